@@ -1,0 +1,104 @@
+# Shared build helpers. Each folder owns its CMakeLists.txt; adding a folder needs no edit elsewhere.
+
+set(KVZ3_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(KVZ3_WERROR)
+  list(APPEND KVZ3_WARNINGS -Werror)
+endif()
+
+# kvz3_warnings(target): warnings for our own code only.
+function(kvz3_warnings target)
+  target_compile_options(${target} PRIVATE ${KVZ3_WARNINGS})
+endfunction()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+function(kvz3_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kvz3_library(name [SHARED] DIRS d1 d2 ... [LIBS l1 ...] [PUBLIC_LIBS ...])
+# Globs the .cpp/.h files of the given folders (relative to the current folder; "." for itself).
+function(kvz3_library name)
+  cmake_parse_arguments(A "SHARED;RECURSE" "" "DIRS;LIBS;PUBLIC_LIBS;EXCLUDE" ${ARGN})
+  if(NOT A_DIRS)
+    set(A_DIRS .)
+  endif()
+  set(srcs)
+  foreach(d ${A_DIRS})
+    if(A_RECURSE)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+    else()
+      file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.h)
+    endif()
+    list(APPEND srcs ${found})
+  endforeach()
+  foreach(x ${A_EXCLUDE})
+    list(FILTER srcs EXCLUDE REGEX "${x}")
+  endforeach()
+  if(A_SHARED)
+    add_library(${name} SHARED ${srcs})
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
+  kvz3_warnings(${name})
+endfunction()
+
+# kvz3_test(name SOURCES a.cpp b.cpp LIBS l1 l2): one GoogleTest program, its cases discovered
+# at test time (not build time) and run offscreen.
+function(kvz3_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock kvz3_testmain)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE KVZ3_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KVZ3_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  kvz3_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts"
+               TIMEOUT 120)
+endfunction()
+
+# kvz3_bench(name SOURCES ... LIBS ...): a Google Benchmark program, run briefly by the test command.
+function(kvz3_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  kvz3_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY KVZ3_BENCHES ${name})
+endfunction()
+
+# kvz3_fuzz(name SOURCES ... LIBS ...): a libFuzzer target with clang; with another compiler a
+# driver that replays the files given on the command line, so the target still builds and runs.
+function(kvz3_fuzz name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+  endif()
+  kvz3_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY KVZ3_FUZZERS ${name})
+endfunction()
+
+# kvz3_stock_library(name DIRS ... LIBS ...): a subsystem library of the main program.
+function(kvz3_stock_library name)
+  kvz3_library(${name} ${ARGN})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/stock)
+  set_property(GLOBAL APPEND PROPERTY KVZ3_STOCK_LIBS ${name})
+endfunction()

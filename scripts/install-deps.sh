@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages the build, the tests and the run need. Idempotent; works as root
+# or through sudo.
+set -euo pipefail
+PKGS=(
+  build-essential cmake ninja-build ccache clang lld pkg-config git
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev
+  libcurl4-openssl-dev libssl-dev libjsoncpp-dev libcjson-dev libeasyloggingpp-dev
+  zlib1g-dev libminizip-dev libsqlite3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  opencc xvfb xauth fonts-wqy-zenhei openssl ca-certificates
+)
+SUDO=""
+if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
+missing=()
+for p in "${PKGS[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

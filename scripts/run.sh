@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs, builds and starts the terminal against the demo broker on loopback.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+BUILD=${KVZ3_BUILD:-build}
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVZ3_BUILD_TESTS=OFF
+cmake --build "$BUILD" -j "$(nproc)"
+BIN="$BUILD/bin"
+SIM_PID=""
+cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true; }
+trap cleanup EXIT
+if [ -x "$BIN/kvz3-sim" ]; then
+  "$BIN/kvz3-sim" --config "$BIN" &
+  SIM_PID=$!
+fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: starting the terminal under Xvfb."
+  xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/KVZ3" "$@"
+else
+  "$BIN/KVZ3" "$@"
+fi

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs every benchmark for a moment and every fuzz target for a few seconds, so they stay working.
+set -euo pipefail
+BUILD=$1
+for b in "$BUILD"/bin/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $b"
+  "$b" --benchmark_min_time=0.01 >/dev/null
+done
+for f in "$BUILD"/bin/fuzz_*; do
+  [ -x "$f" ] || continue
+  echo "== $f"
+  corpus="fuzz/corpus/$(basename "$f" | sed 's/^fuzz_//')"
+  mkdir -p "$corpus"
+  if "$f" -help=1 >/dev/null 2>&1; then
+    work=$(mktemp -d)
+    "$f" -max_total_time=5 -rss_limit_mb=4096 "$work" "$corpus" >/dev/null 2>&1 || { echo "fuzz target $f failed"; "$f" -runs=0 "$corpus"; exit 1; }
+    rm -rf "$work"
+  else
+    "$f" "$corpus"/* >/dev/null
+  fi
+done
