@@ -13,7 +13,8 @@ The catalogue keeps one row per group: id, simplified Chinese, traditional Chine
 Vietnamese, layout. Quoted wording always wins; cells the documents do not quote keep what the
 catalogue already holds (our own translations). Traditional Chinese is converted from the
 simplified text with OpenCC (s2twp) unless the row's layout says "tw:keep"; a row whose layout
-says "fixed" is kept as it stands (its wording is described, not quoted).
+says "fixed" is kept as it stands (its wording is described, not quoted), and one that says
+"extra" is kept although no document names it.
 """
 import argparse
 import collections
@@ -27,6 +28,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_text_table import unescape  # noqa: E402
 
 # The id runs the library's string tables occupy; other numbers are commands, controls, messages.
+# Numbers of the runs that are not texts: formula words quoted beside their token ids.
+NOT_TEXTS = {9350}
 RUNS = [(7000, 14251), (15460, 22319), (23256, 27017), (33481, 33484)]
 LANGS = ('zh', 'tw', 'en', 'vi')
 
@@ -41,7 +44,7 @@ SEP = re.compile(r'\s*(?:,|;|/|\band\b|\bor\b|,\s*and|,\s*or|\bthen\b)\s*')
 
 
 def in_run(n):
-    return any(a <= n <= b for a, b in RUNS)
+    return n not in NOT_TEXTS and any(a <= n <= b for a, b in RUNS)
 
 
 def script_of(s):
@@ -54,7 +57,8 @@ def script_of(s):
 
 def strip_quotes(q):
     q = q[1:-1]
-    return q.replace('\\"', '"')
+    # the documents write line breaks inside a text as \r and \n
+    return q.replace('\\"', '"').replace('\\r', '\r').replace('\\n', '\n').replace('\\t', '\t')
 
 
 class Harvest:
@@ -68,8 +72,8 @@ class Harvest:
         self.refs[n].append((where, ctx))
 
     def word(self, n, lang, text):
-        text = text.strip()
-        if text:
+        # quoted texts keep their blanks: "Delete Layout " is followed by the layout's name
+        if text.strip():
             self.words[n][lang][text] += 1
 
 
@@ -97,6 +101,13 @@ def parse_wording(s):
             else:
                 break
             m = re.match((r'\s*(?:/|,)\s*' if allow_bare else r'\s*/\s*') + r'(?=["“]|' + CJK.pattern + ')', s[j:])
+            if not m and not allow_bare and CJK.search(items[-1]):
+                # "您的手机号…", "Your Mobile…": a Chinese text and its English after a comma
+                m = re.match(r'\s*,\s*(?=(?:' + QUOTE + '))', s[j:])
+                if m:
+                    nxt = re.match(QUOTE, s[j + m.end():]).group(0)
+                    if CJK.search(nxt) or not re.search('[A-Za-z]{2}', nxt):
+                        m = None
             if not m:
                 break
             j += m.end()
@@ -119,6 +130,12 @@ def parse_wording(s):
         if m:
             out.append((None, strip_quotes(m.group(1))))
             j += m.end()
+        else:
+            # 13290 "宝塔线" (Tower): an English caption written without quotes
+            m = re.match(r'\s*\(([A-Z][^()"]*(?:\([a-z]\))?)\)', s[j:])
+            if m and len(out) == 1 and CJK.search(out[0][1]) and title_like(m.group(1)):
+                out.append(('en?', m.group(1).strip()))
+                j += m.end()
         return out, j, flags
     return [], i, flags
 
@@ -165,7 +182,19 @@ def labelled(tail):
     return out
 
 
+SMALL_WORDS = {'of', 'in', 'to', 'and', 'for', 'by', 'the', 'a', 'an', 'on', 'at', 'with', 'or'}
+
+
+def title_like(text):
+    """A caption such as "Open Price" or "Min Deviation", not a description such as "buy limit"."""
+    words = re.findall(r"[A-Za-z][A-Za-z'.-]*", text)
+    return bool(words) and all(w[0].isupper() or w.lower() in SMALL_WORDS for w in words) and len(words) <= 6
+
+
 def assign(h, n, items, flags, slot_hint=None):
+    if slot_hint:
+        items = [x for x in items if x[0] != 'en?']
+    items = [('en' if lang == 'en?' else lang, t) for lang, t in items]
     if 'all4' in flags and items:
         h.all4.add(n)
         for lang in ('zh', 'en', 'vi'):
@@ -236,11 +265,16 @@ def table_row(h, header, cells, where, line, hint, idintro=False):
             if not quotes and CJK.search(bare) and ' / ' in bare and any(
                     k in oh for k in ('caption', 'text', 'name', 'label', 'header')):
                 zh, en = bare.split(' / ', 1)
-                h.word(n, 'zh', zh)
-                h.word(n, 'en', en)
+                h.word(n, 'zh', zh.strip())
+                h.word(n, 'en', en.strip())
             elif 'chinese' in oh and 'english' in oh:
-                items, _, flags = parse_wording(other)
-                assign(h, n, items, flags)
+                # "simplified Chinese / English": the two quotes by position, even when both are Chinese
+                if len(quotes) == 2:
+                    h.word(n, 'zh', quotes[0])
+                    h.word(n, 'en', quotes[1])
+                else:
+                    items, _, flags = parse_wording(other)
+                    assign(h, n, items, flags)
             elif 'chinese' in oh:
                 for q in quotes or ([bare] if CJK.search(bare) else []):
                     h.word(n, 'zh', q)
@@ -378,6 +412,10 @@ def main():
         if not row['zh'] and CJK.search(row['en']):
             row['zh'] = row['en']
 
+    # rows the documents no longer quote go, unless kept by hand
+    for n in [n for n in rows if n not in h.refs and not re.search(r'fixed|extra', rows[n]['layout'])]:
+        print(f'  dropped: {n} (no longer quoted)')
+        del rows[n]
     ids = sorted(rows)
     keep = [n for n in ids if 'tw:keep' in rows[n]['layout']]
     conv = [n for n in ids if n not in keep]
