@@ -2,6 +2,7 @@
 
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeProduct.h"
+#include "core/MyAutoLock.h"
 #include "platform/Utf.h"
 
 CInterfaceLockSymbol* CInterfaceLockSymbol::GetInstance() {
@@ -27,13 +28,13 @@ void CInterfaceLockSymbol::PutLocked(const SymbolPtr& p) {
 
 bool CInterfaceLockSymbol::AddSymbol(const KVZ3_DATA_SYMBOL& rec) {
     auto p = std::make_shared<const KVZ3_DATA_SYMBOL>(rec);
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CMyAutoLock g(m_lock);
     PutLocked(p);
     return true;
 }
 
 bool CInterfaceLockSymbol::UpdateSymbol(const KVZ3_DATA_SYMBOL& rec) {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CMyAutoLock g(m_lock);
     for (auto& [id, p] : m_byId) {
         if (p->Name == rec.Name && p->Groupid == rec.Groupid) {
             // Copy on write: readers keep the snapshot they hold.
@@ -48,7 +49,7 @@ bool CInterfaceLockSymbol::UpdateSymbol(const KVZ3_DATA_SYMBOL& rec) {
 }
 
 CInterfaceLockSymbol::SymbolPtr CInterfaceLockSymbol::FindSymbol(std::int32_t productId) const {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CMyAutoLock g(m_lock);
     auto it = m_byProduct.find(productId);
     return it == m_byProduct.end() ? nullptr : it->second;
 }
@@ -61,7 +62,7 @@ bool CInterfaceLockSymbol::CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& 
 }
 
 void CInterfaceLockSymbol::DeleteSymbol(std::uint32_t symbolId) {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CMyAutoLock g(m_lock);
     for (auto it = m_byProduct.begin(); it != m_byProduct.end(); ++it) {
         if (it->second->id == symbolId) {
             m_byProduct.erase(it);
@@ -72,12 +73,12 @@ void CInterfaceLockSymbol::DeleteSymbol(std::uint32_t symbolId) {
 }
 
 void CInterfaceLockSymbol::Clear() {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CMyAutoLock g(m_lock);
     m_byProduct.clear();
     m_byId.clear();
 }
 
 std::size_t CInterfaceLockSymbol::GetCount() const {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    CMyAutoLock g(m_lock);
     return m_byId.size();
 }

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 
+#include "core/MyCriticalSection.h"
 #include "outside/zpconnect/ZpRecords.h"
 
 class CInterfaceLockSymbol {
@@ -42,5 +42,5 @@ private:
 
     std::map<std::uint32_t, SymbolPtr> m_byId;
     std::map<std::int32_t, SymbolPtr> m_byProduct;
-    mutable std::recursive_mutex m_lock;
+    mutable CMyCriticalSection m_lock;
 };

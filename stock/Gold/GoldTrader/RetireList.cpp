@@ -1,8 +1,10 @@
 #include "Gold/GoldTrader/RetireList.h"
 
-#include <ctime>
+#include "core/MyAutoLock.h"
+#include "core/MyCriticalSection.h"
+#include "platform/Time.h"
+
 #include <deque>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -21,7 +23,7 @@ public:
     void Add(void* record, void (*destroy)(void*), std::int64_t now) {
         std::vector<Retired> due;
         {
-            std::lock_guard<std::mutex> g(m_);
+            CMyAutoLock g(m_);
             TakeDue(now, due);
             list_.push_back({now + kRetireDelay, record, destroy});
         }
@@ -30,14 +32,14 @@ public:
     void Sweep(std::int64_t now) {
         std::vector<Retired> due;
         {
-            std::lock_guard<std::mutex> g(m_);
+            CMyAutoLock g(m_);
             TakeDue(now, due);
         }
         // Records are destroyed outside the lock: a destructor may retire in turn.
         for (auto& r : due) r.destroy(r.record);
     }
     std::size_t Count() {
-        std::lock_guard<std::mutex> g(m_);
+        CMyAutoLock g(m_);
         return list_.size();
     }
 
@@ -49,7 +51,7 @@ private:
             list_.pop_front();
         }
     }
-    std::mutex m_;
+    CMyCriticalSection m_;
     std::deque<Retired> list_;
 };
 
@@ -62,7 +64,7 @@ RetireListImpl& List() {
 
 namespace retire_detail {
 void Retire(void* record, void (*destroy)(void*), std::int64_t now) { List().Add(record, destroy, now); }
-std::int64_t Now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t Now() { return platform::NowMs() / 1000; }
 }  // namespace retire_detail
 
 void SweepRetiredRecordsAt(std::int64_t now) { List().Sweep(now); }

@@ -1,22 +1,12 @@
 #include "Gold/GoldTrader/TradeData.h"
 
-#include <chrono>
 #include <set>
 
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/RetireList.h"
+#include "core/MyAutoLock.h"
+#include "platform/Time.h"
 #include "platform/Utf.h"
-
-namespace {
-
-std::uint32_t TickCount() {
-    using namespace std::chrono;
-    return static_cast<std::uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
-}  // namespace
 
 CTradeData* CTradeData::GetInstance() {
     static CTradeData* s = new CTradeData();
@@ -39,31 +29,27 @@ CTradeData::~CTradeData() {
 
 void CTradeData::PushCmd(kvz3::CAckCmd* cmd) {
     if (!cmd) return;
-    std::lock_guard<std::recursive_mutex> store(m_storeLock);
-    std::lock_guard<std::recursive_mutex> queue(m_queueLock);
+    CMyAutoLock store(m_storeLock);
+    CMyAutoLock queue(m_queueLock);
     m_queue.push_back(cmd);
-    // The count only keeps the number of waiting commands; the reader never blocks on it, so a
+    // The count only mirrors the number of waiting commands; the reader never blocks on it, so a
     // failed release cannot stall either side.
-    try {
-        m_queueCount.release();
-    } catch (const std::exception&) {
-        tradesvc::Log(2, u"PushCmd: command count not raised");
-    }
+    if (!m_queueCount.Unlock(1)) tradesvc::Log(2, u"PushCmd: command count not raised");
 }
 
 kvz3::CAckCmd* CTradeData::PopCmd() {
-    std::lock_guard<std::recursive_mutex> store(m_storeLock);
-    std::lock_guard<std::recursive_mutex> queue(m_queueLock);
+    CMyAutoLock store(m_storeLock);
+    CMyAutoLock queue(m_queueLock);
     if (m_queue.empty()) return nullptr;
     kvz3::CAckCmd* cmd = m_queue.front();
     m_queue.pop_front();
     // Never wait here while holding both locks: take a unit only when one is there.
-    if (!m_queueCount.try_acquire()) tradesvc::Log(2, u"PopCmd: command count behind the queue");
+    if (!m_queueCount.Lock(0)) tradesvc::Log(2, u"PopCmd: command count behind the queue");
     return cmd;
 }
 
 std::size_t CTradeData::QueuedCommandCount() const {
-    std::lock_guard<std::recursive_mutex> queue(m_queueLock);
+    CMyAutoLock queue(m_queueLock);
     return m_queue.size();
 }
 
@@ -71,50 +57,50 @@ std::size_t CTradeData::QueuedCommandCount() const {
 // Session values (set on the session client's thread)
 
 void CTradeData::SetInfo1(const CString& s) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_strInfo[0] = s;
 }
 void CTradeData::SetPassword(const CString& s) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_strInfo[2] = s;
 }
 void CTradeData::SetInfo4(const CString& s) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_strInfo[3] = s;
 }
 void CTradeData::SetInfo5(const CString& s) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_strInfo[4] = s;
 }
 void CTradeData::SetInfo6(const CString& s) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_strInfo[5] = s;
 }
 void CTradeData::SetInfoValue(std::int32_t v) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_nInfoValue = v;
 }
 void CTradeData::SetServerTime(std::int64_t seconds) {
     if (seconds == 0) return;
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_nServerTime = seconds;
-    m_dwServerTick = TickCount();
+    m_dwServerTick = GetTickCount();
     m_nServerCounter = 0;
 }
 void CTradeData::SetFlag1(std::uint8_t v) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_byFlags[1] = v;
 }
 void CTradeData::SetFlag2(std::uint8_t v) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_byFlag2 = v;
 }
 CString CTradeData::GetSessionString(int n) const {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     return (n >= 1 && n <= 6) ? m_strInfo[n - 1] : CString();
 }
 std::int64_t CTradeData::GetSessionServerTime() const {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     return m_nServerTime;
 }
 CString CTradeData::GetLoginPassword() const { return GetSessionString(3); }
@@ -138,17 +124,17 @@ void CTradeData::ClearAll() {
 // Windows
 
 void CTradeData::AddWnd(TradeWnd wnd) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     m_wndList.push_back(wnd);
 }
 
 void CTradeData::Notify(int kind, LPARAM value) {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     for (TradeWnd w : m_wndList) tradesvc::Post(w, WM_DATA_UPDATE, static_cast<WPARAM>(kind), value);
 }
 
 std::size_t CTradeData::GetWndCount() const {
-    std::lock_guard<std::recursive_mutex> g(m_storeLock);
+    CMyAutoLock g(m_storeLock);
     return m_wndList.size();
 }
 
@@ -549,7 +535,7 @@ double CTradeData::GetTotalProfit() const {
 void CTradeData::InsertMarginLevelLocked(const KVZ3_SYMBOL_MARGIN_LEVEL& l) { m_marginLevels.emplace(l.uID, l); }
 
 void CTradeData::StoreMarginLevelPage(bool finished, const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& levels) {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     for (const auto& l : levels) {
         InsertMarginLevelLocked(l);
         tradesvc::LogF(4,
@@ -562,18 +548,18 @@ void CTradeData::StoreMarginLevelPage(bool finished, const std::vector<KVZ3_SYMB
 
 void CTradeData::BatchUpdateMarginLevels(std::uint32_t symbolId, bool keep,
                                          const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& levels) {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     if (!keep) DeleteSymbolMarginLevels(symbolId);
     for (const auto& l : levels) InsertMarginLevelLocked(l);
 }
 
 void CTradeData::AddMarginLevel(const KVZ3_SYMBOL_MARGIN_LEVEL& level) {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     InsertMarginLevelLocked(level);
 }
 
 bool CTradeData::UpdateMarginLevel(std::uint32_t id, const KVZ3_SYMBOL_MARGIN_LEVEL& level) {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     auto it = m_marginLevels.find(id);
     if (it == m_marginLevels.end()) return false;
     it->second = level;
@@ -581,28 +567,28 @@ bool CTradeData::UpdateMarginLevel(std::uint32_t id, const KVZ3_SYMBOL_MARGIN_LE
 }
 
 void CTradeData::DeleteMarginLevel(std::uint32_t id) {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     m_marginLevels.erase(id);
 }
 
 void CTradeData::DeleteSymbolMarginLevels(std::uint32_t symbolId) {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     std::erase_if(m_marginLevels, [&](const auto& kv) { return kv.second.SymbolID == symbolId; });
 }
 
 void CTradeData::CopySymbolMarginLevels(std::uint32_t symbolId, std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& out) const {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     for (const auto& [id, l] : m_marginLevels)
         if (l.SymbolID == symbolId) out.push_back(l);
 }
 
 void CTradeData::ClearMarginLevels() {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     m_marginLevels.clear();
 }
 
 std::size_t CTradeData::GetMarginLevelCount() const {
-    std::lock_guard<std::recursive_mutex> g(m_marginLock);
+    CMyAutoLock g(m_marginLock);
     return m_marginLevels.size();
 }
 

@@ -8,12 +8,12 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <semaphore>
 #include <string>
 #include <vector>
 
 #include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "core/MyCriticalSection.h"
+#include "core/MySemaphore.h"
 #include "Gold/GoldTrader/TradeProduct.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "outside/zpconnect/ItemAccout.h"
@@ -294,8 +294,8 @@ private:
     CInterfaceSymbol* m_symbols;
 
     // Command queue: the store lock is always taken before the queue lock.
-    mutable std::recursive_mutex m_queueLock;
-    std::counting_semaphore<0x7FFFFFFF> m_queueCount{0};
+    mutable CMyCriticalSection m_queueLock;
+    CMySemaphore m_queueCount{0, CMySemaphore::kMaxCount};
     std::deque<kvz3::CAckCmd*> m_queue;
 
     CString m_strInfo[6];
@@ -304,7 +304,7 @@ private:
     std::uint32_t m_dwServerTick = 0;
     std::int32_t m_nServerCounter = 0;
     std::uint8_t m_byFlags[2] = {0, 0};
-    mutable std::recursive_mutex m_storeLock;
+    mutable CMyCriticalSection m_storeLock;
     std::uint8_t m_byFlag2 = 0;
     const std::int32_t m_nBase15 = 15;
     const CString m_strBaseZP = u"ZP";
@@ -323,7 +323,7 @@ private:
     std::map<std::uint32_t, KVZ3_TRADETIME_INFO*> m_tradeTimes;
     std::map<CString, std::vector<std::int32_t>> m_blockMap;
     std::map<std::uint32_t, KVZ3_SYMBOL_MARGIN_LEVEL> m_marginLevels;
-    mutable std::recursive_mutex m_marginLock;
+    mutable CMyCriticalSection m_marginLock;
     int m_nPlatformType = 0;
     bool m_bSymbolMapping = false;
 };

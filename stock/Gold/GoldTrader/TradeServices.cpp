@@ -1,5 +1,8 @@
 #include "Gold/GoldTrader/TradeServices.h"
 
+#include "core/TraceLog.h"
+#include "platform/AppDir.h"
+
 TradeServices& GetTradeServices() {
     static TradeServices s;
     return s;
@@ -28,7 +31,7 @@ CString GoldCode() { return S().goldCode ? S().goldCode() : CString(); }
 CString SilverCode() { return S().silverCode ? S().silverCode() : CString(); }
 CString Account() { return S().account ? S().account() : CString(); }
 bool IsDemo() { return S().isDemo && S().isDemo(); }
-CString AppDir() { return S().appDir ? S().appDir() : CString(); }
+CString AppDir() { return S().appDir ? S().appDir() : GetAppDir(); }
 CString LoadText(int textId) { return S().loadText ? S().loadText(textId) : CString(); }
 int LangType() { return S().langType ? S().langType() : 0; }
 int UserTimeZone() { return S().userTimeZone ? S().userTimeZone() : 0; }
@@ -37,7 +40,10 @@ void NotifyTradeChanged(int kind, LPARAM lp) {
     if (S().notifyTradeChanged) S().notifyTradeChanged(kind, lp);
 }
 void Log(int level, const CString& text) {
-    if (S().log) S().log(level, text);
+    if (S().log)
+        S().log(level, text);
+    else
+        WriteLogLine(level, text);
 }
 
 }  // namespace tradesvc
