@@ -251,6 +251,8 @@ public:
     CString DisplayNames(const std::string& code, CString& chs, CString& cht) const;
     // The amount in USD (side 1 buy, 2 sell), by the symbol's currencies.
     double CalcUsdValue(double buyPrice, int side, const TradeProductEntry* entry, double amount, double sellPrice) const;
+    // Floating profit in USD of `volume` lots opened at `price`, at the entry's last Buy and Sell.
+    double CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) const;
     // A USD amount in the account currency.
     double ToAccountCurrency(double usd) const;
     // Last Sell (side 2: Buy) kept for a code, else the quote store's; digits raised to the symbol's.

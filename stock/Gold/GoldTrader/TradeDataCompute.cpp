@@ -84,6 +84,19 @@ double CTradeData::ToAccountCurrency(double usd) const {
     return usd;
 }
 
+double CTradeData::CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) const {
+    if (!entry || !entry->symbol || entry->buy == 0 || entry->sell == 0) return 0;
+    const int digits = entry->symbol->Digits;
+    auto diffPoints = [&](double a, double b) {
+        return RoundAway(a * Pow10(digits), 0.501) - RoundAway(b * Pow10(digits), 0.501);
+    };
+    const double points = direction == 2 ? diffPoints(price, entry->buy) : diffPoints(entry->sell, price);
+    if (points == 0) return 0;
+    const double pointValue = static_cast<double>(entry->symbol->ContractSize) / 1000.0 / Pow10(digits);
+    const double lots1000 = static_cast<double>(std::llround(volume * 1000));  // 0.29 lots is 290, not 289
+    return pointValue * lots1000 * points * CalcUsdValue(entry->sell, direction, entry, 1.0, entry->buy);
+}
+
 void CTradeData::ToUsdAmount(double& amount, bool buy, double price, const std::string& code, double price2) const {
     const auto* e = FindSymbolEntry(code);
     if (!e) {
