@@ -10,11 +10,8 @@
 
 #include "core/MyAutoLock.h"
 #include "core/MyCriticalSection.h"
-
-#if __has_include("platform/AppDir.h")
 #include "platform/AppDir.h"
-#define KVZ3_HAVE_APPDIR 1
-#endif
+
 
 namespace {
 
@@ -32,18 +29,6 @@ struct LogState {
 LogState& State() {
     static LogState* state = new LogState;  // never destroyed: loggers may run during exit
     return *state;
-}
-
-CString ProgramFolder() {
-#ifdef KVZ3_HAVE_APPDIR
-    return GetAppDir();
-#else
-    char buf[4096];
-    const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return CString();
-    std::string exe(buf, static_cast<std::size_t>(n));
-    return CString(exe.substr(0, exe.rfind('/') + 1));
-#endif
 }
 
 bool IsKeyChar(char16_t c) {
@@ -83,7 +68,7 @@ bool SetLogFileName(const char16_t* name) {
     if (file.Find(u'.') < 0 || file.Find(u'/') >= 0 || file.Find(u'\\') >= 0) return false;
     auto& st = State();
     CMyAutoLock guard(st.lock);
-    st.path = ProgramFolder() + u"log/" + file;
+    st.path = GetAppDir() + u"log/" + file;
     return true;
 }
 

@@ -11,29 +11,34 @@
 #include <gtest/gtest.h>
 
 #include "core/TraceLog.h"
+#include "platform/AppDir.h"
 
 namespace {
 
 TraceLogTime FixedTime() { return TraceLogTime{2026, 3, 7, 9, 5, 4, 7}; }
 
+// A program folder of the test's own with its log/ folder, so nothing is written beside the binaries.
 std::string ProgramFolder() {
-    return std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
+    const auto d = std::filesystem::temp_directory_path() / ("kvz3-trace-" + std::to_string(getpid()));
+    std::filesystem::create_directories(d / "log");
+    return d.string() + "/";
 }
 
 // Each case writes its own file in the program's log folder and leaves the process state as found.
 class TraceLogFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::filesystem::create_directories(ProgramFolder() + "log");
+        platform::SetAppDirOverride(CString(ProgramFolder()));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         name = std::string("trace-") + info->name() + "-" + std::to_string(getpid()) + ".txt";
         std::filesystem::remove(ProgramFolder() + "log/" + name);
         ASSERT_TRUE(SetLogFileName(CString(name).GetString()));
     }
     void TearDown() override {
-        std::filesystem::remove(ProgramFolder() + "log/" + name);
+        std::filesystem::remove_all(ProgramFolder());
         SetLogLevel(0);
         SetTraceLogClock(nullptr);
+        platform::SetAppDirOverride(CString());
     }
     std::string Contents() const {
         std::ifstream in(ProgramFolder() + "log/" + name, std::ios::binary);
@@ -73,12 +78,28 @@ TEST(TraceLogFormat, SecretsAreMasked) {
 }
 
 TEST(TraceLogName, RefusesNamesWithoutDotOrWithAFolder) {
+    platform::SetAppDirOverride(CString(ProgramFolder()));
     ASSERT_TRUE(SetLogFileName(u"2026-3-7.txt"));
     const CString before = GetLogFilePath();
     EXPECT_EQ(CStringA(before), ProgramFolder() + "log/2026-3-7.txt");
     for (const char16_t* bad : {static_cast<const char16_t*>(nullptr), u"nodot", u"../x.txt", u"a/b.txt"})
         EXPECT_FALSE(SetLogFileName(bad));
     EXPECT_EQ(GetLogFilePath(), before);
+    platform::SetAppDirOverride(CString());
+    std::filesystem::remove_all(ProgramFolder());
+}
+
+TEST(TraceLogName, MissingLogFolderIsSilentAndNotCreated) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kvz3-nolog-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    platform::SetAppDirOverride(CString(dir.string()));
+    ASSERT_TRUE(SetLogFileName(u"x.txt"));
+    SetLogLevel(5);
+    WriteLog(1, u"nowhere to go");
+    EXPECT_FALSE(std::filesystem::exists(dir / "log"));
+    SetLogLevel(0);
+    platform::SetAppDirOverride(CString());
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(TraceLogFile, WritesOnePrefixedLineForAFixedClock) {
