@@ -5,7 +5,9 @@ Catalogue rows: id, simplified Chinese, traditional Chinese, English, Vietnamese
 A row fills the string ids id+0 .. id+3 in that order. The layout column describes the
 irregular groups kept as they are:
   gap:N  slot N holds nothing and the later members sit one id further on;
-  len:N  only the first N members are stored (the next group starts early).
+  len:N  only the first N members are stored (the next group starts early);
+  fixed, tw:keep  notes for the catalogue's harvester, no effect here.
+Flags are separated by commas.
 Cells use the escapes \\t \\n \\r \\\\.
 """
 import sys
@@ -43,14 +45,15 @@ def read_catalogue(path):
             texts = [unescape(c) for c in cols[1:1 + LANGS]]
             layout = cols[1 + LANGS].strip() if len(cols) > 1 + LANGS else ''
             ids = list(range(base, base + LANGS))
-            if layout.startswith('gap:'):
-                gap = int(layout[4:])
-                ids = [base + k if k < gap else base + k + 1 for k in range(LANGS)]
-            elif layout.startswith('len:'):
-                n = int(layout[4:])
-                ids, texts = ids[:n], texts[:n]
-            elif layout:
-                raise ValueError(f'{path}:{lineno}: unknown layout {layout!r}')
+            for flag in filter(None, (f.strip() for f in layout.split(','))):
+                if flag.startswith('gap:'):
+                    gap = int(flag[4:])
+                    ids = [base + k if k < gap else base + k + 1 for k in range(LANGS)]
+                elif flag.startswith('len:'):
+                    n = int(flag[4:])
+                    ids, texts = ids[:n], texts[:n]
+                elif flag not in ('fixed', 'tw:keep'):
+                    raise ValueError(f'{path}:{lineno}: unknown layout {flag!r}')
             for sid, text in zip(ids, texts):
                 if sid in table:
                     raise ValueError(f'{path}:{lineno}: string id {sid} already filled by group {owner[sid]}')
