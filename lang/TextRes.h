@@ -10,6 +10,9 @@
 // Language codes stored by CTextRes.
 enum LangType { LANG_CHS = 0, LANG_CHT = 1, LANG_ENG = 2, LANG_VIE = 3 };
 
+// The text of a text id in the current language; the catalogue test finds ids used this way.
+#define LANG_TEXT(id) (CTextRes::GetInstance()->LoadStringW((id), 1))
+
 class LANG_API CTextRes {
 public:
     CTextRes() = default;

@@ -343,6 +343,109 @@ def inline(h, line, where, hint):
         assign(h, n, items, flags, hint)
 
 
+# The formula help table: its category names in English and Vietnamese.
+CATEGORY_WORDS = {
+    '行情函数': ('Market Functions', 'Hàm thị trường', 'market function', 'hàm thị trường'),
+    '时间函数': ('Time Functions', 'Hàm thời gian', 'time function', 'hàm thời gian'),
+    '引用函数': ('Reference Functions', 'Hàm tham chiếu', 'reference function', 'hàm tham chiếu'),
+    '算术函数': ('Arithmetic Functions', 'Hàm số học', 'arithmetic function', 'hàm số học'),
+    '数学函数': ('Mathematical Functions', 'Hàm toán học', 'mathematical function', 'hàm toán học'),
+    '逻辑函数': ('Logical Functions', 'Hàm logic', 'logical function', 'hàm logic'),
+    '统计函数': ('Statistical Functions', 'Hàm thống kê', 'statistical function', 'hàm thống kê'),
+    '指标函数': ('Indicator Functions', 'Hàm chỉ báo', 'indicator function', 'hàm chỉ báo'),
+    '大盘函数': ('Index Functions', 'Hàm chỉ số', 'index function', 'hàm chỉ số'),
+    '常数函数': ('Constant Functions', 'Hàm hằng số', 'constant function', 'hàm hằng số'),
+    '绘图函数': ('Drawing Functions', 'Hàm vẽ', 'drawing function', 'hàm vẽ'),
+    '颜色函数': ('Colour Functions', 'Hàm màu', 'colour function', 'hàm màu'),
+    '分布展开函数': ('Distribution Functions', 'Hàm phân bố', 'distribution function', 'hàm phân bố'),
+}
+
+
+def split_top(text):
+    out, depth, cur = [], 0, ''
+    for c in text:
+        if c == '(':
+            depth += 1
+        elif c == ')':
+            depth -= 1
+        if c == ',' and depth == 0:
+            out.append(cur.strip())
+            cur = ''
+        else:
+            cur += c
+    if cur.strip():
+        out.append(cur.strip())
+    return out
+
+
+def expand(item):
+    # "DYNAINFO(3) to DYNAINFO(38) in order"
+    m = re.match(r'(\w+)\((\d+)\) to \1\((\d+)\)', item)
+    if m:
+        return [f'{m.group(1)}({k})' for k in range(int(m.group(2)), int(m.group(3)) + 1)]
+    return [item]
+
+
+def formula_function_groups(h, path):
+    """The help table of the formula functions: every name line and help text has its own text id,
+    numbered in table order from a base in steps of four; the documents list the entries but
+    quote only the category names, so the wording is made from the entry itself."""
+    text = open(path, encoding='utf-8').read()
+    start = text.find('Entries in table order')
+    if start < 0:
+        return
+    rule = re.search(r'the n-th text \(from 0\) has text id (\d+) \+ 4·n', text)
+    last = re.search(r'the last help \((\w+)\) (\d+)', text)
+    apart = re.search(r'Four entries stand apart[^:]*:([^\n]*)', text)
+    empty = re.search(r'Only entry (\d+), (\w+), is a function with an empty help text', text)
+    if not (rule and last and apart and empty):
+        return
+    apart_names = set(re.findall(r'([A-Z]+) \(', apart.group(1)) + re.findall(r'([A-Z]+) \(entry', apart.group(1)))
+    entries = []  # (name, category or None)
+    for line in text[start:].split('\n')[1:]:
+        m = re.match(r'- \[(\d+) "([^"]+)"\] (.*)', line)
+        if not m:
+            if entries:
+                break
+            continue
+        if int(m.group(1)) != len(entries):
+            print(f'  formula table: category {m.group(2)} at {len(entries)}, documents say {m.group(1)}')
+        category = m.group(2)
+        entries.append((category, None))
+        for item in split_top(m.group(3)):
+            for name in expand(re.sub(r'\s+in order$', '', item)):
+                entries.append((name, category))
+    base, n, where = int(rule.group(1)), 0, f'{os.path.basename(path)}:formula table'
+    for index, (name, category) in enumerate(entries):
+        word = re.match(r'[A-Z]+', name)
+        if word and word.group(0) in apart_names:
+            continue
+        sid = base + 4 * n
+        if category is None:
+            en, vi = CATEGORY_WORDS.get(name, (name, name, '', ''))[:2]
+            h.mention(sid, where, f'{sid} category {name}')
+            h.word(sid, 'zh', name)
+            h.word(sid, 'en', en)
+            h.word(sid, 'vi', vi)
+            n += 1
+            continue
+        h.mention(sid, where, f'{sid} name line of {name}')
+        for lang in ('zh', 'en', 'vi'):
+            h.word(sid, lang, name)
+        n += 1
+        if index == int(empty.group(1)):
+            continue
+        sid = base + 4 * n
+        _, _, en_kind, vi_kind = CATEGORY_WORDS.get(category, ('', '', 'function', 'hàm'))
+        h.mention(sid, where, f'{sid} help text of {name}')
+        h.word(sid, 'zh', f'{name}：{category}。')
+        h.word(sid, 'en', f'{name}: {en_kind}.')
+        h.word(sid, 'vi', f'{name}: {vi_kind}.')
+        n += 1
+    if base + 4 * (n - 1) != int(last.group(2)):
+        print(f'  formula table: last text {base + 4 * (n - 1)}, documents say {last.group(2)}')
+
+
 def opencc(texts):
     if not texts:
         return []
@@ -392,6 +495,7 @@ def main():
         sys.exit(f'no documents in {args.source}')
     for f in files:
         harvest_file(h, f)
+        formula_function_groups(h, f)
 
     rows, comments = read_rows(args.catalogue)
     conflicts = []

@@ -6,7 +6,7 @@ A row fills the string ids id+0 .. id+3 in that order. The layout column describ
 irregular groups kept as they are:
   gap:N  slot N holds nothing and the later members sit one id further on;
   len:N  only the first N members are stored (the next group starts early);
-  fixed, tw:keep  notes for the catalogue's harvester, no effect here.
+  fixed, extra, tw:keep  notes for the catalogue's harvester, no effect here.
 Flags are separated by commas.
 Cells use the escapes \\t \\n \\r \\\\.
 """
@@ -52,7 +52,7 @@ def read_catalogue(path):
                 elif flag.startswith('len:'):
                     n = int(flag[4:])
                     ids, texts = ids[:n], texts[:n]
-                elif flag not in ('fixed', 'tw:keep'):
+                elif flag not in ('fixed', 'extra', 'tw:keep'):
                     raise ValueError(f'{path}:{lineno}: unknown layout {flag!r}')
             for sid, text in zip(ids, texts):
                 if sid in table:
