@@ -1,0 +1,155 @@
+#include "platform/TestInput.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/detail/WndWidget.h"
+
+namespace platform::testinput {
+
+namespace {
+
+// The widget that should see input for the window: the control inside, if any.
+QWidget* Target(HWND h) {
+    detail::WndWidget* w = detail::WidgetOf(h);
+    if (!w) return nullptr;
+    return w->Inner() ? w->Inner() : w;
+}
+
+Qt::MouseButton QtButton(Button b) {
+    switch (b) {
+    case Button::Left: return Qt::LeftButton;
+    case Button::Right: return Qt::RightButton;
+    case Button::Middle: return Qt::MiddleButton;
+    default: return Qt::NoButton;
+    }
+}
+
+Qt::MouseButtons Held(UINT held) {
+    Qt::MouseButtons b;
+    if (held & MK_LBUTTON) b |= Qt::LeftButton;
+    if (held & MK_RBUTTON) b |= Qt::RightButton;
+    if (held & MK_MBUTTON) b |= Qt::MiddleButton;
+    return b;
+}
+
+Qt::KeyboardModifiers HeldMods(UINT held) {
+    Qt::KeyboardModifiers m;
+    if (held & MK_SHIFT) m |= Qt::ShiftModifier;
+    if (held & MK_CONTROL) m |= Qt::ControlModifier;
+    return m;
+}
+
+Qt::KeyboardModifiers KeyMods(DWORD mods) {
+    Qt::KeyboardModifiers m;
+    if (mods & kShift) m |= Qt::ShiftModifier;
+    if (mods & kCtrl) m |= Qt::ControlModifier;
+    if (mods & kAlt) m |= Qt::AltModifier;
+    if (mods & kKeypad) m |= Qt::KeypadModifier;
+    return m;
+}
+
+int QtKeyFor(UINT vk, DWORD mods) {
+    static const int candidates[] = {
+        Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Insert, Qt::Key_Delete,
+        Qt::Key_Pause, Qt::Key_Print, Qt::Key_Clear, Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Up,
+        Qt::Key_Right, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Shift, Qt::Key_Control,
+        Qt::Key_Alt, Qt::Key_Meta, Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock, Qt::Key_Menu,
+        Qt::Key_Space, Qt::Key_Asterisk, Qt::Key_Plus, Qt::Key_Minus, Qt::Key_Slash, Qt::Key_Period,
+        Qt::Key_Comma, Qt::Key_Semicolon, Qt::Key_Apostrophe, Qt::Key_QuoteLeft, Qt::Key_BracketLeft,
+        Qt::Key_BracketRight, Qt::Key_Backslash};
+    if (vk >= 'A' && vk <= 'Z') return Qt::Key_A + static_cast<int>(vk - 'A');
+    if (vk >= '0' && vk <= '9') return Qt::Key_0 + static_cast<int>(vk - '0');
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return Qt::Key_0 + static_cast<int>(vk - VK_NUMPAD0);
+    if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+    for (int k : candidates)
+        if (detail::QtKeyToVk(k, KeyMods(mods), 0) == vk) return k;
+    return 0;
+}
+
+}  // namespace
+
+void SendMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held) {
+    detail::WndWidget* host = detail::WidgetOf(hWnd);
+    QWidget* t = Target(hWnd);
+    if (!host || !t) return;
+    const QPoint hostPos(client.x, client.y);
+    const QPoint local = t == host ? hostPos : t->mapFrom(host, hostPos);
+    QEvent::Type type = QEvent::MouseMove;
+    switch (action) {
+    case Mouse::Press: type = QEvent::MouseButtonPress; break;
+    case Mouse::Release: type = QEvent::MouseButtonRelease; break;
+    case Mouse::DoubleClick: type = QEvent::MouseButtonDblClick; break;
+    case Mouse::Move: type = QEvent::MouseMove; break;
+    }
+    QMouseEvent e(type, QPointF(local), QPointF(t->mapToGlobal(local)), QtButton(button), Held(held), HeldMods(held));
+    QCoreApplication::sendEvent(t, &e);
+}
+
+void SendDoubleClick(HWND hWnd, POINT p) {
+    SendMouse(hWnd, Mouse::Press, Button::Left, p, MK_LBUTTON);
+    SendMouse(hWnd, Mouse::Release, Button::Left, p, 0);
+    SendMouse(hWnd, Mouse::Press, Button::Left, p, MK_LBUTTON);
+    SendMouse(hWnd, Mouse::DoubleClick, Button::Left, p, MK_LBUTTON);
+    SendMouse(hWnd, Mouse::Release, Button::Left, p, 0);
+}
+
+void SendClick(HWND hWnd, POINT p) {
+    SendMouse(hWnd, Mouse::Press, Button::Left, p, MK_LBUTTON);
+    SendMouse(hWnd, Mouse::Release, Button::Left, p, 0);
+}
+
+void SendWheel(HWND hWnd, int delta, POINT client) {
+    QWidget* t = Target(hWnd);
+    if (!t) return;
+    const QPoint local(client.x, client.y);
+    QWheelEvent e(QPointF(local), QPointF(t->mapToGlobal(local)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(t, &e);
+}
+
+void SendLeave(HWND hWnd) {
+    QWidget* t = Target(hWnd);
+    if (!t) return;
+    QEvent e(QEvent::Leave);
+    QCoreApplication::sendEvent(t, &e);
+}
+
+void SendKey(HWND hWnd, UINT vk, bool down, LPCWSTR text, DWORD mods) {
+    detail::WndWidget* host = detail::WidgetOf(hWnd);
+    if (!host) return;
+    // Keys go where the focus is inside the window; without focus, to the window itself.
+    QWidget* t = QApplication::focusWidget();
+    if (!t || detail::HwndOfWidget(t) != hWnd) t = Target(hWnd);
+    const QString s = text ? QString::fromUtf16(text) : QString();
+    QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyFor(vk, mods), KeyMods(mods), s);
+    QCoreApplication::sendEvent(t, &e);
+}
+
+void TypeKey(HWND hWnd, UINT vk, LPCWSTR text, DWORD mods) {
+    SendKey(hWnd, vk, true, text, mods);
+    SendKey(hWnd, vk, false, text, mods);
+}
+
+void TypeText(HWND hWnd, LPCWSTR text) {
+    if (!text) return;
+    for (const char16_t* p = text; *p; ++p) {
+        const char16_t c = *p;
+        UINT vk = 0;
+        DWORD mods = 0;
+        if (c >= u'a' && c <= u'z') vk = 'A' + (c - u'a');
+        else if (c >= u'A' && c <= u'Z') {
+            vk = c;
+            mods = kShift;
+        } else if (c >= u'0' && c <= u'9') vk = c;
+        else if (c == u' ') vk = VK_SPACE;
+        else if (c == u'.') vk = VK_OEM_PERIOD;
+        else if (c == u'-') vk = VK_OEM_MINUS;
+        const char16_t one[2] = {c, 0};
+        TypeKey(hWnd, vk, one, mods);
+    }
+}
+
+}  // namespace platform::testinput

@@ -1,0 +1,1165 @@
+#include "platform/Wnd.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/detail/HandleTable.h"
+#include "platform/detail/MessageLoop.h"
+#include "platform/detail/WndWidget.h"
+
+using platform::detail::WndState;
+using platform::detail::WndWidget;
+
+namespace {
+
+platform::detail::HandleTable<HWND, WndState>& Table() {
+    static auto* table = new platform::detail::HandleTable<HWND, WndState>(0x10000);
+    return *table;
+}
+
+std::vector<HWND>& TopLevels() {
+    static std::vector<HWND> v;
+    return v;
+}
+
+HWND g_capture = nullptr;
+
+QString ToQ(LPCWSTR s) { return s ? QString::fromUtf16(s) : QString(); }
+
+}  // namespace
+
+namespace platform::detail {
+
+WndState* StateOf(HWND hwnd) { return hwnd ? Table().Get(hwnd) : nullptr; }
+
+WndWidget* WidgetOf(HWND hwnd) {
+    WndState* st = StateOf(hwnd);
+    return st ? st->widget.data() : nullptr;
+}
+
+HWND HwndOfWidget(const QWidget* w) {
+    for (; w; w = w->parentWidget()) {
+        if (auto* ww = qobject_cast<const WndWidget*>(w)) {
+            if (ww->Hwnd()) return ww->Hwnd();
+        }
+    }
+    return nullptr;
+}
+
+LRESULT CallWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReached) {
+    WndState* st = StateOf(hwnd);
+    if (!st || !st->wnd) return 0;
+    const MSG saved = st->current;
+    const bool savedDefault = st->defaultReached;
+    st->current = MSG{hwnd, msg, w, l, 0, POINT{0, 0}};
+    st->defaultReached = false;
+    LRESULT r = st->wnd->WindowProc(msg, w, l);
+    // The handler may have destroyed (and deleted) the window.
+    if (WndState* again = StateOf(hwnd)) {
+        if (defaultReached) *defaultReached = again->defaultReached;
+        again->current = saved;
+        again->defaultReached = savedDefault;
+    } else if (defaultReached) {
+        *defaultReached = false;
+    }
+    return r;
+}
+
+bool DeliverInput(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReached) {
+    MSG m{hwnd, msg, w, l, 0, POINT{0, 0}};
+    GetCursorPos(&m.pt);
+    if (PreTranslate(&m)) {
+        if (defaultReached) *defaultReached = false;
+        return true;
+    }
+    bool reached = false;
+    CallWndProc(m.hwnd, m.message, m.wParam, m.lParam, &reached);
+    if (defaultReached) *defaultReached = reached;
+    return !reached;
+}
+
+void KillAllTimers(WndState* st) {
+    for (auto& [id, t] : st->timers) {
+        t->stop();
+        t->deleteLater();
+    }
+    st->timers.clear();
+}
+
+}  // namespace platform::detail
+
+BOOL platform::WalkPreTranslateTree(MSG* msg) {
+    HWND h = msg ? msg->hwnd : nullptr;
+    while (h) {
+        WndState* st = platform::detail::StateOf(h);
+        if (!st || !st->wnd) return FALSE;
+        const bool topLevel = !(st->style & WS_CHILD);
+        HWND parent = st->parent;
+        if (st->wnd->PreTranslateMessage(msg)) return TRUE;
+        if (topLevel) break;
+        h = parent;
+    }
+    return FALSE;
+}
+
+// ---- CWnd ------------------------------------------------------------------------------------
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    if (m_hWnd && IsWindow(m_hWnd)) {
+        if (WndState* st = platform::detail::StateOf(m_hWnd)) st->ownsObject = false;
+        ::DestroyWindow(m_hWnd);
+    }
+    delete m_state;
+}
+
+CWnd* CWnd::FromHandle(HWND hWnd) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    return st ? st->wnd : nullptr;
+}
+
+platform::detail::WndWidget* CWnd::CreateWidget(QWidget* parent) {
+    return new WndWidget(m_hWnd, parent, Qt::WindowFlags());
+}
+
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id,
+                  void*) {
+    return CreateEx(0, className, windowName, style | WS_CHILD, rect, parent, id, nullptr);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect,
+                    CWnd* parent, UINT id, LPVOID param) {
+    return CreateEx(exStyle, className, windowName, style, rect.left, rect.top, rect.right - rect.left,
+                    rect.bottom - rect.top, parent ? parent->m_hWnd : nullptr,
+                    reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)), param);
+}
+
+BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                    HWND parent, HMENU idOrMenu, LPVOID param) {
+    if (m_hWnd) return FALSE;  // already created
+    if (!platform::IsUiThread()) return FALSE;
+    if ((style & WS_CHILD) && !IsWindow(parent)) return FALSE;
+    if (parent && !IsWindow(parent)) parent = nullptr;
+
+    CREATESTRUCT cs{};
+    cs.lpCreateParams = param;
+    cs.hMenu = idOrMenu;
+    cs.hwndParent = parent;
+    cs.x = x;
+    cs.y = y;
+    cs.cx = cx;
+    cs.cy = cy;
+    cs.style = static_cast<LONG>(style);
+    cs.lpszName = windowName;
+    cs.lpszClass = className;
+    cs.dwExStyle = exStyle;
+    if (!PreCreateWindow(cs)) return FALSE;
+    style = static_cast<DWORD>(cs.style);
+    exStyle = cs.dwExStyle;
+
+    delete m_state;
+    m_state = new WndState;
+    WndState* st = m_state;
+    st->wnd = this;
+    st->style = style & ~WS_VISIBLE;
+    st->exStyle = exStyle;
+    st->parent = parent;
+    st->className = CString(cs.lpszClass ? cs.lpszClass : u"");
+    st->text = CString(cs.lpszName ? cs.lpszName : u"");
+    st->id = (style & WS_CHILD) ? static_cast<UINT>(reinterpret_cast<UINT_PTR>(idOrMenu)) : 0;
+    if (!(style & WS_CHILD) && idOrMenu) st->menu = CMenu::FromHandle(idOrMenu);
+
+    WndWidget* parentWidget = platform::detail::WidgetOf(parent);
+    Qt::WindowFlags flags;
+    QWidget* qparent = parentWidget;
+    if (!(style & WS_CHILD)) {
+        flags = Qt::Window;
+        if ((style & WS_POPUP) && (style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
+        if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
+        if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+    }
+    m_hWnd = Table().Add(st);
+    st->hwnd = m_hWnd;
+    WndWidget* w = CreateWidget(qparent);
+    w->setWindowFlags(flags);
+    if (qparent && w->parentWidget() != qparent) w->setParent(qparent, flags);
+    st->widget = w;
+    w->hide();  // children of Qt widgets show with their parent unless hidden explicitly
+    w->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
+    w->setWindowTitle(ToQ(cs.lpszName));
+    if (style & WS_DISABLED) w->setEnabled(false);
+    if (style & WS_CHILD) {
+        if (WndState* ps = platform::detail::StateOf(parent)) ps->children.push_back(m_hWnd);
+    } else {
+        TopLevels().push_back(m_hWnd);
+    }
+
+    const HWND self = m_hWnd;
+    const LRESULT created = platform::detail::CallWndProc(self, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
+    if (!IsWindow(self)) return FALSE;
+    if (created == -1) {
+        DestroyWindow();
+        return FALSE;
+    }
+    platform::detail::NotifyGeometryChange(self);
+    if (IsWindow(self) && (style & WS_VISIBLE)) ShowWindow(SW_SHOW);
+    return IsWindow(self);
+}
+
+BOOL CWnd::PreCreateWindow(CREATESTRUCT&) { return TRUE; }
+
+BOOL CWnd::DestroyWindow() {
+    const HWND self = m_hWnd;
+    WndState* st = platform::detail::StateOf(self);
+    if (!st || st->destroying) return FALSE;
+    st->destroying = true;
+    if (g_capture == self) ReleaseCapture();
+    platform::detail::KillAllTimers(st);
+    if (WndWidget* w = st->widget) w->hide();
+    platform::detail::CallWndProc(self, WM_DESTROY, 0, 0);
+    // Children (and owned top-level windows) go before their parent is gone.
+    std::vector<HWND> kids = st->children;
+    for (HWND k : kids) ::DestroyWindow(k);
+    std::vector<HWND> owned;
+    Table().ForEach([&](HWND h, WndState* s) {
+        if (s->parent == self && !(s->style & WS_CHILD)) owned.push_back(h);
+    });
+    for (HWND k : owned) ::DestroyWindow(k);
+    platform::detail::CallWndProc(self, WM_NCDESTROY, 0, 0);
+    return TRUE;
+}
+
+void CWnd::OnNcDestroy() {
+    const HWND self = m_hWnd;
+    WndState* st = platform::detail::StateOf(self);
+    if (!st) return;
+    if (WndState* ps = platform::detail::StateOf(st->parent)) {
+        auto& v = ps->children;
+        v.erase(std::remove(v.begin(), v.end(), self), v.end());
+    }
+    auto& tops = TopLevels();
+    tops.erase(std::remove(tops.begin(), tops.end(), self), tops.end());
+    Table().Remove(self);
+    platform::detail::CancelLeaveTracking(nullptr);
+    if (WndWidget* w = st->widget) {
+        w->Detach();
+        w->hide();
+        w->deleteLater();
+    }
+    st->widget = nullptr;
+    const bool owns = st->ownsObject;
+    m_hWnd = nullptr;
+    PostNcDestroy();
+    if (owns) delete this;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+LRESULT CWnd::Default() {
+    if (!m_state) return 0;
+    const MSG m = m_state->current;
+    return DefWindowProc(m.message, m.wParam, m.lParam);
+}
+
+BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    LRESULT r = 0;
+    BOOL handled = FALSE;
+    if (message == WM_COMMAND) {
+        handled = DispatchMapEntry(platform::MapKind::ReflectCmd, HIWORD(wParam), 0, wParam, lParam, &r);
+    } else if (message == WM_NOTIFY) {
+        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+        if (hdr) handled = DispatchMapEntry(platform::MapKind::ReflectNotify, hdr->code, 0, wParam, lParam, &r);
+    }
+    if (handled && pResult) *pResult = r;
+    return handled;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    const HWND control = reinterpret_cast<HWND>(lParam);
+    if (control) {
+        CWnd* child = FromHandle(control);
+        if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+        if (!IsWindow(m_hWnd)) return TRUE;
+    }
+    return OnCmdMsg(id, code, nullptr, nullptr);
+}
+
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    auto* hdr = reinterpret_cast<NMHDR*>(lParam);
+    if (!hdr) return FALSE;
+    if (CWnd* child = FromHandle(hdr->hwndFrom)) {
+        if (child->OnChildNotify(WM_NOTIFY, wParam, lParam, pResult)) return TRUE;
+    }
+    platform::NotifyInfo info{hdr, pResult};
+    return OnCmdMsg(static_cast<UINT>(hdr->idFrom), CN_NOTIFY, &info, nullptr);
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+    LRESULT r = 0;
+    if (message == WM_COMMAND) {
+        if (OnCommand(wParam, lParam)) {
+            *pResult = 1;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (message == WM_NOTIFY) {
+        LRESULT nr = 0;
+        if (OnNotify(wParam, lParam, &nr)) {
+            *pResult = nr;
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (DispatchMapMessage(message, wParam, lParam, &r)) {
+        *pResult = r;
+        return TRUE;
+    }
+    const CPoint pt(lParam);
+    switch (message) {
+    case WM_CREATE: r = OnCreate(reinterpret_cast<LPCREATESTRUCT>(lParam)); break;
+    case WM_DESTROY: OnDestroy(); break;
+    case WM_NCDESTROY: OnNcDestroy(); break;
+    case WM_PAINT: OnPaint(); break;
+    case WM_ERASEBKGND: r = OnEraseBkgnd(reinterpret_cast<CDC*>(wParam)); break;
+    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_MOVE: OnMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)); break;
+    case WM_TIMER: OnTimer(wParam); break;
+    case WM_LBUTTONDOWN: OnLButtonDown(static_cast<UINT>(wParam), pt); break;
+    case WM_LBUTTONUP: OnLButtonUp(static_cast<UINT>(wParam), pt); break;
+    case WM_LBUTTONDBLCLK: OnLButtonDblClk(static_cast<UINT>(wParam), pt); break;
+    case WM_RBUTTONDOWN: OnRButtonDown(static_cast<UINT>(wParam), pt); break;
+    case WM_RBUTTONUP: OnRButtonUp(static_cast<UINT>(wParam), pt); break;
+    case WM_RBUTTONDBLCLK: OnRButtonDblClk(static_cast<UINT>(wParam), pt); break;
+    case WM_MBUTTONDOWN: OnMButtonDown(static_cast<UINT>(wParam), pt); break;
+    case WM_MBUTTONUP: OnMButtonUp(static_cast<UINT>(wParam), pt); break;
+    case WM_MOUSEMOVE: OnMouseMove(static_cast<UINT>(wParam), pt); break;
+    case WM_MOUSEWHEEL:
+        r = OnMouseWheel(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), pt);
+        break;
+    case WM_MOUSELEAVE: OnMouseLeave(); break;
+    case WM_MOUSEHOVER: OnMouseHover(static_cast<UINT>(wParam), pt); break;
+    case WM_SETCURSOR:
+        r = OnSetCursor(FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
+        break;
+    case WM_NCHITTEST: r = OnNcHitTest(pt); break;
+    case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_SYSKEYDOWN: OnSysKeyDown(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_CHAR: OnChar(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_SHOWWINDOW: OnShowWindow(static_cast<BOOL>(wParam), static_cast<UINT>(lParam)); break;
+    case WM_CAPTURECHANGED: OnCaptureChanged(FromHandle(reinterpret_cast<HWND>(lParam))); break;
+    case WM_SETFOCUS: OnSetFocus(FromHandle(reinterpret_cast<HWND>(wParam))); break;
+    case WM_KILLFOCUS: OnKillFocus(FromHandle(reinterpret_cast<HWND>(wParam))); break;
+    case WM_CLOSE: OnClose(); break;
+    case WM_HSCROLL:
+        OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
+        break;
+    case WM_VSCROLL:
+        OnVScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam))));
+        break;
+    case WM_GETMINMAXINFO: OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); break;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); break;
+    case WM_ACTIVATE:
+        OnActivate(LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
+        break;
+    case WM_COPYDATA:
+        r = OnCopyData(FromHandle(reinterpret_cast<HWND>(wParam)), reinterpret_cast<void*>(lParam));
+        break;
+    default: return FALSE;
+    }
+    *pResult = r;
+    return TRUE;
+}
+
+// Handler defaults: hand the message on.
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+void CWnd::OnDestroy() { Default(); }
+void CWnd::OnPaint() { Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnSize(UINT, int, int) { Default(); }
+void CWnd::OnMove(int, int) { Default(); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonDown(UINT, CPoint) { Default(); }
+void CWnd::OnMButtonUp(UINT, CPoint) { Default(); }
+void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+void CWnd::OnMouseLeave() { Default(); }
+void CWnd::OnMouseHover(UINT, CPoint) { Default(); }
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+LRESULT CWnd::OnNcHitTest(CPoint) { return Default(); }
+void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
+void CWnd::OnCaptureChanged(CWnd*) { Default(); }
+void CWnd::OnSetFocus(CWnd*) { Default(); }
+void CWnd::OnKillFocus(CWnd*) { Default(); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnVScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+BOOL CWnd::OnCopyData(CWnd*, void*) { return static_cast<BOOL>(Default()); }
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return 0;
+    st->defaultReached = true;
+    WndWidget* w = st->widget;
+    switch (message) {
+    case WM_CLOSE: DestroyWindow(); return 0;
+    case WM_SETTEXT:
+        st->text = CString(reinterpret_cast<LPCWSTR>(lParam) ? reinterpret_cast<LPCWSTR>(lParam) : u"");
+        if (w && !(st->style & WS_CHILD)) w->setWindowTitle(QString::fromUtf16(st->text.GetString()));
+        return TRUE;
+    case WM_GETTEXT: {
+        auto* buf = reinterpret_cast<LPWSTR>(lParam);
+        const int max = static_cast<int>(wParam);
+        if (!buf || max <= 0) return 0;
+        const int n = std::min(max - 1, st->text.GetLength());
+        std::copy(st->text.GetString(), st->text.GetString() + n, buf);
+        buf[n] = 0;
+        return n;
+    }
+    case WM_GETTEXTLENGTH: return st->text.GetLength();
+    case WM_NCHITTEST: {
+        RECT rc;
+        GetWindowRect(&rc);
+        return ::PtInRect(&rc, CPoint(lParam)) ? HTCLIENT : HTNOWHERE;
+    }
+    case WM_SETCURSOR: {
+        // The parent gets the first say, as on Windows.
+        if ((st->style & WS_CHILD) && st->parent) {
+            if (::SendMessage(st->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+            st = platform::detail::StateOf(m_hWnd);
+            if (!st) return TRUE;
+            w = st->widget;
+        }
+        if (LOWORD(lParam) == HTCLIENT && w) {
+            w->unsetCursor();
+            if (QWidget* in = w->Inner()) in->unsetCursor();
+        }
+        return FALSE;
+    }
+    case WM_MOUSEWHEEL:
+        if ((st->style & WS_CHILD) && st->parent) return ::SendMessage(st->parent, message, wParam, lParam);
+        return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: ::PostMessage(m_hWnd, WM_CLOSE, 0, 0); return 0;
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); return 0;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); return 0;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); return 0;
+        default: return 0;
+        }
+    default: return 0;
+    }
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
+    return m_hWnd ? ::PostMessage(m_hWnd, message, wParam, lParam) : FALSE;
+}
+
+void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL deep) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return;
+    std::vector<HWND> kids = st->children;
+    for (HWND k : kids) {
+        ::SendMessage(k, message, wParam, lParam);
+        if (deep)
+            if (CWnd* c = FromHandle(k)) c->SendMessageToDescendants(message, wParam, lParam, TRUE);
+    }
+}
+
+CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
+
+CWnd* CWnd::SetParent(CWnd* newParent) {
+    return FromHandle(::SetParent(m_hWnd, newParent ? newParent->m_hWnd : nullptr));
+}
+
+CWnd* CWnd::GetTopLevelParent() const {
+    HWND h = m_hWnd;
+    WndState* st = platform::detail::StateOf(h);
+    while (st && (st->style & WS_CHILD) && st->parent) {
+        h = st->parent;
+        st = platform::detail::StateOf(h);
+    }
+    return FromHandle(h);
+}
+
+CWnd* CWnd::GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+int CWnd::GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
+int CWnd::SetDlgCtrlID(int id) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return 0;
+    const int old = static_cast<int>(st->id);
+    st->id = static_cast<UINT>(id);
+    return old;
+}
+CWnd* CWnd::GetWindow(UINT cmd) const { return FromHandle(::GetWindow(m_hWnd, cmd)); }
+BOOL CWnd::IsChild(const CWnd* wnd) const { return wnd && ::IsChild(m_hWnd, wnd->m_hWnd); }
+DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_STYLE)); }
+DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLong(m_hWnd, GWL_EXSTYLE)); }
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return FALSE;
+    const DWORD old = GetStyle();
+    const DWORD now = (old & ~remove) | add;
+    if (now == old) return FALSE;
+    if ((now ^ old) & WS_VISIBLE) ShowWindow((now & WS_VISIBLE) ? SW_SHOW : SW_HIDE);
+    if ((now ^ old) & WS_DISABLED) EnableWindow(!(now & WS_DISABLED));
+    st = platform::detail::StateOf(m_hWnd);
+    if (st) st->style = now & ~WS_VISIBLE & ~WS_DISABLED;
+    return TRUE;
+}
+BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return FALSE;
+    const DWORD old = st->exStyle;
+    st->exStyle = (old & ~remove) | add;
+    if (WndWidget* w = st->widget; w && !(st->style & WS_CHILD) && ((old ^ st->exStyle) & WS_EX_TOPMOST)) {
+        const bool vis = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, (st->exStyle & WS_EX_TOPMOST) != 0);
+        if (vis) w->show();
+    }
+    return old != st->exStyle;
+}
+CString CWnd::GetClassName() const {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    return st ? st->className : CString();
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) { ::MoveWindow(m_hWnd, x, y, width, height, repaint); }
+void CWnd::MoveWindow(LPCRECT rect, BOOL repaint) {
+    if (rect) ::MoveWindow(m_hWnd, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    HWND after = insertAfter ? insertAfter->m_hWnd : nullptr;
+    if (insertAfter == reinterpret_cast<const CWnd*>(HWND_TOPMOST)) after = HWND_TOPMOST;
+    if (insertAfter == reinterpret_cast<const CWnd*>(HWND_NOTOPMOST)) after = HWND_NOTOPMOST;
+    if (insertAfter == reinterpret_cast<const CWnd*>(HWND_BOTTOM)) after = HWND_BOTTOM;
+    return ::SetWindowPos(m_hWnd, after, x, y, cx, cy, flags);
+}
+void CWnd::GetClientRect(LPRECT rect) const { ::GetClientRect(m_hWnd, rect); }
+void CWnd::GetWindowRect(LPRECT rect) const { ::GetWindowRect(m_hWnd, rect); }
+void CWnd::ClientToScreen(LPPOINT point) const { ::ClientToScreen(m_hWnd, point); }
+void CWnd::ClientToScreen(LPRECT rect) const {
+    if (!rect) return;
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->left));
+    ::ClientToScreen(m_hWnd, reinterpret_cast<LPPOINT>(&rect->right));
+}
+void CWnd::ScreenToClient(LPPOINT point) const { ::ScreenToClient(m_hWnd, point); }
+void CWnd::ScreenToClient(LPRECT rect) const {
+    if (!rect) return;
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&rect->left));
+    ::ScreenToClient(m_hWnd, reinterpret_cast<LPPOINT>(&rect->right));
+}
+void CWnd::CenterWindow(CWnd* alternateOwner) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return;
+    CRect me;
+    GetWindowRect(&me);
+    CRect area;
+    CWnd* owner = alternateOwner ? alternateOwner : FromHandle(st->parent);
+    if ((st->style & WS_CHILD) && owner) {
+        owner->GetClientRect(&area);
+    } else if (owner && owner->IsWindowVisible()) {
+        owner->GetWindowRect(&area);
+    } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+        const QRect g = s->availableGeometry();
+        area = CRect(g.left(), g.top(), g.left() + g.width(), g.top() + g.height());
+    }
+    const int x = area.left + (area.Width() - me.Width()) / 2;
+    const int y = area.top + (area.Height() - me.Height()) / 2;
+    SetWindowPos(nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+BOOL CWnd::ShowWindow(int cmd) { return ::ShowWindow(m_hWnd, cmd); }
+BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
+BOOL CWnd::EnableWindow(BOOL enable) { return ::EnableWindow(m_hWnd, enable); }
+BOOL CWnd::IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
+BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
+CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
+CWnd* CWnd::GetFocus() { return FromHandle(::GetFocus()); }
+CWnd* CWnd::SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+CWnd* CWnd::GetCapture() { return FromHandle(::GetCapture()); }
+BOOL CWnd::SetForegroundWindow() { return ::SetForegroundWindow(m_hWnd); }
+void CWnd::BringWindowToTop() { ::BringWindowToTop(m_hWnd); }
+CWnd* CWnd::GetForegroundWindow() { return FromHandle(::GetForegroundWindow()); }
+CWnd* CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
+CWnd* CWnd::FindWindow(LPCWSTR className, LPCWSTR windowName) { return FromHandle(::FindWindowW(className, windowName)); }
+CWnd* CWnd::WindowFromPoint(POINT p) { return FromHandle(::WindowFromPoint(p)); }
+
+void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
+void CWnd::ValidateRect(LPCRECT rect) { ::ValidateRect(m_hWnd, rect); }
+void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
+BOOL CWnd::RedrawWindow(LPCRECT update, CRgn* region, UINT flags) { return ::RedrawWindow(m_hWnd, update, region, flags); }
+void CWnd::SetRedraw(BOOL redraw) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return;
+    st->redraw = redraw != FALSE;
+    if (WndWidget* w = st->widget) w->setUpdatesEnabled(st->redraw);
+}
+
+void CWnd::SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+int CWnd::GetWindowText(LPWSTR buf, int max) const { return ::GetWindowTextW(m_hWnd, buf, max); }
+void CWnd::GetWindowText(CString& text) const {
+    const int n = GetWindowTextLength();
+    std::u16string buf(static_cast<std::size_t>(n) + 1, u'\0');
+    const int got = ::GetWindowTextW(m_hWnd, buf.data(), n + 1);
+    text = CString(buf.c_str(), std::max(got, 0));
+}
+int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthW(m_hWnd); }
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapse, proc); }
+BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
+
+CMenu* CWnd::GetMenu() const {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    return st ? st->menu : nullptr;
+}
+BOOL CWnd::SetMenu(CMenu* menu) {
+    WndState* st = platform::detail::StateOf(m_hWnd);
+    if (!st) return FALSE;
+    st->menu = menu;
+    return TRUE;
+}
+
+QWidget* CWnd::GetQWidget() const { return platform::detail::WidgetOf(m_hWnd); }
+
+// ---- free functions ----------------------------------------------------------------------------
+
+namespace {
+// Owner of windows made through CreateWindowEx: the object dies with its window.
+class PlainWnd : public CWnd {};
+}  // namespace
+
+BOOL IsWindow(HWND hWnd) { return hWnd && Table().Contains(hWnd); }
+
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx, int cy,
+                     HWND parent, HMENU idOrMenu, HINSTANCE, LPVOID param) {
+    auto* w = new PlainWnd;
+    if (!w->CreateEx(exStyle, className, windowName, style, x, y, cx, cy, parent, idOrMenu, param)) {
+        delete w;
+        return nullptr;
+    }
+    if (WndState* st = platform::detail::StateOf(w->m_hWnd)) st->ownsObject = true;
+    return w->m_hWnd;
+}
+
+BOOL DestroyWindow(HWND hWnd) {
+    CWnd* w = CWnd::FromHandle(hWnd);
+    return w ? w->DestroyWindow() : FALSE;
+}
+
+HWND GetParent(HWND hWnd) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    return st && IsWindow(st->parent) ? st->parent : nullptr;
+}
+
+HWND SetParent(HWND child, HWND newParent) {
+    WndState* st = platform::detail::StateOf(child);
+    if (!st || (newParent && !IsWindow(newParent)) || child == newParent) return nullptr;
+    const HWND old = st->parent;
+    if (WndState* ps = platform::detail::StateOf(old)) {
+        auto& v = ps->children;
+        v.erase(std::remove(v.begin(), v.end(), child), v.end());
+    }
+    auto& tops = TopLevels();
+    tops.erase(std::remove(tops.begin(), tops.end(), child), tops.end());
+    st->parent = newParent;
+    WndWidget* w = st->widget;
+    if (newParent && (st->style & WS_CHILD)) {
+        platform::detail::StateOf(newParent)->children.push_back(child);
+    } else {
+        tops.push_back(child);
+    }
+    if (w) {
+        const bool vis = !w->isHidden();
+        const QRect g = w->geometry();
+        w->setParent(platform::detail::WidgetOf(newParent), w->windowFlags());
+        w->setGeometry(g);
+        if (vis) w->show();
+    }
+    return old ? old : reinterpret_cast<HWND>(0);
+}
+
+HWND GetDlgItem(HWND hDlg, int id) {
+    WndState* st = platform::detail::StateOf(hDlg);
+    if (!st) return nullptr;
+    for (HWND k : st->children) {
+        WndState* ks = platform::detail::StateOf(k);
+        if (ks && static_cast<int>(ks->id) == id) return k;
+    }
+    return nullptr;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    return st ? static_cast<int>(st->id) : 0;
+}
+
+HWND GetWindow(HWND hWnd, UINT cmd) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st) return nullptr;
+    if (cmd == GW_CHILD) return st->children.empty() ? nullptr : st->children.front();
+    if (cmd == GW_OWNER) return (st->style & WS_CHILD) ? nullptr : GetParent(hWnd);
+    const std::vector<HWND>* sibs = &TopLevels();
+    if (st->style & WS_CHILD) {
+        WndState* ps = platform::detail::StateOf(st->parent);
+        if (!ps) return nullptr;
+        sibs = &ps->children;
+    }
+    auto it = std::find(sibs->begin(), sibs->end(), hWnd);
+    if (it == sibs->end()) return nullptr;
+    switch (cmd) {
+    case GW_HWNDFIRST: return sibs->front();
+    case GW_HWNDLAST: return sibs->back();
+    case GW_HWNDNEXT: return (it + 1) == sibs->end() ? nullptr : *(it + 1);
+    case GW_HWNDPREV: return it == sibs->begin() ? nullptr : *(it - 1);
+    default: return nullptr;
+    }
+}
+
+HWND GetTopWindow(HWND hWnd) {
+    if (!hWnd) return TopLevels().empty() ? nullptr : TopLevels().back();
+    return GetWindow(hWnd, GW_CHILD);
+}
+
+BOOL IsChild(HWND parent, HWND hWnd) {
+    if (!parent || !hWnd) return FALSE;
+    WndState* st = platform::detail::StateOf(hWnd);
+    while (st && (st->style & WS_CHILD)) {
+        if (st->parent == parent) return TRUE;
+        st = platform::detail::StateOf(st->parent);
+    }
+    return FALSE;
+}
+
+LONG_PTR GetWindowLongPtr(HWND hWnd, int index) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st) return 0;
+    switch (index) {
+    case GWL_STYLE: {
+        DWORD s = st->style;
+        if (st->widget && !st->widget->isHidden()) s |= WS_VISIBLE;
+        if (st->widget && st->widget->testAttribute(Qt::WA_Disabled)) s |= WS_DISABLED;
+        return static_cast<LONG>(s);
+    }
+    case GWL_EXSTYLE: return static_cast<LONG>(st->exStyle);
+    case GWL_ID: return static_cast<LONG>(st->id);
+    case GWLP_USERDATA: return st->userData;
+    default: return 0;
+    }
+}
+
+LONG_PTR SetWindowLongPtr(HWND hWnd, int index, LONG_PTR value) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st) return 0;
+    const LONG_PTR old = GetWindowLongPtr(hWnd, index);
+    switch (index) {
+    case GWL_STYLE:
+        if (CWnd* w = CWnd::FromHandle(hWnd)) {
+            const DWORD now = static_cast<DWORD>(value);
+            w->ModifyStyle(static_cast<DWORD>(old) & ~now, now & ~static_cast<DWORD>(old));
+        }
+        break;
+    case GWL_EXSTYLE:
+        if (CWnd* w = CWnd::FromHandle(hWnd)) {
+            const DWORD now = static_cast<DWORD>(value);
+            w->ModifyStyleEx(static_cast<DWORD>(old) & ~now, now & ~static_cast<DWORD>(old));
+        }
+        break;
+    case GWL_ID: st->id = static_cast<UINT>(value); break;
+    case GWLP_USERDATA: st->userData = value; break;
+    default: return 0;
+    }
+    return old;
+}
+
+LONG GetWindowLong(HWND hWnd, int index) { return static_cast<LONG>(GetWindowLongPtr(hWnd, index)); }
+LONG SetWindowLong(HWND hWnd, int index, LONG value) { return static_cast<LONG>(SetWindowLongPtr(hWnd, index, value)); }
+
+BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL repaint) {
+    return SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st || !st->widget) return FALSE;
+    WndWidget* w = st->widget;
+    QRect g = w->geometry();
+    if (!(flags & SWP_NOMOVE)) g.moveTo(x, y);
+    if (!(flags & SWP_NOSIZE)) g.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+    if (g != w->geometry()) {
+        w->setGeometry(g);
+        platform::detail::NotifyGeometryChange(hWnd);  // hidden widgets get their Qt events late
+        st = platform::detail::StateOf(hWnd);
+        if (!st || !st->widget) return TRUE;
+        w = st->widget;
+    }
+    if (!(flags & SWP_NOZORDER)) {
+        if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+            CWnd* cw = CWnd::FromHandle(hWnd);
+            if (cw) {
+                if (insertAfter == HWND_TOPMOST) cw->ModifyStyleEx(0, WS_EX_TOPMOST);
+                else cw->ModifyStyleEx(WS_EX_TOPMOST, 0);
+            }
+        } else if (insertAfter == HWND_BOTTOM) {
+            w->lower();
+        } else if (insertAfter == HWND_TOP) {
+            w->raise();
+        } else if (WndWidget* a = platform::detail::WidgetOf(insertAfter)) {
+            w->stackUnder(a);
+        }
+    }
+    if (!IsWindow(hWnd)) return TRUE;
+    if (flags & SWP_SHOWWINDOW) ShowWindow(hWnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if (flags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+    return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, LPRECT rect) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w || !rect) return FALSE;
+    *rect = RECT{0, 0, w->width(), w->height()};
+    return TRUE;
+}
+
+BOOL GetWindowRect(HWND hWnd, LPRECT rect) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w || !rect) return FALSE;
+    const QPoint tl = w->mapToGlobal(QPoint(0, 0));
+    *rect = RECT{tl.x(), tl.y(), tl.x() + w->width(), tl.y() + w->height()};
+    return TRUE;
+}
+
+BOOL ClientToScreen(HWND hWnd, LPPOINT point) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w || !point) return FALSE;
+    const QPoint p = w->mapToGlobal(QPoint(point->x, point->y));
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, LPPOINT point) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w || !point) return FALSE;
+    const QPoint p = w->mapFromGlobal(QPoint(point->x, point->y));
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT points, UINT count) {
+    if (!points) return 0;
+    POINT o{0, 0};
+    if (from && !ClientToScreen(from, &o)) return 0;
+    POINT t{0, 0};
+    if (to && !ClientToScreen(to, &t)) return 0;
+    const int dx = o.x - t.x;
+    const int dy = o.y - t.y;
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+    }
+    return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
+}
+
+BOOL ShowWindow(HWND hWnd, int cmd) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st || !st->widget) return FALSE;
+    WndWidget* w = st->widget;
+    const BOOL wasVisible = !w->isHidden();
+    const bool show = cmd != SW_HIDE;
+    if (show != static_cast<bool>(wasVisible) && !st->destroying)
+        platform::detail::CallWndProc(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    w = platform::detail::WidgetOf(hWnd);
+    if (!w) return wasVisible;
+    switch (cmd) {
+    case SW_HIDE: w->hide(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: w->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: w->showMaximized(); break;
+    case SW_RESTORE:
+    case SW_SHOWNORMAL: w->showNormal(); break;
+    case SW_SHOWNA:
+    case SW_SHOWNOACTIVATE:
+        w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        w->show();
+        w->setAttribute(Qt::WA_ShowWithoutActivating, false);
+        break;
+    default:
+        w->show();
+        if (w->isWindow()) {
+            w->raise();
+            w->activateWindow();
+        }
+        break;
+    }
+    return wasVisible;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    // Visible when it and every parent are shown (the screen itself need not be there).
+    for (QWidget* p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+        if (p->isHidden()) return FALSE;
+    return TRUE;
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL enable) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st || !st->widget) return FALSE;
+    const BOOL wasDisabled = st->widget->testAttribute(Qt::WA_Disabled);
+    if (static_cast<bool>(wasDisabled) == !enable) return wasDisabled;
+    st->widget->setEnabled(enable != FALSE);
+    platform::detail::CallWndProc(hWnd, WM_ENABLE, enable, 0);
+    return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    return w && !w->testAttribute(Qt::WA_Disabled);
+}
+
+BOOL IsIconic(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    return w && w->isMinimized();
+}
+
+BOOL IsZoomed(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    return w && w->isMaximized();
+}
+
+HWND SetFocus(HWND hWnd) {
+    HWND old = GetFocus();
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return old;
+    QWidget* target = w->Inner() ? w->Inner() : w;
+    if (QWidget* win = target->window(); win && !win->isActiveWindow() && win->isVisible()) {
+        win->activateWindow();
+        QApplication::setActiveWindow(win);
+    }
+    target->setFocus(Qt::OtherFocusReason);
+    return old;
+}
+
+HWND GetFocus() { return platform::detail::HwndOfWidget(QApplication::focusWidget()); }
+
+HWND GetActiveWindow() { return platform::detail::HwndOfWidget(QApplication::activeWindow()); }
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+BOOL SetForegroundWindow(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    QWidget* win = w->window();
+    if (win->isMinimized()) win->showNormal();
+    win->raise();
+    win->activateWindow();
+    return TRUE;
+}
+
+BOOL BringWindowToTop(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    w->raise();
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL) {
+    if (!hWnd) {
+        EnumWindows([](HWND h) {
+            InvalidateRect(h, nullptr, TRUE);
+            return TRUE;
+        });
+        return TRUE;
+    }
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    QWidget* target = w->Inner() ? w->Inner() : w;
+    if (rect) target->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    else target->update();
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hWnd, const RECT*) { return IsWindow(hWnd); }
+
+BOOL UpdateWindow(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    if (w->isVisible()) w->repaint();
+    return TRUE;
+}
+
+BOOL RedrawWindow(HWND hWnd, const RECT* update, void*, UINT flags) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st) return FALSE;
+    if (flags & RDW_INVALIDATE) InvalidateRect(hWnd, update, (flags & RDW_ERASE) != 0);
+    if (flags & RDW_ALLCHILDREN) {
+        std::vector<HWND> kids = st->children;
+        for (HWND k : kids) RedrawWindow(k, nullptr, nullptr, flags);
+    }
+    if (flags & RDW_UPDATENOW) UpdateWindow(hWnd);
+    return TRUE;
+}
+
+BOOL SetWindowTextW(HWND hWnd, LPCWSTR text) {
+    if (!IsWindow(hWnd)) return FALSE;
+    return static_cast<BOOL>(SendMessage(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text ? text : u"")));
+}
+
+int GetWindowTextW(HWND hWnd, LPWSTR buf, int max) {
+    if (!buf || max <= 0) return 0;
+    buf[0] = 0;
+    if (!IsWindow(hWnd)) return 0;
+    return static_cast<int>(SendMessage(hWnd, WM_GETTEXT, static_cast<WPARAM>(max), reinterpret_cast<LPARAM>(buf)));
+}
+
+int GetWindowTextLengthW(HWND hWnd) { return static_cast<int>(SendMessage(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
+
+HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
+    for (HWND h : TopLevels()) {
+        WndState* st = platform::detail::StateOf(h);
+        if (!st || st->destroying) continue;
+        if (className && *className && st->className.CompareNoCase(className) != 0) continue;
+        if (windowName && st->text != CString(windowName)) continue;
+        return h;
+    }
+    return nullptr;
+}
+
+int GetClassNameW(HWND hWnd, LPWSTR buf, int max) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st || !buf || max <= 0) return 0;
+    const int n = std::min(max - 1, st->className.GetLength());
+    std::copy(st->className.GetString(), st->className.GetString() + n, buf);
+    buf[n] = 0;
+    return n;
+}
+
+BOOL GetCursorPos(LPPOINT point) {
+    if (!point) return FALSE;
+    if (!QGuiApplication::instance()) {
+        *point = POINT{0, 0};
+        return FALSE;
+    }
+    const QPoint p = QCursor::pos();
+    *point = POINT{p.x(), p.y()};
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y) {
+    if (!QGuiApplication::instance()) return FALSE;
+    QCursor::setPos(x, y);
+    return TRUE;
+}
+
+HWND WindowFromPoint(POINT p) {
+    QWidget* w = QApplication::widgetAt(QPoint(p.x, p.y));
+    if (!w) {
+        // Offscreen there is no window system to ask: look through our own windows, newest first.
+        auto tops = TopLevels();
+        for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+            WndWidget* t = platform::detail::WidgetOf(*it);
+            if (!t || !t->isVisible()) continue;
+            const QPoint local = t->mapFromGlobal(QPoint(p.x, p.y));
+            if (!t->rect().contains(local)) continue;
+            w = t->childAt(local);
+            if (!w) w = t;
+            break;
+        }
+    }
+    return platform::detail::HwndOfWidget(w);
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT p) {
+    WndState* st = platform::detail::StateOf(parent);
+    if (!st) return nullptr;
+    for (auto it = st->children.rbegin(); it != st->children.rend(); ++it) {
+        WndWidget* w = platform::detail::WidgetOf(*it);
+        if (w && w->geometry().contains(QPoint(p.x, p.y))) return *it;
+    }
+    RECT rc;
+    GetClientRect(parent, &rc);
+    return ::PtInRect(&rc, p) ? parent : nullptr;
+}
+
+HWND SetCapture(HWND hWnd) {
+    const HWND old = IsWindow(g_capture) ? g_capture : nullptr;
+    if (!IsWindow(hWnd) || old == hWnd) return old;
+    g_capture = hWnd;
+    if (old) SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return old;
+}
+
+BOOL ReleaseCapture() {
+    const HWND old = g_capture;
+    g_capture = nullptr;
+    if (IsWindow(old)) SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+HWND GetCapture() { return IsWindow(g_capture) ? g_capture : nullptr; }
+
+namespace {
+bool WalkChildren(HWND parent, const std::function<BOOL(HWND)>& visit) {
+    WndState* st = platform::detail::StateOf(parent);
+    if (!st) return true;
+    std::vector<HWND> kids = st->children;
+    for (HWND k : kids) {
+        if (!IsWindow(k)) continue;
+        if (!visit(k)) return false;
+        if (!WalkChildren(k, visit)) return false;
+    }
+    return true;
+}
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, const std::function<BOOL(HWND)>& visit) {
+    if (!IsWindow(parent)) return FALSE;
+    return WalkChildren(parent, visit) ? TRUE : FALSE;
+}
+
+BOOL EnumWindows(const std::function<BOOL(HWND)>& visit) {
+    std::vector<HWND> tops = TopLevels();
+    for (HWND h : tops)
+        if (IsWindow(h) && !visit(h)) return FALSE;
+    return TRUE;
+}
+
+std::size_t platform::LiveWindowCount() { return Table().Size(); }

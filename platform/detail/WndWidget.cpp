@@ -1,0 +1,437 @@
+#include "platform/detail/WndWidget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
+#include <algorithm>
+
+#include "platform/Keyboard.h"
+#include "platform/MessageQueue.h"
+
+namespace platform::detail {
+
+namespace {
+
+std::vector<HWND> g_tracking;  // windows waiting for WM_MOUSELEAVE
+HWND g_lastFocus = nullptr;
+
+// Manual window move for WM_NCHITTEST == HTCAPTION where the window system cannot move it.
+struct DragMove {
+    QPointer<QWidget> window;
+    QPoint pressGlobal;
+    QPoint startPos;
+} g_drag;
+
+UINT ButtonMessage(Qt::MouseButton b, QEvent::Type t) {
+    int base;
+    switch (b) {
+    case Qt::LeftButton: base = WM_LBUTTONDOWN; break;
+    case Qt::RightButton: base = WM_RBUTTONDOWN; break;
+    case Qt::MiddleButton: base = WM_MBUTTONDOWN; break;
+    default: return 0;
+    }
+    if (t == QEvent::MouseButtonRelease) return static_cast<UINT>(base + 1);
+    if (t == QEvent::MouseButtonDblClick) return static_cast<UINT>(base + 2);
+    return static_cast<UINT>(base);
+}
+
+LPARAM PackPoint(QPoint p) { return MAKELPARAM(static_cast<WORD>(p.x()), static_cast<WORD>(p.y())); }
+
+void NotifyGeometry(HWND hwnd);
+
+}  // namespace
+
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
+    UINT f = 0;
+    if (buttons & Qt::LeftButton) f |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) f |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) f |= MK_MBUTTON;
+    if (mods & Qt::ShiftModifier) f |= MK_SHIFT;
+    if (mods & Qt::ControlModifier) f |= MK_CONTROL;
+    return f;
+}
+
+void CancelLeaveTracking(HWND except) {
+    std::vector<HWND> keep;
+    std::vector<HWND> leave;
+    for (HWND h : g_tracking) {
+        if (!IsWindow(h)) continue;
+        if (h == except) keep.push_back(h);
+        else leave.push_back(h);
+    }
+    g_tracking = keep;
+    for (HWND h : leave) {
+        if (WndState* st = StateOf(h)) st->trackLeave = false;
+        PostMessage(h, WM_MOUSELEAVE, 0, 0);
+    }
+}
+
+WndWidget::WndWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_hwnd(hwnd), m_background(Qt::white) {
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+}
+
+WndWidget::~WndWidget() {
+    // Qt deletes child widgets with their parent; a window still alive loses its widget here.
+    if (WndState* st = StateOf(m_hwnd)) {
+        if (st->widget == this) st->widget = nullptr;
+    }
+}
+
+void WndWidget::SetInner(QWidget* inner) {
+    m_inner = inner;
+    if (!inner) return;
+    inner->setParent(this);
+    inner->setGeometry(rect());
+    inner->installEventFilter(this);
+    inner->setMouseTracking(true);
+    for (QWidget* c : inner->findChildren<QWidget*>()) {
+        c->installEventFilter(this);
+        c->setMouseTracking(true);
+    }
+    inner->show();
+}
+
+QImage& WndWidget::Backing() {
+    const QSize want(std::max(width(), 1), std::max(height(), 1));
+    if (m_backing.size() != want) {
+        QImage next(want, QImage::Format_RGB32);
+        next.fill(m_background);
+        if (!m_backing.isNull()) {
+            QPainter p(&next);
+            p.drawImage(0, 0, m_backing);
+        }
+        m_backing = std::move(next);
+    }
+    return m_backing;
+}
+
+void WndWidget::PaintNow(const QRect& r) {
+    if (!m_hwnd) return;
+    const HWND h = m_hwnd;
+    QImage& img = Backing();
+    m_inPaint = true;
+    m_paintRect = r;
+    bool reached = false;
+    CallWndProc(h, WM_ERASEBKGND, 0, 0, &reached);
+    if (!IsWindow(h)) return;
+    if (reached) {
+        QPainter p(&img);
+        p.fillRect(r, m_background);
+    }
+    reached = false;
+    CallWndProc(h, WM_PAINT, 0, 0, &reached);
+    if (!IsWindow(h)) return;
+    m_paintedByQt = reached;
+    m_inPaint = false;
+    m_paintRect = QRect();
+}
+
+void WndWidget::paintEvent(QPaintEvent* e) {
+    if (!m_hwnd) return;
+    if (m_inner) {  // the control paints itself; the host only shows through at its edges
+        QPainter p(this);
+        p.fillRect(e->rect(), m_background);
+        return;
+    }
+    const QPointer<WndWidget> self(this);
+    PaintNow(e->rect());
+    if (!self || !m_hwnd) return;
+    QPainter p(this);
+    p.drawImage(e->rect(), m_backing, e->rect());
+}
+
+void WndWidget::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    if (m_inner) m_inner->setGeometry(rect());
+    NotifyGeometry(m_hwnd);
+}
+
+void WndWidget::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    NotifyGeometry(m_hwnd);
+}
+
+void WndWidget::closeEvent(QCloseEvent* e) {
+    e->ignore();
+    if (m_hwnd) CallWndProc(m_hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+bool WndWidget::event(QEvent* e) {
+    if (m_hwnd) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+        case QEvent::Leave:
+            HandleInput(e, false);
+            return true;
+        default: break;
+        }
+    }
+    return QWidget::event(e);
+}
+
+bool WndWidget::eventFilter(QObject* watched, QEvent* e) {
+    if (!m_hwnd || !m_inner) return false;
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Leave:
+        if (watched == m_inner || e->type() != QEvent::FocusIn) return HandleInput(e, true);
+        return false;
+    case QEvent::Paint:
+        if (watched == m_inner) {
+            auto* pe = static_cast<QPaintEvent*>(e);
+            const QPointer<WndWidget> self(this);
+            PaintNow(pe->rect());
+            if (!self || !m_hwnd || m_paintedByQt) return false;
+            QPainter p(m_inner);
+            p.drawImage(pe->rect(), m_backing, pe->rect());
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+void WndWidget::FlushPendingPress() {
+    if (!m_pendingPress || !m_hwnd) return;
+    m_pendingPress = false;
+    bool reached = false;
+    DeliverInput(m_hwnd, m_pendingMsg, MouseKeyFlags(m_pendingButtons, m_pendingMods), PackPoint(m_pendingPos), &reached);
+}
+
+bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
+    HWND target = m_hwnd;
+    QPoint local = fromInner ? m_inner->mapTo(this, me->position().toPoint()) : me->position().toPoint();
+    const QPoint global = me->globalPosition().toPoint();
+    const HWND capture = GetCapture();
+    if (capture && capture != target) {
+        WndWidget* cw = WidgetOf(capture);
+        if (!cw) return true;
+        target = capture;
+        local = cw->mapFromGlobal(global);
+    }
+    if (msg == WM_MOUSEMOVE) CancelLeaveTracking(target);
+    if (!capture && msg != WM_LBUTTONUP && msg != WM_RBUTTONUP && msg != WM_MBUTTONUP) {
+        const LRESULT hit = CallWndProc(target, WM_NCHITTEST, 0, PackPoint(global));
+        if (!IsWindow(target)) return true;
+        if (hit == HTCAPTION || hit == HTTRANSPARENT) {
+            if (msg == WM_LBUTTONDOWN && hit == HTCAPTION) {
+                QWidget* win = window();
+                if (QWindow* qw = win->windowHandle(); qw && qw->startSystemMove()) return true;
+                g_drag = DragMove{win, global, win->pos()};
+                return true;
+            }
+        }
+        CallWndProc(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+        if (!IsWindow(target)) return true;
+    }
+    if (g_drag.window) {
+        if (msg == WM_MOUSEMOVE) {
+            g_drag.window->move(g_drag.startPos + (global - g_drag.pressGlobal));
+            return true;
+        }
+        if (msg == WM_LBUTTONUP) {
+            g_drag = DragMove{};
+            return true;
+        }
+    }
+    bool reached = false;
+    const UINT flags = MouseKeyFlags(me->buttons(), me->modifiers());
+    const bool consumed = DeliverInput(target, msg, flags, PackPoint(local), &reached);
+    return consumed || target != m_hwnd;
+}
+
+bool WndWidget::HandleInput(QEvent* e, bool fromInner) {
+    const HWND h = m_hwnd;
+    const QPointer<WndWidget> self(this);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        NoteMouseButtons(me->buttons());
+        FlushPendingPress();
+        if (!self || !m_hwnd) return true;
+        const UINT msg = ButtonMessage(me->button(), e->type());
+        if (!msg) return false;
+        if (fromInner || GetCapture()) return SendMouse(msg, me, fromInner);
+        // Hold the press until we know whether Qt follows it with a double click.
+        m_pendingPress = true;
+        m_pendingMsg = msg;
+        m_pendingPos = me->position().toPoint();
+        m_pendingButtons = me->buttons();
+        m_pendingMods = me->modifiers();
+        const LRESULT hit = CallWndProc(h, WM_NCHITTEST, 0, PackPoint(me->globalPosition().toPoint()));
+        if (!self || !m_hwnd) return true;
+        if (hit == HTCAPTION && msg == WM_LBUTTONDOWN) {
+            m_pendingPress = false;
+            return SendMouse(msg, me, false);
+        }
+        QTimer::singleShot(0, this, [this] { FlushPendingPress(); });
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        const UINT msg = ButtonMessage(me->button(), e->type());
+        if (m_pendingPress && m_pendingMsg + 2 == msg) m_pendingPress = false;
+        else FlushPendingPress();
+        if (!self || !m_hwnd || !msg) return true;
+        return SendMouse(msg, me, fromInner);
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        NoteMouseButtons(me->buttons());
+        FlushPendingPress();
+        if (!self || !m_hwnd) return true;
+        const UINT msg = e->type() == QEvent::MouseMove ? WM_MOUSEMOVE : ButtonMessage(me->button(), e->type());
+        if (!msg) return false;
+        return SendMouse(msg, me, fromInner);
+    }
+    case QEvent::Wheel: {
+        auto* we = static_cast<QWheelEvent*>(e);
+        const int delta = we->angleDelta().y();
+        if (delta == 0) return true;
+        const UINT flags = MouseKeyFlags(we->buttons(), we->modifiers());
+        bool reached = false;
+        const HWND target = GetCapture() ? GetCapture() : h;
+        DeliverInput(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<WORD>(flags), static_cast<WORD>(static_cast<SHORT>(delta))),
+                     PackPoint(we->globalPosition().toPoint()), &reached);
+        // A control scrolls itself only when nobody took the wheel.
+        return !(fromInner && reached);
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        const bool down = e->type() == QEvent::KeyPress;
+        const UINT vk = QtKeyToVk(ke->key(), ke->modifiers(), ke->nativeVirtualKey());
+        NoteKeyEvent(vk, down, ke->modifiers());
+        const bool alt = (ke->modifiers() & Qt::AltModifier) != 0;
+        const bool sys = (alt && vk != VK_CONTROL) || vk == VK_MENU || vk == VK_F1 + 9;
+        UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+        LPARAM lp = 1;
+        lp |= static_cast<LPARAM>(MapVirtualKeyW(vk, 0) & 0xFF) << 16;
+        if (vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN || vk == VK_INSERT || vk == VK_DELETE ||
+            vk == VK_HOME || vk == VK_END || vk == VK_PRIOR || vk == VK_NEXT)
+            lp |= 1 << 24;
+        if (alt) lp |= 1 << 29;
+        if (ke->isAutoRepeat() || !down) lp |= 1 << 30;
+        if (!down) lp |= static_cast<LPARAM>(1u << 31);
+        if (vk == 0 && ke->text().isEmpty()) return false;
+        bool reached = true;
+        // A character without a key of its own (an input method's) still makes WM_CHAR.
+        const bool swallowed = vk ? DeliverInput(h, msg, vk, lp, &reached) : false;
+        if (!self || !m_hwnd) return true;
+        bool consumed = swallowed;
+        if (down && !(swallowed && !reached)) {
+            // What TranslateMessage would make of the key.
+            const QString text = ke->text();
+            for (QChar c : text) {
+                if (!self || !m_hwnd) return true;
+                const char16_t u = c.unicode();
+                if (u == 0x7F) continue;
+                bool creached = false;
+                const bool cs = DeliverInput(h, sys ? WM_SYSCHAR : WM_CHAR, u, lp, &creached);
+                consumed = consumed || cs;
+            }
+        }
+        (void)reached;
+        return fromInner ? consumed : true;
+    }
+    case QEvent::FocusIn: {
+        const HWND old = g_lastFocus;
+        g_lastFocus = h;
+        if (old == h) return false;
+        CallWndProc(h, WM_SETFOCUS, reinterpret_cast<WPARAM>(IsWindow(old) ? old : nullptr), 0);
+        return false;
+    }
+    case QEvent::FocusOut: {
+        HWND next = HwndOfWidget(QApplication::focusWidget());
+        if (next == h) return false;
+        if (g_lastFocus == h) g_lastFocus = nullptr;
+        CallWndProc(h, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
+        return false;
+    }
+    case QEvent::Leave: {
+        WndState* st = StateOf(h);
+        if (st && st->trackLeave) {
+            st->trackLeave = false;
+            g_tracking.erase(std::remove(g_tracking.begin(), g_tracking.end(), h), g_tracking.end());
+            PostMessage(h, WM_MOUSELEAVE, 0, 0);
+        }
+        return false;
+    }
+    default: return false;
+    }
+}
+
+namespace {
+void NotifyGeometry(HWND hwnd) {
+    WndState* st = StateOf(hwnd);
+    if (!st || !st->widget || st->destroying) return;
+    WndWidget* w = st->widget;
+    const QSize size = w->size();
+    const QPoint pos = w->isWindow() ? w->mapToGlobal(QPoint(0, 0)) : w->pos();
+    auto& reported = st->reported;
+    if (!reported.valid || reported.size != size) {
+        reported.size = size;
+        reported.valid = true;
+        reported.pos = pos;
+        CallWndProc(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(static_cast<WORD>(size.width()), static_cast<WORD>(size.height())));
+        st = StateOf(hwnd);
+        if (!st) return;
+        CallWndProc(hwnd, WM_MOVE, 0, PackPoint(pos));
+        return;
+    }
+    if (reported.pos != pos) {
+        reported.pos = pos;
+        CallWndProc(hwnd, WM_MOVE, 0, PackPoint(pos));
+    }
+}
+}  // namespace
+
+void NotifyGeometryChange(HWND hwnd) { NotifyGeometry(hwnd); }
+
+}  // namespace platform::detail
+
+BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme) {
+    using namespace platform::detail;
+    if (!tme) return FALSE;
+    WndState* st = StateOf(tme->hwndTrack);
+    if (!st) return FALSE;
+    auto& v = g_tracking;
+    if (tme->dwFlags & TME_CANCEL) {
+        if (tme->dwFlags & TME_LEAVE) {
+            st->trackLeave = false;
+            v.erase(std::remove(v.begin(), v.end(), tme->hwndTrack), v.end());
+        }
+        return TRUE;
+    }
+    if (tme->dwFlags & TME_LEAVE) {
+        st->trackLeave = true;
+        if (std::find(v.begin(), v.end(), tme->hwndTrack) == v.end()) v.push_back(tme->hwndTrack);
+    }
+    return TRUE;
+}

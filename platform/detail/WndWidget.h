@@ -1,0 +1,118 @@
+// The Qt side of a window: the widget that backs an HWND and the per-window state. Internal to
+// the platform layer (includes Qt).
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <map>
+#include <vector>
+
+#include "platform/Wnd.h"
+
+class QTimer;
+
+namespace platform::detail {
+
+struct WndState {
+    CWnd* wnd = nullptr;
+    HWND hwnd = nullptr;
+    QPointer<WndWidget> widget;
+    HWND parent = nullptr;            // parent of a child, owner of a top-level window
+    std::vector<HWND> children;       // WS_CHILD windows in creation (z) order
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    UINT id = 0;
+    CString className;
+    CString text;
+    LONG_PTR userData = 0;
+    bool ownsObject = false;          // created through CreateWindowEx: the object dies with the window
+    bool destroying = false;
+    bool trackLeave = false;
+    bool redraw = true;
+    CMenu* menu = nullptr;
+    MSG current{};                    // the message being handled, for Default()
+    bool defaultReached = false;      // DefWindowProc ran for the current input message
+    std::map<UINT_PTR, QTimer*> timers;
+    struct {
+        QSize size;
+        QPoint pos;
+        bool valid = false;
+    } reported;                       // geometry last told through WM_SIZE / WM_MOVE
+};
+
+// Every HWND is one of these. Input arrives here as Qt events and leaves as Windows messages
+// through the pre-translation chain and the window procedure. Controls put a Qt control inside
+// (the "inner" widget) whose input is offered to the window procedure first: reaching
+// DefWindowProc lets the control see it, a handler that does not call Default() swallows it.
+class WndWidget : public QWidget {
+    Q_OBJECT
+public:
+    WndWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags);
+    ~WndWidget() override;
+
+    HWND Hwnd() const { return m_hwnd; }
+    void Detach() { m_hwnd = nullptr; }
+    // The Qt control inside, filling the window; input to it is offered to the window first.
+    void SetInner(QWidget* inner);
+    QWidget* Inner() const { return m_inner; }
+    // The client-area image that WM_PAINT and window DCs draw into.
+    QImage& Backing();
+    // The update rectangle of the paint in progress (client coordinates), empty outside WM_PAINT.
+    QRect PaintRect() const { return m_paintRect; }
+    bool InPaint() const { return m_inPaint; }
+    // Paints as a WM_PAINT would, without showing (rendering to images offscreen).
+    void PaintNow(const QRect& rect);
+    // True when no WM_PAINT handler drew: the control painted itself.
+    bool PaintedByQt() const { return m_paintedByQt; }
+    void SetBackground(QColor c) { m_background = c; }
+    QColor Background() const { return m_background; }
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // Turns one Qt input event into messages; returns true when the event was consumed.
+    bool HandleInput(QEvent* e, bool fromInner);
+    bool SendMouse(UINT msg, QMouseEvent* me, bool fromInner);
+    void FlushPendingPress();
+
+    HWND m_hwnd;
+    QWidget* m_inner = nullptr;
+    QImage m_backing;
+    QRect m_paintRect;
+    bool m_inPaint = false;
+    bool m_paintedByQt = false;
+    QColor m_background;
+    // A press held back until we know whether a double click follows (Qt sends press, release,
+    // press, double-click, release; Windows wants down, up, double-click, up).
+    bool m_pendingPress = false;
+    UINT m_pendingMsg = 0;
+    QPoint m_pendingPos;
+    Qt::MouseButtons m_pendingButtons;
+    Qt::KeyboardModifiers m_pendingMods;
+};
+
+WndState* StateOf(HWND hwnd);  // UI thread only; null for a stale handle
+WndWidget* WidgetOf(HWND hwnd);
+HWND HwndOfWidget(const QWidget* w);  // the window a Qt widget belongs to (nearest WndWidget)
+// Sends a message to the window procedure on the UI thread with Default() bookkeeping.
+LRESULT CallWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReached = nullptr);
+// Pre-translates and dispatches an input message; true when pre-translation swallowed it
+// or the handler did not pass it to DefWindowProc.
+bool DeliverInput(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReached);
+UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods);
+UINT QtKeyToVk(int key, Qt::KeyboardModifiers mods, quint32 nativeVk);
+void NoteKeyEvent(UINT vk, bool down, Qt::KeyboardModifiers mods);
+void NoteMouseButtons(Qt::MouseButtons buttons);
+void CancelLeaveTracking(HWND except);
+void KillAllTimers(WndState* st);
+// Sends WM_SIZE / WM_MOVE when the widget's geometry differs from what the window was last told.
+void NotifyGeometryChange(HWND hwnd);
+
+}  // namespace platform::detail
