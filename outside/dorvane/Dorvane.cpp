@@ -1,0 +1,429 @@
+#include "outside/dorvane/Dorvane.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/Utf.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::function<void(const std::string&)>& LogSink() {
+    static std::function<void(const std::string&)> sink;
+    return sink;
+}
+
+void Log(const std::string& line) {
+    auto& sink = LogSink();
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "[dorvane] %s\n", line.c_str());
+}
+
+std::string ExeDir() {
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+    if (n <= 0) return "./";
+    buf[n] = 0;
+    std::string p(buf);
+    const auto slash = p.rfind('/');
+    return slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+}
+
+// A user's folder name comes from what was typed at the login: it must stay one plain folder
+// inside UserData.
+bool IsSafeAccount(const std::u16string& a) {
+    if (a.empty() || a == u"." || a == u"..") return false;
+    for (char16_t c : a)
+        if (c == u'/' || c == u'\\' || c == 0 || c < 0x20) return false;
+    return a.find(u"..") == std::u16string::npos;
+}
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS config_blob("
+    " kind INTEGER PRIMARY KEY,"
+    " data BLOB NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS layout_blob("
+    " kind INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " idx INTEGER NOT NULL DEFAULT 0,"
+    " flag INTEGER NOT NULL DEFAULT 0,"
+    " seq INTEGER NOT NULL DEFAULT 0,"
+    " data BLOB,"
+    " PRIMARY KEY(kind, name));";
+
+// Small statement holder so every path finalizes.
+class Stmt {
+public:
+    Stmt(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) {
+            Log(std::string("prepare failed: ") + sqlite3_errmsg(db));
+            st_ = nullptr;
+        }
+    }
+    ~Stmt() { sqlite3_finalize(st_); }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    explicit operator bool() const { return st_ != nullptr; }
+    sqlite3_stmt* get() const { return st_; }
+    int Step() {
+        const int rc = sqlite3_step(st_);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) Log(std::string("step failed: ") + sqlite3_errmsg(db_));
+        return rc;
+    }
+    void BindText(int i, const CString& s) {
+        const std::string u = platform::Utf16ToUtf8(s.view());
+        sqlite3_bind_text(st_, i, u.c_str(), static_cast<int>(u.size()), SQLITE_TRANSIENT);
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        Log(std::string("exec failed: ") + (err ? err : "?"));
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+// Copies a blob column out under the size protocol.
+int CopyOut(sqlite3_stmt* st, int col, unsigned char* buf, int& size) {
+    const int n = sqlite3_column_bytes(st, col);
+    if (!buf) {
+        size = n;
+        return 1;
+    }
+    if (size < n) {
+        // The blob grew between the two calls: never write past the caller's buffer.
+        Log("buffer smaller than the stored blob; read refused");
+        size = n;
+        return 0;
+    }
+    if (n > 0) std::memcpy(buf, sqlite3_column_blob(st, col), static_cast<std::size_t>(n));
+    size = n;
+    return 1;
+}
+
+CDorvane* g_instance = nullptr;
+
+}  // namespace
+
+CDorvane* CDorvane::GetInstance() {
+    if (!g_instance) g_instance = new CDorvane();
+    return g_instance;
+}
+
+void CDorvane::ReleaseInstance() {
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void CDorvane::SetLogSink(std::function<void(const std::string&)> sink) { LogSink() = std::move(sink); }
+
+CDorvane::CDorvane() : base_(ExeDir()) {}
+
+CDorvane::~CDorvane() { CloseAll(); }
+
+void CDorvane::SetBaseDir(const std::string& dirUtf8) {
+    std::lock_guard lk(mu_);
+    CloseAll();
+    base_ = dirUtf8;
+    if (!base_.empty() && base_.back() != '/') base_ += '/';
+    hasAccount_ = false;
+    account_.clear();
+}
+
+std::string CDorvane::GetBaseDir() const {
+    std::lock_guard lk(mu_);
+    return base_;
+}
+
+void CDorvane::CloseAll() {
+    if (user_) sqlite3_close_v2(user_);
+    if (def_) sqlite3_close_v2(def_);
+    user_ = def_ = nullptr;
+    defTried_ = false;
+}
+
+std::string CDorvane::UserDbPath() const {
+    std::lock_guard lk(mu_);
+    if (!hasAccount_) return {};
+    return base_ + "UserData/" + platform::Utf16ToUtf8(account_) + "/userconfig.db";
+}
+
+std::string CDorvane::DefaultDbPath() const {
+    std::lock_guard lk(mu_);
+    return base_ + "config/defaultconfig.db";
+}
+
+sqlite3* CDorvane::OpenFile(const std::string& path, bool create) {
+    sqlite3* db = nullptr;
+    const int flags = create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READONLY;
+    if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        Log("cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    if (create) {
+        if (!Exec(db, kSchema)) {
+            // Not a database of ours (or damaged): leave the file as it is and read nothing.
+            Log("rejected settings database " + path);
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+    } else {
+        // A read-only default must still be readable; probe it once.
+        Stmt probe(db, "SELECT count(*) FROM sqlite_master");
+        if (!probe || probe.Step() != SQLITE_ROW) {
+            Log("rejected default database " + path);
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+    }
+    return db;
+}
+
+int CDorvane::OpenDb(const CString& account) {
+    std::lock_guard lk(mu_);
+    if (user_) {
+        sqlite3_close_v2(user_);
+        user_ = nullptr;
+    }
+    if (!IsSafeAccount(account.str())) {
+        Log("refused account folder name");
+        hasAccount_ = false;
+        account_.clear();
+        return 0;
+    }
+    account_ = account.str();
+    hasAccount_ = true;
+    return UserDb() != nullptr;
+}
+
+int CDorvane::CloseDb() {
+    std::lock_guard lk(mu_);
+    if (user_) sqlite3_close_v2(user_);
+    user_ = nullptr;
+    return 1;
+}
+
+int CDorvane::DelUserDb() {
+    std::lock_guard lk(mu_);
+    if (user_) sqlite3_close_v2(user_);
+    user_ = nullptr;
+    if (!hasAccount_) return 0;
+    const std::string path = UserDbPath();
+    std::error_code ec;
+    bool ok = true;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        fs::remove(path + suffix, ec);
+        if (ec) {
+            Log("cannot delete " + path + suffix + ": " + ec.message());
+            ok = false;
+        }
+    }
+    return ok ? 1 : 0;
+}
+
+bool CDorvane::IsOpen() const {
+    std::lock_guard lk(mu_);
+    return user_ != nullptr;
+}
+
+sqlite3* CDorvane::UserDb() {
+    if (user_) return user_;
+    if (!hasAccount_) return nullptr;
+    const std::string path = UserDbPath();
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    user_ = OpenFile(path, true);
+    return user_;
+}
+
+sqlite3* CDorvane::DefaultDb() {
+    if (def_ || defTried_) return def_;
+    defTried_ = true;
+    const std::string path = DefaultDbPath();
+    std::error_code ec;
+    if (!fs::exists(path, ec)) return nullptr;
+    def_ = OpenFile(path, false);
+    return def_;
+}
+
+int CDorvane::LoadConfig(sqlite3* db, int kind, unsigned char* buf, int& size) {
+    if (!db) return 0;
+    Stmt st(db, "SELECT data FROM config_blob WHERE kind=?1");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    if (st.Step() != SQLITE_ROW) return 0;
+    return CopyOut(st.get(), 0, buf, size);
+}
+
+int CDorvane::LoadLayout(sqlite3* db, int kind, const CString& name, unsigned char* buf, int& size) {
+    if (!db) return 0;
+    Stmt st(db, "SELECT data FROM layout_blob WHERE kind=?1 AND name=?2 AND data IS NOT NULL");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    st.BindText(2, name);
+    if (st.Step() != SQLITE_ROW) return 0;
+    return CopyOut(st.get(), 0, buf, size);
+}
+
+int CDorvane::ListLayouts(sqlite3* db, int kind, std::list<_LayoutInfo>& out) {
+    out.clear();
+    if (!db) return 0;
+    Stmt st(db, "SELECT name, idx, flag FROM layout_blob WHERE kind=?1 ORDER BY seq, rowid");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        _LayoutInfo li;
+        const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        const int n = sqlite3_column_bytes(st.get(), 0);
+        li.name = CString(platform::Utf8ToUtf16(std::string_view(t ? t : "", t ? static_cast<std::size_t>(n) : 0)));
+        li.nIndex = sqlite3_column_int(st.get(), 1);
+        li.nFlag = sqlite3_column_int(st.get(), 2);
+        out.push_back(std::move(li));
+    }
+    return rc == SQLITE_DONE ? 1 : 0;
+}
+
+int CDorvane::LoadUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind, unsigned char* buf, int& size) {
+    std::lock_guard lk(mu_);
+    return LoadConfig(UserDb(), kind, buf, size);
+}
+
+int CDorvane::LoadDefaultConfigParamBlobInfo(E_DB_CONFIG_TYPE kind, unsigned char* buf, int& size) {
+    std::lock_guard lk(mu_);
+    return LoadConfig(DefaultDb(), kind, buf, size);
+}
+
+int CDorvane::SavUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind, const unsigned char* data, int size) {
+    std::lock_guard lk(mu_);
+    if (size < 0 || (size > 0 && !data)) return 0;
+    sqlite3* db = UserDb();
+    if (!db) return 0;
+    Stmt st(db, "INSERT OR REPLACE INTO config_blob(kind, data) VALUES(?1, ?2)");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    sqlite3_bind_blob(st.get(), 2, size ? static_cast<const void*>(data) : static_cast<const void*>(""), size, SQLITE_TRANSIENT);
+    return st.Step() == SQLITE_DONE ? 1 : 0;
+}
+
+int CDorvane::DelUserConfigParamBlobInfo(E_DB_CONFIG_TYPE kind) {
+    std::lock_guard lk(mu_);
+    sqlite3* db = UserDb();
+    if (!db) return 0;
+    Stmt st(db, "DELETE FROM config_blob WHERE kind=?1");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    return st.Step() == SQLITE_DONE && sqlite3_changes(db) > 0 ? 1 : 0;
+}
+
+int CDorvane::LoadUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name, unsigned char* buf, int& size) {
+    std::lock_guard lk(mu_);
+    return LoadLayout(UserDb(), kind, name, buf, size);
+}
+
+int CDorvane::LoadDefaultLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name, unsigned char* buf,
+                                        int& size) {
+    std::lock_guard lk(mu_);
+    return LoadLayout(DefaultDb(), kind, name, buf, size);
+}
+
+int CDorvane::SavUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name, int index, int flag,
+                                    const unsigned char* data, int size) {
+    std::lock_guard lk(mu_);
+    if (size < 0 || (size > 0 && !data)) return 0;
+    sqlite3* db = UserDb();
+    if (!db) return 0;
+    // A name already listed keeps its place; a new one goes to the end.
+    Stmt st(db,
+            "INSERT INTO layout_blob(kind, name, idx, flag, seq, data) VALUES(?1, ?2, ?3, ?4,"
+            " (SELECT coalesce(max(seq), 0) + 1 FROM layout_blob WHERE kind=?1), ?5)"
+            " ON CONFLICT(kind, name) DO UPDATE SET idx=excluded.idx, flag=excluded.flag, data=excluded.data");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    st.BindText(2, name);
+    sqlite3_bind_int(st.get(), 3, index);
+    sqlite3_bind_int(st.get(), 4, flag);
+    sqlite3_bind_blob(st.get(), 5, size ? static_cast<const void*>(data) : static_cast<const void*>(""), size, SQLITE_TRANSIENT);
+    return st.Step() == SQLITE_DONE ? 1 : 0;
+}
+
+int CDorvane::DelUserLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const CString& name) {
+    std::lock_guard lk(mu_);
+    sqlite3* db = UserDb();
+    if (!db) return 0;
+    Stmt st(db, "DELETE FROM layout_blob WHERE kind=?1 AND name=?2");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, kind);
+    st.BindText(2, name);
+    return st.Step() == SQLITE_DONE && sqlite3_changes(db) > 0 ? 1 : 0;
+}
+
+int CDorvane::LoadUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, std::list<_LayoutInfo>& out) {
+    std::lock_guard lk(mu_);
+    return ListLayouts(UserDb(), kind, out);
+}
+
+int CDorvane::LoadDefaultAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, std::list<_LayoutInfo>& out) {
+    std::lock_guard lk(mu_);
+    return ListLayouts(DefaultDb(), kind, out);
+}
+
+int CDorvane::SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_LayoutInfo>& list) {
+    std::lock_guard lk(mu_);
+    sqlite3* db = UserDb();
+    if (!db) return 0;
+    if (!Exec(db, "BEGIN IMMEDIATE")) return 0;
+    bool ok = true;
+    {
+        // Names not in the list keep their blobs and their relative order, after the listed ones.
+        Stmt shift(db, "UPDATE layout_blob SET seq=seq+1000000 WHERE kind=?1");
+        ok = static_cast<bool>(shift);
+        if (ok) {
+            sqlite3_bind_int(shift.get(), 1, kind);
+            ok = shift.Step() == SQLITE_DONE;
+        }
+    }
+    int seq = 1;
+    for (const auto& li : list) {
+        if (!ok) break;
+        Stmt st(db,
+                "INSERT INTO layout_blob(kind, name, idx, flag, seq, data) VALUES(?1, ?2, ?3, ?4, ?5, NULL)"
+                " ON CONFLICT(kind, name) DO UPDATE SET idx=excluded.idx, flag=excluded.flag, seq=excluded.seq");
+        if (!st) {
+            ok = false;
+            break;
+        }
+        sqlite3_bind_int(st.get(), 1, kind);
+        st.BindText(2, li.name);
+        sqlite3_bind_int(st.get(), 3, li.nIndex);
+        sqlite3_bind_int(st.get(), 4, li.nFlag);
+        sqlite3_bind_int(st.get(), 5, seq++);
+        if (st.Step() != SQLITE_DONE) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok || !Exec(db, "COMMIT")) {
+        Exec(db, "ROLLBACK");
+        return 0;
+    }
+    return 1;
+}

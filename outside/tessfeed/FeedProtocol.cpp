@@ -1,0 +1,215 @@
+#include "outside/tessfeed/FeedProtocol.h"
+
+#include <cstring>
+
+namespace tessfeed {
+
+void AppendFrame(std::vector<std::uint8_t>& out, std::uint16_t command, std::uint32_t requestId,
+                 const void* payload, std::size_t length) {
+    AppendFrame2(out, command, requestId, payload, length, nullptr, 0);
+}
+
+void AppendFrame2(std::vector<std::uint8_t>& out, std::uint16_t command, std::uint32_t requestId,
+                  const void* a, std::size_t la, const void* b, std::size_t lb) {
+    FrameHeader h{static_cast<std::uint32_t>(la + lb), command, 0, requestId};
+    const auto* hp = reinterpret_cast<const std::uint8_t*>(&h);
+    out.insert(out.end(), hp, hp + sizeof h);
+    if (la) out.insert(out.end(), static_cast<const std::uint8_t*>(a), static_cast<const std::uint8_t*>(a) + la);
+    if (lb) out.insert(out.end(), static_cast<const std::uint8_t*>(b), static_cast<const std::uint8_t*>(b) + lb);
+}
+
+void FrameReader::Feed(const std::uint8_t* data, std::size_t size) {
+    if (pos_ > 0 && pos_ == buf_.size()) {
+        buf_.clear();
+        pos_ = 0;
+    } else if (pos_ > (1u << 16) && pos_ * 2 > buf_.size()) {
+        buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
+        pos_ = 0;
+    }
+    buf_.insert(buf_.end(), data, data + size);
+}
+
+bool FrameReader::Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error) {
+    if (buf_.size() - pos_ < sizeof(FrameHeader)) return false;
+    std::memcpy(&header, buf_.data() + pos_, sizeof header);
+    if (header.length > kMaxPayload) {
+        error = "frame length " + std::to_string(header.length) + " above the limit";
+        return false;
+    }
+    if (buf_.size() - pos_ - sizeof header < header.length) return false;
+    const std::uint8_t* p = buf_.data() + pos_ + sizeof header;
+    payload.assign(p, p + header.length);
+    pos_ += sizeof header + header.length;
+    return true;
+}
+
+namespace {
+
+template <class T>
+T Load(const std::uint8_t* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+std::string Exact(std::size_t n, std::size_t want, const char* what) {
+    if (n == want) return {};
+    return std::string(what) + ": length " + std::to_string(n) + ", expected " + std::to_string(want);
+}
+
+// A header of hsize bytes whose count (read by countOf) is followed by count items of isize bytes.
+template <class CountFn>
+std::string List(const std::uint8_t* p, std::size_t n, std::size_t hsize, std::size_t isize, CountFn countOf,
+                 const char* what) {
+    if (n < hsize) return std::string(what) + ": short header";
+    long long count = countOf(p);
+    if (count < 0 || count > kMaxCount) return std::string(what) + ": bad count " + std::to_string(count);
+    std::size_t want = hsize + static_cast<std::size_t>(count) * isize;
+    return Exact(n, want, what);
+}
+
+}  // namespace
+
+std::string CheckServerPayload(std::uint16_t command, const std::uint8_t* p, std::size_t n) {
+    switch (command) {
+    case S_NOTIFY_MARKET:
+    case S_SNAPSHOT:
+        return Exact(n, sizeof(PushedQuote), "quote");
+    case S_MARKET:
+        if (n < 4) return "market page: short";
+        return List(p + 4, n - 4, sizeof(MarketListPage), sizeof(PushedQuote),
+                    [](const std::uint8_t* q) { return Load<std::uint16_t>(q + 10); }, "market page");
+    case S_KLINE:
+        return List(p, n, sizeof(PushedKLine), sizeof(KLineWireBar),
+                    [](const std::uint8_t* q) { return Load<std::int32_t>(q + 12); }, "K-line");
+    case S_PRICE_FEED:
+        return Exact(n, sizeof(ResultRecord), "price feed");
+    case S_TICK:
+        return List(p, n, sizeof(PushedTicks), sizeof(TickRecord),
+                    [](const std::uint8_t* q) { return Load<std::int32_t>(q + 4); }, "ticks");
+    case S_FINANCE:
+        return List(p, n, sizeof(FinancePayload), sizeof(FinanceItem),
+                    [](const std::uint8_t* q) { return Load<std::uint16_t>(q); }, "finance");
+    case S_DICT:
+        return List(p, n, sizeof(DictPayload), sizeof(DictItem),
+                    [](const std::uint8_t* q) { return static_cast<long long>(Load<std::uint32_t>(q)); }, "dictionary");
+    case S_PAST_DICT:
+        return List(p, n, 4, sizeof(DictItem), [](const std::uint8_t* q) { return Load<std::int32_t>(q); },
+                    "past dictionary");
+    case S_UPTREND:
+        return List(p, n, sizeof(PushedUptrend), sizeof(UptrendWirePoint),
+                    [](const std::uint8_t* q) { return static_cast<long long>(Load<std::uint32_t>(q + 24)); },
+                    "intraday");
+    case S_SERVER_TIME:
+    case S_SNAPSHOT_NUM:
+    case S_DATASRC_STATE:
+    case S_PACKAGE_NUM:
+        return Exact(n, 4, "value");
+    case S_SERVER_STATE:
+        return Exact(n, sizeof(ServerStateRecord), "server state");
+    case S_LOGIN_STATE:
+        return Exact(n, sizeof(LoginStateRecord), "login state");
+    case S_BOURSE_INFO:
+        return List(p, n, sizeof(BourseInfoPayload), sizeof(BourseRecord),
+                    [](const std::uint8_t* q) { return Load<std::uint16_t>(q); }, "bourse info");
+    case S_BUYSELL:
+        return Exact(n, sizeof(BuySellPayload), "buy/sell");
+    case S_SPREAD_INFO:
+        return List(p, n, sizeof(SpreadInfoPayload), 12, [](const std::uint8_t* q) { return Load<std::int32_t>(q + 8); },
+                    "spread info");
+    case S_MARKET_STATE:
+        return Exact(n, sizeof(MarketStateRecord), "market state");
+    case S_NOMINAL_PRICE:
+    case S_FAIR_PRICE:
+    case S_JIESUAN_PRICE:
+        return Exact(n, sizeof(SpecialPriceRecord), "special price");
+    case S_NET_FLOW:
+        return Exact(n, sizeof(NetFlowRecord), "net flow");
+    case S_BOURSE_TIME:
+        return Exact(n, sizeof(BourseTimeRecord), "trading time");
+    default:
+        return "unknown command " + std::to_string(command);
+    }
+}
+
+std::string CheckClientPayload(std::uint16_t command, const std::uint8_t* p, std::size_t n) {
+    switch (command) {
+    case C_HELLO:
+        return Exact(n, sizeof(HelloRecord), "hello");
+    case C_LOGIN:
+        if (n % 2 != 0 || n > 160) return "login: bad name length " + std::to_string(n);
+        return {};
+    case C_REQ_MARKET:
+        return Exact(n, sizeof(ReqMarketRecord), "market request");
+    case C_REQ_ZIXUAN:
+        return List(p, n, sizeof(ReqZiXuanHeader), sizeof(ZiXuanItem),
+                    [](const std::uint8_t* q) { return Load<std::uint16_t>(q + 4); }, "quote request");
+    case C_REQ_UPTREND:
+        return Exact(n, sizeof(ReqUptrendRecord), "intraday request");
+    case C_REQ_KLINE:
+        return Exact(n, sizeof(ReqKLineRecord), "K-line request");
+    case C_REQ_TICK:
+        return Exact(n, sizeof(ReqTickRecord), "tick request");
+    case C_REQ_CANCEL:
+        return Exact(n, sizeof(ReqCancelRecord), "cancel");
+    case C_CLEAR_DATA:
+        return Exact(n, sizeof(ClearDataRecord), "clear data");
+    case C_SUBSCRIBE:
+        return List(p, n, 8, 4, [](const std::uint8_t* q) { return Load<std::int32_t>(q + 4); }, "subscription");
+    case C_EXIT:
+        return Exact(n, 0, "exit");
+    default:
+        return "unknown command " + std::to_string(command);
+    }
+}
+
+int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::uint8_t* p, std::size_t n,
+                        std::string& error) {
+    error = CheckServerPayload(command, p, n);
+    if (!error.empty()) return -1;
+    // Aligned copy: the records are read through typed pointers.
+    thread_local std::vector<std::uint64_t> store;
+    if (store.size() < (n + 7) / 8 + 1) store.resize((n + 7) / 8 + 1);
+    auto* a = reinterpret_cast<std::uint8_t*>(store.data());
+    if (n) std::memcpy(a, p, n);
+    if (!cb) return 0;
+    switch (command) {
+    case S_NOTIFY_MARKET: return cb->OnNotifyMarket(reinterpret_cast<const PushedQuote*>(a));
+    case S_SNAPSHOT: return cb->OnSnapShotMarket(reinterpret_cast<const PushedQuote*>(a));
+    case S_MARKET: {
+        // The page starts 4 bytes in; move it to an aligned start.
+        std::int32_t notify = Load<std::int32_t>(a);
+        std::memmove(a, a + 4, n - 4);
+        return cb->OnMarket(reinterpret_cast<const MarketListPage*>(a), notify);
+    }
+    case S_KLINE: return cb->OnKLine(reinterpret_cast<const PushedKLine*>(a));
+    case S_PRICE_FEED: return cb->OnPriPriceFeed(reinterpret_cast<const ResultRecord*>(a));
+    case S_TICK: return cb->OnTick(reinterpret_cast<const PushedTicks*>(a));
+    case S_FINANCE: return cb->OnFinance(reinterpret_cast<const FinancePayload*>(a));
+    case S_DICT: return cb->OnDict(reinterpret_cast<const DictPayload*>(a));
+    case S_PAST_DICT: {
+        PastDictPayload pd{Load<std::int32_t>(a), reinterpret_cast<const DictItem*>(a + 8)};
+        std::memmove(a + 8, a + 4, n - 4);
+        return cb->OnPastDictNotify(&pd);
+    }
+    case S_UPTREND: return cb->OnUptrend(reinterpret_cast<const PushedUptrend*>(a));
+    case S_SERVER_TIME: return cb->OnServerTime(Load<std::uint32_t>(a));
+    case S_SNAPSHOT_NUM: return cb->OnNotifySnapshotNum(Load<std::int32_t>(a));
+    case S_DATASRC_STATE: return cb->OnDataSrcState(Load<std::int32_t>(a));
+    case S_PACKAGE_NUM: return cb->OnPackageNum(Load<std::int32_t>(a));
+    case S_SERVER_STATE: return cb->OnServerState(reinterpret_cast<const ServerStateRecord*>(a));
+    case S_LOGIN_STATE: return cb->OnLoginState(reinterpret_cast<const LoginStateRecord*>(a));
+    case S_BOURSE_INFO: return cb->OnBourseInfo(reinterpret_cast<const BourseInfoPayload*>(a));
+    case S_BUYSELL: return cb->OnBuySell(reinterpret_cast<const BuySellPayload*>(a));
+    case S_SPREAD_INFO: return cb->OnSpreadInfo(reinterpret_cast<const SpreadInfoPayload*>(a));
+    case S_MARKET_STATE: return cb->OnNotifyMarketState(reinterpret_cast<const MarketStateRecord*>(a));
+    case S_NOMINAL_PRICE: return cb->OnNominalPriceNotify(reinterpret_cast<const SpecialPriceRecord*>(a));
+    case S_FAIR_PRICE: return cb->OnFairPriceNotify(reinterpret_cast<const SpecialPriceRecord*>(a));
+    case S_JIESUAN_PRICE: return cb->OnJiesuanPriceNotify(reinterpret_cast<const SpecialPriceRecord*>(a));
+    case S_NET_FLOW: return cb->OnNetFlow(reinterpret_cast<const NetFlowRecord*>(a));
+    case S_BOURSE_TIME: return cb->OnBourseTime(reinterpret_cast<const BourseTimeRecord*>(a));
+    default: error = "unknown command"; return -1;
+    }
+}
+
+}  // namespace tessfeed

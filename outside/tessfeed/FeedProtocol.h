@@ -1,0 +1,106 @@
+// Our framed protocol between the market-data client and its servers. A frame is a 12-byte header
+// {uint32 payload length, uint16 command, uint16 flags, uint32 request id} followed by the payload.
+// Payloads are the packed records of TessFeed.h; every field is bounds-checked when decoded, and a
+// frame that does not check out is refused as a whole.
+#pragma once
+
+#include "outside/tessfeed/TessFeed.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tessfeed {
+
+#pragma pack(push, 1)
+struct FrameHeader {
+    std::uint32_t length;
+    std::uint16_t command;
+    std::uint16_t flags;
+    std::uint32_t requestId;
+};
+#pragma pack(pop)
+static_assert(sizeof(FrameHeader) == 12);
+
+constexpr std::uint32_t kMaxPayload = 16u << 20;
+constexpr int kMaxCount = 1 << 20;  // no list of a frame holds more items
+
+enum Command : std::uint16_t {
+    // client to server
+    C_HELLO = 1,        // {int32 kind 0 market / 1 history, int32 client type}
+    C_LOGIN = 2,        // UTF-16 user name, at most 80 characters
+    C_REQ_MARKET = 3,
+    C_REQ_ZIXUAN = 4,
+    C_REQ_UPTREND = 5,
+    C_REQ_KLINE = 6,
+    C_REQ_TICK = 7,
+    C_REQ_CANCEL = 8,
+    C_CLEAR_DATA = 9,
+    C_SUBSCRIBE = 10,   // {int32 mode, int32 count, count x int32}
+    C_EXIT = 11,
+    // server to client
+    S_NOTIFY_MARKET = 0x101,
+    S_MARKET = 0x102,   // {int32 notify} then the page
+    S_KLINE = 0x103,
+    S_PRICE_FEED = 0x104,
+    S_TICK = 0x105,
+    S_FINANCE = 0x106,
+    S_DICT = 0x107,
+    S_UPTREND = 0x108,
+    S_SERVER_TIME = 0x109,
+    S_SERVER_STATE = 0x10A,
+    S_BOURSE_INFO = 0x10B,
+    S_BUYSELL = 0x10C,
+    S_SNAPSHOT = 0x10D,
+    S_LOGIN_STATE = 0x10E,
+    S_SPREAD_INFO = 0x10F,
+    S_MARKET_STATE = 0x110,
+    S_SNAPSHOT_NUM = 0x111,
+    S_PAST_DICT = 0x112,  // {int32 count} then the items
+    S_NOMINAL_PRICE = 0x113,
+    S_FAIR_PRICE = 0x114,
+    S_JIESUAN_PRICE = 0x115,
+    S_DATASRC_STATE = 0x116,
+    S_NET_FLOW = 0x117,
+    S_PACKAGE_NUM = 0x118,
+    S_BOURSE_TIME = 0x119,
+};
+
+struct HelloRecord {
+    std::int32_t kind;
+    std::int32_t clientType;
+};
+
+// Appends one frame.
+void AppendFrame(std::vector<std::uint8_t>& out, std::uint16_t command, std::uint32_t requestId,
+                 const void* payload, std::size_t length);
+void AppendFrame2(std::vector<std::uint8_t>& out, std::uint16_t command, std::uint32_t requestId,
+                  const void* a, std::size_t la, const void* b, std::size_t lb);
+
+// Reassembles frames from a byte stream.
+class FrameReader {
+public:
+    // Appends received bytes.
+    void Feed(const std::uint8_t* data, std::size_t size);
+    // Takes the next whole frame; false when none is complete yet. Sets error (and returns false)
+    // when the stream announces a payload above kMaxPayload; the stream is then unusable.
+    bool Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error);
+    std::size_t Buffered() const { return buf_.size() - pos_; }
+
+private:
+    std::vector<std::uint8_t> buf_;
+    std::size_t pos_ = 0;
+};
+
+// Checks a server-to-client payload against its command. Empty text when it is sound.
+std::string CheckServerPayload(std::uint16_t command, const std::uint8_t* p, std::size_t n);
+// Checks a client-to-server payload against its command.
+std::string CheckClientPayload(std::uint16_t command, const std::uint8_t* p, std::size_t n);
+
+// Hands a checked server payload to the callback. The payload is copied into aligned storage
+// first. Returns the callback's result, or -1 (and the reason) when the payload is refused.
+int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::uint8_t* p, std::size_t n,
+                        std::string& error);
+
+}  // namespace tessfeed

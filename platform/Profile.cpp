@@ -1,0 +1,360 @@
+#include "platform/Profile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/AppDir.h"
+#include "platform/Utf.h"
+
+namespace {
+
+std::recursive_mutex g_iniMutex;
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Le };
+
+// One line of the file. Key lines keep their parsed key and value; every other line (comments,
+// blank lines, lines without '=') is kept verbatim so a rewrite loses nothing.
+struct Line {
+    std::u16string raw;
+    std::u16string key;  // empty for non-key lines
+    std::u16string value;
+    bool isKey = false;
+};
+
+struct Section {
+    std::u16string name;  // empty name: lines before the first section
+    bool hasHeader = false;
+    std::vector<Line> lines;
+};
+
+struct IniFile {
+    Encoding enc = Encoding::Utf8;
+    std::vector<Section> sections;
+};
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+std::u16string Trim(std::u16string_view s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && IsBlank(s[a])) ++a;
+    while (b > a && IsBlank(s[b - 1])) --b;
+    return std::u16string(s.substr(a, b - a));
+}
+
+char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+std::string PathOf(LPCWSTR file) { return platform::Utf16ToUtf8(platform::NativePath(CString(file)).str()); }
+
+std::optional<IniFile> Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    IniFile ini;
+    std::u16string text;
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        ini.enc = Encoding::Utf16Le;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+    } else if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        ini.enc = Encoding::Utf8Bom;
+        text = platform::Utf8ToUtf16(std::string_view(bytes).substr(3));
+    } else {
+        text = platform::Utf8ToUtf16(bytes);
+    }
+    ini.sections.push_back(Section{});
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t end = text.find(u'\n', pos);
+        if (end == std::u16string::npos) end = text.size();
+        std::u16string raw = text.substr(pos, end - pos);
+        if (!raw.empty() && raw.back() == u'\r') raw.pop_back();
+        pos = end + 1;
+        const std::u16string t = Trim(raw);
+        if (!t.empty() && t.front() == u'[') {
+            const auto close = t.find(u']');
+            Section s;
+            s.name = Trim(std::u16string_view(t).substr(1, close == std::u16string::npos ? t.size() - 1 : close - 1));
+            s.hasHeader = true;
+            ini.sections.push_back(std::move(s));
+            continue;
+        }
+        Line line;
+        line.raw = raw;
+        const auto eq = t.find(u'=');
+        if (!t.empty() && t.front() != u';' && eq != std::u16string::npos) {
+            line.isKey = true;
+            line.key = Trim(std::u16string_view(t).substr(0, eq));
+            line.value = Trim(std::u16string_view(t).substr(eq + 1));
+        }
+        ini.sections.back().lines.push_back(std::move(line));
+    }
+    return ini;
+}
+
+bool Save(const std::string& path, const IniFile& ini) {
+    std::u16string text;
+    for (const auto& s : ini.sections) {
+        if (s.hasHeader) text += u"[" + s.name + u"]\r\n";
+        for (const auto& l : s.lines) text += (l.isKey ? l.key + u"=" + l.value : l.raw) + u"\r\n";
+    }
+    std::string bytes;
+    if (ini.enc == Encoding::Utf16Le) {
+        bytes = "\xFF\xFE";
+        for (char16_t c : text) {
+            bytes.push_back(static_cast<char>(c & 0xFF));
+            bytes.push_back(static_cast<char>(c >> 8));
+        }
+    } else {
+        if (ini.enc == Encoding::Utf8Bom) bytes = "\xEF\xBB\xBF";
+        bytes += platform::Utf16ToUtf8(text);
+    }
+    const std::string tmp = path + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) return false;
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
+    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+Section* FindSection(IniFile& ini, std::u16string_view name) {
+    for (auto& s : ini.sections)
+        if (s.hasHeader && EqualNoCase(s.name, name)) return &s;
+    return nullptr;
+}
+
+const Line* FindKey(const Section& s, std::u16string_view key) {
+    for (const auto& l : s.lines)
+        if (l.isKey && EqualNoCase(l.key, key)) return &l;
+    return nullptr;
+}
+
+std::u16string StripQuotes(std::u16string v) {
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// Copies one string into a Windows buffer: at most size-1 characters and a NUL.
+DWORD CopyOut(const std::u16string& s, LPWSTR buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    const DWORD n = static_cast<DWORD>(std::min<std::size_t>(s.size(), size - 1));
+    std::copy_n(s.data(), n, buffer);
+    buffer[n] = 0;
+    return n;
+}
+
+// Copies a list of strings as "a\0b\0\0"; when it does not fit, the list is cut and the result is size-2.
+DWORD CopyList(const std::vector<std::u16string>& items, LPWSTR buffer, DWORD size) {
+    if (!buffer || size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = 0;
+        return 0;
+    }
+    DWORD pos = 0;
+    for (const auto& it : items) {
+        for (char16_t c : it) {
+            if (pos + 2 >= size) {
+                buffer[size - 2] = 0;
+                buffer[size - 1] = 0;
+                return size - 2;
+            }
+            buffer[pos++] = c;
+        }
+        if (pos + 2 >= size) {
+            buffer[size - 2] = 0;
+            buffer[size - 1] = 0;
+            return size - 2;
+        }
+        buffer[pos++] = 0;
+    }
+    buffer[pos] = 0;
+    return pos;
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buffer, DWORD size, LPCWSTR file) {
+    std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
+    // Windows trims trailing blanks from the default.
+    std::u16string fallback = def ? std::u16string(def) : std::u16string();
+    while (!fallback.empty() && IsBlank(fallback.back())) fallback.pop_back();
+    auto ini = file ? Load(PathOf(file)) : std::nullopt;
+    if (!app) {
+        std::vector<std::u16string> names;
+        if (ini)
+            for (const auto& s : ini->sections)
+                if (s.hasHeader) names.push_back(s.name);
+        return CopyList(names, buffer, size);
+    }
+    Section* sec = ini ? FindSection(*ini, app) : nullptr;
+    if (!key) {
+        std::vector<std::u16string> keys;
+        if (sec)
+            for (const auto& l : sec->lines)
+                if (l.isKey) keys.push_back(l.key);
+        return CopyList(keys, buffer, size);
+    }
+    const Line* line = sec ? FindKey(*sec, key) : nullptr;
+    return CopyOut(line ? StripQuotes(line->value) : fallback, buffer, size);
+}
+
+UINT GetPrivateProfileIntW(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
+    if (!app || !key) return static_cast<UINT>(def);
+    std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
+    auto ini = file ? Load(PathOf(file)) : std::nullopt;
+    Section* sec = ini ? FindSection(*ini, app) : nullptr;
+    const Line* line = sec ? FindKey(*sec, key) : nullptr;
+    if (!line) return static_cast<UINT>(def);
+    const std::u16string v = StripQuotes(line->value);
+    // Leading decimal (with sign) or 0x hex; anything else counts as 0, as on Windows.
+    std::size_t i = 0;
+    bool neg = false;
+    if (i < v.size() && (v[i] == u'-' || v[i] == u'+')) neg = v[i++] == u'-';
+    long long n = 0;
+    if (i + 1 < v.size() && v[i] == u'0' && (v[i + 1] == u'x' || v[i + 1] == u'X')) {
+        for (i += 2; i < v.size(); ++i) {
+            const char16_t c = v[i];
+            int d;
+            if (c >= u'0' && c <= u'9')
+                d = c - u'0';
+            else if (c >= u'a' && c <= u'f')
+                d = c - u'a' + 10;
+            else if (c >= u'A' && c <= u'F')
+                d = c - u'A' + 10;
+            else
+                break;
+            n = (n * 16 + d) & 0xFFFFFFFFLL;
+        }
+    } else {
+        for (; i < v.size() && v[i] >= u'0' && v[i] <= u'9'; ++i) n = (n * 10 + (v[i] - u'0')) & 0xFFFFFFFFLL;
+    }
+    return static_cast<UINT>(neg ? -n : n);
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR file) {
+    if (!app || !file) return FALSE;
+    std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
+    const std::string path = PathOf(file);
+    IniFile ini = Load(path).value_or(IniFile{});
+    if (ini.sections.empty()) ini.sections.push_back(Section{});
+    Section* sec = FindSection(ini, app);
+    if (!key) {
+        if (!sec) return TRUE;
+        ini.sections.erase(ini.sections.begin() + (sec - ini.sections.data()));
+        return Save(path, ini) ? TRUE : FALSE;
+    }
+    if (!sec) {
+        if (!value) return TRUE;
+        Section s;
+        s.name = Trim(std::u16string_view(app));
+        s.hasHeader = true;
+        ini.sections.push_back(std::move(s));
+        sec = &ini.sections.back();
+    }
+    const std::u16string k = Trim(std::u16string_view(key));
+    auto it = std::find_if(sec->lines.begin(), sec->lines.end(), [&](const Line& l) { return l.isKey && EqualNoCase(l.key, k); });
+    if (!value) {
+        if (it == sec->lines.end()) return TRUE;
+        sec->lines.erase(it);
+    } else if (it != sec->lines.end()) {
+        it->value = value;
+    } else {
+        // New keys go after the last key line, before trailing blank lines.
+        auto insertAt = sec->lines.end();
+        while (insertAt != sec->lines.begin() && !(insertAt - 1)->isKey && Trim((insertAt - 1)->raw).empty()) --insertAt;
+        Line l;
+        l.isKey = true;
+        l.key = k;
+        l.value = value;
+        sec->lines.insert(insertAt, std::move(l));
+    }
+    return Save(path, ini) ? TRUE : FALSE;
+}
+
+DWORD GetPrivateProfileSectionW(LPCWSTR app, LPWSTR buffer, DWORD size, LPCWSTR file) {
+    std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
+    std::vector<std::u16string> pairs;
+    auto ini = file ? Load(PathOf(file)) : std::nullopt;
+    if (Section* sec = (ini && app) ? FindSection(*ini, app) : nullptr)
+        for (const auto& l : sec->lines)
+            if (l.isKey) pairs.push_back(l.key + u"=" + l.value);
+    return CopyList(pairs, buffer, size);
+}
+
+BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR pairs, LPCWSTR file) {
+    if (!app || !file) return FALSE;
+    std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
+    const std::string path = PathOf(file);
+    IniFile ini = Load(path).value_or(IniFile{});
+    if (ini.sections.empty()) ini.sections.push_back(Section{});
+    Section* sec = FindSection(ini, app);
+    if (!sec) {
+        Section s;
+        s.name = app;
+        s.hasHeader = true;
+        ini.sections.push_back(std::move(s));
+        sec = &ini.sections.back();
+    }
+    sec->lines.clear();
+    for (LPCWSTR p = pairs; p && *p; p += std::char_traits<char16_t>::length(p) + 1) {
+        const std::u16string item(p);
+        Line l;
+        const auto eq = item.find(u'=');
+        if (eq == std::u16string::npos) {
+            l.raw = item;
+        } else {
+            l.isKey = true;
+            l.key = Trim(std::u16string_view(item).substr(0, eq));
+            l.value = Trim(std::u16string_view(item).substr(eq + 1));
+        }
+        sec->lines.push_back(std::move(l));
+    }
+    return Save(path, ini) ? TRUE : FALSE;
+}
+
+DWORD GetPrivateProfileSectionNamesW(LPWSTR buffer, DWORD size, LPCWSTR file) {
+    return GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer, size, file);
+}
+
+namespace platform {
+
+CString ProfileString(const CString& file, const CString& app, const CString& key, const CString& def) {
+    std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
+    auto ini = Load(PathOf(file));
+    Section* sec = ini ? FindSection(*ini, app.view()) : nullptr;
+    const Line* line = sec ? FindKey(*sec, key.view()) : nullptr;
+    return line ? CString(StripQuotes(line->value)) : def;
+}
+
+int ProfileInt(const CString& file, const CString& app, const CString& key, int def) {
+    return static_cast<int>(GetPrivateProfileIntW(app, key, def, file));
+}
+
+bool WriteProfileString(const CString& file, const CString& app, const CString& key, const CString& value) {
+    return WritePrivateProfileStringW(app, key, value, file) != FALSE;
+}
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// The demo broker's market feed: serves the dictionary, market-list pages, live quotes, K-lines,
+// ticks, intraday days, server time and state over our framed protocol on loopback. It can be
+// told to drop connections, delay replies or refuse logins.
+#pragma once
+
+#include "sim/feed/PriceModel.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sim {
+
+struct FeedOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;                 // 0: a free port
+    std::uint64_t seed = 20260101;
+    int pushIntervalMs = 250;     // live quotes of every subscribed product
+    int timeIntervalMs = 5000;    // server time
+    int delayMs = 0;              // every reply waits this long
+    bool refuseLogin = false;     // logins answered with a negative login state
+    int dropAfterMs = 0;          // every connection is dropped this long after its login
+    int maxConnections = 32;
+    std::function<std::int64_t()> clock;  // market time in seconds; the system clock when empty
+};
+
+class FeedServer {
+public:
+    explicit FeedServer(FeedOptions options);
+    ~FeedServer();
+
+    bool Start();  // false when the port cannot be bound
+    void Stop();
+    int Port() const { return port_; }
+
+    // Test controls.
+    void DropAll();
+    void SetDelay(int ms) { delayMs_ = ms; }
+    void SetRefuseLogin(bool refuse) { refuse_ = refuse; }
+    // Sends raw bytes to every logged-in connection (for malformed-frame tests).
+    void SendRawToAll(const std::vector<std::uint8_t>& bytes);
+    // Pushes one quote of a product to every connection subscribed to it, now.
+    void PushNow();
+    int Connections() const;
+    int LoginsSeen() const { return logins_.load(); }
+    int RequestsSeen() const { return requests_.load(); }
+
+    std::int64_t Now() const;
+    const PriceModel& Model() const { return model_; }
+    PushedQuote MakeQuote(const SimProduct& p, std::int64_t t) const;
+
+private:
+    struct Conn;
+    void AcceptLoop();
+    void Serve(std::shared_ptr<Conn> c);
+    void Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const std::vector<std::uint8_t>& payload);
+    void PushLoop();
+    bool Write(Conn& c, const std::vector<std::uint8_t>& bytes);
+    void SendLoginData(Conn& c);
+
+    FeedOptions opt_;
+    PriceModel model_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> delayMs_{0};
+    std::atomic<bool> refuse_{false};
+    std::atomic<int> logins_{0};
+    std::atomic<int> requests_{0};
+    std::thread acceptThread_;
+    std::thread pushThread_;
+    mutable std::mutex mu_;
+    std::vector<std::shared_ptr<Conn>> conns_;
+    std::vector<std::thread> threads_;
+};
+
+// Writes the feed's address into "<dir>/config/demo/tessfeed.ini" and ".../real/tessfeed.ini",
+// section [stocksvr], keeping the files' other sections.
+bool WriteTessfeedConfig(const std::string& dir, const std::string& host, int port);
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+// Skin colours of the black (0) and white (1) skins, by colour kind 0-177, and the resource ids
+// of the skin bitmaps.
+#pragma once
+
+#include "platform/WinTypes.h"
+
+class CColorManager {
+public:
+    static constexpr int kKinds = 178;
+    static constexpr int kSets = 4;  // set 0 black, set 3 white; 1 and 2 are never read
+
+    static CColorManager* GetInstance();
+
+    // Any skin other than 1 reads the black set. Kinds outside 0-177 give white, not a stray read.
+    COLORREF GetColor(int kind) const {
+        if (kind < 0 || kind >= kKinds) return 0xFFFFFF;
+        return m_colors[m_nSkin == 1 ? 3 : 0][kind];
+    }
+    // Rising, falling and unchanged values are kinds 172, 173 and 174; a non-zero up/down colour
+    // mode swaps rising and falling.
+    COLORREF GetRiseColor(int mode) const { return GetColor(mode == 0 ? 172 : 173); }
+    COLORREF GetFallColor(int mode) const { return GetColor(mode == 0 ? 173 : 172); }
+    void SetRiseFallColors(int theme);
+
+    // Resource id of the bitmap of a kind for the current skin; 0 for the kinds without one.
+    UINT GetBitmapResourceId(int kind) const;
+
+    int m_nSkin = 0;  // written by the code that applies the user's theme
+
+    virtual ~CColorManager() = default;
+
+private:
+    CColorManager();
+    COLORREF m_colors[kSets][kKinds];
+};
+
+// Process-wide scroll-bar skin colours that the trade module's start-up chooses.
+struct ScrollBarSkin {
+    int inited = 1;
+    COLORREF colour[4] = {0xF9F0AA, 0xFFF0C8, 0xF9F3E6, 0xD0AF7E};
+};
+ScrollBarSkin& GetScrollBarSkin();
+// Sets the scroll-bar colours for the grey (flag non-zero) or the violet scheme; returns 1.
+int InitScrollBarColors(int flag);

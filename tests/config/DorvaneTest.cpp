@@ -1,0 +1,218 @@
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestDirs.h"
+#include "outside/dorvane/Dorvane.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DorvaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = kvz3test::MakeTempDir("dorvane");
+        db = CDorvane::GetInstance();
+        db->SetBaseDir(dir.string());
+        CDorvane::SetLogSink([this](const std::string& l) { log.push_back(l); });
+    }
+    void TearDown() override {
+        CDorvane::SetLogSink(nullptr);
+        CDorvane::ReleaseInstance();
+        fs::remove_all(dir);
+    }
+    // Reads a config blob with the two-call protocol the program uses.
+    std::vector<unsigned char> ReadConfig(E_DB_CONFIG_TYPE kind, bool* found = nullptr) {
+        int size = 0;
+        const bool ok = db->LoadUserConfigParamBlobInfo(kind, nullptr, size) != 0;
+        if (found) *found = ok;
+        if (!ok) return {};
+        std::vector<unsigned char> buf(static_cast<size_t>(size));
+        EXPECT_TRUE(db->LoadUserConfigParamBlobInfo(kind, buf.data(), size));
+        return buf;
+    }
+    std::vector<std::u16string> Names(E_DB_CONFIG_TYPE kind) {
+        std::list<_LayoutInfo> l;
+        db->LoadUserAllLayoutBlobInfo(kind, l);
+        std::vector<std::u16string> out;
+        for (auto& i : l) out.push_back(i.name.str());
+        return out;
+    }
+
+    fs::path dir;
+    CDorvane* db = nullptr;
+    std::vector<std::string> log;
+};
+
+TEST_F(DorvaneTest, ConfigBlobsRoundTripByKindWithTheSizeProtocol) {
+    ASSERT_TRUE(db->OpenDb(u"880011"));
+    bool found = true;
+    ReadConfig(DB_CONFIG_HOTKEYS, &found);
+    EXPECT_FALSE(found) << "absent blob must read as a zero result";
+
+    const std::vector<unsigned char> a = {1, 0, 0, 0, 0xFF, 0x00, 0x7F};
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_HOTKEYS, a.data(), static_cast<int>(a.size())));
+    EXPECT_EQ(ReadConfig(DB_CONFIG_HOTKEYS), a);
+
+    // Replacing keeps only the newest bytes, also when the new blob is shorter or empty.
+    const std::vector<unsigned char> b = {9};
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_HOTKEYS, b.data(), 1));
+    EXPECT_EQ(ReadConfig(DB_CONFIG_HOTKEYS), b);
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, 0));
+    ReadConfig(DB_CONFIG_VERSION, &found);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(ReadConfig(DB_CONFIG_VERSION).size(), 0u);
+
+    // Kinds are separate, and the data survives closing and reopening the file.
+    EXPECT_TRUE(db->CloseDb());
+    ASSERT_TRUE(db->OpenDb(u"880011"));
+    EXPECT_EQ(ReadConfig(DB_CONFIG_HOTKEYS), b);
+    EXPECT_TRUE(db->DelUserConfigParamBlobInfo(DB_CONFIG_HOTKEYS));
+    ReadConfig(DB_CONFIG_HOTKEYS, &found);
+    EXPECT_FALSE(found);
+}
+
+TEST_F(DorvaneTest, SecondCallNeverWritesPastTheCallersBuffer) {
+    ASSERT_TRUE(db->OpenDb(u"u1"));
+    std::vector<unsigned char> big(64, 0xAB);
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_OPTIONS, big.data(), 64));
+    // The caller sized its buffer for an older, smaller blob.
+    std::vector<unsigned char> buf(16 + 8, 0x11);
+    int size = 16;
+    EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_OPTIONS, buf.data(), size));
+    EXPECT_EQ(size, 64);
+    for (auto c : buf) EXPECT_EQ(c, 0x11);
+    EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_OPTIONS, big.data(), -1));
+    EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_OPTIONS, nullptr, 4));
+}
+
+TEST_F(DorvaneTest, NamedBlobsKeepTheirIntsAndStoredOrder) {
+    ASSERT_TRUE(db->OpenDb(u"u1"));
+    const unsigned char p1[] = {1, 2, 3}, p2[] = {4}, p3[] = {5, 6};
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面", 0, 1, p1, 3));
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"Page B", 1, 0, p2, 1));
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SCHEME, u"Page B", 7, 8, p3, 2));
+    EXPECT_EQ(Names(DB_CONFIG_LAYOUT), (std::vector<std::u16string>{u"最新页面", u"Page B"}));
+
+    int size = 0;
+    ASSERT_TRUE(db->LoadUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面", nullptr, size));
+    ASSERT_EQ(size, 3);
+    unsigned char got[3] = {};
+    ASSERT_TRUE(db->LoadUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面", got, size));
+    EXPECT_EQ(std::vector<unsigned char>(got, got + 3), std::vector<unsigned char>(p1, p1 + 3));
+    EXPECT_FALSE(db->LoadUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"page b", nullptr, size)) << "names are exact";
+
+    std::list<_LayoutInfo> schemes;
+    ASSERT_TRUE(db->LoadUserAllLayoutBlobInfo(DB_CONFIG_COLOR_SCHEME, schemes));
+    ASSERT_EQ(schemes.size(), 1u);
+    EXPECT_EQ(schemes.front().nIndex, 7);
+    EXPECT_EQ(schemes.front().nFlag, 8);
+
+    // Deleting then saving again moves a page to the end, as the page store does at exit.
+    ASSERT_TRUE(db->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面"));
+    EXPECT_FALSE(db->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面"));
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面", 0, 1, p1, 3));
+    EXPECT_EQ(Names(DB_CONFIG_LAYOUT), (std::vector<std::u16string>{u"Page B", u"最新页面"}));
+
+    // The page list is stored unchanged: order, index and flag; unlisted pages follow.
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"Extra", 5, 0, p2, 1));
+    std::list<_LayoutInfo> pages = {{u"最新页面", 3, 0}, {u"Page B", 4, 1}};
+    ASSERT_TRUE(db->SaveUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, pages));
+    std::list<_LayoutInfo> back;
+    ASSERT_TRUE(db->LoadUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, back));
+    ASSERT_EQ(back.size(), 3u);
+    auto it = back.begin();
+    EXPECT_EQ(it->name.str(), u"最新页面");
+    EXPECT_EQ(it->nIndex, 3);
+    ++it;
+    EXPECT_EQ(it->name.str(), u"Page B");
+    EXPECT_EQ(it->nFlag, 1);
+    ++it;
+    EXPECT_EQ(it->name.str(), u"Extra");
+    // Blobs are untouched by the list save.
+    ASSERT_TRUE(db->LoadUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面", nullptr, size));
+    EXPECT_EQ(size, 3);
+}
+
+TEST_F(DorvaneTest, EachUserHasHisOwnFileAndDeleteStartsAfresh) {
+    const unsigned char v[] = {9, 0, 0, 0};
+    ASSERT_TRUE(db->OpenDb(u"alice"));
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 4));
+    EXPECT_TRUE(fs::exists(dir / "UserData" / "alice" / "userconfig.db"));
+    ASSERT_TRUE(db->OpenDb(u"bob"));
+    bool found = true;
+    ReadConfig(DB_CONFIG_VERSION, &found);
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(db->OpenDb(u"alice"));
+    EXPECT_EQ(ReadConfig(DB_CONFIG_VERSION).size(), 4u);
+
+    // The login deletes an outdated database; the next reads find nothing and a save recreates it.
+    db->CloseDb();
+    ASSERT_TRUE(db->DelUserDb());
+    EXPECT_FALSE(fs::exists(dir / "UserData" / "alice" / "userconfig.db"));
+    ReadConfig(DB_CONFIG_VERSION, &found);
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 4));
+    EXPECT_TRUE(fs::exists(dir / "UserData" / "alice" / "userconfig.db"));
+}
+
+TEST_F(DorvaneTest, AccountNamesThatLeaveTheUserFolderAreRefused) {
+    for (const char16_t* bad : {u"", u".", u"..", u"../x", u"a/b", u"a\\b", u"..hidden"}) {
+        EXPECT_FALSE(db->OpenDb(bad)) << platform::Utf16ToUtf8(bad);
+        int size = 0;
+        EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, size));
+        const unsigned char v[] = {1};
+        EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 1));
+    }
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_TRUE(db->OpenDb(u"13800138000"));
+}
+
+TEST_F(DorvaneTest, CorruptUserFileIsRejectedAndLeftAsItIs) {
+    const auto path = dir / "UserData" / "u1" / "userconfig.db";
+    const std::string junk = "this is not a database, just some bytes that happen to sit here";
+    kvz3test::WriteFile(path, junk);
+    db->OpenDb(u"u1");
+    int size = 0;
+    EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, size));
+    const unsigned char v[] = {1};
+    EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 1));
+    EXPECT_EQ(kvz3test::ReadFile(path), junk);
+    EXPECT_FALSE(log.empty());
+}
+
+TEST_F(DorvaneTest, DefaultDatabaseIsReadOnlyAndOptional) {
+    int size = 0;
+    EXPECT_FALSE(db->LoadDefaultConfigParamBlobInfo(DB_CONFIG_FONTS, nullptr, size));
+    std::list<_LayoutInfo> l;
+    EXPECT_FALSE(db->LoadDefaultAllLayoutBlobInfo(DB_CONFIG_COLOR_SCHEME, l));
+
+    // A default database has the same format as a user's: build one and ship it.
+    const unsigned char fonts[] = {1, 2, 3, 4}, scheme[] = {7, 7};
+    ASSERT_TRUE(db->OpenDb(u"builder"));
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_FONTS, fonts, 4));
+    ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_COLOR_SCHEME, u"经典", 1, 0, scheme, 2));
+    db->CloseDb();
+    fs::create_directories(dir / "config");
+    fs::copy_file(dir / "UserData" / "builder" / "userconfig.db", dir / "config" / "defaultconfig.db");
+    CDorvane::ReleaseInstance();
+    db = CDorvane::GetInstance();
+    db->SetBaseDir(dir.string());
+
+    ASSERT_TRUE(db->LoadDefaultConfigParamBlobInfo(DB_CONFIG_FONTS, nullptr, size));
+    EXPECT_EQ(size, 4);
+    ASSERT_TRUE(db->LoadDefaultAllLayoutBlobInfo(DB_CONFIG_COLOR_SCHEME, l));
+    ASSERT_EQ(l.size(), 1u);
+    EXPECT_EQ(l.front().name.str(), u"经典");
+    EXPECT_EQ(l.front().nIndex, 1);
+    ASSERT_TRUE(db->LoadDefaultLayoutBlobInfo(DB_CONFIG_COLOR_SCHEME, u"经典", nullptr, size));
+    EXPECT_EQ(size, 2);
+    // No user is open: user calls find nothing.
+    EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_FONTS, nullptr, size));
+}
+
+}  // namespace

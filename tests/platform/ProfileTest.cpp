@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+#include "platform/Profile.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(Profile, MissingFileSectionOrKeyGivesTheDefault) {
+    TempDir dir;
+    const CString missing = dir.File("none.ini");
+    char16_t buf[260];
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"dflt  ", buf, 260, missing), 4u);  // trailing blanks trimmed
+    EXPECT_EQ(std::u16string(buf), u"dflt");
+    EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 42, missing), 42u);
+    EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(u"S", u"k", -3, missing)), -3);
+
+    const CString file = dir.File("a.ini");
+    WriteAll(dir.Utf8("a.ini"), "[Server]\r\nHost = 127.0.0.1\r\n");
+    EXPECT_EQ(GetPrivateProfileStringW(u"Other", u"Host", u"x", buf, 260, file), 1u);
+    EXPECT_EQ(GetPrivateProfileStringW(u"Server", u"Port", nullptr, buf, 260, file), 0u);
+    EXPECT_EQ(buf[0], 0);
+}
+
+TEST(Profile, NamesAreCaseInsensitiveAndValuesTrimmedAndUnquoted) {
+    TempDir dir;
+    WriteAll(dir.Utf8("b.ini"), "; comment\n[Version]\nversion =  3.1.2  \nQuoted=\"  a b \"\n\n[version2]\nx=1\n");
+    const CString file = dir.File("b.ini");
+    EXPECT_EQ(platform::ProfileString(file, u"VERSION", u"VERSION").str(), u"3.1.2");
+    EXPECT_EQ(platform::ProfileString(file, u"version", u"quoted").str(), u"  a b ");
+}
+
+TEST(Profile, BufferKeepsSizeMinusOneCharacters) {
+    TempDir dir;
+    const CString file = dir.File("c.ini");
+    const std::u16string longValue(300, u'黄');
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"k", longValue.c_str(), file));
+    char16_t buf[260];
+    EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"", buf, 260, file), 259u);
+    EXPECT_EQ(std::u16string(buf), longValue.substr(0, 259));
+    EXPECT_EQ(platform::ProfileString(file, u"S", u"k").GetLength(), 300);
+}
+
+TEST(Profile, ValuesWithEqualsAndSpacesRoundTripAndWritesKeepTheRest) {
+    TempDir dir;
+    WriteAll(dir.Utf8("d.ini"), "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    const CString file = dir.File("d.ini");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"url", u"http://h/p?a=1&b=2 c", file));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"9", file));  // same key, other case
+    ASSERT_TRUE(WritePrivateProfileStringW(u"新", u"名", u"黄金", file));
+    EXPECT_EQ(platform::ProfileString(file, u"A", u"url").str(), u"http://h/p?a=1&b=2 c");
+    EXPECT_EQ(platform::ProfileInt(file, u"A", u"x", 0), 9);
+    EXPECT_EQ(platform::ProfileString(file, u"新", u"名").str(), u"黄金");
+    const std::string text = ReadAll(dir.Utf8("d.ini"));
+    EXPECT_NE(text.find("; keep me"), std::string::npos);
+    EXPECT_NE(text.find("y=2"), std::string::npos);
+    EXPECT_EQ(text.find("x=1"), std::string::npos);
+
+    // Deleting a key, then a section.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"A", u"url", nullptr, file));
+    EXPECT_EQ(platform::ProfileString(file, u"A", u"url", u"gone").str(), u"gone");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"B", nullptr, nullptr, file));
+    EXPECT_EQ(platform::ProfileInt(file, u"B", u"y", -1), -1);
+}
+
+TEST(Profile, ListsSectionsAndKeysDoubleNulTerminated) {
+    TempDir dir;
+    WriteAll(dir.Utf8("e.ini"), "[One]\na=1\nb=2\n[Two]\n");
+    const CString file = dir.File("e.ini");
+    char16_t buf[64];
+    const DWORD n = GetPrivateProfileSectionNamesW(buf, 64, file);
+    EXPECT_EQ(std::u16string(buf, n), std::u16string(u"One\0Two\0", 8));
+    EXPECT_EQ(buf[n], 0);
+    const DWORD k = GetPrivateProfileStringW(u"one", nullptr, u"", buf, 64, file);
+    EXPECT_EQ(std::u16string(buf, k), std::u16string(u"a\0b\0", 4));
+    const DWORD s = GetPrivateProfileSectionW(u"One", buf, 64, file);
+    EXPECT_EQ(std::u16string(buf, s), std::u16string(u"a=1\0b=2\0", 8));
+    // A list that does not fit is cut and returns size - 2.
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(buf, 5, file), 3u);
+}
+
+TEST(Profile, IntegersParseLikeWindows) {
+    TempDir dir;
+    WriteAll(dir.Utf8("f.ini"), "[N]\na=12abc\nb=-5\nc=0x1F\nd=abc\ne=\n");
+    const CString file = dir.File("f.ini");
+    struct Case {
+        const char16_t* key;
+        int expected;
+    } cases[] = {{u"a", 12}, {u"b", -5}, {u"c", 31}, {u"d", 0}, {u"e", 0}, {u"zz", 7}};
+    for (const auto& c : cases) EXPECT_EQ(static_cast<int>(GetPrivateProfileIntW(u"N", c.key, 7, file)), c.expected) << CStringA(c.key).str();
+}
+
+TEST(Profile, Utf16FilesAreReadAndWrittenBack) {
+    TempDir dir;
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : std::u16string(u"[S]\r\nk=价格\r\n")) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+    }
+    WriteAll(dir.Utf8("g.ini"), bytes);
+    const CString file = dir.File("g.ini");
+    EXPECT_EQ(platform::ProfileString(file, u"S", u"k").str(), u"价格");
+    ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"m", u"v", file));
+    const std::string after = ReadAll(dir.Utf8("g.ini"));
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after.substr(0, 2), "\xFF\xFE");
+    EXPECT_EQ(platform::ProfileString(file, u"S", u"k").str(), u"价格");
+}
+
+}  // namespace
