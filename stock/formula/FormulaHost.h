@@ -1,0 +1,48 @@
+// What the formula engine needs from its neighbours (language texts, interface language, the
+// period table of the settings, program folder and user, prompts, trace log), as one small
+// interface. The program installs its own; tests and tools use the default one.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/CString.h"
+
+// Answers of the import clash question.
+enum class FormulaClashAnswer { Overwrite, OverwriteAll, Skip, SkipAll };
+
+class IFormulaHost {
+public:
+    virtual ~IFormulaHost() = default;
+    // Text of a language-library id in the current interface language.
+    virtual CString LoadText(int id);
+    // 0 simplified Chinese, 1 traditional Chinese, 2 English, 3 Vietnamese.
+    virtual int GetLangType() { return 0; }
+    // The 16 period codes of the settings' period slots (per-period parameters).
+    virtual std::array<int, 16> GetPeriodSlots();
+    // Program folder with a trailing "/".
+    virtual CString GetAppDir() { return CString(); }
+    virtual CString GetUserName() { return CString(); }
+    virtual bool AskYesNo(const CString& text) { return false; }
+    virtual void ShowMessage(const CString& text) {}
+    virtual FormulaClashAnswer AskImportClash(const CString& name) { return FormulaClashAnswer::SkipAll; }
+    // Trace log line (level as the trace logger's).
+    virtual void WriteLog(int level, const CString& text);
+};
+
+// The process-wide host; never null. SetFormulaHost(nullptr) restores the default.
+IFormulaHost& FormulaHost();
+void SetFormulaHost(IFormulaHost* host);
+
+// Built-in texts of the ids the engine uses, simplified Chinese or English (lang >= 2).
+CString DefaultFormulaText(int id, int langType);
+
+// Formula time-zone offset in hours; applied only within -15..15.
+int GetFormulaTimeZone();
+void SetFormulaTimeZone(int hours);
+
+// Calendar fields of a bar time in the formula time zone.
+struct FormulaTimeParts {
+    int second, minute, hour, day, month, year, weekday, yearDay;
+};
+FormulaTimeParts SplitBarTime(std::int32_t time);

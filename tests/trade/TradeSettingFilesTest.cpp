@@ -1,0 +1,97 @@
+// TradeSetting.ini and OrderInfo.ini in the account's folder.
+#include <fstream>
+
+#include "TempDir.h"
+#include "TradeFixture.h"
+#include "platform/Profile.h"
+
+class TradeSettingFilesTest : public TradeStoreTest {
+protected:
+    void SetUp() override {
+        TradeStoreTest::SetUp();
+        appDir = CString(dir.path().string() + "/");
+        account = u"80012345";
+    }
+    std::string UserFile(const char* name) const { return dir.path().string() + "/UserData/80012345/" + name; }
+    void Write(const char* name, const std::string& text) const {
+        std::filesystem::create_directories(dir.path() / "UserData" / "80012345");
+        std::ofstream(UserFile(name)) << text;
+    }
+    TempDir dir;
+};
+
+TEST_F(TradeSettingFilesTest, SettingsRoundTrip) {
+    EXPECT_FALSE(store.LoadTradeSetting());  // no file yet: all zero
+    EXPECT_EQ(store.m_TradeSetting.TradeMode, 0);
+
+    store.m_TradeSetting = TradeSettingBlock{2, 1, true, 0.5, 1.25, 1.0};
+    store.SaveTradeSetting();
+    CTradeData other(&symbols);
+    ASSERT_TRUE(other.LoadTradeSetting());
+    const TradeSettingBlock& b = other.m_TradeSetting;
+    EXPECT_EQ(b.TradeMode, 2);
+    EXPECT_EQ(b.CloseMode, 1);
+    EXPECT_TRUE(b.IsConstVol);
+    EXPECT_DOUBLE_EQ(b.ConstVol, 0.5);
+    EXPECT_DOUBLE_EQ(b.LastVol, 1.25);
+    EXPECT_EQ(b.Stored, 0);  // not kept in the file
+    const CString file(UserFile("TradeSetting.ini"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"1.25"));
+}
+
+TEST_F(TradeSettingFilesTest, DamagedOrPartialFilesLoadDefaults) {
+    Write("TradeSetting.ini", "[TradeSet]\nTradeMode=1\n[VOLSet]\nConstVol=abc\nLastVol=0.3x\n");
+    ASSERT_TRUE(store.LoadTradeSetting());
+    EXPECT_EQ(store.m_TradeSetting.TradeMode, 1);
+    EXPECT_EQ(store.m_TradeSetting.ConstVol, 0.0);
+    EXPECT_DOUBLE_EQ(store.m_TradeSetting.LastVol, 0.3);
+
+    Write("TradeSetting.ini", "[TradeSet]\nTradeMode=2\n");
+    ASSERT_TRUE(store.LoadTradeSetting());
+    store.SaveTradeSetting();
+    const CString file(UserFile("TradeSetting.ini"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"IsConstVol"), CString(u"0"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"ConstVol"), CString(u"0.00"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"0.00"));
+}
+
+TEST_F(TradeSettingFilesTest, OrderInfoDigitsPipsAndLots) {
+    int digit = 7, pips = 7;
+    EXPECT_FALSE(LoadSymbolOrderInfo(u"101", digit, pips));
+    EXPECT_EQ(digit, 7);  // no file: untouched
+
+    KVZ3_DATA_SYMBOL s = Symbol(1, "101", u"XAUUSD", 2);
+    s.LargePipsRatio = 100;
+    SaveSymbolOrderInfo(s);
+    EXPECT_TRUE(LoadSymbolOrderInfo(u"101", digit, pips));
+    EXPECT_EQ(digit, 2);
+    EXPECT_EQ(pips, 100);
+
+    Write("OrderInfo.ini", "[EURUSD]\nDigit=3\n");
+    EXPECT_FALSE(LoadSymbolOrderInfo(u"EURUSD", digit, pips));
+    EXPECT_EQ(digit, 3);
+    EXPECT_EQ(pips, -1);
+
+    SaveOrderLots(0.1, u"EURUSD");
+    SaveOrderLots(2, u"");  // no section: nothing written
+    EXPECT_EQ(platform::ProfileString(CString(UserFile("OrderInfo.ini")), u"EURUSD", u"Hands"), CString(u"0.10"));
+
+    // A product the gateway does not list takes the kept digits and point ratio.
+    Write("OrderInfo.ini", "[NZDCAD]\nDigit=4\nPips=10\n");
+    ProductTradeInfo info;
+    ASSERT_TRUE(store.CheckTradeSymbol(info, nullptr, "NZDCAD"));
+    EXPECT_EQ(info.decimals, 4);
+    EXPECT_EQ(info.pointRatio, 10);
+}
+
+TEST_F(TradeSettingFilesTest, AccountThatWouldLeaveTheUserFolderIsRefused) {
+    for (const char16_t* bad : {u"../evil", u"a/b", u"..", u""}) {
+        account = bad;
+        store.m_TradeSetting.TradeMode = 1;
+        store.SaveTradeSetting();
+        EXPECT_FALSE(store.LoadTradeSetting());
+        EXPECT_TRUE(TradeUserFilePath(u"TradeSetting.ini").IsEmpty());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "evil"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "UserData" / "TradeSetting.ini"));
+}
