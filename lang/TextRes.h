@@ -5,6 +5,12 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+// Menus are served once the platform layer offers them.
+#if __has_include("platform/Menu.h")
+#include "platform/Menu.h"
+#define KVZ3_LANG_HAS_MENUS 1
+#endif
+
 #define LANG_API __attribute__((visibility("default")))
 
 // Language codes stored by CTextRes.

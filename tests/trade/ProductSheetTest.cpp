@@ -2,6 +2,7 @@
 #include <json/json.h>
 
 #include "TradeFixture.h"
+#include "lang/TextRes.h"
 
 class ProductSheetTest : public TradeStoreTest {
 protected:
@@ -145,4 +146,14 @@ TEST_F(ProductSheetTest, StatusTextsAndMissingProduct) {
     ASSERT_NE(buf, nullptr);
     EXPECT_EQ(buf[len - 1], '\n');  // the styled text's own end; no terminator added
     delete[] buf;
+}
+
+TEST_F(ProductSheetTest, TextsComeFromTheLanguageLibraryWhenNoHookIsSet) {
+    GetTradeServices().loadText = nullptr;
+    AddDict(Id("101"), u"XAUUSD", 2);
+    AddSymbol(Symbol(9, "101", u"XAUUSD", 2));
+    Json::Value v = Sheet(Id("101"));
+    const CString expected = CTextRes::GetInstance()->LoadStringW(13792, 1);
+    ASSERT_FALSE(expected.IsEmpty());
+    EXPECT_EQ(v["tradeStatus"].asString(), platform::Utf16ToUtf8(expected.view()));
 }

@@ -1,6 +1,7 @@
 #include "Gold/GoldTrader/TradeServices.h"
 
 #include "core/TraceLog.h"
+#include "lang/TextRes.h"
 #include "platform/AppDir.h"
 
 TradeServices& GetTradeServices() {
@@ -32,8 +33,10 @@ CString SilverCode() { return S().silverCode ? S().silverCode() : CString(); }
 CString Account() { return S().account ? S().account() : CString(); }
 bool IsDemo() { return S().isDemo && S().isDemo(); }
 CString AppDir() { return S().appDir ? S().appDir() : GetAppDir(); }
-CString LoadText(int textId) { return S().loadText ? S().loadText(textId) : CString(); }
-int LangType() { return S().langType ? S().langType() : 0; }
+CString LoadText(int textId) {
+    return S().loadText ? S().loadText(textId) : CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(textId), 1);
+}
+int LangType() { return S().langType ? S().langType() : CTextRes::GetInstance()->GetLangType(); }
 int UserTimeZone() { return S().userTimeZone ? S().userTimeZone() : 0; }
 bool Post(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp) { return S().postMessage && S().postMessage(wnd, msg, wp, lp); }
 void NotifyTradeChanged(int kind, LPARAM lp) {

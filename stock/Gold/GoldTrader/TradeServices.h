@@ -2,7 +2,9 @@
 // the trade-server clock, the client configuration, the language library, the window messages
 // and the trace log. The store must not depend on those layers (they depend on it), so each
 // service is a hook that the owning layer installs at start-up. An unset hook answers as if the
-// service had nothing: no dictionary entry, no quote, clock 0, configuration defaults.
+// service had nothing: no dictionary entry, no quote, clock 0, configuration defaults; texts and
+// the language come from the language library, the log goes to the trace log and the program
+// folder is GetAppDir() unless a hook says otherwise.
 #pragma once
 
 #include <cstdint>
