@@ -248,6 +248,13 @@ def table_row(h, header, cells, where, line, hint, idintro=False):
             break
         head = header[ci]
         ids = [int(x) for x in re.findall(r'^\s*(\d{4,5})\s*$', cell)]
+        if not ids and ('text' in head or 'label' in head) and not cell.startswith('text'):
+            # "7615 with its blanks removed", "19828 followed by", "13988, 19836"
+            lead = re.match(r'\s*((?:\d{4,5})(?:\s*,\s*\d{4,5})*)(?:\s*$|\s+with its blanks removed|\s+followed by)', cell)
+            for x in re.findall(r'\d{4,5}', lead.group(1)) if lead else []:
+                if in_run(int(x)):
+                    h.mention(int(x), where, line)
+            continue
         if not ids:
             continue
         n = ids[0]
@@ -446,6 +453,33 @@ def formula_function_groups(h, path):
         print(f'  formula table: last text {base + 4 * (n - 1)}, documents say {last.group(2)}')
 
 
+def code_groups(h, path):
+    """Result codes whose text id is computed, "code × 4 + base", with the English wording listed as
+    '2-3 "text"; 4 "text"; 5-11, 25-33 "text"; ...' after the table."""
+    lines = open(path, encoding='utf-8').read().split('\n')
+    for i, line in enumerate(lines):
+        m = re.search(r'\| ([\d\- and]+) \| code × 4 \+ (\d+) \|', line)
+        if not m:
+            continue
+        base = int(m.group(2))
+        allowed = set()
+        for a, b in re.findall(r'(\d+)-(\d+)', m.group(1)):
+            allowed.update(range(int(a), int(b) + 1))
+        listing = next((lines[j + 1] for j in range(i, min(i + 20, len(lines) - 1))
+                        if lines[j].startswith('English texts of the computed ids')), '')
+        for codes, text in re.findall(r'([\d\-, ]+) "((?:[^"\\]|\\.)*)"', listing):
+            for part in codes.split(','):
+                part = part.strip()
+                if not part:
+                    continue
+                a, _, b = part.partition('-')
+                for code in range(int(a), int(b or a) + 1):
+                    if code in allowed:
+                        sid = code * 4 + base
+                        h.mention(sid, f'{os.path.basename(path)}:{i + 1}', f'{sid} result code {code}')
+                        h.word(sid, 'en', text)
+
+
 def opencc(texts):
     if not texts:
         return []
@@ -496,6 +530,7 @@ def main():
     for f in files:
         harvest_file(h, f)
         formula_function_groups(h, f)
+        code_groups(h, f)
 
     rows, comments = read_rows(args.catalogue)
     conflicts = []
