@@ -1,0 +1,408 @@
+// Text output of CDC: TextOut, ExtTextOut, DrawText and the text measurements.
+#include <QFontMetrics>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/Dc.h"
+#include "platform/qt/DcImpl.h"
+#include "platform/qt/DcPaint.h"
+
+using namespace platform::gdi;
+
+namespace {
+
+QFont FontOf(const DcImpl& d) {
+    auto f = std::static_pointer_cast<FontData>(d.st.font);
+    QFont font = f ? f->font : QFont();
+    if (d.st.charExtra != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, d.st.charExtra);
+    return font;
+}
+
+int Escapement(const DcImpl& d) {
+    auto f = std::static_pointer_cast<FontData>(d.st.font);
+    return f ? f->lf.lfEscapement : 0;
+}
+
+QString Q(LPCWSTR text, int count) {
+    if (!text) return {};
+    if (count < 0) {
+        count = 0;
+        while (text[count]) ++count;
+    }
+    return QString::fromUtf16(text, count);
+}
+
+int Advance(const QFontMetrics& fm, const QString& s) { return s.isEmpty() ? 0 : fm.horizontalAdvance(s); }
+
+QColor Color(COLORREF c) { return ToQColor(c); }
+
+// Draws a run with its cell top-left at (x, y) (logical); fills the cell when opaque.
+void DrawRun(DcImpl& d, const QFont& font, int x, int y, const QString& s, bool opaqueCell) {
+    const QFontMetrics fm(font);
+    const int w = Advance(fm, s);
+    const int esc = Escapement(d);
+    const COLORREF text = d.st.textColor;
+    const COLORREF bk = d.st.bkColor;
+    WithPainter(d, [&](QPainter& p) {
+        if (esc != 0) {
+            p.translate(x, y);
+            p.rotate(-esc / 10.0);
+            p.translate(-x, -y);
+        }
+        if (opaqueCell) p.fillRect(QRect(x, y, w, fm.height()), Color(bk));
+        p.setFont(font);
+        p.setPen(Color(text));
+        p.drawText(QPoint(x, y + fm.ascent()), s);
+    });
+}
+
+// One laid-out line of DrawText: its text and where it ends in the source (for uiLengthDrawn).
+struct Line {
+    QString text;
+    int sourceEnd = 0;
+};
+
+bool IsCjk(QChar c) {
+    const ushort u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF) || (u >= 0x3000 && u <= 0x303F);
+}
+
+// Removes mnemonic ampersands, keeping a map from output to source positions.
+QString StripPrefix(const QString& in, UINT fmt, QVector<int>& srcIndex) {
+    QString out;
+    srcIndex.clear();
+    const bool strip = !(fmt & DT_NOPREFIX);
+    for (int i = 0; i < in.size(); ++i) {
+        if (strip && in[i] == '&') {
+            if (i + 1 < in.size() && in[i + 1] == '&') ++i;
+            else continue;
+        }
+        out += in[i];
+        srcIndex << i;
+    }
+    srcIndex << in.size();
+    return out;
+}
+
+QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt) {
+    if (width <= 0 || Advance(fm, s) <= width) return s;
+    const QString dots = QStringLiteral("...");
+    if (fmt & DT_PATH_ELLIPSIS) {
+        const int cut = std::max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
+        if (cut > 0) {
+            const QString tail = s.mid(cut);
+            QString head = s.left(cut);
+            while (!head.isEmpty() && Advance(fm, head + dots + tail) > width) head.chop(1);
+            if (!head.isEmpty() || Advance(fm, dots + tail) <= width) return head + dots + tail;
+            // Fall through: even the last component does not fit.
+        }
+    }
+    QString head = s;
+    while (!head.isEmpty() && Advance(fm, head + dots) > width) head.chop(1);
+    return head + dots;
+}
+
+// Breaks text into lines for DrawText. Spaces at a break are consumed; a word longer than the
+// line is broken by character only with DT_EDITCONTROL (otherwise it overflows, as GDI does).
+QVector<Line> Layout(const QFontMetrics& fm, const QString& text, int width, UINT fmt) {
+    QVector<Line> lines;
+    const bool single = fmt & DT_SINGLELINE;
+    const bool wrap = (fmt & DT_WORDBREAK) && !single;
+    int pos = 0;
+    const int n = text.size();
+    while (pos <= n) {
+        // One paragraph up to a line break.
+        int end = pos;
+        if (single) {
+            end = n;
+        } else {
+            while (end < n && text[end] != '\n' && text[end] != '\r') ++end;
+        }
+        QString para = text.mid(pos, end - pos);
+        if (single) para.remove('\r').remove('\n');
+        int next = end;
+        if (!single && end < n) {
+            next = end + 1;
+            if (text[end] == '\r' && next < n && text[next] == '\n') ++next;
+        }
+        if (!wrap || Advance(fm, para) <= width) {
+            lines.push_back({para, single ? n : next});
+        } else {
+            int start = 0;
+            while (start < para.size()) {
+                // Longest prefix that fits, preferring to break after a space or around CJK.
+                int fit = start, lastBreak = -1, used = 0;
+                for (int i = start; i < para.size(); ++i) {
+                    used += fm.horizontalAdvance(para[i]);
+                    if (used > width) break;
+                    fit = i + 1;
+                    if (para[i].isSpace() || IsCjk(para[i]) || (i + 1 < para.size() && IsCjk(para[i + 1]))) lastBreak = i + 1;
+                }
+                int cut;
+                if (fit >= para.size()) {
+                    cut = para.size();
+                } else if (lastBreak > start) {
+                    cut = lastBreak;
+                } else if (fmt & DT_EDITCONTROL) {
+                    cut = std::max(fit, start + 1);
+                } else {
+                    // The word does not fit: it overflows to its end.
+                    cut = fit;
+                    while (cut < para.size() && !para[cut].isSpace()) ++cut;
+                    if (cut == start) cut = start + 1;
+                }
+                int skip = cut;
+                while (skip < para.size() && para[skip] == ' ') ++skip;
+                QString t = para.mid(start, cut - start);
+                while (t.endsWith(' ')) t.chop(1);
+                const bool last = skip >= para.size();
+                lines.push_back({t, last ? next : pos + skip});
+                start = skip;
+            }
+            if (para.isEmpty()) lines.push_back({QString(), next});
+        }
+        if (single || end >= n) break;
+        pos = next;
+        if (pos == n) break;  // a trailing break ends the text without an empty line
+    }
+    return lines;
+}
+
+int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAMS* params) {
+    auto& d = dc.Impl();
+    if (!rc) return 0;
+    const QFont font = FontOf(d);
+    const QFontMetrics fm(font);
+    const int lineHeight = fm.height() + ((fmt & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
+
+    QString text = raw;
+    if (fmt & DT_EXPANDTABS) text.replace('\t', QString(8, ' '));
+    QVector<int> srcIndex;
+    const QString shown = (fmt & DT_PREFIXONLY) ? QString() : StripPrefix(text, fmt, srcIndex);
+    if (srcIndex.isEmpty()) srcIndex << 0;
+
+    const int left = rc->left + (params ? params->iLeftMargin : 0);
+    const int right = rc->right - (params ? params->iRightMargin : 0);
+    const int width = right - left;
+    QVector<Line> lines = Layout(fm, shown, width, fmt);
+    const bool ellipsis = fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
+
+    if (fmt & DT_CALCRECT) {
+        int maxW = 0;
+        for (const Line& l : lines) maxW = std::max(maxW, Advance(fm, ellipsis ? Elide(fm, l.text, width, fmt) : l.text));
+        if (ellipsis && maxW > width) maxW = width;
+        const int h = static_cast<int>(lines.size()) * lineHeight;
+        rc->right = left + maxW + (params ? params->iRightMargin : 0);
+        rc->bottom = rc->top + h;
+        if (params) params->uiLengthDrawn = static_cast<UINT>(raw.size());
+        return h;
+    }
+
+    const int total = static_cast<int>(lines.size()) * lineHeight;
+    int y = rc->top;
+    if (fmt & DT_SINGLELINE) {
+        if (fmt & DT_VCENTER) y = rc->top + (rc->bottom - rc->top - lineHeight) / 2;
+        else if (fmt & DT_BOTTOM) y = rc->bottom - lineHeight;
+    }
+
+    // With DT_EDITCONTROL a partly visible last line is not shown.
+    int shownLines = static_cast<int>(lines.size());
+    if ((fmt & DT_EDITCONTROL) && !(fmt & DT_SINGLELINE)) {
+        const int fit = std::max(0, (rc->bottom - y) / std::max(1, lineHeight));
+        shownLines = std::min(shownLines, fit);
+    }
+
+    const QRect clipRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
+    const bool clip = !(fmt & DT_NOCLIP);
+    const COLORREF textColor = d.st.textColor, bk = d.st.bkColor;
+    const bool opaque = d.st.bkMode == OPAQUE;
+    WithPainter(d, [&](QPainter& p) {
+        if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
+        p.setFont(font);
+        int ly = y;
+        for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
+            const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt) : lines[i].text;
+            const int w = Advance(fm, s);
+            int x = left;
+            if (fmt & DT_CENTER) x = left + (width - w) / 2;
+            else if (fmt & DT_RIGHT) x = right - w;
+            if (opaque && !s.isEmpty()) p.fillRect(QRect(x, ly, w, lineHeight), Color(bk));
+            p.setPen(Color(textColor));
+            p.drawText(QPoint(x, ly + fm.ascent()), s);
+        }
+    });
+
+    if (params) {
+        const int endShown = shownLines > 0 ? lines[shownLines - 1].sourceEnd : 0;
+        const int src = srcIndex[std::clamp(endShown, 0, static_cast<int>(srcIndex.size()) - 1)];
+        params->uiLengthDrawn = static_cast<UINT>(shownLines == static_cast<int>(lines.size()) ? raw.size() : src);
+    }
+    if (fmt & DT_SINGLELINE) {
+        if (fmt & (DT_VCENTER | DT_BOTTOM)) return y - rc->top + lineHeight;
+    }
+    return total;
+}
+
+}  // namespace
+
+BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count) {
+    return ExtTextOut(x, y, 0, nullptr, text, static_cast<UINT>(std::max(0, count)), nullptr);
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT count, const INT* dx) {
+    auto& d = *impl_;
+    if (!d.valid) return FALSE;
+    if ((options & ETO_OPAQUE) && rc) {
+        BrushData b;
+        b.color = d.st.bkColor;
+        FillArea(d, QRegion(QRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top).normalized()), b, false);
+    }
+    const QString s = text && count ? QString::fromUtf16(text, static_cast<qsizetype>(count)) : QString();
+    if (s.isEmpty()) return TRUE;
+    const QFont font = FontOf(d);
+    const QFontMetrics fm(font);
+    const UINT align = d.st.textAlign;
+    const bool updateCp = align & TA_UPDATECP;
+    if (updateCp) {
+        x = d.st.curPos.x();
+        y = d.st.curPos.y();
+    }
+    int w = Advance(fm, s);
+    if (dx) {
+        w = 0;
+        for (UINT i = 0; i < count; ++i) w += dx[i];
+    }
+    int left = x;
+    switch (align & TA_CENTER) {
+    case TA_RIGHT: left = x - w; break;
+    case TA_CENTER: left = x - w / 2; break;
+    default: break;
+    }
+    int top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE) top = y - fm.ascent();
+    else if (align & TA_BOTTOM) top = y - fm.height();
+    const bool opaqueCell = d.st.bkMode == OPAQUE && !(options & ETO_OPAQUE);
+    if (options & ETO_CLIPPED && rc) SaveDC(), IntersectClipRect(rc);
+    if (dx) {
+        int cx = left;
+        for (UINT i = 0; i < count; ++i) {
+            DrawRun(d, font, cx, top, s.mid(static_cast<qsizetype>(i), 1), opaqueCell);
+            cx += dx[i];
+        }
+    } else {
+        DrawRun(d, font, left, top, s, opaqueCell);
+    }
+    if (options & ETO_CLIPPED && rc) RestoreDC(-1);
+    if (updateCp) {
+        if ((align & TA_CENTER) == TA_LEFT) d.st.curPos.setX(x + w);
+        else if ((align & TA_CENTER) == TA_RIGHT) d.st.curPos.setX(x - w);
+    }
+    return TRUE;
+}
+
+int CDC::DrawText(LPCWSTR text, int count, LPRECT rc, UINT format) {
+    if (!impl_->valid && !(format & DT_CALCRECT)) return 0;
+    return DrawTextImpl(*this, Q(text, count), rc, format, nullptr);
+}
+
+int CDC::DrawTextEx(LPWSTR text, int count, LPRECT rc, UINT format, LPDRAWTEXTPARAMS params) {
+    if (!impl_->valid && !(format & DT_CALCRECT)) return 0;
+    return DrawTextImpl(*this, Q(text, count), rc, format, params);
+}
+
+int CDC::DrawTextEx(const CString& text, LPRECT rc, UINT format, LPDRAWTEXTPARAMS params) {
+    if (!impl_->valid && !(format & DT_CALCRECT)) return 0;
+    return DrawTextImpl(*this, Q(text.GetString(), text.GetLength()), rc, format, params);
+}
+
+CSize CDC::GetTextExtent(LPCWSTR text, int count) const {
+    const QFontMetrics fm(FontOf(*impl_));
+    return CSize(Advance(fm, Q(text, count)), fm.height());
+}
+
+BOOL CDC::GetTextExtentPoint32(LPCWSTR text, int count, LPSIZE size) const {
+    if (!size) return FALSE;
+    const CSize s = GetTextExtent(text, count);
+    size->cx = s.cx;
+    size->cy = s.cy;
+    return TRUE;
+}
+
+BOOL CDC::GetTextExtentExPoint(LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size) const {
+    const QFontMetrics fm(FontOf(*impl_));
+    const QString s = Q(text, count);
+    int fitCount = 0;
+    for (int i = 0; i < s.size(); ++i) {
+        const int w = Advance(fm, s.left(i + 1));
+        if (dx) dx[i] = w;
+        if (w <= maxExtent) fitCount = i + 1;
+    }
+    if (fit) *fit = fitCount;
+    if (size) {
+        size->cx = Advance(fm, s);
+        size->cy = fm.height();
+    }
+    return TRUE;
+}
+
+BOOL CDC::GetTextMetrics(LPTEXTMETRIC tm) const {
+    if (!tm) return FALSE;
+    const QFont font = FontOf(*impl_);
+    const QFontMetrics fm(font);
+    auto f = std::static_pointer_cast<FontData>(impl_->st.font);
+    *tm = TEXTMETRICW{};
+    tm->tmAscent = fm.ascent();
+    tm->tmDescent = fm.descent();
+    tm->tmHeight = fm.ascent() + fm.descent();
+    tm->tmInternalLeading = std::max(0, tm->tmHeight - font.pixelSize());
+    tm->tmExternalLeading = std::max(0, fm.leading());
+    tm->tmAveCharWidth = fm.averageCharWidth();
+    tm->tmMaxCharWidth = fm.maxWidth();
+    tm->tmWeight = f ? (f->lf.lfWeight ? f->lf.lfWeight : FW_NORMAL) : FW_NORMAL;
+    tm->tmDigitizedAspectX = tm->tmDigitizedAspectY = 96;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFFFC;
+    tm->tmDefaultChar = 0x1F;
+    tm->tmBreakChar = 0x20;
+    tm->tmItalic = font.italic();
+    tm->tmUnderlined = font.underline();
+    tm->tmStruckOut = font.strikeOut();
+    tm->tmPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    tm->tmCharSet = f ? f->lf.lfCharSet : DEFAULT_CHARSET;
+    return TRUE;
+}
+
+BOOL CDC::GetCharWidth(UINT first, UINT last, LPINT widths) const {
+    if (!widths || last < first || last - first > 0x10000) return FALSE;
+    const QFontMetrics fm(FontOf(*impl_));
+    for (UINT c = first; c <= last; ++c) widths[c - first] = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    return TRUE;
+}
+
+int CDC::GetTextFace(int count, LPWSTR face) const {
+    auto f = std::static_pointer_cast<FontData>(impl_->st.font);
+    if (!f) return 0;
+    int n = 0;
+    while (n < LF_FACESIZE && f->lf.lfFaceName[n]) ++n;
+    if (!face || count <= 0) return n + 1;
+    const int copy = std::min(n, count - 1);
+    for (int i = 0; i < copy; ++i) face[i] = f->lf.lfFaceName[i];
+    face[copy] = 0;
+    return copy;
+}
+
+int DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rc, UINT format) {
+    CDC* dc = CDC::FromHandle(h);
+    return dc ? dc->DrawText(text, count, rc, format) : 0;
+}
+
+BOOL TextOutW(HDC h, int x, int y, LPCWSTR text, int count) {
+    CDC* dc = CDC::FromHandle(h);
+    return dc ? dc->TextOut(x, y, text, count) : FALSE;
+}
+
+BOOL GetTextExtentPoint32W(HDC h, LPCWSTR text, int count, LPSIZE size) {
+    CDC* dc = CDC::FromHandle(h);
+    return dc ? dc->GetTextExtentPoint32(text, count, size) : FALSE;
+}

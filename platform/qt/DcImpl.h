@@ -1,0 +1,61 @@
+// The state behind a CDC. Internal to the platform layer.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <QRegion>
+#include <optional>
+#include <vector>
+
+#include "platform/qt/GdiData.h"
+
+namespace platform::gdi {
+
+// Everything SaveDC keeps.
+struct DcState {
+    DataPtr pen, brush, font, bitmap;
+    HGDIOBJ hPen = nullptr, hBrush = nullptr, hFont = nullptr, hBitmap = nullptr;
+    COLORREF textColor = 0x000000;
+    COLORREF bkColor = 0xFFFFFF;
+    COLORREF dcBrushColor = 0xFFFFFF;
+    COLORREF dcPenColor = 0x000000;
+    int bkMode = OPAQUE;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    int charExtra = 0;
+    int rop2 = R2_COPYPEN;
+    int stretchMode = BLACKONWHITE;
+    int mapMode = MM_TEXT;
+    int polyFill = ALTERNATE;
+    int arcDir = AD_COUNTERCLOCKWISE;
+    QPoint viewportOrg;  // device units
+    QPoint windowOrg;    // logical units
+    QPoint curPos;       // logical
+    std::optional<QRegion> clip;  // device coordinates; none = no clip of its own
+};
+
+struct DcImpl {
+    DcState st;
+    std::vector<DcState> saved;
+    // Window DC: external image, device origin inside it, base clip (device coords).
+    QImage* external = nullptr;
+    QPoint deviceOffset;
+    QRegion baseClip;  // empty = whole image
+    bool memoryDc = false;
+    bool valid = false;
+
+    // The image drawn on, or null.
+    QImage* Target() const;
+    // Logical -> image pixel coordinates.
+    QPoint ToImage(int x, int y) const {
+        return QPoint(x - st.windowOrg.x() + st.viewportOrg.x() + deviceOffset.x(),
+                      y - st.windowOrg.y() + st.viewportOrg.y() + deviceOffset.y());
+    }
+    QPoint LogicalToDevice(int x, int y) const {
+        return QPoint(x - st.windowOrg.x() + st.viewportOrg.x(), y - st.windowOrg.y() + st.viewportOrg.y());
+    }
+    // Effective clip in image coordinates, intersected with the image bounds.
+    QRegion EffectiveClip() const;
+};
+
+}  // namespace platform::gdi

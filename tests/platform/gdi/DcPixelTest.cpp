@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "GdiTestUtil.h"
+
+namespace {
+
+TEST(DcPixels, ColorrefIsRedGreenBlueAndPixelsAreBgrInMemory) {
+    DibCanvas c(8, 8);
+    c.dc.FillSolidRect(0, 0, 4, 4, RGB(0x12, 0x34, 0x56));
+    const std::uint8_t* p = c.bits;
+    EXPECT_EQ(p[0], 0x56);  // blue first, as in a Windows DIB
+    EXPECT_EQ(p[1], 0x34);
+    EXPECT_EQ(p[2], 0x12);
+    EXPECT_EQ(c.dc.GetPixel(1, 1), RGB(0x12, 0x34, 0x56));
+    EXPECT_EQ(c.dc.SetPixel(6, 6, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(c.At(6, 6), RGB(1, 2, 3));
+    EXPECT_EQ(c.dc.GetPixel(100, 100), CLR_INVALID);
+}
+
+TEST(DcPixels, RectanglesLeaveOutRightAndBottomEdges) {
+    DibCanvas c(20, 20);
+    CRect rc(2, 3, 6, 8);
+    CBrush blue(kBlue);
+    c.dc.FillRect(&rc, &blue);
+    EXPECT_EQ(c.InkBox(kWhite), rc);
+
+    DibCanvas r(20, 20);
+    CPen red(PS_SOLID, 1, kRed);
+    r.dc.SelectObject(&red);
+    r.dc.SelectObject(&blue);
+    r.dc.Rectangle(2, 2, 10, 8);
+    EXPECT_EQ(r.InkBox(kWhite), CRect(2, 2, 10, 8));
+    EXPECT_EQ(r.At(2, 2), kRed);
+    EXPECT_EQ(r.At(9, 7), kRed);   // last column and row are the outline
+    EXPECT_EQ(r.At(5, 4), kBlue);  // inside
+    EXPECT_EQ(r.At(10, 4), kWhite);
+
+    // A null pen makes the filled area one pixel smaller, as GDI does.
+    DibCanvas n(20, 20);
+    n.dc.SelectStockObject(NULL_PEN);
+    n.dc.SelectObject(&blue);
+    n.dc.Rectangle(2, 2, 10, 8);
+    EXPECT_EQ(n.InkBox(kWhite), CRect(2, 2, 9, 7));
+
+    DibCanvas f(20, 20);
+    CRect fr(1, 1, 7, 5);
+    f.dc.FrameRect(&fr, &blue);
+    EXPECT_EQ(f.InkBox(kWhite), fr);
+    EXPECT_EQ(f.At(3, 3), kWhite);
+    EXPECT_EQ(f.Count(kBlue), 2 * 6 + 2 * 2);
+
+    DibCanvas e(20, 20);
+    e.dc.SelectObject(&red);
+    e.dc.Ellipse(2, 2, 12, 10);
+    const CRect box = e.InkBox(kWhite);
+    EXPECT_GE(box.left, 2);
+    EXPECT_LE(box.right, 12);
+    EXPECT_LE(box.bottom, 10);
+
+    DibCanvas d(20, 20);
+    d.dc.Draw3dRect(2, 2, 6, 5, kRed, kBlue);
+    EXPECT_EQ(d.InkBox(kWhite), CRect(2, 2, 8, 7));
+    EXPECT_EQ(d.At(2, 2), kRed);
+    EXPECT_EQ(d.At(7, 6), kBlue);
+    EXPECT_EQ(d.At(7, 2), kBlue);
+    EXPECT_EQ(d.At(2, 6), kBlue);
+}
+
+struct LineCase {
+    POINT from, to;
+};
+
+TEST(DcPixels, LineToLeavesOutItsLastPixel) {
+    const LineCase cases[] = {
+        {{1, 1}, {9, 1}}, {{9, 2}, {1, 2}}, {{3, 0}, {3, 9}}, {{0, 0}, {7, 7}}, {{8, 1}, {2, 4}}, {{5, 5}, {5, 5}},
+    };
+    for (const auto& lc : cases) {
+        DibCanvas c(12, 12);
+        c.dc.MoveTo(lc.from.x, lc.from.y);
+        c.dc.LineTo(lc.to.x, lc.to.y);
+        const int len = std::max(std::abs(lc.to.x - lc.from.x), std::abs(lc.to.y - lc.from.y));
+        SCOPED_TRACE(testing::Message() << lc.from.x << "," << lc.from.y << " -> " << lc.to.x << "," << lc.to.y);
+        EXPECT_EQ(c.Count(kBlack), len);
+        EXPECT_EQ(c.At(lc.to.x, lc.to.y), kWhite);
+        if (len > 0) EXPECT_EQ(c.At(lc.from.x, lc.from.y), kBlack);
+        EXPECT_EQ(c.dc.GetCurrentPosition(), CPoint(lc.to.x, lc.to.y));
+    }
+    // A closed polyline covers its corners exactly once.
+    DibCanvas p(12, 12);
+    const POINT tri[] = {{1, 1}, {8, 1}, {8, 8}, {1, 1}};
+    p.dc.Polyline(tri, 4);
+    EXPECT_EQ(p.At(1, 1), kBlack);
+    EXPECT_EQ(p.At(8, 1), kBlack);
+    EXPECT_EQ(p.At(8, 8), kBlack);
+}
+
+TEST(DcPixels, XorAndNotXorDrawingTwiceRestoresThePixels) {
+    for (int rop : {R2_NOTXORPEN, R2_XORPEN, R2_NOT}) {
+        DibCanvas c(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) c.dc.SetPixel(x, y, RGB(x * 6, y * 8, (x * y) & 0xFF));
+        const auto before = c.Snapshot();
+        CPen pen(PS_SOLID, 1, RGB(0x30, 0x80, 0xC0));
+        CPen wide(PS_SOLID, 3, RGB(0x90, 0x10, 0x40));
+        CPen dotted(PS_DOT, 1, RGB(0x10, 0x20, 0x30));
+        CBrush brush(RGB(0x55, 0xAA, 0x11));
+        c.dc.SelectObject(&brush);
+        c.dc.SetROP2(rop);
+        auto draw = [&] {
+            c.dc.SelectObject(&pen);
+            c.dc.MoveTo(0, 0);
+            c.dc.LineTo(39, 29);
+            c.dc.Rectangle(5, 5, 20, 15);
+            c.dc.SelectObject(&wide);
+            c.dc.MoveTo(2, 25);
+            c.dc.LineTo(35, 3);
+            c.dc.SelectObject(&dotted);
+            c.dc.MoveTo(0, 20);
+            c.dc.LineTo(39, 20);
+        };
+        draw();
+        SCOPED_TRACE(rop);
+        EXPECT_NE(c.Snapshot(), before);
+        if (rop == R2_NOTXORPEN) EXPECT_EQ(c.At(1, 1), RGB(~(6 ^ 0x30) & 0xFF, ~(8 ^ 0x80) & 0xFF, ~(1 ^ 0xC0) & 0xFF));
+        draw();
+        EXPECT_EQ(c.Snapshot(), before);
+    }
+}
+
+TEST(DcPixels, ClipRectanglesViewportOriginAndSaveRestore) {
+    DibCanvas c(40, 40);
+    c.dc.IntersectClipRect(10, 10, 20, 20);
+    c.dc.FillSolidRect(0, 0, 40, 40, kRed);
+    EXPECT_EQ(c.InkBox(kWhite), CRect(10, 10, 20, 20));
+
+    DibCanvas v(40, 40);
+    v.dc.SetViewportOrg(5, 7);
+    v.dc.FillSolidRect(0, 0, 3, 2, kRed);
+    EXPECT_EQ(v.InkBox(kWhite), CRect(5, 7, 8, 9));
+    EXPECT_EQ(v.dc.GetPixel(0, 0), kRed);  // logical coordinates
+    // The clip rectangle is logical at the time it is set and stays put when the origin moves.
+    v.dc.IntersectClipRect(0, 0, 10, 10);
+    CRect box;
+    v.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(0, 0, 10, 10));
+    v.dc.OffsetViewportOrg(-5, -7);
+    v.dc.GetClipBox(&box);
+    EXPECT_EQ(box, CRect(5, 7, 15, 17));
+
+    DibCanvas s(40, 40);
+    const int level = s.dc.SaveDC();
+    s.dc.SetViewportOrg(10, 10);
+    s.dc.IntersectClipRect(0, 0, 5, 5);
+    s.dc.SetTextColor(kRed);
+    EXPECT_TRUE(s.dc.RestoreDC(level));
+    EXPECT_EQ(s.dc.GetViewportOrg(), CPoint(0, 0));
+    EXPECT_EQ(s.dc.GetTextColor(), kBlack);
+    s.dc.FillSolidRect(0, 0, 40, 40, kBlue);
+    EXPECT_EQ(s.Count(kBlue), 40 * 40);
+    EXPECT_FALSE(s.dc.RestoreDC(-1));  // nothing saved any more
+
+    DibCanvas x(30, 30);
+    x.dc.ExcludeClipRect(10, 10, 20, 20);
+    x.dc.FillSolidRect(0, 0, 30, 30, kRed);
+    EXPECT_EQ(x.Count(kWhite), 100);
+    EXPECT_EQ(x.At(10, 10), kWhite);
+    EXPECT_EQ(x.At(20, 20), kRed);
+
+    DibCanvas r(30, 30);
+    CRgn rgn;
+    rgn.CreateEllipticRgn(0, 0, 30, 30);
+    r.dc.SelectClipRgn(&rgn);
+    rgn.OffsetRgn(100, 100);  // the DC keeps its own copy
+    r.dc.FillSolidRect(0, 0, 30, 30, kRed);
+    EXPECT_EQ(r.At(15, 15), kRed);
+    EXPECT_EQ(r.At(0, 0), kWhite);
+    EXPECT_EQ(r.At(29, 29), kWhite);
+    r.dc.SelectClipRgn(nullptr);
+    r.dc.FillSolidRect(0, 0, 1, 1, kRed);
+    EXPECT_EQ(r.At(0, 0), kRed);
+}
+
+TEST(DcPixels, HatchBrushUsesBackgroundOnlyWhenOpaque) {
+    DibCanvas o(16, 16);
+    CBrush hatch(HS_HORIZONTAL, kRed);
+    o.dc.SetBkColor(kBlue);
+    CRect rc(0, 0, 16, 16);
+    o.dc.FillRect(&rc, &hatch);
+    EXPECT_EQ(o.Count(kRed) + o.Count(kBlue), 256);
+    EXPECT_GT(o.Count(kRed), 0);
+
+    DibCanvas t(16, 16);
+    t.dc.SetBkMode(TRANSPARENT);
+    t.dc.SelectObject(&hatch);
+    t.dc.SelectStockObject(NULL_PEN);
+    t.dc.Rectangle(0, 0, 17, 17);
+    EXPECT_EQ(t.Count(kRed) + t.Count(kWhite), 256);
+    EXPECT_GT(t.Count(kWhite), 0);
+}
+
+}  // namespace
