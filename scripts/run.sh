@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${KVZ3_BUILD:-build}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVZ3_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 BIN="$BUILD/bin"

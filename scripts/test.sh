@@ -3,8 +3,11 @@
 # offscreen, then runs each benchmark and fuzz target briefly as a smoke check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+# KVZ3_QUICK=1 skips the package check and the smoke runs (re-check of an already tested tree).
+[ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/install-deps.sh
 BUILD=${KVZ3_TEST_BUILD:-build-test}
+# Relative paths in the compiler cache let several checkouts share it.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CC=clang CXX=clang++
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON
 cmake --build "$BUILD" -j "$(nproc)"
@@ -13,4 +16,4 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
 export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$(nproc)" --output-on-failure
-bash scripts/smoke.sh "$BUILD"
+[ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
