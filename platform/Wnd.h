@@ -121,7 +121,7 @@ public:
     BOOL RedrawWindow(LPCRECT update = nullptr, CRgn* region = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     void SetRedraw(BOOL redraw = TRUE);
-    // A DC on the client area outside WM_PAINT (see WindowDc.h); give it back with ReleaseDC.
+    // A DC on the client area outside WM_PAINT (see PaintDc.h); give it back with ReleaseDC.
     CDC* GetDC();
     CDC* GetWindowDC();
     int ReleaseDC(CDC* dc);

@@ -6,7 +6,7 @@
 #include "platform/Dialog.h"
 #include "platform/RenderWindow.h"
 #include "platform/SysColor.h"
-#include "platform/WindowDc.h"
+#include "platform/PaintDc.h"
 
 namespace {
 
