@@ -3,6 +3,7 @@
 #include "core/ColorManager.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "core/WebProtocolCommandLineInfo.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
@@ -127,14 +128,22 @@ BOOL CVelmoraApp::InitInstance() {
     StepAbsent("document template (CStockDoc, CMainFrame, CMainView)");
     WriteLog(LOG_LEVEL_EVENT, u"7.5...");
 
-    // 19. Command line.
+    // 19. Command line: a registration link from the web page, otherwise the framework's plain
+    // parse ("/restart" after a crash is ignored by both).
     m_nCmdShow = SW_HIDE;
+    CWebProtocolCommandLineInfo rgsInfo;
+    ParseCommandLine(rgsInfo);
     WriteLog(LOG_LEVEL_EVENT, u"7.7...");
-    GENERAL_LOG("[app] command line normal");
-    WriteLog(LOG_LEVEL_EVENT, u"7.9...");
-    CCommandLineInfo cmdInfo;
-    ParseCommandLine(cmdInfo);
-    WriteLog(LOG_LEVEL_EVENT, u"7.91...");
+    if (rgsInfo.m_bRgsLogin) {
+        GENERAL_LOG("[app] command line rgs-login");
+        WriteLog(LOG_LEVEL_EVENT, u"7.8...");
+    } else {
+        GENERAL_LOG("[app] command line normal");
+        WriteLog(LOG_LEVEL_EVENT, u"7.9...");
+        CCommandLineInfo cmdInfo;
+        ParseCommandLine(cmdInfo);
+        WriteLog(LOG_LEVEL_EVENT, u"7.91...");
+    }
     StepAbsent("shell command (main frame and view)");
 
     // 20. The main frame stays hidden until the login has finished.
@@ -149,6 +158,11 @@ BOOL CVelmoraApp::InitInstance() {
     WriteLog(LOG_LEVEL_EVENT, u"after delay load library...");
     StepAbsent("login window");
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
+
+    // 24. The registration login goes to the login window (language, account type, login name,
+    // password); without one it is dropped here, so the password is held no longer.
+    if (rgsInfo.m_bRgsLogin) StepAbsent("registration login for the login window");
+    rgsInfo.m_strPwd.Empty();
 
     // 25. Started.
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 16...");

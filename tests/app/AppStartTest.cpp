@@ -179,4 +179,30 @@ TEST_F(AppProcess, InstanceSocketIsTheUsersAlone) {
     ASSERT_TRUE(first->Wait(20000));
 }
 
+TEST_F(AppProcess, RegistrationLinkTakesItsOwnRoadAndNoPasswordIsLogged) {
+    const struct {
+        std::vector<std::string> args;
+        const char* road;
+    } cases[] = {
+        {{"zpkvz3://rgs?login_name=eve&pwd=Pa55-word"}, "7.8..."},
+        {{"/restart"}, "7.91..."},
+        {{"zpkvz3://rgs?login_name=eve&token=Pa55-word"}, "7.91..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        fs::remove_all(app_ / "log");
+        fs::create_directories(app_ / "log");
+        auto app = Start(c.args);
+        ASSERT_TRUE(WaitFor("initinstance 16.1..")) << Trace();
+        app->Signal(SIGTERM);
+        ASSERT_TRUE(app->Wait(20000));
+        EXPECT_EQ(app->ExitCode(), 0);
+        bool road = false;
+        for (const auto& line : Lines(Trace())) road |= TraceMessage(line) == c.road;
+        EXPECT_TRUE(road) << Trace();
+        EXPECT_EQ(Trace().find("Pa55-word"), std::string::npos);
+        EXPECT_EQ(General().find("Pa55-word"), std::string::npos);
+    }
+}
+
 }  // namespace
