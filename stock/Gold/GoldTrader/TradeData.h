@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "core/DataUpdateMessage.h"
 #include "core/MyCriticalSection.h"
 #include "core/MySemaphore.h"
 #include "Gold/GoldTrader/TradeProduct.h"
@@ -20,8 +21,6 @@
 #include "outside/zpconnect/ItemUser.h"
 #include "outside/zpconnect/TradeDataBase.h"
 #include "outside/zpconnect/ZpRecords.h"
-
-constexpr UINT WM_DATA_UPDATE = WM_USER + 1;
 
 // Trade kinds of the data-update message posted through the store's window list.
 enum TradeDataUpdateKind : int {
