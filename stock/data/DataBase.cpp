@@ -14,23 +14,24 @@ std::atomic<CDataBase::PostFn> g_post{&DefaultPost};
 void CDataBase::SetPostHook(PostFn fn) { g_post.store(fn ? fn : &DefaultPost); }
 
 void CDataBase::AddWnd(HWND hWnd) {
+    if (!hWnd) return;
     std::lock_guard<std::mutex> l(m_wndLock);
-    m_wnds.push_back(hWnd);
+    m_vecWnds.push_back(hWnd);
 }
 
 void CDataBase::RemoveWnd(HWND hWnd) {
     std::lock_guard<std::mutex> l(m_wndLock);
-    m_wnds.remove(hWnd);
+    m_vecWnds.erase(std::remove(m_vecWnds.begin(), m_vecWnds.end(), hWnd), m_vecWnds.end());
 }
 
 std::vector<HWND> CDataBase::GetWnds() const {
     std::lock_guard<std::mutex> l(m_wndLock);
-    return {m_wnds.begin(), m_wnds.end()};
+    return m_vecWnds;
 }
 
 std::size_t CDataBase::GetWndCount() const {
     std::lock_guard<std::mutex> l(m_wndLock);
-    return m_wnds.size();
+    return m_vecWnds.size();
 }
 
 void CDataBase::Notify(int kind, LPARAM lParam) const {

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <list>
 #include <mutex>
 #include <vector>
 
-#include "core/DataUpdateMessage.h"
+#include "platform/WinTypes.h"
 #include "platform/WinUser.h"
+
+// wParam: the kind of change; lParam: a value.
+constexpr UINT WM_DATA_UPDATE = WM_USER + 1;
 
 // Kinds of the data bus posted by the market data layer. The trade kinds (36, 37, 0x98..0xAE) are
 // declared with the trade store.
@@ -71,10 +73,13 @@ public:
 
     virtual bool Init() { return true; }
     virtual void ClearData() {}
+    // The names the configuration objects give the same two steps.
+    virtual bool Load() { return Init(); }
+    virtual void Release() { ClearData(); }
 
-    // Appends a window; a window registered twice is told twice.
+    // Appends a window (null is ignored); a window registered twice is told twice.
     void AddWnd(HWND hWnd);
-    // Takes a window out of the list (a window that goes away before the store does).
+    // Removes every registration of the window (a window that goes away before the store does).
     void RemoveWnd(HWND hWnd);
     // Posts WM_DATA_UPDATE to every registered window, first registered first. Failed posts (a
     // window that is gone) are ignored.
@@ -88,5 +93,5 @@ private:
     // Registrations run on the user-interface thread while client threads walk the list, so the
     // list has a lock of its own and posts are made from a copy.
     mutable std::mutex m_wndLock;
-    std::list<HWND> m_wnds;
+    std::vector<HWND> m_vecWnds;
 };

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "Gold/GoldTrader/InterfaceSymbol.h"
-#include "core/DataUpdateMessage.h"
 #include "core/MyCriticalSection.h"
+#include "data/DataBase.h"
 #include "core/MySemaphore.h"
 #include "Gold/GoldTrader/TradeProduct.h"
 #include "Gold/GoldTrader/TradeServices.h"
@@ -21,6 +21,7 @@
 #include "outside/zpconnect/ItemUser.h"
 #include "outside/zpconnect/TradeDataBase.h"
 #include "outside/zpconnect/ZpRecords.h"
+
 
 // Trade kinds of the data-update message posted through the store's window list.
 enum TradeDataUpdateKind : int {
