@@ -17,7 +17,10 @@ std::atomic<int> g_timeZone{0};
 
 }  // namespace
 
-CString IFormulaHost::LoadText(int id) { return LANG_TEXT(static_cast<UINT>(id)); }
+CString IFormulaHost::LoadText(int id) {
+    const int lang = GetLangType();
+    return CTextRes::GetInstance()->LoadStringEx(static_cast<UINT>(id + (lang >= 0 && lang <= 3 ? lang : 0)));
+}
 
 int IFormulaHost::GetLangType() { return CTextRes::GetInstance()->GetLangType(); }
 
