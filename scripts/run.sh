@@ -5,6 +5,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 BUILD=${KVZ3_BUILD:-build}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+# Same compiler as the test command (its warnings are the ones the code is kept clean of).
+export CC=${CC:-clang} CXX=${CXX:-clang++}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVZ3_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 BIN="$BUILD/bin"

@@ -1,9 +1,7 @@
-// Program entry: hands over to the application object.
-#include <cstdio>
+// Program entry: the application object runs the process.
+#include "VelmoraApp.h"
 
-int main(int argc, char** argv) {
-    (void)argc;
-    (void)argv;
-    std::puts("KVZ3");
-    return 0;
-}
+// The one application object, constructed before anything else.
+CVelmoraApp theApp;
+
+int main(int argc, char** argv) { return AfxWinMain(argc, argv); }

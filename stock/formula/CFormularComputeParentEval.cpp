@@ -353,7 +353,8 @@ int CFormularComputeParent::RunBuiltin(int id) {
                 break;
             case FN_SUMBARS: {
                 const int bx = A[0].first;
-                const double t = b[bx];
+                // The threshold at x's first bar, or at the threshold's own first bar when it starts later.
+                const double t = b[std::clamp(bx, A[1].first, std::max(A[1].first, A[1].last))];
                 for (int i = f; i <= e; ++i) {
                     double sum = 0;
                     int j = i;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "CFormulaArchive.h"
 #include "CFormularComputeParent.h"
 #include "FormulaHost.h"
 #include "FormulaKeywords.h"
@@ -96,4 +97,126 @@ void ApplyGroupLanguage(CFormularContent* record) {
             return;
         }
     }
+}
+
+namespace {
+
+constexpr std::uint32_t kExtendedMagic = 0x03B71E1A;
+
+void Text(CFormulaArchive& ar, CString& s) {
+    if (ar.IsStoring())
+        ar.WriteString(s);
+    else
+        s = ar.ReadString();
+}
+
+void Floats(CFormulaArchive& ar, float* v, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (ar.IsStoring())
+            ar.WriteFloat(v[i]);
+        else
+            v[i] = ar.ReadFloat();
+    }
+}
+
+void U8(CFormulaArchive& ar, std::uint8_t& v) {
+    if (ar.IsStoring())
+        ar.WriteU8(v);
+    else
+        v = ar.ReadU8();
+}
+
+void I32(CFormulaArchive& ar, std::int32_t& v) {
+    if (ar.IsStoring())
+        ar.WriteI32(v);
+    else
+        v = ar.ReadI32();
+}
+
+}  // namespace
+
+void CFormularContent::Serialize(CFormulaArchive& ar) {
+    if (ar.IsExtended())
+        SerializeExtended(ar);
+    else
+        SerializeOld(ar);
+    if (ar.IsLoading()) {
+        for (int i = 0; i < ParamCount(); ++i) currentValues[static_cast<std::size_t>(i)] = data.paramDefault[i];
+    }
+}
+
+void CFormularContent::SerializeExtended(CFormulaArchive& ar) {
+    if (ar.IsStoring()) {
+        // The flag always tells the truth about the block that follows, so the reader stays in step.
+        data.hasDisplayBlock = displayBlock ? 1 : 0;
+        ar.WriteBytes(&data, sizeof(data));
+        ar.WriteU32(kExtendedMagic);
+        ar.WriteU8(data.hasDisplayBlock);
+        if (displayBlock) ar.WriteBytes(displayBlock->data(), kDisplayBlockSize);
+        const std::size_t count = periodParams.size();
+        const std::uint8_t c = count == data.paramCount ? static_cast<std::uint8_t>(count) : 0;
+        ar.WriteU8(c);
+        for (std::size_t i = 0; i < c; ++i) Floats(ar, periodParams[i].v, 16);
+    } else {
+        ar.ReadBytes(&data, sizeof(data));
+        ar.ReadU32();
+        data.hasDisplayBlock = ar.ReadU8();
+        if (data.hasDisplayBlock == 1) {
+            EnsureDisplayBlock();
+            ar.ReadBytes(displayBlock->data(), kDisplayBlockSize);
+        }
+        const std::uint8_t c = ar.ReadU8();
+        periodParams.assign(c, FLOAT11{});
+        for (auto& entry : periodParams) Floats(ar, entry.v, 16);
+        // More entries than parameters can exist (a foreign file): rebuild from the defaults.
+        if (c != data.paramCount || c > kMaxParams) ResetPeriodParams();
+    }
+    Text(ar, name);
+    Text(ar, password);
+    Text(ar, description);
+    Text(ar, note1);
+    for (auto& p : paramNames) Text(ar, p);
+    Text(ar, source);
+    Text(ar, note2);
+    Text(ar, lockText1);
+    Text(ar, lockText2);
+    Text(ar, text3);
+    Text(ar, text4);
+    Text(ar, group);
+    Text(ar, term);
+    Text(ar, text5);
+    I32(ar, data.isSystem);
+    if (ar.IsStoring())
+        ar.WriteBytes(data.periodFlags, sizeof(data.periodFlags));
+    else
+        ar.ReadBytes(data.periodFlags, sizeof(data.periodFlags));
+    for (int k = 0; k < 3; ++k) {
+        Text(ar, descriptionByLang[static_cast<std::size_t>(k)]);
+        Text(ar, note1ByLang[static_cast<std::size_t>(k)]);
+        Text(ar, note2ByLang[static_cast<std::size_t>(k)]);
+        Text(ar, groupByLang[static_cast<std::size_t>(k)]);
+    }
+}
+
+void CFormularContent::SerializeOld(CFormulaArchive& ar) {
+    Text(ar, lockText1);
+    Floats(ar, data.paramDefault, 4);
+    Text(ar, description);
+    Text(ar, source);
+    Text(ar, note2);
+    U8(ar, data.onMainChart);
+    I32(ar, data.frequentlyUsed);
+    I32(ar, data.passwordProtected);
+    I32(ar, data.isSystem);
+    Floats(ar, data.paramMin, 4);
+    Floats(ar, data.paramMax, 4);
+    Text(ar, name);
+    for (int i = 0; i < 4; ++i) Text(ar, paramNames[static_cast<std::size_t>(i)]);
+    U8(ar, data.paramCount);
+    Text(ar, password);
+    U8(ar, data.flagCA);
+    Floats(ar, data.referenceLines, 7);
+    Text(ar, lockText2);
+    Floats(ar, data.paramExtra, 4);
+    if (ar.IsLoading()) periodParams.clear();
 }

@@ -17,11 +17,11 @@ public:
     // Text of a language-library id in the current interface language.
     virtual CString LoadText(int id);
     // 0 simplified Chinese, 1 traditional Chinese, 2 English, 3 Vietnamese.
-    virtual int GetLangType() { return 0; }
+    virtual int GetLangType();
     // The 16 period codes of the settings' period slots (per-period parameters).
     virtual std::array<int, 16> GetPeriodSlots();
     // Program folder with a trailing "/".
-    virtual CString GetAppDir() { return CString(); }
+    virtual CString GetAppDir();
     virtual CString GetUserName() { return CString(); }
     virtual bool AskYesNo(const CString& text) { return false; }
     virtual void ShowMessage(const CString& text) {}
@@ -33,9 +33,6 @@ public:
 // The process-wide host; never null. SetFormulaHost(nullptr) restores the default.
 IFormulaHost& FormulaHost();
 void SetFormulaHost(IFormulaHost* host);
-
-// Built-in texts of the ids the engine uses, simplified Chinese or English (lang >= 2).
-CString DefaultFormulaText(int id, int langType);
 
 // Formula time-zone offset in hours; applied only within -15..15.
 int GetFormulaTimeZone();

@@ -262,7 +262,13 @@ void Distribution(Ctx& c, int number) {
 int DispatchExtendedFunction(FunctionCallRecord& rec, int number) {
     const int n = rec.barCount;
     if (n <= 0) return 800;
-    if (number < 0 || number >= EX_COUNT) return 0;
+    if (number < 0 || number >= EX_COUNT) {
+        // "sin2" and anything past the table compute nothing: a range over all bars holding 0.
+        rec.result.first = 0;
+        rec.result.last = n - 1;
+        if (rec.result.line) std::fill(rec.result.line, rec.result.line + n, 0.0);
+        return 0;
+    }
     int want = 1;
     LookupArgCount(FN_EXTENDED + number, want);
     int present = 0;
@@ -350,8 +356,8 @@ int DispatchExtendedFunction(FunctionCallRecord& rec, int number) {
                 bool match;
                 if (d >= 19700101)
                     match = date >= d && (dateOnly || hhmm >= t);
-                else
-                    match = date >= d * 100 + t / 10000 && (dateOnly || hhmm >= Whole(t) % 10000);
+                else  // YYYYMM and DDHHMM: the day counts as a whole day, the time as HHMM
+                    match = date >= d * 100 + Whole(t) / 10000 && (dateOnly || hhmm >= Whole(t) % 10000);
                 if (match) {
                     value = Single(c.V(2, i));
                     break;

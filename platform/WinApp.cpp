@@ -1,0 +1,133 @@
+#include "platform/WinApp.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <memory>
+
+#include "platform/MessageQueue.h"
+#include "platform/Utf.h"
+#include "platform/Wnd.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+std::vector<CString> g_args;
+int g_quitPipe[2] = {-1, -1};
+
+// Only async-signal-safe work here: the loop is told through the pipe.
+void OnQuitSignal(int sig) {
+    if (g_quitPipe[1] >= 0) {
+        const char c = static_cast<char>(sig);
+        [[maybe_unused]] ssize_t n = ::write(g_quitPipe[1], &c, 1);
+    }
+}
+
+// A termination request from the desktop or the terminal ends the loop the normal way, so the
+// application's exit still runs in order.
+std::unique_ptr<QSocketNotifier> InstallQuitSignals() {
+    if (::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(g_quitPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
+        char buf[16];
+        while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
+        }
+        PostQuitMessage(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnQuitSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    return notifier;
+}
+
+void RemoveQuitSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
+    for (int& fd : g_quitPipe) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}
+
+}  // namespace
+
+void CCommandLineInfo::ParseParam(const char16_t* pszParam, BOOL bFlag, BOOL) {
+    if (bFlag || !pszParam || !*pszParam) return;
+    if (m_strFileName.IsEmpty()) {
+        m_strFileName = pszParam;
+        m_nShellCommand = FileOpen;
+    }
+}
+
+CWinApp::CWinApp() { g_app = this; }
+
+CWinApp::~CWinApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+int CWinApp::Run() {
+    m_nExitCode = platform::RunMessageLoop();
+    return ExitInstance();
+}
+
+int CWinApp::ExitInstance() { return m_nExitCode; }
+
+BOOL CWinApp::PreTranslateMessage(MSG* pMsg) { return platform::WalkPreTranslateTree(pMsg); }
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
+    const auto& args = platform::CommandLineArgs();
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const CString& a = args[i];
+        const bool last = i + 1 == args.size();
+        if (a.GetLength() > 0 && (a[0] == u'/' || a[0] == u'-')) {
+            info.ParseParam(a.GetString() + 1, TRUE, last);
+        } else {
+            info.ParseParam(a.GetString(), FALSE, last);
+        }
+    }
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+int AfxWinMain(int argc, char** argv) {
+    std::vector<CString> args;
+    for (int i = 0; i < argc; ++i) args.push_back(CString(platform::Utf8ToUtf16(argv[i])));
+    platform::SetCommandLineArgs(std::move(args));
+
+    CWinApp* app = AfxGetApp();
+    if (!app) return 1;
+    int code = 0;
+    {
+        QApplication qapp(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
+        auto quitNotifier = InstallQuitSignals();
+        platform::SetAppPreTranslate([app](MSG* msg) { return app->PreTranslateMessage(msg); });
+        if (app->InitInstance()) {
+            code = app->Run();
+        } else {
+            code = app->ExitInstance();
+        }
+        platform::SetAppPreTranslate(nullptr);
+        quitNotifier.reset();
+        RemoveQuitSignals();
+    }
+    return code;
+}
+
+namespace platform {
+
+const std::vector<CString>& CommandLineArgs() { return g_args; }
+
+void SetCommandLineArgs(std::vector<CString> args) { g_args = std::move(args); }
+
+}  // namespace platform

@@ -1,0 +1,251 @@
+#include "VelmoraApp.h"
+
+#include "core/ColorManager.h"
+#include "core/GeneralLog.h"
+#include "core/TraceLog.h"
+#include "core/WebProtocolCommandLineInfo.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/Profile.h"
+#include "platform/SingleInstance.h"
+#include "platform/SystemInfo.h"
+#include "platform/Time.h"
+#include "platform/Wnd.h"
+
+namespace {
+
+// Used when the client file names no class of its own.
+constexpr const char16_t* kDefaultMainWndClass = u"B11A6AC2-8CCD-49ad-A021-CD18669B7685";
+
+// Function-local: the application object is constructed before this file's globals would be.
+CString& MainWndClassName() {
+    static CString name;
+    return name;
+}
+
+std::vector<CString>* IndicatorLists() {
+    static std::vector<CString> lists[2];
+    return lists;
+}
+
+// Warm-up bounds: the first dialogs and their libraries are touched before the login window shows.
+constexpr DWORD kWarmUpMs = 500;
+constexpr int kWarmUpMessages = 5;
+
+// A start-up step whose service is not part of the program yet: said in the logs, never faked.
+void StepAbsent(const char* what) {
+    GENERAL_LOG(std::string("[app] not available yet: ") + what);
+    WriteLog(LOG_LEVEL_EVENT, u"%S not available yet", what);
+}
+
+}  // namespace
+
+CVelmoraApp::CVelmoraApp() {
+    // The client file (config/zpclt.ini "wndclass-name") is not read by the program yet.
+    MainWndClassName() = kDefaultMainWndClass;
+}
+
+CVelmoraApp::~CVelmoraApp() = default;
+
+CVelmoraApp* GetVelmoraApp() { return dynamic_cast<CVelmoraApp*>(AfxGetApp()); }
+
+const CString& GetMainWndClassName() { return MainWndClassName(); }
+
+const std::vector<CString>& GetIndicatorList(int index) { return IndicatorLists()[index == 1 ? 1 : 0]; }
+
+BOOL CVelmoraApp::InitInstance() {
+    // 1-2. Common controls, GDI+ and the rich-edit control are Qt's and exist with the Qt
+    // application. The program file's name and folder.
+    const auto& args = platform::CommandLineArgs();
+    CString exePath = args.empty() ? CString() : args.front();
+    const int slash = exePath.ReverseFind(u'/');
+    m_strExeName = slash >= 0 ? exePath.Mid(slash + 1) : CString(u"KVZ3");
+    if (m_strExeName.IsEmpty()) m_strExeName = u"KVZ3";
+    m_strAppDir = GetAppDir();
+
+    // 3. General log.
+    ConfigureGeneralLog(m_strAppDir + u"config/log.conf");
+    GENERAL_LOG("[app] ********* InitInstance... ***********");
+
+    // 4. One instance per user: a second start hands "bring to front" to the first and ends.
+    if (!CheckSingleInstance()) return FALSE;
+
+    // 5. URL protocol.
+    StepAbsent("URL protocol registration");
+
+    // 6-7. System switches and run at logon.
+    GENERAL_LOG("[app] check syssettingini");
+    StepAbsent("CConfig::CheckSysSettings");
+    GENERAL_LOG("[app] check autorunconfig");
+    StepAbsent("run-at-logon setting");
+
+    // 8. Server speed test.
+    StepAbsent("Pingrove speed test");
+
+    // 9. Configuration reads.
+    StepAbsent("CConfig trade servers, last logins, time zones, default schemes and fonts");
+
+    // 10. The day's trace log.
+    SetLogFileName(MakeLogFileName(CurrentLogTime()));
+    SetLogLevel(LOG_LEVEL_EVENT);
+    WriteLog(LOG_LEVEL_EVENT, u"It is starting...");
+
+    // 11. Service domains.
+    StepAbsent("service-domain manager");
+
+    // 12. The debug-help library of the Windows build has no counterpart here.
+
+    // 13. System version.
+    int major = 0, minor = 0;
+    platform::GetSystemVersion(&major, &minor);
+    WriteLog(LOG_LEVEL_EVENT, u"os ver:%d.%d", major, minor);
+    GENERAL_LOG(CString(u"[app] system: ") + platform::GetSystemVersionText());
+
+    // 14. Crash reports.
+    const CString zpsvr = m_strAppDir + u"config/zpsvr.ini";
+    CString version;
+    version.Format(u"version：%d.%d.%d", GetPrivateProfileIntW(u"Version", u"Major", 1, zpsvr),
+                   GetPrivateProfileIntW(u"Version", u"Minor", 1, zpsvr),
+                   GetPrivateProfileIntW(u"Version", u"ThirdVer", 1, zpsvr));
+    GENERAL_LOG(CString(u"[app] ") + version);
+    StepAbsent("crash handler");
+
+    // 15. Shared resources, language, text tables, market-data gate, skin colours.
+    StepAbsent("CGridPublic");
+    StepAbsent("CLangPublic");
+    StepAbsent("CStockPublic");
+    StepAbsent("CState running flag");
+    WriteLog(LOG_LEVEL_EVENT, u"6...");
+    CColorManager::GetInstance();
+    WriteLog(LOG_LEVEL_EVENT, u"7...");
+
+    // 16. Default indicator lists.
+    static const char16_t* const kIndicators[] = {u"VOL", u"MACD", u"KD",  u"KDJ",   u"OBV",  u"RSI", u"W&R",
+                                                   u"LW&R", u"PSY", u"ASI", u"ROC", u"B3612", u"BIAS"};
+    for (int i = 0; i < 2; ++i) IndicatorLists()[i].assign(std::begin(kIndicators), std::end(kIndicators));
+
+    // 17-18. OLE has no counterpart; the document template belongs to the main frame.
+    StepAbsent("document template (CStockDoc, CMainFrame, CMainView)");
+    WriteLog(LOG_LEVEL_EVENT, u"7.5...");
+
+    // 19. Command line: a registration link from the web page, otherwise the framework's plain
+    // parse ("/restart" after a crash is ignored by both).
+    m_nCmdShow = SW_HIDE;
+    CWebProtocolCommandLineInfo rgsInfo;
+    ParseCommandLine(rgsInfo);
+    WriteLog(LOG_LEVEL_EVENT, u"7.7...");
+    if (rgsInfo.m_bRgsLogin) {
+        GENERAL_LOG("[app] command line rgs-login");
+        WriteLog(LOG_LEVEL_EVENT, u"7.8...");
+    } else {
+        GENERAL_LOG("[app] command line normal");
+        WriteLog(LOG_LEVEL_EVENT, u"7.9...");
+        CCommandLineInfo cmdInfo;
+        ParseCommandLine(cmdInfo);
+        WriteLog(LOG_LEVEL_EVENT, u"7.91...");
+    }
+    StepAbsent("shell command (main frame and view)");
+
+    // 20. The main frame stays hidden until the login has finished.
+    GENERAL_LOG("[app] ProcessShellCommand finish");
+    if (m_pMainWnd) m_pMainWnd->ShowWindow(SW_HIDE);
+    WriteLog(LOG_LEVEL_EVENT, u"8...");
+    GENERAL_LOG("[app] m_pMainWnd sw_hide");
+
+    // 21-23. Warm-up, then the login window.
+    WarmUp();
+    GENERAL_LOG("[app] delay load library finished");
+    WriteLog(LOG_LEVEL_EVENT, u"after delay load library...");
+    StepAbsent("login window");
+    WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
+
+    // 24. The registration login goes to the login window (language, account type, login name,
+    // password); without one it is dropped here, so the password is held no longer.
+    if (rgsInfo.m_bRgsLogin) StepAbsent("registration login for the login window");
+    rgsInfo.m_strPwd.Empty();
+
+    // 25. Started.
+    WriteLog(LOG_LEVEL_EVENT, u"initinstance 16...");
+    m_bInitDone = 1;
+    StepAbsent("usage event Main/Start");
+    WriteLog(LOG_LEVEL_EVENT, u"initinstance 16.1..");
+    return TRUE;
+}
+
+bool CVelmoraApp::CheckSingleInstance() {
+    m_pSingleInstance = std::make_unique<platform::SingleInstance>(m_strExeName);
+    if (m_pSingleInstance->HandOver(WM_ACTIVE_SHOW, ACTIVE_SHOW_REQUEST, 0)) {
+        GENERAL_LOG("[app] Find Process count=2, post active-show cmd");
+        m_pSingleInstance.reset();
+        return false;
+    }
+    StartSingleInstanceServer();
+    return true;
+}
+
+void CVelmoraApp::StartSingleInstanceServer() {
+    const bool ok = m_pSingleInstance->Listen([this](UINT message, WPARAM wParam, LPARAM) {
+        if (message == WM_ACTIVE_SHOW && wParam == ACTIVE_SHOW_REQUEST) OnActiveShowRequest();
+    });
+    if (!ok) {
+        // Without the socket a second start cannot find this one; the program still runs.
+        GENERAL_LOG(CString(u"[app] single-instance socket failed: ") + m_pSingleInstance->SocketPath());
+        m_pSingleInstance.reset();
+    }
+}
+
+void CVelmoraApp::OnActiveShowRequest() {
+    // The main frame decides whether to come to the front (only once its user has logged in).
+    GENERAL_LOG("[app] active-show request from a second start");
+    HWND main = FindWindowW(GetMainWndClassName(), nullptr);
+    if (main) ::PostMessage(main, WM_ACTIVE_SHOW, ACTIVE_SHOW_REQUEST, 0);
+}
+
+void CVelmoraApp::WarmUp() {
+    // The message dialog, the edit and the About dialog are not part of the program yet; the
+    // bounded pump still runs so that what is queued at start is handled before the login window.
+    const DWORD start = GetTickCount();
+    if (start + kWarmUpMs < start) return;  // the tick count would wrap around
+    int dispatched = 0;
+    while (GetTickCount() - start <= kWarmUpMs) {
+        MSG msg{};
+        if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            platform::PumpUntil([] { return false; }, 10);
+            continue;
+        }
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            break;
+        }
+        WriteLog(LOG_LEVEL_EVENT, u"dealy dll:msg=0x%x...", msg.message);
+        if (PreTranslateMessage(&msg)) continue;
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+        if (++dispatched == kWarmUpMessages) {
+            WriteLog(LOG_LEVEL_EVENT, u"initinstance 9 i=%d...", dispatched);
+            break;
+        }
+    }
+}
+
+BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
+    // Hot keys are added here with the main frame.
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+int CVelmoraApp::InitOtherInformation() {
+    GENERAL_LOG("[app] InitOtherInformation");
+    if (!m_pMainWnd) return 0;
+    // The steps after the login come with the main frame, the trade module and the stores.
+    StepAbsent("second phase (main frame, trade module, keyboard wizard)");
+    return 0;
+}
+
+int CVelmoraApp::ExitInstance() {
+    GENERAL_LOG("[app] ExitInstance start.");
+    if (m_bInitDone) StepAbsent("usage event Main/Quit");
+    if (m_pSingleInstance) m_pSingleInstance.reset();
+    GENERAL_LOG("[app] ExitInstance end.");
+    FlushGeneralLog();
+    return CWinApp::ExitInstance();
+}

@@ -1,0 +1,54 @@
+// The application object of KVZ3: brings the process up to the login window (InitInstance),
+// completes the start after the login (InitOtherInformation) and releases the process-wide
+// services in a fixed order (ExitInstance).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/WinApp.h"
+
+namespace platform {
+class SingleInstance;
+}
+
+// Posted to the running instance's main window by a second start: bring yourself to the front.
+constexpr UINT WM_ACTIVE_SHOW = WM_USER + 444;
+constexpr WPARAM ACTIVE_SHOW_REQUEST = 100;
+
+class CVelmoraApp : public CWinApp {
+public:
+    CVelmoraApp();
+    ~CVelmoraApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    // Second phase, called by the login window once the user is logged in and the product
+    // dictionary has arrived; 1 when the main window was shown.
+    int InitOtherInformation();
+
+    CString m_strAppDir;     // program folder, trailing '/'
+    int m_bMainWndShown = 0;  // the main (or mini) window has been shown
+    int m_bLoginDone = 0;     // set by the login window when its login has finished
+    int m_bInitDone = 0;      // InitInstance ran to its end
+
+private:
+    bool CheckSingleInstance();
+    void StartSingleInstanceServer();
+    void OnActiveShowRequest();
+    void WarmUp();
+
+    CString m_strExeName;
+    std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
+};
+
+CVelmoraApp* GetVelmoraApp();
+
+// Class name of the main frame's window; the single-instance hand-over looks for it.
+const CString& GetMainWndClassName();
+
+// The two default indicator lists (both VOL ... BIAS) that the chart menus and tabs read.
+const std::vector<CString>& GetIndicatorList(int index);

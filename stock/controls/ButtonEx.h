@@ -1,0 +1,42 @@
+// Self-drawn button of the trade module's login state window: a colour background or a
+// three-part bitmap strip (caps and a stretched middle), an optional icon and a word-wrapped
+// caption, with hover tracking. It posts nothing itself; its owner reads the clicks.
+#pragma once
+
+#include "platform/Bitmap.h"
+#include "platform/Font.h"
+#include "platform/Wnd.h"
+
+class CButtonEx : public CWnd {
+public:
+    CButtonEx();
+    ~CButtonEx() override;
+
+    using CWnd::Create;
+    BOOL Create(LPCWSTR text, const RECT& rect, CWnd* parent, UINT id, UINT notifyMsg);
+    // Background strip: three state images stacked vertically; caps copied unscaled.
+    void SetBackground(CBitmap* strip, int leftCap, int rightCap);
+    BOOL SetTooltipText(LPCWSTR text);
+
+    HBITMAP m_hIcon = nullptr;
+    CBitmap* m_pBackStrip = nullptr;
+    int m_nStripWidth = 0;
+    int m_nStripHeight = 0;
+    int m_nLeftCap = 0;
+    int m_nRightCap = 0;
+    int m_bPressed = 0;
+    int m_bHover = 0;
+    UINT m_nNotifyMsg = 0;
+    CFont m_font;
+    CFont* m_pFont = nullptr;
+    COLORREF m_crText = 0xD6D6D6;
+    COLORREF m_crDisabledText = 0xCECBCE;
+    int m_bShowIcon = 1;
+    int m_bLeftAlign = 0;
+    CString m_strTip;
+
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnMouseLeave() override;
+};

@@ -1,0 +1,321 @@
+#include "FormularFile.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "CFormulaArchive.h"
+#include "CFormularContent.h"
+#include "CFormularList.h"
+#include "FormulaHost.h"
+#include "FormularGroup.h"
+#include "core/TraceLog.h"
+#include "platform/AppDir.h"
+#include "platform/Utf.h"
+
+namespace {
+
+constexpr std::uint32_t kExtendedMarker = 0xFFFFFFFFu;
+constexpr int kOtherGroupText = 18436;
+constexpr int kProtectedText = 18440;
+constexpr int kReplaceQuestionText = 18608;
+constexpr int kLockedNotExportedText = 18612;
+constexpr int kExportedCountText1 = 18616;
+constexpr int kExportedCountText2 = 18620;
+constexpr int kFileMissingText = 20376;
+constexpr int kDamagedText = 20380;
+constexpr int kImportedCountText1 = 20384;
+constexpr int kImportedCountText2 = 20388;
+
+std::atomic<CFormularList*> g_working{nullptr};
+std::atomic<CFormularList*> g_copies{nullptr};
+std::atomic<std::uint32_t> g_header{0};
+
+std::filesystem::path FsPath(const CString& path) { return std::filesystem::path(platform::Utf16ToUtf8(platform::NativePath(path).view())); }
+
+bool ReadWholeFile(const CString& path, std::vector<std::uint8_t>& bytes) {
+    std::error_code ec;
+    const auto p = FsPath(path);
+    if (!std::filesystem::is_regular_file(p, ec)) return false;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteWholeFile(const CString& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(FsPath(path), std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    return out.good();
+}
+
+// Keeps the process-wide format switch for the length of one file operation and puts it back.
+class FormatSwitch {
+public:
+    explicit FormatSwitch(bool on) : m_old(IsFormularExtendedFormat()) { SetFormularExtendedFormat(on); }
+    ~FormatSwitch() { SetFormularExtendedFormat(m_old); }
+    void Set(bool on) { SetFormularExtendedFormat(on); }
+
+private:
+    bool m_old;
+};
+
+void ReadRecords(CFormulaArchive& ar, std::uint32_t count, std::vector<std::unique_ptr<CFormularContent>>& out) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+        ar.ReadObjectTag();
+        auto record = std::make_unique<CFormularContent>();
+        record->Serialize(ar);
+        out.push_back(std::move(record));
+    }
+}
+
+CString Reason(const std::exception& e) { return CString(std::string(e.what())); }
+
+void Log(const CString& text) { FormulaHost().WriteLog(LOG_LEVEL_WARNING, text); }
+
+}  // namespace
+
+void SetFormularLists(CFormularList* working, CFormularList* copies) {
+    g_working.store(working);
+    g_copies.store(copies);
+}
+
+CFormularList* GetFormularWorkingList() { return g_working.load(); }
+CFormularList* GetFormularCopyList() { return g_copies.load(); }
+std::uint32_t GetFormularHeaderValue() { return g_header.load(); }
+
+CString GetFormularUserPath() {
+    const CString dir = platform::PathJoin(FormulaHost().GetAppDir(), u"UserData");
+    const CString user = platform::SafeFileComponent(FormulaHost().GetUserName());
+    return platform::PathJoin(platform::PathJoin(dir, user), u"formular.dat");
+}
+
+CString GetFormularFallbackPath() {
+    const CString path = platform::PathJoin(FormulaHost().GetAppDir(), u"DATA/Formular");
+    if (PathIsDirectoryW(path)) return platform::PathJoin(path, u"formular.dat");
+    return path;
+}
+
+bool ReadFormularLibrary(const std::uint8_t* data, std::size_t size, std::vector<std::unique_ptr<CFormularContent>>& out,
+                         bool* extended, CString* reason) {
+    CFormulaArchive ar(data, size, false);
+    try {
+        ar.ReadU32();  // header value, not used on reading
+        std::uint32_t count = ar.ReadU32();
+        if (count == kExtendedMarker) {
+            ar.SetExtended(true);
+            count = ar.ReadU32();
+        }
+        if (extended) *extended = ar.IsExtended();
+        ReadRecords(ar, count, out);
+        return true;
+    } catch (const std::exception& e) {
+        if (reason) *reason = Reason(e);
+        return false;
+    }
+}
+
+std::vector<std::uint8_t> WriteFormularLibrary(const std::vector<const CFormularContent*>& records, std::uint32_t header) {
+    CFormulaArchive ar(true);
+    ar.WriteU32(header);
+    ar.WriteU32(kExtendedMarker);
+    ar.WriteU32(static_cast<std::uint32_t>(records.size()));
+    for (const CFormularContent* r : records) {
+        ar.WriteObjectTag();
+        const_cast<CFormularContent*>(r)->Serialize(ar);
+    }
+    return ar.Buffer();
+}
+
+bool ReadFormularExchange(const std::uint8_t* data, std::size_t size, std::vector<std::unique_ptr<CFormularContent>>& out,
+                          CString* reason) {
+    CFormulaArchive ar(data, size, false);
+    try {
+        const std::uint32_t count = ar.ReadU32();
+        ar.ReadU32();
+        ar.SetExtended(count > 0);
+        ReadRecords(ar, count, out);
+        return true;
+    } catch (const std::exception& e) {
+        if (reason) *reason = Reason(e);
+        return false;
+    }
+}
+
+void SerializeFormularFile(bool load) {
+    CFormularList* working = GetFormularWorkingList();
+    if (!working) return;
+    SerializeFormularFile(load, *working, GetFormularCopyList());
+}
+
+bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* copies) {
+    const CString userPath = GetFormularUserPath();
+    if (load) {
+        FormatSwitch format(false);
+        const bool own = PathFileExistsW(userPath) != 0;
+        const CString path = own ? userPath : GetFormularFallbackPath();
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(path, bytes)) return true;  // no library: nothing loaded, nothing reported
+        std::vector<std::unique_ptr<CFormularContent>> records;
+        bool extended = false;
+        CString reason;
+        const bool sound = ReadFormularLibrary(bytes.data(), bytes.size(), records, &extended, &reason);
+        format.Set(extended);
+        ClearFormularGroups(0);
+        AddFormularGroup(FormulaHost().LoadText(kOtherGroupText), 0);
+        for (auto& r : records) {
+            CFormularContent* record = r.release();
+            ApplyGroupLanguage(record);
+            working.Add(record);
+            if (copies) {
+                auto* copy = new CFormularContent();
+                copy->CopyFrom(record);
+                copies->Add(copy);
+            }
+            AddFormularGroup(record->group, 0);
+        }
+        if (!sound) {
+            // The records before the damage are used; the damaged file itself is kept beside the
+            // library, because the next save writes only what could be read.
+            CString line;
+            line.Format(u"formular: %s damaged after %d records (%s)", path.GetString(), static_cast<int>(records.size()),
+                        reason.GetString());
+            if (own) {
+                const CString keep = userPath + u".damaged";
+                std::error_code ec;
+                std::filesystem::copy_file(FsPath(userPath), FsPath(keep), std::filesystem::copy_options::overwrite_existing, ec);
+                line += ec ? CString(u", not kept") : u", kept as " + keep;
+            }
+            Log(line);
+            FormulaHost().ShowMessage(FormulaHost().LoadText(kDamagedText));
+        }
+        if (own) g_header.store(2);
+        UpdateFormularLanguage(working);
+        return sound;
+    }
+
+    if (working.IsEmpty()) return true;
+    FormatSwitch format(true);
+    std::vector<const CFormularContent*> records;
+    working.ForEach([&](CFormularContent& r) {
+        if (r.data.saveMark != CFormularContent::kNeverSaved) records.push_back(&r);
+    });
+    const std::vector<std::uint8_t> bytes = WriteFormularLibrary(records, g_header.load());
+    const CString backup = userPath + u"备份";
+    std::error_code ec;
+    std::filesystem::create_directories(FsPath(userPath).parent_path(), ec);
+    if (!WriteWholeFile(backup, bytes)) {
+        Log(u"FormularContent: open backfile fail.");
+        return false;
+    }
+    // Writable again, then replaced in one step: the library is never missing.
+    ::chmod(FsPath(userPath).c_str(), S_IRUSR | S_IWUSR);
+    std::filesystem::rename(FsPath(backup), FsPath(userPath), ec);
+    if (ec) {
+        Log(u"formular: the library could not be replaced; the new copy stays beside it");
+        return false;
+    }
+    return true;
+}
+
+bool ExportFormulars(const CString& path, bool protectAll, const CString& exportPassword,
+                     const std::array<std::vector<CFormularContent*>, 3>& lists) {
+    std::size_t chosen = 0;
+    for (const auto& l : lists) chosen += l.size();
+    if (chosen == 0) return false;
+    CString file = path;
+    const int slash = std::max(file.ReverseFind(u'/'), file.ReverseFind(u'\\'));
+    if (file.Mid(slash + 1).Find(u'.') == -1) file += u".fnc";
+    if (PathFileExistsW(file) && !FormulaHost().AskYesNo(file + FormulaHost().LoadText(kReplaceQuestionText))) return false;
+
+    FormatSwitch format(true);
+    std::vector<CFormularContent*> written;
+    for (const auto& l : lists)
+        for (CFormularContent* r : l)
+            if (r && !r->IsLocked()) written.push_back(r);
+    CFormulaArchive ar(true);
+    ar.WriteU32(static_cast<std::uint32_t>(written.size()));
+    ar.WriteU32(0);
+    for (CFormularContent* r : written) {
+        ar.WriteObjectTag();
+        const bool protect = protectAll && r->password.IsEmpty();
+        const std::int32_t oldProtected = r->data.passwordProtected;
+        if (protect) {
+            // The written copy carries the export password; the library record keeps its own state.
+            r->data.passwordProtected = 1;
+            r->password = exportPassword;
+        }
+        r->Serialize(ar);
+        if (protect) {
+            r->data.passwordProtected = oldProtected;
+            r->password.Empty();
+        }
+    }
+    if (!WriteWholeFile(file, ar.Buffer())) {
+        Log(u"formular: the export file could not be written: " + file);
+        return false;
+    }
+    if (written.size() < chosen) FormulaHost().ShowMessage(FormulaHost().LoadText(kLockedNotExportedText));
+    CString done;
+    const int count = static_cast<int>(written.size());
+    if (FormulaHost().GetLangType() == 2)
+        done.Format(u"%d%s", count, FormulaHost().LoadText(kExportedCountText2).GetString());
+    else
+        done.Format(u"%s%d%s", FormulaHost().LoadText(kExportedCountText1).GetString(), count,
+                    FormulaHost().LoadText(kExportedCountText2).GetString());
+    FormulaHost().ShowMessage(done);
+    return count > 0;
+}
+
+bool ImportFormulars(const CString& path, bool askOnClash) {
+    CFormularList* working = GetFormularWorkingList();
+    if (!working) return false;
+    return ImportFormulars(path, askOnClash, *working);
+}
+
+bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& working) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        if (askOnClash) FormulaHost().ShowMessage(path + FormulaHost().LoadText(kFileMissingText));
+        return false;
+    }
+    FormatSwitch format(true);
+    std::vector<std::unique_ptr<CFormularContent>> records;
+    CString reason;
+    const bool sound = ReadFormularExchange(bytes.data(), bytes.size(), records, &reason);
+    int imported = 0;
+    bool ask = askOnClash;
+    for (auto& r : records) {
+        ApplyGroupLanguage(r.get());
+        r->data.frequentlyUsed = 0;
+        if (ask && working.Find(r->name)) {
+            const FormulaClashAnswer answer = FormulaHost().AskImportClash(r->name);
+            if (answer == FormulaClashAnswer::SkipAll) break;
+            if (answer == FormulaClashAnswer::Skip) continue;
+            if (answer == FormulaClashAnswer::OverwriteAll) ask = false;
+        }
+        working.Add(r.release());
+        ++imported;
+    }
+    if (!sound) {
+        Log(u"formular: import of " + path + u" stopped at damage (" + reason + u")");
+        FormulaHost().ShowMessage(FormulaHost().LoadText(kDamagedText));
+    }
+    if (imported == 0) return false;
+    CString done;
+    done.Format(u"%s%d%s!", FormulaHost().LoadText(kImportedCountText1).GetString(), imported,
+                FormulaHost().LoadText(kImportedCountText2).GetString());
+    FormulaHost().ShowMessage(done);
+    return true;
+}
+
+CString GetExportSourceText(const CFormularContent* record) {
+    if (!record || record->IsLocked()) return CString();
+    if (record->data.passwordProtected) return FormulaHost().LoadText(kProtectedText);
+    return record->source;
+}

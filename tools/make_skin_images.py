@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Draws the skin images of the controls (bitmap and PNG resources by id, and the named files of
+img/black/ and img/white/) and writes them with a C++ source that builds them into the program.
+
+Usage: make_skin_images.py <program-dir> <out.cpp> <resource-copy-dir>
+The named files go under <program-dir>/img/; copies of the resources under <resource-copy-dir>.
+Everything is drawn here from simple shapes; no image comes from elsewhere.
+"""
+import os
+import struct
+import sys
+import zlib
+
+MAGENTA = (255, 0, 255, 255)
+WHITE = (255, 255, 255, 255)
+BLACK = (0, 0, 0, 255)
+CLEAR = (0, 0, 0, 0)
+
+
+class Canvas:
+    def __init__(self, w, h, fill=CLEAR):
+        self.w, self.h = w, h
+        self.px = [list(fill) for _ in range(w * h)]
+
+    def set(self, x, y, c):
+        if 0 <= x < self.w and 0 <= y < self.h:
+            self.px[y * self.w + x] = list(c)
+
+    def rect(self, l, t, r, b, c):
+        for y in range(max(t, 0), min(b, self.h)):
+            for x in range(max(l, 0), min(r, self.w)):
+                self.set(x, y, c)
+
+    def frame(self, l, t, r, b, c):
+        for x in range(l, r):
+            self.set(x, t, c)
+            self.set(x, b - 1, c)
+        for y in range(t, b):
+            self.set(l, y, c)
+            self.set(r - 1, y, c)
+
+    def round_rect(self, l, t, r, b, c, radius=3):
+        for y in range(t, b):
+            for x in range(l, r):
+                dx = max(l + radius - x, x - (r - 1 - radius), 0)
+                dy = max(t + radius - y, y - (b - 1 - radius), 0)
+                if dx * dx + dy * dy <= radius * radius:
+                    self.set(x, y, c)
+
+    def line(self, x0, y0, x1, y1, c, width=1):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for i in range(n + 1):
+            x = x0 + (x1 - x0) * i / n
+            y = y0 + (y1 - y0) * i / n
+            for wx in range(width):
+                for wy in range(width):
+                    self.set(int(round(x)) + wx, int(round(y)) + wy, c)
+
+    def vgradient(self, l, t, r, b, c0, c1):
+        for y in range(t, b):
+            k = (y - t) / max(b - t - 1, 1)
+            c = tuple(int(c0[i] + (c1[i] - c0[i]) * k) for i in range(3)) + (255,)
+            self.rect(l, y, r, y + 1, c)
+
+    def blit(self, other, ox, oy):
+        for y in range(other.h):
+            for x in range(other.w):
+                self.set(ox + x, oy + y, other.px[y * other.w + x])
+
+    def png(self):
+        raw = b"".join(b"\x00" + bytes(v for p in self.px[y * self.w:(y + 1) * self.w] for v in p)
+                       for y in range(self.h))
+
+        def chunk(tag, data):
+            return struct.pack(">I", len(data)) + tag + data + struct.pack(">I", zlib.crc32(tag + data) & 0xFFFFFFFF)
+
+        return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.w, self.h, 8, 6, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def rgb(cref):
+    """A Windows COLORREF (0x00BBGGRR) as an RGBA tuple."""
+    return (cref & 0xFF, (cref >> 8) & 0xFF, (cref >> 16) & 0xFF, 255)
+
+
+def close_strip():
+    # Three 16-wide close glyphs (normal, hover, pressed) on white, which the image list masks out.
+    c = Canvas(48, 14, WHITE)
+    for i, (face, cross) in enumerate([(None, (0xE8, 0xEC, 0xF4, 255)),
+                                        ((0xE0, 0x50, 0x40, 255), (0xFE, 0xFE, 0xFE, 255)),
+                                        ((0xA0, 0x30, 0x28, 255), (0xF0, 0xF0, 0xF0, 255))]):
+        x0 = i * 16
+        if face:
+            c.round_rect(x0 + 1, 0, x0 + 15, 14, face, 2)
+        c.line(x0 + 4, 3, x0 + 11, 10, cross, 2)
+        c.line(x0 + 11, 3, x0 + 4, 10, cross, 2)
+    return c
+
+
+def arrow_strip(up):
+    # Two 12x10 arrows on black (the mask colour): image 0 pressed or disabled, image 1 normal.
+    c = Canvas(24, 10, BLACK)
+    for i, col in enumerate([(0x90, 0x90, 0x90, 255), (0x01, 0x41, 0x99, 255)]):
+        x0 = i * 12
+        c.rect(x0 + 1, 0, x0 + 11, 10, (0xE4, 0xEC, 0xF4, 255) if i else (0xD4, 0xD0, 0xC8, 255))
+        for row in range(4):
+            y = 3 + row if up else 6 - row
+            c.rect(x0 + 6 - row - 1, y, x0 + 6 + row + 1, y + 1, col)
+    return c
+
+
+def glyph(seed, w=16, h=16, back=MAGENTA, dark=False):
+    # A small distinct picture per id: a coloured rounded tile with a mark, on the mask colour.
+    c = Canvas(w, h, back)
+    hue = [(0x35, 0x99, 0xE3), (0x38, 0xBC, 0x6A), (0xFF, 0x43, 0x55), (0xE3, 0x9A, 0x35),
+           (0x82, 0x48, 0xCC), (0x5D, 0x9F, 0x35), (0x27, 0x48, 0x81), (0xD7, 0xBC, 0x62)][seed % 8]
+    tile = tuple(int(v * (0.7 if dark else 1.0)) for v in hue) + (255,)
+    c.round_rect(1, 1, w - 1, h - 1, tile, 3)
+    mark = (0xFF, 0xFF, 0xFF, 255)
+    kind = (seed // 8) % 4
+    if kind == 0:
+        c.rect(w // 2 - 1, 4, w // 2 + 1, h - 4, mark)
+    elif kind == 1:
+        c.rect(4, h // 2 - 1, w - 4, h // 2 + 1, mark)
+    elif kind == 2:
+        c.line(4, 4, w - 5, h - 5, mark)
+        c.line(w - 5, 4, 4, h - 5, mark)
+    else:
+        c.frame(4, 4, w - 4, h - 4, mark)
+    return c
+
+
+def icon_strip(count, seed0):
+    c = Canvas(16 * count, 16, MAGENTA)
+    for i in range(count):
+        c.blit(glyph(seed0 + i), 16 * i, 0)
+    return c
+
+
+def button_states(w, h, fills, border, text_mark=None):
+    # A vertical strip of state images (normal, pressed, hover[, disabled]) of a push button.
+    c = Canvas(w, h * len(fills), CLEAR)
+    for i, f in enumerate(fills):
+        c.round_rect(0, i * h, w, (i + 1) * h, border, 3)
+        c.round_rect(1, i * h + 1, w - 1, (i + 1) * h - 1, f, 3)
+    return c
+
+
+def header_back():
+    c = Canvas(4, 26)
+    c.vgradient(0, 0, 4, 26, (0xF6, 0xF8, 0xFA), (0xDA, 0xE2, 0xEA))
+    c.rect(0, 25, 4, 26, (0xB8, 0xC4, 0xD0, 255))
+    return c
+
+
+def doc_icon(seed):
+    return glyph(seed, back=WHITE)
+
+
+def images():
+    """(type, id, skin or None, canvas) for the resources, and (relative path, canvas) for files."""
+    res = []
+    bmp = lambda i, c: res.append(("BITMAP", i, None, c))
+    # Skinned dialog: close button, spin arrows and its other bitmaps.
+    bmp(33522, close_strip())
+    bmp(643, arrow_strip(True))
+    bmp(642, arrow_strip(False))
+    for n, i in enumerate([33523, 33527, 1660, 1661, 1659, 33528, 497]):
+        bmp(i, glyph(40 + n))
+    # Shared drawing resources: the 16x16 image strip and the bitmaps by id.
+    bmp(266, icon_strip(8, 0))
+    bmp(51016, header_back())
+    shared = [329, 51010, 51007, 51000, 51003, 51001, 51002, 51009, 51004, 51012, 51011, 51015, 51014,
+              492, 491, 485, 489, 490, 488, 487, 486, 498, 51006, 51005, 51008, 51017, 51018,
+              239, 240, 238, 255, 316, 279, 321, 320, 282, 280, 284, 283, 286, 285, 287, 325, 327, 326,
+              339, 323, 324, 328, 219, 335, 336]
+    for n, i in enumerate(shared):
+        bmp(i, glyph(n))
+    # Document image list.
+    for n, i in enumerate([148, 150, 149, 156]):
+        bmp(i, doc_icon(60 + n))
+    # Picture buttons: OK/agree and Cancel/disagree for the white (640, 641) and black (645, 644)
+    # skins, three states stacked: normal, pressed, hover.
+    png = lambda i, c: res.append(("PNG", i, None, c))
+    png(640, button_states(76, 24, [rgb(0xE39935), rgb(0xB4701E), rgb(0xF5B25A)], rgb(0xB4701E)))
+    png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
+    png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
+    png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
+    files = []
+    for skin, dark in (("black", True), ("white", False)):
+        # A login button strip of four states and the flag pictures of the language menu.
+        files.append((f"img/{skin}/login_btn.png",
+                      button_states(200, 34, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0), rgb(0x808080)],
+                                    rgb(0x1E4A96))))
+        files.append((f"img/{skin}/checkbox.png", check_strip(dark)))
+    return res, files
+
+
+def check_strip(dark):
+    # Check box states side by side: unchecked, checked.
+    c = Canvas(28, 14, CLEAR)
+    edge = (0x9B, 0x9B, 0x9B, 255)
+    face = (0x26, 0x26, 0x26, 255) if dark else (0xFF, 0xFF, 0xFF, 255)
+    for i in range(2):
+        c.rect(i * 14, 0, i * 14 + 14, 14, edge)
+        c.rect(i * 14 + 1, 1, i * 14 + 13, 13, face)
+    tick = (0x35, 0x99, 0xE3, 255)
+    c.line(14 + 3, 7, 14 + 5, 10, tick, 2)
+    c.line(14 + 5, 10, 14 + 10, 3, tick, 2)
+    return c
+
+
+def main():
+    out_dir, out_cpp, res_dir = sys.argv[1], sys.argv[2], sys.argv[3]
+    res, files = images()
+    os.makedirs(res_dir, exist_ok=True)
+    lines = ["// Generated by tools/make_skin_images.py: the controls' skin images, built into the program.",
+             "#include <cstdint>", "#include <vector>", "", '#include "platform/Resource.h"', "",
+             "namespace {"]
+    regs = []
+    for n, (kind, rid, skin, canvas) in enumerate(res):
+        data = canvas.png()
+        with open(os.path.join(res_dir, f"{kind.lower()}_{rid}.png"), "wb") as f:
+            f.write(data)
+        lines.append(f"const std::uint8_t k{n}[] = {{" + ",".join(str(b) for b in data) + "};")
+        t = "Bitmap" if kind == "BITMAP" else "Png"
+        regs.append(f"    platform::Resource::Register(platform::ResType::{t}, {rid}, "
+                    f"std::vector<std::uint8_t>(k{n}, k{n} + sizeof k{n}));")
+    for rel, canvas in files:
+        path = os.path.join(out_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(canvas.png())
+    lines += ["}  // namespace", "", "void RegisterSkinImages() {", "    static const bool once = [] {"]
+    lines += ["    " + r for r in regs]
+    lines += ["        return true;", "    }();", "    (void)once;", "}", ""]
+    with open(out_cpp, "w") as f:
+        f.write("\n".join(lines))
+
+
+if __name__ == "__main__":
+    main()
