@@ -1,6 +1,6 @@
 #include "grid/DragShowWnd.h"
 
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 BOOL CDragShowWnd::CreateFor(CWnd* owner) {
     if (!CreateEx(WS_EX_LAYERED, u"GridDragShow", u"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,

@@ -1,7 +1,7 @@
 #include "grid/ExtraTextTip.h"
 
 #include "platform/SysColor.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 namespace {
 constexpr UINT_PTR kShowTimer = 1;

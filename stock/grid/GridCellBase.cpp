@@ -7,7 +7,7 @@
 #include "platform/Cursor.h"
 #include "platform/Pen.h"
 #include "platform/SysColor.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 namespace {
 

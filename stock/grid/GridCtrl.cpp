@@ -9,7 +9,7 @@
 #include "grid/GridScrollBar.h"
 #include "grid/TitleTip.h"
 #include "platform/SysColor.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols) : m_pfnCreateCell(&CGridCell::CreateObject) {
     m_crWindowText = ::GetSysColor(COLOR_WINDOWTEXT);

@@ -4,7 +4,7 @@
 
 #include "grid/ExtraTextTip.h"
 #include "grid/GridCtrl.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "grid/XCMemDC.h"
 #include "platform/Pen.h"
 #include "platform/SysColor.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 namespace {
 constexpr int kVBarWidth = 16;
@@ -186,7 +186,7 @@ BOOL CGridCtrl::PaintCell(int row, int col, CDC* dc) {
     std::unique_ptr<CClientDC> own;
     if (!dc) {
         own = std::make_unique<CClientDC>(this);
-        if (!own->IsValid()) {
+        if (!own->GetSafeHdc()) {
             InvalidateRect(&rect, TRUE);
             return TRUE;
         }

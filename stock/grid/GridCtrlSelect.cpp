@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "grid/GridCtrl.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 LRESULT CGridCtrl::SendMessageToParent(int row, int col, int code, int extra) const {
     if (!GetSafeHwnd()) return 0;

@@ -1,6 +1,6 @@
 #include "grid/GridDefaultCell.h"
 
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 namespace {
 

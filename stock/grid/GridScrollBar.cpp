@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/ColorManager.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 BOOL CGridScrollBar::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     m_bVertical = (style & SBS_VERT) != 0;

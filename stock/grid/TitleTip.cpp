@@ -4,7 +4,7 @@
 #include "platform/Font.h"
 #include "platform/SysColor.h"
 #include "platform/Time.h"
-#include "platform/WndDc.h"
+#include "platform/PaintDc.h"
 
 CTitleTip::CTitleTip() : m_dwDblClickMsecs(::GetDoubleClickTime()) {}
 
