@@ -48,3 +48,29 @@ protected:
         platform::ResetMessageQueue();
     }
 };
+
+#include "platform/TestInput.h"
+
+namespace mouse {
+using platform::testinput::Button;
+using platform::testinput::Mouse;
+using platform::testinput::SendMouse;
+inline void Move(const CWnd& w, POINT p) { SendMouse(w.GetSafeHwnd(), Mouse::Move, Button::None, p, 0); }
+inline void Down(const CWnd& w, POINT p) { SendMouse(w.GetSafeHwnd(), Mouse::Press, Button::Left, p, MK_LBUTTON); }
+inline void Up(const CWnd& w, POINT p) { SendMouse(w.GetSafeHwnd(), Mouse::Release, Button::Left, p, 0); }
+// A person's click: the pointer arrives, presses and releases at the same place.
+inline void Click(const CWnd& w, POINT p) {
+    Move(w, p);
+    Down(w, p);
+    Up(w, p);
+    platform::PumpPending();
+}
+// Press inside, drag outside, release there.
+inline void CancelledClick(const CWnd& w, POINT in, POINT out) {
+    Move(w, in);
+    Down(w, in);
+    Move(w, out);
+    Up(w, out);
+    platform::PumpPending();
+}
+}  // namespace mouse

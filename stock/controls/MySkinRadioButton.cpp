@@ -1,0 +1,87 @@
+#include "controls/MySkinRadioButton.h"
+
+#include "controls/ImageHelpers.h"
+#include "controls/MemDCLy.h"
+#include "platform/Brush.h"
+#include "platform/PaintDc.h"
+#include "platform/Pen.h"
+
+CMySkinRadioButton::~CMySkinRadioButton() {
+    for (auto& b : m_bitmaps)
+        if (b.GetSafeHandle()) b.DeleteObject();
+}
+
+void CMySkinRadioButton::SetCheck(int check) {
+    const int want = check ? 1 : 0;
+    if ((m_nState & 1) == want) return;
+    m_nState = (m_nState & 2) | want;
+    Invalidate(FALSE);
+}
+
+void CMySkinRadioButton::SetLock(BOOL lock) {
+    m_nState = (m_nState & 1) | (lock ? 2 : 0);
+    Invalidate(FALSE);
+}
+
+void CMySkinRadioButton::OnLButtonDown(UINT flags, CPoint point) {
+    if (m_nState & 2) return;  // locked: the press is ignored completely
+    CRect rc;
+    GetClientRect(&rc);
+    if (rc.PtInRect(point)) {
+        if (!(m_nState & 1)) {
+            m_nState |= 1;
+            Invalidate(FALSE);
+        }
+        Notify();
+    }
+    CSkinButton::OnLButtonDown(flags, point);
+}
+
+// The press has told the owner already; the release only ends the press, so one click gives one
+// message.
+void CMySkinRadioButton::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_bPressed) {
+        ReleaseCapture();
+        m_bPressed = 0;
+        Invalidate(FALSE);
+    }
+    CWnd::OnLButtonUp(flags, point);
+}
+
+void CMySkinRadioButton::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    dc.SetBkMode(TRANSPARENT);
+    {
+        CPen pen(PS_SOLID, 1, m_crRadioBack);
+        CBrush brush(m_crRadioBack);
+        CPen* op = dc.SelectObject(&pen);
+        CBrush* ob = dc.SelectObject(&brush);
+        dc.Rectangle(&rc);
+        dc.SelectObject(op);
+        dc.SelectObject(ob);
+    }
+    CRect text = rc;
+    if (m_bLeftAlign) {
+        text.left = 14;
+        dc.FillSolidRect(rc.left, rc.top + (rc.Height() - 12) / 2, 12, 12, 0xFFFFFF);
+    } else {
+        text.left = rc.left + 15;
+        text.right = rc.right - 12;
+    }
+    CString caption;
+    GetWindowText(caption);
+    CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
+    const bool checked = (m_nState & 1) != 0;
+    if (checked) {
+        const CSize size = dc.GetTextExtent(caption);
+        dc.FillSolidRect(text.left - 3, text.top, size.cx + 6, text.Height(), m_crHighlight);
+    }
+    dc.SetTextColor(checked ? m_crDisabledText : m_crText);
+    dc.DrawText(caption, &text, DT_SINGLELINE | DT_VCENTER);
+    if (old) dc.SelectObject(old);
+    if (Gdiplus::Image* img = m_pImages[static_cast<std::size_t>(m_nState & 3)])
+        DrawImage(&dc, img, 0, (rc.Height() - 12) / 2);
+}

@@ -1,0 +1,172 @@
+#include "controls/PngButtonEx.h"
+
+#include <algorithm>
+
+#include "controls/MemDCLy.h"
+#include "platform/PaintDc.h"
+#include "platform/Rgn.h"
+
+CImageObj* SkinHoverImage = nullptr;
+
+namespace {
+COLORREF Brighten(COLORREF c) {
+    auto up = [](int v) { return static_cast<BYTE>(std::min(255, v + 50)); };
+    return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
+}
+}  // namespace
+
+CPngButtonEx::CPngButtonEx() {
+    m_frameBrush.CreateSolidBrush(0x4C4C4C);
+    // Every desktop we run on is newer than the old systems that lacked the YaHei face.
+    m_font.CreateFont(20, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"微软雅黑");
+    m_pFont = &m_font;
+}
+
+CPngButtonEx::~CPngButtonEx() {
+    DestroyWindow();
+    m_image.Release();
+}
+
+BOOL CPngButtonEx::Create(LPCWSTR text, const RECT& rect, CWnd* parent, UINT id, UINT notifyMsg) {
+    m_nNotifyMsg = notifyMsg;
+    m_bPressed = 0;
+    m_bHover = 0;
+    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, id)) return FALSE;
+    SetWindowText(text);
+    Invalidate(FALSE);
+    return TRUE;
+}
+
+BOOL CPngButtonEx::EnableWindow(BOOL enable) {
+    const BOOL previous = CWnd::EnableWindow(enable);
+    if (enable && m_hWnd) {
+        POINT pt{};
+        ::GetCursorPos(&pt);
+        if (::WindowFromPoint(pt) == m_hWnd) {
+            ScreenToClient(&pt);
+            PostMessage(WM_MOUSEMOVE, 0, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+        }
+    }
+    Invalidate(FALSE);
+    return previous;
+}
+
+BOOL CPngButtonEx::SetToolTip(LPCWSTR text, int delay) {
+    if (!m_hWnd) return FALSE;
+    m_strToolTip = text ? text : u"";
+    m_nToolTipDelay = delay;
+    m_bToolTip = true;
+    return TRUE;
+}
+
+BOOL CPngButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CPngButtonEx::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    const bool enabled = IsWindowEnabled() != FALSE;
+    dc.FillSolidRect(&rc, (m_bFrame && m_bPressed) ? m_crPressedBack : m_crBack);
+    if (m_bSwatch) {
+        CRect sw = rc;
+        sw.right -= 12;
+        sw.DeflateRect(3, 3);
+        dc.FillSolidRect(&sw, m_crSwatch);
+    } else {
+        int state = PIC_NORMAL;
+        if (!enabled) state = PIC_DISABLED;
+        else if (m_bToggle) state = m_bOn ? PIC_PRESSED : PIC_NORMAL;
+        else if (m_bPressed) state = PIC_PRESSED;
+        else if (m_bHover) state = PIC_HOVER;
+        m_image.DrawPng(&dc, rc, state);
+    }
+    if (m_bFrame) dc.FrameRect(&rc, &m_frameBrush);
+    if (m_bArrow) {
+        const int m = rc.top + (rc.Height() - 4) / 2;
+        const int l = rc.right - 12, r = rc.right - 4;
+        POINT pts[3] = {{l, m}, {r, m}, {(l + r) / 2, m + 4}};
+        CRgn rgn;
+        rgn.CreatePolygonRgn(pts, 3, ALTERNATE);
+        CBrush fill(m_bHover ? Brighten(m_crArrowFill) : m_crArrowFill);
+        CBrush outline(m_bHover ? Brighten(m_crArrowOutline) : m_crArrowOutline);
+        dc.FillRgn(&rgn, &fill);
+        dc.FrameRgn(&rgn, &outline, 1, 1);
+    }
+    CString text;
+    GetWindowText(text);
+    if (!text.IsEmpty() && !m_bSwatch) {
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(enabled ? m_crText : m_crDisabledText);
+        CFont* old = dc.SelectObject(m_pFont ? m_pFont : &m_font);
+        dc.SetTextCharacterExtra(m_nCharExtra);
+        CRect tr = rc;
+        UINT format;
+        if (m_bLeftAlign) {
+            tr.left += 10;
+            format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+        } else {
+            format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+            if (m_bArrow) tr.right -= 12;
+        }
+        dc.DrawText(text, &tr, format);
+        dc.SelectObject(old);
+    }
+    if (m_bHoverOverlay && m_bHover && SkinHoverImage && SkinHoverImage->IsValid()) {
+        CRect ov = rc;
+        ov.right -= 1;
+        SkinHoverImage->DrawPng(&dc, ov, PIC_NORMAL);
+    }
+}
+
+void CPngButtonEx::OnLButtonDown(UINT flags, CPoint point) {
+    if (IsWindowEnabled()) {
+        SetFocus();
+        m_bPressed = 1;
+        Invalidate(FALSE);
+        UpdateWindow();
+        SetCapture();
+    }
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void CPngButtonEx::OnClickCompleted() { m_bOn = !m_bOn; }
+
+void CPngButtonEx::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_bPressed && IsWindowEnabled()) {
+        ReleaseCapture();
+        m_bPressed = 0;
+        CRect rc;
+        GetClientRect(&rc);
+        // Only a click that ends over the control counts: a release outside cancels it and
+        // changes nothing.
+        if (rc.PtInRect(point)) {
+            OnClickCompleted();
+            if (CWnd* parent = GetParent())
+                parent->PostMessage(m_nNotifyMsg, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+        }
+        Invalidate(FALSE);
+    }
+    CWnd::OnLButtonUp(flags, point);
+}
+
+void CPngButtonEx::OnMouseMove(UINT flags, CPoint point) {
+    if (IsWindowEnabled()) {
+        if (!m_bHover) {
+            TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+            ::TrackMouseEvent(&tme);
+            m_bHover = 1;
+            Invalidate(TRUE);
+        }
+        CRect rc;
+        GetClientRect(&rc);
+        if (!rc.PtInRect(point)) m_bHover = 0;
+    }
+    CWnd::OnMouseMove(flags, point);
+}
+
+void CPngButtonEx::OnMouseLeave() {
+    m_bHover = 0;
+    Invalidate(TRUE);
+    CWnd::OnMouseLeave();
+}

@@ -1,0 +1,186 @@
+#include "controls/SkinButton.h"
+
+#include "controls/MemDCLy.h"
+#include "platform/Brush.h"
+#include "platform/PaintDc.h"
+#include "platform/Pen.h"
+
+CSkinButton::CSkinButton() { m_font.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体"); }
+
+CSkinButton::~CSkinButton() { DestroyWindow(); }
+
+BOOL CSkinButton::Create(LPCWSTR text, const RECT& rect, CWnd* parent, UINT id, UINT notifyMsg) {
+    m_nNotifyMsg = notifyMsg;
+    m_bPressed = 0;
+    m_bHover = 0;
+    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, id)) return FALSE;
+    SetWindowText(text);
+    Invalidate(FALSE);
+    return TRUE;
+}
+
+void CSkinButton::SetImage(HBITMAP bitmap, int a, int b, int fourState) {
+    m_pStateBitmap = bitmap ? CBitmap::FromHandle(bitmap) : nullptr;
+    BITMAP bm{};
+    if (m_pStateBitmap && m_pStateBitmap->GetBitmap(&bm)) {
+        m_nBmpWidth = bm.bmWidth;
+        m_nBmpHeight = bm.bmHeight;
+    } else {
+        m_pStateBitmap = nullptr;
+        m_nBmpWidth = m_nBmpHeight = 0;
+    }
+    m_nImageA = a;
+    m_nImageB = b;
+    m_bFourState = fourState;
+}
+
+void CSkinButton::SetText(LPCWSTR text) {
+    SetWindowText(text);
+    Invalidate(FALSE);
+}
+
+void CSkinButton::EnableButton(BOOL enable) {
+    EnableWindow(enable);
+    Invalidate(FALSE);
+}
+
+bool CSkinButton::SetTooltipText(LPCWSTR text) {
+    if (!m_hWnd) return false;
+    m_strTooltip = text ? text : u"";
+    m_bTooltip = true;
+    return true;
+}
+
+void CSkinButton::Notify() {
+    CWnd* parent = GetParent();
+    if (parent && m_nNotifyMsg) parent->PostMessage(m_nNotifyMsg, 0, 0);
+}
+
+BOOL CSkinButton::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CSkinButton::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    PaintButton(dc, rc);
+}
+
+void CSkinButton::PaintButton(CDC& dc, const CRect& rc) {
+    const bool enabled = IsWindowEnabled() != FALSE;
+    if (m_pStateBitmap && m_pStateBitmap->GetSafeHandle() && m_nBmpHeight > 0) {
+        const int slice = m_bFourState ? m_nBmpHeight / 4 : m_nBmpHeight / 3;
+        int sy = 0;
+        if (!enabled) sy = m_nBmpHeight * 3 / 4;
+        else if (m_bHover && m_bPressed) sy = m_nBmpHeight / 2;
+        else if (m_bHover || m_bPressed) sy = m_nBmpHeight / 4;
+        CDC src;
+        src.CreateCompatibleDC(&dc);
+        CBitmap* old = src.SelectObject(m_pStateBitmap);
+        dc.TransparentBlt(0, 0, rc.Width(), rc.Height(), &src, 0, sy, m_nBmpWidth, slice, 0xFF00FF);
+        src.SelectObject(old);
+    } else {
+        COLORREF pen = 0x9F9F9F, fill = 0x3C3C3C;
+        if (!enabled) {
+            pen = 0xCECBCE;
+            fill = 0xF7F3F7;
+        } else if (m_bHover && m_bPressed) {
+            fill = 0x282828;
+        } else if (m_bHover || m_bPressed) {
+            fill = 0x5A5A5A;
+        }
+        CPen p(PS_SOLID, 1, pen);
+        CBrush b(fill);
+        CPen* op = dc.SelectObject(&p);
+        CBrush* ob = dc.SelectObject(&b);
+        dc.Rectangle(&rc);
+        dc.SelectObject(op);
+        dc.SelectObject(ob);
+        BITMAP bm{};
+        if (m_bShowIcon && m_bmpIcon.GetSafeHandle() && m_bmpIcon.GetBitmap(&bm)) {
+            CDC src;
+            src.CreateCompatibleDC(&dc);
+            CBitmap* old = src.SelectObject(&m_bmpIcon);
+            dc.TransparentBlt(rc.right - 5 - bm.bmWidth, (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                              &src, 0, 0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
+            src.SelectObject(old);
+        }
+    }
+    DrawCaption(dc, rc);
+}
+
+void CSkinButton::DrawCaption(CDC& dc, const CRect& rc) {
+    CString text;
+    GetWindowText(text);
+    if (text.IsEmpty()) return;
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(IsWindowEnabled() ? m_crText : m_crDisabledText);
+    CFont* old = dc.SelectObject(m_pFont ? m_pFont : &m_font);
+    if (!m_bVerticalText) {
+        CRect r = rc;
+        UINT format = DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER;
+        if (m_bLeftAlign) r.left += 10;
+        else format |= DT_CENTER;
+        dc.DrawText(text, &r, format);
+    } else {
+        // One character per line, the column centred in the button.
+        const int n = text.GetLength();
+        SIZE size{};
+        dc.GetTextExtentPoint32(text.GetString(), n, &size);
+        const int cellW = size.cx / n + 5;
+        int cellH = size.cy + 8;
+        if (m_nLineSpacing == 2) cellH = size.cy;
+        else if (m_nLineSpacing == 3) cellH = size.cy - 3;
+        const int left = rc.left + (rc.Width() - cellW) / 2;
+        int top = (rc.Height() - (n - 1) * cellH) / 2;
+        for (int i = 0; i < n; ++i) {
+            CRect cell(left, top, left + cellW, top + cellH);
+            CString ch = text.Mid(i, 1);
+            dc.DrawText(ch, &cell, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_EDITCONTROL);
+            top += cellH;
+        }
+    }
+    dc.SelectObject(old);
+}
+
+void CSkinButton::OnLButtonDown(UINT flags, CPoint point) {
+    if (IsWindowEnabled()) {
+        SetFocus();
+        m_bPressed = 1;
+        SetCapture();
+        Invalidate(FALSE);
+    }
+    CWnd::OnLButtonDown(flags, point);
+}
+
+void CSkinButton::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_bPressed) {
+        ReleaseCapture();
+        m_bPressed = 0;
+        if (m_bHover) Notify();
+        Invalidate(FALSE);
+    }
+    CWnd::OnLButtonUp(flags, point);
+}
+
+void CSkinButton::OnMouseMove(UINT flags, CPoint point) {
+    if (!m_bHover) {
+        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
+        ::TrackMouseEvent(&tme);
+        m_bHover = 1;
+        Invalidate(FALSE);
+    }
+    CRect rc;
+    GetClientRect(&rc);
+    if (!rc.PtInRect(point)) {
+        m_bHover = 0;
+        Invalidate(FALSE);
+    }
+    CWnd::OnMouseMove(flags, point);
+}
+
+void CSkinButton::OnMouseLeave() {
+    m_bHover = 0;
+    Invalidate(FALSE);
+    CWnd::OnMouseLeave();
+}
