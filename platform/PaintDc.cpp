@@ -2,61 +2,96 @@
 
 #include <map>
 
+#include "platform/MessageQueue.h"
 #include "platform/Wnd.h"
 #include "platform/detail/WndWidget.h"
 #include "platform/qt/DcOnImage.h"
 
-using platform::detail::WidgetOf;
-
-CPaintDC::CPaintDC(CWnd* wnd) : m_hWnd(wnd ? wnd->GetSafeHwnd() : nullptr) {
-    auto* w = WidgetOf(m_hWnd);
-    if (!w) return;
-    QRect r = w->InPaint() ? w->PaintRect() : QRect();
-    if (r.isEmpty()) r = QRect(QPoint(0, 0), w->Backing().size());
-    m_ps = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    platform::qt::AttachDcToImage(*this, &w->Backing(), QPoint(0, 0), QRegion(r));
+namespace {
+// DCs handed out by GetDC/BeginPaint, freed by ReleaseDC/EndPaint.
+std::map<HDC, CClientDC*>& Handed() {
+    static auto* m = new std::map<HDC, CClientDC*>;
+    return *m;
 }
 
-CPaintDC::~CPaintDC() {
-    platform::qt::DetachDcFromImage(*this);
-    // A paint outside the widget's own paint event (an UpdateWindow) is shown at the next flush.
-    if (auto* w = WidgetOf(m_hWnd); w && !w->InPaint()) w->update();
-}
+class HandleDc : public CClientDC {
+public:
+    explicit HandleDc(HWND h) : CClientDC(CWnd::FromHandle(h)) {}
+};
+}  // namespace
 
-CClientDC::CClientDC(CWnd* wnd) : m_hWnd(wnd ? wnd->GetSafeHwnd() : nullptr) {
-    auto* w = WidgetOf(m_hWnd);
-    if (!w) return;
-    platform::qt::AttachDcToImage(*this, &w->Backing(), QPoint(0, 0), QRegion());
+CClientDC::CClientDC(CWnd* wnd) { AttachTo(wnd ? wnd->m_hWnd : nullptr, false); }
+
+void CClientDC::AttachTo(HWND hWnd, bool inPaint) {
+    platform::detail::WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w || !platform::IsUiThread()) return;
+    m_hWnd = hWnd;
+    m_inPaint = inPaint && w->InPaint();
+    QRegion clip;
+    if (m_inPaint) clip = QRegion(w->PaintRect());
+    platform::qt::AttachDcToImage(*this, &w->Backing(), QPoint(), clip);
 }
 
 CClientDC::~CClientDC() {
     platform::qt::DetachDcFromImage(*this);
-    if (auto* w = WidgetOf(m_hWnd); w && !w->InPaint()) w->update();
+    // Outside a paint, what was drawn goes to the screen now, without asking the window to paint.
+    if (!m_inPaint)
+        if (platform::detail::WndWidget* w = platform::detail::WidgetOf(m_hWnd)) w->FlushBacking();
 }
 
-namespace {
-std::map<HDC, CClientDC*>& OpenDcs() {
-    static std::map<HDC, CClientDC*> m;
-    return m;
+CPaintDC::CPaintDC(CWnd* wnd) {
+    const HWND h = wnd ? wnd->m_hWnd : nullptr;
+    AttachTo(h, true);
+    m_ps.hdc = m_hDC;
+    m_ps.fErase = FALSE;
+    if (platform::detail::WndWidget* w = platform::detail::WidgetOf(h)) {
+        const QRect r = w->InPaint() ? w->PaintRect() : w->rect();
+        m_ps.rcPaint = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
 }
-}  // namespace
 
-HDC GetDC(HWND hWnd) {
-    CWnd* wnd = CWnd::FromHandle(hWnd);
-    if (!wnd) return nullptr;
-    auto* dc = new CClientDC(wnd);
-    if (!dc->GetSafeHdc()) {
+HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT ps) {
+    if (!IsWindow(hWnd)) return nullptr;
+    auto* dc = new CPaintDC(CWnd::FromHandle(hWnd));
+    if (!dc->m_hDC) {
         delete dc;
         return nullptr;
     }
-    OpenDcs()[dc->GetSafeHdc()] = dc;
-    return dc->GetSafeHdc();
+    if (ps) *ps = dc->m_ps;
+    Handed()[dc->m_hDC] = dc;
+    return dc->m_hDC;
 }
 
-int ReleaseDC(HWND, HDC dc) {
-    auto it = OpenDcs().find(dc);
-    if (it == OpenDcs().end()) return 0;
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+    if (!ps) return FALSE;
+    auto it = Handed().find(ps->hdc);
+    if (it == Handed().end()) return FALSE;
     delete it->second;
-    OpenDcs().erase(it);
+    Handed().erase(it);
+    return TRUE;
+}
+
+HDC GetDC(HWND hWnd) {
+    if (!IsWindow(hWnd)) return nullptr;
+    auto* dc = new HandleDc(hWnd);
+    if (!dc->m_hDC) {
+        delete dc;
+        return nullptr;
+    }
+    Handed()[dc->m_hDC] = dc;
+    return dc->m_hDC;
+}
+
+HDC GetWindowDC(HWND hWnd) { return GetDC(hWnd); }
+
+int ReleaseDC(HWND, HDC dc) {
+    auto it = Handed().find(dc);
+    if (it == Handed().end()) return 0;
+    delete it->second;
+    Handed().erase(it);
     return 1;
 }
+
+CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
+CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
+int CWnd::ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->m_hDC) : 0; }

@@ -73,4 +73,13 @@ constexpr UINT WM_APP = 0x8000;
 
 #ifndef MAX_PATH
 #define MAX_PATH 260
+
+// a * b / c with a 64-bit intermediate, rounded half away from zero; -1 when c is 0.
+constexpr int MulDiv(int a, int b, int c) {
+    if (c == 0) return -1;
+    const long long p = static_cast<long long>(a) * b;
+    const long long half = (c < 0 ? -static_cast<long long>(c) : c) / 2;
+    const long long signedHalf = c < 0 ? -half : half;
+    return static_cast<int>(((p < 0) != (c < 0)) ? (p - signedHalf) / c : (p + signedHalf) / c);
+}
 #endif

@@ -234,6 +234,7 @@ BOOL CWnd::DestroyWindow() {
     });
     for (HWND k : owned) ::DestroyWindow(k);
     platform::detail::CallWndProc(self, WM_NCDESTROY, 0, 0);
+    platform::detail::WakeLoops();  // a modal loop of this window (or waiting on it) may end now
     return TRUE;
 }
 
@@ -1012,7 +1013,9 @@ BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return FALSE;
     QWidget* target = w->Inner() ? w->Inner() : w;
-    if (rect) target->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    const QRect r = rect ? QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top) : QRect();
+    w->NoteInvalid(r);
+    if (rect) target->update(r);
     else target->update();
     return TRUE;
 }

@@ -121,6 +121,10 @@ public:
     BOOL RedrawWindow(LPCRECT update = nullptr, CRgn* region = nullptr,
                       UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
     void SetRedraw(BOOL redraw = TRUE);
+    // A DC on the client area outside WM_PAINT (see PaintDc.h); give it back with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    int ReleaseDC(CDC* dc);
 
     // Text.
     void SetWindowText(LPCWSTR text);
@@ -134,6 +138,23 @@ public:
 
     CMenu* GetMenu() const;
     BOOL SetMenu(CMenu* menu);
+
+    // Binds this object to an existing window (a control made from a dialog layout): the object
+    // takes over the window's messages; the object that had it is deleted when the window owned
+    // it. FALSE when this object already has a window or the handle is stale.
+    BOOL SubclassWindow(HWND hWnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+
+    // Modal loops. RunModalLoop handles messages until EndModalLoop is called on this window
+    // (from a handler, a timer, another dialog) or the window is destroyed, and returns the
+    // result given to EndModalLoop (-1 when the window went away first). Loops nest: ending an
+    // outer loop while an inner one runs takes effect once the inner one has returned.
+    virtual int RunModalLoop(DWORD flags = 0);
+    virtual BOOL ContinueModal();
+    virtual void EndModalLoop(int result);
+    BOOL IsInModalLoop() const { return m_inModalLoop; }
+    // A message box owned by this window; see MessageBox.h.
+    int MessageBox(LPCWSTR text, LPCWSTR caption = nullptr, UINT type = 0);
 
     // The Qt widget behind the window, for the rest of the platform layer.
     QWidget* GetQWidget() const;
@@ -183,9 +204,13 @@ protected:
     // The Qt widget that backs a new window of this class (controls supply theirs).
     virtual platform::detail::WndWidget* CreateWidget(QWidget* parent);
 
+    int m_nModalResult = -1;
+    bool m_continueModal = false;
+
 private:
     friend class platform::detail::WndWidget;
     platform::detail::WndState* m_state = nullptr;
+    bool m_inModalLoop = false;
 };
 
 // Free functions over handles.

@@ -135,6 +135,14 @@ void WndWidget::PaintNow(const QRect& r) {
     m_paintRect = QRect();
 }
 
+void WndWidget::FlushBacking() {
+    if (!m_hwnd || m_inner) return;
+    m_flushOnly += rect();
+    update();
+}
+
+void WndWidget::NoteInvalid(const QRect& r) { m_flushOnly -= r.isNull() ? rect() : r; }
+
 void WndWidget::paintEvent(QPaintEvent* e) {
     if (!m_hwnd) return;
     if (m_inner) {  // the control paints itself; the host only shows through at its edges
@@ -142,6 +150,13 @@ void WndWidget::paintEvent(QPaintEvent* e) {
         p.fillRect(e->rect(), m_background);
         return;
     }
+    if (!m_flushOnly.isEmpty() && (e->region() - m_flushOnly).isEmpty() && !m_backing.isNull()) {
+        m_flushOnly -= e->region();
+        QPainter p(this);
+        p.drawImage(e->rect(), m_backing, e->rect());
+        return;
+    }
+    m_flushOnly -= e->region();
     const QPointer<WndWidget> self(this);
     PaintNow(e->rect());
     if (!self || !m_hwnd) return;

@@ -65,6 +65,10 @@ public:
     void PaintNow(const QRect& rect);
     // True when no WM_PAINT handler drew: the control painted itself.
     bool PaintedByQt() const { return m_paintedByQt; }
+    // Shows the backing image as it is (drawing through a window DC outside WM_PAINT).
+    void FlushBacking();
+    // The area needs a real WM_PAINT again (it was invalidated).
+    void NoteInvalid(const QRect& r);
     void SetBackground(QColor c) { m_background = c; }
     QColor Background() const { return m_background; }
 
@@ -89,6 +93,7 @@ private:
     bool m_inPaint = false;
     bool m_paintedByQt = false;
     QColor m_background;
+    QRegion m_flushOnly;  // areas whose backing is newer than the screen and need no WM_PAINT
     // A press held back until we know whether a double click follows (Qt sends press, release,
     // press, double-click, release; Windows wants down, up, double-click, up).
     bool m_pendingPress = false;

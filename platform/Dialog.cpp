@@ -1,0 +1,301 @@
+#include "platform/Dialog.h"
+
+#include <QWidget>
+
+#include "platform/CtrlTypes.h"
+#include "platform/DialogTemplate.h"
+#include "platform/MessageQueue.h"
+#include "platform/SysColor.h"
+#include "platform/detail/WndWidget.h"
+
+namespace {
+
+QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+HWND TopLevelOf(HWND h) {
+    CWnd* w = CWnd::FromHandle(h);
+    CWnd* top = w ? w->GetTopLevelParent() : nullptr;
+    return top ? top->m_hWnd : nullptr;
+}
+
+bool IsPushButton(HWND h) {
+    CWnd* w = CWnd::FromHandle(h);
+    if (!w || w->GetClassName().CompareNoCase(u"Button") != 0) return false;
+    const DWORD type = w->GetStyle() & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+CDialog::CDialog() = default;
+
+CDialog::CDialog(UINT idTemplate, CWnd* parent) : m_nIDHelp(idTemplate), m_pParentWnd(parent) {}
+
+CDialog::~CDialog() {
+    // A modal loop still waiting on this object must not outlive it.
+    if (m_continueModal) EndModalLoop(IDCANCEL);
+}
+
+BOOL CDialog::CreateDialogWindow(CWnd* parent, bool modal) {
+    m_modal = modal;
+    if (!parent) parent = m_pParentWnd;
+    const HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
+
+    platform::DialogTemplate tmpl;
+    const bool haveTemplate = m_nIDHelp != 0 && platform::DialogTemplate::Load(m_nIDHelp, tmpl);
+    DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+    CRect rc(0, 0, m_defaultSize.cx, m_defaultSize.cy);
+    CString caption;
+    if (haveTemplate) {
+        style = tmpl.style & ~WS_VISIBLE;
+        rc = CRect(tmpl.x, tmpl.y, tmpl.x + tmpl.cx, tmpl.y + tmpl.cy);
+        caption = tmpl.caption;
+    }
+    if (!CreateEx(WS_EX_DLGMODALFRAME | (haveTemplate ? tmpl.exStyle : 0), u"#32770", caption.GetString(), style,
+                  rc.left, rc.top, rc.Width(), rc.Height(), owner, nullptr, nullptr))
+        return FALSE;
+    const HWND self = m_hWnd;
+    if (auto* w = platform::detail::WidgetOf(self)) w->SetBackground(ToQColor(GetSysColor(COLOR_BTNFACE)));
+    if (haveTemplate && !tmpl.CreateControls(this)) {
+        DestroyWindow();
+        return FALSE;
+    }
+    const BOOL focusDefault = static_cast<BOOL>(::SendMessage(self, WM_INITDIALOG, 0, 0));
+    if (!IsWindow(self)) return FALSE;
+    if (!haveTemplate || (tmpl.style & DS_CENTER) || modal) {
+        if (!haveTemplate || !(tmpl.style & DS_ABSALIGN)) CenterWindow(parent ? parent->GetTopLevelParent() : nullptr);
+    }
+    if (focusDefault) {
+        // The first control that takes the tab key gets the focus, as the dialog manager does.
+        for (CWnd* c = GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+            if ((c->GetStyle() & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE)) {
+                c->SetFocus();
+                break;
+            }
+        }
+    }
+    if (!modal && haveTemplate && (tmpl.style & WS_VISIBLE)) ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+BOOL CDialog::Create(UINT idTemplate, CWnd* parent) {
+    m_nIDHelp = idTemplate;
+    if (parent) m_pParentWnd = parent;
+    return CreateDialogWindow(parent, false);
+}
+
+INT_PTR CDialog::DoModal() {
+    if (m_hWnd || !platform::IsUiThread()) return -1;
+    m_nModalResult = -1;
+    // Set before the window exists so EndDialog inside OnInitDialog ends the dialog at once.
+    m_continueModal = true;
+    CWnd* parent = m_pParentWnd;
+    if (!parent) parent = CWnd::GetActiveWindow();
+    const HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
+    if (!CreateDialogWindow(parent, true)) {
+        m_continueModal = false;
+        return -1;
+    }
+    const bool disableOwner = owner && ::IsWindowEnabled(owner);
+    if (disableOwner) ::EnableWindow(owner, FALSE);
+    const HWND self = m_hWnd;
+    if (m_continueModal) {
+        ShowWindow(SW_SHOW);
+        RunModalLoop();
+    }
+    m_continueModal = false;
+    // The owner comes back before the dialog goes, so the activation returns to it.
+    if (disableOwner) ::EnableWindow(owner, TRUE);
+    if (IsWindow(self)) {
+        ShowWindow(SW_HIDE);
+        DestroyWindow();
+    }
+    if (IsWindow(owner)) ::SetForegroundWindow(owner);
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result) {
+    if (m_modal) {
+        EndModalLoop(result);
+        return;
+    }
+    m_nModalResult = result;
+    ShowWindow(SW_HIDE);
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    if (!IsWindow(m_hWnd)) return FALSE;
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return dx.Failed() ? FALSE : TRUE;
+}
+
+void CDialog::SetDefID(UINT id) { m_defId = id; }
+
+DWORD CDialog::GetDefID() const { return MAKELONG(static_cast<WORD>(m_defId), DC_HASDEFID); }
+
+void CDialog::GotoDlgCtrl(CWnd* ctrl) {
+    if (ctrl) ctrl->SetFocus();
+}
+
+void CDialog::NextDlgCtrl() const {
+    if (QWidget* w = GetQWidget()) {
+        if (QWidget* f = w->focusWidget()) f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void CDialog::PrevDlgCtrl() const {
+    if (QWidget* w = GetQWidget()) {
+        if (QWidget* f = w->focusWidget()) f->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+    }
+}
+
+void CDialog::MapDialogRect(LPRECT rect) const { ::MapDialogRect(m_hWnd, rect); }
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        LRESULT r = 0;
+        if (OnWndMsg(message, wParam, lParam, &r)) return r;
+        return OnInitDialog();
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand(wParam, lParam); }
+
+LRESULT CDialog::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE: {
+        CWnd::DefWindowProc(WM_NULL, 0, 0);  // marks the message as passed on
+        const HWND cancel = ::GetDlgItem(m_hWnd, IDCANCEL);
+        ::SendMessage(m_hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        return 0;
+    }
+    case DM_GETDEFID: return static_cast<LRESULT>(GetDefID());
+    case DM_SETDEFID: SetDefID(static_cast<UINT>(wParam)); return TRUE;
+    default: return CWnd::DefWindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    if (CWnd::PreTranslateMessage(pMsg)) return TRUE;
+    return ::IsDialogMessage(m_hWnd, pMsg);
+}
+
+// ---- Win32 spellings ---------------------------------------------------------------------------
+
+BOOL EndDialog(HWND hDlg, INT_PTR result) {
+    auto* dlg = dynamic_cast<CDialog*>(CWnd::FromHandle(hDlg));
+    if (!dlg) return FALSE;
+    dlg->EndDialog(static_cast<int>(result));
+    return TRUE;
+}
+
+BOOL IsDialogMessage(HWND hDlg, LPMSG msg) {
+    if (!msg || !IsWindow(hDlg) || msg->message != WM_KEYDOWN) return FALSE;
+    if (msg->hwnd != hDlg && !::IsChild(hDlg, msg->hwnd)) return FALSE;
+    const UINT vk = static_cast<UINT>(msg->wParam);
+    if (vk != VK_RETURN && vk != VK_ESCAPE) return FALSE;
+    // A control that wants the key (a multi-line edit, an open drop-down) keeps it.
+    if (msg->hwnd != hDlg) {
+        const LRESULT code = ::SendMessage(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg));
+        if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return FALSE;
+    }
+    if (vk == VK_ESCAPE) {
+        const HWND cancel = ::GetDlgItem(hDlg, IDCANCEL);
+        ::SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+        return TRUE;
+    }
+    // Enter: a focused push button is pressed, anything else presses the default button.
+    if (msg->hwnd != hDlg && IsPushButton(msg->hwnd)) {
+        if (::IsWindowEnabled(msg->hwnd))
+            ::SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(::GetDlgCtrlID(msg->hwnd)), BN_CLICKED),
+                          reinterpret_cast<LPARAM>(msg->hwnd));
+        return TRUE;
+    }
+    const LRESULT def = ::SendMessage(hDlg, DM_GETDEFID, 0, 0);
+    const WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : static_cast<WORD>(IDOK);
+    const HWND button = ::GetDlgItem(hDlg, id);
+    if (button && !::IsWindowEnabled(button)) return TRUE;
+    ::SendMessage(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+    return TRUE;
+}
+
+BOOL MapDialogRect(HWND hDlg, LPRECT rect) {
+    if (!rect || !IsWindow(hDlg)) return FALSE;
+    // Base units of the 9-point dialog font the layouts were drawn with: 6 x 13 pixels.
+    rect->left = MulDiv(rect->left, 6, 4);
+    rect->right = MulDiv(rect->right, 6, 4);
+    rect->top = MulDiv(rect->top, 13, 8);
+    rect->bottom = MulDiv(rect->bottom, 13, 8);
+    return TRUE;
+}
+
+UINT GetDlgItemTextW(HWND hDlg, int id, LPWSTR buf, int max) {
+    if (buf && max > 0) buf[0] = 0;
+    return static_cast<UINT>(::GetWindowTextW(::GetDlgItem(hDlg, id), buf, max));
+}
+
+BOOL SetDlgItemTextW(HWND hDlg, int id, LPCWSTR text) { return ::SetWindowTextW(::GetDlgItem(hDlg, id), text); }
+
+UINT GetDlgItemInt(HWND hDlg, int id, BOOL* translated, BOOL isSigned) {
+    if (translated) *translated = FALSE;
+    CWnd* w = CWnd::FromHandle(::GetDlgItem(hDlg, id));
+    if (!w) return 0;
+    CString text;
+    w->GetWindowText(text);
+    text.Trim();
+    bool ok = false;
+    const QString q = QString::fromUtf16(text.GetString(), text.GetLength());
+    UINT value = 0;
+    if (isSigned) value = static_cast<UINT>(q.toInt(&ok));
+    else value = q.toUInt(&ok);
+    if (translated) *translated = ok ? TRUE : FALSE;
+    return ok ? value : 0;
+}
+
+BOOL SetDlgItemInt(HWND hDlg, int id, UINT value, BOOL isSigned) {
+    CString text;
+    if (isSigned) text.Format(u"%d", static_cast<int>(value));
+    else text.Format(u"%u", value);
+    return ::SetDlgItemTextW(hDlg, id, text.GetString());
+}
+
+LRESULT SendDlgItemMessage(HWND hDlg, int id, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessage(::GetDlgItem(hDlg, id), message, wParam, lParam);
+}
+
+BOOL CheckDlgButton(HWND hDlg, int id, UINT check) {
+    const HWND h = ::GetDlgItem(hDlg, id);
+    if (!h) return FALSE;
+    ::SendMessage(h, BM_SETCHECK, check, 0);
+    return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND hDlg, int id) {
+    return static_cast<UINT>(::SendMessage(::GetDlgItem(hDlg, id), BM_GETCHECK, 0, 0));
+}
+
+BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
+    for (int id = first; id <= last; ++id) ::CheckDlgButton(hDlg, id, id == check ? BST_CHECKED : BST_UNCHECKED);
+    return TRUE;
+}

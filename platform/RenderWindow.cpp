@@ -1,0 +1,73 @@
+#include "platform/RenderWindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QImage>
+#include <QPainter>
+
+#include "platform/MessageQueue.h"
+#include "platform/detail/WndWidget.h"
+
+namespace platform {
+
+namespace {
+
+bool RenderImage(HWND hWnd, QImage& img) {
+    detail::WndWidget* w = detail::WidgetOf(hWnd);
+    if (!w || !IsUiThread()) return false;
+    // Geometry and layout changes still queued must land before the picture is taken.
+    QApplication::sendPostedEvents();
+    w = detail::WidgetOf(hWnd);
+    if (!w) return false;
+    w->ensurePolished();
+    const QSize size(std::max(w->width(), 1), std::max(w->height(), 1));
+    img = QImage(size, QImage::Format_RGB32);
+    img.fill(w->Background());
+    // A hidden top-level window is drawn as if shown: its children are not hidden explicitly.
+    w->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+    return true;
+}
+
+}  // namespace
+
+COLORREF WindowImage::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+    const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+int WindowImage::CountColour(const RECT& area, COLORREF colour) const {
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(height, static_cast<int>(area.bottom)); ++y)
+        for (int x = std::max(0, static_cast<int>(area.left)); x < std::min(width, static_cast<int>(area.right)); ++x)
+            if (Pixel(x, y) == colour) ++n;
+    return n;
+}
+
+bool RenderWindow(HWND hWnd, WindowImage& out) {
+    QImage img;
+    if (!RenderImage(hWnd, img)) return false;
+    out.width = img.width();
+    out.height = img.height();
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < out.width; ++x) out.pixels[static_cast<std::size_t>(y) * out.width + x] = line[x] & 0xFFFFFF;
+    }
+    return true;
+}
+
+bool RenderWindowToPng(HWND hWnd, const std::string& path) {
+    QImage img;
+    if (!RenderImage(hWnd, img)) {
+        qWarning("window %p cannot be rendered", static_cast<void*>(hWnd));
+        return false;
+    }
+    if (!img.save(QString::fromStdString(path), "PNG")) {
+        qWarning("cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace platform

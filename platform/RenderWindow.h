@@ -1,0 +1,32 @@
+// Renders a window with its children the way a person would see it, without a screen: used by
+// UI tests (QT_QPA_PLATFORM=offscreen) and for looking at what the program shows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/GdiTypes.h"
+#include "platform/WinUser.h"
+
+namespace platform {
+
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;  // row-major, 0x00RRGGBB
+
+    bool Empty() const { return width <= 0 || height <= 0; }
+    // The pixel as a COLORREF (CLR_INVALID outside the image).
+    COLORREF Pixel(int x, int y) const;
+    // How many pixels of the rectangle (client coordinates, right/bottom excluded) have this colour.
+    int CountColour(const RECT& area, COLORREF colour) const;
+};
+
+// Paints the window (shown or not) and its visible children into an image of its client area.
+bool RenderWindow(HWND hWnd, WindowImage& out);
+// The same, written as a PNG file; false (logged) when the window is stale or the file cannot be
+// written.
+bool RenderWindowToPng(HWND hWnd, const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,256 @@
+// Dialogs: nested modal loops, keyboard defaults, data exchange and layouts from resources.
+#include <thread>
+
+#include "WndTestUtil.h"
+#include "platform/CtrlTypes.h"
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Resource.h"
+#include "platform/TestInput.h"
+
+namespace {
+
+constexpr UINT kStep = WM_USER + 50;
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettleQueue(); }
+    void TearDown() override { SettleQueue(); }
+};
+
+// A dialog whose OnInitDialog runs a test step.
+class StepDialog : public CDialog {
+public:
+    std::function<void(StepDialog&)> onInit;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        if (onInit) onInit(*this);
+        return TRUE;
+    }
+};
+
+TEST_F(DialogTest, EndingTheOuterDialogInsideAnInnerLoopEndsTheOuterOneAfterTheInnerReturns) {
+    RecordingWnd driver;
+    ASSERT_TRUE(driver.CreatePopup());
+    StepDialog outer;
+    StepDialog inner;
+    std::vector<std::string> events;
+    driver.onMessage = [&](UINT m, WPARAM w, LPARAM, bool* handled) -> LRESULT {
+        if (m != kStep) return 0;
+        *handled = true;
+        if (w == 1) {
+            const INT_PTR r = inner.DoModal();
+            events.push_back("inner returned " + std::to_string(r));
+        } else if (w == 2) {
+            outer.EndDialog(7);  // the outer loop is not the innermost one
+            events.push_back(outer.IsInModalLoop() ? "outer still waiting" : "outer gone");
+            driver.PostMessage(kStep, 3);
+        } else if (w == 3) {
+            events.push_back(inner.IsInModalLoop() ? "inner still running" : "inner ended early");
+            inner.EndDialog(3);
+        }
+        return 0;
+    };
+    outer.onInit = [&](StepDialog&) { driver.PostMessage(kStep, 1); };
+    inner.onInit = [&](StepDialog&) { driver.PostMessage(kStep, 2); };
+    const INT_PTR r = outer.DoModal();
+    events.push_back("outer returned " + std::to_string(r));
+    EXPECT_EQ(events, (std::vector<std::string>{"outer still waiting", "inner still running", "inner returned 3",
+                                                "outer returned 7"}));
+    EXPECT_FALSE(IsWindow(outer.m_hWnd));
+    EXPECT_FALSE(IsWindow(inner.m_hWnd));
+}
+
+TEST_F(DialogTest, EndDialogDuringInitReturnsAtOnceAndTheOwnerIsEnabledAgain) {
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreatePopup(300, 200, WS_POPUP | WS_VISIBLE));
+    StepDialog dlg;
+    dlg.m_pParentWnd = &owner;
+    bool ownerDisabledWhileOpen = false;
+    dlg.onInit = [&](StepDialog& d) { d.EndDialog(IDRETRY); };
+    EXPECT_EQ(dlg.DoModal(), IDRETRY);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+
+    RecordingWnd* ownerPtr = &owner;
+    // The timer runs inside the modal loop: the owner is disabled then.
+    class TimerDialog : public StepDialog {
+    public:
+        RecordingWnd* owner = nullptr;
+        bool* seenDisabled = nullptr;
+        void OnTimer(UINT_PTR) override {
+            KillTimer(1);
+            *seenDisabled = !owner->IsWindowEnabled();
+            EndDialog(IDOK);
+        }
+    } timed;
+    timed.m_pParentWnd = &owner;
+    timed.owner = ownerPtr;
+    timed.seenDisabled = &ownerDisabledWhileOpen;
+    timed.onInit = [](StepDialog& d) { d.SetTimer(1, 1, nullptr); };
+    EXPECT_EQ(timed.DoModal(), IDOK);
+    EXPECT_TRUE(ownerDisabledWhileOpen);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+TEST_F(DialogTest, DestroyingTheDialogEndsItsLoopWithMinusOne) {
+    StepDialog dlg;
+    dlg.onInit = [](StepDialog& d) { d.PostMessage(WM_USER + 9); };
+    class Killer : public StepDialog {
+    public:
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override {
+            if (m == WM_USER + 9) {
+                DestroyWindow();
+                return 0;
+            }
+            return StepDialog::WindowProc(m, w, l);
+        }
+    } killer;
+    killer.onInit = dlg.onInit;
+    EXPECT_EQ(killer.DoModal(), -1);
+}
+
+TEST_F(DialogTest, EnterEscapeAndCloseGoThroughOkAndCancel) {
+    class Counting : public StepDialog {
+    public:
+        int ok = 0, cancel = 0;
+        void OnOK() override { ++ok; }
+        void OnCancel() override { ++cancel; }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(0u, nullptr));
+    using namespace platform::testinput;
+    TypeKey(dlg.m_hWnd, VK_RETURN);
+    TypeKey(dlg.m_hWnd, VK_ESCAPE);
+    dlg.SendMessage(WM_CLOSE);
+    EXPECT_EQ(dlg.ok, 1);
+    EXPECT_EQ(dlg.cancel, 2);
+    EXPECT_TRUE(IsWindow(dlg.m_hWnd));  // WM_CLOSE does not destroy a dialog by itself
+    // The default button id moves Enter elsewhere.
+    dlg.SetDefID(IDRETRY);
+    TypeKey(dlg.m_hWnd, VK_RETURN);
+    EXPECT_EQ(dlg.ok, 1);
+    dlg.DestroyWindow();
+}
+
+TEST_F(DialogTest, ModelessEndDialogHidesWithoutDestroying) {
+    StepDialog dlg;
+    ASSERT_TRUE(dlg.Create(0u, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.EndDialog(IDOK);
+    EXPECT_TRUE(IsWindow(dlg.m_hWnd));
+    EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+class ExchangeDialog : public CDialog {
+public:
+    int number = 42;
+    CString name = u"黄金 gold";
+    double price = 1.25;
+    void DoDataExchange(CDataExchange* pDX) override {
+        DDX_Text(pDX, 100, number);
+        DDV_MinMaxInt(pDX, number, 0, 1000);
+        DDX_Text(pDX, 101, name);
+        DDX_Text(pDX, 102, price);
+    }
+    BOOL OnInitDialog() override {
+        for (int id = 100; id <= 102; ++id) {
+            auto* c = new CWnd;
+            c->Create(u"Static", u"", WS_CHILD | WS_VISIBLE, CRect(0, id - 100, 10, id - 99), this,
+                      static_cast<UINT>(id));
+            owned.emplace_back(c);
+        }
+        return CDialog::OnInitDialog();
+    }
+    std::vector<std::unique_ptr<CWnd>> owned;
+};
+
+TEST_F(DialogTest, DataExchangeFillsControlsAndRejectsBadNumbersWithoutTouchingLaterMembers) {
+    ExchangeDialog dlg;
+    ASSERT_TRUE(dlg.Create(0u, nullptr));
+    CString text;
+    dlg.GetDlgItem(100)->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"42"));
+    dlg.GetDlgItem(101)->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"黄金 gold"));
+
+    dlg.GetDlgItem(100)->SetWindowText(u" 77 ");
+    dlg.GetDlgItem(101)->SetWindowText(u"白银");
+    dlg.GetDlgItem(102)->SetWindowText(u"2.5");
+    EXPECT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.number, 77);
+    EXPECT_EQ(dlg.name, CString(u"白银"));
+    EXPECT_DOUBLE_EQ(dlg.price, 2.5);
+
+    const struct {
+        const char16_t* text;
+    } bad[] = {{u"abc"}, {u"12x"}, {u""}, {u"5000"}};
+    for (const auto& c : bad) {
+        dlg.name = u"kept";
+        dlg.GetDlgItem(100)->SetWindowText(c.text);
+        dlg.GetDlgItem(101)->SetWindowText(u"changed");
+        EXPECT_FALSE(dlg.UpdateData(TRUE)) << &c - bad;
+        EXPECT_EQ(dlg.name, CString(u"kept"));  // the exchange stops at the first failure
+    }
+    dlg.DestroyWindow();
+}
+
+TEST(DialogTemplateTest, ParsesLayoutsAndRejectsBrokenOnes) {
+    platform::DialogTemplate t;
+    std::string err;
+    ASSERT_TRUE(platform::DialogTemplate::Parse(
+        "# login\nDIALOG 0 0 320 200 0x80C80000 \"Log in\"\n"
+        "CONTROL Edit 1001 10 10 100 20 0x50010080 0x200\n"
+        "CONTROL Button 1 10 40 60 24 0x50010001 \"OK \\\"now\\\"\"\n",
+        t, &err))
+        << err;
+    EXPECT_EQ(t.cx, 320);
+    EXPECT_EQ(t.style, 0x80C80000u);
+    EXPECT_EQ(t.caption, CString(u"Log in"));
+    ASSERT_EQ(t.items.size(), 2u);
+    EXPECT_EQ(t.items[0].className, CString(u"Edit"));
+    EXPECT_EQ(t.items[0].exStyle, 0x200u);
+    EXPECT_EQ(t.items[1].id, 1u);
+    EXPECT_EQ(t.items[1].text, CString(u"OK \"now\""));
+
+    const char* broken[] = {
+        "",                                                    // no dialog
+        "CONTROL Edit 1 0 0 1 1 0\nDIALOG 0 0 10 10 0",        // control first
+        "DIALOG 0 0 10 10",                                    // style missing
+        "DIALOG 0 0 10 10 0\nCONTROL Edit x 0 0 1 1 0",        // id not a number
+        "DIALOG 0 0 10 10 0 \"open",                           // unclosed quote
+        "DIALOG 0 0 -5 10 0",                                  // negative size
+        "WINDOW 0 0 10 10 0",                                  // unknown line
+    };
+    for (const char* b : broken) EXPECT_FALSE(platform::DialogTemplate::Parse(b, t)) << b;
+}
+
+TEST_F(DialogTest, LayoutResourceCreatesControlsThatMembersCanBindTo) {
+    const std::string layout =
+        "DIALOG 0 0 240 120 0x80C80000 \"\"\n"
+        "CONTROL Static 200 10 10 100 20 0x50000000 \"abc\"\n"
+        "CONTROL Static 201 10 40 100 20 0x40000000\n";
+    platform::Resource::Register(platform::ResType::Dialog, 31001, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+    class Bound : public CDialog {
+    public:
+        Bound() : CDialog(31001) {}
+        CWnd label;
+        void DoDataExchange(CDataExchange* pDX) override { DDX_Control(pDX, 200, label); }
+    } dlg;
+    ASSERT_TRUE(dlg.Create(31001));
+    CRect rc;
+    dlg.GetClientRect(&rc);
+    EXPECT_EQ(rc.Width(), 240);
+    ASSERT_NE(dlg.label.m_hWnd, nullptr);
+    EXPECT_EQ(dlg.label.GetDlgCtrlID(), 200);
+    CString text;
+    dlg.label.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"abc"));
+    EXPECT_EQ(dlg.GetDlgItem(200), &dlg.label);
+    EXPECT_TRUE(dlg.GetDlgItem(200)->IsWindowVisible() || !dlg.IsWindowVisible());
+    EXPECT_FALSE(::GetWindowLong(dlg.GetDlgItem(201)->m_hWnd, GWL_STYLE) & WS_VISIBLE);
+    const std::size_t before = platform::LiveWindowCount();
+    dlg.DestroyWindow();
+    EXPECT_EQ(platform::LiveWindowCount(), before - 3);
+    EXPECT_EQ(dlg.label.m_hWnd, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <atomic>
+#include <thread>
+
+#include "WndTestUtil.h"
+#include "platform/MessageBox.h"
+#include "platform/Resource.h"
+
+namespace {
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettleQueue(); }
+    void TearDown() override {
+        platform::SetMessageBoxHook(nullptr);
+        SettleQueue();
+    }
+};
+
+TEST_F(MessageBoxTest, HookSeesTheRequestAndGivesTheAnswer) {
+    std::vector<platform::MessageBoxRequest> seen;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest& r) {
+        seen.push_back(r);
+        return IDNO;
+    });
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreatePopup());
+    EXPECT_EQ(owner.MessageBox(u"确认平仓?", u"提示", MB_YESNO | MB_ICONQUESTION), IDNO);
+    platform::Resource::RegisterString(61234, CString(u"保证金不足"));
+    EXPECT_EQ(AfxMessageBox(61234u, MB_OKCANCEL), IDNO);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].owner, owner.m_hWnd);
+    EXPECT_EQ(seen[0].text, CString(u"确认平仓?"));
+    EXPECT_EQ(seen[0].caption, CString(u"提示"));
+    EXPECT_EQ(seen[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(seen[1].text, CString(u"保证金不足"));
+    // A stale owner is dropped, not passed on.
+    owner.DestroyWindow();
+    MessageBoxW(reinterpret_cast<HWND>(0x10000), u"x", nullptr, MB_OK);
+    EXPECT_EQ(seen.back().owner, nullptr);
+}
+
+TEST_F(MessageBoxTest, WithoutAHookAHeadlessBoxAnswersItsDefaultButton) {
+    const struct {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_YESNO | MB_DEFBUTTON3, IDYES},  // no third button: the first one
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2 | MB_ICONERROR, IDRETRY},
+        {MB_RETRYCANCEL, IDRETRY},
+    };
+    for (const auto& c : cases) EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c", c.type), c.answer) << c.type;
+    // A hook that declines (0) falls back to the same.
+    platform::SetMessageBoxHook([](const platform::MessageBoxRequest&) { return 0; });
+    EXPECT_EQ(MessageBoxW(nullptr, u"t", u"c", MB_YESNO | MB_DEFBUTTON2), IDNO);
+}
+
+TEST_F(MessageBoxTest, BoxFromAWorkerIsAnsweredOnTheUiThread) {
+    std::atomic<bool> hookOnUi{false};
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest&) {
+        hookOnUi = platform::IsUiThread();
+        return IDRETRY;
+    });
+    std::atomic<int> answer{0};
+    std::thread worker([&] { answer = MessageBoxW(nullptr, u"连接断开", nullptr, MB_RETRYCANCEL); });
+    EXPECT_TRUE(platform::PumpUntil([&] { return answer.load() != 0; }));
+    worker.join();
+    EXPECT_EQ(answer.load(), IDRETRY);
+    EXPECT_TRUE(hookOnUi.load());
+}
+
+}  // namespace

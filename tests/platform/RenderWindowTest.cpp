@@ -1,0 +1,100 @@
+// What a person would see: windows with children rendered to images and PNG files offscreen.
+#include <filesystem>
+
+#include "TempDir.h"
+#include "WndTestUtil.h"
+#include "platform/Dialog.h"
+#include "platform/RenderWindow.h"
+#include "platform/SysColor.h"
+#include "platform/PaintDc.h"
+
+namespace {
+
+class FilledWnd : public CWnd {
+public:
+    COLORREF colour = RGB(255, 0, 0);
+    int paints = 0;
+    void OnPaint() override {
+        CPaintDC dc(this);
+        ++paints;
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, colour);
+    }
+};
+
+class RenderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettleQueue(); }
+    void TearDown() override { SettleQueue(); }
+};
+
+TEST_F(RenderWindowTest, DialogWithChildrenRendersToPngWithEveryPartInPlace) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(0u, nullptr));
+    dlg.MoveWindow(0, 0, 200, 120);
+    FilledWnd red, blue, hidden;
+    blue.colour = RGB(0, 0, 255);
+    hidden.colour = RGB(0, 255, 0);
+    ASSERT_TRUE(red.Create(u"Box", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 60, 40), &dlg, 1));
+    ASSERT_TRUE(blue.Create(u"Box", u"", WS_CHILD | WS_VISIBLE, CRect(100, 50, 150, 100), &dlg, 2));
+    ASSERT_TRUE(hidden.Create(u"Box", u"", WS_CHILD, CRect(160, 10, 190, 40), &dlg, 3));
+
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.m_hWnd, img));  // the dialog itself was never shown
+    EXPECT_EQ(img.width, 200);
+    EXPECT_EQ(img.height, 120);
+    EXPECT_EQ(img.Pixel(10, 10), RGB(255, 0, 0));
+    EXPECT_EQ(img.Pixel(59, 39), RGB(255, 0, 0));
+    EXPECT_EQ(img.Pixel(60, 40), GetSysColor(COLOR_BTNFACE));  // right and bottom edges excluded
+    EXPECT_EQ(img.CountColour(CRect(100, 50, 150, 100), RGB(0, 0, 255)), 50 * 50);
+    EXPECT_EQ(img.CountColour(CRect(0, 0, 200, 120), RGB(0, 255, 0)), 0);  // hidden child not drawn
+    EXPECT_EQ(img.Pixel(5, 110), GetSysColor(COLOR_BTNFACE));
+
+    TempDir dir;
+    const std::string path = dir.Utf8("dialog.png");
+    ASSERT_TRUE(platform::RenderWindowToPng(dlg.m_hWnd, path));
+    CBitmap back;
+    ASSERT_TRUE(back.LoadFromFile(dir.File("dialog.png").GetString()));
+    BITMAP bm{};
+    back.GetBitmap(&bm);
+    EXPECT_EQ(bm.bmWidth, 200);
+    EXPECT_EQ(bm.bmHeight, 120);
+    if (const char* artefacts = std::getenv("KVZ3_TEST_ARTEFACTS")) {
+        std::filesystem::create_directories(artefacts);
+        platform::RenderWindowToPng(dlg.m_hWnd, std::string(artefacts) + "/render-dialog.png");
+    }
+
+    EXPECT_FALSE(platform::RenderWindowToPng(dlg.m_hWnd, dir.Utf8("no/such/folder/x.png")));
+    dlg.DestroyWindow();
+    EXPECT_FALSE(platform::RenderWindow(dlg.m_hWnd, img));
+}
+
+TEST_F(RenderWindowTest, ClientDcDrawingShowsWithoutRepaintUntilInvalidated) {
+    FilledWnd w;
+    w.colour = RGB(255, 255, 255);
+    ASSERT_TRUE(w.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 40, 30), nullptr, 0));
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(w.m_hWnd, img));
+    const int paintsBefore = w.paints;
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(5, 5, 10, 10, RGB(0, 128, 0));
+    }
+    ASSERT_TRUE(platform::RenderWindow(w.m_hWnd, img));
+    EXPECT_EQ(img.Pixel(6, 6), RGB(0, 128, 0));
+    EXPECT_EQ(w.paints, paintsBefore);  // shown as drawn, no WM_PAINT in between
+    w.Invalidate();
+    ASSERT_TRUE(platform::RenderWindow(w.m_hWnd, img));
+    EXPECT_EQ(img.Pixel(6, 6), RGB(255, 255, 255));
+
+    HDC hdc = ::GetDC(w.m_hWnd);
+    ASSERT_NE(hdc, nullptr);
+    CDC::FromHandle(hdc)->FillSolidRect(0, 0, 2, 2, RGB(1, 2, 3));
+    EXPECT_EQ(::ReleaseDC(w.m_hWnd, hdc), 1);
+    EXPECT_EQ(::ReleaseDC(w.m_hWnd, hdc), 0);  // given back twice: ignored
+    ASSERT_TRUE(platform::RenderWindow(w.m_hWnd, img));
+    EXPECT_EQ(img.Pixel(1, 1), RGB(1, 2, 3));
+}
+
+}  // namespace
