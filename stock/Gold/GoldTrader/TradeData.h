@@ -13,6 +13,7 @@
 
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "core/MyCriticalSection.h"
+#include "data/DataBase.h"
 #include "core/MySemaphore.h"
 #include "Gold/GoldTrader/TradeProduct.h"
 #include "Gold/GoldTrader/TradeServices.h"
@@ -21,7 +22,6 @@
 #include "outside/zpconnect/TradeDataBase.h"
 #include "outside/zpconnect/ZpRecords.h"
 
-constexpr UINT WM_DATA_UPDATE = WM_USER + 1;
 
 // Trade kinds of the data-update message posted through the store's window list.
 enum TradeDataUpdateKind : int {

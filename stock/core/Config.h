@@ -1,0 +1,270 @@
+// The process-wide configuration store: the environment in use (real or demo) and its server
+// files, the account that is logged in, the saved accounts of User.ini, the hot keys and periods,
+// the product time zones, the per-user files and the blobs of the user's settings database.
+// Written on the user-interface thread only; the account is also read from the market-data
+// thread, so it is guarded.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <vector>
+
+#include "core/ConfigBlobs.h"
+#include "data/DataBase.h"
+#include "platform/CString.h"
+#include "platform/GdiTypes.h"
+
+// One saved account of User.ini.
+struct UserAccountInfo {
+    CString name;
+    int check = 0;               // remember the password
+    int lang = 0;                // interface language at its last login
+    int style = 0;               // skin at its last login
+    std::int64_t lasttime = 0;   // seconds since 1970 (UTC)
+    CString encrypt;             // EncryptPassword hex text; empty unless `check`
+};
+
+// One chart period of the period bar.
+struct PeriodItem {
+    int code = 0;   // E_KLINE_PERIOD value, 0 = tick chart
+    int shown = 0;  // 1 shown in the period bar
+    CString name;
+};
+
+// The trading times of one weekday of a product group, 13 bytes.
+struct DaySession {
+    BYTE uptrend[3];
+    BYTE uptrend2[3];
+    BYTE week;
+    BYTE open[3];
+    BYTE close[3];
+};
+static_assert(sizeof(DaySession) == 13, "DaySession is 13 bytes");
+
+// A colour scheme: sixty colours and the two ints stored with its blob.
+struct ColourScheme {
+    CString name;
+    COLORREF colours[kSchemeColours] = {};
+    int id = 0;    // the skin it belongs to: 0 black, 1 white
+    int flag = 0;
+};
+
+// Product groups of the time-zone file, in file order.
+enum TimeZoneGroup : int {
+    TZ_FX, TZ_GOLD, TZ_CNH, TZ_USDX, TZ_USOIL, TZ_UKOIL, TZ_GOLDX, TZ_CIF, TZ_HSI, TZ_SSI, TZ_ES, TZ_YM, TZ_NQ,
+    TZ_GROUP_COUNT
+};
+
+class CStockPublic;
+
+class CConfig : public CDataBase {
+public:
+    static CConfig* GetInstance();
+    // Deletes the store (the application's exit); the next GetInstance creates a fresh one.
+    static void ReleaseInstance();
+
+    bool Load() override;
+    virtual void Save();
+
+    // ---- environments and servers
+    CString GetEnvDir() const;                 // <program>/config/demo or .../real
+    CString GetEnvServerIni() const;           // <program>/config/zpsvrdemo.ini or zpsvrreal.ini
+    CString GetTradeServerIni() const;         // <program>/config/<env>/zpsvr.ini
+    CString GetTessfeedIni() const;            // <program>/config/<env>/tessfeed.ini
+    void LoadTradeServers();
+    void LoadClientLogLevel();
+    void LoadPhonePrefix();
+    CString GetPhonePrefix() const { return m_strPhonePrefix; }
+    // Major, minor and third number of config/zpsvr.ini, joined so that each part has room.
+    static std::int64_t MakeVersionNumber(int major, int minor, int third);
+
+    // ---- the login
+    void SetLoginInfo(const CString& account, const CString& encPassword, int savePassword);
+    // The login text as typed (account or mobile number); the account when never set.
+    void SetLoginText(const CString& text) { m_strLoginText = text; }
+    CString GetAccount() const;
+    CString GetTradeHost() const { return m_strServerHost; }
+    int LoadDefaultServers();
+    int SaveDefaultServers();
+    void SetWebSid(const CString& sid, std::int64_t time);
+    void SetWebValues(const CString& session, const CString& token, std::int64_t time);
+    CString GetWebSid() const { return m_strWebSid; }
+    CString GetWebToken(int time[2]) const;
+    CString GetWebSession(int time[2]) const;
+    CString GetCompanyId() const { return m_strCompanyId; }
+    CString GetRedirectUrl() const { return m_strRedirect; }
+    CString GetRedirectReportUrl() const { return m_strRedirectReport; }
+    CString GetRedirectNewUrl() const { return m_strRedirectNew; }
+    CString GetRedirectReportNewUrl() const { return m_strRedirectReportNew; }
+    void CycleDisplayMode();
+    // After the language is known at start-up: mode 0 or 1 follows the Chinese script.
+    void ApplyLanguageToDisplayMode(int lang);
+    bool IsWhiteSkin() const { return m_nSkin == 1; }
+    void NotifySettingsChanged() { Notify(DU_CONFIG, 0); }
+    void NotifyListChanged() { Notify(DU_CONFIG_LIST, 0); }
+    void NotifyIndicatorsChanged() { Notify(DU_INDICATORS, 0); }
+
+    // Folder of an account under UserData (trailing '/'); empty when the name would leave it.
+    static CString GetUserDir(const CString& account);
+    static bool IsSafeAccountName(const CString& account);
+    static CString GetUserIniPath();  // <program>/UserData/User.ini
+
+    // ---- saved accounts (User.ini)
+    void LoadSavedAccounts(std::list<UserAccountInfo>& out) const;
+    int RemoveSavedAccount(const CString& name);
+    int SaveCurrentLogin();
+    int LoadLastLogins();
+
+    // ---- hot keys and periods
+    void LoadHotKeys();
+    void SaveHotKeys();
+    // The records stay owned by the store and live until the next LoadHotKeys or the store's end.
+    std::list<HotKeyRecord*> GetHotKeyList() const { return {m_listHotKeys.begin(), m_listHotKeys.end()}; }
+    void AddHotKeyIfMissing(int id, const char16_t* key);
+    int FindHotKeyId(const CString& text) const;
+    std::list<HotKeyRecord*> FindEnterHotKeys(const CString& text) const;
+    void LoadPeriods();
+    void SavePeriods();
+    void RefreshTexts();
+    static CString GetPeriodName(int code);
+    static CString GetHotKeyName(int id);
+    const std::vector<PeriodItem>& GetPeriods() const { return m_vecPeriods; }
+    std::vector<PeriodItem>& Periods() { return m_vecPeriods; }
+
+    // ---- product time zones
+    void LoadTimeZones();
+    // Parses the TIMEZONE element of a time-zone file's text; false (lists left empty) on a damaged file.
+    bool ParseTimeZones(const std::string& utf8);
+    void GetDaySessions(const CString& code, std::list<DaySession>& out, bool summer) const;
+    void FindSummerSession(const CString& code, BYTE weekday, BYTE* a, BYTE* b, BYTE* c, BYTE* d) const;
+    void FindWinterSession(const CString& code, BYTE weekday, BYTE* a, BYTE* b, BYTE* c, BYTE* d) const;
+    // Whether a UTC time lies in the summer period: second Sunday of March to first Sunday of November.
+    static bool IsSummerTime(std::int64_t utcSeconds);
+
+    // ---- per-user order and system settings
+    int LoadOrderDefaults(const CString& section, int* band, double* hands, int* pips) const;
+    void SaveIndentExpanded(int expanded);
+    bool IsIndentExpanded() const;
+    bool LacksIndentSection() const;
+    void CheckSysSettings();
+    void SetAutoRun(int on);
+    bool IsAutoRun() const;
+    void SetTray(int on);
+    bool GetTrayFlag() const;
+    int GetLockFlag() const;
+    CString GetAutoRunName() const;
+    static CString GetSysSettingIni();
+    CString GetImgDirOfSkin() const;
+
+    // ---- settings-database blobs
+    void LoadUserSettings();
+    int LoadDefaultSchemes();
+    int LoadUserSchemes();
+    int SaveUserSchemes();
+    int LoadDefaultFonts();
+    int LoadUserFonts();
+    int SaveFonts();
+    int LoadOptions();
+    int SaveOptions();
+    int LoadOptionTexts();
+    int SaveOptionTexts();
+    void LoadColumnList(int kind);
+    void SaveColumnLists();
+    int CheckSettingsVersion();
+    int SaveSettingsVersion();
+    // Named page layout of the user database; null when absent. The caller frees with delete[].
+    unsigned char* LoadUserLayoutBlob(const CString& name, int& size);
+    COLORREF GetChangeColor(float change) const;
+    COLORREF GetPriceColor(int digits, float value, float reference) const;
+    COLORREF GetPriceColorEx(int digits, float value, float reference) const;
+    // Applies a blob of a kind as if it had just been read from the user database, with the same
+    // checks: a damaged blob is refused with a log line and the values in force stay. 1 applied.
+    int ApplyUserBlob(int kind, const unsigned char* data, int size);
+    // Market codes whose column lists are saved (the data hub's quote-board markets).
+    void SetMarketCodes(const std::vector<std::uint32_t>& codes) { m_vecMarketCodes = codes; }
+    // Whether the application has shown the main window (Save writes the settings only then).
+    void SetMainWndShown(bool shown) { m_bMainWndShown = shown; }
+
+    // ---- shared values, in the order the windows expect them
+    int m_bIndentExpanded = 0;
+    CString m_strLastEnv;
+    int m_nDisplayMode = 2;
+    int m_nConnFlags[4] = {0, 0, 0, 0};
+    int m_nConnFlag5 = 0;
+    CString m_strServerHost;
+    CString m_strEncPassword;
+    int m_nSavePassword = 0;
+    int m_nCustomMinutes = 8;
+    int m_nCustomDays = 5;
+    int m_nCustomHours = 2;
+    int m_nExRightsMode = 0;
+    int m_nTradeServerCount = 1;
+    std::vector<CString> m_vecTradeHosts;
+    WORD m_wTradePort = 0;
+    std::int64_t m_nVersion = 0;
+    int m_nClientLogLevel = 0;
+    CString m_strReportUrl;
+    CString m_strLastRealName, m_strLastDemoName;
+    int m_nLastRealCheck = 0, m_nLastDemoCheck = 0;
+    int m_nSkin = 0;
+    bool m_bDemo = false;
+    int m_nSettingsVersion = 0;
+    int m_nLoadedSettingsVersion = 0;
+    bool m_bSaveLogin = false;
+    CString m_strDefaultMarketIp, m_strDefaultTradeIp;
+    WORD m_wDefaultMarketPort = 0, m_wDefaultTradePort = 0;
+
+    // Time zones.
+    std::array<std::list<DaySession>, TZ_GROUP_COUNT> m_listSummer, m_listWinter;
+    std::array<CString, TZ_GROUP_COUNT> m_strSummerCodes, m_strWinterCodes;
+    std::int64_t m_llHistoryTime = 0;
+
+    // Colours, fonts and options.
+    std::list<ColourScheme> m_listUserSchemes, m_listDefaultSchemes;
+    int m_nSchemeId = 0;
+    COLORREF m_aColours[kSchemeColours] = {};
+    LOGFONTW m_aFonts[kFontCount] = {};
+    int m_aOptions[kOptionCount] = {};
+    CString m_aOptionTexts[kOptionTextCount];
+
+    virtual ~CConfig() override;
+
+protected:
+    CConfig();
+
+private:
+    CString LinkFile() const;
+    void ClearHotKeys();
+    bool ReadUserBlob(int kind, std::vector<unsigned char>& out) const;
+    bool ReadDefaultBlob(int kind, std::vector<unsigned char>& out) const;
+    bool WriteUserBlob(int kind, const void* data, int size) const;
+    void ApplyUserColourScheme(const ColourScheme& s);
+    void ApplyHotKeyBlob(const std::vector<unsigned char>* blob);
+    void ApplyPeriodBlob(const std::vector<unsigned char>* blob);
+    int ApplyOptionBlob(const std::vector<unsigned char>& blob);
+    int ApplyOptionTextBlob(const std::vector<unsigned char>& blob);
+    int ApplyColumnBlob(int kind, const std::vector<unsigned char>& blob);
+    int ApplyVersionBlob(const std::vector<unsigned char>* blob);
+
+    mutable std::mutex m_accountMutex;
+    CString m_strAccount;
+    CString m_strLoginText;
+    CString m_strWebSid, m_strWebSession, m_strWebToken;
+    std::int64_t m_llWebTime = 0;
+    CString m_strCompanyId;
+    CString m_strPhonePrefix;
+    CString m_strRedirect, m_strRedirectReport, m_strRedirectNew, m_strRedirectReportNew;
+    std::list<HotKeyRecord*> m_listHotKeys;
+    std::vector<PeriodItem> m_vecPeriods;
+    std::vector<std::uint32_t> m_vecMarketCodes;
+    bool m_bMainWndShown = false;
+};
+
+// For the version query: [NEWS] redirect of the real link file and the company id as text.
+void GetRedirectAndCompany(CString* redirect, CString* companyId);
+// The default database's built-in page layout (kind 1); null when absent. The caller frees with delete[].
+unsigned char* LoadDefaultPageBlob(int& size);
+// Image folders: 1 white, 2 black, other the image folder itself (each with a trailing '/').
+CString GetImgDir(int kind);

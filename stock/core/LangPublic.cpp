@@ -1,0 +1,49 @@
+#include "core/LangPublic.h"
+
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/IniValues.h"
+#include "lang/TextRes.h"
+
+int g_nCurrentLang = CLangPublic::kNotSet;
+
+namespace {
+CLangPublic* g_lang = nullptr;
+CLangPublic::LanguageHook g_dictHook = nullptr;
+}  // namespace
+
+CLangPublic* CLangPublic::GetInstance() {
+    if (!g_lang) g_lang = new CLangPublic();
+    return g_lang;
+}
+
+void CLangPublic::SetDictionaryHook(LanguageHook hook) { g_dictHook = hook; }
+
+bool CLangPublic::LoadLang() {
+    int lang = kvz3cfg::IniInt(CConfig::GetUserIniPath(), u"INFO", u"nLang", 3);
+    // A damaged value would shift every text id into the next group; it reads as the default.
+    if (lang < 0 || lang > 3) lang = 3;
+    SetLang(lang);
+    return true;
+}
+
+bool CLangPublic::SetLang(int language) {
+    if (language == m_nLanguage) return true;
+    if (CClientConfig::GetInt(u"FUNCCTL", u"onlychsimple", 0) != 0) language = 0;
+    m_nLanguage = language;
+    g_nCurrentLang = language;
+    if (g_dictHook) g_dictHook(language);
+    CTextRes::GetInstance()->SetLangType(language);
+    Notify(DU_LANGUAGE, 0);
+    return true;
+}
+
+void CLangPublic::Release() {
+    if (g_lang == this) {
+        g_lang = nullptr;
+        g_nCurrentLang = kNotSet;
+        delete this;
+    }
+}
+
+CString LoadLangString(UINT textId) { return CTextRes::GetInstance()->LoadStringW(textId, 1); }
