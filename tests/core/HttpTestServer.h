@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,6 +37,9 @@ public:
     HttpTestServer(Handler handler, bool tls, const std::string& caFile = std::string(),
                    const char* san = "IP:127.0.0.1,DNS:localhost")
         : handler_(std::move(handler)) {
+        // A client that drops the connection (say, refusing our certificate) must not kill the
+        // test process when the TLS layer writes to the closed socket.
+        ::signal(SIGPIPE, SIG_IGN);
         if (tls) MakeTls(caFile, san);
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
