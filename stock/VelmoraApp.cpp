@@ -2,9 +2,13 @@
 
 #include "core/ColorManager.h"
 #include "core/GeneralLog.h"
+#include "core/SystemIntegration.h"
 #include "core/TraceLog.h"
 #include "core/WebProtocolCommandLineInfo.h"
 #include "platform/AppDir.h"
+#include "platform/CrashHandler.h"
+#include "platform/DebugOutput.h"
+#include "platform/DesktopIntegration.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
@@ -70,14 +74,18 @@ BOOL CVelmoraApp::InitInstance() {
     // 4. One instance per user: a second start hands "bring to front" to the first and ends.
     if (!CheckSingleInstance()) return FALSE;
 
-    // 5. URL protocol.
-    StepAbsent("URL protocol registration");
+    // 5. URL protocol: "zpkvz3:" links start this program.
+    const CString programPath = platform::ProgramPath();
+    if (RegisterUrlProtocol(programPath) == 0) {
+        GENERAL_LOG(CString(u"[app] register web protocol ERROR!") + programPath);
+        OutputDebugStringW(u"注册webProtocol失败!\r\n");
+    }
 
     // 6-7. System switches and run at logon.
     GENERAL_LOG("[app] check syssettingini");
     StepAbsent("CConfig::CheckSysSettings");
     GENERAL_LOG("[app] check autorunconfig");
-    StepAbsent("run-at-logon setting");
+    ApplyAutoRunSetting();
 
     // 8. Server speed test.
     StepAbsent("Pingrove speed test");
@@ -108,7 +116,7 @@ BOOL CVelmoraApp::InitInstance() {
                    GetPrivateProfileIntW(u"Version", u"Minor", 1, zpsvr),
                    GetPrivateProfileIntW(u"Version", u"ThirdVer", 1, zpsvr));
     GENERAL_LOG(CString(u"[app] ") + version);
-    StepAbsent("crash handler");
+    InstallCrashHandler(version);
 
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
     StepAbsent("CGridPublic");
@@ -201,6 +209,31 @@ void CVelmoraApp::OnActiveShowRequest() {
     if (main) ::PostMessage(main, WM_ACTIVE_SHOW, ACTIVE_SHOW_REQUEST, 0);
 }
 
+void CVelmoraApp::InstallCrashHandler(const CString& version) {
+    // Reports stay on this computer, in log/crash/ of the program folder; nothing is uploaded, and
+    // no screenshot or registry content is taken.
+    const TraceLogTime day = CurrentLogTime();
+    CString marketLog;
+    marketLog.Format(u"%d%02d%02d_market.log", day.year, day.month, day.day);
+    platform::CrashHandlerConfig config;
+    config.appName = m_strExeName;  // the client file's "main-title" once the client configuration exists
+    config.appVersion = version;
+    config.reportFolder = m_strAppDir + u"log/crash/";
+    config.attachments.push_back({GetLogFilePath(), CString(u"日志文件1")});
+    config.attachments.push_back({m_strAppDir + u"datadown_log/" + marketLog, CString(u"日志文件2")});
+    config.restartProgram = platform::ProgramPath();
+    config.restartArgs = {CString(u"/restart")};
+    config.restartTimeoutSeconds = 1;
+    m_bCrashHandlerInstalled = platform::CrashHandler::Install(config);
+    if (!m_bCrashHandlerInstalled) {
+        // The start goes on without crash reports.
+        GENERAL_LOG("[app] crInstall error");
+        WriteLog(LOG_LEVEL_EVENT, u"crInstall error");
+        return;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"use dump out");
+}
+
 void CVelmoraApp::WarmUp() {
     // The message dialog, the edit and the About dialog are not part of the program yet; the
     // bounded pump still runs so that what is queued at start is handled before the login window.
@@ -244,7 +277,14 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
+    // Then, as they come: CData, CConfig, CClientConfig, CState; the language switch and the
+    // settings database; CDataInterface and the keyboard wizard; the skinned dialogs' shared
+    // resources; the speed test. The crash handler goes last, after the instance socket.
     if (m_pSingleInstance) m_pSingleInstance.reset();
+    if (m_bCrashHandlerInstalled) {
+        platform::CrashHandler::Uninstall();
+        m_bCrashHandlerInstalled = false;
+    }
     GENERAL_LOG("[app] ExitInstance end.");
     FlushGeneralLog();
     return CWinApp::ExitInstance();

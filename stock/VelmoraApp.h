@@ -39,9 +39,11 @@ private:
     bool CheckSingleInstance();
     void StartSingleInstanceServer();
     void OnActiveShowRequest();
+    void InstallCrashHandler(const CString& version);
     void WarmUp();
 
     CString m_strExeName;
+    bool m_bCrashHandlerInstalled = false;
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
 };
 

@@ -256,6 +256,7 @@ int CClientConfig::IsDefZiXuanDone(const CString& loginName) {
 void CClientConfig::SetDefZiXuanDone(const CString& loginName) {
     const CString dir = CConfig::GetUserDir(loginName);
     if (dir.IsEmpty()) return;
+    SHCreateDirectoryExW(nullptr, dir, nullptr);
     kvz3cfg::IniWrite(dir + u"setting.ini", u"DefZiXuan", loginName, u"1");
 }
 

@@ -179,6 +179,9 @@ public:
     COLORREF GetChangeColor(float change) const;
     COLORREF GetPriceColor(int digits, float value, float reference) const;
     COLORREF GetPriceColorEx(int digits, float value, float reference) const;
+    // Applies a blob of a kind as if it had just been read from the user database, with the same
+    // checks: a damaged blob is refused with a log line and the values in force stay. 1 applied.
+    int ApplyUserBlob(int kind, const unsigned char* data, int size);
     // Market codes whose column lists are saved (the data hub's quote-board markets).
     void SetMarketCodes(const std::vector<std::uint32_t>& codes) { m_vecMarketCodes = codes; }
     // Whether the application has shown the main window (Save writes the settings only then).
@@ -238,6 +241,12 @@ private:
     bool ReadDefaultBlob(int kind, std::vector<unsigned char>& out) const;
     bool WriteUserBlob(int kind, const void* data, int size) const;
     void ApplyUserColourScheme(const ColourScheme& s);
+    void ApplyHotKeyBlob(const std::vector<unsigned char>* blob);
+    void ApplyPeriodBlob(const std::vector<unsigned char>* blob);
+    int ApplyOptionBlob(const std::vector<unsigned char>& blob);
+    int ApplyOptionTextBlob(const std::vector<unsigned char>& blob);
+    int ApplyColumnBlob(int kind, const std::vector<unsigned char>& blob);
+    int ApplyVersionBlob(const std::vector<unsigned char>* blob);
 
     mutable std::mutex m_accountMutex;
     CString m_strAccount;

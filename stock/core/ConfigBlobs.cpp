@@ -201,6 +201,10 @@ int CConfig::SaveFonts() { return WriteUserBlob(DB_CONFIG_FONTS, m_aFonts, kFont
 int CConfig::LoadOptions() {
     std::vector<unsigned char> blob;
     if (!ReadUserBlob(DB_CONFIG_OPTIONS, blob)) return 0;
+    return ApplyOptionBlob(blob);
+}
+
+int CConfig::ApplyOptionBlob(const std::vector<unsigned char>& blob) {
     const std::size_t n = std::min<std::size_t>(blob.size() / 4, kOptionCount);
     for (std::size_t i = 0; i < n; ++i) m_aOptions[i] = ReadLE32(blob.data() + 4 * i);
     for (int i : {1, 6, 8, 12}) m_aOptions[i] = 1;
@@ -216,6 +220,10 @@ int CConfig::SaveOptions() {
 int CConfig::LoadOptionTexts() {
     std::vector<unsigned char> blob;
     if (!ReadUserBlob(DB_CONFIG_OPTION_TEXTS, blob)) return 0;
+    return ApplyOptionTextBlob(blob);
+}
+
+int CConfig::ApplyOptionTextBlob(const std::vector<unsigned char>& blob) {
     for (int i = 0; i < kOptionTextCount; ++i) {
         const std::size_t off = static_cast<std::size_t>(i) * kOptionTextSlot;
         if (off >= blob.size()) {
@@ -250,18 +258,24 @@ void CConfig::LoadColumnList(int kind) {
     const auto it = std::find_if(std::begin(kColumnKinds), std::end(kColumnKinds), [kind](const ColumnKind& c) { return c.kind == kind; });
     if (it == std::end(kColumnKinds)) return;
     std::vector<unsigned char> blob;
-    if (!ReadUserBlob(kind, blob) || blob.size() < sizeof(ColumnRecord)) return;
+    if (ReadUserBlob(kind, blob)) ApplyColumnBlob(kind, blob);
+}
+
+int CConfig::ApplyColumnBlob(int kind, const std::vector<unsigned char>& blob) {
+    const auto it = std::find_if(std::begin(kColumnKinds), std::end(kColumnKinds), [kind](const ColumnKind& c) { return c.kind == kind; });
+    if (it == std::end(kColumnKinds) || blob.size() < sizeof(ColumnRecord)) return 0;
     ColumnList list;
     for (std::size_t off = 0; off + sizeof(ColumnRecord) <= blob.size(); off += sizeof(ColumnRecord)) {
         const ColumnEntry e{ReadLE32(blob.data() + off), ReadLE32(blob.data() + off + 4)};
         if (e.width < 0 || e.width > kMaxColumnWidth || e.id < 0) {
             WriteLog(2, u"[config] column list blob %d refused: column %d width %d", kind, e.id, e.width);
-            return;
+            return 0;
         }
         list.push_back(e);
     }
     ColumnList* target = CStockPublic::GetInstance()->GetListOfMarket(it->market);
     if (target) *target = list;
+    return 1;
 }
 
 void CConfig::SaveColumnLists() {
@@ -290,13 +304,17 @@ void CConfig::SaveColumnLists() {
 int CConfig::CheckSettingsVersion() {
     std::vector<unsigned char> blob;
     const bool found = ReadUserBlob(DB_CONFIG_VERSION, blob);
-    if (found && blob.size() == kVersionBlobSize) {
-        m_nSettingsVersion = m_nLoadedSettingsVersion = ReadLE32(blob.data());
+    return ApplyVersionBlob(found ? &blob : nullptr);
+}
+
+int CConfig::ApplyVersionBlob(const std::vector<unsigned char>* blob) {
+    if (blob && blob->size() == kVersionBlobSize) {
+        m_nSettingsVersion = m_nLoadedSettingsVersion = ReadLE32(blob->data());
     } else {
-        if (found) WriteLog(2, u"[config] settings version blob of %d bytes refused", static_cast<int>(blob.size()));
-        m_nSettingsVersion = m_nLoadedSettingsVersion = 0;
+        if (blob) WriteLog(2, u"[config] settings version blob of %d bytes refused", static_cast<int>(blob->size()));
         // Without a readable version record the stored layouts and settings are kept: only a
         // database that says it is older is thrown away.
+        m_nLoadedSettingsVersion = 0;
         m_nSettingsVersion = kCurrentSettingsVersion;
         return 0;
     }
@@ -308,6 +326,9 @@ int CConfig::CheckSettingsVersion() {
 }
 
 int CConfig::SaveSettingsVersion() {
+    // A version never established (no login checked it) is not stored: a 0 would make the next
+    // login throw the whole database away.
+    if (m_nSettingsVersion <= 0) return 0;
     unsigned char blob[kVersionBlobSize];
     WriteLE32(blob, m_nSettingsVersion);
     return WriteUserBlob(DB_CONFIG_VERSION, blob, kVersionBlobSize) ? 1 : 0;
@@ -367,4 +388,26 @@ COLORREF CConfig::GetPriceColorEx(int digits, float value, float reference) cons
     if (diff > t) return cm->GetRiseColor(mode);
     if (diff < -t) return cm->GetFallColor(mode);
     return cm->GetColor(174);
+}
+
+int CConfig::ApplyUserBlob(int kind, const unsigned char* data, int size) {
+    if (size < 0 || (size > 0 && !data)) return 0;
+    const std::vector<unsigned char> blob(data, data + size);
+    switch (kind) {
+        case DB_CONFIG_COLOR_SCHEME: {
+            ColourScheme s;
+            if (!SchemeFromBlob(blob, u"scheme", s)) return 0;
+            m_listUserSchemes.push_back(s);
+            return 1;
+        }
+        case DB_CONFIG_FONTS: return FontsFromBlob(blob, m_aFonts);
+        case DB_CONFIG_OPTIONS: return ApplyOptionBlob(blob);
+        case DB_CONFIG_OPTION_TEXTS: return ApplyOptionTextBlob(blob);
+        case DB_CONFIG_HOTKEYS: ApplyHotKeyBlob(&blob); return 1;
+        case DB_CONFIG_VERSION: ApplyVersionBlob(&blob); return blob.size() == kVersionBlobSize ? 1 : 0;
+        case DB_CONFIG_PERIODS: ApplyPeriodBlob(&blob); return 1;
+        default:
+            if (kind >= 108 && kind <= 113) return ApplyColumnBlob(kind, blob);
+            return 0;
+    }
 }

@@ -59,9 +59,15 @@ void CConfig::ClearHotKeys() {
 }
 
 void CConfig::LoadHotKeys() {
-    ClearHotKeys();
     std::vector<unsigned char> blob;
-    if (ReadUserBlob(DB_CONFIG_HOTKEYS, blob)) {
+    const bool found = ReadUserBlob(DB_CONFIG_HOTKEYS, blob);
+    ApplyHotKeyBlob(found ? &blob : nullptr);
+}
+
+void CConfig::ApplyHotKeyBlob(const std::vector<unsigned char>* found) {
+    ClearHotKeys();
+    if (found) {
+        const std::vector<unsigned char>& blob = *found;
         const std::size_t whole = blob.size() / sizeof(HotKeyRecord);
         if (blob.size() % sizeof(HotKeyRecord))
             WriteLog(2, u"[config] hot-key blob of %d bytes: trailing part ignored", static_cast<int>(blob.size()));
@@ -122,9 +128,17 @@ std::list<HotKeyRecord*> CConfig::FindEnterHotKeys(const CString& text) const {
 }
 
 void CConfig::LoadPeriods() {
-    m_vecPeriods.clear();
     std::vector<unsigned char> blob;
-    if (ReadUserBlob(DB_CONFIG_PERIODS, blob)) {
+    const bool found = ReadUserBlob(DB_CONFIG_PERIODS, blob);
+    ApplyPeriodBlob(found ? &blob : nullptr);
+}
+
+void CConfig::ApplyPeriodBlob(const std::vector<unsigned char>* found) {
+    m_vecPeriods.clear();
+    if (found) {
+        const std::vector<unsigned char>& blob = *found;
+        if (blob.size() % sizeof(PeriodRecord))
+            WriteLog(2, u"[config] period blob of %d bytes: trailing part ignored", static_cast<int>(blob.size()));
         for (std::size_t off = 0; off + sizeof(PeriodRecord) <= blob.size(); off += sizeof(PeriodRecord))
             m_vecPeriods.push_back({ReadLE32(blob.data() + off), ReadLE32(blob.data() + off + 4), CString()});
     }

@@ -205,4 +205,19 @@ TEST_F(AppProcess, RegistrationLinkTakesItsOwnRoadAndNoPasswordIsLogged) {
     }
 }
 
+TEST_F(AppProcess, RegistersTheSchemeHandlerAndAppliesRunAtLogon) {
+    std::ofstream(app_ / "config/syssetting.ini") << "[system]\nautorun=1\nautorun_name=Velmora\n";
+    auto app = Start();
+    ASSERT_TRUE(WaitFor("initinstance 16.1.."));
+    EXPECT_NE(Trace().find("use dump out"), std::string::npos) << "crash handler installed";
+    const std::string handler = ReadAll(dir_.path() / "data/applications/kvz3-zpkvz3.desktop");
+    EXPECT_NE(handler.find("MimeType=x-scheme-handler/zpkvz3;"), std::string::npos) << handler;
+    EXPECT_NE(handler.find(std::string("Exec=\"") + KVZ3_APP_PROBE + "\" %u"), std::string::npos) << handler;
+    const std::string autostart = ReadAll(dir_.path() / "cfg/autostart/Velmora.desktop");
+    EXPECT_NE(autostart.find(std::string("Exec=\"") + KVZ3_APP_PROBE + "\""), std::string::npos) << autostart;
+    app->Signal(SIGTERM);
+    ASSERT_TRUE(app->Wait(20000));
+    EXPECT_EQ(app->ExitCode(), 0);
+}
+
 }  // namespace

@@ -1,0 +1,39 @@
+// The crash handler: on a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) it writes a report
+// folder <report folder>/<date>-<time>-<pid>/ readable by the user alone, with crash.txt (signal,
+// fault address, program and version, stack trace) and copies of the attached files, then restarts
+// the program with its restart arguments when it had run long enough, and lets the signal end the
+// process. Nothing is sent anywhere.
+#pragma once
+
+#include <vector>
+
+#include "platform/CString.h"
+
+namespace platform {
+
+struct CrashAttachment {
+    CString path;         // copied when it exists at the time of the crash
+    CString description;  // listed in crash.txt
+};
+
+struct CrashHandlerConfig {
+    CString appName;
+    CString appVersion;
+    CString reportFolder;                   // created when missing
+    std::vector<CrashAttachment> attachments;
+    CString restartProgram;                 // empty: no restart
+    std::vector<CString> restartArgs;       // e.g. "/restart"
+    int restartTimeoutSeconds = 1;          // a process that crashes sooner is not restarted
+};
+
+class CrashHandler {
+public:
+    // Installs the handlers (replacing an earlier installation); false when they cannot be set.
+    static bool Install(const CrashHandlerConfig& config);
+    static void Uninstall();
+    static bool IsInstalled();
+    // Adds a file to the next report (for files named after the installation).
+    static bool AddFile(const CString& path, const CString& description);
+};
+
+}  // namespace platform

@@ -1,0 +1,97 @@
+// The crash handler in a process that really crashes: the report folder, what is in it, who may
+// read it, and the restart with "/restart" only after the program has run long enough.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<fs::path> Reports(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.is_directory()) out.push_back(e.path());
+    return out;
+}
+
+class CrashProbe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        reports_ = dir_.path() / "log" / "crash";
+        attachment_ = dir_.path() / "2026-3-5.txt";
+        std::ofstream(attachment_) << "[1] [0x1:0x1] [2026-03-05 09:00:00 000] It is starting...\n";
+        marker_ = dir_.path() / "restarted";
+    }
+    std::unique_ptr<ChildProcess> Run(const char* mode) {
+        return std::make_unique<ChildProcess>(
+            std::vector<std::string>{KVZ3_CRASH_PROBE, reports_.string(), attachment_.string(), mode},
+            std::map<std::string, std::string>{{"KVZ3_CRASH_MARKER", marker_.string()},
+                                               {"ASAN_OPTIONS", "allow_user_segv_handler=1:handle_abort=0"}});
+    }
+    bool WaitForMarker(int ms) {
+        for (int i = 0; i < ms / 50; ++i) {
+            if (fs::exists(marker_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return fs::exists(marker_);
+    }
+    TempDir dir_;
+    fs::path reports_, attachment_, marker_;
+};
+
+TEST_F(CrashProbe, SegmentationFaultWritesAPrivateReportAndEndsWithTheSignal) {
+    auto p = Run("segv");
+    ASSERT_TRUE(p->Wait(20000));
+    EXPECT_EQ(p->ExitCode(), 128 + SIGSEGV);
+
+    const auto reports = Reports(reports_);
+    ASSERT_EQ(reports.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(reports[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "the report holds the trace log: the user's alone";
+
+    const std::string text = ReadAll(reports[0] / "crash.txt");
+    EXPECT_NE(text.find("signal: 11 (SIGSEGV)"), std::string::npos) << text;
+    EXPECT_NE(text.find("address: 0x0"), std::string::npos) << text;
+    EXPECT_NE(text.find("version: version：1.2.3"), std::string::npos) << text;
+    EXPECT_NE(text.find("日志文件1: 2026-3-5.txt\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("日志文件2: 2026-3-5.txt.absent (missing)"), std::string::npos) << text;
+    EXPECT_NE(text.find("stack:\n"), std::string::npos);
+    EXPECT_GT(text.size() - text.find("stack:\n"), 40u) << "a stack trace follows";
+    EXPECT_EQ(ReadAll(reports[0] / "2026-3-5.txt"), ReadAll(attachment_));
+
+    // It crashed within its first second: no restart loop.
+    EXPECT_FALSE(WaitForMarker(1500));
+}
+
+TEST_F(CrashProbe, AbortAfterRunningAWhileIsReportedAndRestarted) {
+    auto p = Run("abort");
+    ASSERT_TRUE(p->Wait(20000));
+    EXPECT_EQ(p->ExitCode(), 128 + SIGABRT);
+    ASSERT_EQ(Reports(reports_).size(), 1u);
+    EXPECT_NE(ReadAll(Reports(reports_)[0] / "crash.txt").find("(SIGABRT)"), std::string::npos);
+
+    auto late = Run("segv-late");
+    ASSERT_TRUE(late->Wait(20000));
+    EXPECT_EQ(late->ExitCode(), 128 + SIGSEGV);
+    EXPECT_TRUE(WaitForMarker(10000)) << "restarted with /restart";
+    EXPECT_EQ(Reports(reports_).size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+// crash_probe REPORTDIR ATTACHMENT MODE [MARKER]
+// Installs the crash handler with ATTACHMENT and a restart of itself with "/restart", waits a
+// moment when MODE ends in "-late" (so the restart is allowed), then crashes: MODE "segv", "abort",
+// "segv-late". Started with "/restart" it only writes MARKER ("restarted") and ends.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "platform/CrashHandler.h"
+#include "platform/DesktopIntegration.h"
+
+namespace {
+volatile int* g_null = nullptr;
+
+// A real invalid read, not one the sanitizers would stop first.
+__attribute__((no_sanitize("address", "undefined"), noinline)) int ReadNull() { return *g_null; }
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "/restart") == 0) {
+        const char* marker = std::getenv("KVZ3_CRASH_MARKER");
+        if (marker) std::ofstream(marker) << "restarted";
+        return 0;
+    }
+    if (argc < 4) return 2;
+    platform::CrashHandlerConfig config;
+    config.appName = u"crash_probe";
+    config.appVersion = u"version：1.2.3";
+    config.reportFolder = CString(argv[1]);
+    config.attachments.push_back({CString(argv[2]), CString(u"日志文件1")});
+    config.attachments.push_back({CString(std::string(argv[2]) + ".absent"), CString(u"日志文件2")});
+    config.restartProgram = platform::ProgramPath();
+    config.restartArgs = {CString(u"/restart")};
+    if (!platform::CrashHandler::Install(config)) return 3;
+    const std::string mode = argv[3];
+    if (mode.size() > 5 && mode.substr(mode.size() - 5) == "-late") sleep(2);
+    if (mode.rfind("segv", 0) == 0) return ReadNull();
+    if (mode == "abort") std::abort();
+    return 4;
+}
