@@ -8,7 +8,7 @@
 
 #include "grid/GridCtrl.h"
 #include "platform/MessageQueue.h"
-#include "platform/WindowPicture.h"
+#include "platform/RenderWindow.h"
 #include "platform/Wnd.h"
 
 class GridHost : public CWnd {
@@ -95,8 +95,20 @@ struct GridFixture {
         grid->GetCellRect(row, col, &r);
         return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    platform::WindowPicture Picture() {
+    // What the grid shows now, read at chosen pixels.
+    struct Picture_ {
+        platform::WindowImage image;
+        HWND hwnd = nullptr;
+        int width = 0;
+        COLORREF At(int x, int y) const { return image.Pixel(x, y); }
+        bool SavePng(const std::string& path) const { return platform::RenderWindowToPng(hwnd, path); }
+    };
+    Picture_ Picture() {
         grid->Invalidate();
-        return platform::PaintWindowPicture(grid->GetSafeHwnd());
+        Picture_ p;
+        p.hwnd = grid->GetSafeHwnd();
+        platform::RenderWindow(p.hwnd, p.image);
+        p.width = p.image.width;
+        return p;
     }
 };

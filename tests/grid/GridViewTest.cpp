@@ -11,7 +11,8 @@
 
 namespace {
 
-void Keep(const platform::WindowPicture& pic, const char* name) {
+template <typename Pic>
+void Keep(const Pic& pic, const char* name) {
     if (const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS")) pic.SavePng(std::string(dir) + "/grid/" + name + ".png");
 }
 
