@@ -210,6 +210,65 @@ def check_strip(dark):
     return c
 
 
+def gif(frames, delays):
+    """An animated GIF of equal-sized frames (each a list of rows of palette indexes 0-3)."""
+    h, w = len(frames[0]), len(frames[0][0])
+    palette = [(0xFF, 0xFF, 0xFF), (0x35, 0x99, 0xE3), (0x1E, 0x4A, 0x96), (0xD0, 0xD0, 0xD0)]
+    out = bytearray(b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF1, 0, 0))
+    for c in palette:
+        out += bytes(c)
+    out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for frame, delay in zip(frames, delays):
+        out += b"\x21\xF9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
+        out += b"\x2C" + struct.pack("<HHHHB", 0, 0, w, h, 0)
+        # Literal codes only, with a clear code before the table would widen past 3 bits.
+        bits, nbits, data = 0, 0, bytearray()
+
+        def put(code):
+            nonlocal bits, nbits
+            bits |= code << nbits
+            nbits += 3
+            while nbits >= 8:
+                data.append(bits & 0xFF)
+                bits >>= 8
+                nbits -= 8
+
+        pixels = [v for row in frame for v in row]
+        for i in range(0, len(pixels), 2):
+            put(4)
+            for v in pixels[i:i + 2]:
+                put(v)
+        put(5)
+        if nbits:
+            data.append(bits & 0xFF)
+        out += b"\x02"
+        for i in range(0, len(data), 255):
+            block = data[i:i + 255]
+            out += bytes([len(block)]) + block
+        out += b"\x00"
+    out += b"\x3B"
+    return bytes(out)
+
+
+def spinner(count, size=16):
+    # A ring of dots with one highlighted dot going round.
+    import math
+    frames = []
+    for f in range(count):
+        rows = [[0] * size for _ in range(size)]
+        for d in range(8):
+            a = 2 * math.pi * d / 8
+            cx = int(size / 2 + (size / 2 - 3) * math.cos(a))
+            cy = int(size / 2 + (size / 2 - 3) * math.sin(a))
+            colour = 2 if d == (f * 8 // count) else 3
+            for dy in (-1, 0):
+                for dx in (-1, 0):
+                    if 0 <= cy + dy < size and 0 <= cx + dx < size:
+                        rows[cy + dy][cx + dx] = colour
+        frames.append(rows)
+    return frames
+
+
 def main():
     out_dir, out_cpp, res_dir = sys.argv[1], sys.argv[2], sys.argv[3]
     res, files = images()
@@ -231,6 +290,12 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(canvas.png())
+    # Busy pictures of the login window and the waiting dialog.
+    for rel, count in (("linking.gif", 8), ("linking2.gif", 4), ("img/loading.gif", 8)):
+        path = os.path.join(out_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(gif(spinner(count), [10] * count))
     lines += ["}  // namespace", "", "void RegisterSkinImages() {", "    static const bool once = [] {"]
     lines += ["    " + r for r in regs]
     lines += ["        return true;", "    }();", "    (void)once;", "}", ""]

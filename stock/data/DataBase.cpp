@@ -1,19 +1,52 @@
 #include "data/DataBase.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 
 #include "platform/MessageQueue.h"
 
+namespace {
+BOOL DefaultPost(HWND h, UINT m, WPARAM w, LPARAM l) { return ::PostMessage(h, m, w, l); }
+std::atomic<CDataBase::PostFn> g_post{&DefaultPost};
+}  // namespace
+
+void CDataBase::SetPostHook(PostFn fn) { g_post.store(fn ? fn : &DefaultPost); }
+
 void CDataBase::AddWnd(HWND hWnd) {
-    if (hWnd) m_vecWnds.push_back(hWnd);
+    if (!hWnd) return;
+    std::lock_guard<std::mutex> l(m_wndLock);
+    m_vecWnds.push_back(hWnd);
 }
 
 void CDataBase::RemoveWnd(HWND hWnd) {
+    std::lock_guard<std::mutex> l(m_wndLock);
     m_vecWnds.erase(std::remove(m_vecWnds.begin(), m_vecWnds.end(), hWnd), m_vecWnds.end());
 }
 
-void CDataBase::Notify(int kind, LPARAM value) const {
-    // A copy: a handler that runs in between cannot disturb the walk.
-    const std::vector<HWND> wnds = m_vecWnds;
-    for (HWND h : wnds) ::PostMessage(h, WM_DATA_UPDATE, static_cast<WPARAM>(kind), value);
+std::vector<HWND> CDataBase::GetWnds() const {
+    std::lock_guard<std::mutex> l(m_wndLock);
+    return m_vecWnds;
+}
+
+std::size_t CDataBase::GetWndCount() const {
+    std::lock_guard<std::mutex> l(m_wndLock);
+    return m_vecWnds.size();
+}
+
+void CDataBase::Notify(int kind, LPARAM lParam) const {
+    PostFn post = g_post.load();
+    for (HWND h : GetWnds()) post(h, WM_DATA_UPDATE, static_cast<WPARAM>(kind), lParam);
+}
+
+void CDataBase::NotifyKLineRequest(const KLineRequestNote& note) const {
+    PostFn post = g_post.load();
+    for (HWND h : GetWnds()) {
+        if (post == &DefaultPost) {
+            platform::PostPayload(h, WM_DATA_UPDATE, DU_KLINE_REQUEST, std::make_unique<KLineRequestNote>(note));
+        } else {
+            auto* rec = new KLineRequestNote(note);
+            if (!post(h, WM_DATA_UPDATE, DU_KLINE_REQUEST, reinterpret_cast<LPARAM>(rec))) delete rec;
+        }
+    }
 }

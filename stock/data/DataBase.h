@@ -1,44 +1,97 @@
-// Base of the notifying stores: a list of registered windows to which a data-update message is
-// posted, in registration order. Windows register when they are created and leave when destroyed.
+// Base of every notifying store: a list of window handles, each told of a change by a posted
+// WM_DATA_UPDATE (wParam the kind, lParam a value). Windows never get data in the message; they
+// read the store again on the user-interface thread.
 #pragma once
 
+#include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/WinTypes.h"
 #include "platform/WinUser.h"
 
-// wParam: the kind of change (DataUpdateKind and the stores' own kinds); lParam: a value.
+// wParam: the kind of change; lParam: a value.
 constexpr UINT WM_DATA_UPDATE = WM_USER + 1;
 
-// Kinds posted by the configuration objects and the language switch.
+// Kinds of the data bus posted by the market data layer. The trade kinds (36, 37, 0x98..0xAE) are
+// declared with the trade store.
 enum DataUpdateKind : int {
-    DU_CONFIG = 16,         // settings changed
-    DU_CONFIG_LIST = 17,    // watch-list or column lists changed
-    DU_LANGUAGE = 23,       // interface language changed
-    DU_INDICATORS = 24,     // indicator list changed
-    DU_USER_HABIT = 181,    // theme, chart mode or up/down colour mode set
+    DU_PRODUCT = 1,
+    DU_MARKET_LIST = 2,
+    DU_SNAPSHOT = 5,
+    DU_KLINE = 6,
+    DU_KLINE_TICK = 7,
+    DU_UPTREND = 8,
+    DU_UPTREND_TICK = 9,
+    DU_DETAIL = 10,
+    DU_DETAIL_TICK = 11,
+    DU_BUYSELL = 12,
+    DU_ZIXUAN_ITEMS = 13,
+    DU_ZIXUAN_MOVE = 14,
+    DU_ZIXUAN_BLOCKS = 15,
+    DU_CONFIG = 16,
+    DU_CONFIG_LIST = 17,
+    DU_NET_STATE = 18,
+    DU_NET_FLOW = 19,
+    DU_PACKAGE_NUM = 20,
+    DU_TRADE_NET_STATE = 21,
+    DU_LOGIN_STATE = 22,
+    DU_LANGUAGE = 23,
+    DU_INDICATORS = 24,
+    DMP_DICT = 25,
+    DMP_DICT2 = 26,
+    DMP_DICT3 = 27,
+    DU_BOURSE_CLEARED = 29,
+    DU_ALL_QUOTES = 30,
+    DU_DATASRC_LOST = 33,
+    DU_KLINE_REQUEST = 34,
+    DU_VIEW_REFRESH = 38,
+    DU_NET_STATE_DONE = 39,
+    DU_DETAIL_RESET = 40,
+    DU_MARKET_LIST_DONE = 41,
+    DU_USER_HABIT = 181,
+};
+
+// The record a DU_KLINE_REQUEST carries; each receiving window gets its own copy and frees it
+// (platform::TakePayload<KLineRequestNote>).
+struct KLineRequestNote {
+    std::int32_t productId;
+    std::int32_t pos;
+    std::int32_t direction;  // 1 forward, -1 backward
 };
 
 class CDataBase {
 public:
+    // Where posts go; tests and the benchmark replace it. Default: PostMessage.
+    using PostFn = BOOL (*)(HWND, UINT, WPARAM, LPARAM);
+    static void SetPostHook(PostFn fn);
+
     CDataBase() = default;
     CDataBase(const CDataBase&) = delete;
     CDataBase& operator=(const CDataBase&) = delete;
     virtual ~CDataBase() = default;
 
-    virtual bool Load() { return true; }
-    virtual void Release() {}
+    virtual bool Init() { return true; }
+    virtual void ClearData() {}
+    // The names the configuration objects give the same two steps.
+    virtual bool Load() { return Init(); }
+    virtual void Release() { ClearData(); }
 
-    // No duplicate check: a window registered twice is told twice.
+    // Appends a window (null is ignored); a window registered twice is told twice.
     void AddWnd(HWND hWnd);
-    // Removes every registration of the window.
+    // Removes every registration of the window (a window that goes away before the store does).
     void RemoveWnd(HWND hWnd);
-    const std::vector<HWND>& GetWnds() const { return m_vecWnds; }
+    // Posts WM_DATA_UPDATE to every registered window, first registered first. Failed posts (a
+    // window that is gone) are ignored.
+    void Notify(int kind, LPARAM lParam) const;
+    // One heap record per registered window, posted so that an undelivered record is freed.
+    void NotifyKLineRequest(const KLineRequestNote& note) const;
+    std::vector<HWND> GetWnds() const;
+    std::size_t GetWndCount() const;
 
-    // Posts WM_DATA_UPDATE (kind, value) to every registered window; a failed post (a window gone
-    // without leaving) is ignored.
-    void Notify(int kind, LPARAM value = 0) const;
-
-protected:
+private:
+    // Registrations run on the user-interface thread while client threads walk the list, so the
+    // list has a lock of its own and posts are made from a copy.
+    mutable std::mutex m_wndLock;
     std::vector<HWND> m_vecWnds;
 };

@@ -1,6 +1,7 @@
 // The compiler: statements, scanning, attributes, checks and code generation.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -47,12 +48,13 @@ int ColorOf(int id) {
     return colors[id - TK_COLOR_FIRST];
 }
 
-int HexDigit(char16_t c) { return (c >= u'0' && c <= u'9') ? c - u'0' : static_cast<int>(c) - 87; }
+// Any character converts by the same rule; arithmetic wraps like the 32-bit original.
+std::uint32_t HexDigit(char16_t c) { return (c >= u'0' && c <= u'9') ? static_cast<std::uint32_t>(c - u'0') : static_cast<std::uint32_t>(c) - 87u; }
 
 int ColorLiteralValue(const CString& six) {
     const auto& s = six.str();
-    auto pair = [&](int k) { return HexDigit(s[static_cast<std::size_t>(k)]) * 16 + HexDigit(s[static_cast<std::size_t>(k) + 1]); };
-    return pair(0) * 65536 + pair(2) * 256 + pair(4);
+    auto pair = [&](int k) { return HexDigit(s[static_cast<std::size_t>(k)]) * 16u + HexDigit(s[static_cast<std::size_t>(k) + 1]); };
+    return static_cast<int>(pair(0) * 65536u + pair(2) * 256u + pair(4));
 }
 
 std::string Ascii(const std::u16string& s, std::size_t from, std::size_t to) {

@@ -8,7 +8,7 @@
 
 #include "controls/SkinImages.h"
 #include "platform/MessageQueue.h"
-#include "platform/WindowPicture.h"
+#include "platform/RenderWindow.h"
 #include "platform/Wnd.h"
 
 // A plain top-level window that hosts the control under test.
@@ -17,6 +17,7 @@ public:
     std::vector<MSG> posted;
     explicit HostWnd(int w = 240, int h = 120) {
         CreateEx(0, u"KvzHost", u"host", WS_POPUP, CRect(0, 0, w, h), nullptr, 0);
+        ShowWindow(SW_SHOW);
     }
     ~HostWnd() override { DestroyWindow(); }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -30,12 +31,22 @@ public:
     }
 };
 
-inline platform::WindowPicture Picture(const CWnd& w) { return platform::PaintWindowPicture(w.GetSafeHwnd()); }
+// What a person would see of a window, painted now.
+struct Pic {
+    HWND hwnd = nullptr;
+    platform::WindowImage image;
+    COLORREF At(int x, int y) const { return image.Pixel(x, y); }
+};
+inline Pic Picture(const CWnd& w) {
+    Pic p{w.GetSafeHwnd(), {}};
+    platform::RenderWindow(p.hwnd, p.image);
+    return p;
+}
 
 // Keeps a picture for a person to look at, under the build's artefact folder.
-inline void KeepArtefact(const platform::WindowPicture& pic, const std::string& name) {
+inline void KeepArtefact(const Pic& pic, const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    pic.SavePng(std::string(dir ? dir : "artefacts") + "/controls/" + name + ".png");
+    platform::RenderWindowToPng(pic.hwnd, std::string(dir ? dir : "artefacts") + "/controls/" + name + ".png");
 }
 
 inline void Pump() { platform::PumpPending(); }

@@ -123,6 +123,10 @@ TEST(FormulaCompiler, AttributesAndUnnamedLines) {
     EXPECT_EQ(s.c->GetColor(2 - 1), 0xFF00FF);
     auto lit = Check(u"x:c,colorff0000");
     EXPECT_EQ(lit.c->GetColor(0), 0xFF0000);
+    // Characters outside the hex digits convert by the same rule, without an error.
+    auto odd = Check(u"x:c,color0\u00c6ff00;y:c,colorzzzzzz");
+    EXPECT_EQ(odd.c->GetErrorPosition(), -1);
+    EXPECT_EQ(odd.c->GetColor(0) & 0xFFFF, 0xFF00);
     auto upper = Check(u"X:CLOSE+Close");
     EXPECT_EQ(upper.c->GetErrorPosition(), -1);
     EXPECT_EQ(upper.c->GetCode(), (std::vector<int>{9522, 9522, 5001, 11000, 1001}));

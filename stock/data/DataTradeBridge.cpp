@@ -1,0 +1,48 @@
+#include "data/DataTradeBridge.h"
+
+#include "Gold/GoldTrader/TradeServices.h"
+#include "data/Data.h"
+#include "data/PriceHelpers.h"
+
+namespace {
+void Copy(const SymbolInfo& s, TradeDictEntry& out) {
+    out.id = s.nid;
+    out.marketKey = s.Key();
+    out.decimals = s.nLotSize;
+    out.pip = s.ushPip;
+    out.code = s.strCode;
+    out.displayName = s.strName;
+    out.nameChs = s.strNameChs;
+    out.nameCht = s.strNameCht;
+    out.nameEng = s.NameEng;
+    out.companyType = s.CompanyType;
+}
+}  // namespace
+
+void InstallDataTradeServices() {
+    TradeServices s = GetTradeServices();
+    s.findDictById = [](std::int32_t id, TradeDictEntry& out) {
+        SymbolInfo info;
+        if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) return false;
+        Copy(info, out);
+        return true;
+    };
+    s.findDictByCode = [](const CString& code, TradeDictEntry& out) {
+        SymbolInfo info;
+        if (!CData::GetInstance()->GetDict().GetSymbolInfoByCode(code, &info)) return false;
+        Copy(info, out);
+        return true;
+    };
+    s.dictReceiveCount = [] { return CData::GetInstance()->GetDict().GetDeliveryCount(); };
+    s.getQuote = [](std::int32_t id, TradeQuote& out) {
+        QuoteRecord r;
+        if (!CData::GetInstance()->GetMarketData().GetOneMarket(id, &r, nullptr, false)) return false;
+        out.buy = IsNoValue(r.quote.buy) ? 0 : r.quote.buy;
+        out.sell = IsNoValue(r.quote.sell) ? 0 : r.quote.sell;
+        out.price = IsNoValue(r.quote.price) ? 0 : r.quote.price;
+        return true;
+    };
+    s.tradeServerTime = [] { return GetTradeServerTime(); };
+    s.userTimeZone = [] { return CurrentUserTimeZone(); };
+    SetTradeServices(s);
+}

@@ -1,0 +1,292 @@
+#include "data/DetailData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "core/MyAutoLock.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketClock.h"
+#include "data/PriceHelpers.h"
+
+namespace {
+bool Taken(const TickRecord& t, float minVolume, float maxVolume) {
+    return (std::fabs(minVolume) <= 1e-8 || minVolume <= t.volume) && (std::fabs(maxVolume) <= 1e-8 || t.volume <= maxVolume);
+}
+int SymbolDigits(std::int32_t id) {
+    auto sym = CInterfaceLockSymbol::GetInstance()->FindSymbol(id);
+    return sym ? sym->Digits : -1;
+}
+}  // namespace
+
+void TickList::Reserve(std::size_t capacity) {
+    if (records.size() < capacity) records.assign(capacity, TickRecord{});
+}
+
+bool CDetailData::HasProduct(std::int32_t id) const {
+    CMyAutoLock l(m_lock);
+    return m_products.count(static_cast<std::uint32_t>(id)) != 0;
+}
+
+bool CDetailData::GetEntry(std::int32_t id, TickSeriesEntry& out) const {
+    CMyAutoLock l(m_lock);
+    auto it = m_products.find(static_cast<std::uint32_t>(id));
+    if (it == m_products.end()) return false;
+    out = it->second;
+    return true;
+}
+
+void CDetailData::EvictOldestProduct() {
+    if (m_products.size() <= kMaxProducts) return;
+    auto oldest = m_products.begin();
+    for (auto it = m_products.begin(); it != m_products.end(); ++it)
+        if (it->second.useStamp < oldest->second.useStamp) oldest = it;
+    m_products.erase(oldest);
+}
+
+void CDetailData::DropQuoteTicks(TickSeriesEntry& e) {
+    while (!e.ticks.empty() && e.ticks.rbegin()->second.index == 1) e.ticks.erase(std::prev(e.ticks.end()));
+    e.newest = e.ticks.empty() ? 0 : e.ticks.rbegin()->first;
+}
+
+bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
+    if (!rec) return false;
+    const int digits = SymbolDigits(id);
+    {
+        CMyAutoLock l(m_lock);
+        m_pending = false;
+        auto it = m_products.find(static_cast<std::uint32_t>(id));
+        if (it == m_products.end()) {
+            EvictOldestProduct();
+            it = m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry()).first;
+        }
+        TickSeriesEntry& e = it->second;
+        e.useStamp = GetMarketTime();
+        const auto* ticks = reinterpret_cast<const TickRecord*>(rec + 1);
+        const int count = std::max(rec->count, 0);
+        for (int i = 0; i < count; ++i) {
+            if (ticks[i].time == 0) continue;
+            TickRecord t = ticks[i];
+            if (digits >= 0) t.price = static_cast<float>(RoundPrice(digits, t.price));
+            const std::uint32_t index = t.index;
+            t.index = 0;
+            e.ticks[index] = t;
+        }
+        if (count > 0 && !e.ticks.empty()) {
+            e.newest = e.ticks.rbegin()->first;
+            e.newestServer = 0;
+            for (auto r = e.ticks.rbegin(); r != e.ticks.rend(); ++r)
+                if (r->second.index == 0) {
+                    e.newestServer = r->first;
+                    break;
+                }
+            std::uint32_t low = e.newestServer;
+            while (low > 0) {
+                auto p = e.ticks.find(low - 1);
+                if (p == e.ticks.end() || p->second.index != 0) break;
+                --low;
+            }
+            e.firstContinuous = low;
+            if (ticks[count - 1].index == e.newestServer) DropQuoteTicks(e);
+        }
+        Notify(DU_DETAIL, id);
+    }
+    CData::GetInstance()->NotifyAllQuotes();
+    return true;
+}
+
+void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q) {
+    const int digits = SymbolDigits(id);
+    CMyAutoLock l(m_lock);
+    auto it = m_products.find(static_cast<std::uint32_t>(id));
+    if (it == m_products.end()) {
+        m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry());
+        return;
+    }
+    TickSeriesEntry& e = it->second;
+    e.useStamp = GetMarketTime();
+    if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
+    TickRecord t{};
+    t.time = q.time;
+    t.price = digits >= 0 ? static_cast<float>(RoundPrice(digits, q.price)) : q.price;
+    std::uint8_t vol[4] = {q.classArea[12], q.classArea[13], q.classArea[14], 0};
+    std::memcpy(&t.volume, vol, 4);
+    t.extra[0] = q.classArea[12];
+    t.index = 1;
+    e.newest = e.newest + 1;
+    e.ticks[e.newest] = t;
+    Notify(DU_DETAIL_TICK, id);
+}
+
+bool CDetailData::IsStale(std::int32_t id, const PushedTicks* rec) const {
+    if (!rec || rec->count <= 0) return false;
+    const auto* ticks = reinterpret_cast<const TickRecord*>(rec + 1);
+    const TickRecord* last = nullptr;
+    for (int i = rec->count - 1; i >= 0 && !last; --i)
+        if (ticks[i].time != 0) last = &ticks[i];
+    if (!last) return false;
+    CMyAutoLock l(m_lock);
+    auto it = m_products.find(static_cast<std::uint32_t>(id));
+    if (it == m_products.end() || it->second.ticks.empty()) return false;
+    const TickSeriesEntry& e = it->second;
+    const TickRecord& newest = e.ticks.rbegin()->second;
+    return e.newest < last->index && newest.index == 1 && newest.time > last->time;
+}
+
+void CDetailData::ClearProduct(std::int32_t id) {
+    CMyAutoLock l(m_lock);
+    m_products.erase(static_cast<std::uint32_t>(id));
+}
+
+void CDetailData::ClearBourseTicks(int kind) {
+    CDict& dict = CData::GetInstance()->GetDict();
+    CMyAutoLock l(m_lock);
+    for (auto it = m_products.begin(); it != m_products.end();) {
+        std::uint32_t key = 0;
+        int digits = 0;
+        if (dict.GetKeyAndDecimals(static_cast<std::int32_t>(it->first), key, digits) &&
+            static_cast<int>((key >> 16) & 0xFF) == kind)
+            it = m_products.erase(it);
+        else
+            ++it;
+    }
+}
+
+void CDetailData::ClearData() {
+    CMyAutoLock l(m_lock);
+    m_products.clear();
+}
+
+void CDetailData::RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last,
+                               int first) {
+    CDataInterface* di = CDataInterface::GetInstance();
+    if (req && req->prevRequestId != 0 && di->HasMarket())
+        di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(key), id, req->prevRequestId});
+    if (!di->HasHistory()) return;
+    const std::int32_t rid = req ? req->newRequestId : CDataInterface::NextRequestId();
+    WriteLog(3, u"REQ Tick, ID:%d, Code ID:%d, Pos:%d, Num:%d, last index:%d, first index:%d", rid, id, pos, num, last,
+             first);
+    di->ReqTick(ReqTickRecord{rid, static_cast<std::int32_t>(key), id, pos, num, last, first});
+}
+
+bool CDetailData::GetOneDetail(std::int32_t id, int index, int num, TickList* out, QuoteRequestBlock* req,
+                               bool bRequest, float minVolume, float maxVolume) {
+    if (!out) return false;
+    if (bRequest) WriteLog(4, u"CDetailData::GetOneDetail(), index:%d, num:%d,", index, num);
+    if (index == -1 && num >= 0) {
+        WriteLog(2, u"CDetailData::GetOneDetail(), Param is wrong!");
+        return false;
+    }
+    SymbolInfo info;
+    if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) return false;
+    out->name = info.strName;
+    out->code = info.strCode;
+    std::memcpy(out->marketKey, info.marketKey, 4);
+    const std::uint32_t key = info.Key();
+    bool backfill = false;
+    int backfillNum = 0;
+    std::uint32_t backfillIndex = 0;
+    {
+        CMyAutoLock l(m_lock);
+        auto it = m_products.find(static_cast<std::uint32_t>(id));
+        if (it == m_products.end() || it->second.ticks.empty() ||
+            (index != -1 && !it->second.ticks.count(static_cast<std::uint32_t>(index)))) {
+            if (bRequest) RequestTicks(key, id, index, num, req, 0, 0);
+            return false;
+        }
+        TickSeriesEntry& e = it->second;
+        e.useStamp = GetMarketTime();
+        const int n = num < 0 ? -num : num;
+        const std::uint32_t start = index == -1 ? e.ticks.rbegin()->first : static_cast<std::uint32_t>(index);
+        out->Reserve(std::min<std::size_t>(static_cast<std::size_t>(n) + 100, e.ticks.size() + 50));
+        const int size = static_cast<int>(out->records.size());
+        auto at = e.ticks.find(start);
+        if (at == e.ticks.end()) at = std::prev(e.ticks.end());
+        if (num <= 0) {
+            int slot = size - 1, taken = 0, takenToServer = 0;
+            std::int64_t lastServerIndex = -1;
+            for (auto t = at;; --t) {
+                if (taken >= n + 50 || slot < 0) break;
+                if (bRequest && lastServerIndex >= 0 && static_cast<std::int64_t>(lastServerIndex) - static_cast<std::int64_t>(t->first) > 5)
+                    break;
+                if (Taken(t->second, minVolume, maxVolume)) {
+                    TickRecord r = t->second;
+                    const bool server = r.index == 0;
+                    r.index = t->first;
+                    out->records[static_cast<std::size_t>(slot--)] = r;
+                    ++taken;
+                    if (server) {
+                        lastServerIndex = t->first;
+                        takenToServer = taken;
+                    }
+                }
+                if (t == e.ticks.begin()) break;
+            }
+            out->filledCount = taken;
+            out->shownCount = std::min(taken, n);
+            out->firstFilledIndex = size - taken;
+            out->firstShownIndex = size - out->shownCount;
+            if (bRequest) {
+                if (index == -1) {
+                    RequestTicks(key, id, -1, num, req, static_cast<int>(e.newestServer), static_cast<int>(e.firstContinuous));
+                } else {
+                    const int k = n - takenToServer;
+                    if (k > 0) RequestTicks(key, id, static_cast<int>(lastServerIndex), -k, req, 0, 0);
+                }
+            } else if (!m_pending && (RoundFloat(4, minVolume) > 1e-5 || RoundFloat(4, maxVolume) > 1e-5)) {
+                const std::uint32_t oldest = e.ticks.begin()->first;
+                const int k = n - taken;
+                if (oldest != 0 && oldest != m_lastBackfillIndex) {
+                    m_pending = true;
+                    if (k > 0) {
+                        m_lastBackfillIndex = oldest;
+                        backfill = true;
+                        backfillNum = -k;
+                        backfillIndex = oldest;
+                    }
+                }
+            }
+        } else {
+            int forward = 0, toServer = 0;
+            std::int64_t lastServerIndex = -1;
+            for (auto t = at; t != e.ticks.end() && forward < n && 50 + forward < size; ++t) {
+                if (!Taken(t->second, minVolume, maxVolume)) continue;
+                TickRecord r = t->second;
+                const bool server = r.index == 0;
+                r.index = t->first;
+                out->records[static_cast<std::size_t>(50 + forward)] = r;
+                ++forward;
+                if (server) {
+                    lastServerIndex = t->first;
+                    toServer = forward;
+                }
+            }
+            int backward = 0;
+            if (at != e.ticks.begin())
+                for (auto t = std::prev(at); backward < 50; --t) {
+                    if (Taken(t->second, minVolume, maxVolume)) {
+                        TickRecord r = t->second;
+                        r.index = t->first;
+                        out->records[static_cast<std::size_t>(49 - backward)] = r;
+                        ++backward;
+                    }
+                    if (t == e.ticks.begin()) break;
+                }
+            out->firstShownIndex = 50;
+            out->shownCount = forward;
+            out->filledCount = forward + backward;
+            out->firstFilledIndex = 50 - backward;
+            const int k = n - toServer;
+            if (bRequest && k > 0) RequestTicks(key, id, static_cast<int>(lastServerIndex) - 1, num - toServer, req, 0, 0);
+        }
+        out->newestIndex = e.newest;
+    }
+    if (backfill) {
+        QuoteRequestBlock fresh{0, 0, CDataInterface::NextRequestId()};
+        RequestTicks(key, id, static_cast<int>(backfillIndex), backfillNum, &fresh, 0, 0);
+    }
+    return true;
+}

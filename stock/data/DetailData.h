@@ -1,0 +1,65 @@
+// The tick store: tick-by-tick trades from the history interface, and between deliveries ticks
+// built from real-time quotes.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/MyCriticalSection.h"
+#include "data/DataBase.h"
+#include "outside/tessfeed/TessFeed.h"
+#include "platform/CString.h"
+
+struct QuoteRequestBlock;
+
+struct TickList {
+    std::vector<TickRecord> records;  // its size is the capacity
+    int firstShownIndex = 0;
+    int firstFilledIndex = 0;
+    int shownCount = 0;
+    int filledCount = 0;
+    std::uint32_t newestIndex = 0;
+    CString name;
+    CString code;
+    std::uint8_t marketKey[4] = {};
+    void Reserve(std::size_t capacity);
+};
+
+struct TickSeriesEntry {
+    std::map<std::uint32_t, TickRecord> ticks;  // index -> tick; the last word is 0 server, 1 quote
+    std::uint32_t firstContinuous = 0;
+    std::uint32_t newestServer = 0;
+    std::uint32_t newest = 0;
+    std::uint32_t useStamp = 0;
+};
+
+class CDetailData : public CDataBase {
+public:
+    static constexpr std::size_t kMaxProducts = 100;
+
+    CDetailData() = default;
+    ~CDetailData() override = default;
+
+    bool GetOneDetail(std::int32_t id, int index, int num, TickList* out, QuoteRequestBlock* req, bool bRequest,
+                      float minVolume = 0, float maxVolume = 0);
+    bool SaveTicks(std::int32_t id, const PushedTicks* rec);
+    void AddTickFromQuote(std::int32_t id, const PushedQuote& q);
+    bool IsStale(std::int32_t id, const PushedTicks* rec) const;
+    void ClearProduct(std::int32_t id);
+    void ClearBourseTicks(int kind);
+    void ClearData() override;
+
+    bool HasProduct(std::int32_t id) const;
+    bool GetEntry(std::int32_t id, TickSeriesEntry& out) const;
+
+private:
+    void EvictOldestProduct();
+    void DropQuoteTicks(TickSeriesEntry& e);
+    void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);
+
+    mutable CMyCriticalSection m_lock;
+    std::map<std::uint32_t, TickSeriesEntry> m_products;
+    bool m_pending = false;
+    std::uint32_t m_lastBackfillIndex = 0;
+};

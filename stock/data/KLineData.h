@@ -1,0 +1,92 @@
+// The K-line store: bars of every product and period a chart asked for, the newest bar of the four
+// quote-fed periods kept current from real-time quotes, and larger periods built from their base.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "core/MyCriticalSection.h"
+#include "data/DataBase.h"
+#include "data/KLinePeriod.h"
+#include "formula/KLineBar.h"
+#include "outside/tessfeed/TessFeed.h"
+#include "platform/CString.h"
+
+struct QuoteRequestBlock;
+
+// The bar's integer volume and local flag live in the bar record's last two words.
+inline std::int32_t BarIntVolume(const KLineBar& b) { return static_cast<std::int32_t>(b.field8); }
+inline void SetBarIntVolume(KLineBar& b, std::int32_t v) { b.field8 = static_cast<std::uint32_t>(v); }
+inline bool BarIsLocal(const KLineBar& b) { return b.field9 == 1; }
+inline void SetBarLocal(KLineBar& b, bool local) { b.field9 = local ? 1u : 0u; }
+
+// The caller's window of bars.
+struct KLineSeries {
+    std::vector<KLineBar> bars;  // its size is the capacity
+    std::uint32_t firstShownTime = 0;
+    int shownCount = 0;
+    int filledCount = 0;
+    int firstShownIndex = 0;
+    int firstFilledIndex = 0;
+    std::uint8_t endsAtNewest = 0;
+    float highPrice = 0, lowPrice = 0, highVolume = 0, highAmount = 0;
+    CString name;
+    CString code;
+    std::uint8_t marketKey[4] = {};
+};
+
+struct KLineSeriesEntry {
+    std::map<std::uint32_t, KLineBar> bars;
+    std::uint32_t newestDelivered = 0;
+    std::uint32_t builtLow = 0;
+    std::uint32_t builtHigh = 0;
+};
+
+class CKLineData : public CDataBase {
+public:
+    static constexpr std::size_t kMaxProducts = 100;
+
+    CKLineData() = default;
+    ~CKLineData() override = default;
+
+    bool Init() override { return true; }
+    void ClearData() override;
+
+    bool GetOneKLine(std::int32_t id, int period, std::uint32_t pos, int num, KLineSeries* out, QuoteRequestBlock* req,
+                     bool bRequest, int n = 0, bool bNoRefresh = false, bool bAlign = false);
+    void SaveKLine(std::int32_t id, int period, const PushedKLine* rec);
+    void UpdateFromQuote(std::int32_t id, const PushedQuote* q);
+    int CountBars(std::int32_t id, int period, std::uint32_t from, std::uint32_t to, int n = 0) const;
+    std::uint32_t GetTimeByOffset(std::int32_t id, int period, std::uint32_t time, int offset, int n = 0) const;
+    void ClearData(std::int32_t id, int period, int n);
+    void DropSeries(std::int32_t id, std::uint32_t key);
+    bool GetProductKeys(std::int32_t id, std::vector<int>* out) const;
+    bool BuildPeriod(std::int32_t id, int period, int n);
+    void MergeBaseBar(bool isFirst, bool closes, const KLineBar& c, KLineBar& bar, KLineSeriesEntry& built, int period,
+                      int n);
+
+    // Copies of stored bars (tests, the indicator code).
+    bool GetSeriesBars(std::int32_t id, std::uint32_t key, std::vector<KLineBar>& out) const;
+    bool HasProduct(std::int32_t id) const;
+    std::size_t GetProductCount() const;
+    // The request the store would send (exposed for checks of the count arithmetic).
+    static ReqKLineRecord MakeKLineRequest(std::int32_t reqId, std::uint32_t key, std::int32_t id, int period,
+                                           std::uint32_t pos, int num, int n, std::uint32_t last);
+
+private:
+    struct Product {
+        std::map<std::uint32_t, KLineSeriesEntry> series;
+        std::uint32_t useStamp = 0;
+    };
+    void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
+                      QuoteRequestBlock* req, int n, std::uint32_t last);
+    void EvictOldestProduct();
+    void ResetBuiltRanges(Product& p);
+    KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
+    const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;
+
+    mutable CMyCriticalSection m_lock;
+    std::map<std::uint32_t, Product> m_products;
+    std::map<std::int32_t, std::vector<int>> m_marked;
+};

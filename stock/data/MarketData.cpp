@@ -1,0 +1,667 @@
+#include "data/MarketData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "core/MyAutoLock.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/PriceHelpers.h"
+
+namespace {
+
+bool Zero4(float v) { return !std::isnan(v) && std::fabs(v) < 0.00005f; }
+bool Near0(double v) { return std::isnan(v) || std::fabs(v) <= 1e-8; }
+
+float Ref(const QuoteFields& q) {
+    if (!IsNoValue(q.prevClose) && !Near0(q.prevClose)) return q.prevClose;
+    return q.open;
+}
+
+int ClassOf(const std::uint8_t key[4]) { return key[2]; }
+
+char StatusOf(const PushedQuote& q, int cls) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(&q);
+    if (cls == 1) return static_cast<char>(b[76]);
+    if (cls == 2) return static_cast<char>(b[88]);
+    if (cls == 3) return static_cast<char>(b[80]);
+    return 0;
+}
+
+bool IsHaltStatus(char s) { return s == 'D' || s == 'M' || s == 'P' || s == 'X' || s == 'C'; }
+
+float Area(const QuoteFields& q, int i) {
+    float v;
+    std::memcpy(&v, q.classArea + 4 * i, 4);
+    return v;
+}
+void SetArea(QuoteFields& q, int i, float v) { std::memcpy(q.classArea + 4 * i, &v, 4); }
+
+// The trading symbol as the feed thread may read it (the locked map).
+CInterfaceLockSymbol::SymbolPtr Symbol(std::int32_t id) { return CInterfaceLockSymbol::GetInstance()->FindSymbol(id); }
+
+void FillNoValue(void* p, std::size_t n) { std::memset(p, 0xFF, n); }
+
+}  // namespace
+
+float QuoteWord(const QuoteFields& q, int offset) {
+    float v;
+    std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(&q) + offset, 4);
+    return v;
+}
+
+void SetQuoteWord(QuoteFields& q, int offset, float v) {
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&q) + offset, &v, 4);
+}
+
+QuoteRecord::QuoteRecord() {
+    std::memset(&quote, 0, sizeof quote);
+    d1 = d2 = d3 = 0;
+    std::memset(finance, 0, sizeof finance);
+    std::memset(finance2, 0, sizeof finance2);
+}
+
+void QuoteRecord::ResetValues() {
+    FillNoValue(&quote, sizeof quote);
+    FillNoValue(&d1, 4);
+    FillNoValue(&d2, 4);
+    FillNoValue(&d3, 4);
+    FillNoValue(finance, sizeof finance);
+    FillNoValue(finance2, sizeof finance2);
+}
+
+float QuoteRecord::FinanceWord(int offset) const {
+    float v;
+    std::memcpy(&v, finance + offset, 4);
+    return v;
+}
+
+double QuoteRecord::FinanceDouble24() const {
+    double v;
+    std::memcpy(&v, finance + 24, 8);
+    return v;
+}
+
+void QuoteRecordPage::Clear() {
+    for (QuoteRecord& r : records) {
+        std::memset(&r.quote, 0, sizeof r.quote);
+        r.d1 = r.d2 = r.d3 = 0;
+        std::memset(r.finance, 0, sizeof r.finance);
+        std::memset(r.finance2, 0, sizeof r.finance2);
+        r.productId = 0;
+        r.valid = 0;
+    }
+    count = 0;
+}
+
+CMarketData::StoredQuote::StoredQuote() {
+    FillNoValue(&quote, sizeof quote);
+    FillNoValue(finance, sizeof finance);
+    FillNoValue(finance2, sizeof finance2);
+    value100 = -1;
+}
+
+CMarketData::CMarketData() : m_scratch(50) {}
+CMarketData::~CMarketData() = default;
+
+bool CMarketData::HasQuote(std::int32_t id) const {
+    CMyAutoLock l(m_lock);
+    return m_quotes.count(static_cast<std::uint32_t>(id)) != 0;
+}
+
+std::size_t CMarketData::GetQuoteCount() const {
+    CMyAutoLock l(m_lock);
+    return m_quotes.size();
+}
+
+std::size_t CMarketData::GetPendingChangeCount() const {
+    CMyAutoLock l(m_lock);
+    std::size_t n = 0;
+    for (const auto& [id, on] : m_changed) n += on ? 1 : 0;
+    return n;
+}
+
+bool CMarketData::GetSnapshot(std::int32_t& id, QuoteFields& out) const {
+    CMyAutoLock l(m_lock);
+    id = m_snapshotId;
+    out = m_snapshot;
+    return id != 0;
+}
+
+bool CMarketData::FillRecord(std::int32_t id, QuoteRecord* out) {
+    std::int32_t digits = -1;
+    if (auto sym = Symbol(id)) digits = sym->Digits;
+    CMyAutoLock l(m_lock);
+    auto it = m_quotes.find(static_cast<std::uint32_t>(id));
+    if (it == m_quotes.end()) {
+        WriteLog(5, u"GetOneMarket: id=%d, marketmap not FOUND. size=%d", id, static_cast<int>(m_quotes.size()));
+        return false;
+    }
+    const StoredQuote& s = *it->second;
+    out->quote = s.quote;
+    std::memcpy(out->finance, s.finance, sizeof s.finance);
+    std::memcpy(out->finance2, s.finance2, sizeof s.finance2);
+    QuoteFields& q = out->quote;
+    if (digits >= 0) {
+        for (float* f : {&q.price, &q.buy, &q.sell, &q.high, &q.low, &q.prevClose, &q.open})
+            if (!IsNoValue(*f)) *f = static_cast<float>(RoundPrice(digits, *f));
+    }
+    const float ref = Ref(q);
+    const bool refOk = !IsNoValue(ref) && !Near0(ref);
+    q.change = refOk && !IsNoValue(q.price) ? q.price - ref : 0.0f;
+    const int cls = ClassOf(out->marketKey);
+    const float none = NoValueFloat();
+    auto ratio = [&] { return refOk ? (q.price - ref) / ref : none; };
+    auto amplitude = [&] { return refOk && !Near0(q.high) ? (q.high - q.low) / ref : none; };
+    if (cls == 1 || cls == 3) {
+        SetQuoteWord(q, 76, ratio());
+        SetQuoteWord(q, 80, amplitude());
+        out->d1 = !Near0(q.volume) ? q.amount / q.volume : none;
+        if (cls == 1) {
+            const double turnoverBase = out->FinanceDouble24();
+            SetQuoteWord(q, 72, !Near0(turnoverBase) ? static_cast<float>(q.volume / turnoverBase * 100) : 0.0f);
+            const float pe = out->FinanceWord(32);
+            const float v = !Near0(pe) && !IsNoValue(pe) ? q.price / pe : 0.0f;
+            std::memcpy(out->finance + 20, &v, 4);
+        }
+    } else if (cls == 2) {
+        out->d1 = ratio();
+        out->d2 = amplitude();
+        out->d3 = !Near0(q.volume) ? q.amount / q.volume : none;
+    } else if (cls == 4 || cls == 8) {
+        SetQuoteWord(q, 64, refOk ? (q.price - ref) / ref : 0.0f);
+        SetQuoteWord(q, 68, refOk && !Near0(q.high) ? (q.high - q.low) / ref : 0.0f);
+    }
+    return true;
+}
+
+bool CMarketData::GetOneMarket(std::int32_t id, QuoteRecord* out, QuoteRequestBlock* req, bool bSubscribe) {
+    if (!out) return false;
+    out->ResetValues();
+    SymbolInfo info;
+    if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) return false;
+    if (bSubscribe && req) {
+        CDataInterface* di = CDataInterface::GetInstance();
+        if (req->prevRequestId != 0)
+            di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(info.Key()), id, req->prevRequestId});
+        di->ReqZiXuan(req->newRequestId, {ZiXuanItem{id, static_cast<std::int32_t>(info.Key())}});
+    }
+    out->code = info.strCode;
+    out->name = info.strName;
+    std::memcpy(out->marketKey, info.marketKey, 3);
+    out->marketKey[3] = 0;
+    out->valid = 1;
+    out->productId = id;
+    out->reserved = 0;
+    return FillRecord(id, out);
+}
+
+void CMarketData::AddOneMarket(std::int32_t id, const PushedQuote& q) {
+    auto& slot = m_quotes[static_cast<std::uint32_t>(id)];
+    if (slot) return;
+    slot = std::make_unique<StoredQuote>();
+    std::memcpy(&slot->quote, &q, sizeof(QuoteFields));
+    slot->value100 = q.value100;
+    WriteLog(4, u"AddOneMarket: nid=%d", id);
+}
+
+void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int kind) {
+    PushedQuote q = pushed;
+    if (q.time == 0) {
+        q.time = 0xFFFFFFFFu;
+        WriteLog(2, u"CMarketData::SaveOneMarket(), Market time is illegal!");
+    }
+    std::uint32_t dictKey = 0;
+    int dictDigits = 0;
+    if (!CData::GetInstance()->GetDict().GetKeyAndDecimals(id, dictKey, dictDigits)) return;
+    const int cls = q.marketKey[2];
+    const char status = StatusOf(q, cls);
+
+    bool spread = false;
+    if (auto sym = Symbol(id)) {
+        const double scale = std::pow(10.0, sym->Digits);
+        const int s1 = sym->Spread[0], s2 = sym->Spread[1];
+        WriteLog(5, u"spread %d(%d)", s1, s2);
+        q.sell = static_cast<float>(q.sell - s2 / scale);
+        q.buy = static_cast<float>(q.buy + (s1 - s2) / scale);
+        spread = true;
+    }
+
+    float p0 = 0;
+    bool dayRoll = false;
+    std::uint32_t t0 = 0;
+    {
+        CMyAutoLock l(m_lock);
+        auto it = m_quotes.find(static_cast<std::uint32_t>(id));
+        if (it == m_quotes.end()) {
+            if (kind == QUOTE_PUSH) return;  // a push never creates a product
+            AddOneMarket(id, q);
+        } else if (kind == QUOTE_PUSH) {
+            QuoteFields& s = it->second->quote;
+            p0 = s.price;
+            t0 = s.time;
+            if (!(cls == 1 && IsHaltStatus(status))) {
+                s.curVolume = q.curVolume;
+                s.amount = q.amount;
+                s.time = q.time;
+                s.volume = q.volume;
+                if (IsNoValue(s.open) || Zero4(s.open)) s.open = q.price;
+                if (IsNoValue(s.high) || q.price > s.high) s.high = q.price;
+                if (IsNoValue(s.low) || Zero4(s.low) || s.low > q.price) s.low = q.price;
+                if (cls == 4 || cls == 8) {
+                    s.price = q.price;
+                    if (spread) {
+                        s.buy = q.buy;
+                        s.sell = q.sell;
+                    }
+                    const float ref = Ref(s);
+                    s.change = !IsNoValue(ref) && !Near0(ref) ? s.price - ref : 0.0f;
+                }
+                // The day's extremes of Buy and Sell.
+                const float hb = Area(s, 0), lb = Area(s, 1), hs = Area(s, 2), ls = Area(s, 3);
+                if (IsNoValue(hb) || q.buy > hb) SetArea(s, 0, q.buy);
+                if (IsNoValue(lb) || Near0(lb) || lb > q.buy) SetArea(s, 1, q.buy);
+                if (IsNoValue(hs) || q.sell > hs) SetArea(s, 2, q.sell);
+                if (IsNoValue(ls) || Near0(ls) || ls > q.sell) SetArea(s, 3, q.sell);
+                // Status characters exist only in class 1's layout; elsewhere the bytes hold the
+                // lowest Sell, which a copy would corrupt.
+                if (cls == 1) std::memcpy(s.classArea + 12, q.classArea + 12, 3);
+                if ((cls == 4 || cls == 8) && t0 != 0 && t0 != 0xFFFFFFFFu && q.time != 0xFFFFFFFFu) {
+                    const std::int64_t d0 = GetTradingDayStart(t0), d1 = GetTradingDayStart(q.time);
+                    if (d0 != d1) {
+                        WriteLog(1, u"Clear forex local data. oldtime=%lld,newtime=%lld,oldday=%lld,newday=%lld",
+                                 static_cast<long long>(t0), static_cast<long long>(q.time), static_cast<long long>(d0),
+                                 static_cast<long long>(d1));
+                        dayRoll = true;
+                    }
+                }
+            }
+        } else {
+            QuoteFields& s = it->second->quote;
+            if (!spread) {
+                q.buy = s.buy;
+                q.sell = s.sell;
+            }
+            std::memcpy(&s, &q, sizeof(QuoteFields));
+        }
+        if (dayRoll) CData::GetInstance()->ClearBourseData(8);
+        if (kind != QUOTE_LIST_ITEM) m_changed[id] = true;
+    }
+
+    if (kind != QUOTE_PUSH) return;
+    CData* data = CData::GetInstance();
+    data->GetDetailData().AddTickFromQuote(id, q);
+    bool feedUptrend = true;
+    if (cls == 1 && IsHaltStatus(status)) q.price = p0;
+    if ((cls == 2 || cls == 3) && status != 0 && status != 1) {
+        q.price = p0;
+        feedUptrend = false;
+    }
+    if (feedUptrend) data->GetUptrendData().UpdateFromQuote(id, q);
+    data->GetKLineData().UpdateFromQuote(id, &q);
+    const bool firstPrice = (IsNoValue(p0) || Zero4(p0)) && !Zero4(q.price) && !IsNoValue(q.price);
+    const bool upStatus = cls == 1 && std::memcmp(pushed.classArea + 12, "U\0\0\0", 4) == 0;
+    if (firstPrice || upStatus) {
+        std::uint32_t key = 0;
+        int d = 0;
+        if (!data->GetDict().GetKeyAndDecimals(id, key, d)) return;
+        CDataInterface* di = CDataInterface::GetInstance();
+        const std::int32_t rid = CDataInterface::NextRequestId();
+        di->ReqZiXuan(rid, {ZiXuanItem{id, static_cast<std::int32_t>(key)}});
+        di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(key), id, rid});
+    }
+}
+
+void CMarketData::SaveMarketList(const MarketListPage* page, bool bNotify) {
+    if (!page) return;
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(page + 1);
+    auto item = [&](int i) {
+        PushedQuote q;
+        std::memcpy(&q, raw + static_cast<std::size_t>(i) * sizeof(PushedQuote), sizeof q);
+        return q;
+    };
+    CInterfaceLockSymbol* symbols = CInterfaceLockSymbol::GetInstance();
+    if (page->seq == 0xFF) {
+        if (page->num < 1) return;
+        const PushedQuote q = item(0);
+        if (symbols->FindSymbol(q.productId)) {
+            SaveOneMarket(q.productId, q, QUOTE_SINGLE);
+            MarkChanged(q.productId);
+        }
+        return;
+    }
+    const std::uint32_t bourse = page->bourse & 0xFFFFFF;
+    const int n = CData::GetInstance()->GetFenLei().GetProductCount(bourse);
+    {
+        CMyAutoLock l(m_lock);
+        auto& positions = m_index[page->bourse][page->seq];
+        for (int i = 0; i < page->num; ++i) {
+            const int p = page->order == 2 ? n - (page->pos + i) - 1 : page->pos + i;
+            positions[p] = item(i).productId;
+        }
+    }
+    for (int i = 0; i < page->num; ++i) {
+        const PushedQuote q = item(i);
+        if (symbols->FindSymbol(q.productId)) SaveOneMarket(q.productId, q, QUOTE_LIST_ITEM);
+    }
+    if (page->num == 1) {
+        const std::int32_t id = item(0).productId;
+        MarkChanged(id);
+        if (bNotify) {
+            Notify(DU_MARKET_LIST, id);
+            Notify(DU_ALL_QUOTES, -1);
+        }
+    } else if (bNotify) {
+        Notify(DU_MARKET_LIST, static_cast<LPARAM>(page->bourse));
+        Notify(DU_ALL_QUOTES, -1);
+    }
+    Notify(DU_MARKET_LIST_DONE, 0);
+}
+
+bool CMarketData::SaveSnapshot(std::int32_t id, const PushedQuote& q) {
+    {
+        CMyAutoLock l(m_lock);
+        std::memcpy(&m_snapshot, &q, sizeof m_snapshot);
+        m_snapshotId = id;
+    }
+    Notify(DU_SNAPSHOT, id);
+    return true;
+}
+
+void CMarketData::SaveFinance(const FinancePayload* rec) {
+    if (!rec) return;
+    const auto* items = reinterpret_cast<const FinanceItem*>(rec + 1);
+    for (std::uint16_t i = 0; i < rec->count; ++i) {
+        CMyAutoLock l(m_lock);
+        auto& slot = m_quotes[static_cast<std::uint32_t>(items[i].productId)];
+        if (!slot) slot = std::make_unique<StoredQuote>();
+        std::memcpy(slot->finance, items[i].data, 32);
+        std::memcpy(slot->finance2, items[i].more, 8);
+    }
+}
+
+void CMarketData::SetNominalPrice(std::int32_t id, const SpecialPriceRecord* rec) {
+    if (!rec) return;
+    {
+        CMyAutoLock l(m_lock);
+        auto it = m_quotes.find(static_cast<std::uint32_t>(id));
+        if (it == m_quotes.end()) return;
+        QuoteFields& s = it->second->quote;
+        s.price = rec->price;
+        s.change = s.price - s.prevClose;
+    }
+    MarkChanged(id);
+}
+
+void CMarketData::SetFairPrice(std::int32_t id, const SpecialPriceRecord* rec) {
+    if (!rec) return;
+    {
+        CMyAutoLock l(m_lock);
+        auto it = m_quotes.find(static_cast<std::uint32_t>(id));
+        if (it == m_quotes.end()) return;
+        SetQuoteWord(it->second->quote, 68, rec->price);
+        SetQuoteWord(it->second->quote, 80, rec->price2);
+    }
+    MarkChanged(id);
+}
+
+void CMarketData::SetSettlementPrice(std::int32_t id, const SpecialPriceRecord* rec) {
+    if (!rec) return;
+    {
+        CMyAutoLock l(m_lock);
+        auto it = m_quotes.find(static_cast<std::uint32_t>(id));
+        if (it == m_quotes.end()) return;
+        SetQuoteWord(it->second->quote, 64, rec->price);
+    }
+    MarkChanged(id);
+}
+
+void CMarketData::MarkChanged(std::int32_t id) {
+    CMyAutoLock l(m_lock);
+    m_changed[id] = true;
+}
+
+void CMarketData::FlushChanges() {
+    CMyAutoLock l(m_lock);
+    for (auto& [id, on] : m_changed) {
+        if (!on) continue;
+        Notify(DU_PRODUCT, id);
+        Notify(DU_DETAIL_TICK, id);
+        on = false;
+    }
+}
+
+void CMarketData::RequestMarketList(std::uint32_t bourse, int seq, int order, std::uint16_t num,
+                                    QuoteRequestBlock* req) {
+    CDataInterface* di = CDataInterface::GetInstance();
+    if (req && req->prevRequestId != 0) di->ReqCancel(ReqCancelRecord{req->prevMarketKey, 0, req->prevRequestId});
+    if (!di->HasMarket()) return;
+    ReqMarketRecord r{req ? req->newRequestId : CDataInterface::NextRequestId(), bourse & 0xFFFFFF,
+                      static_cast<std::uint16_t>(seq), static_cast<std::uint16_t>(order), 0, num};
+    WriteLog(4, u"REQ Market, ID:%d, Bourse:%d, Seq:%d, Order:%d, Pos:%d, Num:%d", r.reqId,
+             static_cast<int>(r.marketKey), seq, order, 0, static_cast<int>(num));
+    di->ReqMarket(r);
+}
+
+void CMarketData::GetBourseMarkets(std::uint32_t bourse, int seq, int order, int pos, int num, QuoteRecordPage* page,
+                                   QuoteRequestBlock* req, bool bRequest) {
+    if (!page) return;
+    (void)pos;
+    num = std::clamp(num, 0, QuoteRecordPage::kSize);
+    const int listSeq = seq == 21 ? 0 : seq;
+    page->Clear();
+    const int n = CData::GetInstance()->GetFenLei().GetProductCount(bourse);
+    std::map<std::int32_t, std::int32_t> positions;
+    bool known = false;
+    {
+        CMyAutoLock l(m_lock);
+        auto b = m_index.find(bourse);
+        if (b != m_index.end()) {
+            auto s = b->second.find(static_cast<std::uint16_t>(listSeq));
+            if (s != b->second.end()) {
+                positions = s->second;
+                known = true;
+            }
+        }
+    }
+    if (!known) {
+        page->count = 0;
+        if (bRequest) RequestMarketList(bourse, listSeq, order, static_cast<std::uint16_t>(num), req);
+        return;
+    }
+    CData* data = CData::GetInstance();
+    for (int i = 0; i < num; ++i) {
+        QuoteRecord& r = page->records[i];
+        r.valid = 0;
+        r.row = i + 1;
+        const int p = order == 2 ? n - i - 1 : i;
+        auto it = positions.find(p);
+        if (it == positions.end()) continue;
+        r.productId = it->second;
+        if (GetOneMarket(it->second, &r, nullptr, false)) data->SetMarketGroupRow(bourse, it->second, i + 1);
+    }
+    const int sortable = std::min(n, QuoteRecordPage::kSize);
+    if (seq == 21) {
+        const std::uint32_t ctx = static_cast<std::uint32_t>(order) << 16 | 21u;
+        std::stable_sort(page->records, page->records + std::min(sortable, num),
+                         [ctx](const QuoteRecord& a, const QuoteRecord& b) { return CompareQuotes(ctx, a, b) < 0; });
+    } else if (bourse == 0x80304 || bourse == 0x80305) {
+        const std::uint32_t ctx = static_cast<std::uint32_t>(order) << 16 | static_cast<std::uint32_t>(seq);
+        std::stable_sort(page->records, page->records + std::min(sortable, num),
+                         [ctx](const QuoteRecord& a, const QuoteRecord& b) { return CompareContractQuotes(ctx, a, b) < 0; });
+    }
+    page->count = num;
+    if (bRequest) RequestMarketList(bourse, listSeq, order, static_cast<std::uint16_t>(num), req);
+}
+
+void CMarketData::GetBlockMarkets(const CString& block, std::uint32_t key, int column, int order, int start, int num,
+                                  QuoteRecordPage* page, QuoteRequestBlock* req, bool bRequest) {
+    if (!page) return;
+    page->Clear();
+    if ((key & 0xFF) != 0xFF && ((key >> 16) & 0xFF) != 0xFF) return;
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const int n = zx.GetBlockCount(block);
+    if (static_cast<int>(m_scratch.size()) < n) m_scratch.resize(static_cast<std::size_t>(n));
+    std::vector<ZiXuanItem> ids;
+    for (int i = 0; i < n; ++i) {
+        QuoteRecord& r = m_scratch[static_cast<std::size_t>(i)];
+        r.valid = 0;
+        r.productId = 0;
+        const std::int32_t id = zx.GetItemAt(block, i);
+        if (!id) continue;
+        r.row = i;
+        r.valid = GetOneMarket(id, &r, nullptr, false) ? 1 : 0;
+        r.productId = id;
+        ids.push_back(ZiXuanItem{id, static_cast<std::int32_t>(r.Key())});
+    }
+    if (bRequest && req) {
+        CDataInterface* di = CDataInterface::GetInstance();
+        if (req->prevRequestId != 0) di->ReqCancel(ReqCancelRecord{0, 0, req->prevRequestId});
+        if (!ids.empty()) di->ReqZiXuan(req->newRequestId, ids);
+    }
+    const std::uint32_t ctx = static_cast<std::uint32_t>(order) << 16 | static_cast<std::uint32_t>(column);
+    std::stable_sort(m_scratch.begin(), m_scratch.begin() + n,
+                     [ctx](const QuoteRecord& a, const QuoteRecord& b) { return CompareQuotes(ctx, a, b) < 0; });
+    int copied = 0;
+    num = std::min(num, QuoteRecordPage::kSize);
+    for (int i = std::max(start, 0); i < n && copied < num; ++i) {
+        const QuoteRecord& s = m_scratch[static_cast<std::size_t>(i)];
+        if (!s.valid) continue;
+        QuoteRecord& d = page->records[copied];
+        d = s;
+        d.row = start + copied + 1;
+        ++copied;
+    }
+    page->count = copied;
+}
+
+void CMarketData::PostReload() { Notify(DU_BOURSE_CLEARED, 0); }
+
+void CMarketData::ClearData() {
+    CMyAutoLock l(m_lock);
+    m_quotes.clear();
+    m_index.clear();
+}
+
+namespace {
+
+int Cmp(double a, double b) { return a < b ? -1 : a > b ? 1 : 0; }
+
+int ClassRatio(const QuoteRecord& r, bool amplitude, float& v) {
+    const int cls = r.marketKey[2];
+    if (cls == 1) v = QuoteWord(r.quote, amplitude ? 80 : 76);
+    else if (cls == 2) v = amplitude ? r.d2 : r.d1;
+    else if (cls == 4 || (cls == 8 && !amplitude)) v = QuoteWord(r.quote, amplitude ? 68 : 64);
+    else v = 0;
+    return 0;
+}
+
+}  // namespace
+
+int CMarketData::CompareQuotes(std::uint32_t context, const QuoteRecord& a, const QuoteRecord& b) {
+    const int column = static_cast<int>(context & 0xFFFF);
+    const int order = static_cast<int>(context >> 16);
+    const bool fa = a.quote.sortFlag != 0, fb = b.quote.sortFlag != 0;
+    if (fa != fb) return fa ? -1 : 1;
+    auto dir = [order](int c) { return c == 0 ? 0 : (order == 1 ? c : -c); };
+    auto classOnly = [&](int cls, auto value) -> int {
+        const bool ia = a.marketKey[2] == cls, ib = b.marketKey[2] == cls;
+        if (ia != ib) return ia ? -1 : 1;
+        if (!ia) return 0;
+        return dir(Cmp(value(a), value(b)));
+    };
+    switch (column) {
+    case 0: {
+        if (a.code.GetLength() != b.code.GetLength()) return dir(a.code.GetLength() < b.code.GetLength() ? -1 : 1);
+        return dir(a.code < b.code ? -1 : b.code < a.code ? 1 : 0);
+    }
+    case 1: return dir(Cmp(a.quote.price, b.quote.price));
+    case 2: return dir(Cmp(a.quote.buy, b.quote.buy));
+    case 3: return dir(Cmp(a.quote.sell, b.quote.sell));
+    case 4: return dir(Cmp(a.quote.change, b.quote.change));
+    case 5: return dir(Cmp(a.quote.time, b.quote.time));
+    case 6: return dir(Cmp(a.quote.curVolume, b.quote.curVolume));
+    case 7: return dir(Cmp(a.quote.volume, b.quote.volume));
+    case 8: return dir(a.name < b.name ? -1 : b.name < a.name ? 1 : 0);
+    case 9: return dir(Cmp(a.quote.open, b.quote.open));
+    case 10: return dir(Cmp(a.quote.high, b.quote.high));
+    case 11: return dir(Cmp(a.quote.low, b.quote.low));
+    case 12: return dir(Cmp(a.quote.prevClose, b.quote.prevClose));
+    case 13: return classOnly(1, [](const QuoteRecord& r) { return r.quote.amount; });
+    case 14:
+    case 17: {
+        float va = 0, vb = 0;
+        ClassRatio(a, column == 17, va);
+        ClassRatio(b, column == 17, vb);
+        return dir(Cmp(va, vb));
+    }
+    case 15: return dir(Cmp(a.FinanceWord(4), b.FinanceWord(4)));
+    case 16: return dir(Cmp(a.FinanceWord(0), b.FinanceWord(0)));
+    case 18: return dir(Cmp(a.quote.value48, b.quote.value48));
+    case 19: return dir(Cmp(a.quote.value44, b.quote.value44));
+    case 21: {
+        auto spread = [](const QuoteRecord& r) {
+            const int n = CTradeData::GetInstance()->GetQuoteDecimals(r.productId);
+            return PriceDiffScaled(n, RoundFloat(4, r.quote.buy), RoundFloat(4, r.quote.sell));
+        };
+        const double sa = spread(a), sb = spread(b);
+        if (std::fabs(sa - sb) <= 1e-5) return 0;
+        return dir(Cmp(sa, sb));
+    }
+    case 26: return dir(Cmp(a.row, b.row));
+    case 276: return classOnly(1, [](const QuoteRecord& r) { return QuoteWord(r.quote, 72); });
+    case 277: return classOnly(1, [](const QuoteRecord& r) { return r.FinanceWord(16); });
+    case 278: return classOnly(1, [](const QuoteRecord& r) { return r.FinanceWord(20); });
+    case 279: return classOnly(1, [](const QuoteRecord& r) { return QuoteWord(r.quote, 68); });
+    case 280:
+    case 281: return classOnly(1, [](const QuoteRecord& r) { return r.FinanceWord(8); });
+    case 532: return classOnly(2, [](const QuoteRecord& r) { return QuoteWord(r.quote, 64); });
+    case 533: return classOnly(2, [](const QuoteRecord& r) { return QuoteWord(r.quote, 72); });
+    default: return 0;
+    }
+}
+
+namespace {
+CString EnglishName(const QuoteRecord& r) {
+    SymbolInfo info;
+    if (CData::GetInstance()->GetDict().GetSymbolInfo(r.productId, &info) && !info.NameEng.IsEmpty()) return info.NameEng;
+    return r.code;
+}
+
+int IndexRank(CString name) {
+    name.MakeUpper();
+    int rank = 10;
+    if (name.Find(u"HK") == 0) rank = 6;
+    else if (name.Find(u"CHINA") == 0) rank = 5;
+    else if (name.Find(u"JPN") == 0) rank = 4;
+    else if (name.Find(u"DJ") == 0) rank = 3;
+    else if (name.Find(u"SP") == 0) rank = 2;
+    else if (name.Find(u"TECH") == 0) rank = 1;
+    if (name.Find(u"(") >= 0 && name.Find(u")") >= 0) rank += 100;
+    return rank;
+}
+}  // namespace
+
+int CMarketData::CompareContractQuotes(std::uint32_t, const QuoteRecord& a, const QuoteRecord& b) {
+    const std::uint32_t bourse = a.Key();
+    if (bourse == 0x80304) {
+        CString na, nb;
+        FormatContractName(EnglishName(a), na);
+        FormatContractName(EnglishName(b), nb);
+        const bool fa = na.GetLength() == 5, fb = nb.GetLength() == 5;
+        if (fa != fb && (na.GetLength() >= 5 && nb.GetLength() >= 5)) return fa ? -1 : 1;
+        return na < nb ? -1 : nb < na ? 1 : 0;
+    }
+    if (bourse == 0x80305) {
+        const int ra = IndexRank(EnglishName(a)), rb = IndexRank(EnglishName(b));
+        const bool pa = ra >= 100, pb = rb >= 100;
+        if (pa != pb) return pa ? 1 : -1;
+        if (ra != rb) return ra > rb ? -1 : 1;
+        return 0;
+    }
+    return 0;
+}

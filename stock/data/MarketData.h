@@ -1,0 +1,117 @@
+// The quote store: the current quote of every product, the market-list index and the change
+// marks that the main frame flushes every 500 ms, so a product's quote reaches the windows at
+// most twice a second.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/MyCriticalSection.h"
+#include "data/DataBase.h"
+#include "outside/tessfeed/TessFeed.h"
+#include "platform/CString.h"
+
+enum QuoteKind : int { QUOTE_SINGLE = 1, QUOTE_PUSH = 2, QUOTE_LIST_ITEM = 4 };
+
+#pragma pack(push, 1)
+// The first 84 bytes of a pushed quote, as the store keeps them.
+struct QuoteFields {
+    float prevClose, open, high, low, price, curVolume, volume, amount, change, buy, sell, value44, value48;
+    std::uint32_t time;
+    std::int32_t sortFlag;
+    std::uint8_t raw60[4];
+    std::uint8_t classArea[16];  // stored: highest Buy, lowest Buy, highest Sell, lowest Sell
+    std::uint8_t class3[4];
+};
+#pragma pack(pop)
+static_assert(sizeof(QuoteFields) == 84);
+
+// 32-bit word of the quote bytes at a byte offset (0-80).
+float QuoteWord(const QuoteFields& q, int offset);
+void SetQuoteWord(QuoteFields& q, int offset, float v);
+
+struct QuoteRecord {
+    QuoteFields quote;
+    float d1, d2, d3;
+    std::uint8_t finance[32];
+    std::uint8_t finance2[8];
+    std::int32_t productId = 0;
+    CString name;
+    CString code;
+    std::int32_t reserved = 0;
+    std::int32_t valid = 0;
+    std::int32_t row = 0;
+    std::uint8_t marketKey[4] = {};
+
+    QuoteRecord();
+    void ResetValues();  // every value to "no value"
+    std::uint32_t Key() const { return marketKey[0] | marketKey[1] << 8 | marketKey[2] << 16; }
+    float FinanceWord(int offset) const;
+    double FinanceDouble24() const;
+};
+
+struct QuoteRecordPage {
+    static constexpr int kSize = 1024;
+    QuoteRecord records[kSize];
+    std::int32_t count = 0;
+    void Clear();
+};
+
+struct QuoteRequestBlock {
+    std::int32_t prevRequestId = 0;
+    std::int32_t prevMarketKey = 0;
+    std::int32_t newRequestId = 0;
+};
+
+class CMarketData : public CDataBase {
+public:
+    CMarketData();
+    ~CMarketData() override;
+
+    bool GetOneMarket(std::int32_t id, QuoteRecord* out, QuoteRequestBlock* req, bool bSubscribe);
+    void SaveOneMarket(std::int32_t id, const PushedQuote& q, int kind);
+    void SaveMarketList(const MarketListPage* page, bool bNotify);
+    bool SaveSnapshot(std::int32_t id, const PushedQuote& q);
+    void SaveFinance(const FinancePayload* rec);
+    void SetNominalPrice(std::int32_t id, const SpecialPriceRecord* rec);
+    void SetFairPrice(std::int32_t id, const SpecialPriceRecord* rec);
+    void SetSettlementPrice(std::int32_t id, const SpecialPriceRecord* rec);
+    void MarkChanged(std::int32_t id);
+    void FlushChanges();
+    void GetBourseMarkets(std::uint32_t bourse, int seq, int order, int pos, int num, QuoteRecordPage* page,
+                          QuoteRequestBlock* req, bool bRequest);
+    void GetBlockMarkets(const CString& block, std::uint32_t key, int column, int order, int start, int num,
+                         QuoteRecordPage* page, QuoteRequestBlock* req, bool bRequest);
+    void RequestMarketList(std::uint32_t bourse, int seq, int order, std::uint16_t num, QuoteRequestBlock* req);
+    void PostReload();
+    void ClearData() override;
+
+    bool HasQuote(std::int32_t id) const;
+    std::size_t GetQuoteCount() const;
+    bool GetSnapshot(std::int32_t& id, QuoteFields& out) const;
+    std::size_t GetPendingChangeCount() const;
+
+    static int CompareQuotes(std::uint32_t context, const QuoteRecord& a, const QuoteRecord& b);
+    static int CompareContractQuotes(std::uint32_t context, const QuoteRecord& a, const QuoteRecord& b);
+
+private:
+    struct StoredQuote {
+        QuoteFields quote;
+        std::uint8_t finance[32];
+        std::uint8_t finance2[8];
+        std::int32_t value100;
+        StoredQuote();
+    };
+    void AddOneMarket(std::int32_t id, const PushedQuote& q);
+    bool FillRecord(std::int32_t id, QuoteRecord* out);
+
+    mutable CMyCriticalSection m_lock;
+    std::map<std::uint32_t, std::unique_ptr<StoredQuote>> m_quotes;
+    std::map<std::uint32_t, std::map<std::uint16_t, std::map<std::int32_t, std::int32_t>>> m_index;
+    std::vector<QuoteRecord> m_scratch;
+    QuoteFields m_snapshot{};
+    std::int32_t m_snapshotId = 0;
+    std::map<std::int32_t, bool> m_changed;
+};

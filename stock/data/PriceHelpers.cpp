@@ -1,0 +1,293 @@
+#include "data/PriceHelpers.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeProduct.h"
+#include "data/Data.h"
+#include "data/DataServices.h"
+
+namespace {
+
+std::atomic<int> g_userTimeZone{0};
+
+double Pow10(int n) {
+    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    if (n >= 0 && n <= 12) return table[n];
+    return std::pow(10.0, n);
+}
+
+// Half away from zero, with the given half (0.5, or 0.501 for the sums).
+long long RoundScaled(double x, double half) {
+    return static_cast<long long>(x >= 0 ? x + half : x - half);
+}
+
+CString DecimalFormat(int digits) {
+    if (digits < 0) digits = 0;
+    if (digits > 12) digits = 12;
+    CString f;
+    f.Format(u"%%0.%df", digits);
+    return f;
+}
+
+CString TrimShort(double v, const char16_t* unit) {
+    CString s;
+    s.Format(u"%0.2f", v);
+    s.TrimRight(u'0');
+    s.TrimRight(u'.');
+    s += unit;
+    return s;
+}
+
+}  // namespace
+
+bool IsNoValue(float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    return bits == kNoValueBits;
+}
+
+float NoValueFloat() {
+    float f;
+    const std::uint32_t bits = kNoValueBits;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+double RoundByFormat(int digits, double value) {
+    if (!std::isfinite(value)) return value;
+    if (digits < 0) digits = 0;
+    if (digits > 12) digits = 12;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+    return std::strtod(buf, nullptr);
+}
+
+float RoundFloat(int digits, double value) { return static_cast<float>(RoundByFormat(digits, value)); }
+
+CString FormatPrice(bool allowZero, int digits, double value) {
+    const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));
+    if (!allowZero && std::fabs(value) <= tol) return u"---";
+    CString s;
+    s.Format(DecimalFormat(digits).GetString(), value + Pow10(-(digits + 2)));
+    return s;
+}
+
+CString FormatPriceZero(int digits, double value) {
+    const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));
+    if (std::fabs(value) <= tol) return u"0.00";
+    return FormatPrice(true, digits, value);
+}
+
+CString FormatMoney(double value, int digits) { return FormatPriceZero(digits, value); }
+
+CString FormatRate2(double value) {
+    const double r = RoundByFormat(2, value);
+    if (std::fabs(r) <= 1e-4) return u"0.00";
+    CString s;
+    s.Format(u"%0.2f", r);
+    return s;
+}
+
+CString FormatFloatPrice(int digits, float value, bool allowZero) {
+    if (IsNoValue(value) || !std::isfinite(value)) return u"---";
+    if (!allowZero && std::fabs(RoundFloat(4, value)) <= 1e-5) return u"---";
+    double v = value;
+    if (std::fabs(v) < 1e-8) v = 0;
+    CString s;
+    s.Format(DecimalFormat(digits).GetString(), v);
+    return s;
+}
+
+CString FormatVolume(float value) {
+    if (IsNoValue(value) || !std::isfinite(value)) return u"---";
+    const double v = value;
+    if (std::fabs(v) >= 1000000.0) return TrimShort(v / 1000000.0, u"M");
+    if (std::fabs(v) >= 1000.0) return TrimShort(v / 1000.0, u"K");
+    CString s;
+    s.Format(u"%.0f", v);
+    return s;
+}
+
+CString FormatVolumeEx(float value) {
+    if (IsNoValue(value) || !std::isfinite(value)) return u"---";
+    double v = value;
+    if (std::fabs(v) <= 1e-5) v = 0;
+    if (v >= 1000000.0) return TrimShort(v / 1000000.0, u"M");
+    if (v >= 1000.0) return TrimShort(v / 1000.0, u"K");
+    CString s;
+    s.Format(u"%.0f", v);
+    return s;
+}
+
+// ---- Time ----
+
+namespace {
+constexpr std::int64_t kTimeLimit = 32535215999LL;  // 3000-12-31 23:59:59 UTC
+
+bool Breakdown(std::int64_t t, TimeParts* out) {
+    if (t < 0 || t > kTimeLimit) return false;
+    const time_t tt = static_cast<time_t>(t);
+    struct tm tmv{};
+    if (!gmtime_r(&tt, &tmv)) return false;
+    out->year = tmv.tm_year + 1900;
+    out->month = tmv.tm_mon + 1;
+    out->day = tmv.tm_mday;
+    out->hour = tmv.tm_hour;
+    out->minute = tmv.tm_min;
+    out->second = tmv.tm_sec;
+    out->yearDay = tmv.tm_yday;
+    out->weekday = tmv.tm_wday;
+    return true;
+}
+}  // namespace
+
+CString FormatUserTime(std::int64_t utc) {
+    TimeParts p;
+    if (!Breakdown(utc + static_cast<std::int64_t>(g_userTimeZone.load()) * 3600, &p)) return CString();
+    CString s;
+    s.Format(u"%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
+    return s;
+}
+
+bool SplitUserTime(std::int64_t utc, TimeParts* out) {
+    if (!out) return false;
+    return Breakdown(utc + static_cast<std::int64_t>(g_userTimeZone.load()) * 3600, out);
+}
+
+int SplitGmtTime(std::int64_t utc, TimeParts* out) {
+    if (utc == 0 || !out) return 0;
+    if (!Breakdown(utc, out)) return 0;
+    return out->weekday;
+}
+
+// ---- Exact arithmetic ----
+
+double RoundPrice(int digits, double value) {
+    const double p = Pow10(digits);
+    return static_cast<double>(RoundScaled(value * p, 0.5)) / p;
+}
+
+double AddPrice(int digits, double a, double b) {
+    const double p = Pow10(digits);
+    return static_cast<double>(RoundScaled(a * p, 0.501) + RoundScaled(b * p, 0.501)) / p;
+}
+
+double SubtractPrice(int digits, double a, double b) {
+    const double p = Pow10(digits);
+    return static_cast<double>(RoundScaled(a * p, 0.501) - RoundScaled(b * p, 0.501)) / p;
+}
+
+double MultiplyPrice(int digits, double a, double b) {
+    const double p = Pow10(digits);
+    return static_cast<double>(RoundScaled(a * p, 0.5)) * static_cast<double>(RoundScaled(b * p, 0.5)) / p / p;
+}
+
+double MultiplyMoney(double amount, int count) {
+    return static_cast<double>(RoundScaled(amount * 100.0, 0.5) * count) / 100.0;
+}
+
+double DividePrice(int digits, double a, double b) {
+    const double p = Pow10(digits);
+    // A zero divisor yields 0 rather than an infinity that would print as garbage.
+    if (RoundScaled(a * p, 0.501) == 0 || std::fabs(b) < 1e-12) return 0;
+    const double q = Pow10(digits + 1);
+    return static_cast<double>(RoundScaled(a / b * q, 0.501)) / q;
+}
+
+long long PriceDiffPoints(int digits, double a, double b) {
+    const double p = Pow10(digits);
+    return static_cast<long long>(a * p + 0.501) - static_cast<long long>(b * p + 0.501);
+}
+
+double PriceDiffScaled(int digits, double a, double b) {
+    return digits >= 0 ? (a - b) * Pow10(digits) : (a - b) / Pow10(-digits);
+}
+
+double PointsToPrice(int digits, double value) {
+    return digits >= 0 ? value / Pow10(digits) : value * Pow10(-digits);
+}
+
+double PriceDiffInPips(int digits, double a, double b, double factor) {
+    if (factor == 0) factor = 1;
+    if (digits == 1)
+        return static_cast<double>(RoundScaled(a * 10, 0.5) - RoundScaled(b * 10, 0.5)) / factor;
+    return (a - b) / (factor * Pow10(-digits));
+}
+
+int CountDecimalDigits(double value) {
+    int n = 0;
+    while (value > 9 && n < 400) {
+        value /= 10;
+        ++n;
+    }
+    return n;
+}
+
+// ---- Products and currencies ----
+
+std::string ProductIdToKey(std::int32_t id) { return TradeProductIdToKey(id); }
+std::int32_t ProductKeyToId(const std::string& key) { return TradeKeyToProductId(key); }
+
+int GetPriceDigits(std::int32_t id) {
+    ProductTradeInfo info;
+    if (!CTradeData::GetInstance()->GetProductTradeInfo(id, info)) return 3;
+    return info.decimals;
+}
+
+CString GetTextAfterSlash(const CString& text) {
+    const int i = text.ReverseFind(u'/');
+    return i < 0 ? text : text.Mid(i + 1);
+}
+
+CStringA GetTextAfterSlashA(const CStringA& text) {
+    const int i = text.ReverseFind('/');
+    return i < 0 ? text : text.Mid(i + 1);
+}
+
+int GetUsdPairType(const KVZ3_DATA_SYMBOL* symbol) {
+    if (!symbol) return 0;
+    if (symbol->ProfitCurrency == u"USD") return 1;
+    if (symbol->BaseCurrency == u"USD") return 2;
+    return 3;
+}
+
+std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) {
+    if (!entry || !entry->symbol) return 0;
+    const int type = GetUsdPairType(entry->symbol);
+    if (type == 1 || type == 2) return entry->productId;
+    const CString cur = entry->symbol->ProfitCurrency;
+    CTradeData* td = CTradeData::GetInstance();
+    for (const CString& code : {cur + u"USD", CString(u"USD") + cur}) {
+        if (const TradeProductEntry* e = td->FindSymbolEntryW(code)) return e->productId;
+    }
+    return 0;
+}
+
+// ---- Display time zone ----
+
+int GetUserTimeZone() {
+    const int def = datasvc::ClientIni(u"CONFIGVALUE", u"gmt-timezone", 0);
+    const int v = datasvc::ReadUserTimeZone(def);
+    if (v >= -12 && v <= 12) g_userTimeZone = v;
+    return v;
+}
+
+int CurrentUserTimeZone() { return g_userTimeZone.load(); }
+
+void SetUserTimeZone(int hours) {
+    if (hours < -12 || hours > 12) return;
+    if (g_userTimeZone.load() == hours) {
+        CData::GetInstance()->Notify(DU_DETAIL_RESET, 0);
+        return;
+    }
+    g_userTimeZone = hours;
+    CData::GetInstance()->Notify(DU_DETAIL_RESET, 0);
+    datasvc::RefreshTimeDisplays();
+    datasvc::WriteUserTimeZone(hours);
+}

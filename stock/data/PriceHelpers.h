@@ -1,0 +1,68 @@
+// Price, number, currency and time helpers shared by every window that shows prices, volumes or
+// times, and by the trade side for exact price arithmetic. The only state is the display time zone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/CString.h"
+
+struct KVZ3_DATA_SYMBOL;
+struct TradeProductEntry;
+
+// ---- No value: a 32-bit field with every bit set ----
+inline constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
+bool IsNoValue(float v);
+float NoValueFloat();
+
+// The value printed with `digits` decimals and read back.
+float RoundFloat(int digits, double value);
+double RoundByFormat(int digits, double value);
+
+// ---- Formatting ----
+CString FormatPrice(bool allowZero, int digits, double value);
+CString FormatPriceZero(int digits, double value);
+CString FormatMoney(double value, int digits);
+CString FormatRate2(double value);
+CString FormatFloatPrice(int digits, float value, bool allowZero);
+CString FormatVolume(float value);
+CString FormatVolumeEx(float value);
+
+// ---- Time ----
+struct TimeParts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, yearDay = 0, weekday = 0;
+    void Clear() { *this = TimeParts(); }
+};
+// UTC time shifted by the display time zone, "%Y-%m-%d %H:%M:%S"; empty beyond the year 3000.
+CString FormatUserTime(std::int64_t utc);
+bool SplitUserTime(std::int64_t utc, TimeParts* out);
+// UTC breakdown without shift; returns the weekday (0 for time 0, which leaves out untouched).
+int SplitGmtTime(std::int64_t utc, TimeParts* out);
+
+// ---- Exact arithmetic at n decimals ----
+double RoundPrice(int digits, double value);
+double AddPrice(int digits, double a, double b);
+double SubtractPrice(int digits, double a, double b);
+double MultiplyPrice(int digits, double a, double b);
+double MultiplyMoney(double amount, int count);
+double DividePrice(int digits, double a, double b);
+long long PriceDiffPoints(int digits, double a, double b);
+double PriceDiffScaled(int digits, double a, double b);
+double PointsToPrice(int digits, double value);
+double PriceDiffInPips(int digits, double a, double b, double factor);
+int CountDecimalDigits(double value);
+
+// ---- Products and currencies ----
+std::string ProductIdToKey(std::int32_t id);
+std::int32_t ProductKeyToId(const std::string& key);
+int GetPriceDigits(std::int32_t id);
+CString GetTextAfterSlash(const CString& text);
+CStringA GetTextAfterSlashA(const CStringA& text);
+// 1 quote currency USD, 2 base currency USD, 3 neither, 0 for no symbol.
+int GetUsdPairType(const KVZ3_DATA_SYMBOL* symbol);
+std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry);
+
+// ---- Display time zone ----
+int GetUserTimeZone();
+void SetUserTimeZone(int hours);
+int CurrentUserTimeZone();  // the kept value, without reading the settings

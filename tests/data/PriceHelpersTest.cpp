@@ -1,0 +1,113 @@
+// Price, number and time helpers: the formatting rules the windows rely on and the exact
+// arithmetic of the trade side.
+#include "data/PriceHelpers.h"
+
+#include "DataTestUtil.h"
+
+namespace {
+
+struct FormatCase {
+    const char* what;
+    CString got;
+    const char16_t* want;
+};
+
+TEST(PriceFormat, TableOfCases) {
+    const FormatCase cases[] = {
+        {"zero is no value", FormatPrice(false, 2, 0.0), u"---"},
+        {"zero allowed", FormatPrice(true, 2, 0.0), u"0.00"},
+        {"bias rounds 1.005 up", FormatPrice(false, 2, 1.005), u"1.01"},
+        {"tiny value at 0 decimals", FormatPrice(false, 0, 0.05), u"---"},
+        {"zero form", FormatPriceZero(3, 0.0), u"0.00"},
+        {"money", FormatMoney(12.345, 2), u"12.35"},
+        {"rate near zero", FormatRate2(0.00001), u"0.00"},
+        {"rate", FormatRate2(1.234), u"1.23"},
+        {"sentinel float", FormatFloatPrice(2, NoValueFloat(), true), u"---"},
+        {"sentinel float, no zero", FormatFloatPrice(2, NoValueFloat(), false), u"---"},
+        {"float zero refused", FormatFloatPrice(2, 0.0f, false), u"---"},
+        {"float zero allowed", FormatFloatPrice(2, 0.0f, true), u"0.00"},
+        {"volume millions", FormatVolume(1500000.0f), u"1.5M"},
+        {"volume thousands", FormatVolume(2000.0f), u"2K"},
+        {"volume small", FormatVolume(999.0f), u"999"},
+        {"volume negative millions", FormatVolume(-2500000.0f), u"-2.5M"},
+        {"volume sentinel", FormatVolume(NoValueFloat()), u"---"},
+        {"volumeEx tiny", FormatVolumeEx(0.000001f), u"0"},
+        {"volumeEx thousands", FormatVolumeEx(1250.0f), u"1.25K"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, CString(c.want)) << c.what;
+}
+
+TEST(PriceArithmetic, ExactAtDecimals) {
+    EXPECT_DOUBLE_EQ(RoundPrice(2, 1.0051), 1.01);
+    EXPECT_DOUBLE_EQ(RoundPrice(2, -1.0051), -1.01);
+    EXPECT_DOUBLE_EQ(RoundPrice(0, 2.5), 3.0) << "half away from zero";
+    EXPECT_DOUBLE_EQ(AddPrice(2, 0.1, 0.2), 0.3);
+    EXPECT_DOUBLE_EQ(SubtractPrice(5, 1.10002, 1.10001), 0.00001);
+    EXPECT_DOUBLE_EQ(MultiplyPrice(2, 1.5, 2.25), 3.375);
+    EXPECT_DOUBLE_EQ(MultiplyMoney(1.234, 3), 3.69);
+    EXPECT_DOUBLE_EQ(DividePrice(2, 1.0, 3.0), 0.333);
+    EXPECT_DOUBLE_EQ(DividePrice(2, 0.001, 3.0), 0.0) << "numerator rounds to zero";
+    EXPECT_DOUBLE_EQ(DividePrice(2, 1.0, 0.0), 0.0) << "a zero divisor gives 0, not infinity";
+    EXPECT_EQ(PriceDiffPoints(2, 1950.55, 1950.10), 45);
+    EXPECT_DOUBLE_EQ(PriceDiffScaled(2, 1.5, 1.0), 50.0);
+    EXPECT_DOUBLE_EQ(PriceDiffScaled(-1, 100.0, 50.0), 5.0);
+    EXPECT_DOUBLE_EQ(PointsToPrice(3, 25.0), 0.025);
+    EXPECT_DOUBLE_EQ(PointsToPrice(-2, 3.0), 300.0);
+    EXPECT_DOUBLE_EQ(PriceDiffInPips(4, 1.1010, 1.1000, 0), PriceDiffInPips(4, 1.1010, 1.1000, 1))
+        << "factor 0 counts as 1";
+    EXPECT_DOUBLE_EQ(PriceDiffInPips(1, 10.25, 10.0, 1), 3.0);
+    EXPECT_EQ(CountDecimalDigits(12345.0), 4);
+    EXPECT_EQ(CountDecimalDigits(5.0), 0);
+}
+
+TEST(PriceProducts, KeysAndSlashes) {
+    EXPECT_EQ(ProductIdToKey(0x313031), "101");
+    EXPECT_EQ(ProductKeyToId("101"), 0x313031);
+    EXPECT_EQ(ProductKeyToId(ProductIdToKey(0x41424344)), 0x41424344);
+    EXPECT_EQ(GetTextAfterSlash(u"a/b/XAUUSD"), CString(u"XAUUSD"));
+    EXPECT_EQ(GetTextAfterSlash(u"XAUUSD"), CString(u"XAUUSD"));
+    EXPECT_EQ(GetTextAfterSlashA("x/y"), CStringA("y"));
+    KVZ3_DATA_SYMBOL s;
+    s.ProfitCurrency = u"USD";
+    EXPECT_EQ(GetUsdPairType(&s), 1);
+    s.ProfitCurrency = u"JPY";
+    s.BaseCurrency = u"USD";
+    EXPECT_EQ(GetUsdPairType(&s), 2);
+    s.BaseCurrency = u"EUR";
+    EXPECT_EQ(GetUsdPairType(&s), 3);
+    EXPECT_EQ(GetUsdPairType(nullptr), 0);
+}
+
+class UserTimeTest : public DataFixture {};
+
+TEST_F(UserTimeTest, ZoneShiftsDisplayAndSameZoneOnlyNotifies) {
+    int written = 0;
+    DataServices svc = GetDataServices();
+    svc.readUserTimeZone = [](int) { return 8; };
+    svc.writeUserTimeZone = [&](int) { ++written; };
+    SetDataServices(svc);
+    CData::GetInstance()->AddWnd(FakeWnd(1));
+    EXPECT_EQ(GetUserTimeZone(), 8);
+    EXPECT_EQ(FormatUserTime(0), CString(u"1970-01-01 08:00:00"));
+    TimeParts p;
+    ASSERT_TRUE(SplitUserTime(1700000000, &p));
+    EXPECT_EQ(p.hour, (22 + 8) % 24);
+    EXPECT_TRUE(FormatUserTime(40000000000LL).IsEmpty()) << "beyond the year 3000";
+    EXPECT_EQ(SplitGmtTime(0, &p), 0);
+
+    SetUserTimeZone(8);
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(PostLog::Get().Count(DU_DETAIL_RESET), 1);
+    SetUserTimeZone(-5);
+    EXPECT_EQ(written, 1);
+    EXPECT_EQ(PostLog::Get().Count(DU_DETAIL_RESET), 2);
+    EXPECT_EQ(CurrentUserTimeZone(), -5);
+    SetUserTimeZone(0);
+    svc.readUserTimeZone = [](int) { return 40; };  // out of range: the kept value stays
+    SetDataServices(svc);
+    EXPECT_EQ(GetUserTimeZone(), 40);
+    EXPECT_EQ(CurrentUserTimeZone(), 0);
+    CData::GetInstance()->RemoveWnd(FakeWnd(1));
+}
+
+}  // namespace
