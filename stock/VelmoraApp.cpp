@@ -1,5 +1,8 @@
 #include "VelmoraApp.h"
 
+#include "StockDoc.h"
+#include "controls/BaseSkinDialog.h"
+
 #include "core/ColorManager.h"
 #include "core/GeneralLog.h"
 #include "core/SystemIntegration.h"
@@ -132,8 +135,10 @@ BOOL CVelmoraApp::InitInstance() {
                                                    u"LW&R", u"PSY", u"ASI", u"ROC", u"B3612", u"BIAS"};
     for (int i = 0; i < 2; ++i) IndicatorLists()[i].assign(std::begin(kIndicators), std::end(kIndicators));
 
-    // 17-18. OLE has no counterpart; the document template belongs to the main frame.
-    StepAbsent("document template (CStockDoc, CMainFrame, CMainView)");
+    // 17-18. OLE has no counterpart; the document template belongs to the main frame, whose
+    // document is made here.
+    m_pDocument = std::make_unique<CStockDoc>();
+    StepAbsent("document template (CMainFrame, CMainView)");
     WriteLog(LOG_LEVEL_EVENT, u"7.5...");
 
     // 19. Command line: a registration link from the web page, otherwise the framework's plain
@@ -280,6 +285,8 @@ int CVelmoraApp::ExitInstance() {
     // Then, as they come: CData, CConfig, CClientConfig, CState; the language switch and the
     // settings database; CDataInterface and the keyboard wizard; the skinned dialogs' shared
     // resources; the speed test. The crash handler goes last, after the instance socket.
+    IBaseSkinDialog::ReleaseSharedResources();
+    m_pDocument.reset();
     if (m_pSingleInstance) m_pSingleInstance.reset();
     if (m_bCrashHandlerInstalled) {
         platform::CrashHandler::Uninstall();
