@@ -67,6 +67,9 @@ TEST_F(SavedAccounts, PasswordIsStoredEncipheredAndOnlyWhenRemembered) {
     EXPECT_FALSE(a.encrypt.IsEmpty());
     EXPECT_EQ(Read("UserData/User.ini").find("secret-pw"), std::string::npos) << "never in clear";
     EXPECT_EQ(DecryptPassword(a.encrypt), u"secret-pw");
+    const auto perms = std::filesystem::status(dir / "UserData" / "User.ini").permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none)
+        << "the file with saved passwords is the user's alone";
     // The same account without "remember": the stored password is wiped.
     RecordLogin(u"880011", u"secret-pw", 0);
     const auto b = All().front();
