@@ -153,11 +153,13 @@ CString CConfig::GetUserDir(const CString& account) {
 
 CString CConfig::GetUserIniPath() { return GetAppDir() + u"UserData/User.ini"; }
 
-void CConfig::SetLoginInfo(const CString& account, const CString& encPassword, int savePassword) {
+void CConfig::SetLoginInfo(const CString& account, const CString& encPassword, int savePassword,
+                           const CString& loginText) {
     {
         std::lock_guard<std::mutex> lock(m_accountMutex);
         m_strAccount = account;
     }
+    m_strLoginText = loginText;
     m_strEncPassword = encPassword;
     m_nSavePassword = savePassword;
     const CString link = LinkFile();
