@@ -1,10 +1,16 @@
 #include "VelmoraApp.h"
 
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
 #include "core/GeneralLog.h"
+#include "core/LangPublic.h"
+#include "core/StockPublic.h"
 #include "core/SystemIntegration.h"
 #include "core/TraceLog.h"
 #include "core/WebProtocolCommandLineInfo.h"
+#include "data/State.h"
+#include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
@@ -44,10 +50,7 @@ void StepAbsent(const char* what) {
 
 }  // namespace
 
-CVelmoraApp::CVelmoraApp() {
-    // The client file (config/zpclt.ini "wndclass-name") is not read by the program yet.
-    MainWndClassName() = kDefaultMainWndClass;
-}
+CVelmoraApp::CVelmoraApp() { MainWndClassName() = kDefaultMainWndClass; }
 
 CVelmoraApp::~CVelmoraApp() = default;
 
@@ -66,6 +69,10 @@ BOOL CVelmoraApp::InitInstance() {
     m_strExeName = slash >= 0 ? exePath.Mid(slash + 1) : CString(u"KVZ3");
     if (m_strExeName.IsEmpty()) m_strExeName = u"KVZ3";
     m_strAppDir = GetAppDir();
+    // The client file's window class name. Read here rather than in the constructor: the static
+    // object is built before the other libraries' statics are, and before the folder is settled.
+    const CString wndClass = CClientConfig::GetText(TEXT_WNDCLASS_NAME);
+    if (!wndClass.IsEmpty()) MainWndClassName() = wndClass;
 
     // 3. General log.
     ConfigureGeneralLog(m_strAppDir + u"config/log.conf");
@@ -83,15 +90,20 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 6-7. System switches and run at logon.
     GENERAL_LOG("[app] check syssettingini");
-    StepAbsent("CConfig::CheckSysSettings");
+    CConfig* config = CConfig::GetInstance();
+    config->CheckSysSettings();
     GENERAL_LOG("[app] check autorunconfig");
     ApplyAutoRunSetting();
 
     // 8. Server speed test.
     StepAbsent("Pingrove speed test");
 
-    // 9. Configuration reads.
-    StepAbsent("CConfig trade servers, last logins, time zones, default schemes and fonts");
+    // 9. Configuration reads (the saved accounts are the login window's).
+    config->LoadTradeServers();
+    config->LoadLastLogins();
+    StepAbsent("CConfig::LoadTimeZones");
+    config->LoadDefaultSchemes();
+    config->LoadDefaultFonts();
 
     // 10. The day's trace log.
     SetLogFileName(MakeLogFileName(CurrentLogTime()));
@@ -120,9 +132,11 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
     StepAbsent("CGridPublic");
-    StepAbsent("CLangPublic");
-    StepAbsent("CStockPublic");
-    StepAbsent("CState running flag");
+    CLangPublic* lang = CLangPublic::GetInstance();
+    lang->LoadLang();
+    if (config->m_nDisplayMode < 2) config->ApplyLanguageToDisplayMode(lang->GetLang());
+    CStockPublic::GetInstance()->LoadAll();
+    CState::GetInstance()->m_bRunning = 1;
     WriteLog(LOG_LEVEL_EVENT, u"6...");
     CColorManager::GetInstance();
     WriteLog(LOG_LEVEL_EVENT, u"7...");
@@ -216,7 +230,9 @@ void CVelmoraApp::InstallCrashHandler(const CString& version) {
     CString marketLog;
     marketLog.Format(u"%d%02d%02d_market.log", day.year, day.month, day.day);
     platform::CrashHandlerConfig config;
-    config.appName = m_strExeName;  // the client file's "main-title" once the client configuration exists
+    // Read before the saved language is applied (the title of language 0).
+    config.appName = CClientConfig::GetText(TEXT_MAIN_TITLE);
+    if (config.appName.IsEmpty()) config.appName = m_strExeName;
     config.appVersion = version;
     config.reportFolder = m_strAppDir + u"log/crash/";
     config.attachments.push_back({GetLogFilePath(), CString(u"日志文件1")});
@@ -277,9 +293,13 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
-    // Then, as they come: CData, CConfig, CClientConfig, CState; the language switch and the
-    // settings database; CDataInterface and the keyboard wizard; the skinned dialogs' shared
-    // resources; the speed test. The crash handler goes last, after the instance socket.
+    // The market-data hub, the state and the data interface live to the end of the process (they
+    // have no release yet); the keyboard wizard, the skinned dialogs' shared resources and the
+    // speed test come with their subsystems. The crash handler goes last.
+    CConfig::ReleaseInstance();
+    CClientConfig::ReleaseInstance();
+    if (m_bInitDone) CLangPublic::GetInstance()->Release();
+    CDorvane::ReleaseInstance();
     if (m_pSingleInstance) m_pSingleInstance.reset();
     if (m_bCrashHandlerInstalled) {
         platform::CrashHandler::Uninstall();
