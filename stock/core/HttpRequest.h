@@ -1,0 +1,44 @@
+// One HTTP or HTTPS request through libcurl. Peers are verified against the system's certificate
+// store plus the CA file of the configuration; only http and https are fetched (also on
+// redirects); connections and stalled transfers time out; URLs are logged with their query
+// values masked and reply bodies never.
+#pragma once
+
+#include <string>
+
+#include "platform/WinTypes.h"
+
+// headerLine: one extra request header ("Name: value"); a URL passed here is not a header and is
+// not sent. Returns 0 when a reply arrived, whatever its HTTP status, with the raw body in *body
+// and its size in *bodyLength; otherwise the libcurl error code, and neither output is touched.
+// post: POST with postFields (NUL-terminated) as the body, else GET. keepCookies: the cookie file
+// is written when the request ends; otherwise it is read when the request starts.
+int HttpRequest(const char* headerLine, const char* url, const char* postFields, std::string* body, int* bodyLength,
+                BOOL post, BOOL keepCookies);
+
+// What one transfer asks for and what it got; the common road of HttpRequest and the
+// asynchronous GET.
+struct HttpCall {
+    std::string url;
+    std::string headerLine;
+    const char* postFields = nullptr;
+    bool post = false;
+    bool keepCookies = false;
+    bool useCookieFile = true;
+    bool emptyProxyCredentials = false;  // answer a proxy's 407 with an empty user and password
+};
+
+struct HttpReply {
+    long status = 0;
+    long long contentLength = -1;  // -1: the reply had no Content-Length
+    std::string body;
+};
+
+int HttpPerform(const HttpCall& call, HttpReply& reply);
+
+// Time limits of every request: the connection must stand within connectMs, and a transfer that
+// moves nothing for stallMs is given up. Defaults 60 s and 60 s.
+void SetHttpTimeouts(int connectMs, int stallMs);
+
+// The cookie file: "cookie.txt" in the user's configuration folder.
+std::string HttpCookieFile();

@@ -1,0 +1,313 @@
+#include <curl/curl.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "HttpTestServer.h"
+#include "TempDir.h"
+#include "core/HttpAsyncRequest.h"
+#include "core/HttpRequest.h"
+#include "core/SecuritySettings.h"
+#include "core/TraceLog.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/WorkerThread.h"
+#include "platform/Wnd.h"
+
+namespace {
+
+HttpTestServer::Handler Echo() {
+    return [](const TestHttpRequest& r) {
+        if (r.target == "/missing") return HttpTestServer::Reply(404, "no such page");
+        if (r.target == "/empty") return HttpTestServer::Reply(200, "");
+        if (r.target == "/nul") return HttpTestServer::Reply(200, std::string("ab\0cd", 5));
+        if (r.target == "/chunked") return HttpTestServer::Chunked("chunked body");
+        if (r.target == "/redirect-file") return HttpTestServer::Reply(302, "", "Location: file:///etc/passwd\r\n");
+        if (r.target == "/hang") return std::string("HANG");
+        if (r.target == "/close") return std::string();
+        return HttpTestServer::Reply(200, r.method + " " + r.target + " [" + r.body + "]");
+    };
+}
+
+class Http : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Cookies, logs and the configuration of the test stay in its own folders.
+        if (const char* old = std::getenv("XDG_CONFIG_HOME")) oldXdg = old;
+        setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        SetLogLevel(5);
+        std::filesystem::create_directories(dir.path() / "log");
+        ASSERT_TRUE(SetLogFileName(u"http-test.txt"));
+    }
+    void TearDown() override {
+        EXPECT_TRUE(platform::WaitForWorkerThreads(20000));
+        SetHttpTimeouts(0, 0);
+        SetLogLevel(0);
+        CSecuritySettings::Instance().ResetToDefaults();
+        platform::SetAppDirOverride(CString());
+        if (oldXdg.empty()) unsetenv("XDG_CONFIG_HOME");
+        else setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+    }
+    std::string oldXdg;
+    static std::string LogText() { return TempDir::Read(CStringA(GetLogFilePath()).str()); }
+    TempDir dir;
+};
+
+TEST_F(Http, PlainGetAndPostReturnTheBodyWhateverTheStatus) {
+    HttpTestServer server(Echo(), false);
+    const struct {
+        const char* path;
+        const char* post;
+        BOOL isPost;
+        std::string body;
+    } cases[] = {
+        {"/a?x=1", nullptr, FALSE, "GET /a?x=1 []"},
+        {"/form", "name=%E4%B8%AD&b=2", TRUE, "POST /form [name=%E4%B8%AD&b=2]"},
+        {"/missing", nullptr, FALSE, "no such page"},
+        {"/empty", nullptr, FALSE, ""},
+        {"/nul", nullptr, FALSE, std::string("ab\0cd", 5)},
+        {"/chunked", nullptr, FALSE, "chunked body"},
+    };
+    for (const auto& c : cases) {
+        std::string body = "untouched";
+        int length = -1;
+        const std::string url = server.Url(c.path);
+        EXPECT_EQ(HttpRequest(url.c_str(), url.c_str(), c.post, &body, &length, c.isPost, FALSE), 0) << c.path;
+        EXPECT_EQ(body, c.body) << c.path;
+        EXPECT_EQ(length, static_cast<int>(c.body.size())) << c.path;
+    }
+    // The URL handed in as the header line is not sent as a header; a real header is.
+    std::string body;
+    int length = 0;
+    ASSERT_EQ(HttpRequest("X-Kvz: 1", server.Url("/h").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    for (const auto& r : server.seen()) EXPECT_EQ(r.headers.find("\r\nhttp:"), std::string::npos);
+    EXPECT_NE(server.seen().back().headers.find("\r\nX-Kvz: 1"), std::string::npos);
+    EXPECT_NE(server.seen().back().headers.find("User-Agent: Mozilla/5.0 (Windows NT 6.1; WOW64; rv:13.0)"), std::string::npos);
+}
+
+TEST_F(Http, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
+    const std::string ca = dir / "test-ca.pem";
+    HttpTestServer server(Echo(), true, ca);
+    std::string body = "untouched";
+    int length = -1;
+
+    // Without the CA in the configuration the server is not trusted.
+    EXPECT_EQ(HttpRequest("", server.Url("/a").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_PEER_FAILED_VERIFICATION);
+    EXPECT_EQ(body, "untouched");
+    EXPECT_EQ(length, -1);
+
+    CSecuritySettings::Instance().SetCaFile(CString(ca));
+    ASSERT_EQ(HttpRequest("", server.Url("/a").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "GET /a []");
+    ASSERT_EQ(HttpRequest("", server.Url("/b", "localhost").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "GET /b []");
+
+    // The certificate names 127.0.0.1 and localhost only.
+    std::string other;
+    const std::string byOtherName = "https://127.0.0.2:" + std::to_string(server.port()) + "/a";
+    const int rc = HttpRequest("", byOtherName.c_str(), nullptr, &other, &length, FALSE, FALSE);
+    EXPECT_TRUE(rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_COULDNT_CONNECT) << rc;
+}
+
+TEST_F(Http, TransportFailuresReturnTheLibcurlCodeAndMaskTheLog) {
+    int closedPort = 0;
+    {
+        HttpTestServer gone(Echo(), false);
+        closedPort = gone.port();
+    }
+    std::string body = "untouched";
+    int length = -1;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closedPort) + "/login?user=bob&pwd=s3cret";
+    EXPECT_EQ(HttpRequest("", refused.c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_COULDNT_CONNECT);
+    EXPECT_EQ(body, "untouched");
+
+    HttpTestServer server(Echo(), false);
+    SetHttpTimeouts(1000, 1000);
+    EXPECT_EQ(HttpRequest("", server.Url("/hang").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_OPERATION_TIMEDOUT);
+    EXPECT_EQ(HttpRequest("", server.Url("/close").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_GOT_NOTHING);
+    EXPECT_EQ(HttpRequest("", server.Url("/redirect-file").c_str(), nullptr, &body, &length, FALSE, FALSE),
+              CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(HttpRequest("", "file:///etc/hostname", nullptr, &body, &length, FALSE, FALSE), CURLE_UNSUPPORTED_PROTOCOL);
+    EXPECT_EQ(body, "untouched");
+
+    const std::string log = LogText();
+    EXPECT_NE(log.find("HTTP request failed (7"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
+    EXPECT_EQ(log.find("bob"), std::string::npos) << log;
+}
+
+TEST_F(Http, CookiesLiveInTheUserFolderReadableByTheUserOnly) {
+    HttpTestServer server([](const TestHttpRequest& r) {
+        if (r.target == "/set") return HttpTestServer::Reply(200, "set", "Set-Cookie: session=abc; Path=/\r\n");
+        return HttpTestServer::Reply(200, r.headers.find("Cookie: session=abc") != std::string::npos ? "has" : "none");
+    }, false);
+    std::string body;
+    int length = 0;
+    ASSERT_EQ(HttpRequest("", server.Url("/set").c_str(), nullptr, &body, &length, FALSE, TRUE), 0);
+    const std::string jar = HttpCookieFile();
+    EXPECT_EQ(jar, dir / "xdg/KVZ3/cookie.txt");
+    ASSERT_TRUE(std::filesystem::exists(jar));
+    EXPECT_EQ(std::filesystem::status(jar).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(HttpRequest("", server.Url("/get").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "has") << "a request without keep-cookies reads the file";
+}
+
+// Async requests: the reply reaches a window on the UI thread.
+class ReplyWnd : public CWnd {
+public:
+    struct Got {
+        UINT message;
+        WPARAM w;
+        LPARAM l;
+        std::string body;
+    };
+    std::vector<Got> got;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) {
+            EXPECT_TRUE(platform::IsUiThread());
+            got.push_back({message, wParam, lParam, wParam > 1 ? CHttpAsyncRequest::TakeReplyBody(wParam) : std::string()});
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    bool Wait(std::size_t n) { return platform::PumpUntil([&] { return got.size() >= n; }, 20000); }
+};
+
+class HttpAsync : public Http {
+protected:
+    void SetUp() override {
+        Http::SetUp();
+        ASSERT_TRUE(wnd.CreateEx(0, u"KvzTest", u"http", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    }
+    void TearDown() override {
+        if (IsWindow(wnd.GetSafeHwnd())) wnd.DestroyWindow();
+        Http::TearDown();
+        platform::PumpPending();
+        platform::ResetMessageQueue();
+    }
+    ReplyWnd wnd;
+};
+
+TEST_F(HttpAsync, RepliesReachTheWindowWithTheCookie) {
+    HttpTestServer server(Echo(), false);
+    const CString file(dir / "reply.txt");
+    CHttpAsyncRequest request;
+    EXPECT_EQ(request.m_nMsg, WM_HTTP_REPLY);
+    EXPECT_EQ(WM_HTTP_REPLY, 1224u);
+
+    const struct {
+        bool get;
+        const char* path;
+        BOOL save;
+        WPARAM expect;  // 2: a body buffer
+        std::string body;
+    } cases[] = {
+        {false, "/p?q=1", TRUE, 1, "GET /p?q=1 []"},
+        {false, "/p", FALSE, 2, "GET /p []"},
+        {false, "/empty", FALSE, 0, ""},
+        {false, "/missing", FALSE, 2, "no such page"},
+        {false, "/nul", TRUE, 1, "ab"},
+        {true, "/g", TRUE, 1, "GET /g []"},
+        {true, "/g", FALSE, 2, "GET /g []"},
+        {true, "/missing", FALSE, 0, ""},
+        {true, "/chunked", FALSE, 0, ""},  // no Content-Length
+        {true, "/empty", FALSE, 0, ""},
+    };
+    LPARAM cookie = 100;
+    for (const auto& c : cases) {
+        std::filesystem::remove(CStringA(file).str());
+        wnd.got.clear();
+        request.m_bSaveFile = c.save;
+        if (c.get) request.StartGet(CString(server.Url(c.path)), file, ++cookie, wnd.GetSafeHwnd());
+        else request.StartPost(CString(server.Url(c.path)), file, ++cookie, 0, wnd.GetSafeHwnd());
+        ASSERT_TRUE(wnd.Wait(1)) << c.path;
+        ASSERT_TRUE(platform::WaitForWorkerThreads(5000));
+        platform::PumpPending();
+        ASSERT_EQ(wnd.got.size(), 1u) << "exactly one reply";
+        const auto& g = wnd.got[0];
+        EXPECT_EQ(g.message, WM_HTTP_REPLY);
+        EXPECT_EQ(g.l, cookie);
+        EXPECT_EQ(g.w > 1 ? 2u : g.w, c.expect) << c.path << (c.get ? " get" : " post");
+        if (c.expect == 2) EXPECT_EQ(g.body, c.body);
+        if (c.expect == 1) EXPECT_EQ(TempDir::Read(CStringA(file).str()), c.body);
+    }
+
+    // The caller's own message id; a POST with the POST flag set.
+    request.m_nMsg = WM_USER + 321;
+    request.m_bSaveFile = FALSE;
+    wnd.got.clear();
+    request.StartPost(CString(server.Url("/form")), file, 7, 1, wnd.GetSafeHwnd());
+    ASSERT_TRUE(wnd.Wait(1));
+    EXPECT_EQ(wnd.got[0].message, WM_USER + 321u);
+    EXPECT_EQ(wnd.got[0].body, "POST /form []");
+}
+
+TEST_F(HttpAsync, FailuresKeepTheOldReplyFile) {
+    HttpTestServer server(Echo(), false);
+    const std::string old = dir.Write("reply.xml", "<Result/>");
+    CHttpAsyncRequest request;
+    int closedPort = 0;
+    {
+        HttpTestServer gone(Echo(), false);
+        closedPort = gone.port();
+    }
+    request.StartPost(CString("http://127.0.0.1:" + std::to_string(closedPort) + "/x"), CString(old), 1, 0, wnd.GetSafeHwnd());
+    ASSERT_TRUE(wnd.Wait(1));
+    EXPECT_EQ(wnd.got[0].w, 0u);
+    EXPECT_EQ(TempDir::Read(old), "<Result/>");
+
+    // A reply file that cannot be written is a failure, not a success.
+    request.StartGet(CString(server.Url("/g")), CString(dir / "no/such/folder/reply.xml"), 2, wnd.GetSafeHwnd());
+    ASSERT_TRUE(wnd.Wait(2));
+    EXPECT_EQ(wnd.got[1].w, 0u);
+    EXPECT_EQ(wnd.got[1].l, 2);
+
+    SetHttpTimeouts(1000, 1000);
+    request.StartGet(CString(server.Url("/hang")), CString(old), 3, wnd.GetSafeHwnd());
+    ASSERT_TRUE(wnd.Wait(3));
+    EXPECT_EQ(wnd.got[2].w, 0u);
+    EXPECT_EQ(TempDir::Read(old), "<Result/>");
+}
+
+// (Without a proxy in the way libcurl sends no proxy header; what counts here is the one retry.)
+TEST_F(HttpAsync, GetRetriesA407Once) {
+    std::atomic<int> calls{0};
+    std::atomic<bool> always407{false};
+    HttpTestServer server([&](const TestHttpRequest&) {
+        if (++calls == 1 || always407) return HttpTestServer::Reply(407, "proxy says no", "Proxy-Authenticate: Basic realm=\"p\"\r\n");
+        return HttpTestServer::Reply(200, "through");
+    }, false);
+    CHttpAsyncRequest request;
+    request.m_bSaveFile = FALSE;
+    request.StartGet(CString(server.Url("/p")), CString(), 5, wnd.GetSafeHwnd());
+    ASSERT_TRUE(wnd.Wait(1));
+    EXPECT_EQ(wnd.got[0].body, "through");
+    EXPECT_EQ(calls.load(), 2);
+
+    always407 = true;  // the second answer counts: the request fails
+    request.StartGet(CString(server.Url("/p")), CString(), 6, wnd.GetSafeHwnd());
+    ASSERT_TRUE(wnd.Wait(2));
+    EXPECT_EQ(wnd.got[1].w, 0u);
+    EXPECT_EQ(calls.load(), 4);
+}
+
+TEST_F(HttpAsync, AWindowGoneBeforeTheReplyGetsNothing) {
+    HttpTestServer server([](const TestHttpRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return HttpTestServer::Reply(200, "late");
+    }, false);
+    CHttpAsyncRequest request;
+    request.m_bSaveFile = FALSE;
+    request.StartPost(CString(server.Url("/late")), CString(), 1, 0, wnd.GetSafeHwnd());
+    request.StartGet(CString(server.Url("/late")), CString(), 2, wnd.GetSafeHwnd());
+    wnd.DestroyWindow();
+    ASSERT_TRUE(platform::WaitForWorkerThreads(20000));
+    platform::PumpPending();
+    EXPECT_TRUE(wnd.got.empty());  // and the two buffers were freed (the leak checker would say)
+    EXPECT_EQ(server.requests(), 2);
+}
+
+}  // namespace
