@@ -2,6 +2,7 @@
 // values so that code written against them (and numbers stored in settings) keep their meaning.
 #pragma once
 
+#include "platform/Time.h"
 #include "platform/WinUser.h"
 
 // Dialog and control plumbing.
@@ -465,4 +466,73 @@ using CHARFORMAT2 = CHARFORMATW;
 struct CHARRANGE {
     LONG cpMin;
     LONG cpMax;
+};
+
+// Positions of MFC-style iteration (GetFirstSelectedItemPosition ...): index + 1, null at the end.
+struct POSITION__;
+using POSITION = POSITION__*;
+
+struct LVITEMW {
+    UINT mask;
+    int iItem;
+    int iSubItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+using LVITEM = LVITEMW;
+
+struct NMSELCHANGE {
+    NMHDR nmhdr;
+    SYSTEMTIME stSelStart;
+    SYSTEMTIME stSelEnd;
+};
+using NMSELECT = NMSELCHANGE;
+
+struct TOOLINFOW {
+    UINT cbSize;
+    UINT uFlags;
+    HWND hwnd;
+    UINT_PTR uId;
+    RECT rect;
+    HINSTANCE hinst;
+    LPWSTR lpszText;
+    LPARAM lParam;
+};
+using TOOLINFO = TOOLINFOW;
+constexpr UINT TTM_ACTIVATE = WM_USER + 1;
+constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
+constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
+constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_SETTIPBKCOLOR = WM_USER + 19;
+constexpr UINT TTM_SETTIPTEXTCOLOR = WM_USER + 20;
+constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
+constexpr UINT TTM_POP = WM_USER + 28;
+constexpr UINT TTM_UPDATE = WM_USER + 29;
+constexpr UINT TTM_SETTITLEW = WM_USER + 33;
+constexpr UINT TTM_POPUP = WM_USER + 34;
+constexpr UINT TTM_ADDTOOLW = WM_USER + 50;
+constexpr UINT TTM_DELTOOLW = WM_USER + 51;
+constexpr UINT TTM_NEWTOOLRECTW = WM_USER + 52;
+constexpr UINT TTM_GETTOOLINFOW = WM_USER + 53;
+constexpr UINT TTM_SETTOOLINFOW = WM_USER + 54;
+constexpr UINT TTM_GETTEXTW = WM_USER + 56;
+constexpr UINT TTM_UPDATETIPTEXTW = WM_USER + 57;
+constexpr UINT TTM_GETCURRENTTOOLW = WM_USER + 59;
+
+// Month calendar messages.
+constexpr UINT MCM_FIRST = 0x1000;
+constexpr UINT MCM_GETCURSEL = MCM_FIRST + 1;
+constexpr UINT MCM_SETCURSEL = MCM_FIRST + 2;
+constexpr UINT MCM_SETRANGE = MCM_FIRST + 18;
+constexpr UINT MCM_GETRANGE = MCM_FIRST + 17;
+constexpr DWORD GDTR_MIN = 0x1;
+constexpr DWORD GDTR_MAX = 0x2;
+
+struct POINTL {
+    LONG x;
+    LONG y;
 };

@@ -76,7 +76,13 @@ void SendMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held) 
     QWidget* t = Target(hWnd);
     if (!host || !t) return;
     const QPoint hostPos(client.x, client.y);
-    const QPoint local = t == host ? hostPos : t->mapFrom(host, hostPos);
+    QPoint local = t == host ? hostPos : t->mapFrom(host, hostPos);
+    // The deepest widget there gets it, as from a real mouse (the viewport of a list, say).
+    if (t != host)
+        if (QWidget* c = t->childAt(local)) {
+            local = c->mapFrom(t, local);
+            t = c;
+        }
     QEvent::Type type = QEvent::MouseMove;
     switch (action) {
     case Mouse::Press: type = QEvent::MouseButtonPress; break;

@@ -36,6 +36,8 @@ using LPTSTR = char16_t*;
 using LPCSTR = const char*;
 using LPSTR = char*;
 using LPVOID = void*;
+using LPINT = int*;
+using LPBOOL = int*;
 using LPCVOID = const void*;
 using HANDLE = void*;
 

@@ -10,6 +10,7 @@
 
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/detail/ControlClass.h"
 #include "platform/detail/HandleTable.h"
 #include "platform/detail/MessageLoop.h"
 #include "platform/detail/WndWidget.h"
@@ -127,6 +128,9 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
 }
 
 platform::detail::WndWidget* CWnd::CreateWidget(QWidget* parent) {
+    // A standard control class makes its own widget, whatever object creates the window.
+    if (WndState* st = platform::detail::StateOf(m_hWnd))
+        if (const auto* cls = platform::detail::FindControlClass(st->className)) return cls->make(m_hWnd, parent, st);
     return new WndWidget(m_hWnd, parent, Qt::WindowFlags());
 }
 
@@ -431,6 +435,15 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     WndState* st = platform::detail::StateOf(m_hWnd);
     if (!st) return 0;
     st->defaultReached = true;
+    if (st->classProc) {
+        const auto proc = st->classProc;  // the window may go away inside
+        bool handled = false;
+        const LRESULT r = proc(message, wParam, lParam, handled);
+        if (handled) return r;
+        st = platform::detail::StateOf(m_hWnd);
+        if (!st) return r;
+        st->defaultReached = true;
+    }
     WndWidget* w = st->widget;
     switch (message) {
     case WM_CLOSE: DestroyWindow(); return 0;

@@ -1,5 +1,7 @@
 #include "VelmoraApp.h"
 
+#include "StockDoc.h"
+#include "controls/BaseSkinDialog.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -146,8 +148,10 @@ BOOL CVelmoraApp::InitInstance() {
                                                    u"LW&R", u"PSY", u"ASI", u"ROC", u"B3612", u"BIAS"};
     for (int i = 0; i < 2; ++i) IndicatorLists()[i].assign(std::begin(kIndicators), std::end(kIndicators));
 
-    // 17-18. OLE has no counterpart; the document template belongs to the main frame.
-    StepAbsent("document template (CStockDoc, CMainFrame, CMainView)");
+    // 17-18. OLE has no counterpart; the document template belongs to the main frame, whose
+    // document is made here.
+    m_pDocument = std::make_unique<CStockDoc>();
+    StepAbsent("document template (CMainFrame, CMainView)");
     WriteLog(LOG_LEVEL_EVENT, u"7.5...");
 
     // 19. Command line: a registration link from the web page, otherwise the framework's plain
@@ -293,13 +297,16 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
-    // The market-data hub, the state and the data interface live to the end of the process (they
-    // have no release yet); the keyboard wizard, the skinned dialogs' shared resources and the
-    // speed test come with their subsystems. The crash handler goes last.
+    // In the order of the release list: the configuration objects, the language switch and the
+    // settings database, then the skinned dialogs' shared resources. The market-data hub, the
+    // state and the data interface live to the end of the process (they have no release yet); the
+    // keyboard wizard and the speed test come with their subsystems. The crash handler goes last.
     CConfig::ReleaseInstance();
     CClientConfig::ReleaseInstance();
     if (m_bInitDone) CLangPublic::GetInstance()->Release();
     CDorvane::ReleaseInstance();
+    IBaseSkinDialog::ReleaseSharedResources();
+    m_pDocument.reset();
     if (m_pSingleInstance) m_pSingleInstance.reset();
     if (m_bCrashHandlerInstalled) {
         platform::CrashHandler::Uninstall();

@@ -12,6 +12,7 @@
 namespace platform {
 class SingleInstance;
 }
+class CStockDoc;
 
 // Posted to the running instance's main window by a second start: bring yourself to the front.
 constexpr UINT WM_ACTIVE_SHOW = WM_USER + 444;
@@ -43,6 +44,7 @@ private:
     void WarmUp();
 
     CString m_strExeName;
+    std::unique_ptr<CStockDoc> m_pDocument;
     bool m_bCrashHandlerInstalled = false;
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
 };

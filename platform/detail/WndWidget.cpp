@@ -181,6 +181,24 @@ void WndWidget::closeEvent(QCloseEvent* e) {
 }
 
 bool WndWidget::event(QEvent* e) {
+    if (m_hwnd && m_inner) {
+        // Input the control inside left unhandled comes up here too; the filter already turned
+        // it into messages once.
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: {
+            const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+            if (m_inner->isVisible() && m_inner->geometry().contains(p)) return true;
+            break;
+        }
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: return true;
+        default: break;
+        }
+    }
     if (m_hwnd) {
         switch (e->type()) {
         case QEvent::MouseButtonPress:
@@ -214,10 +232,16 @@ bool WndWidget::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::FocusIn:
     case QEvent::FocusOut:
     case QEvent::Leave:
-        if (watched == m_inner || e->type() != QEvent::FocusIn) return HandleInput(e, true);
+        if (watched == m_inner || e->type() != QEvent::FocusIn) {
+            // Positions come relative to the widget that got the event (a viewport inside the control).
+            auto* source = qobject_cast<QWidget*>(watched);
+            m_eventSource = source && (source == m_inner || m_inner->isAncestorOf(source)) ? source : m_inner;
+            return HandleInput(e, true);
+        }
         return false;
     case QEvent::Paint:
         if (watched == m_inner) {
+            if (beforeInnerPaint) beforeInnerPaint();
             auto* pe = static_cast<QPaintEvent*>(e);
             const QPointer<WndWidget> self(this);
             PaintNow(pe->rect());
@@ -240,7 +264,8 @@ void WndWidget::FlushPendingPress() {
 
 bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
     HWND target = m_hwnd;
-    QPoint local = fromInner ? m_inner->mapTo(this, me->position().toPoint()) : me->position().toPoint();
+    QWidget* source = m_eventSource ? m_eventSource.data() : m_inner;
+    QPoint local = fromInner && source ? source->mapTo(this, me->position().toPoint()) : me->position().toPoint();
     const QPoint global = me->globalPosition().toPoint();
     const HWND capture = GetCapture();
     if (capture && capture != target) {

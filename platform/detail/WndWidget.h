@@ -5,9 +5,11 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <vector>
 
+#include "platform/GdiTypes.h"
 #include "platform/Wnd.h"
 
 class QTimer;
@@ -34,6 +36,11 @@ struct WndState {
     MSG current{};                    // the message being handled, for Default()
     bool defaultReached = false;      // DefWindowProc ran for the current input message
     std::map<UINT_PTR, QTimer*> timers;
+    // The behaviour of a standard control class (edit, button ...), reached from DefWindowProc
+    // whatever C++ object handles the window; sets handled when it took the message.
+    std::function<LRESULT(UINT, WPARAM, LPARAM, bool&)> classProc;
+    int muteNotify = 0;               // >0 while a programmatic change must not notify the parent
+    HFONT font = nullptr;             // WM_SETFONT
     struct {
         QSize size;
         QPoint pos;
@@ -70,6 +77,8 @@ public:
     // The area needs a real WM_PAINT again (it was invalidated).
     void NoteInvalid(const QRect& r);
     void SetBackground(QColor c) { m_background = c; }
+    // Runs before the inner control paints (WM_CTLCOLOR* colours).
+    std::function<void()> beforeInnerPaint;
     QColor Background() const { return m_background; }
 
 protected:
@@ -93,7 +102,8 @@ private:
     bool m_inPaint = false;
     bool m_paintedByQt = false;
     QColor m_background;
-    QRegion m_flushOnly;  // areas whose backing is newer than the screen and need no WM_PAINT
+    QRegion m_flushOnly;
+    QPointer<QWidget> m_eventSource;  // the inner widget (or a child of it) of the event in hand  // areas whose backing is newer than the screen and need no WM_PAINT
     // A press held back until we know whether a double click follows (Qt sends press, release,
     // press, double-click, release; Windows wants down, up, double-click, up).
     bool m_pendingPress = false;

@@ -1,17 +1,15 @@
 #include "controls/PublicDraw.h"
 
 #include "controls/SkinImages.h"
-#include "core/ColorManager.h"
+#include "core/Config.h"
 #include "lang/TextRes.h"
 #include "platform/Brush.h"
 #include "platform/Pen.h"
 
 namespace {
 
-COLORREF DefaultRiseFall(bool rise) {
-    auto* cm = CColorManager::GetInstance();
-    return rise ? cm->GetRiseColor(0) : cm->GetFallColor(0);
-}
+// The configuration's rising and falling colours, read at each call.
+COLORREF DefaultRiseFall(bool rise) { return CConfig::GetInstance()->GetChangeColor(rise ? 1.0f : -1.0f); }
 CPublicDraw::RiseFallSource g_riseFall = &DefaultRiseFall;
 
 constexpr COLORREF kColors[39] = {

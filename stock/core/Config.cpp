@@ -4,6 +4,8 @@
 
 #include "core/ClientConfig.h"
 #include "core/IniValues.h"
+#include "core/LangPublic.h"
+#include "core/StockPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
@@ -277,6 +279,36 @@ void CConfig::Save() {
             IniWrite(userIni, u"INFO", u"LastEnv", m_strLastEnv.IsEmpty() ? CString(EnvName(m_bDemo)) : m_strLastEnv);
     }
     DeleteFileW(GetAppDir() + u"config/zpsvrback.ini");
+}
+
+void CConfig::LoadAtStartUp() {
+    WriteLog(1, u"[app] check syssettingini");
+    CheckSysSettings();
+    LoadTradeServers();
+    LoadLastLogins();
+    LoadTimeZones();
+    LoadDefaultSchemes();
+    LoadDefaultFonts();
+}
+
+int StartConfiguration() {
+    CClientConfig::GetInstance();
+    CConfig* config = CConfig::GetInstance();
+    config->LoadAtStartUp();
+    CLangPublic* lang = CLangPublic::GetInstance();
+    lang->LoadLang();
+    config->ApplyStartUpLanguage(lang->GetLang());
+    CStockPublic::GetInstance()->LoadAll();
+    CUserUsageHabit::GetInstance();
+    return lang->GetLang();
+}
+
+void ReleaseConfiguration() {
+    CStockPublic::ClearAll();
+    CUserUsageHabit::ReleaseInstance();
+    CLangPublic::GetInstance()->Release();
+    CConfig::ReleaseInstance();
+    CClientConfig::ReleaseInstance();
 }
 
 void GetRedirectAndCompany(CString* redirect, CString* companyId) {

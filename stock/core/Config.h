@@ -68,6 +68,13 @@ public:
     bool Load() override;
     virtual void Save();
 
+    // The application's start-up reads, in order: the system switches moved out of the old server
+    // file, the trade servers, the legacy last logins and skin, the product time zones, the
+    // default colour schemes and fonts.
+    void LoadAtStartUp();
+    // After the language switch has read the saved language.
+    void ApplyStartUpLanguage(int lang) { ApplyLanguageToDisplayMode(lang); }
+
     // ---- environments and servers
     CString GetEnvDir() const;                 // <program>/config/demo or .../real
     CString GetEnvServerIni() const;           // <program>/config/zpsvrdemo.ini or zpsvrreal.ini
@@ -142,6 +149,8 @@ public:
     void FindWinterSession(const CString& code, BYTE weekday, BYTE* a, BYTE* b, BYTE* c, BYTE* d) const;
     // Whether a UTC time lies in the summer period: second Sunday of March to first Sunday of November.
     static bool IsSummerTime(std::int64_t utcSeconds);
+    // The session of a time's weekday (UTC), from the summer or winter lists by the time's season.
+    void FindSessionAt(const CString& code, std::int64_t utcSeconds, BYTE* a, BYTE* b, BYTE* c, BYTE* d) const;
 
     // ---- per-user order and system settings
     int LoadOrderDefaults(const CString& section, int* band, double* hands, int* pips) const;
@@ -261,6 +270,13 @@ private:
     std::vector<std::uint32_t> m_vecMarketCodes;
     bool m_bMainWndShown = false;
 };
+
+// The configuration objects in the order the application's start-up brings them up: the store's
+// start-up reads, the language switch with the saved language, the quote columns in it. Returns
+// the language.
+int StartConfiguration();
+// Releases every configuration object (the application's exit).
+void ReleaseConfiguration();
 
 // For the version query: [NEWS] redirect of the real link file and the company id as text.
 void GetRedirectAndCompany(CString* redirect, CString* companyId);

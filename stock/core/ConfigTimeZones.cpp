@@ -1,6 +1,8 @@
 // Trading sessions of product groups by weekday, for summer and winter, from the TIMEZONE element
 // of config/gamename*.xml.
+#include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "core/Config.h"
 #include "core/TraceLog.h"
@@ -115,4 +117,37 @@ void CConfig::FindWinterSession(const CString& code, BYTE weekday, BYTE* a, BYTE
     std::list<DaySession> l;
     GetDaySessions(code, l, false);
     FindSession(l, weekday, 4, a, b, c, d);
+}
+
+void CConfig::FindSessionAt(const CString& code, std::int64_t utcSeconds, BYTE* a, BYTE* b, BYTE* c, BYTE* d) const {
+    std::int64_t days = utcSeconds / 86400;
+    if (utcSeconds % 86400 < 0) --days;
+    const BYTE weekday = static_cast<BYTE>(WeekdayOfDays(days));
+    if (IsSummerTime(utcSeconds))
+        FindSummerSession(code, weekday, a, b, c, d);
+    else
+        FindWinterSession(code, weekday, a, b, c, d);
+}
+
+void CConfig::LoadTimeZones() {
+    for (auto& l : m_listSummer) l.clear();
+    for (auto& l : m_listWinter) l.clear();
+    for (auto& t : m_strSummerCodes) t.Empty();
+    for (auto& t : m_strWinterCodes) t.Empty();
+    m_llHistoryTime = 0;
+    static const char16_t* const kFiles[4] = {u"config/gamename.xml", u"config/gamename1.xml", u"config/gamename2.xml",
+                                              u"config/gamename3.xml"};
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    if (lang < 0 || lang > 3) return;
+    std::string text;
+    {
+        const CString path = GetAppDir() + kFiles[lang];
+        FILE* f = std::fopen(CStringA(path).GetString(), "rb");
+        if (!f) return;
+        char buf[65536];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (16u << 20)) text.append(buf, n);
+        std::fclose(f);
+    }
+    if (!ParseTimeZones(text)) WriteLog(2, u"[config] time-zone file of language %d not read", lang);
 }

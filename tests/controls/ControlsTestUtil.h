@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "controls/SkinImages.h"
@@ -46,7 +47,9 @@ inline Pic Picture(const CWnd& w) {
 // Keeps a picture for a person to look at, under the build's artefact folder.
 inline void KeepArtefact(const Pic& pic, const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    platform::RenderWindowToPng(pic.hwnd, std::string(dir ? dir : "artefacts") + "/controls/" + name + ".png");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/controls";
+    std::filesystem::create_directories(folder);
+    platform::RenderWindowToPng(pic.hwnd, folder + "/" + name + ".png");
 }
 
 inline void Pump() { platform::PumpPending(); }

@@ -104,11 +104,16 @@ TEST_F(Http, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
     ASSERT_EQ(HttpRequest("", server.Url("/b", "localhost").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
     EXPECT_EQ(body, "GET /b []");
 
-    // The certificate names 127.0.0.1 and localhost only.
-    std::string other;
-    const std::string byOtherName = "https://127.0.0.2:" + std::to_string(server.port()) + "/a";
-    const int rc = HttpRequest("", byOtherName.c_str(), nullptr, &other, &length, FALSE, FALSE);
-    EXPECT_TRUE(rc == CURLE_PEER_FAILED_VERIFICATION || rc == CURLE_COULDNT_CONNECT) << rc;
+    ASSERT_EQ(HttpRequest("", server.Url("/form").c_str(), "a=1&b=%E4%B8%AD", &body, &length, TRUE, FALSE), 0);
+    EXPECT_EQ(body, "POST /form [a=1&b=%E4%B8%AD]");
+
+    // A trusted certificate for another name is refused: the host is checked too.
+    const std::string otherCa = dir / "other-ca.pem";
+    HttpTestServer namedOnly(Echo(), true, otherCa, "DNS:localhost");
+    CSecuritySettings::Instance().SetCaFile(CString(otherCa));
+    EXPECT_EQ(HttpRequest("", namedOnly.Url("/a").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_PEER_FAILED_VERIFICATION);
+    ASSERT_EQ(HttpRequest("", namedOnly.Url("/c", "localhost").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "GET /c []");
 }
 
 TEST_F(Http, TransportFailuresReturnTheLibcurlCodeAndMaskTheLog) {

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,9 +33,14 @@ public:
     // "HANG" keeps it open and silent until the server stops.
     using Handler = std::function<std::string(const TestHttpRequest&)>;
 
-    HttpTestServer(Handler handler, bool tls, const std::string& caFile = std::string())
+    // san: the names the server's certificate is valid for.
+    HttpTestServer(Handler handler, bool tls, const std::string& caFile = std::string(),
+                   const char* san = "IP:127.0.0.1,DNS:localhost")
         : handler_(std::move(handler)) {
-        if (tls) MakeTls(caFile);
+        // A client that drops the connection (say, refusing our certificate) must not kill the
+        // test process when the TLS layer writes to the closed socket.
+        ::signal(SIGPIPE, SIG_IGN);
+        if (tls) MakeTls(caFile, san);
         listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int one = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -172,7 +178,7 @@ private:
         c.Write(reply);
     }
 
-    static X509* MakeCert(EVP_PKEY* key, EVP_PKEY* signer, X509* issuer, const char* cn, bool ca) {
+    static X509* MakeCert(EVP_PKEY* key, EVP_PKEY* signer, X509* issuer, const char* cn, bool ca, const char* san) {
         X509* x = X509_new();
         X509_set_version(x, 2);
         static std::atomic<long> serial{1};
@@ -197,7 +203,7 @@ private:
             add(NID_subject_key_identifier, "hash");
         } else {
             add(NID_basic_constraints, "CA:FALSE");
-            add(NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+            add(NID_subject_alt_name, san);
             add(NID_ext_key_usage, "serverAuth");
             add(NID_authority_key_identifier, "keyid");
         }
@@ -205,11 +211,11 @@ private:
         return x;
     }
 
-    void MakeTls(const std::string& caFile) {
+    void MakeTls(const std::string& caFile, const char* san) {
         EVP_PKEY* caKey = EVP_EC_gen("P-256");
         EVP_PKEY* key = EVP_EC_gen("P-256");
-        X509* ca = MakeCert(caKey, caKey, nullptr, "KVZ3 Test CA", true);
-        X509* cert = MakeCert(key, caKey, ca, "localhost", false);
+        X509* ca = MakeCert(caKey, caKey, nullptr, "KVZ3 Test CA", true, nullptr);
+        X509* cert = MakeCert(key, caKey, ca, "localhost", false, san);
         if (!caFile.empty()) {
             std::FILE* f = std::fopen(caFile.c_str(), "wb");
             PEM_write_X509(f, ca);

@@ -1,0 +1,41 @@
+// CComboBox: drop-down lists (CBS_DROPDOWNLIST) and combo boxes with an edit part
+// (CBS_DROPDOWN, CBS_SIMPLE), "ComboBox". A selection by the user sends CBN_SELCHANGE (never
+// CB_SETCURSEL by the program); typing sends CBN_EDITCHANGE; opening and closing the list send
+// CBN_DROPDOWN and CBN_CLOSEUP. The window's height is that of the closed box.
+#pragma once
+
+#include "platform/CtrlTypes.h"
+#include "platform/Wnd.h"
+
+class CComboBox : public CWnd {
+public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
+    using CWnd::Create;
+
+    int AddString(LPCWSTR text);
+    int InsertString(int index, LPCWSTR text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int GetLBText(int index, LPWSTR buffer) const;
+    void GetLBText(int index, CString& text) const;
+    int GetLBTextLen(int index) const;
+    int FindString(int startAfter, LPCWSTR text) const;
+    int FindStringExact(int startAfter, LPCWSTR text) const;
+    int SelectString(int startAfter, LPCWSTR text);
+    DWORD_PTR GetItemData(int index) const;
+    int SetItemData(int index, DWORD_PTR data);
+    void* GetItemDataPtr(int index) const { return reinterpret_cast<void*>(GetItemData(index)); }
+    int SetItemDataPtr(int index, void* p) { return SetItemData(index, reinterpret_cast<DWORD_PTR>(p)); }
+    void ShowDropDown(BOOL show = TRUE);
+    BOOL GetDroppedState() const;
+    BOOL LimitText(int max);
+    BOOL SetEditSel(int start, int end);
+    DWORD GetEditSel() const;
+    int SetItemHeight(int index, UINT height);
+    int GetItemHeight(int index) const;
+    int SetDroppedWidth(UINT width);
+    int GetDroppedWidth() const;
+};

@@ -1,0 +1,138 @@
+#include "platform/detail/ControlClass.h"
+
+#include <QPalette>
+
+#include "platform/Dc.h"
+#include "platform/MessageQueue.h"
+#include "platform/SysColor.h"
+#include "platform/qt/GdiData.h"
+
+namespace platform::detail {
+
+namespace {
+
+const ControlClass kClasses[] = {
+    {u"Edit", MakeEdit},
+    {u"Button", MakeButton},
+    {u"Static", MakeStatic},
+    {u"ComboBox", MakeComboBox},
+    {u"ListBox", MakeListBox},
+    {u"SysListView32", MakeListView},
+    {u"SysTreeView32", MakeTreeView},
+    {u"RichEdit20W", MakeRichEdit},
+    {u"RichEdit20A", MakeRichEdit},
+    {u"RICHEDIT50W", MakeRichEdit},
+    {u"ScrollBar", MakeScrollBar},
+    {u"msctls_updown32", MakeUpDown},
+    {u"SysMonthCal32", MakeMonthCal},
+    {u"tooltips_class32", MakeToolTip},
+};
+
+void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
+    WndState* st = StateOf(hwnd);
+    if (!st || !st->parent || !inner) return;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
+    const COLORREF bkBefore = dc.GetBkColor();
+    const LRESULT brush = ::SendMessage(st->parent, msg, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(hwnd));
+    if (!IsWindow(hwnd)) return;
+    QPalette pal = inner->palette();
+    const QColor text = gdi::ToQColor(dc.GetTextColor());
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::ButtonText, text);
+    if (brush) {
+        if (auto b = gdi::LookupAs<gdi::BrushData>(reinterpret_cast<HGDIOBJ>(brush), gdi::Kind::Brush);
+            b && b->style == BS_SOLID) {
+            const QColor bg = gdi::ToQColor(b->color);
+            pal.setColor(QPalette::Window, bg);
+            pal.setColor(QPalette::Base, bg);
+            pal.setColor(QPalette::Button, bg);
+            inner->setAutoFillBackground(true);
+        }
+    } else if (dc.GetBkColor() != bkBefore) {
+        pal.setColor(QPalette::Base, gdi::ToQColor(dc.GetBkColor()));
+    }
+    if (pal != inner->palette()) inner->setPalette(pal);
+}
+
+}  // namespace
+
+const ControlClass* FindControlClass(const CString& name) {
+    for (const ControlClass& c : kClasses)
+        if (name.CompareNoCase(c.name) == 0) return &c;
+    return nullptr;
+}
+
+WndWidget* MakeHost(HWND hwnd, QWidget* parent, QWidget* inner, UINT ctlColorMsg) {
+    auto* host = new WndWidget(hwnd, parent, Qt::WindowFlags());
+    host->SetBackground(gdi::ToQColor(::GetSysColor(COLOR_BTNFACE)));
+    host->SetInner(inner);
+    if (ctlColorMsg) host->beforeInnerPaint = [hwnd, ctlColorMsg, inner] { ApplyCtlColor(hwnd, ctlColorMsg, inner); };
+    return host;
+}
+
+void NotifyCommand(HWND ctrl, UINT code) {
+    WndState* st = StateOf(ctrl);
+    if (!st || st->muteNotify > 0 || !IsWindow(st->parent)) return;
+    ::SendMessage(st->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(st->id), static_cast<WORD>(code)),
+                  reinterpret_cast<LPARAM>(ctrl));
+}
+
+LRESULT NotifyParent(HWND ctrl, UINT code, NMHDR* hdr) {
+    WndState* st = StateOf(ctrl);
+    if (!st || st->muteNotify > 0 || !IsWindow(st->parent) || !hdr) return 0;
+    hdr->hwndFrom = ctrl;
+    hdr->idFrom = st->id;
+    hdr->code = code;
+    return ::SendMessage(st->parent, WM_NOTIFY, st->id, reinterpret_cast<LPARAM>(hdr));
+}
+
+QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+QString ToQ(LPCWSTR s) { return s ? QString::fromUtf16(s) : QString(); }
+CString FromQ(const QString& s) { return CString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int>(s.size())); }
+
+LRESULT CopyOut(const QString& text, WPARAM max, LPARAM buffer) {
+    auto* buf = reinterpret_cast<LPWSTR>(buffer);
+    const int n = static_cast<int>(max);
+    if (!buf || n <= 0) return 0;
+    const int count = std::min(n - 1, static_cast<int>(text.size()));
+    std::copy(text.utf16(), text.utf16() + count, buf);
+    buf[count] = 0;
+    return count;
+}
+
+bool CommonControlMessage(HWND hwnd, UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+    WndState* st = StateOf(hwnd);
+    if (!st) return false;
+    switch (msg) {
+    case WM_SETFONT: {
+        st->font = reinterpret_cast<HFONT>(w);
+        if (auto f = gdi::LookupAs<gdi::FontData>(reinterpret_cast<HGDIOBJ>(w), gdi::Kind::Font)) {
+            if (WndWidget* ww = st->widget) {
+                ww->setFont(f->font);
+                if (QWidget* in = ww->Inner()) {
+                    in->setFont(f->font);
+                    for (QWidget* c : in->findChildren<QWidget*>()) c->setFont(f->font);
+                }
+                if (l) ww->update();
+            }
+        }
+        result = 0;
+        return true;
+    }
+    case WM_GETFONT: result = reinterpret_cast<LRESULT>(st->font); return true;
+    default: return false;
+    }
+}
+
+Mute::Mute(HWND h) : m_h(h) {
+    if (WndState* st = StateOf(h)) ++st->muteNotify;
+}
+
+Mute::~Mute() {
+    if (WndState* st = StateOf(m_h)) --st->muteNotify;
+}
+
+}  // namespace platform::detail

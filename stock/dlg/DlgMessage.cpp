@@ -1,0 +1,138 @@
+#include "dlg/DlgMessage.h"
+
+#include "controls/ImageHelpers.h"
+#include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "lang/TextRes.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
+
+namespace {
+constexpr UINT kFirstMsg = WM_USER + 111;
+constexpr UINT kSecondMsg = WM_USER + 112;
+constexpr UINT kFirstId = 1;
+constexpr UINT kSecondId = 2;
+constexpr int kWidth = 340;
+constexpr int kHeight = 170;
+CDlgMessage::ShowHook g_showHook;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgMessage, IBaseSkinDialog)
+ON_MESSAGE(kFirstMsg, &CDlgMessage::OnFirst)
+ON_MESSAGE(kSecondMsg, &CDlgMessage::OnSecond)
+END_MESSAGE_MAP()
+
+void CDlgMessage::SetShowHook(ShowHook hook) { g_showHook = std::move(hook); }
+
+CDlgMessage::CDlgMessage(CWnd* parent, LPCWSTR firstButton, LPCWSTR secondButton)
+    : IBaseSkinDialog(700, parent), m_pParent(parent) {
+    m_strCaption = LANG_TEXT(10441);
+    if (firstButton && secondButton) {
+        m_strFirst = firstButton;
+        m_strSecond = secondButton;
+    } else {
+        m_strFirst = LANG_TEXT(9230);
+        m_strSecond = LANG_TEXT(9234);
+    }
+    m_defaultSize = CSize(kWidth, kHeight);
+    m_textFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+}
+
+int CDlgMessage::FirstResult() const {
+    switch (m_nStyle & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+int CDlgMessage::SecondResult() const {
+    switch (m_nStyle & MB_TYPEMASK) {
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDNO;
+    default: return 0;
+    }
+}
+
+INT_PTR CDlgMessage::DoModal() {
+    if (!g_showHook && platform::IsHeadless()) {
+        // Nobody can answer: take the default button, as the platform's message boxes do.
+        return (m_nStyle & MB_DEFMASK) == MB_DEFBUTTON2 && SecondResult() ? SecondResult() : FirstResult();
+    }
+    return IBaseSkinDialog::DoModal();
+}
+
+BOOL CDlgMessage::OnInitDialog() {
+    IBaseSkinDialog::OnInitDialog();
+    LoadSharedResources();
+    SetWindowText(m_strCaption);
+    MoveWindow(0, 0, kWidth, kHeight);
+    CenterWindow(m_pParent);
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    const bool two = SecondResult() != 0;
+    const int w = 76, h = 24, top = kHeight - 7 - 12 - h;
+    const int firstLeft = two ? kWidth / 2 - 10 - w : (kWidth - w) / 2;
+    auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, int left) {
+        b.Create(text.GetString(), CRect(left, top, left + w, top + h), this, id, msg);
+        b.m_image.SetImage(png, 3, 1, u"png");
+        b.m_crBack = 0x000000;
+        b.m_crText = white ? 0x333333 : 0xFFFFFF;
+        b.m_pFont = &m_textFont;
+    };
+    setUp(m_btnFirst, m_strFirst, kFirstId, kFirstMsg, white ? 640 : 645, firstLeft);
+    if (two) setUp(m_btnSecond, m_strSecond, kSecondId, kSecondMsg, white ? 641 : 644, kWidth / 2 + 10);
+    if (g_showHook) {
+        // After the modal loop has started, so the hook can end it.
+        const HWND self = m_hWnd;
+        platform::RunOnUiThread([self] {
+            if (auto* dlg = dynamic_cast<CDlgMessage*>(CWnd::FromHandle(self)); dlg && g_showHook) g_showHook(*dlg);
+        });
+    }
+    return TRUE;
+}
+
+LRESULT CDlgMessage::OnFirst(WPARAM, LPARAM) {
+    EndDialog(FirstResult());
+    return 0;
+}
+
+LRESULT CDlgMessage::OnSecond(WPARAM, LPARAM) {
+    EndDialog(SecondResult());
+    return 0;
+}
+
+void CDlgMessage::OnOK() { EndDialog(FirstResult()); }
+
+void CDlgMessage::OnCancel() { EndDialog(SecondResult() ? SecondResult() : FirstResult()); }
+
+// The caption's close button answers like Cancel: a modal dialog must end, not only hide.
+void CDlgMessage::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_bPressed && m_nHover == 0) {
+        m_bPressed = 0;
+        OnCancel();
+        return;
+    }
+    IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+void CDlgMessage::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    DrawFrame(&dc, 0xC7D0D4, TRUE);
+    auto* cm = CColorManager::GetInstance();
+    (void)cm;
+    CRect body(rc.left + 7, rc.top + 45, rc.right - 7, rc.bottom - 7);
+    CRect text(body.left + 16, body.top + 10, body.right - 16, body.bottom - 50);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(0xFFFFFF);
+    CFont* old = dc.SelectObject(&m_textFont);
+    DrawTextLines(&dc, m_strText, text);
+    dc.SelectObject(old);
+}

@@ -1,0 +1,222 @@
+// The skinned dialog base: caption band, frame, close button, dragging, and its helpers.
+#include <vector>
+
+#include "ControlsTestUtil.h"
+#include "controls/BaseSkinDialog.h"
+#include "core/ColorManager.h"
+
+namespace {
+
+class SkinDialogTest : public ControlsTest {
+protected:
+    void SetUp() override {
+        ControlsTest::SetUp();
+        IBaseSkinDialog::LoadSharedResources();
+    }
+};
+
+struct TestDialog : IBaseSkinDialog {
+    TestDialog() : IBaseSkinDialog(0) {}
+};
+
+std::unique_ptr<TestDialog> MakeDialog(const char16_t* caption) {
+    auto dlg = std::make_unique<TestDialog>();
+    EXPECT_TRUE(dlg->Create(0u, nullptr));
+    dlg->MoveWindow(0, 0, 300, 200);
+    dlg->SetWindowText(caption);
+    dlg->ShowWindow(SW_SHOW);
+    return dlg;
+}
+
+TEST_F(SkinDialogTest, CaptionBandFrameAndCloseButton) {
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        auto dlg = MakeDialog(u"Market order");
+        EXPECT_EQ(dlg->m_rcClose, CRect(280, 3, 295, 18));
+        auto pic = Picture(*dlg);
+        EXPECT_EQ(pic.At(0, 0), 0x000000u) << "1-px black frame";
+        EXPECT_EQ(pic.At(299, 199), 0x000000u);
+        EXPECT_EQ(pic.At(1, 1), 0xC7D0D4u) << "band edge";
+        EXPECT_EQ(pic.At(200, 10), 0xA54932u) << "caption band";
+        EXPECT_EQ(pic.At(200, 30), 0xC7D0D4u) << "body";
+        EXPECT_EQ(pic.At(150, 120), 0x000000u) << "inner panel";
+        EXPECT_EQ(pic.At(7, 120), 0x000000u) << "inner panel edge at left + 7";
+        EXPECT_EQ(pic.At(5, 120), 0xC7D0D4u);
+        // The close glyph: light strokes on the band, the band showing through the mask.
+        EXPECT_EQ(pic.At(280, 3), 0xA54932u);
+        int light = 0;
+        for (int y = 3; y < 17; ++y)
+            for (int x = 280; x < 296; ++x) light += pic.At(x, y) == RGB(0xE8, 0xEC, 0xF4);
+        EXPECT_GT(light, 10);
+        // White caption text starting 10 px in.
+        int white = 0, firstX = 1000;
+        for (int y = 3; y < 18; ++y)
+            for (int x = 3; x < 120; ++x) {
+                const COLORREF c = pic.At(x, y);
+                if (GetRValue(c) > 0xC0 && GetGValue(c) > 0xC0 && GetBValue(c) > 0xC0) {
+                    ++white;
+                    firstX = std::min(firstX, x);
+                }
+            }
+        EXPECT_GT(white, 20);
+        EXPECT_GE(firstX, 11);
+        EXPECT_LE(firstX, 14);
+        KeepArtefact(pic, skin ? "skin_dialog_white" : "skin_dialog_black");
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+}
+
+TEST_F(SkinDialogTest, CaptionHitTestLeavesTheCloseButtonClickable) {
+    auto dlg = MakeDialog(u"x");
+    auto hit = [&](int x, int y) {
+        POINT p{x, y};
+        dlg->ClientToScreen(&p);
+        return dlg->OnNcHitTest(CPoint(p));
+    };
+    EXPECT_EQ(hit(100, 5), HTCAPTION);
+    EXPECT_EQ(hit(100, 18), HTCAPTION);
+    EXPECT_NE(hit(100, 19), HTCAPTION) << "the band ends at top + 19";
+    EXPECT_NE(hit(285, 8), HTCAPTION) << "inside the close button";
+}
+
+TEST_F(SkinDialogTest, CloseButtonHidesOnlyWhenReleasedOverIt) {
+    auto dlg = MakeDialog(u"x");
+    // Press, move off, release: stays.
+    mouse::Move(*dlg, {285, 8});
+    EXPECT_EQ(dlg->m_nHover, 0);
+    auto pic = Picture(*dlg);
+    int hoverFace = 0;
+    for (int y = 3; y < 17; ++y)
+        for (int x = 280; x < 296; ++x) hoverFace += pic.At(x, y) == RGB(0xE0, 0x50, 0x40);
+    EXPECT_GT(hoverFace, 20) << "hover image";
+    mouse::Down(*dlg, {285, 8});
+    mouse::Move(*dlg, {200, 100});
+    EXPECT_EQ(dlg->m_nHover, -1);
+    mouse::Up(*dlg, {200, 100});
+    Pump();
+    EXPECT_TRUE(dlg->IsWindowVisible());
+    EXPECT_EQ(dlg->m_bPressed, 0);
+    // Press, move off and back, release: hides.
+    mouse::Move(*dlg, {285, 8});
+    mouse::Down(*dlg, {285, 8});
+    mouse::Move(*dlg, {200, 100});
+    mouse::Move(*dlg, {286, 9});
+    mouse::Up(*dlg, {286, 9});
+    Pump();
+    EXPECT_FALSE(dlg->IsWindowVisible());
+}
+
+TEST_F(SkinDialogTest, OkAndCancelHideInsteadOfEnding) {
+    auto dlg = MakeDialog(u"x");
+    dlg->OnOK();
+    EXPECT_FALSE(dlg->IsWindowVisible());
+    EXPECT_TRUE(IsWindow(dlg->GetSafeHwnd()));
+    dlg->ShowWindow(SW_SHOW);
+    dlg->OnCancel();
+    EXPECT_FALSE(dlg->IsWindowVisible());
+}
+
+TEST_F(SkinDialogTest, StepNumberTextCases) {
+    HostWnd host;
+    CWnd edit;
+    ASSERT_TRUE(edit.Create(nullptr, u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 20), &host, 5));
+    struct Case {
+        const char16_t* before;
+        BOOL up;
+        int decimals;
+        double step;
+        const char16_t* after;
+    };
+    const Case cases[] = {
+        {u"0", FALSE, 2, 0.01, u""},           // zero stepped down empties the edit
+        {u"", TRUE, 2, 0.01, u"0.00"},         // an empty edit stepped up starts at 0
+        {u"", FALSE, 2, 0.01, u""},            // and stepped down stays empty
+        {u"0", TRUE, 2, 0.01, u"0.01"},        // zero stepped up takes the step
+        {u"1.25", TRUE, 2, 0.01, u"1.26"},
+        {u"0.01", FALSE, 3, 0.1, u"-0.090"},   // may go negative
+        {u"12", TRUE, 0, 5, u"17"},
+        {u"abc", TRUE, 1, 0.5, u"0.5"},        // no number reads as zero
+    };
+    for (const Case& c : cases) {
+        edit.SetWindowText(c.before);
+        IBaseSkinDialog::StepNumberText(&edit, c.up, c.decimals, c.step);
+        CString text;
+        edit.GetWindowText(text);
+        EXPECT_EQ(text, CString(c.after)) << "from \"" << platform::Utf16ToUtf8(c.before) << "\"";
+    }
+}
+
+TEST_F(SkinDialogTest, SharedResourcesReleaseTwice) {
+    IBaseSkinDialog::LoadSharedResources();
+    EXPECT_EQ(IBaseSkinDialog::Resources().closeImages.GetImageCount(), 3);
+    EXPECT_EQ(IBaseSkinDialog::Resources().upArrows.GetImageCount(), 2);
+    EXPECT_EQ(IBaseSkinDialog::Resources().gridCellLog.lfHeight, 16);
+    IBaseSkinDialog::ReleaseSharedResources();
+    IBaseSkinDialog::ReleaseSharedResources();
+    EXPECT_EQ(IBaseSkinDialog::Resources().closeImages.GetImageCount(), 0);
+    IBaseSkinDialog::LoadSharedResources();
+    EXPECT_EQ(IBaseSkinDialog::Resources().closeImages.GetImageCount(), 3);
+}
+
+// A grid that records what the skin routines ask of it.
+struct FakeGrid {
+    BOOL m_bFlag1 = TRUE, m_bFlag2 = TRUE, m_bFlag3 = TRUE;
+    int rows = 0, columns = 0, fixedRows = 0;
+    std::vector<CString> header;
+    std::vector<int> heights;
+    COLORREF bk = 0, line = 0;
+    int autoSized = 0;
+    bool throwOnRows = false;
+    void SetBkColor(COLORREF c) { bk = c; }
+    void SetRowCount(int n) {
+        if (throwOnRows) throw std::bad_alloc();
+        rows = n;
+        heights.assign(static_cast<std::size_t>(n), 0);
+    }
+    void SetColumnCount(int n) {
+        columns = n;
+        header.assign(static_cast<std::size_t>(n), CString());
+    }
+    void SetFixedRowCount(int n) {
+        fixedRows = n;
+        if (rows < n) SetRowCount(n);
+    }
+    void SetFixedColumnCount(int) {}
+    int GetRowCount() const { return rows; }
+    int GetColumnCount() const { return columns; }
+    void SetItemText(int r, int c, const CString& t) {
+        if (r == 0) header[static_cast<std::size_t>(c)] = t;
+    }
+    void SetItemBkColour(int, int, COLORREF) {}
+    void SetItemFgColour(int, int, COLORREF) {}
+    void SetItemSelectedBkColour(int, int, COLORREF) {}
+    void SetItemSelectedFgColour(int, int, COLORREF) {}
+    void SetItemFont(int, int, LOGFONTW*) {}
+    void SetRowHeight(int r, int h) { heights[static_cast<std::size_t>(r)] = h; }
+    void SetGridLineColor(COLORREF c) { line = c; }
+    void AutoSizeColumns(int, int) { ++autoSized; }
+    void Invalidate(BOOL) {}
+};
+
+TEST_F(SkinDialogTest, InitSkinGridHeadersAreEveryFourthText) {
+    FakeGrid grid;
+    const UINT first = 9230;
+    InitSkinGrid(&grid, 5, 3, first);
+    ASSERT_EQ(grid.header.size(), 3u);
+    EXPECT_EQ(grid.header[0], CTextRes::GetInstance()->LoadStringW(first));
+    EXPECT_EQ(grid.header[1], CTextRes::GetInstance()->LoadStringW(first + 4));
+    EXPECT_EQ(grid.header[2], CTextRes::GetInstance()->LoadStringW(first + 8));
+    EXPECT_FALSE(grid.m_bFlag1 || grid.m_bFlag2 || grid.m_bFlag3);
+    EXPECT_EQ(grid.fixedRows, 1);
+    for (int h : grid.heights) EXPECT_EQ(h, 30);
+    EXPECT_EQ(grid.bk, CColorManager::GetInstance()->GetColor(94));
+    EXPECT_EQ(grid.line, CColorManager::GetInstance()->GetColor(99));
+    EXPECT_EQ(grid.autoSized, 1);
+    // Out of memory while sizing: the routine stops.
+    FakeGrid failing;
+    failing.throwOnRows = true;
+    InitSkinGrid(&failing, 5, 3, first);
+    EXPECT_EQ(failing.autoSized, 0);
+}
+
+}  // namespace

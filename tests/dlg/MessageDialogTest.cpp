@@ -1,0 +1,153 @@
+// The message dialogs every part of the program uses, the About dialog and the document.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "AboutDlg.h"
+#include "StockDoc.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/SkinMessageBox.h"
+#include "lang/TextRes.h"
+#include "platform/AppDir.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+// Clicks one of the dialog's buttons the way a person would.
+void Press(CWnd& button) {
+    using namespace platform::testinput;
+    const HWND h = button.GetSafeHwnd();
+    SendMouse(h, Mouse::Move, Button::None, {10, 10}, 0);
+    SendMouse(h, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, {10, 10}, 0);
+}
+
+class MessageDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { RegisterSkinImages(); }
+    void TearDown() override {
+        CDlgMessage::SetShowHook(nullptr);
+        CColorManager::GetInstance()->m_nSkin = 0;
+        CTextRes::GetInstance()->SetLangType(LANG_CHS);
+        platform::PumpPending();
+    }
+};
+
+TEST_F(MessageDialogTest, ButtonsReturnTheirCodesInBothSkins) {
+    struct Case {
+        UINT style;
+        bool second;
+        int want;
+    };
+    const Case cases[] = {{0, false, IDOK},       {MB_YESNO, false, IDYES},   {MB_YESNO, true, IDNO},
+                          {33, false, IDOK},      {33, true, IDCANCEL},       {49, true, IDCANCEL}};
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        for (const Case& c : cases) {
+            bool seen = false;
+            CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+                seen = true;
+                EXPECT_EQ(IsWindow(dlg.m_btnSecond.GetSafeHwnd()) != FALSE, (c.style & MB_TYPEMASK) != MB_OK);
+                if (c.style == MB_YESNO && !c.second)
+                    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "message_white" : "message_black"));
+                Press(c.second ? dlg.m_btnSecond : dlg.m_btnFirst);
+            });
+            EXPECT_EQ(SkinMessageBox(u"Close all positions?", c.style), c.want) << skin << " " << c.style;
+            EXPECT_TRUE(seen);
+        }
+    }
+}
+
+TEST_F(MessageDialogTest, CaptionsAndButtonTextsComeFromTheCatalogue) {
+    CString caption, first, second;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        dlg.GetWindowText(caption);
+        dlg.m_btnFirst.GetWindowText(first);
+        dlg.m_btnSecond.GetWindowText(second);
+        dlg.EndDialog(IDOK);
+    });
+    CTextRes::GetInstance()->SetLangType(LANG_VIE);
+    SkinMessageBox(u"x", MB_OKCANCEL);
+    EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(10441));
+    EXPECT_EQ(first, CTextRes::GetInstance()->LoadStringW(9230));
+    EXPECT_EQ(second, CTextRes::GetInstance()->LoadStringW(9234));
+    SkinMessageBoxButtons(u"x", u"Login", nullptr, u"Agree", u"Disagree");
+    EXPECT_EQ(caption, CString(u"Login"));
+    EXPECT_EQ(first, CString(u"Agree"));
+    EXPECT_EQ(second, CString(u"Disagree"));
+    SkinMessageBoxEx(u"x", u"Warning", 48);
+    EXPECT_EQ(caption, CString(u"Warning"));
+}
+
+TEST_F(MessageDialogTest, CloseButtonAndEscapeCancel) {
+    CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.OnCancel(); });
+    EXPECT_EQ(SkinMessageBox(u"x", MB_YESNO), IDNO);
+    EXPECT_EQ(SkinMessageBox(u"x", 0), IDOK);
+}
+
+TEST_F(MessageDialogTest, WithoutAnyoneToAnswerTheDefaultButtonIsTaken) {
+    EXPECT_EQ(SkinMessageBox(u"x", MB_YESNO), IDYES);
+    EXPECT_EQ(SkinMessageBox(u"x", MB_OKCANCEL | MB_DEFBUTTON2), IDCANCEL);
+}
+
+TEST_F(MessageDialogTest, OleErrorTextIsTheProgramString) {
+    CString text;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        text = dlg.m_strText;
+        dlg.EndDialog(IDOK);
+    });
+    EXPECT_EQ(ShowOleInitError(), IDOK);
+    EXPECT_TRUE(text.Find(u"OLE initialization failed.") == 0) << platform::Utf16ToUtf8(text.GetString());
+}
+
+TEST_F(MessageDialogTest, ReLoginGoesToTheMainWindowWhenThereIsOne) {
+    ShowReLoginDialog(u"kicked");  // no main window: nothing happens
+    CString got;
+    SetReLoginHandler([&](const CString& r) { got = r; });
+    ShowReLoginDialog(u"kicked");
+    SetReLoginHandler(nullptr);
+    EXPECT_EQ(got, CString(u"kicked"));
+}
+
+TEST_F(MessageDialogTest, AboutShowsVersionOneOneOneWithoutConfiguration) {
+    platform::SetAppDirOverride(u"/nonexistent-kvz3/");
+    EXPECT_EQ(CAboutDlg::VersionLine(), CString(u"version：1.1.1"));
+    platform::SetAppDirOverride(CString());
+    // The white skin: in the black skin's table colours 50 and 91 are the same grey.
+    CColorManager::GetInstance()->m_nSkin = 1;
+    CAboutDlg dlg;
+    ASSERT_TRUE(dlg.Create(100u, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_TRUE(IsWindow(dlg.m_btnClose.GetSafeHwnd()));
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    EXPECT_EQ(img.Pixel(5, img.height - 5), CColorManager::GetInstance()->GetColor(50));
+    EXPECT_EQ(dlg.m_strLine1.Left(8), CString(u"version："));
+    int ink = 0;
+    for (int y = 20; y < 45; ++y)
+        for (int x = 62; x < 212; ++x) ink += img.Pixel(x, y) != CColorManager::GetInstance()->GetColor(50);
+    EXPECT_GT(ink, 20) << "the version line";
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("about"));
+    Press(dlg.m_btnClose);
+    platform::PumpPending();
+}
+
+TEST_F(MessageDialogTest, DocumentBuildsTheIndicatorImageList) {
+    CStockDoc doc;
+    EXPECT_EQ(CStockDoc::SharedImageList().GetImageCount(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// Standard controls: what the program reads back and which notifications reach the parent.
+#include "ControlTestUtil.h"
+#include "platform/Button.h"
+#include "platform/ComboBox.h"
+#include "platform/Edit.h"
+#include "platform/ListBox.h"
+#include "platform/Static.h"
+#include "platform/TestInput.h"
+
+using namespace platform::testinput;
+
+namespace {
+
+class ControlsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SettleQueue();
+        ASSERT_TRUE(parent.CreatePopup(400, 300, WS_POPUP | WS_VISIBLE));
+    }
+    void TearDown() override {
+        parent.DestroyWindow();
+        SettleQueue();
+    }
+    NoteParent parent;
+};
+
+TEST_F(ControlsTest, EditReportsChangesAndFocusAndKeepsItsRules) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(10, 10, 200, 34), &parent, 101));
+    EXPECT_EQ(edit.GetClassName(), CString(u"Edit"));
+    edit.SetFocus();
+    TypeText(edit.m_hWnd, u"黄金99");
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"黄金99"));
+    EXPECT_EQ(parent.Count(101, EN_SETFOCUS), 1);
+    EXPECT_EQ(parent.Count(101, EN_CHANGE), 4);  // one per character
+    EXPECT_TRUE(edit.GetModify());
+
+    // The program's own text also reports EN_CHANGE on a single-line edit.
+    parent.notes.clear();
+    edit.SetWindowText(u"abc");
+    EXPECT_EQ(parent.Count(101, EN_CHANGE), 1);
+    EXPECT_FALSE(edit.GetModify());
+
+    edit.SetSel(1, -1);
+    int s = 0, e = 0;
+    edit.GetSel(s, e);
+    EXPECT_EQ(s, 1);
+    EXPECT_EQ(e, 3);
+    edit.ReplaceSel(u"Z");
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"aZ"));
+
+    edit.SetLimitText(4);
+    edit.SetSel(-1, -1);
+    TypeText(edit.m_hWnd, u"123");
+    edit.GetWindowText(text);
+    EXPECT_EQ(text.GetLength(), 4);
+    EXPECT_EQ(edit.GetLimitText(), 4u);
+}
+
+TEST_F(ControlsTest, EditStylesFilterWhatIsTyped) {
+    const struct {
+        DWORD style;
+        const char16_t* typed;
+        const char16_t* result;
+    } cases[] = {
+        {ES_NUMBER, u"12a3.", u"123"},
+        {ES_UPPERCASE, u"abC1", u"ABC1"},
+        {ES_LOWERCASE, u"AbC", u"abc"},
+        {ES_PASSWORD, u"pw", u"pw"},  // the text is kept, only shown hidden
+    };
+    UINT id = 200;
+    for (const auto& c : cases) {
+        CEdit edit;
+        ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | c.style, CRect(10, 40, 200, 64), &parent, ++id));
+        edit.SetFocus();
+        TypeText(edit.m_hWnd, c.typed);
+        CString text;
+        edit.GetWindowText(text);
+        EXPECT_EQ(text, CString(c.result)) << c.style;
+    }
+}
+
+TEST_F(ControlsTest, MultiLineEditCountsLinesAndIgnoresProgramTextForNotification) {
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE | ES_WANTRETURN, CRect(10, 10, 200, 100), &parent, 102));
+    edit.SetWindowText(u"one\ntwo lines\nthree");
+    EXPECT_EQ(parent.Count(102, EN_CHANGE), 0);
+    EXPECT_EQ(edit.GetLineCount(), 3);
+    EXPECT_EQ(edit.LineIndex(1), 4);
+    EXPECT_EQ(edit.LineLength(5), 9);
+    EXPECT_EQ(edit.LineFromChar(15), 2);
+    WCHAR buf[32] = {};
+    EXPECT_EQ(edit.GetLine(1, buf, 32), 9);
+    EXPECT_EQ(CString(buf, 9), CString(u"two lines"));
+    EXPECT_EQ(edit.SendMessage(WM_GETDLGCODE) & DLGC_WANTALLKEYS, DLGC_WANTALLKEYS);
+}
+
+TEST_F(ControlsTest, HandlerThatSwallowsCharKeepsItFromTheEdit) {
+    // A subclassed edit that filters characters, as numeric edits do.
+    class DigitsOnly : public CEdit {
+    public:
+        void OnChar(UINT ch, UINT repeat, UINT flags) override {
+            if (ch >= '0' && ch <= '9') CEdit::OnChar(ch, repeat, flags);
+        }
+    } edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 200, 34), &parent, 103));
+    edit.SetFocus();
+    TypeText(edit.m_hWnd, u"a1b2");
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"12"));
+}
+
+TEST_F(ControlsTest, ButtonsClickCheckAndGroupLikeWindows) {
+    CButton push, check, manual, r1, r2, r3, other, tri;
+    ASSERT_TRUE(push.Create(u"确定", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(0, 0, 80, 24), &parent, 1));
+    ASSERT_TRUE(check.Create(u"a", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, CRect(0, 30, 80, 50), &parent, 2));
+    ASSERT_TRUE(manual.Create(u"b", WS_CHILD | WS_VISIBLE | BS_CHECKBOX, CRect(0, 60, 80, 80), &parent, 3));
+    ASSERT_TRUE(r1.Create(u"r1", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(100, 0, 180, 20), &parent, 4));
+    ASSERT_TRUE(r2.Create(u"r2", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(100, 30, 180, 50), &parent, 5));
+    ASSERT_TRUE(r3.Create(u"r3", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, CRect(100, 60, 180, 80), &parent, 6));
+    ASSERT_TRUE(other.Create(u"o", WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, CRect(100, 90, 180, 110), &parent, 7));
+    ASSERT_TRUE(tri.Create(u"t", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, CRect(0, 90, 80, 110), &parent, 8));
+
+    SendClick(push.m_hWnd, POINT{10, 10});
+    EXPECT_EQ(parent.Count(1, BN_CLICKED), 1);
+
+    SendClick(check.m_hWnd, POINT{5, 5});
+    EXPECT_EQ(check.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(parent.Count(2, BN_CLICKED), 1);
+    check.SetCheck(BST_UNCHECKED);  // by the program: no notification
+    EXPECT_EQ(parent.Count(2, BN_CLICKED), 1);
+    EXPECT_EQ(check.GetCheck(), BST_UNCHECKED);
+
+    SendClick(manual.m_hWnd, POINT{5, 5});  // only the program changes a plain check box
+    EXPECT_EQ(manual.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(parent.Count(3, BN_CLICKED), 1);
+
+    other.SetCheck(BST_CHECKED);
+    SendClick(r1.m_hWnd, POINT{5, 5});
+    SendClick(r3.m_hWnd, POINT{5, 5});
+    EXPECT_EQ(r1.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(r3.GetCheck(), BST_CHECKED);
+    EXPECT_EQ(other.GetCheck(), BST_CHECKED);  // another group
+
+    std::vector<int> cycle;
+    for (int i = 0; i < 3; ++i) {
+        SendClick(tri.m_hWnd, POINT{5, 5});
+        cycle.push_back(tri.GetCheck());
+    }
+    EXPECT_EQ(cycle, (std::vector<int>{BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}));
+
+    push.Click();
+    EXPECT_EQ(parent.Count(1, BN_CLICKED), 2);
+    push.EnableWindow(FALSE);
+    SendClick(push.m_hWnd, POINT{10, 10});
+    EXPECT_EQ(parent.Count(1, BN_CLICKED), 2);
+    CString text;
+    push.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"确定"));
+}
+
+TEST_F(ControlsTest, ComboBoxSortsFindsAndReportsOnlyTheUsersChoice) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, CRect(10, 10, 200, 300), &parent, 301));
+    CRect rc;
+    combo.GetWindowRect(&rc);
+    EXPECT_LT(rc.Height(), 60);  // the closed box, not the list's height
+    EXPECT_EQ(combo.AddString(u"USDJPY"), 0);
+    EXPECT_EQ(combo.AddString(u"eurusd"), 0);
+    EXPECT_EQ(combo.AddString(u"XAUUSD"), 2);
+    EXPECT_EQ(combo.GetCount(), 3);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    combo.SetItemData(2, 0xABCDEF);
+    EXPECT_EQ(combo.GetItemData(2), 0xABCDEFu);
+    EXPECT_EQ(combo.FindStringExact(-1, u"EURUSD"), 0);
+    EXPECT_EQ(combo.FindString(0, u"u"), 1);
+    EXPECT_EQ(combo.FindString(-1, u"zz"), CB_ERR);
+    EXPECT_EQ(combo.SetCurSel(1), 1);
+    EXPECT_EQ(parent.Count(301, CBN_SELCHANGE), 0);
+    CString text;
+    combo.GetLBText(1, text);
+    EXPECT_EQ(text, CString(u"USDJPY"));
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"USDJPY"));
+
+    combo.SetFocus();
+    TypeKey(combo.m_hWnd, VK_DOWN);
+    EXPECT_EQ(combo.GetCurSel(), 2);
+    EXPECT_EQ(parent.Count(301, CBN_SELCHANGE), 1);
+    EXPECT_EQ(combo.SetCurSel(7), CB_ERR);
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR);
+    EXPECT_EQ(combo.DeleteString(0), 2);
+    EXPECT_EQ(combo.DeleteString(9), CB_ERR);
+}
+
+TEST_F(ControlsTest, EditableComboReportsTyping) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 200, 300), &parent, 302));
+    combo.AddString(u"100");
+    combo.SetFocus();
+    TypeText(combo.m_hWnd, u"5");
+    EXPECT_GE(parent.Count(302, CBN_EDITCHANGE), 1);
+    combo.SetWindowText(u"abc");
+    CString text;
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"abc"));
+}
+
+TEST_F(ControlsTest, ListBoxSelectionsAndNotifications) {
+    CListBox single, multi;
+    ASSERT_TRUE(single.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_SORT, CRect(10, 10, 150, 200), &parent, 401));
+    ASSERT_TRUE(multi.Create(WS_CHILD | WS_VISIBLE | LBS_MULTIPLESEL, CRect(160, 10, 300, 200), &parent, 402));
+    for (auto s : {u"c", u"a", u"b"}) {
+        single.AddString(s);
+        multi.AddString(s);
+    }
+    CString text;
+    single.GetText(0, text);
+    EXPECT_EQ(text, CString(u"a"));
+    multi.GetText(0, text);
+    EXPECT_EQ(text, CString(u"c"));  // no LBS_SORT: in order of adding
+
+    EXPECT_EQ(single.SetCurSel(2), 2);
+    EXPECT_EQ(single.GetCurSel(), 2);
+    EXPECT_EQ(parent.Count(401, LBN_SELCHANGE), 0);  // the program's choice is not reported
+    EXPECT_EQ(multi.SetCurSel(1), LB_ERR);           // not for multiple selection
+
+    multi.SetSel(0);
+    multi.SetSel(2);
+    EXPECT_EQ(multi.GetSelCount(), 2);
+    int items[4] = {};
+    EXPECT_EQ(multi.GetSelItems(4, items), 2);
+    EXPECT_EQ(items[0], 0);
+    EXPECT_EQ(items[1], 2);
+    multi.SetSel(-1, FALSE);
+    EXPECT_EQ(multi.GetSelCount(), 0);
+
+    single.SetItemData(1, 77);
+    EXPECT_EQ(single.GetItemData(1), 77u);
+    EXPECT_EQ(single.GetItemData(9), static_cast<DWORD_PTR>(LB_ERR));
+    CRect item;
+    const int h = single.GetItemHeight(0);
+    ASSERT_GT(h, 0);
+    SendClick(single.m_hWnd, POINT{10, h / 2});
+    EXPECT_EQ(single.GetCurSel(), 0);
+    EXPECT_EQ(parent.Count(401, LBN_SELCHANGE), 1);
+    SendDoubleClick(single.m_hWnd, POINT{10, h + h / 2});
+    EXPECT_EQ(parent.Count(401, LBN_DBLCLK), 1);
+}
+
+TEST_F(ControlsTest, StaticNotifiesOnlyWithSsNotify) {
+    CStatic plain, notify;
+    ASSERT_TRUE(plain.Create(u"&Price", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &parent, 501));
+    ASSERT_TRUE(notify.Create(u"link", WS_CHILD | WS_VISIBLE | SS_NOTIFY, CRect(0, 30, 100, 50), &parent, 502));
+    SendClick(plain.m_hWnd, POINT{5, 5});
+    SendClick(notify.m_hWnd, POINT{5, 5});
+    EXPECT_EQ(parent.Count(501, STN_CLICKED), 0);
+    EXPECT_EQ(parent.Count(502, STN_CLICKED), 1);
+    CString text;
+    plain.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"&Price"));  // the text keeps its prefix character
+}
+
+}  // namespace
