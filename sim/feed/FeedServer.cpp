@@ -352,11 +352,12 @@ void FeedServer::Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const s
             std::int64_t start = day - 21600;
             std::vector<UptrendWirePoint> pts;
             double sum = 0, vol = 0;
-            for (std::int64_t t = start; t <= std::min(now, start + 86400 - 60); t += 60) {
+            // Each point is labelled with the end of its minute; the session start itself is slot 0.
+            for (std::int64_t t = start + 60; t <= std::min(now, start + 86400); t += 60) {
                 UptrendWirePoint u{};
                 u.time = static_cast<std::uint32_t>(t);
-                u.price = static_cast<float>(model_.Price(*p, t));
-                u.volume = static_cast<float>(model_.Volume(*p, t) * 5);
+                u.price = static_cast<float>(model_.Price(*p, t - 1));
+                u.volume = static_cast<float>(model_.Volume(*p, t - 1) * 5);
                 sum += u.price * u.volume;
                 vol += u.volume;
                 u.average = static_cast<float>(sum / vol);

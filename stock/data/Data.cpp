@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/LangPublic.h"
 #include "core/MyAutoLock.h"
 #include "core/TraceLog.h"
 #include "data/DataInterface.h"
@@ -25,6 +26,7 @@ CData::~CData() = default;
 
 bool CData::Init() {
     InstallDataTradeServices();
+    CLangPublic::SetDictionaryHook([](int lang) { CData::GetInstance()->GetDict().OnLanguageChanged(lang); });
     GetUserTimeZone();
     m_kline.Init();
     m_zixuan.Init();
@@ -84,6 +86,11 @@ void CData::SaveBourseTime(const BourseTimeRecord* rec) {
     // Written on the client's thread and read on the user-interface thread: under the lock.
     CMyAutoLock l(m_groupLock);
     m_tradeTimes[rec->productId] = *rec;
+}
+
+void CData::ClearTradeTimes() {
+    CMyAutoLock l(m_groupLock);
+    m_tradeTimes.clear();
 }
 
 std::map<std::int32_t, int> CData::FindMarketGroup(std::uint32_t group) const {

@@ -46,6 +46,7 @@ public:
     void OnNetFlow(const NetFlowRecord* rec);
     void SaveBourseInfo(const BourseInfoPayload* payload);
     void SaveBourseTime(const BourseTimeRecord* rec);
+    void ClearTradeTimes();
     bool GetBourseRecord(std::int32_t key, std::array<std::uint8_t, 20>& out) const;
 
     // Row numbers (1 based) of the page last built for a market group.

@@ -2,9 +2,10 @@
 
 #include <mutex>
 
-#include "lang/TextRes.h"
-#include "platform/AppDir.h"
-#include "platform/Profile.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
 
 namespace {
 std::mutex g_mu;
@@ -29,27 +30,30 @@ namespace datasvc {
 
 int ClientIni(const CString& section, const CString& key, int def) {
     if (auto f = Hook(&DataServices::clientIni)) return f(section, key, def);
-    const CString file = PathJoin(PathJoin(GetAppDir(), u"config"), u"zpclt.ini");
-    return ProfileInt(file, section, key, def);
+    return CClientConfig::GetInt(section, key, def);
 }
 
 CString Account() {
     if (auto f = Hook(&DataServices::account)) return f();
-    return CString();
+    return CConfig::GetInstance()->GetAccount();
 }
 
 int LangType() {
     if (auto f = Hook(&DataServices::langType)) return f();
-    return CTextRes::GetInstance()->GetLangType();
+    return CLangPublic::GetInstance()->GetLang();
 }
 
 int ReadUserTimeZone(int def) {
     if (auto f = Hook(&DataServices::readUserTimeZone)) return f(def);
-    return def;
+    return CUserUsageHabit::GetInstance()->ReadInt(u"GMT", u"TimeZone", def);
 }
 
 void WriteUserTimeZone(int hours) {
-    if (auto f = Hook(&DataServices::writeUserTimeZone)) f(hours);
+    if (auto f = Hook(&DataServices::writeUserTimeZone)) {
+        f(hours);
+        return;
+    }
+    CUserUsageHabit::GetInstance()->SetGmtTimeZone(hours);
 }
 
 void RefreshTimeDisplays() {
@@ -58,7 +62,12 @@ void RefreshTimeDisplays() {
 
 bool SessionTable(const CString& code, int weekday, bool summer, int& sh, int& sm, int& eh, int& em) {
     if (auto f = Hook(&DataServices::sessionTable)) return f(code, weekday, summer, sh, sm, eh, em);
-    return false;
+    BYTE a = 0, b = 0, c = 0, d = 0;
+    const BYTE day = static_cast<BYTE>(weekday < 0 ? 0 : weekday);
+    if (summer) CConfig::GetInstance()->FindSummerSession(code, day, &a, &b, &c, &d);
+    else CConfig::GetInstance()->FindWinterSession(code, day, &a, &b, &c, &d);
+    sh = a, sm = b, eh = c, em = d;
+    return true;
 }
 
 std::int64_t HistoryCutover() {

@@ -265,6 +265,9 @@ void CDict::ClearData() {
     m_options.clear();
     m_spreads.clear();
     m_spreadTypes.clear();
+    // The next login's dictionary is a first delivery again.
+    m_deliveries = 0;
+    m_loaded = false;
 }
 
 bool CDict::Contains(std::int32_t id) const {

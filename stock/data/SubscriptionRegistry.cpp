@@ -57,3 +57,9 @@ std::vector<std::int32_t> SubscriptionRegistry::GetRelatedIds(std::int32_t id) {
         if (const TradeProductEntry* c = td->FindSymbolEntryW(code)) return {c->productId};
     return {};
 }
+
+void SubscriptionRegistry::Clear() {
+    std::lock_guard<std::mutex> l(m_mu);
+    m_counts.clear();
+    m_lastSent.clear();
+}

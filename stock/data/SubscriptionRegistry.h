@@ -16,6 +16,7 @@ public:
     std::vector<std::int32_t> GetActiveIds() const;  // ascending
     std::vector<std::int32_t> GetLastSent() const;
     void SetLastSent(const std::vector<std::int32_t>& ids);
+    void Clear();
     // The product whose quote converts this product's profit to USD, if any.
     static std::vector<std::int32_t> GetRelatedIds(std::int32_t id);
 

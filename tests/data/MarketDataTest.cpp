@@ -1,0 +1,162 @@
+// The quote store: pages create products, pushes merge and feed the other stores, the 500 ms
+// flush coalesces, the forex day roll, halted class-1 quotes and the first-price request.
+#include "data/MarketData.h"
+
+#include "DataTestUtil.h"
+#include "FakeClient.h"
+
+namespace {
+
+constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kForex = 0x080302, kStock = 0x010301;
+
+class MarketDataTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        LoadDict({MakeDictItem("201", "EURUSD", kForex, 5, "欧元美元", "EUR/USD"),
+                  MakeDictItem("202", "GBPUSD", kForex, 5, "英镑美元", "GBP/USD"),
+                  MakeDictItem("203", "USDJPY", kForex, 3, "美元日元", "USD/JPY"),
+                  MakeDictItem("501", "STK1", kStock, 2, "股票", "Stock")});
+        for (const char* s : {"201", "202", "203", "501"})
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(PackId(s)), s, 5, 3, 1));
+        CDataInterface::GetInstance()->SetInterfaces(&client, &client);
+        market().FlushChanges();  // marks left by earlier tests
+        market().AddWnd(FakeWnd(1));
+        PostLog::Get().Clear();
+    }
+    void TearDown() override {
+        market().RemoveWnd(FakeWnd(1));
+        DataFixture::TearDown();
+    }
+    CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
+    void Page(std::uint32_t bourse, int seq, int order, std::vector<PushedQuote> items, bool notify = true) {
+        std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
+        MarketListPage p{bourse, static_cast<std::uint16_t>(seq), static_cast<std::uint16_t>(order), 0,
+                         static_cast<std::uint16_t>(items.size())};
+        std::memcpy(buf.data(), &p, sizeof p);
+        if (!items.empty()) std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
+        market().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), notify);
+    }
+    QuoteRecord Read(std::int32_t id) {
+        QuoteRecord r;
+        EXPECT_TRUE(market().GetOneMarket(id, &r, nullptr, false));
+        return r;
+    }
+    FakeClient client;
+    const std::int32_t eur = PackId("201"), gbp = PackId("202"), jpy = PackId("203"), stk = PackId("501");
+};
+
+TEST_F(MarketDataTest, PushNeverCreatesAndTheFlushCoalesces) {
+    market().SaveOneMarket(eur, MakeQuote(eur, kForex, 1.1f, kMonday + 100), QUOTE_PUSH);
+    EXPECT_FALSE(market().HasQuote(eur));
+    market().FlushChanges();
+    EXPECT_TRUE(PostLog::Get().Take().empty());
+
+    Page(kForex, 0, 1, {MakeQuote(eur, kForex, 1.1f, kMonday + 100)});
+    ASSERT_TRUE(market().HasQuote(eur));
+    const auto posts = PostLog::Get().Take();
+    ASSERT_EQ(posts.size(), 3u);
+    EXPECT_EQ(posts[0].kind, DU_MARKET_LIST);
+    EXPECT_EQ(posts[0].lp, eur) << "a one-item page names its product";
+    EXPECT_EQ(posts[1].kind, DU_ALL_QUOTES);
+    EXPECT_EQ(posts[2].kind, DU_MARKET_LIST_DONE);
+
+    market().FlushChanges();
+    PostLog::Get().Clear();
+    market().SaveOneMarket(eur, MakeQuote(eur, kForex, 1.2f, kMonday + 110), QUOTE_PUSH);
+    market().SaveOneMarket(eur, MakeQuote(eur, kForex, 1.3f, kMonday + 120), QUOTE_PUSH);
+    PostLog::Get().Clear();
+    market().FlushChanges();
+    EXPECT_EQ(PostLog::Get().Count(DU_PRODUCT), 1);
+    EXPECT_EQ(PostLog::Get().Count(DU_DETAIL_TICK), 1);
+    market().FlushChanges();
+    EXPECT_EQ(PostLog::Get().Count(DU_PRODUCT), 1) << "nothing changed since the last flush";
+    EXPECT_NEAR(Read(eur).quote.price, 1.3f, 1e-6);
+}
+
+TEST_F(MarketDataTest, ForexDayRollClearsOnceAndKeepsTheLowestSell) {
+    const std::uint32_t evening = kMonday + 17 * 3600;
+    Page(kForex, 0, 1, {MakeQuote(gbp, kForex, 1.25f, evening)});
+    PushedQuote a = MakeQuote(gbp, kForex, 1.24f, evening + 60);
+    std::memcpy(a.classArea + 12, "XYZ", 3);  // bytes that only class 1 reads as a status
+    market().SaveOneMarket(gbp, a, QUOTE_PUSH);
+    EXPECT_EQ(PostLog::Get().Count(DU_BOURSE_CLEARED), 0);
+    market().SaveOneMarket(gbp, MakeQuote(gbp, kForex, 1.26f, kMonday + 18 * 3600 + 5), QUOTE_PUSH);
+    market().SaveOneMarket(gbp, MakeQuote(gbp, kForex, 1.27f, kMonday + 18 * 3600 + 65), QUOTE_PUSH);
+    EXPECT_EQ(PostLog::Get().Count(DU_BOURSE_CLEARED), 1) << "once, on the push that crossed 18:00 UTC";
+    const QuoteRecord r = Read(gbp);
+    // Sell pushed: 1.24 - 1e-5 (spread), 1.26..., the lowest is the first one.
+    EXPECT_NEAR(QuoteWord(r.quote, 76), 1.24f - 0.00001f, 1e-6) << "lowest Sell intact";
+    EXPECT_NEAR(QuoteWord(r.quote, 72), 1.27f - 0.00001f, 1e-6) << "highest Sell";
+    EXPECT_NEAR(r.quote.sell, 1.27f - 0.00001f, 1e-6);
+    EXPECT_NEAR(r.quote.buy, 1.27f + 0.5f + 0.00002f, 1e-5) << "Buy += (s1 - s2) points";
+}
+
+TEST_F(MarketDataTest, HaltedClass1QuoteKeepsTheDayAndFeedsOldPriceToCharts) {
+    const std::uint32_t t = kMonday + 10 * 3600;
+    Page(kStock, 0, 1, {MakeQuote(stk, kStock, 10.0f, t)});
+    market().SaveOneMarket(stk, MakeQuote(stk, kStock, 10.0f, t + 1), QUOTE_PUSH);  // creates the tick entry
+    PushedQuote halted = MakeQuote(stk, kStock, 12.0f, t + 2);
+    halted.volume = 999;
+    halted.classArea[12] = 'D';
+    market().SaveOneMarket(stk, halted, QUOTE_PUSH);
+    const QuoteRecord r = Read(stk);
+    EXPECT_FLOAT_EQ(r.quote.high, 10.0f);
+    EXPECT_FLOAT_EQ(r.quote.volume, 10.0f) << "day volume kept";
+    TickSeriesEntry e;
+    ASSERT_TRUE(CData::GetInstance()->GetDetailData().GetEntry(stk, e));
+    ASSERT_FALSE(e.ticks.empty());
+    EXPECT_FLOAT_EQ(e.ticks.rbegin()->second.price, 12.0f) << "the tick list shows the pushed price";
+    std::vector<KLineBar> bars;
+    ASSERT_TRUE(CData::GetInstance()->GetKLineData().GetSeriesBars(stk, 35, bars));
+    EXPECT_FLOAT_EQ(bars.back().close, 10.0f) << "the chart keeps the previous price";
+}
+
+TEST_F(MarketDataTest, FirstNonZeroPriceAsksOnceAndCancelsAtOnce) {
+    Page(kForex, 0, 1, {MakeQuote(jpy, kForex, 0.0f, kMonday + 100)});
+    market().SaveOneMarket(jpy, MakeQuote(jpy, kForex, 148.5f, kMonday + 110), QUOTE_PUSH);
+    market().SaveOneMarket(jpy, MakeQuote(jpy, kForex, 148.6f, kMonday + 120), QUOTE_PUSH);
+    ASSERT_EQ(client.zixuan.size(), 1u);
+    ASSERT_EQ(client.cancels.size(), 1u);
+    EXPECT_EQ(client.order, (std::vector<int>{2, 6}));
+    EXPECT_EQ(client.cancels[0].reqId, client.zixuanIds[0]);
+    EXPECT_EQ(client.zixuan[0][0].productId, jpy);
+}
+
+TEST_F(MarketDataTest, BoursePagesInOrderReversedAndIndexedOnlyWithoutSymbol) {
+    Page(kForex, 0, 1,
+         {MakeQuote(eur, kForex, 1.1f, kMonday + 1), MakeQuote(gbp, kForex, 1.2f, kMonday + 1),
+          MakeQuote(jpy, kForex, 148.0f, kMonday + 1)});
+    auto page = std::make_unique<QuoteRecordPage>();
+    market().GetBourseMarkets(kForex, 0, 1, 0, 3, page.get(), nullptr, false);
+    ASSERT_EQ(page->count, 3);
+    EXPECT_EQ(page->records[0].productId, eur);
+    EXPECT_EQ(page->records[2].productId, jpy);
+    EXPECT_EQ(page->records[0].valid, 1);
+    market().GetBourseMarkets(kForex, 0, 2, 0, 3, page.get(), nullptr, false);
+    EXPECT_EQ(page->records[0].productId, jpy) << "order 2 reads the list from its end";
+
+    QuoteRequestBlock req{0, 0, 77};
+    market().GetBourseMarkets(kForex, 5, 1, 0, 2000, page.get(), &req, true);
+    EXPECT_EQ(page->count, 0) << "an unknown list is requested";
+    ASSERT_EQ(client.markets.size(), 1u);
+    EXPECT_EQ(client.markets[0].num, 1024) << "at most a page";
+    EXPECT_EQ(client.markets[0].reqId, 77);
+}
+
+TEST_F(MarketDataTest, SpecialPricesPatchStoredQuotes) {
+    Page(kForex, 0, 1, {MakeQuote(eur, kForex, 1.1f, kMonday + 1)});
+    market().FlushChanges();
+    SpecialPriceRecord nominal{eur, 1.5f, 0};
+    market().SetNominalPrice(eur, &nominal);
+    SpecialPriceRecord absent{PackId("999"), 2.0f, 0};
+    market().SetNominalPrice(absent.productId, &absent);
+    EXPECT_FALSE(market().HasQuote(absent.productId));
+    EXPECT_NEAR(Read(eur).quote.price, 1.5f, 1e-6);
+    PostLog::Get().Clear();
+    market().FlushChanges();
+    EXPECT_EQ(PostLog::Get().Count(DU_PRODUCT), 1);
+}
+
+}  // namespace
