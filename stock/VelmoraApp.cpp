@@ -10,6 +10,7 @@
 #include "core/StockPublic.h"
 #include "core/SystemIntegration.h"
 #include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
 #include "core/WebProtocolCommandLineInfo.h"
 #include "data/State.h"
 #include "outside/dorvane/Dorvane.h"
@@ -92,20 +93,15 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 6-7. System switches and run at logon.
     GENERAL_LOG("[app] check syssettingini");
-    CConfig* config = CConfig::GetInstance();
-    config->CheckSysSettings();
+    CConfig::GetInstance()->CheckSysSettings();
     GENERAL_LOG("[app] check autorunconfig");
     ApplyAutoRunSetting();
 
     // 8. Server speed test.
     StepAbsent("Pingrove speed test");
 
-    // 9. Configuration reads (the saved accounts are the login window's).
-    config->LoadTradeServers();
-    config->LoadLastLogins();
-    StepAbsent("CConfig::LoadTimeZones");
-    config->LoadDefaultSchemes();
-    config->LoadDefaultFonts();
+    // 9. Configuration reads.
+    CConfig::GetInstance()->LoadAtStartUp();
 
     // 10. The day's trace log.
     SetLogFileName(MakeLogFileName(CurrentLogTime()));
@@ -134,9 +130,8 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
     StepAbsent("CGridPublic");
-    CLangPublic* lang = CLangPublic::GetInstance();
-    lang->LoadLang();
-    if (config->m_nDisplayMode < 2) config->ApplyLanguageToDisplayMode(lang->GetLang());
+    CLangPublic::GetInstance()->LoadLang();
+    CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
     CStockPublic::GetInstance()->LoadAll();
     CState::GetInstance()->m_bRunning = 1;
     WriteLog(LOG_LEVEL_EVENT, u"6...");
@@ -297,13 +292,11 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
-    // In the order of the release list: the configuration objects, the language switch and the
+    // In the order of the release list: the configuration objects and the language switch, the
     // settings database, then the skinned dialogs' shared resources. The market-data hub, the
     // state and the data interface live to the end of the process (they have no release yet); the
     // keyboard wizard and the speed test come with their subsystems. The crash handler goes last.
-    CConfig::ReleaseInstance();
-    CClientConfig::ReleaseInstance();
-    if (m_bInitDone) CLangPublic::GetInstance()->Release();
+    ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();
     m_pDocument.reset();
