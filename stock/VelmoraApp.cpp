@@ -4,6 +4,9 @@
 #include "controls/BaseSkinDialog.h"
 
 #include "core/ColorManager.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/State.h"
 #include "core/GeneralLog.h"
 #include "core/SystemIntegration.h"
 #include "core/TraceLog.h"
@@ -125,7 +128,8 @@ BOOL CVelmoraApp::InitInstance() {
     StepAbsent("CGridPublic");
     StepAbsent("CLangPublic");
     StepAbsent("CStockPublic");
-    StepAbsent("CState running flag");
+    CData::GetInstance()->Init();
+    CState::GetInstance()->m_bRunning = 1;
     WriteLog(LOG_LEVEL_EVENT, u"6...");
     CColorManager::GetInstance();
     WriteLog(LOG_LEVEL_EVENT, u"7...");
@@ -282,6 +286,9 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
+    // The market-data clients stop first: after this no callback reaches the stores.
+    CState::GetInstance()->m_bRunning = 0;
+    CDataInterface::GetInstance()->Stop();
     // Then, as they come: CData, CConfig, CClientConfig, CState; the language switch and the
     // settings database; CDataInterface and the keyboard wizard; the skinned dialogs' shared
     // resources; the speed test. The crash handler goes last, after the instance socket.

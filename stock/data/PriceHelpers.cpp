@@ -68,7 +68,6 @@ double RoundByFormat(int digits, double value) {
     return std::strtod(buf, nullptr);
 }
 
-float RoundFloat(int digits, double value) { return static_cast<float>(RoundByFormat(digits, value)); }
 
 CString FormatPrice(bool allowZero, int digits, double value) {
     const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/SystemIntegration.h"
 #include "platform/CString.h"
 
 struct KVZ3_DATA_SYMBOL;
@@ -15,8 +16,8 @@ inline constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
 bool IsNoValue(float v);
 float NoValueFloat();
 
-// The value printed with `digits` decimals and read back.
-float RoundFloat(int digits, double value);
+// The value printed with `digits` decimals and read back (RoundFloat, in single precision, is the
+// application core's).
 double RoundByFormat(int digits, double value);
 
 // ---- Formatting ----
