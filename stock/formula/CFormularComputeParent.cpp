@@ -1,6 +1,8 @@
 #include "CFormularComputeParent.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "CFormularContent.h"
 #include "FormulaHost.h"
@@ -45,7 +47,35 @@ CFormularComputeParent::CFormularComputeParent(int first, int last, const KLineB
     m_period = period;
 }
 
-CFormularComputeParent::~CFormularComputeParent() = default;
+namespace {
+
+// Value buffers outlive their computer on the computing thread, so the next computation over
+// as many bars takes them instead of asking the system for fresh pages.
+struct BufferCache {
+    static constexpr std::size_t kMaxKept = 48;
+    std::size_t length = 0;
+    std::vector<std::unique_ptr<double[]>> buffers;
+};
+
+BufferCache& ThreadBufferCache() {
+    thread_local BufferCache cache;
+    return cache;
+}
+
+}  // namespace
+
+CFormularComputeParent::~CFormularComputeParent() {
+    BufferCache& cache = ThreadBufferCache();
+    const std::size_t n = static_cast<std::size_t>(std::max(m_barCount, 1));
+    if (cache.length != n) {
+        cache.buffers.clear();
+        cache.length = n;
+    }
+    for (auto& b : m_bufferStore) {
+        if (cache.buffers.size() >= BufferCache::kMaxKept) break;
+        cache.buffers.push_back(std::move(b));
+    }
+}
 
 int CFormularComputeParent::ExtensionHook(FunctionCallRecord*, int, int) { return 0; }
 
@@ -124,7 +154,14 @@ double* CFormularComputeParent::AcquireBuffer() {
         return p;
     }
     const std::size_t n = static_cast<std::size_t>(std::max(m_barCount, 1));
-    m_bufferStore.push_back(std::make_unique<double[]>(n));  // zeroed: stale reads stay defined
+    BufferCache& cache = ThreadBufferCache();
+    if (cache.length == n && !cache.buffers.empty()) {
+        // Values outside a result's valid range are never defined, so earlier contents may stay.
+        m_bufferStore.push_back(std::move(cache.buffers.back()));
+        cache.buffers.pop_back();
+    } else {
+        m_bufferStore.push_back(std::make_unique<double[]>(n));  // zeroed: stale reads stay defined
+    }
     return m_bufferStore.back().get();
 }
 

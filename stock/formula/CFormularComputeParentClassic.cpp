@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "CFormularComputeParent.h"
 #include "FormulaKeywords.h"
@@ -28,6 +29,27 @@ int LargestWhole(const ARRAY_BE& n) {
 }
 
 int ClampFirst(std::int64_t v) { return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v)); }
+
+// True when the per-bar window is nv at every bar of b..e.
+bool ConstantWindow(const double* w, int b, int e, int nv) {
+    for (int i = b; i <= e; ++i)
+        if (std::max(1, Whole(w[i])) != nv) return false;
+    return true;
+}
+
+// Window extremes with one window length throughout: a monotonic queue of candidate bars, one
+// pass. dominated(kept, v) tells when a newer value v makes an older candidate useless.
+template <class Dominated>
+void SlidingExtreme(const double* x, int bx, int b, int e, int nv, double* o, Dominated dominated) {
+    std::vector<int> queue(static_cast<std::size_t>(e - bx + 1));
+    std::size_t head = 0, tail = 0;
+    for (int i = bx; i <= e; ++i) {
+        while (tail > head && dominated(x[queue[tail - 1]], x[i])) --tail;
+        queue[tail++] = i;
+        if (queue[head] <= i - nv) ++head;
+        if (i >= b) o[i] = x[queue[head]];
+    }
+}
 
 // Per-bar window, never reaching before the data's first bar.
 inline int Window(double nv, int i, int bx) { return std::min(std::max(1, Whole(nv)), i - bx + 1); }
@@ -132,6 +154,11 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
                     m = hi ? std::max(m, x[i]) : std::min(m, x[i]);
                     if (i >= b) o[i] = m;
                 }
+            } else if (ConstantWindow(w, b, e, nv)) {
+                if (hi)
+                    SlidingExtreme(x, bx, b, e, nv, o, [](double kept, double v) { return kept <= v; });
+                else
+                    SlidingExtreme(x, bx, b, e, nv, o, [](double kept, double v) { return kept >= v; });
             } else {
                 for (int i = b; i <= e; ++i) {
                     const int win = Window(w[i], i, bx);
