@@ -8,6 +8,7 @@
 
 #include "platform/Resource.h"
 #include "platform/Wnd.h"
+#include "platform/detail/ControlClass.h"
 #include "platform/detail/WndWidget.h"
 
 namespace platform {
@@ -173,7 +174,7 @@ bool DialogTemplate::CreateControls(CWnd* dialog) const {
             auto it = f.byClass.find(QString::fromUtf16(item.className.GetString(), item.className.GetLength()).toLower());
             if (it != f.byClass.end()) make = it->second;
         }
-        CWnd* ctrl = make ? make() : nullptr;
+        CWnd* ctrl = make ? make() : detail::MakeControlObject(item.className);
         if (!ctrl) ctrl = new CWnd;
         if (!ctrl->CreateEx(item.exStyle, item.className.GetString(), item.text.GetString(), item.style | WS_CHILD,
                             item.x, item.y, item.cx, item.cy, dialog->m_hWnd,

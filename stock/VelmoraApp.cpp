@@ -4,13 +4,18 @@
 #include "controls/BaseSkinDialog.h"
 
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/LangPublic.h"
+#include "core/StockPublic.h"
+#include "core/SystemIntegration.h"
+#include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
+#include "core/WebProtocolCommandLineInfo.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/State.h"
-#include "core/GeneralLog.h"
-#include "core/SystemIntegration.h"
-#include "core/TraceLog.h"
-#include "core/WebProtocolCommandLineInfo.h"
+#include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
@@ -89,7 +94,7 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 6-7. System switches and run at logon.
     GENERAL_LOG("[app] check syssettingini");
-    StepAbsent("CConfig::CheckSysSettings");
+    CConfig::GetInstance()->CheckSysSettings();
     GENERAL_LOG("[app] check autorunconfig");
     ApplyAutoRunSetting();
 
@@ -97,7 +102,7 @@ BOOL CVelmoraApp::InitInstance() {
     StepAbsent("Pingrove speed test");
 
     // 9. Configuration reads.
-    StepAbsent("CConfig trade servers, last logins, time zones, default schemes and fonts");
+    CConfig::GetInstance()->LoadAtStartUp();
 
     // 10. The day's trace log.
     SetLogFileName(MakeLogFileName(CurrentLogTime()));
@@ -126,8 +131,9 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
     StepAbsent("CGridPublic");
-    StepAbsent("CLangPublic");
-    StepAbsent("CStockPublic");
+    CLangPublic::GetInstance()->LoadLang();
+    CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
+    CStockPublic::GetInstance()->LoadAll();
     CData::GetInstance()->Init();
     CState::GetInstance()->m_bRunning = 1;
     WriteLog(LOG_LEVEL_EVENT, u"6...");
@@ -292,6 +298,8 @@ int CVelmoraApp::ExitInstance() {
     // Then, as they come: CData, CConfig, CClientConfig, CState; the language switch and the
     // settings database; CDataInterface and the keyboard wizard; the skinned dialogs' shared
     // resources; the speed test. The crash handler goes last, after the instance socket.
+    ReleaseConfiguration();
+    CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();
     m_pDocument.reset();
     if (m_pSingleInstance) m_pSingleInstance.reset();

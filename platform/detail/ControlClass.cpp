@@ -2,7 +2,19 @@
 
 #include <QPalette>
 
+#include "platform/Button.h"
+#include "platform/ComboBox.h"
 #include "platform/Dc.h"
+#include "platform/Edit.h"
+#include "platform/ListBox.h"
+#include "platform/ListCtrl.h"
+#include "platform/MonthCalCtrl.h"
+#include "platform/RichEditCtrl.h"
+#include "platform/ScrollBar.h"
+#include "platform/SpinButtonCtrl.h"
+#include "platform/Static.h"
+#include "platform/ToolTipCtrl.h"
+#include "platform/TreeCtrl.h"
 #include "platform/MessageQueue.h"
 #include "platform/SysColor.h"
 #include "platform/qt/GdiData.h"
@@ -62,6 +74,25 @@ void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
 const ControlClass* FindControlClass(const CString& name) {
     for (const ControlClass& c : kClasses)
         if (name.CompareNoCase(c.name) == 0) return &c;
+    return nullptr;
+}
+
+CWnd* MakeControlObject(const CString& className) {
+    const ControlClass* c = FindControlClass(className);
+    if (!c) return nullptr;
+    const auto is = [c](WndWidget* (*make)(HWND, QWidget*, WndState*)) { return c->make == make; };
+    if (is(MakeEdit)) return new CEdit;
+    if (is(MakeButton)) return new CButton;
+    if (is(MakeStatic)) return new CStatic;
+    if (is(MakeComboBox)) return new CComboBox;
+    if (is(MakeListBox)) return new CListBox;
+    if (is(MakeListView)) return new CListCtrl;
+    if (is(MakeTreeView)) return new CTreeCtrl;
+    if (is(MakeRichEdit)) return new CRichEditCtrl;
+    if (is(MakeScrollBar)) return new CScrollBar;
+    if (is(MakeUpDown)) return new CSpinButtonCtrl;
+    if (is(MakeMonthCal)) return new CMonthCalCtrl;
+    if (is(MakeToolTip)) return new CToolTipCtrl;
     return nullptr;
 }
 

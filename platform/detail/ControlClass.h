@@ -18,6 +18,10 @@ struct ControlClass {
 // The class of that name (case-insensitive), or null for a class of the program's own.
 const ControlClass* FindControlClass(const CString& name);
 
+// A new window object of the wrapper class of a standard control ("Edit" -> CEdit ...), so the
+// usual (CEdit*)GetDlgItem(id) of dialog code points at a real CEdit; null for other classes.
+CWnd* MakeControlObject(const CString& className);
+
 // A host widget with a Qt control inside; the control follows the window's WM_SETFONT and the
 // parent's WM_CTLCOLOR* answer (ctlColorMsg 0: none).
 WndWidget* MakeHost(HWND hwnd, QWidget* parent, QWidget* inner, UINT ctlColorMsg);

@@ -2,6 +2,9 @@
 
 #include "controls/SkinImages.h"
 #include "core/Config.h"
+#include "grid/GridCellBase.h"
+#include "grid/GridCtrl.h"
+#include "grid/GridDefaultCell.h"
 #include "lang/TextRes.h"
 #include "platform/Brush.h"
 #include "platform/Pen.h"
@@ -188,4 +191,33 @@ void CPublicDraw::DrawLine(CDC* dc, COLORREF colour, int x1, int y1, int x2, int
     dc->LineTo(x2, y2);
     dc->SelectObject(old);
     pen.DeleteObject();
+}
+
+void CPublicDraw::ApplyGridSkin(CGridCtrl* grid) {
+    if (!grid) return;
+    CBitmap* header = GetBitmap(nullptr, 73);
+    const int rows = grid->GetRowCount();
+    const int cols = grid->GetColumnCount();
+    if (rows > 0 && cols > 0)
+        for (int c = 0; c < cols; ++c)
+            if (CGridCellBase* cell = grid->GetCell(0, c)) cell->SetBackPicture(header, FALSE);
+    BITMAP bm{};
+    if (rows > 0 && header->GetSafeHandle() && header->GetBitmap(&bm) && bm.bmHeight >= 0) {
+        grid->SetRowHeight(0, bm.bmHeight);
+        grid->ResetScrollBars();
+    }
+    grid->SetAlternateRowColours(TRUE, GetColor(20), GetColor(21));
+    grid->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(nullptr, IsEnglish() ? 2 : 10)->GetSafeHandle()),
+                      TRUE);
+    grid->SetGridLines(7);
+    grid->ResetScrollBars();
+    if (grid->GetSafeHwnd() && grid->m_bAllowDraw) grid->Invalidate(TRUE);
+    grid->m_crGridLineColour = 0xDE9A69;
+    grid->m_crFixedLineColour = 0xF8E0CF;
+    if (CGridDefaultCell* def = grid->GetDefaultCell(FALSE, FALSE)) def->SetBackClr(0xDADADA);
+    grid->m_crGridBkColour = 0xFFFFFF;
+    for (int c = 0; c < cols; ++c) grid->SetItemFgColour(0, c, 0);
+    // Our grid has no virtual mode, so the header texts always take kind 35.
+    for (int c = 0; c < cols; ++c) grid->SetItemFgColour(0, c, GetColor(35));
+    grid->ExpandColumnsToFit();
 }

@@ -13,6 +13,8 @@
 #include "platform/ImageList.h"
 #include "platform/WinUser.h"
 
+class CGridCtrl;
+
 // One text to draw: alignment 0 right, 2 centred, anything else left; font kind 0 F1, 1 F18,
 // 3 F6, 4 F15, 5 F16, anything else F5.
 struct PublicTextItem {
@@ -40,10 +42,9 @@ public:
     void DrawText(PublicTextItem item, COLORREF colour, CDC* dc);
     void DrawLine(CDC* dc, COLORREF colour, int x1, int y1, int x2, int y2);
 
-    // Gives a grid the shared look (header bitmap and height, alternate rows, font, lines, colours,
-    // columns widened to the client width). Any grid with the calls below will do.
-    template <class Grid>
-    void ApplyGridSkin(Grid* grid);
+    // Gives a grid the shared look: header bitmap and height, alternate rows, font, lines,
+    // colours, columns widened to the client width. A null grid is ignored.
+    void ApplyGridSkin(CGridCtrl* grid);
 
     // Where the rise and fall colours come from (the configuration, once it is there).
     using RiseFallSource = COLORREF (*)(bool rise);
@@ -61,30 +62,3 @@ private:
     CImageList m_imageList;
     CBitmap* Loaded(UINT id);
 };
-
-template <class Grid>
-void CPublicDraw::ApplyGridSkin(Grid* grid) {
-    if (!grid) return;
-    CBitmap* header = GetBitmap(nullptr, 73);
-    if (grid->GetRowCount() > 0 && grid->GetColumnCount() > 0)
-        for (int c = 0; c < grid->GetColumnCount(); ++c) grid->SetItemBkBitmap(0, c, header);
-    BITMAP bm{};
-    if (grid->GetRowCount() > 0 && header && header->GetSafeHandle() && header->GetBitmap(&bm) && bm.bmHeight >= 0) {
-        grid->SetRowHeight(0, bm.bmHeight);
-        grid->ResetScrollBars();
-    }
-    grid->SetAlternateRowColors(TRUE, GetColor(20), GetColor(21));
-    grid->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(GetFont(nullptr, IsEnglish() ? 2 : 10)->GetSafeHandle()),
-                      TRUE);
-    grid->SetGridLines(7);
-    grid->ResetScrollBars();
-    if (grid->GetSafeHwnd() && grid->GetRedraw()) grid->Invalidate(TRUE);
-    grid->SetGridLineColor(0xDE9A69);
-    grid->SetGridLineColor2(0xF8E0CF);
-    grid->SetDefCellBkColor(0xDADADA);
-    grid->SetGridBkColor(0xFFFFFF);
-    for (int c = 0; c < grid->GetColumnCount(); ++c) grid->SetItemFgColour(0, c, 0);
-    if (!grid->GetVirtualMode())
-        for (int c = 0; c < grid->GetColumnCount(); ++c) grid->SetItemFgColour(0, c, GetColor(35));
-    grid->ExpandColumnsToFit();
-}

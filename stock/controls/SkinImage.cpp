@@ -1,5 +1,6 @@
 #include "controls/SkinImage.h"
 
+#include "platform/Cursor.h"
 #include "platform/OpenLink.h"
 #include "platform/PaintDc.h"
 
@@ -29,8 +30,10 @@ public:
             }
             return 0;
         }
-        case WM_ERASEBKGND:
         case WM_SETCURSOR:
+            ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+            return 1;
+        case WM_ERASEBKGND:
             return 1;
         case WM_LBUTTONUP:
             if (!m_owner->m_strLink.IsEmpty()) platform::OpenWebLink(m_owner->m_strLink);

@@ -8,6 +8,7 @@
 #include "core/StockPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
+#include "data/Data.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
@@ -281,9 +282,40 @@ void CConfig::Save() {
     DeleteFileW(GetAppDir() + u"config/zpsvrback.ini");
 }
 
+int CConfig::InitDefaultZiXuan(const std::vector<std::int32_t>& defaultList, std::vector<std::int32_t>& selectionList,
+                               const std::function<bool(std::int32_t)>& isKnown, bool* upload) {
+    if (upload) *upload = false;
+    auto known = [&](const std::vector<std::int32_t>& from) {
+        std::vector<std::int32_t> out;
+        for (std::int32_t id : from)
+            if (!isKnown || isKnown(id)) out.push_back(id);
+        return out;
+    };
+    const CString login = m_strLoginText.IsEmpty() ? GetAccount() : m_strLoginText;
+    std::vector<std::int32_t> list;
+    if (!selectionList.empty()) list = known(selectionList);
+    const bool marked = CClientConfig::IsDefZiXuanDone(login) != 0;
+    if (!defaultList.empty() && ((list.empty() && !selectionList.empty()) || (selectionList.empty() && !marked))) {
+        list = known(defaultList);
+        if (!marked) {
+            CClientConfig::SetDefZiXuanDone(login);
+            selectionList = defaultList;
+            if (upload) *upload = true;
+        }
+    }
+    // The block keeps its simplified-Chinese name in every language.
+    const CString name = CTextRes::GetInstance()->LoadStringW(13764, 0);
+    CZiXuan& zixuan = CData::GetInstance()->GetZiXuan();
+    if (zixuan.AddBlock(name) == -3) zixuan.ClearBlock(name);
+    if (!list.empty()) {
+        WriteLog(1, u"SelectInfo listDef(%d) listSel(%d) listZixuan(%d).", static_cast<int>(defaultList.size()),
+                 static_cast<int>(selectionList.size()), static_cast<int>(list.size()));
+        zixuan.SetBlockItems(name, list);
+    }
+    return 1;
+}
+
 void CConfig::LoadAtStartUp() {
-    WriteLog(1, u"[app] check syssettingini");
-    CheckSysSettings();
     LoadTradeServers();
     LoadLastLogins();
     LoadTimeZones();
@@ -294,6 +326,7 @@ void CConfig::LoadAtStartUp() {
 int StartConfiguration() {
     CClientConfig::GetInstance();
     CConfig* config = CConfig::GetInstance();
+    config->CheckSysSettings();
     config->LoadAtStartUp();
     CLangPublic* lang = CLangPublic::GetInstance();
     lang->LoadLang();

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <mutex>
 #include <vector>
@@ -68,8 +69,8 @@ public:
     bool Load() override;
     virtual void Save();
 
-    // The application's start-up reads, in order: the system switches moved out of the old server
-    // file, the trade servers, the legacy last logins and skin, the product time zones, the
+    // The application's start-up reads (after CheckSysSettings and the run-at-logon check), in
+    // order: the trade servers, the legacy last logins and skin, the product time zones, the
     // default colour schemes and fonts.
     void LoadAtStartUp();
     // After the language switch has read the saved language.
@@ -112,6 +113,13 @@ public:
     void NotifySettingsChanged() { Notify(DU_CONFIG, 0); }
     void NotifyListChanged() { Notify(DU_CONFIG_LIST, 0); }
     void NotifyIndicatorsChanged() { Notify(DU_INDICATORS, 0); }
+
+    // Builds the default watch-list block from the portfolio lists of the login: the user's
+    // selection (kept when it holds known products) or, the first time, the company's default
+    // list. `isKnown` tells whether the trade store knows a product id. Returns 1; `upload` is set
+    // when the selection list was filled from the default one and is to be uploaded.
+    int InitDefaultZiXuan(const std::vector<std::int32_t>& defaultList, std::vector<std::int32_t>& selectionList,
+                          const std::function<bool(std::int32_t)>& isKnown, bool* upload);
 
     // Folder of an account under UserData (trailing '/'); empty when the name would leave it.
     static CString GetUserDir(const CString& account);

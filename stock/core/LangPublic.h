@@ -19,7 +19,7 @@ public:
     // Deletes the instance (the application's exit).
     void Release() override;
 
-    // The product dictionary rebuilds its name index through this when the language changes.
+    // Told of every change after the product dictionary (for caches outside the data hub).
     using LanguageHook = void (*)(int language);
     static void SetDictionaryHook(LanguageHook hook);
 

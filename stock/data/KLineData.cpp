@@ -97,6 +97,7 @@ bool CKLineData::GetSeriesBars(std::int32_t id, std::uint32_t key, std::vector<K
 }
 
 void CKLineData::ClearData() {
+    ReleaseFormulars();  // saves the library, then frees the formulas
     CMyAutoLock l(m_lock);
     m_products.clear();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/MyCriticalSection.h"
+#include "data/CKLineFormulas.h"
 #include "data/DataBase.h"
 #include "data/KLinePeriod.h"
 #include "formula/KLineBar.h"
@@ -43,14 +44,16 @@ struct KLineSeriesEntry {
     std::uint32_t builtHigh = 0;
 };
 
-class CKLineData : public CDataBase {
+// The store also keeps the indicator formulas and computes them (CKLineFormulas).
+class CKLineData : public CDataBase, public CKLineFormulas {
 public:
     static constexpr std::size_t kMaxProducts = 100;
 
     CKLineData() = default;
     ~CKLineData() override = default;
 
-    bool Init() override { return true; }
+    // Loads the formula library.
+    bool Init() override { return InitFormulars(); }
     void ClearData() override;
 
     bool GetOneKLine(std::int32_t id, int period, std::uint32_t pos, int num, KLineSeries* out, QuoteRequestBlock* req,

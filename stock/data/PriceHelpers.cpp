@@ -268,6 +268,24 @@ std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) {
     return 0;
 }
 
+double GetConversionPrice(const std::string& code, int side, int& digits) {
+    return CTradeData::GetInstance()->GetConversionPrice(code, side, digits);
+}
+
+double CalcUsdValue(double buyPrice, int side, const TradeProductEntry* entry, double amount, double sellPrice) {
+    return CTradeData::GetInstance()->CalcUsdValue(buyPrice, side, entry, amount, sellPrice);
+}
+
+double ToAccountCurrency(double usd) { return CTradeData::GetInstance()->ToAccountCurrency(usd); }
+
+double CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) {
+    return CTradeData::GetInstance()->CalcFloatingProfit(direction, entry, price, volume);
+}
+
+bool IsHolidayNow(const CString& text) { return CTradeData::GetInstance()->IsHolidayNow(text); }
+
+bool IsInTradeBreak(std::uint32_t symbolId) { return CTradeData::GetInstance()->IsInTradeBreak(symbolId); }
+
 // ---- Display time zone ----
 
 int GetUserTimeZone() {

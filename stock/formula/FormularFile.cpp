@@ -90,9 +90,10 @@ CFormularList* GetFormularCopyList() { return g_copies.load(); }
 std::uint32_t GetFormularHeaderValue() { return g_header.load(); }
 
 CString GetFormularUserPath() {
+    const CString name = FormulaHost().GetUserName();
+    if (name.IsEmpty()) return CString();  // nobody logged in: no user folder
     const CString dir = platform::PathJoin(FormulaHost().GetAppDir(), u"UserData");
-    const CString user = platform::SafeFileComponent(FormulaHost().GetUserName());
-    return platform::PathJoin(platform::PathJoin(dir, user), u"formular.dat");
+    return platform::PathJoin(platform::PathJoin(dir, platform::SafeFileComponent(name)), u"formular.dat");
 }
 
 CString GetFormularFallbackPath() {
@@ -157,7 +158,7 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
     const CString userPath = GetFormularUserPath();
     if (load) {
         FormatSwitch format(false);
-        const bool own = PathFileExistsW(userPath) != 0;
+        const bool own = !userPath.IsEmpty() && PathFileExistsW(userPath) != 0;
         const CString path = own ? userPath : GetFormularFallbackPath();
         std::vector<std::uint8_t> bytes;
         if (!ReadWholeFile(path, bytes)) return true;  // no library: nothing loaded, nothing reported
@@ -200,6 +201,10 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
     }
 
     if (working.IsEmpty()) return true;
+    if (userPath.IsEmpty()) {
+        Log(u"formular: no user logged in, the library is not saved");
+        return false;
+    }
     FormatSwitch format(true);
     std::vector<const CFormularContent*> records;
     working.ForEach([&](CFormularContent& r) {

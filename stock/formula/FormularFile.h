@@ -17,7 +17,7 @@ void SetFormularLists(CFormularList* working, CFormularList* copies);
 CFormularList* GetFormularWorkingList();
 CFormularList* GetFormularCopyList();
 
-// <program folder>/UserData/<user>/formular.dat
+// <program folder>/UserData/<user>/formular.dat; empty while nobody is logged in.
 CString GetFormularUserPath();
 // <program folder>/DATA/Formular, or the formular.dat inside it when that is a folder.
 CString GetFormularFallbackPath();

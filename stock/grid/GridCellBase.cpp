@@ -214,9 +214,10 @@ void CGridCellBase::DrawBitmapTransparent(CDC* dc, CBitmap* picture, const RECT*
     const int tw = target->right - target->left, th = target->bottom - target->top;
     const int sw = source->right - source->left, sh = source->bottom - source->top;
     if (tw <= 0 || th <= 0 || sw <= 0 || sh <= 0) return;
-    // Corners larger than the target or the source shrink so that the middle never goes negative.
-    cornerW = std::clamp(cornerW, 0, std::min(tw, sw) / 2);
-    cornerH = std::clamp(cornerH, 0, std::min(th, sh) / 2);
+    // Corners shrink until the middle keeps at least one pixel of target and source, so a small
+    // target or picture is still covered.
+    cornerW = std::clamp(cornerW, 0, std::max(0, (std::min(tw, sw) - 1) / 2));
+    cornerH = std::clamp(cornerH, 0, std::max(0, (std::min(th, sh) - 1) / 2));
 
     CDC src;
     src.CreateCompatibleDC(dc);

@@ -33,6 +33,7 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols) : m_pfnCr
 }
 
 CGridCtrl::~CGridCtrl() {
+    m_bAllowDraw = FALSE;  // nothing to show while the cells go away
     DeleteAllItems();
     if (m_pTitleTip && m_pTitleTip->GetSafeHwnd()) m_pTitleTip->DestroyWindow();
     m_pExtraTip.reset();

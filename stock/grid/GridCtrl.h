@@ -17,6 +17,7 @@ class CGridScrollBar;
 class CTitleTip;
 class CDragShowWnd;
 class CPrintInfo;
+class CPdfPrintDC;
 
 // The owner's handler of rows dragged out of the grid.
 class IDragMoveCellHander {
@@ -252,6 +253,10 @@ public:
     virtual void PrintHeader(CDC* dc, CPrintInfo* info);
     virtual void PrintFooter(CDC* dc, CPrintInfo* info);
     virtual void PrintRowButtons(CDC* dc, CPrintInfo* info);
+    // A print host over a PDF printer DC: every page through the steps above; the pages printed.
+    int PrintToDC(CPdfPrintDC* printer);
+    BOOL PrintToPdf(LPCWSTR path);
+    int GetPageCount() const { return m_nNumPages; }
 
     // ---- Window messages ----------------------------------------------------------------------
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

@@ -1,4 +1,5 @@
 #include "ConfigFixture.h"
+#include "data/Data.h"
 
 namespace {
 
@@ -176,6 +177,46 @@ TEST_F(ConfigStore, ShippedConfigurationStartsAgainstTheDemoBrokerOnLoopback) {
     c->CheckSysSettings();
     EXPECT_FALSE(c->IsAutoRun());
     EXPECT_EQ(c->GetLockFlag(), 30);
+}
+
+}  // namespace
+
+namespace {
+
+class DefaultWatchList : public ConfigFixture {
+protected:
+    std::list<std::int32_t> Block() {
+        std::list<std::int32_t> ids;
+        CData::GetInstance()->GetZiXuan().GetBlockItems(u"自选板块", ids);
+        return ids;
+    }
+};
+
+TEST_F(DefaultWatchList, FirstLoginTakesTheCompanyListOnce) {
+    CConfig* c = CConfig::GetInstance();
+    c->SetLoginInfo(u"880011", u"", 0);
+    auto known = [](std::int32_t id) { return id != 999; };
+    std::vector<std::int32_t> selection;
+    bool upload = false;
+    EXPECT_EQ(c->InitDefaultZiXuan({101, 999, 201}, selection, known, &upload), 1);
+    EXPECT_TRUE(upload);
+    EXPECT_EQ(selection, (std::vector<std::int32_t>{101, 999, 201}));
+    EXPECT_EQ(Block(), (std::list<std::int32_t>{101, 201}));
+    EXPECT_EQ(CClientConfig::IsDefZiXuanDone(u"880011"), 1);
+    // The next login keeps the user's own selection, and an emptied one stays empty.
+    std::vector<std::int32_t> own{202};
+    c->InitDefaultZiXuan({101, 201}, own, known, &upload);
+    EXPECT_FALSE(upload);
+    EXPECT_EQ(Block(), (std::list<std::int32_t>{202}));
+    std::vector<std::int32_t> none;
+    c->InitDefaultZiXuan({101, 201}, none, known, &upload);
+    EXPECT_FALSE(upload);
+    EXPECT_TRUE(Block().empty());
+    // A selection of unknown products falls back to the default list for the block only.
+    std::vector<std::int32_t> stale{999};
+    c->InitDefaultZiXuan({101}, stale, known, &upload);
+    EXPECT_EQ(Block(), (std::list<std::int32_t>{101}));
+    EXPECT_EQ(stale, (std::vector<std::int32_t>{999}));
 }
 
 }  // namespace

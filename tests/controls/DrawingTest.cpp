@@ -4,6 +4,8 @@
 #include "controls/MemDCLy.h"
 #include "controls/PublicDraw.h"
 #include "controls/TradeDraw.h"
+#include "grid/GridCellBase.h"
+#include "grid/GridCtrl.h"
 #include "lang/TextRes.h"
 #include "outside/control/ImageObj.h"
 #include "platform/Resource.h"
@@ -122,6 +124,34 @@ TEST_F(DrawingTest, PublicDrawTextAlignments) {
         else if (align == 2) EXPECT_TRUE(x > 40 && x < 120) << "centre " << x;
         else EXPECT_LT(x, 10) << "left for alignment " << align;
     }
+}
+
+TEST_F(DrawingTest, GridSkinGivesTheSharedLook) {
+    auto* pd = CPublicDraw::GetInstance();
+    pd->ApplyGridSkin(nullptr);
+    HostWnd host(300, 200);
+    CGridCtrl grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 300, 200), &host, 7));
+    grid.SetRowCount(4);
+    grid.SetColumnCount(3);
+    grid.SetFixedRowCount(1);
+    pd->ApplyGridSkin(&grid);
+    BITMAP bm{};
+    pd->GetBitmap(nullptr, 73)->GetBitmap(&bm);
+    EXPECT_EQ(grid.GetRowHeight(0), bm.bmHeight) << "header as high as its bitmap";
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(grid.GetCell(0, c)->GetBackPicture(), pd->GetBitmap(nullptr, 73));
+        EXPECT_EQ(grid.GetItemFgColour(0, c), pd->GetColor(35));
+    }
+    EXPECT_TRUE(grid.GetAlternateRowColours());
+    EXPECT_EQ(grid.m_crGridLineColour, 0xDE9A69u);
+    EXPECT_EQ(grid.m_crGridBkColour, 0xFFFFFFu);
+    EXPECT_EQ(grid.GetGridLines(), 7);
+    int total = 0;
+    for (int c = 0; c < 3; ++c) total += grid.GetColumnWidth(c);
+    CRect rc;
+    grid.GetClientRect(&rc);
+    EXPECT_GT(total, rc.Width() - 20) << "columns widened to the client width (less a scroll bar)";
 }
 
 TEST_F(DrawingTest, TradeDrawIsCreatedOnce) {

@@ -1,3 +1,5 @@
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -207,7 +209,7 @@ TEST(XmlDoc, FilesAreUtf8WithoutBomAndFailuresKeepData) {
     CString text = u"kept";
     CString result;
     EXPECT_FALSE(CXmlDoc::LoadTextFile(text, &result, CString(dir / "missing.xml")));
-    EXPECT_EQ(result, CString(u"No such file or directory"));
+    EXPECT_EQ(result, CString(std::strerror(ENOENT)));
     EXPECT_EQ(text, CString(u"kept"));
 
     const std::string bytes = "<a v=\"\xE4\xB8\xAD\xF0\x9F\x98\x80\"/>";  // 中 and an emoji
@@ -228,7 +230,7 @@ TEST(XmlDoc, FilesAreUtf8WithoutBomAndFailuresKeepData) {
 
     // A folder that does not exist: the save fails and nothing is left behind.
     EXPECT_FALSE(CXmlDoc::SaveTextFile(u"<a/>", &result, CString(dir / "no/such/folder/a.xml")));
-    EXPECT_EQ(result, CString(u"No such file or directory"));
+    EXPECT_EQ(result, CString(std::strerror(ENOENT)));
     // An empty text writes an empty file.
     ASSERT_TRUE(CXmlDoc::SaveTextFile(CString(), &result, file));
     EXPECT_EQ(TempDir::Read(CStringA(file).str()), "");

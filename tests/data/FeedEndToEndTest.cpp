@@ -188,4 +188,18 @@ TEST_F(FeedEndToEnd, LoginDictionaryQuotesChartsAndReconnection) {
     EXPECT_TRUE(market.HasQuote(gold));
 }
 
+TEST_F(FeedEndToEnd, RestartReplacesTheClientsWithoutLosingTheStores) {
+    CState* st = CState::GetInstance();
+    ASSERT_TRUE(Until([&] { return st->m_nMarketState.load() == 3 && Count(DMP_DICT3) > 0; }));
+    ASSERT_TRUE(Until([&] { return CData::GetInstance()->GetMarketData().HasQuote(gold); }));
+    const int logins = server->LoginsSeen();
+    // The old clients are stopped and freed before the new ones start; no callback of theirs may
+    // arrive afterwards (the sanitizer would see a use after free).
+    CDataInterface::GetInstance()->RestartKDataInterfaces(
+        tessfeed::BuildServerBlock(0, {{1, u"127.0.0.1", server->Port()}, {2, u"127.0.0.1", server->Port()}}), 0);
+    ASSERT_TRUE(Until([&] { return server->LoginsSeen() >= logins + 2 && st->m_nMarketState.load() == 3; }));
+    EXPECT_TRUE(CData::GetInstance()->GetMarketData().HasQuote(gold));
+    EXPECT_TRUE(CDataInterface::GetInstance()->HasMarket());
+}
+
 }  // namespace

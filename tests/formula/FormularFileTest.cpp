@@ -23,7 +23,7 @@ public:
     explicit TestHost(const TempDir& dir) : m_dir(CString(dir.path().string() + "/")) { SetFormulaHost(this); }
     ~TestHost() override { SetFormulaHost(nullptr); }
     CString GetAppDir() override { return m_dir; }
-    CString GetUserName() override { return u"alice"; }
+    CString GetUserName() override { return user; }
     int GetLangType() override { return lang; }
     bool AskYesNo(const CString&) override { return yes; }
     void ShowMessage(const CString& text) override { shown.push_back(text); }
@@ -36,6 +36,7 @@ public:
     }
     void WriteLog(int, const CString& text) override { logged.push_back(text); }
 
+    CString user = u"alice";
     int lang = 0;
     bool yes = true;
     std::vector<CString> shown, asked, logged;
@@ -256,6 +257,12 @@ TEST(FormularLibrary, SaveAndLoadThroughTheUserFile) {
     EXPECT_EQ(ReadBytes(user), before);
     ASSERT_FALSE(host.logged.empty());
     EXPECT_EQ(host.logged.back(), u"FormularContent: open backfile fail.");
+
+    // Nobody logged in: the program-wide library is read, and nothing is saved.
+    std::filesystem::remove_all(dir.path() / "UserData");
+    host.user = u"";
+    EXPECT_FALSE(SerializeFormularFile(false, working, nullptr));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "UserData"));
 }
 
 TEST(FormularLibrary, OldLibraryIsSavedInTheExtendedFormat) {

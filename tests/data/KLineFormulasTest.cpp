@@ -1,11 +1,28 @@
 // The K-line store's formula lists and the computation of one formula into a result set.
 #include <gtest/gtest.h>
 
-#include "FormulaTestUtil.h"
+#include <algorithm>
+
 #include "data/CKLineFormulas.h"
+#include "data/Data.h"
 #include "formula/FormularFile.h"
 
 namespace {
+
+// Bars with the given closes; open = previous close, high and low one above and below.
+std::vector<KLineBar> MakeBars(const std::vector<double>& closes) {
+    std::vector<KLineBar> bars(closes.size());
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        KLineBar& b = bars[i];
+        b.time = 1704067200 + static_cast<std::int32_t>(i) * 86400;
+        b.close = static_cast<float>(closes[i]);
+        b.open = static_cast<float>(i == 0 ? closes[i] : closes[i - 1]);
+        b.high = std::max(b.open, b.close) + 1.0f;
+        b.low = std::min(b.open, b.close) - 1.0f;
+        b.volume = 100;
+    }
+    return bars;
+}
 
 CFormularContent* Record(const char16_t* name, const char16_t* source) {
     auto* r = new CFormularContent();
@@ -16,7 +33,11 @@ CFormularContent* Record(const char16_t* name, const char16_t* source) {
 
 TEST(KLineFormulas, ListsOwnTheirRecordsByName) {
     CKLineFormulas store;
-    EXPECT_EQ(GetFormularWorkingList(), &store.GetFormularList());  // registered with the files
+    // The first store of the process registers its lists with the formula files; in this program
+    // other tests may have made the hub's K-line store first.
+    const auto* working = GetFormularWorkingList();
+    EXPECT_TRUE(working == &store.GetFormularList() ||
+                working == &CData::GetInstance()->GetKLineData().GetFormularList());
     store.AddFormular(Record(u"A", u"c"));
     store.AddFormular(Record(u"B", u"c"));
     auto* again = Record(u"A", u"o");
@@ -37,7 +58,7 @@ TEST(KLineFormulas, ComputeFillsTheShownPart) {
     CKLineFormulas store;
     store.AddFormular(Record(u"T", u"a:c;b:ma(c,3),colorred,linethick2;t:drawtext(c>o,h,'x');"));
     // Exactly count bars: nothing past them may be read.
-    const auto bars = formula_test::MakeBars({10, 11, 12, 11, 13, 14, 12, 15, 16, 14});
+    const auto bars = MakeBars({10, 11, 12, 11, 13, 14, 12, 15, 16, 14});
     ZhiBiaoLineSet set;
     ASSERT_TRUE(store.ComputeFormular(u"T", bars.data(), 5, 3, static_cast<int>(bars.size()), 0, &set));
     ASSERT_EQ(set.lineCount, 3);
