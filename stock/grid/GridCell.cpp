@@ -1,13 +1,20 @@
 #include "grid/GridCell.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "controls/NumSpinCtrl.h"
+#include "grid/InPlaceEdit.h"
 
 #include "grid/GridCtrl.h"
 #include "grid/GridDefaultCell.h"
 
 CGridCell::CGridCell() { CGridCell::Reset(); }
 
-CGridCell::~CGridCell() { CGridCell::EndEdit(); }
+CGridCell::~CGridCell() {
+    // An open editor goes with the cell, without reporting to a grid that may be going away.
+    if (auto* edit = dynamic_cast<CInPlaceEdit*>(m_pEditWnd)) edit->Abandon();
+}
 
 void CGridCell::Reset() {
     CGridCellBase::Reset();
@@ -90,6 +97,43 @@ void CGridCell::OnEndEdit() {
     m_pEditWnd = nullptr;
 }
 
-BOOL CGridCell::Edit(int row, int col, CRect rect, CPoint point, UINT id, UINT ch, UINT spinId) { return FALSE; }
+BOOL CGridCell::Edit(int row, int col, CRect rect, CPoint point, UINT id, UINT ch, UINT spinId) {
+    if (m_bEditing) {
+        if (auto* edit = dynamic_cast<CInPlaceEdit*>(m_pEditWnd)) edit->TypeChar(ch);
+        return TRUE;
+    }
+    CGridCtrl* grid = GetGrid();
+    if (!grid || !grid->GetSafeHwnd()) return FALSE;
+    const DWORD format = GetFormat();
+    const DWORD style = (format & DT_RIGHT) ? ES_RIGHT : ((format & DT_CENTER) ? ES_CENTER : ES_LEFT);
+    m_bEditing = TRUE;
+    auto* edit = new CInPlaceEdit(grid, rect, style, id, row, col, CString(GetText()), ch, m_bSpin, spinId);
+    if (!edit->GetSafeHwnd()) {
+        // Without a window nothing can end the edit: the cell does not stay stuck in editing.
+        delete edit;
+        m_bEditing = FALSE;
+        return FALSE;
+    }
+    m_pEditWnd = edit;
+    if (m_pNumeric) {
+        edit->SetNumericOptions(CNumericEditRules::FromRecord(*m_pNumeric));
+        if (m_pNumeric->numberStyle)
+            edit->ModifyStyle(0, ES_NUMBER);
+        else
+            edit->ModifyStyle(ES_NUMBER, 0);
+    }
+    if (m_bSpin && m_pSpinRange)
+        if (CNumSpinCtrl* spin = edit->GetSpin()) {
+            spin->m_dMin = m_pSpinRange->minimum;
+            spin->m_dMax = m_pSpinRange->maximum;
+            spin->m_dStep = m_pSpinRange->step;
+            if (spin->m_dStep != 0.0) spin->UpdateRange();
+            const double v = std::strtod(CStringA(m_strText).GetString(), nullptr);
+            spin->SetPos(v >= spin->m_dMin && v <= spin->m_dMax ? v : spin->m_dMin);
+        }
+    return TRUE;
+}
 
-void CGridCell::EndEdit() {}
+void CGridCell::EndEdit() {
+    if (auto* edit = dynamic_cast<CInPlaceEdit*>(m_pEditWnd)) edit->EndEdit();
+}

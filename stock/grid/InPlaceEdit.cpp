@@ -1,0 +1,249 @@
+#include "grid/InPlaceEdit.h"
+
+#include <algorithm>
+
+#include "controls/NumSpinCtrl.h"
+#include "grid/GridCtrl.h"
+#include "platform/Keyboard.h"
+#include "platform/PaintDc.h"
+
+namespace {
+
+// One editor ends at a time: ending sends the notification, which may end editing again.
+bool g_ending = false;
+
+constexpr DWORD kUdsAlignRight = 0x0004;
+constexpr DWORD kUdsArrowKeys = 0x0020;
+constexpr DWORD kUdsHotTrack = 0x0100;
+constexpr DWORD kWsExNoParentNotify = 0x00000004;
+constexpr UINT kWmImeChar = 0x0286;
+// The first key of an edit started by typing, replayed once the editor exists.
+constexpr UINT kWmTypeFirst = WM_APP + 0x3E1;
+
+}  // namespace
+
+CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col,
+                           const CString& initText, UINT firstChar, BOOL spin, UINT spinId)
+    : m_nRow(row), m_nCol(col), m_sInitText(initText), m_bExitOnArrows(firstChar != VK_LBUTTON), m_Rect(rect),
+      m_bSpin(spin) {
+    const DWORD s = style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_GROUP | ES_AUTOHSCROLL;
+    if (!Create(s, rect, parent, id)) return;
+    ModifyStyleEx(0, WS_EX_CLIENTEDGE | kWsExNoParentNotify);
+
+    if (spin) {
+        m_pSpin = new CNumSpinCtrl;
+        if (!m_pSpin->Create(WS_CHILD | WS_VISIBLE | kUdsAlignRight | kUdsArrowKeys | kUdsHotTrack, rect, parent, spinId)) {
+            delete m_pSpin;
+            m_pSpin = nullptr;
+        } else {
+            m_pSpin->ModifyStyleEx(0, kWsExNoParentNotify);
+            m_pSpin->SetBuddy(this);
+            m_pSpin->SetRange32(0, 100000);
+            m_pSpin->UpdateRange();
+            m_pSpin->CSpinButtonCtrl::SetPos(0);
+            MoveWindow(&rect);
+        }
+    }
+
+    if (CWnd* grid = GetParent()) {
+        const LRESULT font = grid->SendMessage(WM_GETFONT, 0, 0);
+        SendMessage(WM_SETFONT, static_cast<WPARAM>(font), 0);
+    }
+    SetTextOwn(initText);
+    m_sLastText = initText;
+    SetFocus();
+
+    switch (firstChar) {
+    case VK_LBUTTON:
+    case VK_RETURN: SetSel(initText.GetLength(), initText.GetLength()); return;
+    case VK_BACK:
+        SetSel(initText.GetLength(), initText.GetLength());
+        PostMessage(kWmTypeFirst, firstChar, 0);
+        return;
+    case VK_TAB:
+    case VK_SPACE:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN: SetSel(0, -1); return;
+    default:
+        SetSel(0, -1);
+        PostMessage(kWmTypeFirst, firstChar, 0);
+        return;
+    }
+}
+
+CInPlaceEdit::~CInPlaceEdit() {
+    if (m_pSpin) {
+        if (m_pSpin->GetSafeHwnd()) m_pSpin->DestroyWindow();
+        delete m_pSpin;
+    }
+}
+
+void CInPlaceEdit::SetTextOwn(const CString& text) {
+    m_bSettingText = true;
+    SetWindowText(text.GetString());
+    m_bSettingText = false;
+}
+
+LRESULT CInPlaceEdit::SendToGrid(int code, const CString& text) {
+    CWnd* grid = GetParent();
+    if (!grid) return 0;
+    GV_DISPINFO info{};
+    info.hdr.hwndFrom = GetSafeHwnd();
+    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+    info.hdr.code = static_cast<UINT>(code);
+    info.item.mask = GVIF_TEXT | GVIF_PARAM;
+    info.item.row = m_nRow;
+    info.item.col = m_nCol;
+    info.item.strText = text;
+    info.item.lParam = static_cast<LPARAM>(m_nLastChar);
+    return grid->SendMessage(WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+}
+
+void CInPlaceEdit::TypeChar(UINT ch) {
+    if (!GetSafeHwnd()) return;
+    if (ch == VK_TAB || ch == VK_RETURN || ch == VK_ESCAPE) {
+        OnChar(ch, 1, 0);
+        return;
+    }
+    if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) return;
+    if (ch == VK_BACK) {
+        int start = 0, end = 0;
+        GetSel(start, end);
+        if (start == end && start > 0) SetSel(start - 1, end);
+        ReplaceSel(u"");
+        return;
+    }
+    const char16_t text[2] = {static_cast<char16_t>(ch), 0};
+    ReplaceSel(text);
+}
+
+LRESULT CInPlaceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+    if (message == kWmTypeFirst || message == kWmImeChar) {
+        TypeChar(static_cast<UINT>(wParam));
+        return 0;
+    }
+    return CEdit::WindowProc(message, wParam, lParam);
+}
+
+void CInPlaceEdit::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    const bool move = ch == VK_PRIOR || ch == VK_NEXT || ch == VK_LEFT || ch == VK_UP || ch == VK_RIGHT || ch == VK_DOWN;
+    if (move && (m_bExitOnArrows || (::GetKeyState(VK_CONTROL) & 0x8000))) {
+        m_nLastChar = ch;
+        LeaveToGrid();
+        return;
+    }
+    CEdit::OnKeyDown(ch, repeat, flags);
+}
+
+void CInPlaceEdit::LeaveToGrid() {
+    // Giving the grid the focus ends the edit, which may already have destroyed this editor.
+    const HWND self = GetSafeHwnd();
+    if (CWnd* grid = GetParent()) grid->SetFocus();
+    if (::IsWindow(self)) EndEdit();
+}
+
+void CInPlaceEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+    if (ch == VK_TAB || ch == VK_RETURN) {
+        m_nLastChar = ch;
+        LeaveToGrid();
+        return;
+    }
+    if (ch == VK_ESCAPE) {
+        SetTextOwn(m_sInitText);
+        m_nLastChar = ch;
+        LeaveToGrid();
+        return;
+    }
+    if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) return;
+    CEdit::OnChar(ch, repeat, flags);
+
+    // Grow with the text, up to the grid's right edge.
+    CString text;
+    GetWindowText(text);
+    CClientDC dc(this);
+    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0)));
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    const int width = dc.GetTextExtent(text + u"  ").cx;
+    if (old) dc.SelectObject(old);
+    CRect rect;
+    GetWindowRect(&rect);
+    if (CWnd* grid = GetParent()) {
+        grid->ScreenToClient(&rect);
+        CRect client;
+        grid->GetClientRect(&client);
+        if (width > rect.Width()) {
+            rect.right = std::min<LONG>(rect.left + width, client.right);
+            MoveWindow(&rect);
+        }
+    }
+}
+
+BOOL CInPlaceEdit::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+        if (m_bSettingText) {
+            SetFocus();
+        } else {
+            OnTextChanged();
+        }
+        return TRUE;
+    }
+    return CEdit::OnChildNotify(message, wParam, lParam, result);
+}
+
+void CInPlaceEdit::OnTextChanged() {
+    CString text;
+    GetWindowText(text);
+    auto outcome = CNumericEditRules::CheckChange(
+        text, m_sLastText, m_options, [this](const CString& t) { return SendToGrid(GVN_NUMERICCHECK, t) >= 0; });
+    for (int guard = 0; guard < 4; ++guard) {
+        switch (outcome.kind) {
+        case CNumericEditRules::Outcome::Refuse: SetTextOwn(m_sLastText); return;
+        case CNumericEditRules::Outcome::Keep: return;
+        case CNumericEditRules::Outcome::Accept: break;
+        case CNumericEditRules::Outcome::Replace:
+            SetTextOwn(outcome.text);
+            if (outcome.select) SetSel(0, -1);
+            break;
+        }
+        m_sLastText = outcome.last;
+        if (outcome.emptyWindow) SetTextOwn(CString());
+        if (!outcome.recheck) return;
+        outcome = CNumericEditRules::CheckChange(outcome.text, m_sLastText, m_options, [this](const CString& t) {
+            return SendToGrid(GVN_NUMERICCHECK, t) >= 0;
+        });
+    }
+}
+
+void CInPlaceEdit::OnKillFocus(CWnd* newWnd) {
+    CEdit::OnKillFocus(newWnd);
+    if (m_pSpin && newWnd == m_pSpin) {
+        SetFocus();
+        return;
+    }
+    EndEdit();
+}
+
+void CInPlaceEdit::EndEdit() {
+    if (g_ending || m_bEnded || !GetSafeHwnd()) return;
+    g_ending = true;
+    m_bEnded = true;
+    CString text;
+    GetWindowText(text);
+    SendToGrid(GVN_ENDLABELEDIT, text);
+    g_ending = false;
+    if (GetSafeHwnd()) SendMessage(WM_CLOSE, 0, 0);
+}
+
+void CInPlaceEdit::Abandon() {
+    m_bEnded = true;
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+void CInPlaceEdit::PostNcDestroy() { delete this; }

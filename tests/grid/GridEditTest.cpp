@@ -1,0 +1,213 @@
+// The grid side of editing and the clipboard: limits, owner refusals, copy, cut and paste.
+#include <gtest/gtest.h>
+
+#include "core/TextConvert.h"
+#include "grid/GridTestUtil.h"
+#include "platform/ClipboardText.h"
+#include "platform/MessageQueue.h"
+#include "platform/TestInput.h"
+
+namespace {
+
+GV_DISPINFO EndEdit(int row, int col, const char16_t* text, UINT key = VK_RETURN) {
+    GV_DISPINFO info{};
+    info.hdr.idFrom = IDC_INPLACE_CONTROL;
+    info.hdr.code = static_cast<UINT>(GVN_ENDLABELEDIT);
+    info.item.row = row;
+    info.item.col = col;
+    info.item.mask = GVIF_TEXT | GVIF_PARAM;
+    info.item.strText = text;
+    info.item.lParam = static_cast<LPARAM>(key);
+    return info;
+}
+
+}  // namespace
+
+TEST(GridEdit, EndOfEditChecksLimitsAndTheOwner) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SetNumericRange(0.0f, 100.0f);
+    g.SetItemText(1, 1, u"5");
+
+    auto in = EndEdit(1, 1, u"42");
+    g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&in));
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"42"));
+    EXPECT_TRUE(g.GetItemState(1, 1) & GVIS_MODIFIED);
+    EXPECT_EQ(f.host->codes.back(), GVN_ENDLABELEDIT);
+
+    auto over = EndEdit(1, 1, u"150");
+    g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&over));
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"42")) << "outside the range the old text stays";
+
+    f.host->refuseCode = GVN_ENDLABELEDIT;
+    auto refused = EndEdit(1, 1, u"7");
+    g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&refused));
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"42")) << "a refusing owner keeps the old text";
+    EXPECT_FALSE(g.IsEditingCell());
+}
+
+TEST(GridEdit, TabAtTheEndOfAnEditMovesOn) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(2);
+    g.SetNumericRange(0.0f, 1000.0f);
+    g.SetFocusCell(1, 2);
+    auto in = EndEdit(1, 2, u"9", VK_TAB);
+    g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&in));
+    EXPECT_EQ(g.GetFocusCell(), CCellID(2, 0)) << "Tab wraps to the next row";
+}
+
+TEST(GridEdit, NumericCheckAnswersTheEditor) {
+    GridFixture f(2, 2);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SetNumericRange(0.0f, 10.0f);
+    g.SetItemText(1, 1, u"1");
+    GV_DISPINFO info = EndEdit(1, 1, u"5");
+    info.hdr.code = static_cast<UINT>(GVN_NUMERICCHECK);
+    EXPECT_EQ(g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"5"));
+    info.item.strText = u"5";
+    EXPECT_EQ(g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&info)), 0) << "unchanged";
+    f.host->refuseCode = GVN_NUMERICCHECK;
+    info.item.strText = u"6";
+    EXPECT_EQ(g.SendMessage(WM_NOTIFY, IDC_INPLACE_CONTROL, reinterpret_cast<LPARAM>(&info)), -1);
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"5"));
+}
+
+TEST(GridClipboard, CopyKeepsTabsOfUnselectedCellsAndChineseText) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetItemText(1, 0, u"黄金");
+    g.SetItemText(1, 2, u"1.5");
+    g.SetItemText(2, 1, u"白银");
+    g.SetItemState(1, 0, g.GetItemState(1, 0) | GVIS_SELECTED);
+    g.SetItemState(1, 2, g.GetItemState(1, 2) | GVIS_SELECTED);
+    g.SetItemState(2, 1, g.GetItemState(2, 1) | GVIS_SELECTED);
+    const std::string bytes = g.CopyTextFromGrid();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\0');
+    EXPECT_EQ(StringToCString(bytes), CString(u"黄金\t\t1.5\r\n\t白银\t"));
+}
+
+TEST(GridClipboard, PasteSplitsLinesAndFieldsAndSkipsHiddenRows) {
+    GridFixture f(5, 4);
+    CGridCtrl& g = *f.grid;
+    for (int c = 0; c < 4; ++c) g.SetNumericEditColumn(c);
+    g.SetNumericRange(-1e9f, 1e9f);
+    g.SetRowHeight(3, 0);
+    ASSERT_TRUE(g.PasteTextToGrid(CCellID(2, 1), CStringToString(u"1,2\r\n3\t4"), FALSE));
+    EXPECT_EQ(g.GetItemText(2, 1), CString(u"1"));
+    EXPECT_EQ(g.GetItemText(2, 2), CString(u"2"));
+    EXPECT_EQ(g.GetItemText(4, 1), CString(u"3")) << "the hidden row 3 is skipped";
+    EXPECT_EQ(g.GetItemText(4, 2), CString(u"4"));
+    EXPECT_EQ(g.GetItemText(3, 1), CString(u"3,1"));
+
+    std::string withTail = CStringToString(u"9");
+    withTail.push_back('\0');
+    withTail += "junk";
+    g.PasteTextToGrid(CCellID(1, 1), withTail, FALSE);
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"9")) << "bytes after the terminator are not pasted";
+    EXPECT_EQ(g.GetItemText(1, 2), CString(u"1,2"));
+}
+
+TEST(GridClipboard, RoundTripThroughTheDesktopClipboard) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SetNumericRange(-1e9f, 1e9f);
+    g.SetItemText(1, 1, u"价格 1");
+    g.SetItemText(2, 1, u"2.5");
+    g.SelectCellRange(1, 1, 2, 1, FALSE, TRUE);
+    g.SetFocusCell(1, 1);
+    g.OnEditCopy();
+    CString clip;
+    ASSERT_TRUE(platform::GetClipboardText(&clip));
+    EXPECT_EQ(clip, CString(u"价格 1\r\n2.5"));
+
+    g.OnEditCut();
+    EXPECT_EQ(g.GetItemText(1, 1), CString());
+    EXPECT_EQ(g.GetItemText(2, 1), CString());
+    g.ResetSelectedRange();
+    g.SetFocusCell(1, 1);
+    g.OnEditPaste();
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"价格 1"));
+    EXPECT_EQ(g.GetItemText(2, 1), CString(u"2.5"));
+}
+
+TEST(GridClipboard, CutAndDeleteActOnlyInTheEditableColumn) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SelectCellRange(1, 0, 1, 0, FALSE, TRUE);
+    g.SetFocusCell(1, 0);
+    g.CutSelectedText();
+    EXPECT_EQ(g.GetItemText(1, 0), CString(u"1,0"));
+}
+
+TEST(GridPrint, PagesToPdf) {
+    GridFixture f(120, 4);
+    CGridCtrl& g = *f.grid;
+    const std::string dir = std::getenv("KVZ3_TEST_ARTEFACTS") ? std::getenv("KVZ3_TEST_ARTEFACTS") : "/tmp";
+    const CString path(std::string(dir + "/grid-print.pdf").c_str());
+    ASSERT_TRUE(g.PrintToPdf(path.GetString()));
+    EXPECT_GE(g.GetPageCount(), 1);
+}
+
+TEST(GridInPlaceEdit, CommitAndCancel) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SetNumericRange(0.0f, 1000.0f);
+    g.SetItemText(1, 1, u"12");
+    g.SetFocusCell(1, 1);
+
+    g.OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+    ASSERT_TRUE(g.IsEditingCell());
+    CWnd* edit = g.GetCell(1, 1)->GetEditWnd();
+    ASSERT_NE(edit, nullptr);
+    CString shown;
+    edit->GetWindowText(shown);
+    EXPECT_EQ(shown, CString(u"12"));
+    edit->SetWindowText(u"345");
+    platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+    platform::PumpPending();
+    EXPECT_FALSE(g.IsEditingCell());
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"345"));
+
+    f.host->Clear();
+    g.OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+    edit = g.GetCell(1, 1)->GetEditWnd();
+    ASSERT_NE(edit, nullptr);
+    edit->SetWindowText(u"9");
+    platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    platform::PumpPending();
+    EXPECT_EQ(g.GetItemText(1, 1), CString(u"345")) << "Esc puts the text of the start back";
+    EXPECT_NE(std::find(f.host->codes.begin(), f.host->codes.end(), GVN_BEGINLABELEDIT), f.host->codes.end());
+}
+
+TEST(GridInPlaceEdit, RefusedBeginLeavesTheCellAlone) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    f.host->refuseCode = GVN_BEGINLABELEDIT;
+    g.OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+    EXPECT_FALSE(g.IsEditingCell());
+    EXPECT_EQ(g.GetCell(1, 1)->GetEditWnd(), nullptr);
+}
+
+TEST(GridInPlaceEdit, TypingStartsAnEditWithThatKey) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SetNumericRange(0.0f, 1000.0f);
+    g.SetFocusCell(2, 1);
+    g.SendMessage(WM_CHAR, '8', 0);
+    platform::PumpPending();
+    CWnd* edit = g.GetCell(2, 1)->GetEditWnd();
+    ASSERT_NE(edit, nullptr);
+    CString shown;
+    edit->GetWindowText(shown);
+    EXPECT_EQ(shown, CString(u"8")) << "the key replaces the old text";
+}
