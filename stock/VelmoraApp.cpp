@@ -12,6 +12,7 @@
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "core/WebProtocolCommandLineInfo.h"
+#include "grid/GridPublic.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
@@ -127,7 +128,7 @@ BOOL CVelmoraApp::InitInstance() {
     InstallCrashHandler(version);
 
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
-    StepAbsent("CGridPublic");
+    GetGridPublic()->LoadResources();
     CLangPublic::GetInstance()->LoadLang();
     CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
     CStockPublic::GetInstance()->LoadAll();

@@ -24,6 +24,15 @@ bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case kWmGetDlgCode: return OnGetDlgCode();
+    case WM_SETFONT: {
+        LOGFONT lf{};
+        if (CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam)); font && font->GetLogFont(&lf)) SetFont(&lf);
+        return 0;
+    }
+    case WM_GETFONT: {
+        CFont* font = GetDefaultCell(FALSE, FALSE)->GetFontObject();
+        return font ? reinterpret_cast<LRESULT>(font->GetSafeHandle()) : 0;
+    }
     case kWmImeChar:
         if (!KeyDown(VK_CONTROL) && m_nMouseMode == 0 && wParam != VK_ESCAPE)
             OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), static_cast<UINT>(wParam));
