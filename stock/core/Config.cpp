@@ -1,6 +1,7 @@
 #include "core/Config.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/ClientConfig.h"
 #include "core/IniValues.h"
@@ -23,6 +24,13 @@ CConfig* g_config = nullptr;
 
 const char16_t* EnvName(bool demo) { return demo ? u"demo" : u"real"; }
 }  // namespace
+
+void kvz3cfg::KeepOwnerOnly(const CString& file) {
+    std::error_code ec;
+    std::filesystem::permissions(std::filesystem::path(CStringA(platform::NativePath(file)).GetString()),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ec);
+}
 
 bool kvz3cfg::IniHasSection(const CString& file, const CString& section, bool noCase, int bufferChars) {
     std::u16string buf(static_cast<std::size_t>(bufferChars), u'\0');
@@ -145,11 +153,13 @@ CString CConfig::GetUserDir(const CString& account) {
 
 CString CConfig::GetUserIniPath() { return GetAppDir() + u"UserData/User.ini"; }
 
-void CConfig::SetLoginInfo(const CString& account, const CString& encPassword, int savePassword) {
+void CConfig::SetLoginInfo(const CString& account, const CString& encPassword, int savePassword,
+                           const CString& loginText) {
     {
         std::lock_guard<std::mutex> lock(m_accountMutex);
         m_strAccount = account;
     }
+    m_strLoginText = loginText;
     m_strEncPassword = encPassword;
     m_nSavePassword = savePassword;
     const CString link = LinkFile();
@@ -248,6 +258,7 @@ bool CConfig::Load() {
                 IniWrite(userIni, u"account", key(u"encrypt"), a.check ? a.encrypt : CString());
             }
             IniWrite(userIni, u"account", u"count", kvz3cfg::IntText(i));
+            kvz3cfg::KeepOwnerOnly(userIni);
         }
     }
     CClientConfig::GetInstance();

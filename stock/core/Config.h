@@ -89,8 +89,10 @@ public:
     static std::int64_t MakeVersionNumber(int major, int minor, int third);
 
     // ---- the login
-    void SetLoginInfo(const CString& account, const CString& encPassword, int savePassword);
-    // The login text as typed (account or mobile number); the account when never set.
+    // `loginText` is what was typed at the login (the account, or a mobile number); empty means the
+    // account itself. Every login replaces the one before, so a saved entry never mixes two.
+    void SetLoginInfo(const CString& account, const CString& encPassword, int savePassword,
+                      const CString& loginText = CString());
     void SetLoginText(const CString& text) { m_strLoginText = text; }
     CString GetAccount() const;
     CString GetTradeHost() const { return m_strServerHost; }

@@ -83,6 +83,7 @@ void WriteAccountList(const CString& file, const CString& section, const std::li
     int i = 0;
     for (const auto& a : list)
         if (!a.name.IsEmpty()) WriteAccountEntry(file, a, section, ++i);
+    kvz3cfg::KeepOwnerOnly(file);
 }
 
 }  // namespace
@@ -136,6 +137,7 @@ int CConfig::SaveCurrentLogin() {
     // The password is stored only when the user chose to remember it; otherwise any earlier one is
     // wiped.
     IniWrite(file, u"account", Key(u"encrypt", index), m_nSavePassword ? m_strEncPassword : CString());
+    kvz3cfg::KeepOwnerOnly(file);
     return 1;
 }
 

@@ -20,6 +20,7 @@ constexpr char kUserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:13.0) Geck
 
 std::atomic<int> g_connectMs{60000};
 std::atomic<int> g_stallMs{60000};
+std::atomic<int> g_totalMs{600000};
 // Handles that write the shared cookie file finish one at a time.
 std::mutex g_cookieMutex;
 
@@ -62,9 +63,10 @@ CString ForLog(const std::string& url) { return Utf8StringToCString(url); }  // 
 
 }  // namespace
 
-void SetHttpTimeouts(int connectMs, int stallMs) {
+void SetHttpTimeouts(int connectMs, int stallMs, int totalMs) {
     g_connectMs = connectMs > 0 ? connectMs : 60000;
     g_stallMs = stallMs > 0 ? stallMs : 60000;
+    g_totalMs = totalMs > 0 ? totalMs : 600000;
 }
 
 std::string HttpCookieFile() { return CStringToUtf8(platform::PathJoin(platform::UserConfigDir(), u"cookie.txt")); }
@@ -100,6 +102,7 @@ int HttpPerform(const HttpCall& call, HttpReply& reply) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connectMs.load()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((g_stallMs.load() + 999) / 1000));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g_totalMs.load()));
     curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
     if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
     if (!cookieFile.empty()) curl_easy_setopt(h, call.keepCookies ? CURLOPT_COOKIEJAR : CURLOPT_COOKIEFILE, cookieFile.c_str());

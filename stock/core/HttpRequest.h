@@ -36,9 +36,10 @@ struct HttpReply {
 
 int HttpPerform(const HttpCall& call, HttpReply& reply);
 
-// Time limits of every request: the connection must stand within connectMs, and a transfer that
-// moves nothing for stallMs is given up. Defaults 60 s and 60 s.
-void SetHttpTimeouts(int connectMs, int stallMs);
+// Time limits of every request: the connection must stand within connectMs, a transfer that
+// moves nothing for stallMs is given up, and no request takes longer than totalMs in all.
+// Defaults 60 s, 60 s and 10 minutes; 0 restores a default.
+void SetHttpTimeouts(int connectMs, int stallMs, int totalMs = 0);
 
 // The cookie file: "cookie.txt" in the user's configuration folder.
 std::string HttpCookieFile();

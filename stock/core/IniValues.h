@@ -28,6 +28,10 @@ inline CString IntText(long long v) {
     return s;
 }
 
+// Makes a file that holds saved passwords (even enciphered) readable by its owner alone; every
+// rewrite of an INI file replaces it, so this follows each write.
+void KeepOwnerOnly(const CString& file);
+
 // True when the file has a section of that name (case-insensitive when `noCase`).
 bool IniHasSection(const CString& file, const CString& section, bool noCase, int bufferChars);
 

@@ -1,4 +1,5 @@
 #include <ctime>
+#include <map>
 
 #include "ConfigFixture.h"
 #include "core/PasswordCipher.h"
@@ -67,6 +68,9 @@ TEST_F(SavedAccounts, PasswordIsStoredEncipheredAndOnlyWhenRemembered) {
     EXPECT_FALSE(a.encrypt.IsEmpty());
     EXPECT_EQ(Read("UserData/User.ini").find("secret-pw"), std::string::npos) << "never in clear";
     EXPECT_EQ(DecryptPassword(a.encrypt), u"secret-pw");
+    const auto perms = std::filesystem::status(dir / "UserData" / "User.ini").permissions();
+    EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all), std::filesystem::perms::none)
+        << "the file with saved passwords is the user's alone";
     // The same account without "remember": the stored password is wiped.
     RecordLogin(u"880011", u"secret-pw", 0);
     const auto b = All().front();
@@ -102,6 +106,19 @@ TEST_F(SavedAccounts, HolesAndDamagedTimesAreTolerated) {
     CConfig::GetInstance()->RemoveSavedAccount(u"c");
     EXPECT_EQ(Ini("UserData/User.ini", u"account", u"count"), u"1");
     EXPECT_EQ(Ini("UserData/User.ini", u"account", u"name1"), u"a");
+}
+
+TEST_F(SavedAccounts, MobileLoginIsSavedUnderWhatWasTypedAndNeverMixedWithTheNext) {
+    CConfig* c = CConfig::GetInstance();
+    c->SetLoginInfo(u"880011", EncryptPassword(u"a"), 1, u"13800138000");
+    c->SaveCurrentLogin();
+    c->SetLoginInfo(u"880022", EncryptPassword(u"b"), 1);
+    c->SaveCurrentLogin();
+    std::map<std::u16string, CString> pw;
+    for (const auto& a : All()) pw[a.name.str()] = DecryptPassword(a.encrypt);
+    EXPECT_EQ(pw.size(), 2u);
+    EXPECT_EQ(pw[u"13800138000"], u"a");
+    EXPECT_EQ(pw[u"880022"], u"b");
 }
 
 TEST_F(SavedAccounts, NothingIsRecordedWithoutAnAccount) { EXPECT_EQ(CConfig::GetInstance()->SaveCurrentLogin(), 0); }

@@ -25,6 +25,7 @@ HttpTestServer::Handler Echo() {
         if (r.target == "/chunked") return HttpTestServer::Chunked("chunked body");
         if (r.target == "/redirect-file") return HttpTestServer::Reply(302, "", "Location: file:///etc/passwd\r\n");
         if (r.target == "/hang") return std::string("HANG");
+        if (r.target == "/trickle") return std::string("TRICKLE");
         if (r.target == "/close") return std::string();
         return HttpTestServer::Reply(200, r.method + " " + r.target + " [" + r.body + "]");
     };
@@ -132,6 +133,8 @@ TEST_F(Http, TransportFailuresReturnTheLibcurlCodeAndMaskTheLog) {
     SetHttpTimeouts(1000, 1000);
     EXPECT_EQ(HttpRequest("", server.Url("/hang").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(HttpRequest("", server.Url("/close").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_GOT_NOTHING);
+    SetHttpTimeouts(1000, 5000, 1500);  // a reply that trickles in forever hits the total limit
+    EXPECT_EQ(HttpRequest("", server.Url("/trickle").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_OPERATION_TIMEDOUT);
     EXPECT_EQ(HttpRequest("", server.Url("/redirect-file").c_str(), nullptr, &body, &length, FALSE, FALSE),
               CURLE_UNSUPPORTED_PROTOCOL);
     EXPECT_EQ(HttpRequest("", "file:///etc/hostname", nullptr, &body, &length, FALSE, FALSE), CURLE_UNSUPPORTED_PROTOCOL);

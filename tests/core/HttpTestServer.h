@@ -29,8 +29,9 @@ struct TestHttpRequest {
 
 class HttpTestServer {
 public:
-    // The handler returns the raw reply; an empty text closes the connection without a reply, and
-    // "HANG" keeps it open and silent until the server stops.
+    // The handler returns the raw reply; an empty text closes the connection without a reply,
+    // "HANG" keeps it open and silent until the server stops, and "TRICKLE" sends a reply whose
+    // body arrives a byte every 100 ms and never ends.
     using Handler = std::function<std::string(const TestHttpRequest&)>;
 
     // san: the names the server's certificate is valid for.
@@ -173,6 +174,14 @@ private:
         const std::string reply = handler_(req);
         if (reply == "HANG") {
             while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return;
+        }
+        if (reply == "TRICKLE") {
+            c.Write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
+            while (!stop_) {
+                c.Write("x");
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
             return;
         }
         c.Write(reply);
