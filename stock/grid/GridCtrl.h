@@ -293,6 +293,8 @@ public:
     UINT OnGetDlgCode();
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Enables the edit commands by the state of the grid and the clipboard.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
 
 public:
     // ---- Members owners and the list set-up write directly -----------------------------------
