@@ -1,10 +1,10 @@
 #include "VelmoraApp.h"
 
 #include "AboutDlg.h"
+#include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
 #include "dlg/DlgMessage.h"
-#include "dlg/SkinMessageBox.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -23,7 +23,6 @@
 #include "platform/DesktopIntegration.h"
 #include "platform/Edit.h"
 #include "platform/MessageBox.h"
-#include "platform/Printer.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
@@ -307,12 +306,8 @@ void CVelmoraApp::WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about) {
 void CVelmoraApp::OnAppAbout() { ShowAboutDialog(); }
 
 void CVelmoraApp::OnFilePrintSetup() {
-    if (platform::DefaultPrinterName().IsEmpty()) {
-        SkinMessageBox(LoadLangString(18828), MB_OK);
-        return;
-    }
-    // The logo animation and the printer set-up dialog come with the main view.
-    StepAbsent("printer set-up dialog");
+    // The main view's logo window joins in once the main view exists.
+    ::OnFilePrintSetup(nullptr, nullptr);
 }
 
 BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {

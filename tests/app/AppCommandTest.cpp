@@ -8,7 +8,8 @@
 #include "platform/Printer.h"
 
 TEST(AppCommands, PrinterSetUpWithoutADefaultPrinterSaysSoAndStops) {
-    if (!platform::DefaultPrinterName().IsEmpty()) GTEST_SKIP() << "this machine has a default printer";
+    platform::SetDefaultPrinterOverride(false);
+    platform::SetPrinterSetupHook(IDOK);
     CVelmoraApp app;
     CString shown;
     int dialogs = 0;
@@ -19,10 +20,17 @@ TEST(AppCommands, PrinterSetUpWithoutADefaultPrinterSaysSoAndStops) {
     });
     EXPECT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, CN_COMMAND, nullptr, nullptr));
     platform::PumpPending();
-    CDlgMessage::SetShowHook(nullptr);
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(shown, LoadLangString(18828));
     EXPECT_FALSE(shown.IsEmpty());
+
+    // With a printer: no message, the set-up dialog's turn.
+    platform::SetDefaultPrinterOverride(true);
+    EXPECT_TRUE(app.OnCmdMsg(ID_FILE_PRINT_SETUP, CN_COMMAND, nullptr, nullptr));
+    EXPECT_EQ(dialogs, 1);
+    CDlgMessage::SetShowHook(nullptr);
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    platform::SetPrinterSetupHook(std::nullopt);
     // Commands the application does not own route on.
     EXPECT_FALSE(app.OnCmdMsg(32771, CN_COMMAND, nullptr, nullptr));
 }
