@@ -15,6 +15,8 @@
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "core/WebProtocolCommandLineInfo.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
 #include "data/State.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
@@ -143,6 +145,7 @@ BOOL CVelmoraApp::InitInstance() {
     CLangPublic::GetInstance()->LoadLang();
     CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
     CStockPublic::GetInstance()->LoadAll();
+    CData::GetInstance()->Init();
     CState::GetInstance()->m_bRunning = 1;
     WriteLog(LOG_LEVEL_EVENT, u"6...");
     CColorManager::GetInstance();
@@ -326,10 +329,13 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
+    // The market-data clients stop first: after this no callback reaches the stores. The hub,
+    // the state and the data interface object itself live to the end of the process.
+    CState::GetInstance()->m_bRunning = 0;
+    CDataInterface::GetInstance()->Stop();
     // In the order of the release list: the configuration objects and the language switch, the
-    // settings database, then the skinned dialogs' shared resources. The market-data hub, the
-    // state and the data interface live to the end of the process (they have no release yet); the
-    // keyboard wizard and the speed test come with their subsystems. The crash handler goes last.
+    // settings database, then the skinned dialogs' shared resources; the keyboard wizard and the
+    // speed test come with their subsystems. The crash handler goes last.
     ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();
