@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Headless.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resource.h"
 #include "platform/Wnd.h"
@@ -56,10 +57,6 @@ int EscapeAnswer(UINT type) {
     return 0;
 }
 
-bool Headless() {
-    const QString p = QGuiApplication::platformName();
-    return p == "offscreen" || p == "minimal";
-}
 
 QMessageBox::ButtonRole RoleOf(int id) {
     switch (id) {
@@ -98,7 +95,7 @@ int ShowBox(const MessageBoxRequest& req) {
     if (hook) {
         if (const int answer = hook(req)) return answer;
     }
-    if (!QApplication::instance() || Headless()) {
+    if (!QApplication::instance() || IsHeadless()) {
         qWarning("message box not shown (no display), answered with its default button: %s",
                  ToQ(req.text).toUtf8().constData());
         return DefaultMessageBoxAnswer(req.type);

@@ -2,7 +2,7 @@
 
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
-
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
@@ -12,6 +12,9 @@
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "core/WebProtocolCommandLineInfo.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/State.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
@@ -52,10 +55,7 @@ void StepAbsent(const char* what) {
 
 }  // namespace
 
-CVelmoraApp::CVelmoraApp() {
-    // The client file (config/zpclt.ini "wndclass-name") is not read by the program yet.
-    MainWndClassName() = kDefaultMainWndClass;
-}
+CVelmoraApp::CVelmoraApp() { MainWndClassName() = kDefaultMainWndClass; }
 
 CVelmoraApp::~CVelmoraApp() = default;
 
@@ -74,6 +74,10 @@ BOOL CVelmoraApp::InitInstance() {
     m_strExeName = slash >= 0 ? exePath.Mid(slash + 1) : CString(u"KVZ3");
     if (m_strExeName.IsEmpty()) m_strExeName = u"KVZ3";
     m_strAppDir = GetAppDir();
+    // The client file's window class name. Read here rather than in the constructor: the static
+    // object is built before the other libraries' statics are, and before the folder is settled.
+    const CString wndClass = CClientConfig::GetText(TEXT_WNDCLASS_NAME);
+    if (!wndClass.IsEmpty()) MainWndClassName() = wndClass;
 
     // 3. General log.
     ConfigureGeneralLog(m_strAppDir + u"config/log.conf");
@@ -131,7 +135,8 @@ BOOL CVelmoraApp::InitInstance() {
     CLangPublic::GetInstance()->LoadLang();
     CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
     CStockPublic::GetInstance()->LoadAll();
-    StepAbsent("CState running flag");
+    CData::GetInstance()->Init();
+    CState::GetInstance()->m_bRunning = 1;
     WriteLog(LOG_LEVEL_EVENT, u"6...");
     CColorManager::GetInstance();
     WriteLog(LOG_LEVEL_EVENT, u"7...");
@@ -227,7 +232,9 @@ void CVelmoraApp::InstallCrashHandler(const CString& version) {
     CString marketLog;
     marketLog.Format(u"%d%02d%02d_market.log", day.year, day.month, day.day);
     platform::CrashHandlerConfig config;
-    config.appName = m_strExeName;  // the client file's "main-title" once the client configuration exists
+    // Read before the saved language is applied (the title of language 0).
+    config.appName = CClientConfig::GetText(TEXT_MAIN_TITLE);
+    if (config.appName.IsEmpty()) config.appName = m_strExeName;
     config.appVersion = version;
     config.reportFolder = m_strAppDir + u"log/crash/";
     config.attachments.push_back({GetLogFilePath(), CString(u"日志文件1")});
@@ -288,9 +295,13 @@ int CVelmoraApp::InitOtherInformation() {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
-    // Then, as they come: CData, CConfig, CClientConfig, CState; the language switch and the
-    // settings database; CDataInterface and the keyboard wizard; the skinned dialogs' shared
-    // resources; the speed test. The crash handler goes last, after the instance socket.
+    // The market-data clients stop first: after this no callback reaches the stores. The hub,
+    // the state and the data interface object itself live to the end of the process.
+    CState::GetInstance()->m_bRunning = 0;
+    CDataInterface::GetInstance()->Stop();
+    // In the order of the release list: the configuration objects and the language switch, the
+    // settings database, then the skinned dialogs' shared resources; the keyboard wizard and the
+    // speed test come with their subsystems. The crash handler goes last.
     ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();

@@ -32,8 +32,20 @@ void CButtonEx::SetBackground(CBitmap* strip, int leftCap, int rightCap) {
 
 BOOL CButtonEx::SetTooltipText(LPCWSTR text) {
     if (!m_hWnd) return FALSE;
-    m_strTip = text ? text : u"";
+    if (m_tooltip.GetSafeHwnd()) {
+        m_tooltip.UpdateTipText(text ? text : u"", this);
+        return TRUE;
+    }
+    m_tooltip.Create(this);
+    m_tooltip.AddTool(this, text ? text : u"");
+    m_tooltip.SetMaxTipWidth(200);
+    m_tooltip.Activate(TRUE);
     return TRUE;
+}
+
+BOOL CButtonEx::PreTranslateMessage(MSG* msg) {
+    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
 }
 
 BOOL CButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -114,6 +126,11 @@ void CButtonEx::OnMouseMove(UINT flags, CPoint point) {
         ::TrackMouseEvent(&tme);
         m_bHover = 1;
         Invalidate(FALSE);
+        if (m_tooltip.GetSafeHwnd()) {
+            CString tip;
+            m_tooltip.GetText(tip, this);
+            m_tooltip.UpdateTipText(tip, this);
+        }
     }
     CRect rc;
     GetClientRect(&rc);

@@ -5,6 +5,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 class CButtonEx : public CWnd {
@@ -33,8 +34,9 @@ public:
     COLORREF m_crDisabledText = 0xCECBCE;
     int m_bShowIcon = 1;
     int m_bLeftAlign = 0;
-    CString m_strTip;
+    CToolTipCtrl m_tooltip;
 
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnMouseMove(UINT flags, CPoint point) override;

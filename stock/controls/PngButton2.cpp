@@ -26,6 +26,11 @@ void CPngButton2::SetImage(LPCWSTR path, int count, int vertical) {
 
 BOOL CPngButton2::OnEraseBkgnd(CDC*) { return TRUE; }
 
+BOOL CPngButton2::PreTranslateMessage(MSG* msg) {
+    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
+}
+
 void CPngButton2::OnPaint() {
     CPaintDC dc(this);
     int state = 0;
@@ -61,6 +66,11 @@ void CPngButton2::OnMouseMove(UINT flags, CPoint point) {
             ::TrackMouseEvent(&tme);
             m_bHover = 1;
             Invalidate(TRUE);
+            if (m_tooltip.GetSafeHwnd()) {
+                CString tip;
+                m_tooltip.GetText(tip, this);
+                m_tooltip.UpdateTipText(tip, this);
+            }
         }
         CRect rc;
         GetClientRect(&rc);

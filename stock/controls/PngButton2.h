@@ -2,6 +2,7 @@
 // released over it posts the owner's message (1126) with the button's control id.
 #pragma once
 
+#include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 class CFont;
@@ -24,7 +25,10 @@ public:
     COLORREF m_crText = 0;
     COLORREF m_crDisabledText = 0;
     CFont* m_pFont = nullptr;
+    // Created by the owner when it wants a tip.
+    CToolTipCtrl m_tooltip;
 
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;

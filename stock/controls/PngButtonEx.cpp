@@ -53,10 +53,21 @@ BOOL CPngButtonEx::EnableWindow(BOOL enable) {
 
 BOOL CPngButtonEx::SetToolTip(LPCWSTR text, int delay) {
     if (!m_hWnd) return FALSE;
-    m_strToolTip = text ? text : u"";
-    m_nToolTipDelay = delay;
-    m_bToolTip = true;
+    if (!m_tooltip.GetSafeHwnd()) {
+        m_tooltip.Create(this, TTS_ALWAYSTIP);
+        m_tooltip.AddTool(this, text ? text : u"");
+        m_tooltip.SetMaxTipWidth(200);
+        m_tooltip.Activate(TRUE);
+    } else {
+        m_tooltip.UpdateTipText(text ? text : u"", this);
+    }
+    m_tooltip.SetDelayTime(TTDT_AUTOMATIC, delay);
     return TRUE;
+}
+
+BOOL CPngButtonEx::PreTranslateMessage(MSG* msg) {
+    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
 }
 
 BOOL CPngButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
@@ -157,6 +168,11 @@ void CPngButtonEx::OnMouseMove(UINT flags, CPoint point) {
             ::TrackMouseEvent(&tme);
             m_bHover = 1;
             Invalidate(TRUE);
+            if (m_tooltip.GetSafeHwnd()) {
+                CString tip;
+                m_tooltip.GetText(tip, this);
+                m_tooltip.UpdateTipText(tip, this);
+            }
         }
         CRect rc;
         GetClientRect(&rc);

@@ -6,6 +6,7 @@
 #include "outside/control/ImageObj.h"
 #include "platform/Brush.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 // The hover image of the current skin, set by the main frame's toolbar; null: no overlay.
@@ -41,13 +42,12 @@ public:
     COLORREF m_crText = 0xD6D6D6;
     COLORREF m_crDisabledText = 0xCECBCE;
     int m_bLeftAlign = 0;
-    CString m_strToolTip;
-    int m_nToolTipDelay = 0;
-    bool m_bToolTip = false;
+    CToolTipCtrl m_tooltip;
     int m_bHoverOverlay = 0;
     int m_bSwatch = 0;
     COLORREF m_crSwatch = 0xFF00FF;
 
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;

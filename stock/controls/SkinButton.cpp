@@ -46,9 +46,20 @@ void CSkinButton::EnableButton(BOOL enable) {
 
 bool CSkinButton::SetTooltipText(LPCWSTR text) {
     if (!m_hWnd) return false;
-    m_strTooltip = text ? text : u"";
-    m_bTooltip = true;
+    if (m_tooltip.GetSafeHwnd()) {
+        m_tooltip.UpdateTipText(text ? text : u"", this);
+        return true;
+    }
+    m_tooltip.Create(this);
+    m_tooltip.AddTool(this, text ? text : u"");
+    m_tooltip.SetMaxTipWidth(200);
+    m_tooltip.Activate(TRUE);
     return true;
+}
+
+BOOL CSkinButton::PreTranslateMessage(MSG* msg) {
+    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
 }
 
 void CSkinButton::Notify() {
@@ -169,6 +180,11 @@ void CSkinButton::OnMouseMove(UINT flags, CPoint point) {
         ::TrackMouseEvent(&tme);
         m_bHover = 1;
         Invalidate(FALSE);
+        if (m_tooltip.GetSafeHwnd()) {
+            CString tip;
+            m_tooltip.GetText(tip, this);
+            m_tooltip.UpdateTipText(tip, this);
+        }
     }
     CRect rc;
     GetClientRect(&rc);

@@ -4,6 +4,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 class CDC;
@@ -38,10 +39,10 @@ public:
     int m_bShowIcon = 1;
     int m_bLeftAlign = 0;
     int m_nLineSpacing = 0;
-    // The tooltip's text; empty until SetTooltipText.
-    CString m_strTooltip;
-    bool m_bTooltip = false;
+    // Created by the first SetTooltipText.
+    CToolTipCtrl m_tooltip;
 
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;

@@ -35,6 +35,11 @@ void CSkinButtonEx::SetImage(HBITMAP bitmap) {
 
 BOOL CSkinButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
 
+BOOL CSkinButtonEx::PreTranslateMessage(MSG* msg) {
+    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
+}
+
 void CSkinButtonEx::OnPaint() {
     CPaintDC paintDc(this);
     CRect rc;
@@ -135,6 +140,11 @@ void CSkinButtonEx::OnMouseMove(UINT flags, CPoint point) {
         ::TrackMouseEvent(&tme);
         m_bHover = 1;
         Invalidate(FALSE);
+        if (m_tooltip.GetSafeHwnd()) {
+            CString tip;
+            m_tooltip.GetText(tip, this);
+            m_tooltip.UpdateTipText(tip, this);
+        }
     }
     CRect rc;
     GetClientRect(&rc);

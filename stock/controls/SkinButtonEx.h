@@ -4,6 +4,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 class CSkinButtonEx : public CWnd {
@@ -32,7 +33,10 @@ public:
     COLORREF m_crDisabledText = 0xCECBCE;
     int m_bIcon = 1;
     int m_bLeftAlign = 0;
+    // Created by the owner when it wants a tip.
+    CToolTipCtrl m_tooltip;
 
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;

@@ -4,38 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/AppDir.h"
+#include "core/Config.h"
 #include "platform/DesktopIntegration.h"
-#include "platform/Profile.h"
 
-namespace {
-
-CString ReadIni(const CString& file, const char16_t* section, const char16_t* key) {
-    char16_t buf[260] = {};
-    GetPrivateProfileStringW(section, key, u"", buf, 260, file);
-    return CString(buf);
-}
-
-}  // namespace
-
-// These read the files directly until the configuration store serves them.
-CString GetAutoRunName() {
-    CString name = ReadIni(GetAppDir() + u"config/syssetting.ini", u"system", u"autorun_name");
-    if (name.IsEmpty()) name = ReadIni(GetAppDir() + u"config/zpclt.ini", u"TEXT", u"main-title");
+void ApplyAutoRunSetting() {
+    CConfig* config = CConfig::GetInstance();
+    if (!config->IsAutoRun()) return;
+    CString name = config->GetAutoRunName();
     if (name.IsEmpty()) {
         const CString program = platform::ProgramPath();
         name = program.Mid(program.ReverseFind(u'/') + 1);
     }
-    return name;
-}
-
-bool IsAutoRun() {
-    return GetPrivateProfileIntW(u"system", u"autorun", 0, GetAppDir() + u"config/syssetting.ini") != 0;
-}
-
-void ApplyAutoRunSetting() {
-    if (!IsAutoRun()) return;
-    const CString name = GetAutoRunName();
     if (!SetRunValue(name)) CreateStartupShortcut(name);
 }
 

@@ -3,14 +3,9 @@
 
 #include "platform/CString.h"
 
-// The run-at-logon name: key autorun_name of section system in config/syssetting.ini, else key
-// main-title of section TEXT in config/zpclt.ini, else the program's file name.
-CString GetAutoRunName();
-// Key autorun of section system in config/syssetting.ini (default 0).
-bool IsAutoRun();
-
-// At start-up: when run at logon is on, makes the autostart entry start this program. Nothing is
-// removed when it is off; that is the settings dialog's business.
+// At start-up: when the configuration's run-at-logon switch is on, makes the autostart entry named
+// after the run-at-logon name (the program's file name when none is configured) start this
+// program. Nothing is removed when it is off; that is the settings dialog's business.
 void ApplyAutoRunSetting();
 
 // The value printed with the given number of decimals and read back.

@@ -1,5 +1,6 @@
 #include "data/Data.h"
 
+#include <climits>
 #include <cstring>
 #include <ctime>
 
@@ -106,16 +107,25 @@ void CData::SetMarketGroupRow(std::uint32_t group, std::int32_t id, int row) {
 }
 
 void CData::CachedDstDates(std::int64_t now, std::int64_t& start, std::int64_t& end) const {
-    const time_t tt = static_cast<time_t>(now);
-    struct tm v{};
-    localtime_r(&tt, &v);
-    CMyAutoLock l(m_lock);
-    if (m_dstYear != v.tm_year) {
-        GetDaylightSavingDates(now, m_dstYearStart, m_dstYearEnd);
-        m_dstYear = v.tm_year;
+    // The year of a time is looked up once per hour; the dates once per year.
+    thread_local std::int64_t cachedDay = INT64_MIN;
+    thread_local int cachedYear = 0;
+    const std::int64_t day = now / 3600;
+    if (day != cachedDay) {
+        const time_t tt = static_cast<time_t>(now);
+        struct tm v{};
+        localtime_r(&tt, &v);
+        cachedYear = v.tm_year;
+        cachedDay = day;
     }
-    start = m_dstYearStart;
-    end = m_dstYearEnd;
+    thread_local int datesYear = -1;
+    thread_local std::int64_t datesStart = 0, datesEnd = 0;
+    if (datesYear != cachedYear) {
+        GetDaylightSavingDates(now, datesStart, datesEnd);
+        datesYear = cachedYear;
+    }
+    start = datesStart;
+    end = datesEnd;
 }
 
 bool CData::GetBourseSessionTime(std::int32_t id, int& sh, int& sm, int* eh, int* em) const {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 
 #include "core/MyCriticalSection.h"
 #include "data/BuySellData.h"
@@ -83,10 +84,7 @@ private:
     std::map<std::int32_t, std::array<std::uint8_t, 20>> m_bourses;
     mutable CMyCriticalSection m_groupLock;  // market groups and trading times
     std::map<std::uint32_t, std::map<std::int32_t, int>> m_groups;
-    std::map<std::int32_t, BourseTimeRecord> m_tradeTimes;
+    std::unordered_map<std::int32_t, BourseTimeRecord> m_tradeTimes;
     std::int64_t m_dstStart = 0;
     std::int64_t m_dstEnd = 0;
-    mutable int m_dstYear = -1;
-    mutable std::int64_t m_dstYearStart = 0;
-    mutable std::int64_t m_dstYearEnd = 0;
 };

@@ -7,10 +7,12 @@
 #include <ctime>
 
 #include "Gold/GoldTrader/TradeData.h"
+#include "core/Config.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "data/State.h"
 #include "platform/AppDir.h"
+#include "platform/Profile.h"
 
 namespace {
 std::atomic<std::int32_t> g_requestId{1};
@@ -425,6 +427,45 @@ void CDataInterface::Start(const std::vector<std::uint8_t>& serverBlock) {
     SetInterfaces(history, market);
     market->Init(this, serverBlock.data());
     history->Init(this, serverBlock.data());
+}
+
+std::vector<std::uint8_t> CDataInterface::BuildServerBlockFromIni(const CString& iniPath, int clientType) {
+    const int count = ProfileInt(iniPath, u"stocksvr", u"count", 0);
+    std::vector<std::uint8_t> entries;
+    int n = 0;
+    for (int i = 1; i <= std::min(count, 32); ++i) {
+        CString key;
+        key.Format(u"IP%d", i);
+        const CString host = ProfileString(iniPath, u"stocksvr", key);
+        key.Format(u"port%d", i);
+        const int port = ProfileInt(iniPath, u"stocksvr", key, 0);
+        if (host.IsEmpty() || host.GetLength() >= 1024 || port <= 0 || port > 65535) {
+            WriteLog(2, u"tessfeed.ini: server %d skipped", i);
+            continue;
+        }
+        for (std::int32_t kind : {1, 2}) {
+            ServerBlockEntry e{};
+            e.kind = kind;
+            std::memcpy(e.address, host.GetString(), static_cast<std::size_t>(host.GetLength()) * 2);
+            e.port = port;
+            const auto* b = reinterpret_cast<const std::uint8_t*>(&e);
+            entries.insert(entries.end(), b, b + sizeof e);
+            ++n;
+        }
+    }
+    if (n == 0) return {};
+    ServerBlockHeader h{2, clientType, n};
+    std::vector<std::uint8_t> block(sizeof h);
+    std::memcpy(block.data(), &h, sizeof h);
+    block.insert(block.end(), entries.begin(), entries.end());
+    return block;
+}
+
+bool CDataInterface::StartFromConfig() {
+    const std::vector<std::uint8_t> block = BuildServerBlockFromIni(CConfig::GetInstance()->GetTessfeedIni());
+    if (block.empty()) return false;
+    Start(block);
+    return true;
 }
 
 void CDataInterface::RestartKDataInterfaces(const std::vector<std::uint8_t>& serverBlock, int pauseMs) {

@@ -75,6 +75,11 @@ public:
     // Later starts: a worker thread stops the old clients, waits a second and starts new ones.
     void Restart(const std::vector<std::uint8_t>& serverBlock);
     void RestartKDataInterfaces(const std::vector<std::uint8_t>& serverBlock, int pauseMs = 1000);
+    // The server block of a tessfeed.ini: section "stocksvr", keys "count", "IP<n>" and "port<n>";
+    // every server serves both the market and the history interface. Empty when none is usable.
+    static std::vector<std::uint8_t> BuildServerBlockFromIni(const CString& iniPath, int clientType = 0);
+    // First start with the servers of the environment's tessfeed.ini; false when it names none.
+    bool StartFromConfig();
     // Stops and frees both clients; no callback follows once it returns.
     void Stop();
     // Installs ready-made interfaces (tests and the benchmark).

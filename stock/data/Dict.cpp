@@ -152,6 +152,7 @@ void CDict::ProcessDict(const DictItem* items, std::uint32_t count) {
             FillEntry(*slot, item);
             key = slot->Key();
             code = slot->strCode;
+            m_fast[item.productId] = {key, slot->nLotSize};
         }
         fenlei.AddProduct(key, code, item.productId);
         fenlei.AddProduct(key & 0xFF0000, code, item.productId);
@@ -261,6 +262,7 @@ void CDict::OnLanguageChanged(int lang) {
 void CDict::ClearData() {
     CMyAutoLock l(m_lock);
     m_entries.clear();
+    m_fast.clear();
     m_past.clear();
     m_options.clear();
     m_spreads.clear();
@@ -272,7 +274,7 @@ void CDict::ClearData() {
 
 bool CDict::Contains(std::int32_t id) const {
     CMyAutoLock l(m_lock);
-    return m_entries.count(id) != 0;
+    return m_fast.count(id) != 0;
 }
 
 bool CDict::GetSymbolInfo(std::int32_t id, SymbolInfo* out) const {
@@ -296,10 +298,10 @@ bool CDict::GetPastSymbolInfo(std::int32_t id, SymbolInfo* out) const {
 
 bool CDict::GetKeyAndDecimals(std::int32_t id, std::uint32_t& key, int& decimals) const {
     CMyAutoLock l(m_lock);
-    auto it = m_entries.find(id);
-    if (it == m_entries.end()) return false;
-    key = it->second->Key();
-    decimals = it->second->nLotSize;
+    auto it = m_fast.find(id);
+    if (it == m_fast.end()) return false;
+    key = it->second.first;
+    decimals = it->second.second;
     return true;
 }
 

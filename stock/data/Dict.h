@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,8 @@ private:
     mutable CMyCriticalSection m_lock;
     std::map<std::int32_t, std::unique_ptr<SymbolInfo>> m_entries;
     std::map<std::int32_t, std::unique_ptr<SymbolInfo>> m_past;
+    // Key and decimals by id for the per-quote look-ups, kept beside the entries.
+    std::unordered_map<std::int32_t, std::pair<std::uint32_t, int>> m_fast;
     std::map<CString, std::map<std::uint32_t, std::map<int, std::pair<std::int32_t, std::int32_t>>>> m_options;
     std::vector<int> m_spreadTypes;
     std::map<int, std::vector<std::array<std::uint8_t, 12>>> m_spreads;

@@ -167,8 +167,8 @@ void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
     const std::uint32_t t = q->time;
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
+    p.useStamp = GetMarketTime();
     for (int period : {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN}) {
-        p.useStamp = GetMarketTime();
         KLineSeriesEntry& s = p.series[static_cast<std::uint32_t>(period)];
         KLineBar* last = s.bars.empty() ? nullptr : &s.bars.rbegin()->second;
         auto newBar = [&](std::uint32_t at) { s.bars[at] = NewQuoteBar(at, *q); };

@@ -1,6 +1,8 @@
 #include "data/MarketClock.h"
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 #include <ctime>
 
 #include "data/Data.h"
@@ -12,7 +14,7 @@ int s_nDataSeason = -1;
 
 namespace {
 std::atomic<std::uint32_t> g_marketTime{0};
-std::atomic<DWORD> g_marketTick{0};
+std::atomic<std::int64_t> g_marketTick{0};
 std::atomic<std::int64_t> g_tradeTime{0};
 std::atomic<DWORD> g_tradeTick{0};
 std::atomic<int> g_foreignSpan{-1};
@@ -25,6 +27,42 @@ bool MarketBreakdown(std::int64_t t, struct tm& out) {
 bool LocalBreakdown(std::int64_t t, struct tm& out) {
     const time_t tt = static_cast<time_t>(t);
     return localtime_r(&tt, &out) != nullptr;
+}
+
+// The local offset from UTC of the hour that holds t. Zone changes fall on whole hours here, so
+// one breakdown per hour serves every quote of that hour.
+bool LocalOffset(std::int64_t t, long& offset) {
+    // A few hours side by side: quotes and the bars they update usually lie in adjacent hours.
+    struct Slot {
+        std::int64_t hour = INT64_MIN;
+        long offset = 0;
+    };
+    thread_local Slot slots[4];
+    const std::int64_t hour = t >= 0 ? t / 3600 : (t - 3599) / 3600;
+    Slot& slot = slots[static_cast<std::uint64_t>(hour) & 3u];
+    if (slot.hour != hour) {
+        struct tm v{};
+        if (!LocalBreakdown(hour * 3600, v)) return false;
+        slot.offset = v.tm_gmtoff;
+        slot.hour = hour;
+    }
+    offset = slot.offset;
+    return true;
+}
+
+// Coarse clocks: the market clock counts whole seconds, so a few milliseconds of resolution do.
+std::int64_t CoarseMonotonicMs() {
+    struct timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+int LocalField(std::int64_t t, std::int64_t unit, int modulo) {
+    long off = 0;
+    if (!LocalOffset(t, off)) return -1;
+    std::int64_t v = (t + off) / unit % modulo;
+    if (v < 0) v += modulo;
+    return static_cast<int>(v);
 }
 
 // Seconds of the market time of day.
@@ -44,15 +82,19 @@ int EndMin(const TradeSpan& s) { return s.endHour * 60 + s.endMinute; }
 }  // namespace
 
 void SetMarketServerTime(std::uint32_t seconds) {
-    g_marketTick = GetTickCount();
+    g_marketTick = CoarseMonotonicMs();
     g_marketTime = seconds;
 }
 std::uint32_t GetMarketServerTime() { return g_marketTime.load(); }
 
 std::uint32_t GetMarketTime() {
     const std::uint32_t t = g_marketTime.load();
-    if (t == 0) return static_cast<std::uint32_t>(platform::NowMs() / 1000);
-    return t + (GetTickCount() - g_marketTick.load()) / 1000;
+    if (t == 0) {
+        struct timespec ts{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &ts);
+        return static_cast<std::uint32_t>(ts.tv_sec);
+    }
+    return t + static_cast<std::uint32_t>((CoarseMonotonicMs() - g_marketTick.load()) / 1000);
 }
 
 void SetTradeServerClock(std::int64_t seconds) {
@@ -94,14 +136,12 @@ int GetMarketYear(std::int64_t t) {
     return t == 0 || !MarketBreakdown(t, v) ? -1 : v.tm_year + 1900;
 }
 int GetLocalMinute(std::int64_t t) {
-    struct tm v{};
     if (t == 0) return 0;
-    return LocalBreakdown(t, v) ? v.tm_min : -1;
+    return LocalField(t, 60, 60);
 }
 int GetLocalHour(std::int64_t t) {
-    struct tm v{};
     if (t == 0) return 0;
-    return LocalBreakdown(t, v) ? v.tm_hour : -1;
+    return LocalField(t, 3600, 24);
 }
 
 void GetDaylightSavingDates(std::int64_t t, std::int64_t& start, std::int64_t& end) {

@@ -223,7 +223,8 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
 
     bool spread = false;
     if (auto sym = Symbol(id)) {
-        const double scale = std::pow(10.0, sym->Digits);
+        static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double scale = sym->Digits < 10 ? kScale[sym->Digits] : std::pow(10.0, sym->Digits);
         const int s1 = sym->Spread[0], s2 = sym->Spread[1];
         WriteLog(5, u"spread %d(%d)", s1, s2);
         q.sell = static_cast<float>(q.sell - s2 / scale);
@@ -427,11 +428,18 @@ void CMarketData::MarkChanged(std::int32_t id) {
 
 void CMarketData::FlushChanges() {
     CMyAutoLock l(m_lock);
-    for (auto& [id, on] : m_changed) {
-        if (!on) continue;
+    std::vector<std::int32_t> ids;
+    for (auto& [id, on] : m_changed)
+        if (on) {
+            ids.push_back(id);
+            on = false;
+        }
+    std::sort(ids.begin(), ids.end(), [](std::int32_t a, std::int32_t b) {
+        return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);
+    });
+    for (std::int32_t id : ids) {
         Notify(DU_PRODUCT, id);
         Notify(DU_DETAIL_TICK, id);
-        on = false;
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -113,5 +114,5 @@ private:
     std::vector<QuoteRecord> m_scratch;
     QuoteFields m_snapshot{};
     std::int32_t m_snapshotId = 0;
-    std::map<std::int32_t, bool> m_changed;
+    std::unordered_map<std::int32_t, bool> m_changed;  // flushed in ascending id order
 };

@@ -68,7 +68,6 @@ double RoundByFormat(int digits, double value) {
     return std::strtod(buf, nullptr);
 }
 
-float RoundFloat(int digits, double value) { return static_cast<float>(RoundByFormat(digits, value)); }
 
 CString FormatPrice(bool allowZero, int digits, double value) {
     const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));
@@ -268,6 +267,24 @@ std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) {
     }
     return 0;
 }
+
+double GetConversionPrice(const std::string& code, int side, int& digits) {
+    return CTradeData::GetInstance()->GetConversionPrice(code, side, digits);
+}
+
+double CalcUsdValue(double buyPrice, int side, const TradeProductEntry* entry, double amount, double sellPrice) {
+    return CTradeData::GetInstance()->CalcUsdValue(buyPrice, side, entry, amount, sellPrice);
+}
+
+double ToAccountCurrency(double usd) { return CTradeData::GetInstance()->ToAccountCurrency(usd); }
+
+double CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) {
+    return CTradeData::GetInstance()->CalcFloatingProfit(direction, entry, price, volume);
+}
+
+bool IsHolidayNow(const CString& text) { return CTradeData::GetInstance()->IsHolidayNow(text); }
+
+bool IsInTradeBreak(std::uint32_t symbolId) { return CTradeData::GetInstance()->IsInTradeBreak(symbolId); }
 
 // ---- Display time zone ----
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/SystemIntegration.h"
 #include "platform/CString.h"
 
 struct KVZ3_DATA_SYMBOL;
@@ -15,8 +16,8 @@ inline constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
 bool IsNoValue(float v);
 float NoValueFloat();
 
-// The value printed with `digits` decimals and read back.
-float RoundFloat(int digits, double value);
+// The value printed with `digits` decimals and read back (RoundFloat, in single precision, is the
+// application core's).
 double RoundByFormat(int digits, double value);
 
 // ---- Formatting ----
@@ -61,6 +62,13 @@ CStringA GetTextAfterSlashA(const CStringA& text);
 // 1 quote currency USD, 2 base currency USD, 3 neither, 0 for no symbol.
 int GetUsdPairType(const KVZ3_DATA_SYMBOL* symbol);
 std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry);
+// The currency and session questions the trade store answers (user-interface thread).
+double GetConversionPrice(const std::string& code, int side, int& digits);
+double CalcUsdValue(double buyPrice, int side, const TradeProductEntry* entry, double amount, double sellPrice);
+double ToAccountCurrency(double usd);
+double CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume);
+bool IsHolidayNow(const CString& text);
+bool IsInTradeBreak(std::uint32_t symbolId);
 
 // ---- Display time zone ----
 int GetUserTimeZone();

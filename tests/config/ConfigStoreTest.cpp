@@ -220,3 +220,24 @@ TEST_F(DefaultWatchList, FirstLoginTakesTheCompanyListOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConfigStore, StartUpWithTheShippedConfigurationAndAFreshUserFolder) {
+    std::filesystem::copy(std::filesystem::path(KVZ3_SOURCE_DIR) / "config", dir / "config",
+                          std::filesystem::copy_options::recursive);
+    EXPECT_EQ(StartConfiguration(), 3) << "no User.ini: Vietnamese";
+    CConfig* c = CConfig::GetInstance();
+    EXPECT_EQ(CTextRes::GetInstance()->GetLangType(), 3);
+    EXPECT_EQ(c->m_vecTradeHosts.size(), 1u);
+    EXPECT_GT(c->m_llHistoryTime, 0) << "the time zones of the Vietnamese file";
+    BYTE a = 0, b = 0, cc = 0, d = 0;
+    c->FindWinterSession(u"XAUUSD", 1, &a, &b, &cc, &d);
+    EXPECT_NE(a, 4) << "a real session, not the fixed one";
+    EXPECT_EQ(CStockPublic::GetInstance()->m_listL6.size(), 20u);
+    EXPECT_FALSE(CStockPublic::GetInstance()->GetColumnName(8).IsEmpty());
+    ReleaseConfiguration();
+    EXPECT_FALSE(Exists("UserData")) << "start-up writes nothing for a user";
+}
+
+}  // namespace

@@ -1,4 +1,9 @@
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <vector>
@@ -213,6 +218,67 @@ TEST_F(DorvaneTest, DefaultDatabaseIsReadOnlyAndOptional) {
     EXPECT_EQ(size, 2);
     // No user is open: user calls find nothing.
     EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_FONTS, nullptr, size));
+}
+
+}  // namespace
+
+namespace {
+
+// A writer killed in the middle of its writes leaves either the old or the new blob, never a mix.
+TEST(DorvaneCrash, KilledWriterLeavesAWholeBlob) {
+    const auto dir = kvz3test::MakeTempDir("dorvane_crash");
+    constexpr int kSize = 2 * 1024 * 1024;
+    {
+        CDorvane* db = CDorvane::GetInstance();
+        db->SetBaseDir(dir.string());
+        ASSERT_TRUE(db->OpenDb(u"u1"));
+        const std::vector<unsigned char> first(kSize, 'A');
+        ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_LAYOUT, first.data(), kSize));
+        CDorvane::ReleaseInstance();
+    }
+    for (int round = 0; round < 3; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+            ::close(ready[0]);
+            CDorvane* db = CDorvane::GetInstance();
+            db->SetBaseDir(dir.string());
+            db->OpenDb(u"u1");
+            std::vector<unsigned char> blob(kSize);
+            for (unsigned char fill = 'B';; fill = fill == 'Z' ? 'B' : static_cast<unsigned char>(fill + 1)) {
+                std::fill(blob.begin(), blob.end(), fill);
+                db->SavUserConfigParamBlobInfo(DB_CONFIG_LAYOUT, blob.data(), kSize);
+                if (fill == 'C') {
+                    const char one = 1;
+                    (void)!::write(ready[1], &one, 1);
+                }
+            }
+        }
+        ::close(ready[1]);
+        char one = 0;
+        const bool going = ::read(ready[0], &one, 1) == 1;
+        ::close(ready[0]);
+        if (going) ::usleep(static_cast<useconds_t>(3000 + 7000 * round));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(going) << "the writer got going";
+
+        CDorvane* db = CDorvane::GetInstance();
+        db->SetBaseDir(dir.string());
+        ASSERT_TRUE(db->OpenDb(u"u1"));
+        int size = 0;
+        ASSERT_TRUE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_LAYOUT, nullptr, size));
+        ASSERT_EQ(size, kSize);
+        std::vector<unsigned char> got(static_cast<std::size_t>(size));
+        ASSERT_TRUE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_LAYOUT, got.data(), size));
+        EXPECT_EQ(std::count(got.begin(), got.end(), got.front()), kSize) << "round " << round;
+        CDorvane::ReleaseInstance();
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -328,3 +328,19 @@ TEST_F(SettingsBlobs, ValueColours) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingsBlobs, PageLayoutsByName) {
+    int size = -1;
+    EXPECT_EQ(c->LoadUserLayoutBlob(u"最新页面", size), nullptr);
+    EXPECT_EQ(size, 0);
+    const unsigned char page[] = {1, 2, 3, 0, 5};
+    ASSERT_TRUE(CDorvane::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"最新页面", 2, 1, page, sizeof page));
+    std::unique_ptr<unsigned char[]> got(c->LoadUserLayoutBlob(u"最新页面", size));
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::vector<unsigned char>(got.get(), got.get() + size), std::vector<unsigned char>(page, page + sizeof page));
+    EXPECT_EQ(LoadDefaultPageBlob(size), nullptr) << "no default database shipped";
+}
+
+}  // namespace

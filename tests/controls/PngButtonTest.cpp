@@ -245,4 +245,17 @@ TEST_F(PngButtonTest, PngMenuItemLooks) {
     EXPECT_EQ(menu.m_items[1]->enabledLook, 1) << "regains its look when drawn enabled";
 }
 
+TEST_F(PngButtonTest, ToolTipNeedsTheWindow) {
+    CPngButtonEx button;
+    EXPECT_FALSE(button.SetToolTip(u"tip", 500));
+    HostWnd host;
+    ASSERT_TRUE(button.Create(u"", CRect(0, 0, 76, 24), &host, 1, kMsg));
+    EXPECT_TRUE(button.SetToolTip(u"Buy", 500));
+    EXPECT_TRUE(button.SetToolTip(u"Sell", 500));
+    CString text;
+    button.m_tooltip.GetText(text, &button);
+    EXPECT_EQ(text, CString(u"Sell"));
+    EXPECT_EQ(button.m_tooltip.GetToolCount(), 1);
+}
+
 }  // namespace

@@ -184,4 +184,19 @@ TEST_F(SkinButtonTest, CheckedRadioHighlightsItsText) {
     KeepArtefact(pic, "skin_radio_checked");
 }
 
+TEST_F(SkinButtonTest, TooltipIsCreatedOnceAndItsTextUpdated) {
+    CSkinButton button;
+    EXPECT_FALSE(button.SetTooltipText(u"tip")) << "no window yet";
+    HostWnd host;
+    ASSERT_TRUE(button.Create(u"OK", CRect(10, 10, 90, 40), &host, 1, kOk));
+    ASSERT_TRUE(button.SetTooltipText(u"Place the order"));
+    ASSERT_TRUE(IsWindow(button.m_tooltip.GetSafeHwnd()));
+    EXPECT_EQ(button.m_tooltip.GetToolCount(), 1);
+    ASSERT_TRUE(button.SetTooltipText(u"Close"));
+    EXPECT_EQ(button.m_tooltip.GetToolCount(), 1);
+    CString text;
+    button.m_tooltip.GetText(text, &button);
+    EXPECT_EQ(text, CString(u"Close"));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "ControlsTestUtil.h"
 #include "controls/BaseSkinDialog.h"
 #include "core/ColorManager.h"
+#include "platform/Dc.h"
 
 namespace {
 
@@ -156,6 +157,66 @@ TEST_F(SkinDialogTest, SharedResourcesReleaseTwice) {
     EXPECT_EQ(IBaseSkinDialog::Resources().closeImages.GetImageCount(), 0);
     IBaseSkinDialog::LoadSharedResources();
     EXPECT_EQ(IBaseSkinDialog::Resources().closeImages.GetImageCount(), 3);
+}
+
+TEST_F(SkinDialogTest, SpinFrameAroundAnEditAndItsArrows) {
+    auto dlg = MakeDialog(u"x");
+    CWnd edit;
+    ASSERT_TRUE(edit.Create(nullptr, u"1.00", WS_CHILD | WS_VISIBLE, CRect(50, 60, 110, 80), dlg.get(), 11));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 300, 200);
+    CBitmap* old = dc.SelectObject(&bmp);
+    dc.FillSolidRect(0, 0, 300, 200, 0x123456);
+    dlg->DrawSpinFrame(dlg.get(), &edit, &dc, 2);
+    EXPECT_EQ(dc.GetPixel(49, 59), 0x994101u) << "frame grown by 1 at the left and top";
+    EXPECT_EQ(dc.GetPixel(122, 80), 0x994101u) << "and by 13 at the right, 1 at the bottom";
+    EXPECT_EQ(dc.GetPixel(60, 70), 0xFFFFFFu) << "enabled: white";
+    // Normal arrows (image 1) at the edit's right edge, up above down.
+    EXPECT_EQ(dc.GetPixel(111, 61), RGB(0xE4, 0xEC, 0xF4));
+    EXPECT_EQ(dc.GetPixel(111, 71), RGB(0xE4, 0xEC, 0xF4));
+    // The up arrow pressed: hover index equals the index, button down.
+    dlg->m_nHover = 2;
+    dlg->m_bPressed = 1;
+    dlg->DrawSpinFrame(dlg.get(), &edit, &dc, 2);
+    EXPECT_EQ(dc.GetPixel(111, 61), RGB(0xD4, 0xD0, 0xC8));
+    EXPECT_EQ(dc.GetPixel(111, 71), RGB(0xE4, 0xEC, 0xF4));
+    dlg->m_nHover = -1;
+    dlg->m_bPressed = 0;
+    edit.EnableWindow(FALSE);
+    dlg->DrawSpinFrame(dlg.get(), &edit, &dc, 2);
+    EXPECT_EQ(dc.GetPixel(60, 70), 0xC8D0D4u) << "disabled fill";
+    EXPECT_EQ(dc.GetPixel(111, 71), RGB(0xD4, 0xD0, 0xC8)) << "disabled arrows";
+    dc.SelectObject(old);
+}
+
+TEST_F(SkinDialogTest, DrawTextCentresUnlessLeftAligned) {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 200, 20);
+    CBitmap* old = dc.SelectObject(&bmp);
+    auto firstInk = [&] {
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 20; ++y)
+                if (dc.GetPixel(x, y) != 0xFFFFFFu) return x;
+        return -1;
+    };
+    for (BOOL left : {FALSE, TRUE}) {
+        dc.FillSolidRect(0, 0, 200, 20, 0xFFFFFF);
+        SkinTextItem item;
+        item.text = u"Lots";
+        item.rect = CRect(0, 0, 200, 20);
+        item.dc = &dc;
+        item.leftAlign = left;
+        IBaseSkinDialog::DrawText(nullptr, item);
+        const int x = firstInk();
+        ASSERT_GE(x, 0);
+        if (left) EXPECT_LT(x, 5);
+        else EXPECT_GT(x, 60);
+    }
+    dc.SelectObject(old);
 }
 
 // A grid that records what the skin routines ask of it.

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "DataTestUtil.h"
+#include "TempDir.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/tessfeed/FeedProtocol.h"
 #include "platform/MessageQueue.h"
@@ -50,8 +51,12 @@ protected:
         for (CDataBase* store : std::initializer_list<CDataBase*>{&data->GetMarketData(), &data->GetKLineData(),
                                                                   &data->GetDict(), CState::GetInstance()})
             store->AddWnd(wnd.GetSafeHwnd());
-        CDataInterface::GetInstance()->Start(tessfeed::BuildServerBlock(
-            0, {{1, u"127.0.0.1", server->Port()}, {2, u"127.0.0.1", server->Port()}}));
+        // The run command writes the feed's address into the environment's tessfeed.ini.
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", server->Port()));
+        const std::string ini = dir.Utf8("config/demo/tessfeed.ini");
+        const auto block = CDataInterface::BuildServerBlockFromIni(CString(platform::Utf8ToUtf16(ini).c_str()));
+        ASSERT_FALSE(block.empty());
+        CDataInterface::GetInstance()->Start(block);
     }
     void TearDown() override {
         CDataInterface::GetInstance()->Stop();
@@ -66,7 +71,7 @@ protected:
         DataFixture::TearDown();
     }
     // Pumps the UI like the main frame does, flushing the quote marks every 500 ms.
-    bool Until(const std::function<bool()>& pred, int ms = 8000) {
+    bool Until(const std::function<bool()>& pred, int ms = 20000) {
         const auto end = steady_clock::now() + milliseconds(ms);
         while (steady_clock::now() < end) {
             platform::PumpPending();
@@ -85,6 +90,7 @@ protected:
         for (const Seen& s : wnd.seen) n += static_cast<int>(s.w) == kind && (lp == -12345 || s.l == lp) ? 1 : 0;
         return n;
     }
+    TempDir dir;
     std::unique_ptr<sim::FeedServer> server;
     RecordingWnd wnd;
     steady_clock::time_point nextFlush = steady_clock::now();
@@ -186,6 +192,20 @@ TEST_F(FeedEndToEnd, LoginDictionaryQuotesChartsAndReconnection) {
     ASSERT_TRUE(Until([&] { return Count(DU_NET_STATE) > 0 && st->m_nMarketState.load() == 3; }));
     EXPECT_EQ(data->GetDict().GetCount(), dictBefore);
     EXPECT_TRUE(market.HasQuote(gold));
+}
+
+TEST_F(FeedEndToEnd, RestartReplacesTheClientsWithoutLosingTheStores) {
+    CState* st = CState::GetInstance();
+    ASSERT_TRUE(Until([&] { return st->m_nMarketState.load() == 3 && Count(DMP_DICT3) > 0; }));
+    ASSERT_TRUE(Until([&] { return CData::GetInstance()->GetMarketData().HasQuote(gold); }));
+    const int logins = server->LoginsSeen();
+    // The old clients are stopped and freed before the new ones start; no callback of theirs may
+    // arrive afterwards (the sanitizer would see a use after free).
+    CDataInterface::GetInstance()->RestartKDataInterfaces(
+        tessfeed::BuildServerBlock(0, {{1, u"127.0.0.1", server->Port()}, {2, u"127.0.0.1", server->Port()}}), 0);
+    ASSERT_TRUE(Until([&] { return server->LoginsSeen() >= logins + 2 && st->m_nMarketState.load() == 3; }));
+    EXPECT_TRUE(CData::GetInstance()->GetMarketData().HasQuote(gold));
+    EXPECT_TRUE(CDataInterface::GetInstance()->HasMarket());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "data/CKLineFormulas.h"
+#include "data/Data.h"
 #include "formula/FormularFile.h"
 
 namespace {
@@ -32,8 +33,11 @@ CFormularContent* Record(const char16_t* name, const char16_t* source) {
 
 TEST(KLineFormulas, ListsOwnTheirRecordsByName) {
     CKLineFormulas store;
-    // The first store of the process registers its lists with the formula files.
-    EXPECT_EQ(GetFormularWorkingList(), &store.GetFormularList());
+    // The first store of the process registers its lists with the formula files; in this program
+    // other tests may have made the hub's K-line store first.
+    const auto* working = GetFormularWorkingList();
+    EXPECT_TRUE(working == &store.GetFormularList() ||
+                working == &CData::GetInstance()->GetKLineData().GetFormularList());
     store.AddFormular(Record(u"A", u"c"));
     store.AddFormular(Record(u"B", u"c"));
     auto* again = Record(u"A", u"o");

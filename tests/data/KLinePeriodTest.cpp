@@ -118,6 +118,27 @@ TEST_F(BuildPeriodTest, NewServerBarsRebuildAndTwoHoursReadSixtyMinutes) {
     EXPECT_FALSE(two.empty());
 }
 
+TEST_F(BuildPeriodTest, MonthsAndTenMinutes) {
+    // Day bars of 2026-02-26 .. 2026-03-03 (weekend skipped): February closes on the 27th.
+    const std::uint32_t feb26 = kMonday - 4 * 86400;
+    Deliver(5, {{feb26, 1}, {feb26 + 86400, 2}, {kMonday, 3}, {kMonday + 86400, 4}});
+    auto months = Built(7);
+    ASSERT_EQ(months.size(), 2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(months[0].time), feb26 + 86400) << "labelled with its last day";
+    EXPECT_FLOAT_EQ(months[0].close, 2);
+    EXPECT_FLOAT_EQ(months[1].volume, 20);
+
+    // One-minute bars 10:01 .. 10:12 make 10-minute bars ending 10:10 and 10:20.
+    std::vector<std::pair<std::uint32_t, float>> minutes;
+    for (int m = 1; m <= 12; ++m) minutes.push_back({kTen + 60u * m, static_cast<float>(m)});
+    Deliver(35, minutes);
+    auto ten = Built(16, 10);
+    ASSERT_EQ(ten.size(), 2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(ten[0].time), kTen + 600);
+    EXPECT_FLOAT_EQ(ten[0].volume, 100);
+    EXPECT_EQ(static_cast<std::uint32_t>(ten[1].time), kTen + 1200) << "the open interval is labelled with its end";
+}
+
 TEST(KLineRequest, CountsAndTheSixteenBitLimit) {
     ResetClocks();
     struct Case {

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "AboutDlg.h"
+#include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -14,6 +15,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/Printer.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
@@ -148,6 +150,34 @@ TEST_F(MessageDialogTest, AboutShowsVersionOneOneOneWithoutConfiguration) {
 TEST_F(MessageDialogTest, DocumentBuildsTheIndicatorImageList) {
     CStockDoc doc;
     EXPECT_EQ(CStockDoc::SharedImageList().GetImageCount(), 4);
+}
+
+TEST_F(MessageDialogTest, PrinterSetupWithoutADefaultPrinterOnlyTellsTheUser) {
+    CString shown;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        shown = dlg.m_strText;
+        dlg.EndDialog(IDOK);
+    });
+    platform::SetPrinterSetupHook(IDOK);
+    platform::SetDefaultPrinterOverride(false);
+    int start = 7;
+    EXPECT_FALSE(OnFilePrintSetup(nullptr, &start));
+    EXPECT_EQ(shown, CTextRes::GetInstance()->LoadStringW(18828));
+    EXPECT_EQ(start, 7);
+    platform::SetDefaultPrinterOverride(true);
+    shown.Empty();
+    CWnd logo;
+    ASSERT_TRUE(logo.CreateEx(0, u"KvzLogo", u"", WS_POPUP, CRect(0, 0, 50, 205), nullptr, 0));
+    EXPECT_TRUE(OnFilePrintSetup(&logo, &start));
+    EXPECT_TRUE(shown.IsEmpty());
+    CRect rc;
+    logo.GetWindowRect(&rc);
+    EXPECT_EQ(start, LogoAnimationStart(rc.bottom));
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    platform::SetPrinterSetupHook(std::nullopt);
+    EXPECT_EQ(LogoAnimationStart(205), -20);
+    EXPECT_EQ(LogoAnimationStart(3), 0);
+    logo.DestroyWindow();
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "platform/TrayIcon.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <map>
+
+#include "platform/Headless.h"
+#include "platform/MessageQueue.h"
+#include "platform/detail/WndWidget.h"
+#include "platform/qt/GdiData.h"
+
+namespace {
+
+struct Icon {
+    UINT callback = 0;
+    platform::TrayIconInfo info;
+    QPointer<QSystemTrayIcon> tray;  // null without a system tray
+    QIcon image;
+};
+
+std::map<std::pair<HWND, UINT>, Icon>& Icons() {
+    static auto* m = new std::map<std::pair<HWND, UINT>, Icon>;
+    return *m;
+}
+
+CString Field(const WCHAR* s, std::size_t max) {
+    std::size_t n = 0;
+    while (n < max && s[n]) ++n;
+    return CString(s, static_cast<int>(n));
+}
+
+QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+
+// Posts the mouse messages of one click to the owner, as the shell does.
+void Post(HWND owner, UINT id, int reason) {
+    auto it = Icons().find({owner, id});
+    if (it == Icons().end() || !it->second.callback || !IsWindow(owner)) return;
+    const UINT msg = it->second.callback;
+    auto post = [&](UINT mouse) { ::PostMessage(owner, msg, id, static_cast<LPARAM>(mouse)); };
+    switch (reason) {
+    case 1: post(WM_LBUTTONDBLCLK); post(WM_LBUTTONUP); break;
+    case 2: post(WM_RBUTTONDOWN); post(WM_RBUTTONUP); break;
+    default: post(WM_LBUTTONDOWN); post(WM_LBUTTONUP); break;
+    }
+}
+
+void Remove(HWND owner, UINT id) {
+    auto it = Icons().find({owner, id});
+    if (it == Icons().end()) return;
+    if (it->second.tray) {
+        it->second.tray->hide();
+        it->second.tray->deleteLater();
+    }
+    Icons().erase(it);
+}
+
+void Apply(Icon& icon, HWND owner, UINT id, const NOTIFYICONDATAW& d) {
+    if (d.uFlags & NIF_MESSAGE) icon.callback = d.uCallbackMessage;
+    if (d.uFlags & NIF_TIP) icon.info.tip = Field(d.szTip, 128);
+    if (d.uFlags & NIF_ICON) {
+        if (auto bmp = platform::gdi::LookupAs<platform::gdi::BitmapData>(static_cast<HGDIOBJ>(d.hIcon), platform::gdi::Kind::Bitmap))
+            icon.image = QIcon(QPixmap::fromImage(bmp->image));
+    }
+    if (d.uFlags & NIF_STATE) icon.info.visible = !((d.dwState & d.dwStateMask) & NIS_HIDDEN);
+    if (!icon.tray && !platform::IsHeadless() && QSystemTrayIcon::isSystemTrayAvailable()) {
+        icon.tray = new QSystemTrayIcon(qApp);
+        QObject::connect(icon.tray, &QSystemTrayIcon::activated, icon.tray, [owner, id](QSystemTrayIcon::ActivationReason r) {
+            Post(owner, id, r == QSystemTrayIcon::DoubleClick ? 1 : r == QSystemTrayIcon::Context ? 2 : 0);
+        });
+    }
+    if (icon.tray) {
+        icon.tray->setToolTip(ToQ(icon.info.tip));
+        if (!icon.image.isNull()) icon.tray->setIcon(icon.image);
+        else if (icon.tray->icon().isNull()) icon.tray->setIcon(QApplication::windowIcon());
+        icon.tray->setVisible(icon.info.visible);
+    }
+    if (d.uFlags & NIF_INFO) {
+        icon.info.balloonTitle = Field(d.szInfoTitle, 64);
+        icon.info.balloonText = Field(d.szInfo, 256);
+        if (icon.tray && !icon.info.balloonText.IsEmpty()) {
+            const auto kind = d.dwInfoFlags == NIIF_ERROR     ? QSystemTrayIcon::Critical
+                              : d.dwInfoFlags == NIIF_WARNING ? QSystemTrayIcon::Warning
+                                                              : QSystemTrayIcon::Information;
+            icon.tray->showMessage(ToQ(icon.info.balloonTitle), ToQ(icon.info.balloonText), kind,
+                                   d.uTimeout ? static_cast<int>(d.uTimeout) : 10000);
+        }
+    }
+}
+
+}  // namespace
+
+BOOL Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+    if (!data || !platform::IsUiThread()) return FALSE;
+    const HWND owner = data->hWnd;
+    const UINT id = data->uID;
+    auto key = std::make_pair(owner, id);
+    switch (message) {
+    case NIM_ADD: {
+        if (!IsWindow(owner) || Icons().count(key)) return FALSE;
+        Icon& icon = Icons()[key];
+        icon.info.visible = true;
+        Apply(icon, owner, id, *data);
+        // The icon goes with its window (Windows would leave a dead icon behind).
+        if (auto* w = platform::detail::WidgetOf(owner))
+            QObject::connect(w, &QObject::destroyed, qApp, [owner, id] { Remove(owner, id); });
+        return TRUE;
+    }
+    case NIM_MODIFY: {
+        auto it = Icons().find(key);
+        if (it == Icons().end()) return FALSE;
+        Apply(it->second, owner, id, *data);
+        return TRUE;
+    }
+    case NIM_DELETE: {
+        if (!Icons().count(key)) return FALSE;
+        Remove(owner, id);
+        return TRUE;
+    }
+    case NIM_SETFOCUS:
+    case NIM_SETVERSION: return Icons().count(key) ? TRUE : FALSE;
+    default: return FALSE;
+    }
+}
+
+namespace platform {
+
+bool GetTrayIconInfo(HWND owner, UINT id, TrayIconInfo* info) {
+    auto it = Icons().find({owner, id});
+    if (it == Icons().end()) return false;
+    if (info) *info = it->second.info;
+    return true;
+}
+
+bool ClickTrayIconForTest(HWND owner, UINT id, int reason) {
+    if (!Icons().count({owner, id})) return false;
+    Post(owner, id, reason);
+    return true;
+}
+
+}  // namespace platform

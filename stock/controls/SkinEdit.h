@@ -1,0 +1,6 @@
+// The framework's edit control under the skinned dialogs' name; it adds nothing.
+#pragma once
+
+#include "platform/Edit.h"
+
+class CSkinEdit : public CEdit {};

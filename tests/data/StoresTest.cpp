@@ -1,0 +1,235 @@
+// The K-line, tick, intraday, buy/sell and classification stores on their own.
+#include "DataTestUtil.h"
+#include "FakeClient.h"
+
+namespace {
+
+constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kTen = kMonday + 10 * 3600;
+constexpr std::uint32_t kKey = 0x080301;
+
+class StoresTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
+                  MakeDictItem("102", "XAGUSD", kKey, 3, "现货白银", "Spot Silver"),
+                  MakeDictItem("103", "XPTUSD", kKey, 2, "现货铂金", "Spot Platinum")});
+        BourseTimeRecord r{};
+        r.productId = id;
+        r.summerStart = r.summerEnd = r.winterStart = r.winterEnd = 18 * 60;
+        CData::GetInstance()->SaveBourseTime(&r);
+        CDataInterface::GetInstance()->SetInterfaces(&client, &client);
+    }
+    void Bars(int period, int order, const std::vector<std::pair<std::uint32_t, float>>& bars, std::int32_t pid = 0) {
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + bars.size() * sizeof(KLineWireBar));
+        PushedKLine h{pid ? pid : id, period, order, static_cast<std::int32_t>(bars.size())};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (std::size_t i = 0; i < bars.size(); ++i) {
+            KLineWireBar b{bars[i].first, bars[i].second, bars[i].second + 1, bars[i].second - 1, bars[i].second, 5, 50};
+            std::memcpy(buf.data() + sizeof h + i * sizeof b, &b, sizeof b);
+        }
+        kline().SaveKLine(h.productId, period, reinterpret_cast<const PushedKLine*>(buf.data()));
+    }
+    std::vector<std::uint8_t> Ticks(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& indexTime, float vol = 1) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + indexTime.size() * sizeof(TickRecord));
+        PushedTicks h{id, static_cast<std::int32_t>(indexTime.size()), {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (std::size_t i = 0; i < indexTime.size(); ++i) {
+            TickRecord t{indexTime[i].second, 1950.0f, vol, {}, indexTime[i].first};
+            std::memcpy(buf.data() + sizeof h + i * sizeof t, &t, sizeof t);
+        }
+        return buf;
+    }
+    CKLineData& kline() { return CData::GetInstance()->GetKLineData(); }
+    CDetailData& detail() { return CData::GetInstance()->GetDetailData(); }
+    FakeClient client;
+    const std::int32_t id = PackId("101");
+};
+
+TEST_F(StoresTest, QuotesBuildTheCurrentBarsAndServerBarsMergeOntoThem) {
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kTen + 7 * 60 + 30);
+    kline().UpdateFromQuote(id, &q);
+    std::vector<KLineBar> five;
+    ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
+    ASSERT_EQ(five.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(five[0].time), kTen + 600) << "10:07:30 lands in the 10:10 bar";
+    q = MakeQuote(id, kKey, 1952.0f, kTen + 8 * 60);
+    kline().UpdateFromQuote(id, &q);
+    q = MakeQuote(id, kKey, 1951.0f, kTen + 10 * 60 + 30);
+    kline().UpdateFromQuote(id, &q);
+    ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
+    ASSERT_EQ(five.size(), 2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(five[1].time), kTen + 900) << "10:10:30 makes the 10:15 bar";
+    EXPECT_FLOAT_EQ(five[0].high, 1952.0f);
+    EXPECT_FLOAT_EQ(five[0].close, 1952.0f);
+    EXPECT_TRUE(BarIsLocal(five[1]));
+
+    Bars(1, 0, {{kTen + 600, 1940.0f}, {kTen + 900, 1945.0f}});
+    ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
+    EXPECT_FLOAT_EQ(five[1].close, 1951.0f) << "the newest server bar keeps the quote-built close";
+    EXPECT_FLOAT_EQ(five[1].open, 1945.0f);
+    EXPECT_FLOAT_EQ(five[1].volume, 5.0f);
+    EXPECT_FALSE(BarIsLocal(five[1]));
+    EXPECT_FLOAT_EQ(five[0].close, 1940.0f) << "older bars are replaced";
+
+    std::vector<KLineBar> day;
+    ASSERT_TRUE(kline().GetSeriesBars(id, 5, day));
+    ASSERT_EQ(day.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint32_t>(day[0].time), kMonday) << "the trading day that began Sunday 18:00";
+    EXPECT_EQ(kline().CountBars(id, 1, kTen + 600, kTen + 900), 1);
+    EXPECT_EQ(kline().CountBars(id, 1, kTen + 601, kTen + 900), -1);
+    EXPECT_EQ(kline().GetTimeByOffset(id, 1, kTen + 600, 5), kTen + 900u) << "stops at the newest";
+}
+
+TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
+    KLineSeries s;
+    QuoteRequestBlock req{0, 0, 41};
+    EXPECT_FALSE(kline().GetOneKLine(id, 1, 0, -200, &s, &req, true));
+    ASSERT_EQ(client.klines.size(), 1u);
+    EXPECT_EQ(client.klines[0].count, -500);
+    EXPECT_EQ(client.klines[0].reqId, 41);
+    Bars(1, 0, {{kTen + 300, 1}, {kTen + 600, 2}, {kTen + 900, 3}});
+    EXPECT_FALSE(kline().GetOneKLine(id, 1, 0, 50, &s, &req, true)) << "pos 0 forward: only the refresh";
+    EXPECT_EQ(client.klines.back().newestHeld, static_cast<std::int32_t>(kTen + 900));
+    ASSERT_TRUE(kline().GetOneKLine(id, 1, 0, -2, &s, nullptr, false));
+    EXPECT_EQ(s.shownCount, 2);
+    EXPECT_EQ(s.filledCount, 3);
+    EXPECT_EQ(s.endsAtNewest, 1);
+    EXPECT_EQ(s.firstShownTime, kTen + 600);
+    ASSERT_TRUE(kline().GetOneKLine(id, 1, kTen + 600, 5, &s, nullptr, false));
+    EXPECT_EQ(s.firstShownIndex, 1000);
+    EXPECT_EQ(s.shownCount, 2);
+    EXPECT_EQ(s.firstFilledIndex, 999) << "one bar of warm-up before the window";
+
+    for (int i = 0; i < 101; ++i) Bars(1, 0, {{kTen, 1}}, 0x50000000 + i);
+    EXPECT_EQ(kline().GetProductCount(), 101u);
+    Bars(1, 0, {{kTen, 1}}, 0x50000000 + 200);
+    EXPECT_EQ(kline().GetProductCount(), 101u) << "the least recently used product made room";
+}
+
+TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kTen);
+    detail().AddTickFromQuote(id, q);
+    TickSeriesEntry e;
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    EXPECT_TRUE(e.ticks.empty()) << "the first quote creates the entry only";
+    detail().AddTickFromQuote(id, q);
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    ASSERT_EQ(e.ticks.size(), 1u);
+    EXPECT_EQ(e.ticks.begin()->first, 1u);
+
+    auto old = Ticks({{50, kTen - 100}});
+    EXPECT_TRUE(detail().IsStale(id, reinterpret_cast<const PushedTicks*>(old.data())))
+        << "older than the quote-built tick";
+    detail().ClearProduct(id);
+    auto rec = Ticks({{10, kTen + 1}, {11, kTen + 2}, {12, kTen + 3}});
+    ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    EXPECT_EQ(e.newestServer, 12u);
+    EXPECT_EQ(e.firstContinuous, 10u);
+    q.time = kTen + 4;
+    detail().AddTickFromQuote(id, q);
+    auto again = Ticks({{12, kTen + 3}});
+    detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(again.data()));
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    EXPECT_EQ(e.newest, 12u) << "quote-built ticks after the server's newest are dropped";
+
+    TickList list;
+    QuoteRequestBlock req{0, 0, 9};
+    ASSERT_TRUE(detail().GetOneDetail(id, 12, -10, &list, &req, true));
+    EXPECT_EQ(list.shownCount, 3);
+    ASSERT_FALSE(client.ticks.empty());
+    EXPECT_EQ(client.ticks.back().num, -7) << "asks for the 7 missing ticks";
+    EXPECT_EQ(client.ticks.back().pos, 10);
+    EXPECT_FALSE(detail().GetOneDetail(id, -1, 5, &list, nullptr, false)) << "newest with a forward count";
+}
+
+TEST_F(StoresTest, BackfillRequestOncePerOldestIndex) {
+    auto rec = Ticks({{10, kTen + 1}, {11, kTen + 2}}, 3);
+    detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data()));
+    TickList list;
+    detail().GetOneDetail(id, -1, -20, &list, nullptr, false, 5, 0);
+    EXPECT_EQ(list.shownCount, 0) << "volume 3 is below the minimum";
+    EXPECT_EQ(client.ticks.size(), 1u);
+    detail().GetOneDetail(id, -1, -20, &list, nullptr, false, 5, 0);
+    EXPECT_EQ(client.ticks.size(), 1u) << "not again while pending";
+    detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data()));
+    detail().GetOneDetail(id, -1, -20, &list, nullptr, false, 5, 0);
+    EXPECT_EQ(client.ticks.size(), 1u) << "the same oldest index is not asked twice";
+}
+
+TEST_F(StoresTest, IntradayFillsGapsAndShowsARange) {
+    const std::uint32_t dayStart = kMonday + 86400;  // the trading day from Monday 18:00
+    const std::uint32_t open = kMonday + 18 * 3600;
+    std::vector<std::uint8_t> buf(sizeof(PushedUptrend) + 3 * sizeof(UptrendWirePoint));
+    PushedUptrend h{};
+    h.productId = id;
+    h.dayStart = dayStart;
+    h.prevClose = 1949.5f;
+    h.count = 3;
+    std::memcpy(buf.data(), &h, sizeof h);
+    const UptrendWirePoint pts[] = {{open + 60, 1950.0f, 1950.0f, 2}, {open + 120, 1951.0f, 1950.5f, 3},
+                                    {open + 360, 1952.0f, 1951.0f, 1}};
+    std::memcpy(buf.data() + sizeof h, pts, sizeof pts);
+    SetMarketServerTime(open + 400);
+    CUptrendData& up = CData::GetInstance()->GetUptrendData();
+    ASSERT_TRUE(up.SaveUptrend(id, dayStart, reinterpret_cast<const PushedUptrend*>(buf.data())));
+    auto day = std::make_unique<UptrendDay>();
+    ASSERT_TRUE(up.GetDayUptrend(id, dayStart, *day));
+    EXPECT_FLOAT_EQ(day->points[0].price, 1949.5f) << "slot 0 starts at the previous close";
+    EXPECT_FLOAT_EQ(day->points[2].price, 1951.0f);
+    for (int m = 3; m <= 5; ++m) {
+        EXPECT_FLOAT_EQ(day->points[m].price, 1951.0f) << m;
+        EXPECT_FLOAT_EQ(day->points[m].volume, 0.0f) << m;
+    }
+    EXPECT_FLOAT_EQ(day->points[6].price, 1952.0f);
+    EXPECT_EQ(day->points[3].time, open + 180);
+
+    // A quote in a later minute after a pause fills the skipped minute.
+    PushedQuote q = MakeQuote(id, kKey, 1953.0f, open + 8 * 60 + 10);
+    up.UpdateFromQuote(id, q);
+    ASSERT_TRUE(up.GetDayUptrend(id, dayStart, *day));
+    EXPECT_FLOAT_EQ(day->points[7].price, 1952.0f);
+    EXPECT_FLOAT_EQ(day->points[7].volume, 0.0f);
+    EXPECT_FLOAT_EQ(day->points[9].price, 1953.0f);
+    ResetClocks();
+}
+
+TEST_F(StoresTest, BuySellHalvesAndClassification) {
+    CBuySellData& bs = CData::GetInstance()->GetBuySellData();
+    bs.AddWnd(FakeWnd(5));
+    BuySellPayload p{};
+    p.productId = id;
+    p.flags = 0x01;
+    p.buy[0] = 7;
+    bs.SaveBuySell(id, &p);
+    p.flags = 0x10;
+    p.buy[0] = 9;
+    p.sell[0] = 3;
+    bs.SaveBuySell(id, &p);
+    BuySellRecord r;
+    ASSERT_TRUE(bs.GetBuySell(id, r));
+    EXPECT_EQ(r.buy[0], 7) << "a sell-only payload leaves the buy half";
+    EXPECT_EQ(r.sell[0], 3);
+    EXPECT_EQ(r.flags, 0x11u);
+    p.flags = 0;
+    bs.SaveBuySell(PackId("999"), &p);
+    EXPECT_TRUE(bs.GetBuySell(PackId("999"), r)) << "no flag still creates the record";
+    EXPECT_EQ(PostLog::Get().Count(DU_BUYSELL), 3);
+    bs.RemoveWnd(FakeWnd(5));
+
+    CFenLei& fl = CData::GetInstance()->GetFenLei();
+    fl.AddProduct(0x070707, u"AAA", 1);
+    fl.AddProduct(0x070707, u"AAA", 2);
+    EXPECT_EQ(fl.GetProductCount(0x070707), 1);
+    EXPECT_EQ(fl.GetProductId(0x070707, 0), 2) << "the latest id";
+    EXPECT_EQ(fl.GetNextTradable(2, 0x070707), 2) << "one product: itself";
+    std::vector<std::int32_t> ids;
+    EXPECT_FALSE(fl.GetProductIds(0x123456, ids));
+    EXPECT_TRUE(ids.empty());
+    EXPECT_EQ(fl.GetProductCount(0x123456), 0);
+    EXPECT_EQ(fl.GetProductId(kKey, 0), PackId("102")) << "ordered by code: XAGUSD first";
+}
+
+}  // namespace
