@@ -539,3 +539,42 @@ struct POINTL {
     LONG x;
     LONG y;
 };
+
+// Tab control.
+constexpr UINT TCN_FIRST = static_cast<UINT>(-550);
+constexpr UINT TCN_KEYDOWN = TCN_FIRST - 0;
+constexpr UINT TCN_SELCHANGE = TCN_FIRST - 1;
+constexpr UINT TCN_SELCHANGING = TCN_FIRST - 2;
+constexpr UINT TCIF_TEXT = 0x1;
+constexpr UINT TCIF_IMAGE = 0x2;
+constexpr UINT TCIF_PARAM = 0x8;
+constexpr DWORD TCS_BOTTOM = 0x2;
+constexpr DWORD TCS_BUTTONS = 0x100;
+struct TCITEMW {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+};
+using TCITEM = TCITEMW;
+
+// Date and time picker.
+constexpr DWORD DTS_SHORTDATEFORMAT = 0x0;
+constexpr DWORD DTS_UPDOWN = 0x1;
+constexpr DWORD DTS_SHOWNONE = 0x2;
+constexpr DWORD DTS_LONGDATEFORMAT = 0x4;
+constexpr DWORD DTS_TIMEFORMAT = 0x9;
+constexpr DWORD GDT_ERROR = static_cast<DWORD>(-1);
+constexpr DWORD GDT_VALID = 0;
+constexpr DWORD GDT_NONE = 1;
+constexpr UINT DTN_FIRST2 = static_cast<UINT>(-753);
+constexpr UINT DTN_DATETIMECHANGE = DTN_FIRST2 - 6;
+struct NMDATETIMECHANGE {
+    NMHDR nmhdr;
+    DWORD dwFlags;
+    SYSTEMTIME st;
+};
+using LPNMDATETIMECHANGE = NMDATETIMECHANGE*;

@@ -15,6 +15,7 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/State.h"
+#include "grid/GridPublic.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
@@ -131,7 +132,7 @@ BOOL CVelmoraApp::InitInstance() {
     InstallCrashHandler(version);
 
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
-    StepAbsent("CGridPublic");
+    GetGridPublic()->LoadResources();
     CLangPublic::GetInstance()->LoadLang();
     CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
     CStockPublic::GetInstance()->LoadAll();

@@ -62,14 +62,9 @@ public:
     BOOL SetItemMouseOnAndClickFrame(int row, int col, CBitmap* skin, BOOL fourFrames);
 
     void SetRedraw(BOOL redraw = TRUE, BOOL resetScrollBars = FALSE);
-    BOOL GetRedraw() const { return m_bAllowDraw; }
     void Refresh();
     BOOL DeleteColumn(int col);
 
-    // Members the skin set-up of the dialogs writes.
-    void SetGridBkColor(COLORREF c) { m_crGridBkColour = c; }
-    void SetGridLineColor(COLORREF c) { m_crGridLineColour = c; }
-    void SetGridLineColor2(COLORREF c) { m_crFixedLineColour = c; }
     void SetEditable(BOOL on) { m_bEditable = on; }
     BOOL IsEditable() const { return m_bEditable; }
 

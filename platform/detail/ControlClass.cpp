@@ -4,6 +4,7 @@
 
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
+#include "platform/DateTimeCtrl.h"
 #include "platform/Dc.h"
 #include "platform/Edit.h"
 #include "platform/ListBox.h"
@@ -13,6 +14,7 @@
 #include "platform/ScrollBar.h"
 #include "platform/SpinButtonCtrl.h"
 #include "platform/Static.h"
+#include "platform/TabCtrl.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/TreeCtrl.h"
 #include "platform/MessageQueue.h"
@@ -38,6 +40,8 @@ const ControlClass kClasses[] = {
     {u"msctls_updown32", MakeUpDown},
     {u"SysMonthCal32", MakeMonthCal},
     {u"tooltips_class32", MakeToolTip},
+    {u"SysTabControl32", MakeTabControl},
+    {u"SysDateTimePick32", MakeDateTimePicker},
 };
 
 void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
@@ -93,6 +97,8 @@ CWnd* MakeControlObject(const CString& className) {
     if (is(MakeUpDown)) return new CSpinButtonCtrl;
     if (is(MakeMonthCal)) return new CMonthCalCtrl;
     if (is(MakeToolTip)) return new CToolTipCtrl;
+    if (is(MakeTabControl)) return new CTabCtrl;
+    if (is(MakeDateTimePicker)) return new CDateTimeCtrl;
     return nullptr;
 }
 

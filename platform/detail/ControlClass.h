@@ -65,5 +65,7 @@ WndWidget* MakeScrollBar(HWND, QWidget*, WndState*);
 WndWidget* MakeUpDown(HWND, QWidget*, WndState*);
 WndWidget* MakeMonthCal(HWND, QWidget*, WndState*);
 WndWidget* MakeToolTip(HWND, QWidget*, WndState*);
+WndWidget* MakeTabControl(HWND, QWidget*, WndState*);
+WndWidget* MakeDateTimePicker(HWND, QWidget*, WndState*);
 
 }  // namespace platform::detail

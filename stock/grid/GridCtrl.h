@@ -119,6 +119,17 @@ public:
     int GetOwnerHScrollPos() const { return m_nOwnerHPos; }
     void SetFont(const LOGFONT* lf);
     const LOGFONT* GetFont() const;
+
+    // The calls the shared skin set-up of the dialogs makes on any grid.
+    BOOL SetItemBkBitmap(int row, int col, CBitmap* picture);
+    void SetAlternateRowColors(BOOL on, COLORREF odd, COLORREF even) { SetAlternateRowColours(on, odd, even); }
+    BOOL GetRedraw() const { return m_bAllowDraw; }
+    void SetGridLineColor(COLORREF c) { m_crGridLineColour = c; }
+    void SetGridLineColor2(COLORREF c) { m_crFixedLineColour = c; }
+    void SetDefCellBkColor(COLORREF c) { m_cellDefault.SetBackClr(c); }
+    void SetGridBkColor(COLORREF c) { m_crGridBkColour = c; }
+    BOOL GetVirtualMode() const { return m_bVirtualMode; }
+    void SetVirtualMode(BOOL on) { m_bVirtualMode = on; }
     void OnSysColorChange();
 
     // ---- Selection and focus ------------------------------------------------------------------
@@ -282,6 +293,8 @@ public:
     UINT OnGetDlgCode();
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Enables the edit commands by the state of the grid and the clipboard.
+    BOOL OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) override;
 
 public:
     // ---- Members owners and the list set-up write directly -----------------------------------
@@ -330,6 +343,8 @@ public:
     BOOL m_bPrintColour = TRUE;
     BOOL m_bWysiwygPrinting = FALSE;
     void* m_pImageList = nullptr;  // no image list in this program; images never draw
+    // The owner keeps the rows and the grid shows a window of them (row requests).
+    BOOL m_bVirtualMode = FALSE;
 
     // Row heights and the first row's entry are read by the skin set-up.
     std::vector<int> m_arRowHeights;

@@ -349,3 +349,7 @@ void CGridCtrl::ShowExtraTextTip(const CString& text, const CRect& rect, int del
     m_pExtraTip->SetTool(text, rect);
     m_pExtraTip->SetDelay(delay);
 }
+
+BOOL CGridCtrl::SetItemBkBitmap(int row, int col, CBitmap* picture) {
+    return ForCellOrRow(this, row, col, [picture](CGridCellBase* cell) { cell->SetBackPicture(picture, FALSE); });
+}

@@ -5,6 +5,7 @@
 #include "grid/ExtraTextTip.h"
 #include "grid/GridCtrl.h"
 #include "grid/TitleTip.h"
+#include "platform/ClipboardText.h"
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
 #include "platform/PaintDc.h"
@@ -24,6 +25,18 @@ bool KeyDown(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 LRESULT CGridCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case kWmGetDlgCode: return OnGetDlgCode();
+    case 0x0015:  // WM_SYSCOLORCHANGE
+        OnSysColorChange();
+        break;
+    case WM_SETFONT: {
+        LOGFONT lf{};
+        if (CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(wParam)); font && font->GetLogFont(&lf)) SetFont(&lf);
+        return 0;
+    }
+    case WM_GETFONT: {
+        CFont* font = GetDefaultCell(FALSE, FALSE)->GetFontObject();
+        return font ? reinterpret_cast<LRESULT>(font->GetSafeHandle()) : 0;
+    }
     case kWmImeChar:
         if (!KeyDown(VK_CONTROL) && m_nMouseMode == 0 && wParam != VK_ESCAPE)
             OnEditCell(m_idCurrentCell.row, m_idCurrentCell.col, CPoint(-1, -1), static_cast<UINT>(wParam));
@@ -724,6 +737,24 @@ BOOL CGridCtrl::OnCommand(WPARAM wParam, LPARAM lParam) {
         }
     }
     return CWnd::OnCommand(wParam, lParam);
+}
+
+BOOL CGridCtrl::OnCmdMsg(UINT id, int code, void* extra, void* handlerInfo) {
+    if (code == CN_UPDATE_COMMAND_UI && extra) {
+        auto* ui = static_cast<CCmdUI*>(extra);
+        switch (id) {
+        case ID_EDIT_COPY: ui->Enable(GetSelectedCount() > 0); return TRUE;
+        case ID_EDIT_CUT:
+            ui->Enable(m_bEditable && m_idCurrentCell.col == m_nEditableColumn && GetSelectedCount() > 0);
+            return TRUE;
+        case ID_EDIT_PASTE:
+            ui->Enable(IsValid(m_idCurrentCell) && IsCellEditable(m_idCurrentCell) && platform::ClipboardHasText());
+            return TRUE;
+        case ID_EDIT_SELECT_ALL: ui->Enable(m_bEnableSelection); return TRUE;
+        default: break;
+        }
+    }
+    return CWnd::OnCmdMsg(id, code, extra, handlerInfo);
 }
 
 BOOL CGridCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "core/TextConvert.h"
+#include "grid/GridCellCombo.h"
 #include "grid/GridTestUtil.h"
+#include "platform/ComboBox.h"
+#include "platform/PdfPrintDC.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageQueue.h"
 #include "platform/TestInput.h"
@@ -152,7 +155,20 @@ TEST(GridPrint, PagesToPdf) {
     const std::string dir = std::getenv("KVZ3_TEST_ARTEFACTS") ? std::getenv("KVZ3_TEST_ARTEFACTS") : "/tmp";
     const CString path(std::string(dir + "/grid-print.pdf").c_str());
     ASSERT_TRUE(g.PrintToPdf(path.GetString()));
-    EXPECT_GE(g.GetPageCount(), 1);
+    const int pages = g.GetPageCount();
+    EXPECT_GT(pages, 1) << "120 rows do not fit on one page at the grid's own width";
+
+    // A row taller than a page still starts a page of its own.
+    g.SetRowHeight(60, 5000);
+    CPdfPrintDC preview;
+    ASSERT_TRUE(preview.StartDoc(nullptr));
+    EXPECT_GT(g.PrintToDC(&preview), pages) << "the tall row takes a page of its own";
+    preview.EndDoc();
+    CBitmap first;
+    ASSERT_TRUE(preview.GetPageImage(0, &first));
+    BITMAP bm{};
+    first.GetBitmap(&bm);
+    EXPECT_GT(bm.bmHeight, bm.bmWidth) << "pages keep the paper's shape";
 }
 
 TEST(GridInPlaceEdit, CommitAndCancel) {
@@ -210,4 +226,33 @@ TEST(GridInPlaceEdit, TypingStartsAnEditWithThatKey) {
     CString shown;
     edit->GetWindowText(shown);
     EXPECT_EQ(shown, CString(u"8")) << "the key replaces the old text";
+}
+
+TEST(GridInPlaceEdit, ComboCellsEditThroughTheirList) {
+    auto host = std::make_unique<GridHost>();
+    host->CreateEx(0, u"GridHost", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0);
+    auto grid = std::make_unique<CGridCtrl>();
+    grid->SetDefaultCellType(&CGridCellCombo::CreateObject);
+    grid->Create(CRect(0, 0, 300, 200), host.get(), 7);
+    grid->SetColumnCount(2);
+    grid->SetRowCount(3);
+    grid->SetFixedRowCount(1);
+    grid->SetNumericEditColumn(1);
+    grid->SetNumericRange(0.0f, 100.0f);
+    auto* cell = dynamic_cast<CGridCellCombo*>(grid->GetCell(1, 1));
+    ASSERT_NE(cell, nullptr);
+    cell->SetOptions({u"1.5", u"2.5", u"10"});
+    grid->OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+    ASSERT_TRUE(grid->IsEditingCell());
+    auto* list = dynamic_cast<CComboBox*>(cell->GetEditWnd());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 3);
+    list->SetCurSel(1);
+    platform::testinput::TypeKey(list->GetSafeHwnd(), VK_RETURN, u"\r");
+    platform::PumpPending();
+    EXPECT_FALSE(grid->IsEditingCell());
+    EXPECT_EQ(grid->GetItemText(1, 1), CString(u"2.5"));
+    grid.reset();
+    host->DestroyWindow();
+    platform::PumpPending();
 }

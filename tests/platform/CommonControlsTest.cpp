@@ -1,11 +1,13 @@
 // List view, tree, rich edit, scroll bar, up-down, month calendar and tooltips.
 #include "ControlTestUtil.h"
+#include "platform/DateTimeCtrl.h"
 #include "platform/Edit.h"
 #include "platform/ListCtrl.h"
 #include "platform/MonthCalCtrl.h"
 #include "platform/RichEditCtrl.h"
 #include "platform/ScrollBar.h"
 #include "platform/SpinButtonCtrl.h"
+#include "platform/TabCtrl.h"
 #include "platform/TestInput.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/TreeCtrl.h"
@@ -283,6 +285,63 @@ TEST_F(CommonControlsTest, ToolTipShowsTheToolUnderTheMouseAfterTheDelay) {
     tip.RelayEvent(&m);
     platform::PumpUntil([] { return false; }, 50);
     EXPECT_FALSE(tip.IsWindowVisible());
+}
+
+TEST_F(CommonControlsTest, TabsReportTheUsersChoiceAndTheParentMayRefuseIt) {
+    CTabCtrl tabs;
+    ASSERT_TRUE(tabs.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 200), &parent, 1301));
+    EXPECT_EQ(tabs.InsertItem(0, u"持仓", 11), 0);
+    EXPECT_EQ(tabs.InsertItem(1, u"挂单", 12), 1);
+    EXPECT_EQ(tabs.InsertItem(2, u"成交", 13), 2);
+    EXPECT_EQ(tabs.GetCurSel(), 0);
+    EXPECT_EQ(tabs.SetCurSel(2), 0);
+    EXPECT_EQ(parent.Count(1301, TCN_SELCHANGE), 0);  // the program's choice
+    TCITEM item{};
+    WCHAR buf[16] = {};
+    item.mask = TCIF_TEXT | TCIF_PARAM;
+    item.pszText = buf;
+    item.cchTextMax = 16;
+    ASSERT_TRUE(tabs.GetItem(1, &item));
+    EXPECT_EQ(CString(buf), CString(u"挂单"));
+    EXPECT_EQ(item.lParam, 12);
+
+    CRect r;
+    ASSERT_TRUE(tabs.GetItemRect(1, &r));
+    EXPECT_EQ(tabs.HitTest(r.CenterPoint()), 1);
+    SendClick(tabs.m_hWnd, r.CenterPoint());
+    EXPECT_EQ(tabs.GetCurSel(), 1);
+    EXPECT_EQ(parent.Codes(1301), (std::vector<UINT>{TCN_SELCHANGING, TCN_SELCHANGE}));
+    parent.answerNotify = [](NMHDR* h) -> LRESULT { return h->code == TCN_SELCHANGING ? 1 : 0; };
+    ASSERT_TRUE(tabs.GetItemRect(0, &r));
+    SendClick(tabs.m_hWnd, r.CenterPoint());
+    EXPECT_EQ(tabs.GetCurSel(), 1);  // refused
+    CRect page(0, 0, 300, 200);
+    tabs.AdjustRect(FALSE, &page);
+    EXPECT_GT(page.top, 10);
+    CRect back = page;
+    tabs.AdjustRect(TRUE, &back);
+    EXPECT_EQ(back, CRect(0, 0, 300, 200));
+}
+
+TEST_F(CommonControlsTest, DateTimePickerKeepsValueNoneAndRange) {
+    CDateTimeCtrl pick;
+    ASSERT_TRUE(pick.Create(WS_CHILD | WS_VISIBLE | DTS_SHOWNONE, CRect(0, 0, 200, 24), &parent, 1401));
+    SYSTEMTIME t{};
+    t.wYear = 2024, t.wMonth = 3, t.wDay = 15, t.wHour = 9, t.wMinute = 30;
+    ASSERT_TRUE(pick.SetTime(&t));
+    SYSTEMTIME got{};
+    ASSERT_EQ(pick.GetTime(&got), GDT_VALID);
+    EXPECT_EQ(got.wDay, 15);
+    EXPECT_EQ(got.wDayOfWeek, 5);  // a Friday
+    ASSERT_TRUE(pick.SetTime(nullptr));
+    EXPECT_EQ(pick.GetTime(&got), GDT_NONE);
+    SYSTEMTIME lo = t, hi = t;
+    hi.wDay = 20;
+    pick.SetRange(&lo, &hi);
+    t.wDay = 25;
+    EXPECT_FALSE(pick.SetTime(&t));
+    EXPECT_EQ(parent.Count(1401, DTN_DATETIMECHANGE), 0);
+    EXPECT_TRUE(pick.SetFormat(u"yyyy'年'MM'月'dd'日' HH:mm"));
 }
 
 }  // namespace

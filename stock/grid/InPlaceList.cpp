@@ -1,0 +1,158 @@
+#include "grid/InPlaceList.h"
+
+#include <algorithm>
+
+#include "grid/GridCtrl.h"
+#include "platform/Keyboard.h"
+#include "platform/PaintDc.h"
+#include "platform/SysColor.h"
+
+CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col, COLORREF crFore,
+                           COLORREF crBack, const std::vector<CString>& items, const CString& initText, UINT firstChar)
+    : m_sInitText(initText), m_nRow(row), m_nCol(col), m_crForeClr(crFore), m_crBackClr(crBack) {
+    m_options.numeric = true;
+    m_options.decimalPoint = true;
+    m_options.decimals = 2;
+    m_options.maximum = 9999.0;
+    m_options.minimum = 0.0;
+
+    const int height = rect.Height();
+    CRect dropRect = rect;
+    dropRect.bottom += m_nNumLines * height + ::GetSystemMetrics(SM_CYHSCROLL);
+    if (!Create(style | WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_BORDER | CBS_AUTOHSCROLL, dropRect, parent, id)) return;
+    for (const CString& s : items) AddString(s.GetString());
+    if (parent) SendMessage(WM_SETFONT, static_cast<WPARAM>(parent->SendMessage(WM_GETFONT, 0, 0)), 0);
+    SetItemHeight(-1, static_cast<UINT>(std::max(height, 1)));
+    SetDroppedWidth(static_cast<UINT>(GetCorrectDropWidth()));
+    const int at = FindStringExact(-1, initText.GetString());
+    m_bSettingText = true;
+    if (at >= 0)
+        SetCurSel(at);
+    else
+        SetWindowText(initText.GetString());
+    m_bSettingText = false;
+    m_sLastText = initText;
+    ShowDropDown(TRUE);
+    SetFocus();
+    if ((style & 0x3) == CBS_DROPDOWNLIST) return;
+    const int len = initText.GetLength();
+    if (firstChar == VK_LBUTTON || firstChar == VK_RETURN) {
+        SetEditSel(len, len);
+        return;
+    }
+    if (firstChar >= VK_PRIOR && firstChar <= VK_DOWN) {
+        SetEditSel(0, -1);
+        return;
+    }
+    if (firstChar == VK_BACK)
+        SetEditSel(len, len);
+    else
+        SetEditSel(0, -1);
+}
+
+CInPlaceList::~CInPlaceList() = default;
+
+int CInPlaceList::GetCorrectDropWidth() {
+    CClientDC dc(this);
+    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT, 0, 0)));
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    int width = 0;
+    for (int i = 0; i < GetCount(); ++i) {
+        CString s;
+        GetLBText(i, s);
+        width = std::max<int>(width, dc.GetTextExtent(s).cx);
+    }
+    width += ::GetSystemMetrics(SM_CXVSCROLL) + dc.GetTextExtent(CString(u"0")).cx;
+    if (old) dc.SelectObject(old);
+    return std::min(width, 200);
+}
+
+LRESULT CInPlaceList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
+    return CComboBox::WindowProc(message, wParam, lParam);
+}
+
+void CInPlaceList::LeaveToGrid() {
+    const HWND self = GetSafeHwnd();
+    if (CWnd* grid = GetParent()) grid->SetFocus();
+    if (::IsWindow(self)) EndEdit();
+}
+
+void CInPlaceList::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    const bool move = ch == VK_PRIOR || ch == VK_NEXT || ch == VK_DOWN || ch == VK_UP || ch == VK_RIGHT || ch == VK_LEFT;
+    if (move && (m_bExitOnArrows || (::GetKeyState(VK_CONTROL) & 0x8000))) {
+        m_nLastChar = ch;
+        LeaveToGrid();
+        return;
+    }
+    CComboBox::OnKeyDown(ch, repeat, flags);
+}
+
+void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags) {
+    if (ch == VK_TAB || ch == VK_RETURN) {
+        m_nLastChar = ch;
+        LeaveToGrid();
+        return;
+    }
+    if (ch == VK_ESCAPE) {
+        m_bSettingText = true;
+        SetWindowText(m_sInitText.GetString());
+        m_bSettingText = false;
+        m_nLastChar = ch;
+        LeaveToGrid();
+        return;
+    }
+    if (!CNumericEditRules::PassesFilter(ch, m_options, false)) return;
+    CComboBox::OnChar(ch, repeat, flags);
+}
+
+BOOL CInPlaceList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_COMMAND) {
+        const UINT code = HIWORD(wParam);
+        if (code == CBN_KILLFOCUS) {
+            // The list ends editing whenever it loses the focus to another window.
+            EndEdit();
+            return TRUE;
+        }
+        if (code == CBN_EDITCHANGE && !m_bSettingText && (GetStyle() & 0x3) != CBS_DROPDOWNLIST) {
+            CString text;
+            GetWindowText(text);
+            const auto out = CNumericEditRules::CheckChange(text, m_sLastText, m_options, nullptr);
+            if (out.kind == CNumericEditRules::Outcome::Refuse || out.kind == CNumericEditRules::Outcome::Replace) {
+                m_bSettingText = true;
+                SetWindowText(out.kind == CNumericEditRules::Outcome::Refuse ? m_sLastText.GetString() : out.text.GetString());
+                m_bSettingText = false;
+            }
+            if (out.kind != CNumericEditRules::Outcome::Refuse) m_sLastText = out.last;
+            return TRUE;
+        }
+    }
+    return CComboBox::OnChildNotify(message, wParam, lParam, result);
+}
+
+void CInPlaceList::EndEdit() {
+    if (m_bEnded || !GetSafeHwnd()) return;
+    m_bEnded = true;
+    CString text;
+    GetWindowText(text);
+    if (CWnd* grid = GetParent()) {
+        GV_DISPINFO info{};
+        info.hdr.hwndFrom = GetSafeHwnd();
+        info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID());
+        info.hdr.code = static_cast<UINT>(GVN_ENDLABELEDIT);
+        info.item.mask = GVIF_TEXT | GVIF_PARAM;
+        info.item.row = m_nRow;
+        info.item.col = m_nCol;
+        info.item.strText = text;
+        info.item.lParam = static_cast<LPARAM>(m_nLastChar);
+        grid->SendMessage(WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    }
+    if (GetSafeHwnd()) PostMessage(WM_CLOSE, 0, 0);
+}
+
+void CInPlaceList::Abandon() {
+    m_bEnded = true;
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+void CInPlaceList::PostNcDestroy() { delete this; }
