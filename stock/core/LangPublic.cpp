@@ -3,7 +3,6 @@
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/IniValues.h"
-#include "data/Data.h"
 #include "lang/TextRes.h"
 
 int g_nCurrentLang = CLangPublic::kNotSet;
@@ -33,7 +32,6 @@ bool CLangPublic::SetLang(int language) {
     if (CClientConfig::GetInt(u"FUNCCTL", u"onlychsimple", 0) != 0) language = 0;
     m_nLanguage = language;
     g_nCurrentLang = language;
-    CData::GetInstance()->GetDict().OnLanguageChanged(language);
     if (g_dictHook) g_dictHook(language);
     CTextRes::GetInstance()->SetLangType(language);
     Notify(DU_LANGUAGE, 0);

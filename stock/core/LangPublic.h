@@ -19,7 +19,7 @@ public:
     // Deletes the instance (the application's exit).
     void Release() override;
 
-    // Told of every change after the product dictionary (for caches outside the data hub).
+    // The product dictionary rebuilds its name index through this (the data hub registers it).
     using LanguageHook = void (*)(int language);
     static void SetDictionaryHook(LanguageHook hook);
 

@@ -258,4 +258,24 @@ TEST_F(PngButtonTest, ToolTipNeedsTheWindow) {
     EXPECT_EQ(button.m_tooltip.GetToolCount(), 1);
 }
 
+TEST_F(PngButtonTest, EnablingUnderTheCursorShowsTheHoverAtOnce) {
+    HostWnd host;
+    CPngButtonEx button;
+    ASSERT_TRUE(button.Create(u"", CRect(0, 0, 76, 24), &host, 1, kMsg));
+    button.m_image.SetImage(645u, 3, 1, u"png");
+    POINT centre{38, 12};
+    button.ClientToScreen(&centre);
+    ::SetCursorPos(centre.x, centre.y);
+    POINT now{};
+    ::GetCursorPos(&now);
+    if (now.x != centre.x || now.y != centre.y || ::WindowFromPoint(now) != button.GetSafeHwnd())
+        GTEST_SKIP() << "this window system does not move the pointer";
+    button.EnableWindow(FALSE);
+    EXPECT_EQ(Picture(host).At(38, 12), kNormal) << "no hover while disabled";
+    button.EnableWindow(TRUE);
+    Pump();
+    EXPECT_EQ(button.m_bHover, 1);
+    EXPECT_EQ(Picture(host).At(38, 12), kHover);
+}
+
 }  // namespace
