@@ -1,6 +1,7 @@
 #include "VelmoraApp.h"
 
 #include "AboutDlg.h"
+#include "HotKeys.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
@@ -315,7 +316,8 @@ void CVelmoraApp::OnFilePrintSetup() {
 }
 
 BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
-    // Hot keys are added here with the main frame.
+    // The hot keys act once the main frame has registered itself as their host.
+    if (IHotKeyHost* host = GetHotKeyHost(); host && TranslateHotKey(pMsg, *host)) return TRUE;
     return CWinApp::PreTranslateMessage(pMsg);
 }
 
