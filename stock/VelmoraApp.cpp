@@ -342,6 +342,7 @@ int CVelmoraApp::ExitInstance() {
     ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();
+    GetGridPublic()->ReleaseResources();
     m_pDocument.reset();
     if (m_pSingleInstance) m_pSingleInstance.reset();
     if (m_bCrashHandlerInstalled) {

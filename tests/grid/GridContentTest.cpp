@@ -2,6 +2,7 @@
 // sizing.
 #include <gtest/gtest.h>
 
+#include "controls/PublicDraw.h"
 #include "grid/GridTestUtil.h"
 
 TEST(GridContent, AlternateColoursFollowTheRowFlagsFromRowOne) {
@@ -86,4 +87,17 @@ TEST(GridContent, AutoSizeColumnMeasuresTheTexts) {
     EXPECT_GT(g.GetColumnWidth(1), 100);
     g.SetColumnWidth(0, 0);
     EXPECT_FALSE(g.AutoSizeColumn(0)) << "hidden columns are not sized";
+}
+
+TEST(GridContent, TakesTheSharedSkinOfTheDialogs) {
+    GridFixture f(4, 3);
+    CGridCtrl& g = *f.grid;
+    CPublicDraw::GetInstance()->ApplyGridSkin(&g);
+    EXPECT_EQ(g.GetGridLines(), 7);
+    EXPECT_EQ(g.m_crGridLineColour, 0xDE9A69u);
+    EXPECT_EQ(g.m_crGridBkColour, 0xFFFFFFu);
+    EXPECT_EQ(g.GetDefaultCell(FALSE, FALSE)->GetBackClr(), 0xDADADAu);
+    EXPECT_TRUE(g.GetAlternateRowColours());
+    const auto pic = f.Picture();
+    EXPECT_EQ(pic.At(390, 290), 0xFFFFFFu) << "the skin's grid background";
 }
