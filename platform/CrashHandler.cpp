@@ -278,18 +278,27 @@ void OnFatalSignal(int sig, siginfo_t* info, void*) {
 
 namespace platform {
 
-bool CrashHandler::Install(const CrashHandlerConfig& config) {
+bool CrashHandler::Install(const CrashHandlerConfig& config, CString* error) {
+    auto fail = [error](const char* why) {
+        if (error) *error = CString(why);
+        return false;
+    };
     auto* st = new State;
     st->appName = U8(config.appName);
     st->appVersion = U8(config.appVersion);
     st->reportFolder = U8(config.reportFolder);
     if (st->reportFolder.empty()) {
         delete st;
-        return false;
+        return fail("no report folder");
     }
     if (st->reportFolder.back() != '/') st->reportFolder += '/';
     std::error_code ec;
     std::filesystem::create_directories(st->reportFolder, ec);
+    if (!std::filesystem::is_directory(st->reportFolder, ec)) {
+        const std::string why = "cannot create the report folder " + st->reportFolder;
+        delete st;
+        return fail(why.c_str());
+    }
     std::filesystem::permissions(st->reportFolder, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace, ec);
     for (const auto& a : config.attachments) st->files.push_back({U8(a.path), U8(a.description)});
@@ -327,7 +336,7 @@ bool CrashHandler::Install(const CrashHandlerConfig& config) {
             if (sigaction(kSignals[i], &sa, &g_previous[i]) != 0) {
                 for (std::size_t k = 0; k < i; ++k) sigaction(kSignals[k], &g_previous[k], nullptr);
                 delete st;
-                return false;
+                return fail("cannot set the signal handlers");
             }
         }
         g_installed = true;

@@ -28,8 +28,9 @@ struct CrashHandlerConfig {
 
 class CrashHandler {
 public:
-    // Installs the handlers (replacing an earlier installation); false when they cannot be set.
-    static bool Install(const CrashHandlerConfig& config);
+    // Installs the handlers (replacing an earlier installation); false, with the reason in *error,
+    // when they cannot be set.
+    static bool Install(const CrashHandlerConfig& config, CString* error = nullptr);
     static void Uninstall();
     static bool IsInstalled();
     // Adds a file to the next report (for files named after the installation).

@@ -95,6 +95,12 @@ void SendMouseNotify(HWND h, UINT code, POINT client) {
     }
 }
 
+// The small image list gives the icons of report rows.
+void ShowIcon(ListView* v, QTreeWidgetItem* it) {
+    const QVariant image = it->data(0, Qt::UserRole + 1);
+    it->setIcon(0, image.isValid() ? ImageListIcon(v->images[1], image.toInt()) : QIcon());
+}
+
 int NextItem(ListView* v, int start, int flags) {
     const int n = v->topLevelItemCount();
     for (int i = std::max(start + 1, 0); i < n; ++i) {
@@ -270,7 +276,10 @@ int CListCtrl::InsertItem(const LVITEM* item) {
     }
     if (item->mask & LVIF_TEXT) it->setText(0, platform::detail::ToQ(item->pszText));
     if (item->mask & LVIF_PARAM) it->setData(0, Qt::UserRole, static_cast<qlonglong>(item->lParam));
-    if (item->mask & LVIF_IMAGE) it->setData(0, Qt::UserRole + 1, item->iImage);
+    if (item->mask & LVIF_IMAGE) {
+        it->setData(0, Qt::UserRole + 1, item->iImage);
+        platform::detail::ShowIcon(v, it);
+    }
     if (v->exStyle & LVS_EX_CHECKBOXES) it->setCheckState(0, Qt::Unchecked);
     if (GetStyle() & LVS_SORTASCENDING) {
         at = 0;
@@ -529,6 +538,7 @@ CImageList* CListCtrl::SetImageList(CImageList* list, int which) {
     if (!v || which < 0 || which > 2) return nullptr;
     CImageList* old = v->images[which];
     v->images[which] = list;
+    for (int i = 0; i < v->topLevelItemCount(); ++i) platform::detail::ShowIcon(v, v->topLevelItem(i));
     return old;
 }
 

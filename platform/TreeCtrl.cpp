@@ -91,6 +91,10 @@ void SendExpanded(HWND h, QTreeWidgetItem* it, bool expanded) {
     NotifyParent(h, TVN_ITEMEXPANDED, &nm.hdr);
 }
 
+void ShowIcon(TreeView* t, QTreeWidgetItem* it) {
+    it->setIcon(0, t->images[0] ? ImageListIcon(t->images[0], it->data(0, kImageRole).toInt()) : QIcon());
+}
+
 QTreeWidgetItem* Insert(TreeView* t, QTreeWidgetItem* parent, HTREEITEM after, const QString& text) {
     auto* it = new QTreeWidgetItem;
     it->setText(0, text);
@@ -188,6 +192,7 @@ HTREEITEM CTreeCtrl::InsertItem(UINT mask, LPCWSTR text, int image, int selected
     it->setData(0, Qt::UserRole, static_cast<qlonglong>((mask & 0x4) ? lParam : 0));
     it->setData(0, platform::detail::kImageRole, image);
     it->setData(0, platform::detail::kSelImageRole, selectedImage);
+    platform::detail::ShowIcon(t, it);
     if (GetStyle() & TVS_CHECKBOXES) it->setCheckState(0, Qt::Unchecked);
     const HTREEITEM h = t->Register(it);
     if (stateMask) SetItemState(h, state, stateMask);
@@ -415,6 +420,7 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM item, int image, int selectedImage) {
     if (!it) return FALSE;
     it->setData(0, platform::detail::kImageRole, image);
     it->setData(0, platform::detail::kSelImageRole, selectedImage);
+    platform::detail::ShowIcon(t, it);
     return TRUE;
 }
 
@@ -482,6 +488,7 @@ CImageList* CTreeCtrl::SetImageList(CImageList* list, int which) {
     if (!t || which < 0 || which > 2) return nullptr;
     CImageList* old = t->images[which];
     t->images[which] = list;
+    for (auto& [id, it] : t->items) platform::detail::ShowIcon(t, it);
     return old;
 }
 

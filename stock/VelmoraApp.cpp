@@ -1,7 +1,11 @@
 #include "VelmoraApp.h"
 
+#include "AboutDlg.h"
+#include "HotKeys.h"
+#include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
+#include "dlg/DlgMessage.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -21,6 +25,8 @@
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
 #include "platform/DesktopIntegration.h"
+#include "platform/Edit.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
@@ -55,6 +61,11 @@ void StepAbsent(const char* what) {
 }
 
 }  // namespace
+
+BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, &CVelmoraApp::OnAppAbout)
+ON_COMMAND(ID_FILE_PRINT_SETUP, &CVelmoraApp::OnFilePrintSetup)
+END_MESSAGE_MAP()
 
 CVelmoraApp::CVelmoraApp() { MainWndClassName() = kDefaultMainWndClass; }
 
@@ -177,12 +188,21 @@ BOOL CVelmoraApp::InitInstance() {
     WriteLog(LOG_LEVEL_EVENT, u"8...");
     GENERAL_LOG("[app] m_pMainWnd sw_hide");
 
-    // 21-23. Warm-up, then the login window.
-    WarmUp();
+    // 21-23. Warm-up, then the login window, then the warm-up windows go.
+    auto warmEdit = std::make_unique<CEdit>();
+    auto warmMessage = std::make_unique<CDlgMessage>(nullptr);
+    auto warmAbout = std::make_unique<CAboutDlg>();
+    WarmUp(warmEdit.get(), warmMessage.get(), warmAbout.get());
     GENERAL_LOG("[app] delay load library finished");
     WriteLog(LOG_LEVEL_EVENT, u"after delay load library...");
     StepAbsent("login window");
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
+    for (CWnd* w : {static_cast<CWnd*>(warmEdit.get()), static_cast<CWnd*>(warmMessage.get()),
+                    static_cast<CWnd*>(warmAbout.get())})
+        if (w->GetSafeHwnd()) w->DestroyWindow();
+    warmEdit.reset();
+    warmMessage.reset();
+    warmAbout.reset();
 
     // 24. The registration login goes to the login window (language, account type, login name,
     // password); without one it is dropped here, so the password is held no longer.
@@ -243,19 +263,27 @@ void CVelmoraApp::InstallCrashHandler(const CString& version) {
     config.restartProgram = platform::ProgramPath();
     config.restartArgs = {CString(u"/restart")};
     config.restartTimeoutSeconds = 1;
-    m_bCrashHandlerInstalled = platform::CrashHandler::Install(config);
+    CString error;
+    m_bCrashHandlerInstalled = platform::CrashHandler::Install(config, &error);
     if (!m_bCrashHandlerInstalled) {
         // The start goes on without crash reports.
-        GENERAL_LOG("[app] crInstall error");
-        WriteLog(LOG_LEVEL_EVENT, u"crInstall error");
+        GENERAL_LOG(CString(u"[app] crInstall error: ") + error);
+        MessageBoxW(nullptr, error.Left(256), u"crInstall error", MB_OK);
         return;
     }
     WriteLog(LOG_LEVEL_EVENT, u"use dump out");
 }
 
-void CVelmoraApp::WarmUp() {
-    // The message dialog, the edit and the About dialog are not part of the program yet; the
-    // bounded pump still runs so that what is queued at start is handled before the login window.
+void CVelmoraApp::WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about) {
+    // The first use of these windows (and what they load) happens before the login window shows.
+    if (edit && message && about) {
+        if (message->Create(700, nullptr)) {
+            const RECT r{0, 0, 10, 10};
+            edit->Create(0x50B01004, r, message, 1000);
+        }
+        about->Create(100, nullptr);
+    }
+    // Bounded: at most 500 ms or five dispatched messages.
     const DWORD start = GetTickCount();
     if (start + kWarmUpMs < start) return;  // the tick count would wrap around
     int dispatched = 0;
@@ -280,8 +308,16 @@ void CVelmoraApp::WarmUp() {
     }
 }
 
+void CVelmoraApp::OnAppAbout() { ShowAboutDialog(); }
+
+void CVelmoraApp::OnFilePrintSetup() {
+    // The main view's logo window joins in once the main view exists.
+    ::OnFilePrintSetup(nullptr, nullptr);
+}
+
 BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
-    // Hot keys are added here with the main frame.
+    // The hot keys act once the main frame has registered itself as their host.
+    if (IHotKeyHost* host = GetHotKeyHost(); host && TranslateHotKey(pMsg, *host)) return TRUE;
     return CWinApp::PreTranslateMessage(pMsg);
 }
 
@@ -306,6 +342,7 @@ int CVelmoraApp::ExitInstance() {
     ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();
+    GetGridPublic()->ReleaseResources();
     m_pDocument.reset();
     if (m_pSingleInstance) m_pSingleInstance.reset();
     if (m_bCrashHandlerInstalled) {

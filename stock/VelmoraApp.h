@@ -12,11 +12,18 @@
 namespace platform {
 class SingleInstance;
 }
+class CAboutDlg;
+class CDlgMessage;
+class CEdit;
 class CStockDoc;
 
 // Posted to the running instance's main window by a second start: bring yourself to the front.
 constexpr UINT WM_ACTIVE_SHOW = WM_USER + 444;
 constexpr WPARAM ACTIVE_SHOW_REQUEST = 100;
+
+// The framework's About and printer set-up commands.
+constexpr UINT ID_APP_ABOUT = 57664;
+constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 
 class CVelmoraApp : public CWinApp {
 public:
@@ -36,12 +43,19 @@ public:
     int m_bLoginDone = 0;     // set by the login window when its login has finished
     int m_bInitDone = 0;      // InitInstance ran to its end
 
+    afx_msg void OnAppAbout();
+    // Without a default printer the user is told so and the set-up dialog is not opened.
+    afx_msg void OnFilePrintSetup();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
 private:
     bool CheckSingleInstance();
     void StartSingleInstanceServer();
     void OnActiveShowRequest();
     void InstallCrashHandler(const CString& version);
-    void WarmUp();
+    void WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about);
 
     CString m_strExeName;
     std::unique_ptr<CStockDoc> m_pDocument;

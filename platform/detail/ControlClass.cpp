@@ -1,5 +1,6 @@
 #include "platform/detail/ControlClass.h"
 
+#include <QBitmap>
 #include <QPalette>
 
 #include "platform/Button.h"
@@ -7,6 +8,8 @@
 #include "platform/DateTimeCtrl.h"
 #include "platform/Dc.h"
 #include "platform/Edit.h"
+#include "platform/ImageList.h"
+#include "platform/qt/DcOnImage.h"
 #include "platform/ListBox.h"
 #include "platform/ListCtrl.h"
 #include "platform/MonthCalCtrl.h"
@@ -100,6 +103,23 @@ CWnd* MakeControlObject(const CString& className) {
     if (is(MakeTabControl)) return new CTabCtrl;
     if (is(MakeDateTimePicker)) return new CDateTimeCtrl;
     return nullptr;
+}
+
+QIcon ImageListIcon(CImageList* list, int index) {
+    int cx = 0, cy = 0;
+    if (!list || index < 0 || index >= list->GetImageCount() || !list->GetImageSize(&cx, &cy) || cx <= 0 || cy <= 0)
+        return QIcon();
+    // Drawn over a key colour no image uses, which then becomes transparent.
+    const QRgb key = qRgb(1, 254, 3);
+    QImage img(cx, cy, QImage::Format_RGB32);
+    img.fill(key);
+    CDC dc;
+    qt::AttachDcToImage(dc, &img);
+    list->Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
+    qt::DetachDcFromImage(dc);
+    QPixmap pm = QPixmap::fromImage(img);
+    pm.setMask(QBitmap::fromImage(img.createMaskFromColor(key, Qt::MaskInColor)));
+    return QIcon(pm);
 }
 
 WndWidget* MakeHost(HWND hwnd, QWidget* parent, QWidget* inner, UINT ctlColorMsg) {

@@ -3,10 +3,13 @@
 // notifications to the parent). Internal to the platform layer.
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include "platform/CString.h"
 #include "platform/detail/WndWidget.h"
+
+class CImageList;
 
 namespace platform::detail {
 
@@ -51,6 +54,10 @@ public:
 private:
     HWND m_h;
 };
+
+// One image of an image list as an icon for a Qt item (masked parts transparent); null icon
+// for a missing list or index.
+QIcon ImageListIcon(CImageList* list, int index);
 
 // Class makers, one per control source file.
 WndWidget* MakeEdit(HWND, QWidget*, WndState*);

@@ -241,7 +241,14 @@ bool WndWidget::eventFilter(QObject* watched, QEvent* e) {
         return false;
     case QEvent::Paint:
         if (watched == m_inner) {
-            if (beforeInnerPaint) beforeInnerPaint();
+            if (beforeInnerPaint) {
+                beforeInnerPaint();
+                // The colours may have changed just now, after Qt filled the old background.
+                if (m_inner->autoFillBackground()) {
+                    QPainter bg(m_inner);
+                    bg.fillRect(static_cast<QPaintEvent*>(e)->rect(), m_inner->palette().color(m_inner->backgroundRole()));
+                }
+            }
             auto* pe = static_cast<QPaintEvent*>(e);
             const QPointer<WndWidget> self(this);
             PaintNow(pe->rect());

@@ -1,10 +1,12 @@
 #include "controls/BaseSkinDialog.h"
 
 #include <cstdlib>
+#include <new>
 #include <memory>
 #include <string>
 
 #include "controls/MemDCLy.h"
+#include "outside/control/GridCtrl2.h"
 #include "platform/Brush.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
@@ -270,4 +272,86 @@ void IBaseSkinDialog::StepNumberText(CWnd* edit, BOOL up, int decimals, double s
     CString out;
     out.Format(format.GetString(), result);
     edit->SetWindowText(out);
+}
+
+// ---- Trade-list grids ------------------------------------------------------------------------
+
+namespace {
+// The grid set-up clears these three behaviours of the library grid: editing, sorting by a header
+// click and title tips.
+void ClearGridFlags(CtrlDll::CGridCtrl2* grid) {
+    grid->m_bEditable = FALSE;
+    grid->m_bSortOnClick = FALSE;
+    grid->m_bTitleTips = FALSE;
+}
+
+bool SizeGrid(CtrlDll::CGridCtrl2* grid, int rows, int columns) {
+    try {
+        grid->SetRowCount(rows);
+        grid->SetColumnCount(columns);
+        grid->SetFixedRowCount(1);
+        grid->SetFixedColumnCount(0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+}  // namespace
+
+void InitSkinGrid(CtrlDll::CGridCtrl2* grid, int rows, int columns, UINT firstTextId) {
+    if (!grid) return;
+    auto* cm = CColorManager::GetInstance();
+    ClearGridFlags(grid);
+    grid->m_crGridBkColour = cm->GetColor(94);
+    if (!SizeGrid(grid, rows, columns)) return;
+    for (int c = 0; c < columns; ++c)
+        grid->SetItemText(0, c, CTextRes::GetInstance()->LoadStringW(firstTextId + 4 * static_cast<UINT>(c)).GetString());
+    const LOGFONTW* cellFont = &IBaseSkinDialog::Resources().gridCellLog;
+    for (int r = 0; r < grid->GetRowCount(); ++r) {
+        for (int c = 0; c < grid->GetColumnCount(); ++c) {
+            grid->SetItemBkColour(r, c, cm->GetColor(r == 0 ? 95 : 97));
+            grid->SetItemFgColour(r, c, cm->GetColor(r == 0 ? 96 : 101));
+            grid->SetItemFont(r, c, cellFont);
+        }
+        grid->SetRowHeight(r, 30);
+    }
+    grid->m_crGridLineColour = cm->GetColor(99);
+    grid->AutoSizeColumns(0, 20);
+}
+
+void ApplySkinGridColors(CtrlDll::CGridCtrl2* grid, BOOL keepColumn4) {
+    ApplySkinGridColorsExcept(grid, keepColumn4 ? 4 : -1);
+}
+
+void ApplySkinGridColorsExcept(CtrlDll::CGridCtrl2* grid, int column) {
+    if (!grid) return;
+    auto* cm = CColorManager::GetInstance();
+    grid->m_crGridBkColour = cm->GetColor(94);
+    const LOGFONTW* cellFont = &IBaseSkinDialog::Resources().gridCellLog;
+    for (int r = 0; r < grid->GetRowCount(); ++r)
+        for (int c = 0; c < grid->GetColumnCount(); ++c) {
+            if (r == 0) {
+                grid->SetItemBkColour(r, c, cm->GetColor(95));
+                grid->SetItemFgColour(r, c, cm->GetColor(96));
+                continue;
+            }
+            grid->SetItemBkColour(r, c, cm->GetColor(r % 2 == 0 ? 95 : 97));
+            grid->SetItemFont(r, c, cellFont);
+            grid->SetItemSelectedBkColour(r, c, cm->GetColor(100));
+            if (c != column) grid->SetItemSelectedFgColour(r, c, cm->GetColor(98));
+        }
+    grid->m_crGridLineColour = cm->GetColor(99);
+    grid->AutoSizeColumns(0, 20);
+    if (grid->GetSafeHwnd()) grid->Invalidate(FALSE);
+}
+
+void InitSkinGridTitles(CtrlDll::CGridCtrl2* grid, int columns, const UINT* textIds) {
+    if (!grid || !textIds) return;
+    ClearGridFlags(grid);
+    grid->m_crGridBkColour = CColorManager::GetInstance()->GetColor(94);
+    if (!SizeGrid(grid, 0, columns)) return;
+    for (int c = 0; c < columns; ++c)
+        grid->SetItemText(0, c, CTextRes::GetInstance()->LoadStringW(textIds[c]).GetString());
+    ApplySkinGridColorsExcept(grid, -1);
+    if (grid->GetSafeHwnd()) grid->Invalidate(TRUE);
 }

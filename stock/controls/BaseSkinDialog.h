@@ -4,9 +4,6 @@
 // resources of these dialogs and their text, spin-frame and grid helpers live here too.
 #pragma once
 
-#include <exception>
-#include <new>
-
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "lang/TextRes.h"
@@ -16,6 +13,9 @@
 #include "platform/ImageList.h"
 
 class CDC;
+namespace CtrlDll {
+class CGridCtrl2;
+}
 
 // One line of text in the dialogs' style. Font kind 1 caption font, 2 second text font, any
 // other value the text font.
@@ -80,85 +80,13 @@ protected:
     void PlaceCloseButton();
 };
 
-// ---- Trade-list grids in the skin colours (any grid with these calls will do) -------------------
+// ---- Trade-list grids of the control library in the skin colours ---------------------------------
 
-template <class Grid>
-void ApplySkinGridColorsExcept(Grid* grid, int keepColumn);
-
-// A grid with a header row of texts first, first + 4, first + 8 ... and rows 30 pixels high.
-template <class Grid>
-void InitSkinGrid(Grid* grid, int rows, int columns, UINT firstTextId) {
-    if (!grid) return;
-    auto* cm = CColorManager::GetInstance();
-    grid->m_bFlag1 = grid->m_bFlag2 = grid->m_bFlag3 = FALSE;
-    grid->SetBkColor(cm->GetColor(94));
-    try {
-        grid->SetRowCount(rows);
-        grid->SetColumnCount(columns);
-        grid->SetFixedRowCount(1);
-        grid->SetFixedColumnCount(0);
-    } catch (const std::bad_alloc&) {
-        return;  // the framework has reported it; the grid stays as it was
-    }
-    for (int c = 0; c < columns; ++c)
-        grid->SetItemText(0, c, CTextRes::GetInstance()->LoadStringW(firstTextId + 4 * static_cast<UINT>(c)));
-    LOGFONTW* cellFont = &IBaseSkinDialog::Resources().gridCellLog;
-    for (int r = 0; r < grid->GetRowCount(); ++r) {
-        for (int c = 0; c < columns; ++c) {
-            grid->SetItemBkColour(r, c, cm->GetColor(r == 0 ? 95 : 97));
-            grid->SetItemFgColour(r, c, cm->GetColor(r == 0 ? 96 : 101));
-            grid->SetItemFont(r, c, cellFont);
-        }
-        grid->SetRowHeight(r, 30);
-    }
-    grid->SetGridLineColor(cm->GetColor(99));
-    grid->AutoSizeColumns(0, 20);
-}
-
-template <class Grid>
-void ApplySkinGridColors(Grid* grid, BOOL keepColumn4) {
-    ApplySkinGridColorsExcept(grid, keepColumn4 ? 4 : -1);
-}
-
-template <class Grid>
-void ApplySkinGridColorsExcept(Grid* grid, int keepColumn) {
-    if (!grid) return;
-    auto* cm = CColorManager::GetInstance();
-    grid->SetBkColor(cm->GetColor(94));
-    LOGFONTW* cellFont = &IBaseSkinDialog::Resources().gridCellLog;
-    for (int r = 0; r < grid->GetRowCount(); ++r)
-        for (int c = 0; c < grid->GetColumnCount(); ++c) {
-            if (r == 0) {
-                grid->SetItemBkColour(r, c, cm->GetColor(95));
-                grid->SetItemFgColour(r, c, cm->GetColor(96));
-                continue;
-            }
-            grid->SetItemBkColour(r, c, cm->GetColor(r % 2 == 0 ? 95 : 97));
-            grid->SetItemFont(r, c, cellFont);
-            grid->SetItemSelectedBkColour(r, c, cm->GetColor(100));
-            if (c != keepColumn) grid->SetItemSelectedFgColour(r, c, cm->GetColor(98));
-        }
-    grid->SetGridLineColor(cm->GetColor(99));
-    grid->AutoSizeColumns(0, 20);
-    grid->Invalidate(FALSE);
-}
-
-// Only the fixed header row, with one text id per column.
-template <class Grid>
-void InitSkinGridTitles(Grid* grid, int columns, const UINT* textIds) {
-    if (!grid || !textIds) return;
-    auto* cm = CColorManager::GetInstance();
-    grid->m_bFlag1 = grid->m_bFlag2 = grid->m_bFlag3 = FALSE;
-    grid->SetBkColor(cm->GetColor(94));
-    try {
-        grid->SetRowCount(0);
-        grid->SetColumnCount(columns);
-        grid->SetFixedRowCount(1);
-        grid->SetFixedColumnCount(0);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    for (int c = 0; c < columns; ++c) grid->SetItemText(0, c, CTextRes::GetInstance()->LoadStringW(textIds[c]));
-    ApplySkinGridColorsExcept(grid, -1);
-    grid->Invalidate(TRUE);
-}
+// A grid with a header row of the texts first, first + 4, first + 8 ... and rows 30 pixels high;
+// stops when sizing the grid runs out of memory.
+void InitSkinGrid(CtrlDll::CGridCtrl2* grid, int rows, int columns, UINT firstTextId);
+// Only the fixed header row, one text id per column.
+void InitSkinGridTitles(CtrlDll::CGridCtrl2* grid, int columns, const UINT* textIds);
+// Re-colours a grid after a skin change (keeping column 4's text colour when asked).
+void ApplySkinGridColors(CtrlDll::CGridCtrl2* grid, BOOL keepColumn4);
+void ApplySkinGridColorsExcept(CtrlDll::CGridCtrl2* grid, int column);

@@ -2,6 +2,7 @@
 
 #include "Gold/GoldTrader/TradeServices.h"
 #include "data/Data.h"
+#include "data/DeepReportData.h"
 #include "data/PriceHelpers.h"
 
 namespace {
@@ -44,5 +45,11 @@ void InstallDataTradeServices() {
     };
     s.tradeServerTime = [] { return GetTradeServerTime(); };
     s.userTimeZone = [] { return CurrentUserTimeZone(); };
+    // Trade changes go to the depth settings' windows; a trading symbol that became unavailable
+    // goes to the K-line store's windows.
+    s.notifyTradeChanged = [](int kind, LPARAM lp) {
+        if (kind == 37) CData::GetInstance()->GetKLineData().Notify(kind, lp);
+        else CDeepReportData::GetInstance()->Notify(kind, lp);
+    };
     SetTradeServices(s);
 }

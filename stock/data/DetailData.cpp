@@ -98,8 +98,8 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
     return true;
 }
 
-void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q) {
-    const int digits = SymbolDigits(id);
+void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q, int digits) {
+    if (digits == -2) digits = SymbolDigits(id);
     CMyAutoLock l(m_lock);
     auto it = m_products.find(static_cast<std::uint32_t>(id));
     if (it == m_products.end()) {

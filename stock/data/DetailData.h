@@ -44,7 +44,9 @@ public:
     bool GetOneDetail(std::int32_t id, int index, int num, TickList* out, QuoteRequestBlock* req, bool bRequest,
                       float minVolume = 0, float maxVolume = 0);
     bool SaveTicks(std::int32_t id, const PushedTicks* rec);
-    void AddTickFromQuote(std::int32_t id, const PushedQuote& q);
+    // digits: the trading symbol's price decimals when the caller has them, -1 for none, -2 to
+    // look them up here.
+    void AddTickFromQuote(std::int32_t id, const PushedQuote& q, int digits = -2);
     bool IsStale(std::int32_t id, const PushedTicks* rec) const;
     void ClearProduct(std::int32_t id);
     void ClearBourseTicks(int kind);

@@ -222,7 +222,9 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
     const char status = StatusOf(q, cls);
 
     bool spread = false;
+    int symbolDigits = -1;
     if (auto sym = Symbol(id)) {
+        symbolDigits = sym->Digits;
         static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
         const double scale = sym->Digits < 10 ? kScale[sym->Digits] : std::pow(10.0, sym->Digits);
         const int s1 = sym->Spread[0], s2 = sym->Spread[1];
@@ -295,7 +297,7 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
 
     if (kind != QUOTE_PUSH) return;
     CData* data = CData::GetInstance();
-    data->GetDetailData().AddTickFromQuote(id, q);
+    data->GetDetailData().AddTickFromQuote(id, q, symbolDigits);
     bool feedUptrend = true;
     if (cls == 1 && IsHaltStatus(status)) q.price = p0;
     if ((cls == 2 || cls == 3) && status != 0 && status != 1) {

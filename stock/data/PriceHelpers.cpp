@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,12 @@ double Pow10(int n) {
 
 // Half away from zero, with the given half (0.5, or 0.501 for the sums).
 long long RoundScaled(double x, double half) {
-    return static_cast<long long>(x >= 0 ? x + half : x - half);
+    // A value past the range of long long (a corrupt price) saturates instead of overflowing.
+    const double r = x >= 0 ? x + half : x - half;
+    if (!(r == r)) return 0;
+    if (r >= 9.2e18) return std::numeric_limits<long long>::max();
+    if (r <= -9.2e18) return std::numeric_limits<long long>::min();
+    return static_cast<long long>(r);
 }
 
 CString DecimalFormat(int digits) {

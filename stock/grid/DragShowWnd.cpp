@@ -1,11 +1,13 @@
 #include "grid/DragShowWnd.h"
 
+#include "platform/LayeredWindow.h"
 #include "platform/PaintDc.h"
 
 BOOL CDragShowWnd::CreateFor(CWnd* owner) {
     if (!CreateEx(WS_EX_LAYERED, u"GridDragShow", u"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                   CRect(0, 0, 500, 36), owner, 0))
         return FALSE;
+    ::SetLayeredWindowAttributes(GetSafeHwnd(), 0, 178, LWA_ALPHA);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include "grid/ExtraTextTip.h"
 #include "grid/GridScrollBar.h"
 #include "grid/TitleTip.h"
+#include "platform/LayeredWindow.h"
 #include "platform/SysColor.h"
 #include "platform/PaintDc.h"
 
@@ -17,6 +18,8 @@ CGridCtrl::CGridCtrl(int rows, int cols, int fixedRows, int fixedCols) : m_pfnCr
     m_cr3DFace = ::GetSysColor(COLOR_3DFACE);
     m_crShadow = ::GetSysColor(COLOR_3DSHADOW);
     m_crGridBkColour = m_crShadow;
+    UINT lines = 3;
+    if (::SystemParametersInfo(SPI_GETWHEELSCROLLLINES, 0, &lines, 0)) m_nRowsPerWheelNotch = static_cast<int>(lines);
 
     for (CGridDefaultCell* def : {&m_cellDefault, &m_cellFixedColDef, &m_cellFixedRowDef, &m_cellFixedRowColDef}) {
         def->SetGrid(this);

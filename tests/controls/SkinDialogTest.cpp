@@ -1,9 +1,8 @@
 // The skinned dialog base: caption band, frame, close button, dragging, and its helpers.
-#include <vector>
-
 #include "ControlsTestUtil.h"
 #include "controls/BaseSkinDialog.h"
 #include "core/ColorManager.h"
+#include "outside/control/GridCtrl2.h"
 #include "platform/Dc.h"
 
 namespace {
@@ -219,65 +218,35 @@ TEST_F(SkinDialogTest, DrawTextCentresUnlessLeftAligned) {
     dc.SelectObject(old);
 }
 
-// A grid that records what the skin routines ask of it.
-struct FakeGrid {
-    BOOL m_bFlag1 = TRUE, m_bFlag2 = TRUE, m_bFlag3 = TRUE;
-    int rows = 0, columns = 0, fixedRows = 0;
-    std::vector<CString> header;
-    std::vector<int> heights;
-    COLORREF bk = 0, line = 0;
-    int autoSized = 0;
-    bool throwOnRows = false;
-    void SetBkColor(COLORREF c) { bk = c; }
-    void SetRowCount(int n) {
-        if (throwOnRows) throw std::bad_alloc();
-        rows = n;
-        heights.assign(static_cast<std::size_t>(n), 0);
-    }
-    void SetColumnCount(int n) {
-        columns = n;
-        header.assign(static_cast<std::size_t>(n), CString());
-    }
-    void SetFixedRowCount(int n) {
-        fixedRows = n;
-        if (rows < n) SetRowCount(n);
-    }
-    void SetFixedColumnCount(int) {}
-    int GetRowCount() const { return rows; }
-    int GetColumnCount() const { return columns; }
-    void SetItemText(int r, int c, const CString& t) {
-        if (r == 0) header[static_cast<std::size_t>(c)] = t;
-    }
-    void SetItemBkColour(int, int, COLORREF) {}
-    void SetItemFgColour(int, int, COLORREF) {}
-    void SetItemSelectedBkColour(int, int, COLORREF) {}
-    void SetItemSelectedFgColour(int, int, COLORREF) {}
-    void SetItemFont(int, int, LOGFONTW*) {}
-    void SetRowHeight(int r, int h) { heights[static_cast<std::size_t>(r)] = h; }
-    void SetGridLineColor(COLORREF c) { line = c; }
-    void AutoSizeColumns(int, int) { ++autoSized; }
-    void Invalidate(BOOL) {}
-};
-
 TEST_F(SkinDialogTest, InitSkinGridHeadersAreEveryFourthText) {
-    FakeGrid grid;
+    HostWnd host(400, 300);
+    CtrlDll::CGridCtrl2 grid;
+    ASSERT_TRUE(grid.Create(CRect(0, 0, 400, 300), &host, 8, u""));
     const UINT first = 9230;
     InitSkinGrid(&grid, 5, 3, first);
-    ASSERT_EQ(grid.header.size(), 3u);
-    EXPECT_EQ(grid.header[0], CTextRes::GetInstance()->LoadStringW(first));
-    EXPECT_EQ(grid.header[1], CTextRes::GetInstance()->LoadStringW(first + 4));
-    EXPECT_EQ(grid.header[2], CTextRes::GetInstance()->LoadStringW(first + 8));
-    EXPECT_FALSE(grid.m_bFlag1 || grid.m_bFlag2 || grid.m_bFlag3);
-    EXPECT_EQ(grid.fixedRows, 1);
-    for (int h : grid.heights) EXPECT_EQ(h, 30);
-    EXPECT_EQ(grid.bk, CColorManager::GetInstance()->GetColor(94));
-    EXPECT_EQ(grid.line, CColorManager::GetInstance()->GetColor(99));
-    EXPECT_EQ(grid.autoSized, 1);
-    // Out of memory while sizing: the routine stops.
-    FakeGrid failing;
-    failing.throwOnRows = true;
-    InitSkinGrid(&failing, 5, 3, first);
-    EXPECT_EQ(failing.autoSized, 0);
+    ASSERT_EQ(grid.GetColumnCount(), 3);
+    EXPECT_EQ(grid.GetRowCount(), 5);
+    EXPECT_EQ(grid.GetFixedRowCount(), 1);
+    EXPECT_EQ(grid.GetItemText(0, 0), CTextRes::GetInstance()->LoadStringW(first));
+    EXPECT_EQ(grid.GetItemText(0, 1), CTextRes::GetInstance()->LoadStringW(first + 4));
+    EXPECT_EQ(grid.GetItemText(0, 2), CTextRes::GetInstance()->LoadStringW(first + 8));
+    for (int r = 0; r < 5; ++r) EXPECT_EQ(grid.GetRowHeight(r), 30);
+    auto* cm = CColorManager::GetInstance();
+    EXPECT_EQ(grid.GetItemBkColour(0, 1), cm->GetColor(95));
+    EXPECT_EQ(grid.GetItemFgColour(2, 1), cm->GetColor(101));
+    EXPECT_EQ(grid.m_crGridLineColour, cm->GetColor(99));
+    EXPECT_FALSE(grid.m_bEditable);
+
+    ApplySkinGridColors(&grid, TRUE);
+    EXPECT_EQ(grid.GetItemBkColour(2, 0), cm->GetColor(95)) << "even rows";
+    EXPECT_EQ(grid.GetItemBkColour(3, 0), cm->GetColor(97)) << "odd rows";
+
+    const UINT ids[2] = {9230, 9234};
+    CtrlDll::CGridCtrl2 titles;
+    ASSERT_TRUE(titles.Create(CRect(0, 0, 400, 100), &host, 9, u""));
+    InitSkinGridTitles(&titles, 2, ids);
+    EXPECT_EQ(titles.GetRowCount(), 1) << "only the header row";
+    EXPECT_EQ(titles.GetItemText(0, 1), CTextRes::GetInstance()->LoadStringW(9234));
 }
 
 }  // namespace

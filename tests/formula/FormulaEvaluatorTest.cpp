@@ -172,6 +172,29 @@ TEST(FormulaEvaluator, DataAndTimeWords) {
     SetFormulaTimeZone(0);
 }
 
+// The formula time zone moves the calendar words across the year end; beyond 15 hours it is ignored.
+TEST(FormulaEvaluator, TimeZoneAcrossTheYearEnd) {
+    auto bars = MakeBars({1});
+    bars[0].time = 1704052800;  // 2023-12-31 20:00:00 UTC, a Sunday
+    struct Case {
+        int zone;
+        double date, year, month, day, hour, weekday;
+    } cases[] = {
+        {8, 1240101, 2024, 1, 1, 4, 1},
+        {-5, 1231231, 2023, 12, 31, 15, 0},
+        {0, 1231231, 2023, 12, 31, 20, 0},
+        {16, 1231231, 2023, 12, 31, 20, 0},
+    };
+    for (const auto& tc : cases) {
+        SetFormulaTimeZone(tc.zone);
+        auto r = Eval(u"a:date;b:year;c1:month;d:day;e:hour;f:weekday", bars);
+        ASSERT_EQ(r.status, 0);
+        const double want[] = {tc.date, tc.year, tc.month, tc.day, tc.hour, tc.weekday};
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(r.Line(k)[0], want[k]) << "zone " << tc.zone << " word " << k;
+    }
+    SetFormulaTimeZone(0);
+}
+
 // RSI written the usual way is Wilder's RSI.
 TEST(FormulaEvaluator, RsiEqualsWilder) {
     const auto bars = formula_test::WalkBars(300);

@@ -200,3 +200,16 @@ TEST(GridView, SkinPictureFramesAndStatePicture) {
     EXPECT_FALSE(g.SetItemSkinBk(2, 0)) << "without the skin background nothing changes";
     EXPECT_FALSE(g.GetCell(2, 0)->GetSkinBk());
 }
+
+TEST(GridView, WheelScrollsByLinesOrPages) {
+    GridFixture f(100, 3);
+    CGridCtrl& g = *f.grid;
+    g.m_nRowsPerWheelNotch = 3;
+    g.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    platform::PumpPending();
+    EXPECT_EQ(g.GetScrollPos32(SB_VERT), 3 * 20);
+    g.m_nRowsPerWheelNotch = -1;
+    g.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(120)), 0);
+    platform::PumpPending();
+    EXPECT_EQ(g.GetScrollPos32(SB_VERT), 0) << "a page up from three rows down reaches the top";
+}

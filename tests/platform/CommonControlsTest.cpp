@@ -1,7 +1,10 @@
 // List view, tree, rich edit, scroll bar, up-down, month calendar and tooltips.
 #include "ControlTestUtil.h"
 #include "platform/DateTimeCtrl.h"
+#include "platform/Dc.h"
 #include "platform/Edit.h"
+#include "platform/ImageList.h"
+#include "platform/RenderWindow.h"
 #include "platform/ListCtrl.h"
 #include "platform/MonthCalCtrl.h"
 #include "platform/RichEditCtrl.h"
@@ -342,6 +345,40 @@ TEST_F(CommonControlsTest, DateTimePickerKeepsValueNoneAndRange) {
     EXPECT_FALSE(pick.SetTime(&t));
     EXPECT_EQ(parent.Count(1401, DTN_DATETIMECHANGE), 0);
     EXPECT_TRUE(pick.SetFormat(u"yyyy'年'MM'月'dd'日' HH:mm"));
+}
+
+TEST_F(CommonControlsTest, TreeAndListShowTheirImageListIcons) {
+    // Two 16x16 images: red and blue, each with a magenta (masked) corner.
+    CBitmap strip;
+    {
+        CDC mem;
+        mem.CreateCompatibleDC(nullptr);
+        strip.CreateCompatibleBitmap(&mem, 32, 16);
+        CBitmap* old = mem.SelectObject(&strip);
+        mem.FillSolidRect(0, 0, 16, 16, RGB(255, 0, 0));
+        mem.FillSolidRect(16, 0, 16, 16, RGB(0, 0, 255));
+        mem.FillSolidRect(0, 0, 4, 4, RGB(255, 0, 255));
+        mem.SelectObject(old);
+    }
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 0));
+    ASSERT_EQ(images.Add(&strip, RGB(255, 0, 255)), 0);
+    CTreeCtrl tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 100), &parent, 1501));
+    tree.SetImageList(&images, 0);
+    tree.InsertItem(u"red", 0, 0);
+    tree.InsertItem(u"blue", 1, 1);
+    CListCtrl list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 110, 200, 210), &parent, 1502));
+    list.InsertColumn(0, u"c", LVCFMT_LEFT, 150);
+    list.InsertItem(0, u"blue", 1);
+    list.SetImageList(&images, 1);  // given after the item: the icon follows
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(parent.m_hWnd, img));
+    EXPECT_GT(img.CountColour(CRect(0, 0, 200, 100), RGB(255, 0, 0)), 16 * 16 - 16 - 10);
+    EXPECT_GT(img.CountColour(CRect(0, 0, 200, 100), RGB(0, 0, 255)), 16 * 16 - 10);
+    EXPECT_EQ(img.CountColour(CRect(0, 0, 200, 210), RGB(255, 0, 255)), 0);  // the mask colour never shows
+    EXPECT_GT(img.CountColour(CRect(0, 110, 200, 210), RGB(0, 0, 255)), 16 * 16 - 10);
 }
 
 }  // namespace

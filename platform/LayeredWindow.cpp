@@ -1,0 +1,19 @@
+#include "platform/LayeredWindow.h"
+
+#include <QApplication>
+
+#include "platform/detail/WndWidget.h"
+
+BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF, BYTE alpha, DWORD flags) {
+    auto* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    if (flags & LWA_ALPHA) w->setWindowOpacity(alpha / 255.0);
+    return TRUE;
+}
+
+BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
+    if (action != SPI_GETWHEELSCROLLLINES || !out) return FALSE;
+    const int lines = QApplication::wheelScrollLines();
+    *static_cast<UINT*>(out) = lines > 0 ? static_cast<UINT>(lines) : 3u;
+    return TRUE;
+}

@@ -1,0 +1,259 @@
+// The drawing layers of the host screen and its painting.
+#include <algorithm>
+
+#include "controls/VirtualScreen.h"
+#include "platform/PaintDc.h"
+
+VirtualScreenLayer* CVirtualScreen::FindLayer(int number) const {
+    for (const auto& layer : m_layers)
+        if (layer->number == number) return layer.get();
+    return nullptr;
+}
+
+std::vector<int> CVirtualScreen::GetLayerNumbers() const {
+    std::vector<int> out;
+    for (const auto& layer : m_layers) out.push_back(layer->number);
+    return out;
+}
+
+void CVirtualScreen::MakeLayerBitmap(VirtualScreenLayer& layer, int width, int height) {
+    layer.dc.DeleteDC();
+    layer.bitmap.DeleteObject();
+    layer.savedBitmap = nullptr;
+    layer.nesting = 0;
+    layer.bits = nullptr;
+    layer.width = 0;
+    layer.height = 0;
+    layer.dc.CreateCompatibleDC(nullptr);
+    if (width <= 0 || height <= 0) return;  // no usable bitmap until the window has a size
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    if (!layer.bitmap.CreateDIBSection(&info, &bits)) return;
+    layer.bits = bits;
+    layer.width = width;
+    layer.height = height;
+}
+
+void CVirtualScreen::AddLayer(int number) {
+    if (FindLayer(number)) return;
+    auto layer = std::make_unique<VirtualScreenLayer>();
+    layer->number = number;
+    const CRect client = ClientRect();
+    MakeLayerBitmap(*layer, client.Width(), client.Height());
+    auto at = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->number > number; });
+    m_layers.insert(at, std::move(layer));
+    InvalidateLayers(number, client);
+}
+
+void CVirtualScreen::InvalidateLayers(int layer, RECT rect) {
+    auto first = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->number == layer; });
+    if (first == m_layers.end()) return;
+    if (m_lowestDirty == -1 || m_lowestDirty > layer) m_lowestDirty = layer;
+    for (auto it = first; it != m_layers.end(); ++it) {
+        VirtualScreenLayer& l = **it;
+        if (l.dirtyRegion) {
+            CRgn add;
+            add.CreateRectRgnIndirect(&rect);
+            l.dirtyRegion->CombineRgn(l.dirtyRegion.get(), &add, RGN_OR);
+        } else {
+            l.dirtyRegion = std::make_unique<CRgn>();
+            l.dirtyRegion->CreateRectRgnIndirect(&rect);
+        }
+        l.dirtyRects.push_back(rect);
+    }
+    if (GetSafeHwnd()) InvalidateRect(&rect, TRUE);
+}
+
+void CVirtualScreen::InvalidateWnd(int layer, CVirtualWnd* pane, const RECT* rect) {
+    const VirtualWndNode* node = FindNode(pane);
+    if (!node || !IsNodeShown(node)) return;
+    RECT area = NodeVisibleRect(node);
+    if (rect) {
+        RECT r = *rect;
+        OffsetRect(&r, area.left, area.top);
+        RECT clipped;
+        IntersectRect(&clipped, &r, &area);
+        area = clipped;
+    }
+    InvalidateLayers(layer, area);
+}
+
+BOOL CVirtualScreen::IsWndDirty(int layer, CVirtualWnd* pane, const RECT* rect) const {
+    const VirtualWndNode* node = FindNode(pane);
+    if (!node || !IsNodeShown(node)) return FALSE;
+    RECT area = NodeVisibleRect(node);
+    if (rect) {
+        RECT r = *rect;
+        OffsetRect(&r, area.left, area.top);
+        RECT clipped;
+        IntersectRect(&clipped, &r, &area);
+        area = clipped;
+    }
+    return IsLayerRectDirty(layer, area);
+}
+
+BOOL CVirtualScreen::IsLayerRectDirty(int layer, RECT rect) const {
+    const VirtualScreenLayer* l = FindLayer(layer);
+    if (!l) return FALSE;
+    if (l->dirtyRects.empty()) return TRUE;
+    for (const RECT& d : l->dirtyRects) {
+        RECT common;
+        if (IntersectRect(&common, &d, &rect)) return TRUE;
+    }
+    return FALSE;
+}
+
+VirtualLayerBits CVirtualScreen::GetLayerBits(int layer) const {
+    const VirtualScreenLayer* l = FindLayer(layer);
+    if (!l) return {};
+    // The bitmap's own size: a reader never walks past the pixels that exist.
+    return VirtualLayerBits{l->bits, l->width, l->height};
+}
+
+CDC* CVirtualScreen::GetWndDC(int layer, CVirtualWnd* pane) {
+    const RECT visible = GetWndVisibleRect(pane);
+    const POINT origin = GetWndOrigin(pane);
+    if (layer == -1) {
+        CDC* dc = GetDC();
+        if (!dc) return nullptr;
+        CRgn clip;
+        clip.CreateRectRgnIndirect(&visible);
+        dc->SelectClipRgn(&clip);
+        dc->SetViewportOrg(origin);
+        return dc;
+    }
+    VirtualScreenLayer* l = FindLayer(layer);
+    if (!l) return nullptr;
+    if (l->nesting == 0) {
+        l->savedBitmap = l->dc.SelectObject(&l->bitmap);
+        CRgn clip;
+        clip.CreateRectRgnIndirect(&visible);
+        l->dc.SelectClipRgn(&clip);
+        l->dc.SetViewportOrg(origin);
+    }
+    ++l->nesting;
+    return &l->dc;
+}
+
+void CVirtualScreen::ReleaseWndDC(int layer, CDC* dc) {
+    if (layer == -1) {
+        if (dc) ReleaseDC(dc);
+        return;
+    }
+    VirtualScreenLayer* l = FindLayer(layer);
+    if (!l || l->nesting <= 0) return;
+    if (--l->nesting == 0) {
+        l->dc.SelectClipRgn(nullptr);
+        l->dc.SetViewportOrg(0, 0);
+        if (l->savedBitmap) l->dc.SelectObject(l->savedBitmap);
+        l->savedBitmap = nullptr;
+    }
+}
+
+void CVirtualScreen::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    for (auto& layer : m_layers) {
+        layer->dirtyRegion.reset();
+        layer->dirtyRects.clear();
+        MakeLayerBitmap(*layer, cx, cy);
+    }
+    InvalidateLayers(0, RECT{0, 0, cx, cy});
+}
+
+void CVirtualScreen::DrawLayer(VirtualScreenLayer& layer, const std::vector<VirtualWndNode*>& list) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        VirtualWndNode* node = *it;
+        if (!node->visible || !IsWndDirty(layer.number, node->pane, nullptr)) continue;
+        if (layer.dirtyRegion) layer.dc.SelectClipRgn(layer.dirtyRegion.get());
+        const RECT vis = NodeVisibleRect(node);
+        layer.dc.IntersectClipRect(&vis);
+        const POINT o = NodeOrigin(node);
+        layer.dc.SetViewportOrg(o);
+        node->pane->Draw(layer.number, &layer.dc);
+        layer.dc.SetViewportOrg(0, 0);
+        layer.dc.SelectClipRgn(nullptr);
+        DrawLayer(layer, node->children);
+    }
+}
+
+void CVirtualScreen::DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list) {
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        VirtualWndNode* node = *it;
+        if (!node->visible) continue;
+        const int saved = dc->SaveDC();
+        const RECT vis = NodeVisibleRect(node);
+        dc->IntersectClipRect(&vis);
+        dc->SetViewportOrg(NodeOrigin(node));
+        node->pane->Draw(-1, dc);
+        dc->RestoreDC(saved);
+        DrawDirect(dc, node->children);
+    }
+}
+
+void CVirtualScreen::PaintOn(CDC* dc) {
+    const CRect client = ClientRect();
+    if (m_lowestDirty != -1) {
+        auto it = std::find_if(m_layers.begin(), m_layers.end(),
+                               [&](const auto& l) { return l->number == m_lowestDirty; });
+        VirtualScreenLayer* lower = (it != m_layers.end() && it != m_layers.begin()) ? (it - 1)->get() : nullptr;
+        for (; it != m_layers.end(); ++it) {
+            VirtualScreenLayer& cur = **it;
+            if (!cur.bits) {
+                lower = &cur;
+                continue;
+            }
+            if (lower && lower->bits) {
+                CBitmap* oldLower = lower->dc.SelectObject(&lower->bitmap);
+                CBitmap* oldCur = cur.dc.SelectObject(&cur.bitmap);
+                // Only the dirty area changes: the copy is bounded by the region's box and clipped
+                // to the region itself.
+                CRect box = client;
+                if (cur.dirtyRegion) {
+                    cur.dc.SelectClipRgn(cur.dirtyRegion.get());
+                    CRect dirtyBox;
+                    cur.dirtyRegion->GetRgnBox(&dirtyBox);
+                    box.IntersectRect(&box, &dirtyBox);
+                }
+                if (!box.IsRectEmpty())
+                    cur.dc.BitBlt(box.left, box.top, box.Width(), box.Height(), &lower->dc, box.left, box.top, SRCCOPY);
+                cur.dc.SelectClipRgn(nullptr);
+                if (oldCur) cur.dc.SelectObject(oldCur);
+                if (oldLower) lower->dc.SelectObject(oldLower);
+            }
+            CBitmap* old = cur.dc.SelectObject(&cur.bitmap);
+            DrawLayer(cur, m_topLevel);
+            if (old) cur.dc.SelectObject(old);
+            lower = &cur;
+        }
+    }
+    m_lowestDirty = -1;
+    for (auto& layer : m_layers) {
+        layer->dirtyRegion.reset();
+        layer->dirtyRects.clear();
+    }
+    if (!m_layers.empty()) {
+        VirtualScreenLayer& top = *m_layers.back();
+        if (top.bits) {
+            // One transfer of the finished picture, bounded by what the paint may change.
+            CRect box;
+            if (dc->GetClipBox(&box) == NULLREGION || box.IsRectEmpty()) box = client;
+            box.IntersectRect(&box, &client);
+            CBitmap* old = top.dc.SelectObject(&top.bitmap);
+            if (!box.IsRectEmpty())
+                dc->BitBlt(box.left, box.top, box.Width(), box.Height(), &top.dc, box.left, box.top, SRCCOPY);
+            if (old) top.dc.SelectObject(old);
+        }
+    }
+    DrawDirect(dc, m_topLevel);
+}
+
+void CVirtualScreen::OnPaint() {
+    CPaintDC dc(this);
+    PaintOn(&dc);
+}

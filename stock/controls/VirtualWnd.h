@@ -1,0 +1,49 @@
+// A window-less pane: no handle, no DC of its own. Its host screen keeps its rectangle, place in
+// the tree and visibility, draws it on the screen's layers and feeds it input. Coordinates given
+// to a pane are relative to its own top-left corner.
+#pragma once
+
+#include "platform/CmdTarget.h"
+#include "platform/WinUser.h"
+
+class CDC;
+class CVirtualScreen;
+
+class CVirtualWnd : public CCmdTarget {
+public:
+    ~CVirtualWnd() override = default;
+
+    // Called by AddWnd once the pane is linked in.
+    virtual void Create(CVirtualScreen* screen, int width, int height) {}
+    // For the owner's use; the screen never calls it.
+    virtual void Destroy() {}
+    // The rectangle changed (MoveWnd).
+    virtual void OnSize(int width, int height) {}
+    // Paints on drawing layer `layer`, or straight on the window when it is -1.
+    virtual void Draw(int layer, CDC* dc) {}
+    // May a button press give this pane the keyboard focus?
+    virtual BOOL CanFocus() { return TRUE; }
+    // TRUE when the pane set the cursor; FALSE lets the parent pane decide.
+    virtual BOOL OnSetCursor(int x, int y) { return FALSE; }
+    virtual void OnMouseEnter() {}
+    virtual void OnMouseLeave() {}
+    virtual void OnMouseMove(int x, int y) {}
+    virtual void OnMouseWheel(int delta) {}
+    virtual void OnLButtonDblClk(int x, int y) {}
+    virtual void OnLButtonDown(int x, int y) {}
+    virtual void OnLButtonUp(int x, int y) {}
+    virtual void OnRButtonDown(int x, int y) {}
+    virtual void OnRButtonUp(int x, int y) {}
+    virtual void OnKeyUp(UINT key) {}
+    // The owning view passes WM_KEYDOWN to the focus pane itself; the screen never calls this.
+    virtual void OnKeyDown(UINT key) {}
+    virtual void OnChar(UINT ch) {}
+    // A registered scroll bar moved to pos.
+    virtual void OnScroll(UINT ctrlId, int pos) {}
+    // A timer started with SetWndTimer fired; id is the pane's own id.
+    virtual void OnTimer(UINT id) {}
+    // A private message registered with RegisterWndMessage.
+    virtual void OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {}
+    // Pre-translation of a message for one of the pane's registered controls; TRUE = handled.
+    virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
+};

@@ -1,0 +1,83 @@
+// Capture routes the mouse to the capturing window; leave tracking; parent colours for controls.
+#include "ControlTestUtil.h"
+#include "platform/Brush.h"
+#include "platform/Dc.h"
+#include "platform/RenderWindow.h"
+#include "platform/Static.h"
+#include "platform/TestInput.h"
+
+using namespace platform::testinput;
+
+namespace {
+
+class MouseCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override { SettleQueue(); }
+    void TearDown() override {
+        ReleaseCapture();
+        SettleQueue();
+    }
+};
+
+TEST_F(MouseCaptureTest, CapturedWindowGetsTheMouseOverOtherWindowsInItsOwnCoordinates) {
+    RecordingWnd top;
+    ASSERT_TRUE(top.CreatePopup(300, 200, WS_POPUP | WS_VISIBLE));
+    RecordingWnd left, right;
+    ASSERT_TRUE(left.CreateChild(&top, 1, CRect(0, 0, 100, 100)));
+    ASSERT_TRUE(right.CreateChild(&top, 2, CRect(150, 0, 250, 100)));
+    left.Watch({WM_MOUSEMOVE, WM_LBUTTONUP, WM_CAPTURECHANGED});
+    right.Watch({WM_MOUSEMOVE, WM_LBUTTONUP});
+    left.SetCapture();
+    SendMouse(right.m_hWnd, Mouse::Move, Button::None, POINT{10, 20}, MK_LBUTTON);
+    SendMouse(right.m_hWnd, Mouse::Release, Button::Left, POINT{10, 20});
+    EXPECT_TRUE(right.seen.empty());
+    ASSERT_EQ(left.Messages(), (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONUP}));
+    EXPECT_EQ(CPoint(left.seen[0].l), CPoint(160, 20));  // relative to the capturing window
+    ReleaseCapture();
+    EXPECT_EQ(left.Messages().back(), WM_CAPTURECHANGED);
+    SendMouse(right.m_hWnd, Mouse::Move, Button::None, POINT{10, 20});
+    EXPECT_EQ(right.Messages(), (std::vector<UINT>{WM_MOUSEMOVE}));
+}
+
+TEST_F(MouseCaptureTest, LeaveIsPostedWhenTheMouseMovesIntoAChild) {
+    RecordingWnd top;
+    ASSERT_TRUE(top.CreatePopup(300, 200, WS_POPUP | WS_VISIBLE));
+    RecordingWnd child;
+    ASSERT_TRUE(child.CreateChild(&top, 1, CRect(100, 100, 200, 150)));
+    top.Watch({WM_MOUSELEAVE});
+    TRACKMOUSEEVENT tme{sizeof(tme), TME_LEAVE, top.m_hWnd, 0};
+    ASSERT_TRUE(TrackMouseEvent(&tme));
+    SendMouse(top.m_hWnd, Mouse::Move, Button::None, POINT{10, 10});
+    platform::PumpPending();
+    EXPECT_TRUE(top.seen.empty());
+    SendMouse(child.m_hWnd, Mouse::Move, Button::None, POINT{5, 5});
+    platform::PumpPending();
+    EXPECT_EQ(top.Messages(), (std::vector<UINT>{WM_MOUSELEAVE}));
+    SendMouse(child.m_hWnd, Mouse::Move, Button::None, POINT{6, 6});  // tracking ended with it
+    platform::PumpPending();
+    EXPECT_EQ(top.seen.size(), 1u);
+}
+
+TEST_F(MouseCaptureTest, ParentColoursStaticTextThroughCtlColor) {
+    NoteParent parent;
+    ASSERT_TRUE(parent.CreatePopup(200, 100, WS_POPUP | WS_VISIBLE));
+    CBrush back;
+    back.CreateSolidBrush(RGB(0, 0, 128));
+    auto notes = parent.onMessage;
+    parent.onMessage = [&](UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
+        if (m == WM_CTLCOLORSTATIC) {
+            CDC::FromHandle(reinterpret_cast<HDC>(w))->SetTextColor(RGB(255, 255, 0));
+            *handled = true;
+            return reinterpret_cast<LRESULT>(back.GetSafeHandle());
+        }
+        return notes(m, w, l, handled);
+    };
+    CStatic label;
+    ASSERT_TRUE(label.Create(u"█████", WS_CHILD | WS_VISIBLE, CRect(0, 0, 150, 30), &parent, 5));
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(label.m_hWnd, img));
+    EXPECT_GT(img.CountColour(CRect(0, 0, 150, 30), RGB(0, 0, 128)), 150 * 30 / 3);  // the parent's brush
+    EXPECT_GT(img.CountColour(CRect(0, 0, 150, 30), RGB(255, 255, 0)), 20);            // and its text colour
+}
+
+}  // namespace
