@@ -1,6 +1,7 @@
 #include "VelmoraApp.h"
 
 #include "AboutDlg.h"
+#include "HotKeys.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
@@ -315,7 +316,8 @@ void CVelmoraApp::OnFilePrintSetup() {
 }
 
 BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
-    // Hot keys are added here with the main frame.
+    // The hot keys act once the main frame has registered itself as their host.
+    if (IHotKeyHost* host = GetHotKeyHost(); host && TranslateHotKey(pMsg, *host)) return TRUE;
     return CWinApp::PreTranslateMessage(pMsg);
 }
 
@@ -340,6 +342,7 @@ int CVelmoraApp::ExitInstance() {
     ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();
+    GetGridPublic()->ReleaseResources();
     m_pDocument.reset();
     if (m_pSingleInstance) m_pSingleInstance.reset();
     if (m_bCrashHandlerInstalled) {

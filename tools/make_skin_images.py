@@ -109,6 +109,21 @@ def arrow_strip(up):
     return c
 
 
+def page_arrow_strip(left, dark):
+    # A scroll arrow of the page strip: four 13x24 states stacked (normal, hovered, pressed,
+    # disabled).
+    c = Canvas(13, 96, (0x2B, 0x2A, 0x2A, 255) if dark else (0xF0, 0xF0, 0xF0, 255))
+    fills = [(0x90, 0x90, 0x90, 255), (0xE0, 0xE0, 0xE0, 255), (0x35, 0x99, 0xE3, 255), (0x50, 0x50, 0x50, 255)]
+    if not dark:
+        fills = [(0x60, 0x60, 0x60, 255), (0x20, 0x20, 0x20, 255), (0x1E, 0x4A, 0x96, 255), (0xC0, 0xC0, 0xC0, 255)]
+    for i, col in enumerate(fills):
+        y0 = i * 24
+        for row in range(4):
+            x = 4 + row if left else 8 - row
+            c.rect(x, y0 + 12 - row - 1, x + 1, y0 + 12 + row + 1, col)
+    return c
+
+
 def glyph(seed, w=16, h=16, back=MAGENTA, dark=False):
     # A small distinct picture per id: a coloured rounded tile with a mark, on the mask colour.
     c = Canvas(w, h, back)
@@ -165,6 +180,14 @@ def images():
     bmp(33522, close_strip())
     bmp(643, arrow_strip(True))
     bmp(642, arrow_strip(False))
+    # Page strip arrows: white skin 675 left, 674 right; black skin 676 left, 677 right.
+    bmp(675, page_arrow_strip(True, False))
+    bmp(674, page_arrow_strip(False, False))
+    bmp(676, page_arrow_strip(True, True))
+    bmp(677, page_arrow_strip(False, True))
+    # Keyboard wizard's small images.
+    for n, i in enumerate([167, 168, 169, 170, 171, 166]):
+        bmp(i, glyph(80 + n, 10, 10))
     for n, i in enumerate([33523, 33527, 1660, 1661, 1659, 33528, 497]):
         bmp(i, glyph(40 + n))
     # Shared drawing resources: the 16x16 image strip and the bitmaps by id.

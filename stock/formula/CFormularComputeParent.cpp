@@ -53,6 +53,7 @@ namespace {
 // as many bars takes them instead of asking the system for fresh pages.
 struct BufferCache {
     static constexpr std::size_t kMaxKept = 48;
+    static constexpr std::size_t kMaxKeptBytes = 32u << 20;
     std::size_t length = 0;
     std::vector<std::unique_ptr<double[]>> buffers;
 };
@@ -71,8 +72,9 @@ CFormularComputeParent::~CFormularComputeParent() {
         cache.buffers.clear();
         cache.length = n;
     }
+    const std::size_t keep = std::min(BufferCache::kMaxKept, BufferCache::kMaxKeptBytes / (n * sizeof(double)));
     for (auto& b : m_bufferStore) {
-        if (cache.buffers.size() >= BufferCache::kMaxKept) break;
+        if (cache.buffers.size() >= keep) break;
         cache.buffers.push_back(std::move(b));
     }
 }

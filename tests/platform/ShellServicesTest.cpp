@@ -211,3 +211,33 @@ TEST_F(ShellServicesTest, PrintingToPdfWritesEveryPageTheDrawingGives) {
 }
 
 }  // namespace
+
+#include "platform/StartProgram.h"
+
+namespace {
+
+TEST(StartProgramTest, ArgumentsArriveIntactAndOnlyRealProgramsStart) {
+    TempDir dir;
+    const std::string script = dir.Utf8("echo-args.sh");
+    {
+        std::ofstream f(script);
+        // Written aside and moved, so the file is complete once it exists.
+        f << "#!/bin/sh\nd=$(dirname \"$0\")\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$d/args.tmp\" && mv \"$d/args.tmp\" \"$d/args.txt\"\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const std::vector<CString> args = {u"-version:1.2 3", u"-url:https://x/?a=1&b=$(rm -rf ~)", u"; touch pwned", u"黄金"};
+    ASSERT_GT(platform::StartProgram(CString(script), args), 0);
+    const auto out = dir.path() / "args.txt";
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::filesystem::exists(out); }, 5000));
+    std::ifstream in(out);
+    std::vector<std::string> got;
+    for (std::string line; std::getline(in, line);) got.push_back(line);
+    EXPECT_EQ(got, (std::vector<std::string>{"-version:1.2 3", "-url:https://x/?a=1&b=$(rm -rf ~)", "; touch pwned", "黄金"}));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "pwned"));
+
+    EXPECT_EQ(platform::StartProgram(u"echo-args.sh", {}), 0);                  // not a full path
+    EXPECT_EQ(platform::StartProgram(dir.File("missing"), {}), 0);              // no such file
+    EXPECT_EQ(platform::StartProgram(CString(dir.path().string()), {}), 0);     // a folder
+}
+
+}  // namespace

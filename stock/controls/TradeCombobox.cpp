@@ -1,0 +1,260 @@
+#include "controls/TradeCombobox.h"
+
+#include <cmath>
+#include <cwchar>
+
+#include "platform/PaintDc.h"
+
+namespace {
+double ValueOf(const CString& text) {
+    // The leading number, 0 when there is none (as the C runtime's conversion).
+    std::wstring w;
+    for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(text[i]));
+    return std::wcstod(w.c_str(), nullptr);
+}
+constexpr DWORD kUppercaseStyle = 0x2000;  // CBS_UPPERCASE
+bool IsDigit(UINT c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CTradeCombobox, CComboBox)
+ON_CONTROL_REFLECT_EX(CBN_EDITCHANGE, &CTradeCombobox::OnEditChange)
+ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, &CTradeCombobox::OnSelChange)
+END_MESSAGE_MAP()
+
+CTradeCombobox::CTradeCombobox() {
+    m_brBack.CreateSolidBrush(m_clrBack);
+    m_brFrame.CreateSolidBrush(m_clrFrame);
+}
+
+CTradeCombobox::~CTradeCombobox() = default;
+
+void CTradeCombobox::SetColors(COLORREF background, COLORREF text, COLORREF frame) {
+    m_clrBack = background;
+    m_clrText = text;
+    m_clrFrame = frame;
+    m_brBack.DeleteObject();
+    m_brFrame.DeleteObject();
+    m_brBack.CreateSolidBrush(m_clrBack);
+    m_brFrame.CreateSolidBrush(m_clrFrame);
+}
+
+void CTradeCombobox::RestoreText() {
+    m_bSettingText = 1;
+    SetWindowText(m_strLast.GetString());
+    m_bSettingText = 0;
+    const int end = m_strLast.GetLength();
+    SetEditSel(end, end);
+}
+
+void CTradeCombobox::Report() {
+    if (m_nNotifyMsg) {
+        if (CWnd* parent = GetParent()) parent->PostMessage(m_nNotifyMsg, 0, 0);
+    } else if (m_pHandler) {
+        m_pHandler->OnTradeComboChanged(static_cast<UINT>(GetDlgCtrlID()));
+    }
+}
+
+BOOL CTradeCombobox::IsCharAllowed(UINT c) const {
+    const bool upper = ((GetSafeHwnd() ? GetStyle() : 0) & kUppercaseStyle) != 0;
+    if (m_bLetters) {
+        if (upper) return TRUE;
+        return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == 8;
+    }
+    if (upper) return !(IsDigit(c) || c == 8);
+    if (!m_bNumeric || c == 8) return TRUE;
+    if (m_bDecimal && m_nMaxDecimals == 0) return IsDigit(c);
+    return IsDigit(c) || c == '.';
+}
+
+// Can typing more characters after `text` still give a value within both limits? A value below
+// the minimum is then a number on its way (minimum 10 while "15" is typed), not a refusal.
+bool CTradeCombobox::CanReachMinimum(const CString& text) const {
+    const int dot = text.Find(u'.');
+    const double value = ValueOf(text);
+    // Typing on reaches [lo, hi): with decimals any value below hi, without them the integers up
+    // to hi - 1.
+    const auto meets = [&](double lo, double hi) { return hi > m_dMin && lo <= m_dMax; };
+    if (dot >= 0) {
+        const int have = text.GetLength() - dot - 1;
+        if (have >= m_nMaxDecimals) return false;
+        return meets(value, value + std::pow(10.0, -have));
+    }
+    if (text == u"0") return m_bDecimal && m_nMaxDecimals > 0 && meets(0, 1);  // only "0." can follow a zero
+    for (int k = 0; k < 16; ++k) {
+        const double scale = std::pow(10.0, k);
+        const double lo = value * scale;
+        if (lo > m_dMax) break;
+        // k more digits: [value * 10^k, (value + 1) * 10^k), plus decimals after them.
+        if (meets(lo, (value + 1) * scale)) return true;
+    }
+    return false;
+}
+
+CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int caret) const {
+    EditVerdict v;
+    if (!m_bNumeric) return v;
+    if (m_bSettingText) {
+        v.kind = EditVerdict::TakeFocus;
+        return v;
+    }
+    if (t.Left(2) == u"00") {
+        v.kind = EditVerdict::Reject;
+        return v;
+    }
+    if (t.Left(1) == u"0") {
+        const int dot = t.Find(u'.');
+        if (dot >= 0 && dot != 1) {
+            v.kind = EditVerdict::Reject;
+            return v;
+        }
+        if (dot < 0 && t.GetLength() > 1) {
+            const CString u = t.Mid(1);
+            if (ValueOf(u) > m_dMax) {
+                v.kind = EditVerdict::Reject;
+                return v;
+            }
+            v.kind = EditVerdict::Replace;
+            v.text = u;
+            return v;
+        }
+    }
+    if (ValueOf(t) > m_dMax) {
+        v.kind = EditVerdict::Restore;
+        return v;
+    }
+    if (t.IsEmpty()) return v;
+    if (caret > 0 && caret <= t.GetLength() && !IsCharAllowed(t[caret - 1])) {
+        v.kind = EditVerdict::Reject;
+        return v;
+    }
+    // Pasted text is checked whole, not only the character before the caret ("-1", "1e5").
+    for (int i = 0; i < t.GetLength(); ++i) {
+        if (!IsCharAllowed(t[i]) || t[i] == 8) {
+            v.kind = EditVerdict::Reject;
+            return v;
+        }
+    }
+    const int dot = t.Find(u'.');
+    if (dot >= 0) {
+        if (!m_bDecimal || t.Find(u'.', dot + 1) >= 0) {
+            v.kind = EditVerdict::Reject;
+            return v;
+        }
+        if (dot == 0) {
+            v.kind = EditVerdict::Replace;
+            v.text = u"0.";
+            return v;
+        }
+        if (t.GetLength() - dot - 1 > m_nMaxDecimals) {
+            v.kind = EditVerdict::Reject;
+            return v;
+        }
+    }
+    const double value = ValueOf(t);
+    if (value > m_dMax) {
+        v.kind = EditVerdict::Reject;
+        v.takeFocus = true;
+        return v;
+    }
+    if (value < m_dMin) {
+        // The minimum is checked when the typing ends (the focus leaves), unless no further
+        // typing can reach it.
+        v.kind = CanReachMinimum(t) ? EditVerdict::Pending : EditVerdict::Reject;
+        v.takeFocus = v.kind == EditVerdict::Reject;
+        return v;
+    }
+    return v;
+}
+
+BOOL CTradeCombobox::OnEditChange() {
+    CString text;
+    GetWindowText(text);
+    const int caret = HIWORD(GetEditSel());
+    const EditVerdict v = CheckEdit(text, caret);
+    switch (v.kind) {
+    case EditVerdict::Report:
+        m_strLast = text;
+        Report();
+        break;
+    case EditVerdict::TakeFocus: SetFocus(); break;
+    case EditVerdict::Reject:
+    case EditVerdict::Restore:
+        RestoreText();
+        if (v.takeFocus) SetFocus();
+        break;
+    case EditVerdict::Replace:
+        m_strLast = v.text;
+        RestoreText();
+        // "0." is shown, not reported: it is not a number yet.
+        if (v.text != u"0.") Report();
+        break;
+    case EditVerdict::Pending: break;
+    }
+    return FALSE;
+}
+
+BOOL CTradeCombobox::OnSelChange() {
+    const int sel = GetCurSel();
+    if (sel >= 0) {
+        CString item;
+        GetLBText(sel, item);
+        m_bSettingText = 1;
+        SetWindowText(item.GetString());
+        m_bSettingText = 0;
+        GetWindowText(m_strLast);
+        if (m_strLast.IsEmpty()) m_strLast = item;
+    }
+    if (m_pHandler) {
+        m_pHandler->OnTradeComboChanged(static_cast<UINT>(GetDlgCtrlID()));
+        return TRUE;
+    }
+    if (CWnd* parent = GetParent()) parent->PostMessage(m_nNotifyMsg, 0, 0);
+    return FALSE;
+}
+
+void CTradeCombobox::OnKillFocus(CWnd* newWnd) {
+    CComboBox::OnKillFocus(newWnd);
+    if (m_bNumeric) {
+        // A number left below the minimum when the typing ended goes back to the last one accepted.
+        CString text;
+        GetWindowText(text);
+        if (!text.IsEmpty() && text != m_strLast && ValueOf(text) < m_dMin) RestoreText();
+    }
+    if (m_pHandler) m_pHandler->OnTradeComboKillFocus(static_cast<UINT>(GetDlgCtrlID()));
+}
+
+LRESULT CTradeCombobox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!m_bDropDown && (message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK)) return 1;
+    return CComboBox::WindowProc(message, wParam, lParam);
+}
+
+HBRUSH CTradeCombobox::CtlColor(CDC* dc) const {
+    if (!m_bSkinned || !dc) return nullptr;
+    dc->SetTextColor(m_clrText);
+    dc->SetBkColor(m_clrBack);
+    return static_cast<HBRUSH>(m_brBack.GetSafeHandle());
+}
+
+BOOL CTradeCombobox::OnEraseBkgnd(CDC* pDC) {
+    if (m_bSkinned) return TRUE;
+    return CComboBox::OnEraseBkgnd(pDC);
+}
+
+void CTradeCombobox::OnPaint() {
+    if (!m_bSkinned) {
+        CComboBox::OnPaint();
+        return;
+    }
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillRect(&rc, &m_brBack);
+    dc.FrameRect(&rc, &m_brFrame);
+    const int m = rc.top + (rc.Height() - 4) / 2;
+    const CRect box(rc.right - 12, m, rc.right - 4, m + 4);
+    const POINT tri[3] = {{box.left, box.top}, {box.right, box.top}, {(box.left + box.right) / 2, box.bottom}};
+    CRgn region;
+    region.CreatePolygonRgn(tri, 3, ALTERNATE);
+    dc.FillRgn(&region, &m_brBack);
+    dc.FrameRgn(&region, &m_brFrame, 1, 1);
+}
