@@ -266,3 +266,39 @@ TEST_F(ControlsTest, StaticNotifiesOnlyWithSsNotify) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ControlLifetimeTest, ParentDestroyedFromInsideItsControlsNotificationsIsSafe) {
+    SettleQueue();
+    const struct {
+        const char16_t* cls;
+        DWORD style;
+    } kinds[] = {{u"Button", BS_PUSHBUTTON}, {u"Edit", 0}, {u"ListBox", LBS_NOTIFY}, {u"ComboBox", CBS_DROPDOWNLIST}};
+    for (const auto& k : kinds) {
+        auto* parent = new NoteParent;
+        ASSERT_TRUE(parent->CreatePopup(200, 200, WS_POPUP | WS_VISIBLE));
+        parent->onMessage = [parent](UINT m, WPARAM, LPARAM, bool*) -> LRESULT {
+            if (m == WM_COMMAND || m == WM_NOTIFY) parent->DestroyWindow();
+            return 0;
+        };
+        CWnd* ctrl = new CWnd;
+        ASSERT_TRUE(ctrl->CreateEx(0, k.cls, u"x", WS_CHILD | WS_VISIBLE | k.style, 0, 0, 150, 100, parent->m_hWnd,
+                                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(7)), nullptr));
+        const HWND h = ctrl->m_hWnd;
+        ctrl->SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"a"));
+        ctrl->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"a"));
+        ctrl->SetFocus();
+        SendClick(h, POINT{5, 5});
+        TypeText(h, u"q");
+        TypeKey(h, VK_DOWN);
+        platform::PumpPending();
+        EXPECT_FALSE(IsWindow(h));
+        EXPECT_FALSE(IsWindow(parent->m_hWnd));
+        delete ctrl;
+        delete parent;
+        SettleQueue();
+    }
+}
+
+}  // namespace

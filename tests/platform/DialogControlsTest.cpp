@@ -226,3 +226,23 @@ TEST(OwnerDrawButtonTest, PressDrawsSelectedAndReleaseInsideClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DialogKeyboardTest, TabMovesTheFocusThroughTheControlsInOrder) {
+    SettleQueue();
+    RegisterLayout();
+    OrderDialog dlg;
+    ASSERT_TRUE(dlg.Create(kLayout));
+    dlg.ShowWindow(SW_SHOW);
+    dlg.GetDlgItem(kEditQty)->SetFocus();
+    ASSERT_EQ(::GetFocus(), dlg.GetDlgItem(kEditQty)->m_hWnd);
+    TypeKey(::GetFocus(), VK_TAB);
+    EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(kCheckRemember)->m_hWnd);
+    TypeKey(::GetFocus(), VK_TAB);
+    EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(kComboKind)->m_hWnd);
+    dlg.DestroyWindow();
+    SettleQueue();
+}
+
+}  // namespace
