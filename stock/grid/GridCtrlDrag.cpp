@@ -48,7 +48,10 @@ BOOL CGridCtrl::UpdateColumnDrag(CPoint point) {
 void CGridCtrl::EndColumnDrag(CPoint point) {
     const bool dragging = m_pDragWnd && m_pDragWnd->IsArmed();
     if (dragging) m_pDragWnd->Finish();
-    if (m_nMouseMode == 2 && m_bAllowColumnMove && IsValid(m_idClickDown) && m_idClickDown.row < m_nFixedRows) {
+    // Button up, capture loss and mouse leave all end the drag: the column moves once.
+    if (m_nMouseMode == 2 && m_bAllowColumnMove && IsValid(m_idColDragStart) && IsValid(m_idClickDown) &&
+        m_idClickDown.row < m_nFixedRows) {
+        m_idColDragStart = CCellID();
         const CCellID target = GetCellFromPt(point);
         if (IsValid(target) && target.col != m_idClickDown.col) MoveColumn(m_idClickDown.col, target.col);
     }

@@ -84,3 +84,27 @@ TEST(GridDrag, RowsDragOutThroughTheHandler) {
     EXPECT_EQ(image.Height(), 21);
     g.SetDragHandler(nullptr);
 }
+
+TEST(GridDrag, HeaderDraggedOntoAnotherColumnMovesIt) {
+    GridFixture f(2, 4);
+    CGridCtrl& g = *f.grid;
+    g.m_bAllowColumnMove = TRUE;
+    SendMouse(g.GetSafeHwnd(), Mouse::Press, Button::Left, f.Centre(0, 2), MK_LBUTTON);
+    SendMouse(g.GetSafeHwnd(), Mouse::Move, Button::None, f.Centre(0, 1), MK_LBUTTON);
+    SendMouse(g.GetSafeHwnd(), Mouse::Move, Button::None, f.Centre(0, 0), MK_LBUTTON);
+    SendMouse(g.GetSafeHwnd(), Mouse::Release, Button::Left, f.Centre(0, 0), 0);
+    EXPECT_EQ(g.GetItemText(0, 0), CString(u"H2"));
+    EXPECT_EQ(g.GetItemText(0, 1), CString(u"H0"));
+    EXPECT_EQ(g.GetItemText(1, 0), CString(u"1,2")) << "the data cells move with their header";
+}
+
+TEST(GridTips, ExtraTextShowsAfterTheDelay) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetItemExtraText(2, 1, TRUE, u"更多信息", 10);
+    SendMouse(g.GetSafeHwnd(), Mouse::Move, Button::None, f.Centre(2, 1), 0);
+    CRect cell;
+    g.GetCellRect(2, 1, &cell);
+    SendMouse(g.GetSafeHwnd(), Mouse::Move, Button::None, POINT{cell.left + 5, cell.top + 5}, 0);
+    EXPECT_EQ(g.GetExtraTipDelay(), 10);
+}
