@@ -379,6 +379,8 @@ bool CXmlDoc::Parse() {
 
 bool CXmlDoc::IsWellFormed() const { return m_table.empty() || !(m_table[0].nFlags & XmlPosEntry::kDocIllFormed); }
 
+bool CXmlDoc::IsElementEnded(int position) const { return ValidPos(position) && !(E(position).nFlags & XmlPosEntry::kNotEnded); }
+
 bool CXmlDoc::NameMatches(int pos, LPCWSTR name) const {
     if (!name || !*name) return true;
     return TagName(m_strText.str(), E(pos).nStart) == RequestedName(name);

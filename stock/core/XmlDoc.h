@@ -73,6 +73,9 @@ public:
     CString GetTagName(int position) const;
     // True when the last Parse marked the document ill-formed (a scanning or nesting error).
     bool IsWellFormed() const;
+    // False for an element that had no end tag (a damaged text): it ends with its start tag and
+    // what it held follows it as its siblings. True for an empty-element tag.
+    bool IsElementEnded(int position) const;
 
     static CString EscapeText(const CString& text, bool attribute);
     static CString UnescapeText(const CString& text);

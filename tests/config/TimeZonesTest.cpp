@@ -115,6 +115,17 @@ TEST_F(TimeZones, DamagedFilesLeaveWhatWasReadAndNeverCrash) {
     EXPECT_FALSE(c->ParseTimeZones(""));
     EXPECT_FALSE(c->ParseTimeZones("<TIMEZONE><WINTER><FX code=\"EURUSD\"><day UPTREND=\"05 00:00\" week=\"1\"/><day week=\"2"));
     EXPECT_EQ(c->m_listWinter[TZ_FX].size(), 1u);
+    // Cut inside the third day of HSI: the whole groups before it and HSI's first two days stay.
+    std::string cut = File(7, 6);
+    std::size_t at = cut.find("<HSI");
+    for (int i = 0; i < 3; ++i) at = cut.find("<day", at + 1);
+    cut.resize(at + 12);
+    EXPECT_FALSE(c->ParseTimeZones(cut));
+    EXPECT_EQ(c->m_listWinter[TZ_UKOIL].size(), 5u);
+    ASSERT_EQ(c->m_listWinter[TZ_HSI].size(), 2u);
+    EXPECT_EQ(c->m_listWinter[TZ_HSI].back().uptrend[0], 11);
+    EXPECT_TRUE(c->m_listSummer[TZ_FX].empty());
+    EXPECT_EQ(c->m_strWinterCodes[TZ_FX], CString(u"EURUSD,GBPUSD"));
     EXPECT_FALSE(c->ParseTimeZones("<NOTIME/>"));
     EXPECT_EQ(c->m_llHistoryTime, 0);
     std::string deep;

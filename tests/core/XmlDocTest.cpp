@@ -60,6 +60,17 @@ TEST(XmlDoc, MismatchedEndTagKeepsTheOuterElementAndItsLaterSiblings) {
     EXPECT_TRUE(doc.FindChildElement(u"c"));
     EXPECT_TRUE(doc.EnterElement());
     EXPECT_FALSE(doc.FindChildElement()) << "c has no children";
+
+    // Which elements ended: a and the empty-element c did, b did not; positions outside the table never.
+    const int a = doc.FindSibling(0, 0, u"a");
+    const int b = doc.FindSibling(a, 0, u"b");
+    const int c = doc.FindSibling(a, b, u"c");
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(doc.IsElementEnded(a));
+    EXPECT_FALSE(doc.IsElementEnded(b));
+    EXPECT_TRUE(doc.IsElementEnded(c));
+    EXPECT_FALSE(doc.IsElementEnded(0));
+    EXPECT_FALSE(doc.IsElementEnded(99));
 }
 
 TEST(XmlDoc, NavigatesAndReadsAttributes) {
