@@ -2,12 +2,17 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 
+#include "platform/Dc.h"
 #include "platform/MessageQueue.h"
+#include "platform/OwnerDraw.h"
+#include "platform/qt/DcOnImage.h"
 #include "platform/detail/ControlClass.h"
 #include "platform/qt/GdiData.h"
 
@@ -101,6 +106,77 @@ void ShowIcon(ListView* v, QTreeWidgetItem* it) {
     it->setIcon(0, image.isValid() ? ImageListIcon(v->images[1], image.toInt()) : QIcon());
 }
 
+// Colours the parent gives rows and cells through NM_CUSTOMDRAW, and rows it draws itself
+// (LVS_OWNERDRAWFIXED, WM_DRAWITEM).
+class ListDelegate : public QStyledItemDelegate {
+public:
+    explicit ListDelegate(ListView* v) : QStyledItemDelegate(v), m_view(v) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        WndState* st = StateOf(m_view->hwnd);
+        if (!st || !IsWindow(st->parent)) return;
+        if (st->style & LVS_OWNERDRAWFIXED) {
+            if (index.column() == 0) OwnerDraw(painter, option, index, st);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        NMLVCUSTOMDRAW cd{};
+        cd.nmcd.dwItemSpec = static_cast<DWORD_PTR>(index.row());
+        cd.nmcd.uItemState = (option.state & QStyle::State_Selected) ? CDIS_SELECTED : 0;
+        cd.nmcd.lItemlParam = static_cast<LPARAM>(m_view->model()->index(index.row(), 0).data(Qt::UserRole).value<qlonglong>());
+        cd.clrText = CLR_DEFAULT;
+        cd.clrTextBk = CLR_DEFAULT;
+        cd.iSubItem = index.column();
+        cd.nmcd.dwDrawStage = CDDS_PREPAINT;
+        const LRESULT pre = NotifyParent(m_view->hwnd, NM_CUSTOMDRAW, &cd.nmcd.hdr);
+        if (pre & CDRF_NOTIFYITEMDRAW) {
+            cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+            LRESULT r = NotifyParent(m_view->hwnd, NM_CUSTOMDRAW, &cd.nmcd.hdr);
+            if (r & CDRF_NOTIFYSUBITEMDRAW) {
+                cd.nmcd.dwDrawStage = CDDS_ITEMPREPAINT | CDDS_SUBITEM;
+                r = NotifyParent(m_view->hwnd, NM_CUSTOMDRAW, &cd.nmcd.hdr);
+            }
+            if (r & CDRF_SKIPDEFAULT) return;
+            if (cd.clrTextBk != CLR_DEFAULT && cd.clrTextBk != CLR_NONE && !(option.state & QStyle::State_Selected))
+                painter->fillRect(option.rect, gdi::ToQColor(cd.clrTextBk));
+            if (cd.clrText != CLR_DEFAULT) {
+                opt.palette.setColor(QPalette::Text, gdi::ToQColor(cd.clrText));
+                opt.palette.setColor(QPalette::HighlightedText, gdi::ToQColor(cd.clrText));
+            }
+        }
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    void OwnerDraw(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index, WndState* st) const {
+        // The whole row, in the list's client coordinates.
+        QRect r = option.rect;
+        r.setLeft(0);
+        r.setWidth(m_view->viewport()->width());
+        QImage img(r.size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        const RECT rc = FromViewport(m_view->hwnd, m_view, r);
+        // DC coordinates are the list's client area: shifted so rcItem lands on the image.
+        CDC dc;
+        qt::AttachDcToImage(dc, &img, QPoint(-rc.left, -rc.top));
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = ODT_LISTVIEW;
+        dis.CtlID = st->id;
+        dis.itemID = static_cast<UINT>(index.row());
+        dis.itemAction = ODA_DRAWENTIRE;
+        if (option.state & QStyle::State_Selected) dis.itemState |= ODS_SELECTED;
+        dis.hwndItem = m_view->hwnd;
+        dis.hDC = dc.m_hDC;
+        dis.rcItem = rc;
+        dis.itemData = static_cast<ULONG_PTR>(index.data(Qt::UserRole).value<qlonglong>());
+        ::SendMessage(st->parent, WM_DRAWITEM, st->id, reinterpret_cast<LPARAM>(&dis));
+        qt::DetachDcFromImage(dc);
+        painter->drawImage(r.topLeft(), img);
+    }
+
+    ListView* m_view;
+};
+
 int NextItem(ListView* v, int start, int flags) {
     const int n = v->topLevelItemCount();
     for (int i = std::max(start + 1, 0); i < n; ++i) {
@@ -130,6 +206,7 @@ WndWidget* MakeListView(HWND hwnd, QWidget* parent, WndState* st) {
     v->setFocusPolicy(Qt::StrongFocus);
     v->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (!(st->exStyle & WS_EX_CLIENTEDGE) && !(style & WS_BORDER)) v->setFrameShape(QFrame::NoFrame);
+    v->setItemDelegate(new ListDelegate(v));
     QObject::connect(v, &QTreeWidget::itemSelectionChanged, v, [hwnd] { ReportSelection(hwnd); });
     QObject::connect(v->header(), &QHeaderView::sectionClicked, v, [hwnd](int col) {
         NMLISTVIEW nm{};

@@ -7,6 +7,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/ListCtrl.h"
 #include "platform/MonthCalCtrl.h"
+#include "platform/OwnerDraw.h"
 #include "platform/RichEditCtrl.h"
 #include "platform/ScrollBar.h"
 #include "platform/SpinButtonCtrl.h"
@@ -379,6 +380,44 @@ TEST_F(CommonControlsTest, TreeAndListShowTheirImageListIcons) {
     EXPECT_GT(img.CountColour(CRect(0, 0, 200, 100), RGB(0, 0, 255)), 16 * 16 - 10);
     EXPECT_EQ(img.CountColour(CRect(0, 0, 200, 210), RGB(255, 0, 255)), 0);  // the mask colour never shows
     EXPECT_GT(img.CountColour(CRect(0, 110, 200, 210), RGB(0, 0, 255)), 16 * 16 - 10);
+}
+
+TEST_F(CommonControlsTest, ListViewRowsTakeTheParentsCustomColoursOrItsOwnDrawing) {
+    CListCtrl list, drawn;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 150), &parent, 1601));
+    ASSERT_TRUE(drawn.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDRAWFIXED, CRect(210, 0, 410, 150), &parent, 1602));
+    for (CListCtrl* l : {&list, &drawn}) {
+        l->InsertColumn(0, u"a", LVCFMT_LEFT, 100);
+        l->InsertColumn(1, u"b", LVCFMT_LEFT, 80);
+        for (int i = 0; i < 3; ++i) l->SetItemData(l->InsertItem(i, u"   "), static_cast<DWORD_PTR>(i));
+    }
+    parent.answerNotify = [](NMHDR* h) -> LRESULT {
+        if (h->code != NM_CUSTOMDRAW) return 0;
+        auto* cd = reinterpret_cast<NMLVCUSTOMDRAW*>(h);
+        if (cd->nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (cd->nmcd.dwDrawStage == CDDS_ITEMPREPAINT && cd->nmcd.lItemlParam == 1) cd->clrTextBk = RGB(0, 200, 0);
+        return CDRF_DODEFAULT;
+    };
+    auto record = parent.onMessage;
+    parent.onMessage = [record](UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
+        if (m == WM_DRAWITEM) {
+            auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+            CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, dis->itemID == 2 ? RGB(200, 0, 200) : RGB(250, 250, 0));
+            *handled = true;
+            return TRUE;
+        }
+        return record(m, w, l, handled);
+    };
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(parent.m_hWnd, img));
+    CRect row1, row2;
+    ASSERT_TRUE(list.GetItemRect(1, &row1, LVIR_BOUNDS));
+    EXPECT_GT(img.CountColour(row1, RGB(0, 200, 0)), row1.Width() * row1.Height() / 2);
+    ASSERT_TRUE(list.GetItemRect(2, &row2, LVIR_BOUNDS));
+    EXPECT_EQ(img.CountColour(row2, RGB(0, 200, 0)), 0);
+    ASSERT_TRUE(drawn.GetItemRect(2, &row2, LVIR_BOUNDS));
+    row2.OffsetRect(210, 0);
+    EXPECT_GT(img.CountColour(row2, RGB(200, 0, 200)), row2.Width() * row2.Height() / 2);
 }
 
 }  // namespace

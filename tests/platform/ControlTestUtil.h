@@ -24,6 +24,11 @@ public:
                 notes.push_back({m, LOWORD(w), HIWORD(w)});
             } else if (m == WM_NOTIFY) {
                 auto* h = reinterpret_cast<NMHDR*>(l);
+                if (h->code == NM_CUSTOMDRAW) {  // painting, not an event: answered, not recorded
+                    if (!answerNotify) return 0;
+                    *handled = true;
+                    return answerNotify(h);
+                }
                 Note n{m, static_cast<UINT>(h->idFrom), h->code};
                 if (h->code == LVN_ITEMCHANGED) {
                     auto* lv = reinterpret_cast<NMLISTVIEW*>(l);

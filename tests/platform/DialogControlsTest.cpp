@@ -194,7 +194,7 @@ TEST(OwnerDrawButtonTest, PressDrawsSelectedAndReleaseInsideClicks) {
     std::vector<UINT> states;
     ASSERT_TRUE(parent.CreatePopup(200, 100, WS_POPUP | WS_VISIBLE));
     auto record = parent.onMessage;
-    parent.onMessage = [&](UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
+    parent.onMessage = [&states, record](UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
         if (m == WM_DRAWITEM) {
             states.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(l)->itemState & ODS_SELECTED);
             *handled = true;

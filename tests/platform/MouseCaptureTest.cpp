@@ -64,7 +64,7 @@ TEST_F(MouseCaptureTest, ParentColoursStaticTextThroughCtlColor) {
     CBrush back;
     back.CreateSolidBrush(RGB(0, 0, 128));
     auto notes = parent.onMessage;
-    parent.onMessage = [&](UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
+    parent.onMessage = [&back, notes](UINT m, WPARAM w, LPARAM l, bool* handled) -> LRESULT {
         if (m == WM_CTLCOLORSTATIC) {
             CDC::FromHandle(reinterpret_cast<HDC>(w))->SetTextColor(RGB(255, 255, 0));
             *handled = true;
