@@ -212,6 +212,8 @@ protected:                                                       \
 #define ON_WM_VSCROLL()
 #define ON_WM_GETMINMAXINFO()
 #define ON_WM_CTLCOLOR()
+// A control colouring itself: override CWnd::ReflectCtlColor.
+#define ON_WM_CTLCOLOR_REFLECT()
 #define ON_WM_NCDESTROY()
 #define ON_WM_SYSCOMMAND()
 #define ON_WM_ACTIVATE()

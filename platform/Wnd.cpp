@@ -8,6 +8,7 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/detail/ControlClass.h"
@@ -384,6 +385,16 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     case WM_ACTIVATE:
         OnActivate(LOWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)), HIWORD(wParam));
         break;
+    case 0x0132:  // WM_CTLCOLORMSGBOX ... WM_CTLCOLORSTATIC
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case 0x0137:
+    case WM_CTLCOLORSTATIC:
+        r = reinterpret_cast<LRESULT>(OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
+                                                 FromHandle(reinterpret_cast<HWND>(lParam)), message - 0x0132));
+        break;
     case WM_COPYDATA:
         r = OnCopyData(FromHandle(reinterpret_cast<HWND>(wParam)), reinterpret_cast<void*>(lParam));
         break;
@@ -430,6 +441,14 @@ void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
 BOOL CWnd::OnCopyData(CWnd*, void*) { return static_cast<BOOL>(Default()); }
+HBRUSH CWnd::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (wnd && wnd != this) {
+        const HWND self = m_hWnd;
+        if (HBRUSH b = wnd->ReflectCtlColor(dc, ctlColor)) return b;
+        if (!IsWindow(self)) return nullptr;
+    }
+    return reinterpret_cast<HBRUSH>(Default());
+}
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     WndState* st = platform::detail::StateOf(m_hWnd);

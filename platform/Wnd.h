@@ -7,6 +7,7 @@
 
 #include "platform/CString.h"
 #include "platform/CmdTarget.h"
+#include "platform/GdiTypes.h"
 #include "platform/WinUser.h"
 
 class CDC;
@@ -22,6 +23,15 @@ struct WndState;
 }  // namespace platform::detail
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
+
+// nCtlColor of OnCtlColor.
+constexpr UINT CTLCOLOR_MSGBOX = 0;
+constexpr UINT CTLCOLOR_EDIT = 1;
+constexpr UINT CTLCOLOR_LISTBOX = 2;
+constexpr UINT CTLCOLOR_BTN = 3;
+constexpr UINT CTLCOLOR_DLG = 4;
+constexpr UINT CTLCOLOR_SCROLLBAR = 5;
+constexpr UINT CTLCOLOR_STATIC = 6;
 
 class CWnd : public CCmdTarget {
 public:
@@ -197,6 +207,11 @@ public:
     afx_msg virtual void OnSysCommand(UINT id, LPARAM lParam);
     afx_msg virtual void OnActivate(UINT state, CWnd* other, BOOL minimized);
     afx_msg virtual BOOL OnCopyData(CWnd* wnd, void* copyData);
+    // WM_CTLCOLOR*: the brush (and, through dc, the text colours) a child control is drawn with.
+    // The default offers the question to the control itself (ReflectCtlColor), then passes it on.
+    afx_msg virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
+    // A control's answer for itself (what ON_WM_CTLCOLOR_REFLECT handlers do); null: no answer.
+    virtual HBRUSH ReflectCtlColor(CDC*, UINT) { return nullptr; }
 
     platform::detail::WndState* State() const { return m_state; }
 

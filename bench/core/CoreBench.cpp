@@ -31,6 +31,19 @@ void XmlParseAndRead(benchmark::State& state) {
 }
 BENCHMARK(XmlParseAndRead)->Arg(100)->Arg(5000);
 
+// A damaged file of start tags that never end: closing them must stay linear in their number.
+void XmlParseUnclosed(benchmark::State& state) {
+    std::u16string text;
+    for (int i = 0; i < state.range(0); ++i) text += u"<a>";
+    for (auto _ : state) {
+        CXmlDoc doc;
+        doc.m_strText = CString(text);
+        benchmark::DoNotOptimize(doc.Parse());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(XmlParseUnclosed)->Arg(1000)->Arg(20000)->Complexity();
+
 void BaselineTagCount(benchmark::State& state) {
     const CString text = CXmlDoc::DecodeUtf8(DrawingLineFile(static_cast<int>(state.range(0))));
     for (auto _ : state) {

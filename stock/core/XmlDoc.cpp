@@ -155,35 +155,54 @@ void CXmlDoc::LinkAfter(int after, int pos) {
     else E(E(parent).iElemChild).iElemPrev = pos;
 }
 
-// An element closed without its end tag ends with its start tag: its children become its
-// following siblings.
-void CXmlDoc::MoveChildrenAfter(int pos) {
-    const int first = E(pos).iElemChild;
-    if (!first) return;
-    const int parent = E(pos).iElemParent;
-    const int last = E(first).iElemPrev;
-    for (int c = first; c; c = E(c).iElemNext) {
-        E(c).iElemParent = parent;
-        E(c).nFlags &= ~XmlPosEntry::kFirstChild;
-    }
-    // Their subtrees move one level up.
-    std::vector<int> todo{first};
-    while (!todo.empty()) {
-        const int c = todo.back();
-        todo.pop_back();
-        for (int x = c; x; x = E(x).iElemNext) {
-            XmlPosEntry& e = E(x);
-            if (e.Level() > 0) e.nFlags = (e.nFlags & ~0xFFFFu) | static_cast<std::uint32_t>(e.Level() - 1);
-            if (e.iElemChild) todo.push_back(e.iElemChild);
+// Elements closed without their end tag end with their start tag: what each held becomes its
+// following siblings, so a run of them (from the outermost inwards, each the last child of the one
+// before) turns into one row under the outermost one's parent. Done in one pass, so that a long run
+// of unclosed elements costs its size, not its size squared.
+void CXmlDoc::CloseNotEnded(const std::vector<int>& run) {
+    if (run.empty()) return;
+    const int parent = E(run.front()).iElemParent;
+    const int level = E(run.front()).Level();
+    const auto setLevel = [](XmlPosEntry& e, int up) {
+        const int l = e.Level() > up ? e.Level() - up : 0;
+        e.nFlags = (e.nFlags & ~0xFFFFu) | static_cast<std::uint32_t>(l);
+    };
+    std::vector<int> row;
+    std::vector<int> todo;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+        const int pos = run[k];
+        const int inner = k + 1 < run.size() ? run[k + 1] : 0;
+        row.push_back(pos);
+        for (int c = E(pos).iElemChild; c; c = E(c).iElemNext) {
+            if (c == inner) continue;
+            row.push_back(c);
+            // The subtree of an ended child moves up as many levels as the child does.
+            const int up = static_cast<int>(k) + 1;
+            if (E(c).iElemChild) todo.push_back(E(c).iElemChild);
+            while (!todo.empty()) {
+                const int first = todo.back();
+                todo.pop_back();
+                for (int x = first; x; x = E(x).iElemNext) {
+                    setLevel(E(x), up);
+                    if (E(x).iElemChild) todo.push_back(E(x).iElemChild);
+                }
+            }
         }
+        XmlPosEntry& e = E(pos);
+        e.nLength = e.StartTagLength();
+        e.nFlags |= XmlPosEntry::kNotEnded;
+        e.iElemChild = 0;
     }
-    const int next = E(pos).iElemNext;
-    E(pos).iElemNext = first;
-    E(first).iElemPrev = pos;
-    E(last).iElemNext = next;
-    if (next) E(next).iElemPrev = last;
-    else E(E(parent).iElemChild).iElemPrev = last;
-    E(pos).iElemChild = 0;
+    for (std::size_t i = 1; i < row.size(); ++i) {
+        XmlPosEntry& x = E(row[i]);
+        x.iElemParent = parent;
+        x.nFlags &= ~XmlPosEntry::kFirstChild;
+        x.nFlags = (x.nFlags & ~0xFFFFu) | static_cast<std::uint32_t>(level);
+        x.iElemPrev = row[i - 1];
+        E(row[i - 1]).iElemNext = row[i];
+    }
+    E(row.back()).iElemNext = 0;
+    E(E(parent).iElemChild).iElemPrev = row.back();
 }
 
 bool CXmlDoc::Parse() {
@@ -204,11 +223,11 @@ bool CXmlDoc::Parse() {
     };
     std::vector<OpenTag> open;
     open.reserve(6);
-    const auto closeNotEnded = [&](int pos) {
-        XmlPosEntry& e = E(pos);
-        e.nLength = e.StartTagLength();
-        e.nFlags |= XmlPosEntry::kNotEnded;
-        MoveChildrenAfter(pos);
+    const auto closeNotEnded = [&](std::size_t from) {
+        std::vector<int> run;
+        for (std::size_t k = from; k < open.size(); ++k) run.push_back(open[k].pos);
+        CloseNotEnded(run);
+        open.resize(from);
     };
 
     int i = 0;
@@ -240,10 +259,7 @@ bool CXmlDoc::Parse() {
                              Str(inner.name), E(inner.pos).nStart),
                          true);
                     E(open[static_cast<std::size_t>(k)].pos).nFlags |= XmlPosEntry::kIllFormedContent;
-                    while (static_cast<int>(open.size()) > k + 1) {
-                        closeNotEnded(open.back().pos);
-                        open.pop_back();
-                    }
+                    closeNotEnded(static_cast<std::size_t>(k) + 1);
                 }
                 XmlPosEntry& e = E(open.back().pos);
                 e.nLength = static_cast<int>(gt + 1) - e.nStart;
@@ -357,11 +373,10 @@ bool CXmlDoc::Parse() {
         if (!empty) open.push_back({pos, TagName(s, i)});
         i = j + 1;
     }
-    while (!open.empty()) {
+    if (!open.empty()) {
         const OpenTag& top = open.back();
         fail(Fmt(u"Element '%s' at offset %d not ended", Str(top.name), E(top.pos).nStart), true);
-        closeNotEnded(top.pos);
-        open.pop_back();
+        closeNotEnded(0);
     }
 
     E(0).nLength = size;

@@ -95,7 +95,7 @@ private:
     int NewPos();
     void AppendChild(int parent, int child);
     void LinkAfter(int after, int pos);
-    void MoveChildrenAfter(int pos);
+    void CloseNotEnded(const std::vector<int>& run);
     bool NameMatches(int pos, LPCWSTR name) const;
     // Replaces [offset, offset + oldLength) of the text and keeps every position pointing right.
     void Replace(int offset, int oldLength, const std::u16string& with);

@@ -73,6 +73,26 @@ TEST(XmlDoc, MismatchedEndTagKeepsTheOuterElementAndItsLaterSiblings) {
     EXPECT_FALSE(doc.IsElementEnded(99));
 }
 
+TEST(XmlDoc, UnclosedRunsBecomeOneRowOfSiblings) {
+    const auto names = [](const CXmlDoc& doc, int parent) {
+        CString out;
+        for (int p = doc.FindSibling(parent, 0); p; p = doc.FindSibling(parent, p)) out += doc.GetTagName(p) + u" ";
+        return out;
+    };
+    CXmlDoc doc;
+    // Cut off: r, a and b were never ended; x and c were, and x keeps its child.
+    Parsed(doc, u"<r><a><x><y/></x><b><c/>");
+    EXPECT_EQ(names(doc, 0), CString(u"r a x b c "));
+    const int x = doc.FindSibling(0, 0, u"x");
+    EXPECT_EQ(names(doc, x), CString(u"y "));
+    EXPECT_FALSE(doc.IsElementEnded(doc.FindSibling(0, 0, u"a")));
+    EXPECT_TRUE(doc.IsElementEnded(x));
+    // An end tag that skips open elements: those in between are flattened inside it, later text goes on.
+    Parsed(doc, u"<r><a><b><c/></r><z/>");
+    EXPECT_EQ(names(doc, 0), CString(u"r z "));
+    EXPECT_EQ(names(doc, doc.FindSibling(0, 0, u"r")), CString(u"a b c "));
+}
+
 TEST(XmlDoc, NavigatesAndReadsAttributes) {
     CXmlDoc doc;
     Parsed(doc, u"<TIMEZONE><WINTER><FX code=\"EURUSD\"><day week='1' open=\"07 06:00\"/><day week='2'/></FX>"

@@ -81,3 +81,46 @@ TEST_F(MouseCaptureTest, ParentColoursStaticTextThroughCtlColor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CtlColorTest, ParentHandlerAndTheControlsOwnAnswerColourTheControls) {
+    SettleQueue();
+    class Parent : public CWnd {
+    public:
+        CBrush brush;
+        std::vector<UINT> kinds;
+        HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override {
+            kinds.push_back(ctlColor);
+            if (wnd && wnd->GetDlgCtrlID() == 1) {
+                dc->SetTextColor(RGB(255, 255, 255));
+                return static_cast<HBRUSH>(brush.GetSafeHandle());
+            }
+            return CWnd::OnCtlColor(dc, wnd, ctlColor);
+        }
+    } parent;
+    parent.brush.CreateSolidBrush(RGB(128, 0, 0));
+    ASSERT_TRUE(parent.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 100), nullptr, 0));
+    class SelfColoured : public CStatic {
+    public:
+        CBrush own;
+        HBRUSH ReflectCtlColor(CDC* dc, UINT) override {
+            dc->SetTextColor(RGB(0, 0, 0));
+            return static_cast<HBRUSH>(own.GetSafeHandle());
+        }
+    } second;
+    second.own.CreateSolidBrush(RGB(0, 128, 0));
+    CStatic first;
+    ASSERT_TRUE(first.Create(u"a", WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 30), &parent, 1));
+    ASSERT_TRUE(second.Create(u"b", WS_CHILD | WS_VISIBLE, CRect(150, 0, 250, 30), &parent, 2));
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(parent.m_hWnd, img));
+    EXPECT_GT(img.CountColour(CRect(0, 0, 100, 30), RGB(128, 0, 0)), 100 * 30 / 2);
+    EXPECT_GT(img.CountColour(CRect(150, 0, 250, 30), RGB(0, 128, 0)), 100 * 30 / 2);
+    ASSERT_FALSE(parent.kinds.empty());
+    EXPECT_EQ(parent.kinds.front(), CTLCOLOR_STATIC);
+    parent.DestroyWindow();
+    SettleQueue();
+}
+
+}  // namespace
