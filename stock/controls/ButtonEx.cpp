@@ -10,13 +10,7 @@ CButtonEx::CButtonEx() {
 CButtonEx::~CButtonEx() { DestroyWindow(); }
 
 BOOL CButtonEx::Create(LPCWSTR text, const RECT& rect, CWnd* parent, UINT id, UINT notifyMsg) {
-    m_nNotifyMsg = notifyMsg;
-    m_bPressed = 0;
-    m_bHover = 0;
-    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, id)) return FALSE;
-    SetWindowText(text);
-    Invalidate(FALSE);
-    return TRUE;
+    return CreateButton(text, rect, parent, id, notifyMsg);
 }
 
 void CButtonEx::SetBackground(CBitmap* strip, int leftCap, int rightCap) {
@@ -42,13 +36,6 @@ BOOL CButtonEx::SetTooltipText(LPCWSTR text) {
     m_tooltip.Activate(TRUE);
     return TRUE;
 }
-
-BOOL CButtonEx::PreTranslateMessage(MSG* msg) {
-    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
-    return CWnd::PreTranslateMessage(msg);
-}
-
-BOOL CButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CButtonEx::OnPaint() {
     CPaintDC paintDc(this);
@@ -81,13 +68,7 @@ void CButtonEx::OnPaint() {
         dc.BitBlt(rc.right - m_nRightCap, 0, m_nRightCap, rc.Height(), &src, m_nStripWidth - m_nRightCap, sy, SRCCOPY);
         src.SelectObject(old);
     } else {
-        CPen p(PS_SOLID, 1, pen);
-        CBrush b(fill);
-        CPen* op = dc.SelectObject(&p);
-        CBrush* ob = dc.SelectObject(&b);
-        dc.Rectangle(&rc);
-        dc.SelectObject(op);
-        dc.SelectObject(ob);
+        FillFace(dc, rc, pen, fill);
         if (m_bShowIcon && m_hIcon) {
             CBitmap* icon = CBitmap::FromHandle(m_hIcon);
             BITMAP bm{};
@@ -118,31 +99,4 @@ void CButtonEx::OnPaint() {
         dc.DrawText(text, &block, DT_WORDBREAK | DT_CENTER | DT_VCENTER | DT_END_ELLIPSIS);
         dc.SelectObject(old);
     }
-}
-
-void CButtonEx::OnMouseMove(UINT flags, CPoint point) {
-    if (!m_bHover) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&tme);
-        m_bHover = 1;
-        Invalidate(FALSE);
-        if (m_tooltip.GetSafeHwnd()) {
-            CString tip;
-            m_tooltip.GetText(tip, this);
-            m_tooltip.UpdateTipText(tip, this);
-        }
-    }
-    CRect rc;
-    GetClientRect(&rc);
-    if (!rc.PtInRect(point)) {
-        m_bHover = 0;
-        Invalidate(FALSE);
-    }
-    CWnd::OnMouseMove(flags, point);
-}
-
-void CButtonEx::OnMouseLeave() {
-    m_bHover = 0;
-    Invalidate(FALSE);
-    CWnd::OnMouseLeave();
 }

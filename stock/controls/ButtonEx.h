@@ -5,10 +5,9 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
-#include "platform/ToolTipCtrl.h"
-#include "platform/Wnd.h"
+#include "controls/ClickTrackButton.h"
 
-class CButtonEx : public CWnd {
+class CButtonEx : public CClickTrackButton {
 public:
     CButtonEx();
     ~CButtonEx() override;
@@ -25,20 +24,12 @@ public:
     int m_nStripHeight = 0;
     int m_nLeftCap = 0;
     int m_nRightCap = 0;
-    int m_bPressed = 0;
-    int m_bHover = 0;
-    UINT m_nNotifyMsg = 0;
     CFont m_font;
     CFont* m_pFont = nullptr;
     COLORREF m_crText = 0xD6D6D6;
     COLORREF m_crDisabledText = 0xCECBCE;
     int m_bShowIcon = 1;
     int m_bLeftAlign = 0;
-    CToolTipCtrl m_tooltip;
 
-    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override;
-    void OnMouseMove(UINT flags, CPoint point) override;
-    void OnMouseLeave() override;
 };

@@ -1,9 +1,7 @@
 #include "controls/MySkinCheckBox.h"
 
 #include "controls/MemDCLy.h"
-#include "platform/Brush.h"
 #include "platform/PaintDc.h"
-#include "platform/Pen.h"
 
 void CMySkinCheckBox::OnPaint() {
     CPaintDC paintDc(this);
@@ -11,13 +9,7 @@ void CMySkinCheckBox::OnPaint() {
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
     dc.SetBkMode(TRANSPARENT);
-    CPen pen(PS_SOLID, 1, m_crBack);
-    CBrush brush(m_crBack);
-    CPen* op = dc.SelectObject(&pen);
-    CBrush* ob = dc.SelectObject(&brush);
-    dc.Rectangle(&rc);
-    dc.SelectObject(op);
-    dc.SelectObject(ob);
+    FillFace(dc, rc, m_crBack, m_crBack);
     CRect text = rc;
     CPoint box;
     if (m_bBoxLeft) {

@@ -2,9 +2,7 @@
 
 #include "controls/ImageHelpers.h"
 #include "controls/MemDCLy.h"
-#include "platform/Brush.h"
 #include "platform/PaintDc.h"
-#include "platform/Pen.h"
 
 CMySkinRadioButton::~CMySkinRadioButton() {
     for (auto& b : m_bitmaps)
@@ -41,8 +39,7 @@ void CMySkinRadioButton::OnLButtonDown(UINT flags, CPoint point) {
 // message.
 void CMySkinRadioButton::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bPressed) {
-        ReleaseCapture();
-        m_bPressed = 0;
+        EndPress(point);
         Invalidate(FALSE);
     }
     CWnd::OnLButtonUp(flags, point);
@@ -54,15 +51,7 @@ void CMySkinRadioButton::OnPaint() {
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
     dc.SetBkMode(TRANSPARENT);
-    {
-        CPen pen(PS_SOLID, 1, m_crRadioBack);
-        CBrush brush(m_crRadioBack);
-        CPen* op = dc.SelectObject(&pen);
-        CBrush* ob = dc.SelectObject(&brush);
-        dc.Rectangle(&rc);
-        dc.SelectObject(op);
-        dc.SelectObject(ob);
-    }
+    FillFace(dc, rc, m_crRadioBack, m_crRadioBack);
     CRect text = rc;
     if (m_bLeftAlign) {
         text.left = 14;

@@ -7,12 +7,7 @@
 #include "platform/PaintDc.h"
 
 BOOL CPngButton2::Create(LPCWSTR text, const RECT& rect, CWnd* parent) {
-    m_nNotifyMsg = 1126;
-    m_bPressed = 0;
-    m_bHover = 0;
-    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, 100001)) return FALSE;
-    SetWindowText(text);
-    return TRUE;
+    return CreateButton(text, rect, parent, 100001, 1126);
 }
 
 void CPngButton2::SetImage(LPCWSTR path, int count, int vertical) {
@@ -22,13 +17,6 @@ void CPngButton2::SetImage(LPCWSTR path, int count, int vertical) {
     std::unique_ptr<Gdiplus::Image> img(Gdiplus::Image::FromFile(m_strImagePath.GetString()));
     m_nImageWidth = img && img->GetLastStatus() == Gdiplus::Ok ? static_cast<int>(img->GetWidth()) : 0;
     m_nImageHeight = img && img->GetLastStatus() == Gdiplus::Ok ? static_cast<int>(img->GetHeight()) : 0;
-}
-
-BOOL CPngButton2::OnEraseBkgnd(CDC*) { return TRUE; }
-
-BOOL CPngButton2::PreTranslateMessage(MSG* msg) {
-    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
-    return CWnd::PreTranslateMessage(msg);
 }
 
 void CPngButton2::OnPaint() {
@@ -61,20 +49,8 @@ void CPngButton2::OnPaint() {
 
 void CPngButton2::OnMouseMove(UINT flags, CPoint point) {
     if (IsWindowVisible()) {
-        if (!m_bHover) {
-            TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-            ::TrackMouseEvent(&tme);
-            m_bHover = 1;
-            Invalidate(TRUE);
-            if (m_tooltip.GetSafeHwnd()) {
-                CString tip;
-                m_tooltip.GetText(tip, this);
-                m_tooltip.UpdateTipText(tip, this);
-            }
-        }
-        CRect rc;
-        GetClientRect(&rc);
-        if (!rc.PtInRect(point)) {
+        EnterHover(TRUE);
+        if (!IsInside(point)) {
             // Leaving the button cancels the press; give the mouse back with it so it is not
             // held by a press that can no longer complete.
             if (m_bPressed && GetCapture() == this) ReleaseCapture();
@@ -87,24 +63,13 @@ void CPngButton2::OnMouseMove(UINT flags, CPoint point) {
 }
 
 void CPngButton2::OnLButtonDown(UINT flags, CPoint point) {
-    if (IsWindowEnabled()) {
-        SetFocus();
-        m_bPressed = 1;
-        RedrawWindow();
-        SetCapture();
-    }
+    if (IsWindowEnabled()) BeginPress(true);
     CWnd::OnLButtonDown(flags, point);
 }
 
 void CPngButton2::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bPressed && IsWindowEnabled()) {
-        ReleaseCapture();
-        m_bPressed = 0;
-        CRect rc;
-        GetClientRect(&rc);
-        if (rc.PtInRect(point))
-            if (CWnd* parent = GetParent())
-                parent->PostMessage(m_nNotifyMsg, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+        if (EndPress(point)) NotifyOwner(static_cast<WPARAM>(GetDlgCtrlID()));
         Invalidate(TRUE);
     }
     CWnd::OnLButtonUp(flags, point);

@@ -28,13 +28,7 @@ CPngButtonEx::~CPngButtonEx() {
 }
 
 BOOL CPngButtonEx::Create(LPCWSTR text, const RECT& rect, CWnd* parent, UINT id, UINT notifyMsg) {
-    m_nNotifyMsg = notifyMsg;
-    m_bPressed = 0;
-    m_bHover = 0;
-    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, id)) return FALSE;
-    SetWindowText(text);
-    Invalidate(FALSE);
-    return TRUE;
+    return CreateButton(text, rect, parent, id, notifyMsg);
 }
 
 BOOL CPngButtonEx::EnableWindow(BOOL enable) {
@@ -64,13 +58,6 @@ BOOL CPngButtonEx::SetToolTip(LPCWSTR text, int delay) {
     m_tooltip.SetDelayTime(TTDT_AUTOMATIC, delay);
     return TRUE;
 }
-
-BOOL CPngButtonEx::PreTranslateMessage(MSG* msg) {
-    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
-    return CWnd::PreTranslateMessage(msg);
-}
-
-BOOL CPngButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CPngButtonEx::OnPaint() {
     CPaintDC paintDc(this);
@@ -131,13 +118,7 @@ void CPngButtonEx::OnPaint() {
 }
 
 void CPngButtonEx::OnLButtonDown(UINT flags, CPoint point) {
-    if (IsWindowEnabled()) {
-        SetFocus();
-        m_bPressed = 1;
-        Invalidate(FALSE);
-        UpdateWindow();
-        SetCapture();
-    }
+    if (IsWindowEnabled()) BeginPress(true);
     CWnd::OnLButtonDown(flags, point);
 }
 
@@ -145,38 +126,22 @@ void CPngButtonEx::OnClickCompleted() { m_bOn = !m_bOn; }
 
 void CPngButtonEx::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bPressed && IsWindowEnabled()) {
-        ReleaseCapture();
-        m_bPressed = 0;
-        CRect rc;
-        GetClientRect(&rc);
         // Only a click that ends over the control counts: a release outside cancels it and
         // changes nothing.
-        if (rc.PtInRect(point)) {
+        if (EndPress(point)) {
             OnClickCompleted();
-            if (CWnd* parent = GetParent())
-                parent->PostMessage(m_nNotifyMsg, static_cast<WPARAM>(GetDlgCtrlID()), 0);
+            NotifyOwner(static_cast<WPARAM>(GetDlgCtrlID()));
         }
         Invalidate(FALSE);
     }
     CWnd::OnLButtonUp(flags, point);
 }
 
+// A disabled button takes no hover; leaving the face clears the hover without a repaint.
 void CPngButtonEx::OnMouseMove(UINT flags, CPoint point) {
     if (IsWindowEnabled()) {
-        if (!m_bHover) {
-            TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-            ::TrackMouseEvent(&tme);
-            m_bHover = 1;
-            Invalidate(TRUE);
-            if (m_tooltip.GetSafeHwnd()) {
-                CString tip;
-                m_tooltip.GetText(tip, this);
-                m_tooltip.UpdateTipText(tip, this);
-            }
-        }
-        CRect rc;
-        GetClientRect(&rc);
-        if (!rc.PtInRect(point)) m_bHover = 0;
+        EnterHover(TRUE);
+        if (!IsInside(point)) m_bHover = 0;
     }
     CWnd::OnMouseMove(flags, point);
 }

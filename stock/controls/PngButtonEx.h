@@ -3,16 +3,15 @@
 // control id.
 #pragma once
 
+#include "controls/ClickTrackButton.h"
 #include "outside/control/ImageObj.h"
 #include "platform/Brush.h"
 #include "platform/Font.h"
-#include "platform/ToolTipCtrl.h"
-#include "platform/Wnd.h"
 
 // The hover image of the current skin, set by the main frame's toolbar; null: no overlay.
 extern CImageObj* SkinHoverImage;
 
-class CPngButtonEx : public CWnd {
+class CPngButtonEx : public CClickTrackButton {
 public:
     CPngButtonEx();
     ~CPngButtonEx() override;
@@ -32,9 +31,6 @@ public:
     int m_bToggle = 0;
     int m_bOn = 0;
     int m_nCharExtra = 0;
-    int m_bPressed = 0;
-    UINT m_nNotifyMsg = 0;
-    int m_bHover = 0;
     CFont m_font;
     CFont* m_pFont = nullptr;
     COLORREF m_crBack = 0x171710;
@@ -42,14 +38,11 @@ public:
     COLORREF m_crText = 0xD6D6D6;
     COLORREF m_crDisabledText = 0xCECBCE;
     int m_bLeftAlign = 0;
-    CToolTipCtrl m_tooltip;
     int m_bHoverOverlay = 0;
     int m_bSwatch = 0;
     COLORREF m_crSwatch = 0xFF00FF;
 
-    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnMouseMove(UINT flags, CPoint point) override;

@@ -1,22 +1,14 @@
 #include "controls/SkinButton.h"
 
 #include "controls/MemDCLy.h"
-#include "platform/Brush.h"
 #include "platform/PaintDc.h"
-#include "platform/Pen.h"
 
 CSkinButton::CSkinButton() { m_font.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体"); }
 
 CSkinButton::~CSkinButton() { DestroyWindow(); }
 
 BOOL CSkinButton::Create(LPCWSTR text, const RECT& rect, CWnd* parent, UINT id, UINT notifyMsg) {
-    m_nNotifyMsg = notifyMsg;
-    m_bPressed = 0;
-    m_bHover = 0;
-    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, id)) return FALSE;
-    SetWindowText(text);
-    Invalidate(FALSE);
-    return TRUE;
+    return CreateButton(text, rect, parent, id, notifyMsg);
 }
 
 void CSkinButton::SetImage(HBITMAP bitmap, int a, int b, int fourState) {
@@ -57,17 +49,7 @@ bool CSkinButton::SetTooltipText(LPCWSTR text) {
     return true;
 }
 
-BOOL CSkinButton::PreTranslateMessage(MSG* msg) {
-    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
-    return CWnd::PreTranslateMessage(msg);
-}
-
-void CSkinButton::Notify() {
-    CWnd* parent = GetParent();
-    if (parent && m_nNotifyMsg) parent->PostMessage(m_nNotifyMsg, 0, 0);
-}
-
-BOOL CSkinButton::OnEraseBkgnd(CDC*) { return TRUE; }
+void CSkinButton::Notify() { NotifyOwner(0); }
 
 void CSkinButton::OnPaint() {
     CPaintDC paintDc(this);
@@ -100,13 +82,7 @@ void CSkinButton::PaintButton(CDC& dc, const CRect& rc) {
         } else if (m_bHover || m_bPressed) {
             fill = 0x5A5A5A;
         }
-        CPen p(PS_SOLID, 1, pen);
-        CBrush b(fill);
-        CPen* op = dc.SelectObject(&p);
-        CBrush* ob = dc.SelectObject(&b);
-        dc.Rectangle(&rc);
-        dc.SelectObject(op);
-        dc.SelectObject(ob);
+        FillFace(dc, rc, pen, fill);
         BITMAP bm{};
         if (m_bShowIcon && m_bmpIcon.GetSafeHandle() && m_bmpIcon.GetBitmap(&bm)) {
             CDC src;
@@ -155,48 +131,16 @@ void CSkinButton::DrawCaption(CDC& dc, const CRect& rc) {
 }
 
 void CSkinButton::OnLButtonDown(UINT flags, CPoint point) {
-    if (IsWindowEnabled()) {
-        SetFocus();
-        m_bPressed = 1;
-        SetCapture();
-        Invalidate(FALSE);
-    }
+    if (IsWindowEnabled()) BeginPress(false);
     CWnd::OnLButtonDown(flags, point);
 }
 
+// The click counts when the release finds the cursor still over the button.
 void CSkinButton::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bPressed) {
-        ReleaseCapture();
-        m_bPressed = 0;
+        EndPress(point);
         if (m_bHover) Notify();
         Invalidate(FALSE);
     }
     CWnd::OnLButtonUp(flags, point);
-}
-
-void CSkinButton::OnMouseMove(UINT flags, CPoint point) {
-    if (!m_bHover) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&tme);
-        m_bHover = 1;
-        Invalidate(FALSE);
-        if (m_tooltip.GetSafeHwnd()) {
-            CString tip;
-            m_tooltip.GetText(tip, this);
-            m_tooltip.UpdateTipText(tip, this);
-        }
-    }
-    CRect rc;
-    GetClientRect(&rc);
-    if (!rc.PtInRect(point)) {
-        m_bHover = 0;
-        Invalidate(FALSE);
-    }
-    CWnd::OnMouseMove(flags, point);
-}
-
-void CSkinButton::OnMouseLeave() {
-    m_bHover = 0;
-    Invalidate(FALSE);
-    CWnd::OnMouseLeave();
 }

@@ -4,12 +4,11 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
-#include "platform/ToolTipCtrl.h"
-#include "platform/Wnd.h"
+#include "controls/ClickTrackButton.h"
 
 class CDC;
 
-class CSkinButton : public CWnd {
+class CSkinButton : public CClickTrackButton {
 public:
     CSkinButton();
     ~CSkinButton() override;
@@ -27,10 +26,7 @@ public:
     CBitmap* m_pStateBitmap = nullptr;
     int m_nBmpWidth = 0;
     int m_nBmpHeight = 0;
-    int m_bPressed = 0;
     int m_bFourState = 0;
-    UINT m_nNotifyMsg = 0;
-    int m_bHover = 0;
     CFont m_font;
     CFont* m_pFont = nullptr;
     COLORREF m_crRadioBack = 0x525152;
@@ -39,16 +35,10 @@ public:
     int m_bShowIcon = 1;
     int m_bLeftAlign = 0;
     int m_nLineSpacing = 0;
-    // Created by the first SetTooltipText.
-    CToolTipCtrl m_tooltip;
 
-    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
-    void OnMouseMove(UINT flags, CPoint point) override;
-    void OnMouseLeave() override;
 
 protected:
     // Posts the notify message to the parent; nothing without a parent.

@@ -1,9 +1,7 @@
 #include "controls/SkinButtonEx.h"
 
 #include "controls/MemDCLy.h"
-#include "platform/Brush.h"
 #include "platform/PaintDc.h"
-#include "platform/Pen.h"
 
 CSkinButtonEx::CSkinButtonEx() { m_font.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0x20, u"宋体"); }
 
@@ -14,13 +12,7 @@ CSkinButtonEx::~CSkinButtonEx() {
 }
 
 BOOL CSkinButtonEx::Create(LPCWSTR text, const RECT& rect, CWnd* parent) {
-    m_nNotifyMsg = 1127;
-    m_bPressed = 0;
-    m_bHover = 0;
-    if (!CWnd::Create(nullptr, text, 0x56002800, rect, parent, 100002)) return 0;
-    SetWindowText(text);
-    Invalidate(FALSE);
-    return 1;
+    return CreateButton(text, rect, parent, 100002, 1127);
 }
 
 void CSkinButtonEx::SetImage(HBITMAP bitmap) {
@@ -31,13 +23,6 @@ void CSkinButtonEx::SetImage(HBITMAP bitmap) {
     m_nLeftSlice = m_nRightSlice = 8;
     m_nImageWidth = bm.bmWidth;
     m_nStateHeight = bm.bmHeight / 4;
-}
-
-BOOL CSkinButtonEx::OnEraseBkgnd(CDC*) { return TRUE; }
-
-BOOL CSkinButtonEx::PreTranslateMessage(MSG* msg) {
-    if (m_tooltip.GetSafeHwnd()) m_tooltip.RelayEvent(msg);
-    return CWnd::PreTranslateMessage(msg);
 }
 
 void CSkinButtonEx::OnPaint() {
@@ -61,13 +46,7 @@ void CSkinButtonEx::OnPaint() {
         sy = h;
     }
     if (!m_pImage) {
-        CBrush b(fill);
-        CPen p(PS_SOLID, 1, frame);
-        CBrush* ob = dc.SelectObject(&b);
-        CPen* op = dc.SelectObject(&p);
-        dc.Rectangle(&rc);
-        dc.SelectObject(ob);
-        dc.SelectObject(op);
+        FillFace(dc, rc, frame, fill);
         BITMAP bm{};
         if (m_bIcon && m_icon.GetSafeHandle() && m_icon.GetBitmap(&bm)) {
             CDC src;
@@ -112,51 +91,14 @@ void CSkinButtonEx::OnPaint() {
 }
 
 void CSkinButtonEx::OnLButtonDown(UINT flags, CPoint point) {
-    if (IsWindowEnabled()) {
-        SetFocus();
-        m_bPressed = 1;
-        SetCapture();
-        Invalidate(FALSE);
-    }
+    if (IsWindowEnabled()) BeginPress(false);
     CWnd::OnLButtonDown(flags, point);
 }
 
 void CSkinButtonEx::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bPressed) {
-        ReleaseCapture();
-        m_bPressed = 0;
-        CRect rc;
-        GetClientRect(&rc);
-        if (rc.PtInRect(point))
-            if (CWnd* parent = GetParent()) parent->PostMessage(m_nNotifyMsg, 0, 0);
+        if (EndPress(point)) NotifyOwner(0);
         Invalidate(FALSE);
     }
     CWnd::OnLButtonUp(flags, point);
-}
-
-void CSkinButtonEx::OnMouseMove(UINT flags, CPoint point) {
-    if (!m_bHover) {
-        TRACKMOUSEEVENT tme{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        ::TrackMouseEvent(&tme);
-        m_bHover = 1;
-        Invalidate(FALSE);
-        if (m_tooltip.GetSafeHwnd()) {
-            CString tip;
-            m_tooltip.GetText(tip, this);
-            m_tooltip.UpdateTipText(tip, this);
-        }
-    }
-    CRect rc;
-    GetClientRect(&rc);
-    if (!rc.PtInRect(point)) {
-        m_bHover = 0;
-        Invalidate(FALSE);
-    }
-    CWnd::OnMouseMove(flags, point);
-}
-
-void CSkinButtonEx::OnMouseLeave() {
-    m_bHover = 0;
-    Invalidate(FALSE);
-    CWnd::OnMouseLeave();
 }

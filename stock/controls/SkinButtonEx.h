@@ -4,10 +4,9 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
-#include "platform/ToolTipCtrl.h"
-#include "platform/Wnd.h"
+#include "controls/ClickTrackButton.h"
 
-class CSkinButtonEx : public CWnd {
+class CSkinButtonEx : public CClickTrackButton {
 public:
     CSkinButtonEx();
     ~CSkinButtonEx() override;
@@ -23,9 +22,6 @@ public:
     int m_nStateHeight = 0;
     int m_nLeftSlice = 0;
     int m_nRightSlice = 0;
-    int m_bPressed = 0;
-    UINT m_nNotifyMsg = 0;
-    int m_bHover = 0;
     CFont m_font;
     CFont* m_pFont = nullptr;
     COLORREF m_crSliceFill = 0x525152;
@@ -33,14 +29,8 @@ public:
     COLORREF m_crDisabledText = 0xCECBCE;
     int m_bIcon = 1;
     int m_bLeftAlign = 0;
-    // Created by the owner when it wants a tip.
-    CToolTipCtrl m_tooltip;
 
-    BOOL PreTranslateMessage(MSG* msg) override;
     void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
-    void OnMouseMove(UINT flags, CPoint point) override;
-    void OnMouseLeave() override;
 };
