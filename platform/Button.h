@@ -7,10 +7,17 @@
 
 #include "platform/CtrlTypes.h"
 #include "platform/GdiTypes.h"
+#include "platform/OwnerDraw.h"
 #include "platform/Wnd.h"
 
 class CButton : public CWnd {
 public:
+    // Owner drawing by the control itself (the parent's OnDrawItem passes the request here).
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override {
+        DrawItem(dis);
+        return true;
+    }
     BOOL Create(LPCWSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 

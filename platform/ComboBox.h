@@ -5,10 +5,22 @@
 #pragma once
 
 #include "platform/CtrlTypes.h"
+#include "platform/OwnerDraw.h"
 #include "platform/Wnd.h"
 
 class CComboBox : public CWnd {
 public:
+    // Owner drawing by the control itself (the parent's OnDrawItem passes the request here).
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override {
+        DrawItem(dis);
+        return true;
+    }
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT) {}
+    bool ReflectMeasureItem(MEASUREITEMSTRUCT* mis) override {
+        MeasureItem(mis);
+        return true;
+    }
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 

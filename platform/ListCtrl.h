@@ -6,12 +6,19 @@
 #pragma once
 
 #include "platform/CtrlTypes.h"
+#include "platform/OwnerDraw.h"
 #include "platform/Wnd.h"
 
 class CImageList;
 
 class CListCtrl : public CWnd {
 public:
+    // Owner drawing by the control itself (the parent's OnDrawItem passes the request here).
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    bool ReflectDrawItem(DRAWITEMSTRUCT* dis) override {
+        DrawItem(dis);
+        return true;
+    }
     BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
     using CWnd::Create;
 

@@ -1,5 +1,6 @@
 #include "platform/RenderWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDebug>
 #include <QImage>
@@ -20,6 +21,8 @@ bool RenderImage(HWND hWnd, QImage& img) {
     w = detail::WidgetOf(hWnd);
     if (!w) return false;
     w->ensurePolished();
+    // Item views lay their items out on a timer; a person would see them laid out.
+    for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) v->doItemsLayout();
     const QSize size(std::max(w->width(), 1), std::max(w->height(), 1));
     img = QImage(size, QImage::Format_RGB32);
     img.fill(w->Background());

@@ -10,6 +10,7 @@
 
 #include "platform/Dc.h"
 #include "platform/Menu.h"
+#include "platform/OwnerDraw.h"
 #include "platform/MessageQueue.h"
 #include "platform/detail/ControlClass.h"
 #include "platform/detail/HandleTable.h"
@@ -395,6 +396,14 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
         r = reinterpret_cast<LRESULT>(OnCtlColor(CDC::FromHandle(reinterpret_cast<HDC>(wParam)),
                                                  FromHandle(reinterpret_cast<HWND>(lParam)), message - 0x0132));
         break;
+    case WM_DRAWITEM:
+        OnDrawItem(static_cast<int>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
+        r = TRUE;
+        break;
+    case WM_MEASUREITEM:
+        OnMeasureItem(static_cast<int>(wParam), reinterpret_cast<MEASUREITEMSTRUCT*>(lParam));
+        r = TRUE;
+        break;
     case WM_COPYDATA:
         r = OnCopyData(FromHandle(reinterpret_cast<HWND>(wParam)), reinterpret_cast<void*>(lParam));
         break;
@@ -441,6 +450,22 @@ void CWnd::OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
 BOOL CWnd::OnCopyData(CWnd*, void*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnDrawItem(int, DRAWITEMSTRUCT* dis) {
+    if (dis && dis->CtlType != ODT_MENU) {
+        CWnd* ctl = FromHandle(dis->hwndItem);
+        if (ctl && ctl != this && ctl->ReflectDrawItem(dis)) return;
+    }
+    Default();
+}
+
+void CWnd::OnMeasureItem(int, MEASUREITEMSTRUCT* mis) {
+    if (mis && mis->CtlType != ODT_MENU) {
+        CWnd* ctl = GetDlgItem(static_cast<int>(mis->CtlID));
+        if (ctl && ctl->ReflectMeasureItem(mis)) return;
+    }
+    Default();
+}
+
 HBRUSH CWnd::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if (wnd && wnd != this) {
         const HWND self = m_hWnd;

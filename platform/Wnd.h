@@ -16,6 +16,8 @@ class CFont;
 class CMenu;
 class CScrollBar;
 class QWidget;
+struct DRAWITEMSTRUCT;
+struct MEASUREITEMSTRUCT;
 
 namespace platform::detail {
 class WndWidget;
@@ -212,6 +214,13 @@ public:
     afx_msg virtual HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor);
     // A control's answer for itself (what ON_WM_CTLCOLOR_REFLECT handlers do); null: no answer.
     virtual HBRUSH ReflectCtlColor(CDC*, UINT) { return nullptr; }
+    // WM_DRAWITEM / WM_MEASUREITEM of owner-drawn controls (and menus). The default hands a
+    // control's request to the control itself (its DrawItem / MeasureItem).
+    afx_msg virtual void OnDrawItem(int id, DRAWITEMSTRUCT* dis);
+    afx_msg virtual void OnMeasureItem(int id, MEASUREITEMSTRUCT* mis);
+    // A control drawing its own items; false when it does not.
+    virtual bool ReflectDrawItem(DRAWITEMSTRUCT*) { return false; }
+    virtual bool ReflectMeasureItem(MEASUREITEMSTRUCT*) { return false; }
 
     platform::detail::WndState* State() const { return m_state; }
 

@@ -246,3 +246,37 @@ TEST(DialogKeyboardTest, TabMovesTheFocusThroughTheControlsInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OwnerDrawReflectionTest, ControlsDrawThemselvesWhenTheParentLeavesItToThem) {
+    SettleQueue();
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    class RedButton : public CButton {
+    public:
+        void DrawItem(LPDRAWITEMSTRUCT dis) override {
+            CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, (dis->itemState & ODS_SELECTED) ? RGB(90, 0, 0) : RGB(200, 0, 0));
+        }
+    } button;
+    class Rows : public CListBox {
+    public:
+        void MeasureItem(LPMEASUREITEMSTRUCT mis) override { mis->itemHeight = 25; }
+        void DrawItem(LPDRAWITEMSTRUCT dis) override {
+            CDC::FromHandle(dis->hDC)->FillSolidRect(&dis->rcItem, dis->itemID % 2 ? RGB(0, 0, 200) : RGB(0, 200, 200));
+        }
+    } rows;
+    ASSERT_TRUE(button.Create(u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(0, 0, 60, 30), &parent, 1));
+    ASSERT_TRUE(rows.Create(WS_CHILD | WS_VISIBLE | LBS_OWNERDRAWFIXED, CRect(100, 0, 200, 100), &parent, 2));
+    for (int i = 0; i < 3; ++i) rows.AddString(u"");
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(parent.m_hWnd, img));
+    EXPECT_EQ(img.CountColour(CRect(0, 0, 60, 30), RGB(200, 0, 0)), 60 * 30);
+    EXPECT_EQ(rows.GetItemHeight(0), 25);
+    EXPECT_GT(img.CountColour(CRect(100, 0, 200, 25), RGB(0, 200, 200)), 80 * 20);
+    EXPECT_GT(img.CountColour(CRect(100, 25, 200, 50), RGB(0, 0, 200)), 80 * 20);
+    parent.DestroyWindow();
+    SettleQueue();
+}
+
+}  // namespace
