@@ -202,6 +202,23 @@ LRESULT ListProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case LB_GETITEMHEIGHT:
         if (list->itemHeight > 0) return list->itemHeight;
         return n > 0 ? list->visualItemRect(list->item(0)).height() : list->fontMetrics().height() + 2;
+    case LB_GETITEMRECT: {
+        QListWidgetItem* it = item(index);
+        auto* out = reinterpret_cast<RECT*>(l);
+        if (!it || !out) return LB_ERR;
+        list->doItemsLayout();
+        const QRect r = list->visualItemRect(it);
+        const QPoint tl = list->viewport()->mapTo(WidgetOf(h), r.topLeft());
+        *out = RECT{tl.x(), tl.y(), tl.x() + r.width(), tl.y() + r.height()};
+        return 0;
+    }
+    case LB_ITEMFROMPOINT: {
+        list->doItemsLayout();
+        const QPoint p = list->viewport()->mapFrom(WidgetOf(h), QPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l)));
+        QListWidgetItem* it = list->itemAt(p);
+        if (it) return MAKELONG(static_cast<WORD>(list->row(it)), 0);
+        return MAKELONG(static_cast<WORD>(std::max(n - 1, 0)), 1);
+    }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     default: break;
     }
@@ -288,3 +305,11 @@ int CListBox::SetItemHeight(int index, UINT height) {
     return static_cast<int>(SendMessage(LB_SETITEMHEIGHT, static_cast<WPARAM>(index), height));
 }
 int CListBox::GetItemHeight(int index) const { return static_cast<int>(SendMessage(LB_GETITEMHEIGHT, static_cast<WPARAM>(index))); }
+int CListBox::GetItemRect(int index, LPRECT rect) const {
+    return static_cast<int>(SendMessage(LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(rect)));
+}
+UINT CListBox::ItemFromPoint(CPoint pt, BOOL& outside) const {
+    const LRESULT r = SendMessage(LB_ITEMFROMPOINT, 0, MAKELPARAM(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+    outside = HIWORD(static_cast<std::uintptr_t>(r)) ? TRUE : FALSE;
+    return LOWORD(static_cast<std::uintptr_t>(r));
+}

@@ -49,4 +49,7 @@ public:
     int SetTopIndex(int index);
     int SetItemHeight(int index, UINT height);
     int GetItemHeight(int index) const;
+    int GetItemRect(int index, LPRECT rect) const;
+    // The item at a client point; outside sets TRUE when the point is below the last item.
+    UINT ItemFromPoint(CPoint pt, BOOL& outside) const;
 };

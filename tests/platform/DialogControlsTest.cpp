@@ -275,6 +275,15 @@ TEST(OwnerDrawReflectionTest, ControlsDrawThemselvesWhenTheParentLeavesItToThem)
     EXPECT_EQ(rows.GetItemHeight(0), 25);
     EXPECT_GT(img.CountColour(CRect(100, 0, 200, 25), RGB(0, 200, 200)), 80 * 20);
     EXPECT_GT(img.CountColour(CRect(100, 25, 200, 50), RGB(0, 0, 200)), 80 * 20);
+    CRect item;
+    ASSERT_EQ(rows.GetItemRect(1, &item), 0);
+    EXPECT_EQ(item.top, 25);
+    EXPECT_EQ(item.Height(), 25);
+    BOOL outside = TRUE;
+    EXPECT_EQ(rows.ItemFromPoint(CPoint(10, 60), outside), 2u);
+    EXPECT_FALSE(outside);
+    rows.ItemFromPoint(CPoint(10, 95), outside);
+    EXPECT_TRUE(outside);
     parent.DestroyWindow();
     SettleQueue();
 }
