@@ -34,41 +34,32 @@ std::uint32_t GetBarSeconds(int n, int period, std::uint32_t span) {
 }
 
 namespace {
-std::uint32_t FloorStep(int n, int period) {
+// The bar length of the periods whose bars start on whole multiples of it; 0 for the others.
+// Rounding up leaves the hour and n-day bars as they are.
+std::uint32_t AlignStep(int n, int period, bool up) {
     MapPeriod(period, n);
-    const std::uint32_t un = n > 0 ? static_cast<std::uint32_t>(n) : 0;
     switch (period) {
-    case KP_5MIN: return 300;
-    case KP_15MIN: return 900;
-    case KP_30MIN: return 1800;
-    case KP_60MIN: return 3600;
-    case KP_NDAYS: return un * 86400;
-    case KP_NMINUTES: return un * 60;
-    case KP_NHOURS: return un * 3600;
-    default: return 0;
-    }
-}
-std::uint32_t CeilStep(int n, int period) {
-    MapPeriod(period, n);
-    const std::uint32_t un = n > 0 ? static_cast<std::uint32_t>(n) : 0;
-    switch (period) {
-    case KP_5MIN: return 300;
-    case KP_15MIN: return 900;
-    case KP_30MIN: return 1800;
-    case KP_NMINUTES: return un * 60;
-    case KP_NHOURS: return un * 3600;
+    case KP_60MIN:
+    case KP_NDAYS:
+        if (up) return 0;
+        [[fallthrough]];
+    case KP_5MIN:
+    case KP_15MIN:
+    case KP_30MIN:
+    case KP_NMINUTES:
+    case KP_NHOURS: return GetBarSeconds(n, period, 0);
     default: return 0;
     }
 }
 }  // namespace
 
 std::uint32_t AlignBarTime(std::uint32_t t, int n, int period) {
-    const std::uint32_t step = FloorStep(n, period);
+    const std::uint32_t step = AlignStep(n, period, false);
     return step ? t / step * step : t;
 }
 
 std::uint32_t CeilBarTime(std::uint32_t t, int n, int period) {
-    const std::uint32_t step = CeilStep(n, period);
+    const std::uint32_t step = AlignStep(n, period, true);
     if (!step || t % step == 0) return t;
     return (t / step + 1) * step;
 }

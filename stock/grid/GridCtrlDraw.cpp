@@ -281,58 +281,33 @@ BOOL CGridCtrl::GetCellRect(int row, int col, LPRECT rect) {
     return TRUE;
 }
 
+namespace {
+// The first line (column or row) of first..end-1 whose span, laid out from start, holds pos;
+// lines of no size are skipped. -1 when none does.
+template <class SizeOf>
+int LineAt(int pos, int start, int first, int end, SizeOf sizeOf) {
+    for (int i = first; i < end; ++i) {
+        const int size = std::max(sizeOf(i), 0);
+        if (size > 0 && pos < start + size) return i;
+        start += size;
+    }
+    return -1;
+}
+}  // namespace
+
 CCellID CGridCtrl::GetCellFromPt(CPoint point, BOOL) {
     const CCellID tl = GetTopleftNonFixedCell();
+    const auto width = [this](int c) { return GetColumnWidth(c); };
+    const auto height = [this](int r) { return GetRowHeight(r); };
     CCellID cell;
     const int fixedW = GetFixedColumnWidth();
-    if (point.x < 0 || (point.x < fixedW && m_nFixedCols == 0)) {
-        cell.col = -1;
-    } else if (point.x < fixedW) {
-        int x = 0;
-        for (int c = 0; c < m_nFixedCols; ++c) {
-            const int w = std::max(GetColumnWidth(c), 0);
-            if (w > 0 && point.x < x + w) {
-                cell.col = c;
-                break;
-            }
-            x += w;
-        }
-    } else {
-        int x = fixedW;
-        for (int c = std::max(tl.col, 0); c < m_nCols; ++c) {
-            const int w = std::max(GetColumnWidth(c), 0);
-            if (w > 0 && point.x < x + w) {
-                cell.col = c;
-                break;
-            }
-            x += w;
-        }
-    }
+    if (point.x < 0 || (point.x < fixedW && m_nFixedCols == 0)) cell.col = -1;
+    else if (point.x < fixedW) cell.col = LineAt(point.x, 0, 0, m_nFixedCols, width);
+    else cell.col = LineAt(point.x, fixedW, std::max(tl.col, 0), m_nCols, width);
     const int fixedH = GetFixedRowHeight();
-    if (point.y < 0) {
-        cell.row = -1;
-    } else if (point.y < fixedH) {
-        int y = 0;
-        for (int r = 0; r < m_nFixedRows; ++r) {
-            const int h = std::max(GetRowHeight(r), 0);
-            if (h > 0 && point.y < y + h) {
-                cell.row = r;
-                break;
-            }
-            y += h;
-        }
-    } else {
-        int y = fixedH;
-        for (int r = std::max(tl.row, 0); r < m_nRows; ++r) {
-            const int h = std::max(GetRowHeight(r), 0);
-            if (h > 0 && point.y < y + h) {
-                cell.row = r;
-                break;
-            }
-            y += h;
-        }
-    }
-    if (cell.row < 0 || cell.col < 0) return CCellID(cell.row, cell.col);
+    if (point.y < 0) cell.row = -1;
+    else if (point.y < fixedH) cell.row = LineAt(point.y, 0, 0, m_nFixedRows, height);
+    else cell.row = LineAt(point.y, fixedH, std::max(tl.row, 0), m_nRows, height);
     return cell;
 }
 
