@@ -157,6 +157,13 @@ void SetMessageBoxButtonText(int id, const CString& text) {
     s.buttonTexts[id] = text;
 }
 
+CString GetMessageBoxButtonText(int id) {
+    auto& s = state();
+    std::lock_guard<std::mutex> lock(s.mu);
+    const auto it = s.buttonTexts.find(id);
+    return it == s.buttonTexts.end() ? CString() : it->second;
+}
+
 void SetMessageBoxDefaultCaption(const CString& caption) {
     auto& s = state();
     std::lock_guard<std::mutex> lock(s.mu);

@@ -62,6 +62,8 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 // The button texts in the interface language (IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES,
 // IDNO): the program sets them from its text catalogue when the language changes.
 void SetMessageBoxButtonText(int id, const CString& text);
+// The text set for a button, empty when Qt's own text is used.
+CString GetMessageBoxButtonText(int id);
 // The caption of boxes that give none (the program's title).
 void SetMessageBoxDefaultCaption(const CString& caption);
 

@@ -69,18 +69,7 @@ void CButtonEx::OnPaint() {
         src.SelectObject(old);
     } else {
         FillFace(dc, rc, pen, fill);
-        if (m_bShowIcon && m_hIcon) {
-            CBitmap* icon = CBitmap::FromHandle(m_hIcon);
-            BITMAP bm{};
-            if (icon && icon->GetBitmap(&bm)) {
-                CDC src;
-                src.CreateCompatibleDC(&dc);
-                CBitmap* old = src.SelectObject(icon);
-                dc.TransparentBlt(rc.right - 5 - bm.bmWidth, (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
-                                  &src, 0, 0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
-                src.SelectObject(old);
-            }
-        }
+        if (m_bShowIcon && m_hIcon) DrawFaceIcon(dc, rc, CBitmap::FromHandle(m_hIcon));
     }
     CString text;
     GetWindowText(text);

@@ -1,5 +1,6 @@
 #include "controls/ClickTrackButton.h"
 
+#include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/Dc.h"
 #include "platform/Pen.h"
@@ -82,4 +83,15 @@ void CClickTrackButton::FillFace(CDC& dc, const CRect& rc, COLORREF pen, COLORRE
     dc.Rectangle(&rc);
     dc.SelectObject(op);
     dc.SelectObject(ob);
+}
+
+void CClickTrackButton::DrawFaceIcon(CDC& dc, const CRect& rc, CBitmap* icon) {
+    BITMAP bm{};
+    if (!icon || !icon->GetSafeHandle() || !icon->GetBitmap(&bm)) return;
+    CDC src;
+    src.CreateCompatibleDC(&dc);
+    CBitmap* old = src.SelectObject(icon);
+    dc.TransparentBlt(rc.right - 5 - bm.bmWidth, rc.top + (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
+                      &src, 0, 0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
+    src.SelectObject(old);
 }

@@ -7,6 +7,7 @@
 #include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
+class CBitmap;
 class CDC;
 
 class CClickTrackButton : public CWnd {
@@ -38,4 +39,7 @@ protected:
     void NotifyOwner(WPARAM wParam);
     // The flat face: a one-pixel frame in pen around a fill.
     static void FillFace(CDC& dc, const CRect& rc, COLORREF pen, COLORREF fill);
+    // The flat face's icon, 5 pixels from the right edge and centred in height; its 0x3C3C3C
+    // (the face colour) is see-through. Nothing for a null or empty bitmap.
+    static void DrawFaceIcon(CDC& dc, const CRect& rc, CBitmap* icon);
 };

@@ -83,15 +83,7 @@ void CSkinButton::PaintButton(CDC& dc, const CRect& rc) {
             fill = 0x5A5A5A;
         }
         FillFace(dc, rc, pen, fill);
-        BITMAP bm{};
-        if (m_bShowIcon && m_bmpIcon.GetSafeHandle() && m_bmpIcon.GetBitmap(&bm)) {
-            CDC src;
-            src.CreateCompatibleDC(&dc);
-            CBitmap* old = src.SelectObject(&m_bmpIcon);
-            dc.TransparentBlt(rc.right - 5 - bm.bmWidth, (rc.Height() - bm.bmHeight) / 2, bm.bmWidth, bm.bmHeight,
-                              &src, 0, 0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
-            src.SelectObject(old);
-        }
+        if (m_bShowIcon) DrawFaceIcon(dc, rc, &m_bmpIcon);
     }
     DrawCaption(dc, rc);
 }

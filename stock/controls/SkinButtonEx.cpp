@@ -47,15 +47,7 @@ void CSkinButtonEx::OnPaint() {
     }
     if (!m_pImage) {
         FillFace(dc, rc, frame, fill);
-        BITMAP bm{};
-        if (m_bIcon && m_icon.GetSafeHandle() && m_icon.GetBitmap(&bm)) {
-            CDC src;
-            src.CreateCompatibleDC(&dc);
-            CBitmap* old = src.SelectObject(&m_icon);
-            dc.TransparentBlt(rc.right - bm.bmWidth - 5, (rc.top + rc.bottom - bm.bmHeight) / 2, bm.bmWidth,
-                              bm.bmHeight, &src, 0, 0, bm.bmWidth, bm.bmHeight, 0x3C3C3C);
-            src.SelectObject(old);
-        }
+        if (m_bIcon) DrawFaceIcon(dc, rc, &m_icon);
     } else {
         CDC src;
         src.CreateCompatibleDC(&dc);

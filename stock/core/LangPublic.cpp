@@ -4,11 +4,19 @@
 #include "core/Config.h"
 #include "core/IniValues.h"
 #include "lang/TextRes.h"
+#include "platform/MessageBox.h"
 
 int g_nCurrentLang = CLangPublic::kNotSet;
 
 namespace {
 CLangPublic* g_lang = nullptr;
+
+// System message boxes show their buttons in the interface language, like the program's own.
+void SetMessageBoxButtons() {
+    static const struct { int button; UINT text; } kButtons[] = {
+        {IDOK, 9230}, {IDCANCEL, 9234}, {IDYES, 18400}, {IDNO, 18404}};
+    for (const auto& b : kButtons) platform::SetMessageBoxButtonText(b.button, LoadLangString(b.text));
+}
 CLangPublic::LanguageHook g_dictHook = nullptr;
 }  // namespace
 
@@ -34,6 +42,7 @@ bool CLangPublic::SetLang(int language) {
     g_nCurrentLang = language;
     if (g_dictHook) g_dictHook(language);
     CTextRes::GetInstance()->SetLangType(language);
+    SetMessageBoxButtons();
     Notify(DU_LANGUAGE, 0);
     return true;
 }

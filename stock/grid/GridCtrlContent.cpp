@@ -8,21 +8,22 @@
 
 namespace {
 
+// Applies op to one cell; FALSE when there is no such cell.
+template <typename Op>
+BOOL ForCell(CGridCtrl* grid, int row, int col, Op op) {
+    CGridCellBase* cell = grid->GetCell(row, col);
+    if (!cell) return FALSE;
+    op(cell);
+    return TRUE;
+}
+
 // Applies op to one cell, or to every cell of the row for col -1 (stopping at a missing cell).
 template <typename Op>
 BOOL ForCellOrRow(CGridCtrl* grid, int row, int col, Op op) {
     if (row < 0 || row >= grid->GetRowCount() || col >= grid->GetColumnCount()) return FALSE;
-    if (col >= 0) {
-        CGridCellBase* cell = grid->GetCell(row, col);
-        if (!cell) return FALSE;
-        op(cell);
-        return TRUE;
-    }
-    for (int c = 0; c < grid->GetColumnCount(); ++c) {
-        CGridCellBase* cell = grid->GetCell(row, c);
-        if (!cell) return FALSE;
-        op(cell);
-    }
+    if (col >= 0) return ForCell(grid, row, col, op);
+    for (int c = 0; c < grid->GetColumnCount(); ++c)
+        if (!ForCell(grid, row, c, op)) return FALSE;
     return TRUE;
 }
 
@@ -51,19 +52,17 @@ CString CGridCtrl::GetItemText(int row, int col) const {
 }
 
 BOOL CGridCtrl::SetItemText(int row, int col, LPCTSTR text) {
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetText(text);
-    SetModified(row, col);
-    return TRUE;
+    return ForCell(this, row, col, [&](CGridCellBase* cell) {
+        cell->SetText(text);
+        SetModified(row, col);
+    });
 }
 
 BOOL CGridCtrl::SetItemData(int row, int col, LPARAM data) {
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetData(data);
-    SetModified(row, col);
-    return TRUE;
+    return ForCell(this, row, col, [&](CGridCellBase* cell) {
+        cell->SetData(data);
+        SetModified(row, col);
+    });
 }
 
 LPARAM CGridCtrl::GetItemData(int row, int col) const {
@@ -72,18 +71,14 @@ LPARAM CGridCtrl::GetItemData(int row, int col) const {
 }
 
 BOOL CGridCtrl::SetItemImage(int row, int col, int image) {
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetImage(image);
-    SetModified(row, col);
-    return TRUE;
+    return ForCell(this, row, col, [&](CGridCellBase* cell) {
+        cell->SetImage(image);
+        SetModified(row, col);
+    });
 }
 
 BOOL CGridCtrl::SetItemFormat(int row, int col, UINT format) {
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetFormat(format);
-    return TRUE;
+    return ForCell(this, row, col, [format](CGridCellBase* cell) { cell->SetFormat(format); });
 }
 
 UINT CGridCtrl::GetItemState(int row, int col) const {
@@ -119,33 +114,26 @@ BOOL CGridCtrl::SetItemSkinColour(int row, int col, COLORREF c) {
 
 BOOL CGridCtrl::SetItemSkinBk(int row, int col) {
     if (!m_bSkinBkAvailable) return FALSE;
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetSkinBk(TRUE);
-    SetModified(row, col);
-    return TRUE;
+    return ForCell(this, row, col, [&](CGridCellBase* cell) {
+        cell->SetSkinBk(TRUE);
+        SetModified(row, col);
+    });
 }
 
 BOOL CGridCtrl::SetItemMarked(int row, int col) {
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetMarked(TRUE);
-    return TRUE;
+    return ForCell(this, row, col, [](CGridCellBase* cell) { cell->SetMarked(TRUE); });
 }
 
 BOOL CGridCtrl::SetItemExtraText(int row, int col, BOOL showFlag, LPCTSTR text, int tipDelay) {
-    if (row == -1) {
-        for (int r = m_nFixedRows; r < m_nRows; ++r) {
-            CGridCellBase* cell = GetCell(r, col);
-            if (!cell) return FALSE;
-            cell->SetExtraTextFlag(showFlag);
-            cell->SetExtraText(text);
-        }
-    } else {
-        CGridCellBase* cell = GetCell(row, col);
-        if (!cell) return FALSE;
+    const auto setExtra = [&](CGridCellBase* cell) {
         cell->SetExtraTextFlag(showFlag);
         cell->SetExtraText(text);
+    };
+    if (row == -1) {
+        for (int r = m_nFixedRows; r < m_nRows; ++r)
+            if (!ForCell(this, r, col, setExtra)) return FALSE;
+    } else if (!ForCell(this, row, col, setExtra)) {
+        return FALSE;
     }
     m_nExtraTipDelay = tipDelay;
     return TRUE;
@@ -158,11 +146,10 @@ BOOL CGridCtrl::SetItemNoHighlight(int row, int col) {
             if (CGridCellBase* cell = GetCell(row, c)) cell->SetSelHighlight(FALSE);
         return TRUE;
     }
-    CGridCellBase* cell = GetCell(row, col);
-    if (!cell) return FALSE;
-    cell->SetSelHighlight(FALSE);
-    SetModified(row, col);
-    return TRUE;
+    return ForCell(this, row, col, [&](CGridCellBase* cell) {
+        cell->SetSelHighlight(FALSE);
+        SetModified(row, col);
+    });
 }
 
 BOOL CGridCtrl::SetRowPlaceholder(int row) {

@@ -1,4 +1,5 @@
 #include "ConfigFixture.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -18,6 +19,12 @@ TEST_F(LangSwitch, ChangeReachesTextsDictionaryAndWindowsOnce) {
     EXPECT_EQ(g_dictLang, 2);
     EXPECT_EQ(CTextRes::GetInstance()->GetLangType(), 2);
     EXPECT_EQ(LoadLangString(13824), u"New Order");
+    EXPECT_EQ(platform::GetMessageBoxButtonText(IDOK), u"OK");
+    EXPECT_EQ(platform::GetMessageBoxButtonText(IDNO), u"No");
+    lp->SetLang(0);
+    EXPECT_EQ(platform::GetMessageBoxButtonText(IDCANCEL), u"取消") << "system boxes follow the switch";
+    w.Take();
+    lp->SetLang(2);
     EXPECT_EQ(w.Take(), (std::vector<int>{DU_LANGUAGE}));
     EXPECT_TRUE(lp->SetLang(2));
     EXPECT_TRUE(w.Take().empty()) << "the same language posts nothing";

@@ -1,8 +1,10 @@
 // Skinned push buttons, check boxes and radio buttons: what they post and how they look.
 #include "ControlsTestUtil.h"
 #include "controls/MySkinCheckBox.h"
+#include "controls/ButtonEx.h"
 #include "controls/MySkinRadioButton.h"
 #include "controls/SkinButton.h"
+#include "controls/SkinButtonEx.h"
 #include "platform/Dc.h"
 
 namespace {
@@ -75,6 +77,53 @@ TEST_F(SkinButtonTest, FourStateStripSlices) {
     button.m_bHover = button.m_bPressed = 0;
     button.EnableButton(FALSE);
     EXPECT_EQ(Picture(host).At(20, 10), 0x808080u);
+}
+
+TEST_F(SkinButtonTest, FlatFaceIconSitsAtTheRightWithItsFaceColourSeeThrough) {
+    // An 8x8 icon: the left half red, the right half the face colour, which lets the face through.
+    const auto makeIcon = [](CBitmap& icon) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        icon.CreateCompatibleBitmap(&dc, 8, 8);
+        CBitmap* old = dc.SelectObject(&icon);
+        dc.FillSolidRect(0, 0, 4, 8, 0x0000FF);
+        dc.FillSolidRect(4, 0, 4, 8, 0x3C3C3C);
+        dc.SelectObject(old);
+    };
+    // A 60x20 button: the icon covers x 47-54, y 6-13; hovered, the face is 0x5A5A5A.
+    const auto check = [](HostWnd& host, const char* kind) {
+        const auto pic = Picture(host);
+        EXPECT_EQ(pic.At(48, 10), 0x0000FFu) << kind;
+        EXPECT_EQ(pic.At(52, 10), 0x5A5A5Au) << kind << ": see-through half";
+        EXPECT_EQ(pic.At(44, 10), 0x5A5A5Au) << kind << ": left of the icon";
+        EXPECT_EQ(pic.At(48, 4), 0x5A5A5Au) << kind << ": above the icon";
+    };
+    {
+        HostWnd host;
+        CSkinButton button;
+        ASSERT_TRUE(button.Create(u"", CRect(0, 0, 60, 20), &host, 1, kOk));
+        makeIcon(button.m_bmpIcon);
+        button.m_bHover = 1;
+        check(host, "CSkinButton");
+    }
+    {
+        HostWnd host;
+        CSkinButtonEx button;
+        ASSERT_TRUE(button.Create(u"", CRect(0, 0, 60, 20), &host));
+        makeIcon(button.m_icon);
+        button.m_bHover = 1;
+        check(host, "CSkinButtonEx");
+    }
+    {
+        HostWnd host;
+        CButtonEx button;
+        CBitmap icon;
+        makeIcon(icon);
+        ASSERT_TRUE(button.Create(u"", CRect(0, 0, 60, 20), &host, 1, kOk));
+        button.m_hIcon = static_cast<HBITMAP>(icon.GetSafeHandle());
+        button.m_bHover = 1;
+        check(host, "CButtonEx");
+    }
 }
 
 TEST_F(SkinButtonTest, VerticalCaptionIsOneCharacterPerLine) {
