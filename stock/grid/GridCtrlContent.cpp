@@ -1,6 +1,7 @@
 // Cell content operations: item values, colours, fonts, marks, check cells, alternating row
 // colours and automatic sizing.
 #include <algorithm>
+#include <memory>
 
 #include "grid/ExtraTextTip.h"
 #include "grid/GridCtrl.h"
@@ -26,6 +27,25 @@ BOOL ForCellOrRow(CGridCtrl* grid, int row, int col, Op op) {
         if (!ForCell(grid, row, c, op)) return FALSE;
     return TRUE;
 }
+
+// A DC to measure cells with: the grid window's own, or a memory DC while it has no window.
+class MeasureDc {
+public:
+    explicit MeasureDc(CWnd* wnd) {
+        if (wnd->GetSafeHwnd()) {
+            m_client = std::make_unique<CClientDC>(wnd);
+            m_dc = m_client.get();
+        } else if (m_mem.CreateCompatibleDC(nullptr)) {
+            m_dc = &m_mem;
+        }
+    }
+    CDC* Get() const { return m_dc; }
+
+private:
+    std::unique_ptr<CClientDC> m_client;
+    CDC m_mem;
+    CDC* m_dc = nullptr;
+};
 
 }  // namespace
 
@@ -242,15 +262,8 @@ void CGridCtrl::ClearMarks() {
 BOOL CGridCtrl::AutoSizeColumn(int col, UINT style, BOOL resetScrollBars) {
     if (col < 0 || col >= m_nCols || GetColumnWidth(col) <= 0 || !GetColumnExpand(col)) return FALSE;
     if (style == 0) style = static_cast<UINT>(m_nAutoSizeStyle);
-    std::unique_ptr<CClientDC> wdc;
-    CDC mem;
-    CDC* dc = nullptr;
-    if (GetSafeHwnd()) {
-        wdc = std::make_unique<CClientDC>(this);
-        dc = wdc.get();
-    } else if (mem.CreateCompatibleDC(nullptr)) {
-        dc = &mem;
-    }
+    MeasureDc measure(this);
+    CDC* dc = measure.Get();
     if (!dc) return FALSE;
     int width = 0;
     const int startRow = (style & 0x1) ? 0 : m_nFixedRows;
@@ -270,15 +283,8 @@ BOOL CGridCtrl::AutoSizeColumn(int col, UINT style, BOOL resetScrollBars) {
 
 BOOL CGridCtrl::AutoSizeRow(int row, BOOL resetScrollBars) {
     if (row < 0 || row >= m_nRows || GetRowHeight(row) <= 0) return FALSE;
-    std::unique_ptr<CClientDC> wdc;
-    CDC mem;
-    CDC* dc = nullptr;
-    if (GetSafeHwnd()) {
-        wdc = std::make_unique<CClientDC>(this);
-        dc = wdc.get();
-    } else if (mem.CreateCompatibleDC(nullptr)) {
-        dc = &mem;
-    }
+    MeasureDc measure(this);
+    CDC* dc = measure.Get();
     if (!dc) return FALSE;
     int height = 0;
     for (int c = 0; c < m_nCols; ++c) {

@@ -73,50 +73,29 @@ void CGridCtrl::OnDraw(CDC* dc) {
 
     const int fixedW = GetFixedColumnWidth();
     const int fixedH = GetFixedRowHeight();
-    // Fixed row and column cells.
-    int y = 0;
-    for (int r = 0; r < m_nFixedRows; ++r) {
-        const int h = GetRowHeight(r);
-        if (h <= 0) continue;
-        int x = 0;
-        for (int c = 0; c < m_nFixedCols; ++c) {
-            const int w = GetColumnWidth(c);
-            if (w <= 0) continue;
-            drawCell(r, c, CRect(x, y, x + w - 1, y + h - 1));
-            x += w;
+    // A block of cells laid out from (x0, y0); rows and columns of no size take no room.
+    const auto drawBlock = [&](int y0, int firstRow, int lastRow, int x0, int firstCol, int lastCol) {
+        int y = y0;
+        for (int r = firstRow; r <= lastRow; ++r) {
+            const int h = GetRowHeight(r);
+            if (h <= 0) continue;
+            int x = x0;
+            for (int c = firstCol; c <= lastCol; ++c) {
+                const int w = GetColumnWidth(c);
+                if (w <= 0) continue;
+                drawCell(r, c, CRect(x, y, x + w - 1, y + h - 1));
+                x += w;
+            }
+            y += h;
         }
-        y += h;
-    }
-    // Fixed-column cells of the visible rows.
-    y = fixedH;
-    for (int r = V.minRow; V.IsValid() && r <= V.maxRow; ++r) {
-        const int h = GetRowHeight(r);
-        if (h <= 0) continue;
-        int x = 0;
-        for (int c = 0; c < m_nFixedCols; ++c) {
-            const int w = GetColumnWidth(c);
-            if (w <= 0) continue;
-            drawCell(r, c, CRect(x, y, x + w - 1, y + h - 1));
-            x += w;
-        }
-        y += h;
-    }
-    // Header cells of the visible columns.
-    y = 0;
-    for (int r = 0; r < m_nFixedRows; ++r) {
-        const int h = GetRowHeight(r);
-        if (h <= 0) continue;
-        int x = fixedW;
-        for (int c = V.minCol; c >= 0 && c <= V.maxCol; ++c) {
-            const int w = GetColumnWidth(c);
-            if (w <= 0) continue;
-            drawCell(r, c, CRect(x, y, x + w - 1, y + h - 1));
-            x += w;
-        }
-        y += h;
-    }
+    };
+    // Fixed row and column cells, the fixed-column cells of the visible rows, the header cells of
+    // the visible columns.
+    drawBlock(0, 0, m_nFixedRows - 1, 0, 0, m_nFixedCols - 1);
+    if (V.IsValid()) drawBlock(fixedH, V.minRow, V.maxRow, 0, 0, m_nFixedCols - 1);
+    if (V.minCol >= 0) drawBlock(0, 0, m_nFixedRows - 1, fixedW, V.minCol, V.maxCol);
     // Data cells.
-    y = fixedH;
+    int y = fixedH;
     for (int r = V.minRow; V.IsValid() && r <= V.maxRow; ++r) {
         const int h = GetRowHeight(r);
         if (h <= 0) continue;
