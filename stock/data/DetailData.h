@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MyCriticalSection.h"
@@ -61,7 +62,7 @@ private:
     void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);
 
     mutable CMyCriticalSection m_lock;
-    std::map<std::uint32_t, TickSeriesEntry> m_products;
+    std::unordered_map<std::uint32_t, TickSeriesEntry> m_products;  // looked up on every pushed quote
     bool m_pending = false;
     std::uint32_t m_lastBackfillIndex = 0;
 };

@@ -109,7 +109,7 @@ private:
     bool FillRecord(std::int32_t id, QuoteRecord* out);
 
     mutable CMyCriticalSection m_lock;
-    std::map<std::uint32_t, std::unique_ptr<StoredQuote>> m_quotes;
+    std::unordered_map<std::uint32_t, std::unique_ptr<StoredQuote>> m_quotes;  // looked up on every pushed quote
     std::map<std::uint32_t, std::map<std::uint16_t, std::map<std::int32_t, std::int32_t>>> m_index;
     std::vector<QuoteRecord> m_scratch;
     QuoteFields m_snapshot{};
