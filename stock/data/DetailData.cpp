@@ -117,7 +117,11 @@ void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q, int di
     t.extra[0] = q.classArea[12];
     t.index = 1;
     e.newest = e.newest + 1;
-    e.ticks[e.newest] = t;
+    // Quote ticks almost always extend the series: insert at its end without a search.
+    if (e.ticks.empty() || e.ticks.rbegin()->first < e.newest)
+        e.ticks.emplace_hint(e.ticks.end(), e.newest, t);
+    else
+        e.ticks[e.newest] = t;
     Notify(DU_DETAIL_TICK, id);
 }
 

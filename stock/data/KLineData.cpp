@@ -168,6 +168,18 @@ void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
     p.useStamp = GetMarketTime();
+    // The one- and five-minute periods ask the same session questions about the same minute:
+    // each is answered once per quote, when first needed.
+    const std::uint32_t m = Minute(t);
+    int outside = -1, spanStart = -1;
+    auto isOutside = [&] {
+        if (outside < 0) outside = IsOutsideTradeSession(id, m + 60, 0) ? 1 : 0;
+        return outside == 1;
+    };
+    auto isSpanStart = [&] {
+        if (spanStart < 0) spanStart = IsSpanStart(id, t) ? 1 : 0;
+        return spanStart == 1;
+    };
     for (int period : {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN}) {
         KLineSeriesEntry& s = p.series[static_cast<std::uint32_t>(period)];
         KLineBar* last = s.bars.empty() ? nullptr : &s.bars.rbegin()->second;
@@ -175,7 +187,6 @@ void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
         if (period == KP_5MIN || period == KP_1MIN) {
             const std::uint32_t a = period == KP_5MIN ? t / 300 * 300 : Minute(t);
             const std::uint32_t e = a + (period == KP_5MIN ? 300 : 60);
-            const std::uint32_t m = Minute(t);
             if (!last) {
                 newBar(e);
                 continue;
@@ -190,9 +201,9 @@ void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
             }
             if (update) {
                 UpdateQuoteBar(*last, *q);
-            } else if (!IsOutsideTradeSession(id, m + 60, 0)) {
+            } else if (!isOutside()) {
                 newBar(e);
-            } else if (IsSpanStart(id, t)) {
+            } else if (isSpanStart()) {
                 if (Minute(lt) == m) UpdateQuoteBar(*last, *q);
                 else newBar(m);
             }
@@ -203,11 +214,14 @@ void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
             else
                 UpdateQuoteBar(*last, *q);
         } else {
-            TradeSession session;
-            if (!data->GetTradeSessionAt(id, &session, t)) return;
-            std::int64_t d = t;
+            // A product with a bourse time always has a session; only without one is the
+            // session looked up to see whether the product is known at all.
             int h = 0, mi = 0;
-            if (data->GetBourseSessionTime(id, h, mi)) {
+            const bool bourse = data->GetBourseSessionTime(id, h, mi);
+            TradeSession session;
+            if (!bourse && !data->GetTradeSessionAt(id, &session, t)) return;
+            std::int64_t d = t;
+            if (bourse) {
                 d = static_cast<std::int64_t>(t) - h * 3600 - mi * 60;
                 if (h > 8) d += 86400;
             }

@@ -223,11 +223,10 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
 
     bool spread = false;
     int symbolDigits = -1;
-    if (auto sym = Symbol(id)) {
-        symbolDigits = sym->Digits;
+    int s1 = 0, s2 = 0;
+    if (CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(id, symbolDigits, s1, s2)) {
         static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        const double scale = sym->Digits < 10 ? kScale[sym->Digits] : std::pow(10.0, sym->Digits);
-        const int s1 = sym->Spread[0], s2 = sym->Spread[1];
+        const double scale = symbolDigits < 10 ? kScale[symbolDigits] : std::pow(10.0, symbolDigits);
         WriteLog(5, u"spread %d(%d)", s1, s2);
         q.sell = static_cast<float>(q.sell - s2 / scale);
         q.buy = static_cast<float>(q.buy + (s1 - s2) / scale);

@@ -1,4 +1,4 @@
-// The product specification sheet's JSON content and its weekday texts.
+// The product sheet's JSON content and its weekday texts.
 #include <json/json.h>
 
 #include "TradeFixture.h"

@@ -54,6 +54,17 @@ CInterfaceLockSymbol::SymbolPtr CInterfaceLockSymbol::FindSymbol(std::int32_t pr
     return it == m_byProduct.end() ? nullptr : it->second;
 }
 
+bool CInterfaceLockSymbol::GetDigitsAndSpread(std::int32_t productId, int& digits, int& spread0,
+                                              int& spread1) const {
+    CMyAutoLock g(m_lock);
+    auto it = m_byProduct.find(productId);
+    if (it == m_byProduct.end()) return false;
+    digits = it->second->Digits;
+    spread0 = it->second->Spread[0];
+    spread1 = it->second->Spread[1];
+    return true;
+}
+
 bool CInterfaceLockSymbol::CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& out) const {
     auto p = FindSymbol(productId);
     if (!p) return false;

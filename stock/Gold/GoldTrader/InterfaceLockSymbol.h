@@ -28,6 +28,9 @@ public:
     bool UpdateSymbol(const KVZ3_DATA_SYMBOL& rec);
     // Looks up by product id (not by symbol id); null when unknown.
     SymbolPtr FindSymbol(std::int32_t productId) const;
+    // The price decimals and the two spread values of a product id, without taking a share of
+    // the record (every pushed quote asks); false when unknown.
+    bool GetDigitsAndSpread(std::int32_t productId, int& digits, int& spread0, int& spread1) const;
     // Copies the symbol of a product id; false when unknown.
     bool CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& out) const;
     void DeleteSymbol(std::uint32_t symbolId);

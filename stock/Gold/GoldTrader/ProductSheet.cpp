@@ -1,4 +1,4 @@
-// Content of the product specification sheet: one JSON document of a product's contract terms.
+// Content of the product sheet: one JSON document of a product's contract terms.
 #include <json/json.h>
 
 #include <cstring>

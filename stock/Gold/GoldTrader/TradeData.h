@@ -262,7 +262,7 @@ public:
     bool LoadTradeSetting();
     void SaveTradeSetting() const;
 
-    // ---- Product specification sheet ----
+    // ---- Product sheet (contract terms) ----
     // Hands out a new UTF-8 buffer (no terminator) the caller frees with delete[].
     void BuildProductSheet(std::int32_t productId, char*& buffer, int& length) const;
 
@@ -341,6 +341,6 @@ CString TradeUserFilePath(const CString& fileName);
 bool FormatContractName(const CString& code, CString& result);
 CString CodeAfterSlash(const CString& code);
 
-// Product specification sheet helpers.
+// Product sheet (contract terms) helpers.
 CString FormatMinuteOfDay(int minutes);
 void FormatTradeTimes(const std::list<KVZ3_TRADETIME_INFO*>& times, CString (&days)[7], std::uint32_t symbolId, int zoneHours);
