@@ -1,11 +1,3 @@
 #include "core/MyCriticalSection.h"
 
-bool CMyCriticalSection::Lock(DWORD) {
-    m_section.lock();
-    return true;
-}
-
-bool CMyCriticalSection::Unlock(LONG) {
-    m_section.unlock();
-    return true;
-}
+// Lock and Unlock are inline: every store takes this lock several times per pushed quote.

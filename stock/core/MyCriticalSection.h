@@ -5,15 +5,22 @@
 
 #include "core/MySyncObject.h"
 
-class CMyCriticalSection : public CMySyncObject {
+// Final, so a scope guard on a critical section locks without a virtual call.
+class CMyCriticalSection final : public CMySyncObject {
 public:
     CMyCriticalSection() = default;
     ~CMyCriticalSection() override = default;
 
     // The time-out is ignored: the wait is unbounded, as for a critical section.
-    bool Lock(DWORD timeoutMs = INFINITE) override;
+    bool Lock(DWORD = INFINITE) override {
+        m_section.lock();
+        return true;
+    }
     // The count is ignored.
-    bool Unlock(LONG count = 0) override;
+    bool Unlock(LONG = 0) override {
+        m_section.unlock();
+        return true;
+    }
 
 private:
     std::recursive_mutex m_section;

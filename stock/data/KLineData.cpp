@@ -104,9 +104,12 @@ void CKLineData::ClearData() {
 
 void CKLineData::EvictOldestProduct() {
     if (m_products.size() <= kMaxProducts) return;
+    // The least recently used; on a tie the lowest id, whatever the table's order.
     auto oldest = m_products.begin();
     for (auto it = m_products.begin(); it != m_products.end(); ++it)
-        if (it->second.useStamp < oldest->second.useStamp) oldest = it;
+        if (it->second.useStamp < oldest->second.useStamp ||
+            (it->second.useStamp == oldest->second.useStamp && it->first < oldest->first))
+            oldest = it;
     m_products.erase(oldest);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/MyCriticalSection.h"
@@ -90,6 +91,6 @@ private:
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;
 
     mutable CMyCriticalSection m_lock;
-    std::map<std::uint32_t, Product> m_products;
+    std::unordered_map<std::uint32_t, Product> m_products;  // looked up on every pushed quote
     std::map<std::int32_t, std::vector<int>> m_marked;
 };

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "core/MyCriticalSection.h"
 #include "outside/zpconnect/ZpRecords.h"
@@ -44,6 +45,6 @@ private:
     void PutLocked(const SymbolPtr& p);
 
     std::map<std::uint32_t, SymbolPtr> m_byId;
-    std::map<std::int32_t, SymbolPtr> m_byProduct;
+    std::unordered_map<std::int32_t, SymbolPtr> m_byProduct;  // asked on every pushed quote; an id is held once
     mutable CMyCriticalSection m_lock;
 };
