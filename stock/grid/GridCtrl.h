@@ -18,6 +18,9 @@ class CTitleTip;
 class CDragShowWnd;
 class CPrintInfo;
 class CPdfPrintDC;
+namespace platform {
+class PrintJob;
+}
 
 // The owner's handler of rows dragged out of the grid.
 class IDragMoveCellHander {
@@ -266,7 +269,11 @@ public:
     virtual void PrintRowButtons(CDC* dc, CPrintInfo* info);
     // A print host over a PDF printer DC: every page through the steps above; the pages printed.
     int PrintToDC(CPdfPrintDC* printer);
+    // Every page onto a started job (a printer or a PDF); the number of pages printed.
+    int PrintToJob(platform::PrintJob* job);
     BOOL PrintToPdf(LPCWSTR path);
+    // Prints to the default printer; FALSE (logged) when there is none or the job fails.
+    BOOL Print();
     int GetPageCount() const { return m_nNumPages; }
 
     // ---- Window messages ----------------------------------------------------------------------

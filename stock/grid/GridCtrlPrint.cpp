@@ -1,12 +1,16 @@
-// Printing: the steps a print host calls (begin, one call per page, end) and a host that prints
-// to a PDF file.
+// Printing: the steps a print host calls (begin, one call per page, end) and the hosts that print
+// to a PDF file, to any started print job and to the default printer.
 #include <algorithm>
+#include <functional>
 
+#include "core/TraceLog.h"
 #include "grid/GridCtrl.h"
 #include "lang/TextRes.h"
 #include "platform/PdfPrintDC.h"
 #include "platform/Pen.h"
 #include "platform/PrintInfo.h"
+#include "platform/PrintJob.h"
+#include "platform/Printer.h"
 #include "platform/Time.h"
 
 namespace {
@@ -263,20 +267,41 @@ void CGridCtrl::PrintFooter(CDC* dc, CPrintInfo* info) {
     dc->SelectObject(old);
 }
 
+namespace {
+
+// One print run over any page source: the layout is measured on the first page's DC (it holds
+// the paper), then every page is drawn by OnPrint. The DC of a finished page may be gone, so the
+// end step gets none.
+int PrintPages(CGridCtrl& grid, const std::function<CDC*()>& startPage, const std::function<bool()>& endPage) {
+    CDC* dc = startPage();
+    if (!dc) return 0;
+    CPrintInfo info;
+    grid.OnBeginPrinting(dc, &info);
+    int printed = 0;
+    for (UINT p = 1;; ++p) {
+        info.m_nCurPage = p;
+        grid.OnPrint(dc, &info);
+        if (!endPage()) break;
+        ++printed;
+        if (p >= info.GetMaxPage() || p >= static_cast<UINT>(grid.GetPageCount())) break;
+        if (!(dc = startPage())) break;
+    }
+    grid.OnEndPrinting(nullptr, &info);
+    return printed;
+}
+
+}  // namespace
+
 int CGridCtrl::PrintToDC(CPdfPrintDC* printer) {
     if (!printer || !printer->IsPrinting()) return 0;
-    CPrintInfo info;
-    OnBeginPrinting(printer, &info);
-    int printed = 0;
-    for (UINT p = 1; p <= info.GetMaxPage() && p <= static_cast<UINT>(m_nNumPages); ++p) {
-        info.m_nCurPage = p;
-        if (!printer->StartPage()) break;
-        OnPrint(printer, &info);
-        printer->EndPage();
-        ++printed;
-    }
-    OnEndPrinting(printer, &info);
-    return printed;
+    return PrintPages(
+        *this, [printer]() -> CDC* { return printer->StartPage() ? printer : nullptr; },
+        [printer] { return printer->EndPage() != FALSE; });
+}
+
+int CGridCtrl::PrintToJob(platform::PrintJob* job) {
+    if (!job || !job->IsStarted()) return 0;
+    return PrintPages(*this, [job] { return job->StartPage(); }, [job] { return job->EndPage(); });
 }
 
 BOOL CGridCtrl::PrintToPdf(LPCWSTR path) {
@@ -284,4 +309,27 @@ BOOL CGridCtrl::PrintToPdf(LPCWSTR path) {
     if (!printer.StartDoc(path)) return FALSE;
     const int pages = PrintToDC(&printer);
     return printer.EndDoc() && pages > 0;
+}
+
+BOOL CGridCtrl::Print() {
+    if (!platform::HasDefaultPrinter()) {
+        WriteLog(LOG_LEVEL_WARNING, u"grid print: no default printer");
+        return FALSE;
+    }
+    platform::PrintJob job;
+    if (!job.StartPrinter(CString(), CString(kAppTitle))) {
+        WriteLog(LOG_LEVEL_WARNING, u"grid print: the default printer could not be started");
+        return FALSE;
+    }
+    const int pages = PrintToJob(&job);
+    if (pages <= 0) {
+        job.AbortDoc();
+        WriteLog(LOG_LEVEL_WARNING, u"grid print: no page could be printed");
+        return FALSE;
+    }
+    if (!job.EndDoc()) {
+        WriteLog(LOG_LEVEL_WARNING, u"grid print: the printer did not finish the document");
+        return FALSE;
+    }
+    return TRUE;
 }

@@ -1,11 +1,16 @@
 // The grid side of editing and the clipboard: limits, owner refusals, copy, cut and paste.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "core/TextConvert.h"
 #include "grid/GridCellCombo.h"
 #include "grid/GridTestUtil.h"
 #include "platform/ComboBox.h"
 #include "platform/PdfPrintDC.h"
+#include "platform/PrintJob.h"
+#include "platform/Printer.h"
 #include "platform/ClipboardText.h"
 #include "platform/MessageQueue.h"
 #include "platform/TestInput.h"
@@ -169,6 +174,62 @@ TEST(GridPrint, PagesToPdf) {
     BITMAP bm{};
     first.GetBitmap(&bm);
     EXPECT_GT(bm.bmHeight, bm.bmWidth) << "pages keep the paper's shape";
+}
+
+TEST(GridPrint, PagesCarryTheGridDrawing) {
+    GridFixture f(120, 4);
+    CGridCtrl& g = *f.grid;
+    CPdfPrintDC preview;
+    ASSERT_TRUE(preview.StartDoc(nullptr));
+    ASSERT_GT(g.PrintToDC(&preview), 1);
+    preview.EndDoc();
+    CBitmap first;
+    ASSERT_TRUE(preview.GetPageImage(0, &first));
+    BITMAP bm{};
+    first.GetBitmap(&bm);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(bm.bmWidth) * bm.bmHeight);
+    first.GetBitmapBits(static_cast<DWORD>(px.size() * 4), px.data());
+    // The logical page is stretched over the paper: ink reaches beyond the top left corner.
+    int inkRows = 0;
+    for (int y = 0; y < bm.bmHeight; ++y) {
+        for (int x = 0; x < bm.bmWidth; ++x) {
+            if ((px[static_cast<std::size_t>(y) * bm.bmWidth + x] & 0xFFFFFF) != 0xFFFFFF) {
+                ++inkRows;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(inkRows, bm.bmHeight / 4) << "the page is drawn over the paper, not into a corner";
+}
+
+TEST(GridPrint, AnyStartedJobTakesThePages) {
+    GridFixture f(120, 4);
+    CGridCtrl& g = *f.grid;
+    const std::string dir = std::getenv("KVZ3_TEST_ARTEFACTS") ? std::getenv("KVZ3_TEST_ARTEFACTS") : "/tmp";
+    const CString path(std::string(dir + "/grid-print-job.pdf").c_str());
+    platform::PrintJob job;
+    EXPECT_EQ(g.PrintToJob(&job), 0) << "a job not started takes nothing";
+    ASSERT_TRUE(job.StartPdf(path, u"grid"));
+    const int pages = g.PrintToJob(&job);
+    EXPECT_GT(pages, 1);
+    EXPECT_EQ(job.GetPageCount(), pages);
+    EXPECT_TRUE(job.EndDoc());
+    EXPECT_EQ(g.PrintToJob(nullptr), 0);
+}
+
+TEST(GridPrint, WithoutAPrinterNothingIsPrinted) {
+    GridFixture f(20, 4);
+    CGridCtrl& g = *f.grid;
+    platform::SetDefaultPrinterOverride(false);
+    EXPECT_FALSE(g.Print());
+    // The desktop claims a printer but none can be opened (headless): still a clean failure.
+    platform::SetDefaultPrinterOverride(true);
+    if (platform::GetDefaultPrinterName().IsEmpty()) EXPECT_FALSE(g.Print());
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    // The grid still prints to a file afterwards.
+    CPdfPrintDC preview;
+    ASSERT_TRUE(preview.StartDoc(nullptr));
+    EXPECT_GT(g.PrintToDC(&preview), 0);
 }
 
 TEST(GridInPlaceEdit, CommitAndCancel) {
