@@ -18,33 +18,30 @@ namespace {
 constexpr UINT kPageFooterText = 39900;  // "Page %d of %d"
 constexpr const char16_t* kAppTitle = u"KVZ3";
 
-// The pages of data rows: the first row of every page, walking rows as the page height allows.
-std::vector<int> PageStarts(const CGridCtrl& g, int pageHeight) {
-    std::vector<int> starts{g.GetFixedRowCount()};
+// The first line of every page: from the first non-fixed line, walking lines of the given size
+// as the page allows (a line larger than a page gets a page of its own).
+template <typename SizeOf>
+std::vector<int> PageStarts(int first, int count, int pageSize, SizeOf sizeOf) {
+    std::vector<int> starts{first};
     int used = 0;
-    for (int r = g.GetFixedRowCount(); r < g.GetRowCount(); ++r) {
-        const int h = std::max(g.GetRowHeight(r), 0);
-        if (used + h > pageHeight && used > 0) {
-            starts.push_back(r);
+    for (int i = first; i < count; ++i) {
+        const int size = std::max(sizeOf(i), 0);
+        if (used + size > pageSize && used > 0) {
+            starts.push_back(i);
             used = 0;
         }
-        used += h;
+        used += size;
     }
     return starts;
 }
 
+std::vector<int> RowPageStarts(const CGridCtrl& g, int pageHeight) {
+    return PageStarts(g.GetFixedRowCount(), g.GetRowCount(), pageHeight, [&g](int r) { return g.GetRowHeight(r); });
+}
+
 std::vector<int> ColumnPageStarts(const CGridCtrl& g, int pageWidth) {
-    std::vector<int> starts{g.GetFixedColumnCount()};
-    int used = 0;
-    for (int c = g.GetFixedColumnCount(); c < g.GetColumnCount(); ++c) {
-        const int w = std::max(g.GetColumnWidth(c), 0);
-        if (used + w > pageWidth && used > 0) {
-            starts.push_back(c);
-            used = 0;
-        }
-        used += w;
-    }
-    return starts;
+    return PageStarts(g.GetFixedColumnCount(), g.GetColumnCount(), pageWidth,
+                      [&g](int c) { return g.GetColumnWidth(c); });
 }
 
 }  // namespace
@@ -70,7 +67,7 @@ void CGridCtrl::OnBeginPrinting(CDC* dc, CPrintInfo* info) {
     m_nPageHeight = m_LogicalPageSize.cy - (m_nHeaderHeight + m_nFooterHeight + 2 * m_nGap) * m_CharSize.cy -
                     GetFixedRowHeight();
     m_nPageWidth = m_LogicalPageSize.cx - GetFixedColumnWidth() - m_CharSize.cx * (m_nLeftMargin + m_nRightMargin);
-    const int rowPages = static_cast<int>(PageStarts(*this, m_nPageHeight).size());
+    const int rowPages = static_cast<int>(RowPageStarts(*this, m_nPageHeight).size());
     m_nPageMultiplier = m_bWysiwygPrinting ? static_cast<int>(ColumnPageStarts(*this, m_nPageWidth).size()) : 1;
     m_nNumPages = rowPages * m_nPageMultiplier;
     info->SetMaxPage(static_cast<UINT>(m_nNumPages));
@@ -94,7 +91,7 @@ void CGridCtrl::OnPrint(CDC* dc, CPrintInfo* info) {
     PrintHeader(&page, info);
     const int bodyTop = m_nHeaderHeight * m_CharSize.cy + m_nGap * m_CharSize.cy;
 
-    const auto rowStarts = PageStarts(*this, m_nPageHeight);
+    const auto rowStarts = RowPageStarts(*this, m_nPageHeight);
     const auto colStarts = ColumnPageStarts(*this, m_nPageWidth);
     const int pageIndex = static_cast<int>(info->m_nCurPage) - 1;
     const int rowPage = m_nPageMultiplier > 0 ? pageIndex / m_nPageMultiplier : pageIndex;
