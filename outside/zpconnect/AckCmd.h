@@ -5,6 +5,11 @@
 
 #include <cstdint>
 
+namespace zpconnect {
+class CZpReader;
+class CZpWriter;
+}  // namespace zpconnect
+
 namespace kvz3 {
 
 enum AckCmdCode : std::uint16_t {
@@ -68,6 +73,12 @@ public:
 
     std::uint16_t GetCmdCode() const { return m_uCmd; }
     std::uint32_t GetSeq() const { return m_uSeq; }
+    void SetSeq(std::uint32_t seq) { m_uSeq = seq; }
+
+    // The command's own fields after the frame header. Decode fails on anything that does not
+    // fit; a command without fields has nothing to write or read.
+    virtual void Encode(zpconnect::CZpWriter&) const {}
+    virtual bool Decode(zpconnect::CZpReader&) { return true; }
 
 protected:
     std::uint16_t m_uCmd = 0;

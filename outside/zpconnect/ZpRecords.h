@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
+#include "outside/zpconnect/ItemAccout.h"
+#include "outside/zpconnect/ItemUser.h"
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
@@ -244,6 +247,65 @@ struct KVZ3_SIMRESPONSE {
     std::uint32_t Result = 0;
     CString Comment;
     std::uint32_t MsgID = 0;       // the request's sequence number
+};
+
+// One page of today's deals.
+struct KVZ3_DATA_DEALTODAYLIST {
+    std::int64_t Time = 0;         // trade-server time of the page, seconds
+    std::list<KVZ3_DATA_DEAL> Deals;
+};
+
+// Closed positions of the account, sent in one piece.
+struct KVZ3_DATA_POSHISTORYLIST {
+    std::list<_st_Data2_Pos> Positions;
+};
+
+// The trading login the program hands to the session.
+struct KVZ3_USERLOGIN {
+    std::uint8_t LoginType = 0;    // 3 mobile number, else 0
+    std::uint32_t Reserved1 = 0;
+    CString UserName;              // trading account, or phone prefix and mobile number
+    CString MobileName;            // the same name for a mobile login, else empty
+    CString Password;
+    std::uint8_t Flag = 1;
+    CString Text18;
+    CString MacAddress;            // "%02X-%02X-%02X-%02X-%02X-%02X" or empty
+    std::uint32_t CompanyID = 0;
+    std::uint32_t Reserved30 = 0;
+    std::uint8_t Reserved34 = 0;
+    std::int64_t Time = 0;         // seconds since 1970
+};
+
+// Answer to the trading login, handed to OnLoginUser; valid during the call only.
+struct LoginUserRecord {
+    std::uint32_t UserID = 0;
+    std::uint8_t Result = 0;       // 0 success
+    char Name[64] = {};            // zero-terminated
+    char Text[32] = {};            // zero-terminated
+    CItemUser User;
+    CItemAccout Account;
+};
+
+// The login information that completes a trading login.
+struct KVZ3_USERLOGININFO {
+    std::uint32_t id = 0;
+    std::uint8_t Result = 0;       // 0 success
+    char Comment[64] = {};         // zero-terminated
+    char Token[32] = {};           // zero-terminated, used up to 32 characters
+    TradeUserInfo User;            // its UserID is the id orders and the keep-alive carry
+    KVZ3_ACCOUNT_INFO Account;     // Account.GroupID is the user's group
+    std::uint32_t CompanyID = 0;
+    CString Number;                // the user's number text
+};
+
+// Versions of the group's symbol list and trade-time list.
+struct KVZ3_GROUP_LIST_VERSION_ITEM {
+    std::uint32_t id = 0;
+    std::uint8_t Header[12] = {};
+    std::uint16_t SymbolListID = 0;
+    std::uint64_t SymbolListVersion = 0;
+    std::uint16_t TradeTimeListID = 0;
+    std::uint64_t TradeTimeListVersion = 0;
 };
 
 // The point ratio of a symbol: the large form when set, else the small one.
