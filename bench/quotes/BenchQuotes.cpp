@@ -1,8 +1,10 @@
 // Quote update throughput: 500 products pushing quotes, decoded by the client's frame reader and
-// handed through CDataInterface into the stores and the 500 ms coalescing, against a plain loop
-// that decodes the same frames into a flat array.
+// dispatcher (fed in the client's 64 KiB receive slices) and handed through CDataInterface into the
+// stores and the 500 ms coalescing, against a plain loop that decodes the same frames into a flat
+// array.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,16 +114,18 @@ void BM_QuotesIntoStores(benchmark::State& state) {
     CDataInterface* di = CDataInterface::GetInstance();
     CData* data = CData::GetInstance();
     std::int64_t quotes = 0;
+    constexpr std::size_t kRecv = 64 * 1024;  // the client's receive buffer
     for (auto _ : state) {
         tessfeed::FrameReader reader;
-        reader.Feed(stream.data(), stream.size());
-        tessfeed::FrameHeader h{};
-        std::vector<std::uint8_t> payload;
+        tessfeed::FrameDispatcher dispatcher(di);
         std::string error;
-        while (reader.Next(h, payload, error)) {
-            tessfeed::DispatchServerFrame(di, h.command, payload.data(), payload.size(), error);
-            ++quotes;
+        std::uint16_t command = 0;
+        for (std::size_t off = 0; off < stream.size(); off += kRecv) {
+            reader.Feed(stream.data() + off, std::min(kRecv, stream.size() - off));
+            if (dispatcher.Drain(reader, error, command) != tessfeed::FrameDispatcher::Result::Drained)
+                state.SkipWithError(error.c_str());
         }
+        quotes += static_cast<std::int64_t>(stream.size() / (sizeof(tessfeed::FrameHeader) + sizeof(PushedQuote)));
         data->GetMarketData().FlushChanges();
         state.PauseTiming();
         data->GetDetailData().ClearData();  // quote-built ticks would pile up round after round

@@ -174,8 +174,20 @@ void CFeedClient::Session(int fd) {
     Send(C_HELLO, 0, &hello, sizeof hello);
 
     FrameReader reader;
-    FrameHeader h{};
-    std::vector<std::uint8_t> payload;
+    FrameDispatcher dispatcher(cb_);
+    // Logged in again after a reconnection: the server needs the subscription again.
+    const FrameDispatcher::After resubscribe = [this](const FrameHeader& h, const std::uint8_t* p, std::size_t n) {
+        if (h.command != S_SERVER_STATE || n < 4) return;
+        std::int32_t state;
+        std::memcpy(&state, p, 4);
+        if (state != 3) return;
+        std::vector<std::vector<std::uint8_t>> subs;
+        {
+            std::lock_guard<std::mutex> l(sendMu_);
+            subs = lastSubscribe_;
+        }
+        for (auto& s : subs) Send(C_SUBSCRIBE, 0, s.data(), s.size());
+    };
     std::vector<std::uint8_t> buf(64 * 1024);
     bool alive = true;
     while (alive && !stop_) {
@@ -195,33 +207,20 @@ void CFeedClient::Session(int fd) {
         }
         reader.Feed(buf.data(), static_cast<std::size_t>(n));
         std::string error;
-        while (alive && !stop_ && reader.Next(h, payload, error)) {
-            std::string why;
-            int r = DispatchServerFrame(cb_, h.command, payload.data(), payload.size(), why);
-            if (r < 0) {
-                ++rejected_;
-                Log(2, "bad frame (command " + std::to_string(h.command) + "): " + why + "; closing the connection");
-                alive = false;
-                break;
-            }
-            if (h.command == S_SERVER_STATE && payload.size() >= 4) {
-                std::int32_t state;
-                std::memcpy(&state, payload.data(), 4);
-                if (state == 3) {
-                    // Logged in again after a reconnection: the server needs the subscription again.
-                    std::vector<std::vector<std::uint8_t>> subs;
-                    {
-                        std::lock_guard<std::mutex> l(sendMu_);
-                        subs = lastSubscribe_;
-                    }
-                    for (auto& s : subs) Send(C_SUBSCRIBE, 0, s.data(), s.size());
-                }
-            }
-        }
-        if (!error.empty()) {
+        std::uint16_t command = 0;
+        switch (dispatcher.Drain(reader, error, command, &stop_, resubscribe)) {
+        case FrameDispatcher::Result::Refused:
+            ++rejected_;
+            Log(2, "bad frame (command " + std::to_string(command) + "): " + error + "; closing the connection");
+            alive = false;
+            break;
+        case FrameDispatcher::Result::Broken:
             ++rejected_;
             Log(2, "bad frame: " + error + "; closing the connection");
             alive = false;
+            break;
+        default:
+            break;
         }
     }
     {

@@ -43,6 +43,19 @@ bool FrameReader::Next(FrameHeader& header, std::vector<std::uint8_t>& payload, 
     return true;
 }
 
+bool FrameReader::NextView(FrameHeader& header, const std::uint8_t*& payload, std::string& error) {
+    if (buf_.size() - pos_ < sizeof(FrameHeader)) return false;
+    std::memcpy(&header, buf_.data() + pos_, sizeof header);
+    if (header.length > kMaxPayload) {
+        error = "frame length " + std::to_string(header.length) + " above the limit";
+        return false;
+    }
+    if (buf_.size() - pos_ - sizeof header < header.length) return false;
+    payload = buf_.data() + pos_ + sizeof header;
+    pos_ += sizeof header + header.length;
+    return true;
+}
+
 namespace {
 
 template <class T>
@@ -209,6 +222,45 @@ int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::ui
     case S_NET_FLOW: return cb->OnNetFlow(reinterpret_cast<const NetFlowRecord*>(a));
     case S_BOURSE_TIME: return cb->OnBourseTime(reinterpret_cast<const BourseTimeRecord*>(a));
     default: error = "unknown command"; return -1;
+    }
+}
+
+FrameDispatcher::FrameDispatcher(IKDataCallBack* cb)
+    : cb_(cb), runCb_(dynamic_cast<IKQuoteRunCallBack*>(cb)) {
+    if (runCb_) run_.reserve(kMaxRun);
+}
+
+void FrameDispatcher::HandOverRun() {
+    if (run_.empty()) return;
+    runCb_->OnNotifyMarketRun(run_.data(), run_.size());
+    run_.clear();
+}
+
+FrameDispatcher::Result FrameDispatcher::Drain(FrameReader& reader, std::string& error, std::uint16_t& command,
+                                               const std::atomic<bool>* stop, const After& after) {
+    FrameHeader h{};
+    const std::uint8_t* p = nullptr;
+    for (;;) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            HandOverRun();
+            return Result::Stopped;
+        }
+        if (!reader.NextView(h, p, error)) {
+            HandOverRun();
+            return error.empty() ? Result::Drained : Result::Broken;
+        }
+        if (runCb_ && h.command == S_NOTIFY_MARKET && h.length == sizeof(PushedQuote)) {
+            run_.emplace_back();
+            std::memcpy(&run_.back(), p, sizeof(PushedQuote));
+            if (run_.size() >= kMaxRun) HandOverRun();
+            continue;
+        }
+        HandOverRun();
+        if (DispatchServerFrame(cb_, h.command, p, h.length, error) < 0) {
+            command = h.command;
+            return Result::Refused;
+        }
+        if (after) after(h, p, h.length);
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include "outside/tessfeed/TessFeed.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,8 @@ public:
     // Takes the next whole frame; false when none is complete yet. Sets error (and returns false)
     // when the stream announces a payload above kMaxPayload; the stream is then unusable.
     bool Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error);
+    // As Next, without copying: payload points into the reader and stays valid until the next Feed.
+    bool NextView(FrameHeader& header, const std::uint8_t*& payload, std::string& error);
     std::size_t Buffered() const { return buf_.size() - pos_; }
 
 private:
@@ -102,5 +106,41 @@ std::string CheckClientPayload(std::uint16_t command, const std::uint8_t* p, std
 // first. Returns the callback's result, or -1 (and the reason) when the payload is refused.
 int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::uint8_t* p, std::size_t n,
                         std::string& error);
+
+// A callback that also takes a run of consecutive quote pushes in one call, so that the stores
+// take each of their locks once per run rather than once per quote. The quotes are in arrival
+// order; the result means what OnNotifyMarket's does.
+class IKQuoteRunCallBack {
+public:
+    virtual int OnNotifyMarketRun(const PushedQuote* quotes, std::size_t count) = 0;
+
+protected:
+    ~IKQuoteRunCallBack() = default;
+};
+
+// Hands the whole frames a reader holds to a callback, in arrival order. Consecutive quote pushes
+// are gathered (up to kMaxRun) and handed as one run when the callback is also an
+// IKQuoteRunCallBack; any other frame first hands over the run gathered before it.
+class FrameDispatcher {
+public:
+    static constexpr std::size_t kMaxRun = 512;
+    enum class Result { Drained, Stopped, Refused, Broken };
+    // Called after each frame other than a quote push has been handed over.
+    using After = std::function<void(const FrameHeader&, const std::uint8_t*, std::size_t)>;
+
+    explicit FrameDispatcher(IKDataCallBack* cb);
+    // Drained: no whole frame left. Stopped: stop was set (checked before each frame). Refused: a
+    // payload did not check out (error and command say which; the frames before it were handed
+    // over). Broken: the stream announced an oversized frame (error).
+    Result Drain(FrameReader& reader, std::string& error, std::uint16_t& command,
+                 const std::atomic<bool>* stop = nullptr, const After& after = nullptr);
+
+private:
+    void HandOverRun();
+
+    IKDataCallBack* cb_;
+    IKQuoteRunCallBack* runCb_;
+    std::vector<PushedQuote> run_;
+};
 
 }  // namespace tessfeed

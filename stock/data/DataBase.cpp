@@ -17,11 +17,13 @@ void CDataBase::AddWnd(HWND hWnd) {
     if (!hWnd) return;
     std::lock_guard<std::mutex> l(m_wndLock);
     m_vecWnds.push_back(hWnd);
+    m_wndCount.store(m_vecWnds.size(), std::memory_order_release);
 }
 
 void CDataBase::RemoveWnd(HWND hWnd) {
     std::lock_guard<std::mutex> l(m_wndLock);
     m_vecWnds.erase(std::remove(m_vecWnds.begin(), m_vecWnds.end(), hWnd), m_vecWnds.end());
+    m_wndCount.store(m_vecWnds.size(), std::memory_order_release);
 }
 
 std::vector<HWND> CDataBase::GetWnds() const {
@@ -35,8 +37,21 @@ std::size_t CDataBase::GetWndCount() const {
 }
 
 void CDataBase::Notify(int kind, LPARAM lParam) const {
+    if (m_wndCount.load(std::memory_order_acquire) == 0) return;
+    // Posts go out from a copy taken under the lock; a few windows fit on the stack.
+    constexpr std::size_t kInline = 16;
+    HWND inlineWnds[kInline];
+    std::vector<HWND> more;
+    const HWND* wnds = inlineWnds;
+    std::size_t n = 0;
+    {
+        std::lock_guard<std::mutex> l(m_wndLock);
+        n = m_vecWnds.size();
+        if (n <= kInline) std::copy(m_vecWnds.begin(), m_vecWnds.end(), inlineWnds);
+        else wnds = (more = m_vecWnds).data();
+    }
     PostFn post = g_post.load();
-    for (HWND h : GetWnds()) post(h, WM_DATA_UPDATE, static_cast<WPARAM>(kind), lParam);
+    for (std::size_t i = 0; i < n; ++i) post(wnds[i], WM_DATA_UPDATE, static_cast<WPARAM>(kind), lParam);
 }
 
 void CDataBase::NotifyKLineRequest(const KLineRequestNote& note) const {

@@ -3,6 +3,7 @@
 // read the store again on the user-interface thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -94,4 +95,7 @@ private:
     // list has a lock of its own and posts are made from a copy.
     mutable std::mutex m_wndLock;
     std::vector<HWND> m_vecWnds;
+    // The list's size, read without the lock: the feed thread notifies on every quote, mostly
+    // with nobody registered.
+    std::atomic<std::size_t> m_wndCount{0};
 };

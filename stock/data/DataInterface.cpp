@@ -68,23 +68,36 @@ bool CDataInterface::HasMarket() const {
 
 // ---- Callbacks ----
 
+namespace {
+void LogPushedQuote(const PushedQuote* q) {
+    const time_t tt = static_cast<time_t>(q->time);
+    struct tm v{};
+    gmtime_r(&tt, &v);
+    WriteLog(5,
+             u"Recv Notify Market, ID:%d, PRICE:%0.5f, OPEN:%0.6f, CLOSE:%0.6f, VOL:%0.2f, CUR VOL:%0.2f, "
+             u"AMOUNT:%0.2f, CUR AMOUNT: %0.2f, TIME:%d, %02u:%02u:%02u, %d/%d/%d",
+             q->productId, static_cast<double>(q->price), static_cast<double>(q->open),
+             static_cast<double>(q->prevClose), static_cast<double>(q->volume), static_cast<double>(q->curVolume),
+             static_cast<double>(q->amount), 0.0, static_cast<int>(q->time), static_cast<unsigned>(v.tm_hour),
+             static_cast<unsigned>(v.tm_min), static_cast<unsigned>(v.tm_sec), v.tm_year + 1900, v.tm_mon + 1,
+             v.tm_mday);
+}
+}  // namespace
+
 int CDataInterface::OnNotifyMarket(const PushedQuote* q) {
     if (!q) return 0;
     if (!Running()) return 1;
-    if (GetLogLevel() >= 5) {
-        const time_t tt = static_cast<time_t>(q->time);
-        struct tm v{};
-        gmtime_r(&tt, &v);
-        WriteLog(5,
-                 u"Recv Notify Market, ID:%d, PRICE:%0.5f, OPEN:%0.6f, CLOSE:%0.6f, VOL:%0.2f, CUR VOL:%0.2f, "
-                 u"AMOUNT:%0.2f, CUR AMOUNT: %0.2f, TIME:%d, %02u:%02u:%02u, %d/%d/%d",
-                 q->productId, static_cast<double>(q->price), static_cast<double>(q->open),
-                 static_cast<double>(q->prevClose), static_cast<double>(q->volume), static_cast<double>(q->curVolume),
-                 static_cast<double>(q->amount), 0.0, static_cast<int>(q->time), static_cast<unsigned>(v.tm_hour),
-                 static_cast<unsigned>(v.tm_min), static_cast<unsigned>(v.tm_sec), v.tm_year + 1900, v.tm_mon + 1,
-                 v.tm_mday);
-    }
+    if (GetLogLevel() >= 5) LogPushedQuote(q);
     CData::GetInstance()->GetMarketData().SaveOneMarket(q->productId, *q, QUOTE_PUSH);
+    return 0;
+}
+
+int CDataInterface::OnNotifyMarketRun(const PushedQuote* quotes, std::size_t count) {
+    if (!quotes || count == 0) return 0;
+    if (!Running()) return 1;
+    if (GetLogLevel() >= 5)
+        for (std::size_t i = 0; i < count; ++i) LogPushedQuote(&quotes[i]);
+    CData::GetInstance()->GetMarketData().SavePushedQuotes(quotes, count);
     return 0;
 }
 

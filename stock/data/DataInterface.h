@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "data/SubscriptionRegistry.h"
+#include "outside/tessfeed/FeedProtocol.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
 
-class CDataInterface : public IKDataCallBack {
+class CDataInterface : public IKDataCallBack, public tessfeed::IKQuoteRunCallBack {
 public:
     static CDataInterface* GetInstance();
 
@@ -22,6 +23,8 @@ public:
 
     // ---- Callbacks (client threads) ----
     int OnNotifyMarket(const PushedQuote* q) override;
+    // Consecutive pushes as the client read them: stored as OnNotifyMarket would, one by one.
+    int OnNotifyMarketRun(const PushedQuote* quotes, std::size_t count) override;
     int OnMarket(const MarketListPage* page, int notify) override;
     int OnKLine(const PushedKLine* rec) override;
     int OnPriPriceFeed(const ResultRecord* rec) override;

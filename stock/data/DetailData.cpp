@@ -104,13 +104,24 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
 void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q, int digits) {
     if (digits == -2) digits = SymbolDigits(id);
     CMyAutoLock l(m_lock);
+    AddTickLocked(id, q, digits, GetMarketTime());
+}
+
+void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n) {
+    if (n == 0) return;
+    CMyAutoLock l(m_lock);
+    const std::uint32_t now = GetMarketTime();
+    for (std::size_t i = 0; i < n; ++i) AddTickLocked(quotes[i]->productId, *quotes[i], digits[i], now);
+}
+
+void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now) {
     auto it = m_products.find(static_cast<std::uint32_t>(id));
     if (it == m_products.end()) {
         m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry());
         return;
     }
     TickSeriesEntry& e = it->second;
-    e.useStamp = GetMarketTime();
+    e.useStamp = now;
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     TickRecord t{};
     t.time = q.time;

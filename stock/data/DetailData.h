@@ -48,6 +48,8 @@ public:
     // digits: the trading symbol's price decimals when the caller has them, -1 for none, -2 to
     // look them up here.
     void AddTickFromQuote(std::int32_t id, const PushedQuote& q, int digits = -2);
+    // The same for a run of quotes (ids from the quotes), under one lock; digits as above, no -2.
+    void AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n);
     bool IsStale(std::int32_t id, const PushedTicks* rec) const;
     void ClearProduct(std::int32_t id);
     void ClearBourseTicks(int kind);
@@ -58,6 +60,7 @@ public:
 
 private:
     void EvictOldestProduct();
+    void AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now);
     void DropQuoteTicks(TickSeriesEntry& e);
     void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);
 

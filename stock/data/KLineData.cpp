@@ -166,11 +166,22 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
 void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
     if (!q) return;
     CMyAutoLock l(m_lock);
+    UpdateLocked(id, q, GetMarketTime());
+}
+
+void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n) {
+    if (n == 0) return;
+    CMyAutoLock l(m_lock);
+    const std::uint32_t now = GetMarketTime();
+    for (std::size_t i = 0; i < n; ++i) UpdateLocked(quotes[i]->productId, quotes[i], now);
+}
+
+void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32_t now) {
     Product& p = m_products[static_cast<std::uint32_t>(id)];
     const std::uint32_t t = q->time;
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
-    p.useStamp = GetMarketTime();
+    p.useStamp = now;
     // The one- and five-minute periods ask the same session questions about the same minute:
     // each is answered once per quote, when first needed.
     const std::uint32_t m = Minute(t);

@@ -61,6 +61,8 @@ public:
                      bool bRequest, int n = 0, bool bNoRefresh = false, bool bAlign = false);
     void SaveKLine(std::int32_t id, int period, const PushedKLine* rec);
     void UpdateFromQuote(std::int32_t id, const PushedQuote* q);
+    // The same for a run of quotes (ids from the quotes), under one lock.
+    void UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n);
     int CountBars(std::int32_t id, int period, std::uint32_t from, std::uint32_t to, int n = 0) const;
     std::uint32_t GetTimeByOffset(std::int32_t id, int period, std::uint32_t time, int offset, int n = 0) const;
     void ClearData(std::int32_t id, int period, int n);
@@ -86,6 +88,7 @@ private:
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);
     void EvictOldestProduct();
+    void UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32_t now);
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;

@@ -209,112 +209,196 @@ void CMarketData::AddOneMarket(std::int32_t id, const PushedQuote& q) {
     WriteLog(4, u"AddOneMarket: nid=%d", id);
 }
 
-void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int kind) {
-    PushedQuote q = pushed;
+// A quote on its way into the stores: time mended, the trading symbol's spread applied.
+struct CMarketData::Incoming {
+    PushedQuote q;
+    const PushedQuote* pushed = nullptr;  // as it arrived
+    std::int32_t id = 0;
+    int cls = 0;
+    char status = 0;
+    bool spread = false;
+    int symbolDigits = -1;
+    float p0 = 0;  // the stored price before a push
+};
+
+bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
+    in.q = pushed;
+    in.pushed = &pushed;
+    in.id = id;
+    in.p0 = 0;
+    PushedQuote& q = in.q;
     if (q.time == 0) {
         q.time = 0xFFFFFFFFu;
         WriteLog(2, u"CMarketData::SaveOneMarket(), Market time is illegal!");
     }
     std::uint32_t dictKey = 0;
     int dictDigits = 0;
-    if (!CData::GetInstance()->GetDict().GetKeyAndDecimals(id, dictKey, dictDigits)) return;
-    const int cls = q.marketKey[2];
-    const char status = StatusOf(q, cls);
-
-    bool spread = false;
-    int symbolDigits = -1;
+    if (!CData::GetInstance()->GetDict().GetKeyAndDecimals(id, dictKey, dictDigits)) return false;
+    in.cls = q.marketKey[2];
+    in.status = StatusOf(q, in.cls);
+    in.spread = false;
+    in.symbolDigits = -1;
     int s1 = 0, s2 = 0;
-    if (CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(id, symbolDigits, s1, s2)) {
+    if (CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(id, in.symbolDigits, s1, s2)) {
         static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        const double scale = symbolDigits < 10 ? kScale[symbolDigits] : std::pow(10.0, symbolDigits);
+        const int d = in.symbolDigits;
+        const double scale = d >= 0 && d < 10 ? kScale[d] : std::pow(10.0, d);
         WriteLog(5, u"spread %d(%d)", s1, s2);
         q.sell = static_cast<float>(q.sell - s2 / scale);
         q.buy = static_cast<float>(q.buy + (s1 - s2) / scale);
-        spread = true;
+        in.spread = true;
     }
+    return true;
+}
 
-    float p0 = 0;
-    bool dayRoll = false;
-    std::uint32_t t0 = 0;
+bool CMarketData::RollsDay(const StoredQuote& stored, const Incoming& in) {
+    const std::uint32_t t0 = stored.quote.time, t = in.q.time;
+    if (in.cls != 4 && in.cls != 8) return false;
+    if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
+    return GetTradingDayStart(t0) != GetTradingDayStart(t);
+}
+
+void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
+    const PushedQuote& q = in.q;
+    const int cls = in.cls;
+    QuoteFields& s = stored.quote;
+    in.p0 = s.price;
+    if (cls == 1 && IsHaltStatus(in.status)) return;
+    const std::uint32_t t0 = s.time;
+    s.curVolume = q.curVolume;
+    s.amount = q.amount;
+    s.time = q.time;
+    s.volume = q.volume;
+    if (IsNoValue(s.open) || Zero4(s.open)) s.open = q.price;
+    if (IsNoValue(s.high) || q.price > s.high) s.high = q.price;
+    if (IsNoValue(s.low) || Zero4(s.low) || s.low > q.price) s.low = q.price;
+    if (cls == 4 || cls == 8) {
+        s.price = q.price;
+        if (in.spread) {
+            s.buy = q.buy;
+            s.sell = q.sell;
+        }
+        const float ref = Ref(s);
+        s.change = !IsNoValue(ref) && !Near0(ref) ? s.price - ref : 0.0f;
+    }
+    // The day's extremes of Buy and Sell.
+    const float hb = Area(s, 0), lb = Area(s, 1), hs = Area(s, 2), ls = Area(s, 3);
+    if (IsNoValue(hb) || q.buy > hb) SetArea(s, 0, q.buy);
+    if (IsNoValue(lb) || Near0(lb) || lb > q.buy) SetArea(s, 1, q.buy);
+    if (IsNoValue(hs) || q.sell > hs) SetArea(s, 2, q.sell);
+    if (IsNoValue(ls) || Near0(ls) || ls > q.sell) SetArea(s, 3, q.sell);
+    // Status characters exist only in class 1's layout; elsewhere the bytes hold the
+    // lowest Sell, which a copy would corrupt.
+    if (cls == 1) std::memcpy(s.classArea + 12, q.classArea + 12, 3);
+    if (dayRoll)
+        WriteLog(1, u"Clear forex local data. oldtime=%lld,newtime=%lld,oldday=%lld,newday=%lld",
+                 static_cast<long long>(t0), static_cast<long long>(q.time),
+                 static_cast<long long>(GetTradingDayStart(t0)), static_cast<long long>(GetTradingDayStart(q.time)));
+}
+
+void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int kind) {
+    Incoming in;
+    if (!Prepare(id, pushed, in)) return;
     {
         CMyAutoLock l(m_lock);
         auto it = m_quotes.find(static_cast<std::uint32_t>(id));
         if (it == m_quotes.end()) {
             if (kind == QUOTE_PUSH) return;  // a push never creates a product
-            AddOneMarket(id, q);
+            AddOneMarket(id, in.q);
         } else if (kind == QUOTE_PUSH) {
-            QuoteFields& s = it->second->quote;
-            p0 = s.price;
-            t0 = s.time;
-            if (!(cls == 1 && IsHaltStatus(status))) {
-                s.curVolume = q.curVolume;
-                s.amount = q.amount;
-                s.time = q.time;
-                s.volume = q.volume;
-                if (IsNoValue(s.open) || Zero4(s.open)) s.open = q.price;
-                if (IsNoValue(s.high) || q.price > s.high) s.high = q.price;
-                if (IsNoValue(s.low) || Zero4(s.low) || s.low > q.price) s.low = q.price;
-                if (cls == 4 || cls == 8) {
-                    s.price = q.price;
-                    if (spread) {
-                        s.buy = q.buy;
-                        s.sell = q.sell;
-                    }
-                    const float ref = Ref(s);
-                    s.change = !IsNoValue(ref) && !Near0(ref) ? s.price - ref : 0.0f;
-                }
-                // The day's extremes of Buy and Sell.
-                const float hb = Area(s, 0), lb = Area(s, 1), hs = Area(s, 2), ls = Area(s, 3);
-                if (IsNoValue(hb) || q.buy > hb) SetArea(s, 0, q.buy);
-                if (IsNoValue(lb) || Near0(lb) || lb > q.buy) SetArea(s, 1, q.buy);
-                if (IsNoValue(hs) || q.sell > hs) SetArea(s, 2, q.sell);
-                if (IsNoValue(ls) || Near0(ls) || ls > q.sell) SetArea(s, 3, q.sell);
-                // Status characters exist only in class 1's layout; elsewhere the bytes hold the
-                // lowest Sell, which a copy would corrupt.
-                if (cls == 1) std::memcpy(s.classArea + 12, q.classArea + 12, 3);
-                if ((cls == 4 || cls == 8) && t0 != 0 && t0 != 0xFFFFFFFFu && q.time != 0xFFFFFFFFu) {
-                    const std::int64_t d0 = GetTradingDayStart(t0), d1 = GetTradingDayStart(q.time);
-                    if (d0 != d1) {
-                        WriteLog(1, u"Clear forex local data. oldtime=%lld,newtime=%lld,oldday=%lld,newday=%lld",
-                                 static_cast<long long>(t0), static_cast<long long>(q.time), static_cast<long long>(d0),
-                                 static_cast<long long>(d1));
-                        dayRoll = true;
-                    }
-                }
-            }
+            const bool dayRoll = RollsDay(*it->second, in);
+            ApplyPush(*it->second, in, dayRoll);
+            if (dayRoll) CData::GetInstance()->ClearBourseData(8);
         } else {
             QuoteFields& s = it->second->quote;
-            if (!spread) {
-                q.buy = s.buy;
-                q.sell = s.sell;
+            if (!in.spread) {
+                in.q.buy = s.buy;
+                in.q.sell = s.sell;
             }
-            std::memcpy(&s, &q, sizeof(QuoteFields));
+            std::memcpy(&s, &in.q, sizeof(QuoteFields));
         }
-        if (dayRoll) CData::GetInstance()->ClearBourseData(8);
         if (kind != QUOTE_LIST_ITEM) m_changed[id] = true;
     }
-
     if (kind != QUOTE_PUSH) return;
-    CData* data = CData::GetInstance();
-    data->GetDetailData().AddTickFromQuote(id, q, symbolDigits);
-    bool feedUptrend = true;
-    if (cls == 1 && IsHaltStatus(status)) q.price = p0;
-    if ((cls == 2 || cls == 3) && status != 0 && status != 1) {
-        q.price = p0;
-        feedUptrend = false;
+    Incoming* one = &in;
+    FeedStores(&one, 1);
+}
+
+void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count) {
+    if (!quotes) return;
+    // Quotes go through in chunks: every store takes its lock once per chunk. A forex day roll
+    // clears the ticks before its own quote's tick goes in, as one quote at a time would: the
+    // quote that rolls the day starts a new chunk.
+    Incoming in[kChunk];
+    Incoming* stored[kChunk];
+    std::size_t ready = 0;  // prepared and not yet stored, at the front of in
+    std::size_t next = 0;
+    while (next < count || ready > 0) {
+        while (ready < kChunk && next < count) {
+            if (Prepare(quotes[next].productId, quotes[next], in[ready])) ++ready;
+            ++next;
+        }
+        std::size_t taken = 0, n = 0;
+        {
+            CMyAutoLock l(m_lock);
+            for (; taken < ready; ++taken) {
+                Incoming& e = in[taken];
+                auto it = m_quotes.find(static_cast<std::uint32_t>(e.id));
+                if (it == m_quotes.end()) continue;  // a push never creates a product
+                const bool dayRoll = RollsDay(*it->second, e);
+                if (dayRoll && n > 0) break;
+                ApplyPush(*it->second, e, dayRoll);
+                if (dayRoll) CData::GetInstance()->ClearBourseData(8);
+                m_changed[e.id] = true;
+                stored[n++] = &e;
+            }
+        }
+        FeedStores(stored, n);
+        // What the day roll held back moves to the front for the next chunk.
+        for (std::size_t i = taken; i < ready; ++i) in[i - taken] = in[i];
+        ready -= taken;
     }
-    if (feedUptrend) data->GetUptrendData().UpdateFromQuote(id, q);
-    data->GetKLineData().UpdateFromQuote(id, &q);
-    const bool firstPrice = (IsNoValue(p0) || Zero4(p0)) && !Zero4(q.price) && !IsNoValue(q.price);
-    const bool upStatus = cls == 1 && std::memcmp(pushed.classArea + 12, "U\0\0\0", 4) == 0;
-    if (firstPrice || upStatus) {
+}
+
+void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
+    if (n == 0) return;
+    CData* data = CData::GetInstance();
+    const PushedQuote* quotes[kChunk];
+    int digits[kChunk];
+    PushedQuote* intraday[kChunk];
+    PushedQuote* bars[kChunk];
+    std::size_t intradayCount = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        quotes[i] = &run[i]->q;
+        digits[i] = run[i]->symbolDigits;
+    }
+    data->GetDetailData().AddTicksFromQuotes(quotes, digits, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Incoming& e = *run[i];
+        bool feedUptrend = true;
+        if (e.cls == 1 && IsHaltStatus(e.status)) e.q.price = e.p0;
+        if ((e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1) {
+            e.q.price = e.p0;
+            feedUptrend = false;
+        }
+        if (feedUptrend) intraday[intradayCount++] = &e.q;
+        bars[i] = &e.q;
+    }
+    data->GetUptrendData().UpdateFromQuotes(intraday, intradayCount);
+    data->GetKLineData().UpdateFromQuotes(bars, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Incoming& e = *run[i];
+        const float p0 = e.p0;
+        const bool firstPrice = (IsNoValue(p0) || Zero4(p0)) && !Zero4(e.q.price) && !IsNoValue(e.q.price);
+        const bool upStatus = e.cls == 1 && std::memcmp(e.pushed->classArea + 12, "U\0\0\0", 4) == 0;
+        if (!firstPrice && !upStatus) continue;
         std::uint32_t key = 0;
         int d = 0;
-        if (!data->GetDict().GetKeyAndDecimals(id, key, d)) return;
+        if (!data->GetDict().GetKeyAndDecimals(e.id, key, d)) continue;
         CDataInterface* di = CDataInterface::GetInstance();
         const std::int32_t rid = CDataInterface::NextRequestId();
-        di->ReqZiXuan(rid, {ZiXuanItem{id, static_cast<std::int32_t>(key)}});
-        di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(key), id, rid});
+        di->ReqZiXuan(rid, {ZiXuanItem{e.id, static_cast<std::int32_t>(key)}});
+        di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(key), e.id, rid});
     }
 }
 

@@ -73,6 +73,9 @@ public:
 
     bool GetOneMarket(std::int32_t id, QuoteRecord* out, QuoteRequestBlock* req, bool bSubscribe);
     void SaveOneMarket(std::int32_t id, const PushedQuote& q, int kind);
+    // Pushes (QUOTE_PUSH) of a run that arrived together, in order: the same as SaveOneMarket for
+    // each, with every store's lock taken once per chunk of the run.
+    void SavePushedQuotes(const PushedQuote* quotes, std::size_t count);
     void SaveMarketList(const MarketListPage* page, bool bNotify);
     bool SaveSnapshot(std::int32_t id, const PushedQuote& q);
     void SaveFinance(const FinancePayload* rec);
@@ -105,6 +108,15 @@ private:
         std::int32_t value100;
         StoredQuote();
     };
+    struct Incoming;
+    static constexpr std::size_t kChunk = 64;
+    static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
+    // Whether the push starts a new forex trading day (its ticks are then cleared).
+    static bool RollsDay(const StoredQuote& stored, const Incoming& in);
+    // Under m_lock.
+    static void ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll);
+    // The tick, intraday and K-line stores and the first-price requests, after the quote store.
+    void FeedStores(Incoming* const* run, std::size_t n);
     void AddOneMarket(std::int32_t id, const PushedQuote& q);
     bool FillRecord(std::int32_t id, QuoteRecord* out);
 

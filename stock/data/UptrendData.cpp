@@ -138,10 +138,22 @@ bool CUptrendData::SaveUptrend(std::int32_t id, std::uint32_t day, const PushedU
 
 void CUptrendData::UpdateFromQuote(std::int32_t id, PushedQuote& q) {
     CMyAutoLock l(m_lock);
+    UpdateLocked(id, q, GetMarketTime());
+}
+
+void CUptrendData::UpdateFromQuotes(PushedQuote* const* quotes, std::size_t n) {
+    if (n == 0) return;
+    CMyAutoLock l(m_lock);
+    if (m_products.empty()) return;
+    const std::uint32_t now = GetMarketTime();
+    for (std::size_t i = 0; i < n; ++i) UpdateLocked(quotes[i]->productId, *quotes[i], now);
+}
+
+void CUptrendData::UpdateLocked(std::int32_t id, PushedQuote& q, std::uint32_t now) {
     auto it = m_products.find(static_cast<std::uint32_t>(id));
     if (it == m_products.end()) return;
     Product& p = it->second;
-    p.useStamp = GetMarketTime();
+    p.useStamp = now;
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     const std::uint32_t day = static_cast<std::uint32_t>(GetTradingDayStart(q.time));
     auto dit = p.days.find(day);

@@ -54,6 +54,8 @@ public:
 
     bool SaveUptrend(std::int32_t id, std::uint32_t day, const PushedUptrend* rec);
     void UpdateFromQuote(std::int32_t id, PushedQuote& q);
+    // The same for a run of quotes (ids from the quotes), under one lock.
+    void UpdateFromQuotes(PushedQuote* const* quotes, std::size_t n);
     bool GetUptrend(std::int32_t id, std::uint32_t day, int num, UptrendDays* out, QuoteRequestBlock* req, bool bRequest,
                     bool bSameDay);
     bool GetDayUptrend(std::int32_t id, std::uint32_t day, UptrendDay& buffer, CString* name = nullptr,
@@ -68,6 +70,7 @@ private:
         std::uint32_t useStamp = 0;
     };
     void EvictOldestProduct();
+    void UpdateLocked(std::int32_t id, PushedQuote& q, std::uint32_t now);
 
     mutable CMyCriticalSection m_lock;
     std::map<std::uint32_t, Product> m_products;

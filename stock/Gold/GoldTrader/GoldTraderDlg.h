@@ -1,0 +1,335 @@
+// The hidden window that owns the trading side: it holds the gateway session, turns the session
+// client's callbacks into window messages, connects, logs in, keeps alive and reconnects both
+// channels, and dispatches the acknowledgement commands into the trade store.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "Gold/GoldTrader/TradeSessionLink.h"
+#include "outside/zpconnect/ItemAccout.h"
+#include "outside/zpconnect/ItemUser.h"
+#include "outside/zpconnect/ZpRecords.h"
+#include "platform/CString.h"
+#include "platform/Wnd.h"
+
+class CTradeData;
+class CInterfaceSymbol;
+class CInterfaceLockSymbol;
+class CLoginDlg;
+namespace kvz3 {
+class CAckCmd;
+}
+
+// Window messages of the session window.
+constexpr UINT WM_TRADE_RECONNECT_NOW = WM_USER + 398;
+constexpr UINT WM_TRADE_NOTICE = WM_USER + 399;
+constexpr UINT WM_TRADE_SHOW = WM_USER + 400;
+constexpr UINT WM_TRADE_CONNECT = WM_USER + 401;
+constexpr UINT WM_TRADE_KEEPALIVE = WM_USER + 402;
+constexpr UINT WM_TRADE_CONNECT_RESULT = WM_USER + 404;
+constexpr UINT WM_TRADE_DISCONNECT = WM_USER + 405;
+constexpr UINT WM_TRADE_LOGIN_RESULT = WM_USER + 406;
+constexpr UINT WM_TRADE_KICKOUT = WM_USER + 407;
+constexpr UINT WM_MSGSVR_CONNECT_RESULT = WM_USER + 441;
+constexpr UINT WM_MSGSVR_DISCONNECT = WM_USER + 442;
+constexpr UINT WM_MSGSVR_LOGIN_RESULT = WM_USER + 443;
+constexpr UINT WM_TRADE_CMD = WM_USER + 455;
+constexpr UINT WM_TRADE_PUSH_MSG = WM_USER + 456;
+// Queued messages of a channel lie in these ranges and are dropped when the channel closes.
+constexpr UINT kChannel0MsgFirst = WM_USER + 403;
+constexpr UINT kChannel0MsgLast = WM_USER + 439;
+constexpr UINT kChannel1MsgFirst = WM_USER + 440;
+constexpr UINT kChannel1MsgLast = WM_USER + 453;
+
+// Timers of the session window.
+enum GoldTraderTimer : UINT_PTR {
+    TIMER_SERVER_CLOCK = 100,
+    TIMER_SERVER_TIME = 101,
+    TIMER_TRADE_TIME_MS = 103,
+    TIMER_CONNECT_RETRY = 200,
+    TIMER_MSG_LOGIN_TIMEOUT = 201,
+    TIMER_CONNECT_COUNTDOWN = 203,
+    TIMER_KEEPALIVE = 204,
+    TIMER_KEEPALIVE_MSG = 205,
+    TIMER_RECONNECT = 206,
+    TIMER_MSG_LOGIN_WAIT = 301,
+    TIMER_OWNER_SHOWN = 401,
+    TIMER_FIRST_POSITIONS = 501,
+};
+
+enum ChannelState : int { CS_IDLE = 0, CS_CONNECTING = 1, CS_CONNECTED = 2, CS_LOGGEDIN = 3 };
+
+// The login-user answer of the trading login, copied on the client's thread.
+struct TradeLoginUserRecord {
+    std::uint32_t userId = 0;
+    std::uint8_t result = 0;       // 0 success
+    CString name;
+    CString text;
+    CItemUser user;
+    CItemAccout account;
+};
+
+// The login information that completes a trading login.
+struct TradeLoginInfo {
+    std::uint32_t id = 0;
+    std::uint8_t result = 0;       // 0 success
+    CString comment;
+    CString token;                 // at most 32 characters are kept
+    TradeUserInfo user;
+    KVZ3_ACCOUNT_INFO account;
+    std::uint32_t groupId = 0;
+    std::uint32_t companyId = 0;
+    CString number;
+};
+
+struct TradeListVersion {
+    std::uint16_t symbolListId = 0;
+    std::uint64_t symbolListVersion = 0;
+    std::uint16_t tradeTimeListId = 0;
+    std::uint64_t tradeTimeListVersion = 0;
+};
+
+// What the session does with the windows that are not part of it (order dialogs, trade pane,
+// trade windows, the re-login dialog, the program's after-login step). The defaults do nothing;
+// each owner installs its part.
+class IGoldTraderHooks {
+public:
+    virtual ~IGoldTraderHooks() = default;
+    virtual void EndTradeWindows() {}
+    virtual void ClearTradeViews() {}
+    virtual void AfterLogin() {}
+    virtual void ShowReLoginDialog(const CString& /*reason*/) {}
+    virtual void CloseTradePane() {}
+    virtual void RestartTradeLink() {}
+    virtual void OnOrderAdded(const KVZ3_DATA_ORDER& /*order*/, std::uint32_t /*seq*/) {}
+    virtual void OnOrderUpdated(const KVZ3_DATA_ORDER& /*order*/, std::uint32_t /*seq*/) {}
+    virtual void OnOrderCancelled(std::uint32_t /*orderId*/, std::uint32_t /*msgId*/) {}
+    virtual void OnDealAdded(const KVZ3_DATA_DEAL& /*deal*/, std::uint32_t /*seq*/, int /*pushed*/) {}
+    virtual void OnPositionOpened(const _st_Data2_Pos& /*pos*/) {}
+    virtual void OnPositionUpdated(const _st_Data2_Pos& /*pos*/, std::uint32_t /*seq*/) {}
+    virtual void OnSimpleResponse(const KVZ3_SIMRESPONSE& /*resp*/) {}
+    virtual void OnSettlement() {}
+    virtual void SetServerClock(std::uint64_t /*ms*/) {}
+    // The prices of traded products (0: all) are wanted from the quote store.
+    virtual void UpdateTradeQuotes(std::int32_t /*productId*/) {}
+    // The market-data hub starts over with the trading symbols now known.
+    virtual void InitDataHub() {}
+    virtual void OnPushNotice(int /*kind*/, const std::string& /*json*/) {}
+};
+
+class CGoldTraderDlg : public CWnd {
+public:
+    static constexpr int kChannels = 2;
+    static constexpr std::int64_t kKeepAliveLimitMs = 60000;
+
+    // The process-wide controller (set by the trade-module start).
+    static CGoldTraderDlg* GetInstance();
+    static void SetInstance(CGoldTraderDlg* dlg);
+    // The trade time in milliseconds, refreshed by timer 103.
+    static std::int64_t GetTradeTimeMs();
+
+    // Tests hand their own store and symbol map; null means the process-wide ones.
+    explicit CGoldTraderDlg(CTradeData* store = nullptr, CInterfaceSymbol* symbols = nullptr);
+    ~CGoldTraderDlg() override;
+
+    BOOL CreateHidden(CWnd* owner);
+    void SetSessionLink(std::unique_ptr<ITradeSessionLink> link);
+    ITradeSessionLink* GetSession() const { return m_session.get(); }
+    void SetHooks(IGoldTraderHooks* hooks);
+    void SetLoginForm(CLoginDlg* form) { m_pLoginForm = form; }
+    void SetEnvironmentText(const CString& env) { m_strEnv = env; }
+    CString GetEnvironmentText() const { return m_strEnv; }
+    // The server file holding "ZPGAMESVR", "ZPMARKETSVR" and "SetWeb".
+    void SetServerFile(const CString& path) { m_strServerFile = path; }
+    CString GetServerFile() const { return m_strServerFile; }
+    // Steady milliseconds (tests move it on).
+    std::function<std::int64_t()> m_nowMs;
+    std::function<int()> m_random;
+
+    // ---- Handler operations: the session client's threads; each only posts ----
+    void OnConnected(int channel);
+    void OnConnectFailed(int channel);
+    void OnDisconnected(int channel);
+    void OnPacketError(int code);
+    void OnLoginResult(int channel, int result);
+    void OnKeepAlive(int channel);
+    void OnCmdArrived();
+    void OnLoginUser(int flag, const TradeLoginUserRecord& record);
+    void OnPushMessage(int kind, const std::string& json);
+
+    // ---- Set-up ----
+    void InitSession();
+    void LoadServerList();
+    int PickStartServer(int count);
+
+    // ---- Message handlers (user-interface thread) ----
+    LRESULT OnStartConnect(WPARAM wParam, LPARAM lParam);
+    LRESULT OnConnect(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDisconnect(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLogin(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKickOut(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKeepAliveAnswer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnReconnectNow(WPARAM wParam, LPARAM lParam);
+    LRESULT OnKVZ3Cmd(WPARAM wParam, LPARAM lParam);
+    void OnTimer(UINT_PTR id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Session steps ----
+    void CloseChannel(int channel);
+    void LogoutAll();
+    void CloseSession();
+    void Reset();
+    void EndTradeWindows();
+    void ClearTradeViews();
+    void ConnectMessageChannel();
+    void ShowMainWindow();
+
+    // ---- Acknowledgement handling, by what a command carries ----
+    void DispatchCmd(kvz3::CAckCmd* cmd);
+    void OnLoginInfoCmd(const TradeLoginInfo& info);
+    void OnLoginInfo(int unused, unsigned result, const TradeLoginInfo* info);
+    void OnServerTimeCmd(std::int64_t seconds);
+    void OnGroupGet(const KVZ3_GROUP_INFO& group);
+    void OnGroupUpdate(const KVZ3_GROUP_INFO& group);
+    void OnAccountCmd(const KVZ3_ACCOUNT_INFO& account, bool get);
+    void OnAccountList(const std::list<KVZ3_ACCOUNT_INFO>& accounts);
+    void OnForceLogout(std::uint32_t userId, std::uint32_t reason);
+    void OnSymbolCmd(const KVZ3_DATA_SYMBOL& symbol, bool update);
+    void OnSymbolDeleteCmd(std::uint32_t symbolId);
+    void OnListVersion(const TradeListVersion& version);
+    // One page of the group's symbol list; `received` counts the records of the list so far.
+    void OnSymbolListPage(const std::list<KVZ3_DATA_SYMBOL>& symbols, bool finished, std::uint32_t offset,
+                          std::uint32_t total, std::uint32_t received);
+    void OnTradeTimeListPage(const std::list<KVZ3_TRADETIME_INFO>& times, bool finished, std::uint32_t offset,
+                             std::uint32_t total, std::uint32_t received);
+    void OnOrderListPage(const std::list<KVZ3_DATA_ORDER>* orders, bool finished, std::uint32_t offset);
+    void OnPositionListPage(const std::list<_st_Data2_Pos>* positions, bool finished, std::uint32_t offset);
+    void OnDealTodayPage(const std::list<KVZ3_DATA_DEAL>* deals, std::int64_t time, bool finished,
+                         std::uint32_t offset, std::uint32_t total);
+    void OnDealCmd(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, bool add);
+    void OnPositionCmd(const _st_Data2_Pos& pos, std::uint32_t seq, bool add);
+    void OnTradeTimeCmd(const KVZ3_TRADETIME_INFO& t, int kind);
+    void OnTradeTimeDelete(std::uint32_t id);
+    void OnHolidayCmd(const KVZ3_HOLIDAY_INFO& h, int kind);
+
+    // ---- Trading symbols ----
+    void AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int notify);
+    void RemoveTradingSymbol(std::uint32_t symbolId);
+    void StoreSymbolPage(std::list<KVZ3_DATA_SYMBOL>& symbols, int finished);
+
+    // ---- State read by the other trade windows and the tests ----
+    int GetChannelState(int c) const { return m_state[c]; }
+    int GetServerIndex(int c) const { return m_index[c]; }
+    int GetServerCount(int c) const { return m_count[c]; }
+    int GetFailCount(int c) const { return m_fail[c]; }
+    int GetReconnectFlag() const { return m_bReconnect; }
+    void SetReconnectFlag(int v) { m_bReconnect = v; }
+    int GetKickedOut() const { return m_bKickedOut; }
+    int GetKickReason() const { return m_nKickReason; }
+    int GetTradeCountdown() const { return m_nTradeCountdown; }
+    int GetMessageCountdown() const { return m_nMsgCountdown; }
+    int GetDisplayState() const { return m_nDisplayState; }
+    std::uint32_t GetAccountId() const { return m_uAccountId; }
+    std::uint32_t GetGroupId() const { return m_uGroupId; }
+    std::uint32_t GetLoginUserId() const { return m_uLoginUserId; }
+    bool IsTimerRunning(UINT_PTR id) const { return m_timers.count(id) != 0; }
+    bool IsReconnectButtonShown() const { return m_bReconnectShown; }
+    int GetReconnectButtonText() const { return m_nReconnectText; }
+    bool SymbolsLoaded() const { return m_bSymbolsLoaded != 0; }
+    bool OrdersLoaded() const { return m_bOrdersLoaded != 0; }
+    bool PositionsLoaded() const { return m_bPositionsLoaded != 0; }
+    bool DealsLoaded() const { return m_bDealsLoaded != 0; }
+    bool MainWindowShown() const { return m_bMainShown != 0; }
+    bool SymbolListComplete() const { return m_uSymbolListComplete != 0; }
+    std::int64_t GetLastKeepAlive(int c) const { return m_lastKeepAlive[c]; }
+    void SetBackupList(bool usable, bool inUse) {
+        m_bBackupUsable = usable;
+        m_bBackupInUse = inUse;
+    }
+    bool IsBackupInUse() const { return m_bBackupInUse; }
+
+private:
+    struct ServerEntry {
+        CString host;
+        std::uint16_t port = 0;
+        int type = 0;
+    };
+    static const char16_t* SectionOf(int channel);
+    int ReadCount(int channel) const;
+    ServerEntry ReadServer(int channel, int index) const;
+    TradeProxy LoadProxy() const;
+    // Connects channel c to its current index (state Connecting); an empty entry fails the attempt.
+    void ConnectCurrent(int channel);
+    void OnTradeListExhausted();
+    void StartRetryCountdown(int seconds, int buttonText);
+    int RandomCountdown();
+    void ShowDisplayState();
+    void StartTimer(UINT_PTR id, UINT ms);
+    void StopTimer(UINT_PTR id);
+    void ShowReconnectButton(int textId);
+    void HideReconnectButton();
+    void RemoveChannelMessages(int channel);
+    void Post(UINT msg, WPARAM w, LPARAM l);
+    void ListComplete(int which);
+    void HandOverOrders();
+    void HandOverPositions();
+    void HandOverDeals();
+    void ResetListState();
+    std::int64_t Now() const { return m_nowMs(); }
+
+    CTradeData* m_store;
+    CInterfaceSymbol* m_symbols;
+    std::unique_ptr<ITradeSessionLink> m_session;
+    IGoldTraderHooks* m_hooks;
+    CLoginDlg* m_pLoginForm = nullptr;
+    CWnd* m_pOwner = nullptr;
+
+    int m_state[kChannels] = {CS_IDLE, CS_IDLE};
+    int m_index[kChannels] = {1, 1};
+    int m_count[kChannels] = {1, 1};
+    int m_fail[kChannels] = {0, 0};
+    std::int64_t m_lastKeepAlive[kChannels] = {0, 0};
+    int m_bReconnect = 0;
+    int m_bKickedOut = 0;
+    int m_nKickReason = 0;
+    int m_nTradeCountdown = 0;
+    int m_nMsgCountdown = 30;
+    int m_nDisplayState = 0;
+    bool m_bBackupUsable = false;
+    bool m_bBackupInUse = false;
+    bool m_bReconnectShown = false;
+    int m_nReconnectText = 0;
+    std::set<UINT_PTR> m_timers;
+
+    CString m_strEnv = u"Demo";
+    CString m_strServerFile;
+    CString m_strToken;
+    std::string m_strCertFile;
+    std::uint32_t m_uAccountId = 0;
+    std::uint32_t m_uGroupId = 0;
+    std::uint32_t m_uLoginUserId = 0;
+    std::uint32_t m_uCompanyId = 0;
+
+    // List loading of one login.
+    std::uint8_t m_bOrdersLoaded = 0;
+    std::uint8_t m_bPositionsLoaded = 0;
+    std::uint8_t m_bDealsLoaded = 0;
+    std::uint8_t m_bSymbolsLoaded = 0;
+    std::uint8_t m_bOrdersHanded = 0;
+    std::uint8_t m_bPositionsHanded = 0;
+    std::uint8_t m_bDealsHanded = 0;
+    std::uint8_t m_bMainShown = 0;
+    std::uint8_t m_bListFailed = 0;
+    TradeListVersion m_listVersion;
+    std::uint32_t m_uVersionsReceived = 0;
+    std::uint32_t m_uSymbolListComplete = 0;
+    std::uint32_t m_uTradeTimeListComplete = 0;
+    std::uint32_t m_uSymbolNextOffset = 0;
+    std::uint32_t m_uTradeTimeNextOffset = 0;
+};

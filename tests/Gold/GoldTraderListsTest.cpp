@@ -1,0 +1,215 @@
+// Acknowledgement dispatch, the login information and the loading of the lists.
+#include "GoldTestUtil.h"
+
+#include "Gold/GoldTrader/TradeServices.h"
+
+namespace {
+
+class ListsTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        saved = GetTradeServices();
+        TradeServices s = saved;
+        s.notifyTradeChanged = [this](int kind, LPARAM) { tradeChanged.push_back(kind); };
+        s.postMessage = [this](TradeWnd, UINT, WPARAM w, LPARAM l) {
+            storeNotes.push_back({static_cast<int>(w), l});
+            return true;
+        };
+        SetTradeServices(s);
+        store->AddWnd(reinterpret_cast<TradeWnd>(0x10));
+    }
+    void TearDown() override {
+        SetTradeServices(saved);
+        SessionTest::TearDown();
+    }
+    int NoteCount(int kind) const {
+        int n = 0;
+        for (const auto& [k, v] : storeNotes) n += k == kind;
+        return n;
+    }
+    TradeServices saved;
+    std::vector<int> tradeChanged;
+    std::vector<std::pair<int, LPARAM>> storeNotes;
+};
+
+TEST_F(ListsTest, LoginInformationAsksTheFirstPagesOnce) {
+    ConnectAndLogin(7, 4242);
+    EXPECT_EQ(link->Count("GetOrderList 4242 0"), 1);
+    EXPECT_EQ(link->Count("GetPositionList 4242 0"), 1);
+    EXPECT_EQ(link->Count("KeepLive 7"), 1);
+    EXPECT_EQ(dlg->GetReconnectFlag(), 1);
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_FIRST_POSITIONS));
+    // Timer 501 asks the first position page once more, once.
+    dlg->OnTimer(TIMER_FIRST_POSITIONS);
+    EXPECT_EQ(link->Count("GetPositionList 4242 0"), 2);
+    EXPECT_FALSE(dlg->IsTimerRunning(TIMER_FIRST_POSITIONS));
+}
+
+TEST_F(ListsTest, FailedLoginInformation) {
+    // Result 14 with no account logged in yet: nothing to log out of.
+    dlg->OnLoginInfo(0, 14, nullptr);
+    EXPECT_EQ(link->Count("LogOut2"), 0);
+    EXPECT_EQ(dlg->GetChannelState(0), CS_IDLE);
+    // A success answer without a record carries no account: it ends the login instead of
+    // asking lists for account 0.
+    link->calls.clear();
+    dlg->OnLoginInfo(0, 0, nullptr);
+    EXPECT_EQ(link->Count("GetOrderList"), 0);
+    EXPECT_EQ(link->Count("KeepLive"), 0);
+    EXPECT_TRUE(dlg->IsReconnectButtonShown());
+}
+
+TEST_F(ListsTest, SymbolPagesFillBothMapsAndTheStoreSoQuotesAreAccepted) {
+    ConnectAndLogin();
+    dlg->OnListVersion(TradeListVersion{1, 100, 2, 200});
+    EXPECT_EQ(link->Count("GetGroupSymbolList 5 0"), 1);
+    EXPECT_EQ(link->Count("GetGroupTradeTimeList 5 0"), 1);
+
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD"), TradingSymbol(2, "102", "XAGUSD")}, false, 2, 3, 2);
+    EXPECT_EQ(link->Count("GetGroupSymbolList 5 2"), 1);
+    EXPECT_FALSE(dlg->SymbolsLoaded());
+    dlg->OnSymbolListPage({TradingSymbol(3, "201", "EURUSD")}, true, 3, 3, 3);
+    EXPECT_TRUE(dlg->SymbolsLoaded());
+    EXPECT_TRUE(dlg->SymbolListComplete());
+    EXPECT_EQ(link->Count("GetDealTodayList 81234567 0"), 1);
+
+    CInterfaceLockSymbol* locked = CInterfaceLockSymbol::GetInstance();
+    for (const char* source : {"101", "102", "201"}) {
+        const std::int32_t pid = TradeKeyToProductId(source);
+        EXPECT_TRUE(locked->FindSymbol(pid)) << source;
+        EXPECT_TRUE(store->FindProduct(source)) << source;
+    }
+    EXPECT_EQ(symbols.GetCount(), 3u);
+    EXPECT_EQ(store->GetTradeCode("XAUUSD"), "XAUUSD");
+}
+
+TEST_F(ListsTest, LastPageShortOfItsTotalIsNotComplete) {
+    ConnectAndLogin();
+    dlg->OnListVersion(TradeListVersion{});
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, true, 118, 120, 118);
+    EXPECT_FALSE(dlg->SymbolListComplete());
+    // Its records are kept and the list still counts as loaded for the windows.
+    EXPECT_TRUE(dlg->SymbolsLoaded());
+    EXPECT_TRUE(CInterfaceLockSymbol::GetInstance()->FindSymbol(TradeKeyToProductId("101")));
+}
+
+TEST_F(ListsTest, PagesBeforeTheVersionsKeepTheirOffsetForLater) {
+    ConnectAndLogin();
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, false, 50, 60, 50);
+    EXPECT_EQ(link->Count("GetGroupSymbolList"), 0);
+    dlg->OnListVersion(TradeListVersion{});
+    EXPECT_EQ(link->Count("GetGroupSymbolList 5 50"), 1);
+}
+
+TEST_F(ListsTest, TradeWindowsShowOnceWhenSymbolsPositionsAndOrdersAreAllThere) {
+    ConnectAndLogin();
+    Notices();
+    dlg->OnOrderListPage(nullptr, true, 0);
+    dlg->OnPositionListPage(nullptr, true, 0);
+    EXPECT_FALSE(dlg->MainWindowShown());
+    EXPECT_EQ(hooks.afterLogin, 0);
+    dlg->OnListVersion(TradeListVersion{});
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, true, 1, 1, 1);
+    EXPECT_TRUE(dlg->MainWindowShown());
+    EXPECT_EQ(hooks.afterLogin, 1);
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_SERVER_TIME));
+    const auto n = Notices();
+    ASSERT_GE(n.size(), 2u);
+    EXPECT_EQ(n[n.size() - 2].kind, TLN_SESSION_COMPLETE);
+    EXPECT_EQ(n.back().value, 2);
+    // A second complete list does not show them again.
+    dlg->OnOrderListPage(nullptr, true, 0);
+    EXPECT_EQ(hooks.afterLogin, 1);
+}
+
+TEST_F(ListsTest, OrderPagesStoreOnlyStandingPendingOrdersAndAskTheNextPage) {
+    ConnectAndLogin(7, 4242);
+    auto order = [](std::uint32_t id, int type, int status) {
+        KVZ3_DATA_ORDER o;
+        o.id = id;
+        o.Type = static_cast<std::uint8_t>(type);
+        o.Status = static_cast<std::uint8_t>(status);
+        o.Symbol = u"XAUUSD";
+        return o;
+    };
+    const std::list<KVZ3_DATA_ORDER> page = {order(1, 1, 1), order(2, 2, 1), order(3, 4, 3), order(4, 2, 2)};
+    dlg->OnOrderListPage(&page, false, 50);
+    EXPECT_EQ(store->GetOrderCount(), 2u);
+    EXPECT_TRUE(store->GetOrder(2));
+    EXPECT_TRUE(store->GetOrder(3));
+    EXPECT_EQ(link->Count("GetOrderList 4242 50"), 1);
+    EXPECT_FALSE(dlg->OrdersLoaded());
+}
+
+TEST_F(ListsTest, SymbolCommandsByGroupAndRemoval) {
+    ConnectAndLogin();
+    // Another group: not stored, still announced.
+    dlg->OnSymbolCmd(TradingSymbol(9, "301", "USDJPY", 6), false);
+    EXPECT_FALSE(CInterfaceLockSymbol::GetInstance()->FindSymbol(TradeKeyToProductId("301")));
+    EXPECT_EQ(NoteCount(DU_TRADE_SYMBOL_ADD), 1);
+
+    dlg->OnSymbolCmd(TradingSymbol(1, "101", "XAUUSD"), false);
+    EXPECT_TRUE(CInterfaceLockSymbol::GetInstance()->FindSymbol(TradeKeyToProductId("101")));
+    EXPECT_EQ(tradeChanged.size(), 1u);
+
+    // An update that disables the symbol removes it: one change and one product notice.
+    tradeChanged.clear();
+    KVZ3_DATA_SYMBOL off = TradingSymbol(1, "101", "XAUUSD");
+    off.Enable = 2;
+    dlg->OnSymbolCmd(off, true);
+    EXPECT_FALSE(CInterfaceLockSymbol::GetInstance()->FindSymbol(TradeKeyToProductId("101")));
+    EXPECT_EQ(tradeChanged.size(), 1u);
+    EXPECT_EQ(NoteCount(DU_TRADE_PRODUCT), 1);
+    EXPECT_EQ(NoteCount(DU_TRADE_SYMBOL_UPDATE), 1);
+}
+
+TEST_F(ListsTest, GroupAndAccountRecords) {
+    ConnectAndLogin(7, 4242);
+    KVZ3_GROUP_INFO g;
+    g.id = 5;
+    g.Name = u"demo-PM";
+    dlg->OnGroupGet(g);
+    EXPECT_EQ(store->GetPlatformType(), 1);
+    EXPECT_TRUE(store->GetSymbolMapping());
+    KVZ3_GROUP_INFO unnamed;
+    unnamed.id = 5;
+    dlg->OnGroupUpdate(unnamed);
+    EXPECT_EQ(store->m_Group.Name, CString(u"demo-PM"));
+    EXPECT_EQ(NoteCount(DU_TRADE_ACCOUNT), 1);
+
+    // The own account disabled: forced out with code 2 before the account notice.
+    KVZ3_ACCOUNT_INFO acc;
+    acc.AccID = 4242;
+    acc.Enable = 0;
+    storeNotes.clear();
+    dlg->OnAccountCmd(acc, true);
+    EXPECT_EQ(dlg->GetKickedOut(), 1);
+    EXPECT_EQ(dlg->GetKickReason(), 2);
+    ASSERT_EQ(hooks.reLogin.size(), 1u);
+    EXPECT_EQ(hooks.reLogin[0], LANG_TEXT(9470));
+    EXPECT_EQ(hooks.closePane, 1);
+    EXPECT_EQ(NoteCount(DU_TRADE_ACCOUNT), 1);
+}
+
+TEST_F(ListsTest, ServerTimeZeroKeepsTheClock) {
+    dlg->OnServerTimeCmd(1700000000);
+    EXPECT_EQ(store->GetSessionServerTime(), 1700000000);
+    EXPECT_EQ(store->m_nFirstServerTime, 1700000000);
+    dlg->OnServerTimeCmd(0);
+    EXPECT_EQ(store->m_nLastServerTime, 0);
+    EXPECT_EQ(store->GetSessionServerTime(), 1700000000);
+    EXPECT_EQ(store->m_nFirstServerTime, 1700000000);
+}
+
+TEST_F(ListsTest, OneMessageDrainsEveryQueuedCommand) {
+    now += 5000;
+    store->PushCmd(new kvz3::CAckCmd(0x1803, 0));  // not a handled code
+    store->PushCmd(new kvz3::CAckCmd(kvz3::CMD_KEEPALIVE_ACK, 0));
+    dlg->OnKVZ3Cmd(0, 0);
+    EXPECT_EQ(store->QueuedCommandCount(), 0u);
+    EXPECT_EQ(dlg->GetLastKeepAlive(0), now);
+    EXPECT_EQ(dlg->OnKVZ3Cmd(0, 0), 0);
+}
+
+}  // namespace

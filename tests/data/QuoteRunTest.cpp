@@ -1,0 +1,305 @@
+// A run of pushes handed over together must leave every store exactly as the same pushes one by
+// one do: across chunk boundaries, with products first seen in the middle of a run, with unknown
+// and halted products, and with a forex day roll in the middle of a run.
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "DataTestUtil.h"
+#include "FakeClient.h"
+#include "data/KLinePeriod.h"
+#include "outside/tessfeed/FeedProtocol.h"
+
+namespace {
+
+constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kForex = 0x080302, kStock = 0x010301;
+
+class QuoteRunTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        CDataInterface::GetInstance()->SetInterfaces(&client, &client);
+    }
+    static std::int32_t Id(int i) { return PackId(("R" + std::to_string(10 + i)).c_str()); }
+    // n forex products and one stock; the first `listed` of them have a stored quote (pages),
+    // product 0 has an intraday day, and the stock has none of it.
+    void Load(int n, int listed) {
+        CData* data = CData::GetInstance();
+        data->ClearData();
+        data->ClearTradeTimes();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        std::vector<DictItem> items;
+        for (int i = 0; i < n; ++i) {
+            const std::string src = "R" + std::to_string(10 + i);
+            items.push_back(MakeDictItem(src.c_str(), ("C" + src).c_str(), kForex, 5));
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(i + 1), src.c_str(), 5, 3, 1));
+            BourseTimeRecord bt{};
+            bt.productId = Id(i);
+            bt.summerStart = bt.summerEnd = bt.winterStart = bt.winterEnd = 18 * 60;
+            data->SaveBourseTime(&bt);
+        }
+        items.push_back(MakeDictItem("S1", "STK", kStock, 2));
+        LoadDict(items);
+        for (int i = 0; i < listed; ++i)
+            data->GetMarketData().SaveOneMarket(Id(i), MakeQuote(Id(i), kForex, i == 3 ? 0.0f : 1.0f, kStart - 5),
+                                                QUOTE_SINGLE);  // product 3 has no price yet
+        data->GetMarketData().SaveOneMarket(stock, MakeQuote(stock, kStock, 10.0f, kStart - 5), QUOTE_SINGLE);
+        // An intraday day for product 0: the trading day that starts Monday 18:00 UTC.
+        std::vector<std::uint8_t> buf(sizeof(PushedUptrend));
+        PushedUptrend h{};
+        h.productId = Id(0);
+        h.dayStart = kDay;
+        h.prevClose = 1.0f;
+        std::memcpy(buf.data(), &h, sizeof h);
+        data->GetUptrendData().SaveUptrend(Id(0), kDay, reinterpret_cast<const PushedUptrend*>(buf.data()));
+        data->GetMarketData().FlushChanges();
+        PostLog::Get().Clear();
+        std::lock_guard<std::mutex> l(client.mu);
+        client.zixuan.clear();
+        client.cancels.clear();
+    }
+
+    // Everything the pushes can change, as text.
+    std::string Snapshot(int n) {
+        CData* data = CData::GetInstance();
+        std::ostringstream out;
+        std::vector<std::int32_t> ids{stock, unknown};
+        for (int i = 0; i < n; ++i) ids.push_back(Id(i));
+        for (std::int32_t id : ids) {
+            out << "product " << id << "\n";
+            QuoteRecord r;
+            if (data->GetMarketData().GetOneMarket(id, &r, nullptr, false)) {
+                const auto* b = reinterpret_cast<const std::uint8_t*>(&r.quote);
+                out << " quote";
+                for (std::size_t k = 0; k < sizeof r.quote; ++k) out << ' ' << int(b[k]);
+                out << "\n";
+            }
+            TickSeriesEntry e;
+            if (data->GetDetailData().GetEntry(id, e)) {
+                out << " ticks newest " << e.newest << ":";
+                for (const auto& [index, t] : e.ticks) out << ' ' << index << '@' << t.time << '=' << t.price << '/' << t.volume;
+                out << "\n";
+            }
+            for (int period : {KP_1MIN, KP_5MIN, KP_60MIN, KP_DAY}) {
+                std::vector<KLineBar> bars;
+                if (!data->GetKLineData().GetSeriesBars(id, static_cast<std::uint32_t>(period), bars)) continue;
+                out << " bars " << period << ":";
+                for (const KLineBar& b : bars)
+                    out << ' ' << b.time << '=' << b.open << ',' << b.high << ',' << b.low << ',' << b.close << ',' << b.volume;
+                out << "\n";
+            }
+            auto day = std::make_unique<UptrendDay>();
+            if (data->GetUptrendData().GetDayUptrend(id, kDay, *day)) {
+                out << " intraday " << day->count << ":";
+                for (int k = 0; k < day->count; ++k) out << ' ' << day->points[k].time << '=' << day->points[k].price;
+                out << "\n";
+            }
+        }
+        out << "pending " << data->GetMarketData().GetPendingChangeCount() << "\n";
+        std::lock_guard<std::mutex> l(client.mu);
+        out << "asked";
+        for (const auto& z : client.zixuan) out << ' ' << z.at(0).productId;
+        out << " cancels " << client.cancels.size() << "\n";
+        return out.str();
+    }
+
+    // Post kinds and values, in no particular order (the stores post in their own turn).
+    static std::multiset<std::pair<int, LPARAM>> Posts() {
+        std::multiset<std::pair<int, LPARAM>> s;
+        for (const Post& p : PostLog::Get().Take()) s.insert({p.kind, p.lp});
+        return s;
+    }
+
+    void ExpectRunEqualsOneByOne(const std::vector<PushedQuote>& pushes, int n, int listed, const char* what) {
+        for (HWND w : {FakeWnd(1)})
+            for (CDataBase* store : std::initializer_list<CDataBase*>{&CData::GetInstance()->GetMarketData(),
+                                                                      &CData::GetInstance()->GetDetailData(),
+                                                                      &CData::GetInstance()->GetKLineData(),
+                                                                      &CData::GetInstance()->GetUptrendData()})
+                store->AddWnd(w);
+        Load(n, listed);
+        for (const PushedQuote& q : pushes) CDataInterface::GetInstance()->OnNotifyMarket(&q);
+        const std::string one = Snapshot(n);
+        const auto onePosts = Posts();
+        Load(n, listed);
+        CDataInterface::GetInstance()->OnNotifyMarketRun(pushes.data(), pushes.size());
+        const std::string run = Snapshot(n);
+        EXPECT_EQ(run, one) << what;
+        EXPECT_EQ(Posts(), onePosts) << what;
+        for (CDataBase* store : std::initializer_list<CDataBase*>{&CData::GetInstance()->GetMarketData(),
+                                                                  &CData::GetInstance()->GetDetailData(),
+                                                                  &CData::GetInstance()->GetKLineData(),
+                                                                  &CData::GetInstance()->GetUptrendData()})
+            store->RemoveWnd(FakeWnd(1));
+    }
+
+    static constexpr std::uint32_t kStart = kMonday + 17 * 3600 + 58 * 60;  // two minutes before the forex day ends
+    static constexpr std::uint32_t kDay = kMonday + 86400;
+    FakeClient client;
+    const std::int32_t stock = PackId("S1");
+    const std::int32_t unknown = PackId("ZZ9");
+};
+
+TEST_F(QuoteRunTest, RunLeavesTheStoresAsOneByOne) {
+    // 150 pushes of 7 products (more than two chunks), one second apart per round: products
+    // 0-4 are listed, 5 and 6 are not (a push never creates them), an unknown id and a halted
+    // stock are mixed in; the first round creates the tick entries in the middle of the run.
+    const int n = 7;
+    std::vector<PushedQuote> pushes;
+    for (int r = 0; pushes.size() < 150; ++r)
+        for (int i = 0; i < n; ++i) {
+            PushedQuote q = MakeQuote(Id(i), kForex, 1.0f + 0.001f * static_cast<float>((r * 3 + i) % 11), kStart + r);
+            q.curVolume = static_cast<float>(1 + i);
+            pushes.push_back(q);
+            if (i == 2) pushes.push_back(MakeQuote(unknown, kForex, 2.0f, kStart + r));
+            if (i == 4) {
+                PushedQuote s = MakeQuote(stock, kStock, 10.0f + static_cast<float>(r), kStart + r);
+                if (r % 3 == 1) s.classArea[12] = 'D';  // halted
+                pushes.push_back(s);
+            }
+        }
+    ExpectRunEqualsOneByOne(pushes, n, 5, "several chunks");
+    ExpectRunEqualsOneByOne({pushes.begin(), pushes.begin() + 1}, n, 5, "a run of one");
+    std::vector<PushedQuote> zeroTime(pushes.begin(), pushes.begin() + 9);
+    zeroTime[3].time = 0;
+    ExpectRunEqualsOneByOne(zeroTime, n, 5, "a push without a time");
+}
+
+TEST_F(QuoteRunTest, DayRollInTheMiddleOfARunClearsTheTicksBeforeItsOwnTick) {
+    const int n = 3;
+    std::vector<PushedQuote> pushes;
+    // Ticks of all three products before 18:00 UTC, then product 1 crosses into the next
+    // trading day in the middle of the run (its ticks and the others' are cleared), then more.
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < n; ++i) pushes.push_back(MakeQuote(Id(i), kForex, 1.1f + 0.01f * static_cast<float>(r), kStart + r));
+    pushes.push_back(MakeQuote(Id(1), kForex, 1.2f, kMonday + 18 * 3600 + 1));
+    for (int i = 0; i < n; ++i) pushes.push_back(MakeQuote(Id(i), kForex, 1.3f, kMonday + 18 * 3600 + 2));
+    pushes.push_back(MakeQuote(Id(0), kForex, 1.3f, kMonday + 18 * 3600 + 3));
+    pushes.push_back(MakeQuote(Id(0), kForex, 1.3f, kMonday + 18 * 3600 + 4));
+    ExpectRunEqualsOneByOne(pushes, n, n, "day roll mid-run");
+
+    // And the clears really happened: every product's first push of the new day clears the
+    // ticks again; product 0's entry was recreated after the last of them and holds one tick.
+    TickSeriesEntry e;
+    ASSERT_TRUE(CData::GetInstance()->GetDetailData().GetEntry(Id(0), e));
+    ASSERT_EQ(e.ticks.size(), 1u);
+    EXPECT_EQ(e.ticks.begin()->second.time, kMonday + 18 * 3600u + 4);
+}
+
+TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
+    // The client's dispatcher: pushes between other frames arrive as runs, in order, and a
+    // frame that does not check out stops the stream after the run before it.
+    struct Sink : IKDataCallBack, tessfeed::IKQuoteRunCallBack {
+        std::vector<std::string> log;
+        int OnNotifyMarketRun(const PushedQuote* q, std::size_t n) override {
+            std::string s = "run";
+            for (std::size_t i = 0; i < n; ++i) s += ' ' + std::to_string(q[i].productId);
+            log.push_back(s);
+            return 0;
+        }
+        int OnNotifyMarket(const PushedQuote* q) override { return log.push_back("one " + std::to_string(q->productId)), 0; }
+        int OnServerTime(std::uint32_t s) override { return log.push_back("time " + std::to_string(s)), 0; }
+        int OnMarket(const MarketListPage*, int) override { return 0; }
+        int OnKLine(const PushedKLine*) override { return 0; }
+        int OnPriPriceFeed(const ResultRecord*) override { return 0; }
+        int OnTick(const PushedTicks*) override { return 0; }
+        int OnFinance(const FinancePayload*) override { return 0; }
+        int OnDict(const DictPayload*) override { return 0; }
+        int OnUptrend(const PushedUptrend*) override { return 0; }
+        int OnServerState(const ServerStateRecord*) override { return 0; }
+        int OnBourseInfo(const BourseInfoPayload*) override { return 0; }
+        int OnBuySell(const BuySellPayload*) override { return 0; }
+        int OnSnapShotMarket(const PushedQuote*) override { return 0; }
+        int OnLoginState(const LoginStateRecord*) override { return 0; }
+        int OnSpreadInfo(const SpreadInfoPayload*) override { return 0; }
+        int OnNotifyMarketState(const MarketStateRecord*) override { return 0; }
+        int OnNotifySnapshotNum(int) override { return 0; }
+        int OnPastDictNotify(const PastDictPayload*) override { return 0; }
+        int OnNominalPriceNotify(const SpecialPriceRecord*) override { return 0; }
+        int OnFairPriceNotify(const SpecialPriceRecord*) override { return 0; }
+        int OnJiesuanPriceNotify(const SpecialPriceRecord*) override { return 0; }
+        int OnDataSrcState(int) override { return 0; }
+        int OnNetFlow(const NetFlowRecord*) override { return 0; }
+        int OnPackageNum(int) override { return 0; }
+        int OnBourseTime(const BourseTimeRecord*) override { return 0; }
+    };
+    auto push = [](std::vector<std::uint8_t>& out, std::int32_t id) {
+        PushedQuote q{};
+        q.productId = id;
+        tessfeed::AppendFrame(out, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+    };
+    auto time = [](std::vector<std::uint8_t>& out, std::uint32_t t) {
+        tessfeed::AppendFrame(out, tessfeed::S_SERVER_TIME, 0, &t, sizeof t);
+    };
+    std::vector<std::uint8_t> bytes;
+    push(bytes, 1);
+    push(bytes, 2);
+    time(bytes, 100);
+    push(bytes, 3);
+    time(bytes, 200);
+    time(bytes, 300);
+    push(bytes, 4);
+    push(bytes, 5);
+
+    // Fed a byte at a time, in two halves and whole: the runs end where the bytes end.
+    Sink whole;
+    {
+        tessfeed::FrameReader reader;
+        tessfeed::FrameDispatcher d(&whole);
+        reader.Feed(bytes.data(), bytes.size());
+        std::string error;
+        std::uint16_t command = 0;
+        EXPECT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Drained);
+    }
+    EXPECT_EQ(whole.log, (std::vector<std::string>{"run 1 2", "time 100", "run 3", "time 200", "time 300", "run 4 5"}));
+    Sink bytewise;
+    {
+        tessfeed::FrameReader reader;
+        tessfeed::FrameDispatcher d(&bytewise);
+        std::string error;
+        std::uint16_t command = 0;
+        for (std::uint8_t b : bytes) {
+            reader.Feed(&b, 1);
+            EXPECT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Drained);
+        }
+    }
+    EXPECT_EQ(bytewise.log, (std::vector<std::string>{"run 1", "run 2", "time 100", "run 3", "time 200", "time 300", "run 4",
+                                                      "run 5"}));
+
+    // A run never grows past its limit.
+    std::vector<std::uint8_t> many;
+    for (std::size_t i = 0; i < tessfeed::FrameDispatcher::kMaxRun + 3; ++i) push(many, static_cast<std::int32_t>(i));
+    Sink big;
+    {
+        tessfeed::FrameReader reader;
+        tessfeed::FrameDispatcher d(&big);
+        reader.Feed(many.data(), many.size());
+        std::string error;
+        std::uint16_t command = 0;
+        d.Drain(reader, error, command);
+    }
+    ASSERT_EQ(big.log.size(), 2u);
+    EXPECT_EQ(big.log[1], "run " + std::to_string(tessfeed::FrameDispatcher::kMaxRun) + " " +
+                              std::to_string(tessfeed::FrameDispatcher::kMaxRun + 1) + " " +
+                              std::to_string(tessfeed::FrameDispatcher::kMaxRun + 2));
+
+    // A short push: the run before it is handed over, then the stream is refused.
+    std::vector<std::uint8_t> bad;
+    push(bad, 7);
+    PushedQuote q{};
+    tessfeed::AppendFrame(bad, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q - 1);
+    push(bad, 8);
+    Sink refused;
+    tessfeed::FrameReader reader;
+    tessfeed::FrameDispatcher d(&refused);
+    reader.Feed(bad.data(), bad.size());
+    std::string error;
+    std::uint16_t command = 0;
+    EXPECT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Refused);
+    EXPECT_EQ(command, tessfeed::S_NOTIFY_MARKET);
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(refused.log, std::vector<std::string>{"run 7"});
+}
+
+}  // namespace
