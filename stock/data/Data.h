@@ -55,6 +55,9 @@ public:
     void SetMarketGroupRow(std::uint32_t group, std::int32_t id, int row);
 
     bool GetBourseSessionTime(std::int32_t id, int& sh, int& sm, int* eh = nullptr, int* em = nullptr) const;
+    // The same at a market time the caller already read.
+    bool GetBourseSessionTimeAt(std::int32_t id, std::int64_t now, int& sh, int& sm, int* eh = nullptr,
+                                int* em = nullptr) const;
     bool GetTradeSession(std::int64_t t, std::int32_t id, TradeSession* out) const;
     bool GetTradeSessionAt(std::int32_t id, TradeSession* out, std::int64_t t) const;
     bool GetDefaultTradeSession(std::int32_t id, TradeSession* out) const;

@@ -277,6 +277,11 @@ bool CDict::Contains(std::int32_t id) const {
     return m_fast.count(id) != 0;
 }
 
+void CDict::Contains(const std::int32_t* ids, std::size_t n, bool* known) const {
+    CMyAutoLock l(m_lock);
+    for (std::size_t i = 0; i < n; ++i) known[i] = m_fast.count(ids[i]) != 0;
+}
+
 bool CDict::GetSymbolInfo(std::int32_t id, SymbolInfo* out) const {
     CMyAutoLock l(m_lock);
     auto it = m_entries.find(id);

@@ -32,6 +32,8 @@ public:
     void ClearData() override;
 
     bool Contains(std::int32_t id) const;
+    // The same for a run of ids under one lock.
+    void Contains(const std::int32_t* ids, std::size_t n, bool* known) const;
     bool GetSymbolInfo(std::int32_t id, SymbolInfo* out) const;
     bool GetSymbolInfoByCode(const CString& code, SymbolInfo* out) const;
     bool GetPastSymbolInfo(std::int32_t id, SymbolInfo* out) const;

@@ -194,8 +194,12 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
         if (spanStart < 0) spanStart = IsSpanStart(id, t) ? 1 : 0;
         return spanStart == 1;
     };
-    for (int period : {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN}) {
-        KLineSeriesEntry& s = p.series[static_cast<std::uint32_t>(period)];
+    static constexpr int kQuotePeriods[4] = {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN};
+    for (int k = 0; k < 4; ++k) {
+        const int period = kQuotePeriods[k];
+        KLineSeriesEntry*& cached = p.quoteSeries.entries[k];
+        if (!cached) cached = &p.series[static_cast<std::uint32_t>(period)];
+        KLineSeriesEntry& s = *cached;
         KLineBar* last = s.bars.empty() ? nullptr : &s.bars.rbegin()->second;
         auto newBar = [&](std::uint32_t at) { s.bars[at] = NewQuoteBar(at, *q); };
         if (period == KP_5MIN || period == KP_1MIN) {
@@ -231,7 +235,7 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
             // A product with a bourse time always has a session; only without one is the
             // session looked up to see whether the product is known at all.
             int h = 0, mi = 0;
-            const bool bourse = data->GetBourseSessionTime(id, h, mi);
+            const bool bourse = data->GetBourseSessionTimeAt(id, now, h, mi);
             TradeSession session;
             if (!bourse && !data->GetTradeSessionAt(id, &session, t)) return;
             std::int64_t d = t;
@@ -448,6 +452,7 @@ void CKLineData::DropSeries(std::int32_t id, std::uint32_t key) {
     auto p = m_products.find(static_cast<std::uint32_t>(id));
     if (p == m_products.end()) return;
     p->second.series.erase(key);
+    p->second.quoteSeries.Reset();
     if (p->second.series.empty()) m_products.erase(p);
 }
 

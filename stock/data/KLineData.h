@@ -81,9 +81,22 @@ public:
                                            std::uint32_t pos, int num, int n, std::uint32_t last);
 
 private:
+    // The four quote-fed series of a product, found once rather than on every quote. A copy
+    // starts empty: the pointers belong to the product's own series.
+    struct QuoteSeries {
+        KLineSeriesEntry* entries[4] = {};
+        QuoteSeries() = default;
+        QuoteSeries(const QuoteSeries&) {}
+        QuoteSeries& operator=(const QuoteSeries&) {
+            Reset();
+            return *this;
+        }
+        void Reset() { entries[0] = entries[1] = entries[2] = entries[3] = nullptr; }
+    };
     struct Product {
         std::map<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
+        QuoteSeries quoteSeries;  // reset whenever a series is erased
     };
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);

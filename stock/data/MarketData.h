@@ -106,10 +106,15 @@ private:
         std::uint8_t finance[32];
         std::uint8_t finance2[8];
         std::int32_t value100;
+        bool marked = false;  // set in m_changed since the last flush
         StoredQuote();
     };
     struct Incoming;
     static constexpr std::size_t kChunk = 64;
+    // The quote as stored: time mended, the trading symbol's spread applied.
+    static void Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in);
+    static void ApplySpread(Incoming& in, bool found, int digits, int s1, int s2);
+    // False when the dictionary does not know the product.
     static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
     // Whether the push starts a new forex trading day (its ticks are then cleared).
     static bool RollsDay(const StoredQuote& stored, const Incoming& in);

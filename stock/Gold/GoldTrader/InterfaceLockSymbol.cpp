@@ -65,6 +65,19 @@ bool CInterfaceLockSymbol::GetDigitsAndSpread(std::int32_t productId, int& digit
     return true;
 }
 
+void CInterfaceLockSymbol::GetDigitsAndSpread(const std::int32_t* productIds, std::size_t n, bool* found, int* digits,
+                                              int* spread0, int* spread1) const {
+    CMyAutoLock g(m_lock);
+    for (std::size_t i = 0; i < n; ++i) {
+        auto it = m_byProduct.find(productIds[i]);
+        found[i] = it != m_byProduct.end();
+        if (!found[i]) continue;
+        digits[i] = it->second->Digits;
+        spread0[i] = it->second->Spread[0];
+        spread1[i] = it->second->Spread[1];
+    }
+}
+
 bool CInterfaceLockSymbol::CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& out) const {
     auto p = FindSymbol(productId);
     if (!p) return false;

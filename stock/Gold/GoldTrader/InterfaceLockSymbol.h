@@ -32,6 +32,9 @@ public:
     // The price decimals and the two spread values of a product id, without taking a share of
     // the record (every pushed quote asks); false when unknown.
     bool GetDigitsAndSpread(std::int32_t productId, int& digits, int& spread0, int& spread1) const;
+    // The same for a run of product ids under one lock; found[i] false when unknown.
+    void GetDigitsAndSpread(const std::int32_t* productIds, std::size_t n, bool* found, int* digits, int* spread0,
+                            int* spread1) const;
     // Copies the symbol of a product id; false when unknown.
     bool CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& out) const;
     void DeleteSymbol(std::uint32_t symbolId);
