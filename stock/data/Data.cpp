@@ -87,11 +87,13 @@ void CData::SaveBourseTime(const BourseTimeRecord* rec) {
     // Written on the client's thread and read on the user-interface thread: under the lock.
     CMyAutoLock l(m_groupLock);
     m_tradeTimes[rec->productId] = *rec;
+    m_tradeTimesVersion.fetch_add(1, std::memory_order_release);
 }
 
 void CData::ClearTradeTimes() {
     CMyAutoLock l(m_groupLock);
     m_tradeTimes.clear();
+    m_tradeTimesVersion.fetch_add(1, std::memory_order_release);
 }
 
 std::map<std::int32_t, int> CData::FindMarketGroup(std::uint32_t group) const {

@@ -153,6 +153,7 @@ void CDict::ProcessDict(const DictItem* items, std::uint32_t count) {
             key = slot->Key();
             code = slot->strCode;
             m_fast[item.productId] = {key, slot->nLotSize};
+            m_version.fetch_add(1, std::memory_order_release);
         }
         fenlei.AddProduct(key, code, item.productId);
         fenlei.AddProduct(key & 0xFF0000, code, item.productId);
@@ -263,6 +264,7 @@ void CDict::ClearData() {
     CMyAutoLock l(m_lock);
     m_entries.clear();
     m_fast.clear();
+    m_version.fetch_add(1, std::memory_order_release);
     m_past.clear();
     m_options.clear();
     m_spreads.clear();
@@ -275,11 +277,6 @@ void CDict::ClearData() {
 bool CDict::Contains(std::int32_t id) const {
     CMyAutoLock l(m_lock);
     return m_fast.count(id) != 0;
-}
-
-void CDict::Contains(const std::int32_t* ids, std::size_t n, bool* known) const {
-    CMyAutoLock l(m_lock);
-    for (std::size_t i = 0; i < n; ++i) known[i] = m_fast.count(ids[i]) != 0;
 }
 
 bool CDict::GetSymbolInfo(std::int32_t id, SymbolInfo* out) const {

@@ -97,6 +97,12 @@ private:
         std::map<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
         QuoteSeries quoteSeries;  // reset whenever a series is erased
+        // The product's trading-day start hour as last looked up: good while the trading-time
+        // table is unchanged and within the same minute of the market clock.
+        unsigned sessionVersion = 0;
+        std::int64_t sessionMinute = -1;
+        bool sessionBourse = false;
+        int sessionHour = 0, sessionMinuteOfHour = 0;
     };
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);

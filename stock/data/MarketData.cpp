@@ -260,7 +260,7 @@ bool CMarketData::RollsDay(const StoredQuote& stored, const Incoming& in) {
     const std::uint32_t t0 = stored.quote.time, t = in.q.time;
     if (in.cls != 4 && in.cls != 8) return false;
     if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
-    return GetTradingDayStart(t0) != GetTradingDayStart(t);
+    return !IsSameTradingDay(t0, t);
 }
 
 void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
@@ -339,37 +339,41 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
     std::size_t ready = 0;  // prepared and not yet stored, at the front of in
     std::size_t next = 0;
     while (next < count || ready > 0) {
-        // The dictionary and the trading symbols are asked once for the whole chunk.
-        const std::size_t take = std::min(kChunk - ready, count - next);
-        if (take > 0) {
-            std::int32_t ids[kChunk];
-            bool known[kChunk], found[kChunk];
-            int digits[kChunk], s1[kChunk], s2[kChunk];
-            for (std::size_t k = 0; k < take; ++k) ids[k] = quotes[next + k].productId;
-            CData::GetInstance()->GetDict().Contains(ids, take, known);
-            CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(ids, take, found, digits, s1, s2);
-            for (std::size_t k = 0; k < take; ++k) {
-                Incoming& e = in[ready];
-                Mend(ids[k], quotes[next + k], e);
-                if (!known[k]) continue;
-                ApplySpread(e, found[k], digits[k], s1[k], s2[k]);
-                ++ready;
-            }
-            next += take;
+        while (ready < kChunk && next < count) {
+            Mend(quotes[next].productId, quotes[next], in[ready++]);
+            ++next;
         }
         std::size_t taken = 0, n = 0;
         {
             CMyAutoLock l(m_lock);
+            // What the stored quote remembers of the dictionary and the trading symbols holds
+            // while neither has changed: most pushes need no look-up there.
+            CDict& dict = CData::GetInstance()->GetDict();
+            CInterfaceLockSymbol* symbols = CInterfaceLockSymbol::GetInstance();
+            const unsigned dictVersion = dict.GetVersion(), symbolVersion = symbols->GetVersion();
             for (; taken < ready; ++taken) {
                 Incoming& e = in[taken];
                 auto it = m_quotes.find(static_cast<std::uint32_t>(e.id));
                 if (it == m_quotes.end()) continue;  // a push never creates a product
-                const bool dayRoll = RollsDay(*it->second, e);
+                StoredQuote& s = *it->second;
+                if (!s.factsKnown || s.dictVersion != dictVersion || s.symbolVersion != symbolVersion) {
+                    std::uint32_t key = 0;
+                    int decimals = 0;
+                    s.inDict = dict.GetKeyAndDecimals(e.id, key, decimals);
+                    s.hasSymbol = symbols->GetDigitsAndSpread(e.id, s.symbolDigits, s.spread0, s.spread1);
+                    if (!s.hasSymbol) s.symbolDigits = -1;
+                    s.dictVersion = dictVersion;
+                    s.symbolVersion = symbolVersion;
+                    s.factsKnown = true;
+                }
+                if (!s.inDict) continue;
+                const bool dayRoll = RollsDay(s, e);
                 if (dayRoll && n > 0) break;
-                ApplyPush(*it->second, e, dayRoll);
+                ApplySpread(e, s.hasSymbol, s.symbolDigits, s.spread0, s.spread1);
+                ApplyPush(s, e, dayRoll);
                 if (dayRoll) CData::GetInstance()->ClearBourseData(8);
-                if (!it->second->marked) {
-                    it->second->marked = true;
+                if (!s.marked) {
+                    s.marked = true;
                     m_changed[e.id] = true;
                 }
                 stored[n++] = &e;

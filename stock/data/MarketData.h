@@ -107,6 +107,12 @@ private:
         std::uint8_t finance2[8];
         std::int32_t value100;
         bool marked = false;  // set in m_changed since the last flush
+        // What the dictionary and the trading symbols said of the product, and their versions
+        // then: asked again only when either has changed.
+        bool factsKnown = false;
+        unsigned dictVersion = 0, symbolVersion = 0;
+        bool inDict = false, hasSymbol = false;
+        int symbolDigits = -1, spread0 = 0, spread1 = 0;
         StoredQuote();
     };
     struct Incoming;

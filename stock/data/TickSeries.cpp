@@ -19,6 +19,7 @@ TickSeries::const_iterator TickSeries::find(std::uint32_t index) const {
 }
 
 TickRecord& TickSeries::operator[](std::uint32_t index) {
+    if (m_items.capacity() == 0) m_items.reserve(16);  // a product's first ticks without regrowing
     if (m_items.empty() || m_items.back().first < index) return m_items.emplace_back(index, TickRecord{}).second;
     auto it = std::lower_bound(m_items.begin(), m_items.end(), index, Before);
     if (it == m_items.end() || it->first != index) it = m_items.insert(it, value_type{index, TickRecord{}});

@@ -24,6 +24,7 @@ void CInterfaceLockSymbol::PutLocked(const SymbolPtr& p) {
         m_byId.emplace(p->id, p);
     }
     m_byProduct[ProductIdOf(*p)] = p;
+    m_version.fetch_add(1, std::memory_order_release);
 }
 
 bool CInterfaceLockSymbol::AddSymbol(const KVZ3_DATA_SYMBOL& rec) {
@@ -65,19 +66,6 @@ bool CInterfaceLockSymbol::GetDigitsAndSpread(std::int32_t productId, int& digit
     return true;
 }
 
-void CInterfaceLockSymbol::GetDigitsAndSpread(const std::int32_t* productIds, std::size_t n, bool* found, int* digits,
-                                              int* spread0, int* spread1) const {
-    CMyAutoLock g(m_lock);
-    for (std::size_t i = 0; i < n; ++i) {
-        auto it = m_byProduct.find(productIds[i]);
-        found[i] = it != m_byProduct.end();
-        if (!found[i]) continue;
-        digits[i] = it->second->Digits;
-        spread0[i] = it->second->Spread[0];
-        spread1[i] = it->second->Spread[1];
-    }
-}
-
 bool CInterfaceLockSymbol::CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& out) const {
     auto p = FindSymbol(productId);
     if (!p) return false;
@@ -94,12 +82,14 @@ void CInterfaceLockSymbol::DeleteSymbol(std::uint32_t symbolId) {
         }
     }
     m_byId.erase(symbolId);
+    m_version.fetch_add(1, std::memory_order_release);
 }
 
 void CInterfaceLockSymbol::Clear() {
     CMyAutoLock g(m_lock);
     m_byProduct.clear();
     m_byId.clear();
+    m_version.fetch_add(1, std::memory_order_release);
 }
 
 std::size_t CInterfaceLockSymbol::GetCount() const {

@@ -3,6 +3,7 @@
 // with readers, so a record a reader holds stays valid and unchanged however the map changes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -32,14 +33,14 @@ public:
     // The price decimals and the two spread values of a product id, without taking a share of
     // the record (every pushed quote asks); false when unknown.
     bool GetDigitsAndSpread(std::int32_t productId, int& digits, int& spread0, int& spread1) const;
-    // The same for a run of product ids under one lock; found[i] false when unknown.
-    void GetDigitsAndSpread(const std::int32_t* productIds, std::size_t n, bool* found, int* digits, int* spread0,
-                            int* spread1) const;
     // Copies the symbol of a product id; false when unknown.
     bool CopySymbol(std::int32_t productId, KVZ3_DATA_SYMBOL& out) const;
     void DeleteSymbol(std::uint32_t symbolId);
     void Clear();
     std::size_t GetCount() const;
+    // Changes whenever a product id's symbol is stored, replaced or removed (for callers that
+    // keep what they looked up).
+    unsigned GetVersion() const { return m_version.load(std::memory_order_acquire); }
 
     // Product id of a symbol's Source: its first four bytes, little-endian.
     static std::int32_t ProductIdOf(const KVZ3_DATA_SYMBOL& rec);
@@ -50,4 +51,5 @@ private:
     std::map<std::uint32_t, SymbolPtr> m_byId;
     std::unordered_map<std::int32_t, SymbolPtr> m_byProduct;  // asked on every pushed quote; an id is held once
     mutable CMyCriticalSection m_lock;
+    std::atomic<unsigned> m_version{0};
 };
