@@ -1,6 +1,7 @@
 #include "VelmoraApp.h"
 
 #include "AboutDlg.h"
+#include "DemoAutoLogin.h"
 #include "HotKeys.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
@@ -197,6 +198,10 @@ BOOL CVelmoraApp::InitInstance() {
     WriteLog(LOG_LEVEL_EVENT, u"after delay load library...");
     StepAbsent("login window");
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
+    // Until the login window exists, the demo environment logs in by itself: market data, and
+    // the trade module with the demo account the demo broker wrote.
+    m_pDemoLogin = std::make_unique<CDemoAutoLogin>();
+    if (!m_pDemoLogin->Start()) GENERAL_LOG("[app] demo start-up login could not start");
     for (CWnd* w : {static_cast<CWnd*>(warmEdit.get()), static_cast<CWnd*>(warmMessage.get()),
                     static_cast<CWnd*>(warmAbout.get())})
         if (w->GetSafeHwnd()) w->DestroyWindow();
@@ -334,6 +339,9 @@ int CVelmoraApp::ExitInstance() {
     if (m_bInitDone) StepAbsent("usage event Main/Quit");
     // The market-data clients stop first: after this no callback reaches the stores. The hub,
     // the state and the data interface object itself live to the end of the process.
+    // The trading session goes first (it logs out), then the market-data clients stop: after
+    // this no callback reaches the stores.
+    m_pDemoLogin.reset();
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
     // In the order of the release list: the configuration objects and the language switch, the

@@ -16,6 +16,7 @@ class CAboutDlg;
 class CDlgMessage;
 class CEdit;
 class CStockDoc;
+class CDemoAutoLogin;
 
 // Posted to the running instance's main window by a second start: bring yourself to the front.
 constexpr UINT WM_ACTIVE_SHOW = WM_USER + 444;
@@ -61,6 +62,8 @@ private:
     std::unique_ptr<CStockDoc> m_pDocument;
     bool m_bCrashHandlerInstalled = false;
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
+    // Stands in for the login window: the demo account's login and the market-data start.
+    std::unique_ptr<CDemoAutoLogin> m_pDemoLogin;
 };
 
 CVelmoraApp* GetVelmoraApp();

@@ -126,8 +126,10 @@ public:
         this->m_uAllSize = total;
         this->m_uOffset = next;
         this->m_uFinish = count == total ? 1 : 0;
+        // The buffer may be the class's own: copy before letting the old one go.
+        auto* copy = new std::vector<std::uint8_t>(p, p + n);
         delete m_s_pList;
-        m_s_pList = new std::vector<std::uint8_t>(p, p + n);
+        m_s_pList = copy;
         m_s_uRevSize = count;
         m_s_uAllSize = total;
         m_s_uOffset = next;

@@ -151,7 +151,8 @@ void CZpReader::operator()(T& v) {
         if (GetInt(u)) v = static_cast<T>(u);
     } else if constexpr (std::is_same_v<T, bool>) {
         std::uint8_t b = 0;
-        if (GetInt(b)) v = b != 0;
+        if (GetInt(b) && b > 1) m_ok = false;
+        v = b != 0;
     } else if constexpr (std::is_floating_point_v<T>) {
         std::uint64_t u = 0;
         if (GetInt(u)) v = static_cast<T>(std::bit_cast<double>(u));
@@ -185,7 +186,8 @@ void CZpReader::operator()(T& v) {
             return;
         }
         std::memset(v, 0, std::extent_v<T>);
-        GetRaw(v, n);
+        // The terminator ends the text: a zero inside it is a damaged field.
+        if (GetRaw(v, n) && std::memchr(v, 0, n)) m_ok = false;
     } else if constexpr (std::is_array_v<T>) {
         for (auto& e : v) (*this)(e);
     } else if constexpr (requires { v.clear(); v.emplace_back(); }) {
@@ -224,7 +226,7 @@ void ZpFields(Io& io, CItemUser& r) {
         std::string t = Io::kReading ? std::string() : std::string(r.GetText(i));
         io(t);
         if constexpr (Io::kReading) {
-            if (t.size() >= CItemUser::kTextSize[i]) io.Fail();
+            if (t.size() >= CItemUser::kTextSize[i] || t.find('\0') != std::string::npos) io.Fail();
             r.SetText(i, t);
         }
     }

@@ -1,6 +1,10 @@
-// kvz3-sim: the demo broker on loopback. "--config <dir>" writes the feed's address into the
-// environment files under <dir>/config so the terminal finds it; "--port 0" takes a free port.
+// kvz3-sim: the demo broker on loopback. "--config <dir>" writes the feed's and the trading
+// gateway's addresses into the environment files under <dir>/config so the terminal finds them,
+// and the demo login into <dir>/config/demo/demoaccount.ini; "--port 0" takes a free port.
 #include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -18,12 +23,30 @@ void OnSignal(int) { g_stop = true; }
 void Usage() {
     std::printf(
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--delay-ms N] [--drop-after-ms N]\n"
-        "         [--refuse-login]\n");
+        "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
+        "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n");
+}
+
+// The broker's own account file: under XDG_DATA_HOME (or ~/.local/share), in a folder only the
+// user can read.
+std::string DefaultGatewayDb() {
+    namespace fs = std::filesystem;
+    fs::path base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
+    else if (const char* h = std::getenv("HOME"); h && *h) base = fs::path(h) / ".local" / "share";
+    else base = fs::temp_directory_path();
+    const fs::path dir = base / "kvz3-sim";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    ::chmod(dir.c_str(), 0700);
+    return (dir / "gateway.sqlite").string();
 }
 }  // namespace
 
 int main(int argc, char** argv) {
     sim::FeedOptions opt;
+    sim::GatewayOptions gw;
+    bool gwDbGiven = false;
     std::string configDir;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
@@ -41,6 +64,12 @@ int main(int argc, char** argv) {
         else if (a == "--delay-ms") opt.delayMs = std::atoi(next("--delay-ms"));
         else if (a == "--drop-after-ms") opt.dropAfterMs = std::atoi(next("--drop-after-ms"));
         else if (a == "--refuse-login") opt.refuseLogin = true;
+        else if (a == "--gateway-port") gw.port = std::atoi(next("--gateway-port"));
+        else if (a == "--gateway-db") gw.database = next("--gateway-db"), gwDbGiven = true;
+        else if (a == "--gateway-page") gw.pageSize = std::atoi(next("--gateway-page"));
+        else if (a == "--gateway-drop-after-ms") gw.dropAfterMs = std::atoi(next("--gateway-drop-after-ms"));
+        else if (a == "--gateway-delay-ms") gw.delayMs = std::atoi(next("--gateway-delay-ms"));
+        else if (a == "--gateway-refuse-login") gw.refuseLoginResult = std::atoi(next("--gateway-refuse-login"));
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -50,7 +79,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (opt.port < 0 || opt.port > 65535) {
+    if (opt.port < 0 || opt.port > 65535 || gw.port < 0 || gw.port > 65535) {
         std::fprintf(stderr, "kvz3-sim: bad port\n");
         return 2;
     }
@@ -65,9 +94,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: cannot write the feed configuration under %s\n", configDir.c_str());
         return 1;
     }
+    if (!gwDbGiven) gw.database = DefaultGatewayDb();
+    sim::GatewayServer gateway(gw);
+    if (!gateway.Start()) {
+        std::fprintf(stderr, "kvz3-sim: cannot start the trading gateway on %s:%d\n", gw.host.c_str(), gw.port);
+        return 1;
+    }
+    std::printf("kvz3-sim: trading gateway on %s:%d\n", gw.host.c_str(), gateway.Port());
+    std::fflush(stdout);
+    if (!configDir.empty()) {
+        namespace fs = std::filesystem;
+        const std::string account = (fs::path(configDir) / "config" / "demo" / "demoaccount.ini").string();
+        if (!sim::WriteGatewayConfig(configDir, gw.host, gateway.Port()) || !gateway.EnsureDemoLogin(account)) {
+            std::fprintf(stderr, "kvz3-sim: cannot write the gateway configuration under %s\n", configDir.c_str());
+            return 1;
+        }
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gateway.Stop();
     feed.Stop();
     return 0;
 }

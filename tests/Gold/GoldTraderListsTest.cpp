@@ -1,7 +1,10 @@
 // Acknowledgement dispatch, the login information and the loading of the lists.
 #include "GoldTestUtil.h"
 
+#include <cstring>
+
 #include "Gold/GoldTrader/TradeServices.h"
+#include "outside/zpconnect/AckCmds.h"
 
 namespace {
 
@@ -210,6 +213,86 @@ TEST_F(ListsTest, OneMessageDrainsEveryQueuedCommand) {
     EXPECT_EQ(store->QueuedCommandCount(), 0u);
     EXPECT_EQ(dlg->GetLastKeepAlive(0), now);
     EXPECT_EQ(dlg->OnKVZ3Cmd(0, 0), 0);
+}
+
+}  // namespace
+
+// The same flow through the gateway's own command classes, queued as the session client queues
+// them.
+namespace {
+
+class DispatchTest : public ListsTest {
+protected:
+    void SetUp() override {
+        ListsTest::SetUp();
+        link->ResetListPaging();
+        kvz3::CGroupSymbolListAckCmd::m_s_uRevSize = 0;
+    }
+    void TearDown() override {
+        delete kvz3::CGroupSymbolListAckCmd::m_s_pList;
+        kvz3::CGroupSymbolListAckCmd::m_s_pList = nullptr;
+        kvz3::CGroupSymbolListAckCmd::m_s_uRevSize = kvz3::CGroupSymbolListAckCmd::m_s_uOffset = 0;
+        kvz3::CGroupSymbolListAckCmd::m_s_uAllSize = 0;
+        ListsTest::TearDown();
+    }
+    static kvz3::CGroupSymbolListAckCmd* Page(std::uint32_t start, std::uint32_t next, std::uint32_t total, bool last,
+                                               std::list<KVZ3_DATA_SYMBOL> symbols) {
+        auto* c = new kvz3::CGroupSymbolListAckCmd();
+        c->m_uStart = start;
+        c->m_uOffset = next;
+        c->m_uAllSize = total;
+        c->m_uFinish = last ? 1 : 0;
+        c->m_List = std::move(symbols);
+        return c;
+    }
+};
+
+TEST_F(DispatchTest, LoginInformationAndSymbolPagesThroughTheQueue) {
+    dlg->OnStartConnect(0, 0);
+    dlg->OnConnect(0, 0);
+    auto rec = std::make_unique<TradeLoginUserRecord>();
+    rec->userId = 7;
+    dlg->OnLogin(0, reinterpret_cast<LPARAM>(rec.release()));
+
+    auto* info = new kvz3::CUserLoginInfoAckCmd();
+    info->m_Info.Result = 0;
+    info->m_Info.Account.AccID = 4242;
+    info->m_Info.Account.GroupID = 5;
+    info->m_Info.User.UserID = 7;
+    std::memcpy(info->m_Info.Token, "0123456789abcdef0123456789abcdef", 32);  // no terminator
+    store->PushCmd(info);
+    auto* version = new kvz3::CGroupListVersionAckCmd();
+    store->PushCmd(version);
+    store->PushCmd(Page(0, 2, 3, false, {TradingSymbol(1, "101", "XAUUSD"), TradingSymbol(2, "102", "XAGUSD")}));
+    store->PushCmd(Page(0, 2, 3, false, {TradingSymbol(1, "101", "XAUUSD"), TradingSymbol(2, "102", "XAGUSD")}));  // repeated
+    store->PushCmd(Page(2, 3, 3, true, {TradingSymbol(3, "201", "EURUSD")}));
+    dlg->OnKVZ3Cmd(0, 0);
+
+    EXPECT_EQ(dlg->GetAccountId(), 4242u);
+    EXPECT_EQ(link->Count("GetOrderList 4242 0"), 1);
+    EXPECT_EQ(link->Count("GetGroupSymbolList 5 0"), 1);
+    EXPECT_EQ(link->Count("GetGroupSymbolList 5 2"), 1);  // the repeated page asks nothing
+    EXPECT_TRUE(dlg->SymbolListComplete());
+    EXPECT_EQ(symbols.GetCount(), 3u);
+    const auto ids = dlg->GetTradedProductIds();
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(CInterfaceLockSymbol::GetInstance()->FindSymbol(TradeKeyToProductId("201")));
+    EXPECT_EQ(store->QueuedCommandCount(), 0u);
+}
+
+TEST_F(DispatchTest, RefusedListEndsTheLogin) {
+    ConnectAndLogin(7, 4242);
+    auto* refusal = new kvz3::CSimpleResponseAckCmd();
+    refusal->m_Response.Cmd = 0x1905;
+    refusal->m_Response.Result = 21;
+    store->PushCmd(refusal);
+    auto* forced = new kvz3::CUserForceLogoutAckCmd();
+    forced->m_uReason = 3;
+    store->PushCmd(forced);
+    dlg->OnKVZ3Cmd(0, 0);
+    EXPECT_EQ(dlg->GetChannelState(0), CS_IDLE);
+    ASSERT_EQ(hooks.reLogin.size(), 1u);
+    EXPECT_EQ(hooks.reLogin[0], LANG_TEXT(13054));
 }
 
 }  // namespace

@@ -558,6 +558,7 @@ LRESULT CGoldTraderDlg::OnLogin(WPARAM wParam, LPARAM lParam) {
         m_store->ClearTradeLists();
         m_symbols->Clear();
         CInterfaceLockSymbol::GetInstance()->Clear();
+        m_tradedProducts.clear();
         if (m_session) m_session->InitLoginInfo();
     }
     return 0;
@@ -661,6 +662,7 @@ void CGoldTraderDlg::ClearTradeViews() {
     m_store->ClearAll();
     m_symbols->Clear();
     CInterfaceLockSymbol::GetInstance()->Clear();
+    m_tradedProducts.clear();
     m_bOrdersHanded = m_bPositionsHanded = 0;
     m_lastKeepAlive[0] = m_lastKeepAlive[1] = Now();
 }

@@ -217,6 +217,8 @@ public:
     void OnTradeTimeCmd(const KVZ3_TRADETIME_INFO& t, int kind);
     void OnTradeTimeDelete(std::uint32_t id);
     void OnHolidayCmd(const KVZ3_HOLIDAY_INFO& h, int kind);
+    // Failed list requests and login answers end the login; the rest goes to the order windows.
+    void OnSimpleResponse(const KVZ3_SIMRESPONSE& response);
 
     // ---- Trading symbols ----
     void AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int notify);
@@ -253,6 +255,8 @@ public:
         m_bBackupInUse = inUse;
     }
     bool IsBackupInUse() const { return m_bBackupInUse; }
+    // Quote-side product ids of the trading symbols of this login.
+    std::vector<std::int32_t> GetTradedProductIds() const { return {m_tradedProducts.begin(), m_tradedProducts.end()}; }
 
 private:
     struct ServerEntry {
@@ -332,4 +336,5 @@ private:
     std::uint32_t m_uTradeTimeListComplete = 0;
     std::uint32_t m_uSymbolNextOffset = 0;
     std::uint32_t m_uTradeTimeNextOffset = 0;
+    std::set<std::int32_t> m_tradedProducts;
 };

@@ -116,6 +116,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     m_symbols->Clear();
     WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 9.");
     CInterfaceLockSymbol::GetInstance()->Clear();
+    m_tradedProducts.clear();
     m_bOrdersLoaded = m_bPositionsLoaded = m_bDealsLoaded = m_bSymbolsLoaded = 0;
     m_bOrdersHanded = m_bPositionsHanded = m_bDealsHanded = 0;
     m_bMainShown = 0;
@@ -297,12 +298,14 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
         m_store->AddProduct(entry);
         m_store->AddCodeAlias(nameCode, Narrow(symbol.DipName));
     }
+    m_tradedProducts.insert(CInterfaceLockSymbol::ProductIdOf(symbol));
     if (notify) tradesvc::NotifyTradeChanged(DU_TRADE_CHANGED, 0);
 }
 
 void CGoldTraderDlg::RemoveTradingSymbol(std::uint32_t symbolId) {
     const std::int32_t productId = m_store->RemoveTradingSymbol(symbolId);
     if (productId == 0) return;
+    m_tradedProducts.erase(productId);
     tradesvc::NotifyTradeChanged(DU_TRADE_CHANGED, 0);
     m_store->Notify(DU_TRADE_PRODUCT, productId);
 }
@@ -527,4 +530,25 @@ void CGoldTraderDlg::OnHolidayCmd(const KVZ3_HOLIDAY_INFO& h, int kind) {
     m_store->AddOrUpdateHoliday(&h);
     if (kind == kvz3::CMD_HOLIDAY_LIST) return;
     m_store->Notify(kind == kvz3::CMD_HOLIDAY_UPDATE ? DU_HOLIDAY_UPDATE : DU_HOLIDAY_ADD, static_cast<LPARAM>(h.ID));
+}
+
+void CGoldTraderDlg::OnSimpleResponse(const KVZ3_SIMRESPONSE& r) {
+    switch (r.Cmd) {
+    case 0x1705:
+    case 0x1208:
+    case 0x1807:
+    case 0x1905:
+        // A list that cannot be loaded ends the session like a failed login.
+        if (r.Result == 0) return;
+        m_bListFailed = 1;
+        OnLoginInfo(0, r.Result, nullptr);
+        return;
+    case 0x1307:
+    case 0x1314:
+        OnLoginInfo(0, r.Result, nullptr);
+        return;
+    default:
+        m_hooks->OnSimpleResponse(r);
+        return;
+    }
 }

@@ -176,6 +176,11 @@ TEST(AckCmds, GroupListCollectsPagesAndReadsItsBufferBack) {
     EXPECT_EQ(CGroupSymbolListAckCmd::m_s_uRevSize, 3u);
     EXPECT_EQ(CGroupSymbolListAckCmd::m_s_uAllSize, 3u);
 
+    // Reading the class's own buffer back is safe.
+    CGroupSymbolListAckCmd again(0);
+    ASSERT_TRUE(again.DecodeEx(*CGroupSymbolListAckCmd::m_s_pList));
+    EXPECT_EQ(*CGroupSymbolListAckCmd::m_s_pList, saved);
+
     // A damaged buffer changes nothing.
     ResetLists::Reset();
     auto broken = saved;

@@ -1,0 +1,102 @@
+#include "GoldTrade.h"
+
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/LoginDlg.h"
+#include "Gold/GoldTrader/ZpSessionLink.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
+#include "platform/WinApp.h"
+
+CGoldTrade* CGoldTrade::GetInstance() {
+    static CGoldTrade* s = new CGoldTrade();
+    return s;
+}
+
+CGoldTrade::CGoldTrade() : m_factory([] { return std::make_unique<CZpSessionLink>(); }) {}
+
+CGoldTrade::~CGoldTrade() { Release(); }
+
+void CGoldTrade::SetSessionFactory(std::function<std::unique_ptr<ITradeSessionLink>()> factory) {
+    m_factory = std::move(factory);
+}
+
+HWND CGoldTrade::Start(HWND notify, int, const CString& account, const CString& password, CWnd* owner, int connect) {
+    m_hNotify = notify;
+    m_uNotifyMsg = kNotifyMessage;
+    m_strUserName = account;
+    if (!owner) owner = AfxGetMainWnd();
+    return StartTradeModule(owner, account, password, CLangPublic::GetInstance()->GetLang(), connect, m_strEnv);
+}
+
+HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CString& password, int language,
+                                  int connect, const CString& env) {
+    CTextRes::GetInstance()->SetLangType(language);
+    // The trade module numbers its languages its own way; Vietnamese keeps the one it had.
+    if (language == 0) m_nTradeLang = 2;
+    else if (language == 1) m_nTradeLang = 3;
+    else if (language == 2) m_nTradeLang = 1;
+
+    if (m_pTraderDlg) {
+        // A new login attempt reuses the windows.
+        ShowLoginStatus(-1, TLS_CLEAR1, 0);
+        m_pTraderDlg->Reset();
+    } else {
+        m_pLoginDlg = std::make_unique<CLoginDlg>();
+        m_pTraderDlg = std::make_unique<CGoldTraderDlg>();
+        m_pTraderDlg->SetEnvironmentText(env);
+        m_pLoginDlg->CreateHidden(owner);
+        CLoginDlg::SetInstance(m_pLoginDlg.get());
+        m_pTraderDlg->CreateHidden(owner);
+        CGoldTraderDlg::SetInstance(m_pTraderDlg.get());
+        m_pTraderDlg->SetLoginForm(m_pLoginDlg.get());
+        m_pTraderDlg->SetHooks(m_pHooks);
+        m_pTraderDlg->SetSessionLink(m_factory ? m_factory() : nullptr);
+        m_pTraderDlg->InitSession();
+    }
+    m_pLoginDlg->SetNotifyTarget(m_hNotify, m_uNotifyMsg);
+    if (connect) {
+        m_pLoginDlg->SetAccount(account);
+        m_pLoginDlg->SetPassword(password);
+        ::PostMessage(m_pTraderDlg->GetSafeHwnd(), WM_TRADE_CONNECT, 0, 0);
+    }
+    return m_pTraderDlg->GetSafeHwnd();
+}
+
+void CGoldTrade::Release() {
+    if (!m_pTraderDlg) return;
+    m_pTraderDlg->LogoutAll();
+    m_pTraderDlg->CloseSession();
+    if (CGoldTraderDlg::GetInstance() == m_pTraderDlg.get()) CGoldTraderDlg::SetInstance(nullptr);
+    if (CLoginDlg::GetInstance() == m_pLoginDlg.get()) CLoginDlg::SetInstance(nullptr);
+    m_pTraderDlg.reset();
+    m_pLoginDlg.reset();
+}
+
+void CGoldTrade::Logout() {
+    if (!m_pTraderDlg) return;
+    ShowLoginStatus(-1, TLS_CLEAR1, 0);
+    m_pTraderDlg->Reset();
+    if (m_pLoginDlg && m_pTraderDlg->GetDisplayState() <= 3) m_pLoginDlg->ShowConnectState(m_pTraderDlg->GetDisplayState());
+}
+
+bool CGoldTrade::IsNotLoggedIn() const {
+    return m_pTraderDlg && m_pTraderDlg->GetChannelState(0) != CS_LOGGEDIN;
+}
+
+void CGoldTrade::InitSession() {
+    if (!m_pTraderDlg) return;
+    m_pTraderDlg->SetEnvironmentText(m_strEnv);
+    m_pTraderDlg->InitSession();
+}
+
+void CGoldTrade::Reset() {
+    if (!m_pTraderDlg) return;
+    WriteLog(LOG_LEVEL_EVENT, u"Reset.");
+    m_pTraderDlg->EndTradeWindows();
+    m_pTraderDlg->LogoutAll();
+    m_pTraderDlg->ClearTradeViews();
+    if (m_pLoginDlg) m_pLoginDlg->ShowConnectState(0);
+    ShowLoginStatus(0, TLS_TRANSFER_FAILED, 1);
+}

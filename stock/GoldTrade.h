@@ -1,0 +1,68 @@
+// The trade facade: what the program login hands over to the trade module, and the small
+// operations the rest of the program asks of the single session window.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "Gold/GoldTrader/TradeSessionLink.h"
+#include "platform/CString.h"
+#include "platform/Wnd.h"
+
+class CGoldTraderDlg;
+class CLoginDlg;
+class IGoldTraderHooks;
+
+class CGoldTrade {
+public:
+    static constexpr UINT kNotifyMessage = WM_USER + 107;
+
+    static CGoldTrade* GetInstance();
+
+    CGoldTrade();
+    ~CGoldTrade();
+
+    CString GetUserName() const { return m_strUserName; }
+    void SetEnvironmentText(const CString& env) { m_strEnv = env; }
+    CString GetEnvironmentText() const { return m_strEnv; }
+
+    // Starts the trade module for the account; with the connect flag set the session connects at
+    // once. The password is handed to the trade-login form and not kept here. Returns the
+    // session window.
+    HWND Start(HWND notify, int unused, const CString& account, const CString& password, CWnd* owner, int connect);
+    void Release();
+    void Logout();
+    bool IsNotLoggedIn() const;
+    void InitSession();
+    void Reset();
+
+    // Where the session window's gateway session comes from (tests hand their own).
+    void SetSessionFactory(std::function<std::unique_ptr<ITradeSessionLink>()> factory);
+    // The windows the session drives; installed before Start.
+    void SetHooks(IGoldTraderHooks* hooks) { m_pHooks = hooks; }
+    CGoldTraderDlg* GetTraderDlg() const { return m_pTraderDlg.get(); }
+    CLoginDlg* GetLoginDlg() const { return m_pLoginDlg.get(); }
+    int GetTradeLanguage() const { return m_nTradeLang; }
+    // Trade sounds: the switch (on at start) and the last sound played by the trade windows.
+    int GetSoundSwitch() const { return m_nSound; }
+    void SetSoundSwitch(int on) { m_nSound = on; }
+    int GetLastSound() const { return m_nLastSound; }
+    void SetLastSound(int sound) { m_nLastSound = sound; }
+    HWND GetNotifyWnd() const { return m_hNotify; }
+
+private:
+    HWND StartTradeModule(CWnd* owner, const CString& account, const CString& password, int language, int connect,
+                          const CString& env);
+
+    HWND m_hNotify = nullptr;
+    UINT m_uNotifyMsg = kNotifyMessage;
+    CString m_strUserName;
+    CString m_strEnv = u"Demo";
+    int m_nSound = 1;
+    int m_nLastSound = -1;
+    int m_nTradeLang = 2;
+    std::unique_ptr<CLoginDlg> m_pLoginDlg;
+    std::unique_ptr<CGoldTraderDlg> m_pTraderDlg;
+    IGoldTraderHooks* m_pHooks = nullptr;
+    std::function<std::unique_ptr<ITradeSessionLink>()> m_factory;
+};

@@ -1,0 +1,119 @@
+// The terminal's start-up login end to end: the demo broker's market feed and a gateway peer on
+// loopback ports, the program objects (market-data clients, trade facade, session window, demo
+// start-up login) run headless: the trading login loads the symbols, quotes of the traded
+// products are stored, and their change notices reach a registered window.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "LocalGateway.h"
+#include "TempDir.h"
+#include "core/Config.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/State.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/Utf.h"
+#include "platform/WndTestUtil.h"
+#include "sim/common/ProductTable.h"
+#include "sim/feed/FeedServer.h"
+
+namespace {
+
+class StartUpLogin : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 11;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        ASSERT_TRUE(gateway.Start());
+        std::ofstream(dir.Utf8("config/zpsvrdemo.ini"))
+            << "[ZPGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" << gateway.Port() << "\ntype1=0\n";
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->m_bRunning = 1;
+        ASSERT_TRUE(wnd.CreatePopup());
+        wnd.Watch({WM_DATA_UPDATE});
+        CData::GetInstance()->GetMarketData().AddWnd(wnd.GetSafeHwnd());
+    }
+    void TearDown() override {
+        login.reset();
+        CDataInterface::GetInstance()->Stop();
+        CData::GetInstance()->GetMarketData().RemoveWnd(wnd.GetSafeHwnd());
+        wnd.DestroyWindow();
+        gateway.Stop();
+        feed->Stop();
+        SettleQueue();
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+    }
+    void WriteAccount(const char* text, int mode) {
+        const std::string path = dir.Utf8("config/demo/demoaccount.ini");
+        std::ofstream(path, std::ios::trunc) << text;
+        ::chmod(path.c_str(), static_cast<mode_t>(mode));
+    }
+    int ProductNotices() const {
+        int n = 0;
+        for (const Seen& s : wnd.seen) n += s.msg == WM_DATA_UPDATE && s.w == static_cast<WPARAM>(DU_PRODUCT);
+        return n;
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    LocalGateway gateway;
+    RecordingWnd wnd;
+    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
+};
+
+TEST_F(StartUpLogin, TradingLoginBringsQuotesOfTheTradedProducts) {
+    WriteAccount("[account]\nname=810001\npassword=demo-pass\n", 0600);
+    ASSERT_TRUE(login->Start());
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    const std::size_t products = sim::Products().size();
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000))
+        << "state " << dlg->GetChannelState(0);
+    EXPECT_EQ(gateway.Password(), "demo-pass");
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_EQ(CState::GetInstance()->m_nTradeNetState.load(), 2);
+    EXPECT_EQ(CInterfaceLockSymbol::GetInstance()->GetCount(), products);
+
+    CMarketData& market = CData::GetInstance()->GetMarketData();
+    ASSERT_TRUE(platform::PumpUntil([&] { return market.GetQuoteCount() == products && ProductNotices() > 0; }, 20000))
+        << market.GetQuoteCount() << " of " << products << " quotes";
+    for (const auto& p : sim::Products()) EXPECT_TRUE(market.HasQuote(sim::PackProductId(p.source))) << p.code;
+    EXPECT_TRUE(platform::PumpUntil([&] { return login->QuotesLogged(); }, 3000));
+    EXPECT_EQ(gateway.Logins(), 1);
+}
+
+TEST_F(StartUpLogin, WithoutTheAccountFileOnlyMarketDataStarts) {
+    ASSERT_TRUE(login->Start());
+    EXPECT_EQ(CGoldTrade::GetInstance()->GetTraderDlg(), nullptr);
+    platform::PumpUntil([] { return false; }, 1000);
+    EXPECT_EQ(gateway.Logins(), 0);
+    // The market data still runs; with no trading symbol no quote is kept.
+    EXPECT_TRUE(platform::PumpUntil([] { return CState::GetInstance()->m_nMarketState.load() == 3; }, 10000));
+    EXPECT_EQ(CData::GetInstance()->GetMarketData().GetQuoteCount(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The gateway's account file, the demo login it hands to the terminal, and the configuration it
+// points the terminal at.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "TempDir.h"
+#include "platform/Profile.h"
+#include "platform/Utf.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+std::string Read(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string IniValue(const std::string& file, const char16_t* section, const char16_t* key) {
+    return platform::Utf16ToUtf8(platform::ProfileString(CString(file), section, key).view());
+}
+
+}  // namespace
+
+TEST(GatewayAccounts, PasswordsAreKeptAsSaltedHashesAndSurviveARestart) {
+    TempDir dir;
+    const std::string db = dir.Utf8("gateway.sqlite");
+    sim::GatewayAccount first;
+    {
+        sim::GatewayAccounts a;
+        std::string error;
+        ASSERT_TRUE(a.Open(db, error)) << error;
+        ASSERT_TRUE(a.Add("alice", "correct horse", 123.5, &first));
+        ASSERT_TRUE(a.Add("bob", "correct horse", 1.0));
+        EXPECT_FALSE(a.Add("alice", "other", 1.0));
+    }
+    // Neither the password nor a plain digest of it is in the file.
+    const std::string bytes = Read(db) + Read(db + "-wal");
+    EXPECT_EQ(bytes.find("correct horse"), std::string::npos);
+
+    sim::GatewayAccounts again;
+    std::string error;
+    ASSERT_TRUE(again.Open(db, error)) << error;
+    sim::GatewayAccount got;
+    EXPECT_EQ(again.Verify("alice", "correct horse", got), sim::GatewayAccounts::Check::Ok);
+    EXPECT_EQ(got.userId, first.userId);
+    EXPECT_EQ(got.accountId, first.accountId);
+    EXPECT_DOUBLE_EQ(got.balance, 123.5);
+    EXPECT_EQ(again.Verify("alice", "correct hors", got), sim::GatewayAccounts::Check::BadPassword);
+    EXPECT_EQ(again.Verify("carol", "correct horse", got), sim::GatewayAccounts::Check::Unknown);
+    // A login that looks like SQL is only a name.
+    EXPECT_EQ(again.Verify("alice' OR '1'='1", "x", got), sim::GatewayAccounts::Check::Unknown);
+    ASSERT_TRUE(again.SetPassword("alice", "new one"));
+    EXPECT_EQ(again.Verify("alice", "correct horse", got), sim::GatewayAccounts::Check::BadPassword);
+    EXPECT_EQ(again.Verify("alice", "new one", got), sim::GatewayAccounts::Check::Ok);
+}
+
+TEST(GatewayAccounts, RandomPasswordsDiffer) {
+    const std::string a = sim::GatewayAccounts::RandomPassword(), b = sim::GatewayAccounts::RandomPassword();
+    EXPECT_EQ(a.size(), 16u);
+    EXPECT_NE(a, b);
+}
+
+TEST(GatewayServer, DemoLoginFileOpensTheDemoAccountAndOnlyItsOwnerReadsIt) {
+    TempDir dir;
+    sim::GatewayOptions o;
+    o.database = dir.Utf8("gateway.sqlite");
+    const std::string ini = dir.Utf8("config/demo/demoaccount.ini");
+    std::string password;
+    {
+        sim::GatewayServer s(o);
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(s.EnsureDemoLogin(ini));
+        struct stat st{};
+        ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_EQ(IniValue(ini, u"account", u"name"), sim::GatewayServer::kDemoLogin);
+        password = IniValue(ini, u"account", u"password");
+        ASSERT_FALSE(password.empty());
+        sim::GatewayAccount a;
+        EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, password, a), sim::GatewayAccounts::Check::Ok);
+    }
+    {
+        // A restart keeps the account and the file that opens it.
+        sim::GatewayServer s(o);
+        ASSERT_TRUE(s.Start());
+        ::chmod(ini.c_str(), 0644);
+        ASSERT_TRUE(s.EnsureDemoLogin(ini));
+        EXPECT_EQ(IniValue(ini, u"account", u"password"), password);
+        struct stat st{};
+        ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    {
+        // A file that no longer opens the account gets a fresh password; the old one stops working.
+        sim::GatewayServer s(o);
+        ASSERT_TRUE(s.Start());
+        std::ofstream(ini) << "[account]\nname=demo\npassword=guess\n";
+        ASSERT_TRUE(s.EnsureDemoLogin(ini));
+        const std::string fresh = IniValue(ini, u"account", u"password");
+        EXPECT_NE(fresh, password);
+        EXPECT_NE(fresh, "guess");
+        sim::GatewayAccount a;
+        EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, fresh, a), sim::GatewayAccounts::Check::Ok);
+        EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, password, a),
+                  sim::GatewayAccounts::Check::BadPassword);
+    }
+}
+
+TEST(GatewayServer, ConfigurationPointsTheTerminalAtTheGatewayAndKeepsOtherKeys) {
+    TempDir dir;
+    const std::string trade = dir.Utf8("config/demo/zpsvr.ini");
+    std::filesystem::create_directories(dir.path() / "config" / "demo");
+    std::ofstream(trade) << "[ZPTRADESVR]\ncount=1\nhost1=10.0.0.1\nport=1\n\n[REPORT]\nURL=http://127.0.0.1:17830/report\n";
+    std::ofstream(dir.Utf8("config/zpsvrdemo.ini")) << "[NEWS]\nredirect=http://127.0.0.1:17830\n";
+    ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", 23456));
+    EXPECT_EQ(IniValue(trade, u"ZPTRADESVR", u"port"), "23456");
+    EXPECT_EQ(IniValue(trade, u"ZPTRADESVR", u"host1"), "127.0.0.1");
+    EXPECT_EQ(IniValue(trade, u"REPORT", u"URL"), "http://127.0.0.1:17830/report");
+    const std::string links = dir.Utf8("config/zpsvrdemo.ini");
+    EXPECT_EQ(IniValue(links, u"ZPGAMESVR", u"port1"), "23456");
+    EXPECT_EQ(IniValue(links, u"ZPMARKETSVR", u"host1"), "127.0.0.1");
+    EXPECT_EQ(IniValue(links, u"NEWS", u"redirect"), "http://127.0.0.1:17830");
+}
+
+TEST(GatewayServer, SymbolsAndTradeTimesFollowTheProductTable) {
+    const auto symbols = sim::GatewayServer::Symbols();
+    const auto times = sim::GatewayServer::TradeTimes();
+    ASSERT_FALSE(symbols.empty());
+    std::set<std::uint32_t> ids;
+    for (const auto& s : symbols) {
+        EXPECT_TRUE(ids.insert(s.id).second);
+        EXPECT_NE(s.Source, CString(u"121"));
+        EXPECT_EQ(s.Name, s.DipName);
+        EXPECT_GT(s.Spread[0], 0);
+    }
+    for (const auto& t : times) {
+        EXPECT_TRUE(ids.count(t.SymbolID)) << t.SymbolID;
+        EXPECT_LT(t.StartTime, t.EndTime);
+    }
+}
