@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <openssl/err.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -29,7 +31,12 @@ namespace sim {
 using namespace zpconnect;
 
 struct GatewayServer::Conn {
+    ~Conn() {
+        if (ssl) SSL_free(ssl);
+    }
     int fd = -1;
+    SSL* ssl = nullptr;    // set when the gateway speaks TLS
+    std::mutex sslMu;      // one SSL call at a time
     std::mutex writeMu;
     std::atomic<bool> alive{true};
     std::atomic<bool> loggedIn{false};
@@ -194,6 +201,19 @@ bool GatewayServer::Start() {
         Log("cannot create the demo account");
         return false;
     }
+    if (!opt_.tlsCertFile.empty()) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, opt_.tlsCertFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(ctx, opt_.tlsKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
+            SSL_CTX_check_private_key(ctx) != 1) {
+            Log("cannot load the TLS certificate " + opt_.tlsCertFile);
+            SSL_CTX_free(ctx);
+            ERR_clear_error();
+            return false;
+        }
+        SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+        tlsCtx_ = ctx;
+    }
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) return false;
     const int one = 1;
@@ -233,13 +253,15 @@ void GatewayServer::Stop() {
     }
     if (listenFd_ >= 0) ::close(listenFd_);
     listenFd_ = -1;
+    if (tlsCtx_) SSL_CTX_free(static_cast<SSL_CTX*>(tlsCtx_));
+    tlsCtx_ = nullptr;
 }
 
 void GatewayServer::AcceptLoop() {
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) continue;
         std::lock_guard<std::mutex> l(mu_);
         conns_.erase(std::remove_if(conns_.begin(), conns_.end(), [](auto& c) { return !c->alive; }), conns_.end());
@@ -277,14 +299,37 @@ bool GatewayServer::Write(Conn& c, const std::vector<std::uint8_t>& bytes) {
     if (!c.alive || c.fd < 0) return false;
     std::size_t off = 0;
     while (off < bytes.size()) {
-        const ssize_t n = ::send(c.fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
+        ssize_t n;
+        short wait = POLLOUT;
+        if (c.ssl) {
+            std::lock_guard<std::mutex> g(c.sslMu);
+            const int r = SSL_write(c.ssl, bytes.data() + off, static_cast<int>(bytes.size() - off));
+            n = r;
+            if (r <= 0) {
+                const int e = SSL_get_error(c.ssl, r);
+                if (e == SSL_ERROR_WANT_READ) wait = POLLIN;
+                else if (e != SSL_ERROR_WANT_WRITE) n = -2;
+            }
+        } else {
+            n = ::send(c.fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) n = -2;
+            if (n == 0) n = -2;
+        }
+        if (n == -2) {
             c.alive = false;
             ::shutdown(c.fd, SHUT_RDWR);
             return false;
         }
-        off += static_cast<std::size_t>(n);
+        if (n > 0) {
+            off += static_cast<std::size_t>(n);
+            continue;
+        }
+        pollfd p{c.fd, wait, 0};
+        if (::poll(&p, 1, 5000) <= 0) {
+            c.alive = false;
+            ::shutdown(c.fd, SHUT_RDWR);
+            return false;
+        }
     }
     return true;
 }
@@ -299,15 +344,62 @@ void GatewayServer::Send(Conn& c, const kvz3::CAckCmd& cmd) {
     SendFrame(c, cmd.GetCmdCode(), cmd.GetSeq(), kvz3::EncodeAckCmd(cmd));
 }
 
+// Reads what is there: >0 bytes, 0 nothing yet, -1 closed.
+static ssize_t ReadSome(int fd, SSL* ssl, std::mutex& sslMu, std::uint8_t* buf, std::size_t cap) {
+    if (ssl) {
+        std::lock_guard<std::mutex> g(sslMu);
+        const int r = SSL_read(ssl, buf, static_cast<int>(cap));
+        if (r > 0) return r;
+        const int e = SSL_get_error(ssl, r);
+        return e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE ? 0 : -1;
+    }
+    const ssize_t r = ::recv(fd, buf, cap, 0);
+    if (r > 0) return r;
+    return r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? 0 : -1;
+}
+
+bool GatewayServer::StartTls(Conn& c) {
+    SSL* ssl = SSL_new(static_cast<SSL_CTX*>(tlsCtx_));
+    if (!ssl) return false;
+    SSL_set_fd(ssl, c.fd);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        const int r = SSL_accept(ssl);
+        if (r == 1) break;
+        const int e = SSL_get_error(ssl, r);
+        const long left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd p{c.fd, static_cast<short>(e == SSL_ERROR_WANT_WRITE ? POLLOUT : POLLIN), 0};
+        if ((e != SSL_ERROR_WANT_READ && e != SSL_ERROR_WANT_WRITE) || left <= 0 || stop_ ||
+            ::poll(&p, 1, static_cast<int>(std::min<long>(left, 100))) < 0) {
+            ERR_clear_error();
+            SSL_free(ssl);
+            Log("TLS hand-shake with a client failed");
+            return false;
+        }
+    }
+    std::lock_guard<std::mutex> g(c.writeMu);
+    c.ssl = ssl;
+    return true;
+}
+
 void GatewayServer::Serve(std::shared_ptr<Conn> c) {
     tessfeed::FrameReader reader;
     tessfeed::FrameHeader h{};
     std::vector<std::uint8_t> payload, buf(64 * 1024);
-    while (c->alive && !stop_) {
-        pollfd p{c->fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        const ssize_t n = ::recv(c->fd, buf.data(), buf.size(), 0);
-        if (n <= 0) break;
+    bool ok = !tlsCtx_ || StartTls(*c);
+    while (ok && c->alive && !stop_) {
+        bool pending = false;
+        if (c->ssl) {
+            std::lock_guard<std::mutex> g(c->sslMu);
+            pending = SSL_pending(c->ssl) > 0;
+        }
+        if (!pending) {
+            pollfd p{c->fd, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+        }
+        const ssize_t n = ReadSome(c->fd, c->ssl, c->sslMu, buf.data(), buf.size());
+        if (n < 0) break;
+        if (n == 0) continue;
         reader.Feed(buf.data(), static_cast<std::size_t>(n));
         std::string err;
         while (c->alive && reader.Next(h, payload, err)) {

@@ -32,6 +32,8 @@ struct GatewayOptions {
     int dropAfterMs = 0;           // every connection is dropped this long after its login
     int maxConnections = 32;
     std::function<std::int64_t()> clock;  // trade-server time in seconds; the system clock when empty
+    std::string tlsCertFile;       // PEM chain; when set the gateway speaks TLS only
+    std::string tlsKeyFile;        // PEM private key of the certificate
 };
 
 class GatewayServer {
@@ -82,9 +84,11 @@ private:
     void SendLoginInfo(Conn& c);
     void Refuse(Conn& c, std::uint16_t code, std::uint32_t seq, std::uint32_t result, const char16_t* comment);
     void WatchLoop();
+    bool StartTls(Conn& c);
 
     GatewayOptions opt_;
     GatewayAccounts accounts_;
+    void* tlsCtx_ = nullptr;       // SSL_CTX
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "TempDir.h"
+#include "TestCerts.h"
 #include "outside/tessfeed/FeedProtocol.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "outside/zpconnect/ZpConSession.h"
@@ -479,4 +481,55 @@ TEST_F(GatewaySession, BadFramesCloseTheChannel) {
     ASSERT_TRUE(alive);
     EXPECT_EQ(alive->GetCmdCode(), kvz3::CMD_KEEPALIVE_ACK);
     EXPECT_FALSE(handler.Has("packet-error"));
+}
+
+TEST_F(GatewaySession, TlsPeerIsVerifiedAgainstTheNamedAuthority) {
+    TempDir dir;
+    testcerts::Pki pki;
+    std::string otherCa;
+    ASSERT_TRUE(testcerts::Make(dir.path().string(), pki, otherCa));
+    StartServer([&] {
+        sim::GatewayOptions o;
+        o.tlsCertFile = pki.certFile;
+        o.tlsKeyFile = pki.keyFile;
+        return o;
+    }());
+    struct Case {
+        const char* what;
+        std::string ca;
+        bool connects;
+    } cases[] = {
+        {"the authority that signed the gateway", pki.caFile, true},
+        {"an unrelated authority", otherCa, false},
+        {"the system store alone", "", false},
+        {"a CA file that does not exist", dir.Utf8("missing.pem"), false},
+    };
+    for (const Case& c : cases) {
+        handler.Clear();
+        session.SetSSL(0, true, CString(c.ca));
+        session.Connect(0, u"127.0.0.1", static_cast<std::uint16_t>(server->Port()), PROXY_TYPE_NONE, CString(), 0,
+                        CString(), CString());
+        if (c.connects) {
+            ASSERT_TRUE(handler.WaitFor("connected 0")) << c.what;
+            EXPECT_EQ(Login(u"trader1", u"s3cret!"), 0) << c.what;
+            session.KeepLive(account.userId);
+            auto alive = queue.Next();
+            ASSERT_TRUE(alive) << c.what;
+            EXPECT_EQ(alive->GetCmdCode(), kvz3::CMD_KEEPALIVE_ACK);
+        } else {
+            EXPECT_TRUE(handler.WaitFor("connect-failed 0")) << c.what;
+            EXPECT_FALSE(handler.Has("connected 0")) << c.what;
+        }
+        session.Disconnect(0);
+    }
+    // Without TLS the gateway does not answer in clear.
+    handler.Clear();
+    session.SetSSL(0, false, CString());
+    Connect();
+    KVZ3_USERLOGIN login;
+    login.UserName = u"trader1";
+    login.Password = u"s3cret!";
+    session.Login2(login);
+    EXPECT_TRUE(handler.WaitFor("disconnected 0"));
+    EXPECT_FALSE(handler.Has("login-user"));
 }
