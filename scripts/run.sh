@@ -11,12 +11,30 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVZ3_BUILD_TESTS=OF
 cmake --build "$BUILD" -j "$(nproc)"
 BIN="$BUILD/bin"
 SIM_PID=""
-cleanup() { [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true; }
+WATCH_PID=""
+cleanup() {
+  [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null || true
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+}
 trap cleanup EXIT
 if [ -x "$BIN/kvz3-sim" ]; then
   "$BIN/kvz3-sim" --config "$BIN" &
   SIM_PID=$!
 fi
+# Says on the console when the terminal's data layer has its first quotes (or why its demo login
+# did not start), from the lines this run adds to the day's trace log.
+TRACE="$BIN/log/$(date +%Y-%-m-%-d).txt"
+mkdir -p "$BIN/log"
+FROM=$(( $( (cat "$TRACE" 2>/dev/null || true) | wc -l) + 1 ))
+(
+  for _ in $(seq 1 120); do
+    line=$(tail -n +"$FROM" "$TRACE" 2>/dev/null | grep -E "quotes received|demo login skipped" | tail -n 1 || true)
+    if [ -n "$line" ]; then echo "KVZ3: ${line##*] }"; exit 0; fi
+    sleep 1
+  done
+  echo "KVZ3: no quotes within two minutes; see $TRACE"
+) &
+WATCH_PID=$!
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: starting the terminal under Xvfb."
   xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/KVZ3" "$@"

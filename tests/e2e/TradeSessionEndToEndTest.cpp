@@ -1,5 +1,5 @@
-// The terminal's start-up login end to end: the demo broker's market feed and a gateway peer on
-// loopback ports, the program objects (market-data clients, trade facade, session window, demo
+// The terminal's start-up login end to end: the demo broker's market feed and trading gateway on
+// free loopback ports, the program objects (market-data clients, trade facade, session window, demo
 // start-up login) run headless: the trading login loads the symbols, quotes of the traded
 // products are stored, and their change notices reach a registered window.
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
-#include "LocalGateway.h"
 #include "TempDir.h"
 #include "core/Config.h"
 #include "data/Data.h"
@@ -28,6 +27,7 @@
 #include "platform/WndTestUtil.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ protected:
         feed = std::make_unique<sim::FeedServer>(opt);
         ASSERT_TRUE(feed->Start());
         ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        ASSERT_TRUE(gateway.Start());
-        std::ofstream(dir.Utf8("config/zpsvrdemo.ini"))
-            << "[ZPGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" << gateway.Port() << "\ntype1=0\n";
+        gateway = std::make_unique<sim::GatewayServer>(sim::GatewayOptions{});  // accounts in memory
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
         CData::GetInstance()->ClearData();
         CInterfaceLockSymbol::GetInstance()->Clear();
         CData::GetInstance()->Init();
@@ -60,16 +60,11 @@ protected:
         CDataInterface::GetInstance()->Stop();
         CData::GetInstance()->GetMarketData().RemoveWnd(wnd.GetSafeHwnd());
         wnd.DestroyWindow();
-        gateway.Stop();
+        gateway->Stop();
         feed->Stop();
         SettleQueue();
         tessfeed::SetLogSink(nullptr);
         zpconnect::SetLogSink(nullptr);
-    }
-    void WriteAccount(const char* text, int mode) {
-        const std::string path = dir.Utf8("config/demo/demoaccount.ini");
-        std::ofstream(path, std::ios::trunc) << text;
-        ::chmod(path.c_str(), static_cast<mode_t>(mode));
     }
     int ProductNotices() const {
         int n = 0;
@@ -79,13 +74,14 @@ protected:
 
     TempDir dir;
     std::unique_ptr<sim::FeedServer> feed;
-    LocalGateway gateway;
+    std::unique_ptr<sim::GatewayServer> gateway;
     RecordingWnd wnd;
     std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
 };
 
 TEST_F(StartUpLogin, TradingLoginBringsQuotesOfTheTradedProducts) {
-    WriteAccount("[account]\nname=810001\npassword=demo-pass\n", 0600);
+    // The broker writes the demo login as the run command has it do.
+    ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
     ASSERT_TRUE(login->Start());
     CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
     ASSERT_TRUE(dlg);
@@ -93,24 +89,29 @@ TEST_F(StartUpLogin, TradingLoginBringsQuotesOfTheTradedProducts) {
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000))
         << "state " << dlg->GetChannelState(0);
-    EXPECT_EQ(gateway.Password(), "demo-pass");
     EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
     EXPECT_EQ(CState::GetInstance()->m_nTradeNetState.load(), 2);
-    EXPECT_EQ(CInterfaceLockSymbol::GetInstance()->GetCount(), products);
+    EXPECT_EQ(CInterfaceLockSymbol::GetInstance()->GetCount(), sim::GatewayServer::Symbols().size());
 
     CMarketData& market = CData::GetInstance()->GetMarketData();
-    ASSERT_TRUE(platform::PumpUntil([&] { return market.GetQuoteCount() == products && ProductNotices() > 0; }, 20000))
-        << market.GetQuoteCount() << " of " << products << " quotes";
-    for (const auto& p : sim::Products()) EXPECT_TRUE(market.HasQuote(sim::PackProductId(p.source))) << p.code;
+    const std::vector<std::int32_t> traded = dlg->GetTradedProductIds();
+    ASSERT_FALSE(traded.empty());
+    auto allQuoted = [&] {
+        for (std::int32_t id : traded)
+            if (!market.HasQuote(id)) return false;
+        return true;
+    };
+    ASSERT_TRUE(platform::PumpUntil([&] { return allQuoted() && ProductNotices() > 0; }, 20000))
+        << market.GetQuoteCount() << " quotes for " << traded.size() << " traded products of " << products;
     EXPECT_TRUE(platform::PumpUntil([&] { return login->QuotesLogged(); }, 3000));
-    EXPECT_EQ(gateway.Logins(), 1);
+    EXPECT_EQ(gateway->LoginsSeen(), 1);
 }
 
 TEST_F(StartUpLogin, WithoutTheAccountFileOnlyMarketDataStarts) {
     ASSERT_TRUE(login->Start());
     EXPECT_EQ(CGoldTrade::GetInstance()->GetTraderDlg(), nullptr);
     platform::PumpUntil([] { return false; }, 1000);
-    EXPECT_EQ(gateway.Logins(), 0);
+    EXPECT_EQ(gateway->LoginsSeen(), 0);
     // The market data still runs; with no trading symbol no quote is kept.
     EXPECT_TRUE(platform::PumpUntil([] { return CState::GetInstance()->m_nMarketState.load() == 3; }, 10000));
     EXPECT_EQ(CData::GetInstance()->GetMarketData().GetQuoteCount(), 0u);

@@ -679,7 +679,12 @@ void CGoldTraderDlg::ConnectMessageChannel() {
         return k;
     }();
     const CString host = platform::ProfileString(m_strServerFile, u"ZPMARKETSVR", key, u"0.0.0.0").Left(260);
-    const auto port = static_cast<std::uint16_t>(platform::ProfileInt(m_strServerFile, u"ZPMARKETSVR", u"port", 0));
+    // The entry's own "port<n>" when it has one, else the section's single "port".
+    CString portKey;
+    portKey.Format(u"port%d", m_index[1]);
+    int portValue = platform::ProfileInt(m_strServerFile, u"ZPMARKETSVR", portKey, -1);
+    if (portValue < 0) portValue = platform::ProfileInt(m_strServerFile, u"ZPMARKETSVR", u"port", 0);
+    const auto port = static_cast<std::uint16_t>(portValue);
     CString typeKey;
     typeKey.Format(u"type%d", m_index[1]);
     const int type = platform::ProfileInt(m_strServerFile, u"ZPMARKETSVR", typeKey, 0);
