@@ -87,11 +87,13 @@ void CData::SaveBourseTime(const BourseTimeRecord* rec) {
     // Written on the client's thread and read on the user-interface thread: under the lock.
     CMyAutoLock l(m_groupLock);
     m_tradeTimes[rec->productId] = *rec;
+    m_tradeTimesVersion.fetch_add(1, std::memory_order_release);
 }
 
 void CData::ClearTradeTimes() {
     CMyAutoLock l(m_groupLock);
     m_tradeTimes.clear();
+    m_tradeTimesVersion.fetch_add(1, std::memory_order_release);
 }
 
 std::map<std::int32_t, int> CData::FindMarketGroup(std::uint32_t group) const {
@@ -129,6 +131,10 @@ void CData::CachedDstDates(std::int64_t now, std::int64_t& start, std::int64_t& 
 }
 
 bool CData::GetBourseSessionTime(std::int32_t id, int& sh, int& sm, int* eh, int* em) const {
+    return GetBourseSessionTimeAt(id, GetMarketTime(), sh, sm, eh, em);
+}
+
+bool CData::GetBourseSessionTimeAt(std::int32_t id, std::int64_t now, int& sh, int& sm, int* eh, int* em) const {
     BourseTimeRecord rec;
     {
         CMyAutoLock l(m_groupLock);
@@ -136,7 +142,6 @@ bool CData::GetBourseSessionTime(std::int32_t id, int& sh, int& sm, int* eh, int
         if (it == m_tradeTimes.end()) return false;
         rec = it->second;
     }
-    const std::int64_t now = GetMarketTime();
     std::int64_t start = 0, end = 0;
     CachedDstDates(now, start, end);
     const bool summer = now >= start && now < end;

@@ -55,6 +55,11 @@ public:
     void SetMarketGroupRow(std::uint32_t group, std::int32_t id, int row);
 
     bool GetBourseSessionTime(std::int32_t id, int& sh, int& sm, int* eh = nullptr, int* em = nullptr) const;
+    // Changes whenever a trading-time record is stored or the table is cleared.
+    unsigned GetTradeTimesVersion() const { return m_tradeTimesVersion.load(std::memory_order_acquire); }
+    // The same at a market time the caller already read.
+    bool GetBourseSessionTimeAt(std::int32_t id, std::int64_t now, int& sh, int& sm, int* eh = nullptr,
+                                int* em = nullptr) const;
     bool GetTradeSession(std::int64_t t, std::int32_t id, TradeSession* out) const;
     bool GetTradeSessionAt(std::int32_t id, TradeSession* out, std::int64_t t) const;
     bool GetDefaultTradeSession(std::int32_t id, TradeSession* out) const;
@@ -85,6 +90,7 @@ private:
     mutable CMyCriticalSection m_groupLock;  // market groups and trading times
     std::map<std::uint32_t, std::map<std::int32_t, int>> m_groups;
     std::unordered_map<std::int32_t, BourseTimeRecord> m_tradeTimes;
+    std::atomic<unsigned> m_tradeTimesVersion{0};
     std::int64_t m_dstStart = 0;
     std::int64_t m_dstEnd = 0;
 };

@@ -70,14 +70,17 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
         e.useStamp = GetMarketTime();
         const auto* ticks = reinterpret_cast<const TickRecord*>(rec + 1);
         const int count = std::max(rec->count, 0);
+        std::vector<TickSeries::value_type> delivered;
+        delivered.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             if (ticks[i].time == 0) continue;
             TickRecord t = ticks[i];
             if (digits >= 0) t.price = static_cast<float>(RoundPrice(digits, t.price));
             const std::uint32_t index = t.index;
             t.index = 0;
-            e.ticks[index] = t;
+            delivered.emplace_back(index, t);
         }
+        e.ticks.Merge(std::move(delivered));
         if (count > 0 && !e.ticks.empty()) {
             e.newest = e.ticks.rbegin()->first;
             e.newestServer = 0;
@@ -131,11 +134,7 @@ void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digit
     t.extra[0] = q.classArea[12];
     t.index = 1;
     e.newest = e.newest + 1;
-    // Quote ticks almost always extend the series: insert at its end without a search.
-    if (e.ticks.empty() || e.ticks.rbegin()->first < e.newest)
-        e.ticks.emplace_hint(e.ticks.end(), e.newest, t);
-    else
-        e.ticks[e.newest] = t;
+    e.ticks.Put(e.newest, t);
     Notify(DU_DETAIL_TICK, id);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/MyCriticalSection.h"
 #include "data/DataBase.h"
+#include "data/TickSeries.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
 
@@ -28,7 +29,7 @@ struct TickList {
 };
 
 struct TickSeriesEntry {
-    std::map<std::uint32_t, TickRecord> ticks;  // index -> tick; the last word is 0 server, 1 quote
+    TickSeries ticks;  // index -> tick; the last word is 0 server, 1 quote
     std::uint32_t firstContinuous = 0;
     std::uint32_t newestServer = 0;
     std::uint32_t newest = 0;

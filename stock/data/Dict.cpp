@@ -153,6 +153,7 @@ void CDict::ProcessDict(const DictItem* items, std::uint32_t count) {
             key = slot->Key();
             code = slot->strCode;
             m_fast[item.productId] = {key, slot->nLotSize};
+            m_version.fetch_add(1, std::memory_order_release);
         }
         fenlei.AddProduct(key, code, item.productId);
         fenlei.AddProduct(key & 0xFF0000, code, item.productId);
@@ -263,6 +264,7 @@ void CDict::ClearData() {
     CMyAutoLock l(m_lock);
     m_entries.clear();
     m_fast.clear();
+    m_version.fetch_add(1, std::memory_order_release);
     m_past.clear();
     m_options.clear();
     m_spreads.clear();

@@ -32,6 +32,9 @@ public:
     void ClearData() override;
 
     bool Contains(std::int32_t id) const;
+    // Changes whenever a product is added or the dictionary cleared (for callers that keep what
+    // they looked up).
+    unsigned GetVersion() const { return m_version.load(std::memory_order_acquire); }
     bool GetSymbolInfo(std::int32_t id, SymbolInfo* out) const;
     bool GetSymbolInfoByCode(const CString& code, SymbolInfo* out) const;
     bool GetPastSymbolInfo(std::int32_t id, SymbolInfo* out) const;
@@ -73,6 +76,7 @@ private:
     std::map<int, std::vector<std::array<std::uint8_t, 12>>> m_spreads;
     std::atomic<unsigned> m_deliveries{0};
     std::atomic<bool> m_loaded{false};
+    std::atomic<unsigned> m_version{0};
 
     mutable CMyCriticalSection m_payloadLock;
     std::vector<DictItem> m_payload;

@@ -194,8 +194,12 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
         if (spanStart < 0) spanStart = IsSpanStart(id, t) ? 1 : 0;
         return spanStart == 1;
     };
-    for (int period : {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN}) {
-        KLineSeriesEntry& s = p.series[static_cast<std::uint32_t>(period)];
+    static constexpr int kQuotePeriods[4] = {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN};
+    for (int k = 0; k < 4; ++k) {
+        const int period = kQuotePeriods[k];
+        KLineSeriesEntry*& cached = p.quoteSeries.entries[k];
+        if (!cached) cached = &p.series[static_cast<std::uint32_t>(period)];
+        KLineSeriesEntry& s = *cached;
         KLineBar* last = s.bars.empty() ? nullptr : &s.bars.rbegin()->second;
         auto newBar = [&](std::uint32_t at) { s.bars[at] = NewQuoteBar(at, *q); };
         if (period == KP_5MIN || period == KP_1MIN) {
@@ -211,7 +215,7 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
                 update = a < Minute(lt) && Minute(lt) <= e;
             } else {
                 // The minute test alone would merge a quote an hour later into this bar.
-                update = (GetLocalMinute(t) + 1) % 60 == GetLocalMinute(lt) && lt + 3600 > t && lt >= t;
+                update = lt >= t && lt + 3600 > t && (GetLocalMinute(t) + 1) % 60 == GetLocalMinute(lt);
             }
             if (update) {
                 UpdateQuoteBar(*last, *q);
@@ -223,15 +227,21 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
             }
         } else if (period == KP_60MIN) {
             const std::uint32_t lt = last ? static_cast<std::uint32_t>(last->time) : 0;
-            if (!last || (GetLocalHour(t) + 1) % 24 != GetLocalHour(lt) || lt + 7200 <= t || lt < t)
+            if (!last || lt < t || lt + 7200 <= t || (GetLocalHour(t) + 1) % 24 != GetLocalHour(lt))
                 newBar((t + 3600) / 3600 * 3600);
             else
                 UpdateQuoteBar(*last, *q);
         } else {
             // A product with a bourse time always has a session; only without one is the
             // session looked up to see whether the product is known at all.
-            int h = 0, mi = 0;
-            const bool bourse = data->GetBourseSessionTime(id, h, mi);
+            const unsigned version = data->GetTradeTimesVersion();
+            if (p.sessionMinute != now / 60 || p.sessionVersion != version) {
+                p.sessionBourse = data->GetBourseSessionTimeAt(id, now, p.sessionHour, p.sessionMinuteOfHour);
+                p.sessionVersion = version;
+                p.sessionMinute = now / 60;
+            }
+            const int h = p.sessionHour, mi = p.sessionMinuteOfHour;
+            const bool bourse = p.sessionBourse;
             TradeSession session;
             if (!bourse && !data->GetTradeSessionAt(id, &session, t)) return;
             std::int64_t d = t;
@@ -448,6 +458,7 @@ void CKLineData::DropSeries(std::int32_t id, std::uint32_t key) {
     auto p = m_products.find(static_cast<std::uint32_t>(id));
     if (p == m_products.end()) return;
     p->second.series.erase(key);
+    p->second.quoteSeries.Reset();
     if (p->second.series.empty()) m_products.erase(p);
 }
 

@@ -81,9 +81,28 @@ public:
                                            std::uint32_t pos, int num, int n, std::uint32_t last);
 
 private:
+    // The four quote-fed series of a product, found once rather than on every quote. A copy
+    // starts empty: the pointers belong to the product's own series.
+    struct QuoteSeries {
+        KLineSeriesEntry* entries[4] = {};
+        QuoteSeries() = default;
+        QuoteSeries(const QuoteSeries&) {}
+        QuoteSeries& operator=(const QuoteSeries&) {
+            Reset();
+            return *this;
+        }
+        void Reset() { entries[0] = entries[1] = entries[2] = entries[3] = nullptr; }
+    };
     struct Product {
         std::map<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
+        QuoteSeries quoteSeries;  // reset whenever a series is erased
+        // The product's trading-day start hour as last looked up: good while the trading-time
+        // table is unchanged and within the same minute of the market clock.
+        unsigned sessionVersion = 0;
+        std::int64_t sessionMinute = -1;
+        bool sessionBourse = false;
+        int sessionHour = 0, sessionMinuteOfHour = 0;
     };
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);

@@ -195,17 +195,32 @@ int IsWinterTime(std::int64_t t) {
 
 void SetForeignTimeSpan(int seconds) { g_foreignSpan = seconds; }
 
-std::int64_t GetTradingDayStart(std::int64_t t, std::uint32_t) {
-    if (t == 0) return 0;
+namespace {
+int ForeignSpan() {
     int span = g_foreignSpan.load();
     if (span < 0) {
         span = datasvc::ClientIni(u"CONFIGVALUE", u"timespan-foreign", 21600);
         g_foreignSpan = span;
     }
-    std::int64_t v = t + s_nTimeDiff + span;
+    return span;
+}
+std::int64_t TradingDayNumber(std::int64_t t, int span, int diff) {
+    const std::int64_t v = t + diff + span;
     std::int64_t day = v / 86400;
     if (v < 0 && v % 86400) --day;
-    return day * 86400 - s_nTimeDiff;
+    return day;
+}
+}  // namespace
+
+std::int64_t GetTradingDayStart(std::int64_t t, std::uint32_t) {
+    if (t == 0) return 0;
+    const int diff = s_nTimeDiff;
+    return TradingDayNumber(t, ForeignSpan(), diff) * 86400 - diff;
+}
+
+bool IsSameTradingDay(std::int64_t a, std::int64_t b) {
+    const int span = ForeignSpan(), diff = s_nTimeDiff;
+    return TradingDayNumber(a, span, diff) == TradingDayNumber(b, span, diff);
 }
 
 int SpanMinutes(const TradeSpan& span) {

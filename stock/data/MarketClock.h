@@ -54,6 +54,8 @@ int IsWinterTime(std::int64_t t);
 // 00:00 UTC. 0 for time 0.
 std::int64_t GetTradingDayStart(std::int64_t t, std::uint32_t marketKey = 0);
 void SetForeignTimeSpan(int seconds);  // cached configuration value; -1 re-reads it
+// Whether two non-zero times fall in the same trading day (one reading of the day's start).
+bool IsSameTradingDay(std::int64_t a, std::int64_t b);
 
 int SpanMinutes(const TradeSpan& span);
 bool IsTimeInSpan(std::int64_t t, const TradeSpan& span);

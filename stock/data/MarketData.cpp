@@ -221,33 +221,38 @@ struct CMarketData::Incoming {
     float p0 = 0;  // the stored price before a push
 };
 
-bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
+void CMarketData::Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
     in.q = pushed;
     in.pushed = &pushed;
     in.id = id;
     in.p0 = 0;
-    PushedQuote& q = in.q;
-    if (q.time == 0) {
-        q.time = 0xFFFFFFFFu;
+    if (in.q.time == 0) {
+        in.q.time = 0xFFFFFFFFu;
         WriteLog(2, u"CMarketData::SaveOneMarket(), Market time is illegal!");
     }
+    in.cls = in.q.marketKey[2];
+    in.status = StatusOf(in.q, in.cls);
+}
+
+void CMarketData::ApplySpread(Incoming& in, bool found, int digits, int s1, int s2) {
+    in.spread = found;
+    in.symbolDigits = found ? digits : -1;
+    if (!found) return;
+    static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scale = digits >= 0 && digits < 10 ? kScale[digits] : std::pow(10.0, digits);
+    WriteLog(5, u"spread %d(%d)", s1, s2);
+    in.q.sell = static_cast<float>(in.q.sell - s2 / scale);
+    in.q.buy = static_cast<float>(in.q.buy + (s1 - s2) / scale);
+}
+
+bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
+    Mend(id, pushed, in);
     std::uint32_t dictKey = 0;
     int dictDigits = 0;
     if (!CData::GetInstance()->GetDict().GetKeyAndDecimals(id, dictKey, dictDigits)) return false;
-    in.cls = q.marketKey[2];
-    in.status = StatusOf(q, in.cls);
-    in.spread = false;
-    in.symbolDigits = -1;
-    int s1 = 0, s2 = 0;
-    if (CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(id, in.symbolDigits, s1, s2)) {
-        static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        const int d = in.symbolDigits;
-        const double scale = d >= 0 && d < 10 ? kScale[d] : std::pow(10.0, d);
-        WriteLog(5, u"spread %d(%d)", s1, s2);
-        q.sell = static_cast<float>(q.sell - s2 / scale);
-        q.buy = static_cast<float>(q.buy + (s1 - s2) / scale);
-        in.spread = true;
-    }
+    int digits = -1, s1 = 0, s2 = 0;
+    const bool found = CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(id, digits, s1, s2);
+    ApplySpread(in, found, digits, s1, s2);
     return true;
 }
 
@@ -255,7 +260,7 @@ bool CMarketData::RollsDay(const StoredQuote& stored, const Incoming& in) {
     const std::uint32_t t0 = stored.quote.time, t = in.q.time;
     if (in.cls != 4 && in.cls != 8) return false;
     if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
-    return GetTradingDayStart(t0) != GetTradingDayStart(t);
+    return !IsSameTradingDay(t0, t);
 }
 
 void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
@@ -335,21 +340,42 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
     std::size_t next = 0;
     while (next < count || ready > 0) {
         while (ready < kChunk && next < count) {
-            if (Prepare(quotes[next].productId, quotes[next], in[ready])) ++ready;
+            Mend(quotes[next].productId, quotes[next], in[ready++]);
             ++next;
         }
         std::size_t taken = 0, n = 0;
         {
             CMyAutoLock l(m_lock);
+            // What the stored quote remembers of the dictionary and the trading symbols holds
+            // while neither has changed: most pushes need no look-up there.
+            CDict& dict = CData::GetInstance()->GetDict();
+            CInterfaceLockSymbol* symbols = CInterfaceLockSymbol::GetInstance();
+            const unsigned dictVersion = dict.GetVersion(), symbolVersion = symbols->GetVersion();
             for (; taken < ready; ++taken) {
                 Incoming& e = in[taken];
                 auto it = m_quotes.find(static_cast<std::uint32_t>(e.id));
                 if (it == m_quotes.end()) continue;  // a push never creates a product
-                const bool dayRoll = RollsDay(*it->second, e);
+                StoredQuote& s = *it->second;
+                if (!s.factsKnown || s.dictVersion != dictVersion || s.symbolVersion != symbolVersion) {
+                    std::uint32_t key = 0;
+                    int decimals = 0;
+                    s.inDict = dict.GetKeyAndDecimals(e.id, key, decimals);
+                    s.hasSymbol = symbols->GetDigitsAndSpread(e.id, s.symbolDigits, s.spread0, s.spread1);
+                    if (!s.hasSymbol) s.symbolDigits = -1;
+                    s.dictVersion = dictVersion;
+                    s.symbolVersion = symbolVersion;
+                    s.factsKnown = true;
+                }
+                if (!s.inDict) continue;
+                const bool dayRoll = RollsDay(s, e);
                 if (dayRoll && n > 0) break;
-                ApplyPush(*it->second, e, dayRoll);
+                ApplySpread(e, s.hasSymbol, s.symbolDigits, s.spread0, s.spread1);
+                ApplyPush(s, e, dayRoll);
                 if (dayRoll) CData::GetInstance()->ClearBourseData(8);
-                m_changed[e.id] = true;
+                if (!s.marked) {
+                    s.marked = true;
+                    m_changed[e.id] = true;
+                }
                 stored[n++] = &e;
             }
         }
@@ -518,6 +544,8 @@ void CMarketData::FlushChanges() {
         if (on) {
             ids.push_back(id);
             on = false;
+            auto it = m_quotes.find(static_cast<std::uint32_t>(id));
+            if (it != m_quotes.end()) it->second->marked = false;
         }
     std::sort(ids.begin(), ids.end(), [](std::int32_t a, std::int32_t b) {
         return static_cast<std::uint32_t>(a) < static_cast<std::uint32_t>(b);

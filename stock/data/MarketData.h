@@ -106,10 +106,21 @@ private:
         std::uint8_t finance[32];
         std::uint8_t finance2[8];
         std::int32_t value100;
+        bool marked = false;  // set in m_changed since the last flush
+        // What the dictionary and the trading symbols said of the product, and their versions
+        // then: asked again only when either has changed.
+        bool factsKnown = false;
+        unsigned dictVersion = 0, symbolVersion = 0;
+        bool inDict = false, hasSymbol = false;
+        int symbolDigits = -1, spread0 = 0, spread1 = 0;
         StoredQuote();
     };
     struct Incoming;
     static constexpr std::size_t kChunk = 64;
+    // The quote as stored: time mended, the trading symbol's spread applied.
+    static void Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in);
+    static void ApplySpread(Incoming& in, bool found, int digits, int s1, int s2);
+    // False when the dictionary does not know the product.
     static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
     // Whether the push starts a new forex trading day (its ticks are then cleared).
     static bool RollsDay(const StoredQuote& stored, const Incoming& in);

@@ -52,12 +52,6 @@ CString TrimShort(double v, const char16_t* unit) {
 
 }  // namespace
 
-bool IsNoValue(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return bits == kNoValueBits;
-}
-
 float NoValueFloat() {
     float f;
     const std::uint32_t bits = kNoValueBits;

@@ -2,6 +2,7 @@
 // times, and by the trade side for exact price arithmetic. The only state is the display time zone.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 
@@ -13,7 +14,8 @@ struct TradeProductEntry;
 
 // ---- No value: a 32-bit field with every bit set ----
 inline constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
-bool IsNoValue(float v);
+// Inline: the quote path asks it a dozen times per quote.
+inline bool IsNoValue(float v) { return std::bit_cast<std::uint32_t>(v) == kNoValueBits; }
 float NoValueFloat();
 
 // The value printed with `digits` decimals and read back (RoundFloat, in single precision, is the

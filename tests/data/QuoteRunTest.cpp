@@ -187,6 +187,35 @@ TEST_F(QuoteRunTest, DayRollInTheMiddleOfARunClearsTheTicksBeforeItsOwnTick) {
     EXPECT_EQ(e.ticks.begin()->second.time, kMonday + 18 * 3600u + 4);
 }
 
+TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
+    // The stored quote remembers the spread and the dictionary's word between runs; a change
+    // of either is seen by the next run.
+    Load(2, 2);
+    auto afterRun = [&](std::int32_t id, float price, std::uint32_t t) {
+        const PushedQuote q = MakeQuote(id, kForex, price, t);
+        CDataInterface::GetInstance()->OnNotifyMarketRun(&q, 1);
+        QuoteRecord r;
+        EXPECT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(id, &r, nullptr, false));
+        return r.quote;
+    };
+    EXPECT_NEAR(afterRun(Id(0), 1.5f, kStart).sell, 1.5f - 0.00001f, 1e-6) << "spread (3, 1) at 5 digits";
+    CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(1, "R10", 5, 9, 4));
+    EXPECT_NEAR(afterRun(Id(0), 1.5f, kStart + 1).sell, 1.5f - 0.00004f, 1e-6) << "the new spread";
+    CInterfaceLockSymbol::GetInstance()->Clear();
+    const QuoteFields noSymbol = afterRun(Id(0), 1.4f, kStart + 2);
+    EXPECT_NEAR(noSymbol.price, 1.4f, 1e-6);
+    EXPECT_NEAR(noSymbol.sell, 1.5f - 0.00004f, 1e-6) << "without a symbol a forex push leaves Buy and Sell";
+
+    // Product 1 leaves the dictionary: its pushes are dropped (no tick entry appears).
+    CData::GetInstance()->GetDict().ClearData();
+    LoadDict({MakeDictItem("R10", "CR10", kForex, 5)});
+    const PushedQuote gone[] = {MakeQuote(Id(1), kForex, 1.7f, kStart + 3), MakeQuote(Id(1), kForex, 1.7f, kStart + 4)};
+    CDataInterface::GetInstance()->OnNotifyMarketRun(gone, 2);
+    TickSeriesEntry e;
+    EXPECT_FALSE(CData::GetInstance()->GetDetailData().GetEntry(Id(1), e));
+    EXPECT_NEAR(afterRun(Id(0), 1.6f, kStart + 4).price, 1.6f, 1e-6) << "product 0 still goes through";
+}
+
 TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
     // The client's dispatcher: pushes between other frames arrive as runs, in order, and a
     // frame that does not check out stops the stream after the run before it.

@@ -24,6 +24,7 @@ void CInterfaceLockSymbol::PutLocked(const SymbolPtr& p) {
         m_byId.emplace(p->id, p);
     }
     m_byProduct[ProductIdOf(*p)] = p;
+    m_version.fetch_add(1, std::memory_order_release);
 }
 
 bool CInterfaceLockSymbol::AddSymbol(const KVZ3_DATA_SYMBOL& rec) {
@@ -81,12 +82,14 @@ void CInterfaceLockSymbol::DeleteSymbol(std::uint32_t symbolId) {
         }
     }
     m_byId.erase(symbolId);
+    m_version.fetch_add(1, std::memory_order_release);
 }
 
 void CInterfaceLockSymbol::Clear() {
     CMyAutoLock g(m_lock);
     m_byProduct.clear();
     m_byId.clear();
+    m_version.fetch_add(1, std::memory_order_release);
 }
 
 std::size_t CInterfaceLockSymbol::GetCount() const {

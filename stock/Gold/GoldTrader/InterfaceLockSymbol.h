@@ -3,6 +3,7 @@
 // with readers, so a record a reader holds stays valid and unchanged however the map changes.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ public:
     void DeleteSymbol(std::uint32_t symbolId);
     void Clear();
     std::size_t GetCount() const;
+    // Changes whenever a product id's symbol is stored, replaced or removed (for callers that
+    // keep what they looked up).
+    unsigned GetVersion() const { return m_version.load(std::memory_order_acquire); }
 
     // Product id of a symbol's Source: its first four bytes, little-endian.
     static std::int32_t ProductIdOf(const KVZ3_DATA_SYMBOL& rec);
@@ -47,4 +51,5 @@ private:
     std::map<std::uint32_t, SymbolPtr> m_byId;
     std::unordered_map<std::int32_t, SymbolPtr> m_byProduct;  // asked on every pushed quote; an id is held once
     mutable CMyCriticalSection m_lock;
+    std::atomic<unsigned> m_version{0};
 };
