@@ -43,6 +43,7 @@ struct GatewayServer::Conn {
     std::atomic<bool> loggedIn{false};
     std::atomic<std::int64_t> loginAtMs{0};
     std::atomic<std::uint32_t> accountId{0};
+    std::atomic<bool> msgLoggedIn{false};  // the message-server login of this connection
     GatewayAccount account;        // valid once logged in (read on the connection's thread only)
     std::uint32_t companyId = 1;
     std::string token;
@@ -527,7 +528,10 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             GatewayAccount a;
             MsgLoginAnswer ans;
             ans.Result = !r.Session.empty() && accounts_.Find(r.Account, a) ? 0 : 1;
-            if (ans.Result == 0) c.loginAtMs = NowMs();
+            if (ans.Result == 0) {
+                c.loginAtMs = NowMs();
+                c.msgLoggedIn = true;
+            }
             SendFrame(c, ANS_MSG_LOGIN, seq, ZpEncode(ans));
             return true;
         }
@@ -680,6 +684,34 @@ void GatewayServer::SendToAll(const kvz3::CAckCmd& cmd) {
     const auto payload = kvz3::EncodeAckCmd(cmd);
     tessfeed::AppendFrame(out, cmd.GetCmdCode(), cmd.GetSeq(), payload.data(), payload.size());
     SendRawToAll(out);
+}
+
+void GatewayServer::PushNotice(std::uint32_t kind, const std::string& json) {
+    std::vector<std::shared_ptr<Conn>> cs;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        cs = conns_;
+    }
+    const auto payload = ZpEncode(PushMessage{kind, json});
+    for (auto& c : cs)
+        if (c->alive && c->msgLoggedIn) SendFrame(*c, ANS_PUSH_MESSAGE, 0, payload);
+}
+
+void GatewayServer::KickOut(std::uint32_t accountId, std::uint32_t reason) {
+    GatewayAccount a;
+    if (!accounts_.FindById(accountId, a)) return;
+    kvz3::CUserForceLogoutAckCmd cmd;
+    cmd.m_uUserID = a.userId;
+    cmd.m_uReason = reason;
+    SendToAccount(accountId, cmd);
+}
+
+void GatewayServer::NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time) {
+    kvz3::CServerNotifySettlementAckCmd cmd;
+    cmd.m_uID = id;
+    cmd.m_uWeekend = weekend ? 1 : 0;
+    cmd.m_nTime = time;
+    SendToAll(cmd);
 }
 
 int GatewayServer::Connections() const {

@@ -85,6 +85,11 @@ public:
     void SetRefuseLogin(int result) { refuse_ = result; }
     void SendRawToAll(const std::vector<std::uint8_t>& bytes);
     void SendToAll(const kvz3::CAckCmd& cmd);
+    // Server-side events: a notice to every logged-in message channel, a forced log-out of an
+    // account's sessions, a settlement notice to every trading session.
+    void PushNotice(std::uint32_t kind, const std::string& json);
+    void KickOut(std::uint32_t accountId, std::uint32_t reason);
+    void NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time);
     int Connections() const;
     int LoginsSeen() const { return logins_.load(); }
     int RequestsSeen() const { return requests_.load(); }

@@ -20,6 +20,7 @@
 
 #include "TempDir.h"
 #include "TestCerts.h"
+#include "TestProxy.h"
 #include "outside/tessfeed/FeedProtocol.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "outside/zpconnect/ZpConSession.h"
@@ -809,4 +810,56 @@ TEST_F(GatewayTrading, ARestartOfTheBrokerKeepsOpenPositions) {
     EXPECT_EQ(positions->m_List.front().id, added->m_Info.PositionID);
     EXPECT_EQ(positions->m_List.front().Direction, 2);
     EXPECT_DOUBLE_EQ(positions->m_List.front().Lots, 0.2);
+}
+
+TEST_F(GatewaySession, ConnectsThroughAProxyWithItsCredentials) {
+    struct Case {
+        const char* what;
+        TestProxy::Kind kind;
+        PROXY_TYPE type;
+        const char16_t* password;
+        bool connects;
+    } cases[] = {
+        {"HTTP tunnel", TestProxy::Http, PROXY_TYPE_HTTP, u"pw:1", true},
+        {"HTTP tunnel, wrong password", TestProxy::Http, PROXY_TYPE_HTTP, u"nope", false},
+        {"SOCKS5", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"pw:1", true},
+        {"SOCKS5, wrong password", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"nope", false},
+    };
+    for (const Case& c : cases) {
+        TestProxy proxy(c.kind, "user", "pw:1");
+        handler.Clear();
+        session.Connect(0, u"127.0.0.1", static_cast<std::uint16_t>(server->Port()), c.type, u"127.0.0.1",
+                        static_cast<std::uint16_t>(proxy.Port()), u"user", c.password);
+        if (c.connects) {
+            ASSERT_TRUE(handler.WaitFor("connected 0")) << c.what;
+            EXPECT_EQ(proxy.Target(), "127.0.0.1:" + std::to_string(server->Port())) << c.what;
+            EXPECT_EQ(Login(u"trader1", u"s3cret!"), 0) << c.what;
+        } else {
+            EXPECT_TRUE(handler.WaitFor("connect-failed 0")) << c.what;
+            EXPECT_TRUE(proxy.Refused()) << c.what;
+        }
+        session.Disconnect(0);
+    }
+}
+
+TEST_F(GatewaySession, ServerEventsReachTheProgram) {
+    Connect(1);
+    session.LoginMsgSvr(1, 77, "session-text", "trader1", "1", "demo");
+    ASSERT_TRUE(handler.WaitFor("login-result 1 0"));
+    server->PushNotice(2, R"({"data":{"title":"t"}})");
+    EXPECT_TRUE(handler.WaitFor(R"(push {"data":{"title":"t"}})"));
+
+    Connect(0);
+    ASSERT_EQ(Login(u"trader1", u"s3cret!"), 0);
+    server->NotifySettlement(5, true, 1767225600);
+    auto settle = As<kvz3::CServerNotifySettlementAckCmd>(queue.Next());
+    ASSERT_TRUE(settle);
+    EXPECT_EQ(settle->m_uID, 5u);
+    EXPECT_EQ(settle->m_uWeekend, 1u);
+    EXPECT_EQ(settle->m_nTime, 1767225600);
+    server->KickOut(account.accountId, 3);
+    auto kick = As<kvz3::CUserForceLogoutAckCmd>(queue.Next());
+    ASSERT_TRUE(kick);
+    EXPECT_EQ(kick->m_uUserID, account.userId);
+    EXPECT_EQ(kick->m_uReason, 3u);
 }
