@@ -86,6 +86,7 @@ private:
             const bool auth = head.find("Proxy-Authorization: Basic " + Base64(user_ + ":" + password_) + "\r\n") !=
                               std::string::npos;
             if (head.rfind("CONNECT ", 0) != 0 || !auth) {
+                refused_ = true;  // before the answer, which the client acts on at once
                 WriteAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", 47);
                 return 0;
             }
@@ -106,6 +107,7 @@ private:
         std::string p(pl, '\0');
         if (!ReadN(fd, p.data(), pl)) return 0;
         const bool ok = u == user_ && p == password_;
+        if (!ok) refused_ = true;
         WriteAll(fd, ok ? "\1\0" : "\1\1", 2);
         if (!ok) return 0;
         unsigned char req[5];
