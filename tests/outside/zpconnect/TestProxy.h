@@ -92,6 +92,7 @@ private:
             }
             const std::string target = head.substr(8, head.find(' ', 8) - 8);
             host = target.substr(0, target.rfind(':'));
+            SetTarget(target);  // before the answer, which the client acts on at once
             WriteAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n", 39);
             return std::stoi(target.substr(target.rfind(':') + 1));
         }
@@ -115,9 +116,15 @@ private:
         host.assign(req[4], '\0');
         unsigned char port[2];
         if (!ReadN(fd, host.data(), req[4]) || !ReadN(fd, port, 2)) return 0;
+        SetTarget(host + ":" + std::to_string(port[0] << 8 | port[1]));
         const unsigned char rep[10] = {5, 0, 0, 1, 127, 0, 0, 1, 0, 0};
         WriteAll(fd, rep, sizeof rep);
         return port[0] << 8 | port[1];
+    }
+
+    void SetTarget(const std::string& t) {
+        std::lock_guard<std::mutex> g(m_);
+        target_ = t;
     }
 
     void Run() {
@@ -131,10 +138,6 @@ private:
             refused_ = true;
             ::close(client);
             return;
-        }
-        {
-            std::lock_guard<std::mutex> g(m_);
-            target_ = host + ":" + std::to_string(port);
         }
         const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
