@@ -81,22 +81,41 @@ public:
                                            std::uint32_t pos, int num, int n, std::uint32_t last);
 
 private:
-    // The four quote-fed series of a product, found once rather than on every quote. A copy
-    // starts empty: the pointers belong to the product's own series.
+    // The four quote-fed series of a product and their newest bars, found once rather than on
+    // every quote. The bars are trusted while the product's bar generation is unchanged (any
+    // change of its bars other than by quotes moves it on). A copy starts empty: the pointers
+    // belong to the product's own series.
     struct QuoteSeries {
         KLineSeriesEntry* entries[4] = {};
+        KLineBar* last[4] = {};
+        bool lastKnown[4] = {};
+        // The local minute (one-minute bars) or hour (hour bars) of a bar time, kept with the
+        // time it belongs to.
+        std::uint32_t fieldTime[4] = {};
+        int field[4] = {};
+        std::uint32_t generation = 0;
         QuoteSeries() = default;
         QuoteSeries(const QuoteSeries&) {}
         QuoteSeries& operator=(const QuoteSeries&) {
             Reset();
             return *this;
         }
-        void Reset() { entries[0] = entries[1] = entries[2] = entries[3] = nullptr; }
+        void Reset() {
+            for (int k = 0; k < 4; ++k) entries[k] = nullptr;
+            ForgetBars();
+        }
+        void ForgetBars() {
+            for (int k = 0; k < 4; ++k) {
+                last[k] = nullptr;
+                lastKnown[k] = false;
+            }
+        }
     };
     struct Product {
         std::map<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
         QuoteSeries quoteSeries;  // reset whenever a series is erased
+        std::uint32_t barsGeneration = 0;
         // The product's trading-day start hour as last looked up: good while the trading-time
         // table is unchanged and within the same minute of the market clock.
         unsigned sessionVersion = 0;
@@ -107,7 +126,7 @@ private:
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);
     void EvictOldestProduct();
-    void UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32_t now);
+    void UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q, std::uint32_t now);
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;

@@ -1,6 +1,7 @@
 // The K-line, tick, intraday, buy/sell and classification stores on their own.
 #include "DataTestUtil.h"
 #include "FakeClient.h"
+#include "data/KLinePeriod.h"
 
 namespace {
 
@@ -106,6 +107,40 @@ TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
     EXPECT_EQ(kline().GetProductCount(), 101u);
     Bars(1, 0, {{kTen, 1}}, 0x50000000 + 200);
     EXPECT_EQ(kline().GetProductCount(), 101u) << "the least recently used product made room";
+}
+
+TEST_F(StoresTest, QuotesFollowTheNewestBarWhateverChangedIt) {
+    // The store keeps the newest quote-fed bars at hand between quotes; a delivery, a dropped
+    // series or a cleared store must be seen by the next quote.
+    auto quote = [&](float price, std::uint32_t t) {
+        PushedQuote q = MakeQuote(id, kKey, price, t);
+        kline().UpdateFromQuote(id, &q);
+    };
+    auto minuteBars = [&] {
+        std::vector<KLineBar> bars;
+        kline().GetSeriesBars(id, KP_1MIN, bars);
+        return bars;
+    };
+    quote(1950.0f, kTen + 7 * 60 + 30);  // the 10:08 bar
+    Bars(KP_1MIN, 0, {{kTen + 8 * 60, 1940.0f}, {kTen + 9 * 60, 1945.0f}});
+    quote(1952.0f, kTen + 8 * 60 + 10);
+    auto bars = minuteBars();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[1].time), kTen + 9 * 60);
+    EXPECT_FLOAT_EQ(bars[1].open, 1945.0f) << "the delivered 10:09 bar is updated, not replaced";
+    EXPECT_FLOAT_EQ(bars[1].close, 1952.0f);
+
+    kline().DropSeries(id, KP_1MIN);
+    quote(1953.0f, kTen + 8 * 60 + 20);
+    bars = minuteBars();
+    ASSERT_EQ(bars.size(), 1u) << "a new series after the drop";
+    EXPECT_FLOAT_EQ(bars[0].open, 1953.0f);
+
+    kline().ClearData();
+    quote(1954.0f, kTen + 8 * 60 + 30);
+    bars = minuteBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0].open, 1954.0f);
 }
 
 TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
