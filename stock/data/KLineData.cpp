@@ -99,6 +99,7 @@ bool CKLineData::GetSeriesBars(std::int32_t id, std::uint32_t key, std::vector<K
 void CKLineData::ClearData() {
     ReleaseFormulars();  // saves the library, then frees the formulas
     CMyAutoLock l(m_lock);
+    m_productCache.Clear();
     m_products.clear();
 }
 
@@ -110,6 +111,7 @@ void CKLineData::EvictOldestProduct() {
         if (it->second.useStamp < oldest->second.useStamp ||
             (it->second.useStamp == oldest->second.useStamp && it->first < oldest->first))
             oldest = it;
+    m_productCache.Forget(oldest->first);
     m_products.erase(oldest);
 }
 
@@ -167,7 +169,15 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
 void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
     if (!q) return;
     CMyAutoLock l(m_lock);
-    UpdateLocked(m_products[static_cast<std::uint32_t>(id)], id, q, GetMarketTime());
+    UpdateLocked(QuoteProduct(id), id, q, GetMarketTime());
+}
+
+CKLineData::Product& CKLineData::QuoteProduct(std::int32_t id) {
+    const auto key = static_cast<std::uint32_t>(id);
+    if (Product* p = m_productCache.Find(key)) return *p;
+    Product& p = m_products[key];
+    m_productCache.Put(key, &p);
+    return p;
 }
 
 void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n) {
@@ -180,7 +190,7 @@ void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
     Product* products[kBlock];
     for (std::size_t from = 0; from < n; from += kBlock) {
         const std::size_t m = std::min(kBlock, n - from);
-        for (std::size_t i = 0; i < m; ++i) products[i] = &m_products[static_cast<std::uint32_t>(quotes[from + i]->productId)];
+        for (std::size_t i = 0; i < m; ++i) products[i] = &QuoteProduct(quotes[from + i]->productId);
         for (std::size_t i = 0; i < m; ++i)
             for (int k = 0; k < 4; ++k)
                 if (products[i]->quoteSeries.lastKnown[k]) __builtin_prefetch(products[i]->quoteSeries.last[k]);
@@ -228,8 +238,33 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         qs.ForgetBars();
         qs.generation = p.barsGeneration;
     }
+    // Quote times that keep their answers: within one UTC hour (the local offset is taken per
+    // hour) and one local minute or hour.
+    const std::uint32_t hourStart = t / 3600 * 3600;
+    auto localSpan = [&](std::uint32_t unit, std::uint32_t lt, int k) {
+        const std::int64_t local = static_cast<std::int64_t>(t) + offsetT;
+        if (offsetState != 1 || local < 0) return;
+        const std::uint32_t start = t - static_cast<std::uint32_t>(local % unit);
+        qs.lo[k] = std::max(start, hourStart);
+        qs.hi[k] = std::min({start + unit, hourStart + 3600u, lt + 1u});
+    };
+    unsigned tradeTimesVersion = 0;
+    bool haveVersion = false;
+    auto version = [&] {
+        if (!haveVersion) {
+            tradeTimesVersion = data->GetTradeTimesVersion();
+            haveVersion = true;
+        }
+        return tradeTimesVersion;
+    };
     for (int k = 0; k < 4; ++k) {
         const int period = kQuotePeriods[k];
+        if (qs.lastKnown[k] && qs.last[k] && t >= qs.lo[k] && t < qs.hi[k] &&
+            (period != KP_DAY || (qs.dayVersion == version() && qs.dayMinute == now / 60))) {
+            UpdateQuoteBar(*qs.last[k], *q);
+            continue;
+        }
+        qs.lo[k] = qs.hi[k] = 0;
         auto series = [&]() -> KLineSeriesEntry& {
             KLineSeriesEntry*& cached = qs.entries[k];
             if (!cached) cached = &p.series[static_cast<std::uint32_t>(period)];
@@ -263,6 +298,12 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
             }
             if (update) {
                 UpdateQuoteBar(*last, *q);
+                if (period == KP_5MIN) {
+                    qs.lo[k] = a;
+                    qs.hi[k] = a + 300;
+                } else {
+                    localSpan(60, lt, k);
+                }
             } else if (!isOutside()) {
                 newBar(e);
             } else if (isSpanStart()) {
@@ -271,17 +312,18 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
             }
         } else if (period == KP_60MIN) {
             const std::uint32_t lt = last ? static_cast<std::uint32_t>(last->time) : 0;
-            if (!last || lt < t || lt + 7200 <= t || (fieldOfT(3600, 24) + 1) % 24 != fieldOfBar(k, lt, 3600, 24))
+            if (!last || lt < t || lt + 7200 <= t || (fieldOfT(3600, 24) + 1) % 24 != fieldOfBar(k, lt, 3600, 24)) {
                 newBar((t + 3600) / 3600 * 3600);
-            else
+            } else {
                 UpdateQuoteBar(*last, *q);
+                localSpan(3600, lt, k);
+            }
         } else {
             // A product with a bourse time always has a session; only without one is the
             // session looked up to see whether the product is known at all.
-            const unsigned version = data->GetTradeTimesVersion();
-            if (p.sessionMinute != now / 60 || p.sessionVersion != version) {
+            if (p.sessionMinute != now / 60 || p.sessionVersion != version()) {
                 p.sessionBourse = data->GetBourseSessionTimeAt(id, now, p.sessionHour, p.sessionMinuteOfHour);
-                p.sessionVersion = version;
+                p.sessionVersion = version();
                 p.sessionMinute = now / 60;
             }
             const int h = p.sessionHour, mi = p.sessionMinuteOfHour;
@@ -294,8 +336,21 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
                 if (h > 8) d += 86400;
             }
             const std::uint32_t day = static_cast<std::uint32_t>(d / 86400 * 86400);
-            if (last && static_cast<std::uint32_t>(last->time) == day) UpdateQuoteBar(*last, *q);
-            else newBar(day);
+            if (last && static_cast<std::uint32_t>(last->time) == day) {
+                UpdateQuoteBar(*last, *q);
+                if (bourse && d >= 0) {
+                    // Every quote time whose shifted time falls in the same day gives this day.
+                    const std::int64_t lo = static_cast<std::int64_t>(t) - (d - static_cast<std::int64_t>(day));
+                    if (lo >= 0 && lo + 86400 <= 0xFFFFFFFFLL) {
+                        qs.lo[k] = static_cast<std::uint32_t>(lo);
+                        qs.hi[k] = static_cast<std::uint32_t>(lo + 86400);
+                        qs.dayVersion = p.sessionVersion;
+                        qs.dayMinute = p.sessionMinute;
+                    }
+                }
+            } else {
+                newBar(day);
+            }
         }
     }
     Notify(DU_KLINE_TICK, id);
@@ -504,7 +559,10 @@ void CKLineData::DropSeries(std::int32_t id, std::uint32_t key) {
     p->second.series.erase(key);
     p->second.quoteSeries.Reset();
     ++p->second.barsGeneration;
-    if (p->second.series.empty()) m_products.erase(p);
+    if (p->second.series.empty()) {
+        m_productCache.Forget(p->first);
+        m_products.erase(p);
+    }
 }
 
 void CKLineData::ClearData(std::int32_t id, int period, int n) {

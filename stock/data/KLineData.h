@@ -10,6 +10,7 @@
 #include "core/MyCriticalSection.h"
 #include "data/CKLineFormulas.h"
 #include "data/DataBase.h"
+#include "data/IdCache.h"
 #include "data/KLinePeriod.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
@@ -93,6 +94,12 @@ private:
         // time it belongs to.
         std::uint32_t fieldTime[4] = {};
         int field[4] = {};
+        // Quote times [lo, hi) that update the newest bar without a question asked (the answer
+        // is worked out for the whole span once); the day bar's span also needs the trading-time
+        // table version and market minute it was worked out with.
+        std::uint32_t lo[4] = {}, hi[4] = {};
+        unsigned dayVersion = 0;
+        std::int64_t dayMinute = -1;
         std::uint32_t generation = 0;
         QuoteSeries() = default;
         QuoteSeries(const QuoteSeries&) {}
@@ -108,6 +115,7 @@ private:
             for (int k = 0; k < 4; ++k) {
                 last[k] = nullptr;
                 lastKnown[k] = false;
+                lo[k] = hi[k] = 0;
             }
         }
     };
@@ -126,6 +134,8 @@ private:
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);
     void EvictOldestProduct();
+    // The product of an id, created when absent (under m_lock).
+    Product& QuoteProduct(std::int32_t id);
     void UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q, std::uint32_t now);
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
@@ -133,5 +143,6 @@ private:
 
     mutable CMyCriticalSection m_lock;
     std::unordered_map<std::uint32_t, Product> m_products;  // looked up on every pushed quote
+    IdCache<Product> m_productCache;  // in front of m_products; forgotten with every erase
     std::map<std::int32_t, std::vector<int>> m_marked;
 };
