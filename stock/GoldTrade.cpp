@@ -3,10 +3,14 @@
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/ZpSessionLink.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/TextConvert.h"
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
+#include "platform/OpenLink.h"
 #include "platform/WinApp.h"
 
 CGoldTrade* CGoldTrade::GetInstance() {
@@ -37,6 +41,7 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
     if (language == 0) m_nTradeLang = 2;
     else if (language == 1) m_nTradeLang = 3;
     else if (language == 2) m_nTradeLang = 1;
+    CClientConfig::GetInstance()->ApplyLanguageUrlMode(language);
 
     if (m_pTraderDlg) {
         // A new login attempt reuses the windows.
@@ -99,4 +104,54 @@ void CGoldTrade::Reset() {
     m_pTraderDlg->ClearTradeViews();
     if (m_pLoginDlg) m_pLoginDlg->ShowConnectState(0);
     ShowLoginStatus(0, TLS_TRANSFER_FAILED, 1);
+}
+
+CString CGoldTrade::AccountPageUrl(int code) {
+    CConfig* config = CConfig::GetInstance();
+    const CString base = config->GetRedirectReportUrl();
+    int time[2] = {0, 0};
+    const CString token = config->GetWebToken(time);
+    if (token.IsEmpty()) return base;
+    const int lang = CLangPublic::GetInstance()->GetLang();
+    static const char16_t* const kLang[] = {u"zh_CN", u"zh_TW", u"en_US", u"vi_VN"};
+    const char16_t* langText = kLang[(lang >= 0 && lang <= 3) ? lang : 0];
+    const CClientConfig* client = CClientConfig::GetInstance();
+    const CString encodedToken(UrlEncode(token));
+    CString url;
+    const char16_t* head = u"%s/rgsLogin.rgs?lang=%s&platform=KVZ3&pageType=normal&token=%s&service=%s/";
+    switch (code) {
+    case 101:
+        url.Format((CString(head) + u"fundDepositOnline.do%s").GetString(), base.GetString(), langText,
+                   encodedToken.GetString(), base.GetString(), CString(UrlEncode(client->GetUrl(15, lang))).GetString());
+        return url;
+    case 201:
+        url.Format((CString(head) + u"fundDrawings.do").GetString(), base.GetString(), langText, encodedToken.GetString(),
+                   base.GetString());
+        return url + client->GetUrl(16, lang);
+    case 301:
+        url.Format((CString(head) + u"updatePassWord.do").GetString(), base.GetString(), langText,
+                   encodedToken.GetString(), base.GetString());
+        return url + client->GetUrl(17, lang);
+    case 401:
+        url.Format((CString(head) + u"personaInfo.do").GetString(), base.GetString(), langText, encodedToken.GetString(),
+                   base.GetString());
+        return url + client->GetUrl(18, lang);
+    default:
+        url.Format((CString(head) + u"index.do").GetString(), base.GetString(), langText, encodedToken.GetString(),
+                   base.GetString());
+        return url + client->GetUrl(14, lang);
+    }
+}
+
+void CGoldTrade::OpenAccountPage(int code) {
+    // Only web addresses reach the browser; the address carries the token, so it is not logged.
+    if (!platform::OpenWebLink(AccountPageUrl(code))) WriteLog(LOG_LEVEL_EVENT, u"OpenAccountPage: not opened (%d)", code);
+}
+
+CString GetXauusdCode() {
+    return CClientConfig::GetInstance()->GetConfigString(CV_CODE_XAUUSD, CLangPublic::GetInstance()->GetLang());
+}
+
+CString GetXagusdCode() {
+    return CClientConfig::GetInstance()->GetConfigString(CV_CODE_XAGUSD, CLangPublic::GetInstance()->GetLang());
 }

@@ -35,6 +35,12 @@ public:
     bool IsNotLoggedIn() const;
     void InitSession();
     void Reset();
+    // Opens an account web page (101 deposit, 201 withdrawal, 301 password, 401 personal data,
+    // anything else the account centre) in the browser, logged in with the web token when there
+    // is one.
+    void OpenAccountPage(int code);
+    // The address OpenAccountPage opens.
+    static CString AccountPageUrl(int code);
 
     // Where the session window's gateway session comes from (tests hand their own).
     void SetSessionFactory(std::function<std::unique_ptr<ITradeSessionLink>()> factory);
@@ -66,3 +72,7 @@ private:
     IGoldTraderHooks* m_pHooks = nullptr;
     std::function<std::unique_ptr<ITradeSessionLink>()> m_factory;
 };
+
+// The configured gold and silver product codes.
+CString GetXauusdCode();
+CString GetXagusdCode();

@@ -133,6 +133,21 @@ bool GatewayAccounts::Find(const std::string& login, GatewayAccount& out) {
     return true;
 }
 
+bool GatewayAccounts::FindById(std::uint32_t accountId, GatewayAccount& out) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (!m_db || accountId <= kFirstAccountId) return false;
+    Stmt st(m_db, "SELECT id, login, group_id, balance, enabled FROM accounts WHERE id = ?1");
+    if (!st) return false;
+    sqlite3_bind_int64(st.s, 1, accountId - kFirstAccountId);
+    if (sqlite3_step(st.s) != SQLITE_ROW) return false;
+    FillIds(out, sqlite3_column_int64(st.s, 0));
+    out.login = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 1));
+    out.groupId = static_cast<std::uint32_t>(sqlite3_column_int64(st.s, 2));
+    out.balance = sqlite3_column_double(st.s, 3);
+    out.enabled = sqlite3_column_int(st.s, 4) != 0;
+    return true;
+}
+
 bool GatewayAccounts::Add(const std::string& login, const std::string& password, double balance, GatewayAccount* out) {
     std::vector<unsigned char> salt(kSaltBytes);
     if (login.empty() || RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) return false;

@@ -37,6 +37,7 @@ public:
     bool Add(const std::string& login, const std::string& password, double balance, GatewayAccount* out = nullptr);
     bool SetPassword(const std::string& login, const std::string& password);
     bool Find(const std::string& login, GatewayAccount& out);
+    bool FindById(std::uint32_t accountId, GatewayAccount& out);
     bool SetBalance(std::uint32_t accountId, double balance);
     bool SetEnabled(const std::string& login, bool enabled);
 

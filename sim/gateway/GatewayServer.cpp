@@ -14,6 +14,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +42,8 @@ struct GatewayServer::Conn {
     std::atomic<bool> alive{true};
     std::atomic<bool> loggedIn{false};
     std::atomic<std::int64_t> loginAtMs{0};
+    std::atomic<std::uint32_t> accountId{0};
+    std::atomic<bool> msgLoggedIn{false};  // the message-server login of this connection
     GatewayAccount account;        // valid once logged in (read on the connection's thread only)
     std::uint32_t companyId = 1;
     std::string token;
@@ -89,17 +92,6 @@ std::uint64_t ListVersion(const std::vector<T>& list) {
     return h;
 }
 
-KVZ3_ACCOUNT_INFO AccountInfo(const GatewayAccount& a) {
-    KVZ3_ACCOUNT_INFO r;
-    r.AccID = a.accountId;
-    r.UserID = a.userId;
-    r.GroupID = a.groupId;
-    r.Enable = a.enabled ? 1 : 0;
-    r.Balance = a.balance;
-    r.Equity = a.balance;
-    r.FreeMargin = a.balance;
-    return r;
-}
 
 template <class Cmd, class Rec>
 void FillPage(Cmd& cmd, const std::vector<Rec>& all, std::uint32_t offset, int pageSize) {
@@ -177,7 +169,7 @@ std::vector<KVZ3_TRADETIME_INFO> GatewayServer::TradeTimes() {
     return out;
 }
 
-GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)) {
+GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)), model_(opt_.seed) {
     delayMs_ = opt_.delayMs;
     refuse_ = opt_.refuseLoginResult;
 }
@@ -193,6 +185,10 @@ bool GatewayServer::Start() {
     std::string error;
     if (!accounts_.Open(opt_.database, error)) {
         Log("cannot open the account file " + opt_.database + ": " + error);
+        return false;
+    }
+    if (!book_.Open(opt_.database, error)) {
+        Log("cannot open the trade book " + opt_.database + ": " + error);
         return false;
     }
     GatewayAccount demo;
@@ -279,8 +275,10 @@ void GatewayServer::AcceptLoop() {
 }
 
 void GatewayServer::WatchLoop() {
+    int ticks = 0;
     while (!stop_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (++ticks % 12 == 0) CheckTriggers();
         if (opt_.dropAfterMs <= 0) continue;
         const std::int64_t now = NowMs();
         std::lock_guard<std::mutex> l(mu_);
@@ -445,11 +443,11 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     Send(c, group);
 
     kvz3::CUserAccountListAckCmd list;
-    list.m_List.push_back(AccountInfo(a));
+    list.m_List.push_back(AccountState(a.accountId));
     Send(c, list);
 
     kvz3::CAccountGetAckCmd account;
-    account.m_Info = AccountInfo(a);
+    account.m_Info = AccountState(a.accountId);
     Send(c, account);
 
     kvz3::CUserLoginInfoAckCmd info;
@@ -460,7 +458,7 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     info.m_Info.User.id = a.userId;
     info.m_Info.User.UserID = a.userId;
     info.m_Info.User.Text[0] = Wide(a.login);
-    info.m_Info.Account = AccountInfo(a);
+    info.m_Info.Account = AccountState(a.accountId);
     info.m_Info.CompanyID = c.companyId;
     info.m_Info.Number = Wide(a.login);
     Send(c, info);
@@ -517,6 +515,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
                 rec.Account.m_dBalance = a.balance;
                 rec.Account.m_dEquity = a.balance;
                 rec.Account.m_dFreeMargin = a.balance;
+                c.accountId = a.accountId;
                 c.loginAtMs = NowMs();
                 c.loggedIn = true;
             }
@@ -529,7 +528,10 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             GatewayAccount a;
             MsgLoginAnswer ans;
             ans.Result = !r.Session.empty() && accounts_.Find(r.Account, a) ? 0 : 1;
-            if (ans.Result == 0) c.loginAtMs = NowMs();
+            if (ans.Result == 0) {
+                c.loginAtMs = NowMs();
+                c.msgLoggedIn = true;
+            }
             SendFrame(c, ANS_MSG_LOGIN, seq, ZpEncode(ans));
             return true;
         }
@@ -542,7 +544,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
         default: break;
     }
     if (!c.loggedIn) {
-        Refuse(c, code, seq, 2, u"not logged in");
+        Refuse(c, code, seq, kNotLoggedIn, u"not logged in");
         return true;
     }
     switch (code) {
@@ -561,6 +563,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             LogoutRequest r;
             if (!ZpDecode(p, n, r)) return false;
             c.loggedIn = false;
+            c.accountId = 0;
             return true;
         }
         case REQ_GROUP_SYMBOL_LIST:
@@ -605,20 +608,26 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             } else if (code == REQ_ORDER_LIST) {
                 {
                     kvz3::COrderListAckCmd cmd(seq);
-                    FillPage(cmd, std::vector<KVZ3_DATA_ORDER>(), r.Offset, page);
+                    FillPage(cmd, r.ID == c.accountId ? book_.Orders(r.ID) : std::vector<KVZ3_DATA_ORDER>(), r.Offset, page);
                     Send(c, cmd);
                 }
             } else if (code == REQ_POSITION_LIST) {
                 {
                     kvz3::CPosListAckCmd cmd(seq);
-                    FillPage(cmd, std::vector<_st_Data2_Pos>(), r.Offset, page);
+                    FillPage(cmd, r.ID == c.accountId ? book_.Positions(r.ID) : std::vector<_st_Data2_Pos>(), r.Offset, page);
                     Send(c, cmd);
                 }
             } else {
+                std::vector<KVZ3_DATA_DEAL> all;
+                if (r.ID == c.accountId) all = book_.DealsSince(r.ID, PriceModel::TradingDayStart(Now()) - 21600);
                 kvz3::CDealTodayListAckCmd d(seq);
+                const std::size_t from = std::min<std::size_t>(r.Offset, all.size());
+                const std::size_t to = std::min<std::size_t>(from + static_cast<std::size_t>(std::max(page, 1)), all.size());
+                d.m_Page.Deals.assign(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
                 d.m_uStart = r.Offset;
-                d.m_uOffset = r.Offset;
-                d.m_uFinish = 1;
+                d.m_uOffset = static_cast<std::uint32_t>(to);
+                d.m_uAllSize = static_cast<std::uint32_t>(all.size());
+                d.m_uFinish = to >= all.size() ? 1 : 0;
                 d.m_Page.Time = Now();
                 Send(c, d);
             }
@@ -628,24 +637,25 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
         case REQ_UPDATE_ORDER: {
             KVZ3_DATA_ORDER o;
             if (!ZpDecode(p, n, o)) return false;
-            Refuse(c, code, seq, 133, u"trading is not open on this demo gateway");
+            if (code == REQ_PEND_ORDER) PendOrder(c, seq, o);
+            else UpdateOrder(c, seq, o);
             return true;
         }
         case REQ_CANCEL_ORDER: {
             CancelRequest r;
             if (!ZpDecode(p, n, r)) return false;
-            Refuse(c, code, seq, 133, u"trading is not open on this demo gateway");
+            CancelOrder(c, seq, r.OrderID);
             return true;
         }
         case REQ_UPDATE_POSITION: {
             _st_Data2_Pos pos;
             if (!ZpDecode(p, n, pos)) return false;
-            Refuse(c, code, seq, 133, u"trading is not open on this demo gateway");
+            UpdatePosition(c, seq, pos);
             return true;
         }
         default:
             Log("request of unknown code " + std::to_string(code) + " refused");
-            Refuse(c, code, seq, 2, u"unknown request");
+            Refuse(c, code, seq, kFailed, u"unknown request");
             return true;
     }
 }
@@ -674,6 +684,34 @@ void GatewayServer::SendToAll(const kvz3::CAckCmd& cmd) {
     const auto payload = kvz3::EncodeAckCmd(cmd);
     tessfeed::AppendFrame(out, cmd.GetCmdCode(), cmd.GetSeq(), payload.data(), payload.size());
     SendRawToAll(out);
+}
+
+void GatewayServer::PushNotice(std::uint32_t kind, const std::string& json) {
+    std::vector<std::shared_ptr<Conn>> cs;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        cs = conns_;
+    }
+    const auto payload = ZpEncode(PushMessage{kind, json});
+    for (auto& c : cs)
+        if (c->alive && c->msgLoggedIn) SendFrame(*c, ANS_PUSH_MESSAGE, 0, payload);
+}
+
+void GatewayServer::KickOut(std::uint32_t accountId, std::uint32_t reason) {
+    GatewayAccount a;
+    if (!accounts_.FindById(accountId, a)) return;
+    kvz3::CUserForceLogoutAckCmd cmd;
+    cmd.m_uUserID = a.userId;
+    cmd.m_uReason = reason;
+    SendToAccount(accountId, cmd);
+}
+
+void GatewayServer::NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time) {
+    kvz3::CServerNotifySettlementAckCmd cmd;
+    cmd.m_uID = id;
+    cmd.m_uWeekend = weekend ? 1 : 0;
+    cmd.m_nTime = time;
+    SendToAll(cmd);
 }
 
 int GatewayServer::Connections() const {
@@ -732,6 +770,364 @@ bool WriteGatewayConfig(const std::string& dir, const std::string& host, int por
              platform::WriteProfileString(links, section, u"type1", u"0") && ok;
     }
     return ok;
+}
+
+// Order handling: market orders fill at once, standing orders wait for their price, stops close
+// positions; every change is answered with the commands the terminal expects (carrying the
+// request's sequence) or refused with a simple response.
+
+
+namespace {
+
+constexpr double kLeverage = 100.0;
+
+const SimProduct* Product(const std::string& code) {
+    const SimProduct* p = FindProductByCode(code);
+    return p && std::string(p->source) != "121" ? p : nullptr;
+}
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+double Point(const SimProduct& p) { return std::pow(10.0, -p.decimals); }
+
+double RoundTo(double v, int digits) {
+    const double f = std::pow(10.0, digits);
+    return std::round(v * f) / f;
+}
+
+// Margin and profit in US dollars: codes quoted against the dollar as they are, dollar-based
+// codes divided by the price, anything else taken as dollars (good enough for a demo).
+bool DollarBased(const SimProduct& p) { return std::string(p.code).rfind("USD", 0) == 0 && std::string(p.code).size() == 6; }
+
+double MarginOf(const SimProduct& p, double lots, double price) {
+    const double notional = lots * p.contractSize;
+    return (DollarBased(p) ? notional : notional * price) / kLeverage;
+}
+
+double ProfitOf(const SimProduct& p, std::uint8_t direction, double lots, double open, double close) {
+    const double raw = (close - open) * (direction == 1 ? 1 : -1) * lots * p.contractSize;
+    return RoundTo(DollarBased(p) && close > 0 ? raw / close : raw, 2);
+}
+
+bool OnStep(double lots, double step) {
+    if (step <= 0) return true;
+    const double n = lots / step;
+    return std::fabs(n - std::round(n)) < 1e-6;
+}
+
+}  // namespace
+
+bool GatewayServer::Quote(const std::string& symbol, std::int64_t t, double& bid, double& ask) const {
+    const SimProduct* p = Product(symbol);
+    if (!p) return false;
+    bid = RoundTo(static_cast<float>(model_.Price(*p, t)), p->decimals);
+    ask = RoundTo(bid + p->spreadPoints * Point(*p), p->decimals);
+    return true;
+}
+
+void GatewayServer::SendToAccount(std::uint32_t accountId, const kvz3::CAckCmd& cmd) {
+    std::vector<std::shared_ptr<Conn>> cs;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        cs = conns_;
+    }
+    for (auto& c : cs)
+        if (c->alive && c->loggedIn && c->accountId == accountId) Send(*c, cmd);
+}
+
+KVZ3_ACCOUNT_INFO GatewayServer::AccountState(std::uint32_t accountId) {
+    GatewayAccount a;
+    KVZ3_ACCOUNT_INFO r;
+    if (!accounts_.FindById(accountId, a)) return r;
+    r.AccID = a.accountId;
+    r.UserID = a.userId;
+    r.GroupID = a.groupId;
+    r.Enable = a.enabled ? 1 : 0;
+    r.Balance = a.balance;
+    double floating = 0, margin = 0;
+    const std::int64_t now = Now();
+    for (const _st_Data2_Pos& p : book_.Positions(accountId)) {
+        const SimProduct* prod = Product(Narrow(p.Symbol));
+        double bid = 0, ask = 0;
+        if (!prod || !Quote(prod->code, now, bid, ask)) continue;
+        floating += ProfitOf(*prod, p.Direction, p.Lots, p.OpenPrice, p.Direction == 1 ? bid : ask);
+        margin += p.Margin;
+    }
+    r.Equity = RoundTo(a.balance + floating, 2);
+    r.Margin = RoundTo(margin, 2);
+    r.FreeMargin = RoundTo(r.Equity - margin, 2);
+    r.MarginLevel = margin > 0 ? RoundTo(r.Equity / margin * 100.0, 2) : 0;
+    return r;
+}
+
+// Opens a position for an order at the market; false (with the result) when it cannot be filled.
+bool GatewayServer::Fill(std::uint32_t accountId, std::uint32_t seq, KVZ3_DATA_ORDER& order, std::uint16_t action,
+                         std::uint32_t& result) {
+    const SimProduct* p = Product(Narrow(order.Symbol));
+    double bid = 0, ask = 0;
+    if (!p || !Quote(p->code, Now(), bid, ask)) {
+        result = kSuspended;
+        return false;
+    }
+    const double price = order.Direction == 1 ? ask : bid;
+    const double margin = RoundTo(MarginOf(*p, order.Lots, price), 2);
+    if (margin > AccountState(accountId).FreeMargin) {
+        result = kNoMargin;
+        return false;
+    }
+    const std::int64_t now = Now();
+    _st_Data2_Pos pos;
+    pos.id = book_.NextPositionId();
+    pos.AccountID = accountId;
+    pos.Direction = order.Direction;
+    pos.Lots = order.Lots;
+    pos.Symbol = order.Symbol;
+    pos.OpenPrice = price;
+    pos.StopLoss = order.StopLoss;
+    pos.TakeProfit = order.TakeProfit;
+    pos.Margin = margin;
+    pos.OpenTime = now;
+    pos.OrderID = order.id;
+    pos.Comment = order.Comment;
+    KVZ3_DATA_DEAL deal;
+    deal.id = book_.NextDealId();
+    deal.PositionID = pos.id;
+    deal.OrderID = order.id;
+    deal.Direction = order.Direction;
+    deal.Action = action;
+    deal.Symbol = order.Symbol;
+    deal.Lots = order.Lots;
+    deal.Price = price;
+    deal.Time = now;
+    deal.Comment = order.Comment;
+    GatewayAccount a;
+    accounts_.FindById(accountId, a);
+    deal.Balance = a.balance;
+    if (!book_.SavePosition(pos) || !book_.AddDeal(deal, accountId)) {
+        result = kFailed;
+        return false;
+    }
+    order.PositionID = pos.id;
+    order.Price = price;
+
+    kvz3::CPosAddAckCmd added(seq);
+    added.m_Info = pos;
+    kvz3::CDealAddAckCmd dealCmd(seq);
+    dealCmd.m_Info = deal;
+    kvz3::CAccountUpdateAckCmd account(seq);
+    account.m_Info = AccountState(accountId);
+    if (action == 1) {
+        kvz3::CPendOrderAckCmd ack(seq);
+        ack.m_Info = order;
+        SendToAccount(accountId, ack);
+    } else {
+        kvz3::COrdersUpdateAckCmd ack(seq);
+        ack.m_Info = order;
+        SendToAccount(accountId, ack);
+    }
+    SendToAccount(accountId, added);
+    SendToAccount(accountId, dealCmd);
+    SendToAccount(accountId, account);
+    return true;
+}
+
+void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _st_Data2_Pos pos, double lots, double price,
+                                  std::uint16_t action, const KVZ3_DATA_ORDER* order) {
+    const SimProduct* p = Product(Narrow(pos.Symbol));
+    if (!p) return;
+    const bool whole = lots <= 0 || lots >= pos.Lots - 1e-9;
+    const double closed = whole ? pos.Lots : lots;
+    const double profit = ProfitOf(*p, pos.Direction, closed, pos.OpenPrice, price);
+    GatewayAccount a;
+    accounts_.FindById(accountId, a);
+    const double balance = RoundTo(a.balance + profit, 2);
+    accounts_.SetBalance(accountId, balance);
+    const std::int64_t now = Now();
+    if (whole) {
+        book_.RemovePosition(pos.id);
+        pos.Status = 2;
+    } else {
+        const double left = RoundTo(pos.Lots - closed, 8);
+        pos.Margin = RoundTo(pos.Margin * left / pos.Lots, 2);
+        pos.Lots = left;
+        pos.Status = 1;
+        book_.SavePosition(pos);
+    }
+    KVZ3_DATA_DEAL deal;
+    deal.id = book_.NextDealId();
+    deal.PositionID = pos.id;
+    deal.OrderID = order ? order->id : pos.OrderID;
+    deal.Direction = pos.Direction == 1 ? 2 : 1;
+    deal.Action = whole ? action : static_cast<std::uint16_t>(0x80);
+    deal.Symbol = pos.Symbol;
+    deal.Lots = closed;
+    deal.Price = price;
+    deal.Time = now;
+    deal.Profit = profit;
+    deal.Balance = balance;
+    book_.AddDeal(deal, accountId);
+
+    if (order) {
+        kvz3::CPendOrderAckCmd ack(seq);
+        ack.m_Info = *order;
+        ack.m_Info.Price = price;
+        SendToAccount(accountId, ack);
+    }
+    kvz3::CPosUpdateAckCmd update(seq);
+    update.m_Info = pos;
+    update.m_Info.Profit = whole ? profit : 0;
+    SendToAccount(accountId, update);
+    kvz3::CDealAddAckCmd dealCmd(seq);
+    dealCmd.m_Info = deal;
+    SendToAccount(accountId, dealCmd);
+    kvz3::CAccountUpdateAckCmd account(seq);
+    account.m_Info = AccountState(accountId);
+    SendToAccount(accountId, account);
+}
+
+void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    const std::uint32_t accountId = c.accountId;
+    const SimProduct* p = Product(Narrow(o.Symbol));
+    auto refuse = [&](std::uint32_t result, const char16_t* why) { Refuse(c, kvz3::CMD_ORDER_ADD, seq, result, why); };
+    if (o.Type == 8) {
+        const std::uint32_t posId = o.PositionID ? o.PositionID : o.SecondID;
+        _st_Data2_Pos pos;
+        if (!book_.FindPosition(posId, pos) || pos.AccountID != accountId) return refuse(kNoPosition, u"no such position");
+        if (o.Lots > pos.Lots + 1e-9) return refuse(kAboveOpenSize, u"more than the position holds");
+        const SimProduct* pp = Product(Narrow(pos.Symbol));
+        double bid = 0, ask = 0;
+        if (!pp || !Quote(pp->code, Now(), bid, ask)) return refuse(kSuspended, u"symbol not traded");
+        o.id = book_.NextOrderId();
+        o.AccountID = accountId;
+        o.PositionID = pos.id;
+        o.Symbol = pos.Symbol;
+        o.Direction = pos.Direction == 1 ? 2 : 1;
+        o.Status = 1;
+        o.OrderTime = Now();
+        o.Seq = seq;
+        ClosePosition(accountId, seq, pos, o.Lots, pos.Direction == 1 ? bid : ask, 8, &o);
+        return;
+    }
+    if (!p) return refuse(kSuspended, u"symbol not traded");
+    if (o.Direction != 1 && o.Direction != 2) return refuse(kBadAmount, u"bad direction");
+    const KVZ3_DATA_SYMBOL* sym = nullptr;
+    const auto symbols = Symbols();
+    for (const auto& s : symbols)
+        if (Narrow(s.Name) == p->code) sym = &s;
+    if (!sym) return refuse(kSuspended, u"symbol not traded");
+    if (o.Lots < sym->MinVolume - 1e-9) return refuse(kBelowMinimum, u"below the minimum");
+    if (o.Lots > sym->MaxVolume + 1e-9) return refuse(kAboveMaximum, u"above the maximum");
+    if (!OnStep(o.Lots, sym->VolumeStep)) return refuse(kBadAmount, u"not a multiple of the step");
+    double bid = 0, ask = 0;
+    Quote(p->code, Now(), bid, ask);
+    // Stops must lie on the losing and winning side of the price the position opens at.
+    const double ref = o.Type == 1 ? (o.Direction == 1 ? ask : bid) : o.Price;
+    if ((o.StopLoss > 0 && (o.Direction == 1 ? o.StopLoss >= ref : o.StopLoss <= ref)) ||
+        (o.TakeProfit > 0 && (o.Direction == 1 ? o.TakeProfit <= ref : o.TakeProfit >= ref)))
+        return refuse(kFailed, u"stops on the wrong side of the price");
+    o.id = book_.NextOrderId();
+    o.AccountID = accountId;
+    o.UserID = c.account.userId;
+    o.OrderTime = Now();
+    o.Status = 1;
+    o.Seq = seq;
+    if (o.Type == 1) {
+        std::uint32_t result = 0;
+        if (!Fill(accountId, seq, o, 1, result)) refuse(result, u"cannot fill the order");
+        return;
+    }
+    if ((o.Type != 2 && o.Type != 4) || o.Price <= 0) return refuse(kFailed, u"bad order type or price");
+    if (!book_.SaveOrder(o)) return refuse(kFailed, u"cannot store the order");
+    kvz3::CPendOrderAckCmd ack(seq);
+    ack.m_Info = o;
+    SendToAccount(accountId, ack);
+}
+
+void GatewayServer::UpdateOrder(Conn& c, std::uint32_t seq, const KVZ3_DATA_ORDER& o) {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    KVZ3_DATA_ORDER stored;
+    if (!book_.FindOrder(o.id, stored) || stored.AccountID != c.accountId)
+        return Refuse(c, kvz3::CMD_ORDER_UPDATE, seq, kNoRecord, u"no such order");
+    if (o.Price <= 0) return Refuse(c, kvz3::CMD_ORDER_UPDATE, seq, kFailed, u"bad price");
+    stored.Price = o.Price;
+    stored.StopLoss = o.StopLoss;
+    stored.TakeProfit = o.TakeProfit;
+    stored.Status = 1;
+    stored.Seq = seq;
+    if (!book_.SaveOrder(stored)) return Refuse(c, kvz3::CMD_ORDER_UPDATE, seq, kFailed, u"cannot store the order");
+    kvz3::COrdersUpdateAckCmd ack(seq);
+    ack.m_Info = stored;
+    SendToAccount(c.accountId, ack);
+}
+
+void GatewayServer::CancelOrder(Conn& c, std::uint32_t seq, std::uint32_t orderId) {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    KVZ3_DATA_ORDER stored;
+    if (!book_.FindOrder(orderId, stored) || stored.AccountID != c.accountId)
+        return Refuse(c, kvz3::CMD_ORDER_CANCEL, seq, kNoRecord, u"no such order");
+    if (!book_.RemoveOrder(orderId)) return Refuse(c, kvz3::CMD_ORDER_CANCEL, seq, kFailed, u"cannot remove the order");
+    kvz3::COrderCancelAckCmd ack(seq);
+    ack.m_uID = orderId;
+    ack.m_uAccountID = stored.AccountID;
+    ack.m_Order = stored;
+    ack.m_Order.Status = 2;
+    ack.m_Order.CancelTime = Now();
+    SendToAccount(c.accountId, ack);
+}
+
+void GatewayServer::UpdatePosition(Conn& c, std::uint32_t seq, const _st_Data2_Pos& p) {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    _st_Data2_Pos pos;
+    if (!book_.FindPosition(p.id, pos) || pos.AccountID != c.accountId)
+        return Refuse(c, kvz3::CMD_POSITION_UPDATE, seq, kNoPosition, u"no such position");
+    double bid = 0, ask = 0;
+    if (!Quote(Narrow(pos.Symbol), Now(), bid, ask))
+        return Refuse(c, kvz3::CMD_POSITION_UPDATE, seq, kSuspended, u"symbol not traded");
+    const double ref = pos.Direction == 1 ? bid : ask;  // the price the position would close at
+    if ((p.StopLoss > 0 && (pos.Direction == 1 ? p.StopLoss >= ref : p.StopLoss <= ref)) ||
+        (p.TakeProfit > 0 && (pos.Direction == 1 ? p.TakeProfit <= ref : p.TakeProfit >= ref)))
+        return Refuse(c, kvz3::CMD_POSITION_UPDATE, seq, kFailed, u"stops on the wrong side of the price");
+    pos.StopLoss = p.StopLoss;
+    pos.TakeProfit = p.TakeProfit;
+    pos.Status = 1;
+    if (!book_.SavePosition(pos)) return Refuse(c, kvz3::CMD_POSITION_UPDATE, seq, kFailed, u"cannot store the position");
+    kvz3::CPosUpdateAckCmd ack(seq);
+    ack.m_Info = pos;
+    SendToAccount(c.accountId, ack);
+}
+
+void GatewayServer::CheckTriggers() {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    const std::int64_t now = Now();
+    for (KVZ3_DATA_ORDER o : book_.Orders(0)) {
+        double bid = 0, ask = 0;
+        if (!Quote(Narrow(o.Symbol), now, bid, ask)) continue;
+        const double px = o.Direction == 1 ? ask : bid;
+        const bool limit = o.Type == 2;
+        const bool hit = o.Direction == 1 ? (limit ? px <= o.Price : px >= o.Price) : (limit ? px >= o.Price : px <= o.Price);
+        if (!hit) continue;
+        book_.RemoveOrder(o.id);
+        o.Status = 4;  // filled: no longer standing
+        std::uint32_t result = 0;
+        if (!Fill(o.AccountID, 0, o, o.Type, result)) {
+            // Not fillable (margin): the order is removed and the account told so.
+            o.Status = 5;
+            kvz3::COrdersUpdateAckCmd ack(0);
+            ack.m_Info = o;
+            SendToAccount(o.AccountID, ack);
+        }
+    }
+    for (const _st_Data2_Pos& p : book_.Positions(0)) {
+        double bid = 0, ask = 0;
+        if (!Quote(Narrow(p.Symbol), now, bid, ask)) continue;
+        const double px = p.Direction == 1 ? bid : ask;
+        const bool buy = p.Direction == 1;
+        if (p.StopLoss > 0 && (buy ? px <= p.StopLoss : px >= p.StopLoss))
+            ClosePosition(p.AccountID, 0, p, 0, px, 16, nullptr);
+        else if (p.TakeProfit > 0 && (buy ? px >= p.TakeProfit : px <= p.TakeProfit))
+            ClosePosition(p.AccountID, 0, p, 0, px, 32, nullptr);
+    }
 }
 
 }  // namespace sim

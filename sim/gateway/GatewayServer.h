@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "outside/zpconnect/ZpRecords.h"
+#include "sim/feed/PriceModel.h"
 #include "sim/gateway/GatewayAccounts.h"
+#include "sim/gateway/GatewayBook.h"
 
 namespace kvz3 {
 class CAckCmd;
@@ -25,7 +27,8 @@ namespace sim {
 struct GatewayOptions {
     std::string host = "127.0.0.1";
     int port = 0;                  // 0: a free port
-    std::string database;          // account file; empty keeps everything in memory
+    std::string database;          // account and trade file; empty keeps everything in memory
+    std::uint64_t seed = 20260101; // prices: the market feed's model with the same seed
     int pageSize = 8;              // records per list page
     int delayMs = 0;               // every answer waits this long
     int refuseLoginResult = 0;     // non-zero: every login is answered with this result
@@ -42,7 +45,19 @@ public:
     static constexpr std::uint8_t kLoginOk = 0;
     static constexpr std::uint8_t kLoginBadPassword = 1;
     static constexpr std::uint8_t kLoginUnknownAccount = 13;
-    static constexpr std::uint8_t kLoginDisabled = 36;
+    static constexpr std::uint8_t kLoginDisabled = 34;
+    // Trading refusals (the gateway's result codes).
+    static constexpr std::uint32_t kNotLoggedIn = 4;
+    static constexpr std::uint32_t kFailed = 7;
+    static constexpr std::uint32_t kNoRecord = 24;
+    static constexpr std::uint32_t kNoMargin = 39;
+    static constexpr std::uint32_t kOrderStatusWrong = 56;
+    static constexpr std::uint32_t kAboveMaximum = 64;
+    static constexpr std::uint32_t kBelowMinimum = 65;
+    static constexpr std::uint32_t kAboveOpenSize = 67;
+    static constexpr std::uint32_t kNoPosition = 70;
+    static constexpr std::uint32_t kBadAmount = 89;
+    static constexpr std::uint32_t kSuspended = 94;
 
     explicit GatewayServer(GatewayOptions options);
     ~GatewayServer();
@@ -51,6 +66,12 @@ public:
     void Stop();
     int Port() const { return port_; }
     GatewayAccounts& Accounts() { return accounts_; }
+    GatewayBook& Book() { return book_; }
+    // Sell (bid) and buy (ask) price of a symbol at a time; false for an unknown symbol.
+    bool Quote(const std::string& symbol, std::int64_t t, double& bid, double& ask) const;
+    // Checks standing orders and stops against the prices now (the watch thread does this
+    // every quarter second; tests call it to step).
+    void CheckTriggers();
 
     // Makes sure the demo account exists and that the password in the file at iniPath opens it;
     // otherwise gives it a new random password and writes the file ([account] name, password),
@@ -64,6 +85,11 @@ public:
     void SetRefuseLogin(int result) { refuse_ = result; }
     void SendRawToAll(const std::vector<std::uint8_t>& bytes);
     void SendToAll(const kvz3::CAckCmd& cmd);
+    // Server-side events: a notice to every logged-in message channel, a forced log-out of an
+    // account's sessions, a settlement notice to every trading session.
+    void PushNotice(std::uint32_t kind, const std::string& json);
+    void KickOut(std::uint32_t accountId, std::uint32_t reason);
+    void NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time);
     int Connections() const;
     int LoginsSeen() const { return logins_.load(); }
     int RequestsSeen() const { return requests_.load(); }
@@ -84,10 +110,23 @@ private:
     void SendLoginInfo(Conn& c);
     void Refuse(Conn& c, std::uint16_t code, std::uint32_t seq, std::uint32_t result, const char16_t* comment);
     void WatchLoop();
+    // Trading.
+    void PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o);
+    void UpdateOrder(Conn& c, std::uint32_t seq, const KVZ3_DATA_ORDER& o);
+    void CancelOrder(Conn& c, std::uint32_t seq, std::uint32_t orderId);
+    void UpdatePosition(Conn& c, std::uint32_t seq, const _st_Data2_Pos& p);
+    bool Fill(std::uint32_t accountId, std::uint32_t seq, KVZ3_DATA_ORDER& order, std::uint16_t action, std::uint32_t& result);
+    void ClosePosition(std::uint32_t accountId, std::uint32_t seq, _st_Data2_Pos pos, double lots, double price,
+                       std::uint16_t action, const KVZ3_DATA_ORDER* order);
+    KVZ3_ACCOUNT_INFO AccountState(std::uint32_t accountId);
+    void SendToAccount(std::uint32_t accountId, const kvz3::CAckCmd& cmd);
     bool StartTls(Conn& c);
 
     GatewayOptions opt_;
     GatewayAccounts accounts_;
+    GatewayBook book_;
+    PriceModel model_;
+    std::recursive_mutex tradeMu_;  // one trading step at a time
     void* tlsCtx_ = nullptr;       // SSL_CTX
     int listenFd_ = -1;
     int port_ = 0;

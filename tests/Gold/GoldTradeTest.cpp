@@ -1,12 +1,16 @@
 // The trade facade's start of the trade module, and the demo start-up login's account file.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "DemoAutoLogin.h"
 #include "GoldTestUtil.h"
 #include "GoldTrade.h"
+#include "core/Config.h"
 #include "core/LangPublic.h"
+#include "platform/AppDir.h"
+#include "platform/OpenLink.h"
 
 namespace {
 
@@ -103,6 +107,40 @@ TEST(DemoAccountFile, ReadOnlyWhenComplete) {
     }
     CString name, password, reason;
     EXPECT_FALSE(CDemoAutoLogin::ReadDemoAccount(dir.File("missing.ini"), name, password, reason));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AccountPage, BareBaseWithoutATokenAndALoggedInAddressWithOne) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "config");
+    std::ofstream(dir.Utf8("config/zpsvrdemo.ini")) << "[NEWS]\nredirectReport=http://127.0.0.1:1/report\n";
+    const CString oldDir = GetAppDir();
+    platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+    CConfig* config = CConfig::GetInstance();
+    const bool oldDemo = config->m_bDemo;
+    config->m_bDemo = true;
+    config->SetLoginInfo(u"demo", CString(), 0);
+    CLangPublic::GetInstance()->SetLang(2);
+    std::vector<CString> opened;
+    platform::SetOpenWebLinkHook([&](const CString& url) { opened.push_back(url); });
+
+    config->SetWebValues(CString(), CString(), 0);
+    CGoldTrade::GetInstance()->OpenAccountPage(201);
+    config->SetWebValues(u"sid", u"t k&n", 0);
+    CGoldTrade::GetInstance()->OpenAccountPage(301);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], CString(u"http://127.0.0.1:1/report"));
+    EXPECT_EQ(opened[1].Find(u"http://127.0.0.1:1/report/rgsLogin.rgs?lang=en_US&platform=KVZ3&pageType=normal&token=t+k%26n&service=http://127.0.0.1:1/report/updatePassWord.do"), 0)
+        << platform::Utf16ToUtf8(opened[1].view());
+
+    platform::SetOpenWebLinkHook(nullptr);
+    config->SetWebValues(CString(), CString(), 0);
+    config->m_bDemo = oldDemo;
+    CLangPublic::GetInstance()->SetLang(0);
+    platform::SetAppDirOverride(oldDir);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Connection, login and reconnection of the gateway channels, and the session timers.
 #include "GoldTestUtil.h"
+#include "core/Config.h"
 
 namespace {
 
@@ -217,6 +218,37 @@ TEST_F(SessionTest, CountdownTextNeverGoesBelowZero) {
     CString zero;
     zero.Format(LANG_TEXT(8791), 0);
     EXPECT_EQ(form->GetStatusText(), zero);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SessionTest, MessageLoginWaitsForTheWebSessionAndTimesOutOnlyOnceSent) {
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    WriteServers(1, "[ZPMARKETSVR]\ncount=1\nhost1=10.0.1.1\nport1=7100\n");
+    CConfig::GetInstance()->SetWebValues(CString(), CString(), 0);
+    ConnectAndLogin();
+    dlg->ConnectMessageChannel();
+    EXPECT_EQ(link->calls.back(), "Connect 1 10.0.1.1:7100");
+    dlg->OnConnect(1, 0);
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_MSG_LOGIN_WAIT));
+    dlg->OnTimer(TIMER_MSG_LOGIN_WAIT);
+    dlg->OnTimer(TIMER_MSG_LOGIN_TIMEOUT);  // nothing was sent: nothing to time out
+    platform::PumpPending();
+    EXPECT_EQ(dlg->GetChannelState(1), CS_CONNECTED);
+    EXPECT_EQ(link->Count("LoginMsgSvr"), 0);
+
+    CConfig::GetInstance()->SetWebValues(u"sid", u"tok", 5);
+    dlg->OnTimer(TIMER_MSG_LOGIN_WAIT);
+    EXPECT_EQ(link->Count("LoginMsgSvr"), 1);
+    EXPECT_FALSE(dlg->IsTimerRunning(TIMER_MSG_LOGIN_WAIT));
+    dlg->OnTimer(TIMER_MSG_LOGIN_TIMEOUT);  // sent and never answered: the channel starts over
+    platform::PumpPending();
+    EXPECT_EQ(dlg->GetChannelState(1), CS_IDLE);
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_RECONNECT));
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    CConfig::GetInstance()->SetWebValues(CString(), CString(), 0);
 }
 
 }  // namespace

@@ -195,6 +195,25 @@ TEST_F(ListsTest, GroupAndAccountRecords) {
     EXPECT_EQ(NoteCount(DU_TRADE_ACCOUNT), 1);
 }
 
+TEST_F(ListsTest, GroupBeforeTheLoginInformationKeepsTheSymbolMapping) {
+    dlg->OnStartConnect(0, 0);
+    dlg->OnConnect(0, 0);
+    auto rec = std::make_unique<TradeLoginUserRecord>();
+    dlg->OnLogin(0, reinterpret_cast<LPARAM>(rec.release()));
+    KVZ3_GROUP_INFO g;
+    g.id = 5;
+    g.Name = u"demo-PM";
+    dlg->OnGroupGet(g);  // the gateway sends the group first
+    TradeLoginInfo info;
+    info.account.AccID = 4242;
+    info.groupId = 5;
+    dlg->OnLoginInfoCmd(info);
+    EXPECT_TRUE(store->GetSymbolMapping());
+    std::int32_t id = 0;
+    EXPECT_TRUE(store->MapQuoteSymbol("101", id));
+    EXPECT_EQ(id, TradeKeyToProductId("101"));
+}
+
 TEST_F(ListsTest, ServerTimeZeroKeepsTheClock) {
     dlg->OnServerTimeCmd(1700000000);
     EXPECT_EQ(store->GetSessionServerTime(), 1700000000);

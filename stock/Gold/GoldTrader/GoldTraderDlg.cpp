@@ -440,6 +440,7 @@ LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM lParam) {
             if (m_session)
                 m_session->LoginMsgSvr(1, key, Narrow(session), Narrow(m_store->GetLoginAccount()),
                                        std::to_string(m_uCompanyId), CConfig::GetInstance()->m_bDemo ? "demo" : "real");
+            m_bMsgLoginSent = true;
         } else {
             StartTimer(TIMER_MSG_LOGIN_WAIT, 1000);
             GENERAL_LOG("[main] connect settimer 301");
@@ -601,6 +602,11 @@ LRESULT CGoldTraderDlg::OnReconnectNow(WPARAM, LPARAM) {
 // Closing
 
 void CGoldTraderDlg::CloseChannel(int c) {
+    if (c == 1) {
+        m_bMsgLoginSent = false;
+        StopTimer(TIMER_MSG_LOGIN_WAIT);
+        StopTimer(TIMER_MSG_LOGIN_TIMEOUT);
+    }
     switch (m_state[c]) {
     case CS_CONNECTING:
         m_state[c] = CS_IDLE;
@@ -732,9 +738,10 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         break;
     }
     case TIMER_MSG_LOGIN_TIMEOUT:
-        // A message-server login that never answers: start that channel over.
+        // A message-server login that was sent and never answered: start that channel over. While
+        // the login still waits for a web session there is nothing to time out.
         StopTimer(TIMER_MSG_LOGIN_TIMEOUT);
-        if (m_state[1] == CS_CONNECTED) Post(WM_MSGSVR_DISCONNECT, 1, 0);
+        if (m_state[1] == CS_CONNECTED && m_bMsgLoginSent) Post(WM_MSGSVR_DISCONNECT, 1, 0);
         break;
     case TIMER_CONNECT_COUNTDOWN:
         if (m_state[0] != CS_IDLE) break;
@@ -776,7 +783,9 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         if (m_session)
             m_session->LoginMsgSvr(1, key, Narrow(session), Narrow(m_store->GetLoginAccount()), std::to_string(company),
                                    CConfig::GetInstance()->m_bDemo ? "demo" : "real");
+        m_bMsgLoginSent = true;
         StopTimer(TIMER_MSG_LOGIN_WAIT);
+        StartTimer(TIMER_MSG_LOGIN_TIMEOUT, 15000);
         break;
     }
     case TIMER_OWNER_SHOWN:

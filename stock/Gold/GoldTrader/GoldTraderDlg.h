@@ -337,4 +337,5 @@ private:
     std::uint32_t m_uSymbolNextOffset = 0;
     std::uint32_t m_uTradeTimeNextOffset = 0;
     std::set<std::int32_t> m_tradedProducts;
+    bool m_bMsgLoginSent = false;
 };

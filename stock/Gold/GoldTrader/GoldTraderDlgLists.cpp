@@ -113,6 +113,13 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     // Products point into the symbol map, so the store's lists go before the map is cleared.
     m_store->ClearTradeLists();
     m_store->ResetCounters();
+    // The group record comes before the login information and clearing the lists switched its
+    // symbol mapping off: the user's own group turns it back on, or no quote could be found for
+    // a trade code.
+    if (m_store->m_Group.id != 0 && m_store->m_Group.id == m_uGroupId) {
+        m_store->DeterminePlatformType();
+        m_store->SetSymbolMapping(true);
+    }
     m_symbols->Clear();
     WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 9.");
     CInterfaceLockSymbol::GetInstance()->Clear();

@@ -7,6 +7,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <typeinfo>
+#include <cmath>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -16,6 +20,7 @@
 
 #include "TempDir.h"
 #include "TestCerts.h"
+#include "TestProxy.h"
 #include "outside/tessfeed/FeedProtocol.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "outside/zpconnect/ZpConSession.h"
@@ -532,4 +537,329 @@ TEST_F(GatewaySession, TlsPeerIsVerifiedAgainstTheNamedAuthority) {
     session.Login2(login);
     EXPECT_TRUE(handler.WaitFor("disconnected 0"));
     EXPECT_FALSE(handler.Has("login-user"));
+}
+
+namespace {
+
+// Trading against a gateway whose clock the test sets.
+class GatewayTrading : public GatewaySession {
+protected:
+    void SetUp() override {
+        GatewaySession::SetUp();
+        StartServer(Options());
+        Connect();
+        ASSERT_EQ(Login(u"trader1", u"s3cret!"), 0);
+        session.InitLoginInfo();
+        for (int i = 0; i < 6; ++i) {
+            auto c = queue.Next();
+            ASSERT_TRUE(c);
+            if (c->GetCmdCode() == kvz3::CMD_USER_LOGIN_INFO) static_cast<kvz3::CUserLoginInfoAckCmd&>(*c).GetInfo(info);
+        }
+    }
+    sim::GatewayOptions Options() {
+        sim::GatewayOptions o;
+        o.database = db;
+        o.clock = [this] { return now.load(); };
+        return o;
+    }
+    void Quote(std::int64_t t, double& bid, double& ask) { ASSERT_TRUE(server->Quote("XAUUSD", t, bid, ask)); }
+    template <class T>
+    std::unique_ptr<T> Expect(std::uint32_t seq) {
+        auto c = queue.Next();
+        EXPECT_TRUE(c);
+        if (!c) return nullptr;
+        EXPECT_EQ(c->GetSeq(), seq) << std::hex << c->GetCmdCode();
+        auto t = As<T>(std::move(c));
+        EXPECT_TRUE(t) << typeid(T).name();
+        return t;
+    }
+    KVZ3_DATA_ORDER Order(std::uint8_t type, std::uint8_t dir, double lots, std::uint32_t seq, const char16_t* sym = u"XAUUSD") {
+        KVZ3_DATA_ORDER o;
+        o.Type = type;
+        o.Direction = dir;
+        o.Lots = lots;
+        o.Symbol = sym;
+        o.UserID = info.User.UserID;
+        o.AccountID = info.Account.AccID;
+        o.Seq = seq;
+        return o;
+    }
+
+    std::atomic<std::int64_t> now{1767607200};  // a Monday, 10:00 UTC
+    std::string db;
+    KVZ3_USERLOGININFO info;
+};
+
+}  // namespace
+
+TEST_F(GatewayTrading, MarketOrderFillsAndTheCloseBooksTheProfit) {
+    double bid0, ask0;
+    Quote(now, bid0, ask0);
+    auto o = Order(1, 1, 0.1, 11);
+    session.PendOrder(0, o);
+    auto added = Expect<kvz3::CPendOrderAckCmd>(11);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->m_Info.Status, 1);
+    EXPECT_NE(added->m_Info.PositionID, 0u);
+    EXPECT_DOUBLE_EQ(added->m_Info.Price, ask0);
+    auto pos = Expect<kvz3::CPosAddAckCmd>(11);
+    ASSERT_TRUE(pos);
+    EXPECT_EQ(pos->m_Info.id, added->m_Info.PositionID);
+    EXPECT_EQ(pos->m_Info.AccountID, info.Account.AccID);
+    auto deal = Expect<kvz3::CDealAddAckCmd>(11);
+    ASSERT_TRUE(deal);
+    EXPECT_EQ(deal->m_Info.Action, 1);
+    EXPECT_DOUBLE_EQ(deal->m_Info.Balance, 5000.0);
+    auto acc = Expect<kvz3::CAccountUpdateAckCmd>(11);
+    ASSERT_TRUE(acc);
+    EXPECT_GT(acc->m_Info.Margin, 0);
+
+    now += 3600;
+    double bid1, ask1;
+    Quote(now, bid1, ask1);
+    auto close = Order(8, 2, 0, 12);
+    close.PositionID = pos->m_Info.id;
+    session.PendOrder(0, close);
+    auto closeAck = Expect<kvz3::CPendOrderAckCmd>(12);
+    ASSERT_TRUE(closeAck);
+    EXPECT_EQ(closeAck->m_Info.Type, 8);
+    auto gone = Expect<kvz3::CPosUpdateAckCmd>(12);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->m_Info.Status, 2);
+    auto closeDeal = Expect<kvz3::CDealAddAckCmd>(12);
+    ASSERT_TRUE(closeDeal);
+    EXPECT_EQ(closeDeal->m_Info.Action, 8);
+    const double profit = std::round((bid1 - ask0) * 0.1 * 100 * 100) / 100;
+    EXPECT_NEAR(closeDeal->m_Info.Profit, profit, 1e-9);
+    EXPECT_NEAR(closeDeal->m_Info.Balance, 5000.0 + profit, 1e-9);
+    auto acc2 = Expect<kvz3::CAccountUpdateAckCmd>(12);
+    ASSERT_TRUE(acc2);
+    EXPECT_NEAR(acc2->m_Info.Balance, 5000.0 + profit, 1e-9);
+    EXPECT_DOUBLE_EQ(acc2->m_Info.Margin, 0);
+
+    session.GetPositionList(0, info.Account.AccID, 0);
+    auto positions = Expect<kvz3::CPosListAckCmd>(0);
+    ASSERT_TRUE(positions);
+    EXPECT_TRUE(positions->m_List.empty());
+    session.GetDealTodayList(info.Account.AccID, 0);
+    auto deals = Expect<kvz3::CDealTodayListAckCmd>(0);
+    ASSERT_TRUE(deals);
+    EXPECT_EQ(deals->m_Page.Deals.size(), 2u);
+}
+
+TEST_F(GatewayTrading, RefusalsComeAsSimpleResponsesWithTheRequestsSequence) {
+    struct Case {
+        const char* what;
+        std::function<void(std::uint32_t seq)> send;
+        std::uint16_t cmd;
+        std::uint32_t result;
+    } cases[] = {
+        {"below the minimum", [&](std::uint32_t s) { auto o = Order(1, 1, 0.001, s); session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kBelowMinimum},
+        {"above the maximum", [&](std::uint32_t s) { auto o = Order(1, 1, 100, s); session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kAboveMaximum},
+        {"off the volume step", [&](std::uint32_t s) { auto o = Order(1, 1, 0.015, s); session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kBadAmount},
+        {"unknown symbol", [&](std::uint32_t s) { auto o = Order(1, 1, 0.1, s, u"ZZZ"); session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kSuspended},
+        {"the never traded product", [&](std::uint32_t s) { auto o = Order(1, 1, 0.1, s, u"USDCNY"); session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kSuspended},
+        {"margin above the free margin", [&](std::uint32_t s) { auto o = Order(1, 1, 50, s); session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kNoMargin},
+        {"close of an unknown position",
+         [&](std::uint32_t s) { auto o = Order(8, 2, 0.1, s); o.PositionID = 999; session.PendOrder(0, o); },
+         kvz3::CMD_ORDER_ADD, sim::GatewayServer::kNoPosition},
+        {"cancel of an unknown order", [&](std::uint32_t s) { session.CancelOrder(999, info.User.UserID, s, 1); },
+         kvz3::CMD_ORDER_CANCEL, sim::GatewayServer::kNoRecord},
+        {"change of an unknown order", [&](std::uint32_t s) { auto o = Order(2, 1, 0.1, s); o.id = 999; o.Price = 1; session.UpdateOrder(o); },
+         kvz3::CMD_ORDER_UPDATE, sim::GatewayServer::kNoRecord},
+        {"stops of an unknown position", [&](std::uint32_t s) { _st_Data2_Pos p; p.id = 999; session.UpdatePosition(p, s); },
+         kvz3::CMD_POSITION_UPDATE, sim::GatewayServer::kNoPosition},
+    };
+    std::uint32_t seq = 100;
+    for (const Case& c : cases) {
+        ++seq;
+        c.send(seq);
+        auto r = Expect<kvz3::CSimpleResponseAckCmd>(seq);
+        ASSERT_TRUE(r) << c.what;
+        EXPECT_EQ(r->GetResponse().Cmd, c.cmd) << c.what;
+        EXPECT_EQ(r->GetResponse().Result, c.result) << c.what;
+        EXPECT_EQ(r->GetResponse().MsgID, seq) << c.what;
+    }
+}
+
+TEST_F(GatewayTrading, StandingOrdersWaitChangeCancelAndTrigger) {
+    double bid, ask;
+    Quote(now, bid, ask);
+    auto limit = Order(2, 1, 0.1, 21);
+    limit.Price = std::round(ask * 0.5);
+    session.PendOrder(0, limit);
+    auto standing = Expect<kvz3::CPendOrderAckCmd>(21);
+    ASSERT_TRUE(standing);
+    EXPECT_EQ(standing->m_Info.Status, 1);
+    server->CheckTriggers();
+    EXPECT_FALSE(queue.Next(100ms));
+
+    auto change = standing->m_Info;
+    change.Price = std::round(ask * 0.6);
+    change.Seq = 22;
+    session.UpdateOrder(change);
+    auto changed = Expect<kvz3::COrdersUpdateAckCmd>(22);
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->m_Info.Status, 1);
+    EXPECT_DOUBLE_EQ(changed->m_Info.Price, change.Price);
+
+    session.CancelOrder(standing->m_Info.id, info.User.UserID, 23, info.Account.GroupID);
+    auto cancelled = Expect<kvz3::COrderCancelAckCmd>(23);
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->GetID(), standing->m_Info.id);
+    EXPECT_EQ(cancelled->GetMsgID(), 23u);
+    session.GetOrderList(0, info.Account.AccID, 0);
+    auto orders = Expect<kvz3::COrderListAckCmd>(0);
+    ASSERT_TRUE(orders);
+    EXPECT_TRUE(orders->m_List.empty());
+
+    // A buy stop below the price is reached at once and opens a position.
+    auto stop = Order(4, 1, 0.1, 24);
+    stop.Price = ask - 1;
+    session.PendOrder(0, stop);
+    ASSERT_TRUE(Expect<kvz3::CPendOrderAckCmd>(24));
+    server->CheckTriggers();
+    auto filled = Expect<kvz3::COrdersUpdateAckCmd>(0);
+    ASSERT_TRUE(filled);
+    EXPECT_NE(filled->m_Info.Status, 1);
+    EXPECT_NE(filled->m_Info.Status, 3);
+    ASSERT_TRUE(Expect<kvz3::CPosAddAckCmd>(0));
+    auto deal = Expect<kvz3::CDealAddAckCmd>(0);
+    ASSERT_TRUE(deal);
+    EXPECT_EQ(deal->m_Info.Action, 4);
+}
+
+TEST_F(GatewayTrading, StopLossClosesThePositionWhenThePriceGetsThere) {
+    double bid0, ask0;
+    Quote(now, bid0, ask0);
+    // A later time at which the price has fallen.
+    std::int64_t later = now;
+    double bid1 = bid0, ask1 = ask0;
+    for (int i = 1; i < 20000 && bid1 > bid0 - 2; ++i) {
+        later = now + i * 60;
+        Quote(later, bid1, ask1);
+    }
+    ASSERT_LT(bid1, bid0 - 2) << "the price model never fell by 2";
+    auto buy = Order(1, 1, 0.1, 31);
+    session.PendOrder(0, buy);
+    ASSERT_TRUE(Expect<kvz3::CPendOrderAckCmd>(31));
+    auto opened = Expect<kvz3::CPosAddAckCmd>(31);
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(Expect<kvz3::CDealAddAckCmd>(31));
+    ASSERT_TRUE(Expect<kvz3::CAccountUpdateAckCmd>(31));
+
+    // A stop above the price is refused; one below it is kept.
+    auto pos = opened->m_Info;
+    pos.StopLoss = bid0 + 1;
+    session.UpdatePosition(pos, 32);
+    auto refused = Expect<kvz3::CSimpleResponseAckCmd>(32);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->GetResponse().Cmd, kvz3::CMD_POSITION_UPDATE);
+    pos.StopLoss = bid0 - 1;
+    session.UpdatePosition(pos, 33);
+    auto kept = Expect<kvz3::CPosUpdateAckCmd>(33);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->m_Info.Status, 1);
+    EXPECT_DOUBLE_EQ(kept->m_Info.StopLoss, bid0 - 1);
+
+    now = later;
+    server->CheckTriggers();
+    auto closed = Expect<kvz3::CPosUpdateAckCmd>(0);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->m_Info.Status, 2);
+    auto deal = Expect<kvz3::CDealAddAckCmd>(0);
+    ASSERT_TRUE(deal);
+    EXPECT_EQ(deal->m_Info.Action, 16);
+    EXPECT_LT(deal->m_Info.Profit, 0);
+}
+
+TEST_F(GatewayTrading, ARestartOfTheBrokerKeepsOpenPositions) {
+    TempDir dir;
+    db = dir.Utf8("gateway.sqlite");
+    session.Disconnect(0);
+    server->Stop();
+    server = std::make_unique<sim::GatewayServer>(Options());
+    ASSERT_TRUE(server->Start());
+    ASSERT_TRUE(server->Accounts().Add("trader1", "s3cret!", 5000.0, &account));
+    handler.Clear();
+    Connect();
+    ASSERT_EQ(Login(u"trader1", u"s3cret!"), 0);
+    auto sell = Order(1, 2, 0.2, 41);
+    session.PendOrder(0, sell);
+    auto added = Expect<kvz3::CPendOrderAckCmd>(41);
+    ASSERT_TRUE(added);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(queue.Next());
+    session.Disconnect(0);
+    server->Stop();
+
+    server = std::make_unique<sim::GatewayServer>(Options());
+    ASSERT_TRUE(server->Start());
+    handler.Clear();
+    Connect();
+    ASSERT_EQ(Login(u"trader1", u"s3cret!"), 0);
+    session.GetPositionList(0, account.accountId, 0);
+    auto positions = Expect<kvz3::CPosListAckCmd>(0);
+    ASSERT_TRUE(positions);
+    ASSERT_EQ(positions->m_List.size(), 1u);
+    EXPECT_EQ(positions->m_List.front().id, added->m_Info.PositionID);
+    EXPECT_EQ(positions->m_List.front().Direction, 2);
+    EXPECT_DOUBLE_EQ(positions->m_List.front().Lots, 0.2);
+}
+
+TEST_F(GatewaySession, ConnectsThroughAProxyWithItsCredentials) {
+    struct Case {
+        const char* what;
+        TestProxy::Kind kind;
+        PROXY_TYPE type;
+        const char16_t* password;
+        bool connects;
+    } cases[] = {
+        {"HTTP tunnel", TestProxy::Http, PROXY_TYPE_HTTP, u"pw:1", true},
+        {"HTTP tunnel, wrong password", TestProxy::Http, PROXY_TYPE_HTTP, u"nope", false},
+        {"SOCKS5", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"pw:1", true},
+        {"SOCKS5, wrong password", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"nope", false},
+    };
+    for (const Case& c : cases) {
+        TestProxy proxy(c.kind, "user", "pw:1");
+        handler.Clear();
+        session.Connect(0, u"127.0.0.1", static_cast<std::uint16_t>(server->Port()), c.type, u"127.0.0.1",
+                        static_cast<std::uint16_t>(proxy.Port()), u"user", c.password);
+        if (c.connects) {
+            ASSERT_TRUE(handler.WaitFor("connected 0")) << c.what;
+            EXPECT_EQ(proxy.Target(), "127.0.0.1:" + std::to_string(server->Port())) << c.what;
+            EXPECT_EQ(Login(u"trader1", u"s3cret!"), 0) << c.what;
+        } else {
+            EXPECT_TRUE(handler.WaitFor("connect-failed 0")) << c.what;
+            EXPECT_TRUE(proxy.Refused()) << c.what;
+        }
+        session.Disconnect(0);
+    }
+}
+
+TEST_F(GatewaySession, ServerEventsReachTheProgram) {
+    Connect(1);
+    session.LoginMsgSvr(1, 77, "session-text", "trader1", "1", "demo");
+    ASSERT_TRUE(handler.WaitFor("login-result 1 0"));
+    server->PushNotice(2, R"({"data":{"title":"t"}})");
+    EXPECT_TRUE(handler.WaitFor(R"(push {"data":{"title":"t"}})"));
+
+    Connect(0);
+    ASSERT_EQ(Login(u"trader1", u"s3cret!"), 0);
+    server->NotifySettlement(5, true, 1767225600);
+    auto settle = As<kvz3::CServerNotifySettlementAckCmd>(queue.Next());
+    ASSERT_TRUE(settle);
+    EXPECT_EQ(settle->m_uID, 5u);
+    EXPECT_EQ(settle->m_uWeekend, 1u);
+    EXPECT_EQ(settle->m_nTime, 1767225600);
+    server->KickOut(account.accountId, 3);
+    auto kick = As<kvz3::CUserForceLogoutAckCmd>(queue.Next());
+    ASSERT_TRUE(kick);
+    EXPECT_EQ(kick->m_uUserID, account.userId);
+    EXPECT_EQ(kick->m_uReason, 3u);
 }
