@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
@@ -582,20 +583,30 @@ void CZpConSession::Send(int channel, std::uint16_t code, std::uint32_t seq, con
     }
     std::vector<std::uint8_t> frame;
     tessfeed::AppendFrame(frame, code, seq, payload.data(), payload.size());
-    if (!link->Write(frame)) {
+    const bool sent = link->Write(frame);
+    // Login frames carry a password or a session text: nothing of them stays in freed memory.
+    OPENSSL_cleanse(frame.data(), frame.size());
+    if (!sent) {
         Log(2, "request " + Hex(code) + ": sending failed on channel " + std::to_string(channel) + "; closing the connection");
         // The reader notices the shut socket and reports the loss.
         ::shutdown(link->fd, SHUT_RDWR);
     }
 }
 
-void CZpConSession::Login2(KVZ3_USERLOGIN& login) { Send(0, zpconnect::REQ_LOGIN2, 0, zpconnect::ZpEncode(login)); }
+void CZpConSession::Login2(KVZ3_USERLOGIN& login) {
+    std::vector<std::uint8_t> payload = zpconnect::ZpEncode(login);
+    Send(0, zpconnect::REQ_LOGIN2, 0, payload);
+    OPENSSL_cleanse(payload.data(), payload.size());
+}
 
 void CZpConSession::LoginMsgSvr(int channel, std::int64_t value, const std::string& session, const std::string& account,
                                 const std::string& company, const std::string& environment) {
     if (channel < 0 || channel >= kChannels) return;
     zpconnect::MsgLoginRequest r{value, session, account, company, environment};
-    Send(channel, zpconnect::REQ_MSG_LOGIN, 0, zpconnect::ZpEncode(r));
+    std::vector<std::uint8_t> payload = zpconnect::ZpEncode(r);
+    Send(channel, zpconnect::REQ_MSG_LOGIN, 0, payload);
+    OPENSSL_cleanse(payload.data(), payload.size());
+    OPENSSL_cleanse(r.Session.data(), r.Session.size());
 }
 
 void CZpConSession::InitLoginInfo() { Send(0, zpconnect::REQ_LOGIN_INFO, 0, {}); }

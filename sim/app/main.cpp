@@ -24,7 +24,8 @@ void Usage() {
     std::printf(
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
-        "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n");
+        "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
+        "         [--gateway-cert PEM --gateway-key PEM]\n");
 }
 
 // The broker's own account file: under XDG_DATA_HOME (or ~/.local/share), in a folder only the
@@ -69,6 +70,8 @@ int main(int argc, char** argv) {
         else if (a == "--gateway-page") gw.pageSize = std::atoi(next("--gateway-page"));
         else if (a == "--gateway-drop-after-ms") gw.dropAfterMs = std::atoi(next("--gateway-drop-after-ms"));
         else if (a == "--gateway-delay-ms") gw.delayMs = std::atoi(next("--gateway-delay-ms"));
+        else if (a == "--gateway-cert") gw.tlsCertFile = next("--gateway-cert");
+        else if (a == "--gateway-key") gw.tlsKeyFile = next("--gateway-key");
         else if (a == "--gateway-refuse-login") gw.refuseLoginResult = std::atoi(next("--gateway-refuse-login"));
         else if (a == "--help" || a == "-h") {
             Usage();
@@ -95,6 +98,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!gwDbGiven) gw.database = DefaultGatewayDb();
+    gw.seed = opt.seed;  // the gateway's prices are the feed's
+    if (gw.tlsCertFile.empty() != gw.tlsKeyFile.empty()) {
+        std::fprintf(stderr, "kvz3-sim: --gateway-cert and --gateway-key go together\n");
+        return 2;
+    }
     sim::GatewayServer gateway(gw);
     if (!gateway.Start()) {
         std::fprintf(stderr, "kvz3-sim: cannot start the trading gateway on %s:%d\n", gw.host.c_str(), gw.port);
@@ -105,7 +113,7 @@ int main(int argc, char** argv) {
     if (!configDir.empty()) {
         namespace fs = std::filesystem;
         const std::string account = (fs::path(configDir) / "config" / "demo" / "demoaccount.ini").string();
-        if (!sim::WriteGatewayConfig(configDir, gw.host, gateway.Port()) || !gateway.EnsureDemoLogin(account)) {
+        if (!sim::WriteGatewayConfig(configDir, gw.host, gateway.Port(), !gw.tlsCertFile.empty()) || !gateway.EnsureDemoLogin(account)) {
             std::fprintf(stderr, "kvz3-sim: cannot write the gateway configuration under %s\n", configDir.c_str());
             return 1;
         }

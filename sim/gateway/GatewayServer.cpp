@@ -750,7 +750,7 @@ bool GatewayServer::EnsureDemoLogin(const std::string& iniPath) {
     return true;
 }
 
-bool WriteGatewayConfig(const std::string& dir, const std::string& host, int port) {
+bool WriteGatewayConfig(const std::string& dir, const std::string& host, int port, bool tls) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(fs::path(dir) / "config" / "demo", ec);
@@ -767,7 +767,7 @@ bool WriteGatewayConfig(const std::string& dir, const std::string& host, int por
         ok = platform::WriteProfileString(links, section, u"count", u"1") &&
              platform::WriteProfileString(links, section, u"host1", h) &&
              platform::WriteProfileString(links, section, u"port1", p) &&
-             platform::WriteProfileString(links, section, u"type1", u"0") && ok;
+             platform::WriteProfileString(links, section, u"type1", tls ? u"2" : u"0") && ok;
     }
     return ok;
 }

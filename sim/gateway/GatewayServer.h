@@ -145,6 +145,7 @@ private:
 // Points the terminal's demo environment under dir at the gateway: the port (and host) of
 // [ZPTRADESVR] in "config/demo/zpsvr.ini" and the trading and message servers of
 // "config/zpsvrdemo.ini", keeping the files' other sections and keys.
-bool WriteGatewayConfig(const std::string& dir, const std::string& host, int port);
+// With tls the servers are marked as TLS ones (type 2).
+bool WriteGatewayConfig(const std::string& dir, const std::string& host, int port, bool tls = false);
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "Gold/GoldTrader/SymbolEntry.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "outside/zpconnect/AckCmds.h"
 
@@ -15,6 +16,8 @@ protected:
         saved = GetTradeServices();
         TradeServices s = saved;
         s.notifyTradeChanged = [this](int kind, LPARAM) { tradeChanged.push_back(kind); };
+        s.goldCode = [] { return CString(u"XAUUSD"); };
+        s.silverCode = [] { return CString(u"XAGUSD"); };
         s.postMessage = [this](TradeWnd, UINT, WPARAM w, LPARAM l) {
             storeNotes.push_back({static_cast<int>(w), l});
             return true;
@@ -212,6 +215,45 @@ TEST_F(ListsTest, GroupBeforeTheLoginInformationKeepsTheSymbolMapping) {
     std::int32_t id = 0;
     EXPECT_TRUE(store->MapQuoteSymbol("101", id));
     EXPECT_EQ(id, TradeKeyToProductId("101"));
+}
+
+TEST_F(ListsTest, OrderWindowSheetEntriesAndTheirPipSizes) {
+    ConnectAndLogin();
+    const struct {
+        const char* code;
+        int digits;
+        double pip;
+    } cases[] = {{"GBPJPY", 3, 0.01}, {"XAGUSD", 3, 0.01}, {"XAUUSD", 2, 0.01}, {"CLWTI", 2, 0.0001},
+                 {"CLF8", 2, 0.01},   {"BRENT", 2, 0.01},  {"EURUSD", 5, 0.0001}};
+    std::uint32_t id = 1;
+    for (const auto& c : cases) {
+        KVZ3_DATA_SYMBOL s = TradingSymbol(id, std::to_string(100 + id).c_str(), c.code);
+        s.Digits = static_cast<std::uint8_t>(c.digits);
+        s.StopLevel = 30;  // no ratio at all: stops in plain points
+        s.LotPresets = {0.5, 1, 2};
+        dlg->OnSymbolCmd(s, false);
+        const CSymbolEntry* e = FindSymbolEntry(c.code);
+        ASSERT_TRUE(e) << c.code;
+        EXPECT_DOUBLE_EQ(e->pipSize, c.pip) << c.code;
+        EXPECT_FLOAT_EQ(e->stopDistance[0], 30.0f);
+        EXPECT_EQ(e->lotPresets, (std::vector<float>{0.5f, 1.0f, 2.0f}));
+        ++id;
+    }
+    // A change of an oil symbol keeps its pip size and takes its new figures.
+    KVZ3_DATA_SYMBOL oil = TradingSymbol(5, "105", "CLF8");
+    oil.Digits = 2;
+    oil.MaxVolume = 20;
+    oil.LargePipsRatio = 10;
+    oil.StopLevel = 50;
+    dlg->OnSymbolCmd(oil, true);
+    const CSymbolEntry* e = FindSymbolEntry("CLF8");
+    ASSERT_TRUE(e);
+    EXPECT_DOUBLE_EQ(e->pipSize, 0.01);
+    EXPECT_DOUBLE_EQ(e->maxVolume, 20);
+    EXPECT_FLOAT_EQ(e->stopDistance[0], 5.0f);
+    // A new login starts an empty sheet.
+    ConnectAndLogin();
+    EXPECT_TRUE(GetSymbolSheet().empty());
 }
 
 TEST_F(ListsTest, ServerTimeZeroKeepsTheClock) {

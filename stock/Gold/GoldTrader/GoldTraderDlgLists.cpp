@@ -6,6 +6,7 @@
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/LoginDlg.h"
+#include "Gold/GoldTrader/SymbolEntry.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
@@ -109,6 +110,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     StartTimer(TIMER_KEEPALIVE, 23000);
     m_state[0] = CS_LOGGEDIN;
     ShowLoginStatus(0, TLS_LOGGED_IN, 0);
+    GetSymbolSheet().clear();
     WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 8.");
     // Products point into the symbol map, so the store's lists go before the map is cleared.
     m_store->ClearTradeLists();
@@ -287,6 +289,7 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
         if (!locked->UpdateSymbol(symbol)) locked->AddSymbol(symbol);
         m_store->AddOrUpdateProduct(symbol);
         symbol.UpdatedCode = firstCode;
+        if (CSymbolEntry* entry = FindSymbolEntry(Narrow(firstCode))) entry->Refresh(symbol);
     } else {
         SaveSymbolOrderInfo(symbol);
         symbol.UpdatedCode = symbol.DipName;
@@ -304,6 +307,10 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
         const std::string nameCode = entry->nameCode;
         m_store->AddProduct(entry);
         m_store->AddCodeAlias(nameCode, Narrow(symbol.DipName));
+        // The order windows' entry; one already there under this trade code stays.
+        const KVZ3_DATA_SYMBOL* kept = m_symbols->FindSymbol(symbol.id);
+        auto sheetEntry = CSymbolEntry::Make(kept ? *kept : symbol);
+        GetSymbolSheet().emplace(sheetEntry->tradeCode, std::move(sheetEntry));
     }
     m_tradedProducts.insert(CInterfaceLockSymbol::ProductIdOf(symbol));
     if (notify) tradesvc::NotifyTradeChanged(DU_TRADE_CHANGED, 0);

@@ -86,11 +86,13 @@ private:
             const bool auth = head.find("Proxy-Authorization: Basic " + Base64(user_ + ":" + password_) + "\r\n") !=
                               std::string::npos;
             if (head.rfind("CONNECT ", 0) != 0 || !auth) {
+                refused_ = true;  // before the answer, which the client acts on at once
                 WriteAll(fd, "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n", 47);
                 return 0;
             }
             const std::string target = head.substr(8, head.find(' ', 8) - 8);
             host = target.substr(0, target.rfind(':'));
+            SetTarget(target);  // before the answer, which the client acts on at once
             WriteAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n", 39);
             return std::stoi(target.substr(target.rfind(':') + 1));
         }
@@ -106,6 +108,7 @@ private:
         std::string p(pl, '\0');
         if (!ReadN(fd, p.data(), pl)) return 0;
         const bool ok = u == user_ && p == password_;
+        if (!ok) refused_ = true;
         WriteAll(fd, ok ? "\1\0" : "\1\1", 2);
         if (!ok) return 0;
         unsigned char req[5];
@@ -113,9 +116,15 @@ private:
         host.assign(req[4], '\0');
         unsigned char port[2];
         if (!ReadN(fd, host.data(), req[4]) || !ReadN(fd, port, 2)) return 0;
+        SetTarget(host + ":" + std::to_string(port[0] << 8 | port[1]));
         const unsigned char rep[10] = {5, 0, 0, 1, 127, 0, 0, 1, 0, 0};
         WriteAll(fd, rep, sizeof rep);
         return port[0] << 8 | port[1];
+    }
+
+    void SetTarget(const std::string& t) {
+        std::lock_guard<std::mutex> g(m_);
+        target_ = t;
     }
 
     void Run() {
@@ -129,10 +138,6 @@ private:
             refused_ = true;
             ::close(client);
             return;
-        }
-        {
-            std::lock_guard<std::mutex> g(m_);
-            target_ = host + ":" + std::to_string(port);
         }
         const int up = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
