@@ -99,6 +99,7 @@ bool CKLineData::GetSeriesBars(std::int32_t id, std::uint32_t key, std::vector<K
 void CKLineData::ClearData() {
     ReleaseFormulars();  // saves the library, then frees the formulas
     CMyAutoLock l(m_lock);
+    m_productCache.Clear();
     m_products.clear();
 }
 
@@ -110,6 +111,7 @@ void CKLineData::EvictOldestProduct() {
         if (it->second.useStamp < oldest->second.useStamp ||
             (it->second.useStamp == oldest->second.useStamp && it->first < oldest->first))
             oldest = it;
+    m_productCache.Forget(oldest->first);
     m_products.erase(oldest);
 }
 
@@ -129,6 +131,7 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
         Product& p = it->second;
         p.useStamp = GetMarketTime();
         if (KLine8Hour()) p.useStamp -= 28800;
+        ++p.barsGeneration;
         KLineSeriesEntry& s = p.series[static_cast<std::uint32_t>(period)];
         ResetBuiltRanges(p);
         const auto* bars = reinterpret_cast<const KLineWireBar*>(rec + 1);
@@ -166,18 +169,36 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
 void CKLineData::UpdateFromQuote(std::int32_t id, const PushedQuote* q) {
     if (!q) return;
     CMyAutoLock l(m_lock);
-    UpdateLocked(id, q, GetMarketTime());
+    UpdateLocked(QuoteProduct(id), id, q, GetMarketTime());
+}
+
+CKLineData::Product& CKLineData::QuoteProduct(std::int32_t id) {
+    const auto key = static_cast<std::uint32_t>(id);
+    if (Product* p = m_productCache.Find(key)) return *p;
+    Product& p = m_products[key];
+    m_productCache.Put(key, &p);
+    return p;
 }
 
 void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n) {
     if (n == 0) return;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
-    for (std::size_t i = 0; i < n; ++i) UpdateLocked(quotes[i]->productId, quotes[i], now);
+    // The products of a block are found first and the bars they will update fetched ahead, so
+    // that the memory waits of different products overlap.
+    constexpr std::size_t kBlock = 64;
+    Product* products[kBlock];
+    for (std::size_t from = 0; from < n; from += kBlock) {
+        const std::size_t m = std::min(kBlock, n - from);
+        for (std::size_t i = 0; i < m; ++i) products[i] = &QuoteProduct(quotes[from + i]->productId);
+        for (std::size_t i = 0; i < m; ++i)
+            for (int k = 0; k < 4; ++k)
+                if (products[i]->quoteSeries.lastKnown[k]) __builtin_prefetch(products[i]->quoteSeries.last[k]);
+        for (std::size_t i = 0; i < m; ++i) UpdateLocked(*products[i], quotes[from + i]->productId, quotes[from + i], now);
+    }
 }
 
-void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32_t now) {
-    Product& p = m_products[static_cast<std::uint32_t>(id)];
+void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q, std::uint32_t now) {
     const std::uint32_t t = q->time;
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
@@ -195,13 +216,71 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
         return spanStart == 1;
     };
     static constexpr int kQuotePeriods[4] = {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN};
+    QuoteSeries& qs = p.quoteSeries;
+    // The local minute and hour of the quote come from one offset look-up; those of a bar's
+    // time are kept while the bar stays the newest.
+    long offsetT = 0;
+    int offsetState = -1;
+    auto fieldOfT = [&](std::int64_t unit, int modulo) {
+        if (offsetState < 0) offsetState = GetLocalUtcOffset(t, offsetT) ? 1 : 0;
+        return LocalFieldWithOffset(t, offsetState == 1, offsetT, unit, modulo);
+    };
+    auto fieldOfBar = [&](int k, std::uint32_t lt, std::int64_t unit, int modulo) {
+        if (qs.fieldTime[k] != lt || lt == 0) {
+            long off = 0;
+            const bool ok = GetLocalUtcOffset(lt, off);
+            qs.field[k] = LocalFieldWithOffset(lt, ok, off, unit, modulo);
+            qs.fieldTime[k] = lt;
+        }
+        return qs.field[k];
+    };
+    if (qs.generation != p.barsGeneration) {
+        qs.ForgetBars();
+        qs.generation = p.barsGeneration;
+    }
+    // Quote times that keep their answers: within one UTC hour (the local offset is taken per
+    // hour) and one local minute or hour.
+    const std::uint32_t hourStart = t / 3600 * 3600;
+    auto localSpan = [&](std::uint32_t unit, std::uint32_t lt, int k) {
+        const std::int64_t local = static_cast<std::int64_t>(t) + offsetT;
+        if (offsetState != 1 || local < 0) return;
+        const std::uint32_t start = t - static_cast<std::uint32_t>(local % unit);
+        qs.lo[k] = std::max(start, hourStart);
+        qs.hi[k] = std::min({start + unit, hourStart + 3600u, lt + 1u});
+    };
+    unsigned tradeTimesVersion = 0;
+    bool haveVersion = false;
+    auto version = [&] {
+        if (!haveVersion) {
+            tradeTimesVersion = data->GetTradeTimesVersion();
+            haveVersion = true;
+        }
+        return tradeTimesVersion;
+    };
     for (int k = 0; k < 4; ++k) {
         const int period = kQuotePeriods[k];
-        KLineSeriesEntry*& cached = p.quoteSeries.entries[k];
-        if (!cached) cached = &p.series[static_cast<std::uint32_t>(period)];
-        KLineSeriesEntry& s = *cached;
-        KLineBar* last = s.bars.empty() ? nullptr : &s.bars.rbegin()->second;
-        auto newBar = [&](std::uint32_t at) { s.bars[at] = NewQuoteBar(at, *q); };
+        if (qs.lastKnown[k] && qs.last[k] && t >= qs.lo[k] && t < qs.hi[k] &&
+            (period != KP_DAY || (qs.dayVersion == version() && qs.dayMinute == now / 60))) {
+            UpdateQuoteBar(*qs.last[k], *q);
+            continue;
+        }
+        qs.lo[k] = qs.hi[k] = 0;
+        auto series = [&]() -> KLineSeriesEntry& {
+            KLineSeriesEntry*& cached = qs.entries[k];
+            if (!cached) cached = &p.series[static_cast<std::uint32_t>(period)];
+            return *cached;
+        };
+        if (!qs.lastKnown[k]) {
+            KLineSeriesEntry& s = series();
+            qs.last[k] = s.bars.empty() ? nullptr : &s.bars.rbegin()->second;
+            qs.lastKnown[k] = true;
+        }
+        KLineBar* last = qs.last[k];
+        auto newBar = [&](std::uint32_t at) {
+            KLineSeriesEntry& s = series();
+            s.bars[at] = NewQuoteBar(at, *q);
+            qs.last[k] = &s.bars.rbegin()->second;
+        };
         if (period == KP_5MIN || period == KP_1MIN) {
             const std::uint32_t a = period == KP_5MIN ? t / 300 * 300 : Minute(t);
             const std::uint32_t e = a + (period == KP_5MIN ? 300 : 60);
@@ -215,10 +294,16 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
                 update = a < Minute(lt) && Minute(lt) <= e;
             } else {
                 // The minute test alone would merge a quote an hour later into this bar.
-                update = lt >= t && lt + 3600 > t && (GetLocalMinute(t) + 1) % 60 == GetLocalMinute(lt);
+                update = lt >= t && lt + 3600 > t && (fieldOfT(60, 60) + 1) % 60 == fieldOfBar(k, lt, 60, 60);
             }
             if (update) {
                 UpdateQuoteBar(*last, *q);
+                if (period == KP_5MIN) {
+                    qs.lo[k] = a;
+                    qs.hi[k] = a + 300;
+                } else {
+                    localSpan(60, lt, k);
+                }
             } else if (!isOutside()) {
                 newBar(e);
             } else if (isSpanStart()) {
@@ -227,17 +312,18 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
             }
         } else if (period == KP_60MIN) {
             const std::uint32_t lt = last ? static_cast<std::uint32_t>(last->time) : 0;
-            if (!last || lt < t || lt + 7200 <= t || (GetLocalHour(t) + 1) % 24 != GetLocalHour(lt))
+            if (!last || lt < t || lt + 7200 <= t || (fieldOfT(3600, 24) + 1) % 24 != fieldOfBar(k, lt, 3600, 24)) {
                 newBar((t + 3600) / 3600 * 3600);
-            else
+            } else {
                 UpdateQuoteBar(*last, *q);
+                localSpan(3600, lt, k);
+            }
         } else {
             // A product with a bourse time always has a session; only without one is the
             // session looked up to see whether the product is known at all.
-            const unsigned version = data->GetTradeTimesVersion();
-            if (p.sessionMinute != now / 60 || p.sessionVersion != version) {
+            if (p.sessionMinute != now / 60 || p.sessionVersion != version()) {
                 p.sessionBourse = data->GetBourseSessionTimeAt(id, now, p.sessionHour, p.sessionMinuteOfHour);
-                p.sessionVersion = version;
+                p.sessionVersion = version();
                 p.sessionMinute = now / 60;
             }
             const int h = p.sessionHour, mi = p.sessionMinuteOfHour;
@@ -250,8 +336,21 @@ void CKLineData::UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32
                 if (h > 8) d += 86400;
             }
             const std::uint32_t day = static_cast<std::uint32_t>(d / 86400 * 86400);
-            if (last && static_cast<std::uint32_t>(last->time) == day) UpdateQuoteBar(*last, *q);
-            else newBar(day);
+            if (last && static_cast<std::uint32_t>(last->time) == day) {
+                UpdateQuoteBar(*last, *q);
+                if (bourse && d >= 0) {
+                    // Every quote time whose shifted time falls in the same day gives this day.
+                    const std::int64_t lo = static_cast<std::int64_t>(t) - (d - static_cast<std::int64_t>(day));
+                    if (lo >= 0 && lo + 86400 <= 0xFFFFFFFFLL) {
+                        qs.lo[k] = static_cast<std::uint32_t>(lo);
+                        qs.hi[k] = static_cast<std::uint32_t>(lo + 86400);
+                        qs.dayVersion = p.sessionVersion;
+                        qs.dayMinute = p.sessionMinute;
+                    }
+                }
+            } else {
+                newBar(day);
+            }
         }
     }
     Notify(DU_KLINE_TICK, id);
@@ -459,7 +558,11 @@ void CKLineData::DropSeries(std::int32_t id, std::uint32_t key) {
     if (p == m_products.end()) return;
     p->second.series.erase(key);
     p->second.quoteSeries.Reset();
-    if (p->second.series.empty()) m_products.erase(p);
+    ++p->second.barsGeneration;
+    if (p->second.series.empty()) {
+        m_productCache.Forget(p->first);
+        m_products.erase(p);
+    }
 }
 
 void CKLineData::ClearData(std::int32_t id, int period, int n) {
@@ -510,6 +613,7 @@ bool CKLineData::BuildPeriod(std::int32_t id, int period, int n) {
     auto bit = pit->second.series.find(static_cast<std::uint32_t>(GetBasePeriod(period)));
     if (bit == pit->second.series.end()) return false;
     const KLineSeriesEntry& base = bit->second;
+    ++pit->second.barsGeneration;
     KLineSeriesEntry& built = pit->second.series[SeriesKey(period, n)];
     const bool calendar = period == KP_WEEK || period == KP_MONTH || period == KP_YEAR || period == KP_NDAYS;
     if (calendar && !built.bars.empty()) built.bars.erase(std::prev(built.bars.end()));

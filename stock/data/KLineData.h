@@ -10,6 +10,7 @@
 #include "core/MyCriticalSection.h"
 #include "data/CKLineFormulas.h"
 #include "data/DataBase.h"
+#include "data/IdCache.h"
 #include "data/KLinePeriod.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
@@ -81,22 +82,48 @@ public:
                                            std::uint32_t pos, int num, int n, std::uint32_t last);
 
 private:
-    // The four quote-fed series of a product, found once rather than on every quote. A copy
-    // starts empty: the pointers belong to the product's own series.
+    // The four quote-fed series of a product and their newest bars, found once rather than on
+    // every quote. The bars are trusted while the product's bar generation is unchanged (any
+    // change of its bars other than by quotes moves it on). A copy starts empty: the pointers
+    // belong to the product's own series.
     struct QuoteSeries {
         KLineSeriesEntry* entries[4] = {};
+        KLineBar* last[4] = {};
+        bool lastKnown[4] = {};
+        // The local minute (one-minute bars) or hour (hour bars) of a bar time, kept with the
+        // time it belongs to.
+        std::uint32_t fieldTime[4] = {};
+        int field[4] = {};
+        // Quote times [lo, hi) that update the newest bar without a question asked (the answer
+        // is worked out for the whole span once); the day bar's span also needs the trading-time
+        // table version and market minute it was worked out with.
+        std::uint32_t lo[4] = {}, hi[4] = {};
+        unsigned dayVersion = 0;
+        std::int64_t dayMinute = -1;
+        std::uint32_t generation = 0;
         QuoteSeries() = default;
         QuoteSeries(const QuoteSeries&) {}
         QuoteSeries& operator=(const QuoteSeries&) {
             Reset();
             return *this;
         }
-        void Reset() { entries[0] = entries[1] = entries[2] = entries[3] = nullptr; }
+        void Reset() {
+            for (int k = 0; k < 4; ++k) entries[k] = nullptr;
+            ForgetBars();
+        }
+        void ForgetBars() {
+            for (int k = 0; k < 4; ++k) {
+                last[k] = nullptr;
+                lastKnown[k] = false;
+                lo[k] = hi[k] = 0;
+            }
+        }
     };
     struct Product {
         std::map<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
         QuoteSeries quoteSeries;  // reset whenever a series is erased
+        std::uint32_t barsGeneration = 0;
         // The product's trading-day start hour as last looked up: good while the trading-time
         // table is unchanged and within the same minute of the market clock.
         unsigned sessionVersion = 0;
@@ -107,12 +134,15 @@ private:
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);
     void EvictOldestProduct();
-    void UpdateLocked(std::int32_t id, const PushedQuote* q, std::uint32_t now);
+    // The product of an id, created when absent (under m_lock).
+    Product& QuoteProduct(std::int32_t id);
+    void UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q, std::uint32_t now);
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;
 
     mutable CMyCriticalSection m_lock;
     std::unordered_map<std::uint32_t, Product> m_products;  // looked up on every pushed quote
+    IdCache<Product> m_productCache;  // in front of m_products; forgotten with every erase
     std::map<std::int32_t, std::vector<int>> m_marked;
 };

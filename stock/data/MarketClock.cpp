@@ -135,6 +135,8 @@ int GetMarketYear(std::int64_t t) {
     struct tm v{};
     return t == 0 || !MarketBreakdown(t, v) ? -1 : v.tm_year + 1900;
 }
+bool GetLocalUtcOffset(std::int64_t t, long& offset) { return LocalOffset(t, offset); }
+
 int GetLocalMinute(std::int64_t t) {
     if (t == 0) return 0;
     return LocalField(t, 60, 60);

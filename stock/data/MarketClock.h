@@ -42,6 +42,18 @@ int GetMarketYear(std::int64_t t);
 // Minute of the local breakdown; 0 for time 0.
 int GetLocalMinute(std::int64_t t);
 int GetLocalHour(std::int64_t t);
+// The local offset from UTC at t (seconds); false when the zone cannot say.
+bool GetLocalUtcOffset(std::int64_t t, long& offset);
+// The field GetLocalMinute (unit 60, modulo 60) or GetLocalHour (3600, 24) gives, from an offset
+// GetLocalUtcOffset gave for the same t (ok its result).
+// Inline, so that the divisions by the constant unit and modulo are cheap.
+inline int LocalFieldWithOffset(std::int64_t t, bool ok, long offset, std::int64_t unit, int modulo) {
+    if (t == 0) return 0;
+    if (!ok) return -1;
+    std::int64_t v = (t + offset) / unit % modulo;
+    if (v < 0) v += modulo;
+    return static_cast<int>(v);
+}
 
 // Local midnight of the second Sunday of March and the first Sunday of November of t's year.
 void GetDaylightSavingDates(std::int64_t t, std::int64_t& start, std::int64_t& end);

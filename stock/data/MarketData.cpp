@@ -234,15 +234,28 @@ void CMarketData::Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in)
     in.status = StatusOf(in.q, in.cls);
 }
 
-void CMarketData::ApplySpread(Incoming& in, bool found, int digits, int s1, int s2) {
-    in.spread = found;
-    in.symbolDigits = found ? digits : -1;
-    if (!found) return;
-    static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-    const double scale = digits >= 0 && digits < 10 ? kScale[digits] : std::pow(10.0, digits);
-    WriteLog(5, u"spread %d(%d)", s1, s2);
-    in.q.sell = static_cast<float>(in.q.sell - s2 / scale);
-    in.q.buy = static_cast<float>(in.q.buy + (s1 - s2) / scale);
+CMarketData::SpreadFacts CMarketData::MakeSpread(bool found, int digits, int s1, int s2) {
+    SpreadFacts f;
+    f.found = found;
+    f.digits = found ? digits : -1;
+    f.s1 = s1;
+    f.s2 = s2;
+    if (found) {
+        static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+        const double scale = digits >= 0 && digits < 10 ? kScale[digits] : std::pow(10.0, digits);
+        f.sellDelta = s2 / scale;
+        f.buyDelta = (s1 - s2) / scale;
+    }
+    return f;
+}
+
+void CMarketData::ApplySpread(Incoming& in, const SpreadFacts& f) {
+    in.spread = f.found;
+    in.symbolDigits = f.digits;
+    if (!f.found) return;
+    WriteLog(5, u"spread %d(%d)", f.s1, f.s2);
+    in.q.sell = static_cast<float>(in.q.sell - f.sellDelta);
+    in.q.buy = static_cast<float>(in.q.buy + f.buyDelta);
 }
 
 bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
@@ -252,7 +265,7 @@ bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& 
     if (!CData::GetInstance()->GetDict().GetKeyAndDecimals(id, dictKey, dictDigits)) return false;
     int digits = -1, s1 = 0, s2 = 0;
     const bool found = CInterfaceLockSymbol::GetInstance()->GetDigitsAndSpread(id, digits, s1, s2);
-    ApplySpread(in, found, digits, s1, s2);
+    ApplySpread(in, MakeSpread(found, digits, s1, s2));
     return true;
 }
 
@@ -360,8 +373,9 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
                     std::uint32_t key = 0;
                     int decimals = 0;
                     s.inDict = dict.GetKeyAndDecimals(e.id, key, decimals);
-                    s.hasSymbol = symbols->GetDigitsAndSpread(e.id, s.symbolDigits, s.spread0, s.spread1);
-                    if (!s.hasSymbol) s.symbolDigits = -1;
+                    int digits = -1, s1 = 0, s2 = 0;
+                    const bool found = symbols->GetDigitsAndSpread(e.id, digits, s1, s2);
+                    s.spread = MakeSpread(found, digits, s1, s2);
                     s.dictVersion = dictVersion;
                     s.symbolVersion = symbolVersion;
                     s.factsKnown = true;
@@ -369,7 +383,7 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
                 if (!s.inDict) continue;
                 const bool dayRoll = RollsDay(s, e);
                 if (dayRoll && n > 0) break;
-                ApplySpread(e, s.hasSymbol, s.symbolDigits, s.spread0, s.spread1);
+                ApplySpread(e, s.spread);
                 ApplyPush(s, e, dayRoll);
                 if (dayRoll) CData::GetInstance()->ClearBourseData(8);
                 if (!s.marked) {

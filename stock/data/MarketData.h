@@ -101,6 +101,12 @@ public:
     static int CompareContractQuotes(std::uint32_t context, const QuoteRecord& a, const QuoteRecord& b);
 
 private:
+    // The trading symbol's price decimals and spread, and what the spread does to Sell and Buy.
+    struct SpreadFacts {
+        bool found = false;
+        int digits = -1, s1 = 0, s2 = 0;
+        double sellDelta = 0, buyDelta = 0;
+    };
     struct StoredQuote {
         QuoteFields quote;
         std::uint8_t finance[32];
@@ -111,15 +117,16 @@ private:
         // then: asked again only when either has changed.
         bool factsKnown = false;
         unsigned dictVersion = 0, symbolVersion = 0;
-        bool inDict = false, hasSymbol = false;
-        int symbolDigits = -1, spread0 = 0, spread1 = 0;
+        bool inDict = false;
+        SpreadFacts spread;
         StoredQuote();
     };
     struct Incoming;
     static constexpr std::size_t kChunk = 64;
     // The quote as stored: time mended, the trading symbol's spread applied.
     static void Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in);
-    static void ApplySpread(Incoming& in, bool found, int digits, int s1, int s2);
+    static SpreadFacts MakeSpread(bool found, int digits, int s1, int s2);
+    static void ApplySpread(Incoming& in, const SpreadFacts& f);
     // False when the dictionary does not know the product.
     static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
     // Whether the push starts a new forex trading day (its ticks are then cleared).

@@ -1,6 +1,7 @@
 // The K-line, tick, intraday, buy/sell and classification stores on their own.
 #include "DataTestUtil.h"
 #include "FakeClient.h"
+#include "data/KLinePeriod.h"
 
 namespace {
 
@@ -106,6 +107,85 @@ TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
     EXPECT_EQ(kline().GetProductCount(), 101u);
     Bars(1, 0, {{kTen, 1}}, 0x50000000 + 200);
     EXPECT_EQ(kline().GetProductCount(), 101u) << "the least recently used product made room";
+}
+
+TEST_F(StoresTest, QuotesFollowTheNewestBarWhateverChangedIt) {
+    // The store keeps the newest quote-fed bars at hand between quotes; a delivery, a dropped
+    // series or a cleared store must be seen by the next quote.
+    auto quote = [&](float price, std::uint32_t t) {
+        PushedQuote q = MakeQuote(id, kKey, price, t);
+        kline().UpdateFromQuote(id, &q);
+    };
+    auto minuteBars = [&] {
+        std::vector<KLineBar> bars;
+        kline().GetSeriesBars(id, KP_1MIN, bars);
+        return bars;
+    };
+    quote(1950.0f, kTen + 7 * 60 + 30);  // the 10:08 bar
+    Bars(KP_1MIN, 0, {{kTen + 8 * 60, 1940.0f}, {kTen + 9 * 60, 1945.0f}});
+    quote(1952.0f, kTen + 8 * 60 + 10);
+    auto bars = minuteBars();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[1].time), kTen + 9 * 60);
+    EXPECT_FLOAT_EQ(bars[1].open, 1945.0f) << "the delivered 10:09 bar is updated, not replaced";
+    EXPECT_FLOAT_EQ(bars[1].close, 1952.0f);
+
+    kline().DropSeries(id, KP_1MIN);
+    quote(1953.0f, kTen + 8 * 60 + 20);
+    bars = minuteBars();
+    ASSERT_EQ(bars.size(), 1u) << "a new series after the drop";
+    EXPECT_FLOAT_EQ(bars[0].open, 1953.0f);
+
+    kline().ClearData();
+    quote(1954.0f, kTen + 8 * 60 + 30);
+    bars = minuteBars();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_FLOAT_EQ(bars[0].open, 1954.0f);
+}
+
+TEST_F(StoresTest, RememberedBarAnswersMatchFreshOnes) {
+    // Product 101 keeps what it worked out between quotes; product 102 is made to forget it
+    // before every quote (an empty delivery). Both get the same quotes, across minutes, five
+    // minutes, hours and the 18:00 day start, some late and some repeated: the bars must agree.
+    const std::int32_t kept = id, fresh = PackId("102");
+    BourseTimeRecord r{};
+    r.productId = fresh;
+    r.summerStart = r.summerEnd = r.winterStart = r.winterEnd = 18 * 60;
+    CData::GetInstance()->SaveBourseTime(&r);
+    SetMarketServerTime(kMonday + 20 * 3600);
+    PushedKLine empty{fresh, KP_1MIN, 0, 0};
+    std::uint32_t t = kMonday + 15 * 3600 + 50 * 60;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const std::uint32_t r15 = (seed >> 16) % 100;
+        if (r15 < 60) t += r15 % 7;            // within the minute mostly
+        else if (r15 < 90) t += 20 + r15;      // into the next minutes
+        else if (r15 < 97) t -= r15 % 40;      // a late quote
+        else t += 1800;                        // a gap
+        const float price = 1950.0f + static_cast<float>(static_cast<int>(seed % 200) - 100) / 10.0f;
+        PushedQuote a = MakeQuote(kept, kKey, price, t);
+        PushedQuote b = MakeQuote(fresh, kKey, price, t);
+        kline().UpdateFromQuote(kept, &a);
+        kline().SaveKLine(fresh, KP_1MIN, &empty);
+        kline().UpdateFromQuote(fresh, &b);
+    }
+    for (int period : {KP_1MIN, KP_5MIN, KP_60MIN, KP_DAY}) {
+        std::vector<KLineBar> x, y;
+        ASSERT_TRUE(kline().GetSeriesBars(kept, static_cast<std::uint32_t>(period), x)) << period;
+        ASSERT_TRUE(kline().GetSeriesBars(fresh, static_cast<std::uint32_t>(period), y)) << period;
+        ASSERT_EQ(x.size(), y.size()) << period;
+        EXPECT_GT(x.size(), period == KP_DAY ? 1u : 20u) << period;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_EQ(x[i].time, y[i].time) << period << " bar " << i;
+            EXPECT_EQ(x[i].open, y[i].open) << period << " bar " << i;
+            EXPECT_EQ(x[i].high, y[i].high) << period << " bar " << i;
+            EXPECT_EQ(x[i].low, y[i].low) << period << " bar " << i;
+            EXPECT_EQ(x[i].close, y[i].close) << period << " bar " << i;
+            EXPECT_EQ(x[i].volume, y[i].volume) << period << " bar " << i;
+        }
+    }
+    ResetClocks();
 }
 
 TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
