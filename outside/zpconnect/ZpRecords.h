@@ -255,7 +255,7 @@ struct KVZ3_DATA_DEALTODAYLIST {
     std::list<KVZ3_DATA_DEAL> Deals;
 };
 
-// Closed positions of the account, sent in one piece.
+// Closed positions of the account, sent whole.
 struct KVZ3_DATA_POSHISTORYLIST {
     std::list<_st_Data2_Pos> Positions;
 };
