@@ -149,24 +149,53 @@ std::vector<KVZ3_DATA_SYMBOL> GatewayServer::Symbols() {
 }
 
 std::vector<KVZ3_TRADETIME_INFO> GatewayServer::TradeTimes() {
+    // The records are the breaks of trading (minutes of the trade-server day, both ends
+    // included), as the terminal reads them. The week trades from Sunday at the session start to
+    // Friday at the same hour; a session whose end differs from its start also breaks daily
+    // between the two.
     std::vector<KVZ3_TRADETIME_INFO> out;
     std::uint32_t id = 0;
     for (const SimProduct& p : Products()) {
         ++id;
         if (std::strcmp(p.source, kUntradable) == 0) continue;
-        // Monday to Friday; a session whose start equals its end runs the whole day.
-        for (std::uint8_t day = 1; day <= 5; ++day) {
+        std::uint32_t n = 0;
+        auto add = [&](std::uint8_t day, int from, int to) {
+            if (from > to) return;
             KVZ3_TRADETIME_INFO t;
-            t.id = id * 10 + day;
+            t.id = id * 100 + ++n;
             t.SymbolID = id;
             t.DayOfWeek = day;
-            t.StartTime = p.sessionStart == p.sessionEnd ? 0 : p.sessionStart;
-            t.EndTime = p.sessionStart == p.sessionEnd ? 1440 : p.sessionEnd;
+            t.StartTime = static_cast<std::uint16_t>(from);
+            t.EndTime = static_cast<std::uint16_t>(to);
             t.Enable = 1;
             out.push_back(t);
+        };
+        const int open = p.sessionStart;
+        add(5, open, 1439);
+        add(6, 0, 1439);
+        add(0, 0, open - 1);
+        if (p.sessionEnd != p.sessionStart) {
+            for (std::uint8_t day = 1; day <= 5; ++day) {
+                if (p.sessionEnd < p.sessionStart) add(day, p.sessionEnd, p.sessionStart - 1);
+                else {
+                    add(day, p.sessionEnd, 1439);
+                    add(day, 0, p.sessionStart - 1);
+                }
+            }
         }
     }
     return out;
+}
+
+bool GatewayServer::InBreak(std::uint32_t symbolId, std::int64_t t) {
+    const std::int64_t day = t >= 0 ? t / 86400 : (t - 86399) / 86400;
+    const int weekday = static_cast<int>(((day + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
+    const int minute = static_cast<int>((t - day * 86400) / 60);
+    static const std::vector<KVZ3_TRADETIME_INFO> breaks = TradeTimes();
+    for (const auto& b : breaks)
+        if (b.SymbolID == symbolId && b.Enable && b.DayOfWeek % 7 == weekday && minute >= b.StartTime && minute <= b.EndTime)
+            return true;
+    return false;
 }
 
 GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)), model_(opt_.seed) {
@@ -788,6 +817,11 @@ const SimProduct* Product(const std::string& code) {
 
 std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
+// Symbol ids are the products' places in the table, from 1.
+std::uint32_t SymbolIdOf(const SimProduct& p) {
+    return static_cast<std::uint32_t>(&p - Products().data()) + 1;
+}
+
 double Point(const SimProduct& p) { return std::pow(10.0, -p.decimals); }
 
 double RoundTo(double v, int digits) {
@@ -998,6 +1032,7 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
         const SimProduct* pp = Product(Narrow(pos.Symbol));
         double bid = 0, ask = 0;
         if (!pp || !Quote(pp->code, Now(), bid, ask)) return refuse(kSuspended, u"symbol not traded");
+        if (InBreak(SymbolIdOf(*pp), Now())) return refuse(kClosedHours, u"outside trading hours");
         o.id = book_.NextOrderId();
         o.AccountID = accountId;
         o.PositionID = pos.id;
@@ -1016,6 +1051,7 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
     for (const auto& s : symbols)
         if (Narrow(s.Name) == p->code) sym = &s;
     if (!sym) return refuse(kSuspended, u"symbol not traded");
+    if (InBreak(sym->id, Now())) return refuse(kClosedHours, u"outside trading hours");
     if (o.Lots < sym->MinVolume - 1e-9) return refuse(kBelowMinimum, u"below the minimum");
     if (o.Lots > sym->MaxVolume + 1e-9) return refuse(kAboveMaximum, u"above the maximum");
     if (!OnStep(o.Lots, sym->VolumeStep)) return refuse(kBadAmount, u"not a multiple of the step");
@@ -1102,7 +1138,8 @@ void GatewayServer::CheckTriggers() {
     const std::int64_t now = Now();
     for (KVZ3_DATA_ORDER o : book_.Orders(0)) {
         double bid = 0, ask = 0;
-        if (!Quote(Narrow(o.Symbol), now, bid, ask)) continue;
+        const SimProduct* prod = Product(Narrow(o.Symbol));
+        if (!prod || InBreak(SymbolIdOf(*prod), now) || !Quote(prod->code, now, bid, ask)) continue;
         const double px = o.Direction == 1 ? ask : bid;
         const bool limit = o.Type == 2;
         const bool hit = o.Direction == 1 ? (limit ? px <= o.Price : px >= o.Price) : (limit ? px >= o.Price : px <= o.Price);
@@ -1120,7 +1157,8 @@ void GatewayServer::CheckTriggers() {
     }
     for (const _st_Data2_Pos& p : book_.Positions(0)) {
         double bid = 0, ask = 0;
-        if (!Quote(Narrow(p.Symbol), now, bid, ask)) continue;
+        const SimProduct* prod = Product(Narrow(p.Symbol));
+        if (!prod || InBreak(SymbolIdOf(*prod), now) || !Quote(prod->code, now, bid, ask)) continue;
         const double px = p.Direction == 1 ? bid : ask;
         const bool buy = p.Direction == 1;
         if (p.StopLoss > 0 && (buy ? px <= p.StopLoss : px >= p.StopLoss))

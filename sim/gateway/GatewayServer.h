@@ -58,6 +58,7 @@ public:
     static constexpr std::uint32_t kNoPosition = 70;
     static constexpr std::uint32_t kBadAmount = 89;
     static constexpr std::uint32_t kSuspended = 94;
+    static constexpr std::uint32_t kClosedHours = 75;
 
     explicit GatewayServer(GatewayOptions options);
     ~GatewayServer();
@@ -97,7 +98,9 @@ public:
     std::int64_t Now() const;
     // The group's symbols and trade times as the gateway sends them.
     static std::vector<KVZ3_DATA_SYMBOL> Symbols();
-    static std::vector<KVZ3_TRADETIME_INFO> TradeTimes();
+    static std::vector<KVZ3_TRADETIME_INFO> TradeTimes();  // the breaks of trading
+    // True while trade-server time t lies in one of the symbol's breaks.
+    static bool InBreak(std::uint32_t symbolId, std::int64_t t);
 
 private:
     struct Conn;

@@ -143,6 +143,25 @@ TEST(GatewayServer, SymbolsAndTradeTimesFollowTheProductTable) {
     }
     for (const auto& t : times) {
         EXPECT_TRUE(ids.count(t.SymbolID)) << t.SymbolID;
-        EXPECT_LT(t.StartTime, t.EndTime);
+        EXPECT_LE(t.StartTime, t.EndTime);
+        EXPECT_LT(t.EndTime, 1440);
     }
+}
+
+TEST(GatewayServer, TheWeekTradesFromSundayEveningToFridayEvening) {
+    const std::uint32_t gold = sim::GatewayServer::Symbols().front().id;
+    const std::int64_t friday18 = 1767981600;  // Friday 2026-01-09 18:00 UTC
+    struct Case {
+        const char* when;
+        std::int64_t t;
+        bool inBreak;
+    } cases[] = {
+        {"Monday 10:00", 1767607200, false},
+        {"Friday 17:59", friday18 - 60, false},
+        {"Friday 18:00", friday18, true},
+        {"Saturday noon", friday18 + 18 * 3600, true},
+        {"Sunday 17:59", friday18 + 2 * 86400 - 60, true},
+        {"Sunday 18:00", friday18 + 2 * 86400, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(sim::GatewayServer::InBreak(gold, c.t), c.inBreak) << c.when;
 }

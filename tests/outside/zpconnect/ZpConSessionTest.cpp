@@ -688,6 +688,15 @@ TEST_F(GatewayTrading, RefusalsComeAsSimpleResponsesWithTheRequestsSequence) {
     }
 }
 
+TEST_F(GatewayTrading, NothingTradesInTheWeekendBreak) {
+    now = 1767981600 + 18 * 3600;  // Saturday noon
+    auto o = Order(1, 1, 0.1, 51);
+    session.PendOrder(0, o);
+    auto r = Expect<kvz3::CSimpleResponseAckCmd>(51);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->GetResponse().Result, sim::GatewayServer::kClosedHours);
+}
+
 TEST_F(GatewayTrading, StandingOrdersWaitChangeCancelAndTrigger) {
     double bid, ask;
     Quote(now, bid, ask);
@@ -741,7 +750,8 @@ TEST_F(GatewayTrading, StopLossClosesThePositionWhenThePriceGetsThere) {
     // A later time at which the price has fallen.
     std::int64_t later = now;
     double bid1 = bid0, ask1 = ask0;
-    for (int i = 1; i < 20000 && bid1 > bid0 - 2; ++i) {
+    const std::uint32_t gold = sim::GatewayServer::Symbols().front().id;
+    for (int i = 1; i < 20000 && (bid1 > bid0 - 2 || sim::GatewayServer::InBreak(gold, later)); ++i) {
         later = now + i * 60;
         Quote(later, bid1, ask1);
     }
