@@ -163,6 +163,12 @@ protected:
         out.swap(target.got);
         return out;
     }
+    // Logs in again once the countdown of a lost session has been cut short.
+    void ConnectAndLoginAgain() {
+        dlg->OnReconnectNow(0, 0);
+        platform::PumpPending();
+        ConnectAndLogin();
+    }
     void ConnectAndLogin(std::uint32_t userId = 7, std::uint32_t accountId = 81234567) {
         dlg->OnStartConnect(0, 0);
         dlg->OnConnect(0, 0);

@@ -129,6 +129,26 @@ TEST_F(ListsTest, TradeWindowsShowOnceWhenSymbolsPositionsAndOrdersAreAllThere) 
     EXPECT_EQ(hooks.afterLogin, 1);
 }
 
+TEST_F(ListsTest, ALostPageStartsTheSessionOverAfterAMinute) {
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    ConnectAndLogin();
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_LISTS_TIMEOUT));
+    dlg->OnOrderListPage(nullptr, true, 0);  // positions and symbols never complete
+    dlg->OnTimer(TIMER_LISTS_TIMEOUT);
+    platform::PumpPending();
+    EXPECT_EQ(dlg->GetChannelState(0), CS_IDLE);
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_CONNECT_COUNTDOWN));
+
+    // Lists that complete in time stop the watch.
+    dlg->SetReconnectFlag(0);
+    ConnectAndLoginAgain();
+    dlg->OnOrderListPage(nullptr, true, 0);
+    dlg->OnPositionListPage(nullptr, true, 0);
+    dlg->OnListVersion(TradeListVersion{});
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, true, 1, 1, 1);
+    EXPECT_FALSE(dlg->IsTimerRunning(TIMER_LISTS_TIMEOUT));
+}
+
 TEST_F(ListsTest, OrderPagesStoreOnlyStandingPendingOrdersAndAskTheNextPage) {
     ConnectAndLogin(7, 4242);
     auto order = [](std::uint32_t id, int type, int status) {

@@ -634,7 +634,7 @@ void CGoldTraderDlg::CloseChannel(int c) {
 
 void CGoldTraderDlg::LogoutAll() {
     for (UINT_PTR id : {TIMER_SERVER_CLOCK, TIMER_TRADE_TIME_MS, TIMER_SERVER_TIME, TIMER_RECONNECT,
-                        TIMER_CONNECT_COUNTDOWN, TIMER_OWNER_SHOWN})
+                        TIMER_CONNECT_COUNTDOWN, TIMER_OWNER_SHOWN, TIMER_LISTS_TIMEOUT})
         StopTimer(id);
     m_nDisplayState = 0;
     CloseChannel(0);
@@ -790,6 +790,15 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
     }
     case TIMER_OWNER_SHOWN:
         if (m_pOwner && m_pOwner->GetSafeHwnd() && m_pOwner->IsWindowVisible()) StopTimer(TIMER_OWNER_SHOWN);
+        break;
+    case TIMER_LISTS_TIMEOUT:
+        // A page that never came would keep the trade windows hidden for good: the session
+        // starts over as after a lost connection.
+        StopTimer(TIMER_LISTS_TIMEOUT);
+        if (m_bMainShown || m_state[0] != CS_LOGGEDIN) break;
+        WriteLog(LOG_LEVEL_EVENT, u"trade lists incomplete after %d s: orders=%d positions=%d symbols=%d",
+                 static_cast<int>(kListsTimeoutMs / 1000), m_bOrdersLoaded, m_bPositionsLoaded, m_bSymbolsLoaded);
+        Post(WM_TRADE_DISCONNECT, 0, 0);
         break;
     case TIMER_FIRST_POSITIONS:
         StopTimer(TIMER_FIRST_POSITIONS);

@@ -61,6 +61,7 @@ enum GoldTraderTimer : UINT_PTR {
     TIMER_MSG_LOGIN_WAIT = 301,
     TIMER_OWNER_SHOWN = 401,
     TIMER_FIRST_POSITIONS = 501,
+    TIMER_LISTS_TIMEOUT = 502,     // the lists of a login must be complete within a minute
 };
 
 enum ChannelState : int { CS_IDLE = 0, CS_CONNECTING = 1, CS_CONNECTED = 2, CS_LOGGEDIN = 3 };
@@ -127,6 +128,7 @@ class CGoldTraderDlg : public CWnd {
 public:
     static constexpr int kChannels = 2;
     static constexpr std::int64_t kKeepAliveLimitMs = 60000;
+    static constexpr UINT kListsTimeoutMs = 60000;
 
     // The process-wide controller (set by the trade-module start).
     static CGoldTraderDlg* GetInstance();

@@ -132,6 +132,8 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     m_bListFailed = 0;
     StopTimer(TIMER_FIRST_POSITIONS);
     StartTimer(TIMER_FIRST_POSITIONS, 3000);
+    StopTimer(TIMER_LISTS_TIMEOUT);
+    StartTimer(TIMER_LISTS_TIMEOUT, kListsTimeoutMs);
     if (m_session) {
         m_session->GetOrderList(0, m_uAccountId, 0);
         m_session->GetPositionList(0, m_uAccountId, 0);
@@ -182,6 +184,7 @@ void CGoldTraderDlg::ListComplete(int which) {
 void CGoldTraderDlg::ShowMainWindow() {
     if (m_bSymbolsLoaded && m_bPositionsLoaded && m_bOrdersLoaded && !m_bMainShown) {
         m_bMainShown = 1;
+        StopTimer(TIMER_LISTS_TIMEOUT);
         m_hooks->AfterLogin();
         m_nDisplayState = 2;
         CLoginDlg* form = m_pLoginForm ? m_pLoginForm : CLoginDlg::GetInstance();
