@@ -219,6 +219,7 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam) AddEventLine(*reinterpret_cast<const CTradeEventItem*>(wParam));
         return 0;
     default:
+        if (HandleRealDemoMessage(message, wParam, lParam)) return 0;
         break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
