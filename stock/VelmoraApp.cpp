@@ -22,6 +22,7 @@
 #include "data/State.h"
 #include "grid/GridPublic.h"
 #include "outside/dorvane/Dorvane.h"
+#include "outside/pingrove/Pingrove.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
@@ -113,7 +114,8 @@ BOOL CVelmoraApp::InitInstance() {
     ApplyAutoRunSetting();
 
     // 8. Server speed test.
-    StepAbsent("Pingrove speed test");
+    m_pPingrove = GetPingroveInterface();
+    if (m_pPingrove) m_pPingrove->Init();
 
     // 9. Configuration reads.
     CConfig::GetInstance()->LoadAtStartUp();
@@ -344,6 +346,10 @@ int CVelmoraApp::ExitInstance() {
     m_pDemoLogin.reset();
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
+    if (m_pPingrove) {
+        ReleasePingroveInterface(m_pPingrove);
+        m_pPingrove = nullptr;
+    }
     // In the order of the release list: the configuration objects and the language switch, the
     // settings database, then the skinned dialogs' shared resources; the keyboard wizard and the
     // speed test come with their subsystems. The crash handler goes last.
