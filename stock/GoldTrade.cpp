@@ -5,7 +5,6 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "Gold/GoldTrader/ZpSessionLink.h"
-#include "RealDemoCenterLink.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -69,9 +68,6 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         m_pTraderDlg->SetTradeWindows(m_pWindows ? m_pWindows : &m_defaultWindows);
         m_pTraderDlg->SetSessionLink(m_factory ? m_factory() : nullptr);
         m_pTraderDlg->InitSession();
-        // The account centre answers the real and demo switching of this window.
-        m_pTraderDlg->SetRealDemoCenter(CRealDemoCenterLink::GetInstance());
-        CRealDemoCenterLink::GetInstance()->AttachTradeWindow(m_pTraderDlg->GetSafeHwnd());
     }
     m_pTraderDlg->SetTradeLanguage(m_nTradeLang);
     m_pLoginDlg->SetNotifyTarget(m_hNotify, m_uNotifyMsg);

@@ -502,7 +502,6 @@ TEST_F(SwitchTest, AFailedLoginOfTheNewAccountClearsTheFlagAndSaysWhy) {
 
 #include "Gold/GoldTrader/RealDemoCenter.h"
 #include "platform/MessageBox.h"
-#include "web/RealDemoLogic.h"
 #include "platform/OpenLink.h"
 
 namespace {
@@ -830,91 +829,41 @@ TEST_F(RealDemoTest, NoRealAccountAsksFirstAndOpensOnlyWebAddresses) {
     EXPECT_EQ(opened.size(), 1u);
 }
 
-TEST_F(RealDemoTest, AccountCentreRecordsArriveAsMessagesAndAreReadAndFreed) {
+TEST_F(RealDemoTest, BindingDialogMessagesSwitchAndClearTheirFlags) {
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
-    const HWND h = dlg->GetSafeHwnd();
-    // A binding of a real account switches to it.
-    auto real = std::make_unique<BindResult>();
-    real->isReal = true;
-    real->account = "81000002";
-    real->password = "p1";
-    platform::PostPayload(h, WM_REALDEMO_SWITCH_REAL, 0, std::move(real));
+    auto real = std::make_unique<RealDemoSwitchRequest>();
+    real->real = 1;
+    real->account = u"81000002";
+    real->password = u"p1";
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_SWITCH_REAL, 0, std::move(real));
     platform::PumpPending();
     EXPECT_EQ(config->GetAccount(), CString(u"81000002"));
-    EXPECT_FALSE(config->m_bDemo);
     EXPECT_EQ(center.calls.back(), "ClearPending 1");
-    // A failed binding switches nowhere and says why.
-    switchHooks.restartLink = 0;
-    auto failed = std::make_unique<BindResult>();
-    failed->status = -1;
-    failed->account = "90000003";
-    failed->errCode = "RA0004";
-    failed->errMsg = "bound";
-    platform::PostPayload(h, WM_REALDEMO_SWITCH_DEMO, static_cast<WPARAM>(-1), std::move(failed));
-    platform::PumpPending();
-    EXPECT_FALSE(Switched());
-    EXPECT_EQ(switchHooks.messages.back(), CString(u"bind:RA0004/bound"));
-    EXPECT_EQ(center.calls.back(), "ClearPending 2");
     // The binding thread found no real account: the registration road, not a switch.
     center.noReal = true;
-    auto none = std::make_unique<BindResult>();
-    none->mobilePhone = "13800000000";
-    none->uuid = "uuid-4";
-    platform::PostPayload(h, WM_REALDEMO_SWITCH_DEMO, 0, std::move(none));
+    switchHooks.restartLink = 0;
+    auto none = std::make_unique<RealDemoSwitchRequest>();
+    none->phone = u"13800000000";
+    none->uuid = u"uuid-4";
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_SWITCH_DEMO, 0, std::move(none));
     platform::PumpPending();
     EXPECT_FALSE(Switched());
     EXPECT_EQ(center.Count("RegisterUrl 13800000000 uuid-4"), 1);
     EXPECT_EQ(center.Count("ClearNoReal"), 1);
+    EXPECT_EQ(center.calls.back(), "ClearPending 2");
     // A demo binding switches to the demo account.
-    auto demo = std::make_unique<BindResult>();
-    demo->account = "90000003";
-    demo->password = "p2";
-    platform::PostPayload(h, WM_REALDEMO_SWITCH_DEMO, 0, std::move(demo));
+    auto demo = std::make_unique<RealDemoSwitchRequest>();
+    demo->account = u"90000003";
+    demo->password = u"p2";
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_SWITCH_DEMO, 0, std::move(demo));
     platform::PumpPending();
     EXPECT_TRUE(Switched());
     EXPECT_TRUE(config->m_bDemo);
     EXPECT_EQ(center.Count("SetLoginInfo 90000003 0"), 1);
-
-    // Query answers: the demo account named by a real-to-demo answer comes first with its flag.
-    switchHooks.restartLink = 0;
-    auto byReal = std::make_unique<DemoQueryResult>();
-    byReal->status = 3;
-    byReal->demoAccount = "90000004";
-    byReal->matchPassword = true;
-    byReal->accountsCode = 4114;
-    platform::PostPayload(h, WM_REALDEMO_REAL2DEMO_RESULT, 0, std::move(byReal));
-    platform::PumpPending();
-    EXPECT_TRUE(Switched());
-    EXPECT_EQ(config->GetAccount(), CString(u"90000004"));
-    // A failed query is an error answer.
-    auto broken = std::make_unique<AccountQueryResult>();
-    broken->ret = -1;
-    broken->retText = "-1";
-    broken->transportText = "timeout";
-    platform::PostPayload(h, WM_REALDEMO_DEMO2REAL_RESULT, 0, std::move(broken));
-    platform::PumpPending();
-    EXPECT_EQ(switchHooks.messages.back(), CString(u"bind:/"));
-    auto bindQuery = std::make_unique<AccountQueryResult>();
-    bindQuery->ret = -1;
-    bindQuery->retText = "-1";
-    bindQuery->transportText = "timeout";
-    platform::PostPayload(h, WM_REALDEMO_BIND_RESULT, 0, std::move(bindQuery));
-    platform::PumpPending();
-    EXPECT_EQ(switchHooks.messages.back(), CString(u"login:NOT JSON FORMAT DATA/timeout"));
-    auto newDemo = std::make_unique<NewDemoResult>();
-    newDemo->status = -3;
-    platform::PostPayload(h, WM_REALDEMO_NEWDEMO_RESULT, 0, std::move(newDemo));
+    // An answer record posted by the account centre is taken over and handled.
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_NEWDEMO_RESULT, 0, Answer(3));
     platform::PumpPending();
     EXPECT_EQ(switchHooks.messages.back(), LANG_TEXT(13643));
-    // A web login that failed in transfer comes as two zero bytes: not JSON.
-    auto web = std::make_unique<WebLoginReply>();
-    web->status = 0;
-    web->body.assign(2, '\0');
-    web->length = 1;
-    web->wParam = RDW_DEMO_TO_REAL;
-    platform::PostPayload(h, WM_REALDEMO_WEBLOGIN_DEMO2REAL, RDW_DEMO_TO_REAL, std::move(web));
-    platform::PumpPending();
-    EXPECT_EQ(switchHooks.messages.back(), CString(u"login:NOT JSON FORMAT DATA/"));
 }
 
 }  // namespace

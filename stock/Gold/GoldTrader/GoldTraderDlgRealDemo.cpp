@@ -1,7 +1,6 @@
 // Moving between the real and demo accounts of one person: the session window starts the
 // account centre's requests, reads its answers, opens the binding or confirmation dialogs it
 // needs and finally switches the account itself.
-#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -20,83 +19,10 @@
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
 #include "platform/Utf.h"
-#include "web/RealDemoLogic.h"
 
 namespace {
 
 bool SwitchesWithoutAsking(int serverCode) { return serverCode == 4114 || serverCode == 4108; }
-
-}  // namespace
-
-namespace {
-
-CString FromUtf8(const std::string& s) { return CString(platform::Utf8ToUtf16(s)); }
-
-void CopyAccounts(const std::list<CustomerAccount>& from, std::vector<RealDemoAccountEntry>& to) {
-    for (const CustomerAccount& c : from) to.push_back({FromUtf8(c.customerNumber), c.matchPassword ? 1 : 0});
-}
-
-// The account centre's query answers, in the one shape the handlers read: a failed request
-// (result not 0) is an error answer; its accounts code is the server status code.
-std::unique_ptr<RealDemoAnswer> FromAccountQuery(std::unique_ptr<AccountQueryResult> r) {
-    if (!r) return nullptr;
-    auto a = std::make_unique<RealDemoAnswer>();
-    a->status = r->status;
-    a->account = FromUtf8(r->account);
-    a->password = FromUtf8(r->password);
-    a->uuid = FromUtf8(r->uuid);
-    a->error = r->ret != 0;
-    a->errorCode = FromUtf8(r->errCode);
-    a->errorMessage = FromUtf8(r->errMsg);
-    a->webResult = r->ret != 0 ? FromUtf8(r->retText) : CString();
-    a->webError = FromUtf8(r->transportText);
-    a->serverCode = r->accountsCode;
-    a->asked = r->flag;
-    CopyAccounts(r->accounts, a->accounts);
-    return a;
-}
-
-std::unique_ptr<RealDemoAnswer> FromDemoQuery(std::unique_ptr<DemoQueryResult> r) {
-    if (!r) return nullptr;
-    auto a = std::make_unique<RealDemoAnswer>();
-    a->status = r->status;
-    a->account = FromUtf8(r->demoAccount);
-    a->uuid = FromUtf8(r->uuid);
-    a->error = r->ret != 0;
-    a->errorCode = FromUtf8(r->errCode);
-    a->errorMessage = FromUtf8(r->errMsg);
-    a->webResult = r->ret != 0 ? FromUtf8(r->retText) : CString();
-    a->webError = FromUtf8(r->transportText);
-    a->serverCode = r->accountsCode;
-    // The demo account the answer names comes first, with its own password flag.
-    if (!r->demoAccount.empty()) a->accounts.push_back({a->account, r->matchPassword ? 1 : 0});
-    CopyAccounts(r->accounts, a->accounts);
-    return a;
-}
-
-std::unique_ptr<RealDemoAnswer> FromNewDemo(std::unique_ptr<NewDemoResult> r) {
-    if (!r) return nullptr;
-    auto a = std::make_unique<RealDemoAnswer>();
-    a->status = r->status;
-    a->account = FromUtf8(r->demoAccount);
-    a->password = FromUtf8(r->password);
-    a->errorCode = FromUtf8(r->errCode);
-    a->errorMessage = FromUtf8(r->errMsg);
-    return a;
-}
-
-std::unique_ptr<RealDemoWebReply> FromWebLogin(std::unique_ptr<WebLoginReply> r, UINT message, int kind) {
-    if (!r) return nullptr;
-    auto w = std::make_unique<RealDemoWebReply>();
-    w->target = r->window;
-    w->httpStatus = r->status;
-    w->message = message;
-    w->kind = kind;
-    const std::size_t length = r->length > 0 ? std::min(static_cast<std::size_t>(r->length), r->body.size()) : 0;
-    w->body = r->body.substr(0, length);
-    w->error = FromUtf8(r->spare);
-    return w;
-}
 
 }  // namespace
 
@@ -424,38 +350,36 @@ bool CGoldTraderDlg::HandleRealDemoMessage(UINT message, WPARAM wParam, LPARAM l
         const int kind = message == WM_REALDEMO_WEBLOGIN_SWITCH     ? RDW_SWITCH
                          : message == WM_REALDEMO_WEBLOGIN_DEMO2REAL ? RDW_DEMO_TO_REAL
                                                                      : RDW_REGISTER;
-        HandlerLoginConfigCenterResult(FromWebLogin(platform::TakePayload<WebLoginReply>(lParam), message, kind), message,
-                                       kind);
+        HandlerLoginConfigCenterResult(platform::TakePayload<RealDemoWebReply>(lParam), message, kind);
         return true;
     }
     case WM_REALDEMO_DEMO2REAL_RESULT:
-        HandlerSwitchDemo2Real(FromAccountQuery(platform::TakePayload<AccountQueryResult>(lParam)));
+        HandlerSwitchDemo2Real(platform::TakePayload<RealDemoAnswer>(lParam));
         return true;
     case WM_REALDEMO_REAL2DEMO_RESULT:
-        HandlerSwitchReal2Demo(FromDemoQuery(platform::TakePayload<DemoQueryResult>(lParam)));
+        HandlerSwitchReal2Demo(platform::TakePayload<RealDemoAnswer>(lParam));
         return true;
     case WM_REALDEMO_NEWDEMO_RESULT:
-        HandlerNewDemo(FromNewDemo(platform::TakePayload<NewDemoResult>(lParam)));
+        HandlerNewDemo(platform::TakePayload<RealDemoAnswer>(lParam));
         return true;
     case WM_REALDEMO_BIND_RESULT:
-        HandlerBindCustomer(FromAccountQuery(platform::TakePayload<AccountQueryResult>(lParam)));
+        HandlerBindCustomer(platform::TakePayload<RealDemoAnswer>(lParam));
         return true;
-    case WM_REALDEMO_SWITCH_REAL:
+    case WM_REALDEMO_SWITCH_REAL: {
+        const auto request = platform::TakePayload<RealDemoSwitchRequest>(lParam);
+        if (request) SwitchLoginEx(request->real, request->account, request->password);
+        if (m_pRealDemo) m_pRealDemo->ClearPending(1);
+        return true;
+    }
     case WM_REALDEMO_SWITCH_DEMO: {
-        const std::unique_ptr<BindResult> bind = platform::TakePayload<BindResult>(lParam);
-        const int which = message == WM_REALDEMO_SWITCH_REAL ? 1 : 2;
-        if (which == 2 && m_pRealDemo && m_pRealDemo->NoRealAccount()) {
-            HandlerNoRealAccount(bind ? FromUtf8(bind->mobilePhone) : CString(), bind ? FromUtf8(bind->uuid) : CString(), 1);
+        const auto request = platform::TakePayload<RealDemoSwitchRequest>(lParam);
+        if (m_pRealDemo && m_pRealDemo->NoRealAccount()) {
+            HandlerNoRealAccount(request ? request->phone : CString(), request ? request->uuid : CString(), 1);
             m_pRealDemo->ClearNoRealAccount();
-        } else if (bind && bind->status == 0 && !bind->account.empty()) {
-            SwitchLoginEx(bind->isReal ? 1 : 0, FromUtf8(bind->account), FromUtf8(bind->password));
-        } else if (bind) {
-            // A binding that failed switches nowhere: the user hears why.
-            ShowWaiting(false);
-            const CString code = FromUtf8(bind->errCode), text = FromUtf8(bind->errMsg);
-            m_hooks->ShowMessage(m_pRealDemo ? m_pRealDemo->GetBindErrorText(code, text) : text + code, MB_OK, CString());
+        } else if (request) {
+            SwitchLoginEx(request->real, request->account, request->password);
         }
-        if (m_pRealDemo) m_pRealDemo->ClearPending(which);
+        if (m_pRealDemo) m_pRealDemo->ClearPending(2);
         return true;
     }
     default:

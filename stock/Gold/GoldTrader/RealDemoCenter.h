@@ -2,8 +2,7 @@
 // demo accounts: the web login of the configuration centre, the customer query by mobile
 // number, new demo accounts, binding, the error texts and the binding and password dialogs. The
 // account centre does the network work on its own threads and posts each answer to the window
-// it was given as one of the messages below, with a heap record of the account centre
-// (web/RealDemoLogic.h) that the window takes over and reads into the records below.
+// it was given as one of the messages below, with a heap record the window takes over.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +12,15 @@
 #include "platform/CString.h"
 #include "platform/WinUser.h"
 
-constexpr UINT WM_REALDEMO_DEMO2REAL_RESULT = WM_USER + 1008;   // AccountQueryResult, customer query type 2
-constexpr UINT WM_REALDEMO_REAL2DEMO_RESULT = WM_USER + 1009;   // DemoQueryResult, customer query type 1
-constexpr UINT WM_REALDEMO_NEWDEMO_RESULT = WM_USER + 1010;     // NewDemoResult
-constexpr UINT WM_REALDEMO_SWITCH_REAL = WM_USER + 4301;        // BindResult
-constexpr UINT WM_REALDEMO_SWITCH_DEMO = WM_USER + 4302;        // BindResult
-constexpr UINT WM_REALDEMO_WEBLOGIN_DEMO2REAL = WM_USER + 7701; // WebLoginReply, kind 2
-constexpr UINT WM_REALDEMO_WEBLOGIN_SWITCH = WM_USER + 7702;    // WebLoginReply, kind 1
-constexpr UINT WM_REALDEMO_BIND_RESULT = WM_USER + 7703;        // AccountQueryResult, the query before a binding
-constexpr UINT WM_REALDEMO_WEBLOGIN_REGISTER = WM_USER + 7704;  // WebLoginReply, kind 4
+constexpr UINT WM_REALDEMO_DEMO2REAL_RESULT = WM_USER + 1008;   // RealDemoAnswer, customer query type 2
+constexpr UINT WM_REALDEMO_REAL2DEMO_RESULT = WM_USER + 1009;   // RealDemoAnswer, customer query type 1
+constexpr UINT WM_REALDEMO_NEWDEMO_RESULT = WM_USER + 1010;     // RealDemoAnswer of a new demo account
+constexpr UINT WM_REALDEMO_SWITCH_REAL = WM_USER + 4301;        // RealDemoSwitchRequest
+constexpr UINT WM_REALDEMO_SWITCH_DEMO = WM_USER + 4302;        // RealDemoSwitchRequest
+constexpr UINT WM_REALDEMO_WEBLOGIN_DEMO2REAL = WM_USER + 7701; // RealDemoWebReply, kind 2
+constexpr UINT WM_REALDEMO_WEBLOGIN_SWITCH = WM_USER + 7702;    // RealDemoWebReply, kind 1
+constexpr UINT WM_REALDEMO_BIND_RESULT = WM_USER + 7703;        // RealDemoAnswer, the query before a binding
+constexpr UINT WM_REALDEMO_WEBLOGIN_REGISTER = WM_USER + 7704;  // RealDemoWebReply, kind 4
 
 // Kinds of a configuration-centre web login.
 enum RealDemoWebKind : int { RDW_SWITCH = 1, RDW_DEMO_TO_REAL = 2, RDW_REGISTER = 4 };
@@ -56,6 +55,16 @@ struct RealDemoAnswer {
     int serverCode = 0;     // 4108, 4109 and 4114 matter
     int asked = 0;          // binding answer: the person was already asked about a real account
     std::vector<RealDemoAccountEntry> accounts;
+};
+
+// A switch the binding dialogs or the binding thread ask for, or the report that the person has
+// no real account (phone and uuid).
+struct RealDemoSwitchRequest {
+    int real = 0;
+    CString account;
+    CString password;
+    CString phone;
+    CString uuid;
 };
 
 class IRealDemoCenter {
