@@ -27,6 +27,8 @@ constexpr WPARAM ACTIVE_SHOW_REQUEST = 100;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 
+class IPingrove;
+
 class CVelmoraApp : public CWinApp {
 public:
     CVelmoraApp();
@@ -44,6 +46,8 @@ public:
     int m_bMainWndShown = 0;  // the main (or mini) window has been shown
     int m_bLoginDone = 0;     // set by the login window when its login has finished
     int m_bInitDone = 0;      // InitInstance ran to its end
+    // The process-wide speed test of the main frame and the login start (null before start-up).
+    IPingrove* GetPingrove() const { return m_pPingrove; }
 
     afx_msg void OnAppAbout();
     // Without a default printer the user is told so and the set-up dialog is not opened.
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<CVelmoraLoginHost> m_pLoginHost;
     // Shows the login window; with the demo broker's account file it logs in by itself.
     void ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs);
+    IPingrove* m_pPingrove = nullptr;
 };
 
 CVelmoraApp* GetVelmoraApp();
