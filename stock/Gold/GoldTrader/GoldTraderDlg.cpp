@@ -196,6 +196,7 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_TRADE_RECONNECT_NOW:
         return OnReconnectNow(wParam, lParam);
     default:
+        if (HandleRealDemoMessage(message, wParam, lParam)) return 0;
         break;
     }
     return CWnd::WindowProc(message, wParam, lParam);

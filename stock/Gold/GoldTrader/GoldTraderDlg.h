@@ -24,6 +24,9 @@ class CInterfaceSymbol;
 class CInterfaceLockSymbol;
 class CLoginDlg;
 class IPingrove;
+class IRealDemoCenter;
+struct RealDemoAnswer;
+struct RealDemoWebReply;
 namespace kvz3 {
 class CAckCmd;
 }
@@ -136,12 +139,14 @@ public:
     // the login window starts the trade-server link again (RestartTradeLink). The first display
     // of the trade windows after the new login runs OnAccountSwitched instead of AfterLogin.
     virtual void ClearTradeEventTexts() {}
-    virtual void SetAccountCentreLogin(const CString& /*account*/, const CString& /*password*/, int /*real*/) {}
     virtual void SetProgramLogin(const CString& /*account*/, const CString& /*password*/) {}
     virtual void OnEnvironmentChanged(const CString& /*env*/) {}
     virtual void OnAccountSwitched() {}
-    // A message box for the user; without one the answer is Cancel (or No).
-    virtual int ShowMessage(const CString& /*text*/, UINT /*type*/) { return IDCANCEL; }
+    // A message box for the user (empty caption: the program's own); without one the answer is
+    // Cancel (or No).
+    virtual int ShowMessage(const CString& /*text*/, UINT /*type*/, const CString& /*caption*/) { return IDCANCEL; }
+    // The session window's waiting dialog while the account centre works.
+    virtual void ShowWaiting(bool /*show*/) {}
 };
 
 class CGoldTraderDlg : public CWnd {
@@ -338,6 +343,29 @@ public:
     int GetAccountSwitchFlag() const { return m_bAccountSwitch; }
     void SetAccountSwitchFlag(int v) { m_bAccountSwitch = v; }
 
+    // ---- Real and demo account switching ----
+    // The account centre (not owned; null: nothing to switch with).
+    void SetRealDemoCenter(IRealDemoCenter* center) { m_pRealDemo = center; }
+    IRealDemoCenter* GetRealDemoCenter() const { return m_pRealDemo; }
+    // The toolbar's real/demo switch, the demo user's move to a real account and the request for
+    // a real account.
+    void SwitchRealDemo();
+    void SwitchDemoToReal();
+    void RegisterRealAccount();
+    void QueryBindAccount(const CString& phone, const CString& password, int type, HWND wnd);
+    // Answers of the account centre; each takes over its record.
+    void HandlerLoginConfigCenterResult(std::unique_ptr<RealDemoWebReply> reply, UINT message, int kind);
+    void HandlerSwitchDemo2Real(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerSwitchReal2Demo(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerNewDemo(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerBindCustomer(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerNoRealAccount(const CString& phone, const CString& uuid, int asked);
+    // The messages of the account centre and the binding dialogs; false for any other message.
+    bool HandleRealDemoMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The mobile number of the login information (empty when the user has none).
+    CString GetLoginPhone() const;
+    bool IsWaitingShown() const { return m_bWaitingShown; }
+
 private:
     struct ServerEntry {
         CString host;
@@ -439,4 +467,11 @@ private:
     CRect m_rcTradeWnd;
     CRect m_rcReconnect;
     int m_bAccountSwitch = 0;
+    IRealDemoCenter* m_pRealDemo = nullptr;
+    bool m_bWaitingShown = false;
+    void ShowWaiting(bool show);
+    void StartWebLogin(int flag, UINT message, int kind);
+    void EndSessionForNewLogin();
+    CString AnswerErrorText(const RealDemoAnswer& answer) const;
+    void ConfirmPassword(int textId, const CString& shown, const CString& realAccount, const CString& demoAccount);
 };

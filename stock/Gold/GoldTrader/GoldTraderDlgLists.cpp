@@ -91,7 +91,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
         if (m_bAccountSwitch) {
             // The new account of a switch could not log in: the user hears why.
             m_bAccountSwitch = 0;
-            m_hooks->ShowMessage(GetRetCodeText(static_cast<int>(result)), MB_OK);
+            m_hooks->ShowMessage(GetRetCodeText(static_cast<int>(result)), MB_OK, CString());
         }
         Reset();
         WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 12.");
