@@ -4,7 +4,9 @@
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
 #include "VelmoraLoginHost.h"
+#include "VelmoraLoginWebServices.h"
 #include "HotKeys.h"
+#include "MainFrm.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
@@ -173,7 +175,6 @@ BOOL CVelmoraApp::InitInstance() {
     // 17-18. OLE has no counterpart; the document template belongs to the main frame, whose
     // document is made here.
     m_pDocument = std::make_unique<CStockDoc>();
-    StepAbsent("document template (CMainFrame, CMainView)");
     WriteLog(LOG_LEVEL_EVENT, u"7.5...");
 
     // 19. Command line: a registration link from the web page, otherwise the framework's plain
@@ -192,7 +193,15 @@ BOOL CVelmoraApp::InitInstance() {
         ParseCommandLine(cmdInfo);
         WriteLog(LOG_LEVEL_EVENT, u"7.91...");
     }
-    StepAbsent("shell command (main frame and view)");
+    // The shell command makes the main frame and its view, hidden.
+    m_pFrame = std::make_unique<CMainFrame>();
+    if (!m_pFrame->LoadFrame()) {
+        GENERAL_LOG("[app] main frame could not be created");
+        MessageBoxW(nullptr, u"Failed to create the main window.", u"KVZ3", MB_OK);
+        m_pFrame.reset();
+        return FALSE;
+    }
+    m_pMainWnd = m_pFrame.get();
 
     // 20. The main frame stays hidden until the login has finished.
     GENERAL_LOG("[app] ProcessShellCommand finish");
@@ -333,15 +342,21 @@ BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
 
 int CVelmoraApp::InitOtherInformation() {
     GENERAL_LOG("[app] InitOtherInformation");
-    if (!m_pMainWnd) return 0;
-    // The steps after the login come with the main frame, the trade module and the stores.
-    StepAbsent("second phase (main frame, trade module, keyboard wizard)");
-    return 0;
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame || !frame->GetSafeHwnd()) return 0;
+    m_bMainWndShown = 1;
+    CConfig::GetInstance()->SetMainWndShown(true);
+    frame->ShowAfterLogin();
+    // The page store, the keyboard wizard and the logged-in broadcast come with their subsystems.
+    StepAbsent("second phase (page restore, keyboard wizard)");
+    return 1;
 }
 
 void CVelmoraApp::ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs) {
     m_pLoginHost = std::make_unique<CVelmoraLoginHost>();
     if (!m_pLoginHost->Install()) GENERAL_LOG("[app] login host window could not be made");
+    m_pLoginWeb = std::make_unique<CVelmoraLoginWebServices>();
+    m_pLoginWeb->Install();
     CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
     CDlgLogin* login = holder ? holder->GetLoginDlg() : nullptr;
     if (!login || !login->GetSafeHwnd()) {
@@ -382,6 +397,12 @@ int CVelmoraApp::ExitInstance() {
     CLoginWndHolder::DestroyInstance();
     CGoldTrade::GetInstance()->Release();
     m_pLoginHost.reset();
+    m_pLoginWeb.reset();
+    if (m_pFrame) {
+        if (m_pFrame->GetSafeHwnd()) m_pFrame->DestroyWindow();
+        m_pFrame.reset();
+    }
+    m_pMainWnd = nullptr;
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
     if (m_pPingrove) {

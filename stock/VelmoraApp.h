@@ -18,6 +18,8 @@ class CEdit;
 class CStockDoc;
 class CWebProtocolCommandLineInfo;
 class CVelmoraLoginHost;
+class CVelmoraLoginWebServices;
+class CMainFrame;
 
 // Posted to the running instance's main window by a second start: bring yourself to the front.
 constexpr UINT WM_ACTIVE_SHOW = WM_USER + 444;
@@ -69,8 +71,11 @@ private:
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
     // The login window's side of the program (trade module, second initialisation).
     std::unique_ptr<CVelmoraLoginHost> m_pLoginHost;
+    std::unique_ptr<CVelmoraLoginWebServices> m_pLoginWeb;
     // Shows the login window; with the demo broker's account file it logs in by itself.
     void ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs);
+    // The main window (the frame of the single-document template); hidden until the login ends.
+    std::unique_ptr<CMainFrame> m_pFrame;
     IPingrove* m_pPingrove = nullptr;
 };
 

@@ -1,12 +1,11 @@
 // The program's side of the login window: the trade module started through the trade facade
 // with the session hooks, and the hand-over to the application's second initialisation.
 //
-// Until the main frame exists it also stands in for the frame's 500 ms quote timer once the
-// dictionary has arrived (flushing the changed quotes and saying once how many products have
-// quotes: "quotes received: N products"). The main frame connects itself by deriving from or
-// replacing this host (ILoginHost::Set) and overriding the frame operations: GetMainFrame,
-// TestQuoteServers (the speed test), ResetData, ApplySkin, ApplyTheme, LoadPages, PostNetBreak,
-// ExitApplication; it then stops the stand-in timer with StopQuoteFlush.
+// The main frame's part: its window, its reset of the data, its theme, its first-start flag and
+// its re-login, which shows the login window again. The speed test of the market servers runs
+// here on the program's Pingrove interface. Once the dictionary has arrived a 500 ms timer says
+// once how many products have quotes ("quotes received: N products"), flushing the changed
+// quotes itself only while there is no main frame (whose own timer does it otherwise).
 #pragma once
 
 #include "TradeSessionHooks.h"
@@ -32,6 +31,18 @@ public:
     void OnTradeConnectState(int state) override;
     void OnDictionaryComplete() override;
     int InitOtherInformation() override;
+    CWnd* GetMainFrame() const override;
+    void ResetData() override;
+    void ApplyTheme() override;
+    void SetFirstStartDialogOpen(bool open) override;
+    bool IsFirstStartDialogOpen() const override;
+    // The speed test of the market servers (the program's Pingrove interface); without one the
+    // servers are taken in their configured order.
+    void TestQuoteServers(int param, HWND loginWnd) override;
+    std::vector<TestedServer> GetTestedServers() const override { return m_tested; }
+    // The speed test's answer: the servers that connected, in its order (all of them when none
+    // did), handed to the login window.
+    void OnSpeedTestResult(int kind);
 
     // The stand-in of the frame's quote timer.
     void StartQuoteFlush();
@@ -41,9 +52,11 @@ public:
     CTradeSessionHooks& Hooks() { return m_hooks; }
 
     void OnTimer(UINT_PTR id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     CTradeSessionHooks m_hooks;
     bool m_bQuotesLogged = false;
     bool m_bFlushing = false;
+    HWND m_hLogin = nullptr;
 };

@@ -472,6 +472,20 @@ void CDlgLogin::ResetShowState() {
     CenterWindow();
 }
 
+void CDlgLogin::ShowForReLogin(const CString& message) {
+    if (!GetSafeHwnd()) return;
+    if (!IsWindowVisible()) {
+        ResetShowState();
+        ReloadTexts();
+        SetDemoChoice(CConfig::GetInstance()->m_bDemo ? TRUE : FALSE);
+        UpdateData(FALSE);
+    }
+    ShowWindow(SW_SHOW);
+    if (m_comboAccount.GetSafeHwnd()) m_comboAccount.SetFocus();
+    ShowLoginProgress(FALSE);
+    SetTipText(message, 1);
+}
+
 void CDlgLogin::SetRegisterLoginInfo(const CString& lang, const CString& accountType, const CString& loginName,
                                      const CString& password) {
     if (lang.CompareNoCase(u"zh_CN") == 0) ApplyLanguage(0);
@@ -922,8 +936,8 @@ LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SERVERLIST_TRADE:
     case WM_SERVERLIST_MARKET:
     case WM_SERVERLIST_ACCOUNT: return OnServerListReply(message, wParam, lParam);
-    case WM_BIND_REAL_REPLY:
-    case WM_BIND_DEMO_REPLY: return OnBindResult(wParam, lParam);
+    case WM_LOGIN_BIND_REAL:
+    case WM_LOGIN_BIND_DEMO: return OnBindResult(wParam, lParam);
     case WM_LOGIN_SHOW_INPUTS:
         for (CWnd* w : {static_cast<CWnd*>(&m_comboAccount), static_cast<CWnd*>(&m_editPassword)})
             if (w->GetSafeHwnd()) w->ShowWindow(SW_SHOW);
@@ -932,7 +946,7 @@ LRESULT CDlgLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LOGIN_ACCOUNT_CHOSEN:
         OnAccountSelected();
         return 0;
-    case WM_AD_PICTURE_READY:
+    case WM_LOGIN_AD_READY:
         if (wParam == 100 && ILoginWebServices::Get()->GetLoginPicture(m_strAdTitle, m_strAdLink, m_strAdFile))
             InvalidateRegion(21);
         return 0;

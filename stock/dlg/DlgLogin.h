@@ -86,6 +86,9 @@ public:
     void ReloadTexts();
     void SetDemoChoice(BOOL demo);
     void ResetShowState();
+    // The main frame's re-login: the window shown again, ready for the next login, with the
+    // reason as its tip.
+    void ShowForReLogin(const CString& message);
     void KillLoginTimers();
     void SwitchMarketServer(const CString& host, int port);
     void SwitchTradeServer(const CString& host, int port);

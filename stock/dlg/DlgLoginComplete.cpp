@@ -79,8 +79,7 @@ void CDlgLogin::CompleteLogin() {
 
     store->m_byLoginFlags[0] = 1;
     config->LoadUserSettings();
-    std::vector<std::int32_t> selection;
-    config->InitDefaultZiXuan({}, selection, nullptr, nullptr);
+    ILoginWebServices::Get()->OnLoginCompleted();
 
     if (host->GetMainFrame()) host->ApplyTheme();
     if (!host->IsMainFrameVisible()) {

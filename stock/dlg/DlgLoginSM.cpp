@@ -37,9 +37,10 @@ void RegisterLayout() {
 
 COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
-// The visible text of a local HTML page: tags dropped, entities of the usual kind read, blank
-// runs joined. Scripts and styles are dropped with their content.
-CString PageText(const CString& path) {
+}  // namespace
+
+// Tags dropped, entities read, scripts and styles dropped with their content.
+CString CDlgLoginSM::PageText(const CString& path) {
     std::ifstream in(platform::Utf16ToUtf8(path.view()), std::ios::binary);
     if (!in) return CString();
     std::stringstream ss;
@@ -78,8 +79,6 @@ CString PageText(const CString& path) {
     }
     return CXmlDoc::UnescapeText(CXmlDoc::DecodeUtf8(out));
 }
-
-}  // namespace
 
 CDlgLoginSM::CDlgLoginSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
     m_fontNormal.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");

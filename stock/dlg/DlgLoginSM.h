@@ -23,6 +23,8 @@ public:
 
     // The page of a skin (1 white) and language, under the program folder.
     static CString PageFor(int skin, int lang);
+    // The visible text of a local HTML page (the stand-in of the page view).
+    static CString PageText(const CString& path);
     // Loads the skin's pictures and colours and the disclaimer page.
     void ApplySkinAndPage();
     // Agree: the do-not-show-again choice stored for the account, then the second initialisation.

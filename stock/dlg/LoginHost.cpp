@@ -117,7 +117,7 @@ void ILoginHost::SyncTimeZone() {}
 
 void ILoginHost::PostNetBreak(int textId) {
     CWnd* frame = GetMainFrame();
-    if (frame && frame->GetSafeHwnd()) frame->PostMessage(WM_NET_BREAK, static_cast<WPARAM>(textId), 0);
+    if (frame && frame->GetSafeHwnd()) frame->PostMessage(WM_LOGIN_NET_BREAK, static_cast<WPARAM>(textId), 0);
     else Absent("main frame for a failed re-login");
 }
 

@@ -20,7 +20,7 @@ struct TestedServer {
 // (wParam 2), or completes the login (wParam 3).
 constexpr UINT WM_LOGIN_SERVER_REPLY = WM_USER + 101;
 // The break of a login after it has completed, to the main frame (wParam: text id).
-constexpr UINT WM_NET_BREAK = WM_USER + 445;
+constexpr UINT WM_LOGIN_NET_BREAK = WM_USER + 445;
 
 class ILoginHost {
 public:
@@ -69,7 +69,7 @@ public:
     // The page list of the main view from the settings database.
     virtual void LoadPages();
     virtual void SyncTimeZone();
-    // WM_NET_BREAK to the frame: a failed re-login.
+    // WM_LOGIN_NET_BREAK to the frame: a failed re-login.
     virtual void PostNetBreak(int textId);
     // Ends the application without asking (the login window's cancel).
     virtual void ExitApplication();

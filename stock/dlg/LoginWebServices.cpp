@@ -1,5 +1,8 @@
 #include "dlg/LoginWebServices.h"
 
+#include <vector>
+
+#include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 
@@ -109,4 +112,9 @@ bool ILoginWebServices::GetLoginPicture(CString&, CString&, CString&) const { re
 
 void ILoginWebServices::SendUsageEvent(const CString& category, const CString& action) {
     GENERAL_LOG(CString(u"[login] usage event not sent (no statistics service): ") + category + u"/" + action);
+}
+
+void ILoginWebServices::OnLoginCompleted() {
+    std::vector<std::int32_t> selection;
+    CConfig::GetInstance()->InitDefaultZiXuan({}, selection, nullptr, nullptr);
 }

@@ -34,7 +34,7 @@ struct MobileLoginResult {
     ~MobileLoginResult();
 };
 
-// The result of an account binding, posted with WM_BIND_REAL_REPLY / WM_BIND_DEMO_REPLY.
+// The result of an account binding, posted with WM_LOGIN_BIND_REAL / WM_LOGIN_BIND_DEMO.
 struct BindLoginResult {
     std::uint8_t real = 0;
     std::string account;
@@ -46,9 +46,9 @@ struct BindLoginResult {
 };
 
 constexpr UINT WM_MOBILE_LOGIN_RESULT = WM_USER + 907;
-constexpr UINT WM_BIND_REAL_REPLY = WM_USER + 4301;
-constexpr UINT WM_BIND_DEMO_REPLY = WM_USER + 4302;
-constexpr UINT WM_AD_PICTURE_READY = WM_USER + 9400;
+constexpr UINT WM_LOGIN_BIND_REAL = WM_USER + 4301;
+constexpr UINT WM_LOGIN_BIND_DEMO = WM_USER + 4302;
+constexpr UINT WM_LOGIN_AD_READY = WM_USER + 9400;
 
 class ILoginWebServices {
 public:
@@ -84,10 +84,13 @@ public:
     // The service-domain manager's timer of the domain cycle, armed by the login window.
     virtual void ArmDomainTimer();
     virtual void KillDomainTimer();
-    // The login picture: started for the window, read back when WM_AD_PICTURE_READY arrives.
+    // The login picture: started for the window, read back when WM_LOGIN_AD_READY arrives.
     virtual void StartAdvertisement(HWND notify);
     virtual bool GetLoginPicture(CString& title, CString& link, CString& file) const;
     virtual void SendUsageEvent(const CString& category, const CString& action);
+    // The login has completed: the default watch-list block is built (by the portfolio when
+    // there is one).
+    virtual void OnLoginCompleted();
 
 protected:
     CString m_strMobile, m_strAccount, m_strPassword;

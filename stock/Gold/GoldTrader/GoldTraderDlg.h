@@ -23,6 +23,8 @@ class CTradeData;
 class CInterfaceSymbol;
 class CInterfaceLockSymbol;
 class CLoginDlg;
+class ITradeWindows;
+class CTradeEventItem;
 class IPingrove;
 class IRealDemoCenter;
 struct RealDemoAnswer;
@@ -285,6 +287,43 @@ public:
     // Quote-side product ids of the trading symbols of this login.
     std::vector<std::int32_t> GetTradedProductIds() const { return {m_tradedProducts.begin(), m_tradedProducts.end()}; }
 
+    // ---- Trade windows, orders and results ----
+    // The windows the order handling drives (null: the logging defaults).
+    void SetTradeWindows(ITradeWindows* windows);
+    ITradeWindows* GetTradeWindows() const { return m_windows; }
+    // The process-wide client sequence number of trading requests: starts at 256 and is
+    // incremented before each use.
+    static std::uint32_t NextClientSeq();
+    // Acknowledgement handlers of orders and deals.
+    void OnOrderAdded(const KVZ3_DATA_ORDER& order);
+    void OnOrderUpdated(const KVZ3_DATA_ORDER& order);
+    void OnOrderCancelled(std::uint32_t orderId, const KVZ3_DATA_ORDER& order, int flag);
+    void OnDealAdded(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, int pushed);
+    void RouteDealToTradeEvents(const KVZ3_DATA_DEAL& deal);
+    void OnOrderSystem(unsigned id, unsigned result, const CString& comment);
+    // The order, close and stop results of a simple response.
+    void RouteSimpleResponse(const KVZ3_SIMRESPONSE& response);
+    void AddEventLine(const CTradeEventItem& item);
+    // Openers and the one-click order; refusals are posted as notices.
+    int CheckQuoteConnection();
+    void OpenOrderWindow(std::int32_t productId, const CString& code, int direction, int orderKind);
+    void OpenDealWindow(std::int32_t productId, std::uint32_t id, int lineKind, double price);
+    void OpenDealWindowById(std::int32_t productId, std::uint32_t id, int lineKind);
+    void CancelOrderOrClose(std::int32_t productId, std::uint32_t id, int lineKind);
+    bool FlashOrder(std::int32_t productId, int direction, int range, double lots);
+    void OpenWebPage(int code);
+    void OpenServiceUrl();
+    void ShowTradePane();
+    void RefreshWebPages();
+    static CString GetTradeForbidText(int reason);
+    static CString GetCloseForbidText(int flag, int status);
+    // Trade summary log ("output.txt", on only while "openoutput.txt" is in the program folder).
+    bool IsTradeLogOn();
+    void ClearTradeLog();
+    void WriteTradeLog(const CString& text, bool withPrefix);
+    void WriteTradeSummary();
+    void SetTradeSummary(const CString& text) { m_strTradeSummary = text; }
+    CString GetTradeSummary() const { return m_strTradeSummary; }
     // ---- Server push notices ----
     LRESULT OnPushNotice(WPARAM kind, LPARAM text);
 
@@ -446,6 +485,15 @@ private:
     std::uint32_t m_uTradeTimeNextOffset = 0;
     std::set<std::int32_t> m_tradedProducts;
     bool m_bMsgLoginSent = false;
+
+    // Order handling.
+    ITradeWindows* m_windows;
+    bool OpenCheck(std::int32_t productId, const char* logName, bool logRefusal);
+    void PostNotice(const CString& text);
+    std::int32_t ProductIdOfSymbol(const CString& symbol) const;
+    int m_nTradeLogSwitch = 0;     // -1 off, 1 on, other: not yet tested
+    int m_nTradeLogWriter = 0;     // 1000 on, -1000 off, other: not yet settled
+    CString m_strTradeSummary;
     IPingrove* m_pPingrove = nullptr;
 
     // Status panel.

@@ -5,6 +5,7 @@
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/RealDemoCenter.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
 #include "core/Config.h"
 #include "core/PasswordCipher.h"
 #include "core/TraceLog.h"
@@ -36,6 +37,7 @@ void CGoldTraderDlg::DoSwitchLogin(int env, const CString& account, const CStrin
     m_bReconnect = 0;
     // 4-5. The trade side starts from nothing.
     m_hooks->ClearTradeEventTexts();
+    CTradeEventText::GetInstance()->Clear();
     ShowLoginStatus(-1, TLS_CLEAR1, 0);
     Reset();
     StopTimer(TIMER_CONNECT_COUNTDOWN);

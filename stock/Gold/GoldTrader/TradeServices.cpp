@@ -49,4 +49,6 @@ void Log(int level, const CString& text) {
         WriteLogLine(level, text);
 }
 
+int QuoteState() { return S().quoteState ? S().quoteState() : 0; }
+
 }  // namespace tradesvc
