@@ -2,7 +2,6 @@
 
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
-#include "dlg/DlgLoginSM.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/DialogTemplate.h"
@@ -15,7 +14,7 @@ void RegisterLayout() {
         const std::string layout =
             "DIALOG 0 0 560 440 0x90C800C8\n"
             "CONTROL Button 1 230 400 100 25 0x50010001\n"
-            "CONTROL Edit 2031 12 12 536 372 0x50A00844\n";
+            ;
         platform::Resource::Register(platform::ResType::Dialog, CDialogMZSM::IDD,
                                      std::vector<std::uint8_t>(layout.begin(), layout.end()));
         return true;
@@ -29,11 +28,6 @@ COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
 CDialogMZSM::CDialogMZSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
-}
-
-void CDialogMZSM::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, 2031, m_page);
 }
 
 CString CDialogMZSM::PageFor(int skin, int lang) {
@@ -50,7 +44,8 @@ BOOL CDialogMZSM::OnInitDialog() {
     CDialog::OnInitDialog();
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     m_strPage = PageFor(white ? 1 : 0, CLangPublic::GetInstance()->GetLang());
-    m_page.SetWindowText(CDlgLoginSM::PageText(m_strPage));
+    m_page.Create(WS_CHILD | WS_VISIBLE, CRect(12, 12, 548, 384), this, 2031);
+    m_page.Navigate(m_strPage);
     m_btnOk.Create(LANG_TEXT(15772), CRect(0, 0, 0, 0), this, 110001, WM_MZSM_OK);
     m_btnOk.m_pFont = &m_font;
     m_btnOk.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");

@@ -4,7 +4,7 @@
 
 #include "controls/PngButtonEx.h"
 #include "platform/Dialog.h"
-#include "platform/Edit.h"
+#include "platform/HtmlViewCtrl.h"
 #include "platform/Font.h"
 
 constexpr UINT WM_MZSM_OK = WM_USER + 501;
@@ -19,15 +19,12 @@ public:
     static CString PageFor(int skin, int lang);
     CString GetPage() const { return m_strPage; }
 
-    CEdit m_page;  // the page's text
+    CHtmlViewCtrl m_page;  // the page, without a context menu
     CPngButtonEx m_btnOk;
 
     BOOL OnInitDialog() override;
     void OnSize(UINT type, int cx, int cy) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
 
 private:
     CFont m_font;

@@ -1,13 +1,10 @@
 #include "dlg/DlgLoginSM.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
-#include "core/XmlDoc.h"
+#include "core/TraceLog.h"
 #include "dlg/LoginHost.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
@@ -25,8 +22,6 @@ void RegisterLayout() {
             "DIALOG 0 0 680 580 0x80CA0000\n"
             "CONTROL Button 1 235 515 130 28 0x50010001\n"
             "CONTROL Button 2 445 515 130 28 0x50010000\n"
-            "CONTROL Edit 2010 32 65 616 423 0x50A00844\n"
-            "CONTROL Edit 2011 603 523 45 20 0x40000844\n"
             "CONTROL Button 4078 32 500 120 20 0x50010003\n";
         platform::Resource::Register(platform::ResType::Dialog, CDlgLoginSM::IDD,
                                      std::vector<std::uint8_t>(layout.begin(), layout.end()));
@@ -38,47 +33,6 @@ void RegisterLayout() {
 COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
 }  // namespace
-
-// Tags dropped, entities read, scripts and styles dropped with their content.
-CString CDlgLoginSM::PageText(const CString& path) {
-    std::ifstream in(platform::Utf16ToUtf8(path.view()), std::ios::binary);
-    if (!in) return CString();
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string html = ss.str();
-    std::string out;
-    bool inTag = false;
-    std::string tag;
-    bool skip = false;
-    for (std::size_t i = 0; i < html.size(); ++i) {
-        const char c = html[i];
-        if (inTag) {
-            if (c == '>') {
-                inTag = false;
-                std::string name;
-                for (char t : tag) {
-                    if (t == ' ' || t == '\t' || t == '\n') break;
-                    name += static_cast<char>(std::tolower(static_cast<unsigned char>(t)));
-                }
-                if (name == "script" || name == "style") skip = true;
-                if (name == "/script" || name == "/style") skip = false;
-                if (name == "br" || name == "br/" || name == "/p" || name == "/div" || name == "/h1" ||
-                    name == "/h2" || name == "/li")
-                    out += "\r\n";
-            } else {
-                tag += c;
-            }
-            continue;
-        }
-        if (c == '<') {
-            inTag = true;
-            tag.clear();
-            continue;
-        }
-        if (!skip) out += c;
-    }
-    return CXmlDoc::UnescapeText(CXmlDoc::DecodeUtf8(out));
-}
 
 CDlgLoginSM::CDlgLoginSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
     m_fontNormal.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
@@ -92,12 +46,6 @@ CDlgLoginSM::~CDlgLoginSM() {
         CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
         DestroyWindow();
     }
-}
-
-void CDlgLoginSM::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, 2010, m_page);
-    DDX_Control(pDX, 2011, m_pageAside);
 }
 
 CString CDlgLoginSM::PageFor(int skin, int lang) {
@@ -114,7 +62,9 @@ BOOL CDlgLoginSM::OnInitDialog() {
     CDialog::OnInitDialog();
     for (int id : {1, 2, 4078})
         if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
-    m_pageAside.SetWindowText(PageText(GetAppDir() + u"htmlpage/sysmsgpage2.html"));
+    m_page.Create(WS_CHILD | WS_VISIBLE, CRect(32, 65, 648, 488), this, 2010);
+    m_pageAside.Create(WS_CHILD, CRect(603, 523, 648, 543), this, 2011);
+    m_pageAside.Navigate(GetAppDir() + u"htmlpage/sysmsgpage2.html");
     const CRect none(0, 0, 0, 0);
     m_btnAgree.Create(LANG_TEXT(23544), none, this, 110001, WM_LOGINSM_AGREE);
     m_btnAgree.m_pFont = &m_fontBold;
@@ -149,7 +99,7 @@ void CDlgLoginSM::ApplySkinAndPage() {
     m_checkNoMore.m_crText = Kind(95);
     m_checkNoMore.m_crCheckText = Kind(95);
     m_strPage = PageFor(white ? 1 : 0, CLangPublic::GetInstance()->GetLang());
-    if (m_page.GetSafeHwnd()) m_page.SetWindowText(PageText(m_strPage));
+    if (m_page.GetSafeHwnd() && !m_page.Navigate(m_strPage)) WriteLog(LOG_LEVEL_WARNING, u"disclaimer page missing: %s", m_strPage.GetString());
     if (GetSafeHwnd()) Invalidate();
 }
 

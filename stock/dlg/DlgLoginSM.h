@@ -7,7 +7,7 @@
 #include "controls/PngButtonEx.h"
 #include "platform/Bitmap.h"
 #include "platform/Dialog.h"
-#include "platform/Edit.h"
+#include "platform/HtmlViewCtrl.h"
 #include "platform/Font.h"
 
 constexpr UINT WM_LOGINSM_AGREE = WM_USER + 501;
@@ -23,8 +23,6 @@ public:
 
     // The page of a skin (1 white) and language, under the program folder.
     static CString PageFor(int skin, int lang);
-    // The visible text of a local HTML page (the stand-in of the page view).
-    static CString PageText(const CString& path);
     // Loads the skin's pictures and colours and the disclaimer page.
     void ApplySkinAndPage();
     // Agree: the do-not-show-again choice stored for the account, then the second initialisation.
@@ -35,8 +33,8 @@ public:
     CPngButtonEx m_btnAgree;
     CPngButtonEx m_btnDisagree;
     CMySkinCheckBox m_checkNoMore;
-    CEdit m_page;      // the disclaimer page's text
-    CEdit m_pageAside; // the hidden system-message page
+    CHtmlViewCtrl m_page;       // the disclaimer page
+    CHtmlViewCtrl m_pageAside;  // the hidden system-message page
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -47,9 +45,6 @@ public:
     LRESULT OnNcHitTest(CPoint screenPoint) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
 
 private:
     CBitmap m_bmpBack;

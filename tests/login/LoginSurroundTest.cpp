@@ -64,8 +64,7 @@ TEST_F(LoginSurround, AgreeingStoresTheChoiceAndHandsOver) {
     CDlgLoginSM* sm = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
     CColorManager::GetInstance()->m_nSkin = 0;
     sm->ApplySkinAndPage();
-    CString text;
-    sm->m_page.GetWindowText(text);
+    const CString text = sm->m_page.GetPlainText();
     EXPECT_NE(text.Find(u"Trading & risk"), -1);
     EXPECT_EQ(text.Find(u"x()"), -1);
     sm->ShowWindow(SW_SHOW);
