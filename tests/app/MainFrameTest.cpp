@@ -2,10 +2,16 @@
 // own commands (language, skin, full screen, tool and status bars, exit with its question, tray).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 
 #include "MainFrm.h"
+#include "VelmoraApp.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "core/ClientConfig.h"
@@ -17,6 +23,7 @@
 #include "dlg/FullScreenTishi.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "outside/pingrove/Pingrove.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
@@ -364,6 +371,131 @@ TEST_F(MainFrameTest, StatusBarTimeZoneAndPageName) {
     EXPECT_EQ(U8(bar.GetPageName()), "Latest Layout");
     bar.TimeZoneBox().GetLBText(20, text);
     EXPECT_EQ(U8(text), "GMT+8(Beijing,Hong Kong)");
+}
+
+// A window that records the messages it gets (the login window's place).
+class RecordingWnd : public CWnd {
+public:
+    std::vector<std::pair<UINT, WPARAM>> got;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) got.emplace_back(message, wParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A finished speed test: servers that answered go to the market-data start in the order given;
+// with none answering all are offered; none at all stops the login (state 6). Trade servers: the
+// fastest that answered becomes the gateway; none that answered stops the login (state 13).
+TEST_F(MainFrameTest, SpeedTestResultsChooseTheServers) {
+    RecordingWnd login;
+    ASSERT_TRUE(login.CreateEx(0, u"KvzLoginStandIn", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    std::vector<int> states;
+    CMainFrame::SetLoginWindow(login.GetSafeHwnd(), [&](int s) { states.push_back(s); });
+    using R = CMainFrame::QuoteServerResult;
+    struct Case {
+        std::vector<R> results;
+        std::vector<std::string> servers;
+        bool announced;
+        std::vector<int> states;
+    };
+    const Case cases[] = {
+        {{{u"a", 1, -1, 0}, {u"b", 2, 9, 1}, {u"c", 3, 20, 1}}, {"b", "c"}, true, {}},
+        {{{u"a", 1, -1, 0}, {u"b", 2, -1, 0}}, {"a", "b"}, true, {}},
+        {{}, {}, false, {6}},
+    };
+    for (const Case& c : cases) {
+        login.got.clear();
+        states.clear();
+        frame_->m_vecQuoteServers.clear();
+        frame_->OnQuoteTestResults(1, c.results);
+        platform::PumpPending();
+        std::vector<std::string> servers;
+        for (const auto& s : frame_->m_vecQuoteServers) servers.push_back(U8(s.ip));
+        EXPECT_EQ(servers, c.servers);
+        const bool announced = !login.got.empty() && login.got.front() == std::make_pair(WM_LOGIN_SERVERS_READY, WPARAM(2));
+        EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(states, c.states);
+    }
+    states.clear();
+    frame_->OnQuoteTestResults(0, {{u"10.0.0.1", 80, -1, 0}, {u"10.0.0.2", 81, 30, 1}});
+    EXPECT_EQ(U8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
+    EXPECT_EQ(CConfig::GetInstance()->m_wTradePort, 81);
+    frame_->OnQuoteTestResults(0, {{u"10.0.0.3", 80, -1, 0}});
+    EXPECT_EQ(U8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
+    EXPECT_EQ(states, (std::vector<int>{0, 13}));
+    CMainFrame::SetLoginWindow(nullptr, nullptr);
+    login.DestroyWindow();
+}
+
+// The whole road with the real speed test: a listening server on loopback and a closed port; the
+// one that answers is offered first.
+TEST_F(MainFrameTest, MarketServerTestMeasuresRealServers) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int openPort = ntohs(addr.sin_port);
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in caddr{};
+    caddr.sin_family = AF_INET;
+    caddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(closed, reinterpret_cast<sockaddr*>(&caddr), sizeof caddr);
+    len = sizeof caddr;
+    ::getsockname(closed, reinterpret_cast<sockaddr*>(&caddr), &len);
+    const int closedPort = ntohs(caddr.sin_port);
+    ::close(closed);
+
+    IPingrove* pingrove = GetPingroveInterface();
+    ASSERT_NE(pingrove, nullptr);
+    pingrove->Init();
+    pingrove->SetTimeout(1000);
+    pingrove->SetServers(PINGROVE_QUOTE, {{u"127.0.0.1", closedPort}, {u"127.0.0.1", openPort}});
+    frame_->SetPingrove(pingrove);
+    frame_->TestQuoteServers(0);
+    EXPECT_TRUE(platform::PumpUntil([&] { return frame_->m_nTestResults > 0; }, 10000));
+    ASSERT_FALSE(frame_->m_vecQuoteServers.empty());
+    EXPECT_EQ(frame_->m_vecQuoteServers.front().port, openPort);
+    EXPECT_EQ(frame_->m_vecQuoteServers.size(), 1u);
+    frame_->SetPingrove(nullptr);
+    ReleasePingroveInterface(pingrove);
+    ::close(listener);
+}
+
+// A lost connection sends the user back to the login: the settings version is kept, the frame
+// hides and cannot be brought back from the task bar until the next login; the reason is shown.
+TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
+    CConfig::GetInstance()->m_nSettingsVersion = 9;
+    CString reason = u"unset";
+    int calls = 0;
+    CMainFrame::SetReLoginHandler([&](const CString& r) {
+        ++calls;
+        reason = r;
+    });
+    frame_->SendMessage(WM_NET_BREAK, 33725, 0);
+    platform::PumpPending();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(U8(reason), "网络已断开");
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    EXPECT_EQ(frame_->m_bAllowSysCommand, 0);
+    frame_->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    frame_->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    platform::PumpPending();
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    int size = 0;
+    EXPECT_NE(CDorvane::GetInstance()->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, size), 0);
+    ASSERT_EQ(size, 4);
+    unsigned char version[4] = {};
+    CDorvane::GetInstance()->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, version, size);
+    EXPECT_EQ(version[0], 9);
+    // A second start before the login has completed changes nothing.
+    frame_->SendMessage(WM_ACTIVE_SHOW, 100, 0);
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    CMainFrame::SetReLoginHandler(nullptr);
 }
 
 }  // namespace
