@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "MainFrm.h"
 #include "VelmoraApp.h"
@@ -20,11 +21,15 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "dlg/ExitMarket.h"
+#include "dlg/DlgSysSetting.h"
 #include "dlg/FullScreenTishi.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "outside/pingrove/Pingrove.h"
+#include "platform/AppDir.h"
+#include "platform/DesktopIntegration.h"
 #include "platform/Menu.h"
+#include "platform/Profile.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
@@ -496,6 +501,120 @@ TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
     frame_->SendMessage(WM_ACTIVE_SHOW, 100, 0);
     EXPECT_FALSE(frame_->IsWindowVisible());
     CMainFrame::SetReLoginHandler(nullptr);
+}
+
+// A trade notice starts with the product's name; the bar shows the name in the script the
+// configuration's name display asks for, and leaves other texts as they are.
+TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
+    CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
+        if (code != "XAUUSD") return CString();
+        return lang == 2 ? CString(u"Gold") : (lang == 1 ? CString(u"黃金") : CString(u"黄金"));
+    });
+    struct Case {
+        int displayMode;
+        const char16_t* text;
+        const char* code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, u"Gold buy 1.00 filled", "XAUUSD", "黄金 buy 1.00 filled"},
+        {2, u"黄金 sell 2.00 filled", "XAUUSD", "Gold sell 2.00 filled"},
+        {0, u"黄金 already Chinese", "XAUUSD", "黄金 already Chinese"},
+        {0, u"Silver buy", "XAGUSD", "Silver buy"},
+        {0, u"Gold without a code", "", "Gold without a code"},
+    };
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    for (const Case& c : cases) {
+        CConfig::GetInstance()->m_nDisplayMode = c.displayMode;
+        TradeEventNotice n;
+        n.time = 1700000000;
+        n.text = c.text;
+        n.productCode = c.code;
+        bar.SetLatestNotice(&n);
+        EXPECT_EQ(U8(bar.GetNoticeText()), c.shown) << c.shown;
+        EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
+    }
+    bar.SetLatestNotice(nullptr);  // ignored
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Gold without a code");
+    CConfig::GetInstance()->m_nDisplayMode = mode;
+    CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// The system settings dialog over a program folder and desktop of its own.
+class SysSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        oldXdg_ = xdg ? xdg : "";
+        hadXdg_ = xdg != nullptr;
+        std::filesystem::create_directories(dir_.path() / "cfg");
+        std::filesystem::create_directories(dir_.path() / "app/config");
+        ::setenv("XDG_CONFIG_HOME", (dir_.path() / "cfg").c_str(), 1);
+        ini_ = dir_.path() / "app/config/syssetting.ini";
+        std::ofstream(ini_) << "[system]\nautorun=1\ntray=0\nautorun_name=KVZ3SettingsTest\n";
+        platform::SetAppDirOverride(CString((dir_.path() / "app").string() + "/"));
+    }
+    void TearDown() override {
+        CDlgSysSetting::SetShowHook(nullptr);
+        platform::SetAppDirOverride(CString());
+        if (hadXdg_) ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        platform::PumpPending();
+    }
+    int Ini(const char16_t* key) {
+        return static_cast<int>(GetPrivateProfileIntW(u"system", key, -1, CString(ini_.string())));
+    }
+    bool AutostartEntry() { return std::filesystem::exists(std::string(platform::Utf16ToUtf8(GetRunKeyPath(u"KVZ3SettingsTest").view()))); }
+    TempDir dir_;
+    std::filesystem::path ini_;
+    std::string oldXdg_;
+    bool hadXdg_ = false;
+};
+
+TEST_F(SysSettingTest, ShowsTheRealStartAtLogonAndCancelWritesNothing) {
+    bool seen = false;
+    CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+        seen = true;
+        // The ini says on, but nothing starts the program: the box shows off.
+        EXPECT_EQ(dlg.m_chkAutoRun.GetCheck(), 0);
+        EXPECT_EQ(dlg.m_chkTray.GetCheck(), 0);
+        EXPECT_EQ(dlg.m_chkAutoRun.GetStyle() & WS_VISIBLE, 0u);
+        dlg.SelectTab(1);
+        EXPECT_NE(dlg.m_chkAutoRun.GetStyle() & WS_VISIBLE, 0u);
+        dlg.m_chkAutoRun.SetCheck(1);
+        dlg.m_chkTray.SetCheck(1);
+        dlg.EndDialog(IDCANCEL);
+    });
+    CDlgSysSetting dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Ini(u"autorun"), 0);  // corrected to what the desktop does
+    EXPECT_EQ(Ini(u"tray"), 0);
+    EXPECT_FALSE(AutostartEntry());
+}
+
+TEST_F(SysSettingTest, OkWritesBothSwitchesAndTheAutostartEntry) {
+    auto run = [&](int autoRun, int tray) {
+        CDlgSysSetting::SetShowHook([=](CDlgSysSetting& dlg) {
+            dlg.SelectTab(1);
+            dlg.m_chkAutoRun.SetCheck(autoRun);
+            dlg.m_chkTray.SetCheck(tray);
+            dlg.OnOK();
+        });
+        CDlgSysSetting dlg;
+        return dlg.DoModal();
+    };
+    EXPECT_EQ(run(1, 1), IDOK);
+    EXPECT_EQ(Ini(u"autorun"), 1);
+    EXPECT_EQ(Ini(u"tray"), 1);
+    EXPECT_TRUE(AutostartEntry());
+    EXPECT_TRUE(CConfig::GetInstance()->GetTrayFlag());
+    EXPECT_EQ(run(0, 0), IDOK);
+    EXPECT_EQ(Ini(u"autorun"), 0);
+    EXPECT_EQ(Ini(u"tray"), 0);
+    EXPECT_FALSE(AutostartEntry());
 }
 
 }  // namespace
