@@ -27,6 +27,7 @@
 #include "outside/dorvane/Dorvane.h"
 #include "outside/pingrove/Pingrove.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "platform/Keyboard.h"
 #include "platform/LayeredWindow.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
@@ -821,10 +822,36 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
     CWnd::OnSysCommand(id, lParam);
 }
 
+// The frame's accelerator table: exit, close pane, next and previous pane, new, open, print.
+UINT CMainFrame::AcceleratorCommand(UINT vk, bool ctrl, bool alt, bool shift) {
+    if (ctrl && alt && !shift && vk == 'X') return ID_APP_EXIT_CMD;
+    if (alt || (ctrl && shift)) return 0;
+    if (ctrl) {
+        switch (vk) {
+        case (VK_F1 + 3): return 33210;
+        case 'N': return 57600;
+        case 'O': return 57601;
+        case 'P': return 57607;
+        default: return 0;
+        }
+    }
+    if (vk == (VK_F1 + 5)) return shift ? 57681 : 57680;
+    return 0;
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg && pMsg->message == WM_SYSCOMMAND && pMsg->hwnd == m_hWnd) {
+    if (!pMsg) return FALSE;
+    if (pMsg->message == WM_SYSCOMMAND && pMsg->hwnd == m_hWnd) {
         const UINT cmd = static_cast<UINT>(pMsg->wParam) & 0xFFF0;
         if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return TRUE;
+    }
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        const UINT cmd = AcceleratorCommand(static_cast<UINT>(pMsg->wParam), ::GetKeyState(VK_CONTROL) < 0,
+                                            ::GetKeyState(VK_MENU) < 0, ::GetKeyState(VK_SHIFT) < 0);
+        if (cmd) {
+            PostMessage(WM_COMMAND, cmd, 0);
+            return TRUE;
+        }
     }
     return CWnd::PreTranslateMessage(pMsg);
 }

@@ -142,6 +142,8 @@ public:
     int GetChartLayout(CWnd*) override { return 0; }
     void SetChartLayout(CWnd*, int) override {}
     void RunMainViewCommand(UINT id) override;
+    // The command of a key of the accelerator table, 0 for none.
+    static UINT AcceleratorCommand(UINT vk, bool ctrl, bool alt, bool shift);
     int m_nWizardEnter = 0;
     IPingrove* m_pPingrove = nullptr;
 

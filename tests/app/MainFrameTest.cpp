@@ -32,6 +32,7 @@
 #include "platform/Profile.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -376,6 +377,38 @@ TEST_F(MainFrameTest, StatusBarTimeZoneAndPageName) {
     EXPECT_EQ(U8(bar.GetPageName()), "Latest Layout");
     bar.TimeZoneBox().GetLBText(20, text);
     EXPECT_EQ(U8(text), "GMT+8(Beijing,Hong Kong)");
+}
+
+// The accelerator table, and two keys on the empty page: Ctrl+F4 asks for a pane first,
+// Ctrl+Alt+X quits without the question.
+TEST_F(MainFrameTest, AcceleratorKeysRunTheirCommands) {
+    struct Case {
+        UINT vk;
+        bool ctrl, alt, shift;
+        UINT command;
+    };
+    const Case cases[] = {{'X', true, true, false, ID_APP_EXIT_CMD}, {'X', true, false, false, 0},
+                          {(VK_F1 + 3), true, false, false, 33210},        {(VK_F1 + 3), false, true, false, 0},
+                          {(VK_F1 + 5), false, false, false, 57680},       {(VK_F1 + 5), false, false, true, 57681},
+                          {'P', true, false, false, 57607},          {'C', true, false, false, 0},
+                          {'N', false, false, false, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::AcceleratorCommand(c.vk, c.ctrl, c.alt, c.shift), c.command) << c.vk;
+
+    using namespace platform::testinput;
+    std::vector<std::string> shown;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        shown.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDOK);
+    });
+    const HWND view = frame_->m_wndView.GetSafeHwnd();
+    TypeKey(view, (VK_F1 + 3), nullptr, kCtrl);
+    platform::PumpPending();
+    EXPECT_EQ(shown, std::vector<std::string>{"请先选中一个子窗口，再关闭！"});
+    TypeKey(view, 'X', nullptr, kCtrl | kAlt);
+    platform::PumpPending();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(IsWindow(frame_->GetSafeHwnd()));
 }
 
 // A window that records the messages it gets (the login window's place).
