@@ -4,6 +4,7 @@
 #include "data/Data.h"
 #include "data/DeepReportData.h"
 #include "data/PriceHelpers.h"
+#include "data/State.h"
 
 namespace {
 void Copy(const SymbolInfo& s, TradeDictEntry& out) {
@@ -51,5 +52,6 @@ void InstallDataTradeServices() {
         if (kind == 37) CData::GetInstance()->GetKLineData().Notify(kind, lp);
         else CDeepReportData::GetInstance()->Notify(kind, lp);
     };
+    s.quoteState = [] { return CState::GetInstance()->m_nMarketState.load(); };
     SetTradeServices(s);
 }

@@ -191,6 +191,8 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TRADE_RECONNECT_NOW:
         return OnReconnectNow(wParam, lParam);
+    case WM_USER + 1:  // the data bus
+        return OnDataUpdate(wParam, lParam);
     default:
         break;
     }

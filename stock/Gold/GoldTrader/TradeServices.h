@@ -55,6 +55,7 @@ struct TradeServices {
     std::function<bool(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp)> postMessage;
     std::function<void(int kind, LPARAM lp)> notifyTradeChanged;  // the depth settings' window list
     std::function<void(int level, const CString& text)> log;      // trace log; text is not a format
+    std::function<int()> quoteState;   // the market server's connection state (3 logged in)
 };
 
 // The installed services (process-wide). Installing replaces every hook at once.
@@ -81,6 +82,7 @@ int UserTimeZone();
 bool Post(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp);
 void NotifyTradeChanged(int kind, LPARAM lp);
 void Log(int level, const CString& text);
+int QuoteState();
 
 // Formats and logs in one step; the arguments never act as a format.
 template <class... Args>
