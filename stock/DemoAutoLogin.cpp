@@ -72,6 +72,8 @@ bool CDemoAutoLogin::Start() {
         return true;
     }
     CGoldTrade* trade = CGoldTrade::GetInstance();
+    // An account switch logs in again the way this start did: market data, then the trade module.
+    m_hooks.SetRestartHandler([this](const CString& account, const CString& pass) { Relogin(account, pass); });
     trade->SetHooks(&m_hooks);
     trade->SetEnvironmentText(u"Demo");
     trade->Start(GetSafeHwnd(), 0, name, password, nullptr, 1);
@@ -80,6 +82,15 @@ bool CDemoAutoLogin::Start() {
     GENERAL_LOG(CString(u"[app] demo login started for ") + name);
     WriteLog(LOG_LEVEL_EVENT, u"demo login started for %s", name.GetString());
     return true;
+}
+
+void CDemoAutoLogin::Relogin(const CString& account, const CString& password) {
+    if (!m_bStarted) return;
+    m_bQuotesLogged = false;
+    if (!CDataInterface::GetInstance()->StartFromConfig())
+        WriteLog(LOG_LEVEL_EVENT, u"market data: no market server configured");
+    CGoldTrade::GetInstance()->Start(GetSafeHwnd(), 0, account, password, nullptr, 1);
+    WriteLog(LOG_LEVEL_EVENT, u"login again for %s", account.GetString());
 }
 
 void CDemoAutoLogin::Stop() {

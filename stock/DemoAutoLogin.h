@@ -22,6 +22,8 @@ public:
     // the hidden window cannot be made.
     bool Start();
     void Stop();
+    // Starts market data and the trade module again for another account (after an account switch).
+    void Relogin(const CString& account, const CString& password);
 
     // Reads [account] name= and password= of the file; false (with the reason) when the file or
     // a value is missing.

@@ -78,6 +78,7 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         m_pTraderDlg->SetSessionLink(m_factory ? m_factory() : nullptr);
         m_pTraderDlg->InitSession();
     }
+    m_pTraderDlg->SetTradeLanguage(m_nTradeLang);
     m_pLoginDlg->SetNotifyTarget(m_hNotify, m_uNotifyMsg);
     if (connect) {
         m_pLoginDlg->SetAccount(account);

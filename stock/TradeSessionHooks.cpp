@@ -1,5 +1,6 @@
 #include "TradeSessionHooks.h"
 
+#include "GoldTrade.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
@@ -40,4 +41,35 @@ int CTradeSessionHooks::RequestMissingQuotes() {
     }
     di->SendSubscription(true);
     return asked;
+}
+
+void CTradeSessionHooks::ShowPushNotice(const PushNotice& notice, const CString& caption) {
+    // The notice pop-up of the web pages takes these once it exists; until then the trace log keeps them.
+    WriteLog(LOG_LEVEL_EVENT, u"%s: [%d] %s %s", caption.GetString(), notice.dataId, notice.title.GetString(),
+             notice.updateTime.GetString());
+}
+
+int CTradeSessionHooks::ShowMessage(const CString& text, UINT type) { return SkinMessageBox(text.GetString(), type); }
+
+void CTradeSessionHooks::OnEnvironmentChanged(const CString& env) { CGoldTrade::GetInstance()->SetEnvironmentText(env); }
+
+void CTradeSessionHooks::SetProgramLogin(const CString& account, const CString& password) {
+    m_strLoginAccount = account;
+    m_strLoginPassword = password;
+}
+
+void CTradeSessionHooks::RestartTradeLink() {
+    ForgetRequests();
+    if (m_restart) {
+        m_restart(m_strLoginAccount, m_strLoginPassword);
+    } else {
+        WriteLog(LOG_LEVEL_EVENT, u"trade link restart: no login window");
+    }
+    for (int i = 0; i < m_strLoginPassword.GetLength(); ++i) m_strLoginPassword.SetAt(i, u'\0');
+    m_strLoginPassword.Empty();
+}
+
+void CTradeSessionHooks::OnAccountSwitched() {
+    GENERAL_LOG("[main] account switched, trading lists loaded");
+    RequestMissingQuotes();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <set>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
@@ -16,6 +17,17 @@ public:
     void AfterLogin() override;
     void UpdateTradeQuotes(std::int32_t productId) override;
     void InitDataHub() override;
+    void ShowPushNotice(const PushNotice& notice, const CString& caption) override;
+    int ShowMessage(const CString& text, UINT type) override;
+    void OnEnvironmentChanged(const CString& env) override;
+    void SetProgramLogin(const CString& account, const CString& password) override;
+    void RestartTradeLink() override;
+    void OnAccountSwitched() override;
+
+    // Who starts the trade-server link again with the credentials of an account switch (the
+    // program's login window, or its stand-in).
+    using RestartHandler = std::function<void(const CString& account, const CString& password)>;
+    void SetRestartHandler(RestartHandler handler) { m_restart = std::move(handler); }
 
     // Asks the quote store for every traded product it has no quote of yet, subscribed, once per
     // product and login. Nothing happens before the dictionary has arrived.
@@ -26,4 +38,7 @@ public:
 private:
     CGoldTraderDlg* (*m_dlg)();
     std::set<std::int32_t> m_requested;
+    RestartHandler m_restart;
+    CString m_strLoginAccount;
+    CString m_strLoginPassword;   // held only from the switch until the link restarts
 };

@@ -22,6 +22,7 @@
 #include "data/State.h"
 #include "grid/GridPublic.h"
 #include "outside/dorvane/Dorvane.h"
+#include "outside/pingrove/Pingrove.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
@@ -34,6 +35,9 @@
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
 #include "platform/Wnd.h"
+#include "platform/WorkerThread.h"
+#include "web/BehaviorStats.h"
+#include "web/DomainUpdateMgr.h"
 
 namespace {
 
@@ -113,7 +117,8 @@ BOOL CVelmoraApp::InitInstance() {
     ApplyAutoRunSetting();
 
     // 8. Server speed test.
-    StepAbsent("Pingrove speed test");
+    m_pPingrove = GetPingroveInterface();
+    if (m_pPingrove) m_pPingrove->Init();
 
     // 9. Configuration reads.
     CConfig::GetInstance()->LoadAtStartUp();
@@ -123,8 +128,10 @@ BOOL CVelmoraApp::InitInstance() {
     SetLogLevel(LOG_LEVEL_EVENT);
     WriteLog(LOG_LEVEL_EVENT, u"It is starting...");
 
-    // 11. Service domains.
-    StepAbsent("service-domain manager");
+    // 11. Service domains: the manager (and its hidden window) with the default live domain; the
+    // domain cycles run every five minutes.
+    CDomainUpdateMgr::GetInstance()->LoadDefaultDomain();
+    CDomainUpdateMgr::GetInstance()->ArmDomainTimer();
 
     // 12. The debug-help library of the Windows build has no counterpart here.
 
@@ -217,7 +224,7 @@ BOOL CVelmoraApp::InitInstance() {
     // 25. Started.
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 16...");
     m_bInitDone = 1;
-    StepAbsent("usage event Main/Start");
+    CBehaviorStats::GetInstance()->SendEvent("Main", "Start", "1", "");
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 16.1..");
     return TRUE;
 }
@@ -336,7 +343,11 @@ int CVelmoraApp::InitOtherInformation() {
 
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
-    if (m_bInitDone) StepAbsent("usage event Main/Quit");
+    if (m_bInitDone) {
+        CBehaviorStats::GetInstance()->SendEvent("Main", "Quit", "", "");
+        // The web workers (that event among them) finish before the services they log to go.
+        platform::WaitForWorkerThreads(3000);
+    }
     // The market-data clients stop first: after this no callback reaches the stores. The hub,
     // the state and the data interface object itself live to the end of the process.
     // The trading session goes first (it logs out), then the market-data clients stop: after
@@ -344,9 +355,14 @@ int CVelmoraApp::ExitInstance() {
     m_pDemoLogin.reset();
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
+    if (m_pPingrove) {
+        ReleasePingroveInterface(m_pPingrove);
+        m_pPingrove = nullptr;
+    }
     // In the order of the release list: the configuration objects and the language switch, the
     // settings database, then the skinned dialogs' shared resources; the keyboard wizard and the
     // speed test come with their subsystems. The crash handler goes last.
+    CDomainUpdateMgr::ReleaseInstance();
     ReleaseConfiguration();
     CDorvane::ReleaseInstance();
     IBaseSkinDialog::ReleaseSharedResources();

@@ -26,6 +26,8 @@ constexpr WPARAM ACTIVE_SHOW_REQUEST = 100;
 constexpr UINT ID_APP_ABOUT = 57664;
 constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 
+class IPingrove;
+
 class CVelmoraApp : public CWinApp {
 public:
     CVelmoraApp();
@@ -43,6 +45,8 @@ public:
     int m_bMainWndShown = 0;  // the main (or mini) window has been shown
     int m_bLoginDone = 0;     // set by the login window when its login has finished
     int m_bInitDone = 0;      // InitInstance ran to its end
+    // The process-wide speed test of the main frame and the login start (null before start-up).
+    IPingrove* GetPingrove() const { return m_pPingrove; }
 
     afx_msg void OnAppAbout();
     // Without a default printer the user is told so and the set-up dialog is not opened.
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
     // Stands in for the login window: the demo account's login and the market-data start.
     std::unique_ptr<CDemoAutoLogin> m_pDemoLogin;
+    IPingrove* m_pPingrove = nullptr;
 };
 
 CVelmoraApp* GetVelmoraApp();

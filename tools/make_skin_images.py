@@ -97,6 +97,26 @@ def close_strip():
     return c
 
 
+def window_mode_strip():
+    # Six 16x16 window-mode glyphs on white (masked out): window mode on (two stacked frames) in
+    # normal, hover and pressed, then off (one frame) in the same three states.
+    c = Canvas(96, 16, WHITE)
+    looks = [(None, (0xE8, 0xEC, 0xF4, 255)), ((0x3C, 0x78, 0xD8, 255), (0xFE, 0xFE, 0xFE, 255)),
+             ((0x24, 0x4C, 0x98, 255), (0xF0, 0xF0, 0xF0, 255))]
+    for i in range(6):
+        face, pen = looks[i % 3]
+        x0 = i * 16
+        if face:
+            c.round_rect(x0 + 1, 1, x0 + 15, 15, face, 2)
+        if i < 3:
+            c.frame(x0 + 6, 3, x0 + 13, 9, pen)
+            c.frame(x0 + 3, 6, x0 + 10, 12, pen)
+        else:
+            c.frame(x0 + 3, 3, x0 + 13, 13, pen)
+            c.rect(x0 + 3, 4, x0 + 13, 5, pen)
+    return c
+
+
 def arrow_strip(up):
     # Two 12x10 arrows on black (the mask colour): image 0 pressed or disabled, image 1 normal.
     c = Canvas(24, 10, BLACK)
@@ -178,6 +198,7 @@ def images():
     bmp = lambda i, c: res.append(("BITMAP", i, None, c))
     # Skinned dialog: close button, spin arrows and its other bitmaps.
     bmp(33522, close_strip())
+    bmp(450, window_mode_strip())
     bmp(643, arrow_strip(True))
     bmp(642, arrow_strip(False))
     # Page strip arrows: white skin 675 left, 674 right; black skin 676 left, 677 right.

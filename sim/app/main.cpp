@@ -1,8 +1,10 @@
 // kvz3-sim: the demo broker on loopback. "--config <dir>" writes the feed's and the trading
 // gateway's addresses into the environment files under <dir>/config so the terminal finds them,
-// and the demo login into <dir>/config/demo/demoaccount.ini; "--port 0" takes a free port.
+// and the demo login into <dir>/config/demo/demoaccount.ini, and the web services' addresses, keys and
+// test CA into the configuration the terminal reads; "--port 0" takes a free port.
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
+#include "sim/web/WebServer.h"
 
 #include <sys/stat.h>
 
@@ -25,7 +27,8 @@ void Usage() {
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
-        "         [--gateway-cert PEM --gateway-key PEM]\n");
+        "         [--gateway-cert PEM --gateway-key PEM]\n"
+        "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-version A.B.C]\n");
 }
 
 // The broker's own account file: under XDG_DATA_HOME (or ~/.local/share), in a folder only the
@@ -47,6 +50,7 @@ std::string DefaultGatewayDb() {
 int main(int argc, char** argv) {
     sim::FeedOptions opt;
     sim::GatewayOptions gw;
+    sim::WebOptions web;
     bool gwDbGiven = false;
     std::string configDir;
     for (int i = 1; i < argc; ++i) {
@@ -73,6 +77,11 @@ int main(int argc, char** argv) {
         else if (a == "--gateway-cert") gw.tlsCertFile = next("--gateway-cert");
         else if (a == "--gateway-key") gw.tlsKeyFile = next("--gateway-key");
         else if (a == "--gateway-refuse-login") gw.refuseLoginResult = std::atoi(next("--gateway-refuse-login"));
+        else if (a == "--web-port") web.port = std::atoi(next("--web-port"));
+        else if (a == "--web-tls-port") web.tlsPort = std::atoi(next("--web-tls-port"));
+        else if (a == "--web-delay-ms") web.delayMs = std::atoi(next("--web-delay-ms"));
+        else if (a == "--web-refuse") web.refuse = true;
+        else if (a == "--web-version") web.version = next("--web-version");
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -82,7 +91,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (opt.port < 0 || opt.port > 65535 || gw.port < 0 || gw.port > 65535) {
+    if (opt.port < 0 || opt.port > 65535 || gw.port < 0 || gw.port > 65535 || web.port < 0 || web.port > 65535 ||
+        web.tlsPort < 0 || web.tlsPort > 65535) {
         std::fprintf(stderr, "kvz3-sim: bad port\n");
         return 2;
     }
@@ -118,9 +128,21 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    sim::WebServer webServer(web);
+    if (!webServer.Start()) {
+        std::fprintf(stderr, "kvz3-sim: cannot start the web services on %s\n", web.host.c_str());
+        return 1;
+    }
+    std::printf("kvz3-sim: web services on %s:%d (http) and %d (https)\n", web.host.c_str(), webServer.Port(), webServer.TlsPort());
+    std::fflush(stdout);
+    if (!configDir.empty() && !sim::WriteWebConfig(configDir, webServer)) {
+        std::fprintf(stderr, "kvz3-sim: cannot write the web configuration under %s\n", configDir.c_str());
+        return 1;
+    }
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    webServer.Stop();
     gateway.Stop();
     feed.Stop();
     return 0;

@@ -58,6 +58,16 @@ enum TimeZoneGroup : int {
     TZ_GROUP_COUNT
 };
 
+// One trading server as the last speed test measured it; the list keeps the test's order,
+// fastest first, the servers that did not answer (latency -1) last.
+struct TestedServerInfo {
+    CString host;
+    WORD port = 0;
+    int latency = -1;
+    unsigned load = 0;
+    unsigned capacity = 0;
+};
+
 class CStockPublic;
 
 class CConfig : public CDataBase {
@@ -234,6 +244,8 @@ public:
     bool m_bSaveLogin = false;
     CString m_strDefaultMarketIp, m_strDefaultTradeIp;
     WORD m_wDefaultMarketPort = 0, m_wDefaultTradePort = 0;
+    // The trading servers of the last speed test (written only by the trade session).
+    std::list<TestedServerInfo> m_listTestedTradeServers;
 
     // Time zones.
     std::array<std::list<DaySession>, TZ_GROUP_COUNT> m_listSummer, m_listWinter;

@@ -95,8 +95,7 @@ TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsF
     ASSERT_TRUE(dlg);
     CTradeData* store = CTradeData::GetInstance();
     // The trade times page on after the windows are shown.
-    ASSERT_TRUE(platform::PumpUntil(
-        [&] { return store->m_tradeTimeList.size() == sim::GatewayServer::TradeTimes().size(); }, 20000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->TradeTimeListComplete(); }, 20000));
     const int symbolAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST);
     const int timeAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_TRADETIME_LIST);
     EXPECT_GE(symbolAsks, 1);

@@ -85,14 +85,19 @@ CGoldTraderDlg::CGoldTraderDlg(CTradeData* store, CInterfaceSymbol* symbols)
 
 CGoldTraderDlg::~CGoldTraderDlg() {
     if (Instance() == this) Instance() = nullptr;
+    ReleaseSpeedTest();
     if (m_session) m_session->Close();
+    m_pPanel.reset();
     if (GetSafeHwnd()) DestroyWindow();
 }
 
 BOOL CGoldTraderDlg::CreateHidden(CWnd* owner) {
     m_pOwner = owner;
     // No parent, so it never shows in the owner's child list; a tool window stays off the task bar.
-    return CreateEx(WS_EX_TOOLWINDOW, u"GoldDlg", u"", WS_POPUP, CRect(0, 0, 501, 164), nullptr, 0);
+    if (!CreateEx(WS_EX_TOOLWINDOW, u"GoldDlg", u"", WS_POPUP, CRect(0, 0, 501, 164), nullptr, 0)) return FALSE;
+    CreatePanelResources();
+    InitSpeedTest();
+    return TRUE;
 }
 
 void CGoldTraderDlg::SetSessionLink(std::unique_ptr<ITradeSessionLink> link) { m_session = std::move(link); }
@@ -184,11 +189,10 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnKickOut(wParam, lParam);
     case WM_TRADE_CMD:
         return OnKVZ3Cmd(wParam, lParam);
-    case WM_TRADE_PUSH_MSG: {
-        auto json = platform::TakePayload<std::string>(lParam);
-        if (json) m_hooks->OnPushNotice(static_cast<int>(wParam), *json);
-        return 0;
-    }
+    case WM_TRADE_PUSH_MSG:
+        return OnPushNotice(wParam, lParam);
+    case WM_TRADE_SPEEDTEST_RESULT:
+        return OnSpeedTestResult(wParam, lParam);
     case WM_TRADE_RECONNECT_NOW:
         return OnReconnectNow(wParam, lParam);
     case WM_USER + 1:  // the data bus
@@ -274,6 +278,14 @@ int CGoldTraderDlg::PickStartServer(int count) {
     if (!host.IsEmpty())
         for (int i = 1; i <= count; ++i)
             if (ReadServer(0, i).host == host) return i;
+    // Else the fastest server of the last speed test that this list holds.
+    for (const TestedServerInfo& t : CConfig::GetInstance()->m_listTestedTradeServers) {
+        if (t.latency < 0) continue;
+        for (int i = 1; i <= count; ++i) {
+            const ServerEntry e = ReadServer(0, i);
+            if (e.host == t.host && e.port == t.port) return i;
+        }
+    }
     return m_random() % count + 1;
 }
 
@@ -293,9 +305,13 @@ void CGoldTraderDlg::StopTimer(UINT_PTR id) {
 void CGoldTraderDlg::ShowReconnectButton(int textId) {
     m_nReconnectText = textId;
     m_bReconnectShown = true;
+    UpdateReconnectButton();
 }
 
-void CGoldTraderDlg::HideReconnectButton() { m_bReconnectShown = false; }
+void CGoldTraderDlg::HideReconnectButton() {
+    m_bReconnectShown = false;
+    UpdateReconnectButton();
+}
 
 void CGoldTraderDlg::ShowDisplayState() {
     CLoginDlg* form = m_pLoginForm ? m_pLoginForm : CLoginDlg::GetInstance();
@@ -563,6 +579,7 @@ LRESULT CGoldTraderDlg::OnLogin(WPARAM wParam, LPARAM lParam) {
         CInterfaceLockSymbol::GetInstance()->Clear();
         m_tradedProducts.clear();
         if (m_session) m_session->InitLoginInfo();
+        StartTimer(TIMER_SPEED_TEST, kSpeedTestFirstMs);
     }
     return 0;
 }
@@ -636,7 +653,7 @@ void CGoldTraderDlg::CloseChannel(int c) {
 
 void CGoldTraderDlg::LogoutAll() {
     for (UINT_PTR id : {TIMER_SERVER_CLOCK, TIMER_TRADE_TIME_MS, TIMER_SERVER_TIME, TIMER_RECONNECT,
-                        TIMER_CONNECT_COUNTDOWN, TIMER_OWNER_SHOWN, TIMER_LISTS_TIMEOUT})
+                        TIMER_CONNECT_COUNTDOWN, TIMER_OWNER_SHOWN, TIMER_LISTS_TIMEOUT, TIMER_SPEED_TEST})
         StopTimer(id);
     m_nDisplayState = 0;
     CloseChannel(0);
@@ -801,6 +818,10 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         WriteLog(LOG_LEVEL_EVENT, u"trade lists incomplete after %d s: orders=%d positions=%d symbols=%d",
                  static_cast<int>(kListsTimeoutMs / 1000), m_bOrdersLoaded, m_bPositionsLoaded, m_bSymbolsLoaded);
         Post(WM_TRADE_DISCONNECT, 0, 0);
+        break;
+    case TIMER_SPEED_TEST:
+        StartSpeedTest();
+        StartTimer(TIMER_SPEED_TEST, kSpeedTestEveryMs);
         break;
     case TIMER_FIRST_POSITIONS:
         StopTimer(TIMER_FIRST_POSITIONS);

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "Gold/GoldTrader/PushNotice.h"
 #include "Gold/GoldTrader/TradeProduct.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
@@ -24,6 +25,7 @@ class CTradeData;
 class CInterfaceSymbol;
 class CInterfaceLockSymbol;
 class CLoginDlg;
+class IPingrove;
 namespace kvz3 {
 class CAckCmd;
 }
@@ -43,6 +45,7 @@ constexpr UINT WM_MSGSVR_DISCONNECT = WM_USER + 442;
 constexpr UINT WM_MSGSVR_LOGIN_RESULT = WM_USER + 443;
 constexpr UINT WM_TRADE_CMD = WM_USER + 455;
 constexpr UINT WM_TRADE_PUSH_MSG = WM_USER + 456;
+constexpr UINT WM_TRADE_SPEEDTEST_RESULT = WM_USER + 222;   // lParam: the tested kind, 0 trading
 // Queued messages of a channel lie in these ranges and are dropped when the channel closes.
 constexpr UINT kChannel0MsgFirst = WM_USER + 403;
 constexpr UINT kChannel0MsgLast = WM_USER + 439;
@@ -64,6 +67,7 @@ enum GoldTraderTimer : UINT_PTR {
     TIMER_OWNER_SHOWN = 401,
     TIMER_FIRST_POSITIONS = 501,
     TIMER_LISTS_TIMEOUT = 502,     // the lists of a login must be complete within a minute
+    TIMER_SPEED_TEST = 104,        // measures the trading servers while logged in
 };
 
 enum ChannelState : int { CS_IDLE = 0, CS_CONNECTING = 1, CS_CONNECTED = 2, CS_LOGGEDIN = 3 };
@@ -123,7 +127,23 @@ public:
     virtual void UpdateTradeQuotes(std::int32_t /*productId*/) {}
     // The market-data hub starts over with the trading symbols now known.
     virtual void InitDataHub() {}
-    virtual void OnPushNotice(int /*kind*/, const std::string& /*json*/) {}
+    // The notice pop-up of the web pages shows a pushed notice under the caption; while the
+    // message centre's page is shown, pushed notices are not.
+    virtual bool IsMessageCentreVisible() { return false; }
+    virtual void ShowPushNotice(const PushNotice& /*notice*/, const CString& /*caption*/) {}
+    // A caption item of the status panel was clicked (11 to 16; the close box hides the panel).
+    virtual void OnPanelItemClicked(int /*item*/) {}
+    // Account switch: the trade-event lists start empty, the account centre learns the new login,
+    // the program's login window and the trade facade get the new account and environment, and
+    // the login window starts the trade-server link again (RestartTradeLink). The first display
+    // of the trade windows after the new login runs OnAccountSwitched instead of AfterLogin.
+    virtual void ClearTradeEventTexts() {}
+    virtual void SetAccountCentreLogin(const CString& /*account*/, const CString& /*password*/, int /*real*/) {}
+    virtual void SetProgramLogin(const CString& /*account*/, const CString& /*password*/) {}
+    virtual void OnEnvironmentChanged(const CString& /*env*/) {}
+    virtual void OnAccountSwitched() {}
+    // A message box for the user; without one the answer is Cancel (or No).
+    virtual int ShowMessage(const CString& /*text*/, UINT /*type*/) { return IDCANCEL; }
     // A position row was added (action 1), removed (0) or changed (2): the positions grid and
     // the chart's trade lines follow.
     virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& /*row*/, int /*action*/) {}
@@ -299,6 +319,7 @@ public:
     bool DealsLoaded() const { return m_bDealsLoaded != 0; }
     bool MainWindowShown() const { return m_bMainShown != 0; }
     bool SymbolListComplete() const { return m_uSymbolListComplete != 0; }
+    bool TradeTimeListComplete() const { return m_uTradeTimeListComplete != 0; }
     std::int64_t GetLastKeepAlive(int c) const { return m_lastKeepAlive[c]; }
     void SetBackupList(bool usable, bool inUse) {
         m_bBackupUsable = usable;
@@ -307,6 +328,64 @@ public:
     bool IsBackupInUse() const { return m_bBackupInUse; }
     // Quote-side product ids of the trading symbols of this login.
     std::vector<std::int32_t> GetTradedProductIds() const { return {m_tradedProducts.begin(), m_tradedProducts.end()}; }
+
+    // ---- Server push notices ----
+    LRESULT OnPushNotice(WPARAM kind, LPARAM text);
+
+    // ---- Trading-server speed test ----
+    static constexpr UINT kSpeedTestFirstMs = 20000;     // after a trading login
+    static constexpr UINT kSpeedTestEveryMs = 600000;
+    // Takes the speed test (null: the library's own), tells it where to report and which
+    // environment to test. The window owns it from now on.
+    void InitSpeedTest(IPingrove* tester = nullptr);
+    void ReleaseSpeedTest();
+    IPingrove* GetSpeedTester() const { return m_pPingrove; }
+    void SetSpeedTestEnvironment(int demo);
+    // Timer 104: a test of the trading servers while quotes and the trade server are up.
+    void StartSpeedTest();
+    LRESULT OnSpeedTestResult(WPARAM wParam, LPARAM lParam);
+
+    // ---- Status panel ----
+    // Hot-item numbers of the caption items.
+    enum PanelItem : int { PANEL_NONE = -1, PANEL_CLOSE = 0, PANEL_POSITIONS = 11, PANEL_NEWS = 12, PANEL_REPORTS = 13,
+                           PANEL_ACCOUNT = 14, PANEL_MINI = 15, PANEL_WINDOW_MODE = 16 };
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    LRESULT OnNcHitTest(CPoint screenPoint) override;
+    // Places the caption items, the trade window and the reconnect button for a client size.
+    void LayoutPanel(int cx, int cy);
+    void PaintPanel(CDC* dc);
+    // What the status line under the caption says for the trading channel's state.
+    CString GetStatusLineText() const;
+    CRect GetItemRect(int item) const;
+    int ItemAt(CPoint point) const;
+    int GetHotItem() const { return m_nHotItem; }
+    bool IsItemPressed() const { return m_bItemPressed; }
+    int GetPanelRepaints() const { return m_nPanelRepaints; }
+    // The trade module's language code (1 English) and mini mode decide the items' texts and places.
+    void SetTradeLanguage(int code);
+    int GetTradeLanguage() const { return m_nTradeLang; }
+    void SetMiniMode(bool mini);
+    bool IsMiniMode() const { return m_bMiniMode; }
+    void SetWindowMode(bool on);
+    bool GetWindowMode() const { return m_bWindowMode; }
+    CRect GetTradeWndRect() const { return m_rcTradeWnd; }
+    CRect GetReconnectButtonRect() const { return m_rcReconnect; }
+
+    // ---- Account switch ----
+    // Moves the running program to another account of the same person (real 1, demo 0) and
+    // marks the switch. This is the call the login window and the binding dialogs use.
+    void SwitchLoginEx(int real, const CString& account, const CString& password);
+    // Environment 0 real, 1 demo: ends the session, shuts market data down, installs the new
+    // environment and credentials, reopens the settings database and restarts the trade link.
+    void DoSwitchLogin(int env, const CString& account, const CString& password);
+    // The lists of the new account have arrived.
+    void OnAccountSwitched();
+    int GetAccountSwitchFlag() const { return m_bAccountSwitch; }
+    void SetAccountSwitchFlag(int v) { m_bAccountSwitch = v; }
 
 private:
     struct ServerEntry {
@@ -394,4 +473,25 @@ private:
     std::uint32_t m_uTradeTimeNextOffset = 0;
     std::set<std::int32_t> m_tradedProducts;
     bool m_bMsgLoginSent = false;
+    IPingrove* m_pPingrove = nullptr;
+
+    // Status panel.
+    struct PanelResources;
+    struct PanelDeleter {
+        void operator()(PanelResources* p) const;
+    };
+    void CreatePanelResources();
+    void UpdateReconnectButton();
+    void RepaintPanel();
+    std::unique_ptr<PanelResources, PanelDeleter> m_pPanel;
+    CRect m_rcItems[7];            // close box, then items 11 to 16
+    int m_nHotItem = PANEL_NONE;
+    bool m_bItemPressed = false;
+    bool m_bWindowMode = true;
+    bool m_bMiniMode = false;
+    int m_nTradeLang = 2;
+    int m_nPanelRepaints = 0;
+    CRect m_rcTradeWnd;
+    CRect m_rcReconnect;
+    int m_bAccountSwitch = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/LoginDlg.h"
@@ -12,6 +13,7 @@
 #include "core/TraceLog.h"
 #include "outside/dorvane/Dorvane.h"
 #include "outside/zpconnect/AckCmds.h"
+#include "platform/MessageBox.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -97,6 +99,11 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
         if (result == 14 && m_uAccountId != 0 && m_session)
             m_session->LogOut2(m_store->FindListedAccount(m_uAccountId) ? m_uAccountId : 0, m_store->m_nSessionUserId);
         ShowLoginStatus(0, TLS_RESULT_TEXT, static_cast<int>(result));
+        if (m_bAccountSwitch) {
+            // The new account of a switch could not log in: the user hears why.
+            m_bAccountSwitch = 0;
+            m_hooks->ShowMessage(GetRetCodeText(static_cast<int>(result)), MB_OK);
+        }
         Reset();
         WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 12.");
         if (result == 36) {
@@ -199,7 +206,12 @@ void CGoldTraderDlg::ShowMainWindow() {
     if (m_bSymbolsLoaded && m_bPositionsLoaded && m_bOrdersLoaded && !m_bMainShown) {
         m_bMainShown = 1;
         StopTimer(TIMER_LISTS_TIMEOUT);
-        m_hooks->AfterLogin();
+        if (m_bAccountSwitch) {
+            m_bAccountSwitch = 0;
+            OnAccountSwitched();
+        } else {
+            m_hooks->AfterLogin();
+        }
         m_nDisplayState = 2;
         CLoginDlg* form = m_pLoginForm ? m_pLoginForm : CLoginDlg::GetInstance();
         if (form) form->ShowConnectState(2);

@@ -1,0 +1,487 @@
+#include "sim/web/WebServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/CString.h"
+#include "platform/Profile.h"
+#include "platform/Utf.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::size_t kMaxRequest = 1u << 20;
+
+std::string Json(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) continue;
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string RandomHex(std::size_t n) {
+    static std::atomic<unsigned long long> counter{0x9e3779b97f4a7c15ull};
+    std::string out;
+    unsigned long long x = counter.fetch_add(0x632be59bd9b4e019ull) ^
+                           static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    static const char kHex[] = "0123456789abcdef";
+    while (out.size() < n) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        out += kHex[x & 15];
+    }
+    return out;
+}
+
+// One picture: a 1 x 1 PNG.
+const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+                              0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F,
+                              0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+                              0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00,
+                              0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+struct Conn {
+    int fd = -1;
+    SSL* ssl = nullptr;
+    ~Conn() {
+        if (ssl) {
+            SSL_shutdown(ssl);
+            SSL_free(ssl);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    long Read(char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : ::recv(fd, buf, static_cast<std::size_t>(n), 0); }
+    void Write(const std::string& s) {
+        std::size_t off = 0;
+        while (off < s.size()) {
+            const long w = ssl ? SSL_write(ssl, s.data() + off, static_cast<int>(s.size() - off))
+                               : ::send(fd, s.data() + off, s.size() - off, MSG_NOSIGNAL);
+            if (w <= 0) return;
+            off += static_cast<std::size_t>(w);
+        }
+    }
+};
+
+}  // namespace
+
+std::string UrlDecode(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') out += ' ';
+        else if (c == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else out += c;
+    }
+    return out;
+}
+
+std::string QueryValue(const std::string& query, const std::string& key) {
+    std::size_t pos = 0;
+    while (pos <= query.size()) {
+        const std::size_t end = std::min(query.find('&', pos), query.size());
+        const std::string pair = query.substr(pos, end - pos);
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos && pair.compare(0, eq, key) == 0 && eq == key.size()) return pair.substr(eq + 1);
+        if (end >= query.size()) break;
+        pos = end + 1;
+    }
+    return std::string();
+}
+
+std::string Base64Decode(const std::string& text) {
+    auto value = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    int bits = 0, acc = 0;
+    for (char c : text) {
+        const int v = value(c);
+        if (v < 0) continue;
+        acc = (acc << 6) | v;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += static_cast<char>((acc >> bits) & 0xFF);
+        }
+    }
+    return out;
+}
+
+WebServer::WebServer(WebOptions options) : opt_(std::move(options)) {
+    delayMs_ = opt_.delayMs;
+    refuse_ = opt_.refuse;
+    customers_.push_back({"13800000000", "demo1234", "86000001", "9000001", "5b2c7e1a-sim-0001"});
+}
+
+WebServer::~WebServer() { Stop(); }
+
+bool WebServer::Listen(int& fd, int& port, int want) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return false;
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(want));
+    if (::inet_pton(AF_INET, opt_.host.c_str(), &addr.sin_addr) != 1) return false;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 64) != 0) return false;
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+    return true;
+}
+
+bool WebServer::Start() {
+    ::signal(SIGPIPE, SIG_IGN);
+    if (!certs_.Generate()) return false;
+    if (!Listen(listen_, port_, opt_.port)) return false;
+    if (opt_.tlsPort >= 0) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+        if (!ctx) return false;
+        ctx_ = ctx;
+        BIO* cb = BIO_new_mem_buf(certs_.serverCertPem.data(), static_cast<int>(certs_.serverCertPem.size()));
+        X509* cert = PEM_read_bio_X509(cb, nullptr, nullptr, nullptr);
+        BIO_free(cb);
+        BIO* kb = BIO_new_mem_buf(certs_.serverKeyPem.data(), static_cast<int>(certs_.serverKeyPem.size()));
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(kb, nullptr, nullptr, nullptr);
+        BIO_free(kb);
+        const bool ok = cert && key && SSL_CTX_use_certificate(ctx, cert) == 1 && SSL_CTX_use_PrivateKey(ctx, key) == 1;
+        X509_free(cert);
+        EVP_PKEY_free(key);
+        if (!ok || !Listen(tlsListen_, tlsPort_, opt_.tlsPort)) return false;
+    }
+    acceptors_.emplace_back([this] { AcceptLoop(listen_, false); });
+    if (tlsListen_ >= 0) acceptors_.emplace_back([this] { AcceptLoop(tlsListen_, true); });
+    return true;
+}
+
+void WebServer::Stop() {
+    if (stop_.exchange(true)) return;
+    for (auto& t : acceptors_) t.join();
+    acceptors_.clear();
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& t : workers) t.join();
+    if (listen_ >= 0) ::close(listen_);
+    if (tlsListen_ >= 0) ::close(tlsListen_);
+    if (ctx_) SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
+    ctx_ = nullptr;
+}
+
+std::string WebServer::BaseUrl() const { return "http://" + opt_.host + ":" + std::to_string(port_); }
+std::string WebServer::TlsBaseUrl() const { return "https://localhost:" + std::to_string(tlsPort_); }
+
+void WebServer::SetDomainListReply(const std::string& json) {
+    std::lock_guard lock(mutex_);
+    domainList_ = json;
+}
+
+void WebServer::SetVersion(const std::string& version, int isForce, const std::string& url, const std::string& sha256) {
+    std::lock_guard lock(mutex_);
+    opt_.version = version;
+    opt_.isForce = isForce;
+    opt_.packageUrl = url;
+    opt_.packageSha256 = sha256;
+}
+
+void WebServer::AddCustomer(const WebCustomer& c) {
+    std::lock_guard lock(mutex_);
+    customers_.push_back(c);
+}
+
+int WebServer::Requests(const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    const auto it = counts_.find(path);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+std::vector<std::string> WebServer::CollectedEvents() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+void WebServer::AcceptLoop(int fd, bool tls) {
+    while (!stop_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        const int c = ::accept(fd, nullptr, nullptr);
+        if (c < 0) continue;
+        std::lock_guard lock(mutex_);
+        workers_.emplace_back([this, c, tls] { Serve(c, tls); });
+    }
+}
+
+void WebServer::Serve(int fd, bool tls) {
+    Conn c;
+    c.fd = fd;
+    if (refuse_) return;
+    timeval tv{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (tls) {
+        c.ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));
+        SSL_set_fd(c.ssl, fd);
+        if (SSL_accept(c.ssl) != 1) return;
+    }
+    std::string data;
+    char buf[8192];
+    std::size_t headerEnd;
+    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
+        if (stop_ || data.size() > kMaxRequest) return;
+        const long n = c.Read(buf, sizeof buf);
+        if (n <= 0) return;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    Request r;
+    const std::string head = data.substr(0, headerEnd);
+    const std::size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
+    if (sp1 == std::string::npos || sp2 == std::string::npos) return;
+    r.method = head.substr(0, sp1);
+    r.target = head.substr(sp1 + 1, sp2 - sp1 - 1);
+    const std::size_t q = r.target.find('?');
+    r.path = r.target.substr(0, q);
+    if (q != std::string::npos) r.query = r.target.substr(q + 1);
+    std::size_t want = 0;
+    std::string lower = head;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const std::size_t cl = lower.find("\r\ncontent-length:");
+    if (cl != std::string::npos) want = std::strtoul(head.c_str() + cl + 17, nullptr, 10);
+    if (want > kMaxRequest) return;
+    r.body = data.substr(headerEnd + 4);
+    while (r.body.size() < want) {
+        const long n = c.Read(buf, sizeof buf);
+        if (n <= 0) return;
+        r.body.append(buf, static_cast<std::size_t>(n));
+    }
+    const int delay = delayMs_;
+    for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (refuse_ || stop_) return;
+    const Reply reply = Handle(r);
+    {
+        std::lock_guard lock(mutex_);
+        ++counts_[r.path];
+    }
+    std::ostringstream out;
+    out << "HTTP/1.1 " << reply.status << (reply.status == 200 ? " OK" : " Not Found") << "\r\nContent-Type: " << reply.type
+        << "\r\nContent-Length: " << reply.body.size() << "\r\nConnection: close\r\n\r\n"
+        << reply.body;
+    c.Write(out.str());
+}
+
+WebServer::Reply WebServer::Handle(const Request& r) {
+    if (r.path == "/" || r.path.empty()) return {200, "text/plain", "kvz3-sim"};
+    if (r.path == "/domain/list") return DomainList(r);
+    if (r.path == "/queryVersion") return QueryVersion(r);
+    if (r.path == "/loginApi") return LoginApi(r);
+    if (r.path == "/center/invokeApi/invoke") return InvokeApi(r);
+    if (r.path == "/demo/open") return OpenDemo(r);
+    if (r.path.rfind("/collections/", 0) == 0 || r.path.rfind("/publicCollections/", 0) == 0) return Collections(r);
+    if (r.path == "/api/account/login") return Portal(r);
+    if (r.path.rfind("/ad/", 0) == 0) return Advertisement(r);
+    if (r.path == "/collect") {
+        std::lock_guard lock(mutex_);
+        events_.push_back(r.query);
+        return {200, "text/plain", "ok"};
+    }
+    if (r.path == "/release/kvz3.zip") return {200, "application/zip", "PK\x05\x06" + std::string(18, '\0')};
+    return {404, "text/plain", "not found"};
+}
+
+WebServer::Reply WebServer::DomainList(const Request&) {
+    std::lock_guard lock(mutex_);
+    if (!domainList_.empty()) return {200, "application/json", domainList_};
+    return {200, "application/json",
+            "{\"LoopDomainCount\":1,\"listDomain\":[" + Json("localhost:" + std::to_string(tlsPort_)) + "]}"};
+}
+
+WebServer::Reply WebServer::QueryVersion(const Request&) {
+    std::lock_guard lock(mutex_);
+    const std::string url = opt_.packageUrl.empty() ? TlsBaseUrl() + "/release/kvz3.zip" : opt_.packageUrl;
+    const std::string sha = opt_.packageSha256.empty() ? std::string(64, '0') : opt_.packageSha256;
+    return {200, "application/json",
+            "{\"code\":\"success\",\"data\":{\"isForce\":\"" + std::to_string(opt_.isForce) + "\",\"version\":" + Json(opt_.version) +
+                ",\"comment\":\"Demo broker release\\r\\nQuotes and trading\",\"url\":" + Json(url) + ",\"sha256\":" + Json(sha) +
+                "}}"};
+}
+
+bool WebServer::DecryptParam(const std::string& encoded, std::string& plain) const {
+    return RsaDecryptBlocks(certs_.paramPrivatePem, Base64Decode(UrlDecode(encoded)), plain);
+}
+
+WebServer::Reply WebServer::LoginApi(const Request& r) {
+    std::string plain;
+    if (!DecryptParam(QueryValue(r.query, "param"), plain)) return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"param\"}"};
+    const std::string user = QueryValue(plain, "userId");
+    if (user.empty() || QueryValue(plain, "password").empty())
+        return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"user\"}"};
+    const long long now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return {200, "application/json",
+            "{\"code\":\"success\",\"sid\":" + Json("sid-" + RandomHex(24)) + ",\"token\":" + Json(RandomHex(32)) +
+                ",\"userId\":" + Json(user) + ",\"mobilePhone\":\"\",\"systemTime\":" + std::to_string(now) +
+                ",\"expireTime\":" + std::to_string(now + 3600000) + ",\"kvz3CustomerId\":1001}"};
+}
+
+WebServer::Reply WebServer::InvokeApi(const Request& r) {
+    std::string plain;
+    if (QueryValue(r.body, "loginName") != opt_.loginName || !DecryptParam(QueryValue(r.body, "param"), plain))
+        return {200, "application/json", "{\"code\":\"FAIL\",\"error\":\"bad parameter\"}"};
+    const std::string api = UrlDecode(QueryValue(plain, "_url"));
+    std::lock_guard lock(mutex_);
+    if (api == "/related_account/getCustomerByMobileNoAndPassword") {
+        const std::string mobile = QueryValue(plain, "mobileNo"), password = QueryValue(plain, "password");
+        for (const WebCustomer& c : customers_) {
+            if (c.mobile != mobile) continue;
+            const std::string match = c.password == password ? "true" : "false";
+            return {200, "application/json",
+                    "{\"code\":\"SUCCESS\",\"result\":{\"code\":\"OK\",\"result\":{\"companyId\":1,\"customerNumber\":" +
+                        Json(c.realAccount) + ",\"demoCustomerNumber\":" + Json(c.demoAccount) +
+                        ",\"kvz3CustomerId\":1001,\"kvz3DemoCustomerId\":2001,\"matchPassword\":" + match +
+                        ",\"mobilePhone\":" + Json(c.mobile) + ",\"mobilePhonePrefix\":\"86\",\"uuid\":" + Json(c.uuid) +
+                        "},\"context\":{\"realCustomerList\":[],\"demoCustomerList\":[]}}}"};
+        }
+        return {200, "application/json", "{\"code\":\"SUCCESS\",\"result\":{\"code\":\"OK\",\"context\":{}}}"};
+    }
+    if (api == "/related_account/bindCustomer") {
+        const std::string number = QueryValue(plain, "customerNumber");
+        const bool real = QueryValue(plain, "tradeEnvironment") == "REAL";
+        for (char ch : number)
+            if (!std::isdigit(static_cast<unsigned char>(ch)))
+                return {200, "application/json",
+                        "{\"code\":\"SUCCESS\",\"result\":{\"ok\":false,\"error\":{\"code\":\"RA0002\",\"message\":\"no such account\"}}}"};
+        return {200, "application/json",
+                "{\"code\":\"SUCCESS\",\"result\":{\"ok\":true,\"result\":{\"" + std::string(real ? "customerNumber" : "demoCustomerNumber") +
+                    "\":" + (number.empty() ? "0" : number) + ",\"matchPassword\":true,\"uuid\":\"5b2c7e1a-sim-0001\",\"mobilePhone\":\"13800000000\"}}}"};
+    }
+    return {200, "application/json", "{\"code\":\"FAIL\",\"error\":\"unknown api\"}"};
+}
+
+WebServer::Reply WebServer::OpenDemo(const Request&) {
+    std::lock_guard lock(mutex_);
+    const int number = nextDemo_++;
+    return {200, "application/json",
+            "{\"code\":\"OK\",\"account\":{\"customerNumber\":\"" + std::to_string(number) + "\",\"password\":" + Json(RandomHex(8)) + "}}"};
+}
+
+WebServer::Reply WebServer::Collections(const Request& r) {
+    if (r.path == "/publicCollections/query") {
+        return {200, "application/json",
+                "{\"code\":\"success\",\"data\":[{\"proId\":1,\"companyId\":1,\"zoneId\":0,\"precise\":2,\"ushPips\":10},"
+                "{\"proId\":2,\"companyId\":1,\"zoneId\":0,\"precise\":3,\"ushPips\":10}]}"};
+    }
+    const std::string sid = UrlDecode(QueryValue(r.query, "_sid"));
+    if (sid.rfind("sid-", 0) != 0) return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"sid\"}"};
+    std::lock_guard lock(mutex_);
+    if (r.path == "/collections/findOne") {
+        const auto it = portfolios_.find(sid);
+        const std::string doc = it == portfolios_.end() ? "{\"productlist\":[]}" : it->second;
+        return {200, "application/json", "{\"code\":\"success\",\"data\":" + doc + "}"};
+    }
+    if (r.path == "/collections/update" && r.method == "POST") {
+        const std::string doc = UrlDecode(QueryValue(r.body, "_doc"));
+        if (doc.empty() || doc.front() != '{') return {200, "application/json", "{\"code\":\"fail\"}"};
+        portfolios_[sid] = doc;
+        return {200, "application/json", "{\"code\":\"success\"}"};
+    }
+    return {404, "text/plain", "not found"};
+}
+
+WebServer::Reply WebServer::Portal(const Request& r) {
+    if (QueryValue(r.query, "customerNumber").empty() || QueryValue(r.query, "password").empty())
+        return {200, "application/json", "{\"code\":401,\"data\":{}}"};
+    return {200, "application/json", "{\"code\":200,\"data\":{\"token\":" + Json(RandomHex(32)) + "}}"};
+}
+
+WebServer::Reply WebServer::Advertisement(const Request& r) {
+    if (r.path.size() > 14 && r.path.compare(r.path.size() - 14, 14, "/manifest.json") == 0) {
+        const std::string pic = TlsBaseUrl() + "/ad/pic/";
+        auto pos = [&](const char* key, const char* name) {
+            return std::string("\"") + key + "\":{\"adPics\":[{\"link\":" + Json(TlsBaseUrl() + "/promo") + ",\"title\":" +
+                   Json(name) + ",\"url\":" + Json(pic + name + ".png") + "}]}";
+        };
+        return {200, "application/json",
+                "{\"data\":{\"real\":{" + pos("100", "login") + "," + pos("101", "banner") + "},\"simulation\":{" +
+                    pos("100", "login") + "," + pos("101", "banner-demo") + "}}}"};
+    }
+    if (r.path.rfind("/ad/pic/", 0) == 0) return {200, "image/png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng)};
+    return {404, "text/plain", "not found"};
+}
+
+bool WriteWebConfig(const std::string& dir, const WebServer& server) {
+    namespace fs = std::filesystem;
+    const fs::path config = fs::path(dir) / "config";
+    std::error_code ec;
+    fs::create_directories(config, ec);
+    auto W = [](const std::string& s) { return CString(platform::Utf8ToUtf16(s)); };
+    bool ok = true;
+    auto put = [&](const fs::path& file, const char16_t* section, const char16_t* key, const std::string& value) {
+        ok = platform::WriteProfileString(W(file.string()), section, key, W(value)) && ok;
+    };
+    const std::string base = server.TlsBaseUrl();
+    const std::string domain = "localhost:" + std::to_string(server.TlsPort());
+    for (const char* env : {"zpsvrdemo.ini", "zpsvrreal.ini"}) {
+        const fs::path f = config / env;
+        put(f, u"NEWS", u"redirect", base);
+        put(f, u"NEWS", u"redirectReport", base + "/report");
+        put(f, u"NEWS", u"redirectNew", base);
+        put(f, u"NEWS", u"redirectReportNew", base + "/report");
+        put(f, u"URL", u"DataCollect", base + "/collect");
+    }
+    const fs::path clt = config / "zpclt.ini";
+    put(clt, u"PhoneAccount", u"CenterUrl", base + "/center");
+    put(clt, u"PhoneAccount", u"WebUrl", base + "/demo/open");
+    put(clt, u"PhoneAccount", u"LoginName", "kvz3sim");
+    put(clt, u"PhoneAccount", u"PortalUrl", base);
+    put(clt, u"domain", u"list-url", base + "/domain/list");
+    put(clt, u"domain", u"domain-src", domain);
+    put(clt, u"domain", u"domain-dec", domain);
+    put(clt, u"source", u"adurl", base + "/ad");
+    // The account centre's key beside the program, under its login name and as the default key.
+    for (const char* name : {"kvz3sim.pem", "public.pem"}) {
+        std::ofstream out(fs::path(dir) / name, std::ios::trunc);
+        out << server.Certs().paramPublicPem;
+        ok = ok && static_cast<bool>(out);
+    }
+    // The test CA where the terminal's trust setting points.
+    const fs::path security = config / "security.ini";
+    CString ca = platform::ProfileString(W(security.string()), u"tls", u"ca_file");
+    if (ca.IsEmpty()) {
+        ca = u"config/kvz3-sim-ca.pem";
+        put(security, u"tls", u"ca_file", "config/kvz3-sim-ca.pem");
+    }
+    fs::path caPath(platform::Utf16ToUtf8(std::u16string(ca.GetString())));
+    if (caPath.is_relative()) caPath = fs::path(dir) / caPath;
+    fs::create_directories(caPath.parent_path(), ec);
+    std::ofstream out(caPath, std::ios::trunc);
+    out << server.Certs().caCertPem;
+    return ok && static_cast<bool>(out);
+}
+
+}  // namespace sim

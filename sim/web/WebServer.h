@@ -1,0 +1,115 @@
+// The demo broker's web services on loopback, over HTTP and HTTPS (a test CA it makes itself):
+// the domain list and its probe, the version query, the login API, the account centre (customer
+// query, binding), demo-account opening, portfolio collections, the customer portal's login,
+// advertisement pictures and the data collection. It can be told to delay or refuse answers.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sim/web/WebCerts.h"
+
+namespace sim {
+
+struct WebOptions {
+    std::string host = "127.0.0.1";
+    int port = 0;     // HTTP; 0 takes a free port
+    int tlsPort = 0;  // HTTPS; 0 takes a free port, -1 none
+    int delayMs = 0;  // every answer waits this long
+    bool refuse = false;  // connections are closed without an answer
+    std::string loginName = "kvz3sim";  // the account centre's key name: <program>/<loginName>.pem
+    std::string version = "0.0.1";      // what the version query offers
+    int isForce = 0;
+    std::string packageUrl;             // empty: <https base>/release/kvz3.zip
+    std::string packageSha256;          // empty: 64 zeros
+};
+
+// One customer of the account centre.
+struct WebCustomer {
+    std::string mobile, password, realAccount, demoAccount, uuid;
+};
+
+class WebServer {
+public:
+    explicit WebServer(WebOptions options);
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    bool Start();
+    void Stop();
+    int Port() const { return port_; }
+    int TlsPort() const { return tlsPort_; }
+    std::string BaseUrl() const;     // http://host:port
+    std::string TlsBaseUrl() const;  // https://localhost:tlsPort
+    const WebCerts& Certs() const { return certs_; }
+
+    void SetDelayMs(int ms) { delayMs_ = ms; }
+    void SetRefuse(bool on) { refuse_ = on; }
+    // The reply of the domain list (JSON text); empty: the HTTPS address of this server.
+    void SetDomainListReply(const std::string& json);
+    void SetVersion(const std::string& version, int isForce, const std::string& url, const std::string& sha256);
+    void AddCustomer(const WebCustomer& c);
+
+    int Requests(const std::string& path) const;  // answered requests by path
+    std::vector<std::string> CollectedEvents() const;
+
+private:
+    struct Request {
+        std::string method, target, path, query, body;
+    };
+    struct Reply {
+        int status = 200;
+        std::string type = "application/json";
+        std::string body;
+    };
+
+    bool Listen(int& fd, int& port, int want);
+    void AcceptLoop(int fd, bool tls);
+    void Serve(int fd, bool tls);
+    Reply Handle(const Request& r);
+    Reply DomainList(const Request& r);
+    Reply QueryVersion(const Request& r);
+    Reply LoginApi(const Request& r);
+    Reply InvokeApi(const Request& r);
+    Reply OpenDemo(const Request& r);
+    Reply Collections(const Request& r);
+    Reply Portal(const Request& r);
+    Reply Advertisement(const Request& r);
+    bool DecryptParam(const std::string& encoded, std::string& plain) const;
+
+    WebOptions opt_;
+    WebCerts certs_;
+    void* ctx_ = nullptr;  // SSL_CTX
+    int listen_ = -1, tlsListen_ = -1;
+    int port_ = 0, tlsPort_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> delayMs_{0};
+    std::atomic<bool> refuse_{false};
+    std::vector<std::thread> acceptors_;
+    mutable std::mutex mutex_;
+    std::vector<std::thread> workers_;
+    std::string domainList_;
+    std::map<std::string, int> counts_;
+    std::vector<std::string> events_;
+    std::vector<WebCustomer> customers_;
+    std::map<std::string, std::string> portfolios_;  // sid -> document
+    int nextDemo_ = 7000001;
+};
+
+// Writes the web addresses into the demo configuration under <dir>/config: the [NEWS] and [URL]
+// addresses of both environments, [PhoneAccount], [domain] and [source] of zpclt.ini, the
+// account centre's public key beside the program, and the test CA where security.ini's [tls]
+// ca_file points (setting it to config/kvz3-sim-ca.pem when unset).
+bool WriteWebConfig(const std::string& dir, const WebServer& server);
+
+// Helpers shared with the tests.
+std::string UrlDecode(const std::string& text);
+std::string QueryValue(const std::string& query, const std::string& key);
+std::string Base64Decode(const std::string& text);
+
+}  // namespace sim

@@ -1,0 +1,489 @@
+// Pushed notices and the trading-server speed test of the session window.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "GoldTestUtil.h"
+#include "core/Config.h"
+#include "data/State.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "outside/pingrove/Pingrove.h"
+
+namespace {
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// ---------------------------------------------------------------------------------------------
+// Reading pushed notices
+
+TEST(PushNoticeParse, MembersTypesAndLanguages) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool hasData;
+        int language, dataId, column, subColumn;
+        const char* title;
+        const char* description;
+        const char* updateTime;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"full", R"({"data":{"title":"金价","description":"正文","updatetime":"2026-12-12 10:00","url":"https://x/n/1",)"
+                 R"("dataid":42,"lang":"zh_CN","type":{"column":"3","subcolumn":"17"}}})",
+         true, 0, 42, 3, 17, "金价", "正文", "2026-12-12 10:00", "https://x/n/1"},
+        {"traditional", R"({"data":{"lang":"zh_TW","title":"t"}})", true, 1, 0, 0, 0, "t", "", "", ""},
+        {"other language", R"({"data":{"lang":"en_US"}})", true, 2, 0, 0, 0, "", "", "", ""},
+        {"no language", R"({"data":{}})", true, 2, 0, 0, 0, "", "", "", ""},
+        {"sub-column alone", R"({"data":{"lang":"zh_CN","type":{"subcolumn":"5"}}})", true, 0, 0, 0, 5, "", "", "", ""},
+        {"numbers read as atoi", R"({"data":{"lang":"zh_CN","type":{"column":"12abc","subcolumn":"x"}}})", true, 0, 0,
+         12, 0, "", "", "", ""},
+        {"huge column held", R"({"data":{"lang":"zh_CN","type":{"column":"99999999999"}}})", true, 0, 0, 2147483647, 0,
+         "", "", "", ""},
+        {"wrong types stay empty", R"({"data":{"lang":7,"title":{"a":1},"description":[1],"dataid":"9","url":null}})",
+         true, 2, 0, 0, 0, "", "", "", ""},
+        {"id out of int range", R"({"data":{"lang":"zh_CN","dataid":99999999999}})", true, 0, 0, 0, 0, "", "", "", ""},
+        {"not json", "not json at all", false, 0, 0, 0, 0, "", "", "", ""},
+        {"empty", "", false, 0, 0, 0, 0, "", "", "", ""},
+        {"data not an object", R"({"data":"text"})", false, 0, 0, 0, 0, "", "", "", ""},
+        {"top level array", R"([{"data":{"title":"x"}}])", false, 0, 0, 0, 0, "", "", "", ""},
+        {"cut short", R"({"data":{"title":"x")", false, 0, 0, 0, 0, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        PushNotice n;
+        n.title = u"stale";
+        n.column = 99;
+        EXPECT_EQ(ParsePushNotice(c.text, n), c.hasData) << c.name;
+        EXPECT_EQ(n.language, c.language) << c.name;
+        EXPECT_EQ(n.dataId, c.dataId) << c.name;
+        EXPECT_EQ(n.column, c.column) << c.name;
+        EXPECT_EQ(n.subColumn, c.subColumn) << c.name;
+        EXPECT_EQ(Narrow(n.title), c.title) << c.name;
+        EXPECT_EQ(Narrow(n.description), c.description) << c.name;
+        EXPECT_EQ(Narrow(n.updateTime), c.updateTime) << c.name;
+        EXPECT_EQ(Narrow(n.url), c.url) << c.name;
+    }
+}
+
+class NoticeHooks : public RecordingHooks {
+public:
+    bool centreVisible = false;
+    std::vector<PushNotice> shown;
+    std::vector<CString> captions;
+    bool IsMessageCentreVisible() override { return centreVisible; }
+    void ShowPushNotice(const PushNotice& n, const CString& caption) override {
+        shown.push_back(n);
+        captions.push_back(caption);
+    }
+};
+
+class PushNoticeTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        dlg->SetHooks(&noticeHooks);
+        lang = CTextRes::GetInstance()->GetLangType();
+    }
+    void TearDown() override {
+        CTextRes::GetInstance()->SetLangType(lang);
+        SessionTest::TearDown();
+    }
+    // Delivers a push the way the session client hands it over.
+    void Push(int kind, const std::string& text) {
+        dlg->OnPushNotice(static_cast<WPARAM>(kind), reinterpret_cast<LPARAM>(new std::string(text)));
+    }
+    NoticeHooks noticeHooks;
+    int lang = 0;
+};
+
+TEST_F(PushNoticeTest, KindsMessageCentreAndInterfaceLanguageDecide) {
+    const std::string zhCN = R"({"data":{"title":"公告","lang":"zh_CN","dataid":1}})";
+    const std::string zhTW = R"({"data":{"title":"公告","lang":"zh_TW","dataid":2}})";
+    const std::string other = R"({"data":{"title":"News","lang":"en_US","dataid":3}})";
+    struct Case {
+        const char* name;
+        int interfaceLang;
+        int kind;
+        bool centre;
+        const std::string* text;
+        int shownId;  // -1 when nothing is shown
+    };
+    const std::string notJson = "<html>";
+    const Case cases[] = {
+        {"simplified under simplified", 0, 1, false, &zhCN, 1},
+        {"kind 2 too", 0, 2, false, &zhCN, 1},
+        {"kind 0 dropped", 0, 0, false, &zhCN, -1},
+        {"kind 3 dropped", 0, 3, false, &zhCN, -1},
+        {"message centre shown", 0, 1, true, &zhCN, -1},
+        {"traditional under simplified", 0, 1, false, &zhTW, -1},
+        {"traditional under traditional", 1, 1, false, &zhTW, 2},
+        {"other under English", 2, 1, false, &other, 3},
+        {"simplified under English", 2, 1, false, &zhCN, -1},
+        {"other under Vietnamese", 3, 1, false, &other, -1},
+        {"simplified under Vietnamese", 3, 2, false, &zhCN, -1},
+        {"not JSON under simplified: empty notice", 0, 1, false, &notJson, 0},
+        {"not JSON under English", 2, 1, false, &notJson, -1},
+    };
+    for (const Case& c : cases) {
+        noticeHooks.shown.clear();
+        noticeHooks.captions.clear();
+        noticeHooks.centreVisible = c.centre;
+        CTextRes::GetInstance()->SetLangType(c.interfaceLang);
+        Push(c.kind, *c.text);
+        if (c.shownId < 0) {
+            EXPECT_TRUE(noticeHooks.shown.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(noticeHooks.shown.size(), 1u) << c.name;
+        EXPECT_EQ(noticeHooks.shown[0].dataId, c.shownId) << c.name;
+        EXPECT_EQ(noticeHooks.captions[0], LANG_TEXT(13182)) << c.name;
+    }
+}
+
+TEST_F(PushNoticeTest, APostedPushReachesTheHandlerAndIsFreed) {
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    CTextRes::GetInstance()->SetLangType(0);
+    dlg->OnPushMessage(1, R"({"data":{"title":"到达","lang":"zh_CN"}})");
+    dlg->OnPushMessage(7, R"({"data":{"title":"dropped","lang":"zh_CN"}})");
+    platform::PumpPending();
+    ASSERT_EQ(noticeHooks.shown.size(), 1u);
+    EXPECT_EQ(Narrow(noticeHooks.shown[0].title), "到达");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trading-server speed test
+
+class FakePingrove : public IPingrove {
+public:
+    std::vector<std::string>* calls;
+    std::list<TestServerResult> next;
+    explicit FakePingrove(std::vector<std::string>* log) : calls(log) {}
+    void Init() override { calls->push_back("Init"); }
+    void Finish() override { calls->push_back("Finish"); }
+    void SetTimeout(int) override {}
+    void SetProgramDir(const CString&) override {}
+    void SetServers(int, const std::vector<PingroveServer>&) override {}
+    bool IsTesting(int) const override { return false; }
+    void SetNotify(HWND, UINT m) override { calls->push_back("SetNotify " + std::to_string(m)); }
+    void Cancel() override {}
+    void SetEnvironment(int d) override { calls->push_back("SetEnvironment " + std::to_string(d)); }
+    void SetParam(int v) override { calls->push_back("SetParam " + std::to_string(v)); }
+    void SetUser(const CString& u) override { calls->push_back("SetUser " + Narrow(u)); }
+    void SetOption(int f) override { calls->push_back("SetOption " + std::to_string(f)); }
+    int Test(int start, int kind, std::list<TestServerResult>& r) override {
+        calls->push_back("Test " + std::to_string(start) + " " + std::to_string(kind));
+        if (!start) r = next;
+        return start ? 1 : static_cast<int>(r.size());
+    }
+    void Reset() override { calls->push_back("Reset"); }
+};
+
+TestServerResult Result(const char* host, int port, int latency) {
+    TestServerResult r;
+    r.host = CString(platform::Utf8ToUtf16(host));
+    r.port = port;
+    r.latency = latency;
+    r.connected = latency >= 0;
+    return r;
+}
+
+class SpeedTestTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        CConfig::GetInstance()->m_listTestedTradeServers.clear();
+        demo = CConfig::GetInstance()->m_bDemo;
+        CConfig::GetInstance()->m_bDemo = true;
+        fake = new FakePingrove(&calls);
+        dlg->InitSpeedTest(fake);
+        state = CState::GetInstance();
+        market = state->m_nMarketState;
+        trade = state->m_nTradeNetState;
+    }
+    void TearDown() override {
+        state->m_nMarketState = market;
+        state->m_nTradeNetState = trade;
+        CConfig::GetInstance()->m_listTestedTradeServers.clear();
+        CConfig::GetInstance()->m_bDemo = demo;
+        SessionTest::TearDown();
+    }
+    std::vector<std::string> TestedList() const {
+        std::vector<std::string> out;
+        for (const auto& t : CConfig::GetInstance()->m_listTestedTradeServers)
+            out.push_back(Narrow(t.host) + ":" + std::to_string(t.port) + "/" + std::to_string(t.latency));
+        return out;
+    }
+    std::vector<std::string> calls;
+    FakePingrove* fake = nullptr;
+    CState* state = nullptr;
+    int market = 0, trade = 0;
+    bool demo = false;
+};
+
+TEST_F(SpeedTestTest, SetUpTellsWhereToReportAndTheEnvironment) {
+    EXPECT_EQ(calls, (std::vector<std::string>{"Init", "SetNotify 1246", "SetEnvironment 1"}));
+    calls.clear();
+    dlg->SetSpeedTestEnvironment(0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"SetEnvironment 0"}));
+}
+
+TEST_F(SpeedTestTest, TimerStartsATestOnlyWhileQuotesAndTradeServerAreUp) {
+    struct Case {
+        int market, trade;
+        bool starts;
+    };
+    for (const Case& c : {Case{2, 1, false}, Case{0, 1, false}, Case{4, 1, false}, Case{3, 0, false},
+                          Case{1, 1, true}, Case{3, 2, true}}) {
+        calls.clear();
+        state->m_nMarketState = c.market;
+        state->m_nTradeNetState = c.trade;
+        dlg->OnTimer(TIMER_SPEED_TEST);
+        if (!c.starts) {
+            EXPECT_TRUE(calls.empty()) << c.market << "/" << c.trade;
+            continue;
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{"Reset", "SetParam 0", "SetOption 1", "SetUser " +
+                                                       Narrow(CConfig::GetInstance()->GetAccount()), "Test 1 0"}))
+            << c.market << "/" << c.trade;
+    }
+    // The timer keeps running for the next test.
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_SPEED_TEST));
+}
+
+TEST_F(SpeedTestTest, ResultsReplaceTheTestedListInTheirOrderAndFailuresKeepIt) {
+    fake->next = {Result("10.0.0.3", 7003, 4), Result("10.0.0.1", 7001, 9), Result("10.0.0.2", 7002, -1)};
+    EXPECT_EQ(dlg->OnSpeedTestResult(0, 0), 0);
+    const std::vector<std::string> three = {"10.0.0.3:7003/4", "10.0.0.1:7001/9", "10.0.0.2:7002/-1"};
+    EXPECT_EQ(TestedList(), three);
+    fake->next.clear();
+    dlg->OnSpeedTestResult(0, 0);
+    EXPECT_EQ(TestedList(), three);
+    fake->next = {Result("10.9.9.9", 1, 1)};
+    dlg->OnSpeedTestResult(0, 1);
+    EXPECT_EQ(TestedList(), three);
+
+    // The next connect starts at the fastest tested server of the list.
+    random = 0;
+    dlg->LoadServerList();
+    EXPECT_EQ(dlg->GetServerIndex(0), 3);
+    // One that did not answer is never preferred.
+    fake->next = {Result("10.0.0.2", 7002, -1)};
+    dlg->OnSpeedTestResult(0, 0);
+    dlg->LoadServerList();
+    EXPECT_EQ(dlg->GetServerIndex(0), 1);
+}
+
+TEST_F(SpeedTestTest, LoginArmsTheTestAndLogoutStopsIt) {
+    ConnectAndLogin();
+    EXPECT_TRUE(dlg->IsTimerRunning(TIMER_SPEED_TEST));
+    dlg->LogoutAll();
+    EXPECT_FALSE(dlg->IsTimerRunning(TIMER_SPEED_TEST));
+}
+
+TEST_F(SpeedTestTest, ReleasingFinishesTheTester) {
+    calls.clear();
+    dlg->ReleaseSpeedTest();
+    EXPECT_EQ(calls, (std::vector<std::string>{"Finish"}));
+    EXPECT_EQ(dlg->GetSpeedTester(), nullptr);
+    dlg->OnTimer(TIMER_SPEED_TEST);  // nothing to start with
+    EXPECT_EQ(calls.size(), 1u);
+}
+
+// The library's own tester against loopback ports: the session window ends with the tested list.
+TEST_F(SpeedTestTest, RealTesterMeasuresTheConfiguredTradeServers) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    socklen_t len = sizeof a;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const int port = ntohs(a.sin_port);
+
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));  // takes the library's tester
+    IPingrove* real = dlg->GetSpeedTester();
+    ASSERT_NE(real, nullptr);
+    real->SetServers(PINGROVE_TRADE, {{u"127.0.0.1", 1}, {u"127.0.0.1", port}});
+    state->m_nMarketState = 3;
+    state->m_nTradeNetState = 1;
+    dlg->StartSpeedTest();
+    ASSERT_TRUE(platform::PumpUntil([] { return !CConfig::GetInstance()->m_listTestedTradeServers.empty(); }, 10000));
+    const auto& tested = CConfig::GetInstance()->m_listTestedTradeServers;
+    ASSERT_EQ(tested.size(), 2u);
+    EXPECT_EQ(tested.front().port, port);
+    EXPECT_GE(tested.front().latency, 0);
+    EXPECT_EQ(tested.back().port, 1);
+    EXPECT_EQ(tested.back().latency, -1);
+    close(listener);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Account switch
+
+#include "Gold/GoldTrader/TradeServices.h"
+#include "core/PasswordCipher.h"
+#include "outside/dorvane/Dorvane.h"
+
+namespace {
+
+class SwitchHooks : public RecordingHooks {
+public:
+    std::vector<std::string> steps;
+    int accountSwitched = 0;
+    std::vector<CString> messages;
+    void ClearTradeEventTexts() override { steps.push_back("ClearTradeEventTexts"); }
+    void SetAccountCentreLogin(const CString& a, const CString&, int real) override {
+        steps.push_back("AccountCentre " + Narrow(a) + " " + std::to_string(real));
+    }
+    void SetProgramLogin(const CString& a, const CString& p) override {
+        steps.push_back("ProgramLogin " + Narrow(a) + " " + Narrow(p));
+    }
+    void OnEnvironmentChanged(const CString& env) override { steps.push_back("Environment " + Narrow(env)); }
+    void RestartTradeLink() override {
+        steps.push_back("RestartTradeLink");
+        RecordingHooks::RestartTradeLink();
+    }
+    void OnAccountSwitched() override { ++accountSwitched; }
+    int ShowMessage(const CString& text, UINT) override {
+        messages.push_back(text);
+        return IDOK;
+    }
+};
+
+class SwitchTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        dlg->SetHooks(&switchHooks);
+        saved = GetTradeServices();
+        TradeServices s = saved;
+        s.goldCode = [] { return CString(u"XAUUSD"); };
+        s.silverCode = [] { return CString(u"XAGUSD"); };
+        s.postMessage = [](TradeWnd, UINT, WPARAM, LPARAM) { return true; };
+        SetTradeServices(s);
+        config = CConfig::GetInstance();
+        savedDemo = config->m_bDemo;
+        savedAccount = config->GetAccount();
+        savedEnc = config->m_strEncPassword;
+        savedSave = config->m_nSavePassword;
+        savedBase = CDorvane::GetInstance()->GetBaseDir();
+        CDorvane::GetInstance()->SetBaseDir(dir.path().string() + "/");
+        calls.clear();
+        dlg->InitSpeedTest(new FakePingrove(&calls));
+        calls.clear();
+    }
+    void TearDown() override {
+        CDorvane::GetInstance()->CloseDb();
+        CDorvane::GetInstance()->SetBaseDir(savedBase);
+        config->m_bDemo = savedDemo;
+        config->SetLoginInfo(savedAccount, savedEnc, savedSave);
+        SetTradeServices(saved);
+        SessionTest::TearDown();
+    }
+    void LoadLists() {
+        dlg->OnOrderListPage(nullptr, true, 0);
+        dlg->OnPositionListPage(nullptr, true, 0);
+        dlg->OnListVersion(TradeListVersion{});
+        dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, true, 1, 1, 1);
+    }
+    SwitchHooks switchHooks;
+    TradeServices saved;
+    CConfig* config = nullptr;
+    bool savedDemo = false;
+    CString savedAccount, savedEnc;
+    int savedSave = 0;
+    std::string savedBase;
+    std::vector<std::string> calls;
+};
+
+TEST_F(SwitchTest, SwitchToDemoAndBackPutsEnvironmentAndCredentialsEverywhere) {
+    struct Case {
+        int real;
+        const char16_t* account;
+        bool demo;
+        const char* env;
+    };
+    for (const Case& c : {Case{0, u"90000001", true, "Demo"}, Case{1, u"81234568", false, "Real"}}) {
+        switchHooks.steps.clear();
+        calls.clear();
+        config->m_bDemo = !c.demo;
+        dlg->SwitchLoginEx(c.real, c.account, u"n3w-pass");
+        const std::string acc = Narrow(c.account);
+        EXPECT_EQ(config->m_bDemo, c.demo) << acc;
+        EXPECT_EQ(calls, (std::vector<std::string>{std::string("SetEnvironment ") + (c.demo ? "1" : "0")})) << acc;
+        EXPECT_EQ(Narrow(dlg->GetEnvironmentText()), c.env);
+        EXPECT_EQ(switchHooks.steps,
+                  (std::vector<std::string>{"ClearTradeEventTexts", "AccountCentre " + acc + " " + std::to_string(c.real),
+                                            std::string("Environment ") + c.env, "ProgramLogin " + acc + " n3w-pass",
+                                            "RestartTradeLink"}));
+        EXPECT_EQ(config->GetAccount(), CString(c.account));
+        EXPECT_FALSE(config->m_strEncPassword.IsEmpty());
+        EXPECT_NE(config->m_strEncPassword, CString(u"n3w-pass"));
+        EXPECT_EQ(form->GetAccount(), CString(c.account));
+        EXPECT_EQ(form->GetPassword(), CString(u"n3w-pass"));
+        EXPECT_EQ(dlg->GetReconnectFlag(), 1);
+        EXPECT_EQ(dlg->GetAccountSwitchFlag(), 1);
+        EXPECT_EQ(CState::GetInstance()->m_nTradeNetState.load(), 0);
+        // The settings database now belongs to the new account.
+        EXPECT_NE(CDorvane::GetInstance()->UserDbPath().find("UserData/" + acc + "/"), std::string::npos);
+    }
+}
+
+TEST_F(SwitchTest, ALoggedInSessionLogsOutOnceOverAndNothingReconnectsWithTheOldAccount) {
+    ConnectAndLogin(7, 81234567);
+    ASSERT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    link->calls.clear();
+    dlg->SwitchLoginEx(0, u"90000001", u"pw");
+    EXPECT_GE(link->Count("LogOut2"), 1);
+    EXPECT_EQ(link->Count("Connect"), 0);
+    EXPECT_EQ(dlg->GetChannelState(0), CS_IDLE);
+    EXPECT_EQ(dlg->GetChannelState(1), CS_IDLE);
+    EXPECT_FALSE(dlg->IsTimerRunning(TIMER_CONNECT_COUNTDOWN));
+    EXPECT_FALSE(dlg->IsTimerRunning(TIMER_KEEPALIVE));
+    EXPECT_EQ(switchHooks.restartLink, 1);
+    platform::PumpPending();
+    EXPECT_EQ(link->Count("Connect"), 0);
+}
+
+TEST_F(SwitchTest, WithoutAGatewaySessionNoLogOutIsSentAndTheRestStillRuns) {
+    dlg->SetSessionLink(nullptr);
+    link = nullptr;  // gone with the session
+    dlg->SwitchLoginEx(1, u"81234569", u"pw");
+    EXPECT_EQ(switchHooks.restartLink, 1);
+    EXPECT_EQ(config->GetAccount(), CString(u"81234569"));
+    EXPECT_EQ(dlg->GetAccountSwitchFlag(), 1);
+}
+
+TEST_F(SwitchTest, FirstDisplayAfterTheSwitchRunsTheSwitchedStepInsteadOfAfterLogin) {
+    dlg->SwitchLoginEx(0, u"90000001", u"pw");
+    ConnectAndLogin(8, 90000001);
+    LoadLists();
+    ASSERT_TRUE(dlg->MainWindowShown());
+    EXPECT_EQ(switchHooks.accountSwitched, 1);
+    EXPECT_EQ(switchHooks.afterLogin, 0);
+    EXPECT_EQ(dlg->GetAccountSwitchFlag(), 0);
+    // The next ordinary login goes back to the normal step.
+    dlg->Reset();
+    ConnectAndLogin(8, 90000001);
+    LoadLists();
+    EXPECT_EQ(switchHooks.afterLogin, 1);
+    EXPECT_EQ(switchHooks.accountSwitched, 1);
+}
+
+TEST_F(SwitchTest, AFailedLoginOfTheNewAccountClearsTheFlagAndSaysWhy) {
+    dlg->SwitchLoginEx(1, u"81234570", u"wrong");
+    dlg->OnStartConnect(0, 0);
+    dlg->OnConnect(0, 0);
+    auto rec = std::make_unique<TradeLoginUserRecord>();
+    rec->userId = 9;
+    dlg->OnLogin(0, reinterpret_cast<LPARAM>(rec.release()));
+    dlg->OnLoginInfo(0, 3, nullptr);
+    EXPECT_EQ(dlg->GetAccountSwitchFlag(), 0);
+    ASSERT_EQ(switchHooks.messages.size(), 1u);
+    EXPECT_EQ(switchHooks.messages[0], GetRetCodeText(3));
+    EXPECT_EQ(switchHooks.accountSwitched, 0);
+}
+
+}  // namespace

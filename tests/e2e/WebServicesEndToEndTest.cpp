@@ -1,0 +1,205 @@
+// The web clients against the demo broker's web services over HTTPS, trusting only the test CA
+// the broker made: domain failover, the login-API token, the version check, the account centre,
+// and what a delaying or refusing service does to them.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "core/HttpRequest.h"
+#include "core/SecuritySettings.h"
+#include "core/TextConvert.h"
+#include "platform/OpenLink.h"
+#include "platform/WorkerThread.h"
+#include "sim/web/WebServer.h"
+#include "web/AdPictureMgr.h"
+#include "web/DlgDomainUpdateMgr.h"
+#include "web/LoginApi.h"
+#include "web/PortalLogin.h"
+#include "web/PortfolioSync.h"
+#include "web/RealDemoLogic.h"
+#include "web/WebFixture.h"
+
+namespace {
+
+// A loopback port with nothing listening on it.
+int DeadPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+}  // namespace
+
+class WebServicesEndToEnd : public WebFixture {
+protected:
+    void SetUp() override {
+        WebFixture::SetUp();
+        server = std::make_unique<sim::WebServer>(sim::WebOptions());
+        ASSERT_TRUE(server->Start());
+        ASSERT_TRUE(sim::WriteWebConfig(dir.string(), *server));
+        CString error;
+        ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir / "config/security.ini").string().c_str()), &error));
+        CClientConfig::ReleaseInstance();
+        SetHttpTimeouts(3000, 3000, 10000);
+    }
+    void TearDown() override {
+        CDomainUpdateMgr::ReleaseInstance();  // ends a version query worker that still waits
+        platform::WaitForWorkerThreads(15000);
+        platform::PumpPending();
+        CRealDemoLogic::GetInstance()->onLoginByPhone = nullptr;
+        server.reset();
+        SetHttpTimeouts(0, 0, 0);
+        WebFixture::TearDown();
+    }
+    std::string Live() const { return "localhost:" + std::to_string(server->TlsPort()); }
+
+    std::unique_ptr<sim::WebServer> server;
+};
+
+TEST_F(WebServicesEndToEnd, BrokerConfigurationIsTrustedOverHttps) {
+    std::string body;
+    int length = 0;
+    ASSERT_EQ(HttpRequest(nullptr, (server->TlsBaseUrl() + "/").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "kvz3-sim");
+    // Without the broker's CA the same service is refused.
+    CSecuritySettings::Instance().SetCaFile(CString());
+    EXPECT_NE(HttpRequest(nullptr, (server->TlsBaseUrl() + "/").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+}
+
+TEST_F(WebServicesEndToEnd, DomainFailoverAdoptsTheFirstAnsweringDomain) {
+    const std::string dead = "localhost:" + std::to_string(DeadPort());
+    SetIni("config/zpclt.ini", u"domain", u"domain-src", dead);
+    SetIni("config/zpsvrdemo.ini", u"NEWS", u"redirect", "https://" + dead);
+    server->SetDomainListReply(R"({"LoopDomainCount":2,"TDomainRP":"gw.old.example,gw.new.example","listDomain":[")" + dead +
+                               R"(",")" + Live() + R"("]})");
+    CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();
+    mgr->ReloadListUrl();
+    mgr->GetWnd()->m_nVersionWaitMs = 60000;  // the version query is another test's
+    mgr->RunCycle();
+    ASSERT_TRUE(platform::PumpUntil([&] { return mgr->GetLiveDomain() == CString(Live().c_str()); }, 5000));
+    EXPECT_EQ(mgr->GetRedirectUrl(), CString(server->TlsBaseUrl().c_str()));
+    EXPECT_EQ(mgr->ReplaceTradeDomain(u"gw.old.example"), CString(u"gw.new.example"));
+    EXPECT_EQ(mgr->GetCyclesLeft(), 2);
+    EXPECT_EQ(server->Requests("/domain/list"), 1);
+    EXPECT_EQ(server->Requests("/"), 1);  // the dead domain was never answered
+}
+
+TEST_F(WebServicesEndToEnd, NoAnsweringDomainKeepsTheFirstCandidate) {
+    const std::string dead = "localhost:" + std::to_string(DeadPort());
+    server->SetDomainListReply(R"({"listDomain":[")" + dead + R"("]})");
+    CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();
+    mgr->ReloadListUrl();
+    mgr->GetWnd()->m_nVersionWaitMs = 60000;
+    mgr->RunCycle();
+    ASSERT_TRUE(platform::PumpUntil([&] { return mgr->GetLiveDomain() == CString(dead.c_str()); }, 5000));
+    EXPECT_EQ(mgr->GetCyclesLeft(), 0);  // no LoopDomainCount: the cycles end
+}
+
+TEST_F(WebServicesEndToEnd, TokenFetchHandsTheSidToThePortfolio) {
+    CRealDemoLogic::GetInstance()->SetLoginInfo(u"", u"86000001", u"demo1234", 0, 0);
+    CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();
+    CLoginApi* api = CLoginApi::GetInstance();
+    api->SetHeld(false);
+    ASSERT_EQ(api->GetNotifyWnd(), mgr->GetHwnd());
+    const CString url = api->BuildRequestUrl();
+    EXPECT_EQ(url.Find(u"password"), -1);  // the credentials travel encrypted only
+    // The login's step: the default portfolio, and a fresh token for cookie 1.
+    CPortfolioSync::GetInstance()->StartLogin();
+    ASSERT_TRUE(platform::PumpUntil([&] { return api->Token().held; }, 8000));
+    EXPECT_EQ(api->Token().sid.rfind("sid-", 0), 0u);
+    EXPECT_EQ(api->Token().userId, "86000001");
+    EXPECT_TRUE(api->IsValid());
+    // Cookie 1 fetches the user's portfolio with that sid.
+    ASSERT_TRUE(platform::PumpUntil([&] { return server->Requests("/collections/findOne") == 1; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return CPortfolioSync::GetInstance()->GetDefaultList().size() == 2; }, 8000));
+    EXPECT_EQ(server->Requests("/publicCollections/query"), 1);
+}
+
+TEST_F(WebServicesEndToEnd, VersionCheckStartsTheUpdaterWithTheChecksum) {
+    const std::string sha(64, 'c');
+    server->SetVersion("9.0.1", 2, server->TlsBaseUrl() + "/release/kvz3.zip", sha);
+    CDlgDomainUpdateMgr* wnd = CDomainUpdateMgr::GetInstance()->GetWnd();
+    std::vector<CString> args;
+    int exits = 0;
+    wnd->m_promptHook = [](const CString&, const CString&, UINT) { return IDOK; };
+    wnd->m_startHook = [&](const CString&, const std::vector<CString>& a) {
+        args = a;
+        return 99LL;
+    };
+    wnd->m_exitHook = [&] { ++exits; };
+    wnd->QueryVersion();
+    ASSERT_TRUE(platform::PumpUntil([&] { return exits == 1; }, 8000));
+    ASSERT_EQ(args.size(), 7u);
+    EXPECT_EQ(args[2], CString(u"-version:9.0.1"));
+    EXPECT_EQ(args[3], CString(("-url:" + server->TlsBaseUrl() + "/release/kvz3.zip").c_str()));
+    EXPECT_EQ(args[6], CString(("-sha256:" + sha).c_str()));
+    EXPECT_NE(Read("updateInfo.html").find("Demo broker release<p/>Quotes"), std::string::npos);
+}
+
+TEST_F(WebServicesEndToEnd, MobileLoginFindsTheRealAccount) {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    std::vector<PhoneLoginResult> got;
+    logic->onLoginByPhone = [&](HWND, std::unique_ptr<PhoneLoginResult> r) {
+        got.push_back(*r);
+        return 0;
+    };
+    logic->StartPhoneLoginQuery(u"13800000000", u"demo1234", nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return platform::RunningWorkerThreads() == 0 && !got.empty(); }, 8000));
+    EXPECT_EQ(got[0].ret, 0);
+    EXPECT_EQ(got[0].status, 0x10);
+    EXPECT_EQ(got[0].account, "86000001");
+    EXPECT_EQ(got[0].demoAccount, "9000001");
+    EXPECT_EQ(got[0].accountsCode, 0x100C);
+}
+
+TEST_F(WebServicesEndToEnd, RefusingCentreReportsTheTransportCode) {
+    server->SetRefuse(true);
+    std::string reply;
+    int length = 0;
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    const int rc = logic->PostCenter(u"mobileNo=1&password=2", &reply, &length);
+    EXPECT_NE(rc, 0);
+    EXPECT_EQ(logic->transportCode, rc + 3000);
+    const std::string suffix = "(" + std::to_string(rc + 3000) + ")";
+    ASSERT_GE(logic->transportText.size(), suffix.size());
+    EXPECT_EQ(logic->transportText.substr(logic->transportText.size() - suffix.size()), suffix);
+}
+
+TEST_F(WebServicesEndToEnd, SlowServiceTimesOutInsteadOfHanging) {
+    server->SetDelayMs(6000);
+    SetHttpTimeouts(1000, 1000, 1500);
+    std::string body;
+    int length = 0;
+    EXPECT_EQ(HttpRequest(nullptr, (server->TlsBaseUrl() + "/").c_str(), nullptr, &body, &length, FALSE, FALSE), 28);
+}
+
+TEST_F(WebServicesEndToEnd, PortalAndAdvertisementPictures) {
+    std::vector<CString> opened;
+    platform::SetOpenWebLinkHook([&](const CString& u) { opened.push_back(u); });
+    PortalRequest r = CPortalLogin::GetInstance()->MakeRequest(0, nullptr);
+    r.account = "86000001";
+    r.password = "p&w";
+    r.owner = CPortalLogin::GetInstance();
+    EXPECT_NE(CPortalLogin::ApiUrl(r).find("password=p%26w"), std::string::npos);
+    CPortalLogin::Thread(std::make_unique<PortalRequest>(r));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !opened.empty(); }, 5000));
+    EXPECT_EQ(opened[0].Find(u"?token="), static_cast<int>(r.reportUrl.size()));
+    platform::SetOpenWebLinkHook(nullptr);
+
+    CAdPictureMgr* ads = CAdPictureMgr::GetInstance();
+    ads->Download(nullptr);
+    CString title, link, path;
+    ASSERT_TRUE(ads->GetPicture(100, 0, title, link, path));
+    EXPECT_EQ(title, CString(u"login"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "ad/100.png"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "ad/101(demo).png"));
+}
