@@ -47,6 +47,7 @@ void CDetailData::EvictOldestProduct() {
         if (it->second.useStamp < oldest->second.useStamp ||
             (it->second.useStamp == oldest->second.useStamp && it->first < oldest->first))
             oldest = it;
+    m_productCache.Forget(oldest->first);
     m_products.erase(oldest);
 }
 
@@ -118,12 +119,17 @@ void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int
 }
 
 void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now) {
-    auto it = m_products.find(static_cast<std::uint32_t>(id));
-    if (it == m_products.end()) {
-        m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry());
-        return;
+    TickSeriesEntry* found = m_productCache.Find(static_cast<std::uint32_t>(id));
+    if (!found) {
+        auto it = m_products.find(static_cast<std::uint32_t>(id));
+        if (it == m_products.end()) {
+            m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry());
+            return;
+        }
+        found = &it->second;
+        m_productCache.Put(static_cast<std::uint32_t>(id), found);
     }
-    TickSeriesEntry& e = it->second;
+    TickSeriesEntry& e = *found;
     e.useStamp = now;
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     TickRecord t{};
@@ -155,6 +161,7 @@ bool CDetailData::IsStale(std::int32_t id, const PushedTicks* rec) const {
 
 void CDetailData::ClearProduct(std::int32_t id) {
     CMyAutoLock l(m_lock);
+    m_productCache.Forget(static_cast<std::uint32_t>(id));
     m_products.erase(static_cast<std::uint32_t>(id));
 }
 
@@ -165,15 +172,18 @@ void CDetailData::ClearBourseTicks(int kind) {
         std::uint32_t key = 0;
         int digits = 0;
         if (dict.GetKeyAndDecimals(static_cast<std::int32_t>(it->first), key, digits) &&
-            static_cast<int>((key >> 16) & 0xFF) == kind)
+            static_cast<int>((key >> 16) & 0xFF) == kind) {
+            m_productCache.Forget(it->first);
             it = m_products.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
 void CDetailData::ClearData() {
     CMyAutoLock l(m_lock);
+    m_productCache.Clear();
     m_products.clear();
 }
 

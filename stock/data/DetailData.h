@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/MyCriticalSection.h"
+#include "data/IdCache.h"
 #include "data/DataBase.h"
 #include "data/TickSeries.h"
 #include "outside/tessfeed/TessFeed.h"
@@ -67,6 +68,7 @@ private:
 
     mutable CMyCriticalSection m_lock;
     std::unordered_map<std::uint32_t, TickSeriesEntry> m_products;  // looked up on every pushed quote
+    IdCache<TickSeriesEntry> m_productCache;  // in front of m_products; forgotten with every erase
     bool m_pending = false;
     std::uint32_t m_lastBackfillIndex = 0;
 };

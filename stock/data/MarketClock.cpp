@@ -225,6 +225,17 @@ bool IsSameTradingDay(std::int64_t a, std::int64_t b) {
     return TradingDayNumber(a, span, diff) == TradingDayNumber(b, span, diff);
 }
 
+void TradingDayBounds(std::int64_t t, std::int64_t& from, std::int64_t& to) {
+    const int span = ForeignSpan(), diff = s_nTimeDiff;
+    from = TradingDayNumber(t, span, diff) * 86400 - diff - span;
+    to = from + 86400;
+}
+
+std::int64_t TradingDaySettings() {
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(s_nTimeDiff)) << 32 |
+           static_cast<std::uint32_t>(ForeignSpan());
+}
+
 int SpanMinutes(const TradeSpan& span) {
     int d = EndMin(span) - StartMin(span);
     if (EndMin(span) <= StartMin(span)) d += 1440;

@@ -68,6 +68,10 @@ std::int64_t GetTradingDayStart(std::int64_t t, std::uint32_t marketKey = 0);
 void SetForeignTimeSpan(int seconds);  // cached configuration value; -1 re-reads it
 // Whether two non-zero times fall in the same trading day (one reading of the day's start).
 bool IsSameTradingDay(std::int64_t a, std::int64_t b);
+// The trading day of t as [from, to): b is in it exactly when IsSameTradingDay(t, b). Holds while
+// TradingDaySettings() returns the same value.
+void TradingDayBounds(std::int64_t t, std::int64_t& from, std::int64_t& to);
+std::int64_t TradingDaySettings();
 
 int SpanMinutes(const TradeSpan& span);
 bool IsTimeInSpan(std::int64_t t, const TradeSpan& span);

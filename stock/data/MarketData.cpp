@@ -269,11 +269,16 @@ bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& 
     return true;
 }
 
-bool CMarketData::RollsDay(const StoredQuote& stored, const Incoming& in) {
+bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in) {
     const std::uint32_t t0 = stored.quote.time, t = in.q.time;
     if (in.cls != 4 && in.cls != 8) return false;
     if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
-    return !IsSameTradingDay(t0, t);
+    const std::int64_t settings = TradingDaySettings();
+    if (stored.daySettings != settings || t0 < stored.dayFrom || t0 >= stored.dayTo) {
+        TradingDayBounds(t0, stored.dayFrom, stored.dayTo);
+        stored.daySettings = settings;
+    }
+    return t < stored.dayFrom || t >= stored.dayTo;
 }
 
 void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
@@ -366,9 +371,14 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
             const unsigned dictVersion = dict.GetVersion(), symbolVersion = symbols->GetVersion();
             for (; taken < ready; ++taken) {
                 Incoming& e = in[taken];
-                auto it = m_quotes.find(static_cast<std::uint32_t>(e.id));
-                if (it == m_quotes.end()) continue;  // a push never creates a product
-                StoredQuote& s = *it->second;
+                StoredQuote* found = m_quoteCache.Find(static_cast<std::uint32_t>(e.id));
+                if (!found) {
+                    auto it = m_quotes.find(static_cast<std::uint32_t>(e.id));
+                    if (it == m_quotes.end()) continue;  // a push never creates a product
+                    found = it->second.get();
+                    m_quoteCache.Put(static_cast<std::uint32_t>(e.id), found);
+                }
+                StoredQuote& s = *found;
                 if (!s.factsKnown || s.dictVersion != dictVersion || s.symbolVersion != symbolVersion) {
                     std::uint32_t key = 0;
                     int decimals = 0;
@@ -678,6 +688,7 @@ void CMarketData::PostReload() { Notify(DU_BOURSE_CLEARED, 0); }
 
 void CMarketData::ClearData() {
     CMyAutoLock l(m_lock);
+    m_quoteCache.Clear();
     m_quotes.clear();
     m_index.clear();
 }

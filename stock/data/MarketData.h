@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/MyCriticalSection.h"
+#include "data/IdCache.h"
 #include "data/DataBase.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -119,6 +120,10 @@ private:
         unsigned dictVersion = 0, symbolVersion = 0;
         bool inDict = false;
         SpreadFacts spread;
+        // The trading day of the stored quote's time, as [dayFrom, dayTo), and the day settings it
+        // was worked out with: a push inside it keeps the day without a division.
+        std::int64_t dayFrom = 0, dayTo = 0;
+        std::int64_t daySettings = -1;
         StoredQuote();
     };
     struct Incoming;
@@ -130,7 +135,7 @@ private:
     // False when the dictionary does not know the product.
     static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
     // Whether the push starts a new forex trading day (its ticks are then cleared).
-    static bool RollsDay(const StoredQuote& stored, const Incoming& in);
+    static bool RollsDay(StoredQuote& stored, const Incoming& in);
     // Under m_lock.
     static void ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll);
     // The tick, intraday and K-line stores and the first-price requests, after the quote store.
@@ -140,6 +145,7 @@ private:
 
     mutable CMyCriticalSection m_lock;
     std::unordered_map<std::uint32_t, std::unique_ptr<StoredQuote>> m_quotes;  // looked up on every pushed quote
+    IdCache<StoredQuote> m_quoteCache;  // in front of m_quotes; products leave only with ClearData
     std::map<std::uint32_t, std::map<std::uint16_t, std::map<std::int32_t, std::int32_t>>> m_index;
     std::vector<QuoteRecord> m_scratch;
     QuoteFields m_snapshot{};

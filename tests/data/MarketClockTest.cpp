@@ -91,6 +91,33 @@ TEST_F(SessionTest, TradingDayBoundaryAndMarketFields) {
     EXPECT_EQ(GetMarketHour(kMonday + 3600 * 5 + 60 * 7), 5);
 }
 
+// The bounds the quote store keeps per product must agree with the day test everywhere, in
+// particular at the edges, before 1970 and with the time difference and span changed.
+TEST_F(SessionTest, TradingDayBoundsAgreeWithTheDayTest) {
+    const int savedDiff = s_nTimeDiff;
+    struct Setting {
+        int diff, span;
+    };
+    for (const Setting st : {Setting{0, 21600}, Setting{0, 0}, Setting{28800, 21600}, Setting{-3600, 7200}}) {
+        s_nTimeDiff = st.diff;
+        SetForeignTimeSpan(st.span);
+        const std::int64_t settings = TradingDaySettings();
+        for (const std::int64_t t : {kMonday, kMonday + 18 * 3600 - 1, kMonday + 18 * 3600, kMonday - 1,
+                                     std::int64_t{-1}, std::int64_t{-86401}, std::int64_t{1}, kMonday + 12345}) {
+            std::int64_t from = 0, to = 0;
+            TradingDayBounds(t, from, to);
+            EXPECT_LE(from, t);
+            EXPECT_LT(t, to);
+            for (const std::int64_t b : {from - 1, from, to - 1, to, t + 3600, t - 3600})
+                EXPECT_EQ(IsSameTradingDay(t, b), b >= from && b < to)
+                    << "diff " << st.diff << " span " << st.span << " t " << t << " b " << b;
+        }
+        EXPECT_EQ(TradingDaySettings(), settings);
+    }
+    s_nTimeDiff = savedDiff;
+    SetForeignTimeSpan(-1);
+}
+
 TEST(DaylightSaving, MomentsAndWinterTime) {
     std::int64_t march = 0, november = 0;
     DstMoments(2026, march, november);
