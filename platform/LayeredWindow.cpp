@@ -1,6 +1,8 @@
 #include "platform/LayeredWindow.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include "platform/detail/WndWidget.h"
 
@@ -12,6 +14,13 @@ BOOL SetLayeredWindowAttributes(HWND hWnd, COLORREF, BYTE alpha, DWORD flags) {
 }
 
 BOOL SystemParametersInfoW(UINT action, UINT, void* out, UINT) {
+    if (action == SPI_GETWORKAREA && out) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return FALSE;
+        const QRect a = screen->availableGeometry();
+        *static_cast<RECT*>(out) = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+        return TRUE;
+    }
     if (action != SPI_GETWHEELSCROLLLINES || !out) return FALSE;
     const int lines = QApplication::wheelScrollLines();
     *static_cast<UINT*>(out) = lines > 0 ? static_cast<UINT>(lines) : 3u;

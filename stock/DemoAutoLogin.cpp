@@ -107,7 +107,7 @@ void CDemoAutoLogin::Stop() {
 
 void CDemoAutoLogin::Flush() {
     CMarketData& market = CData::GetInstance()->GetMarketData();
-    market.FlushChanges();
+    if (!m_bFlushByFrame) market.FlushChanges();
     if (m_bQuotesLogged) return;
     const std::size_t count = market.GetQuoteCount();
     if (count == 0) return;

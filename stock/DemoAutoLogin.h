@@ -33,6 +33,8 @@ public:
     // Flushes the changed quotes; the first flush that finds quotes says how many.
     void Flush();
     bool QuotesLogged() const { return m_bQuotesLogged; }
+    // Set when the main frame's timer flushes the quotes: the stand-in then only reports them.
+    void SetFlushByFrame(bool on) { m_bFlushByFrame = on; }
     CTradeSessionHooks& Hooks() { return m_hooks; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -45,4 +47,5 @@ private:
     CTradeSessionHooks m_hooks;
     bool m_bQuotesLogged = false;
     bool m_bStarted = false;
+    bool m_bFlushByFrame = false;
 };

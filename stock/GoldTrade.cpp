@@ -2,11 +2,14 @@
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/LoginDlg.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeWindows.h"
 #include "Gold/GoldTrader/ZpSessionLink.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/TextConvert.h"
+#include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "data/MarketData.h"
@@ -75,6 +78,7 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         CGoldTraderDlg::SetInstance(m_pTraderDlg.get());
         m_pTraderDlg->SetLoginForm(m_pLoginDlg.get());
         m_pTraderDlg->SetHooks(m_pHooks);
+        m_pTraderDlg->SetTradeWindows(m_pWindows ? m_pWindows : &m_defaultWindows);
         m_pTraderDlg->SetSessionLink(m_factory ? m_factory() : nullptr);
         m_pTraderDlg->InitSession();
     }
@@ -174,4 +178,50 @@ CString GetXauusdCode() {
 
 CString GetXagusdCode() {
     return CClientConfig::GetInstance()->GetConfigString(CV_CODE_XAGUSD, CLangPublic::GetInstance()->GetLang());
+}
+
+void CGoldTrade::SetTradeWindows(ITradeWindows* windows) {
+    m_pWindows = windows;
+    if (m_pTraderDlg) m_pTraderDlg->SetTradeWindows(windows ? windows : &m_defaultWindows);
+}
+
+namespace {
+
+// The facade's directions are 0 buy and 1 sell; the trade side's 1 buy and 2 sell.
+int TradeDirection(int direction) { return direction == 0 ? 1 : direction == 1 ? 2 : 0; }
+
+}  // namespace
+
+void CGoldTrade::OpenOrderWindow(std::int32_t productId, int direction, int orderKind) {
+    SymbolInfo info;
+    if (!CData::GetInstance()->GetDict().GetSymbolInfo(productId, &info)) {
+        GENERAL_LOG("[goldtrade] open order window: cann't find dictinfo, id=" + std::to_string(productId));
+        return;
+    }
+    if (!m_pTraderDlg) return;
+    std::string code;
+    if (CTradeData::GetInstance()->ResolveProductCode(productId, code) && CTradeData::IsReferProduct(productId) &&
+        CClientConfig::IsReferSwitch()) {
+        m_pTraderDlg->GetTradeWindows()->ShowMessage(LANG_TEXT(10707), CString(), 0, false);
+        return;
+    }
+    m_pTraderDlg->OpenOrderWindow(productId, CString(code), TradeDirection(direction), orderKind);
+}
+
+bool CGoldTrade::AddTrade(std::int32_t productId, int direction, int range, double lots) {
+    SymbolInfo info;
+    if (!CData::GetInstance()->GetDict().GetSymbolInfo(productId, &info)) {
+        GENERAL_LOG("[goldtrade] open order window: cann't find dictinfo, id=" + std::to_string(productId));
+        return false;
+    }
+    if (!m_pTraderDlg) return false;
+    std::string code;
+    if (CTradeData::GetInstance()->ResolveProductCode(productId, code) && CTradeData::IsReferProduct(productId) &&
+        CClientConfig::IsReferSwitch()) {
+        GENERAL_LOG("[goldtrade] addtrade product is Refer. id=" + std::to_string(productId) + ", code=" + code);
+        m_pTraderDlg->GetTradeWindows()->ShowMessage(LANG_TEXT(10707), CString(), 0, false);
+        return false;
+    }
+    if (!m_pTraderDlg->CheckQuoteConnection()) return false;
+    return m_pTraderDlg->FlashOrder(productId, TradeDirection(direction), range, lots);
 }

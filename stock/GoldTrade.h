@@ -2,16 +2,19 @@
 // operations the rest of the program asks of the single session window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 #include "Gold/GoldTrader/TradeSessionLink.h"
+#include "TradeWindowHost.h"
 #include "platform/CString.h"
 #include "platform/Wnd.h"
 
 class CGoldTraderDlg;
 class CLoginDlg;
 class IGoldTraderHooks;
+class ITradeWindows;
 
 class CGoldTrade {
 public:
@@ -42,6 +45,13 @@ public:
     // The address OpenAccountPage opens.
     static CString AccountPageUrl(int code);
 
+    // Opens the order window for a product of the dictionary (direction 0 buy, 1 sell).
+    void OpenOrderWindow(std::int32_t productId, int direction, int orderKind);
+    // A one-click market order (direction 0 buy, 1 sell); true when it was sent.
+    bool AddTrade(std::int32_t productId, int direction, int range, double lots);
+    // The trade windows the session drives; installed before Start (null: the logging defaults).
+    void SetTradeWindows(ITradeWindows* windows);
+
     // Where the session window's gateway session comes from (tests hand their own).
     void SetSessionFactory(std::function<std::unique_ptr<ITradeSessionLink>()> factory);
     // The windows the session drives; installed before Start.
@@ -70,6 +80,8 @@ private:
     std::unique_ptr<CLoginDlg> m_pLoginDlg;
     std::unique_ptr<CGoldTraderDlg> m_pTraderDlg;
     IGoldTraderHooks* m_pHooks = nullptr;
+    ITradeWindows* m_pWindows = nullptr;
+    CTradeWindowHost m_defaultWindows;
     std::function<std::unique_ptr<ITradeSessionLink>()> m_factory;
 };
 

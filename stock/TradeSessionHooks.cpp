@@ -49,7 +49,9 @@ void CTradeSessionHooks::ShowPushNotice(const PushNotice& notice, const CString&
              notice.updateTime.GetString());
 }
 
-int CTradeSessionHooks::ShowMessage(const CString& text, UINT type) { return SkinMessageBox(text.GetString(), type); }
+int CTradeSessionHooks::ShowMessage(const CString& text, UINT type, const CString& caption) {
+    return caption.IsEmpty() ? SkinMessageBox(text.GetString(), type) : SkinMessageBoxEx(text.GetString(), caption.GetString(), type);
+}
 
 void CTradeSessionHooks::OnEnvironmentChanged(const CString& env) { CGoldTrade::GetInstance()->SetEnvironmentText(env); }
 

@@ -3,6 +3,7 @@
 #include "AboutDlg.h"
 #include "DemoAutoLogin.h"
 #include "HotKeys.h"
+#include "MainFrm.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
@@ -169,7 +170,6 @@ BOOL CVelmoraApp::InitInstance() {
     // 17-18. OLE has no counterpart; the document template belongs to the main frame, whose
     // document is made here.
     m_pDocument = std::make_unique<CStockDoc>();
-    StepAbsent("document template (CMainFrame, CMainView)");
     WriteLog(LOG_LEVEL_EVENT, u"7.5...");
 
     // 19. Command line: a registration link from the web page, otherwise the framework's plain
@@ -188,7 +188,15 @@ BOOL CVelmoraApp::InitInstance() {
         ParseCommandLine(cmdInfo);
         WriteLog(LOG_LEVEL_EVENT, u"7.91...");
     }
-    StepAbsent("shell command (main frame and view)");
+    // The shell command makes the main frame and its view, hidden.
+    m_pFrame = std::make_unique<CMainFrame>();
+    if (!m_pFrame->LoadFrame()) {
+        GENERAL_LOG("[app] main frame could not be created");
+        MessageBoxW(nullptr, u"Failed to create the main window.", u"KVZ3", MB_OK);
+        m_pFrame.reset();
+        return FALSE;
+    }
+    m_pMainWnd = m_pFrame.get();
 
     // 20. The main frame stays hidden until the login has finished.
     GENERAL_LOG("[app] ProcessShellCommand finish");
@@ -208,6 +216,8 @@ BOOL CVelmoraApp::InitInstance() {
     // Until the login window exists, the demo environment logs in by itself: market data, and
     // the trade module with the demo account the demo broker wrote.
     m_pDemoLogin = std::make_unique<CDemoAutoLogin>();
+    // The frame's 500 ms timer paces the quotes; the stand-in only reports the first ones.
+    m_pDemoLogin->SetFlushByFrame(m_pFrame != nullptr);
     if (!m_pDemoLogin->Start()) GENERAL_LOG("[app] demo start-up login could not start");
     for (CWnd* w : {static_cast<CWnd*>(warmEdit.get()), static_cast<CWnd*>(warmMessage.get()),
                     static_cast<CWnd*>(warmAbout.get())})
@@ -220,6 +230,10 @@ BOOL CVelmoraApp::InitInstance() {
     // password); without one it is dropped here, so the password is held no longer.
     if (rgsInfo.m_bRgsLogin) StepAbsent("registration login for the login window");
     rgsInfo.m_strPwd.Empty();
+
+    // Until the login window hands over on its completion, the main window shows once start-up is
+    // done, beside the stand-in login.
+    InitOtherInformation();
 
     // 25. Started.
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 16...");
@@ -335,10 +349,14 @@ BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
 
 int CVelmoraApp::InitOtherInformation() {
     GENERAL_LOG("[app] InitOtherInformation");
-    if (!m_pMainWnd) return 0;
-    // The steps after the login come with the main frame, the trade module and the stores.
-    StepAbsent("second phase (main frame, trade module, keyboard wizard)");
-    return 0;
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame || !frame->GetSafeHwnd()) return 0;
+    m_bMainWndShown = 1;
+    CConfig::GetInstance()->SetMainWndShown(true);
+    frame->ShowAfterLogin();
+    // The page store, the keyboard wizard and the logged-in broadcast come with their subsystems.
+    StepAbsent("second phase (page restore, keyboard wizard)");
+    return 1;
 }
 
 int CVelmoraApp::ExitInstance() {
@@ -352,6 +370,11 @@ int CVelmoraApp::ExitInstance() {
     // the state and the data interface object itself live to the end of the process.
     // The trading session goes first (it logs out), then the market-data clients stop: after
     // this no callback reaches the stores.
+    if (m_pFrame) {
+        if (m_pFrame->GetSafeHwnd()) m_pFrame->DestroyWindow();
+        m_pFrame.reset();
+    }
+    m_pMainWnd = nullptr;
     m_pDemoLogin.reset();
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();

@@ -17,6 +17,7 @@ class CDlgMessage;
 class CEdit;
 class CStockDoc;
 class CDemoAutoLogin;
+class CMainFrame;
 
 // Posted to the running instance's main window by a second start: bring yourself to the front.
 constexpr UINT WM_ACTIVE_SHOW = WM_USER + 444;
@@ -68,6 +69,8 @@ private:
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
     // Stands in for the login window: the demo account's login and the market-data start.
     std::unique_ptr<CDemoAutoLogin> m_pDemoLogin;
+    // The main window (the frame of the single-document template); hidden until the login ends.
+    std::unique_ptr<CMainFrame> m_pFrame;
     IPingrove* m_pPingrove = nullptr;
 };
 

@@ -74,6 +74,17 @@ public:
         calls.push_back("GetMarginLevelBatchUpdateList " + std::to_string(s) + " " + std::to_string(o));
     }
     void ResetListPaging() override { calls.push_back("ResetListPaging"); }
+    void PendOrder(int, KVZ3_DATA_ORDER& o) override {
+        orders.push_back(o);
+        calls.push_back("PendOrder " + std::to_string(o.Seq));
+    }
+    void UpdateOrder(KVZ3_DATA_ORDER& o) override { calls.push_back("UpdateOrder " + std::to_string(o.Seq)); }
+    void CancelOrder(std::uint32_t id, std::uint32_t user, std::uint32_t seq, std::uint32_t group) override {
+        calls.push_back("CancelOrder " + std::to_string(id) + " " + std::to_string(user) + " " + std::to_string(seq) + " " +
+                        std::to_string(group));
+    }
+    void UpdatePosition(_st_Data2_Pos&, std::uint32_t seq) override { calls.push_back("UpdatePosition " + std::to_string(seq)); }
+    std::vector<KVZ3_DATA_ORDER> orders;
     std::string lastPassword;
 };
 

@@ -334,9 +334,6 @@ public:
     int accountSwitched = 0;
     std::vector<CString> messages;
     void ClearTradeEventTexts() override { steps.push_back("ClearTradeEventTexts"); }
-    void SetAccountCentreLogin(const CString& a, const CString&, int real) override {
-        steps.push_back("AccountCentre " + Narrow(a) + " " + std::to_string(real));
-    }
     void SetProgramLogin(const CString& a, const CString& p) override {
         steps.push_back("ProgramLogin " + Narrow(a) + " " + Narrow(p));
     }
@@ -346,9 +343,22 @@ public:
         RecordingHooks::RestartTradeLink();
     }
     void OnAccountSwitched() override { ++accountSwitched; }
-    int ShowMessage(const CString& text, UINT) override {
+    int answer = IDOK;
+    std::vector<UINT> types;
+    std::vector<CString> captions;
+    int waiting = 0;   // shown minus hidden, as the last call left it
+    std::vector<bool> waits;
+    int reLogins = 0;
+    int ShowMessage(const CString& text, UINT type, const CString& caption) override {
         messages.push_back(text);
-        return IDOK;
+        types.push_back(type);
+        captions.push_back(caption);
+        return answer;
+    }
+    void ShowWaiting(bool show) override { waits.push_back(show); }
+    void ShowReLoginDialog(const CString& reason) override {
+        ++reLogins;
+        RecordingHooks::ShowReLoginDialog(reason);
     }
 };
 
@@ -415,9 +425,8 @@ TEST_F(SwitchTest, SwitchToDemoAndBackPutsEnvironmentAndCredentialsEverywhere) {
         EXPECT_EQ(calls, (std::vector<std::string>{std::string("SetEnvironment ") + (c.demo ? "1" : "0")})) << acc;
         EXPECT_EQ(Narrow(dlg->GetEnvironmentText()), c.env);
         EXPECT_EQ(switchHooks.steps,
-                  (std::vector<std::string>{"ClearTradeEventTexts", "AccountCentre " + acc + " " + std::to_string(c.real),
-                                            std::string("Environment ") + c.env, "ProgramLogin " + acc + " n3w-pass",
-                                            "RestartTradeLink"}));
+                  (std::vector<std::string>{"ClearTradeEventTexts", std::string("Environment ") + c.env,
+                                            "ProgramLogin " + acc + " n3w-pass", "RestartTradeLink"}));
         EXPECT_EQ(config->GetAccount(), CString(c.account));
         EXPECT_FALSE(config->m_strEncPassword.IsEmpty());
         EXPECT_NE(config->m_strEncPassword, CString(u"n3w-pass"));
@@ -484,6 +493,412 @@ TEST_F(SwitchTest, AFailedLoginOfTheNewAccountClearsTheFlagAndSaysWhy) {
     ASSERT_EQ(switchHooks.messages.size(), 1u);
     EXPECT_EQ(switchHooks.messages[0], GetRetCodeText(3));
     EXPECT_EQ(switchHooks.accountSwitched, 0);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Real and demo account switching
+
+#include "Gold/GoldTrader/RealDemoCenter.h"
+#include "platform/MessageBox.h"
+#include "platform/OpenLink.h"
+
+namespace {
+
+class FakeCenter : public IRealDemoCenter {
+public:
+    std::vector<std::string> calls;
+    bool confirm = false;
+    bool noReal = false;
+    CString registerUrl = u"https://accounts.example/register?x=1";
+    CString GeneralLoginConfigCenterUrl(const CString& a, const CString&, int flag) override {
+        calls.push_back("Url " + Narrow(a) + " " + std::to_string(flag));
+        return u"https://centre.example/login";
+    }
+    void StartWebLogin(const CString&, HWND, UINT message, int kind) override {
+        calls.push_back("WebLogin " + std::to_string(message - WM_USER) + " " + std::to_string(kind));
+    }
+    void QueryCustomer(const CString& phone, const CString& password, int type, HWND) override {
+        calls.push_back("Query " + Narrow(phone) + " " + Narrow(password) + " " + std::to_string(type));
+    }
+    void NewDemoAccount(const CString& uuid, const CString& account, const CString&) override {
+        calls.push_back("NewDemo " + Narrow(uuid) + " " + Narrow(account));
+    }
+    void BindCustomer(const CString& uuid, const CString& account, const CString&, HWND) override {
+        calls.push_back("Bind " + Narrow(uuid) + " " + Narrow(account));
+    }
+    CString GetLoginErrorText(const CString& code, const CString& message) override {
+        return u"login:" + code + u"/" + message;
+    }
+    CString GetBindErrorText(const CString& code, const CString& message) override {
+        return u"bind:" + code + u"/" + message;
+    }
+    CString GetLastQueryPhone() override { return u"13900000000"; }
+    CString GetPhone() override { return u"13900000000"; }
+    int GetLoginByPhone() override { return 1; }
+    void SetLoginInfo(const CString&, const CString& account, const CString&, int real, int) override {
+        calls.push_back("SetLoginInfo " + Narrow(account) + " " + std::to_string(real));
+    }
+    CString RealAccountRegisterUrl(std::uint32_t, const CString&, const CString& phone, const CString&,
+                                   const CString& uuid) override {
+        calls.push_back("RegisterUrl " + Narrow(phone) + " " + Narrow(uuid));
+        return registerUrl;
+    }
+    void OpenClientUrl(int kind) override { calls.push_back("OpenClientUrl " + std::to_string(kind)); }
+    bool NoRealAccount() override { return noReal; }
+    void ClearNoRealAccount() override {
+        noReal = false;
+        calls.push_back("ClearNoReal");
+    }
+    void ClearPending(int which) override { calls.push_back("ClearPending " + std::to_string(which)); }
+    void ShowBindRealDialog(const RealDemoAnswer& a, HWND) override {
+        calls.push_back("BindRealDlg " + std::to_string(a.accounts.size()));
+    }
+    void ShowBindDemoDialog(const RealDemoAnswer& a, const CString& account, int code, HWND) override {
+        calls.push_back("BindDemoDlg " + std::to_string(a.accounts.size()) + " " + Narrow(account) + " " +
+                        std::to_string(code));
+    }
+    bool ConfirmPassword(const CString& prompt, const CString& real, const CString& demo, HWND) override {
+        calls.push_back("Confirm " + Narrow(real) + " " + Narrow(demo));
+        prompts.push_back(prompt);
+        return confirm;
+    }
+    std::vector<CString> prompts;
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+};
+
+std::unique_ptr<RealDemoAnswer> Answer(int status, int serverCode = 0, int match = 0, const char16_t* first = u"81000001") {
+    auto a = std::make_unique<RealDemoAnswer>();
+    a->status = status;
+    a->serverCode = serverCode;
+    a->account = u"90000001";
+    a->password = u"answer-pw";
+    a->uuid = u"uuid-1";
+    if (first) a->accounts.push_back({first, match});
+    return a;
+}
+
+std::unique_ptr<RealDemoWebReply> Reply(int status, const std::string& body, const char16_t* error = u"") {
+    auto r = std::make_unique<RealDemoWebReply>();
+    r->httpStatus = status;
+    r->body = body;
+    r->error = error;
+    return r;
+}
+
+class RealDemoTest : public SwitchTest {
+protected:
+    void SetUp() override {
+        SwitchTest::SetUp();
+        dlg->SetRealDemoCenter(&center);
+        config->LoadPhonePrefix();
+        platform::SetOpenWebLinkHook([this](const CString& url) { opened.push_back(url); });
+    }
+    void TearDown() override {
+        platform::SetOpenWebLinkHook(nullptr);
+        SwitchTest::TearDown();
+    }
+    bool Switched() const { return switchHooks.restartLink > 0; }
+    FakeCenter center;
+    std::vector<CString> opened;
+};
+
+TEST_F(RealDemoTest, EntryPointsStartTheirWebLoginOrTheCustomerQuery) {
+    dlg->SwitchDemoToReal();
+    dlg->RegisterRealAccount();
+    dlg->SwitchRealDemo();  // no mobile number in the login information
+    EXPECT_EQ(center.calls, (std::vector<std::string>{"Url 81234567 0", "WebLogin 7701 2", "Url 81234567 0",
+                                                      "WebLogin 7704 4", "Url 81234567 1", "WebLogin 7702 1"}));
+    EXPECT_EQ(switchHooks.waits, (std::vector<bool>{true, true, true}));
+    // With a mobile number the toolbar switch asks the account centre directly, without the prefix.
+    center.calls.clear();
+    const CString prefix = config->GetPhonePrefix();
+    ASSERT_FALSE(prefix.IsEmpty());
+    store->m_LoginInfo.Text[11] = prefix + u"13800000000";
+    dlg->SwitchRealDemo();
+    store->m_LoginInfo.Text[11] = u"555013800000000";
+    dlg->SwitchRealDemo();
+    EXPECT_EQ(center.calls, (std::vector<std::string>{"Query 13800000000 secret 1", "Query 555013800000000 secret 1"}));
+}
+
+TEST_F(RealDemoTest, WebLoginRepliesWithoutAUsableMobileNumberEndInAMessage) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        CString shown;
+    };
+    const Case cases[] = {
+        {"not JSON", 0, "", u"login:NOT JSON FORMAT DATA/timed out"},
+        {"not an object", 200, "[1]", u"login:NOT JSON FORMAT DATA/timed out"},
+        {"numbered code", 200, R"({"mobilePhone":"","errors":[{"code":"1026","message":"locked"}]})", u"login:1026/locked"},
+        {"word code", 200, R"({"errors":[{"code":"RA0009","message":"no such person"}]})", u"no such personRA0009"},
+        {"no errors", 200, R"({"mobilePhone":""})", LANG_TEXT(9530)},
+    };
+    for (const Case& c : cases) {
+        switchHooks.messages.clear();
+        switchHooks.waits.clear();
+        dlg->HandlerLoginConfigCenterResult(Reply(c.status, c.body, u"timed out"), WM_REALDEMO_WEBLOGIN_DEMO2REAL,
+                                            RDW_DEMO_TO_REAL);
+        ASSERT_EQ(switchHooks.messages.size(), 1u) << c.name;
+        EXPECT_EQ(switchHooks.messages[0], c.shown) << c.name;
+        EXPECT_EQ(switchHooks.waits, std::vector<bool>{false}) << c.name;
+    }
+    EXPECT_EQ(center.Count("Query"), 0);
+}
+
+TEST_F(RealDemoTest, RelatedDemoCustomerDecidesBetweenTheQueryAndANewLogin) {
+    ConnectAndLogin(7, 81234567);
+    ASSERT_EQ(store->GetLoginAccount(), CString(u"81234567"));
+    // The reply names the account logged in: on to the customer query with the mobile number.
+    dlg->HandlerLoginConfigCenterResult(
+        Reply(200, R"({"mobilePhone":"13800000000","relatedCustomer":{"demoCustomerNumber":81234567}})"),
+        WM_REALDEMO_WEBLOGIN_DEMO2REAL, RDW_DEMO_TO_REAL);
+    EXPECT_EQ(center.calls, std::vector<std::string>{"Query 13800000000 secret 2"});
+    EXPECT_TRUE(switchHooks.messages.empty());
+
+    // Another account: the user is asked; Cancel leaves the session alone.
+    const std::string other = R"({"mobilePhone":"13800000000","relatedCustomer":{"demoCustomerNumber":"90000009"}})";
+    switchHooks.answer = IDCANCEL;
+    dlg->HandlerLoginConfigCenterResult(Reply(200, other), WM_REALDEMO_WEBLOGIN_REGISTER, RDW_REGISTER);
+    ASSERT_EQ(switchHooks.messages.size(), 1u);
+    EXPECT_EQ(switchHooks.messages[0], LANG_TEXT(13607));
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_EQ(switchHooks.reLogins, 0);
+    // OK ends the session for a login with the mobile number, without reconnecting.
+    switchHooks.answer = IDOK;
+    link->calls.clear();
+    dlg->HandlerLoginConfigCenterResult(Reply(200, other), WM_REALDEMO_WEBLOGIN_REGISTER, RDW_REGISTER);
+    EXPECT_GE(link->Count("LogOut2"), 1);
+    EXPECT_EQ(link->Count("Connect"), 0);
+    EXPECT_EQ(dlg->GetChannelState(0), CS_IDLE);
+    EXPECT_EQ(dlg->GetReconnectFlag(), 0);
+    EXPECT_EQ(switchHooks.reLogins, 1);
+    // The toolbar switch never asks about the related account.
+    center.calls.clear();
+    dlg->HandlerLoginConfigCenterResult(Reply(200, other), WM_REALDEMO_WEBLOGIN_SWITCH, RDW_SWITCH);
+    EXPECT_EQ(center.calls, std::vector<std::string>{"Query 13800000000 secret 1"});
+}
+
+TEST_F(RealDemoTest, FailedWebLoginWithAMobileNumberOpensTheRegistrationPageOnlyForARegisterRequest) {
+    const std::string body = R"({"mobilePhone":"13800000000"})";
+    dlg->HandlerLoginConfigCenterResult(Reply(0, body, u"refused"), WM_REALDEMO_WEBLOGIN_REGISTER, RDW_REGISTER);
+    EXPECT_EQ(center.calls, std::vector<std::string>{"OpenClientUrl 1"});
+    EXPECT_TRUE(switchHooks.messages.empty());
+    dlg->HandlerLoginConfigCenterResult(Reply(0, body, u"refused"), WM_REALDEMO_WEBLOGIN_SWITCH, RDW_SWITCH);
+    EXPECT_EQ(switchHooks.messages, std::vector<CString>{u"refused"});
+}
+
+TEST_F(RealDemoTest, DemoToRealAnswers) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<RealDemoAnswer> answer;
+        bool confirm;
+        std::vector<std::string> calls;
+        bool switched;
+    };
+    auto errorAnswer = Answer(4, 4114, 1);
+    errorAnswer->error = true;
+    errorAnswer->errorCode = u"RA0001";
+    errorAnswer->errorMessage = u"wrong";
+    auto messageAnswer = Answer(1);
+    messageAnswer->errorMessage = u"see ";
+    messageAnswer->errorCode = u"X1";
+    std::vector<Case> cases;
+    cases.push_back({"error", std::move(errorAnswer), false, {}, false});
+    cases.push_back({"no real account, message", std::move(messageAnswer), false, {}, false});
+    cases.push_back({"real accounts to bind", Answer(2), false, {"BindRealDlg 1"}, false});
+    cases.push_back({"bound, 4114 and matching", Answer(4, 4114, 1), false, {}, true});
+    cases.push_back({"bound, 4108 and matching", Answer(4, 4108, 1), false, {}, true});
+    cases.push_back({"bound, 4114 not matching", Answer(4, 4114, 0), false, {"Confirm 90000001 81234567"}, false});
+    cases.push_back({"bound, other code", Answer(4, 4109, 1), true, {"Confirm 90000001 81234567"}, false});
+    cases.push_back({"unknown status", Answer(9), false, {}, false});
+    for (Case& c : cases) {
+        center.calls.clear();
+        center.confirm = c.confirm;
+        switchHooks.restartLink = 0;
+        switchHooks.messages.clear();
+        form->SetAccount(u"81234567");  // a switch before wrote the new account there
+        dlg->HandlerSwitchDemo2Real(std::move(c.answer));
+        std::vector<std::string> got;
+        for (const auto& call : center.calls)
+            if (call.rfind("SetLoginInfo", 0) != 0) got.push_back(call);
+        EXPECT_EQ(got, c.calls) << c.name;
+        EXPECT_EQ(Switched(), c.switched) << c.name;
+    }
+    EXPECT_EQ(config->m_bDemo, false);  // the switches went to the real account
+}
+
+TEST_F(RealDemoTest, AnErrorOrAMessageIsShownToTheUser) {
+    auto a = Answer(4, 4114, 1);
+    a->error = true;
+    a->errorCode = u"RA0001";
+    a->errorMessage = u"wrong";
+    dlg->HandlerSwitchDemo2Real(std::move(a));
+    auto b = Answer(1);
+    b->errorMessage = u"see ";
+    b->errorCode = u"X1";
+    dlg->HandlerSwitchDemo2Real(std::move(b));
+    // Real to demo: without code and message the web request's failure speaks.
+    auto c = Answer(3);
+    c->error = true;
+    c->webResult = u"-1";
+    c->webError = u"timeout";
+    dlg->HandlerSwitchReal2Demo(std::move(c));
+    EXPECT_EQ(switchHooks.messages, (std::vector<CString>{u"bind:RA0001/wrong", u"see X1",
+                                                          u"login:NOT JSON FORMAT DATA/timeout"}));
+    EXPECT_FALSE(Switched());
+}
+
+TEST_F(RealDemoTest, RealToDemoAnswers) {
+    dlg->HandlerSwitchReal2Demo(Answer(1));
+    dlg->HandlerSwitchReal2Demo(Answer(2, 4108));
+    center.confirm = false;
+    dlg->HandlerSwitchReal2Demo(Answer(3, 4114, 0));
+    dlg->HandlerSwitchReal2Demo(Answer(4));
+    dlg->HandlerSwitchReal2Demo(Answer(6));
+    EXPECT_EQ(center.calls, (std::vector<std::string>{"NewDemo uuid-1 81234567", "BindDemoDlg 1 81234567 4108",
+                                                      "Confirm 81234567 90000001", "Confirm 81234567 81000001"}));
+    EXPECT_FALSE(Switched());
+    CString prompt;
+    prompt.Format(LANG_TEXT(13631).GetString(), u"90000001");
+    EXPECT_EQ(center.prompts[0], prompt);
+    // One demo account, matching password and 4114: straight to the demo account.
+    dlg->HandlerSwitchReal2Demo(Answer(3, 4114, 1));
+    EXPECT_TRUE(Switched());
+    EXPECT_TRUE(config->m_bDemo);
+    EXPECT_EQ(form->GetAccount(), CString(u"90000001"));
+    EXPECT_EQ(form->GetPassword(), CString(u"answer-pw"));
+    EXPECT_EQ(dlg->GetAccountSwitchFlag(), 1);
+}
+
+TEST_F(RealDemoTest, NewDemoAccountSwitchesOrSaysItFailed) {
+    dlg->HandlerNewDemo(nullptr);
+    EXPECT_EQ(switchHooks.waits, std::vector<bool>{false});
+    auto failed = Answer(5);
+    dlg->HandlerNewDemo(std::move(failed));
+    EXPECT_EQ(switchHooks.messages, std::vector<CString>{LANG_TEXT(13643)});
+    EXPECT_FALSE(Switched());
+    auto made = Answer(0);
+    made->account = u"90000077";
+    dlg->HandlerNewDemo(std::move(made));
+    EXPECT_TRUE(Switched());
+    EXPECT_EQ(config->GetAccount(), CString(u"90000077"));
+    EXPECT_TRUE(config->m_bDemo);
+}
+
+TEST_F(RealDemoTest, BindAnswers) {
+    // Status non-zero with an account whose password differs: the password is confirmed.
+    dlg->HandlerBindCustomer(Answer(1, 0, 0));
+    // With a uuid and a code other than 4109: the person has no real account yet (asked already).
+    auto noReal = Answer(1, 4114, 1, nullptr);
+    noReal->asked = 1;
+    dlg->HandlerBindCustomer(std::move(noReal));
+    // Code 4109 or no uuid: the account centre binds.
+    dlg->HandlerBindCustomer(Answer(1, 4109, 1, nullptr));
+    EXPECT_EQ(center.calls, (std::vector<std::string>{"Confirm 81000001 81234567", "RegisterUrl 90000001 uuid-1",
+                                                      "Bind uuid-1 81234567"}));
+    EXPECT_EQ(opened, std::vector<CString>{center.registerUrl});
+    // Status 0: switch to the real account at once, or confirm first.
+    dlg->HandlerBindCustomer(Answer(0, 4108, 1));
+    EXPECT_TRUE(Switched());
+    EXPECT_EQ(config->GetAccount(), CString(u"81000001"));
+    EXPECT_FALSE(config->m_bDemo);
+}
+
+TEST_F(RealDemoTest, NoRealAccountAsksFirstAndOpensOnlyWebAddresses) {
+    switchHooks.answer = IDNO;
+    dlg->HandlerNoRealAccount(u"", u"", 0);
+    EXPECT_EQ(switchHooks.messages, std::vector<CString>{LANG_TEXT(13603)});
+    EXPECT_EQ(switchHooks.captions, std::vector<CString>{LANG_TEXT(13599)});
+    EXPECT_EQ(switchHooks.types, std::vector<UINT>{MB_YESNO});
+    EXPECT_TRUE(opened.empty());
+    switchHooks.answer = IDYES;
+    dlg->HandlerNoRealAccount(u"", u"uuid-2", 0);
+    // The phone of the last query stands in for a missing one.
+    EXPECT_EQ(center.calls.back(), "RegisterUrl 13900000000 uuid-2");
+    EXPECT_EQ(opened, std::vector<CString>{center.registerUrl});
+    // A registration address that is not a web address is never handed to the desktop.
+    center.registerUrl = u"file:///etc/passwd";
+    dlg->HandlerNoRealAccount(u"138", u"uuid-3", 1);
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(RealDemoTest, BindingDialogMessagesSwitchAndClearTheirFlags) {
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    auto real = std::make_unique<RealDemoSwitchRequest>();
+    real->real = 1;
+    real->account = u"81000002";
+    real->password = u"p1";
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_SWITCH_REAL, 0, std::move(real));
+    platform::PumpPending();
+    EXPECT_EQ(config->GetAccount(), CString(u"81000002"));
+    EXPECT_EQ(center.calls.back(), "ClearPending 1");
+    // The binding thread found no real account: the registration road, not a switch.
+    center.noReal = true;
+    switchHooks.restartLink = 0;
+    auto none = std::make_unique<RealDemoSwitchRequest>();
+    none->phone = u"13800000000";
+    none->uuid = u"uuid-4";
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_SWITCH_DEMO, 0, std::move(none));
+    platform::PumpPending();
+    EXPECT_FALSE(Switched());
+    EXPECT_EQ(center.Count("RegisterUrl 13800000000 uuid-4"), 1);
+    EXPECT_EQ(center.Count("ClearNoReal"), 1);
+    EXPECT_EQ(center.calls.back(), "ClearPending 2");
+    // A demo binding switches to the demo account.
+    auto demo = std::make_unique<RealDemoSwitchRequest>();
+    demo->account = u"90000003";
+    demo->password = u"p2";
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_SWITCH_DEMO, 0, std::move(demo));
+    platform::PumpPending();
+    EXPECT_TRUE(Switched());
+    EXPECT_TRUE(config->m_bDemo);
+    EXPECT_EQ(center.Count("SetLoginInfo 90000003 0"), 1);
+    // An answer record posted by the account centre is taken over and handled.
+    platform::PostPayload(dlg->GetSafeHwnd(), WM_REALDEMO_NEWDEMO_RESULT, 0, Answer(3));
+    platform::PumpPending();
+    EXPECT_EQ(switchHooks.messages.back(), LANG_TEXT(13643));
+}
+
+}  // namespace
+
+#include "Gold/GoldTrader/ConfigCenterReply.h"
+
+namespace {
+
+TEST(ConfigCenterReplyParse, MembersAsTextWhateverTheirJsonType) {
+    struct Case {
+        const char* name;
+        const char* body;
+        bool json;
+        const char *mobile, *demo, *code, *message;
+    };
+    const Case cases[] = {
+        {"linked", R"({"mobilePhone":"138","relatedCustomer":{"demoCustomerNumber":81234567}})", true, "138", "81234567", "", ""},
+        {"number as text", R"({"mobilePhone":"138","relatedCustomer":{"demoCustomerNumber":"900"}})", true, "138", "900", "", ""},
+        {"huge number", R"({"relatedCustomer":{"demoCustomerNumber":18446744073709551615}})", true, "", "18446744073709551615", "", ""},
+        {"errors", R"({"errors":[{"code":"RA0001","message":"错"},{"code":"x"}]})", true, "", "", "RA0001", "错"},
+        {"numeric code", R"({"errors":[{"code":1026}]})", true, "", "", "1026", ""},
+        {"wrong shapes", R"({"mobilePhone":{},"relatedCustomer":[1],"errors":{"code":"1"}})", true, "", "", "", ""},
+        {"fraction", R"({"relatedCustomer":{"demoCustomerNumber":1.5}})", true, "", "", "", ""},
+        {"array", "[]", false, "", "", "", ""},
+        {"empty", "", false, "", "", "", ""},
+        {"garbage", "<html>502</html>", false, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const ConfigCenterReply r = ParseConfigCenterReply(c.body);
+        EXPECT_EQ(r.json, c.json) << c.name;
+        EXPECT_EQ(Narrow(r.mobilePhone), c.mobile) << c.name;
+        EXPECT_EQ(Narrow(r.demoCustomerNumber), c.demo) << c.name;
+        EXPECT_EQ(Narrow(r.errorCode), c.code) << c.name;
+        EXPECT_EQ(Narrow(r.errorMessage), c.message) << c.name;
+    }
 }
 
 }  // namespace

@@ -344,19 +344,5 @@ TEST_F(PositionsTest, RowsMadeBeforeTheirSymbolsAreCountedOnceTheSymbolsArrive) 
     EXPECT_DOUBLE_EQ(dlg->GetFloatingProfitTotal(), 1050);
 }
 
-TEST_F(PositionsTest, QuoteConnectionGuard) {
-    ASSERT_TRUE(dlg->CreateHidden(nullptr));
-    TradeServices s = GetTradeServices();
-    int state = 3;
-    s.quoteState = [&] { return state; };
-    s.loadText = [](int id) { return id == 12061 ? CString(u"quotes lost") : CString(); };
-    SetTradeServices(s);
-    EXPECT_EQ(dlg->CheckQuoteConnection(), 1);
-    state = 1;
-    EXPECT_EQ(dlg->CheckQuoteConnection(), 1);
-    state = 2;
-    EXPECT_EQ(dlg->CheckQuoteConnection(), 0);
-    platform::PumpPending();
-}
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(AppProcess, StartsInOrderAndShutsDownCleanlyOnTermination) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(TraceMessage(lines.front()), "It is starting...");
     const std::vector<std::string> order = {"It is starting...", "os ver:", "6...", "7...", "7.5...", "7.7...",
-                                            "7.9...", "7.91...", "8...", "after delay load library...",
+                                            "7.9...", "7.91...", "cmainframe oncreate end...", "8...", "after delay load library...",
                                             "initinstance 16...", "initinstance 16.1.."};
     std::size_t at = 0;
     for (const auto& line : lines) {

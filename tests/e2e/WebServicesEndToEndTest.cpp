@@ -161,6 +161,64 @@ TEST_F(WebServicesEndToEnd, MobileLoginFindsTheRealAccount) {
     EXPECT_EQ(got[0].accountsCode, 0x100C);
 }
 
+// A window that keeps what is posted to it.
+class Inbox : public CWnd {
+public:
+    Inbox() { CreateEx(0, u"KvzInbox", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0); }
+    ~Inbox() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_BIND_REAL_REPLY || message == WM_BIND_DEMO_REPLY) {
+            codes.push_back(static_cast<int>(wParam));
+            if (auto r = platform::TakePayload<BindResult>(lParam)) binds.push_back(*r);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> codes;
+    std::vector<BindResult> binds;
+};
+
+TEST_F(WebServicesEndToEnd, BindingAndDemoAccountOpening) {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    Inbox inbox;
+    logic->StartBind(u"86000002", u"pw", true, inbox.m_hWnd);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !inbox.binds.empty(); }, 8000));
+    EXPECT_EQ(inbox.codes[0], 0);
+    EXPECT_EQ(inbox.binds[0].status, 0);
+    EXPECT_TRUE(inbox.binds[0].isReal);
+    EXPECT_EQ(inbox.binds[0].account, "86000002");
+    EXPECT_EQ(logic->bindResult.account, "86000002");
+    EXPECT_EQ(logic->realBindPending, 1);
+    logic->StartBind(u"not-a-number", u"pw", false, inbox.m_hWnd);
+    ASSERT_TRUE(platform::PumpUntil([&] { return inbox.binds.size() == 2; }, 8000));
+    EXPECT_EQ(inbox.codes[1], -5);
+    EXPECT_EQ(inbox.binds[1].errCode, "RA0002");
+
+    std::vector<NewDemoResult> demos;
+    logic->onNewDemo = [&](HWND, std::unique_ptr<NewDemoResult> r) {
+        demos.push_back(*r);
+        return 0;
+    };
+    logic->companyId = 1;
+    logic->NewDemoAccount("5b2c7e1a-sim-0001", 1, "", "13800000000");
+    logic->onNewDemo = nullptr;
+    ASSERT_EQ(demos.size(), 1u);
+    EXPECT_EQ(demos[0].status, 0);
+    EXPECT_EQ(demos[0].demoAccount, "7000001");
+    EXPECT_FALSE(demos[0].password.empty());
+}
+
+TEST_F(WebServicesEndToEnd, WebLoginAddressIsAcceptedByTheService) {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    const CString url = logic->GeneralLoginConfigCenterUrl(u"86000001", u"demo1234", 1);
+    ASSERT_FALSE(url.IsEmpty());
+    EXPECT_EQ(url.Find(u"demo1234"), -1);
+    std::string body;
+    int length = 0;
+    ASSERT_EQ(HttpRequest(nullptr, CStringToUtf8(url).c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_NE(body.find("\"code\":\"success\""), std::string::npos) << body;
+}
+
 TEST_F(WebServicesEndToEnd, RefusingCentreReportsTheTransportCode) {
     server->SetRefuse(true);
     std::string reply;

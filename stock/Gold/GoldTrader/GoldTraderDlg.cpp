@@ -10,6 +10,8 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "Gold/GoldTrader/TradeWindows.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
@@ -37,6 +39,11 @@ std::int64_t& TradeTimeMs() {
 IGoldTraderHooks& NoHooks() {
     static IGoldTraderHooks h;
     return h;
+}
+
+ITradeWindows& NoWindows() {
+    static ITradeWindows w;
+    return w;
 }
 
 std::int64_t SteadyMs() {
@@ -79,12 +86,17 @@ CGoldTraderDlg::CGoldTraderDlg(CTradeData* store, CInterfaceSymbol* symbols)
       m_random([] { return std::rand(); }),
       m_store(store ? store : CTradeData::GetInstance()),
       m_symbols(symbols ? symbols : CInterfaceSymbol::GetInstance()),
-      m_hooks(&NoHooks()) {
+      m_hooks(&NoHooks()),
+      m_windows(&NoWindows()) {
     m_lastKeepAlive[0] = m_lastKeepAlive[1] = Now();
+    CTradeEventText::GetInstance()->SetStore(m_store);
 }
 
 CGoldTraderDlg::~CGoldTraderDlg() {
     if (Instance() == this) Instance() = nullptr;
+    CTradeEventText* events = CTradeEventText::GetInstance();
+    if (GetSafeHwnd()) events->RemoveWnd(GetSafeHwnd());
+    if (events->GetStore() == m_store) events->SetStore(nullptr);
     ReleaseSpeedTest();
     if (m_session) m_session->Close();
     m_pPanel.reset();
@@ -95,6 +107,8 @@ BOOL CGoldTraderDlg::CreateHidden(CWnd* owner) {
     m_pOwner = owner;
     // No parent, so it never shows in the owner's child list; a tool window stays off the task bar.
     if (!CreateEx(WS_EX_TOOLWINDOW, u"GoldDlg", u"", WS_POPUP, CRect(0, 0, 501, 164), nullptr, 0)) return FALSE;
+    CTradeEventText::GetInstance()->SetStore(m_store);
+    CTradeEventText::GetInstance()->AddWnd(GetSafeHwnd());
     CreatePanelResources();
     InitSpeedTest();
     return TRUE;
@@ -103,6 +117,8 @@ BOOL CGoldTraderDlg::CreateHidden(CWnd* owner) {
 void CGoldTraderDlg::SetSessionLink(std::unique_ptr<ITradeSessionLink> link) { m_session = std::move(link); }
 
 void CGoldTraderDlg::SetHooks(IGoldTraderHooks* hooks) { m_hooks = hooks ? hooks : &NoHooks(); }
+
+void CGoldTraderDlg::SetTradeWindows(ITradeWindows* windows) { m_windows = windows ? windows : &NoWindows(); }
 
 void CGoldTraderDlg::Post(UINT msg, WPARAM w, LPARAM l) {
     if (GetSafeHwnd()) ::PostMessage(GetSafeHwnd(), msg, w, l);
@@ -165,9 +181,12 @@ void CGoldTraderDlg::OnPushMessage(int kind, const std::string& json) {
 LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TRADE_NOTICE: {
-        // Texts are owned here; the message dialog of the main frame shows them once it exists.
+        // Texts are owned here and shown in the program's message dialog.
         auto text = platform::TakePayload<CString>(lParam);
-        if (text) WriteLogLine(LOG_LEVEL_EVENT, *text);
+        if (text) {
+            WriteLogLine(LOG_LEVEL_EVENT, *text);
+            m_windows->ShowMessage(*text, LANG_TEXT(10441), 0, false);
+        }
         return 0;
     }
     case WM_TRADE_SHOW:
@@ -197,7 +216,12 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnReconnectNow(wParam, lParam);
     case WM_USER + 1:  // the data bus
         return OnDataUpdate(wParam, lParam);
+    case WM_TRADE_EVENT_LINE:
+        // Sent in-process by the event texts; the item lives for the send only.
+        if (wParam) AddEventLine(*reinterpret_cast<const CTradeEventItem*>(wParam));
+        return 0;
     default:
+        if (HandleRealDemoMessage(message, wParam, lParam)) return 0;
         break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
@@ -681,6 +705,7 @@ void CGoldTraderDlg::EndTradeWindows() { m_hooks->EndTradeWindows(); }
 
 void CGoldTraderDlg::ClearTradeViews() {
     m_hooks->ClearTradeViews();
+    CTradeEventText::GetInstance()->Clear();
     m_store->m_Account.Balance = m_store->m_Account.Equity = m_store->m_Account.Margin = 0;
     m_store->m_Account.FreeMargin = m_store->m_Account.MarginLevel = 0;
     // The store's products point into the symbol map, so the store is emptied first.

@@ -25,7 +25,12 @@ class CTradeData;
 class CInterfaceSymbol;
 class CInterfaceLockSymbol;
 class CLoginDlg;
+class ITradeWindows;
+class CTradeEventItem;
 class IPingrove;
+class IRealDemoCenter;
+struct RealDemoAnswer;
+struct RealDemoWebReply;
 namespace kvz3 {
 class CAckCmd;
 }
@@ -138,12 +143,14 @@ public:
     // the login window starts the trade-server link again (RestartTradeLink). The first display
     // of the trade windows after the new login runs OnAccountSwitched instead of AfterLogin.
     virtual void ClearTradeEventTexts() {}
-    virtual void SetAccountCentreLogin(const CString& /*account*/, const CString& /*password*/, int /*real*/) {}
     virtual void SetProgramLogin(const CString& /*account*/, const CString& /*password*/) {}
     virtual void OnEnvironmentChanged(const CString& /*env*/) {}
     virtual void OnAccountSwitched() {}
-    // A message box for the user; without one the answer is Cancel (or No).
-    virtual int ShowMessage(const CString& /*text*/, UINT /*type*/) { return IDCANCEL; }
+    // A message box for the user (empty caption: the program's own); without one the answer is
+    // Cancel (or No).
+    virtual int ShowMessage(const CString& /*text*/, UINT /*type*/, const CString& /*caption*/) { return IDCANCEL; }
+    // The session window's waiting dialog while the account centre works.
+    virtual void ShowWaiting(bool /*show*/) {}
     // A position row was added (action 1), removed (0) or changed (2): the positions grid and
     // the chart's trade lines follow.
     virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& /*row*/, int /*action*/) {}
@@ -287,8 +294,6 @@ public:
     void FirstReqTick();
     void RefreshProductFigures();
     void UpdateProductSummary(const std::string& code);
-    // 1 when the quote server can be used; else 0 after posting the notice.
-    int CheckQuoteConnection();
     void SaveSymbolList();
     void SaveTradeTimeList();
     // Reads the cached list of a kind (0 symbols, 1 trade times) of this group when it was saved
@@ -329,6 +334,43 @@ public:
     // Quote-side product ids of the trading symbols of this login.
     std::vector<std::int32_t> GetTradedProductIds() const { return {m_tradedProducts.begin(), m_tradedProducts.end()}; }
 
+    // ---- Trade windows, orders and results ----
+    // The windows the order handling drives (null: the logging defaults).
+    void SetTradeWindows(ITradeWindows* windows);
+    ITradeWindows* GetTradeWindows() const { return m_windows; }
+    // The process-wide client sequence number of trading requests: starts at 256 and is
+    // incremented before each use.
+    static std::uint32_t NextClientSeq();
+    // Acknowledgement handlers of orders and deals.
+    void OnOrderAdded(const KVZ3_DATA_ORDER& order);
+    void OnOrderUpdated(const KVZ3_DATA_ORDER& order);
+    void OnOrderCancelled(std::uint32_t orderId, const KVZ3_DATA_ORDER& order, int flag);
+    void OnDealAdded(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, int pushed);
+    void RouteDealToTradeEvents(const KVZ3_DATA_DEAL& deal);
+    void OnOrderSystem(unsigned id, unsigned result, const CString& comment);
+    // The order, close and stop results of a simple response.
+    void RouteSimpleResponse(const KVZ3_SIMRESPONSE& response);
+    void AddEventLine(const CTradeEventItem& item);
+    // Openers and the one-click order; refusals are posted as notices.
+    int CheckQuoteConnection();
+    void OpenOrderWindow(std::int32_t productId, const CString& code, int direction, int orderKind);
+    void OpenDealWindow(std::int32_t productId, std::uint32_t id, int lineKind, double price);
+    void OpenDealWindowById(std::int32_t productId, std::uint32_t id, int lineKind);
+    void CancelOrderOrClose(std::int32_t productId, std::uint32_t id, int lineKind);
+    bool FlashOrder(std::int32_t productId, int direction, int range, double lots);
+    void OpenWebPage(int code);
+    void OpenServiceUrl();
+    void ShowTradePane();
+    void RefreshWebPages();
+    static CString GetTradeForbidText(int reason);
+    static CString GetCloseForbidText(int flag, int status);
+    // Trade summary log ("output.txt", on only while "openoutput.txt" is in the program folder).
+    bool IsTradeLogOn();
+    void ClearTradeLog();
+    void WriteTradeLog(const CString& text, bool withPrefix);
+    void WriteTradeSummary();
+    void SetTradeSummary(const CString& text) { m_strTradeSummary = text; }
+    CString GetTradeSummary() const { return m_strTradeSummary; }
     // ---- Server push notices ----
     LRESULT OnPushNotice(WPARAM kind, LPARAM text);
 
@@ -386,6 +428,29 @@ public:
     void OnAccountSwitched();
     int GetAccountSwitchFlag() const { return m_bAccountSwitch; }
     void SetAccountSwitchFlag(int v) { m_bAccountSwitch = v; }
+
+    // ---- Real and demo account switching ----
+    // The account centre (not owned; null: nothing to switch with).
+    void SetRealDemoCenter(IRealDemoCenter* center) { m_pRealDemo = center; }
+    IRealDemoCenter* GetRealDemoCenter() const { return m_pRealDemo; }
+    // The toolbar's real/demo switch, the demo user's move to a real account and the request for
+    // a real account.
+    void SwitchRealDemo();
+    void SwitchDemoToReal();
+    void RegisterRealAccount();
+    void QueryBindAccount(const CString& phone, const CString& password, int type, HWND wnd);
+    // Answers of the account centre; each takes over its record.
+    void HandlerLoginConfigCenterResult(std::unique_ptr<RealDemoWebReply> reply, UINT message, int kind);
+    void HandlerSwitchDemo2Real(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerSwitchReal2Demo(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerNewDemo(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerBindCustomer(std::unique_ptr<RealDemoAnswer> answer);
+    void HandlerNoRealAccount(const CString& phone, const CString& uuid, int asked);
+    // The messages of the account centre and the binding dialogs; false for any other message.
+    bool HandleRealDemoMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    // The mobile number of the login information (empty when the user has none).
+    CString GetLoginPhone() const;
+    bool IsWaitingShown() const { return m_bWaitingShown; }
 
 private:
     struct ServerEntry {
@@ -473,6 +538,15 @@ private:
     std::uint32_t m_uTradeTimeNextOffset = 0;
     std::set<std::int32_t> m_tradedProducts;
     bool m_bMsgLoginSent = false;
+
+    // Order handling.
+    ITradeWindows* m_windows;
+    bool OpenCheck(std::int32_t productId, const char* logName, bool logRefusal);
+    void PostNotice(const CString& text);
+    std::int32_t ProductIdOfSymbol(const CString& symbol) const;
+    int m_nTradeLogSwitch = 0;     // -1 off, 1 on, other: not yet tested
+    int m_nTradeLogWriter = 0;     // 1000 on, -1000 off, other: not yet settled
+    CString m_strTradeSummary;
     IPingrove* m_pPingrove = nullptr;
 
     // Status panel.
@@ -494,4 +568,11 @@ private:
     CRect m_rcTradeWnd;
     CRect m_rcReconnect;
     int m_bAccountSwitch = 0;
+    IRealDemoCenter* m_pRealDemo = nullptr;
+    bool m_bWaitingShown = false;
+    void ShowWaiting(bool show);
+    void StartWebLogin(int flag, UINT message, int kind);
+    void EndSessionForNewLogin();
+    CString AnswerErrorText(const RealDemoAnswer& answer) const;
+    void ConfirmPassword(int textId, const CString& shown, const CString& realAccount, const CString& demoAccount);
 };

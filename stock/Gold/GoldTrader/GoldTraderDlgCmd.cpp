@@ -166,7 +166,9 @@ void CGoldTraderDlg::DispatchCmd(kvz3::CAckCmd* cmd) {
                      static_cast<int>(c->m_Info.Status), c->m_Info.Symbol.GetString(), c->m_Info.Price,
                      c->m_Info.Comment.GetString(), static_cast<unsigned>(c->m_Info.Type), static_cast<int>(seq),
                      static_cast<int>(c->m_Info.PositionID));
-            m_hooks->OnOrderAdded(c->m_Info, seq);
+            KVZ3_DATA_ORDER order = c->m_Info;
+            if (order.Seq == 0) order.Seq = seq;
+            OnOrderAdded(order);
         }
         break;
     case CMD_ORDER_UPDATE:
@@ -176,10 +178,9 @@ void CGoldTraderDlg::DispatchCmd(kvz3::CAckCmd* cmd) {
                      static_cast<int>(c->m_Info.Status), c->m_Info.Symbol.GetString(), c->m_Info.Price,
                      c->m_Info.Comment.GetString(), static_cast<unsigned>(c->m_Info.Type), static_cast<int>(seq),
                      static_cast<int>(c->m_Info.PositionID));
-            // A standing order is kept current; any other status takes it out of the store.
-            if (c->m_Info.Status == 1 || c->m_Info.Status == 3) m_store->AddOrUpdateOrder(&c->m_Info);
-            else m_store->DeleteOrder(c->m_Info.id);
-            m_hooks->OnOrderUpdated(c->m_Info, seq);
+            KVZ3_DATA_ORDER order = c->m_Info;
+            if (order.Seq == 0) order.Seq = seq;
+            OnOrderUpdated(order);
         }
         break;
     case CMD_ORDER_DELETE:
@@ -199,12 +200,20 @@ void CGoldTraderDlg::DispatchCmd(kvz3::CAckCmd* cmd) {
             WriteLog(LOG_LEVEL_REQUEST, u"CMD_ORDER_CANCEL(0x%x) , id = %u , AccountID = %d, Ret = %d, seq = %d.",
                      static_cast<unsigned>(CMD_ORDER_CANCEL), c->GetID(), static_cast<int>(c->GetAccountID()),
                      static_cast<int>(c->GetRet()), static_cast<int>(c->GetMsgID()));
-            m_store->DeleteOrder(c->GetID());
-            m_hooks->OnOrderCancelled(c->GetID(), c->GetMsgID());
+            OnOrderCancelled(c->GetID(), c->GetOrder(), c->GetMsgID() == 0 ? 1 : 0);
+            // The cancel request is answered: its entry leaves the register.
+            if (const TradeRequest* req = c->GetMsgID() ? m_store->FindRequest(c->GetMsgID()) : nullptr;
+                req && req->kind == TRADE_REQ_CANCEL)
+                m_store->RemoveRequest(c->GetMsgID());
+            SetTradeSummary(u"撤单成功");
+            WriteTradeSummary();
         }
         break;
     case CMD_DEAL_ADD:
-        if (auto* c = As<CDealAddAckCmd>(cmd)) OnDealCmd(c->m_Info, seq, true);
+        if (auto* c = As<CDealAddAckCmd>(cmd)) {
+            OnDealCmd(c->m_Info, seq, true);
+            WriteTradeSummary();
+        }
         break;
     case CMD_DEAL_UPDATE:
         if (auto* c = As<CDealUpdateAckCmd>(cmd)) OnDealCmd(c->m_Info, seq, false);

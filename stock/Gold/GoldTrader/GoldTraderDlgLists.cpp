@@ -9,6 +9,7 @@
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/SymbolEntry.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeWindows.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "outside/dorvane/Dorvane.h"
@@ -102,7 +103,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
         if (m_bAccountSwitch) {
             // The new account of a switch could not log in: the user hears why.
             m_bAccountSwitch = 0;
-            m_hooks->ShowMessage(GetRetCodeText(static_cast<int>(result)), MB_OK);
+            m_hooks->ShowMessage(GetRetCodeText(static_cast<int>(result)), MB_OK, CString());
         }
         Reset();
         WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo 12.");
@@ -228,7 +229,7 @@ void CGoldTraderDlg::HandOverOrders() {
     if (m_bOrdersHanded) return;
     m_bOrdersHanded = 1;
     for (const auto& [id, order] : m_store->m_orders)
-        if (order) m_hooks->OnOrderAdded(*order, 0);
+        if (order) m_windows->UpdateGuaDanList(*order);
 }
 
 void CGoldTraderDlg::HandOverPositions() {
@@ -246,7 +247,7 @@ void CGoldTraderDlg::HandOverDeals() {
     if (m_bDealsHanded) return;
     m_bDealsHanded = 1;
     for (const KVZ3_DATA_DEAL* deal : m_store->m_dealList)
-        if (deal) m_hooks->OnDealAdded(*deal, 0, 0);
+        if (deal) OnDealAdded(*deal, 0, 0);
 }
 
 void CGoldTraderDlg::OnOrderListPage(const std::list<KVZ3_DATA_ORDER>* orders, bool finished, std::uint32_t offset) {
@@ -620,7 +621,7 @@ void CGoldTraderDlg::OnDealCmd(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, bo
     WriteLog(LOG_LEVEL_REQUEST, u"CMD_DEAL_ADD(0x%x) , id = %u , posid = %u dr = %d,Symbol = %s ,price = %.5f.",
              static_cast<unsigned>(add ? kvz3::CMD_DEAL_ADD : kvz3::CMD_DEAL_UPDATE), deal.id, deal.PositionID,
              static_cast<int>(deal.Direction), deal.Symbol.GetString(), deal.Price);
-    if (add && isNew) m_hooks->OnDealAdded(deal, seq, 1);
+    if (add && isNew) OnDealAdded(deal, seq, 1);
 }
 
 void CGoldTraderDlg::OnPositionCmd(const _st_Data2_Pos& pos, std::uint32_t seq, bool add) {
@@ -663,6 +664,8 @@ void CGoldTraderDlg::OnHolidayCmd(const KVZ3_HOLIDAY_INFO& h, int kind) {
 }
 
 void CGoldTraderDlg::OnSimpleResponse(const KVZ3_SIMRESPONSE& r) {
+    GENERAL_LOG("SimpleResponse: cmd=" + std::to_string(r.Cmd) + ",ret=" + std::to_string(r.Result) +
+                ",msgid=" + std::to_string(r.MsgID) + ",comment=" + platform::Utf16ToUtf8(r.Comment.view()));
     switch (r.Cmd) {
     case 0x1705:
     case 0x1208:
@@ -678,7 +681,7 @@ void CGoldTraderDlg::OnSimpleResponse(const KVZ3_SIMRESPONSE& r) {
         OnLoginInfo(0, r.Result, nullptr);
         return;
     default:
-        m_hooks->OnSimpleResponse(r);
+        RouteSimpleResponse(r);
         return;
     }
 }

@@ -130,13 +130,6 @@ void CGoldTraderDlg::RefreshProductFigures() {
 
 void CGoldTraderDlg::UpdateProductSummary(const std::string& code) { m_hooks->UpdateProductSummary(code); }
 
-int CGoldTraderDlg::CheckQuoteConnection() {
-    const int state = tradesvc::QuoteState();
-    if (state == 1 || state == 3) return 1;
-    if (GetSafeHwnd()) platform::PostString(GetSafeHwnd(), WM_TRADE_NOTICE, 0, tradesvc::LoadText(12061));
-    return 0;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Trade-list cache
 

@@ -3,7 +3,9 @@
 // everywhere the program keeps them and the trade-server link starts again with them.
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/LoginDlg.h"
+#include "Gold/GoldTrader/RealDemoCenter.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
 #include "core/Config.h"
 #include "core/PasswordCipher.h"
 #include "core/TraceLog.h"
@@ -35,6 +37,7 @@ void CGoldTraderDlg::DoSwitchLogin(int env, const CString& account, const CStrin
     m_bReconnect = 0;
     // 4-5. The trade side starts from nothing.
     m_hooks->ClearTradeEventTexts();
+    CTradeEventText::GetInstance()->Clear();
     ShowLoginStatus(-1, TLS_CLEAR1, 0);
     Reset();
     StopTimer(TIMER_CONNECT_COUNTDOWN);
@@ -53,7 +56,8 @@ void CGoldTraderDlg::DoSwitchLogin(int env, const CString& account, const CStrin
     CData::GetInstance()->ClearData();
     // 7. The new environment everywhere.
     m_strEnv = demo ? u"Demo" : u"Real";
-    m_hooks->SetAccountCentreLogin(account, password, demo ? 0 : 1);
+    if (m_pRealDemo)
+        m_pRealDemo->SetLoginInfo(m_pRealDemo->GetPhone(), account, password, demo ? 0 : 1, m_pRealDemo->GetLoginByPhone());
     config->m_bDemo = demo;
     SetSpeedTestEnvironment(demo ? 1 : 0);
     m_hooks->OnEnvironmentChanged(m_strEnv);

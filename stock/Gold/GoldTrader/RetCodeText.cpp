@@ -20,3 +20,32 @@ CString GetRetCodeText(int code) {
     suffix.Format(u"(%d)", code);
     return text + suffix;
 }
+
+CString GetRetCodeTextEn(int code, CString& english) {
+    const unsigned id = RetCodeTextId(code);
+    // The English text of a group sits two ids above its base, whatever the interface language.
+    english = id ? CTextRes::GetInstance()->LoadStringEx(id + 2) : CString();
+    CString suffix;
+    suffix.Format(u"(%d)", code);
+    return english + suffix;
+}
+
+namespace {
+
+// 10^n for n >= 0 by repeated squaring.
+double PowTen(unsigned n) {
+    double result = 1, base = 10;
+    while (n) {
+        if (n & 1u) result *= base;
+        base *= base;
+        n >>= 1;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool IsPriceEqual(int digits, double a, double b) {
+    const double e = digits >= 0 ? 1.0 / PowTen(static_cast<unsigned>(digits) + 1) : PowTen(static_cast<unsigned>(-digits) - 1);
+    return a > b - e && a < b + e;
+}

@@ -55,7 +55,7 @@ struct TradeServices {
     std::function<bool(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp)> postMessage;
     std::function<void(int kind, LPARAM lp)> notifyTradeChanged;  // the depth settings' window list
     std::function<void(int level, const CString& text)> log;      // trace log; text is not a format
-    std::function<int()> quoteState;   // the market server's connection state (3 logged in)
+    std::function<int()> quoteState;   // the market-data connection state (1 or 3: usable)
 };
 
 // The installed services (process-wide). Installing replaces every hook at once.

@@ -10,6 +10,8 @@
 
 class CTradeDataBase;
 class CGoldTraderDlg;
+struct KVZ3_DATA_ORDER;
+struct _st_Data2_Pos;
 
 // The trading login as the controller fills it.
 struct TradeLoginParams {
@@ -59,4 +61,9 @@ public:
     virtual void GetMarginLevelBatchUpdateList(int flag, std::uint32_t symbolId, std::uint32_t offset) = 0;
     // Forgets the pages of the group symbol and trade-time lists received so far.
     virtual void ResetListPaging() = 0;
+    // Trading requests; the order's sequence number (or `seq`) comes back in every answer.
+    virtual void PendOrder(int reserved, KVZ3_DATA_ORDER& order) = 0;
+    virtual void UpdateOrder(KVZ3_DATA_ORDER& order) = 0;
+    virtual void CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) = 0;
+    virtual void UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) = 0;
 };

@@ -1,0 +1,327 @@
+#include "Gold/GoldTrader/TradeEventText.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
+#include "platform/Utf.h"
+#include "platform/Wnd.h"
+
+namespace {
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+CString IdText(std::uint32_t id) {
+    CString s;
+    s.Format(u"#%d", static_cast<int>(id));
+    return s;
+}
+
+// A price of an open or new-order line counts as set outside (-0.001, 0.001).
+bool IsSet(double price) { return !(price > -0.001 && price < 0.001); }
+
+CString BuyText() { return LANG_TEXT(9002); }
+CString SellText() { return LANG_TEXT(8998); }
+CString NoneText() { return LANG_TEXT(11485); }
+const CString kColon = u"\uFF1A";
+
+// Title of a deal by its action.
+CString DealActionText(int action) {
+    switch (action) {
+    case 1: return LANG_TEXT(13659);
+    case 2:
+    case 4: return LANG_TEXT(13663);
+    case 8: return LANG_TEXT(13667);
+    case 16: return LANG_TEXT(13675);
+    case 32: return LANG_TEXT(13679);
+    case 64:
+    case 0xA0: return LANG_TEXT(13683);
+    case 0x80: return LANG_TEXT(13671);
+    default: return CString();
+    }
+}
+
+}  // namespace
+
+CTradeEventText* CTradeEventText::GetInstance() {
+    static CTradeEventText* s = new CTradeEventText();
+    return s;
+}
+
+CTradeData* CTradeEventText::GetStore() const { return m_pStore ? m_pStore : CTradeData::GetInstance(); }
+
+int CTradeEventText::Digits(const std::string& code) const { return GetStore()->GetDigits(code); }
+
+CString CTradeEventText::FormatPrice(const std::string& code, double price) const {
+    const int digits = std::clamp(Digits(code), 0, 10);
+    CString f, s;
+    f.Format(u"%%.%df", digits);
+    s.Format(f.GetString(), price);
+    return s;
+}
+
+CString CTradeEventText::FormatLots(double lots) {
+    CString s;
+    s.Format(u"%.2f%s", lots, LANG_TEXT(13856).GetString());
+    return s;
+}
+
+CString CTradeEventText::StopText(const std::string& code, double price, bool points, std::uint16_t distance) const {
+    if (points) {
+        if (distance == 0) return NoneText();
+        CString s;
+        s.Format(u"%d%s", static_cast<int>(distance), LANG_TEXT(13772).GetString());
+        return s;
+    }
+    return IsSet(price) ? FormatPrice(code, price) : NoneText();
+}
+
+void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* deal) {
+    if (!deal) return;
+    CTradeData* store = GetStore();
+    if (deal->Time <= store->m_nFirstServerTime) return;  // loaded with the lists at login
+    const std::string code = Narrow(deal->Symbol);
+    const CString name = store->DisplayName(code);
+    const CString action = DealActionText(deal->Action);
+    CTradeEventItem item;
+    item.m_nTime = deal->Time;
+    item.m_strCode = code;
+    item.m_strTitle = action;
+    CString line = name + u" " + IdText(deal->PositionID) + u" " + action;
+    _st_Data2_Pos pos;
+    const bool havePos = store->GetPositionById(deal->PositionID, pos);
+    switch (deal->Action) {
+    case 1:
+        item.m_byKind = TEK_MARKET_OPEN;
+        line += u" " + (deal->Direction == 1 ? LANG_TEXT(8272) : LANG_TEXT(8276)) + u" " + FormatLots(deal->Lots) + u" @" +
+                FormatPrice(code, deal->Price);
+        if (havePos) {
+            line += u"  " + LANG_TEXT(9890) + kColon + (IsSet(pos.StopLoss) ? FormatPrice(code, pos.StopLoss) : NoneText());
+            line += u"  " + LANG_TEXT(9894) + kColon + (IsSet(pos.TakeProfit) ? FormatPrice(code, pos.TakeProfit) : NoneText());
+        }
+        break;
+    case 2:
+    case 4:
+        item.m_byKind = TEK_ORDER_FILLED;
+        line += u"(" + IdText(deal->OrderID) + u" " + (deal->Direction == 1 ? BuyText() : SellText()) + u" " +
+                FormatLots(deal->Lots) + u" @ " + FormatPrice(code, deal->Price);
+        if (havePos) {
+            if (IsSet(pos.StopLoss)) line += u"  " + LANG_TEXT(9938) + kColon + FormatPrice(code, pos.StopLoss);
+            if (IsSet(pos.TakeProfit)) line += u"  " + LANG_TEXT(9942) + kColon + FormatPrice(code, pos.TakeProfit);
+        }
+        line += u")";
+        break;
+    case 8:
+    case 0x80:
+    case 64:
+    case 0xA0:
+        item.m_byKind = deal->Action == 8 ? TEK_MARKET_CLOSE : deal->Action == 0x80 ? TEK_PART_CLOSE : TEK_SYSTEM_CLOSE;
+        // A closing deal runs against the position, so its direction 2 closes a buy.
+        line += u"(" + IdText(deal->OrderID) + u" " + (deal->Direction == 2 ? BuyText() : SellText()) + u" " +
+                FormatLots(deal->Lots) + u" @" + FormatPrice(code, deal->Price) + u")";
+        break;
+    case 16:
+    case 32:
+        item.m_byKind = deal->Action == 16 ? TEK_CLOSED_BY_SL : TEK_CLOSED_BY_TP;
+        line += u" (" + IdText(deal->OrderID) + u" " + (deal->Direction == 1 ? SellText() : BuyText()) + u" " +
+                FormatLots(deal->Lots) + u" @" + FormatPrice(code, deal->Price) + u")";
+        break;
+    default:
+        return;
+    }
+    item.m_strLine = line;
+    Add(std::move(item));
+}
+
+void CTradeEventText::AddOrderInfo(const KVZ3_DATA_ORDER* order) {
+    if (!order) return;
+    CTradeData* store = GetStore();
+    if (order->OrderTime <= store->m_nFirstServerTime) return;
+    const std::string code = Narrow(order->Symbol);
+    const bool points = order->PointsFlag != 0;
+    CTradeEventItem item;
+    item.m_nTime = order->OrderTime;
+    item.m_byKind = TEK_ORDER;
+    item.m_strCode = code;
+    item.m_strTitle = LANG_TEXT(26836);
+    item.m_strLine = store->DisplayName(code) + u" " + IdText(order->id) + u" " + LANG_TEXT(11705) + u" " +
+                     (order->Direction == 1 ? BuyText() : SellText()) + u" " + FormatLots(order->Lots) + u" @" +
+                     FormatPrice(code, order->Price) + u"  " + LANG_TEXT(9890) + kColon +
+                     StopText(code, order->StopLoss, points, order->StopLossPoints) + u"  " + LANG_TEXT(9894) + kColon +
+                     StopText(code, order->TakeProfit, points, order->TakeProfitPoints);
+    Add(std::move(item));
+}
+
+void CTradeEventText::UpdateOrderInfo(const KVZ3_DATA_ORDER* old, const KVZ3_DATA_ORDER* now) {
+    if (!old || !now) return;
+    CTradeData* store = GetStore();
+    const std::string code = Narrow(now->Symbol);
+    const int digits = Digits(code);
+    CString line = store->DisplayName(code) + u" " + IdText(now->id) + u" ";
+    auto change = [&](unsigned label, const CString& from, const CString& to) {
+        line += u"  " + LANG_TEXT(label) + kColon + from + u" -> " + to;
+    };
+    if (!IsPriceEqual(digits, old->Price, now->Price))
+        change(10054, FormatPrice(code, old->Price), FormatPrice(code, now->Price));
+    if (std::fabs(old->Lots - now->Lots) >= 0.001) {
+        CString a, b;
+        a.Format(u"%.2f", old->Lots);
+        b.Format(u"%.2f", now->Lots);
+        change(10098, a, b);
+    }
+    if (!IsPriceEqual(digits, old->StopLoss, now->StopLoss) || old->StopLossPoints != now->StopLossPoints)
+        change(10058, StopText(code, old->StopLoss, old->PointsFlag != 0, old->StopLossPoints),
+               StopText(code, now->StopLoss, now->PointsFlag != 0, now->StopLossPoints));
+    if (!IsPriceEqual(digits, old->TakeProfit, now->TakeProfit) || old->TakeProfitPoints != now->TakeProfitPoints)
+        change(10062, StopText(code, old->TakeProfit, old->PointsFlag != 0, old->TakeProfitPoints),
+               StopText(code, now->TakeProfit, now->PointsFlag != 0, now->TakeProfitPoints));
+    CTradeEventItem item;
+    item.m_nTime = now->OrderTime;
+    const std::int64_t clock = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+    if (clock > 0) item.m_nTime = clock;
+    item.m_byKind = TEK_ORDER_MODIFY;
+    item.m_strCode = code;
+    item.m_strTitle = LANG_TEXT(13700);
+    item.m_strLine = line;
+    Add(std::move(item));
+}
+
+void CTradeEventText::RemoveOrderInfo(const KVZ3_DATA_ORDER* order, int reason, BOOL bySystem) {
+    if (!order) return;
+    CTradeData* store = GetStore();
+    const std::string code = Narrow(order->Symbol);
+    CString line = store->DisplayNameW(order->Symbol) + u" " + IdText(order->id);
+    if (!bySystem) line += u" " + LANG_TEXT(8600);
+    else line += u"  " + (reason == 6 ? LANG_TEXT(11713) : LANG_TEXT(8604));
+    CTradeEventItem item;
+    item.m_nTime = order->CancelTime ? order->CancelTime : CGoldTraderDlg::GetTradeTimeMs() / 1000;
+    item.m_byKind = TEK_ORDER;
+    item.m_strCode = code;
+    item.m_strTitle = LANG_TEXT(13708);
+    item.m_strLine = line;
+    Add(std::move(item));
+}
+
+void CTradeEventText::UpdatePosInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update, BOOL) {
+    CTradeData* store = GetStore();
+    const std::string code(row.Code, strnlen(row.Code, sizeof row.Code));
+    const int digits = Digits(code);
+    // 0 equal, 1 changed, 2 both not set.
+    auto compare = [&](double a, double b) {
+        const bool aSet = !IsPriceEqual(digits, a, 0), bSet = !IsPriceEqual(digits, b, 0);
+        if (!aSet && !bSet) return 2;
+        return IsPriceEqual(digits, a, b) ? 0 : 1;
+    };
+    auto value = [&](double p) { return IsPriceEqual(digits, p, 0) ? NoneText() : FormatPrice(code, p); };
+    CString line = store->DisplayName(code) + u" #" + row.Key;
+    if (compare(row.StopLoss, update.StopLoss) != 0)
+        line += u" " + LANG_TEXT(9938) + kColon + u" " + value(row.StopLoss) + u" --> " + value(update.StopLoss);
+    if (compare(row.TakeProfit, update.TakeProfit) != 0)
+        line += u" " + LANG_TEXT(9942) + kColon + u" " + value(row.TakeProfit) + u" --> " + value(update.TakeProfit);
+    CTradeEventItem item;
+    item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+    item.m_byKind = TEK_STOP_CHANGE;
+    item.m_strCode = code;
+    item.m_strTitle = LANG_TEXT(12894);
+    item.m_strLine = line;
+    Add(std::move(item));
+}
+
+void CTradeEventText::RemovePosStopInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update) {
+    CTradeData* store = GetStore();
+    const std::string code(row.Code, strnlen(row.Code, sizeof row.Code));
+    CString line = store->DisplayName(code) + u" #" + row.Key + u" " + LANG_TEXT(9234);
+    if (IsSet(row.StopLoss)) line += LANG_TEXT(9938);
+    if (IsSet(row.TakeProfit)) line += LANG_TEXT(9942);
+    CTradeEventItem item;
+    item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+    if (item.m_nTime == 0) item.m_nTime = update.OpenTime;
+    item.m_byKind = TEK_STOP_CHANGE;
+    item.m_strCode = code;
+    item.m_strTitle = LANG_TEXT(8604);
+    item.m_strLine = line;
+    Add(std::move(item));
+}
+
+void CTradeEventText::AddFailInfo(const KVZ3_SIMRESPONSE& response, int requestKind) {
+    struct Row {
+        std::uint8_t kind;
+        unsigned title;
+        unsigned failure;
+    };
+    static const Row kRows[] = {
+        {TEK_MARKET_OPEN, 13659, 11669},  {TEK_MARKET_OPEN, 13659, 11677},   {TEK_ORDER, 13704, 11673},
+        {TEK_ORDER_MODIFY, 13700, 11689}, {TEK_MARKET_CLOSE, 13667, 11685},  {TEK_MARKET_CLOSE, 13667, 11681},
+        {TEK_STOP_CHANGE, 12894, 11693},  {TEK_CANCEL_FAILED, 13708, 13712}, {TEK_PART_CLOSE, 13671, 11697},
+    };
+    if (requestKind < 1 || requestKind > 9) return;
+    const Row& r = kRows[requestKind - 1];
+    CString english;
+    const CString result = GetRetCodeTextEn(static_cast<int>(response.Result), english);
+    CTradeEventItem item;
+    item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+    item.m_byKind = r.kind;
+    item.m_strTitle = LANG_TEXT(r.title);
+    item.m_strLine.Format(u"%s\uFF01%s", LANG_TEXT(r.failure).GetString(), result.GetString());
+    Add(std::move(item));
+}
+
+CString CTradeEventText::ToTraditionalLine(const CString& line) {
+    static const char16_t* const kPairs[][2] = {
+        {u"买入", u"買入"}, {u"卖出", u"賣出"}, {u"止损", u"止損"},   {u"开仓", u"開倉"}, {u"平仓", u"平倉"},
+        {u"挂单", u"掛單"}, {u"没有设置", u"沒有設置"}, {u"系统", u"系統"}, {u"拒绝", u"拒絕"}, {u"手动", u"手動"},
+        {u"取消", u"取消"}, {u"挂单", u"掛單"}, {u"价格", u"價格"},   {u"数", u"數"},     {u"点", u"點"},
+        {u"失败", u"失敗"}, {u"闪电", u"閃電"},
+    };
+    CString s = line;
+    for (const auto& p : kPairs) s.Replace(p[0], p[1]);
+    return s;
+}
+
+CString CTradeEventText::ToTraditionalTitle(const CString& title) {
+    static const char16_t* const kPairs[][2] = {
+        {u"系统", u"系統"}, {u"市价", u"市價"}, {u"开仓", u"開倉"}, {u"平仓", u"平倉"}, {u"挂单", u"掛單"}, {u"止损", u"止損"},
+        {u"止盈", u"止盈"}, {u"设置", u"設置"}, {u"手动", u"手動"}, {u"闪电", u"閃電"}, {u"撤单", u"撤單"}, {u"失败", u"失敗"},
+    };
+    CString s = title;
+    for (const auto& p : kPairs) s.Replace(p[0], p[1]);
+    return s;
+}
+
+void CTradeEventText::Add(CTradeEventItem item) {
+    CString cht = item.m_strLineCht.IsEmpty() ? item.m_strLine : item.m_strLineCht;
+    if (!item.m_strCode.empty()) {
+        // The product's own names stand in each form.
+        CString chs, tc;
+        GetStore()->DisplayNames(item.m_strCode, chs, tc);
+        if (!chs.IsEmpty() && !tc.IsEmpty() && chs != tc) {
+            item.m_strLine.Replace(tc.GetString(), chs.GetString());
+            cht.Replace(chs.GetString(), tc.GetString());
+        }
+    }
+    item.m_strLineCht = ToTraditionalLine(cht);
+    item.m_strTitleCht = ToTraditionalTitle(item.m_strTitle);
+    m_items.push_back(item);
+    const std::vector<HWND> wnds = m_wnds;
+    for (HWND wnd : wnds) {
+        if (!::IsWindow(wnd)) continue;
+        CTradeEventItem copy = item;
+        ::SendMessage(wnd, WM_TRADE_EVENT_LINE, reinterpret_cast<WPARAM>(&copy), 0);
+    }
+}
+
+void CTradeEventText::Clear() {
+    m_items.clear();
+    m_items2.clear();
+}
+
+void CTradeEventText::AddWnd(HWND wnd) {
+    if (wnd && std::find(m_wnds.begin(), m_wnds.end(), wnd) == m_wnds.end()) m_wnds.push_back(wnd);
+}
+
+void CTradeEventText::RemoveWnd(HWND wnd) { std::erase(m_wnds, wnd); }

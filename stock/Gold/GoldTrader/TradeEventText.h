@@ -1,0 +1,89 @@
+// The real-time event lines of the trade panel: what happened to the user's trading during the
+// session (deals, new, changed and cancelled pending orders, changed stops, refused requests) as
+// one-line texts, kept in the interface language and in traditional Chinese. One process-wide
+// instance; every new line is also sent to the registered windows.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "outside/zpconnect/ZpRecords.h"
+#include "platform/CString.h"
+#include "platform/WinTypes.h"
+#include "platform/WinUser.h"
+
+class CTradeData;
+
+// The trade-event line message; wParam points to a copy of the item, valid during the send.
+constexpr UINT WM_TRADE_EVENT_LINE = WM_USER + 3201;
+
+// Event kinds.
+enum TradeEventKind : std::uint8_t {
+    TEK_MARKET_OPEN = 1,
+    TEK_MARKET_CLOSE = 2,
+    TEK_PART_CLOSE = 3,
+    TEK_STOP_CHANGE = 8,
+    TEK_CLOSED_BY_SL = 9,
+    TEK_CLOSED_BY_TP = 10,
+    TEK_SYSTEM_CLOSE = 15,
+    TEK_ORDER = 16,
+    TEK_ORDER_FILLED = 17,
+    TEK_ORDER_MODIFY = 18,
+    TEK_CANCEL_FAILED = 19,
+};
+
+class CTradeEventItem {
+public:
+    std::int64_t m_nTime = 0;      // seconds
+    std::uint8_t m_byKind = 0;
+    CString m_strTitle;
+    CString m_strLine;
+    CString m_strTitleCht;
+    CString m_strLineCht;
+    std::string m_strCode;         // product code, empty for refusals
+};
+
+class CTradeEventText {
+public:
+    static CTradeEventText* GetInstance();
+
+    // The store whose products, positions and clock the lines use (null: the process-wide one).
+    void SetStore(CTradeData* store) { m_pStore = store; }
+    CTradeData* GetStore() const;
+
+    void AddDealInfo(const KVZ3_DATA_DEAL* deal);
+    void AddOrderInfo(const KVZ3_DATA_ORDER* order);
+    void UpdateOrderInfo(const KVZ3_DATA_ORDER* old, const KVZ3_DATA_ORDER* now);
+    void RemoveOrderInfo(const KVZ3_DATA_ORDER* order, int reason, BOOL bySystem);
+    void UpdatePosInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update, BOOL byUser);
+    void RemovePosStopInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update);
+    void AddFailInfo(const KVZ3_SIMRESPONSE& response, int requestKind);
+
+    std::list<CTradeEventItem> GetInfoList() const { return m_items; }
+    std::size_t GetCount() const { return m_items.size(); }
+    void Clear();
+
+    void AddWnd(HWND wnd);
+    void RemoveWnd(HWND wnd);
+
+    // Price with the product's digits, and a lots text "1.00手".
+    CString FormatPrice(const std::string& code, double price) const;
+    static CString FormatLots(double lots);
+    // The traditional-Chinese form of a line or a title by the fixed replacements.
+    static CString ToTraditionalLine(const CString& line);
+    static CString ToTraditionalTitle(const CString& title);
+
+private:
+    CTradeEventText() = default;
+    void Add(CTradeEventItem item);
+    int Digits(const std::string& code) const;
+    // A stop of an order: its price, its distance in points, or "None".
+    CString StopText(const std::string& code, double price, bool points, std::uint16_t distance) const;
+
+    CTradeData* m_pStore = nullptr;
+    std::list<CTradeEventItem> m_items;
+    std::list<CTradeEventItem> m_items2;  // emptied with the first, never filled
+    std::vector<HWND> m_wnds;
+};

@@ -1,0 +1,875 @@
+#include "MainFrm.h"
+
+#include <algorithm>
+
+#include "FrameSkin.h"
+#include "GoldTrade.h"
+#include "VelmoraApp.h"
+#include "core/ClientConfig.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketClock.h"
+#include "data/MarketData.h"
+#include "data/PriceHelpers.h"
+#include "data/State.h"
+#include "dlg/ExitMarket.h"
+#include "dlg/FullScreenTishi.h"
+#include "dlg/DlgSysSetting.h"
+#include "dlg/SkinMessageBox.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/LayeredWindow.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/ShellExecute.h"
+#include "platform/SysColor.h"
+
+namespace {
+CMainFrame* g_pMainFrame = nullptr;
+CMainFrame::ReLoginHandler g_reLoginHandler;
+
+constexpr UINT kViewId = 0xE900;
+constexpr int kDefaultWidth = 1280;
+constexpr int kDefaultHeight = 800;
+constexpr int kMinWidth = 1024;
+constexpr int kMinHeight = 580;
+
+void NotAvailableLog(UINT id, const char* what) {
+    GENERAL_LOG("[mainframe] command " + std::to_string(id) + " (" + what + "): not available yet");
+    WriteLog(LOG_LEVEL_WARNING, u"command %u (%S): not available yet", id, what);
+}
+
+bool IsDemoAccount() { return CConfig::GetInstance()->m_bDemo; }
+}  // namespace
+
+CMainFrame* GetMainFrame() { return g_pMainFrame; }
+
+void CMainFrame::SetReLoginHandler(ReLoginHandler handler) { g_reLoginHandler = std::move(handler); }
+
+BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
+ON_COMMAND(ID_APP_EXIT_CMD, &CMainFrame::OnAppExit)
+ON_COMMAND_RANGE(ID_LANG_FIRST, ID_LANG_LAST, &CMainFrame::OnLanguage)
+ON_COMMAND_RANGE(ID_SKIN_FIRST, ID_SKIN_LAST, &CMainFrame::OnSkin)
+ON_COMMAND(ID_VIEW_FULLSCREEN, &CMainFrame::OnFullScreen)
+ON_COMMAND(ID_VIEW_TOOLBAR_CMD, &CMainFrame::OnViewToolBar)
+ON_COMMAND(ID_VIEW_STATUSBAR_CMD, &CMainFrame::OnViewStatusBar)
+ON_COMMAND_RANGE(ID_TRAY_MAIN, ID_TRAY_EXIT, &CMainFrame::OnTrayCommand)
+ON_COMMAND(ID_TOOLBAR_MORE, &CMainFrame::OnMoreButtons)
+ON_COMMAND(32933, &CMainFrame::OnSystemSettings)
+ON_COMMAND(51062, &CMainFrame::OnSystemSettingsNoOwner)
+ON_COMMAND(33773, &CMainFrame::OnSystemSettingsNoOwner)
+ON_COMMAND(33454, &CMainFrame::OnCalculator)
+ON_COMMAND(32965, &CMainFrame::OnUserGuide)
+ON_COMMAND_RANGE(33752, 33753, &CMainFrame::OnClientUrl)
+ON_COMMAND_RANGE(33765, 33765, &CMainFrame::OnClientUrl)
+ON_COMMAND_RANGE(33428, 33428, &CMainFrame::OnClientUrl)
+ON_COMMAND_RANGE(51058, 51058, &CMainFrame::OnClientUrl)
+ON_COMMAND_RANGE(33778, 33778, &CMainFrame::OnClientUrl)
+ON_COMMAND_RANGE(33712, 33712, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(51056, 51056, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(33780, 33780, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(51063, 51063, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(51053, 51053, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(33738, 33738, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(32936, 32936, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(32967, 32967, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(32932, 32932, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(32978, 32978, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33429, 33429, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51054, 51055, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33722, 33722, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33690, 33690, &CMainFrame::OnNoAction)
+ON_COMMAND_RANGE(32968, 32968, &CMainFrame::OnNoAction)
+ON_COMMAND_RANGE(51052, 51052, &CMainFrame::OnNoAction)
+ON_COMMAND(50900, &CMainFrame::OnNewOrder)
+ON_COMMAND(33774, &CMainFrame::OnDataRefresh)
+ON_COMMAND(33775, &CMainFrame::OnSaveImage)
+END_MESSAGE_MAP()
+
+CMainFrame::CMainFrame() {
+    // The kit skin of index 0 is named in the log as the frame is built.
+    CString display, file, ini;
+    CClientConfig::GetSkinInfo(0, display, file, ini);
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe loadskin<%s\\%s>...", CClientConfig::GetSkinDir().GetString(),
+             file.GetString());
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe construct...");
+    m_nLang = CLangPublic::GetInstance()->GetLang();
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe construct end...");
+}
+
+CMainFrame::~CMainFrame() {
+    if (GetSafeHwnd()) DestroyWindow();
+    if (m_hTrayMenu) DestroyMenu(m_hTrayMenu);
+    if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+BOOL CMainFrame::LoadFrame() {
+    const CString title = CClientConfig::GetText(TEXT_MAIN_TITLE);
+    return CreateEx(0, GetMainWndClassName(), title, WS_POPUP | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_MINIMIZEBOX |
+                                                         WS_MAXIMIZEBOX | WS_SYSMENU,
+                    CRect(0, 0, kDefaultWidth, kDefaultHeight), nullptr, 0);
+}
+
+int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 1...");
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    g_pMainFrame = this;
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 2...");
+    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.Init()) {
+        WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate create statusbar fail...");
+        return -1;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 3...");
+    if (!m_wndTitleBar.Create(this)) {
+        WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate create toolbar fail...");
+        return -1;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 4...");
+    if (!m_wndView.Create(this, kViewId)) {
+        WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate create view fail...");
+        return -1;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 5...");
+    if (ShowMenuBar(0) != 0) {
+        WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate create commandbars fail...");
+        return -1;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 7...");
+    if (!m_wndToolBar.Create(this)) {
+        WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate toolbar fail...");
+        return -1;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 10...");
+    RecalcLayout();
+    SetTimer(TIMER_CLOCK, 60000);
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 13...");
+    CState::GetInstance()->AddWnd(m_hWnd);
+    CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    CConfig::GetInstance()->AddWnd(m_hWnd);
+    CTradeData::GetInstance()->AddWnd(m_hWnd);
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 15...");
+    SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
+    GENERAL_LOG("[mainframe] OnCreate inittray");
+    InitTray();
+    GENERAL_LOG("[mainframe] OnCreate inittray end");
+    PositionNetTip();
+    SetTimer(TIMER_QUOTES, 500);
+    SetHotKeyHost(this);
+    // A lost gateway session asks the frame for the re-login.
+    ::SetReLoginHandler([this](const CString& reason) {
+        if (GetSafeHwnd()) ShowReLoginDlg(reason);
+    });
+    GENERAL_LOG("[mainframe] OnCreate end");
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate end...");
+    return 0;
+}
+
+int CMainFrame::ShowMenuBar(int) {
+    GENERAL_LOG("[mainframe] start");
+    if (!m_wndMenuBar.GetSafeHwnd() && !m_wndMenuBar.Create(&m_wndTitleBar, 0xE802)) {
+        GENERAL_LOG("[mainframe] 2");
+        return -1;
+    }
+    GENERAL_LOG("[mainframe] 1");
+    m_pMenuBar = &m_wndMenuBar;
+    m_pTitleMenuBar = &m_wndMenuBar;
+    m_wndMenuBar.SetCommandTarget(m_hWnd);
+    m_wndMenuBar.SetColours(FrameColour(8), FrameWhiteSkin() ? 0x333333 : 0xE0E0E0,
+                            FrameWhiteSkin() ? 0xD8D8D8 : 0x505050);
+    m_wndMenuBar.LoadMenu(m_wndView.GetMainMenu());
+    m_wndTitleBar.SetMenuBar(&m_wndMenuBar);
+    GENERAL_LOG("[mainframe] end");
+    return 0;
+}
+
+void CMainFrame::OnDestroy() {
+    KillTimer(TIMER_CLOCK);
+    KillTimer(TIMER_QUOTES);
+    KillTimer(TIMER_RETEST);
+    KillTimer(TIMER_KEEPALIVE);
+    RemoveTray();
+    CState::GetInstance()->RemoveWnd(m_hWnd);
+    CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
+    CConfig::GetInstance()->RemoveWnd(m_hWnd);
+    ::SetReLoginHandler(nullptr);
+    if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
+    CWnd::OnDestroy();
+}
+
+void CMainFrame::OnNcDestroy() {
+    CWinApp* app = AfxGetApp();
+    const bool wasMain = app && app->m_pMainWnd == this;
+    if (wasMain) app->m_pMainWnd = nullptr;
+    CWnd::OnNcDestroy();
+    // The main window's end is the program's end.
+    if (wasMain) PostQuitMessage(0);
+}
+
+void CMainFrame::RecalcLayout() {
+    if (!GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    int top = rc.top;
+    int bottom = rc.bottom;
+    if (m_wndTitleBar.GetSafeHwnd()) {
+        m_wndTitleBar.ShowWindow(m_bTitleBarVisible ? SW_SHOW : SW_HIDE);
+        if (m_bTitleBarVisible) {
+            m_wndTitleBar.MoveWindow(rc.left, top, rc.Width(), CTitlBar::kHeight);
+            top += CTitlBar::kHeight;
+        }
+        m_wndTitleBar.RecalcLayout();
+    }
+    if (m_wndToolBar.GetSafeHwnd()) {
+        m_wndToolBar.ShowWindow(m_bToolBarVisible ? SW_SHOW : SW_HIDE);
+        if (m_bToolBarVisible) {
+            m_wndToolBar.MoveWindow(rc.left, top, rc.Width(), CZPToolBar::kHeight);
+            top += CZPToolBar::kHeight;
+        }
+    }
+    if (m_wndStatusBar.GetSafeHwnd()) {
+        m_wndStatusBar.ShowWindow(m_bStatusBarVisible ? SW_SHOW : SW_HIDE);
+        if (m_bStatusBarVisible) {
+            m_wndStatusBar.MoveWindow(rc.left, bottom - CZPStatusBar::kHeight, rc.Width(), CZPStatusBar::kHeight);
+            bottom -= CZPStatusBar::kHeight;
+        }
+    }
+    if (m_wndView.GetSafeHwnd()) m_wndView.MoveWindow(rc.left, top, rc.Width(), std::max(0, bottom - top));
+}
+
+void CMainFrame::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    if (type == SIZE_MAXIMIZED) FitToScreen(m_bFullScreen != 0);
+    RecalcLayout();
+    PositionNetTip();
+}
+
+void CMainFrame::OnMove(int x, int y) {
+    CWnd::OnMove(x, y);
+    PositionNetTip();
+}
+
+void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
+    if (info) {
+        info->ptMinTrackSize.x = kMinWidth;
+        info->ptMinTrackSize.y = kMinHeight;
+    }
+}
+
+void CMainFrame::OnShowWindow(BOOL show, UINT status) {
+    CWnd::OnShowWindow(show, status);
+}
+
+// The network tip belongs to the login's side of the program; the frame has nothing to place yet.
+void CMainFrame::PositionNetTip() {}
+
+// ---- skins and themes ------------------------------------------------------------------------
+
+void CMainFrame::ApplyTheme() {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int theme = habit->m_nTheme != 0 ? 1 : 0;
+    habit->SetTheme(theme);
+    CColorManager::GetInstance()->SetRiseFallColors(theme);
+    SetColourScheme(theme);
+}
+
+int CMainFrame::ApplyChartMode() {
+    // The page holds no chart views yet: whatever the mode, there is nothing to lay out.
+    return 0;
+}
+
+void CMainFrame::SetColourScheme(int skin) {
+    skin = skin == 1 ? 1 : 0;
+    CConfig* config = CConfig::GetInstance();
+    config->m_nSkin = skin;
+    m_nSkin = skin;
+    // The scheme's sixty colours: the user's schemes when there are, else the defaults; the black
+    // skin takes the first record, the white one the third.
+    const auto& schemes = !config->m_listUserSchemes.empty() ? config->m_listUserSchemes : config->m_listDefaultSchemes;
+    const std::size_t want = skin == 0 ? 0 : 2;
+    if (schemes.size() > want) {
+        auto it = schemes.begin();
+        std::advance(it, static_cast<long>(want));
+        std::copy(std::begin(it->colours), std::end(it->colours), std::begin(config->m_aColours));
+    }
+    CColorManager::GetInstance()->m_nSkin = skin;
+    config->NotifySettingsChanged();
+    m_wndMenuBar.SetColours(FrameColour(8), skin ? 0x333333 : 0xE0E0E0, skin ? 0xD8D8D8 : 0x505050);
+    m_wndView.RefreshMenuBar();
+    m_wndToolBar.ApplySkin(skin == 1);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    if (HMENU view = m_wndView.GetViewMenu())
+        for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
+            CheckMenuItem(view, id, MF_BYCOMMAND | (id == ID_SKIN_FIRST + static_cast<UINT>(skin) ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CMainFrame::OnSkin(UINT id) {
+    const int skin = static_cast<int>(id - ID_SKIN_FIRST);
+    // The choice is the user's theme: it is kept for the next start.
+    CUserUsageHabit::GetInstance()->m_nTheme = skin;
+    ApplyTheme();
+}
+
+// ---- full screen -----------------------------------------------------------------------------
+
+void CMainFrame::UpdateViewMenuChecks() {
+    HMENU view = m_wndView.GetViewMenu();
+    if (!view) return;
+    CheckMenuItem(view, ID_VIEW_TOOLBAR_CMD, MF_BYCOMMAND | (m_bToolBarVisible ? MF_CHECKED : MF_UNCHECKED));
+    EnableMenuItem(view, ID_VIEW_TOOLBAR_CMD, MF_BYCOMMAND | (m_bFullScreen ? MF_GRAYED : MF_ENABLED));
+    CheckMenuItem(view, ID_VIEW_STATUSBAR_CMD, MF_BYCOMMAND | (m_bStatusBarVisible ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(view, ID_VIEW_FULLSCREEN, MF_BYCOMMAND | (m_bFullScreen ? MF_CHECKED : MF_UNCHECKED));
+    for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
+        CheckMenuItem(view, id, MF_BYCOMMAND | (id == ID_SKIN_FIRST + static_cast<UINT>(m_nSkin) ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void CMainFrame::ToggleFullScreen() {
+    if (!m_bFullScreen) {
+        if (!CFullScreenTishi::AskBeforeFullScreen(this)) return;
+        m_bFullScreen = 1;
+        GetWindowRect(&m_rcNormal);
+        m_bNormalZoomed = IsZoomed() ? 1 : 0;
+        ModifyStyleEx(0, WS_EX_TOPMOST);
+        m_bTitleBarVisible = false;
+        m_bToolBarVisible = false;
+        ShowWindow(SW_MAXIMIZE);
+        FitToScreen(true);
+    } else {
+        m_bFullScreen = 0;
+        ModifyStyleEx(WS_EX_TOPMOST, 0);
+        m_bTitleBarVisible = true;
+        m_bToolBarVisible = true;
+        if (m_bNormalZoomed) {
+            ShowWindow(SW_MAXIMIZE);
+            FitToScreen(false);
+        } else {
+            ShowWindow(SW_RESTORE);
+            MoveWindow(&m_rcNormal);
+        }
+    }
+    RecalcLayout();
+    UpdateViewMenuChecks();
+    m_wndView.RefreshMenuBar();
+}
+
+void CMainFrame::FitToScreen(bool fullScreen) {
+    if (!IsZoomed() && !fullScreen) return;
+    RECT area{};
+    if (fullScreen) {
+        area = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    } else if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) {
+        return;
+    }
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    CRect now;
+    GetWindowRect(&now);
+    if (now.left == area.left && now.top == area.top && now.right == area.right && now.bottom == area.bottom) return;
+    SetWindowPos(nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CMainFrame::OnFullScreen() { ToggleFullScreen(); }
+
+void CMainFrame::OnViewToolBar() {
+    if (m_bFullScreen) return;
+    m_bToolBarVisible = !m_bToolBarVisible;
+    RecalcLayout();
+    UpdateViewMenuChecks();
+    m_wndView.RefreshMenuBar();
+}
+
+void CMainFrame::OnViewStatusBar() {
+    m_bStatusBarVisible = !m_bStatusBarVisible;
+    RecalcLayout();
+    UpdateViewMenuChecks();
+    m_wndView.RefreshMenuBar();
+}
+
+// ---- language --------------------------------------------------------------------------------
+
+void CMainFrame::OnLanguage(UINT id) {
+    const int lang = static_cast<int>(id - ID_LANG_FIRST);
+    if (lang == CLangPublic::GetInstance()->GetLang()) return;
+    CLangPublic::GetInstance()->SetLang(lang);
+}
+
+void CMainFrame::OnLanguageChanged() {
+    SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
+    m_nLang = CLangPublic::GetInstance()->GetLang();
+    m_wndView.ReloadLangMainMenu();
+    m_wndView.PostPageName();
+    UpdateViewMenuChecks();
+    m_wndView.RefreshMenuBar();
+    m_wndToolBar.ReloadTexts();
+    if (m_tray.hWnd) {
+        const CString tip = CClientConfig::GetText(TEXT_MAIN_TITLE).Left(127);
+        std::fill(std::begin(m_tray.szTip), std::end(m_tray.szTip), u'\0');
+        std::copy(tip.GetString(), tip.GetString() + tip.GetLength(), m_tray.szTip);
+        Shell_NotifyIconW(NIM_MODIFY, &m_tray);
+    }
+    if (m_hTrayMenu) {
+        DestroyMenu(m_hTrayMenu);
+        m_hTrayMenu = nullptr;
+    }
+}
+
+// ---- notifications and timers ----------------------------------------------------------------
+
+LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DATA_UPDATE: OnDataUpdate(static_cast<int>(wParam), lParam); return 0;
+    case WM_QUOTETEST_RESULT:
+        // The speed test comes with the login's side of the program; a result without it lists nothing.
+        OnQuoteTestResults(static_cast<int>(lParam), {});
+        return 0;
+    case WM_ACTIVE_SHOW: return OnActiveShow(wParam);
+    case WM_NET_BREAK: return OnNetBreak(wParam);
+    case WM_MINIMODE_SWITCH: return OnMiniModeSwitch(wParam);
+    case WM_TRAY_NOTIFY: return OnTrayNotify(wParam, lParam);
+    case WM_QUERYOPEN: return m_bAllowSysCommand ? CWnd::WindowProc(message, wParam, lParam) : FALSE;
+    default: break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMainFrame::OnDataUpdate(int kind, LPARAM lParam) {
+    switch (kind) {
+    case DU_CONFIG:
+        KillTimer(TIMER_QUOTES);
+        SetTimer(TIMER_QUOTES, 500);
+        break;
+    case DU_NET_STATE: {
+        const int state = CState::GetInstance()->m_nMarketState;
+        if (state == 4 || (state == 2 && !GetVelmoraApp()->m_bMainWndShown)) {
+            KillTimer(TIMER_KEEPALIVE);
+            PostMessage(WM_NET_BREAK, 33725, 0);
+        }
+        break;
+    }
+    case DU_LANGUAGE: OnLanguageChanged(); break;
+    case DU_DATASRC_LOST:
+        WriteLog(LOG_LEVEL_REQUEST, u"data src state disconnected from(%d).", static_cast<int>(lParam));
+        m_bRetryTest = true;
+        TestQuoteServers(m_nLastTestParam);
+        break;
+    case 172:
+    case 173:
+        if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.PostMessage(WM_STATUSBAR_TRADEKIND, 0, 0);
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case TIMER_CLOCK: ServerClockTick(); break;
+    case TIMER_RETEST:
+        m_bRetryTest = true;
+        TestQuoteServers(m_nLastTestParam);
+        break;
+    case TIMER_QUOTES: FlushQuotes(); break;
+    case TIMER_KEEPALIVE:
+        if (++m_nKeepAliveTicks >= 11) {
+            WriteLog(LOG_LEVEL_EVENT, u"OnTimer keepalive timeout.count=%d", m_nKeepAliveTicks);
+            m_nKeepAliveTicks = 0;
+            KillTimer(TIMER_KEEPALIVE);
+            ShowReLoginDlg(CTextRes::GetInstance()->LoadStringW(23944, 1));
+        }
+        break;
+    default: CWnd::OnTimer(id); break;
+    }
+}
+
+void CMainFrame::ServerClockTick() {
+    const std::uint32_t now = GetMarketServerTime() ? GetMarketTime() : 0;
+    if (!now) return;
+    TimeParts parts;
+    if (SplitUserTime(now, &parts) && parts.hour == 4 && parts.minute == 5) CData::GetInstance()->ClearBourseData(4);
+}
+
+void CMainFrame::FlushQuotes() { CData::GetInstance()->GetMarketData().FlushChanges(); }
+
+// ---- speed test and re-login -----------------------------------------------------------------
+
+void CMainFrame::ClearQuoteServers() {
+    m_nTestResults = 0;
+    m_vecQuoteServers.clear();
+}
+
+void CMainFrame::TestQuoteServers(int param) {
+    ClearQuoteServers();
+    m_nLastTestParam = param;
+    GENERAL_LOG("[mainframe] market server speed test: not available yet");
+}
+
+void CMainFrame::TestQuoteServersForLogin(int) {
+    ClearQuoteServers();
+    GENERAL_LOG("[mainframe] trade server speed test: not available yet");
+}
+
+void CMainFrame::OnQuoteTestResults(int kind, const std::vector<QuoteServerResult>& results) {
+    ++m_nTestResults;
+    WriteLog(LOG_LEVEL_REQUEST, u"OnPingrove lParam(%d) size(%d).", kind, static_cast<int>(results.size()));
+    if (kind == 1) {
+        std::vector<QuoteServer> failed;
+        for (const QuoteServerResult& r : results) {
+            if (r.connected == 1) {
+                m_vecQuoteServers.push_back({1, r.host, r.port});
+            } else {
+                failed.push_back({1, r.host, r.port});
+                WriteLog(LOG_LEVEL_EVENT, u"ERR: DataSource ip(%s) port(%d).", r.host.GetString(), r.port);
+            }
+        }
+        // With no server answering all are still offered, in the order given.
+        if (m_vecQuoteServers.empty()) m_vecQuoteServers = failed;
+        if (results.empty() && m_bRetryTest) {
+            SetTimer(TIMER_RETEST, 20000);
+            return;
+        }
+        if (m_bRetryTest) {
+            KillTimer(TIMER_RETEST);
+            if (CState::GetInstance()->m_bDataSrcConnected || m_strMarketServerIp.IsEmpty()) return;
+            WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
+            CDataInterface::GetInstance()->InformExit();
+        }
+        if (results.empty()) KillTimer(TIMER_QUOTES);
+    } else if (kind == 0) {
+        if (!results.empty()) {
+            CConfig::GetInstance()->m_strServerHost = results.front().host;
+            CConfig::GetInstance()->m_wTradePort = static_cast<WORD>(results.front().port);
+            WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
+        }
+    }
+}
+
+void CMainFrame::ResetData() {
+    WriteLog(LOG_LEVEL_DETAIL, u"CMainFrame::ResetData()");
+    KillTimer(TIMER_KEEPALIVE);
+    m_nKeepAliveTicks = 0;
+    KillTimer(TIMER_CLOCK);
+    m_wndStatusBar.ResetConnection();
+    CGoldTrade::GetInstance()->Reset();
+    CState::GetInstance()->ClearData();
+    CData::GetInstance()->ClearData();
+    CDataInterface::GetInstance()->InformExit();
+    KillTimer(TIMER_RETEST);
+    ClearQuoteServers();
+    // The clock keeps running for the next login (it is not restarted by anything else).
+    SetTimer(TIMER_CLOCK, 60000);
+}
+
+void CMainFrame::ShowReLoginDlg(const CString& message) {
+    WriteLog(LOG_LEVEL_DETAIL, u"ShowReLoginDlg %s", message.GetString());
+    CConfig::GetInstance()->SaveSettingsVersion();
+    ResetData();
+    m_bAllowSysCommand = 0;
+    if (m_bFullScreen) ToggleFullScreen();
+    ShowWindow(SW_HIDE);
+    CloseOtherPopups(false);
+    if (g_reLoginHandler) {
+        g_reLoginHandler(message);
+        return;
+    }
+    GENERAL_LOG(CString(u"[mainframe] re-login (login window not available yet): ") + message);
+}
+
+void CMainFrame::CloseOtherPopups(bool) {
+    // The program's own pop-ups: modal ones end with 1013, others are hidden; modeless dialogs stay.
+    std::vector<HWND> tops;
+    EnumWindows([&](HWND h) {
+        tops.push_back(h);
+        return TRUE;
+    });
+    for (HWND h : tops) {
+        if (h == m_hWnd || !IsWindow(h)) continue;
+        CWnd* w = CWnd::FromHandle(h);
+        if (!w || !(w->GetStyle() & WS_POPUP)) continue;
+        if (!w->IsWindowVisible()) continue;
+        if (w->IsInModalLoop()) {
+            w->EndModalLoop(1013);
+            continue;
+        }
+        if (w->GetClassName() != u"#32770") w->ShowWindow(SW_HIDE);
+    }
+}
+
+void CMainFrame::ShowAfterLogin() {
+    m_bAllowSysCommand = 1;
+    ApplyTheme();
+    ShowWindow(SW_SHOWMAXIMIZED);
+    FitToScreen(false);
+    RecalcLayout();
+    UpdateViewMenuChecks();
+    m_wndView.RefreshMenuBar();
+    m_wndView.PostPageName();
+    m_wndStatusBar.SyncTimeZone();
+}
+
+LRESULT CMainFrame::OnActiveShow(WPARAM wParam) {
+    CVelmoraApp* app = GetVelmoraApp();
+    if (wParam == 100) {
+        if (!app || !app->m_bMainWndShown) return 0;
+        WriteLog(LOG_LEVEL_EVENT, u"recv active [%s]...m_bExitApp=%d", GetMainWndClassName().GetString(), m_bExitApp);
+        if (IsIconic()) ShowWindow(SW_RESTORE);
+        SetForegroundWindow();
+        WriteLog(LOG_LEVEL_EVENT, u"recv active end...");
+        return 0;
+    }
+    if (IsWindowVisible()) {
+        if (IsIconic()) ShowWindow(SW_RESTORE);
+        SetForegroundWindow();
+        return 0;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm OnActiveShow.");
+    ShowReLoginDlg(CString());
+    return 0;
+}
+
+LRESULT CMainFrame::OnNetBreak(WPARAM wParam) {
+    WriteLog(LOG_LEVEL_DETAIL, u"OnNetBreakProcess");
+    ReleaseCapture();
+    CString text = CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(wParam), 1);
+    // The two break reasons carry command ids that have no text of their own: the user is told the
+    // connection was lost.
+    if (text.IsEmpty() && (wParam == 33725 || wParam == 33730)) text = CTextRes::GetInstance()->LoadStringW(18300, 1);
+    CloseOtherPopups(false);
+    CGoldTrade::GetInstance()->Logout();
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm NetBreakProcess ");
+    ShowReLoginDlg(text);
+    return 0;
+}
+
+LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {
+    if (wParam == 0) CloseOtherPopups(true);
+    return 1;
+}
+
+// ---- tray, close and exit --------------------------------------------------------------------
+
+void CMainFrame::InitTray() {
+    m_tray = NOTIFYICONDATAW{};
+    m_tray.cbSize = 952;
+    m_tray.hWnd = m_hWnd;
+    m_tray.uID = 128;
+    m_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    m_tray.uCallbackMessage = WM_TRAY_NOTIFY;
+    const CString tip = CClientConfig::GetText(TEXT_MAIN_TITLE).Left(127);
+    std::copy(tip.GetString(), tip.GetString() + tip.GetLength(), m_tray.szTip);
+    Shell_NotifyIconW(NIM_ADD, &m_tray);
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe inittray ...");
+}
+
+void CMainFrame::RemoveTray() {
+    if (!m_tray.hWnd) return;
+    Shell_NotifyIconW(NIM_DELETE, &m_tray);
+    m_tray.hWnd = nullptr;
+}
+
+HMENU CMainFrame::BuildTrayMenu() {
+    const int demo = IsDemoAccount() ? 1 : 0;
+    if (m_hTrayMenu && m_nTrayMenuDemo != demo) {
+        DestroyMenu(m_hTrayMenu);
+        m_hTrayMenu = nullptr;
+    }
+    m_nTrayMenuDemo = demo;
+    if (m_hTrayMenu) return m_hTrayMenu;
+    m_hTrayMenu = CreatePopupMenu();
+    CTextRes* res = CTextRes::GetInstance();
+    AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_MAIN, res->LoadStringW(26984, 1));
+    if (!demo) {
+        AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_CENTER, res->LoadStringW(10759, 1));
+        AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_DEPOSIT, res->LoadStringW(7096, 1));
+    }
+    AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_EXIT, res->LoadStringW(16404, 1));
+    return m_hTrayMenu;
+}
+
+LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
+    if (wParam != 128) return 1;
+    if (lParam == WM_LBUTTONUP) {
+        RestoreFromTray();
+    } else if (lParam == WM_RBUTTONUP) {
+        HMENU menu = BuildTrayMenu();
+        CPoint at;
+        GetCursorPos(&at);
+        SetForegroundWindow();
+        ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, m_hWnd, nullptr);
+    }
+    return 0;
+}
+
+void CMainFrame::RestoreFromTray() {
+    if (m_bFirstStartDialog) return;
+    CVelmoraApp* app = GetVelmoraApp();
+    if (!app || !app->m_bMainWndShown) {
+        // Before the login the login window is the one to come back; it registers for re-login.
+        if (g_reLoginHandler) g_reLoginHandler(CString());
+        return;
+    }
+    if (IsIconic()) {
+        ShowWindow(SW_RESTORE);
+        SetForegroundWindow();
+        BringWindowToTop();
+        return;
+    }
+    if (IsWindowVisible()) return;
+    if (CConfig::GetInstance()->GetTrayFlag()) ShowWindow(SW_SHOW);
+}
+
+void CMainFrame::OnTrayCommand(UINT id) {
+    switch (id) {
+    case ID_TRAY_MAIN: RestoreFromTray(); break;
+    case ID_TRAY_CENTER:
+    case ID_TRAY_DEPOSIT: OnWebMenu(id == ID_TRAY_CENTER ? 33780 : 33712); break;
+    case ID_TRAY_EXIT:
+        if (m_hTrayMenu) {
+            DestroyMenu(m_hTrayMenu);
+            m_hTrayMenu = nullptr;
+        }
+        m_bExitApp = 1;
+        PostMessage(WM_CLOSE);
+        break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnAppExit() {
+    m_bExitApp = 1;
+    OnClose();
+}
+
+void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
+    const UINT cmd = id & 0xFFF0;
+    if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return;
+    if (cmd == SC_MAXIMIZE) {
+        ShowWindow(SW_MAXIMIZE);
+        FitToScreen(m_bFullScreen != 0);
+        return;
+    }
+    CWnd::OnSysCommand(id, lParam);
+}
+
+BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg && pMsg->message == WM_SYSCOMMAND && pMsg->hwnd == m_hWnd) {
+        const UINT cmd = static_cast<UINT>(pMsg->wParam) & 0xFFF0;
+        if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return TRUE;
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CMainFrame::OnClose() {
+    CVelmoraApp* app = GetVelmoraApp();
+    const bool loggedIn = app && app->m_bMainWndShown;
+    // 2. Hide to the tray, or ask.
+    if (IsWindowVisible() && !m_bExitApp) {
+        if (CConfig::GetInstance()->GetTrayFlag()) {
+            ShowWindow(SW_HIDE);
+            CState::GetInstance()->m_bLoginProgress = 0;
+            return;
+        }
+        CExitMarket ask(this);
+        if (ask.DoModal() != IDOK) return;
+    }
+    // 3-4. Tray icon, market data.
+    RemoveTray();
+    CDataInterface::GetInstance()->InformExit();
+    CState::GetInstance()->m_bRunning = 0;
+    // 5. The page is kept under "最新页面" once a login has completed (with the page store).
+    if (loggedIn) GENERAL_LOG("[mainframe] OnClose: page store not available yet, latest page not saved");
+    // 7-9. Stores, trade module, the user's settings.
+    CData::GetInstance()->ClearData();
+    CGoldTrade::GetInstance()->Release();
+    if (loggedIn) CConfig::GetInstance()->Save();
+    m_bClosing = 1;
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose.");
+    DestroyWindow();
+}
+
+BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    // Commands the frame does not handle go on to the view.
+    return m_wndView.GetSafeHwnd() && m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---- menu and toolbar commands ---------------------------------------------------------------
+
+void CMainFrame::OnMoreButtons() { m_wndToolBar.ShowMoreMenu(this); }
+
+void CMainFrame::OnSystemSettings() {
+    CDlgSysSetting dlg(this);
+    if (dlg.DoModal() == IDOK) {
+        ApplyTheme();
+        ApplyChartMode();
+    }
+}
+
+void CMainFrame::OnSystemSettingsNoOwner() {
+    CDlgSysSetting dlg(nullptr);
+    if (dlg.DoModal() == IDOK) {
+        ApplyTheme();
+        ApplyChartMode();
+    }
+}
+
+void CMainFrame::OnCalculator() { NotAvailableLog(33454, "calculator"); }
+
+void CMainFrame::OnUserGuide() {
+    const CString value = CClientConfig::GetString(u"CONFIGVALUE", CString(u"help-pdf") + CString(std::to_string(CTextRes::GetInstance()->GetLangType()).c_str()), u"");
+    if (value.IsEmpty()) return;
+    // Only web addresses are opened; a local guide would need a viewer the program does not start.
+    if (value.Left(4) == u"http") ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
+    else GENERAL_LOG(CString(u"[mainframe] user guide not opened (not a web address): ") + value);
+}
+
+void CMainFrame::OnClientUrl(UINT id) {
+    const CClientConfig* client = CClientConfig::GetInstance();
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    int kind = 0;
+    switch (id) {
+    case 33752: kind = 10; break;
+    case 33753:
+    case 33428: kind = 12; break;
+    case 33765: kind = 13; break;
+    case 51058:
+    case 33778: kind = 11; break;
+    default: return;
+    }
+    CString url = client->GetUrl(kind, lang);
+    if (kind == 12 && !url.IsEmpty()) url.Replace(u"vister_type=V", IsDemoAccount() ? u"vister_type=D" : u"vister_type=A");
+    if (!url.IsEmpty()) ShellExecuteW(m_hWnd, u"open", url, nullptr, nullptr, SW_SHOWNORMAL);
+    if (kind == 12 || kind == 13) GENERAL_LOG("[mainframe] usage event Advisory/Begin: not available yet");
+}
+
+void CMainFrame::OnWebMenu(UINT id) {
+    // The account web pages open through the trade module's web menu once it has them.
+    NotAvailableLog(id, "account web page");
+}
+
+void CMainFrame::OnNotAvailable(UINT id) { NotAvailableLog(id, "window"); }
+
+void CMainFrame::OnNoAction(UINT) {}
+
+void CMainFrame::OnNewOrder() { m_wndView.OnCmdMsg(33763, CN_COMMAND, nullptr, nullptr); }
+
+void CMainFrame::OnDataRefresh() { NotAvailableLog(33774, "business windows"); }
+
+void CMainFrame::OnSaveImage() { m_wndView.OnCmdMsg(33332, CN_COMMAND, nullptr, nullptr); }
+
+CWnd* CMainFrame::GetActiveBusinessWnd(int* kind) {
+    if (kind) *kind = 0;
+    return m_wndView.GetSafeHwnd() ? &m_wndView : nullptr;
+}
+
+void CMainFrame::RunMainViewCommand(UINT id) { m_wndView.SendMessage(WM_COMMAND, id, 0); }

@@ -1,0 +1,191 @@
+// The program's single top-level window: a frame without a system caption whose title bar holds
+// the logo, the menu bar and the window boxes, with the main toolbar below it, the page (the main
+// view) in the middle and the status bar at the bottom. It owns the skins, full-screen mode, the
+// tray icon, the quote pacing timer and the re-login; it is created hidden at start-up and shown
+// maximised once the user is logged in.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "HotKeys.h"
+#include "MainView.h"
+#include "TitlBar.h"
+#include "ZPStatusBar.h"
+#include "ZPToolBar.h"
+#include "controls/MenuBar.h"
+#include "platform/TrayIcon.h"
+#include "platform/Wnd.h"
+
+constexpr UINT WM_QUOTETEST_RESULT = WM_USER + 100;
+constexpr UINT WM_QUERYOPEN = 0x0013;
+constexpr UINT WM_NET_BREAK = WM_USER + 445;
+constexpr UINT WM_MINIMODE_SWITCH = WM_USER + 446;
+constexpr UINT WM_TRAY_NOTIFY = WM_USER + 7500;
+constexpr UINT WM_LOGIN_SERVERS_READY = WM_USER + 101;
+
+// Frame commands.
+constexpr UINT ID_APP_EXIT_CMD = 57665;
+constexpr UINT ID_VIEW_FULLSCREEN = 33226;
+constexpr UINT ID_VIEW_TOOLBAR_CMD = 33221;
+constexpr UINT ID_VIEW_STATUSBAR_CMD = 33222;
+constexpr UINT ID_TRAY_MAIN = 8525;
+constexpr UINT ID_TRAY_CENTER = 8526;
+constexpr UINT ID_TRAY_DEPOSIT = 8527;
+constexpr UINT ID_TRAY_EXIT = 8528;
+
+class CMainFrame : public CWnd, public IHotKeyHost {
+public:
+    enum MainFrameTimer : UINT_PTR { TIMER_KEEPALIVE = 204, TIMER_CLOCK = 206, TIMER_RETEST = 207, TIMER_QUOTES = 208 };
+
+    // One server of a speed test: address, port, whether it answered.
+    struct QuoteServerResult {
+        CString host;
+        int port = 0;
+        int latency = 0;
+        int connected = 0;
+    };
+    struct QuoteServer {
+        int kind = 1;
+        CString ip;
+        int port = 0;
+    };
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // Creates the hidden frame with the main window's class name; FALSE when a step fails.
+    BOOL LoadFrame();
+
+    // Operations other parts call.
+    int ShowMenuBar(int reserved);
+    void ApplyTheme();
+    int ApplyChartMode();
+    void SetColourScheme(int skin);
+    void ToggleFullScreen();
+    void FitToScreen(bool fullScreen);
+    void PositionNetTip();
+    void RecalcLayout();
+    void ResetData();
+    void ShowReLoginDlg(const CString& message);
+    void TestQuoteServers(int param);
+    void TestQuoteServersForLogin(int param);
+    void CloseOtherPopups(bool keepTradeWindows);
+    // The second phase of the start once the user is logged in: shows the frame maximised.
+    void ShowAfterLogin();
+    // Takes a finished speed test of a kind (what WM_QUOTETEST_RESULT fetches from the tester).
+    void OnQuoteTestResults(int kind, const std::vector<QuoteServerResult>& results);
+    // The tray icon's restore.
+    void RestoreFromTray();
+    // Builds (or keeps) the tray menu; its commands in order.
+    HMENU BuildTrayMenu();
+
+    // Where re-login sends the user (the login window registers itself); without one the frame
+    // logs the request and stays.
+    using ReLoginHandler = std::function<void(const CString& message)>;
+    static void SetReLoginHandler(ReLoginHandler handler);
+
+    // Members, in the order of their roles.
+    CZPStatusBar m_wndStatusBar;
+    CZPToolBar m_wndToolBar;
+    CTitlBar m_wndTitleBar;
+    CMainView m_wndView;
+    CMenuBar m_wndMenuBar;
+    CMenuBar* m_pTitleMenuBar = nullptr;
+    CMenuBar* m_pMenuBar = nullptr;
+    int m_nSkinStyleCmd = 0;
+    int m_nSkin = 0;
+    int m_nLang = 0;
+    int m_bFirstStartDialog = 0;
+    NOTIFYICONDATAW m_tray{};
+    HMENU m_hTrayMenu = nullptr;
+    int m_nTrayMenuDemo = -1;
+    int m_bExitApp = 0;
+    int m_bFullScreen = 0;
+    RECT m_rcNormal{};
+    int m_bNormalZoomed = 0;
+    HMENU m_hIndicatorMenu = nullptr;
+    int m_nKeepAliveTicks = 0;
+    int m_bClosing = 0;
+    std::vector<QuoteServer> m_vecQuoteServers;
+    int m_nTestResults = 0;
+    bool m_bRetryTest = false;
+    CString m_strMarketServerIp;
+    CString m_strMarketServerIp2;
+    int m_bAllowSysCommand = 1;
+    int m_bPreviewMode = 0;
+    int m_nLastTestParam = 0;
+    bool m_bToolBarVisible = true;
+    bool m_bStatusBarVisible = true;
+    bool m_bTitleBarVisible = true;
+
+    // What the hot keys need of the frame. The page is the active window until business windows
+    // exist, so the full-screen key and the other frame keys work on the empty page.
+    CWnd* GetMainWnd() override { return this; }
+    CWnd* GetFloatingToolbar() override { return nullptr; }
+    CWnd* GetActiveBusinessWnd(int* kind) override;
+    bool IsBusinessInput(CWnd*, int, HWND) override { return false; }
+    CWnd* GetKeyWizard() override { return nullptr; }
+    int* GetKeyWizardEnterFlag() override { return &m_nWizardEnter; }
+    void OpenKeyWizard(wchar_t) override {}
+    int GetChartLayout(CWnd*) override { return 0; }
+    void SetChartLayout(CWnd*, int) override {}
+    void RunMainViewCommand(UINT id) override;
+    int m_nWizardEnter = 0;
+
+    // Handlers.
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
+    void OnNcDestroy() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnMove(int x, int y) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnClose() override;
+    void OnGetMinMaxInfo(MINMAXINFO* info) override;
+    void OnShowWindow(BOOL show, UINT status) override;
+    void OnSysCommand(UINT id, LPARAM lParam) override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+
+    afx_msg void OnAppExit();
+    afx_msg void OnLanguage(UINT id);
+    afx_msg void OnSkin(UINT id);
+    afx_msg void OnFullScreen();
+    afx_msg void OnViewToolBar();
+    afx_msg void OnViewStatusBar();
+    afx_msg void OnTrayCommand(UINT id);
+    afx_msg void OnMoreButtons();
+    afx_msg void OnSystemSettings();
+    afx_msg void OnSystemSettingsNoOwner();
+    afx_msg void OnCalculator();
+    afx_msg void OnUserGuide();
+    afx_msg void OnClientUrl(UINT id);
+    afx_msg void OnWebMenu(UINT id);
+    afx_msg void OnNotAvailable(UINT id);
+    afx_msg void OnNoAction(UINT id);
+    afx_msg void OnNewOrder();
+    afx_msg void OnDataRefresh();
+    afx_msg void OnSaveImage();
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OnDataUpdate(int kind, LPARAM lParam);
+    void OnLanguageChanged();
+    void UpdateViewMenuChecks();
+    void InitTray();
+    void RemoveTray();
+    LRESULT OnTrayNotify(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActiveShow(WPARAM wParam);
+    LRESULT OnNetBreak(WPARAM wParam);
+    LRESULT OnMiniModeSwitch(WPARAM wParam);
+    void ClearQuoteServers();
+    void ServerClockTick();
+    void FlushQuotes();
+};
+
+// The process's main frame, null when there is none.
+CMainFrame* GetMainFrame();

@@ -1,0 +1,367 @@
+#include "ZPStatusBar.h"
+
+#include "FrameSkin.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/MarketClock.h"
+#include "data/PriceHelpers.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "platform/Brush.h"
+#include "platform/Dc.h"
+#include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
+
+CZPStatusBar* g_pZPStatusBar = nullptr;
+
+namespace {
+constexpr UINT_PTR kClockTimer = 1;
+constexpr UINT_PTR kConnTimer = 3;
+constexpr UINT_PTR kIdleTimer = 4;
+constexpr UINT_PTR kSkinTimer = 5;
+CZPStatusBar::NameLookup g_nameLookup;
+CZPStatusBar::ClickHandler g_clickHandler;
+
+// Labelled zones come from the catalogue; index = zone + 12.
+struct ZoneEntry {
+    int zone;
+    UINT textId;
+};
+constexpr ZoneEntry kZoneTexts[] = {{-7, 26940}, {-4, 26944}, {0, 26948}, {1, 26952}, {2, 26956},
+                                    {3, 26960},  {8, 26964},  {9, 26968}, {10, 26972}};
+CString ZoneText(int zone) {
+    for (const ZoneEntry& e : kZoneTexts)
+        if (e.zone == zone) return CTextRes::GetInstance()->LoadStringW(e.textId, 1);
+    CString t;
+    if (zone < 0) t.Format(u"GMT%d", zone);
+    else t.Format(u"GMT+%d", zone);
+    return t;
+}
+}  // namespace
+
+void CZPStatusBar::SetNameLookup(NameLookup lookup) { g_nameLookup = std::move(lookup); }
+void CZPStatusBar::SetClickHandler(ClickHandler handler) { g_clickHandler = std::move(handler); }
+
+CZPStatusBar::CZPStatusBar() {
+    g_pZPStatusBar = this;
+    m_font.CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 2, 32, u"宋体");
+    m_linkFont.CreateFont(-12, 0, 0, 0, 400, 0, 1, 0, 134, 0, 0, 2, 32, u"宋体");
+}
+
+CZPStatusBar::~CZPStatusBar() {
+    if (GetSafeHwnd()) DestroyWindow();
+    if (g_pZPStatusBar == this) g_pZPStatusBar = nullptr;
+}
+
+int CZPStatusBar::Create(CWnd* parent) {
+    if (!CWnd::Create(u"KvzStatusBar", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, kHeight), parent,
+                      59393))
+        return 0;
+    m_strPageName = CTextRes::GetInstance()->LoadStringW(16036, 1);
+    if (!m_combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 120, 200), this, ID_TIMEZONE_COMBO))
+        return 0;
+    FillTimeZones();
+    ApplyComboSkin();
+    return 1;
+}
+
+int CZPStatusBar::Init() {
+    if (!GetSafeHwnd()) {
+        WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init create fail");
+        return 0;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init 1");
+    SetTimer(kClockTimer, 1000);
+    SetTimer(kConnTimer, 2000);
+    SetTimer(kIdleTimer, 5000);
+    SetTimer(kSkinTimer, 1000);
+    WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init 2");
+    CData::GetInstance()->AddWnd(m_hWnd);
+    CState::GetInstance()->AddWnd(m_hWnd);
+    CConfig::GetInstance()->AddWnd(m_hWnd);
+    CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init 3");
+    UpdateConnectionTip();
+    RecalcAreas();
+    WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init 4");
+    return 1;
+}
+
+void CZPStatusBar::OnDestroy() {
+    for (UINT_PTR id = 1; id <= 5; ++id) KillTimer(id);
+    CData::GetInstance()->RemoveWnd(m_hWnd);
+    CState::GetInstance()->RemoveWnd(m_hWnd);
+    CConfig::GetInstance()->RemoveWnd(m_hWnd);
+    CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
+    CWnd::OnDestroy();
+}
+
+void CZPStatusBar::FillTimeZones() {
+    if (!m_combo.GetSafeHwnd()) return;
+    const int sel = m_combo.GetCurSel();
+    m_combo.ResetContent();
+    for (int zone = -12; zone <= 12; ++zone) m_combo.AddString(ZoneText(zone));
+    const int zone = CurrentUserTimeZone();
+    m_combo.SetCurSel(sel >= 0 ? sel : zone + 12);
+}
+
+void CZPStatusBar::ApplyComboSkin() {
+    const int skin = FrameWhiteSkin() ? 3 : 0;
+    if (skin == m_nComboSkin) return;
+    m_nComboSkin = skin;
+    if (m_combo.GetSafeHwnd()) m_combo.Invalidate();
+}
+
+void CZPStatusBar::SyncTimeZone() {
+    const int zone = GetUserTimeZone();
+    if (m_combo.GetSafeHwnd() && m_combo.GetCurSel() != zone + 12) {
+        m_combo.SetCurSel(zone + 12);
+        SetUserTimeZone(zone);
+    }
+}
+
+int CZPStatusBar::ClockWidth() const {
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(const_cast<CFont*>(&m_font));
+    const int w = dc.GetTextExtent(CString(u"2026-12-31 23:59:59")).cx + 8;
+    dc.SelectObject(old);
+    return w;
+}
+
+void CZPStatusBar::RecalcAreas() {
+    if (!GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int h = rc.Height();
+    // Panes from the right: end mark, time-zone box, clock, indicator; the first pane stretches.
+    m_rcEnd = CRect(rc.right - kEndMark, rc.top, rc.right, rc.bottom);
+    const int comboLeft = m_rcEnd.left - kComboPane;
+    m_rcClock = CRect(comboLeft - ClockWidth(), rc.top, comboLeft, rc.bottom);
+    const int pane1 = m_rcClock.left - kConnWidth;
+    const int w0 = pane1 - 4;
+    m_rcConn = CRect(pane1, rc.top, pane1 + kConnWidth, rc.bottom);
+    const int linkWidth = CTextRes::GetInstance()->GetLangType() == 3 ? 200 : 80;
+    m_rcTip = CRect(w0 - linkWidth - 260, rc.top, w0, rc.bottom);
+    m_rcLink = CRect(w0 - linkWidth + 10, rc.top, w0 + 10, rc.top + 30);
+    m_rcTip.right = m_rcLink.left - 20;
+    m_rcNotice = CRect(2, rc.top, std::max(2L, static_cast<long>(m_rcTip.left - 67)), rc.bottom);
+    m_rcNoticeTime = CRect(42, m_rcNotice.top, 172, m_rcNotice.bottom);
+    m_rcNoticeText = CRect(172, m_rcNotice.top, std::max(172L, static_cast<long>(m_rcNotice.right)), m_rcNotice.bottom);
+    m_rcCombo = CRect(comboLeft, (h - 24) / 2 + 2, rc.right - kEndMark, (h - 24) / 2 + 2 + 24);
+    if (m_combo.GetSafeHwnd()) m_combo.MoveWindow(m_rcCombo.left, m_rcCombo.top, m_rcCombo.Width(), 200);
+    Invalidate();
+}
+
+void CZPStatusBar::OnSize(UINT, int, int) { RecalcAreas(); }
+
+CString CZPStatusBar::GetClockText() const {
+    unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (GetMarketServerTime() != 0) {
+        TimeParts parts;
+        if (SplitUserTime(GetMarketTime(), &parts)) {
+            y = static_cast<unsigned>(parts.year);
+            mo = static_cast<unsigned>(parts.month);
+            d = static_cast<unsigned>(parts.day);
+            h = static_cast<unsigned>(parts.hour);
+            mi = static_cast<unsigned>(parts.minute);
+            s = static_cast<unsigned>(parts.second);
+        }
+    }
+    CString text;
+    text.Format(u"%02u-%02u-%02u %02u:%02u:%02u", y, mo, d, h, mi, s);
+    return text;
+}
+
+CString CZPStatusBar::GetTipText() const { return CClientConfig::GetText(TEXT_STATUSBAR_TIP); }
+
+bool CZPStatusBar::IsConnected() const {
+    if (m_bReset) return false;
+    CState* st = CState::GetInstance();
+    return st->m_nTradeNetState != 0 && CState::IsUp(st->m_nMarketState);
+}
+
+void CZPStatusBar::ResetConnection() {
+    m_bReset = true;
+    UpdateConnectionTip();
+}
+
+void CZPStatusBar::UpdateConnectionTip() {
+    m_strConnTip = CTextRes::GetInstance()->LoadStringW(IsConnected() ? 18288 : 18300, 1);
+    if (GetSafeHwnd()) InvalidateRect(&m_rcConn);
+}
+
+void CZPStatusBar::SetPageName(const CString& name) {
+    if (name == u"最新页面" || name == u"最新頁面") m_strPageName = CTextRes::GetInstance()->LoadStringW(18316, 1);
+    else m_strPageName = name;
+}
+
+void CZPStatusBar::SetLatestNotice(const TradeEventNotice* notice) {
+    if (!notice) return;
+    m_strNoticeTime = FormatUserTime(notice->time);
+    m_strNoticeText = CTextRes::GetInstance()->GetLangType() == 1 ? notice->textTw : notice->text;
+    m_strNoticeCode = notice->productCode;
+    ApplyNameRule();
+    if (GetSafeHwnd()) {
+        InvalidateRect(&m_rcNoticeTime);
+        InvalidateRect(&m_rcNoticeText);
+    }
+}
+
+void CZPStatusBar::RefreshNoticeNames() {
+    ApplyNameRule();
+    if (GetSafeHwnd()) InvalidateRect(&m_rcNoticeText);
+}
+
+// The notice starts with the product's name in one script; it is shown in the one the
+// configuration's name display asks for.
+void CZPStatusBar::ApplyNameRule() {
+    if (m_strNoticeCode.empty() || m_strNoticeText.IsEmpty() || !g_nameLookup) return;
+    const CString chinese = g_nameLookup(m_strNoticeCode, CTextRes::GetInstance()->GetLangType() == 1 ? 1 : 0);
+    const CString english = g_nameLookup(m_strNoticeCode, 2);
+    const bool toEnglish = CConfig::GetInstance()->m_nDisplayMode == 2;
+    const CString& expected = toEnglish ? chinese : english;
+    const CString& replacement = toEnglish ? english : chinese;
+    if (expected.IsEmpty() || m_strNoticeText.Left(expected.GetLength()) != expected) return;
+    m_strNoticeText = replacement + m_strNoticeText.Mid(expected.GetLength());
+}
+
+void CZPStatusBar::OnDataUpdate(int kind) {
+    switch (kind) {
+    case DU_CONFIG:
+    case DU_DETAIL_RESET:
+        Invalidate();
+        break;
+    case DU_NET_STATE:
+    case DU_TRADE_NET_STATE:
+        m_bReset = false;
+        UpdateConnectionTip();
+        break;
+    case DU_LANGUAGE: {
+        if (m_strPageName == u"系统页面（竖）" || m_strPageName == u"系統頁面（豎）")
+            m_strPageName = CTextRes::GetInstance()->LoadStringW(7218, 1);
+        else if (m_strPageName == u"系统页面（横）" || m_strPageName == u"系統頁面（橫）")
+            m_strPageName = CTextRes::GetInstance()->LoadStringW(7216, 1);
+        FillTimeZones();
+        UpdateConnectionTip();
+        RecalcAreas();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+LRESULT CZPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        OnDataUpdate(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == WM_STATUSBAR_PAGENAME) {
+        if (wParam) SetPageName(CString(reinterpret_cast<LPCWSTR>(wParam)));
+        return 0;
+    }
+    if (message == WM_STATUSBAR_TRADEKIND) return 0;
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+BOOL CZPStatusBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (LOWORD(wParam) == ID_TIMEZONE_COMBO && HIWORD(wParam) == CBN_SELCHANGE) {
+        const int index = m_combo.GetCurSel();
+        if (index >= 0 && index < m_combo.GetCount()) SetUserTimeZone(index - 12);
+        Invalidate();
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+void CZPStatusBar::OnTimer(UINT_PTR id) {
+    switch (id) {
+    case kClockTimer: InvalidateRect(&m_rcClock); break;
+    case kConnTimer: InvalidateRect(&m_rcConn); break;
+    case kSkinTimer: ApplyComboSkin(); break;
+    default: break;
+    }
+}
+
+void CZPStatusBar::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, FrameColour(11));
+    // A line along the top edge sets the bar off the page.
+    dc.FillSolidRect(rc.left, rc.top, rc.Width(), 1, FrameWhiteSkin() ? 0xC8C8C8 : 0x3C3C3C);
+    dc.SetBkMode(TRANSPARENT);
+    CFont* old = dc.SelectObject(&m_font);
+    const COLORREF text = FrameColour(16);
+    dc.SetTextColor(text);
+    CRect tip = m_rcTip;
+    dc.DrawText(GetTipText(), &tip, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    // Disclaimer link.
+    dc.SelectObject(&m_linkFont);
+    dc.SetTextColor(FrameColour(m_bHover ? 10 : 9));
+    CRect link = m_rcLink;
+    dc.DrawText(CTextRes::GetInstance()->LoadStringW(18344, 1), &link, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(&m_font);
+    // Connection indicator: a lamp, green when both connections are up.
+    const bool up = IsConnected();
+    const CPoint c = m_rcConn.CenterPoint();
+    CBrush lamp(up ? RGB(0x2E, 0xC4, 0x4A) : RGB(0xD2, 0x32, 0x32));
+    CBrush* oldBrush = dc.SelectObject(&lamp);
+    dc.Ellipse(c.x - 5, c.y - 5, c.x + 5, c.y + 5);
+    dc.SelectObject(oldBrush);
+    // Clock.
+    dc.SetTextColor(text);
+    CRect clock = m_rcClock;
+    dc.DrawText(GetClockText(), &clock, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // Notice.
+    if (!m_strNoticeTime.IsEmpty() || !m_strNoticeText.IsEmpty()) {
+        dc.FillSolidRect(14, m_rcNotice.top + 11, 8, 8, FrameColour(9));
+        CRect t = m_rcNoticeTime;
+        dc.DrawText(m_strNoticeTime, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        CRect n = m_rcNoticeText;
+        dc.DrawText(u"  " + m_strNoticeText, &n, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    dc.SelectObject(old);
+}
+
+void CZPStatusBar::OnMouseMove(UINT, CPoint point) {
+    if (!m_bTracking) {
+        TRACKMOUSEEVENT tme{};
+        tme.cbSize = sizeof tme;
+        tme.dwFlags = TME_LEAVE;
+        tme.hwndTrack = m_hWnd;
+        m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
+    }
+    const int hover = m_rcLink.PtInRect(point) ? 1 : 0;
+    if (hover != m_bHover) {
+        m_bHover = hover;
+        InvalidateRect(&m_rcLink);
+    }
+}
+
+void CZPStatusBar::OnMouseLeave() {
+    m_bTracking = false;
+    if (m_bHover) {
+        m_bHover = 0;
+        InvalidateRect(&m_rcLink);
+    }
+}
+
+void CZPStatusBar::OnLButtonDown(UINT, CPoint point) {
+    int what = -1;
+    if (m_rcConn.PtInRect(point)) what = 0;
+    else if (m_rcLink.PtInRect(point)) what = 1;
+    if (what < 0) return;
+    if (g_clickHandler) {
+        g_clickHandler(what);
+        return;
+    }
+    // The speed-test and disclaimer dialogs come with the login's side of the program.
+    GENERAL_LOG(what == 0 ? "[mainframe] speed test dialog: not available yet"
+                          : "[mainframe] disclaimer dialog: not available yet");
+}

@@ -1,0 +1,159 @@
+#include "dlg/DlgSysSetting.h"
+
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/UserUsageHabit.h"
+#include "lang/TextRes.h"
+#include "platform/AppDir.h"
+#include "platform/DesktopIntegration.h"
+#include "platform/Headless.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
+
+namespace {
+CDlgSysSetting::ShowHook g_hook;
+constexpr int kWidth = 410;
+constexpr int kHeight = 350;
+COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+
+CString AutoRunName() {
+    CString name = CConfig::GetInstance()->GetAutoRunName();
+    if (name.IsEmpty()) {
+        const CString program = platform::ProgramPath();
+        name = program.Mid(program.ReverseFind(u'/') + 1);
+    }
+    return name;
+}
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSysSetting, CDialog)
+ON_MESSAGE(CDlgSysSetting::kOkMsg, &CDlgSysSetting::OnOkButton)
+ON_MESSAGE(CDlgSysSetting::kCancelMsg, &CDlgSysSetting::OnCancelButton)
+ON_MESSAGE(CDlgSysSetting::kTabMsg, &CDlgSysSetting::OnTabChange)
+END_MESSAGE_MAP()
+
+void CDlgSysSetting::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
+
+CDlgSysSetting::CDlgSysSetting(CWnd* parent) : CDialog(114, parent) {
+    m_buttonFont.CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_checkFont.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+}
+
+INT_PTR CDlgSysSetting::DoModal() {
+    if (!g_hook && platform::IsHeadless()) return IDCANCEL;
+    return CDialog::DoModal();
+}
+
+bool CDlgSysSetting::LoadAutoRun() {
+    CConfig* config = CConfig::GetInstance();
+    const bool on = FindStartupShortcut() || AutoRunValueExists(AutoRunName());
+    // The ini follows what the desktop really does.
+    if (on != config->IsAutoRun()) config->SetAutoRun(on ? 1 : 0);
+    return on;
+}
+
+void CDlgSysSetting::Apply(bool autoRun, bool tray) {
+    CConfig* config = CConfig::GetInstance();
+    const CString name = AutoRunName();
+    if (!autoRun) {
+        DeleteRunValue(name);
+        DeleteStartupShortcuts(name);
+    } else if (!SetRunValue(name)) {
+        CreateStartupShortcut(name);
+    }
+    config->SetAutoRun(autoRun ? 1 : 0);
+    config->SetTray(tray ? 1 : 0);
+}
+
+BOOL CDlgSysSetting::OnInitDialog() {
+    CDialog::OnInitDialog();
+    m_strTitle = LANG_TEXT(15664);
+    SetWindowText(m_strTitle);
+    MoveWindow(0, 0, kWidth, kHeight);
+    CenterWindow(GetParent());
+    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg) {
+        b.Create(text.GetString(), CRect(0, 0, 90, 26), this, id, msg);
+        b.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
+        b.m_crBack = Kind(50);
+        b.m_crText = Kind(91);
+        b.m_pFont = &m_buttonFont;
+    };
+    setUp(m_btnOk, LANG_TEXT(9230), IDOK, kOkMsg);
+    setUp(m_btnCancel, LANG_TEXT(9234), IDCANCEL, kCancelMsg);
+    m_chkAutoRun.Create(LANG_TEXT(13651), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 140, 28), this, kAutoRunId);
+    m_chkTray.Create(LANG_TEXT(13655), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 350, 28), this, kTrayId);
+    m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 24), this, kTabId);
+    m_tab.m_nNotifyMsg = kTabMsg;
+    m_tab.m_crBack = Kind(89);
+    m_tab.m_crText = Kind(91);
+    m_tab.m_crSelText = Kind(91);
+    m_tab.AddItem(LANG_TEXT(13282), FALSE);
+    m_tab.AddItem(LANG_TEXT(13647), TRUE);
+    m_chkAutoRun.SetCheck(LoadAutoRun() ? 1 : 0);
+    m_chkTray.SetCheck(CConfig::GetInstance()->GetTrayFlag() ? 1 : 0);
+    SelectTab(0);
+    OnSize(0, 0, 0);
+    if (g_hook) {
+        const HWND self = m_hWnd;
+        platform::RunOnUiThread([self] {
+            if (auto* dlg = dynamic_cast<CDlgSysSetting*>(CWnd::FromHandle(self)); dlg && g_hook) g_hook(*dlg);
+        });
+    }
+    return TRUE;
+}
+
+void CDlgSysSetting::SelectTab(int index) {
+    m_nTab = index == 1 ? 1 : 0;
+    if (m_tab.GetSafeHwnd() && m_tab.GetCurSel() != m_nTab) m_tab.m_nCurSel = m_nTab;
+    const int general = m_nTab == 1 ? SW_SHOW : SW_HIDE;
+    if (m_chkAutoRun.GetSafeHwnd()) m_chkAutoRun.ShowWindow(general);
+    if (m_chkTray.GetSafeHwnd()) m_chkTray.ShowWindow(general);
+    if (m_pPage && m_pPage->GetSafeHwnd()) m_pPage->ShowWindow(m_nTab == 0 ? SW_SHOW : SW_HIDE);
+    if (m_tab.GetSafeHwnd()) m_tab.Invalidate();
+}
+
+LRESULT CDlgSysSetting::OnTabChange(WPARAM wParam, LPARAM) {
+    SelectTab(static_cast<int>(wParam));
+    return 0;
+}
+
+void CDlgSysSetting::OnSize(UINT, int, int) {
+    if (!m_btnOk.GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int w = rc.Width();
+    m_tab.MoveWindow(rc.left, rc.top, w, 45);
+    if (m_pPage && m_pPage->GetSafeHwnd()) m_pPage->MoveWindow(rc.left, rc.top + 46, w, rc.bottom - rc.top - 96);
+    m_btnOk.MoveWindow(w / 2 - 110, rc.bottom - 35, 90, 26);
+    m_btnCancel.MoveWindow(w / 2 + 20, rc.bottom - 35, 90, 26);
+    m_chkAutoRun.MoveWindow(40, rc.top + 85, 140, 28);
+    m_chkTray.MoveWindow(40, rc.top + 133, 350, 28);
+}
+
+void CDlgSysSetting::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, Kind(89));
+}
+
+LRESULT CDlgSysSetting::OnOkButton(WPARAM, LPARAM) {
+    OnOK();
+    return 0;
+}
+
+LRESULT CDlgSysSetting::OnCancelButton(WPARAM, LPARAM) {
+    OnCancel();
+    return 0;
+}
+
+void CDlgSysSetting::OnOK() {
+    if (m_applyPage) m_applyPage();
+    Apply(m_chkAutoRun.GetCheck() != 0, m_chkTray.GetCheck() != 0);
+    EndDialog(IDOK);
+}
+
+void CDlgSysSetting::OnCancel() { EndDialog(IDCANCEL); }

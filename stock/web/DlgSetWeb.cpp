@@ -1,0 +1,125 @@
+#include "web/DlgSetWeb.h"
+
+#include <string>
+#include <vector>
+
+#include "lang/TextRes.h"
+#include "platform/DataExchange.h"
+#include "platform/DialogTemplate.h"
+#include "platform/Resource.h"
+
+namespace {
+
+// Dialog 1577 (266 x 132 dialog units) in pixels.
+void RegisterLayout() {
+    static const bool once = [] {
+        const std::string layout =
+            "DIALOG 0 0 400 215 0x90C800C8\n"
+            "CONTROL Button 1317 16 10 360 20 0x50010009\n"
+            "CONTROL Button 1318 16 32 360 20 0x50010009\n"
+            "CONTROL Static 1319 24 60 60 20 0x50000000\n"
+            "CONTROL ComboBox 993 90 56 160 120 0x50010003\n"
+            "CONTROL Static 1320 24 90 60 20 0x50000000\n"
+            "CONTROL Edit 1310 90 86 160 24 0x50810080\n"
+            "CONTROL Static 1321 260 90 44 20 0x50000000\n"
+            "CONTROL Edit 1312 306 86 70 24 0x50812080\n"
+            "CONTROL Static 1051 24 122 60 20 0x50000000\n"
+            "CONTROL Edit 986 90 118 100 24 0x50810080\n"
+            "CONTROL Static 1323 200 122 50 20 0x50000000\n"
+            "CONTROL Edit 1313 250 118 126 24 0x508100A0\n"
+            "CONTROL Button 1316 24 170 90 28 0x50010000\n"
+            "CONTROL Button 1314 190 170 90 28 0x50010000\n"
+            "CONTROL Button 1315 290 170 90 28 0x50010000\n";
+        platform::Resource::Register(platform::ResType::Dialog, CDlgSetWeb::IDD,
+                                     std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+
+CString NoBlanks(UINT id) {
+    CString t = LANG_TEXT(id);
+    t.Remove(u' ');
+    return t;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSetWeb, CDialog)
+ON_CBN_SELCHANGE(CDlgSetWeb::IDC_COMBO_TYPE, &CDlgSetWeb::OnSelChangeType)
+ON_BN_CLICKED(CDlgSetWeb::IDC_BTN_SET, &CDlgSetWeb::OnSave)
+ON_BN_CLICKED(CDlgSetWeb::IDC_BTN_OK, &CDlgSetWeb::OnBtnOk)
+ON_BN_CLICKED(CDlgSetWeb::IDC_BTN_CANCEL, &CDlgSetWeb::OnBtnCancel)
+END_MESSAGE_MAP()
+
+CDlgSetWeb::CDlgSetWeb(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+
+void CDlgSetWeb::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_COMBO_TYPE, m_comboType);
+    DDX_Control(pDX, IDC_EDIT_ADDR, m_editAddr);
+    DDX_Control(pDX, IDC_EDIT_PORT, m_editPort);
+    DDX_Control(pDX, IDC_EDIT_USER, m_editUser);
+    DDX_Control(pDX, IDC_EDIT_PWD, m_editPwd);
+}
+
+BOOL CDlgSetWeb::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowText(LANG_TEXT(7813).GetString());
+    const struct {
+        UINT control, text;
+    } texts[] = {{IDC_RADIO_BROWSER, 7817}, {IDC_RADIO_CUSTOM, 7821}, {IDC_LABEL_TYPE, 7861}, {IDC_LABEL_ADDR, 7837},
+                 {IDC_LABEL_PORT, 7841},   {IDC_LABEL_USER, 7845},   {IDC_LABEL_PWD, 7849},  {IDC_BTN_SET, 7853}};
+    for (const auto& t : texts)
+        if (CWnd* w = GetDlgItem(t.control)) w->SetWindowText(LANG_TEXT(t.text).GetString());
+    if (CWnd* w = GetDlgItem(IDC_BTN_OK)) w->SetWindowText(NoBlanks(7615).GetString());
+    if (CWnd* w = GetDlgItem(IDC_BTN_CANCEL)) w->SetWindowText(NoBlanks(7785).GetString());
+    for (UINT id : {7825u, 7857u, 7829u}) m_comboType.AddString(LANG_TEXT(id).GetString());
+    m_editPort.LimitText(5);
+    m_setting.Load();
+    m_nMode = m_setting.loaded;  // always own settings
+    for (UINT id : {IDC_RADIO_BROWSER, IDC_RADIO_CUSTOM})
+        if (CWnd* w = GetDlgItem(id)) w->ShowWindow(SW_HIDE);
+    m_comboType.EnableWindow(TRUE);
+    m_comboType.SetCurSel(m_setting.nType >= 0 && m_setting.nType <= 2 ? m_setting.nType : 0);
+    OnSelChangeType();
+    m_editAddr.SetWindowText(m_setting.Addr.GetString());
+    CString port;
+    port.Format(u"%d", m_setting.Port);
+    m_editPort.SetWindowText(port.GetString());
+    m_editUser.SetWindowText(m_setting.Name.GetString());
+    m_editPwd.SetWindowText(m_setting.Password.GetString());
+    return TRUE;
+}
+
+bool CDlgSetWeb::EditsEnabled() const { return m_comboType.GetCurSel() > 0; }
+
+void CDlgSetWeb::OnSelChangeType() {
+    const BOOL on = EditsEnabled() ? TRUE : FALSE;
+    for (CEdit* e : {&m_editAddr, &m_editPort, &m_editUser, &m_editPwd}) e->EnableWindow(on);
+}
+
+void CDlgSetWeb::Save() {
+    CString addr, port, name, password;
+    m_editAddr.GetWindowText(addr);
+    m_editPort.GetWindowText(port);
+    m_editUser.GetWindowText(name);
+    m_editPwd.GetWindowText(password);
+    const int type = m_comboType.GetCurSel() < 0 ? 0 : m_comboType.GetCurSel();
+    m_setting.Save(m_nMode, type, addr, port, name, password);
+}
+
+void CDlgSetWeb::OnSave() { Save(); }
+
+void CDlgSetWeb::OnBtnOk() {
+    Save();
+    EndDialog(IDOK);
+}
+
+void CDlgSetWeb::OnBtnCancel() { EndDialog(IDCANCEL); }
+
+BOOL CDlgSetWeb::PreTranslateMessage(MSG* pMsg) {
+    // Enter and Escape go to the focused control instead of closing the dialog.
+    if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) return FALSE;
+    return CDialog::PreTranslateMessage(pMsg);
+}

@@ -1,0 +1,42 @@
+// The network settings dialog: the SOCKS proxy of the trading-gateway connection, saved in
+// [SetWeb] of the current environment's server file. The new values count from the next connect.
+#pragma once
+
+#include "platform/Button.h"
+#include "platform/ComboBox.h"
+#include "platform/Dialog.h"
+#include "platform/Edit.h"
+#include "web/ProxySetting.h"
+
+class CDlgSetWeb : public CDialog {
+public:
+    static constexpr UINT IDD = 1577;
+    enum : UINT {
+        IDC_RADIO_BROWSER = 1317, IDC_RADIO_CUSTOM = 1318, IDC_LABEL_TYPE = 1319, IDC_COMBO_TYPE = 993,
+        IDC_LABEL_ADDR = 1320, IDC_EDIT_ADDR = 1310, IDC_LABEL_PORT = 1321, IDC_EDIT_PORT = 1312,
+        IDC_LABEL_USER = 1051, IDC_EDIT_USER = 986, IDC_LABEL_PWD = 1323, IDC_EDIT_PWD = 1313,
+        IDC_BTN_OK = 1314, IDC_BTN_CANCEL = 1315, IDC_BTN_SET = 1316,
+    };
+
+    explicit CDlgSetWeb(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+
+    void OnSelChangeType();
+    void OnSave();
+    void OnBtnOk();
+    void OnBtnCancel();
+    void Save();
+    // Whether the four edits are enabled (a proxy kind other than "No Proxy" is chosen).
+    bool EditsEnabled() const;
+
+    int m_nMode = 1;  // 0 the browser's settings, 1 own settings
+    ProxySetting m_setting;
+    CComboBox m_comboType;
+    CEdit m_editAddr, m_editPort, m_editUser, m_editPwd;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    DECLARE_MESSAGE_MAP()
+};
