@@ -9,6 +9,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/TextConvert.h"
+#include "web/RealDemoCenter.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
@@ -76,6 +77,9 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         m_pTraderDlg->CreateHidden(owner);
         RegisterForQuotes(m_pTraderDlg->GetSafeHwnd(), true);
         CGoldTraderDlg::SetInstance(m_pTraderDlg.get());
+        // The account centre answers the session window.
+        m_pRealDemoCenter = std::make_unique<CRealDemoCenter>(m_pTraderDlg->GetSafeHwnd());
+        m_pTraderDlg->SetRealDemoCenter(m_pRealDemoCenter.get());
         m_pTraderDlg->SetLoginForm(m_pLoginDlg.get());
         m_pTraderDlg->SetHooks(m_pHooks);
         m_pTraderDlg->SetTradeWindows(m_pWindows ? m_pWindows : &m_defaultWindows);
@@ -100,6 +104,7 @@ void CGoldTrade::Release() {
     if (CGoldTraderDlg::GetInstance() == m_pTraderDlg.get()) CGoldTraderDlg::SetInstance(nullptr);
     if (CLoginDlg::GetInstance() == m_pLoginDlg.get()) CLoginDlg::SetInstance(nullptr);
     m_pTraderDlg.reset();
+    m_pRealDemoCenter.reset();
     m_pLoginDlg.reset();
 }
 

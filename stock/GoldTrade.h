@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "Gold/GoldTrader/RealDemoCenter.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "TradeWindowHost.h"
 #include "platform/CString.h"
@@ -79,6 +80,7 @@ private:
     int m_nTradeLang = 2;
     std::unique_ptr<CLoginDlg> m_pLoginDlg;
     std::unique_ptr<CGoldTraderDlg> m_pTraderDlg;
+    std::unique_ptr<IRealDemoCenter> m_pRealDemoCenter;
     IGoldTraderHooks* m_pHooks = nullptr;
     ITradeWindows* m_pWindows = nullptr;
     CTradeWindowHost m_defaultWindows;

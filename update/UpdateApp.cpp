@@ -181,6 +181,10 @@ int CUpdateApp::RunFirstStage(const CMyCommandLineInfo& info) {
     diduvu::CallScript("create_dir", {U8(stage)});
     diduvu::CallScript("create_dir", {U8(stage + u"config/")});
     for (const CString& file : StagedFiles()) {
+        // The release-notes page is written only for a release with notes; without it the main
+        // stage writes its own.
+        std::error_code ec;
+        if (file == u"updateInfo.html" && !fs::exists(fs::path(U8(settings.ownFolder + file)), ec)) continue;
         const int code = CopyStagedFile(settings.ownFolder + file, stage + file);
         if (code != 0) {
             CString text;

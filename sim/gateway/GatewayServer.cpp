@@ -1155,7 +1155,7 @@ void GatewayServer::CheckTriggers() {
         const bool hit = o.Direction == 1 ? (limit ? px <= o.Price : px >= o.Price) : (limit ? px >= o.Price : px <= o.Price);
         if (!hit) continue;
         book_.RemoveOrder(o.id);
-        o.Status = 4;  // filled: no longer standing
+        o.Status = 2;  // filled: leaves the book without a cancellation of its own
         std::uint32_t result = 0;
         if (!Fill(o.AccountID, 0, o, o.Type, result)) {
             // Not fillable (margin): the order is removed and the account told so.

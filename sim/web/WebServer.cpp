@@ -343,10 +343,21 @@ WebServer::Reply WebServer::LoginApi(const Request& r) {
         return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"user\"}"};
     const long long now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    // The person behind the account, when the account centre knows one.
+    std::string mobile, demo;
+    {
+        std::lock_guard lock(mutex_);
+        for (const WebCustomer& c : customers_)
+            if (c.realAccount == user || c.demoAccount == user) {
+                mobile = c.mobile;
+                demo = c.demoAccount;
+            }
+    }
     return {200, "application/json",
             "{\"code\":\"success\",\"sid\":" + Json("sid-" + RandomHex(24)) + ",\"token\":" + Json(RandomHex(32)) +
-                ",\"userId\":" + Json(user) + ",\"mobilePhone\":\"\",\"systemTime\":" + std::to_string(now) +
-                ",\"expireTime\":" + std::to_string(now + 3600000) + ",\"kvz3CustomerId\":1001}"};
+                ",\"userId\":" + Json(user) + ",\"mobilePhone\":" + Json(mobile) + ",\"relatedCustomer\":{\"demoCustomerNumber\":" +
+                Json(demo) + "},\"systemTime\":" + std::to_string(now) + ",\"expireTime\":" + std::to_string(now + 3600000) +
+                ",\"kvz3CustomerId\":1001}"};
 }
 
 WebServer::Reply WebServer::InvokeApi(const Request& r) {

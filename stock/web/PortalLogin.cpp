@@ -76,11 +76,12 @@ int CPortalLogin::Thread(std::unique_ptr<PortalRequest> request) {
 
 bool CPortalLogin::OnReply(std::unique_ptr<PortalRequest> request, const std::string& body) {
     Json::Value root;
-    if (!request || !webjson::Parse(body, root)) return false;
-    const Json::Value& data = webjson::Member(root, "data");
-    if (!webjson::IsString(data, "token")) return false;
-    const std::string token = webjson::String(data, "token");
-    if (token.empty()) return false;
+    if (!request) return false;
+    const std::string token = webjson::Parse(body, root) ? webjson::String(webjson::Member(root, "data"), "token") : std::string();
+    if (token.empty()) {
+        WriteLog(LOG_LEVEL_WARNING, u"portal reply without a token (%d bytes)", static_cast<int>(body.size()));
+        return false;
+    }
     const CString page = Utf8StringToCString(PageUrl(*request, token));
     platform::RunOnUiThread([page] { platform::OpenWebLink(page); });
     return true;

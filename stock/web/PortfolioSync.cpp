@@ -168,7 +168,10 @@ void CPortfolioSync::StartDefaultDownload() {
         WriteLog(LOG_LEVEL_REQUEST, u"Thread_GetDefSelectInfo sUrl=%s, nRet=%d, sRet=%s", Utf8StringToCString(url), rc,
                  Utf8StringToCString(TruncateTo2572(body)));
         auto list = std::make_unique<PortfolioList>();
-        if (rc != 0 || !ParseDefaultReply(body, company, *list)) list.reset();
+        if (rc != 0 || !ParseDefaultReply(body, company, *list)) {
+            if (rc == 0) WriteLog(LOG_LEVEL_WARNING, u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+            list.reset();
+        }
         PostList(wnd, WM_PORTFOLIO_DEFAULT_REPLY, std::move(list));
     });
 }
@@ -183,7 +186,10 @@ void CPortfolioSync::StartUserDownload() {
         const int rc = HttpRequest(nullptr, url.c_str(), nullptr, &body, &length, FALSE, TRUE);
         WriteLog(LOG_LEVEL_REQUEST, u"GetSelectInfo nRet=%d, sRet=%s", rc, Utf8StringToCString(TruncateTo2572(body)));
         auto list = std::make_unique<PortfolioList>();
-        if (rc != 0 || !ParseUserReply(body, company, *list)) list.reset();
+        if (rc != 0 || !ParseUserReply(body, company, *list)) {
+            if (rc == 0) WriteLog(LOG_LEVEL_WARNING, u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+            list.reset();
+        }
         PostList(wnd, WM_PORTFOLIO_USER_REPLY, std::move(list));
     });
 }
@@ -197,7 +203,9 @@ void CPortfolioSync::StartUpload(std::string document) {
         int length = 0;
         const int rc = HttpRequest(nullptr, url.c_str(), fields.c_str(), &body, &length, TRUE, TRUE);
         WriteLog(LOG_LEVEL_REQUEST, u"Thread_PutSelectInfo nRet=%d, sRet=%s", rc, Utf8StringToCString(TruncateTo2572(body)));
-        PostMessage(wnd, WM_PORTFOLIO_UPLOAD_REPLY, 0, rc == 0 && ParseUploadReply(body) ? 1 : 0);
+        const bool accepted = rc == 0 && ParseUploadReply(body);
+        if (rc == 0 && !accepted) WriteLog(LOG_LEVEL_WARNING, u"portfolio upload refused (%d bytes)", static_cast<int>(body.size()));
+        PostMessage(wnd, WM_PORTFOLIO_UPLOAD_REPLY, 0, accepted ? 1 : 0);
     });
 }
 

@@ -515,6 +515,7 @@ void CRealDemoLogic::BindCustomer(const std::string& account, const std::string&
     PostCenter(Wide(param), &reply, &length);
     Wipe(param);
     const int r = ParseBindReply(reply);
+    if (r != 0) WriteLog(LOG_LEVEL_EVENT, u"[realdemo] logic::bindcustomer ret=%d, errcode=%s", r, Wide(bindResult.errCode));
     auto record = std::make_unique<BindResult>();
     record->isReal = isReal != 0;
     record->status = bindResult.status;
@@ -525,6 +526,11 @@ void CRealDemoLogic::BindCustomer(const std::string& account, const std::string&
     record->matchPassword = bindResult.matchPassword;
     record->account = account;
     record->password = password;
+    if (isReal) realBindPending = 1;
+    if (onBindResult) {
+        onBindResult(bindWnd, r, std::move(record));
+        return;
+    }
     if (isReal) {
         realBindPending = 1;
         platform::PostPayload(bindWnd, WM_BIND_REAL_REPLY, static_cast<WPARAM>(r), std::move(record));

@@ -211,6 +211,9 @@ public:
     Slot<DemoQueryResult> onQueryDemoByReal;
     Slot<NewDemoResult> onNewDemo;
     Slot<AccountQueryResult> onRealAccounts;
+    // When set, a binding result goes here (on the binding thread) instead of being posted to
+    // bindWnd.
+    std::function<void(HWND wnd, int result, std::unique_ptr<BindResult>)> onBindResult;
 
     PhoneLoginResult phoneModel;
     DemoQueryResult demoQueryModel;

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/Config.h"
 #include "core/HttpRequest.h"
 #include "core/SecuritySettings.h"
 #include "core/TextConvert.h"
@@ -19,6 +20,7 @@
 #include "web/LoginApi.h"
 #include "web/PortalLogin.h"
 #include "web/PortfolioSync.h"
+#include "web/RealDemoCenter.h"
 #include "web/RealDemoLogic.h"
 #include "web/WebFixture.h"
 
@@ -73,6 +75,20 @@ TEST_F(WebServicesEndToEnd, BrokerConfigurationIsTrustedOverHttps) {
     // Without the broker's CA the same service is refused.
     CSecuritySettings::Instance().SetCaFile(CString());
     EXPECT_NE(HttpRequest(nullptr, (server->TlsBaseUrl() + "/").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+}
+
+TEST_F(WebServicesEndToEnd, ConfigurationPutsTheCaWhereTheTrustSettingPoints) {
+    // An installation that names its own CA file gets the broker's CA there.
+    const auto other = kvz3test::MakeTempDir("webcfg");
+    kvz3test::WriteFile(other / "config/security.ini", "[tls]\nca_file=certs/extra-ca.pem\n");
+    ASSERT_TRUE(sim::WriteWebConfig(other.string(), *server));
+    EXPECT_EQ(kvz3test::ReadFile(other / "certs/extra-ca.pem"), server->Certs().caCertPem);
+    EXPECT_FALSE(std::filesystem::exists(other / "config/kvz3-sim-ca.pem"));
+    EXPECT_EQ(kvz3test::ReadFile(other / "kvz3sim.pem"), server->Certs().paramPublicPem);
+    std::filesystem::remove_all(other);
+    // Without one, the setting is made and the CA written beside the configuration.
+    EXPECT_NE(Read("config/security.ini").find("ca_file=config/kvz3-sim-ca.pem"), std::string::npos);
+    EXPECT_EQ(Read("config/kvz3-sim-ca.pem"), server->Certs().caCertPem);
 }
 
 TEST_F(WebServicesEndToEnd, DomainFailoverAdoptsTheFirstAnsweringDomain) {
@@ -260,4 +276,73 @@ TEST_F(WebServicesEndToEnd, PortalAndAdvertisementPictures) {
     EXPECT_EQ(title, CString(u"login"));
     EXPECT_TRUE(std::filesystem::exists(dir / "ad/100.png"));
     EXPECT_TRUE(std::filesystem::exists(dir / "ad/101(demo).png"));
+}
+
+// The session window's view of the account centre: its requests and the answers it reads.
+class SessionInbox : public CWnd {
+public:
+    SessionInbox() { CreateEx(0, u"KvzSessionInbox", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0); }
+    ~SessionInbox() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_REALDEMO_REAL2DEMO_RESULT:
+        case WM_REALDEMO_DEMO2REAL_RESULT:
+        case WM_REALDEMO_BIND_RESULT:
+        case WM_REALDEMO_NEWDEMO_RESULT:
+            if (auto a = platform::TakePayload<RealDemoAnswer>(lParam)) answers.emplace_back(message, *a);
+            return 0;
+        case WM_REALDEMO_SWITCH_REAL:
+        case WM_REALDEMO_SWITCH_DEMO:
+            if (auto r = platform::TakePayload<RealDemoSwitchRequest>(lParam)) switches.push_back(*r);
+            return 0;
+        case WM_REALDEMO_WEBLOGIN_SWITCH:
+            if (auto r = platform::TakePayload<RealDemoWebReply>(lParam)) web.push_back(*r);
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+    std::vector<std::pair<UINT, RealDemoAnswer>> answers;
+    std::vector<RealDemoSwitchRequest> switches;
+    std::vector<RealDemoWebReply> web;
+};
+
+TEST_F(WebServicesEndToEnd, SessionWindowSwitchesThroughTheAccountCentre) {
+    SessionInbox session;
+    CRealDemoCenter center(session.m_hWnd);
+    // The web login names the person behind the account.
+    center.StartWebLogin(center.GeneralLoginConfigCenterUrl(u"86000001", u"demo1234", 1), session.m_hWnd,
+                         WM_REALDEMO_WEBLOGIN_SWITCH, RDW_SWITCH);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.web.empty(); }, 8000));
+    EXPECT_EQ(session.web[0].httpStatus, 200);
+    EXPECT_NE(session.web[0].body.find("\"mobilePhone\":\"13800000000\""), std::string::npos);
+    // Real to demo: the bound demo account, matching, code 0x100C (switch without asking).
+    center.QueryCustomer(u"13800000000", u"demo1234", 1, session.m_hWnd);
+    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 1; }, 8000));
+    EXPECT_EQ(session.answers[0].first, WM_REALDEMO_REAL2DEMO_RESULT);
+    EXPECT_EQ(session.answers[0].second.status, 3);
+    EXPECT_EQ(session.answers[0].second.account, CString(u"9000001"));
+    EXPECT_EQ(session.answers[0].second.serverCode, 4108);
+    ASSERT_EQ(session.answers[0].second.accounts.size(), 1u);
+    EXPECT_EQ(session.answers[0].second.accounts[0].matchPassword, 1);
+    EXPECT_FALSE(session.answers[0].second.error);
+    // Demo to real.
+    center.QueryCustomer(u"13800000000", u"demo1234", 2, session.m_hWnd);
+    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 2; }, 8000));
+    EXPECT_EQ(session.answers[1].first, WM_REALDEMO_DEMO2REAL_RESULT);
+    EXPECT_EQ(session.answers[1].second.status, 4);
+    EXPECT_EQ(session.answers[1].second.account, CString(u"86000001"));
+    // A binding the centre accepts asks the session to switch.
+    CConfig::GetInstance()->m_bDemo = false;
+    center.BindCustomer(u"u", u"86000003", u"pw", session.m_hWnd);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, 8000));
+    EXPECT_EQ(session.switches[0].real, 1);
+    EXPECT_EQ(session.switches[0].account, CString(u"86000003"));
+    // A refused request is an error answer with the transport's code.
+    server->SetRefuse(true);
+    center.QueryCustomer(u"13800000000", u"demo1234", 3, session.m_hWnd);
+    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 3; }, 8000));
+    EXPECT_EQ(session.answers[2].first, WM_REALDEMO_BIND_RESULT);
+    EXPECT_TRUE(session.answers[2].second.error);
+    EXPECT_FALSE(session.answers[2].second.webResult.IsEmpty());
 }

@@ -150,6 +150,21 @@ TEST(UpdateStages, FirstStageStagesItselfAndStartsTheMainStageWithAnArgumentList
     fs::remove_all(stage);
 }
 
+TEST(UpdateStages, FirstStageGoesOnWithoutAReleaseNotesPage) {
+    Recorder rec;
+    TempDir dir;
+    MakeInstallation(dir.path());
+    fs::remove(dir.path() / "updateInfo.html");  // a release without notes
+    CUpdateSettings::Instance().ownFolder = CString(dir.path().string() + "/");
+    ASSERT_EQ(CUpdateApp::RunStage({u"/x/update", u"-first", u"-version:2.4.0", u"-url:http://h/p.zip", u"-comment:"}), 0);
+    EXPECT_TRUE(rec.boxes.empty());
+    ASSERT_NE(rec.Find("exec"), nullptr);
+    const std::string stage = U8(CUpdateSettings::Instance().stageFolder);
+    EXPECT_TRUE(fs::exists(stage + "update"));
+    EXPECT_FALSE(fs::exists(stage + "updateInfo.html"));
+    fs::remove_all(stage);
+}
+
 TEST(UpdateStages, FirstStageWithAMissingFileReportsItAndRemovesTheStage) {
     Recorder rec;
     TempDir dir;

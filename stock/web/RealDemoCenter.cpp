@@ -1,0 +1,210 @@
+#include "web/RealDemoCenter.h"
+
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/HttpRequest.h"
+#include "core/TextConvert.h"
+#include "core/TraceLog.h"
+#include "dlg/SkinMessageBox.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
+#include "platform/WorkerThread.h"
+#include "web/DomainUpdateMgr.h"
+
+namespace {
+
+CString W(const std::string& s) { return StringToCString(s); }
+std::string A(const CString& s) { return CStringToString(s); }
+
+void FillCommon(RealDemoAnswer& a, int ret, const std::string& errCode, const std::string& errMsg, const std::string& retText,
+                const std::string& transportText, int accountsCode, const std::list<CustomerAccount>& accounts) {
+    a.errorCode = W(errCode);
+    a.errorMessage = W(errMsg);
+    // A failed request or a reply that could not be read; 5 is a reply that lists its accounts
+    // beside a warning.
+    a.error = ret != 0 && ret != 5;
+    if (ret != 0 && ret != 5 && errCode.empty()) {
+        a.webResult = W(retText);
+        a.webError = W(transportText);
+    }
+    a.serverCode = accountsCode;
+    for (const CustomerAccount& c : accounts) a.accounts.push_back({W(c.customerNumber), c.matchPassword ? 1 : 0});
+}
+
+}  // namespace
+
+CRealDemoCenter::CRealDemoCenter(HWND sessionWnd) : m_hSession(sessionWnd) {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    logic->callbackContext = sessionWnd;
+    // Each result becomes the session's answer, posted to the window that asked (the context).
+    logic->onQueryDemoByReal = [](HWND wnd, std::unique_ptr<DemoQueryResult> r) {
+        return static_cast<int>(platform::PostPayload(wnd, WM_REALDEMO_REAL2DEMO_RESULT, 0,
+                                                      std::make_unique<RealDemoAnswer>(FromDemoQuery(*r))));
+    };
+    logic->onQueryRealByDemo = [this](HWND wnd, std::unique_ptr<AccountQueryResult> r) {
+        m_bNoReal = r->status == 1;
+        return static_cast<int>(platform::PostPayload(wnd, WM_REALDEMO_DEMO2REAL_RESULT, 0,
+                                                      std::make_unique<RealDemoAnswer>(FromAccountQuery(*r))));
+    };
+    logic->onRealAccounts = [](HWND wnd, std::unique_ptr<AccountQueryResult> r) {
+        return static_cast<int>(platform::PostPayload(wnd, WM_REALDEMO_BIND_RESULT, 0,
+                                                      std::make_unique<RealDemoAnswer>(FromAccountQuery(*r))));
+    };
+    logic->onNewDemo = [](HWND wnd, std::unique_ptr<NewDemoResult> r) {
+        return static_cast<int>(platform::PostPayload(wnd, WM_REALDEMO_NEWDEMO_RESULT, 0,
+                                                      std::make_unique<RealDemoAnswer>(FromNewDemo(*r))));
+    };
+    logic->onBindResult = [](HWND wnd, int result, std::unique_ptr<BindResult> r) {
+        if (result == 0 && r && r->status == 0) {
+            auto request = std::make_unique<RealDemoSwitchRequest>();
+            request->real = r->isReal ? 1 : 0;
+            request->account = W(r->account);
+            request->password = W(r->password);
+            request->phone = W(r->mobilePhone);
+            request->uuid = W(r->uuid);
+            platform::PostPayload(wnd, r->isReal ? WM_REALDEMO_SWITCH_REAL : WM_REALDEMO_SWITCH_DEMO, 0, std::move(request));
+            return;
+        }
+        // A refused binding is said to the person; the account stays as it is.
+        const CString text = r ? CRealDemoLogic::GetInstance()->GetBindErrorText(r->errCode, r->errMsg)
+                               : CTextRes::GetInstance()->LoadStringW(9530);
+        platform::RunOnUiThread([text] { SkinMessageBoxEx(text.GetString(), LANG_TEXT(13547).GetString(), 48); });
+    };
+}
+
+CRealDemoCenter::~CRealDemoCenter() {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    logic->onQueryDemoByReal = nullptr;
+    logic->onQueryRealByDemo = nullptr;
+    logic->onRealAccounts = nullptr;
+    logic->onNewDemo = nullptr;
+    logic->onBindResult = nullptr;
+}
+
+RealDemoAnswer CRealDemoCenter::FromDemoQuery(const DemoQueryResult& r) {
+    RealDemoAnswer a;
+    a.status = r.status;
+    a.account = W(r.demoAccount);
+    a.uuid = W(r.uuid);
+    FillCommon(a, r.ret, r.errCode, r.errMsg, r.retText, r.transportText, r.accountsCode, r.accounts);
+    if (r.status == 3 && a.accounts.empty()) a.accounts.push_back({a.account, r.matchPassword ? 1 : 0});
+    return a;
+}
+
+RealDemoAnswer CRealDemoCenter::FromAccountQuery(const AccountQueryResult& r) {
+    RealDemoAnswer a;
+    a.status = r.status;
+    a.account = W(r.account);
+    a.password = W(r.password);
+    a.uuid = W(r.uuid);
+    a.asked = r.flag;
+    FillCommon(a, r.ret, r.errCode, r.errMsg, r.retText, r.transportText, r.accountsCode, r.accounts);
+    return a;
+}
+
+RealDemoAnswer CRealDemoCenter::FromNewDemo(const NewDemoResult& r) {
+    RealDemoAnswer a;
+    a.status = r.status;
+    a.account = W(r.demoAccount);
+    a.password = W(r.password);
+    a.errorCode = W(r.errCode);
+    a.errorMessage = W(r.errMsg);
+    return a;
+}
+
+CString CRealDemoCenter::GeneralLoginConfigCenterUrl(const CString& account, const CString& password, int) {
+    // The environment of the account that is logged in.
+    return CRealDemoLogic::GetInstance()->GeneralLoginConfigCenterUrl(account, password,
+                                                                      CConfig::GetInstance()->m_bDemo ? 0 : 1);
+}
+
+void CRealDemoCenter::StartWebLogin(const CString& url, HWND wnd, UINT message, int kind) {
+    const std::string address = A(url);
+    platform::StartWorkerThread([address, wnd, message, kind] {
+        std::string body;
+        int length = 0;
+        const int rc = address.empty() ? -10 : HttpRequest(nullptr, address.c_str(), "", &body, &length, FALSE, TRUE);
+        auto reply = std::make_unique<RealDemoWebReply>();
+        reply->target = wnd;
+        reply->message = message;
+        reply->kind = kind;
+        reply->httpStatus = rc == 0 ? 200 : 0;
+        reply->body = std::move(body);
+        if (rc != 0) {
+            CString e;
+            e.Format(u"%s(%d)", CTextRes::GetInstance()->LoadStringW(9806), rc + 3000);
+            reply->error = e;
+        }
+        platform::PostPayload(wnd, message, static_cast<WPARAM>(kind), std::move(reply));
+    });
+}
+
+void CRealDemoCenter::QueryCustomer(const CString& phone, const CString& password, int type, HWND wnd) {
+    const int kind = type == 1 ? 1 : type == 2 ? 2 : type == 4 ? 4 : 3;
+    CRealDemoLogic::GetInstance()->StartCustomerQuery(A(phone), A(password), kind, wnd);
+}
+
+void CRealDemoCenter::NewDemoAccount(const CString& uuid, const CString& account, const CString& phone) {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    logic->callbackContext = m_hSession;
+    logic->StartNewDemoAccount(A(uuid), A(account), A(phone));
+}
+
+void CRealDemoCenter::BindCustomer(const CString&, const CString& account, const CString& password, HWND wnd) {
+    CRealDemoLogic::GetInstance()->StartBind(account, password, !CConfig::GetInstance()->m_bDemo, wnd);
+}
+
+CString CRealDemoCenter::GetLoginErrorText(const CString& code, const CString& message) {
+    return CRealDemoLogic::GetInstance()->GetLoginErrorText(A(code), A(message));
+}
+
+CString CRealDemoCenter::GetBindErrorText(const CString& code, const CString& message) {
+    return CRealDemoLogic::GetInstance()->GetBindErrorText(A(code), A(message));
+}
+
+CString CRealDemoCenter::GetLastQueryPhone() { return CRealDemoLogic::GetInstance()->queryPhone; }
+CString CRealDemoCenter::GetPhone() { return CRealDemoLogic::GetInstance()->GetPhone(); }
+int CRealDemoCenter::GetLoginByPhone() { return CRealDemoLogic::GetInstance()->loginByPhone; }
+
+void CRealDemoCenter::SetLoginInfo(const CString& phone, const CString& account, const CString& password, int real,
+                                   int byPhone) {
+    CRealDemoLogic::GetInstance()->SetLoginInfo(phone, account, password, real, byPhone);
+}
+
+CString CRealDemoCenter::RealAccountRegisterUrl(std::uint32_t companyId, const CString& account, const CString& phone,
+                                                const CString&, const CString& uuid) {
+    const CString base = CDomainUpdateMgr::GetInstance()->GetClientUrl(URL_REG_REAL);
+    if (base.IsEmpty()) return CString();
+    return base + CRealDemoLogic::GetInstance()->BuildAccountPageQuery(static_cast<int>(companyId), A(account), A(phone), A(uuid));
+}
+
+void CRealDemoCenter::OpenClientUrl(int kind) { CDomainUpdateMgr::GetInstance()->OpenClientUrl(kind); }
+bool CRealDemoCenter::NoRealAccount() { return m_bNoReal; }
+void CRealDemoCenter::ClearNoRealAccount() { m_bNoReal = false; }
+
+void CRealDemoCenter::ClearPending(int which) {
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    if (which == 1) logic->realBindPending = 0;
+    else if (which == 2) logic->demoBindPending = 0;
+}
+
+void CRealDemoCenter::ShowBindRealDialog(const RealDemoAnswer& answer, HWND) {
+    // The binding dialogs are not part of the program yet: nothing is bound.
+    WriteLog(LOG_LEVEL_EVENT, u"[realdemo] bind real dialog not available: acc=%s", answer.account.GetString());
+}
+
+void CRealDemoCenter::ShowBindDemoDialog(const RealDemoAnswer& answer, const CString&, int, HWND) {
+    WriteLog(LOG_LEVEL_EVENT, u"[realdemo] bind demo dialog not available: %d accounts", static_cast<int>(answer.accounts.size()));
+}
+
+bool CRealDemoCenter::ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount, HWND wnd) {
+    const CString caption = LANG_TEXT(13547);
+    const int answer = m_promptHook ? m_promptHook(prompt, caption, 49) : SkinMessageBoxEx(prompt.GetString(), caption.GetString(), 49);
+    if (answer != IDOK) return false;
+    // Confirmed: the demo account is bound to the person with the current password, and the
+    // session switches when the centre accepts.
+    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
+    const CString password = logic->GetPassword();
+    logic->StartBind(demoAccount.IsEmpty() ? realAccount : demoAccount, password, demoAccount.IsEmpty(), wnd);
+    return true;
+}

@@ -1,0 +1,212 @@
+// Orders end to end: the demo broker's market feed and trading gateway on free loopback ports, the
+// program objects logged in by the demo start-up login, and the trade windows replaced by a
+// recorder. A one-click order is filled and its acknowledgements reach the one-click dialog, the
+// trade pane and the event lines; a pending order is placed and cancelled from its chart line; a
+// refused order comes back as its result text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "TempDir.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/Utf.h"
+#include "platform/WinUser.h"
+#include "sim/common/ProductTable.h"
+#include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// The trade windows as a recorder; the cancel confirmation is answered OK.
+class Windows : public ITradeWindows {
+public:
+    std::vector<std::string> calls;
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& c : calls) n += c.rfind(prefix, 0) == 0;
+        return n;
+    }
+    void SetFlashDlgOrder(const KVZ3_DATA_ORDER& o) override { calls.push_back("SetFlashDlgOrder " + std::to_string(o.id)); }
+    void ShowFlashResult(const KVZ3_DATA_ORDER*, int r) override { calls.push_back("ShowFlashResult " + std::to_string(r)); }
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { calls.push_back("UpdateGuaDanList " + std::to_string(o.id)); }
+    void RemoveGuaDanList(const KVZ3_DATA_ORDER& o) override { calls.push_back("RemoveGuaDanList " + std::to_string(o.id)); }
+    void UpdateDealList(const KVZ3_DATA_DEAL& d) override { calls.push_back("UpdateDealList " + std::to_string(d.PositionID)); }
+    void UpdateTradeLines(std::int32_t pid, std::uint32_t id, int kind, int action) override {
+        calls.push_back("UpdateTradeLines " + std::to_string(pid) + " " + std::to_string(id) + " " + std::to_string(kind) +
+                        " " + std::to_string(action));
+    }
+    void AddRealInfoRow(const CTradeEventItem& item) override { rows.push_back(item); }
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(U8(text));
+        return IDOK;
+    }
+    std::vector<CTradeEventItem> rows;
+    std::vector<std::string> messages;
+};
+
+constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
+
+class TradeOrders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        // Both peers run on one clock that starts on a trading day.
+        const auto start = std::chrono::steady_clock::now();
+        auto clock = [start] {
+            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        };
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 11;
+        opt.clock = clock;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        sim::GatewayOptions gopt;
+        gopt.seed = 11;
+        gopt.clock = clock;
+        gateway = std::make_unique<sim::GatewayServer>(gopt);
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->m_bRunning = 1;
+        CTradeEventText::GetInstance()->Clear();
+        CTradeData::GetInstance()->ClearAll();  // the process-wide store outlives each test's session
+        CGoldTrade::GetInstance()->SetTradeWindows(&windows);
+        ASSERT_TRUE(login->Start());
+        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        ASSERT_TRUE(dlg);
+        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
+        CTradeData* store = CTradeData::GetInstance();
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
+                       CData::GetInstance()->GetMarketData().HasQuote(gold);
+            },
+            20000));
+        // Deals at the login's first server time count as loaded with the lists: wait a second.
+        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, 3000));
+    }
+    void TearDown() override {
+        login.reset();
+        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
+        CDataInterface::GetInstance()->Stop();
+        gateway->Stop();
+        feed->Stop();
+        platform::PumpPending();
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+        CTradeEventText::GetInstance()->Clear();
+    }
+    bool HasRow(std::uint8_t kind, const std::string& part) const {
+        for (const CTradeEventItem& i : windows.rows)
+            if (i.m_byKind == kind && U8(i.m_strLine).find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    std::unique_ptr<sim::GatewayServer> gateway;
+    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
+    Windows windows;
+    CGoldTraderDlg* dlg = nullptr;
+    std::int32_t gold = 0;
+};
+
+TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
+    CTradeData* store = CTradeData::GetInstance();
+    const double balance = store->m_Account.Balance;
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    EXPECT_EQ(store->GetRequestCount(), 1u);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, 10000))
+        << ::testing::PrintToString(windows.calls);
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    const _st_Data2_Pos pos = positions.begin()->second;
+    EXPECT_EQ(pos.Direction, 1);
+    EXPECT_DOUBLE_EQ(pos.Lots, 0.1);
+    // The one-click dialog got its order, the request is answered and the event line is there.
+    EXPECT_EQ(windows.Count("SetFlashDlgOrder"), 1);
+    EXPECT_EQ(store->GetRequestCount(), 0u);
+    EXPECT_EQ(windows.Count("UpdateDealList " + std::to_string(pos.id)), 1);
+    EXPECT_TRUE(HasRow(TEK_MARKET_OPEN, "#" + std::to_string(pos.id) + " " + U8(LANG_TEXT(13659))))
+        << (windows.rows.empty() ? std::string("no rows") : U8(windows.rows.back().m_strLine));
+    // The pushed deal carries the balance after it (no fee: unchanged by an opening).
+    EXPECT_DOUBLE_EQ(store->m_Account.Balance, balance);
+    EXPECT_GT(balance, 0);
+}
+
+TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
+    CTradeData* store = CTradeData::GetInstance();
+    TradeQuote q;
+    ASSERT_TRUE(GetTradeServices().getQuote && GetTradeServices().getQuote(gold, q));
+    // A buy limit far under the market stands in the book; the test plays the order dialog.
+    KVZ3_DATA_ORDER o;
+    o.UserID = store->m_LoginInfo.UserID;
+    o.Direction = 1;
+    o.Type = 2;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.2;
+    o.Price = std::round(q.sell * 0.5);
+    o.Seq = CGoldTraderDlg::NextClientSeq();
+    store->AddRequest(o.Seq, TRADE_REQ_PEND);
+    dlg->GetSession()->PendOrder(0, o);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
+    const std::uint32_t id = store->m_orders.begin()->first;
+    EXPECT_EQ(windows.Count("UpdateGuaDanList " + std::to_string(id)), 1);
+    EXPECT_EQ(windows.Count("UpdateTradeLines " + std::to_string(gold) + " " + std::to_string(id) + " 7 1"), 1);
+    EXPECT_FALSE(store->FindRequest(o.Seq));
+    EXPECT_TRUE(HasRow(TEK_ORDER, "#" + std::to_string(id) + " " + U8(LANG_TEXT(11705))));
+
+    dlg->CancelOrderOrClose(gold, id, 4);
+    ASSERT_EQ(windows.messages.size(), 1u);
+    EXPECT_EQ(windows.messages[0], U8(LANG_TEXT(10437)));
+    EXPECT_EQ(store->GetRequestCount(), 1u);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, 10000));
+    EXPECT_EQ(windows.Count("RemoveGuaDanList " + std::to_string(id)), 1);
+    EXPECT_EQ(windows.Count("UpdateTradeLines " + std::to_string(gold) + " " + std::to_string(id) + " 7 0"), 1);
+    EXPECT_TRUE(HasRow(TEK_ORDER, "#" + std::to_string(id) + " " + U8(LANG_TEXT(8600))));
+    EXPECT_EQ(store->GetRequestCount(), 0u);
+}
+
+TEST_F(TradeOrders, RefusedOrderComesBackAsItsResultText) {
+    CTradeData* store = CTradeData::GetInstance();
+    // Above the symbol's maximum: the gateway refuses with result 64.
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 1, 0, 500));
+    ASSERT_TRUE(platform::PumpUntil([&] { return windows.Count("ShowFlashResult") == 1; }, 10000));
+    EXPECT_EQ(windows.calls.back(), "ShowFlashResult 64");
+    EXPECT_EQ(store->GetRequestCount(), 0u);
+    EXPECT_EQ(store->GetPositionCount(), 0u);
+    ASSERT_FALSE(windows.rows.empty());
+    EXPECT_EQ(windows.rows.back().m_byKind, TEK_MARKET_OPEN);
+    EXPECT_EQ(U8(windows.rows.back().m_strLine), U8(LANG_TEXT(11677)) + "！ Order size is above the maximum bound.(64)");
+}
+
+}  // namespace
