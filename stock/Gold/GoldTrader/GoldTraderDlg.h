@@ -119,13 +119,8 @@ public:
     virtual void ShowReLoginDialog(const CString& /*reason*/) {}
     virtual void CloseTradePane() {}
     virtual void RestartTradeLink() {}
-    virtual void OnOrderAdded(const KVZ3_DATA_ORDER& /*order*/, std::uint32_t /*seq*/) {}
-    virtual void OnOrderUpdated(const KVZ3_DATA_ORDER& /*order*/, std::uint32_t /*seq*/) {}
-    virtual void OnOrderCancelled(std::uint32_t /*orderId*/, std::uint32_t /*msgId*/) {}
-    virtual void OnDealAdded(const KVZ3_DATA_DEAL& /*deal*/, std::uint32_t /*seq*/, int /*pushed*/) {}
     virtual void OnPositionOpened(const _st_Data2_Pos& /*pos*/) {}
     virtual void OnPositionUpdated(const _st_Data2_Pos& /*pos*/, std::uint32_t /*seq*/) {}
-    virtual void OnSimpleResponse(const KVZ3_SIMRESPONSE& /*resp*/) {}
     virtual void OnSettlement() {}
     virtual void SetServerClock(std::uint64_t /*ms*/) {}
     // The prices of traded products (0: all) are wanted from the quote store.
