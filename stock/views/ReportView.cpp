@@ -368,6 +368,12 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
 
 void CReportView::OnTimer(UINT_PTR id) {
     if (id == kRefreshTimer) {
+        // The groups get their tabs once the trading side offers their products, which may come
+        // after the dictionary: look again every second until there is a tab.
+        if (m_pTabs && m_pTabs->GetSafeHwnd() && m_pTabs->GetPageList().empty() && ++m_nTabRetry % 4 == 0) {
+            LoadBlockTabs();
+            if (!m_pTabs->GetPageList().empty()) InitBlockTabs();
+        }
         if (m_bRefreshPending) {
             m_bRefreshPending = false;
             RefreshData(false);

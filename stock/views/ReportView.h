@@ -98,6 +98,7 @@ private:
     bool m_bOptionsLayout = false;
     unsigned long long m_lastTabTick = 0;
     bool m_bGridMode = true;
+    int m_nTabRetry = 0;
 };
 
 // The quote board on the main view's page: made once, laid out over the page, removed with it.
