@@ -1,6 +1,9 @@
 #include "TradeWindowHost.h"
 
+#include "core/TraceLog.h"
 #include "dlg/SkinMessageBox.h"
+#include "platform/OpenLink.h"
+#include "web/DomainUpdateMgr.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
@@ -13,4 +16,11 @@ int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, U
     if (systemBox) return ::MessageBoxW(main->GetSafeHwnd(), text.GetString(), caption.GetString(), type);
     if (caption.IsEmpty()) return SkinMessageBox(text.GetString(), type, main->GetSafeHwnd());
     return SkinMessageBoxEx(text.GetString(), caption.GetString(), type);
+}
+
+void CTradeWindowHost::OpenServiceUrl() {
+    const CString url = CDomainUpdateMgr::GetInstance()->GetWebIndexUrl();
+    if (url.IsEmpty()) return;
+    // Only web addresses reach the browser.
+    if (!platform::OpenWebLink(url)) WriteLog(LOG_LEVEL_WARNING, u"OpenServiceUrl: not a web address");
 }

@@ -8,4 +8,6 @@
 class CTradeWindowHost : public ITradeWindows {
 public:
     int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override;
+    // The service domains' web index in the desktop's browser, when there is one.
+    void OpenServiceUrl() override;
 };

@@ -17,13 +17,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A scratch folder of this run, removed when the run ends.
+struct Scratch {
+    fs::path path = fs::temp_directory_path() / ("kvz3-fuzz-update-" + std::to_string(::getpid()));
+    Scratch() { fs::create_directories(path); }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
 const fs::path& Root() {
-    static const fs::path root = [] {
-        fs::path p = fs::temp_directory_path() / ("kvz3-fuzz-update-" + std::to_string(::getpid()));
-        fs::create_directories(p);
-        return p;
-    }();
-    return root;
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 }  // namespace

@@ -184,12 +184,12 @@ void WebServer::Stop() {
     if (stop_.exchange(true)) return;
     for (auto& t : acceptors_) t.join();
     acceptors_.clear();
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
     }
-    for (auto& t : workers) t.join();
+    for (auto& w : workers) w.thread.join();
     if (listen_ >= 0) ::close(listen_);
     if (tlsListen_ >= 0) ::close(tlsListen_);
     if (ctx_) SSL_CTX_free(static_cast<SSL_CTX*>(ctx_));
@@ -235,7 +235,21 @@ void WebServer::AcceptLoop(int fd, bool tls) {
         const int c = ::accept(fd, nullptr, nullptr);
         if (c < 0) continue;
         std::lock_guard lock(mutex_);
-        workers_.emplace_back([this, c, tls] { Serve(c, tls); });
+        // Finished connections are joined as new ones come, so a long run keeps no dead threads.
+        for (auto it = workers_.begin(); it != workers_.end();) {
+            if (*it->done) {
+                it->thread.join();
+                it = workers_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        workers_.push_back({std::thread([this, c, tls, done] {
+                                Serve(c, tls);
+                                *done = true;
+                            }),
+                            done});
     }
 }
 

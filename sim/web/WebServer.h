@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -92,7 +93,11 @@ private:
     std::atomic<bool> refuse_{false};
     std::vector<std::thread> acceptors_;
     mutable std::mutex mutex_;
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Worker> workers_;
     std::string domainList_;
     std::map<std::string, int> counts_;
     std::vector<std::string> events_;

@@ -144,3 +144,15 @@ TEST(AccountPage, BareBaseWithoutATokenAndALoggedInAddressWithOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoldTradeTest, OrdersForProductsOutsideTheDictionaryGoNowhere) {
+    trade->Start(notify.GetSafeHwnd(), 0, u"81234567", u"pw", nullptr, 0);
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_FALSE(trade->AddTrade(0x7A7A7A, 0, 0, 1));
+    trade->OpenOrderWindow(0x7A7A7A, 1, 1);
+    EXPECT_EQ(links[0]->Count("PendOrder"), 0);
+}
+
+}  // namespace

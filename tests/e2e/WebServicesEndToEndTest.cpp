@@ -120,6 +120,25 @@ TEST_F(WebServicesEndToEnd, NoAnsweringDomainKeepsTheFirstCandidate) {
     EXPECT_EQ(mgr->GetCyclesLeft(), 0);  // no LoopDomainCount: the cycles end
 }
 
+TEST_F(WebServicesEndToEnd, LoopCountDecidesWhetherTimerTicksRunCycles) {
+    CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();
+    mgr->ReloadListUrl();
+    mgr->GetWnd()->m_nVersionWaitMs = 60000;
+    auto cycles = [&] { return server->Requests("/domain/list"); };
+    server->SetDomainListReply(R"({"LoopDomainCount":-1,"listDomain":[")" + Live() + R"("]})");
+    mgr->RunCycle();
+    EXPECT_EQ(mgr->GetLoopCount(), -1);
+    mgr->OnCycleTimer();  // without end: another cycle
+    ASSERT_TRUE(platform::PumpUntil([&] { return cycles() == 2 && mgr->GetLiveDomain() == CString(Live().c_str()); }, 8000));
+    platform::PumpUntil([] { return false; }, 300);  // that cycle's probe and results
+    server->SetDomainListReply(R"({"LoopDomainCount":0,"listDomain":[")" + Live() + R"("]})");
+    mgr->RunCycle();
+    EXPECT_EQ(mgr->GetCyclesLeft(), 0);
+    mgr->OnCycleTimer();  // 0: no further cycle
+    platform::PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(cycles(), 3);
+}
+
 TEST_F(WebServicesEndToEnd, TokenFetchHandsTheSidToThePortfolio) {
     CRealDemoLogic::GetInstance()->SetLoginInfo(u"", u"86000001", u"demo1234", 0, 0);
     CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();

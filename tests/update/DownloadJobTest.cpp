@@ -224,6 +224,31 @@ TEST_F(JobFixture, EndNotificationAfterTheWindowIsGoneSendsNothing) {
     EXPECT_TRUE(window.statuses.empty());
 }
 
+TEST(HttpDownload, HttpsPeersAreVerifiedAgainstTheConfiguredCa) {
+    TempDir dir;
+    const std::string ca = dir.Utf8("ca.pem");
+    HttpTestServer server([](const TestHttpRequest&) { return HttpTestServer::Reply(200, "package"); }, true, ca);
+    HttpDownload d;
+    SetDownloadCaFile(std::string());
+    EXPECT_FALSE(d.Download(server.Url("/p.zip"), dir.File("f"), nullptr, -1, 0));  // unknown issuer
+    EXPECT_EQ(d.m_result, HttpDownload::NetworkError);
+    SetDownloadCaFile(ca);
+    EXPECT_TRUE(d.Download(server.Url("/p.zip"), dir.File("f"), nullptr, -1, 0));
+    EXPECT_EQ(ReadFile(dir.path() / "f"), "package");
+    SetDownloadCaFile(std::string());
+}
+
+TEST_F(JobFixture, HttpsPackageIsTrustedThroughTheInstallationsCaFile) {
+    const std::string ca = (install / "config/test-ca.pem").string();
+    HttpTestServer tls([this](const TestHttpRequest&) { return HttpTestServer::Reply(200, packageZip); }, true, ca);
+    WriteFile(install / "config/security.ini", "[tls]\nca_file=config/test-ca.pem\n");
+    CUpdateSettings::Instance().AddPackageAddress(tls.Url("/p.zip"));
+    RunJob();
+    EXPECT_EQ(window.done, 1);
+    EXPECT_EQ(ReadFile(install / "KVZ3"), "new program");
+    SetDownloadCaFile(std::string());
+}
+
 TEST(HttpDownload, ResultTable) {
     TempDir dir;
     HttpTestServer server(
