@@ -13,6 +13,8 @@
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
+#include "data/MarketData.h"
+#include "data/State.h"
 #include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
@@ -39,6 +41,20 @@ HWND CGoldTrade::Start(HWND notify, int, const CString& account, const CString& 
     return StartTradeModule(owner, account, password, CLangPublic::GetInstance()->GetLang(), connect, m_strEnv);
 }
 
+namespace {
+// The session window prices the trade side from the quote store: it hears the quotes, the
+// dictionary and the connection state.
+void RegisterForQuotes(HWND wnd, bool on) {
+    if (!wnd) return;
+    CData* data = CData::GetInstance();
+    for (CDataBase* store : {static_cast<CDataBase*>(&data->GetMarketData()), static_cast<CDataBase*>(&data->GetDict()),
+                             static_cast<CDataBase*>(CState::GetInstance())}) {
+        if (on) store->AddWnd(wnd);
+        else store->RemoveWnd(wnd);
+    }
+}
+}  // namespace
+
 HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CString& password, int language,
                                   int connect, const CString& env) {
     CTextRes::GetInstance()->SetLangType(language);
@@ -59,6 +75,7 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         m_pLoginDlg->CreateHidden(owner);
         CLoginDlg::SetInstance(m_pLoginDlg.get());
         m_pTraderDlg->CreateHidden(owner);
+        RegisterForQuotes(m_pTraderDlg->GetSafeHwnd(), true);
         CGoldTraderDlg::SetInstance(m_pTraderDlg.get());
         // The account centre answers the session window.
         m_pRealDemoCenter = std::make_unique<CRealDemoCenter>(m_pTraderDlg->GetSafeHwnd());
@@ -83,6 +100,7 @@ void CGoldTrade::Release() {
     if (!m_pTraderDlg) return;
     m_pTraderDlg->LogoutAll();
     m_pTraderDlg->CloseSession();
+    RegisterForQuotes(m_pTraderDlg->GetSafeHwnd(), false);
     if (CGoldTraderDlg::GetInstance() == m_pTraderDlg.get()) CGoldTraderDlg::SetInstance(nullptr);
     if (CLoginDlg::GetInstance() == m_pLoginDlg.get()) CLoginDlg::SetInstance(nullptr);
     m_pTraderDlg.reset();

@@ -25,6 +25,9 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "outside/pingrove/Pingrove.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "platform/Keyboard.h"
 #include "platform/LayeredWindow.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
@@ -34,6 +37,8 @@
 namespace {
 CMainFrame* g_pMainFrame = nullptr;
 CMainFrame::ReLoginHandler g_reLoginHandler;
+HWND g_hLoginWnd = nullptr;
+CMainFrame::LoginStateHandler g_loginState;
 
 constexpr UINT kViewId = 0xE900;
 constexpr int kDefaultWidth = 1280;
@@ -52,6 +57,16 @@ bool IsDemoAccount() { return CConfig::GetInstance()->m_bDemo; }
 CMainFrame* GetMainFrame() { return g_pMainFrame; }
 
 void CMainFrame::SetReLoginHandler(ReLoginHandler handler) { g_reLoginHandler = std::move(handler); }
+
+void CMainFrame::SetLoginWindow(HWND login, LoginStateHandler onState) {
+    g_hLoginWnd = login;
+    g_loginState = std::move(onState);
+}
+
+void CMainFrame::SetPingrove(IPingrove* pingrove) {
+    m_pPingrove = pingrove;
+    if (m_pPingrove && GetSafeHwnd()) m_pPingrove->SetNotify(m_hWnd, WM_QUOTETEST_RESULT);
+}
 
 BEGIN_MESSAGE_MAP(CMainFrame, CWnd)
 ON_COMMAND(ID_APP_EXIT_CMD, &CMainFrame::OnAppExit)
@@ -160,6 +175,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
     CTradeData::GetInstance()->AddWnd(m_hWnd);
+    if (CVelmoraApp* app = GetVelmoraApp()) SetPingrove(app->GetPingrove());
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 15...");
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     GENERAL_LOG("[mainframe] OnCreate inittray");
@@ -430,10 +446,16 @@ void CMainFrame::OnLanguageChanged() {
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DATA_UPDATE: OnDataUpdate(static_cast<int>(wParam), lParam); return 0;
-    case WM_QUOTETEST_RESULT:
-        // The speed test comes with the login's side of the program; a result without it lists nothing.
-        OnQuoteTestResults(static_cast<int>(lParam), {});
+    case WM_QUOTETEST_RESULT: {
+        std::vector<QuoteServerResult> results;
+        if (m_pPingrove) {
+            std::list<TestServerResult> got;
+            m_pPingrove->Test(0, static_cast<int>(lParam), got);
+            for (const TestServerResult& r : got) results.push_back({r.host, r.port, r.latency, r.connected});
+        }
+        OnQuoteTestResults(static_cast<int>(lParam), results);
         return 0;
+    }
     case WM_ACTIVE_SHOW: return OnActiveShow(wParam);
     case WM_NET_BREAK: return OnNetBreak(wParam);
     case WM_MINIMODE_SWITCH: return OnMiniModeSwitch(wParam);
@@ -506,17 +528,36 @@ void CMainFrame::FlushQuotes() { CData::GetInstance()->GetMarketData().FlushChan
 void CMainFrame::ClearQuoteServers() {
     m_nTestResults = 0;
     m_vecQuoteServers.clear();
+    if (m_pPingrove) m_pPingrove->Reset();
 }
 
 void CMainFrame::TestQuoteServers(int param) {
     ClearQuoteServers();
     m_nLastTestParam = param;
-    GENERAL_LOG("[mainframe] market server speed test: not available yet");
+    if (!m_pPingrove) {
+        GENERAL_LOG("[mainframe] market server speed test: no speed-test interface");
+        return;
+    }
+    m_pPingrove->SetParam(param);
+    const int demo = CConfig::GetInstance()->m_bDemo ? 1 : 0;
+    m_pPingrove->SetEnvironment(demo);
+    m_pPingrove->SetEnvironment(demo);
+    m_pPingrove->SetUser(CString());
+    std::list<TestServerResult> none;
+    m_pPingrove->Test(1, PINGROVE_QUOTE, none);
 }
 
-void CMainFrame::TestQuoteServersForLogin(int) {
+void CMainFrame::TestQuoteServersForLogin(int param) {
     ClearQuoteServers();
-    GENERAL_LOG("[mainframe] trade server speed test: not available yet");
+    if (!m_pPingrove) {
+        GENERAL_LOG("[mainframe] trade server speed test: no speed-test interface");
+        return;
+    }
+    m_pPingrove->SetParam(param);
+    m_pPingrove->SetOption(1);
+    m_pPingrove->SetUser(CString());
+    std::list<TestServerResult> none;
+    m_pPingrove->Test(1, PINGROVE_TRADE, none);
 }
 
 void CMainFrame::OnQuoteTestResults(int kind, const std::vector<QuoteServerResult>& results) {
@@ -544,12 +585,28 @@ void CMainFrame::OnQuoteTestResults(int kind, const std::vector<QuoteServerResul
             WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
             CDataInterface::GetInstance()->InformExit();
         }
-        if (results.empty()) KillTimer(TIMER_QUOTES);
-    } else if (kind == 0) {
         if (!results.empty()) {
-            CConfig::GetInstance()->m_strServerHost = results.front().host;
-            CConfig::GetInstance()->m_wTradePort = static_cast<WORD>(results.front().port);
+            if (g_hLoginWnd) ::PostMessage(g_hLoginWnd, WM_LOGIN_SERVERS_READY, 2, 0);
+        } else {
+            if (g_loginState) g_loginState(6);
+            KillTimer(TIMER_QUOTES);
+        }
+    } else if (kind == 0) {
+        // The fastest server that answered; one that did not answer is no server to log in to.
+        const QuoteServerResult* best = nullptr;
+        for (const QuoteServerResult& r : results)
+            if (r.connected == 1) {
+                best = &r;
+                break;
+            }
+        if (best) {
+            CConfig::GetInstance()->m_strServerHost = best->host;
+            CConfig::GetInstance()->m_wTradePort = static_cast<WORD>(best->port);
+            if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance()) trader->LoadServerList();
+            if (g_loginState) g_loginState(0);
             WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
+        } else if (g_loginState) {
+            g_loginState(13);
         }
     }
 }
@@ -607,6 +664,10 @@ void CMainFrame::CloseOtherPopups(bool) {
 
 void CMainFrame::ShowAfterLogin() {
     m_bAllowSysCommand = 1;
+    // The user's saved theme (black when there is none).
+    int theme = 0, chartMode = 0, colorMode = 0;
+    CUserUsageHabit::GetInstance()->ReadDefaultMode(&theme, &chartMode, &colorMode);
+    CUserUsageHabit::GetInstance()->m_nTheme = theme;
     ApplyTheme();
     ShowWindow(SW_SHOWMAXIMIZED);
     FitToScreen(false);
@@ -761,10 +822,36 @@ void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
     CWnd::OnSysCommand(id, lParam);
 }
 
+// The frame's accelerator table: exit, close pane, next and previous pane, new, open, print.
+UINT CMainFrame::AcceleratorCommand(UINT vk, bool ctrl, bool alt, bool shift) {
+    if (ctrl && alt && !shift && vk == 'X') return ID_APP_EXIT_CMD;
+    if (alt || (ctrl && shift)) return 0;
+    if (ctrl) {
+        switch (vk) {
+        case (VK_F1 + 3): return 33210;
+        case 'N': return 57600;
+        case 'O': return 57601;
+        case 'P': return 57607;
+        default: return 0;
+        }
+    }
+    if (vk == (VK_F1 + 5)) return shift ? 57681 : 57680;
+    return 0;
+}
+
 BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
-    if (pMsg && pMsg->message == WM_SYSCOMMAND && pMsg->hwnd == m_hWnd) {
+    if (!pMsg) return FALSE;
+    if (pMsg->message == WM_SYSCOMMAND && pMsg->hwnd == m_hWnd) {
         const UINT cmd = static_cast<UINT>(pMsg->wParam) & 0xFFF0;
         if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return TRUE;
+    }
+    if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
+        const UINT cmd = AcceleratorCommand(static_cast<UINT>(pMsg->wParam), ::GetKeyState(VK_CONTROL) < 0,
+                                            ::GetKeyState(VK_MENU) < 0, ::GetKeyState(VK_SHIFT) < 0);
+        if (cmd) {
+            PostMessage(WM_COMMAND, cmd, 0);
+            return TRUE;
+        }
     }
     return CWnd::PreTranslateMessage(pMsg);
 }

@@ -17,6 +17,8 @@
 #include "platform/TrayIcon.h"
 #include "platform/Wnd.h"
 
+class IPingrove;
+
 constexpr UINT WM_QUOTETEST_RESULT = WM_USER + 100;
 constexpr UINT WM_QUERYOPEN = 0x0013;
 constexpr UINT WM_NET_BREAK = WM_USER + 445;
@@ -80,6 +82,15 @@ public:
     // Builds (or keeps) the tray menu; its commands in order.
     HMENU BuildTrayMenu();
 
+    // The speed-test interface (the application's); the frame receives its results.
+    void SetPingrove(IPingrove* pingrove);
+    IPingrove* GetPingrove() const { return m_pPingrove; }
+    // The login window: chosen market servers are announced to it (WM_USER+101, wParam 2), and a
+    // finished test drives its login states (0 start the trade link, 6 no market server, 13 no
+    // trade server of the backup list).
+    using LoginStateHandler = std::function<void(int state)>;
+    static void SetLoginWindow(HWND login, LoginStateHandler onState);
+
     // Where re-login sends the user (the login window registers itself); without one the frame
     // logs the request and stays.
     using ReLoginHandler = std::function<void(const CString& message)>;
@@ -131,7 +142,10 @@ public:
     int GetChartLayout(CWnd*) override { return 0; }
     void SetChartLayout(CWnd*, int) override {}
     void RunMainViewCommand(UINT id) override;
+    // The command of a key of the accelerator table, 0 for none.
+    static UINT AcceleratorCommand(UINT vk, bool ctrl, bool alt, bool shift);
     int m_nWizardEnter = 0;
+    IPingrove* m_pPingrove = nullptr;
 
     // Handlers.
     int OnCreate(LPCREATESTRUCT cs) override;

@@ -60,6 +60,18 @@ const char* kSchema =
     " data BLOB,"
     " PRIMARY KEY(kind, name));";
 
+const char* kTradeSchema =
+    "CREATE TABLE IF NOT EXISTS trade_info("
+    " kind INTEGER NOT NULL,"
+    " group_id INTEGER NOT NULL,"
+    " crc INTEGER NOT NULL,"
+    " compressed INTEGER NOT NULL,"
+    " ver1 INTEGER NOT NULL,"
+    " ver2 INTEGER NOT NULL,"
+    " ver3 INTEGER NOT NULL,"
+    " data BLOB NOT NULL,"
+    " PRIMARY KEY(kind, group_id));";
+
 // Small statement holder so every path finalizes.
 class Stmt {
 public:
@@ -135,7 +147,10 @@ void CDorvane::SetLogSink(std::function<void(const std::string&)> sink) { LogSin
 
 CDorvane::CDorvane() : base_(ExeDir()) {}
 
-CDorvane::~CDorvane() { CloseAll(); }
+CDorvane::~CDorvane() {
+    CloseAll();
+    if (trade_) sqlite3_close_v2(trade_);
+}
 
 void CDorvane::SetBaseDir(const std::string& dirUtf8) {
     std::lock_guard lk(mu_);
@@ -426,4 +441,96 @@ int CDorvane::SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_
         return 0;
     }
     return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trade lists
+
+int CDorvane::InitTradeInfo(const CString& folder) {
+    std::lock_guard lk(mu_);
+    std::string dir = platform::Utf16ToUtf8(folder.view());
+    if (dir.empty()) return 0;
+    if (dir.back() != '/') dir += '/';
+    const std::string path = dir + "tradeinfo.db";
+    if (path == tradePath_) return 1;
+    if (trade_) sqlite3_close_v2(trade_);
+    trade_ = nullptr;
+    tradePath_ = path;
+    return 1;
+}
+
+std::string CDorvane::TradeInfoDbPath() const {
+    std::lock_guard lk(mu_);
+    return tradePath_;
+}
+
+sqlite3* CDorvane::TradeDb() {
+    if (trade_ || tradePath_.empty()) return trade_;
+    std::error_code ec;
+    fs::create_directories(fs::path(tradePath_).parent_path(), ec);
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(tradePath_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                        nullptr) != SQLITE_OK) {
+        Log("cannot open " + tradePath_ + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    if (!Exec(db, kTradeSchema)) {
+        Log("rejected trade-list database " + tradePath_);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    trade_ = db;
+    return trade_;
+}
+
+int CDorvane::LoadTradeInfoBlobInfo1(tagTradeInfoDB* rec) {
+    std::lock_guard lk(mu_);
+    if (!rec) return 0;
+    sqlite3* db = TradeDb();
+    if (!db) return 0;
+    Stmt st(db, "SELECT crc, compressed, ver1, ver2, ver3, data FROM trade_info WHERE kind=?1 AND group_id=?2");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, rec->nType);
+    sqlite3_bind_int64(st.get(), 2, rec->uGroupId);
+    if (st.Step() != SQLITE_ROW) return 0;
+    const int n = sqlite3_column_bytes(st.get(), 5);
+    if (!rec->pData) {
+        rec->uCrc = static_cast<std::uint32_t>(sqlite3_column_int64(st.get(), 0));
+        rec->uCompressed = static_cast<std::uint16_t>(sqlite3_column_int(st.get(), 1));
+        rec->uVer1 = static_cast<std::uint16_t>(sqlite3_column_int(st.get(), 2));
+        rec->uVer2 = static_cast<std::uint32_t>(sqlite3_column_int64(st.get(), 3));
+        rec->uVer3 = static_cast<std::uint32_t>(sqlite3_column_int64(st.get(), 4));
+        rec->uLength = static_cast<std::uint32_t>(n);
+        return 1;
+    }
+    if (static_cast<std::uint32_t>(n) > rec->uLength) {
+        Log("buffer smaller than the stored trade list; read refused");
+        return 0;
+    }
+    if (n > 0) std::memcpy(rec->pData, sqlite3_column_blob(st.get(), 5), static_cast<std::size_t>(n));
+    rec->uLength = static_cast<std::uint32_t>(n);
+    return 1;
+}
+
+int CDorvane::SaveTradeInfoBlobInfo1(const tagTradeInfoDB* rec) {
+    std::lock_guard lk(mu_);
+    if (!rec || (rec->uLength > 0 && !rec->pData) || rec->uLength > static_cast<std::uint32_t>(INT_MAX)) return 0;
+    sqlite3* db = TradeDb();
+    if (!db) return 0;
+    Stmt st(db,
+            "INSERT OR REPLACE INTO trade_info(kind, group_id, crc, compressed, ver1, ver2, ver3, data)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    if (!st) return 0;
+    sqlite3_bind_int(st.get(), 1, rec->nType);
+    sqlite3_bind_int64(st.get(), 2, rec->uGroupId);
+    sqlite3_bind_int64(st.get(), 3, rec->uCrc);
+    sqlite3_bind_int(st.get(), 4, rec->uCompressed);
+    sqlite3_bind_int(st.get(), 5, rec->uVer1);
+    sqlite3_bind_int64(st.get(), 6, rec->uVer2);
+    sqlite3_bind_int64(st.get(), 7, rec->uVer3);
+    sqlite3_bind_blob(st.get(), 8, rec->uLength ? static_cast<const void*>(rec->pData) : static_cast<const void*>(""),
+                      static_cast<int>(rec->uLength), SQLITE_TRANSIENT);
+    return st.Step() == SQLITE_DONE ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 // Every write is one transaction, so a crash never leaves a half-written blob.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -30,6 +31,21 @@ enum E_DB_CONFIG_TYPE : int {
     DB_CONFIG_COLUMNS_080305 = 111,
     DB_CONFIG_COLUMNS_080303 = 112,
     DB_CONFIG_COLUMNS_ZIXUAN = 113,
+};
+
+// A cached trade list of the trading gateway (the group's symbols or trade times) with what tells
+// whether it is still current: the list id and 64-bit version it was received under, split in
+// two halves, and the CRC-32 of the raw list before compression.
+struct tagTradeInfoDB {
+    std::int32_t nType = 0;            // 0 group symbol list, 1 group trade-time list
+    std::uint32_t uCrc = 0;            // CRC-32 of the raw (uncompressed) list
+    std::uint16_t uCompressed = 0;     // 1 when pData holds zlib-compressed bytes
+    unsigned char* pData = nullptr;
+    std::uint32_t uLength = 0;         // bytes at pData
+    std::uint16_t uVer1 = 0;           // list id
+    std::uint32_t uVer2 = 0;           // low half of the list version
+    std::uint32_t uVer3 = 0;           // high half of the list version
+    std::uint32_t uGroupId = 0;        // the trading group the list belongs to
 };
 
 // One named blob of a kind: its name and the two ints stored with it (for pages: the index among
@@ -77,6 +93,17 @@ public:
     // Stores the page list: order, index and flag of each name, in one transaction.
     int SaveUserAllLayoutBlobInfo(E_DB_CONFIG_TYPE kind, const std::list<_LayoutInfo>& list);
 
+    // The trade-list store: a database of its own in `folder` ("tradeinfo.db"), opened on first
+    // use. Lists are kept by kind and group id, one each.
+    int InitTradeInfo(const CString& folder);
+    // Two-call size protocol: with kind and group id set and a null pData, fills everything but
+    // the data and returns non-zero when a list is stored; called again with pData pointing to
+    // uLength bytes, copies the stored bytes. A stored list longer than uLength is not copied.
+    int LoadTradeInfoBlobInfo1(tagTradeInfoDB* rec);
+    // Stores (replaces) the list of rec's kind and group id in one statement.
+    int SaveTradeInfoBlobInfo1(const tagTradeInfoDB* rec);
+    std::string TradeInfoDbPath() const;
+
     // Where failures are reported (one line each); stderr unless set.
     static void SetLogSink(std::function<void(const std::string&)> sink);
 
@@ -89,6 +116,7 @@ private:
 
     sqlite3* UserDb();     // opens (creating) the target user's database lazily
     sqlite3* DefaultDb();  // opens the default database read-only, null when missing
+    sqlite3* TradeDb();    // opens (creating) the trade-list database lazily
     void CloseAll();
     static sqlite3* OpenFile(const std::string& path, bool create);
 
@@ -103,4 +131,6 @@ private:
     sqlite3* user_ = nullptr;
     sqlite3* def_ = nullptr;
     bool defTried_ = false;
+    std::string tradePath_;
+    sqlite3* trade_ = nullptr;
 };

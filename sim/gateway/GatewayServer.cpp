@@ -431,6 +431,10 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
         std::string err;
         while (c->alive && reader.Next(h, payload, err)) {
             ++requests_;
+            {
+                std::lock_guard lk(codeCountMu_);
+                ++codeCounts_[h.command];
+            }
             if (const int d = delayMs_.load(); d > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d));
             if (!Handle(*c, h.command, h.requestId, payload)) {
                 Log("bad request frame (code " + std::to_string(h.command) + "); closing the connection");
@@ -503,6 +507,12 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     versions.m_Info.TradeTimeListID = 2;
     versions.m_Info.TradeTimeListVersion = ListVersion(TradeTimes());
     Send(c, versions);
+}
+
+int GatewayServer::RequestsSeen(std::uint16_t code) const {
+    std::lock_guard lk(codeCountMu_);
+    auto it = codeCounts_.find(code);
+    return it == codeCounts_.end() ? 0 : it->second;
 }
 
 bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const std::vector<std::uint8_t>& payload) {

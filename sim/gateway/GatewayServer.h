@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -94,6 +95,8 @@ public:
     int Connections() const;
     int LoginsSeen() const { return logins_.load(); }
     int RequestsSeen() const { return requests_.load(); }
+    // Requests of one command code seen so far.
+    int RequestsSeen(std::uint16_t code) const;
 
     std::int64_t Now() const;
     // The group's symbols and trade times as the gateway sends them.
@@ -138,6 +141,8 @@ private:
     std::atomic<int> refuse_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> requests_{0};
+    mutable std::mutex codeCountMu_;
+    std::map<std::uint16_t, int> codeCounts_;
     std::thread acceptThread_;
     std::thread watchThread_;
     mutable std::mutex mu_;

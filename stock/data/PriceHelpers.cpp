@@ -257,15 +257,7 @@ int GetUsdPairType(const KVZ3_DATA_SYMBOL* symbol) {
 }
 
 std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) {
-    if (!entry || !entry->symbol) return 0;
-    const int type = GetUsdPairType(entry->symbol);
-    if (type == 1 || type == 2) return entry->productId;
-    const CString cur = entry->symbol->ProfitCurrency;
-    CTradeData* td = CTradeData::GetInstance();
-    for (const CString& code : {cur + u"USD", CString(u"USD") + cur}) {
-        if (const TradeProductEntry* e = td->FindSymbolEntryW(code)) return e->productId;
-    }
-    return 0;
+    return CTradeData::GetInstance()->GetUsdConversionProductId(entry);
 }
 
 double GetConversionPrice(const std::string& code, int side, int& digits) {

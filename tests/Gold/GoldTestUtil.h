@@ -15,6 +15,7 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "TempDir.h"
 #include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
 
@@ -130,6 +131,11 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CInterfaceLockSymbol::GetInstance()->Clear();
+        // Files the session writes (the trade-list cache) go to this test's folder.
+        savedServices = GetTradeServices();
+        TradeServices svc = savedServices;
+        svc.appDir = [this] { return CString(dir.path().string() + "/"); };
+        SetTradeServices(svc);
         store = std::make_unique<CTradeData>(&symbols);
         dlg = std::make_unique<CGoldTraderDlg>(store.get(), &symbols);
         auto fake = std::make_unique<FakeSessionLink>();
@@ -156,6 +162,8 @@ protected:
         platform::PumpPending();
         platform::ResetMessageQueue();
         CInterfaceLockSymbol::GetInstance()->Clear();
+        CDorvane::ReleaseInstance();
+        SetTradeServices(savedServices);
     }
     // `count` trade servers 10.0.0.<i>:700<i>; `extra` lines are appended to the file.
     void WriteServers(int count, const std::string& extra) {
@@ -200,6 +208,7 @@ protected:
     }
 
     TempDir dir;
+    TradeServices savedServices;
     CInterfaceSymbol symbols;
     std::unique_ptr<CTradeData> store;
     std::unique_ptr<CGoldTraderDlg> dlg;

@@ -2,10 +2,17 @@
 // own commands (language, skin, full screen, tool and status bars, exit with its question, tray).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "MainFrm.h"
+#include "VelmoraApp.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "core/ClientConfig.h"
@@ -14,12 +21,18 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "dlg/ExitMarket.h"
+#include "dlg/DlgSysSetting.h"
 #include "dlg/FullScreenTishi.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "outside/pingrove/Pingrove.h"
+#include "platform/AppDir.h"
+#include "platform/DesktopIntegration.h"
 #include "platform/Menu.h"
+#include "platform/Profile.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -364,6 +377,277 @@ TEST_F(MainFrameTest, StatusBarTimeZoneAndPageName) {
     EXPECT_EQ(U8(bar.GetPageName()), "Latest Layout");
     bar.TimeZoneBox().GetLBText(20, text);
     EXPECT_EQ(U8(text), "GMT+8(Beijing,Hong Kong)");
+}
+
+// The accelerator table, and two keys on the empty page: Ctrl+F4 asks for a pane first,
+// Ctrl+Alt+X quits without the question.
+TEST_F(MainFrameTest, AcceleratorKeysRunTheirCommands) {
+    struct Case {
+        UINT vk;
+        bool ctrl, alt, shift;
+        UINT command;
+    };
+    const Case cases[] = {{'X', true, true, false, ID_APP_EXIT_CMD}, {'X', true, false, false, 0},
+                          {(VK_F1 + 3), true, false, false, 33210},        {(VK_F1 + 3), false, true, false, 0},
+                          {(VK_F1 + 5), false, false, false, 57680},       {(VK_F1 + 5), false, false, true, 57681},
+                          {'P', true, false, false, 57607},          {'C', true, false, false, 0},
+                          {'N', false, false, false, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CMainFrame::AcceleratorCommand(c.vk, c.ctrl, c.alt, c.shift), c.command) << c.vk;
+
+    using namespace platform::testinput;
+    std::vector<std::string> shown;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        shown.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDOK);
+    });
+    const HWND view = frame_->m_wndView.GetSafeHwnd();
+    TypeKey(view, (VK_F1 + 3), nullptr, kCtrl);
+    platform::PumpPending();
+    EXPECT_EQ(shown, std::vector<std::string>{"请先选中一个子窗口，再关闭！"});
+    TypeKey(view, 'X', nullptr, kCtrl | kAlt);
+    platform::PumpPending();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(IsWindow(frame_->GetSafeHwnd()));
+}
+
+// A window that records the messages it gets (the login window's place).
+class RecordingWnd : public CWnd {
+public:
+    std::vector<std::pair<UINT, WPARAM>> got;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message >= WM_USER) got.emplace_back(message, wParam);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// A finished speed test: servers that answered go to the market-data start in the order given;
+// with none answering all are offered; none at all stops the login (state 6). Trade servers: the
+// fastest that answered becomes the gateway; none that answered stops the login (state 13).
+TEST_F(MainFrameTest, SpeedTestResultsChooseTheServers) {
+    RecordingWnd login;
+    ASSERT_TRUE(login.CreateEx(0, u"KvzLoginStandIn", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    std::vector<int> states;
+    CMainFrame::SetLoginWindow(login.GetSafeHwnd(), [&](int s) { states.push_back(s); });
+    using R = CMainFrame::QuoteServerResult;
+    struct Case {
+        std::vector<R> results;
+        std::vector<std::string> servers;
+        bool announced;
+        std::vector<int> states;
+    };
+    const Case cases[] = {
+        {{{u"a", 1, -1, 0}, {u"b", 2, 9, 1}, {u"c", 3, 20, 1}}, {"b", "c"}, true, {}},
+        {{{u"a", 1, -1, 0}, {u"b", 2, -1, 0}}, {"a", "b"}, true, {}},
+        {{}, {}, false, {6}},
+    };
+    for (const Case& c : cases) {
+        login.got.clear();
+        states.clear();
+        frame_->m_vecQuoteServers.clear();
+        frame_->OnQuoteTestResults(1, c.results);
+        platform::PumpPending();
+        std::vector<std::string> servers;
+        for (const auto& s : frame_->m_vecQuoteServers) servers.push_back(U8(s.ip));
+        EXPECT_EQ(servers, c.servers);
+        const bool announced = !login.got.empty() && login.got.front() == std::make_pair(WM_LOGIN_SERVERS_READY, WPARAM(2));
+        EXPECT_EQ(announced, c.announced);
+        EXPECT_EQ(states, c.states);
+    }
+    states.clear();
+    frame_->OnQuoteTestResults(0, {{u"10.0.0.1", 80, -1, 0}, {u"10.0.0.2", 81, 30, 1}});
+    EXPECT_EQ(U8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
+    EXPECT_EQ(CConfig::GetInstance()->m_wTradePort, 81);
+    frame_->OnQuoteTestResults(0, {{u"10.0.0.3", 80, -1, 0}});
+    EXPECT_EQ(U8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
+    EXPECT_EQ(states, (std::vector<int>{0, 13}));
+    CMainFrame::SetLoginWindow(nullptr, nullptr);
+    login.DestroyWindow();
+}
+
+// The whole road with the real speed test: a listening server on loopback and a closed port; the
+// one that answers is offered first.
+TEST_F(MainFrameTest, MarketServerTestMeasuresRealServers) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int openPort = ntohs(addr.sin_port);
+    const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in caddr{};
+    caddr.sin_family = AF_INET;
+    caddr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(closed, reinterpret_cast<sockaddr*>(&caddr), sizeof caddr);
+    len = sizeof caddr;
+    ::getsockname(closed, reinterpret_cast<sockaddr*>(&caddr), &len);
+    const int closedPort = ntohs(caddr.sin_port);
+    ::close(closed);
+
+    IPingrove* pingrove = GetPingroveInterface();
+    ASSERT_NE(pingrove, nullptr);
+    pingrove->Init();
+    pingrove->SetTimeout(1000);
+    pingrove->SetServers(PINGROVE_QUOTE, {{u"127.0.0.1", closedPort}, {u"127.0.0.1", openPort}});
+    frame_->SetPingrove(pingrove);
+    frame_->TestQuoteServers(0);
+    EXPECT_TRUE(platform::PumpUntil([&] { return frame_->m_nTestResults > 0; }, 10000));
+    ASSERT_FALSE(frame_->m_vecQuoteServers.empty());
+    EXPECT_EQ(frame_->m_vecQuoteServers.front().port, openPort);
+    EXPECT_EQ(frame_->m_vecQuoteServers.size(), 1u);
+    frame_->SetPingrove(nullptr);
+    ReleasePingroveInterface(pingrove);
+    ::close(listener);
+}
+
+// A lost connection sends the user back to the login: the settings version is kept, the frame
+// hides and cannot be brought back from the task bar until the next login; the reason is shown.
+TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
+    CConfig::GetInstance()->m_nSettingsVersion = 9;
+    CString reason = u"unset";
+    int calls = 0;
+    CMainFrame::SetReLoginHandler([&](const CString& r) {
+        ++calls;
+        reason = r;
+    });
+    frame_->SendMessage(WM_NET_BREAK, 33725, 0);
+    platform::PumpPending();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(U8(reason), "网络已断开");
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    EXPECT_EQ(frame_->m_bAllowSysCommand, 0);
+    frame_->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    frame_->SendMessage(WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    platform::PumpPending();
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    int size = 0;
+    EXPECT_NE(CDorvane::GetInstance()->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, size), 0);
+    ASSERT_EQ(size, 4);
+    unsigned char version[4] = {};
+    CDorvane::GetInstance()->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, version, size);
+    EXPECT_EQ(version[0], 9);
+    // A second start before the login has completed changes nothing.
+    frame_->SendMessage(WM_ACTIVE_SHOW, 100, 0);
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    CMainFrame::SetReLoginHandler(nullptr);
+}
+
+// A trade notice starts with the product's name; the bar shows the name in the script the
+// configuration's name display asks for, and leaves other texts as they are.
+TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
+    CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
+        if (code != "XAUUSD") return CString();
+        return lang == 2 ? CString(u"Gold") : (lang == 1 ? CString(u"黃金") : CString(u"黄金"));
+    });
+    struct Case {
+        int displayMode;
+        const char16_t* text;
+        const char* code;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, u"Gold buy 1.00 filled", "XAUUSD", "黄金 buy 1.00 filled"},
+        {2, u"黄金 sell 2.00 filled", "XAUUSD", "Gold sell 2.00 filled"},
+        {0, u"黄金 already Chinese", "XAUUSD", "黄金 already Chinese"},
+        {0, u"Silver buy", "XAGUSD", "Silver buy"},
+        {0, u"Gold without a code", "", "Gold without a code"},
+    };
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    for (const Case& c : cases) {
+        CConfig::GetInstance()->m_nDisplayMode = c.displayMode;
+        TradeEventNotice n;
+        n.time = 1700000000;
+        n.text = c.text;
+        n.productCode = c.code;
+        bar.SetLatestNotice(&n);
+        EXPECT_EQ(U8(bar.GetNoticeText()), c.shown) << c.shown;
+        EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
+    }
+    bar.SetLatestNotice(nullptr);  // ignored
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Gold without a code");
+    CConfig::GetInstance()->m_nDisplayMode = mode;
+    CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// The system settings dialog over a program folder and desktop of its own.
+class SysSettingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        oldXdg_ = xdg ? xdg : "";
+        hadXdg_ = xdg != nullptr;
+        std::filesystem::create_directories(dir_.path() / "cfg");
+        std::filesystem::create_directories(dir_.path() / "app/config");
+        ::setenv("XDG_CONFIG_HOME", (dir_.path() / "cfg").c_str(), 1);
+        ini_ = dir_.path() / "app/config/syssetting.ini";
+        std::ofstream(ini_) << "[system]\nautorun=1\ntray=0\nautorun_name=KVZ3SettingsTest\n";
+        platform::SetAppDirOverride(CString((dir_.path() / "app").string() + "/"));
+    }
+    void TearDown() override {
+        CDlgSysSetting::SetShowHook(nullptr);
+        platform::SetAppDirOverride(CString());
+        if (hadXdg_) ::setenv("XDG_CONFIG_HOME", oldXdg_.c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        platform::PumpPending();
+    }
+    int Ini(const char16_t* key) {
+        return static_cast<int>(GetPrivateProfileIntW(u"system", key, -1, CString(ini_.string())));
+    }
+    bool AutostartEntry() { return std::filesystem::exists(std::string(platform::Utf16ToUtf8(GetRunKeyPath(u"KVZ3SettingsTest").view()))); }
+    TempDir dir_;
+    std::filesystem::path ini_;
+    std::string oldXdg_;
+    bool hadXdg_ = false;
+};
+
+TEST_F(SysSettingTest, ShowsTheRealStartAtLogonAndCancelWritesNothing) {
+    bool seen = false;
+    CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+        seen = true;
+        // The ini says on, but nothing starts the program: the box shows off.
+        EXPECT_EQ(dlg.m_chkAutoRun.GetCheck(), 0);
+        EXPECT_EQ(dlg.m_chkTray.GetCheck(), 0);
+        EXPECT_EQ(dlg.m_chkAutoRun.GetStyle() & WS_VISIBLE, 0u);
+        dlg.SelectTab(1);
+        EXPECT_NE(dlg.m_chkAutoRun.GetStyle() & WS_VISIBLE, 0u);
+        dlg.m_chkAutoRun.SetCheck(1);
+        dlg.m_chkTray.SetCheck(1);
+        dlg.EndDialog(IDCANCEL);
+    });
+    CDlgSysSetting dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(Ini(u"autorun"), 0);  // corrected to what the desktop does
+    EXPECT_EQ(Ini(u"tray"), 0);
+    EXPECT_FALSE(AutostartEntry());
+}
+
+TEST_F(SysSettingTest, OkWritesBothSwitchesAndTheAutostartEntry) {
+    auto run = [&](int autoRun, int tray) {
+        CDlgSysSetting::SetShowHook([=](CDlgSysSetting& dlg) {
+            dlg.SelectTab(1);
+            dlg.m_chkAutoRun.SetCheck(autoRun);
+            dlg.m_chkTray.SetCheck(tray);
+            dlg.OnOK();
+        });
+        CDlgSysSetting dlg;
+        return dlg.DoModal();
+    };
+    EXPECT_EQ(run(1, 1), IDOK);
+    EXPECT_EQ(Ini(u"autorun"), 1);
+    EXPECT_EQ(Ini(u"tray"), 1);
+    EXPECT_TRUE(AutostartEntry());
+    EXPECT_TRUE(CConfig::GetInstance()->GetTrayFlag());
+    EXPECT_EQ(run(0, 0), IDOK);
+    EXPECT_EQ(Ini(u"autorun"), 0);
+    EXPECT_EQ(Ini(u"tray"), 0);
+    EXPECT_FALSE(AutostartEntry());
 }
 
 }  // namespace

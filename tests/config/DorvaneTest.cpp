@@ -282,3 +282,78 @@ TEST(DorvaneCrash, KilledWriterLeavesAWholeBlob) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DorvaneTest, TradeListsByKindAndGroupWithTheSizeProtocol) {
+    ASSERT_TRUE(db->InitTradeInfo(CString((dir / "UserData").string())));
+    tagTradeInfoDB none;
+    none.nType = 0;
+    none.uGroupId = 5;
+    EXPECT_FALSE(db->LoadTradeInfoBlobInfo1(&none)) << "nothing stored yet";
+
+    std::vector<unsigned char> a = {1, 2, 3, 4, 5}, b = {9, 8, 7};
+    const struct {
+        int kind;
+        std::uint32_t group;
+        std::vector<unsigned char>* data;
+        std::uint32_t crc, v2, v3;
+    } saves[] = {{0, 5, &a, 0xDEADBEEF, 0xFFFFFFFF, 7}, {1, 5, &b, 1, 2, 3}, {0, 6, &b, 4, 5, 6}};
+    for (const auto& s : saves) {
+        tagTradeInfoDB rec;
+        rec.nType = s.kind;
+        rec.uGroupId = s.group;
+        rec.uCrc = s.crc;
+        rec.uCompressed = 1;
+        rec.uVer1 = 3;
+        rec.uVer2 = s.v2;
+        rec.uVer3 = s.v3;
+        rec.pData = s.data->data();
+        rec.uLength = static_cast<std::uint32_t>(s.data->size());
+        ASSERT_TRUE(db->SaveTradeInfoBlobInfo1(&rec));
+    }
+    EXPECT_TRUE(fs::exists(dir / "UserData" / "tradeinfo.db"));
+    for (const auto& s : saves) {
+        tagTradeInfoDB rec;
+        rec.nType = s.kind;
+        rec.uGroupId = s.group;
+        ASSERT_TRUE(db->LoadTradeInfoBlobInfo1(&rec));
+        EXPECT_EQ(rec.uCrc, s.crc);
+        EXPECT_EQ(rec.uCompressed, 1);
+        EXPECT_EQ(rec.uVer1, 3);
+        EXPECT_EQ(rec.uVer2, s.v2);
+        EXPECT_EQ(rec.uVer3, s.v3);
+        ASSERT_EQ(rec.uLength, s.data->size());
+        std::vector<unsigned char> got(rec.uLength);
+        rec.pData = got.data();
+        ASSERT_TRUE(db->LoadTradeInfoBlobInfo1(&rec));
+        EXPECT_EQ(got, *s.data);
+    }
+    // A buffer shorter than the stored list is never written past.
+    tagTradeInfoDB small;
+    small.nType = 0;
+    small.uGroupId = 5;
+    unsigned char two[2] = {0, 0};
+    small.pData = two;
+    small.uLength = 2;
+    EXPECT_FALSE(db->LoadTradeInfoBlobInfo1(&small));
+    EXPECT_EQ(two[0], 0);
+    // Saving again replaces the list of that kind and group; it survives a new instance.
+    tagTradeInfoDB again;
+    again.nType = 0;
+    again.uGroupId = 5;
+    again.pData = b.data();
+    again.uLength = 3;
+    ASSERT_TRUE(db->SaveTradeInfoBlobInfo1(&again));
+    CDorvane::ReleaseInstance();
+    db = CDorvane::GetInstance();
+    ASSERT_TRUE(db->InitTradeInfo(CString((dir / "UserData").string())));
+    tagTradeInfoDB read;
+    read.nType = 0;
+    read.uGroupId = 5;
+    ASSERT_TRUE(db->LoadTradeInfoBlobInfo1(&read));
+    EXPECT_EQ(read.uLength, 3u);
+    EXPECT_EQ(read.uCompressed, 0);
+}
+
+}  // namespace

@@ -214,6 +214,8 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnSpeedTestResult(wParam, lParam);
     case WM_TRADE_RECONNECT_NOW:
         return OnReconnectNow(wParam, lParam);
+    case WM_USER + 1:  // the data bus
+        return OnDataUpdate(wParam, lParam);
     case WM_TRADE_EVENT_LINE:
         // Sent in-process by the event texts; the item lives for the send only.
         if (wParam) AddEventLine(*reinterpret_cast<const CTradeEventItem*>(wParam));

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Gold/GoldTrader/PushNotice.h"
+#include "Gold/GoldTrader/TradeProduct.h"
+#include "Gold/GoldTrader/TradeServices.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "outside/zpconnect/ItemAccout.h"
 #include "outside/zpconnect/ItemUser.h"
@@ -144,6 +146,19 @@ public:
     virtual int ShowMessage(const CString& /*text*/, UINT /*type*/, const CString& /*caption*/) { return IDCANCEL; }
     // The session window's waiting dialog while the account centre works.
     virtual void ShowWaiting(bool /*show*/) {}
+    // A position row was added (action 1), removed (0) or changed (2): the positions grid and
+    // the chart's trade lines follow.
+    virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& /*row*/, int /*action*/) {}
+    // A position's stops changed on request (bySystem false) or were removed by the system;
+    // `old` is the row before the change.
+    virtual void OnPositionStops(const KVZ3_CHICANG_INDENT& /*old*/, const _st_Data2_Pos& /*pos*/,
+                                 std::uint32_t /*seq*/, bool /*bySystem*/) {}
+    // A product's prices reached its entry: the trade windows show them.
+    virtual void PushTradeQuote(const TradeProductEntry& /*entry*/) {}
+    // One product's row of the profit summary (empty code: all of them).
+    virtual void UpdateProductSummary(const std::string& /*code*/) {}
+    // The account figures (floating profit, used margin) changed.
+    virtual void RefreshAccountFigures() {}
 };
 
 class CGoldTraderDlg : public CWnd {
@@ -249,6 +264,37 @@ public:
     void RemoveTradingSymbol(std::uint32_t symbolId);
     void StoreSymbolPage(std::list<KVZ3_DATA_SYMBOL>& symbols, int finished);
 
+    // ---- Positions and floating profit ----
+    void OnPositionOpened(const _st_Data2_Pos& pos);
+    void OnPositionUpdated(const _st_Data2_Pos& pos, std::uint32_t seq);
+    void OnPositionClosed(const _st_Data2_Pos& pos);
+    void OnPositionChanged(const _st_Data2_Pos& pos);
+    // Used margin of a row, written to it.
+    double CalcRowMargin(KVZ3_CHICANG_INDENT& row) const;
+    // Floating profit and total of a row at its product's prices, written to it; the total.
+    double RecalcRowProfit(KVZ3_CHICANG_INDENT& row) const;
+    // Reprices the rows of a quoted product and rebuilds its profit summary; the sum of the
+    // row totals. With addToTotal the account totals take the changes.
+    double RecalcProductRows(TradeProductEntry* entry, double* margin, bool withMargin, bool addToTotal);
+    // Reprices a product and every product whose profit converts to USD through its quote.
+    void RecalcLinkedProducts(TradeProductEntry* entry, std::int32_t usdValue);
+    // Both account totals worked out again from the rows.
+    void RecomputeTotals();
+    double GetFloatingProfitTotal() const;
+    double GetUsedMarginTotal() const;
+
+    // ---- Quote-driven updates and the trade-list cache ----
+    LRESULT OnDataUpdate(WPARAM wParam, LPARAM lParam);
+    void UpdateTradeQuotes(std::int32_t productId);
+    void FirstReqTick();
+    void RefreshProductFigures();
+    void UpdateProductSummary(const std::string& code);
+    void SaveSymbolList();
+    void SaveTradeTimeList();
+    // Reads the cached list of a kind (0 symbols, 1 trade times) of this group when it was saved
+    // under this list id and version and checks out; false otherwise (the reason is logged).
+    bool LoadCachedList(int kind, std::uint16_t listId, std::uint64_t version, std::vector<std::uint8_t>& raw);
+
     // ---- State read by the other trade windows and the tests ----
     int GetChannelState(int c) const { return m_state[c]; }
     int GetServerIndex(int c) const { return m_index[c]; }
@@ -273,6 +319,7 @@ public:
     bool DealsLoaded() const { return m_bDealsLoaded != 0; }
     bool MainWindowShown() const { return m_bMainShown != 0; }
     bool SymbolListComplete() const { return m_uSymbolListComplete != 0; }
+    bool TradeTimeListComplete() const { return m_uTradeTimeListComplete != 0; }
     std::int64_t GetLastKeepAlive(int c) const { return m_lastKeepAlive[c]; }
     void SetBackupList(bool usable, bool inUse) {
         m_bBackupUsable = usable;
@@ -428,6 +475,12 @@ private:
     void HandOverDeals();
     void ResetListState();
     std::int64_t Now() const { return m_nowMs(); }
+    void SaveList(int kind, const std::vector<std::uint8_t>* raw, std::uint32_t total, std::uint32_t count);
+    KVZ3_CHICANG_INDENT MakeRow(const _st_Data2_Pos& pos) const;
+    void PriceEntry(TradeProductEntry* entry, const TradeQuote& quote);
+    void AddRowToProductInfo(const KVZ3_CHICANG_INDENT& row);
+    void RemoveRowFromProductInfo(const KVZ3_CHICANG_INDENT& row);
+    void ApplyRowChangeToProductInfo(const KVZ3_CHICANG_INDENT& now, const KVZ3_CHICANG_INDENT& old);
 
     CTradeData* m_store;
     CInterfaceSymbol* m_symbols;

@@ -12,7 +12,8 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
-#include "outside/zpconnect/AckCmd.h"
+#include "outside/dorvane/Dorvane.h"
+#include "outside/zpconnect/AckCmds.h"
 #include "platform/MessageBox.h"
 #include "platform/Utf.h"
 
@@ -45,11 +46,21 @@ void CGoldTraderDlg::ResetListState() {
     m_uTradeTimeListComplete = 0;
     m_uSymbolNextOffset = 0;
     m_uTradeTimeNextOffset = 0;
+    // The pages of an earlier login must neither be stored nor cached under this one.
+    using S = kvz3::CGroupSymbolListAckCmd;
+    using T = kvz3::CGroupTradeTimeListAckCmd;
+    delete S::m_s_pList;
+    S::m_s_pList = nullptr;
+    S::m_s_uOffset = S::m_s_uRevSize = S::m_s_uAllSize = 0;
+    delete T::m_s_pList;
+    T::m_s_pList = nullptr;
+    T::m_s_uOffset = T::m_s_uRevSize = T::m_s_uAllSize = 0;
     if (m_session) m_session->ResetListPaging();
 }
 
 void CGoldTraderDlg::OnLoginInfoCmd(const TradeLoginInfo& info) {
     ResetListState();
+    CDorvane::GetInstance()->InitTradeInfo(tradesvc::AppDir() + u"UserData");
     WriteLog(LOG_LEVEL_EVENT, u"CMD_USER_LOGIN_INFO start1.");
     // The token is a credential: it is kept, not logged.
     CString line;
@@ -166,8 +177,9 @@ void CGoldTraderDlg::ListComplete(int which) {
         m_bPositionsLoaded = 1;
         ShowMainWindow();
         if (dict) {
-            m_hooks->UpdateTradeQuotes(0);
+            FirstReqTick();
             HandOverPositions();
+            RefreshProductFigures();
         }
         break;
     case LIST_DEALS:
@@ -179,9 +191,11 @@ void CGoldTraderDlg::ListComplete(int which) {
         m_store->m_byLoginFlags[1] = 1;
         if (m_session) m_session->GetDealTodayList(m_store->m_Account.AccID, 0);
         m_store->LinkRowsToProducts();
+        // Rows made before their symbols arrived hold no margin or profit yet.
+        RecomputeTotals();
         m_hooks->InitDataHub();
         ShowMainWindow();
-        m_hooks->UpdateTradeQuotes(0);
+        UpdateTradeQuotes(0);
         WriteLog(LOG_LEVEL_REQUEST, u"LoadAllSymbol Finish!");
         break;
     default:
@@ -223,7 +237,10 @@ void CGoldTraderDlg::HandOverPositions() {
     m_bPositionsHanded = 1;
     std::map<std::uint32_t, _st_Data2_Pos> copy;
     m_store->CopyPositions(copy);
-    for (const auto& [id, pos] : copy) m_hooks->OnPositionOpened(pos);
+    for (const auto& [id, pos] : copy) {
+        OnPositionOpened(pos);
+        m_hooks->UpdateProductSummary(Narrow(pos.Symbol));
+    }
 }
 
 void CGoldTraderDlg::HandOverDeals() {
@@ -367,6 +384,27 @@ void CGoldTraderDlg::OnSymbolDeleteCmd(std::uint32_t symbolId) {
 }
 
 void CGoldTraderDlg::OnListVersion(const TradeListVersion& version) {
+    // A list whose version moves during a login is read again whole: the pages kept so far are
+    // of the old version and must not be saved under the new one.
+    if (m_uVersionsReceived) {
+        if (version.symbolListId != m_listVersion.symbolListId || version.symbolListVersion != m_listVersion.symbolListVersion) {
+            using L = kvz3::CGroupSymbolListAckCmd;
+            delete L::m_s_pList;
+            L::m_s_pList = nullptr;
+            L::m_s_uOffset = L::m_s_uRevSize = L::m_s_uAllSize = 0;
+            m_uSymbolListComplete = 0;
+            m_uSymbolNextOffset = 0;
+        }
+        if (version.tradeTimeListId != m_listVersion.tradeTimeListId ||
+            version.tradeTimeListVersion != m_listVersion.tradeTimeListVersion) {
+            using L = kvz3::CGroupTradeTimeListAckCmd;
+            delete L::m_s_pList;
+            L::m_s_pList = nullptr;
+            L::m_s_uOffset = L::m_s_uRevSize = L::m_s_uAllSize = 0;
+            m_uTradeTimeListComplete = 0;
+            m_uTradeTimeNextOffset = 0;
+        }
+    }
     m_listVersion = version;
     CString line;
     line.Format(u"CMD_GROUP_LIST_VERSION(0x%x) , symbol id = %u, ver=%I64u, time id = %u, ver=%I64u.",
@@ -376,20 +414,85 @@ void CGoldTraderDlg::OnListVersion(const TradeListVersion& version) {
     GENERAL_LOG(CString(u"[main] ") + line);
     WriteLogLine(LOG_LEVEL_REQUEST, line);
     m_uVersionsReceived = 1;
-    // Lists are always asked from the gateway: no local copy is kept between logins.
-    const int need = 1;
+
+    // Symbols from the cache when it holds this version of the list.
+    int need = 1;
+    std::vector<std::uint8_t> raw;
+    if (!m_uSymbolListComplete && LoadCachedList(0, version.symbolListId, version.symbolListVersion, raw)) {
+        using L = kvz3::CGroupSymbolListAckCmd;
+        L cached(0);
+        std::list<KVZ3_DATA_SYMBOL> list;
+        if (!cached.DecodeEx(raw) || !cached.GetList(list)) {
+            WriteLog(LOG_LEVEL_WARNING, u"trade list cache of kind %d refused: records do not read", 0);
+        } else {
+            need = 0;
+            WriteLog(LOG_LEVEL_UPDATE, u"read SYMBOL_LIST list size = %d", static_cast<int>(list.size()));
+            if (L::m_s_uAllSize != list.size() && L::m_s_uOffset > 0) {
+                need = 1;
+                m_uSymbolNextOffset = L::m_s_uOffset;
+                WriteLog(LOG_LEVEL_UPDATE, u"read SYMBOL_LIST list error size all = %d !", static_cast<int>(L::m_s_uAllSize));
+            }
+            for (const KVZ3_DATA_SYMBOL& s : list) {
+                CString one;
+                one.Format(u"read SYMBOL_LIST(0x%x) , id = %u , Groupid = %u, Name = %s,Source = %s, Enable = %d ,Digits = %d ,LargePipsRatio = %d, Tradable = %d, DipName = %s.",
+                           static_cast<unsigned>(kvz3::CMD_GROUP_SYMBOL_LIST), s.id, s.Groupid, s.Name.GetString(),
+                           s.Source.GetString(), static_cast<int>(s.Enable), static_cast<int>(s.Digits),
+                           GetPointRatio(s), static_cast<int>(s.TradeStatus), s.DipName.GetString());
+                WriteLogLine(LOG_LEVEL_UPDATE, one);
+            }
+            // A list that stops short is finished by the pages still missing.
+            StoreSymbolPage(list, need == 0 ? 1 : 0);
+        }
+        UpdateTradeQuotes(0);
+    }
     WriteLog(LOG_LEVEL_EVENT, u"GroupListVer: Symbol Need request Finish = %d, offset = %d, bNeedReq = %d, uID(%d),goupid(%d)",
              static_cast<int>(m_uSymbolListComplete), static_cast<int>(m_uSymbolNextOffset), need,
              static_cast<int>(m_store->m_Account.GroupID), static_cast<int>(m_uGroupId));
-    if (!m_uSymbolListComplete) {
-        if (m_session) m_session->GetGroupSymbolList(0, m_store->m_Account.GroupID, m_uSymbolNextOffset);
+    if (need) {
+        if (!m_uSymbolListComplete) {
+            if (m_session) m_session->GetGroupSymbolList(0, m_store->m_Account.GroupID, m_uSymbolNextOffset);
+        } else {
+            SaveSymbolList();
+        }
+    }
+
+    // Trade times from the cache, tried only when the symbols came from it.
+    int need2 = 1;
+    if (need == 0 && !m_uTradeTimeListComplete &&
+        LoadCachedList(1, version.tradeTimeListId, version.tradeTimeListVersion, raw)) {
+        using L = kvz3::CGroupTradeTimeListAckCmd;
+        L cached(0);
+        std::list<KVZ3_TRADETIME_INFO> list;
+        if (!cached.DecodeEx(raw)) {
+            WriteLog(LOG_LEVEL_WARNING, u"trade list cache of kind %d refused: records do not read", 1);
+        } else {
+            need2 = 0;
+            cached.GetList(list);
+            GENERAL_LOG("[main] read TRADETIME list size = " + std::to_string(list.size()));
+            WriteLog(LOG_LEVEL_REQUEST, u"read TRADETIME list size = %d", static_cast<int>(list.size()));
+            if (L::m_s_uAllSize != list.size() && L::m_s_uOffset > 0) {
+                need2 = 1;
+                m_uTradeTimeNextOffset = L::m_s_uOffset;
+                WriteLog(LOG_LEVEL_UPDATE, u"read TRADETIME list error size all = %d !", static_cast<int>(L::m_s_uAllSize));
+            }
+            for (const KVZ3_TRADETIME_INFO& t : list) {
+                m_store->AddOrUpdateTradeTime(&t);
+                WriteLog(LOG_LEVEL_UPDATE, u"read TRADETIME SymbolID = %u, Enable = %d, DayOfWeek = %u, StartTime = %u, EndTime = %u, Holiday = %d",
+                         t.SymbolID, static_cast<int>(t.Enable), static_cast<unsigned>(t.DayOfWeek),
+                         static_cast<unsigned>(t.StartTime), static_cast<unsigned>(t.EndTime), static_cast<int>(t.Holiday));
+            }
+        }
     }
     const std::uint32_t timeGroup = m_uGroupId != 0 ? m_uGroupId : m_store->m_Group.id;
     WriteLog(LOG_LEVEL_EVENT, u"GroupListVer: tradetime Need request Finish = %d, offset = %d, bNeedReq = %d, uID(%d),goupid(%d)",
-             static_cast<int>(m_uTradeTimeListComplete), static_cast<int>(m_uTradeTimeNextOffset), need,
+             static_cast<int>(m_uTradeTimeListComplete), static_cast<int>(m_uTradeTimeNextOffset), need2,
              static_cast<int>(m_store->m_Group.id), static_cast<int>(timeGroup));
-    if (!m_uTradeTimeListComplete) {
-        if (m_session) m_session->GetGroupTradeTimeList(0, timeGroup, m_uTradeTimeNextOffset);
+    if (need2) {
+        if (!m_uTradeTimeListComplete) {
+            if (m_session) m_session->GetGroupTradeTimeList(0, timeGroup, m_uTradeTimeNextOffset);
+        } else {
+            SaveTradeTimeList();
+        }
     }
 }
 
@@ -402,6 +505,7 @@ void CGoldTraderDlg::OnSymbolListPage(const std::list<KVZ3_DATA_SYMBOL>& symbols
                  static_cast<int>(total));
     }
     if (m_uVersionsReceived) {
+        if (m_uSymbolListComplete) SaveSymbolList();
         if (!finished && m_session) m_session->GetGroupSymbolList(0, m_store->m_Account.GroupID, offset);
     } else {
         m_uSymbolNextOffset = offset;
@@ -418,7 +522,7 @@ void CGoldTraderDlg::OnSymbolListPage(const std::list<KVZ3_DATA_SYMBOL>& symbols
         WriteLogLine(LOG_LEVEL_UPDATE, line);
     }
     StoreSymbolPage(copy, finished ? 1 : 0);
-    if (finished) m_hooks->UpdateTradeQuotes(0);
+    if (finished) UpdateTradeQuotes(0);
 }
 
 void CGoldTraderDlg::OnTradeTimeListPage(const std::list<KVZ3_TRADETIME_INFO>& times, bool finished,
@@ -435,6 +539,7 @@ void CGoldTraderDlg::OnTradeTimeListPage(const std::list<KVZ3_TRADETIME_INFO>& t
                  static_cast<int>(total));
     }
     if (m_uVersionsReceived) {
+        if (m_uTradeTimeListComplete) SaveTradeTimeList();
         if (!finished) {
             WriteLog(LOG_LEVEL_REQUEST, u"GetGroupTradeTimeList uID(%d),goupid(%d)", static_cast<int>(m_store->m_Group.id),
                      static_cast<int>(m_uGroupId));
@@ -525,16 +630,12 @@ void CGoldTraderDlg::OnPositionCmd(const _st_Data2_Pos& pos, std::uint32_t seq, 
              static_cast<unsigned>(add ? kvz3::CMD_POSITION_ADD : kvz3::CMD_POSITION_UPDATE), pos.id,
              static_cast<int>(pos.Direction), static_cast<int>(pos.Status), pos.Lots, pos.OpenPrice, static_cast<int>(seq));
     if (add) {
-        m_hooks->OnPositionOpened(pos);
+        OnPositionOpened(pos);
         m_store->AddPosition(pos);
     } else {
-        // A closed position leaves the store; any other change replaces the record.
-        if (pos.Status == 2) {
-            m_store->RemovePosition(pos.id);
-        } else if (m_store->RemovePosition(pos.id)) {
-            m_store->AddPosition(pos);
-        }
-        m_hooks->OnPositionUpdated(pos, seq);
+        // Any change but a close replaces the record; the close takes it out.
+        if (pos.Status != 2 && m_store->RemovePosition(pos.id)) m_store->AddPosition(pos);
+        OnPositionUpdated(pos, seq);
     }
 }
 

@@ -503,9 +503,11 @@ void CTradeData::DeleteProductInfo(const ProductProfitInput& in) {
     s.lots -= in.lots;
     s.weighted -= in.weighted;
     s.amount -= in.amount;
-    if (rec.sell.lots <= 0) rec.sell = ProductProfitSide{};
-    if (rec.buy.lots <= 0) rec.buy = ProductProfitSide{};
-    if (rec.sell.lots <= 0 && rec.buy.lots <= 0) m_productInfo.erase(it);
+    // Lots are sums of fractions: what is left below a millionth of a lot is nothing.
+    constexpr double kNoLots = 1e-6;
+    if (rec.sell.lots < kNoLots) rec.sell = ProductProfitSide{};
+    if (rec.buy.lots < kNoLots) rec.buy = ProductProfitSide{};
+    if (rec.sell.lots < kNoLots && rec.buy.lots < kNoLots) m_productInfo.erase(it);
 }
 
 void CTradeData::ClearOneProductInfo(const std::string& code) {

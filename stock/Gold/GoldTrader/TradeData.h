@@ -151,6 +151,10 @@ public:
     std::string GetTradeCode(const std::string& code) const;
     std::string GetQuoteCode(const std::string& code) const;
     std::size_t GetProductCount() const { return m_productsBySource.size(); }
+    // The product entries, in the order of their source codes.
+    void CopyProducts(std::vector<TradeProductEntry*>& out) const;
+    // The product by its quote-side id, or null.
+    TradeProductEntry* FindProductById(std::int32_t productId) const { return FindByKey(productId); }
     // Removes what the store keeps of a deleted symbol: its product entry, its mark in the
     // symbol map, its trade-time records and its copy in the locked map. Returns the product id
     // of the symbol, 0 when the symbol is unknown.
@@ -253,6 +257,9 @@ public:
     double CalcUsdValue(double buyPrice, int side, const TradeProductEntry* entry, double amount, double sellPrice) const;
     // Floating profit in USD of `volume` lots opened at `price`, at the entry's last Buy and Sell.
     double CalcFloatingProfit(int direction, const TradeProductEntry* entry, double price, double volume) const;
+    // The product whose quote converts the entry's profit to USD: itself when one of its
+    // currencies is USD, else the pair of its profit currency with USD; 0 when none is traded.
+    std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) const;
     // A USD amount in the account currency.
     double ToAccountCurrency(double usd) const;
     // Last Sell (side 2: Buy) kept for a code, else the quote store's; digits raised to the symbol's.

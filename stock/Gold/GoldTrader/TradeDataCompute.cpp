@@ -68,6 +68,16 @@ double CTradeData::CalcUsdValue(double buyPrice, int side, const TradeProductEnt
     return amount;
 }
 
+std::int32_t CTradeData::GetUsdConversionProductId(const TradeProductEntry* entry) const {
+    if (!entry || !entry->symbol) return 0;
+    const KVZ3_DATA_SYMBOL& s = *entry->symbol;
+    if (s.ProfitCurrency == u"USD" || s.BaseCurrency == u"USD") return entry->productId;
+    for (const CString& code : {s.ProfitCurrency + u"USD", CString(u"USD") + s.ProfitCurrency}) {
+        if (const TradeProductEntry* e = FindSymbolEntryW(code)) return e->productId;
+    }
+    return 0;
+}
+
 double CTradeData::ToAccountCurrency(double usd) const {
     const CString cur = m_Group.Currency;
     if (cur.IsEmpty() || cur == u"USD") return usd;

@@ -123,6 +123,12 @@ TradeProductEntry* CTradeData::FindSymbolEntryW(const CString& code) const {
 
 TradeProductEntry* CTradeData::FindSymbolEntry(const std::string& code) const { return FindSymbolEntryW(Wide(code)); }
 
+void CTradeData::CopyProducts(std::vector<TradeProductEntry*>& out) const {
+    out.clear();
+    out.reserve(m_productsBySource.size());
+    for (const auto& [k, e] : m_productsBySource) out.push_back(e);
+}
+
 TradeProductEntry* CTradeData::FindByKey(std::int32_t productId) const { return FindProduct(TradeProductIdToKey(productId)); }
 
 TradeProductEntry* CTradeData::GetFirstTradableSymbol() const {

@@ -48,7 +48,6 @@ void Log(int level, const CString& text) {
     else
         WriteLogLine(level, text);
 }
-
 int QuoteState() { return S().quoteState ? S().quoteState() : 0; }
 
 }  // namespace tradesvc

@@ -1,0 +1,245 @@
+// The session window's position handling: rows made from the gateway's positions, their floating
+// profit and used margin, the account's two running totals and the per-product profit summary.
+#include <cmath>
+
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "core/TraceLog.h"
+#include "outside/zpconnect/CommTools.h"
+#include "platform/Utf.h"
+
+namespace {
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+double Round2(double v) {
+    const double r = v >= 0 ? std::floor(v * 100.0 + 0.5) : std::ceil(v * 100.0 - 0.5);
+    return r / 100.0;
+}
+
+// Two prices are equal when they differ by less than half a point of the product.
+bool SamePrice(double a, double b, int digits) { return std::fabs(a - b) < 0.5 * std::pow(10.0, -digits); }
+
+// The per-product summary is kept under the product's trade code, so rows reached through a name
+// alias add to the same record as the others.
+std::string SummaryCode(const KVZ3_CHICANG_INDENT& row) {
+    return row.Product ? Narrow(row.Product->tradeCode) : std::string(row.Code);
+}
+
+ProductProfitInput RowRecord(const KVZ3_CHICANG_INDENT& row) {
+    ProductProfitInput in;
+    in.code = SummaryCode(row);
+    in.side = row.Direction;
+    in.lots = row.Volume;
+    in.weighted = row.OpenPrice * row.Volume;
+    in.amount = row.Total;
+    return in;
+}
+
+}  // namespace
+
+double CGoldTraderDlg::GetFloatingProfitTotal() const { return m_store->m_dTotals[0]; }
+
+double CGoldTraderDlg::GetUsedMarginTotal() const { return m_store->m_dTotals[1]; }
+
+KVZ3_CHICANG_INDENT CGoldTraderDlg::MakeRow(const _st_Data2_Pos& pos) const {
+    KVZ3_CHICANG_INDENT row;
+    CCommTools::CopyStruct(pos, row);
+    row.Product = m_store->FindSymbolEntry(m_store->GetTradeCode(std::string(row.Code)));
+    row.UsdConversion = static_cast<std::uint32_t>(m_store->GetUsdConversionProductId(row.Product));
+    return row;
+}
+
+double CGoldTraderDlg::CalcRowMargin(KVZ3_CHICANG_INDENT& row) const {
+    // A row without a symbol holds no margin, so the totals never take the gateway's figure in
+    // and leave it behind when the row goes.
+    row.Margin = 0;
+    if (!row.Product || !row.Product->symbol) return 0;
+    const KVZ3_DATA_SYMBOL& s = *row.Product->symbol;
+    const double perLot = m_store->IsHolidayNow(s.Source) ? s.HolidayMarginInitial : s.MarginInitial;
+    // Lots are fractional: the margin is per lot times the lots, in cents.
+    row.Margin = Round2(perLot * row.Volume);
+    return row.Margin;
+}
+
+double CGoldTraderDlg::RecalcRowProfit(KVZ3_CHICANG_INDENT& row) const {
+    if (!row.Product || !row.Product->symbol) {
+        WriteLog(LOG_LEVEL_WARNING, u"RecaleChicangProfit error.");
+        return 0;
+    }
+    row.Profit = Round2(m_store->CalcFloatingProfit(row.Direction, row.Product, row.OpenPrice, row.Volume));
+    row.Amount1 = Round2(row.Amount1);
+    row.Total = Round2(row.Amount2) + row.Profit + row.Amount1;
+    return row.Total;
+}
+
+void CGoldTraderDlg::AddRowToProductInfo(const KVZ3_CHICANG_INDENT& row) { m_store->AddProductInfo(RowRecord(row)); }
+
+void CGoldTraderDlg::RemoveRowFromProductInfo(const KVZ3_CHICANG_INDENT& row) {
+    m_store->DeleteProductInfo(RowRecord(row));
+}
+
+void CGoldTraderDlg::ApplyRowChangeToProductInfo(const KVZ3_CHICANG_INDENT& now, const KVZ3_CHICANG_INDENT& old) {
+    ProductProfitInput in;
+    in.code = SummaryCode(now);
+    in.side = now.Direction;
+    in.lots = now.Volume - old.Volume;
+    in.weighted = now.OpenPrice * now.Volume - old.OpenPrice * old.Volume;
+    in.amount = now.Total - old.Total;
+    m_store->AddProductInfo(in);
+}
+
+void CGoldTraderDlg::OnPositionOpened(const _st_Data2_Pos& pos) {
+    auto* row = new KVZ3_CHICANG_INDENT(MakeRow(pos));
+    double* totals = m_store->m_dTotals;
+    // A position already shown (a repeated add, or the list handed over after its add) is
+    // replaced: its share of the totals goes first so nothing is counted twice.
+    if (KVZ3_CHICANG_INDENT* old = m_store->FindPositionRow(row->Key)) {
+        totals[1] -= old->Margin;
+        totals[0] -= old->Total;
+        RemoveRowFromProductInfo(*old);
+        m_hooks->OnPositionRow(*old, 0);
+    }
+    totals[1] += CalcRowMargin(*row);
+    totals[0] += RecalcRowProfit(*row);
+    m_store->AddPositionRow(row);
+    AddRowToProductInfo(*row);
+    m_hooks->OnPositionRow(*row, 1);
+    m_hooks->OnPositionOpened(pos);
+    m_hooks->RefreshAccountFigures();
+}
+
+void CGoldTraderDlg::OnPositionUpdated(const _st_Data2_Pos& pos, std::uint32_t seq) {
+    CString key;
+    key.Format(u"%d", static_cast<int>(pos.id));
+    switch (pos.Status) {
+    case 2:
+        m_store->RemovePosition(pos.id);
+        OnPositionClosed(pos);
+        break;
+    case 1:
+        if (const KVZ3_CHICANG_INDENT* row = m_store->FindPositionRow(key)) {
+            const int digits = row->Product && row->Product->symbol ? row->Product->symbol->Digits : 5;
+            if (!SamePrice(pos.StopLoss, row->StopLoss, digits) || !SamePrice(pos.TakeProfit, row->TakeProfit, digits))
+                m_hooks->OnPositionStops(*row, pos, seq, false);
+        }
+        OnPositionChanged(pos);
+        break;
+    case 6:
+    case 8:
+        if (const KVZ3_CHICANG_INDENT* row = m_store->FindPositionRow(key)) {
+            const int digits = row->Product && row->Product->symbol ? row->Product->symbol->Digits : 5;
+            const bool nowNone = SamePrice(pos.StopLoss, 0, digits) && SamePrice(pos.TakeProfit, 0, digits);
+            const bool hadAny = !SamePrice(row->StopLoss, 0, digits) || !SamePrice(row->TakeProfit, 0, digits);
+            if (nowNone && hadAny) m_hooks->OnPositionStops(*row, pos, seq, true);
+        }
+        OnPositionChanged(pos);
+        break;
+    default:
+        break;
+    }
+    m_hooks->OnPositionUpdated(pos, seq);
+    m_hooks->RefreshAccountFigures();
+}
+
+void CGoldTraderDlg::OnPositionClosed(const _st_Data2_Pos& pos) {
+    KVZ3_CHICANG_INDENT row = MakeRow(pos);
+    double* totals = m_store->m_dTotals;
+    const KVZ3_CHICANG_INDENT* stored = m_store->FindPositionRow(row.Key);
+    // The summary gave back what the stored row added, whatever the closing record says.
+    KVZ3_CHICANG_INDENT added = stored ? *stored : row;
+    if (stored) {
+        totals[1] -= stored->Margin;
+        totals[0] -= stored->Total;
+    }
+    if (row.Product && row.Product->symbol) RecalcRowProfit(row);
+    else WriteLog(LOG_LEVEL_WARNING, u"RecaleChicangProfit error.");
+    tradesvc::NotifyTradeChanged(DU_TRADE_CHANGED, 0);
+    m_store->DeletePositionRow(row.Key);
+    // Rounding leaves crumbs in the running sums: with no position left they are exactly 0.
+    if (m_store->GetPositionRowCount() == 0) totals[0] = totals[1] = 0;
+    if (stored) RemoveRowFromProductInfo(added);
+    m_hooks->OnPositionRow(row, 0);
+}
+
+void CGoldTraderDlg::OnPositionChanged(const _st_Data2_Pos& pos) {
+    KVZ3_CHICANG_INDENT row = MakeRow(pos);
+    double* totals = m_store->m_dTotals;
+    if (KVZ3_CHICANG_INDENT* stored = m_store->FindPositionRow(row.Key)) {
+        totals[1] -= stored->Margin;
+        totals[0] -= stored->Total;
+        totals[1] += CalcRowMargin(row);
+        totals[0] += RecalcRowProfit(row);
+        ApplyRowChangeToProductInfo(row, *stored);
+    }
+    m_store->UpdatePositionRow(row);
+    m_hooks->OnPositionRow(row, 2);
+}
+
+double CGoldTraderDlg::RecalcProductRows(TradeProductEntry* entry, double* margin, bool withMargin, bool addToTotal) {
+    double ignored = 0;
+    if (!margin) margin = &ignored;
+    *margin = 0;
+    if (!entry || !entry->quoted) return 0;
+    // No position of the product: nothing to reprice and no summary row to keep.
+    if (entry->rows.empty()) return 0;
+    const std::string code = Narrow(entry->tradeCode);
+    m_store->ClearOneProductInfo(code);
+    ProductProfitInput buy, sell;
+    buy.code = sell.code = code;
+    buy.side = 1;
+    sell.side = 2;
+    double sum = 0, change = 0, marginChange = 0;
+    for (KVZ3_CHICANG_INDENT* row : entry->rows) {
+        const double old = Round2(row->Total);
+        RecalcRowProfit(*row);
+        sum += row->Total;
+        change += row->Total - old;
+        if (withMargin) {
+            const double oldMargin = row->Margin;
+            *margin += CalcRowMargin(*row);
+            marginChange += row->Margin - oldMargin;
+        }
+        ProductProfitInput& side = row->Direction == 2 ? sell : buy;
+        if (row->Direction != 2) side.side = row->Direction;
+        side.lots += row->Volume;
+        side.weighted += row->OpenPrice * row->Volume;
+        side.amount += row->Total;
+    }
+    m_store->AddProductInfo(buy);
+    m_store->AddProductInfo(sell);
+    if (addToTotal) {
+        m_store->m_dTotals[0] += Round2(change);
+        if (withMargin) m_store->m_dTotals[1] += marginChange;
+    }
+    return sum;
+}
+
+void CGoldTraderDlg::RecalcLinkedProducts(TradeProductEntry* entry, std::int32_t usdValue) {
+    if (!entry) return;
+    double margin = 0;
+    // The account's floating profit is the sum of the row totals: it follows the quotes too.
+    RecalcProductRows(entry, &margin, true, true);
+    if (usdValue == 0) return;
+    std::vector<TradeProductEntry*> linked;
+    for (const auto& [key, row] : m_store->m_positionRows) {
+        if (row->Product && row->Product != entry && row->UsdConversion == static_cast<std::uint32_t>(usdValue)) {
+            bool seen = false;
+            for (TradeProductEntry* e : linked) seen = seen || e == row->Product;
+            if (!seen) linked.push_back(row->Product);
+        }
+    }
+    for (TradeProductEntry* e : linked) RecalcProductRows(e, &margin, true, true);
+}
+
+void CGoldTraderDlg::RecomputeTotals() {
+    double profit = 0, margin = 0;
+    for (const auto& [key, row] : m_store->m_positionRows) {
+        CalcRowMargin(*row);
+        if (row->Product && row->Product->symbol) RecalcRowProfit(*row);
+        profit += row->Total;
+        margin += row->Margin;
+    }
+    m_store->m_dTotals[0] = Round2(profit);
+    m_store->m_dTotals[1] = Round2(margin);
+}

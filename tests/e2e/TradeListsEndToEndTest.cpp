@@ -1,0 +1,134 @@
+// The trade side against the demo broker: an open position's floating profit follows the feed's
+// quotes, and a second login whose list versions did not move reads the symbol and trade-time
+// lists from the settings database instead of asking the gateway for them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "TempDir.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/State.h"
+#include "outside/dorvane/Dorvane.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/Utf.h"
+#include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+class TradeListsAgainstBroker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 23;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        gateway = std::make_unique<sim::GatewayServer>(sim::GatewayOptions{});
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->m_bRunning = 1;
+    }
+    void TearDown() override {
+        login.reset();
+        CDataInterface::GetInstance()->Stop();
+        gateway->Stop();
+        feed->Stop();
+        platform::PumpUntil([] { return false; }, 200);
+        CDorvane::ReleaseInstance();
+        platform::SetAppDirOverride(CString());
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+    }
+    // Waits for a trading login's lists to be complete and its windows shown.
+    CGoldTraderDlg* WaitForLists() {
+        CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        if (!dlg) return nullptr;
+        if (!platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000)) return nullptr;
+        return dlg;
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    std::unique_ptr<sim::GatewayServer> gateway;
+    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
+};
+
+TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsFromTheCache) {
+    // An open position of the demo account, bought at the broker's price now.
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    const KVZ3_DATA_SYMBOL symbol = sim::GatewayServer::Symbols().front();
+    const std::string code = platform::Utf16ToUtf8(symbol.DipName.view());
+    double bid = 0, ask = 0;
+    ASSERT_TRUE(gateway->Quote(code, gateway->Now(), bid, ask));
+    _st_Data2_Pos pos;
+    pos.id = gateway->Book().NextPositionId();
+    pos.AccountID = account.accountId;
+    pos.Direction = 1;
+    pos.Lots = 1;
+    pos.Symbol = symbol.DipName;
+    pos.OpenPrice = ask;
+    pos.OpenTime = gateway->Now();
+    ASSERT_TRUE(gateway->Book().SavePosition(pos));
+
+    ASSERT_TRUE(login->Start());
+    CGoldTraderDlg* dlg = WaitForLists();
+    ASSERT_TRUE(dlg);
+    CTradeData* store = CTradeData::GetInstance();
+    // The trade times page on after the windows are shown.
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->TradeTimeListComplete(); }, 20000));
+    const int symbolAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST);
+    const int timeAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_TRADETIME_LIST);
+    EXPECT_GE(symbolAsks, 1);
+    EXPECT_GE(timeAsks, 1);
+
+    // The position's row is priced from the feed and moves with it.
+    CString key;
+    key.Format(u"%d", static_cast<int>(pos.id));
+    auto priced = [&] {
+        const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(key);
+        return row && row->Product && row->Product->quoted;
+    };
+    ASSERT_TRUE(platform::PumpUntil(priced, 20000));
+    const double first = store->FindPositionRow(key)->Profit;
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->FindPositionRow(key)->Profit != first; }, 20000))
+        << "profit stayed at " << first;
+    const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(key);
+    EXPECT_NEAR(dlg->GetFloatingProfitTotal(), row->Total, 0.011);
+    EXPECT_GT(dlg->GetUsedMarginTotal(), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "UserData" / "tradeinfo.db"));
+
+    // Log in again: the versions did not move, so neither list is asked.
+    CString name, password, reason;
+    ASSERT_TRUE(CDemoAutoLogin::ReadDemoAccount(CDemoAutoLogin::DemoAccountPath(), name, password, reason)) << reason.str().size();
+    CGoldTrade::GetInstance()->Release();
+    CGoldTrade::GetInstance()->Start(login->GetSafeHwnd(), 0, name, password, nullptr, 1);
+    dlg = WaitForLists();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(gateway->LoginsSeen(), 2);
+    EXPECT_EQ(gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST), symbolAsks);
+    EXPECT_EQ(gateway->RequestsSeen(zpconnect::REQ_GROUP_TRADETIME_LIST), timeAsks);
+    EXPECT_EQ(CInterfaceLockSymbol::GetInstance()->GetCount(), sim::GatewayServer::Symbols().size());
+    EXPECT_TRUE(platform::PumpUntil(priced, 20000));
+}
+
+}  // namespace
