@@ -100,6 +100,9 @@ protected:
         CTradeData::GetInstance()->ClearAll();  // the process-wide store outlives each test's session
         CGoldTrade::GetInstance()->SetTradeWindows(&windows);
         ASSERT_TRUE(login->Start());
+        // The lines are checked in simplified Chinese.
+        savedLang = CTextRes::GetInstance()->GetLangType();
+        CTextRes::GetInstance()->SetLangType(0);
         dlg = CGoldTrade::GetInstance()->GetTraderDlg();
         ASSERT_TRUE(dlg);
         gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
@@ -123,6 +126,7 @@ protected:
         tessfeed::SetLogSink(nullptr);
         zpconnect::SetLogSink(nullptr);
         CTradeEventText::GetInstance()->Clear();
+        CTextRes::GetInstance()->SetLangType(savedLang);
     }
     bool HasRow(std::uint8_t kind, const std::string& part) const {
         for (const CTradeEventItem& i : windows.rows)
@@ -137,6 +141,7 @@ protected:
     Windows windows;
     CGoldTraderDlg* dlg = nullptr;
     std::int32_t gold = 0;
+    int savedLang = 0;
 };
 
 TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
@@ -155,7 +160,7 @@ TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
     EXPECT_EQ(windows.Count("SetFlashDlgOrder"), 1);
     EXPECT_EQ(store->GetRequestCount(), 0u);
     EXPECT_EQ(windows.Count("UpdateDealList " + std::to_string(pos.id)), 1);
-    EXPECT_TRUE(HasRow(TEK_MARKET_OPEN, "#" + std::to_string(pos.id) + " " + U8(LANG_TEXT(13659))))
+    EXPECT_TRUE(HasRow(TEK_MARKET_OPEN, "现货黄金 #" + std::to_string(pos.id) + " 市价开仓 买入 0.10手 @"))
         << (windows.rows.empty() ? std::string("no rows") : U8(windows.rows.back().m_strLine));
     // The pushed deal carries the balance after it (no fee: unchanged by an opening).
     EXPECT_DOUBLE_EQ(store->m_Account.Balance, balance);
@@ -183,17 +188,47 @@ TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
     EXPECT_EQ(windows.Count("UpdateGuaDanList " + std::to_string(id)), 1);
     EXPECT_EQ(windows.Count("UpdateTradeLines " + std::to_string(gold) + " " + std::to_string(id) + " 7 1"), 1);
     EXPECT_FALSE(store->FindRequest(o.Seq));
-    EXPECT_TRUE(HasRow(TEK_ORDER, "#" + std::to_string(id) + " " + U8(LANG_TEXT(11705))));
+    EXPECT_TRUE(HasRow(TEK_ORDER, "现货黄金 #" + std::to_string(id) + " 新增挂单 买入 0.20手 @"));
 
     dlg->CancelOrderOrClose(gold, id, 4);
     ASSERT_EQ(windows.messages.size(), 1u);
-    EXPECT_EQ(windows.messages[0], U8(LANG_TEXT(10437)));
+    EXPECT_EQ(windows.messages[0], "您确定要取消该笔挂单吗?");
     EXPECT_EQ(store->GetRequestCount(), 1u);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, 10000));
     EXPECT_EQ(windows.Count("RemoveGuaDanList " + std::to_string(id)), 1);
     EXPECT_EQ(windows.Count("UpdateTradeLines " + std::to_string(gold) + " " + std::to_string(id) + " 7 0"), 1);
-    EXPECT_TRUE(HasRow(TEK_ORDER, "#" + std::to_string(id) + " " + U8(LANG_TEXT(8600))));
+    EXPECT_TRUE(HasRow(TEK_ORDER, "现货黄金 #" + std::to_string(id) + " 手动取消"));
     EXPECT_EQ(store->GetRequestCount(), 0u);
+}
+
+TEST_F(TradeOrders, PendingOrderThatTriggersBecomesAPositionWithoutACancelLine) {
+    CTradeData* store = CTradeData::GetInstance();
+    TradeQuote q;
+    ASSERT_TRUE(GetTradeServices().getQuote && GetTradeServices().getQuote(gold, q));
+    // A buy limit above the market is hit at once by the broker's trigger check.
+    KVZ3_DATA_ORDER o;
+    o.UserID = store->m_LoginInfo.UserID;
+    o.Direction = 1;
+    o.Type = 2;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.1;
+    o.Price = std::round(q.buy * 1.5);
+    o.Seq = CGoldTraderDlg::NextClientSeq();
+    store->AddRequest(o.Seq, TRADE_REQ_PEND);
+    dlg->GetSession()->PendOrder(0, o);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, 10000))
+        << ::testing::PrintToString(windows.calls);
+    EXPECT_EQ(store->GetOrderCount(), 0u);
+    EXPECT_EQ(windows.Count("RemoveGuaDanList"), 1);
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    const std::uint32_t posId = positions.begin()->first;
+    EXPECT_TRUE(HasRow(TEK_ORDER_FILLED, "现货黄金 #" + std::to_string(posId) + " 挂单开仓(#"));
+    // One order line (the new order), and no cancellation line for the fill.
+    int orderLines = 0;
+    for (const CTradeEventItem& i : windows.rows) orderLines += i.m_byKind == TEK_ORDER;
+    EXPECT_EQ(orderLines, 1);
 }
 
 TEST_F(TradeOrders, RefusedOrderComesBackAsItsResultText) {
@@ -206,7 +241,7 @@ TEST_F(TradeOrders, RefusedOrderComesBackAsItsResultText) {
     EXPECT_EQ(store->GetPositionCount(), 0u);
     ASSERT_FALSE(windows.rows.empty());
     EXPECT_EQ(windows.rows.back().m_byKind, TEK_MARKET_OPEN);
-    EXPECT_EQ(U8(windows.rows.back().m_strLine), U8(LANG_TEXT(11677)) + "！ Order size is above the maximum bound.(64)");
+    EXPECT_EQ(U8(windows.rows.back().m_strLine), "闪电下单失败！ Order size is above the maximum bound.(64)");
 }
 
 }  // namespace
