@@ -1,5 +1,7 @@
 #include "TradeSessionHooks.h"
 
+#include "web/BehaviorStats.h"
+
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/GeneralLog.h"
@@ -98,4 +100,8 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
+}
+
+void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action, const char* value) {
+    CBehaviorStats::GetInstance()->SendEvent(category, action, value, "");
 }

@@ -26,6 +26,7 @@ public:
     // the login window: texts to the trace log, connection state to CState, quotes asked for.
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void OnAccountSwitched() override;
+    void SendUsageEvent(const char* category, const char* action, const char* value) override;
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).
