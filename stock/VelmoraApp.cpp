@@ -2,12 +2,17 @@
 
 #include "AboutDlg.h"
 #include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "VelmoraLoginHost.h"
+#include "VelmoraLoginWebServices.h"
 #include "HotKeys.h"
 #include "MainFrm.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
 #include "controls/BaseSkinDialog.h"
+#include "dlg/DlgLogin.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/LoginWndHolder.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -211,14 +216,7 @@ BOOL CVelmoraApp::InitInstance() {
     WarmUp(warmEdit.get(), warmMessage.get(), warmAbout.get());
     GENERAL_LOG("[app] delay load library finished");
     WriteLog(LOG_LEVEL_EVENT, u"after delay load library...");
-    StepAbsent("login window");
-    WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
-    // Until the login window exists, the demo environment logs in by itself: market data, and
-    // the trade module with the demo account the demo broker wrote.
-    m_pDemoLogin = std::make_unique<CDemoAutoLogin>();
-    // The frame's 500 ms timer paces the quotes; the stand-in only reports the first ones.
-    m_pDemoLogin->SetFlushByFrame(m_pFrame != nullptr);
-    if (!m_pDemoLogin->Start()) GENERAL_LOG("[app] demo start-up login could not start");
+    ShowLoginWindow(rgsInfo);
     for (CWnd* w : {static_cast<CWnd*>(warmEdit.get()), static_cast<CWnd*>(warmMessage.get()),
                     static_cast<CWnd*>(warmAbout.get())})
         if (w->GetSafeHwnd()) w->DestroyWindow();
@@ -228,12 +226,7 @@ BOOL CVelmoraApp::InitInstance() {
 
     // 24. The registration login goes to the login window (language, account type, login name,
     // password); without one it is dropped here, so the password is held no longer.
-    if (rgsInfo.m_bRgsLogin) StepAbsent("registration login for the login window");
     rgsInfo.m_strPwd.Empty();
-
-    // Until the login window hands over on its completion, the main window shows once start-up is
-    // done, beside the stand-in login.
-    InitOtherInformation();
 
     // 25. Started.
     WriteLog(LOG_LEVEL_EVENT, u"initinstance 16...");
@@ -359,6 +352,37 @@ int CVelmoraApp::InitOtherInformation() {
     return 1;
 }
 
+void CVelmoraApp::ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs) {
+    m_pLoginHost = std::make_unique<CVelmoraLoginHost>();
+    if (!m_pLoginHost->Install()) GENERAL_LOG("[app] login host window could not be made");
+    m_pLoginWeb = std::make_unique<CVelmoraLoginWebServices>();
+    m_pLoginWeb->Install();
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgLogin* login = holder ? holder->GetLoginDlg() : nullptr;
+    if (!login || !login->GetSafeHwnd()) {
+        GENERAL_LOG("[app] login window could not be made");
+        WriteLog(LOG_LEVEL_EVENT, u"initinstance 10 fail...");
+        return;
+    }
+    login->ResetShowState();
+    login->ShowWindow(SW_SHOW);
+    if (rgs.m_bRgsLogin) {
+        login->SetRegisterLoginInfo(rgs.m_strLang, rgs.m_strAccountType, rgs.m_strLoginName, rgs.m_strPwd);
+        return;
+    }
+    // With the demo broker's account file (written by kvz3-sim) the window logs in by itself.
+    CString name, password, reason;
+    if (CDemoAutoLogin::ReadDemoAccount(CDemoAutoLogin::DemoAccountPath(), name, password, reason)) {
+        GENERAL_LOG(CString(u"[app] demo login started for ") + name);
+        WriteLog(LOG_LEVEL_EVENT, u"demo login started for %s", name.GetString());
+        login->LoginWith(name, password, TRUE);
+        for (int i = 0; i < password.GetLength(); ++i) password.SetAt(i, u'\0');
+    } else {
+        GENERAL_LOG(CString(u"[app] demo login skipped: ") + reason);
+        WriteLog(LOG_LEVEL_EVENT, u"demo login skipped: %s", reason.GetString());
+    }
+}
+
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) {
@@ -370,12 +394,15 @@ int CVelmoraApp::ExitInstance() {
     // the state and the data interface object itself live to the end of the process.
     // The trading session goes first (it logs out), then the market-data clients stop: after
     // this no callback reaches the stores.
+    CLoginWndHolder::DestroyInstance();
+    CGoldTrade::GetInstance()->Release();
+    m_pLoginHost.reset();
+    m_pLoginWeb.reset();
     if (m_pFrame) {
         if (m_pFrame->GetSafeHwnd()) m_pFrame->DestroyWindow();
         m_pFrame.reset();
     }
     m_pMainWnd = nullptr;
-    m_pDemoLogin.reset();
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
     if (m_pPingrove) {

@@ -16,7 +16,9 @@ class CAboutDlg;
 class CDlgMessage;
 class CEdit;
 class CStockDoc;
-class CDemoAutoLogin;
+class CWebProtocolCommandLineInfo;
+class CVelmoraLoginHost;
+class CVelmoraLoginWebServices;
 class CMainFrame;
 
 // Posted to the running instance's main window by a second start: bring yourself to the front.
@@ -67,8 +69,11 @@ private:
     std::unique_ptr<CStockDoc> m_pDocument;
     bool m_bCrashHandlerInstalled = false;
     std::unique_ptr<platform::SingleInstance> m_pSingleInstance;
-    // Stands in for the login window: the demo account's login and the market-data start.
-    std::unique_ptr<CDemoAutoLogin> m_pDemoLogin;
+    // The login window's side of the program (trade module, second initialisation).
+    std::unique_ptr<CVelmoraLoginHost> m_pLoginHost;
+    std::unique_ptr<CVelmoraLoginWebServices> m_pLoginWeb;
+    // Shows the login window; with the demo broker's account file it logs in by itself.
+    void ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs);
     // The main window (the frame of the single-document template); hidden until the login ends.
     std::unique_ptr<CMainFrame> m_pFrame;
     IPingrove* m_pPingrove = nullptr;

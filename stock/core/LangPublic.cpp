@@ -1,5 +1,7 @@
 #include "core/LangPublic.h"
 
+#include <atomic>
+
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/IniValues.h"
@@ -9,7 +11,8 @@
 int g_nCurrentLang = CLangPublic::kNotSet;
 
 namespace {
-CLangPublic* g_lang = nullptr;
+// Reached from the market-data threads too (the dictionary asks for the language).
+std::atomic<CLangPublic*> g_lang{nullptr};
 
 // System message boxes show their buttons in the interface language, like the program's own.
 void SetMessageBoxButtons() {
@@ -21,8 +24,13 @@ CLangPublic::LanguageHook g_dictHook = nullptr;
 }  // namespace
 
 CLangPublic* CLangPublic::GetInstance() {
-    if (!g_lang) g_lang = new CLangPublic();
-    return g_lang;
+    CLangPublic* lang = g_lang.load();
+    if (lang) return lang;
+    // Two threads may arrive at once: one object wins, the other is dropped.
+    auto* made = new CLangPublic();
+    if (g_lang.compare_exchange_strong(lang, made)) return made;
+    delete made;
+    return lang;
 }
 
 void CLangPublic::SetDictionaryHook(LanguageHook hook) { g_dictHook = hook; }
@@ -48,7 +56,7 @@ bool CLangPublic::SetLang(int language) {
 }
 
 void CLangPublic::Release() {
-    if (g_lang == this) {
+    if (g_lang.load() == this) {
         g_lang = nullptr;
         g_nCurrentLang = kNotSet;
         delete this;

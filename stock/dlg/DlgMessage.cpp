@@ -32,6 +32,7 @@ CDlgMessage::CDlgMessage(CWnd* parent, LPCWSTR firstButton, LPCWSTR secondButton
     if (firstButton && secondButton) {
         m_strFirst = firstButton;
         m_strSecond = secondButton;
+        m_bCustomTexts = true;
     } else {
         m_strFirst = LANG_TEXT(9230);
         m_strSecond = LANG_TEXT(9234);
@@ -75,6 +76,11 @@ BOOL CDlgMessage::OnInitDialog() {
     CenterWindow(m_pParent);
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     const bool two = SecondResult() != 0;
+    // A yes/no question reads "Yes" and "No" unless the caller named the buttons.
+    if ((m_nStyle & MB_TYPEMASK) == MB_YESNO && !m_bCustomTexts) {
+        m_strFirst = LANG_TEXT(18400);
+        m_strSecond = LANG_TEXT(18404);
+    }
     const int w = 76, h = 24, top = kHeight - 7 - 12 - h;
     const int firstLeft = two ? kWidth / 2 - 10 - w : (kWidth - w) / 2;
     auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, int left) {

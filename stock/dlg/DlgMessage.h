@@ -45,5 +45,6 @@ private:
     CWnd* m_pParent = nullptr;
     CString m_strFirst;
     CString m_strSecond;
+    bool m_bCustomTexts = false;  // the caller gave both button texts
     CFont m_textFont;
 };

@@ -32,6 +32,8 @@ CAdPictureMgr* CAdPictureMgr::GetInstance() {
 
 bool CAdPictureMgr::IsLoginAdEnabled() { return SourceInt(u"LoginEnable", 0) != 0; }
 
+bool IsLoginAdEnabled() { return CAdPictureMgr::IsLoginAdEnabled(); }
+
 CString CAdPictureMgr::GetManifestUrl() const {
     int company = 1;
     const CString configured = CClientConfig::GetString(u"source", u"companyid", u"");

@@ -21,6 +21,9 @@ struct AdPicture {
 using AdTable = std::map<int, std::vector<AdPicture>>;  // position -> pictures
 using AdTables = std::array<AdTable, 3>;                 // real, simulation, guest
 
+// [source] LoginEnable of the client file: the login window shows its advertisement.
+bool IsLoginAdEnabled();
+
 class CAdPictureMgr {
 public:
     static CAdPictureMgr* GetInstance();

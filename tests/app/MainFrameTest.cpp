@@ -20,6 +20,11 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "data/Data.h"
+#include "data/MarketClock.h"
+#include "data/MarketData.h"
+#include "data/PriceHelpers.h"
+#include "dlg/SkinMessageBox.h"
 #include "dlg/ExitMarket.h"
 #include "dlg/DlgSysSetting.h"
 #include "dlg/FullScreenTishi.h"
@@ -29,6 +34,7 @@
 #include "platform/AppDir.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Menu.h"
+#include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
@@ -420,6 +426,55 @@ public:
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
+
+// The server clock's minute timer clears the day's stock-data bourse at 04:05 in the display time
+// zone, also after a re-login has reset the data; other minutes leave it.
+TEST_F(MainFrameTest, ClockTimerClearsTheBourseAtFourFive) {
+    RecordingWnd market;
+    ASSERT_TRUE(market.CreateEx(0, u"KvzMarketStandIn", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    CData::GetInstance()->GetMarketData().AddWnd(market.GetSafeHwnd());
+    auto cleared = [&] {
+        int n = 0;
+        for (const auto& m : market.got)
+            if (m.first == WM_DATA_UPDATE && m.second == DU_BOURSE_CLEARED) ++n;
+        return n;
+    };
+    const int zone = CurrentUserTimeZone();
+    // 04:05:30 and 04:06:30 in the display zone.
+    const std::uint32_t at0405 = static_cast<std::uint32_t>(86400 * 20000 + 4 * 3600 + 5 * 60 + 30 - zone * 3600);
+    struct Case {
+        std::uint32_t time;
+        bool reset;
+        int want;
+    };
+    const Case cases[] = {{at0405, false, 1}, {at0405 + 60, false, 0}, {at0405, true, 1}};
+    for (const Case& c : cases) {
+        market.got.clear();
+        if (c.reset) frame_->ResetData();
+        SetMarketServerTime(c.time);
+        frame_->SendMessage(WM_TIMER, CMainFrame::TIMER_CLOCK, 0);
+        platform::PumpPending();
+        EXPECT_EQ(cleared(), c.want) << c.time;
+    }
+    CData::GetInstance()->GetMarketData().RemoveWnd(market.GetSafeHwnd());
+    ResetClocks();
+    market.DestroyWindow();
+}
+
+TEST_F(MainFrameTest, YesNoQuestionsReadYesAndNo) {
+    CString first, second;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        dlg.m_btnFirst.GetWindowText(first);
+        dlg.m_btnSecond.GetWindowText(second);
+        dlg.EndDialog(IDNO);
+    });
+    EXPECT_EQ(SkinMessageBox(u"?", MB_YESNO), IDNO);
+    EXPECT_EQ(U8(first), "是");
+    EXPECT_EQ(U8(second), "否");
+    SkinMessageBoxButtons(u"?", u"t", nullptr, u"Agree", u"Disagree");
+    EXPECT_EQ(U8(first), "Agree");
+    EXPECT_EQ(U8(second), "Disagree");
+}
 
 // A finished speed test: servers that answered go to the market-data start in the order given;
 // with none answering all are offered; none at all stops the login (state 6). Trade servers: the

@@ -68,6 +68,15 @@ TEST(AdPictureTest, FileNamesStayInTheAdFolder) {
         EXPECT_EQ(CAdPictureMgr::PictureFileName(c.position, c.kind, c.url), CString(c.name)) << c.url;
 }
 
+TEST_F(WebClientsTest, LoginAdvertisementFollowsTheClientFile) {
+    EXPECT_FALSE(IsLoginAdEnabled());
+    SetIni("config/zpclt.ini", u"source", u"LoginEnable", "1");
+    EXPECT_TRUE(IsLoginAdEnabled());
+    SetIni("config/zpclt.ini", u"source", u"adurl", "https://ads.example");
+    SetIni("config/zpclt.ini", u"source", u"companyid", "7");
+    EXPECT_EQ(CAdPictureMgr::GetInstance()->GetManifestUrl(), CString(u"https://ads.example/7/main/wmrv/main/ad/latest/manifest.json"));
+}
+
 TEST(AdPictureTest, ManifestFillsKindsAndPositions) {
     CAdPictureMgr* ads = CAdPictureMgr::GetInstance();
     AdTables t;

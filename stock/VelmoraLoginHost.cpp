@@ -1,0 +1,190 @@
+#include "VelmoraLoginHost.h"
+
+#include "GoldTrade.h"
+#include "MainFrm.h"
+#include "dlg/DlgLogin.h"
+#include "dlg/LoginWndHolder.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "VelmoraApp.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/MarketData.h"
+#include "outside/pingrove/Pingrove.h"
+#include "platform/MessageQueue.h"
+
+namespace {
+IPingrove* SpeedTest() {
+    CVelmoraApp* app = GetVelmoraApp();
+    return app ? app->GetPingrove() : nullptr;
+}
+}  // namespace
+
+CVelmoraLoginHost::CVelmoraLoginHost() = default;
+
+CVelmoraLoginHost::~CVelmoraLoginHost() { Uninstall(); }
+
+bool CVelmoraLoginHost::Install() {
+    if (!GetSafeHwnd() && !CreateEx(0, u"KvzLoginHost", u"", WS_POPUP, CRect(0, 0, 0, 0), nullptr, 0)) return false;
+    ILoginHost::Set(this);
+    // A break after the login brings the login window back with the frame's message.
+    CMainFrame::SetReLoginHandler([](const CString& message) {
+        CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+        if (CDlgLogin* login = holder ? holder->GetLoginDlg() : nullptr) login->ShowForReLogin(message);
+    });
+    return true;
+}
+
+void CVelmoraLoginHost::Uninstall() {
+    if (ILoginHost::Get() == this) {
+        ILoginHost::Set(nullptr);
+        CMainFrame::SetReLoginHandler(nullptr);
+    }
+    StopQuoteFlush();
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+void CVelmoraLoginHost::StartTrade(HWND notify, const CString& account, const CString& password, int connect) {
+    CGoldTrade* trade = CGoldTrade::GetInstance();
+    trade->SetHooks(&m_hooks);
+    m_hooks.ForgetRequests();
+    trade->Start(notify, 0, account, password, GetMainFrame(), connect);
+}
+
+void CVelmoraLoginHost::PrepareTradeSession(bool demo) {
+    CGoldTrade* trade = CGoldTrade::GetInstance();
+    trade->SetEnvironmentText(demo ? u"Demo" : u"Real");
+    // A session window of an earlier login follows the environment of this one.
+    if (CGoldTraderDlg* dlg = trade->GetTraderDlg()) dlg->SetServerFile(CConfig::GetInstance()->GetEnvServerIni());
+    trade->InitSession();
+}
+
+CWnd* CVelmoraLoginHost::GetMainFrame() const { return ::GetMainFrame(); }
+
+void CVelmoraLoginHost::ResetData() {
+    if (CMainFrame* frame = ::GetMainFrame(); frame && frame->GetSafeHwnd()) {
+        frame->ResetData();
+        m_tested.clear();
+        return;
+    }
+    ILoginHost::ResetData();
+}
+
+void CVelmoraLoginHost::ApplyTheme() {
+    if (CMainFrame* frame = ::GetMainFrame(); frame && frame->GetSafeHwnd()) frame->ApplyTheme();
+}
+
+void CVelmoraLoginHost::SetFirstStartDialogOpen(bool open) {
+    ILoginHost::SetFirstStartDialogOpen(open);
+    if (CMainFrame* frame = ::GetMainFrame()) frame->m_bFirstStartDialog = open ? 1 : 0;
+}
+
+bool CVelmoraLoginHost::IsFirstStartDialogOpen() const { return ILoginHost::IsFirstStartDialogOpen(); }
+
+void CVelmoraLoginHost::ResetTrade() { CGoldTrade::GetInstance()->Reset(); }
+
+void CVelmoraLoginHost::RestartTradeLogin() {
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    if (!dlg) return;
+    dlg->Reset();
+    dlg->LoadServerList();
+    ::PostMessage(dlg->GetSafeHwnd(), WM_TRADE_CONNECT, 0, 0);
+}
+
+void CVelmoraLoginHost::OnTradeConnectState(int state) {
+    if (state == 0) m_hooks.ForgetRequests();
+    if (state == 2) m_hooks.RequestMissingQuotes();
+}
+
+void CVelmoraLoginHost::OnDictionaryComplete() {
+    m_hooks.RequestMissingQuotes();
+    StartQuoteFlush();
+}
+
+int CVelmoraLoginHost::InitOtherInformation() {
+    CVelmoraApp* app = GetVelmoraApp();
+    return app ? app->InitOtherInformation() : 0;
+}
+
+void CVelmoraLoginHost::TestQuoteServers(int param, HWND loginWnd) {
+    IPingrove* test = SpeedTest();
+    if (!test || !GetSafeHwnd()) {
+        ILoginHost::TestQuoteServers(param, loginWnd);
+        return;
+    }
+    m_hLogin = loginWnd;
+    m_tested.clear();
+    test->Reset();
+    test->SetParam(param);
+    const int demo = CConfig::GetInstance()->m_bDemo ? 1 : 0;
+    test->SetEnvironment(demo);
+    test->SetUser(CString());
+    test->SetNotify(GetSafeHwnd(), WM_QUOTETEST_RESULT);
+    std::list<TestServerResult> none;
+    if (!test->Test(1, PINGROVE_QUOTE, none)) {
+        GENERAL_LOG("[app] quote-server speed test could not start; configured order used");
+        ILoginHost::TestQuoteServers(param, loginWnd);
+    }
+}
+
+void CVelmoraLoginHost::OnSpeedTestResult(int kind) {
+    IPingrove* test = SpeedTest();
+    if (kind != PINGROVE_QUOTE || !test) return;
+    std::list<TestServerResult> results;
+    test->Test(0, PINGROVE_QUOTE, results);
+    WriteLog(LOG_LEVEL_REQUEST, u"OnPingrove lParam(%d) size(%d).", kind, static_cast<int>(results.size()));
+    m_tested.clear();
+    std::vector<TestedServer> aside;
+    for (const TestServerResult& r : results) {
+        if (r.connected == 1) {
+            m_tested.push_back({1, r.host, r.port});
+        } else {
+            WriteLog(LOG_LEVEL_EVENT, u"ERR: DataSource ip(%s) port(%d).", r.host.GetString(), r.port);
+            aside.push_back({1, r.host, r.port});
+        }
+    }
+    if (m_tested.empty()) m_tested = aside;
+    if (m_hLogin) ::PostMessage(m_hLogin, WM_LOGIN_SERVER_REPLY, 2, 0);
+}
+
+LRESULT CVelmoraLoginHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUOTETEST_RESULT) {
+        OnSpeedTestResult(static_cast<int>(lParam));
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+void CVelmoraLoginHost::StartQuoteFlush() {
+    if (m_bFlushing || !GetSafeHwnd()) return;
+    m_bFlushing = true;
+    SetTimer(kFlushTimer, kFlushMs);
+}
+
+void CVelmoraLoginHost::StopQuoteFlush() {
+    if (!m_bFlushing) return;
+    m_bFlushing = false;
+    if (GetSafeHwnd()) KillTimer(kFlushTimer);
+}
+
+void CVelmoraLoginHost::Flush() {
+    CMarketData& market = CData::GetInstance()->GetMarketData();
+    // The frame's own timer flushes once there is a frame.
+    CMainFrame* frame = ::GetMainFrame();
+    if (!frame || !frame->GetSafeHwnd()) market.FlushChanges();
+    if (m_bQuotesLogged) return;
+    const std::size_t count = market.GetQuoteCount();
+    if (count == 0) return;
+    m_bQuotesLogged = true;
+    GENERAL_LOG("[app] quotes received: " + std::to_string(count) + " products");
+    WriteLog(LOG_LEVEL_EVENT, u"quotes received: %d products", static_cast<int>(count));
+}
+
+void CVelmoraLoginHost::OnTimer(UINT_PTR id) {
+    if (id == kFlushTimer) {
+        Flush();
+        return;
+    }
+    CWnd::OnTimer(id);
+}

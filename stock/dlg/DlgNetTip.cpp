@@ -1,0 +1,147 @@
+#include "dlg/DlgNetTip.h"
+
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "platform/LayeredWindow.h"
+#include "platform/PaintDc.h"
+#include "platform/Rgn.h"
+#include "platform/WinApp.h"
+
+namespace {
+COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+bool Up(int state) { return state == 1 || state == 3; }
+}  // namespace
+
+CDlgNetTip::CDlgNetTip() { m_font.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体"); }
+
+CDlgNetTip::~CDlgNetTip() {
+    if (GetSafeHwnd()) {
+        CState::GetInstance()->RemoveWnd(GetSafeHwnd());
+        DestroyWindow();
+    }
+}
+
+BOOL CDlgNetTip::CreateTip(CWnd* owner) {
+    m_pOwner = owner;
+    if (!CreateEx(WS_EX_LAYERED, u"KvzNetTip", u"", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, CRect(0, 0, 500, 36),
+                  owner, 0))
+        return FALSE;
+    SetLayeredWindowAttributes(GetSafeHwnd(), RGB(255, 0, 255), 200, LWA_COLORKEY | LWA_ALPHA);
+    m_btnClose.Create(u"", CRect(0, 0, 0, 0), this, 20001, WM_USER + 101);
+    CState::GetInstance()->AddWnd(GetSafeHwnd());
+    return TRUE;
+}
+
+bool CDlgNetTip::AllConnected() const {
+    CState* s = CState::GetInstance();
+    return Up(s->m_nMarketState.load()) && Up(s->m_nHistoryState.load()) && s->m_nTradeNetState.load() != 0;
+}
+
+void CDlgNetTip::RefreshTexts() {
+    CState* s = CState::GetInstance();
+    auto dots = [](int counter) {
+        CString d;
+        for (int i = 1; i < counter; ++i) d += u'.';
+        return d;
+    };
+    m_lines[0] = Up(s->m_nMarketState.load()) ? LANG_TEXT(26516) : LANG_TEXT(26520) + dots(m_counters[0]);
+    m_lines[1] = Up(s->m_nHistoryState.load()) ? LANG_TEXT(26524) : LANG_TEXT(26528) + dots(m_counters[1]);
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    const bool tradeUp = s->m_nTradeNetState.load() != 0 && (!trader || trader->GetChannelState(0) == CS_LOGGEDIN);
+    m_lines[2] = tradeUp ? LANG_TEXT(26296) : LANG_TEXT(26512);
+    if (GetSafeHwnd()) Invalidate();
+}
+
+void CDlgNetTip::Show() {
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->GetSafeHwnd() && main->IsIconic()) return;
+    RefreshTexts();
+    ShowWindow(SW_SHOWNOACTIVATE);
+    KillTimer(kHideTimer);
+    SetTimer(kAnimTimer, 500);
+}
+
+void CDlgNetTip::OnStateChanged() {
+    CWnd* main = AfxGetMainWnd();
+    if (main && main->GetSafeHwnd() && !main->IsWindowVisible()) {
+        ShowWindow(SW_HIDE);
+        return;
+    }
+    CState* s = CState::GetInstance();
+    const bool up[3] = {Up(s->m_nMarketState.load()), Up(s->m_nHistoryState.load()), s->m_nTradeNetState.load() != 0};
+    for (int i = 0; i < 3; ++i) {
+        if (up[i]) m_counters[i] = 0;
+        else if (m_counters[i] == 0 && i < 2) m_counters[i] = 1;  // the trade line does not move
+    }
+    if (AllConnected()) SetTimer(kHideTimer, 5000);
+}
+
+void CDlgNetTip::OnTimer(UINT_PTR id) {
+    if (id == kHideTimer) {
+        if (AllConnected()) {
+            ShowWindow(SW_HIDE);
+            KillTimer(kAnimTimer);
+        }
+        KillTimer(kHideTimer);
+        return;
+    }
+    if (id == kAnimTimer) {
+        for (int& c : m_counters)
+            if (c) c = c % 4 + 1;
+        RefreshTexts();
+        return;
+    }
+    CWnd::OnTimer(id);
+}
+
+void CDlgNetTip::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    if (!m_btnClose.GetSafeHwnd()) return;
+    const int bw = 16, bh = 16;
+    if (bw + 5 < cx && bh + 5 < cy) {
+        m_btnClose.MoveWindow(cx - bw - 5, 5, bw, bh);
+        m_btnClose.ShowWindow(SW_SHOW);
+    }
+}
+
+BOOL CDlgNetTip::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CDlgNetTip::OnPaint() {
+    CPaintDC paint(this);
+    CRect client;
+    GetClientRect(&client);
+    CMemDCLy dc(&paint, client);
+    dc.SetBkMode(TRANSPARENT);
+    const int w = client.Width(), h = client.Height();
+    dc.FillSolidRect(&client, Kind(21));
+    CRgn bubble, tail;
+    bubble.CreateRoundRectRgn(0, 0, w, h - 20, 10, 10);
+    const POINT pts[3] = {{w - 40, h - 22}, {w - 15, h - 22}, {w, h}};
+    tail.CreatePolygonRgn(pts, 3, ALTERNATE);
+    bubble.CombineRgn(&bubble, &tail, RGN_OR);
+    CBrush fill(Kind(21)), frame(Kind(22));
+    dc.FillRgn(&bubble, &fill);
+    dc.FrameRgn(&bubble, &frame, 1, 1);
+    CFont* old = dc.SelectObject(&m_font);
+    dc.SetTextColor(Kind(83));
+    for (int i = 0; i < 3; ++i) {
+        CRect r(10, 10 + 25 * i, w, 30 + 25 * i);
+        dc.DrawText(m_lines[i], &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    dc.SelectObject(old);
+}
+
+LRESULT CDlgNetTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (wParam == DU_NET_STATE || wParam == DU_TRADE_NET_STATE) OnStateChanged();
+        return 0;
+    }
+    if (message == WM_USER + 101) {
+        ShowWindow(SW_HIDE);
+        return 0;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

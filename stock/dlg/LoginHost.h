@@ -1,0 +1,89 @@
+// What the login window asks of the program around it: the trade module, the main frame and the
+// application's second initialisation. The program installs its own host at start-up; the
+// defaults here keep a login working without a main frame (servers taken in their configured
+// order instead of a speed test, the stores cleared directly) and say in the logs what is absent.
+#pragma once
+
+#include <vector>
+
+#include "platform/CString.h"
+#include "platform/Wnd.h"
+
+// One market-data server handed to the login window, in order of preference.
+struct TestedServer {
+    int type = 1;  // 1 market feed, 2 history
+    CString host;
+    int port = 0;
+};
+
+// The main frame's message that hands the tested market servers to the login window
+// (wParam 2), or completes the login (wParam 3).
+constexpr UINT WM_LOGIN_SERVER_REPLY = WM_USER + 101;
+// The break of a login after it has completed, to the main frame (wParam: text id).
+constexpr UINT WM_LOGIN_NET_BREAK = WM_USER + 445;
+
+class ILoginHost {
+public:
+    virtual ~ILoginHost() = default;
+
+    // The installed host, or the default one; never null.
+    static ILoginHost* Get();
+    // Null puts the default back.
+    static void Set(ILoginHost* host);
+
+    // ---- Trade module
+    // Starts (or restarts) the trade module for the account; it reports to `notify` with
+    // WM_USER+107. connect 1: log in at once; 0: the test mode of the trade servers.
+    virtual void StartTrade(HWND notify, const CString& account, const CString& password, int connect);
+    // The facade's environment text and a fresh gateway session, before a login.
+    virtual void PrepareTradeSession(bool demo);
+    virtual void ResetTrade();
+    virtual void RestartTradeLogin();
+    virtual bool HasTradeWindow() const;
+    virtual void ChangeTradeLanguage();
+    // The trading connection state the trade module reported (0 idle, 1 connecting, 2 up).
+    virtual void OnTradeConnectState(int state);
+    // The symbol dictionary has arrived: the traded products' quotes can be asked for.
+    virtual void OnDictionaryComplete();
+
+    // ---- Main frame
+    virtual CWnd* GetMainFrame() const;
+    virtual bool IsMainFrameVisible() const;
+    // A speed test of the market servers; its result reaches `loginWnd` as WM_LOGIN_SERVER_REPLY
+    // with wParam 2, and GetTestedServers holds the servers.
+    virtual void TestQuoteServers(int param, HWND loginWnd);
+    // A speed test of the trade servers for a login that received a server list.
+    virtual void TestTradeServersForLogin(int param, HWND loginWnd);
+    virtual std::vector<TestedServer> GetTestedServers() const;
+    // The hosts of the type-1 and type-2 servers of the block last built.
+    virtual void SetBlockHost(int type, const CString& host);
+    // Stops the connection timers and clears the data state before the next attempt.
+    virtual void ResetData();
+    // WM_COMMAND 0 to the frame: the skin of CConfig is applied.
+    virtual void ApplySkin();
+    virtual void ApplyTheme();
+    // Set by the trade module once its login information has arrived.
+    virtual bool HasLoginInfo() const;
+    virtual void SetFirstStartDialogOpen(bool open);
+    virtual bool IsFirstStartDialogOpen() const;
+    // The page list of the main view from the settings database.
+    virtual void LoadPages();
+    virtual void SyncTimeZone();
+    // WM_LOGIN_NET_BREAK to the frame: a failed re-login.
+    virtual void PostNetBreak(int textId);
+    // Ends the application without asking (the login window's cancel).
+    virtual void ExitApplication();
+
+    // ---- Application
+    // The second initialisation after a completed login; 1 when the main window was shown.
+    virtual int InitOtherInformation();
+    // The process-wide logged-in flag.
+    virtual void SetLoggedIn();
+    virtual bool IsLoggedIn() const;
+
+protected:
+    std::vector<TestedServer> m_tested;
+    CString m_blockHosts[2];
+    bool m_bFirstStartOpen = false;
+    bool m_bLoggedIn = false;
+};

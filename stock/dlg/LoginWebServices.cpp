@@ -1,0 +1,120 @@
+#include "dlg/LoginWebServices.h"
+
+#include <vector>
+
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/TraceLog.h"
+
+namespace {
+
+ILoginWebServices*& Installed() {
+    static ILoginWebServices* services = nullptr;
+    return services;
+}
+
+void Absent(const char* what) {
+    GENERAL_LOG(std::string("[login] not available: ") + what);
+    WriteLog(LOG_LEVEL_EVENT, u"login: %S not available", what);
+}
+
+void Wipe(std::string& s) {
+    for (char& c : s) c = '\0';
+    s.clear();
+}
+
+void Wipe(CString& s) {
+    for (int i = 0; i < s.GetLength(); ++i) s.SetAt(i, u'\0');
+    s.Empty();
+}
+
+}  // namespace
+
+MobileLoginResult::~MobileLoginResult() { Wipe(password); }
+
+BindLoginResult::~BindLoginResult() { Wipe(password); }
+
+ILoginWebServices::~ILoginWebServices() { Wipe(m_strPassword); }
+
+ILoginWebServices* ILoginWebServices::Get() {
+    static ILoginWebServices fallback;
+    ILoginWebServices* s = Installed();
+    return s ? s : &fallback;
+}
+
+void ILoginWebServices::Set(ILoginWebServices* services) { Installed() = services; }
+
+void ILoginWebServices::SetLoginInfo(const CString& mobile, const CString& account, const CString& password, int real,
+                                     int byPhone) {
+    m_strMobile = mobile;
+    m_strAccount = account;
+    Wipe(m_strPassword);
+    m_strPassword = password;
+    m_nReal = real;
+    m_nByPhone = byPhone;
+}
+
+void ILoginWebServices::GetLoginInfo(CString& mobile, CString& account, CString& password, int& real,
+                                     int& byPhone) const {
+    mobile = m_strMobile;
+    account = m_strAccount;
+    password = m_strPassword;
+    real = m_nReal;
+    byPhone = m_nByPhone;
+}
+
+void ILoginWebServices::SetPhoneLogin(int byPhone, const CString& mobile) {
+    m_nByPhone = byPhone;
+    if (!mobile.IsEmpty()) m_strMobile = mobile;
+}
+
+void ILoginWebServices::SetCompanyId(int companyId) { m_nCompanyId = companyId; }
+
+int ILoginWebServices::IsDemoAccount(const CString& account) const {
+    // Real numbers of company 1 begin with "86", those of company 16 with "84", with 8 or 9
+    // characters; anything else is a demo account.
+    const int n = account.GetLength();
+    if (n == 8 || n == 9) {
+        if (m_nCompanyId == 16 && account.Left(2) == u"84") return 0;
+        if (m_nCompanyId == 1 && account.Left(2) == u"86") return 0;
+    }
+    return 1;
+}
+
+bool ILoginWebServices::QueryCustomerByMobile(const CString&, const CString&, HWND) {
+    Absent("account centre (login by mobile number)");
+    return false;
+}
+
+CString ILoginWebServices::GetBindErrorText(const CString&, const CString&) const { return CString(); }
+
+int ILoginWebServices::ConfirmPassword(const CString&, const CString&, int, int, int) {
+    Absent("password confirmation of bound accounts");
+    return IDCANCEL;
+}
+
+void ILoginWebServices::StartPortfolioDownload(int, int) { Absent("portfolio download"); }
+
+void ILoginWebServices::RequestLoginApiToken() { Absent("login-API token"); }
+
+void ILoginWebServices::OpenPage(int kind) {
+    GENERAL_LOG("[login] not available: account page " + std::to_string(kind));
+    WriteLog(LOG_LEVEL_EVENT, u"login: account page %d not available", kind);
+}
+
+void ILoginWebServices::ArmDomainTimer() { Absent("service-domain manager"); }
+
+void ILoginWebServices::KillDomainTimer() {}
+
+void ILoginWebServices::StartAdvertisement(HWND) { Absent("login picture"); }
+
+bool ILoginWebServices::GetLoginPicture(CString&, CString&, CString&) const { return false; }
+
+void ILoginWebServices::SendUsageEvent(const CString& category, const CString& action) {
+    GENERAL_LOG(CString(u"[login] usage event not sent (no statistics service): ") + category + u"/" + action);
+}
+
+void ILoginWebServices::OnLoginCompleted() {
+    std::vector<std::int32_t> selection;
+    CConfig::GetInstance()->InitDefaultZiXuan({}, selection, nullptr, nullptr);
+}

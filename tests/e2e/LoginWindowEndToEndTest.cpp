@@ -1,0 +1,192 @@
+// The login window against the demo broker on free loopback ports: a good login reaches the
+// completion with both data sources and the trading session up; a wrong password ends with the
+// gateway's text; an unreachable trade server is passed over for the next one, and a list of
+// unreachable servers ends with a text.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "TempDir.h"
+#include "VelmoraLoginHost.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/State.h"
+#include "dlg/DlgLogin.h"
+#include "dlg/DlgLoginSM.h"
+#include "dlg/LoginWndHolder.h"
+#include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/Profile.h"
+#include "platform/Utf.h"
+#include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+// A loopback port nobody listens on.
+int DeadPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+class LoginWindowAgainstBroker : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        ResetConfig();
+        CDorvane::GetInstance()->SetBaseDir(dir.path().string());
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 11;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        gateway = std::make_unique<sim::GatewayServer>(sim::GatewayOptions{});
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
+        CString reason;
+        ASSERT_TRUE(CDemoAutoLogin::ReadDemoAccount(CDemoAutoLogin::DemoAccountPath(), account, password, reason));
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->ClearData();
+        CState::GetInstance()->m_bRunning = 1;
+        CDlgLogin::ResetFirstStartShown();
+        ASSERT_TRUE(host.Install());
+        CLoginWndHolder::ResetForTests();
+        login = CLoginWndHolder::GetInstance()->GetLoginDlg();
+        ASSERT_TRUE(login && login->GetSafeHwnd());
+        login->ResetShowState();
+        login->ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        CLoginWndHolder::ResetForTests();
+        CGoldTrade::GetInstance()->Release();
+        CDataInterface::GetInstance()->Stop();
+        host.Uninstall();
+        gateway->Stop();
+        feed->Stop();
+        platform::PumpPending();
+        ResetConfig();
+        platform::SetAppDirOverride(CString());
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+    }
+    static void ResetConfig() {
+        CConfig::ReleaseInstance();
+        CClientConfig::ReleaseInstance();
+        CUserUsageHabit::ReleaseInstance();
+        CDorvane::ReleaseInstance();
+    }
+    // The trade servers of the demo environment: each host:port in order.
+    void WriteTradeServers(const std::vector<int>& ports) {
+        const CString links = CString((dir.path() / "config/zpsvrdemo.ini").string());
+        const CString trade = CString((dir.path() / "config/demo/zpsvr.ini").string());
+        CString v;
+        v.Format(u"%d", static_cast<int>(ports.size()));
+        platform::WriteProfileString(links, u"ZPGAMESVR", u"count", v);
+        platform::WriteProfileString(trade, u"ZPTRADESVR", u"count", v);
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            CString k, p;
+            p.Format(u"%d", ports[i]);
+            k.Format(u"host%d", static_cast<int>(i + 1));
+            platform::WriteProfileString(links, u"ZPGAMESVR", k, u"127.0.0.1");
+            platform::WriteProfileString(trade, u"ZPTRADESVR", k, u"127.0.0.1");
+            k.Format(u"port%d", static_cast<int>(i + 1));
+            platform::WriteProfileString(links, u"ZPGAMESVR", k, p);
+            k.Format(u"type%d", static_cast<int>(i + 1));
+            platform::WriteProfileString(links, u"ZPGAMESVR", k, u"0");
+        }
+    }
+    bool WaitForEnd(int ms = 20000) {
+        return platform::PumpUntil([&] { return !login->IsLoginRunning() && !login->GetTipText().IsEmpty(); }, ms);
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    std::unique_ptr<sim::GatewayServer> gateway;
+    CVelmoraLoginHost host;
+    CDlgLogin* login = nullptr;
+    CString account, password;
+};
+
+TEST_F(LoginWindowAgainstBroker, GoodLoginStartsBothDataSourcesAndTheTradingSession) {
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    EXPECT_FALSE(login->IsWindowVisible());
+    EXPECT_FALSE(login->IsLoginRunning());
+    EXPECT_EQ(CState::GetInstance()->m_nMarketState.load(), 3);
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_TRUE(CConfig::GetInstance()->m_bDemo);
+    EXPECT_EQ(gateway->LoginsSeen(), 1);
+    EXPECT_TRUE(platform::PumpUntil([&] { return host.QuotesLogged(); }, 20000));
+    // The disclaimer is due for an account that never asked not to see it.
+    EXPECT_TRUE(CLoginWndHolder::GetInstance()->GetLoginSMDlg()->IsWindowVisible());
+    // The saved accounts know the login, without its password.
+    const CString ini = CConfig::GetUserIniPath();
+    EXPECT_EQ(platform::ProfileString(ini, u"account", u"name1"), account);
+    EXPECT_TRUE(platform::ProfileString(ini, u"account", u"encrypt1").IsEmpty());
+}
+
+TEST_F(LoginWindowAgainstBroker, WrongPasswordEndsWithTheGatewaysText) {
+    login->LoginWith(account, u"wrong-password", TRUE);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(login->GetTipText(), GetRetCodeText(sim::GatewayServer::kLoginBadPassword));
+    EXPECT_TRUE(login->IsWindowVisible());
+    EXPECT_TRUE(login->m_btnLogin.IsWindowEnabled());
+    EXPECT_FALSE(host.IsLoggedIn());
+    // The next attempt with the right password goes through.
+    login->LoginWith(account, password, TRUE);
+    EXPECT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+}
+
+TEST_F(LoginWindowAgainstBroker, UnreachableTradeServerIsPassedOverForTheNext) {
+    WriteTradeServers({DeadPort(), gateway->Port()});
+    CConfig::GetInstance()->m_strServerHost = u"127.0.0.1";  // the first listed server is tried first
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    EXPECT_EQ(dlg->GetServerIndex(0), 2);
+    EXPECT_EQ(gateway->LoginsSeen(), 1);
+}
+
+TEST_F(LoginWindowAgainstBroker, NoReachableTradeServerEndsWithAText) {
+    WriteTradeServers({DeadPort(), DeadPort()});
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(WaitForEnd());
+    EXPECT_EQ(login->GetTipText(), LANG_TEXT(7016));
+    EXPECT_TRUE(login->m_btnLogin.IsWindowEnabled());
+    EXPECT_EQ(gateway->LoginsSeen(), 0);
+}
+
+}  // namespace

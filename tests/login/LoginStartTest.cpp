@@ -1,0 +1,254 @@
+// The login start (input check, account or mobile number, environment), the server block and the
+// server-list replies, the window's regions, language and saved accounts.
+#include <cstring>
+#include <fstream>
+
+#include "LoginTestUtil.h"
+#include "core/PasswordCipher.h"
+#include "dlg/DlgMessage.h"
+#include "outside/tessfeed/TessFeed.h"
+#include "platform/Profile.h"
+#include "platform/Utf.h"
+
+namespace {
+
+class LoginStart : public LoginFixture {
+protected:
+    void Click(CDlgLogin& dlg, const CString& account, const CString& password) {
+        dlg.m_comboAccount.SetWindowText(account);
+        dlg.m_editPassword.SetWindowText(password);
+        dlg.OnLoginClick();
+        platform::PumpPending();
+    }
+};
+
+TEST_F(LoginStart, InputCheckNamesTheMissingField) {
+    struct Case {
+        const char16_t* account;
+        const char16_t* password;
+        UINT tip;  // 0: the login goes on
+    };
+    const Case cases[] = {{u"", u"pw", 11917},
+                          {u"   ", u"pw", 11917},
+                          {u"demo", u"", 11913},
+                          {u"demo", u"  ", 11913},
+                          {u"demo", u"pw", 0}};
+    WriteTradeServers("demo", 1);
+    CDlgLogin& dlg = Make();
+    for (const Case& c : cases) {
+        host.starts.clear();
+        dlg.ShowLoginProgress(FALSE);
+        Click(dlg, c.account, c.password);
+        if (c.tip) {
+            EXPECT_EQ(dlg.GetTipText(), LANG_TEXT(c.tip)) << platform::Utf16ToUtf8(std::u16string_view(c.account));
+            EXPECT_EQ(dlg.GetTipKind(), 1);
+            EXPECT_TRUE(host.starts.empty());
+        } else {
+            ASSERT_EQ(host.starts.size(), 1u);
+            EXPECT_EQ(host.starts[0].account, u"demo");
+        }
+    }
+}
+
+TEST_F(LoginStart, EightCharactersAreAnAccountNineAMobileNumber) {
+    WriteTradeServers("real", 1);
+    WriteTradeServers("demo", 1);
+    CDlgLogin& dlg = Make();
+    Click(dlg, u"86123456", u"pw");
+    ASSERT_EQ(host.starts.size(), 1u);
+    EXPECT_TRUE(web.mobileQueries.empty());
+    // Company 1's numbers that begin with 86 are real.
+    EXPECT_FALSE(CConfig::GetInstance()->m_bDemo);
+
+    dlg.ShowLoginProgress(FALSE);
+    Click(dlg, u"861234567", u"pw");
+    ASSERT_EQ(web.mobileQueries.size(), 1u);
+    EXPECT_EQ(web.mobileQueries[0], u"861234567");
+    EXPECT_EQ(host.starts.size(), 1u);
+    // Without an account centre the login ends with a text instead of waiting.
+    EXPECT_FALSE(dlg.IsLoginRunning());
+    EXPECT_EQ(dlg.GetTipText(), LANG_TEXT(9534));
+}
+
+TEST_F(LoginStart, AccountKindOverridesTheWindowsChoice) {
+    struct Case {
+        const char16_t* account;
+        int company;
+        int demo;
+    };
+    const Case cases[] = {{u"86123456", 1, 0}, {u"861234", 1, 1},    {u"84123456", 16, 0},
+                          {u"84123456", 1, 1}, {u"demo", 1, 1},      {u"1234567", 1, 1}};
+    for (const Case& c : cases) {
+        web.SetCompanyId(c.company);
+        EXPECT_EQ(web.IsDemoAccount(c.account), c.demo) << platform::Utf16ToUtf8(std::u16string_view(c.account)) << " " << c.company;
+    }
+    WriteTradeServers("demo", 1);
+    CDlgLogin& dlg = Make();
+    dlg.SetDemoChoice(FALSE);
+    Click(dlg, u"demo", u"pw");
+    EXPECT_TRUE(CConfig::GetInstance()->m_bDemo);
+    ASSERT_EQ(host.starts.size(), 1u);
+}
+
+TEST_F(LoginStart, ServerBlockLayout) {
+    std::vector<TestedServer> one{{1, u"127.0.0.1", 7000}};
+    std::vector<std::uint8_t> b = CDlgLogin::BuildServerBlock(one, 1);
+    ASSERT_EQ(b.size(), 2068u);
+    ServerBlockHeader h{};
+    std::memcpy(&h, b.data(), sizeof h);
+    EXPECT_EQ(h.version, 2);
+    EXPECT_EQ(h.clientType, 1);
+    EXPECT_EQ(h.count, 1);
+    ServerBlockEntry e{};
+    std::memcpy(&e, b.data() + 12, sizeof e);
+    EXPECT_EQ(e.kind, 1);
+    EXPECT_EQ(e.port, 7000);
+    EXPECT_EQ(std::u16string(e.address), u"127.0.0.1");
+
+    CString longHost;
+    for (int i = 0; i < 1024; ++i) longHost += u'a';
+    b = CDlgLogin::BuildServerBlock({{2, longHost, 1}, {1, u"h", 2}}, 0);
+    ASSERT_EQ(b.size(), 12u + 2 * 2056u);
+    std::memcpy(&e, b.data() + 12, sizeof e);
+    EXPECT_EQ(e.address[0], 0) << "a host that does not fit goes empty";
+    EXPECT_EQ(e.kind, 2);
+    std::memcpy(&e, b.data() + 12 + 2056, sizeof e);
+    EXPECT_EQ(std::u16string(e.address), u"h");
+}
+
+TEST_F(LoginStart, EmptyQuoteTestIsRepeatedOnceThenFails) {
+    CDlgLogin& dlg = Make();
+    dlg.ShowLoginProgress(TRUE);
+    host.SetTested({});
+    dlg.OnServerReply(2, 0);
+    EXPECT_EQ(host.quoteTests, 1);
+    EXPECT_EQ(host.testParam, 1);
+    EXPECT_TRUE(dlg.IsLoginRunning());
+    dlg.OnServerReply(2, 0);
+    EXPECT_EQ(dlg.GetTipText(), LANG_TEXT(23520));
+    EXPECT_FALSE(dlg.IsLoginRunning());
+    EXPECT_EQ(host.resets, 1);
+}
+
+TEST_F(LoginStart, ServerListReplies) {
+    struct Case {
+        const char* xml;
+        int result;
+    };
+    const Case cases[] = {
+        {"<Result Code=\"AMS_OK\"><Server Ip=\"1.2.3.4\" Port=\"80\" Type=\"ZPGAMESVR\"/>"
+         "<Server Ip=\"5.6.7.8\" Port=\"81\" Type=\"stocksvr\"/></Result>",
+         0},
+        {"<Result Code=\"AMS_OK\"><Server Ip=\"5.6.7.8\" Port=\"81\" Type=\"stocksvr\"/></Result>", 3},
+        {"<Result Code=\"AMS_OK\"><Server Ip=\"1.2.3.4\" Port=\"80\" Type=\"ZPGAMESVR\"/></Result>", 4},
+        {"<Result Code=\"AMS_NOT_FOUND_USER\"/>", 1},
+        {"<Result Code=\"AMS_BUSY\"/>", 2},
+        {"<Other/>", 3},
+        {"garbage <<<", 3},
+        {"", 3},
+    };
+    CDlgLogin& dlg = Make(false);
+    CConfig::GetInstance()->SetLoginInfo(u"acc1", CString(), 0);
+    for (const Case& c : cases) EXPECT_EQ(dlg.ParseServerList(c.xml, false), c.result) << c.xml;
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "config/acc1/zpsvr.ini"));
+    ASSERT_EQ(dlg.ParseServerList(cases[0].xml, true), 0);
+    const CString file = CString((dir.path() / "config/acc1/zpsvr.ini").string());
+    EXPECT_EQ(platform::ProfileInt(file, u"ZPGAMESVR", u"count", 0), 1);
+    EXPECT_EQ(platform::ProfileString(file, u"ZPGAMESVR", u"host1"), u"1.2.3.4");
+    EXPECT_EQ(platform::ProfileInt(file, u"ZPGAMESVR", u"port1", 0), 80);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "config/acc1/demo"));
+    // An account name that would leave the folder writes nothing.
+    CConfig::GetInstance()->SetLoginInfo(u"../../x", CString(), 0);
+    EXPECT_EQ(dlg.ParseServerList(cases[0].xml, true), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "x"));
+}
+
+TEST_F(LoginStart, RegionsOfBothBackgrounds) {
+    CDlgLogin& classic = Make(true, 0);
+    EXPECT_EQ(classic.HitRegion(CPoint(470, 20)), 0);
+    EXPECT_EQ(classic.HitRegion(CPoint(481, 20)), -1) << "right edges are outside";
+    EXPECT_TRUE(classic.GetRegion(21).IsRectEmpty());
+    EXPECT_EQ(classic.HitRegion(CPoint(330, 290)), 18);
+    login->DestroyWindow();
+    login.reset();
+
+    CDlgLogin& fresh = Make(true, 1);
+    CRect client;
+    fresh.GetClientRect(&client);
+    const int w = client.Width();
+    EXPECT_EQ(fresh.HitRegion(CPoint(w - 43, 20)), 1);
+    EXPECT_EQ(fresh.HitRegion(CPoint(w - 44, 20)), 0);
+    EXPECT_EQ(fresh.HitRegion(CPoint(22, 117)), 2);
+    EXPECT_EQ(fresh.HitRegion(CPoint(267, 119)), 3);
+    EXPECT_EQ(fresh.HitRegion(CPoint(100, 80)), 21);
+}
+
+TEST_F(LoginStart, LanguagePopupChoosesEnglishOrVietnamese) {
+    CDlgLogin& dlg = Make();
+    dlg.OnLangSelected(0);
+    EXPECT_EQ(dlg.GetShownLanguage(), 2);
+    EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), 2);
+    CString text;
+    dlg.m_btnLogin.GetWindowText(text);
+    EXPECT_EQ(text, u"Login");
+    dlg.OnLangSelected(1);
+    EXPECT_EQ(dlg.GetShownLanguage(), 3);
+    dlg.OnLangSelected(-1);
+    EXPECT_EQ(dlg.GetShownLanguage(), 3);
+    dlg.OnLangSelected(-5);
+    EXPECT_EQ(dlg.GetShownLanguage(), 0);
+}
+
+TEST_F(LoginStart, RegistrationLinkSetsLanguageAndBoxes) {
+    CDlgLogin& dlg = Make();
+    dlg.SetRegisterLoginInfo(u"ZH_tw", u"Real", u"86001234", u"pw");
+    EXPECT_EQ(dlg.GetShownLanguage(), 1);
+    EXPECT_EQ(dlg.GetDemoChoice(), 0);
+    CString account;
+    dlg.m_comboAccount.GetWindowText(account);
+    EXPECT_EQ(account, u"86001234");
+    dlg.SetRegisterLoginInfo(u"xx", u"demo", u"d1", u"pw");
+    EXPECT_EQ(dlg.GetShownLanguage(), 2);
+    EXPECT_EQ(dlg.GetDemoChoice(), 1);
+}
+
+TEST_F(LoginStart, SavedAccountsNewestFirstWithRememberedPasswordsOnly) {
+    const CString ini = CString((dir.path() / "UserData/User.ini").string());
+    std::filesystem::create_directories(dir.path() / "UserData");
+    WritePrivateProfileStringW(u"account", u"count", u"2", ini);
+    WritePrivateProfileStringW(u"account", u"name1", u"older", ini);
+    WritePrivateProfileStringW(u"account", u"lasttime1", u"100", ini);
+    WritePrivateProfileStringW(u"account", u"check1", u"1", ini);
+    WritePrivateProfileStringW(u"account", u"encrypt1", EncryptPassword(u"old-pw"), ini);
+    WritePrivateProfileStringW(u"account", u"name2", u"newer", ini);
+    WritePrivateProfileStringW(u"account", u"lasttime2", u"200", ini);
+    WritePrivateProfileStringW(u"account", u"check2", u"0", ini);
+    WritePrivateProfileStringW(u"account", u"encrypt2", EncryptPassword(u"new-pw"), ini);
+    CDlgLogin& dlg = Make();
+    ASSERT_EQ(dlg.m_comboAccount.GetCount(), 2);
+    CString first, pw;
+    dlg.m_comboAccount.GetLBText(0, first);
+    EXPECT_EQ(first, u"newer");
+    dlg.m_editPassword.GetWindowText(pw);
+    EXPECT_TRUE(pw.IsEmpty()) << "a password without the remember mark is never filled";
+    dlg.m_comboAccount.SetCurSel(1);
+    dlg.OnAccountSelected();
+    dlg.m_editPassword.GetWindowText(pw);
+    EXPECT_EQ(pw, u"old-pw");
+    EXPECT_EQ(dlg.m_checkRemember.GetCheck(), 1);
+
+    // Deleting: the question is answered Yes; with the last one gone the boxes are empty.
+    CDlgMessage::SetShowHook([](CDlgMessage& m) { m.EndDialog(m.FirstResult()); });
+    dlg.OnDeleteAccount(1, 0);
+    EXPECT_EQ(dlg.m_comboAccount.GetCount(), 1);
+    dlg.OnDeleteAccount(0, 0);
+    CDlgMessage::SetShowHook(nullptr);
+    EXPECT_EQ(dlg.m_comboAccount.GetCount(), 0);
+    EXPECT_EQ(dlg.m_comboAccount.GetCurSel(), -1);
+    dlg.m_editPassword.GetWindowText(pw);
+    EXPECT_TRUE(pw.IsEmpty());
+    EXPECT_LE(platform::ProfileInt(ini, u"account", u"count", 0), 0);
+    EXPECT_TRUE(platform::ProfileString(ini, u"account", u"name1").IsEmpty());
+}
+
+}  // namespace

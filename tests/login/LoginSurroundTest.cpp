@@ -1,0 +1,175 @@
+// The windows around the login: the holder, the login disclaimer, the network tip and the
+// display-defaults dialogs.
+#include <fstream>
+
+#include "LoginTestUtil.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "dlg/DlgDefaultSetting.h"
+#include "dlg/DlgDefaultSettingFirst.h"
+#include "dlg/DlgLoginSM.h"
+#include "dlg/DlgNetTip.h"
+#include "platform/Profile.h"
+#include "platform/RenderWindow.h"
+
+namespace {
+
+class LoginSurround : public LoginFixture {
+protected:
+    void SetUp() override {
+        LoginFixture::SetUp();
+        RegisterSkinImages();
+    }
+    CString Setting(const char16_t* section, const char16_t* key) {
+        return platform::ProfileString(CString((dir.path() / "UserData/acc1/setting.ini").string()), section, key);
+    }
+    void LoginAs(const CString& account) { CConfig::GetInstance()->SetLoginInfo(account, CString(), 0); }
+};
+
+TEST_F(LoginSurround, HolderMakesEachWindowOnceAndNothingAfterItsEnd) {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    ASSERT_TRUE(holder);
+    CDlgLogin* login = holder->GetLoginDlg();
+    ASSERT_TRUE(login && login->GetSafeHwnd());
+    EXPECT_EQ(holder->GetLoginDlg(), login);
+    CDlgLoginSM* sm = holder->GetLoginSMDlg();
+    ASSERT_TRUE(sm && sm->GetSafeHwnd());
+    EXPECT_FALSE(sm->IsWindowVisible());
+    EXPECT_EQ(holder->GetNetTip(), nullptr) << "no tip without a main window";
+    CLoginWndHolder::DestroyInstance();
+    EXPECT_EQ(CLoginWndHolder::GetInstance(), nullptr);
+    EXPECT_EQ(CLoginWndHolder::GetInstance(), nullptr);
+}
+
+TEST_F(LoginSurround, DisclaimerPageBySkinAndLanguage) {
+    struct Case {
+        int skin, lang;
+        const char* page;
+    };
+    const Case cases[] = {{0, 0, "htmlpage/Disclaimer.html"},          {1, 0, "htmlpage/Disclaimer_white.html"},
+                          {0, 1, "htmlpage/Disclaimer_tr.html"},       {1, 2, "htmlpage/Disclaimer_en_white.html"},
+                          {0, 3, "htmlpage/Disclaimer_vi.html"},       {1, 3, "htmlpage/Disclaimer_vi_white.html"},
+                          {0, 7, "htmlpage/Disclaimer.html"},          {1, -1, "htmlpage/Disclaimer_white.html"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CDlgLoginSM::PageFor(c.skin, c.lang), GetAppDir() + CString(c.page)) << c.skin << " " << c.lang;
+}
+
+TEST_F(LoginSurround, AgreeingStoresTheChoiceAndHandsOver) {
+    LoginAs(u"acc1");
+    std::filesystem::create_directories(dir.path() / "htmlpage");
+    {
+        std::ofstream(dir.path() / "htmlpage/Disclaimer.html") << "<html><body><h1>Risk</h1><p>Trading &amp; risk</p>"
+                                                                  "<script>x()</script></body></html>";
+    }
+    CDlgLoginSM* sm = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
+    CColorManager::GetInstance()->m_nSkin = 0;
+    sm->ApplySkinAndPage();
+    const CString text = sm->m_page.GetPlainText();
+    EXPECT_NE(text.Find(u"Trading & risk"), -1);
+    EXPECT_EQ(text.Find(u"x()"), -1);
+    sm->ShowWindow(SW_SHOW);
+    CString agree;
+    sm->m_btnAgree.GetWindowText(agree);
+    EXPECT_EQ(agree, LANG_TEXT(23544));
+    sm->Agree();
+    EXPECT_EQ(Setting(u"MZSM", u"NotShowAgain"), u"0");
+    EXPECT_FALSE(Setting(u"MZSM", u"LastTime").IsEmpty());
+    EXPECT_EQ(host.secondInits, 1);
+    EXPECT_FALSE(sm->IsWindowVisible());
+    sm->m_checkNoMore.SetCheck(TRUE);
+    sm->Agree();
+    EXPECT_EQ(Setting(u"MZSM", u"NotShowAgain"), u"1");
+}
+
+TEST_F(LoginSurround, NetTipLinesFollowTheConnections) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, u"KvzTipOwner", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    CDlgNetTip tip;
+    ASSERT_TRUE(tip.CreateTip(&owner));
+    CState* state = CState::GetInstance();
+    state->m_nMarketState = 2;
+    state->m_nHistoryState = 3;
+    state->m_nTradeNetState = 0;
+    tip.SendMessage(WM_DATA_UPDATE, DU_NET_STATE, 0);
+    tip.RefreshTexts();
+    EXPECT_EQ(tip.GetLine(0), LANG_TEXT(26520));
+    EXPECT_EQ(tip.GetLine(1), LANG_TEXT(26524));
+    EXPECT_EQ(tip.GetLine(2), LANG_TEXT(26512));
+    // The reconnecting line gains a dot every half second, up to three.
+    for (const char16_t* dots : {u".", u"..", u"...", u""}) {
+        tip.SendMessage(WM_TIMER, CDlgNetTip::kAnimTimer, 0);
+        EXPECT_EQ(tip.GetLine(0), LANG_TEXT(26520) + dots);
+    }
+    EXPECT_EQ(tip.GetCounter(2), 0) << "the trade line never animates";
+    state->m_nMarketState = 1;
+    state->m_nTradeNetState = 2;
+    tip.SendMessage(WM_DATA_UPDATE, DU_TRADE_NET_STATE, 0);
+    tip.RefreshTexts();
+    EXPECT_EQ(tip.GetLine(0), LANG_TEXT(26516));
+    EXPECT_EQ(tip.GetLine(2), LANG_TEXT(26296));
+    EXPECT_TRUE(tip.AllConnected());
+    tip.DestroyWindow();
+    owner.DestroyWindow();
+    state->ClearData();
+}
+
+TEST_F(LoginSurround, DisplayDefaultsReadAndWriteTheAccountsHabits) {
+    LoginAs(u"acc1");
+    CWnd settings;
+    ASSERT_TRUE(settings.CreateEx(0, u"KvzSettingsHost", u"", WS_POPUP, CRect(0, 0, 500, 300), nullptr, 0));
+    {
+        CDlgDefaultSetting page;
+        ASSERT_TRUE(page.Create(CDlgDefaultSetting::IDD, &settings));
+        // An account without a folder: black, one chart, green rises.
+        EXPECT_TRUE(page.IsPicked(1));
+        EXPECT_TRUE(page.IsPicked(2));
+        EXPECT_TRUE(page.IsPicked(6));
+        EXPECT_FALSE(page.m_btnOk.GetStyle() & WS_VISIBLE);
+        page.Pick(0);
+        page.Pick(0);
+        EXPECT_TRUE(page.IsPicked(0)) << "a pick chosen again stays chosen";
+        EXPECT_FALSE(page.IsPicked(1));
+        page.Pick(4);
+        page.ApplyChoices();
+        EXPECT_EQ(Setting(u"DefaultMode", u"Theme"), u"1");
+        EXPECT_EQ(Setting(u"DefaultMode", u"ChartMode"), u"4");
+        EXPECT_EQ(Setting(u"DefaultMode", u"UpDownColorMode"), u"0") << "the hidden colour pick is written back";
+        EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+        CColorManager::GetInstance()->m_nSkin = 0;
+    }
+    WritePrivateProfileStringW(u"DefaultMode", u"ChartMode", u"3",
+                               CString((dir.path() / "UserData/acc1/setting.ini").string()));
+    CDlgDefaultSetting again;
+    ASSERT_TRUE(again.Create(CDlgDefaultSetting::IDD, &settings));
+    EXPECT_TRUE(again.IsPicked(2)) << "an unknown chart mode reads as one chart";
+    // With no layout pick the stored mode stays.
+    WritePrivateProfileStringW(u"DefaultMode", u"ChartMode", u"2",
+                               CString((dir.path() / "UserData/acc1/setting.ini").string()));
+    for (int i = 2; i <= 4; ++i) again.m_picks[i].m_bChecked = 0;
+    again.ApplyChoices();
+    EXPECT_EQ(Setting(u"DefaultMode", u"ChartMode"), u"2");
+    again.DestroyWindow();
+    settings.DestroyWindow();
+}
+
+TEST_F(LoginSurround, FirstStartPopupSpacesTheLayoutPicksEvenly) {
+    for (int lang : {0, 2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        CDlgDefaultSettingFirst dlg;
+        ASSERT_TRUE(dlg.Create(CDlgDefaultSettingFirst::IDD, nullptr));
+        EXPECT_TRUE(dlg.IsFirstStart());
+        EXPECT_TRUE(dlg.m_btnOk.GetStyle() & WS_VISIBLE);
+        CString ok;
+        dlg.m_btnOk.GetWindowText(ok);
+        EXPECT_EQ(ok, LANG_TEXT(9230));
+        const CRect& a = dlg.GetLayoutRect(2);
+        const CRect& b = dlg.GetLayoutRect(3);
+        const CRect& c = dlg.GetLayoutRect(4);
+        EXPECT_EQ(b.left - a.right, c.left - b.right) << lang;
+        EXPECT_EQ(a.Width(), dlg.PickWidth(lang));
+        dlg.DestroyWindow();
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// What a person sees of the login window, classic and new background, in the four languages:
+// the fields, the button texts, and the error text drawn after a login with an empty account.
+#include <cstdlib>
+
+#include "LoginTestUtil.h"
+#include "controls/SkinImages.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/login";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+void Press(CWnd& button) {
+    using namespace platform::testinput;
+    const HWND h = button.GetSafeHwnd();
+    SendMouse(h, Mouse::Move, Button::None, {10, 10}, 0);
+    SendMouse(h, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, {10, 10}, 0);
+}
+
+// Pixels of the tip's red in an area (text is smoothed, so its colour is matched loosely).
+int RedPixels(const platform::WindowImage& img, const CRect& area) {
+    int n = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const COLORREF c = img.Pixel(x, y);
+            const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+            n += r > 150 && r - g > 70 && r - b > 70;
+        }
+    return n;
+}
+
+class LoginWindowRender : public LoginFixture {
+protected:
+    void SetUp() override {
+        LoginFixture::SetUp();
+        RegisterSkinImages();
+    }
+};
+
+TEST_F(LoginWindowRender, FieldsButtonsAndErrorTextInEveryLanguageAndBackground) {
+    for (int background : {0, 1}) {
+        for (int lang = 0; lang < 4; ++lang) {
+            SCOPED_TRACE("background " + std::to_string(background) + " language " + std::to_string(lang));
+            CLangPublic::GetInstance()->SetLang(lang);
+            CDlgLogin& dlg = Make(true, background);
+            ASSERT_TRUE(dlg.GetSafeHwnd());
+            EXPECT_EQ(dlg.GetShownLanguage(), lang);
+            CString text;
+            dlg.m_btnLogin.GetWindowText(text);
+            EXPECT_EQ(text, LANG_TEXT(8264));
+            EXPECT_FALSE(text.IsEmpty());
+            dlg.m_checkRemember.GetWindowText(text);
+            EXPECT_EQ(text, LANG_TEXT(12886));
+            EXPECT_EQ(dlg.m_checkRemember.IsWindowVisible() != FALSE, background == 0)
+                << "the new background draws its own remember mark";
+            EXPECT_EQ(dlg.GetAccountLabel(), LANG_TEXT(13551));
+            EXPECT_TRUE(dlg.m_comboAccount.IsWindowVisible());
+            EXPECT_TRUE(dlg.m_editPassword.IsWindowVisible());
+            EXPECT_TRUE(dlg.m_btnLogin.IsWindowVisible());
+            EXPECT_TRUE(dlg.m_btnLogin.IsWindowEnabled());
+            // The boxes sit where the layout puts them.
+            CRect box;
+            dlg.m_editPassword.GetWindowRect(&box);
+            dlg.ScreenToClient(&box);
+            EXPECT_EQ(box, dlg.GetRegion(12));
+
+            platform::WindowImage before;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), before));
+            EXPECT_EQ(RedPixels(before, dlg.GetRegion(15)), 0);
+
+            dlg.m_comboAccount.SetWindowText(u"");
+            dlg.m_editPassword.SetWindowText(u"pw");
+            Press(dlg.m_btnLogin);
+            platform::PumpPending();
+            EXPECT_EQ(dlg.GetTipText(), LANG_TEXT(11917));
+            EXPECT_TRUE(host.starts.empty());
+            platform::WindowImage after;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), after));
+            EXPECT_GT(RedPixels(after, dlg.GetRegion(15)), 30) << "the error text is drawn in the tip line";
+            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_" + std::to_string(background) + "_" +
+                                                                    std::to_string(lang)));
+            login->DestroyWindow();
+            login.reset();
+        }
+    }
+}
+
+TEST_F(LoginWindowRender, ProgressReplacesTheTipAndDisablesTheInputs) {
+    CDlgLogin& dlg = Make();
+    dlg.SetTipText(u"x", 1);
+    dlg.ShowLoginProgress(TRUE);
+    EXPECT_FALSE(dlg.m_btnLogin.IsWindowEnabled());
+    EXPECT_FALSE(dlg.m_comboAccount.IsWindowEnabled());
+    EXPECT_FALSE(dlg.m_editPassword.IsWindowEnabled());
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    EXPECT_EQ(RedPixels(img, dlg.GetRegion(15)), 0) << "no tip while the login runs";
+    dlg.ShowLoginProgress(FALSE);
+    EXPECT_TRUE(dlg.m_btnLogin.IsWindowEnabled());
+    EXPECT_TRUE(dlg.m_editPassword.IsWindowEnabled());
+}
+
+}  // namespace
