@@ -16,6 +16,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
+#include "views/ReportView.h"
 
 CMainView* g_pMainView = nullptr;
 
@@ -45,12 +46,14 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     if (!ReloadLangMainMenu()) return FALSE;
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
+    ShowBoardOnPage(this);
     return TRUE;
 }
 
 void CMainView::OnDestroy() {
     CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
+    RemoveBoardFromPage(this);
     CWnd::OnDestroy();
 }
 
@@ -181,6 +184,7 @@ void CMainView::OnLanguageChanged() {
 }
 
 LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SIZE) LayoutBoardOnPage(this);
     if (message == WM_DATA_UPDATE) {
         if (wParam == DU_CONFIG) Invalidate();
         // The frame follows a language change itself and asks the view first (menus before the bar).

@@ -1,5 +1,7 @@
 #include "TradeSessionHooks.h"
 
+#include "web/BehaviorStats.h"
+
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/GeneralLog.h"
@@ -74,4 +76,8 @@ void CTradeSessionHooks::RestartTradeLink() {
 void CTradeSessionHooks::OnAccountSwitched() {
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
+}
+
+void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action, const char* value) {
+    CBehaviorStats::GetInstance()->SendEvent(category, action, value, "");
 }

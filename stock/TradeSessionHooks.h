@@ -23,6 +23,7 @@ public:
     void SetProgramLogin(const CString& account, const CString& password) override;
     void RestartTradeLink() override;
     void OnAccountSwitched() override;
+    void SendUsageEvent(const char* category, const char* action, const char* value) override;
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).

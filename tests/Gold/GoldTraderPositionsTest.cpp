@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 
+#include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "Gold/GoldTrader/TradeWindows.h"
 #include "data/DataBase.h"
 
 namespace {
@@ -17,18 +19,14 @@ public:
         CString key;
         int action;
     };
-    struct Stops {
-        CString key;
-        bool bySystem;
-    };
     std::vector<Row> rows;
-    std::vector<Stops> stops;
+    std::vector<std::string> usage;
     std::vector<std::int32_t> pushed;
     int positionUpdates = 0;
     int accountRefreshes = 0;
     void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) override { rows.push_back({row.Key, action}); }
-    void OnPositionStops(const KVZ3_CHICANG_INDENT& old, const _st_Data2_Pos&, std::uint32_t, bool bySystem) override {
-        stops.push_back({old.Key, bySystem});
+    void SendUsageEvent(const char* c, const char* a, const char* v) override {
+        usage.push_back(std::string(c) + "/" + a + "/" + v);
     }
     void PushTradeQuote(const TradeProductEntry& e) override { pushed.push_back(e.productId); }
     void OnPositionUpdated(const _st_Data2_Pos&, std::uint32_t) override { ++positionUpdates; }
@@ -47,6 +45,18 @@ KVZ3_DATA_SYMBOL Symbol(std::uint32_t id, const char* source, const char* code, 
     return s;
 }
 
+// The trade windows: the chart's trade lines and a stop dialog that is open.
+class LineWindows : public ITradeWindows {
+public:
+    std::vector<std::string> lines;
+    int stopResults = 0;
+    void UpdateTradeLines(std::int32_t, std::uint32_t id, int kind, int action) override {
+        lines.push_back(std::to_string(id) + ":" + std::to_string(kind) + ":" + std::to_string(action));
+    }
+    bool IsStopDlgVisible() const override { return true; }
+    void ShowStopResult(const _st_Data2_Pos*, int) override { ++stopResults; }
+};
+
 _st_Data2_Pos Position(std::uint32_t id, const char16_t* code, int dir, double lots, double open) {
     _st_Data2_Pos p;
     p.id = id;
@@ -63,6 +73,9 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         dlg->SetHooks(&win);
+        dlg->SetTradeWindows(&windows);
+        CTradeEventText::GetInstance()->SetStore(store.get());
+        CTradeEventText::GetInstance()->Clear();
         TradeServices s = GetTradeServices();
         s.getQuote = [this](std::int32_t id, TradeQuote& out) {
             auto it = quotes.find(id);
@@ -101,7 +114,15 @@ protected:
         return sum;
     }
 
+    void TearDown() override {
+        CTradeEventText::GetInstance()->SetStore(nullptr);
+        CTradeEventText::GetInstance()->Clear();
+        SessionTest::TearDown();
+    }
+    std::size_t EventLines() const { return CTradeEventText::GetInstance()->GetCount(); }
+
     WindowHooks win;
+    LineWindows windows;
     std::map<std::int32_t, TradeQuote> quotes;
     std::int64_t serverTime = 1700000000;
     unsigned dictCount = 0;
@@ -211,6 +232,10 @@ TEST_F(PositionsTest, ClosingTheLastPositionLeavesExactZeroes) {
     int removed = 0;
     for (const auto& r : win.rows) removed += r.action == 0;
     EXPECT_EQ(removed, 3);
+    const std::vector<std::string> lines = {"1:3:1", "2:3:1", "3:3:1", "1:3:0", "2:3:0", "3:3:0"};
+    EXPECT_EQ(windows.lines, lines);
+    const std::vector<std::string> usage = {"Trade/Sell/0", "Trade/Sell/0", "Trade/Sell/1"};
+    EXPECT_EQ(win.usage, usage);
 }
 
 TEST_F(PositionsTest, APositionHandedOverAfterItsAddIsCountedOnce) {
@@ -237,7 +262,8 @@ TEST_F(PositionsTest, UpdatesByStatus) {
     _st_Data2_Pos same = p;
     same.Lots = 0.4;
     dlg->OnPositionCmd(same, 300, false);
-    EXPECT_TRUE(win.stops.empty());
+    EXPECT_EQ(EventLines(), 0u);
+    EXPECT_EQ(windows.stopResults, 1);  // the stop dialog's request
     EXPECT_DOUBLE_EQ(Row(1).Volume, 0.4);
     EXPECT_DOUBLE_EQ(Row(1).Margin, 400);
     EXPECT_DOUBLE_EQ(dlg->GetUsedMarginTotal(), 400);
@@ -249,16 +275,16 @@ TEST_F(PositionsTest, UpdatesByStatus) {
     _st_Data2_Pos moved = same;
     moved.StopLoss = 1990;
     dlg->OnPositionCmd(moved, 301, false);
-    ASSERT_EQ(win.stops.size(), 1u);
-    EXPECT_FALSE(win.stops[0].bySystem);
+    EXPECT_EQ(EventLines(), 1u);
+    EXPECT_EQ(windows.stopResults, 1);  // 301 is no stop request
 
     // Status 6 with both stops gone while the row had some: the system removed them.
     _st_Data2_Pos cleared = moved;
     cleared.Status = 6;
     cleared.StopLoss = cleared.TakeProfit = 0;
     dlg->OnPositionCmd(cleared, 0, false);
-    ASSERT_EQ(win.stops.size(), 2u);
-    EXPECT_TRUE(win.stops[1].bySystem);
+    ASSERT_EQ(EventLines(), 2u);
+    EXPECT_EQ(CTradeEventText::GetInstance()->GetInfoList().back().m_strTitle, LANG_TEXT(8604)) << "stops removed";
     EXPECT_DOUBLE_EQ(Row(1).TakeProfit, 0);
 
     // Status 3 changes nothing of the row; the windows still hear of it.
@@ -269,7 +295,7 @@ TEST_F(PositionsTest, UpdatesByStatus) {
     dlg->OnPositionCmd(other, 0, false);
     EXPECT_DOUBLE_EQ(Row(1).Volume, 0.4);
     EXPECT_EQ(win.positionUpdates, updates + 1);
-    EXPECT_EQ(win.stops.size(), 2u);
+    EXPECT_EQ(EventLines(), 2u);
 }
 
 TEST_F(PositionsTest, FloatingProfitFollowsTheQuotes) {
@@ -344,5 +370,26 @@ TEST_F(PositionsTest, RowsMadeBeforeTheirSymbolsAreCountedOnceTheSymbolsArrive) 
     EXPECT_DOUBLE_EQ(dlg->GetFloatingProfitTotal(), 1050);
 }
 
+
+TEST_F(PositionsTest, ACrossMadeBeforeItsSymbolsStillFollowsTheUsdQuote) {
+    TradeLoginInfo info;
+    info.account.AccID = 81234567;
+    info.account.GroupID = 5;
+    info.groupId = 5;
+    dlg->OnLoginInfoCmd(info);
+    dictCount = 1;
+    quotes[TradeKeyToProductId("202")] = TradeQuote{150.020, 150.000, 150.01};
+    quotes[TradeKeyToProductId("203")] = TradeQuote{161.030, 161.000, 161.01};
+    store->AddPosition(Position(1, u"EURJPY", 1, 1, 160));
+    dlg->OnPositionListPage(nullptr, true, 0);
+    dlg->OnListVersion(TradeListVersion{});
+    dlg->OnSymbolListPage({Symbol(2, "202", "USDJPY", u"USD", u"JPY", 3, 100000, 500),
+                           Symbol(3, "203", "EURJPY", u"EUR", u"JPY", 3, 100000, 700)},
+                          true, 2, 2, 2);
+    EXPECT_NEAR(Row(1).Profit, 670, 0.01);
+    Quote("202", 125.000, 125.020);
+    EXPECT_NEAR(Row(1).Profit, 800, 0.01);
+    EXPECT_NEAR(dlg->GetFloatingProfitTotal(), 800, 0.01);
+}
 
 }  // namespace

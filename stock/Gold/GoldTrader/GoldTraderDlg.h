@@ -149,10 +149,8 @@ public:
     // A position row was added (action 1), removed (0) or changed (2): the positions grid and
     // the chart's trade lines follow.
     virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& /*row*/, int /*action*/) {}
-    // A position's stops changed on request (bySystem false) or were removed by the system;
-    // `old` is the row before the change.
-    virtual void OnPositionStops(const KVZ3_CHICANG_INDENT& /*old*/, const _st_Data2_Pos& /*pos*/,
-                                 std::uint32_t /*seq*/, bool /*bySystem*/) {}
+    // A usage-statistics event (category, action, value; no label).
+    virtual void SendUsageEvent(const char* /*category*/, const char* /*action*/, const char* /*value*/) {}
     // A product's prices reached its entry: the trade windows show them.
     virtual void PushTradeQuote(const TradeProductEntry& /*entry*/) {}
     // One product's row of the profit summary (empty code: all of them).
@@ -481,6 +479,11 @@ private:
     void AddRowToProductInfo(const KVZ3_CHICANG_INDENT& row);
     void RemoveRowFromProductInfo(const KVZ3_CHICANG_INDENT& row);
     void ApplyRowChangeToProductInfo(const KVZ3_CHICANG_INDENT& now, const KVZ3_CHICANG_INDENT& old);
+    // Rows whose profit converts to USD through another product's quote, by that product; lets a
+    // quote skip the search for linked rows when no row depends on it.
+    void CountConversion(const KVZ3_CHICANG_INDENT& row, int delta);
+    void RecountConversions();
+    std::map<std::int32_t, int> m_conversionRows;
 
     CTradeData* m_store;
     CInterfaceSymbol* m_symbols;

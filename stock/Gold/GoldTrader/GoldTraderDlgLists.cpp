@@ -632,6 +632,7 @@ void CGoldTraderDlg::OnPositionCmd(const _st_Data2_Pos& pos, std::uint32_t seq, 
     if (add) {
         OnPositionOpened(pos);
         m_store->AddPosition(pos);
+        if (pos.Direction == 1 || pos.Direction == 2) m_hooks->SendUsageEvent("Trade", "Buy", pos.Direction == 1 ? "1" : "0");
     } else {
         // Any change but a close replaces the record; the close takes it out.
         if (pos.Status != 2 && m_store->RemovePosition(pos.id)) m_store->AddPosition(pos);

@@ -3,7 +3,10 @@
 #include <cmath>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "Gold/GoldTrader/TradeWindows.h"
 #include "core/TraceLog.h"
 #include "outside/zpconnect/CommTools.h"
 #include "platform/Utf.h"
@@ -17,8 +20,9 @@ double Round2(double v) {
     return r / 100.0;
 }
 
-// Two prices are equal when they differ by less than half a point of the product.
-bool SamePrice(double a, double b, int digits) { return std::fabs(a - b) < 0.5 * std::pow(10.0, -digits); }
+int RowDigits(const KVZ3_CHICANG_INDENT& row) {
+    return row.Product && row.Product->symbol ? row.Product->symbol->Digits : 5;
+}
 
 // The per-product summary is kept under the product's trade code, so rows reached through a name
 // alias add to the same record as the others.
@@ -95,6 +99,7 @@ void CGoldTraderDlg::OnPositionOpened(const _st_Data2_Pos& pos) {
     // A position already shown (a repeated add, or the list handed over after its add) is
     // replaced: its share of the totals goes first so nothing is counted twice.
     if (KVZ3_CHICANG_INDENT* old = m_store->FindPositionRow(row->Key)) {
+        CountConversion(*old, -1);
         totals[1] -= old->Margin;
         totals[0] -= old->Total;
         RemoveRowFromProductInfo(*old);
@@ -103,6 +108,8 @@ void CGoldTraderDlg::OnPositionOpened(const _st_Data2_Pos& pos) {
     totals[1] += CalcRowMargin(*row);
     totals[0] += RecalcRowProfit(*row);
     m_store->AddPositionRow(row);
+    CountConversion(*row, 1);
+    if (row->Product) m_windows->UpdateTradeLines(row->Product->productId, pos.id, TRADE_LINE_POSITION, TRADE_LINE_ADD);
     AddRowToProductInfo(*row);
     m_hooks->OnPositionRow(*row, 1);
     m_hooks->OnPositionOpened(pos);
@@ -116,28 +123,32 @@ void CGoldTraderDlg::OnPositionUpdated(const _st_Data2_Pos& pos, std::uint32_t s
     case 2:
         m_store->RemovePosition(pos.id);
         OnPositionClosed(pos);
+        if (pos.Direction == 1 || pos.Direction == 2) m_hooks->SendUsageEvent("Trade", "Sell", pos.Direction == 1 ? "0" : "1");
         break;
     case 1:
         if (const KVZ3_CHICANG_INDENT* row = m_store->FindPositionRow(key)) {
-            const int digits = row->Product && row->Product->symbol ? row->Product->symbol->Digits : 5;
-            if (!SamePrice(pos.StopLoss, row->StopLoss, digits) || !SamePrice(pos.TakeProfit, row->TakeProfit, digits))
-                m_hooks->OnPositionStops(*row, pos, seq, false);
+            const int digits = RowDigits(*row);
+            if (!IsPriceEqual(digits, pos.StopLoss, row->StopLoss) || !IsPriceEqual(digits, pos.TakeProfit, row->TakeProfit))
+                CTradeEventText::GetInstance()->UpdatePosInfo(*row, pos, seq != 0 ? TRUE : FALSE);
         }
         OnPositionChanged(pos);
         break;
     case 6:
     case 8:
         if (const KVZ3_CHICANG_INDENT* row = m_store->FindPositionRow(key)) {
-            const int digits = row->Product && row->Product->symbol ? row->Product->symbol->Digits : 5;
-            const bool nowNone = SamePrice(pos.StopLoss, 0, digits) && SamePrice(pos.TakeProfit, 0, digits);
-            const bool hadAny = !SamePrice(row->StopLoss, 0, digits) || !SamePrice(row->TakeProfit, 0, digits);
-            if (nowNone && hadAny) m_hooks->OnPositionStops(*row, pos, seq, true);
+            const int digits = RowDigits(*row);
+            const bool nowNone = IsPriceEqual(digits, pos.StopLoss, 0) && IsPriceEqual(digits, pos.TakeProfit, 0);
+            const bool hadAny = !IsPriceEqual(digits, row->StopLoss, 0) || !IsPriceEqual(digits, row->TakeProfit, 0);
+            if (nowNone && hadAny) CTradeEventText::GetInstance()->RemovePosStopInfo(*row, pos);
         }
         OnPositionChanged(pos);
         break;
     default:
         break;
     }
+    // The stop dialog hears how its request ended; the request stays registered.
+    if (const TradeRequest* r = m_store->FindRequest(seq); r && r->kind == TRADE_REQ_SLTP && m_windows->IsStopDlgVisible())
+        m_windows->ShowStopResult(&pos, 0);
     m_hooks->OnPositionUpdated(pos, seq);
     m_hooks->RefreshAccountFigures();
 }
@@ -149,12 +160,14 @@ void CGoldTraderDlg::OnPositionClosed(const _st_Data2_Pos& pos) {
     // The summary gave back what the stored row added, whatever the closing record says.
     KVZ3_CHICANG_INDENT added = stored ? *stored : row;
     if (stored) {
+        CountConversion(*stored, -1);
         totals[1] -= stored->Margin;
         totals[0] -= stored->Total;
     }
     if (row.Product && row.Product->symbol) RecalcRowProfit(row);
     else WriteLog(LOG_LEVEL_WARNING, u"RecaleChicangProfit error.");
     tradesvc::NotifyTradeChanged(DU_TRADE_CHANGED, 0);
+    if (row.Product) m_windows->UpdateTradeLines(row.Product->productId, pos.id, TRADE_LINE_POSITION, TRADE_LINE_REMOVE);
     m_store->DeletePositionRow(row.Key);
     // Rounding leaves crumbs in the running sums: with no position left they are exactly 0.
     if (m_store->GetPositionRowCount() == 0) totals[0] = totals[1] = 0;
@@ -174,6 +187,7 @@ void CGoldTraderDlg::OnPositionChanged(const _st_Data2_Pos& pos) {
     }
     m_store->UpdatePositionRow(row);
     m_hooks->OnPositionRow(row, 2);
+    if (row.Product) m_windows->UpdateTradeLines(row.Product->productId, pos.id, TRADE_LINE_POSITION, TRADE_LINE_UPDATE);
 }
 
 double CGoldTraderDlg::RecalcProductRows(TradeProductEntry* entry, double* margin, bool withMargin, bool addToTotal) {
@@ -220,7 +234,7 @@ void CGoldTraderDlg::RecalcLinkedProducts(TradeProductEntry* entry, std::int32_t
     double margin = 0;
     // The account's floating profit is the sum of the row totals: it follows the quotes too.
     RecalcProductRows(entry, &margin, true, true);
-    if (usdValue == 0) return;
+    if (usdValue == 0 || m_conversionRows.count(usdValue) == 0) return;
     std::vector<TradeProductEntry*> linked;
     for (const auto& [key, row] : m_store->m_positionRows) {
         if (row->Product && row->Product != entry && row->UsdConversion == static_cast<std::uint32_t>(usdValue)) {
@@ -232,7 +246,25 @@ void CGoldTraderDlg::RecalcLinkedProducts(TradeProductEntry* entry, std::int32_t
     for (TradeProductEntry* e : linked) RecalcProductRows(e, &margin, true, true);
 }
 
+void CGoldTraderDlg::CountConversion(const KVZ3_CHICANG_INDENT& row, int delta) {
+    const auto id = static_cast<std::int32_t>(row.UsdConversion);
+    if (id == 0 || !row.Product || row.Product->productId == id) return;
+    int& n = m_conversionRows[id];
+    n += delta;
+    if (n <= 0) m_conversionRows.erase(id);
+}
+
+void CGoldTraderDlg::RecountConversions() {
+    // Rows made before their symbols arrived learn their conversion product once linked.
+    m_conversionRows.clear();
+    for (const auto& [key, row] : m_store->m_positionRows) {
+        row->UsdConversion = static_cast<std::uint32_t>(m_store->GetUsdConversionProductId(row->Product));
+        CountConversion(*row, 1);
+    }
+}
+
 void CGoldTraderDlg::RecomputeTotals() {
+    RecountConversions();
     double profit = 0, margin = 0;
     for (const auto& [key, row] : m_store->m_positionRows) {
         CalcRowMargin(*row);

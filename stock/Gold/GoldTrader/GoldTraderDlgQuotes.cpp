@@ -121,6 +121,7 @@ void CGoldTraderDlg::RefreshProductFigures() {
     std::map<std::uint32_t, _st_Data2_Pos> copy;
     m_store->CopyPositions(copy);
     m_store->LinkRowsToProducts();
+    RecountConversions();
     for (const auto& [id, pos] : copy) {
         const TradeProductEntry* e =
             m_store->FindSymbolEntry(m_store->GetTradeCode(platform::Utf16ToUtf8(pos.Symbol.view())));

@@ -1,0 +1,587 @@
+#include "views/ReportView.h"
+
+#include <algorithm>
+
+#include "Gold/GoldTrader/TradeData.h"
+#include "core/ClientConfig.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/State.h"
+#include "platform/Dc.h"
+#include "platform/PaintDc.h"
+#include "platform/Time.h"
+
+namespace {
+
+// The key of the tab shown when the last board went, and the product last linked from a board.
+std::int32_t g_lastBoardKey = 0;
+std::int32_t g_lastLinkedProduct = 0;
+
+std::unique_ptr<CReportView> g_pageBoard;
+constexpr UINT kPageBoardId = 1301;
+
+void NotAvailable(const char* what, std::int32_t id) {
+    GENERAL_LOG(std::string("[board] ") + what + " for product " + std::to_string(id) + ": not available yet");
+    WriteLog(LOG_LEVEL_WARNING, u"%s for product %d: not available yet", CString(what).GetString(), id);
+}
+
+}  // namespace
+
+CReportView::Hooks& CReportView::GetHooks() {
+    static Hooks hooks;
+    return hooks;
+}
+
+CReportView::CReportView() : m_pTabs(std::make_unique<CPageWnd>()), m_lastTabTick(GetTickCount64()) {}
+
+CReportView::~CReportView() {
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+BOOL CReportView::Create(CWnd* parent, UINT id) {
+    return CWnd::Create(u"KvzReportView", u"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, CRect(0, 0, 0, 0), parent, id);
+}
+
+ColumnList& CReportView::BoardColumns() {
+    CStockPublic* sp = CStockPublic::GetInstance();
+    if (sp->GetColumnName(8).IsEmpty()) sp->LoadColumnCaptions();
+    if (sp->m_listL2.empty()) sp->InitDefaultColumnLists();
+    return sp->m_listL2;
+}
+
+int CReportView::OnCreate(LPCREATESTRUCT cs) {
+    if (CWnd::OnCreate(cs) == -1) return -1;
+    if (!m_grid.CreateGrid(this)) return -1;
+    RegisterWithStores(true);
+    m_grid.ApplySkin();
+    m_pTabs->Create(u"", WS_CHILD | WS_VISIBLE, CRect(100, 100, 200, 200), this);
+    Layout();
+    LoadBlockTabs();
+    KillTimer(kRefreshTimer);
+    SetTimer(kRefreshTimer, kRefreshMs);
+    InitBlockTabs();
+    return 0;
+}
+
+void CReportView::RegisterWithStores(bool add) {
+    CData* data = CData::GetInstance();
+    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetZiXuan(), &data->GetBuySellData(),
+                           CConfig::GetInstance(), CState::GetInstance(), &data->GetDict()};
+    for (CDataBase* s : stores) {
+        if (add) s->AddWnd(m_hWnd);
+        else s->RemoveWnd(m_hWnd);
+    }
+    if (add) CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    else CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
+}
+
+void CReportView::OnDestroy() {
+    if (m_pTabs && m_pTabs->GetSafeHwnd()) m_grid.CancelRequest();
+    KillTimer(kRefreshTimer);
+    KillTimer(kRestoreTimer);
+    RegisterWithStores(false);
+    if (!m_subscribed.empty()) {
+        CDataInterface::GetInstance()->GetRegistry().Remove(false, m_subscribed);
+        CDataInterface::GetInstance()->SendSubscription(true);
+        m_subscribed.clear();
+    }
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key > 0) g_lastBoardKey = tab.key & 0x00FFFFFF;
+    CWnd::OnDestroy();
+}
+
+void CReportView::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    Layout();
+}
+
+void CReportView::Layout() {
+    if (!GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    rc.DeflateRect(1, 1);
+    if (m_pTabs && m_pTabs->GetSafeHwnd())
+        m_pTabs->MoveWindow(rc.left, rc.bottom - kTabHeight, rc.Width(), kTabHeight);
+    CRect gridRc(rc.left, rc.top + (m_bOptionsLayout ? kOptionsBand : 0), rc.right, rc.bottom - kTabHeight);
+    if (gridRc.bottom < gridRc.top) gridRc.bottom = gridRc.top;
+    if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->MoveWindow(&gridRc);
+    FitColumns();
+}
+
+void CReportView::FitColumns() {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g || !g->GetSafeHwnd()) return;
+    CRect rc;
+    g->GetClientRect(&rc);
+    if (rc.Width() <= 0) return;
+    ColumnList& list = BoardColumns();
+    if (CStockPublic::FitColumnsToWidth(list, rc.Width())) m_grid.ApplyColumnWidths(list);
+}
+
+void CReportView::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(94));
+}
+
+void CReportView::OnSetFocus(CWnd* oldWnd) {
+    CWnd::OnSetFocus(oldWnd);
+    Invalidate(FALSE);
+    if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->SetFocus();
+}
+
+// ---- Tabs ----
+
+void CReportView::LoadBlockTabs() {
+    if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return;
+    m_pTabs->RemoveAll();
+    CFenLei& fenlei = CData::GetInstance()->GetFenLei();
+    int index = 0;
+    for (int n = 1; n < 1000; ++n) {
+        CString key;
+        key.Format(u"%s%d", u"blockid", n);
+        const int id = CClientConfig::GetInt(u"BLOCK", key, 0);
+        if (id == 0) break;
+        key.Format(u"%s%d", u"blockshow", n);
+        if (CClientConfig::GetInt(u"BLOCK", key, 1) == 0) continue;
+        if (id != 255 && fenlei.GetTradableCount(static_cast<std::uint32_t>(id)) <= 0) continue;
+        m_pTabs->AddPage(index, CClientConfig::GetBlockName(n), id);
+        // Every loading of the tabs gives each block its default sort.
+        m_pTabs->SetSortState(id, PageSortState{id, id == 255 ? 26 : 0, 1});
+        ++index;
+    }
+    if (m_pTabs->m_nCurSel >= index) m_pTabs->m_nCurSel = 0;
+    m_pTabs->Invalidate();
+}
+
+void CReportView::InitBlockTabs() {
+    if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return;
+    int tab = 0;
+    const std::int32_t k = g_lastBoardKey;
+    if ((((k >> 16) & 0xFF) != 0 || (k & 0xFFFF) != 0) && ((k >> 8) & 0xFF) != 0) {
+        if ((k & 0xFF) == 1) tab = 1;
+        else if ((k & 0xFF) == 3) tab = 2;
+    }
+    if (tab >= m_pTabs->GetPageCount() && tab >= static_cast<int>(m_pTabs->GetPageList().size())) tab = 0;
+    m_pTabs->SetCurSel(tab);
+    Layout();
+    m_grid.ResetGridTitle(BoardColumns());
+    ShowCurrentBlock(nullptr, 1);
+}
+
+int CReportView::GetCurTabIndex() const { return m_pTabs ? m_pTabs->m_nCurSel : -1; }
+
+tagPAGEITEM CReportView::GetCurTab() const {
+    if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return tagPAGEITEM{CString(), -1};
+    const auto pages = m_pTabs->GetPageList();
+    const int i = m_pTabs->m_nCurSel;
+    if (i < 0 || i >= static_cast<int>(pages.size())) return tagPAGEITEM{CString(), -1};
+    auto it = pages.begin();
+    std::advance(it, i);
+    return *it;
+}
+
+BoardBlock CReportView::CurrentBlock() const {
+    const tagPAGEITEM t = GetCurTab();
+    return BoardBlock{t.name, t.key};
+}
+
+void CReportView::OnShowTypeInner() {
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key == -1) return;
+    WriteLog(4, u"--OnShowTypeInner:%d", tab.key);
+    const ColumnList copy = BoardColumns();
+    m_grid.ResetGridTitle(copy);
+    ShowCurrentBlock(nullptr, 1);
+    FitColumns();
+    RestoreSelection();
+}
+
+void CReportView::OnShowPage(int index) {
+    if (!m_pTabs) return;
+    if (index >= 0 && index < static_cast<int>(m_pTabs->GetPageList().size()) && index != m_pTabs->m_nCurSel)
+        m_pTabs->SetCurSel(index);
+    OnShowTypeInner();
+    const int i = m_pTabs->m_nCurSel;
+    if (i >= 0 && i < CPageWnd::kSlots) {
+        if (m_pTabs->m_bSelSet[i]) {
+            if (const QuoteRecord* q = m_grid.FindSelectedQuote()) m_pTabs->m_nSelSlot[i] = q->productId;
+        }
+        m_pTabs->m_bSelSet[i] = 1;
+    }
+}
+
+void CReportView::ApplyPageOptions() {
+    const tagPAGEITEM tab = GetCurTab();
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g) return;
+    g->m_bSortId26 = tab.key == 255;
+    g->m_bAllowRowMove = tab.key == 255 && tab.name != u"持有品种";
+    const bool options = tab.key == 0x30301;
+    g->m_bSortOnClick = !options;
+    if (options != m_bOptionsLayout) {
+        m_bOptionsLayout = options;
+        Layout();
+    }
+}
+
+void CReportView::ApplyPageSort(int columnId, bool ascending) {
+    if (CClientConfig::GetInt(u"FUNCCTL", u"reportviewsort", 1) == 0) return;
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key == -1) return;
+    m_pTabs->SetSortState(tab.key, PageSortState{tab.key, columnId, ascending ? 1 : 2});
+    m_grid.SetSortColumn(columnId, ascending ? 1 : 2);
+    if (CGridCtrl* g = m_grid.GetGrid()) {
+        g->SetSortAscending(ascending);
+        g->SetSortColumnById(columnId);
+    }
+}
+
+void CReportView::ShowCurrentBlock(const GridRowRequest* range, int firstRow) {
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key == -1) return;
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g) return;
+    ApplyPageOptions();
+    g->Resort();
+    const int count = tab.key == 255 ? CData::GetInstance()->GetZiXuan().GetBlockCount(tab.name)
+                                     : CData::GetInstance()->GetFenLei().GetTradableCount(static_cast<std::uint32_t>(tab.key));
+    m_grid.PrepareRows(std::min(count, CGridManager::kMaxRows));
+    WriteLog(3, u"Info.stock=0x%x, nNum=%d", tab.key, count);
+    g->m_nFirstRowNumber = firstRow >= 0 && firstRow <= g->m_nTotalRows ? firstRow : 1;
+    const PageSortState sort = m_pTabs->LookupSortState(tab.key, PageSortState{tab.key, tab.key == 255 ? 26 : 0, 1});
+    ApplyPageSort(sort.column, sort.order != 2);
+    GridRowRequest req;
+    if (!range) {
+        req = {1, count, sort.column, sort.order == 2 ? 2 : 1};
+        range = &req;
+    }
+    RefreshData(true, range);
+    Resubscribe();
+    m_grid.RefreshGrid();
+}
+
+// ---- Data ----
+
+void CReportView::RefreshData(bool active, const GridRowRequest* range) {
+    const BoardBlock block = CurrentBlock();
+    if (block.key == -1) return;
+    GridRowRequest req;
+    if (!range) {
+        CGridCtrl* g = m_grid.GetGrid();
+        req = {1, g ? g->m_nTotalRows : 0, g ? g->GetSortColumnId() : 0, g && !g->GetSortAscending() ? 2 : 1};
+        if (req.sortId < 0) req.sortId = 0;
+        range = &req;
+    }
+    if (m_grid.UpdateMarketDataEx(block, range, active)) m_bRefreshPending = true;
+}
+
+void CReportView::Resubscribe() {
+    SubscriptionRegistry& reg = CDataInterface::GetInstance()->GetRegistry();
+    if (!m_subscribed.empty()) reg.Remove(false, m_subscribed);
+    m_bSubscriptionStale = m_grid.GetTradableIds(m_subscribed) != 0;
+    if (!m_subscribed.empty()) reg.Add(false, m_subscribed);
+    CDataInterface::GetInstance()->SendSubscription(true);
+}
+
+LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
+    if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return 0;
+    switch (kind) {
+        case DU_PRODUCT:
+            // A pushed quote rewrites its own row only; a product not shown changes nothing.
+            if (lParam > 0) m_grid.UpdateProduct(static_cast<std::int32_t>(lParam));
+            else RefreshData(false);
+            break;
+        case 3: case DU_ALL_QUOTES: case DU_DETAIL_RESET: case DU_MARKET_LIST_DONE:
+            RefreshData(false);
+            break;
+        case 4: case DU_BUYSELL:
+            m_bRefreshPending = true;
+            break;
+        case DU_ZIXUAN_ITEMS: case DU_ZIXUAN_MOVE:
+            if (GetCurTab().key == 255) ShowCurrentBlock(nullptr, 1);
+            break;
+        case DU_ZIXUAN_BLOCKS: {
+            const int before = GetCurTabIndex();
+            LoadBlockTabs();
+            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            break;
+        }
+        case DU_CONFIG:
+            return 0;
+        case DU_CONFIG_LIST:
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            break;
+        case DU_TRADE_NET_STATE: case DU_TRADE_SYMBOL_UPDATE:
+            WriteLog(3, u"CReportView::OnDataUpdate Update Symbol-------wParam = %d", kind);
+            RefreshData(false);
+            break;
+        case DU_LANGUAGE: {
+            const int before = GetCurTabIndex();
+            LoadBlockTabs();
+            m_grid.RetitleColumns();
+            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
+            RefreshData(false);
+            break;
+        }
+        case DMP_DICT: {
+            // The dictionary named the markets: the tabs can be built now.
+            const bool hadTabs = !m_pTabs->GetPageList().empty();
+            LoadBlockTabs();
+            if (!hadTabs) InitBlockTabs();
+            else ShowCurrentBlock(nullptr, 1);
+            break;
+        }
+        case DMP_DICT2: {
+            const int before = GetCurTabIndex();
+            const bool hadTabs = !m_pTabs->GetPageList().empty();
+            LoadBlockTabs();
+            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
+            if (!hadTabs && !m_pTabs->GetPageList().empty()) InitBlockTabs();
+            m_bRefreshPending = true;
+            RefreshData(false);
+            SetTimer(kRestoreTimer, 3000);
+            break;
+        }
+        case DU_BOURSE_CLEARED:
+            RefreshData(true);
+            break;
+        case DU_TRADE_CHANGED:
+            OnShowTypeInner();
+            m_grid.RefreshGrid();
+            break;
+        default:
+            return 1;
+    }
+    CGridCtrl* g = m_grid.GetGrid();
+    const int rows = g ? g->GetRowCount() - g->GetFixedRowCount() : 0;
+    if (m_bSubscriptionStale || static_cast<int>(m_subscribed.size()) != rows) Resubscribe();
+    return 1;
+}
+
+void CReportView::OnTimer(UINT_PTR id) {
+    if (id == kRefreshTimer) {
+        // The groups get their tabs once the trading side offers their products, which may come
+        // after the dictionary: look again every second until there is a tab.
+        if (m_pTabs && m_pTabs->GetSafeHwnd() && m_pTabs->GetPageList().empty() && ++m_nTabRetry % 4 == 0) {
+            LoadBlockTabs();
+            if (!m_pTabs->GetPageList().empty()) InitBlockTabs();
+        }
+        if (m_bRefreshPending) {
+            m_bRefreshPending = false;
+            RefreshData(false);
+        }
+        return;
+    }
+    if (id == kRestoreTimer) {
+        KillTimer(kRestoreTimer);
+        RestoreSelection();
+        Resubscribe();
+        return;
+    }
+    CWnd::OnTimer(id);
+}
+
+// ---- Selection ----
+
+int CReportView::GetCurBlock() const {
+    const QuoteRecord* q = m_grid.FindSelectedQuote();
+    return q ? q->productId : 0;
+}
+
+void CReportView::OnItemChanged() {
+    const tagPAGEITEM tab = GetCurTab();
+    const QuoteRecord* q = m_grid.FindSelectedQuote();
+    if (tab.key != -1 && q && q->productId != g_lastLinkedProduct) {
+        if (GetHooks().linkProduct) GetHooks().linkProduct(q->productId);
+        g_lastLinkedProduct = q->productId;
+    }
+    const int i = GetCurTabIndex();
+    if (i >= 0 && i < CPageWnd::kSlots && m_grid.GetGrid()) {
+        m_pTabs->m_nTopRow[i] = m_grid.GetGrid()->GetFocusCell().row;
+        m_pTabs->m_nSelSlot[i] = q ? q->productId : -1;
+        m_pTabs->m_bSelSet[i] = 1;
+    }
+}
+
+void CReportView::RestoreSelection() {
+    CGridCtrl* g = m_grid.GetGrid();
+    const int i = GetCurTabIndex();
+    if (!g || i < 0 || i >= CPageWnd::kSlots) return;
+    if (m_pTabs->m_bSelSet[i] && m_pTabs->m_nSelSlot[i] > 0) {
+        const int row = m_grid.FindProductRow(m_pTabs->m_nSelSlot[i], true);
+        if (row > 0) g->ScrollToRow(row);
+    }
+    if (const QuoteRecord* q = m_grid.FindSelectedQuote()) {
+        if (GetHooks().linkProduct) GetHooks().linkProduct(q->productId);
+        g_lastLinkedProduct = q->productId;
+    }
+}
+
+void CReportView::SelectProduct(std::int32_t id) {
+    if (id <= 0 || GetCurBlock() == id) return;
+    CFenLei& fenlei = CData::GetInstance()->GetFenLei();
+    const tagPAGEITEM tab = GetCurTab();
+    auto remember = [&](int row) {
+        const int i = GetCurTabIndex();
+        if (row > 0 && i >= 0 && i < CPageWnd::kSlots) {
+            m_pTabs->m_nTopRow[i] = row;
+            m_pTabs->m_nSelSlot[i] = id;
+            m_pTabs->m_bSelSet[i] = 1;
+        }
+    };
+    if (tab.key != -1 && tab.key != 255 && fenlei.HasProduct(static_cast<std::uint32_t>(tab.key), id)) {
+        remember(m_grid.FindProductRow(id, true));
+        return;
+    }
+    int index = 0;
+    for (const tagPAGEITEM& t : m_pTabs->GetPageList()) {
+        if (t.key != 255 && t.key != tab.key && fenlei.HasProduct(static_cast<std::uint32_t>(t.key), id)) {
+            m_pTabs->SetCurSel(index);
+            OnShowTypeInner();
+            remember(m_grid.FindProductRow(id, true));
+            RestoreSelection();
+            return;
+        }
+        ++index;
+    }
+}
+
+void CReportView::LinkProduct(std::int32_t id) { SelectProduct(id); }
+
+void CReportView::OpenChart(int chartKind, bool linked) {
+    std::int32_t id = GetCurBlock();
+    if (id == 0 && m_grid.CurrentPage().count > 0) id = m_grid.CurrentPage().records[0].productId;
+    if (id == 0) return;
+    if (GetHooks().openChart) {
+        GetHooks().openChart(id, chartKind);
+        return;
+    }
+    static const char* const kNames[] = {"K-line chart", "intraday chart", "tick chart"};
+    NotAvailable(kNames[std::clamp(chartKind, 0, 2)], id);
+}
+
+void CReportView::OnGridClick(int row, int col) {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g) return;
+    if (CWnd* focus = CWnd::GetFocus(); focus && focus != g) return;
+    if (row == 0) {
+        if (col == 0) WriteLog(1, u"click reportview head");
+        // A header click sorts by that column (again: the other way round); the grid asks the
+        // board for the rows in that order.
+        if (g->m_bSortOnClick && m_grid.ColumnId(col) >= 0 && m_grid.ColumnId(col) != 30)
+            g->SortItems(col, col == g->GetSortColumn() ? !g->GetSortAscending() : TRUE, 0, TRUE);
+        return;
+    }
+    const int id = m_grid.ColumnId(col);
+    if (id != 2 && id != 3) return;
+    const QuoteRecord* q = m_grid.FindSelectedQuote();
+    if (!q) return;
+    if (GetHooks().openOrder) GetHooks().openOrder(q->productId, id == 2 ? 0 : 1);
+    else NotAvailable("order window", q->productId);
+}
+
+BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* nm = reinterpret_cast<const GV_NOTIFY*>(lParam);
+    if (!nm || nm->hdr.idFrom != CGridManager::kGridId) return CWnd::OnNotify(wParam, lParam, result);
+    switch (static_cast<int>(nm->hdr.code)) {
+        case GVN_CLICK: OnGridClick(nm->iRow, nm->iColumn); break;
+        case GVN_SELCHANGED: OnItemChanged(); break;
+        case GVN_DBLCLICK: break;  // a double click opens nothing
+        default: return CWnd::OnNotify(wParam, lParam, result);
+    }
+    if (result) *result = 0;
+    return TRUE;
+}
+
+void CReportView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (ch == VK_RETURN) {
+        if (GetCurTab().key != -1 && m_grid.FindSelectedQuote()) OpenChart(0, true);
+    } else if (ch == VK_TAB && m_pTabs) {
+        const unsigned long long now = GetTickCount64();
+        const int n = static_cast<int>(m_pTabs->GetPageList().size());
+        if (n > 0 && now - m_lastTabTick > 299) {
+            m_lastTabTick = now;
+            const int next = (GetCurTabIndex() + 1) % n;
+            m_pTabs->SetCurSel(next);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(next), 0);
+        }
+    } else if (g && g->GetSafeHwnd() && CWnd::GetFocus() != g) {
+        g->PostMessage(WM_KEYDOWN, ch, 0);
+    }
+    CWnd::OnKeyDown(ch, repeat, flags);
+}
+
+LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DATA_UPDATE:
+            return OnDataUpdate(static_cast<int>(wParam), lParam);
+        case WM_SHOW_PAGE:  // also the tab strip's page change
+            OnShowPage(static_cast<int>(wParam));
+            return 0;
+        case WM_BOARD_SELECT: {
+            const int i = GetCurTabIndex();
+            if (wParam == 1) {
+                OnShowTypeInner();
+            } else if (wParam == 2 && i >= 0 && i < CPageWnd::kSlots) {
+                const std::int32_t remembered = m_pTabs->m_bSelSet[i] ? m_pTabs->m_nSelSlot[i] : -1;
+                if (remembered > 0 && remembered != GetCurBlock() && m_grid.FindProductRow(remembered, false) > 0)
+                    SelectProduct(remembered);
+            }
+            return 0;
+        }
+        case 873:
+            if (wParam == CGridManager::kGridId) m_grid.SyncRowCount();
+            return 0;
+        case WM_GRID_REQUESTROWS:
+            if (wParam) {
+                const auto* req = reinterpret_cast<const GridRowRequest*>(wParam);
+                const tagPAGEITEM tab = GetCurTab();
+                if (tab.key != -1) m_pTabs->SetSortState(tab.key, PageSortState{tab.key, req->sortId, req->direction});
+                RefreshData(true, req);
+            }
+            return 0;
+        case 1724:
+            return m_pTabs && m_pTabs->GetSafeHwnd() ? 1 : 0;
+        default:
+            break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}
+
+// ---- The board on the main view's page ----
+
+CReportView* ShowBoardOnPage(CWnd* page) {
+    if (!page || !page->GetSafeHwnd()) return nullptr;
+    if (!g_pageBoard) {
+        auto board = std::make_unique<CReportView>();
+        if (!board->Create(page, kPageBoardId)) {
+            WriteLog(LOG_LEVEL_WARNING, u"the quote board could not be made");
+            return nullptr;
+        }
+        g_pageBoard = std::move(board);
+    }
+    LayoutBoardOnPage(page);
+    return g_pageBoard.get();
+}
+
+void LayoutBoardOnPage(CWnd* page) {
+    if (!g_pageBoard || !g_pageBoard->GetSafeHwnd() || !page) return;
+    CRect rc;
+    page->GetClientRect(&rc);
+    g_pageBoard->MoveWindow(&rc);
+}
+
+void RemoveBoardFromPage(CWnd* page) {
+    if (g_pageBoard && (!page || g_pageBoard->GetParent() == page)) g_pageBoard.reset();
+}
+
+CReportView* GetPageBoard() { return g_pageBoard.get(); }

@@ -1,0 +1,108 @@
+// The quote board: the products of one block at a time (a market group or a watch-list block),
+// chosen from the strip of block tabs at its bottom, as a live quote grid. It keeps the shown
+// products subscribed, refreshes on the stores' notifications (a pushed quote rewrites only its
+// row), sorts by column, remembers the selection per tab and links the selected product.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "controls/PageWnd.h"
+#include "views/GridManager.h"
+#include "platform/Wnd.h"
+
+constexpr UINT WM_SHOW_PAGE = 1224;
+constexpr UINT WM_BOARD_SELECT = 1357;
+
+class CReportView : public CWnd {
+public:
+    static constexpr UINT kRefreshTimer = 123;
+    static constexpr UINT kRestoreTimer = 8080;
+    static constexpr UINT kRefreshMs = 250;
+    static constexpr int kTabHeight = 22;
+    static constexpr int kOptionsBand = 36;
+    static constexpr UINT kTabsId = 40022;
+
+    // What the board asks of the windows around it; unset entries only log.
+    struct Hooks {
+        std::function<void(std::int32_t id, int side)> openOrder;    // side 0 Bid, 1 Ask
+        std::function<void(std::int32_t id)> linkProduct;            // to the chart views
+        std::function<void(std::int32_t id, int chartKind)> openChart;
+    };
+    static Hooks& GetHooks();
+
+    CReportView();
+    ~CReportView() override;
+
+    using CWnd::Create;
+    BOOL Create(CWnd* parent, UINT id);
+
+    // ---- Tabs ----
+    void LoadBlockTabs();
+    void InitBlockTabs();
+    tagPAGEITEM GetCurTab() const;
+    int GetCurTabIndex() const;
+    BoardBlock CurrentBlock() const;
+    void OnShowTypeInner();
+    void OnShowPage(int index);
+    void ShowCurrentBlock(const GridRowRequest* range, int firstRow);
+    void ApplyPageOptions();
+    void ApplyPageSort(int columnId, bool ascending);
+
+    // ---- Data ----
+    void RefreshData(bool active, const GridRowRequest* range = nullptr);
+    void Resubscribe();
+    LRESULT OnDataUpdate(int kind, LPARAM lParam);
+    bool IsRefreshPending() const { return m_bRefreshPending; }
+    const std::vector<std::int32_t>& Subscribed() const { return m_subscribed; }
+
+    // ---- Selection ----
+    int GetCurBlock() const;
+    void SelectProduct(std::int32_t id);
+    void LinkProduct(std::int32_t id);
+    void RestoreSelection();
+    void OpenChart(int chartKind, bool linked);
+
+    // ---- Columns ----
+    static ColumnList& BoardColumns();
+    void FitColumns();
+
+    CGridManager& GetGridManager() { return m_grid; }
+    CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
+    bool IsOptionsLayout() const { return m_bOptionsLayout; }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+
+private:
+    void Layout();
+    void OnItemChanged();
+    void OnGridClick(int row, int col);
+    void RegisterWithStores(bool add);
+
+    CGridManager m_grid;
+    std::unique_ptr<CPageWnd> m_pTabs;
+    std::vector<std::int32_t> m_subscribed;
+    bool m_bSubscriptionStale = false;
+    bool m_bRefreshPending = false;
+    bool m_bOptionsLayout = false;
+    unsigned long long m_lastTabTick = 0;
+    bool m_bGridMode = true;
+    int m_nTabRetry = 0;
+};
+
+// The quote board on the main view's page: made once, laid out over the page, removed with it.
+CReportView* ShowBoardOnPage(CWnd* page);
+void LayoutBoardOnPage(CWnd* page);
+void RemoveBoardFromPage(CWnd* page);
+CReportView* GetPageBoard();

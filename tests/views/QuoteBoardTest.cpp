@@ -1,0 +1,237 @@
+// The quote board over a real quote store: the block's rows with their prices at the product's
+// decimals, rise and fall colours as a person sees them, a pushed quote rewriting only its row,
+// the sort order per column, and the tab strip's blocks.
+#include <gtest/gtest.h>
+
+#include "controls/ControlsTestUtil.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "data/DataTestUtil.h"
+#include "data/DataTradeBridge.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "views/ReportView.h"
+
+namespace {
+
+constexpr std::uint32_t kMetals = 0x080301, kForex = 0x080302;
+constexpr std::uint32_t kTime = 1772445600;  // 2026-03-02 10:00 UTC
+
+class QuoteBoardTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        savedServices = GetTradeServices();
+        InstallDataTradeServices();
+        TradeServices s = GetTradeServices();
+        s.clientConfigInt = [](int, int def) { return def; };
+        SetTradeServices(s);
+        RegisterSkinImages();
+        CUserUsageHabit::GetInstance()->m_nUpDownColorMode = 0;
+        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "Gold", "Gold"),
+                  MakeDictItem("102", "XAGUSD", kMetals, 3, "Silver", "Silver"),
+                  MakeDictItem("103", "XPTUSD", kMetals, 1, "Platinum", "Platinum"),
+                  MakeDictItem("201", "EURUSD", kForex, 5, "Euro", "Euro")});
+        for (auto [id, digits] : {std::pair{"101", 2}, {"102", 3}, {"103", 1}, {"201", 5}})
+        {
+            const KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, digits);
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+            CTradeData::GetInstance()->AddOrUpdateProduct(sym);  // the trading side offers it
+        }
+        Page(kMetals, {MakeQuote(gold, kMetals, 2350.25f, kTime), MakeQuote(silver, kMetals, 28.125f, kTime),
+                       MakeQuote(platinum, kMetals, 960.5f, kTime)});
+        Page(kForex, {MakeQuote(euro, kForex, 1.08512f, kTime)});
+        market().FlushChanges();
+        PostLog::Get().Clear();
+        host = std::make_unique<HostWnd>(420, 300);
+        board = std::make_unique<CReportView>();
+        ASSERT_TRUE(board->Create(host.get(), 1301));
+        board->MoveWindow(0, 0, 420, 300);
+        // The dictionary's stored notice builds the tabs and shows the first block.
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+        Pump();
+    }
+    void TearDown() override {
+        board.reset();
+        host.reset();
+        Pump();
+        platform::ResetMessageQueue();
+        CTradeData::GetInstance()->ClearProducts();
+        SetTradeServices(savedServices);
+        DataFixture::TearDown();
+    }
+    CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
+    void Page(std::uint32_t bourse, std::vector<PushedQuote> items) {
+        std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
+        MarketListPage p{bourse, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
+        std::memcpy(buf.data(), &p, sizeof p);
+        std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
+        market().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
+    }
+    // A pushed quote as the feed delivers it, then the flush's notice to the board.
+    void Push(std::int32_t id, float price, float buy) {
+        PushedQuote q = MakeQuote(id, kMetals, price, kTime + 60);
+        q.buy = buy;
+        market().SaveOneMarket(id, q, QUOTE_PUSH);
+        board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, id);
+    }
+    CGridCtrl& grid() { return *board->GetGridManager().GetGrid(); }
+    int Col(int id) { return board->GetGridManager().FindColumn(id); }
+    int Row(std::int32_t id) { return board->GetGridManager().FindProductRow(id, false); }
+    CString Text(std::int32_t id, int columnId) { return grid().GetItemText(Row(id), Col(columnId)); }
+    std::vector<CString> Names() {
+        std::vector<CString> v;
+        for (int r = 1; r < grid().GetRowCount(); ++r) v.push_back(grid().GetItemText(r, Col(8)));
+        return v;
+    }
+    std::vector<std::vector<CString>> AllTexts() {
+        std::vector<std::vector<CString>> t;
+        for (int r = 0; r < grid().GetRowCount(); ++r) {
+            t.emplace_back();
+            for (int c = 0; c < grid().GetColumnCount(); ++c) t.back().push_back(grid().GetItemText(r, c));
+        }
+        return t;
+    }
+    // The colour a person sees near the left edge of a cell, clear of its text.
+    COLORREF CellColour(const Pic& pic, int row, int col) {
+        CRect rc;
+        grid().GetCellRect(row, col, &rc);
+        return pic.At(rc.left + 3, rc.top + 3);
+    }
+
+    const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
+    TradeServices savedServices;
+    std::unique_ptr<HostWnd> host;
+    std::unique_ptr<CReportView> board;
+};
+
+TEST_F(QuoteBoardTest, ShowsTheFirstBlockWithPricesAtEachProductsDecimals) {
+    ASSERT_TRUE(board->GetTabStrip());
+    const auto tabs = board->GetTabStrip()->GetPageList();
+    ASSERT_EQ(tabs.size(), 2u) << "only the groups that hold tradable products get a tab";
+    EXPECT_EQ(tabs.front().key, static_cast<int>(kMetals));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+
+    // The board's default columns: Name, Ask, Bid, Spread.
+    ASSERT_EQ(grid().GetColumnCount(), 4);
+    EXPECT_EQ(board->GetGridManager().ColumnId(0), 8);
+    EXPECT_EQ(board->GetGridManager().ColumnId(1), 3);
+    EXPECT_EQ(board->GetGridManager().ColumnId(2), 2);
+    EXPECT_EQ(board->GetGridManager().ColumnId(3), 21);
+
+    ASSERT_EQ(grid().GetRowCount(), 4) << "a header and one row per product of the group";
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Silver", u"Platinum"})) << "the store's order (by code)";
+    // Sell (Ask) is the quoted price, Buy (Bid) half a unit above it.
+    EXPECT_EQ(Text(gold, 3), u"2350.25");
+    EXPECT_EQ(Text(gold, 2), u"2350.75");
+    EXPECT_EQ(Text(silver, 3), u"28.125");
+    EXPECT_EQ(Text(silver, 2), u"28.625");
+    EXPECT_EQ(Text(platinum, 2), u"961.0");
+    EXPECT_EQ(Text(gold, 21), u"50") << "the spread in points (pip 1 at 2 decimals)";
+    EXPECT_EQ(board->Subscribed().size(), 3u) << "the shown products are subscribed";
+
+    KeepArtefact(Picture(*board), "quote-board");
+}
+
+TEST_F(QuoteBoardTest, RiseAndFallColourTheBidAndAskCells) {
+    const COLORREF rise = CColorManager::GetInstance()->GetColor(172);
+    const COLORREF fall = CColorManager::GetInstance()->GetColor(173);
+    ASSERT_NE(rise, fall);
+    const Pic before = Picture(grid());
+    EXPECT_NE(CellColour(before, Row(gold), Col(2)), rise);
+
+    Push(gold, 2351.0f, 2352.0f);   // Bid up, Ask up
+    Push(silver, 27.5f, 27.75f);    // Bid down, Ask down
+    const Pic after = Picture(grid());
+    KeepArtefact(after, "quote-board-rise-fall");
+    EXPECT_EQ(CellColour(after, Row(gold), Col(2)), rise);
+    EXPECT_EQ(CellColour(after, Row(gold), Col(3)), rise);
+    EXPECT_EQ(CellColour(after, Row(silver), Col(2)), fall);
+    EXPECT_EQ(CellColour(after, Row(silver), Col(3)), fall);
+    EXPECT_EQ(CellColour(after, Row(platinum), Col(2)), CellColour(before, Row(platinum), Col(2)))
+        << "a product without a move keeps its look";
+
+    // Unchanged again: the remembered direction keeps the colour.
+    Push(gold, 2351.0f, 2352.0f);
+    EXPECT_EQ(CellColour(Picture(grid()), Row(gold), Col(2)), rise);
+    EXPECT_EQ(board->GetGridManager().GetDirection(gold), 1);
+    EXPECT_EQ(board->GetGridManager().GetDirection(silver), 2);
+}
+
+TEST_F(QuoteBoardTest, APushedQuoteRewritesOnlyItsRow) {
+    const auto before = AllTexts();
+    Push(silver, 29.0f, 29.375f);
+    EXPECT_EQ(board->GetGridManager().LastChangedRows(), std::vector<int>{Row(silver)});
+    const auto after = AllTexts();
+    for (int r = 0; r < static_cast<int>(after.size()); ++r) {
+        if (r == Row(silver)) continue;
+        EXPECT_EQ(after[r], before[r]) << "row " << r;
+    }
+    EXPECT_EQ(Text(silver, 3), u"29.000");
+    EXPECT_EQ(Text(silver, 2), u"29.375");
+
+    // A product of another block, and one the store does not know, change nothing.
+    board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, euro);
+    EXPECT_TRUE(board->GetGridManager().LastChangedRows().empty());
+    board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, 12345);
+    EXPECT_TRUE(board->GetGridManager().LastChangedRows().empty());
+    EXPECT_EQ(AllTexts(), after);
+}
+
+TEST_F(QuoteBoardTest, SortsByTheRequestedColumnBothWays) {
+    struct Case {
+        int column;
+        int direction;
+        std::vector<CString> names;
+    };
+    // Bids: Gold 2350.75, Silver 28.625, Platinum 961.0.
+    const Case cases[] = {
+        {0, 1, {u"Gold", u"Silver", u"Platinum"}},   // code: the store's order
+        {0, 2, {u"Platinum", u"Silver", u"Gold"}},
+        {2, 1, {u"Silver", u"Platinum", u"Gold"}},
+        {2, 2, {u"Gold", u"Platinum", u"Silver"}},
+        {3, 1, {u"Silver", u"Platinum", u"Gold"}},
+        {8, 1, {u"Gold", u"Platinum", u"Silver"}},
+        {8, 2, {u"Silver", u"Platinum", u"Gold"}},
+    };
+    for (const Case& c : cases) {
+        GridRowRequest req{1, 3, c.column, c.direction};
+        board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&req), 0);
+        EXPECT_EQ(Names(), c.names) << "column " << c.column << " direction " << c.direction;
+    }
+    // The sort stays with the block: a pushed quote lands in the right row.
+    GridRowRequest byBid{1, 3, 2, 2};
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    Push(silver, 29.0f, 29.5f);
+    EXPECT_EQ(Text(silver, 2), u"29.500");
+    EXPECT_EQ(Row(silver), 3);
+}
+
+TEST_F(QuoteBoardTest, HeaderClickAsksForTheRowsInThatOrder) {
+    CRect rc;
+    grid().GetCellRect(0, Col(2), &rc);
+    mouse::Click(grid(), rc.CenterPoint());
+    Pump();
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Silver", u"Platinum", u"Gold"}));
+    mouse::Click(grid(), rc.CenterPoint());
+    Pump();
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "a second click turns it round";
+}
+
+TEST_F(QuoteBoardTest, ATabShowsItsBlockAndRemembersTheSelection) {
+    grid().SelectRow(Row(silver));
+    EXPECT_EQ(board->GetCurBlock(), silver);
+    board->SendMessage(WM_SHOW_PAGE, 1, 0);
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex));
+    EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+    EXPECT_EQ(Text(euro, 2), u"1.58512") << "five decimals";
+    EXPECT_EQ(board->Subscribed(), std::vector<std::int32_t>{euro});
+
+    // A product of the other block selected from outside brings its tab back.
+    board->SelectProduct(platinum);
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+    EXPECT_EQ(board->GetCurBlock(), platinum);
+}
+
+}  // namespace
