@@ -1,5 +1,9 @@
 #include "TradeWindowHost.h"
 
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/TradeData.h"
 #include "core/TraceLog.h"
 #include "dlg/SkinMessageBox.h"
 #include "platform/OpenLink.h"
@@ -23,4 +27,64 @@ void CTradeWindowHost::OpenServiceUrl() {
     if (url.IsEmpty()) return;
     // Only web addresses reach the browser.
     if (!platform::OpenWebLink(url)) WriteLog(LOG_LEVEL_WARNING, u"OpenServiceUrl: not a web address");
+}
+
+CTradeWindowHost::CTradeWindowHost() = default;
+
+CTradeWindowHost::~CTradeWindowHost() {
+    if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->DestroyWindow();
+}
+
+CDlgOdd* CTradeWindowHost::EnsureOrderDlg() {
+    if (!m_orderDlg) m_orderDlg = std::make_unique<CDlgOdd>();
+    // The session window may have been made again (account switch): the window follows it.
+    m_orderDlg->SetTrader(CGoldTrade::GetInstance()->GetTraderDlg(), CTradeData::GetInstance());
+    if (!m_orderDlg->GetSafeHwnd()) m_orderDlg->Create(0u, nullptr);
+    return m_orderDlg.get();
+}
+
+bool CTradeWindowHost::IsOrderDlgVisible() const {
+    return m_orderDlg && m_orderDlg->GetSafeHwnd() && m_orderDlg->IsWindowVisible();
+}
+
+std::uint32_t CTradeWindowHost::OrderDlgWaitedId() const { return m_orderDlg ? m_orderDlg->WaitedId() : 0; }
+
+bool CTradeWindowHost::OrderDlgShows(std::uint32_t id) const { return m_orderDlg && m_orderDlg->Shows(id); }
+
+void CTradeWindowHost::SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) {
+    if (m_orderDlg) m_orderDlg->SetOrderDlgOrder(order);
+}
+
+void CTradeWindowHost::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
+    if (m_orderDlg) m_orderDlg->ShowMarketOrderResult(order, result);
+}
+
+void CTradeWindowHost::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) {
+    if (m_orderDlg) m_orderDlg->ShowPendOrderResult(order, result, modify);
+}
+
+void CTradeWindowHost::ShowNewOrder(const OrderWindowParam& param) {
+    if (!EnsureOrderDlg()->ShowNewOrder(param)) ActivateTradeDlg();
+}
+
+bool CTradeWindowHost::IsTradeDlgOpen() const { return m_orderDlg && m_orderDlg->IsBusy(); }
+
+void CTradeWindowHost::ActivateTradeDlg() {
+    if (IsOrderDlgVisible()) m_orderDlg->BringWindowToTop();
+}
+
+void CTradeWindowHost::OpenNewOrder() {
+    CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg();
+    if (!trader) return;
+    CTradeData* store = CTradeData::GetInstance();
+    std::int32_t productId = 0;
+    std::vector<TradeProductEntry*> products;
+    store->CopyProducts(products);
+    for (const TradeProductEntry* entry : products)
+        if (entry && entry->symbol && entry->symbol->Enable) {
+            productId = entry->productId;
+            break;
+        }
+    if (!productId) return;
+    CGoldTrade::GetInstance()->OpenOrderWindow(productId, 0, 0);  // 0: buy
 }

@@ -1,0 +1,856 @@
+#include "Gold/GoldTrader/DlgOdd.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeSessionLink.h"
+#include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "core/TraceLog.h"
+#include "lang/TextRes.h"
+#include "outside/zpconnect/CommTools.h"
+#include "platform/PaintDc.h"
+#include "platform/Utf.h"
+#include "platform/WinUser.h"
+
+namespace {
+
+constexpr UINT kSendMsg = WM_USER + 111;
+constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kTimeoutOkMsg = 1525;
+constexpr UINT kBuyMsg = 1245;
+constexpr UINT kSellMsg = 1246;
+constexpr UINT kStopLossMsg = 1247;
+constexpr UINT kTakeProfitMsg = 1248;
+constexpr UINT kMarketTabMsg = 1255;
+constexpr UINT kPendTabMsg = 1256;
+constexpr UINT kPendTypeMsg = 1257;
+
+constexpr UINT_PTR kTimeoutTimer = 100;
+constexpr UINT_PTR kAnimTimer = 204;
+constexpr UINT kTimeoutMs = 60000;
+constexpr UINT_PTR kQuoteTimer = 300;
+constexpr UINT kQuoteMs = 500;
+
+constexpr int kLabelX = 23;
+constexpr int kInputX = 113;
+constexpr int kRowTop = 70;
+constexpr int kRowStep = 28;
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+double RoundTo(double v, int digits) {
+    const double f = std::pow(10.0, digits);
+    return std::round(v * f) / f;
+}
+
+CString Fixed(double v, int digits) {
+    CString f, s;
+    f.Format(u"%%.%df", digits);
+    s.Format(f.GetString(), v);
+    return s;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgOdd, IBaseSkinDialog)
+ON_MESSAGE(kSendMsg, &CDlgOdd::OnSend)
+ON_MESSAGE(kCancelMsg, &CDlgOdd::OnCancelButton)
+ON_MESSAGE(kTimeoutOkMsg, &CDlgOdd::OnTimeoutOk)
+ON_MESSAGE(kBuyMsg, &CDlgOdd::OnBuyRadio)
+ON_MESSAGE(kSellMsg, &CDlgOdd::OnSellRadio)
+ON_MESSAGE(kStopLossMsg, &CDlgOdd::OnStopLossCheck)
+ON_MESSAGE(kTakeProfitMsg, &CDlgOdd::OnTakeProfitCheck)
+ON_MESSAGE(kMarketTabMsg, &CDlgOdd::OnMarketTab)
+ON_MESSAGE(kPendTabMsg, &CDlgOdd::OnPendTab)
+ON_MESSAGE(kPendTypeMsg, &CDlgOdd::OnPendTypeNext)
+END_MESSAGE_MAP()
+
+// ---------------------------------------------------------------------------------------------
+// Rules of the inputs
+
+bool CDlgOdd::CheckVolumeValue(double v, double openVolume, double minV, double maxV, double step, CString* text) {
+    // The volume the window was opened with, and the maximum itself, pass as they stand.
+    if ((std::fabs(v - openVolume) < 0.001 || std::fabs(v - maxV) < 0.001) && v > 1e-5) return true;
+    const double q = std::fabs(step) < 1e-6 ? 0 : v / step;
+    const int n = static_cast<int>(q + 0.501);
+    if (std::fabs(n - q) >= 0.001) {
+        if (text) *text = LANG_TEXT(10417);
+        return false;
+    }
+    if (v < 0.0001 || v < minV - 1e-5 || v > maxV + 1e-5) {
+        if (text) text->Format(u"%s(%.2f-%.2f)", LANG_TEXT(11124).GetString(), minV, maxV);
+        return false;
+    }
+    return true;
+}
+
+bool CDlgOdd::CompareRoundedPrices(int digits, double value, double upper, double lower) {
+    // Rounded in double precision: single precision loses the last decimal of large prices.
+    const double v = RoundTo(value, digits), u = RoundTo(upper, digits), l = RoundTo(lower, digits);
+    const double eps = std::pow(10.0, -(digits + 1));
+    return u - v >= -eps && v - l >= -eps;
+}
+
+void CDlgOdd::PriceBand(int kind, double reference, double minDistance, double maxDistance, double& lower, double& upper) {
+    if (kind & BAND_ABOVE) {
+        lower = reference + minDistance;
+        upper = maxDistance > 0 ? reference + maxDistance : 1e12;
+    } else {
+        lower = maxDistance > 0 ? reference - maxDistance : 0;
+        upper = reference - minDistance;
+    }
+}
+
+bool CDlgOdd::IsOutsideBand(int kind, double reference, double value, const OrderProductFacts& f) {
+    if (!f.known) return false;
+    double lower = 0, upper = 0;
+    PriceBand(kind, reference, f.minDistance, f.maxDistance, lower, upper);
+    return !CompareRoundedPrices(f.digits, value, upper, lower);
+}
+
+double CDlgOdd::DefaultStop(bool buy, bool stopLoss, double reference, const OrderProductFacts& f) {
+    // A buy's stop loss and a sell's take profit lie below the price, the others above.
+    const bool below = buy == stopLoss;
+    const double limit = below ? reference - f.minDistance : reference + f.minDistance;
+    return ParseNumber(CTradeData::FormatPrice(f.digits, !below, limit));
+}
+
+double CDlgOdd::DefaultPendPrice(int pendType, double ask, double bid, double minDistance) {
+    switch (pendType) {
+    case 0: return ask - minDistance;
+    case 1: return bid + minDistance;
+    case 2: return ask + minDistance;
+    default: return bid - minDistance;
+    }
+}
+
+double CDlgOdd::ParseNumber(const CString& text) {
+    // Text that is no number counts as 0.
+    const std::string s = Narrow(text);
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() || !std::isfinite(v) ? 0.0 : v;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window
+
+CDlgOdd::CDlgOdd() : IBaseSkinDialog(1657) {
+    m_defaultSize = CSize(kWidth, kHeight);
+    m_textFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_boldFont.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_none = LANG_TEXT(11485);
+}
+
+CDlgOdd::~CDlgOdd() = default;
+
+void CDlgOdd::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
+    m_trader = trader;
+    m_store = store;
+}
+
+BOOL CDlgOdd::OnInitDialog() {
+    IBaseSkinDialog::OnInitDialog();
+    LoadSharedResources();
+    MoveWindow(0, 0, kWidth, kHeight);
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, CRect rc) {
+        b.Create(text.GetString(), rc, this, id, msg);
+        b.m_image.SetImage(png, 3, 1, u"png");
+        b.m_crBack = 0x000000;
+        b.m_crText = white ? 0x333333 : 0xFFFFFF;
+        b.m_pFont = &m_textFont;
+    };
+    button(m_btnMarketTab, LANG_TEXT(8616), 3101, kMarketTabMsg, white ? 641 : 644, CRect(10, 26, 100, 50));
+    button(m_btnPendTab, LANG_TEXT(8641), 3102, kPendTabMsg, white ? 641 : 644, CRect(104, 26, 194, 50));
+    auto edit = [&](CEdit& e, UINT id, int row, int width) {
+        const int top = kRowTop + row * kRowStep;
+        e.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(kInputX, top, kInputX + width, top + 22), this, id);
+        e.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
+    };
+    // Row 0: direction; row 1: deviation or price; row 2: volume; rows 3 and 4: stops.
+    const int dirTop = kRowTop + 2;
+    m_radioBuy.Create(LANG_TEXT(8272).GetString(), CRect(kInputX, dirTop, kInputX + 70, dirTop + 20), this, 2202, kBuyMsg);
+    m_radioSell.Create(LANG_TEXT(8276).GetString(), CRect(kInputX + 80, dirTop, kInputX + 150, dirTop + 20), this, 2201, kSellMsg);
+    button(m_btnPendType, CString(), 1118, kPendTypeMsg, white ? 641 : 644, CRect(kInputX, dirTop - 2, kInputX + 150, dirTop + 20));
+    edit(m_editPrice, 1557, 1, 120);
+    edit(m_editVolume, 1338, 2, 120);
+    const int slTop = kRowTop + 3 * kRowStep + 2, tpTop = kRowTop + 4 * kRowStep + 2;
+    m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(kLabelX - 4, slTop, kInputX - 2, slTop + 20), this, 8001, kStopLossMsg);
+    m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(kLabelX - 4, tpTop, kInputX - 2, tpTop + 20), this, 8002, kTakeProfitMsg);
+    edit(m_editStopLoss, 4050, 3, 120);
+    edit(m_editTakeProfit, 4051, 4, 120);
+    m_editStopLoss.SetWindowText(m_none);
+    m_editTakeProfit.SetWindowText(m_none);
+    const int bw = 90, bh = 26, btop = kHeight - 46;
+    button(m_btnOk, LANG_TEXT(9230), 1362, kSendMsg, white ? 640 : 645, CRect(kWidth / 2 - 10 - bw, btop, kWidth / 2 - 10, btop + bh));
+    button(m_btnCancel, LANG_TEXT(9234), 1363, kCancelMsg, white ? 641 : 644, CRect(kWidth / 2 + 10, btop, kWidth / 2 + 10 + bw, btop + bh));
+    button(m_btnSending, LANG_TEXT(13828), 1364, kTimeoutOkMsg, white ? 640 : 645,
+           CRect((kWidth - bw) / 2, btop, (kWidth + bw) / 2, btop + bh));
+    m_btnSending.ShowWindow(SW_HIDE);
+    UpdateControls();
+    return TRUE;
+}
+
+void CDlgOdd::LoadFacts() {
+    m_facts = OrderProductFacts{};
+    if (!m_store) return;
+    const TradeProductEntry* e = m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
+    if (!e && !m_code.empty()) e = m_store->FindSymbolEntry(m_code);
+    if (!e || !e->symbol) return;
+    const KVZ3_DATA_SYMBOL& s = *e->symbol;
+    m_facts.known = true;
+    m_facts.enabled = s.Enable != 0;
+    m_facts.digits = s.Digits;
+    const int ratio = GetPointRatio(s) > 0 ? GetPointRatio(s) : 1;
+    m_facts.pointRatio = ratio;
+    m_facts.pointSize = ratio * std::pow(10.0, -s.Digits);
+    for (int r = ratio; r > 9; r /= 10) ++m_facts.pipDecimals;
+    m_facts.minVolume = s.MinVolume;
+    m_facts.maxVolume = s.MaxVolume;
+    m_facts.volumeStep = s.VolumeStep;
+    // The stop level counts points of the last decimal.
+    m_facts.minDistance = static_cast<double>(s.StopLevel) / ratio * m_facts.pointSize;
+    m_facts.maxDeviation = s.uRange_ ? s.uRange_ : 1;
+    m_facts.contractSize = s.ContractSize;
+    m_facts.presets.assign(s.LotPresets.begin(), s.LotPresets.begin() + std::min<std::size_t>(5, s.LotPresets.size()));
+}
+
+BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
+    if (m_nSendState == SEND_SENDING) return FALSE;
+    if (!GetSafeHwnd() && !Create(0u, nullptr)) return FALSE;
+    m_bBuy = param.direction == 1;
+    m_nModify = 0;
+    m_nStoredOrderId = 0;
+    m_nWaitedId = 0;
+    m_nWaitedSeq = 0;
+    m_nResultCode = 0;
+    m_bHasResult = false;
+    m_none = LANG_TEXT(11485);
+    m_productId = param.productId;
+    m_code = Narrow(param.code);
+    if (m_store && !m_code.empty()) m_code = m_store->GetTradeCode(m_code);
+    m_name = m_store && m_productId ? m_store->DisplayNameW(param.code) : param.code;
+    if (m_name.IsEmpty()) m_name = param.code;
+    LoadFacts();
+    if (m_store && m_productId) {
+        if (const TradeProductEntry* e = m_store->FindProduct(TradeProductIdToKey(m_productId)); e && e->symbol)
+            m_name = m_store->DisplayNameW(e->symbol->Name);
+    }
+    m_nPendType = m_bBuy ? 0 : 1;
+    m_nExpiry = 2;
+    auto cached = m_quotes.find(m_productId);
+    if (cached != m_quotes.end()) m_quote = cached->second;
+    else {
+        m_quote = TradeQuote{};
+        if (m_productId) tradesvc::GetQuote(m_productId, m_quote);
+    }
+    m_checkStopLoss.SetCheck(FALSE);
+    m_checkTakeProfit.SetCheck(FALSE);
+    m_editStopLoss.SetWindowText(m_none);
+    m_editTakeProfit.SetWindowText(m_none);
+    m_nSendState = SEND_INPUT;
+    // The smallest preset, or the minimum volume.
+    double volume = m_facts.minVolume;
+    for (double p : m_facts.presets)
+        if (p > 0 && (volume == m_facts.minVolume || p < volume)) volume = std::max(p, m_facts.minVolume);
+    m_dOpenVolume = volume;
+    SetEditNumber(m_editVolume, volume, 2);
+    SetKind(param.orderKind == 1 ? 1 : 0);
+    CString caption;
+    caption.Format(u"%s  %s", (m_nOrderKind ? LANG_TEXT(8641) : LANG_TEXT(8616)).GetString(), m_name.GetString());
+    SetWindowText(caption);
+    UpdateControls();
+    CenterWindow(nullptr);
+    // The prices follow the market while the window is up.
+    SetTimer(kQuoteTimer, kQuoteMs);
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+    Invalidate(FALSE);
+    return TRUE;
+}
+
+void CDlgOdd::SetKind(int kind) {
+    m_nOrderKind = kind;
+    if (kind == 0) {
+        CString dev;
+        dev.Format(u"%u", m_facts.maxDeviation);
+        m_editPrice.SetWindowText(dev);
+    } else {
+        if (m_nPendType == 0 || m_nPendType == 2) m_bBuy = true;
+        else m_bBuy = false;
+        SetEditNumber(m_editPrice, DefaultPendPrice(m_nPendType, m_quote.buy, m_quote.sell, m_facts.minDistance), m_facts.digits);
+    }
+    if (m_checkStopLoss.GetCheck()) ApplyStopBox(true);
+    if (m_checkTakeProfit.GetCheck()) ApplyStopBox(false);
+    UpdateControls();
+}
+
+void CDlgOdd::SetEditNumber(CEdit& edit, double value, int digits) {
+    if (!edit.GetSafeHwnd()) return;
+    edit.SetWindowText(Fixed(value, digits));
+}
+
+double CDlgOdd::OrderPrice() const {
+    if (m_nOrderKind == 1) {
+        CString t;
+        m_editPrice.GetWindowText(t);
+        return ParseNumber(t);
+    }
+    return RefPrice();
+}
+
+void CDlgOdd::ApplyStopBox(bool stopLoss) {
+    CEdit& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
+    const bool ticked = (stopLoss ? m_checkStopLoss.GetCheck() : m_checkTakeProfit.GetCheck()) != 0;
+    if (!ticked) {
+        edit.SetWindowText(m_none);
+        edit.EnableWindow(FALSE);
+        return;
+    }
+    edit.EnableWindow(TRUE);
+    const double ref = OrderPrice();
+    if (ref <= 0) {
+        edit.SetWindowText(u"0");
+        return;
+    }
+    edit.SetWindowText(CTradeData::FormatPrice(m_facts.digits, !(m_bBuy == stopLoss),
+                                               m_bBuy == stopLoss ? ref - m_facts.minDistance : ref + m_facts.minDistance));
+}
+
+void CDlgOdd::UpdateDirectionRadios() {
+    m_radioBuy.SetCheck(m_bBuy ? 1 : 0);
+    m_radioSell.SetCheck(m_bBuy ? 0 : 1);
+    static const UINT kTypeTexts[] = {11641, 11645, 11649, 11653};
+    m_btnPendType.SetWindowText(LANG_TEXT(kTypeTexts[m_nPendType & 3]));
+}
+
+void CDlgOdd::UpdateControls() {
+    if (!m_editPrice.GetSafeHwnd()) return;
+    const bool input = m_nSendState == SEND_INPUT;
+    const bool result = m_nSendState == SEND_RESULT;
+    const int show = result ? SW_HIDE : SW_SHOW;
+    UpdateDirectionRadios();
+    const bool market = m_nOrderKind == 0;
+    m_radioBuy.ShowWindow(market ? show : SW_HIDE);
+    m_radioSell.ShowWindow(market ? show : SW_HIDE);
+    m_btnPendType.ShowWindow(market ? SW_HIDE : show);
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_editPrice, &m_editVolume, &m_checkStopLoss, &m_checkTakeProfit,
+                                                 &m_editStopLoss, &m_editTakeProfit, &m_btnMarketTab, &m_btnPendTab}) {
+        w->ShowWindow(show);
+        w->EnableWindow(input ? TRUE : FALSE);
+    }
+    m_radioBuy.EnableWindow(input);
+    m_radioSell.EnableWindow(input);
+    m_btnPendType.EnableWindow(input);
+    if (input) {
+        m_editStopLoss.EnableWindow(m_checkStopLoss.GetCheck() ? TRUE : FALSE);
+        m_editTakeProfit.EnableWindow(m_checkTakeProfit.GetCheck() ? TRUE : FALSE);
+    }
+    // Buttons per state.
+    m_btnSending.ShowWindow(SW_HIDE);
+    if (input) {
+        m_btnOk.SetWindowText(LANG_TEXT(9230));
+        m_btnCancel.SetWindowText(LANG_TEXT(9234));
+        m_btnOk.ShowWindow(SW_SHOW);
+        m_btnCancel.ShowWindow(SW_SHOW);
+    } else if (m_nSendState == SEND_SENDING) {
+        m_btnOk.ShowWindow(SW_HIDE);
+        m_btnCancel.ShowWindow(SW_HIDE);
+        m_btnSending.SetWindowText(LANG_TEXT(13828));
+        m_btnSending.ShowWindow(SW_SHOW);
+        m_btnSending.EnableWindow(FALSE);
+    } else if (m_nResultCode == kTimeoutResult) {
+        m_btnOk.ShowWindow(SW_HIDE);
+        m_btnCancel.ShowWindow(SW_HIDE);
+        m_btnSending.SetWindowText(LANG_TEXT(9230));
+        m_btnSending.ShowWindow(SW_SHOW);
+        m_btnSending.EnableWindow(TRUE);
+    } else if (m_nResultCode == 0) {
+        m_btnOk.SetWindowText(LANG_TEXT(12601));
+        m_btnCancel.SetWindowText(LANG_TEXT(12597));
+        m_btnOk.ShowWindow(SW_SHOW);
+        m_btnCancel.ShowWindow(SW_SHOW);
+    } else {
+        m_btnOk.SetWindowText(LANG_TEXT(16428));
+        m_btnCancel.SetWindowText(LANG_TEXT(12597));
+        m_btnOk.ShowWindow(SW_SHOW);
+        m_btnCancel.ShowWindow(SW_SHOW);
+    }
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::Message(const CString& text, UINT type, bool systemBox) {
+    if (m_message) m_message(text, LANG_TEXT(10441), type, systemBox);
+    else if (m_trader && m_trader->GetTradeWindows())
+        m_trader->GetTradeWindows()->ShowMessage(text, LANG_TEXT(10441), type, systemBox);
+    else WriteLog(LOG_LEVEL_WARNING, u"order window: %s", text.GetString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Checks and sending
+
+bool CDlgOdd::CheckInputs() {
+    CString t;
+    m_editPrice.GetWindowText(t);
+    t.Trim();
+    if (m_nOrderKind == 0) {
+        if (t.IsEmpty()) {
+            Message(LANG_TEXT(10313));
+            return false;
+        }
+        const double dev = ParseNumber(t);
+        if (dev < 0 || static_cast<unsigned>(dev) > m_facts.maxDeviation) {
+            CString m;
+            m.Format(LANG_TEXT(26900).GetString(), static_cast<int>(m_facts.maxDeviation));
+            Message(m);
+            return false;
+        }
+    } else if (!(ParseNumber(t) > 0)) {
+        Message(LANG_TEXT(26904));
+        return false;
+    }
+    CString v;
+    m_editVolume.GetWindowText(v);
+    if (m_facts.known && !CheckVolumeValue(ParseNumber(v), m_dOpenVolume, m_facts.minVolume, m_facts.maxVolume,
+                                           m_facts.volumeStep, nullptr)) {
+        CString m;
+        m.Format(LANG_TEXT(10425).GetString(), m_facts.minVolume, m_facts.maxVolume, m_facts.volumeStep);
+        Message(m);
+        return false;
+    }
+    return true;
+}
+
+CString CDlgOdd::StopText(const CEdit& edit, bool ticked) const {
+    if (!ticked) return CString();
+    CString t;
+    edit.GetWindowText(t);
+    t.Trim();
+    if (t == m_none || t == u"0" || t.IsEmpty()) return CString();
+    return t;
+}
+
+bool CDlgOdd::CheckBands() {
+    const double price = OrderPrice();
+    auto bandText = [&](int kind, double ref) {
+        double lower = 0, upper = 0;
+        PriceBand(kind, ref, m_facts.minDistance, m_facts.maxDistance, lower, upper);
+        CString f, s;
+        f.Format(u"\r\n(%%.%df - %%.%df)", m_facts.digits, m_facts.digits);
+        if (m_facts.maxDistance > 0) s.Format(f.GetString(), lower, upper);
+        else s = (kind & BAND_ABOVE) ? u"\r\n(≥" + PriceText(lower) + u")" : u"\r\n(≤" + PriceText(upper) + u")";
+        return s;
+    };
+    if (m_nOrderKind == 1) {
+        const int kind = (m_nPendType == 0 || m_nPendType == 3) ? BAND_BELOW : BAND_ABOVE;
+        if (IsOutsideBand(kind, RefPrice(), price, m_facts)) {
+            Message(LANG_TEXT(13246) + bandText(kind, RefPrice()));
+            return false;
+        }
+    }
+    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    if (!tp.IsEmpty()) {
+        const int kind = m_bBuy ? BAND_ABOVE : BAND_BELOW;
+        if (IsOutsideBand(kind, price, ParseNumber(tp), m_facts)) {
+            Message(LANG_TEXT(13258) + bandText(kind, price));
+            return false;
+        }
+    }
+    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    if (!sl.IsEmpty()) {
+        const int kind = m_bBuy ? BAND_BELOW : BAND_ABOVE;
+        if (IsOutsideBand(kind, price, ParseNumber(sl), m_facts)) {
+            Message(LANG_TEXT(13250) + bandText(kind, price));
+            return false;
+        }
+    }
+    return true;
+}
+
+LRESULT CDlgOdd::OnSend(WPARAM, LPARAM) {
+    if (m_nSendState == SEND_SENDING) return 0;
+    if (m_nSendState == SEND_RESULT) {
+        BackToInput();
+        return 0;
+    }
+    if (!CheckInputs()) return 0;
+    if (m_facts.known && !m_facts.enabled) {
+        Message(LANG_TEXT(8705), 48);
+        HideWindow();
+        return 0;
+    }
+    if (m_store && m_store->GetPositionCount() + m_store->GetOrderCount() >= 100) {
+        CString m;
+        m.Format(LANG_TEXT(11585).GetString(), 100);
+        Message(m, 48, true);
+        return 0;
+    }
+    if (!CheckBands()) return 0;
+    if (m_nOrderKind == 0) SendMarket();
+    else SendPending();
+    return 0;
+}
+
+void CDlgOdd::SendMarket() {
+    ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
+    if (!session || !m_store) return;
+    KVZ3_DATA_ORDER order;
+    CCommTools::ZeroStruct(order);
+    CString t;
+    m_editPrice.GetWindowText(t);
+    const int deviation = static_cast<int>(ParseNumber(t));
+    m_editVolume.GetWindowText(t);
+    const double volume = ParseNumber(t);
+    const TradeProductEntry* e = m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
+    const KVZ3_DATA_SYMBOL* sym = e ? e->symbol : nullptr;
+    if (sym) {
+        order.UserID = m_store->m_LoginInfo.UserID;
+        order.AccountID = m_store->m_Account.AccID;
+        order.Direction = m_bBuy ? 1 : 2;
+        order.Type = 1;
+        order.Status = 1;
+        order.Symbol = sym->Name;
+        order.Lots = volume;
+        order.Deviation = static_cast<std::uint16_t>(deviation);
+        order.Price = RoundTo(RefPrice(), sym->Digits);
+        if (TradeProductEntry* pe = m_store->FindProduct(Narrow(sym->Source))) pe->defaultLots = volume;
+    }
+    order.Flag = 1;
+    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    order.StopLoss = sl.IsEmpty() ? 0 : RoundTo(ParseNumber(sl), m_facts.digits);
+    order.TakeProfit = tp.IsEmpty() ? 0 : RoundTo(ParseNumber(tp), m_facts.digits);
+    const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
+    order.Seq = seq;
+    m_store->AddRequest(seq, TRADE_REQ_MARKET);
+    WriteLog(LOG_LEVEL_REQUEST,
+             u"【市价下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f,usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+             static_cast<int>(order.AccountID), static_cast<int>(order.Direction), static_cast<int>(order.Type),
+             static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price, 0,
+             order.StopLoss, order.TakeProfit, 0, 0);
+    session->PendOrder(0, order);
+    EnterSending(seq);
+}
+
+void CDlgOdd::SendPending() {
+    ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
+    if (!session || !m_store) return;
+    KVZ3_DATA_ORDER order;
+    CCommTools::ZeroStruct(order);
+    CString t;
+    m_editPrice.GetWindowText(t);
+    const double price = ParseNumber(t);
+    m_editVolume.GetWindowText(t);
+    const double volume = ParseNumber(t);
+    m_bBuy = m_nPendType == 0 || m_nPendType == 2;
+    order.Type = (m_nPendType == 0 || m_nPendType == 1) ? 2 : 4;
+    const TradeProductEntry* e = m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
+    if (const KVZ3_DATA_SYMBOL* sym = e ? e->symbol : nullptr) {
+        order.UserID = m_store->m_LoginInfo.UserID;
+        order.AccountID = m_store->m_Account.AccID;
+        order.Direction = m_bBuy ? 1 : 2;
+        order.Status = 1;
+        order.Symbol = sym->Name;
+        order.Lots = volume;
+        order.Price = price;
+    }
+    order.Flag = static_cast<std::uint8_t>(m_nExpiry == 1 ? 1 : 2);
+    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    order.StopLoss = sl.IsEmpty() ? 0 : RoundTo(ParseNumber(sl), m_facts.digits);
+    order.TakeProfit = tp.IsEmpty() ? 0 : RoundTo(ParseNumber(tp), m_facts.digits);
+    const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
+    order.Seq = seq;
+    m_store->AddRequest(seq, TRADE_REQ_PEND);
+    WriteLog(LOG_LEVEL_REQUEST,
+             u"【挂单下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+             static_cast<int>(order.AccountID), static_cast<int>(order.Direction), static_cast<int>(order.Type),
+             static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
+             order.StopLoss, order.TakeProfit, 0, 0);
+    session->PendOrder(0, order);
+    EnterSending(seq);
+}
+
+void CDlgOdd::EnterSending(std::uint32_t seq) {
+    m_nWaitedSeq = seq;
+    m_nWaitedId = 0;
+    m_nSendState = SEND_SENDING;
+    m_nAnim = 0;
+    KillTimer(kTimeoutTimer);
+    SetTimer(kAnimTimer, 300);
+    SetTimer(kTimeoutTimer, kTimeoutMs);
+    UpdateControls();
+}
+
+void CDlgOdd::EnterResult(int kind, int code) {
+    KillTimer(kTimeoutTimer);
+    KillTimer(kAnimTimer);
+    m_nOrderKind = kind;
+    m_nResultCode = code;
+    m_nSendState = SEND_RESULT;
+    UpdateControls();
+}
+
+void CDlgOdd::BackToInput() {
+    m_nSendState = SEND_INPUT;
+    m_nResultCode = 0;
+    m_bHasResult = false;
+    m_nWaitedId = 0;
+    m_nWaitedSeq = 0;
+    UpdateControls();
+}
+
+void CDlgOdd::FillResult(const KVZ3_DATA_ORDER& order) {
+    m_result = order;
+    m_bHasResult = true;
+}
+
+void CDlgOdd::SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) {
+    if (m_nSendState == SEND_INPUT) return;
+    if (m_nWaitedSeq && order.Seq && order.Seq != m_nWaitedSeq) return;
+    m_nWaitedId = order.id;
+    // A market order that is acknowledged with its position is filled: its result is shown now.
+    if (order.Type == 1 && order.PositionID != 0) ShowMarketOrderResult(&order, 0);
+}
+
+void CDlgOdd::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
+    if (m_nSendState == SEND_INPUT) return;
+    if (result == 0 && order) FillResult(*order);
+    EnterResult(0, result);
+    m_nStoredOrderId = 0;
+}
+
+void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) {
+    if (m_nSendState == SEND_INPUT) return;
+    m_nModify = modify;
+    if (result == 0 && order) FillResult(*order);
+    EnterResult(1, result);
+}
+
+void CDlgOdd::OnMarketTimeout() {
+    if (m_nSendState == SEND_INPUT) return;
+    EnterResult(0, kTimeoutResult);
+}
+
+void CDlgOdd::OnPendTimeout(int modify) {
+    if (m_nSendState == SEND_INPUT) return;
+    m_nModify = modify;
+    EnterResult(1, kTimeoutResult);
+}
+
+void CDlgOdd::HideWindow() {
+    m_nSendState = SEND_INPUT;
+    m_nResultCode = 0;
+    m_nStoredOrderId = 0;
+    m_nWaitedId = 0;
+    KillTimer(kTimeoutTimer);
+    KillTimer(kAnimTimer);
+    KillTimer(kQuoteTimer);
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgOdd::UpdateQuote(std::int32_t productId, const TradeQuote& quote) {
+    m_quotes[productId] = quote;
+    if (productId != m_productId || m_nSendState != SEND_INPUT) return;
+    const bool moved = std::fabs(quote.buy - m_quote.buy) > 1e-9 || std::fabs(quote.sell - m_quote.sell) > 1e-9;
+    m_quote = quote;
+    if (moved) Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers
+
+LRESULT CDlgOdd::OnCancelButton(WPARAM, LPARAM) {
+    if (m_nSendState == SEND_SENDING) return 0;
+    HideWindow();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnTimeoutOk(WPARAM, LPARAM) {
+    if (m_nSendState == SEND_RESULT) OnCancel();
+    return 0;
+}
+
+void CDlgOdd::OnOK() {
+    if (m_nSendState == SEND_INPUT) OnSend();
+}
+
+void CDlgOdd::OnCancel() {
+    if (m_nSendState == SEND_SENDING) return;
+    HideWindow();
+}
+
+void CDlgOdd::OnLButtonUp(UINT flags, CPoint point) {
+    // The caption's close button hides like Cancel, and not while a request is with the gateway.
+    if (m_bPressed && m_nHover == 0) {
+        m_bPressed = 0;
+        OnCancel();
+        return;
+    }
+    IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+BOOL CDlgOdd::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_HOTKEY) return TRUE;
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
+        if (m_nSendState != SEND_SENDING) OnSend();
+        return TRUE;
+    }
+    return IBaseSkinDialog::PreTranslateMessage(msg);
+}
+
+void CDlgOdd::OnTimer(UINT_PTR id) {
+    if (id == kTimeoutTimer) {
+        KillTimer(kTimeoutTimer);
+        KillTimer(kAnimTimer);
+        if (m_nSendState == SEND_SENDING) {
+            if (m_nOrderKind == 1) OnPendTimeout(m_nModify);
+            else OnMarketTimeout();
+        }
+        return;
+    }
+    if (id == kQuoteTimer) {
+        TradeQuote q;
+        if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(m_productId, q);
+        return;
+    }
+    if (id == kAnimTimer) {
+        if (m_nSendState != SEND_SENDING) {
+            KillTimer(kAnimTimer);
+            m_nAnim = 0;
+            return;
+        }
+        static const UINT kTexts[] = {13828, 13832, 13836};
+        m_nAnim = (m_nAnim + 1) % 3;
+        m_btnSending.SetWindowText(LANG_TEXT(kTexts[m_nAnim]));
+        return;
+    }
+    IBaseSkinDialog::OnTimer(id);
+}
+
+LRESULT CDlgOdd::OnBuyRadio(WPARAM, LPARAM) {
+    m_bBuy = true;
+    if (m_checkStopLoss.GetCheck()) ApplyStopBox(true);
+    if (m_checkTakeProfit.GetCheck()) ApplyStopBox(false);
+    UpdateControls();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnSellRadio(WPARAM, LPARAM) {
+    m_bBuy = false;
+    if (m_checkStopLoss.GetCheck()) ApplyStopBox(true);
+    if (m_checkTakeProfit.GetCheck()) ApplyStopBox(false);
+    UpdateControls();
+    return 0;
+}
+
+LRESULT CDlgOdd::OnStopLossCheck(WPARAM, LPARAM) {
+    ApplyStopBox(true);
+    Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnTakeProfitCheck(WPARAM, LPARAM) {
+    ApplyStopBox(false);
+    Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnMarketTab(WPARAM, LPARAM) {
+    if (m_nSendState != SEND_INPUT || m_nModify) return 0;
+    SetKind(0);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnPendTab(WPARAM, LPARAM) {
+    if (m_nSendState != SEND_INPUT || m_nModify) return 0;
+    m_nPendType = m_bBuy ? 0 : 1;
+    SetKind(1);
+    return 0;
+}
+
+LRESULT CDlgOdd::OnPendTypeNext(WPARAM, LPARAM) {
+    if (m_nSendState != SEND_INPUT || m_nModify) return 0;
+    m_nPendType = (m_nPendType + 1) & 3;
+    SetKind(1);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+CString CDlgOdd::PriceText(double price) const { return Fixed(price, m_facts.digits); }
+
+std::vector<CString> CDlgOdd::ViewLines() const {
+    std::vector<CString> lines;
+    CString s;
+    if (m_nSendState != SEND_RESULT) {
+        s.Format(u"%s: %s", LANG_TEXT(8272).GetString(), PriceText(m_quote.buy).GetString());
+        lines.push_back(s);
+        s.Format(u"%s: %s", LANG_TEXT(8276).GetString(), PriceText(m_quote.sell).GetString());
+        lines.push_back(s);
+        return lines;
+    }
+    if (m_nResultCode == kTimeoutResult) {
+        lines.push_back(LANG_TEXT(7639));
+        lines.push_back(LANG_TEXT(7631));
+        lines.push_back(LANG_TEXT(12934));
+        return lines;
+    }
+    if (m_nResultCode != 0) {
+        lines.push_back(LANG_TEXT(7635));
+        lines.push_back(GetRetCodeText(m_nResultCode));
+        return lines;
+    }
+    lines.push_back(m_nOrderKind == 0 ? LANG_TEXT(7619) : LANG_TEXT(7619));
+    if (m_bHasResult) {
+        s.Format(u"#%u  %s  %s %.2f", m_nOrderKind == 0 && m_result.PositionID ? m_result.PositionID : m_result.id,
+                 m_name.GetString(), (m_result.Direction == 2 ? LANG_TEXT(8998) : LANG_TEXT(9002)).GetString(), m_result.Lots);
+        lines.push_back(s);
+        s.Format(u"%s: %s", LANG_TEXT(9146).GetString(), PriceText(m_result.Price).GetString());
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+void CDlgOdd::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    DrawFrame(&dc, 0xC7D0D4, TRUE);
+    dc.SetBkMode(TRANSPARENT);
+    const COLORREF text = 0xFFFFFF;
+    CFont* old = dc.SelectObject(&m_textFont);
+    auto line = [&](const CString& s, int x, int y, int w, COLORREF c, UINT fmt = DT_LEFT) {
+        dc.SetTextColor(c);
+        CRect r(x, y, x + w, y + 20);
+        dc.DrawText(s.GetString(), s.GetLength(), &r, fmt | DT_SINGLELINE | DT_VCENTER);
+    };
+    const std::vector<CString> lines = ViewLines();
+    if (m_nSendState != SEND_RESULT) {
+        // The two prices in the market colours, then the row labels.
+        line(lines[0], kLabelX, 50, 160, 0x4040FF);
+        line(lines[1], kLabelX + 170, 50, 160, 0x40C040);
+        const int row1 = kRowTop + kRowStep, row2 = kRowTop + 2 * kRowStep;
+        line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, row1 + 1, 88, text);
+        line(LANG_TEXT(10146), kLabelX, row2 + 1, 88, text);
+        line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(10225), kLabelX, kRowTop + 1, 88, text);
+    } else {
+        dc.SelectObject(&m_boldFont);
+        const COLORREF head = m_nResultCode == 0 ? 0x40C040 : 0x4040FF;
+        int y = 80;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            line(lines[i], 20, y, kWidth - 40, i == 0 ? head : (m_nResultCode == kTimeoutResult && i == 2 ? RGB(250, 0, 0) : text),
+                 DT_CENTER);
+            if (i == 0) dc.SelectObject(&m_textFont);
+            y += 28;
+        }
+    }
+    dc.SelectObject(old);
+}

@@ -1,0 +1,185 @@
+// The order window: one skinned dialog for a new market order, a new pending order (limit or stop,
+// daily or weekly) and the modification of a pending order. It shows an input view, a sending state
+// and a result view in turn; the session window routes the gateway's answers to it. Created once,
+// hidden and shown again as needed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Gold/GoldTrader/TradeServices.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "controls/BaseSkinDialog.h"
+#include "controls/MySkinCheckBox.h"
+#include "controls/MySkinRadioButton.h"
+#include "controls/PngButtonEx.h"
+#include "outside/zpconnect/ZpRecords.h"
+#include "platform/Edit.h"
+
+class CGoldTraderDlg;
+class CTradeData;
+
+// The trading facts of one product as the order window checks against them.
+struct OrderProductFacts {
+    bool known = false;            // the product has a gateway product record
+    bool enabled = true;
+    int digits = 2;
+    double pointSize = 0.01;
+    int pipDecimals = 0;
+    double minVolume = 0.01;
+    double maxVolume = 100;
+    double volumeStep = 0.01;
+    double minDistance = 0;        // minimum stop distance as a price
+    double maxDistance = 0;        // 0: no outer bound
+    unsigned maxDeviation = 1;
+    double contractSize = 1;
+    int pointRatio = 1;
+    std::vector<double> presets;
+};
+
+class CDlgOdd : public IBaseSkinDialog {
+public:
+    enum SendState { SEND_INPUT = 0, SEND_SENDING = 1, SEND_RESULT = 2 };
+    enum BandKind { BAND_ABOVE = 1, BAND_BELOW = 2, BAND_TITLE = 4 };
+    static constexpr int kTimeoutResult = -2;
+    static constexpr int kWidth = 380;
+    static constexpr int kHeight = 330;
+
+    CDlgOdd();
+    ~CDlgOdd() override;
+
+    // ---- Pure rules of the inputs (shared with the tests) ----
+    // The volume check: true when v may be sent; text receives the reason otherwise.
+    static bool CheckVolumeValue(double v, double openVolume, double minV, double maxV, double step, CString* text);
+    // The value between the bounds after rounding all three to the digits, one unit of the next
+    // decimal tolerated.
+    static bool CompareRoundedPrices(int digits, double value, double upper, double lower);
+    // Bounds of the band of allowed prices around a reference: kind with BAND_ABOVE above it, else
+    // below. Without an outer distance the band is open on that side.
+    static void PriceBand(int kind, double reference, double minDistance, double maxDistance, double& lower, double& upper);
+    static bool IsOutsideBand(int kind, double reference, double value, const OrderProductFacts& f);
+    // The default stop for a stop box just ticked: on or beyond the minimum distance.
+    static double DefaultStop(bool buy, bool stopLoss, double reference, const OrderProductFacts& f);
+    // The default price of a pending type (0 buy limit, 1 sell limit, 2 buy stop, 3 sell stop).
+    static double DefaultPendPrice(int pendType, double ask, double bid, double minDistance);
+    static double ParseNumber(const CString& text);
+
+    // ---- What the session and the host call ----
+    void SetTrader(CGoldTraderDlg* trader, CTradeData* store);
+    using MessageFn = std::function<int(const CString& text, const CString& caption, UINT type, bool systemBox)>;
+    void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
+
+    BOOL ShowNewOrder(const OrderWindowParam& param);
+    // The latest quote of a product; the window shows it when it is the current product.
+    void UpdateQuote(std::int32_t productId, const TradeQuote& quote);
+    void SetOrderDlgOrder(const KVZ3_DATA_ORDER& order);
+    void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result);
+    void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify);
+    void OnMarketTimeout();
+    void OnPendTimeout(int modify);
+    void HideWindow();
+
+    int GetSendState() const { return m_nSendState; }
+    bool IsBusy() const { return m_nSendState == SEND_SENDING; }
+    std::uint32_t WaitedId() const { return m_nWaitedId; }
+    std::uint32_t WaitedSeq() const { return m_nWaitedSeq; }
+    bool Shows(std::uint32_t id) const { return id != 0 && (id == m_nWaitedId || id == m_nStoredOrderId); }
+    int GetResultCode() const { return m_nResultCode; }
+    const OrderProductFacts& Facts() const { return m_facts; }
+
+    // The text lines of the current view, top to bottom, as painted.
+    std::vector<CString> ViewLines() const;
+
+    // ---- Inputs (public so the host and the tests drive the window as a person does) ----
+    CEdit m_editPrice;     // deviation (market) or price (pending)
+    CEdit m_editVolume;
+    CEdit m_editStopLoss;
+    CEdit m_editTakeProfit;
+    CMySkinRadioButton m_radioBuy;
+    CMySkinRadioButton m_radioSell;
+    CMySkinCheckBox m_checkStopLoss;
+    CMySkinCheckBox m_checkTakeProfit;
+    CPngButtonEx m_btnOk;
+    CPngButtonEx m_btnCancel;
+    CPngButtonEx m_btnSending;
+    CPngButtonEx m_btnMarketTab;
+    CPngButtonEx m_btnPendTab;
+    CPngButtonEx m_btnPendType;
+
+    int m_nOrderKind = 0;      // 0 market, 1 pending
+    bool m_bBuy = false;
+    int m_nPendType = 1;       // 0 buy limit, 1 sell limit, 2 buy stop, 3 sell stop
+    int m_nExpiry = 2;         // 1 daily, 2 weekly
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnPaint() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+
+    LRESULT OnSend(WPARAM = 0, LPARAM = 0);
+    LRESULT OnCancelButton(WPARAM = 0, LPARAM = 0);
+
+protected:
+    LRESULT OnTimeoutOk(WPARAM, LPARAM);
+    LRESULT OnBuyRadio(WPARAM, LPARAM);
+    LRESULT OnSellRadio(WPARAM, LPARAM);
+    LRESULT OnStopLossCheck(WPARAM, LPARAM);
+    LRESULT OnTakeProfitCheck(WPARAM, LPARAM);
+    LRESULT OnMarketTab(WPARAM, LPARAM);
+    LRESULT OnPendTab(WPARAM, LPARAM);
+    LRESULT OnPendTypeNext(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void LoadFacts();
+    double RefPrice() const { return m_bBuy ? m_quote.buy : m_quote.sell; }
+    double OrderPrice() const;
+    void SetEditNumber(CEdit& edit, double value, int digits);
+    void ApplyStopBox(bool stopLoss);
+    void SetKind(int kind);
+    void UpdateControls();
+    void UpdateDirectionRadios();
+    bool CheckInputs();
+    bool CheckBands();
+    void Message(const CString& text, UINT type = 0, bool systemBox = false);
+    void SendMarket();
+    void SendPending();
+    void EnterSending(std::uint32_t seq);
+    void EnterResult(int kind, int code);
+    void BackToInput();
+    void FillResult(const KVZ3_DATA_ORDER& order);
+    CString PriceText(double price) const;
+    CString StopText(const CEdit& edit, bool ticked) const;
+
+    CGoldTraderDlg* m_trader = nullptr;
+    CTradeData* m_store = nullptr;
+    MessageFn m_message;
+
+    int m_nSendState = SEND_INPUT;
+    int m_nResultCode = 0;
+    int m_nModify = 0;
+    std::uint32_t m_nWaitedId = 0;
+    std::uint32_t m_nWaitedSeq = 0;
+    std::uint32_t m_nStoredOrderId = 0;
+    double m_dOpenVolume = 0;
+    int m_nAnim = 0;
+
+    std::string m_code;            // trade-side product code
+    std::int32_t m_productId = 0;
+    CString m_name;
+    OrderProductFacts m_facts;
+    TradeQuote m_quote;
+    std::map<std::int32_t, TradeQuote> m_quotes;
+
+    KVZ3_DATA_ORDER m_result;      // the order the result view shows
+    bool m_bHasResult = false;
+    CString m_none;
+    CFont m_textFont;
+    CFont m_boldFont;
+};

@@ -1,0 +1,337 @@
+// The order window: the rules of its inputs as tables, and the window itself over a session window
+// with a recording gateway link: what it sends, what it refuses and what a person sees.
+#include <filesystem>
+
+#include "GoldTestUtil.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "controls/SkinImages.h"
+#include "platform/RenderWindow.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+constexpr std::int32_t kGold = 0x313031;  // "101"
+
+TEST(OrderInputRules, VolumeCheck) {
+    struct Case {
+        double v, open, minV, maxV, step;
+        bool ok;
+        const char* why;
+    };
+    const Case cases[] = {
+        {0.10, 0.01, 0.01, 50, 0.01, true, "a multiple of the step inside the range"},
+        {0.015, 0.01, 0.01, 50, 0.01, false, "not a multiple of the step"},
+        {0.0, 0.01, 0.01, 50, 0.01, false, "nothing"},
+        {0.005, 1, 0.01, 50, 0.005, false, "below the minimum"},
+        {60, 1, 0.01, 50, 0.01, false, "above the maximum"},
+        {49.995, 1, 0.01, 49.995, 0.01, true, "the maximum passes though off the step"},
+        {0.333, 0.333, 0.01, 50, 0.01, true, "the volume the window opened with passes"},
+        {0.3, 1, 0.01, 50, 0.0, true, "no step: only the range counts"},
+        {-1, 1, 0.01, 50, 0.01, false, "negative"},
+    };
+    for (const Case& c : cases) {
+        CString why;
+        EXPECT_EQ(CDlgOdd::CheckVolumeValue(c.v, c.open, c.minV, c.maxV, c.step, &why), c.ok) << c.why;
+        if (!c.ok) EXPECT_FALSE(why.IsEmpty()) << c.why;
+    }
+}
+
+TEST(OrderInputRules, RoundedPriceRange) {
+    struct Case {
+        int digits;
+        double value, upper, lower;
+        bool inside;
+    };
+    const Case cases[] = {
+        {2, 1200.004, 1200.00, 1100.0, true},   // within one unit of the next decimal
+        {2, 1200.02, 1200.00, 1100.0, false},
+        {2, 1099.99, 1200.00, 1100.0, false},
+        {2, 50000.12, 50000.12, 49000.0, true},  // large prices keep their last decimal
+        {2, 50000.13, 50000.12, 49000.0, false},
+        {0, 10, 10, 5, true},
+        {5, 1.10001, 1.10000, 1.0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CDlgOdd::CompareRoundedPrices(c.digits, c.value, c.upper, c.lower), c.inside) << c.value << " in " << c.lower
+                                                                                                   << ".." << c.upper;
+}
+
+TEST(OrderInputRules, DefaultStopsLieOnOrBeyondTheMinimumDistance) {
+    OrderProductFacts f;
+    f.known = true;
+    f.digits = 2;
+    f.minDistance = 0.50;
+    struct Case {
+        bool buy, stopLoss;
+        double ref, want;
+    };
+    const Case cases[] = {
+        {true, true, 1200.37, 1199.80},   // buy SL 1199.87 rounded down
+        {true, false, 1200.37, 1200.90},  // buy TP 1200.87 rounded up
+        {false, true, 1200.37, 1200.90},  // sell SL above
+        {false, false, 1200.37, 1199.80}, // sell TP below
+        {true, true, 1200.00, 1199.50},   // already on the grid
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(CDlgOdd::DefaultStop(c.buy, c.stopLoss, c.ref, f), c.want, 1e-9) << c.buy << c.stopLoss;
+}
+
+TEST(OrderInputRules, DefaultPendingPricesAndBands) {
+    EXPECT_DOUBLE_EQ(CDlgOdd::DefaultPendPrice(0, 1200.00, 1199.50, 0.5), 1199.50);  // buy limit under the ask
+    EXPECT_DOUBLE_EQ(CDlgOdd::DefaultPendPrice(1, 1200.00, 1199.50, 0.5), 1200.00);  // sell limit over the bid
+    EXPECT_DOUBLE_EQ(CDlgOdd::DefaultPendPrice(2, 1200.00, 1199.50, 0.5), 1200.50);  // buy stop over the ask
+    EXPECT_DOUBLE_EQ(CDlgOdd::DefaultPendPrice(3, 1200.00, 1199.50, 0.5), 1199.00);  // sell stop under the bid
+    OrderProductFacts f;
+    f.known = true;
+    f.digits = 2;
+    f.minDistance = 0.5;
+    // A buy's stop loss must lie at least the minimum distance below the price.
+    EXPECT_FALSE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_BELOW, 1200.0, 1199.5, f));
+    EXPECT_TRUE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_BELOW, 1200.0, 1199.6, f));
+    EXPECT_TRUE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_BELOW, 1200.0, 1201.0, f));
+    EXPECT_FALSE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_ABOVE, 1200.0, 1300.0, f));
+    EXPECT_TRUE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_ABOVE, 1200.0, 1200.4, f));
+    f.maxDistance = 50;
+    EXPECT_TRUE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_ABOVE, 1200.0, 1300.0, f)) << "beyond the outer distance";
+    f.known = false;
+    EXPECT_FALSE(CDlgOdd::IsOutsideBand(CDlgOdd::BAND_ABOVE, 1200.0, 1200.1, f)) << "no product: nothing to check against";
+    EXPECT_DOUBLE_EQ(CDlgOdd::ParseNumber(u"abc"), 0.0);
+    EXPECT_DOUBLE_EQ(CDlgOdd::ParseNumber(u" 12.5"), 12.5);
+}
+
+// The order window over a logged-in session window whose gateway link records the requests.
+class OrderWindowTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        RegisterSkinImages();
+        savedLang = CTextRes::GetInstance()->GetLangType();
+        CTextRes::GetInstance()->SetLangType(2);  // English
+        TradeServices s = GetTradeServices();
+        s.getQuote = [](std::int32_t id, TradeQuote& q) {
+            if (id != kGold) return false;
+            q.buy = 1200.37;
+            q.sell = 1199.87;
+            return true;
+        };
+        s.quoteState = [] { return 1; };
+        s.findDictById = [](std::int32_t id, TradeDictEntry& out) {
+            if (id != kGold) return false;
+            out.id = id;
+            out.code = u"XAUUSD";
+            out.nameChs = u"黄金";
+            out.nameCht = u"黃金";
+            out.nameEng = u"Gold";
+            out.decimals = 2;
+            return true;
+        };
+        s.dictReceiveCount = [] { return 1u; };
+        SetTradeServices(s);
+        dlg->SetTradeWindows(&windows);
+        ConnectAndLogin();
+        dlg->OnListVersion(TradeListVersion{});
+        KVZ3_DATA_SYMBOL gold = TradingSymbol(1, "101", "XAUUSD");
+        gold.MinVolume = 0.01;
+        gold.MaxVolume = 50;
+        gold.VolumeStep = 0.01;
+        gold.StopLevel = 50;
+        gold.PipsRatio = 1;
+        gold.uRange_ = 30;
+        gold.LotPresets = {0.1, 0.5, 1};
+        dlg->OnSymbolListPage({gold}, true, 1, 1, 1);
+        link->calls.clear();
+        win.SetTrader(dlg.get(), store.get());
+        win.SetMessageFn([this](const CString& text, const CString&, UINT, bool) {
+            messages.push_back(U8(text));
+            return IDOK;
+        });
+        OrderWindowParam p;
+        p.code = u"XAUUSD";
+        p.productId = kGold;
+        p.direction = 1;
+        ASSERT_TRUE(win.ShowNewOrder(p));
+    }
+    void TearDown() override {
+        if (win.GetSafeHwnd()) win.DestroyWindow();
+        dlg->SetTradeWindows(nullptr);
+        CTextRes::GetInstance()->SetLangType(savedLang);
+        SessionTest::TearDown();
+    }
+    void Type(CEdit& e, const char16_t* text) { e.SetWindowText(text); }
+    void Tick(CMySkinCheckBox& box) {
+        box.SetCheck(TRUE);
+        win.SendMessage(box.GetDlgCtrlID() == 8001 ? 1247 : 1248, 0, 0);
+    }
+    CString Text(const CWnd& w) const {
+        CString t;
+        w.GetWindowText(t);
+        return t;
+    }
+    std::string Lines() const {
+        std::string s;
+        for (const CString& l : win.ViewLines()) s += U8(l) + "|";
+        return s;
+    }
+
+    ITradeWindows windows;
+    CDlgOdd win;
+    std::vector<std::string> messages;
+    int savedLang = 0;
+};
+
+TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
+    EXPECT_TRUE(win.IsWindowVisible());
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "30") << "the maximum deviation";
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.10") << "the smallest preset";
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "None");
+    EXPECT_TRUE(win.m_radioBuy.GetCheck());
+    EXPECT_EQ(Lines(), "Buy: 1200.37|Sell: 1199.87|");
+    // Ticking the stops writes defaults on the grid beyond the minimum distance of 0.50.
+    Tick(win.m_checkStopLoss);
+    Tick(win.m_checkTakeProfit);
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1199.80");
+    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1200.90");
+    win.SendMessage(1246, 0, 0);  // sell
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1200.40");
+    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1199.30");
+
+    platform::WindowImage image;
+    platform::RenderWindow(win.GetSafeHwnd(), image);
+    EXPECT_EQ(image.Pixel(0, 0), 0x000000u) << "frame";
+    // Some of the price row's colour shows where the prices are drawn.
+    int red = 0, green = 0;
+    for (int y = 50; y < 70; ++y)
+        for (int x = 20; x < 360; ++x) {
+            const COLORREF c = image.Pixel(x, y);
+            red += x < 190 && GetRValue(c) > 0xC0 && GetGValue(c) < 0x90;
+            green += x >= 190 && GetGValue(c) > 0xA0 && GetRValue(c) < 0x90;
+        }
+    EXPECT_GT(red, 10);
+    EXPECT_GT(green, 10);
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
+    std::filesystem::create_directories(folder);
+    platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/market_input.png");
+}
+
+TEST_F(OrderWindowTest, RefusedInputsShowOneMessageAndSendNothing) {
+    struct Case {
+        const char16_t* deviation;
+        const char16_t* volume;
+        bool sl;
+        const char16_t* slText;
+        const char* message;
+    };
+    const Case cases[] = {
+        {u"", u"0.10", false, u"", "Please enter the maximum deviation."},
+        {u"31", u"0.10", false, u"", "The value of maximum deviation is 30"},
+        {u"10", u"0.015", false, u"", "The range of order size is 0.01 lots to 50.00 lots"},
+        {u"10", u"60", false, u"", "The range of order size is 0.01 lots to 50.00 lots"},
+        {u"10", u"0.10", true, u"1200.00", "The range of SL in price is "},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        Type(win.m_editPrice, c.deviation);
+        Type(win.m_editVolume, c.volume);
+        win.m_checkStopLoss.SetCheck(c.sl);
+        win.SendMessage(1247, 0, 0);
+        if (c.sl) Type(win.m_editStopLoss, c.slText);
+        win.OnSend();
+        ASSERT_EQ(messages.size(), 1u) << c.message;
+        EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+        EXPECT_EQ(link->Count("PendOrder"), 0);
+        EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+    }
+}
+
+TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
+    Type(win.m_editVolume, u"0.20");
+    Tick(win.m_checkStopLoss);
+    win.OnSend();
+    win.OnSend();  // a second click while sending is ignored
+    ASSERT_EQ(link->Count("PendOrder"), 1);
+    const KVZ3_DATA_ORDER& o = link->orders.back();
+    EXPECT_EQ(o.Direction, 1);
+    EXPECT_EQ(o.Type, 1);
+    EXPECT_EQ(o.Status, 1);
+    EXPECT_EQ(U8(o.Symbol), "XAUUSD");
+    EXPECT_DOUBLE_EQ(o.Lots, 0.2);
+    EXPECT_DOUBLE_EQ(o.Price, 1200.37);
+    EXPECT_EQ(o.Deviation, 30);
+    EXPECT_DOUBLE_EQ(o.StopLoss, 1199.80);
+    EXPECT_DOUBLE_EQ(o.TakeProfit, 0);
+    EXPECT_EQ(o.Flag, 1);
+    const TradeRequest* req = store->FindRequest(o.Seq);
+    ASSERT_TRUE(req);
+    EXPECT_EQ(req->kind, TRADE_REQ_MARKET);
+    EXPECT_TRUE(win.IsBusy());
+    EXPECT_EQ(U8(Text(win.m_btnSending)), "Sending.  ");
+    EXPECT_FALSE(win.m_btnOk.IsWindowVisible());
+
+    // The gateway's acknowledgement carries the filled order with its position.
+    KVZ3_DATA_ORDER ack = o;
+    ack.id = 900;
+    ack.PositionID = 77;
+    ack.Price = 1200.41;
+    win.SetOrderDlgOrder(ack);
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
+    EXPECT_EQ(win.GetResultCode(), 0);
+    EXPECT_EQ(Lines(), "Send Order Success|#77  Gold  Buy 0.20|Price: 1200.41|");
+    EXPECT_EQ(U8(Text(win.m_btnOk)), "Back To Trade");
+    // Back to trade: a fresh input view.
+    win.OnSend();
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+    EXPECT_TRUE(win.m_btnOk.IsWindowVisible());
+}
+
+TEST_F(OrderWindowTest, RefusalAndTimeOutShowTheirTexts) {
+    win.OnSend();
+    ASSERT_TRUE(win.IsBusy());
+    win.ShowMarketOrderResult(nullptr, 64);
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
+    EXPECT_EQ(Lines(), "Failed to submit order|" + U8(GetRetCodeText(64)) + "|");
+    EXPECT_EQ(U8(Text(win.m_btnOk)), "Back");
+    win.OnSend();
+    ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+
+    win.OnSend();
+    ASSERT_TRUE(win.IsBusy());
+    win.OnTimer(100);  // sixty seconds without an answer
+    EXPECT_EQ(win.GetResultCode(), CDlgOdd::kTimeoutResult);
+    EXPECT_EQ(Lines().rfind("Operator Timeout|Order submission timeout", 0), 0u) << Lines();
+    EXPECT_TRUE(win.m_btnSending.IsWindowVisible());
+    EXPECT_TRUE(win.m_btnSending.IsWindowEnabled());
+    // A late answer still replaces the time-out view.
+    win.ShowMarketOrderResult(nullptr, 64);
+    EXPECT_EQ(win.GetResultCode(), 64);
+    win.OnCancelButton();
+    EXPECT_FALSE(win.IsWindowVisible());
+}
+
+TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
+    win.SendMessage(1256, 0, 0);  // pending tab: a buy opens as a buy limit
+    EXPECT_EQ(win.m_nOrderKind, 1);
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "1199.87") << "ask - minimum distance";
+    win.SendMessage(1257, 0, 0);  // next type: sell limit
+    win.SendMessage(1257, 0, 0);  // buy stop
+    EXPECT_EQ(U8(Text(win.m_btnPendType)), "Buy Stop");
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "1200.87");
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
+    const KVZ3_DATA_ORDER& o = link->orders.back();
+    EXPECT_EQ(o.Type, 4);
+    EXPECT_EQ(o.Direction, 1);
+    EXPECT_EQ(o.Flag, 2) << "weekly";
+    EXPECT_DOUBLE_EQ(o.Price, 1200.87);
+    EXPECT_EQ(store->FindRequest(o.Seq)->kind, TRADE_REQ_PEND);
+    KVZ3_DATA_ORDER ack = o;
+    ack.id = 901;
+    win.ShowPendOrderResult(&ack, 0, 0);
+    EXPECT_EQ(Lines(), "Send Order Success|#901  Gold  Buy 0.10|Price: 1200.87|");
+}
+
+}  // namespace

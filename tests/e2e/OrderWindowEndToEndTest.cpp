@@ -1,0 +1,182 @@
+// The order window end to end: the demo broker's market feed and trading gateway on free loopback
+// ports, the program objects logged in by the demo start-up login, and the program's own trade
+// windows. A market order placed in the window is filled and its result shown; an order the broker
+// refuses shows the refusal's text.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "TempDir.h"
+#include "TradeWindowHost.h"
+#include "controls/SkinImages.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/Utf.h"
+#include "sim/common/ProductTable.h"
+#include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// The program's trade windows; message dialogs are recorded instead of waiting for a person.
+class Host : public CTradeWindowHost {
+public:
+    std::vector<std::string> messages;
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(U8(text));
+        return IDOK;
+    }
+};
+
+constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
+
+class OrderWindowE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        const auto start = std::chrono::steady_clock::now();
+        auto clock = [start] {
+            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        };
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 5;
+        opt.clock = clock;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        sim::GatewayOptions gopt;
+        gopt.seed = 5;
+        gopt.clock = clock;
+        gateway = std::make_unique<sim::GatewayServer>(gopt);
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->m_bRunning = 1;
+        CTradeEventText::GetInstance()->Clear();
+        CTradeData::GetInstance()->ClearAll();
+        CGoldTrade::GetInstance()->SetTradeWindows(&host);
+        ASSERT_TRUE(login->Start());
+        savedLang = CTextRes::GetInstance()->GetLangType();
+        CTextRes::GetInstance()->SetLangType(2);  // English
+        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        ASSERT_TRUE(dlg);
+        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
+        CTradeData* store = CTradeData::GetInstance();
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
+                       CData::GetInstance()->GetMarketData().HasQuote(gold) && store->FindProduct("101") &&
+                       store->FindProduct("101")->symbol;
+            },
+            20000));
+    }
+    void TearDown() override {
+        if (host.OrderDlg() && host.OrderDlg()->GetSafeHwnd()) host.OrderDlg()->DestroyWindow();
+        login.reset();
+        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
+        CDataInterface::GetInstance()->Stop();
+        gateway->Stop();
+        feed->Stop();
+        platform::PumpPending();
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+        CTradeEventText::GetInstance()->Clear();
+        CTextRes::GetInstance()->SetLangType(savedLang);
+    }
+    // Opens the window from the menu command's path and waits for its first prices.
+    CDlgOdd* Open() {
+        CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
+        CDlgOdd* w = host.OrderDlg();
+        if (!w || !w->IsWindowVisible()) return nullptr;
+        return w;
+    }
+    std::string Lines(const CDlgOdd& w) const {
+        std::string s;
+        for (const CString& l : w.ViewLines()) s += U8(l) + "|";
+        return s;
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    std::unique_ptr<sim::GatewayServer> gateway;
+    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
+    Host host;
+    CGoldTraderDlg* dlg = nullptr;
+    std::int32_t gold = 0;
+    int savedLang = 0;
+};
+
+TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
+    CTradeData* store = CTradeData::GetInstance();
+    CDlgOdd* w = Open();
+    ASSERT_TRUE(w) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(host.IsOrderDlgVisible());
+    w->m_editVolume.SetWindowText(u"0.30");
+    w->OnSend();
+    ASSERT_TRUE(host.IsTradeDlgOpen()) << "busy while the order is with the broker";
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000))
+        << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(w->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    const _st_Data2_Pos pos = positions.begin()->second;
+    EXPECT_EQ(pos.Direction, 1);
+    EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
+    const std::string lines = Lines(*w);
+    EXPECT_EQ(lines.rfind("Send Order Success|#" + std::to_string(pos.id) + "  Spot Gold  Buy 0.30|Price: ", 0), 0u) << lines;
+    EXPECT_EQ(store->GetRequestCount(), 0u);
+    EXPECT_FALSE(host.IsTradeDlgOpen());
+    const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(art ? art : "artefacts") + "/orderdlg";
+    std::filesystem::create_directories(folder);
+    platform::RenderWindowToPng(w->GetSafeHwnd(), folder + "/market_filled.png");
+}
+
+TEST_F(OrderWindowE2E, OrderTheBrokerRefusesShowsTheRefusalText) {
+    CTradeData* store = CTradeData::GetInstance();
+    // Forty lots take most of the demo account's margin; the window's order then cannot be
+    // covered.
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 40));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    CDlgOdd* w = Open();
+    ASSERT_TRUE(w);
+    w->m_editVolume.SetWindowText(u"20");
+    w->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000));
+    ASSERT_NE(w->GetResultCode(), 0);
+    EXPECT_EQ(Lines(*w), "Failed to submit order|" + U8(GetRetCodeText(w->GetResultCode())) + "|");
+    EXPECT_EQ(store->GetPositionCount(), 1u);
+    CString first;
+    w->m_btnOk.GetWindowText(first);
+    EXPECT_EQ(U8(first), "Back");
+}
+
+}  // namespace
