@@ -28,7 +28,6 @@
 #include "outside/pingrove/Pingrove.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "platform/Keyboard.h"
-#include "TradeWindowHost.h"
 #include "platform/LayeredWindow.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
@@ -949,7 +948,7 @@ void CMainFrame::OnNotAvailable(UINT id) { NotAvailableLog(id, "window"); }
 
 void CMainFrame::OnNoAction(UINT) {}
 
-void CMainFrame::OnNewOrder() { CTradeWindowHost::OpenNewOrder(); }
+void CMainFrame::OnNewOrder() { m_wndView.OnCmdMsg(33763, CN_COMMAND, nullptr, nullptr); }
 
 void CMainFrame::OnDataRefresh() { NotAvailableLog(33774, "business windows"); }
 

@@ -3,6 +3,7 @@
 #include "FrameSkin.h"
 #include "GoldTrade.h"
 #include "MainFrm.h"
+#include "TradeWindowHost.h"
 #include "ZPStatusBar.h"
 #include "controls/MenuBar.h"
 #include "core/ClientConfig.h"
@@ -202,6 +203,10 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode != CN_COMMAND) return FALSE;
+    if (nID == 33763) {  // trade menu "New Order", its toolbar button and hot key
+        CTradeWindowHost::OpenNewOrder();
+        return TRUE;
+    }
     if (nID == 33210 || nID == 57680 || nID == 57681) {
         // The page has no pane yet, so none is active: closing asks for one first.
         if (nID == 33210) SkinMessageBox(CTextRes::GetInstance()->LoadStringW(18744, 1), 0, GetParent() ? GetParent()->GetSafeHwnd() : nullptr);
@@ -209,7 +214,7 @@ BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) 
     }
     static const UINT kPageCommands[] = {57600, 57601, 57607, 57608, 57609, 33332, 33204, 33205, 33206, 32980, 33227, 33208,
                                          33209, 33228, 33229, 33230, 33231, 33232, 33233, 33235, 33237,
-                                         33763, 33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364};
+                                         33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364};
     for (UINT id : kPageCommands) {
         if (id != nID) continue;
         GENERAL_LOG("[mainframe] command " + std::to_string(nID) + ": not available yet");

@@ -129,6 +129,7 @@ protected:
             return true;
         };
         s.dictReceiveCount = [] { return 1u; };
+        s.account = [] { return CString(u"81234567"); };
         SetTradeServices(s);
         dlg->SetTradeWindows(&windows);
         ConnectAndLogin();
@@ -186,7 +187,15 @@ TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     EXPECT_TRUE(win.IsWindowVisible());
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
     EXPECT_EQ(U8(Text(win.m_editPrice)), "30") << "the maximum deviation";
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.10") << "the smallest preset";
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.01") << "fewer than five presets: the minimum volume";
+    EXPECT_EQ(U8(Text(win.m_btnPresets[0])), "0.1");
+    EXPECT_EQ(U8(Text(win.m_btnPresets[2])), "1");
+    EXPECT_TRUE(win.m_btnPresets[2].IsWindowVisible());
+    EXPECT_FALSE(win.m_btnPresets[3].IsWindowVisible());
+    win.SendMessage(1628, 0, 0);  // a fourth preset does not exist
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.01");
+    win.SendMessage(1626, 0, 0);
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.50");
     EXPECT_EQ(U8(Text(win.m_editStopLoss)), "None");
     EXPECT_TRUE(win.m_radioBuy.GetCheck());
     EXPECT_EQ(Lines(), "Buy: 1200.37|Sell: 1199.87|");
@@ -288,6 +297,34 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_TRUE(win.m_btnOk.IsWindowVisible());
 }
 
+TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
+    Type(win.m_editPrice, u"12");
+    Type(win.m_editVolume, u"0.40");
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1);
+    win.ShowMarketOrderResult(nullptr, 64);
+    win.OnCancelButton();
+    const std::string file = dir.Utf8("UserData/81234567/OrderInfo.ini");
+    ASSERT_TRUE(std::filesystem::exists(file));
+    OrderWindowParam p;
+    p.code = u"XAUUSD";
+    p.productId = kGold;
+    p.direction = 2;
+    ASSERT_TRUE(win.ShowNewOrder(p));
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "12");
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.40");
+    EXPECT_TRUE(win.m_radioSell.GetCheck());
+    // A remembered deviation above today's maximum is cut to it; a volume above the maximum too.
+    {
+        std::ofstream f(file);
+        f << "[XAUUSD]\nBand=99\nHands=1000\nnPips=0\n";
+    }
+    win.OnCancelButton();
+    ASSERT_TRUE(win.ShowNewOrder(p));
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "30");
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "50.00");
+}
+
 TEST_F(OrderWindowTest, RefusalAndTimeOutShowTheirTexts) {
     win.OnSend();
     ASSERT_TRUE(win.IsBusy());
@@ -331,7 +368,7 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     KVZ3_DATA_ORDER ack = o;
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
-    EXPECT_EQ(Lines(), "Send Order Success|#901  Gold  Buy 0.10|Price: 1200.87|");
+    EXPECT_EQ(Lines(), "Send Order Success|#901  Gold  Buy 0.01|Price: 1200.87|");
 }
 
 }  // namespace

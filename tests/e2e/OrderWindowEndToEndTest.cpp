@@ -135,8 +135,11 @@ protected:
 
 TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     CTradeData* store = CTradeData::GetInstance();
-    CDlgOdd* w = Open();
-    ASSERT_TRUE(w) << ::testing::PrintToString(host.messages);
+    // The trade menu's "New Order": the first product of the list (gold), bought at the market.
+    CTradeWindowHost::OpenNewOrder();
+    CDlgOdd* w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible()) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(w->m_radioBuy.GetCheck());
     EXPECT_TRUE(host.IsOrderDlgVisible());
     w->m_editVolume.SetWindowText(u"0.30");
     w->OnSend();

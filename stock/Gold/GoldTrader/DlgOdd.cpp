@@ -1,6 +1,7 @@
 #include "Gold/GoldTrader/DlgOdd.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
@@ -12,7 +13,9 @@
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
+#include "platform/AppDir.h"
 #include "platform/PaintDc.h"
+#include "platform/Profile.h"
 #include "platform/Utf.h"
 #include "platform/WinUser.h"
 
@@ -67,6 +70,11 @@ ON_MESSAGE(kTakeProfitMsg, &CDlgOdd::OnTakeProfitCheck)
 ON_MESSAGE(kMarketTabMsg, &CDlgOdd::OnMarketTab)
 ON_MESSAGE(kPendTabMsg, &CDlgOdd::OnPendTab)
 ON_MESSAGE(kPendTypeMsg, &CDlgOdd::OnPendTypeNext)
+ON_MESSAGE(1625, &CDlgOdd::OnPreset1)
+ON_MESSAGE(1626, &CDlgOdd::OnPreset2)
+ON_MESSAGE(1627, &CDlgOdd::OnPreset3)
+ON_MESSAGE(1628, &CDlgOdd::OnPreset4)
+ON_MESSAGE(1629, &CDlgOdd::OnPreset5)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------------
@@ -178,7 +186,13 @@ BOOL CDlgOdd::OnInitDialog() {
     m_radioSell.Create(LANG_TEXT(8276).GetString(), CRect(kInputX + 80, dirTop, kInputX + 150, dirTop + 20), this, 2201, kSellMsg);
     button(m_btnPendType, CString(), 1118, kPendTypeMsg, white ? 641 : 644, CRect(kInputX, dirTop - 2, kInputX + 150, dirTop + 20));
     edit(m_editPrice, 1557, 1, 120);
-    edit(m_editVolume, 1338, 2, 120);
+    edit(m_editVolume, 1338, 2, 90);
+    const int presetTop = kRowTop + 2 * kRowStep + 1;
+    for (int i = 0; i < 5; ++i) {
+        const int left = kInputX + 96 + i * 32;
+        button(m_btnPresets[i], CString(), 9001 + i, 1625 + i, white ? 641 : 644, CRect(left, presetTop, left + 30, presetTop + 20));
+        m_btnPresets[i].ShowWindow(SW_HIDE);
+    }
     const int slTop = kRowTop + 3 * kRowStep + 2, tpTop = kRowTop + 4 * kRowStep + 2;
     m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(kLabelX - 4, slTop, kInputX - 2, slTop + 20), this, 8001, kStopLossMsg);
     m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(kLabelX - 4, tpTop, kInputX - 2, tpTop + 20), this, 8002, kTakeProfitMsg);
@@ -254,13 +268,13 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     m_editStopLoss.SetWindowText(m_none);
     m_editTakeProfit.SetWindowText(m_none);
     m_nSendState = SEND_INPUT;
-    // The smallest preset, or the minimum volume.
-    double volume = m_facts.minVolume;
-    for (double p : m_facts.presets)
-        if (p > 0 && (volume == m_facts.minVolume || p < volume)) volume = std::max(p, m_facts.minVolume);
-    m_dOpenVolume = volume;
-    SetEditNumber(m_editVolume, volume, 2);
+    m_inputs = ReadOrderInfo(m_code);
     SetKind(param.orderKind == 1 ? 1 : 0);
+    ApplyOrderInputs(m_nOrderKind == 0);
+    CString opened;
+    m_editVolume.GetWindowText(opened);
+    m_dOpenVolume = ParseNumber(opened);
+    UpdateLotPresets();
     CString caption;
     caption.Format(u"%s  %s", (m_nOrderKind ? LANG_TEXT(8641) : LANG_TEXT(8616)).GetString(), m_name.GetString());
     SetWindowText(caption);
@@ -277,9 +291,7 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
 void CDlgOdd::SetKind(int kind) {
     m_nOrderKind = kind;
     if (kind == 0) {
-        CString dev;
-        dev.Format(u"%u", m_facts.maxDeviation);
-        m_editPrice.SetWindowText(dev);
+        ApplyOrderInputs(true);
     } else {
         if (m_nPendType == 0 || m_nPendType == 2) m_bBuy = true;
         else m_bBuy = false;
@@ -351,6 +363,7 @@ void CDlgOdd::UpdateControls() {
         m_editStopLoss.EnableWindow(m_checkStopLoss.GetCheck() ? TRUE : FALSE);
         m_editTakeProfit.EnableWindow(m_checkTakeProfit.GetCheck() ? TRUE : FALSE);
     }
+    UpdateLotPresets();
     // Buttons per state.
     m_btnSending.ShowWindow(SW_HIDE);
     if (input) {
@@ -491,6 +504,7 @@ LRESULT CDlgOdd::OnSend(WPARAM, LPARAM) {
         return 0;
     }
     if (!CheckBands()) return 0;
+    SaveOrderInputs();
     if (m_nOrderKind == 0) SendMarket();
     else SendPending();
     return 0;
@@ -758,6 +772,96 @@ LRESULT CDlgOdd::OnStopLossCheck(WPARAM, LPARAM) {
 LRESULT CDlgOdd::OnTakeProfitCheck(WPARAM, LPARAM) {
     ApplyStopBox(false);
     Invalidate(FALSE);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remembered inputs and volume presets
+
+CDlgOdd::OrderInputs CDlgOdd::ReadOrderInfo(const std::string& code) {
+    OrderInputs r;
+    if (code.empty()) return r;
+    const CString file = TradeUserFilePath(u"OrderInfo.ini");
+    if (file.IsEmpty()) return r;
+    const CString section(platform::Utf8ToUtf16(code).c_str());
+    r.band = platform::ProfileString(file, section, u"Band", u"0");
+    r.hands = platform::ProfileString(file, section, u"Hands", u"0");
+    r.pips = platform::ProfileString(file, section, u"nPips", u"0");
+    r.conPrice = platform::ProfileString(file, section, u"ConPrice", u"0");
+    r.conHands = platform::ProfileString(file, section, u"ConHands", u"0");
+    r.conPips = platform::ProfileString(file, section, u"ConPips", u"0");
+    return r;
+}
+
+void CDlgOdd::SaveOrderInputs() {
+    if (m_code.empty() || !m_editPrice.GetSafeHwnd()) return;
+    const CString file = TradeUserFilePath(u"OrderInfo.ini");
+    if (file.IsEmpty()) return;
+    const int slash = file.ReverseFind(u'/');
+    if (slash > 0) SHCreateDirectoryExW(nullptr, file.Left(slash).GetString(), nullptr);
+    const CString section(platform::Utf8ToUtf16(m_code).c_str());
+    CString price, volume;
+    m_editPrice.GetWindowText(price);
+    m_editVolume.GetWindowText(volume);
+    // The keys of the other order kind stay as they are.
+    if (m_nOrderKind == 0) {
+        m_inputs.band = price;
+        m_inputs.hands = volume;
+        platform::WriteProfileString(file, section, u"Band", price);
+        platform::WriteProfileString(file, section, u"Hands", volume);
+        platform::WriteProfileString(file, section, u"nPips", u"0");
+    } else {
+        m_inputs.conPrice = u"0";
+        m_inputs.conHands = volume;
+        platform::WriteProfileString(file, section, u"ConPrice", u"0");
+        platform::WriteProfileString(file, section, u"ConHands", volume);
+        platform::WriteProfileString(file, section, u"ConPips", u"0");
+    }
+}
+
+void CDlgOdd::ApplyOrderInputs(bool market) {
+    if (market) {
+        // A remembered deviation larger than today's maximum is cut to it.
+        CString dev;
+        const CString band = m_inputs.band.IsEmpty() ? CString(u"0") : m_inputs.band;
+        if (band != u"0" && ParseNumber(band) >= 0 && ParseNumber(band) <= m_facts.maxDeviation)
+            dev.Format(u"%d", static_cast<int>(ParseNumber(band)));
+        else dev.Format(u"%u", m_facts.maxDeviation);
+        m_editPrice.SetWindowText(dev);
+    }
+    const CString hands = market ? m_inputs.hands : m_inputs.conHands;
+    double volume = 0;
+    if (!hands.IsEmpty() && hands != u"0") {
+        volume = RoundTo(ParseNumber(hands), 4);
+        if (volume < RoundTo(m_facts.minVolume, 4) - 1e-5) volume = m_facts.minVolume;
+        if (volume > RoundTo(m_facts.maxVolume, 4) + 1e-5) volume = m_facts.maxVolume;
+    } else {
+        // The smallest of the five preset slots; an empty slot counts as 0.
+        volume = m_facts.presets.size() < 5 ? 0 : *std::min_element(m_facts.presets.begin(), m_facts.presets.end());
+        if (volume < m_facts.minVolume) volume = m_facts.minVolume;
+    }
+    SetEditNumber(m_editVolume, volume, 2);
+}
+
+CString CDlgOdd::PresetText(double v) {
+    CString s = Fixed(v, 2);
+    s.TrimRight(u'0');
+    s.TrimRight(u'.');
+    return s;
+}
+
+void CDlgOdd::UpdateLotPresets() {
+    for (int i = 0; i < 5; ++i) {
+        const bool has = i < static_cast<int>(m_facts.presets.size());
+        m_btnPresets[i].SetWindowText(has ? PresetText(static_cast<float>(m_facts.presets[i])) : CString());
+        m_btnPresets[i].ShowWindow(has && m_nSendState != SEND_RESULT ? SW_SHOW : SW_HIDE);
+        m_btnPresets[i].EnableWindow(has && m_nSendState == SEND_INPUT);
+    }
+}
+
+LRESULT CDlgOdd::OnLotPreset(int index) {
+    if (m_nSendState != SEND_INPUT || index >= static_cast<int>(m_facts.presets.size())) return 0;
+    SetEditNumber(m_editVolume, std::max(m_facts.minVolume, static_cast<double>(static_cast<float>(m_facts.presets[index]))), 2);
     return 0;
 }
 

@@ -108,6 +108,17 @@ public:
     CPngButtonEx m_btnMarketTab;
     CPngButtonEx m_btnPendTab;
     CPngButtonEx m_btnPendType;
+    CPngButtonEx m_btnPresets[5];
+
+    // The inputs remembered per product in the account's OrderInfo.ini.
+    struct OrderInputs {
+        CString band = u"0", hands = u"0", pips = u"0";
+        CString conPrice = u"0", conHands = u"0", conPips = u"0";
+    };
+    static OrderInputs ReadOrderInfo(const std::string& code);
+    void SaveOrderInputs();
+    // A preset's text: "%.2f" without trailing zeros (0.10 -> "0.1", 1.00 -> "1").
+    static CString PresetText(double v);
 
     int m_nOrderKind = 0;      // 0 market, 1 pending
     bool m_bBuy = false;
@@ -134,6 +145,12 @@ protected:
     LRESULT OnMarketTab(WPARAM, LPARAM);
     LRESULT OnPendTab(WPARAM, LPARAM);
     LRESULT OnPendTypeNext(WPARAM, LPARAM);
+    LRESULT OnPreset1(WPARAM, LPARAM) { return OnLotPreset(0); }
+    LRESULT OnPreset2(WPARAM, LPARAM) { return OnLotPreset(1); }
+    LRESULT OnPreset3(WPARAM, LPARAM) { return OnLotPreset(2); }
+    LRESULT OnPreset4(WPARAM, LPARAM) { return OnLotPreset(3); }
+    LRESULT OnPreset5(WPARAM, LPARAM) { return OnLotPreset(4); }
+    LRESULT OnLotPreset(int index);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -143,6 +160,8 @@ private:
     void SetEditNumber(CEdit& edit, double value, int digits);
     void ApplyStopBox(bool stopLoss);
     void SetKind(int kind);
+    void ApplyOrderInputs(bool market);
+    void UpdateLotPresets();
     void UpdateControls();
     void UpdateDirectionRadios();
     bool CheckInputs();
@@ -180,6 +199,7 @@ private:
     KVZ3_DATA_ORDER m_result;      // the order the result view shows
     bool m_bHasResult = false;
     CString m_none;
+    OrderInputs m_inputs;
     CFont m_textFont;
     CFont m_boldFont;
 };
