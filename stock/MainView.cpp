@@ -1,6 +1,7 @@
 #include "MainView.h"
 
 #include "FrameSkin.h"
+#include "GoldTrade.h"
 #include "MainFrm.h"
 #include "TradeWindowHost.h"
 #include "ZPStatusBar.h"
@@ -47,6 +48,10 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     if (!ReloadLangMainMenu()) return FALSE;
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
+    // A click on a board's Bid or Ask opens the order window for that product.
+    CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
+        CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
+    };
     ShowBoardOnPage(this);
     return TRUE;
 }

@@ -12,7 +12,10 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/State.h"
+#include "dlg/SkinMessageBox.h"
+#include "lang/TextRes.h"
 #include "platform/Dc.h"
+#include "platform/Menu.h"
 #include "platform/PaintDc.h"
 #include "platform/Time.h"
 
@@ -23,6 +26,21 @@ std::int32_t g_lastBoardKey = 0;
 std::int32_t g_lastLinkedProduct = 0;
 
 std::unique_ptr<CReportView> g_pageBoard;
+
+// The optional columns the menu toggles, in the order they are appended, with their widths.
+struct ToggleColumn {
+    int column;
+    int width;
+    UINT command;
+    UINT text;
+};
+constexpr ToggleColumn kToggles[6] = {{10, 65, 52222, 13355}, {11, 65, 52223, 13359}, {5, 140, 52224, 11216},
+                                      {15, 65, 52225, 14132}, {16, 65, 52226, 14136}, {14, 65, 52227, 13363}};
+constexpr int kMyBoardLimit = 20;
+
+bool HasColumn(const ColumnList& list, int id) {
+    return std::any_of(list.begin(), list.end(), [id](const ColumnEntry& e) { return e.id == id; });
+}
 constexpr UINT kPageBoardId = 1301;
 
 void NotAvailable(const char* what, std::int32_t id) {
@@ -196,6 +214,7 @@ void CReportView::OnShowTypeInner() {
     const tagPAGEITEM tab = GetCurTab();
     if (tab.key == -1) return;
     WriteLog(4, u"--OnShowTypeInner:%d", tab.key);
+    for (int i = 0; i < 6; ++i) m_bToggles[i] = HasColumn(BoardColumns(), kToggles[i].column);
     const ColumnList copy = BoardColumns();
     m_grid.ResetGridTitle(copy);
     ShowCurrentBlock(nullptr, 1);
@@ -389,6 +408,109 @@ void CReportView::OnTimer(UINT_PTR id) {
     CWnd::OnTimer(id);
 }
 
+// ---- Columns and commands ----
+
+bool CReportView::IsColumnToggled(int columnId) const {
+    for (int i = 0; i < 6; ++i)
+        if (kToggles[i].column == columnId) return m_bToggles[i];
+    return false;
+}
+
+void CReportView::RebuildColumnList() {
+    ColumnList& list = BoardColumns();
+    for (int i = 0; i < 6; ++i) {
+        const int id = kToggles[i].column;
+        if (m_bToggles[i] && !HasColumn(list, id)) list.push_back(ColumnEntry{id, kToggles[i].width});
+        if (!m_bToggles[i])
+            list.erase(std::remove_if(list.begin(), list.end(), [id](const ColumnEntry& e) { return e.id == id; }),
+                       list.end());
+    }
+}
+
+HMENU CReportView::BuildGridMenu() const {
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key == -1) return nullptr;
+    CTextRes* tr = CTextRes::GetInstance();
+    const bool watchList = tab.key == 255;
+    const QuoteRecord* q = m_grid.FindSelectedQuote();
+    HMENU menu = CreatePopupMenu();
+    if (!watchList) AppendMenuW(menu, MF_STRING, 50006, tr->LoadStringW(33481, 1));
+    else AppendMenuW(menu, MF_STRING, 50008, tr->LoadStringW(26996, 1));
+    const bool noSpec = (q && (q->marketKey[0] == 3)) || tab.key == 0x80303 || (watchList && !q);
+    AppendMenuW(menu, MF_STRING | (noSpec ? MF_GRAYED : 0), 52221, tr->LoadStringW(7443, 1));
+    for (int i = 0; i < 6; ++i)
+        AppendMenuW(menu, MF_STRING | (m_bToggles[i] ? MF_CHECKED : 0), kToggles[i].command,
+                    tr->LoadStringW(kToggles[i].text, 1));
+    return menu;
+}
+
+void CReportView::ShowGridMenu() {
+    HMENU menu = BuildGridMenu();
+    if (!menu) return;
+    POINT pt{};
+    GetCursorPos(&pt);
+    const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    if (cmd) OnBoardCommand(cmd);
+}
+
+bool CReportView::OnBoardCommand(UINT id) {
+    const tagPAGEITEM tab = GetCurTab();
+    switch (id) {
+        case 50001: case 50002: case 50003:
+            OpenChart(static_cast<int>(id - 50001), false);
+            return true;
+        case 50006: {
+            CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+            const CString block = CTextRes::GetInstance()->LoadStringW(11985, 1);
+            if (zx.GetBlockCount(block) >= kMyBoardLimit) {
+                SkinMessageBox(CTextRes::GetInstance()->LoadStringW(39931, 1));
+                return true;
+            }
+            const std::int32_t product = GetCurBlock();
+            if (product <= 0) return true;
+            if (zx.AddToBlock(block, product) == -1) {
+                CString text;
+                text.Format(u"%s%d,%s", CTextRes::GetInstance()->LoadStringW(23412, 1).GetString(), CZiXuan::kMaxIds,
+                            CTextRes::GetInstance()->LoadStringW(23420, 1).GetString());
+                SkinMessageBox(text);
+                return true;
+            }
+            zx.SaveBlocks();
+            return true;
+        }
+        case 50007:
+            if (tab.key == 255 && GetCurBlock() > 0) {
+                CData::GetInstance()->GetZiXuan().RemoveFromBlock(tab.name, GetCurBlock());
+                CData::GetInstance()->GetZiXuan().SaveBlocks();
+                Resubscribe();
+            }
+            return true;
+        case 50004: case 50005: case 50008: case 50009: case 50012:
+            GENERAL_LOG("[board] command " + std::to_string(id) + ": not available yet");
+            WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", id);
+            return true;
+        case 51021: case 50010: case 50011:
+            return true;
+        case 52221:
+            NotAvailable("product specification", GetCurBlock());
+            return true;
+        case 52222: case 52223: case 52224: case 52225: case 52226: case 52227:
+            m_bToggles[id - 52222] = !m_bToggles[id - 52222];
+            RebuildColumnList();
+            // Every window showing column lists follows; the board re-shows its tab from the notice.
+            CConfig::GetInstance()->NotifyListChanged();
+            return true;
+        default:
+            return false;
+    }
+}
+
+BOOL CReportView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (OnBoardCommand(static_cast<UINT>(LOWORD(wParam)))) return TRUE;
+    return CWnd::OnCommand(wParam, lParam);
+}
+
 // ---- Selection ----
 
 int CReportView::GetCurBlock() const {
@@ -495,6 +617,7 @@ BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         case GVN_CLICK: OnGridClick(nm->iRow, nm->iColumn); break;
         case GVN_SELCHANGED: OnItemChanged(); break;
         case GVN_DBLCLICK: break;  // a double click opens nothing
+        case GVN_RCLICK: ShowGridMenu(); break;
         default: return CWnd::OnNotify(wParam, lParam, result);
     }
     if (result) *result = 0;

@@ -68,6 +68,16 @@ public:
     // ---- Columns ----
     static ColumnList& BoardColumns();
     void FitColumns();
+    // Adds the toggled-on optional columns that are missing and removes the toggled-off ones.
+    void RebuildColumnList();
+    bool IsColumnToggled(int columnId) const;
+
+    // ---- Context menu and commands ----
+    // The grid's right-click menu, built for the current tab and selection (the caller destroys it).
+    HMENU BuildGridMenu() const;
+    void ShowGridMenu();
+    bool OnBoardCommand(UINT id);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
@@ -99,6 +109,8 @@ private:
     unsigned long long m_lastTabTick = 0;
     bool m_bGridMode = true;
     int m_nTabRetry = 0;
+    // Optional columns present in the board column list: High, Low, Time, swap sell, swap buy, Change %.
+    bool m_bToggles[6] = {};
 };
 
 // The quote board on the main view's page: made once, laid out over the page, removed with it.

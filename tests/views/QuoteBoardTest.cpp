@@ -3,6 +3,9 @@
 // the sort order per column, and the tab strip's blocks.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -11,6 +14,7 @@
 #include "data/DataTradeBridge.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "platform/Menu.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -58,6 +62,8 @@ protected:
         Pump();
         platform::ResetMessageQueue();
         CTradeData::GetInstance()->ClearProducts();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        platform::SetPopupMenuHook(nullptr);
         SetTradeServices(savedServices);
         DataFixture::TearDown();
     }
@@ -75,6 +81,12 @@ protected:
         q.buy = buy;
         market().SaveOneMarket(id, q, QUOTE_PUSH);
         board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, id);
+    }
+    void RightClick(POINT p) {
+        using platform::testinput::Button;
+        using platform::testinput::Mouse;
+        platform::testinput::SendMouse(grid().GetSafeHwnd(), Mouse::Press, Button::Right, p, MK_RBUTTON);
+        platform::testinput::SendMouse(grid().GetSafeHwnd(), Mouse::Release, Button::Right, p, 0);
     }
     CGridCtrl& grid() { return *board->GetGridManager().GetGrid(); }
     int Col(int id) { return board->GetGridManager().FindColumn(id); }
@@ -232,6 +244,73 @@ TEST_F(QuoteBoardTest, ATabShowsItsBlockAndRemembersTheSelection) {
     board->SelectProduct(platinum);
     EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
     EXPECT_EQ(board->GetCurBlock(), platinum);
+}
+
+TEST_F(QuoteBoardTest, TheRightClickMenuTogglesOptionalColumns) {
+    std::vector<std::pair<UINT, UINT>> items;  // command, state
+    UINT answer = 52222;                       // High
+    platform::SetPopupMenuHook([&](HMENU menu) {
+        items.clear();
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            items.emplace_back(GetMenuItemID(menu, i), GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION));
+        return answer;
+    });
+    CRect rc;
+    grid().GetCellRect(Row(gold), Col(8), &rc);
+    RightClick(CPoint(rc.left + 5, rc.top + 5));
+    Pump();
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[0].first, 50006u) << "Add to My Board on a market tab";
+    EXPECT_EQ(items[1].first, 52221u);
+    for (std::size_t i = 2; i < 8; ++i) {
+        EXPECT_EQ(items[i].first, 52222u + (i - 2));
+        EXPECT_FALSE(items[i].second & MF_CHECKED) << "no optional column yet";
+    }
+    // The configuration's list-changed notice makes every board show its tab again.
+    board->SendMessage(WM_DATA_UPDATE, DU_CONFIG_LIST, 0);
+    Pump();
+    ASSERT_GE(Col(10), 0) << "the High column was added";
+    EXPECT_EQ(grid().GetItemText(0, Col(10)), CStockPublic::GetInstance()->GetColumnName(10));
+    EXPECT_EQ(Text(gold, 10), u"2350.25");
+    EXPECT_EQ(Text(silver, 10), u"28.125");
+
+    // Shown checked; choosing it again takes the column away.
+    RightClick(CPoint(rc.left + 5, rc.top + 5));
+    Pump();
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_TRUE(items[2].second & MF_CHECKED);
+    board->SendMessage(WM_DATA_UPDATE, DU_CONFIG_LIST, 0);
+    Pump();
+    EXPECT_EQ(Col(10), -1);
+    EXPECT_EQ(grid().GetColumnCount(), 4);
+}
+
+TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
+    board.reset();
+    CTradeData::GetInstance()->ClearProducts();
+    board = std::make_unique<CReportView>();
+    ASSERT_TRUE(board->Create(host.get(), 1301));
+    board->MoveWindow(0, 0, 420, 300);
+    board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    EXPECT_TRUE(board->GetTabStrip()->GetPageList().empty()) << "nothing tradable yet";
+    for (const char* id : {"101", "102", "103"})
+        CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
+    for (int i = 0; i < 4; ++i) board->SendMessage(WM_TIMER, CReportView::kRefreshTimer, 0);
+    ASSERT_EQ(board->GetTabStrip()->GetPageList().size(), 1u) << "the metals group now has products";
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Silver", u"Platinum"}));
+}
+
+TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
+    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    Pump();
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "too soon after the board was made";
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    Pump();
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex)) << "one switch for two presses";
+    EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
 }
 
 }  // namespace
