@@ -294,6 +294,14 @@ HWND GetCapture();
 // TME_LEAVE: one WM_MOUSELEAVE when the mouse leaves the window (or enters another window,
 // a child included); TME_CANCEL stops tracking.
 BOOL TrackMouseEvent(LPTRACKMOUSEEVENT tme);
+// The usual hover start: asks for one WM_MOUSELEAVE to hWnd; true when tracking started.
+inline bool TrackMouseLeave(HWND hWnd) {
+    TRACKMOUSEEVENT tme{};
+    tme.cbSize = sizeof tme;
+    tme.dwFlags = TME_LEAVE;
+    tme.hwndTrack = hWnd;
+    return TrackMouseEvent(&tme) != FALSE;
+}
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR id, UINT elapse, TIMERPROC proc);
 BOOL KillTimer(HWND hWnd, UINT_PTR id);
 BOOL EnumChildWindows(HWND parent, const std::function<BOOL(HWND)>& visit);

@@ -144,13 +144,7 @@ void CTitlBar::OnLButtonDblClk(UINT, CPoint point) {
 }
 
 void CTitlBar::OnMouseMove(UINT, CPoint point) {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT tme{};
-        tme.cbSize = sizeof tme;
-        tme.dwFlags = TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
-    }
+    if (!m_bTracking) m_bTracking = ::TrackMouseLeave(m_hWnd);
     const int box = HitBox(point);
     if (box != m_nHotBox) {
         m_nHotBox = box;

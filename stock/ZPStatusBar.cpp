@@ -330,13 +330,7 @@ void CZPStatusBar::OnPaint() {
 }
 
 void CZPStatusBar::OnMouseMove(UINT, CPoint point) {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT tme{};
-        tme.cbSize = sizeof tme;
-        tme.dwFlags = TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
-    }
+    if (!m_bTracking) m_bTracking = ::TrackMouseLeave(m_hWnd);
     const int hover = m_rcLink.PtInRect(point) ? 1 : 0;
     if (hover != m_bHover) {
         m_bHover = hover;

@@ -294,13 +294,7 @@ void CZPToolBar::OnPaint() {
 }
 
 void CZPToolBar::OnMouseMove(UINT, CPoint point) {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT tme{};
-        tme.cbSize = sizeof tme;
-        tme.dwFlags = TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
-    }
+    if (!m_bTracking) m_bTracking = ::TrackMouseLeave(m_hWnd);
     const int hover = HitButton(point);
     if (hover != m_nHover) {
         m_nHover = hover;

@@ -141,13 +141,7 @@ void CMenuBar::OnPaint() {
 void CMenuBar::OnLButtonDown(UINT, CPoint point) { OpenItem(HitItem(point)); }
 
 void CMenuBar::OnMouseMove(UINT, CPoint point) {
-    if (!m_bTracking) {
-        TRACKMOUSEEVENT tme{};
-        tme.cbSize = sizeof tme;
-        tme.dwFlags = TME_LEAVE;
-        tme.hwndTrack = m_hWnd;
-        m_bTracking = ::TrackMouseEvent(&tme) != FALSE;
-    }
+    if (!m_bTracking) m_bTracking = ::TrackMouseLeave(m_hWnd);
     const int hot = HitItem(point);
     if (hot != m_nHot) {
         m_nHot = hot;
