@@ -67,6 +67,10 @@ void CTradeWindowHost::ShowNewOrder(const OrderWindowParam& param) {
     if (!EnsureOrderDlg()->ShowNewOrder(param)) ActivateTradeDlg();
 }
 
+void CTradeWindowHost::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) {
+    if (!EnsureOrderDlg()->ShowModifyOrder(order, lineKind)) ActivateTradeDlg();
+}
+
 bool CTradeWindowHost::IsTradeDlgOpen() const { return m_orderDlg && m_orderDlg->IsBusy(); }
 
 void CTradeWindowHost::ActivateTradeDlg() {

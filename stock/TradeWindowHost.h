@@ -22,6 +22,7 @@ public:
     void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) override;
     void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) override;
     void ShowNewOrder(const OrderWindowParam& param) override;
+    void ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) override;
     bool IsTradeDlgOpen() const override;
     void ActivateTradeDlg() override;
     // The order window, made on first use; null before.

@@ -325,6 +325,72 @@ TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
     EXPECT_EQ(U8(Text(win.m_editVolume)), "50.00");
 }
 
+TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
+    KVZ3_DATA_ORDER o;
+    o.id = 4711;
+    o.Direction = 2;
+    o.Type = 2;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.3;
+    o.Price = 1210.00;
+    o.StopLoss = 1215.00;
+    o.Flag = 1;
+    ASSERT_TRUE(store->AddOrUpdateOrder(&o));
+    ASSERT_TRUE(win.ShowModifyOrder(o, -1));
+    EXPECT_EQ(U8(Text(win)), "Modify Order #4711");
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "1210.00");
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.30");
+    EXPECT_FALSE(win.m_editVolume.IsWindowEnabled()) << "the volume of a standing order stays";
+    EXPECT_EQ(U8(Text(win.m_btnPendType)), "Sell Limit");
+    EXPECT_TRUE(win.m_checkStopLoss.GetCheck());
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1215.00");
+    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "None");
+    EXPECT_TRUE(win.Shows(4711));
+    // Nothing changed: nothing goes out.
+    win.OnSend();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Order has not been modified yet.");
+    EXPECT_EQ(link->Count("UpdateOrder"), 0);
+    // A new price goes out as a modification of the same order.
+    Type(win.m_editPrice, u"1211.50");
+    win.OnSend();
+    ASSERT_EQ(link->Count("UpdateOrder"), 1);
+    EXPECT_EQ(link->Count("PendOrder"), 0);
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_SENDING);
+    KVZ3_DATA_ORDER changed = o;
+    changed.Price = 1211.50;
+    win.ShowPendOrderResult(&changed, 0, 1);
+    CString first;
+    win.m_btnOk.GetWindowText(first);
+    EXPECT_EQ(U8(first), "View Orders");
+    win.OnSend();
+    EXPECT_FALSE(win.IsWindowVisible());
+
+    // A stop-loss line dragged on the chart: the stored order keeps its stop, so the dragged one
+    // is a change even when nothing else is touched.
+    KVZ3_DATA_ORDER dragged = o;
+    dragged.StopLoss = 1220.00;
+    ASSERT_TRUE(win.ShowModifyOrder(dragged, 5));
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1220.00");
+    messages.clear();
+    win.OnSend();
+    EXPECT_TRUE(messages.empty()) << messages[0];
+    EXPECT_EQ(link->Count("UpdateOrder"), 2);
+    win.ShowPendOrderResult(nullptr, 64, 1);
+    win.OnCancelButton();
+
+    // Filled or cancelled meanwhile: refused with its text.
+    store->DeleteOrder(o.id);
+    ASSERT_TRUE(win.ShowModifyOrder(o, -1));
+    Type(win.m_editPrice, u"1212.00");
+    messages.clear();
+    win.OnSend();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Limit orders canceled or executed, please check");
+    EXPECT_EQ(link->Count("UpdateOrder"), 2);
+}
+
 TEST_F(OrderWindowTest, RefusalAndTimeOutShowTheirTexts) {
     win.OnSend();
     ASSERT_TRUE(win.IsBusy());

@@ -288,6 +288,64 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     return TRUE;
 }
 
+BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
+    if (m_nSendState == SEND_SENDING) return FALSE;
+    if (!GetSafeHwnd() && !Create(0u, nullptr)) return FALSE;
+    // A dragged line changes one value: the stored order keeps the one it held, so sending the
+    // dragged value is a change.
+    m_stored = order;
+    if (m_store && source >= 4 && source <= 6) {
+        if (const KVZ3_DATA_ORDER* held = m_store->GetOrder(order.id)) {
+            if (source == 4) m_stored.Price = held->Price;
+            else if (source == 5) m_stored.StopLoss = held->StopLoss;
+            else m_stored.TakeProfit = held->TakeProfit;
+        }
+    }
+    m_nModify = 1;
+    m_nStoredOrderId = order.id;
+    m_nWaitedId = 0;
+    m_nWaitedSeq = 0;
+    m_nResultCode = 0;
+    m_bHasResult = false;
+    m_nSendState = SEND_INPUT;
+    m_none = LANG_TEXT(11485);
+    m_code = m_store ? m_store->GetTradeCode(Narrow(order.Symbol)) : Narrow(order.Symbol);
+    const TradeProductEntry* e = m_store ? m_store->FindSymbolEntry(m_code) : nullptr;
+    m_productId = e ? e->productId : 0;
+    m_name = m_store ? m_store->DisplayNameW(order.Symbol) : order.Symbol;
+    if (m_name.IsEmpty()) m_name = order.Symbol;
+    LoadFacts();
+    m_bBuy = order.Direction == 1;
+    if (order.Type == 4) m_nPendType = m_bBuy ? 2 : 3;
+    else if (order.Type == 2) m_nPendType = m_bBuy ? 0 : 1;
+    else m_nPendType = 1;
+    m_nExpiry = order.Flag == 1 ? 1 : 2;
+    m_quote = TradeQuote{};
+    if (m_productId) tradesvc::GetQuote(m_productId, m_quote);
+    m_nOrderKind = 1;
+    SetEditNumber(m_editPrice, order.Price, m_facts.digits);
+    SetEditNumber(m_editVolume, order.Lots, 2);
+    m_dOpenVolume = order.Lots;
+    auto stop = [&](CMySkinCheckBox& box, CEdit& edit, double v) {
+        const bool set = std::fabs(v) >= 0.001;
+        box.SetCheck(set);
+        if (set) SetEditNumber(edit, v, m_facts.digits);
+        else edit.SetWindowText(m_none);
+    };
+    stop(m_checkStopLoss, m_editStopLoss, order.StopLoss);
+    stop(m_checkTakeProfit, m_editTakeProfit, order.TakeProfit);
+    CString caption;
+    caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(order.id));
+    SetWindowText(caption);
+    UpdateControls();
+    CenterWindow(nullptr);
+    SetTimer(kQuoteTimer, kQuoteMs);
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+    Invalidate(FALSE);
+    return TRUE;
+}
+
 void CDlgOdd::SetKind(int kind) {
     m_nOrderKind = kind;
     if (kind == 0) {
@@ -358,7 +416,11 @@ void CDlgOdd::UpdateControls() {
     }
     m_radioBuy.EnableWindow(input);
     m_radioSell.EnableWindow(input);
-    m_btnPendType.EnableWindow(input);
+    // A standing order keeps its type, side and volume.
+    m_btnPendType.EnableWindow(input && !m_nModify);
+    m_editVolume.EnableWindow(input && !m_nModify);
+    m_btnMarketTab.EnableWindow(input && !m_nModify);
+    m_btnPendTab.EnableWindow(input && !m_nModify);
     if (input) {
         m_editStopLoss.EnableWindow(m_checkStopLoss.GetCheck() ? TRUE : FALSE);
         m_editTakeProfit.EnableWindow(m_checkTakeProfit.GetCheck() ? TRUE : FALSE);
@@ -383,6 +445,11 @@ void CDlgOdd::UpdateControls() {
         m_btnSending.SetWindowText(LANG_TEXT(9230));
         m_btnSending.ShowWindow(SW_SHOW);
         m_btnSending.EnableWindow(TRUE);
+    } else if (m_nResultCode == 0 && m_nModify) {
+        m_btnOk.SetWindowText(LANG_TEXT(26896));
+        m_btnCancel.SetWindowText(LANG_TEXT(12597));
+        m_btnOk.ShowWindow(SW_SHOW);
+        m_btnCancel.ShowWindow(SW_SHOW);
     } else if (m_nResultCode == 0) {
         m_btnOk.SetWindowText(LANG_TEXT(12601));
         m_btnCancel.SetWindowText(LANG_TEXT(12597));
@@ -488,7 +555,9 @@ bool CDlgOdd::CheckBands() {
 LRESULT CDlgOdd::OnSend(WPARAM, LPARAM) {
     if (m_nSendState == SEND_SENDING) return 0;
     if (m_nSendState == SEND_RESULT) {
-        BackToInput();
+        if (m_nModify && m_nResultCode == 0) HideWindow();
+        else if (m_nModify && m_nResultCode == kTimeoutResult) {
+        } else BackToInput();
         return 0;
     }
     if (!CheckInputs()) return 0;
@@ -497,13 +566,17 @@ LRESULT CDlgOdd::OnSend(WPARAM, LPARAM) {
         HideWindow();
         return 0;
     }
-    if (m_store && m_store->GetPositionCount() + m_store->GetOrderCount() >= 100) {
+    if (!m_nModify && m_store && m_store->GetPositionCount() + m_store->GetOrderCount() >= 100) {
         CString m;
         m.Format(LANG_TEXT(11585).GetString(), 100);
         Message(m, 48, true);
         return 0;
     }
     if (!CheckBands()) return 0;
+    if (m_nModify) {
+        SendModify();
+        return 0;
+    }
     SaveOrderInputs();
     if (m_nOrderKind == 0) SendMarket();
     else SendPending();
@@ -590,6 +663,49 @@ void CDlgOdd::SendPending() {
     EnterSending(seq);
 }
 
+void CDlgOdd::SendModify() {
+    ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
+    if (!session || !m_store) return;
+    const KVZ3_DATA_ORDER* held = m_store->GetOrder(m_stored.id);
+    if (!held) {
+        Message(LANG_TEXT(11541), 48);
+        return;
+    }
+    KVZ3_DATA_ORDER order = m_stored;
+    CString t;
+    m_editPrice.GetWindowText(t);
+    order.Price = ParseNumber(t);
+    m_editVolume.GetWindowText(t);
+    order.Lots = ParseNumber(t);
+    order.UserID = m_store->m_LoginInfo.UserID;
+    order.AccountID = m_store->m_Account.AccID;
+    order.Status = 1;
+    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    order.StopLoss = sl.IsEmpty() ? 0 : ParseNumber(sl);
+    order.TakeProfit = tp.IsEmpty() ? 0 : ParseNumber(tp);
+    if (m_facts.known) {
+        order.StopLoss = RoundTo(order.StopLoss, m_facts.digits);
+        order.TakeProfit = RoundTo(order.TakeProfit, m_facts.digits);
+    }
+    const int d = m_facts.digits;
+    if (IsPriceEqual(d, order.Price, m_stored.Price) && std::fabs(order.Lots - m_stored.Lots) < 0.001 &&
+        IsPriceEqual(d, order.StopLoss, m_stored.StopLoss) && IsPriceEqual(d, order.TakeProfit, m_stored.TakeProfit)) {
+        Message(LANG_TEXT(11593));
+        return;
+    }
+    const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
+    order.Seq = seq;
+    m_store->AddRequest(seq, TRADE_REQ_MODIFY);
+    WriteLog(LOG_LEVEL_REQUEST,
+             u"【修改挂单】accountid=%d,dir=%d,utype=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
+             static_cast<int>(order.AccountID), static_cast<int>(order.Direction), static_cast<int>(order.Type),
+             static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
+             order.StopLoss, order.TakeProfit, 0, 0);
+    session->UpdateOrder(order);
+    EnterSending(seq);
+}
+
 void CDlgOdd::EnterSending(std::uint32_t seq) {
     m_nWaitedSeq = seq;
     m_nWaitedId = 0;
@@ -659,6 +775,7 @@ void CDlgOdd::OnPendTimeout(int modify) {
 
 void CDlgOdd::HideWindow() {
     m_nSendState = SEND_INPUT;
+    m_nModify = 0;
     m_nResultCode = 0;
     m_nStoredOrderId = 0;
     m_nWaitedId = 0;

@@ -74,6 +74,10 @@ public:
 
     BOOL ShowNewOrder(const OrderWindowParam& param);
     // The latest quote of a product; the window shows it when it is the current product.
+    // Opens the window on a standing order; source 4, 5 or 6: a chart line dragged to a new price,
+    // stop loss or take profit (the stored order keeps its old value), -1 the order as it stands.
+    BOOL ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source);
+    bool IsModifying() const { return m_nModify != 0; }
     void UpdateQuote(std::int32_t productId, const TradeQuote& quote);
     void SetOrderDlgOrder(const KVZ3_DATA_ORDER& order);
     void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result);
@@ -169,6 +173,7 @@ private:
     void Message(const CString& text, UINT type = 0, bool systemBox = false);
     void SendMarket();
     void SendPending();
+    void SendModify();
     void EnterSending(std::uint32_t seq);
     void EnterResult(int kind, int code);
     void BackToInput();
@@ -196,6 +201,7 @@ private:
     TradeQuote m_quote;
     std::map<std::int32_t, TradeQuote> m_quotes;
 
+    KVZ3_DATA_ORDER m_stored;      // the order being modified
     KVZ3_DATA_ORDER m_result;      // the order the result view shows
     bool m_bHasResult = false;
     CString m_none;
