@@ -133,30 +133,9 @@ void CDemoAutoLogin::OnDataUpdate(int kind) {
     }
 }
 
-void CDemoAutoLogin::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
-    switch (wParam) {
-    case TLN_STATUS_TEXT:
-    case TLN_STATUS_FAILURE: {
-        auto text = platform::TakePayload<CString>(lParam);
-        if (text && !text->IsEmpty()) WriteLog(LOG_LEVEL_EVENT, u"trade login: %s", text->GetString());
-        break;
-    }
-    case TLN_SESSION_COMPLETE:
-        WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
-        m_hooks.RequestMissingQuotes();
-        break;
-    case TLN_CONNECT_STATE:
-        CState::GetInstance()->SetTradeNetState(static_cast<int>(lParam));
-        if (lParam == 0) m_hooks.ForgetRequests();
-        break;
-    default:
-        break;
-    }
-}
-
 LRESULT CDemoAutoLogin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_TRADE_LOGIN_NOTIFY) {
-        OnTradeLoginNotify(wParam, lParam);
+        m_hooks.OnTradeLoginNotify(wParam, lParam);
         return 0;
     }
     if (message == WM_DATA_UPDATE) {

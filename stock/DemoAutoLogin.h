@@ -42,7 +42,6 @@ public:
 
 private:
     void OnDataUpdate(int kind);
-    void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
 
     CTradeSessionHooks m_hooks;
     bool m_bQuotesLogged = false;

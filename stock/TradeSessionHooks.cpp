@@ -9,7 +9,10 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
+#include "data/State.h"
 #include "dlg/SkinMessageBox.h"
+#include "Gold/GoldTrader/LoginDlg.h"
+#include "platform/MessageQueue.h"
 
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
 
@@ -76,6 +79,27 @@ void CTradeSessionHooks::RestartTradeLink() {
 void CTradeSessionHooks::OnAccountSwitched() {
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
+}
+
+void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
+    switch (wParam) {
+    case TLN_STATUS_TEXT:
+    case TLN_STATUS_FAILURE: {
+        auto text = platform::TakePayload<CString>(lParam);
+        if (text && !text->IsEmpty()) WriteLog(LOG_LEVEL_EVENT, u"trade login: %s", text->GetString());
+        break;
+    }
+    case TLN_SESSION_COMPLETE:
+        WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
+        RequestMissingQuotes();
+        break;
+    case TLN_CONNECT_STATE:
+        CState::GetInstance()->SetTradeNetState(static_cast<int>(lParam));
+        if (lParam == 0) ForgetRequests();
+        break;
+    default:
+        break;
+    }
 }
 
 void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action, const char* value) {

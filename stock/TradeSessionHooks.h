@@ -22,6 +22,9 @@ public:
     void OnEnvironmentChanged(const CString& env) override;
     void SetProgramLogin(const CString& account, const CString& password) override;
     void RestartTradeLink() override;
+    // The trade module's login reports (WM_TRADE_LOGIN_NOTIFY) to a window that logged in without
+    // the login window: texts to the trace log, connection state to CState, quotes asked for.
+    void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void OnAccountSwitched() override;
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
 

@@ -10,7 +10,9 @@
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
+#include "data/DataInterface.h"
 #include "data/MarketData.h"
+#include "Gold/GoldTrader/LoginDlg.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/MessageQueue.h"
 
@@ -28,6 +30,7 @@ CVelmoraLoginHost::~CVelmoraLoginHost() { Uninstall(); }
 bool CVelmoraLoginHost::Install() {
     if (!GetSafeHwnd() && !CreateEx(0, u"KvzLoginHost", u"", WS_POPUP, CRect(0, 0, 0, 0), nullptr, 0)) return false;
     ILoginHost::Set(this);
+    m_hooks.SetRestartHandler([this](const CString& account, const CString& pass) { RestartAfterSwitch(account, pass); });
     // A break after the login brings the login window back with the frame's message.
     CMainFrame::SetReLoginHandler([](const CString& message) {
         CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
@@ -148,7 +151,18 @@ void CVelmoraLoginHost::OnSpeedTestResult(int kind) {
     if (m_hLogin) ::PostMessage(m_hLogin, WM_LOGIN_SERVER_REPLY, 2, 0);
 }
 
+void CVelmoraLoginHost::RestartAfterSwitch(const CString& account, const CString& password) {
+    if (!CDataInterface::GetInstance()->StartFromConfig())
+        WriteLog(LOG_LEVEL_EVENT, u"market data: no market server configured");
+    StartTrade(GetSafeHwnd(), account, password, 1);
+    WriteLog(LOG_LEVEL_EVENT, u"login again for %s", account.GetString());
+}
+
 LRESULT CVelmoraLoginHost::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_TRADE_LOGIN_NOTIFY) {
+        m_hooks.OnTradeLoginNotify(wParam, lParam);
+        return 0;
+    }
     if (message == WM_QUOTETEST_RESULT) {
         OnSpeedTestResult(static_cast<int>(lParam));
         return 0;

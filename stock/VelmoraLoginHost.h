@@ -43,6 +43,9 @@ public:
     // The speed test's answer: the servers that connected, in its order (all of them when none
     // did), handed to the login window.
     void OnSpeedTestResult(int kind);
+    // An account switch logs in again as the login did: market data, then the trade module,
+    // whose reports come back to this window.
+    void RestartAfterSwitch(const CString& account, const CString& password);
 
     // The stand-in of the frame's quote timer.
     void StartQuoteFlush();

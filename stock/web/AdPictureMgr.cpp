@@ -12,7 +12,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/WorkerThread.h"
 #include "platform/Wnd.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 namespace {
 

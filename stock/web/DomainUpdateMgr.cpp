@@ -15,7 +15,7 @@
 #include "platform/Profile.h"
 #include "platform/WorkerThread.h"
 #include "web/DlgDomainUpdateMgr.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 namespace {
 

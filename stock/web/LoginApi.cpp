@@ -13,7 +13,7 @@
 #include "platform/MessageQueue.h"
 #include "web/DomainUpdateMgr.h"
 #include "web/RealDemoLogic.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 namespace {
 

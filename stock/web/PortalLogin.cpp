@@ -10,7 +10,7 @@
 #include "platform/OpenLink.h"
 #include "platform/WorkerThread.h"
 #include "web/DomainUpdateMgr.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 CPortalLogin* CPortalLogin::GetInstance() {
     static CPortalLogin* portal = new CPortalLogin;

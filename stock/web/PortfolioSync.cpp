@@ -19,7 +19,7 @@
 #include "web/DlgDomainUpdateMgr.h"
 #include "web/DomainUpdateMgr.h"
 #include "web/LoginApi.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 namespace {
 

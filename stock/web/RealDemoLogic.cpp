@@ -15,7 +15,7 @@
 #include "platform/AppDir.h"
 #include "platform/WorkerThread.h"
 #include "web/DomainUpdateMgr.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "platform/AppDir.h"
 #include "platform/Profile.h"
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 namespace {
 

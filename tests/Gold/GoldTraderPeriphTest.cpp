@@ -902,3 +902,29 @@ TEST(ConfigCenterReplyParse, MembersAsTextWhateverTheirJsonType) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server text nested past the JSON reader's depth limit makes jsoncpp throw even through its
+// non-throwing reader; both readers must refuse it quietly instead of ending the program.
+TEST(ServerJsonTexts, NestingPastTheDepthLimitIsRefusedWithoutThrowing) {
+    for (const std::size_t depth : {std::size_t{199}, std::size_t{210}, std::size_t{5000}}) {
+        const std::string arrays(depth, '[');
+        const std::string objects = [&] {
+            std::string s;
+            for (std::size_t i = 0; i < depth; ++i) s += "{\"data\":";
+            return s;
+        }();
+        for (const std::string& text : {arrays, objects}) {
+            ConfigCenterReply r;
+            EXPECT_NO_THROW(r = ParseConfigCenterReply(text)) << depth;
+            EXPECT_FALSE(r.json) << depth;
+            PushNotice notice;
+            bool parsed = true;
+            EXPECT_NO_THROW(parsed = ParsePushNotice(text, notice)) << depth;
+            EXPECT_FALSE(parsed) << depth;
+        }
+    }
+}
+
+}  // namespace

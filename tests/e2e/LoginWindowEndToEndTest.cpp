@@ -157,6 +157,27 @@ TEST_F(LoginWindowAgainstBroker, GoodLoginStartsBothDataSourcesAndTheTradingSess
     EXPECT_TRUE(platform::ProfileString(ini, u"account", u"encrypt1").IsEmpty());
 }
 
+// After a login through the window, an account switch logs in again through the program's login
+// host: the trade link restarts with the other account and its reports reach the connection state.
+TEST_F(LoginWindowAgainstBroker, AccountSwitchAfterTheWindowsLoginLogsInWithTheOtherAccount) {
+    sim::GatewayAccount second;
+    ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->MainWindowShown(); }, 20000)) << dlg->GetChannelState(0);
+
+    dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, 20000))
+        << "state " << dlg->GetChannelState(0) << " logins " << gateway->LoginsSeen();
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_EQ(gateway->LoginsSeen(), 2);
+    EXPECT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState.load() == 2; }, 10000))
+        << CState::GetInstance()->m_nTradeNetState.load();
+}
+
 TEST_F(LoginWindowAgainstBroker, WrongPasswordEndsWithTheGatewaysText) {
     login->LoginWith(account, u"wrong-password", TRUE);
     ASSERT_TRUE(WaitForEnd());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/WebJson.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -21,13 +22,8 @@ CString JsonText(const Json::Value& v) {
 ConfigCenterReply ParseConfigCenterReply(std::string_view body) {
     ConfigCenterReply out;
     if (body.empty()) return out;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 200;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(body.data(), body.data() + body.size(), &root, &errors) || !root.isObject()) return out;
+    if (!webjson::Parse(body, root, false) || !root.isObject()) return out;
     out.json = true;
     out.mobilePhone = JsonText(root["mobilePhone"]);
     const Json::Value& related = root["relatedCustomer"];

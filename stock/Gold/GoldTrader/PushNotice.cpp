@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/WebJson.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -38,13 +39,8 @@ int Number(const Json::Value& v) {
 bool ParsePushNotice(std::string_view text, PushNotice& notice) {
     notice.Clear();
     if (text.empty()) return false;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["stackLimit"] = 200;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors)) return false;
+    if (!webjson::Parse(text, root, false)) return false;
     if (!root.isObject()) return false;
     const Json::Value& data = root["data"];
     if (!data.isObject()) return false;

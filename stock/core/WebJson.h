@@ -6,11 +6,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace webjson {
 
-// false for anything that is not one complete JSON value (trailing bytes, too deep, too big).
-bool Parse(const std::string& text, Json::Value& out);
+// false for anything that is not one complete JSON value (too deep, too big; with strict, also
+// trailing bytes). jsoncpp throws on some inputs (nesting past its stack limit) even through its
+// non-throwing reader: every JSON text from outside goes through here.
+bool Parse(std::string_view text, Json::Value& out, bool strict = true);
 // The member of an object, or null when v is no object or lacks it.
 const Json::Value& Member(const Json::Value& v, const char* key);
 bool IsObject(const Json::Value& v, const char* key);

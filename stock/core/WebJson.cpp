@@ -1,4 +1,4 @@
-#include "web/WebJson.h"
+#include "core/WebJson.h"
 
 #include <cmath>
 #include <limits>
@@ -10,12 +10,12 @@ namespace {
 constexpr std::size_t kMaxReply = 8u << 20;  // no reply of these services comes near it
 }
 
-bool Parse(const std::string& text, Json::Value& out) {
+bool Parse(std::string_view text, Json::Value& out, bool strict) {
     if (text.empty() || text.size() > kMaxReply) return false;
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
     builder["stackLimit"] = 200;
-    builder["failIfExtra"] = true;
+    builder["failIfExtra"] = strict;
     builder["rejectDupKeys"] = false;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value value;
