@@ -1,6 +1,7 @@
 #include "views/ReportView.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/ClientConfig.h"
@@ -408,6 +409,71 @@ void CReportView::OnTimer(UINT_PTR id) {
     CWnd::OnTimer(id);
 }
 
+// ---- Pane record ----
+
+BoardPaneRecord* CReportView::SavePaneRecord() const {
+    auto* rec = new BoardPaneRecord();
+    rec->tabIndex = std::max(0, GetCurTabIndex());
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g) return rec;
+    const int focus = g->GetFocusCell().row;
+    if (focus >= g->GetFixedRowCount()) rec->focusProduct = static_cast<std::int32_t>(g->GetItemData(focus, 0));
+    rec->range = {g->m_nFirstRowNumber, g->GetRowCount() - g->GetFixedRowCount(), std::max(0, g->GetSortColumnId()),
+                  g->GetSortAscending() ? 1 : 2};
+    rec->scrollRow = g->GetTopleftNonFixedCell().row;
+    rec->firstRowNumber = g->m_nFirstRowNumber;
+    rec->gridMode = 1;
+    rec->selectedTile = -1;
+    return rec;
+}
+
+bool CReportView::ApplyPaneRecord(const void* record, std::size_t size) {
+    if (!record) return false;
+    std::int32_t head[4] = {};
+    if (size < sizeof head) {
+        WriteLog(LOG_LEVEL_WARNING, u"board pane record refused: %d bytes", static_cast<int>(size));
+        return false;
+    }
+    std::memcpy(head, record, sizeof head);
+    if (head[0] == 0) {
+        InitBlockTabs();
+        return true;
+    }
+    // The header (at most 24 bytes) and the body (at most 80) are read into a zeroed copy; sizes
+    // that run past what was handed over are refused.
+    const std::int32_t headerSize = head[2], totalSize = head[3];
+    if (head[0] != 1 || headerSize < 16 || totalSize < headerSize || static_cast<std::size_t>(totalSize) > size) {
+        WriteLog(LOG_LEVEL_WARNING, u"board pane record refused: kind %d, sizes %d/%d of %d bytes", head[0], headerSize,
+                 totalSize, static_cast<int>(size));
+        return false;
+    }
+    BoardPaneRecord rec;
+    std::memset(&rec, 0, sizeof rec);
+    const auto* bytes = static_cast<const std::uint8_t*>(record);
+    std::memcpy(&rec, bytes, static_cast<std::size_t>(std::min(headerSize, 24)));
+    const std::size_t body = std::min<std::size_t>(static_cast<std::size_t>(totalSize - headerSize), 80);
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&rec) + 24, bytes + headerSize, body);
+
+    const int tabs = m_pTabs ? static_cast<int>(m_pTabs->GetPageList().size()) : 0;
+    if (tabs == 0) return false;
+    m_pTabs->SetCurSel(rec.tabIndex >= 0 && rec.tabIndex < tabs ? rec.tabIndex : 0);
+    m_pTabs->Invalidate();
+    Layout();
+    m_grid.ResetGridTitle(BoardColumns());
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g) return false;
+    const tagPAGEITEM tab = GetCurTab();
+    if (rec.range.direction != 1 && rec.range.direction != 2) rec.range.direction = 1;
+    m_pTabs->SetSortState(tab.key, PageSortState{tab.key, rec.range.sortId, rec.range.direction});
+    ShowCurrentBlock(&rec.range, rec.firstRowNumber);
+    m_grid.SetSortColumn(rec.range.sortId, rec.range.direction);
+    g->m_nFirstRowNumber = rec.firstRowNumber < 0 || rec.firstRowNumber > g->m_nTotalRows ? 1 : rec.firstRowNumber;
+    if (rec.scrollRow > 0) g->ScrollToRow(rec.scrollRow);
+    // Scrolling moves the focus; the saved product is selected after it.
+    if (rec.focusProduct > 0) m_grid.FindProductRow(rec.focusProduct, true);
+    return true;
+}
+
 // ---- Columns and commands ----
 
 bool CReportView::IsColumnToggled(int columnId) const {
@@ -669,7 +735,9 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 const auto* req = reinterpret_cast<const GridRowRequest*>(wParam);
                 const tagPAGEITEM tab = GetCurTab();
                 if (tab.key != -1) m_pTabs->SetSortState(tab.key, PageSortState{tab.key, req->sortId, req->direction});
-                RefreshData(true, req);
+                const GridRowRequest copy = *req;  // the grid's own request record is rewritten below
+                m_grid.SetSortColumn(copy.sortId, copy.direction);
+                RefreshData(true, &copy);
             }
             return 0;
         case 1724:

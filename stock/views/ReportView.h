@@ -16,6 +16,30 @@
 constexpr UINT WM_SHOW_PAGE = 1224;
 constexpr UINT WM_BOARD_SELECT = 1357;
 
+#pragma pack(push, 1)
+// What the board keeps of itself in the page layout: the common pane header (24 bytes) and the
+// board's body. Little-endian, 104 bytes.
+struct BoardPaneRecord {
+    std::int32_t viewKind = 1;
+    std::int32_t nodeIndex = 0;
+    std::int32_t headerSize = 24;
+    std::int32_t totalSize = 104;
+    std::int32_t maximised = 0;
+    std::int32_t linked = 0;
+    std::int32_t tabIndex = 0;
+    std::int32_t zero28[2] = {};
+    std::int32_t focusProduct = 0;
+    GridRowRequest range{};
+    std::int32_t scrollRow = 0;
+    std::int32_t firstRowNumber = 0;
+    std::int32_t zero64[7] = {};
+    std::int32_t gridMode = 1;
+    std::int32_t zero96 = 0;
+    std::int32_t selectedTile = -1;
+};
+#pragma pack(pop)
+static_assert(sizeof(BoardPaneRecord) == 104, "the board's pane record is 104 bytes");
+
 class CReportView : public CWnd {
 public:
     static constexpr UINT kRefreshTimer = 123;
@@ -64,6 +88,12 @@ public:
     void LinkProduct(std::int32_t id);
     void RestoreSelection();
     void OpenChart(int chartKind, bool linked);
+
+    // ---- Pane record ----
+    // A new record of the board's state; the caller frees it with delete.
+    BoardPaneRecord* SavePaneRecord() const;
+    // Restores from a record of `size` bytes; false (logged, state kept) for a damaged record.
+    bool ApplyPaneRecord(const void* record, std::size_t size);
 
     // ---- Columns ----
     static ColumnList& BoardColumns();

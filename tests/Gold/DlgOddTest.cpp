@@ -204,9 +204,17 @@ TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     Tick(win.m_checkTakeProfit);
     EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1199.80");
     EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1200.90");
+    CDlgOdd::Hints hints = win.InputHints();
+    EXPECT_EQ(U8(hints.range), "(1200.07 - 1200.67)") << "the ask within 30 points";
+    EXPECT_EQ(U8(hints.stopLoss), "≤1199.87");
+    EXPECT_EQ(U8(hints.takeProfit), "≥1200.87");
     win.SendMessage(1246, 0, 0);  // sell
     EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1200.40");
     EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1199.30");
+    hints = win.InputHints();
+    EXPECT_EQ(U8(hints.range), "(1199.57 - 1200.17)");
+    EXPECT_EQ(U8(hints.stopLoss), "≥1200.37");
+    EXPECT_EQ(U8(hints.takeProfit), "≤1199.37");
 
     platform::WindowImage image;
     platform::RenderWindow(win.GetSafeHwnd(), image);

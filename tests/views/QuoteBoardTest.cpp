@@ -313,4 +313,34 @@ TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
 }
 
+TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
+    board->SendMessage(WM_SHOW_PAGE, 0, 0);
+    GridRowRequest byBid{1, 3, 2, 2};
+    board->SendMessage(WM_GRID_REQUESTROWS, reinterpret_cast<WPARAM>(&byBid), 0);
+    board->GetGridManager().FindProductRow(platinum, true);
+    grid().SetFocusCell(Row(platinum), 0);
+    std::unique_ptr<BoardPaneRecord> rec(board->SavePaneRecord());
+    EXPECT_EQ(rec->viewKind, 1);
+    EXPECT_EQ(rec->totalSize, 104);
+    EXPECT_EQ(rec->focusProduct, platinum);
+    EXPECT_EQ(rec->range.sortId, 2);
+    EXPECT_EQ(rec->range.direction, 2);
+
+    board->SendMessage(WM_SHOW_PAGE, 1, 0);
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kForex));
+    ASSERT_TRUE(board->ApplyPaneRecord(rec.get(), sizeof *rec));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+    EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "Bid, descending";
+    EXPECT_EQ(board->GetCurBlock(), platinum);
+
+    // Damaged records are refused and leave the board as it is.
+    board->SendMessage(WM_SHOW_PAGE, 1, 0);
+    BoardPaneRecord bad = *rec;
+    bad.totalSize = 4000;
+    EXPECT_FALSE(board->ApplyPaneRecord(&bad, sizeof bad));
+    EXPECT_FALSE(board->ApplyPaneRecord(rec.get(), 8));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex));
+    EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+}
+
 }  // namespace

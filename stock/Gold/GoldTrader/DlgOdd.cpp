@@ -1007,6 +1007,25 @@ LRESULT CDlgOdd::OnPendTypeNext(WPARAM, LPARAM) {
 
 CString CDlgOdd::PriceText(double price) const { return Fixed(price, m_facts.digits); }
 
+CDlgOdd::Hints CDlgOdd::InputHints() const {
+    Hints h;
+    if (!m_editPrice.GetSafeHwnd()) return h;
+    const double ref = OrderPrice();
+    if (m_nOrderKind == 0 && m_facts.known && ref > 0) {
+        CString t;
+        m_editPrice.GetWindowText(t);
+        const double span = ParseNumber(t) * std::pow(10.0, -m_facts.digits);
+        h.range = u"(" + PriceText(ref - span) + u" - " + PriceText(ref + span) + u")";
+    }
+    if (ref <= 0) return h;
+    // A buy's stop loss lies below the price and its take profit above; a sell's the other way.
+    const CString below = u"≤" + PriceText(ref - m_facts.minDistance);
+    const CString above = u"≥" + PriceText(ref + m_facts.minDistance);
+    if (m_checkStopLoss.GetCheck()) h.stopLoss = m_bBuy ? below : above;
+    if (m_checkTakeProfit.GetCheck()) h.takeProfit = m_bBuy ? above : below;
+    return h;
+}
+
 std::vector<CString> CDlgOdd::ViewLines() const {
     std::vector<CString> lines;
     CString s;
@@ -1062,6 +1081,11 @@ void CDlgOdd::OnPaint() {
         line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, row1 + 1, 88, text);
         line(LANG_TEXT(10146), kLabelX, row2 + 1, 88, text);
         line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(10225), kLabelX, kRowTop + 1, 88, text);
+        const Hints hints = InputHints();
+        const int hintX = kInputX + 126, hintW = kWidth - hintX - 10;
+        line(hints.range, hintX, row1 + 1, hintW, text);
+        line(hints.stopLoss, hintX, kRowTop + 3 * kRowStep + 1, hintW, text);
+        line(hints.takeProfit, hintX, kRowTop + 4 * kRowStep + 1, hintW, text);
     } else {
         dc.SelectObject(&m_boldFont);
         const COLORREF head = m_nResultCode == 0 ? 0x40C040 : 0x4040FF;

@@ -94,6 +94,12 @@ public:
     int GetResultCode() const { return m_nResultCode; }
     const OrderProductFacts& Facts() const { return m_facts; }
 
+    // The hints beside the inputs: the deviation's price range (market), the limit of the stop loss
+    // and of the take profit ("≤1199.80"); empty where there is none.
+    struct Hints {
+        CString range, stopLoss, takeProfit;
+    };
+    Hints InputHints() const;
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
 
