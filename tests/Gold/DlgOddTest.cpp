@@ -399,6 +399,31 @@ TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
     EXPECT_EQ(link->Count("UpdateOrder"), 2);
 }
 
+TEST_F(OrderWindowTest, AHundredPositionsAndOrdersStopNewOrdersButNotModifications) {
+    KVZ3_DATA_ORDER o;
+    o.Direction = 1;
+    o.Type = 2;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.1;
+    o.Price = 1100;
+    for (std::uint32_t id = 1; id <= 100; ++id) {
+        o.id = id;
+        ASSERT_TRUE(store->AddOrUpdateOrder(&o));
+    }
+    win.OnSend();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Open positions and pending orders can not be exceeded 100");
+    EXPECT_EQ(link->Count("PendOrder"), 0);
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+    win.OnCancelButton();
+    o.id = 7;
+    ASSERT_TRUE(win.ShowModifyOrder(o, -1));
+    Type(win.m_editPrice, u"1101.00");
+    win.OnSend();
+    EXPECT_EQ(link->Count("UpdateOrder"), 1);
+}
+
 TEST_F(OrderWindowTest, RefusalAndTimeOutShowTheirTexts) {
     win.OnSend();
     ASSERT_TRUE(win.IsBusy());
