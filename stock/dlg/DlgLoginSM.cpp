@@ -78,6 +78,10 @@ BOOL CDlgLoginSM::OnInitDialog() {
     SetWindowText(LANG_TEXT(18344));
     ModifyStyleEx(0, WS_EX_APPWINDOW);
     MoveWindow(0, 0, 680, 580);
+    // The template already has this size, so no WM_SIZE places the buttons made above.
+    CRect client;
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
     CenterWindow();
     return FALSE;
 }

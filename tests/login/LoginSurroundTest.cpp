@@ -173,3 +173,27 @@ TEST_F(LoginSurround, FirstStartPopupSpacesTheLayoutPicksEvenly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dialog comes from a template of its final size, so its buttons must be placed without a
+// size change: a person sees Agree and Disagree at the bottom, inside the window.
+TEST_F(LoginSurround, DisclaimerButtonsArePlacedInsideTheWindow) {
+    CDlgLoginSM* sm = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
+    CColorManager::GetInstance()->m_nSkin = 0;
+    sm->ApplySkinAndPage();
+    sm->ShowWindow(SW_SHOW);
+    CRect client;
+    sm->GetClientRect(&client);
+    for (CWnd* b : {static_cast<CWnd*>(&sm->m_btnAgree), static_cast<CWnd*>(&sm->m_btnDisagree)}) {
+        CRect r;
+        b->GetWindowRect(&r);
+        sm->ScreenToClient(&r);
+        EXPECT_EQ(r.Width(), 130);
+        EXPECT_EQ(r.Height(), 28);
+        EXPECT_EQ(r.bottom, client.bottom - 65 + 28);
+        EXPECT_TRUE(client.PtInRect(r.TopLeft()) && client.PtInRect(CPoint(r.right - 1, r.bottom - 1)));
+    }
+}
+
+}  // namespace
