@@ -559,7 +559,7 @@ bool CReportView::OnBoardCommand(UINT id) {
         case 51021: case 50010: case 50011:
             return true;
         case 52221:
-            NotAvailable("product specification", GetCurBlock());
+            NotAvailable("product sheet", GetCurBlock());
             return true;
         case 52222: case 52223: case 52224: case 52225: case 52226: case 52227:
             m_bToggles[id - 52222] = !m_bToggles[id - 52222];
