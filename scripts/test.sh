@@ -10,10 +10,12 @@ BUILD=${KVZ3_TEST_BUILD:-build-test}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CC=clang CXX=clang++
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON
-cmake --build "$BUILD" -j "$(nproc)"
+# KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
+JOBS=${KVZ3_JOBS:-$(nproc)}
+cmake --build "$BUILD" -j "$JOBS"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
 export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$BUILD" -j "$(nproc)" --output-on-failure
+ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
