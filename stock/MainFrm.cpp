@@ -4,6 +4,7 @@
 
 #include "FrameSkin.h"
 #include "GoldTrade.h"
+#include "TradeWindowHost.h"
 #include "VelmoraApp.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -26,11 +27,14 @@
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "outside/pingrove/Pingrove.h"
+#include "web/DomainUpdateMgr.h"
+#include "web/WebNoticeMgr.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "platform/Keyboard.h"
 #include "platform/LayeredWindow.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/OpenLink.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
 
@@ -100,9 +104,10 @@ ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(32967, 32967, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(32932, 32932, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(32978, 32978, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(33429, 33429, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(51054, 51055, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33429, 33429, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(51054, 51054, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51055, 51055, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(33722, 33722, &CMainFrame::OnNotAvailable)
@@ -940,8 +945,36 @@ void CMainFrame::OnClientUrl(UINT id) {
 }
 
 void CMainFrame::OnWebMenu(UINT id) {
-    // The account web pages open through the trade module's web menu once it has them.
-    NotAvailableLog(id, "account web page");
+    CGoldTrade* trade = CGoldTrade::GetInstance();
+    if (id == 51060) {
+        CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+        return;
+    }
+    if (id == 51055) {
+        if (CTradeWindowHost* host = CTradeWindowHost::Current()) host->OpenReportPage(0);
+        return;
+    }
+    CGoldTraderDlg* trader = trade->GetTraderDlg();
+    if (id == 51053 && IsDemoAccount()) {
+        // A demo account's home is the registration of a real one.
+        const CString url = CDomainUpdateMgr::GetInstance()->GetClientUrl(1);
+        if (!url.IsEmpty()) platform::OpenWebLink(url);
+        return;
+    }
+    // The account pages sign on with the running login.
+    if (!trader) {
+        GENERAL_LOG("[mainframe] command " + std::to_string(id) + ": account web page needs a login");
+        return;
+    }
+    switch (id) {
+    case 33712:
+    case 51056: trader->OpenWebPage(100); break;  // deposit
+    case 33780:
+    case 51063:
+    case 51053: trader->OpenWebPage(500); break;  // customer centre, a real account's home
+    case 33429: trader->OpenWebPage(4); break;    // financial calendar
+    default: break;
+    }
 }
 
 void CMainFrame::OnNotAvailable(UINT id) { NotAvailableLog(id, "window"); }

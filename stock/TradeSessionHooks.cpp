@@ -1,9 +1,13 @@
 #include "TradeSessionHooks.h"
 
 #include "web/BehaviorStats.h"
+#include "web/NewPopDlg.h"
+#include "web/WebNoticeMgr.h"
+#include "web/WxPic.h"
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
@@ -19,6 +23,9 @@ void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLogi
 void CTradeSessionHooks::AfterLogin() {
     GENERAL_LOG("[main] trading lists loaded");
     WriteLog(LOG_LEVEL_EVENT, u"trade session ready");
+    // The notices of the message service, once per login; a real account's picture.
+    if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) dlg->RefreshWebPages();
+    if (!CConfig::GetInstance()->m_bDemo) CWxPic::StartForLogin();
 }
 
 void CTradeSessionHooks::InitDataHub() { CData::GetInstance()->Init(); }
@@ -49,9 +56,13 @@ int CTradeSessionHooks::RequestMissingQuotes() {
 }
 
 void CTradeSessionHooks::ShowPushNotice(const PushNotice& notice, const CString& caption) {
-    // The notice pop-up of the web pages takes these once it exists; until then the trace log keeps them.
-    WriteLog(LOG_LEVEL_EVENT, u"%s: [%d] %s %s", caption.GetString(), notice.dataId, notice.title.GetString(),
-             notice.updateTime.GetString());
+    WriteLog(LOG_LEVEL_DETAIL, u"%s: [%d] %s", caption.GetString(), notice.dataId, notice.updateTime.GetString());
+    ShowPushNoticePopup(notice);
+}
+
+bool CTradeSessionHooks::IsMessageCentreVisible() {
+    const CWebNoticeMgr* mgr = CWebNoticeMgr::GetInstance();
+    return mgr && mgr->IsNoticeWindowVisible();
 }
 
 int CTradeSessionHooks::ShowMessage(const CString& text, UINT type, const CString& caption) {

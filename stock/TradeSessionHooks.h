@@ -18,6 +18,7 @@ public:
     void UpdateTradeQuotes(std::int32_t productId) override;
     void InitDataHub() override;
     void ShowPushNotice(const PushNotice& notice, const CString& caption) override;
+    bool IsMessageCentreVisible() override;
     int ShowMessage(const CString& text, UINT type, const CString& caption) override;
     void OnEnvironmentChanged(const CString& env) override;
     void SetProgramLogin(const CString& account, const CString& password) override;

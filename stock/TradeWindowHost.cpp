@@ -7,7 +7,12 @@
 #include "core/TraceLog.h"
 #include "dlg/SkinMessageBox.h"
 #include "platform/OpenLink.h"
+#include "web/DlgLiveRoom.h"
+#include "web/DlgReportHtml.h"
 #include "web/DomainUpdateMgr.h"
+#include "web/NewPopDlg.h"
+#include "web/WebNoticeMgr.h"
+#include "web/WebPageDlg1.h"
 #include "platform/MessageBox.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
@@ -29,10 +34,73 @@ void CTradeWindowHost::OpenServiceUrl() {
     if (!platform::OpenWebLink(url)) WriteLog(LOG_LEVEL_WARNING, u"OpenServiceUrl: not a web address");
 }
 
-CTradeWindowHost::CTradeWindowHost() = default;
+namespace {
+CTradeWindowHost* g_host = nullptr;
+}
+
+CTradeWindowHost::CTradeWindowHost() {
+    g_host = this;
+    CDlgReportHtml::SetAccountPageOpener([](int code) { CGoldTrade::GetInstance()->OpenAccountPage(code); });
+}
 
 CTradeWindowHost::~CTradeWindowHost() {
+    if (g_host == this) g_host = nullptr;
     if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->DestroyWindow();
+    DestroyWebWindows();
+}
+
+CTradeWindowHost* CTradeWindowHost::Current() { return g_host; }
+
+void CTradeWindowHost::DestroyWebWindows() {
+    m_liveRoom.reset();
+    for (auto& dlg : m_reportDlg) dlg.reset();
+    DestroyAllNoticePopups();
+}
+
+CDlgReportHtml* CTradeWindowHost::ReportDlg(int index) {
+    if (index < 0 || index > 2) return nullptr;
+    std::unique_ptr<CDlgReportHtml>& dlg = m_reportDlg[index];
+    if (!dlg) dlg = std::make_unique<CDlgReportHtml>();
+    if (!dlg->GetSafeHwnd() && !dlg->Create(nullptr)) return nullptr;
+    return dlg.get();
+}
+
+void CTradeWindowHost::OpenWebPage(int code) {
+    // The first dialog signs on for the report and the account pages, the second shows the
+    // calendar, the third the other information pages.
+    if (code == -2) {
+        if (CDlgReportHtml* d = ReportDlg(0)) d->RequestLoginUrl(0);
+    } else if (code == 100 || code == 200 || code == 500) {
+        if (CDlgReportHtml* d = ReportDlg(0)) d->OpenPortal(code);
+    } else if (code >= 100) {
+        if (CDlgReportHtml* d = ReportDlg(0)) d->RequestLoginUrl(code);
+    } else if (code == -1) {
+        if (CDlgReportHtml* d = ReportDlg(2)) d->RequestLoginUrl(0);
+    } else if (code == 4) {
+        if (CDlgReportHtml* d = ReportDlg(1)) d->OpenPage(4);
+    } else if (CDlgReportHtml* d = ReportDlg(2)) {
+        d->OpenPage(code);
+    }
+}
+
+void CTradeWindowHost::OpenReportPage(int kind) {
+    if (CDlgReportHtml* d = ReportDlg(0)) d->OpenPage(kind);
+}
+
+void CTradeWindowHost::RefreshWebPages() {
+    CWebNoticeMgr* mgr = CWebNoticeMgr::Ensure();
+    if (CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre()) {
+        if (centre->GetSafeHwnd()) centre->ShowWindow(SW_HIDE);
+    }
+    mgr->RefreshNotices();
+    for (auto& dlg : m_reportDlg)
+        if (dlg && dlg->GetSafeHwnd() && dlg->GetPageKind() >= 0) dlg->RefreshPage();
+    // The live room's schedule of the day.
+    if (!m_liveRoom) {
+        m_liveRoom = std::make_unique<CDlgLiveRoom>();
+        if (m_liveRoom->Create(nullptr)) m_liveRoom->ShowWindow(SW_HIDE);
+    }
+    if (m_liveRoom->GetSafeHwnd()) m_liveRoom->RequestSchedule();
 }
 
 CDlgOdd* CTradeWindowHost::EnsureOrderDlg() {

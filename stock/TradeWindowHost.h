@@ -8,6 +8,8 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 
 class CDlgOdd;
+class CDlgReportHtml;
+class CDlgLiveRoom;
 
 class CTradeWindowHost : public ITradeWindows {
 public:
@@ -33,8 +35,22 @@ public:
     int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override;
     // The service domains' web index in the desktop's browser, when there is one.
     void OpenServiceUrl() override;
+    // Account and information pages in the three web report dialogs (made on first use).
+    void OpenWebPage(int code) override;
+    void RefreshWebPages() override;
+    // A page kind of the first report dialog (the main frame's report command).
+    void OpenReportPage(int kind);
+    CDlgReportHtml* ReportDlg(int index);
+    // The web windows go (the program's exit).
+    void DestroyWebWindows();
+    // The live-room pop-up (made hidden at the first login).
+    CDlgLiveRoom* LiveRoom() const { return m_liveRoom.get(); }
+    // The host of the running program (null before it is made).
+    static CTradeWindowHost* Current();
 
 private:
     CDlgOdd* EnsureOrderDlg();
     std::unique_ptr<CDlgOdd> m_orderDlg;
+    std::unique_ptr<CDlgReportHtml> m_reportDlg[3];
+    std::unique_ptr<CDlgLiveRoom> m_liveRoom;
 };

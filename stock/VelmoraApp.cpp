@@ -43,6 +43,8 @@
 #include "platform/Wnd.h"
 #include "platform/WorkerThread.h"
 #include "web/BehaviorStats.h"
+#include "TradeWindowHost.h"
+#include "web/WebNoticeMgr.h"
 #include "web/DomainUpdateMgr.h"
 
 namespace {
@@ -396,6 +398,9 @@ int CVelmoraApp::ExitInstance() {
     // this no callback reaches the stores.
     CLoginWndHolder::DestroyInstance();
     CGoldTrade::GetInstance()->Release();
+    // The web windows (notices, message centre, pop-ups) go before the main window.
+    if (CTradeWindowHost* host = CTradeWindowHost::Current()) host->DestroyWebWindows();
+    CWebNoticeMgr::Release();
     m_pLoginHost.reset();
     m_pLoginWeb.reset();
     if (m_pFrame) {

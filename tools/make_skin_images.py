@@ -230,6 +230,23 @@ def images():
     png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
     png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
     png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
+    # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
+    # one state each, 23 x 23.
+    band = rgb(0x308FBB)
+    for rid, kind in ((771, "fold"), (774, "unfold"), (775, "close")):
+        c = Canvas(23, 23, band)
+        if kind == "fold":
+            c.rect(6, 14, 17, 16, WHITE)
+        elif kind == "unfold":
+            c.frame(6, 6, 17, 17, WHITE)
+            c.rect(6, 6, 17, 8, WHITE)
+        else:
+            for d in range(11):
+                c.set(6 + d, 6 + d, WHITE)
+                c.set(7 + d, 6 + d, WHITE)
+                c.set(16 - d, 6 + d, WHITE)
+                c.set(15 - d, 6 + d, WHITE)
+        bmp(rid, c)
     files = []
     for skin, dark in (("black", True), ("white", False)):
         # A login button strip of four states and the flag pictures of the language menu.
@@ -340,6 +357,16 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(gif(spinner(count), [10] * count))
+    # The message centre's badge of a new message: a red tag with "N" in white.
+    badge = Canvas(16, 11, (0xE0, 0x3C, 0x31, 255))
+    for y in range(2, 9):
+        badge.set(5, y, WHITE)
+        badge.set(10, y, WHITE)
+        badge.set(5 + (y - 2) * 5 // 6, y, WHITE)
+    path = os.path.join(out_dir, "webdlg/images/new.png")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(badge.png())
     lines += ["}  // namespace", "", "void RegisterSkinImages() {", "    static const bool once = [] {"]
     lines += ["    " + r for r in regs]
     lines += ["        return true;", "    }();", "    (void)once;", "}", ""]

@@ -28,7 +28,7 @@ void Usage() {
         "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
         "         [--gateway-cert PEM --gateway-key PEM]\n"
-        "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-version A.B.C]\n");
+        "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
 }
 
 // The broker's own account file: under XDG_DATA_HOME (or ~/.local/share), in a folder only the
@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
         else if (a == "--web-tls-port") web.tlsPort = std::atoi(next("--web-tls-port"));
         else if (a == "--web-delay-ms") web.delayMs = std::atoi(next("--web-delay-ms"));
         else if (a == "--web-refuse") web.refuse = true;
+        else if (a == "--web-malformed") web.malformed = true;
         else if (a == "--web-version") web.version = next("--web-version");
         else if (a == "--help" || a == "-h") {
             Usage();

@@ -135,6 +135,7 @@ std::string Base64Decode(const std::string& text) {
 WebServer::WebServer(WebOptions options) : opt_(std::move(options)) {
     delayMs_ = opt_.delayMs;
     refuse_ = opt_.refuse;
+    messages_.SetMalformed(opt_.malformed);
     customers_.push_back({"13800000000", "demo1234", "86000001", "9000001", "5b2c7e1a-sim-0001"});
 }
 
@@ -324,6 +325,9 @@ WebServer::Reply WebServer::Handle(const Request& r) {
         events_.push_back(r.query);
         return {200, "text/plain", "ok"};
     }
+    WebReply message;
+    if (messages_.Handle(r.method, r.path, r.query, r.body, BaseUrl(), TlsBaseUrl(), message))
+        return {message.status, message.type, message.body};
     if (r.path == "/release/kvz3.zip") return {200, "application/zip", "PK\x05\x06" + std::string(18, '\0')};
     return {404, "text/plain", "not found"};
 }
@@ -488,6 +492,9 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
     put(clt, u"domain", u"domain-src", domain);
     put(clt, u"domain", u"domain-dec", domain);
     put(clt, u"source", u"adurl", base + "/ad");
+    put(clt, u"wx", u"WebUrl", base + "/wx/qrcode");
+    put(clt, u"live", u"list-url", base + "/live/livelist");
+    put(clt, u"live", u"room-url", base + "/live/room.html");
     // The account centre's key beside the program, under its login name and as the default key.
     for (const char* name : {"kvz3sim.pem", "public.pem"}) {
         std::ofstream out(fs::path(dir) / name, std::ios::trunc);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "sim/web/MessageService.h"
 #include "sim/web/WebCerts.h"
 
 namespace sim {
@@ -22,6 +23,7 @@ struct WebOptions {
     int tlsPort = 0;  // HTTPS; 0 takes a free port, -1 none
     int delayMs = 0;  // every answer waits this long
     bool refuse = false;  // connections are closed without an answer
+    bool malformed = false;  // the message service answers with broken JSON
     std::string loginName = "kvz3sim";  // the account centre's key name: <program>/<loginName>.pem
     std::string version = "0.0.1";      // what the version query offers
     int isForce = 0;
@@ -51,6 +53,9 @@ public:
 
     void SetDelayMs(int ms) { delayMs_ = ms; }
     void SetRefuse(bool on) { refuse_ = on; }
+    // The message service, its pages and its fault option.
+    MessageService& Messages() { return messages_; }
+    void SetMalformed(bool on) { messages_.SetMalformed(on); }
     // The reply of the domain list (JSON text); empty: the HTTPS address of this server.
     void SetDomainListReply(const std::string& json);
     void SetVersion(const std::string& version, int isForce, const std::string& url, const std::string& sha256);
@@ -104,6 +109,7 @@ private:
     std::vector<WebCustomer> customers_;
     std::map<std::string, std::string> portfolios_;  // sid -> document
     int nextDemo_ = 7000001;
+    MessageService messages_;
 };
 
 // Writes the web addresses into the demo configuration under <dir>/config: the [NEWS] and [URL]

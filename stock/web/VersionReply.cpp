@@ -5,7 +5,9 @@
 
 #include "platform/AppDir.h"
 #include "platform/Profile.h"
+#include "core/TextConvert.h"
 #include "core/WebJson.h"
+#include "lang/TextRes.h"
 
 namespace {
 
@@ -96,6 +98,37 @@ std::string CVersionReply::MakeNoticePage(const std::string& version, const std:
     }
     std::string v;
     for (char c : version) v += (c == '<' || c == '>' || c == '&') ? '_' : c;
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + v + "</title></head><body><h3>" + v +
-           "</h3><div>" + escaped + "</div></body></html>\n";
+    // The layout of a word-processor export, as the updater's release-notes window expects.
+    std::string page =
+        "<html xmlns:v=\"urn:schemas-microsoft-com:vml\"\r\n"
+        "xmlns:o=\"urn:schemas-microsoft-com:office:office\"\r\n"
+        "xmlns:w=\"urn:schemas-microsoft-com:office:word\"\r\n"
+        "xmlns=\"http://www.w3.org/TR/REC-html40\">\r\n"
+        "<head>\r\n"
+        "<meta http-equiv=Content-Type content=\"text/html; charset=utf-8\">\r\n"
+        "<meta name=ProgId content=Word.Document>\r\n"
+        "<meta name=Generator content=\"Microsoft Word 11\">\r\n"
+        "<meta name=Originator content=\"Microsoft Word 11\">\r\n"
+        "<link rel=File-List href=\"readme_cn.files/filelist.xml\">\r\n<title>无标题文档</title>\r\n<style>\r\n"
+        "<!--\r\n"
+        "body {scrollbar-face-color:#cfb35d; scrollbar-highlight-color:#cfb35d; scrollbar-shadow-color:#cfb35d;\r\n"
+        " scrollbar-base-color:#cfb35d; scrollbar-3dlight-color:#e7cd7c; scrollbar-track-color:#e7cd7c;\r\n"
+        " scrollbar-darkshadow-color:#e7cd7c; scrollbar-arrow-color:#000000; overflow:auto;}\r\n"
+        "body {-moz-user-select:none; user-select:none;}\r\n"
+        "@font-face {font-family:宋体; panose-1:2 1 6 0 3 1 1 1 1 1; mso-font-charset:134;}\r\n"
+        "p.MsoNormal, li.MsoNormal, div.MsoNormal {margin:0cm; margin-bottom:.0001pt; font-size:12.0pt;\r\n"
+        " font-family:宋体; color:windowtext;}\r\n"
+        "p {margin-right:3.75pt; margin-left:3.75pt; font-size:9.0pt; font-family:宋体; color:#74581C;}\r\n"
+        "@page Section1 {size:595.3pt 841.10pt; margin:72.0pt 90.0pt 72.0pt 90.0pt;}\r\n"
+        "div.Section1 {page:Section1;}\r\n"
+        "-->\r\n"
+        "</style>\r\n</head>\r\n"
+        "<body bgcolor=\"#FFF5D9\" lang=ZH-CN style='tab-interval:21.0pt' oncontextmenu=\"return false\">\r\n"
+        "<div class=Section1>\r\n<p>";
+    page += CStringToUtf8(LANG_TEXT(26936));
+    page += "<span lang=EN-US>\r\n" + v + "</span></p>\r\n";
+    page += "<p><span lang=EN-US>" + std::string(49, '-') + "</span></p>\r\n<p>";
+    page += escaped;
+    page += "<o:p></o:p></span></p>\r\n</div>\r\n</body>\r\n</html>\r\n";
+    return page;
 }

@@ -177,7 +177,11 @@ protected:
         return s;
     }
 
-    ITradeWindows windows;
+    struct NoPages : ITradeWindows {
+        void OpenWebPage(int) override {}
+        void OpenServiceUrl() override {}
+        void RefreshWebPages() override {}
+    } windows;
     CDlgOdd win;
     std::vector<std::string> messages;
     int savedLang = 0;

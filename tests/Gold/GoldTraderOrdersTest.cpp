@@ -24,6 +24,9 @@ std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 // The trade windows as a recorder: what the session asked of them, with answers the tests set.
 class RecordingWindows : public ITradeWindows {
 public:
+    void OpenWebPage(int) override {}
+    void OpenServiceUrl() override {}
+    void RefreshWebPages() override {}
     std::vector<std::string> calls;
     std::vector<std::string> messages;
     int answer = IDCANCEL;

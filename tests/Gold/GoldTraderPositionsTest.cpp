@@ -48,6 +48,9 @@ KVZ3_DATA_SYMBOL Symbol(std::uint32_t id, const char* source, const char* code, 
 // The trade windows: the chart's trade lines and a stop dialog that is open.
 class LineWindows : public ITradeWindows {
 public:
+    void OpenWebPage(int) override {}
+    void OpenServiceUrl() override {}
+    void RefreshWebPages() override {}
     std::vector<std::string> lines;
     int stopResults = 0;
     void UpdateTradeLines(std::int32_t, std::uint32_t id, int kind, int action) override {

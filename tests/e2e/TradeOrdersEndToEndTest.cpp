@@ -40,6 +40,9 @@ std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 // The trade windows as a recorder; the cancel confirmation is answered OK.
 class Windows : public ITradeWindows {
 public:
+    void OpenWebPage(int) override {}
+    void OpenServiceUrl() override {}
+    void RefreshWebPages() override {}
     std::vector<std::string> calls;
     int Count(const std::string& prefix) const {
         int n = 0;

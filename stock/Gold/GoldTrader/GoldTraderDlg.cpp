@@ -41,8 +41,16 @@ IGoldTraderHooks& NoHooks() {
     return h;
 }
 
+// Before the program installs its windows: no page can be opened.
+class NoTradeWindows : public ITradeWindows {
+public:
+    void OpenWebPage(int) override {}
+    void OpenServiceUrl() override {}
+    void RefreshWebPages() override {}
+};
+
 ITradeWindows& NoWindows() {
-    static ITradeWindows w;
+    static NoTradeWindows w;
     return w;
 }
 

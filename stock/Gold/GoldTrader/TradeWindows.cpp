@@ -64,7 +64,4 @@ int ITradeWindows::ShowMessage(const CString& text, const CString& caption, UINT
     return IDCANCEL;
 }
 
-void ITradeWindows::OpenWebPage(int code) { Missing(u"web page", 0, code); }
-void ITradeWindows::OpenServiceUrl() { Missing(u"service page", 0, 0); }
 void ITradeWindows::ShowTradePane() { Missing(u"trade pane", 0, 0); }
-void ITradeWindows::RefreshWebPages() { Missing(u"web pages", 0, 0); }

@@ -100,8 +100,8 @@ public:
     virtual int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox);
 
     // ---- Account web pages ----
-    virtual void OpenWebPage(int code);
-    virtual void OpenServiceUrl();
+    virtual void OpenWebPage(int code) = 0;
+    virtual void OpenServiceUrl() = 0;
     virtual void ShowTradePane();
-    virtual void RefreshWebPages();
+    virtual void RefreshWebPages() = 0;
 };

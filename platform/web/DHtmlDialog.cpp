@@ -1,0 +1,84 @@
+#include "platform/web/DHtmlDialog.h"
+
+#include "platform/WinUser.h"
+
+namespace {
+constexpr UINT kBrowserId = 0x7F01;
+}
+
+CDHtmlDialog::CDHtmlDialog() = default;
+
+CDHtmlDialog::CDHtmlDialog(UINT idTemplate, CWnd* parent) : CDialog(idTemplate, parent) {}
+
+CDHtmlDialog::~CDHtmlDialog() {
+    if (m_browser) {
+        m_browser->onBeforeNavigate = nullptr;
+        m_browser->onLoadFinished = nullptr;
+        m_browser->onElementClick = nullptr;
+    }
+}
+
+CWebBrowser* CDHtmlDialog::EnsureBrowser() {
+    if (m_browser && m_browser->GetSafeHwnd()) return m_browser.get();
+    if (!GetSafeHwnd()) return nullptr;
+    m_browser = std::make_unique<CWebBrowser>();
+    m_browser->onBeforeNavigate = [this](const CString& url, bool mainFrame, bool userLink) {
+        return !OnBeforeNavigate(url, mainFrame, userLink);
+    };
+    m_browser->onLoadFinished = [this](const CString& url, bool ok) {
+        m_pageReady = ok;
+        if (ok) {
+            ApplyElements();
+            OnDocumentComplete(url);
+        }
+    };
+    m_browser->onElementClick = [this](const CString& id) { return OnElementClick(id); };
+    CRect rc;
+    GetClientRect(&rc);
+    if (!m_browser->Create(WS_CHILD | WS_VISIBLE, rc, this, kBrowserId)) {
+        m_browser.reset();
+        return nullptr;
+    }
+    if (!m_strPage.IsEmpty()) m_browser->Navigate(m_strPage);
+    return m_browser.get();
+}
+
+void CDHtmlDialog::SetPage(const CString& url) { m_strPage = url; }
+
+void CDHtmlDialog::Navigate(const CString& url) {
+    m_strPage = url;
+    m_pageReady = false;
+    if (m_browser) m_browser->Navigate(url);
+}
+
+void CDHtmlDialog::SetElementHtml(const CString& id, const CString& html) {
+    m_elements[id] = html;
+    if (m_browser && m_pageReady) m_browser->SetElementHtml(id, html);
+}
+
+CString CDHtmlDialog::GetElementHtml(const CString& id) const {
+    const auto it = m_elements.find(id);
+    return it == m_elements.end() ? CString() : it->second;
+}
+
+void CDHtmlDialog::RunScript(const CString& script) {
+    if (m_browser && m_pageReady) m_browser->RunScript(script);
+}
+
+void CDHtmlDialog::ApplyElements() {
+    for (const auto& [id, html] : m_elements) m_browser->SetElementHtml(id, html);
+}
+
+bool CDHtmlDialog::OnBeforeNavigate(const CString&, bool, bool) { return false; }
+
+void CDHtmlDialog::OnDocumentComplete(const CString&) {}
+
+bool CDHtmlDialog::OnElementClick(const CString&) { return false; }
+
+LRESULT CDHtmlDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_SHOWWINDOW && wParam) EnsureBrowser();
+    const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
+    if (message == WM_SIZE && m_browser && m_browser->GetSafeHwnd())
+        m_browser->MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));
+    return r;
+}

@@ -1,0 +1,321 @@
+#include "web/DlgReportHtml.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "Gold/GoldTrader/TradeData.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/RsaCipher.h"
+#include "core/TextConvert.h"
+#include "core/TraceLog.h"
+#include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
+#include "platform/AppDir.h"
+#include "platform/OpenLink.h"
+#include "platform/PaintDc.h"
+#include "platform/Static.h"
+#include "web/DomainUpdateMgr.h"
+#include "web/PortalLogin.h"
+#include "web/WebMsgService.h"
+
+namespace {
+
+constexpr const char16_t* kRedirectFile = u"config/redirect.txt";
+constexpr const char16_t* kRedirect1File = u"config/redirect1.txt";
+
+CString Enc(const CString& s) { return Utf8ToCString(UrlEncode(s).c_str()); }
+
+// Reads the first line of a reply file and empties the file, so a repeated notice finds nothing.
+std::string TakeFirstLine(const CString& path) {
+    const std::string line = webmsg::ReadFirstLine(path);
+    if (std::FILE* f = std::fopen(CStringToUtf8(platform::NativePath(path)).c_str(), "wb")) std::fclose(f);
+    return line;
+}
+
+std::string Between(const std::string& line, const char* key) {
+    const std::size_t k = line.find(key);
+    if (k == std::string::npos) return std::string();
+    const std::size_t start = k + std::strlen(key);
+    const std::size_t end = line.find('"', start);
+    return end == std::string::npos ? std::string() : line.substr(start, end - start);
+}
+
+std::function<void(int)>& AccountPageOpener() {
+    static std::function<void(int)> opener;
+    return opener;
+}
+
+}  // namespace
+
+void CDlgReportHtml::SetAccountPageOpener(std::function<void(int)> opener) { AccountPageOpener() = std::move(opener); }
+
+CDlgReportHtml::CDlgReportHtml() : IBaseSkinDialog(IDD, nullptr) {}
+
+CDlgReportHtml::~CDlgReportHtml() {
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+BOOL CDlgReportHtml::Create(CWnd* parent) { return CDialog::Create(IDD, parent); }
+
+CString CDlgReportHtml::GetBusyPage() const {
+    return platform::PathJoin(GetAppDir(), CConfig::GetInstance()->IsWhiteSkin() ? u"htmlpage/busy_white.html" : u"htmlpage/busy.html");
+}
+
+BOOL CDlgReportHtml::OnInitDialog() {
+    IBaseSkinDialog::OnInitDialog();
+    // The page's place: a placeholder the view takes over.
+    CRect rc;
+    GetClientRect(&rc);
+    rc.top = kBand;
+    auto placeholder = std::make_unique<CStatic>();
+    placeholder->Create(u"", WS_CHILD, rc, this, kViewId);
+    m_pView = std::make_unique<CReportHtmlView>();
+    if (m_pView->CreateFromCtrl(kViewId, this)) m_pView->m_strViewName = LANG_TEXT(10763);
+    else m_pView.reset();
+    SetWindowText(LANG_TEXT(10763));
+    MoveWindow(0, 0, 900, 320);
+    CenterWindow();
+    Go(GetBusyPage());
+    return TRUE;
+}
+
+void CDlgReportHtml::Go(const CString& url) {
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->NavigateNoCache(url);
+}
+
+CSize CDlgReportHtml::KindSize(int kind) {
+    switch (kind) {
+    case 0: return CSize(1242, 538);
+    case 2:
+    case 3:
+    case 5:
+    case 6: return CSize(1210, 628);
+    case 4: return CSize(770, 628);
+    default: return CSize(900, 320);
+    }
+}
+
+void CDlgReportHtml::SizeAndShow(int kind) {
+    const CSize size = KindSize(kind);
+    CRect rc;
+    GetWindowRect(&rc);
+    SetWindowPos(nullptr, rc.left, rc.top, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
+    CenterWindow();
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+}
+
+void CDlgReportHtml::OpenPage(int kind) {
+    m_nPageKind = kind;
+    const CString busy = GetBusyPage();
+    CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
+    switch (kind) {
+    case 0:
+        SetWindowText(LANG_TEXT(8496));
+        Go(busy);
+        RequestLoginUrl(0);
+        break;
+    case 2: {
+        SetWindowText(CClientConfig::GetText(5));
+        const CString url = domains->GetClientUrl(5);
+        WriteLog(LOG_LEVEL_WARNING, u"[instant news] url=%s", url.GetString());
+        if (CClientConfig::IsFuncEnabled(2)) Go(busy);
+        if (!url.IsEmpty()) Go(url);
+        break;
+    }
+    case 3: {
+        SetWindowText(LANG_TEXT(11729));
+        if (!CClientConfig::IsFuncEnabled(1)) return;
+        const CString url = domains->GetClientUrl(6);
+        if (!url.IsEmpty()) {
+            Go(busy);
+            Go(url);
+        }
+        break;
+    }
+    case 4: {
+        const int shell = CClientConfig::GetInt(u"CONFIGVALUE", u"calendar-shellopen", 0);
+        if (shell == 0) {
+            platform::OpenWebLink(domains->GetClientUrl(7));
+            return;
+        }
+        if (shell == 1) {
+            SetWindowText(LANG_TEXT(12902));
+            const CString url = domains->GetClientUrl(7);
+            WriteLog(LOG_LEVEL_WARNING, u"[cjrl news] url=%s", url.GetString());
+            Go(busy);
+            if (!url.IsEmpty()) Go(url);
+        }
+        break;
+    }
+    case 5: {
+        SetWindowText(LANG_TEXT(11733));
+        const CString url = domains->GetClientUrl(8);
+        if (!url.IsEmpty()) Go(url);
+        break;
+    }
+    case 6: {
+        SetWindowText(LANG_TEXT(11737));
+        if (!CClientConfig::IsFuncEnabled(1)) return;
+        const CString url = domains->GetClientUrl(9);
+        Go(busy);
+        if (!url.IsEmpty()) Go(url);
+        break;
+    }
+    default: break;
+    }
+    SizeAndShow(kind);
+}
+
+void CDlgReportHtml::RefreshPage() {
+    CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
+    int urlKind = 0;
+    switch (m_nPageKind) {
+    case 0:
+        SetWindowText(LANG_TEXT(8496));
+        RequestLoginUrl(0);
+        break;
+    case 2: SetWindowText(LANG_TEXT(11665)); urlKind = 5; break;
+    case 3:
+        SetWindowText(LANG_TEXT(11729));
+        if (!CClientConfig::IsFuncEnabled(1)) return;
+        urlKind = 6;
+        break;
+    case 4: SetWindowText(LANG_TEXT(12902)); urlKind = 7; break;
+    case 5: SetWindowText(LANG_TEXT(11733)); urlKind = 8; break;
+    case 6:
+        SetWindowText(LANG_TEXT(11737));
+        if (!CClientConfig::IsFuncEnabled(1)) return;
+        urlKind = 9;
+        break;
+    default: break;
+    }
+    if (urlKind) {
+        const CString url = domains->GetClientUrl(urlKind);
+        if (!url.IsEmpty()) Go(url);
+    }
+    Invalidate();
+}
+
+void CDlgReportHtml::Start(const CString& url, const char16_t* file, LPARAM code) {
+    if (!m_request) m_request = std::make_unique<CHttpAsyncRequest>();
+    const CString path = platform::PathJoin(GetAppDir(), file);
+    if (url.Find(u"http://") == 0) m_request->StartGet(url, path, code, GetSafeHwnd());
+    else m_request->StartPost(url, path, code, 0, GetSafeHwnd());
+}
+
+CString CDlgReportHtml::RequestLoginUrl(int code) {
+    CConfig* config = CConfig::GetInstance();
+    config->SetWebSid(CString(), 0);
+    config->SetWebValues(CString(), CString(), 0);
+    CString user = CClientConfig::GetString(u"PhoneAccount", u"LoginName", u"");
+    const CString keyFile = platform::PathJoin(GetAppDir(), user + u".pem");
+    CTradeData* trade = CTradeData::GetInstance();
+    std::string text = webmsg::WebLoginText(trade ? trade->GetLoginAccount() : CString(),
+                                            trade ? trade->GetLoginPassword() : CString(),
+                                            CTextRes::GetInstance()->GetLangType(), config->m_bDemo, config->GetCompanyId(),
+                                            static_cast<std::int64_t>(std::time(nullptr)));
+    bool ok = false;
+    const std::string keyPath = CStringToUtf8(keyFile);
+    const std::string cipher =
+        RsaEncryptLong(text, !user.IsEmpty() && PathFileExistsW(keyFile.GetString()) ? keyPath.c_str() : nullptr, &ok);
+    std::fill(text.begin(), text.end(), '\0');
+    if (!ok || cipher.empty()) return CString();
+    const CString b64 = Base64Encode(cipher);
+    if (b64.GetLength() > 4095) return CString();
+    const CString url = CDomainUpdateMgr::GetInstance()->GetRedirectUrl() + u"/loginApi?apiUser=" + user + u"&param=" + Enc(b64);
+    Start(url, kRedirectFile, code);
+    return CString();
+}
+
+void CDlgReportHtml::OpenPortal(int code) { CPortalLogin::GetInstance()->Start(code, GetSafeHwnd()); }
+
+std::string CDlgReportHtml::TicketOf(const std::string& line) {
+    if (line.find("\"code\":\"success\"") == std::string::npos) return std::string();
+    return Between(line, "\"data\":\"");
+}
+
+CString CDlgReportHtml::TimeZoneText(int hours) {
+    CString text;
+    text.Format(hours >= 0 ? u"GMT+%d" : u"GMT%d", hours);
+    return text;
+}
+
+void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
+    if (wParam == 0) return;
+    CConfig* config = CConfig::GetInstance();
+    CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
+    if (code == 0 || (code >= 100 && code % 100 == 0)) {
+        const std::string line = TakeFirstLine(platform::PathJoin(GetAppDir(), kRedirectFile));
+        if (line.find("\"code\":\"success\"") == std::string::npos) return;
+        const std::string token = Between(line, "\"token\":\"");
+        const std::string sid = Between(line, "\"sid\":\"");
+        long long customer = 0;
+        const std::size_t k = line.find("\"kvz3CustomerId\":");
+        if (k != std::string::npos) customer = std::strtoll(line.c_str() + k + 17, nullptr, 10);
+        if (token.empty() || sid.empty()) return;
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        config->SetWebSid(Utf8ToCString(sid.c_str()), now);
+        config->SetWebValues(Utf8ToCString(token.c_str()), CString(), now);
+        const CString base = domains->GetRedirectUrl();
+        const CString url = base + u"/sso/register?_sid=" + Enc(Utf8ToCString(sid.c_str())) + u"&loginname=" +
+                            Enc(CString(std::to_string(customer).c_str())) + u"&weblinkId=" + Enc(CString(u"WMRV_REPORT")) +
+                            u"&fromURL=" + Enc(CString(u"WMRV")) + u"&toURL=" +
+                            Enc(domains->GetRedirectReportUrl() + u"/tradeRecord.do");
+        Start(url, kRedirect1File, code == 0 ? 1 : code + 1);
+        return;
+    }
+    if (code == 1 || (code > 100 && code % 100 != 0)) {
+        const std::string ticket = TicketOf(TakeFirstLine(platform::PathJoin(GetAppDir(), kRedirect1File)));
+        if (ticket.empty()) return;
+        int time[2] = {0, 0};
+        const CString session = config->GetWebSession(time);
+        config->SetWebValues(session, Utf8ToCString(ticket.c_str()), static_cast<std::int64_t>(std::time(nullptr)));
+        if (code > 100) {
+            if (AccountPageOpener()) AccountPageOpener()(static_cast<int>(code));
+            return;
+        }
+        if (m_nPageKind != 0 || !m_pView) return;
+        const CString report = domains->GetRedirectReportUrl();
+        const CString service = Enc(report + u"/tradeRecord.do?locale=zh_CN&timeZones=" + TimeZoneText(GetUserTimeZone()));
+        const CString page = report + u"/rgsLogin.rgs?token=" + Utf8ToCString(ticket.c_str()) + u"&lang=" +
+                             CString(webmsg::LangCode(CTextRes::GetInstance()->GetLangType())) +
+                             u"&platform=KVZ3&service=" + service;
+        Go(page);
+        m_bReportLoaded = true;
+    }
+}
+
+LRESULT CDlgReportHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_HTTP_REPLY) {
+        OnHttpReply(wParam, lParam);
+        if (lParam > 100 && lParam % 100 != 0 && wParam) return 0;
+    }
+    return IBaseSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDlgReportHtml::OnOK() {
+    if (m_nPageKind != 0) ShowWindow(SW_HIDE);
+}
+
+void CDlgReportHtml::OnCancel() {
+    if (m_nPageKind != 0) ShowWindow(SW_HIDE);
+}
+
+void CDlgReportHtml::OnClose() {
+    if (m_pView) {
+        m_pView->Stop();
+        m_pView->Navigate(platform::PathJoin(GetAppDir(), u"htmlpage/busy.html"));
+    }
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgReportHtml::OnSize(UINT type, int cx, int cy) {
+    IBaseSkinDialog::OnSize(type, cx, cy);
+    // The page fills the dialog under its caption band, which keeps the title and close button.
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->MoveWindow(0, kBand, cx, cy > kBand ? cy - kBand : 0);
+    Invalidate();
+}
+
+void CDlgReportHtml::OnPaint() { IBaseSkinDialog::OnPaint(); }

@@ -1,0 +1,62 @@
+// The web report dialog: one page of the broker's web services in an embedded browser view. The
+// trade-record report needs a two-step single sign-on (web login, then a ticket); the account
+// pages (change password, personal data) use the same sign-on and then open in the desktop's
+// browser; the information pages (news, commentary, calendar, video) come from the server
+// configuration. Created once, hidden by closing.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "controls/BaseSkinDialog.h"
+#include "core/HttpAsyncRequest.h"
+#include "web/ReportHtmlView.h"
+
+class CDlgReportHtml : public IBaseSkinDialog {
+public:
+    enum { IDD = 493 };
+    static constexpr UINT kViewId = 4057;
+    static constexpr int kBand = 22;  // the caption band above the page (title and close button)
+
+    CDlgReportHtml();
+    ~CDlgReportHtml() override;
+
+    using CDialog::Create;
+    BOOL Create(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+    void OpenPage(int kind);
+    void RefreshPage();
+    CString RequestLoginUrl(int code);
+    void OpenPortal(int code);
+    // Who opens an account page once its ticket is known (the trade facade).
+    static void SetAccountPageOpener(std::function<void(int code)> opener);
+    void OnHttpReply(WPARAM wParam, LPARAM code);
+
+    int GetPageKind() const { return m_nPageKind; }
+    bool IsReportLoaded() const { return m_bReportLoaded; }
+    CReportHtmlView* GetView() { return m_pView.get(); }
+    CString GetBusyPage() const;
+    // The size of a page kind.
+    static CSize KindSize(int kind);
+    // "GMT+8", "GMT+0", "GMT-5".
+    static CString TimeZoneText(int hours);
+    // Ticket of a second-step reply line ("code":"success" and "data":"<ticket>"); empty otherwise.
+    static std::string TicketOf(const std::string& line);
+
+    void OnOK() override;
+    void OnCancel() override;
+    void OnClose() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Go(const CString& url);
+    void Start(const CString& url, const char16_t* file, LPARAM code);
+    void SizeAndShow(int kind);
+
+    std::unique_ptr<CReportHtmlView> m_pView;
+    int m_nPageKind = -1;
+    std::unique_ptr<CHttpAsyncRequest> m_request;
+    bool m_bReportLoaded = false;
+};

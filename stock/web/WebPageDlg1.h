@@ -1,0 +1,92 @@
+// The message centre: the user's messages and the broker's notices in a list on the left, the
+// chosen message on the right. Each opening logs in to the message service, loads the private
+// list (opening the asked-for or the first message), then the public list; a click on a line
+// marks it read and loads its detail. Created hidden by the notice manager; closing only hides.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/HttpAsyncRequest.h"
+#include "platform/web/DHtmlDialog.h"
+#include "web/WebMsgService.h"
+
+class CWebPageDlg1 : public CDHtmlDialog {
+public:
+    enum { IDD = 584 };
+    static constexpr int kWidth = 1274;
+    static constexpr int kHeight = 574;
+    static constexpr int kMaxLines = 120;
+
+    CWebPageDlg1();
+    ~CWebPageDlg1() override;
+
+    using CDialog::Create;
+    BOOL Create(CWnd* parent = nullptr);
+    BOOL OnInitDialog() override;
+
+    // The opening: shown, read marks loaded, the login sent with the id to open (0 none).
+    void Open(int id);
+    void LoadReadMarks();
+    void RequestWebLogin(int id);
+    void QueryPublicList(int skip);
+    void OpenItem(int line);
+    bool MarkItemRead(int line);
+    // item null: the no-news page (noNews) or the busy page.
+    void ShowDetail(const WebMsgItem* item, bool noNews);
+    void BuildPrivateList();
+    int BuildFullList();
+    void ResetList();
+    int ParsePrivateList(const std::string& text);
+    void ParsePublicList(const std::string& text);
+    void ParseDetail(const std::string& text);
+    void ApplyLanguage();
+    void ReloadSkinPage();
+    void OnHttpReply(WPARAM wParam, LPARAM cookie);
+    void OnButtonList(int line);
+
+    // State the tests look at.
+    const std::vector<WebMsgItem>& List1() const { return m_list1; }
+    const std::vector<WebMsgItem>& List2() const { return m_list2; }
+    std::int64_t GetExpiry() const { return m_llExpiry; }
+    int GetSkipCount() const { return m_nSkip; }
+    int GetItemToOpen() const { return m_nItemToOpen; }
+    const std::string& GetReadMarks() const { return m_strReadMarks; }
+    CString GetLangCode() const { return m_strLang; }
+    // The page file the detail pane shows last (empty before).
+    CString GetDetailPage() const { return m_strDetailPage; }
+    // The requests sent: cookie and address (tests).
+    struct Sent {
+        LPARAM cookie;
+        CString url;
+    };
+    const std::vector<Sent>& SentRequests() const { return m_sent; }
+    // The clock in seconds since 1970 (tests move it).
+    static void SetClock(std::function<std::int64_t()> clock);
+
+protected:
+    bool OnBeforeNavigate(const CString& url, bool mainFrame, bool userLink) override;
+    bool OnElementClick(const CString& id) override;
+    void OnCancel() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void Send(const CString& url, LPARAM cookie, const char16_t* file);
+    const WebMsgItem* ItemAt(int line) const;
+    WebMsgItem* ItemAt(int line);
+    CString PageFile(const char16_t* black, const char16_t* white) const;
+    void RefreshIfVisible();
+
+    CString m_strLang = u"en";
+    CString m_strSection;
+    std::string m_strReadMarks;
+    std::unique_ptr<CHttpAsyncRequest> m_request;
+    std::vector<WebMsgItem> m_list1, m_list2;
+    int m_nItemToOpen = -1;
+    int m_nAskedId = 0;
+    std::int64_t m_llExpiry = 0;
+    int m_bOpenRequest = 0;
+    int m_nSkip = 0;
+    CString m_strDetailPage;
+    std::vector<Sent> m_sent;
+};

@@ -1,0 +1,330 @@
+// The web pages against the demo broker: after a trading login the notices are fetched; a notice
+// the gateway pushes pops up once and, opened, is shown and marked read in the message centre;
+// the message centre lists, opens and marks; the report dialog signs on, follows links inside
+// itself and shows a page's message box as the program's own; the account picture is fetched,
+// re-encoded and scaled. Pages run in Qt WebEngine (started on first use).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "TradeWindowHost.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/HttpRequest.h"
+#include "core/SecuritySettings.h"
+#include "core/TextConvert.h"
+#include "core/UserUsageHabit.h"
+#include "lang/TextRes.h"
+#include "platform/ImageFile.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/OpenLink.h"
+#include "platform/RenderWindow.h"
+#include "platform/WorkerThread.h"
+#include "sim/web/WebServer.h"
+#include "web/DlgReportHtml.h"
+#include "web/DomainUpdateMgr.h"
+#include "web/NewPopDlg.h"
+#include "web/WebNoticeMgr.h"
+#include "web/WebPageDlg.h"
+#include "web/WebPageDlg1.h"
+#include "web/WxPic.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string U8(const CString& s) { return CStringToUtf8(s); }
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/web";
+    fs::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+std::string Eval(CWebBrowser* b, const char16_t* script) {
+    CString out;
+    if (!b || !b->EvaluateScript(script, &out, 5000)) return "<no answer>";
+    return U8(out);
+}
+
+// The pages the program ships, in the test's program folder.
+void CopyPages(const fs::path& to) {
+    for (const char* folder : {"htmlpage", "webdlg"})
+        fs::copy(fs::path(KVZ3_SOURCE_DIR) / "dist" / folder, to / folder,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+class WebPagesEndToEnd : public DemoBrokerFixture {
+protected:
+    void SetUp() override {
+        DemoBrokerFixture::SetUp();
+        if (HasFatalFailure()) return;
+        CopyPages(dir.path());
+        web = std::make_unique<sim::WebServer>(sim::WebOptions());
+        ASSERT_TRUE(web->Start());
+        ASSERT_TRUE(sim::WriteWebConfig(dir.path().string(), *web));
+        CString error;
+        ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir.path() / "config/security.ini").string().c_str()), &error));
+        CClientConfig::ReleaseInstance();
+        CDomainUpdateMgr::ReleaseInstance();
+        SetHttpTimeouts(3000, 3000, 10000);
+        CTextRes::GetInstance()->SetLangType(0);
+        platform::SetOpenWebLinkHook([this](const CString& u) { opened.push_back(U8(u)); });
+    }
+    void TearDown() override {
+        CZPHtmlView::SetMessageHook(nullptr);
+        platform::SetOpenWebLinkHook(nullptr);
+        if (CTradeWindowHost* host = CTradeWindowHost::Current()) host->DestroyWebWindows();
+        CWebNoticeMgr::Release();
+        platform::WaitForWorkerThreads(15000);
+        platform::PumpPending();
+        CDomainUpdateMgr::ReleaseInstance();
+        DemoBrokerFixture::TearDown();
+        web.reset();
+        SetHttpTimeouts(0, 0, 0);
+        CSecuritySettings::Instance().ResetToDefaults();
+    }
+    CGoldTraderDlg* LogIn() {
+        if (!gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")) || !login->Start()) return nullptr;
+        CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        if (!dlg || !platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000)) return nullptr;
+        return dlg;
+    }
+    std::string ReadMarks() const {
+        std::ifstream in(dir.path() / "config/webmsg_account.ini");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    std::unique_ptr<sim::WebServer> web;
+    std::vector<std::string> opened;
+};
+
+TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
+    CGoldTraderDlg* dlg = LogIn();
+    ASSERT_TRUE(dlg);
+    // The login fetched the notices: the list, then the first notice's detail.
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryMsg/query") >= 2; }, 10000));
+    ASSERT_TRUE(CWebNoticeMgr::NoticeWindow());
+    ASSERT_TRUE(platform::PumpUntil([] { return !CWebNoticeMgr::NoticeWindow()->Notices().empty(); }, 5000));
+    EXPECT_EQ(CWebNoticeMgr::NoticeWindow()->Notices().front().dataid, 301);
+    EXPECT_FALSE(CWebNoticeMgr::NoticeWindow()->IsWindowVisible());
+
+    sim::SimMessage pushed;
+    pushed.dataid = 777;
+    pushed.subcolumn = 8;
+    pushed.title = "Pushed: the gold market opens late";
+    pushed.content = "<p>The gold market opens one hour late on Monday.</p>";
+    // The message channel logs in with the web session, which the message centre's login gives.
+    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, 15000));
+    centre->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(1) == CS_LOGGEDIN; }, 20000)) << "the message channel";
+    web->Messages().AddMessage(pushed);
+    platform::PumpUntil([] { return false; }, 300);
+    // In the interface's language (simplified Chinese here), as the gateway sends each user's.
+    CTextRes::GetInstance()->SetLangType(0);
+    const std::string langCode = "zh_CN";
+    gateway->PushNotice(1, R"({"data":{"dataid":777,"title":"Pushed: the gold market opens late",)"
+                           R"("description":"<p>The gold market opens one hour late on Monday.</p>","lang":")" +
+                               langCode + R"(","type":{"column":"99","subcolumn":"8"}}})");
+    ASSERT_TRUE(platform::PumpUntil([] { return NoticePopupCount() == 1 && FindOldestNoticePopup()->IsWindowVisible(); }, 10000));
+    CNewPopDlg* pop = FindOldestNoticePopup();
+    EXPECT_EQ(pop->m_nNoticeId, 777);
+    CString caption;
+    pop->GetWindowText(caption);
+    EXPECT_EQ(U8(caption), "Service Notice");
+    platform::RenderWindowToPng(pop->GetSafeHwnd(), Artefact("pushed_notice"));
+
+    // No address of its own: the button opens the message centre at the notice.
+    pop->ClickButton();
+    EXPECT_FALSE(pop->IsWindowVisible());
+    EXPECT_TRUE(opened.empty());
+    ASSERT_TRUE(centre->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List1().size() == 3 && !centre->GetDetailPage().IsEmpty() &&
+                                                 U8(centre->GetDetailPage()).find("right.html") != std::string::npos; },
+                                    15000))
+        << U8(centre->GetDetailPage());
+    EXPECT_EQ(centre->List1()[0].dataid, 777);
+    // The pushed notice is the one opened.
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            std::ifstream detail(fs::path(U8(centre->GetDetailPage())));
+            const std::string text((std::istreambuf_iterator<char>(detail)), {});
+            return text.find("Pushed: the gold market opens late") != std::string::npos;
+        },
+        10000));
+    EXPECT_NE(ReadMarks().find("|777|"), std::string::npos) << ReadMarks();
+    EXPECT_EQ(NoticePopupCount(), 1) << "popped up once";
+
+    // The page shows the lines once its engine has drawn them.
+    CWebBrowser* page = centre->GetBrowser();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "5"; },
+                                    15000));
+    EXPECT_NE(Eval(page, u"document.getElementById('ButtonList1').textContent").find("Pushed: the gold"), std::string::npos);
+    EXPECT_NE(Eval(page, u"document.getElementById('mainiframe').src").find("right.html"), std::string::npos);
+}
+
+TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
+    ASSERT_TRUE(LogIn());
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, 15000));
+    ASSERT_EQ(centre->List1().size(), 2u);
+    EXPECT_EQ(centre->GetSkipCount(), 3) << "every element of the private reply";
+    EXPECT_GT(centre->GetExpiry(), 0);
+    for (const char* id : {"|101|", "|102|", "|201|", "|202|"}) EXPECT_NE(ReadMarks().find(id), std::string::npos) << id;
+    EXPECT_EQ(ReadMarks().find("|103|"), std::string::npos) << "withdrawn";
+
+    CWebBrowser* page = centre->GetBrowser();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4"; },
+                                    15000));
+    EXPECT_EQ(Eval(page, u"document.querySelectorAll('#content-i3 img').length"), "4") << "all new the first time";
+    // A click on the live-room line: marked read, its detail from the private query.
+    const int byId = web->Requests("/queryPrivateMsg/queryById");
+    Eval(page, u"document.getElementById('ButtonList2').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryById") == byId + 1; }, 10000));
+    EXPECT_EQ(centre->List1()[1].isNew, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            std::ifstream in(fs::path(U8(centre->GetDetailPage())));
+            return std::string(std::istreambuf_iterator<char>(in), {}).find("Live room opens") != std::string::npos;
+        },
+        10000));
+    // A public line: the public query.
+    Eval(page, u"document.getElementById('ButtonList3').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2()[0].isNew == 0; }, 5000));
+    // The window in both skins.
+    platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_black"));
+    CUserUsageHabit::GetInstance()->m_nTheme = 1;
+    centre->ReloadSkinPage();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4" &&
+                                                 Eval(page, u"location.href").find("_white") != std::string::npos; },
+                                    15000));
+    platform::PumpUntil([] { return false; }, 400);
+    platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_white"));
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
+    // Closing hides; the next opening starts with a login again.
+    centre->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(centre->IsWindowVisible());
+}
+
+TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
+    ASSERT_TRUE(LogIn());
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, 15000));
+    web->SetMalformed(true);
+    const int lists = web->Requests("/queryPrivateMsg/queryAll");
+    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == lists + 1; }, 10000));
+    platform::PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(centre->List1().size(), 2u);
+    EXPECT_EQ(centre->List2().size(), 2u);
+}
+
+TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    host->OpenReportPage(0);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg && dlg->IsWindowVisible());
+    CReportHtmlView* view = dlg->GetView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, 20000))
+        << U8(view->GetUrl());
+    EXPECT_NE(U8(view->GetUrl()).find("/report/rgsLogin.rgs?token=ticket-"), std::string::npos);
+    CRect rc;
+    dlg->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 1242);
+
+    // The page is drawn: wait for the band's colour.
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            platform::WindowImage img;
+            return platform::RenderWindow(dlg->GetSafeHwnd(), img) &&
+                   img.Pixel(200, CDlgReportHtml::kBand + 30) == RGB(0x2a, 0x6f, 0xdb);
+        },
+        10000));
+    platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_dialog"));
+
+    // Links that do not begin with "http" go nowhere; a web link opens in the view itself.
+    Eval(view, u"document.getElementById('rel').click(); document.getElementById('js').click(); 1");
+    platform::PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(Eval(view, u"document.title"), "Trade record");
+    Eval(view, u"document.getElementById('inner').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('title') ? "
+                                                             u"document.getElementById('title').textContent : ''") ==
+                                                 "Trade record, page 2"; },
+                                    10000));
+    EXPECT_NE(U8(view->GetUrl()).find("tradeRecord.do?page=2"), std::string::npos);
+    EXPECT_TRUE(opened.empty()) << "nothing went to the desktop's browser";
+
+    // A page's message box is the program's, captioned with the view's name.
+    std::vector<std::pair<std::string, std::string>> boxes;
+    std::vector<UINT> types;
+    CZPHtmlView::SetMessageHook([&](const CString& cap, const CString& text, UINT type) -> int {
+        boxes.emplace_back(U8(cap), U8(text));
+        types.push_back(type);
+        return IDOK;
+    });
+    Eval(view, u"document.getElementById('msg').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, 5000));
+    EXPECT_EQ(boxes[0].first, U8(LANG_TEXT(10763)));
+    EXPECT_EQ(boxes[0].second, "Close the report?");
+    EXPECT_EQ(types[0], static_cast<UINT>(MB_OKCANCEL));
+    EXPECT_EQ(Eval(view, u"String(window.answer)"), "true");
+
+    // window.external reaches the program only with the offered names.
+    std::vector<std::string> calls;
+    view->onExternal = [&](const CString& m, std::uint32_t arg) { calls.push_back(U8(m) + ":" + std::to_string(arg)); };
+    Eval(view, u"window.external.ClickItem(5); window.external.GetMoreNews(); "
+               u"document.documentElement.setAttribute('data-kvz3-external','DeleteFiles:1');"
+               u"document.dispatchEvent(new Event('kvz3-external')); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return calls.size() >= 2; }, 5000));
+    platform::PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(calls, (std::vector<std::string>{"ClickItem:5", "GetMoreNews:0"}));
+
+    // A page may not go to a file of this computer outside the program's pages.
+    EXPECT_FALSE(view->Navigate(u"file:///etc/passwd"));
+    dlg->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(dlg->IsWindowVisible());
+}
+
+TEST_F(WebPagesEndToEnd, AccountPictureIsFetchedReencodedAndScaled) {
+    CWxPic pic;
+    pic.SetAccount(u"86000001", u"pw&1");
+    EXPECT_EQ(pic.Thread(), 0);
+    int w = 0, h = 0;
+    ASSERT_TRUE(platform::ImageFileSize(CString((dir.path() / "wx2.bmp").string().c_str()), &w, &h));
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 100);
+    EXPECT_TRUE(fs::exists(dir.path() / "bdwc.bmp"));
+    EXPECT_FALSE(fs::exists(dir.path() / "wx.bmp")) << "deleted after the copy";
+    ASSERT_TRUE(platform::ImageFileSize(CString((dir.path() / "bdwc.bmp").string().c_str()), &w, &h));
+    EXPECT_EQ(w, 64);
+
+    web->SetMalformed(true);
+    EXPECT_EQ(pic.Thread(), -10) << "no picture address";
+    EXPECT_EQ(CWxPic::PictureUrl(R"({"url":"file:///etc/passwd"})"), "") << "only web addresses";
+    EXPECT_EQ(CWxPic::PictureUrl(R"({"url":"https://h/p.bmp"})"), "https://h/p.bmp");
+}
+
+}  // namespace
+
+// The engine frees some of its own objects with a sized delete of another size when a page goes
+// (inside libQt6WebEngineCore, not in this program): that check is off for this program.
+extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
+// What the engine keeps until the process ends (its profile, its browser context) is its own.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\n"; }
