@@ -93,6 +93,9 @@ void CTradeWindowHost::RefreshWebPages() {
         if (centre->GetSafeHwnd()) centre->ShowWindow(SW_HIDE);
     }
     mgr->RefreshNotices();
+    // The report dialog signs on to the web services: the session it stores is the key the
+    // message channel logs in with, so pushed notices arrive.
+    OpenWebPage(-2);
     for (auto& dlg : m_reportDlg)
         if (dlg && dlg->GetSafeHwnd() && dlg->GetPageKind() >= 0) dlg->RefreshPage();
     // The live room's schedule of the day.

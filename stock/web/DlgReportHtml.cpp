@@ -64,20 +64,30 @@ CString CDlgReportHtml::GetBusyPage() const {
 
 BOOL CDlgReportHtml::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
-    // The page's place: a placeholder the view takes over.
+    LoadSharedResources();
+    SetWindowText(LANG_TEXT(10763));
+    MoveWindow(0, 0, 900, 320);
+    CenterWindow();
+    return TRUE;
+}
+
+CReportHtmlView* CDlgReportHtml::EnsureView() {
+    if (m_pView && m_pView->GetSafeHwnd()) return m_pView.get();
+    // The page's place: a placeholder the view takes over. Made when the dialog is first shown,
+    // so a sign-on alone does not start the browser engine.
     CRect rc;
     GetClientRect(&rc);
     rc.top = kBand;
     auto placeholder = std::make_unique<CStatic>();
     placeholder->Create(u"", WS_CHILD, rc, this, kViewId);
     m_pView = std::make_unique<CReportHtmlView>();
-    if (m_pView->CreateFromCtrl(kViewId, this)) m_pView->m_strViewName = LANG_TEXT(10763);
-    else m_pView.reset();
-    SetWindowText(LANG_TEXT(10763));
-    MoveWindow(0, 0, 900, 320);
-    CenterWindow();
+    if (!m_pView->CreateFromCtrl(kViewId, this)) {
+        m_pView.reset();
+        return nullptr;
+    }
+    m_pView->m_strViewName = LANG_TEXT(10763);
     Go(GetBusyPage());
-    return TRUE;
+    return m_pView.get();
 }
 
 void CDlgReportHtml::Go(const CString& url) {
@@ -108,6 +118,7 @@ void CDlgReportHtml::SizeAndShow(int kind) {
 
 void CDlgReportHtml::OpenPage(int kind) {
     m_nPageKind = kind;
+    EnsureView();
     const CString busy = GetBusyPage();
     CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
     switch (kind) {

@@ -35,6 +35,8 @@ public:
     int GetPageKind() const { return m_nPageKind; }
     bool IsReportLoaded() const { return m_bReportLoaded; }
     CReportHtmlView* GetView() { return m_pView.get(); }
+    // The browser view, made on first use.
+    CReportHtmlView* EnsureView();
     CString GetBusyPage() const;
     // The size of a page kind.
     static CSize KindSize(int kind);

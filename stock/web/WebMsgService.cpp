@@ -13,7 +13,11 @@
 
 namespace webmsg {
 
-const char16_t* const kLoginFile = u"config/redirect.txt";
+// The message centre's login has a reply file of its own: the report dialog's sign-on, which
+// runs after every login, reads and empties config/redirect.txt.
+const char16_t* const kLoginFile = u"config/redirect_webmsg.txt";
+const char16_t* const kNoticeListFile = u"config/webmsg_notice.txt";
+const char16_t* const kNoticeDetailFile = u"config/webmsgD_notice.txt";
 const char16_t* const kDetailFile = u"config/webmsgD.txt";
 const char16_t* const kListFile = u"config/webmsg.txt";
 

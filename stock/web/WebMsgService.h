@@ -43,9 +43,12 @@ constexpr int kReadMarkBuffer = 1200;  // characters read back of LastReadId1, i
 constexpr UINT TIMER_PUBLIC_LIST = 20151021;
 
 // Reply files under the program folder.
-extern const char16_t* const kLoginFile;   // config/redirect.txt
-extern const char16_t* const kDetailFile;  // config/webmsgD.txt
-extern const char16_t* const kListFile;    // config/webmsg.txt
+extern const char16_t* const kLoginFile;         // config/redirect_webmsg.txt
+extern const char16_t* const kDetailFile;        // config/webmsgD.txt
+extern const char16_t* const kListFile;          // config/webmsg.txt
+// The notice window's own, so its requests after login never meet the message centre's.
+extern const char16_t* const kNoticeListFile;    // config/webmsg_notice.txt
+extern const char16_t* const kNoticeDetailFile;  // config/webmsgD_notice.txt
 
 // The addresses the pages link to for the windows' own actions.
 extern const char16_t* const kUrlMarker;

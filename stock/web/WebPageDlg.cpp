@@ -106,19 +106,19 @@ void CWebPageDlg::QueryNotices() {
     CConfig* config = CConfig::GetInstance();
     Send(webmsg::NoticeListUrl(CDomainUpdateMgr::GetInstance()->GetRedirectUrl(), config->GetCompanyId(),
                                CTextRes::GetInstance()->GetLangType()),
-         WRC_LIST, webmsg::kListFile);
+         WRC_LIST, webmsg::kNoticeListFile);
 }
 
 void CWebPageDlg::QueryNoticeDetail(std::int64_t dataid) {
     Send(webmsg::NoticeDetailUrl(CDomainUpdateMgr::GetInstance()->GetRedirectUrl(), CConfig::GetInstance()->GetWebSid(),
                                  dataid),
-         WRC_DETAIL, webmsg::kDetailFile);
+         WRC_DETAIL, webmsg::kNoticeDetailFile);
 }
 
 void CWebPageDlg::OnHttpReply(WPARAM wParam, LPARAM cookie) {
     if (wParam == 0) return;
     if (cookie == WRC_LIST) {
-        const std::string text = webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), webmsg::kListFile));
+        const std::string text = webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), webmsg::kNoticeListFile));
         if (!webmsg::IsSuccess(text)) return;
         std::vector<WebMsgItem> items;
         int elements = 0;
@@ -129,7 +129,7 @@ void CWebPageDlg::OnHttpReply(WPARAM wParam, LPARAM cookie) {
     }
     if (webmsg::ClassifyCookie(cookie) == webmsg::ReplyKind::Detail) {
         // Only tested for success: the window shows no detail.
-        webmsg::IsSuccess(webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), webmsg::kDetailFile)));
+        webmsg::IsSuccess(webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), webmsg::kNoticeDetailFile)));
     }
 }
 

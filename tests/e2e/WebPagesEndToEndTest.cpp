@@ -122,11 +122,7 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
     pushed.subcolumn = 8;
     pushed.title = "Pushed: the gold market opens late";
     pushed.content = "<p>The gold market opens one hour late on Monday.</p>";
-    // The message channel logs in with the web session, which the message centre's login gives.
-    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
-    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, 15000));
-    centre->SendMessage(WM_CLOSE, 0, 0);
+    // The sign-on after login gives the web session the message channel logs in with.
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(1) == CS_LOGGEDIN; }, 20000)) << "the message channel";
     web->Messages().AddMessage(pushed);
     platform::PumpUntil([] { return false; }, 300);
@@ -148,7 +144,8 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
     pop->ClickButton();
     EXPECT_FALSE(pop->IsWindowVisible());
     EXPECT_TRUE(opened.empty());
-    ASSERT_TRUE(centre->IsWindowVisible());
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre && centre->IsWindowVisible());
     ASSERT_TRUE(platform::PumpUntil([&] { return centre->List1().size() == 3 && !centre->GetDetailPage().IsEmpty() &&
                                                  U8(centre->GetDetailPage()).find("right.html") != std::string::npos; },
                                     15000))
@@ -204,7 +201,9 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
     // A public line: the public query.
     Eval(page, u"document.getElementById('ButtonList3').click(); 1");
     ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2()[0].isNew == 0; }, 5000));
-    // The window in both skins.
+    // The window in both skins, once the detail is drawn.
+    platform::PumpUntil([&] { return Eval(page, u"document.getElementById('mainiframe') ? 'y' : ''") == "y"; }, 5000);
+    platform::PumpUntil([] { return false; }, 800);
     platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_black"));
     CUserUsageHabit::GetInstance()->m_nTheme = 1;
     centre->ReloadSkinPage();
@@ -323,8 +322,3 @@ TEST_F(WebPagesEndToEnd, AccountPictureIsFetchedReencodedAndScaled) {
 
 }  // namespace
 
-// The engine frees some of its own objects with a sized delete of another size when a page goes
-// (inside libQt6WebEngineCore, not in this program): that check is off for this program.
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-// What the engine keeps until the process ends (its profile, its browser context) is its own.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libQt6WebEngineCore\n"; }

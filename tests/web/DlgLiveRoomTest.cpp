@@ -1,0 +1,145 @@
+// The live-room pop-up: the schedule read and the session found, the folded card and the unfolded
+// window with its banner at their places, the hover areas and the clicks of the banner.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/ColorManager.h"
+#include "core/TextConvert.h"
+#include "lang/TextRes.h"
+#include "platform/LayeredWindow.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+#include "web/DlgLiveRoom.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/web";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+LIVEROOM_INFO Session(const char* start, const char* end, const char* title) {
+    LIVEROOM_INFO i;
+    i.startTime = start;
+    i.endTime = end;
+    i.lecturer = "Lee";
+    i.title = title;
+    i.startMinutes = CDlgLiveRoom::Minutes(start);
+    i.endMinutes = CDlgLiveRoom::Minutes(end);
+    return i;
+}
+
+TEST(LiveRoomSchedule, ReadsSessionsWithALecturer) {
+    const auto list = CDlgLiveRoom::ParseSchedule(
+        R"({"result":0,"data":[{"startTime":"09:30","endTime":"10:15","lecturer":"Lee","title":"Gold"},)"
+        R"({"startTime":"11:00","endTime":"12:00","lecturer":"","title":"nobody"},7,)"
+        R"({"startTime":"20:00","endTime":"21:00","lecturer":"Wu","title":"Silver"}]})");
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].startMinutes, 570);
+    EXPECT_EQ(list[0].endMinutes, 615);
+    EXPECT_EQ(list[1].title, "Silver");
+    EXPECT_TRUE(CDlgLiveRoom::ParseSchedule(R"({"result":1,"data":[]})").empty()) << "not a success";
+    EXPECT_TRUE(CDlgLiveRoom::ParseSchedule("{\"result\":0,\"data\":[").empty());
+    EXPECT_EQ(CDlgLiveRoom::Minutes("9:30"), 0) << "four characters or fewer";
+}
+
+TEST(LiveRoomSchedule, RunningBeforeNext) {
+    const std::vector<LIVEROOM_INFO> list = {Session("20:00", "21:00", "late"), Session("09:00", "10:00", "early"),
+                                             Session("12:00", "13:00", "noon")};
+    LIVEROOM_INFO found;
+    bool running = false;
+    ASSERT_TRUE(CDlgLiveRoom::FindSession(list, 9 * 60 + 30, found, running));
+    EXPECT_TRUE(running);
+    EXPECT_EQ(found.title, "early");
+    ASSERT_TRUE(CDlgLiveRoom::FindSession(list, 10 * 60 + 1, found, running));
+    EXPECT_FALSE(running);
+    EXPECT_EQ(found.title, "noon") << "the nearest later start";
+    EXPECT_FALSE(CDlgLiveRoom::FindSession(list, 21 * 60 + 1, found, running));
+}
+
+class LiveRoomPopup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CTextRes::GetInstance()->SetLangType(0);
+        ASSERT_TRUE(dlg.Create(nullptr));
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    }
+    void TearDown() override { dlg.DestroyWindow(); }
+    CDlgLiveRoom dlg;
+    RECT work{};
+};
+
+TEST_F(LiveRoomPopup, FoldedCardAboveTheBottomLeftCorner) {
+    dlg.SetLiveInfo(FALSE, FALSE, Session("20:00", "21:00", "Gold outlook for the week"));
+    dlg.ApplyFoldState();
+    dlg.ShowWindow(SW_SHOW);
+    CRect rc;
+    dlg.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(5, work.bottom - 90 - 25, 265, work.bottom - 25));
+    EXPECT_FALSE(dlg.m_view.GetSafeHwnd()) << "no browser (and no engine) for the folded card";
+    const CDlgLiveRoom::Layout& l = dlg.GetLayout();
+    EXPECT_EQ(l.fold, CRect(209, 5, 232, 28));
+    EXPECT_EQ(l.subject, CRect(50, 65, 250, 85));
+    EXPECT_EQ(dlg.HitArea(CPoint(100, 75)), 1);
+    EXPECT_EQ(dlg.HitArea(CPoint(200, 45)), 2);
+    EXPECT_EQ(dlg.HitArea(CPoint(240, 10)), 4);
+    EXPECT_EQ(dlg.HitArea(CPoint(220, 10)), 3);
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    EXPECT_EQ(img.Pixel(0, 45), RGB(0x99, 0x99, 0x99)) << "the frame";
+    EXPECT_EQ(img.Pixel(150, 5), RGB(255, 255, 255));
+    int subject = 0;
+    for (int x = l.subject.left; x < l.subject.right; ++x)
+        for (int y = l.subject.top; y < l.subject.bottom; ++y) subject += img.Pixel(x, y) != RGB(255, 255, 255);
+    EXPECT_GT(subject, 50) << "the subject is drawn";
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_folded"));
+}
+
+TEST_F(LiveRoomPopup, StartedBannerUnfoldsAndItsButtonsAct) {
+    dlg.SetLiveInfo(TRUE, TRUE, Session("20:00", "21:00", "Gold outlook for the week"));
+    dlg.ShowWindow(SW_SHOW);
+    EXPECT_FALSE(dlg.m_bFolded);
+    CRect rc;
+    dlg.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(5, work.bottom - 420 - 25, 825, work.bottom - 25));
+    platform::PumpPending();
+    const CDlgLiveRoom::Layout& l = dlg.GetLayout();
+    // 820 x 420: the banner box centred below the band.
+    EXPECT_EQ(l.banner, CRect(238, 159, 581, 313));
+    EXPECT_EQ(dlg.HitArea(l.watchNow.CenterPoint()), 7);
+    EXPECT_EQ(dlg.HitArea(l.later.CenterPoint()), 8);
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+    EXPECT_EQ(img.Pixel(400, 10), static_cast<COLORREF>(0x308FBB)) << "the band";
+    EXPECT_EQ(img.Pixel(l.watchNow.left + 5, l.watchNow.top + 5), static_cast<COLORREF>(0x0064DF));
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_started"));
+    // "Later" hides it.
+    using namespace platform::testinput;
+    const CPoint later = l.later.CenterPoint();
+    SendMouse(dlg.GetSafeHwnd(), Mouse::Press, Button::Left, {later.x, later.y}, 0);
+    SendMouse(dlg.GetSafeHwnd(), Mouse::Release, Button::Left, {later.x, later.y}, 0);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_bShowStarted);
+}
+
+TEST_F(LiveRoomPopup, FoldButtonSwitchesAndAClickOnWatchNowWhileFoldedDoesNothing) {
+    dlg.SetLiveInfo(FALSE, FALSE, Session("20:00", "21:00", "Gold"));
+    dlg.ApplyFoldState();
+    dlg.ShowWindow(SW_SHOW);
+    const CRect watchNow = dlg.GetLayout().watchNow;
+    EXPECT_NE(dlg.HitArea(watchNow.CenterPoint()), 7) << "area 7 exists only unfolded";
+    dlg.SendMessage(CDlgLiveRoom::kFoldMsg, 0, 0);
+    EXPECT_FALSE(dlg.m_bFolded);
+    CRect rc;
+    dlg.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 820);
+    dlg.SendMessage(CDlgLiveRoom::kCloseMsg, 0, 0);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+}  // namespace
