@@ -177,7 +177,8 @@ protected:
         return s;
     }
 
-    struct NoPages : ITradeWindows {
+    struct Windows : ITradeWindows {
+        void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
         void OpenWebPage(int) override {}
         void OpenServiceUrl() override {}
         void RefreshWebPages() override {}

@@ -41,16 +41,16 @@ IGoldTraderHooks& NoHooks() {
     return h;
 }
 
-// Before the program installs its windows: no page can be opened.
-class NoTradeWindows : public ITradeWindows {
-public:
-    void OpenWebPage(int) override {}
-    void OpenServiceUrl() override {}
-    void RefreshWebPages() override {}
-};
-
 ITradeWindows& NoWindows() {
-    static NoTradeWindows w;
+    // Before the program's windows are attached there is no chart to draw trade lines on and no
+    // page can be opened.
+    struct NoChartWindows : ITradeWindows {
+        void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
+        void OpenWebPage(int) override {}
+        void OpenServiceUrl() override {}
+        void RefreshWebPages() override {}
+    };
+    static NoChartWindows w;
     return w;
 }
 
