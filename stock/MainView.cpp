@@ -61,7 +61,8 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
     };
-    CReportView::GetHooks().linkProduct = [this](std::int32_t id) { LinkProduct(id); };
+    // A board's selection reaches the linked charts (the board itself already shows it).
+    CReportView::GetHooks().linkProduct = [this](std::int32_t id) { LinkProduct(id, FindFirstPane(BUSINESS_QUOTE_BOARD)); };
     CReportView::GetHooks().openChart = [this](std::int32_t id, int chartKind) { OpenChart(id, chartKind); };
     LoadBusinessWndResources();
     m_layout.SetHost(this);
@@ -82,6 +83,7 @@ void CMainView::OnDestroy() {
     auto& hooks = CReportView::GetHooks();
     hooks.linkProduct = nullptr;
     hooks.openChart = nullptr;
+    CToolsWnd::GetActions() = CToolsWnd::Actions{};
     FreeBusinessWndResources();
     SavePageList();
     CWnd::OnDestroy();

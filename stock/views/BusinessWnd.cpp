@@ -161,7 +161,7 @@ void IBusinessWnd::RestorePaneRecord(const PaneRecord* record) {
     if (record->headerSize == 24) {
         head = *record;
     } else {
-        std::memset(&head, 0, sizeof head);
+        std::memset(static_cast<void*>(&head), 0, sizeof head);
         if (record->headerSize > 0 && record->headerSize < 24)
             std::memcpy(&head, record, static_cast<std::size_t>(record->headerSize));
     }

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "MainFrm.h"
 #include "TempDir.h"
@@ -63,6 +66,9 @@ protected:
         CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
         CDorvane::GetInstance()->OpenDb(u"pages");
         CConfig::GetInstance()->m_bDemo = true;
+        // A user folder of this process's own: the pane habits are written to its setting file.
+        CConfig::GetInstance()->SetLoginInfo(CString(("pages" + std::to_string(::getpid())).c_str()), CString(), 0, CString());
+        std::filesystem::create_directories(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()));
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         CUserUsageHabit::GetInstance()->m_nChartMode = 0;
         ResetHabits();
@@ -83,7 +89,9 @@ protected:
         if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
         frame_.reset();
         SetSkin(0);
-        ResetHabits();
+        std::error_code ec;
+        std::filesystem::remove_all(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()), ec);
+        CConfig::GetInstance()->SetLoginInfo(CString(), CString(), 0, CString());
         CDorvane::GetInstance()->CloseDb();
         platform::PumpPending();
     }
@@ -314,6 +322,7 @@ TEST_F(PageTest, DraggingTheBoardSeparatorKeepsItsWidth) {
     platform::PumpPending();
     EXPECT_NEAR(board->m_rect.Width(), 400, 2);
     EXPECT_NEAR(CUserUsageHabit::GetInstance()->ReadInt(u"MainGrid", u"LeftFrameWidth", 0), 400, 2);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nLeftFrameWidth, board->m_nFixedWidth);
     // Dragged almost to the edge, the separator stays 20 px inside.
     const int now = board->m_rect.right;
     SendMouse(h, Mouse::Move, Button::None, CPoint(now, 300), 0);
@@ -375,4 +384,28 @@ TEST_F(PageTest, PageManagerSavesAndRefusesReservedNames) {
     EXPECT_TRUE(dlg.CanDeletePage(page));
     EXPECT_TRUE(dlg.DeletePage(u"行情"));
     EXPECT_TRUE(view().GetPageList().empty());
+}
+
+TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
+    CUserUsageHabit::GetInstance()->m_nChartMode = 1;  // two charts
+    view().InitDefaultPage();
+    platform::PumpPending();
+    std::vector<IBusinessWnd*> charts;
+    view().FindKLineViews(charts);
+    ASSERT_EQ(charts.size(), 2u);
+    CLayoutManager& layout = view().GetLayoutManager();
+    // The second chart is unlinked and shows a product of its own; the first is unlinked but
+    // shows none yet.
+    layout.LoadKLineView(charts[1], 5, 0, 2);
+    charts[0]->SetLinked(false);
+    charts[1]->SetLinked(false);
+    view().LinkProduct(777, nullptr);
+    EXPECT_EQ(layout.GetKLineProduct(charts[0]), 777);
+    EXPECT_EQ(layout.GetKLineProduct(charts[1]), 5);
+    charts[1]->SetLinked(true);
+    view().LinkProduct(778, nullptr);
+    EXPECT_EQ(layout.GetKLineProduct(charts[1]), 778);
+    // The chart that chose the product is not told again.
+    view().LinkProduct(779, charts[1]);
+    EXPECT_EQ(layout.GetKLineProduct(charts[1]), 778);
 }
