@@ -50,7 +50,6 @@ protected:
         PostLog::Get().Clear();
         host = std::make_unique<HostWnd>(420, 300);
         board = std::make_unique<CReportView>();
-        made = std::chrono::steady_clock::now();
         ASSERT_TRUE(board->Create(host.get(), 1301));
         board->MoveWindow(0, 0, 420, 300);
         // The dictionary's stored notice builds the tabs and shows the first block.
@@ -117,7 +116,6 @@ protected:
     TradeServices savedServices;
     std::unique_ptr<HostWnd> host;
     std::unique_ptr<CReportView> board;
-    std::chrono::steady_clock::time_point made;
 };
 
 TEST_F(QuoteBoardTest, ShowsTheFirstBlockWithPricesAtEachProductsDecimals) {
@@ -303,20 +301,21 @@ TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
 }
 
 TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
-    // On a loaded machine the board may be older than 300 ms already; the first check needs it young.
-    const bool young = std::chrono::steady_clock::now() - made < std::chrono::milliseconds(250);
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    // Presses are compared with the last switch, never with how long the set-up took, which
+    // varies with the machine's load.
+    ASSERT_TRUE(platform::PumpUntil([&] { return board->GetTabStrip()->GetPageList().size() == 2; }, 5000));
+    board->SendMessage(WM_SHOW_PAGE, 0, 0);
     Pump();
-    if (young) EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "too soon after the board was made";
-    const int before = board->GetCurTabIndex();
-    const int tabs = static_cast<int>(board->GetTabStrip()->GetPageList().size());
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    for (int i = 0; i < 3; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
     Pump();
-    EXPECT_EQ(board->GetCurTabIndex(), (before + 1) % tabs) << "one switch for two presses";
-    if (young) EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex)) << "one switch for three quick presses";
+    EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    for (int i = 0; i < 2; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    Pump();
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "round to the first tab, once";
 }
 
 TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
