@@ -345,10 +345,10 @@ TEST_F(PageTest, FourPanePageInBothSkins) {
         EXPECT_EQ(charts.size(), 4u);
         platform::WindowImage image;
         ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), image));
-        // Every chart pane shows the skin's pane background inside its border.
+        // Every chart pane shows a K-line chart in the skin's chart background inside its border.
         for (IBusinessWnd* c : charts) {
             const CRect r = ViewRect(c);
-            EXPECT_EQ(image.Pixel(r.CenterPoint().x, r.CenterPoint().y), CColorManager::GetInstance()->GetColor(1));
+            EXPECT_EQ(image.Pixel(r.left + 20, r.CenterPoint().y), CColorManager::GetInstance()->GetColor(48));
         }
         platform::RenderWindowToPng(view().GetSafeHwnd(), Artefact(skin ? "four_charts_white" : "four_charts_black"));
         // A picture of one pane.
