@@ -42,6 +42,9 @@ public:
         CKlineTradeLineMgr::NotifyAll(pid, id, kind, action);
     }
     int ShowMessage(const CString&, const CString&, UINT, bool) override { return IDOK; }
+    void OpenWebPage(int) override {}
+    void OpenServiceUrl() override {}
+    void RefreshWebPages() override {}
 };
 
 class ChartHost : public CWnd {
