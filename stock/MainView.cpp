@@ -3,6 +3,7 @@
 #include "FrameSkin.h"
 #include "GoldTrade.h"
 #include "MainFrm.h"
+#include "MiniModeHost.h"
 #include "TradeWindowHost.h"
 #include "ZPStatusBar.h"
 #include "controls/MenuBar.h"
@@ -12,13 +13,16 @@
 #include "core/LangPublic.h"
 #include "core/TraceLog.h"
 #include "data/DataBase.h"
+#include "dlg/EditBlockStock.h"
 #include "dlg/SkinMessageBox.h"
+#include "dlg/WatchListUpload.h"
 #include "lang/TextRes.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "views/ReportView.h"
+#include "web/PortfolioSync.h"
 
 CMainView* g_pMainView = nullptr;
 
@@ -52,6 +56,10 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
     };
+    // The watch-list dialogs ask the portfolio sync for an upload after every change.
+    SetWatchListUploader([] { CPortfolioSync::GetInstance()->RequestUpload(); });
+    CReportView::GetHooks().mainView = m_hWnd;
+    InstallMiniModeHooks();
     ShowBoardOnPage(this);
     return TRUE;
 }
@@ -207,6 +215,11 @@ BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) 
         CTradeWindowHost::OpenNewOrder();
         return TRUE;
     }
+    if (nID == 33334) {  // watch-list management
+        CEditBlockStock dlg;
+        dlg.DoModal();
+        return TRUE;
+    }
     if (nID == 33210 || nID == 57680 || nID == 57681) {
         // The page has no pane yet, so none is active: closing asks for one first.
         if (nID == 33210) SkinMessageBox(CTextRes::GetInstance()->LoadStringW(18744, 1), 0, GetParent() ? GetParent()->GetSafeHwnd() : nullptr);
@@ -214,7 +227,7 @@ BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) 
     }
     static const UINT kPageCommands[] = {57600, 57601, 57607, 57608, 57609, 33332, 33204, 33205, 33206, 32980, 33227, 33208,
                                          33209, 33228, 33229, 33230, 33231, 33232, 33233, 33235, 33237,
-                                         33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364};
+                                         33713, 33714, 33715, 33716, 33719, 33721, 33732, 33364};
     for (UINT id : kPageCommands) {
         if (id != nID) continue;
         GENERAL_LOG("[mainframe] command " + std::to_string(nID) + ": not available yet");
