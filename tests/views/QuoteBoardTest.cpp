@@ -310,7 +310,7 @@ TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
 TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     // Presses are compared with the last switch, never with how long the set-up took, which
     // varies with the machine's load.
-    ASSERT_TRUE(platform::PumpUntil([&] { return board->GetTabStrip()->GetPageList().size() == 2; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return MarketTabs() == 2; }, 5000));
     board->SendMessage(WM_SHOW_PAGE, 0, 0);
     Pump();
     ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
@@ -322,7 +322,7 @@ TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
     for (int i = 0; i < 2; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
     Pump();
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "round to the first tab, once";
+    EXPECT_EQ(board->GetCurTab().key, 255) << "on to the watch-list tabs, once";
 }
 
 TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
