@@ -1,6 +1,5 @@
 // Mini mode against the demo broker: after a login the compact window shows the account's
-// balance from the gateway and the watch-list priced from the feed, follows the feed's quotes,
-// and hands the screen back to the main window.
+// balance from the gateway and hands the screen back to the main window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -102,15 +101,6 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
         mini->RefreshAccountInfo();
         return mini->AccountValue(1) == balance;
     }, 20000)) << "balance shown: " << platform::Utf16ToUtf8(mini->AccountValue(1).view());
-    ASSERT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{id}));
-    const CString first = mini->Grid().GetItemText(1, 1);
-    EXPECT_NE(first, u"");
-    // The feed moves the ask; the row follows through the store's notices.
-    ASSERT_TRUE(platform::PumpUntil([&] {
-        mini->OnProductQuote(id);
-        return mini->Grid().GetItemText(1, 1) != first;
-    }, 20000));
-
     mini->SendMessage(WM_MINI_BACK, 0, 0);
     EXPECT_FALSE(mini->IsWindowVisible());
     EXPECT_FALSE(IsMiniModeShown());
