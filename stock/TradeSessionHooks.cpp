@@ -1,5 +1,7 @@
 #include "TradeSessionHooks.h"
 
+#include "dlg/DlgMiniMode.h"
+
 #include "web/BehaviorStats.h"
 #include "web/NewPopDlg.h"
 #include "web/WebNoticeMgr.h"
@@ -115,4 +117,8 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
 
 void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action, const char* value) {
     CBehaviorStats::GetInstance()->SendEvent(category, action, value, "");
+}
+
+void CTradeSessionHooks::OnPanelItemClicked(int item) {
+    if (item == CGoldTraderDlg::PANEL_MINI) ShowMiniMode(!IsMiniModeShown());
 }
