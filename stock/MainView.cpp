@@ -52,6 +52,7 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
     };
+    CReportView::GetHooks().openTradeSettings = [] { CTradeWindowHost::OpenTradeSettings(); };
     ShowBoardOnPage(this);
     return TRUE;
 }

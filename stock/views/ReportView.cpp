@@ -556,7 +556,10 @@ bool CReportView::OnBoardCommand(UINT id) {
             GENERAL_LOG("[board] command " + std::to_string(id) + ": not available yet");
             WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", id);
             return true;
-        case 51021: case 50010: case 50011:
+        case 51021:
+            if (GetHooks().openTradeSettings) GetHooks().openTradeSettings();
+            return true;
+        case 50010: case 50011:
             return true;
         case 52221:
             NotAvailable("product sheet", GetCurBlock());

@@ -54,6 +54,7 @@ public:
         std::function<void(std::int32_t id, int side)> openOrder;    // side 0 Bid, 1 Ask
         std::function<void(std::int32_t id)> linkProduct;            // to the chart views
         std::function<void(std::int32_t id, int chartKind)> openChart;
+        std::function<void()> openTradeSettings;                     // menu "交易设置"
     };
     static Hooks& GetHooks();
 

@@ -177,7 +177,7 @@ protected:
         return s;
     }
 
-    ITradeWindows windows;
+    CNoTradeWindows windows;
     CDlgOdd win;
     std::vector<std::string> messages;
     int savedLang = 0;

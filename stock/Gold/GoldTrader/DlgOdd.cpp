@@ -7,6 +7,7 @@
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
@@ -753,6 +754,7 @@ void CDlgOdd::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
     if (result == 0 && order) FillResult(*order);
     EnterResult(0, result);
     m_nStoredOrderId = 0;
+    tradedlg::PlayTradeSound(tradedlg::SOUND_DEAL_BUILD, u"deal_build.wav");
 }
 
 void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) {
@@ -760,6 +762,7 @@ void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int 
     m_nModify = modify;
     if (result == 0 && order) FillResult(*order);
     EnterResult(1, result);
+    tradedlg::PlayTradeSound(tradedlg::SOUND_PENDING, u"pending_order.wav");
 }
 
 void CDlgOdd::OnMarketTimeout() {

@@ -42,7 +42,7 @@ IGoldTraderHooks& NoHooks() {
 }
 
 ITradeWindows& NoWindows() {
-    static ITradeWindows w;
+    static CNoTradeWindows w;
     return w;
 }
 
