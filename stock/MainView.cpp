@@ -19,6 +19,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "views/ReportView.h"
+#include "views/TradeCell.h"
 
 CMainView* g_pMainView = nullptr;
 
@@ -53,6 +54,13 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
     };
     CReportView::GetHooks().openTradeSettings = [] { CTradeWindowHost::OpenTradeSettings(); };
+    // The depth board's trade tiles open the order window or trade at once, by the trade mode.
+    CTradeCell::GetHooks().openOrder = [](std::int32_t id, int direction) {
+        CGoldTrade::GetInstance()->OpenOrderWindow(id, direction, 0);
+    };
+    CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
+        return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
+    };
     ShowBoardOnPage(this);
     return TRUE;
 }
@@ -208,13 +216,17 @@ BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) 
         CTradeWindowHost::OpenNewOrder();
         return TRUE;
     }
+    if (nID == 33229 || nID == 33230) {  // the quote board as its grid, or as the depth board
+        if (CReportView* board = GetPageBoard()) board->ShowBlock(nID == 33229);
+        return TRUE;
+    }
     if (nID == 33210 || nID == 57680 || nID == 57681) {
         // The page has no pane yet, so none is active: closing asks for one first.
         if (nID == 33210) SkinMessageBox(CTextRes::GetInstance()->LoadStringW(18744, 1), 0, GetParent() ? GetParent()->GetSafeHwnd() : nullptr);
         return TRUE;
     }
     static const UINT kPageCommands[] = {57600, 57601, 57607, 57608, 57609, 33332, 33204, 33205, 33206, 32980, 33227, 33208,
-                                         33209, 33228, 33229, 33230, 33231, 33232, 33233, 33235, 33237,
+                                         33209, 33228, 33231, 33232, 33233, 33235, 33237,
                                          33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364};
     for (UINT id : kPageCommands) {
         if (id != nID) continue;

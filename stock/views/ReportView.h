@@ -40,6 +40,8 @@ struct BoardPaneRecord {
 #pragma pack(pop)
 static_assert(sizeof(BoardPaneRecord) == 104, "the board's pane record is 104 bytes");
 
+class CDeepReportWnd;
+
 class CReportView : public CWnd {
 public:
     static constexpr UINT kRefreshTimer = 123;
@@ -110,6 +112,11 @@ public:
     bool OnBoardCommand(UINT id);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // Grid mode (the quote grid) or depth mode (the market depth board of trade tiles).
+    void ShowBlock(bool gridMode);
+    bool IsGridMode() const { return m_bGridMode; }
+    CDeepReportWnd* GetDepthReport() const { return m_pDeep.get(); }
+
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
     bool IsOptionsLayout() const { return m_bOptionsLayout; }
@@ -133,6 +140,7 @@ private:
 
     CGridManager m_grid;
     std::unique_ptr<CPageWnd> m_pTabs;
+    std::unique_ptr<CDeepReportWnd> m_pDeep;
     std::vector<std::int32_t> m_subscribed;
     bool m_bSubscriptionStale = false;
     bool m_bRefreshPending = false;

@@ -38,6 +38,8 @@
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
+#include "views/DeepReportWnd.h"
+#include "views/TradeCell.h"
 
 namespace {
 
@@ -299,6 +301,48 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     EXPECT_NEAR(Stored(other.id).Lots, 0.1, 1e-9);
     close->OnSendClose();  // "Back": the input of the same close again
     EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+}
+
+TEST_F(TradeWindowsE2E, OneClickFromATradeTileOpensAPosition) {
+    CTradeData* store = CTradeData::GetInstance();
+    // The depth board of gold's market, fed from the live quote store.
+    QuoteRecord rec;
+    ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(gold, &rec, nullptr, false));
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"", WS_POPUP, CRect(0, 0, 640, 300), nullptr, 0));
+    CDeepReportWnd depth;
+    ASSERT_TRUE(depth.Create(CRect(0, 0, 640, 300), &parent, &parent));
+    const DepthBlock block{u"", static_cast<std::int32_t>(rec.Key())};
+    depth.SetBlock(4, &block);
+    depth.UpdateRptMarketData(block, true);
+    CTradeCell* tile = nullptr;
+    for (CTradeCell* t : depth.ActiveTiles())
+        if (t->Current().productId == gold) tile = t;
+    ASSERT_TRUE(tile) << "gold has a tile";
+    EXPECT_GT(tile->Current().buy, 0);
+    ASSERT_TRUE(tile->ButtonsOn());
+    CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
+        return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
+    };
+    store->m_TradeSetting.TradeMode = 1;
+    tile->ApplyTradeSettings();
+    tile->LotsBox()->SetWindowText(u"0.20");
+    tile->OnTradeComboChanged(CTradeCell::kLotsId);
+    const CPoint buy(tile->Rects().buyArea.right - 10, tile->Rects().buyArea.top + 10);
+    tile->PlaceOrder(false, CTradeCell::EVENT_BUY, buy.x, buy.y);
+    CDlgFlashTradeShow* flash = host.FlashDlg();
+    ASSERT_TRUE(flash && flash->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsSending() && store->GetPositionCount() == 1; }, 10000));
+    EXPECT_TRUE(flash->IsSuccess());
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    EXPECT_EQ(positions.begin()->second.Direction, 1);
+    EXPECT_DOUBLE_EQ(positions.begin()->second.Lots, 0.2);
+    platform::RenderWindowToPng(flash->GetSafeHwnd(), Folder() + "/flash_from_tile_en_black.png");
+    CTradeCell::GetHooks() = CTradeCell::Hooks{};
+    store->m_TradeSetting.TradeMode = 0;
+    depth.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
