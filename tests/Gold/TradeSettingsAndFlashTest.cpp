@@ -6,6 +6,7 @@
 #include "GoldTestUtil.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "controls/SkinImages.h"
 
 namespace {
@@ -156,6 +157,23 @@ TEST_F(TradeSettingsTest, OneClickWindowTakesOneOrderAtATimeAndTimesOut) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "UserData" / "81234567" / "OrderInfo.ini"));
     flash.OnCloseButton();
     EXPECT_FALSE(flash.IsWindowVisible());
+}
+
+TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {
+    CDlgWaiting::ShowShared(false);
+    EXPECT_EQ(CDlgWaiting::Shared(), nullptr) << "hiding makes nothing";
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* w = CDlgWaiting::Shared();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    CRect rc;
+    w->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), CDlgWaiting::kSize);
+    EXPECT_EQ(rc.Height(), CDlgWaiting::kSize);
+    CDlgWaiting::ShowShared(false);
+    EXPECT_FALSE(w->IsWindowVisible());
+    EXPECT_FALSE(w->IsAnimating());
+    CDlgWaiting::ReleaseShared();
+    EXPECT_EQ(CDlgWaiting::Shared(), nullptr);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "TradeWindowHost.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
+#include "core/LangPublic.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
@@ -470,6 +471,21 @@ TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndTwoLanguages) {
             platform::RenderWindowToPng(host.FlashDlg()->GetSafeHwnd(), folder + "/flash_" + tag + ".png");
         }
     }
+    // An open window follows a language change as it happens.
+    CTextRes::GetInstance()->SetLangType(2);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close->IsWindowVisible());
+    CString ok;
+    close->m_btnOk.GetWindowText(ok);
+    EXPECT_EQ(U8(ok), "OK");
+    CTextRes::GetInstance()->SetLangType(0);
+    CLangPublic::GetInstance()->Notify(DU_LANGUAGE, 0);
+    platform::PumpPending();
+    close->m_btnOk.GetWindowText(ok);
+    EXPECT_EQ(U8(ok), U8(LANG_TEXT(9230)));
+    EXPECT_NE(U8(ok), "OK");
+    close->OnCancelButton();
     // The close window is wider in English than in Chinese.
     CRect rc;
     host.CloseDlg()->GetWindowRect(&rc);

@@ -5,6 +5,9 @@
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/DataBase.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
@@ -36,10 +39,19 @@ CDlgFlashTradeShow::CDlgFlashTradeShow() : IBaseSkinDialog(504) {
     m_font1.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
-CDlgFlashTradeShow::~CDlgFlashTradeShow() = default;
+CDlgFlashTradeShow::~CDlgFlashTradeShow() {
+    if (GetSafeHwnd()) {
+        CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
+        CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
+    }
+}
 
 BOOL CDlgFlashTradeShow::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
+
+    // The window follows language and skin changes while it lives.
+    CLangPublic::GetInstance()->AddWnd(GetSafeHwnd());
+    CConfig::GetInstance()->AddWnd(GetSafeHwnd());
     LoadSharedResources();
     m_btnClose.Create(LANG_TEXT(7350).GetString(), CRect(0, 0, 132, 28), this, 4058, kCloseMsg);
     m_btnClose.m_pFont = &m_font0;
@@ -151,6 +163,15 @@ void CDlgFlashTradeShow::SaveOrderInputs() {
     band.Format(u"%d", static_cast<int>(m_sent.Deviation));
     platform::WriteProfileString(file, Wide(code), u"Hands", hands);
     platform::WriteProfileString(file, Wide(code), u"Band", band);
+}
+
+LRESULT CDlgFlashTradeShow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (wParam == DU_LANGUAGE) ChangeLanguage();
+        else if (wParam == DU_CONFIG) ChangeSkin();
+        return 0;
+    }
+    return IBaseSkinDialog::WindowProc(message, wParam, lParam);
 }
 
 LRESULT CDlgFlashTradeShow::OnCloseButton(WPARAM, LPARAM) {

@@ -52,6 +52,7 @@ public:
     void OnLButtonUp(UINT flags, CPoint point) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT OnCloseButton(WPARAM = 0, LPARAM = 0);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     DECLARE_MESSAGE_MAP()

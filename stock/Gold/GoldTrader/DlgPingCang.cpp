@@ -11,6 +11,9 @@
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/DataBase.h"
 #include "core/TraceLog.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
@@ -53,7 +56,12 @@ CDlgPingCang::CDlgPingCang() : IBaseSkinDialog(1667) {
     m_boldFont.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
-CDlgPingCang::~CDlgPingCang() = default;
+CDlgPingCang::~CDlgPingCang() {
+    if (GetSafeHwnd()) {
+        CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
+        CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
+    }
+}
 
 void CDlgPingCang::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
     m_trader = trader;
@@ -62,6 +70,10 @@ void CDlgPingCang::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
 
 BOOL CDlgPingCang::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
+
+    // The window follows language and skin changes while it lives.
+    CLangPublic::GetInstance()->AddWnd(GetSafeHwnd());
+    CConfig::GetInstance()->AddWnd(GetSafeHwnd());
     LoadSharedResources();
     auto button = [&](CPngButtonEx& b, UINT text, UINT id, UINT msg) {
         b.Create(LANG_TEXT(text).GetString(), CRect(0, 0, 130, 28), this, id, msg);
@@ -586,6 +598,11 @@ BOOL CDlgPingCang::PreTranslateMessage(MSG* msg) {
 }
 
 LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (wParam == DU_LANGUAGE) ChangeLanguage();
+        else if (wParam == DU_CONFIG) ChangeSkin();
+        return 0;
+    }
     if (message == WM_LBUTTONDOWN) {
         const CPoint p(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         const CRect* zones[] = {&kLotsUp, &kLotsDown, &kDevUp, &kDevDown};

@@ -10,6 +10,9 @@
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/DataBase.h"
 #include "core/TraceLog.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
@@ -53,7 +56,12 @@ CDlgSettingStopLoseWin::CDlgSettingStopLoseWin() : IBaseSkinDialog(466) {
     m_none = LANG_TEXT(11485);
 }
 
-CDlgSettingStopLoseWin::~CDlgSettingStopLoseWin() = default;
+CDlgSettingStopLoseWin::~CDlgSettingStopLoseWin() {
+    if (GetSafeHwnd()) {
+        CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
+        CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
+    }
+}
 
 void CDlgSettingStopLoseWin::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
     m_trader = trader;
@@ -62,6 +70,10 @@ void CDlgSettingStopLoseWin::SetTrader(CGoldTraderDlg* trader, CTradeData* store
 
 BOOL CDlgSettingStopLoseWin::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
+
+    // The window follows language and skin changes while it lives.
+    CLangPublic::GetInstance()->AddWnd(GetSafeHwnd());
+    CConfig::GetInstance()->AddWnd(GetSafeHwnd());
     LoadSharedResources();
     auto edit = [&](CEdit& e, UINT id, int top) {
         e.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(110, top, 190, top + 20), this, id);
@@ -634,6 +646,11 @@ BOOL CDlgSettingStopLoseWin::PreTranslateMessage(MSG* msg) {
 }
 
 LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (wParam == DU_LANGUAGE) ChangeLanguage();
+        else if (wParam == DU_CONFIG) ChangeSkin();
+        return 0;
+    }
     if (message == WM_LBUTTONDOWN) {
         const CPoint p(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         for (int row = 0; row < 2; ++row) {

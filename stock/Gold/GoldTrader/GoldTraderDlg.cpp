@@ -1,3 +1,4 @@
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 
 #include <sys/sysinfo.h>
@@ -97,6 +98,7 @@ CGoldTraderDlg::CGoldTraderDlg(CTradeData* store, CInterfaceSymbol* symbols)
 }
 
 CGoldTraderDlg::~CGoldTraderDlg() {
+    CDlgWaiting::ReleaseShared();
     if (Instance() == this) Instance() = nullptr;
     CTradeEventText* events = CTradeEventText::GetInstance();
     if (GetSafeHwnd()) events->RemoveWnd(GetSafeHwnd());
