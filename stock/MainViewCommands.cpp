@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+
+#include "dlg/EditBlockStock.h"
 #include <filesystem>
 
 #include "FrameSkin.h"
@@ -431,6 +433,11 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
 BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode != CN_COMMAND) return FALSE;
+    if (nID == 33334) {  // watch-list management
+        CEditBlockStock dlg;
+        dlg.DoModal();
+        return TRUE;
+    }
     return OnPageCommand(nID, 0) ? TRUE : FALSE;
 }
 
