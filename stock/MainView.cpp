@@ -27,6 +27,7 @@
 #include "data/Data.h"
 #include "views/ReportView.h"
 #include "views/SeparateBar.h"
+#include "views/TradeCell.h"
 #include "views/ToolsView.h"
 #include "web/PortfolioSync.h"
 
@@ -72,6 +73,14 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     // A board's selection reaches the linked charts (the board itself already shows it).
     CReportView::GetHooks().linkProduct = [this](std::int32_t id) { LinkProduct(id, FindFirstPane(BUSINESS_QUOTE_BOARD)); };
     CReportView::GetHooks().openChart = [this](std::int32_t id, int chartKind) { OpenChart(id, chartKind); };
+    CReportView::GetHooks().openTradeSettings = [] { CTradeWindowHost::OpenTradeSettings(); };
+    // The depth board's trade tiles open the order window or trade at once, by the trade mode.
+    CTradeCell::GetHooks().openOrder = [](std::int32_t id, int direction) {
+        CGoldTrade::GetInstance()->OpenOrderWindow(id, direction, 0);
+    };
+    CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
+        return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
+    };
     LoadBusinessWndResources();
     m_layout.SetHost(this);
     m_layout.SetMaximisedClearedHook([] {});

@@ -375,7 +375,8 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
             IBusinessWnd* board = active->GetViewKind() == BUSINESS_QUOTE_BOARD
                                       ? active
                                       : ChangePaneKind(active, BUSINESS_QUOTE_BOARD, nullptr);
-            if (auto* pane = dynamic_cast<CReportPane*>(board); pane && pane->GetBoard()) pane->GetBoard()->ShowCurrentBlock(nullptr, 1);
+            // 33229 shows the board's quote grid, 33230 its market depth board of trade tiles.
+            if (auto* pane = dynamic_cast<CReportPane*>(board); pane && pane->GetBoard()) pane->GetBoard()->ShowBlock(id == 33229);
             LayoutPage();
             return true;
         }

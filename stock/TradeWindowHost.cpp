@@ -1,7 +1,14 @@
 #include "TradeWindowHost.h"
 
 #include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
+#include "Gold/GoldTrader/DlgTradeMZSM.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
+#include "outside/zpconnect/CommTools.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/KlineTradeLineMgr.h"
@@ -42,11 +49,17 @@ CTradeWindowHost* g_host = nullptr;
 CTradeWindowHost::CTradeWindowHost() {
     g_host = this;
     CDlgReportHtml::SetAccountPageOpener([](int code) { CGoldTrade::GetInstance()->OpenAccountPage(code); });
+    tradedlg::SetSoundHooks([] { return CGoldTrade::GetInstance()->GetSoundSwitch() != 0; },
+                            [](int kind) { CGoldTrade::GetInstance()->SetLastSound(kind); });
 }
 
 CTradeWindowHost::~CTradeWindowHost() {
     if (g_host == this) g_host = nullptr;
     if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->DestroyWindow();
+    if (m_closeDlg && m_closeDlg->GetSafeHwnd()) m_closeDlg->DestroyWindow();
+    if (m_stopDlg && m_stopDlg->GetSafeHwnd()) m_stopDlg->DestroyWindow();
+    if (m_flashDlg && m_flashDlg->GetSafeHwnd()) m_flashDlg->DestroyWindow();
+    if (m_settingsDlg && m_settingsDlg->GetSafeHwnd()) m_settingsDlg->DestroyWindow();
     DestroyWebWindows();
 }
 
@@ -105,6 +118,142 @@ void CTradeWindowHost::RefreshWebPages() {
         if (m_liveRoom->Create(nullptr)) m_liveRoom->ShowWindow(SW_HIDE);
     }
     if (m_liveRoom->GetSafeHwnd()) m_liveRoom->RequestSchedule();
+
+int CTradeWindowHost::ShowTradeDisclaimer() {
+    CDlgTradeMZSM dlg(AfxGetMainWnd());
+    return static_cast<int>(dlg.DoModal());
+}
+
+void CTradeWindowHost::OpenTradeSettings() {
+    CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg();
+    if (auto* host = trader ? dynamic_cast<CTradeWindowHost*>(trader->GetTradeWindows()) : nullptr) host->ShowTradeSettings();
+}
+
+void CTradeWindowHost::ShowTradeSettings() {
+    if (!m_settingsDlg) {
+        m_settingsDlg = std::make_unique<CDlgTradeSetting>();
+        m_settingsDlg->SetDisclaimerFn([this] { return ShowTradeDisclaimer(); });
+        m_settingsDlg->SetMessageFn([this](const CString& text) { ShowMessage(text, CString(), 0, false); });
+    }
+    m_settingsDlg->SetStore(CTradeData::GetInstance());
+    m_settingsDlg->ShowSettings();
+}
+
+CDlgPingCang* CTradeWindowHost::EnsureCloseDlg() {
+    if (!m_closeDlg) m_closeDlg = std::make_unique<CDlgPingCang>();
+    m_closeDlg->SetTrader(CGoldTrade::GetInstance()->GetTraderDlg(), CTradeData::GetInstance());
+    if (!m_closeDlg->GetSafeHwnd()) m_closeDlg->Create(0u, nullptr);
+    return m_closeDlg.get();
+}
+
+CDlgSettingStopLoseWin* CTradeWindowHost::EnsureStopDlg() {
+    if (!m_stopDlg) m_stopDlg = std::make_unique<CDlgSettingStopLoseWin>();
+    m_stopDlg->SetTrader(CGoldTrade::GetInstance()->GetTraderDlg(), CTradeData::GetInstance());
+    if (!m_stopDlg->GetSafeHwnd()) m_stopDlg->Create(0u, nullptr);
+    return m_stopDlg.get();
+}
+
+CDlgFlashTradeShow* CTradeWindowHost::EnsureFlashDlg() {
+    if (!m_flashDlg) m_flashDlg = std::make_unique<CDlgFlashTradeShow>();
+    m_flashDlg->SetStore(CTradeData::GetInstance());
+    if (!m_flashDlg->GetSafeHwnd()) m_flashDlg->Create(0u, nullptr);
+    return m_flashDlg.get();
+}
+
+// ---- One-click status window ----
+
+bool CTradeWindowHost::ShowFlashSending(const KVZ3_DATA_ORDER& order) { return EnsureFlashDlg()->ShowSending(&order) != 0; }
+
+std::uint32_t CTradeWindowHost::FlashDlgWaitedId() const { return m_flashDlg ? m_flashDlg->WaitedId() : 0; }
+
+bool CTradeWindowHost::FlashDlgShows(std::uint32_t id) const { return m_flashDlg && m_flashDlg->Shows(id); }
+
+void CTradeWindowHost::SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) {
+    if (m_flashDlg) m_flashDlg->SetAcceptedOrder(order);
+}
+
+void CTradeWindowHost::ShowFlashResult(const KVZ3_DATA_ORDER*, int result) {
+    // Successes come with the position the order opened; this path carries refusals.
+    if (m_flashDlg && m_flashDlg->IsSending()) m_flashDlg->ShowResult(nullptr, result);
+}
+
+// ---- Close window ----
+
+bool CTradeWindowHost::IsCloseDlgVisible() const {
+    return m_closeDlg && m_closeDlg->GetSafeHwnd() && m_closeDlg->IsWindowVisible();
+}
+
+std::uint32_t CTradeWindowHost::CloseDlgWaitedId() const { return m_closeDlg ? m_closeDlg->WaitedOrderId() : 0; }
+
+bool CTradeWindowHost::CloseDlgShows(std::uint32_t orderId) const { return m_closeDlg && m_closeDlg->ShowsOrder(orderId); }
+
+bool CTradeWindowHost::CloseDlgShowsPosition(std::uint32_t positionId) const {
+    return m_closeDlg && m_closeDlg->ShowsPosition(positionId);
+}
+
+bool CTradeWindowHost::GetCloseDlgPosition(_st_Data2_Pos& pos) const { return m_closeDlg && m_closeDlg->GetResultPosition(pos); }
+
+void CTradeWindowHost::SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) {
+    if (m_closeDlg) m_closeDlg->SetCloseOrder(order);
+}
+
+void CTradeWindowHost::SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) {
+    if (m_closeDlg) m_closeDlg->SetCloseDeal(deal);
+}
+
+void CTradeWindowHost::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
+    if (m_closeDlg) m_closeDlg->ShowCloseResult(deal, result);
+}
+
+void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos) {
+    if (IsTradeDlgOpen()) {
+        ActivateTradeDlg();
+        return;
+    }
+    CTradeData* store = CTradeData::GetInstance();
+    CString key;
+    key.Format(u"%d", static_cast<int>(pos.id));
+    KVZ3_CHICANG_INDENT row;
+    if (const KVZ3_CHICANG_INDENT* listed = store->FindPositionRow(key)) row = *listed;
+    else {
+        CCommTools::CopyStruct(pos, row);
+        row.Key = key;
+    }
+    CDlgPingCang* w = EnsureCloseDlg();
+    if (w->ShowClosePosition(row, 1, 0)) w->PrepareShow();
+}
+
+// ---- Stop-loss and take-profit window ----
+
+bool CTradeWindowHost::IsStopDlgVisible() const { return m_stopDlg && m_stopDlg->GetSafeHwnd() && m_stopDlg->IsWindowVisible(); }
+
+void CTradeWindowHost::ShowStopResult(const _st_Data2_Pos* pos, int result) {
+    if (m_stopDlg) m_stopDlg->ShowResult(pos, result);
+}
+
+void CTradeWindowHost::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) {
+    if (IsTradeDlgOpen()) {
+        ActivateTradeDlg();
+        return;
+    }
+    CDlgSettingStopLoseWin* w = EnsureStopDlg();
+    if (w->SetPosition(row, lineKind)) w->ShowDialog(lineKind);
+}
+
+void CTradeWindowHost::CloseModalDialogs() {
+    if (m_flashDlg && m_flashDlg->GetSafeHwnd() && !m_flashDlg->IsSending()) m_flashDlg->ShowWindow(SW_HIDE);
+}
+
+void CTradeWindowHost::ChangeLanguage() {
+    if (m_closeDlg) m_closeDlg->ChangeLanguage();
+    if (m_stopDlg) m_stopDlg->ChangeLanguage();
+    if (m_flashDlg) m_flashDlg->ChangeLanguage();
+}
+
+void CTradeWindowHost::ChangeSkin() {
+    if (m_closeDlg) m_closeDlg->ChangeSkin();
+    if (m_stopDlg) m_stopDlg->ChangeSkin();
+    if (m_flashDlg) m_flashDlg->ChangeSkin();
 }
 
 CDlgOdd* CTradeWindowHost::EnsureOrderDlg() {
@@ -143,10 +292,18 @@ void CTradeWindowHost::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKin
     if (!EnsureOrderDlg()->ShowModifyOrder(order, lineKind)) ActivateTradeDlg();
 }
 
-bool CTradeWindowHost::IsTradeDlgOpen() const { return m_orderDlg && m_orderDlg->IsBusy(); }
+bool CTradeWindowHost::IsTradeDlgOpen() const {
+    return (m_orderDlg && m_orderDlg->IsBusy()) || (m_closeDlg && m_closeDlg->IsSending()) || (m_stopDlg && m_stopDlg->IsSending());
+}
 
 void CTradeWindowHost::ActivateTradeDlg() {
-    if (IsOrderDlgVisible()) m_orderDlg->BringWindowToTop();
+    // The window that is sending comes to the front.
+    if (m_orderDlg && m_orderDlg->IsBusy() && IsOrderDlgVisible()) m_orderDlg->BringWindowToTop();
+    else if (m_closeDlg && m_closeDlg->IsSending()) m_closeDlg->PrepareShow();
+    else if (m_stopDlg && m_stopDlg->IsSending()) {
+        m_stopDlg->ShowWindow(SW_SHOW);
+        m_stopDlg->BringWindowToTop();
+    } else if (IsOrderDlgVisible()) m_orderDlg->BringWindowToTop();
 }
 
 void CTradeWindowHost::OpenNewOrder() {

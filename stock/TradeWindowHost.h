@@ -1,6 +1,5 @@
-// The trade windows as the program has them so far: the message dialogs are the program's own
-// once the main window is up; the order dialogs, the close and stop-loss windows and the trade
-// pane join in as they are built (until then their requests are logged).
+// The trade windows as the program has them: the order, close, stop-loss and one-click windows,
+// made on first use, and the message dialogs, the program's own once the main window is up.
 #pragma once
 
 #include <memory>
@@ -10,6 +9,10 @@
 class CDlgOdd;
 class CDlgReportHtml;
 class CDlgLiveRoom;
+class CDlgPingCang;
+class CDlgSettingStopLoseWin;
+class CDlgFlashTradeShow;
+class CDlgTradeSetting;
 
 class CTradeWindowHost : public ITradeWindows {
 public:
@@ -27,8 +30,48 @@ public:
     void ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) override;
     bool IsTradeDlgOpen() const override;
     void ActivateTradeDlg() override;
+    void CloseModalDialogs() override;
     // The order window, made on first use; null before.
     CDlgOdd* OrderDlg() const { return m_orderDlg.get(); }
+
+    // ---- One-click status window ----
+    bool ShowFlashSending(const KVZ3_DATA_ORDER& order) override;
+    std::uint32_t FlashDlgWaitedId() const override;
+    bool FlashDlgShows(std::uint32_t id) const override;
+    void SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) override;
+    void ShowFlashResult(const KVZ3_DATA_ORDER* order, int result) override;
+    CDlgFlashTradeShow* FlashDlg() const { return m_flashDlg.get(); }
+
+    // ---- Close window ----
+    bool IsCloseDlgVisible() const override;
+    std::uint32_t CloseDlgWaitedId() const override;
+    bool CloseDlgShows(std::uint32_t orderId) const override;
+    bool CloseDlgShowsPosition(std::uint32_t positionId) const override;
+    bool GetCloseDlgPosition(_st_Data2_Pos& pos) const override;
+    void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) override;
+    void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
+    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
+    void ShowClosePosition(const _st_Data2_Pos& pos) override;
+    CDlgPingCang* CloseDlg() const { return m_closeDlg.get(); }
+
+    // ---- Stop-loss and take-profit window ----
+    bool IsStopDlgVisible() const override;
+    void ShowStopResult(const _st_Data2_Pos* pos, int result) override;
+    void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) override;
+    CDlgSettingStopLoseWin* StopDlg() const { return m_stopDlg.get(); }
+
+    // ---- Trade settings ----
+    // Opens the trade settings dialog; switching to faster trading asks for the risk warning.
+    void ShowTradeSettings();
+    // The board menu's "交易设置": the settings dialog of the program's trade windows.
+    static void OpenTradeSettings();
+    CDlgTradeSetting* SettingsDlg() const { return m_settingsDlg.get(); }
+    // The risk warning, modal; IDOK when accepted. Tests answer it themselves.
+    virtual int ShowTradeDisclaimer();
+
+    // Language and skin changes reach the open trade windows.
+    void ChangeLanguage();
+    void ChangeSkin();
     // The main frame's "new order": the first tradable product, bought at the market.
     static void OpenNewOrder();
 
@@ -52,7 +95,14 @@ public:
 
 private:
     CDlgOdd* EnsureOrderDlg();
+    CDlgPingCang* EnsureCloseDlg();
+    CDlgSettingStopLoseWin* EnsureStopDlg();
+    CDlgFlashTradeShow* EnsureFlashDlg();
     std::unique_ptr<CDlgOdd> m_orderDlg;
     std::unique_ptr<CDlgReportHtml> m_reportDlg[3];
     std::unique_ptr<CDlgLiveRoom> m_liveRoom;
+    std::unique_ptr<CDlgPingCang> m_closeDlg;
+    std::unique_ptr<CDlgSettingStopLoseWin> m_stopDlg;
+    std::unique_ptr<CDlgFlashTradeShow> m_flashDlg;
+    std::unique_ptr<CDlgTradeSetting> m_settingsDlg;
 };

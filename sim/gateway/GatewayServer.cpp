@@ -198,6 +198,13 @@ bool GatewayServer::InBreak(std::uint32_t symbolId, std::int64_t t) {
     return false;
 }
 
+std::vector<KVZ3_TRADETIME_INFO> GatewayServer::ServedTradeTimes() const {
+    std::vector<KVZ3_TRADETIME_INFO> times = TradeTimes();
+    if (!opt_.marketHours)
+        for (auto& t : times) t.Enable = 0;
+    return times;
+}
+
 GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)), model_(opt_.seed) {
     delayMs_ = opt_.delayMs;
     refuse_ = opt_.refuseLoginResult;
@@ -505,7 +512,7 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     versions.m_Info.SymbolListID = 1;
     versions.m_Info.SymbolListVersion = ListVersion(Symbols());
     versions.m_Info.TradeTimeListID = 2;
-    versions.m_Info.TradeTimeListVersion = ListVersion(TradeTimes());
+    versions.m_Info.TradeTimeListVersion = ListVersion(ServedTradeTimes());
     Send(c, versions);
 }
 
@@ -625,7 +632,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
                 }
             } else if (code == REQ_GROUP_TRADETIME_LIST) {
                 std::vector<KVZ3_TRADETIME_INFO> all;
-                if (r.ID == c.account.groupId) all = TradeTimes();
+                if (r.ID == c.account.groupId) all = ServedTradeTimes();
                 {
                     kvz3::CGroupTradeTimeListAckCmd cmd(seq);
                     FillPage(cmd, all, r.Offset, page);
@@ -1042,7 +1049,7 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
         const SimProduct* pp = Product(Narrow(pos.Symbol));
         double bid = 0, ask = 0;
         if (!pp || !Quote(pp->code, Now(), bid, ask)) return refuse(kSuspended, u"symbol not traded");
-        if (InBreak(SymbolIdOf(*pp), Now())) return refuse(kClosedHours, u"outside trading hours");
+        if (Closed(SymbolIdOf(*pp), Now())) return refuse(kClosedHours, u"outside trading hours");
         o.id = book_.NextOrderId();
         o.AccountID = accountId;
         o.PositionID = pos.id;
@@ -1061,7 +1068,7 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
     for (const auto& s : symbols)
         if (Narrow(s.Name) == p->code) sym = &s;
     if (!sym) return refuse(kSuspended, u"symbol not traded");
-    if (InBreak(sym->id, Now())) return refuse(kClosedHours, u"outside trading hours");
+    if (Closed(sym->id, Now())) return refuse(kClosedHours, u"outside trading hours");
     if (o.Lots < sym->MinVolume - 1e-9) return refuse(kBelowMinimum, u"below the minimum");
     if (o.Lots > sym->MaxVolume + 1e-9) return refuse(kAboveMaximum, u"above the maximum");
     if (!OnStep(o.Lots, sym->VolumeStep)) return refuse(kBadAmount, u"not a multiple of the step");
@@ -1149,7 +1156,7 @@ void GatewayServer::CheckTriggers() {
     for (KVZ3_DATA_ORDER o : book_.Orders(0)) {
         double bid = 0, ask = 0;
         const SimProduct* prod = Product(Narrow(o.Symbol));
-        if (!prod || InBreak(SymbolIdOf(*prod), now) || !Quote(prod->code, now, bid, ask)) continue;
+        if (!prod || Closed(SymbolIdOf(*prod), now) || !Quote(prod->code, now, bid, ask)) continue;
         const double px = o.Direction == 1 ? ask : bid;
         const bool limit = o.Type == 2;
         const bool hit = o.Direction == 1 ? (limit ? px <= o.Price : px >= o.Price) : (limit ? px >= o.Price : px <= o.Price);
@@ -1168,7 +1175,7 @@ void GatewayServer::CheckTriggers() {
     for (const _st_Data2_Pos& p : book_.Positions(0)) {
         double bid = 0, ask = 0;
         const SimProduct* prod = Product(Narrow(p.Symbol));
-        if (!prod || InBreak(SymbolIdOf(*prod), now) || !Quote(prod->code, now, bid, ask)) continue;
+        if (!prod || Closed(SymbolIdOf(*prod), now) || !Quote(prod->code, now, bid, ask)) continue;
         const double px = p.Direction == 1 ? bid : ask;
         const bool buy = p.Direction == 1;
         if (p.StopLoss > 0 && (buy ? px <= p.StopLoss : px >= p.StopLoss))

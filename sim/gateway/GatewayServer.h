@@ -38,6 +38,10 @@ struct GatewayOptions {
     std::function<std::int64_t()> clock;  // trade-server time in seconds; the system clock when empty
     std::string tlsCertFile;       // PEM chain; when set the gateway speaks TLS only
     std::string tlsKeyFile;        // PEM private key of the certificate
+    // Keep the products' trading sessions: orders in a break are refused, stops and standing
+    // orders wait, and the served session list holds the breaks. Off, trading runs at any hour
+    // (the breaks are served disabled) so a person can try the program on a weekend.
+    bool marketHours = false;
 };
 
 class GatewayServer {
@@ -104,6 +108,9 @@ public:
     static std::vector<KVZ3_TRADETIME_INFO> TradeTimes();  // the breaks of trading
     // True while trade-server time t lies in one of the symbol's breaks.
     static bool InBreak(std::uint32_t symbolId, std::int64_t t);
+    // The breaks as this gateway serves them, and whether they stop trading now.
+    std::vector<KVZ3_TRADETIME_INFO> ServedTradeTimes() const;
+    bool Closed(std::uint32_t symbolId, std::int64_t t) const { return opt_.marketHours && InBreak(symbolId, t); }
 
 private:
     struct Conn;

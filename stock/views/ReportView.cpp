@@ -1,5 +1,7 @@
 #include "views/ReportView.h"
 
+#include "views/DeepReportWnd.h"
+
 #include <algorithm>
 #include <cstring>
 #include <list>
@@ -99,6 +101,9 @@ int CReportView::OnCreate(LPCREATESTRUCT cs) {
     RegisterWithStores(true);
     m_grid.ApplySkin();
     m_pTabs->Create(u"", WS_CHILD | WS_VISIBLE, CRect(100, 100, 200, 200), this);
+    m_pDeep = std::make_unique<CDeepReportWnd>();
+    if (!m_pDeep->Create(CRect(0, 0, 0, 0), this, this)) m_pDeep.reset();
+    else m_pDeep->ShowWindow(SW_HIDE);
     Layout();
     LoadBlockTabs();
     KillTimer(kRefreshTimer);
@@ -149,6 +154,10 @@ void CReportView::Layout() {
     CRect gridRc(rc.left, rc.top + (m_bOptionsLayout ? kOptionsBand : 0), rc.right, rc.bottom - kTabHeight);
     if (gridRc.bottom < gridRc.top) gridRc.bottom = gridRc.top;
     if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->MoveWindow(&gridRc);
+    if (m_pDeep && m_pDeep->GetSafeHwnd()) {
+        m_pDeep->MoveWindow(&gridRc);
+        m_pDeep->ShowWindow(m_bGridMode ? SW_HIDE : SW_SHOW);
+    }
     FitColumns();
 }
 
@@ -319,13 +328,35 @@ void CReportView::RefreshData(bool active, const GridRowRequest* range) {
         if (req.sortId < 0) req.sortId = 0;
         range = &req;
     }
+    if (!m_bGridMode && m_pDeep) {
+        m_grid.CancelRequest();
+        m_pDeep->UpdateRptMarketData(DepthBlock{block.name, block.key}, active);
+        return;
+    }
+    if (m_pDeep) m_pDeep->CancelPendingRequest();
     if (m_grid.UpdateMarketDataEx(block, range, active)) m_bRefreshPending = true;
+}
+
+void CReportView::ShowBlock(bool gridMode) {
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key == -1) return;
+    m_bGridMode = gridMode || !m_pDeep;
+    if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->ShowWindow(m_bGridMode ? SW_SHOW : SW_HIDE);
+    Layout();
+    if (!m_bGridMode) {
+        const int count = tab.key == 255 ? CData::GetInstance()->GetZiXuan().GetBlockCount(tab.name)
+                                         : CData::GetInstance()->GetFenLei().GetTradableCount(static_cast<std::uint32_t>(tab.key));
+        const DepthBlock block{tab.name, tab.key};
+        m_pDeep->SetBlock(std::min(count, QuoteRecordPage::kSize), &block);
+    }
+    ShowCurrentBlock(nullptr, 1);
 }
 
 void CReportView::Resubscribe() {
     SubscriptionRegistry& reg = CDataInterface::GetInstance()->GetRegistry();
     if (!m_subscribed.empty()) reg.Remove(false, m_subscribed);
-    m_bSubscriptionStale = m_grid.GetTradableIds(m_subscribed) != 0;
+    m_bSubscriptionStale = !m_bGridMode && m_pDeep ? m_pDeep->CollectTradableIds(m_subscribed)
+                                                    : m_grid.GetTradableIds(m_subscribed) != 0;
     if (!m_subscribed.empty()) reg.Add(false, m_subscribed);
     CDataInterface::GetInstance()->SendSubscription(true);
 }
@@ -596,7 +627,10 @@ bool CReportView::OnBoardCommand(UINT id) {
         case 50012:
             if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) main->PostMessage(WM_COMMAND, 33487, 0);
             return true;
-        case 51021: case 50010: case 50011:
+        case 51021:
+            if (GetHooks().openTradeSettings) GetHooks().openTradeSettings();
+            return true;
+        case 50010: case 50011:
             return true;
         case 52221:
             if (const std::int32_t product = GetCurBlock(); product > 0) CDlgSpecifications::ShowFor(product, this);

@@ -42,6 +42,8 @@ struct BoardPaneRecord {
 #pragma pack(pop)
 static_assert(sizeof(BoardPaneRecord) == 104, "the board's pane record is 104 bytes");
 
+class CDeepReportWnd;
+
 class CReportView : public CWnd, public IDragMoveCellHander {
 public:
     static constexpr UINT kRefreshTimer = 123;
@@ -56,6 +58,7 @@ public:
         std::function<void(std::int32_t id, int side)> openOrder;    // side 0 Bid, 1 Ask
         std::function<void(std::int32_t id)> linkProduct;            // to the chart views
         std::function<void(std::int32_t id, int chartKind)> openChart;
+        std::function<void()> openTradeSettings;                     // menu "交易设置"
         HWND mainView = nullptr;    // gets the board's view commands (33236)
         HWND activePane = nullptr;  // the active business window (33237); the main window when none
         // Drop targets of a dragged row (chart views among the main view's children) and what a
@@ -122,6 +125,10 @@ public:
     static void SyncHeldBlock();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // Grid mode (the quote grid) or depth mode (the market depth board of trade tiles).
+    void ShowBlock(bool gridMode);
+    bool IsGridMode() const { return m_bGridMode; }
+    CDeepReportWnd* GetDepthReport() const { return m_pDeep.get(); }
     // ---- Row drag (the grid's drag handler) ----
     void BeginDrag(int screenX, int screenY, int offsetX, int offsetY) override;
     BOOL MoveDrag(int screenX, int screenY, const RECT& imageRect) override;
@@ -161,6 +168,7 @@ private:
     CGridManager m_grid;
     CDragCellMoveWnd m_drag;
     std::unique_ptr<CPageWnd> m_pTabs;
+    std::unique_ptr<CDeepReportWnd> m_pDeep;
     std::vector<std::int32_t> m_subscribed;
     bool m_bSubscriptionStale = false;
     bool m_bRefreshPending = false;

@@ -177,7 +177,7 @@ protected:
         return s;
     }
 
-    struct Windows : ITradeWindows {
+    struct Windows : CNoTradeWindows {
         void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
         void OpenWebPage(int) override {}
         void OpenServiceUrl() override {}

@@ -182,4 +182,54 @@ TEST_F(OrderWindowE2E, OrderTheBrokerRefusesShowsTheRefusalText) {
     EXPECT_EQ(U8(first), "Back");
 }
 
+TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
+    CTradeData* store = CTradeData::GetInstance();
+    CDlgOdd* w = Open();
+    ASSERT_TRUE(w);
+    ASSERT_GT(w->m_comboProduct.GetCount(), 1);
+    CString name;
+    w->m_comboProduct.GetLBText(w->m_comboProduct.GetCurSel(), name);
+    EXPECT_EQ(U8(name), "Spot Gold") << "opened on its product";
+    // Silver chosen from the list: the window trades silver at its own decimals.
+    const TradeProductEntry* silver = store->FindProduct("102");
+    ASSERT_TRUE(silver && silver->symbol);
+    int item = -1;
+    for (int i = 0; i < w->m_comboProduct.GetCount(); ++i)
+        if (w->m_comboProduct.GetItemData(i) == silver->symbol->id) item = i;
+    ASSERT_GE(item, 0);
+    w->m_comboProduct.SetCurSel(item);
+    w->OnProductChanged();
+    EXPECT_EQ(w->Facts().digits, 3);
+    w->m_editVolume.SetWindowText(u"0.10");
+    // The margin of the volume is the store's, and more volume needs more.
+    const CString margin = w->InputHints().margin;
+    EXPECT_NEAR(CDlgOdd::ParseNumber(margin), store->CalcMargin(silver->productId, w->m_radioBuy.GetCheck() != 0, 0.1), 0.01);
+    w->m_editVolume.SetWindowText(u"0.20");
+    EXPECT_GT(CDlgOdd::ParseNumber(w->InputHints().margin), CDlgOdd::ParseNumber(margin));
+    EXPECT_EQ(U8(w->InputHints().stopLossPL), "---");
+    w->m_editVolume.SetWindowText(u"0.10");
+    w->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(w->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    EXPECT_EQ(U8(positions.begin()->second.Symbol), "XAGUSD");
+    w->OnCancelButton();
+
+    // A pending order with the daily expiry.
+    w = Open();
+    ASSERT_TRUE(w);
+    w->SendMessage(1256, 0, 0);  // the pending tab
+    ASSERT_TRUE(w->m_comboExpiry.IsWindowVisible());
+    EXPECT_EQ(w->m_comboExpiry.GetCurSel(), 1) << "a new pending order starts on Weekly";
+    w->m_comboExpiry.SetCurSel(0);
+    w->OnExpiryChanged();
+    w->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(w->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
+    EXPECT_EQ(store->m_orders.begin()->second->Flag, 1) << "daily";
+}
+
 }  // namespace

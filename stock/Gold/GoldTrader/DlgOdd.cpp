@@ -7,6 +7,7 @@
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
@@ -75,6 +76,8 @@ ON_MESSAGE(1626, &CDlgOdd::OnPreset2)
 ON_MESSAGE(1627, &CDlgOdd::OnPreset3)
 ON_MESSAGE(1628, &CDlgOdd::OnPreset4)
 ON_MESSAGE(1629, &CDlgOdd::OnPreset5)
+ON_CBN_SELCHANGE(1119, &CDlgOdd::OnProductChanged)
+ON_CBN_SELCHANGE(1120, &CDlgOdd::OnExpiryChanged)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------------
@@ -200,6 +203,12 @@ BOOL CDlgOdd::OnInitDialog() {
     edit(m_editTakeProfit, 4051, 4, 120);
     m_editStopLoss.SetWindowText(m_none);
     m_editTakeProfit.SetWindowText(m_none);
+    m_comboProduct.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, CRect(200, 27, kWidth - 10, 227), this,
+                          1119);
+    m_comboProduct.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
+    const int expiryTop = kRowTop + 5 * kRowStep;
+    m_comboExpiry.Create(WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, CRect(kInputX, expiryTop, kInputX + 120, expiryTop + 80), this, 1120);
+    m_comboExpiry.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
     const int bw = 90, bh = 26, btop = kHeight - 46;
     button(m_btnOk, LANG_TEXT(9230), 1362, kSendMsg, white ? 640 : 645, CRect(kWidth / 2 - 10 - bw, btop, kWidth / 2 - 10, btop + bh));
     button(m_btnCancel, LANG_TEXT(9234), 1363, kCancelMsg, white ? 641 : 644, CRect(kWidth / 2 + 10, btop, kWidth / 2 + 10 + bw, btop + bh));
@@ -257,6 +266,7 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     }
     m_nPendType = m_bBuy ? 0 : 1;
     m_nExpiry = 2;
+    FillProductList();
     auto cached = m_quotes.find(m_productId);
     if (cached != m_quotes.end()) m_quote = cached->second;
     else {
@@ -320,6 +330,7 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     else if (order.Type == 2) m_nPendType = m_bBuy ? 0 : 1;
     else m_nPendType = 1;
     m_nExpiry = order.Flag == 1 ? 1 : 2;
+    FillProductList();
     m_quote = TradeQuote{};
     if (m_productId) tradesvc::GetQuote(m_productId, m_quote);
     m_nOrderKind = 1;
@@ -426,6 +437,16 @@ void CDlgOdd::UpdateControls() {
         m_editTakeProfit.EnableWindow(m_checkTakeProfit.GetCheck() ? TRUE : FALSE);
     }
     UpdateLotPresets();
+    m_comboProduct.ShowWindow(result ? SW_HIDE : SW_SHOW);
+    m_comboProduct.EnableWindow(input && !m_nModify);
+    if (m_comboExpiry.GetCount() != 2) {
+        m_comboExpiry.ResetContent();
+        m_comboExpiry.AddString(LANG_TEXT(12978).GetString());
+        m_comboExpiry.AddString(LANG_TEXT(12982).GetString());
+    }
+    m_comboExpiry.SetCurSel(m_nExpiry == 1 ? 0 : 1);
+    m_comboExpiry.ShowWindow(!market && !result ? SW_SHOW : SW_HIDE);
+    m_comboExpiry.EnableWindow(input && !m_nModify);
     // Buttons per state.
     m_btnSending.ShowWindow(SW_HIDE);
     if (input) {
@@ -753,6 +774,7 @@ void CDlgOdd::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
     if (result == 0 && order) FillResult(*order);
     EnterResult(0, result);
     m_nStoredOrderId = 0;
+    tradedlg::PlayTradeSound(tradedlg::SOUND_DEAL_BUILD, u"deal_build.wav");
 }
 
 void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) {
@@ -760,6 +782,7 @@ void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int 
     m_nModify = modify;
     if (result == 0 && order) FillResult(*order);
     EnterResult(1, result);
+    tradedlg::PlayTradeSound(tradedlg::SOUND_PENDING, u"pending_order.wav");
 }
 
 void CDlgOdd::OnMarketTimeout() {
@@ -1017,6 +1040,26 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
         const double span = ParseNumber(t) * std::pow(10.0, -m_facts.digits);
         h.range = u"(" + PriceText(ref - span) + u" - " + PriceText(ref + span) + u")";
     }
+    CString volumeText;
+    m_editVolume.GetWindowText(volumeText);
+    const double volume = ParseNumber(volumeText);
+    if (m_store && m_productId) {
+        double margin = m_store->CalcMargin(m_productId, m_bBuy, volume);
+        CString t;
+        t.Format(u"%.3f", margin + 1.01e-5);
+        margin = ParseNumber(t);
+        h.margin.Format(u"%.2f", margin + 5.01e-4);
+    }
+    auto pl = [&](const CEdit& edit, bool ticked) -> CString {
+        const CString t = StopText(edit, ticked);
+        const double stop = ParseNumber(t);
+        if (t.IsEmpty() || std::fabs(stop) < 0.001 || ref <= 0) return u"---";
+        CString s;
+        s.Format(u"%.2f", ExpectedPL(stop, ref));
+        return s;
+    };
+    h.stopLossPL = pl(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    h.takeProfitPL = pl(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
     if (ref <= 0) return h;
     // A buy's stop loss lies below the price and its take profit above; a sell's the other way.
     const CString below = u"≤" + PriceText(ref - m_facts.minDistance);
@@ -1024,6 +1067,16 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
     if (m_checkStopLoss.GetCheck()) h.stopLoss = m_bBuy ? below : above;
     if (m_checkTakeProfit.GetCheck()) h.takeProfit = m_bBuy ? above : below;
     return h;
+}
+
+double CDlgOdd::ExpectedPL(double stop, double reference) const {
+    if (!m_store || !m_facts.known) return 0;
+    CString t;
+    m_editVolume.GetWindowText(t);
+    const double diff = RoundTo(m_bBuy ? stop - reference : reference - stop, m_facts.digits);
+    double amount = diff * ParseNumber(t) * m_facts.contractSize;
+    m_store->ToUsdAmount(amount, m_bBuy, stop, m_code, stop);
+    return RoundTo(amount, 2);
 }
 
 std::vector<CString> CDlgOdd::ViewLines() const {
@@ -1086,6 +1139,12 @@ void CDlgOdd::OnPaint() {
         line(hints.range, hintX, row1 + 1, hintW, text);
         line(hints.stopLoss, hintX, kRowTop + 3 * kRowStep + 1, hintW, text);
         line(hints.takeProfit, hintX, kRowTop + 4 * kRowStep + 1, hintW, text);
+        if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, kRowTop + 5 * kRowStep + 1, 88, text);
+        // The margin of the volume and what the stops would bring.
+        const int extraTop = kRowTop + 6 * kRowStep + 1;
+        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, extraTop, 160, text);
+        line(LANG_TEXT(12581) + u" " + hints.stopLossPL + u" / " + hints.takeProfitPL, kLabelX + 170, extraTop, kWidth - kLabelX - 180,
+             text);
     } else {
         dc.SelectObject(&m_boldFont);
         const COLORREF head = m_nResultCode == 0 ? 0x40C040 : 0x4040FF;
@@ -1098,4 +1157,69 @@ void CDlgOdd::OnPaint() {
         }
     }
     dc.SelectObject(old);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Product list and expiry
+
+void CDlgOdd::FillProductList() {
+    if (!m_comboProduct.GetSafeHwnd() || !m_store) return;
+    m_comboProduct.ResetContent();
+    std::vector<TradeProductEntry*> products;
+    m_store->CopyProducts(products);
+    const bool contractsLast = tradesvc::ClientIni(u"FUNCCTL", u"orderlist-sequence", 1) != 0;
+    std::vector<const KVZ3_DATA_SYMBOL*> listed;
+    for (const TradeProductEntry* e : products) {
+        if (!e || !e->symbol) continue;
+        const KVZ3_DATA_SYMBOL* s = e->symbol;
+        if (s->Enable == 0 || s->TradeStatus != 1) continue;
+        if (std::find_if(listed.begin(), listed.end(), [&](const KVZ3_DATA_SYMBOL* x) { return x->id == s->id; }) != listed.end())
+            continue;
+        // Futures contracts follow every other product, each group in the store's order.
+        auto at = listed.end();
+        if (contractsLast && s->SymbolType != 2)
+            at = std::find_if(listed.begin(), listed.end(), [](const KVZ3_DATA_SYMBOL* x) { return x->SymbolType == 2; });
+        listed.insert(at, s);
+    }
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    for (const KVZ3_DATA_SYMBOL* s : listed) {
+        CString name = m_store->DisplayNameByLang(lang, m_store->GetTradeCode(Narrow(s->Name)));
+        if (name.IsEmpty()) name = s->Name;
+        const int i = m_comboProduct.AddString(name.GetString());
+        m_comboProduct.SetItemData(i, s->id);
+    }
+    const TradeProductEntry* current = m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
+    if (!current && !m_code.empty()) current = m_store->FindSymbolEntry(m_code);
+    int select = m_comboProduct.GetCount() > 0 ? 0 : -1;
+    for (int i = 0; current && current->symbol && i < m_comboProduct.GetCount(); ++i)
+        if (m_comboProduct.GetItemData(i) == current->symbol->id) select = i;
+    m_comboProduct.SetCurSel(select);
+}
+
+std::uint32_t CDlgOdd::SelectedSymbolId() const {
+    const int i = m_comboProduct.GetSafeHwnd() ? m_comboProduct.GetCurSel() : -1;
+    return i < 0 ? 0 : static_cast<std::uint32_t>(m_comboProduct.GetItemData(i));
+}
+
+void CDlgOdd::OnProductChanged() {
+    if (m_nSendState != SEND_INPUT || m_nModify || !m_store) return;
+    const std::uint32_t id = SelectedSymbolId();
+    std::vector<TradeProductEntry*> products;
+    m_store->CopyProducts(products);
+    for (const TradeProductEntry* e : products) {
+        if (!e || !e->symbol || e->symbol->id != id) continue;
+        if (e->productId == m_productId) return;
+        OrderWindowParam param;
+        param.code = e->symbol->Name;
+        param.productId = e->productId;
+        param.orderKind = m_nOrderKind;
+        param.direction = m_bBuy ? 1 : 2;
+        ShowNewOrder(param);
+        return;
+    }
+}
+
+void CDlgOdd::OnExpiryChanged() {
+    if (m_nSendState != SEND_INPUT) return;
+    m_nExpiry = m_comboExpiry.GetCurSel() == 0 ? 1 : 2;
 }

@@ -17,6 +17,7 @@
 #include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
 #include "outside/zpconnect/ZpRecords.h"
+#include "platform/ComboBox.h"
 #include "platform/Edit.h"
 
 class CGoldTraderDlg;
@@ -98,7 +99,11 @@ public:
     // and of the take profit ("≤1199.80"); empty where there is none.
     struct Hints {
         CString range, stopLoss, takeProfit;
+        CString margin;                        // the required margin of the volume, "%.2f"
+        CString stopLossPL, takeProfitPL;      // expected profit or loss at the stops, "---" for none
     };
+    // Expected profit or loss in USD of the volume closed at a stop price (0 without a product).
+    double ExpectedPL(double stop, double reference) const;
     Hints InputHints() const;
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
@@ -119,6 +124,16 @@ public:
     CPngButtonEx m_btnPendTab;
     CPngButtonEx m_btnPendType;
     CPngButtonEx m_btnPresets[5];
+    CComboBox m_comboProduct;  // the tradable products; choosing one loads it
+    CComboBox m_comboExpiry;   // pending orders: Daily, Weekly
+
+    // The product list: tradable products with a trading record, futures contracts last (unless
+    // the client configuration keeps the store's order).
+    void FillProductList();
+    // The chosen product (by its trading record id) becomes the window's, in the input state only.
+    void OnProductChanged();
+    void OnExpiryChanged();
+    std::uint32_t SelectedSymbolId() const;
 
     // The inputs remembered per product in the account's OrderInfo.ini.
     struct OrderInputs {

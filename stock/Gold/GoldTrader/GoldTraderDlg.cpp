@@ -1,3 +1,4 @@
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 
 #include <sys/sysinfo.h>
@@ -44,7 +45,7 @@ IGoldTraderHooks& NoHooks() {
 ITradeWindows& NoWindows() {
     // Before the program's windows are attached there is no chart to draw trade lines on and no
     // page can be opened.
-    struct NoChartWindows : ITradeWindows {
+    struct NoChartWindows : CNoTradeWindows {
         void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
         void OpenWebPage(int) override {}
         void OpenServiceUrl() override {}
@@ -101,6 +102,7 @@ CGoldTraderDlg::CGoldTraderDlg(CTradeData* store, CInterfaceSymbol* symbols)
 }
 
 CGoldTraderDlg::~CGoldTraderDlg() {
+    CDlgWaiting::ReleaseShared();
     if (Instance() == this) Instance() = nullptr;
     CTradeEventText* events = CTradeEventText::GetInstance();
     if (GetSafeHwnd()) events->RemoveWnd(GetSafeHwnd());

@@ -2,6 +2,7 @@
 // symbols, account, group and time records.
 #include <algorithm>
 
+#include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
@@ -134,6 +135,8 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     // Products point into the symbol map, so the store's lists go before the map is cleared.
     m_store->ClearTradeLists();
     m_store->ResetCounters();
+    // The account's trade settings; a first login writes the defaults.
+    CDlgTradeSetting::LoadSettings(m_store);
     // The group record comes before the login information and clearing the lists switched its
     // symbol mapping off: the user's own group turns it back on, or no quote could be found for
     // a trade code.

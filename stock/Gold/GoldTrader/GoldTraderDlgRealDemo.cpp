@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Gold/GoldTrader/ConfigCenterReply.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/RealDemoCenter.h"
@@ -30,6 +31,8 @@ CString CGoldTraderDlg::GetLoginPhone() const { return m_store->m_LoginInfo.Text
 
 void CGoldTraderDlg::ShowWaiting(bool show) {
     m_bWaitingShown = show;
+    // Only a session with its windows shows the waiting picture.
+    if (GetSafeHwnd()) CDlgWaiting::ShowShared(show);
     m_hooks->ShowWaiting(show);
 }
 

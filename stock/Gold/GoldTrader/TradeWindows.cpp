@@ -12,37 +12,37 @@ void Missing(const char16_t* what, std::uint32_t id, int value) {
 
 }  // namespace
 
-void ITradeWindows::SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) { Missing(u"order dialog record", order.id, order.Status); }
-void ITradeWindows::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
+void CNoTradeWindows::SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) { Missing(u"order dialog record", order.id, order.Status); }
+void CNoTradeWindows::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
     Missing(u"market order result", order ? order->id : 0, result);
 }
-void ITradeWindows::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) {
+void CNoTradeWindows::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) {
     Missing(modify ? u"modify order result" : u"pending order result", order ? order->id : 0, result);
 }
-void ITradeWindows::ShowNewOrder(const OrderWindowParam& param) {
+void CNoTradeWindows::ShowNewOrder(const OrderWindowParam& param) {
     WriteLog(LOG_LEVEL_REQUEST, u"[trade] no order window: code=%s,kind=%d,dir=%d", param.code.GetString(), param.orderKind,
              param.direction);
 }
-void ITradeWindows::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) { Missing(u"modify order", order.id, lineKind); }
+void CNoTradeWindows::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) { Missing(u"modify order", order.id, lineKind); }
 
-bool ITradeWindows::ShowFlashSending(const KVZ3_DATA_ORDER& order) {
+bool CNoTradeWindows::ShowFlashSending(const KVZ3_DATA_ORDER& order) {
     Missing(u"one-click sending", order.Seq, static_cast<int>(order.Direction));
     return true;
 }
-void ITradeWindows::SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) { Missing(u"one-click record", order.id, order.Status); }
-void ITradeWindows::ShowFlashResult(const KVZ3_DATA_ORDER* order, int result) {
+void CNoTradeWindows::SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) { Missing(u"one-click record", order.id, order.Status); }
+void CNoTradeWindows::ShowFlashResult(const KVZ3_DATA_ORDER* order, int result) {
     Missing(u"one-click result", order ? order->id : 0, result);
 }
 
-void ITradeWindows::SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) { Missing(u"close dialog order", order.id, order.Status); }
-void ITradeWindows::SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) { Missing(u"close dialog deal", deal.id, deal.Action); }
-void ITradeWindows::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
+void CNoTradeWindows::SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) { Missing(u"close dialog order", order.id, order.Status); }
+void CNoTradeWindows::SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) { Missing(u"close dialog deal", deal.id, deal.Action); }
+void CNoTradeWindows::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
     Missing(u"close result", deal ? deal->id : 0, result);
 }
-void ITradeWindows::ShowClosePosition(const _st_Data2_Pos& pos) { Missing(u"close window", pos.id, pos.Direction); }
+void CNoTradeWindows::ShowClosePosition(const _st_Data2_Pos& pos) { Missing(u"close window", pos.id, pos.Direction); }
 
-void ITradeWindows::ShowStopResult(const _st_Data2_Pos* pos, int result) { Missing(u"stop result", pos ? pos->id : 0, result); }
-void ITradeWindows::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) {
+void CNoTradeWindows::ShowStopResult(const _st_Data2_Pos* pos, int result) { Missing(u"stop result", pos ? pos->id : 0, result); }
+void CNoTradeWindows::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) {
     WriteLog(LOG_LEVEL_REQUEST, u"[trade] no stop-loss window: pos=%s,line=%d", row.Key.GetString(), lineKind);
 }
 

@@ -1,8 +1,9 @@
 // The trade windows the session window drives: the order dialog, the one-click status dialog, the
 // close dialog, the stop-loss dialog, the trade pane, the chart trade lines and the message
-// dialogs. The session only talks to them through this interface; the windows implement it as
-// they are built. Every default does nothing visible and writes what was asked to the trace log,
-// so a request for a window that does not exist yet is never lost silently.
+// dialogs. The session only talks to them through this interface. The order-entry members have no
+// default: the program's windows implement each of them. The others' defaults do nothing visible
+// and write what was asked to the trace log, so a request for a window that does not exist yet is
+// never lost silently.
 #pragma once
 
 #include <cstdint>
@@ -39,48 +40,48 @@ public:
     virtual ~ITradeWindows() = default;
 
     // ---- Order dialog (market, pending and modify orders) ----
-    virtual bool IsOrderDlgVisible() const { return false; }
+    virtual bool IsOrderDlgVisible() const = 0;
     // The order id the dialog waits for; 0 when none.
-    virtual std::uint32_t OrderDlgWaitedId() const { return 0; }
+    virtual std::uint32_t OrderDlgWaitedId() const = 0;
     // True when the dialog shows this order (by order id or second id).
-    virtual bool OrderDlgShows(std::uint32_t /*id*/) const { return false; }
-    virtual void SetOrderDlgOrder(const KVZ3_DATA_ORDER& order);
-    virtual void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result);
-    virtual void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify);
-    virtual void ShowNewOrder(const OrderWindowParam& param);
-    virtual void ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind);
+    virtual bool OrderDlgShows(std::uint32_t id) const = 0;
+    virtual void SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) = 0;
+    virtual void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) = 0;
+    virtual void ShowNewOrder(const OrderWindowParam& param) = 0;
+    virtual void ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) = 0;
 
     // ---- One-click status dialog ----
     // Shows the sending state; false refuses the order (nothing is sent).
-    virtual bool ShowFlashSending(const KVZ3_DATA_ORDER& order);
-    virtual std::uint32_t FlashDlgWaitedId() const { return 0; }
-    virtual bool FlashDlgShows(std::uint32_t /*id*/) const { return false; }
-    virtual void SetFlashDlgOrder(const KVZ3_DATA_ORDER& order);
-    virtual void ShowFlashResult(const KVZ3_DATA_ORDER* order, int result);
+    virtual bool ShowFlashSending(const KVZ3_DATA_ORDER& order) = 0;
+    virtual std::uint32_t FlashDlgWaitedId() const = 0;
+    virtual bool FlashDlgShows(std::uint32_t id) const = 0;
+    virtual void SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void ShowFlashResult(const KVZ3_DATA_ORDER* order, int result) = 0;
 
     // ---- Close dialog ----
-    virtual bool IsCloseDlgVisible() const { return false; }
-    virtual std::uint32_t CloseDlgWaitedId() const { return 0; }
-    virtual bool CloseDlgShows(std::uint32_t /*orderId*/) const { return false; }
-    virtual bool CloseDlgShowsPosition(std::uint32_t /*positionId*/) const { return false; }
+    virtual bool IsCloseDlgVisible() const = 0;
+    virtual std::uint32_t CloseDlgWaitedId() const = 0;
+    virtual bool CloseDlgShows(std::uint32_t orderId) const = 0;
+    virtual bool CloseDlgShowsPosition(std::uint32_t positionId) const = 0;
     // The position the dialog closes; false when it holds none.
-    virtual bool GetCloseDlgPosition(_st_Data2_Pos& /*pos*/) const { return false; }
-    virtual void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order);
-    virtual void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal);
-    virtual void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result);
-    virtual void ShowClosePosition(const _st_Data2_Pos& pos);
+    virtual bool GetCloseDlgPosition(_st_Data2_Pos& pos) const = 0;
+    virtual void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) = 0;
+    virtual void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) = 0;
+    virtual void ShowClosePosition(const _st_Data2_Pos& pos) = 0;
 
     // ---- Stop-loss and take-profit dialog ----
-    virtual bool IsStopDlgVisible() const { return false; }
-    virtual void ShowStopResult(const _st_Data2_Pos* pos, int result);
+    virtual bool IsStopDlgVisible() const = 0;
+    virtual void ShowStopResult(const _st_Data2_Pos* pos, int result) = 0;
     // lineKind: 1 stop-loss line, 2 take-profit line, -1 opened without a price.
-    virtual void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind);
+    virtual void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) = 0;
 
     // ---- The three trade dialogs together ----
-    // True while the order, stop-loss or close dialog is open.
-    virtual bool IsTradeDlgOpen() const { return false; }
-    virtual void ActivateTradeDlg() {}
-    virtual void CloseModalDialogs() {}
+    // True while the order, stop-loss or close dialog is sending.
+    virtual bool IsTradeDlgOpen() const = 0;
+    virtual void ActivateTradeDlg() = 0;
+    virtual void CloseModalDialogs() = 0;
 
     // ---- Trade pane ----
     virtual void UpdateGuaDanList(const KVZ3_DATA_ORDER& order);
@@ -107,4 +108,39 @@ public:
     virtual void OpenServiceUrl() = 0;
     virtual void ShowTradePane();
     virtual void RefreshWebPages() = 0;
+};
+
+// No trade windows at all (a session without its user interface, and the tests' recorders): the
+// order-entry requests are written to the trace log, nothing is shown, and no dialog is open. A
+// one-click order is let through, as there is no window to follow it.
+class CNoTradeWindows : public ITradeWindows {
+public:
+    bool IsOrderDlgVisible() const override { return false; }
+    std::uint32_t OrderDlgWaitedId() const override { return 0; }
+    bool OrderDlgShows(std::uint32_t) const override { return false; }
+    void SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) override;
+    void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) override;
+    void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) override;
+    void ShowNewOrder(const OrderWindowParam& param) override;
+    void ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) override;
+    bool ShowFlashSending(const KVZ3_DATA_ORDER& order) override;
+    std::uint32_t FlashDlgWaitedId() const override { return 0; }
+    bool FlashDlgShows(std::uint32_t) const override { return false; }
+    void SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) override;
+    void ShowFlashResult(const KVZ3_DATA_ORDER* order, int result) override;
+    bool IsCloseDlgVisible() const override { return false; }
+    std::uint32_t CloseDlgWaitedId() const override { return 0; }
+    bool CloseDlgShows(std::uint32_t) const override { return false; }
+    bool CloseDlgShowsPosition(std::uint32_t) const override { return false; }
+    bool GetCloseDlgPosition(_st_Data2_Pos&) const override { return false; }
+    void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) override;
+    void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
+    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
+    void ShowClosePosition(const _st_Data2_Pos& pos) override;
+    bool IsStopDlgVisible() const override { return false; }
+    void ShowStopResult(const _st_Data2_Pos* pos, int result) override;
+    void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) override;
+    bool IsTradeDlgOpen() const override { return false; }
+    void ActivateTradeDlg() override {}
+    void CloseModalDialogs() override {}
 };

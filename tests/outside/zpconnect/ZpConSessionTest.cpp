@@ -560,6 +560,7 @@ protected:
         sim::GatewayOptions o;
         o.database = db;
         o.clock = [this] { return now.load(); };
+        o.marketHours = true;  // the trading-hours rules are tested here
         return o;
     }
     void Quote(std::int64_t t, double& bid, double& ask) { ASSERT_TRUE(server->Quote("XAUUSD", t, bid, ask)); }
@@ -695,6 +696,22 @@ TEST_F(GatewayTrading, NothingTradesInTheWeekendBreak) {
     auto r = Expect<kvz3::CSimpleResponseAckCmd>(51);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->GetResponse().Result, sim::GatewayServer::kClosedHours);
+}
+
+TEST(GatewayHours, WithoutMarketHoursTheWeekendTradesAndTheBreaksAreServedDisabled) {
+    sim::GatewayOptions o;
+    o.clock = [] { return std::int64_t{1767981600 + 18 * 3600}; };  // Saturday noon
+    sim::GatewayServer open(o);
+    for (const auto& t : open.ServedTradeTimes()) EXPECT_EQ(t.Enable, 0) << t.SymbolID;
+    const std::uint32_t gold = sim::GatewayServer::Symbols().front().id;
+    EXPECT_FALSE(open.Closed(gold, o.clock()));
+    o.marketHours = true;
+    sim::GatewayServer hours(o);
+    EXPECT_TRUE(hours.Closed(gold, o.clock()));
+    EXPECT_EQ(hours.ServedTradeTimes().size(), sim::GatewayServer::TradeTimes().size());
+    bool anyEnabled = false;
+    for (const auto& t : hours.ServedTradeTimes()) anyEnabled |= t.Enable != 0;
+    EXPECT_TRUE(anyEnabled);
 }
 
 TEST_F(GatewayTrading, StandingOrdersWaitChangeCancelAndTrigger) {

@@ -1,0 +1,152 @@
+// The close window: closes one open position, whole or in part, at the market. It shows the
+// input (lots, maximum deviation and the acceptable price range), a sending state and the
+// result the session window routes back to it. Created once, hidden and shown again.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Gold/GoldTrader/TradeServices.h"
+#include "controls/BaseSkinDialog.h"
+#include "controls/MySkinRadioButton.h"
+#include "controls/PngButtonEx.h"
+#include "outside/zpconnect/ZpRecords.h"
+#include "platform/Edit.h"
+
+class CGoldTraderDlg;
+class CTradeData;
+
+class CDlgPingCang : public IBaseSkinDialog {
+public:
+    enum State { STATE_INPUT = 0, STATE_SENDING = 1, STATE_RESULT = 2 };
+    static constexpr int kTimeoutResult = -2;
+    static constexpr int kWidth = 412;
+    static constexpr int kWideWidth = 480;  // English and Vietnamese
+    static constexpr int kHeight = 268;
+
+    CDlgPingCang();
+    ~CDlgPingCang() override;
+
+    void SetTrader(CGoldTraderDlg* trader, CTradeData* store);
+    using MessageFn = std::function<int(const CString& text, const CString& caption, UINT type, bool systemBox)>;
+    void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
+    // The time-out of a request (60 s; tests shorten it).
+    void SetTimeoutMs(UINT ms) { m_timeoutMs = ms; }
+
+    // Prepares the close of a position row; price serves as the close price until a quote of the
+    // product arrives. noQuickClose 0 lets the close-without-confirmation setting send at once.
+    // False when the window did not take the row (sending, or the product not loaded yet).
+    bool ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuickClose, double price);
+    void PrepareShow();
+    void UpdateQuote(const TradeQuote& quote, const std::string& code);
+
+    // ---- What the session routes to the window ----
+    void SetCloseOrder(const KVZ3_DATA_ORDER& order);
+    void SetCloseDeal(const KVZ3_DATA_DEAL& deal);
+    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code);
+    std::uint32_t WaitedOrderId() const { return m_closeOrder.id; }
+    bool ShowsOrder(std::uint32_t id) const { return id != 0 && (id == m_closeOrder.id || id == m_closeOrder.SecondID); }
+    bool ShowsPosition(std::uint32_t positionId) const;
+    // The position the result is about (for the trade log); false when there is none.
+    bool GetResultPosition(_st_Data2_Pos& pos) const;
+
+    // ---- State (public so the host and the tests read what a person sees) ----
+    int GetState() const { return m_nState; }
+    bool IsSending() const { return m_nState == STATE_SENDING; }
+    int GetResultCode() const { return m_nResultCode; }
+    bool IsSuccess() const { return m_bSuccess; }
+    double ExpectedProfit() const { return m_dExpectedProfit; }
+    double ClosePrice() const;
+    // Lowest and highest acceptable price for the deviation in the edit.
+    void AcceptableRange(double& low, double& high) const;
+    // The text lines of the current view, top to bottom, as painted.
+    std::vector<CString> ViewLines() const;
+
+    // Checks the inputs; shows the reason when showMessages.
+    bool CheckInputs(bool showMessages);
+    bool IsValidLots(double lots) const;
+    static int LoadBand(const std::string& tradeCode);
+    void SaveBand(const std::string& tradeCode, const CString& text);
+
+    LRESULT OnSendClose(WPARAM = 0, LPARAM = 0);
+    LRESULT OnCancelButton(WPARAM = 0, LPARAM = 0);
+    LRESULT OnThirdButton(WPARAM = 0, LPARAM = 0);
+    void ChangeLanguage();
+    void ChangeSkin();
+    void HideWindow();
+
+    CEdit m_editLots;
+    CEdit m_editDeviation;
+    CPngButtonEx m_btnOk;
+    CPngButtonEx m_btnCancel;
+    CPngButtonEx m_btnSending;
+    CMySkinRadioButton m_radioSell;
+    CMySkinRadioButton m_radioBuy;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnPaint() override;
+    void OnTimer(UINT_PTR id) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void LoadParameters();
+    void SetState(int state);
+    void ApplyVisibility();
+    void ApplyWidth();
+    void SetTitleAndDeviation();
+    void RecalcProfit();
+    void Step(bool lots, bool up);
+    void Message(const CString& text, UINT type = 0);
+    void SaveInputs();
+    CString PriceText(double v) const;
+
+    CGoldTraderDlg* m_trader = nullptr;
+    CTradeData* m_store = nullptr;
+    MessageFn m_message;
+    UINT m_timeoutMs = 60000;
+
+    int m_nState = STATE_INPUT;
+    bool m_bSuccess = true;
+    int m_nResultCode = 0;
+    int m_nCloseSide = 1;          // 1: the close sells (a buy position)
+
+    KVZ3_CHICANG_INDENT m_row;     // the position being closed
+    std::string m_tradeCode;
+    std::int32_t m_productId = 0;
+    CString m_name;
+    int m_nDigits = 2;
+    double m_dMinLots = 0.01;
+    double m_dMaxLots = 100;
+    double m_dLotStep = 0.1;
+    unsigned m_nMaxDeviation = 500;
+    double m_dPointSize = 0.01;
+    bool m_bHasSymbol = false;
+    std::string m_rememberedCode;
+    CString m_rememberedPos;
+    int m_nRememberedDeviation = 100;
+
+    TradeQuote m_quote;
+    std::map<std::string, TradeQuote> m_quotes;
+    int m_nMarker = 0;             // 1 rise, -1 fall, 0 none
+    double m_dExpectedProfit = 0;
+    double m_dSentVolume = 0;
+
+    KVZ3_DATA_ORDER m_closeOrder;  // the close order as the gateway acknowledged it
+    KVZ3_DATA_DEAL m_resultDeal;
+    bool m_bHasResultDeal = false;
+    std::uint32_t m_nClosingPosition = 0;
+
+    CFont m_textFont;
+    CFont m_boldFont;
+};

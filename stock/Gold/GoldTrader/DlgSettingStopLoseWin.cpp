@@ -1,0 +1,829 @@
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
+
+#include <cmath>
+
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
+#include "Gold/GoldTrader/TradeSessionLink.h"
+#include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/DataBase.h"
+#include "core/TraceLog.h"
+#include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
+#include "platform/PaintDc.h"
+#include "platform/WinUser.h"
+
+using namespace tradedlg;
+
+namespace {
+
+constexpr UINT kFirstMsg = WM_USER + 111;
+constexpr UINT kSecondMsg = WM_USER + 112;
+constexpr UINT kPipsMsg = WM_USER + 113;
+constexpr UINT kStopLossMsg = WM_USER + 115;
+constexpr UINT kTakeProfitMsg = WM_USER + 116;
+constexpr UINT kThirdMsg = WM_USER + 117;
+
+constexpr UINT_PTR kTimeoutTimer = 6001;
+constexpr UINT_PTR kAnimTimer = 6002;
+constexpr UINT_PTR kQuoteTimer = 6003;
+
+int g_anim = 0;
+
+bool IsZero(double v) { return v > -0.001 && v < 0.001; }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgSettingStopLoseWin, IBaseSkinDialog)
+ON_MESSAGE(kFirstMsg, &CDlgSettingStopLoseWin::OnSend)
+ON_MESSAGE(kSecondMsg, &CDlgSettingStopLoseWin::OnCloseButton)
+ON_MESSAGE(kThirdMsg, &CDlgSettingStopLoseWin::OnThirdButton)
+ON_MESSAGE(kPipsMsg, &CDlgSettingStopLoseWin::OnPipsBox)
+ON_MESSAGE(kStopLossMsg, &CDlgSettingStopLoseWin::OnStopLossBox)
+ON_MESSAGE(kTakeProfitMsg, &CDlgSettingStopLoseWin::OnTakeProfitBox)
+END_MESSAGE_MAP()
+
+CDlgSettingStopLoseWin::CDlgSettingStopLoseWin() : IBaseSkinDialog(466) {
+    m_defaultSize = CSize(kWidth, kHeight);
+    m_textFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_smallFont.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_none = LANG_TEXT(11485);
+}
+
+CDlgSettingStopLoseWin::~CDlgSettingStopLoseWin() {
+    if (GetSafeHwnd()) {
+        CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
+        CConfig::GetInstance()->RemoveWnd(GetSafeHwnd());
+    }
+}
+
+void CDlgSettingStopLoseWin::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
+    m_trader = trader;
+    m_store = store;
+}
+
+BOOL CDlgSettingStopLoseWin::OnInitDialog() {
+    IBaseSkinDialog::OnInitDialog();
+
+    // The window follows language and skin changes while it lives.
+    CLangPublic::GetInstance()->AddWnd(GetSafeHwnd());
+    CConfig::GetInstance()->AddWnd(GetSafeHwnd());
+    LoadSharedResources();
+    auto edit = [&](CEdit& e, UINT id, int top) {
+        e.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, CRect(110, top, 190, top + 20), this, id);
+        e.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_smallFont.GetSafeHandle()), TRUE);
+        e.SetWindowText(m_none);
+        e.EnableWindow(FALSE);
+    };
+    edit(m_editStopLoss, 4050, 31);
+    edit(m_editTakeProfit, 4051, 71);
+    m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(30, 31, 100, 51), this, 1005, kStopLossMsg);
+    m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(30, 71, 100, 91), this, 1006, kTakeProfitMsg);
+    m_checkPips.Create(LANG_TEXT(11577).GetString(), CRect(50, 101, 140, 121), this, 1003, kPipsMsg);
+    for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkPips}) box->m_pFont = &m_smallFont;
+    auto button = [&](CPngButtonEx& b, UINT id, UINT msg) {
+        b.Create(LANG_TEXT(9230).GetString(), CRect(0, 0, 130, 28), this, id, msg);
+        b.m_pFont = &m_textFont;
+    };
+    button(m_btnFirst, 1001, kFirstMsg);
+    button(m_btnSecond, 1002, kSecondMsg);
+    button(m_btnThird, 1004, kThirdMsg);
+    ChangeSkin();
+    MoveWindow(0, 0, kWidth, kHeight);
+    CenterWindow(nullptr);
+    ApplyInputControls();
+    ApplyButtons();
+    // The size may already be the final one: no size change would place the controls.
+    CRect client;
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
+    return TRUE;
+}
+
+void CDlgSettingStopLoseWin::ChangeSkin() {
+    if (!m_btnFirst.GetSafeHwnd()) return;
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    const COLORREF text = white ? 0x000000 : 0xFFFFFF;
+    m_btnFirst.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
+    m_btnThird.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
+    m_btnSecond.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
+    for (CPngButtonEx* b : {&m_btnFirst, &m_btnSecond, &m_btnThird}) b->m_crText = text;
+    Invalidate(FALSE);
+}
+
+void CDlgSettingStopLoseWin::ChangeLanguage() {
+    m_none = LANG_TEXT(11485);
+    if (!m_btnFirst.GetSafeHwnd()) return;
+    CString title;
+    title.Format(u"%s #%s", LANG_TEXT(12894).GetString(), m_row.Key.GetString());
+    SetWindowText(title);
+    m_checkStopLoss.SetWindowText(LANG_TEXT(11569));
+    m_checkTakeProfit.SetWindowText(LANG_TEXT(11573));
+    m_checkPips.SetWindowText(LANG_TEXT(11577));
+    ApplyButtons();
+    m_editStopLoss.SetWindowText(m_none);
+    m_editTakeProfit.SetWindowText(m_none);
+    Invalidate(FALSE);
+}
+
+void CDlgSettingStopLoseWin::OnSize(UINT type, int cx, int cy) {
+    IBaseSkinDialog::OnSize(type, cx, cy);
+    m_rcClose = CRect(cx - 20, 3, cx - 5, 18);
+    if (!m_btnFirst.GetSafeHwnd()) return;
+    const int first = (cx - 260) / 2;
+    m_btnFirst.MoveWindow(first, cy - 43, 130, 28);
+    m_btnSecond.MoveWindow(first + 150, cy - 43, 130, 28);
+    m_btnThird.MoveWindow(cx / 2 - 60, cy - 43, 120, 28);
+}
+
+void CDlgSettingStopLoseWin::Message(const CString& text) {
+    if (m_message) m_message(text, LANG_TEXT(10441), 0, false);
+    else if (m_trader && m_trader->GetTradeWindows()) m_trader->GetTradeWindows()->ShowMessage(text, LANG_TEXT(10441), 0, false);
+    else WriteLog(LOG_LEVEL_WARNING, u"stop window: %s", text.GetString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading and showing
+
+void CDlgSettingStopLoseWin::LoadParameters() {
+    m_bHasSymbol = false;
+    m_dMinDistancePips = 0;
+    m_dMaxDistancePips = 0;
+    const TradeProductEntry* e = m_store ? m_store->FindSymbolEntry(m_tradeCode) : nullptr;
+    m_name = m_store ? m_store->DisplayName(m_tradeCode) : Wide(m_tradeCode);
+    if (m_name.IsEmpty()) m_name = Wide(m_tradeCode);
+    if (!e || !e->symbol) {
+        if (m_store) m_nDigits = m_store->GetDigits(m_tradeCode);
+        return;
+    }
+    const KVZ3_DATA_SYMBOL& s = *e->symbol;
+    m_bHasSymbol = true;
+    m_productId = e->productId;
+    m_nDigits = s.Digits;
+    m_dPointSize = m_store->GetPointSize(m_tradeCode);
+    m_dPipsPerUnit = m_store->GetPointsPerUnit(m_tradeCode);
+    const int ratio = GetPointRatio(s) > 0 ? GetPointRatio(s) : 1;
+    m_nPipDecimals = 0;
+    for (int r = ratio; r > 9; r /= 10) ++m_nPipDecimals;
+    m_dContract = s.ContractSize;
+    m_dMinDistancePips = static_cast<double>(s.StopLevel) / ratio;
+}
+
+bool CDlgSettingStopLoseWin::SetPosition(const KVZ3_CHICANG_INDENT& row, int preset) {
+    const std::string code = m_store ? m_store->GetTradeCode(std::string(row.Code)) : std::string(row.Code);
+    const TradeProductEntry* entry = row.Product ? row.Product : (m_store ? m_store->FindSymbolEntry(code) : nullptr);
+    if (!entry) {
+        Message(u"产品数据装载中...");
+        return false;
+    }
+    if (m_nState == STATE_SENDING) return false;
+    if (!GetSafeHwnd() && !Create(0u, nullptr)) return false;
+    m_none = LANG_TEXT(11485);
+    m_nState = STATE_INPUT;
+    m_nResultCode = 0;
+    m_bPips = false;
+    m_checkPips.SetCheck(FALSE);
+    m_row = row;
+    m_row.Product = const_cast<TradeProductEntry*>(entry);
+    if (preset != -1) {
+        // Only the row as listed brings the position's own levels.
+        if (const KVZ3_CHICANG_INDENT* listed = m_store ? m_store->FindPositionRow(row.Key) : nullptr) {
+            m_row.StopLoss = listed->StopLoss;
+            m_row.TakeProfit = listed->TakeProfit;
+        }
+    }
+    m_tradeCode = code;
+    LoadParameters();
+    FillLevels(row.StopLoss, row.TakeProfit);
+    auto kept = m_quotes.find(code);
+    if (kept != m_quotes.end()) m_quote = kept->second;
+    else if (!(m_productId && tradesvc::GetQuote(m_productId, m_quote))) m_quote = TradeQuote{};
+    ApplyInputControls();
+    ApplyButtons();
+    Invalidate(FALSE);
+    return true;
+}
+
+void CDlgSettingStopLoseWin::FillLevels(double stopLoss, double takeProfit) {
+    auto fill = [&](CMySkinCheckBox& box, CEdit& edit, double v) {
+        const bool set = !IsZero(v);
+        box.SetCheck(set);
+        edit.SetWindowText(set ? PriceText(v) : m_none);
+        edit.EnableWindow(set);
+    };
+    fill(m_checkStopLoss, m_editStopLoss, stopLoss);
+    fill(m_checkTakeProfit, m_editTakeProfit, takeProfit);
+}
+
+void CDlgSettingStopLoseWin::ShowDialog(int preset) {
+    if (!GetSafeHwnd()) return;
+    if (m_nState == STATE_SENDING) {
+        BringWindowToTop();
+        return;
+    }
+    m_nState = STATE_INPUT;
+    CString title;
+    title.Format(u"%s #%s", LANG_TEXT(12894).GetString(), m_row.Key.GetString());
+    SetWindowText(title);
+    m_bPips = false;
+    m_checkPips.SetCheck(FALSE);
+    if (preset == -1) FillLevels(m_row.StopLoss, m_row.TakeProfit);
+    ApplyInputControls();
+    ApplyButtons();
+    if (!IsWindowVisible()) CenterWindow(nullptr);
+    SetTimer(kQuoteTimer, 500);
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+    Invalidate(FALSE);
+}
+
+void CDlgSettingStopLoseWin::ApplyInputControls() {
+    if (!m_editStopLoss.GetSafeHwnd()) return;
+    const bool input = m_nState == STATE_INPUT, result = m_nState == STATE_RESULT;
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_editStopLoss, &m_editTakeProfit, &m_checkStopLoss, &m_checkTakeProfit, &m_checkPips})
+        w->ShowWindow(result ? SW_HIDE : SW_SHOW);
+    m_checkStopLoss.EnableWindow(input);
+    m_checkTakeProfit.EnableWindow(input);
+    m_editStopLoss.EnableWindow(input && m_checkStopLoss.GetCheck());
+    m_editTakeProfit.EnableWindow(input && m_checkTakeProfit.GetCheck());
+    m_checkPips.EnableWindow(input && (m_checkStopLoss.GetCheck() || m_checkTakeProfit.GetCheck()));
+}
+
+void CDlgSettingStopLoseWin::ApplyButtons() {
+    if (!m_btnFirst.GetSafeHwnd()) return;
+    auto set = [](CPngButtonEx& b, UINT text, bool shown, bool enabled) {
+        if (text) b.SetWindowText(LANG_TEXT(text));
+        b.ShowWindow(shown ? SW_SHOW : SW_HIDE);
+        b.EnableWindow(enabled);
+    };
+    if (m_nState == STATE_INPUT) {
+        set(m_btnFirst, 9230, true, true);
+        set(m_btnSecond, 9234, true, true);
+        set(m_btnThird, 0, false, false);
+    } else if (m_nState == STATE_SENDING) {
+        set(m_btnFirst, 0, false, false);
+        set(m_btnSecond, 0, false, false);
+        set(m_btnThird, 13828, true, false);
+    } else if (m_nResultCode == 0) {
+        set(m_btnFirst, 26932, true, true);
+        set(m_btnSecond, 12597, true, true);
+        set(m_btnThird, 0, false, false);
+    } else if (m_nResultCode == kTimeoutResult) {
+        set(m_btnFirst, 0, false, false);
+        set(m_btnSecond, 0, false, false);
+        set(m_btnThird, 9230, true, true);
+    } else {
+        set(m_btnFirst, 16428, true, true);
+        set(m_btnSecond, 12597, true, true);
+        set(m_btnThird, 0, false, false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values, limits and hints
+
+CString CDlgSettingStopLoseWin::PriceText(double v) const { return Fixed(v, m_nDigits); }
+
+bool CDlgSettingStopLoseWin::HasValue(const CEdit& edit) const {
+    CString t;
+    edit.GetWindowText(t);
+    t.Trim();
+    return !t.IsEmpty() && t != m_none;
+}
+
+double CDlgSettingStopLoseWin::EditValue(const CEdit& edit) const {
+    if (!HasValue(edit)) return 0;
+    CString t;
+    edit.GetWindowText(t);
+    return ParseNumber(t);
+}
+
+double CDlgSettingStopLoseWin::ClosePrice() const { return m_row.Direction == 1 ? m_quote.sell : m_quote.buy; }
+
+void CDlgSettingStopLoseWin::Limits(double& stopLossLimit, double& takeProfitLimit) const {
+    const double distance = m_dPointSize * m_dMinDistancePips;
+    if (m_row.Direction == 1) {
+        stopLossLimit = m_quote.sell - distance;
+        takeProfitLimit = m_quote.sell + distance;
+    } else {
+        stopLossLimit = m_quote.buy + distance;
+        takeProfitLimit = m_quote.buy - distance;
+    }
+}
+
+double CDlgSettingStopLoseWin::LevelPrice(bool stopLoss, double value) const {
+    if (!m_bPips) return value;
+    // A buy's stop-loss and a sell's take-profit lie below the open price.
+    const bool below = (m_row.Direction == 1) == stopLoss;
+    return below ? m_row.OpenPrice - m_dPointSize * value : m_row.OpenPrice + m_dPointSize * value;
+}
+
+void CDlgSettingStopLoseWin::Band(bool stopLoss, double& lower, double& upper) const {
+    const double close = ClosePrice();
+    const double minD = m_dMinDistancePips * m_dPointSize;
+    const double maxD = m_dMaxDistancePips > 0 ? m_dMaxDistancePips * m_dPointSize : 0;
+    const bool below = (m_row.Direction == 1) == stopLoss;
+    if (below) {
+        lower = maxD > 0 ? close - maxD : 0;
+        upper = close - minD;
+    } else {
+        lower = close + minD;
+        upper = maxD > 0 ? close + maxD : 1e12;
+    }
+}
+
+bool CDlgSettingStopLoseWin::IsOutOfRange(bool stopLoss) const {
+    const CEdit& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
+    CString t;
+    edit.GetWindowText(t);
+    t.Trim();
+    if (!m_bHasSymbol || t == u"0" || !HasValue(edit)) return false;
+    double lower = 0, upper = 0;
+    Band(stopLoss, lower, upper);
+    return !CDlgOdd::CompareRoundedPrices(m_nDigits, LevelPrice(stopLoss, EditValue(edit)), upper, lower);
+}
+
+CDlgSettingStopLoseWin::Hints CDlgSettingStopLoseWin::InputHints() const {
+    Hints h;
+    double slLimit = 0, tpLimit = 0;
+    Limits(slLimit, tpLimit);
+    const bool buy = m_row.Direction == 1;
+    if (!m_bPips) {
+        h.stopLossLimit = (buy ? u"≤" : u"≥") + PriceText(slLimit);
+        h.takeProfitLimit = (buy ? u"≥" : u"≤") + PriceText(tpLimit);
+        auto distance = [&](bool stopLoss, const CEdit& edit, bool ticked) {
+            const double v = EditValue(edit);
+            CString s;
+            if (!ticked || IsZero(v)) {
+                s.Format(u"(%s)", LANG_TEXT(12421).GetString());
+                return s;
+            }
+            const double d = (stopLoss == buy ? m_row.OpenPrice - v : v - m_row.OpenPrice) * m_dPipsPerUnit;
+            CString f;
+            f.Format(u"(%s %%.%df)", LANG_TEXT(12421).GetString(), m_nPipDecimals);
+            s.Format(f.GetString(), d);
+            return s;
+        };
+        h.stopLossDistance = distance(true, m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+        h.takeProfitDistance = distance(false, m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+        return h;
+    }
+    auto pipsHint = [&](bool stopLoss, const CEdit& edit, double limit) {
+        const double v = EditValue(edit);
+        const CString price = IsZero(v) ? CString() : PriceText(LevelPrice(stopLoss, v));
+        const bool le = stopLoss == buy;
+        CString s;
+        s.Format(le ? u"(%s %s)≤%s" : u"(%s %s)≥%s", LANG_TEXT(9146).GetString(), price.GetString(), PriceText(limit).GetString());
+        return s;
+    };
+    h.stopLossLimit = pipsHint(true, m_editStopLoss, slLimit);
+    h.takeProfitLimit = pipsHint(false, m_editTakeProfit, tpLimit);
+    return h;
+}
+
+void CDlgSettingStopLoseWin::ExpectedTexts(CString& stopLoss, CString& takeProfit) const {
+    const bool buy = m_row.Direction == 1;
+    auto amount = [&](bool isStop, const CEdit& edit, bool ticked) -> CString {
+        const double v = EditValue(edit);
+        if (!ticked || IsZero(v)) return u"---";
+        const double level = LevelPrice(isStop, v);
+        double diff = buy ? level - m_row.OpenPrice : m_row.OpenPrice - level;
+        diff = RoundTo(diff, m_nDigits);
+        double value = diff * m_row.Volume * m_dContract;
+        if (m_store) {
+            m_store->ToUsdAmount(value, buy, level, m_tradeCode, level);
+            value = m_store->ToAccountCurrency(value);
+        }
+        CString s;
+        s.Format(u"%.2f", RoundTo(value, 2));
+        return s;
+    };
+    stopLoss = amount(true, m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    takeProfit = amount(false, m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Boxes, pips and stepping
+
+LRESULT CDlgSettingStopLoseWin::OnStopLossBox(WPARAM, LPARAM) {
+    const bool ticked = m_checkStopLoss.GetCheck() != 0;
+    m_editStopLoss.EnableWindow(ticked);
+    if (!ticked) m_editStopLoss.SetWindowText(m_none);
+    else if (m_bPips) m_editStopLoss.SetWindowText(u"0");
+    else {
+        double sl = 0, tp = 0;
+        Limits(sl, tp);
+        m_editStopLoss.SetWindowText(CTradeData::FormatPrice(m_nDigits, m_row.Direction != 1, sl));
+    }
+    ApplyInputControls();
+    Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnTakeProfitBox(WPARAM, LPARAM) {
+    const bool ticked = m_checkTakeProfit.GetCheck() != 0;
+    m_editTakeProfit.EnableWindow(ticked);
+    if (!ticked) m_editTakeProfit.SetWindowText(m_none);
+    else if (m_bPips) m_editTakeProfit.SetWindowText(u"0");
+    else {
+        double sl = 0, tp = 0;
+        Limits(sl, tp);
+        m_editTakeProfit.SetWindowText(CTradeData::FormatPrice(m_nDigits, m_row.Direction == 1, tp));
+    }
+    ApplyInputControls();
+    Invalidate(FALSE);
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnPipsBox(WPARAM, LPARAM) {
+    const bool pips = m_checkPips.GetCheck() != 0;
+    if (pips == m_bPips) return 0;
+    const bool buy = m_row.Direction == 1;
+    auto convert = [&](bool stopLoss, CEdit& edit, bool ticked) {
+        if (!ticked) return;
+        const bool had = HasValue(edit);
+        const double v = EditValue(edit);
+        double out = 0;
+        if (pips) {
+            out = (stopLoss == buy ? m_row.OpenPrice - v : v - m_row.OpenPrice) * m_dPipsPerUnit;
+        } else {
+            const double d = static_cast<float>(v) * m_dPointSize;
+            out = stopLoss == buy ? std::fabs(d - m_row.OpenPrice) : std::fabs(d + m_row.OpenPrice);
+        }
+        if (!had || IsZero(v) || std::fabs(RoundTo(out, 4)) < 1e-5) {
+            edit.SetWindowText(had ? CString(u"0") : m_none);
+            return;
+        }
+        edit.SetWindowText(Fixed(out, pips ? m_nPipDecimals : m_nDigits));
+    };
+    m_bPips = pips;
+    convert(true, m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    convert(false, m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    Invalidate(FALSE);
+    return 0;
+}
+
+void CDlgSettingStopLoseWin::Step(CEdit& edit, bool up) {
+    const bool ticked = &edit == &m_editStopLoss ? m_checkStopLoss.GetCheck() != 0 : m_checkTakeProfit.GetCheck() != 0;
+    if (m_nState != STATE_INPUT || !ticked) return;
+    const double v = EditValue(edit);
+    const double step = m_bPips ? 1.0 : m_dPointSize;
+    const int decimals = m_bPips ? m_nPipDecimals : m_nDigits;
+    if (up) edit.SetWindowText(Fixed(v + step, decimals));
+    else if (m_bPips) edit.SetWindowText(Fixed(v - step, decimals));
+    else if (v > 0.01001) edit.SetWindowText(Fixed(v - step, decimals));
+    else edit.SetWindowText(u"0");
+    Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending and results
+
+LRESULT CDlgSettingStopLoseWin::OnSend(WPARAM, LPARAM) {
+    if (m_nState == STATE_SENDING) return 0;
+    if (m_nState == STATE_RESULT) {
+        if (m_nResultCode == 0) {
+            HideWindow();
+            return 0;
+        }
+        if (m_nResultCode != kTimeoutResult) {
+            ITradeWindows* w = m_trader ? m_trader->GetTradeWindows() : nullptr;
+            if (w && w->IsTradeDlgOpen()) w->ActivateTradeDlg();
+            else BackToInput();
+            return 0;
+        }
+    }
+    if (!m_store) return 0;
+    _st_Data2_Pos pos;
+    if (!m_store->GetPosition(m_row.Key, pos)) return 0;  // closed meanwhile
+    const bool buy = m_row.Direction == 1;
+    const bool slTicked = m_checkStopLoss.GetCheck() != 0, tpTicked = m_checkTakeProfit.GetCheck() != 0;
+    const double slValue = slTicked ? EditValue(m_editStopLoss) : 0;
+    const double tpValue = tpTicked ? EditValue(m_editTakeProfit) : 0;
+    if ((slTicked || tpTicked) && (!IsZero(slValue) || !IsZero(tpValue))) {
+        auto bandText = [&](bool stopLoss) {
+            double lower = 0, upper = 0;
+            Band(stopLoss, lower, upper);
+            CString f, s;
+            f.Format(u"\r\n(%%.%df - %%.%df)", m_nDigits, m_nDigits);
+            s.Format(f.GetString(), lower, upper);
+            return s;
+        };
+        if (slTicked && !IsZero(slValue) && IsOutOfRange(true)) {
+            Message(LANG_TEXT(13250) + bandText(true));
+            return 0;
+        }
+        if (tpTicked && !IsZero(tpValue) && IsOutOfRange(false)) {
+            Message(LANG_TEXT(13258) + bandText(false));
+            return 0;
+        }
+        double sl = 0, tp = 0;
+        if (m_bPips) {
+            if (std::fabs(RoundTo(slValue, 4)) >= 1e-5) sl = LevelPrice(true, slValue);
+            if (std::fabs(RoundTo(tpValue, 4)) >= 1e-5) tp = LevelPrice(false, tpValue);
+        } else {
+            sl = slValue;
+            tp = tpValue;
+        }
+        sl = RoundTo(sl, m_nDigits);
+        tp = RoundTo(tp, m_nDigits);
+        if (IsPriceEqual(m_nDigits, sl, pos.StopLoss) && IsPriceEqual(m_nDigits, tp, pos.TakeProfit)) {
+            Message(LANG_TEXT(9262));
+            return 0;
+        }
+        pos.StopLoss = sl;
+        pos.TakeProfit = tp;
+    } else {
+        if (IsZero(pos.StopLoss) && IsZero(pos.TakeProfit)) {
+            Message(LANG_TEXT(9262));
+            return 0;
+        }
+        pos.StopLoss = 0;
+        pos.TakeProfit = 0;
+    }
+    (void)buy;
+    ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
+    if (!session) return 0;
+    const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
+    m_store->AddRequest(seq, TRADE_REQ_SLTP);
+    session->UpdatePosition(pos, seq);
+    m_nState = STATE_SENDING;
+    ApplyInputControls();
+    ApplyButtons();
+    SetTimer(kTimeoutTimer, m_timeoutMs);
+    SetTimer(kAnimTimer, 300);
+    Invalidate(FALSE);
+    return 0;
+}
+
+void CDlgSettingStopLoseWin::ShowResult(const _st_Data2_Pos* pos, int code) {
+    // Only the request the window sent is answered here; a late answer finds it elsewhere.
+    if (m_nState != STATE_SENDING) return;
+    if (code != kTimeoutResult) KillTimer(kTimeoutTimer);
+    if (pos) m_result = *pos;
+    m_nResultTime = tradesvc::TradeServerTime();
+    m_nResultCode = code;
+    m_nState = STATE_RESULT;
+    ApplyInputControls();
+    ApplyButtons();
+    PlayTradeSound(SOUND_PL_SET, u"pl_set.wav");
+    Invalidate(FALSE);
+}
+
+void CDlgSettingStopLoseWin::UpdatePosition(const _st_Data2_Pos& pos) {
+    CString id;
+    id.Format(u"%d", static_cast<int>(pos.id));
+    if (id == m_row.Key && pos.Status == 2 && GetSafeHwnd() && IsWindowVisible()) HideWindow();
+}
+
+void CDlgSettingStopLoseWin::BackToInput() {
+    m_nState = STATE_INPUT;
+    m_nResultCode = 0;
+    ApplyInputControls();
+    ApplyButtons();
+    Invalidate(FALSE);
+}
+
+LRESULT CDlgSettingStopLoseWin::OnCloseButton(WPARAM, LPARAM) {
+    if (m_nState == STATE_SENDING) return 0;
+    m_nState = STATE_INPUT;
+    HideWindow();
+    return 0;
+}
+
+LRESULT CDlgSettingStopLoseWin::OnThirdButton(WPARAM, LPARAM) {
+    if (m_nState == STATE_RESULT) OnCancel();
+    return 0;
+}
+
+void CDlgSettingStopLoseWin::HideWindow() {
+    KillTimer(kQuoteTimer);
+    if (m_nState == STATE_RESULT) m_nState = STATE_INPUT;
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgSettingStopLoseWin::OnOK() {
+    if (m_nState == STATE_RESULT) HideWindow();
+}
+
+void CDlgSettingStopLoseWin::OnCancel() {
+    if (m_nState == STATE_SENDING) return;
+    if (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
+    HideWindow();
+}
+
+void CDlgSettingStopLoseWin::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_bPressed && m_nHover == 0) {
+        m_bPressed = 0;
+        // Closed while sending it stays in the sending state: the time-out still ends it.
+        if (m_nState == STATE_SENDING) ShowWindow(SW_HIDE);
+        else OnCancel();
+        return;
+    }
+    IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+BOOL CDlgSettingStopLoseWin::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_HOTKEY) return TRUE;
+    if (msg->message == WM_KEYDOWN) {
+        if (msg->wParam == VK_RETURN) {
+            if (m_nState == STATE_RESULT) OnOK();
+            else OnSend();
+            return TRUE;
+        }
+        if (msg->wParam == VK_UP || msg->wParam == VK_DOWN) {
+            if (msg->hwnd == m_editStopLoss.GetSafeHwnd()) Step(m_editStopLoss, msg->wParam == VK_UP);
+            else if (msg->hwnd == m_editTakeProfit.GetSafeHwnd()) Step(m_editTakeProfit, msg->wParam == VK_UP);
+        }
+    }
+    return IBaseSkinDialog::PreTranslateMessage(msg);
+}
+
+LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (wParam == DU_LANGUAGE) ChangeLanguage();
+        else if (wParam == DU_CONFIG) ChangeSkin();
+        return 0;
+    }
+    if (message == WM_LBUTTONDOWN) {
+        const CPoint p(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        for (int row = 0; row < 2; ++row) {
+            const int top = 31 + row * 40;
+            CEdit& edit = row == 0 ? m_editStopLoss : m_editTakeProfit;
+            if (CRect(190, top, 202, top + 10).PtInRect(p)) Step(edit, true);
+            else if (CRect(190, top + 11, 202, top + 21).PtInRect(p)) Step(edit, false);
+        }
+    }
+    if (message == WM_COMMAND && (LOWORD(wParam) == 4050 || LOWORD(wParam) == 4051)) {
+        CEdit& edit = LOWORD(wParam) == 4050 ? m_editStopLoss : m_editTakeProfit;
+        if (HIWORD(wParam) == EN_SETFOCUS) {
+            CString t;
+            edit.GetWindowText(t);
+            // Entering an edit that shows "None" clears it.
+            if (std::fabs(RoundTo(EditValue(edit), 4)) < 1e-5 && t != u"0") edit.SetWindowText(u"");
+        } else if (HIWORD(wParam) == EN_KILLFOCUS) {
+            CString t;
+            edit.GetWindowText(t);
+            if (t.IsEmpty()) edit.SetWindowText(m_none);
+        } else if (HIWORD(wParam) == EN_CHANGE) {
+            Invalidate(FALSE);
+        }
+    }
+    return IBaseSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id) {
+    if (id == kTimeoutTimer) {
+        KillTimer(kTimeoutTimer);
+        KillTimer(kAnimTimer);
+        if (m_nState == STATE_SENDING) {
+            ShowResult(nullptr, kTimeoutResult);
+            if (!IsWindowVisible()) ShowWindow(SW_SHOW);
+        }
+        return;
+    }
+    if (id == kAnimTimer) {
+        if (m_nState != STATE_SENDING) {
+            KillTimer(kAnimTimer);
+            g_anim = 0;
+            return;
+        }
+        static const UINT kTexts[] = {13828, 13832, 13836};
+        m_btnThird.SetWindowText(LANG_TEXT(kTexts[g_anim % 3]));
+        ++g_anim;
+        return;
+    }
+    if (id == kQuoteTimer) {
+        TradeQuote q;
+        if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(q, m_tradeCode);
+        // A position closed meanwhile (by its stops or elsewhere) takes the window with it.
+        _st_Data2_Pos pos;
+        if (m_nState == STATE_INPUT && m_store && !m_store->GetPosition(m_row.Key, pos)) HideWindow();
+        return;
+    }
+    IBaseSkinDialog::OnTimer(id);
+}
+
+void CDlgSettingStopLoseWin::UpdateQuote(const TradeQuote& quote, const std::string& code) {
+    m_quotes[code] = quote;
+    if (code != m_tradeCode) return;
+    const bool moved = std::fabs(quote.buy - m_quote.buy) > 1e-9 || std::fabs(quote.sell - m_quote.sell) > 1e-9;
+    m_quote = quote;
+    if (moved && m_nState != STATE_RESULT) Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+std::vector<CString> CDlgSettingStopLoseWin::ResultLines() const {
+    std::vector<CString> lines;
+    if (m_nState != STATE_RESULT) return lines;
+    if (m_nResultCode == kTimeoutResult) {
+        lines.push_back(LANG_TEXT(7639));
+        lines.push_back(LANG_TEXT(12934));
+        return lines;
+    }
+    if (m_nResultCode != 0) {
+        lines.push_back(LANG_TEXT(11693));
+        lines.push_back(GetRetCodeText(m_nResultCode));
+        return lines;
+    }
+    lines.push_back(LANG_TEXT(12894) + LANG_TEXT(26924));
+    CString s;
+    s.Format(u"#%s  %s", m_row.Key.GetString(), FormatUserTime(m_nResultTime).GetString());
+    lines.push_back(s);
+    auto level = [&](double v) { return IsZero(v) ? m_none : PriceText(v); };
+    s.Format(u"%s：%s", LANG_TEXT(9938).GetString(), level(m_result.StopLoss).GetString());
+    lines.push_back(s);
+    s.Format(u"%s：%s", LANG_TEXT(9942).GetString(), level(m_result.TakeProfit).GetString());
+    lines.push_back(s);
+    return lines;
+}
+
+void CDlgSettingStopLoseWin::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    DrawFrame(&dc, Colour(124), FALSE);
+    dc.SetBkMode(TRANSPARENT);
+    const COLORREF text = Colour(128);
+    CFont* old = dc.SelectObject(&m_smallFont);
+    auto line = [&](const CString& s, int x, int y, int w, COLORREF c) {
+        dc.SetTextColor(c);
+        CRect r(x, y, x + w, y + 20);
+        dc.DrawText(s.GetString(), s.GetLength(), &r, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+    };
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    if (m_nState != STATE_RESULT) {
+        const Hints h = InputHints();
+        if (m_bPips) {
+            line(h.stopLossLimit, 210, 31, 190, text);
+            line(h.takeProfitLimit, 210, 71, 190, text);
+        } else {
+            line(h.stopLossLimit, 210, 31, 60, text);
+            line(h.stopLossDistance, 275, 31, 190, text);
+            line(h.takeProfitLimit, 210, 71, 60, text);
+            line(h.takeProfitDistance, 275, 71, 190, text);
+        }
+        // Values outside the allowed band are shown red beside the edit.
+        for (int row = 0; row < 2; ++row) {
+            const int top = 31 + row * 40;
+            const COLORREF frame = IsOutOfRange(row == 0) ? 0x0000FF : text;
+            CPen pen(PS_SOLID, 1, frame);
+            CPen* op = dc.SelectObject(&pen);
+            dc.MoveTo(109, top - 1);
+            dc.LineTo(203, top - 1);
+            dc.LineTo(203, top + 21);
+            dc.LineTo(109, top + 21);
+            dc.LineTo(109, top - 1);
+            dc.MoveTo(190, top + 10);
+            dc.LineTo(203, top + 10);
+            dc.SelectObject(op);
+        }
+        dc.SelectObject(&m_textFont);
+        const int labelX = lang == 2 || lang == 3 ? 0 : 30;
+        const int labelW = lang == 3 ? 110 : (lang == 2 ? 100 : 70);
+        line(LANG_TEXT(12581), labelX, 131, labelW, text);
+        CString sl, tp;
+        ExpectedTexts(sl, tp);
+        auto colourOf = [&](const CString& s) {
+            if (s == u"---") return Colour(176);
+            const double v = ParseNumber(s);
+            return Colour(v > 0.0001 ? 174 : (v < -0.0001 ? 175 : 176));
+        };
+        int x = 105;
+        const CSize slSize = dc.GetTextExtent(sl.GetString(), sl.GetLength());
+        line(sl, x, 131, slSize.cx + 2, colourOf(sl));
+        x += slSize.cx + 4;
+        line(u"/", x, 131, 10, text);
+        line(tp, x + 12, 131, 120, colourOf(tp));
+    } else {
+        const std::vector<CString> lines = ResultLines();
+        dc.SelectObject(&m_textFont);
+        if (m_nResultCode == 0) {
+            DrawResultIcon(&dc, ICON_SUCCESS, 140, 42);
+            line(lines[0], 180, 48, 280, text);
+            line(lines[1], 140, 82, 290, text);
+            line(lines[2], 140, 112, 200, text);
+            line(lines[3], 140, 137, 200, text);
+        } else if (m_nResultCode == kTimeoutResult) {
+            DrawResultIcon(&dc, ICON_ATTENTION, 140, 19);
+            line(lines[0], 180, 22, 280, text);
+            DrawTimeoutAdvice(&dc, &m_smallFont, 30, 58, 400);
+        } else {
+            DrawResultIcon(&dc, ICON_FAILURE, 140, 42);
+            line(lines[0], 180, 48, 280, text);
+            dc.SetTextColor(text);
+            const int x = lines[1].GetLength() > 15 ? 95 : 140;
+            DrawTextLines(&dc, lines[1], CRect(x, 92, rc.Width() - 30, 132));
+        }
+    }
+    dc.SelectObject(old);
+}

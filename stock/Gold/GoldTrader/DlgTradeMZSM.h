@@ -1,0 +1,40 @@
+// The trade disclaimer: the risk warning a person accepts before one-click trading or the
+// immediate close is switched on. Modal, made on the caller's stack; IDOK when accepted.
+#pragma once
+
+#include "controls/MySkinCheckBox.h"
+#include "controls/PngButtonEx.h"
+#include "platform/Dialog.h"
+#include "platform/Font.h"
+#include "platform/HtmlViewCtrl.h"
+
+class CDlgTradeMZSM : public CDialog {
+public:
+    enum { IDD = 232 };
+    static constexpr int kWidth = 650;
+    static constexpr int kHeight = 550;
+
+    explicit CDlgTradeMZSM(CWnd* parent = nullptr);
+
+    // The page of a skin (1 white) and language, under the program folder.
+    static CString PageFor(int skin, int lang);
+    CString GetPage() const { return m_strPage; }
+    bool IsNoShowAgainTicked() const { return m_checkNoShow.GetCheck() != 0; }
+
+    CHtmlViewCtrl m_page;
+    CPngButtonEx m_btnAccept;
+    CPngButtonEx m_btnDisagree;
+    CMySkinCheckBox m_checkNoShow;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void LoadPage();
+    CFont m_font;
+    CFont m_titleFont;
+    CString m_strPage;
+};

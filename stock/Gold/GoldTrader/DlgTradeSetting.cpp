@@ -1,0 +1,319 @@
+#include "Gold/GoldTrader/DlgTradeSetting.h"
+
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
+#include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "core/TraceLog.h"
+#include "lang/TextRes.h"
+#include "platform/PaintDc.h"
+#include "platform/Pen.h"
+#include "platform/WinUser.h"
+
+using namespace tradedlg;
+
+namespace {
+
+constexpr UINT kOkMsg = WM_USER + 111;
+constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kPage1Msg = WM_USER + 113;
+constexpr UINT kPage2Msg = WM_USER + 114;
+constexpr UINT kRestoreMsg = WM_USER + 115;
+constexpr UINT kRadioMsg = WM_USER + 120;  // to WM_USER + 126, one per radio
+constexpr int kTradeChanged = 36;
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CDlgTradeSetting, IBaseSkinDialog)
+ON_MESSAGE(kOkMsg, &CDlgTradeSetting::OnApply)
+ON_MESSAGE(kCancelMsg, &CDlgTradeSetting::OnCancelButton)
+ON_MESSAGE(kRestoreMsg, &CDlgTradeSetting::OnRestore)
+END_MESSAGE_MAP()
+
+CDlgTradeSetting::CDlgTradeSetting() : IBaseSkinDialog(1701) {
+    m_defaultSize = CSize(kWidth, kHeight);
+    m_font.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_smallFont.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_boldFont.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+}
+
+CDlgTradeSetting::~CDlgTradeSetting() = default;
+
+bool CDlgTradeSetting::LoadSettings(CTradeData* store) {
+    if (!store) return false;
+    if (store->LoadTradeSetting()) return true;
+    TradeSettingBlock& b = store->m_TradeSetting;
+    b.TradeMode = 0;
+    b.CloseMode = 0;
+    b.IsConstVol = false;
+    b.ConstVol = 1.0;
+    b.LastVol = 1.0;
+    b.Stored = 1.0;
+    store->SaveTradeSetting();
+    return false;
+}
+
+BOOL CDlgTradeSetting::OnInitDialog() {
+    IBaseSkinDialog::OnInitDialog();
+    LoadSharedResources();
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png) {
+        b.Create(text.GetString(), CRect(0, 0, 90, 28), this, id, msg);
+        b.m_image.SetImage(png, 3, 1, u"png");
+        b.m_crText = white ? 0x000000 : 0xFFFFFF;
+        b.m_pFont = &m_font;
+    };
+    button(m_tabTrade, LANG_TEXT(11289), 4057, kPage1Msg, white ? 640 : 645);
+    button(m_tabLots, LANG_TEXT(11297), 4056, kPage2Msg, white ? 641 : 644);
+    button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg, white ? 640 : 645);
+    button(m_btnCancel, LANG_TEXT(9234), 4059, kCancelMsg, white ? 641 : 644);
+    button(m_btnRestore, u"恢复默认设置", 4060, kRestoreMsg, white ? 641 : 644);
+    // Each radio tells the dialog with a message of its own.
+    auto radio = [&](CMySkinRadioButton& r, UINT id, int index, int x, int y) {
+        r.Create(u"", CRect(x, y, x + 32, y + 20), this, id, kRadioMsg + index);
+    };
+    radio(m_radioConfirm, 4053, 0, 43, 70);
+    radio(m_radioOneClick, 4054, 1, 43, 97);
+    radio(m_radioDoubleClick, 4055, 2, 43, 124);
+    radio(m_radioCloseConfirm, 891, 3, 43, 208);
+    radio(m_radioCloseAtOnce, 892, 4, 43, 238);
+    radio(m_radioLastLots, 4155, 5, 48, 74);
+    radio(m_radioFixedLots, 4156, 6, 48, 109);
+    m_comboLots.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, CRect(135, 106, 187, 163), this, 4157);
+    m_comboLots.m_bNumeric = 1;
+    m_comboLots.m_bDecimal = 1;
+    m_comboLots.m_nMaxDecimals = 2;
+    m_comboLots.m_dMax = 9999.0;
+    m_comboLots.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
+    MoveWindow(0, 0, kWidth, kHeight);
+    SetWindowText(LANG_TEXT(12914));
+    SetPage1(0, 0);
+    SetPage2(false, 1.0);
+    RefreshLotList();
+    SelectPage(1);
+    CenterWindow(nullptr);
+    // The size may already be the final one: no size change would place the controls.
+    CRect client;
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
+    return TRUE;
+}
+
+void CDlgTradeSetting::OnSize(UINT type, int cx, int cy) {
+    IBaseSkinDialog::OnSize(type, cx, cy);
+    m_rcClose = CRect(cx - 20, 3, cx - 5, 18);
+    if (!m_btnOk.GetSafeHwnd()) return;
+    m_tabTrade.MoveWindow(10, 26, 110, 26);
+    m_tabLots.MoveWindow(124, 26, 110, 26);
+    m_btnRestore.MoveWindow(cx - 115, cy - 78, 100, 28);
+    m_btnOk.MoveWindow(cx / 3 - 40, cy - 38, 90, 28);
+    m_btnCancel.MoveWindow(cx / 3 - 40 + 170, cy - 38, 90, 28);
+}
+
+void CDlgTradeSetting::Select(CMySkinRadioButton& chosen, std::initializer_list<CMySkinRadioButton*> group) {
+    for (CMySkinRadioButton* r : group) {
+        r->SetCheck(r == &chosen ? 1 : 0);
+        r->Invalidate(FALSE);
+    }
+}
+
+void CDlgTradeSetting::SetPage1(int tradeMode, int closeMode) {
+    if (!m_radioConfirm.GetSafeHwnd()) return;
+    Select(tradeMode == 1 ? m_radioOneClick : (tradeMode == 2 ? m_radioDoubleClick : m_radioConfirm),
+           {&m_radioConfirm, &m_radioOneClick, &m_radioDoubleClick});
+    Select(closeMode == 1 ? m_radioCloseAtOnce : m_radioCloseConfirm, {&m_radioCloseConfirm, &m_radioCloseAtOnce});
+}
+
+void CDlgTradeSetting::GetPage1(int& tradeMode, int& closeMode) const {
+    tradeMode = 0;
+    closeMode = 0;
+    if (!m_radioConfirm.GetSafeHwnd()) return;
+    tradeMode = m_radioOneClick.GetCheck() ? 1 : (m_radioDoubleClick.GetCheck() ? 2 : 0);
+    closeMode = m_radioCloseAtOnce.GetCheck() ? 1 : 0;
+}
+
+void CDlgTradeSetting::SetPage2(bool fixed, double lots) {
+    if (!m_radioLastLots.GetSafeHwnd()) return;
+    if (!fixed) {
+        Select(m_radioLastLots, {&m_radioLastLots, &m_radioFixedLots});
+        return;
+    }
+    Select(m_radioFixedLots, {&m_radioLastLots, &m_radioFixedLots});
+    m_comboLots.EnableWindow(TRUE);
+    const CString text = Fixed(lots, 2);
+    const int i = m_comboLots.FindStringExact(-1, text.GetString());
+    if (i >= 0) m_comboLots.SetCurSel(i);
+    else m_comboLots.SetWindowText(text);
+}
+
+bool CDlgTradeSetting::GetPage2(bool& fixed, double& lots) {
+    fixed = false;
+    lots = 1.0;
+    if (!m_radioFixedLots.GetSafeHwnd() || !m_radioFixedLots.GetCheck()) return true;
+    CString t;
+    m_comboLots.GetWindowText(t);
+    t.Trim();
+    if (t.IsEmpty()) {
+        if (m_message) m_message(LANG_TEXT(11657));
+        else WriteLog(LOG_LEVEL_WARNING, u"trade settings: %s", LANG_TEXT(11657).GetString());
+        return false;
+    }
+    fixed = true;
+    lots = ParseNumber(t);
+    return true;
+}
+
+void CDlgTradeSetting::RefreshLotList() {
+    if (!m_comboLots.GetSafeHwnd()) return;
+    m_comboLots.ResetContent();
+    const TradeProductEntry* e = m_store ? m_store->GetFirstTradableSymbol() : nullptr;
+    if (!e || !e->symbol) return;
+    for (double v : e->symbol->LotPresets) m_comboLots.AddString(Fixed(v, 2).GetString());
+    if (m_comboLots.GetCount() > 2) m_comboLots.SetCurSel(2);
+}
+
+void CDlgTradeSetting::SelectPage(int page) {
+    m_nPage = page == 2 ? 2 : 1;
+    ApplyPageVisibility();
+    Invalidate(FALSE);
+}
+
+void CDlgTradeSetting::ApplyPageVisibility() {
+    if (!m_radioConfirm.GetSafeHwnd()) return;
+    const int one = m_nPage == 1 ? SW_SHOW : SW_HIDE, two = m_nPage == 2 ? SW_SHOW : SW_HIDE;
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_radioConfirm, &m_radioOneClick, &m_radioDoubleClick, &m_radioCloseConfirm,
+                                                 &m_radioCloseAtOnce})
+        w->ShowWindow(one);
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_radioLastLots, &m_radioFixedLots, &m_comboLots}) w->ShowWindow(two);
+    m_tabTrade.EnableWindow(m_nPage != 1);
+    m_tabLots.EnableWindow(m_nPage != 2);
+}
+
+void CDlgTradeSetting::ShowSettings() {
+    if (!GetSafeHwnd() && !Create(0u, nullptr)) return;
+    RefreshLotList();
+    if (m_store) {
+        const TradeSettingBlock& b = m_store->m_TradeSetting;
+        SetPage1(b.TradeMode, b.CloseMode);
+        SetPage2(b.IsConstVol, b.ConstVol);
+    }
+    SelectPage(1);
+    if (!IsWindowVisible()) CenterWindow(nullptr);
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+}
+
+LRESULT CDlgTradeSetting::OnApply(WPARAM, LPARAM) {
+    bool fixed = false;
+    double lots = 1.0;
+    if (!GetPage2(fixed, lots) || !m_store) return 0;
+    int mode = 0, close = 0;
+    GetPage1(mode, close);
+    TradeSettingBlock& b = m_store->m_TradeSetting;
+    // A faster way of trading is switched on only after the risk warning is accepted.
+    if (((mode == 1 || mode == 2) && mode != b.TradeMode) || (close == 1 && b.CloseMode != 1)) {
+        if (!m_disclaimer || m_disclaimer() != IDOK) return 0;
+    }
+    b.IsConstVol = fixed;
+    b.ConstVol = lots;
+    b.CloseMode = close;
+    b.TradeMode = mode;
+    m_store->SaveTradeSetting();
+    if (fixed) {
+        std::vector<TradeProductEntry*> products;
+        m_store->CopyProducts(products);
+        for (TradeProductEntry* e : products)
+            if (e) e->defaultLots = lots;
+    }
+    RefreshLotList();
+    SetPage2(b.IsConstVol, b.ConstVol);
+    tradesvc::NotifyTradeChanged(kTradeChanged, 0);
+    ShowWindow(SW_HIDE);
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnCancelButton(WPARAM, LPARAM) {
+    if (m_store) {
+        SetPage1(m_store->m_TradeSetting.TradeMode, m_store->m_TradeSetting.CloseMode);
+        SetPage2(m_store->m_TradeSetting.IsConstVol, m_store->m_TradeSetting.ConstVol);
+    }
+    ShowWindow(SW_HIDE);
+    return 0;
+}
+
+LRESULT CDlgTradeSetting::OnRestore(WPARAM, LPARAM) {
+    if (m_nPage == 1) SetPage1(0, 0);
+    else SetPage2(false, 1.0);
+    return 0;
+}
+
+void CDlgTradeSetting::OnOK() { ShowWindow(SW_HIDE); }
+
+void CDlgTradeSetting::OnCancel() { OnCancelButton(); }
+
+BOOL CDlgTradeSetting::PreTranslateMessage(MSG* msg) {
+    if (msg->wParam == 13 && msg->message == WM_KEYDOWN) return TRUE;
+    return IBaseSkinDialog::PreTranslateMessage(msg);
+}
+
+LRESULT CDlgTradeSetting::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kPage1Msg || message == kPage2Msg) {
+        SelectPage(message == kPage1Msg ? 1 : 2);
+        return 0;
+    }
+    if (message >= kRadioMsg && message <= kRadioMsg + 6) {
+        // The radio pressed becomes the only one of its group.
+        CMySkinRadioButton* trade[] = {&m_radioConfirm, &m_radioOneClick, &m_radioDoubleClick};
+        CMySkinRadioButton* close[] = {&m_radioCloseConfirm, &m_radioCloseAtOnce};
+        CMySkinRadioButton* lots[] = {&m_radioLastLots, &m_radioFixedLots};
+        const UINT i = message - kRadioMsg;
+        if (i < 3) Select(*trade[i], {trade[0], trade[1], trade[2]});
+        else if (i < 5) Select(*close[i - 3], {close[0], close[1]});
+        else Select(*lots[i - 5], {lots[0], lots[1]});
+        return 0;
+    }
+    return IBaseSkinDialog::WindowProc(message, wParam, lParam);
+}
+
+void CDlgTradeSetting::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    DrawFrame(&dc, Colour(150), FALSE);
+    dc.SetBkMode(TRANSPARENT);
+    CFont* old = dc.SelectObject(&m_boldFont);
+    auto text = [&](const CString& s, int x, int y, int w, int h, COLORREF c) {
+        dc.SetTextColor(c);
+        CRect r(x, y, x + w, y + h);
+        dc.DrawText(s.GetString(), s.GetLength(), &r, DT_LEFT | DT_WORDBREAK);
+    };
+    const COLORREF head = Colour(155), body = Colour(156);
+    if (m_nPage == 1) {
+        text(LANG_TEXT(11513), 12, 56, 700, 20, head);
+        text(LANG_TEXT(11517), 12, 184, 700, 20, head);
+        dc.SelectObject(&m_smallFont);
+        const struct {
+            CMySkinRadioButton* radio;
+            UINT id;
+        } rows[] = {{&m_radioConfirm, 11521}, {&m_radioOneClick, 11525}, {&m_radioDoubleClick, 11529},
+                    {&m_radioCloseConfirm, 11533}, {&m_radioCloseAtOnce, 11537}};
+        for (const auto& r : rows) {
+            CRect wr;
+            r.radio->GetWindowRect(&wr);
+            ScreenToClient(&wr);
+            text(LANG_TEXT(r.id), wr.right, wr.top + 3, rc.Width() - wr.right - 20, 28, body);
+        }
+    } else {
+        text(LANG_TEXT(11028) + LANG_TEXT(11297) + u"：", 12, 56, 300, 20, head);
+        dc.SelectObject(&m_smallFont);
+        text(u"上次交易的" + LANG_TEXT(11184), 82, 77, 300, 20, body);
+        text(u"固定" + LANG_TEXT(11184) + u"：", 82, 112, 50, 20, body);
+    }
+    CPen line(PS_SOLID, 1, Colour(158));
+    CPen* op = dc.SelectObject(&line);
+    dc.MoveTo(12, rc.bottom - 90);
+    dc.LineTo(rc.right - 12, rc.bottom - 90);
+    dc.SelectObject(op);
+    dc.SelectObject(old);
+}

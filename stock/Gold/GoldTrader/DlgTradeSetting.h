@@ -1,0 +1,77 @@
+// The trade settings dialog: how a price click trades (confirm, one click, double click), how a
+// single position is closed (confirm or at once) and which lots a one-click order uses (the
+// product's last traded lots or a fixed size). Two pages; the values live in the trade store and
+// in the account's TradeSetting.ini.
+#pragma once
+
+#include <functional>
+
+#include "controls/BaseSkinDialog.h"
+#include "controls/MySkinRadioButton.h"
+#include "controls/PngButtonEx.h"
+#include "controls/TradeCombobox.h"
+
+class CTradeData;
+
+class CDlgTradeSetting : public IBaseSkinDialog {
+public:
+    static constexpr int kWidth = 800;
+    static constexpr int kHeight = 400;
+
+    CDlgTradeSetting();
+    ~CDlgTradeSetting() override;
+
+    // Reads the settings into the store; when the account has no settings file yet, the defaults
+    // (confirm, confirm, last traded lots, 1.00) are stored and written. True when the file existed.
+    static bool LoadSettings(CTradeData* store);
+
+    void SetStore(CTradeData* store) { m_store = store; }
+    // Asks for the trade disclaimer before a faster way of trading is switched on; IDOK accepts.
+    using DisclaimerFn = std::function<int()>;
+    void SetDisclaimerFn(DisclaimerFn fn) { m_disclaimer = std::move(fn); }
+    using MessageFn = std::function<void(const CString& text)>;
+    void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
+
+    // Shows the stored values on both pages and the first page.
+    void ShowSettings();
+    // The pages' working copy.
+    void SetPage1(int tradeMode, int closeMode);
+    void GetPage1(int& tradeMode, int& closeMode) const;
+    void SetPage2(bool fixed, double lots);
+    bool GetPage2(bool& fixed, double& lots);
+    void RefreshLotList();
+    void SelectPage(int page);
+    int CurrentPage() const { return m_nPage; }
+
+    LRESULT OnApply(WPARAM = 0, LPARAM = 0);
+    LRESULT OnCancelButton(WPARAM = 0, LPARAM = 0);
+    LRESULT OnRestore(WPARAM = 0, LPARAM = 0);
+
+    CPngButtonEx m_tabTrade, m_tabLots;
+    CMySkinRadioButton m_radioConfirm, m_radioOneClick, m_radioDoubleClick;
+    CMySkinRadioButton m_radioCloseConfirm, m_radioCloseAtOnce;
+    CMySkinRadioButton m_radioLastLots, m_radioFixedLots;
+    CTradeCombobox m_comboLots;
+    CPngButtonEx m_btnOk, m_btnCancel, m_btnRestore;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+protected:
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void Select(CMySkinRadioButton& chosen, std::initializer_list<CMySkinRadioButton*> group);
+    void ApplyPageVisibility();
+
+    CTradeData* m_store = nullptr;
+    DisclaimerFn m_disclaimer;
+    MessageFn m_message;
+    int m_nPage = 1;
+    CFont m_font, m_smallFont, m_boldFont;
+};

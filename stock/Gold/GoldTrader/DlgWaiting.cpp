@@ -1,0 +1,91 @@
+#include "Gold/GoldTrader/DlgWaiting.h"
+
+#include <memory>
+
+#include "platform/AppDir.h"
+#include "platform/PaintDc.h"
+#include "platform/Resource.h"
+
+namespace {
+
+void RegisterLayout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 80 80 0x80000000\n";
+        platform::Resource::Register(platform::ResType::Dialog, CDlgWaiting::IDD,
+                                     std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+
+std::unique_ptr<CDlgWaiting>& SharedWindow() {
+    static std::unique_ptr<CDlgWaiting> w;
+    return w;
+}
+
+}  // namespace
+
+CDlgWaiting::CDlgWaiting(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+
+CDlgWaiting::~CDlgWaiting() {
+    m_gif.Stop();
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+CDlgWaiting* CDlgWaiting::Shared() { return SharedWindow().get(); }
+
+void CDlgWaiting::ReleaseShared() { SharedWindow().reset(); }
+
+void CDlgWaiting::ShowShared(bool show) {
+    std::unique_ptr<CDlgWaiting>& w = SharedWindow();
+    if (!show && !w) return;
+    if (!w) {
+        w = std::make_unique<CDlgWaiting>();
+        if (!w->Create(IDD, nullptr)) {
+            w.reset();
+            return;
+        }
+    }
+    if (show) {
+        w->CenterWindow(nullptr);
+        w->ShowWindow(SW_SHOW);
+        w->m_gif.Play();
+    } else {
+        w->m_gif.Stop();
+        w->ShowWindow(SW_HIDE);
+    }
+}
+
+BOOL CDlgWaiting::OnInitDialog() {
+    CDialog::OnInitDialog();
+    SetWindowPos(nullptr, 0, 0, kSize, kSize, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    m_gif.m_pOwner = this;
+    m_gif.m_nOwnerTimer = kFrameTimer;
+    m_gif.m_bOwnerDraw = TRUE;
+    m_gif.m_bStretch = TRUE;
+    m_gif.LoadFile(GetAppDir() + u"img/loading.gif");
+    m_gif.AddTarget(GetSafeHwnd(), CRect(0, 0, kSize, kSize));
+    CenterWindow(nullptr);
+    return TRUE;
+}
+
+void CDlgWaiting::OnOK() { ShowWindow(SW_HIDE); }
+
+void CDlgWaiting::OnCancel() { ShowWindow(SW_HIDE); }
+
+void CDlgWaiting::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, RGB(255, 255, 255));
+    m_gif.DrawTarget(GetSafeHwnd(), &dc);
+}
+
+void CDlgWaiting::OnTimer(UINT_PTR id) {
+    if (id == kFrameTimer) {
+        m_gif.NextFrame();
+        Invalidate(FALSE);
+        return;
+    }
+    CDialog::OnTimer(id);
+}

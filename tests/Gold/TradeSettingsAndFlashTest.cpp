@@ -1,0 +1,179 @@
+// The trade settings (their file and dialog) and the one-click status window on their own: what
+// is written, what is asked before faster trading is switched on, and the window's states.
+#include <filesystem>
+#include <fstream>
+
+#include "GoldTestUtil.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
+#include "controls/SkinImages.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+class TradeSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        saved = GetTradeServices();
+        TradeServices s = saved;
+        s.appDir = [this] { return CString(dir.path().string() + "/"); };
+        s.account = [] { return CString(u"81234567"); };
+        SetTradeServices(s);
+        store = std::make_unique<CTradeData>(&symbols);
+    }
+    void TearDown() override {
+        if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+        if (flash.GetSafeHwnd()) flash.DestroyWindow();
+        platform::PumpPending();
+        SetTradeServices(saved);
+    }
+    std::filesystem::path File() const { return dir.path() / "UserData" / "81234567" / "TradeSetting.ini"; }
+    std::string FileText() const {
+        std::ifstream f(File());
+        return std::string(std::istreambuf_iterator<char>(f), {});
+    }
+
+    TempDir dir;
+    TradeServices saved;
+    CInterfaceSymbol symbols;
+    std::unique_ptr<CTradeData> store;
+    CDlgTradeSetting dlg;
+    CDlgFlashTradeShow flash;
+};
+
+TEST_F(TradeSettingsTest, AFirstLoginWritesTheDefaultsAndALaterOneKeepsTheFile) {
+    EXPECT_FALSE(CDlgTradeSetting::LoadSettings(store.get()));
+    const std::string text = FileText();
+    for (const char* line : {"TradeMode=0", "CloseMode=0", "IsConstVol=0", "ConstVol=1.00", "LastVol=1.00"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+    // A file with only the trade section: the lot keys are missing and read as 0.
+    {
+        std::ofstream f(File(), std::ios::trunc);
+        f << "[TradeSet]\nTradeMode=1\nCloseMode=1\n";
+    }
+    EXPECT_TRUE(CDlgTradeSetting::LoadSettings(store.get()));
+    EXPECT_EQ(store->m_TradeSetting.TradeMode, 1);
+    EXPECT_EQ(store->m_TradeSetting.CloseMode, 1);
+    EXPECT_FALSE(store->m_TradeSetting.IsConstVol);
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.ConstVol, 0.0);
+    EXPECT_EQ(FileText(), "[TradeSet]\nTradeMode=1\nCloseMode=1\n") << "an existing file is not rewritten";
+}
+
+TEST_F(TradeSettingsTest, FasterTradingIsStoredOnlyAfterTheRiskWarningIsAccepted) {
+    CDlgTradeSetting::LoadSettings(store.get());
+    dlg.SetStore(store.get());
+    int asked = 0, answer = IDCANCEL;
+    dlg.SetDisclaimerFn([&] {
+        ++asked;
+        return answer;
+    });
+    std::vector<std::string> messages;
+    dlg.SetMessageFn([&](const CString& t) { messages.push_back(U8(t)); });
+    dlg.ShowSettings();
+    ASSERT_TRUE(dlg.IsWindowVisible());
+    struct Case {
+        int mode, close;
+        int answer;
+        bool asks;
+        int storedMode, storedClose;
+    } cases[] = {
+        {1, 0, IDCANCEL, true, 0, 0},  // declined: nothing stored
+        {1, 0, IDOK, true, 1, 0},      // one click accepted
+        {1, 0, IDOK, false, 1, 0},     // unchanged: not asked again
+        {0, 0, IDCANCEL, false, 0, 0}, // back to confirm: never asked
+        {0, 1, IDOK, true, 0, 1},      // close at once
+        {2, 1, IDOK, true, 2, 1},      // double click
+    };
+    for (const Case& c : cases) {
+        asked = 0;
+        answer = c.answer;
+        dlg.ShowSettings();
+        dlg.SetPage1(c.mode, c.close);
+        dlg.OnApply();
+        EXPECT_EQ(asked != 0, c.asks) << c.mode << "/" << c.close;
+        EXPECT_EQ(store->m_TradeSetting.TradeMode, c.storedMode) << c.mode << "/" << c.close;
+        EXPECT_EQ(store->m_TradeSetting.CloseMode, c.storedClose) << c.mode << "/" << c.close;
+    }
+    EXPECT_NE(FileText().find("TradeMode=2"), std::string::npos);
+    // Fixed lots without a size are refused with the settings' message and nothing changes.
+    dlg.ShowSettings();
+    dlg.SetPage2(true, 0.5);
+    dlg.m_comboLots.SetWindowText(u"");
+    dlg.OnApply();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], U8(LANG_TEXT(11657)));
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_FALSE(store->m_TradeSetting.IsConstVol);
+    dlg.m_comboLots.SetWindowText(u"0.50");
+    dlg.OnApply();
+    EXPECT_TRUE(store->m_TradeSetting.IsConstVol);
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.ConstVol, 0.5);
+    EXPECT_NE(FileText().find("ConstVol=0.50"), std::string::npos);
+    // Restore defaults changes only the page shown, and nothing until OK.
+    dlg.ShowSettings();
+    dlg.OnRestore();
+    int mode = -1, close = -1;
+    dlg.GetPage1(mode, close);
+    EXPECT_EQ(mode, 0);
+    EXPECT_EQ(close, 0);
+    bool fixed = false;
+    double lots = 0;
+    EXPECT_TRUE(dlg.GetPage2(fixed, lots));
+    EXPECT_TRUE(fixed);
+    dlg.OnCancelButton();
+    EXPECT_EQ(store->m_TradeSetting.TradeMode, 2);
+}
+
+TEST_F(TradeSettingsTest, OneClickWindowTakesOneOrderAtATimeAndTimesOut) {
+    flash.SetStore(store.get());
+    EXPECT_EQ(flash.ShowSending(nullptr), 1) << "nothing to show";
+    EXPECT_FALSE(flash.GetSafeHwnd() && flash.IsWindowVisible());
+    KVZ3_DATA_ORDER order;
+    order.Symbol = u"XAUUSD";
+    order.Direction = 1;
+    order.Lots = 0.3;
+    order.Price = 1950.25;
+    flash.SetTimeoutMs(200);
+    ASSERT_EQ(flash.ShowSending(&order), 1);
+    EXPECT_TRUE(flash.IsWindowVisible());
+    EXPECT_TRUE(flash.IsSending());
+    EXPECT_EQ(flash.ShowSending(&order), 0) << "the first is still with the gateway";
+    flash.OnCloseButton();
+    EXPECT_TRUE(flash.IsWindowVisible()) << "Close waits for the answer";
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash.IsSending(); }, 5000));
+    EXPECT_EQ(flash.GetResultCode(), CDlgFlashTradeShow::kTimeoutResult);
+    CRect rc;
+    flash.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), CDlgFlashTradeShow::kTimeoutHeight);
+    ASSERT_EQ(flash.ShowSending(&order), 1);
+    flash.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), CDlgFlashTradeShow::kHeight);
+    // A refusal shows its text; nothing is remembered for the product.
+    flash.ShowResult(nullptr, 39);
+    EXPECT_FALSE(flash.IsSuccess());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "UserData" / "81234567" / "OrderInfo.ini"));
+    flash.OnCloseButton();
+    EXPECT_FALSE(flash.IsWindowVisible());
+}
+
+TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {
+    CDlgWaiting::ShowShared(false);
+    EXPECT_EQ(CDlgWaiting::Shared(), nullptr) << "hiding makes nothing";
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* w = CDlgWaiting::Shared();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    CRect rc;
+    w->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), CDlgWaiting::kSize);
+    EXPECT_EQ(rc.Height(), CDlgWaiting::kSize);
+    CDlgWaiting::ShowShared(false);
+    EXPECT_FALSE(w->IsWindowVisible());
+    EXPECT_FALSE(w->IsAnimating());
+    CDlgWaiting::ReleaseShared();
+    EXPECT_EQ(CDlgWaiting::Shared(), nullptr);
+}
+
+}  // namespace

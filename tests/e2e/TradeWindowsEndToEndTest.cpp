@@ -1,0 +1,495 @@
+// The close, stop-loss/take-profit and one-click windows end to end: the demo broker's market feed
+// and trading gateway on free loopback ports, the program objects logged in by the demo start-up
+// login, and the program's own trade windows driven as a person drives them. Each step is checked
+// in the trade store and in what the window shows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "TempDir.h"
+#include "TradeWindowHost.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/LangPublic.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/AckCmd.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/Sound.h"
+#include "platform/Utf.h"
+#include "sim/common/ProductTable.h"
+#include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+#include "views/DeepReportWnd.h"
+#include "views/TradeCell.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// The program's trade windows; message dialogs are recorded instead of waiting for a person.
+class Host : public CTradeWindowHost {
+public:
+    std::vector<std::string> messages;
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(U8(text));
+        return IDOK;
+    }
+};
+
+constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
+
+std::string Joined(const std::vector<CString>& lines) {
+    std::string s;
+    for (const CString& l : lines) s += U8(l) + "|";
+    return s;
+}
+
+class TradeWindowsE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        // The sounds our build draws beside the test program are the program's.
+        std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sound", dir.path() / "sound");
+        const auto start = std::chrono::steady_clock::now();
+        auto clock = [start] {
+            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        };
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 7;
+        opt.clock = clock;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        sim::GatewayOptions gopt;
+        gopt.seed = 7;
+        gopt.clock = clock;
+        gateway = std::make_unique<sim::GatewayServer>(gopt);
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->m_bRunning = 1;
+        CTradeEventText::GetInstance()->Clear();
+        CTradeData::GetInstance()->ClearAll();
+        CGoldTrade::GetInstance()->SetTradeWindows(&host);
+        platform::SetSoundHook([this](const CString& path) { sounds.push_back(U8(path)); });
+        ASSERT_TRUE(login->Start());
+        savedLang = CTextRes::GetInstance()->GetLangType();
+        CTextRes::GetInstance()->SetLangType(2);  // English
+        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        ASSERT_TRUE(dlg);
+        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
+        CTradeData* store = CTradeData::GetInstance();
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
+                       CData::GetInstance()->GetMarketData().HasQuote(gold) && store->FindProduct("101") &&
+                       store->FindProduct("101")->symbol;
+            },
+            20000));
+    }
+    void TearDown() override {
+        for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg()})
+            if (w && w->GetSafeHwnd()) w->DestroyWindow();
+        platform::SetSoundHook(nullptr);
+        login.reset();
+        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
+        CDataInterface::GetInstance()->Stop();
+        gateway->Stop();
+        feed->Stop();
+        platform::PumpPending();
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+        CTradeEventText::GetInstance()->Clear();
+        CTextRes::GetInstance()->SetLangType(savedLang);
+        CColorManager::GetInstance()->m_nSkin = 0;
+    }
+
+    // A one-click buy of the lots; returns the position it opened.
+    _st_Data2_Pos OpenByOneClick(double lots) {
+        CTradeData* store = CTradeData::GetInstance();
+        const std::size_t before = store->GetPositionCount();
+        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
+        CDlgFlashTradeShow* flash = host.FlashDlg();
+        EXPECT_TRUE(flash && flash->IsWindowVisible());
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        store->CopyPositions(positions);
+        return positions.empty() ? _st_Data2_Pos{} : positions.rbegin()->second;
+    }
+    _st_Data2_Pos Stored(std::uint32_t id) {
+        _st_Data2_Pos p;
+        CTradeData::GetInstance()->GetPositionById(id, p);
+        return p;
+    }
+    std::string Folder() {
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(art ? art : "artefacts") + "/tradewindows";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    std::unique_ptr<sim::GatewayServer> gateway;
+    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
+    Host host;
+    CGoldTraderDlg* dlg = nullptr;
+    std::int32_t gold = 0;
+    int savedLang = 0;
+    std::vector<std::string> sounds;
+};
+
+TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
+    CTradeData* store = CTradeData::GetInstance();
+    // One click: the status window shows the position the order opened.
+    const _st_Data2_Pos pos = OpenByOneClick(0.30);
+    ASSERT_NE(pos.id, 0u);
+    EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
+    CDlgFlashTradeShow* flash = host.FlashDlg();
+    ASSERT_TRUE(flash->IsSuccess());
+    const std::string flashLines = Joined(flash->ViewLines());
+    EXPECT_NE(flashLines.find("Position is opened by market order|"), std::string::npos) << flashLines;
+    EXPECT_NE(flashLines.find("Spot Gold Buy  0.30 Lot(s) @"), std::string::npos) << flashLines;
+    EXPECT_NE(flashLines.find(std::to_string(pos.id)), std::string::npos) << flashLines;
+    EXPECT_EQ(store->GetRequestCount(), 0u);
+    ASSERT_FALSE(sounds.empty());
+    EXPECT_NE(sounds.back().find("sound/deal_build.wav"), std::string::npos);
+    EXPECT_EQ(CGoldTrade::GetInstance()->GetLastSound(), 0);
+
+    // Stops set from the position's stop-loss command: both boxes ticked take their nearest
+    // allowed prices.
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    CDlgSettingStopLoseWin* stop = host.StopDlg();
+    ASSERT_TRUE(stop && stop->IsWindowVisible()) << ::testing::PrintToString(host.messages);
+    EXPECT_FALSE(stop->m_checkStopLoss.GetCheck());
+    EXPECT_FALSE(stop->m_editStopLoss.IsWindowEnabled());
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    stop->m_checkTakeProfit.SetCheck(1);
+    stop->OnTakeProfitBox();
+    CString slText, tpText;
+    stop->m_editStopLoss.GetWindowText(slText);
+    stop->m_editTakeProfit.GetWindowText(tpText);
+    // Ten points away: a little further so that the market's next tick cannot cross it.
+    const double sl = CDlgOdd::ParseNumber(slText) - 5, tp = CDlgOdd::ParseNumber(tpText) + 5;
+    CString t;
+    t.Format(u"%.2f", sl);
+    stop->m_editStopLoss.SetWindowText(t);
+    t.Format(u"%.2f", tp);
+    stop->m_editTakeProfit.SetWindowText(t);
+    const int updatesBefore = gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE);
+    stop->OnSend();
+    ASSERT_TRUE(stop->IsSending());
+    EXPECT_TRUE(host.IsTradeDlgOpen());
+    stop->OnSend();  // a second request while the first is pending sends nothing
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000))
+        << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updatesBefore + 1);
+    ASSERT_EQ(stop->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).StopLoss - sl) < 0.001; }, 5000));
+    EXPECT_NEAR(Stored(pos.id).TakeProfit, tp, 0.001);
+    std::string lines = Joined(stop->ResultLines());
+    EXPECT_EQ(lines.rfind("SL/TPsubmitted|#" + std::to_string(pos.id), 0), 0u) << lines;
+    t.Format(u"SL：%.2f|TP：%.2f|", sl, tp);
+    EXPECT_NE(lines.find(U8(t)), std::string::npos) << lines;
+    platform::RenderWindowToPng(stop->GetSafeHwnd(), Folder() + "/stop_result_en_black.png");
+    // A sound that starts while another plays is dropped; the facade records it all the same.
+    EXPECT_EQ(CGoldTrade::GetInstance()->GetLastSound(), 3);
+    stop->OnSend();  // "View Position" hides it
+    EXPECT_FALSE(stop->IsWindowVisible());
+
+    // Modified: the take-profit is removed, the stop-loss kept.
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    ASSERT_TRUE(stop->m_checkTakeProfit.GetCheck());
+    stop->m_checkTakeProfit.SetCheck(0);
+    stop->OnTakeProfitBox();
+    stop->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000));
+    ASSERT_EQ(stop->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Stored(pos.id).TakeProfit == 0; }, 5000));
+    EXPECT_NEAR(Stored(pos.id).StopLoss, sl, 0.001);
+    stop->OnCloseButton();
+
+    // Unchanged levels are refused before anything is sent.
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    const int updates = gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE);
+    stop->OnSend();
+    EXPECT_EQ(host.messages.back(), U8(LANG_TEXT(9262)));
+    EXPECT_EQ(stop->GetState(), CDlgSettingStopLoseWin::STATE_INPUT);
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updates);
+    stop->OnCloseButton();
+
+    // Partial close from the position's close command; a double click sends one request.
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible()) << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(close->m_radioSell.GetCheck());
+    CString lotsText;
+    close->m_editLots.GetWindowText(lotsText);
+    EXPECT_EQ(U8(lotsText), "0.30");
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_input_en_black.png");
+    close->m_editLots.SetWindowText(u"0.10");
+    const int ordersBefore = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    close->OnSendClose();
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000))
+        << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), ordersBefore + 1);
+    ASSERT_EQ(close->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).Lots - 0.2) < 1e-6; }, 5000));
+    lines = Joined(close->ViewLines());
+    EXPECT_EQ(lines.rfind("Position Closed|", 0), 0u) << lines;
+    EXPECT_NE(lines.find("Close Position With Market Order  Sell 0.10Lot(s)  @"), std::string::npos) << lines;
+    EXPECT_EQ(CGoldTrade::GetInstance()->GetLastSound(), 1);
+    CString okText;
+    close->m_btnOk.GetWindowText(okText);
+    EXPECT_EQ(U8(okText), "View Position");
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_result_en_black.png");
+    close->OnSendClose();
+    EXPECT_FALSE(close->IsWindowVisible());
+
+    // The rest is closed.
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    close->m_editLots.GetWindowText(lotsText);
+    EXPECT_EQ(U8(lotsText), "0.20");
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_EQ(close->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 0; }, 5000));
+    EXPECT_FALSE(host.IsTradeDlgOpen());
+
+    // A position that is already gone: the broker's refusal is shown and nothing changes.
+    close->OnCancelButton();
+    const _st_Data2_Pos other = OpenByOneClick(0.10);
+    host.ShowClosePosition(pos);
+    ASSERT_TRUE(close->IsWindowVisible());
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_NE(close->GetResultCode(), 0);
+    EXPECT_EQ(Joined(close->ViewLines()), "Failed To Close|" + U8(GetRetCodeText(close->GetResultCode())) + "|");
+    close->m_btnOk.GetWindowText(okText);
+    EXPECT_EQ(U8(okText), "Back");
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_refused_en_black.png");
+    EXPECT_EQ(store->GetPositionCount(), 1u);
+    EXPECT_NEAR(Stored(other.id).Lots, 0.1, 1e-9);
+    close->OnSendClose();  // "Back": the input of the same close again
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+}
+
+TEST_F(TradeWindowsE2E, OneClickFromATradeTileOpensAPosition) {
+    CTradeData* store = CTradeData::GetInstance();
+    // The depth board of gold's market, fed from the live quote store.
+    QuoteRecord rec;
+    ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(gold, &rec, nullptr, false));
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"", WS_POPUP, CRect(0, 0, 640, 300), nullptr, 0));
+    CDeepReportWnd depth;
+    ASSERT_TRUE(depth.Create(CRect(0, 0, 640, 300), &parent, &parent));
+    const DepthBlock block{u"", static_cast<std::int32_t>(rec.Key())};
+    depth.SetBlock(4, &block);
+    depth.UpdateRptMarketData(block, true);
+    CTradeCell* tile = nullptr;
+    for (CTradeCell* t : depth.ActiveTiles())
+        if (t->Current().productId == gold) tile = t;
+    ASSERT_TRUE(tile) << "gold has a tile";
+    EXPECT_GT(tile->Current().buy, 0);
+    ASSERT_TRUE(tile->ButtonsOn());
+    CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
+        return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
+    };
+    store->m_TradeSetting.TradeMode = 1;
+    tile->ApplyTradeSettings();
+    tile->LotsBox()->SetWindowText(u"0.20");
+    tile->OnTradeComboChanged(CTradeCell::kLotsId);
+    const CPoint buy(tile->Rects().buyArea.right - 10, tile->Rects().buyArea.top + 10);
+    tile->PlaceOrder(false, CTradeCell::EVENT_BUY, buy.x, buy.y);
+    CDlgFlashTradeShow* flash = host.FlashDlg();
+    ASSERT_TRUE(flash && flash->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsSending() && store->GetPositionCount() == 1; }, 10000));
+    EXPECT_TRUE(flash->IsSuccess());
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    EXPECT_EQ(positions.begin()->second.Direction, 1);
+    EXPECT_DOUBLE_EQ(positions.begin()->second.Lots, 0.2);
+    platform::RenderWindowToPng(flash->GetSafeHwnd(), Folder() + "/flash_from_tile_en_black.png");
+    CTradeCell::GetHooks() = CTradeCell::Hooks{};
+    store->m_TradeSetting.TradeMode = 0;
+    depth.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.20);
+    ASSERT_NE(pos.id, 0u);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    CString range;
+    range.Format(u"%s(0 1)", LANG_TEXT(10325).GetString());
+    struct Case {
+        const char16_t* lots;
+        const char16_t* deviation;
+        std::string message;
+    } cases[] = {
+        {u"0.20", u"", U8(LANG_TEXT(10313))},
+        {u"0.20", u"  ", U8(LANG_TEXT(10313))},
+        {u"0.20", u"-1", U8(range)},
+        {u"0.20", u"2", U8(range)},
+        {u"0.005", u"0", U8(LANG_TEXT(10417))},
+        {u"0.30", u"0", U8(LANG_TEXT(10417))},  // more than the position holds
+        {u"abc", u"0", U8(LANG_TEXT(10417))},
+    };
+    const int orders = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    for (const Case& c : cases) {
+        host.messages.clear();
+        close->m_editLots.SetWindowText(c.lots);
+        close->m_editDeviation.SetWindowText(c.deviation);
+        close->OnSendClose();
+        ASSERT_EQ(host.messages.size(), 1u) << U8(c.lots) << " " << U8(c.deviation);
+        EXPECT_EQ(host.messages[0], c.message) << U8(c.lots) << " " << U8(c.deviation);
+        EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+    }
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders);
+    EXPECT_EQ(CTradeData::GetInstance()->GetRequestCount(), 0u);
+}
+
+TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    CDlgSettingStopLoseWin* stop = host.StopDlg();
+    ASSERT_TRUE(stop && stop->IsWindowVisible());
+    // A buy's stop-loss above the price, then its take-profit below it.
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    double slLimit = 0, tpLimit = 0;
+    stop->Limits(slLimit, tpLimit);
+    CString t;
+    t.Format(u"%.2f", slLimit + 20);
+    stop->m_editStopLoss.SetWindowText(t);
+    EXPECT_TRUE(stop->IsOutOfRange(true));
+    const int updates = gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE);
+    stop->OnSend();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].rfind(U8(LANG_TEXT(13250)) + "\r\n(", 0), 0u) << host.messages[0];
+    stop->m_checkStopLoss.SetCheck(0);
+    stop->OnStopLossBox();
+    stop->m_checkTakeProfit.SetCheck(1);
+    stop->OnTakeProfitBox();
+    t.Format(u"%.2f", tpLimit - 20);
+    stop->m_editTakeProfit.SetWindowText(t);
+    stop->OnSend();
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[1].rfind(U8(LANG_TEXT(13258)) + "\r\n(", 0), 0u) << host.messages[1];
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updates);
+    EXPECT_EQ(stop->GetState(), CDlgSettingStopLoseWin::STATE_INPUT);
+    platform::RenderWindowToPng(stop->GetSafeHwnd(), Folder() + "/stop_input_en_black.png");
+}
+
+TEST_F(TradeWindowsE2E, GatewayDropDuringACloseEndsInTheTimeOutAndTheReloadedTruth) {
+    CTradeData* store = CTradeData::GetInstance();
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->SetTimeoutMs(3000);
+    // The broker carries the close out, but the connection is gone before it can answer.
+    gateway->SetDelay(800);
+    const int orders = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == orders + 1; }, 5000));
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    EXPECT_EQ(close->GetResultCode(), CDlgPingCang::kTimeoutResult);
+    EXPECT_EQ(U8(close->ViewLines()[0]), "Operator Timeout");
+    EXPECT_FALSE(close->m_btnOk.IsWindowVisible());
+    EXPECT_TRUE(close->m_btnSending.IsWindowVisible());
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_timeout_en_black.png");
+    gateway->SetDelay(0);
+    // "OK" reconnects and loads every list again: the position is gone, closed once.
+    close->OnThirdButton();
+    EXPECT_FALSE(close->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 0 && dlg->MainWindowShown(); }, 20000));
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders + 1);
+    // A late answer finds the window no longer waiting.
+    close->ShowCloseResult(nullptr, 0);
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+}
+
+TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndTwoLanguages) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    const std::string folder = Folder();
+    for (int skin : {0, 1}) {
+        for (int lang : {2, 0}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CTextRes::GetInstance()->SetLangType(lang);
+            host.ChangeSkin();
+            host.ChangeLanguage();
+            const std::string tag = std::string(lang == 2 ? "en" : "zh") + (skin ? "_white" : "_black");
+            dlg->CancelOrderOrClose(gold, pos.id, 0);
+            ASSERT_TRUE(host.CloseDlg()->IsWindowVisible());
+            platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/close_" + tag + ".png");
+            host.CloseDlg()->OnCancelButton();
+            dlg->OpenDealWindowById(gold, pos.id, 0);
+            CDlgSettingStopLoseWin* stop = host.StopDlg();
+            ASSERT_TRUE(stop->IsWindowVisible());
+            stop->m_checkStopLoss.SetCheck(1);
+            stop->OnStopLossBox();
+            platform::RenderWindowToPng(stop->GetSafeHwnd(), folder + "/stop_" + tag + ".png");
+            stop->OnCloseButton();
+            host.FlashDlg()->ChangeSkin();
+            platform::RenderWindowToPng(host.FlashDlg()->GetSafeHwnd(), folder + "/flash_" + tag + ".png");
+        }
+    }
+    // An open window follows a language change as it happens.
+    CTextRes::GetInstance()->SetLangType(2);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close->IsWindowVisible());
+    CString ok;
+    close->m_btnOk.GetWindowText(ok);
+    EXPECT_EQ(U8(ok), "OK");
+    CTextRes::GetInstance()->SetLangType(0);
+    CLangPublic::GetInstance()->Notify(DU_LANGUAGE, 0);
+    platform::PumpPending();
+    close->m_btnOk.GetWindowText(ok);
+    EXPECT_EQ(U8(ok), U8(LANG_TEXT(9230)));
+    EXPECT_NE(U8(ok), "OK");
+    close->OnCancelButton();
+    // The close window is wider in English than in Chinese.
+    CRect rc;
+    host.CloseDlg()->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), CDlgPingCang::kWidth);
+}
+
+}  // namespace
