@@ -118,6 +118,7 @@ void CTradeWindowHost::RefreshWebPages() {
         if (m_liveRoom->Create(nullptr)) m_liveRoom->ShowWindow(SW_HIDE);
     }
     if (m_liveRoom->GetSafeHwnd()) m_liveRoom->RequestSchedule();
+}
 
 int CTradeWindowHost::ShowTradeDisclaimer() {
     CDlgTradeMZSM dlg(AfxGetMainWnd());
