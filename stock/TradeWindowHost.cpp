@@ -1,6 +1,8 @@
 #include "TradeWindowHost.h"
 
 #include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -33,6 +35,8 @@ CTradeWindowHost::CTradeWindowHost() = default;
 
 CTradeWindowHost::~CTradeWindowHost() {
     if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->DestroyWindow();
+    m_panel.reset();
+    m_account.reset();
 }
 
 CDlgOdd* CTradeWindowHost::EnsureOrderDlg() {

@@ -22,7 +22,7 @@ namespace {
 std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 // The trade windows as a recorder: what the session asked of them, with answers the tests set.
-class RecordingWindows : public ITradeWindows {
+class RecordingWindows : public CNoTradePanelWindows {
 public:
     std::vector<std::string> calls;
     std::vector<std::string> messages;

@@ -46,7 +46,7 @@ KVZ3_DATA_SYMBOL Symbol(std::uint32_t id, const char* source, const char* code, 
 }
 
 // The trade windows: the chart's trade lines and a stop dialog that is open.
-class LineWindows : public ITradeWindows {
+class LineWindows : public CNoTradePanelWindows {
 public:
     std::vector<std::string> lines;
     int stopResults = 0;

@@ -38,7 +38,7 @@ namespace {
 std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 // The trade windows as a recorder; the cancel confirmation is answered OK.
-class Windows : public ITradeWindows {
+class Windows : public CNoTradePanelWindows {
 public:
     std::vector<std::string> calls;
     int Count(const std::string& prefix) const {

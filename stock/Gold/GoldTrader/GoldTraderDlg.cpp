@@ -37,12 +37,12 @@ std::int64_t& TradeTimeMs() {
 }
 
 IGoldTraderHooks& NoHooks() {
-    static IGoldTraderHooks h;
+    static CNoTradePanelHooks h;
     return h;
 }
 
 ITradeWindows& NoWindows() {
-    static ITradeWindows w;
+    static CNoTradePanelWindows w;
     return w;
 }
 

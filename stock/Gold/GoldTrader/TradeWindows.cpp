@@ -46,14 +46,6 @@ void ITradeWindows::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineK
     WriteLog(LOG_LEVEL_REQUEST, u"[trade] no stop-loss window: pos=%s,line=%d", row.Key.GetString(), lineKind);
 }
 
-void ITradeWindows::UpdateGuaDanList(const KVZ3_DATA_ORDER& order) { Missing(u"pending order row", order.id, order.Status); }
-void ITradeWindows::UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) { Missing(u"pending order row update", order.id, order.Status); }
-void ITradeWindows::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) { Missing(u"pending order row removal", order.id, order.Status); }
-void ITradeWindows::UpdateDealList(const KVZ3_DATA_DEAL& deal) { Missing(u"deal row", deal.id, deal.Action); }
-void ITradeWindows::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal) { Missing(u"profit row", deal.id, deal.Action); }
-void ITradeWindows::AddRealInfoRow(const CTradeEventItem& item) {
-    WriteLog(LOG_LEVEL_REQUEST, u"[trade] event: %s %s", item.m_strTitle.GetString(), item.m_strLine.GetString());
-}
 
 void ITradeWindows::UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action) {
     WriteLog(LOG_LEVEL_UPDATE, u"[trade] trade line: product=%d,id=%u,kind=%d,action=%d", productId, id, kind, action);
@@ -66,5 +58,4 @@ int ITradeWindows::ShowMessage(const CString& text, const CString& caption, UINT
 
 void ITradeWindows::OpenWebPage(int code) { Missing(u"web page", 0, code); }
 void ITradeWindows::OpenServiceUrl() { Missing(u"service page", 0, 0); }
-void ITradeWindows::ShowTradePane() { Missing(u"trade pane", 0, 0); }
 void ITradeWindows::RefreshWebPages() { Missing(u"web pages", 0, 0); }

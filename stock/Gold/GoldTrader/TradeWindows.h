@@ -81,15 +81,15 @@ public:
     virtual void ActivateTradeDlg() {}
     virtual void CloseModalDialogs() {}
 
-    // ---- Trade pane ----
-    virtual void UpdateGuaDanList(const KVZ3_DATA_ORDER& order);
-    virtual void UpdateGuaDanRow(const KVZ3_DATA_ORDER& order);
-    virtual void RemoveGuaDanList(const KVZ3_DATA_ORDER& order);
-    virtual void UpdateDealList(const KVZ3_DATA_DEAL& deal);
-    virtual void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal);
-    virtual void AddRealInfoRow(const CTradeEventItem& item);
+    // ---- Trade pane (the trade panel's lists; no default: a session always names its panel) ----
+    virtual void UpdateGuaDanList(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void RemoveGuaDanList(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void UpdateDealList(const KVZ3_DATA_DEAL& deal) = 0;
+    virtual void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal) = 0;
+    virtual void AddRealInfoRow(const CTradeEventItem& item) = 0;
     // Text of a cell of one of the pane's grids; empty when the row or the grid is missing.
-    virtual CString GetPaneCellText(int /*grid*/, int /*row*/, int /*col*/) const { return CString(); }
+    virtual CString GetPaneCellText(int grid, int row, int col) const = 0;
 
     // ---- Chart trade lines ----
     virtual void UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action);
@@ -102,6 +102,21 @@ public:
     // ---- Account web pages ----
     virtual void OpenWebPage(int code);
     virtual void OpenServiceUrl();
-    virtual void ShowTradePane();
+    // Shows the trade panel (docked, or where the user left it).
+    virtual void ShowTradePane() = 0;
     virtual void RefreshWebPages();
+};
+
+// The trade windows of a session that has no trade panel (tests, benchmarks, the session before
+// the program installs its windows): the panel's rows go nowhere.
+class CNoTradePanelWindows : public ITradeWindows {
+public:
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER&) override {}
+    void UpdateGuaDanRow(const KVZ3_DATA_ORDER&) override {}
+    void RemoveGuaDanList(const KVZ3_DATA_ORDER&) override {}
+    void UpdateDealList(const KVZ3_DATA_DEAL&) override {}
+    void UpdateTodayWinDeal(const KVZ3_DATA_DEAL&) override {}
+    void AddRealInfoRow(const CTradeEventItem&) override {}
+    CString GetPaneCellText(int, int, int) const override { return CString(); }
+    void ShowTradePane() override {}
 };
