@@ -74,7 +74,7 @@ struct Setup {
             panel = std::make_unique<CDlgIndent>(&store);
             panel->SetTrader([this] { return &dlg; });
             panel->Create(nullptr);
-            panel->MoveWindow(0, 0, 1600, 900);
+            panel->MoveWindow(0, 0, 1600, 220);  // the dock's height
             panel->ShowWindow(SW_SHOW);
             hooks.panel = windows.panel = panel.get();
             dlg.SetHooks(&hooks);
@@ -152,8 +152,8 @@ void Flush(benchmark::State& state, Setup& s) {
         for (std::int32_t id : s.ids) s.dlg.UpdateTradeQuotes(id);
         benchmark::DoNotOptimize(s.dlg.GetFloatingProfitTotal());
         if (s.panel) {
-            // What is shown of the account row is worked out once per flush, as its paint does.
-            benchmark::DoNotOptimize(s.panel->GetAccountValue(2));
+            // The changed cells in view are marked for the next paint, as the posted repaint does.
+            s.panel->RepaintDirtyCells();
             cells += s.panel->TakeRedrawCount();
         }
         ++flushes;
@@ -178,12 +178,25 @@ void BM_PanelOneProductMoves(benchmark::State& state) {
     for (auto _ : state) {
         s.MoveQuotes(product);
         s.dlg.UpdateTradeQuotes(s.ids[product]);
+        s.panel->RepaintDirtyCells();
         cells += s.panel->TakeRedrawCount();
         ++flushes;
     }
     state.counters["cells/flush"] = flushes ? static_cast<double>(cells) / static_cast<double>(flushes) : 0;
 }
 BENCHMARK(BM_PanelOneProductMoves)->Unit(benchmark::kMicrosecond);
+
+// The paint that follows a flush in the event loop (the dock-sized panel, changed cells only).
+void BM_PanelPaintAfterFlush(benchmark::State& state) {
+    Setup& s = WithPanel();
+    for (auto _ : state) {
+        s.MoveQuotes();
+        for (std::int32_t id : s.ids) s.dlg.UpdateTradeQuotes(id);
+        s.panel->PaintPending();
+        s.panel->TakeRedrawCount();
+    }
+}
+BENCHMARK(BM_PanelPaintAfterFlush)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -398,10 +398,11 @@ void CDlgIndent::OnSize(UINT type, int cx, int cy) {
 }
 
 void CDlgIndent::OnPaint() {
-    CPaintDC paint(this);
+    // Straight onto the window's own (already buffered) image, clipped to what changed: a quote
+    // that only touches the account column repaints that column, not the whole panel.
+    CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    CMemDCLy dc(&paint, rc);
     dc.FillSolidRect(&rc, Kind(2));
     DrawPanel(&dc);
     CBrush frame(Kind(168));
@@ -606,6 +607,8 @@ int CDlgIndent::GetCloseMode() const { return Store()->m_TradeSetting.CloseMode;
 // Account column
 
 void CDlgIndent::RefreshAccountRow() {
+    // Every quote asks; the column is invalidated once until it has been painted.
+    if (m_bAccountDirty) return;
     m_bAccountDirty = true;
     if (GetSafeHwnd() && !m_rcAccount.IsRectEmpty()) InvalidateRect(&m_rcAccount, FALSE);
 }
@@ -732,6 +735,9 @@ LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_DATA_UPDATE:
         OnDataUpdate(static_cast<int>(wParam), lParam);
+        return 0;
+    case kMsgRepaintCells:
+        RepaintDirtyCells();
         return 0;
     default:
         break;

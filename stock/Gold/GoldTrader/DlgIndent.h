@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     // Menu commands of the lists.
     enum Command : UINT { CMD_MODIFY = 1377, CMD_CANCEL = 1378, CMD_CLOSE = 1379, CMD_SLTP = 1381 };
     // Button notifications.
+    // Posted to itself: the cells changed since the last post are repainted, visible ones only.
+    static constexpr UINT kMsgRepaintCells = WM_USER + 0x2F0;
     static constexpr UINT kMsgModify = 0x601, kMsgCancel = 0x602, kMsgCloseMode = 0x603, kMsgDeviation = 0x604,
                           kMsgAccountEye = 0x605, kMsgGoFront = 0x606, kMsgSummary = 0x608;
     static constexpr int kTopStripHeight = 25;
@@ -180,6 +183,18 @@ private:
     void DrawTabs(CDC* dc);
     void DrawAccountColumn(CDC* dc);
     void RebuildPositionIndex();
+    // Widens the columns of a grid to the cells of one row (a new row never shrinks a column).
+    void WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row);
+public:
+    // Invalidates the changed cells that are in view (what the posted repaint message does).
+    void RepaintDirtyCells();
+    // Paints now what changed since the last paint: the changed cells in view and the account
+    // column (what the posted repaint and the next paint do in the event loop).
+    void PaintPending();
+
+private:
+    // A grid's rows moved: its pending cell repaints are dropped (the whole grid repaints).
+    void ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid);
     void RebuildOrderIndex();
     // Writes a cell; true (and the cell redrawn when visible) when its text or colour changed.
     bool SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CString& text, COLORREF colour, bool redraw);
@@ -224,12 +239,23 @@ private:
     int m_nRedraws = 0;
 
     // Row of each position id and pending order id in its grid; rebuilt when rows come or go.
+    struct DirtyCell {
+        CtrlDll::CGridCtrl2* grid;
+        int row, col;
+    };
+    std::vector<DirtyCell> m_dirty;
+    bool m_bRepaintPosted = false;
+    CDC m_measureDc;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+    };
     struct PosRow {
         int row = 0;
         double close = -1e300;    // the figures last written, so an unchanged quote formats nothing
         double profit = -1e300;
     };
-    std::unordered_map<std::u16string, PosRow> m_posRow;
+    std::unordered_map<std::u16string, PosRow, KeyHash, std::equal_to<>> m_posRow;
     std::unordered_map<std::uint32_t, int> m_orderRow;
     // Pending orders by their product's entry, for the proximity colour of the price cell.
     std::unordered_map<const TradeProductEntry*, std::vector<std::uint32_t>> m_ordersByEntry;

@@ -64,16 +64,68 @@ int CDlgIndent::ProductDigits(const std::string& code) const {
 
 bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CString& text, COLORREF colour, bool redraw) {
     if (!grid.IsValid(row, col)) return false;
-    const bool sameText = grid.GetItemText(row, col) == text;
+    const CGridCellBase* cell = grid.GetCell(row, col);
+    const LPCTSTR old = cell ? cell->GetText() : nullptr;
+    const bool sameText = old ? std::u16string_view(old) == text.view() : text.IsEmpty();
     const bool sameColour = colour == CLR_DEFAULT || grid.GetItemFgColour(row, col) == colour;
     if (sameText && sameColour) return false;
     if (!sameText) grid.SetItemText(row, col, text.GetString());
     if (!sameColour) grid.SetItemFgColour(row, col, colour);
     if (redraw) {
         ++m_nRedraws;
-        if (grid.GetSafeHwnd() && grid.IsWindowVisible() && grid.GetRedraw()) grid.RedrawCell(row, col);
+        // Repainted together once the current burst of quotes is handled.
+        if (grid.GetSafeHwnd() && grid.IsWindowVisible()) {
+            m_dirty.push_back({&grid, row, col});
+            if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+        }
     }
     return true;
+}
+
+void CDlgIndent::RepaintDirtyCells() {
+    m_bRepaintPosted = false;
+    std::vector<DirtyCell> dirty;
+    dirty.swap(m_dirty);
+    CtrlDll::CGridCtrl2* grid = nullptr;
+    CCellRange visible;
+    for (const DirtyCell& d : dirty) {
+        if (d.grid != grid) {
+            grid = d.grid;
+            visible = grid->GetVisibleNonFixedCellRange();
+        }
+        if (d.row >= visible.minRow && d.row <= visible.maxRow && d.col >= visible.minCol && d.col <= visible.maxCol)
+            grid->RedrawCell(d.row, d.col);
+    }
+}
+
+void CDlgIndent::PaintPending() {
+    std::vector<CtrlDll::CGridCtrl2*> grids;
+    for (const DirtyCell& d : m_dirty)
+        if (std::find(grids.begin(), grids.end(), d.grid) == grids.end()) grids.push_back(d.grid);
+    RepaintDirtyCells();
+    for (CtrlDll::CGridCtrl2* g : grids)
+        if (g->GetSafeHwnd()) g->UpdateWindow();
+    if (GetSafeHwnd()) UpdateWindow();
+}
+
+void CDlgIndent::ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid) {
+    m_dirty.erase(std::remove_if(m_dirty.begin(), m_dirty.end(), [&](const DirtyCell& d) { return d.grid == &grid; }),
+                  m_dirty.end());
+}
+
+void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
+    if (!m_measureDc.GetSafeHdc()) m_measureDc.CreateCompatibleDC(nullptr);
+    bool wider = false;
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+        CGridCellBase* cell = grid.GetCell(row, c);
+        if (!cell) continue;
+        const int w = static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + 20;
+        if (w > grid.GetColumnWidth(c)) {
+            grid.SetColumnWidth(c, w);
+            wider = true;
+        }
+    }
+    if (wider) grid.ResetScrollBars();
 }
 
 void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
@@ -167,7 +219,8 @@ void CDlgIndent::InsertChiCangList(const KVZ3_CHICANG_INDENT& r) {
     WritePositionRow(row, r, false);
     RebuildPositionIndex();
     m_bSummaryDirty = true;
-    g.AutoSizeColumns(0, 20);
+    ForgetDirtyCells(g);
+    WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) g.Invalidate(FALSE);
     UpdateTabCaptions();
 }
@@ -177,6 +230,7 @@ bool CDlgIndent::RemoveChiCangList(const CString& key) {
     bool removed = false;
     if (it != m_posRow.end()) {
         m_gridChiCang.DeleteRow(it->second.row);
+        ForgetDirtyCells(m_gridChiCang);
         removed = true;
         WriteLog(LOG_LEVEL_REQUEST, u"RemoveChiCangList: indent_id=%s", key.GetString());
         RebuildPositionIndex();
@@ -198,7 +252,7 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
     if (!entry.rows.empty()) m_bSummaryDirty = true;
     for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
         if (!r) continue;
-        const auto it = m_posRow.find(std::u16string(r->Key.view()));
+        const auto it = m_posRow.find(r->Key.view());
         if (it == m_posRow.end()) continue;
         WritePositionQuote(it->second, *r);
     }
@@ -337,7 +391,8 @@ void CDlgIndent::UpdateGuaDanList(const KVZ3_DATA_ORDER& order) {
     g.SetItemData(row, 0, static_cast<LPARAM>(order.id));
     WriteOrderRow(row, order);
     RebuildOrderIndex();
-    g.AutoSizeColumns(0, 20);
+    ForgetDirtyCells(g);
+    WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) g.Invalidate(FALSE);
     UpdateTabCaptions();
 }
@@ -352,6 +407,7 @@ void CDlgIndent::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) {
     const auto it = m_orderRow.find(order.id);
     if (it == m_orderRow.end()) return;
     m_gridGuaDan.DeleteRow(it->second);
+    ForgetDirtyCells(m_gridGuaDan);
     RebuildOrderIndex();
     if (m_gridGuaDan.GetSafeHwnd()) m_gridGuaDan.Invalidate(FALSE);
     UpdateTabCaptions();
@@ -393,7 +449,7 @@ void CDlgIndent::UpdateDealList(const KVZ3_DATA_DEAL& deal) {
         StyleRow(g, row);
     }
     WriteDealRow(row, deal);
-    g.AutoSizeColumns(0, 20);
+    WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) g.Invalidate(FALSE);
     UpdateTabCaptions();
 }
@@ -429,7 +485,7 @@ void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
     g.SetItemText(row, 9, d.PositionID ? Int(d.PositionID).GetString() : u"");
     g.SetItemText(row, 10, open ? FormatUserTime(open->Time).GetString() : u"");
     g.SetItemText(row, 11, FormatUserTime(d.Time).GetString());
-    g.AutoSizeColumns(0, 20);
+    WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) g.Invalidate(FALSE);
     RebuildProfitSummary();
     UpdateTabCaptions();
@@ -501,7 +557,7 @@ void CDlgIndent::AddRealInfoRow(const CTradeEventItem& item) {
     g.SetItemText(row, 1, status.GetString());
     g.SetItemText(row, 2, line.GetString());
     g.SetItemFormat(row, 2, g.GetItemFormat(row, 2) & ~static_cast<UINT>(DT_CENTER));
-    g.AutoSizeColumns(0, 20);
+    WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) {
         g.PostMessage(WM_VSCROLL, SB_TOP, 0);
         g.Invalidate(FALSE);
@@ -525,6 +581,7 @@ void CDlgIndent::ClearAllLists() {
     m_convRows.clear();
     m_orderRow.clear();
     m_ordersByEntry.clear();
+    m_dirty.clear();
     WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");
     if (GetSafeHwnd()) UpdateTabCaptions();
 }
@@ -567,6 +624,8 @@ void CDlgIndent::RefillFromStore() {
     for (const CTradeEventItem& item : CTradeEventText::GetInstance()->GetInfoList()) AddRealInfoRow(item);
     m_bSummaryDirty = false;
     RebuildPositionSummary();
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin, &m_gridRealInfo})
+        g->AutoSizeColumns(0, 20);
     m_bAccountDirty = true;
     UpdateTabCaptions();
 }
