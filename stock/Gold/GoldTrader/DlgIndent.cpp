@@ -138,8 +138,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     auto small = [this](int slot, const char16_t* text, UINT id, UINT msg) {
         auto* b = new CSkinButton();
         b->Create(text, CRect(0, 0, 0, 0), this, id, msg);
-        b->m_crRadioBack = Kind(97);
-        b->m_crText = Kind(100);
+        b->m_crText = 0xE0E0E0;  // the face without a picture is dark in both skins
         b->ShowWindow(SW_HIDE);
         m_pButtons[slot] = b;
     };
@@ -532,8 +531,6 @@ void CDlgIndent::ApplySkin() {
         if (auto* b = static_cast<CPngButtonEx*>(m_pButtons[slot]); b && b->GetSafeHwnd()) b->Invalidate(FALSE);
     for (int slot : {BTN_EYE, BTN_GOFRONT})
         if (auto* b = static_cast<CSkinButton*>(m_pButtons[slot])) {
-            b->m_crRadioBack = Kind(97);
-            b->m_crText = Kind(100);
             if (b->GetSafeHwnd()) b->Invalidate(FALSE);
         }
     if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = Kind(92);

@@ -36,7 +36,7 @@ BOOL CDlgIndentTop::Create(CWnd* panel) {
 void CDlgIndentTop::ApplySkin() {
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     for (CSkinButton* b : {&m_btnDock, &m_btnCloseTop}) {
-        b->m_crText = Kind(95);
+        b->m_crText = 0xE0E0E0;  // the face without a picture is dark in both skins
         b->m_crRadioBack = white ? 0xDDDDDD : 0x1A1A1A;
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
