@@ -60,11 +60,11 @@ bool UsesPattern(DWORD rop) {
 // Pixels of a 32-bit source keep their top byte (alpha for AlphaBlend).
 QImage SourcePixels(const DcImpl& src, const QImage& srcImg, const QRect& r, const DcImpl& dst, bool destMono) {
     QImage out(r.size(), QImage::Format_RGB32);
-    // The common case (32-bit colour into colour) copies the rectangle's lines as they are.
-    if (IsRgb32(srcImg) && !destMono && srcImg.rect().contains(r)) {
+    if (IsRgb32(srcImg) && !destMono) {
+        // The common case (layer to layer, memory bitmap to window): whole rows as they are.
+        const std::size_t bytes = static_cast<std::size_t>(r.width()) * 4u;
         for (int y = 0; y < r.height(); ++y)
-            std::memcpy(out.scanLine(y), reinterpret_cast<const std::uint32_t*>(srcImg.constScanLine(r.top() + y)) + r.left(),
-                        static_cast<std::size_t>(r.width()) * sizeof(std::uint32_t));
+            std::memcpy(out.scanLine(y), reinterpret_cast<const std::uint32_t*>(srcImg.constScanLine(r.top() + y)) + r.left(), bytes);
         return out;
     }
     const std::uint32_t text = ToRgb(dst.st.textColor), bk = ToRgb(dst.st.bkColor);

@@ -48,6 +48,7 @@ class PanelWindows : public CNoTradePanelWindows {
 public:
     CDlgIndent* panel = nullptr;
     void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanList(o); }
+    void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
 };
 
 struct Setup {

@@ -56,6 +56,7 @@ public:
         opened.push_back("stop " + platform::Utf16ToUtf8(r.Key.view()));
     }
     void ShowModifyOrder(const KVZ3_DATA_ORDER& o, int) override { opened.push_back("modify " + std::to_string(o.id)); }
+    void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
 };
 
 KVZ3_DATA_SYMBOL Symbol(std::uint32_t id, const char* source, const char* code, const char16_t* base, const char16_t* profit,
