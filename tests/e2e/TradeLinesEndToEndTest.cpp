@@ -34,7 +34,7 @@
 namespace {
 
 // The trade windows the way the program's host passes trade-line changes on: to the charts.
-class ChartWindows : public ITradeWindows {
+class ChartWindows : public CNoTradePanelWindows {
 public:
     int lineChanges = 0;
     void UpdateTradeLines(std::int32_t pid, std::uint32_t id, int kind, int action) override {
