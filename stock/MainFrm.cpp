@@ -19,6 +19,7 @@
 #include "data/MarketData.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
+#include "dlg/DlgProduct.h"
 #include "dlg/ExitMarket.h"
 #include "dlg/FullScreenTishi.h"
 #include "dlg/DlgSysSetting.h"
@@ -98,7 +99,7 @@ ON_COMMAND_RANGE(32936, 32936, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(32967, 32967, &CMainFrame::OnNotAvailable)
+ON_COMMAND(32967, &CMainFrame::OnProductTable)
 ON_COMMAND_RANGE(32932, 32932, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(32978, 32978, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(33429, 33429, &CMainFrame::OnNotAvailable)
@@ -722,6 +723,12 @@ LRESULT CMainFrame::OnNetBreak(WPARAM wParam) {
     WriteLog(LOG_LEVEL_EVENT, u"MainFrm NetBreakProcess ");
     ShowReLoginDlg(text);
     return 0;
+}
+
+void CMainFrame::OnProductTable() {
+    CDlgProduct dlg(this);
+    dlg.m_nPickMode = -1;
+    dlg.DoModal();
 }
 
 LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {

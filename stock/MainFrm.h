@@ -196,6 +196,7 @@ private:
     LRESULT OnActiveShow(WPARAM wParam);
     LRESULT OnNetBreak(WPARAM wParam);
     LRESULT OnMiniModeSwitch(WPARAM wParam);
+    afx_msg void OnProductTable();
     void ClearQuoteServers();
     void ServerClockTick();
     void FlushQuotes();

@@ -5,6 +5,7 @@
 #include "FrameSkin.h"
 #include "GoldTrade.h"
 #include "MainFrm.h"
+#include "MiniModeHost.h"
 #include "TradeWindowHost.h"
 #include "ZPStatusBar.h"
 #include "controls/MenuBar.h"
@@ -15,7 +16,9 @@
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataBase.h"
+#include "dlg/EditBlockStock.h"
 #include "dlg/SkinMessageBox.h"
+#include "dlg/WatchListUpload.h"
 #include "lang/TextRes.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
@@ -25,6 +28,7 @@
 #include "views/ReportView.h"
 #include "views/SeparateBar.h"
 #include "views/ToolsView.h"
+#include "web/PortfolioSync.h"
 
 CMainView* g_pMainView = nullptr;
 
@@ -61,6 +65,10 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
     };
+    // The watch-list dialogs ask the portfolio sync for an upload after every change.
+    SetWatchListUploader([] { CPortfolioSync::GetInstance()->RequestUpload(); });
+    CReportView::GetHooks().mainView = m_hWnd;
+    InstallMiniModeHooks();
     // A board's selection reaches the linked charts (the board itself already shows it).
     CReportView::GetHooks().linkProduct = [this](std::int32_t id) { LinkProduct(id, FindFirstPane(BUSINESS_QUOTE_BOARD)); };
     CReportView::GetHooks().openChart = [this](std::int32_t id, int chartKind) { OpenChart(id, chartKind); };

@@ -2,6 +2,7 @@
 
 #include "FrameSkin.h"
 #include "controls/MenuBar.h"
+#include "dlg/DlgMiniMode.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/PaintDc.h"
@@ -31,13 +32,17 @@ void CTitlBar::SetMenuBar(CMenuBar* bar) {
 }
 
 CRect CTitlBar::BoxRect(int box) const {
+    if (box == BOX_MINI) {
+        const CRect min = BoxRect(BOX_MIN);
+        return CRect(min.left - kBoxWidth, min.top, min.left, min.bottom);
+    }
     if (box < BOX_MIN || box > BOX_CLOSE) return CRect();
     const int right = m_rcTopLogo.right - (BOX_CLOSE - box) * kBoxWidth;
     return CRect(right - kBoxWidth, m_rcTopLogo.top, right, m_rcTopLogo.bottom);
 }
 
 int CTitlBar::HitBox(CPoint client) const {
-    for (int b = BOX_MIN; b <= BOX_CLOSE; ++b)
+    for (int b = BOX_MIN; b <= BOX_MINI; ++b)
         if (BoxRect(b).PtInRect(client)) return b;
     return BOX_NONE;
 }
@@ -70,7 +75,7 @@ void CTitlBar::OnPaint() {
     const COLORREF back = FrameColour(8);
     dc.FillSolidRect(&rc, back);
     const COLORREF mark = FrameWhiteSkin() ? 0x404040 : 0xD0D0D0;
-    for (int b = BOX_MIN; b <= BOX_CLOSE; ++b) {
+    for (int b = BOX_MIN; b <= BOX_MINI; ++b) {
         CRect box = BoxRect(b);
         if (box.IsRectEmpty()) continue;
         if (b == m_nHotBox) dc.FillSolidRect(&box, b == BOX_CLOSE ? 0x2020C8 : (FrameWhiteSkin() ? 0xD8D8D8 : 0x505050));
@@ -80,6 +85,17 @@ void CTitlBar::OnPaint() {
         if (b == BOX_MIN) {
             dc.MoveTo(c.x - 5, c.y + 4);
             dc.LineTo(c.x + 6, c.y + 4);
+        } else if (b == BOX_MINI) {
+            // A small window beside a large one: the compact mini mode.
+            dc.MoveTo(c.x - 6, c.y - 4);
+            dc.LineTo(c.x - 1, c.y - 4);
+            dc.LineTo(c.x - 1, c.y + 5);
+            dc.LineTo(c.x - 6, c.y + 5);
+            dc.LineTo(c.x - 6, c.y - 4);
+            dc.MoveTo(c.x + 2, c.y - 1);
+            dc.LineTo(c.x + 6, c.y - 1);
+            dc.MoveTo(c.x + 2, c.y + 2);
+            dc.LineTo(c.x + 6, c.y + 2);
         } else if (b == BOX_MAX) {
             dc.MoveTo(c.x - 5, c.y - 5);
             dc.LineTo(c.x + 5, c.y - 5);
@@ -115,6 +131,10 @@ void CTitlBar::OnBarClick(CPoint client) {
     static const UINT kBoxCommands[] = {SC_MINIMIZE, SC_MAXIMIZE, SC_CLOSE};
     const int box = HitBox(client);
     if (box == BOX_NONE || !Frame()) return;
+    if (box == BOX_MINI) {
+        ShowMiniMode(true);
+        return;
+    }
     UINT cmd = kBoxCommands[box];
     if (box == BOX_MAX && Frame()->IsZoomed()) cmd = SC_RESTORE;
     Frame()->PostMessage(WM_SYSCOMMAND, cmd, 0);

@@ -16,7 +16,7 @@ public:
     static constexpr int kSysMenuRight = 19;
     static constexpr int kBoxWidth = 36;
     // Hit codes of the caption boxes.
-    enum Box { BOX_NONE = -1, BOX_MIN = 0, BOX_MAX = 1, BOX_CLOSE = 2 };
+    enum Box { BOX_NONE = -1, BOX_MIN = 0, BOX_MAX = 1, BOX_CLOSE = 2, BOX_MINI = 3 };  // BOX_MINI: mini mode, left of minimise
 
     CTitlBar();
     ~CTitlBar() override;

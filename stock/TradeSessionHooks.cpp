@@ -1,5 +1,7 @@
 #include "TradeSessionHooks.h"
 
+#include "dlg/DlgMiniMode.h"
+
 #include "web/BehaviorStats.h"
 
 #include "GoldTrade.h"
@@ -104,4 +106,8 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
 
 void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action, const char* value) {
     CBehaviorStats::GetInstance()->SendEvent(category, action, value, "");
+}
+
+void CTradeSessionHooks::OnPanelItemClicked(int item) {
+    if (item == CGoldTraderDlg::PANEL_MINI) ShowMiniMode(!IsMiniModeShown());
 }

@@ -41,6 +41,8 @@ public:
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void OnAccountSwitched() override;
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
+    // The trade pane's "Mini Mode" item swaps the frame and the mini window.
+    void OnPanelItemClicked(int item) override;
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).

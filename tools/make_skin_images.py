@@ -241,6 +241,9 @@ def images():
     png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
     png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
     png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
+    # Mini-mode window buttons: states stacked vertically (normal, hover, pressed[, disabled]).
+    for rid, (kind, size, states, dark) in MINI_BUTTONS.items():
+        png(rid, mini_button(kind, size, states, dark))
     files = []
     for skin, dark in (("black", True), ("white", False)):
         # A login button strip of four states and the flag pictures of the language menu.
@@ -258,6 +261,60 @@ def images():
                        ("kline-askline", "ask"), ("kline-bidline", "bid"), ("refreshdata", "refresh")):
         files.append((f"img/{name}.png", tool_button(kind)))
     return res, files
+
+
+# id: (glyph, size, states, dark skin)
+MINI_BUTTONS = {
+    651: ("close", 25, 3, False), 658: ("close", 25, 3, True),
+    650: ("min", 25, 3, False), 648: ("min", 25, 3, True),
+    652: ("back", 25, 3, False), 5642: ("back", 25, 3, True),
+    688: ("pane", 25, 3, False), 687: ("pane", 25, 3, True),
+    654: ("eye", 20, 4, False), 659: ("eye", 20, 4, True), 662: ("eyeoff", 20, 3, False),
+    653: ("money", 20, 4, False), 657: ("money", 20, 4, True),
+    698: ("real", 20, 4, True), 699: ("real", 20, 4, False),
+    655: ("up", 20, 3, False), 660: ("up", 20, 3, True), 656: ("down", 20, 4, False),
+}
+
+
+def mini_button(kind, size, states, dark):
+    c = Canvas(size, size * states, CLEAR)
+    pen = (0xE0, 0xE0, 0xE0, 255) if dark else (0x40, 0x40, 0x40, 255)
+    hot = (0x2F, 0x67, 0xC8, 255)
+    for i in range(states):
+        y0 = i * size
+        if i in (1, 2):
+            c.round_rect(1, y0 + 1, size - 1, y0 + size - 1, hot if i == 1 else (0x1E, 0x4A, 0x96, 255), 3)
+        p = (0x90, 0x90, 0x90, 255) if i == 3 else ((0xFE, 0xFE, 0xFE, 255) if i in (1, 2) else pen)
+        m, e = size // 4, size - size // 4
+        mid = y0 + size // 2
+        if kind == "close":
+            c.line(m, y0 + m, e, y0 + e, p, 2)
+            c.line(e, y0 + m, m, y0 + e, p, 2)
+        elif kind == "min":
+            c.rect(m, mid + 3, e, mid + 5, p)
+        elif kind == "back":
+            c.frame(m, y0 + m, e, y0 + e, p)
+            c.rect(m, y0 + m, e, y0 + m + 2, p)
+        elif kind == "pane":
+            for k in range(3):
+                c.rect(m, y0 + m + 2 + k * 4, e, y0 + m + 4 + k * 4, p)
+        elif kind in ("eye", "eyeoff"):
+            c.frame(m - 1, mid - 3, e + 1, mid + 3, p)
+            c.rect(mid - y0 - 1, mid - 1, mid - y0 + 2, mid + 2, p)
+            if kind == "eyeoff":
+                c.line(m, y0 + e, e, y0 + m, p, 1)
+        elif kind == "money":
+            c.frame(m - 1, y0 + m, e + 1, y0 + e, p)
+            c.rect(size // 2 - 1, y0 + m + 2, size // 2 + 1, y0 + e - 2, p)
+        elif kind == "real":
+            c.round_rect(m - 1, y0 + m, e + 1, y0 + e, p, 2)
+        elif kind == "up":
+            c.line(m, mid + 3, size // 2, mid - 3, p, 2)
+            c.line(size // 2, mid - 3, e, mid + 3, p, 2)
+        else:
+            c.line(m, mid - 3, size // 2, mid + 3, p, 2)
+            c.line(size // 2, mid + 3, e, mid - 3, p, 2)
+    return c
 
 
 def pane_button_strip(restore, dark):

@@ -31,6 +31,10 @@ bool CZiXuan::IsDefaultBlockName(const CString& name) {
 CZiXuan::Block* CZiXuan::Find(const CString& name) {
     for (Block& b : m_blocks)
         if (b.name == name) return &b;
+    // The default block answers to its name in every language ("自选板块", "My Board", ...).
+    if (IsDefaultBlockName(name))
+        for (Block& b : m_blocks)
+            if (IsDefaultBlockName(b.name)) return &b;
     return nullptr;
 }
 const CZiXuan::Block* CZiXuan::Find(const CString& name) const { return const_cast<CZiXuan*>(this)->Find(name); }

@@ -463,6 +463,26 @@ COLORREF CGridManager::VolumeColour(int formatter, int columnId, float value) {
     return moved ? m_crVolumeChanged : m_crVolume;
 }
 
+CString CGridManager::TradeRowName(const QuoteRecord& rec, const ProductTradeInfo& info) {
+    const CString code = GetTextAfterSlash(info.productCode);
+    if (code.IsEmpty()) return CString();
+    CString text = rec.name;
+    SymbolInfo dict;
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    if (CData::GetInstance()->GetDict().GetSymbolInfo(rec.productId, &dict)) {
+        const CString& name = mode == 1 ? dict.strNameCht : dict.NameEng;
+        if (!name.IsEmpty()) text = name;
+    }
+    if (mode == 2) {
+        const TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(rec.productId);
+        if (e && e->symbol && e->symbol->SymbolType == 2) {
+            CString contract;
+            text = FormatContractName(dict.NameEng, contract) ? contract : GetTextAfterSlash(text);
+        }
+    }
+    return text;
+}
+
 void CGridManager::FormatStockRow(std::vector<CellLook>& looks, int row, const QuoteRecord& rec, int cls) {
     CConfig* cfg = CConfig::GetInstance();
     const QuoteFields& q = rec.quote;
@@ -523,7 +543,10 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
     const QuoteFields& q = rec.quote;
     const bool active = q.sortFlag != 0;
     ProductTradeInfo info;
-    CTradeData::GetInstance()->GetProductTradeInfo(rec.productId, info);
+    CTradeData* td = CTradeData::GetInstance();
+    td->GetProductTradeInfo(rec.productId, info);
+    const TradeProductEntry* entry = td->FindProductById(rec.productId);
+    const KVZ3_DATA_SYMBOL* symbol = entry ? entry->symbol : nullptr;
     const int digits = info.decimals;
     const COLORREF text98 = active ? Kind(98) : kGrey;
     auto price = [&](float v) {
@@ -546,7 +569,19 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                 L.text = code.IsEmpty() ? rec.code : code;
                 break;
             }
-            case 8: L.text = rec.name; break;
+            case 8: L.text = TradeRowName(rec, info); break;
+            case 15: case 16:
+                if (symbol) L.text.Format(u"%.2f%%", id == 15 ? symbol->SwapSell : symbol->SwapBuy);
+                break;
+            case 30: {
+                const TradeProductEntry* e = td->FindProductById(rec.productId);
+                int result = 0;
+                if (e && td->CanTradeSymbol(rec.productId, result)) L.text.Format(u"%.2f", e->defaultLots);
+                break;
+            }
+            case 1536:
+                if (symbol && symbol->EndTime > 0) L.text = TimeText(static_cast<std::uint32_t>(symbol->EndTime));
+                break;
             case 1: {
                 L.text = price(q.price);
                 L.fg = pc(q.price);

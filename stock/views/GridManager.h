@@ -12,6 +12,7 @@
 
 #include "core/StockPublic.h"
 #include "data/MarketData.h"
+#include "Gold/GoldTrader/TradeProduct.h"
 #include "grid/GridCtrl.h"
 #include "platform/CString.h"
 
@@ -96,6 +97,8 @@ private:
     void FormatStockRow(std::vector<CellLook>& looks, int row, const QuoteRecord& rec, int productClass);
     void FormatTradeRow(std::vector<CellLook>& looks, int row, int j, const QuoteRecord& rec);
     COLORREF VolumeColour(int formatter, int columnId, float value);
+    // The name cell of a trading row: the display-mode name, empty without a trade code.
+    static CString TradeRowName(const QuoteRecord& rec, const ProductTradeInfo& info);
     // Sorts the fetched records by the requested column (stable; column 0 keeps the store's order).
     void SortPage(int columnId, int direction);
     void LoadPalette();

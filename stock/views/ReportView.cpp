@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <map>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/ClientConfig.h"
@@ -9,15 +11,27 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
+#include "core/SystemIntegration.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
+#include "data/DeepReportData.h"
+#include "data/PriceHelpers.h"
+#include "grid/GridCellCombo.h"
 #include "data/DataInterface.h"
 #include "data/State.h"
+#include "dlg/DlgMiniProduct.h"
+#include "dlg/DlgSpecifications.h"
+#include "dlg/EditColumn.h"
 #include "dlg/SkinMessageBox.h"
+#include "dlg/WatchListUpload.h"
 #include "lang/TextRes.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/PaintDc.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/WinApp.h"
+#include "platform/Utf.h"
 #include "platform/Time.h"
 
 namespace {
@@ -76,6 +90,12 @@ ColumnList& CReportView::BoardColumns() {
 int CReportView::OnCreate(LPCREATESTRUCT cs) {
     if (CWnd::OnCreate(cs) == -1) return -1;
     if (!m_grid.CreateGrid(this)) return -1;
+    m_grid.GetGrid()->SetDragHandler(this);
+    if (m_drag.Create(this)) {
+        m_drag.AddTarget([](CWnd* w) { return GetHooks().isChartView && GetHooks().isChartView(w); });
+        m_drag.SetTargetHost(GetHooks().mainView);
+        m_drag.SetDropHandler([this](HWND target) { DropOnWnd(target); });
+    }
     RegisterWithStores(true);
     m_grid.ApplySkin();
     m_pTabs->Create(u"", WS_CHILD | WS_VISIBLE, CRect(100, 100, 200, 200), this);
@@ -390,14 +410,19 @@ void CReportView::OnTimer(UINT_PTR id) {
     if (id == kRefreshTimer) {
         // The groups get their tabs once the trading side offers their products, which may come
         // after the dictionary: look again every second until there is a tab.
-        if (m_pTabs && m_pTabs->GetSafeHwnd() && m_pTabs->GetPageList().empty() && ++m_nTabRetry % 4 == 0) {
+        auto noMarketTab = [this] {
+            const auto pages = m_pTabs->GetPageList();
+            return std::none_of(pages.begin(), pages.end(), [](const tagPAGEITEM& p) { return p.key != 255; });
+        };
+        if (m_pTabs && m_pTabs->GetSafeHwnd() && noMarketTab() && ++m_nTabRetry % 4 == 0) {
             LoadBlockTabs();
-            if (!m_pTabs->GetPageList().empty()) InitBlockTabs();
+            if (!noMarketTab()) InitBlockTabs();
         }
         if (m_bRefreshPending) {
             m_bRefreshPending = false;
             RefreshData(false);
         }
+        SyncHeldBlock();
         return;
     }
     if (id == kRestoreTimer) {
@@ -543,23 +568,38 @@ bool CReportView::OnBoardCommand(UINT id) {
                 return true;
             }
             zx.SaveBlocks();
+            RequestWatchListUpload();
             return true;
         }
         case 50007:
             if (tab.key == 255 && GetCurBlock() > 0) {
                 CData::GetInstance()->GetZiXuan().RemoveFromBlock(tab.name, GetCurBlock());
                 CData::GetInstance()->GetZiXuan().SaveBlocks();
+                RequestWatchListUpload();
                 Resubscribe();
             }
             return true;
-        case 50004: case 50005: case 50008: case 50009: case 50012:
-            GENERAL_LOG("[board] command " + std::to_string(id) + ": not available yet");
-            WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", id);
+        case 50004:
+            PostCommand(GetHooks().mainView, 33236);
+            return true;
+        case 50005:
+            PostCommand(GetHooks().activePane, 33237);
+            return true;
+        case 50008: {
+            CDlgMiniProduct dlg(this);
+            dlg.DoModal();
+            return true;
+        }
+        case 50009:
+            EditColumns();
+            return true;
+        case 50012:
+            if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) main->PostMessage(WM_COMMAND, 33487, 0);
             return true;
         case 51021: case 50010: case 50011:
             return true;
         case 52221:
-            NotAvailable("product sheet", GetCurBlock());
+            if (const std::int32_t product = GetCurBlock(); product > 0) CDlgSpecifications::ShowFor(product, this);
             return true;
         case 52222: case 52223: case 52224: case 52225: case 52226: case 52227:
             m_bToggles[id - 52222] = !m_bToggles[id - 52222];
@@ -570,6 +610,141 @@ bool CReportView::OnBoardCommand(UINT id) {
         default:
             return false;
     }
+}
+
+void CReportView::BeginDrag(int screenX, int screenY, int offsetX, int offsetY) {
+    m_drag.SetTargetHost(GetHooks().mainView);
+    m_drag.BeginDrag(screenX, screenY, offsetX, offsetY);
+}
+
+BOOL CReportView::MoveDrag(int screenX, int screenY, const RECT& imageRect) {
+    const bool moved = m_drag.OnDragMove(screenX, screenY);
+    CGridCtrl* g = m_grid.GetGrid();
+    if (m_drag.Started() && g && g->GetSafeHwnd()) {
+        // The row's picture, as the grid shows it, inside a one-pixel border.
+        platform::WindowImage img;
+        CRect rc(imageRect);
+        g->ScreenToClient(&rc);
+        if (platform::RenderWindow(g->GetSafeHwnd(), img)) {
+            const int w = std::max(0, rc.Width() - 2), h = std::max(0, rc.Height() - 2);
+            std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int sx = rc.left + 1 + x, sy = rc.top + 1 + y;
+                    if (sx >= 0 && sy >= 0 && sx < img.width && sy < img.height)
+                        px[static_cast<std::size_t>(y * w + x)] = img.pixels[static_cast<std::size_t>(sy * img.width + sx)];
+                }
+            CRect screen(imageRect);
+            m_drag.SetDragImage(px, w, h, CRect(screen.left, screen.top, screen.left + w, screen.top + h));
+        }
+    }
+    // A watch-list tab also reorders its rows under the cursor: the grid keeps the move.
+    return moved && g && !g->m_bAllowRowMove;
+}
+
+void CReportView::EndDrag(int screenX, int screenY, BOOL dropped) { m_drag.EndDrag(dropped != FALSE, screenX, screenY); }
+
+BOOL CReportView::IsDragging() const { return m_drag.ButtonDown() || m_drag.Dragging(); }
+
+BOOL CReportView::DropOnWnd(HWND target) {
+    if (!target || !::IsWindow(target)) return FALSE;
+    const std::int32_t id = GetCurBlock();
+    if (GetHooks().dropOnChart && id > 0) GetHooks().dropOnChart(target, id, GetCurTab());
+    return TRUE;
+}
+
+void CReportView::OnRowDropped(int fromRow, int toRow) {
+    (void)fromRow;
+    CGridCtrl* g = m_grid.GetGrid();
+    const tagPAGEITEM tab = GetCurTab();
+    if (!g || tab.key != 255) return;
+    if (g->GetSortColumnId() != 26) g->Resort();
+    const std::int32_t id = GetCurBlock();
+    if (id <= 0) return;
+    const int pos = toRow - g->GetFixedRowCount() + g->m_nFirstRowNumber - 1;
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    if (zx.MoveItem(tab.name, id, pos) == 0) {
+        zx.SaveBlocks();
+        RequestWatchListUpload();
+    }
+}
+
+void CReportView::OnLotsBeginEdit(int row, int col) {
+    if (m_grid.ColumnId(col) != 30) return;
+    auto* cell = dynamic_cast<CGridCellCombo*>(m_grid.GetGrid()->GetCell(row, col));
+    const QuoteRecord* q = m_grid.FindSelectedQuote();
+    if (!cell || !q) return;
+    CTradeData* td = CTradeData::GetInstance();
+    const TradeProductEntry* e = td->FindProductById(q->productId);
+    int result = 0;
+    if (!e || !td->CanOpenPosition(result, e->nameCode)) return;
+    double minVol = 0, maxVol = 0;
+    std::vector<double> presets;
+    td->GetVolumeInfo(q->productId, minVol, maxVol, presets);
+    std::vector<CString> options;
+    for (double v : presets) {
+        CString t;
+        t.Format(u"%.2f", v);
+        options.push_back(t);
+    }
+    cell->SetOptions(options);
+}
+
+void CReportView::OnLotsEndEdit(int row, int col) {
+    if (m_grid.ColumnId(col) != 30) return;
+    const std::string text = platform::Utf16ToUtf8(m_grid.GetGrid()->GetItemText(row, col).view());
+    const double lots = RoundFloat(4, static_cast<float>(std::strtod(text.c_str(), nullptr)));
+    const QuoteRecord* q = m_grid.FindSelectedQuote();
+    if (lots <= 1e-5 || !q) return;
+    if (TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(q->productId)) {
+        e->defaultLots = lots;
+        CDeepReportData::GetInstance()->Notify(DU_TRADE_CHANGED, 0);
+    }
+}
+
+void CReportView::PostCommand(HWND target, UINT command) {
+    if (target && IsWindow(target)) ::PostMessage(target, WM_COMMAND, command, 0);
+    else if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) main->PostMessage(WM_COMMAND, command, 0);
+}
+
+std::map<int, tagPAGEITEM> CReportView::PageMap() const {
+    std::map<int, tagPAGEITEM> pages;
+    if (!m_pTabs) return pages;
+    int i = 0;
+    for (const tagPAGEITEM& p : m_pTabs->GetPageList()) pages[i++] = p;
+    return pages;
+}
+
+bool CReportView::EditColumns() {
+    if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return false;
+    CEditColumn dlg(this, GetCurTabIndex());
+    dlg.SetPages(PageMap());
+    if (dlg.DoModal() != IDOK) return false;
+    dlg.ApplyColumns();
+    CConfig::GetInstance()->NotifyListChanged();
+    return true;
+}
+
+void CReportView::SyncHeldBlock() {
+    // The held-products block lists the products of the open positions, in the order they came.
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    CTradeData* td = CTradeData::GetInstance();
+    td->CopyPositions(positions);
+    std::vector<std::int32_t> ids;
+    for (const auto& [id, pos] : positions) {
+        const TradeProductEntry* e = td->FindSymbolEntryW(pos.Symbol);
+        if (!e) e = td->FindProductW(pos.Symbol);
+        if (e && e->productId != 0 && std::find(ids.begin(), ids.end(), e->productId) == ids.end()) ids.push_back(e->productId);
+    }
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const CString held = CZiXuan::kHeldBlockName;
+    if (!zx.BlockExists(held)) {
+        if (ids.empty()) return;
+        zx.AddBlock(held);
+    }
+    std::list<std::int32_t> now;
+    zx.GetBlockItems(held, now);
+    if (std::vector<std::int32_t>(now.begin(), now.end()) != ids) zx.SetBlockItems(held, ids);
 }
 
 BOOL CReportView::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -684,6 +859,8 @@ BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         case GVN_SELCHANGED: OnItemChanged(); break;
         case GVN_DBLCLICK: break;  // a double click opens nothing
         case GVN_RCLICK: ShowGridMenu(); break;
+        case GVN_BEGINLABELEDIT: OnLotsBeginEdit(nm->iRow, nm->iColumn); break;
+        case GVN_ENDLABELEDIT: OnLotsEndEdit(nm->iRow, nm->iColumn); break;
         default: return CWnd::OnNotify(wParam, lParam, result);
     }
     if (result) *result = 0;
@@ -742,6 +919,9 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case 1724:
             return m_pTabs && m_pTabs->GetSafeHwnd() ? 1 : 0;
+        case WM_GRID_ROWMOVED:
+            OnRowDropped(static_cast<int>(wParam), static_cast<int>(lParam));
+            return 0;
         default:
             break;
     }

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
 #include "controls/PageWnd.h"
+#include "dlg/DragCellMoveWnd.h"
 #include "views/GridManager.h"
 #include "platform/Wnd.h"
 
@@ -40,7 +42,7 @@ struct BoardPaneRecord {
 #pragma pack(pop)
 static_assert(sizeof(BoardPaneRecord) == 104, "the board's pane record is 104 bytes");
 
-class CReportView : public CWnd {
+class CReportView : public CWnd, public IDragMoveCellHander {
 public:
     static constexpr UINT kRefreshTimer = 123;
     static constexpr UINT kRestoreTimer = 8080;
@@ -54,6 +56,12 @@ public:
         std::function<void(std::int32_t id, int side)> openOrder;    // side 0 Bid, 1 Ask
         std::function<void(std::int32_t id)> linkProduct;            // to the chart views
         std::function<void(std::int32_t id, int chartKind)> openChart;
+        HWND mainView = nullptr;    // gets the board's view commands (33236)
+        HWND activePane = nullptr;  // the active business window (33237); the main window when none
+        // Drop targets of a dragged row (chart views among the main view's children) and what a
+        // drop on one does with the product.
+        std::function<bool(CWnd*)> isChartView;
+        std::function<void(HWND chart, std::int32_t id, const tagPAGEITEM& tab)> dropOnChart;
     };
     static Hooks& GetHooks();
 
@@ -107,7 +115,26 @@ public:
     HMENU BuildGridMenu() const;
     void ShowGridMenu();
     bool OnBoardCommand(UINT id);
+    // The column chooser for every tab; true when the user confirmed.
+    bool EditColumns();
+    std::map<int, tagPAGEITEM> PageMap() const;
+    // Makes the held-products block follow the open positions of the trade store.
+    static void SyncHeldBlock();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Row drag (the grid's drag handler) ----
+    void BeginDrag(int screenX, int screenY, int offsetX, int offsetY) override;
+    BOOL MoveDrag(int screenX, int screenY, const RECT& imageRect) override;
+    void EndDrag(int screenX, int screenY, BOOL dropped) override;
+    BOOL IsDragging() const override;
+    // A dragged row dropped on a chart view: that view gets the product.
+    BOOL DropOnWnd(HWND target);
+    CDragCellMoveWnd& GetDragWnd() { return m_drag; }
+    // A row of a watch-list tab dropped on another row.
+    void OnRowDropped(int fromRow, int toRow);
+    // The lots column: the product's lot sizes to choose from, and the chosen size remembered.
+    void OnLotsBeginEdit(int row, int col);
+    void OnLotsEndEdit(int row, int col);
 
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
@@ -129,8 +156,10 @@ private:
     void OnItemChanged();
     void OnGridClick(int row, int col);
     void RegisterWithStores(bool add);
+    static void PostCommand(HWND target, UINT command);
 
     CGridManager m_grid;
+    CDragCellMoveWnd m_drag;
     std::unique_ptr<CPageWnd> m_pTabs;
     std::vector<std::int32_t> m_subscribed;
     bool m_bSubscriptionStale = false;

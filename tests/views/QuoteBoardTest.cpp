@@ -89,6 +89,11 @@ protected:
         platform::testinput::SendMouse(grid().GetSafeHwnd(), Mouse::Release, Button::Right, p, 0);
     }
     CGridCtrl& grid() { return *board->GetGridManager().GetGrid(); }
+    int MarketTabs() {
+        int n = 0;
+        for (const tagPAGEITEM& p : board->GetTabStrip()->GetPageList()) n += p.key != 255;
+        return n;
+    }
     int Col(int id) { return board->GetGridManager().FindColumn(id); }
     int Row(std::int32_t id) { return board->GetGridManager().FindProductRow(id, false); }
     CString Text(std::int32_t id, int columnId) { return grid().GetItemText(Row(id), Col(columnId)); }
@@ -121,7 +126,8 @@ protected:
 TEST_F(QuoteBoardTest, ShowsTheFirstBlockWithPricesAtEachProductsDecimals) {
     ASSERT_TRUE(board->GetTabStrip());
     const auto tabs = board->GetTabStrip()->GetPageList();
-    ASSERT_EQ(tabs.size(), 2u) << "only the groups that hold tradable products get a tab";
+    ASSERT_EQ(MarketTabs(), 2) << "only the groups that hold tradable products get a tab";
+    EXPECT_EQ(tabs.back().name, u"持有品种") << "the watch-list tabs follow the groups";
     EXPECT_EQ(tabs.front().key, static_cast<int>(kMetals));
     EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
 
@@ -292,18 +298,19 @@ TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
     ASSERT_TRUE(board->Create(host.get(), 1301));
     board->MoveWindow(0, 0, 420, 300);
     board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
-    EXPECT_TRUE(board->GetTabStrip()->GetPageList().empty()) << "nothing tradable yet";
+    EXPECT_EQ(MarketTabs(), 0) << "nothing tradable yet";
     for (const char* id : {"101", "102", "103"})
         CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
     for (int i = 0; i < 4; ++i) board->SendMessage(WM_TIMER, CReportView::kRefreshTimer, 0);
-    ASSERT_EQ(board->GetTabStrip()->GetPageList().size(), 1u) << "the metals group now has products";
+    ASSERT_EQ(MarketTabs(), 1) << "the metals group now has products";
+    board->OnShowPage(0);  // the last board's key may pick a watch-list tab first
     EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Silver", u"Platinum"}));
 }
 
 TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     // Presses are compared with the last switch, never with how long the set-up took, which
     // varies with the machine's load.
-    ASSERT_TRUE(platform::PumpUntil([&] { return board->GetTabStrip()->GetPageList().size() == 2; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return MarketTabs() == 2; }, 5000));
     board->SendMessage(WM_SHOW_PAGE, 0, 0);
     Pump();
     ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
@@ -315,7 +322,7 @@ TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
     for (int i = 0; i < 2; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
     Pump();
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "round to the first tab, once";
+    EXPECT_EQ(board->GetCurTab().key, 255) << "on to the watch-list tabs, once";
 }
 
 TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {

@@ -1,0 +1,125 @@
+// The compact window that stands in for the main frame: a title strip with the logo, the account
+// summary (three or eight rows), the default watch-list with live prices, and a row of small
+// buttons (close, minimise, back to the full window, trade pane, hide the figures, deposit or
+// real account, expand or fold, edit the watch-list). Exactly one exists while the trade module
+// runs; the frame and this window swap places through ShowMiniMode.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "controls/PngButtonEx.h"
+#include "data/MarketData.h"
+#include "outside/control/GridCtrl2.h"
+#include "platform/Dialog.h"
+#include "platform/Font.h"
+
+constexpr UINT WM_MINI_CLOSE = WM_USER + 2101;
+constexpr UINT WM_MINI_MINIMIZE = WM_USER + 2102;
+constexpr UINT WM_MINI_BACK = WM_USER + 2103;
+constexpr UINT WM_MINI_HIDE_ACCOUNT = WM_USER + 2104;
+constexpr UINT WM_MINI_DEMO_REAL = WM_USER + 2105;
+constexpr UINT WM_MINI_EXPAND = WM_USER + 2106;
+constexpr UINT WM_MINI_EDIT = WM_USER + 2107;
+constexpr UINT WM_MINI_TRADE_PANE = WM_USER + 2108;
+
+// Colour of a change (above 0.001 rise, below -0.001 fall, else neutral).
+COLORREF GetUpDownColor(double value);
+// Colour of a remembered direction (1 up, 2 down); 0 for none.
+COLORREF GetDirectionColor(int direction);
+COLORREF GetHighLowColor(float value, float reference, int decimals);
+
+class CDlgMiniMode : public CDialog {
+public:
+    enum { IDD = 630 };
+    static constexpr UINT kGridId = 6003;
+    static constexpr int kRowHeight = 24;
+    static constexpr int kAccountRows = 8;
+    static constexpr int kOptionalColumns = 6;
+
+    // The one window, made hidden on first use with the given owner; null before.
+    static CDlgMiniMode* Create(CWnd* owner);
+    static CDlgMiniMode* GetInstance();
+    static void Destroy();
+    // Who the window hands the close, deposit, demo-to-real and trade-pane clicks to.
+    struct Hooks {
+        std::function<void()> closeMain;
+        std::function<void()> showTradePane;
+        std::function<void()> demoToReal;
+        std::function<void()> deposit;
+        std::function<void(bool)> switchMode;  // the trade module's mini-mode flag
+        std::function<void(std::int32_t id, int direction)> openOrder;
+    };
+    static Hooks& GetHooks();
+
+    ~CDlgMiniMode() override;
+
+    BOOL OnInitDialog() override;
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void SwapWithMainWindow(bool mini);
+    LRESULT OnBackToMain();
+    void OnDemoRealButton();
+    void ApplySkin();
+    void NotifySwitchAccount();
+    LRESULT OnDataUpdate(WPARAM kind, LPARAM value);
+    void RefreshAccountInfo();
+    void RefreshCustomProductList();
+    void OnProductQuote(std::int32_t id);
+    void OnAccountHideButton();
+    void OnExpandButton();
+    void OnGridMenuCommand(UINT id);
+    void ApplyGridTitle(bool fillChange);
+
+    bool IsExpanded() const { return m_bDetail; }
+    bool IsAccountHidden() const { return m_bHidden; }
+    const CString& AccountValue(int row) const { return m_values[static_cast<std::size_t>(row)]; }
+    COLORREF EquityColour() const { return m_crEquity; }
+    COLORREF ProfitColour() const { return m_crProfit; }
+    CtrlDll::CGridCtrl2& Grid() { return m_grid; }
+    std::vector<std::int32_t> ShownIds() const { return {m_shown.begin(), m_shown.end()}; }
+    int LabelWidth() const;
+    bool MarginWarned() const { return m_bMarginWarned; }
+
+private:
+    CDlgMiniMode();
+    void LayoutRows(int width);
+    void SetPriceDirection(std::int32_t id, float price, float previous, int decimals);
+    int GetDirection(std::int32_t id) const;
+    void UpdateProductRow(int row, const QuoteRecord& q);
+    void WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool fresh);
+    void ReadOptionalFlags(bool flags[kOptionalColumns], bool* readable) const;
+    void WriteOptionalFlags(const bool flags[kOptionalColumns]);
+    void StyleRow(int row);
+    void SetButtonImages();
+
+    CtrlDll::CGridCtrl2 m_grid;
+    CRect m_rcClose, m_rcMin, m_rcBack, m_rcHide, m_rcDemo, m_rcExpand, m_rcPane, m_rcGrid, m_rcEdit;
+    CPngButtonEx m_btnClose, m_btnMin, m_btnBack, m_btnHide, m_btnDemo, m_btnExpand, m_btnEdit, m_btnPane;
+    std::pair<CRect, CRect> m_rows[kAccountRows];
+    bool m_bDetail = true;
+    bool m_bHidden = false;
+    COLORREF m_crEquity = 0, m_crProfit = 0;
+    bool m_bLogoShown = true;
+    CFont m_fontTitle, m_fontLabel, m_fontValue, m_fontRow;
+    CString m_values[kAccountRows];
+    std::list<std::int32_t> m_shown;
+    std::vector<QuoteRecord> m_previous;
+    std::vector<std::pair<std::int32_t, int>> m_directions;
+    bool m_bOptional[kOptionalColumns] = {};
+    bool m_bMarginWarned = false;
+};
+
+// Swaps the main frame and the mini window (mini: the mini window shows, the frame hides).
+void ShowMiniMode(bool mini);
+bool IsMiniModeShown();

@@ -1,0 +1,569 @@
+// The quote board's commands and the watch-list, column, product and specification dialogs they
+// open, over real stores: what each dialog shows, what its edits leave in the stores (and in the
+// saved watch-list after a restart), the limits it refuses, and a dragged row's picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "controls/ControlsTestUtil.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/StockPublic.h"
+#include "core/UserUsageHabit.h"
+#include "data/DataTestUtil.h"
+#include "data/DataTradeBridge.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgMiniMode.h"
+#include "dlg/DlgMiniProduct.h"
+#include "dlg/DlgProduct.h"
+#include "dlg/DlgSpecifications.h"
+#include "dlg/EditBlockStock.h"
+#include "dlg/EditColumn.h"
+#include "dlg/WatchListUpload.h"
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "lang/TextRes.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
+#include "views/ReportView.h"
+
+namespace {
+
+constexpr std::uint32_t kMetals = 0x080301, kForex = 0x080302;
+constexpr std::uint32_t kTime = 1772445600;
+
+// A window that keeps the commands posted to it.
+class CommandHost : public HostWnd {
+public:
+    CommandHost() : HostWnd(600, 400) {}
+    std::vector<UINT> commands;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND) commands.push_back(static_cast<UINT>(LOWORD(wParam)));
+        return HostWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+std::vector<CString> g_messages;
+
+class BoardDialogsTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        savedServices = GetTradeServices();
+        InstallDataTradeServices();
+        TradeServices s = GetTradeServices();
+        s.clientConfigInt = [](int, int def) { return def; };
+        SetTradeServices(s);
+        RegisterSkinImages();
+        // Watch-lists start empty in every test: the default block only.
+        CData::GetInstance()->GetZiXuan().ClearAllBlocks();
+        CData::GetInstance()->GetZiXuan().AddBlock(CZiXuan::DefaultBlockName());
+        CStockPublic::GetInstance()->LoadAll();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"),
+                  MakeDictItem("102", "XAGUSD", kMetals, 3, "白银", "Silver"),
+                  MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"),
+                  MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro")});
+        for (auto [id, digits] : {std::pair{"101", 2}, {"102", 3}, {"103", 1}, {"201", 5}}) {
+            KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, digits);
+            sym.SwapBuy = -1.25;
+            sym.SwapSell = 0.5;
+            sym.ContractSize = 100;
+            sym.MinVolume = 0.01;
+            sym.MaxVolume = 50;
+            sym.VolumeStep = 0.01;
+            sym.LotPresets = {0.1, 0.5, 1};
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+            CInterfaceSymbol::GetInstance()->AddSymbol(sym);  // the trading record behind the product
+            CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+        }
+        Page(kMetals, {MakeQuote(gold, kMetals, 2350.25f, kTime), MakeQuote(silver, kMetals, 28.125f, kTime),
+                       MakeQuote(platinum, kMetals, 960.5f, kTime)});
+        Page(kForex, {MakeQuote(euro, kForex, 1.08512f, kTime)});
+        market().FlushChanges();
+        host = std::make_unique<CommandHost>();
+        CReportView::GetHooks().mainView = host->GetSafeHwnd();
+        board = std::make_unique<CReportView>();
+        ASSERT_TRUE(board->Create(host.get(), 1301));
+        board->MoveWindow(0, 0, 600, 400);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+        Pump();
+        g_messages.clear();
+        CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
+            g_messages.push_back(dlg.m_strText);
+            dlg.EndDialog(IDOK);
+        });
+    }
+    void TearDown() override {
+        CDlgMessage::SetShowHook(nullptr);
+        DialogShowHook<CDlgSpecifications>::Set(nullptr);
+        DialogShowHook<CEditColumn>::Set(nullptr);
+        DialogShowHook<CDlgMiniProduct>::Set(nullptr);
+        DialogShowHook<CEditBlockStock>::Set(nullptr);
+        DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+        DialogShowHook<CDlgProduct>::Set(nullptr);
+        CDlgMiniMode::Destroy();
+        board.reset();
+        CReportView::GetHooks() = CReportView::Hooks();
+        host.reset();
+        Pump();
+        platform::ResetMessageQueue();
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        CTradeData::GetInstance()->CopyPositions(positions);
+        for (const auto& [id, p] : positions) CTradeData::GetInstance()->RemovePosition(id);
+        CTradeData::GetInstance()->ClearProducts();
+        CInterfaceSymbol::GetInstance()->Clear();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        CData::GetInstance()->GetZiXuan().ClearAllBlocks();
+        SetTradeServices(savedServices);
+        DataFixture::TearDown();
+    }
+    CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
+    CZiXuan& zx() { return CData::GetInstance()->GetZiXuan(); }
+    void Page(std::uint32_t bourse, std::vector<PushedQuote> items) {
+        std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
+        MarketListPage p{bourse, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
+        std::memcpy(buf.data(), &p, sizeof p);
+        std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
+        market().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
+    }
+    CGridCtrl& grid() { return *board->GetGridManager().GetGrid(); }
+    int Col(int id) { return board->GetGridManager().FindColumn(id); }
+    int Row(std::int32_t id) { return board->GetGridManager().FindProductRow(id, false); }
+    CString Text(std::int32_t id, int columnId) { return grid().GetItemText(Row(id), Col(columnId)); }
+    void Select(std::int32_t id) { board->GetGridManager().FindProductRow(id, true); }
+    void ShowColumns(ColumnList list) {
+        CReportView::BoardColumns() = std::move(list);
+        board->OnShowTypeInner();
+    }
+    std::vector<std::int32_t> Block(const CString& name) {
+        std::list<std::int32_t> ids;
+        zx().GetBlockItems(name, ids);
+        return {ids.begin(), ids.end()};
+    }
+
+    const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
+    const CString myBoard = CTextRes::GetInstance()->LoadStringW(11985, 1);
+    TradeServices savedServices;
+    std::unique_ptr<CommandHost> host;
+    std::unique_ptr<CReportView> board;
+};
+
+// ---- Board columns and commands ----
+
+TEST_F(BoardDialogsTest, TradingColumnsShowTheSymbolsSwapsLotsAndExpiry) {
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;  // one-click trading shows the lots column
+    if (TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(gold)) e->defaultLots = 0.3;
+    ShowColumns({{8, 85}, {15, 65}, {16, 65}, {30, 60}, {1536, 140}});
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    EXPECT_EQ(Text(gold, 15), u"0.50%") << "swap (sell)";
+    EXPECT_EQ(Text(gold, 16), u"-1.25%") << "swap (buy)";
+    EXPECT_EQ(Text(gold, 30), u"0.30") << "the remembered order volume";
+    EXPECT_EQ(Text(gold, 1536), u"---") << "a product without an expiry";
+}
+
+TEST_F(BoardDialogsTest, ViewCommandsGoToTheMainViewAndTheMainWindow) {
+    board->OnBoardCommand(50004);
+    Pump();
+    ASSERT_EQ(host->commands.size(), 1u);
+    EXPECT_EQ(host->commands[0], 33236u);
+}
+
+TEST_F(BoardDialogsTest, ProductSpecificationShowsTheSelectedProductsSheet) {
+    std::vector<std::pair<CString, CString>> rows;
+    CString caption;
+    DialogShowHook<CDlgSpecifications>::Set([&](CDlgSpecifications& dlg) {
+        rows = dlg.Rows();
+        dlg.GetWindowText(caption);
+        KeepArtefact(Picture(dlg), "specifications");
+        dlg.EndDialog(IDOK);
+    });
+    Select(gold);
+    board->OnBoardCommand(52221);
+    EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(7443, 1));
+    ASSERT_GE(rows.size(), 14u);
+    EXPECT_EQ(rows[0].second, u"100.00") << "contract size first";
+    auto find = [&](UINT label) {
+        const CString l = CTextRes::GetInstance()->LoadStringW(label, 1);
+        for (const auto& r : rows)
+            if (r.first == l) return r.second;
+        return CString(u"<none>");
+    };
+    EXPECT_EQ(find(13487), u"-1.25% / 0.50%") << "swap buy / sell";
+    EXPECT_EQ(find(13507), u"2");
+    int dayRows = 0;
+    for (const auto& r : rows) dayRows += r.second.Find(u":") > 0 && (r.first.IsEmpty() || r.first == CTextRes::GetInstance()->LoadStringW(13483, 1));
+    EXPECT_EQ(dayRows, 7) << "one trading-time row per weekday";
+}
+
+TEST_F(BoardDialogsTest, ADamagedSheetOpensAnEmptyTable) {
+    std::vector<std::pair<CString, CString>> rows{{u"x", u"y"}};
+    DialogShowHook<CDlgSpecifications>::Set([&](CDlgSpecifications& dlg) {
+        rows = dlg.Rows();
+        dlg.EndDialog(IDOK);
+    });
+    CDlgSpecifications dlg;
+    const char text[] = "{\"contractSize\": \"1";
+    char* bytes = new char[sizeof text - 1];
+    std::memcpy(bytes, text, sizeof text - 1);
+    dlg.SetSpecText(bytes, static_cast<int>(sizeof text - 1));
+    dlg.DoModal();
+    EXPECT_TRUE(rows.empty());
+}
+
+TEST_F(BoardDialogsTest, ColumnChooserStoresTheChoiceAndRefusesTheAmountColumn) {
+    DialogShowHook<CEditColumn>::Set([&](CEditColumn& dlg) {
+        KeepArtefact(Picture(dlg), "edit_column");
+        // The board's own list is the forex page's (0x080302): edit that tab.
+        dlg.SelectTab(1);
+        // The Amount column cannot be added: a message, and the lists stay.
+        const std::vector<CString> before = dlg.Selected(1);
+        const CString amount = CStockPublic::GetInstance()->GetColumnCaption(30, kForex);
+        const CString high = CStockPublic::GetInstance()->GetColumnCaption(10, kForex);
+        const CString time = CStockPublic::GetInstance()->GetColumnCaption(5, kForex);
+        auto pick = [&](const CString& caption) {
+            for (int i = 0; i < dlg.m_listAvailable.GetItemCount(); ++i)
+                dlg.m_listAvailable.SetItemState(i, dlg.m_listAvailable.GetItemText(i, 0) == caption ? LVIS_SELECTED : 0,
+                                                 LVIS_SELECTED);
+        };
+        pick(amount);
+        dlg.OnAddColumn();
+        EXPECT_EQ(dlg.Selected(1), before);
+        pick(high);
+        dlg.OnAddColumn();
+        pick(time);
+        dlg.OnAddColumn();
+        dlg.EndDialog(IDOK);
+    });
+    const ColumnList start = CReportView::BoardColumns();
+    ASSERT_TRUE(board->EditColumns());
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], u"手数不允许编辑");
+    const ColumnList& list = CReportView::BoardColumns();
+    ASSERT_EQ(list.size(), 6u);
+    EXPECT_EQ(list[4], (ColumnEntry{10, 80})) << "a new column is 80 wide";
+    EXPECT_EQ(list[5], (ColumnEntry{5, 140})) << "the time column 140";
+    EXPECT_EQ(list[0], start[0]) << "a column that stays keeps its width";
+}
+
+TEST_F(BoardDialogsTest, ColumnChooserNeverEmptiesTheListAndMovesOnlyBelowTheThirdRow) {
+    DialogShowHook<CEditColumn>::Set([&](CEditColumn& dlg) {
+        CListCtrl& sel = dlg.m_listSelected;
+        auto only = [&](int row) {
+            for (int i = 0; i < sel.GetItemCount(); ++i) sel.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        };
+        const std::vector<CString> start = dlg.Selected(0);
+        only(2);
+        dlg.OnColumnUp();
+        EXPECT_EQ(dlg.Selected(0), start) << "the first three rows do not move up";
+        only(3);
+        dlg.OnColumnUp();
+        EXPECT_EQ(dlg.Selected(0)[2], start[3]);
+        for (int i = 0; i < sel.GetItemCount(); ++i) sel.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+        dlg.OnRemoveColumn();
+        EXPECT_EQ(dlg.Selected(0).size(), 1u) << "removing every row keeps the first";
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(board->EditColumns());
+    EXPECT_EQ(CReportView::BoardColumns().size(), 4u) << "cancel stores nothing";
+}
+
+// ---- Watch-lists ----
+
+TEST_F(BoardDialogsTest, MyBoardPickerAddsUpToTwentyAndUploadsOnOk) {
+    const int uploads = WatchListUploadCount();
+    DialogShowHook<CDlgMiniProduct>::Set([&](CDlgMiniProduct& dlg) {
+        KeepArtefact(Picture(dlg), "mini_product");
+        ASSERT_GE(dlg.TabCount(), 1);
+        std::vector<std::int32_t> offered = dlg.MarketIds();
+        std::sort(offered.begin(), offered.end());  // the classification's own order
+        EXPECT_EQ(offered, (std::vector<std::int32_t>{gold, silver, platinum}));
+        EXPECT_TRUE(dlg.AddSelectedRow(silver));
+        EXPECT_FALSE(dlg.AddSelectedRow(silver)) << "a product is chosen once";
+        dlg.OnOkButton();
+    });
+    board->OnBoardCommand(50008);
+    EXPECT_EQ(Block(myBoard), (std::vector<std::int32_t>{silver}));
+    EXPECT_EQ(WatchListUploadCount(), uploads + 1);
+}
+
+TEST_F(BoardDialogsTest, MyBoardPickerRefusesTheTwentyFirstProduct) {
+    // Twenty rows chosen already.
+    DialogShowHook<CDlgMiniProduct>::Set([&](CDlgMiniProduct& dlg) {
+        for (int i = 0; i < 20; ++i) dlg.m_gridSelected.InsertRow(u"x");
+        EXPECT_FALSE(dlg.AddSelectedRow(platinum));
+        dlg.m_gridMarket.SetFocusCell(1, 0);
+        dlg.OnAddButton();
+        dlg.EndDialog(IDCANCEL);
+    });
+    board->OnBoardCommand(50008);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], u"自选股最多只能添加20个，数量超出");
+    EXPECT_TRUE(Block(myBoard).empty()) << "cancel leaves the watch-list as it was";
+}
+
+TEST_F(BoardDialogsTest, HeldProductsBlockFollowsTheOpenPositions) {
+    _st_Data2_Pos pos;
+    pos.id = 7;
+    pos.Symbol = u"102";
+    pos.Lots = 1;
+    CTradeData::GetInstance()->AddPosition(pos);
+    board->SendMessage(WM_TIMER, CReportView::kRefreshTimer, 0);
+    EXPECT_EQ(Block(CZiXuan::kHeldBlockName), (std::vector<std::int32_t>{silver}));
+    EXPECT_EQ(zx().RemoveFromBlock(CZiXuan::kHeldBlockName, silver), -6) << "its products are not removed one by one";
+    CTradeData::GetInstance()->RemovePosition(7);
+    board->SendMessage(WM_TIMER, CReportView::kRefreshTimer, 0);
+    EXPECT_TRUE(Block(CZiXuan::kHeldBlockName).empty());
+}
+
+class WatchListManagerTest : public BoardDialogsTest {
+protected:
+    // Runs the dialog with `body` once it is up; a body that did not close it cancels it.
+    INT_PTR Run(std::function<bool(CEditBlockStock&)> body) {
+        DialogShowHook<CEditBlockStock>::Set([body](CEditBlockStock& dlg) {
+            if (!body(dlg)) dlg.EndDialog(IDCANCEL);
+        });
+        CEditBlockStock dlg;
+        return dlg.DoModal();
+    }
+    static void SelectAvailable(CEditBlockStock& dlg, const std::vector<std::int32_t>& ids) {
+        for (int i = 0; i < dlg.m_listAvail.GetItemCount(); ++i) {
+            const auto id = static_cast<std::int32_t>(dlg.m_listAvail.GetItemData(i));
+            const bool on = std::find(ids.begin(), ids.end(), id) != ids.end();
+            dlg.m_listAvail.SetItemState(i, on ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        }
+    }
+};
+
+TEST_F(WatchListManagerTest, EditsReachTheStoreOnConfirmAndSurviveARestart) {
+    zx().SetBlockItems(myBoard, {gold});
+    const int uploads = WatchListUploadCount();
+    Run([&](CEditBlockStock& dlg) {
+        KeepArtefact(Picture(dlg), "edit_block_stock");
+        dlg.m_editSearch.SetWindowText(u"XA");  // code search: gold and silver start with XA
+        dlg.OnSearchChanged();
+        SelectAvailable(dlg, {gold, silver});
+        dlg.OnAdd();
+        EXPECT_EQ(dlg.WorkingCopy(myBoard)->size(), 2u) << "gold is there already: added once";
+        // Put silver first: select row 1, move to top.
+        dlg.m_listSelected.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+        dlg.OnMoveTop();
+        EXPECT_EQ(Block(myBoard), (std::vector<std::int32_t>{gold})) << "nothing reaches the store before confirming";
+        dlg.OnConfirm();
+        return true;
+    });
+    EXPECT_EQ(Block(myBoard), (std::vector<std::int32_t>{silver, gold}));
+    EXPECT_EQ(WatchListUploadCount(), uploads + 1);
+    // A restart reads the blocks back from the saved blob.
+    const std::vector<std::uint8_t> blob = zx().BuildBlob();
+    CZiXuan fresh;
+    ASSERT_TRUE(fresh.LoadBlob(blob.data(), blob.size()));
+    std::list<std::int32_t> back;
+    fresh.GetBlockItems(myBoard, back);
+    EXPECT_EQ(std::vector<std::int32_t>(back.begin(), back.end()), (std::vector<std::int32_t>{silver, gold}));
+}
+
+TEST_F(WatchListManagerTest, AFullBlockTakesNoMoreThanFifty) {
+    // Only dictionary products are kept in the working copy: make 49 of them known.
+    std::vector<DictItem> dict;
+    for (int i = 0; i < 49; ++i) {
+        const std::string src = std::to_string(300 + i);
+        dict.push_back(MakeDictItem(src.c_str(), ("C" + src).c_str(), kForex, 2, "x", "x"));
+    }
+    dict.push_back(MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"));
+    dict.push_back(MakeDictItem("102", "XAGUSD", kMetals, 3, "白银", "Silver"));
+    dict.push_back(MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"));
+    LoadDict(dict);
+    std::vector<std::int32_t> stored;
+    for (int i = 0; i < 49; ++i) stored.push_back(PackId(std::to_string(300 + i).c_str()));
+    zx().SetBlockItems(myBoard, stored);
+    Run([&](CEditBlockStock& dlg) {
+        dlg.m_editSearch.SetWindowText(u"XA");
+        dlg.OnSearchChanged();
+        SelectAvailable(dlg, {gold, silver});
+        dlg.OnAdd();
+        EXPECT_EQ(dlg.WorkingCopy(myBoard)->size(), 50u) << "the fiftieth goes in, the fifty-first not";
+        dlg.OnAdd();
+        return false;
+    });
+    ASSERT_EQ(g_messages.size(), 2u);
+    EXPECT_EQ(g_messages[0], CTextRes::GetInstance()->LoadStringW(23412, 1) + u"50," + CTextRes::GetInstance()->LoadStringW(23416, 1));
+    CString full;
+    full.Format(CTextRes::GetInstance()->LoadStringW(26244, 1).GetString(), 50);
+    EXPECT_EQ(g_messages[1], full);
+    EXPECT_EQ(Block(myBoard).size(), 49u) << "cancel keeps the stored block";
+}
+
+TEST_F(WatchListManagerTest, ProtectedBlocksLockTheirEditButtons) {
+    zx().AddBlock(CZiXuan::kHeldBlockName);
+    Run([&](CEditBlockStock& dlg) {
+        auto enabled = [&](UINT id) { return dlg.GetDlgItem(id)->IsWindowEnabled() != FALSE; };
+        // The default block: delete and rename off, the product buttons on.
+        dlg.m_comboBlock.SetCurSel(0);
+        dlg.OnBlockChanged();
+        EXPECT_FALSE(enabled(2058));
+        EXPECT_FALSE(enabled(1229));
+        EXPECT_TRUE(enabled(981));
+        // The held products: add, remove, remove all, delete and rename off; moves stay.
+        dlg.m_comboBlock.SetCurSel(1);
+        dlg.OnBlockChanged();
+        for (UINT id : {981u, 978u, 1009u, 2058u, 1229u}) EXPECT_FALSE(enabled(id)) << id;
+        EXPECT_TRUE(enabled(1010));
+        return false;
+    });
+}
+
+TEST(BlockNameTest, NamesAreLettersDigitsOrWideCharactersAndCutAtTwelveBytes) {
+    const struct {
+        const char16_t* name;
+        bool valid;
+    } names[] = {{u"Metals2", true}, {u"贵金属", true}, {u"a b", false}, {u"a-b", false}, {u"", true}, {u"\u0080", false}};
+    for (const auto& n : names) EXPECT_EQ(CDlgEditBlockName::IsValidName(n.name), n.valid) << platform::Utf16ToUtf8(n.name);
+    EXPECT_EQ(CDlgEditBlockName::CutName(u"一二三四五六七"), u"一二三四五六");
+    EXPECT_EQ(CDlgEditBlockName::CutName(u"abcdefghijklmn"), u"abcdefghijkl");
+    EXPECT_EQ(CDlgEditBlockName::CutName(u"ab一二三四五"), u"ab一二三四五");
+}
+
+TEST_F(WatchListManagerTest, ATakenNameIsRefusedAndTheDialogStays) {
+    zx().AddBlock(u"Mine");
+    DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& dlg) {
+        dlg.m_edit.SetWindowText(u"Mine");
+        dlg.OnOK();
+        dlg.m_edit.SetWindowText(u"a b");
+        dlg.OnOK();
+        dlg.EndDialog(IDCANCEL);
+    });
+    CDlgEditBlockName dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL) << "neither name closed the dialog";
+    ASSERT_EQ(g_messages.size(), 2u);
+    EXPECT_EQ(g_messages[0], CTextRes::GetInstance()->LoadStringW(25812, 1));
+    EXPECT_EQ(g_messages[1], CTextRes::GetInstance()->LoadStringW(25808, 1));
+}
+
+TEST_F(BoardDialogsTest, ADamagedWatchListBlobKeepsThePreviousLists) {
+    zx().SetBlockItems(myBoard, {gold, silver});
+    std::vector<std::uint8_t> blob = zx().BuildBlob();
+    blob.resize(blob.size() - 3);  // cut inside the last id
+    EXPECT_FALSE(zx().LoadBlob(blob.data(), blob.size()));
+    EXPECT_EQ(Block(myBoard), (std::vector<std::int32_t>{gold, silver}));
+}
+
+// ---- Product code table ----
+
+TEST_F(BoardDialogsTest, ProductTableListsTabsSearchesAndRefusesChineseSearchText) {
+    DialogShowHook<CDlgProduct>::Set([&](CDlgProduct& dlg) {
+        KeepArtefact(Picture(dlg), "product_table");
+        ASSERT_GE(dlg.TabCount(), 2);
+        std::vector<CString> codes = dlg.Codes();
+        std::sort(codes.begin(), codes.end());  // the classification's own order
+        EXPECT_EQ(codes, (std::vector<CString>{u"101", u"102", u"103"}));
+        dlg.Search(u"XA");
+        EXPECT_EQ(dlg.Codes().size(), 2u);
+        EXPECT_FALSE(dlg.NextEnabled());
+        dlg.m_editSearch.SetWindowText(u"黄金");
+        dlg.OnSearch();
+        EXPECT_EQ(dlg.Codes().size(), 2u) << "the list stays";
+        dlg.OnPick();  // mode -1 only closes
+    });
+    CDlgProduct dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(g_messages.size(), 1u);
+    EXPECT_EQ(g_messages[0], CTextRes::GetInstance()->LoadStringW(19584, 1));
+}
+
+// ---- Dragging a row ----
+
+TEST_F(BoardDialogsTest, ADraggedRowStartsPastFivePixelsAndGlidesToTheChart) {
+    using namespace platform::testinput;
+    HostWnd chart(200, 150);
+    HWND dropped = nullptr;
+    CReportView::GetHooks().isChartView = [&](CWnd* w) { return w && w->GetSafeHwnd() == chart.GetSafeHwnd(); };
+    CReportView::GetHooks().dropOnChart = [&](HWND target, std::int32_t id, const tagPAGEITEM&) {
+        dropped = target;
+        EXPECT_EQ(id, silver);
+    };
+    CDragCellMoveWnd& drag = board->GetDragWnd();
+    CRect cell;
+    grid().GetCellRect(Row(silver), 0, &cell);
+    const CPoint p = cell.CenterPoint();
+    SendMouse(grid().GetSafeHwnd(), Mouse::Press, Button::Left, p, MK_LBUTTON);
+    SendMouse(grid().GetSafeHwnd(), Mouse::Move, Button::None, CPoint(p.x + 4, p.y + 3), MK_LBUTTON);
+    EXPECT_FALSE(drag.Dragging()) << "five pixels start nothing";
+    SendMouse(grid().GetSafeHwnd(), Mouse::Move, Button::None, CPoint(p.x + 40, p.y + 20), MK_LBUTTON);
+    EXPECT_TRUE(drag.Dragging());
+    SendMouse(grid().GetSafeHwnd(), Mouse::Move, Button::None, CPoint(p.x + 60, p.y + 30), MK_LBUTTON);
+    EXPECT_TRUE(drag.IsWindowVisible()) << "the picture follows the cursor";
+    EXPECT_GT(drag.ImageRect().Width(), 0);
+    SendMouse(grid().GetSafeHwnd(), Mouse::Release, Button::Left, CPoint(p.x + 60, p.y + 30), 0);
+    // Nothing under the cursor is a chart here: it glides back and reports nothing.
+    for (int i = 0; i < 60; ++i) drag.OnGlideStep();
+    EXPECT_FALSE(drag.IsWindowVisible());
+    EXPECT_EQ(dropped, nullptr);
+}
+
+TEST(DragGlideTest, AGlideOf200PixelsSlowsDownOnePixelPerTick) {
+    CDragCellMoveWnd drag;  // no window: the steps alone
+    drag.StartGlide(CPoint(200, 0));
+    EXPECT_EQ(drag.GlideDx(), 20);
+    EXPECT_EQ(drag.GlideDy(), 0);
+    EXPECT_EQ(drag.AlphaStep(), 3);
+    int moved = 0, ticks = 0;
+    while (drag.GlideDx() != 0 || drag.GlideDy() != 0) {
+        moved += drag.GlideDx();
+        drag.OnGlideStep();
+        ++ticks;
+    }
+    EXPECT_EQ(moved, 210);
+    EXPECT_EQ(ticks, 20);
+}
+
+// ---- Mini mode ----
+
+TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
+    zx().SetBlockItems(myBoard, {gold, euro});
+    CTradeData* td = CTradeData::GetInstance();
+    td->m_Account.Balance = 200;
+    td->m_Account.Margin = 100;
+    CState::GetInstance()->m_nTradeNetState = 3;
+    CState::GetInstance()->m_nMarketState = 3;
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_TRUE(mini->IsWindowVisible());
+    EXPECT_TRUE(IsMiniModeShown());
+    EXPECT_EQ(mini->AccountValue(1), u"200.00");
+    EXPECT_EQ(mini->AccountValue(4), u"100.00");
+    EXPECT_EQ(mini->AccountValue(7), u"200.00%") << "equity over margin";
+    EXPECT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{gold, euro}));
+    EXPECT_EQ(mini->Grid().GetItemText(1, 1), u"2350.25") << "the ask at the product's decimals";
+    for (bool white : {false, true}) {
+        CColorManager::GetInstance()->m_nSkin = white ? 1 : 0;
+        mini->ApplySkin();
+        KeepArtefact(Picture(*mini), white ? "mini_mode_white" : "mini_mode_black");
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    // Folding keeps three rows; the grid moves up.
+    mini->OnExpandButton();
+    EXPECT_FALSE(mini->IsExpanded());
+    mini->SendMessage(WM_MINI_BACK, 0, 0);
+    EXPECT_FALSE(mini->IsWindowVisible());
+    EXPECT_FALSE(IsMiniModeShown());
+    CState::GetInstance()->m_nTradeNetState = 0;
+}
+
+TEST_F(BoardDialogsTest, MiniModeValuesAreDashesOfflineAndStarsWhenHidden) {
+    CTradeData::GetInstance()->m_Account.Balance = 200;
+    CState::GetInstance()->m_nTradeNetState = 0;
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    for (int i = 1; i < CDlgMiniMode::kAccountRows; ++i) EXPECT_EQ(mini->AccountValue(i), u"---") << i;
+    EXPECT_EQ(GetUpDownColor(0.0), CColorManager::GetInstance()->GetColor(174));
+    EXPECT_EQ(GetDirectionColor(0), 0u);
+    EXPECT_EQ(GetHighLowColor(2.0f, 0.0f, 2), 0x7F7F7Fu);
+}
+
+}  // namespace
