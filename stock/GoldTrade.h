@@ -45,6 +45,12 @@ public:
     void OpenAccountPage(int code);
     // The address OpenAccountPage opens.
     static CString AccountPageUrl(int code);
+    // An account-menu text: "存款", "取款", "更改密码", "更改个人资料" and "客户中心" open their
+    // account page through the session window, "在线客服" the service page; others nothing.
+    void OpenWebMenu(const CString& text);
+    // True for the trade module's windows: every dialog, the trade panel and its title strip,
+    // and the trade pane's dock.
+    static bool IsTradeWindow(const CWnd* wnd);
 
     // Opens the order window for a product of the dictionary (direction 0 buy, 1 sell).
     void OpenOrderWindow(std::int32_t productId, int direction, int orderKind);
@@ -52,6 +58,8 @@ public:
     bool AddTrade(std::int32_t productId, int direction, int range, double lots);
     // The trade windows the session drives; installed before Start (null: the logging defaults).
     void SetTradeWindows(ITradeWindows* windows);
+    // The program's own trade windows (the order windows and the trade panel).
+    CTradeWindowHost& GetWindowHost() { return m_defaultWindows; }
 
     // Where the session window's gateway session comes from (tests hand their own).
     void SetSessionFactory(std::function<std::unique_ptr<ITradeSessionLink>()> factory);

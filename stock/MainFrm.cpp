@@ -5,6 +5,7 @@
 #include "FrameSkin.h"
 #include "GoldTrade.h"
 #include "TradeWindowHost.h"
+#include "TradePaneDock.h"
 #include "VelmoraApp.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -174,6 +175,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     }
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 10...");
+    CreateTradePaneDock(this, [](CWnd* frame) { static_cast<CMainFrame*>(frame)->RecalcLayout(); });
     RecalcLayout();
     SetTimer(TIMER_CLOCK, 60000);
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 13...");
@@ -228,6 +230,7 @@ void CMainFrame::OnDestroy() {
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     ::SetReLoginHandler(nullptr);
     if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
+    DestroyTradePaneDock();
     CWnd::OnDestroy();
 }
 
@@ -268,6 +271,7 @@ void CMainFrame::RecalcLayout() {
             bottom -= CZPStatusBar::kHeight;
         }
     }
+    bottom = LayoutTradePaneDock(rc.left, top, bottom, rc.Width());
     if (m_wndView.GetSafeHwnd()) m_wndView.MoveWindow(rc.left, top, rc.Width(), std::max(0, bottom - top));
 }
 
@@ -906,6 +910,7 @@ void CMainFrame::OnClose() {
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (nCode == CN_COMMAND && HandleTradePaneCommand(nID, this)) return TRUE;
     // Commands the frame does not handle go on to the view.
     return m_wndView.GetSafeHwnd() && m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }

@@ -9,9 +9,23 @@
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 
+class CTradeWindowHost;
+
 class CTradeSessionHooks : public IGoldTraderHooks {
 public:
     explicit CTradeSessionHooks(CGoldTraderDlg* (*dlg)() = &CGoldTraderDlg::GetInstance) : m_dlg(dlg) {}
+
+    // ---- Trade panel and trade windows (the program's window host; tests may name another) ----
+    void SetWindowHost(CTradeWindowHost* host) { m_host = host; }
+    CTradeWindowHost* WindowHost() const;
+    void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) override;
+    void PushTradeQuote(const TradeProductEntry& entry) override;
+    void UpdateProductSummary(const std::string& code) override;
+    void RefreshAccountFigures() override;
+    void ClearTradeViews() override;
+    void EndTradeWindows() override;
+    void CloseTradePane() override;
+    void OnSettlement() override;
 
     void ShowReLoginDialog(const CString& reason) override;
     void AfterLogin() override;
@@ -44,6 +58,7 @@ public:
 
 private:
     CGoldTraderDlg* (*m_dlg)();
+    CTradeWindowHost* m_host = nullptr;
     std::set<std::int32_t> m_requested;
     RestartHandler m_restart;
     CString m_strLoginAccount;

@@ -2,6 +2,8 @@
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
@@ -60,6 +62,8 @@ CTradeWindowHost::~CTradeWindowHost() {
     if (m_stopDlg && m_stopDlg->GetSafeHwnd()) m_stopDlg->DestroyWindow();
     if (m_flashDlg && m_flashDlg->GetSafeHwnd()) m_flashDlg->DestroyWindow();
     if (m_settingsDlg && m_settingsDlg->GetSafeHwnd()) m_settingsDlg->DestroyWindow();
+    m_panel.reset();
+    m_account.reset();
     DestroyWebWindows();
 }
 

@@ -13,6 +13,9 @@ class CDlgPingCang;
 class CDlgSettingStopLoseWin;
 class CDlgFlashTradeShow;
 class CDlgTradeSetting;
+class CWnd;
+class CDlgIndent;
+class CDlgAccount;
 
 class CTradeWindowHost : public ITradeWindows {
 public:
@@ -75,6 +78,27 @@ public:
     // The main frame's "new order": the first tradable product, bought at the market.
     static void OpenNewOrder();
 
+    // ---- Trade panel ----
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER& order) override;
+    void UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) override;
+    void RemoveGuaDanList(const KVZ3_DATA_ORDER& order) override;
+    void UpdateDealList(const KVZ3_DATA_DEAL& deal) override;
+    void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal) override;
+    void AddRealInfoRow(const CTradeEventItem& item) override;
+    CString GetPaneCellText(int grid, int row, int col) const override;
+    void ShowTradePane() override;
+    // The panel, made on first use as a hidden child of `parent` (null: a window of its own); it
+    // fills itself from the trade store, so rows that came before it are not lost.
+    CDlgIndent* EnsurePanel(CWnd* parent);
+    CDlgIndent* Panel() const { return m_panel.get(); }
+    // The session's reset ends the order, close and stop-loss windows; a disabled or forced-out
+    // account closes the panel.
+    void EndTradeWindows();
+    void CloseTradePane();
+    // The account summary window (commands 33721 and 33732), made on first use.
+    void ShowAccountSummary(CWnd* over);
+    CDlgAccount* AccountSummary() const { return m_account.get(); }
+
     int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override;
     // The K-line charts that show the product take the change of the item's lines.
     void UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action) override;
@@ -105,4 +129,6 @@ private:
     std::unique_ptr<CDlgSettingStopLoseWin> m_stopDlg;
     std::unique_ptr<CDlgFlashTradeShow> m_flashDlg;
     std::unique_ptr<CDlgTradeSetting> m_settingsDlg;
+    std::unique_ptr<CDlgIndent> m_panel;
+    std::unique_ptr<CDlgAccount> m_account;
 };

@@ -88,7 +88,7 @@ public:
     std::string lastPassword;
 };
 
-class RecordingHooks : public IGoldTraderHooks {
+class RecordingHooks : public CNoTradePanelHooks {
 public:
     std::vector<CString> reLogin;
     int afterLogin = 0;

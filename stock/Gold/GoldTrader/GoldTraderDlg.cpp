@@ -38,7 +38,7 @@ std::int64_t& TradeTimeMs() {
 }
 
 IGoldTraderHooks& NoHooks() {
-    static IGoldTraderHooks h;
+    static CNoTradePanelHooks h;
     return h;
 }
 

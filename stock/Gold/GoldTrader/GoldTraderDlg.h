@@ -113,15 +113,19 @@ struct TradeListVersion {
 class IGoldTraderHooks {
 public:
     virtual ~IGoldTraderHooks() = default;
-    virtual void EndTradeWindows() {}
-    virtual void ClearTradeViews() {}
+    // The order, close and stop-loss windows end (reset, kick-out, account switch).
+    virtual void EndTradeWindows() = 0;
+    // The trade panel's lists and figures empty (the session's lists are requested again).
+    virtual void ClearTradeViews() = 0;
     virtual void AfterLogin() {}
     virtual void ShowReLoginDialog(const CString& /*reason*/) {}
-    virtual void CloseTradePane() {}
+    // The trade panel closes (the account was disabled or forced out).
+    virtual void CloseTradePane() = 0;
     virtual void RestartTradeLink() {}
     virtual void OnPositionOpened(const _st_Data2_Pos& /*pos*/) {}
     virtual void OnPositionUpdated(const _st_Data2_Pos& /*pos*/, std::uint32_t /*seq*/) {}
-    virtual void OnSettlement() {}
+    // The gateway settled the day: today's deals and profit start over.
+    virtual void OnSettlement() = 0;
     virtual void SetServerClock(std::uint64_t /*ms*/) {}
     // The prices of traded products (0: all) are wanted from the quote store.
     virtual void UpdateTradeQuotes(std::int32_t /*productId*/) {}
@@ -148,15 +152,28 @@ public:
     virtual void ShowWaiting(bool /*show*/) {}
     // A position row was added (action 1), removed (0) or changed (2): the positions grid and
     // the chart's trade lines follow.
-    virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& /*row*/, int /*action*/) {}
+    virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) = 0;
     // A usage-statistics event (category, action, value; no label).
     virtual void SendUsageEvent(const char* /*category*/, const char* /*action*/, const char* /*value*/) {}
     // A product's prices reached its entry: the trade windows show them.
-    virtual void PushTradeQuote(const TradeProductEntry& /*entry*/) {}
+    virtual void PushTradeQuote(const TradeProductEntry& entry) = 0;
     // One product's row of the profit summary (empty code: all of them).
-    virtual void UpdateProductSummary(const std::string& /*code*/) {}
+    virtual void UpdateProductSummary(const std::string& code) = 0;
     // The account figures (floating profit, used margin) changed.
-    virtual void RefreshAccountFigures() {}
+    virtual void RefreshAccountFigures() = 0;
+};
+
+// The hooks of a session without a trade panel (tests, benchmarks): the panel's calls go nowhere.
+class CNoTradePanelHooks : public IGoldTraderHooks {
+public:
+    void EndTradeWindows() override {}
+    void ClearTradeViews() override {}
+    void CloseTradePane() override {}
+    void OnSettlement() override {}
+    void OnPositionRow(const KVZ3_CHICANG_INDENT&, int) override {}
+    void PushTradeQuote(const TradeProductEntry&) override {}
+    void UpdateProductSummary(const std::string&) override {}
+    void RefreshAccountFigures() override {}
 };
 
 class CGoldTraderDlg : public CWnd {

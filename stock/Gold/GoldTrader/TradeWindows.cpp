@@ -46,18 +46,9 @@ void CNoTradeWindows::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lin
     WriteLog(LOG_LEVEL_REQUEST, u"[trade] no stop-loss window: pos=%s,line=%d", row.Key.GetString(), lineKind);
 }
 
-void ITradeWindows::UpdateGuaDanList(const KVZ3_DATA_ORDER& order) { Missing(u"pending order row", order.id, order.Status); }
-void ITradeWindows::UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) { Missing(u"pending order row update", order.id, order.Status); }
-void ITradeWindows::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) { Missing(u"pending order row removal", order.id, order.Status); }
-void ITradeWindows::UpdateDealList(const KVZ3_DATA_DEAL& deal) { Missing(u"deal row", deal.id, deal.Action); }
-void ITradeWindows::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal) { Missing(u"profit row", deal.id, deal.Action); }
-void ITradeWindows::AddRealInfoRow(const CTradeEventItem& item) {
-    WriteLog(LOG_LEVEL_REQUEST, u"[trade] event: %s %s", item.m_strTitle.GetString(), item.m_strLine.GetString());
-}
 
 int ITradeWindows::ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) {
     WriteLog(LOG_LEVEL_WARNING, u"[trade] message (%s,%u,%d): %s", caption.GetString(), type, systemBox ? 1 : 0, text.GetString());
     return IDCANCEL;
 }
 
-void ITradeWindows::ShowTradePane() { Missing(u"trade pane", 0, 0); }

@@ -83,15 +83,15 @@ public:
     virtual void ActivateTradeDlg() = 0;
     virtual void CloseModalDialogs() = 0;
 
-    // ---- Trade pane ----
-    virtual void UpdateGuaDanList(const KVZ3_DATA_ORDER& order);
-    virtual void UpdateGuaDanRow(const KVZ3_DATA_ORDER& order);
-    virtual void RemoveGuaDanList(const KVZ3_DATA_ORDER& order);
-    virtual void UpdateDealList(const KVZ3_DATA_DEAL& deal);
-    virtual void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal);
-    virtual void AddRealInfoRow(const CTradeEventItem& item);
+    // ---- Trade pane (the trade panel's lists; no default: a session always names its panel) ----
+    virtual void UpdateGuaDanList(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void RemoveGuaDanList(const KVZ3_DATA_ORDER& order) = 0;
+    virtual void UpdateDealList(const KVZ3_DATA_DEAL& deal) = 0;
+    virtual void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal) = 0;
+    virtual void AddRealInfoRow(const CTradeEventItem& item) = 0;
     // Text of a cell of one of the pane's grids; empty when the row or the grid is missing.
-    virtual CString GetPaneCellText(int /*grid*/, int /*row*/, int /*col*/) const { return CString(); }
+    virtual CString GetPaneCellText(int grid, int row, int col) const = 0;
 
     // ---- Chart trade lines ----
     // Every K-line chart showing the product redraws the item's lines (kind 3 a position, 7 an
@@ -106,12 +106,14 @@ public:
     // ---- Account web pages ----
     virtual void OpenWebPage(int code) = 0;
     virtual void OpenServiceUrl() = 0;
-    virtual void ShowTradePane();
+    // Shows the trade panel (docked, or where the user left it).
+    virtual void ShowTradePane() = 0;
     virtual void RefreshWebPages() = 0;
 };
 
 // No trade windows at all (a session without its user interface, and the tests' recorders): the
-// order-entry requests are written to the trace log, nothing is shown, and no dialog is open. A
+// order-entry requests are written to the trace log, nothing is shown, no dialog is open and the
+// panel's rows go nowhere. A
 // one-click order is let through, as there is no window to follow it.
 class CNoTradeWindows : public ITradeWindows {
 public:
@@ -143,4 +145,12 @@ public:
     bool IsTradeDlgOpen() const override { return false; }
     void ActivateTradeDlg() override {}
     void CloseModalDialogs() override {}
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER&) override {}
+    void UpdateGuaDanRow(const KVZ3_DATA_ORDER&) override {}
+    void RemoveGuaDanList(const KVZ3_DATA_ORDER&) override {}
+    void UpdateDealList(const KVZ3_DATA_DEAL&) override {}
+    void UpdateTodayWinDeal(const KVZ3_DATA_DEAL&) override {}
+    void AddRealInfoRow(const CTradeEventItem&) override {}
+    CString GetPaneCellText(int, int, int) const override { return CString(); }
+    void ShowTradePane() override {}
 };

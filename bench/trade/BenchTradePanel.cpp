@@ -1,0 +1,211 @@
+// The trade panel under quotes: 200 positions and 100 pending orders over 500 products, every
+// product quoted once per flush. The session reprices the rows and the panel rewrites and repaints
+// only the cells whose text changed; against the same session computing the same figures with no
+// window at all. A flush that moves one product shows the cost follows the rows changed.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "platform/GuiSession.h"
+#include "platform/MessageQueue.h"
+
+namespace {
+
+constexpr int kProducts = 500;
+constexpr int kPositions = 200;
+constexpr int kOrders = 100;
+
+std::string KeyOf(int i) { return std::string{'B', static_cast<char>('A' + i % 26), static_cast<char>('A' + i / 26)}; }
+std::string CodeOf(int i) { return i == 0 ? std::string("USDJPY") : "P" + std::to_string(i) + (i % 10 == 0 ? "JPY" : "USD"); }
+
+std::vector<TradeQuote>& Quotes() {
+    static auto* q = new std::vector<TradeQuote>(kProducts);
+    return *q;
+}
+
+class PanelHooks : public CNoTradePanelHooks {
+public:
+    CDlgIndent* panel = nullptr;
+    void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) override {
+        if (action == 1) panel->InsertChiCangList(row);
+        else if (action == 0) panel->RemoveChiCangList(row.Key);
+        else panel->UpdateChiCangList(row);
+    }
+    void PushTradeQuote(const TradeProductEntry& e) override { panel->UpdateChiCangQuote(e); }
+    void UpdateProductSummary(const std::string& code) override { panel->UpdateProductSummary(code); }
+    void RefreshAccountFigures() override { panel->RefreshAccountRow(); }
+};
+
+class PanelWindows : public CNoTradeWindows {
+public:
+    CDlgIndent* panel = nullptr;
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanList(o); }
+    void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
+};
+
+struct Setup {
+    CInterfaceSymbol symbols;
+    CTradeData store{&symbols};
+    CGoldTraderDlg dlg{&store, &symbols};
+    std::unique_ptr<CDlgIndent> panel;
+    PanelHooks hooks;
+    PanelWindows windows;
+    std::vector<std::int32_t> ids;
+    int round = 0;
+
+    explicit Setup(bool withPanel) {
+        TradeServices svc;
+        svc.getQuote = [](std::int32_t id, TradeQuote& out) {
+            const int i = ((id >> 8) & 0xFF) - 'A' + (((id >> 16) & 0xFF) - 'A') * 26;
+            if (i < 0 || i >= kProducts) return false;
+            out = Quotes()[std::size_t(i)];
+            return true;
+        };
+        svc.log = [](int, const CString&) {};
+        SetTradeServices(svc);
+        if (withPanel) {
+            panel = std::make_unique<CDlgIndent>(&store);
+            panel->SetTrader([this] { return &dlg; });
+            panel->Create(nullptr);
+            panel->MoveWindow(0, 0, 1600, 220);  // the dock's height
+            panel->ShowWindow(SW_SHOW);
+            hooks.panel = windows.panel = panel.get();
+            dlg.SetHooks(&hooks);
+            dlg.SetTradeWindows(&windows);
+        }
+        std::list<KVZ3_DATA_SYMBOL> page;
+        for (int i = 0; i < kProducts; ++i) {
+            KVZ3_DATA_SYMBOL s;
+            s.id = static_cast<std::uint32_t>(i + 1);
+            s.Source = CString(KeyOf(i));
+            s.Name = s.DipName = CString(CodeOf(i));
+            s.BaseCurrency = i == 0 ? u"USD" : u"EUR";
+            s.ProfitCurrency = i == 0 || i % 10 == 0 ? u"JPY" : u"USD";
+            s.Digits = 5;
+            s.Enable = 1;
+            s.TradeStatus = 1;
+            s.ContractSize = 100000;
+            s.MarginInitial = 1000;
+            page.push_back(s);
+            ids.push_back(TradeKeyToProductId(KeyOf(i)));
+            Quotes()[std::size_t(i)] = TradeQuote{1.10010, 1.10000, 1.10005};
+        }
+        Quotes()[0] = TradeQuote{150.010, 150.000, 150.005};
+        dlg.StoreSymbolPage(page, 0);
+        dlg.UpdateTradeQuotes(0);
+        for (int p = 0; p < kPositions; ++p) {
+            _st_Data2_Pos pos;
+            pos.id = static_cast<std::uint32_t>(p + 1);
+            const int i = (p * 7) % kProducts;
+            pos.Symbol = CString(CodeOf(i));
+            pos.Direction = static_cast<std::uint8_t>(1 + p % 2);
+            pos.Lots = 0.1 * (1 + p % 5);
+            pos.OpenPrice = i == 0 ? 149.5 : 1.095;
+            dlg.OnPositionOpened(pos);
+        }
+        for (int o = 0; o < kOrders; ++o) {
+            KVZ3_DATA_ORDER order;
+            order.id = static_cast<std::uint32_t>(1000 + o);
+            order.Symbol = CString(CodeOf((o * 3) % kProducts));
+            order.Direction = 1;
+            order.Type = 2;
+            order.Status = 1;
+            order.Lots = 1;
+            order.Price = 1.05;
+            dlg.OnOrderAdded(order);
+        }
+        platform::PumpPending();
+    }
+    void MoveQuotes(int only = -1) {
+        ++round;
+        for (int i = 0; i < kProducts; ++i) {
+            if (only >= 0 && i != only) continue;
+            const double d = 0.00001 * ((round * 7 + i) % 50);
+            TradeQuote& q = Quotes()[std::size_t(i)];
+            q.sell = (i == 0 ? 150.0 : 1.1) + d;
+            q.buy = q.sell + 0.0001;
+            q.price = q.sell;
+        }
+    }
+};
+
+Setup& WithPanel() {
+    static Setup* s = new Setup(true);
+    return *s;
+}
+Setup& WithoutWindows() {
+    static Setup* s = new Setup(false);
+    return *s;
+}
+
+void Flush(benchmark::State& state, Setup& s) {
+    long cells = 0, flushes = 0;
+    for (auto _ : state) {
+        s.MoveQuotes();
+        for (std::int32_t id : s.ids) s.dlg.UpdateTradeQuotes(id);
+        benchmark::DoNotOptimize(s.dlg.GetFloatingProfitTotal());
+        if (s.panel) {
+            // The changed cells in view are marked for the next paint, as the posted repaint does.
+            s.panel->RepaintDirtyCells();
+            cells += s.panel->TakeRedrawCount();
+        }
+        ++flushes;
+    }
+    state.counters["positions"] = static_cast<double>(s.store.GetPositionRowCount());
+    state.counters["cells/flush"] = flushes ? static_cast<double>(cells) / static_cast<double>(flushes) : 0;
+}
+
+// Every product quoted: the panel rewrites and repaints the changed cells.
+void BM_PanelQuoteFlush(benchmark::State& state) { Flush(state, WithPanel()); }
+BENCHMARK(BM_PanelQuoteFlush)->Unit(benchmark::kMicrosecond);
+
+// The same session and quotes with no window: the floor the panel is held against.
+void BM_SameFiguresWithoutWindows(benchmark::State& state) { Flush(state, WithoutWindows()); }
+BENCHMARK(BM_SameFiguresWithoutWindows)->Unit(benchmark::kMicrosecond);
+
+// One product moves: the cost follows its rows, not the 200 held.
+void BM_PanelOneProductMoves(benchmark::State& state) {
+    Setup& s = WithPanel();
+    const int product = 7;  // holds a position
+    long cells = 0, flushes = 0;
+    for (auto _ : state) {
+        s.MoveQuotes(product);
+        s.dlg.UpdateTradeQuotes(s.ids[product]);
+        s.panel->RepaintDirtyCells();
+        cells += s.panel->TakeRedrawCount();
+        ++flushes;
+    }
+    state.counters["cells/flush"] = flushes ? static_cast<double>(cells) / static_cast<double>(flushes) : 0;
+}
+BENCHMARK(BM_PanelOneProductMoves)->Unit(benchmark::kMicrosecond);
+
+// The paint that follows a flush in the event loop (the dock-sized panel, changed cells only).
+void BM_PanelPaintAfterFlush(benchmark::State& state) {
+    Setup& s = WithPanel();
+    for (auto _ : state) {
+        s.MoveQuotes();
+        for (std::int32_t id : s.ids) s.dlg.UpdateTradeQuotes(id);
+        s.panel->PaintPending();
+        s.panel->TakeRedrawCount();
+    }
+}
+BENCHMARK(BM_PanelPaintAfterFlush)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::GuiSession gui(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    platform::PumpPending();
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "Gold/GoldTrader/DlgAccount.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "core/LangPublic.h"
+#include "data/DataBase.h"
+#include "data/PriceHelpers.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "platform/PaintDc.h"
+
+namespace {
+
+bool g_accountWarned = false;
+
+// The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
+COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+
+double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
+
+}  // namespace
+
+bool CDlgAccount::MarginWarned() { return g_accountWarned; }
+void CDlgAccount::ResetMarginWarning() { g_accountWarned = false; }
+
+CDlgAccount::CDlgAccount(CTradeData* store) : IBaseSkinDialog(1701), m_store(store) {}
+
+CDlgAccount::~CDlgAccount() {
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+CTradeData* CDlgAccount::Store() const { return m_store ? m_store : CTradeData::GetInstance(); }
+
+BOOL CDlgAccount::OnInitDialog() {
+    IBaseSkinDialog::OnInitDialog();
+    Store()->AddWnd(m_hWnd);
+    CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    MoveWindow(0, 0, kWidth, kHeight);
+    m_grid.Create(CRect(0, 0, 0, 0), this, kGridId, nullptr);
+    m_grid.SetListMode(FALSE);
+    m_grid.SetRowCount(5);
+    m_grid.SetColumnCount(4);
+    m_grid.SetFixedRowCount(0);
+    m_grid.SetFixedColumnCount(0);
+    for (int r = 0; r < 5; ++r) {
+        m_grid.SetRowHeight(r, 35);
+        for (int c = 0; c < 4; ++c) m_grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    }
+    for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, c % 2 ? 150 : 100);
+    ChangeSkin();
+    ChangeLanguage();
+    for (int r = 0; r < 5; ++r)
+        for (int c : {1, 3}) m_grid.SetItemText(r, c, u"0");
+    m_grid.SetItemText(0, 3, u"");
+    m_grid.EnableWindow(FALSE);
+    CRect rc;
+    GetClientRect(&rc);
+    OnSize(0, rc.Width(), rc.Height());
+    UpdateAccountInfo();
+    return TRUE;
+}
+
+void CDlgAccount::ShowCentred(CWnd* over) {
+    if (!GetSafeHwnd() && !Create(0u, nullptr)) return;
+    UpdateAccountInfo();
+    if (over && over->GetSafeHwnd()) {
+        CRect o;
+        over->GetWindowRect(&o);
+        MoveWindow(o.left + (o.Width() - kWidth) / 2, o.top + (o.Height() - kHeight) / 2, kWidth, kHeight);
+    } else {
+        CenterWindow();
+    }
+    ShowWindow(SW_SHOW);
+    BringWindowToTop();
+}
+
+void CDlgAccount::ChangeLanguage() {
+    if (GetSafeHwnd()) SetWindowText(LANG_TEXT(8649));
+    static constexpr struct {
+        int row, col;
+        UINT text;
+    } kLabels[] = {{0, 0, 8653}, {1, 0, 12650}, {1, 2, 8657}, {2, 0, 12958}, {2, 2, 8677},
+                   {3, 0, 11561}, {3, 2, 8669}, {4, 0, 8673}, {4, 2, 11565}};
+    for (const auto& l : kLabels) m_grid.SetItemText(l.row, l.col, LANG_TEXT(l.text).GetString());
+    if (m_grid.GetSafeHwnd()) m_grid.Invalidate(FALSE);
+}
+
+void CDlgAccount::ChangeSkin() {
+    m_grid.SetGridBkColor(Kind(142));
+    for (int r = 0; r < m_grid.GetRowCount(); ++r)
+        for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
+            m_grid.SetItemBkColour(r, c, Kind(142));
+            m_grid.SetItemFgColour(r, c, Kind(c % 2 ? 143 : 144));
+        }
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+CString CDlgAccount::GetCell(int row, int col) const { return m_grid.IsValid(row, col) ? m_grid.GetItemText(row, col) : CString(); }
+
+COLORREF CDlgAccount::GetCellColour(int row, int col) const { return m_grid.GetItemFgColour(row, col); }
+
+void CDlgAccount::UpdateAccountInfo() {
+    if (m_grid.GetRowCount() < 5) return;
+    const CTradeData* store = Store();
+    const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
+    const double net = store->m_dTotals[0];
+    CState* state = CState::GetInstance();
+    const int trade = state->m_nTradeNetState.load();
+    const bool online = trade != 0 && trade != 1 && CState::IsUp(state->m_nMarketState.load());
+    m_grid.SetRedraw(FALSE);
+    CString account = store->GetLoginAccount();
+    if (account.IsEmpty()) account.Format(u"%d", static_cast<int>(acc.AccID));
+    m_grid.SetItemText(0, 1, account.GetString());
+    const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
+    const double equity = acc.Balance + net;
+    // The group's stop-out level is not sent by the gateway yet: it reads "---" and never warns.
+    const double stopOut = 0;
+    if (stopOut > 0 && margin > 0.000001 && stopOut >= equity) {
+        if (!g_accountWarned && CDlgIndent::s_soundPlayer) CDlgIndent::s_soundPlayer(4, u"margin_warn.wav");
+        g_accountWarned = true;
+    } else {
+        g_accountWarned = false;
+    }
+    auto set = [&](int r, int c, const CString& text) { m_grid.SetItemText(r, c, online ? text.GetString() : u"---"); };
+    CString s;
+    set(1, 1, store->m_Group.Currency);
+    s.Format(u"%.2f", Round2(acc.Balance));
+    set(1, 3, s);
+    set(2, 1, FormatMoney(Round2(net) + Round2(acc.Balance), 2));
+    set(2, 3, std::fabs(margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(margin), 2));
+    set(3, 1, Round2(stopOut) == 0 ? CString(u"---") : FormatPrice(false, 2, stopOut));
+    m_grid.SetItemFgColour(3, 1, Kind(149));
+    set(3, 3, std::fabs(equity - margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(acc.Balance) + Round2(net) - Round2(margin), 2));
+    set(4, 1, std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(net), 2));
+    m_grid.SetItemFgColour(4, 1, Kind(net > 0.0001 ? 146 : net < -0.0001 ? 145 : 147));
+    if (margin > 0.000001) {
+        s.Format(u"%.2f%%", std::floor(equity / margin * 100.0 * 100.0 + 0.5) / 100.0);
+        set(4, 3, s);
+    } else {
+        set(4, 3, CString(u"---"));
+    }
+    m_grid.SetRedraw(TRUE);
+}
+
+void CDlgAccount::OnSize(UINT type, int cx, int cy) {
+    IBaseSkinDialog::OnSize(type, cx, cy);
+    if (m_grid.GetSafeHwnd()) m_grid.MoveWindow(15, 25, std::max(0, cx - 30), std::max(0, cy - 40));
+}
+
+void CDlgAccount::OnPaint() {
+    CPaintDC paint(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paint, rc);
+    dc.FillSolidRect(&rc, Kind(142));
+    dc.FillSolidRect(16, 24, std::max(0, static_cast<int>(rc.Width()) - 45), 1, 0x777777);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(Kind(144));
+    CRect title(16, 3, rc.right - 30, 22);
+    dc.DrawText(LANG_TEXT(8649), &title, DT_SINGLELINE | DT_VCENTER);
+}
+
+BOOL CDlgAccount::PreTranslateMessage(MSG* msg) {
+    // Enter does nothing here.
+    if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) return TRUE;
+    return IBaseSkinDialog::PreTranslateMessage(msg);
+}
+
+LRESULT CDlgAccount::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        if (static_cast<int>(wParam) == DU_TRADE_ACCOUNT) UpdateAccountInfo();
+        else if (static_cast<int>(wParam) == DU_LANGUAGE) ChangeLanguage();
+        return 0;
+    }
+    if (message == WM_USER + 111 || message == WM_USER + 112) return 1;
+    return IBaseSkinDialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,743 @@
+// The trade panel's frame: lists and buttons, tabs, layout, painting and the account column.
+#include "Gold/GoldTrader/DlgIndent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "controls/BaseSkinDialog.h"
+#include "controls/MemDCLy.h"
+#include "controls/PngButtonEx.h"
+#include "controls/SkinButton.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
+#include "data/PriceHelpers.h"
+#include "data/State.h"
+#include "lang/TextRes.h"
+#include "platform/Brush.h"
+#include "platform/Cursor.h"
+#include "platform/PaintDc.h"
+#include "platform/Pen.h"
+#include "platform/Utf.h"
+
+namespace {
+
+// The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
+COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+
+constexpr UINT kDealIds[11] = {9978, 10074, 9982, 9986, 9990, 9994, 9998, 10575, 10002, 10006, 12517};
+constexpr UINT kOrderIds[10] = {10042, 10046, 10050, 10225, 10054, 10058, 10062, 10066, 10070, 10074};
+constexpr UINT kWinIds[12] = {10090, 10094, 10098, 10102, 10106, 10110, 10575, 10114, 10122, 10126, 10130, 10134};
+constexpr UINT kWinSumIds[6] = {9430, 9422, 9438, 9442, 10575, 9446};
+constexpr UINT kAccountLabels[8] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
+
+enum ButtonSlot { BTN_SUMMARY = 0, BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE, BTN_DEVIATION, BTN_EYE, BTN_GOFRONT };
+
+bool g_marginWarned = false;
+
+constexpr COLORREF kYellowFace = 0x1E8CE6;
+constexpr COLORREF kBlueFace = 0xE6B45A;
+
+// The close mode's caption: confirmation, single click, double click.
+UINT ModeText(int mode) { return mode == 0 ? 13270 : mode == 1 ? 13274 : 13346; }
+
+// Rounded half away from zero to 2 decimals.
+double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
+
+// Printed with three decimals and read back, then printed with two (the gateway's figures carry
+// binary noise below the cent).
+CString ThreeThenTwo(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3f", v + 0.0000101);
+    CString s;
+    s.Format(u"%.2f", std::atof(buf) + 0.000501);
+    return s;
+}
+
+}  // namespace
+
+bool CDlgIndent::MarginWarned() { return g_marginWarned; }
+void CDlgIndent::ResetMarginWarning() { g_marginWarned = false; }
+
+CDlgIndent::CDlgIndent(CTradeData* store) : m_store(store) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    // A settings file without the section starts expanded.
+    const int expand = habit->ReadInt(u"DefaultIndent", u"btnExpand", -1);
+    m_bSummaryExpanded = expand == -1 ? true : expand != 0;
+    m_fontBold14.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_fontNormal13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_fontLabel13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_fontValue12.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    for (int i = 0; i < kTabs; ++i) m_strTabCaption[i] = CString();
+}
+
+CDlgIndent::~CDlgIndent() {
+    if (m_store || CTradeData::GetInstance()) ClearAllLists();
+    for (CWnd*& b : m_pButtons) {
+        if (b && b->GetSafeHwnd()) b->DestroyWindow();
+        delete b;
+        b = nullptr;
+    }
+    if (m_pTop) {
+        if (m_pTop->GetSafeHwnd()) m_pTop->DestroyWindow();
+        delete m_pTop;
+        m_pTop = nullptr;
+    }
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+CTradeData* CDlgIndent::Store() const { return m_store ? m_store : CTradeData::GetInstance(); }
+
+CGoldTraderDlg* CDlgIndent::Trader() const { return m_trader ? m_trader() : CGoldTraderDlg::GetInstance(); }
+
+BOOL CDlgIndent::Create(CWnd* parent) {
+    if (GetSafeHwnd()) return TRUE;
+    // Without a parent (tests, a program without its main frame) the panel is a window of its own.
+    const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CLIPCHILDREN;
+    if (!CreateEx(0, u"KvzTradePanel", u"", style, CRect(0, 0, kFloatWidth, kFloatHeight), parent, parent ? 1663 : 0))
+        return FALSE;
+    m_bAccountHidden = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
+    CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    CConfig::GetInstance()->AddWnd(m_hWnd);
+    CState::GetInstance()->AddWnd(m_hWnd);
+    Store()->AddWnd(m_hWnd);
+    CreateGrids();
+    SetupHeaders();
+    auto png = [this](int slot, UINT text, UINT id, UINT msg, COLORREF textColour) {
+        auto* b = new CPngButtonEx();
+        b->Create(text ? LANG_TEXT(text).GetString() : u"", CRect(0, 0, 0, 0), this, id, msg);
+        b->m_crText = textColour;
+        b->m_crBack = Kind(92);
+        b->m_pFont = &m_fontNormal13;
+        b->ShowWindow(SW_HIDE);
+        m_pButtons[slot] = b;
+    };
+    auto* summary = new CSkinButton();
+    summary->Create(u"<<", CRect(0, 0, 0, 0), this, 6001, kMsgSummary);
+    summary->m_bVerticalText = 1;
+    summary->m_crText = 0xFFFFFF;
+    summary->m_crRadioBack = Kind(92);
+    summary->ShowWindow(SW_HIDE);
+    m_pButtons[BTN_SUMMARY] = summary;
+    png(BTN_MODIFY, 11505, 5003, kMsgModify, 0xFFFFFF);
+    png(BTN_CANCEL, 11509, 5004, kMsgCancel, 0xFFFFFF);
+    png(BTN_CLOSEMODE, ModeText(GetCloseMode()), 5005, kMsgCloseMode, 0xFFFFFF);
+    png(BTN_DEVIATION, 7547, 5006, kMsgDeviation, 0);
+    // Flat faces in the colours of the yellow and blue button pictures.
+    for (int slot : {BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE})
+        static_cast<CPngButtonEx*>(m_pButtons[slot])->m_crBack = kYellowFace;
+    static_cast<CPngButtonEx*>(m_pButtons[BTN_DEVIATION])->m_crBack = kBlueFace;
+    auto small = [this](int slot, const char16_t* text, UINT id, UINT msg) {
+        auto* b = new CSkinButton();
+        b->Create(text, CRect(0, 0, 0, 0), this, id, msg);
+        b->m_crText = 0xE0E0E0;  // the face without a picture is dark in both skins
+        b->ShowWindow(SW_HIDE);
+        m_pButtons[slot] = b;
+    };
+    small(BTN_EYE, m_bAccountHidden ? u"*" : u"o", 5007, kMsgAccountEye);
+    small(BTN_GOFRONT, u"+", 5008, kMsgGoFront);
+    m_pTop = new CDlgIndentTop();
+    m_pTop->Create(this);
+    m_pTop->ShowWindow(SW_HIDE);
+    ApplySkin();
+    ShowTabControls();
+    UpdateTabCaptions();
+    UpdateSummaryButtonText();
+    LayoutControls();
+    RefillFromStore();
+    SetTimer(kSummaryTimer, 500);
+    return TRUE;
+}
+
+void CDlgIndent::OnTimer(UINT_PTR id) {
+    if (id == kSummaryTimer) RefreshSummaryIfDue();
+    else CWnd::OnTimer(id);
+}
+
+void CDlgIndent::CreateGrids() {
+    struct G {
+        CtrlDll::CGridCtrl2* grid;
+        UINT id;
+        const char16_t* name;
+    } grids[] = {{&m_gridChiCang, ID_CHICANG, u"ChiCang"},       {&m_gridTodayDeal, ID_TODAYDEAL, u"TodayDeal"},
+                 {&m_gridGuaDan, ID_GUADAN, u"GuaDan"},          {&m_gridTodayWin, ID_TODAYWIN, u"TodayWin"},
+                 {&m_gridRealInfo, ID_REALINFO, u"RealInfo"},    {&m_gridAccount, ID_ACCOUNT, nullptr},
+                 {&m_gridChiCangSum, ID_CHICANG_SUM, nullptr},   {&m_gridGuaDanSum, ID_GUADAN_SUM, nullptr},
+                 {&m_gridDealSum, ID_DEAL_SUM, nullptr},         {&m_gridTodayWinSum, ID_TODAYWIN_SUM, nullptr}};
+    for (const G& g : grids) {
+        g.grid->Create(CRect(0, 0, 0, 0), this, g.id, g.name);
+        g.grid->SetListMode(TRUE);
+        g.grid->EnableSelection(TRUE);
+    }
+}
+
+void CDlgIndent::InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids) {
+    if (ids) InitSkinGridTitles(&grid, columns, ids);
+    else InitSkinGrid(&grid, 1, columns, 0);
+}
+
+void CDlgIndent::SetupHeaders() {
+    InitSkinGrid(&m_gridChiCang, 1, 12, 9870);
+    InitSkinGridTitles(&m_gridTodayDeal, 11, kDealIds);
+    InitSkinGridTitles(&m_gridGuaDan, 10, kOrderIds);
+    InitSkinGridTitles(&m_gridTodayWin, 12, kWinIds);
+    InitSkinGrid(&m_gridRealInfo, 1, 3, 9966);
+    InitSkinGrid(&m_gridChiCangSum, 1, 5, 9382);
+    InitSkinGrid(&m_gridGuaDanSum, 1, 4, 9402);
+    InitSkinGrid(&m_gridDealSum, 1, 3, 9418);
+    InitSkinGridTitles(&m_gridTodayWinSum, 6, kWinSumIds);
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin, &m_gridRealInfo,
+                                   &m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum}) {
+        g->SetFixedRowCount(1);
+        g->AutoSizeColumns(0, 20);
+    }
+}
+
+CtrlDll::CGridCtrl2* CDlgIndent::GetGrid(UINT id) {
+    switch (id) {
+    case ID_CHICANG: return &m_gridChiCang;
+    case ID_TODAYDEAL: return &m_gridTodayDeal;
+    case ID_GUADAN: return &m_gridGuaDan;
+    case ID_TODAYWIN: return &m_gridTodayWin;
+    case ID_REALINFO: return &m_gridRealInfo;
+    case ID_ACCOUNT: return &m_gridAccount;
+    case ID_CHICANG_SUM: return &m_gridChiCangSum;
+    case ID_GUADAN_SUM: return &m_gridGuaDanSum;
+    case ID_DEAL_SUM: return &m_gridDealSum;
+    case ID_TODAYWIN_SUM: return &m_gridTodayWinSum;
+    default: return nullptr;
+    }
+}
+
+CString CDlgIndent::GetCellText(UINT id, int row, int col) const {
+    const CtrlDll::CGridCtrl2* g = GetGrid(id);
+    if (!g || !g->IsValid(row, col)) return CString();
+    return g->GetItemText(row, col);
+}
+
+int CDlgIndent::GetDataRowCount(UINT id) const {
+    const CtrlDll::CGridCtrl2* g = GetGrid(id);
+    return g ? std::max(0, g->GetRowCount() - g->GetFixedRowCount()) : 0;
+}
+
+int CDlgIndent::FindRow(UINT id, int col, const CString& text) const {
+    const CtrlDll::CGridCtrl2* g = GetGrid(id);
+    if (!g) return -1;
+    for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r)
+        if (g->GetItemText(r, col) == text) return r;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tabs
+
+void CDlgIndent::SelectTab(int tab) {
+    if (tab < 0 || tab >= kTabs) return;
+    m_nCurTab = tab;
+    LayoutControls();
+    UpdateTabCaptions();
+    ShowTabControls();
+    UpdateSummaryButtonText();
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgIndent::ShowTabControls() {
+    if (!GetSafeHwnd()) return;
+    auto show = [](CWnd& w, bool on) {
+        if (w.GetSafeHwnd()) w.ShowWindow(on ? SW_SHOW : SW_HIDE);
+    };
+    const int t = m_nCurTab;
+    show(m_gridChiCang, t == TAB_POSITIONS);
+    show(m_gridTodayDeal, t == TAB_DEALS);
+    show(m_gridGuaDan, t == TAB_ORDERS);
+    show(m_gridTodayWin, t == TAB_PROFIT);
+    show(m_gridRealInfo, t == TAB_EVENTS);
+    if (m_bSummaryExpanded) {
+        show(m_gridChiCangSum, t == TAB_POSITIONS);
+        show(m_gridTodayWinSum, t == TAB_PROFIT);
+    } else {
+        show(m_gridChiCangSum, false);
+        show(m_gridTodayWinSum, false);
+    }
+    show(m_gridGuaDanSum, false);
+    show(m_gridDealSum, false);
+    RefreshSummaryIfDue();
+    show(*m_pButtons[BTN_SUMMARY], t == TAB_POSITIONS || t == TAB_PROFIT);
+    show(m_gridAccount, false);  // the column is painted by the panel itself
+    show(*m_pButtons[BTN_CLOSEMODE], t == TAB_POSITIONS);
+    show(*m_pButtons[BTN_DEVIATION], t == TAB_POSITIONS && GetCloseMode() != 0);
+    show(*m_pButtons[BTN_MODIFY], t == TAB_ORDERS);
+    show(*m_pButtons[BTN_CANCEL], t == TAB_ORDERS);
+    show(*m_pButtons[BTN_EYE], true);
+    show(*m_pButtons[BTN_GOFRONT], true);
+}
+
+void CDlgIndent::ToggleSummary() {
+    m_bSummaryExpanded = !m_bSummaryExpanded;
+    LayoutControls();
+    UpdateTabCaptions();
+    if (m_bSummaryExpanded) {
+        m_gridChiCangSum.AutoSizeColumns(0, 20);
+        m_gridTodayWinSum.AutoSizeColumns(0, 20);
+    }
+    ShowTabControls();
+    UpdateSummaryButtonText();
+    CUserUsageHabit::GetInstance()->WriteInt(u"DefaultIndent", u"btnExpand", m_bSummaryExpanded ? 1 : 0);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgIndent::UpdateSummaryButtonText() {
+    auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY]);
+    if (!b || !b->GetSafeHwnd()) return;
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const bool latin = lang == 2 || lang == 3;
+    CString text = LANG_TEXT(m_nCurTab == TAB_PROFIT ? 12181 : 12177);
+    if (m_bSummaryExpanded) text += latin ? u" 》" : u"》";
+    else text += latin ? u" 《 " : u"《 ";
+    b->m_bVerticalText = 1;
+    b->SetText(text.GetString());
+    b->Invalidate(FALSE);
+}
+
+void CDlgIndent::UpdateTabCaptions() {
+    static constexpr UINT kCaption[4] = {8633, 13716, 8637, 8681};
+    const int counts[4] = {GetDataRowCount(ID_CHICANG), GetDataRowCount(ID_GUADAN), GetDataRowCount(ID_TODAYDEAL),
+                           GetDataRowCount(ID_TODAYWIN)};
+    for (int i = 0; i < 4; ++i) {
+        if (counts[i] == 0) m_strTabCaption[i] = LANG_TEXT(kCaption[i]);
+        else m_strTabCaption[i].Format(u"%s(%d)", LANG_TEXT(kCaption[i]).GetString(), counts[i]);
+    }
+    m_strTabCaption[4] = LANG_TEXT(8645);
+    // Tabs 0 to 3 are as wide as their captions (83 at least); tab 4 is fixed.
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const int top = m_nPaneState == PANE_DOCKED && m_pTop ? kTopStripHeight : 0;
+    int x = lang == 3 ? 250 : 240;
+    const bool window = GetSafeHwnd() != nullptr;
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(&m_fontBold14);
+    for (int i = 0; i < kTabs; ++i) {
+        int w = 83;
+        if (i == 4) {
+            w = lang == 2 || lang == 3 ? 150 : 83;
+        } else {
+            const int text = static_cast<int>(dc.GetTextExtent(m_strTabCaption[i]).cx);
+            w = text < 83 ? 83 : text + 20;
+        }
+        m_rcTab[i] = CRect(x, top, x + w, top + 22);
+        x += w;
+    }
+    if (old) dc.SelectObject(old);
+    if (window) Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout and painting
+
+void CDlgIndent::LayoutControls() {
+    if (!GetSafeHwnd()) return;
+    CRect rc;
+    GetClientRect(&rc);
+    const int R = rc.right, B = rc.bottom;
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const int H = m_nPaneState == PANE_DOCKED ? kTopStripHeight : 0;
+    const int L = lang == 3 ? 250 : 240;
+    if (m_pTop && m_pTop->GetSafeHwnd()) {
+        m_pTop->MoveWindow(0, 0, R, H);
+        m_pTop->ShowWindow(H ? SW_SHOW : SW_HIDE);
+    }
+    m_rcAccount = CRect(0, H + 1, L, B - 1);
+    const int figureRight = (lang == 2 ? 127 : lang == 3 ? 137 : 97) + 122;
+    const int eyeX = figureRight - (lang == 2 || lang == 3 ? 30 : 0);
+    if (m_pButtons[BTN_EYE]) m_pButtons[BTN_EYE]->MoveWindow(std::min(eyeX, L - 22), H + 3, 20, 20);
+    if (m_pButtons[BTN_GOFRONT]) m_pButtons[BTN_GOFRONT]->MoveWindow(std::min(eyeX, L - 22), H + 3 + 24, 20, 20);
+    CRect list(L, H + 20, m_bSummaryExpanded ? R - 500 : R - 30, B);
+    list.DeflateRect(10, 10);
+    CRect wide = list;
+    wide.right = R - 15;
+    m_gridChiCang.MoveWindow(list);
+    m_gridTodayWin.MoveWindow(list);
+    m_gridTodayDeal.MoveWindow(wide);
+    m_gridGuaDan.MoveWindow(wide);
+    m_gridRealInfo.MoveWindow(wide);
+    if (m_pButtons[BTN_SUMMARY]) {
+        if (m_bSummaryExpanded) m_pButtons[BTN_SUMMARY]->MoveWindow(R - 500, H + 30, 27, std::max(0, B - 10 - H - 30));
+        else m_pButtons[BTN_SUMMARY]->MoveWindow(R - 27, H + 30, 27, std::max(0, B - 10 - H - 30));
+    }
+    const CRect sum = m_bSummaryExpanded ? CRect(R - 473, H + 30, R - 5, B - 10) : CRect();
+    m_gridChiCangSum.MoveWindow(sum);
+    m_gridTodayWinSum.MoveWindow(sum);
+    const bool vi = lang == 3;
+    const bool en = lang == 2;
+    auto place = [&](int slot, int l, int r) {
+        if (m_pButtons[slot]) m_pButtons[slot]->MoveWindow(R + l, H + 1, r - l, 20);
+    };
+    place(BTN_MODIFY, vi ? -260 : -170, vi ? -140 : -100);
+    place(BTN_CANCEL, vi ? -130 : -90, vi ? -10 : -20);
+    place(BTN_DEVIATION, vi ? -200 : -180, vi ? -80 : -110);
+    place(BTN_CLOSEMODE, vi ? -300 : en ? -280 : -260, vi ? -210 : -190);
+    m_rcStatusTime = CRect(40, B - 25, 190, B - 7);
+    m_rcStatusText = CRect(190, B - 25, R - 2, B - 7);
+    m_rcStatusIcon = CRect(12, B - 20, 24, B - 8);
+    Invalidate(FALSE);
+}
+
+void CDlgIndent::OnSize(UINT type, int cx, int cy) {
+    CWnd::OnSize(type, cx, cy);
+    LayoutControls();
+    UpdateTabCaptions();
+}
+
+void CDlgIndent::OnPaint() {
+    // Straight onto the window's own (already buffered) image, clipped to what changed: a quote
+    // that only touches the account column repaints that column, not the whole panel.
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, Kind(2));
+    DrawPanel(&dc);
+    CBrush frame(Kind(168));
+    dc.FrameRect(&rc, &frame);
+    CPen pen(PS_SOLID, 1, Kind(168));
+    CPen* old = dc.SelectObject(&pen);
+    dc.MoveTo(m_rcTab[0].left, m_rcTab[0].bottom);
+    dc.LineTo(rc.right, m_rcTab[0].bottom);
+    dc.MoveTo(m_rcAccount.right, m_rcAccount.top - 2);
+    dc.LineTo(m_rcAccount.right, m_rcAccount.bottom);
+    for (const CRect& t : m_rcTab) {
+        dc.MoveTo(t.right, t.top);
+        dc.LineTo(t.right, t.bottom);
+    }
+    dc.SelectObject(old);
+}
+
+void CDlgIndent::DrawPanel(CDC* dc) {
+    CRect client;
+    GetClientRect(&client);
+    dc->FillSolidRect(CRect(240, m_rcTab[0].top, client.right, m_rcTab[0].bottom), Kind(92));
+    dc->FillSolidRect(&m_rcTab[m_nCurTab], Kind(93));
+    DrawTabs(dc);
+    // Account rows, alternately shaded.
+    for (int i = 0; i < 8; ++i) {
+        const int top = m_rcAccount.top + 24 * i;
+        dc->FillSolidRect(CRect(m_rcAccount.left, top, m_rcAccount.right, top + 24), Kind(i % 2 == 0 ? 97 : 99));
+    }
+    DrawAccountColumn(dc);
+}
+
+void CDlgIndent::DrawTabs(CDC* dc) {
+    dc->SetBkMode(TRANSPARENT);
+    CFont* old = dc->SelectObject(&m_fontNormal13);
+    if (m_nCurTab == TAB_POSITIONS) {
+        CRect client;
+        GetClientRect(&client);
+        const int lang = CTextRes::GetInstance()->GetLangType();
+        const int R = client.right, H = m_rcTab[0].top;
+        const CString value = LANG_TEXT(m_bDeviationDefault ? 13278 : 13724);
+        CRect valueRc = lang == 3 ? CRect(R - 70, H + 1, R + 30, H + 21) : CRect(R - 100, H + 1, R - 20, H + 21);
+        if (m_pButtons[BTN_DEVIATION] && m_pButtons[BTN_DEVIATION]->IsWindowVisible()) {
+            dc->SetTextColor(Kind(91));
+            dc->DrawText(value, &valueRc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        }
+    }
+    dc->SetTextColor(Kind(91));
+    for (int i = 0; i < kTabs; ++i) {
+        CRect r = m_rcTab[i];
+        dc->DrawText(m_strTabCaption[i], &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_CENTER);
+    }
+    dc->SelectObject(old);
+}
+
+void CDlgIndent::DrawAccountColumn(CDC* dc) {
+    if (m_bAccountDirty) UpdateAccountRow();
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const int labelRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
+    dc->SetBkMode(TRANSPARENT);
+    for (int i = 0; i < 8; ++i) {
+        const int top = m_rcAccount.top + 24 * i;
+        CRect label(7, top, labelRight, top + 24);
+        CRect figure(labelRight, top, labelRight + 122, top + 24);
+        CFont* old = dc->SelectObject(&m_fontLabel13);
+        dc->SetTextColor(Kind(100));
+        dc->DrawText(LANG_TEXT(kAccountLabels[i]), &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        dc->SelectObject(&m_fontValue12);
+        if (m_bAccountHidden && i > 0) {
+            dc->SetTextColor(0x999999);
+            dc->DrawText(CString(u"******"), &figure, DT_SINGLELINE | DT_VCENTER);
+        } else {
+            dc->SetTextColor(i == 2 ? m_clrEquity : i == 6 ? m_clrNetProfit : Kind(100));
+            dc->DrawText(m_strAccountValue[i], &figure, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        }
+        dc->SelectObject(old);
+    }
+}
+
+void CDlgIndent::OnMouseMove(UINT flags, CPoint point) {
+    CWnd::OnMouseMove(flags, point);
+    m_nHover = -1;
+    for (int i = 0; i < kTabs; ++i)
+        if (m_rcTab[i].PtInRect(point)) {
+            m_nHover = i + 1;
+            break;
+        }
+    if (m_nHover > 0) ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+}
+
+void CDlgIndent::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_nHover >= 1 && m_nHover <= kTabs) {
+        if (m_nHover - 1 != m_nCurTab) SelectTab(m_nHover - 1);
+    } else if ((m_rcStatusIcon.PtInRect(point) || m_rcStatusTime.PtInRect(point) || m_rcStatusText.PtInRect(point)) &&
+               !m_strLastEventText.IsEmpty()) {
+        SelectRealInfoTab();
+    }
+    UpdateSummaryButtonText();
+    Invalidate(FALSE);
+    CWnd::OnLButtonUp(flags, point);
+}
+
+CSize CDlgIndent::LoadFloatSize() const {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int w = std::max(kFloatWidth, habit->ReadInt(u"IndentInfo", u"FloatWidth", kFloatWidth));
+    const int h = std::max(kFloatHeight, habit->ReadInt(u"IndentInfo", u"FloatHeight", kFloatHeight));
+    return CSize(w, h);
+}
+
+void CDlgIndent::SetPaneState(int state) {
+    m_nPaneState = state;
+    if (m_pTop) m_pTop->SetPaneState(state);
+    LayoutControls();
+    UpdateTabCaptions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Language and skin
+
+void CDlgIndent::ApplySkin() {
+    for (UINT id : {ID_CHICANG, ID_TODAYDEAL, ID_GUADAN, ID_TODAYWIN, ID_REALINFO, ID_CHICANG_SUM, ID_GUADAN_SUM, ID_DEAL_SUM,
+                    ID_TODAYWIN_SUM}) {
+        CtrlDll::CGridCtrl2* g = GetGrid(id);
+        ApplySkinGridColors(g, id == ID_CHICANG ? TRUE : FALSE);
+        if (g->GetSafeHwnd()) g->Invalidate(FALSE);
+    }
+    for (int slot : {BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE, BTN_DEVIATION})
+        if (auto* b = static_cast<CPngButtonEx*>(m_pButtons[slot]); b && b->GetSafeHwnd()) b->Invalidate(FALSE);
+    for (int slot : {BTN_EYE, BTN_GOFRONT})
+        if (auto* b = static_cast<CSkinButton*>(m_pButtons[slot])) {
+            if (b->GetSafeHwnd()) b->Invalidate(FALSE);
+        }
+    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = Kind(92);
+    if (m_pTop) m_pTop->ApplySkin();
+    m_bAccountDirty = true;
+    if (GetSafeHwnd()) {
+        // The rows take the new skin's colours by being written again.
+        RefillFromStore();
+        Invalidate(FALSE);
+    }
+}
+
+void CDlgIndent::ResetGridHeaders() {
+    if (m_pButtons[BTN_CLOSEMODE]) m_pButtons[BTN_CLOSEMODE]->SetWindowText(LANG_TEXT(ModeText(GetCloseMode())));
+    if (m_pButtons[BTN_DEVIATION]) m_pButtons[BTN_DEVIATION]->SetWindowText(LANG_TEXT(13695));
+    if (m_pButtons[BTN_MODIFY]) m_pButtons[BTN_MODIFY]->SetWindowText(LANG_TEXT(11505));
+    if (m_pButtons[BTN_CANCEL]) m_pButtons[BTN_CANCEL]->SetWindowText(LANG_TEXT(11509));
+    UpdateSummaryButtonText();
+    auto headers = [](CtrlDll::CGridCtrl2& g, const UINT* ids, UINT first) {
+        for (int c = 0; c < g.GetColumnCount(); ++c)
+            g.SetItemText(0, c, LANG_TEXT(ids ? ids[c] : first + 4 * static_cast<UINT>(c)).GetString());
+    };
+    headers(m_gridChiCang, nullptr, 9870);
+    headers(m_gridTodayDeal, kDealIds, 0);
+    headers(m_gridGuaDan, kOrderIds, 0);
+    headers(m_gridTodayWin, kWinIds, 0);
+    headers(m_gridRealInfo, nullptr, 9966);
+    headers(m_gridChiCangSum, nullptr, 9382);
+    headers(m_gridGuaDanSum, nullptr, 9402);
+    headers(m_gridDealSum, nullptr, 9418);
+    headers(m_gridTodayWinSum, kWinSumIds, 0);
+    // The language-dependent cells come back with the rows.
+    RefillFromStore();
+    if (m_pTop && m_pTop->GetSafeHwnd()) m_pTop->Invalidate(FALSE);
+    LayoutControls();
+    UpdateTabCaptions();
+    m_bAccountDirty = true;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
+    switch (kind) {
+    case DU_LANGUAGE:
+        ResetGridHeaders();
+        break;
+    case DU_CONFIG:
+    case DU_USER_HABIT:
+        // A skin change re-colours every list; other settings change nothing here.
+        if (m_nSkinSeen != CColorManager::GetInstance()->m_nSkin) {
+            m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
+            ApplySkin();
+        }
+        RefreshAccountRow();
+        break;
+    case 133:
+        SetPaneState(static_cast<int>(value));
+        break;
+    case DU_NET_STATE:
+    case DU_TRADE_NET_STATE:
+    case DU_TRADE_ACCOUNT:
+        RefreshAccountRow();
+        break;
+    default:
+        break;
+    }
+}
+
+int CDlgIndent::GetCloseMode() const { return Store()->m_TradeSetting.CloseMode; }
+
+// ---------------------------------------------------------------------------------------------
+// Account column
+
+void CDlgIndent::RefreshAccountRow() {
+    // Every quote asks; the column is invalidated once until it has been painted.
+    if (m_bAccountDirty) return;
+    m_bAccountDirty = true;
+    if (GetSafeHwnd() && !m_rcAccount.IsRectEmpty()) InvalidateRect(&m_rcAccount, FALSE);
+}
+
+CString CDlgIndent::GetAccountValue(int i) const {
+    if (m_bAccountDirty) const_cast<CDlgIndent*>(this)->UpdateAccountRow();
+    return i >= 0 && i < 8 ? m_strAccountValue[i] : CString();
+}
+
+void CDlgIndent::UpdateAccountRow() {
+    m_bAccountDirty = false;
+    m_bAccountHidden = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    const CTradeData* store = Store();
+    const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
+    const double net = store->m_dTotals[0];
+    CState* state = CState::GetInstance();
+    const int trade = state->m_nTradeNetState.load();
+    const bool online = trade != 0 && trade != 1 && CState::IsUp(state->m_nMarketState.load());
+    const CString currency = store->m_Group.Currency;
+    CString account;
+    const CString login = store->GetLoginAccount();
+    if (!login.IsEmpty()) account.Format(u"%s(%s)", login.GetString(), currency.GetString());
+    else account.Format(u"%d(%s)", static_cast<int>(acc.AccID), currency.GetString());
+    m_strAccountValue[0] = account;
+    const double balance = Round2(acc.Balance);
+    const double netR = Round2(net);
+    const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
+    // The stop-out level is the group's; the gateway sends none yet, so it reads "---".
+    const double stopOut = 0;
+    m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
+    m_clrNetProfit = GetUpDownColorOf(net);
+    // The warning plays once per shortfall; an account without used margin has nothing at risk.
+    if (stopOut > 0 && margin > 0.000001 && stopOut >= acc.Balance + net) {
+        if (!g_marginWarned && s_soundPlayer) s_soundPlayer(4, u"margin_warn.wav");
+        g_marginWarned = true;
+    } else {
+        g_marginWarned = false;
+    }
+    const CString dash = u"---";
+    if (!online) {
+        for (int i = 1; i < 8; ++i) m_strAccountValue[i] = dash;
+    } else {
+        m_strAccountValue[1].Format(u"%.2f", balance);
+        m_strAccountValue[2] = FormatMoney(netR + balance, 2);
+        m_strAccountValue[3] = Round2(stopOut) == 0 ? dash : ThreeThenTwo(stopOut);
+        m_strAccountValue[4] = std::fabs(margin) < 0.0001 ? CString(u"0.00") : ThreeThenTwo(margin);
+        m_strAccountValue[5] = std::fabs(acc.Balance + net - margin) < 0.0001 ? CString(u"0.00")
+                                                                               : FormatMoney(balance + netR - Round2(margin), 2);
+        m_strAccountValue[6] = std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(netR, 2);
+        if (margin > 0.000001) {
+            const double m = RoundByFormat(2, margin);
+            if (std::fabs(m) <= 0.000001) {
+                m_strAccountValue[7] = u"0.00%";
+            } else {
+                m_strAccountValue[7].Format(u"%.2f%%", RoundByFormat(2, acc.Balance + net) / m * 100.0);
+            }
+        } else {
+            m_strAccountValue[7] = dash;
+        }
+    }
+    if (GetSafeHwnd() && !m_rcAccount.IsRectEmpty()) InvalidateRect(&m_rcAccount, FALSE);
+}
+
+void CDlgIndent::ToggleAccountHidden() {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const bool now = habit->ReadInt(u"IndentInfo", u"AccountHide", 0) == 0;
+    habit->WriteInt(u"IndentInfo", u"AccountHide", now ? 1 : 0);
+    m_bAccountHidden = now;
+    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_EYE])) b->SetText(now ? u"*" : u"o");
+    UpdateAccountRow();
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    const auto* nm = reinterpret_cast<const GV_NOTIFY*>(lParam);
+    if (!nm) return CWnd::OnNotify(wParam, lParam, result);
+    const UINT id = static_cast<UINT>(nm->hdr.idFrom);
+    const int code = static_cast<int>(nm->hdr.code);
+    bool handled = true;
+    if (id == ID_CHICANG && code == GVN_CLICK) OnChiCangClick(nm->iRow, nm->iColumn);
+    else if (id == ID_CHICANG && code == GVN_DBLCLICK) OnChiCangDblClk(nm->iRow, nm->iColumn);
+    else if (id == ID_CHICANG && code == GVN_RCLICK) ShowMenu(ChiCangMenuItems(nm->iRow));
+    else if (id == ID_GUADAN && code == GVN_DBLCLICK) OnGuaDanDblClick(nm->iRow, nm->iColumn);
+    else if (id == ID_GUADAN && code == GVN_RCLICK) ShowMenu(GuaDanMenuItems(nm->iRow));
+    else handled = false;
+    if (!handled) return CWnd::OnNotify(wParam, lParam, result);
+    if (result) *result = 0;
+    return TRUE;
+}
+
+BOOL CDlgIndent::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    if (id == CMD_MODIFY || id == CMD_CANCEL || id == CMD_CLOSE || id == CMD_SLTP) {
+        OnMenuCommand(id);
+        return TRUE;
+    }
+    return CWnd::OnCommand(wParam, lParam);
+}
+
+LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case kMsgModify: OnModifyButton(); return 0;
+    case kMsgCancel: OnCancelButton(); return 0;
+    case kMsgSummary: ToggleSummary(); return 0;
+    case kMsgAccountEye: ToggleAccountHidden(); return 0;
+    case kMsgGoFront:
+        if (s_openDeposit) s_openDeposit();
+        return 0;
+    case kMsgCloseMode: {
+        // The close mode cycles confirmation, single click, double click.
+        CTradeData* store = Store();
+        store->m_TradeSetting.CloseMode = (store->m_TradeSetting.CloseMode + 1) % 3;
+        store->SaveTradeSetting();
+        ResetGridHeaders();
+        ShowTabControls();
+        return 0;
+    }
+    case kMsgDeviation:
+        m_bDeviationDefault = !m_bDeviationDefault;
+        Invalidate(FALSE);
+        return 0;
+    case WM_DATA_UPDATE:
+        OnDataUpdate(static_cast<int>(wParam), lParam);
+        return 0;
+    case kMsgRepaintCells:
+        RepaintDirtyCells();
+        return 0;
+    default:
+        break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,266 @@
+// The trade panel: the account column on the left, five tabs (positions, pending orders, today's
+// deals, today's profit and loss, real-time events) with their lists, the position and profit
+// summaries beside them, and the buttons of each tab. The session window keeps it current with
+// direct calls; quotes reprice only the rows of the quoted product and redraw only the cells whose
+// text changed. Docked under the main window's page or floating in a window of its own.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Gold/GoldTrader/TradeProduct.h"
+#include "outside/control/GridCtrl2.h"
+#include "outside/zpconnect/ZpRecords.h"
+#include "platform/CString.h"
+#include "platform/Font.h"
+#include "platform/Wnd.h"
+
+class CTradeData;
+class CTradeEventItem;
+class CGoldTraderDlg;
+class CDlgIndentTop;
+
+// The pane manager's state as the panel learns it (WM_DATA_UPDATE kind 133).
+enum TradePaneState : int { PANE_FLOATING = 1, PANE_DOCKED = 2, PANE_CLOSED = 3 };
+
+class CDlgIndent : public CWnd {
+public:
+    enum TradePanelTab : int { TAB_POSITIONS = 0, TAB_ORDERS = 1, TAB_DEALS = 2, TAB_PROFIT = 3, TAB_EVENTS = 4, kTabs = 5 };
+    // Control ids of the lists.
+    enum GridId : UINT {
+        ID_CHICANG = 1370, ID_TODAYDEAL = 1371, ID_GUADAN = 1372, ID_TODAYWIN = 1373, ID_REALINFO = 1374,
+        ID_ACCOUNT = 1375, ID_CHICANG_SUM = 2801, ID_GUADAN_SUM = 2802, ID_DEAL_SUM = 2803, ID_TODAYWIN_SUM = 2804,
+    };
+    // Menu commands of the lists.
+    enum Command : UINT { CMD_MODIFY = 1377, CMD_CANCEL = 1378, CMD_CLOSE = 1379, CMD_SLTP = 1381 };
+    // Button notifications.
+    // Posted to itself: the cells changed since the last post are repainted, visible ones only.
+    static constexpr UINT kMsgRepaintCells = WM_USER + 0x2F0;
+    static constexpr UINT kMsgModify = 0x601, kMsgCancel = 0x602, kMsgCloseMode = 0x603, kMsgDeviation = 0x604,
+                          kMsgAccountEye = 0x605, kMsgGoFront = 0x606, kMsgSummary = 0x608;
+    static constexpr int kTopStripHeight = 25;
+    static constexpr int kFloatWidth = 1130;
+    static constexpr int kFloatHeight = 320;
+
+    // Tests hand their own store; null means the process-wide one.
+    explicit CDlgIndent(CTradeData* store = nullptr);
+    ~CDlgIndent() override;
+
+    // A hidden child of the parent, with every list and button.
+    using CWnd::Create;
+    BOOL Create(CWnd* parent);
+    // The session window the actions go through (null: the process-wide one).
+    void SetTrader(std::function<CGoldTraderDlg*()> trader) { m_trader = std::move(trader); }
+
+    // ---- Tabs ----
+    void SelectTab(int tab);
+    void SelectChiCangTab() { SelectTab(TAB_POSITIONS); }
+    void SelectGuaDanTab() { SelectTab(TAB_ORDERS); }
+    void SelectTodayWinTab() { SelectTab(TAB_PROFIT); }
+    void SelectRealInfoTab() { SelectTab(TAB_EVENTS); }
+    int GetCurTab() const { return m_nCurTab; }
+    void ShowTabControls();
+    CString GetTabCaption(int tab) const { return tab >= 0 && tab < kTabs ? m_strTabCaption[tab] : CString(); }
+    CRect GetTabRect(int tab) const { return tab >= 0 && tab < kTabs ? m_rcTab[tab] : CRect(); }
+    bool IsSummaryExpanded() const { return m_bSummaryExpanded; }
+    void ToggleSummary();
+
+    // ---- Positions ----
+    void InsertChiCangList(const KVZ3_CHICANG_INDENT& row);
+    bool RemoveChiCangList(const CString& key);
+    void UpdateChiCangList(const KVZ3_CHICANG_INDENT& row);
+    // A product's prices changed: its rows (and the rows whose profit converts through it) are
+    // repriced; only cells whose text changed are redrawn. Returns the number of cells rewritten.
+    int UpdateChiCangQuote(const TradeProductEntry& entry);
+    // One product's summary row pair (empty code: all of them).
+    void UpdateProductSummary(const std::string& code);
+    // Rebuilds the position summary when it changed and is shown (the panel's timer calls it).
+    void RefreshSummaryIfDue();
+    static constexpr UINT_PTR kSummaryTimer = 1;
+
+    // ---- Pending orders, deals, events ----
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER& order);
+    void UpdateGuaDanRow(const KVZ3_DATA_ORDER& order);
+    void RemoveGuaDanList(const KVZ3_DATA_ORDER& order);
+    void UpdateDealList(const KVZ3_DATA_DEAL& deal);
+    void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal);
+    void AddRealInfoRow(const CTradeEventItem& item);
+
+    // ---- Account column ----
+    // Marks the figures stale; they are rebuilt once, at the next paint or read.
+    void RefreshAccountRow();
+    void UpdateAccountRow();
+    CString GetAccountValue(int i) const;
+    bool IsAccountHidden() const { return m_bAccountHidden; }
+    void ToggleAccountHidden();
+    // The process-wide margin-warning flag (the sound plays once per shortfall).
+    static bool MarginWarned();
+    static void ResetMarginWarning();
+    // What the panel asks of the program around it: a trade sound (kind, file under sound/),
+    // the deposit page, a message box (empty caption: the program's own; the button pressed).
+    static inline std::function<void(int kind, const CString& file)> s_soundPlayer;
+    static inline std::function<void()> s_openDeposit;
+    static inline std::function<int(const CString& text, const CString& caption, UINT type)> s_message;
+    // Colour of a signed figure: rising, falling, flat.
+    static COLORREF GetUpDownColorOf(double value);
+
+    // ---- Whole panel ----
+    void ClearAllLists();
+    // Log-out and new login: every list and the status line are emptied.
+    void ClearPanel();
+    // Settlement: today's deals and profit start over.
+    void ClearTradeLists();
+    // Every list rebuilt from the trade store (a panel made after the session's lists arrived).
+    void RefillFromStore();
+    void ResetGridHeaders();
+    void ApplySkin();
+    void SetPaneState(int state);
+    // The data bus: language, skin, connection and account changes.
+    void OnDataUpdate(int kind, LPARAM value);
+    int GetPaneState() const { return m_nPaneState; }
+    // Size of the floating panel from the user's settings (at least 1130 x 320).
+    CSize LoadFloatSize() const;
+
+    // ---- What the trade summary log and the tests read ----
+    CtrlDll::CGridCtrl2* GetGrid(UINT id);
+    const CtrlDll::CGridCtrl2* GetGrid(UINT id) const { return const_cast<CDlgIndent*>(this)->GetGrid(id); }
+    // Text of a cell; empty when the grid, row or column is missing.
+    CString GetCellText(UINT id, int row, int col) const;
+    int GetDataRowCount(UINT id) const;
+    int FindRow(UINT id, int col, const CString& text) const;
+    CString GetLastEventText() const { return m_strLastEventText; }
+    // Cells painted since the counter was read (the benchmark's measure of changed cells).
+    int TakeRedrawCount() {
+        const int n = m_nRedraws;
+        m_nRedraws = 0;
+        return n;
+    }
+
+    // ---- Actions on rows ----
+    void OnChiCangClick(int row, int col);
+    void OnChiCangDblClk(int row, int col);
+    void OnGuaDanDblClick(int row, int col);
+    // Menus: the item commands of a right-clicked row (empty: no menu).
+    std::vector<UINT> ChiCangMenuItems(int row) const;
+    std::vector<UINT> GuaDanMenuItems(int row) const;
+    void OnMenuCommand(UINT id);
+    void OnModifyButton();
+    void OnCancelButton();
+    // Close mode: 0 confirmation, 1 single click, 2 double click.
+    int GetCloseMode() const;
+
+    // ---- Window ----
+    void LayoutControls();
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
+    void OnTimer(UINT_PTR id) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    int GetHover() const { return m_nHover; }
+    CDlgIndentTop* GetTopStrip() const { return m_pTop; }
+
+private:
+    struct PosRow;
+    CTradeData* Store() const;
+    CGoldTraderDlg* Trader() const;
+    void CreateGrids();
+    void SetupHeaders();
+    void InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids);
+    void StyleRow(CtrlDll::CGridCtrl2& grid, int row);
+    void UpdateTabCaptions();
+    void UpdateSummaryButtonText();
+    void DrawPanel(CDC* dc);
+    void DrawTabs(CDC* dc);
+    void DrawAccountColumn(CDC* dc);
+    void RebuildPositionIndex();
+    // Widens the columns of a grid to the cells of one row (a new row never shrinks a column).
+    void WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row);
+public:
+    // Invalidates the changed cells that are in view (what the posted repaint message does).
+    void RepaintDirtyCells();
+    // Paints now what changed since the last paint: the changed cells in view and the account
+    // column (what the posted repaint and the next paint do in the event loop).
+    void PaintPending();
+
+private:
+    // A grid's rows moved: its pending cell repaints are dropped (the whole grid repaints).
+    void ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid);
+    void RebuildOrderIndex();
+    // Writes a cell; true (and the cell redrawn when visible) when its text or colour changed.
+    bool SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CString& text, COLORREF colour, bool redraw);
+    void WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool redraw);
+    // Close price and profit of a row at the product's current prices.
+    void WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r);
+    void WriteOrderRow(int row, const KVZ3_DATA_ORDER& o);
+    void WriteDealRow(int row, const KVZ3_DATA_DEAL& d);
+    void RebuildProfitSummary();
+    void RebuildPositionSummary();
+    int SelectedOrderRow() const;
+    bool PositionGuard(const std::string& code);
+    void CancelOrderRow(int row);
+    void ShowMenu(const std::vector<UINT>& items);
+    std::uint32_t OrderIdAt(int row) const;
+    CString PositionKeyAt(int row) const;
+    int ProductDigits(const std::string& code) const;
+
+    CTradeData* m_store;
+    std::function<CGoldTraderDlg*()> m_trader;
+    CtrlDll::CGridCtrl2 m_gridChiCang, m_gridTodayDeal, m_gridGuaDan, m_gridTodayWin, m_gridRealInfo, m_gridAccount;
+    CtrlDll::CGridCtrl2 m_gridChiCangSum, m_gridGuaDanSum, m_gridDealSum, m_gridTodayWinSum;
+    CDlgIndentTop* m_pTop = nullptr;
+    CWnd* m_pButtons[7] = {};
+
+    int m_nCurTab = TAB_POSITIONS;
+    int m_nHover = -1;
+    int m_nPaneState = PANE_DOCKED;
+    CRect m_rcTab[kTabs];
+    CString m_strTabCaption[kTabs];
+    bool m_bSummaryExpanded = true;
+    bool m_bAccountHidden = false;
+    bool m_bAccountDirty = true;
+    bool m_bDeviationDefault = true;
+    CString m_strAccountValue[8];
+    COLORREF m_clrEquity = 0;
+    COLORREF m_clrNetProfit = 0;
+    CRect m_rcAccount;
+    CRect m_rcStatusTime, m_rcStatusText, m_rcStatusIcon;
+    CString m_strLastEventTime, m_strLastEventText;
+    CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12;
+    int m_nRedraws = 0;
+
+    // Row of each position id and pending order id in its grid; rebuilt when rows come or go.
+    struct DirtyCell {
+        CtrlDll::CGridCtrl2* grid;
+        int row, col;
+    };
+    std::vector<DirtyCell> m_dirty;
+    bool m_bRepaintPosted = false;
+    CDC m_measureDc;
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }
+    };
+    struct PosRow {
+        int row = 0;
+        double close = -1e300;    // the figures last written, so an unchanged quote formats nothing
+        double profit = -1e300;
+    };
+    std::unordered_map<std::u16string, PosRow, KeyHash, std::equal_to<>> m_posRow;
+    std::unordered_map<std::uint32_t, int> m_orderRow;
+    // Pending orders by their product's entry, for the proximity colour of the price cell.
+    std::unordered_map<const TradeProductEntry*, std::vector<std::uint32_t>> m_ordersByEntry;
+    bool m_bSummaryDirty = false;
+    int m_nSkinSeen = 0;
+    // Position ids whose profit converts to USD through a product's quote, by that product.
+    std::unordered_map<std::int32_t, std::vector<std::u16string>> m_convRows;
+};

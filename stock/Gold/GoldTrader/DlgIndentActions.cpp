@@ -1,0 +1,198 @@
+// The trade panel's actions: close, stop-loss and take-profit, modify and cancel, from clicks,
+// double-clicks, the lists' menus, the tab buttons and keys. Every action goes through the session
+// window's guarded openers, so a refused product, a busy trade window or a lost quote connection
+// stops it before anything is sent.
+#include <cstdlib>
+
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "lang/TextRes.h"
+#include "platform/Menu.h"
+#include "platform/Utf.h"
+#include "platform/WinUser.h"
+
+namespace {
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// The position id a row's key holds; 0 for anything else.
+std::uint32_t KeyId(const CString& key) {
+    const std::string s = Narrow(key);
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(s.c_str(), &end, 10);
+    return end && *end == 0 ? static_cast<std::uint32_t>(v) : 0;
+}
+
+}  // namespace
+
+std::vector<UINT> CDlgIndent::ChiCangMenuItems(int row) const {
+    const CString key = PositionKeyAt(row);
+    if (key.IsEmpty() || !Store()->FindPositionRow(key)) return {};
+    return {CMD_CLOSE, 0, CMD_SLTP};
+}
+
+std::vector<UINT> CDlgIndent::GuaDanMenuItems(int row) const {
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
+    if (!o || o->Status == 2 || o->Status == 5) return {};
+    return {CMD_MODIFY, CMD_CANCEL};
+}
+
+void CDlgIndent::ShowMenu(const std::vector<UINT>& items) {
+    if (items.empty()) return;
+    HMENU menu = CreatePopupMenu();
+    for (UINT id : items) {
+        if (id == 0) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            continue;
+        }
+        const UINT text = id == CMD_CLOSE ? 8906 : id == CMD_SLTP ? 12894 : id == CMD_MODIFY ? 11505 : 11509;
+        AppendMenuW(menu, MF_STRING, id, LANG_TEXT(text).GetString());
+    }
+    POINT pt{};
+    GetCursorPos(&pt);
+    const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
+    DestroyMenu(menu);
+    if (cmd) OnMenuCommand(cmd);
+}
+
+bool CDlgIndent::PositionGuard(const std::string& code) {
+    CTradeData* store = Store();
+    if (store->CanClosePosition(code)) return true;
+    int enable = -1, status = -1;
+    store->QuerySymbolStatus(code, enable, status);
+    if (s_message) s_message(CGoldTraderDlg::GetCloseForbidText(enable, status), LANG_TEXT(10441), 48);
+    return false;
+}
+
+void CDlgIndent::OnChiCangClick(int row, int col) {
+    if (row < 0) return;
+    CGoldTraderDlg* trader = Trader();
+    if (row >= 1 && (col == 4 || col == 5 || col == 6) && trader) {
+        const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(PositionKeyAt(row));
+        if (!r || !r->Product) return;
+        const std::uint32_t posId = KeyId(r->Key);
+        if (col == 4) {
+            // In double-click mode a single click on the price does nothing.
+            if (GetCloseMode() == 2) return;
+            trader->CancelOrderOrClose(r->Product->productId, posId, 0);
+        } else {
+            if (!PositionGuard(std::string(r->Code))) return;
+            trader->OpenDealWindowById(r->Product->productId, posId, 0);
+        }
+    }
+    if (m_gridChiCang.GetSafeHwnd()) m_gridChiCang.Invalidate(FALSE);
+}
+
+void CDlgIndent::OnChiCangDblClk(int row, int col) {
+    if (row < 1 || col != 4 || GetCloseMode() != 2) return;
+    CGoldTraderDlg* trader = Trader();
+    const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(PositionKeyAt(row));
+    if (!trader || !r || !r->Product) return;
+    trader->CancelOrderOrClose(r->Product->productId, KeyId(r->Key), 0);
+}
+
+void CDlgIndent::OnGuaDanDblClick(int row, int col) {
+    if (row < 1 || col == 4 || col == 5 || col == 6) return;
+    m_gridGuaDan.SetFocusCell(row, 0);
+    OnMenuCommand(CMD_CANCEL);
+}
+
+void CDlgIndent::CancelOrderRow(int row) {
+    CGoldTraderDlg* trader = Trader();
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
+    if (!trader || !o) return;
+    const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(Narrow(o->Symbol)));
+    trader->CancelOrderOrClose(e ? e->productId : 0, o->id, 4);
+}
+
+void CDlgIndent::OnMenuCommand(UINT id) {
+    CGoldTraderDlg* trader = Trader();
+    if (!trader) return;
+    ITradeWindows* windows = trader->GetTradeWindows();
+    if (id == CMD_CLOSE || id == CMD_SLTP) {
+        const int row = m_gridChiCang.GetFocusCell().row;
+        const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(PositionKeyAt(row));
+        if (!r || !r->Product) return;
+        const auto posId = KeyId(r->Key);
+        if (id == CMD_CLOSE) {
+            // The menu always opens the close window, whatever the close mode.
+            trader->CancelOrderOrClose(r->Product->productId, posId, 0);
+        } else {
+            if (!PositionGuard(std::string(r->Code))) return;
+            trader->OpenDealWindowById(r->Product->productId, posId, 0);
+        }
+        return;
+    }
+    if (id != CMD_MODIFY && id != CMD_CANCEL) return;
+    const int row = m_gridGuaDan.GetFocusCell().row;
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
+    if (!o) return;
+    const std::string code = Narrow(o->Symbol);
+    if (!PositionGuard(code)) return;
+    if (windows && windows->IsTradeDlgOpen()) {
+        windows->ActivateTradeDlg();
+        return;
+    }
+    if (!trader->CheckQuoteConnection()) return;
+    if (id == CMD_MODIFY) {
+        int enable = -1, status = -1;
+        Store()->QuerySymbolStatus(code, enable, status);
+        // Close-only products may not be changed.
+        if (enable == 1 && status == 3) {
+            if (s_message) s_message(LANG_TEXT(10390), LANG_TEXT(10441), 48);
+            return;
+        }
+        const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(code));
+        trader->OpenDealWindowById(e ? e->productId : 0, o->id, 4);
+    } else {
+        CancelOrderRow(row);
+    }
+}
+
+int CDlgIndent::SelectedOrderRow() const {
+    for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r)
+        if (m_gridGuaDan.IsCellSelected(r, 0) && Store()->GetOrder(OrderIdAt(r))) return r;
+    const int focus = m_gridGuaDan.GetFocusCell().row;
+    return focus >= 1 && Store()->GetOrder(OrderIdAt(focus)) ? focus : -1;
+}
+
+void CDlgIndent::OnModifyButton() {
+    CGoldTraderDlg* trader = Trader();
+    ITradeWindows* windows = trader ? trader->GetTradeWindows() : nullptr;
+    if (windows && windows->IsTradeDlgOpen()) {
+        windows->ActivateTradeDlg();
+        return;
+    }
+    const int row = SelectedOrderRow();
+    if (row < 0) {
+        if (s_message) s_message(LANG_TEXT(11557), LANG_TEXT(11549), 0);
+        return;
+    }
+    m_gridGuaDan.SetFocusCell(row, 0);
+    OnMenuCommand(CMD_MODIFY);
+}
+
+void CDlgIndent::OnCancelButton() {
+    CGoldTraderDlg* trader = Trader();
+    ITradeWindows* windows = trader ? trader->GetTradeWindows() : nullptr;
+    if (windows && windows->IsTradeDlgOpen()) {
+        windows->ActivateTradeDlg();
+        return;
+    }
+    const int row = SelectedOrderRow();
+    if (row < 0) {
+        if (s_message) s_message(LANG_TEXT(11545), LANG_TEXT(11549), 0);
+        return;
+    }
+    m_gridGuaDan.SetFocusCell(row, 0);
+    OnMenuCommand(CMD_CANCEL);
+}
+
+void CDlgIndent::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    // Enter closes the focused position; Delete cancels the focused order.
+    if (m_nCurTab == TAB_POSITIONS && ch == VK_RETURN) OnMenuCommand(CMD_CLOSE);
+    else if (m_nCurTab == TAB_ORDERS && ch == VK_DELETE) OnMenuCommand(CMD_CANCEL);
+    else CWnd::OnKeyDown(ch, repeat, flags);
+}

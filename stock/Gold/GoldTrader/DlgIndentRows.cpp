@@ -1,0 +1,631 @@
+// The trade panel's rows: positions repriced by quotes, pending orders, today's deals and profit,
+// the real-time events and the two summaries. Rows are found through an index by id, so a quote
+// touches only the rows of its product, and a cell is redrawn only when its text or colour moved.
+#include <algorithm>
+#include <cstdio>
+#include <cmath>
+#include <map>
+
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "controls/BaseSkinDialog.h"
+#include "core/ColorManager.h"
+#include "core/TraceLog.h"
+#include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
+#include "platform/Utf.h"
+
+namespace {
+
+// The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
+COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+
+std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+double Cents(double v) {
+    // Multiply by 100, add 0.501 away from zero, truncate.
+    const double t = v >= 0 ? std::trunc(v * 100.0 + 0.501) : std::trunc(v * 100.0 - 0.501);
+    return t / 100.0;
+}
+
+double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
+
+CString Price(int digits, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(digits, 0, 8), v);
+    return CString(buf);
+}
+
+CString Money(double v) { return Price(2, v); }
+
+CString Int(std::uint32_t v) {
+    CString s;
+    s.Format(u"%u", v);
+    return s;
+}
+
+bool Zero(double v) { return v > -0.001 && v < 0.001; }
+
+bool IsOpeningDeal(int action) { return action == 1 || action == 2 || action == 4; }
+
+}  // namespace
+
+COLORREF CDlgIndent::GetUpDownColorOf(double value) {
+    if (value > 0.0000001) return Kind(174);
+    if (value < -0.0000001) return Kind(175);
+    return Kind(176);
+}
+
+int CDlgIndent::ProductDigits(const std::string& code) const {
+    const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(code));
+    return e && e->symbol ? static_cast<int>(e->symbol->Digits) : 2;
+}
+
+bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CString& text, COLORREF colour, bool redraw) {
+    if (!grid.IsValid(row, col)) return false;
+    const CGridCellBase* cell = grid.GetCell(row, col);
+    const LPCTSTR old = cell ? cell->GetText() : nullptr;
+    const bool sameText = old ? std::u16string_view(old) == text.view() : text.IsEmpty();
+    const bool sameColour = colour == CLR_DEFAULT || grid.GetItemFgColour(row, col) == colour;
+    if (sameText && sameColour) return false;
+    if (!sameText) grid.SetItemText(row, col, text.GetString());
+    if (!sameColour) grid.SetItemFgColour(row, col, colour);
+    if (redraw) {
+        ++m_nRedraws;
+        // Repainted together once the current burst of quotes is handled.
+        if (grid.GetSafeHwnd() && grid.IsWindowVisible()) {
+            m_dirty.push_back({&grid, row, col});
+            if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+        }
+    }
+    return true;
+}
+
+void CDlgIndent::RepaintDirtyCells() {
+    m_bRepaintPosted = false;
+    std::vector<DirtyCell> dirty;
+    dirty.swap(m_dirty);
+    CtrlDll::CGridCtrl2* grid = nullptr;
+    CCellRange visible;
+    for (const DirtyCell& d : dirty) {
+        if (d.grid != grid) {
+            grid = d.grid;
+            visible = grid->GetVisibleNonFixedCellRange();
+        }
+        if (d.row >= visible.minRow && d.row <= visible.maxRow && d.col >= visible.minCol && d.col <= visible.maxCol)
+            grid->RedrawCell(d.row, d.col);
+    }
+}
+
+void CDlgIndent::PaintPending() {
+    std::vector<CtrlDll::CGridCtrl2*> grids;
+    for (const DirtyCell& d : m_dirty)
+        if (std::find(grids.begin(), grids.end(), d.grid) == grids.end()) grids.push_back(d.grid);
+    RepaintDirtyCells();
+    for (CtrlDll::CGridCtrl2* g : grids)
+        if (g->GetSafeHwnd()) g->UpdateWindow();
+    if (GetSafeHwnd()) UpdateWindow();
+}
+
+void CDlgIndent::ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid) {
+    m_dirty.erase(std::remove_if(m_dirty.begin(), m_dirty.end(), [&](const DirtyCell& d) { return d.grid == &grid; }),
+                  m_dirty.end());
+}
+
+void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
+    if (!m_measureDc.GetSafeHdc()) m_measureDc.CreateCompatibleDC(nullptr);
+    bool wider = false;
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+        CGridCellBase* cell = grid.GetCell(row, c);
+        if (!cell) continue;
+        const int w = static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + 20;
+        if (w > grid.GetColumnWidth(c)) {
+            grid.SetColumnWidth(c, w);
+            wider = true;
+        }
+    }
+    if (wider) grid.ResetScrollBars();
+}
+
+void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const LOGFONTW* font = &IBaseSkinDialog::Resources().gridCellLog;
+    for (int c = 0; c < grid.GetColumnCount(); ++c) {
+        grid.SetItemBkColour(row, c, cm->GetColor(row % 2 == 0 ? 95 : 97));
+        grid.SetItemFgColour(row, c, Kind(100));
+        grid.SetItemFont(row, c, font);
+        grid.SetItemSelectedBkColour(row, c, Kind(102));
+    }
+    grid.SetRowHeight(row, 30);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Positions
+
+void CDlgIndent::RebuildPositionIndex() {
+    m_posRow.clear();
+    m_convRows.clear();
+    CTradeData* store = Store();
+    for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
+        const CString key = m_gridChiCang.GetItemText(r, 11);
+        m_posRow[std::u16string(key.view())].row = r;
+        if (const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(key); row && row->UsdConversion &&
+                                                                           (!row->Product || static_cast<std::int32_t>(row->UsdConversion) != row->Product->productId))
+            m_convRows[static_cast<std::int32_t>(row->UsdConversion)].push_back(std::u16string(key.view()));
+    }
+}
+
+CString CDlgIndent::PositionKeyAt(int row) const {
+    if (row < 1 || row >= m_gridChiCang.GetRowCount()) return CString();
+    return m_gridChiCang.GetItemText(row, 11);
+}
+
+void CDlgIndent::WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool redraw) {
+    CtrlDll::CGridCtrl2& g = m_gridChiCang;
+    const int digits = r.Product && r.Product->symbol ? static_cast<int>(r.Product->symbol->Digits) : 2;
+    const double tolerance = std::pow(10.0, -(digits + 1));
+    // Close price: a buy closes at the bid, a sell at the ask.
+    if (r.Product && !Zero(r.Product->buy) && !Zero(r.Product->sell)) {
+        const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
+        const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
+        const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
+        SetCell(g, row, 4, Price(digits, close), c, redraw);
+    }
+    SetCell(g, row, 3, Price(digits, r.OpenPrice), CLR_DEFAULT, redraw);
+    SetCell(g, row, 2, Money(r.Volume), CLR_DEFAULT, redraw);
+    SetCell(g, row, 5, r.StopLoss > std::pow(10.0, -digits) ? Price(digits, r.StopLoss) : CString(), CLR_DEFAULT, redraw);
+    SetCell(g, row, 6, r.TakeProfit > std::pow(10.0, -digits) ? Price(digits, r.TakeProfit) : CString(), CLR_DEFAULT, redraw);
+    SetCell(g, row, 7, Money(Cents(r.Amount2)), CLR_DEFAULT, redraw);
+    SetCell(g, row, 8, Money(Cents(r.Amount1)), CLR_DEFAULT, redraw);
+    SetCell(g, row, 9, Money(Cents(r.Profit)), GetUpDownColorOf(r.Profit), redraw);
+}
+
+void CDlgIndent::WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r) {
+    if (r.Product && !Zero(r.Product->buy) && !Zero(r.Product->sell)) {
+        const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
+        if (close != at.close) {
+            at.close = close;
+            const int digits = r.Product->symbol ? static_cast<int>(r.Product->symbol->Digits) : 2;
+            const double tolerance = std::pow(10.0, -(digits + 1));
+            const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
+            const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
+            SetCell(m_gridChiCang, at.row, 4, Price(digits, close), c, true);
+        }
+    }
+    if (r.Profit != at.profit) {
+        at.profit = r.Profit;
+        SetCell(m_gridChiCang, at.row, 9, Money(Cents(r.Profit)), GetUpDownColorOf(r.Profit), true);
+    }
+}
+
+void CDlgIndent::InsertChiCangList(const KVZ3_CHICANG_INDENT& r) {
+    if (m_posRow.count(std::u16string(r.Key.view()))) {
+        // Already shown: the row is rewritten in place, never doubled.
+        UpdateChiCangList(r);
+        return;
+    }
+    CtrlDll::CGridCtrl2& g = m_gridChiCang;
+    const int row = g.InsertRow(r.Key.GetString(), 1);
+    if (row < 0) return;
+    StyleRow(g, row);
+    const std::string code = r.Product ? Narrow(r.Product->tradeCode) : std::string(r.Code);
+    CString name = Store()->DisplayName(code);
+    if (name.IsEmpty()) name = CString(code);
+    g.SetItemText(row, 0, name.GetString());
+    g.SetItemText(row, 1, LANG_TEXT(r.Direction == 1 ? 9106 : 9110).GetString());
+    g.SetItemText(row, 10, FormatUserTime(r.OpenTime).GetString());
+    g.SetItemText(row, 11, r.Key.GetString());
+    WritePositionRow(row, r, false);
+    RebuildPositionIndex();
+    m_bSummaryDirty = true;
+    ForgetDirtyCells(g);
+    WidenColumnsFor(g, row);
+    if (g.GetSafeHwnd()) g.Invalidate(FALSE);
+    UpdateTabCaptions();
+}
+
+bool CDlgIndent::RemoveChiCangList(const CString& key) {
+    const auto it = m_posRow.find(std::u16string(key.view()));
+    bool removed = false;
+    if (it != m_posRow.end()) {
+        m_gridChiCang.DeleteRow(it->second.row);
+        ForgetDirtyCells(m_gridChiCang);
+        removed = true;
+        WriteLog(LOG_LEVEL_REQUEST, u"RemoveChiCangList: indent_id=%s", key.GetString());
+        RebuildPositionIndex();
+        m_bSummaryDirty = true;
+        if (m_gridChiCang.GetSafeHwnd()) m_gridChiCang.Invalidate(FALSE);
+    }
+    UpdateTabCaptions();
+    return removed;
+}
+
+void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
+    const auto it = m_posRow.find(std::u16string(r.Key.view()));
+    if (it == m_posRow.end()) return;
+    WritePositionRow(it->second.row, r, true);
+}
+
+int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
+    const int before = m_nRedraws;
+    if (!entry.rows.empty()) m_bSummaryDirty = true;
+    for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
+        if (!r) continue;
+        const auto it = m_posRow.find(r->Key.view());
+        if (it == m_posRow.end()) continue;
+        WritePositionQuote(it->second, *r);
+    }
+    // Rows of other products whose profit converts through this quote: the profit cell only.
+    if (const auto conv = m_convRows.find(entry.productId); conv != m_convRows.end()) {
+        CTradeData* store = Store();
+        for (const std::u16string& key : conv->second) {
+            const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key));
+            const auto it = m_posRow.find(key);
+            if (r && it != m_posRow.end() && r->Profit != it->second.profit) {
+                it->second.profit = r->Profit;
+                SetCell(m_gridChiCang, it->second.row, 9, Money(Cents(r->Profit)), GetUpDownColorOf(r->Profit), true);
+            }
+        }
+    }
+    // Pending orders of the product: the price cell turns orange within 20 points of the market.
+    const auto orders = m_ordersByEntry.find(&entry);
+    if (orders == m_ordersByEntry.end() || !entry.symbol) return m_nRedraws - before;
+    for (std::uint32_t id : orders->second) {
+        const KVZ3_DATA_ORDER* o = Store()->GetOrder(id);
+        const auto at = m_orderRow.find(id);
+        if (!o || at == m_orderRow.end()) continue;
+        const int row = at->second;
+        const int digits = static_cast<int>(entry.symbol->Digits);
+        const double market = o->Direction == 1 ? entry.buy : entry.sell;
+        const double points = std::fabs(market - o->Price) * std::pow(10.0, digits);
+        SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), points <= 20.00001 && !Zero(market) ? 0x0A80DD : Kind(100), true);
+    }
+    return m_nRedraws - before;
+}
+
+void CDlgIndent::RebuildPositionSummary() {
+    // One row per product and side from the session's per-product record, then a total.
+    CtrlDll::CGridCtrl2& g = m_gridChiCangSum;
+    g.SetRedraw(FALSE);
+    g.DeleteNonFixedRows();
+    CTradeData* store = Store();
+    std::map<std::string, int> seen;
+    double total = 0;
+    for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
+        const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
+        if (!row) continue;
+        const std::string code = row->Product ? Narrow(row->Product->tradeCode) : std::string(row->Code);
+        if (seen.count(code)) continue;
+        seen[code] = 1;
+        const ProductProfitRecord* rec = store->GetProductInfo(code);
+        if (!rec) continue;
+        const int digits = ProductDigits(code);
+        CString name = store->DisplayName(code);
+        if (name.IsEmpty()) name = CString(code);
+        for (int side = 1; side <= 2; ++side) {
+            const ProductProfitSide& s = side == 1 ? rec->buy : rec->sell;
+            if (s.lots <= 0.000001) continue;
+            const int at = g.InsertRow(name.GetString());
+            StyleRow(g, at);
+            g.SetItemText(at, 1, LANG_TEXT(side == 1 ? 9106 : 9110).GetString());
+            g.SetItemText(at, 2, Money(s.lots).GetString());
+            g.SetItemText(at, 3, Price(digits, s.weighted / s.lots).GetString());
+            g.SetItemText(at, 4, Money(Round2(s.amount)).GetString());
+            g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
+            total += Round2(s.amount);
+        }
+    }
+    if (g.GetRowCount() > 1) {
+        const int at = g.InsertRow(LANG_TEXT(10603).GetString());
+        StyleRow(g, at);
+        g.SetItemText(at, 4, Money(total).GetString());
+        g.SetItemFgColour(at, 4, GetUpDownColorOf(total));
+    }
+    g.AutoSizeColumns(0, 20);
+    g.SetRedraw(TRUE);
+}
+
+void CDlgIndent::UpdateProductSummary(const std::string&) {
+    // The summary follows the quotes at most twice a second (the panel's timer), and only while
+    // it is shown; a hidden one is rebuilt when it appears.
+    m_bSummaryDirty = true;
+}
+
+void CDlgIndent::RefreshSummaryIfDue() {
+    if (!m_bSummaryDirty) return;
+    if (m_gridChiCangSum.GetSafeHwnd() && !m_gridChiCangSum.IsWindowVisible()) return;
+    m_bSummaryDirty = false;
+    RebuildPositionSummary();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pending orders
+
+void CDlgIndent::RebuildOrderIndex() {
+    m_orderRow.clear();
+    m_ordersByEntry.clear();
+    CTradeData* store = Store();
+    for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
+        const auto id = static_cast<std::uint32_t>(m_gridGuaDan.GetItemData(r, 0));
+        m_orderRow[id] = r;
+        if (const KVZ3_DATA_ORDER* o = store->GetOrder(id))
+            if (const TradeProductEntry* e = store->FindSymbolEntry(store->GetTradeCode(Narrow(o->Symbol))))
+                m_ordersByEntry[e].push_back(id);
+    }
+}
+
+std::uint32_t CDlgIndent::OrderIdAt(int row) const {
+    if (row < 1 || row >= m_gridGuaDan.GetRowCount()) return 0;
+    return static_cast<std::uint32_t>(m_gridGuaDan.GetItemData(row, 0));
+}
+
+void CDlgIndent::WriteOrderRow(int row, const KVZ3_DATA_ORDER& o) {
+    CtrlDll::CGridCtrl2& g = m_gridGuaDan;
+    const std::string code = Narrow(o.Symbol);
+    const int digits = ProductDigits(code);
+    CString name = Store()->DisplayName(code);
+    if (name.IsEmpty()) name = o.Symbol;
+    SetCell(g, row, 0, name, CLR_DEFAULT, true);
+    SetCell(g, row, 1, LANG_TEXT(o.Direction == 1 ? 9106 : 9110), CLR_DEFAULT, true);
+    SetCell(g, row, 2, Money(o.Lots), CLR_DEFAULT, true);
+    SetCell(g, row, 3, o.Type == 2 ? LANG_TEXT(8284) : o.Type == 4 ? LANG_TEXT(7895) : CString(), CLR_DEFAULT, true);
+    SetCell(g, row, 4, Price(digits, o.Price), CLR_DEFAULT, true);
+    SetCell(g, row, 5, o.StopLoss > 0.000001 ? Price(digits, o.StopLoss) : CString(), CLR_DEFAULT, true);
+    SetCell(g, row, 6, o.TakeProfit > 0.000001 ? Price(digits, o.TakeProfit) : CString(), CLR_DEFAULT, true);
+    // An order that expires keeps its cancel time; one without it stands for the week.
+    SetCell(g, row, 7, LANG_TEXT(o.CancelTime ? 8416 : 8432), CLR_DEFAULT, true);
+    SetCell(g, row, 8, FormatUserTime(o.OrderTime), CLR_DEFAULT, true);
+    SetCell(g, row, 9, Int(o.id), CLR_DEFAULT, true);
+}
+
+void CDlgIndent::UpdateGuaDanList(const KVZ3_DATA_ORDER& order) {
+    if (m_orderRow.count(order.id)) {
+        UpdateGuaDanRow(order);
+        return;
+    }
+    CtrlDll::CGridCtrl2& g = m_gridGuaDan;
+    const int row = g.InsertRow(CString().GetString(), 1);
+    if (row < 0) return;
+    StyleRow(g, row);
+    g.SetItemData(row, 0, static_cast<LPARAM>(order.id));
+    WriteOrderRow(row, order);
+    RebuildOrderIndex();
+    ForgetDirtyCells(g);
+    WidenColumnsFor(g, row);
+    if (g.GetSafeHwnd()) g.Invalidate(FALSE);
+    UpdateTabCaptions();
+}
+
+void CDlgIndent::UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) {
+    const auto it = m_orderRow.find(order.id);
+    if (it == m_orderRow.end()) return;
+    WriteOrderRow(it->second, order);
+}
+
+void CDlgIndent::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) {
+    const auto it = m_orderRow.find(order.id);
+    if (it == m_orderRow.end()) return;
+    m_gridGuaDan.DeleteRow(it->second);
+    ForgetDirtyCells(m_gridGuaDan);
+    RebuildOrderIndex();
+    if (m_gridGuaDan.GetSafeHwnd()) m_gridGuaDan.Invalidate(FALSE);
+    UpdateTabCaptions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Today's deals and profit
+
+void CDlgIndent::WriteDealRow(int row, const KVZ3_DATA_DEAL& d) {
+    CtrlDll::CGridCtrl2& g = m_gridTodayDeal;
+    const std::string code = Narrow(d.Symbol);
+    CString name = Store()->DisplayName(code);
+    if (name.IsEmpty()) name = d.Symbol;
+    const int a = d.Action;
+    const UINT kind = a == 1 || a == 8 || a == 64 || a == 128 || a == 160 ? 8616 : a == 2 ? 7899 : a == 4 ? 7895
+                      : a == 16 ? 9890 : a == 32 ? 9894 : 0;
+    const bool opening = IsOpeningDeal(a);
+    const bool buyText = opening ? d.Direction == 1 : d.Direction != 1;
+    g.SetItemText(row, 0, Int(d.id).GetString());
+    g.SetItemText(row, 1, d.OrderID ? Int(d.OrderID).GetString() : u"");
+    g.SetItemText(row, 2, name.GetString());
+    g.SetItemText(row, 3, kind ? LANG_TEXT(kind).GetString() : u"");
+    g.SetItemText(row, 4, LANG_TEXT(opening ? 7447 : 13720).GetString());
+    g.SetItemText(row, 5, LANG_TEXT(buyText ? 9002 : 8998).GetString());
+    g.SetItemText(row, 6, Money(d.Lots).GetString());
+    g.SetItemText(row, 7, Money(Round2(d.Commission)).GetString());
+    g.SetItemText(row, 8, Price(ProductDigits(code), d.Price).GetString());
+    g.SetItemText(row, 9, FormatUserTime(d.Time).GetString());
+    g.SetItemText(row, 10, a == 64 ? LANG_TEXT(8608).GetString() : u"");
+}
+
+void CDlgIndent::UpdateDealList(const KVZ3_DATA_DEAL& deal) {
+    CtrlDll::CGridCtrl2& g = m_gridTodayDeal;
+    const CString id = Int(deal.id);
+    int row = FindRow(ID_TODAYDEAL, 0, id);
+    if (row < 0) {
+        row = g.InsertRow(id.GetString(), 1);
+        if (row < 0) return;
+        StyleRow(g, row);
+    }
+    WriteDealRow(row, deal);
+    WidenColumnsFor(g, row);
+    if (g.GetSafeHwnd()) g.Invalidate(FALSE);
+    UpdateTabCaptions();
+}
+
+void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
+    if (IsOpeningDeal(d.Action)) return;
+    CtrlDll::CGridCtrl2& g = m_gridTodayWin;
+    const CString id = Int(d.id);
+    int row = FindRow(ID_TODAYWIN, 8, id);
+    if (row < 0) {
+        row = g.InsertRow(CString().GetString(), 1);
+        if (row < 0) return;
+        StyleRow(g, row);
+    }
+    const std::string code = Narrow(d.Symbol);
+    const int digits = ProductDigits(code);
+    CString name = Store()->DisplayName(code);
+    if (name.IsEmpty()) name = d.Symbol;
+    // The opening deal of the same position, when it is one of today's, gives the open figures.
+    const KVZ3_DATA_DEAL* open = nullptr;
+    for (const KVZ3_DATA_DEAL* x : Store()->m_dealList)
+        if (x && x->PositionID == d.PositionID && d.PositionID && IsOpeningDeal(x->Action)) open = x;
+    g.SetItemText(row, 0, name.GetString());
+    g.SetItemText(row, 1, LANG_TEXT(d.Direction == 1 ? 9002 : 8998).GetString());
+    g.SetItemText(row, 2, Money(d.Lots).GetString());
+    g.SetItemText(row, 3, open ? Price(digits, open->Price).GetString() : u"");
+    g.SetItemText(row, 4, Price(digits, d.Price).GetString());
+    g.SetItemText(row, 5, Money(Round2(d.Swap)).GetString());
+    g.SetItemText(row, 6, Money(Round2(d.Commission)).GetString());
+    g.SetItemText(row, 7, Money(Round2(d.Profit)).GetString());
+    g.SetItemFgColour(row, 7, GetUpDownColorOf(d.Profit));
+    g.SetItemText(row, 8, id.GetString());
+    g.SetItemText(row, 9, d.PositionID ? Int(d.PositionID).GetString() : u"");
+    g.SetItemText(row, 10, open ? FormatUserTime(open->Time).GetString() : u"");
+    g.SetItemText(row, 11, FormatUserTime(d.Time).GetString());
+    WidenColumnsFor(g, row);
+    if (g.GetSafeHwnd()) g.Invalidate(FALSE);
+    RebuildProfitSummary();
+    UpdateTabCaptions();
+}
+
+void CDlgIndent::RebuildProfitSummary() {
+    struct Sum {
+        CString name;
+        double lots = 0, swap = 0, commission = 0, profit = 0;
+    };
+    std::map<std::pair<std::string, int>, Sum> sums;
+    for (const KVZ3_DATA_DEAL* d : Store()->m_dealList) {
+        if (!d || IsOpeningDeal(d->Action) || FindRow(ID_TODAYWIN, 8, Int(d->id)) < 0) continue;
+        const std::string code = Narrow(d->Symbol);
+        Sum& s = sums[{code, d->Direction == 1 ? 1 : 2}];
+        if (s.name.IsEmpty()) {
+            s.name = Store()->DisplayName(code);
+            if (s.name.IsEmpty()) s.name = d->Symbol;
+        }
+        s.lots += d->Lots;
+        s.swap += Round2(d->Swap);
+        s.commission += Round2(d->Commission);
+        s.profit += Round2(d->Profit);
+    }
+    CtrlDll::CGridCtrl2& g = m_gridTodayWinSum;
+    g.SetRedraw(FALSE);
+    g.DeleteNonFixedRows();
+    Sum total;
+    for (const auto& [key, s] : sums) {
+        const int at = g.InsertRow(s.name.GetString());
+        StyleRow(g, at);
+        g.SetItemText(at, 1, LANG_TEXT(key.second == 1 ? 9002 : 8998).GetString());
+        g.SetItemText(at, 2, Money(s.lots).GetString());
+        g.SetItemText(at, 3, Money(s.swap).GetString());
+        g.SetItemText(at, 4, Money(s.commission).GetString());
+        g.SetItemText(at, 5, Money(s.profit).GetString());
+        g.SetItemFgColour(at, 5, GetUpDownColorOf(s.profit));
+        total.lots += s.lots;
+        total.swap += s.swap;
+        total.commission += s.commission;
+        total.profit += s.profit;
+    }
+    if (!sums.empty()) {
+        const int at = g.InsertRow(LANG_TEXT(10603).GetString());
+        StyleRow(g, at);
+        g.SetItemText(at, 2, Money(total.lots).GetString());
+        g.SetItemText(at, 3, Money(total.swap).GetString());
+        g.SetItemText(at, 4, Money(total.commission).GetString());
+        g.SetItemText(at, 5, Money(total.profit).GetString());
+        g.SetItemFgColour(at, 5, GetUpDownColorOf(total.profit));
+    }
+    g.AutoSizeColumns(0, 20);
+    g.SetRedraw(TRUE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real-time events
+
+void CDlgIndent::AddRealInfoRow(const CTradeEventItem& item) {
+    const bool traditional = CTextRes::GetInstance()->GetLangType() == 1;
+    const CString& status = traditional && !item.m_strTitleCht.IsEmpty() ? item.m_strTitleCht : item.m_strTitle;
+    const CString& line = traditional && !item.m_strLineCht.IsEmpty() ? item.m_strLineCht : item.m_strLine;
+    const CString time = FormatUserTime(item.m_nTime);
+    CtrlDll::CGridCtrl2& g = m_gridRealInfo;
+    const int row = g.InsertRow(time.GetString(), 1);
+    if (row < 0) return;
+    StyleRow(g, row);
+    g.SetItemText(row, 0, time.GetString());
+    g.SetItemText(row, 1, status.GetString());
+    g.SetItemText(row, 2, line.GetString());
+    g.SetItemFormat(row, 2, g.GetItemFormat(row, 2) & ~static_cast<UINT>(DT_CENTER));
+    WidenColumnsFor(g, row);
+    if (g.GetSafeHwnd()) {
+        g.PostMessage(WM_VSCROLL, SB_TOP, 0);
+        g.Invalidate(FALSE);
+    }
+    m_strLastEventTime = time;
+    m_strLastEventText.Format(u"  %s", line.GetString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole panel
+
+void CDlgIndent::ClearAllLists() {
+    for (UINT id : {ID_CHICANG, ID_TODAYDEAL, ID_GUADAN, ID_REALINFO, ID_TODAYWIN, ID_CHICANG_SUM, ID_GUADAN_SUM, ID_DEAL_SUM,
+                    ID_TODAYWIN_SUM}) {
+        CtrlDll::CGridCtrl2* g = GetGrid(id);
+        g->SetRedraw(FALSE);
+        if (g->GetRowCount() > 1) g->DeleteNonFixedRows();
+        g->SetRedraw(TRUE);
+    }
+    m_posRow.clear();
+    m_convRows.clear();
+    m_orderRow.clear();
+    m_ordersByEntry.clear();
+    m_dirty.clear();
+    WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");
+    if (GetSafeHwnd()) UpdateTabCaptions();
+}
+
+void CDlgIndent::ClearPanel() {
+    ClearAllLists();
+    m_strLastEventText.Empty();
+    m_strLastEventTime.Empty();
+    m_bAccountDirty = true;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgIndent::ClearTradeLists() {
+    for (CtrlDll::CGridCtrl2* g : {&m_gridTodayDeal, &m_gridTodayWin, &m_gridTodayWinSum}) {
+        g->SetRedraw(FALSE);
+        if (g->GetRowCount() > 1) g->DeleteNonFixedRows();
+        g->SetRedraw(TRUE);
+    }
+    UpdateTabCaptions();
+}
+
+void CDlgIndent::RefillFromStore() {
+    ClearAllLists();
+    CTradeData* store = Store();
+    // Positions newest first, as they are inserted one by one at the top.
+    std::vector<const KVZ3_CHICANG_INDENT*> rows;
+    for (const auto& [key, row] : store->m_positionRows)
+        if (row) rows.push_back(row);
+    std::sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
+        return a->OpenTime != b->OpenTime ? a->OpenTime < b->OpenTime : a->Key.view() < b->Key.view();
+    });
+    for (const KVZ3_CHICANG_INDENT* r : rows) InsertChiCangList(*r);
+    for (const auto& [id, order] : store->m_orders)
+        if (order) UpdateGuaDanList(*order);
+    for (const KVZ3_DATA_DEAL* d : store->m_dealList) {
+        if (!d) continue;
+        UpdateDealList(*d);
+        UpdateTodayWinDeal(*d);
+    }
+    for (const CTradeEventItem& item : CTradeEventText::GetInstance()->GetInfoList()) AddRealInfoRow(item);
+    m_bSummaryDirty = false;
+    RebuildPositionSummary();
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin, &m_gridRealInfo})
+        g->AutoSizeColumns(0, 20);
+    m_bAccountDirty = true;
+    UpdateTabCaptions();
+}

@@ -1,0 +1,27 @@
+// The trade facade's window operations: the account menu and the test for trade windows.
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "platform/Dialog.h"
+#include "views/PaneManager.h"
+
+void CGoldTrade::OpenWebMenu(const CString& text) {
+    static const struct {
+        const char16_t* text;
+        int code;
+    } kPages[] = {{u"存款", 100}, {u"取款", 200}, {u"更改密码", 300}, {u"更改个人资料", 400}, {u"客户中心", 500}};
+    CGoldTraderDlg* trader = GetTraderDlg();
+    for (const auto& p : kPages)
+        if (text == CString(p.text)) {
+            if (trader) trader->OpenWebPage(p.code);
+            return;
+        }
+    if (text == CString(u"在线客服") && trader) trader->OpenServiceUrl();
+}
+
+bool CGoldTrade::IsTradeWindow(const CWnd* wnd) {
+    if (!wnd) return false;
+    return dynamic_cast<const CDialog*>(wnd) || dynamic_cast<const CDlgIndent*>(wnd) ||
+           dynamic_cast<const CDlgIndentTop*>(wnd) || dynamic_cast<const CPaneManager*>(wnd);
+}

@@ -1,0 +1,76 @@
+#include "TradePaneDock.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "TradeWindowHost.h"
+#include "core/TraceLog.h"
+#include "platform/AppDir.h"
+#include "platform/Sound.h"
+#include "views/PaneManager.h"
+
+namespace {
+
+std::unique_ptr<CPaneManager>& Dock() {
+    static auto* dock = new std::unique_ptr<CPaneManager>();
+    return *dock;
+}
+
+}  // namespace
+
+void CreateTradePaneDock(CWnd* frame, void (*relayout)(CWnd* frame)) {
+    auto& dock = Dock();
+    dock = std::make_unique<CPaneManager>();
+    if (!dock->Create(frame, [frame, relayout] {
+            if (relayout) relayout(frame);
+        })) {
+        WriteLog(LOG_LEVEL_WARNING, u"trade pane: dock not created");
+        dock.reset();
+        return;
+    }
+    CTradeWindowHost& host = CGoldTrade::GetInstance()->GetWindowHost();
+    CDlgIndent* panel = host.EnsurePanel(dock.get());
+    if (!panel) {
+        WriteLog(LOG_LEVEL_WARNING, u"trade pane: panel not created");
+        return;
+    }
+    // The panel's messages and sounds go through the program's own services.
+    CDlgIndent::s_message = [](const CString& text, const CString& caption, UINT type) {
+        return CGoldTrade::GetInstance()->GetWindowHost().ShowMessage(text, caption, type, false);
+    };
+    CDlgIndent::s_soundPlayer = [](int kind, const CString& file) {
+        CGoldTrade* trade = CGoldTrade::GetInstance();
+        trade->SetLastSound(kind);
+        if (!trade->GetSoundSwitch()) return;
+        const CString path = GetAppDir() + u"sound/" + file;
+        ::PlaySoundW(path.GetString(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
+    };
+    CDlgIndent::s_openDeposit = [] { CGoldTrade::GetInstance()->OpenWebMenu(u"存款"); };
+    dock->Attach(panel);
+}
+
+int LayoutTradePaneDock(int left, int top, int bottom, int width) {
+    CPaneManager* dock = Dock().get();
+    if (!dock || !dock->GetSafeHwnd()) return bottom;
+    const int h = std::min(dock->GetDockHeight(), std::max(0, bottom - top - 100));
+    if (h <= 0) {
+        dock->ShowWindow(SW_HIDE);
+        return bottom;
+    }
+    dock->MoveWindow(left, bottom - h, width, h);
+    dock->ShowWindow(SW_SHOW);
+    return bottom - h;
+}
+
+void DestroyTradePaneDock() {
+    // The panel's window goes with the dock's; the trade windows make it again for a new frame.
+    Dock().reset();
+}
+
+bool HandleTradePaneCommand(unsigned id, CWnd* frame) {
+    if (id != 33721 && id != 33732) return false;
+    CGoldTrade::GetInstance()->GetWindowHost().ShowAccountSummary(frame);
+    return true;
+}

@@ -1,0 +1,53 @@
+// What the session tells the trade panel: position rows, repriced products, the per-product
+// summary, the account figures, the end of a session and the day's settlement.
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "TradeSessionHooks.h"
+#include "TradeWindowHost.h"
+
+CTradeWindowHost* CTradeSessionHooks::WindowHost() const {
+    return m_host ? m_host : &CGoldTrade::GetInstance()->GetWindowHost();
+}
+
+void CTradeSessionHooks::OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) {
+    CDlgIndent* panel = WindowHost()->Panel();
+    if (!panel) return;
+    if (action == 1) panel->InsertChiCangList(row);
+    else if (action == 0) panel->RemoveChiCangList(row.Key);
+    else panel->UpdateChiCangList(row);
+}
+
+void CTradeSessionHooks::PushTradeQuote(const TradeProductEntry& entry) {
+    if (CDlgIndent* panel = WindowHost()->Panel()) panel->UpdateChiCangQuote(entry);
+}
+
+void CTradeSessionHooks::UpdateProductSummary(const std::string& code) {
+    if (CDlgIndent* panel = WindowHost()->Panel()) panel->UpdateProductSummary(code);
+}
+
+void CTradeSessionHooks::RefreshAccountFigures() {
+    if (CDlgIndent* panel = WindowHost()->Panel()) panel->RefreshAccountRow();
+    if (CDlgAccount* summary = WindowHost()->AccountSummary(); summary && summary->IsWindowVisible())
+        summary->UpdateAccountInfo();
+}
+
+void CTradeSessionHooks::ClearTradeViews() {
+    if (CDlgIndent* panel = WindowHost()->Panel()) panel->ClearPanel();
+    if (CDlgAccount* summary = WindowHost()->AccountSummary(); summary && summary->GetSafeHwnd()) summary->UpdateAccountInfo();
+}
+
+void CTradeSessionHooks::EndTradeWindows() { WindowHost()->EndTradeWindows(); }
+
+void CTradeSessionHooks::CloseTradePane() { WindowHost()->CloseTradePane(); }
+
+void CTradeSessionHooks::OnSettlement() {
+    // A new trading day: yesterday's deals leave the store too, so no later rebuild of the
+    // panel brings them back.
+    CTradeData::GetInstance()->ClearDeals();
+    if (CDlgIndent* panel = WindowHost()->Panel()) {
+        panel->ClearTradeLists();
+        panel->RefreshAccountRow();
+    }
+}

@@ -1,0 +1,79 @@
+// The trade panel's side of the program's trade windows: the session's list calls reach the panel,
+// the trade summary log reads its cells, and the pane manager shows and closes it.
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "TradeWindowHost.h"
+#include "platform/MessageQueue.h"
+
+CDlgIndent* CTradeWindowHost::EnsurePanel(CWnd* parent) {
+    // A panel whose window went with an earlier main window is made anew.
+    if (m_panel && !m_panel->GetSafeHwnd()) m_panel.reset();
+    if (!m_panel) m_panel = std::make_unique<CDlgIndent>();
+    if (!m_panel->GetSafeHwnd() && !m_panel->Create(parent)) return nullptr;
+    return m_panel.get();
+}
+
+void CTradeWindowHost::UpdateGuaDanList(const KVZ3_DATA_ORDER& order) {
+    if (m_panel) m_panel->UpdateGuaDanList(order);
+}
+
+void CTradeWindowHost::UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) {
+    if (m_panel) m_panel->UpdateGuaDanRow(order);
+}
+
+void CTradeWindowHost::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) {
+    if (m_panel) m_panel->RemoveGuaDanList(order);
+}
+
+void CTradeWindowHost::UpdateDealList(const KVZ3_DATA_DEAL& deal) {
+    if (m_panel) m_panel->UpdateDealList(deal);
+}
+
+void CTradeWindowHost::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal) {
+    if (m_panel) m_panel->UpdateTodayWinDeal(deal);
+}
+
+void CTradeWindowHost::AddRealInfoRow(const CTradeEventItem& item) {
+    if (m_panel) m_panel->AddRealInfoRow(item);
+}
+
+CString CTradeWindowHost::GetPaneCellText(int grid, int row, int col) const {
+    if (!m_panel) return CString();
+    switch (grid) {
+    case PANE_GRID_POSITIONS: return m_panel->GetCellText(CDlgIndent::ID_CHICANG, row, col);
+    case PANE_GRID_DEALS: return m_panel->GetCellText(CDlgIndent::ID_TODAYDEAL, row, col);
+    case PANE_GRID_PROFIT: return m_panel->GetCellText(CDlgIndent::ID_TODAYWIN, row, col);
+    case PANE_GRID_EVENTS: return m_panel->GetCellText(CDlgIndent::ID_REALINFO, row, col);
+    default: return CString();
+    }
+}
+
+void CTradeWindowHost::ShowTradePane() {
+    if (!m_panel || !m_panel->GetSafeHwnd()) return;
+    m_panel->SelectChiCangTab();
+    // The pane manager docks it (or brings the floating window back); without one it just shows.
+    if (HWND pm = CDlgIndentTop::GetPaneManager()) {
+        const WPARAM code = m_panel->GetPaneState() == PANE_FLOATING ? 1 : 2;
+        ::PostMessageW(pm, WM_SHOW_TRADE_PANE, code, reinterpret_cast<LPARAM>(m_panel->GetSafeHwnd()));
+    } else {
+        m_panel->ShowWindow(SW_SHOW);
+    }
+}
+
+void CTradeWindowHost::EndTradeWindows() {
+    CloseModalDialogs();
+    if (IsOrderDlgVisible()) OrderDlg()->ShowWindow(SW_HIDE);
+}
+
+void CTradeWindowHost::CloseTradePane() {
+    if (HWND pm = CDlgIndentTop::GetPaneManager()) ::PostMessageW(pm, WM_SHOW_TRADE_PANE, 3, 0);
+    else if (m_panel && m_panel->GetSafeHwnd()) m_panel->ShowWindow(SW_HIDE);
+}
+
+void CTradeWindowHost::ShowAccountSummary(CWnd* over) {
+    if (!m_account) m_account = std::make_unique<CDlgAccount>();
+    m_account->ShowCentred(over);
+}

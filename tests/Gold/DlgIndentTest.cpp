@@ -1,0 +1,518 @@
+// The trade panel driven by the session window: position rows that follow opens, changes and
+// closes without doubling, quotes that reprice only their product's cells, pending orders, deals
+// and profit, the account figures, the tabs, and the actions on rows.
+#include "GoldTestUtil.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "core/ColorManager.h"
+#include "data/State.h"
+#include "platform/RenderWindow.h"
+
+namespace {
+
+// The session's calls as the program's hooks pass them to the panel.
+class PanelHooks : public RecordingHooks {
+public:
+    CDlgIndent* panel = nullptr;
+    void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) override {
+        if (action == 1) panel->InsertChiCangList(row);
+        else if (action == 0) panel->RemoveChiCangList(row.Key);
+        else panel->UpdateChiCangList(row);
+    }
+    void PushTradeQuote(const TradeProductEntry& e) override { panel->UpdateChiCangQuote(e); }
+    void UpdateProductSummary(const std::string& code) override { panel->UpdateProductSummary(code); }
+    void RefreshAccountFigures() override { panel->RefreshAccountRow(); }
+    void ClearTradeViews() override { panel->ClearPanel(); }
+    void OnSettlement() override { panel->ClearTradeLists(); }
+};
+
+class PanelWindows : public CNoTradeWindows {
+public:
+    CDlgIndent* panel = nullptr;
+    int answer = IDCANCEL;
+    std::vector<CString> messages;
+    std::vector<std::string> opened;
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanList(o); }
+    void UpdateGuaDanRow(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanRow(o); }
+    void RemoveGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->RemoveGuaDanList(o); }
+    void UpdateDealList(const KVZ3_DATA_DEAL& d) override { panel->UpdateDealList(d); }
+    void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) override { panel->UpdateTodayWinDeal(d); }
+    void AddRealInfoRow(const CTradeEventItem& i) override { panel->AddRealInfoRow(i); }
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(text);
+        return answer;
+    }
+    void ShowClosePosition(const _st_Data2_Pos& p) override { opened.push_back("close " + std::to_string(p.id)); }
+    void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& r, int) override {
+        opened.push_back("stop " + platform::Utf16ToUtf8(r.Key.view()));
+    }
+    void ShowModifyOrder(const KVZ3_DATA_ORDER& o, int) override { opened.push_back("modify " + std::to_string(o.id)); }
+    void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
+};
+
+KVZ3_DATA_SYMBOL Symbol(std::uint32_t id, const char* source, const char* code, const char16_t* base, const char16_t* profit,
+                        int digits, std::uint32_t contract) {
+    KVZ3_DATA_SYMBOL s = TradingSymbol(id, source, code);
+    s.BaseCurrency = base;
+    s.ProfitCurrency = profit;
+    s.Digits = static_cast<std::uint8_t>(digits);
+    s.ContractSize = contract;
+    s.MarginInitial = 1000;
+    return s;
+}
+
+_st_Data2_Pos Position(std::uint32_t id, const char16_t* code, int dir, double lots, double open) {
+    _st_Data2_Pos p;
+    p.id = id;
+    p.Symbol = code;
+    p.Direction = static_cast<std::uint8_t>(dir);
+    p.Lots = lots;
+    p.OpenPrice = open;
+    p.Status = 1;
+    p.OpenTime = 1700000000 + id;
+    return p;
+}
+
+KVZ3_DATA_ORDER Order(std::uint32_t id, const char16_t* code, int dir, int type, double price) {
+    KVZ3_DATA_ORDER o;
+    o.id = id;
+    o.Symbol = code;
+    o.Direction = static_cast<std::uint8_t>(dir);
+    o.Type = static_cast<std::uint8_t>(type);
+    o.Status = 1;
+    o.Lots = 1;
+    o.Price = price;
+    o.OrderTime = 1700000100;
+    return o;
+}
+
+KVZ3_DATA_DEAL Deal(std::uint32_t id, std::uint32_t pos, int action, int dir, double price, double profit) {
+    KVZ3_DATA_DEAL d;
+    d.id = id;
+    d.PositionID = pos;
+    d.OrderID = id + 1000;
+    d.Action = static_cast<std::uint16_t>(action);
+    d.Direction = static_cast<std::uint8_t>(dir);
+    d.Symbol = u"XAUUSD";
+    d.Lots = 1;
+    d.Price = price;
+    d.Profit = profit;
+    d.Time = 1700000200 + id;
+    return d;
+}
+
+CString S(const char* s) { return CString(s); }
+
+class PanelTest : public SessionTest {
+protected:
+    void SetUp() override {
+        SessionTest::SetUp();
+        CTextRes::GetInstance()->SetLangType(2);
+        CTradeEventText::GetInstance()->SetStore(store.get());
+        CTradeEventText::GetInstance()->Clear();
+        TradeServices s = GetTradeServices();
+        s.getQuote = [this](std::int32_t id, TradeQuote& out) {
+            auto it = quotes.find(id);
+            if (it == quotes.end()) return false;
+            out = it->second;
+            return true;
+        };
+        s.quoteState = [] { return 3; };
+        SetTradeServices(s);
+        CState::GetInstance()->m_nTradeNetState = 3;
+        CState::GetInstance()->m_nMarketState = 3;
+        ConnectAndLogin();
+        std::list<KVZ3_DATA_SYMBOL> page = {
+            Symbol(1, "101", "XAUUSD", u"XAU", u"USD", 2, 100),
+            Symbol(2, "202", "USDJPY", u"USD", u"JPY", 3, 100000),
+            Symbol(3, "203", "EURJPY", u"EUR", u"JPY", 3, 100000),
+            Symbol(4, "204", "EURUSD", u"EUR", u"USD", 5, 100000),
+        };
+        dlg->StoreSymbolPage(page, 0);
+        panel = std::make_unique<CDlgIndent>(store.get());
+        panel->SetTrader([this] { return dlg.get(); });
+        ASSERT_TRUE(panel->Create(nullptr));
+        panel->MoveWindow(0, 0, 1400, 320);
+        panel->ShowWindow(SW_SHOW);
+        hooksP.panel = panel.get();
+        windows.panel = panel.get();
+        dlg->SetHooks(&hooksP);
+        dlg->SetTradeWindows(&windows);
+        CDlgIndent::s_message = [this](const CString& t, const CString& c, UINT type) {
+            return windows.ShowMessage(t, c, type, false);
+        };
+    }
+    void TearDown() override {
+        CDlgIndent::s_message = nullptr;
+        dlg->SetHooks(nullptr);
+        dlg->SetTradeWindows(nullptr);
+        panel.reset();
+        CTradeEventText::GetInstance()->SetStore(nullptr);
+        CTradeEventText::GetInstance()->Clear();
+        CState::GetInstance()->m_nTradeNetState = 0;
+        CState::GetInstance()->m_nMarketState = 0;
+        CColorManager::GetInstance()->m_nSkin = 0;
+        CTextRes::GetInstance()->SetLangType(0);
+        SessionTest::TearDown();
+    }
+    void Quote(const char* source, double bid, double ask) {
+        const std::int32_t id = TradeKeyToProductId(source);
+        quotes[id] = TradeQuote{ask, bid, (bid + ask) / 2};
+        dlg->UpdateTradeQuotes(id);
+    }
+    CString Cell(UINT grid, int row, int col) const { return panel->GetCellText(grid, row, col); }
+    int PosRow(std::uint32_t id) const {
+        CString key;
+        key.Format(u"%u", id);
+        return panel->FindRow(CDlgIndent::ID_CHICANG, 11, key);
+    }
+    int Rows(UINT grid) const { return panel->GetDataRowCount(grid); }
+
+    std::map<std::int32_t, TradeQuote> quotes;
+    PanelHooks hooksP;
+    PanelWindows windows;
+    std::unique_ptr<CDlgIndent> panel;
+};
+
+TEST_F(PanelTest, PositionRowsFollowOpensChangesAndClosesWithoutDoubling) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(11, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(12, u"XAUUSD", 2, 2, 2020.00));
+    dlg->OnPositionOpened(Position(13, u"XAUUSD", 1, 0.5, 2005.00));
+    ASSERT_EQ(Rows(CDlgIndent::ID_CHICANG), 3);
+    // Newest first, with the session's figures.
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 1, 11), S("13"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 3, 11), S("11"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(11), 1), S("Buy"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(12), 1), S("Sell"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(11), 4), S("2010.50"));  // a buy closes at the bid
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(12), 4), S("2010.80"));  // a sell at the ask
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(11), 9), S("1050.00"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(12), 9), S("1840.00"));
+
+    // The same position handed over again (a list after its add) replaces its row.
+    dlg->OnPositionOpened(Position(12, u"XAUUSD", 2, 2, 2020.00));
+    EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 3);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 1, 11), S("12")) << "the replaced row comes back on top";
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 2, 11), S("13"));
+
+    // A close in the middle leaves the others reachable by their ids.
+    dlg->OnPositionClosed(Position(12, u"XAUUSD", 2, 2, 2020.00));
+    EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 2);
+    EXPECT_EQ(PosRow(12), -1);
+    _st_Data2_Pos changed = Position(11, u"XAUUSD", 1, 1, 2000.00);
+    changed.StopLoss = 1990.00;
+    dlg->OnPositionUpdated(changed, 0);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(11), 5), S("1990.00"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(13), 5), S(""));
+    EXPECT_EQ(panel->GetTabCaption(CDlgIndent::TAB_POSITIONS), S("Open Positions(2)"));
+    // The summary beside the list: one row per product and side, then the total.
+    panel->SelectChiCangTab();
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    panel->RefreshSummaryIfDue();
+    ASSERT_EQ(Rows(CDlgIndent::ID_CHICANG_SUM), 2);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, 1, 1), S("Buy"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, 1, 2), S("1.50"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, 1, 3), S("2001.67"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, 2, 0), S("Total"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, 2, 4), Cell(CDlgIndent::ID_CHICANG_SUM, 1, 4));
+}
+
+TEST_F(PanelTest, AQuoteRewritesOnlyTheCellsOfItsProductThatChanged) {
+    Quote("101", 2010.50, 2010.80);
+    Quote("204", 1.10000, 1.10010);
+    Quote("202", 150.000, 150.020);
+    Quote("203", 161.000, 161.030);
+    dlg->OnPositionOpened(Position(21, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(22, u"XAUUSD", 2, 1, 2030.00));
+    dlg->OnPositionOpened(Position(23, u"EURUSD", 1, 1, 1.09000));
+    dlg->OnPositionOpened(Position(24, u"EURJPY", 1, 1, 160.000));  // profit converts through USDJPY
+    panel->TakeRedrawCount();
+    const CString eurClose = Cell(CDlgIndent::ID_CHICANG, PosRow(23), 4);
+
+    Quote("101", 2011.00, 2011.30);
+    // Two rows, close price and profit each.
+    EXPECT_EQ(panel->TakeRedrawCount(), 4);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(21), 4), S("2011.00"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(22), 4), S("2011.30"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(23), 4), eurClose);
+    CColorManager* cm = CColorManager::GetInstance();
+    // A buy above its open and a sell below its open both gain.
+    EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG)->GetItemFgColour(PosRow(21), 4), cm->GetColor(172));
+    EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG)->GetItemFgColour(PosRow(22), 4), cm->GetColor(172));
+    // The same prices again change nothing.
+    Quote("101", 2011.00, 2011.30);
+    EXPECT_EQ(panel->TakeRedrawCount(), 0);
+
+    // USDJPY moves the EURJPY row's profit, not its close price.
+    const CString jpyClose = Cell(CDlgIndent::ID_CHICANG, PosRow(24), 4);
+    const CString jpyProfit = Cell(CDlgIndent::ID_CHICANG, PosRow(24), 9);
+    Quote("202", 140.000, 140.020);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(24), 4), jpyClose);
+    EXPECT_NE(Cell(CDlgIndent::ID_CHICANG, PosRow(24), 9), jpyProfit);
+    CString expected;
+    expected.Format(u"%.2f", store->FindPositionRow(u"24")->Profit);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(24), 9), expected);
+}
+
+TEST_F(PanelTest, PendingOrdersDealsProfitAndSettlement) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnOrderAdded(Order(31, u"XAUUSD", 1, 2, 1990.00));
+    dlg->OnOrderAdded(Order(32, u"XAUUSD", 2, 4, 2000.00));
+    ASSERT_EQ(Rows(CDlgIndent::ID_GUADAN), 2);
+    const int row31 = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("31"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, row31, 3), S("Limit"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, row31, 4), S("1990.00"));
+    KVZ3_DATA_ORDER moved = Order(31, u"XAUUSD", 1, 2, 1995.50);
+    dlg->OnOrderUpdated(moved);
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("31")), 4), S("1995.50"));
+    dlg->OnOrderCancelled(32, Order(32, u"XAUUSD", 2, 4, 2000.00), 0);
+    EXPECT_EQ(Rows(CDlgIndent::ID_GUADAN), 1);
+    EXPECT_EQ(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("32")), -1);
+
+    // An opening and a closing deal: both are today's deals, the closing one is today's profit.
+    KVZ3_DATA_DEAL open = Deal(41, 77, 1, 1, 2000.00, 0);
+    KVZ3_DATA_DEAL close = Deal(42, 77, 8, 1, 2010.00, 1000.00);
+    store->AddOrUpdateDeal(&open);
+    dlg->OnDealAdded(open, 0, 0);
+    store->AddOrUpdateDeal(&close);
+    dlg->OnDealAdded(close, 0, 0);
+    EXPECT_EQ(Rows(CDlgIndent::ID_TODAYDEAL), 2);
+    ASSERT_EQ(Rows(CDlgIndent::ID_TODAYWIN), 1);
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("41")), 4), S("Open"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("42")), 4), S("Close"));
+    // The closing deal of a buy position reads as a sell.
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("42")), 5), S("Sell"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 3), S("2000.00")) << "open price from the opening deal";
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 4), S("2010.00"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 7), S("1000.00"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, 1, 9), S("77"));
+    // The profit summary ends with its total.
+    const int sumRows = Rows(CDlgIndent::ID_TODAYWIN_SUM);
+    ASSERT_EQ(sumRows, 2);
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN_SUM, 2, 0), S("Total"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN_SUM, 2, 5), S("1000.00"));
+    // An event line goes on top of the real-time list and into the status line.
+    CTradeEventItem item;
+    item.m_nTime = 1700000300;
+    item.m_strTitle = u"Close";
+    item.m_strLine = u"XAUUSD #77 closed";
+    dlg->AddEventLine(item);
+    EXPECT_EQ(Rows(CDlgIndent::ID_REALINFO), 1);
+    EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, 1, 2), S("XAUUSD #77 closed"));
+    EXPECT_EQ(panel->GetLastEventText(), S("  XAUUSD #77 closed"));
+
+    // The day's settlement empties deals and profit; orders and events stay.
+    hooksP.OnSettlement();
+    EXPECT_EQ(Rows(CDlgIndent::ID_TODAYDEAL), 0);
+    EXPECT_EQ(Rows(CDlgIndent::ID_TODAYWIN), 0);
+    EXPECT_EQ(Rows(CDlgIndent::ID_TODAYWIN_SUM), 0);
+    EXPECT_EQ(Rows(CDlgIndent::ID_GUADAN), 1);
+    EXPECT_EQ(Rows(CDlgIndent::ID_REALINFO), 1);
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, 0, 0), S("Execution ID")) << "the header row stays";
+}
+
+TEST_F(PanelTest, AccountFiguresFromTheStoreAndOfflineDashes) {
+    struct Case {
+        double balance, net, margin;
+        const char* equity;
+        const char* freeMargin;
+        const char* used;
+        const char* level;
+    } cases[] = {
+        {1000, -12.5, 200, "987.50", "787.50", "200.00", "493.75%"},
+        {1000, 0, 0, "1000.00", "1000.00", "0.00", "---"},
+        {5000, 250.255, 1000, "5250.26", "4250.26", "1000.00", "525.03%"},
+    };
+    for (const Case& c : cases) {
+        store->m_Account.Balance = c.balance;
+        store->m_Account.Margin = c.margin;
+        store->m_dTotals[0] = c.net;
+        panel->RefreshAccountRow();
+        SCOPED_TRACE(c.balance);
+        EXPECT_EQ(panel->GetAccountValue(2), S(c.equity));
+        EXPECT_EQ(panel->GetAccountValue(5), S(c.freeMargin));
+        EXPECT_EQ(panel->GetAccountValue(7), S(c.level));
+    }
+    // Without the trade server every figure but the account reads "---".
+    CState::GetInstance()->m_nTradeNetState = 0;
+    panel->RefreshAccountRow();
+    EXPECT_EQ(panel->GetAccountValue(1), S("---"));
+    EXPECT_EQ(panel->GetAccountValue(2), S("---"));
+    EXPECT_FALSE(panel->GetAccountValue(0).IsEmpty());
+    // An account with nothing at risk never sounds the margin warning.
+    CDlgIndent::ResetMarginWarning();
+    store->m_Account.Balance = 0;
+    store->m_Account.Margin = 0;
+    store->m_dTotals[0] = 0;
+    panel->UpdateAccountRow();
+    EXPECT_FALSE(CDlgIndent::MarginWarned());
+}
+
+TEST_F(PanelTest, EachTabShowsItsListsAndButtons) {
+    struct Case {
+        int tab;
+        UINT shown;
+        bool positionsSummary, profitSummary;
+    } cases[] = {
+        {CDlgIndent::TAB_POSITIONS, CDlgIndent::ID_CHICANG, true, false},
+        {CDlgIndent::TAB_ORDERS, CDlgIndent::ID_GUADAN, false, false},
+        {CDlgIndent::TAB_DEALS, CDlgIndent::ID_TODAYDEAL, false, false},
+        {CDlgIndent::TAB_PROFIT, CDlgIndent::ID_TODAYWIN, false, true},
+        {CDlgIndent::TAB_EVENTS, CDlgIndent::ID_REALINFO, false, false},
+    };
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    for (const Case& c : cases) {
+        panel->SelectTab(c.tab);
+        SCOPED_TRACE(c.tab);
+        for (UINT id : {CDlgIndent::ID_CHICANG, CDlgIndent::ID_GUADAN, CDlgIndent::ID_TODAYDEAL, CDlgIndent::ID_TODAYWIN,
+                        CDlgIndent::ID_REALINFO})
+            EXPECT_EQ(panel->GetGrid(id)->IsWindowVisible() != FALSE, id == c.shown) << id;
+        EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible() != FALSE, c.positionsSummary);
+        EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_TODAYWIN_SUM)->IsWindowVisible() != FALSE, c.profitSummary);
+    }
+    // Collapsed, no summary is shown even on its tab; the choice is kept for the next start.
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    panel->ToggleSummary();
+    EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    EXPECT_FALSE(CDlgIndent(store.get()).IsSummaryExpanded());
+    panel->ToggleSummary();
+    EXPECT_TRUE(CDlgIndent(store.get()).IsSummaryExpanded());
+    // A click on a tab selects it.
+    const CRect tab = panel->GetTabRect(CDlgIndent::TAB_EVENTS);
+    panel->OnMouseMove(0, tab.CenterPoint());
+    panel->OnLButtonUp(0, tab.CenterPoint());
+    EXPECT_EQ(panel->GetCurTab(), CDlgIndent::TAB_EVENTS);
+}
+
+TEST_F(PanelTest, RowActionsGoThroughTheSessionsGuards) {
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(51, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(51, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(52, u"XAUUSD", 1, 2, 1990.00));
+    const int posRow = PosRow(51);
+    const int orderRow = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("52"));
+    EXPECT_EQ(panel->ChiCangMenuItems(posRow), (std::vector<UINT>{CDlgIndent::CMD_CLOSE, 0, CDlgIndent::CMD_SLTP}));
+    EXPECT_EQ(panel->GuaDanMenuItems(orderRow), (std::vector<UINT>{CDlgIndent::CMD_MODIFY, CDlgIndent::CMD_CANCEL}));
+    EXPECT_TRUE(panel->ChiCangMenuItems(0).empty()) << "the header has no menu";
+
+    // A click on the close price opens the close window, on the stops the stop-loss window.
+    panel->OnChiCangClick(posRow, 4);
+    panel->OnChiCangClick(posRow, 5);
+    // Double-click close mode: a single click on the price opens nothing.
+    store->m_TradeSetting.CloseMode = 2;
+    panel->OnChiCangClick(posRow, 4);
+    store->m_TradeSetting.CloseMode = 0;
+    EXPECT_EQ(windows.opened, (std::vector<std::string>{"close 51", "stop 51"}));
+
+    // Modify opens the order window; cancel asks first and sends only on OK.
+    panel->GetGrid(CDlgIndent::ID_GUADAN)->SetFocusCell(orderRow, 0);
+    panel->OnMenuCommand(CDlgIndent::CMD_MODIFY);
+    EXPECT_EQ(windows.opened.back(), "modify 52");
+    windows.answer = IDCANCEL;
+    panel->OnMenuCommand(CDlgIndent::CMD_CANCEL);
+    EXPECT_EQ(link->Count("CancelOrder"), 0);
+    windows.answer = IDOK;
+    panel->OnGuaDanDblClick(orderRow, 1);
+    EXPECT_EQ(link->Count("CancelOrder 52"), 1);
+    // A double-click on the price cell cancels nothing.
+    panel->OnGuaDanDblClick(orderRow, 4);
+    EXPECT_EQ(link->Count("CancelOrder"), 1);
+    // The buttons without a selected order explain how to choose one.
+    panel->GetGrid(CDlgIndent::ID_GUADAN)->SetFocusCell(-1, -1);
+    panel->GetGrid(CDlgIndent::ID_GUADAN)->ResetSelectedRange();
+    windows.messages.clear();
+    panel->OnCancelButton();
+    ASSERT_EQ(windows.messages.size(), 1u);
+    EXPECT_EQ(windows.messages[0], LANG_TEXT(11545));
+}
+
+TEST_F(PanelTest, ClearingKeepsHeadersAndARefillRestoresEveryList) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(61, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(62, u"XAUUSD", 1, 2, 1990.00));
+    panel->ClearPanel();
+    EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 0);
+    EXPECT_EQ(Rows(CDlgIndent::ID_GUADAN), 0);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 0, 11), S("Position ID"));
+    EXPECT_TRUE(panel->GetLastEventText().IsEmpty());
+    panel->RefillFromStore();
+    EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 1);
+    EXPECT_EQ(Rows(CDlgIndent::ID_GUADAN), 1);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 1, 4), S("2010.50"));
+    // A language change rewrites headers and cells.
+    CTextRes::GetInstance()->SetLangType(0);
+    panel->ResetGridHeaders();
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 0, 11), LANG_TEXT(9914));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, 1, 1), LANG_TEXT(9106));
+    EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 1);
+}
+
+TEST_F(PanelTest, AccountSummaryWindowShowsTheSameFigures) {
+    store->m_Account.Balance = 1000;
+    store->m_Account.Margin = 200;
+    store->m_dTotals[0] = -12.5;
+    store->m_Group.Currency = u"USD";
+    CDlgAccount summary(store.get());
+    summary.ShowCentred(nullptr);
+    ASSERT_TRUE(summary.GetSafeHwnd());
+    EXPECT_TRUE(summary.IsWindowVisible());
+    EXPECT_EQ(summary.GetCell(1, 1), S("USD"));
+    EXPECT_EQ(summary.GetCell(1, 3), S("1000.00"));
+    EXPECT_EQ(summary.GetCell(2, 1), S("987.50"));
+    EXPECT_EQ(summary.GetCell(2, 3), S("200.00"));
+    EXPECT_EQ(summary.GetCell(3, 3), S("787.50"));
+    EXPECT_EQ(summary.GetCell(4, 1), S("-12.50"));
+    EXPECT_EQ(summary.GetCell(4, 3), S("493.75%"));
+    EXPECT_EQ(summary.GetCellColour(4, 1), CColorManager::GetInstance()->GetColor(143));
+    EXPECT_EQ(summary.GetCell(1, 0), LANG_TEXT(12650));
+    // An account notice refreshes it; offline the values read "---" but the account stays.
+    CState::GetInstance()->m_nTradeNetState = 1;
+    summary.SendMessage(WM_DATA_UPDATE, DU_TRADE_ACCOUNT, 0);
+    EXPECT_EQ(summary.GetCell(1, 3), S("---"));
+    EXPECT_FALSE(summary.GetCell(0, 1).IsEmpty());
+    // Enter does not close it; Esc hides it.
+    summary.OnCancel();
+    EXPECT_FALSE(summary.IsWindowVisible());
+}
+
+// Pictures of the panel for a person to look at: both skins, docked (with its title strip) and
+// floating, with rows in every list.
+TEST_F(PanelTest, PicturesInBothSkinsDockedAndFloating) {
+    Quote("101", 2010.50, 2010.80);
+    Quote("204", 1.10000, 1.10010);
+    store->m_Account.Balance = 10000;
+    dlg->OnPositionOpened(Position(71, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(72, u"EURUSD", 2, 2, 1.10500));
+    dlg->OnOrderAdded(Order(73, u"XAUUSD", 1, 2, 1990.00));
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    for (int skin : {0, 1}) {
+        for (int state : {PANE_DOCKED, PANE_FLOATING}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            panel->ApplySkin();
+            panel->SetPaneState(state);
+            platform::PumpPending();
+            platform::WindowImage image;
+            ASSERT_TRUE(platform::RenderWindow(panel->GetSafeHwnd(), image));
+            // The account column and the tab strip are painted in the skin's colours.
+            const int stripTop = state == PANE_DOCKED ? CDlgIndent::kTopStripHeight : 0;
+            EXPECT_EQ(image.Pixel(1000, stripTop + 21), CColorManager::GetInstance()->GetColor(90)) << skin << state;
+            EXPECT_EQ(panel->GetTopStrip()->IsWindowVisible() != FALSE, state == PANE_DOCKED);
+            const std::string name = std::string(skin ? "white" : "black") + (state == PANE_DOCKED ? "-docked" : "-floating");
+            EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/" + name + ".png"));
+        }
+    }
+}
+
+}  // namespace

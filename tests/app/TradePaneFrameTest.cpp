@@ -1,0 +1,106 @@
+// The main window with the trade pane: the panel sits docked under the page, the page gives up the
+// dock's height, floating or closing the pane gives it back, and the account summary command opens
+// its window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "MainFrm.h"
+#include "TempDir.h"
+#include "TradeWindowHost.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "views/PaneManager.h"
+
+namespace {
+
+class TradePaneFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
+        CDorvane::GetInstance()->OpenDb(u"tradepane");
+        CConfig::GetInstance()->m_bDemo = true;
+        CLangPublic::GetInstance()->SetLang(LANG_ENG);
+        CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"FloatPane", 0);
+        CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"ClosePane", 0);
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->MoveWindow(0, 0, 1280, 800);
+        frame_->ShowWindow(SW_SHOW);
+        platform::PumpPending();
+    }
+    void TearDown() override {
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"FloatPane", 0);
+        CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"ClosePane", 0);
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CDorvane::GetInstance()->CloseDb();
+        platform::PumpPending();
+    }
+    CRect ViewRect() const {
+        CRect rc;
+        frame_->m_wndView.GetWindowRect(&rc);
+        return rc;
+    }
+    TempDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(TradePaneFrameTest, ThePanelIsDockedUnderThePageAndGivesItsHeightBackWhenFloatedOrClosed) {
+    CPaneManager* dock = CPaneManager::GetInstance();
+    ASSERT_TRUE(dock);
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(panel && panel->GetSafeHwnd());
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_DOCKED);
+    EXPECT_TRUE(panel->IsWindowVisible());
+    CRect band, view;
+    dock->GetWindowRect(&band);
+    view = ViewRect();
+    EXPECT_EQ(band.Height(), CPaneManager::kDockHeight);
+    EXPECT_EQ(view.bottom, band.top) << "the page ends where the dock begins";
+    EXPECT_EQ(panel->GetPaneState(), PANE_DOCKED);
+
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(platform::RenderWindowToPng(frame_->GetSafeHwnd(), folder + "/main-window-docked.png"));
+
+    const int docked = ViewRect().Height();
+    dock->Show(CPaneManager::STATE_FLOATING, panel);
+    platform::PumpPending();
+    EXPECT_EQ(ViewRect().Height(), docked + CPaneManager::kDockHeight);
+    EXPECT_EQ(panel->GetPaneState(), PANE_FLOATING);
+    EXPECT_TRUE(dock->GetFloatWnd().IsWindowVisible());
+    EXPECT_TRUE(platform::RenderWindowToPng(dock->GetFloatWnd().GetSafeHwnd(), folder + "/floating-window.png"));
+
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    platform::PumpPending();
+    EXPECT_EQ(ViewRect().Height(), docked);
+    dock->Show(CPaneManager::STATE_CLOSED, nullptr);
+    platform::PumpPending();
+    EXPECT_EQ(ViewRect().Height(), docked + CPaneManager::kDockHeight);
+    EXPECT_FALSE(panel->IsWindowVisible());
+}
+
+TEST_F(TradePaneFrameTest, TheAccountSummaryCommandOpensItsWindow) {
+    frame_->SendMessage(WM_COMMAND, 33732, 0);
+    platform::PumpPending();
+    CDlgAccount* summary = CGoldTrade::GetInstance()->GetWindowHost().AccountSummary();
+    ASSERT_TRUE(summary && summary->GetSafeHwnd());
+    EXPECT_TRUE(summary->IsWindowVisible());
+    summary->OnCancel();
+}
+
+}  // namespace
