@@ -43,15 +43,8 @@ IGoldTraderHooks& NoHooks() {
 }
 
 ITradeWindows& NoWindows() {
-    // Before the program's windows are attached there is no chart to draw trade lines on and no
-    // page can be opened.
-    struct NoChartWindows : CNoTradeWindows {
-        void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
-        void OpenWebPage(int) override {}
-        void OpenServiceUrl() override {}
-        void RefreshWebPages() override {}
-    };
-    static NoChartWindows w;
+    // Before the program's windows are attached nothing is shown.
+    static CNoTradeWindows w;
     return w;
 }
 

@@ -113,8 +113,8 @@ public:
 
 // No trade windows at all (a session without its user interface, and the tests' recorders): the
 // order-entry requests are written to the trace log, nothing is shown, no dialog is open and the
-// panel's rows go nowhere. A
-// one-click order is let through, as there is no window to follow it.
+// panel's rows, chart lines and web pages go nowhere. A one-click order is let through, as there
+// is no window to follow it.
 class CNoTradeWindows : public ITradeWindows {
 public:
     bool IsOrderDlgVisible() const override { return false; }
@@ -153,4 +153,8 @@ public:
     void AddRealInfoRow(const CTradeEventItem&) override {}
     CString GetPaneCellText(int, int, int) const override { return CString(); }
     void ShowTradePane() override {}
+    void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
+    void OpenWebPage(int) override {}
+    void OpenServiceUrl() override {}
+    void RefreshWebPages() override {}
 };
