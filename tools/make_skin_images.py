@@ -230,6 +230,10 @@ def images():
     png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
     png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
     png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
+    # Flags, account box button and check boxes of the login window and the disclaimer.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from program_pictures import resources
+    res += [(kind, rid, None, canvas) for kind, rid, canvas in resources()]
     files = []
     for skin, dark in (("black", True), ("white", False)):
         # A login button strip of four states and the flag pictures of the language menu.
@@ -334,6 +338,14 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(canvas.png())
+    # The pictures the windows load by file name (drawn in program_pictures.py).
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from program_pictures import pictures
+    for rel, data in pictures():
+        path = os.path.join(out_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
     # Busy pictures of the login window and the waiting dialog.
     for rel, count in (("linking.gif", 8), ("linking2.gif", 4), ("img/loading.gif", 8)):
         path = os.path.join(out_dir, rel)

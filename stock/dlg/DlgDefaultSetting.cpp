@@ -121,6 +121,8 @@ void CDlgDefaultSetting::ApplySkin() {
         m_btnOk.m_crText = Kind(173);
     }
     for (int i = 2; i < kPicks; ++i) m_picks[i].m_crText = Kind(173);
+    // The pictures are partly see-through: under them lies the colour of their band.
+    for (int i = 0; i < kPicks; ++i) m_picks[i].m_crBack = Kind(i < 2 ? 170 : 171);
     if (GetSafeHwnd()) Invalidate();
 }
 
