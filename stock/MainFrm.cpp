@@ -10,6 +10,7 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
+#include "core/StockPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "data/Data.h"
@@ -33,6 +34,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
+#include "views/ReportView.h"
 
 namespace {
 CMainFrame* g_pMainFrame = nullptr;
@@ -325,6 +327,7 @@ void CMainFrame::SetColourScheme(int skin) {
     m_wndMenuBar.SetColours(FrameColour(8), skin ? 0x333333 : 0xE0E0E0, skin ? 0xD8D8D8 : 0x505050);
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ApplySkin(skin == 1);
+    if (CReportView* board = GetPageBoard()) board->OnSkinChanged();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     if (HMENU view = m_wndView.GetViewMenu())
         for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
@@ -422,6 +425,10 @@ void CMainFrame::OnLanguage(UINT id) {
 }
 
 void CMainFrame::OnLanguageChanged() {
+    // Column captions follow the language. The board heard the change before the frame (it
+    // registered first, while the frame was being made), so its headers are retitled again now.
+    CStockPublic::GetInstance()->LoadColumnCaptions();
+    if (CReportView* board = GetPageBoard()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
     m_wndView.ReloadLangMainMenu();

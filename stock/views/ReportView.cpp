@@ -149,6 +149,16 @@ void CReportView::OnPaint() {
     dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(94));
 }
 
+void CReportView::OnSkinChanged() {
+    if (!GetSafeHwnd()) return;
+    m_grid.ApplySkin();
+    if (m_pTabs && m_pTabs->GetSafeHwnd()) {
+        OnShowTypeInner();
+        m_pTabs->Invalidate();
+    }
+    Invalidate();
+}
+
 void CReportView::OnSetFocus(CWnd* oldWnd) {
     CWnd::OnSetFocus(oldWnd);
     Invalidate(FALSE);

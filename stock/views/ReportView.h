@@ -109,6 +109,8 @@ public:
     bool OnBoardCommand(UINT id);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
+    // The skin changed: the grid (header row included) and the tab strip take its colours again.
+    void OnSkinChanged();
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
     bool IsOptionsLayout() const { return m_bOptionsLayout; }

@@ -1,12 +1,13 @@
 // The shipped pictures as a person sees them in the windows around the login: the first-start
 // display defaults with their seven pictures, the login window on its backgrounds, and the
-// disclaimer with its background, in both skins.
+// disclaimer with its background and a check box that shows its state, in both skins.
 #include <cstdlib>
 
 #include "LoginTestUtil.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "dlg/DlgDefaultSettingFirst.h"
+#include "dlg/DlgLoginSM.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
@@ -126,6 +127,44 @@ TEST_F(LoginPictures, LoginWindowUsesItsBackgroundsAndButtons) {
         }
         login->DestroyWindow();
         login.reset();
+    }
+}
+
+// The disclaimer on its background in both skins; its "don't show again" box is drawn, a click
+// ticks it, and agreeing then stores the choice.
+TEST_F(LoginPictures, DisclaimerCheckBoxIsDrawnAndTicks) {
+    CConfig::GetInstance()->SetLoginInfo(u"acc1", CString(), 0);
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE("skin " + std::to_string(skin));
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CDlgLoginSM* sm = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
+        sm->ApplySkinAndPage();
+        sm->ShowWindow(SW_SHOW);
+        sm->m_checkNoMore.SetCheck(FALSE);
+        platform::PumpPending();
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(sm->GetSafeHwnd(), img));
+        // The background: the body between the page frame and the button strip.
+        EXPECT_GT(Near(img, CRect(300, 8, 600, 30), skin ? RGB(0xF4, 0xF4, 0xF4) : RGB(0x24, 0x24, 0x24), 4), 4000);
+        const CRect box = ChildRect(*sm, sm->m_checkNoMore);
+        ASSERT_GT(box.Width(), 20);
+        // The box image at the right end: its grey edge, and no tick yet.
+        const CRect mark(box.right - 14, box.top, box.right, box.bottom);
+        EXPECT_GT(Near(img, mark, skin ? RGB(0x8C, 0x8C, 0x8C) : RGB(0x9B, 0x9B, 0x9B), 6), 20);
+        EXPECT_EQ(Near(img, mark, kAccent, 30), 0);
+        using namespace platform::testinput;
+        const HWND h = sm->m_checkNoMore.GetSafeHwnd();
+        SendMouse(h, Mouse::Press, Button::Left, {box.Width() - 6, 8}, MK_LBUTTON);
+        SendMouse(h, Mouse::Release, Button::Left, {box.Width() - 6, 8}, 0);
+        platform::PumpPending();
+        EXPECT_TRUE(sm->m_checkNoMore.GetCheck());
+        ASSERT_TRUE(platform::RenderWindow(sm->GetSafeHwnd(), img));
+        platform::RenderWindowToPng(sm->GetSafeHwnd(), Artefact(std::string("disclaimer_") + (skin ? "white" : "black")));
+        EXPECT_GT(Near(img, mark, kAccent, 30), 4);
+        sm->Agree();
+        EXPECT_EQ(platform::ProfileString(CString((dir.path() / "UserData/acc1/setting.ini").string()), u"MZSM",
+                                          u"NotShowAgain"),
+                  u"1");
     }
 }
 
