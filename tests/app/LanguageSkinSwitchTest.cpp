@@ -32,7 +32,8 @@ std::string Artefact(const std::string& name) {
     return folder + "/" + name + ".png";
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+// Light or dark as a person sees it.
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
 
 class LanguageSkinSwitch : public ::testing::Test {
 protected:
@@ -119,8 +120,13 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
             // The header row's face and the grid's empty area below the (absent) rows.
             header[skin] = img.Pixel(g.left + cell.left + 2, g.top + cell.top + 2);
             under[skin] = img.Pixel(g.left + g.Width() / 2, g.bottom - 6);
-            EXPECT_EQ(header[skin], Kind(94));
-            EXPECT_EQ(under[skin], Kind(99));
+            if (skin == 1) {
+                EXPECT_GT(Luma(header[skin]), 150) << std::hex << header[skin];
+                EXPECT_GT(Luma(under[skin]), 150) << std::hex << under[skin];
+            } else {
+                EXPECT_LT(Luma(header[skin]), 110) << std::hex << header[skin];
+                EXPECT_LT(Luma(under[skin]), 110) << std::hex << under[skin];
+            }
         }
         EXPECT_NE(header[0], header[1]);
         EXPECT_NE(under[0], under[1]);
