@@ -191,7 +191,8 @@ const char* TypeName(platform::ResType t) { return t == platform::ResType::Png ?
 TEST(ShippedPictures, EveryNamedPictureAndSoundIsInTheProgramFolder) {
     for (const char* program : {"stock", "update"}) {
         const auto uses = FileNames(Sources({program, "platform", "outside", "lang"}));
-        ASSERT_FALSE(uses.empty()) << program;
+        // The main program names many pictures; the updater's are all built in (resources).
+        if (std::string(program) == "stock") ASSERT_FALSE(uses.empty());
         std::set<std::string> reported;
         for (const Use& u : uses) {
             const std::string missing = MissingFile(u.name);
