@@ -192,7 +192,9 @@ TEST(ShippedPictures, EveryNamedPictureAndSoundIsInTheProgramFolder) {
     for (const char* program : {"stock", "update"}) {
         const auto uses = FileNames(Sources({program, "platform", "outside", "lang"}));
         // The main program names many pictures; the updater's are all built in (resources).
-        if (std::string(program) == "stock") ASSERT_FALSE(uses.empty());
+        if (std::string(program) == "stock") {
+            ASSERT_FALSE(uses.empty());
+        }
         std::set<std::string> reported;
         for (const Use& u : uses) {
             const std::string missing = MissingFile(u.name);
