@@ -83,9 +83,11 @@ BOOL CDlgDefaultSetting::OnInitDialog() {
     if (!m_bPopup) MoveWindow(0, 0, 400, 240);
     else if (lang == 2) MoveWindow(0, 0, 400, 240);
     else if (lang == 3) MoveWindow(0, 0, 530, 240);
+    // The template may already have the final size, so no size change would place the picks:
+    // they are placed here.
     CRect client;
     GetClientRect(&client);
-    Layout(client.Width(), client.Height());
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
     CenterWindow();
     return TRUE;
 }

@@ -80,7 +80,12 @@ TEST_F(LoginPictures, FirstStartDialogShowsItsSevenPicturesInBothSkins) {
         EXPECT_GT(Near(img, whiteBody, RGB(255, 255, 255)), 300);
         EXPECT_GT(Near(img, blackBody, RGB(0x10, 0x10, 0x12)), 300);
         // Exactly one skin and one layout carry the chosen frame (black skin, one chart by default).
-        auto framed = [&](int i) { return Near(img, ChildRect(dlg, dlg.m_picks[i]), kAccent, 30) > 60; };
+        // The frame: the top edge of the pick in the orange of a choice (the white miniature has
+        // orange marks of its own inside).
+        auto framed = [&](int i) {
+            const CRect r = ChildRect(dlg, dlg.m_picks[i]);
+            return Near(img, CRect(r.left + 4, r.top, r.right - 4, r.top + 1), kAccent, 30) > r.Width() / 2;
+        };
         EXPECT_FALSE(framed(0));
         EXPECT_TRUE(framed(1));
         EXPECT_TRUE(framed(2));
@@ -154,6 +159,7 @@ TEST_F(LoginPictures, DisclaimerCheckBoxIsDrawnAndTicks) {
         EXPECT_EQ(Near(img, mark, kAccent, 30), 0);
         using namespace platform::testinput;
         const HWND h = sm->m_checkNoMore.GetSafeHwnd();
+        SendMouse(h, Mouse::Move, Button::None, {box.Width() - 6, 8}, 0);
         SendMouse(h, Mouse::Press, Button::Left, {box.Width() - 6, 8}, MK_LBUTTON);
         SendMouse(h, Mouse::Release, Button::Left, {box.Width() - 6, 8}, 0);
         platform::PumpPending();
