@@ -34,6 +34,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
+#include "views/ReportPane.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -295,6 +296,19 @@ void CMainFrame::PositionNetTip() {}
 
 // ---- skins and themes ------------------------------------------------------------------------
 
+// Every quote board of the page: in the page's board panes, and the board placed on the page
+// directly.
+std::vector<CReportView*> CMainFrame::PageBoards() {
+    std::vector<CReportView*> boards;
+    std::vector<IBusinessWnd*> panes;
+    if (m_wndView.GetSafeHwnd()) CMainView::FindBusinessWnds(m_wndView.GetRoot(), BUSINESS_QUOTE_BOARD, panes);
+    for (IBusinessWnd* pane : panes)
+        if (auto* rp = dynamic_cast<CReportPane*>(pane); rp && rp->GetBoard() && rp->GetBoard()->GetSafeHwnd())
+            boards.push_back(rp->GetBoard());
+    if (CReportView* board = GetPageBoard(); board && board->GetSafeHwnd()) boards.push_back(board);
+    return boards;
+}
+
 void CMainFrame::ApplyTheme() {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     const int theme = habit->m_nTheme != 0 ? 1 : 0;
@@ -335,7 +349,7 @@ void CMainFrame::SetColourScheme(int skin) {
     m_wndMenuBar.SetColours(FrameColour(8), skin ? 0x333333 : 0xE0E0E0, skin ? 0xD8D8D8 : 0x505050);
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ApplySkin(skin == 1);
-    if (CReportView* board = GetPageBoard()) board->OnSkinChanged();
+    for (CReportView* board : PageBoards()) board->OnSkinChanged();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     if (HMENU view = m_wndView.GetViewMenu())
         for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
@@ -436,7 +450,7 @@ void CMainFrame::OnLanguageChanged() {
     // Column captions follow the language. The board heard the change before the frame (it
     // registered first, while the frame was being made), so its headers are retitled again now.
     CStockPublic::GetInstance()->LoadColumnCaptions();
-    if (CReportView* board = GetPageBoard()) board->GetGridManager().RetitleColumns();
+    for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
     m_wndView.ReloadLangMainMenu();

@@ -74,8 +74,12 @@ protected:
 };
 
 TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
-    CReportView* board = GetPageBoard();
-    ASSERT_NE(board, nullptr);
+    // The default page: its quote board pane among the page's panes.
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    const std::vector<CReportView*> boards = frame_->PageBoards();
+    ASSERT_FALSE(boards.empty());
+    CReportView* board = boards.front();
     CGridManager& manager = board->GetGridManager();
     ASSERT_TRUE(manager.InitGridList(CReportView::BoardColumns()));
     CGridCtrl& grid = *manager.GetGrid();
