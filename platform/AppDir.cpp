@@ -93,7 +93,7 @@ CString SafeFileComponent(const CString& name) {
         const char16_t c = s[i];
         if (c == u'/' || c == u'\\' || c == 0 || c == u':' || c < 0x20) s.SetAt(i, u'_');
     }
-    if (s == u"." || s == u"..") s = u"_";
+    if (s == u"." || s == u"..") s = CString(u"_");  // not a literal assignment: GCC 12 warns falsely of overlap
     s.Replace(u"..", u"__");
     return s;
 }

@@ -196,7 +196,7 @@ std::u16string FormatCore(std::basic_string_view<CharT> fmt, const FormatArg* ar
             default: {
                 std::string spec = "%" + sp.flags;
                 if (sp.width >= 0) spec += std::to_string(sp.width);
-                if (sp.precision >= 0) spec += "." + std::to_string(sp.precision);
+                if (sp.precision >= 0) spec.append(".").append(std::to_string(sp.precision));
                 FormatArg a = take();
                 if (sp.shortArg && (sp.conv == 'd' || sp.conv == 'i') && a.kind == FormatArg::Kind::Int) a.i = static_cast<short>(a.i);
                 // A 32-bit conversion of a negative value printed as unsigned wraps like on Windows.

@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "platform/MessageQueue.h"
 #include "platform/detail/ControlClass.h"
@@ -26,6 +28,21 @@ public:
         if (!dropped) return;
         dropped = false;
         NotifyCommand(m_h, CBN_CLOSEUP);
+    }
+    // A closed list box whose choice is wider than the box shows it cut with an ellipsis, and the
+    // whole text as its tooltip, rather than clipped mid-letter.
+    void paintEvent(QPaintEvent* e) override {
+        if (isEditable()) return QComboBox::paintEvent(e);
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+        const QString full = opt.currentText;
+        opt.currentText = fontMetrics().elidedText(full, Qt::ElideRight, field.width() - 2);
+        const QString tip = opt.currentText == full ? QString() : full;
+        if (toolTip() != tip) setToolTip(tip);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
     }
 
 private:

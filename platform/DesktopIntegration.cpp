@@ -104,7 +104,9 @@ bool FirstExecWord(const std::string& exec, std::string* word) {
 bool WriteFileAtomically(const fs::path& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    const fs::path tmp = path.parent_path() / ("." + path.filename().string() + "." + std::to_string(getpid()));
+    std::string name = ".";
+    name.append(path.filename().string()).append(".").append(std::to_string(getpid()));
+    const fs::path tmp = path.parent_path() / name;
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -9,7 +9,7 @@ BUILD=${KVZ3_TEST_BUILD:-build-test}
 # Relative paths in the compiler cache let several checkouts share it.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 export CC=clang CXX=clang++
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
 JOBS=${KVZ3_JOBS:-$(nproc)}
 cmake --build "$BUILD" -j "$JOBS"

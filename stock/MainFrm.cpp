@@ -12,6 +12,7 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
+#include "core/StockPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "data/Data.h"
@@ -39,6 +40,8 @@
 #include "platform/OpenLink.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
+#include "views/ReportPane.h"
+#include "views/ReportView.h"
 
 namespace {
 CMainFrame* g_pMainFrame = nullptr;
@@ -303,6 +306,19 @@ void CMainFrame::PositionNetTip() {}
 
 // ---- skins and themes ------------------------------------------------------------------------
 
+// Every quote board of the page: in the page's board panes, and the board placed on the page
+// directly.
+std::vector<CReportView*> CMainFrame::PageBoards() {
+    std::vector<CReportView*> boards;
+    std::vector<IBusinessWnd*> panes;
+    if (m_wndView.GetSafeHwnd()) CMainView::FindBusinessWnds(m_wndView.GetRoot(), BUSINESS_QUOTE_BOARD, panes);
+    for (IBusinessWnd* pane : panes)
+        if (auto* rp = dynamic_cast<CReportPane*>(pane); rp && rp->GetBoard() && rp->GetBoard()->GetSafeHwnd())
+            boards.push_back(rp->GetBoard());
+    if (CReportView* board = GetPageBoard(); board && board->GetSafeHwnd()) boards.push_back(board);
+    return boards;
+}
+
 void CMainFrame::ApplyTheme() {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     const int theme = habit->m_nTheme != 0 ? 1 : 0;
@@ -343,6 +359,7 @@ void CMainFrame::SetColourScheme(int skin) {
     m_wndMenuBar.SetColours(FrameColour(8), skin ? 0x333333 : 0xE0E0E0, skin ? 0xD8D8D8 : 0x505050);
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ApplySkin(skin == 1);
+    for (CReportView* board : PageBoards()) board->OnSkinChanged();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     if (HMENU view = m_wndView.GetViewMenu())
         for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
@@ -440,6 +457,10 @@ void CMainFrame::OnLanguage(UINT id) {
 }
 
 void CMainFrame::OnLanguageChanged() {
+    // Column captions follow the language. The board heard the change before the frame (it
+    // registered first, while the frame was being made), so its headers are retitled again now.
+    CStockPublic::GetInstance()->LoadColumnCaptions();
+    for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
     m_wndView.ReloadLangMainMenu();

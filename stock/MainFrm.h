@@ -17,6 +17,7 @@
 #include "platform/TrayIcon.h"
 #include "platform/Wnd.h"
 
+class CReportView;
 class IPingrove;
 
 constexpr UINT WM_QUOTETEST_RESULT = WM_USER + 100;
@@ -64,6 +65,8 @@ public:
     void ApplyTheme();
     int ApplyChartMode();
     void SetColourScheme(int skin);
+    // Every quote board of the page (a skin or language switch reaches each).
+    std::vector<CReportView*> PageBoards();
     void ToggleFullScreen();
     void FitToScreen(bool fullScreen);
     void PositionNetTip();

@@ -64,6 +64,7 @@ int CZPStatusBar::Create(CWnd* parent) {
     m_strPageName = CTextRes::GetInstance()->LoadStringW(16036, 1);
     if (!m_combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 120, 200), this, ID_TIMEZONE_COMBO))
         return 0;
+    m_combo.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
     FillTimeZones();
     ApplyComboSkin();
     return 1;

@@ -261,6 +261,10 @@ def images():
     # Mini-mode window buttons: states stacked vertically (normal, hover, pressed[, disabled]).
     for rid, (kind, size, states, dark) in MINI_BUTTONS.items():
         png(rid, mini_button(kind, size, states, dark))
+    # Flags, account box button and check boxes of the login window and the disclaimer.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from program_pictures import resources
+    res += [(kind, rid, None, canvas) for kind, rid, canvas in resources()]
     files = []
     for skin, dark in (("black", True), ("white", False)):
         # A login button strip of four states and the flag pictures of the language menu.
@@ -277,6 +281,12 @@ def images():
                        ("DealLine", "deal"), ("KlinePos", "pos"), ("ZhiBiaoMgr", "mgr"),
                        ("kline-askline", "ask"), ("kline-bidline", "bid"), ("refreshdata", "refresh")):
         files.append((f"img/{name}.png", tool_button(kind)))
+    # Two pictures under one id would leave one window with the other's picture.
+    seen = {}
+    for kind, rid, _, _ in res:
+        if (kind, rid) in seen:
+            raise SystemExit(f"make_skin_images: {kind} {rid} is drawn twice")
+        seen[(kind, rid)] = True
     return res, files
 
 
@@ -485,6 +495,14 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(canvas.png())
+    # The pictures the windows load by file name (drawn in program_pictures.py).
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    from program_pictures import pictures
+    for rel, data in pictures():
+        path = os.path.join(out_dir, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
     # Busy pictures of the login window and the waiting dialog.
     for rel, count in (("linking.gif", 8), ("linking2.gif", 4), ("img/loading.gif", 8)):
         path = os.path.join(out_dir, rel)

@@ -1,5 +1,6 @@
 #include "core/TextConvert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -8,8 +9,8 @@
 namespace {
 
 std::string UpToNul(std::string s) {
-    const auto nul = s.find('\0');
-    if (nul != std::string::npos) s.resize(nul);
+    // std::find rather than find('\0'): GCC 12 warns falsely that the searched char is uninitialised.
+    s.erase(std::find(s.begin(), s.end(), '\0'), s.end());
     return s;
 }
 

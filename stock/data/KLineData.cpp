@@ -1,7 +1,9 @@
 #include "data/KLineData.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -457,8 +459,10 @@ bool CKLineData::GetOneKLine(std::int32_t id, int period, std::uint32_t pos, int
         if (at == bars.end()) return false;
         const int capacity = static_cast<int>(bars.size()) + 1000;
         if (static_cast<int>(out->bars.size()) < capacity) {
-            out->bars.assign(static_cast<std::size_t>(capacity), KLineBar());
-            for (KLineBar& b : out->bars) std::memset(&b, 0xFF, sizeof b);
+            // Unfilled slots are all-ones bytes.
+            std::array<std::uint8_t, sizeof(KLineBar)> ones;
+            ones.fill(0xFF);
+            out->bars.assign(static_cast<std::size_t>(capacity), std::bit_cast<KLineBar>(ones));
         }
         const int size = static_cast<int>(out->bars.size());
         const int want = num <= 0 ? -num : num;

@@ -1,6 +1,8 @@
 #include "data/UptrendData.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -19,7 +21,10 @@ void UptrendDay::Reset() {
         p = MinutePoint();
         p.marker = -1;
     }
-    std::memset(points, 0xFF, sizeof points);
+    // A new day's points are then all-ones bytes until the first delivery lands.
+    std::array<std::uint8_t, sizeof(MinutePoint)> ones;
+    ones.fill(0xFF);
+    std::fill(std::begin(points), std::end(points), std::bit_cast<MinutePoint>(ones));
     prevClose = high = low = highVolume = 0;
     count = 0;
     dayStart = 0;
@@ -203,7 +208,7 @@ bool CUptrendData::GetDayUptrend(std::int32_t id, std::uint32_t day, UptrendDay&
         if (name) *name = info.strName;
         if (code) *code = info.strCode;
     }
-    std::memset(buffer.points, 0, sizeof buffer.points);
+    std::fill(std::begin(buffer.points), std::end(buffer.points), MinutePoint());
     buffer.high = buffer.highVolume = buffer.low = 0;
     buffer.count = 0;
     CMyAutoLock l(m_lock);

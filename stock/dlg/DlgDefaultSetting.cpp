@@ -83,9 +83,11 @@ BOOL CDlgDefaultSetting::OnInitDialog() {
     if (!m_bPopup) MoveWindow(0, 0, 400, 240);
     else if (lang == 2) MoveWindow(0, 0, 400, 240);
     else if (lang == 3) MoveWindow(0, 0, 530, 240);
+    // The template may already have the final size, so no size change would place the picks:
+    // they are placed here.
     CRect client;
     GetClientRect(&client);
-    Layout(client.Width(), client.Height());
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
     CenterWindow();
     return TRUE;
 }
@@ -121,6 +123,8 @@ void CDlgDefaultSetting::ApplySkin() {
         m_btnOk.m_crText = Kind(173);
     }
     for (int i = 2; i < kPicks; ++i) m_picks[i].m_crText = Kind(173);
+    // The pictures are partly see-through: under them lies the colour of their band.
+    for (int i = 0; i < kPicks; ++i) m_picks[i].m_crBack = Kind(i < 2 ? 170 : 171);
     if (GetSafeHwnd()) Invalidate();
 }
 

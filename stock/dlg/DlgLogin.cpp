@@ -745,14 +745,14 @@ void CDlgLogin::DrawClassic(CDC& dc, const CRect& client) {
         dc.FillSolidRect(CRect(0, client.Height() - 40, client.Width(), client.Height()), RGB(240, 240, 240));
         CRect frame = client;
         dc.Draw3dRect(&frame, RGB(160, 160, 160), RGB(160, 160, 160));
-        CFont* oldFont = dc.SelectObject(&m_fontBig);
-        dc.SetTextColor(RGB(255, 255, 255));
-        CRect title(m_rcRegions[7].left, 18, client.Width() - 200, 60);
-        dc.DrawText(CClientConfig::GetText(TEXT_MAIN_TITLE).IsEmpty() ? CString(u"KVZ3")
-                                                                       : CClientConfig::GetText(TEXT_MAIN_TITLE),
-                    &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-        dc.SelectObject(oldFont);
     }
+    // The title is text of the configuration, in the current language, over the picture's band.
+    CFont* titleFont = dc.SelectObject(&m_fontBig);
+    dc.SetTextColor(RGB(255, 255, 255));
+    CRect title(m_rcRegions[7].left, 18, client.Width() - 200, 60);
+    dc.DrawText(CClientConfig::GetText(TEXT_MAIN_TITLE).IsEmpty() ? CString(u"KVZ3") : CClientConfig::GetText(TEXT_MAIN_TITLE),
+                &title, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    dc.SelectObject(titleFont);
     CFont* oldFont = dc.SelectObject(&m_fontText);
     dc.SetTextColor(kClassicText);
     CRect label = m_rcRegions[9];

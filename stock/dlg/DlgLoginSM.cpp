@@ -99,6 +99,13 @@ void CDlgLoginSM::ApplySkinAndPage() {
         b->m_crBack = Kind(21);
         b->m_crText = Kind(95);
     }
+    // The box images: two 14 x 14 states (unticked, ticked) on magenta, by skin.
+    CBitmap boxes;
+    m_checkNoMore.m_imageList.DeleteImageList();
+    if (boxes.LoadBitmap(white ? 636 : 635)) {
+        m_checkNoMore.m_imageList.Create(14, 14, ILC_COLOR24 | ILC_MASK, 2, 0);
+        m_checkNoMore.m_imageList.Add(&boxes, RGB(255, 0, 255));
+    }
     m_checkNoMore.m_crBack = Kind(178);
     m_checkNoMore.m_crText = Kind(95);
     m_checkNoMore.m_crCheckText = Kind(95);

@@ -86,7 +86,7 @@ void CFormularComputeParent::InitFormular(CString& text, int first, int last, co
     m_referenceBar = 0;
     m_tokenRecords.clear();
     m_statementStart = 0;
-    m_message = u" ";
+    m_message = CString(u" ");  // not a literal assignment: GCC 12 warns falsely of overlap
     m_drawStyle.fill(0);
     m_color.fill(-1);
     m_lineWidth.fill(1);

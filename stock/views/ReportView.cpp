@@ -3,6 +3,8 @@
 #include "views/DeepReportWnd.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 #include <list>
 #include <map>
@@ -176,6 +178,16 @@ void CReportView::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(94));
+}
+
+void CReportView::OnSkinChanged() {
+    if (!GetSafeHwnd()) return;
+    m_grid.ApplySkin();
+    if (m_pTabs && m_pTabs->GetSafeHwnd()) {
+        OnShowTypeInner();
+        m_pTabs->Invalidate();
+    }
+    Invalidate();
 }
 
 void CReportView::OnSetFocus(CWnd* oldWnd) {
@@ -503,8 +515,8 @@ bool CReportView::ApplyPaneRecord(const void* record, std::size_t size) {
                  totalSize, static_cast<int>(size));
         return false;
     }
-    BoardPaneRecord rec;
-    std::memset(&rec, 0, sizeof rec);
+    // All bytes zero first (not the record's defaults): the parts the record lacks read as 0.
+    BoardPaneRecord rec = std::bit_cast<BoardPaneRecord>(std::array<std::uint8_t, sizeof(BoardPaneRecord)>{});
     const auto* bytes = static_cast<const std::uint8_t*>(record);
     std::memcpy(&rec, bytes, static_cast<std::size_t>(std::min(headerSize, 24)));
     const std::size_t body = std::min<std::size_t>(static_cast<std::size_t>(totalSize - headerSize), 80);

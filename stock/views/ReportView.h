@@ -143,6 +143,8 @@ public:
     void OnLotsBeginEdit(int row, int col);
     void OnLotsEndEdit(int row, int col);
 
+    // The skin changed: the grid (header row included) and the tab strip take its colours again.
+    void OnSkinChanged();
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
     bool IsOptionsLayout() const { return m_bOptionsLayout; }

@@ -35,7 +35,9 @@ TEST(OrderInputRules, VolumeCheck) {
     for (const Case& c : cases) {
         CString why;
         EXPECT_EQ(CDlgOdd::CheckVolumeValue(c.v, c.open, c.minV, c.maxV, c.step, &why), c.ok) << c.why;
-        if (!c.ok) EXPECT_FALSE(why.IsEmpty()) << c.why;
+        if (!c.ok) {
+            EXPECT_FALSE(why.IsEmpty()) << c.why;
+        }
     }
 }
 

@@ -494,7 +494,7 @@ TEST_F(OrdersTest, SimpleResponsesGoToTheSendingDialog) {
         r.MsgID = seq;
         dlg->OnSimpleResponse(r);
         EXPECT_EQ(windows.calls, c.calls) << std::hex << c.cmd << " kind " << c.kind;
-        if (c.line) EXPECT_EQ(LastLine(), c.line) << c.kind;
+        if (c.line) { EXPECT_EQ(LastLine(), c.line) << c.kind; }
         else EXPECT_EQ(Lines().size(), before);
         EXPECT_EQ(store->FindRequest(seq) != nullptr, c.kept) << std::hex << c.cmd << " kind " << c.kind;
     }

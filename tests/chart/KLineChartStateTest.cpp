@@ -86,7 +86,8 @@ TEST(KLineChartState, DamagedStringsAreRefusedWhole) {
     cases.push_back({"pane record of another size", withInt(64, 40)});
     {
         std::vector<std::uint8_t> b = good;
-        b[b.size() - 1] = 'x';  // the last text loses its terminating 0
+        ASSERT_FALSE(b.empty());  // also tells GCC 12 the write below stays inside the blob
+        b.back() = 'x';           // the last text loses its terminating 0
         cases.push_back({"text not ended", b});
     }
     for (const Case& c : cases) {

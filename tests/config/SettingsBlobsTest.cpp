@@ -110,7 +110,7 @@ TEST_F(SettingsBlobs, LongNamesAreCutToTheField) {
     c->RefreshTexts();
     for (auto* r : c->GetHotKeyList()) {
         ASSERT_LT(FixedTextLength(r->name), 20u);
-        if (r->id == 38) EXPECT_EQ(CString(r->name), CConfig::GetHotKeyName(38).Left(19));
+        if (r->id == 38) { EXPECT_EQ(CString(r->name), CConfig::GetHotKeyName(38).Left(19)); }
     }
     EXPECT_EQ(CConfig::GetHotKeyName(18), CString(u"+1") + CTextRes::GetInstance()->LoadStringW(7234, 1));
     EXPECT_TRUE(CConfig::GetHotKeyName(58).IsEmpty());

@@ -120,8 +120,8 @@ TEST_F(DrawingTest, PublicDrawTextAlignments) {
         pd->DrawText(item, 0x000000, &c.dc);
         const int x = firstInk(c.dc, 200, 0, 20);
         ASSERT_GE(x, 0) << align;
-        if (align == 0) EXPECT_GT(x, 120) << "right";
-        else if (align == 2) EXPECT_TRUE(x > 40 && x < 120) << "centre " << x;
+        if (align == 0) { EXPECT_GT(x, 120) << "right"; }
+        else if (align == 2) { EXPECT_TRUE(x > 40 && x < 120) << "centre " << x; }
         else EXPECT_LT(x, 10) << "left for alignment " << align;
     }
 }

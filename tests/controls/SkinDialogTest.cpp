@@ -212,7 +212,7 @@ TEST_F(SkinDialogTest, DrawTextCentresUnlessLeftAligned) {
         IBaseSkinDialog::DrawText(nullptr, item);
         const int x = firstInk();
         ASSERT_GE(x, 0);
-        if (left) EXPECT_LT(x, 5);
+        if (left) { EXPECT_LT(x, 5); }
         else EXPECT_GT(x, 60);
     }
     dc.SelectObject(old);

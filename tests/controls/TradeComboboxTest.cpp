@@ -65,7 +65,7 @@ TEST(TradeComboboxRules, EditTable) {
         const CString text(c.text);
         const auto v = combo.CheckEdit(text, text.GetLength());
         EXPECT_EQ(v.kind, c.kind) << platform::Utf16ToUtf8(std::u16string_view(text.GetString())) << " min " << c.min;
-        if (c.kind == Kind::Replace) EXPECT_EQ(v.text, CString(c.replaced));
+        if (c.kind == Kind::Replace) { EXPECT_EQ(v.text, CString(c.replaced)); }
     }
 }
 

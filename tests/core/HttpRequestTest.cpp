@@ -239,8 +239,8 @@ TEST_F(HttpAsync, RepliesReachTheWindowWithTheCookie) {
         EXPECT_EQ(g.message, WM_HTTP_REPLY);
         EXPECT_EQ(g.l, cookie);
         EXPECT_EQ(g.w > 1 ? 2u : g.w, c.expect) << c.path << (c.get ? " get" : " post");
-        if (c.expect == 2) EXPECT_EQ(g.body, c.body);
-        if (c.expect == 1) EXPECT_EQ(TempDir::Read(CStringA(file).str()), c.body);
+        if (c.expect == 2) { EXPECT_EQ(g.body, c.body); }
+        if (c.expect == 1) { EXPECT_EQ(TempDir::Read(CStringA(file).str()), c.body); }
     }
 
     // The caller's own message id; a POST with the POST flag set.

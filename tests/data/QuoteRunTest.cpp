@@ -21,7 +21,9 @@ protected:
         DataFixture::SetUp();
         CDataInterface::GetInstance()->SetInterfaces(&client, &client);
     }
-    static std::int32_t Id(int i) { return PackId(("R" + std::to_string(10 + i)).c_str()); }
+    // Names built by append: GCC 12 warns falsely of overlap on "literal" + std::string.
+    static std::string Src(int i) { return std::string("R").append(std::to_string(10 + i)); }
+    static std::int32_t Id(int i) { return PackId(Src(i).c_str()); }
     // n forex products and one stock; the first `listed` of them have a stored quote (pages),
     // product 0 has an intraday day, and the stock has none of it.
     void Load(int n, int listed) {
@@ -31,8 +33,8 @@ protected:
         CInterfaceLockSymbol::GetInstance()->Clear();
         std::vector<DictItem> items;
         for (int i = 0; i < n; ++i) {
-            const std::string src = "R" + std::to_string(10 + i);
-            items.push_back(MakeDictItem(src.c_str(), ("C" + src).c_str(), kForex, 5));
+            const std::string src = Src(i);
+            items.push_back(MakeDictItem(src.c_str(), std::string("C").append(src).c_str(), kForex, 5));
             CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(i + 1), src.c_str(), 5, 3, 1));
             BourseTimeRecord bt{};
             bt.productId = Id(i);

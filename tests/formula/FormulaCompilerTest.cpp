@@ -147,7 +147,8 @@ TEST(FormulaCompiler, ParametersAndConstants) {
     EXPECT_EQ(p.AddPara(u"close", 1), 2);
     EXPECT_EQ(p.AddPara(u"a", 1), 0);
     EXPECT_EQ(p.AddPara(u"a", 1), 2);
-    for (int i = 1; i < 8; ++i) EXPECT_EQ(p.AddPara(CString(u"p" + std::u16string(1, char16_t(u'0' + i))), 1), 0);
+    // Names built by append here and below: GCC 12 warns falsely of overlap on literal + string.
+    for (int i = 1; i < 8; ++i) EXPECT_EQ(p.AddPara(CString(std::u16string(u"p").append(1, char16_t(u'0' + i))), 1), 0);
     EXPECT_EQ(p.AddPara(u"z", 1), 1);
 }
 
@@ -156,7 +157,7 @@ TEST(FormulaCompiler, LimitsAreCompileErrors) {
     for (int i = 0; i < 300; ++i) reals += u"+1.5";
     EXPECT_EQ(Check(reals).c->GetMessageId(), 20236);
     std::u16string outs;
-    for (int i = 0; i < 65; ++i) outs += u"a" + std::u16string(1, char16_t(u'a' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)) + u":c;";
+    for (int i = 0; i < 65; ++i) outs.append(u"a").append(1, char16_t(u'a' + i % 26)).append(1, char16_t(u'a' + i / 26)).append(u":c;");
     EXPECT_EQ(Check(outs).c->GetMessageId(), 20256);
     std::u16string unnamed;
     for (int i = 0; i < 65; ++i) unnamed += u"c;";

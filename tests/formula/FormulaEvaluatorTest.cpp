@@ -16,10 +16,11 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 void ExpectSeries(const std::u16string& text, const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size()) << std::string(text.begin(), text.end());
     for (std::size_t i = 0; i < want.size(); ++i) {
-        if (std::isnan(want[i]))
+        if (std::isnan(want[i])) {
             EXPECT_TRUE(std::isnan(got[i])) << std::string(text.begin(), text.end()) << " bar " << i << " = " << got[i];
-        else
+        } else {
             EXPECT_NEAR(got[i], want[i], 1e-6 * std::max(1.0, std::fabs(want[i]))) << std::string(text.begin(), text.end()) << " bar " << i;
+        }
     }
 }
 

@@ -21,10 +21,11 @@ std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.en
 void ExpectSeries(const std::u16string& text, const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size()) << Narrow(text);
     for (std::size_t i = 0; i < want.size(); ++i) {
-        if (std::isnan(want[i]))
+        if (std::isnan(want[i])) {
             EXPECT_TRUE(std::isnan(got[i])) << Narrow(text) << " bar " << i << " = " << got[i];
-        else
+        } else {
             EXPECT_NEAR(got[i], want[i], 1e-6 * std::max(1.0, std::fabs(want[i]))) << Narrow(text) << " bar " << i;
+        }
     }
 }
 

@@ -43,7 +43,7 @@ std::vector<KLineBar> WalkBars(int count, unsigned seed) {
 Result Eval(const std::u16string& source, const std::vector<KLineBar>& bars, int period,
            const std::vector<std::pair<std::u16string, float>>& params) {
     CFormularContent rec;
-    rec.name = u"T";
+    rec.name = CString(u"T");  // not a literal assignment: GCC 12 warns falsely of overlap
     rec.source = CString(source);
     rec.data.paramCount = static_cast<std::uint8_t>(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {

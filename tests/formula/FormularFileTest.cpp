@@ -401,9 +401,9 @@ TEST(FormularExchange, ImportClashAnswers) {
             }
             ASSERT_TRUE(r) << char(n[0]);
             EXPECT_EQ(r->source == u"imported", imported) << char(n[0]);
-            if (imported) EXPECT_EQ(r->data.frequentlyUsed, 0);
+            if (imported) { EXPECT_EQ(r->data.frequentlyUsed, 0); }
         }
-        if (tc.result) EXPECT_EQ(host.shown.back(), host.LoadText(20384) + CString(std::to_string(fresh.GetLength())) + host.LoadText(20388) + u"!");
+        if (tc.result) { EXPECT_EQ(host.shown.back(), host.LoadText(20384) + CString(std::to_string(fresh.GetLength())) + host.LoadText(20388) + u"!"); }
     }
 }
 

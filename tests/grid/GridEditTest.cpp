@@ -224,7 +224,7 @@ TEST(GridPrint, WithoutAPrinterNothingIsPrinted) {
     EXPECT_FALSE(g.Print());
     // The desktop claims a printer but none can be opened (headless): still a clean failure.
     platform::SetDefaultPrinterOverride(true);
-    if (platform::GetDefaultPrinterName().IsEmpty()) EXPECT_FALSE(g.Print());
+    if (platform::GetDefaultPrinterName().IsEmpty()) { EXPECT_FALSE(g.Print()); }
     platform::SetDefaultPrinterOverride(std::nullopt);
     // The grid still prints to a file afterwards.
     CPdfPrintDC preview;

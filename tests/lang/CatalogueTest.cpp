@@ -90,7 +90,7 @@ TEST(TextCatalogue, EveryGroupSpeaksAllFourLanguages) {
         EXPECT_FALSE(r.texts[0].empty());
         EXPECT_FALSE(r.texts[1].empty());
         EXPECT_FALSE(r.texts[3].empty());
-        if (!noEnglish.count(r.id)) EXPECT_FALSE(r.texts[2].empty());
+        if (!noEnglish.count(r.id)) { EXPECT_FALSE(r.texts[2].empty()); }
     }
 }
 

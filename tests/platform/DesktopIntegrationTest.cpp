@@ -112,9 +112,10 @@ TEST_F(Desktop, RunAtLogonEntry) {
     // A name from the configuration never leaves the autostart folder.
     EXPECT_TRUE(SetRunValue(CString(u"../../evil")));
     for (const auto& e : fs::recursive_directory_iterator(dir_.path()))
-        if (e.path().extension() == ".desktop")
+        if (e.path().extension() == ".desktop") {
             EXPECT_EQ(e.path().parent_path().filename() == "autostart" || e.path().filename() == "s.desktop", true)
                 << e.path();
+        }
 
     EXPECT_TRUE(DeleteRunValue(name));
     EXPECT_FALSE(AutoRunValueExists(name));

@@ -68,7 +68,7 @@ TEST_F(SymbolMapsTest, MarketThreadReadsWhileTheInterfaceThreadRewrites) {
                     EXPECT_EQ(copy.Source, CString(key));
                     ++seen;
                 }
-                if (auto p = m->FindSymbol(Id(key))) EXPECT_GE(p->Digits, 2);
+                if (auto p = m->FindSymbol(Id(key))) { EXPECT_GE(p->Digits, 2); }
             }
         }
     });

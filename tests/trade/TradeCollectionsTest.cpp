@@ -27,7 +27,7 @@ TEST_F(TradeCollectionsTest, ProductProfitTotals) {
         EXPECT_EQ(r != nullptr, c.kept);
         if (r) {
             EXPECT_DOUBLE_EQ(r->buy.lots, c.buyLots);
-            if (c.buyLots == 0) EXPECT_EQ(r->buy.weighted, 0);
+            if (c.buyLots == 0) { EXPECT_EQ(r->buy.weighted, 0); }
         }
     }
     store.AddProductInfo({"A", 1, 1.5, 3, 0});

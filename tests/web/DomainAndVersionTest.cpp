@@ -244,7 +244,7 @@ TEST_F(VersionDecisionTest, CompulsoryReleaseStartsWhateverTheAnswer) {
 TEST_F(VersionDecisionTest, SameOrOlderVersionAndBrokenRepliesShowNothing) {
     Reply(VersionReply("2.1.5", 2));
     Reply(VersionReply("3", 2));
-    Reply(" " + VersionReply("9.9.9", 2));
+    Reply(std::string(" ").append(VersionReply("9.9.9", 2)));  // append: GCC 12 warns falsely on " " + string
     EXPECT_TRUE(styles.empty());
     EXPECT_TRUE(started.empty());
 }

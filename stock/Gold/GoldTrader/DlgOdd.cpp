@@ -951,7 +951,7 @@ void CDlgOdd::SaveOrderInputs() {
         platform::WriteProfileString(file, section, u"Hands", volume);
         platform::WriteProfileString(file, section, u"nPips", u"0");
     } else {
-        m_inputs.conPrice = u"0";
+        m_inputs.conPrice = CString(u"0");  // not a literal assignment: GCC 12 warns falsely of overlap
         m_inputs.conHands = volume;
         platform::WriteProfileString(file, section, u"ConPrice", u"0");
         platform::WriteProfileString(file, section, u"ConHands", volume);

@@ -82,7 +82,7 @@ TEST(DcPixels, LineToLeavesOutItsLastPixel) {
         SCOPED_TRACE(testing::Message() << lc.from.x << "," << lc.from.y << " -> " << lc.to.x << "," << lc.to.y);
         EXPECT_EQ(c.Count(kBlack), len);
         EXPECT_EQ(c.At(lc.to.x, lc.to.y), kWhite);
-        if (len > 0) EXPECT_EQ(c.At(lc.from.x, lc.from.y), kBlack);
+        if (len > 0) { EXPECT_EQ(c.At(lc.from.x, lc.from.y), kBlack); }
         EXPECT_EQ(c.dc.GetCurrentPosition(), CPoint(lc.to.x, lc.to.y));
     }
     // A closed polyline covers its corners exactly once.
@@ -121,7 +121,7 @@ TEST(DcPixels, XorAndNotXorDrawingTwiceRestoresThePixels) {
         draw();
         SCOPED_TRACE(rop);
         EXPECT_NE(c.Snapshot(), before);
-        if (rop == R2_NOTXORPEN) EXPECT_EQ(c.At(1, 1), RGB(~(6 ^ 0x30) & 0xFF, ~(8 ^ 0x80) & 0xFF, ~(1 ^ 0xC0) & 0xFF));
+        if (rop == R2_NOTXORPEN) { EXPECT_EQ(c.At(1, 1), RGB(~(6 ^ 0x30) & 0xFF, ~(8 ^ 0x80) & 0xFF, ~(1 ^ 0xC0) & 0xFF)); }
         draw();
         EXPECT_EQ(c.Snapshot(), before);
     }

@@ -1,0 +1,142 @@
+// A language or skin switch made in the main window reaches every open window: the frame, the
+// quote board (its column headers, header row and the area under its rows) and an open dialog,
+// in all four languages and both skins, as the rendered pictures show.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "MainFrm.h"
+#include "TempDir.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/StockPublic.h"
+#include "dlg/DlgLoginSM.h"
+#include "dlg/LoginWndHolder.h"
+#include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/Utf.h"
+#include "views/ReportView.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/mainframe";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+// Light or dark as a person sees it.
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
+class LanguageSkinSwitch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
+        CDorvane::GetInstance()->OpenDb(u"switch");
+        CConfig::GetInstance()->m_bDemo = true;
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        SetSkin(0);
+        CStockPublic::GetInstance()->LoadAll();
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->MoveWindow(0, 0, 1280, 800);
+        frame_->ShowWindow(SW_SHOW);
+        platform::PumpPending();
+    }
+    void TearDown() override {
+        CLoginWndHolder::ResetForTests();
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CStockPublic::GetInstance()->LoadColumnCaptions();
+        SetSkin(0);
+        CDorvane::GetInstance()->CloseDb();
+        platform::PumpPending();
+    }
+    static void SetSkin(int skin) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+    }
+    void Command(UINT id) {
+        frame_->SendMessage(WM_COMMAND, id, 0);
+        platform::PumpPending();
+    }
+    TempDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
+    // The default page: its quote board pane among the page's panes.
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    const std::vector<CReportView*> boards = frame_->PageBoards();
+    ASSERT_FALSE(boards.empty());
+    CReportView* board = boards.front();
+    CGridManager& manager = board->GetGridManager();
+    ASSERT_TRUE(manager.InitGridList(CReportView::BoardColumns()));
+    CGridCtrl& grid = *manager.GetGrid();
+    const int nameCol = manager.FindColumn(8);
+    ASSERT_GE(nameCol, 0);
+    // An open dialog that follows the language: the disclaimer, modeless.
+    CDlgLoginSM* dialog = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
+    ASSERT_NE(dialog, nullptr);
+    dialog->ApplySkinAndPage();
+    dialog->ShowWindow(SW_SHOW);
+
+    std::set<std::string> nameHeaders;
+    COLORREF header[2] = {}, under[2] = {};
+    for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_CHS}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        ASSERT_EQ(CTextRes::GetInstance()->GetLangType(), lang);
+        for (int skin : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "language " << lang << " skin " << skin);
+            Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+            // Every header in the language now in force.
+            for (int c = 0; c < grid.GetColumnCount(); ++c) {
+                const CString caption = CStockPublic::GetInstance()->GetColumnName(static_cast<int>(grid.GetItemData(0, c)));
+                EXPECT_EQ(grid.GetItemText(0, c), caption) << "column " << c;
+            }
+            EXPECT_EQ(grid.GetItemText(0, nameCol), LANG_TEXT(14108));
+            nameHeaders.insert(platform::Utf16ToUtf8(grid.GetItemText(0, nameCol).view()));
+            // The dialog's texts too.
+            CString text;
+            dialog->m_btnAgree.GetWindowText(text);
+            EXPECT_EQ(text, LANG_TEXT(23544));
+            dialog->GetWindowText(text);
+            EXPECT_EQ(text, LANG_TEXT(18344));
+
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(board->GetSafeHwnd(), img));
+            platform::RenderWindowToPng(frame_->GetSafeHwnd(), Artefact("switch_" + std::to_string(lang) + (skin ? "_white" : "_black")));
+            CRect g;
+            grid.GetWindowRect(&g);
+            board->ScreenToClient(&g);
+            CRect cell;
+            ASSERT_TRUE(grid.GetCellRect(0, nameCol, &cell));
+            // The header row's face and the grid's empty area below the (absent) rows.
+            header[skin] = img.Pixel(g.left + cell.left + 2, g.top + cell.top + 2);
+            under[skin] = img.Pixel(g.left + g.Width() / 2, g.bottom - 6);
+            if (skin == 1) {
+                EXPECT_GT(Luma(header[skin]), 150) << std::hex << header[skin];
+                EXPECT_GT(Luma(under[skin]), 150) << std::hex << under[skin];
+            } else {
+                EXPECT_LT(Luma(header[skin]), 110) << std::hex << header[skin];
+                EXPECT_LT(Luma(under[skin]), 110) << std::hex << under[skin];
+            }
+        }
+        EXPECT_NE(header[0], header[1]);
+        EXPECT_NE(under[0], under[1]);
+    }
+    // Four languages, four different captions of the name column.
+    EXPECT_EQ(nameHeaders.size(), 4u);
+}
+
+}  // namespace
