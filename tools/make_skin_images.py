@@ -225,10 +225,8 @@ def images():
               339, 323, 324, 328, 219, 335, 336]
     for n, i in enumerate(shared):
         bmp(i, glyph(n))
-    # Chart icons of the formula word drawicon (1-14 are bitmaps 468-481, 15x15 on the mask
-    # colour) and the ex-rights marks of the K-line chart (269 forward, 268 backward, 16x13).
-    for n in range(14):
-        bmp(468 + n, glyph(100 + n, 15, 15))
+    # The ex-rights marks of the K-line chart (269 forward, 268 backward, 16x13); the formula
+    # icons are drawn in program_pictures.
     bmp(269, glyph(120, 16, 13))
     bmp(268, glyph(121, 16, 13))
     # Document image list.
@@ -415,8 +413,9 @@ def check_strip(dark):
     return c
 
 
-def gif(frames, delays):
-    """An animated GIF of equal-sized frames (each a list of rows of palette indexes 0-3)."""
+def gif(frames, delays, see_through=False):
+    """An animated GIF of equal-sized frames (each a list of rows of palette indexes 0-3); with
+    see_through, index 0 is transparent so the picture lies over any background."""
     h, w = len(frames[0]), len(frames[0][0])
     palette = [(0xFF, 0xFF, 0xFF), (0x35, 0x99, 0xE3), (0x1E, 0x4A, 0x96), (0xD0, 0xD0, 0xD0)]
     out = bytearray(b"GIF89a" + struct.pack("<HHBBB", w, h, 0xF1, 0, 0))
@@ -424,7 +423,7 @@ def gif(frames, delays):
         out += bytes(c)
     out += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
     for frame, delay in zip(frames, delays):
-        out += b"\x21\xF9\x04\x00" + struct.pack("<H", delay) + b"\x00\x00"
+        out += b"\x21\xF9\x04" + (b"\x09" if see_through else b"\x00") + struct.pack("<H", delay) + b"\x00\x00"
         out += b"\x2C" + struct.pack("<HHHHB", 0, 0, w, h, 0)
         # Literal codes only, with a clear code before the table would widen past 3 bits.
         bits, nbits, data = 0, 0, bytearray()
@@ -463,11 +462,12 @@ def spinner(count, size=16):
         rows = [[0] * size for _ in range(size)]
         for d in range(8):
             a = 2 * math.pi * d / 8
-            cx = int(size / 2 + (size / 2 - 3) * math.cos(a))
-            cy = int(size / 2 + (size / 2 - 3) * math.sin(a))
+            cx = int(size / 2 + (size / 2 - 1.5 * (size // 16) - 1) * math.cos(a))
+            cy = int(size / 2 + (size / 2 - 1.5 * (size // 16) - 1) * math.sin(a))
             colour = 2 if d == (f * 8 // count) else 3
-            for dy in (-1, 0):
-                for dx in (-1, 0):
+            dot = range(-(size // 16), size // 16)
+            for dy in dot:
+                for dx in dot:
                     if 0 <= cy + dy < size and 0 <= cx + dx < size:
                         rows[cy + dy][cx + dx] = colour
         frames.append(rows)
@@ -509,6 +509,9 @@ def main():
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
             f.write(gif(spinner(count), [10] * count))
+    # The K-line chart's loading animation, over either skin's chart background.
+    with open(os.path.join(out_dir, "load.gif"), "wb") as f:
+        f.write(gif(spinner(12, 32), [8] * 12, see_through=True))
     # The message centre's badge of a new message: a red tag with "N" in white.
     badge = Canvas(16, 11, (0xE0, 0x3C, 0x31, 255))
     for y in range(2, 9):

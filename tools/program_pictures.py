@@ -384,7 +384,84 @@ def pictures():
     # Disclaimer backgrounds, stretched over the dialog.
     bitmap("img/mianzeshengming-bk.bmp", disclaimer_background(False))
     bitmap("img/mianzeshengming-white-bk.bmp", disclaimer_background(True))
+    # The contract sheet's fold button: folded (plus) and unfolded (minus), side by side.
+    bitmap("img/cell-right-btn.bmp", cell_button_strip())
     return out
+
+
+def cell_button_strip():
+    c = Pic(24, 12, WHITE)
+    for i in range(2):
+        c.box(i * 12 + 1, 1, i * 12 + 11, 11, rgba(0x7A, 0x8A, 0xA0))
+        c.fill(i * 12 + 3, 5, i * 12 + 9, 7, rgba(0x2F, 0x4F, 0x7F))
+    c.fill(4, 3, 6, 9, rgba(0x2F, 0x4F, 0x7F))
+    return c
+
+
+def draw_icon(n):
+    """Icon n (1-14) of the formula language's icon drawing: 15 x 15 on magenta, the see-through
+    colour. Rise and fall arrows, marks and signs a chart reader knows at a glance."""
+    c = Pic(15, 15, MAGENTA)
+    red, green, yellow = RISE_RED, FALL_GREEN, rgba(0xF0, 0xC0, 0x20)
+    blue, grey = BLUE, rgba(0x9A, 0x9A, 0x9A)
+
+    def arrow(up, col):
+        for k in range(6):
+            y = 1 + k if up else 13 - k
+            c.fill(7 - k, y, 8 + k, y + 1, col)
+        if up:
+            c.fill(5, 7, 10, 14, col)
+        else:
+            c.fill(5, 1, 10, 8, col)
+
+    def triangle(up, col):
+        for k in range(7):
+            y = 3 + k if up else 11 - k
+            c.fill(7 - k, y, 8 + k, y + 1, col)
+
+    if n == 1:
+        arrow(True, red)
+    elif n == 2:
+        arrow(False, green)
+    elif n == 3:
+        c.disc(7, 7, 6, yellow)
+        c.fill(4, 4, 6, 6, rgba(0x40, 0x30, 0x00))
+        c.fill(9, 4, 11, 6, rgba(0x40, 0x30, 0x00))
+        c.line(4, 9, 7, 11, rgba(0x40, 0x30, 0x00))
+        c.line(7, 11, 10, 9, rgba(0x40, 0x30, 0x00))
+    elif n == 4:
+        c.disc(7, 7, 6, grey)
+        c.fill(4, 4, 6, 6, rgba(0x20, 0x20, 0x20))
+        c.fill(9, 4, 11, 6, rgba(0x20, 0x20, 0x20))
+        c.line(4, 11, 7, 9, rgba(0x20, 0x20, 0x20))
+        c.line(7, 9, 10, 11, rgba(0x20, 0x20, 0x20))
+    elif n == 5:
+        c.disc(7, 7, 6, red)
+    elif n == 6:
+        c.disc(7, 7, 6, green)
+    elif n == 7:
+        triangle(True, red)
+    elif n == 8:
+        triangle(False, green)
+    elif n == 9:
+        star(c, 7.5, 7.8, 7, yellow)
+    elif n == 10:
+        for k in range(7):
+            c.fill(7 - k, 1 + k, 8 + k, 2 + k, blue)
+            c.fill(7 - k, 13 - k, 8 + k, 14 - k, blue)
+    elif n == 11:
+        c.fill(2, 2, 13, 13, red)
+        c.box(2, 2, 13, 13, rgba(0x80, 0x10, 0x10))
+    elif n == 12:
+        c.fill(2, 2, 13, 13, green)
+        c.box(2, 2, 13, 13, rgba(0x10, 0x60, 0x20))
+    elif n == 13:
+        c.line(2, 8, 6, 12, green, 2)
+        c.line(6, 12, 13, 3, green, 2)
+    else:
+        c.line(2, 2, 12, 12, red, 2)
+        c.line(12, 2, 2, 12, red, 2)
+    return c
 
 
 def star(c, cx, cy, outer, col):
@@ -473,4 +550,6 @@ def resources():
     # 19), 635 for the black skin.
     out.append(("BITMAP", 636, check_pair(False)))
     out.append(("BITMAP", 635, check_pair(True)))
+    # The chart's formula icons 1-14.
+    out += [("BITMAP", 467 + n, draw_icon(n)) for n in range(1, 15)]
     return out

@@ -24,6 +24,9 @@
 
 namespace {
 
+// The formula language's icons 1-14 (bitmaps, drawn with magenta see-through).
+constexpr UINT kDrawIcons[14] = {468, 469, 470, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480, 481};
+
 COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 // Entries a change of skin overwrites with colour kinds are read as those kinds, so the chart
 // follows the skin even before a scheme was applied.
@@ -870,7 +873,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                     int n = std::atoi(platform::Utf16ToUtf8(a.text.GetString()).c_str());
                     n = std::clamp(n, 1, 14);
                     CBitmap bmp;
-                    const bool have = bmp.LoadBitmap(static_cast<UINT>(467 + n)) != 0;
+                    const bool have = bmp.LoadBitmap(kDrawIcons[n - 1]) != 0;
                     CDC mem;
                     if (have) {
                         mem.CreateCompatibleDC(dc);

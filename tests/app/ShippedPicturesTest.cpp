@@ -83,6 +83,10 @@ std::vector<fs::path> Sources(const std::vector<std::string>& folders) {
     return out;
 }
 
+// Pictures the program writes into its folder (the account's scanned code picture and its
+// re-encodings), so they are not shipped.
+const std::set<std::string> kWrittenFiles = {"bdwc.bmp", "wx.bmp", "wx2.bmp"};
+
 // Picture and sound file names in string literals.
 std::vector<Use> FileNames(const std::vector<fs::path>& files) {
     static const std::regex lit(R"re("([^"\n]*\.(png|bmp|gif|jpg|jpeg|ico|cur|wav))")re", std::regex::icase);
@@ -97,6 +101,11 @@ std::vector<Use> FileNames(const std::vector<fs::path>& files) {
                 continue;
             // "%s\img\x.bmp": the part after the program folder.
             if (const auto p = name.rfind("%s"); p != std::string::npos) name = name.substr(p + 2);
+            // Names made from numbers (screen pictures named by the time) and log lines name no
+            // shipped file; nor do the files the program writes itself.
+            if (name.find('%') != std::string::npos || name.find(' ') != std::string::npos ||
+                kWrittenFiles.count(name))
+                continue;
             for (char& c : name)
                 if (c == '\\') c = '/';
             while (!name.empty() && name[0] == '/') name.erase(0, 1);
@@ -159,6 +168,8 @@ std::map<std::pair<platform::ResType, unsigned>, std::string> ResourceIds(const 
             const std::string args = ArgsAt(src, open);
             // A declaration or definition of the call itself carries types, not ids.
             if (args.find("UINT ") != std::string::npos || args.find("LPCWSTR") != std::string::npos) continue;
+            // A file path held in a string names no resource.
+            if (FirstArg(args).find("GetString()") != std::string::npos) continue;
             platform::ResType type = platform::ResType::Bitmap;
             if (fn == "LoadPngFromResource" || (fn == "SetImage" && args.find("\"png\"") != std::string::npos))
                 type = platform::ResType::Png;
