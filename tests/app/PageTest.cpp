@@ -17,6 +17,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "config/OwnUserFolder.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgPageManage.h"
 #include "lang/TextRes.h"
@@ -66,9 +67,7 @@ protected:
         CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
         CDorvane::GetInstance()->OpenDb(u"pages");
         CConfig::GetInstance()->m_bDemo = true;
-        // A user folder of this process's own: the pane habits are written to its setting file.
-        CConfig::GetInstance()->SetLoginInfo(CString(("pages" + std::to_string(::getpid())).c_str()), CString(), 0, CString());
-        std::filesystem::create_directories(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()));
+        kvz3test::UseOwnUserFolder("pages");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         CUserUsageHabit::GetInstance()->m_nChartMode = 0;
         ResetHabits();

@@ -12,6 +12,7 @@
 #include "MainFrm.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
+#include "config/OwnUserFolder.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -31,6 +32,7 @@ protected:
         CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
         CDorvane::GetInstance()->OpenDb(u"tradepane");
         CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::UseOwnUserFolder("tradepane");
         CLangPublic::GetInstance()->SetLang(LANG_ENG);
         CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"FloatPane", 0);
         CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"ClosePane", 0);

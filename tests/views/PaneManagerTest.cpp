@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Gold/GoldTrader/DlgIndentTop.h"
+#include "config/OwnUserFolder.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataBase.h"
 #include "platform/MessageQueue.h"
@@ -30,6 +31,7 @@ public:
 class PaneManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        kvz3test::UseOwnUserFolder("panes");
         ResetHabit();
         ASSERT_TRUE(host.CreateEx(0, u"KvzPaneHost", u"", WS_POPUP | WS_CLIPCHILDREN, CRect(0, 0, 1280, 800), nullptr, 0));
         host.ShowWindow(SW_SHOW);

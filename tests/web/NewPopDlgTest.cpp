@@ -11,6 +11,7 @@
 #include "platform/OpenLink.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/WorkerThread.h"
 #include "web/NewPopDlg.h"
 #include "web/WebNoticeMgr.h"
 
@@ -61,6 +62,8 @@ protected:
     void TearDown() override {
         DestroyAllNoticePopups();
         platform::SetOpenWebLinkHook(nullptr);
+        // A click sends a usage event from a worker; it must not outlive the test process's exit.
+        platform::WaitForWorkerThreads(20000);
     }
     static PushNotice Notice(int id, const char16_t* url) {
         PushNotice n;
