@@ -15,6 +15,7 @@
 #include "data/DataServices.h"
 #include "data/PriceHelpers.h"
 #include "data/FenLei.h"
+#include "data/MarketClock.h"
 #include "data/State.h"
 #include "data/ZiXuan.h"
 #include "dlg/SkinMessageBox.h"
@@ -80,6 +81,7 @@ CKLineView::CKLineView() {
     m_tradeLines.SetWnd(&m_kline);
     m_kline.SetOwner(this);
     m_kline.SetTradeLineMgr(&m_tradeLines);
+    m_fenshi.SetOwner(this);
 }
 
 CKLineView::~CKLineView() {
@@ -96,7 +98,7 @@ CKLineView::~CKLineView() {
 
 void CKLineView::RegisterWithStores(bool add) {
     CData* data = CData::GetInstance();
-    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), CConfig::GetInstance(),
+    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), &data->GetUptrendData(), CConfig::GetInstance(),
                            CState::GetInstance(), &data->GetDict(), &data->GetZiXuan(), CUserUsageHabit::GetInstance()};
     for (CDataBase* s : stores) {
         if (!s) continue;
@@ -122,6 +124,9 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
     m_kline.LoadSubIndicatorHabits();
+    m_screen.AddWnd(&m_fenshi, nullptr, FALSE, RECT{0, 0, 0, 0});
+    if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
+    m_fenshi.LoadSubIndicatorHabits();
     SetUserTimeZone(GetUserTimeZone());
     RegisterWithStores(true);
     PostMessage(WM_KLINEVIEW_INIT, 0, 0);
@@ -137,6 +142,7 @@ void CKLineView::OnDestroy() {
     RegisterWithStores(false);
     if (IBusinessWnd::GetActivePane() == this) IBusinessWnd::Activate(nullptr);
     m_kline.SetActive(FALSE);
+    m_fenshi.SetActive(FALSE);
     if (m_screen.GetSafeHwnd()) m_screen.DestroyWindow();
     IBusinessWnd::OnDestroy();
 }
@@ -158,9 +164,11 @@ void CKLineView::RecalcLayout() {
     c.DeflateRect(1, 1);
     m_screen.MoveWindow(&c);
     const int W = c.Width(), H = c.Height();
-    if (m_nChartType == CT_KLINE) m_screen.ShowWnd(&m_kline, TRUE);
+    if (CVirtualWnd* body = ChartBody(m_nChartType)) m_screen.ShowWnd(body, TRUE);
     m_screen.MoveWnd(&m_kline, RECT{0, 0, W, H});
+    m_screen.MoveWnd(&m_fenshi, RECT{0, 0, W, H});
     m_kline.Redraw();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
@@ -185,6 +193,10 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_kline.m_nAxisWidth = datasvc::LangType() == 3 ? 75 : 60;
     m_kline.UpdateInfoBox();
     m_kline.Redraw();
+    m_fenshi.SetProduct(id, keepLines);
+    m_fenshi.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
+    m_fenshi.UpdateInfoBox();
+    m_fenshi.Redraw();
     Invalidate(FALSE);
 }
 
@@ -204,6 +216,7 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
     else if (m_nChartType == CT_NONE)
         SwitchChartType(CT_KLINE);
     m_kline.SetProduct(product, FALSE);
+    m_fenshi.SetProduct(product, FALSE);
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
 }
 
@@ -224,29 +237,49 @@ void CKLineView::StepProduct(bool next) {
     LoadProduct(id, static_cast<int>(key), CT_NONE, 0);
 }
 
+CVirtualWnd* CKLineView::ChartBody(int type) {
+    switch (type) {
+        case CT_KLINE: return &m_kline;
+        case CT_INTRADAY: return &m_fenshi;
+        default: return nullptr;
+    }
+}
+
+void CKLineView::SetBodyActive(int type, BOOL active) {
+    if (type == CT_KLINE) m_kline.SetActive(active);
+    else if (type == CT_INTRADAY) m_fenshi.SetActive(active);
+}
+
 int CKLineView::SwitchChartType(int type) {
-    if (type == CT_INTRADAY || type == CT_TICK) {
-        // The intraday and tick bodies are not part of this view yet: the K-line chart stands in.
+    if (type == CT_TICK) {
+        // The tick chart is not part of this view yet: the K-line chart stands in.
         WriteLog(LOG_LEVEL_WARNING, u"CKLineView::SwitchChartType: chart type %d shown as the K-line chart", type);
         type = CT_KLINE;
     }
     if (type == m_nChartType) return type;
-    if (m_nChartType == CT_KLINE) {
-        m_kline.SetActive(FALSE);
-        m_screen.ShowWnd(&m_kline, FALSE);
+    if (CVirtualWnd* old = ChartBody(m_nChartType)) {
+        SetBodyActive(m_nChartType, FALSE);
+        m_screen.ShowWnd(old, FALSE);
     }
     const int old = m_nChartType;
     m_nPrevChartType = m_nChartType;
     m_nChartType = type;
-    if (type == CT_KLINE) {
-        m_screen.ShowWnd(&m_kline, TRUE);
-        if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(&m_kline);
-        m_kline.SetActive(TRUE);
+    if (CVirtualWnd* body = ChartBody(type)) {
+        m_screen.ShowWnd(body, TRUE);
+        if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(body);
+        SetBodyActive(type, TRUE);
     }
     if (old == CT_TICK_LIST) m_nPrevChartType = CT_NONE;
     RecalcLayout();
     IBusinessWnd::Activate(this);
     return old;
+}
+
+void CKLineView::ShowIntradayDays(int day, int days) {
+    m_fenshi.m_nDay = day;
+    m_fenshi.m_nDays = std::clamp(days, 1, 6);
+    if (m_fenshi.LoadData(true, false)) m_fenshi.UpdateInfoBox();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::CycleChartType(bool forward) {
@@ -258,11 +291,25 @@ void CKLineView::CycleChartType(bool forward) {
         } else {
             PostPaneCmd(BWC_BACK);
         }
+        return;
     }
-    // The intraday and tick charts are another view's; forward stays on the K-line chart.
+    if (m_nChartType == CT_KLINE) {
+        // The intraday chart opens on the day of the bar under the K-line crosshair.
+        const int t = m_kline.GetCrossBarTime();
+        m_fenshi.m_nDay = t ? static_cast<int>(GetTradingDayStart(t)) : 0;
+        m_fenshi.m_nDays = 1;
+        SwitchChartType(CT_INTRADAY);
+    } else if (m_nChartType == CT_INTRADAY) {
+        // The tick chart is not part of this view yet: forward goes back to the K-line chart.
+        SwitchChartType(CT_KLINE);
+    }
 }
 
-int CKLineView::GetPaneCount() const { return m_nChartType == CT_KLINE ? m_kline.GetPaneCount() : 0; }
+int CKLineView::GetPaneCount() const {
+    if (m_nChartType == CT_KLINE) return m_kline.GetPaneCount();
+    if (m_nChartType == CT_INTRADAY) return m_fenshi.GetPaneCount();
+    return 0;
+}
 
 void CKLineView::SetKlineStyle(UINT command) {
     static constexpr std::pair<UINT, int> kMap[] = {{33471, 0}, {33472, 1}, {33473, 2}, {33480, 3},
@@ -273,12 +320,16 @@ void CKLineView::SetKlineStyle(UINT command) {
 
 void CKLineView::SetShowBidLine(bool on) {
     m_kline.m_bShowSellLine = on;
+    m_fenshi.m_bShowSellLine = on;
     m_kline.Redraw();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::SetShowAskLine(bool on) {
     m_kline.m_bShowBuyLine = on;
+    m_fenshi.m_bShowBuyLine = on;
     m_kline.Redraw();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::ApplyDealAverageLine() {
@@ -323,6 +374,15 @@ bool CKLineView::RunCommand(UINT id) {
         SetKlineStyle(id);
         return true;
     }
+    if (id >= 33324 && id <= 33328 && m_nChartType == CT_INTRADAY) {
+        m_fenshi.SetPaneCount(static_cast<int>(id - 33324) + 1);
+        CUserUsageHabit::GetInstance()->SetFenShiViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
+        return true;
+    }
+    if (id == 33346 || (id >= 33340 && id <= 33344)) {
+        ShowIntradayDays(0, id == 33346 ? 1 : static_cast<int>(id - 33340) + 2);
+        return true;
+    }
     if (id >= 33324 && id <= 33328) {
         k.SetPaneCount(static_cast<int>(id - 33324) + 1);
         CUserUsageHabit::GetInstance()->SetKLineViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
@@ -335,11 +395,26 @@ bool CKLineView::RunCommand(UINT id) {
         case 33233:
             SwitchChartType(CT_KLINE);
             return true;
+        case 33232:
+            ShowIntradayDays(0, 1);
+            SwitchChartType(CT_INTRADAY);
+            return true;
+        case 33380: {
+            const int t = k.GetCrossBarTime();
+            ShowIntradayDays(t ? static_cast<int>(GetTradingDayStart(t)) : 0, 1);
+            SwitchChartType(CT_INTRADAY);
+            return true;
+        }
         case 33415: {
-            if (k.GetSelectedIndicatorName().IsEmpty()) return true;
+            const bool intraday = m_nChartType == CT_INTRADAY;
+            if ((intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName()).IsEmpty()) return true;
             CTextRes* tr = CTextRes::GetInstance();
-            if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK)
-                k.DeleteSelectedIndicator();
+            if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK) {
+                if (intraday)
+                    m_fenshi.DeleteSelectedIndicator();
+                else
+                    k.DeleteSelectedIndicator();
+            }
             return true;
         }
         case 33416:
@@ -349,9 +424,20 @@ bool CKLineView::RunCommand(UINT id) {
             WriteLog(LOG_LEVEL_WARNING, u"command %u: indicator dialogs not available yet", id);
             return true;
         case 33267:
-            k.SetMultiOverlay(!k.m_bMultiOverlay);
+            if (m_nChartType == CT_INTRADAY)
+                m_fenshi.SetMultiOverlay(!m_fenshi.m_bMultiOverlay);
+            else
+                k.SetMultiOverlay(!k.m_bMultiOverlay);
             return true;
         case 33443:
+            if (m_nChartType == CT_INTRADAY) {
+                m_fenshi.m_bCross = !m_fenshi.m_bCross;
+                m_fenshi.WriteChartState(nullptr);
+                m_fenshi.UpdateInfoBox();
+                m_fenshi.Redraw();
+                m_screen.InvalidateWnd(2, &m_fenshi);
+                return true;
+            }
             k.m_bCross = !k.m_bCross;
             k.WriteChartState(nullptr);
             k.UpdateInfoBox();
@@ -425,8 +511,11 @@ void CKLineView::ShowContextMenu(int x, int y) {
     // The K-line menu of the interface language (menus 5673-5676), its indicator pop-up filled with
     // the formulas of the indicator commands, and the current states checked.
     const int lang = std::clamp(datasvc::LangType(), 0, 3);
-    const bool onIndicator = !m_kline.GetSelectedIndicatorName().IsEmpty();
-    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(static_cast<UINT>((onIndicator ? 5711 : 5673) + lang), 0);
+    const bool intraday = m_nChartType == CT_INTRADAY;
+    const bool onIndicator =
+        !(intraday ? m_fenshi.GetSelectedIndicatorName() : m_kline.GetSelectedIndicatorName()).IsEmpty();
+    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(
+        static_cast<UINT>((onIndicator ? 5711 : intraday ? 5679 : 5673) + lang), 0);
     HMENU menu = bar ? GetSubMenu(bar, 0) : nullptr;
     if (!menu) {
         if (bar) DestroyMenu(bar);
@@ -439,7 +528,11 @@ void CKLineView::ShowContextMenu(int x, int y) {
             if (CData::GetInstance()->GetKLineData().FindFormular(c.name)) AppendMenuW(sub, MF_STRING, c.id, c.name);
         break;
     }
-    CheckMenuItem(menu, static_cast<UINT>(33323 + m_kline.GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(menu, static_cast<UINT>(33323 + GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
+    if (intraday && m_fenshi.m_nDayCount > 0) {
+        const int n = m_fenshi.m_nDayCount;
+        CheckMenuItem(menu, n == 1 ? 33346u : n <= 6 ? static_cast<UINT>(33338 + n) : 33345u, MF_BYCOMMAND | MF_CHECKED);
+    }
     CheckMenuItem(menu, 33267, MF_BYCOMMAND | (m_kline.m_bMultiOverlay ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(menu, 33371, MF_BYCOMMAND | (m_kline.m_bReverse ? MF_CHECKED : MF_UNCHECKED));
@@ -448,7 +541,7 @@ void CKLineView::ShowContextMenu(int x, int y) {
     CheckMenuItem(menu, 8001, MF_BYCOMMAND | (opt[17] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8002, MF_BYCOMMAND | (opt[18] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8003, MF_BYCOMMAND | (opt[14] ? MF_CHECKED : MF_UNCHECKED));
-    POINT pt = m_screen.WndToScreen(&m_kline, x, y);
+    POINT pt = m_screen.WndToScreen(intraday ? static_cast<CVirtualWnd*>(&m_fenshi) : &m_kline, x, y);
     m_screen.ClientToScreen(&pt);
     const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
     DestroyMenu(bar);
@@ -460,25 +553,37 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
     switch (kind) {
         case DU_PRODUCT:
         case 4:
-        case DU_KLINE:
         case DU_ALL_QUOTES:
             m_kline.UpdateData(id, FALSE);
+            m_fenshi.UpdateData(id, 0);
+            break;
+        case DU_KLINE:
+            m_kline.UpdateData(id, FALSE);
+            break;
+        case DU_UPTREND:
+        case DU_UPTREND_TICK:
+            m_fenshi.UpdateData(id, 0);
             break;
         case DU_CONFIG:
             m_kline.OnConfigChange();
+            m_fenshi.OnConfigChange();
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
+            m_fenshi.OnLanguageChange();
             break;
         case DU_INDICATORS:
             m_kline.OnIndicatorsChange();
+            m_fenshi.OnIndicatorsChange();
             break;
         case DU_BOURSE_CLEARED:
             m_kline.UpdateData(m_nProduct, TRUE);
+            if (m_nChartType == CT_INTRADAY) m_fenshi.SetActive(TRUE);
             break;
         case DU_DETAIL_RESET:
             m_kline.UpdateData(m_nProduct, FALSE);
             m_kline.Redraw();
+            m_fenshi.UpdateData(m_nProduct, 0);
             break;
         case DU_USER_HABIT:
             m_kline.RefreshTradeLines();
@@ -497,15 +602,19 @@ bool CKLineView::RefreshData() {
     if (!IBusinessWnd::RefreshData()) return false;
     if (m_nChartType == CT_KLINE) {
         m_kline.UpdateData(-1, TRUE);
+    } else if (m_nChartType == CT_INTRADAY) {
+        CData::GetInstance()->GetUptrendData().ClearData(m_nProduct);
+        m_fenshi.SetActive(TRUE);
     }
     return true;
 }
 
-int CKLineView::SerialSize() { return 137 + m_kline.GetChartStateSize(true); }
+int CKLineView::SerialSize() { return 137 + m_kline.GetChartStateSize(true) + m_fenshi.GetChartStateSize(true); }
 
 PaneRecord* CKLineView::SavePaneRecord() const {
     const int ks = const_cast<CKLineWnd&>(m_kline).GetChartStateSize(true);
-    const int total = 136 + ks;
+    const int fs = m_fenshi.GetChartStateSize(true);
+    const int total = 136 + ks + fs;
     void* mem = ::operator new(static_cast<std::size_t>(total));
     std::memset(mem, 0, static_cast<std::size_t>(total));
     auto* raw = new (mem) KLinePaneRecord();
@@ -524,9 +633,10 @@ PaneRecord* CKLineView::SavePaneRecord() const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(raw);
     std::memcpy(bytes + 124, &ks, 4);
     const_cast<CKLineWnd&>(m_kline).WriteChartState(bytes + 128);
+    std::memcpy(bytes + 128 + ks, &fs, 4);
+    const_cast<CFenShiWnd&>(m_fenshi).WriteChartState(bytes + 132 + ks);
     const int zero = 0;
-    std::memcpy(bytes + 128 + ks, &zero, 4);
-    std::memcpy(bytes + 132 + ks, &zero, 4);
+    std::memcpy(bytes + 132 + ks + fs, &zero, 4);
     return raw;
 }
 
@@ -568,6 +678,12 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
             m_kline.LoadChartState(bytes + 128, ks);
         else if (ks != 0)
             WriteLog(LOG_LEVEL_WARNING, u"CKLineView::RestorePaneRecord: chart state size %d does not fit the record of %d bytes; refused", ks, record->totalSize);
+        // The intraday chart's state follows, with its size first.
+        if (ks >= 0 && ks <= record->totalSize - 132) {
+            std::int32_t fs = 0;
+            std::memcpy(&fs, bytes + 128 + ks, 4);
+            if (fs > 0 && fs <= record->totalSize - 132 - ks) m_fenshi.LoadChartState(bytes + 132 + ks, fs);
+        }
     }
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
     LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, 0);
@@ -576,7 +692,10 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
 BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
-        m_kline.OnKeyDown(VK_ESCAPE);
+        if (m_nChartType == CT_INTRADAY)
+            m_fenshi.OnKeyDown(VK_ESCAPE);
+        else
+            m_kline.OnKeyDown(VK_ESCAPE);
         return TRUE;
     }
     if (pMsg->message == WM_KEYDOWN && pMsg->hwnd == m_screen.GetSafeHwnd()) {

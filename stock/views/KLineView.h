@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "controls/VirtualScreen.h"
@@ -57,6 +58,8 @@ public:
     void ApplyConsignLine();
     void SetRightMargin(bool on);
     void SetChartNumber(int n) { m_nChartNumber = n; }
+    // The intraday chart from the latest day (start 0) or a given day with n days, reloaded.
+    void ShowIntradayDays(int day, int days);
 
     // ---- commands and data
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -75,6 +78,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CKLineWnd& GetKLineWnd() { return m_kline; }
+    CFenShiWnd& GetFenShiWnd() { return m_fenshi; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
     int GetProduct() const { return m_nProduct; }
@@ -86,10 +90,13 @@ public:
 
 private:
     void RegisterWithStores(bool add);
+    CVirtualWnd* ChartBody(int type);
+    void SetBodyActive(int type, BOOL active);
     void OnInitialHabits();
 
     CVirtualScreen m_screen;
     CKLineWnd m_kline;
+    CFenShiWnd m_fenshi;
     CKlineTradeLineMgr m_tradeLines;
     int m_nChartType = CT_NONE;
     int m_nPrevChartType = CT_NONE;
