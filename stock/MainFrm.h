@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "DLGKeyAngel.h"
+#include "FloatingToolbar.h"
 #include "HotKeys.h"
 #include "MainView.h"
 #include "TitlBar.h"
@@ -129,16 +131,27 @@ public:
     bool m_bToolBarVisible = true;
     bool m_bStatusBarVisible = true;
     bool m_bTitleBarVisible = true;
+    // The trading session's login information has arrived (cleared by a data reset).
+    int m_bLoginInfo = 0;
+    // After a login or an account switch: the flag set, the toolbar's buttons and the time-zone
+    // box follow the account.
+    void OnTradeLoginInfo();
 
     // What the hot keys need of the frame. The page is the active window until business windows
     // exist, so the full-screen key and the other frame keys work on the empty page.
     CWnd* GetMainWnd() override { return this; }
-    CWnd* GetFloatingToolbar() override { return nullptr; }
+    CWnd* GetFloatingToolbar() override { return m_wndFloatingToolbar.GetSafeHwnd() ? &m_wndFloatingToolbar : nullptr; }
+    CFloatingToolbar m_wndFloatingToolbar;
+    void CenterFloatingToolbar();
     CWnd* GetActiveBusinessWnd(int* kind) override;
     bool IsBusinessInput(CWnd*, int, HWND) override { return false; }
-    CWnd* GetKeyWizard() override { return nullptr; }
+    CWnd* GetKeyWizard() override;
     int* GetKeyWizardEnterFlag() override { return &m_nWizardEnter; }
-    void OpenKeyWizard(wchar_t) override {}
+    void OpenKeyWizard(wchar_t ch) override;
+    // The keyboard wizard lives from the login to the exit.
+    void CreateKeyWizard();
+    CDLGKeyAngel* GetKeyAngel() { return m_pKeyAngel.get(); }
+    std::unique_ptr<CDLGKeyAngel> m_pKeyAngel;
     int GetChartLayout(CWnd*) override { return 0; }
     void SetChartLayout(CWnd*, int) override {}
     void RunMainViewCommand(UINT id) override;
@@ -174,6 +187,12 @@ public:
     afx_msg void OnSystemSettings();
     afx_msg void OnSystemSettingsNoOwner();
     afx_msg void OnCalculator();
+    afx_msg void OnHotKeySettings();
+    afx_msg void OnSpeedTest();
+    afx_msg void OnDisclaimer();
+    afx_msg void OnTradeCommand(UINT id);
+    afx_msg void OnActivePaneCommand();
+    afx_msg void OnSkinStyle(UINT id);
     afx_msg void OnUserGuide();
     afx_msg void OnClientUrl(UINT id);
     afx_msg void OnWebMenu(UINT id);

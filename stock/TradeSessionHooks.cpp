@@ -1,5 +1,7 @@
 #include "TradeSessionHooks.h"
 
+#include "MainFrm.h"
+
 #include "web/BehaviorStats.h"
 
 #include "GoldTrade.h"
@@ -17,6 +19,7 @@
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
 
 void CTradeSessionHooks::AfterLogin() {
+    if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
     GENERAL_LOG("[main] trading lists loaded");
     WriteLog(LOG_LEVEL_EVENT, u"trade session ready");
 }
@@ -76,7 +79,10 @@ void CTradeSessionHooks::RestartTradeLink() {
     m_strLoginPassword.Empty();
 }
 
+void CTradeSessionHooks::ShowWaiting(bool show) { m_waiting.Show(GetMainFrame(), show); }
+
 void CTradeSessionHooks::OnAccountSwitched() {
+    if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "dlg/DlgWaiting.h"
 
 class CTradeSessionHooks : public IGoldTraderHooks {
 public:
@@ -27,6 +28,9 @@ public:
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void OnAccountSwitched() override;
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
+    // The waiting window over the main window while the account centre works.
+    void ShowWaiting(bool show) override;
+    CDlgWaiting& Waiting() { return m_waiting; }
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).
@@ -43,6 +47,7 @@ private:
     CGoldTraderDlg* (*m_dlg)();
     std::set<std::int32_t> m_requested;
     RestartHandler m_restart;
+    CDlgWaiting m_waiting;
     CString m_strLoginAccount;
     CString m_strLoginPassword;   // held only from the switch until the link restarts
 };

@@ -347,8 +347,9 @@ int CVelmoraApp::InitOtherInformation() {
     m_bMainWndShown = 1;
     CConfig::GetInstance()->SetMainWndShown(true);
     frame->ShowAfterLogin();
-    // The page store, the keyboard wizard and the logged-in broadcast come with their subsystems.
-    StepAbsent("second phase (page restore, keyboard wizard)");
+    frame->CreateKeyWizard();
+    // The page store and the logged-in broadcast come with their subsystems.
+    StepAbsent("second phase (page restore)");
     return 1;
 }
 
