@@ -37,6 +37,9 @@
 #include "platform/LayeredWindow.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/StartProgram.h"
+#include "controls/ImageHelpers.h"
+#include "platform/AppDir.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
 
@@ -134,7 +137,6 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) DestroyWindow();
-    if (m_hTrayMenu) DestroyMenu(m_hTrayMenu);
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -476,10 +478,7 @@ void CMainFrame::OnLanguageChanged() {
         std::copy(tip.GetString(), tip.GetString() + tip.GetLength(), m_tray.szTip);
         Shell_NotifyIconW(NIM_MODIFY, &m_tray);
     }
-    if (m_hTrayMenu) {
-        DestroyMenu(m_hTrayMenu);
-        m_hTrayMenu = nullptr;
-    }
+    if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
 }
 
 // ---- notifications and timers ----------------------------------------------------------------
@@ -786,21 +785,55 @@ void CMainFrame::RemoveTray() {
 
 HMENU CMainFrame::BuildTrayMenu() {
     const int demo = IsDemoAccount() ? 1 : 0;
-    if (m_hTrayMenu && m_nTrayMenuDemo != demo) {
-        DestroyMenu(m_hTrayMenu);
-        m_hTrayMenu = nullptr;
-    }
+    if (m_trayMenu.m_hMenu && m_nTrayMenuDemo != demo) m_trayMenu.Clear();
     m_nTrayMenuDemo = demo;
-    if (m_hTrayMenu) return m_hTrayMenu;
-    m_hTrayMenu = CreatePopupMenu();
+    if (m_trayMenu.m_hMenu) return m_trayMenu.m_hMenu;
+    m_trayMenu.Clear();
+    if (!m_trayMenu.CreatePopupMenu()) return nullptr;
     CTextRes* res = CTextRes::GetInstance();
-    AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_MAIN, res->LoadStringW(26984, 1));
-    if (!demo) {
-        AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_CENTER, res->LoadStringW(10759, 1));
-        AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_DEPOSIT, res->LoadStringW(7096, 1));
+    struct Item {
+        UINT id, text;
+        const char16_t* picture;
+        bool realOnly;
+    };
+    static const Item kItems[] = {{ID_TRAY_MAIN, 26984, u"img/main_icon.png", false},
+                                  {ID_TRAY_CENTER, 10759, u"img/contact_icon.png", true},
+                                  {ID_TRAY_DEPOSIT, 7096, u"img/deposit_icon.png", true},
+                                  {ID_TRAY_EXIT, 16404, u"img/exit_icon.png", false}};
+    UINT position = 0;
+    for (const Item& item : kItems) {
+        if (item.realOnly && demo) continue;
+        if (!m_trayMenu.InsertItem(position, MF_BYPOSITION | MF_STRING, item.id, res->LoadStringW(item.text, 1))) continue;
+        if (tagPNGMENUITEM* added = m_trayMenu.m_items.empty() ? nullptr : m_trayMenu.m_items.back()) {
+            Gdiplus::Image* icon = nullptr;
+            if (LoadImageFromFile(GetAppDir() + item.picture, &icon) && icon && icon->GetLastStatus() == Gdiplus::Ok)
+                added->icon = icon;
+            else
+                delete icon;
+        }
+        ++position;
     }
-    AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_EXIT, res->LoadStringW(16404, 1));
-    return m_hTrayMenu;
+    m_trayMenu.m_pFirstItem = m_trayMenu.m_items.empty() ? nullptr : m_trayMenu.m_items.front();
+    m_trayMenu.m_pLastItem = m_trayMenu.m_items.empty() ? nullptr : m_trayMenu.m_items.back();
+    return m_trayMenu.m_hMenu;
+}
+
+void CMainFrame::OnMeasureItem(int id, MEASUREITEMSTRUCT* mis) {
+    if (mis && mis->CtlType == ODT_MENU && m_trayMenu.m_hMenu) {
+        m_trayMenu.MeasureItem(mis);
+        mis->itemWidth = 150;
+        mis->itemHeight = 36;
+        return;
+    }
+    CWnd::OnMeasureItem(id, mis);
+}
+
+void CMainFrame::OnDrawItem(int id, DRAWITEMSTRUCT* dis) {
+    if (dis && dis->CtlType == ODT_MENU && m_trayMenu.m_hMenu) {
+        m_trayMenu.DrawItem(dis);
+        return;
+    }
+    CWnd::OnDrawItem(id, dis);
 }
 
 LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
@@ -841,10 +874,7 @@ void CMainFrame::OnTrayCommand(UINT id) {
     case ID_TRAY_CENTER:
     case ID_TRAY_DEPOSIT: OnWebMenu(id == ID_TRAY_CENTER ? 33780 : 33712); break;
     case ID_TRAY_EXIT:
-        if (m_hTrayMenu) {
-            DestroyMenu(m_hTrayMenu);
-            m_hTrayMenu = nullptr;
-        }
+        if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
         m_bExitApp = 1;
         PostMessage(WM_CLOSE);
         break;
@@ -936,8 +966,11 @@ void CMainFrame::OnClose() {
 
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-    // Commands the frame does not handle go on to the view.
-    return m_wndView.GetSafeHwnd() && m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    // Commands the frame does not handle go on to the view, then to the application (About,
+    // printer set-up).
+    if (m_wndView.GetSafeHwnd() && m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 // ---- menu and toolbar commands ---------------------------------------------------------------
@@ -969,7 +1002,17 @@ void CMainFrame::OnHotKeySettings() {
     m_wndView.RefreshMenuBar();
 }
 
-void CMainFrame::OnCalculator() { NotAvailableLog(33454, "calculator"); }
+void CMainFrame::OnCalculator() {
+    // The desktop's calculator, the first one installed of the usual ones.
+    static const char16_t* const kCalculators[] = {u"gnome-calculator", u"kcalc", u"galculator", u"mate-calc",
+                                                   u"qalculate-gtk", u"xcalc"};
+    for (const char16_t* name : kCalculators)
+        for (const char16_t* dir : {u"/usr/bin/", u"/usr/local/bin/", u"/bin/"}) {
+            const CString path = CString(dir) + name;
+            if (PathFileExistsW(path) && platform::StartProgram(path, {}) > 0) return;
+        }
+    GENERAL_LOG("[mainframe] calculator: no calculator program installed");
+}
 
 void CMainFrame::OnUserGuide() {
     const CString value = CClientConfig::GetString(u"CONFIGVALUE", CString(u"help-pdf") + CString(std::to_string(CTextRes::GetInstance()->GetLangType()).c_str()), u"");

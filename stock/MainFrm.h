@@ -16,6 +16,7 @@
 #include "ZPStatusBar.h"
 #include "ZPToolBar.h"
 #include "controls/MenuBar.h"
+#include "controls/PngMenu.h"
 #include "platform/TrayIcon.h"
 #include "platform/Wnd.h"
 
@@ -111,7 +112,7 @@ public:
     int m_nLang = 0;
     int m_bFirstStartDialog = 0;
     NOTIFYICONDATAW m_tray{};
-    HMENU m_hTrayMenu = nullptr;
+    CPngMenu m_trayMenu;
     int m_nTrayMenuDemo = -1;
     int m_bExitApp = 0;
     int m_bFullScreen = 0;
@@ -175,6 +176,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    void OnMeasureItem(int id, MEASUREITEMSTRUCT* mis) override;
+    void OnDrawItem(int id, DRAWITEMSTRUCT* dis) override;
 
     afx_msg void OnAppExit();
     afx_msg void OnLanguage(UINT id);

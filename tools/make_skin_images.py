@@ -226,6 +226,9 @@ def images():
     bmp(201, glyph(91, 15, 15, back=(192, 192, 192, 255)))
     bmp(446, glyph(92, 15, 15))
     bmp(515, glyph(93, 15, 15))
+    # The toolbar's picture button face: black skin 126, white skin 127.
+    bmp(126, glyph(95, 60, 26, back=(0x30, 0x30, 0x30, 255), dark=True))
+    bmp(127, glyph(95, 60, 26, back=(0xEE, 0xEE, 0xEE, 255)))
     # Document image list.
     for n, i in enumerate([148, 150, 149, 156]):
         bmp(i, doc_icon(60 + n))
@@ -248,6 +251,9 @@ def images():
     for i, checked, dim in ((463, False, False), (464, True, False), (461, False, True), (462, True, True)):
         png(i, radio_picture(checked, dim))
     files = []
+    # Tray menu pictures (main window, customer centre, deposit, quit).
+    for n, name in enumerate(("main_icon", "contact_icon", "deposit_icon", "exit_icon")):
+        files.append((f"img/{name}.png", glyph(100 + n * 9, 20, 20, back=CLEAR)))
     for skin, dark in (("black", True), ("white", False)):
         # A login button strip of four states and the flag pictures of the language menu.
         files.append((f"img/{skin}/login_btn.png",

@@ -172,6 +172,7 @@ public:
     bool IsTimerArmed(UINT_PTR id) const;
     bool IsNewBackground() const { return m_bNewBk; }
     CString GetAccountText() const { return m_strAccount; }
+    CString GetAccountLabel() const { return m_strAccountLabel; }
 
     CNewComboBox m_comboAccount;
     CSkinEdit m_editPassword;

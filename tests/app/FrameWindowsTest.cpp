@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "MainFrm.h"
+#include "VelmoraApp.h"
+#include "platform/Printer.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -234,6 +236,22 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
     platform::PumpPending();
     CDlgSysSetting::SetShowHook(nullptr);
     EXPECT_TRUE(pageShown);
+}
+
+// Commands the frame and the page do not handle reach the application (Help > About, printer
+// set-up): without a default printer the set-up says so.
+TEST_F(FrameWindowsTest, ApplicationCommandsReachTheApplication) {
+    CVelmoraApp app;
+    platform::SetDefaultPrinterOverride(false);
+    std::vector<std::string> shown;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        shown.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDOK);
+    });
+    frame_->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
+    platform::PumpPending();
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    EXPECT_EQ(shown, std::vector<std::string>{U8(LoadLangString(18828))});
 }
 
 }  // namespace

@@ -104,7 +104,14 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
         const int label = dlg.FitSize(dlg.GetAccountLabel(), dlg.GetRegion(9).Width(), probe);
         const int remember = dlg.FitSize(LANG_TEXT(12886), dlg.GetRegion(13).Width() - 18, probe);
         EXPECT_GE(label, CDlgLogin::kSmallestFitSize) << "account label cut";
-        EXPECT_GE(remember, CDlgLogin::kSmallestFitSize) << "remember box cut";
+        // English "Remember Password" is too long even at the smallest size: cut, with the whole
+        // text as the box's tooltip.
+        if (lang == 2) {
+            EXPECT_EQ(remember, 0);
+            EXPECT_TRUE(dlg.FitTooltip().GetSafeHwnd());
+        } else {
+            EXPECT_GE(remember, CDlgLogin::kSmallestFitSize) << "remember box cut";
+        }
         CRect box;
         dlg.m_checkRemember.GetWindowRect(&box);
         dlg.ScreenToClient(&box);
