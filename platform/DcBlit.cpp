@@ -60,6 +60,13 @@ bool UsesPattern(DWORD rop) {
 // Pixels of a 32-bit source keep their top byte (alpha for AlphaBlend).
 QImage SourcePixels(const DcImpl& src, const QImage& srcImg, const QRect& r, const DcImpl& dst, bool destMono) {
     QImage out(r.size(), QImage::Format_RGB32);
+    if (IsRgb32(srcImg) && !destMono) {
+        // The common case (layer to layer, memory bitmap to window): whole rows as they are.
+        const std::size_t bytes = static_cast<std::size_t>(r.width()) * 4u;
+        for (int y = 0; y < r.height(); ++y)
+            std::memcpy(out.scanLine(y), reinterpret_cast<const std::uint32_t*>(srcImg.constScanLine(r.top() + y)) + r.left(), bytes);
+        return out;
+    }
     const std::uint32_t text = ToRgb(dst.st.textColor), bk = ToRgb(dst.st.bkColor);
     const std::uint32_t srcBk = ToRgb(src.st.bkColor);
     const bool mono = IsMono(srcImg);

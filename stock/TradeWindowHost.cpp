@@ -4,6 +4,7 @@
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "chart/KlineTradeLineMgr.h"
 #include "core/TraceLog.h"
 #include "dlg/SkinMessageBox.h"
 #include "platform/OpenLink.h"
@@ -91,4 +92,9 @@ void CTradeWindowHost::OpenNewOrder() {
         }
     if (!productId) return;
     CGoldTrade::GetInstance()->OpenOrderWindow(productId, 0, 0);  // 0: buy
+}
+
+void CTradeWindowHost::UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action) {
+    WriteLog(LOG_LEVEL_UPDATE, u"[trade] trade line: product=%d,id=%u,kind=%d,action=%d", productId, id, kind, action);
+    CKlineTradeLineMgr::NotifyAll(productId, id, kind, action);
 }

@@ -31,6 +31,8 @@ public:
     static void OpenNewOrder();
 
     int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override;
+    // The K-line charts that show the product take the change of the item's lines.
+    void UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action) override;
     // The service domains' web index in the desktop's browser, when there is one.
     void OpenServiceUrl() override;
 

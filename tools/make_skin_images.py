@@ -229,6 +229,12 @@ def images():
     # The toolbar's picture button face: black skin 126, white skin 127.
     bmp(126, glyph(95, 60, 26, back=(0x30, 0x30, 0x30, 255), dark=True))
     bmp(127, glyph(95, 60, 26, back=(0xEE, 0xEE, 0xEE, 255)))
+    # Chart icons of the formula word drawicon (1-14 are bitmaps 468-481, 15x15 on the mask
+    # colour) and the ex-rights marks of the K-line chart (269 forward, 268 backward, 16x13).
+    for n in range(14):
+        bmp(468 + n, glyph(100 + n, 15, 15))
+    bmp(269, glyph(120, 16, 13))
+    bmp(268, glyph(121, 16, 13))
     # Document image list.
     for n, i in enumerate([148, 150, 149, 156]):
         bmp(i, doc_icon(60 + n))

@@ -45,21 +45,59 @@ CString FormatChartNumber(int kind, float value, int decimals) {
 }
 
 const IndicatorInfo* GetIndicatorTable() {
-    // The chart side panels' built-in indicators, in their table order.
+    static const float kLevels[5] = {0, 20, 50, 80, 100};
     static const IndicatorInfo table[kIndicatorInfoCount] = {
-        {u"DDI", 3, 0, {13, 30}},   {u"DMI", 4, 0, {14, 6}},    {u"DMA", 2, 0, {10, 50}},   {u"MACD", 3, 0, {12, 26}},
-        {u"MTM", 2, 0, {12, 6}},    {u"PRICEOSC", 1, 0, {12, 26}}, {u"TRIX", 2, 0, {12, 20}}, {u"BBI", 1, 1, {3, 6}},
-        {u"VOL", 3, 0, {5, 10}},    {u"ATR", 2, 0, {14, 0}},    {u"KD", 2, 0, {9, 3}},      {u"KDJ", 3, 0, {9, 3}},
-        {u"RSI", 3, 0, {6, 12}},    {u"WR", 2, 0, {10, 6}},     {u"LWR", 2, 0, {9, 3}},     {u"BIAS", 3, 0, {6, 12}},
-        {u"CCI", 1, 0, {14, 0}},    {u"ROC", 2, 0, {12, 6}},    {u"PSY", 2, 0, {12, 6}},    {u"OBV", 2, 0, {30, 0}},
-        {u"ASI", 2, 0, {6, 0}},     {u"B3612", 2, 0, {3, 6}},   {u"MA", 4, 1, {5, 10}},     {u"EXPMA", 4, 1, {12, 50}},
-        {u"BOLL", 3, 1, {20, 2}},   {u"SAR", 1, 1, {10, 2}},    {u"ENE", 3, 1, {25, 6}},    {u"MIKE", 6, 1, {10, 0}},
-        {u"CDP", 5, 1, {0, 0}},     {u"PBX", 6, 1, {4, 6}},     {u"ALLIGAT", 3, 1, {13, 8}}, {u"HMA", 1, 1, {6, 0}},
-        {u"LMA", 1, 1, {6, 0}},     {u"VMA", 1, 1, {6, 0}},     {u"AMV", 4, 0, {5, 13}},    {u"ARBR", 2, 0, {26, 0}},
-        {u"CR", 4, 0, {26, 10}},    {u"VR", 2, 0, {26, 6}},     {u"EMV", 2, 0, {14, 9}},    {u"WVAD", 2, 0, {24, 6}},
-        {u"MFI", 1, 0, {14, 0}},    {u"CYR", 2, 0, {13, 5}},    {u"MASS", 2, 0, {9, 25}},   {u"DPO", 2, 0, {20, 6}},
-        {u"ADTM", 2, 0, {23, 8}},   {u"VRSI", 1, 0, {6, 0}},    {u"SRMI", 1, 0, {9, 0}},    {u"ATRI", 1, 0, {14, 0}},
-        {u"STD", 1, 0, {26, 0}},    {u"VSTD", 1, 0, {10, 0}},   {u"DBCD", 2, 0, {5, 16}},
+        {u"DDI", 2, 4, 0, nullptr},
+        {u"DMI", 0, 2, 0, nullptr},
+        {u"DMA", -1, -1, 0, nullptr},
+        {u"MACD", -1, -1, 0, nullptr},
+        {u"MTM", -1, -1, 0, nullptr},
+        {u"PRICEOSC", 1, 2, 0, nullptr},
+        {u"STD", 2, 4, 0, nullptr},
+        {u"TRIX", 2, 4, 0, nullptr},
+        {u"VMACD", 0, 2, 0, nullptr},
+        {u"BIAS", 1, 2, 0, nullptr},
+        {u"B3612", -1, -1, 0, nullptr},
+        {u"CCI", 0, 2, 0, nullptr},
+        {u"DBCD", 3, 4, 0, nullptr},
+        {u"DPO", 2, 4, 0, nullptr},
+        {u"KD", 0, 2, 5, kLevels},
+        {u"KDJ", 0, 2, 5, kLevels},
+        {u"LW&R", 0, 2, 5, kLevels},
+        {u"SI", 0, 2, 0, nullptr},
+        {u"ROC", 0, 2, 0, nullptr},
+        {u"RSI", 0, 2, 5, kLevels},
+        {u"SLOWKD", 0, 2, 5, kLevels},
+        {u"SRDM", 2, 4, 0, nullptr},
+        {u"VROC", 0, 2, 0, nullptr},
+        {u"VRSI", 0, 2, 5, kLevels},
+        {u"W&R", 0, 2, 5, kLevels},
+        {u"ARBR", 0, 2, 0, nullptr},
+        {u"CR", 0, 2, 0, nullptr},
+        {u"PSY", 2, 2, 0, nullptr},
+        {u"VR", 0, 2, 0, nullptr},
+        {u"ASI", -1, -1, 0, nullptr},
+        {u"OBV", 0, 2, 0, nullptr},
+        {u"PVT", 0, 2, 0, nullptr},
+        {u"SOBV", 0, 2, 0, nullptr},
+        {u"WVAD", 0, 2, 0, nullptr},
+        {u"AMOUNT", 0, 2, 0, nullptr},
+        {u"MFI", 0, 2, 5, kLevels},
+        {u"OI", 0, 2, 0, nullptr},
+        {u"VOL", 0, 2, 0, nullptr},
+        {u"ATR", -1, -1, 0, nullptr},
+        {u"AD", 0, 2, 0, nullptr},
+        {u"MI", -1, -1, 0, nullptr},
+        {u"MICD", -1, -1, 0, nullptr},
+        {u"RC", 1, 2, 0, nullptr},
+        {u"RCCD", 2, 4, 0, nullptr},
+        {u"SRMI", 2, 4, 0, nullptr},
+        {u"ZDZB", 2, 4, 0, nullptr},
+        {u"QHLSR", 1, 2, 0, nullptr},
+        {u"QSS", 3, 4, 0, nullptr},
+        {u"SHORT", 0, 2, 0, nullptr},
+        {u"LONG", 0, 2, 0, nullptr},
+        {u"BDDTQ", 2, 3, 0, nullptr},
     };
     return table;
 }
@@ -67,6 +105,6 @@ const IndicatorInfo* GetIndicatorTable() {
 const IndicatorInfo* FindIndicatorInfo(const CString& name) {
     const IndicatorInfo* table = GetIndicatorTable();
     for (int i = 0; i < kIndicatorInfoCount; ++i)
-        if (table[i].name == name) return &table[i];
+        if (name == table[i].name) return &table[i];
     return nullptr;
 }

@@ -8,14 +8,18 @@
 // and a million.
 CString FormatChartNumber(int kind, float value, int decimals);
 
-// One row of the built-in indicator table: the name and its display settings.
+// One row of the built-in indicator table: the decimals of an indicator pane's scale labels and
+// of its values, and its horizontal reference lines. Decimals -1 stand for the product's own
+// price decimals; the value decimals are also the number format handed to FormatChartNumber.
 struct IndicatorInfo {
-    CString name;
-    unsigned char lineCount = 0;
-    unsigned char mainChart = 0;  // drawn over the price chart
-    unsigned char defaultParams[2] = {};
+    const char16_t* name;
+    int axisDecimals;
+    int valueDecimals;
+    int refCount;
+    const float* refValues;  // refCount values, or null
 };
 constexpr int kIndicatorInfoCount = 51;
+// The table, built before any window exists and never changed.
 const IndicatorInfo* GetIndicatorTable();
-// The row whose name equals `name` exactly (letter case counts), or null.
+// The first row whose name equals `name` exactly (letter case counts), or null.
 const IndicatorInfo* FindIndicatorInfo(const CString& name);

@@ -114,6 +114,8 @@ public:
     CDC* GetWndDC(int layer, CVirtualWnd* pane);
     void ReleaseWndDC(int layer, CDC* dc);
     int GetLowestDirtyLayer() const { return m_lowestDirty; }
+    // The box around everything dirty on any layer (empty when clean): what the next paint changes.
+    RECT GetDirtyBox() const;
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
     std::vector<int> GetLayerNumbers() const;
 

@@ -196,6 +196,20 @@ void CVirtualScreen::DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& lis
     }
 }
 
+RECT CVirtualScreen::GetDirtyBox() const {
+    CRect box(0, 0, 0, 0);
+    for (const auto& layer : m_layers) {
+        if (!layer->dirtyRegion) continue;
+        CRect r;
+        layer->dirtyRegion->GetRgnBox(&r);
+        if (box.IsRectEmpty())
+            box = r;
+        else
+            box.UnionRect(&box, &r);
+    }
+    return box;
+}
+
 void CVirtualScreen::PaintOn(CDC* dc) {
     const CRect client = ClientRect();
     if (m_lowestDirty != -1) {

@@ -232,6 +232,10 @@ CString CUserUsageHabit::GetMainIndicator(int page) const {
     return IniText(GetSettingFile(), u"klineChart", KeyNum(u"ZhuTuZhiBiao", page));
 }
 
+void CUserUsageHabit::SetMainIndicator(int page, const CString& names) {
+    if (ValidPage(page)) WriteString(u"klineChart", KeyNum(u"ZhuTuZhiBiao", page), names);
+}
+
 static CString SubKey(int page, int pane) {
     CString s;
     s.Format(u"FuTuZhiBiao%d_%d", page, pane);

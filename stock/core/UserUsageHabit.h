@@ -50,6 +50,7 @@ public:
     void SetTickViewCount(int page, int count);
     bool HasMainIndicator(int page) const;
     CString GetMainIndicator(int page) const;
+    void SetMainIndicator(int page, const CString& names);
     bool HasSubIndicator(int chartKind, int page, int pane) const;
     CString GetSubIndicator(int chartKind, int page, int pane) const;
     void SetSubIndicator(int chartKind, int page, int pane, const CString& name);

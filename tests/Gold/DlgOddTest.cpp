@@ -177,7 +177,9 @@ protected:
         return s;
     }
 
-    ITradeWindows windows;
+    struct Windows : ITradeWindows {
+        void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
+    } windows;
     CDlgOdd win;
     std::vector<std::string> messages;
     int savedLang = 0;

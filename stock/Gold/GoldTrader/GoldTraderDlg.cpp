@@ -42,7 +42,11 @@ IGoldTraderHooks& NoHooks() {
 }
 
 ITradeWindows& NoWindows() {
-    static ITradeWindows w;
+    // Before the program's windows are attached there is no chart to draw trade lines on.
+    struct NoChartWindows : ITradeWindows {
+        void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
+    };
+    static NoChartWindows w;
     return w;
 }
 

@@ -55,10 +55,6 @@ void ITradeWindows::AddRealInfoRow(const CTradeEventItem& item) {
     WriteLog(LOG_LEVEL_REQUEST, u"[trade] event: %s %s", item.m_strTitle.GetString(), item.m_strLine.GetString());
 }
 
-void ITradeWindows::UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action) {
-    WriteLog(LOG_LEVEL_UPDATE, u"[trade] trade line: product=%d,id=%u,kind=%d,action=%d", productId, id, kind, action);
-}
-
 int ITradeWindows::ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) {
     WriteLog(LOG_LEVEL_WARNING, u"[trade] message (%s,%u,%d): %s", caption.GetString(), type, systemBox ? 1 : 0, text.GetString());
     return IDCANCEL;

@@ -30,7 +30,8 @@ enum TradePaneGrid : int {
 };
 
 // Chart trade-line kinds and actions.
-enum TradeLineKind : int { TRADE_LINE_POSITION = 3, TRADE_LINE_ORDER = 7 };
+// The whole-item kinds of the chart's trade lines (TLK_POSITION_ALL, TLK_ORDER_ALL).
+enum TradeLineGroup : int { TRADE_LINE_POSITION = 3, TRADE_LINE_ORDER = 7 };
 enum TradeLineAction : int { TRADE_LINE_REMOVE = 0, TRADE_LINE_ADD = 1, TRADE_LINE_UPDATE = 2 };
 
 class ITradeWindows {
@@ -92,7 +93,9 @@ public:
     virtual CString GetPaneCellText(int /*grid*/, int /*row*/, int /*col*/) const { return CString(); }
 
     // ---- Chart trade lines ----
-    virtual void UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action);
+    // Every K-line chart showing the product redraws the item's lines (kind 3 a position, 7 an
+    // order; action 0 removed, 1 added, 2 updated).
+    virtual void UpdateTradeLines(std::int32_t productId, std::uint32_t id, int kind, int action) = 0;
 
     // ---- Message dialogs ----
     // The program's message dialog (systemBox: the system's), modal; returns the button pressed.
