@@ -6,15 +6,7 @@
 
 #include "platform/CString.h"
 #include "platform/Wnd.h"
-
-enum BusinessWndKind {
-    BUSINESS_QUOTE_BOARD = 1,
-    BUSINESS_KLINE_VIEW = 2,
-    BUSINESS_TICK_VIEW = 12,
-    BUSINESS_TOOL_STRIP = 13,
-};
-
-constexpr UINT WM_BUSINESSWND_CMD = WM_USER + 100;
+#include "views/BusinessWnd.h"
 
 // What the main frame, the business views and the keyboard wizard offer the hot keys.
 class IHotKeyHost {

@@ -333,8 +333,16 @@ void CMainFrame::ApplyTheme() {
 }
 
 int CMainFrame::ApplyChartMode() {
-    // The page holds no chart views yet: whatever the mode, there is nothing to lay out.
-    return 0;
+    // The chart mode of the settings: one, two or four charts on the page.
+    CLayoutManager& layout = m_wndView.GetLayoutManager();
+    if (!layout.GetPrimary()) return 0;
+    switch (CUserUsageHabit::GetInstance()->m_nChartMode) {
+        case 1: layout.LayoutTwoCharts(); break;
+        case 2: layout.LayoutFourCharts(); break;
+        default: layout.KeepPrimaryOnly(); break;
+    }
+    layout.RecalcLayout(nullptr);
+    return 1;
 }
 
 void CMainFrame::SetColourScheme(int skin) {
@@ -953,8 +961,8 @@ void CMainFrame::OnClose() {
     RemoveTray();
     CDataInterface::GetInstance()->InformExit();
     CState::GetInstance()->m_bRunning = 0;
-    // 5. The page is kept under "最新页面" once a login has completed (with the page store).
-    if (loggedIn) GENERAL_LOG("[mainframe] OnClose: page store not available yet, latest page not saved");
+    // 5. The page is kept under "最新页面" once a login has completed.
+    if (loggedIn) m_wndView.SaveLatestPage();
     // 7-9. Stores, trade module, the user's settings.
     CData::GetInstance()->ClearData();
     CGoldTrade::GetInstance()->Release();
@@ -1053,7 +1061,7 @@ void CMainFrame::OnNoAction(UINT) {}
 void CMainFrame::OnNewOrder() { m_wndView.OnCmdMsg(33763, CN_COMMAND, nullptr, nullptr); }
 
 // The page's business windows reload their data through the main view's refresh.
-void CMainFrame::OnDataRefresh() { m_wndView.SendMessage(WM_COMMAND, 33235, 0); }
+void CMainFrame::OnDataRefresh() { m_wndView.OnPageCommand(33235, 0); }
 
 void CMainFrame::OnSpeedTest() {
     CDlgTestServerSpeed dlg(this);
@@ -1106,8 +1114,11 @@ void CMainFrame::OnSkinStyle(UINT id) {
 void CMainFrame::OnSaveImage() { m_wndView.OnCmdMsg(33332, CN_COMMAND, nullptr, nullptr); }
 
 CWnd* CMainFrame::GetActiveBusinessWnd(int* kind) {
-    if (kind) *kind = 0;
-    return m_wndView.GetSafeHwnd() ? &m_wndView : nullptr;
+    IBusinessWnd* pane = m_wndView.GetSafeHwnd() ? m_wndView.GetActivePane() : nullptr;
+    if (kind) *kind = pane ? pane->GetViewKind() : 0;
+    // Without an active pane the page itself takes the keys, so the frame's keys still work.
+    if (!pane) return m_wndView.GetSafeHwnd() ? &m_wndView : nullptr;
+    return pane;
 }
 
 void CMainFrame::RunMainViewCommand(UINT id) { m_wndView.SendMessage(WM_COMMAND, id, 0); }

@@ -1,5 +1,7 @@
 #include "MainView.h"
 
+#include <algorithm>
+
 #include "FrameSkin.h"
 #include "GoldTrade.h"
 #include "MainFrm.h"
@@ -11,6 +13,7 @@
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
 #include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
 #include "data/DataBase.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
@@ -18,7 +21,10 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
+#include "data/Data.h"
 #include "views/ReportView.h"
+#include "views/SeparateBar.h"
+#include "views/ToolsView.h"
 
 CMainView* g_pMainView = nullptr;
 
@@ -33,7 +39,10 @@ CString MenuText(HMENU menu, int pos) {
 }
 }  // namespace
 
-CMainView::CMainView() { g_pMainView = this; }
+CMainView::CMainView() {
+    WriteLog(LOG_LEVEL_EVENT, u"cmainview construct...");
+    g_pMainView = this;
+}
 
 CMainView::~CMainView() {
     if (GetSafeHwnd()) DestroyWindow();
@@ -52,14 +61,31 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
     };
-    ShowBoardOnPage(this);
+    // A board's selection reaches the linked charts (the board itself already shows it).
+    CReportView::GetHooks().linkProduct = [this](std::int32_t id) { LinkProduct(id, FindFirstPane(BUSINESS_QUOTE_BOARD)); };
+    CReportView::GetHooks().openChart = [this](std::int32_t id, int chartKind) { OpenChart(id, chartKind); };
+    LoadBusinessWndResources();
+    m_layout.SetHost(this);
+    m_layout.SetMaximisedClearedHook([] {});
+    IBusinessWnd::ActivePaneChangedHook() = [this](IBusinessWnd* pane) { UpdateMenusForPane(pane); };
+    CData::GetInstance()->GetZiXuan().AddWnd(m_hWnd);
+    InstallToolStripActions();
+    WriteLog(LOG_LEVEL_EVENT, u"cmainview oncreate end...");
     return TRUE;
 }
 
 void CMainView::OnDestroy() {
     CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
-    RemoveBoardFromPage(this);
+    CData::GetInstance()->GetZiXuan().RemoveWnd(m_hWnd);
+    ClearPage();
+    IBusinessWnd::ActivePaneChangedHook() = nullptr;
+    auto& hooks = CReportView::GetHooks();
+    hooks.linkProduct = nullptr;
+    hooks.openChart = nullptr;
+    CToolsWnd::GetActions() = CToolsWnd::Actions{};
+    FreeBusinessWndResources();
+    SavePageList();
     CWnd::OnDestroy();
 }
 
@@ -185,52 +211,70 @@ void CMainView::OnLanguageChanged() {
     if (m_strPageName == u"系统页面" || m_strPageName == u"系統頁面" || m_strPageName == u"System Layout" ||
         m_strPageName == u"Bố cục hệ thống")
         m_strPageName = CTextRes::GetInstance()->LoadStringW(16036, 1);
+    RenameLatestPage();
     ReloadLangMainMenu();
     PostPageName();
 }
 
-LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_SIZE) LayoutBoardOnPage(this);
-    if (message == WM_DATA_UPDATE) {
-        if (wParam == DU_CONFIG) Invalidate();
-        // The frame follows a language change itself and asks the view first (menus before the bar).
-        return 0;
-    }
-    return CWnd::WindowProc(message, wParam, lParam);
+
+void CMainView::InstallToolStripActions() {
+    CToolsWnd::Actions& a = CToolsWnd::GetActions();
+    a.toggleSide = [this](int side) {
+        if (IBusinessWnd* max = m_layout.GetMaximised()) {
+            PostMessage(WM_BUSINESSWND_CMD, BWC_RESTORE, reinterpret_cast<LPARAM>(max->GetSafeHwnd()));
+            return;
+        }
+        // The left column is the board; the right one has no view in this program yet.
+        IBusinessWnd* board = side == 0 ? m_layout.GetBoard() : m_layout.GetTickView();
+        if (!board) return;
+        if (board->m_bCollapsed) {
+            board->m_nFixedWidth = board->m_nSavedFixedWidth > 0 ? board->m_nSavedFixedWidth : 300;
+            board->m_bCollapsed = false;
+        } else {
+            board->m_nSavedFixedWidth = board->m_nFixedWidth;
+            board->m_bCollapsed = true;
+            board->m_nFixedWidth = 1;
+        }
+        CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", side == 0 ? u"ReportViewShow" : u"FenbiViewShow",
+                                                 board->m_bCollapsed ? 0 : 1);
+        m_layout.RecalcLayout(nullptr);
+    };
+    a.chartLayout = [this](int count) {
+        if (!m_layout.GetPrimary()) return;
+        if (count == 2) m_layout.LayoutTwoCharts();
+        else if (count == 4) m_layout.LayoutFourCharts();
+        else m_layout.KeepPrimaryOnly();
+        m_layout.RecalcLayout(nullptr);
+    };
+    a.chartCount = [this] { return static_cast<int>(m_layout.RegisteredViews().size()); };
+    a.refreshCharts = [this] {
+        for (IBusinessWnd* chart : m_layout.RegisteredViews()) chart->RefreshData();
+    };
+    a.indicatorManager = [this] {
+        if (CWnd* frame = GetParent()) frame->PostMessage(WM_COMMAND, 33333, 0);
+    };
 }
 
-// Commands of the chart and page world whose windows are not part of the program yet.
-BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
-    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-    if (nCode != CN_COMMAND) return FALSE;
-    if (nID == 33763) {  // trade menu "New Order", its toolbar button and hot key
-        CTradeWindowHost::OpenNewOrder();
-        return TRUE;
+void CMainView::ActivateNeighbour(bool next) {
+    // Tree order over all kinds but the tool strip.
+    std::vector<IBusinessWnd*> ordered;
+    std::vector<ITreeNode*> stack{GetRoot()};
+    while (!stack.empty()) {
+        ITreeNode* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        if (n->IsLeaf()) {
+            auto* p = dynamic_cast<IBusinessWnd*>(n);
+            if (p && p->GetSafeHwnd() && p->GetViewKind() != BUSINESS_TOOL_STRIP) ordered.push_back(p);
+        } else {
+            auto* s = static_cast<CSeparateBar*>(n);
+            stack.push_back(s->m_pSecond);
+            stack.push_back(s->m_pFirst);
+        }
     }
-    if (nID == 33210 || nID == 57680 || nID == 57681) {
-        // The page has no pane yet, so none is active: closing asks for one first.
-        if (nID == 33210) SkinMessageBox(CTextRes::GetInstance()->LoadStringW(18744, 1), 0, GetParent() ? GetParent()->GetSafeHwnd() : nullptr);
-        return TRUE;
-    }
-    static const UINT kPageCommands[] = {57600, 57601, 57607, 57608, 57609, 33332, 33204, 33205, 33206, 32980, 33227, 33208,
-                                         33209, 33228, 33229, 33230, 33231, 33232, 33233, 33235, 33237,
-                                         33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364};
-    for (UINT id : kPageCommands) {
-        if (id != nID) continue;
-        GENERAL_LOG("[mainframe] command " + std::to_string(nID) + ": not available yet");
-        WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", nID);
-        return TRUE;
-    }
-    return FALSE;
-}
-
-void CMainView::OnPaint() {
-    CPaintDC dc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    // An empty page: the chart background with a frame, as an empty pane shows.
-    dc.FillSolidRect(&rc, FrameColour(2));
-    const COLORREF line = FrameWhiteSkin() ? 0xC8C8C8 : 0x3C3C3C;
-    dc.FillSolidRect(rc.left, rc.top, rc.Width(), 1, line);
-    dc.FillSolidRect(rc.left, rc.bottom - 1, rc.Width(), 1, line);
+    if (ordered.empty()) return;
+    auto it = std::find(ordered.begin(), ordered.end(), GetActivePane());
+    std::size_t i = it == ordered.end() ? 0 : static_cast<std::size_t>(it - ordered.begin());
+    if (it != ordered.end()) i = next ? (i + 1) % ordered.size() : (i + ordered.size() - 1) % ordered.size();
+    IBusinessWnd::Activate(ordered[i]);
 }

@@ -1,12 +1,25 @@
-// The main view: the page area of the main window, and the keeper of the program's main menu
-// (loaded in the interface language, with the hot keys written behind the item texts). Until the
-// business windows exist the page is an empty one; commands for them say so in the log.
+// The main view: the page area of the main window. It holds the page, a tree of business windows
+// (quote boards, K-line views, the chart tool strip, empty panes) split by separators that the
+// user drags; it builds the default page, splits, closes, maximises and restores panes, changes
+// what a pane shows, saves pages to the settings database and restores them, and keeps the
+// program's main menu (loaded in the interface language, with the hot keys written behind the
+// item texts).
 #pragma once
 
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "dlg/DlgPageManage.h"
+#include "outside/dorvane/Dorvane.h"
 #include "platform/CString.h"
 #include "platform/Wnd.h"
+#include "views/BusinessWnd.h"
+#include "views/LayoutManager.h"
 
 class CMainView;
+class CSeparateBar;
+class CToolsView;
 extern CMainView* g_pMainView;
 
 // Menu commands of the language sub-menu: 32860 + LangType.
@@ -15,8 +28,13 @@ constexpr UINT ID_LANG_LAST = 32863;
 // Black and white skins: 33211 + skin.
 constexpr UINT ID_SKIN_FIRST = 33211;
 constexpr UINT ID_SKIN_LAST = 33212;
+// A pane asks to show a record's kind (wParam the pane's handle, lParam a heap pane record).
+constexpr UINT WM_MAINVIEW_SHOWPANE = WM_USER + 200;
+constexpr UINT WM_STATUS_PAGENAME = WM_USER + 10;
+// The name the page saved at exit is stored under, whatever the interface language.
+inline constexpr char16_t kLatestPageName[] = u"最新页面";
 
-class CMainView : public CWnd {
+class CMainView : public CWnd, public IPageHost {
 public:
     // Sub-menu positions of the main menu.
     int m_nSystemPos = 0, m_nChartPos = 1, m_nAnalysisPos = -1, m_nTradePos = 2, m_nToolsPos = 3, m_nHelpPos = 4;
@@ -27,11 +45,12 @@ public:
     using CWnd::Create;
     BOOL Create(CWnd* parent, UINT id);
 
+    // ---- Menus ----
     // The main menu of the interface language; false (message shown, old menu kept) on failure.
     bool LoadLangMainMenu();
     bool ReloadLangMainMenu();
     // Loads the frame's menu bar from the main menu.
-    void RefreshMenuBar();
+    void RefreshMenuBar() override;
     HMENU GetMainMenu() const { return m_hMainMenu; }
     // The View sub-menu of the system sub-menu (the second one when the audio menu is shown).
     HMENU GetViewMenu() const;
@@ -41,20 +60,125 @@ public:
     static CString HotKeyLabel(const CString& text);
     bool InsertAnalysisMenu(HMENU popup, const CString& text);
     void RemoveAnalysisMenu();
+    // Menu changes when a pane becomes the active one.
+    void UpdateMenusForPane(IBusinessWnd* pane);
+
+    // ---- The page ----
+    void InitDefaultPage();
+    void InitDefaultPage2();
+    void ClearPage();
+    ITreeNode* GetRoot() const { return m_layout.GetRoot(); }
+    CLayoutManager& GetLayoutManager() { return m_layout; }
+    IBusinessWnd* GetMaximised() const { return m_layout.GetMaximised(); }
+    IBusinessWnd* GetActivePane() const;
+    // Splits a pane in two (orientation 1 top/bottom, 0 left/right); false when refused.
+    bool SplitPane(IBusinessWnd* pane, int orientation);
+    // A new empty pane at an edge of the page (0 left, 1 bottom, 2 right, 3 top).
+    void SplitPageAtEdge(int edge, double firstShare);
+    void ClosePane(IBusinessWnd* pane);
+    void MaximisePane(IBusinessWnd* pane);
+    void RestorePane(IBusinessWnd* pane);
+    // Replaces a pane by one of the record's kind (1 board, 2 K-line view); the record is freed.
+    IBusinessWnd* ChangePaneKind(IBusinessWnd* pane, int kind, PaneRecord* record);
+    void PaneBack(IBusinessWnd* pane);
+    // Every business window of a kind under a node, in tree order.
+    static void FindBusinessWnds(ITreeNode* node, int kind, std::vector<IBusinessWnd*>& out);
+    void FindKLineViews(std::vector<IBusinessWnd*>& out) const;
+    IBusinessWnd* FindFirstPane(int kind) const;
+    void RedrawPaneButtons();
+    void SetBottomPanelHeight(int height);
+    int GetBottomPanelHeight() const { return m_nPanelHeight; }
+    // The product chosen in one pane goes to every linked pane.
+    void LinkProduct(std::int32_t codeId, IBusinessWnd* from = nullptr);
+    // Shows a product as a chart: in the page's K-line views, or in the active pane.
+    void OpenChart(std::int32_t codeId, int chartType);
+    void ReloadKLineViews();
+    void RefreshPaneLists();
+    HWND GetToolStripWindow() const;
+
+    // ---- The page store ----
+    // Saves the page under a name; the database's result (0 with no page). The blob's length
+    // goes to *length when given.
+    int SavePageLayout(const CString& name, int index, int flag, int* length = nullptr) override;
+    // Builds the page of a blob; false (logged, nothing built) for a damaged one.
+    bool RestorePage(const std::uint8_t* blob, int size);
+    IBusinessWnd* CreatePaneFromRecord(const PaneRecord* record);
+    // The page shown after login: the default page of the list, else the system page.
+    void OpenStartPage();
+    // Saves the page under "最新页面" at an orderly exit (the old one is replaced).
+    void SaveLatestPage();
+    bool SetDefaultPage(const CString& name) override;
+    int GetPageIndex(const CString& name) const;
+    void SetPageList(const std::list<_LayoutInfo>& list) override;
+    const std::list<_LayoutInfo>& GetPageList() const override { return m_pageList; }
+    // Loads the user's page list from the database (the login's last step).
+    void LoadPageList();
+    void RenameLatestPage();
+    void SavePageList();
+    static bool IsLatestPageName(const CString& name);
 
     // The name of the page shown; the empty page is the system page.
-    CString GetPageName() const { return m_strPageName; }
+    CString GetPageName() const override { return m_strPageName; }
+    void SetPageName(const CString& name) override;
     // Tells the status bar the page's name.
     void PostPageName();
+    bool IsPageUnsaved() const { return m_bUnsaved; }
+    void SetPageUnsaved(bool on) override { m_bUnsaved = on; }
+
+    // ---- Commands, printing and pictures ----
+    bool OnPageCommand(UINT id, LPARAM lParam);
+    // The picture of a pane (or of the page for none) as a PNG file; false when not written.
+    bool SavePanePicture(IBusinessWnd* pane, const CString& path);
+    void PrintPage(bool preview);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
+
+    // Drag state, for tests and the frame.
+    CSeparateBar* GetHoveredSeparator() const { return m_pHoverBar; }
 
 private:
     void OnLanguageChanged();
+    void OnBusinessCmd(int code, IBusinessWnd* pane);
+    IBusinessWnd* NewEmptyPane(const CRect& rc);
+    IBusinessWnd* NewBoardPane(const CRect& rc);
+    void AfterPageBuilt();
+    void ActivateSomePane();
+    void ApplyBoardHabits();
+    void LayoutPage();
+    // Separator dragging.
+    bool OnDragMouse(MSG* pMsg);
+    void DrawDragLine();
+    void EndDrag(CPoint pt);
+    CRect BottomStrip() const;
+    void AskSaveNewPage();
+    void ShowSystemPage(UINT id);
+    void OnChartCommand(UINT id);
+    void OnNewOrder();
+    void InstallToolStripActions();
+    // F6 / Shift+F6: the next or previous pane becomes the active one.
+    void ActivateNeighbour(bool next);
+
     HMENU m_hMainMenu = nullptr;
     CString m_strPageName;
+    CLayoutManager m_layout;
+    std::list<_LayoutInfo> m_pageList;
+    bool m_bUnsaved = false;
+    int m_nPanelHeight = 0;
+    CToolsView* m_pToolsView = nullptr;
+    HWND m_hToolsView = nullptr;
+    // Dragging.
+    CSeparateBar* m_pHoverBar = nullptr;
+    bool m_bHoverStrip = false;
+    bool m_bDragging = false;
+    bool m_bDragVertical = false;
+    int m_nDragPos = 0;
+    int m_nDragStart = 0;
+    CRect m_rcDrag;
+    bool m_bTracking = false;
 };

@@ -344,12 +344,27 @@ int CVelmoraApp::InitOtherInformation() {
     GENERAL_LOG("[app] InitOtherInformation");
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame || !frame->GetSafeHwnd()) return 0;
+    // Without a market-data connection the user logs in again.
+    if (!CState::IsUp(CState::GetInstance()->m_nMarketState.load())) {
+        frame->ShowReLoginDlg(CString());
+        return 0;
+    }
     m_bMainWndShown = 1;
     CConfig::GetInstance()->SetMainWndShown(true);
     frame->ShowAfterLogin();
+    // The user's start page; a board that is the active pane shows its block.
+    frame->m_wndView.OpenStartPage();
+    int kind = 0;
+    if (CWnd* active = frame->GetActiveBusinessWnd(&kind); active && kind == BUSINESS_QUOTE_BOARD)
+        active->PostMessage(WM_USER + 200, 0, 0);
+    frame->UpdateWindow();
+    frame->m_wndView.RefreshMenuBar();
     frame->CreateKeyWizard();
-    // The page store and the logged-in broadcast come with their subsystems.
-    StepAbsent("second phase (page restore)");
+    frame->SetForegroundWindow();
+    // Everyone who shows trade or market data refreshes once the user is in.
+    CData* data = CData::GetInstance();
+    data->GetBuySellData().Notify(36, 0);
+    data->GetMarketData().Notify(DU_BOURSE_CLEARED, 0);
     return 1;
 }
 

@@ -1,5 +1,7 @@
 #include "VelmoraLoginHost.h"
 
+#include "MainView.h"
+
 #include "GoldTrade.h"
 #include "MainFrm.h"
 #include "dlg/DlgLogin.h"
@@ -109,6 +111,12 @@ void CVelmoraLoginHost::OnDictionaryComplete() {
 int CVelmoraLoginHost::InitOtherInformation() {
     CVelmoraApp* app = GetVelmoraApp();
     return app ? app->InitOtherInformation() : 0;
+}
+
+void CVelmoraLoginHost::LoadPages() {
+    if (!g_pMainView || !g_pMainView->GetSafeHwnd()) return;
+    g_pMainView->LoadPageList();
+    g_pMainView->ReloadLangMainMenu();
 }
 
 void CVelmoraLoginHost::TestQuoteServers(int param, HWND loginWnd) {

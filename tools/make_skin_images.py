@@ -213,6 +213,11 @@ def images():
         bmp(i, glyph(40 + n))
     # Shared drawing resources: the 16x16 image strip and the bitmaps by id.
     bmp(266, icon_strip(8, 0))
+    # The business panes' shared images: the 24x16 button strip and the close button.
+    bmp(133, icon_strip(6, 20))
+    bmp(136, close_strip())
+    bmp(137, glyph(30))
+    bmp(138, glyph(31))
     bmp(51016, header_back())
     shared = [329, 51010, 51007, 51000, 51003, 51001, 51002, 51009, 51004, 51012, 51011, 51015, 51014,
               492, 491, 485, 489, 490, 488, 487, 486, 498, 51006, 51005, 51008, 51017, 51018,
@@ -266,6 +271,15 @@ def images():
                       button_states(200, 34, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0), rgb(0x808080)],
                                     rgb(0x1E4A96))))
         files.append((f"img/{skin}/checkbox.png", check_strip(dark)))
+        # The business panes' maximise and restore buttons.
+        files.append((f"img/{skin}/BusinessWnd_Max.png", pane_button_strip(False, dark)))
+        files.append((f"img/{skin}/BusinessWnd_Restore.png", pane_button_strip(True, dark)))
+    files.append(("img/kline-btn-list.png", pane_button_strip(False, True)))
+    # The chart tool strip's buttons.
+    for name, kind in (("Size_left", "left"), ("Size_right", "right"), ("SwichChart", "chart"),
+                       ("DealLine", "deal"), ("KlinePos", "pos"), ("ZhiBiaoMgr", "mgr"),
+                       ("kline-askline", "ask"), ("kline-bidline", "bid"), ("refreshdata", "refresh")):
+        files.append((f"img/{name}.png", tool_button(kind)))
     return res, files
 
 
@@ -311,6 +325,63 @@ def radio_picture(checked, dim):
                 c.set(x, y, edge if d > 20 else (0xFF, 0xFF, 0xFF, 255))
             if checked and d <= 7:
                 c.set(x, y, (0x35, 0x99, 0xE3, 255) if not dim else (0x7A, 0x9C, 0xBE, 255))
+    return c
+
+
+def pane_button_strip(restore, dark):
+    # The pane's maximise (one frame) or restore (two frames) glyph, 14x14, normal and hover side by side.
+    pen = (0xE0, 0xE0, 0xE0, 255) if dark else (0x30, 0x30, 0x30, 255)
+    hover = (0x3A, 0x3A, 0x3A, 255) if dark else (0xE4, 0xE4, 0xE4, 255)
+    c = Canvas(28, 14, CLEAR)
+    for i in range(2):
+        x0 = i * 14
+        if i:
+            c.round_rect(x0, 0, x0 + 14, 14, hover, 2)
+        if restore:
+            c.frame(x0 + 5, 2, x0 + 12, 9, pen)
+            c.rect(x0 + 2, 5, x0 + 9, 12, hover if i else CLEAR)
+            c.frame(x0 + 2, 5, x0 + 9, 12, pen)
+        else:
+            c.frame(x0 + 2, 2, x0 + 12, 12, pen)
+            c.rect(x0 + 2, 3, x0 + 12, 4, pen)
+    return c
+
+
+def tool_button(kind):
+    # A 22x22 tool-strip glyph in three states (normal, hover, pressed) side by side.
+    c = Canvas(66, 22, CLEAR)
+    pen = (0x9A, 0xA4, 0xB4, 255)
+    for i, face in enumerate([None, (0x40, 0x58, 0x80, 120), (0x30, 0x48, 0x70, 180)]):
+        x0 = i * 22
+        if face:
+            c.round_rect(x0 + 1, 1, x0 + 21, 21, face, 3)
+        if kind == "left":
+            c.line(x0 + 13, 6, x0 + 8, 11, pen, 2)
+            c.line(x0 + 8, 11, x0 + 13, 16, pen, 2)
+        elif kind == "right":
+            c.line(x0 + 8, 6, x0 + 13, 11, pen, 2)
+            c.line(x0 + 13, 11, x0 + 8, 16, pen, 2)
+        elif kind == "chart":
+            c.frame(x0 + 4, 4, x0 + 18, 18, pen)
+            c.line(x0 + 11, 4, x0 + 11, 17, pen)
+            c.line(x0 + 4, 11, x0 + 17, 11, pen)
+        elif kind == "deal":
+            c.line(x0 + 3, 11, x0 + 18, 11, (0x40, 0xA0, 0xF0, 255), 1)
+            c.rect(x0 + 5, 8, x0 + 9, 14, pen)
+        elif kind == "pos":
+            for k, h in enumerate((6, 10, 8, 12)):
+                c.rect(x0 + 4 + k * 4, 17 - h, x0 + 6 + k * 4, 17, pen)
+        elif kind == "mgr":
+            c.line(x0 + 4, 15, x0 + 9, 8, pen, 1)
+            c.line(x0 + 9, 8, x0 + 13, 12, pen, 1)
+            c.line(x0 + 13, 12, x0 + 18, 5, pen, 1)
+        elif kind in ("ask", "bid"):
+            col = (0xF0, 0x50, 0x50, 255) if kind == "ask" else (0x40, 0xC0, 0x60, 255)
+            c.line(x0 + 3, 11, x0 + 18, 11, col, 1)
+            c.line(x0 + 3, 8 if kind == "ask" else 14, x0 + 18, 8 if kind == "ask" else 14, pen, 1)
+        else:
+            c.frame(x0 + 5, 5, x0 + 17, 17, pen)
+            c.line(x0 + 11, 3, x0 + 14, 5, pen, 1)
     return c
 
 

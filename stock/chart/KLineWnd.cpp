@@ -241,6 +241,8 @@ BOOL CKLineWnd::LoadData(int mode, BOOL bRequest, BOOL bOverlayRequest, BOOL bNo
             if (m_bForward) ++m_Series.firstShownIndex;
             --m_Series.filledCount;
             --m_Series.shownCount;
+            // Backward, the dropped bar is the last one: the page no longer ends at the newest bar.
+            if (!m_bForward) m_Series.endsAtNewest = 0;
         }
     } else {
         m_bAlignAnchor = m_nSavedAnchor[0];
@@ -263,8 +265,7 @@ BOOL CKLineWnd::LoadData(int mode, BOOL bRequest, BOOL bOverlayRequest, BOOL bNo
         m_Series.highVolume = vol;
         m_Series.highAmount = amt;
         m_Series.firstShownTime = static_cast<std::uint32_t>(Bar(FirstVisible()).time);
-        m_Series.endsAtNewest =
-            FirstVisible() + VisibleCount() == static_cast<int>(m_Series.bars.size()) || m_Series.endsAtNewest;
+
     }
     if (m_Series.endsAtNewest) {
         m_bAlignAnchor = FALSE;

@@ -168,7 +168,13 @@ TEST_F(KLineWndTest, ZoomAndScrollStopAtTheDataEnds) {
             ASSERT_GE(static_cast<std::uint32_t>(wnd->Bar(i).time), kDay0) << k;
     }
     EXPECT_EQ(static_cast<std::uint32_t>(wnd->Bar(wnd->FirstVisible()).time), kDay0);
+    EXPECT_FALSE(wnd->m_Series.endsAtNewest);
     Paint();
+    // Forward again until the newest bar: the chart follows it once more.
+    for (int k = 0; k < 10 && !wnd->m_Series.endsAtNewest; ++k) wnd->PageForward();
+    EXPECT_TRUE(wnd->m_Series.endsAtNewest);
+    EXPECT_EQ(wnd->Bar(wnd->FirstVisible() + wnd->VisibleCount() - 1).time, newest);
+    EXPECT_EQ(wnd->m_nAnchorTime, 0);
     // Zoom to both ends of the bar width.
     for (int k = 0; k < 40; ++k) wnd->ZoomIn();
     EXPECT_LE(wnd->m_nBarWidth, 65);

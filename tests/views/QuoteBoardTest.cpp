@@ -301,16 +301,21 @@ TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
 }
 
 TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    // Presses are compared with the last switch, never with how long the set-up took, which
+    // varies with the machine's load.
+    ASSERT_TRUE(platform::PumpUntil([&] { return board->GetTabStrip()->GetPageList().size() == 2; }, 5000));
+    board->SendMessage(WM_SHOW_PAGE, 0, 0);
     Pump();
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "too soon after the board was made";
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
-    board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    for (int i = 0; i < 3; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
     Pump();
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex)) << "one switch for two presses";
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex)) << "one switch for three quick presses";
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(320));
+    for (int i = 0; i < 2; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
+    Pump();
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals)) << "round to the first tab, once";
 }
 
 TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {

@@ -1,0 +1,465 @@
+// The main view's messages and commands: pane requests, the page and chart commands of the main
+// menu, product linking, printing and pictures of the page.
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include "FrameSkin.h"
+#include "GoldTrade.h"
+#include "MainFrm.h"
+#include "MainView.h"
+#include "TradeWindowHost.h"
+#include "core/ClientConfig.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
+#include "data/Data.h"
+#include "data/DataBase.h"
+#include "dlg/DlgPageManage.h"
+#include "dlg/SkinMessageBox.h"
+#include "lang/TextRes.h"
+#include "platform/AppDir.h"
+#include "platform/Bitmap.h"
+#include "platform/MessageBox.h"
+#include "platform/Dc.h"
+#include "platform/Printer.h"
+#include "platform/PrintJob.h"
+#include "platform/RenderWindow.h"
+#include "platform/Utf.h"
+#include "grid/GridCtrl.h"
+#include "views/ReportPane.h"
+#include "views/SeparateBar.h"
+#include "views/ToolsView.h"
+
+namespace {
+
+CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+
+HWND FrameHwnd(const CWnd* view) { return view->GetParent() ? view->GetParent()->GetSafeHwnd() : nullptr; }
+
+// A grey picture of the page for the printer: the scheme's background colours become white,
+// light colours and the scheme's text colours black, then every pixel its channels' mean.
+void GreyForPrinting(platform::WindowImage& image) {
+    const COLORREF* scheme = CConfig::GetInstance()->m_aColours;
+    auto asRef = [](std::uint32_t p) -> COLORREF { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); };
+    for (std::uint32_t& p : image.pixels) {
+        const COLORREF c = asRef(p);
+        if (c == scheme[0] || c == scheme[24] || c == scheme[26] || c == scheme[38]) {
+            p = 0xFFFFFF;
+        } else if ((((p >> 16) & 0xFF) > 127 && ((p >> 8) & 0xFF) > 127 && (p & 0xFF) > 127) || c == scheme[6] ||
+                   c == scheme[7] || c == scheme[29] || c == scheme[36]) {
+            p = 0x000000;
+        }
+        const std::uint32_t mean = (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
+        p = mean << 16 | mean << 8 | mean;
+    }
+}
+
+bool DrawImageOnPage(CDC* dc, const platform::WindowImage& image, CSize page) {
+    if (!dc || image.Empty()) return false;
+    CBitmap bmp;
+    if (!bmp.CreateBitmap(image.width, image.height, 1, 32, image.pixels.data())) return false;
+    CDC mem;
+    mem.CreateCompatibleDC(dc);
+    CBitmap* old = mem.SelectObject(&bmp);
+    // Landscape page: the picture keeps its proportions across the page's width.
+    const double scale = std::min(static_cast<double>(page.cx) / image.width, static_cast<double>(page.cy) / image.height);
+    dc->StretchBlt(0, 0, static_cast<int>(image.width * scale), static_cast<int>(image.height * scale), &mem, 0, 0,
+                   image.width, image.height, SRCCOPY);
+    mem.SelectObject(old);
+    return true;
+}
+
+}  // namespace
+
+// ---- Linking ----
+
+void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
+    ITreeNode* root = GetRoot();
+    if (!root || codeId == 0) return;
+    std::vector<IBusinessWnd*> boards, charts;
+    FindBusinessWnds(root, BUSINESS_QUOTE_BOARD, boards);
+    FindBusinessWnds(root, BUSINESS_KLINE_VIEW, charts);
+    const bool fromBoard = from && from->GetViewKind() == BUSINESS_QUOTE_BOARD;
+    if (!fromBoard && !boards.empty()) {
+        if (auto* board = dynamic_cast<CReportPane*>(boards.front()); board && board->GetBoard())
+            board->GetBoard()->SelectProduct(codeId);
+    }
+    std::uint8_t key[4] = {};
+    if (boards.size() == 1) {
+        if (auto* board = dynamic_cast<CReportPane*>(boards.front()); board && board->GetBoard()) {
+            const std::int32_t tabKey = board->GetBoard()->GetCurTab().key;
+            key[0] = static_cast<std::uint8_t>(tabKey & 0xFF);
+            key[1] = static_cast<std::uint8_t>((tabKey >> 8) & 0xFF);
+            key[2] = static_cast<std::uint8_t>((tabKey >> 16) & 0xFF);
+        }
+    }
+    for (IBusinessWnd* chart : charts) {
+        if (chart == from) continue;
+        if (!chart->IsLinked() && m_layout.GetKLineProduct(chart) != 0) continue;
+        auto* record = NewPaneRecord<KLineProductRecord>();
+        PaneRecord* current = chart->SavePaneRecord();
+        record->viewKind = BUSINESS_KLINE_VIEW;
+        record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
+        record->maximised = current ? current->maximised : 0;
+        record->linked = current ? current->linked : 0;
+        FreePaneRecord(current);
+        InitKLinePaneRecord(record);
+        record->codeId = codeId;
+        std::memcpy(record->marketKey, key, 4);
+        chart->RestorePaneRecord(record);
+        FreePaneRecord(record);
+    }
+}
+
+void CMainView::OpenChart(std::int32_t codeId, int chartType) {
+    if (codeId == 0) return;
+    std::vector<IBusinessWnd*> charts;
+    FindKLineViews(charts);
+    if (!charts.empty()) {
+        // The page's charts take the product (the first one is made active).
+        for (IBusinessWnd* chart : charts) {
+            auto* record = NewPaneRecord<KLineProductRecord>();
+            record->viewKind = BUSINESS_KLINE_VIEW;
+            record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
+            record->maximised = chart->m_bMaximised;
+            record->linked = chart->m_bLinked;
+            InitKLinePaneRecord(record);
+            record->codeId = codeId;
+            if (chart == charts.front()) record->chartType = chartType;
+            chart->RestorePaneRecord(record);
+            FreePaneRecord(record);
+        }
+        IBusinessWnd::Activate(charts.front());
+        return;
+    }
+    // No chart on the page: the active pane (or the first board) becomes one.
+    IBusinessWnd* pane = GetActivePane();
+    if (!pane) pane = FindFirstPane(BUSINESS_QUOTE_BOARD);
+    if (!pane) return;
+    auto* record = NewPaneRecord<KLineProductRecord>();
+    record->viewKind = BUSINESS_KLINE_VIEW;
+    record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
+    record->maximised = pane->m_bMaximised;
+    record->linked = pane->m_bLinked;
+    InitKLinePaneRecord(record);
+    record->codeId = codeId;
+    record->chartType = chartType;
+    ChangePaneKind(pane, BUSINESS_KLINE_VIEW, record);
+}
+
+void CMainView::ReloadKLineViews() {
+    std::vector<IBusinessWnd*> charts;
+    FindKLineViews(charts);
+    for (IBusinessWnd* chart : charts) {
+        const int product = m_layout.GetKLineProduct(chart);
+        m_layout.LoadKLineView(chart, 0, -1, 0);
+        m_layout.LoadKLineView(chart, product, -1, 0);
+    }
+}
+
+void CMainView::RefreshPaneLists() {
+    std::vector<IBusinessWnd*> charts;
+    FindKLineViews(charts);
+    for (IBusinessWnd* chart : charts) chart->PostMessage(WM_DATA_UPDATE, 38, 0);
+    if (IBusinessWnd* board = FindFirstPane(BUSINESS_QUOTE_BOARD)) {
+        if (auto* pane = dynamic_cast<CReportPane*>(board); pane && pane->GetBoard())
+            pane->GetBoard()->PostMessage(WM_DATA_UPDATE, 1, 0);
+    }
+}
+
+// ---- Menus following the active pane ----
+
+void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
+    if (!pane || pane->GetParent() != this) return;
+    // The analysis menu comes with the K-line view's menus; other panes leave the menu bar as it is.
+    if (pane->GetViewKind() != BUSINESS_KLINE_VIEW && m_nAnalysisPos != -1) {
+        RemoveAnalysisMenu();
+        RefreshMenuBar();
+    }
+}
+
+// ---- Pictures and printing ----
+
+bool CMainView::SavePanePicture(IBusinessWnd* pane, const CString& path) {
+    const HWND target = pane && pane->GetSafeHwnd() ? pane->GetSafeHwnd() : m_hWnd;
+    return platform::RenderWindowToPng(target, platform::Utf16ToUtf8(path.view()));
+}
+
+void CMainView::PrintPage(bool preview) {
+    if (!platform::HasDefaultPrinter() && !preview) {
+        SkinMessageBox(Text(18828), 0, FrameHwnd(this));
+        return;
+    }
+    platform::WindowImage image;
+    if (!platform::RenderWindow(m_hWnd, image) || image.Empty()) return;
+    GreyForPrinting(image);
+    const CString title = m_strPageName.IsEmpty() ? CString(u"KVZ3") : m_strPageName;
+    auto draw = [image](CDC* dc, int page, CSize size) { return page == 0 && DrawImageOnPage(dc, image, size); };
+    if (preview) {
+        platform::ShowPrintPreview(FrameHwnd(this), title, draw, true);
+        return;
+    }
+    platform::PrintJob job;
+    if (!job.StartPrinter(CString(), title, true)) return;
+    CDC* dc = job.StartPage();
+    DrawImageOnPage(dc, image, job.GetPageSize());
+    job.EndPage();
+    job.EndDoc();
+}
+
+// ---- Commands ----
+
+void CMainView::AskSaveNewPage() {
+    if (!m_bUnsaved) return;
+    m_bUnsaved = false;
+    if (SkinMessageBox(Text(19696), MB_YESNO | MB_ICONQUESTION, FrameHwnd(this)) == IDYES) {
+        CDlgPageManage dlg(this, CDlgPageManage::kSaveMode);
+        dlg.m_bFromQuestion = true;
+        dlg.DoModal();
+    }
+}
+
+void CMainView::ShowSystemPage(UINT id) {
+    AskSaveNewPage();
+    int size = 0;
+    std::unique_ptr<unsigned char[]> blob(LoadDefaultPageBlob(size));
+    if (!blob || !RestorePage(blob.get(), size)) {
+        if (id == 32980) InitDefaultPage();
+        else InitDefaultPage2();
+    }
+    SetPageName(Text(id == 32980 ? 7218 : 7216));
+    RefreshMenuBar();
+}
+
+void CMainView::OnChartCommand(UINT id) {
+    IBusinessWnd* active = GetActivePane();
+    if (!active) return;
+    const int chartType = static_cast<int>(33233 - id);
+    if (active->GetViewKind() == BUSINESS_KLINE_VIEW) {
+        active->PostMessage(WM_COMMAND, id, 0);
+        return;
+    }
+    std::int32_t product = 0;
+    if (auto* board = dynamic_cast<CReportPane*>(active)) product = board->SelectedProduct();
+    if (product == 0) product = CData::GetInstance()->GetDict().GetFirstQueryId();
+    // A board asked for a chart keeps its place: the chart opens in the page's charts.
+    if (active->GetViewKind() == BUSINESS_QUOTE_BOARD) {
+        OpenChart(product, chartType);
+        return;
+    }
+    auto* record = NewPaneRecord<KLineProductRecord>();
+    record->viewKind = BUSINESS_KLINE_VIEW;
+    record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
+    record->maximised = active->m_bMaximised;
+    record->linked = active->m_bLinked;
+    InitKLinePaneRecord(record);
+    record->chartType = chartType;
+    record->codeId = product;
+    SymbolInfo info;
+    if (CData::GetInstance()->GetDict().GetSymbolInfo(product, &info)) std::memcpy(record->marketKey, info.marketKey, 3);
+    ChangePaneKind(active, BUSINESS_KLINE_VIEW, record);
+}
+
+void CMainView::OnNewOrder() {
+    IBusinessWnd* active = GetActivePane();
+    if (!active) {
+        // Without a pane the order window opens for the configured first product.
+        CTradeWindowHost::OpenNewOrder();
+        return;
+    }
+    std::int32_t product = 0;
+    if (auto* board = dynamic_cast<CReportPane*>(active)) {
+        product = board->SelectedProduct();
+    } else if (IBusinessWnd* chart = m_layout.FindFirstKLineView()) {
+        product = m_layout.GetKLineProduct(chart);
+    }
+    if (product == 0 && !dynamic_cast<CReportPane*>(active)) {
+        CTradeWindowHost::OpenNewOrder();
+        return;
+    }
+    CGoldTrade::GetInstance()->OpenOrderWindow(product, 0, 0);
+}
+
+bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
+    IBusinessWnd* active = GetActivePane();
+    switch (id) {
+        case 57607: PrintPage(false); return true;
+        case 57608:
+            // The framework's direct printing: a quote board prints its grid page by page.
+            if (auto* board = dynamic_cast<CReportPane*>(active); board && board->GetBoard()) {
+                if (!platform::HasDefaultPrinter()) SkinMessageBox(Text(18828), 0, FrameHwnd(this));
+                else if (CGridCtrl* grid = board->GetBoard()->GetGridManager().GetGrid()) grid->Print();
+                return true;
+            }
+            PrintPage(false);
+            return true;
+        case 57609: PrintPage(true); return true;
+        case 33332: {
+            // A picture of the active pane (of the page without one) in the program's "screen" folder.
+            const CString folder = GetAppDir() + u"screen";
+            std::error_code ec;
+            std::filesystem::create_directories(platform::Utf16ToUtf8(folder.view()), ec);
+            const std::time_t now = std::time(nullptr);
+            std::tm t{};
+            gmtime_r(&now, &t);
+            CString path;
+            path.Format(u"%s/%04d%02d%02d%02d%02d%02d.png", folder.GetString(), t.tm_year + 1900, t.tm_mon + 1,
+                        t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+            if (SavePanePicture(active, path)) {
+                CString text;
+                text.Format(Text(26992).GetString(), path.GetString());
+                SkinMessageBox(text, 0, FrameHwnd(this));
+            }
+            return true;
+        }
+        case 33204: {
+            if (CMainFrame* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && !frame->m_bFullScreen)
+                RefreshMenuBar();
+            ClearPage();
+            CRect rc;
+            GetClientRect(&rc);
+            IBusinessWnd* pane = NewEmptyPane(CRect(0, 0, 10, 10));
+            if (pane) {
+                m_layout.SetRoot(pane);
+                LayoutPage();
+                IBusinessWnd::Activate(pane);
+            }
+            SetPageName(Text(18308));
+            m_bUnsaved = true;
+            return true;
+        }
+        case 33205:
+        case 33206: {
+            CDlgPageManage dlg(this, id == 33205 ? CDlgPageManage::kSaveMode : CDlgPageManage::kListMode);
+            dlg.DoModal();
+            return true;
+        }
+        case 32980:
+        case 33227: ShowSystemPage(id); return true;
+        case 32974: RefreshMenuBar(); PostPageName(); return true;
+        case 33208:
+        case 33209:
+            if (!active) {
+                SkinMessageBox(Text(18740), 0, FrameHwnd(this));
+                return true;
+            }
+            SplitPane(active, id == 33208 ? SPLIT_FIRST_TOP : SPLIT_FIRST_RIGHT);
+            LayoutPage();
+            return true;
+        case 33210:
+            if (!active) {
+                SkinMessageBox(Text(18744), 0, FrameHwnd(this));
+                return true;
+            }
+            ClosePane(active);
+            return true;
+        case 33418: SplitPageAtEdge(0, 0.3); return true;
+        case 33419: SplitPageAtEdge(1, 0.7); return true;
+        case 33420: SplitPageAtEdge(2, 0.7); return true;
+        case 33421: SplitPageAtEdge(3, 0.3); return true;
+        case 32977:
+            if (active) {
+                if (active->GetViewKind() == BUSINESS_KLINE_VIEW) active->PostMessage(WM_COMMAND, id, 0);
+                else PaneBack(active);
+            }
+            return true;
+        case 33229:
+        case 33230: {
+            if (!active) return true;
+            IBusinessWnd* board = active->GetViewKind() == BUSINESS_QUOTE_BOARD
+                                      ? active
+                                      : ChangePaneKind(active, BUSINESS_QUOTE_BOARD, nullptr);
+            if (auto* pane = dynamic_cast<CReportPane*>(board); pane && pane->GetBoard()) pane->GetBoard()->ShowCurrentBlock(nullptr, 1);
+            LayoutPage();
+            return true;
+        }
+        case 33231:
+        case 33232:
+        case 33233: OnChartCommand(id); return true;
+        case 33235:
+            for (IBusinessWnd* chart : m_layout.RegisteredViews()) chart->RefreshData();
+            if (IBusinessWnd* board = FindFirstPane(BUSINESS_QUOTE_BOARD)) board->RefreshData();
+            return true;
+        case 33228:
+        case 33236:
+            return true;
+        case 57680:
+        case 57681: ActivateNeighbour(id == 57680); return true;
+        case 33763:
+        case 50900: OnNewOrder(); return true;
+        default: break;
+    }
+    (void)lParam;
+    // Chart commands go to the active K-line view.
+    const bool forwarded = (id >= 41000 && id <= 50000) || (id >= 32888 && id <= 32899) || (id >= 33324 && id <= 33328) ||
+                           (id >= 699 && id <= 729) || id == 33244 || id == 33443 || id == 33267 || id == 32919 ||
+                           id == 33245 || id == 33246 || id == 33247;
+    if (forwarded) {
+        if (active) active->PostMessage(WM_COMMAND, id, 0);
+        return true;
+    }
+    if (id == 33423) {
+        if (active) active->PostMessage(WM_COMMAND, 33350, 0);
+        return true;
+    }
+    if (id == 32935) {
+        if (active && active->GetViewKind() == BUSINESS_QUOTE_BOARD) active->PostMessage(WM_COMMAND, 50009, 0);
+        return true;
+    }
+    if (id >= 40000 && id <= 40999) {
+        RefreshMenuBar();
+        PostPageName();
+        return true;
+    }
+    return false;
+}
+
+BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (nCode != CN_COMMAND) return FALSE;
+    return OnPageCommand(nID, 0) ? TRUE : FALSE;
+}
+
+LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_BUSINESSWND_CMD:
+            OnBusinessCmd(static_cast<int>(wParam), IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(lParam)));
+            return 0;
+        case WM_MAINVIEW_SHOWPANE: {
+            // A pane asks to show a record's kind; the record is ours now.
+            auto* record = reinterpret_cast<PaneRecord*>(lParam);
+            IBusinessWnd* pane = IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(wParam));
+            if (pane && record) ChangePaneKind(pane, record->viewKind, record);
+            else FreePaneRecord(record);
+            return 0;
+        }
+        case WM_COMMAND:
+            // New window at a side of a pane (from its menu): the edge of the page.
+            if (LOWORD(wParam) >= 33418 && LOWORD(wParam) <= 33421 && lParam != 0) {
+                OnPageCommand(LOWORD(wParam), lParam);
+                return 0;
+            }
+            break;
+        case WM_DATA_UPDATE:
+            if (wParam == DU_CONFIG) {
+                Invalidate();
+                RedrawPaneButtons();
+            } else if (wParam == DU_LANGUAGE) {
+                RenameLatestPage();
+            } else if (wParam == 15) {
+                if (IBusinessWnd* a = GetActivePane(); a && a->GetViewKind() == BUSINESS_QUOTE_BOARD) RefreshMenuBar();
+                OnPageCommand(33235, 0);
+            } else if (wParam == 25 || wParam == 29) {
+                if (IBusinessWnd* primary = m_layout.GetPrimary()) primary->PostMessage(WM_DATA_UPDATE, 30, 0);
+            }
+            // The frame follows a language change itself and asks the view first (menus before the bar).
+            return 0;
+        default:
+            break;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,219 @@
+// The main view's page store: pages saved to and read from the settings database (blob kind 1),
+// the page list, the start page and the latest page kept at exit.
+#include <cstring>
+#include <memory>
+
+#include "MainView.h"
+#include "ZPStatusBar.h"
+#include "core/Config.h"
+#include "core/GeneralLog.h"
+#include "core/TraceLog.h"
+#include "lang/TextRes.h"
+#include "views/PageLayoutBlob.h"
+#include "views/ReportPane.h"
+#include "views/SeparateBar.h"
+
+namespace {
+constexpr UINT kPaneId = 100;
+
+CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+
+class CPlainPane : public IBusinessWnd {
+public:
+    ~CPlainPane() override {
+        if (GetSafeHwnd()) DestroyWindow();
+    }
+};
+
+}  // namespace
+
+bool CMainView::IsLatestPageName(const CString& name) { return name == u"最新页面" || name == u"最新頁面"; }
+
+int CMainView::SavePageLayout(const CString& name, int index, int flag, int* length) {
+    ITreeNode* root = GetRoot();
+    if (!root) return 0;
+    const std::vector<std::uint8_t> blob = SerialisePage(root);
+    if (length) *length = static_cast<int>(blob.size());
+    return CDorvane::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, name, index, flag, blob.data(),
+                                                          static_cast<int>(blob.size()));
+}
+
+IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
+    if (!record) return nullptr;
+    IBusinessWnd* pane = nullptr;
+    if (record->viewKind == BUSINESS_QUOTE_BOARD) {
+        auto* board = new CReportPane;
+        if (board->CreatePane(this, kPaneId, u"KvzReportPane")) pane = board;
+        else delete board;
+    } else if (record->viewKind == BUSINESS_KLINE_VIEW) {
+        pane = m_layout.CreateKLineView(0, false, 0, 0);
+        if (pane && !pane->GetSafeHwnd()) {
+            delete pane;
+            pane = nullptr;
+        }
+    } else {
+        auto* plain = new CPlainPane;
+        if (plain->CreatePane(this, kPaneId)) pane = plain;
+        else delete plain;
+    }
+    if (!pane) {
+        m_layout.SetMaximised(nullptr);
+        return nullptr;
+    }
+    pane->MoveWindow(0, 0, 10, 10, FALSE);
+    if (record->maximised) {
+        pane->SetMaximised(true);
+        m_layout.SetMaximised(pane);
+    }
+    pane->RestorePaneRecord(record);
+    return pane;
+}
+
+bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
+    ClearPage();
+    std::vector<PageNode> nodes;
+    std::string why;
+    if (!ParsePageBlob(blob, size, nodes, &why)) {
+        GENERAL_LOG("[mainview] page refused: " + why);
+        WriteLog(LOG_LEVEL_WARNING, u"page refused (%d bytes): %S", size, why.c_str());
+        return false;
+    }
+    // Build bottom-up: children before their split, so a failure leaves nothing half-linked.
+    std::vector<ITreeNode*> built(nodes.size(), nullptr);
+    bool ok = true;
+    for (std::size_t i = nodes.size(); i-- > 0 && ok;) {
+        const PageNode& n = nodes[i];
+        if (n.split) {
+            ITreeNode* a = built[static_cast<std::size_t>(n.first)];
+            ITreeNode* b = built[static_cast<std::size_t>(n.second)];
+            built[static_cast<std::size_t>(n.first)] = built[static_cast<std::size_t>(n.second)] = nullptr;
+            // The page is laid out over the view right after; the stored rectangle is not trusted.
+            built[i] = new CSeparateBar(n.ratio, 0, 0, 0, 0, n.orientation, a, b, nullptr, 0);
+        } else {
+            PaneRecord* record = CopyPaneRecord(blob + n.recordOffset, n.recordSize);
+            built[i] = CreatePaneFromRecord(record);
+            FreePaneRecord(record);
+            if (!built[i]) ok = false;
+        }
+    }
+    if (!ok) {
+        for (ITreeNode* node : built) delete node;
+        m_layout.SetMaximised(nullptr);
+        m_layout.RemoveAll();
+        m_layout.ClearHwndRegistry();
+        GENERAL_LOG("[mainview] page refused: a pane could not be made");
+        WriteLog(LOG_LEVEL_WARNING, u"page refused: a pane could not be made");
+        return false;
+    }
+    ITreeNode* root = built[0];
+    m_layout.SetRoot(root);
+    std::vector<IBusinessWnd*> boards;
+    FindBusinessWnds(root, BUSINESS_QUOTE_BOARD, boards);
+    if (!boards.empty()) m_layout.SetBoard(boards.front());
+    std::vector<IBusinessWnd*> charts;
+    FindBusinessWnds(root, BUSINESS_KLINE_VIEW, charts);
+    if (!charts.empty()) m_layout.SetPrimary(charts.front());
+    for (IBusinessWnd* chart : charts) m_layout.RegisterHwnd(chart);
+    if (IBusinessWnd* max = m_layout.GetMaximised()) {
+        root->Show(SW_HIDE);
+        max->ShowWindow(SW_SHOW);
+    }
+    m_layout.RecalcLayout(nullptr);
+    if (IBusinessWnd* max = m_layout.GetMaximised()) IBusinessWnd::Activate(max);
+    else root->Activate();
+    if (GetActivePane()) RefreshMenuBar();
+    return true;
+}
+
+namespace {
+// The two-call read of a named page; empty when there is none.
+std::vector<std::uint8_t> LoadPageBlob(const CString& name) {
+    int size = 0;
+    std::unique_ptr<unsigned char[]> buf(CConfig::GetInstance()->LoadUserLayoutBlob(name, size));
+    if (!buf || size <= 0) return {};
+    return std::vector<std::uint8_t>(buf.get(), buf.get() + size);
+}
+std::vector<std::uint8_t> LoadDefaultBlob() {
+    int size = 0;
+    std::unique_ptr<unsigned char[]> buf(LoadDefaultPageBlob(size));
+    if (!buf || size <= 0) return {};
+    return std::vector<std::uint8_t>(buf.get(), buf.get() + size);
+}
+}  // namespace
+
+void CMainView::OpenStartPage() {
+    CString name;
+    for (const _LayoutInfo& info : m_pageList) {
+        if (info.nFlag == 1) {
+            name = info.name;
+            break;
+        }
+    }
+    if (name == Text(18316)) name = kLatestPageName;
+    if (!name.IsEmpty()) {
+        const std::vector<std::uint8_t> blob = LoadPageBlob(name);
+        if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) InitDefaultPage();
+        if (IsLatestPageName(name)) name = Text(18316);
+    } else {
+        name = Text(7218);
+        const std::vector<std::uint8_t> blob = LoadDefaultBlob();
+        if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) InitDefaultPage();
+    }
+    SetPageName(name);
+    RefreshMenuBar();
+}
+
+void CMainView::SaveLatestPage() {
+    if (!GetRoot()) return;
+    CDorvane::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, kLatestPageName);
+    const int index = GetPageIndex(Text(16328));
+    SavePageLayout(kLatestPageName, index, 0);
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose. BlobInfo");
+}
+
+bool CMainView::SetDefaultPage(const CString& name) {
+    bool found = false;
+    for (_LayoutInfo& info : m_pageList) {
+        const bool match = info.name == name || (IsLatestPageName(name) && IsLatestPageName(info.name));
+        info.nFlag = match && !found ? 1 : 0;
+        found = found || match;
+    }
+    return found;
+}
+
+int CMainView::GetPageIndex(const CString& name) const {
+    for (const _LayoutInfo& info : m_pageList)
+        if (info.name == name || (IsLatestPageName(name) && IsLatestPageName(info.name))) return info.nIndex;
+    return static_cast<int>(m_pageList.size());
+}
+
+void CMainView::SetPageList(const std::list<_LayoutInfo>& list) { m_pageList = list; }
+
+void CMainView::LoadPageList() {
+    m_pageList.clear();
+    CDorvane::GetInstance()->LoadUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, m_pageList);
+    RenameLatestPage();
+}
+
+void CMainView::RenameLatestPage() {
+    for (_LayoutInfo& info : m_pageList) {
+        if (IsLatestPageName(info.name) || info.name == u"Latest Layout" || info.name == u"Giao diện mới nhất") {
+            info.name = Text(18316);
+            return;
+        }
+    }
+}
+
+void CMainView::SavePageList() {
+    if (m_pageList.empty()) return;
+    std::list<_LayoutInfo> list = m_pageList;
+    const CString latest = Text(18316);
+    for (_LayoutInfo& info : list)
+        if (info.name == latest) info.name = kLatestPageName;
+    CDorvane::GetInstance()->SaveUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, list);
+}
+
+void CMainView::SetPageName(const CString& name) {
+    m_strPageName = name;
+    PostPageName();
+}

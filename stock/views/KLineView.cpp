@@ -1,0 +1,599 @@
+#include "views/KLineView.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Gold/GoldTrader/TradeData.h"
+#include "controls/ChartFormat.h"
+#include "core/Config.h"
+#include "core/ClientConfig.h"
+#include "core/LangPublic.h"
+#include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/DataServices.h"
+#include "data/PriceHelpers.h"
+#include "data/FenLei.h"
+#include "data/State.h"
+#include "data/ZiXuan.h"
+#include "dlg/SkinMessageBox.h"
+#include "formula/CFormularContent.h"
+#include "lang/TextRes.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/MessageBox.h"
+
+int CKLineView::LastClosedProduct = 0;
+int CKLineView::LastClosedPeriod = 0;
+
+namespace {
+
+struct IndicatorCommand {
+    UINT id;
+    const char16_t* name;
+};
+
+// The 74 indicator commands and the formula each one sets.
+constexpr IndicatorCommand kIndicatorCommands[] = {
+    {33250, u"MA"},       {33251, u"BOLL"},     {33252, u"MIKE"},  {33253, u"BBI"},     {33254, u"VOL"},
+    {33255, u"MACD"},     {33256, u"RSI"},      {33257, u"KD"},    {33258, u"KDJ"},     {33259, u"W&R"},
+    {33260, u"LW&R"},     {33261, u"ARBR"},     {33262, u"BIAS"},  {33263, u"OBV"},     {33264, u"CCI"},
+    {33268, u"ENV"},      {33269, u"PBX"},      {33270, u"SAR"},   {33271, u"BBIBOLL"}, {33272, u"CDP"},
+    {33273, u"DKX"},      {33274, u"EXPMA"},    {33275, u"RAIL"},  {33276, u"DMA"},     {33277, u"DMI"},
+    {33278, u"MTM"},      {33279, u"PRICEOSC"}, {33280, u"TRIX"},  {33281, u"DDI"},     {33282, u"VMACD"},
+    {33283, u"STD"},      {33284, u"ZIG"},      {33285, u"DBCD"},  {33286, u"DPO"},     {33287, u"ROC"},
+    {33288, u"SI"},       {33289, u"SLOWKD"},   {33290, u"SRDM"},  {33291, u"VROC"},    {33292, u"VRSI"},
+    {33293, u"B3612"},    {33294, u"CR"},       {33295, u"PSY"},   {33296, u"VR"},      {33297, u"ASI"},
+    {33298, u"PVT"},      {33299, u"SOBV"},     {33300, u"WVAD"},  {33301, u"AMOUNT"},  {33302, u"OI"},
+    {33303, u"ADTM"},     {33304, u"MFI"},      {33305, u"AD"},    {33306, u"ATR"},     {33307, u"MI"},
+    {33308, u"MICD"},     {33309, u"RC"},       {33310, u"RCCD"},  {33311, u"SRMI"},    {33312, u"ZDZB"},
+    {33313, u"QSS"},      {33314, u"QHLSR"},    {33315, u"LONG"},  {33316, u"SHORT"},   {33318, u"波段看盘"},
+    {33319, u"波段预警"}, {33321, u"ZVOL"},     {33322, u"ZAMOUNT"}, {33436, u"股市黑洞"}, {33437, u"天河彩虹"},
+    {33438, u"天河飞龙"}, {33439, u"天河江龙"}, {33440, u"天河魔王"}, {33441, u"BDDTQ"},
+};
+static_assert(sizeof(kIndicatorCommands) / sizeof(kIndicatorCommands[0]) == 74);
+
+struct PeriodCommand {
+    UINT id;
+    int code;
+};
+constexpr PeriodCommand kPeriodCommands[] = {{32891, 35}, {50243, 36}, {32890, 1},  {32889, 2},
+                                             {32888, 3},  {32892, 4},  {50244, 37}, {50245, 38},
+                                             {32896, 5},  {32897, 6},  {32898, 7}};
+
+}  // namespace
+
+CString CKLineView::IndicatorCommandName(UINT id) {
+    for (const IndicatorCommand& c : kIndicatorCommands)
+        if (c.id == id) return c.name;
+    return CString();
+}
+
+int CKLineView::PeriodCommandCode(UINT id) {
+    for (const PeriodCommand& c : kPeriodCommands)
+        if (c.id == id) return c.code;
+    return -1;
+}
+
+CKLineView::CKLineView() {
+    m_tradeLines.SetWnd(&m_kline);
+    m_kline.SetOwner(this);
+    m_kline.SetTradeLineMgr(&m_tradeLines);
+}
+
+CKLineView::~CKLineView() {
+    if (m_nSubscribed) {
+        CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, false);
+        CDataInterface::GetInstance()->SendSubscription(true);
+    }
+    if (m_nProduct) {
+        LastClosedProduct = m_nProduct;
+        LastClosedPeriod = m_kline.m_nPeriod;
+    }
+    if (GetSafeHwnd()) DestroyWindow();
+}
+
+void CKLineView::RegisterWithStores(bool add) {
+    CData* data = CData::GetInstance();
+    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), CConfig::GetInstance(),
+                           CState::GetInstance(), &data->GetDict(), &data->GetZiXuan(), CUserUsageHabit::GetInstance()};
+    for (CDataBase* s : stores) {
+        if (!s) continue;
+        if (add)
+            s->AddWnd(m_hWnd);
+        else
+            s->RemoveWnd(m_hWnd);
+    }
+    if (add)
+        CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    else
+        CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
+}
+
+int CKLineView::OnCreate(LPCREATESTRUCT cs) {
+    if (IBusinessWnd::OnCreate(cs) == -1) return 1;
+    m_nChartType = m_nPrevChartType = CT_NONE;
+    m_bListMode = 0;
+    m_screen.CreateScreen(this, CRect(0, 0, 0, 0), 1);
+    for (int n : {0, 1, 2}) m_screen.AddLayer(n);
+    m_tradeLines.LoadShowMode(m_nChartNumber);
+    m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
+    m_kline.LoadSubIndicatorHabits();
+    SetUserTimeZone(GetUserTimeZone());
+    RegisterWithStores(true);
+    PostMessage(WM_KLINEVIEW_INIT, 0, 0);
+    return 0;
+}
+
+void CKLineView::OnInitialHabits() {
+    const int overlay = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"OverlayID", 0);
+    if (overlay > 0 && m_kline.m_vecOverlay.empty()) m_kline.SetOverlayProduct(overlay);
+}
+
+void CKLineView::OnDestroy() {
+    RegisterWithStores(false);
+    if (IBusinessWnd::GetActivePane() == this) IBusinessWnd::Activate(nullptr);
+    m_kline.SetActive(FALSE);
+    if (m_screen.GetSafeHwnd()) m_screen.DestroyWindow();
+    IBusinessWnd::OnDestroy();
+}
+
+void CKLineView::OnSize(UINT type, int cx, int cy) {
+    IBusinessWnd::OnSize(type, cx, cy);
+    RecalcLayout();
+}
+
+void CKLineView::OnSetFocus(CWnd* oldWnd) {
+    IBusinessWnd::OnSetFocus(oldWnd);
+    if (m_screen.GetSafeHwnd()) m_screen.SetFocus();
+}
+
+void CKLineView::RecalcLayout() {
+    if (!m_screen.GetSafeHwnd()) return;
+    CRect c;
+    GetClientRect(&c);
+    c.DeflateRect(1, 1);
+    m_screen.MoveWindow(&c);
+    const int W = c.Width(), H = c.Height();
+    if (m_nChartType == CT_KLINE) m_screen.ShowWnd(&m_kline, TRUE);
+    m_screen.MoveWnd(&m_kline, RECT{0, 0, W, H});
+    m_kline.Redraw();
+}
+
+void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
+    if (id != m_nSubscribed) {
+        CDataInterface::GetInstance()->ReplaceSubscription(m_nSubscribed, id, false);
+        CDataInterface::GetInstance()->SendSubscription(true);
+    }
+    m_nProduct = m_nSubscribed = id;
+    if (key == 0) {
+        SymbolInfo info;
+        if (CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) key = static_cast<int>(info.Key());
+    }
+    m_marketKey[0] = static_cast<std::uint8_t>(key & 0xFF);
+    m_marketKey[1] = static_cast<std::uint8_t>((key >> 8) & 0xFF);
+    m_marketKey[2] = static_cast<std::uint8_t>((key >> 16) & 0xFF);
+    m_marketKey[3] = 0;
+    if (type != CT_NONE)
+        SwitchChartType(type);
+    else if (m_nChartType == CT_NONE)
+        SwitchChartType(CT_KLINE);
+    m_kline.SetProduct(id, keepLines);
+    m_kline.m_nAxisWidth = datasvc::LangType() == 3 ? 75 : 60;
+    m_kline.UpdateInfoBox();
+    m_kline.Redraw();
+    Invalidate(FALSE);
+}
+
+void CKLineView::ChangeProduct(int id, int key) {
+    if (key == 0) key = m_marketKey[0] | m_marketKey[1] << 8 | m_marketKey[2] << 16;
+    LoadProduct(id, key, CT_NONE, 0);
+}
+
+void CKLineView::LoadInitialProduct(int id, int key, int type) {
+    const int product = LastClosedProduct ? LastClosedProduct : id;
+    m_nProduct = product;
+    m_marketKey[0] = static_cast<std::uint8_t>(key & 0xFF);
+    m_marketKey[1] = static_cast<std::uint8_t>((key >> 8) & 0xFF);
+    m_marketKey[2] = static_cast<std::uint8_t>((key >> 16) & 0xFF);
+    if (type != CT_NONE)
+        SwitchChartType(type);
+    else if (m_nChartType == CT_NONE)
+        SwitchChartType(CT_KLINE);
+    m_kline.SetProduct(product, FALSE);
+    if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
+}
+
+void CKLineView::StepProduct(bool next) {
+    const int start = m_nProduct;
+    const std::uint32_t key = m_marketKey[0] | m_marketKey[1] << 8 | m_marketKey[2] << 16;
+    int id = m_nProduct;
+    for (int guard = 0; guard < 10000; ++guard) {
+        int ask = id;
+        if (m_bListMode)
+            id = next ? CData::GetInstance()->GetZiXuan().GetNextItem(m_strBlock, ask) : CData::GetInstance()->GetZiXuan().GetPrevItem(m_strBlock, ask);
+        else
+            id = next ? CData::GetInstance()->GetFenLei().GetNextTradable(ask, key) : CData::GetInstance()->GetFenLei().GetPrevTradable(ask, key);
+        if (id == ask || id == start) break;
+        if (CTradeData::GetInstance()->FindProductById(id)) break;
+    }
+    if (id == 0) id = CClientConfig::GetInt(u"CONFIGVALUE", u"firstqueryid", 0x313031);
+    LoadProduct(id, static_cast<int>(key), CT_NONE, 0);
+}
+
+int CKLineView::SwitchChartType(int type) {
+    if (type == CT_INTRADAY || type == CT_TICK) {
+        // The intraday and tick bodies are not part of this view yet: the K-line chart stands in.
+        WriteLog(LOG_LEVEL_WARNING, u"CKLineView::SwitchChartType: chart type %d shown as the K-line chart", type);
+        type = CT_KLINE;
+    }
+    if (type == m_nChartType) return type;
+    if (m_nChartType == CT_KLINE) {
+        m_kline.SetActive(FALSE);
+        m_screen.ShowWnd(&m_kline, FALSE);
+    }
+    const int old = m_nChartType;
+    m_nPrevChartType = m_nChartType;
+    m_nChartType = type;
+    if (type == CT_KLINE) {
+        m_screen.ShowWnd(&m_kline, TRUE);
+        if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(&m_kline);
+        m_kline.SetActive(TRUE);
+    }
+    if (old == CT_TICK_LIST) m_nPrevChartType = CT_NONE;
+    RecalcLayout();
+    IBusinessWnd::Activate(this);
+    return old;
+}
+
+void CKLineView::CycleChartType(bool forward) {
+    if (!forward) {
+        if (m_nPrevChartType != CT_NONE) {
+            const int prev = m_nPrevChartType;
+            SwitchChartType(prev);
+            m_nPrevChartType = CT_NONE;
+        } else {
+            PostPaneCmd(BWC_BACK);
+        }
+    }
+    // The intraday and tick charts are another view's; forward stays on the K-line chart.
+}
+
+int CKLineView::GetPaneCount() const { return m_nChartType == CT_KLINE ? m_kline.GetPaneCount() : 0; }
+
+void CKLineView::SetKlineStyle(UINT command) {
+    static constexpr std::pair<UINT, int> kMap[] = {{33471, 0}, {33472, 1}, {33473, 2}, {33480, 3},
+                                                    {33474, 4}, {33478, 5}, {33477, 6}};
+    for (const auto& [id, style] : kMap)
+        if (id == command) m_kline.SetKlineType(style);
+}
+
+void CKLineView::SetShowBidLine(bool on) {
+    m_kline.m_bShowSellLine = on;
+    m_kline.Redraw();
+}
+
+void CKLineView::SetShowAskLine(bool on) {
+    m_kline.m_bShowBuyLine = on;
+    m_kline.Redraw();
+}
+
+void CKLineView::ApplyDealAverageLine() {
+    const int on = CUserUsageHabit::GetInstance()->ReadInt(u"ChartParas", u"DealAverageLine", 0) != 0;
+    m_kline.m_bDealAverageLine = on;
+    m_tradeLines.SetAverageLines(on);
+    m_tradeLines.Reload(m_kline.m_nId);
+    m_kline.Redraw();
+}
+
+void CKLineView::ApplyConsignLine() {
+    const int on = CUserUsageHabit::GetInstance()->ReadInt(u"ChartParas", u"ConsignLine", 0) != 0;
+    m_kline.m_bConsignLine = on;
+    m_tradeLines.SetOrderLines(on);
+    m_tradeLines.Reload(m_kline.m_nId);
+    m_kline.Redraw();
+}
+
+void CKLineView::SetRightMargin(bool on) {
+    if (m_nChartType != CT_KLINE) return;
+    m_kline.SetRightMargin(on ? 20 : 0);
+    m_kline.LayoutPanes();
+    m_kline.Redraw();
+}
+
+void CKLineView::PostViewCommand(UINT id) { PostMessage(WM_COMMAND, id, 0); }
+
+bool CKLineView::RunCommand(UINT id) {
+    CKLineWnd& k = m_kline;
+    const CString indicator = IndicatorCommandName(id);
+    if (!indicator.IsEmpty()) {
+        k.SetIndicator(indicator);
+        return true;
+    }
+    const int period = PeriodCommandCode(id);
+    if (period >= 0) {
+        k.SetPeriod(period, TRUE);
+        SwitchChartType(CT_KLINE);
+        return true;
+    }
+    if (id >= 33471 && id <= 33480) {
+        SetKlineStyle(id);
+        return true;
+    }
+    if (id >= 33324 && id <= 33328) {
+        k.SetPaneCount(static_cast<int>(id - 33324) + 1);
+        CUserUsageHabit::GetInstance()->SetKLineViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
+        return true;
+    }
+    switch (id) {
+        case 33337:
+            CycleChartType(false);
+            return true;
+        case 33233:
+            SwitchChartType(CT_KLINE);
+            return true;
+        case 33415: {
+            if (k.GetSelectedIndicatorName().IsEmpty()) return true;
+            CTextRes* tr = CTextRes::GetInstance();
+            if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK)
+                k.DeleteSelectedIndicator();
+            return true;
+        }
+        case 33416:
+        case 33417:
+        case 33414:
+            // The parameter dialog and the formula editor are the settings dialogs' windows.
+            WriteLog(LOG_LEVEL_WARNING, u"command %u: indicator dialogs not available yet", id);
+            return true;
+        case 33267:
+            k.SetMultiOverlay(!k.m_bMultiOverlay);
+            return true;
+        case 33443:
+            k.m_bCross = !k.m_bCross;
+            k.WriteChartState(nullptr);
+            k.UpdateInfoBox();
+            k.Redraw();
+            return true;
+        case 33371:
+            k.SetCoordinateReverse(!k.m_bReverse);
+            return true;
+        case 33373:
+            k.SetSubCoordinateReverse(!k.m_bSubReverse);
+            return true;
+        case 33365:
+            k.SetCoordinateType(0);
+            return true;
+        case 33370:
+            k.SetCoordinateType(1);
+            return true;
+        case 33369:
+            k.SetCoordinateType(2);
+            return true;
+        case 33363:
+            k.ClearOverlayProducts();
+            return true;
+        case 33245:
+        case 33246:
+        case 33247:
+            CConfig::GetInstance()->m_nExRightsMode = static_cast<int>(id - 33245);
+            k.SetActive(TRUE);
+            return true;
+        case 33347:
+            k.SetTimeAxisSync(!k.m_bTimeAxisSync);
+            return true;
+        case 8001:
+        case 8002:
+        case 8003: {
+            const int opt = id == 8001 ? 17 : id == 8002 ? 18 : 14;
+            CConfig::GetInstance()->m_aOptions[opt] = !CConfig::GetInstance()->m_aOptions[opt];
+            CConfig::GetInstance()->NotifySettingsChanged();
+            return true;
+        }
+        case 8004:
+            m_tradeLines.SetShowMode(!m_tradeLines.GetShowMode());
+            k.Redraw();
+            return true;
+        case 5005:
+            RefreshData();
+            return true;
+        case 9515:
+            k.MoveForward();
+            return true;
+        case 9516:
+            k.MoveBackward();
+            return true;
+        case 9517:
+            k.ZoomOut();
+            return true;
+        case 9518:
+            k.ZoomIn();
+            return true;
+        default:
+            return false;
+    }
+}
+
+BOOL CKLineView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (RunCommand(static_cast<UINT>(LOWORD(wParam)))) return TRUE;
+    return IBusinessWnd::OnCommand(wParam, lParam);
+}
+
+void CKLineView::ShowContextMenu(int x, int y) {
+    // The K-line menu of the interface language (menus 5673-5676), its indicator pop-up filled with
+    // the formulas of the indicator commands, and the current states checked.
+    const int lang = std::clamp(datasvc::LangType(), 0, 3);
+    const bool onIndicator = !m_kline.GetSelectedIndicatorName().IsEmpty();
+    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(static_cast<UINT>((onIndicator ? 5711 : 5673) + lang), 0);
+    HMENU menu = bar ? GetSubMenu(bar, 0) : nullptr;
+    if (!menu) {
+        if (bar) DestroyMenu(bar);
+        return;
+    }
+    for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+        HMENU sub = GetSubMenu(menu, i);
+        if (!sub || GetMenuItemCount(sub) != 0) continue;
+        for (const IndicatorCommand& c : kIndicatorCommands)
+            if (CData::GetInstance()->GetKLineData().FindFormular(c.name)) AppendMenuW(sub, MF_STRING, c.id, c.name);
+        break;
+    }
+    CheckMenuItem(menu, static_cast<UINT>(33323 + m_kline.GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(menu, 33267, MF_BYCOMMAND | (m_kline.m_bMultiOverlay ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(menu, 33371, MF_BYCOMMAND | (m_kline.m_bReverse ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 8004, MF_BYCOMMAND | (m_tradeLines.GetShowMode() ? MF_CHECKED : MF_UNCHECKED));
+    const int* opt = CConfig::GetInstance()->m_aOptions;
+    CheckMenuItem(menu, 8001, MF_BYCOMMAND | (opt[17] ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 8002, MF_BYCOMMAND | (opt[18] ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 8003, MF_BYCOMMAND | (opt[14] ? MF_CHECKED : MF_UNCHECKED));
+    POINT pt = m_screen.WndToScreen(&m_kline, x, y);
+    m_screen.ClientToScreen(&pt);
+    const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
+    DestroyMenu(bar);
+    if (cmd) RunCommand(cmd);
+}
+
+LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
+    const int id = static_cast<int>(lParam);
+    switch (kind) {
+        case DU_PRODUCT:
+        case 4:
+        case DU_KLINE:
+        case DU_ALL_QUOTES:
+            m_kline.UpdateData(id, FALSE);
+            break;
+        case DU_CONFIG:
+            m_kline.OnConfigChange();
+            break;
+        case DU_LANGUAGE:
+            m_kline.OnLanguageChange();
+            break;
+        case DU_INDICATORS:
+            m_kline.OnIndicatorsChange();
+            break;
+        case DU_BOURSE_CLEARED:
+            m_kline.UpdateData(m_nProduct, TRUE);
+            break;
+        case DU_DETAIL_RESET:
+            m_kline.UpdateData(m_nProduct, FALSE);
+            m_kline.Redraw();
+            break;
+        case DU_USER_HABIT:
+            m_kline.RefreshTradeLines();
+            break;
+        case DU_KLINE_REQUEST:
+            // The store's request note is this window's own copy.
+            platform::TakePayload<KLineRequestNote>(lParam);
+            break;
+        default:
+            break;
+    }
+    return 0;
+}
+
+bool CKLineView::RefreshData() {
+    if (!IBusinessWnd::RefreshData()) return false;
+    if (m_nChartType == CT_KLINE) {
+        m_kline.UpdateData(-1, TRUE);
+    }
+    return true;
+}
+
+int CKLineView::SerialSize() { return 137 + m_kline.GetChartStateSize(true); }
+
+PaneRecord* CKLineView::SavePaneRecord() const {
+    const int ks = const_cast<CKLineWnd&>(m_kline).GetChartStateSize(true);
+    const int total = 136 + ks;
+    void* mem = ::operator new(static_cast<std::size_t>(total));
+    std::memset(mem, 0, static_cast<std::size_t>(total));
+    auto* raw = new (mem) KLinePaneRecord();
+    FillPaneHead(raw, BUSINESS_KLINE_VIEW, total);
+    raw->partSize = 124;
+    raw->codeId = m_nProduct;
+    std::memcpy(raw->marketKey, m_marketKey, 4);
+    raw->chartType = m_nChartType < 0 ? 0 : m_nChartType;
+    raw->infoBar = m_bInfoBar;
+    raw->reserved44 = 0;
+    raw->listMode = m_bListMode;
+    const int n = std::min(m_strBlock.GetLength(), 29);
+    std::memcpy(raw->blockName, m_strBlock.GetString(), static_cast<std::size_t>(n) * 2);
+    raw->strip = m_bStrip;
+    raw->title = m_bTitle;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(raw);
+    std::memcpy(bytes + 124, &ks, 4);
+    const_cast<CKLineWnd&>(m_kline).WriteChartState(bytes + 128);
+    const int zero = 0;
+    std::memcpy(bytes + 128 + ks, &zero, 4);
+    std::memcpy(bytes + 132 + ks, &zero, 4);
+    return raw;
+}
+
+void CKLineView::RestorePaneRecord(const PaneRecord* record) {
+    if (!record) return;
+    IBusinessWnd::RestorePaneRecord(record);
+    if (record->viewKind == 0) {
+        const int id = CData::GetInstance()->GetDict().GetFirstQueryId();
+        LoadProduct(id, m_marketKey[0] | m_marketKey[1] << 8 | m_marketKey[2] << 16, CT_KLINE, 0);
+        return;
+    }
+    KLineProductRecord work;
+    InitKLinePaneRecord(&work);
+    work.codeId = 1;
+    work.marketKey[0] = 1;
+    work.marketKey[1] = 3;
+    work.marketKey[2] = 1;
+    work.chartType = 0;
+    work.listMode = 0;
+    const int head = std::min(record->headerSize, 24);
+    if (head > 0) std::memcpy(static_cast<void*>(&work), record, static_cast<std::size_t>(head));
+    const int part = std::min(record->totalSize - record->headerSize, 100);
+    if (part < 1) return;
+    std::memcpy(reinterpret_cast<std::uint8_t*>(&work) + 24,
+                reinterpret_cast<const std::uint8_t*>(record) + record->headerSize, static_cast<std::size_t>(part));
+    if (work.infoBar != -1) m_bInfoBar = work.infoBar;
+    if (work.strip != -1) m_bStrip = work.strip;
+    if (work.title != -1) m_bTitle = work.title;
+    if (work.listMode != -1) m_bListMode = work.listMode;
+    work.blockName[29] = 0;
+    m_strBlock = CString(work.blockName);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(record);
+    // The chart state follows the fixed part: its size, then the string; a damaged one is refused
+    // by the chart with a log line and the chart keeps its look.
+    if (record->totalSize >= 128) {
+        std::int32_t ks = 0;
+        std::memcpy(&ks, bytes + 124, 4);
+        if (ks > 0 && ks <= record->totalSize - 128)
+            m_kline.LoadChartState(bytes + 128, ks);
+        else if (ks != 0)
+            WriteLog(LOG_LEVEL_WARNING, u"CKLineView::RestorePaneRecord: chart state size %d does not fit the record of %d bytes; refused", ks, record->totalSize);
+    }
+    const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
+    LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, 0);
+}
+
+BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
+        (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
+        m_kline.OnKeyDown(VK_ESCAPE);
+        return TRUE;
+    }
+    if (pMsg->message == WM_KEYDOWN && pMsg->hwnd == m_screen.GetSafeHwnd()) {
+        if (CVirtualWnd* focus = m_screen.GetFocusWnd()) focus->OnKeyDown(static_cast<UINT>(pMsg->wParam));
+        return TRUE;
+    }
+    return IBusinessWnd::PreTranslateMessage(pMsg);
+}
+
+LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_DATA_UPDATE:
+            return OnDataUpdate(static_cast<int>(wParam), lParam);
+        case WM_KLINEVIEW_INIT:
+            OnInitialHabits();
+            return 0;
+        default:
+            return IBusinessWnd::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,105 @@
+// The page pane that shows one product as a K-line chart: a business window hosting one screen
+// with the K-line chart and its trade lines. It takes data notifications, runs the chart's
+// commands and menus, and saves and restores its pane record.
+#pragma once
+
+#include <cstdint>
+
+#include "chart/KLineWnd.h"
+#include "chart/KlineTradeLineMgr.h"
+#include "controls/VirtualScreen.h"
+#include "views/BusinessWnd.h"
+#include "views/LayoutManager.h"
+
+// The chart body a view shows.
+enum ChartType : int { CT_NONE = -1, CT_KLINE = 0, CT_INTRADAY = 1, CT_TICK = 2, CT_TICK_LIST = 4 };
+
+constexpr UINT WM_KLINEVIEW_INIT = 4355;
+
+// The K-line view's pane record: the 124-byte fixed part, then the K-line chart's state string
+// (its size first), then the intraday and tick chart states (sizes 0 here).
+struct KLinePaneRecord : KLineProductRecord {};
+
+class CKLineView : public IBusinessWnd, public IKLineWndOwner {
+public:
+    CKLineView();
+    ~CKLineView() override;
+
+    // ---- IBusinessWnd / ITreeNode
+    int GetViewKind() const override { return BUSINESS_KLINE_VIEW; }
+    PaneRecord* SavePaneRecord() const override;
+    void RestorePaneRecord(const PaneRecord* record) override;
+    bool RefreshData() override;
+    int SerialSize() override;
+
+    // ---- IKLineWndOwner
+    int GetChartNumber() const override { return m_nChartNumber; }
+    void ShowContextMenu(int x, int y) override;
+    void CycleChartType() override { CycleChartType(true); }
+    void OnChartEscape() override { CycleChartType(false); }
+    void StepProduct(int direction) override { StepProduct(direction > 0); }
+    void PostViewCommand(UINT id) override;
+    void RebuildSwitchTabs() override {}
+
+    // ---- products and chart types
+    void LoadProduct(int id, int key, int type, int keepLines);
+    void ChangeProduct(int id, int key);
+    void LoadInitialProduct(int id, int key, int type);
+    void StepProduct(bool next);
+    int SwitchChartType(int type);
+    void CycleChartType(bool forward);
+    int GetPaneCount() const;
+    void SetKlineStyle(UINT command);
+    void RecalcLayout();
+    void SetShowBidLine(bool on);
+    void SetShowAskLine(bool on);
+    void ApplyDealAverageLine();
+    void ApplyConsignLine();
+    void SetRightMargin(bool on);
+    void SetChartNumber(int n) { m_nChartNumber = n; }
+
+    // ---- commands and data
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    bool RunCommand(UINT id);
+    LRESULT OnDataUpdate(int kind, LPARAM lParam);
+    // The formula name an indicator command (33250-33441) stands for; empty for other ids.
+    static CString IndicatorCommandName(UINT id);
+    // The period code of a period command; -1 for other ids.
+    static int PeriodCommandCode(UINT id);
+
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnDestroy() override;
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    CKLineWnd& GetKLineWnd() { return m_kline; }
+    CVirtualScreen& GetScreen() { return m_screen; }
+    CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
+    int GetProduct() const { return m_nProduct; }
+    int GetChartType() const { return m_nChartType; }
+
+    // The product and period of the last K-line view destroyed (0 = none).
+    static int LastClosedProduct;
+    static int LastClosedPeriod;
+
+private:
+    void RegisterWithStores(bool add);
+    void OnInitialHabits();
+
+    CVirtualScreen m_screen;
+    CKLineWnd m_kline;
+    CKlineTradeLineMgr m_tradeLines;
+    int m_nChartType = CT_NONE;
+    int m_nPrevChartType = CT_NONE;
+    int m_bInfoBar = 1;
+    int m_bStrip = 1;
+    int m_bTitle = 1;
+    int m_bListMode = 0;
+    CString m_strBlock;
+    int m_nProduct = 0;
+    std::uint8_t m_marketKey[4] = {};
+    int m_nSubscribed = 0;
+    int m_nChartNumber = 1;
+};

@@ -1,0 +1,411 @@
+// The main view's page: the default page of a person who logs in (quote board left, K-line chart
+// right, tool strip above it), the pane operations and their refusals, separator dragging, and
+// pages saved to the settings database and read back, damaged ones refused.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include "MainFrm.h"
+#include "TempDir.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgPageManage.h"
+#include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
+#include "views/PageLayoutBlob.h"
+#include "views/ReportPane.h"
+#include "views/SeparateBar.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/pages";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+std::vector<int> Kinds(ITreeNode* root) {
+    std::vector<int> out;
+    std::vector<ITreeNode*> stack{root};
+    while (!stack.empty()) {
+        ITreeNode* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        if (n->IsLeaf()) {
+            out.push_back(dynamic_cast<IBusinessWnd*>(n)->GetViewKind());
+        } else {
+            out.push_back(-1);
+            auto* s = static_cast<CSeparateBar*>(n);
+            stack.push_back(s->m_pSecond);
+            stack.push_back(s->m_pFirst);
+        }
+    }
+    return out;
+}
+
+class PageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
+        CDorvane::GetInstance()->OpenDb(u"pages");
+        CConfig::GetInstance()->m_bDemo = true;
+        // A user folder of this process's own: the pane habits are written to its setting file.
+        CConfig::GetInstance()->SetLoginInfo(CString(("pages" + std::to_string(::getpid())).c_str()), CString(), 0, CString());
+        std::filesystem::create_directories(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()));
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+        ResetHabits();
+        SetSkin(0);
+        CDlgMessage::SetShowHook([this](CDlgMessage& dlg) {
+            messages.push_back(U8(dlg.m_strText));
+            dlg.EndDialog(IDOK);
+        });
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->MoveWindow(0, 0, 1280, 800);
+        frame_->ShowWindow(SW_SHOW);
+        platform::PumpPending();
+    }
+    void TearDown() override {
+        CDlgMessage::SetShowHook(nullptr);
+        CDlgPageManage::SetShowHook(nullptr);
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        SetSkin(0);
+        std::error_code ec;
+        std::filesystem::remove_all(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()), ec);
+        CConfig::GetInstance()->SetLoginInfo(CString(), CString(), 0, CString());
+        CDorvane::GetInstance()->CloseDb();
+        platform::PumpPending();
+    }
+    // The pane habits live in the shared setting file: each test starts from the defaults.
+    static void ResetHabits() {
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        habit->WriteInt(u"MainGrid", u"LeftFrameWidth", 300);
+        habit->WriteInt(u"MainGrid", u"ReportViewShow", 1);
+        habit->m_nLeftFrameWidth = 300;
+        habit->m_nChartMode = 0;
+    }
+    static void SetSkin(int skin) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+    }
+    CMainView& view() { return frame_->m_wndView; }
+    void Pane(int code, IBusinessWnd* pane) {
+        view().PostMessage(WM_BUSINESSWND_CMD, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pane->GetSafeHwnd()));
+        platform::PumpPending();
+    }
+    CRect ViewRect(IBusinessWnd* pane) {
+        CRect r;
+        pane->GetWindowRect(&r);
+        view().ScreenToClient(&r);
+        return r;
+    }
+    TempDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::string> messages;
+};
+
+}  // namespace
+
+TEST_F(PageTest, DefaultPageIsBoardChartAndToolStrip) {
+    CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"LeftFrameWidth", 250);
+    view().InitDefaultPage();
+    platform::PumpPending();
+    // split, board, split, K-line view, tool strip: in this order in the saved page too.
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, 2, 13}));
+    IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
+    IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_TRUE(board && chart);
+    // A remembered width under 300 gives the 300-px board.
+    EXPECT_EQ(board->m_rect.Width(), 300);
+    EXPECT_EQ(ViewRect(board).left, 3);
+    EXPECT_GT(ViewRect(chart).left, ViewRect(board).right);
+    EXPECT_NE(view().GetActivePane(), nullptr);
+    EXPECT_EQ(view().GetLayoutManager().GetPrimary(), chart);
+    const std::vector<std::uint8_t> blob = SerialisePage(view().GetRoot());
+    std::vector<PageNode> nodes;
+    ASSERT_TRUE(ParsePageBlob(blob.data(), static_cast<int>(blob.size()), nodes, nullptr));
+    ASSERT_EQ(nodes.size(), 5u);
+    // Node indexes are the pre-order numbers.
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        std::int32_t index = -1;
+        std::memcpy(&index, blob.data() + nodes[i].offset + 1 + (nodes[i].split ? 0 : 4), 4);
+        EXPECT_EQ(index, static_cast<int>(i));
+    }
+}
+
+TEST_F(PageTest, SavedPageComesBackAfterARestartOfTheView) {
+    view().InitDefaultPage();
+    IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
+    IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_TRUE(board && chart);
+    Pane(BWC_SPLIT_H, chart);  // the chart gets an empty pane below it
+    view().MaximisePane(board);
+    view().SetPageName(u"我的页面");
+    int length = 0;
+    ASSERT_NE(view().SavePageLayout(u"我的页面", 0, 1, &length), 0);
+    EXPECT_GT(length, 41);
+    view().SetPageList({_LayoutInfo{u"我的页面", 0, 1}});
+    view().SavePageList();
+    // A new frame, as after a restart: the page list is loaded at login and the default page opens.
+    frame_->DestroyWindow();
+    frame_.reset();
+    frame_ = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame_->LoadFrame());
+    frame_->MoveWindow(0, 0, 1280, 800);
+    frame_->ShowWindow(SW_SHOW);
+    view().LoadPageList();
+    ASSERT_EQ(view().GetPageList().size(), 1u);
+    view().OpenStartPage();
+    platform::PumpPending();
+    EXPECT_EQ(U8(view().GetPageName()), "我的页面");
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, 2, 0, 0}));
+    // The maximised board covers the page and is the active pane.
+    IBusinessWnd* max = view().GetMaximised();
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(max->GetViewKind(), BUSINESS_QUOTE_BOARD);
+    EXPECT_EQ(view().GetActivePane(), max);
+    Pane(BWC_RESTORE, max);
+    EXPECT_EQ(view().GetMaximised(), nullptr);
+    EXPECT_TRUE(view().FindFirstPane(BUSINESS_KLINE_VIEW)->IsWindowVisible());
+}
+
+TEST_F(PageTest, LatestPageIsKeptAtExitUnderItsFixedName) {
+    CLangPublic::GetInstance()->SetLang(LANG_ENG);
+    view().InitDefaultPage();
+    view().SaveLatestPage();
+    int size = 0;
+    std::unique_ptr<unsigned char[]> blob(CConfig::GetInstance()->LoadUserLayoutBlob(u"最新页面", size));
+    ASSERT_TRUE(blob);
+    std::vector<PageNode> nodes;
+    EXPECT_TRUE(ParsePageBlob(blob.get(), size, nodes, nullptr));
+    // In the list it carries the language's name, and is stored again under the fixed one.
+    view().SetPageList({_LayoutInfo{u"最新頁面", 0, 1}});
+    view().RenameLatestPage();
+    EXPECT_EQ(U8(view().GetPageList().front().name), "Latest Layout");
+    view().OpenStartPage();
+    EXPECT_EQ(Kinds(view().GetRoot()).size(), 5u);
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
+}
+
+TEST_F(PageTest, DamagedPagesAreRefusedAndTheDefaultPageShown) {
+    view().InitDefaultPage();
+    const std::vector<std::uint8_t> good = SerialisePage(view().GetRoot());
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"empty", {}});
+    cases.push_back({"cut inside the first split", {good.begin(), good.begin() + 20}});
+    cases.push_back({"cut inside the last record", {good.begin(), good.end() - 3}});
+    auto big = good;
+    std::int32_t huge = 1 << 20;
+    std::memcpy(big.data() + 41 + 13, &huge, 4);  // the board's record claims a megabyte
+    cases.push_back({"record past the end", big});
+    auto tiny = good;
+    std::int32_t small = 8;
+    std::memcpy(tiny.data() + 41 + 13, &small, 4);
+    cases.push_back({"record under 24 bytes", tiny});
+    auto tag = good;
+    tag[0] = 7;
+    cases.push_back({"unknown tag", tag});
+    auto ratio = good;
+    const double nan = std::nan("");
+    std::memcpy(ratio.data() + 25, &nan, 8);
+    cases.push_back({"ratio not a number", ratio});
+    std::vector<std::uint8_t> deep;
+    for (int i = 0; i < 200; ++i) {
+        std::vector<std::uint8_t> split(good.begin(), good.begin() + 41);
+        deep.insert(deep.end(), split.begin(), split.end());
+    }
+    cases.push_back({"nested too deep", deep});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(view().RestorePage(c.bytes.data(), static_cast<int>(c.bytes.size())));
+        EXPECT_EQ(view().GetRoot(), nullptr);
+        // Stored as the start page, it gives the default page.
+        CDorvane::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"坏页面", 0, 1, c.bytes.data(),
+                                                      static_cast<int>(c.bytes.size()));
+        view().SetPageList({_LayoutInfo{u"坏页面", 0, 1}});
+        view().OpenStartPage();
+        EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, 2, 13}));
+    }
+    // The good page still reads.
+    EXPECT_TRUE(view().RestorePage(good.data(), static_cast<int>(good.size())));
+}
+
+TEST_F(PageTest, SplitCloseAndEdges) {
+    view().SendMessage(WM_COMMAND, 33204, 0);  // a new page of one empty pane
+    platform::PumpPending();
+    IBusinessWnd* pane = view().GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(view().IsPageUnsaved());
+    // Windows under 100 px are not split.
+    pane->m_rect = CRect(0, 0, 300, 99);
+    EXPECT_FALSE(view().SplitPane(pane, SPLIT_FIRST_TOP));
+    EXPECT_EQ(messages.back(), "窗口太小，不能切分");
+    pane->m_rect = CRect(0, 0, 300, 100);
+    EXPECT_TRUE(view().SplitPane(pane, SPLIT_FIRST_TOP));
+    view().GetLayoutManager().RecalcLayout(nullptr);
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 0, 0}));
+    // Close the first pane: the other takes the page.
+    Pane(BWC_CLOSE, pane);
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{0}));
+    // A new window at the left edge takes 30 % of the width.
+    view().SendMessage(WM_COMMAND, 33418, 0);
+    platform::PumpPending();
+    auto* split = dynamic_cast<CSeparateBar*>(view().GetRoot());
+    ASSERT_NE(split, nullptr);
+    CRect client;
+    view().GetClientRect(&client);
+    EXPECT_NEAR(split->m_pFirst->m_rect.Width(), (client.Width() - 6) * 0.3, 1.0);
+    // Without an active pane, split asks for one first.
+    IBusinessWnd::Activate(nullptr);
+    view().SendMessage(WM_COMMAND, 33208, 0);
+    EXPECT_EQ(messages.back(), "请先选中一个子窗口，再进行切分！");
+}
+
+TEST_F(PageTest, BackAndChangeOfKind) {
+    view().SendMessage(WM_COMMAND, 33204, 0);
+    platform::PumpPending();
+    IBusinessWnd* pane = view().GetActivePane();
+    ASSERT_NE(pane, nullptr);
+    // Back on an empty pane with no history: it becomes a quote board.
+    Pane(BWC_BACK, pane);
+    IBusinessWnd* board = view().GetActivePane();
+    ASSERT_NE(board, nullptr);
+    EXPECT_EQ(board->GetViewKind(), BUSINESS_QUOTE_BOARD);
+    // A board back with no history stays.
+    Pane(BWC_BACK, board);
+    EXPECT_EQ(view().GetActivePane(), board);
+    // The board becomes a chart; back brings the board again.
+    Pane(BWC_QUOTE_BOARD, board);
+    view().SendMessage(WM_COMMAND, 33233, 0);
+    platform::PumpPending();
+    EXPECT_EQ(view().GetActivePane()->GetViewKind(), BUSINESS_QUOTE_BOARD);
+    Pane(BWC_SHOW_KLINE, board);
+    EXPECT_EQ(view().GetActivePane(), board);  // a board asked for a chart stays a board
+}
+
+TEST_F(PageTest, DraggingTheBoardSeparatorKeepsItsWidth) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_NE(board, nullptr);
+    const int sepX = board->m_rect.right;
+    using namespace platform::testinput;
+    const HWND h = view().GetSafeHwnd();
+    SendMouse(h, Mouse::Move, Button::None, CPoint(sepX, 300), 0);
+    EXPECT_NE(view().GetHoveredSeparator(), nullptr);
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(sepX, 300), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(sepX + 100, 300), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(sepX + 100, 300), 0);
+    platform::PumpPending();
+    EXPECT_NEAR(board->m_rect.Width(), 400, 2);
+    EXPECT_NEAR(CUserUsageHabit::GetInstance()->ReadInt(u"MainGrid", u"LeftFrameWidth", 0), 400, 2);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nLeftFrameWidth, board->m_nFixedWidth);
+    // Dragged almost to the edge, the separator stays 20 px inside.
+    const int now = board->m_rect.right;
+    SendMouse(h, Mouse::Move, Button::None, CPoint(now, 300), 0);
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(now, 300), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(1275, 300), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(1275, 300), 0);
+    platform::PumpPending();
+    EXPECT_LE(board->m_rect.right, view().GetRoot()->m_rect.right - 18);
+}
+
+TEST_F(PageTest, FourPanePageInBothSkins) {
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        CUserUsageHabit::GetInstance()->m_nChartMode = 2;
+        view().InitDefaultPage();
+        platform::PumpPending();
+        std::vector<IBusinessWnd*> charts;
+        view().FindKLineViews(charts);
+        EXPECT_EQ(charts.size(), 4u);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), image));
+        // Every chart pane shows a K-line chart in the skin's chart background inside its border.
+        for (IBusinessWnd* c : charts) {
+            const CRect r = ViewRect(c);
+            EXPECT_EQ(image.Pixel(r.left + 20, r.CenterPoint().y), CColorManager::GetInstance()->GetColor(48));
+        }
+        platform::RenderWindowToPng(view().GetSafeHwnd(), Artefact(skin ? "four_charts_white" : "four_charts_black"));
+        // A picture of one pane.
+        const CString path = CString(dir_.path().u16string().c_str()) + u"/pane.png";
+        EXPECT_TRUE(view().SavePanePicture(charts.front(), path));
+        EXPECT_TRUE(std::filesystem::exists(dir_.path() / "pane.png"));
+    }
+    CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+}
+
+TEST_F(PageTest, PageManagerSavesAndRefusesReservedNames) {
+    view().InitDefaultPage();
+    CDlgPageManage dlg(&view(), CDlgPageManage::kSaveMode);
+    EXPECT_FALSE(dlg.CheckPageName(u"系统页面"));
+    EXPECT_EQ(messages.back(), "不能使用系统页面名！");
+    EXPECT_FALSE(dlg.CheckPageName(u""));
+    EXPECT_FALSE(dlg.CheckPageName(u"最新页面"));
+    EXPECT_TRUE(dlg.CheckPageName(u"交易"));
+    EXPECT_TRUE(dlg.AddPage(u"交易"));
+    EXPECT_TRUE(dlg.PageExists(u"交易"));
+    EXPECT_EQ(view().GetPageList().size(), 1u);
+    EXPECT_TRUE(dlg.ReplacePage(u"交易", u"行情"));
+    EXPECT_FALSE(dlg.PageExists(u"交易"));
+    int size = 0;
+    std::unique_ptr<unsigned char[]> blob(CConfig::GetInstance()->LoadUserLayoutBlob(u"行情", size));
+    EXPECT_TRUE(blob);
+    EXPECT_TRUE(view().SetDefaultPage(u"行情"));
+    _LayoutInfo page = view().GetPageList().front();
+    EXPECT_FALSE(dlg.CanDeletePage(page));  // the default page
+    EXPECT_EQ(messages.back(), "不能删除默认页面！");
+    view().SetDefaultPage(u"none");
+    page = view().GetPageList().front();
+    EXPECT_TRUE(dlg.CanDeletePage(page));
+    EXPECT_TRUE(dlg.DeletePage(u"行情"));
+    EXPECT_TRUE(view().GetPageList().empty());
+}
+
+TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
+    CUserUsageHabit::GetInstance()->m_nChartMode = 1;  // two charts
+    view().InitDefaultPage();
+    platform::PumpPending();
+    std::vector<IBusinessWnd*> charts;
+    view().FindKLineViews(charts);
+    ASSERT_EQ(charts.size(), 2u);
+    CLayoutManager& layout = view().GetLayoutManager();
+    // The second chart is unlinked and shows a product of its own; the first is unlinked but
+    // shows none yet.
+    layout.LoadKLineView(charts[1], 5, 0, 2);
+    charts[0]->SetLinked(false);
+    charts[1]->SetLinked(false);
+    view().LinkProduct(777, nullptr);
+    EXPECT_EQ(layout.GetKLineProduct(charts[0]), 777);
+    EXPECT_EQ(layout.GetKLineProduct(charts[1]), 5);
+    charts[1]->SetLinked(true);
+    view().LinkProduct(778, nullptr);
+    EXPECT_EQ(layout.GetKLineProduct(charts[1]), 778);
+    // The chart that chose the product is not told again.
+    view().LinkProduct(779, charts[1]);
+    EXPECT_EQ(layout.GetKLineProduct(charts[1]), 778);
+}

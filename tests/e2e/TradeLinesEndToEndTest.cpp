@@ -1,0 +1,188 @@
+// Trade lines end to end: the demo broker's feed and gateway on loopback, the program objects
+// logged in by the demo start-up login, and a K-line chart of gold whose bars come from the feed.
+// A market order opens a position: its line appears on the chart; closing it takes the line away.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/InterfaceLockSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "TempDir.h"
+#include "chart/KLineWnd.h"
+#include "chart/KlineTradeLineMgr.h"
+#include "controls/VirtualScreen.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/State.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "sim/common/ProductTable.h"
+#include "sim/feed/FeedServer.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+// The trade windows the way the program's host passes trade-line changes on: to the charts.
+class ChartWindows : public ITradeWindows {
+public:
+    int lineChanges = 0;
+    void UpdateTradeLines(std::int32_t pid, std::uint32_t id, int kind, int action) override {
+        ++lineChanges;
+        CKlineTradeLineMgr::NotifyAll(pid, id, kind, action);
+    }
+    int ShowMessage(const CString&, const CString&, UINT, bool) override { return IDOK; }
+};
+
+class ChartHost : public CWnd {
+public:
+    ChartHost() {
+        CreateEx(0, u"KvzChartHost", u"chart", WS_POPUP, CRect(0, 0, 900, 600), nullptr, 0);
+        ShowWindow(SW_SHOW);
+    }
+    ~ChartHost() override { DestroyWindow(); }
+};
+
+constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
+
+class TradeLinesEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tessfeed::SetLogSink([](int, const char*) {});
+        zpconnect::SetLogSink([](int, const char*) {});
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        const auto start = std::chrono::steady_clock::now();
+        auto clock = [start] {
+            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        };
+        sim::FeedOptions opt;
+        opt.pushIntervalMs = 50;
+        opt.seed = 11;
+        opt.clock = clock;
+        feed = std::make_unique<sim::FeedServer>(opt);
+        ASSERT_TRUE(feed->Start());
+        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
+        sim::GatewayOptions gopt;
+        gopt.seed = 11;
+        gopt.clock = clock;
+        gateway = std::make_unique<sim::GatewayServer>(gopt);
+        ASSERT_TRUE(gateway->Start());
+        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
+        CData::GetInstance()->ClearData();
+        CInterfaceLockSymbol::GetInstance()->Clear();
+        CData::GetInstance()->Init();
+        CState::GetInstance()->m_bRunning = 1;
+        CTradeEventText::GetInstance()->Clear();
+        CTradeData::GetInstance()->ClearAll();
+        CGoldTrade::GetInstance()->SetTradeWindows(&windows);
+        ASSERT_TRUE(login->Start());
+        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        ASSERT_TRUE(dlg);
+        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
+                       CData::GetInstance()->GetMarketData().HasQuote(gold);
+            },
+            20000));
+    }
+    void TearDown() override {
+        chart.reset();
+        if (screen) screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+        login.reset();
+        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
+        CDataInterface::GetInstance()->Stop();
+        gateway->Stop();
+        feed->Stop();
+        platform::PumpPending();
+        tessfeed::SetLogSink(nullptr);
+        zpconnect::SetLogSink(nullptr);
+        CTradeEventText::GetInstance()->Clear();
+    }
+    // Orange pixels of trade lines in the bar area.
+    int LinePixels() {
+        screen->InvalidateWnd(0, chart.get());
+        screen->UpdateWindow();
+        platform::PumpPending();
+        platform::WindowImage img;
+        platform::RenderWindow(host->GetSafeHwnd(), img);
+        return img.CountColour(RECT{0, 0, chart->GetChartRight(), chart->GetPaneRectBottom(0)}, RGB(236, 122, 0));
+    }
+
+    TempDir dir;
+    std::unique_ptr<sim::FeedServer> feed;
+    std::unique_ptr<sim::GatewayServer> gateway;
+    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
+    ChartWindows windows;
+    CGoldTraderDlg* dlg = nullptr;
+    std::int32_t gold = 0;
+    std::unique_ptr<ChartHost> host;
+    std::unique_ptr<CVirtualScreen> screen;
+    std::unique_ptr<CKLineWnd> chart;
+    CKlineTradeLineMgr lines;
+};
+
+TEST_F(TradeLinesEndToEnd, PositionLineAppearsAndGoesWithThePosition) {
+    host = std::make_unique<ChartHost>();
+    screen = std::make_unique<CVirtualScreen>();
+    ASSERT_TRUE(screen->CreateScreen(host.get(), CRect(0, 0, 900, 600), 100));
+    for (int n : {0, 1, 2}) screen->AddLayer(n);
+    chart = std::make_unique<CKLineWnd>();
+    lines.SetWnd(chart.get());
+    lines.SetShowMode(1);
+    lines.SetAverageLines(0);
+    chart->SetTradeLineMgr(&lines);
+    screen->AddWnd(chart.get(), nullptr, TRUE, RECT{0, 0, 900, 600});
+    chart->SetActive(TRUE);
+    chart->SetPeriod(35, FALSE);
+    chart->SetProduct(gold, FALSE);
+    // The bars come from the feed: the chart loads them when they are stored.
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            chart->UpdateData(gold, FALSE);
+            return chart->VisibleCount() > 0;
+        },
+        20000));
+    EXPECT_EQ(LinePixels(), 0);
+
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !lines.GetLines().empty(); }, 10000))
+        << "changes " << windows.lineChanges;
+    EXPECT_EQ(lines.GetLines().front().kind, TLK_POSITION);
+    // The open price lies among the bars near the newest one: the line is on screen.
+    chart->CalcScales(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return LinePixels() > 100; }, 5000));
+
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    ASSERT_EQ(positions.size(), 1u);
+    const _st_Data2_Pos pos = positions.begin()->second;
+    KVZ3_DATA_ORDER close;
+    close.UserID = store->m_LoginInfo.UserID;
+    close.Type = 8;
+    close.PositionID = pos.id;
+    close.Lots = pos.Lots;
+    close.Symbol = u"XAUUSD";
+    close.Seq = CGoldTraderDlg::NextClientSeq();
+    store->AddRequest(close.Seq, TRADE_REQ_CLOSE);
+    dlg->GetSession()->PendOrder(0, close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 0 && lines.GetLines().empty(); }, 10000));
+    EXPECT_EQ(LinePixels(), 0);
+}
+
+}  // namespace
