@@ -394,6 +394,15 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         default: break;
     }
     (void)lParam;
+    // Account web menus, the account dialog and the watch-list and period dialogs: their windows
+    // are not part of the program yet.
+    static const UINT kAbsent[] = {33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364, 33237};
+    for (UINT absent : kAbsent) {
+        if (absent != id) continue;
+        GENERAL_LOG("[mainview] command " + std::to_string(id) + ": not available yet");
+        WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", id);
+        return true;
+    }
     // Chart commands go to the active K-line view.
     const bool forwarded = (id >= 41000 && id <= 50000) || (id >= 32888 && id <= 32899) || (id >= 33324 && id <= 33328) ||
                            (id >= 699 && id <= 729) || id == 33244 || id == 33443 || id == 33267 || id == 32919 ||
