@@ -65,12 +65,6 @@ std::vector<CString>* IndicatorLists() {
 constexpr DWORD kWarmUpMs = 500;
 constexpr int kWarmUpMessages = 5;
 
-// A start-up step whose service is not part of the program yet: said in the logs, never faked.
-void StepAbsent(const char* what) {
-    GENERAL_LOG(std::string("[app] not available yet: ") + what);
-    WriteLog(LOG_LEVEL_EVENT, u"%S not available yet", what);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
