@@ -23,6 +23,8 @@ int CTitlBar::Create(CWnd* parent) {
                           this, 0))
         return 0;
     if (!m_wndTopLogo.Create(this)) return 0;
+    // The strip's mini-mode button swaps the frame and the mini window.
+    CTopLogoWnd::MiniModeHandler() = [] { ShowMiniMode(true); };
     return 1;
 }
 

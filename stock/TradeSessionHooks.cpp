@@ -91,7 +91,6 @@ void CTradeSessionHooks::RestartTradeLink() {
     m_strLoginPassword.Empty();
 }
 
-void CTradeSessionHooks::ShowWaiting(bool show) { m_waiting.Show(GetMainFrame(), show); }
 
 void CTradeSessionHooks::OnAccountSwitched() {
     if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();

@@ -8,7 +8,6 @@
 #include <set>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
-#include "dlg/DlgWaiting.h"
 
 class CTradeWindowHost;
 
@@ -45,9 +44,6 @@ public:
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
     // The trade pane's "Mini Mode" item swaps the frame and the mini window.
     void OnPanelItemClicked(int item) override;
-    // The waiting window over the main window while the account centre works.
-    void ShowWaiting(bool show) override;
-    CDlgWaiting& Waiting() { return m_waiting; }
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).
@@ -65,7 +61,6 @@ private:
     CTradeWindowHost* m_host = nullptr;
     std::set<std::int32_t> m_requested;
     RestartHandler m_restart;
-    CDlgWaiting m_waiting;
     CString m_strLoginAccount;
     CString m_strLoginPassword;   // held only from the switch until the link restarts
 };
