@@ -244,12 +244,9 @@ def images():
     # Picture buttons: OK/agree and Cancel/disagree for the white (640, 641) and black (645, 644)
     # skins, three states stacked: normal, pressed, hover.
     png = lambda i, c: res.append(("PNG", i, None, c))
-    # Dialog push buttons: 640 the white skin's orange, 645 the black skin's blue (RGB written out).
-    png(640, button_states(76, 24, [(0xE3, 0x99, 0x35, 255), (0xB4, 0x70, 0x1E, 255), (0xF5, 0xB2, 0x5A, 255)],
-                           (0xB4, 0x70, 0x1E, 255)))
+    png(640, button_states(76, 24, [rgb(0xE39935), rgb(0xB4701E), rgb(0xF5B25A)], rgb(0xB4701E)))
     png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
-    png(645, button_states(76, 24, [(0x2F, 0x67, 0xC8, 255), (0x1E, 0x4A, 0x96, 255), (0x4A, 0x82, 0xE0, 255)],
-                           (0x1E, 0x4A, 0x96, 255)))
+    png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
     png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
     # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
     # one state each, 23 x 23.
