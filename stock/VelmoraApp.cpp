@@ -9,6 +9,7 @@
 #include "MainFrm.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "controls/BaseSkinDialog.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/DlgMessage.h"
@@ -347,6 +348,8 @@ int CVelmoraApp::InitOtherInformation() {
     }
     m_bMainWndShown = 1;
     CConfig::GetInstance()->SetMainWndShown(true);
+    if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance(); trader && trader->GetSafeHwnd())
+        trader->SendMessage(WM_TRADE_PANE_SHOW, 0, 0);
     frame->ShowAfterLogin();
     // The user's start page; a board that is the active pane shows its block.
     frame->m_wndView.OpenStartPage();
