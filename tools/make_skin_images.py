@@ -302,6 +302,9 @@ def images():
                        ("DealLine", "deal"), ("KlinePos", "pos"), ("ZhiBiaoMgr", "mgr"),
                        ("kline-askline", "ask"), ("kline-bidline", "bid"), ("refreshdata", "refresh")):
         files.append((f"img/{name}.png", tool_button(kind)))
+    # The drawing-tool palette's buttons (tool-<n>.png of each skin).
+    from drawing_tool_pictures import tool_pictures
+    files += tool_pictures(Canvas)
     # Two pictures under one id would leave one window with the other's picture.
     seen = {}
     for kind, rid, _, _ in res:

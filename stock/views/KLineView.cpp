@@ -17,12 +17,52 @@
 #include "data/FenLei.h"
 #include "data/State.h"
 #include "data/ZiXuan.h"
+#include "dlg/DlgDrawlineProprety.h"
+#include "dlg/InputText.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageBox.h"
+
+namespace {
+
+// The Text tool's input and the line attributes run as the program's dialogs.
+CDrawLineMgr::TextInput RunTextInput(const LOGFONTW& font, COLORREF colour) {
+    CInputText dlg;
+    dlg.m_logfont = font;
+    dlg.m_color = colour;
+    CDrawLineMgr::TextInput in;
+    if (dlg.DoModal() != IDOK) return in;
+    in.ok = true;
+    in.text = dlg.m_strText;
+    in.font = dlg.m_logfont;
+    in.colour = dlg.m_color;
+    return in;
+}
+
+CDrawLineMgr::AttributeInput RunLineAttributes(const CDrawLineMgr::AttributeInput& cur, int type) {
+    CDlgDrawlineProprety dlg;
+    dlg.m_tBegin = cur.t1;
+    dlg.m_tEnd = cur.t2;
+    dlg.m_dBeginPrice = cur.p1;
+    dlg.m_dEndPrice = cur.p2;
+    dlg.m_crColor = cur.colour;
+    dlg.m_nLineType = type;
+    dlg.m_nPeriod = cur.period;
+    CDrawLineMgr::AttributeInput out = cur;
+    if (dlg.DoModal() != IDOK) return out;
+    out.ok = true;
+    out.t1 = dlg.m_tBegin;
+    out.t2 = dlg.m_tEnd;
+    out.p1 = static_cast<float>(dlg.m_dBeginPrice);
+    out.p2 = static_cast<float>(dlg.m_dEndPrice);
+    out.colour = dlg.m_crColor;
+    return out;
+}
+
+}  // namespace
 
 int CKLineView::LastClosedProduct = 0;
 int CKLineView::LastClosedPeriod = 0;
@@ -80,6 +120,13 @@ CKLineView::CKLineView() {
     m_tradeLines.SetWnd(&m_kline);
     m_kline.SetOwner(this);
     m_kline.SetTradeLineMgr(&m_tradeLines);
+    if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
+    if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
+    m_drawChart.SetWnd(&m_kline);
+    for (int p = 0; p < 5; ++p) {
+        m_drawLines[p].SetChart(&m_drawChart, p);
+        m_kline.SetDrawLineMgr(p, &m_drawLines[p]);
+    }
 }
 
 CKLineView::~CKLineView() {
@@ -118,6 +165,7 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.CreateScreen(this, CRect(0, 0, 0, 0), 1);
     for (int n : {0, 1, 2}) m_screen.AddLayer(n);
     m_tradeLines.LoadShowMode(m_nChartNumber);
+    for (CKlineDrawLineMgr& m : m_drawLines) m.SetNotifyWnd(m_hWnd);
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
@@ -306,7 +354,57 @@ void CKLineView::SetRightMargin(bool on) {
 
 void CKLineView::PostViewCommand(UINT id) { PostMessage(WM_COMMAND, id, 0); }
 
+bool CKLineView::RunDrawToolCommand(UINT id) {
+    if (id < 697 || id > 733) return false;
+    // Only the K-line chart carries drawing managers in this view so far.
+    const int kind = DCK_KLINE;
+    switch (id) {
+        case 727:
+            for (CKlineDrawLineMgr& m : m_drawLines) m.DeleteSelectedLine();
+            return true;
+        case 728:
+            m_drawLines[std::clamp(ActiveDrawPane[kind], 0, 4)].EditLineAttributes();
+            return true;
+        case 729:
+            for (CKlineDrawLineMgr& m : m_drawLines) m.DeleteAllLines();
+            return true;
+        case 719:
+            if (m_nChartType == CT_KLINE) m_drawLines[0].ToggleCalendar();
+            return true;
+        default:
+            break;
+    }
+    int tool = DLT_NONE;
+    if (!DrawToolOfCommand(id, &tool)) return false;
+    CurDrawLineType[kind] = tool;
+    return true;
+}
+
+void CKLineView::ShowDrawPalette() {
+    if (m_nChartType == CT_TICK_LIST || !GetSafeHwnd()) return;
+    if (!m_palette) {
+        m_palette = std::make_unique<CDlgDrawTool>();
+        if (!m_palette->CreatePalette(this)) {
+            m_palette.reset();
+            return;
+        }
+    }
+    if (!m_bPalettePlaced) {
+        // First shown at the view's top-right corner; the user drags it by its label band.
+        CRect rc;
+        GetWindowRect(&rc);
+        m_palette->SetWindowPos(nullptr, rc.right - CDlgDrawTool::kWidth - 4, rc.top + 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_bPalettePlaced = true;
+    }
+    m_palette->ShowWindow(SW_SHOW);
+}
+
 bool CKLineView::RunCommand(UINT id) {
+    if (RunDrawToolCommand(id)) return true;
+    if (id == 33442) {
+        ShowDrawPalette();
+        return true;
+    }
     CKLineWnd& k = m_kline;
     const CString indicator = IndicatorCommandName(id);
     if (!indicator.IsEmpty()) {
@@ -465,10 +563,15 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.UpdateData(id, FALSE);
             break;
         case DU_CONFIG:
+            // A skin change comes as a configuration change: the chart's lines and the palette
+            // take the new skin's colours.
+            m_kline.ApplyTheme();
+            if (m_palette && m_palette->GetSafeHwnd()) m_palette->ApplyTheme();
             m_kline.OnConfigChange();
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
+            if (m_palette && m_palette->GetSafeHwnd()) m_palette->UpdateLanguage();
             break;
         case DU_INDICATORS:
             m_kline.OnIndicatorsChange();
@@ -592,6 +695,18 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return OnDataUpdate(static_cast<int>(wParam), lParam);
         case WM_KLINEVIEW_INIT:
             OnInitialHabits();
+            return 0;
+        case WM_CHART_TIPTEXT:
+            if (std::unique_ptr<CString> text = platform::TakePayload<CString>(lParam)) SkinMessageBox(text->GetString(), 0, m_hWnd);
+            return 0;
+        case WM_DRAWTOOL_EDITTEXT:
+            m_drawLines[std::clamp(static_cast<int>(wParam), 0, 4)].EditText();
+            return 0;
+        case WM_DRAWTOOL_END:
+            if (m_palette && m_palette->GetSafeHwnd()) m_palette->ResetToolButton();
+            return 0;
+        case WM_DRAWTOOL_COLOR:
+            for (CKlineDrawLineMgr& m : m_drawLines) m.m_crLine = static_cast<COLORREF>(lParam);
             return 0;
         default:
             return IBusinessWnd::WindowProc(message, wParam, lParam);

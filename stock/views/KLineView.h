@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
+#include "chart/DrawLineMgr.h"
 #include "chart/KLineWnd.h"
 #include "chart/KlineTradeLineMgr.h"
+#include "dlg/DlgDrawTool.h"
 #include "controls/VirtualScreen.h"
 #include "views/BusinessWnd.h"
 #include "views/LayoutManager.h"
@@ -77,6 +79,12 @@ public:
     CKLineWnd& GetKLineWnd() { return m_kline; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
+    CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
+    // The drawing-tool commands 697-733 (tools, delete line, attributes, delete all, calendar).
+    bool RunDrawToolCommand(UINT id);
+    // Command 33442: shows the floating drawing-tool palette (made on first use).
+    void ShowDrawPalette();
+    CDlgDrawTool* GetDrawPalette() { return m_palette.get(); }
     int GetProduct() const { return m_nProduct; }
     int GetChartType() const { return m_nChartType; }
 
@@ -91,6 +99,10 @@ private:
     CVirtualScreen m_screen;
     CKLineWnd m_kline;
     CKlineTradeLineMgr m_tradeLines;
+    CKLineDrawChart m_drawChart;
+    CKlineDrawLineMgr m_drawLines[5];
+    std::unique_ptr<CDlgDrawTool> m_palette;
+    bool m_bPalettePlaced = false;
     int m_nChartType = CT_NONE;
     int m_nPrevChartType = CT_NONE;
     int m_bInfoBar = 1;
