@@ -8,6 +8,7 @@
 #include "HotKeys.h"
 #include "MainFrm.h"
 #include "PrinterSetup.h"
+#include "ProgramFormulaHost.h"
 #include "StockDoc.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "controls/BaseSkinDialog.h"
@@ -102,6 +103,9 @@ BOOL CVelmoraApp::InitInstance() {
     // 3. General log.
     ConfigureGeneralLog(m_strAppDir + u"config/log.conf");
     GENERAL_LOG("[app] ********* InitInstance... ***********");
+
+    // The formula library follows the logged-in user and asks through the program's dialogs.
+    CProgramFormulaHost::Install();
 
     // 4. One instance per user: a second start hands "bring to front" to the first and ends.
     if (!CheckSingleInstance()) return FALSE;
@@ -441,6 +445,7 @@ int CVelmoraApp::ExitInstance() {
         platform::CrashHandler::Uninstall();
         m_bCrashHandlerInstalled = false;
     }
+    CProgramFormulaHost::Uninstall();
     GENERAL_LOG("[app] ExitInstance end.");
     FlushGeneralLog();
     return CWinApp::ExitInstance();

@@ -19,6 +19,8 @@
 #include "data/ZiXuan.h"
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
+#include "dlg/KlineDlgChangeIndexParam.h"
+#include "dlg/ReferenceLineDlg.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
 #include "lang/TextRes.h"
@@ -440,10 +442,32 @@ bool CKLineView::RunCommand(UINT id) {
                 k.DeleteSelectedIndicator();
             return true;
         }
-        case 33416:
+        case 33416: {
+            const CString name = k.GetSelectedIndicatorName();
+            if (name.IsEmpty()) return true;
+            CKlineDlgChangeIndexParam dlg(this);
+            dlg.m_strName = name;
+            dlg.m_nChartKind = m_nChartType == CT_INTRADAY ? 1 : (m_nChartType == CT_TICK || m_nChartType == CT_TICK_LIST) ? 2 : 0;
+            dlg.m_nPeriod = k.m_nPeriod;
+            if (dlg.DoModal() == IDOK) k.OnIndicatorsChange();
+            return true;
+        }
+        case 32919: {
+            // The product's reference lines: read, edited, written back and shown.
+            const CString path = CReferenceLineDlg::FilePath(k.m_nId);
+            CReferenceLineDlg dlg(this);
+            dlg.m_listRefLine = CReferenceLineDlg::ReadFile(path);
+            dlg.m_nProductId = k.m_nId;
+            if (dlg.DoModal() != IDOK) return true;
+            if (!CReferenceLineDlg::WriteFile(path, dlg.m_listRefLine))
+                WriteLog(LOG_LEVEL_WARNING, u"reference lines of %d not written", k.m_nId);
+            k.LoadReferenceLines();
+            k.Redraw();
+            return true;
+        }
         case 33417:
         case 33414:
-            // The parameter dialog and the formula editor are the settings dialogs' windows.
+            // The formula editor is a settings dialog of its own.
             WriteLog(LOG_LEVEL_WARNING, u"command %u: indicator dialogs not available yet", id);
             return true;
         case 33267:
