@@ -1,7 +1,8 @@
-// Start-up login of the demo environment, standing in for the login window until it exists: it
-// starts the market-data clients and the trade module with the demo account the demo broker
-// wrote, relays the trading login's states to the connection state, subscribes once the market
-// server is ready, and flushes the changed quotes every 500 ms as the main frame's timer will.
+// A headless login of the demo environment without the login window, for the end-to-end tests
+// and for reading the demo account file the demo broker writes (which the login window's own
+// demo login uses): it starts the market-data clients and the trade module with that account,
+// relays the trading login's states to the connection state, subscribes once the market server is
+// ready, and flushes the changed quotes every 500 ms as the main frame's timer does.
 #pragma once
 
 #include <memory>

@@ -55,13 +55,18 @@ void RegisterForQuotes(HWND wnd, bool on) {
 }
 }  // namespace
 
-HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CString& password, int language,
-                                  int connect, const CString& env) {
-    CTextRes::GetInstance()->SetLangType(language);
+void CGoldTrade::FollowLanguage(int language) {
     // The trade module numbers its languages its own way; Vietnamese keeps the one it had.
     if (language == 0) m_nTradeLang = 2;
     else if (language == 1) m_nTradeLang = 3;
     else if (language == 2) m_nTradeLang = 1;
+    if (m_pTraderDlg) m_pTraderDlg->SetTradeLanguage(m_nTradeLang);
+}
+
+HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CString& password, int language,
+                                  int connect, const CString& env) {
+    CTextRes::GetInstance()->SetLangType(language);
+    FollowLanguage(language);
     CClientConfig::GetInstance()->ApplyLanguageUrlMode(language);
 
     if (m_pTraderDlg) {

@@ -68,6 +68,9 @@ public:
     CGoldTraderDlg* GetTraderDlg() const { return m_pTraderDlg.get(); }
     CLoginDlg* GetLoginDlg() const { return m_pLoginDlg.get(); }
     int GetTradeLanguage() const { return m_nTradeLang; }
+    // The trade module takes the interface language (its own numbering; Vietnamese keeps the
+    // one it had).
+    void FollowLanguage(int language);
     // Trade sounds: the switch (on at start) and the last sound played by the trade windows.
     int GetSoundSwitch() const { return m_nSound; }
     void SetSoundSwitch(int on) { m_nSound = on; }

@@ -25,6 +25,12 @@
 #include "dlg/ExitMarket.h"
 #include "dlg/FullScreenTishi.h"
 #include "dlg/DlgSysSetting.h"
+#include "dlg/DlgHotKey.h"
+#include "dlg/DlgNetTip.h"
+#include "dlg/LoginWndHolder.h"
+#include "dlg/DialogMZSM.h"
+#include "dlg/DlgTestServerSpeed.h"
+#include "web/BehaviorStats.h"
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "lang/TextRes.h"
@@ -38,6 +44,9 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
+#include "platform/StartProgram.h"
+#include "controls/ImageHelpers.h"
+#include "platform/AppDir.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
 #include "views/ReportPane.h"
@@ -101,21 +110,21 @@ ON_COMMAND_RANGE(51056, 51056, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(33780, 33780, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51063, 51063, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51053, 51053, &CMainFrame::OnWebMenu)
-ON_COMMAND_RANGE(33738, 33738, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(32936, 32936, &CMainFrame::OnNotAvailable)
+ON_COMMAND(33738, &CMainFrame::OnSpeedTest)
+ON_COMMAND(32936, &CMainFrame::OnHotKeySettings)
 ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnNotAvailable)
 ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnNotAvailable)
 ON_COMMAND(32967, &CMainFrame::OnProductTable)
-ON_COMMAND_RANGE(32932, 32932, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(32978, 32978, &CMainFrame::OnNotAvailable)
+ON_COMMAND(32932, &CMainFrame::OnDisclaimer)
+ON_COMMAND(32978, &CMainFrame::OnActivePaneCommand)
 ON_COMMAND_RANGE(33429, 33429, &CMainFrame::OnWebMenu)
-ON_COMMAND_RANGE(51054, 51054, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51054, 51054, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(51055, 51055, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnWebMenu)
-ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(33722, 33722, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnTradeCommand)
+ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnSkinStyle)
+ON_COMMAND_RANGE(33722, 33722, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(33690, 33690, &CMainFrame::OnNoAction)
 ON_COMMAND_RANGE(32968, 32968, &CMainFrame::OnNoAction)
 ON_COMMAND_RANGE(51052, 51052, &CMainFrame::OnNoAction)
@@ -137,7 +146,6 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) DestroyWindow();
-    if (m_hTrayMenu) DestroyMenu(m_hTrayMenu);
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -177,6 +185,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate toolbar fail...");
         return -1;
     }
+    if (!m_wndFloatingToolbar.CreateBar(&m_wndView, this)) GENERAL_LOG("[mainframe] floating toolbar could not be made");
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 10...");
     CreateTradePaneDock(this, [](CWnd* frame) { static_cast<CMainFrame*>(frame)->RecalcLayout(); });
     RecalcLayout();
@@ -234,6 +243,7 @@ void CMainFrame::OnDestroy() {
     ::SetReLoginHandler(nullptr);
     if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
     DestroyTradePaneDock();
+    if (m_pKeyAngel && m_pKeyAngel->GetSafeHwnd()) m_pKeyAngel->DestroyWindow();
     CWnd::OnDestroy();
 }
 
@@ -283,11 +293,20 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
     if (type == SIZE_MAXIMIZED) FitToScreen(m_bFullScreen != 0);
     RecalcLayout();
     PositionNetTip();
+    CenterFloatingToolbar();
 }
 
 void CMainFrame::OnMove(int x, int y) {
     CWnd::OnMove(x, y);
     PositionNetTip();
+    CenterFloatingToolbar();
+}
+
+void CMainFrame::CenterFloatingToolbar() {
+    if (!m_wndFloatingToolbar.GetSafeHwnd()) return;
+    CRect rc;
+    GetWindowRect(&rc);
+    m_wndFloatingToolbar.CenterOn(rc.left, rc.right);
 }
 
 void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
@@ -302,7 +321,18 @@ void CMainFrame::OnShowWindow(BOOL show, UINT status) {
 }
 
 // The network tip belongs to the login's side of the program; the frame has nothing to place yet.
-void CMainFrame::PositionNetTip() {}
+// The network tip sits above the status bar's connection lamp: 290 x 108, its right edge 315 and
+// its bottom edge 35 pixels inside the frame's bottom-right corner.
+void CMainFrame::PositionNetTip() {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgNetTip* tip = holder ? holder->PeekNetTip() : nullptr;
+    if (!tip || !tip->GetSafeHwnd()) return;
+    CRect rc;
+    GetWindowRect(&rc);
+    if (rc.Width() < CDlgNetTip::kWidth + 1 || rc.Height() < CDlgNetTip::kHeight + 1) return;
+    tip->SetWindowPos(nullptr, rc.right - 315 - CDlgNetTip::kWidth, rc.bottom - 35 - CDlgNetTip::kHeight, CDlgNetTip::kWidth,
+                      CDlgNetTip::kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // ---- skins and themes ------------------------------------------------------------------------
 
@@ -360,6 +390,7 @@ void CMainFrame::SetColourScheme(int skin) {
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ApplySkin(skin == 1);
     for (CReportView* board : PageBoards()) board->OnSkinChanged();
+    if (m_wndTitleBar.m_wndTopLogo.GetSafeHwnd()) m_wndTitleBar.m_wndTopLogo.ApplySkin(skin == 1);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     if (HMENU view = m_wndView.GetViewMenu())
         for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
@@ -397,8 +428,18 @@ void CMainFrame::ToggleFullScreen() {
         m_bToolBarVisible = false;
         ShowWindow(SW_MAXIMIZE);
         FitToScreen(true);
+        // The floating bar hangs from the top of the screen and slides into view.
+        if (m_wndFloatingToolbar.GetSafeHwnd()) {
+            CRect rc;
+            GetWindowRect(&rc);
+            ::SetWindowPos(m_wndFloatingToolbar.GetSafeHwnd(), HWND_TOPMOST, (rc.left + rc.right - CFloatingToolbar::kWidth) / 2,
+                                              5 - CFloatingToolbar::kHeight, CFloatingToolbar::kWidth,
+                                              CFloatingToolbar::kHeight, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            m_wndFloatingToolbar.Slide(true);
+        }
     } else {
         m_bFullScreen = 0;
+        if (m_wndFloatingToolbar.GetSafeHwnd()) m_wndFloatingToolbar.ShowWindow(SW_HIDE);
         ModifyStyleEx(WS_EX_TOPMOST, 0);
         m_bTitleBarVisible = true;
         m_bToolBarVisible = true;
@@ -468,16 +509,14 @@ void CMainFrame::OnLanguageChanged() {
     UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ReloadTexts();
+    if (m_pKeyAngel) m_pKeyAngel->RefreshTitle();
     if (m_tray.hWnd) {
         const CString tip = CClientConfig::GetText(TEXT_MAIN_TITLE).Left(127);
         std::fill(std::begin(m_tray.szTip), std::end(m_tray.szTip), u'\0');
         std::copy(tip.GetString(), tip.GetString() + tip.GetLength(), m_tray.szTip);
         Shell_NotifyIconW(NIM_MODIFY, &m_tray);
     }
-    if (m_hTrayMenu) {
-        DestroyMenu(m_hTrayMenu);
-        m_hTrayMenu = nullptr;
-    }
+    if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
 }
 
 // ---- notifications and timers ----------------------------------------------------------------
@@ -641,7 +680,11 @@ void CMainFrame::OnQuoteTestResults(int kind, const std::vector<QuoteServerResul
         if (best) {
             CConfig::GetInstance()->m_strServerHost = best->host;
             CConfig::GetInstance()->m_wTradePort = static_cast<WORD>(best->port);
-            if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance()) trader->LoadServerList();
+            if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance()) {
+                const CConfig* config = CConfig::GetInstance();
+                trader->SetBackupList(config->m_nConnFlags[0] != 0, config->m_nConnFlags[1] != 0);
+                trader->LoadServerList();
+            }
             if (g_loginState) g_loginState(0);
             WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
         } else if (g_loginState) {
@@ -654,6 +697,7 @@ void CMainFrame::ResetData() {
     WriteLog(LOG_LEVEL_DETAIL, u"CMainFrame::ResetData()");
     KillTimer(TIMER_KEEPALIVE);
     m_nKeepAliveTicks = 0;
+    m_bLoginInfo = 0;
     KillTimer(TIMER_CLOCK);
     m_wndStatusBar.ResetConnection();
     CGoldTrade::GetInstance()->Reset();
@@ -785,21 +829,55 @@ void CMainFrame::RemoveTray() {
 
 HMENU CMainFrame::BuildTrayMenu() {
     const int demo = IsDemoAccount() ? 1 : 0;
-    if (m_hTrayMenu && m_nTrayMenuDemo != demo) {
-        DestroyMenu(m_hTrayMenu);
-        m_hTrayMenu = nullptr;
-    }
+    if (m_trayMenu.m_hMenu && m_nTrayMenuDemo != demo) m_trayMenu.Clear();
     m_nTrayMenuDemo = demo;
-    if (m_hTrayMenu) return m_hTrayMenu;
-    m_hTrayMenu = CreatePopupMenu();
+    if (m_trayMenu.m_hMenu) return m_trayMenu.m_hMenu;
+    m_trayMenu.Clear();
+    if (!m_trayMenu.CreatePopupMenu()) return nullptr;
     CTextRes* res = CTextRes::GetInstance();
-    AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_MAIN, res->LoadStringW(26984, 1));
-    if (!demo) {
-        AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_CENTER, res->LoadStringW(10759, 1));
-        AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_DEPOSIT, res->LoadStringW(7096, 1));
+    struct Item {
+        UINT id, text;
+        const char16_t* picture;
+        bool realOnly;
+    };
+    static const Item kItems[] = {{ID_TRAY_MAIN, 26984, u"img/main_icon.png", false},
+                                  {ID_TRAY_CENTER, 10759, u"img/contact_icon.png", true},
+                                  {ID_TRAY_DEPOSIT, 7096, u"img/deposit_icon.png", true},
+                                  {ID_TRAY_EXIT, 16404, u"img/exit_icon.png", false}};
+    UINT position = 0;
+    for (const Item& item : kItems) {
+        if (item.realOnly && demo) continue;
+        if (!m_trayMenu.InsertItem(position, MF_BYPOSITION | MF_STRING, item.id, res->LoadStringW(item.text, 1))) continue;
+        if (tagPNGMENUITEM* added = m_trayMenu.m_items.empty() ? nullptr : m_trayMenu.m_items.back()) {
+            Gdiplus::Image* icon = nullptr;
+            if (LoadImageFromFile(GetAppDir() + item.picture, &icon) && icon && icon->GetLastStatus() == Gdiplus::Ok)
+                added->icon = icon;
+            else
+                delete icon;
+        }
+        ++position;
     }
-    AppendMenuW(m_hTrayMenu, MF_STRING, ID_TRAY_EXIT, res->LoadStringW(16404, 1));
-    return m_hTrayMenu;
+    m_trayMenu.m_pFirstItem = m_trayMenu.m_items.empty() ? nullptr : m_trayMenu.m_items.front();
+    m_trayMenu.m_pLastItem = m_trayMenu.m_items.empty() ? nullptr : m_trayMenu.m_items.back();
+    return m_trayMenu.m_hMenu;
+}
+
+void CMainFrame::OnMeasureItem(int id, MEASUREITEMSTRUCT* mis) {
+    if (mis && mis->CtlType == ODT_MENU && m_trayMenu.m_hMenu) {
+        m_trayMenu.MeasureItem(mis);
+        mis->itemWidth = 150;
+        mis->itemHeight = 36;
+        return;
+    }
+    CWnd::OnMeasureItem(id, mis);
+}
+
+void CMainFrame::OnDrawItem(int id, DRAWITEMSTRUCT* dis) {
+    if (dis && dis->CtlType == ODT_MENU && m_trayMenu.m_hMenu) {
+        m_trayMenu.DrawItem(dis);
+        return;
+    }
+    CWnd::OnDrawItem(id, dis);
 }
 
 LRESULT CMainFrame::OnTrayNotify(WPARAM wParam, LPARAM lParam) {
@@ -840,10 +918,7 @@ void CMainFrame::OnTrayCommand(UINT id) {
     case ID_TRAY_CENTER:
     case ID_TRAY_DEPOSIT: OnWebMenu(id == ID_TRAY_CENTER ? 33780 : 33712); break;
     case ID_TRAY_EXIT:
-        if (m_hTrayMenu) {
-            DestroyMenu(m_hTrayMenu);
-            m_hTrayMenu = nullptr;
-        }
+        if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
         m_bExitApp = 1;
         PostMessage(WM_CLOSE);
         break;
@@ -890,6 +965,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
         const UINT cmd = static_cast<UINT>(pMsg->wParam) & 0xFFF0;
         if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return TRUE;
     }
+    if ((pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONDOWN) && m_pKeyAngel &&
+        m_pKeyAngel->GetSafeHwnd() && !m_pKeyAngel->IsHiddenFlag() && pMsg->hwnd != m_pKeyAngel->GetSafeHwnd() &&
+        !::IsChild(m_pKeyAngel->GetSafeHwnd(), pMsg->hwnd))
+        m_pKeyAngel->SendMessage(WM_ACTIVATE, 0, 0);  // a click elsewhere takes the activation away
     if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) {
         const UINT cmd = AcceleratorCommand(static_cast<UINT>(pMsg->wParam), ::GetKeyState(VK_CONTROL) < 0,
                                             ::GetKeyState(VK_MENU) < 0, ::GetKeyState(VK_SHIFT) < 0);
@@ -932,8 +1011,11 @@ void CMainFrame::OnClose() {
 BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode == CN_COMMAND && HandleTradePaneCommand(nID, this)) return TRUE;
-    // Commands the frame does not handle go on to the view.
-    return m_wndView.GetSafeHwnd() && m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    // Commands the frame does not handle go on to the view, then to the application (About,
+    // printer set-up).
+    if (m_wndView.GetSafeHwnd() && m_wndView.OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
 // ---- menu and toolbar commands ---------------------------------------------------------------
@@ -956,7 +1038,26 @@ void CMainFrame::OnSystemSettingsNoOwner() {
     }
 }
 
-void CMainFrame::OnCalculator() { NotAvailableLog(33454, "calculator"); }
+void CMainFrame::OnHotKeySettings() {
+    CDlgHotKey dlg(this);
+    dlg.DoModal();
+    // Whatever the answer, the menus show the keys as they now are.
+    m_wndView.ReloadLangMainMenu();
+    UpdateViewMenuChecks();
+    m_wndView.RefreshMenuBar();
+}
+
+void CMainFrame::OnCalculator() {
+    // The desktop's calculator, the first one installed of the usual ones.
+    static const char16_t* const kCalculators[] = {u"gnome-calculator", u"kcalc", u"galculator", u"mate-calc",
+                                                   u"qalculate-gtk", u"xcalc"};
+    for (const char16_t* name : kCalculators)
+        for (const char16_t* dir : {u"/usr/bin/", u"/usr/local/bin/", u"/bin/"}) {
+            const CString path = CString(dir) + name;
+            if (PathFileExistsW(path) && platform::StartProgram(path, {}) > 0) return;
+        }
+    GENERAL_LOG("[mainframe] calculator: no calculator program installed");
+}
 
 void CMainFrame::OnUserGuide() {
     const CString value = CClientConfig::GetString(u"CONFIGVALUE", CString(u"help-pdf") + CString(std::to_string(CTextRes::GetInstance()->GetLangType()).c_str()), u"");
@@ -982,7 +1083,7 @@ void CMainFrame::OnClientUrl(UINT id) {
     CString url = client->GetUrl(kind, lang);
     if (kind == 12 && !url.IsEmpty()) url.Replace(u"vister_type=V", IsDemoAccount() ? u"vister_type=D" : u"vister_type=A");
     if (!url.IsEmpty()) ShellExecuteW(m_hWnd, u"open", url, nullptr, nullptr, SW_SHOWNORMAL);
-    if (kind == 12 || kind == 13) GENERAL_LOG("[mainframe] usage event Advisory/Begin: not available yet");
+    if (kind == 12 || kind == 13) CBehaviorStats::GetInstance()->SendEvent("Advisory", "Begin", kind == 12 ? "Live800" : "QQ", "");
 }
 
 void CMainFrame::OnWebMenu(UINT id) {
@@ -1024,7 +1125,55 @@ void CMainFrame::OnNoAction(UINT) {}
 
 void CMainFrame::OnNewOrder() { m_wndView.OnCmdMsg(33763, CN_COMMAND, nullptr, nullptr); }
 
+// The page's business windows reload their data through the main view's refresh.
 void CMainFrame::OnDataRefresh() { m_wndView.OnPageCommand(33235, 0); }
+
+void CMainFrame::OnSpeedTest() {
+    CDlgTestServerSpeed dlg(this);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnDisclaimer() {
+    CDialogMZSM dlg(this);
+    dlg.DoModal();
+}
+
+void CMainFrame::OnTradeCommand(UINT id) {
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    if (!trader) return;
+    switch (id) {
+    case 33722:
+    case 51054: trader->ShowTradePane(); break;
+    case 51064: trader->RegisterRealAccount(); break;
+    case 51065: trader->OpenServiceUrl(); break;
+    default: break;
+    }
+}
+
+void CMainFrame::OnActivePaneCommand() {
+    int kind = 0;
+    CWnd* active = GetActiveBusinessWnd(&kind);
+    if (active && active != &m_wndView && active->GetSafeHwnd()) active->PostMessage(WM_COMMAND, 33228, 0);
+}
+
+void CMainFrame::OnSkinStyle(UINT id) {
+    static const char16_t* const kStyles[][2] = {
+        {u"DeepBeaut.cjstyles", u"Normalorange.ini"}, {u"LiveXP.cjstyles", u"NormalDefault.ini"},
+        {u"DzVista.cjstyles", u"NormalDzVista.ini"},  {u"Aquanox.cjstyles", u"NormalShallow.ini"},
+        {u"Vista.cjstyles", u"NormalBlack2.ini"},     {u"market_Pink.cjstyles", u"NormalBlue.ini"},
+        {u"market_green.cjstyles", u"NormalBlue.ini"}};
+    if (HMENU view = m_wndView.GetViewMenu()) {
+        if (m_nSkinStyleCmd) CheckMenuItem(view, static_cast<UINT>(m_nSkinStyleCmd), MF_BYCOMMAND | MF_UNCHECKED);
+        CheckMenuItem(view, id, MF_BYCOMMAND | MF_CHECKED);
+    }
+    m_nSkinStyleCmd = static_cast<int>(id);
+    m_wndView.RefreshMenuBar();
+    // The frame draws its own bars, so a kit style only names the look; the colours stay those of
+    // the black or white skin.
+    const auto& style = kStyles[id - 33447];
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe skin style toolkit\\styles\\%s %s", style[0], style[1]);
+    RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+}
 
 void CMainFrame::OnSaveImage() { m_wndView.OnCmdMsg(33332, CN_COMMAND, nullptr, nullptr); }
 
@@ -1037,3 +1186,27 @@ CWnd* CMainFrame::GetActiveBusinessWnd(int* kind) {
 }
 
 void CMainFrame::RunMainViewCommand(UINT id) { m_wndView.SendMessage(WM_COMMAND, id, 0); }
+
+void CMainFrame::OnTradeLoginInfo() {
+    m_bLoginInfo = 1;
+    if (!GetSafeHwnd()) return;
+    m_wndTitleBar.m_wndTopLogo.UpdateAccountButtonText();
+    m_wndTitleBar.m_wndTopLogo.UpdateAdPicture();
+    if (m_wndToolBar.GetSafeHwnd()) m_wndToolBar.ReloadButtons();
+    if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.SyncTimeZone();
+}
+
+void CMainFrame::CreateKeyWizard() {
+    if (m_pKeyAngel && m_pKeyAngel->GetSafeHwnd()) return;
+    m_pKeyAngel = std::make_unique<CDLGKeyAngel>();
+    if (!m_pKeyAngel->CreateWizard(this)) {
+        GENERAL_LOG("[mainframe] keyboard wizard could not be made");
+        m_pKeyAngel.reset();
+    }
+}
+
+CWnd* CMainFrame::GetKeyWizard() { return m_pKeyAngel && m_pKeyAngel->GetSafeHwnd() ? m_pKeyAngel.get() : nullptr; }
+
+void CMainFrame::OpenKeyWizard(wchar_t ch) {
+    if (m_pKeyAngel && m_pKeyAngel->GetSafeHwnd()) m_pKeyAngel->ShowWithChar(ch);
+}

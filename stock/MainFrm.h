@@ -8,12 +8,15 @@
 #include <memory>
 #include <vector>
 
+#include "DLGKeyAngel.h"
+#include "FloatingToolbar.h"
 #include "HotKeys.h"
 #include "MainView.h"
 #include "TitlBar.h"
 #include "ZPStatusBar.h"
 #include "ZPToolBar.h"
 #include "controls/MenuBar.h"
+#include "controls/PngMenu.h"
 #include "platform/TrayIcon.h"
 #include "platform/Wnd.h"
 
@@ -112,7 +115,7 @@ public:
     int m_nLang = 0;
     int m_bFirstStartDialog = 0;
     NOTIFYICONDATAW m_tray{};
-    HMENU m_hTrayMenu = nullptr;
+    CPngMenu m_trayMenu;
     int m_nTrayMenuDemo = -1;
     int m_bExitApp = 0;
     int m_bFullScreen = 0;
@@ -132,16 +135,27 @@ public:
     bool m_bToolBarVisible = true;
     bool m_bStatusBarVisible = true;
     bool m_bTitleBarVisible = true;
+    // The trading session's login information has arrived (cleared by a data reset).
+    int m_bLoginInfo = 0;
+    // After a login or an account switch: the flag set, the toolbar's buttons and the time-zone
+    // box follow the account.
+    void OnTradeLoginInfo();
 
     // What the hot keys need of the frame. The page is the active window until business windows
     // exist, so the full-screen key and the other frame keys work on the empty page.
     CWnd* GetMainWnd() override { return this; }
-    CWnd* GetFloatingToolbar() override { return nullptr; }
+    CWnd* GetFloatingToolbar() override { return m_wndFloatingToolbar.GetSafeHwnd() ? &m_wndFloatingToolbar : nullptr; }
+    CFloatingToolbar m_wndFloatingToolbar;
+    void CenterFloatingToolbar();
     CWnd* GetActiveBusinessWnd(int* kind) override;
     bool IsBusinessInput(CWnd*, int, HWND) override { return false; }
-    CWnd* GetKeyWizard() override { return nullptr; }
+    CWnd* GetKeyWizard() override;
     int* GetKeyWizardEnterFlag() override { return &m_nWizardEnter; }
-    void OpenKeyWizard(wchar_t) override {}
+    void OpenKeyWizard(wchar_t ch) override;
+    // The keyboard wizard lives from the login to the exit.
+    void CreateKeyWizard();
+    CDLGKeyAngel* GetKeyAngel() { return m_pKeyAngel.get(); }
+    std::unique_ptr<CDLGKeyAngel> m_pKeyAngel;
     int GetChartLayout(CWnd*) override { return 0; }
     void SetChartLayout(CWnd*, int) override {}
     void RunMainViewCommand(UINT id) override;
@@ -165,6 +179,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    void OnMeasureItem(int id, MEASUREITEMSTRUCT* mis) override;
+    void OnDrawItem(int id, DRAWITEMSTRUCT* dis) override;
 
     afx_msg void OnAppExit();
     afx_msg void OnLanguage(UINT id);
@@ -177,6 +193,12 @@ public:
     afx_msg void OnSystemSettings();
     afx_msg void OnSystemSettingsNoOwner();
     afx_msg void OnCalculator();
+    afx_msg void OnHotKeySettings();
+    afx_msg void OnSpeedTest();
+    afx_msg void OnDisclaimer();
+    afx_msg void OnTradeCommand(UINT id);
+    afx_msg void OnActivePaneCommand();
+    afx_msg void OnSkinStyle(UINT id);
     afx_msg void OnUserGuide();
     afx_msg void OnClientUrl(UINT id);
     afx_msg void OnWebMenu(UINT id);

@@ -22,6 +22,9 @@ int CTitlBar::Create(CWnd* parent) {
                           WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_TABSTOP, CRect(0, 0, 0, 0),
                           this, 0))
         return 0;
+    if (!m_wndTopLogo.Create(this)) return 0;
+    // The strip's mini-mode button swaps the frame and the mini window.
+    CTopLogoWnd::MiniModeHandler() = [] { ShowMiniMode(true); };
     return 1;
 }
 
@@ -62,6 +65,7 @@ void CTitlBar::RecalcLayout() {
         m_pMenuBar->MoveWindow(m_rcMenu.left + 1, rc.top, m_rcMenu.Width() - 2, rc.Height());
     }
     if (m_wndLogo.GetSafeHwnd()) m_wndLogo.MoveWindow(&m_rcLogo);
+    if (m_wndTopLogo.GetSafeHwnd()) m_wndTopLogo.MoveWindow(&m_rcTopLogo);
     Invalidate();
 }
 

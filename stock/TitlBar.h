@@ -4,6 +4,7 @@
 #pragma once
 
 #include "TitleLogo.h"
+#include "TopLogoWnd.h"
 #include "platform/Wnd.h"
 
 class CMenuBar;
@@ -37,6 +38,7 @@ public:
     UINT TrackSystemMenu(CPoint screen);
 
     CTitleLogo m_wndLogo;
+    CTopLogoWnd m_wndTopLogo;
 
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }

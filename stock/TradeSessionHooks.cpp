@@ -1,6 +1,7 @@
 #include "TradeSessionHooks.h"
 
 #include "dlg/DlgMiniMode.h"
+#include "MainFrm.h"
 
 #include "web/BehaviorStats.h"
 #include "web/NewPopDlg.h"
@@ -23,6 +24,7 @@
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
 
 void CTradeSessionHooks::AfterLogin() {
+    if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
     GENERAL_LOG("[main] trading lists loaded");
     WriteLog(LOG_LEVEL_EVENT, u"trade session ready");
     // The notices of the message service, once per login; a real account's picture.
@@ -89,7 +91,9 @@ void CTradeSessionHooks::RestartTradeLink() {
     m_strLoginPassword.Empty();
 }
 
+
 void CTradeSessionHooks::OnAccountSwitched() {
+    if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
 }

@@ -67,12 +67,6 @@ std::vector<CString>* IndicatorLists() {
 constexpr DWORD kWarmUpMs = 500;
 constexpr int kWarmUpMessages = 5;
 
-// A start-up step whose service is not part of the program yet: said in the logs, never faked.
-void StepAbsent(const char* what) {
-    GENERAL_LOG(std::string("[app] not available yet: ") + what);
-    WriteLog(LOG_LEVEL_EVENT, u"%S not available yet", what);
-}
-
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CVelmoraApp, CWinApp)
@@ -361,8 +355,7 @@ int CVelmoraApp::InitOtherInformation() {
         active->PostMessage(WM_USER + 200, 0, 0);
     frame->UpdateWindow();
     frame->m_wndView.RefreshMenuBar();
-    // The keyboard wizard comes with its subsystem.
-    StepAbsent("keyboard wizard");
+    frame->CreateKeyWizard();
     frame->SetForegroundWindow();
     // Everyone who shows trade or market data refreshes once the user is in.
     CData* data = CData::GetInstance();

@@ -9,6 +9,7 @@
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "VelmoraApp.h"
 #include "core/Config.h"
+#include "core/LangPublic.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
@@ -139,9 +140,74 @@ void CVelmoraLoginHost::TestQuoteServers(int param, HWND loginWnd) {
     }
 }
 
+void CVelmoraLoginHost::TestTradeServersForLogin(int param, HWND loginWnd) {
+    m_hTradeTestLogin = loginWnd;
+    IPingrove* test = SpeedTest();
+    if (test && GetSafeHwnd()) {
+        test->SetParam(param);
+        test->SetOption(1);
+        test->SetEnvironment(CConfig::GetInstance()->m_bDemo ? 1 : 0);
+        // The account's own trade-server file counts when the server list wrote one.
+        test->SetUser(CConfig::GetInstance()->m_nConnFlags[2] ? CConfig::GetInstance()->GetAccount() : CString());
+        test->SetNotify(GetSafeHwnd(), WM_QUOTETEST_RESULT);
+        std::list<TestServerResult> none;
+        if (test->Test(1, PINGROVE_TRADE, none)) return;
+    }
+    GENERAL_LOG("[app] trade-server speed test could not start; configured order used");
+    OnTradeServersTested(nullptr);
+}
+
+void CVelmoraLoginHost::OnTradeServersTested(const std::list<TestServerResult>* results) {
+    CConfig* config = CConfig::GetInstance();
+    const TestServerResult* best = nullptr;
+    if (results)
+        for (const TestServerResult& r : *results)
+            if (r.connected == 1) {
+                best = &r;
+                break;
+            }
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    if (trader) trader->SetBackupList(config->m_nConnFlags[0] != 0, config->m_nConnFlags[1] != 0);
+    auto* login = dynamic_cast<CDlgLogin*>(CWnd::FromHandle(m_hTradeTestLogin));
+    if (results && !best) {
+        if (login) login->OnTypeStates(gameTestFail, 0);
+        return;
+    }
+    if (best) {
+        config->m_strServerHost = best->host;
+        config->m_wTradePort = static_cast<WORD>(best->port);
+    }
+    if (trader) trader->LoadServerList();
+    WriteLog(LOG_LEVEL_EVENT, u"Test speed over, begin connect server!");
+    if (login) login->OnTypeStates(startlinksvr, 0);
+}
+
+void CVelmoraLoginHost::ChangeTradeLanguage() { CGoldTrade::GetInstance()->FollowLanguage(CLangPublic::GetInstance()->GetLang()); }
+
+void CVelmoraLoginHost::ApplySkin() {
+    if (CMainFrame* frame = ::GetMainFrame(); frame && frame->GetSafeHwnd()) frame->SetColourScheme(CConfig::GetInstance()->m_nSkin);
+}
+
+void CVelmoraLoginHost::SyncTimeZone() {
+    if (CMainFrame* frame = ::GetMainFrame(); frame && frame->m_wndStatusBar.GetSafeHwnd()) frame->m_wndStatusBar.SyncTimeZone();
+}
+
+bool CVelmoraLoginHost::HasLoginInfo() const {
+    const CMainFrame* frame = ::GetMainFrame();
+    return frame && frame->m_bLoginInfo != 0;
+}
+
 void CVelmoraLoginHost::OnSpeedTestResult(int kind) {
     IPingrove* test = SpeedTest();
-    if (kind != PINGROVE_QUOTE || !test) return;
+    if (!test) return;
+    if (kind == PINGROVE_TRADE) {
+        std::list<TestServerResult> results;
+        test->Test(0, PINGROVE_TRADE, results);
+        WriteLog(LOG_LEVEL_REQUEST, u"OnPingrove lParam(%d) size(%d).", kind, static_cast<int>(results.size()));
+        OnTradeServersTested(&results);
+        return;
+    }
+    if (kind != PINGROVE_QUOTE) return;
     std::list<TestServerResult> results;
     test->Test(0, PINGROVE_QUOTE, results);
     WriteLog(LOG_LEVEL_REQUEST, u"OnPingrove lParam(%d) size(%d).", kind, static_cast<int>(results.size()));

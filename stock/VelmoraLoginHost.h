@@ -8,7 +8,10 @@
 // quotes itself only while there is no main frame (whose own timer does it otherwise).
 #pragma once
 
+#include <list>
+
 #include "TradeSessionHooks.h"
+#include "outside/pingrove/Pingrove.h"
 #include "dlg/LoginHost.h"
 #include "platform/Wnd.h"
 
@@ -42,6 +45,15 @@ public:
     // servers are taken in their configured order.
     void TestQuoteServers(int param, HWND loginWnd) override;
     std::vector<TestedServer> GetTestedServers() const override { return m_tested; }
+    // The trade servers of a login that received a server list: the fastest that answers is the
+    // one to connect to (none answering fails the login with its state); the backup list flags
+    // of the configuration go to the trading session.
+    void TestTradeServersForLogin(int param, HWND loginWnd) override;
+    void OnTradeServersTested(const std::list<TestServerResult>* results);
+    void ChangeTradeLanguage() override;
+    void ApplySkin() override;
+    void SyncTimeZone() override;
+    bool HasLoginInfo() const override;
     // The speed test's answer: the servers that connected, in its order (all of them when none
     // did), handed to the login window.
     void OnSpeedTestResult(int kind);
@@ -64,4 +76,5 @@ private:
     bool m_bQuotesLogged = false;
     bool m_bFlushing = false;
     HWND m_hLogin = nullptr;
+    HWND m_hTradeTestLogin = nullptr;
 };

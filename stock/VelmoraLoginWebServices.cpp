@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/TextConvert.h"
+#include "dlg/DlgConfirmPwd.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
 #include "web/AdPictureMgr.h"
@@ -79,12 +80,37 @@ bool CVelmoraLoginWebServices::QueryCustomerByMobile(const CString& mobile, cons
         return platform::PostPayload(wnd, WM_MOBILE_LOGIN_RESULT, 0, std::move(m)) ? 1 : 0;
     };
     logic->callbackContext = notify;
+    m_hLoginWnd = notify;
     logic->StartPhoneLoginQuery(mobile, password, notify);
     return true;
 }
 
 CString CVelmoraLoginWebServices::GetBindErrorText(const CString& code, const CString& message) const {
     return CRealDemoLogic::GetInstance()->GetBindErrorText(Narrow(code), Narrow(message));
+}
+
+int CVelmoraLoginWebServices::ConfirmPassword(const CString& realAccount, const CString& demoAccount, int promptType,
+                                              int real, int confirm) {
+    CDlgConfirmPwd dlg(m_hLoginWnd ? CWnd::FromHandle(m_hLoginWnd) : nullptr);
+    dlg.SetRealAccount(realAccount);
+    dlg.SetDemoAccount(demoAccount);
+    dlg.SetPromptType(promptType);
+    dlg.m_nCode = CRealDemoLogic::GetInstance()->GetAccountsCode();
+    dlg.m_bBindReal = real;
+    dlg.m_bLoginReal = confirm;
+    // The login window logs in to the account the binding names.
+    const HWND login = m_hLoginWnd;
+    dlg.m_relay = [login](UINT message, const BindResult& r) {
+        auto rec = std::make_unique<BindLoginResult>();
+        rec->real = r.isReal ? 1 : 0;
+        rec->account = r.account;
+        rec->password = r.password;
+        rec->errorCode = r.errCode;
+        rec->errorMessage = r.errMsg;
+        platform::PostPayload(login, message == WM_BIND_REAL_REPLY ? WM_LOGIN_BIND_REAL : WM_LOGIN_BIND_DEMO, 0,
+                              std::move(rec));
+    };
+    return static_cast<int>(dlg.DoModal());
 }
 
 void CVelmoraLoginWebServices::StartPortfolioDownload(int, int) {

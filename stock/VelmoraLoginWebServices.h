@@ -29,6 +29,8 @@ public:
     int IsDemoAccount(const CString& account) const override;
     bool QueryCustomerByMobile(const CString& mobile, const CString& password, HWND notify) override;
     CString GetBindErrorText(const CString& code, const CString& message) const override;
+    int ConfirmPassword(const CString& realAccount, const CString& demoAccount, int promptType, int real,
+                        int confirm) override;
 
     void StartPortfolioDownload(int demo, int companyId) override;
     void RequestLoginApiToken() override;
@@ -38,4 +40,7 @@ public:
     bool GetLoginPicture(CString& title, CString& link, CString& file) const override;
     void SendUsageEvent(const CString& category, const CString& action) override;
     void OnLoginCompleted() override;
+
+private:
+    HWND m_hLoginWnd = nullptr;  // the window of the mobile-number query, where bindings report
 };

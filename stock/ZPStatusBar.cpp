@@ -1,5 +1,13 @@
 #include "ZPStatusBar.h"
 
+#include "dlg/DialogMZSM.h"
+#include "dlg/DlgTestServerSpeed.h"
+#include "dlg/DlgNetTip.h"
+#include "dlg/LoginWndHolder.h"
+#include "MainFrm.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+
 #include "FrameSkin.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -85,6 +93,10 @@ int CZPStatusBar::Init() {
     CState::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    // Every trade event line the trading side writes is the bar's latest notice.
+    CTradeEventText::GetInstance()->AddWnd(m_hWnd);
+    if (!g_nameLookup)
+        g_nameLookup = [](const std::string& code, int lang) { return CTradeData::GetInstance()->DisplayNameByLang(lang, code); };
     WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init 3");
     UpdateConnectionTip();
     RecalcAreas();
@@ -98,6 +110,7 @@ void CZPStatusBar::OnDestroy() {
     CState::GetInstance()->RemoveWnd(m_hWnd);
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
+    CTradeEventText::GetInstance()->RemoveWnd(m_hWnd);
     CWnd::OnDestroy();
 }
 
@@ -158,7 +171,28 @@ void CZPStatusBar::RecalcAreas() {
     Invalidate();
 }
 
-void CZPStatusBar::OnSize(UINT, int, int) { RecalcAreas(); }
+void CZPStatusBar::OnSize(UINT, int cx, int cy) {
+    RecalcAreas();
+    // The lamp's tooltip, made with the first real size.
+    if (!m_tipConn.GetSafeHwnd() && cx > 0 && cy > 0 && m_tipConn.Create(this)) {
+        m_tipConn.AddTool(this, CTextRes::GetInstance()->LoadStringW(18288, 1).GetString(), &m_rcConn, 1);
+        m_tipConn.Activate(TRUE);
+        UpdateConnectionTip();
+    }
+}
+
+BOOL CZPStatusBar::PreTranslateMessage(MSG* msg) {
+    if (msg->message == WM_MOUSEMOVE && msg->hwnd == m_hWnd && !IsConnected()) {
+        const CPoint p(GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam));
+        if (m_rcConn.PtInRect(p))
+            if (CDlgNetTip* tip = CLoginWndHolder::GetInstance()->GetNetTip()) {
+                tip->Show();
+                if (CMainFrame* frame = GetMainFrame()) frame->PositionNetTip();
+            }
+    }
+    if (m_tipConn.GetSafeHwnd()) m_tipConn.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
+}
 
 CString CZPStatusBar::GetClockText() const {
     unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
@@ -193,6 +227,10 @@ void CZPStatusBar::ResetConnection() {
 
 void CZPStatusBar::UpdateConnectionTip() {
     m_strConnTip = CTextRes::GetInstance()->LoadStringW(IsConnected() ? 18288 : 18300, 1);
+    if (m_tipConn.GetSafeHwnd()) {
+        m_tipConn.UpdateTipText(m_strConnTip.GetString(), this, 1);
+        m_tipConn.SetToolRect(this, 1, &m_rcConn);
+    }
     if (GetSafeHwnd()) InvalidateRect(&m_rcConn);
 }
 
@@ -260,6 +298,19 @@ void CZPStatusBar::OnDataUpdate(int kind) {
 LRESULT CZPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE) {
         OnDataUpdate(static_cast<int>(wParam));
+        return 0;
+    }
+    if (message == WM_TRADE_EVENT_LINE) {
+        if (const auto* item = reinterpret_cast<const CTradeEventItem*>(wParam)) {
+            TradeEventNotice notice;
+            notice.time = item->m_nTime;
+            notice.logType = item->m_byKind;
+            notice.typeText = item->m_strTitle;
+            notice.text = item->m_strLine;
+            notice.textTw = item->m_strLineCht;
+            notice.productCode = item->m_strCode;
+            SetLatestNotice(&notice);
+        }
         return 0;
     }
     if (message == WM_STATUSBAR_PAGENAME) {
@@ -356,7 +407,13 @@ void CZPStatusBar::OnLButtonDown(UINT, CPoint point) {
         g_clickHandler(what);
         return;
     }
-    // The speed-test and disclaimer dialogs come with the login's side of the program.
-    GENERAL_LOG(what == 0 ? "[mainframe] speed test dialog: not available yet"
-                          : "[mainframe] disclaimer dialog: not available yet");
+    // The lamp opens the speed test, the link the disclaimer; both modal, owned by the frame.
+    CWnd* owner = GetParent();
+    if (what == 0) {
+        CDlgTestServerSpeed dlg(owner);
+        dlg.DoModal();
+    } else {
+        CDialogMZSM dlg(owner);
+        dlg.DoModal();
+    }
 }

@@ -3,6 +3,8 @@
 // zone and the time-zone choice. It also keeps the name of the page the main view shows.
 #pragma once
 
+#include "platform/ToolTipCtrl.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,6 +84,8 @@ public:
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnDestroy() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
+    CToolTipCtrl& ConnectionTooltip() { return m_tipConn; }
 
 private:
     void OnDataUpdate(int kind);
@@ -92,6 +96,7 @@ private:
     int ClockWidth() const;
 
     CComboBox m_combo;
+    CToolTipCtrl m_tipConn;
     CFont m_font;
     CFont m_linkFont;
     CString m_strPageName;

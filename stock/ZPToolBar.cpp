@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "lang/TextRes.h"
+#include "platform/AppDir.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/PaintDc.h"
@@ -44,9 +45,15 @@ int CZPToolBar::Create(CWnd* parent) {
                       CRect(0, 0, 0, kHeight), parent, 0xE801))
         return 0;
     m_bWhite = FrameWhiteSkin();
+    m_btnPicture.Create(u"    More", CRect(0, 0, 0, 0), this, kPictureButtonId, kPictureButtonMsg);
+    m_bmpPicture[0].LoadBitmap(126);
+    m_bmpPicture[1].LoadBitmap(127);
+    m_htmlTip.Create(this);
     LoadButtons();
     // 33428 is never shown on this bar.
     if (int i = FindButton(ID_TOOLBAR_HIDDEN); i >= 0) m_buttons[static_cast<std::size_t>(i)].hidden = true;
+    ApplySkin(m_bWhite);
+    PlacePictureButton();
     return 1;
 }
 
@@ -105,7 +112,61 @@ void CZPToolBar::LoadButtons() {
 void CZPToolBar::ReloadButtons() {
     LoadButtons();
     FitButtons();
+    PlacePictureButton();
     if (GetSafeHwnd()) Invalidate();
+}
+
+void CZPToolBar::PlacePictureButton() {
+    if (!m_btnPicture.GetSafeHwnd()) return;
+    const int i = FindButton(ID_TOOLBAR_PICTURE);
+    if (i < 0 || !IsButtonVisible(i)) {
+        m_btnPicture.ShowWindow(SW_HIDE);
+        return;
+    }
+    CRect r = GetButtonRect(i);
+    r.top += 2;
+    m_btnPicture.MoveWindow(&r);
+    m_btnPicture.EnableButton(FALSE);
+    m_btnPicture.ShowWindow(SW_SHOW);
+    Generate();
+}
+
+void CZPToolBar::Generate() {
+    if (!m_htmlTip.GetSafeHwnd() || !m_btnPicture.GetSafeHwnd()) return;
+    m_htmlTip.RemoveAllTools();
+    SUPER_TOOLTIP_INFO info;
+    info.pWnd = &m_btnPicture;
+    info.nIDTool = kPictureToolId;
+    info.nWidth = 212;
+    info.strHeader.Empty();
+    info.strFooter.Empty();
+    static const char16_t* const kDefault =
+        u"<br><br>交易回赠 &nbsp;&nbsp;&nbsp;入金优惠&nbsp;&nbsp;&nbsp;行情解读</br></br></br>更多精彩，扫码自动绑定微信即享";
+    const CString key = CTextRes::GetInstance()->GetLangType() == 0 ? u"tooltip-text" : u"tooltip-text2";
+    info.strBody = CClientConfig::GetString(u"wx", key, kDefault).Left(259);
+    info.nPicture = 158;
+    info.nValue1 = 112;
+    info.nValue2 = 12345;
+    info.rgbBegin = info.rgbMid = info.rgbEnd = 0xFFFFFF;
+    if (CConfig::GetInstance()->m_bDemo) {
+        m_htmlTip.m_strPicture = u"demo";
+    } else {
+        const CString path = GetAppDir() + u"wx2.bmp";
+        if (PathFileExistsW(path)) {
+            m_htmlTip.m_strPicture = u"wx2";
+            GENERAL_LOG(CString(u"[wxpic] Generate set filename wx2 ") + path);
+        } else {
+            m_htmlTip.m_strPicture = u"demo";
+            GENERAL_LOG(CString(u"[wxpic] Generate file NOT exists. ") + path);
+        }
+    }
+    m_htmlTip.SetDefaultSizes();
+    m_htmlTip.AddTool(&info);
+}
+
+BOOL CZPToolBar::PreTranslateMessage(MSG* msg) {
+    if (m_htmlTip.GetSafeHwnd()) m_htmlTip.RelayEvent(msg);
+    return CWnd::PreTranslateMessage(msg);
 }
 
 void CZPToolBar::ReloadAll() {
@@ -116,6 +177,13 @@ void CZPToolBar::ReloadAll() {
 void CZPToolBar::ApplySkin(bool white) {
     m_bWhite = white;
     LoadImages(white);
+    if (m_btnPicture.GetSafeHwnd()) {
+        m_btnPicture.m_crRadioBack = FrameColour(11);
+        m_btnPicture.m_crText = FrameColour(12);
+        if (m_bmpPicture[white ? 1 : 0].GetSafeHandle())
+            m_btnPicture.SetImage(static_cast<HBITMAP>(m_bmpPicture[white ? 1 : 0].GetSafeHandle()), 0, 0, 0);
+        m_btnPicture.Invalidate();
+    }
     if (GetSafeHwnd()) Invalidate();
 }
 
@@ -296,6 +364,7 @@ void CZPToolBar::OnPaint() {
 void CZPToolBar::OnMouseMove(UINT, CPoint point) {
     if (!m_bTracking) m_bTracking = ::TrackMouseLeave(m_hWnd);
     const int hover = HitButton(point);
+    if (hover >= 0 && GetButtonId(hover) == ID_TOOLBAR_PICTURE) Generate();
     if (hover != m_nHover) {
         m_nHover = hover;
         Invalidate();

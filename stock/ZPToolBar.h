@@ -11,6 +11,9 @@
 #include "platform/Font.h"
 #include "platform/GdiPlus.h"
 #include "platform/Wnd.h"
+#include "controls/SkinButton.h"
+#include "NewTooltip/XSuperTooltip.h"
+#include "platform/Bitmap.h"
 
 class CZPToolBar;
 // Set by the constructor; the frame, the main view and the trading side reach the bar by it.
@@ -24,6 +27,9 @@ constexpr UINT ID_NEXT_PERIOD = 33479;
 class CZPToolBar : public CWnd {
 public:
     static constexpr int kHeight = 30;
+    static constexpr UINT kPictureButtonId = 10009;
+    static constexpr UINT kPictureButtonMsg = WM_USER + 109;
+    static constexpr UINT kPictureToolId = 59999;
 
     CZPToolBar();
     ~CZPToolBar() override;
@@ -57,6 +63,15 @@ public:
     bool HasOverflow() const { return m_bOverflow != 0; }
     int GetSelectedIndex() const { return m_nSelected; }
     int HitButton(CPoint client) const;
+    // The picture button laid over button 51052, and its HTML tooltip.
+    CSkinButton m_btnPicture;
+    CXSuperTooltip m_htmlTip;
+    CBitmap m_bmpPicture[2];  // 126 black skin, 127 white skin
+    void PlacePictureButton();
+    // Rebuilds the picture button's tooltip: the [wx] text of the client configuration beside
+    // the scan-to-bind picture.
+    void Generate();
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }

@@ -225,6 +225,15 @@ def images():
               339, 323, 324, 328, 219, 335, 336]
     for n, i in enumerate(shared):
         bmp(i, glyph(n))
+    # Full-screen bar: the logo's double-click area (165) and its three 15x15 icons (leave full
+    # screen 201 on grey, refresh 446 and account 515 on magenta).
+    bmp(165, glyph(90, 60, 30))
+    bmp(201, glyph(91, 15, 15, back=(192, 192, 192, 255)))
+    bmp(446, glyph(92, 15, 15))
+    bmp(515, glyph(93, 15, 15))
+    # The toolbar's picture button face: black skin 126, white skin 127.
+    bmp(126, glyph(95, 60, 26, back=(0x30, 0x30, 0x30, 255), dark=True))
+    bmp(127, glyph(95, 60, 26, back=(0xEE, 0xEE, 0xEE, 255)))
     # The ex-rights marks of the K-line chart (269 forward, 268 backward, 16x13); the formula
     # icons are drawn in program_pictures.
     bmp(269, glyph(120, 16, 13))
@@ -263,7 +272,21 @@ def images():
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from program_pictures import resources
     res += [(kind, rid, None, canvas) for kind, rid, canvas in resources()]
+    # The title strip's window buttons, three states stacked (normal, pressed, hover): white skin
+    # 666 minimise, 667 maximise, 665 restore, 668 close, 663 mini mode; black skin 5672, 5669,
+    # 5671, 5670, 664. The trade pane's 688/687 are the mini window's pane buttons.
+    for i, glyph_kind, dark in ((666, "min", False), (667, "max", False), (665, "restore", False), (668, "close", False),
+                                (663, "mini", False), (5672, "min", True), (5669, "max", True),
+                                (5671, "restore", True), (5670, "close", True), (664, "mini", True)):
+        png(i, caption_states(glyph_kind, dark))
+    # Radio states of the binding dialog's account list: 463 clear, 464 chosen, 461 and 462 the
+    # same when locked.
+    for i, checked, dim in ((463, False, False), (464, True, False), (461, False, True), (462, True, True)):
+        png(i, radio_picture(checked, dim))
     files = []
+    # Tray menu pictures (main window, customer centre, deposit, quit).
+    for n, name in enumerate(("main_icon", "contact_icon", "deposit_icon", "exit_icon")):
+        files.append((f"img/{name}.png", glyph(100 + n * 9, 20, 20, back=CLEAR)))
     for skin, dark in (("black", True), ("white", False)):
         # A login button strip of four states and the flag pictures of the language menu.
         files.append((f"img/{skin}/login_btn.png",
@@ -344,6 +367,51 @@ def mini_button(kind, size, states, dark):
         else:
             c.line(m, mid - 3, size // 2, mid + 3, p, 2)
             c.line(size // 2, mid + 3, e, mid - 3, p, 2)
+    return c
+
+
+def caption_states(kind, dark):
+    w, h = 25, 25
+    c = Canvas(w, h * 3, CLEAR)
+    mark = (0xD0, 0xD0, 0xD0, 255) if dark else (0x40, 0x40, 0x40, 255)
+    for i, face in enumerate([None, (0x80, 0x80, 0x80, 255) if dark else (0xC0, 0xC0, 0xC0, 255),
+                              (0x50, 0x50, 0x50, 255) if dark else (0xD8, 0xD8, 0xD8, 255)]):
+        y = i * h
+        if kind == "close" and i > 0:
+            face = (0xC8, 0x20, 0x20, 255)
+        if face:
+            c.rect(0, y, w, y + h, face)
+        m = (0xFF, 0xFF, 0xFF, 255) if kind == "close" and i > 0 else mark
+        if kind == "min":
+            c.line(7, y + 16, 17, y + 16, m)
+        elif kind == "max":
+            c.frame(7, y + 7, 18, y + 18, m)
+        elif kind == "restore":
+            c.frame(7, y + 10, 15, y + 18, m)
+            c.line(10, y + 7, 18, y + 7, m)
+            c.line(18, y + 7, 18, y + 15, m)
+        elif kind == "close":
+            c.line(7, y + 7, 17, y + 17, m, 2)
+            c.line(17, y + 7, 7, y + 17, m, 2)
+        elif kind == "mini":
+            c.frame(6, y + 9, 19, y + 17, m)
+            c.line(8, y + 13, 17, y + 13, m)
+        else:
+            for k in range(3):
+                c.rect(7, y + 7 + k * 4, 18, y + 9 + k * 4, m)
+    return c
+
+
+def radio_picture(checked, dim):
+    c = Canvas(12, 12, CLEAR)
+    edge = (0x9B, 0x9B, 0x9B, 255) if not dim else (0x6A, 0x6A, 0x6A, 255)
+    for y in range(12):
+        for x in range(12):
+            d = (x - 5.5) ** 2 + (y - 5.5) ** 2
+            if d <= 30:
+                c.set(x, y, edge if d > 20 else (0xFF, 0xFF, 0xFF, 255))
+            if checked and d <= 7:
+                c.set(x, y, (0x35, 0x99, 0xE3, 255) if not dim else (0x7A, 0x9C, 0xBE, 255))
     return c
 
 

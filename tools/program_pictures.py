@@ -384,9 +384,23 @@ def pictures():
     # Disclaimer backgrounds, stretched over the dialog.
     bitmap("img/mianzeshengming-bk.bmp", disclaimer_background(False))
     bitmap("img/mianzeshengming-white-bk.bmp", disclaimer_background(True))
+    # The full-screen bar's logo (the size of its double-click area).
+    png("img/f11-logo.png", f11_logo())
     # The contract sheet's fold button: folded (plus) and unfolded (minus), side by side.
     bitmap("img/cell-right-btn.bmp", cell_button_strip())
     return out
+
+
+def f11_logo():
+    # Two stacked gold bars and a rising candle trio, on a see-through ground.
+    c = Pic(60, 30, CLEAR)
+    c.round_rect(6, 14, 30, 24, rgba(0xD7, 0xBC, 0x62), 2)
+    c.round_rect(11, 7, 25, 15, rgba(0xF0, 0xD6, 0x80), 2)
+    for i, (top, bottom) in enumerate(((16, 25), (11, 21), (5, 15))):
+        x = 36 + i * 7
+        c.fill(x + 2, top - 2, x + 3, bottom + 2, RISE_RED)
+        c.fill(x, top, x + 5, bottom, RISE_RED)
+    return c
 
 
 def cell_button_strip():

@@ -1,6 +1,7 @@
 #include "sim/web/WebServer.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -389,12 +390,20 @@ WebServer::Reply WebServer::InvokeApi(const Request& r) {
         for (const WebCustomer& c : customers_) {
             if (c.mobile != mobile) continue;
             const std::string match = c.password == password ? "true" : "false";
+            const auto list = [&](const std::vector<std::string>& numbers) {
+                std::string out;
+                for (const std::string& n : numbers)
+                    out += (out.empty() ? "" : ",") + std::string("{\"companyId\":1,\"customerNumber\":") + Json(n) +
+                           ",\"mobilePhone\":" + Json(c.mobile) + ",\"mobilePhonePrefix\":\"86\",\"matchPassword\":false}";
+                return "[" + out + "]";
+            };
             return {200, "application/json",
                     "{\"code\":\"SUCCESS\",\"result\":{\"code\":\"OK\",\"result\":{\"companyId\":1,\"customerNumber\":" +
                         Json(c.realAccount) + ",\"demoCustomerNumber\":" + Json(c.demoAccount) +
                         ",\"kvz3CustomerId\":1001,\"kvz3DemoCustomerId\":2001,\"matchPassword\":" + match +
                         ",\"mobilePhone\":" + Json(c.mobile) + ",\"mobilePhonePrefix\":\"86\",\"uuid\":" + Json(c.uuid) +
-                        "},\"context\":{\"realCustomerList\":[],\"demoCustomerList\":[]}}}"};
+                        "},\"context\":{\"realCustomerList\":" + list(c.unboundReals) + ",\"demoCustomerList\":" +
+                        list(c.unboundDemos) + "}}}"};
         }
         return {200, "application/json", "{\"code\":\"SUCCESS\",\"result\":{\"code\":\"OK\",\"context\":{}}}"};
     }
@@ -405,9 +414,30 @@ WebServer::Reply WebServer::InvokeApi(const Request& r) {
             if (!std::isdigit(static_cast<unsigned char>(ch)))
                 return {200, "application/json",
                         "{\"code\":\"SUCCESS\",\"result\":{\"ok\":false,\"error\":{\"code\":\"RA0002\",\"message\":\"no such account\"}}}"};
+        std::string mobile = "13800000000", uuid = "5b2c7e1a-sim-0001";
+        // An account the centre knows is bound only with its person's password.
+        for (WebCustomer& c : customers_) {
+            auto& unbound = real ? c.unboundReals : c.unboundDemos;
+            const auto it = std::find(unbound.begin(), unbound.end(), number);
+            const bool known = it != unbound.end() || c.realAccount == number || c.demoAccount == number;
+            if (!known) continue;
+            if (QueryValue(plain, "password") != c.password)
+                return {200, "application/json",
+                        "{\"code\":\"SUCCESS\",\"result\":{\"ok\":false,\"error\":{\"code\":\"RA0003\",\"message\":\"password does not match\"}}}"};
+            if (it != unbound.end()) {
+                std::string& bound = real ? c.realAccount : c.demoAccount;
+                if (!bound.empty()) unbound.push_back(bound);
+                bound = number;
+                unbound.erase(std::find(unbound.begin(), unbound.end(), number));
+            }
+            mobile = c.mobile;
+            uuid = c.uuid;
+            break;
+        }
         return {200, "application/json",
                 "{\"code\":\"SUCCESS\",\"result\":{\"ok\":true,\"result\":{\"" + std::string(real ? "customerNumber" : "demoCustomerNumber") +
-                    "\":" + (number.empty() ? "0" : number) + ",\"matchPassword\":true,\"uuid\":\"5b2c7e1a-sim-0001\",\"mobilePhone\":\"13800000000\"}}}"};
+                    "\":" + (number.empty() ? "0" : number) + ",\"matchPassword\":true,\"uuid\":" + Json(uuid) +
+                    ",\"mobilePhone\":" + Json(mobile) + "}}}"};
     }
     return {200, "application/json", "{\"code\":\"FAIL\",\"error\":\"unknown api\"}"};
 }

@@ -34,6 +34,9 @@ struct WebOptions {
 // One customer of the account centre.
 struct WebCustomer {
     std::string mobile, password, realAccount, demoAccount, uuid;
+    // Accounts registered for the mobile number but not bound to it yet; a binding with the
+    // person's password binds them (the first of a kind becomes the bound one).
+    std::vector<std::string> unboundReals, unboundDemos;
 };
 
 class WebServer {

@@ -46,7 +46,7 @@ void FillChartStateDefaults(int type, std::uint8_t* value, const int customN[3])
             break;
         }
         case KCS_DRAW_LINE: {
-            DrawLineRecord d;
+            ChartStateDrawLine d;
             std::memcpy(value, &d, sizeof d);
             break;
         }

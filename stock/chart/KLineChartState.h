@@ -52,7 +52,7 @@ struct KLineChartSubIndicatorValue {
 static_assert(sizeof(KLineChartSubIndicatorValue) == 8);
 
 // One drawn line as the drawing tools keep it.
-struct DrawLineRecord {
+struct ChartStateDrawLine {
     std::int32_t toolKind = 0;
     std::int32_t textBytes = 0;
     LOGFONTW font{};
@@ -67,7 +67,7 @@ struct DrawLineRecord {
     std::int32_t reserved = 0;
 };
 static_assert(sizeof(LOGFONTW) == 92);
-static_assert(sizeof(DrawLineRecord) == 144);
+static_assert(sizeof(ChartStateDrawLine) == 144);
 #pragma pack(pop)
 
 // The value length of each record type.

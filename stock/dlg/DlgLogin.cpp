@@ -198,6 +198,7 @@ BOOL CDlgLogin::OnInitDialog() {
 
     m_checkRemember.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fontText.GetSafeHandle()), TRUE);
     m_checkRemember.SetWindowText(LANG_TEXT(12886));
+    FitRememberBox();
     CConfig* config = CConfig::GetInstance();
     if (config->m_nLastRealCheck) {
         m_strAccount = config->m_strLastRealName;
@@ -431,6 +432,7 @@ void CDlgLogin::SetTipText(const CString& text, int kind) {
 void CDlgLogin::ReloadTexts() {
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     if (m_checkRemember.GetSafeHwnd()) m_checkRemember.SetWindowText(LANG_TEXT(12886));
+    FitRememberBox();
     if (m_btnLogin.GetSafeHwnd()) m_btnLogin.SetWindowText(LANG_TEXT(8264));
     if (m_btnCancel.GetSafeHwnd()) m_btnCancel.SetWindowText(LANG_TEXT(23436));
     m_nLangShown = m_bOnlySimplified ? 0 : CLangPublic::GetInstance()->GetLang();
@@ -646,7 +648,52 @@ void CDlgLogin::OnRegionClick(int region) {
     }
 }
 
+int CDlgLogin::FitSize(const CString& text, int width, CFont& out) {
+    if (text.IsEmpty() || width <= 0 || !GetSafeHwnd()) return 12;
+    CDC* dc = GetDC();
+    if (!dc) return 12;
+    int fitting = 0;
+    for (int size = 12; size >= kSmallestFitSize; --size) {
+        CFont font;
+        font.CreateFont(size, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
+        CFont* old = dc->SelectObject(&font);
+        const int cx = dc->GetTextExtent(text).cx;
+        dc->SelectObject(old);
+        if (cx <= width) {
+            fitting = size;
+            break;
+        }
+    }
+    ReleaseDC(dc);
+    const int used = fitting ? fitting : kSmallestFitSize;
+    if (out.GetSafeHandle()) out.DeleteObject();
+    out.CreateFont(used, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
+    return fitting;
+}
+
+void CDlgLogin::SetFitTip(CWnd* owner, UINT_PTR id, const CRect* rect, const CString& text) {
+    if (!m_tipFit.GetSafeHwnd()) {
+        if (text.IsEmpty() || !m_tipFit.Create(this)) return;
+        m_tipFit.Activate(TRUE);
+    }
+    // A tool per cut text; an empty text takes it out of use.
+    m_tipFit.DelTool(owner, id);
+    if (!text.IsEmpty()) m_tipFit.AddTool(owner, text.GetString(), rect, id);
+}
+
+void CDlgLogin::FitRememberBox() {
+    if (!m_checkRemember.GetSafeHwnd()) return;
+    const CString text = LANG_TEXT(12886);
+    const CRect& r = m_rcRegions[13];
+    // The box itself and its gap take 18 pixels of the region.
+    const int size = FitSize(text, r.Width() - 18, m_fontRememberFit);
+    m_checkRemember.SendMessage(WM_SETFONT,
+                                reinterpret_cast<WPARAM>((size == 12 ? m_fontText : m_fontRememberFit).GetSafeHandle()), TRUE);
+    SetFitTip(&m_checkRemember, 1, nullptr, size ? CString() : text);
+}
+
 BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
+    if (m_tipFit.GetSafeHwnd() && msg->message >= WM_MOUSEFIRST && msg->message <= 0x020E) m_tipFit.RelayEvent(msg);
     const HWND self = GetSafeHwnd();
     if (self && (msg->hwnd == self || ::IsChild(self, msg->hwnd))) {
         CPoint p;
@@ -756,7 +803,13 @@ void CDlgLogin::DrawClassic(CDC& dc, const CRect& client) {
     CFont* oldFont = dc.SelectObject(&m_fontText);
     dc.SetTextColor(kClassicText);
     CRect label = m_rcRegions[9];
-    dc.DrawText(m_strAccountLabel, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    {
+        const int size = FitSize(m_strAccountLabel, label.Width(), m_fontLabelFit);
+        CFont* before = size < 12 ? dc.SelectObject(&m_fontLabelFit) : nullptr;
+        dc.DrawText(m_strAccountLabel, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        if (before) dc.SelectObject(before);
+        SetFitTip(this, 2, &label, size ? CString() : m_strAccountLabel);
+    }
     label = m_rcRegions[10];
     dc.DrawText(LANG_TEXT(13555), &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(oldFont);

@@ -22,6 +22,7 @@
 #include "platform/Button.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 #include "dlg/LoginHost.h"
 #include "platform/Brush.h"
 
@@ -262,4 +263,18 @@ private:
     CFont m_fontBig, m_fontNewButton, m_fontNewDialog, m_fontNewPassword, m_fontButton, m_fontTip, m_fontText,
         m_fontTextBold;
     CBrush* m_pEditBrush = nullptr;
+
+public:
+    // Texts that do not fit their regions in a language are drawn smaller (down to 9 px), and
+    // cut with the full text as a tooltip when even that is too wide; the regions stay put.
+    static constexpr int kSmallestFitSize = 9;
+    int FitSize(const CString& text, int width, CFont& out);
+    void FitRememberBox();
+    CFont& RememberFont() { return m_fontRememberFit; }
+    CToolTipCtrl& FitTooltip() { return m_tipFit; }
+
+private:
+    CFont m_fontRememberFit, m_fontLabelFit;
+    CToolTipCtrl m_tipFit;
+    void SetFitTip(CWnd* owner, UINT_PTR id, const CRect* rect, const CString& text);
 };

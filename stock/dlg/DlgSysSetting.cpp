@@ -94,6 +94,18 @@ BOOL CDlgSysSetting::OnInitDialog() {
     m_tab.AddItem(LANG_TEXT(13647), TRUE);
     m_chkAutoRun.SetCheck(LoadAutoRun() ? 1 : 0);
     m_chkTray.SetCheck(CConfig::GetInstance()->GetTrayFlag() ? 1 : 0);
+    // The chart view page: the display defaults, embedded as a child; OK applies it.
+    if (!m_pPage) {
+        m_page = std::make_unique<CDlgDefaultSetting>(this);
+        if (m_page->Create(CDlgDefaultSetting::IDD, this)) {
+            m_page->ModifyStyle(WS_POPUP | WS_CAPTION, WS_CHILD);
+            m_page->SetParent(this);
+            m_pPage = m_page.get();
+            m_applyPage = [page = m_page.get()] { page->ApplyChoices(); };
+        } else {
+            m_page.reset();
+        }
+    }
     SelectTab(0);
     OnSize(0, 0, 0);
     if (g_hook) {

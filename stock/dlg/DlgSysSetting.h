@@ -4,9 +4,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "controls/PngButtonEx.h"
 #include "controls/TabCtlBarEx.h"
+#include "dlg/DlgDefaultSetting.h"
 #include "platform/Button.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
@@ -46,6 +48,7 @@ public:
     // The chart view page, when the program has one: it applies itself on OK.
     CWnd* m_pPage = nullptr;
     std::function<void()> m_applyPage;
+    std::unique_ptr<CDlgDefaultSetting> m_page;
 
     // Tests see each dialog once it is up. Without a hook, a run with no window system answers
     // Cancel (nobody chose anything).

@@ -21,6 +21,8 @@ public:
     CDlgLogin* GetLoginDlg();
     // Null without a main window.
     CDlgNetTip* GetNetTip();
+    // The tip when it has been made, without making it.
+    CDlgNetTip* PeekNetTip() const { return m_pNetTip; }
     void DestroyAll();
 
     // Whether a window exists yet (without creating it).

@@ -114,12 +114,20 @@ void CAdPictureMgr::Download(HWND window) {
         for (const auto& [position, pics] : tables[static_cast<std::size_t>(kind)]) {
             if (pics.empty()) continue;
             const std::string& url = pics.front().url;
-            if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) continue;
+            if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+                WriteLog(LOG_LEVEL_WARNING, u"advertisement %d: picture address refused (not http or https)", position);
+                continue;
+            }
             const CString name = PictureFileName(position, kind, url);
             if (name.IsEmpty()) continue;
             std::string picture;
             int size = 0;
             if (HttpRequest(nullptr, url.c_str(), nullptr, &picture, &size, FALSE, TRUE) != 0 || picture.empty()) continue;
+            if (!IsAcceptablePicture(picture)) {
+                WriteLog(LOG_LEVEL_WARNING, u"advertisement %d: reply refused (%d bytes, not a picture or too large)", position,
+                         static_cast<int>(picture.size()));
+                continue;
+            }
             std::ofstream out(CStringToUtf8(platform::PathJoin(folder, name)), std::ios::binary | std::ios::trunc);
             out.write(picture.data(), static_cast<std::streamsize>(picture.size()));
         }
@@ -128,6 +136,13 @@ void CAdPictureMgr::Download(HWND window) {
         PostMessage(window, WM_AD_PICTURE_READY, 100, 0);
         PostMessage(window, WM_AD_PICTURE_READY, 101, 0);
     }
+}
+
+bool CAdPictureMgr::IsAcceptablePicture(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() > kMaxPictureBytes) return false;
+    const auto starts = [&](const char* magic, std::size_t n) { return bytes.size() >= n && bytes.compare(0, n, magic, n) == 0; };
+    return starts("\x89PNG\r\n\x1a\n", 8) || starts("GIF87a", 6) || starts("GIF89a", 6) || starts("\xFF\xD8\xFF", 3) ||
+           starts("BM", 2);
 }
 
 bool CAdPictureMgr::GetPicture(int position, int userKind, CString& title, CString& link, CString& path) {
@@ -141,7 +156,9 @@ bool CAdPictureMgr::GetPicture(int position, int userKind, CString& title, CStri
     if (name.IsEmpty()) return false;
     title = Utf8StringToCString(p.title);
     // Only web links are ever opened from a click.
-    link = p.link.rfind("http://", 0) == 0 || p.link.rfind("https://", 0) == 0 ? Utf8StringToCString(p.link) : CString();
+    const bool web = p.link.rfind("http://", 0) == 0 || p.link.rfind("https://", 0) == 0;
+    if (!web && !p.link.empty()) WriteLog(LOG_LEVEL_WARNING, u"advertisement %d: link refused (not http or https)", position);
+    link = web ? Utf8StringToCString(p.link) : CString();
     path = platform::PathJoin(AdFolder(), name);
     return true;
 }

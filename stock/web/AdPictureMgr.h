@@ -34,6 +34,9 @@ public:
     // The worker's body (tests call it directly).
     void Download(HWND window);
     bool GetPicture(int position, int userKind, CString& title, CString& link, CString& path);
+    // A downloaded picture is kept only when it is a PNG, GIF, JPEG or BMP of at most 2 MiB.
+    static constexpr std::size_t kMaxPictureBytes = 2u << 20;
+    static bool IsAcceptablePicture(const std::string& bytes);
 
     // false (tables untouched) when the body is not JSON or "data" is no object.
     bool ParseManifest(const std::string& body, AdTables& tables) const;

@@ -1,5 +1,10 @@
 #include "web/RealDemoCenter.h"
 
+#include "dlg/BindDlgBase.h"
+#include "dlg/DLgBindDemoAccount.h"
+#include "dlg/DlgBindRealAccount.h"
+#include "dlg/DlgConfirmPwd.h"
+
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/HttpRequest.h"
@@ -55,6 +60,12 @@ CRealDemoCenter::CRealDemoCenter(HWND sessionWnd) : m_hSession(sessionWnd) {
                                                       std::make_unique<RealDemoAnswer>(FromNewDemo(*r))));
     };
     logic->onBindResult = [](HWND wnd, int result, std::unique_ptr<BindResult> r) {
+        // A binding dialog reads the reply itself.
+        if (CBindDlgBase::IsBindDialog(wnd)) {
+            const bool real = r && r->isReal;
+            platform::PostPayload(wnd, real ? WM_BIND_REAL_REPLY : WM_BIND_DEMO_REPLY, static_cast<WPARAM>(result), std::move(r));
+            return;
+        }
         if (result == 0 && r && r->status == 0) {
             auto request = std::make_unique<RealDemoSwitchRequest>();
             request->real = r->isReal ? 1 : 0;
@@ -188,23 +199,54 @@ void CRealDemoCenter::ClearPending(int which) {
     else if (which == 2) logic->demoBindPending = 0;
 }
 
-void CRealDemoCenter::ShowBindRealDialog(const RealDemoAnswer& answer, HWND) {
-    // The binding dialogs are not part of the program yet: nothing is bound.
-    WriteLog(LOG_LEVEL_EVENT, u"[realdemo] bind real dialog not available: acc=%s", answer.account.GetString());
+namespace {
+
+// A completed binding becomes the session's switch request: log in to the account the reply names.
+void RelayToSession(HWND session, UINT, const BindResult& r) {
+    auto request = std::make_unique<RealDemoSwitchRequest>();
+    request->real = r.isReal ? 1 : 0;
+    request->account = W(r.account);
+    request->password = W(r.password);
+    request->phone = W(r.mobilePhone);
+    request->uuid = W(r.uuid);
+    platform::PostPayload(session, r.isReal ? WM_REALDEMO_SWITCH_REAL : WM_REALDEMO_SWITCH_DEMO, 0, std::move(request));
 }
 
-void CRealDemoCenter::ShowBindDemoDialog(const RealDemoAnswer& answer, const CString&, int, HWND) {
-    WriteLog(LOG_LEVEL_EVENT, u"[realdemo] bind demo dialog not available: %d accounts", static_cast<int>(answer.accounts.size()));
+CWnd* Opener(HWND wnd) { return wnd ? CWnd::FromHandle(wnd) : nullptr; }
+
+}  // namespace
+
+void CRealDemoCenter::ShowBindRealDialog(const RealDemoAnswer& answer, HWND wnd) {
+    CDlgBindRealAccount dlg(Opener(wnd));
+    dlg.m_strReal = answer.account;
+    dlg.m_strDemo = CRealDemoLogic::GetInstance()->GetAccount();
+    dlg.m_nCode = answer.serverCode;
+    dlg.m_strPrompt.Format(LANG_TEXT(13635).GetString(), answer.account.GetString());
+    dlg.m_relay = [wnd](UINT message, const BindResult& r) { RelayToSession(wnd, message, r); };
+    dlg.DoModal();
+}
+
+void CRealDemoCenter::ShowBindDemoDialog(const RealDemoAnswer& answer, const CString& account, int serverCode, HWND wnd) {
+    CDLgBindDemoAccount dlg(Opener(wnd));
+    std::vector<CString> accounts;
+    for (const RealDemoAccountEntry& e : answer.accounts) accounts.push_back(e.account);
+    dlg.SetAccounts(accounts);
+    dlg.m_strLogin = account;
+    dlg.m_nCode = serverCode;
+    dlg.m_relay = [wnd](UINT message, const BindResult& r) { RelayToSession(wnd, message, r); };
+    dlg.DoModal();
 }
 
 bool CRealDemoCenter::ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount, HWND wnd) {
-    const CString caption = LANG_TEXT(13547);
-    const int answer = m_promptHook ? m_promptHook(prompt, caption, 49) : SkinMessageBoxEx(prompt.GetString(), caption.GetString(), 49);
-    if (answer != IDOK) return false;
-    // Confirmed: the demo account is bound to the person with the current password, and the
-    // session switches when the centre accepts.
-    CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
-    const CString password = logic->GetPassword();
-    logic->StartBind(demoAccount.IsEmpty() ? realAccount : demoAccount, password, demoAccount.IsEmpty(), wnd);
-    return true;
+    CDlgConfirmPwd dlg(Opener(wnd));
+    dlg.SetRealAccount(realAccount);
+    dlg.SetDemoAccount(demoAccount);
+    dlg.m_strPrompt = prompt;
+    // From a demo account the person moves to the real one (log in real, bind the demo account
+    // under the real password); from a real account to the demo one.
+    const bool fromDemo = CConfig::GetInstance()->m_bDemo;
+    dlg.m_bLoginReal = fromDemo ? 1 : 0;
+    dlg.m_bBindReal = 0;
+    dlg.m_relay = [wnd](UINT message, const BindResult& r) { RelayToSession(wnd, message, r); };
+    return dlg.DoModal() == IDOK;
 }

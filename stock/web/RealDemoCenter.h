@@ -40,8 +40,6 @@ public:
     static RealDemoAnswer FromAccountQuery(const AccountQueryResult& r);
     static RealDemoAnswer FromNewDemo(const NewDemoResult& r);
 
-    // Tests answer the password confirmation instead of a person.
-    std::function<int(const CString& text, const CString& caption, UINT style)> m_promptHook;
 
 private:
     HWND m_hSession = nullptr;

@@ -323,13 +323,16 @@ TEST_F(MainFrameTest, TrayMenuHasTwoItemsForDemoAndFourForReal) {
     ASSERT_EQ(GetMenuItemCount(menu), 2);
     EXPECT_EQ(GetMenuItemID(menu, 0), ID_TRAY_MAIN);
     EXPECT_EQ(GetMenuItemID(menu, 1), ID_TRAY_EXIT);
-    EXPECT_EQ(MenuText(menu, 0, MF_BYPOSITION), "主界面");
+    // The items are drawn by the picture menu, which keeps their texts.
+    ASSERT_EQ(frame_->m_trayMenu.m_items.size(), 2u);
+    EXPECT_EQ(U8(frame_->m_trayMenu.m_items[0]->text), "主界面");
     CConfig::GetInstance()->m_bDemo = false;
     menu = frame_->BuildTrayMenu();
     CConfig::GetInstance()->m_bDemo = true;
     ASSERT_EQ(GetMenuItemCount(menu), 4);
-    EXPECT_EQ(MenuText(menu, 1, MF_BYPOSITION), "客户中心");
-    EXPECT_EQ(MenuText(menu, 2, MF_BYPOSITION), "存款");
+    ASSERT_EQ(frame_->m_trayMenu.m_items.size(), 4u);
+    EXPECT_EQ(U8(frame_->m_trayMenu.m_items[1]->text), "客户中心");
+    EXPECT_EQ(U8(frame_->m_trayMenu.m_items[2]->text), "存款");
 }
 
 // A narrow window moves the rightmost buttons into "More", listed by ascending command id; a wide

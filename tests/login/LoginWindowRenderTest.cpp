@@ -92,6 +92,41 @@ TEST_F(LoginWindowRender, FieldsButtonsAndErrorTextInEveryLanguageAndBackground)
     }
 }
 
+// Texts longer than their regions in a language are drawn smaller, never moved: the Vietnamese
+// account label and remember box fit their classic regions whole.
+TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
+    for (int lang = 0; lang < 4; ++lang) {
+        SCOPED_TRACE("language " + std::to_string(lang));
+        CLangPublic::GetInstance()->SetLang(lang);
+        CDlgLogin& dlg = Make(true, 0);
+        ASSERT_TRUE(dlg.GetSafeHwnd());
+        CFont probe;
+        const int label = dlg.FitSize(dlg.GetAccountLabel(), dlg.GetRegion(9).Width(), probe);
+        const int remember = dlg.FitSize(LANG_TEXT(12886), dlg.GetRegion(13).Width() - 18, probe);
+        EXPECT_GE(label, CDlgLogin::kSmallestFitSize) << "account label cut";
+        // English "Remember Password" is too long even at the smallest size: cut, with the whole
+        // text as the box's tooltip.
+        if (lang == 2) {
+            EXPECT_EQ(remember, 0);
+            EXPECT_TRUE(dlg.FitTooltip().GetSafeHwnd());
+        } else {
+            EXPECT_GE(remember, CDlgLogin::kSmallestFitSize) << "remember box cut";
+        }
+        CRect box;
+        dlg.m_checkRemember.GetWindowRect(&box);
+        dlg.ScreenToClient(&box);
+        EXPECT_EQ(box, dlg.GetRegion(13));
+        if (lang == 3) {
+            LOGFONT lf{};
+            dlg.RememberFont().GetLogFont(&lf);
+            EXPECT_LT(lf.lfHeight, 12) << "Vietnamese takes a smaller font";
+        }
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_fit_" + std::to_string(lang)));
+        login->DestroyWindow();
+        login.reset();
+    }
+}
+
 TEST_F(LoginWindowRender, ProgressReplacesTheTipAndDisablesTheInputs) {
     CDlgLogin& dlg = Make();
     dlg.SetTipText(u"x", 1);

@@ -1,0 +1,369 @@
+// The keyboard wizard in the main window, driven by typed keys: what each kind of text lists, and
+// what Enter does with the chosen entry.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "DLGKeyAngel.h"
+#include "MainFrm.h"
+#include "TempDir.h"
+#include "VelmoraApp.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/DataTestUtil.h"
+#include "data/DataTradeBridge.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "dlg/DlgHotKey.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgSysSetting.h"
+#include "HotKeys.h"
+#include "lang/TextRes.h"
+#include "platform/Keyboard.h"
+#include "formula/CFormularContent.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
+#include "views/ReportView.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+class FrameKeysTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        RegisterSkinImages();
+        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
+        CDorvane::GetInstance()->OpenDb(u"wizard");
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CConfig::GetInstance()->LoadHotKeys();
+        CConfig::GetInstance()->RefreshTexts();
+        std::vector<DictItem> items = {MakeDictItem("101", "XAUUSD", 0x080301, 2, "现货黄金", "Spot Gold"),
+                                       MakeDictItem("102", "XAGUSD", 0x080301, 3, "现货白银", "Spot Silver"),
+                                       MakeDictItem("103", "6001", 0x080301, 2, "六零零一", "Six"),
+                                       MakeDictItem("104", "16", 0x080301, 2, "十六", "Sixteen"),
+                                       MakeDictItem("105", "6002", 0x080301, 2, "六零零二", "Other company")};
+        savedServices_ = GetTradeServices();
+        InstallDataTradeServices();
+        TradeServices ts = GetTradeServices();
+        ts.clientConfigInt = [](int, int def) { return def; };
+        SetTradeServices(ts);
+        LoadDict(items);
+        // The trading side offers all but the last product.
+        for (const char* id : {"101", "102", "103", "104"}) {
+            const KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2);
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+            CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+        }
+        auto* macd = new CFormularContent();
+        macd->name = u"MACDX";
+        macd->source = u"c";
+        CData::GetInstance()->GetKLineData().AddFormular(macd);
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->MoveWindow(0, 0, 1280, 800);
+        frame_->ShowWindow(SW_SHOW);
+        frame_->SetForegroundWindow();
+        frame_->CreateKeyWizard();
+        // Keys pass the application's pre-translation as in the running program.
+        platform::SetAppPreTranslate([this](MSG* m) { return app_.PreTranslateMessage(m); });
+        platform::PumpPending();
+        CReportView::GetHooks().openChart = [this](std::int32_t id, int kind) { opened_.emplace_back(id, kind); };
+    }
+    void TearDown() override {
+        platform::SetAppPreTranslate(nullptr);
+        CReportView::GetHooks().openChart = nullptr;
+        CDLGKeyAngel::GetHooks().applyIndicator = nullptr;
+        CDlgSysSetting::SetShowHook(nullptr);
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        if (CFormularContent* f = CData::GetInstance()->GetKLineData().FindFormular(u"MACDX"))
+            CData::GetInstance()->GetKLineData().RemoveFormular(f);
+        CDorvane::GetInstance()->CloseDb();
+        platform::PumpPending();
+        CTradeData::GetInstance()->ClearProducts();
+        SetTradeServices(savedServices_);
+        DataFixture::TearDown();
+    }
+    CDLGKeyAngel& Wizard() { return *frame_->GetKeyAngel(); }
+    // Types text the way a person does: the first key in the main window opens the wizard, the
+    // rest goes into its search line.
+    void Type(const char16_t* text) {
+        using namespace platform::testinput;
+        frame_->SetForegroundWindow();
+        platform::PumpPending();
+        EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd());
+        const char16_t first[2] = {text[0], 0};
+        UINT vk = text[0];
+        if (vk >= u'a' && vk <= u'z') vk -= 32;
+        TypeKey(frame_->m_wndView.GetSafeHwnd(), vk, first);
+        platform::PumpPending();
+        if (text[1]) TypeText(Wizard().Wizard().Edit().GetSafeHwnd(), text + 1);
+        platform::PumpPending();
+    }
+    void Enter() {
+        platform::testinput::TypeKey(Wizard().Wizard().Edit().GetSafeHwnd(), VK_RETURN);
+        platform::PumpPending();
+    }
+    std::vector<std::string> Column0() {
+        std::vector<std::string> out;
+        CCustomListCtrl& list = Wizard().Wizard().List();
+        for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(U8(list.GetItemText(i, 0)));
+        return out;
+    }
+    std::string Selected() {
+        CCustomListCtrl& list = Wizard().Wizard().List();
+        const int sel = list.GetNextItem(-1, LVNI_SELECTED);
+        return sel < 0 ? std::string() : U8(list.GetItemText(sel, 0));
+    }
+    void Hide() {
+        Wizard().Dismiss();
+        platform::PumpPending();
+    }
+    CVelmoraApp app_;
+    TempDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::pair<std::int32_t, int>> opened_;
+    TradeServices savedServices_;
+};
+
+TEST_F(FrameKeysTest, TypingOpensTheWizardAndListsHotKeysFormulasAndProducts) {
+    ASSERT_NE(frame_->GetKeyAngel(), nullptr);
+    EXPECT_FALSE(Wizard().IsWindowVisible());
+    struct Case {
+        const char16_t* typed;
+        std::vector<std::string> list;
+        std::string selected;
+    };
+    const Case cases[] = {
+        // A digit: the hot key "6+ENTER" by its name, then products whose codes hold a 6, by number.
+        {u"6", {"日线", "16", "6001"}, "日线"},
+        {u"600", {"6001"}, "6001"},
+        // Letters: code, then pinyin initials of the Chinese name.
+        {u"xau", {"XAUUSD"}, "XAUUSD"},
+        {u"xhby", {"XAGUSD"}, "XAGUSD"},
+        // A formula name; the exact product code wins the selection.
+        {u"macd", {"MACDX"}, "MACDX"},
+        {u"16", {"16"}, "16"},
+        {u"d", {"任意周期", "MACDX", "XAGUSD", "XAUUSD"}, "任意周期"},
+    };
+    for (const Case& c : cases) {
+        Type(c.typed);
+        EXPECT_TRUE(Wizard().IsWindowVisible()) << U8(c.typed);
+        EXPECT_EQ(Column0(), c.list) << U8(c.typed);
+        EXPECT_EQ(Selected(), c.selected) << U8(c.typed);
+        Hide();
+    }
+    // The wizard sits at the bottom right of the main window, 170 x 230.
+    Type(u"x");
+    CRect frameRc, wizardRc;
+    frame_->GetClientRect(&frameRc);
+    frame_->ClientToScreen(&frameRc);
+    Wizard().GetWindowRect(&wizardRc);
+    EXPECT_EQ(wizardRc.right, frameRc.right);
+    EXPECT_EQ(wizardRc.bottom, frameRc.bottom);
+    EXPECT_EQ(wizardRc.Width(), 170);
+    EXPECT_EQ(wizardRc.Height(), 230);
+}
+
+TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
+    Type(u"xag");
+    Enter();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].first, PackId("102"));
+    EXPECT_EQ(opened_[0].second, 0) << "the K-line chart";
+    EXPECT_TRUE(Wizard().IsWindowVisible()) << "Enter keeps the wizard until it loses activation";
+    Hide();
+
+    // An indicator needs an active K-line view: on the empty page nothing happens.
+    int applied = 0;
+    CDLGKeyAngel::GetHooks().applyIndicator = [&](CWnd*, const CString&) { ++applied; };
+    Type(u"macdx");
+    Enter();
+    EXPECT_EQ(applied, 0);
+    Hide();
+
+    // A hot key typed with ENTER runs its action: system settings moved to "9+ENTER".
+    for (HotKeyRecord* r : CConfig::GetInstance()->GetHotKeyList())
+        if (r->id == 16) std::char_traits<char16_t>::copy(r->key, u"9+ENTER", 8);
+    int settings = 0;
+    CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+        ++settings;
+        dlg.EndDialog(IDCANCEL);
+    });
+    Type(u"9");
+    EXPECT_EQ(Selected(), "系统设置");
+    Enter();
+    platform::PumpPending();
+    EXPECT_EQ(settings, 1);
+}
+
+TEST_F(FrameKeysTest, AClickElsewhereHidesItAndModifiedKeysDoNotOpenIt) {
+    using namespace platform::testinput;
+    Type(u"x");
+    ASSERT_TRUE(Wizard().IsWindowVisible());
+    SendClick(frame_->m_wndView.GetSafeHwnd(), {300, 300});
+    platform::PumpPending();
+    EXPECT_FALSE(Wizard().IsWindowVisible());
+    EXPECT_TRUE(Wizard().IsHiddenFlag());
+
+    frame_->SetForegroundWindow();
+    platform::PumpPending();
+    TypeKey(frame_->m_wndView.GetSafeHwnd(), '1', u"!", kShift);
+    platform::PumpPending();
+    EXPECT_FALSE(Wizard().IsWindowVisible()) << "SHIFT+1 types no product";
+    // Emptying the search line hides the wizard.
+    Type(u"x");
+    TypeKey(Wizard().Wizard().Edit().GetSafeHwnd(), VK_BACK);
+    platform::PumpPending();
+    EXPECT_FALSE(Wizard().IsWindowVisible());
+}
+
+TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        Type(u"6");
+        EXPECT_TRUE(platform::RenderWindowToPng(Wizard().GetSafeHwnd(), Artefact(skin ? "wizard-white" : "wizard-black")));
+        Hide();
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CString title;
+    Wizard().GetWindowText(title);
+    EXPECT_EQ(U8(title), "键盘精灵");
+    // The data fixture keeps the stores' notices: the frame is told of the change directly.
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
+    frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    platform::PumpPending();
+    Wizard().GetWindowText(title);
+    EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(19580, 1));
+    EXPECT_NE(U8(title), "键盘精灵");
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    platform::PumpPending();
+}
+
+// Key texts in their normal form, and the ones refused.
+TEST(HotKeyText, NormalFormAndRefusals) {
+    const std::pair<const char16_t*, const char16_t*> valid[] = {
+        {u"ctrl + a", u"CTRL+A"}, {u" a+enter ", u"A+ENTER"}, {u"F10", u"F10"},  {u"f1", u"F1"},
+        {u"esc", u"ESC"},         {u"alt+f12", u"ALT+F12"},   {u"SHIFT+9", u"SHIFT+9"}, {u"", u""},
+        {u"   ", u""}};
+    for (const auto& [in, out] : valid) {
+        CString t(in);
+        EXPECT_TRUE(CDlgHotKey::ValidateKeyText(t)) << U8(CString(in));
+        EXPECT_EQ(U8(t), U8(CString(out)));
+    }
+    for (const char16_t* bad : {u"A", u"F13", u"F0", u"F", u"CTRL+SHIFT+A", u"AB+ENTER", u"CTRL+", u"+ENTER", u"CTRL+ENTER",
+                                u"A+B", u"CTRL+F13", u"HOME"}) {
+        CString t(bad);
+        EXPECT_FALSE(CDlgHotKey::ValidateKeyText(t)) << U8(CString(bad));
+        EXPECT_EQ(t, CString(bad)) << "a refused text stays as typed";
+    }
+}
+
+// Edits in the grid are checked as they end; OK writes them into the configuration, they are
+// saved with the user's settings and still work after the next start.
+TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
+    std::vector<std::string> messages;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        messages.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDOK);
+    });
+    int rendered = 0;
+    CDlgHotKey::SetShowHook([&](CDlgHotKey& dlg) {
+        CGridCtrl& g = dlg.m_grid;
+        int settingsRow = -1, orderRow = -1;
+        for (int r = 1; r < g.GetRowCount(); ++r) {
+            const auto* rec = reinterpret_cast<HotKeyRecord*>(g.GetItemData(r, 0));
+            if (rec->id == 16) settingsRow = r;
+            if (rec->id == 37) orderRow = r;
+        }
+        ASSERT_GT(settingsRow, 0);
+        ASSERT_GT(orderRow, 0);
+        EXPECT_EQ(U8(g.GetItemText(settingsRow, 0)), "系统设置");
+        EXPECT_EQ(U8(g.GetItemText(settingsRow, 1)), "CTRL+O");
+        struct Edit {
+            const char16_t* typed;
+            const char* cell;
+            const char* message;
+        };
+        const Edit edits[] = {
+            {u"ctrl+", "CTRL+O", "快捷键定义不符合规范！"},
+            {u"F4", "CTRL+O", "不可设置重复的快捷键！"},
+            {u"", "CTRL+O", "不可设置重复的快捷键！"},  // ids 3, 8 and 9 have no key already
+            {u"ctrl + a", "CTRL+A", nullptr},
+        };
+        for (const Edit& e : edits) {
+            messages.clear();
+            g.OnEndEditCell(settingsRow, 1, CString(e.typed));
+            EXPECT_EQ(U8(g.GetItemText(settingsRow, 1)), e.cell) << U8(CString(e.typed));
+            EXPECT_EQ(messages, e.message ? std::vector<std::string>{e.message} : std::vector<std::string>{});
+        }
+        g.OnEndEditCell(orderRow, 0, CString(u"renamed"));
+        EXPECT_EQ(U8(g.GetItemText(orderRow, 0)), "新订单") << "the name column is not edited";
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            dlg.Invalidate();
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "hotkeys-white" : "hotkeys-black")));
+        }
+        dlg.SelectTab(1);
+        ASSERT_TRUE(dlg.m_help.GetSafeHwnd());
+        EXPECT_NE(dlg.m_help.GetStyle() & WS_VISIBLE, 0u);
+        EXPECT_EQ(dlg.m_grid.GetStyle() & WS_VISIBLE, 0u);
+        EXPECT_NE(U8(dlg.m_help.GetPlainText()).find("ENTER"), std::string::npos);
+        EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("hotkeys-help")));
+        CColorManager::GetInstance()->m_nSkin = 0;
+        ++rendered;
+        dlg.SendMessage(CDlgHotKey::kOkMsg, 0, 0);
+    });
+    frame_->SendMessage(WM_COMMAND, 32936, 0);
+    platform::PumpPending();
+    EXPECT_EQ(rendered, 1);
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyId(u"CTRL+A"), 16);
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyId(u"CTRL+O"), 0);
+
+    // The next start reads the saved list.
+    CConfig::GetInstance()->SaveHotKeys();
+    CConfig::GetInstance()->LoadHotKeys();
+    CConfig::GetInstance()->RefreshTexts();
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyId(u"CTRL+A"), 16);
+    int settings = 0;
+    CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+        ++settings;
+        dlg.EndDialog(IDCANCEL);
+    });
+    frame_->SetForegroundWindow();
+    platform::PumpPending();
+    platform::testinput::TypeKey(frame_->m_wndView.GetSafeHwnd(), 'A', nullptr, platform::testinput::kCtrl);
+    platform::PumpPending();
+    EXPECT_EQ(settings, 1);
+    // Cancel changes nothing.
+    CDlgHotKey::SetShowHook([](CDlgHotKey& dlg) {
+        dlg.m_grid.OnEndEditCell(1, 1, CString(u"F9"));
+        dlg.SendMessage(CDlgHotKey::kCancelMsg, 0, 0);
+    });
+    const int before = CConfig::GetInstance()->FindHotKeyId(u"F9");
+    frame_->SendMessage(WM_COMMAND, 32936, 0);
+    platform::PumpPending();
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyId(u"F9"), before);
+    CDlgHotKey::SetShowHook(nullptr);
+    CDlgMessage::SetShowHook(nullptr);
+    CDorvane::GetInstance()->CloseDb();
+    CDorvane::GetInstance()->OpenDb(u"wizard");
+}
+
+}  // namespace

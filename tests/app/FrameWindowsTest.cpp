@@ -1,0 +1,257 @@
+// The main window's own smaller windows: the title strip's buttons, account switch and banner,
+// the full-screen bar, the status bar's trade notice and lamp tooltip, and the frame commands that
+// open the speed test and the chart page of the system settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "MainFrm.h"
+#include "VelmoraApp.h"
+#include "platform/Printer.h"
+#include "TempDir.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/UserUsageHabit.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgSysSetting.h"
+#include "dlg/DlgTestServerSpeed.h"
+#include "dlg/FullScreenTishi.h"
+#include "Gold/GoldTrader/TradeEventText.h"
+#include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/OpenLink.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
+#include "web/AdPictureMgr.h"
+
+namespace {
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// A 1 x 1 PNG.
+const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+                              0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+                              0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+                              0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+                              0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+class FrameWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
+        CDorvane::GetInstance()->OpenDb(u"framewindows");
+        CConfig::GetInstance()->m_bDemo = true;
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        frame_ = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame_->LoadFrame());
+        frame_->MoveWindow(0, 0, 1280, 800);
+        frame_->ShowWindow(SW_SHOW);
+        platform::PumpPending();
+    }
+    void TearDown() override {
+        CDlgMessage::SetShowHook(nullptr);
+        platform::SetPopupMenuHook(nullptr);
+        platform::SetOpenWebLinkHook(nullptr);
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CColorManager::GetInstance()->m_nSkin = 0;
+        CDorvane::GetInstance()->CloseDb();
+        platform::PumpPending();
+    }
+    CTopLogoWnd& Top() { return frame_->m_wndTitleBar.m_wndTopLogo; }
+    std::string File(const std::string& name, const std::string& bytes) {
+        const std::string path = (dir_.path() / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    TempDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FrameWindowsTest, TitleStripButtonsAccountSwitchAndBanner) {
+    CRect rc;
+    Top().GetClientRect(&rc);
+    const int w = rc.Width();
+    ASSERT_GT(w, 465);
+    struct Place {
+        int button, left, right;
+    };
+    const Place places[] = {{CTopLogoWnd::BTN_CLOSE, w - 26, w - 1}, {CTopLogoWnd::BTN_MAX, w - 51, w - 26},
+                            {CTopLogoWnd::BTN_MIN, w - 76, w - 51},   {CTopLogoWnd::BTN_MINI, w - 101, w - 76},
+                            {CTopLogoWnd::BTN_ACCOUNT, w - 221, w - 106}, {CTopLogoWnd::BTN_TRADE, w - 132, w - 106}};
+    for (const Place& p : places) {
+        CRect b;
+        Top().m_buttons[p.button].GetWindowRect(&b);
+        Top().ScreenToClient(&b);
+        EXPECT_EQ(b.left, p.left) << p.button;
+        EXPECT_EQ(b.right, p.right) << p.button;
+        EXPECT_TRUE(Top().m_buttons[p.button].IsWindowVisible()) << p.button;
+    }
+    // The account button names the environment; its menu offers the other one.
+    CString text;
+    Top().m_buttons[CTopLogoWnd::BTN_ACCOUNT].GetWindowText(text);
+    EXPECT_EQ(U8(text), "模拟");
+    std::vector<std::string> offered;
+    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
+        char16_t buf[64] = {};
+        GetMenuStringW(menu, 0, buf, 64, MF_BYPOSITION);
+        offered.push_back(platform::Utf16ToUtf8(buf));
+        return GetMenuItemID(menu, 0);
+    });
+    Top().SendMessage(CTopLogoWnd::kMessages[CTopLogoWnd::BTN_ACCOUNT], 0, 0);
+    EXPECT_EQ(offered, std::vector<std::string>{"真实"});
+    CConfig::GetInstance()->m_bDemo = false;
+    CLangPublic::GetInstance()->SetLang(LANG_ENG);
+    platform::PumpPending();
+    Top().m_buttons[CTopLogoWnd::BTN_ACCOUNT].GetWindowText(text);
+    EXPECT_EQ(text, CTextRes::GetInstance()->LoadStringW(7222, 1)) << "follows the language and the environment";
+    CConfig::GetInstance()->m_bDemo = true;
+
+    // The banner: a picture with a web link opens it when clicked; a file that is no picture and a
+    // link that is not http(s) are refused.
+    std::vector<CString> opened;
+    platform::SetOpenWebLinkHook([&](const CString& u) { opened.push_back(u); });
+    const std::string png = File("banner.png", std::string(reinterpret_cast<const char*>(kPng), sizeof kPng));
+    Top().ShowAdPicture(CString(png.c_str()), u"ftp://ads.example/x");
+    EXPECT_EQ(Top().m_nBannerKind, 1);
+    EXPECT_TRUE(Top().m_strBannerLink.IsEmpty());
+    Top().ShowAdPicture(CString(png.c_str()), u"https://ads.example/x");
+    platform::testinput::SendClick(Top().GetSafeHwnd(), {Top().m_rcBanner.left + 5, 10});
+    platform::PumpPending();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], CString(u"https://ads.example/x"));
+    const std::string junk = File("banner2.png", "<html>not a picture</html>");
+    Top().ShowAdPicture(CString(junk.c_str()), u"https://ads.example/y");
+    EXPECT_EQ(Top().m_nBannerKind, 0);
+    for (int skin : {0, 1}) {
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        platform::PumpPending();
+        EXPECT_TRUE(platform::RenderWindowToPng(frame_->m_wndTitleBar.GetSafeHwnd(), Artefact(skin ? "title-white" : "title-black")));
+    }
+}
+
+TEST_F(FrameWindowsTest, BannerDownloadsAreCheckedBeforeTheyAreKept) {
+    const std::string png(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    EXPECT_TRUE(CAdPictureMgr::IsAcceptablePicture(png));
+    EXPECT_TRUE(CAdPictureMgr::IsAcceptablePicture("GIF89a......"));
+    EXPECT_TRUE(CAdPictureMgr::IsAcceptablePicture("\xFF\xD8\xFF\xE0 jpeg"));
+    EXPECT_FALSE(CAdPictureMgr::IsAcceptablePicture(""));
+    EXPECT_FALSE(CAdPictureMgr::IsAcceptablePicture("<html><body>error</body></html>"));
+    EXPECT_FALSE(CAdPictureMgr::IsAcceptablePicture(png + std::string(CAdPictureMgr::kMaxPictureBytes, 'x')));
+}
+
+TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
+    CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
+        if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetDontRemind(true);
+        dlg.EndDialog(IDOK);
+    });
+    CFloatingToolbar& bar = frame_->m_wndFloatingToolbar;
+    ASSERT_TRUE(bar.GetSafeHwnd());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    // Cells: five texts in the upper row, icons below, from x 90.
+    const int textWidth = (CFloatingToolbar::kWidth - 91) / 5 - 8;
+    EXPECT_EQ(bar.CellRect(0), CRect(90, 5, 90 + textWidth, 25));
+    EXPECT_EQ(bar.CellRect(1).left, 90 + textWidth + 8);
+    EXPECT_EQ(bar.CellRect(5), CRect(90, 26, 114, 48));
+    EXPECT_EQ(bar.CellRect(7), CRect(154, 26, 178, 48));
+
+    frame_->SendMessage(WM_COMMAND, ID_VIEW_FULLSCREEN, 0);
+    platform::PumpPending();
+    ASSERT_TRUE(frame_->m_bFullScreen);
+    EXPECT_TRUE(bar.IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, 5000));
+    CRect rc;
+    bar.GetWindowRect(&rc);
+    EXPECT_EQ(rc.top, 0) << "slid down into view";
+    EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact("floating-toolbar")));
+    bar.Slide(false);
+    ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, 5000));
+    bar.GetWindowRect(&rc);
+    EXPECT_EQ(rc.bottom, 5) << "a five-pixel strip stays";
+    // The leave-full-screen icon ends full screen.
+    bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar.CellRect(5).left + 3, bar.CellRect(5).top + 3));
+    platform::PumpPending();
+    EXPECT_FALSE(frame_->m_bFullScreen);
+    EXPECT_FALSE(bar.IsWindowVisible());
+}
+
+TEST_F(FrameWindowsTest, StatusBarTakesTradeEventLinesAndLampTooltip) {
+    CTradeEventItem item;
+    item.m_nTime = 1700000000;
+    item.m_strLine = u"买入 1.00手 XAUUSD";
+    item.m_strLineCht = u"買入 1.00手 XAUUSD";
+    frame_->m_wndStatusBar.SendMessage(WM_TRADE_EVENT_LINE, reinterpret_cast<WPARAM>(&item), 0);
+    EXPECT_EQ(U8(frame_->m_wndStatusBar.GetNoticeText()), "买入 1.00手 XAUUSD");
+    EXPECT_FALSE(frame_->m_wndStatusBar.GetNoticeTime().IsEmpty());
+    ASSERT_TRUE(frame_->m_wndStatusBar.ConnectionTooltip().GetSafeHwnd());
+    EXPECT_EQ(U8(frame_->m_wndStatusBar.GetConnectionTip()), "网络已断开");
+}
+
+TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
+    int speed = 0;
+    CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
+        ++speed;
+        dlg.SendMessage(CDlgTestServerSpeed::kCloseMsg, 0, 0);
+    });
+    frame_->SendMessage(WM_COMMAND, 33738, 0);
+    platform::PumpPending();
+    EXPECT_EQ(speed, 1);
+    // The status bar's lamp opens the same dialog.
+    frame_->m_wndStatusBar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON,
+                                       MAKELPARAM(frame_->m_wndStatusBar.m_rcConn.left + 2, frame_->m_wndStatusBar.m_rcConn.top + 5));
+    platform::PumpPending();
+    EXPECT_EQ(speed, 2);
+    CDlgTestServerSpeed::SetShowHook(nullptr);
+
+    bool pageShown = false;
+    CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+        ASSERT_NE(dlg.m_page, nullptr);
+        pageShown = (dlg.m_page->GetStyle() & WS_VISIBLE) != 0 && (dlg.m_page->GetStyle() & WS_CHILD) != 0;
+        EXPECT_EQ(dlg.m_pPage, dlg.m_page.get());
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            dlg.Invalidate();
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "syssetting-white" : "syssetting-black")));
+        }
+        CColorManager::GetInstance()->m_nSkin = 0;
+        dlg.EndDialog(IDCANCEL);
+    });
+    frame_->SendMessage(WM_COMMAND, 32933, 0);
+    platform::PumpPending();
+    CDlgSysSetting::SetShowHook(nullptr);
+    EXPECT_TRUE(pageShown);
+}
+
+// Commands the frame and the page do not handle reach the application (Help > About, printer
+// set-up): without a default printer the set-up says so.
+TEST_F(FrameWindowsTest, ApplicationCommandsReachTheApplication) {
+    CVelmoraApp app;
+    platform::SetDefaultPrinterOverride(false);
+    std::vector<std::string> shown;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        shown.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDOK);
+    });
+    frame_->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
+    platform::PumpPending();
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    EXPECT_EQ(shown, std::vector<std::string>{U8(LoadLangString(18828))});
+}
+
+}  // namespace

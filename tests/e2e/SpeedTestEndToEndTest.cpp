@@ -1,0 +1,126 @@
+// The speed-test dialog against the demo broker: the configured quote and trade servers are
+// measured for real, a dead one times out, and the ticked servers become the ones the program
+// reconnects to.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "DemoBrokerFixture.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgTestServerSpeed.h"
+#include "lang/TextRes.h"
+#include "platform/Profile.h"
+#include "platform/RenderWindow.h"
+#include "platform/Utf.h"
+
+namespace {
+
+int DeadPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+class SpeedTestOnBroker : public DemoBrokerFixture {};
+
+TEST_F(SpeedTestOnBroker, MeasuresTheConfiguredServersAndReconnectsToTheTickedOnes) {
+    RegisterSkinImages();
+    CConfig::GetInstance()->m_bDemo = true;
+    // A second quote server that nobody answers on.
+    const CString quotes = CString((dir.path() / "config/demo/tessfeed.ini").string().c_str());
+    platform::WriteProfileString(quotes, u"stocksvr", u"count", u"2");
+    platform::WriteProfileString(quotes, u"stocksvr", u"IP2", u"127.0.0.1");
+    CString dead;
+    dead.Format(u"%d", DeadPort());
+    platform::WriteProfileString(quotes, u"stocksvr", u"port2", dead);
+
+    std::vector<std::pair<std::string, int>> market, trade;
+    std::vector<std::string> messages;
+    CDlgMessage::SetShowHook([&](CDlgMessage& m) {
+        messages.push_back(U8(m.m_strText));
+        m.EndDialog(IDOK);
+    });
+    int shown = 0;
+    CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
+        ++shown;
+        dlg.m_switchMarket = [&](const CString& h, int p) { market.emplace_back(U8(h), p); };
+        dlg.m_switchTrade = [&](const CString& h, int p) { trade.emplace_back(U8(h), p); };
+        ASSERT_EQ(dlg.m_grid[0].GetRowCount(), 3);
+        ASSERT_EQ(dlg.m_grid[1].GetRowCount(), 2);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, 20000));
+        // The live server first (sorted by latency), the dead one last: its quote source did not
+        // answer.
+        CGridCtrl& q = dlg.m_grid[0];
+        EXPECT_EQ(q.GetItemData(1, 4), 1) << U8(q.GetItemText(1, 4));
+        EXPECT_NE(U8(q.GetItemText(1, 4)).find(U8(LANG_TEXT(26760))), std::string::npos) << "the preferred server";
+        EXPECT_EQ(U8(q.GetItemText(2, 1)), U8(LANG_TEXT(26720)) + "2");
+        EXPECT_EQ(U8(q.GetItemText(2, 4)), "数据源断开");
+        EXPECT_EQ(U8(q.GetItemText(2, 2)), "-1");
+        EXPECT_EQ(q.GetItemData(2, 4), 0);
+        EXPECT_EQ(dlg.m_grid[1].GetItemData(1, 4), 1);
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            dlg.Invalidate();
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "speedtest-white" : "speedtest-black")));
+        }
+        CColorManager::GetInstance()->m_nSkin = 0;
+        // Nothing ticked, then the dead server: both refused with their messages.
+        dlg.SendMessage(CDlgTestServerSpeed::kReconnectMsg, 0, 0);
+        dlg.ClickRow(0, 2);
+        dlg.SendMessage(CDlgTestServerSpeed::kReconnectMsg, 0, 0);
+        EXPECT_TRUE(market.empty());
+        // The live quote server alone: only the market side reconnects.
+        dlg.ClickRow(0, 1);
+        EXPECT_FALSE(q.IsItemChecked(2, 0)) << "one row ticked at a time";
+        dlg.SendMessage(CDlgTestServerSpeed::kReconnectMsg, 0, 0);
+    });
+    CDlgTestServerSpeed dlg(nullptr);
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{U8(LANG_TEXT(26792)), U8(LANG_TEXT(26800))}));
+    ASSERT_EQ(market.size(), 1u);
+    EXPECT_EQ(market[0], std::make_pair(std::string("127.0.0.1"), feed->Port()));
+    EXPECT_TRUE(trade.empty());
+    CDlgTestServerSpeed::SetShowHook(nullptr);
+    CDlgMessage::SetShowHook(nullptr);
+}
+
+// Verdicts by latency and the load column.
+TEST(SpeedTestVerdict, LatencyAndLoad) {
+    const std::pair<int, UINT> verdicts[] = {{0, 26764},    {49, 26764},   {50, 26768},   {299, 26772}, {300, 26776},
+                                             {9999, 26780}, {10000, 26728}, {-1, 26728}};
+    for (const auto& [ms, id] : verdicts) {
+        bool usable = false;
+        EXPECT_EQ(CDlgTestServerSpeed::Verdict(ms, &usable), id) << ms;
+        EXPECT_EQ(usable, id != 26728) << ms;
+    }
+    EXPECT_EQ(CDlgTestServerSpeed::LoadText(0, 0), CString(u"0"));
+    EXPECT_EQ(CDlgTestServerSpeed::LoadText(1, 1000), CString(u"1"));
+    EXPECT_EQ(CDlgTestServerSpeed::LoadText(250, 1000), CString(u"25"));
+}
+
+}  // namespace
