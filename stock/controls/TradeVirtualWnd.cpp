@@ -150,10 +150,18 @@ BOOL CTradeVirtualWnd::SetToolTip(const CString& text, const RECT& rect) {
     return TRUE;
 }
 
-BOOL CTradeVirtualWnd::ShowTips(BOOL show, const CString& text, const RECT&) {
+BOOL CTradeVirtualWnd::ShowTips(BOOL show, const CString& text, const RECT& rect) {
     if (!GetSafeHwnd()) return FALSE;
-    // The tip popup belongs to the quote board; the host keeps what it should show.
     m_strTip = show ? text : CString();
+    CWnd* popup = m_pTips ? m_pTips->PopupWnd() : nullptr;
+    if (!popup || !popup->GetSafeHwnd()) return TRUE;
+    if (show) {
+        // The rectangle is in the host's client area; the popup is a top-level window.
+        CRect r(rect);
+        ClientToScreen(&r);
+        popup->MoveWindow(r.left, r.top, r.Width(), r.Height(), TRUE);
+    }
+    m_pTips->ShowTip(show, text, 0);
     return TRUE;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "controls/TilePopup.h"
 #include "controls/VirtualWndBase.h"
 #include "platform/CString.h"
 #include "platform/ScrollBar.h"
@@ -71,6 +72,7 @@ public:
     IDragMoveCellHander* m_pDragHandler = nullptr;
     int m_nItemCount = 0;
     CString m_strTip;  // what the tip popup shows
+    ITilePopup* m_pTips = nullptr;  // not owned
 
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

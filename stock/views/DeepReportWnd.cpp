@@ -7,6 +7,7 @@
 #include "data/Data.h"
 #include "data/DataBase.h"
 #include "platform/PaintDc.h"
+#include "views/DlgTips.h"
 #include "views/TradeCell.h"
 
 namespace {
@@ -21,6 +22,8 @@ std::int32_t NextRequestId() {
 CDeepReportWnd::CDeepReportWnd() : m_host(std::make_unique<CTradeVirtualWnd>()), m_page(std::make_unique<QuoteRecordPage>()) {}
 
 CDeepReportWnd::~CDeepReportWnd() {
+    m_host->m_pTips = nullptr;
+    m_tips.reset();
     m_host->m_tiles.clear();
     m_active.clear();
     m_spare.clear();
@@ -36,6 +39,15 @@ BOOL CDeepReportWnd::Create(const RECT& rect, CWnd* parent, CWnd* owner) {
     m_host->m_nScrollBarTop = 12;
     m_host->m_pNotifyWnd = owner ? owner : this;
     m_host->Create(CRect(0, 0, 100, 100), this);
+    if (m_host->GetSafeHwnd()) {
+        m_tips = std::make_unique<CDlgTips>(m_host.get());
+        if (m_tips->Create(CDlgTips::IDD, m_host.get())) {
+            m_tips->ShowWindow(SW_HIDE);
+            m_host->m_pTips = m_tips.get();
+        } else {
+            m_tips.reset();
+        }
+    }
     SetTimer(kTileTimer, 2000);
     CTradeData::GetInstance()->AddWnd(GetSafeHwnd());
     return TRUE;
@@ -200,8 +212,32 @@ void CDeepReportWnd::OnTimer(UINT_PTR id) {
     CWnd::OnTimer(id);
 }
 
+CWnd* CDeepReportWnd::TileHostWnd() const { return m_host.get(); }
+
+void CDeepReportWnd::SelectTile(int index) { m_host->SetCurrentTile(index); }
+
+BOOL CDeepReportWnd::ShowTileTip(BOOL show, const CString& text, const RECT& rect) { return m_host->ShowTips(show, text, rect); }
+
+std::int32_t CDeepReportWnd::SelectedProduct() const {
+    const int i = m_host->m_nCurrent;
+    if (i < 0 || i >= static_cast<int>(m_active.size())) return 0;
+    return m_active[static_cast<std::size_t>(i)]->Current().productId;
+}
+
 LRESULT CDeepReportWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) return 0;
+    if (message == WM_NOTIFY && lParam) {
+        const auto* hdr = reinterpret_cast<const NMHDR*>(lParam);
+        if (hdr->idFrom == CTradeVirtualWnd::kId && hdr->code == NM_RCLICK) {
+            // The board hears the right click as its depth report's.
+            NMHDR out{};
+            out.hwndFrom = m_hWnd;
+            out.idFrom = kId;
+            out.code = NM_RCLICK;
+            if (CWnd* parent = GetParent()) parent->SendMessage(WM_NOTIFY, kId, reinterpret_cast<LPARAM>(&out));
+            return 0;
+        }
+    }
     if (message == kLotsMessage) {
         const int mode = CTradeData::GetInstance()->m_TradeSetting.TradeMode;
         for (CTradeCell* t : m_active) {

@@ -11,6 +11,7 @@
 #include "platform/CString.h"
 #include "platform/Wnd.h"
 
+class CDlgTips;
 class CTradeCell;
 class CTradeVirtualWnd;
 
@@ -45,6 +46,13 @@ public:
     std::size_t SpareTileCount() const { return m_spare.size(); }
     std::size_t MadeTileCount() const { return m_owned.size(); }
     CTradeVirtualWnd& Host() { return *m_host; }
+    CDlgTips* Tips() const { return m_tips.get(); }
+    // The tile host as a window, its current tile, and its tip (rectangle in its client area).
+    CWnd* TileHostWnd() const;
+    void SelectTile(int index);
+    BOOL ShowTileTip(BOOL show, const CString& text, const RECT& rect);
+    // The product of the host's current tile; 0 without one.
+    std::int32_t SelectedProduct() const;
     bool m_bAllTiles = true;
     int m_nSortColumn = 0;
     bool m_bAscending = true;
@@ -67,6 +75,7 @@ private:
     std::vector<CTradeCell*> m_spare;
     std::vector<std::unique_ptr<CTradeCell>> m_owned;
     std::unique_ptr<CTradeVirtualWnd> m_host;
+    std::unique_ptr<CDlgTips> m_tips;
     std::unique_ptr<QuoteRecordPage> m_page;
     std::int32_t m_pendingId = 0;
     std::int32_t m_pendingKey = 0;

@@ -1,6 +1,8 @@
 #include "views/ReportView.h"
 
+#include "views/BusinessWnd.h"
 #include "views/DeepReportWnd.h"
+#include "views/TradeCell.h"
 
 #include <algorithm>
 #include <array>
@@ -22,6 +24,7 @@
 #include "data/PriceHelpers.h"
 #include "grid/GridCellCombo.h"
 #include "data/DataInterface.h"
+#include "data/DataServices.h"
 #include "data/State.h"
 #include "dlg/DlgMiniProduct.h"
 #include "dlg/DlgSpecifications.h"
@@ -588,6 +591,58 @@ void CReportView::ShowGridMenu() {
     if (cmd) OnBoardCommand(cmd);
 }
 
+HMENU CReportView::BuildDepthMenu() const {
+    const tagPAGEITEM tab = GetCurTab();
+    if (tab.key == -1) return nullptr;
+    const int lang = std::clamp(datasvc::LangType(), 0, 3);
+    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(static_cast<UINT>(5700 + lang), 0);
+    HMENU menu = bar ? GetSubMenu(bar, 0) : nullptr;
+    if (!menu) {
+        if (bar) DestroyMenu(bar);
+        return nullptr;
+    }
+    CTextRes* tr = CTextRes::GetInstance();
+    const bool watchList = tab.key == 255;
+    const bool selected = m_pDeep && m_pDeep->SelectedProduct() != 0;
+    DeleteMenu(menu, 50008, MF_BYCOMMAND);
+    DeleteMenu(menu, 50012, MF_BYCOMMAND);
+    EnableMenuItem(menu, 50009, MF_BYCOMMAND | MF_GRAYED);
+    if (watchList) {
+        DeleteMenu(menu, 50006, MF_BYCOMMAND);
+        if (!selected) EnableMenuItem(menu, 50007, MF_BYCOMMAND | MF_GRAYED);
+    } else {
+        DeleteMenu(menu, 50007, MF_BYCOMMAND);
+    }
+    const auto* pane = dynamic_cast<const IBusinessWnd*>(GetParent());
+    if (pane && pane->IsMaximised()) {
+        // The split and new-window submenus, wherever the removals left them.
+        for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
+            HMENU sub = GetSubMenu(menu, i);
+            if (!sub || GetMenuItemCount(sub) == 0) continue;
+            const UINT first = GetMenuItemID(sub, 0);
+            if (first == 33393 || (first >= 33418 && first <= 33421)) EnableMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
+        }
+    }
+    if (watchList || tab.key == 0x80301 || tab.key == 0x80302) AppendMenuW(menu, MF_STRING, 51021, tr->LoadStringW(11289, 1));
+    const bool noSpec = tab.key == 0x80303 || (watchList && !selected);
+    AppendMenuW(menu, MF_STRING | (noSpec ? MF_GRAYED : 0), 52221, tr->LoadStringW(7443, 1));
+    if (watchList && !selected)
+        for (UINT id : {50001u, 50002u, 50003u}) EnableMenuItem(menu, id, MF_BYCOMMAND | MF_GRAYED);
+    return bar;
+}
+
+void CReportView::ShowDepthMenu() {
+    HMENU bar = BuildDepthMenu();
+    if (!bar) return;
+    POINT pt{};
+    GetCursorPos(&pt);
+    const UINT cmd = static_cast<UINT>(TrackPopupMenu(GetSubMenu(bar, 0), TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
+    DestroyMenu(bar);
+    if (!cmd || OnBoardCommand(cmd)) return;
+    // Splitting and new windows belong to the pane that holds the board.
+    if (CWnd* parent = GetParent(); parent && parent->GetSafeHwnd()) parent->SendMessage(WM_COMMAND, cmd, 0);
+}
+
 bool CReportView::OnBoardCommand(UINT id) {
     const tagPAGEITEM tab = GetCurTab();
     switch (id) {
@@ -801,6 +856,7 @@ BOOL CReportView::OnCommand(WPARAM wParam, LPARAM lParam) {
 // ---- Selection ----
 
 int CReportView::GetCurBlock() const {
+    if (!m_bGridMode && m_pDeep) return m_pDeep->SelectedProduct();
     const QuoteRecord* q = m_grid.FindSelectedQuote();
     return q ? q->productId : 0;
 }
@@ -867,7 +923,10 @@ void CReportView::LinkProduct(std::int32_t id) { SelectProduct(id); }
 
 void CReportView::OpenChart(int chartKind, bool linked) {
     std::int32_t id = GetCurBlock();
-    if (id == 0 && m_grid.CurrentPage().count > 0) id = m_grid.CurrentPage().records[0].productId;
+    if (id == 0 && !m_bGridMode && m_pDeep && !m_pDeep->ActiveTiles().empty())
+        id = m_pDeep->ActiveTiles().front()->Current().productId;
+    else if (id == 0 && m_grid.CurrentPage().count > 0)
+        id = m_grid.CurrentPage().records[0].productId;
     if (id == 0) return;
     if (GetHooks().openChart) {
         GetHooks().openChart(id, chartKind);
@@ -898,6 +957,11 @@ void CReportView::OnGridClick(int row, int col) {
 }
 
 BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (const auto* hdr = reinterpret_cast<const NMHDR*>(lParam); hdr && hdr->idFrom == CDeepReportWnd::kId && hdr->code == NM_RCLICK) {
+        if (!m_bGridMode) ShowDepthMenu();
+        if (result) *result = 0;
+        return TRUE;
+    }
     const auto* nm = reinterpret_cast<const GV_NOTIFY*>(lParam);
     if (!nm || nm->hdr.idFrom != CGridManager::kGridId) return CWnd::OnNotify(wParam, lParam, result);
     switch (static_cast<int>(nm->hdr.code)) {

@@ -117,6 +117,10 @@ public:
     // The grid's right-click menu, built for the current tab and selection (the caller destroys it).
     HMENU BuildGridMenu() const;
     void ShowGridMenu();
+    // The depth report's right-click menu (menu 5700 of the language, fitted to the tab and the
+    // selected tile); the caller destroys the returned bar, whose submenu 0 is the popup.
+    HMENU BuildDepthMenu() const;
+    void ShowDepthMenu();
     bool OnBoardCommand(UINT id);
     // The column chooser for every tab; true when the user confirmed.
     bool EditColumns();

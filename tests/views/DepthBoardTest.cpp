@@ -6,11 +6,15 @@
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
+#include "data/DataServices.h"
 #include "data/DataTradeBridge.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "lang/TextRes.h"
+#include "platform/Menu.h"
 #include "views/DeepReportWnd.h"
+#include "views/DlgTips.h"
 #include "views/ReportView.h"
 #include "views/TradeCell.h"
 
@@ -51,6 +55,17 @@ TEST(TradeCellRules, BigFiguresOfAPriceFollowThePipRatio) {
     EXPECT_EQ(r.high, CRect(99, 108, 195, 127));
 }
 
+// A host that keeps the commands sent to it (the pane's share of the board's menu).
+class CommandHost : public HostWnd {
+public:
+    CommandHost() : HostWnd(640, 320) {}
+    std::vector<UINT> commands;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND) commands.push_back(static_cast<UINT>(LOWORD(wParam)));
+        return HostWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
 class DepthBoardTest : public DataFixture {
 protected:
     void SetUp() override {
@@ -87,7 +102,7 @@ protected:
         std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
         CData::GetInstance()->GetMarketData().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
         CData::GetInstance()->GetMarketData().FlushChanges();
-        host = std::make_unique<HostWnd>(640, 320);
+        host = std::make_unique<CommandHost>();
         board = std::make_unique<CReportView>();
         ASSERT_TRUE(board->Create(host.get(), 1301));
         board->MoveWindow(0, 0, 640, 320);
@@ -110,7 +125,7 @@ protected:
 
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103");
     TradeServices savedServices;
-    std::unique_ptr<HostWnd> host;
+    std::unique_ptr<CommandHost> host;
     std::unique_ptr<CReportView> board;
 };
 
@@ -189,6 +204,171 @@ TEST_F(DepthBoardTest, ATradeAreaOpensTheOrderWindowOrTradesByTheTradeMode) {
         EXPECT_EQ(calls.empty() ? std::string() : calls[0], c.want) << "mode " << c.mode << (c.dbl ? " double" : " single");
         EXPECT_LE(calls.size(), 1u);
     }
+}
+
+// The depth report's right-click menu: what it offers on a market tab and on a watch-list tab,
+// and where its commands go.
+TEST_F(DepthBoardTest, TheRightClickMenuFitsTheTabAndReachesTradeSettings) {
+    struct Item {
+        UINT id;
+        UINT state;
+    };
+    std::vector<Item> items;
+    UINT answer = 0;
+    platform::SetPopupMenuHook([&](HMENU menu) {
+        items.clear();
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            items.push_back({GetMenuItemID(menu, i), GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION)});
+        return answer;
+    });
+    int settingsOpened = 0;
+    CReportView::GetHooks().openTradeSettings = [&] { ++settingsOpened; };
+    auto state = [&](UINT id) -> int {
+        for (const Item& it : items)
+            if (it.id == id) return static_cast<int>(it.state & MF_GRAYED);
+        return -1;  // not offered
+    };
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && depth->ActiveTiles().size() == 3u);
+    CWnd& tiles = *depth->TileHostWnd();
+    const CRect second(depth->ActiveTiles()[1]->m_rect);
+
+    // A right click on a tile makes it the selected one, then the menu of a market tab.
+    answer = 51021;
+    tiles.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(second.left + 20, second.top + 20));
+    tiles.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(second.left + 20, second.top + 20));
+    Pump();
+    ASSERT_FALSE(items.empty()) << "the board heard its depth report's right click";
+    EXPECT_EQ(board->GetCurBlock(), silver);
+    EXPECT_EQ(items.front().id, 50006u) << "Add to My Board first on a market tab";
+    EXPECT_EQ(state(50007), -1);
+    EXPECT_EQ(state(50008), -1);
+    EXPECT_EQ(state(50012), -1);
+    EXPECT_EQ(state(50009), static_cast<int>(MF_GRAYED)) << "column editing is not offered here";
+    EXPECT_EQ(state(50011), 0);
+    EXPECT_EQ(items[items.size() - 2].id, 51021u) << "trade settings on a trade board";
+    EXPECT_EQ(items.back().id, 52221u);
+    EXPECT_EQ(state(52221), 0);
+    EXPECT_EQ(settingsOpened, 1) << "the chosen item opened trade settings";
+    int submenus = 0;
+    for (const Item& it : items) submenus += it.id == static_cast<UINT>(-1);
+    EXPECT_EQ(submenus, 3) << "chart kinds, split, new window";
+
+    // A chart command opens the selected tile's product; splitting goes to the pane.
+    std::vector<std::pair<std::int32_t, int>> charts;
+    CReportView::GetHooks().openChart = [&](std::int32_t id, int kind) { charts.emplace_back(id, kind); };
+    answer = 50002;
+    tiles.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(second.left + 20, second.top + 20));
+    Pump();
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0], std::make_pair(silver, 1));
+    answer = 33393;
+    tiles.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(second.left + 20, second.top + 20));
+    Pump();
+    EXPECT_NE(std::find(host->commands.begin(), host->commands.end(), 33393u), host->commands.end());
+
+    // In grid mode the depth report's click shows no depth menu.
+    board->ShowBlock(true);
+    items.clear();
+    NMHDR hdr{depth->GetSafeHwnd(), CDeepReportWnd::kId, static_cast<UINT>(NM_RCLICK)};
+    board->SendMessage(WM_NOTIFY, CDeepReportWnd::kId, reinterpret_cast<LPARAM>(&hdr));
+    EXPECT_TRUE(items.empty());
+    platform::SetPopupMenuHook(nullptr);
+    CReportView::GetHooks().openTradeSettings = nullptr;
+    CReportView::GetHooks().openChart = nullptr;
+}
+
+TEST_F(DepthBoardTest, TheWatchListMenuGreysWhatNeedsATileAndTheLanguagePicksTheMenu) {
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    zx.AddBlock(CZiXuan::DefaultBlockName());
+    board->LoadBlockTabs();
+    board->InitBlockTabs();
+    int watchTab = -1;
+    for (const auto& [i, page] : board->PageMap())
+        if (page.key == 255 && CZiXuan::IsDefaultBlockName(page.name)) watchTab = i;
+    ASSERT_GE(watchTab, 0) << "the default watch-list block has a tab";
+    board->OnShowPage(watchTab);
+    board->ShowBlock(false);
+    Pump();
+    ASSERT_EQ(board->GetCurTab().key, 255);
+    auto menuState = [](HMENU bar, UINT id) -> int {
+        const UINT s = GetMenuState(GetSubMenu(bar, 0), id, MF_BYCOMMAND);
+        return s == static_cast<UINT>(-1) ? -1 : static_cast<int>(s & MF_GRAYED);
+    };
+    HMENU bar = board->BuildDepthMenu();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(menuState(bar, 50006), -1) << "a watch-list tab cannot add to itself";
+    for (UINT id : {50007u, 52221u, 50001u, 50002u, 50003u})
+        EXPECT_EQ(menuState(bar, id), static_cast<int>(MF_GRAYED)) << id << " needs a selected tile";
+    EXPECT_EQ(menuState(bar, 51021), 0);
+    DestroyMenu(bar);
+    // The selected tile's product turns them on.
+    zx.AddToBlock(CZiXuan::DefaultBlockName(), gold);
+    board->ShowBlock(false);
+    Pump();
+    ASSERT_FALSE(board->GetDepthReport()->ActiveTiles().empty());
+    board->GetDepthReport()->SelectTile(0);
+    ASSERT_EQ(board->GetCurBlock(), gold);
+    bar = board->BuildDepthMenu();
+    ASSERT_TRUE(bar);
+    for (UINT id : {50007u, 52221u, 50001u})
+        EXPECT_EQ(menuState(bar, id), 0) << id;
+    DestroyMenu(bar);
+    // The menu comes in the interface language.
+    for (int lang : {0, 2}) {
+        GetDataServices().langType = [lang] { return lang; };
+        bar = board->BuildDepthMenu();
+        ASSERT_TRUE(bar);
+        char16_t text[64] = {};
+        GetMenuStringW(GetSubMenu(bar, 0), 50011, text, 64, MF_BYCOMMAND);
+        EXPECT_EQ(CString(text), lang == 2 ? CString(u"System Setup(&O)") : CString(u"系统设置(&O)"));
+        DestroyMenu(bar);
+    }
+    GetDataServices().langType = [] { return 0; };
+}
+
+// The tile host's tip: shown over the given place for a second, restarted by each show, and
+// telling its parent when it goes if asked to.
+TEST_F(DepthBoardTest, TheTipPopupShowsOneLineAndHidesByItsTimer) {
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && depth->Tips());
+    CDlgTips& tips = *depth->Tips();
+    EXPECT_FALSE(tips.IsWindowVisible()) << "made hidden";
+    const CString text = CTextRes::GetInstance()->LoadStringW(11525, 1).Left(4);
+    ASSERT_TRUE(depth->ShowTileTip(TRUE, text, CRect(30, 40, 90, 60)));
+    EXPECT_TRUE(tips.IsWindowVisible());
+    EXPECT_EQ(tips.Text(), text);
+    CRect at;
+    tips.GetWindowRect(&at);
+    CPoint origin(30, 40);
+    depth->TileHostWnd()->ClientToScreen(&origin);
+    EXPECT_EQ(at, CRect(origin.x, origin.y, origin.x + 60, origin.y + 20)) << "over the host's rectangle";
+    const Pic pic = Picture(tips);
+    EXPECT_EQ(pic.At(2, 2), CDlgTips::kBackColour);
+    KeepArtefact(pic, "depth-tip");
+    tips.SendMessage(WM_TIMER, CDlgTips::kHideTimer, 0);
+    EXPECT_FALSE(tips.IsWindowVisible());
+    // With the notify flag the parent hears of the hiding (kind 128); hiding at once says nothing.
+    HostWnd parent(100, 40);
+    CDlgTips own(&parent);
+    ASSERT_TRUE(own.Create(CDlgTips::IDD, &parent));
+    own.ShowTip(TRUE, u"x", 1);
+    EXPECT_TRUE(own.IsWindowVisible());
+    own.SendMessage(WM_TIMER, CDlgTips::kHideTimer, 0);
+    Pump();
+    EXPECT_FALSE(own.IsWindowVisible());
+    ASSERT_EQ(parent.Count(WM_DATA_UPDATE), 1);
+    EXPECT_EQ(parent.posted.back().wParam, 128u);
+    own.ShowTip(TRUE, u"y", 0);
+    own.ShowTip(FALSE, u"", 0);
+    EXPECT_FALSE(own.IsWindowVisible());
+    own.SendMessage(WM_TIMER, CDlgTips::kHideTimer, 0);
+    Pump();
+    EXPECT_EQ(parent.Count(WM_DATA_UPDATE), 1);
 }
 
 }  // namespace
