@@ -559,12 +559,14 @@ void CKLineWnd::SetPeriod(int nPeriod, BOOL bTakeCustom) {
     for (CDrawLineMgr* m : m_pDrawLineMgr)
         if (m) m->LoadLines();
     Redraw();
+    if (m_pOwner) m_pOwner->OnPeriodShown(nPeriod, nPeriod == 16 ? m_nMinuteN : nPeriod == 17 ? m_nHourN : nPeriod == 15 ? m_nDayN : 0);
 }
 
 void CKLineWnd::SetKlineType(int nType) {
     m_nKlineType = nType;
     WriteChartState(nullptr);
     Redraw();
+    if (m_pOwner) m_pOwner->OnKlineStyleShown(nType);
     if (nType >= 0 && nType <= 6) CUserUsageHabit::GetInstance()->SetChartInt(ChartNumber(), u"KlineType", nType);
 }
 

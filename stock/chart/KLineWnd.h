@@ -40,6 +40,9 @@ public:
     virtual void PostViewCommand(UINT id) {}
     // The indicator strip rebuilds its tabs.
     virtual void RebuildSwitchTabs() {}
+    // The period (with its custom count) or the candle style the chart now shows, for the title bar.
+    virtual void OnPeriodShown(int period, int count) {}
+    virtual void OnKlineStyleShown(int style) {}
 };
 
 // A title-row button.

@@ -27,6 +27,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageBox.h"
+#include "views/ToolsView.h"
 
 namespace {
 
@@ -67,6 +68,14 @@ CDrawLineMgr::AttributeInput RunLineAttributes(const CDrawLineMgr::AttributeInpu
 }  // namespace
 
 int CKLineView::LastClosedProduct = 0;
+
+namespace {
+// Every K-line view alive, for the notices one view sends the others.
+std::vector<CKLineView*>& LiveViews() {
+    static std::vector<CKLineView*> views;
+    return views;
+}
+}  // namespace
 int CKLineView::LastClosedPeriod = 0;
 
 namespace {
@@ -129,9 +138,13 @@ CKLineView::CKLineView() {
         m_drawLines[p].SetChart(&m_drawChart, p);
         m_kline.SetDrawLineMgr(p, &m_drawLines[p]);
     }
+    m_title.SetCharts(&m_kline, nullptr, nullptr);
+    m_switch.SetCharts(&m_kline, nullptr, nullptr);
+    LiveViews().push_back(this);
 }
 
 CKLineView::~CKLineView() {
+    std::erase(LiveViews(), this);
     if (m_nSubscribed) {
         CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, false);
         CDataInterface::GetInstance()->SendSubscription(true);
@@ -168,10 +181,14 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     for (int n : {0, 1, 2}) m_screen.AddLayer(n);
     m_tradeLines.LoadShowMode(m_nChartNumber);
     for (CKlineDrawLineMgr& m : m_drawLines) m.SetNotifyWnd(m_hWnd);
+    m_screen.AddWnd(&m_title, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_titleLine, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
     m_kline.LoadSubIndicatorHabits();
+    m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
     SetUserTimeZone(GetUserTimeZone());
     RegisterWithStores(true);
     PostMessage(WM_KLINEVIEW_INIT, 0, 0);
@@ -179,6 +196,8 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CKLineView::OnInitialHabits() {
+    const int minute = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"MinuteType", -1);
+    if (minute >= 1 && minute <= 14) m_title.SelectPeriodButton(minute);
     const int overlay = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"OverlayID", 0);
     if (overlay > 0 && m_kline.m_vecOverlay.empty()) m_kline.SetOverlayProduct(overlay);
 }
@@ -208,8 +227,18 @@ void CKLineView::RecalcLayout() {
     c.DeflateRect(1, 1);
     m_screen.MoveWindow(&c);
     const int W = c.Width(), H = c.Height();
-    if (m_nChartType == CT_KLINE) m_screen.ShowWnd(&m_kline, TRUE);
-    m_screen.MoveWnd(&m_kline, RECT{0, 0, W, H});
+    const int t = m_bTitle ? 1 : 0, s = m_bStrip ? 1 : 0;
+    if (m_nChartType == CT_KLINE) {
+        m_screen.ShowWnd(&m_kline, TRUE);
+        m_screen.ShowWnd(&m_switch, s);
+        m_screen.ShowWnd(&m_stripLine, s);
+    }
+    m_screen.MoveWnd(&m_title, RECT{0, 0, W, 24});
+    m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
+    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, W, H - 17});
+    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, W, H});
+    m_title.RefreshControls();
     m_kline.Redraw();
 }
 
@@ -235,6 +264,10 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_kline.m_nAxisWidth = datasvc::LangType() == 3 ? 75 : 60;
     m_kline.UpdateInfoBox();
     m_kline.Redraw();
+    m_switch.RebuildTabs();
+    m_title.RefreshControls();
+    m_title.SetProduct(id);
+    m_title.SetKlineStyleText(m_kline.m_nKlineType);
     Invalidate(FALSE);
 }
 
@@ -254,7 +287,10 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
     else if (m_nChartType == CT_NONE)
         SwitchChartType(CT_KLINE);
     m_kline.SetProduct(product, FALSE);
+    m_switch.RebuildTabs();
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
+    m_title.SetProduct(product);
+    m_title.RefreshControls();
 }
 
 void CKLineView::StepProduct(bool next) {
@@ -284,6 +320,8 @@ int CKLineView::SwitchChartType(int type) {
     if (m_nChartType == CT_KLINE) {
         m_kline.SetActive(FALSE);
         m_screen.ShowWnd(&m_kline, FALSE);
+        m_screen.ShowWnd(&m_switch, FALSE);
+        m_screen.ShowWnd(&m_stripLine, FALSE);
     }
     const int old = m_nChartType;
     m_nPrevChartType = m_nChartType;
@@ -292,9 +330,14 @@ int CKLineView::SwitchChartType(int type) {
         m_screen.ShowWnd(&m_kline, TRUE);
         if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(&m_kline);
         m_kline.SetActive(TRUE);
+        m_screen.ShowWnd(&m_switch, m_bStrip ? TRUE : FALSE);
+        m_screen.ShowWnd(&m_stripLine, m_bStrip ? TRUE : FALSE);
     }
     if (old == CT_TICK_LIST) m_nPrevChartType = CT_NONE;
     RecalcLayout();
+    m_title.RefreshControls();
+    m_switch.RebuildTabs();
+    m_title.UpdateChartTypeText();
     IBusinessWnd::Activate(this);
     return old;
 }
@@ -411,8 +454,10 @@ bool CKLineView::RunCommand(UINT id) {
     const CString indicator = IndicatorCommandName(id);
     if (!indicator.IsEmpty()) {
         k.SetIndicator(indicator);
+        m_switch.RebuildTabs();
         return true;
     }
+    if (RunPriceLineCommand(id)) return true;
     const int period = PeriodCommandCode(id);
     if (period >= 0) {
         k.SetPeriod(period, TRUE);
@@ -592,13 +637,26 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.ApplyTheme();
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->ApplyTheme();
             m_kline.OnConfigChange();
+            m_title.ApplyTheme();
+            m_screen.InvalidateWnd(0, &m_switch);
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->UpdateLanguage();
+            m_title.UpdateLang();
+            m_switch.RebuildTabs();
             break;
         case DU_INDICATORS:
             m_kline.OnIndicatorsChange();
+            m_switch.RebuildTabs();
+            break;
+        case 15:
+        case 25:
+            m_title.SeedMarketGroups();
+            m_title.RebuildProductCatalogue();
+            break;
+        case 38:
+            m_title.RebuildProductCatalogue();
             break;
         case DU_BOURSE_CLEARED:
             m_kline.UpdateData(m_nProduct, TRUE);
@@ -701,6 +759,9 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
 }
 
 BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message >= TITLE_MSG_TOOL26 && pMsg->message <= TITLE_MSG_INDENT_RIGHT &&
+        (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd()) && RouteTitleMessage(pMsg->message))
+        return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
         m_kline.OnKeyDown(VK_ESCAPE);
@@ -735,4 +796,105 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return IBusinessWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+// ---- The side panels
+
+void CKLineView::OnPeriodShown(int period, int count) {
+    m_title.SetKlinePeriodCaption(period, count);
+    m_title.RefreshControls();
+}
+
+bool CKLineView::RouteTitleMessage(UINT message) {
+    switch (message) {
+        case TITLE_MSG_TOOL26: m_title.OnButtonClick(26); return true;
+        case TITLE_MSG_REFRESH: RefreshData(); return true;
+        case TITLE_MSG_OVERFLOW: m_title.OnButtonClick(TITLE_BTN_OVERFLOW); return true;
+        case TITLE_MSG_LINK:
+            SetLinked(!IsLinked());
+            CUserUsageHabit::GetInstance()->SetChartBool(m_nChartNumber, u"Linkage", IsLinked());
+            m_title.RefreshControls();
+            return true;
+        case TITLE_MSG_INDICATOR: m_title.ShowIndicatorMenu(); return true;
+        case TITLE_MSG_PRODUCT: m_title.ShowProductMenu(false); return true;
+        case TITLE_MSG_STYLE: m_title.ShowKlineStyleMenu(false); return true;
+        case TITLE_MSG_PERIOD: m_title.ShowPeriodMenu(false); return true;
+        case TITLE_MSG_PRICELINE: m_title.ShowPriceLineMenu(); return true;
+        case TITLE_MSG_INDENT_LEFT:
+        case TITLE_MSG_INDENT_RIGHT:
+            // Folding the page's quote board (left) or tick view (right) is the strip's side toggle.
+            if (CToolsWnd::GetActions().toggleSide) CToolsWnd::GetActions().toggleSide(message == TITLE_MSG_INDENT_LEFT ? 0 : 1);
+            return true;
+        default: return false;
+    }
+}
+
+bool CKLineView::RunPriceLineCommand(UINT id) {
+    if (id < 40012 || id > 40023) return false;
+    ChartLineFlags& f = GetChartLineFlags();
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    auto write = [&](const char16_t* key, int& flag, int value) {
+        flag = value ? 1 : 0;
+        habit->WriteInt(u"ChartParas", key, flag);
+    };
+    switch (id) {
+        case 40012: write(u"AskPrice", f.askLine, !f.askLine); break;
+        case 40013: write(u"BidPrice", f.bidLine, !f.bidLine); break;
+        case 40014:
+        case 40023: {
+            const int on = !f.dealLine;
+            write(u"DealLine", f.dealLine, on);
+            write(u"ConsignLine", f.consignLine, on);
+            if (on) write(u"DealAverageLine", f.dealAverageLine, 0);
+            break;
+        }
+        case 40015: write(u"DealAverageLine", f.dealAverageLine, !f.dealAverageLine); break;
+        case 40016: write(u"ConsignLine", f.consignLine, !f.consignLine); break;
+        case 40017:
+            write(u"AskPrice", f.askLine, 0);
+            write(u"BidPrice", f.bidLine, 0);
+            write(u"DealLine", f.dealLine, 0);
+            write(u"ConsignLine", f.consignLine, 0);
+            write(u"DealAverageLine", f.dealAverageLine, 0);
+            break;
+        default: return true;
+    }
+    SetShowAskLine(f.askLine != 0);
+    SetShowBidLine(f.bidLine != 0);
+    ApplyDealAverageLine();
+    ApplyConsignLine();
+    if (CToolsWnd::GetActions().refreshCharts) CToolsWnd::GetActions().refreshCharts();
+    return true;
+}
+
+void CKLineView::ChooseProduct(int id) {
+    ChangeProduct(id, 0);
+    if (!IsLinked()) return;
+    std::vector<HWND> others;
+    GetOtherChartViews(others);
+    for (HWND h : others) {
+        auto* v = dynamic_cast<CKLineView*>(CWnd::FromHandle(h));
+        if (v && v->IsLinked()) v->ChangeProduct(id, 0);
+    }
+}
+
+void CKLineView::GetOtherChartViews(std::vector<HWND>& out) const {
+    for (CKLineView* v : LiveViews())
+        if (v != this && v->GetSafeHwnd()) out.push_back(v->GetSafeHwnd());
+}
+
+void CKLineView::FillIndicatorMenu(HMENU menu, int chartType) {
+    for (const IndicatorCommand& c : kIndicatorCommands) {
+        if (!CData::GetInstance()->GetKLineData().FindFormular(c.name)) continue;
+        if (chartType != CT_KLINE) {
+            const std::vector<CString>& allowed = CZhiBiaoSwitchWnd::ChartIndicatorList(chartType);
+            if (std::find(allowed.begin(), allowed.end(), CString(c.name)) == allowed.end()) continue;
+        }
+        AppendMenuW(menu, MF_STRING, c.id, c.name);
+    }
+}
+
+void CKLineView::ToggleMoveToLast() {
+    m_bMoveToLast = !m_bMoveToLast;
+    SetRightMargin(m_bMoveToLast);
 }
