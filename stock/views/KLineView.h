@@ -102,8 +102,6 @@ public:
     // Command 33442: shows the floating drawing-tool palette (made on first use).
     void ShowDrawPalette();
     CDlgDrawTool* GetDrawPalette() { return m_palette.get(); }
-    int GetProduct() const { return m_nProduct; }
-    int GetChartType() const { return m_nChartType; }
     int GetProduct() const override { return m_nProduct; }
     int GetChartType() const override { return m_nChartType; }
     CTitleWnd& GetTitleWnd() { return m_title; }
