@@ -630,7 +630,9 @@ TEST_F(PanelTest, TheMainWindowsShowingBringsThePaneBackAsLeft) {
         dlg->WindowProc(WM_TRADE_PANE_SHOW, 0, 0);
         const int heard = manager.Count(WM_SHOW_TRADE_PANE);
         EXPECT_EQ(heard, c.want ? 1 : 0) << c.closed << "/" << c.floating;
-        if (heard) EXPECT_EQ(static_cast<int>(manager.posted.back().wParam), c.want);
+        if (heard) {
+            EXPECT_EQ(static_cast<int>(manager.posted.back().wParam), c.want);
+        }
     }
     habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
     habit->WriteInt(u"IndentInfo", u"FloatPane", 0);
