@@ -241,8 +241,11 @@ TEST_F(ChartPanelsTest, IndicatorTabsFollowTheBarWidthAndPutIndicatorsOnTheChart
     const CString name = z.m_tabs[static_cast<std::size_t>(sub)].name;
     z.OnLButtonDown(257 + 51 * sub + 10, 5);
     EXPECT_EQ(k.GetActivePaneIndicatorName(), name);
-    for (const IndicatorTab& tab : z.m_tabs)
-        if (tab.name == name) EXPECT_TRUE(tab.selected);
+    for (const IndicatorTab& tab : z.m_tabs) {
+        if (tab.name == name) {
+            EXPECT_TRUE(tab.selected);
+        }
+    }
 
     // The ">>" menu starts at the fifth tab; choosing nothing changes nothing.
     std::vector<std::pair<UINT, CString>> items;
