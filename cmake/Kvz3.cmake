@@ -1,6 +1,11 @@
 # Shared build helpers. Each folder owns its CMakeLists.txt; adding a folder needs no edit elsewhere.
 
 set(KVZ3_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# GCC 12's -Wrestrict fires inside libstdc++ on every `"literal" + std::string` it inlines at -O2
+# and above (GCC bug 105329, fixed in GCC 13): a false alarm in the library, not in our code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KVZ3_WARNINGS -Wno-restrict)
+endif()
 if(KVZ3_WERROR)
   list(APPEND KVZ3_WARNINGS -Werror)
 endif()

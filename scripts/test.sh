@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs, builds once with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test
-# offscreen, then runs each benchmark and fuzz target briefly as a smoke check.
+# offscreen, then runs each benchmark and fuzz target briefly as a smoke check, and compiles the
+# tree with GCC too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# KVZ3_QUICK=1 skips the package check and the smoke runs (re-check of an already tested tree).
+# KVZ3_QUICK=1 skips the package check, the smoke runs and the GCC pass (re-check of an already
+# tested tree).
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/install-deps.sh
 BUILD=${KVZ3_TEST_BUILD:-build-test}
 # Relative paths in the compiler cache let several checkouts share it.
@@ -21,3 +23,12 @@ export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
+if [ "${KVZ3_QUICK:-0}" != 1 ]; then
+  # GCC, Debian's default compiler, compiles the whole tree too, warnings as errors, so that its
+  # build cannot rot. Objects only: linking adds nothing to what the compiler checks.
+  GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
+  cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+    -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON
+  mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+  ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
+fi

@@ -1,4 +1,5 @@
 #include "MainFrm.h"
+#include "StockDoc.h"
 
 #include <algorithm>
 
@@ -22,6 +23,7 @@
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "dlg/DlgProduct.h"
+#include "dlg/KlineIndicatorsManage.h"
 #include "dlg/ExitMarket.h"
 #include "dlg/FullScreenTishi.h"
 #include "dlg/DlgSysSetting.h"
@@ -112,9 +114,9 @@ ON_COMMAND_RANGE(51063, 51063, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51053, 51053, &CMainFrame::OnWebMenu)
 ON_COMMAND(33738, &CMainFrame::OnSpeedTest)
 ON_COMMAND(32936, &CMainFrame::OnHotKeySettings)
-ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnIndicatorManager)
 ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnNotAvailable)
-ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnIndicatorManager)
 ON_COMMAND(32967, &CMainFrame::OnProductTable)
 ON_COMMAND(32932, &CMainFrame::OnDisclaimer)
 ON_COMMAND(32978, &CMainFrame::OnActivePaneCommand)
@@ -799,6 +801,17 @@ void CMainFrame::OnProductTable() {
     CDlgProduct dlg(this);
     dlg.m_nPickMode = -1;
     dlg.DoModal();
+}
+
+// The formula manager; 33265 and 33266 open it in its add- and delete-favourite modes.
+void CMainFrame::OnIndicatorManager(UINT id) {
+    CKlineTreeCtl::SetSharedImages(&CStockDoc::SharedImageList());
+    CKlineIndicatorsManage dlg(this);
+    if (id == 33265) dlg.m_strCaption = LANG_TEXT(16396);
+    if (id == 33266) dlg.m_strCaption = LANG_TEXT(16408);
+    dlg.DoModal();
+    if (IBusinessWnd* active = m_wndView.GetActivePane())
+        if (CWnd* w = dynamic_cast<CWnd*>(active)) w->Invalidate();
 }
 
 LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {

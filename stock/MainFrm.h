@@ -222,6 +222,7 @@ private:
     LRESULT OnNetBreak(WPARAM wParam);
     LRESULT OnMiniModeSwitch(WPARAM wParam);
     afx_msg void OnProductTable();
+    afx_msg void OnIndicatorManager(UINT id);
     void ClearQuoteServers();
     void ServerClockTick();
     void FlushQuotes();

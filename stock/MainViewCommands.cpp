@@ -11,7 +11,9 @@
 #include "GoldTrade.h"
 #include "MainFrm.h"
 #include "MainView.h"
+#include "TradePaneDock.h"
 #include "TradeWindowHost.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
@@ -397,11 +399,28 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         default: break;
     }
     (void)lParam;
-    // Account web menus, the account dialog and the watch-list and period dialogs: their windows
-    // are not part of the program yet.
-    static const UINT kAbsent[] = {33713, 33714, 33715, 33716, 33719, 33721, 33732, 33334, 33364, 33237};
-    for (UINT absent : kAbsent) {
-        if (absent != id) continue;
+    // The account web menus go to the trade facade by their Chinese names, as the facade dispatches.
+    static const struct {
+        UINT id;
+        const char16_t* text;
+    } kAccountMenus[] = {{33713, u"取款"}, {33714, u"更改密码"}, {33715, u"更改个人资料"}, {33716, u"合约细则"}, {33719, u"在线客服"}};
+    for (const auto& menu : kAccountMenus) {
+        if (menu.id != id) continue;
+        CGoldTrade::GetInstance()->OpenWebMenu(CString(menu.text));
+        return true;
+    }
+    if (id == 33721 || id == 33732) return HandleTradePaneCommand(id, GetParent());
+    if (id == 33237) {  // instant news: the trade module's web page 2
+        if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->OpenWebPage(2);
+        return true;
+    }
+    if (id == 33334) {
+        CEditBlockStock dlg;
+        dlg.DoModal();
+        return true;
+    }
+    // The period dialogs belong to the indicator windows, not part of the program yet.
+    if (id == 33364) {
         GENERAL_LOG("[mainview] command " + std::to_string(id) + ": not available yet");
         WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", id);
         return true;

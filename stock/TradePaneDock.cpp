@@ -48,6 +48,7 @@ void CreateTradePaneDock(CWnd* frame, void (*relayout)(CWnd* frame)) {
         ::PlaySoundW(path.GetString(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
     };
     CDlgIndent::s_openDeposit = [] { CGoldTrade::GetInstance()->OpenWebMenu(u"存款"); };
+    CDlgIndent::s_disclaimer = [] { return CGoldTrade::GetInstance()->GetWindowHost().ShowTradeDisclaimer(); };
     dock->Attach(panel);
 }
 

@@ -63,6 +63,11 @@ void CTradeWindowHost::ShowTradePane() {
     }
 }
 
+void CTradeWindowHost::ShowTradePanePage(int tab) {
+    ShowTradePane();
+    if (m_panel && m_panel->GetSafeHwnd()) m_panel->SelectTab(tab);
+}
+
 void CTradeWindowHost::EndTradeWindows() {
     CloseModalDialogs();
     if (IsOrderDlgVisible()) OrderDlg()->ShowWindow(SW_HIDE);

@@ -8,7 +8,9 @@
 #include "HotKeys.h"
 #include "MainFrm.h"
 #include "PrinterSetup.h"
+#include "ProgramFormulaHost.h"
 #include "StockDoc.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "controls/BaseSkinDialog.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/DlgMessage.h"
@@ -101,6 +103,9 @@ BOOL CVelmoraApp::InitInstance() {
     // 3. General log.
     ConfigureGeneralLog(m_strAppDir + u"config/log.conf");
     GENERAL_LOG("[app] ********* InitInstance... ***********");
+
+    // The formula library follows the logged-in user and asks through the program's dialogs.
+    CProgramFormulaHost::Install();
 
     // 4. One instance per user: a second start hands "bring to front" to the first and ends.
     if (!CheckSingleInstance()) return FALSE;
@@ -347,6 +352,8 @@ int CVelmoraApp::InitOtherInformation() {
     }
     m_bMainWndShown = 1;
     CConfig::GetInstance()->SetMainWndShown(true);
+    if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance(); trader && trader->GetSafeHwnd())
+        trader->SendMessage(WM_TRADE_PANE_SHOW, 0, 0);
     frame->ShowAfterLogin();
     // The user's start page; a board that is the active pane shows its block.
     frame->m_wndView.OpenStartPage();
@@ -438,6 +445,7 @@ int CVelmoraApp::ExitInstance() {
         platform::CrashHandler::Uninstall();
         m_bCrashHandlerInstalled = false;
     }
+    CProgramFormulaHost::Uninstall();
     GENERAL_LOG("[app] ExitInstance end.");
     FlushGeneralLog();
     return CWinApp::ExitInstance();

@@ -302,6 +302,14 @@ def images():
                        ("DealLine", "deal"), ("KlinePos", "pos"), ("ZhiBiaoMgr", "mgr"),
                        ("kline-askline", "ask"), ("kline-bidline", "bid"), ("refreshdata", "refresh")):
         files.append((f"img/{name}.png", tool_button(kind)))
+    # The drawing-tool palette's buttons (tool-<n>.png of each skin).
+    from drawing_tool_pictures import tool_pictures
+    files += tool_pictures(Canvas)
+    # The chart title bar's tool buttons and linkage button: frames stacked, normal first.
+    for name, kind in (("kline-right", "right"), ("kline-left", "left"), ("zoom-in", "minus"),
+                       ("zoom-out", "plus"), ("kline-+Line", "cross"), ("kline-linetool", "pen"),
+                       ("kline-link", "link")):
+        files.append((f"img/{name}.png", title_tool(kind)))
     # Two pictures under one id would leave one window with the other's picture.
     seen = {}
     for kind, rid, _, _ in res:
@@ -426,6 +434,38 @@ def pane_button_strip(restore, dark):
         else:
             c.frame(x0 + 2, 2, x0 + 12, 12, pen)
             c.rect(x0 + 2, 3, x0 + 12, 4, pen)
+    return c
+
+
+def title_tool(kind):
+    # A 24x20 title-bar glyph in two states stacked (normal, pressed).
+    c = Canvas(24, 40, CLEAR)
+    pen = (0x9A, 0xA4, 0xB4, 255)
+    for i in range(2):
+        y0 = i * 20
+        if i == 1:
+            c.round_rect(1, y0 + 1, 23, y0 + 19, (0x40, 0x58, 0x80, 180), 3)
+        if kind == "left":
+            c.line(14, y0 + 5, 9, y0 + 10, pen, 2)
+            c.line(9, y0 + 10, 14, y0 + 15, pen, 2)
+        elif kind == "right":
+            c.line(9, y0 + 5, 14, y0 + 10, pen, 2)
+            c.line(14, y0 + 10, 9, y0 + 15, pen, 2)
+        elif kind in ("minus", "plus"):
+            c.frame(5, y0 + 3, 17, y0 + 15, pen)
+            c.line(8, y0 + 9, 14, y0 + 9, pen, 1)
+            if kind == "plus":
+                c.line(11, y0 + 6, 11, y0 + 12, pen, 1)
+            c.line(16, y0 + 14, 20, y0 + 18, pen, 2)
+        elif kind == "cross":
+            c.line(12, y0 + 3, 12, y0 + 17, pen, 1)
+            c.line(4, y0 + 10, 20, y0 + 10, pen, 1)
+        elif kind == "pen":
+            c.line(6, y0 + 16, 17, y0 + 5, pen, 2)
+            c.line(5, y0 + 17, 8, y0 + 17, pen, 1)
+        else:
+            c.frame(4, y0 + 7, 12, y0 + 13, pen)
+            c.frame(12, y0 + 7, 20, y0 + 13, pen)
     return c
 
 

@@ -88,7 +88,10 @@ std::string MessageService::MessageJson(const SimMessage& m, bool withListFields
 
 std::string MessageService::ListJson(const std::vector<SimMessage>& list, bool withDeleted) const {
     std::string s = "{\"code\":\"success\",\"data\":[";
-    for (std::size_t i = 0; i < list.size(); ++i) s += (i ? "," : "") + MessageJson(list[i], true, withDeleted);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i) s += ',';
+        s += MessageJson(list[i], true, withDeleted);
+    }
     return s + "]}";
 }
 

@@ -392,9 +392,12 @@ WebServer::Reply WebServer::InvokeApi(const Request& r) {
             const std::string match = c.password == password ? "true" : "false";
             const auto list = [&](const std::vector<std::string>& numbers) {
                 std::string out;
-                for (const std::string& n : numbers)
-                    out += (out.empty() ? "" : ",") + std::string("{\"companyId\":1,\"customerNumber\":") + Json(n) +
-                           ",\"mobilePhone\":" + Json(c.mobile) + ",\"mobilePhonePrefix\":\"86\",\"matchPassword\":false}";
+                for (const std::string& n : numbers) {
+                    if (!out.empty()) out += ',';
+                    out += "{\"companyId\":1,\"customerNumber\":";
+                    out += Json(n);
+                    out += ",\"mobilePhone\":" + Json(c.mobile) + ",\"mobilePhonePrefix\":\"86\",\"matchPassword\":false}";
+                }
                 return "[" + out + "]";
             };
             return {200, "application/json",

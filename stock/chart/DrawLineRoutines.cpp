@@ -851,6 +851,20 @@ int CDrawLineRoutines::GetMarkIndex(const ShownLine& line, POINT pt, int* which)
     return 0;
 }
 
+void CDrawLineRoutines::ComputeMarks(const ShownLine& line) {
+    POINT b{line.x1, line.y1}, e{line.x2, line.y2};
+    if (line.type == DLT_REGRESSION_BAND || line.type == DLT_REGRESSION_CHANNEL) {
+        int a = line.x1, z = line.x2, lo = 0, mid = 0, hi = 0;
+        float k = 0;
+        if (FitRegression(&a, &z, &k, &lo, &mid, &hi)) {
+            b.y = TruncSat(static_cast<double>(TruncSat(static_cast<float>(b.x) * k)) + mid);
+            e.y = TruncSat(static_cast<double>(TruncSat(static_cast<float>(e.x) * k)) + mid);
+        }
+    }
+    m_rcMark[0] = RECT{b.x - 3, b.y - 3, b.x + 3, b.y + 3};
+    m_rcMark[1] = RECT{e.x - 3, e.y - 3, e.x + 3, e.y + 3};
+}
+
 void CDrawLineRoutines::DrawMarks(CDC* dc, const ShownLine& line) {
     if (HasNoMarks(line.type)) return;
     POINT b{line.x1, line.y1}, e{line.x2, line.y2};

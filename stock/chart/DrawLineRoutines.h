@@ -44,6 +44,9 @@ public:
     virtual COLORREF Background() const = 0;
     // Step in seconds (or ticks) between two neighbouring data points, for the attributes dialog.
     virtual std::int64_t AttributeTimeStep() const = 0;
+    // Product and period whose line file the pane uses (0 product: none; -1 period: no period).
+    virtual int ProductId() const { return 0; }
+    virtual int PeriodCode() const { return -1; }
 };
 
 class CDrawLineRoutines {
@@ -75,6 +78,8 @@ public:
     bool HitLine(const ShownLine& line, int mx, int my);
     int GetMarkIndex(const ShownLine& line, POINT pt, int* which) const;
     void DrawMarks(CDC* dc, const ShownLine& line);
+    // The handle squares of a line, as DrawMarks records them, without drawing.
+    void ComputeMarks(const ShownLine& line);
     void DrawMarksXor(CDC* dc, const ShownLine& line);
     void MoveShownLine(POINT* b, POINT* e, int fx, int fy, int tx, int ty) const;
     int IsInPane(int x, int y) const;

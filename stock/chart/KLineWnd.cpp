@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chart/KLineChartState.h"
+#include "chart/DrawLineMgr.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "controls/VirtualScreen.h"
 #include "core/Config.h"
@@ -139,6 +140,16 @@ void CKLineWnd::ApplyTheme() {
     const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? 0x1A1A1A : 0xFFFFFF;
     for (auto& p : m_vecPane)
         if (p->splitter && p->visible) p->splitter->m_color = c;
+    for (CDrawLineMgr* m : m_pDrawLineMgr)
+        if (m) m->ApplyTheme();
+}
+
+std::vector<CDrawLineMgr*> CKLineWnd::ShownDrawLineMgrs() const {
+    std::vector<CDrawLineMgr*> out;
+    if (m_vecPane.size() != 5) return out;
+    for (int p = 0; p < 5; ++p)
+        if (m_pDrawLineMgr[p] && m_vecPane[static_cast<std::size_t>(p)]->visible) out.push_back(m_pDrawLineMgr[p]);
+    return out;
 }
 
 void CKLineWnd::Redraw() {
@@ -163,7 +174,6 @@ int CKLineWnd::GetPeriodIndex() const {
 // ---- product and bars
 
 void CKLineWnd::SetProduct(int nId, BOOL bKeepLines) {
-    (void)bKeepLines;  // the drawn lines of the drawing tools are not kept by this chart
     m_bData = TRUE;
     m_nId = nId;
     m_nDigits = GetPriceDigits(nId);
@@ -182,6 +192,9 @@ void CKLineWnd::SetProduct(int nId, BOOL bKeepLines) {
     m_bForward = FALSE;
     if (LoadData(0, TRUE, TRUE, FALSE)) UpdateInfoBox();
     if (m_pTradeLineMgr) m_pTradeLineMgr->Reload(nId);
+    if (!bKeepLines)
+        for (CDrawLineMgr* m : m_pDrawLineMgr)
+            if (m) m->LoadLines();
     Redraw();
 }
 
@@ -542,13 +555,18 @@ void CKLineWnd::SetPeriod(int nPeriod, BOOL bTakeCustom) {
     WriteChartState(nullptr);
     ResetAnchor();
     if (LoadData(0, TRUE, TRUE, FALSE)) UpdateInfoBox();
+    // Each period keeps its own lines.
+    for (CDrawLineMgr* m : m_pDrawLineMgr)
+        if (m) m->LoadLines();
     Redraw();
+    if (m_pOwner) m_pOwner->OnPeriodShown(nPeriod, nPeriod == 16 ? m_nMinuteN : nPeriod == 17 ? m_nHourN : nPeriod == 15 ? m_nDayN : 0);
 }
 
 void CKLineWnd::SetKlineType(int nType) {
     m_nKlineType = nType;
     WriteChartState(nullptr);
     Redraw();
+    if (m_pOwner) m_pOwner->OnKlineStyleShown(nType);
     if (nType >= 0 && nType <= 6) CUserUsageHabit::GetInstance()->SetChartInt(ChartNumber(), u"KlineType", nType);
 }
 

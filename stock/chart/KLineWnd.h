@@ -22,6 +22,7 @@
 class CDC;
 class CFormularContent;
 class CKlineTradeLineMgr;
+class CDrawLineMgr;
 class CVirtualScreen;
 
 // What the chart asks of the view that hosts it.
@@ -39,6 +40,9 @@ public:
     virtual void PostViewCommand(UINT id) {}
     // The indicator strip rebuilds its tabs.
     virtual void RebuildSwitchTabs() {}
+    // The period (with its custom count) or the candle style the chart now shows, for the title bar.
+    virtual void OnPeriodShown(int period, int count) {}
+    virtual void OnKlineStyleShown(int style) {}
 };
 
 // A title-row button.
@@ -114,6 +118,13 @@ public:
     // ---- product, data and settings
     void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
     void SetTradeLineMgr(CKlineTradeLineMgr* mgr) { m_pTradeLineMgr = mgr; }
+    // The drawing-line manager of a pane (0 main pane, 1-4 indicator panes).
+    void SetDrawLineMgr(int pane, CDrawLineMgr* mgr) {
+        if (pane >= 0 && pane < 5) m_pDrawLineMgr[pane] = mgr;
+    }
+    // The managers of the shown panes, in pane order.
+    std::vector<CDrawLineMgr*> ShownDrawLineMgrs() const;
+    CDrawLineMgr* m_pDrawLineMgr[5] = {};
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, BOOL bActive);
     void SetActive(BOOL bActive);

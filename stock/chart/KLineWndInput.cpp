@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chart/KLineWnd.h"
+#include "chart/DrawLineMgr.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "controls/VirtualScreen.h"
 #include "core/UserUsageHabit.h"
@@ -337,12 +338,15 @@ BOOL CKLineWnd::OnSetCursor(int x, int y) {
         SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
         return TRUE;
     }
+    for (CDrawLineMgr* m : ShownDrawLineMgrs())
+        if (m->OnSetCursor()) return TRUE;
     if (m_pTradeLineMgr && m_vecPane[0]->visible) return m_pTradeLineMgr->OnSetCursor();
     return FALSE;
 }
 
 void CKLineWnd::OnMouseEnter() {
     m_bMouseIn = TRUE;
+    for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->ClipCursorToPane();
     if (m_pTradeLineMgr && m_vecPane[0]->visible) m_pTradeLineMgr->OnMouseEnter();
 }
 
@@ -381,6 +385,7 @@ void CKLineWnd::OnMouseMove(int x, int y) {
     for (int p = 1; p <= 4; ++p)
         if (m_vecPane[static_cast<std::size_t>(p)]->visible) hover(m_vecPane[static_cast<std::size_t>(p)]->titleButtons);
     for (auto& row : m_vecTitleButtons) hover(row);
+    for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->OnMouseMove(x, y);
     if (m_pTradeLineMgr && m_vecPane[0]->visible) m_pTradeLineMgr->OnMouseMove(x, y);
     InvalidateCross();
     m_ptMouse = POINT{x, y};
@@ -400,6 +405,9 @@ void CKLineWnd::OnLButtonDown(int x, int y) {
         Redraw();
         return;
     }
+    // A drawing tool or a drawn line takes the press before the chart's own selection.
+    for (CDrawLineMgr* m : ShownDrawLineMgrs())
+        if (m->OnLButtonDown(x, y)) return;
     SelectAt(x, y);
     auto press = [&](std::vector<TitleButton>& row, int pane, ZhiBiaoLineSet* set) {
         for (TitleButton& b : row) {
@@ -433,6 +441,7 @@ void CKLineWnd::OnLButtonDown(int x, int y) {
 
 void CKLineWnd::OnLButtonUp(int x, int y) {
     m_bLButtonDown = FALSE;
+    for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->OnLButtonUp(x, y);
     if (m_bDragging) {
         m_bDragging = FALSE;
         Redraw();
@@ -496,6 +505,8 @@ void CKLineWnd::OnRButtonDown(int x, int y) {
 }
 
 void CKLineWnd::OnRButtonUp(int x, int y) {
+    for (CDrawLineMgr* m : ShownDrawLineMgrs())
+        if (m->OnRButtonUp(x, y)) return;
     if (HasBars() && m_pTradeLineMgr && m_vecPane[0]->visible && m_pTradeLineMgr->OnRButtonUp()) return;
     if (m_pOwner) m_pOwner->ShowContextMenu(x, y);
 }
@@ -541,6 +552,8 @@ void CKLineWnd::OnKeyDown(UINT vk) {
                 if (m_pOwner) m_pOwner->RebuildSwitchTabs();
             } else if (m_pSelSet && m_pOwner) {
                 m_pOwner->PostViewCommand(33415);
+            } else {
+                for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->OnDeleteKey();
             }
             break;
         default:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "chart/KLineWnd.h"
+#include "chart/DrawLineMgr.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TGraphics.h"
 #include "controls/ChartFormat.h"
@@ -134,6 +135,7 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
     } else if (layer == 1) {
         DrawExtremeLabels(dc);
         if (m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr) m_pTradeLineMgr->Draw(dc);
+        for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->Draw(dc);
     } else if (layer == 2) {
         if (m_bData) DrawQuoteLines(dc);
         DrawPriceAxis(dc, 0);
@@ -148,6 +150,7 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
         DrawLoadingAnimation(dc);
     } else if (layer == -1) {
         if (m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr) m_pTradeLineMgr->DrawOverlay(dc);
+        for (CDrawLineMgr* m : ShownDrawLineMgrs()) m->DrawTracking(dc);
     }
 }
 

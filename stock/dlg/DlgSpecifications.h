@@ -1,4 +1,4 @@
-// A product's contract specification as a two-column table: contract size, currencies, decimals,
+// A product's contract terms as a two-column table: contract size, currencies, decimals,
 // spread, order sizes, stop distance, margins (flat or by volume level), hedged margin, swaps,
 // trading hours by weekday, settlement time and, for contracts, the expiry. It shows the
 // product sheet the trade store builds; a snapshot, never refreshed while open.

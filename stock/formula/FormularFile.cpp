@@ -292,7 +292,12 @@ bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& workin
     FormatSwitch format(true);
     std::vector<std::unique_ptr<CFormularContent>> records;
     CString reason;
-    const bool sound = ReadFormularExchange(bytes.data(), bytes.size(), records, &reason);
+    if (!ReadFormularExchange(bytes.data(), bytes.size(), records, &reason)) {
+        // A damaged or foreign file brings in nothing: the library stays as it was.
+        Log(u"formular: import of " + path + u" refused, the file is damaged (" + reason + u")");
+        FormulaHost().ShowMessage(FormulaHost().LoadText(kDamagedText));
+        return false;
+    }
     int imported = 0;
     bool ask = askOnClash;
     for (auto& r : records) {
@@ -306,10 +311,6 @@ bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& workin
         }
         working.Add(r.release());
         ++imported;
-    }
-    if (!sound) {
-        Log(u"formular: import of " + path + u" stopped at damage (" + reason + u")");
-        FormulaHost().ShowMessage(FormulaHost().LoadText(kDamagedText));
     }
     if (imported == 0) return false;
     CString done;

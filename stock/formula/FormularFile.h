@@ -42,7 +42,8 @@ bool ReadFormularExchange(const std::uint8_t* data, std::size_t size, std::vecto
 // a record without its own password carries exportPassword. True when one record was written.
 bool ExportFormulars(const CString& path, bool protectAll, const CString& exportPassword,
                      const std::array<std::vector<CFormularContent*>, 3>& lists);
-// Imports into the registered working list (or the given one). True when one record came in.
+// Imports into the registered working list (or the given one). True when one record came in; a
+// damaged or foreign file brings in nothing.
 bool ImportFormulars(const CString& path, bool askOnClash);
 bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& working);
 

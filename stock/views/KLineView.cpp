@@ -18,14 +18,65 @@
 #include "data/MarketClock.h"
 #include "data/State.h"
 #include "data/ZiXuan.h"
+#include "dlg/DlgDrawlineProprety.h"
+#include "dlg/InputText.h"
+#include "dlg/KlineDlgChangeIndexParam.h"
+#include "dlg/ReferenceLineDlg.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageBox.h"
+#include "views/ToolsView.h"
+
+namespace {
+
+// The Text tool's input and the line attributes run as the program's dialogs.
+CDrawLineMgr::TextInput RunTextInput(const LOGFONTW& font, COLORREF colour) {
+    CInputText dlg;
+    dlg.m_logfont = font;
+    dlg.m_color = colour;
+    CDrawLineMgr::TextInput in;
+    if (dlg.DoModal() != IDOK) return in;
+    in.ok = true;
+    in.text = dlg.m_strText;
+    in.font = dlg.m_logfont;
+    in.colour = dlg.m_color;
+    return in;
+}
+
+CDrawLineMgr::AttributeInput RunLineAttributes(const CDrawLineMgr::AttributeInput& cur, int type) {
+    CDlgDrawlineProprety dlg;
+    dlg.m_tBegin = cur.t1;
+    dlg.m_tEnd = cur.t2;
+    dlg.m_dBeginPrice = cur.p1;
+    dlg.m_dEndPrice = cur.p2;
+    dlg.m_crColor = cur.colour;
+    dlg.m_nLineType = type;
+    dlg.m_nPeriod = cur.period;
+    CDrawLineMgr::AttributeInput out = cur;
+    if (dlg.DoModal() != IDOK) return out;
+    out.ok = true;
+    out.t1 = dlg.m_tBegin;
+    out.t2 = dlg.m_tEnd;
+    out.p1 = static_cast<float>(dlg.m_dBeginPrice);
+    out.p2 = static_cast<float>(dlg.m_dEndPrice);
+    out.colour = dlg.m_crColor;
+    return out;
+}
+
+}  // namespace
 
 int CKLineView::LastClosedProduct = 0;
+
+namespace {
+// Every K-line view alive, for the notices one view sends the others.
+std::vector<CKLineView*>& LiveViews() {
+    static std::vector<CKLineView*> views;
+    return views;
+}
+}  // namespace
 int CKLineView::LastClosedPeriod = 0;
 
 namespace {
@@ -82,9 +133,20 @@ CKLineView::CKLineView() {
     m_kline.SetOwner(this);
     m_kline.SetTradeLineMgr(&m_tradeLines);
     m_fenshi.SetOwner(this);
+    if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
+    if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
+    m_drawChart.SetWnd(&m_kline);
+    for (int p = 0; p < 5; ++p) {
+        m_drawLines[p].SetChart(&m_drawChart, p);
+        m_kline.SetDrawLineMgr(p, &m_drawLines[p]);
+    }
+    m_title.SetCharts(&m_kline, &m_fenshi, nullptr);
+    m_switch.SetCharts(&m_kline, &m_fenshi, nullptr);
+    LiveViews().push_back(this);
 }
 
 CKLineView::~CKLineView() {
+    std::erase(LiveViews(), this);
     if (m_nSubscribed) {
         CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, false);
         CDataInterface::GetInstance()->SendSubscription(true);
@@ -120,6 +182,9 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.CreateScreen(this, CRect(0, 0, 0, 0), 1);
     for (int n : {0, 1, 2}) m_screen.AddLayer(n);
     m_tradeLines.LoadShowMode(m_nChartNumber);
+    for (CKlineDrawLineMgr& m : m_drawLines) m.SetNotifyWnd(m_hWnd);
+    m_screen.AddWnd(&m_title, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_titleLine, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
@@ -127,6 +192,8 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.AddWnd(&m_fenshi, nullptr, FALSE, RECT{0, 0, 0, 0});
     if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
     m_fenshi.LoadSubIndicatorHabits();
+    m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
     SetUserTimeZone(GetUserTimeZone());
     RegisterWithStores(true);
     PostMessage(WM_KLINEVIEW_INIT, 0, 0);
@@ -134,6 +201,8 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
 }
 
 void CKLineView::OnInitialHabits() {
+    const int minute = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"MinuteType", -1);
+    if (minute >= 1 && minute <= 14) m_title.SelectPeriodButton(minute);
     const int overlay = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"OverlayID", 0);
     if (overlay > 0 && m_kline.m_vecOverlay.empty()) m_kline.SetOverlayProduct(overlay);
 }
@@ -164,9 +233,19 @@ void CKLineView::RecalcLayout() {
     c.DeflateRect(1, 1);
     m_screen.MoveWindow(&c);
     const int W = c.Width(), H = c.Height();
-    if (CVirtualWnd* body = ChartBody(m_nChartType)) m_screen.ShowWnd(body, TRUE);
-    m_screen.MoveWnd(&m_kline, RECT{0, 0, W, H});
-    m_screen.MoveWnd(&m_fenshi, RECT{0, 0, W, H});
+    const int t = m_bTitle ? 1 : 0, s = m_bStrip ? 1 : 0;
+    if (CVirtualWnd* body = ChartBody(m_nChartType)) {
+        m_screen.ShowWnd(body, TRUE);
+        m_screen.ShowWnd(&m_switch, s);
+        m_screen.ShowWnd(&m_stripLine, s);
+    }
+    m_screen.MoveWnd(&m_title, RECT{0, 0, W, 24});
+    m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
+    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, W, H - 17});
+    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, W, H});
+    m_title.RefreshControls();
     m_kline.Redraw();
     m_fenshi.Redraw();
 }
@@ -197,6 +276,10 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_fenshi.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
     m_fenshi.UpdateInfoBox();
     m_fenshi.Redraw();
+    m_switch.RebuildTabs();
+    m_title.RefreshControls();
+    m_title.SetProduct(id);
+    m_title.SetKlineStyleText(m_kline.m_nKlineType);
     Invalidate(FALSE);
 }
 
@@ -217,7 +300,10 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
         SwitchChartType(CT_KLINE);
     m_kline.SetProduct(product, FALSE);
     m_fenshi.SetProduct(product, FALSE);
+    m_switch.RebuildTabs();
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
+    m_title.SetProduct(product);
+    m_title.RefreshControls();
 }
 
 void CKLineView::StepProduct(bool next) {
@@ -260,6 +346,8 @@ int CKLineView::SwitchChartType(int type) {
     if (CVirtualWnd* old = ChartBody(m_nChartType)) {
         SetBodyActive(m_nChartType, FALSE);
         m_screen.ShowWnd(old, FALSE);
+        m_screen.ShowWnd(&m_switch, FALSE);
+        m_screen.ShowWnd(&m_stripLine, FALSE);
     }
     const int old = m_nChartType;
     m_nPrevChartType = m_nChartType;
@@ -268,9 +356,14 @@ int CKLineView::SwitchChartType(int type) {
         m_screen.ShowWnd(body, TRUE);
         if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(body);
         SetBodyActive(type, TRUE);
+        m_screen.ShowWnd(&m_switch, m_bStrip ? TRUE : FALSE);
+        m_screen.ShowWnd(&m_stripLine, m_bStrip ? TRUE : FALSE);
     }
     if (old == CT_TICK_LIST) m_nPrevChartType = CT_NONE;
     RecalcLayout();
+    m_title.RefreshControls();
+    m_switch.RebuildTabs();
+    m_title.UpdateChartTypeText();
     IBusinessWnd::Activate(this);
     return old;
 }
@@ -357,13 +450,65 @@ void CKLineView::SetRightMargin(bool on) {
 
 void CKLineView::PostViewCommand(UINT id) { PostMessage(WM_COMMAND, id, 0); }
 
+bool CKLineView::RunDrawToolCommand(UINT id) {
+    if (id < 697 || id > 733) return false;
+    // Only the K-line chart carries drawing managers in this view so far.
+    const int kind = DCK_KLINE;
+    switch (id) {
+        case 727:
+            for (CKlineDrawLineMgr& m : m_drawLines) m.DeleteSelectedLine();
+            return true;
+        case 728:
+            m_drawLines[std::clamp(ActiveDrawPane[kind], 0, 4)].EditLineAttributes();
+            return true;
+        case 729:
+            for (CKlineDrawLineMgr& m : m_drawLines) m.DeleteAllLines();
+            return true;
+        case 719:
+            if (m_nChartType == CT_KLINE) m_drawLines[0].ToggleCalendar();
+            return true;
+        default:
+            break;
+    }
+    int tool = DLT_NONE;
+    if (!DrawToolOfCommand(id, &tool)) return false;
+    CurDrawLineType[kind] = tool;
+    return true;
+}
+
+void CKLineView::ShowDrawPalette() {
+    if (m_nChartType == CT_TICK_LIST || !GetSafeHwnd()) return;
+    if (!m_palette) {
+        m_palette = std::make_unique<CDlgDrawTool>();
+        if (!m_palette->CreatePalette(this)) {
+            m_palette.reset();
+            return;
+        }
+    }
+    if (!m_bPalettePlaced) {
+        // First shown at the view's top-right corner; the user drags it by its label band.
+        CRect rc;
+        GetWindowRect(&rc);
+        m_palette->SetWindowPos(nullptr, rc.right - CDlgDrawTool::kWidth - 4, rc.top + 4, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_bPalettePlaced = true;
+    }
+    m_palette->ShowWindow(SW_SHOW);
+}
+
 bool CKLineView::RunCommand(UINT id) {
+    if (RunDrawToolCommand(id)) return true;
+    if (id == 33442) {
+        ShowDrawPalette();
+        return true;
+    }
     CKLineWnd& k = m_kline;
     const CString indicator = IndicatorCommandName(id);
     if (!indicator.IsEmpty()) {
         k.SetIndicator(indicator);
+        m_switch.RebuildTabs();
         return true;
     }
+    if (RunPriceLineCommand(id)) return true;
     const int period = PeriodCommandCode(id);
     if (period >= 0) {
         k.SetPeriod(period, TRUE);
@@ -417,10 +562,37 @@ bool CKLineView::RunCommand(UINT id) {
             }
             return true;
         }
-        case 33416:
+        case 33416: {
+            const bool intraday = m_nChartType == CT_INTRADAY;
+            const CString name = intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName();
+            if (name.IsEmpty()) return true;
+            CKlineDlgChangeIndexParam dlg(this);
+            dlg.m_strName = name;
+            dlg.m_nChartKind = intraday ? 1 : (m_nChartType == CT_TICK || m_nChartType == CT_TICK_LIST) ? 2 : 0;
+            dlg.m_nPeriod = k.m_nPeriod;
+            if (dlg.DoModal() != IDOK) return true;
+            if (intraday)
+                m_fenshi.RecalcSelectedIndicator();
+            else
+                k.OnIndicatorsChange();
+            return true;
+        }
+        case 32919: {
+            // The product's reference lines: read, edited, written back and shown.
+            const CString path = CReferenceLineDlg::FilePath(k.m_nId);
+            CReferenceLineDlg dlg(this);
+            dlg.m_listRefLine = CReferenceLineDlg::ReadFile(path);
+            dlg.m_nProductId = k.m_nId;
+            if (dlg.DoModal() != IDOK) return true;
+            if (!CReferenceLineDlg::WriteFile(path, dlg.m_listRefLine))
+                WriteLog(LOG_LEVEL_WARNING, u"reference lines of %d not written", k.m_nId);
+            k.LoadReferenceLines();
+            k.Redraw();
+            return true;
+        }
         case 33417:
         case 33414:
-            // The parameter dialog and the formula editor are the settings dialogs' windows.
+            // The formula editor is a settings dialog of its own.
             WriteLog(LOG_LEVEL_WARNING, u"command %u: indicator dialogs not available yet", id);
             return true;
         case 33267:
@@ -565,16 +737,34 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_fenshi.UpdateData(id, 0);
             break;
         case DU_CONFIG:
+            // A skin change comes as a configuration change: the chart's lines and the palette
+            // take the new skin's colours.
+            m_kline.ApplyTheme();
+            if (m_palette && m_palette->GetSafeHwnd()) m_palette->ApplyTheme();
             m_kline.OnConfigChange();
             m_fenshi.OnConfigChange();
+            m_title.ApplyTheme();
+            m_screen.InvalidateWnd(0, &m_switch);
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
             m_fenshi.OnLanguageChange();
+            if (m_palette && m_palette->GetSafeHwnd()) m_palette->UpdateLanguage();
+            m_title.UpdateLang();
+            m_switch.RebuildTabs();
             break;
         case DU_INDICATORS:
             m_kline.OnIndicatorsChange();
             m_fenshi.OnIndicatorsChange();
+            m_switch.RebuildTabs();
+            break;
+        case 15:
+        case 25:
+            m_title.SeedMarketGroups();
+            m_title.RebuildProductCatalogue();
+            break;
+        case 38:
+            m_title.RebuildProductCatalogue();
             break;
         case DU_BOURSE_CLEARED:
             m_kline.UpdateData(m_nProduct, TRUE);
@@ -690,6 +880,9 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
 }
 
 BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
+    if (pMsg->message >= TITLE_MSG_TOOL26 && pMsg->message <= TITLE_MSG_INDENT_RIGHT &&
+        (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd()) && RouteTitleMessage(pMsg->message))
+        return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
         if (m_nChartType == CT_INTRADAY)
@@ -712,7 +905,132 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_KLINEVIEW_INIT:
             OnInitialHabits();
             return 0;
+        case WM_CHART_TIPTEXT:
+            if (std::unique_ptr<CString> text = platform::TakePayload<CString>(lParam)) SkinMessageBox(text->GetString(), 0, m_hWnd);
+            return 0;
+        case WM_DRAWTOOL_EDITTEXT:
+            m_drawLines[std::clamp(static_cast<int>(wParam), 0, 4)].EditText();
+            return 0;
+        case WM_DRAWTOOL_END:
+            if (m_palette && m_palette->GetSafeHwnd()) m_palette->ResetToolButton();
+            return 0;
+        case WM_DRAWTOOL_COLOR:
+            for (CKlineDrawLineMgr& m : m_drawLines) m.m_crLine = static_cast<COLORREF>(lParam);
+            return 0;
         default:
             return IBusinessWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+// ---- The side panels
+
+void CKLineView::OnPeriodShown(int period, int count) {
+    m_title.SetKlinePeriodCaption(period, count);
+    m_title.RefreshControls();
+}
+
+bool CKLineView::RouteTitleMessage(UINT message) {
+    switch (message) {
+        case TITLE_MSG_TOOL26: m_title.OnButtonClick(26); return true;
+        case TITLE_MSG_REFRESH: RefreshData(); return true;
+        case TITLE_MSG_OVERFLOW: m_title.OnButtonClick(TITLE_BTN_OVERFLOW); return true;
+        case TITLE_MSG_LINK:
+            SetLinked(!IsLinked());
+            CUserUsageHabit::GetInstance()->SetChartBool(m_nChartNumber, u"Linkage", IsLinked());
+            m_title.RefreshControls();
+            return true;
+        case TITLE_MSG_INDICATOR: m_title.ShowIndicatorMenu(); return true;
+        case TITLE_MSG_PRODUCT: m_title.ShowProductMenu(false); return true;
+        case TITLE_MSG_STYLE: m_title.ShowKlineStyleMenu(false); return true;
+        case TITLE_MSG_PERIOD: m_title.ShowPeriodMenu(false); return true;
+        case TITLE_MSG_PRICELINE: m_title.ShowPriceLineMenu(); return true;
+        case TITLE_MSG_INDENT_LEFT:
+        case TITLE_MSG_INDENT_RIGHT:
+            // Folding the page's quote board (left) or tick view (right) is the strip's side toggle.
+            if (CToolsWnd::GetActions().toggleSide) CToolsWnd::GetActions().toggleSide(message == TITLE_MSG_INDENT_LEFT ? 0 : 1);
+            return true;
+        default: return false;
+    }
+}
+
+bool CKLineView::RunPriceLineCommand(UINT id) {
+    if (id < 40012 || id > 40023) return false;
+    ChartLineFlags& f = GetChartLineFlags();
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    auto write = [&](const char16_t* key, int& flag, int value) {
+        flag = value ? 1 : 0;
+        habit->WriteInt(u"ChartParas", key, flag);
+    };
+    switch (id) {
+        case 40012: write(u"AskPrice", f.askLine, !f.askLine); break;
+        case 40013: write(u"BidPrice", f.bidLine, !f.bidLine); break;
+        case 40014:
+        case 40023: {
+            const int on = !f.dealLine;
+            write(u"DealLine", f.dealLine, on);
+            write(u"ConsignLine", f.consignLine, on);
+            if (on) write(u"DealAverageLine", f.dealAverageLine, 0);
+            break;
+        }
+        case 40015: write(u"DealAverageLine", f.dealAverageLine, !f.dealAverageLine); break;
+        case 40016: write(u"ConsignLine", f.consignLine, !f.consignLine); break;
+        case 40017:
+            write(u"AskPrice", f.askLine, 0);
+            write(u"BidPrice", f.bidLine, 0);
+            write(u"DealLine", f.dealLine, 0);
+            write(u"ConsignLine", f.consignLine, 0);
+            write(u"DealAverageLine", f.dealAverageLine, 0);
+            break;
+        default: return true;
+    }
+    SetShowAskLine(f.askLine != 0);
+    SetShowBidLine(f.bidLine != 0);
+    ApplyDealAverageLine();
+    ApplyConsignLine();
+    if (CToolsWnd::GetActions().refreshCharts) CToolsWnd::GetActions().refreshCharts();
+    return true;
+}
+
+void CKLineView::ChooseProduct(int id) {
+    ChangeProduct(id, 0);
+    if (!IsLinked()) return;
+    std::vector<HWND> others;
+    GetOtherChartViews(others);
+    for (HWND h : others) {
+        auto* v = dynamic_cast<CKLineView*>(CWnd::FromHandle(h));
+        if (v && v->IsLinked()) v->ChangeProduct(id, 0);
+    }
+}
+
+void CKLineView::GetOtherChartViews(std::vector<HWND>& out) const {
+    for (CKLineView* v : LiveViews())
+        if (v != this && v->GetSafeHwnd()) out.push_back(v->GetSafeHwnd());
+}
+
+void CKLineView::FillIndicatorMenu(HMENU menu, int chartType) {
+    for (const IndicatorCommand& c : kIndicatorCommands) {
+        if (!CData::GetInstance()->GetKLineData().FindFormular(c.name)) continue;
+        if (chartType != CT_KLINE) {
+            const std::vector<CString>& allowed = CZhiBiaoSwitchWnd::ChartIndicatorList(chartType);
+            if (std::find(allowed.begin(), allowed.end(), CString(c.name)) == allowed.end()) continue;
+        }
+        AppendMenuW(menu, MF_STRING, c.id, c.name);
+    }
+}
+
+CString CKLineView::GetActiveIndicatorName(int chartType) {
+    if (chartType == CT_INTRADAY) return m_fenshi.GetActivePaneIndicatorName();
+    if (chartType == CT_KLINE) return m_kline.GetActivePaneIndicatorName();
+    return CString();
+}
+
+int CKLineView::SetChartIndicator(int chartType, const CString& name) {
+    if (chartType != CT_INTRADAY) return 0;
+    m_fenshi.SetIndicator(name);
+    return m_fenshi.GetPaneCount();
+}
+
+void CKLineView::ToggleMoveToLast() {
+    m_bMoveToLast = !m_bMoveToLast;
+    SetRightMargin(m_bMoveToLast);
 }

@@ -5,9 +5,15 @@
 
 #include <cstdint>
 
+#include "chart/ChartPanelHost.h"
+#include "chart/DrawLineMgr.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
 #include "chart/KlineTradeLineMgr.h"
+#include "chart/TitleWnd.h"
+#include "chart/ZhiBiaoSwitchWnd.h"
+#include "dlg/DlgDrawTool.h"
+#include "controls/VirtualBorderWnd.h"
 #include "controls/VirtualScreen.h"
 #include "views/BusinessWnd.h"
 #include "views/LayoutManager.h"
@@ -21,7 +27,7 @@ constexpr UINT WM_KLINEVIEW_INIT = 4355;
 // (its size first), then the intraday and tick chart states (sizes 0 here).
 struct KLinePaneRecord : KLineProductRecord {};
 
-class CKLineView : public IBusinessWnd, public IKLineWndOwner {
+class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost {
 public:
     CKLineView();
     ~CKLineView() override;
@@ -40,17 +46,30 @@ public:
     void OnChartEscape() override { CycleChartType(false); }
     void StepProduct(int direction) override { StepProduct(direction > 0); }
     void PostViewCommand(UINT id) override;
-    void RebuildSwitchTabs() override {}
+    void RebuildSwitchTabs() override { m_switch.RebuildTabs(); }
+    void OnPeriodShown(int period, int count) override;
+    void OnKlineStyleShown(int style) override { m_title.SetKlineStyleText(style); }
+
+    // ---- IChartPanelHost
+    void ChooseProduct(int id) override;
+    bool IsLinkedView() const override { return IsLinked(); }
+    HWND GetViewHwnd() const override { return m_hWnd; }
+    CKLineWnd* GetKLineChart() override { return &m_kline; }
+    void GetOtherChartViews(std::vector<HWND>& out) const override;
+    void FillIndicatorMenu(HMENU menu, int chartType) override;
+    void ToggleMoveToLast() override;
+    CString GetActiveIndicatorName(int chartType) override;
+    int SetChartIndicator(int chartType, const CString& name) override;
 
     // ---- products and chart types
     void LoadProduct(int id, int key, int type, int keepLines);
     void ChangeProduct(int id, int key);
     void LoadInitialProduct(int id, int key, int type);
     void StepProduct(bool next);
-    int SwitchChartType(int type);
+    int SwitchChartType(int type) override;
     void CycleChartType(bool forward);
     int GetPaneCount() const;
-    void SetKlineStyle(UINT command);
+    void SetKlineStyle(UINT command) override;
     void RecalcLayout();
     void SetShowBidLine(bool on);
     void SetShowAskLine(bool on);
@@ -81,8 +100,19 @@ public:
     CFenShiWnd& GetFenShiWnd() { return m_fenshi; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
-    int GetProduct() const { return m_nProduct; }
-    int GetChartType() const { return m_nChartType; }
+    CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
+    // The drawing-tool commands 697-733 (tools, delete line, attributes, delete all, calendar).
+    bool RunDrawToolCommand(UINT id);
+    // Command 33442: shows the floating drawing-tool palette (made on first use).
+    void ShowDrawPalette();
+    CDlgDrawTool* GetDrawPalette() { return m_palette.get(); }
+    int GetProduct() const override { return m_nProduct; }
+    int GetChartType() const override { return m_nChartType; }
+    CTitleWnd& GetTitleWnd() { return m_title; }
+    CZhiBiaoSwitchWnd& GetSwitchWnd() { return m_switch; }
+    // The title bar's and the price-line menu's messages and commands.
+    bool RouteTitleMessage(UINT message);
+    bool RunPriceLineCommand(UINT id);
 
     // The product and period of the last K-line view destroyed (0 = none).
     static int LastClosedProduct;
@@ -95,9 +125,17 @@ private:
     void OnInitialHabits();
 
     CVirtualScreen m_screen;
+    CTitleWnd m_title;
+    CVirtualBorderWnd m_titleLine;
     CKLineWnd m_kline;
     CFenShiWnd m_fenshi;
+    CVirtualBorderWnd m_stripLine;
+    CZhiBiaoSwitchWnd m_switch;
     CKlineTradeLineMgr m_tradeLines;
+    CKLineDrawChart m_drawChart;
+    CKlineDrawLineMgr m_drawLines[5];
+    std::unique_ptr<CDlgDrawTool> m_palette;
+    bool m_bPalettePlaced = false;
     int m_nChartType = CT_NONE;
     int m_nPrevChartType = CT_NONE;
     int m_bInfoBar = 1;
@@ -109,4 +147,5 @@ private:
     std::uint8_t m_marketKey[4] = {};
     int m_nSubscribed = 0;
     int m_nChartNumber = 1;
+    bool m_bMoveToLast = false;
 };

@@ -191,7 +191,13 @@ CString FormatMsgTime(std::int64_t ms, int tz) {
     return CString(buf);
 }
 
-std::string ReadMarkEntry(std::int64_t dataid) { return "|" + std::to_string(Low32(dataid)) + "|"; }
+std::string ReadMarkEntry(std::int64_t dataid) {
+    // Built by appending: GCC 12 warns falsely of overlap on "literal" + temporary string.
+    std::string entry(1, '|');
+    entry += std::to_string(Low32(dataid));
+    entry += '|';
+    return entry;
+}
 
 ListResult ParseList(const std::string& text, bool privateList, const std::string& readMarks, int askedId, int tz) {
     ListResult r;

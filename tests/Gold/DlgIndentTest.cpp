@@ -10,10 +10,15 @@
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "Gold/GoldTrader/TradeWindows.h"
+#include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/UserUsageHabit.h"
+#include "grid/GridDefs.h"
 #include "data/State.h"
 #include "platform/RenderWindow.h"
 
@@ -513,6 +518,125 @@ TEST_F(PanelTest, PicturesInBothSkinsDockedAndFloating) {
             EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/" + name + ".png"));
         }
     }
+}
+
+// The close-mode button: faster modes only past the trade disclaimer (or with it waived), single
+// click straight back to confirmation, and the positions list's tooltip following the mode.
+TEST_F(PanelTest, TheCloseModeButtonCyclesPastTheDisclaimer) {
+    // The trade settings file of an account of the test's own.
+    TempDir home;
+    const TradeServices savedServices = GetTradeServices();
+    TradeServices s = savedServices;
+    s.appDir = [&home] { return CString(home.path().string() + "/"); };
+    s.account = [] { return CString(u"81234567"); };
+    SetTradeServices(s);
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int savedNoShow = habit->m_bFxsmNoShowAgain;
+    habit->m_bFxsmNoShowAgain = 0;
+    store->m_TradeSetting.CloseMode = 0;
+    panel->ApplyTradeMode();
+    EXPECT_FALSE(panel->IsCloseModeTipActive()) << "confirmation needs no tip";
+    int asked = 0;
+    int answer = IDCANCEL;
+    CDlgIndent::s_disclaimer = [&] {
+        ++asked;
+        return answer;
+    };
+    struct Step {
+        int answer;
+        int wantMode;
+        int wantAsked;
+    } steps[] = {
+        {IDCANCEL, 0, 1},  // declined: nothing changes
+        {IDOK, 2, 2},      // double click
+        {IDOK, 1, 3},      // single click
+        {IDOK, 0, 3},      // straight back, without asking
+    };
+    for (const Step& s : steps) {
+        answer = s.answer;
+        panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+        EXPECT_EQ(panel->GetCloseMode(), s.wantMode) << "after answer " << s.answer;
+        EXPECT_EQ(asked, s.wantAsked);
+        EXPECT_EQ(panel->GetCloseModeTip(), CTextRes::GetInstance()->LoadStringW(s.wantMode == 0 ? 13270 : s.wantMode == 1 ? 13274 : 13346, 1));
+        EXPECT_EQ(panel->IsCloseModeTipActive(), s.wantMode != 0);
+    }
+    // Waived with "don't show again": no question.
+    habit->m_bFxsmNoShowAgain = 1;
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    EXPECT_EQ(panel->GetCloseMode(), 2);
+    EXPECT_EQ(asked, 3);
+    // The mode is saved with the trade settings: a fresh load reads it back.
+    store->m_TradeSetting.CloseMode = 0;
+    CDlgTradeSetting::LoadSettings(store.get());
+    EXPECT_EQ(store->m_TradeSetting.CloseMode, 2);
+    // The deviation button flips the default deviation; applying the trade mode restores it.
+    panel->SendMessage(CDlgIndent::kMsgDeviation, 0, 0);
+    EXPECT_FALSE(panel->IsDeviationDefault());
+    panel->ApplyTradeMode();
+    EXPECT_TRUE(panel->IsDeviationDefault());
+    CDlgIndent::s_disclaimer = nullptr;
+    habit->m_bFxsmNoShowAgain = savedNoShow;
+    store->m_TradeSetting.CloseMode = 0;
+    SetTradeServices(savedServices);
+}
+
+// A click on the product column's header steps the name display mode; the names are rewritten.
+TEST_F(PanelTest, AHeaderClickOnTheProductColumnStepsTheNameDisplayMode) {
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(61, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(61, u"XAUUSD", 1, 1, 2000.00));
+    const CString before = Cell(CDlgIndent::ID_CHICANG, PosRow(61), 0);
+    CConfig* config = CConfig::GetInstance();
+    const int saved = config->m_nDisplayMode;
+    config->m_nDisplayMode = 0;
+    struct Click {
+        UINT grid;
+        int col;
+        int wantMode;
+    } clicks[] = {
+        {CDlgIndent::ID_CHICANG, 0, 2}, {CDlgIndent::ID_CHICANG, 1, 2},   // only the product column
+        {CDlgIndent::ID_TODAYDEAL, 0, 2}, {CDlgIndent::ID_TODAYDEAL, 2, 0},  // deals name their product in column 2
+        {CDlgIndent::ID_GUADAN, 0, 2}, {CDlgIndent::ID_TODAYWIN, 0, 0},
+    };
+    for (const Click& c : clicks) {
+        GV_NOTIFY nm{};
+        nm.hdr.hwndFrom = panel->GetGrid(c.grid)->GetSafeHwnd();
+        nm.hdr.idFrom = c.grid;
+        nm.hdr.code = static_cast<UINT>(GVN_CLICK);
+        nm.iRow = 0;
+        nm.iColumn = c.col;
+        panel->SendMessage(WM_NOTIFY, c.grid, reinterpret_cast<LPARAM>(&nm));
+        EXPECT_EQ(config->m_nDisplayMode, c.wantMode) << "grid " << c.grid << " column " << c.col;
+    }
+    EXPECT_EQ(Rows(CDlgIndent::ID_CHICANG), 1) << "rewriting the names doubles no row";
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(61), 0), before);
+    config->m_nDisplayMode = saved;
+}
+
+// Just before the main window shows after a login, the trade pane comes back as the user left it.
+TEST_F(PanelTest, TheMainWindowsShowingBringsThePaneBackAsLeft) {
+    HostWnd manager(10, 10);
+    const HWND savedManager = CDlgIndentTop::GetPaneManager();
+    CDlgIndentTop::SetPaneManager(manager.GetSafeHwnd());
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    struct Case {
+        int closed, floating;
+        int want;  // the show code the manager hears; 0 for none
+    } cases[] = {{0, 0, 2}, {0, 1, 1}, {1, 0, 0}, {1, 1, 0}};
+    for (const Case& c : cases) {
+        habit->WriteInt(u"IndentInfo", u"ClosePane", c.closed);
+        habit->WriteInt(u"IndentInfo", u"FloatPane", c.floating);
+        manager.posted.clear();
+        dlg->WindowProc(WM_TRADE_PANE_SHOW, 0, 0);
+        const int heard = manager.Count(WM_SHOW_TRADE_PANE);
+        EXPECT_EQ(heard, c.want ? 1 : 0) << c.closed << "/" << c.floating;
+        if (heard) {
+            EXPECT_EQ(static_cast<int>(manager.posted.back().wParam), c.want);
+        }
+    }
+    habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
+    habit->WriteInt(u"IndentInfo", u"FloatPane", 0);
+    CDlgIndentTop::SetPaneManager(savedManager);
 }
 
 }  // namespace

@@ -180,8 +180,10 @@ protected:
     }
 
     struct Windows : CNoTradeWindows {
+        std::vector<int> pages, webPages;
         void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
-        void OpenWebPage(int) override {}
+        void ShowTradePanePage(int tab) override { pages.push_back(tab); }
+        void OpenWebPage(int code) override { webPages.push_back(code); }
         void OpenServiceUrl() override {}
         void RefreshWebPages() override {}
     } windows;
@@ -475,6 +477,51 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
     EXPECT_EQ(Lines(), "Send Order Success|#901  Gold  Buy 0.01|Price: 1200.87|");
+}
+
+// The result view's second button: a look at the new position or order, or the deposit page when
+// the money was short; the window stays open for the deposit.
+TEST_F(OrderWindowTest, ResultButtonsLeadToThePanelOrTheDepositPage) {
+    struct Case {
+        int kind;     // 0 market, 1 pending
+        int result;
+        const char* second;
+        int wantPage;  // tab shown, -1 none
+        bool wantDeposit, staysOpen;
+    } cases[] = {
+        {0, 0, "View Position", 0, false, false},
+        {1, 0, "View Orders", 1, false, false},
+        {0, 39, "Deposit", -1, true, true},
+        {0, 64, "Close", -1, false, false},
+    };
+    for (const Case& c : cases) {
+        windows.pages.clear();
+        windows.webPages.clear();
+        OrderWindowParam p;
+        p.code = u"XAUUSD";
+        p.productId = kGold;
+        p.direction = 1;
+        ASSERT_TRUE(win.ShowNewOrder(p));
+        if (c.kind == 1) win.SendMessage(1256, 0, 0);  // the pending tab
+        win.OnSend();
+        ASSERT_TRUE(win.IsBusy()) << c.result;
+        if (c.result == 0) {
+            KVZ3_DATA_ORDER ack = link->orders.back();
+            ack.id = 900 + static_cast<std::uint32_t>(c.kind);
+            ack.PositionID = 77;
+            if (c.kind == 0) win.SetOrderDlgOrder(ack);
+            else win.ShowPendOrderResult(&ack, 0, 0);
+        } else if (c.kind == 0) {
+            win.ShowMarketOrderResult(nullptr, c.result);
+        }
+        ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT) << c.result;
+        EXPECT_EQ(U8(Text(win.m_btnCancel)), c.second);
+        win.OnCancelButton();
+        EXPECT_EQ(windows.pages, c.wantPage < 0 ? std::vector<int>{} : std::vector<int>{c.wantPage}) << c.second;
+        EXPECT_EQ(windows.webPages, c.wantDeposit ? std::vector<int>{100} : std::vector<int>{}) << c.second;
+        EXPECT_EQ(win.IsWindowVisible() != FALSE, c.staysOpen) << c.second;
+        if (c.staysOpen) win.OnSend();  // back to the input view
+    }
 }
 
 }  // namespace

@@ -38,6 +38,10 @@
 
 namespace {
 
+// The web engine is slow on a loaded machine: a wait ends as soon as its condition holds, so a
+// long limit costs nothing when all is well.
+constexpr int kWaitMs = 60000;
+
 namespace fs = std::filesystem;
 
 std::string U8(const CString& s) { return CStringToUtf8(s); }
@@ -95,7 +99,7 @@ protected:
     CGoldTraderDlg* LogIn() {
         if (!gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")) || !login->Start()) return nullptr;
         CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        if (!dlg || !platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000)) return nullptr;
+        if (!dlg || !platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, kWaitMs)) return nullptr;
         return dlg;
     }
     std::string ReadMarks() const {
@@ -111,9 +115,9 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
     CGoldTraderDlg* dlg = LogIn();
     ASSERT_TRUE(dlg);
     // The login fetched the notices: the list, then the first notice's detail.
-    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryMsg/query") >= 2; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryMsg/query") >= 2; }, kWaitMs));
     ASSERT_TRUE(CWebNoticeMgr::NoticeWindow());
-    ASSERT_TRUE(platform::PumpUntil([] { return !CWebNoticeMgr::NoticeWindow()->Notices().empty(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([] { return !CWebNoticeMgr::NoticeWindow()->Notices().empty(); }, kWaitMs));
     EXPECT_EQ(CWebNoticeMgr::NoticeWindow()->Notices().front().dataid, 301);
     EXPECT_FALSE(CWebNoticeMgr::NoticeWindow()->IsWindowVisible());
 
@@ -123,7 +127,7 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
     pushed.title = "Pushed: the gold market opens late";
     pushed.content = "<p>The gold market opens one hour late on Monday.</p>";
     // The sign-on after login gives the web session the message channel logs in with.
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(1) == CS_LOGGEDIN; }, 20000)) << "the message channel";
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(1) == CS_LOGGEDIN; }, kWaitMs)) << "the message channel";
     web->Messages().AddMessage(pushed);
     platform::PumpUntil([] { return false; }, 300);
     // In the interface's language (simplified Chinese here), as the gateway sends each user's.
@@ -132,7 +136,7 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
     gateway->PushNotice(1, R"({"data":{"dataid":777,"title":"Pushed: the gold market opens late",)"
                            R"("description":"<p>The gold market opens one hour late on Monday.</p>","lang":")" +
                                langCode + R"(","type":{"column":"99","subcolumn":"8"}}})");
-    ASSERT_TRUE(platform::PumpUntil([] { return NoticePopupCount() == 1 && FindOldestNoticePopup()->IsWindowVisible(); }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([] { return NoticePopupCount() == 1 && FindOldestNoticePopup()->IsWindowVisible(); }, kWaitMs));
     CNewPopDlg* pop = FindOldestNoticePopup();
     EXPECT_EQ(pop->m_nNoticeId, 777);
     CString caption;
@@ -148,7 +152,7 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
     ASSERT_TRUE(centre && centre->IsWindowVisible());
     ASSERT_TRUE(platform::PumpUntil([&] { return centre->List1().size() == 3 && !centre->GetDetailPage().IsEmpty() &&
                                                  U8(centre->GetDetailPage()).find("right.html") != std::string::npos; },
-                                    15000))
+                                    kWaitMs))
         << U8(centre->GetDetailPage());
     EXPECT_EQ(centre->List1()[0].dataid, 777);
     // The pushed notice is the one opened.
@@ -158,14 +162,14 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
             const std::string text((std::istreambuf_iterator<char>(detail)), {});
             return text.find("Pushed: the gold market opens late") != std::string::npos;
         },
-        10000));
+        kWaitMs));
     EXPECT_NE(ReadMarks().find("|777|"), std::string::npos) << ReadMarks();
     EXPECT_EQ(NoticePopupCount(), 1) << "popped up once";
 
     // The page shows the lines once its engine has drawn them.
     CWebBrowser* page = centre->GetBrowser();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "5"; },
-                                    15000));
+                                    kWaitMs));
     EXPECT_NE(Eval(page, u"document.getElementById('ButtonList1').textContent").find("Pushed: the gold"), std::string::npos);
     EXPECT_NE(Eval(page, u"document.getElementById('mainiframe').src").find("right.html"), std::string::npos);
 }
@@ -175,7 +179,7 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
     CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
     CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
     ASSERT_TRUE(centre);
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, 15000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, kWaitMs));
     ASSERT_EQ(centre->List1().size(), 2u);
     EXPECT_EQ(centre->GetSkipCount(), 3) << "every element of the private reply";
     EXPECT_GT(centre->GetExpiry(), 0);
@@ -184,32 +188,32 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
 
     CWebBrowser* page = centre->GetBrowser();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4"; },
-                                    15000));
+                                    kWaitMs));
     EXPECT_EQ(Eval(page, u"document.querySelectorAll('#content-i3 img').length"), "4") << "all new the first time";
     // A click on the live-room line: marked read, its detail from the private query.
     const int byId = web->Requests("/queryPrivateMsg/queryById");
     Eval(page, u"document.getElementById('ButtonList2').click(); 1");
-    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryById") == byId + 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryById") == byId + 1; }, kWaitMs));
     EXPECT_EQ(centre->List1()[1].isNew, 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, kWaitMs));
     ASSERT_TRUE(platform::PumpUntil(
         [&] {
             std::ifstream in(fs::path(U8(centre->GetDetailPage())));
             return std::string(std::istreambuf_iterator<char>(in), {}).find("Live room opens") != std::string::npos;
         },
-        10000));
+        kWaitMs));
     // A public line: the public query.
     Eval(page, u"document.getElementById('ButtonList3').click(); 1");
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2()[0].isNew == 0; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2()[0].isNew == 0; }, kWaitMs));
     // The window in both skins, once the detail is drawn.
-    platform::PumpUntil([&] { return Eval(page, u"document.getElementById('mainiframe') ? 'y' : ''") == "y"; }, 5000);
+    platform::PumpUntil([&] { return Eval(page, u"document.getElementById('mainiframe') ? 'y' : ''") == "y"; }, kWaitMs);
     platform::PumpUntil([] { return false; }, 800);
     platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_black"));
     CUserUsageHabit::GetInstance()->m_nTheme = 1;
     centre->ReloadSkinPage();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4" &&
                                                  Eval(page, u"location.href").find("_white") != std::string::npos; },
-                                    15000));
+                                    kWaitMs));
     platform::PumpUntil([] { return false; }, 400);
     platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_white"));
     CUserUsageHabit::GetInstance()->m_nTheme = 0;
@@ -222,11 +226,11 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     ASSERT_TRUE(LogIn());
     CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
     CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, 15000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, kWaitMs));
     web->SetMalformed(true);
     const int lists = web->Requests("/queryPrivateMsg/queryAll");
     CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == lists + 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == lists + 1; }, kWaitMs));
     platform::PumpUntil([] { return false; }, 500);
     EXPECT_EQ(centre->List1().size(), 2u);
     EXPECT_EQ(centre->List2().size(), 2u);
@@ -241,7 +245,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     ASSERT_TRUE(dlg && dlg->IsWindowVisible());
     CReportHtmlView* view = dlg->GetView();
     ASSERT_TRUE(view);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, 20000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, kWaitMs))
         << U8(view->GetUrl());
     EXPECT_NE(U8(view->GetUrl()).find("/report/rgsLogin.rgs?token=ticket-"), std::string::npos);
     CRect rc;
@@ -255,7 +259,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
             return platform::RenderWindow(dlg->GetSafeHwnd(), img) &&
                    img.Pixel(200, CDlgReportHtml::kBand + 30) == RGB(0x2a, 0x6f, 0xdb);
         },
-        10000));
+        kWaitMs));
     platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_dialog"));
 
     // Links that do not begin with "http" go nowhere; a web link opens in the view itself.
@@ -266,7 +270,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('title') ? "
                                                              u"document.getElementById('title').textContent : ''") ==
                                                  "Trade record, page 2"; },
-                                    10000));
+                                    kWaitMs));
     EXPECT_NE(U8(view->GetUrl()).find("tradeRecord.do?page=2"), std::string::npos);
     EXPECT_TRUE(opened.empty()) << "nothing went to the desktop's browser";
 
@@ -279,7 +283,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
         return IDOK;
     });
     Eval(view, u"document.getElementById('msg').click(); 1");
-    ASSERT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !boxes.empty(); }, kWaitMs));
     EXPECT_EQ(boxes[0].first, U8(LANG_TEXT(10763)));
     EXPECT_EQ(boxes[0].second, "Close the report?");
     EXPECT_EQ(types[0], static_cast<UINT>(MB_OKCANCEL));
@@ -291,7 +295,7 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     Eval(view, u"window.external.ClickItem(5); window.external.GetMoreNews(); "
                u"document.documentElement.setAttribute('data-kvz3-external','DeleteFiles:1');"
                u"document.dispatchEvent(new Event('kvz3-external')); 1");
-    ASSERT_TRUE(platform::PumpUntil([&] { return calls.size() >= 2; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return calls.size() >= 2; }, kWaitMs));
     platform::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(calls, (std::vector<std::string>{"ClickItem:5", "GetMoreNews:0"}));
 

@@ -421,9 +421,15 @@ TEST(FormularExchange, ImportErrors) {
     bytes.resize(bytes.size() - 10);
     WriteBytes(dir.path() / "x.fnc", bytes);
     host.shown.clear();
-    EXPECT_TRUE(ImportFormulars(dir.File("x.fnc"), true, working));
+    working.Add(MakeRecord(u"A"));
+    working.Find(u"A")->source = u"mine";
+    // A damaged file brings in nothing, not even the sound records before the damage.
+    EXPECT_FALSE(ImportFormulars(dir.File("x.fnc"), true, working));
     EXPECT_EQ(working.GetCount(), 1);
+    EXPECT_EQ(working.Find(u"A")->source, CString(u"mine"));
+    ASSERT_EQ(host.shown.size(), 1u);
     EXPECT_EQ(host.shown[0], host.LoadText(20380));
+    EXPECT_TRUE(host.asked.empty());
     EXPECT_FALSE(IsFormularExtendedFormat());  // not left switched on
 }
 

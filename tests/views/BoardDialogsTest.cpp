@@ -1,4 +1,4 @@
-// The quote board's commands and the watch-list, column, product and specification dialogs they
+// The quote board's commands and the watch-list, column, product and contract-terms dialogs they
 // open, over real stores: what each dialog shows, what its edits leave in the stores (and in the
 // saved watch-list after a restart), the limits it refuses, and a dragged row's picture.
 #include <gtest/gtest.h>

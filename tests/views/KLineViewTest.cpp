@@ -55,6 +55,38 @@ TEST_F(KLineViewTest, CommandsSetIndicatorsPeriodsPanesAndStyles) {
     EXPECT_FALSE(v->RunCommand(12345));
 }
 
+// The drawing-tool commands choose the K-line chart's tool, the palette appears on its command,
+// and the managers' messages reach the palette and the managers.
+TEST_F(KLineViewTest, DrawingToolCommandsPaletteAndColour) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    struct Case {
+        UINT command;
+        int tool;
+    } cases[] = {{699, DLT_STRAIGHT}, {700, DLT_SEGMENT}, {711, DLT_FIBONACCI}, {718, DLT_TEXT},
+                 {725, DLT_DOWN_LEFT_ARROW}, {726, DLT_ERASER}, {731, DLT_RESERVED13}, {698, DLT_POINTER}, {697, DLT_NONE}};
+    for (const Case& c : cases) {
+        EXPECT_TRUE(v->RunCommand(c.command));
+        EXPECT_EQ(CurDrawLineType[DCK_KLINE], c.tool) << c.command;
+    }
+    EXPECT_TRUE(v->RunCommand(719));
+    EXPECT_EQ(CalendarShown, 1);
+    EXPECT_TRUE(v->RunCommand(729));  // delete all also switches the calendar off
+    EXPECT_EQ(CalendarShown, 0);
+    ASSERT_EQ(v->GetDrawPalette(), nullptr);
+    EXPECT_TRUE(v->RunCommand(33442));
+    ASSERT_NE(v->GetDrawPalette(), nullptr);
+    EXPECT_TRUE(v->GetDrawPalette()->IsWindowVisible());
+    v->GetDrawPalette()->m_nSelGroup = 0;
+    v->GetDrawPalette()->m_nSelIndex = 1;
+    ::SendMessage(v->GetSafeHwnd(), WM_DRAWTOOL_END, 700, 0);
+    EXPECT_EQ(v->GetDrawPalette()->m_nSelIndex, -1);
+    ::SendMessage(v->GetSafeHwnd(), WM_DRAWTOOL_COLOR, 0, RGB(10, 20, 30));
+    for (int p = 0; p < 5; ++p) EXPECT_EQ(v->GetDrawLines(p).m_crLine, RGB(10, 20, 30));
+    CurDrawLineType[DCK_KLINE] = DLT_NONE;
+}
+
 TEST_F(KLineViewTest, DataNoticesLoadTheBarsOfTheViewsProduct) {
     CKLineView* v = MakeView();
     v->LoadProduct(id, static_cast<int>(kKey), 0, 0);

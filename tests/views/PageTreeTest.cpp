@@ -67,10 +67,18 @@ TEST(SplitLayout, RoundingDiffersBySide) {
         const SplitRects r = ComputeSplit(CRect(0, 0, 1003, 1003), c.orientation, 0.1, 0, a, b);
         EXPECT_EQ(FirstExtent(r, c.orientation), c.expected) << "orientation " << c.orientation;
         // The two children and the separator tile the node without overlap.
-        if (c.orientation == SPLIT_FIRST_LEFT) EXPECT_EQ(r.second.left, r.first.right);
-        if (c.orientation == SPLIT_FIRST_RIGHT) EXPECT_EQ(r.second.right, r.first.left);
-        if (c.orientation == SPLIT_FIRST_TOP) EXPECT_EQ(r.second.top, r.first.bottom);
-        if (c.orientation == SPLIT_FIRST_BOTTOM) EXPECT_EQ(r.second.bottom, r.first.top);
+        if (c.orientation == SPLIT_FIRST_LEFT) {
+            EXPECT_EQ(r.second.left, r.first.right);
+        }
+        if (c.orientation == SPLIT_FIRST_RIGHT) {
+            EXPECT_EQ(r.second.right, r.first.left);
+        }
+        if (c.orientation == SPLIT_FIRST_TOP) {
+            EXPECT_EQ(r.second.top, r.first.bottom);
+        }
+        if (c.orientation == SPLIT_FIRST_BOTTOM) {
+            EXPECT_EQ(r.second.bottom, r.first.top);
+        }
     }
     // Half of 101 gives the first child 51 px and the second the other 50.
     const SplitRects half = ComputeSplit(CRect(0, 0, 101, 40), SPLIT_FIRST_LEFT, 0.5, 0, a, b);

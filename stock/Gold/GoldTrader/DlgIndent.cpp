@@ -111,6 +111,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     Store()->AddWnd(m_hWnd);
     CreateGrids();
     SetupHeaders();
+    CreateCloseModeTip();
     auto png = [this](int slot, UINT text, UINT id, UINT msg, COLORREF textColour) {
         auto* b = new CPngButtonEx();
         b->Create(text ? LANG_TEXT(text).GetString() : u"", CRect(0, 0, 0, 0), this, id, msg);
@@ -588,6 +589,10 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
     case 133:
         SetPaneState(static_cast<int>(value));
         break;
+    case 36:
+        // The trade settings changed: the close mode shows as stored.
+        SetCloseMode(GetCloseMode(), false);
+        break;
     case DU_NET_STATE:
     case DU_TRADE_NET_STATE:
     case DU_TRADE_ACCOUNT:
@@ -599,6 +604,76 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
 }
 
 int CDlgIndent::GetCloseMode() const { return Store()->m_TradeSetting.CloseMode; }
+
+void CDlgIndent::CycleProductNames() {
+    CConfig::GetInstance()->CycleDisplayMode();
+    // Every row writes its product's name again.
+    RefillFromStore();
+    Invalidate(FALSE);
+}
+
+void CDlgIndent::CreateCloseModeTip() {
+    if (!m_gridChiCang.GetSafeHwnd() || !m_closeTip.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) return;
+    TOOLINFO ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.hwnd = m_hWnd;
+    ti.uId = reinterpret_cast<UINT_PTR>(m_gridChiCang.GetSafeHwnd());
+    const CString text = LANG_TEXT(ModeText(GetCloseMode()));
+    ti.lpszText = const_cast<LPWSTR>(text.GetString());
+    m_closeTip.AddTool(&ti);
+    m_bCloseTipActive = GetCloseMode() != 0;
+    m_closeTip.Activate(m_bCloseTipActive);
+}
+
+CString CDlgIndent::GetCloseModeTip() const {
+    CString text;
+    if (m_closeTip.GetSafeHwnd()) m_closeTip.GetText(text, const_cast<CtrlDll::CGridCtrl2*>(&m_gridChiCang));
+    return text;
+}
+
+void CDlgIndent::SetCloseMode(int mode, bool save) {
+    CTradeData* store = Store();
+    store->m_TradeSetting.CloseMode = mode;
+    const CString text = LANG_TEXT(ModeText(mode));
+    if (m_pButtons[BTN_CLOSEMODE]) {
+        m_pButtons[BTN_CLOSEMODE]->SetWindowText(text);
+        if (m_pButtons[BTN_CLOSEMODE]->GetSafeHwnd()) m_pButtons[BTN_CLOSEMODE]->Invalidate(FALSE);
+    }
+    if (m_closeTip.GetSafeHwnd()) {
+        m_closeTip.UpdateTipText(text.GetString(), &m_gridChiCang);
+        // The tip tells how a price click closes; confirmation needs no tip.
+        m_bCloseTipActive = mode != 0;
+        m_closeTip.Activate(m_bCloseTipActive);
+    }
+    if (save) store->SaveTradeSetting();
+    ShowTabControls();
+}
+
+void CDlgIndent::CycleCloseMode() {
+    const int mode = GetCloseMode();
+    SetCloseMode(mode == 0 ? 2 : mode == 2 ? 1 : 0);
+}
+
+int CDlgIndent::OnCloseModeButton() {
+    if (GetCloseMode() == 1) {
+        SetCloseMode(0);
+        return 1;
+    }
+    if (CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain || (s_disclaimer && s_disclaimer() == IDOK)) CycleCloseMode();
+    return 0;
+}
+
+void CDlgIndent::OnDeviationButton() {
+    m_bDeviationDefault = !m_bDeviationDefault;
+    if (GetSafeHwnd()) Invalidate(TRUE);
+}
+
+void CDlgIndent::ApplyTradeMode() {
+    SetCloseMode(GetCloseMode());
+    m_bDeviationDefault = true;
+    if (GetSafeHwnd()) Invalidate(TRUE);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Account column
@@ -688,6 +763,14 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const UINT id = static_cast<UINT>(nm->hdr.idFrom);
     const int code = static_cast<int>(nm->hdr.code);
     bool handled = true;
+    // A click on the product column's header switches how product names are shown.
+    const int nameColumn = id == ID_TODAYDEAL ? 2 : 0;
+    if (code == GVN_CLICK && nm->iRow == 0 && nm->iColumn == nameColumn &&
+        (id == ID_CHICANG || id == ID_GUADAN || id == ID_TODAYDEAL || id == ID_TODAYWIN)) {
+        CycleProductNames();
+        if (result) *result = 0;
+        return TRUE;
+    }
     if (id == ID_CHICANG && code == GVN_CLICK) OnChiCangClick(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_DBLCLICK) OnChiCangDblClk(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_RCLICK) ShowMenu(ChiCangMenuItems(nm->iRow));
@@ -717,18 +800,11 @@ LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgGoFront:
         if (s_openDeposit) s_openDeposit();
         return 0;
-    case kMsgCloseMode: {
-        // The close mode cycles confirmation, single click, double click.
-        CTradeData* store = Store();
-        store->m_TradeSetting.CloseMode = (store->m_TradeSetting.CloseMode + 1) % 3;
-        store->SaveTradeSetting();
-        ResetGridHeaders();
-        ShowTabControls();
+    case kMsgCloseMode:
+        OnCloseModeButton();
         return 0;
-    }
     case kMsgDeviation:
-        m_bDeviationDefault = !m_bDeviationDefault;
-        Invalidate(FALSE);
+        OnDeviationButton();
         return 0;
     case WM_DATA_UPDATE:
         OnDataUpdate(static_cast<int>(wParam), lParam);

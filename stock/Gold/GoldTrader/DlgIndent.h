@@ -18,6 +18,7 @@
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/CString.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 class CTradeData;
@@ -153,6 +154,22 @@ public:
     void OnCancelButton();
     // Close mode: 0 confirmation, 1 single click, 2 double click.
     int GetCloseMode() const;
+    // The close-mode button: from single click straight back to confirmation; otherwise on to the
+    // next faster mode once the trade disclaimer is accepted (or was waived). 1 when it went back.
+    int OnCloseModeButton();
+    // Confirmation, then double click, then single click, saved with the trade settings.
+    void CycleCloseMode();
+    void OnDeviationButton();
+    // The stored close mode on the buttons and the tooltip (after the trade settings are loaded).
+    void ApplyTradeMode();
+    bool IsDeviationDefault() const { return m_bDeviationDefault; }
+    // The product-name display mode steps on and every list's names are written again.
+    void CycleProductNames();
+    // The positions list's close-mode tooltip: its text and whether it shows.
+    CString GetCloseModeTip() const;
+    bool IsCloseModeTipActive() const { return m_bCloseTipActive; }
+    // The trade disclaimer, modal: IDOK when accepted (unset: declined).
+    static inline std::function<int()> s_disclaimer;
 
     // ---- Window ----
     void LayoutControls();
@@ -178,6 +195,8 @@ private:
     void InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids);
     void StyleRow(CtrlDll::CGridCtrl2& grid, int row);
     void UpdateTabCaptions();
+    void SetCloseMode(int mode, bool save = true);
+    void CreateCloseModeTip();
     void UpdateSummaryButtonText();
     void DrawPanel(CDC* dc);
     void DrawTabs(CDC* dc);
@@ -246,6 +265,8 @@ private:
     std::vector<DirtyCell> m_dirty;
     bool m_bRepaintPosted = false;
     CDC m_measureDc;
+    CToolTipCtrl m_closeTip;
+    bool m_bCloseTipActive = false;
     struct KeyHash {
         using is_transparent = void;
         std::size_t operator()(std::u16string_view s) const { return std::hash<std::u16string_view>()(s); }

@@ -449,6 +449,7 @@ void CDlgOdd::UpdateControls() {
     m_comboExpiry.EnableWindow(input && !m_nModify);
     // Buttons per state.
     m_btnSending.ShowWindow(SW_HIDE);
+    m_bDepositButton = false;
     if (input) {
         m_btnOk.SetWindowText(LANG_TEXT(9230));
         m_btnCancel.SetWindowText(LANG_TEXT(9234));
@@ -472,13 +473,16 @@ void CDlgOdd::UpdateControls() {
         m_btnOk.ShowWindow(SW_SHOW);
         m_btnCancel.ShowWindow(SW_SHOW);
     } else if (m_nResultCode == 0) {
+        // Back to trade, or a look at what the order made.
         m_btnOk.SetWindowText(LANG_TEXT(12601));
-        m_btnCancel.SetWindowText(LANG_TEXT(12597));
+        m_btnCancel.SetWindowText(LANG_TEXT(m_nOrderKind == 0 ? 12589 : 12605));
         m_btnOk.ShowWindow(SW_SHOW);
         m_btnCancel.ShowWindow(SW_SHOW);
     } else {
         m_btnOk.SetWindowText(LANG_TEXT(16428));
-        m_btnCancel.SetWindowText(LANG_TEXT(12597));
+        // Not enough money: the way to the deposit page.
+        m_bDepositButton = m_nResultCode == kNoMoneyResult;
+        m_btnCancel.SetWindowText(LANG_TEXT(m_bDepositButton ? 7096 : 12597));
         m_btnOk.ShowWindow(SW_SHOW);
         m_btnCancel.ShowWindow(SW_SHOW);
     }
@@ -576,7 +580,11 @@ bool CDlgOdd::CheckBands() {
 LRESULT CDlgOdd::OnSend(WPARAM, LPARAM) {
     if (m_nSendState == SEND_SENDING) return 0;
     if (m_nSendState == SEND_RESULT) {
-        if (m_nModify && m_nResultCode == 0) HideWindow();
+        if (m_nModify && m_nResultCode == 0) {
+            // "View Orders".
+            if (ITradeWindows* windows = m_trader ? m_trader->GetTradeWindows() : nullptr) windows->ShowTradePanePage(1);
+            HideWindow();
+        }
         else if (m_nModify && m_nResultCode == kTimeoutResult) {
         } else BackToInput();
         return 0;
@@ -821,6 +829,12 @@ void CDlgOdd::UpdateQuote(std::int32_t productId, const TradeQuote& quote) {
 
 LRESULT CDlgOdd::OnCancelButton(WPARAM, LPARAM) {
     if (m_nSendState == SEND_SENDING) return 0;
+    ITradeWindows* windows = m_trader ? m_trader->GetTradeWindows() : nullptr;
+    if (m_nSendState == SEND_RESULT && m_nResultCode != 0 && m_bDepositButton) {
+        if (windows) windows->OpenWebPage(100);
+        return 0;
+    }
+    if (m_nSendState == SEND_RESULT && m_nResultCode == 0 && windows) windows->ShowTradePanePage(m_nOrderKind == 0 ? 0 : 1);
     HideWindow();
     return 0;
 }

@@ -46,6 +46,7 @@ public:
     enum SendState { SEND_INPUT = 0, SEND_SENDING = 1, SEND_RESULT = 2 };
     enum BandKind { BAND_ABOVE = 1, BAND_BELOW = 2, BAND_TITLE = 4 };
     static constexpr int kTimeoutResult = -2;
+    static constexpr int kNoMoneyResult = 39;
     static constexpr int kWidth = 380;
     static constexpr int kHeight = 330;
 
@@ -93,6 +94,7 @@ public:
     std::uint32_t WaitedSeq() const { return m_nWaitedSeq; }
     bool Shows(std::uint32_t id) const { return id != 0 && (id == m_nWaitedId || id == m_nStoredOrderId); }
     int GetResultCode() const { return m_nResultCode; }
+    bool IsDepositButton() const { return m_bDepositButton; }
     const OrderProductFacts& Facts() const { return m_facts; }
 
     // The hints beside the inputs: the deviation's price range (market), the limit of the stop loss
@@ -208,6 +210,7 @@ private:
 
     int m_nSendState = SEND_INPUT;
     int m_nResultCode = 0;
+    bool m_bDepositButton = false;  // the second result button opens the deposit page (code 39)
     int m_nModify = 0;
     std::uint32_t m_nWaitedId = 0;
     std::uint32_t m_nWaitedSeq = 0;

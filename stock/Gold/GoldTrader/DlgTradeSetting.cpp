@@ -228,6 +228,7 @@ LRESULT CDlgTradeSetting::OnApply(WPARAM, LPARAM) {
     RefreshLotList();
     SetPage2(b.IsConstVol, b.ConstVol);
     tradesvc::NotifyTradeChanged(kTradeChanged, 0);
+    m_store->Notify(kTradeChanged, 0);  // the trade panel's close mode
     ShowWindow(SW_HIDE);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 
@@ -17,6 +18,7 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
 #include "outside/zpconnect/AckCmd.h"
 #include "platform/AppDir.h"
@@ -217,6 +219,13 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnSpeedTestResult(wParam, lParam);
     case WM_TRADE_RECONNECT_NOW:
         return OnReconnectNow(wParam, lParam);
+    case WM_TRADE_PANE_SHOW:
+        if (HWND pm = CDlgIndentTop::GetPaneManager(); pm && ::IsWindow(pm)) {
+            CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+            if (habit->ReadInt(u"IndentInfo", u"ClosePane", 0) == 0)
+                ::SendMessageW(pm, WM_SHOW_TRADE_PANE, habit->ReadInt(u"IndentInfo", u"FloatPane", 0) != 0 ? 1 : 2, 0);
+        }
+        return 0;
     case WM_USER + 1:  // the data bus
         return OnDataUpdate(wParam, lParam);
     case WM_TRADE_EVENT_LINE:

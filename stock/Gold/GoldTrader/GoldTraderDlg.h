@@ -37,6 +37,9 @@ class CAckCmd;
 
 // Window messages of the session window.
 constexpr UINT WM_TRADE_RECONNECT_NOW = WM_USER + 398;
+// Sent by the program just before its main window shows after a login: the trade pane comes back
+// as the user left it (docked or floating; nothing when closed).
+constexpr UINT WM_TRADE_PANE_SHOW = WM_USER + 799;
 constexpr UINT WM_TRADE_NOTICE = WM_USER + 399;
 constexpr UINT WM_TRADE_SHOW = WM_USER + 400;
 constexpr UINT WM_TRADE_CONNECT = WM_USER + 401;

@@ -108,6 +108,8 @@ public:
     virtual void OpenServiceUrl() = 0;
     // Shows the trade panel (docked, or where the user left it).
     virtual void ShowTradePane() = 0;
+    // Shows the trade panel on one of its tabs (0 positions, 1 pending orders).
+    virtual void ShowTradePanePage(int tab) = 0;
     virtual void RefreshWebPages() = 0;
 };
 
@@ -153,6 +155,7 @@ public:
     void AddRealInfoRow(const CTradeEventItem&) override {}
     CString GetPaneCellText(int, int, int) const override { return CString(); }
     void ShowTradePane() override {}
+    void ShowTradePanePage(int) override {}
     void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
     void OpenWebPage(int) override {}
     void OpenServiceUrl() override {}

@@ -1,0 +1,50 @@
+// A drawn line's attributes: the date, time of day and price of each anchor and the line's
+// colour. The drawing managers fill it from the selected line and apply what it returns on OK.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Button.h"
+#include "platform/Dialog.h"
+#include "platform/Edit.h"
+
+class CDlgDrawlineProprety : public CDialog {
+public:
+    enum { IDD = 448 };
+    explicit CDlgDrawlineProprety(CWnd* parent = nullptr);
+
+    INT_PTR DoModal() override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnPaint() override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    void OnColour();
+
+    // Local date (midnight) plus the time of day the period keeps: minutes for minute periods,
+    // whole hours for hour periods, seconds otherwise.
+    static std::int64_t ComposeTime(std::int64_t midnight, int hour, int minute, int second, int period);
+    // "YYYY-MM-DD" and "HH:MM:SS" of a time (local), and back; false for text that is not one.
+    static CString FormatDate(std::int64_t t);
+    static CString FormatTimeOfDay(std::int64_t t);
+    static bool ParseDate(const CString& text, std::int64_t* midnight);
+    static bool ParseTimeOfDay(const CString& text, int* h, int* m, int* s);
+    // A price's text with at most 7 digits after the point.
+    static CString FormatPrice(double price);
+    static bool DisablesTimeOfDay(int period) { return (period >= 5 && period <= 8) || period == 15; }
+
+    std::int64_t m_tBegin = 0;
+    std::int64_t m_tEnd = 0;
+    double m_dBeginPrice = 0;
+    double m_dEndPrice = 0;
+    COLORREF m_crColor = 0;
+    int m_nLineType = 0;
+    int m_nPeriod = 5;
+    BOOL m_bOneAnchor = FALSE;
+
+    CEdit m_date[2], m_time[2], m_price[2];
+    CButton m_btnOk, m_btnCancel, m_btnColour;
+
+private:
+    bool ReadAnchor(int i, std::int64_t* t, double* price);
+};

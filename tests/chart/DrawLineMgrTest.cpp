@@ -1,0 +1,354 @@
+// Drawn lines on the K-line chart: placed with the mouse through the screen window, hovered,
+// moved, re-anchored and deleted, kept in the per-product and per-period line files, restored on
+// the next load, and refused record by record when a file is damaged.
+#include "ChartTestUtil.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "chart/DrawLineMgr.h"
+#include "core/XmlDoc.h"
+#include "platform/AppDir.h"
+#include "platform/TestInput.h"
+
+namespace charttest {
+namespace {
+
+// Keeps the drawing managers' messages to their view.
+class Recorder : public CWnd {
+public:
+    Recorder() { CreateEx(0, u"KvzDrawRecorder", u"rec", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0); }
+    ~Recorder() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_DRAWTOOL_END || message == WM_CHART_TIPTEXT || message == WM_DRAWTOOL_EDITTEXT) {
+            got.push_back({message, wParam});
+            if (message == WM_CHART_TIPTEXT) texts.push_back(*platform::TakePayload<CString>(lParam));
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<std::pair<UINT, WPARAM>> got;
+    std::vector<CString> texts;
+};
+
+class DrawLinesTest : public ChartFixture {
+protected:
+    std::unique_ptr<Recorder> view;
+    std::filesystem::path dir;
+    CKLineDrawChart chart;
+    std::unique_ptr<CKlineDrawLineMgr> mgr[5];
+
+    void SetUp() override {
+        ChartFixture::SetUp();
+        dir = std::filesystem::temp_directory_path() /
+              ("kvz3-drawlines-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "UserData" / "880011");
+        platform::SetAppDirOverride(CString((dir.string() + "/").c_str()));
+        CConfig::GetInstance()->SetLoginInfo(u"880011", u"", 0);
+        for (int& t : CurDrawLineType) t = DLT_NONE;
+        SelDrawLine[DCK_KLINE] = ShownLine();
+        CalendarShown = 0;
+    }
+    void TearDown() override {
+        if (wnd)
+            for (int p = 0; p < 5; ++p) wnd->SetDrawLineMgr(p, nullptr);
+        for (auto& m : mgr) m.reset();
+        view.reset();
+        ChartFixture::TearDown();
+        platform::SetAppDirOverride(CString());
+        std::filesystem::remove_all(dir);
+    }
+    void Wire() {
+        view = std::make_unique<Recorder>();
+        chart.SetWnd(wnd.get());
+        for (int p = 0; p < 5; ++p) {
+            mgr[p] = std::make_unique<CKlineDrawLineMgr>();
+            mgr[p]->SetChart(&chart, p);
+            mgr[p]->SetNotifyWnd(view->GetSafeHwnd());
+            wnd->SetDrawLineMgr(p, mgr[p].get());
+        }
+    }
+    void Open(int bars = 200) {
+        StoreBars(id, bars);
+        MakeChart(1000, 600);
+        Wire();
+        Show(id);
+        Paint();
+        ASSERT_TRUE(wnd->HasBars());
+    }
+    HWND Screen() const { return screen->GetSafeHwnd(); }
+    // The mouse goes through the platform's input path into the screen window.
+    void Move(int x, int y) {
+        using namespace platform::testinput;
+        SendMouse(Screen(), Mouse::Move, Button::None, POINT{x, y});
+        Paint();
+    }
+    void Click(int x, int y) {
+        using namespace platform::testinput;
+        SendMouse(Screen(), Mouse::Move, Button::None, POINT{x, y});
+        SendMouse(Screen(), Mouse::Press, Button::Left, POINT{x, y}, MK_LBUTTON);
+        SendMouse(Screen(), Mouse::Release, Button::Left, POINT{x, y});
+        Paint();
+    }
+    int Slot() const { return wnd->m_nBarWidth + wnd->m_nBarGap; }
+    int BarTimeAt(int x) const { return wnd->Bar(wnd->FirstVisible() + (x - wnd->GetChartLeft()) / Slot()).time; }
+    std::filesystem::path LineFile(const std::string& name) const { return dir / "UserData" / "880011" / "DrawLineData" / name; }
+    static std::string Read(const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Whether a 3 x 3 box around (x, y) holds the colour.
+    static bool Near(const platform::WindowImage& img, int x, int y, COLORREF c) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (img.Pixel(x + dx, y + dy) == c) return true;
+        return false;
+    }
+    void DrawSegment(int xa, int ya, int xb, int yb) {
+        CurDrawLineType[DCK_KLINE] = DLT_SEGMENT;
+        Click(xa, ya);
+        Move((xa + xb) / 2, (ya + yb) / 2);
+        Click(xb, yb);
+    }
+};
+
+TEST_F(DrawLinesTest, SegmentDrawnWithTwoClicksIsAnchoredSavedAndPaintedInBothSkins) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    const int xa = plot.left + 101, ya = plot.top + 60, xb = plot.left + 402, yb = plot.top + 200;
+    DrawSegment(xa, ya, xb, yb);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    const DrawLineRecord& r = mgr[0]->m_lines[0];
+    EXPECT_EQ(r.type, DLT_SEGMENT);
+    EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE) << "the tool ends with the line";
+    EXPECT_EQ(r.begin.time, BarTimeAt(xa));
+    EXPECT_EQ(r.end.time, BarTimeAt(xb));
+    EXPECT_EQ(r.begin.offset, 0.0);
+    EXPECT_FLOAT_EQ(r.begin.price, wnd->YToPrice(ya, 0));
+    EXPECT_FLOAT_EQ(r.end.price, wnd->YToPrice(yb, 0));
+    // Shown at the centres of its bars.
+    EXPECT_EQ(r.x1, chart.SnapXToBar(xa));
+    EXPECT_NEAR(r.y1, ya, 1);
+    platform::PumpPending();
+    EXPECT_EQ(view->got, (std::vector<std::pair<UINT, WPARAM>>{{WM_DRAWTOOL_END, 700}}));
+    // The file of the product at the daily period.
+    CString name;
+    name.Format(u"%d_5.xml", id);
+    const std::string text = Read(LineFile(platform::Utf16ToUtf8(name.GetString())));
+    EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DrawLine type=\"0\" text=\"\" font=\"0,0,0,0,0,0,0,0,0,0,0,0,0,\" color=\"FF00FF\" begin_time=\"", 0), 0u)
+        << text;
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        wnd->ApplyTheme();
+        screen->InvalidateWnd(1, wnd.get());
+        const platform::WindowImage img = Picture();
+        EXPECT_TRUE(Near(img, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, RGB(255, 0, 255))) << "skin " << skin;
+        EXPECT_TRUE(Near(img, r.x1 + 1, r.y1 + (r.y2 - r.y1) / std::max(1, r.x2 - r.x1), RGB(255, 0, 255))) << "skin " << skin;
+        Keep(skin ? "drawn-segment-white" : "drawn-segment-black");
+    }
+}
+
+TEST_F(DrawLinesTest, HoverMoveAndDeleteKey) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    CurDrawLineType[DCK_KLINE] = DLT_HORIZONTAL;
+    Click(plot.left + 200, plot.top + 100);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    const int y = mgr[0]->m_lines[0].y1;
+    const float before = mgr[0]->m_lines[0].begin.price;
+    // Hovering the line shows its marks; a click picks it up, a second click drops it 40 pixels lower.
+    Move(plot.left + 400, y);
+    EXPECT_EQ(mgr[0]->m_bHover, 1);
+    EXPECT_EQ(ActiveDrawPane[DCK_KLINE], 0);
+    Click(plot.left + 400, y);
+    EXPECT_EQ(mgr[0]->m_bMoving, 1);
+    Move(plot.left + 400, y + 40);
+    Click(plot.left + 400, y + 40);
+    EXPECT_EQ(mgr[0]->m_bMoving, 0);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    EXPECT_NEAR(mgr[0]->m_lines[0].y1, y + 40, 1);
+    EXPECT_LT(mgr[0]->m_lines[0].begin.price, before);
+    // Dropped wholly outside the pane: it stays where it was.
+    const int y2 = mgr[0]->m_lines[0].y1;
+    Move(plot.left + 400, y2);
+    Click(plot.left + 400, y2);
+    Click(plot.left + 400, plot.bottom + 300);
+    EXPECT_EQ(mgr[0]->m_lines[0].y1, y2);
+    // Delete key over the line removes it and rewrites the file without it.
+    Move(plot.left + 300, y2);
+    ASSERT_EQ(mgr[0]->m_bHover, 1);
+    wnd->OnKeyDown(VK_DELETE);
+    EXPECT_TRUE(mgr[0]->m_lines.empty());
+    CString name;
+    name.Format(u"%d_5.xml", id);
+    EXPECT_EQ(Read(LineFile(platform::Utf16ToUtf8(name.GetString()))), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+}
+
+TEST_F(DrawLinesTest, AnchorHandleDragReanchorsTheEnd) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    DrawSegment(plot.left + 100, plot.top + 60, plot.left + 300, plot.top + 200);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    const DrawLineRecord r = mgr[0]->m_lines[0];
+    Move(r.x2, r.y2);
+    ASSERT_EQ(mgr[0]->m_bAnchorDrag, 1) << "the cursor rests on the end handle";
+    Click(r.x2, r.y2);
+    const int nx = r.x2 + 3 * Slot(), ny = r.y2 - 30;
+    Move(nx, ny);
+    Click(nx, ny);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    const DrawLineRecord& after = mgr[0]->m_lines[0];
+    EXPECT_EQ(after.begin.time, r.begin.time) << "the other anchor stays";
+    EXPECT_EQ(after.end.time, BarTimeAt(nx));
+    EXPECT_FLOAT_EQ(after.end.price, wnd->YToPrice(ny, 0));
+    EXPECT_EQ(mgr[0]->m_bAnchorDrag, 0);
+}
+
+TEST_F(DrawLinesTest, LinesComeBackPerProductAndPeriod) {
+    StoreBars(id, 200, 7, 6);  // weekly bars too
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    DrawSegment(plot.left + 100, plot.top + 60, plot.left + 300, plot.top + 200);
+    CurDrawLineType[DCK_KLINE] = DLT_TEXT;
+    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF) {
+        CDrawLineMgr::TextInput in;
+        in.ok = true;
+        in.text = u"a<b & \"c\"";
+        in.font = font;
+        const char16_t face[] = u"Noto Sans";
+        std::copy(std::begin(face), std::end(face), in.font.lfFaceName);
+        in.colour = RGB(0, 128, 255);
+        return in;
+    };
+    Click(plot.left + 350, plot.top + 120);
+    mgr[0]->EditText();  // what the view does on the manager's message
+    CDrawLineMgr::TextInputProvider() = nullptr;
+    ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
+    const std::vector<DrawLineRecord> drawn = mgr[0]->m_lines;
+
+    // Another period has its own (empty) file; going back restores the lines.
+    wnd->SetPeriod(6, FALSE);
+    EXPECT_TRUE(mgr[0]->m_lines.empty());
+    wnd->SetPeriod(5, FALSE);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(mgr[0]->m_lines[i].type, drawn[i].type);
+        EXPECT_EQ(mgr[0]->m_lines[i].begin.time, drawn[i].begin.time);
+        EXPECT_EQ(mgr[0]->m_lines[i].end.time, drawn[i].end.time);
+        EXPECT_FLOAT_EQ(mgr[0]->m_lines[i].begin.price, drawn[i].begin.price);
+    }
+    EXPECT_EQ(mgr[0]->m_lines[1].text, CString(u"a<b & \"c\""));
+    EXPECT_EQ(CString(mgr[0]->m_lines[1].font.lfFaceName), CString(u"Noto Sans"));
+    EXPECT_EQ(mgr[0]->m_lines[1].fileColour, RGB(0, 128, 255)) << "the chosen text colour survives the file";
+
+    // A new manager (the next start) reads the same file.
+    CKlineDrawLineMgr fresh;
+    fresh.SetChart(&chart, 0);
+    fresh.LoadLines();
+    EXPECT_EQ(fresh.m_lines.size(), 2u);
+    // The indicator panes keep files of their own.
+    EXPECT_TRUE(mgr[2]->m_lines.empty());
+    CString name;
+    name.Format(u"%d_5_2.xml", id);
+    EXPECT_TRUE(std::filesystem::exists(LineFile(platform::Utf16ToUtf8(name.GetString()))) || mgr[2]->GetFilePath().Right(name.GetLength()) == name);
+}
+
+TEST_F(DrawLinesTest, ScrolledOutAnchorsHideTheLineUntilTheyComeBack) {
+    Open(400);
+    const RECT plot = chart.PlotArea(0);
+    DrawSegment(plot.left + 20, plot.top + 60, plot.left + 300, plot.top + 200);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    const int t = mgr[0]->m_lines[0].begin.time;
+    EXPECT_EQ(mgr[0]->m_pRoutines->m_shownLines.size(), 1u);
+    wnd->PageForward();
+    Paint();
+    if (wnd->Bar(wnd->FirstVisible()).time > t) {
+        EXPECT_TRUE(mgr[0]->m_pRoutines->m_shownLines.empty());
+        wnd->PageBackward();
+        Paint();
+    } else {
+        wnd->PageBackward();
+        Paint();
+        EXPECT_TRUE(mgr[0]->m_pRoutines->m_shownLines.empty());
+        wnd->PageForward();
+        Paint();
+    }
+    ASSERT_EQ(mgr[0]->m_pRoutines->m_shownLines.size(), 1u);
+    EXPECT_EQ(mgr[0]->m_lines[0].begin.time, t);
+}
+
+TEST_F(DrawLinesTest, RegressionOnlyInTheMainPaneAndEraserDeletesAtOnce) {
+    Open();
+    CurDrawLineType[DCK_KLINE] = DLT_REGRESSION_BAND;
+    const RECT sub = chart.PlotArea(1);
+    if (wnd->m_vecPane[1]->visible && sub.bottom > sub.top) {
+        EXPECT_EQ(mgr[1]->OnLButtonDown(sub.left + 50, sub.top + 5), 1);
+        EXPECT_EQ(mgr[1]->m_bTracking, 0);
+        platform::PumpPending();
+        ASSERT_EQ(view->texts.size(), 1u);
+        EXPECT_FALSE(view->texts[0].IsEmpty());
+    }
+    CurDrawLineType[DCK_KLINE] = DLT_NONE;
+    const RECT plot = chart.PlotArea(0);
+    DrawSegment(plot.left + 100, plot.top + 60, plot.left + 300, plot.top + 200);
+    const DrawLineRecord r = mgr[0]->m_lines.at(0);
+    CurDrawLineType[DCK_KLINE] = DLT_ERASER;
+    const int mx = (r.x1 + r.x2) / 2, my = r.y1 + (r.y2 - r.y1) * (mx - r.x1) / (r.x2 - r.x1);
+    Move(mx, my);
+    ASSERT_EQ(mgr[0]->m_bHover, 1);
+    Click(mx, my);
+    EXPECT_TRUE(mgr[0]->m_lines.empty());
+    EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE);
+}
+
+TEST(DrawLineFile, DamagedRecordsAreRefusedOneByOne) {
+    const char16_t* good =
+        u"<DrawLine type=\"0\" text=\"\" font=\"0,0,0,0,0,0,0,0,0,0,0,0,0,\" color=\"FF0000\" begin_time=\"100\" "
+        u"begin_offset=\"0.000000\" begin_price=\"2001.500000\" end_time=\"200\" end_offset=\"0.000000\" end_price=\"2002.000000\"/>\r\n";
+    CString text = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+    text += good;
+    text += u"<DrawLine type=\"99\" begin_time=\"1\"/>\r\n";                   // kind out of range
+    text += u"<DrawLine type=\"16\" begin_time=\"1\"/>\r\n";                   // never produced
+    text += u"<DrawLine type=\"1\" color=\"XYZXYZ\" begin_time=\"1\"/>\r\n";   // colour
+    text += u"<DrawLine type=\"1\" font=\"a,b\" begin_time=\"1\"/>\r\n";       // font
+    text += u"<DrawLine type=\"1\" begin_time=\"1\" begin_price=\"nan\"/>\r\n";  // price
+    text += u"<DrawLine type=\"1\" begin_time=\"1\" begin_offset=\"1e300\"/>\r\n";
+    text += u"<DrawLine type=\"1\" begin_time=\"99999999999\"/>\r\n";
+    text += u"<DrawLine type=\"22\" text=\"ok\" font=\"-12,0,0,0,400,0,0,0,134,0,0,0,0,Noto Sans\" begin_time=\"150\"/>\r\n";
+    text += u"<DrawLine type=\"0\" text=\"\" font=\"0,0,0,0,0,0,0,0,0,0,0,0";  // truncated
+    std::vector<DrawLineRecord> lines;
+    std::vector<CString> refused;
+    CDrawLineMgr::ParseLineFile(text, DCK_KLINE, 0x1A1A1A, lines, &refused);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].fileColour, RGB(255, 0, 0));
+    EXPECT_EQ(lines[0].begin.time, 100);
+    EXPECT_FLOAT_EQ(lines[0].begin.price, 2001.5f);
+    EXPECT_EQ(lines[1].type, DLT_TEXT);
+    EXPECT_EQ(lines[1].fileColour, RGB(255, 0, 0)) << "an element without a colour keeps the one before";
+    EXPECT_EQ(CString(lines[1].font.lfFaceName), CString(u"Noto Sans"));
+    EXPECT_EQ(lines[1].font.lfCharSet, 134);
+    EXPECT_GE(refused.size(), 7u);
+    // The intraday and tick charts keep text colours combined with their background.
+    CDrawLineMgr::ParseLineFile(text, DCK_FENSHI, 0x1A1A1A, lines, nullptr);
+    EXPECT_EQ(lines[1].colour, XorRgb(RGB(255, 0, 0), 0x1A1A1A));
+    // A file of another version is not read at all.
+    CString other = u"<?xml version=\"2.0\" encoding=\"UTF-8\"?>\r\n";
+    other += good;
+    refused.clear();
+    CDrawLineMgr::ParseLineFile(other, DCK_KLINE, 0, lines, &refused);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_EQ(refused.size(), 1u);
+    // Written and read back: the same lines.
+    CDrawLineMgr::ParseLineFile(text, DCK_KLINE, 0, lines, nullptr);
+    std::vector<DrawLineRecord> again;
+    CDrawLineMgr::ParseLineFile(CDrawLineMgr::FormatLineFile(lines), DCK_KLINE, 0, again, nullptr);
+    ASSERT_EQ(again.size(), lines.size());
+    EXPECT_EQ(again[1].text, CString(u"ok"));
+    EXPECT_EQ(CDrawLineMgr::FormatLineFile({}), CString(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+}
+
+}  // namespace
+}  // namespace charttest

@@ -1,0 +1,181 @@
+// The drawing tools' dialogs: the Text tool's input, the line attributes and the floating palette,
+// driven the way a person would use them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgDrawTool.h"
+#include "dlg/DlgDrawlineProprety.h"
+#include "dlg/InputText.h"
+#include "platform/CommonDialogs.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+
+namespace {
+
+using namespace platform::testinput;
+
+void Press(CWnd& button) { SendClick(button.GetSafeHwnd(), POINT{5, 5}); }
+
+class DrawingDialogs : public ::testing::Test {
+protected:
+    void TearDown() override {
+        DialogShowHook<CInputText>::Set(nullptr);
+        DialogShowHook<CDlgDrawlineProprety>::Set(nullptr);
+        platform::SetCommonDialogHook(nullptr);
+        CConfig::GetInstance()->m_nSkin = 0;
+        CColorManager::GetInstance()->m_nSkin = 0;
+        platform::PumpPending();
+    }
+};
+
+TEST_F(DrawingDialogs, TextInputTakesTextFontAndColour) {
+    platform::SetCommonDialogHook([](platform::CommonDialogRequest& r) {
+        if (r.kind != platform::CommonDialogKind::Font) return false;
+        r.font.lfHeight = -20;
+        const char16_t face[] = u"Noto Sans";
+        std::copy(std::begin(face), std::end(face), r.font.lfFaceName);
+        r.colour = RGB(0, 200, 0);
+        return true;
+    });
+    DialogShowHook<CInputText>::Set([](CInputText& d) {
+        d.m_edit.SetWindowText(u"support 2000");
+        Press(d.m_btnFont);
+        Press(d.m_btnOk);
+    });
+    CInputText dlg;
+    dlg.m_logfont.lfHeight = -12;
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_strText, CString(u"support 2000"));
+    EXPECT_EQ(dlg.m_logfont.lfHeight, -20);
+    EXPECT_EQ(CString(dlg.m_logfont.lfFaceName), CString(u"Noto Sans"));
+    EXPECT_EQ(dlg.m_color, RGB(0, 200, 0));
+    // Cancel after choosing a font: the caller gets IDCANCEL and keeps its own font.
+    DialogShowHook<CInputText>::Set([](CInputText& d) {
+        Press(d.m_btnFont);
+        Press(d.m_btnCancel);
+    });
+    CInputText again;
+    EXPECT_EQ(again.DoModal(), IDCANCEL);
+}
+
+TEST_F(DrawingDialogs, AttributeTimesFollowThePeriod) {
+    const std::int64_t midnight = 1704067200;
+    struct Case {
+        int period;
+        std::int64_t want;
+    } cases[] = {
+        {38, midnight + 13 * 3600},            // 4-hour chart: 13:45 becomes 13:00
+        {1, midnight + 13 * 3600 + 45 * 60},   // minute chart: seconds dropped
+        {5, midnight + 13 * 3600 + 45 * 60 + 30},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CDlgDrawlineProprety::ComposeTime(midnight, 13, 45, 30, c.period), c.want) << c.period;
+    EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(1234.123456789), CString(u"1234.1234567"));
+    EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(2001.5), CString(u"2001.5"));
+    std::int64_t t = 0;
+    EXPECT_FALSE(CDlgDrawlineProprety::ParseDate(u"2024-02-30", &t));
+    EXPECT_FALSE(CDlgDrawlineProprety::ParseDate(u"20240101", &t));
+    int h = 0, m = 0, s = 0;
+    EXPECT_FALSE(CDlgDrawlineProprety::ParseTimeOfDay(u"24:00", &h, &m, &s));
+    EXPECT_TRUE(CDlgDrawlineProprety::DisablesTimeOfDay(5));
+    EXPECT_FALSE(CDlgDrawlineProprety::DisablesTimeOfDay(38));
+}
+
+TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
+    std::tm p{};
+    p.tm_year = 124;
+    p.tm_mon = 0;
+    p.tm_mday = 3;
+    p.tm_hour = 8;
+    p.tm_isdst = -1;
+    const std::int64_t begin = std::mktime(&p);
+    bool secondHidden = false;
+    DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
+        secondHidden = !(d.m_price[1].GetStyle() & WS_VISIBLE) && (d.m_price[0].GetStyle() & WS_VISIBLE);
+        d.m_price[0].SetWindowText(u"not a price");
+        Press(d.m_btnOk);  // refused: the dialog stays
+        d.m_price[0].SetWindowText(u"2050.25");
+        d.m_date[0].SetWindowText(u"2024-01-05");
+        Press(d.m_btnOk);
+    });
+    CDlgDrawlineProprety dlg;
+    dlg.m_nLineType = 1;  // horizontal line
+    dlg.m_nPeriod = 5;
+    dlg.m_tBegin = begin;
+    dlg.m_dBeginPrice = 2001;
+    // The refusal's message box is answered at once.
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(secondHidden);
+    EXPECT_DOUBLE_EQ(dlg.m_dBeginPrice, 2050.25);
+    EXPECT_EQ(dlg.m_tBegin, begin + 2 * 86400) << "same time of day, two days later";
+}
+
+TEST_F(DrawingDialogs, PaletteButtonsPostTheirCommands) {
+    RegisterSkinImages();
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, u"KvzPaletteHost", u"view", WS_POPUP, CRect(0, 0, 500, 300), nullptr, 0));
+    CDlgDrawTool palette;
+    ASSERT_TRUE(palette.CreatePalette(&view));
+    auto click = [&](int group, int position) {
+        const RECT r = CDlgDrawTool::ButtonRect(group, position);
+        SendClick(palette.GetSafeHwnd(), POINT{r.left + 5, r.top + 5});
+    };
+    auto posted = [&]() {
+        std::vector<UINT> ids;
+        MSG msg{};
+        while (::PeekMessage(&msg, view.GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) ids.push_back(LOWORD(msg.wParam));
+        return ids;
+    };
+    EXPECT_EQ(CDlgDrawTool::ToolIndex(0, 1), 1);
+    EXPECT_EQ(CDlgDrawTool::ToolIndex(1, 11), 20);
+    EXPECT_EQ(CDlgDrawTool::ToolIndex(2, 3), 19);
+    EXPECT_EQ(CDlgDrawTool::ToolIndex(5, 0), 0);
+    click(0, 1);  // segment
+    EXPECT_EQ(posted(), (std::vector<UINT>{700}));
+    click(0, 1);  // the pressed button again: nothing
+    EXPECT_TRUE(posted().empty());
+    EXPECT_EQ(palette.m_nSelGroup, 0);
+    palette.ResetToolButton();
+    EXPECT_EQ(palette.m_nSelIndex, -1);
+    // Calendar: three clicks post three commands; pressed, released, pressed.
+    CDlgDrawTool::s_nCalendarClicks = 0;
+    std::vector<int> pressed;
+    for (int i = 0; i < 3; ++i) {
+        click(1, 11);
+        pressed.push_back(palette.m_nSelIndex);
+    }
+    EXPECT_EQ(posted(), (std::vector<UINT>{719, 719, 719}));
+    EXPECT_EQ(pressed, (std::vector<int>{11, -1, 11}));
+    // Delete all lines never stays pressed.
+    click(0, 9);
+    EXPECT_EQ(posted(), (std::vector<UINT>{729}));
+    EXPECT_EQ(palette.m_nSelIndex, -1);
+    // Pictures and skin colours.
+    for (int skin : {0, 1}) {
+        CConfig::GetInstance()->m_nSkin = skin;
+        palette.ApplyTheme();
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(palette.GetSafeHwnd(), img));
+        EXPECT_EQ(img.Pixel(200, 74), skin ? 0xFFFFFFu : 0x201B13u) << skin;
+        EXPECT_EQ(img.Pixel(130, 40), skin ? 0xCCC6BBu : 0x554938u) << "separator, skin " << skin;
+        const RECT b = CDlgDrawTool::ButtonRect(0, 3);  // horizontal line picture
+        int drawn = 0;
+        for (int x = b.left; x < b.right; ++x) drawn += img.Pixel(x, b.top + 10) != img.Pixel(200, 74);
+        EXPECT_GT(drawn, 8) << "the picture of the horizontal line, skin " << skin;
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(palette.GetSafeHwnd(), folder + (skin ? "/draw-palette-white.png" : "/draw-palette-black.png"));
+    }
+    palette.DestroyWindow();
+    view.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The chart view's title bar and indicator bar: what shows at which width, what the menus do to
+// the chart, the period and style captions, the tabs and their clicks, and how both look.
+#include "chart/ChartTestUtil.h"
+
+#include <functional>
+
+#include "core/UserUsageHabit.h"
+#include "lang/TextRes.h"
+#include "platform/Menu.h"
+#include "views/KLineView.h"
+
+namespace charttest {
+namespace {
+
+class ChartPanelsTest : public ChartFixture {
+protected:
+    std::unique_ptr<ChartHost> page;
+    std::unique_ptr<CKLineView> view;
+
+    void TearDown() override {
+        platform::SetPopupMenuHook(nullptr);
+        CTextRes::GetInstance()->SetLangType(0);
+        view.reset();
+        page.reset();
+        ChartFixture::TearDown();
+    }
+    CKLineView* MakeView(int w, int h = 500) {
+        page = std::make_unique<ChartHost>(w + 2, h + 2);
+        view = std::make_unique<CKLineView>();
+        view->SetChartNumber(1);
+        EXPECT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+        view->MoveWindow(CRect(0, 0, w + 2, h + 2));
+        StoreBars(id, 120);
+        view->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+        platform::PumpPending();
+        return view.get();
+    }
+    // Items of a popup menu: (command, text).
+    static std::vector<std::pair<UINT, CString>> Items(HMENU m) {
+        std::vector<std::pair<UINT, CString>> out;
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+            char16_t buf[128] = {};
+            GetMenuStringW(m, static_cast<UINT>(i), buf, 127, MF_BYPOSITION);
+            out.emplace_back(GetMenuItemID(m, i), CString(buf));
+        }
+        return out;
+    }
+    RECT CtrlRect(CWnd& w) {
+        CRect rc;
+        w.GetWindowRect(&rc);
+        view->GetScreen().ScreenToClient(&rc);
+        return rc;
+    }
+};
+
+TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
+    // 700 px: everything fits: seven tools from x 426, linkage at 601, indents at 630 and 653.
+    CKLineView* v = MakeView(700);
+    CTitleWnd& t = v->GetTitleWnd();
+    CVirtualScreen& s = v->GetScreen();
+    EXPECT_EQ(t.m_nOverflow, 0);
+    ASSERT_EQ(t.m_klineTools.size(), 7u);
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_TRUE(s.IsWndShown(t.m_klineTools[static_cast<std::size_t>(k)]));
+        EXPECT_EQ(s.GetWndRect(t.m_klineTools[static_cast<std::size_t>(k)]).left, 426 + 25 * k) << k;
+    }
+    EXPECT_EQ(CtrlRect(t.m_btnLink).left, 601);
+    EXPECT_EQ(CtrlRect(t.m_btnIndentLeft).left, 630);
+    EXPECT_EQ(CtrlRect(t.m_btnIndentRight).left, 653);
+    EXPECT_FALSE(t.m_btnOverflow.IsWindowVisible());
+    EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).top, 25);
+
+    // 600 px: n = 4: the drawing tool, the linkage and the indents go to the overflow menu.
+    view->MoveWindow(CRect(0, 0, 602, 502));
+    EXPECT_EQ(t.m_nOverflow, 4);
+    EXPECT_FALSE(s.IsWndShown(t.m_klineTools[6]));
+    EXPECT_TRUE(s.IsWndShown(t.m_klineTools[5]));
+    EXPECT_TRUE(t.m_btnOverflow.IsWindowVisible());
+    EXPECT_FALSE(t.m_btnLink.IsWindowVisible());
+    EXPECT_FALSE(t.m_btnIndentLeft.IsWindowVisible());
+    std::vector<std::pair<UINT, CString>> items;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        return 0u;
+    });
+    t.OnButtonClick(TITLE_BTN_OVERFLOW);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].first, 27u);
+    EXPECT_EQ(items[0].second, CTitleWnd::GetToolButtonTip(26));
+    EXPECT_EQ(items[1].first, 26u);
+    EXPECT_EQ(items[2].first, 38u);
+    EXPECT_EQ(items[3].first, 39u);
+
+    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu.
+    view->MoveWindow(CRect(0, 0, 412, 502));
+    EXPECT_EQ(t.m_nOverflow, 11);
+    for (CVirtualButton* b : t.m_klineTools) EXPECT_FALSE(s.IsWndShown(b));
+    t.OnButtonClick(TITLE_BTN_OVERFLOW);
+    EXPECT_EQ(items.size(), 10u);
+}
+
+TEST_F(ChartPanelsTest, ToolButtonsMoveAndZoomTheChart) {
+    CKLineView* v = MakeView(900);
+    CKLineWnd& k = v->GetKLineWnd();
+    const int width = k.m_nBarWidth;
+    v->GetTitleWnd().OnButtonClick(18);  // the zoom-in button
+    EXPECT_EQ(k.m_nBarWidth, width + 2);
+    v->GetTitleWnd().OnButtonClick(17);
+    EXPECT_EQ(k.m_nBarWidth, width);
+    const BOOL cross = k.m_bCross;
+    v->GetTitleWnd().OnButtonClick(21);
+    EXPECT_NE(k.m_bCross, cross);
+    // The zoom-out tip after a language change is the other text of the pair.
+    EXPECT_EQ(CTitleWnd::GetToolButtonTip(17), CTextRes::GetInstance()->LoadStringW(10920));
+    v->GetTitleWnd().UpdateLang();
+    EXPECT_EQ(v->GetTitleWnd().m_klineTools[4]->m_strTip, CTextRes::GetInstance()->LoadStringW(10828));
+}
+
+TEST_F(ChartPanelsTest, PeriodMenuSetsThePeriodCaptionAndHabit) {
+    CKLineView* v = MakeView(900);
+    CTitleWnd& t = v->GetTitleWnd();
+    StoreBars(id, 60, 3, 6);
+    std::vector<std::pair<UINT, CString>> items;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        return 10u;  // weekly
+    });
+    t.ShowPeriodMenu(false);
+    ASSERT_EQ(items.size(), 14u);
+    EXPECT_EQ(items[0].second, CString(u"1") + CTextRes::GetInstance()->LoadStringW(7415));
+    EXPECT_EQ(v->GetKLineWnd().m_nPeriod, 6);
+    EXPECT_EQ(t.m_btnPeriod.m_nCurItem, 10);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->GetChartInt(1, u"MinuteType", -1), 10);
+    CString caption;
+    t.m_btnPeriod.GetWindowText(caption);
+    EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(15640));
+
+    // Captions the chart's period gives: a custom period while the custom item is current, a
+    // period of no item (the year), and going back to the previous item.
+    struct Case {
+        int curItem, period, count;
+        CString caption;
+        int item;
+    } cases[] = {
+        {14, 16, 10, CString(u"10") + CTextRes::GetInstance()->LoadStringW(7415), 0},
+        {14, 15, 3, CString(u"3日"), 0},
+        {9, 8, 0, CString(), 0},
+        {9, 2, 0, CString(u"15") + CTextRes::GetInstance()->LoadStringW(7415), 4},
+    };
+    for (const Case& c : cases) {
+        t.m_btnPeriod.m_nCurItem = c.curItem;
+        t.SetKlinePeriodCaption(c.period, c.count);
+        t.m_btnPeriod.GetWindowText(caption);
+        EXPECT_EQ(caption, c.caption) << c.period;
+        EXPECT_EQ(t.m_btnPeriod.m_nCurItem, c.item) << c.period;
+    }
+    // The custom item chosen from day bars, then its dialog cancelled: back to the day caption.
+    t.m_btnPeriod.m_nCurItem = 9;
+    t.m_btnPeriod.SetCurItem(14);
+    t.RestorePeriodCaption();
+    EXPECT_EQ(t.m_btnPeriod.m_nCurItem, 9);
+    t.m_btnPeriod.GetWindowText(caption);
+    EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(15636));
+}
+
+TEST_F(ChartPanelsTest, StyleMenuAndChartStyleKeepTheCaptionInStep) {
+    CKLineView* v = MakeView(900);
+    CTitleWnd& t = v->GetTitleWnd();
+    v->GetKLineWnd().SetKlineType(3);
+    EXPECT_EQ(t.m_btnStyle.m_nCurItem, 33480);
+    CString caption;
+    t.m_btnStyle.GetWindowText(caption);
+    EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(13294));
+    UINT checked = 0;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        for (int i = 0; i < GetMenuItemCount(m); ++i)
+            if (GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) checked = GetMenuItemID(m, i);
+        return 33472u;
+    });
+    t.ShowKlineStyleMenu(false);
+    EXPECT_EQ(checked, 33480u);
+    EXPECT_EQ(v->GetKLineWnd().m_nKlineType, 1);
+    EXPECT_EQ(t.m_btnStyle.m_nCurItem, 33472);
+    // A dismissed menu changes nothing.
+    platform::SetPopupMenuHook([](HMENU) { return 0u; });
+    t.ShowKlineStyleMenu(false);
+    EXPECT_EQ(v->GetKLineWnd().m_nKlineType, 1);
+}
+
+TEST_F(ChartPanelsTest, PriceLineMenuTogglesTheLinesAndHidesPositionItems) {
+    CKLineView* v = MakeView(900);
+    std::vector<std::pair<UINT, CString>> items;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        return 40012u;
+    });
+    const bool before = v->GetKLineWnd().m_bShowBuyLine;
+    v->GetTitleWnd().ShowPriceLineMenu();
+    platform::PumpPending();
+    std::vector<UINT> ids;
+    for (auto& [cmd, text] : items)
+        if (cmd != 0) ids.push_back(cmd);
+    EXPECT_EQ(ids, (std::vector<UINT>{40012, 40013, 40023, 40015, 40017}));
+    EXPECT_NE(v->GetKLineWnd().m_bShowBuyLine, before);
+}
+
+TEST_F(ChartPanelsTest, ProductCaptionComesFromTheDictionaryWhenTheTradeStoreLacksIt) {
+    CKLineView* v = MakeView(900);
+    CString caption;
+    v->GetTitleWnd().m_btnProduct.GetWindowText(caption);
+    EXPECT_EQ(caption, CString(u"现货黄金"));
+    CTextRes::GetInstance()->SetLangType(2);
+    v->GetTitleWnd().SetProduct(emptyId);
+    v->GetTitleWnd().m_btnProduct.GetWindowText(caption);
+    EXPECT_EQ(caption, CString(u"Spot Silver"));
+    v->GetTitleWnd().SetProduct(0);  // unknown: the caption stays
+    v->GetTitleWnd().m_btnProduct.GetWindowText(caption);
+    EXPECT_EQ(caption, CString(u"Spot Silver"));
+}
+
+TEST_F(ChartPanelsTest, IndicatorTabsFollowTheBarWidthAndPutIndicatorsOnTheChart) {
+    CKLineView* v = MakeView(612);
+    CZhiBiaoSwitchWnd& z = v->GetSwitchWnd();
+    ASSERT_GE(z.m_tabs.size(), 6u) << "the built-in library has Common formulas";
+    CVirtualScreen& s = v->GetScreen();
+    EXPECT_EQ(s.GetWndRect(&z).top, 500 - 17);
+    z.m_nWidth = 612;
+    CDC* dc = s.GetWndDC(0, &z);
+    z.Draw(0, dc);
+    s.ReleaseWndDC(0, dc);
+    // Six slots and more tabs than fit: four tabs, ">>" in the fifth slot, setup in the sixth.
+    EXPECT_EQ(z.m_rcMore, CRect(257 + 51 * 4, 0, 307 + 51 * 4, z.m_nHeight));
+    EXPECT_EQ(z.m_rcSetup.left, 257 + 51 * 5);
+
+    // A click on a sub-chart tab puts it in the active sub-pane and marks it.
+    CKLineWnd& k = v->GetKLineWnd();
+    int sub = -1;
+    for (int i = 0; i < 4; ++i)
+        if (!z.m_tabs[static_cast<std::size_t>(i)].mainChart && !z.m_tabs[static_cast<std::size_t>(i)].selected) sub = i;
+    ASSERT_GE(sub, 0);
+    const CString name = z.m_tabs[static_cast<std::size_t>(sub)].name;
+    z.OnLButtonDown(257 + 51 * sub + 10, 5);
+    EXPECT_EQ(k.GetActivePaneIndicatorName(), name);
+    for (const IndicatorTab& tab : z.m_tabs) {
+        if (tab.name == name) {
+            EXPECT_TRUE(tab.selected);
+        }
+    }
+
+    // The ">>" menu starts at the fifth tab; choosing nothing changes nothing.
+    std::vector<std::pair<UINT, CString>> items;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        return 0u;
+    });
+    z.OnLButtonDown(z.m_rcMore.left + 5, 5);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0].first, 5u);
+    EXPECT_EQ(k.GetActivePaneIndicatorName(), name);
+
+    // Mode buttons: x 122 is Common, 123 Customized (the built-in library has no own formulas).
+    z.OnLButtonDown(123, 5);
+    EXPECT_EQ(z.m_bCommon, 0);
+    EXPECT_TRUE(z.m_tabs.empty());
+    dc = s.GetWndDC(1, &z);
+    z.Draw(1, dc);
+    s.ReleaseWndDC(1, dc);
+    EXPECT_EQ(z.m_rcSetup, CRect(258, 0, 308, z.m_nHeight));
+    z.OnLButtonDown(122, 5);
+    EXPECT_EQ(z.m_bCommon, 1);
+    EXPECT_FALSE(z.m_tabs.empty());
+}
+
+TEST_F(ChartPanelsTest, PanelsDrawInBothSkinsAndLanguages) {
+    struct Look {
+        int skin;
+        int lang;
+        COLORREF title, bar;
+        const char* file;
+    } looks[] = {{0, 0, 0x1A1A1A, 0x40372F, "chart-panels-black-zh.png"},
+                 {1, 2, 0xF9F6F1, 0xEFE7DA, "chart-panels-white-en.png"}};
+    for (const Look& l : looks) {
+        SetSkin(l.skin);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        CKLineView* v = MakeView(900, 400);
+        v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        platform::PumpPending();
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(v->GetScreen().GetSafeHwnd(), img));
+        // The title bar's ground between the buttons, and the indicator bar's ground right of its tabs.
+        EXPECT_EQ(img.Pixel(400, 1), l.title) << l.file;
+        EXPECT_EQ(img.Pixel(897, img.height - 3), l.bar) << l.file;
+        CString caption;
+        v->GetTitleWnd().m_btnIndicator.GetWindowText(caption);
+        EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(10928));
+        if (const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS")) {
+            std::filesystem::create_directories(dir);
+            platform::RenderWindowToPng(v->GetScreen().GetSafeHwnd(), std::string(dir) + "/" + l.file);
+        }
+        view.reset();
+        page.reset();
+    }
+}
+
+}  // namespace
+}  // namespace charttest

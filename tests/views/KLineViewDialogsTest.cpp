@@ -1,0 +1,117 @@
+// The K-line view's settings dialogs on a live chart: a parameter change recomputes the chart's
+// indicator, and the reference lines typed in their dialog are written and drawn.
+#include "chart/ChartTestUtil.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "TempDir.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/KlineDlgChangeIndexParam.h"
+#include "dlg/ReferenceLineDlg.h"
+#include "formula/CFormularContent.h"
+#include "platform/AppDir.h"
+#include "views/KLineView.h"
+
+namespace charttest {
+namespace {
+
+class KLineViewDialogsTest : public ChartFixture {
+protected:
+    std::unique_ptr<ChartHost> page;
+    std::unique_ptr<CKLineView> view;
+    TempDir dir;
+
+    void SetUp() override {
+        ChartFixture::SetUp();
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        CConfig::GetInstance()->SetLoginInfo(u"81234567", u"", 0, u"");
+        StoreBars(id, 200);
+        page = std::make_unique<ChartHost>(1000, 700);
+        view = std::make_unique<CKLineView>();
+        view->SetChartNumber(1);
+        ASSERT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+        view->MoveWindow(CRect(0, 0, 1000, 700));
+        view->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    }
+    void TearDown() override {
+        DialogShowHook<CKlineDlgChangeIndexParam>::Set(nullptr);
+        DialogShowHook<CReferenceLineDlg>::Set(nullptr);
+        view.reset();
+        page.reset();
+        CConfig::GetInstance()->SetLoginInfo(u"", u"", 0, u"");
+        platform::SetAppDirOverride(CString());
+        ChartFixture::TearDown();
+    }
+};
+
+TEST_F(KLineViewDialogsTest, ParameterChangeRecomputesTheSelectedIndicator) {
+    CKLineWnd& k = view->GetKLineWnd();
+    ASSERT_TRUE(view->RunCommand(33326));
+    k.m_nActivePane = 1;
+    ASSERT_TRUE(view->RunCommand(33258));  // KDJ
+    ZhiBiaoLineSet* set = k.m_vecSubSet[0].get();
+    ASSERT_TRUE(set && set->name == u"KDJ" && set->lineCount > 0);
+    const int last = k.FirstVisible() + k.VisibleCount() - 1;
+    const double before = set->lines[0].values[static_cast<std::size_t>(last)];
+    CFormularContent* kdj = CData::GetInstance()->GetKLineData().FindFormular(u"KDJ");
+    ASSERT_TRUE(kdj);
+    const float oldValue = kdj->periodParams[0].v[8];
+
+    // Nothing selected: no dialog.
+    k.m_pSelSet = nullptr;
+    int opened = 0;
+    DialogShowHook<CKlineDlgChangeIndexParam>::Set([&](CKlineDlgChangeIndexParam& dlg) {
+        ++opened;
+        EXPECT_EQ(dlg.m_strName, CString(u"KDJ"));
+        EXPECT_EQ(dlg.m_nChartKind, 0);
+        EXPECT_EQ(dlg.m_nPeriod, 5);
+        dlg.GetDlgItem(static_cast<int>(CKlineDlgChangeIndexParam::kEditIds[0]))->SetWindowText(u"3");
+        dlg.OnOK();
+    });
+    EXPECT_TRUE(view->RunCommand(33416));
+    EXPECT_EQ(opened, 0);
+    k.m_pSelSet = set;
+    EXPECT_TRUE(view->RunCommand(33416));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(kdj->periodParams[0].v[8], 3.0f);
+    set = k.m_vecSubSet[0].get();
+    EXPECT_NE(set->lines[0].values[static_cast<std::size_t>(last)], before);
+    for (float& v : kdj->periodParams[0].v) v = oldValue;  // the library is shared by the tests
+}
+
+TEST_F(KLineViewDialogsTest, ReferenceLinesAreWrittenReadBackAndDrawn) {
+    CKLineWnd& k = view->GetKLineWnd();
+    EXPECT_TRUE(k.m_listRefLine.empty());
+    std::vector<CString> shown;
+    DialogShowHook<CReferenceLineDlg>::Set([&](CReferenceLineDlg& dlg) {
+        shown.clear();
+        for (int i = 0; i < CReferenceLineDlg::kFields; ++i) {
+            CString t;
+            dlg.GetDlgItem(static_cast<int>(CReferenceLineDlg::kFirstEditId) + i)->GetWindowText(t);
+            shown.push_back(t);
+        }
+        if (shown[0].IsEmpty()) {
+            dlg.GetDlgItem(static_cast<int>(CReferenceLineDlg::kFirstEditId) + 2)->SetWindowText(u"2010.5");
+            dlg.GetDlgItem(static_cast<int>(CReferenceLineDlg::kFirstEditId) + 4)->SetWindowText(u" 1990 ");
+            dlg.GetDlgItem(static_cast<int>(CReferenceLineDlg::kFirstEditId) + 5)->SetWindowText(u"-5");
+        }
+        dlg.OnOK();
+    });
+    EXPECT_TRUE(view->RunCommand(32919));
+    EXPECT_EQ(std::vector<float>(k.m_listRefLine.begin(), k.m_listRefLine.end()), (std::vector<float>{2010.5f, 1990.0f}));
+    std::ifstream in(dir.path() / "UserData" / "81234567" / "DrawLineData" / (std::to_string(id) + ".xml"));
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(text,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<ReferenceLine price=\"2010.500000\"/>\r\n"
+              "<ReferenceLine price=\"1990.000000\"/>\r\n");
+    // The next opening shows them in the first two fields.
+    EXPECT_TRUE(view->RunCommand(32919));
+    ASSERT_EQ(shown.size(), 8u);
+    EXPECT_EQ(shown[0].Left(6), CString(u"2010.5"));
+    EXPECT_EQ(shown[1].Left(4), CString(u"1990"));
+    EXPECT_TRUE(shown[2].IsEmpty());
+}
+
+}  // namespace
+}  // namespace charttest
