@@ -25,6 +25,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "data/Data.h"
+#include "views/KLineView.h"
 #include "views/ReportView.h"
 #include "views/SeparateBar.h"
 #include "views/TradeCell.h"
@@ -78,6 +79,9 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CTradeCell::GetHooks().openOrder = [](std::int32_t id, int direction) {
         CGoldTrade::GetInstance()->OpenOrderWindow(id, direction, 0);
     };
+    CKLineView::GetHooks().openOrder = [](int id) { CGoldTrade::GetInstance()->OpenOrderWindow(id, 0, 0); };
+    CKLineView::GetHooks().applyChartMode = [this] { PostMessage(WM_MAINVIEW_CHARTMODE, 0, 0); };
+    CKLineView::GetHooks().linkProduct = [this](int id) { LinkProduct(id, nullptr); };
     CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
         return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
     };
@@ -97,6 +101,7 @@ void CMainView::OnDestroy() {
     CData::GetInstance()->GetZiXuan().RemoveWnd(m_hWnd);
     ClearPage();
     IBusinessWnd::ActivePaneChangedHook() = nullptr;
+    CKLineView::GetHooks() = CKLineView::Hooks{};
     auto& hooks = CReportView::GetHooks();
     hooks.linkProduct = nullptr;
     hooks.openChart = nullptr;

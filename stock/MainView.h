@@ -30,6 +30,8 @@ constexpr UINT ID_SKIN_FIRST = 33211;
 constexpr UINT ID_SKIN_LAST = 33212;
 // A pane asks to show a record's kind (wParam the pane's handle, lParam a heap pane record).
 constexpr UINT WM_MAINVIEW_SHOWPANE = WM_USER + 200;
+// A chart asked for another chart mode: the page is rebuilt once its command has returned.
+constexpr UINT WM_MAINVIEW_CHARTMODE = WM_USER + 201;
 constexpr UINT WM_STATUS_PAGENAME = WM_USER + 10;
 // The name the page saved at exit is stored under, whatever the interface language.
 inline constexpr char16_t kLatestPageName[] = u"最新页面";

@@ -549,6 +549,9 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_BUSINESSWND_CMD:
             OnBusinessCmd(static_cast<int>(wParam), IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(lParam)));
             return 0;
+        case WM_MAINVIEW_CHARTMODE:
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && frame->IsWindowVisible()) frame->ApplyChartMode();
+            return 0;
         case WM_MAINVIEW_SHOWPANE: {
             // A pane asks to show a record's kind; the record is ours now.
             auto* record = reinterpret_cast<PaneRecord*>(lParam);

@@ -20,6 +20,7 @@
 #include "data/ZiXuan.h"
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
+#include "dlg/DlgProduct.h"
 #include "dlg/KlineDlgChangeIndexParam.h"
 #include "dlg/ReferenceLineDlg.h"
 #include "dlg/SkinMessageBox.h"
@@ -510,6 +511,7 @@ bool CKLineView::RunCommand(UINT id) {
         return true;
     }
     if (RunPriceLineCommand(id)) return true;
+    if (RunViewCommand(id)) return true;
     if (id >= indicatormenu::kMainFirst && id <= indicatormenu::kLast) {
         // The item ids of the indicator menus change with the formula store, so the menu is built
         // again the same way and the formula is found by the item's text.
@@ -1062,4 +1064,142 @@ int CKLineView::SetChartIndicator(int chartType, const CString& name) {
 void CKLineView::ToggleMoveToLast() {
     m_bMoveToLast = !m_bMoveToLast;
     SetRightMargin(m_bMoveToLast);
+}
+
+// ---- Commands beyond the chart
+
+CKLineView::Hooks& CKLineView::GetHooks() {
+    static Hooks hooks;
+    return hooks;
+}
+
+bool CKLineView::RunViewCommand(UINT id) {
+    CConfig* config = CConfig::GetInstance();
+    switch (id) {
+        case 33688:
+            CData::GetInstance()->GetZiXuan().AddToBlock(CTextRes::GetInstance()->LoadStringW(13764, 1), m_nProduct);
+            return true;
+        case 8000:
+            if (GetHooks().openOrder) GetHooks().openOrder(m_nProduct);
+            return true;
+        case 8006:
+        case 8007:
+        case 8008:
+            CUserUsageHabit::GetInstance()->SetChartMode(static_cast<int>(id - 8006));
+            // The page is rebuilt later: it may take this view away.
+            if (GetHooks().applyChartMode) GetHooks().applyChartMode();
+            return true;
+        case 33244:
+        case 33362: {
+            CDlgProduct dlg(this);
+            dlg.m_nPickMode = id == 33244 ? 2 : 3;
+            if (dlg.DoModal() != IDOK || dlg.Picked().nid <= 0) return true;
+            const int product = dlg.Picked().nid;
+            if (id == 33362) {
+                m_kline.SetOverlayProduct(product);
+                return true;
+            }
+            const int key = static_cast<int>(dlg.Picked().Key());
+            std::vector<CKLineView*> targets{this};
+            if (IsLinked())
+                for (CKLineView* v : LiveViews())
+                    if (v != this && v->GetSafeHwnd() && v->IsLinked()) targets.push_back(v);
+            for (CKLineView* v : targets) v->LoadProduct(product, key, CT_NONE, 0);
+            if (GetHooks().linkProduct) GetHooks().linkProduct(product);
+            return true;
+        }
+        case 33350:
+            if (m_nChartType == CT_TICK_LIST) return true;
+            m_bInfoBar = !m_bInfoBar;
+            config->m_aOptions[1] = m_bInfoBar;
+            RecalcLayout();
+            return true;
+        case 50232:
+            if (m_nChartType == CT_TICK_LIST) return true;
+            m_bStrip = !m_bStrip;
+            config->m_aOptions[20] = m_bStrip;
+            m_screen.ShowWnd(&m_switch, m_bStrip && m_nChartType != CT_NONE ? TRUE : FALSE);
+            m_screen.ShowWnd(&m_stripLine, m_bStrip && m_nChartType != CT_NONE ? TRUE : FALSE);
+            RecalcLayout();
+            return true;
+        case 33351:
+            m_bTitle = !m_bTitle;
+            m_screen.ShowWnd(&m_title, m_bTitle ? TRUE : FALSE);
+            m_screen.ShowWnd(&m_titleLine, m_bTitle ? TRUE : FALSE);
+            RecalcLayout();
+            return true;
+        case 33349:
+            RouteTitleMessage(TITLE_MSG_LINK);
+            return true;
+        case 32971:
+        case 33479:
+            StepPeriod(id == 33479);
+            return true;
+        case 32975:
+        case 32976:
+            StepSubIndicator(id == 32976);
+            return true;
+        case 5004:
+            m_title.OnButtonClick(26);
+            return true;
+        case 9513:
+            SwitchChartType(CT_TICK);
+            return true;
+        case 33352:
+            return true;
+        default:
+            break;
+    }
+    return id >= 9600 && id <= 9620;
+}
+
+void CKLineView::StepPeriod(bool forward) {
+    const std::vector<PeriodItem>& cycle = CConfig::GetInstance()->GetPeriods();
+    if (cycle.empty() || (m_nChartType != CT_KLINE && m_nChartType != CT_TICK)) return;
+    const int n = static_cast<int>(cycle.size());
+    const int current = m_nChartType == CT_KLINE ? m_kline.m_nPeriod : 0;
+    int at = -1;
+    for (int i = 0; i < n; ++i)
+        if (cycle[static_cast<std::size_t>(i)].code == current) at = i;
+    // Unknown current code: the search starts one before the last (back) or at the second (forward).
+    int i = at >= 0 ? at + (forward ? 1 : -1) : (forward ? 1 : n - 2);
+    for (int tries = 0; tries < n; ++tries, i += forward ? 1 : -1) {
+        i = ((i % n) + n) % n;
+        const PeriodItem& item = cycle[static_cast<std::size_t>(i)];
+        if (!item.shown) continue;
+        if (item.code > 0) {
+            m_kline.SetPeriod(item.code, FALSE);
+            if (m_nChartType == CT_TICK) SwitchChartType(CT_KLINE);
+        } else {
+            SwitchChartType(CT_TICK);
+        }
+        return;
+    }
+}
+
+void CKLineView::StepSubIndicator(bool forward) {
+    const CString current = GetActiveIndicatorName(m_nChartType);
+    if (current.IsEmpty()) return;
+    std::vector<CString> names;
+    CData::GetInstance()->GetKLineData().GetFormularList().ForEach([&](CFormularContent& f) {
+        if (!f.data.onMainChart) names.push_back(f.name);
+    });
+    std::sort(names.begin(), names.end());
+    if (!forward) std::reverse(names.begin(), names.end());
+    const std::vector<CString>& allowed = CZhiBiaoSwitchWnd::ChartIndicatorList(m_nChartType);
+    auto acceptable = [&](const CString& name) {
+        return m_nChartType == CT_KLINE || std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+    };
+    auto from = std::find(names.begin(), names.end(), current);
+    const std::size_t start = from == names.end() ? 0 : static_cast<std::size_t>(from - names.begin()) + 1;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const CString& name = names[(start + k) % names.size()];
+        if (name == current || !acceptable(name)) continue;
+        if (m_nChartType == CT_KLINE)
+            m_kline.SetIndicator(name);
+        else
+            SetChartIndicator(m_nChartType, name);
+        m_switch.RebuildTabs();
+        return;
+    }
 }

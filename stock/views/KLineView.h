@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "chart/ChartPanelHost.h"
 #include "chart/DrawLineMgr.h"
@@ -116,6 +117,25 @@ public:
     // The title bar's and the price-line menu's messages and commands.
     bool RouteTitleMessage(UINT message);
     bool RunPriceLineCommand(UINT id);
+
+    // What the view asks of the program around it (set by the main view): the order window for a
+    // product, the page rebuilt for the habit's chart mode, a product linked through the page.
+    struct Hooks {
+        std::function<void(int product)> openOrder;
+        std::function<void()> applyChartMode;
+        std::function<void(int product)> linkProduct;
+    };
+    static Hooks& GetHooks();
+    // The commands that reach beyond the chart: product choice and overlay, watch-list, order
+    // window, chart mode, linkage, bars shown, period and formula stepping.
+    bool RunViewCommand(UINT id);
+    int IsInfoBarOn() const { return m_bInfoBar; }
+    int IsStripOn() const { return m_bStrip; }
+    int IsTitleOn() const { return m_bTitle; }
+    // Steps the configured period cycle (forward: 33479, else 32971).
+    void StepPeriod(bool forward);
+    // Steps the sub-chart formulas by name (forward: 32976, else 32975).
+    void StepSubIndicator(bool forward);
 
     // The product and period of the last K-line view destroyed (0 = none).
     static int LastClosedProduct;

@@ -489,3 +489,25 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     frame_->SendMessage(WM_COMMAND, 32860, 0);
     platform::PumpPending();
 }
+
+// A chart's "Chart Group" items rebuild the page with one, two or four charts once the command has
+// returned (the chart that asked may be one of those taken away).
+TEST_F(PageTest, ChartGroupItemsRebuildThePage) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    struct Case {
+        UINT command;
+        std::size_t charts;
+    } cases[] = {{8008, 4}, {8006, 1}, {8007, 2}, {8006, 1}};
+    for (const Case& c : cases) {
+        std::vector<IBusinessWnd*> charts;
+        view().FindKLineViews(charts);
+        charts.back()->SendMessage(WM_COMMAND, c.command, 0);
+        platform::PumpPending();
+        charts.clear();
+        view().FindKLineViews(charts);
+        EXPECT_EQ(charts.size(), c.charts) << c.command;
+        EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nChartMode, static_cast<int>(c.command - 8006));
+    }
+    CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+}

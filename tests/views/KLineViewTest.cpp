@@ -3,6 +3,8 @@
 #include "chart/ChartTestUtil.h"
 
 #include "chart/KLineChartState.h"
+#include "core/UserUsageHabit.h"
+#include "lang/TextRes.h"
 #include "data/MarketClock.h"
 #include "platform/Menu.h"
 #include "views/IndicatorMenu.h"
@@ -259,6 +261,106 @@ TEST_F(KLineViewTest, IndicatorMenusPutTheChosenFormulaOnTheChart) {
     // The keyboard wizard's way: the same rule by name.
     EXPECT_TRUE(v->ApplyIndicatorByName(u"MACD"));
     EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"MACD"));
+}
+
+// Commands that reach beyond the chart: the watch-list, the order window, the chart mode, the bars
+// the view shows.
+TEST_F(KLineViewTest, ViewCommandsReachTheWatchListOrderWindowChartModeAndBars) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    int ordered = 0, modes = 0;
+    CKLineView::GetHooks().openOrder = [&](int product) { ordered = product; };
+    CKLineView::GetHooks().applyChartMode = [&] { ++modes; };
+
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const CString myBoard = CTextRes::GetInstance()->LoadStringW(13764, 1);
+    if (!zx.BlockExists(myBoard)) zx.AddBlock(myBoard);
+    EXPECT_TRUE(v->RunCommand(33688));
+    EXPECT_TRUE(zx.IsInBlock(myBoard, id));
+    EXPECT_TRUE(v->RunCommand(8000));
+    EXPECT_EQ(ordered, id);
+    EXPECT_TRUE(v->RunCommand(8008));
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nChartMode, 2);
+    EXPECT_EQ(modes, 1);
+    CUserUsageHabit::GetInstance()->SetChartMode(0);
+
+    int* opt = CConfig::GetInstance()->m_aOptions;
+    const int strip = v->IsStripOn(), info = v->IsInfoBarOn(), title = v->IsTitleOn();
+    EXPECT_TRUE(v->RunCommand(50232));
+    EXPECT_EQ(v->IsStripOn(), !strip);
+    EXPECT_EQ(opt[20], v->IsStripOn());
+    EXPECT_EQ(v->GetScreen().IsWndShown(&v->GetSwitchWnd()) ? 1 : 0, v->IsStripOn());
+    EXPECT_TRUE(v->RunCommand(33350));
+    EXPECT_EQ(opt[1], !info);
+    EXPECT_TRUE(v->RunCommand(33351));
+    EXPECT_EQ(v->IsTitleOn(), !title);
+    EXPECT_EQ(v->GetScreen().IsWndShown(&v->GetTitleWnd()) ? 1 : 0, v->IsTitleOn());
+    const int opt20 = opt[20];
+    EXPECT_TRUE(v->RunCommand(33351)) << "the title bar is not remembered";
+    EXPECT_EQ(opt[20], opt20);
+    v->RunCommand(50232);
+    v->RunCommand(33350);
+    CKLineView::GetHooks() = CKLineView::Hooks{};
+}
+
+// The period cycle skips periods switched off and wraps at both ends; an unknown period starts
+// the search at the second (forward) or second-to-last (back) entry.
+TEST_F(KLineViewTest, PeriodCycleStepsOverSwitchedOffPeriodsAndWraps) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    std::vector<PeriodItem>& cycle = CConfig::GetInstance()->Periods();
+    const std::vector<PeriodItem> saved = cycle;
+    cycle = {{35, 1, u"1m"}, {1, 0, u"5m"}, {2, 1, u"15m"}, {5, 1, u"day"}};
+    struct Case {
+        int from;
+        UINT command;
+        int to;
+    } cases[] = {
+        {5, 33479, 35}, {35, 32971, 5}, {35, 33479, 2}, {2, 32971, 35}, {6, 33479, 2}, {6, 32971, 2},
+    };
+    for (const Case& c : cases) {
+        v->GetKLineWnd().m_nPeriod = c.from;
+        EXPECT_TRUE(v->RunCommand(c.command));
+        EXPECT_EQ(v->GetKLineWnd().m_nPeriod, c.to) << c.from << " " << c.command;
+    }
+    cycle.clear();
+    v->GetKLineWnd().m_nPeriod = 5;
+    EXPECT_TRUE(v->RunCommand(33479));
+    EXPECT_EQ(v->GetKLineWnd().m_nPeriod, 5) << "an empty cycle changes nothing";
+    cycle = saved;
+}
+
+// Home/End step the active pane's formula through the sub-chart formulas in name order; the
+// intraday chart keeps to its own list and wraps round it.
+TEST_F(KLineViewTest, SubChartFormulaSteppingFollowsNameOrderAndTheChartsList) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CKLineWnd& k = v->GetKLineWnd();
+    ASSERT_TRUE(v->RunCommand(33325));
+    k.m_nActivePane = 1;
+    k.SetIndicator(u"KDJ");
+    ASSERT_EQ(k.GetActivePaneIndicatorName(), CString(u"KDJ"));
+    EXPECT_TRUE(v->RunCommand(32976));
+    const CString next = k.GetActivePaneIndicatorName();
+    EXPECT_GT(next, CString(u"KDJ"));
+    EXPECT_EQ(CData::GetInstance()->GetKLineData().FindFormular(next)->data.onMainChart, 0);
+    EXPECT_TRUE(v->RunCommand(32975));
+    EXPECT_EQ(k.GetActivePaneIndicatorName(), CString(u"KDJ"));
+
+    ASSERT_TRUE(v->RunCommand(33232));
+    struct Case {
+        const char16_t* from;
+        UINT command;
+        const char16_t* to;
+    } cases[] = {{u"KD", 32976, u"KDJ"}, {u"KD", 32975, u"BIAS"}, {u"W&R", 32976, u"ASI"}, {u"ASI", 32975, u"W&R"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(v->ApplyIndicatorByName(c.from));
+        EXPECT_TRUE(v->RunCommand(c.command));
+        EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(c.to)) << CStringA(CString(c.from)).GetString();
+    }
 }
 
 }  // namespace
