@@ -19,7 +19,10 @@
 #include "data/ZiXuan.h"
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
+#include "dlg/DialogGSGLMM.h"
+#include "dlg/DialogLOGGSSM.h"
 #include "dlg/KlineDlgChangeIndexParam.h"
+#include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/ReferenceLineDlg.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
@@ -511,10 +514,28 @@ bool CKLineView::RunCommand(UINT id) {
             return true;
         }
         case 33417:
-        case 33414:
-            // The formula editor is a settings dialog of its own.
-            WriteLog(LOG_LEVEL_WARNING, u"command %u: indicator dialogs not available yet", id);
+        case 33414: {
+            CFormularContent* r = CData::GetInstance()->GetKLineData().FindFormular(k.GetSelectedIndicatorName());
+            if (!r) return true;
+            if (id == 33414) {
+                CDialogLOGGSSM note(this);
+                note.m_bReadOnly = 0;
+                note.m_nMode = CDialogLOGGSSM::kExplanation;
+                note.m_strText = r->note1;
+                note.DoModal();
+                return true;
+            }
+            if (r->data.passwordProtected) {
+                CDialogGSGLMM password(this);
+                password.m_strExpected = r->password;
+                if (password.DoModal() != IDOK) return true;
+            }
+            CKlineDlgEditIndecator editor(this);
+            editor.m_strOpenName = r->name;
+            editor.m_strGroup = r->group;
+            if (editor.DoModal() == IDOK) k.OnIndicatorsChange();
             return true;
+        }
         case 33267:
             k.SetMultiOverlay(!k.m_bMultiOverlay);
             return true;
