@@ -15,6 +15,7 @@
 #include "data/DataServices.h"
 #include "data/PriceHelpers.h"
 #include "data/FenLei.h"
+#include "data/MarketClock.h"
 #include "data/State.h"
 #include "data/ZiXuan.h"
 #include "dlg/DlgDrawlineProprety.h"
@@ -30,6 +31,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageBox.h"
+#include "views/IndicatorMenu.h"
 #include "views/ToolsView.h"
 
 namespace {
@@ -134,6 +136,7 @@ CKLineView::CKLineView() {
     m_tradeLines.SetWnd(&m_kline);
     m_kline.SetOwner(this);
     m_kline.SetTradeLineMgr(&m_tradeLines);
+    m_fenshi.SetOwner(this);
     if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
     if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
     m_drawChart.SetWnd(&m_kline);
@@ -141,8 +144,8 @@ CKLineView::CKLineView() {
         m_drawLines[p].SetChart(&m_drawChart, p);
         m_kline.SetDrawLineMgr(p, &m_drawLines[p]);
     }
-    m_title.SetCharts(&m_kline, nullptr, nullptr);
-    m_switch.SetCharts(&m_kline, nullptr, nullptr);
+    m_title.SetCharts(&m_kline, &m_fenshi, nullptr);
+    m_switch.SetCharts(&m_kline, &m_fenshi, nullptr);
     LiveViews().push_back(this);
 }
 
@@ -161,7 +164,7 @@ CKLineView::~CKLineView() {
 
 void CKLineView::RegisterWithStores(bool add) {
     CData* data = CData::GetInstance();
-    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), CConfig::GetInstance(),
+    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), &data->GetUptrendData(), CConfig::GetInstance(),
                            CState::GetInstance(), &data->GetDict(), &data->GetZiXuan(), CUserUsageHabit::GetInstance()};
     for (CDataBase* s : stores) {
         if (!s) continue;
@@ -190,6 +193,9 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
     m_kline.LoadSubIndicatorHabits();
+    m_screen.AddWnd(&m_fenshi, nullptr, FALSE, RECT{0, 0, 0, 0});
+    if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
+    m_fenshi.LoadSubIndicatorHabits();
     m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
     SetUserTimeZone(GetUserTimeZone());
@@ -209,6 +215,7 @@ void CKLineView::OnDestroy() {
     RegisterWithStores(false);
     if (IBusinessWnd::GetActivePane() == this) IBusinessWnd::Activate(nullptr);
     m_kline.SetActive(FALSE);
+    m_fenshi.SetActive(FALSE);
     if (m_screen.GetSafeHwnd()) m_screen.DestroyWindow();
     IBusinessWnd::OnDestroy();
 }
@@ -231,8 +238,8 @@ void CKLineView::RecalcLayout() {
     m_screen.MoveWindow(&c);
     const int W = c.Width(), H = c.Height();
     const int t = m_bTitle ? 1 : 0, s = m_bStrip ? 1 : 0;
-    if (m_nChartType == CT_KLINE) {
-        m_screen.ShowWnd(&m_kline, TRUE);
+    if (CVirtualWnd* body = ChartBody(m_nChartType)) {
+        m_screen.ShowWnd(body, TRUE);
         m_screen.ShowWnd(&m_switch, s);
         m_screen.ShowWnd(&m_stripLine, s);
     }
@@ -240,9 +247,11 @@ void CKLineView::RecalcLayout() {
     m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
     m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, W, H - 17});
     m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, W, H + t - 17 * s});
     m_screen.MoveWnd(&m_switch, RECT{0, H - 17, W, H});
     m_title.RefreshControls();
     m_kline.Redraw();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
@@ -267,6 +276,10 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_kline.m_nAxisWidth = datasvc::LangType() == 3 ? 75 : 60;
     m_kline.UpdateInfoBox();
     m_kline.Redraw();
+    m_fenshi.SetProduct(id, keepLines);
+    m_fenshi.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
+    m_fenshi.UpdateInfoBox();
+    m_fenshi.Redraw();
     m_switch.RebuildTabs();
     m_title.RefreshControls();
     m_title.SetProduct(id);
@@ -290,6 +303,7 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
     else if (m_nChartType == CT_NONE)
         SwitchChartType(CT_KLINE);
     m_kline.SetProduct(product, FALSE);
+    m_fenshi.SetProduct(product, FALSE);
     m_switch.RebuildTabs();
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
     m_title.SetProduct(product);
@@ -313,26 +327,39 @@ void CKLineView::StepProduct(bool next) {
     LoadProduct(id, static_cast<int>(key), CT_NONE, 0);
 }
 
+CVirtualWnd* CKLineView::ChartBody(int type) {
+    switch (type) {
+        case CT_KLINE: return &m_kline;
+        case CT_INTRADAY: return &m_fenshi;
+        default: return nullptr;
+    }
+}
+
+void CKLineView::SetBodyActive(int type, BOOL active) {
+    if (type == CT_KLINE) m_kline.SetActive(active);
+    else if (type == CT_INTRADAY) m_fenshi.SetActive(active);
+}
+
 int CKLineView::SwitchChartType(int type) {
-    if (type == CT_INTRADAY || type == CT_TICK) {
-        // The intraday and tick bodies are not part of this view yet: the K-line chart stands in.
+    if (type == CT_TICK) {
+        // The tick chart is not part of this view yet: the K-line chart stands in.
         WriteLog(LOG_LEVEL_WARNING, u"CKLineView::SwitchChartType: chart type %d shown as the K-line chart", type);
         type = CT_KLINE;
     }
     if (type == m_nChartType) return type;
-    if (m_nChartType == CT_KLINE) {
-        m_kline.SetActive(FALSE);
-        m_screen.ShowWnd(&m_kline, FALSE);
+    if (CVirtualWnd* old = ChartBody(m_nChartType)) {
+        SetBodyActive(m_nChartType, FALSE);
+        m_screen.ShowWnd(old, FALSE);
         m_screen.ShowWnd(&m_switch, FALSE);
         m_screen.ShowWnd(&m_stripLine, FALSE);
     }
     const int old = m_nChartType;
     m_nPrevChartType = m_nChartType;
     m_nChartType = type;
-    if (type == CT_KLINE) {
-        m_screen.ShowWnd(&m_kline, TRUE);
-        if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(&m_kline);
-        m_kline.SetActive(TRUE);
+    if (CVirtualWnd* body = ChartBody(type)) {
+        m_screen.ShowWnd(body, TRUE);
+        if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(body);
+        SetBodyActive(type, TRUE);
         m_screen.ShowWnd(&m_switch, m_bStrip ? TRUE : FALSE);
         m_screen.ShowWnd(&m_stripLine, m_bStrip ? TRUE : FALSE);
     }
@@ -345,6 +372,13 @@ int CKLineView::SwitchChartType(int type) {
     return old;
 }
 
+void CKLineView::ShowIntradayDays(int day, int days) {
+    m_fenshi.m_nDay = day;
+    m_fenshi.m_nDays = std::clamp(days, 1, 6);
+    if (m_fenshi.LoadData(true, false)) m_fenshi.UpdateInfoBox();
+    m_fenshi.Redraw();
+}
+
 void CKLineView::CycleChartType(bool forward) {
     if (!forward) {
         if (m_nPrevChartType != CT_NONE) {
@@ -354,11 +388,25 @@ void CKLineView::CycleChartType(bool forward) {
         } else {
             PostPaneCmd(BWC_BACK);
         }
+        return;
     }
-    // The intraday and tick charts are another view's; forward stays on the K-line chart.
+    if (m_nChartType == CT_KLINE) {
+        // The intraday chart opens on the day of the bar under the K-line crosshair.
+        const int t = m_kline.GetCrossBarTime();
+        m_fenshi.m_nDay = t ? static_cast<int>(GetTradingDayStart(t)) : 0;
+        m_fenshi.m_nDays = 1;
+        SwitchChartType(CT_INTRADAY);
+    } else if (m_nChartType == CT_INTRADAY) {
+        // The tick chart is not part of this view yet: forward goes back to the K-line chart.
+        SwitchChartType(CT_KLINE);
+    }
 }
 
-int CKLineView::GetPaneCount() const { return m_nChartType == CT_KLINE ? m_kline.GetPaneCount() : 0; }
+int CKLineView::GetPaneCount() const {
+    if (m_nChartType == CT_KLINE) return m_kline.GetPaneCount();
+    if (m_nChartType == CT_INTRADAY) return m_fenshi.GetPaneCount();
+    return 0;
+}
 
 void CKLineView::SetKlineStyle(UINT command) {
     static constexpr std::pair<UINT, int> kMap[] = {{33471, 0}, {33472, 1}, {33473, 2}, {33480, 3},
@@ -369,12 +417,16 @@ void CKLineView::SetKlineStyle(UINT command) {
 
 void CKLineView::SetShowBidLine(bool on) {
     m_kline.m_bShowSellLine = on;
+    m_fenshi.m_bShowSellLine = on;
     m_kline.Redraw();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::SetShowAskLine(bool on) {
     m_kline.m_bShowBuyLine = on;
+    m_fenshi.m_bShowBuyLine = on;
     m_kline.Redraw();
+    m_fenshi.Redraw();
 }
 
 void CKLineView::ApplyDealAverageLine() {
@@ -461,6 +513,16 @@ bool CKLineView::RunCommand(UINT id) {
         return true;
     }
     if (RunPriceLineCommand(id)) return true;
+    if (id >= indicatormenu::kMainFirst && id <= indicatormenu::kLast) {
+        // The item ids of the indicator menus change with the formula store, so the menu is built
+        // again the same way and the formula is found by the item's text.
+        HMENU lists = CreatePopupMenu();
+        indicatormenu::AppendChartLists(lists, m_nChartType);
+        const CString name = indicatormenu::NameOfItem(lists, id);
+        DestroyMenu(lists);
+        if (!name.IsEmpty()) ApplyIndicatorByName(name);
+        return true;
+    }
     const int period = PeriodCommandCode(id);
     if (period >= 0) {
         k.SetPeriod(period, TRUE);
@@ -469,6 +531,15 @@ bool CKLineView::RunCommand(UINT id) {
     }
     if (id >= 33471 && id <= 33480) {
         SetKlineStyle(id);
+        return true;
+    }
+    if (id >= 33324 && id <= 33328 && m_nChartType == CT_INTRADAY) {
+        m_fenshi.SetPaneCount(static_cast<int>(id - 33324) + 1);
+        CUserUsageHabit::GetInstance()->SetFenShiViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
+        return true;
+    }
+    if (id == 33346 || (id >= 33340 && id <= 33344)) {
+        ShowIntradayDays(0, id == 33346 ? 1 : static_cast<int>(id - 33340) + 2);
         return true;
     }
     if (id >= 33324 && id <= 33328) {
@@ -483,21 +554,41 @@ bool CKLineView::RunCommand(UINT id) {
         case 33233:
             SwitchChartType(CT_KLINE);
             return true;
+        case 33232:
+            ShowIntradayDays(0, 1);
+            SwitchChartType(CT_INTRADAY);
+            return true;
+        case 33380: {
+            const int t = k.GetCrossBarTime();
+            ShowIntradayDays(t ? static_cast<int>(GetTradingDayStart(t)) : 0, 1);
+            SwitchChartType(CT_INTRADAY);
+            return true;
+        }
         case 33415: {
-            if (k.GetSelectedIndicatorName().IsEmpty()) return true;
+            const bool intraday = m_nChartType == CT_INTRADAY;
+            if ((intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName()).IsEmpty()) return true;
             CTextRes* tr = CTextRes::GetInstance();
-            if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK)
-                k.DeleteSelectedIndicator();
+            if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK) {
+                if (intraday)
+                    m_fenshi.DeleteSelectedIndicator();
+                else
+                    k.DeleteSelectedIndicator();
+            }
             return true;
         }
         case 33416: {
-            const CString name = k.GetSelectedIndicatorName();
+            const bool intraday = m_nChartType == CT_INTRADAY;
+            const CString name = intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName();
             if (name.IsEmpty()) return true;
             CKlineDlgChangeIndexParam dlg(this);
             dlg.m_strName = name;
-            dlg.m_nChartKind = m_nChartType == CT_INTRADAY ? 1 : (m_nChartType == CT_TICK || m_nChartType == CT_TICK_LIST) ? 2 : 0;
+            dlg.m_nChartKind = intraday ? 1 : (m_nChartType == CT_TICK || m_nChartType == CT_TICK_LIST) ? 2 : 0;
             dlg.m_nPeriod = k.m_nPeriod;
-            if (dlg.DoModal() == IDOK) k.OnIndicatorsChange();
+            if (dlg.DoModal() != IDOK) return true;
+            if (intraday)
+                m_fenshi.RecalcSelectedIndicator();
+            else
+                k.OnIndicatorsChange();
             return true;
         }
         case 32919: {
@@ -537,9 +628,20 @@ bool CKLineView::RunCommand(UINT id) {
             return true;
         }
         case 33267:
-            k.SetMultiOverlay(!k.m_bMultiOverlay);
+            if (m_nChartType == CT_INTRADAY)
+                m_fenshi.SetMultiOverlay(!m_fenshi.m_bMultiOverlay);
+            else
+                k.SetMultiOverlay(!k.m_bMultiOverlay);
             return true;
         case 33443:
+            if (m_nChartType == CT_INTRADAY) {
+                m_fenshi.m_bCross = !m_fenshi.m_bCross;
+                m_fenshi.WriteChartState(nullptr);
+                m_fenshi.UpdateInfoBox();
+                m_fenshi.Redraw();
+                m_screen.InvalidateWnd(2, &m_fenshi);
+                return true;
+            }
             k.m_bCross = !k.m_bCross;
             k.WriteChartState(nullptr);
             k.UpdateInfoBox();
@@ -613,21 +715,28 @@ void CKLineView::ShowContextMenu(int x, int y) {
     // The K-line menu of the interface language (menus 5673-5676), its indicator pop-up filled with
     // the formulas of the indicator commands, and the current states checked.
     const int lang = std::clamp(datasvc::LangType(), 0, 3);
-    const bool onIndicator = !m_kline.GetSelectedIndicatorName().IsEmpty();
-    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(static_cast<UINT>((onIndicator ? 5711 : 5673) + lang), 0);
+    const bool intraday = m_nChartType == CT_INTRADAY;
+    const bool onIndicator =
+        !(intraday ? m_fenshi.GetSelectedIndicatorName() : m_kline.GetSelectedIndicatorName()).IsEmpty();
+    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(
+        static_cast<UINT>((onIndicator ? 5711 : intraday ? 5679 : 5673) + lang), 0);
     HMENU menu = bar ? GetSubMenu(bar, 0) : nullptr;
     if (!menu) {
         if (bar) DestroyMenu(bar);
         return;
     }
+    // The empty "choose indicator" pop-up takes the chart's indicator lists.
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
         HMENU sub = GetSubMenu(menu, i);
         if (!sub || GetMenuItemCount(sub) != 0) continue;
-        for (const IndicatorCommand& c : kIndicatorCommands)
-            if (CData::GetInstance()->GetKLineData().FindFormular(c.name)) AppendMenuW(sub, MF_STRING, c.id, c.name);
+        indicatormenu::AppendChartLists(sub, m_nChartType);
         break;
     }
-    CheckMenuItem(menu, static_cast<UINT>(33323 + m_kline.GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
+    CheckMenuItem(menu, static_cast<UINT>(33323 + GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
+    if (intraday && m_fenshi.m_nDayCount > 0) {
+        const int n = m_fenshi.m_nDayCount;
+        CheckMenuItem(menu, n == 1 ? 33346u : n <= 6 ? static_cast<UINT>(33338 + n) : 33345u, MF_BYCOMMAND | MF_CHECKED);
+    }
     CheckMenuItem(menu, 33267, MF_BYCOMMAND | (m_kline.m_bMultiOverlay ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(menu, 33371, MF_BYCOMMAND | (m_kline.m_bReverse ? MF_CHECKED : MF_UNCHECKED));
@@ -636,7 +745,7 @@ void CKLineView::ShowContextMenu(int x, int y) {
     CheckMenuItem(menu, 8001, MF_BYCOMMAND | (opt[17] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8002, MF_BYCOMMAND | (opt[18] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8003, MF_BYCOMMAND | (opt[14] ? MF_CHECKED : MF_UNCHECKED));
-    POINT pt = m_screen.WndToScreen(&m_kline, x, y);
+    POINT pt = m_screen.WndToScreen(intraday ? static_cast<CVirtualWnd*>(&m_fenshi) : &m_kline, x, y);
     m_screen.ClientToScreen(&pt);
     const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
     DestroyMenu(bar);
@@ -648,9 +757,16 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
     switch (kind) {
         case DU_PRODUCT:
         case 4:
-        case DU_KLINE:
         case DU_ALL_QUOTES:
             m_kline.UpdateData(id, FALSE);
+            m_fenshi.UpdateData(id, 0);
+            break;
+        case DU_KLINE:
+            m_kline.UpdateData(id, FALSE);
+            break;
+        case DU_UPTREND:
+        case DU_UPTREND_TICK:
+            m_fenshi.UpdateData(id, 0);
             break;
         case DU_CONFIG:
             // A skin change comes as a configuration change: the chart's lines and the palette
@@ -658,17 +774,20 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.ApplyTheme();
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->ApplyTheme();
             m_kline.OnConfigChange();
+            m_fenshi.OnConfigChange();
             m_title.ApplyTheme();
             m_screen.InvalidateWnd(0, &m_switch);
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
+            m_fenshi.OnLanguageChange();
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->UpdateLanguage();
             m_title.UpdateLang();
             m_switch.RebuildTabs();
             break;
         case DU_INDICATORS:
             m_kline.OnIndicatorsChange();
+            m_fenshi.OnIndicatorsChange();
             m_switch.RebuildTabs();
             break;
         case 15:
@@ -681,10 +800,12 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             break;
         case DU_BOURSE_CLEARED:
             m_kline.UpdateData(m_nProduct, TRUE);
+            if (m_nChartType == CT_INTRADAY) m_fenshi.SetActive(TRUE);
             break;
         case DU_DETAIL_RESET:
             m_kline.UpdateData(m_nProduct, FALSE);
             m_kline.Redraw();
+            m_fenshi.UpdateData(m_nProduct, 0);
             break;
         case DU_USER_HABIT:
             m_kline.RefreshTradeLines();
@@ -703,15 +824,19 @@ bool CKLineView::RefreshData() {
     if (!IBusinessWnd::RefreshData()) return false;
     if (m_nChartType == CT_KLINE) {
         m_kline.UpdateData(-1, TRUE);
+    } else if (m_nChartType == CT_INTRADAY) {
+        CData::GetInstance()->GetUptrendData().ClearData(m_nProduct);
+        m_fenshi.SetActive(TRUE);
     }
     return true;
 }
 
-int CKLineView::SerialSize() { return 137 + m_kline.GetChartStateSize(true); }
+int CKLineView::SerialSize() { return 137 + m_kline.GetChartStateSize(true) + m_fenshi.GetChartStateSize(true); }
 
 PaneRecord* CKLineView::SavePaneRecord() const {
     const int ks = const_cast<CKLineWnd&>(m_kline).GetChartStateSize(true);
-    const int total = 136 + ks;
+    const int fs = m_fenshi.GetChartStateSize(true);
+    const int total = 136 + ks + fs;
     void* mem = ::operator new(static_cast<std::size_t>(total));
     std::memset(mem, 0, static_cast<std::size_t>(total));
     auto* raw = new (mem) KLinePaneRecord();
@@ -730,9 +855,10 @@ PaneRecord* CKLineView::SavePaneRecord() const {
     auto* bytes = reinterpret_cast<std::uint8_t*>(raw);
     std::memcpy(bytes + 124, &ks, 4);
     const_cast<CKLineWnd&>(m_kline).WriteChartState(bytes + 128);
+    std::memcpy(bytes + 128 + ks, &fs, 4);
+    const_cast<CFenShiWnd&>(m_fenshi).WriteChartState(bytes + 132 + ks);
     const int zero = 0;
-    std::memcpy(bytes + 128 + ks, &zero, 4);
-    std::memcpy(bytes + 132 + ks, &zero, 4);
+    std::memcpy(bytes + 132 + ks + fs, &zero, 4);
     return raw;
 }
 
@@ -774,6 +900,12 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
             m_kline.LoadChartState(bytes + 128, ks);
         else if (ks != 0)
             WriteLog(LOG_LEVEL_WARNING, u"CKLineView::RestorePaneRecord: chart state size %d does not fit the record of %d bytes; refused", ks, record->totalSize);
+        // The intraday chart's state follows, with its size first.
+        if (ks >= 0 && ks <= record->totalSize - 132) {
+            std::int32_t fs = 0;
+            std::memcpy(&fs, bytes + 128 + ks, 4);
+            if (fs > 0 && fs <= record->totalSize - 132 - ks) m_fenshi.LoadChartState(bytes + 132 + ks, fs);
+        }
     }
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
     LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, 0);
@@ -785,7 +917,10 @@ BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
-        m_kline.OnKeyDown(VK_ESCAPE);
+        if (m_nChartType == CT_INTRADAY)
+            m_fenshi.OnKeyDown(VK_ESCAPE);
+        else
+            m_kline.OnKeyDown(VK_ESCAPE);
         return TRUE;
     }
     if (pMsg->message == WM_KEYDOWN && pMsg->hwnd == m_screen.GetSafeHwnd()) {
@@ -913,6 +1048,36 @@ void CKLineView::FillIndicatorMenu(HMENU menu, int chartType) {
         }
         AppendMenuW(menu, MF_STRING, c.id, c.name);
     }
+}
+
+bool CKLineView::ApplyIndicatorByName(const CString& name) {
+    CFormularContent* f = CData::GetInstance()->GetKLineData().FindFormular(name);
+    if (m_nChartType == CT_KLINE) {
+        if (!f) return false;
+        m_kline.SetIndicator(name);
+        m_switch.RebuildTabs();
+        return true;
+    }
+    if (m_nChartType != CT_INTRADAY && m_nChartType != CT_TICK) return false;
+    // The intraday and tick charts take their own short list, and any user formula.
+    const std::vector<CString>& allowed = CZhiBiaoSwitchWnd::ChartIndicatorList(m_nChartType);
+    const bool listed = std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+    if (!listed && !(f && f->data.isSystem == 0)) return false;
+    if (SetChartIndicator(m_nChartType, name) <= 0) return false;
+    m_switch.RebuildTabs();
+    return true;
+}
+
+CString CKLineView::GetActiveIndicatorName(int chartType) {
+    if (chartType == CT_INTRADAY) return m_fenshi.GetActivePaneIndicatorName();
+    if (chartType == CT_KLINE) return m_kline.GetActivePaneIndicatorName();
+    return CString();
+}
+
+int CKLineView::SetChartIndicator(int chartType, const CString& name) {
+    if (chartType != CT_INTRADAY) return 0;
+    m_fenshi.SetIndicator(name);
+    return m_fenshi.GetPaneCount();
 }
 
 void CKLineView::ToggleMoveToLast() {

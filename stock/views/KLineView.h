@@ -5,15 +5,14 @@
 
 #include <cstdint>
 
-#include "chart/DrawLineMgr.h"
-#include "chart/KLineWnd.h"
-#include "chart/KlineTradeLineMgr.h"
-#include "dlg/DlgDrawTool.h"
 #include "chart/ChartPanelHost.h"
+#include "chart/DrawLineMgr.h"
+#include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TitleWnd.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
+#include "dlg/DlgDrawTool.h"
 #include "controls/VirtualBorderWnd.h"
 #include "controls/VirtualScreen.h"
 #include "views/BusinessWnd.h"
@@ -59,6 +58,11 @@ public:
     void GetOtherChartViews(std::vector<HWND>& out) const override;
     void FillIndicatorMenu(HMENU menu, int chartType) override;
     void ToggleMoveToLast() override;
+    // Puts a formula on the chart shown (keyboard wizard, indicator menus); the intraday and tick
+    // charts take only their short list and user formulas. False when nothing changed.
+    bool ApplyIndicatorByName(const CString& name);
+    CString GetActiveIndicatorName(int chartType) override;
+    int SetChartIndicator(int chartType, const CString& name) override;
 
     // ---- products and chart types
     void LoadProduct(int id, int key, int type, int keepLines);
@@ -76,6 +80,8 @@ public:
     void ApplyConsignLine();
     void SetRightMargin(bool on);
     void SetChartNumber(int n) { m_nChartNumber = n; }
+    // The intraday chart from the latest day (start 0) or a given day with n days, reloaded.
+    void ShowIntradayDays(int day, int days);
 
     // ---- commands and data
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -94,6 +100,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     CKLineWnd& GetKLineWnd() { return m_kline; }
+    CFenShiWnd& GetFenShiWnd() { return m_fenshi; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
     CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
@@ -116,12 +123,15 @@ public:
 
 private:
     void RegisterWithStores(bool add);
+    CVirtualWnd* ChartBody(int type);
+    void SetBodyActive(int type, BOOL active);
     void OnInitialHabits();
 
     CVirtualScreen m_screen;
     CTitleWnd m_title;
     CVirtualBorderWnd m_titleLine;
     CKLineWnd m_kline;
+    CFenShiWnd m_fenshi;
     CVirtualBorderWnd m_stripLine;
     CZhiBiaoSwitchWnd m_switch;
     CKlineTradeLineMgr m_tradeLines;

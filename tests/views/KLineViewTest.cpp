@@ -3,6 +3,9 @@
 #include "chart/ChartTestUtil.h"
 
 #include "chart/KLineChartState.h"
+#include "data/MarketClock.h"
+#include "platform/Menu.h"
+#include "views/IndicatorMenu.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -104,8 +107,9 @@ TEST_F(KLineViewTest, PaneRecordCarriesProductAndChartStateAndRefusesDamage) {
     std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(a->SavePaneRecord(), [](PaneRecord* r) { FreePaneRecord(r); });
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->viewKind, BUSINESS_KLINE_VIEW);
-    EXPECT_EQ(rec->totalSize, 136 + a->GetKLineWnd().GetChartStateSize(true));
-    EXPECT_EQ(a->SerialSize(), 137 + a->GetKLineWnd().GetChartStateSize(true));
+    const int fs = a->GetFenShiWnd().GetChartStateSize(true);
+    EXPECT_EQ(rec->totalSize, 136 + a->GetKLineWnd().GetChartStateSize(true) + fs);
+    EXPECT_EQ(a->SerialSize(), 137 + a->GetKLineWnd().GetChartStateSize(true) + fs);
     CKLineView* b = MakeView();
     b->RestorePaneRecord(rec.get());
     EXPECT_EQ(b->GetProduct(), id);
@@ -124,6 +128,137 @@ TEST_F(KLineViewTest, PaneRecordCarriesProductAndChartStateAndRefusesDamage) {
     std::memcpy(bytes + 124, &huge, 4);
     c->RestorePaneRecord(rec.get());
     EXPECT_EQ(c->GetKLineWnd().m_nBarWidth, 3);
+}
+
+// The intraday chart is chart type 1 of the view: reached by its command, by Enter from the
+// K-line chart and back with Esc; its pane-count and day commands reach it, data notices of the
+// intraday store reload it, and its state travels in the pane record.
+TEST_F(KLineViewTest, IntradayChartIsReachedByCommandsKeysAndRecords) {
+    const std::uint32_t tuesday = 1772409600 + 86400;
+    BourseTimeRecord r{};
+    r.productId = id;
+    r.summerStart = r.summerEnd = r.winterStart = r.winterEnd = 18 * 60;
+    CData::GetInstance()->SaveBourseTime(&r);
+    SetMarketServerTime(tuesday + 3600);
+    auto storeDay = [&](std::uint32_t day) {
+        std::vector<std::uint8_t> buf(sizeof(PushedUptrend) + 120 * sizeof(UptrendWirePoint));
+        PushedUptrend h{id, day, 2000.0f, {}, {}, {}, 120};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (std::uint32_t i = 0; i < 120; ++i) {
+            UptrendWirePoint p{day - 6 * 3600 + (i + 1) * 60, 2000.0f + static_cast<float>(i % 7), 2000.0f, 3};
+            std::memcpy(buf.data() + sizeof h + i * sizeof p, &p, sizeof p);
+        }
+        CData::GetInstance()->GetUptrendData().SaveUptrend(id, day, reinterpret_cast<const PushedUptrend*>(buf.data()));
+    };
+    storeDay(tuesday - 86400);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CFenShiWnd& f = v->GetFenShiWnd();
+    EXPECT_EQ(f.m_nDayCount, -1) << "hidden: nothing loaded";
+    EXPECT_TRUE(v->RunCommand(33232));
+    EXPECT_EQ(v->GetChartType(), CT_INTRADAY);
+    EXPECT_TRUE(f.m_bActive);
+    EXPECT_FALSE(v->GetKLineWnd().m_bActive);
+    ASSERT_EQ(f.m_nDayCount, 1);
+    // A new day arrives in the store: the notice reloads the chart.
+    storeDay(tuesday);
+    v->SendMessage(WM_DATA_UPDATE, DU_UPTREND, id);
+    EXPECT_EQ(f.m_days->days[0].dayStart, tuesday);
+    EXPECT_TRUE(v->RunCommand(33340));  // two days
+    EXPECT_EQ(f.m_nDayCount, 2);
+    const int klinePanes = v->GetKLineWnd().GetPaneCount();
+    EXPECT_TRUE(v->RunCommand(klinePanes == 3 ? 33327 : 33326));  // main + 2 or 3 on the intraday chart
+    EXPECT_EQ(f.GetPaneCount(), klinePanes == 3 ? 4 : 3);
+    EXPECT_EQ(v->GetKLineWnd().GetPaneCount(), klinePanes) << "the K-line chart keeps its panes";
+    EXPECT_TRUE(v->RunCommand(33250));  // MA on the K-line chart, not on the intraday chart
+    EXPECT_TRUE(f.m_overlays.empty());
+    f.SetIndicator(u"MA");
+    EXPECT_TRUE(v->RunCommand(33443));
+    EXPECT_TRUE(f.m_bCross);
+    // Esc: first the crosshair, then back to the K-line chart; Enter cycles forward again.
+    f.OnKeyDown(VK_ESCAPE);
+    EXPECT_FALSE(f.m_bCross);
+    f.OnKeyDown(VK_ESCAPE);
+    EXPECT_EQ(v->GetChartType(), CT_KLINE);
+    v->GetKLineWnd().OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_INTRADAY);
+
+    std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(v->SavePaneRecord(), [](PaneRecord* p) { FreePaneRecord(p); });
+    CFenShiWnd::ClearLastState();
+    CKLineView* w = MakeView();
+    w->RestorePaneRecord(rec.get());
+    EXPECT_EQ(w->GetChartType(), CT_INTRADAY);
+    ASSERT_EQ(w->GetFenShiWnd().m_overlays.size(), 1u);
+    EXPECT_EQ(w->GetFenShiWnd().m_overlays.front()->name, CString(u"MA"));
+    ResetClocks();
+}
+
+// The indicator menus list the store's formulas under fixed id blocks; the view finds the chosen
+// formula again by the item's text. The intraday chart offers only its short list and user formulas.
+TEST_F(KLineViewTest, IndicatorMenusPutTheChosenFormulaOnTheChart) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CKLineWnd& k = v->GetKLineWnd();
+    // The id of a formula's item in a menu, 0 when it is not listed.
+    auto idOf = [](HMENU menu, const CString& name) -> UINT {
+        std::vector<HMENU> stack{menu};
+        while (!stack.empty()) {
+            HMENU m = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                if (HMENU sub = GetSubMenu(m, i)) {
+                    stack.push_back(sub);
+                    continue;
+                }
+                const UINT item = GetMenuItemID(m, i);
+                if (item && indicatormenu::NameOfItem(m, item) == name) return item;
+            }
+        }
+        return 0;
+    };
+    auto lists = [](int chartType) {
+        HMENU m = CreatePopupMenu();
+        indicatormenu::AppendChartLists(m, chartType);
+        return m;
+    };
+
+    HMENU kline = lists(CT_KLINE);
+    ASSERT_EQ(GetMenuItemCount(kline), 4);  // main, sub-chart, favourites, user formulas
+    const UINT ma = idOf(GetSubMenu(kline, 0), u"MA");
+    const UINT kdj = idOf(GetSubMenu(kline, 1), u"KDJ");
+    EXPECT_GE(ma, indicatormenu::kMainFirst);
+    EXPECT_LT(ma, indicatormenu::kFavouriteMainFirst);
+    EXPECT_GE(kdj, indicatormenu::kGroupFirst);
+    EXPECT_LT(kdj, indicatormenu::kCustomFirst);
+    EXPECT_EQ(idOf(GetSubMenu(kline, 0), u"KDJ"), 0u) << "a sub-chart formula is not a main-chart item";
+    // The built-in library has no user formulas: their pop-up is there, greyed.
+    EXPECT_EQ(GetMenuState(kline, 3, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    DestroyMenu(kline);
+
+    ASSERT_TRUE(v->RunCommand(33326));
+    k.m_nActivePane = 2;
+    EXPECT_TRUE(v->RunCommand(kdj));
+    EXPECT_EQ(k.m_vecSubSet[1]->name, CString(u"KDJ"));
+    EXPECT_TRUE(v->RunCommand(ma));
+    EXPECT_EQ(k.GetOverlayIndicatorNames(), std::vector<CString>{u"MA"});
+    EXPECT_TRUE(v->RunCommand(indicatormenu::kCustomFirst + 7)) << "an id no item has changes nothing";
+
+    // Intraday: KD is offered, BOLL (a system formula off its list) is neither listed nor applied.
+    ASSERT_TRUE(v->RunCommand(33232));
+    ASSERT_EQ(v->GetChartType(), CT_INTRADAY);
+    HMENU intraday = lists(CT_INTRADAY);
+    EXPECT_EQ(idOf(intraday, u"BOLL"), 0u);
+    const UINT kd = idOf(intraday, u"KD");
+    ASSERT_NE(kd, 0u);
+    DestroyMenu(intraday);
+    EXPECT_TRUE(v->RunCommand(kd));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"KD"));
+    EXPECT_FALSE(v->ApplyIndicatorByName(u"BOLL"));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"KD"));
+    // The keyboard wizard's way: the same rule by name.
+    EXPECT_TRUE(v->ApplyIndicatorByName(u"MACD"));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"MACD"));
 }
 
 }  // namespace

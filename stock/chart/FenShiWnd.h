@@ -1,0 +1,228 @@
+// The intraday (time-sharing) chart: the minute price and average-price lines of the latest
+// trading day or of the last one to six days side by side, a main pane with overlay indicators
+// and up to four indicator sub-panes, a crosshair with its tags and information box. A
+// window-less pane of a K-line view's screen; it reads the intraday store through its calls.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "chart/KLineWnd.h"
+#include "controls/VirtualSplitterWnd.h"
+#include "controls/VirtualWnd.h"
+#include "data/MarketData.h"
+#include "data/UptrendData.h"
+#include "data/ZhiBiaoLineSet.h"
+#include "platform/CString.h"
+#include "platform/GdiTypes.h"
+
+class CDC;
+class CVirtualScreen;
+
+struct TitleItem {
+    RECT rect{};
+    std::uint8_t hovered = 0;
+    std::uint8_t nameItem = 0;
+    std::uint8_t shown = 0;
+    std::uint8_t checked = 1;
+};
+
+struct FenShiPane {
+    int visible = 0;
+    int height = 0;
+    double weight = 0.8;
+    int hasSplitter = 0;
+    int splitterY = 0;
+    std::unique_ptr<CVirtualSplitterWnd> splitter;
+    double scaleMin = 0, scaleMax = 0;
+    int labelCount = 3;
+    std::vector<TitleItem> titleItems;
+};
+
+class CFenShiWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler {
+public:
+    // A trading session of the shown day; an end at or before the start has 24 added to its hour.
+    struct Session {
+        int startHour = 0, startMinute = 0, endHour = 0, endMinute = 0;
+        int Minutes() const { return (endHour - startHour) * 60 + endMinute - startMinute; }
+    };
+
+    CFenShiWnd();
+    ~CFenShiWnd() override;
+    CFenShiWnd(const CFenShiWnd&) = delete;
+    CFenShiWnd& operator=(const CFenShiWnd&) = delete;
+
+    // ---- framework slots
+    void Create(CVirtualScreen* screen, int cx, int cy) override;
+    void OnSize(int cx, int cy) override;
+    void Draw(int layer, CDC* dc) override;
+    BOOL CanFocus() override { return TRUE; }
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnMouseMove(int x, int y) override;
+    void OnMouseWheel(int delta) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnRButtonUp(int x, int y) override;
+    void OnKeyDown(UINT vk) override;
+    void OnTimer(UINT id) override;
+    void OnSplitterMoved(UINT id) override;
+
+    // ---- the view's calls
+    void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
+    void SetActive(BOOL bActive);
+    void SetProduct(int nId, BOOL bKeepLines);
+    void UpdateData(int nID, int nFlag);
+    bool LoadData(bool bRequest, bool bFromToday);
+    int GetPaneCount() const;
+    void SetPaneCount(int n);
+    void SetMultiOverlay(BOOL b);
+    void SetIndicator(const CString& name);
+    void RemoveOverlayIndicator(const CString& name);
+    CString GetActivePaneIndicatorName() const;
+    CString GetSelectedIndicatorName() const;
+    void DeleteSelectedIndicator();
+    void RecalcSelectedIndicator();
+    void OnConfigChange();
+    void OnLanguageChange();
+    void OnIndicatorsChange();
+    void LoadSubIndicatorHabits();
+    void ApplyTheme();
+    void Redraw();
+
+    // ---- chart state
+    void LoadChartState(const void* blob, int len);
+    int GetChartStateSize(bool bWithLines) const;
+    // A buffer receives the full blob; null rewrites the process-wide last state.
+    void WriteChartState(void* buffer);
+    void ApplyChartState(const void* blob, int len);
+    static const std::vector<std::uint8_t>& GetLastState();
+    static void ClearLastState();
+
+    // ---- scales and geometry
+    void UpdateInfoBox();
+    double PriceToY(float price, int pane) const;
+    float YToPrice(double y, int pane) const;
+    int GetPaneTop(int pane) const;     // plot top
+    int GetPaneY(int pane) const;       // pane top
+    int GetPlotBottom(int pane) const;
+    int XToIndex(double x) const;
+    int IndexToX(int i) const;
+    bool HitTest(int x, int y, int* pane, int* area) const;
+    void GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out) const;
+    void RecalcLayout();
+    void ComputePaneRange(int pane);
+    int GetPaneDigits(int pane) const;
+    COLORREF GetChangeColour(double value, double reference) const;
+    void AssignDefaultLineColours(ZhiBiaoLineSet* set) const;
+    void ShowSubPane(int pane, bool shown);
+    void SelectAt(int x, int y);
+    void StepForward();
+    void StepBack();
+    void SetDays(int n);
+    bool IsLatestDay() const { return m_nDay == 0; }
+    bool HasPoints() const { return m_bData && m_nDayCount > 0 && !m_points.empty(); }
+    const MinutePoint& Point(int i) const { return *m_points[static_cast<std::size_t>(i)]; }
+
+    // ---- state (read by the view and tests)
+    IKLineWndOwner* m_pOwner = nullptr;
+    CVirtualScreen* m_pScreen = nullptr;
+    int m_nWidth = 0, m_nHeight = 0;
+    int m_bActive = 0;
+    int m_bData = 0;
+    int m_nId = 0;
+    int m_nDigits = 2;
+    int m_nDay = 0;
+    int m_nDays = 1;
+    std::unique_ptr<UptrendDays> m_days;
+    int m_nDayCount = -1;
+    float m_fPreClose = 0;
+    float m_fHigh = 0, m_fLow = 0;
+    float m_fMaxVolume = 1;
+    QuoteRecord m_quote;
+    int m_nReqId = 0;
+    std::vector<MinutePoint*> m_points;
+    std::vector<std::unique_ptr<FenShiPane>> m_panes;
+    std::vector<std::unique_ptr<ZhiBiaoLineSet>> m_subSets;
+    int m_bMultiOverlay = 0;
+    std::list<std::unique_ptr<ZhiBiaoLineSet>> m_overlays;
+    int m_nPanesBottom = 0;
+    int m_bCross = 0;
+    POINT m_ptMouse{-1, -1};
+    double m_fCrossX = -1, m_fCrossY = -1;
+    int m_bMouseIn = 0;
+    std::list<InfoRow> m_infoRows;
+    int m_nSelPane = -1;
+    ZhiBiaoLineSet* m_pSelSet = nullptr;
+    int m_nActiveSub = -1;
+    std::vector<Session> m_sessions;
+    double m_fXScale = 0;
+    int m_nDst = -1;
+    int m_nAxisWidth = 65;
+    int m_bShowBuyLine = 1, m_bShowSellLine = 1;
+    std::uint8_t m_bSubComputed = 0;
+    int m_nInfoBoxMode = 0;
+    int m_bInfoBoxLeft = 1;
+    // The last day the store was asked for by this window, and the days per trading-day start
+    // (oldest first) the points were built from.
+    std::vector<int> m_dayFirstPoint;
+
+    // ---- painters (layer 0)
+    void DrawBackground(CDC* dc);
+    void DrawTimeAxis(CDC* dc);
+    void DrawMainGrid(CDC* dc);
+    void DrawLastPriceLine(CDC* dc);
+    void DrawPriceLines(CDC* dc);
+    void DrawBidAskTags(CDC* dc);
+    void DrawIndicatorSet(CDC* dc, ZhiBiaoLineSet* set, int pane);
+    void DrawSubPaneGrid(CDC* dc, int pane);
+    void DrawSelectionMarks(CDC* dc);
+    // ---- painters (layer 2)
+    void DrawMainTitle(CDC* dc);
+    void DrawSubTitle(CDC* dc, ZhiBiaoLineSet* set, int pane);
+    void DrawCrossTags(CDC* dc);
+    void DrawCrossLines(CDC* dc);
+    void PaintInfoBox(CDC* dc);
+    void DrawInfoBox(CDC* dc);
+    POINT GetInfoBoxOrigin(int mode);
+    void BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks);
+    void ComputeSubPanesOnce();
+    void AddMainTitleRect(std::vector<RECT>& list);
+    void AddSubTitleRects(std::vector<RECT>& list, ZhiBiaoLineSet* set, int pane);
+    void AddCrossTagRects(std::vector<RECT>& list);
+    void AddCrossLineRects(std::vector<RECT>& list);
+    void AddInfoBoxRect(std::vector<RECT>& list);
+    bool HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const;
+
+    // The text of the main title's day and the tag texts (shared by painter and collectors).
+    CString MainTitleDayText() const;
+    CString SetTitle(const ZhiBiaoLineSet* set) const;
+    CString FormatSetValue(const ZhiBiaoLineSet* set, double v) const;
+    int ValueIndex() const;
+
+private:
+    void LoadSessions();
+    void CalcXScale();
+    void BuildPointList();
+    bool ComputeSet(ZhiBiaoLineSet* set);
+    void CancelRequest();
+    void ClearSelection() {
+        m_nSelPane = -1;
+        m_pSelSet = nullptr;
+    }
+    int FirstVisibleSub() const;
+    void UpdateSplitterLimits();
+    void ResetCross();
+    void InvalidateList(int layer, const std::vector<RECT>& rects);
+    void CollectDynamic(std::vector<RECT>& list);
+    bool CrossInPlot(int* pane) const;
+    bool CrossPointShown(int* index) const;
+    ZhiBiaoLineSet* PaneSet(int pane) const {
+        return pane >= 1 && pane <= 4 ? m_subSets[static_cast<std::size_t>(pane - 1)].get() : nullptr;
+    }
+    FenShiPane& Pane(int p) const { return *m_panes[static_cast<std::size_t>(p)]; }
+    UINT m_nTimer = 0;
+};
