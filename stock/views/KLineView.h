@@ -9,6 +9,7 @@
 #include "chart/DrawLineMgr.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
+#include "chart/TickWnd.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TitleWnd.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
@@ -58,6 +59,9 @@ public:
     void GetOtherChartViews(std::vector<HWND>& out) const override;
     void FillIndicatorMenu(HMENU menu, int chartType) override;
     void ToggleMoveToLast() override;
+    // Puts a formula on the chart shown (keyboard wizard, indicator menus); the intraday and tick
+    // charts take only their short list and user formulas. False when nothing changed.
+    bool ApplyIndicatorByName(const CString& name);
     CString GetActiveIndicatorName(int chartType) override;
     int SetChartIndicator(int chartType, const CString& name) override;
 
@@ -98,6 +102,7 @@ public:
 
     CKLineWnd& GetKLineWnd() { return m_kline; }
     CFenShiWnd& GetFenShiWnd() { return m_fenshi; }
+    CTickWnd& GetTickWnd() { return m_tick; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
     CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
@@ -129,6 +134,7 @@ private:
     CVirtualBorderWnd m_titleLine;
     CKLineWnd m_kline;
     CFenShiWnd m_fenshi;
+    CTickWnd m_tick;
     CVirtualBorderWnd m_stripLine;
     CZhiBiaoSwitchWnd m_switch;
     CKlineTradeLineMgr m_tradeLines;

@@ -4,6 +4,8 @@
 
 #include "chart/KLineChartState.h"
 #include "data/MarketClock.h"
+#include "platform/Menu.h"
+#include "views/IndicatorMenu.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -105,7 +107,7 @@ TEST_F(KLineViewTest, PaneRecordCarriesProductAndChartStateAndRefusesDamage) {
     std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(a->SavePaneRecord(), [](PaneRecord* r) { FreePaneRecord(r); });
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->viewKind, BUSINESS_KLINE_VIEW);
-    const int fs = a->GetFenShiWnd().GetChartStateSize(true);
+    const int fs = a->GetFenShiWnd().GetChartStateSize(true) + a->GetTickWnd().GetChartStateSize(true);
     EXPECT_EQ(rec->totalSize, 136 + a->GetKLineWnd().GetChartStateSize(true) + fs);
     EXPECT_EQ(a->SerialSize(), 137 + a->GetKLineWnd().GetChartStateSize(true) + fs);
     CKLineView* b = MakeView();
@@ -189,6 +191,120 @@ TEST_F(KLineViewTest, IntradayChartIsReachedByCommandsKeysAndRecords) {
     ASSERT_EQ(w->GetFenShiWnd().m_overlays.size(), 1u);
     EXPECT_EQ(w->GetFenShiWnd().m_overlays.front()->name, CString(u"MA"));
     ResetClocks();
+}
+
+// The tick chart is chart type 2: reached by its command and by cycling forward from the intraday
+// chart; the title-bar paging and zoom commands reach it; tick notices reload it.
+TEST_F(KLineViewTest, TickChartIsReachedByCommandsAndCycling) {
+    auto store = [&](int from, int to) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(to - from) * sizeof(TickRecord));
+        PushedTicks h{id, to - from, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = from; i < to; ++i) {
+            TickRecord t{1772445600u + static_cast<std::uint32_t>(i) * 5, 2000.0f + static_cast<float>(i % 13), 1, {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i - from) * sizeof t, &t, sizeof t);
+        }
+        CData::GetInstance()->GetDetailData().SaveTicks(id, reinterpret_cast<const PushedTicks*>(buf.data()));
+    };
+    store(0, 3000);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CTickWnd& t = v->GetTickWnd();
+    EXPECT_EQ(t.Count(), -1) << "hidden: nothing loaded";
+    EXPECT_TRUE(v->RunCommand(33231));
+    EXPECT_EQ(v->GetChartType(), CT_TICK);
+    ASSERT_GT(t.Count(), 0);
+    EXPECT_TRUE(t.FollowsNewest());
+    EXPECT_TRUE(v->RunCommand(9516));  // one page older
+    EXPECT_FALSE(t.FollowsNewest());
+    EXPECT_TRUE(v->RunCommand(9515));
+    EXPECT_TRUE(t.FollowsNewest());
+    EXPECT_TRUE(v->RunCommand(9518));
+    EXPECT_DOUBLE_EQ(t.m_fStepWidth, 2.0);
+    store(3000, 3001);
+    v->SendMessage(WM_DATA_UPDATE, DU_DETAIL, id);
+    EXPECT_EQ(t.Tick(t.First() + t.Count() - 1).index, 3000u);
+    // Forward: tick chart -> K-line chart -> intraday chart -> tick chart.
+    t.OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_KLINE);
+    v->GetKLineWnd().OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_INTRADAY);
+    v->GetFenShiWnd().OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_TICK);
+    std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(v->SavePaneRecord(), [](PaneRecord* p) { FreePaneRecord(p); });
+    CKLineView* w = MakeView();
+    w->RestorePaneRecord(rec.get());
+    EXPECT_EQ(w->GetChartType(), CT_TICK);
+    EXPECT_DOUBLE_EQ(w->GetTickWnd().m_fStepWidth, 2.0);
+}
+
+// The indicator menus list the store's formulas under fixed id blocks; the view finds the chosen
+// formula again by the item's text. The intraday chart offers only its short list and user formulas.
+TEST_F(KLineViewTest, IndicatorMenusPutTheChosenFormulaOnTheChart) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CKLineWnd& k = v->GetKLineWnd();
+    // The id of a formula's item in a menu, 0 when it is not listed.
+    auto idOf = [](HMENU menu, const CString& name) -> UINT {
+        std::vector<HMENU> stack{menu};
+        while (!stack.empty()) {
+            HMENU m = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                if (HMENU sub = GetSubMenu(m, i)) {
+                    stack.push_back(sub);
+                    continue;
+                }
+                const UINT item = GetMenuItemID(m, i);
+                if (item && indicatormenu::NameOfItem(m, item) == name) return item;
+            }
+        }
+        return 0;
+    };
+    auto lists = [](int chartType) {
+        HMENU m = CreatePopupMenu();
+        indicatormenu::AppendChartLists(m, chartType);
+        return m;
+    };
+
+    HMENU kline = lists(CT_KLINE);
+    ASSERT_EQ(GetMenuItemCount(kline), 4);  // main, sub-chart, favourites, user formulas
+    const UINT ma = idOf(GetSubMenu(kline, 0), u"MA");
+    const UINT kdj = idOf(GetSubMenu(kline, 1), u"KDJ");
+    EXPECT_GE(ma, indicatormenu::kMainFirst);
+    EXPECT_LT(ma, indicatormenu::kFavouriteMainFirst);
+    EXPECT_GE(kdj, indicatormenu::kGroupFirst);
+    EXPECT_LT(kdj, indicatormenu::kCustomFirst);
+    EXPECT_EQ(idOf(GetSubMenu(kline, 0), u"KDJ"), 0u) << "a sub-chart formula is not a main-chart item";
+    // The built-in library has no user formulas: their pop-up is there, greyed.
+    EXPECT_EQ(GetMenuState(kline, 3, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    DestroyMenu(kline);
+
+    ASSERT_TRUE(v->RunCommand(33326));
+    k.m_nActivePane = 2;
+    EXPECT_TRUE(v->RunCommand(kdj));
+    EXPECT_EQ(k.m_vecSubSet[1]->name, CString(u"KDJ"));
+    EXPECT_TRUE(v->RunCommand(ma));
+    EXPECT_EQ(k.GetOverlayIndicatorNames(), std::vector<CString>{u"MA"});
+    EXPECT_TRUE(v->RunCommand(indicatormenu::kCustomFirst + 7)) << "an id no item has changes nothing";
+
+    // Intraday: KD is offered, BOLL (a system formula off its list) is neither listed nor applied.
+    ASSERT_TRUE(v->RunCommand(33232));
+    ASSERT_EQ(v->GetChartType(), CT_INTRADAY);
+    HMENU intraday = lists(CT_INTRADAY);
+    EXPECT_EQ(idOf(intraday, u"BOLL"), 0u);
+    const UINT kd = idOf(intraday, u"KD");
+    ASSERT_NE(kd, 0u);
+    DestroyMenu(intraday);
+    EXPECT_TRUE(v->RunCommand(kd));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"KD"));
+    EXPECT_FALSE(v->ApplyIndicatorByName(u"BOLL"));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"KD"));
+    // The keyboard wizard's way: the same rule by name.
+    EXPECT_TRUE(v->ApplyIndicatorByName(u"MACD"));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"MACD"));
 }
 
 }  // namespace
