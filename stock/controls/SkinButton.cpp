@@ -1,5 +1,7 @@
 #include "controls/SkinButton.h"
 
+#include <algorithm>
+
 #include "controls/MemDCLy.h"
 #include "platform/PaintDc.h"
 
@@ -110,10 +112,15 @@ void CSkinButton::DrawCaption(CDC& dc, const CRect& rc) {
         int cellH = size.cy + 8;
         if (m_nLineSpacing == 2) cellH = size.cy;
         else if (m_nLineSpacing == 3) cellH = size.cy - 3;
+        // A column taller than the button (a Latin word) is set tighter, down to the font's own
+        // height less three; one still too tall starts at the top so its first letters show.
+        if (n * cellH > rc.Height()) cellH = std::max<int>(size.cy - 3, rc.Height() / n);
         const int left = rc.left + (rc.Width() - cellW) / 2;
-        int top = (rc.Height() - (n - 1) * cellH) / 2;
+        int top = std::max<int>(rc.top, (rc.Height() - (n - 1) * cellH) / 2);
         for (int i = 0; i < n; ++i) {
-            CRect cell(left, top, left + cellW, top + cellH);
+            // The cell keeps a whole line's height (a clipped last line is not drawn at all); the
+            // step is the spacing.
+            CRect cell(left, top, left + cellW, top + std::max<int>(cellH, size.cy));
             CString ch = text.Mid(i, 1);
             dc.DrawText(ch, &cell, DT_CENTER | DT_VCENTER | DT_WORDBREAK | DT_EDITCONTROL);
             top += cellH;

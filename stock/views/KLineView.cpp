@@ -843,7 +843,10 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_fenshi.OnConfigChange();
             m_tick.OnConfigChange();
             m_title.ApplyTheme();
-            m_screen.InvalidateWnd(0, &m_switch);
+            // The bars around the chart are painted in the new skin too, not only their buttons.
+            for (CVirtualWnd* w : {static_cast<CVirtualWnd*>(&m_title), static_cast<CVirtualWnd*>(&m_titleLine),
+                                   static_cast<CVirtualWnd*>(&m_switch), static_cast<CVirtualWnd*>(&m_stripLine)})
+                m_screen.InvalidateWnd(0, w);
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();

@@ -148,6 +148,30 @@ TEST_F(SkinButtonTest, VerticalCaptionIsOneCharacterPerLine) {
     KeepArtefact(pic, "skin_button_vertical");
 }
 
+// A Latin word taller than its button is set tighter; whatever is left over is cut at the bottom,
+// never at the top, so the word's first letters show.
+TEST_F(SkinButtonTest, VerticalCaptionTooTallKeepsItsFirstLetters) {
+    HostWnd host(60, 160);
+    CSkinButton button;
+    ASSERT_TRUE(button.Create(u"Summary 《 ", CRect(0, 0, 40, 120), &host, 1, kOk));
+    button.m_bVerticalText = 1;
+    button.m_crText = 0xFFFFFF;
+    const auto pic = Picture(host);
+    int top = -1, rows = 0;
+    bool inRow = false;
+    for (int y = 1; y < 119; ++y) {
+        bool ink = false;
+        for (int x = 1; x < 39; ++x) ink = ink || pic.At(x, y) != 0x3C3C3Cu;
+        if (ink && top < 0) top = y;
+        if (ink && !inRow) ++rows;
+        inRow = ink;
+    }
+    KeepArtefact(pic, "skin_button_vertical_tall");
+    ASSERT_GE(top, 0);
+    EXPECT_LE(top, 12) << "the first letter is at the top, not above it";
+    EXPECT_GE(rows, 7) << "most letters of the word show";
+}
+
 TEST_F(SkinButtonTest, CheckBoxFlipsOnACompletedClickOnly) {
     HostWnd host;
     CMySkinCheckBox box;

@@ -538,9 +538,13 @@ void CDlgIndent::ApplySkin() {
     if (m_pTop) m_pTop->ApplySkin();
     m_bAccountDirty = true;
     if (GetSafeHwnd()) {
-        // The rows take the new skin's colours by being written again.
+        // The rows take the new skin's colours by being written again; then every list is painted
+        // again (a refill leaves an empty list's background as it was).
         RefillFromStore();
         Invalidate(FALSE);
+        for (UINT id : {ID_CHICANG, ID_TODAYDEAL, ID_GUADAN, ID_TODAYWIN, ID_REALINFO, ID_CHICANG_SUM, ID_GUADAN_SUM,
+                        ID_DEAL_SUM, ID_TODAYWIN_SUM})
+            if (CtrlDll::CGridCtrl2* g = GetGrid(id); g && g->GetSafeHwnd()) g->Invalidate(TRUE);
     }
 }
 
