@@ -2,6 +2,8 @@
 // list and running average, pane layout and ranges, indicators, and the chart-state blob.
 #include "chart/FenShiWnd.h"
 
+#include "chart/DrawLineMgr.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -158,10 +160,12 @@ void CFenShiWnd::SetActive(BOOL bActive) {
 }
 
 void CFenShiWnd::SetProduct(int nId, BOOL bKeepLines) {
-    (void)bKeepLines;  // the drawn lines belong to the drawing managers
     m_bData = 1;
     m_nId = nId;
     m_nDigits = GetPriceDigits(nId);
+    if (!bKeepLines)
+        for (CDrawLineMgr* m : m_pLineMgrs)
+            if (m) m->LoadLines();
     if (LoadData(true, true)) UpdateInfoBox();
     Redraw();
 }
@@ -332,6 +336,11 @@ COLORREF CFenShiWnd::GetChangeColour(double value, double reference) const {
 }
 
 void CFenShiWnd::ComputePaneRange(int pane) {
+    ComputePaneScale(pane);
+    if (pane >= 0 && pane < 5 && m_pLineMgrs[pane] && m_panes.size() == 5 && Pane(pane).visible) m_pLineMgrs[pane]->UpdateShowLines();
+}
+
+void CFenShiWnd::ComputePaneScale(int pane) {
     if (pane < 0 || pane > 4 || !Pane(pane).visible) return;
     FenShiPane& P = Pane(pane);
     double mn = 0, mx = 0;
@@ -515,6 +524,15 @@ void CFenShiWnd::RecalcLayout() {
     if (m_bData)
         for (int p = 1; p <= 4; ++p)
             if (Pane(p).visible) BuildSubTitleItems(PaneSet(p), p, true);
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->UpdateShowLines();
+}
+
+std::vector<CDrawLineMgr*> CFenShiWnd::ShownLineMgrs() const {
+    std::vector<CDrawLineMgr*> out;
+    if (m_panes.size() != 5) return out;
+    for (int p = 0; p < 5; ++p)
+        if (m_pLineMgrs[p] && Pane(p).visible) out.push_back(m_pLineMgrs[p]);
+    return out;
 }
 
 void CFenShiWnd::UpdateSplitterLimits() {

@@ -19,6 +19,7 @@
 #include "platform/GdiTypes.h"
 
 class CDC;
+class CDrawLineMgr;
 class CVirtualScreen;
 
 struct TitleItem {
@@ -59,12 +60,14 @@ public:
     void OnSize(int cx, int cy) override;
     void Draw(int layer, CDC* dc) override;
     BOOL CanFocus() override { return TRUE; }
+    BOOL OnSetCursor(int x, int y) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseWheel(int delta) override;
     void OnLButtonDblClk(int x, int y) override;
     void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
     void OnRButtonDown(int x, int y) override;
     void OnRButtonUp(int x, int y) override;
     void OnKeyDown(UINT vk) override;
@@ -73,6 +76,11 @@ public:
 
     // ---- the view's calls
     void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
+    // The view's drawing-line manager of a pane (0 the main pane).
+    void SetDrawLineMgr(int pane, CDrawLineMgr* mgr) {
+        if (pane >= 0 && pane < 5) m_pLineMgrs[pane] = mgr;
+    }
+    std::vector<CDrawLineMgr*> ShownLineMgrs() const;
     void SetActive(BOOL bActive);
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, int nFlag);
@@ -115,6 +123,7 @@ public:
     void GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out) const;
     void RecalcLayout();
     void ComputePaneRange(int pane);
+    void ComputePaneScale(int pane);
     int GetPaneDigits(int pane) const;
     COLORREF GetChangeColour(double value, double reference) const;
     void AssignDefaultLineColours(ZhiBiaoLineSet* set) const;
@@ -129,6 +138,7 @@ public:
 
     // ---- state (read by the view and tests)
     IKLineWndOwner* m_pOwner = nullptr;
+    CDrawLineMgr* m_pLineMgrs[5] = {};
     CVirtualScreen* m_pScreen = nullptr;
     int m_nWidth = 0, m_nHeight = 0;
     int m_bActive = 0;

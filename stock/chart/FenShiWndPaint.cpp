@@ -5,6 +5,7 @@
 
 #include "chart/ChartHelpers.h"
 #include "chart/FenShiWnd.h"
+#include "chart/DrawLineMgr.h"
 #include "controls/ChartFormat.h"
 #include "controls/VirtualScreen.h"
 #include "core/SystemIntegration.h"
@@ -57,6 +58,10 @@ void CFenShiWnd::Draw(int layer, CDC* dc) {
             DrawIndicatorSet(dc, PaneSet(p), p);
         }
         DrawSelectionMarks(dc);
+    } else if (layer == 1) {
+        for (CDrawLineMgr* m : ShownLineMgrs()) m->Draw(dc);
+    } else if (layer == -1) {
+        for (CDrawLineMgr* m : ShownLineMgrs()) m->DrawTracking(dc);
     } else if (layer == 2) {
         DrawMainTitle(dc);
         for (int p = 1; p <= 4; ++p) DrawSubTitle(dc, PaneSet(p), p);
@@ -780,7 +785,17 @@ void CFenShiWnd::SelectAt(int x, int y) {
 
 // ---- mouse and keys
 
-void CFenShiWnd::OnMouseEnter() { m_bMouseIn = 1; }
+void CFenShiWnd::OnMouseEnter() {
+    m_bMouseIn = 1;
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->ClipCursorToPane();
+}
+
+BOOL CFenShiWnd::OnSetCursor(int x, int y) {
+    BOOL taken = FALSE;
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnSetCursor()) taken = TRUE;
+    return taken;
+}
 
 void CFenShiWnd::OnMouseLeave() {
     m_bMouseIn = 0;
@@ -790,6 +805,7 @@ void CFenShiWnd::OnMouseLeave() {
 void CFenShiWnd::OnMouseMove(int x, int y) {
     m_bMouseIn = 1;
     if (!HasPoints() || (x == m_ptMouse.x && y == m_ptMouse.y)) return;
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->OnMouseMove(x, y);
     for (int p = 1; p <= 4; ++p) {
         if (!Pane(p).visible) continue;
         for (TitleItem& it : Pane(p).titleItems) {
@@ -893,6 +909,9 @@ void CFenShiWnd::OnLButtonDblClk(int x, int y) {
 
 void CFenShiWnd::OnLButtonDown(int x, int y) {
     if (!HasPoints()) return;
+    // A drawing tool or a drawn line takes the press before the chart's own selection.
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnLButtonDown(x, y)) return;
     SelectAt(x, y);
     for (int p = 1; p <= 4; ++p) {
         if (!Pane(p).visible) continue;
@@ -918,8 +937,16 @@ void CFenShiWnd::OnRButtonDown(int x, int y) {
     Redraw();
 }
 
+void CFenShiWnd::OnLButtonUp(int x, int y) {
+    if (!HasPoints()) return;
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->OnLButtonUp(x, y);
+}
+
 void CFenShiWnd::OnRButtonUp(int x, int y) {
-    if (HasPoints() && m_pOwner) m_pOwner->ShowContextMenu(x, y);
+    if (!HasPoints()) return;
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnRButtonUp(x, y)) return;
+    if (m_pOwner) m_pOwner->ShowContextMenu(x, y);
 }
 
 void CFenShiWnd::OnKeyDown(UINT vk) {
@@ -981,7 +1008,11 @@ void CFenShiWnd::OnKeyDown(UINT vk) {
             StepForward();
             return;
         case VK_DELETE:
-            if (m_pSelSet && m_pOwner) m_pOwner->PostViewCommand(33415);
+            if (m_pSelSet) {
+                if (m_pOwner) m_pOwner->PostViewCommand(33415);
+            } else {
+                for (CDrawLineMgr* m : ShownLineMgrs()) m->OnDeleteKey();
+            }
             return;
         default:
             return;

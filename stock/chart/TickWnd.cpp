@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "chart/ChartHelpers.h"
+#include "chart/DrawLineMgr.h"
 #include "controls/ChartFormat.h"
 #include "controls/VirtualScreen.h"
 #include "core/SystemIntegration.h"
@@ -115,6 +116,14 @@ void CTickWnd::ApplyTheme() {
         if (p->splitter && p->visible) p->splitter->m_color = c;
 }
 
+std::vector<CDrawLineMgr*> CTickWnd::ShownLineMgrs() const {
+    std::vector<CDrawLineMgr*> out;
+    if (m_panes.size() != 5) return out;
+    for (int p = 0; p < 5; ++p)
+        if (m_pLineMgrs[p] && Pane(p).visible) out.push_back(m_pLineMgrs[p]);
+    return out;
+}
+
 void CTickWnd::Redraw() {
     if (!m_pScreen) return;
     m_pScreen->InvalidateWnd(0, this);
@@ -154,10 +163,12 @@ void CTickWnd::SetActive(BOOL bActive) {
 }
 
 void CTickWnd::SetProduct(int nId, BOOL bKeepLines) {
-    (void)bKeepLines;  // the drawn lines belong to the drawing managers
     m_bData = 1;
     m_nId = nId;
     m_nDigits = GetPriceDigits(nId);
+    if (!bKeepLines)
+        for (CDrawLineMgr* m : m_pLineMgrs)
+            if (m) m->LoadLines();
     m_nAnchorId = -1;
     m_bExcludeAnchor = m_bForward = 0;
     if (LoadData(0, true)) UpdateInfoBox();
@@ -476,6 +487,7 @@ void CTickWnd::LayoutPanes() {
         above = p;
     }
     BuildAllTitleItems(true);
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->UpdateShowLines();
 }
 
 void CTickWnd::OnSplitterMoved(UINT id) {
@@ -513,6 +525,11 @@ int CTickWnd::GetPaneDigits(int pane) const {
 }
 
 void CTickWnd::ComputePaneRange(int pane) {
+    ComputePaneScale(pane);
+    if (pane >= 0 && pane < 5 && m_pLineMgrs[pane] && !m_panes.empty() && Pane(pane).visible) m_pLineMgrs[pane]->UpdateShowLines();
+}
+
+void CTickWnd::ComputePaneScale(int pane) {
     if (pane < 0 || pane > 4 || !Pane(pane).visible || !HasTicks()) return;
     FenShiPane& P = Pane(pane);
     const int d = GetPaneDigits(pane);
@@ -830,6 +847,10 @@ void CTickWnd::Draw(int layer, CDC* dc) {
             DrawSubPane(dc, p);
         }
         DrawSelectionMarks(dc);
+    } else if (layer == 1) {
+        for (CDrawLineMgr* m : ShownLineMgrs()) m->Draw(dc);
+    } else if (layer == -1) {
+        for (CDrawLineMgr* m : ShownLineMgrs()) m->DrawTracking(dc);
     } else if (layer == 2) {
         DrawSelectionBox(dc);
         DrawTitles(dc);
@@ -1060,33 +1081,48 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
         if (from >= to || !l.line.line) continue;
         if (l.drawStyle == 0 && l.line.kind != FORMULA_DRAW_LINE) continue;
         const COLORREF c = static_cast<COLORREF>(l.color);
-        bool down = false;
-        for (int i = from; i < to; ++i) {
-            const double v = l.line.line[i];
-            if (!std::isfinite(v)) {
-                down = false;
-                continue;
-            }
-            const int x = ToIntWithTolerance(IndexToX(First() + i));
-            if (l.drawStyle == 0) {
-                PenScope pen(dc, PS_SOLID, 1, c);
-                if (down) {
-                    dc->LineTo(x, Y(v));
-                } else {
-                    dc->MoveTo(x, Y(v));
-                    dc->SetPixel(x, Y(v), c);
+        // One pen per line and one polyline per run of values: a page holds thousands of ticks.
+        if (l.drawStyle == 0) {
+            PenScope pen(dc, PS_SOLID, 1, c);
+            std::vector<POINT> run;
+            auto flush = [&] {
+                if (run.size() == 1) dc->SetPixel(run[0].x, run[0].y, c);
+                if (run.size() > 1) dc->Polyline(run.data(), static_cast<int>(run.size()));
+                run.clear();
+            };
+            for (int i = from; i < to; ++i) {
+                const double v = l.line.line[i];
+                if (!std::isfinite(v)) {
+                    flush();
+                    continue;
                 }
-                down = true;
-            } else if (StickStyle(l.drawStyle) && !(l.drawStyle == 1 && IsVolSet(set))) {
-                PenScope pen(dc, PS_SOLID, 1, l.drawStyle == 6 ? (v > 0 ? Colour(8) : Colour(9)) : c);
+                run.push_back(POINT{ToIntWithTolerance(IndexToX(First() + i)), Y(v)});
+            }
+            flush();
+        } else if (StickStyle(l.drawStyle) && !(l.drawStyle == 1 && IsVolSet(set))) {
+            CPen up, down;
+            up.CreatePen(PS_SOLID, 1, l.drawStyle == 6 ? Colour(8) : c);
+            down.CreatePen(PS_SOLID, 1, l.drawStyle == 6 ? Colour(9) : c);
+            CPen* old = dc->SelectObject(&up);
+            for (int i = from; i < to; ++i) {
+                const double v = l.line.line[i];
+                if (!std::isfinite(v)) continue;
+                const int x = ToIntWithTolerance(IndexToX(First() + i));
+                dc->SelectObject(v > 0 ? &up : &down);
                 dc->MoveTo(x, Y(v));
                 dc->LineTo(x, y0);
-            } else if (l.drawStyle == 3) {
-                PenScope pen(dc, PS_SOLID, 1, c);
-                CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
-                dc->Ellipse(x - 2, Y(v) - 2, x + 3, Y(v) + 3);
-                dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
             }
+            dc->SelectObject(old);
+        } else if (l.drawStyle == 3) {
+            PenScope pen(dc, PS_SOLID, 1, c);
+            CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
+            for (int i = from; i < to; ++i) {
+                const double v = l.line.line[i];
+                if (!std::isfinite(v)) continue;
+                const int x = ToIntWithTolerance(IndexToX(First() + i));
+                dc->Ellipse(x - 2, Y(v) - 2, x + 3, Y(v) + 3);
+            }
+            dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
         }
     }
 }
@@ -1443,6 +1479,7 @@ void CTickWnd::OnMouseMove(int x, int y) {
         if (HasTicks()) DragTo(x);
         return;
     }
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->OnMouseMove(x, y);
     std::vector<RECT> rects;
     if (m_bBoxSelect) {
         AddBoxEdges(rects);
@@ -1476,7 +1513,15 @@ BOOL CTickWnd::OnSetCursor(int x, int y) {
         SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
         return TRUE;
     }
-    return FALSE;
+    BOOL taken = FALSE;
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnSetCursor()) taken = TRUE;
+    return taken;
+}
+
+void CTickWnd::OnMouseEnter() {
+    m_bMouseIn = 1;
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->ClipCursorToPane();
 }
 
 void CTickWnd::OnMouseWheel(int delta) {
@@ -1496,6 +1541,9 @@ void CTickWnd::OnLButtonDown(int x, int y) {
         return;
     }
     SelectAt(x, y);
+    bool drawing = false;
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnLButtonDown(x, y)) drawing = true;
     bool taken = false;
     for (int p = 1; p <= 4 && !taken; ++p) {
         if (!Pane(p).visible) continue;
@@ -1511,7 +1559,7 @@ void CTickWnd::OnLButtonDown(int x, int y) {
             break;
         }
     }
-    if (!taken) {
+    if (!taken && !drawing) {
         m_bBoxSelect = 1;
         m_ptBoxStart = m_ptBoxEnd = POINT{x, y};
     }
@@ -1524,14 +1572,17 @@ void CTickWnd::OnLButtonUp(int x, int y) {
         m_bDragAxis = 0;
         Redraw();
     }
-    if (HasTicks() && m_bBoxSelect) {
+    if (!HasTicks()) return;
+    if (m_bBoxSelect) {
         // The rectangle only marks a region while the button is held.
         std::vector<RECT> rects;
         AddBoxEdges(rects);
         m_bBoxSelect = 0;
         if (m_pScreen)
             for (const RECT& r : rects) m_pScreen->InvalidateWnd(2, this, &r);
+        return;
     }
+    for (CDrawLineMgr* m : ShownLineMgrs()) m->OnLButtonUp(x, y);
 }
 
 void CTickWnd::OnLButtonDblClk(int x, int y) {
@@ -1563,7 +1614,10 @@ void CTickWnd::OnRButtonDown(int x, int y) {
 }
 
 void CTickWnd::OnRButtonUp(int x, int y) {
-    if (HasTicks() && m_pOwner) m_pOwner->ShowContextMenu(x, y);
+    if (!HasTicks()) return;
+    for (CDrawLineMgr* m : ShownLineMgrs())
+        if (m->OnRButtonUp(x, y)) return;
+    if (m_pOwner) m_pOwner->ShowContextMenu(x, y);
 }
 
 void CTickWnd::CrossStep(bool left) {
@@ -1636,7 +1690,11 @@ void CTickWnd::OnKeyDown(UINT vk) {
             ZoomOut();
             return;
         case VK_DELETE:
-            if (m_pSelSet && m_pOwner) m_pOwner->PostViewCommand(33415);
+            if (m_pSelSet) {
+                if (m_pOwner) m_pOwner->PostViewCommand(33415);
+            } else {
+                for (CDrawLineMgr* m : ShownLineMgrs()) m->OnDeleteKey();
+            }
             return;
         default:
             return;

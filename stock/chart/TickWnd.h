@@ -19,6 +19,7 @@
 #include "data/ZhiBiaoLineSet.h"
 
 class CDC;
+class CDrawLineMgr;
 class CVirtualScreen;
 
 class CTickWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler {
@@ -34,7 +35,7 @@ public:
     void Draw(int layer, CDC* dc) override;
     BOOL CanFocus() override { return TRUE; }
     BOOL OnSetCursor(int x, int y) override;
-    void OnMouseEnter() override { m_bMouseIn = 1; }
+    void OnMouseEnter() override;
     void OnMouseLeave() override;
     void OnMouseMove(int x, int y) override;
     void OnMouseWheel(int delta) override;
@@ -49,6 +50,11 @@ public:
 
     // ---- the view's calls
     void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
+    // The view's drawing-line manager of a pane (0 the main pane).
+    void SetDrawLineMgr(int pane, CDrawLineMgr* mgr) {
+        if (pane >= 0 && pane < 5) m_pLineMgrs[pane] = mgr;
+    }
+    std::vector<CDrawLineMgr*> ShownLineMgrs() const;
     void SetActive(BOOL bActive);
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, int nFlag);
@@ -97,6 +103,7 @@ public:
     bool HitTest(int x, int y, int* pane, int* area) const;
     void LayoutPanes();
     void ComputePaneRange(int pane);
+    void ComputePaneScale(int pane);
     int GetPaneDigits(int pane) const;
     void GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out) const;
 
@@ -117,6 +124,7 @@ public:
 
     // ---- state (read by the view and tests)
     IKLineWndOwner* m_pOwner = nullptr;
+    CDrawLineMgr* m_pLineMgrs[5] = {};
     CVirtualScreen* m_pScreen = nullptr;
     int m_nRightMargin = 20;
     int m_nInfoBoxMode = 0;

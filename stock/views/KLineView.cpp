@@ -142,9 +142,15 @@ CKLineView::CKLineView() {
     if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
     if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
     m_drawChart.SetWnd(&m_kline);
+    m_fenshiDrawChart.SetWnd(&m_fenshi);
+    m_tickDrawChart.SetWnd(&m_tick);
     for (int p = 0; p < 5; ++p) {
         m_drawLines[p].SetChart(&m_drawChart, p);
         m_kline.SetDrawLineMgr(p, &m_drawLines[p]);
+        m_fenshiLines[p].SetChart(&m_fenshiDrawChart, p);
+        m_fenshi.SetDrawLineMgr(p, &m_fenshiLines[p]);
+        m_tickLines[p].SetChart(&m_tickDrawChart, p);
+        m_tick.SetDrawLineMgr(p, &m_tickLines[p]);
     }
     m_title.SetCharts(&m_kline, &m_fenshi, &m_tick);
     m_switch.SetCharts(&m_kline, &m_fenshi, &m_tick);
@@ -188,7 +194,8 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.CreateScreen(this, CRect(0, 0, 0, 0), 1);
     for (int n : {0, 1, 2}) m_screen.AddLayer(n);
     m_tradeLines.LoadShowMode(m_nChartNumber);
-    for (CKlineDrawLineMgr& m : m_drawLines) m.SetNotifyWnd(m_hWnd);
+    for (int k = DCK_KLINE; k < DCK_COUNT; ++k)
+        for (int p = 0; p < 5; ++p) GetLineMgr(k, p).SetNotifyWnd(m_hWnd);
     m_screen.AddWnd(&m_title, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_titleLine, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
@@ -476,19 +483,26 @@ void CKLineView::SetRightMargin(bool on) {
 
 void CKLineView::PostViewCommand(UINT id) { PostMessage(WM_COMMAND, id, 0); }
 
+CDrawLineMgr& CKLineView::GetLineMgr(int kind, int pane) {
+    pane = std::clamp(pane, 0, 4);
+    if (kind == DCK_FENSHI) return m_fenshiLines[pane];
+    if (kind == DCK_TICK) return m_tickLines[pane];
+    return m_drawLines[pane];
+}
+
 bool CKLineView::RunDrawToolCommand(UINT id) {
     if (id < 697 || id > 733) return false;
-    // Only the K-line chart carries drawing managers in this view so far.
-    const int kind = DCK_KLINE;
+    // The tools act on the chart kind shown.
+    const int kind = m_nChartType == CT_INTRADAY ? DCK_FENSHI : m_nChartType == CT_TICK ? DCK_TICK : DCK_KLINE;
     switch (id) {
         case 727:
-            for (CKlineDrawLineMgr& m : m_drawLines) m.DeleteSelectedLine();
+            for (int p = 0; p < 5; ++p) GetLineMgr(kind, p).DeleteSelectedLine();
             return true;
         case 728:
-            m_drawLines[std::clamp(ActiveDrawPane[kind], 0, 4)].EditLineAttributes();
+            GetLineMgr(kind, ActiveDrawPane[kind]).EditLineAttributes();
             return true;
         case 729:
-            for (CKlineDrawLineMgr& m : m_drawLines) m.DeleteAllLines();
+            for (int p = 0; p < 5; ++p) GetLineMgr(kind, p).DeleteAllLines();
             return true;
         case 719:
             if (m_nChartType == CT_KLINE) m_drawLines[0].ToggleCalendar();
@@ -838,6 +852,10 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             // A skin change comes as a configuration change: the chart's lines and the palette
             // take the new skin's colours.
             m_kline.ApplyTheme();
+            for (int p = 0; p < 5; ++p) {
+                m_fenshiLines[p].ApplyTheme();
+                m_tickLines[p].ApplyTheme();
+            }
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->ApplyTheme();
             m_kline.OnConfigChange();
             m_fenshi.OnConfigChange();
@@ -1028,13 +1046,16 @@ LRESULT CKLineView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (std::unique_ptr<CString> text = platform::TakePayload<CString>(lParam)) SkinMessageBox(text->GetString(), 0, m_hWnd);
             return 0;
         case WM_DRAWTOOL_EDITTEXT:
-            m_drawLines[std::clamp(static_cast<int>(wParam), 0, 4)].EditText();
+            GetLineMgr(m_nChartType == CT_INTRADAY ? DCK_FENSHI : m_nChartType == CT_TICK ? DCK_TICK : DCK_KLINE,
+                       static_cast<int>(wParam))
+                .EditText();
             return 0;
         case WM_DRAWTOOL_END:
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->ResetToolButton();
             return 0;
         case WM_DRAWTOOL_COLOR:
-            for (CKlineDrawLineMgr& m : m_drawLines) m.m_crLine = static_cast<COLORREF>(lParam);
+            for (int k = DCK_KLINE; k < DCK_COUNT; ++k)
+                for (int p = 0; p < 5; ++p) GetLineMgr(k, p).m_crLine = static_cast<COLORREF>(lParam);
             return 0;
         default:
             return IBusinessWnd::WindowProc(message, wParam, lParam);

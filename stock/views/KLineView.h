@@ -8,6 +8,8 @@
 
 #include "chart/ChartPanelHost.h"
 #include "chart/DrawLineMgr.h"
+#include "chart/FenShiDrawLineMgr.h"
+#include "chart/TickDrawLineMgr.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
 #include "chart/TickWnd.h"
@@ -107,6 +109,8 @@ public:
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
     CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
+    // The drawing-line manager of a pane of a chart kind (0 K-line, 1 intraday, 2 tick).
+    CDrawLineMgr& GetLineMgr(int kind, int pane);
     // The drawing-tool commands 697-733 (tools, delete line, attributes, delete all, calendar).
     bool RunDrawToolCommand(UINT id);
     // Command 33442: shows the floating drawing-tool palette (made on first use).
@@ -160,6 +164,10 @@ private:
     CKlineTradeLineMgr m_tradeLines;
     CKLineDrawChart m_drawChart;
     CKlineDrawLineMgr m_drawLines[5];
+    CFenShiDrawChart m_fenshiDrawChart;
+    CFenShiDrawLineMgr m_fenshiLines[5];
+    CTickDrawChart m_tickDrawChart;
+    CTickDrawLineMgr m_tickLines[5];
     std::unique_ptr<CDlgDrawTool> m_palette;
     bool m_bPalettePlaced = false;
     int m_nChartType = CT_NONE;

@@ -74,7 +74,9 @@ protected:
             EXPECT_EQ(a.price, b.price) << i;
             EXPECT_EQ(a.time, static_cast<std::uint32_t>(sim::kTickEpoch + static_cast<std::int64_t>(a.index) * sim::kTickStep));
             EXPECT_FLOAT_EQ(a.price, static_cast<float>(server->Model().Price(*p, a.time))) << i;
-            if (i > 0) EXPECT_EQ(a.index, tw->Tick(tw->First() + i - 1).index + 1) << "no tick missing or repeated";
+            if (i > 0) {
+                EXPECT_EQ(a.index, tw->Tick(tw->First() + i - 1).index + 1) << "no tick missing or repeated";
+            }
         }
     }
     TempDir dir;
