@@ -573,6 +573,9 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (wParam == 15) {
                 if (IBusinessWnd* a = GetActivePane(); a && a->GetViewKind() == BUSINESS_QUOTE_BOARD) RefreshMenuBar();
                 OnPageCommand(33235, 0);
+            } else if (wParam == DU_ZIXUAN_ITEMS) {
+                // The mini window lists the watch-list too; it takes this notice only directly.
+                if (CGoldTrade::GetInstance()->GetTraderDlg()) CGoldTrade::GetInstance()->NotifyMiniMode(DU_ZIXUAN_ITEMS);
             } else if (wParam == 25 || wParam == 29) {
                 if (IBusinessWnd* primary = m_layout.GetPrimary()) primary->PostMessage(WM_DATA_UPDATE, 30, 0);
             }
