@@ -34,6 +34,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "grid/GridCtrl.h"
+#include "views/FenbiView.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
 #include "views/ToolsView.h"
@@ -117,6 +118,10 @@ void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
         chart->RestorePaneRecord(record);
         FreePaneRecord(record);
     }
+    std::vector<IBusinessWnd*> ticks;
+    FindBusinessWnds(root, BUSINESS_TICK_VIEW, ticks);
+    for (IBusinessWnd* tick : ticks)
+        if (auto* view = dynamic_cast<CFenbiView*>(tick); view && view != from) view->SetProduct(codeId);
 }
 
 void CMainView::OpenChart(std::int32_t codeId, int chartType) {
