@@ -11,6 +11,7 @@
 #include "lang/TextRes.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Resource.h"
+#include "views/KLineView.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -124,7 +125,12 @@ void CDLGKeyAngel::RunSelection() {
         }
     } else if (kind == 0) {
         const CString name = m_wizard.GetCurSelText();
-        if (active && viewKind == BUSINESS_KLINE_VIEW && GetHooks().applyIndicator) GetHooks().applyIndicator(active, name);
+        if (active && viewKind == BUSINESS_KLINE_VIEW) {
+            if (GetHooks().applyIndicator)
+                GetHooks().applyIndicator(active, name);
+            else if (auto* view = dynamic_cast<CKLineView*>(active))
+                view->ApplyIndicatorByName(name);
+        }
     } else if (kind == -1) {
         const CString name = m_wizard.GetCurSelText();
         const int id = CConfig::GetInstance()->FindHotKeyId(name);

@@ -66,11 +66,6 @@ constexpr int kDefaultHeight = 800;
 constexpr int kMinWidth = 1024;
 constexpr int kMinHeight = 580;
 
-void NotAvailableLog(UINT id, const char* what) {
-    GENERAL_LOG("[mainframe] command " + std::to_string(id) + " (" + what + "): not available yet");
-    WriteLog(LOG_LEVEL_WARNING, u"command %u (%S): not available yet", id, what);
-}
-
 bool IsDemoAccount() { return CConfig::GetInstance()->m_bDemo; }
 }  // namespace
 
@@ -115,7 +110,7 @@ ON_COMMAND_RANGE(51053, 51053, &CMainFrame::OnWebMenu)
 ON_COMMAND(33738, &CMainFrame::OnSpeedTest)
 ON_COMMAND(32936, &CMainFrame::OnHotKeySettings)
 ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnIndicatorManager)
-ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnNotAvailable)
+ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnIndicatorManager)
 ON_COMMAND_RANGE(33265, 33266, &CMainFrame::OnIndicatorManager)
 ON_COMMAND(32967, &CMainFrame::OnProductTable)
 ON_COMMAND(32932, &CMainFrame::OnDisclaimer)
@@ -507,6 +502,7 @@ void CMainFrame::OnLanguageChanged() {
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
     m_wndView.ReloadLangMainMenu();
+    if (IBusinessWnd* active = m_wndView.GetActivePane()) m_wndView.UpdateMenusForPane(active);
     m_wndView.PostPageName();
     UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
@@ -810,8 +806,46 @@ void CMainFrame::OnIndicatorManager(UINT id) {
     if (id == 33265) dlg.m_strCaption = LANG_TEXT(16396);
     if (id == 33266) dlg.m_strCaption = LANG_TEXT(16408);
     dlg.DoModal();
-    if (IBusinessWnd* active = m_wndView.GetActivePane())
-        if (CWnd* w = dynamic_cast<CWnd*>(active)) w->Invalidate();
+    IBusinessWnd* active = m_wndView.GetActivePane();
+    if (!active) return;
+    if (active->GetViewKind() == BUSINESS_KLINE_VIEW) {
+        // The library may have changed: the Analysis menu is built again from it.
+        ShowAnalysisMenu(false);
+        active->Activate();
+    } else if (CWnd* w = dynamic_cast<CWnd*>(active)) {
+        w->Invalidate();
+    }
+}
+
+void CMainFrame::ShowAnalysisMenu(bool show) {
+    if (!show) {
+        if (m_wndView.m_nAnalysisPos == -1) return;
+        // The pop-up belongs to the main menu, which destroys it with the item.
+        m_wndView.RemoveAnalysisMenu();
+        m_hIndicatorMenu = nullptr;
+        m_wndView.ForgetAnalysisOwner();
+        m_wndView.RefreshMenuBar();
+        return;
+    }
+    if (m_wndView.m_nAnalysisPos != -1) return;
+    static const UINT kMenus[4] = {178, 441, 1428, 1428};
+    const int lang = std::clamp(CTextRes::GetInstance()->GetLangType(), 0, 3);
+    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(kMenus[lang], 0);
+    HMENU popup = bar ? GetSubMenu(bar, 0) : nullptr;
+    if (!popup) {
+        if (bar) DestroyMenu(bar);
+        WriteLog(LOG_LEVEL_WARNING, u"analysis menu %u not loaded", kMenus[lang]);
+        return;
+    }
+    if (GetMenuItemCount(bar) > 1) EnableMenuItem(bar, 1, MF_BYPOSITION | MF_GRAYED);
+    RemoveMenu(bar, 0, MF_BYPOSITION);
+    DestroyMenu(bar);
+    if (!m_wndView.InsertAnalysisMenu(popup, LANG_TEXT(16464))) {
+        DestroyMenu(popup);
+        return;
+    }
+    m_hIndicatorMenu = popup;
+    m_wndView.RefreshMenuBar();
 }
 
 LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {
@@ -1132,7 +1166,6 @@ void CMainFrame::OnWebMenu(UINT id) {
     }
 }
 
-void CMainFrame::OnNotAvailable(UINT id) { NotAvailableLog(id, "window"); }
 
 void CMainFrame::OnNoAction(UINT) {}
 

@@ -97,6 +97,10 @@ public:
     using LoginStateHandler = std::function<void(int state)>;
     static void SetLoginWindow(HWND login, LoginStateHandler onState);
 
+    // Puts the K-line view's "Analysis" menu into the menu bar (in the interface language) or takes
+    // it out; the main view fills its indicator lists.
+    void ShowAnalysisMenu(bool show);
+
     // Where re-login sends the user (the login window registers itself); without one the frame
     // logs the request and stays.
     using ReLoginHandler = std::function<void(const CString& message)>;
@@ -202,7 +206,6 @@ public:
     afx_msg void OnUserGuide();
     afx_msg void OnClientUrl(UINT id);
     afx_msg void OnWebMenu(UINT id);
-    afx_msg void OnNotAvailable(UINT id);
     afx_msg void OnNoAction(UINT id);
     afx_msg void OnNewOrder();
     afx_msg void OnDataRefresh();

@@ -111,6 +111,7 @@ bool CMainView::LoadLangMainMenu() {
     m_nSystemPos = 0;
     m_nChartPos = 1;
     m_nAnalysisPos = -1;
+    m_nMenuChartType = -1;
     m_nTradePos = 2;
     m_nToolsPos = 3;
     m_nHelpPos = 4;
@@ -231,6 +232,8 @@ void CMainView::OnLanguageChanged() {
         m_strPageName = CTextRes::GetInstance()->LoadStringW(16036, 1);
     RenameLatestPage();
     ReloadLangMainMenu();
+    // The new menu gets the Analysis menu of the active chart in the new language.
+    if (IBusinessWnd* active = GetActivePane()) UpdateMenusForPane(active);
     PostPageName();
 }
 

@@ -60,8 +60,20 @@ public:
     static CString HotKeyLabel(const CString& text);
     bool InsertAnalysisMenu(HMENU popup, const CString& text);
     void RemoveAnalysisMenu();
-    // Menu changes when a pane becomes the active one.
+    // Menu changes when a pane becomes the active one: a K-line view brings the Analysis menu with
+    // the indicator lists of its chart type, any other pane takes it away.
     void UpdateMenusForPane(IBusinessWnd* pane);
+    // Rebuilds the Analysis menu's lists when the active chart's type changed (flag: intraday or
+    // tick chart, whose main-chart overlay item is greyed).
+    void UpdateChartMenus(int flag);
+    // The chart-combination items offered for the active K-line view, its pane count ticked.
+    void FillCombinationMenu(HMENU menu);
+    // The analysis menu's lists are rebuilt on the next activation.
+    void ForgetAnalysisOwner() { m_nMenuChartType = -1; }
+    HMENU GetAnalysisMenu() const;
+    static void BuildIndicatorMenu(HMENU menu, int position, bool main, bool favourite, const CString& caption,
+                                   const std::vector<CString>* allowed);
+    static void BuildCustomIndicatorMenu(HMENU menu, int position, const std::vector<CString>* allowed);
 
     // ---- The page ----
     void InitDefaultPage();
@@ -167,6 +179,8 @@ private:
     void ActivateNeighbour(bool next);
 
     HMENU m_hMainMenu = nullptr;
+    // The chart type the Analysis menu was last built for (-1: none).
+    int m_nMenuChartType = -1;
     CString m_strPageName;
     CLayoutManager m_layout;
     std::list<_LayoutInfo> m_pageList;

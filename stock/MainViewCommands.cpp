@@ -34,7 +34,10 @@
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "grid/GridCtrl.h"
+#include "chart/ZhiBiaoSwitchWnd.h"
 #include "views/FenbiView.h"
+#include "views/IndicatorMenu.h"
+#include "views/KLineView.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
 #include "views/ToolsView.h"
@@ -184,11 +187,83 @@ void CMainView::RefreshPaneLists() {
 
 void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
     if (!pane || pane->GetParent() != this) return;
-    // The analysis menu comes with the K-line view's menus; other panes leave the menu bar as it is.
-    if (pane->GetViewKind() != BUSINESS_KLINE_VIEW && m_nAnalysisPos != -1) {
-        RemoveAnalysisMenu();
+    CMainFrame* frame = dynamic_cast<CMainFrame*>(GetParent());
+    if (pane->GetViewKind() == BUSINESS_KLINE_VIEW) {
+        // The Analysis menu stays in the menu bar while a chart is the active pane.
+        if (frame) frame->ShowAnalysisMenu(true);
+        auto* view = dynamic_cast<CKLineView*>(pane);
+        const int type = view ? view->GetChartType() : -1;
+        UpdateChartMenus(type == CT_INTRADAY || type == CT_TICK ? 1 : 0);
         RefreshMenuBar();
+        return;
     }
+    if (m_nAnalysisPos != -1) {
+        if (frame) {
+            frame->ShowAnalysisMenu(false);
+        } else {
+            RemoveAnalysisMenu();
+            RefreshMenuBar();
+        }
+    }
+    m_nMenuChartType = -1;
+}
+
+HMENU CMainView::GetAnalysisMenu() const {
+    return m_nAnalysisPos == -1 || !m_hMainMenu ? nullptr : GetSubMenu(m_hMainMenu, m_nAnalysisPos);
+}
+
+void CMainView::UpdateChartMenus(int flag) {
+    auto* view = dynamic_cast<CKLineView*>(GetActivePane());
+    HMENU analysis = GetAnalysisMenu();
+    if (!view || !analysis) return;
+    const int type = view->GetChartType();
+    if (type == m_nMenuChartType) return;
+    FillCombinationMenu(GetSubMenu(analysis, 9));
+    AddHotKeyLabels(m_hMainMenu);
+    EnableMenuItem(analysis, 4, MF_BYPOSITION | (flag ? MF_GRAYED : MF_ENABLED));
+    if (type == CT_KLINE || type == CT_INTRADAY || type == CT_TICK) {
+        const std::vector<CString>* allowed =
+            type == CT_KLINE ? nullptr : &CZhiBiaoSwitchWnd::ChartIndicatorList(type);
+        BuildIndicatorMenu(GetSubMenu(analysis, 3), 0, false, true, Text(16468), allowed);
+        BuildIndicatorMenu(GetSubMenu(analysis, 4), 1, true, false, Text(16472), allowed);
+        BuildIndicatorMenu(analysis, 5, false, false, Text(16476), allowed);
+        BuildCustomIndicatorMenu(analysis, 6, allowed);
+    } else {
+        // A tick list has no indicators: the list items stay greyed.
+        for (UINT i = 3; i <= 6; ++i) EnableMenuItem(analysis, i, MF_BYPOSITION | MF_GRAYED);
+    }
+    RefreshMenuBar();
+    m_nMenuChartType = type;
+}
+
+void CMainView::FillCombinationMenu(HMENU menu) {
+    auto* view = dynamic_cast<CKLineView*>(GetActivePane());
+    if (!menu || !view) return;
+    const int panes = view->GetPaneCount();
+    const int limit = view->GetChartType() == CT_KLINE ? 5 : panes;
+    while (GetMenuItemCount(menu) > 2) DeleteMenu(menu, 2, MF_BYPOSITION);
+    if (limit == 2) return;
+    if (limit == 3) {
+        AppendMenuW(menu, MF_STRING, 33326, Text(15676).GetString());
+        return;
+    }
+    if (limit == 5) {
+        AppendMenuW(menu, MF_STRING, 33326, Text(15676).GetString());
+        AppendMenuW(menu, MF_STRING, 33327, Text(15680).GetString());
+        AppendMenuW(menu, MF_STRING, 33328, Text(15684).GetString());
+    }
+    for (int i = 0; i < GetMenuItemCount(menu); ++i)
+        CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (i == panes - 1 ? MF_CHECKED : MF_UNCHECKED));
+    RefreshMenuBar();
+}
+
+void CMainView::BuildIndicatorMenu(HMENU menu, int position, bool main, bool favourite, const CString& caption,
+                                   const std::vector<CString>* allowed) {
+    indicatormenu::Build(menu, position, main, favourite, caption, allowed);
+}
+
+void CMainView::BuildCustomIndicatorMenu(HMENU menu, int position, const std::vector<CString>* allowed) {
+    indicatormenu::BuildCustom(menu, position, allowed);
 }
 
 // ---- Pictures and printing ----
@@ -433,9 +508,18 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
     // Chart commands go to the active K-line view.
     const bool forwarded = (id >= 41000 && id <= 50000) || (id >= 32888 && id <= 32899) || (id >= 33324 && id <= 33328) ||
                            (id >= 699 && id <= 729) || id == 33244 || id == 33443 || id == 33267 || id == 32919 ||
-                           id == 33245 || id == 33246 || id == 33247;
+                           id == 33245 || id == 33246 || id == 33247 || (id >= 33414 && id <= 33417) || id == 33442;
     if (forwarded) {
         if (active) active->PostMessage(WM_COMMAND, id, 0);
+        // The combination chosen is ticked in the Analysis menu.
+        if (id >= 33324 && id <= 33328) {
+            if (HMENU combination = GetAnalysisMenu() ? GetSubMenu(GetAnalysisMenu(), 9) : nullptr) {
+                for (int i = 0; i < GetMenuItemCount(combination); ++i)
+                    CheckMenuItem(combination, static_cast<UINT>(i),
+                                  MF_BYPOSITION | (GetMenuItemID(combination, i) == id ? MF_CHECKED : MF_UNCHECKED));
+                RefreshMenuBar();
+            }
+        }
         return true;
     }
     if (id == 33423) {

@@ -28,6 +28,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/MessageBox.h"
+#include "views/IndicatorMenu.h"
 #include "views/ToolsView.h"
 
 namespace {
@@ -509,6 +510,16 @@ bool CKLineView::RunCommand(UINT id) {
         return true;
     }
     if (RunPriceLineCommand(id)) return true;
+    if (id >= indicatormenu::kMainFirst && id <= indicatormenu::kLast) {
+        // The item ids of the indicator menus change with the formula store, so the menu is built
+        // again the same way and the formula is found by the item's text.
+        HMENU lists = CreatePopupMenu();
+        indicatormenu::AppendChartLists(lists, m_nChartType);
+        const CString name = indicatormenu::NameOfItem(lists, id);
+        DestroyMenu(lists);
+        if (!name.IsEmpty()) ApplyIndicatorByName(name);
+        return true;
+    }
     const int period = PeriodCommandCode(id);
     if (period >= 0) {
         k.SetPeriod(period, TRUE);
@@ -693,11 +704,11 @@ void CKLineView::ShowContextMenu(int x, int y) {
         if (bar) DestroyMenu(bar);
         return;
     }
+    // The empty "choose indicator" pop-up takes the chart's indicator lists.
     for (int i = GetMenuItemCount(menu) - 1; i >= 0; --i) {
         HMENU sub = GetSubMenu(menu, i);
         if (!sub || GetMenuItemCount(sub) != 0) continue;
-        for (const IndicatorCommand& c : kIndicatorCommands)
-            if (CData::GetInstance()->GetKLineData().FindFormular(c.name)) AppendMenuW(sub, MF_STRING, c.id, c.name);
+        indicatormenu::AppendChartLists(sub, m_nChartType);
         break;
     }
     CheckMenuItem(menu, static_cast<UINT>(33323 + GetPaneCount()), MF_BYCOMMAND | MF_CHECKED);
@@ -1016,6 +1027,24 @@ void CKLineView::FillIndicatorMenu(HMENU menu, int chartType) {
         }
         AppendMenuW(menu, MF_STRING, c.id, c.name);
     }
+}
+
+bool CKLineView::ApplyIndicatorByName(const CString& name) {
+    CFormularContent* f = CData::GetInstance()->GetKLineData().FindFormular(name);
+    if (m_nChartType == CT_KLINE) {
+        if (!f) return false;
+        m_kline.SetIndicator(name);
+        m_switch.RebuildTabs();
+        return true;
+    }
+    if (m_nChartType != CT_INTRADAY && m_nChartType != CT_TICK) return false;
+    // The intraday and tick charts take their own short list, and any user formula.
+    const std::vector<CString>& allowed = CZhiBiaoSwitchWnd::ChartIndicatorList(m_nChartType);
+    const bool listed = std::find(allowed.begin(), allowed.end(), name) != allowed.end();
+    if (!listed && !(f && f->data.isSystem == 0)) return false;
+    if (SetChartIndicator(m_nChartType, name) <= 0) return false;
+    m_switch.RebuildTabs();
+    return true;
 }
 
 CString CKLineView::GetActiveIndicatorName(int chartType) {

@@ -58,6 +58,9 @@ public:
     void GetOtherChartViews(std::vector<HWND>& out) const override;
     void FillIndicatorMenu(HMENU menu, int chartType) override;
     void ToggleMoveToLast() override;
+    // Puts a formula on the chart shown (keyboard wizard, indicator menus); the intraday and tick
+    // charts take only their short list and user formulas. False when nothing changed.
+    bool ApplyIndicatorByName(const CString& name);
     CString GetActiveIndicatorName(int chartType) override;
     int SetChartIndicator(int chartType, const CString& name) override;
 

@@ -21,12 +21,16 @@
 #include "config/OwnUserFolder.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgPageManage.h"
+#include "data/Data.h"
+#include "formula/FormulaHost.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "views/KLineView.h"
 #include "views/PageLayoutBlob.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
@@ -415,4 +419,81 @@ TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
     // The chart that chose the product is not told again.
     view().LinkProduct(779, charts[1]);
     EXPECT_EQ(layout.GetKLineProduct(charts[1]), 778);
+}
+
+// While a chart is the active pane the menu bar carries its Analysis menu, with the indicator lists
+// of the chart type shown; another pane takes it away, and a language change brings it back in the
+// new language.
+TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
+    struct Host : IFormulaHost {
+        CString GetUserName() override { return u"nobody-has-this-name"; }
+        void ShowMessage(const CString&) override {}
+    };
+    static Host host;
+    SetFormulaHost(&host);
+    if (!CData::GetInstance()->GetKLineData().FindFormular(u"MACD")) CData::GetInstance()->GetKLineData().InitFormulars();
+    auto text = [](HMENU m, int pos) {
+        char16_t buf[128] = {};
+        GetMenuStringW(m, static_cast<UINT>(pos), buf, 127, MF_BYPOSITION);
+        return U8(CString(buf));
+    };
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_TRUE(chart && board);
+    board->Activate();
+    chart->Activate();
+    platform::PumpPending();
+
+    HMENU bar = view().GetMainMenu();
+    ASSERT_EQ(view().m_nAnalysisPos, 2);
+    EXPECT_EQ(view().m_nTradePos, 3);
+    EXPECT_EQ(text(bar, 2), "分析");
+    HMENU analysis = GetSubMenu(bar, 2);
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(text(GetSubMenu(analysis, 3), 0), "常用指标列表");
+    HMENU main = GetSubMenu(GetSubMenu(analysis, 4), 1);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(text(GetSubMenu(analysis, 4), 1), "主图指标");
+    EXPECT_EQ(text(analysis, 5), "副图指标");
+    EXPECT_GT(GetMenuItemCount(GetSubMenu(analysis, 5)), 1) << "sub-chart formulas come in their groups";
+    EXPECT_EQ(text(analysis, 6), "自定义指标");
+    EXPECT_EQ(GetMenuState(analysis, 4, MF_BYPOSITION) & MF_GRAYED, 0u);
+    bool hasMa = false;
+    for (int i = 0; i < GetMenuItemCount(main); ++i) hasMa = hasMa || text(main, i).rfind("MA ", 0) == 0;
+    EXPECT_TRUE(hasMa);
+    // The K-line chart offers five combinations, its own pane count ticked.
+    HMENU combination = GetSubMenu(analysis, 9);
+    ASSERT_EQ(GetMenuItemCount(combination), 5);
+    EXPECT_EQ(GetMenuState(combination, static_cast<UINT>(chart->GetPaneCount() - 1), MF_BYPOSITION) & MF_CHECKED,
+              static_cast<UINT>(MF_CHECKED));
+
+    // A chosen main-chart item reaches the chart through the menu bar's routing.
+    const UINT ma = GetMenuItemID(main, 0);
+    frame_->SendMessage(WM_COMMAND, ma, 0);
+    platform::PumpPending();
+    EXPECT_FALSE(chart->GetKLineWnd().GetOverlayIndicatorNames().empty());
+
+    // The intraday chart greys the main-chart overlay item.
+    chart->SendMessage(WM_COMMAND, 33232, 0);
+    platform::PumpPending();
+    ASSERT_EQ(chart->GetChartType(), CT_INTRADAY);
+    analysis = GetSubMenu(view().GetMainMenu(), view().m_nAnalysisPos);
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(GetMenuState(analysis, 4, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+
+    board->Activate();
+    platform::PumpPending();
+    EXPECT_EQ(view().m_nAnalysisPos, -1);
+    EXPECT_EQ(view().m_nTradePos, 2);
+
+    chart->Activate();
+    frame_->SendMessage(WM_COMMAND, 32862, 0);  // English
+    platform::PumpPending();
+    ASSERT_EQ(view().m_nAnalysisPos, 2);
+    EXPECT_EQ(text(view().GetMainMenu(), 2), "Analysis");
+    EXPECT_EQ(text(GetSubMenu(GetSubMenu(view().GetMainMenu(), 2), 3), 0), "Favourite Indicators");
+    frame_->SendMessage(WM_COMMAND, 32860, 0);
+    platform::PumpPending();
 }

@@ -46,7 +46,7 @@ TEST_F(MenuResTest, KLineMenuFollowsTheLanguage) {
 TEST_F(MenuResTest, MissingMenusGiveNull) {
     CTextRes* res = CTextRes::GetInstance();
     EXPECT_EQ(res->LoadMenuFromId(0, 0), nullptr);
-    EXPECT_EQ(res->LoadMenuFromId(1428, 0), nullptr);
+    EXPECT_EQ(res->LoadMenuFromId(9999, 0), nullptr);
     res->SetLangType(4);  // one past the group: the next id holds no menu
     EXPECT_EQ(res->LoadMenuFromId(5673, 1), nullptr);
 }

@@ -27,7 +27,7 @@ TEST(MenuTable, TraditionalChineseKLineMenuOpensWithItsTitle) {
     EXPECT_EQ(FirstText(5673), "k线图右键");
     EXPECT_EQ(FirstText(5674), "k線圖右鍵");
     EXPECT_EQ(lang::FindMenu(5677).first, lang::FindMenu(5677).last);  // between groups: nothing
-    EXPECT_EQ(lang::FindMenu(1428).first, lang::FindMenu(1428).last);  // another menu, not ours
+    EXPECT_EQ(lang::FindMenu(9999).first, lang::FindMenu(9999).last);  // no such menu
 }
 
 TEST(MenuTable, EveryLanguageOffersTheSameCommands) {

@@ -4,6 +4,8 @@
 
 #include "chart/KLineChartState.h"
 #include "data/MarketClock.h"
+#include "platform/Menu.h"
+#include "views/IndicatorMenu.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -189,6 +191,74 @@ TEST_F(KLineViewTest, IntradayChartIsReachedByCommandsKeysAndRecords) {
     ASSERT_EQ(w->GetFenShiWnd().m_overlays.size(), 1u);
     EXPECT_EQ(w->GetFenShiWnd().m_overlays.front()->name, CString(u"MA"));
     ResetClocks();
+}
+
+// The indicator menus list the store's formulas under fixed id blocks; the view finds the chosen
+// formula again by the item's text. The intraday chart offers only its short list and user formulas.
+TEST_F(KLineViewTest, IndicatorMenusPutTheChosenFormulaOnTheChart) {
+    StoreBars(id, 200);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CKLineWnd& k = v->GetKLineWnd();
+    // The id of a formula's item in a menu, 0 when it is not listed.
+    auto idOf = [](HMENU menu, const CString& name) -> UINT {
+        std::vector<HMENU> stack{menu};
+        while (!stack.empty()) {
+            HMENU m = stack.back();
+            stack.pop_back();
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                if (HMENU sub = GetSubMenu(m, i)) {
+                    stack.push_back(sub);
+                    continue;
+                }
+                const UINT item = GetMenuItemID(m, i);
+                if (item && indicatormenu::NameOfItem(m, item) == name) return item;
+            }
+        }
+        return 0;
+    };
+    auto lists = [](int chartType) {
+        HMENU m = CreatePopupMenu();
+        indicatormenu::AppendChartLists(m, chartType);
+        return m;
+    };
+
+    HMENU kline = lists(CT_KLINE);
+    ASSERT_EQ(GetMenuItemCount(kline), 4);  // main, sub-chart, favourites, user formulas
+    const UINT ma = idOf(GetSubMenu(kline, 0), u"MA");
+    const UINT kdj = idOf(GetSubMenu(kline, 1), u"KDJ");
+    EXPECT_GE(ma, indicatormenu::kMainFirst);
+    EXPECT_LT(ma, indicatormenu::kFavouriteMainFirst);
+    EXPECT_GE(kdj, indicatormenu::kGroupFirst);
+    EXPECT_LT(kdj, indicatormenu::kCustomFirst);
+    EXPECT_EQ(idOf(GetSubMenu(kline, 0), u"KDJ"), 0u) << "a sub-chart formula is not a main-chart item";
+    // The built-in library has no user formulas: their pop-up is there, greyed.
+    EXPECT_EQ(GetMenuState(kline, 3, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    DestroyMenu(kline);
+
+    ASSERT_TRUE(v->RunCommand(33326));
+    k.m_nActivePane = 2;
+    EXPECT_TRUE(v->RunCommand(kdj));
+    EXPECT_EQ(k.m_vecSubSet[1]->name, CString(u"KDJ"));
+    EXPECT_TRUE(v->RunCommand(ma));
+    EXPECT_EQ(k.GetOverlayIndicatorNames(), std::vector<CString>{u"MA"});
+    EXPECT_TRUE(v->RunCommand(indicatormenu::kCustomFirst + 7)) << "an id no item has changes nothing";
+
+    // Intraday: KD is offered, BOLL (a system formula off its list) is neither listed nor applied.
+    ASSERT_TRUE(v->RunCommand(33232));
+    ASSERT_EQ(v->GetChartType(), CT_INTRADAY);
+    HMENU intraday = lists(CT_INTRADAY);
+    EXPECT_EQ(idOf(intraday, u"BOLL"), 0u);
+    const UINT kd = idOf(intraday, u"KD");
+    ASSERT_NE(kd, 0u);
+    DestroyMenu(intraday);
+    EXPECT_TRUE(v->RunCommand(kd));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"KD"));
+    EXPECT_FALSE(v->ApplyIndicatorByName(u"BOLL"));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"KD"));
+    // The keyboard wizard's way: the same rule by name.
+    EXPECT_TRUE(v->ApplyIndicatorByName(u"MACD"));
+    EXPECT_EQ(v->GetActiveIndicatorName(CT_INTRADAY), CString(u"MACD"));
 }
 
 }  // namespace
