@@ -323,7 +323,10 @@ void FeedServer::Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const s
         std::vector<TickRecord> ticks;
         std::int64_t newest = (now - kTickEpoch) / kTickStep;
         if (p && r.num != 0) {
-            std::int64_t pos = r.pos < 0 ? newest : std::min<std::int64_t>(r.pos, newest);
+            // A backward request from a given tick asks for the ticks before it: the program holds
+            // that tick already and counts it among the ones it has.
+            std::int64_t pos = r.pos < 0 ? newest : r.num < 0 ? std::min<std::int64_t>(r.pos - 1, newest)
+                                                              : std::min<std::int64_t>(r.pos, newest);
             int n = std::min(std::abs(r.num), 2000);
             std::int64_t first = r.num < 0 ? std::max<std::int64_t>(0, pos - n + 1) : pos;
             std::int64_t last = r.num < 0 ? pos : std::min(newest, pos + n - 1);

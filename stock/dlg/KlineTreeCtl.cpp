@@ -6,6 +6,9 @@
 #include "core/Config.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
+#include "dlg/DialogGSGLMM.h"
+#include "dlg/KlineDlgEditIndecator.h"
+#include "dlg/KlineIndicatorsManage.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
 #include "formula/CFormularList.h"
@@ -46,6 +49,7 @@ CString FavouriteSuffix() { return u"（" + LANG_TEXT(15976) + u"）"; }
 }  // namespace
 
 void CKlineTreeCtl::SetSharedImages(CImageList* images) { g_images = images; }
+CImageList* CKlineTreeCtl::SharedImages() { return g_images; }
 
 bool CKlineTreeCtl::IsFavouriteSubChart(const CFormularContent* r) {
     return r && r->data.frequentlyUsed != 0 && r->data.onMainChart == 0;
@@ -130,18 +134,66 @@ bool CKlineTreeCtl::MayDropFavourite(const CFormularContent* r) const {
     return true;
 }
 
+CFormularContent* CKlineTreeCtl::OpenFormularEditor(CFormularContent* record, const CString& name,
+                                                    const CString& defaultGroup) {
+    CKlineDlgEditIndecator dlg(GetParent());
+    dlg.m_strOpenName = name;
+    if (record) dlg.m_strGroup = record->group;
+    else if (defaultGroup.CompareNoCase(LANG_TEXT(19548)) != 0) dlg.m_strGroup = defaultGroup;
+    dlg.m_nFavouriteSubCharts = FavouriteSubChartCount;
+    bool run = true;
+    if (record && record->data.passwordProtected) {
+        CDialogGSGLMM password(GetParent());
+        password.m_strExpected = record->password;
+        run = password.DoModal() == IDOK;
+    }
+    CFormularContent* result = nullptr;
+    if (run && dlg.DoModal() == IDOK) result = dlg.m_pRecord;
+    FavouriteSubChartCount = dlg.m_nFavouriteSubCharts;
+    return result;
+}
+
 bool CKlineTreeCtl::NewFormular() {
-    // The formula editor is a window of its own, not part of the program yet.
-    WriteLog(LOG_LEVEL_WARNING, u"new formula: the formula editor is not available yet");
-    return false;
+    HTREEITEM selected = GetSelectedItem();
+    CString group = LANG_TEXT(18436);
+    if (selected) {
+        const DWORD_PTR data = GetItemData(selected);
+        group = data ? reinterpret_cast<CFormularContent*>(data)->group : GetItemText(selected);
+    }
+    CFormularContent* r = OpenFormularEditor(nullptr, CString(), group);
+    if (!r) return false;
+    if (r->group.IsEmpty()) r->group = LANG_TEXT(18436);
+    AddFormularGroup(r->group, 0);
+    HTREEITEM parent = nullptr;
+    if (selected) parent = GetItemData(selected) == 0 ? selected : GetParentItem(selected);
+    CString label = parent ? r->name + u" " + r->description
+                           : r->name + u" (" + r->group + u") " + r->description;
+    if (r->data.frequentlyUsed) label += FavouriteSuffix();
+    HTREEITEM item = InsertItem(kItemMask, label.GetString(), kFormulaImage, kFormulaImage, 0, 0,
+                                reinterpret_cast<LPARAM>(r), parent ? parent : TVI_ROOT, TVI_LAST);
+    if (!item) return false;
+    m_colours[item] = r->data.frequentlyUsed ? kFavouriteColour : COLORREF(0);
+    SortChildren(parent ? parent : TVI_ROOT);
+    return true;
 }
 
 bool CKlineTreeCtl::ModifyFormular() {
     CFormularContent* r = nullptr;
     QuerySelection(nullptr, &r);
     if (!r || r->IsLocked()) return false;
-    WriteLog(LOG_LEVEL_WARNING, u"modify formula: the formula editor is not available yet");
-    return false;
+    CFormularContent* back = OpenFormularEditor(r, r->name, CString());
+    if (!back) return false;
+    AddFormularGroup(back->group, 0);
+    HTREEITEM item = GetSelectedItem();
+    if (!item) return false;
+    auto* manager = dynamic_cast<CKlineIndicatorsManage*>(GetParent());
+    const bool byGroup = manager && manager->m_tab.GetCurSel() == kTreeByGroup;
+    const CString label = Label(back, byGroup ? kTreeByGroup : kTreeAll);
+    if (!SetItemText(item, label.GetString())) return true;
+    m_colours[item] = back->data.frequentlyUsed ? kFavouriteColour : COLORREF(0);
+    SetItemData(item, reinterpret_cast<DWORD_PTR>(back));
+    if (HTREEITEM parent = GetParentItem(item)) SortChildren(parent);
+    return true;
 }
 
 int CKlineTreeCtl::DeleteFormular() {

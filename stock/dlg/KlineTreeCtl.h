@@ -26,11 +26,15 @@ public:
 
     // The images of group (1) and formula (2) items; the program gives its shared list.
     static void SetSharedImages(CImageList* images);
+    static CImageList* SharedImages();
 
     void Build(bool expand, int layout);
     void Rebuild(int layout);
     // The selected item's record (a leaf with a record) and whether it is a group item.
     void QuerySelection(bool* isGroup, CFormularContent** record) const;
+    // Runs the formula editor (after the password when the record has one); the saved record or
+    // null.
+    CFormularContent* OpenFormularEditor(CFormularContent* record, const CString& name, const CString& defaultGroup);
     bool NewFormular();
     bool ModifyFormular();
     // 1 deleted, 2 refused (a system formula), 0 otherwise.

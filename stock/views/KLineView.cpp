@@ -20,7 +20,10 @@
 #include "data/ZiXuan.h"
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
+#include "dlg/DialogGSGLMM.h"
+#include "dlg/DialogLOGGSSM.h"
 #include "dlg/KlineDlgChangeIndexParam.h"
+#include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/ReferenceLineDlg.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
@@ -134,6 +137,7 @@ CKLineView::CKLineView() {
     m_kline.SetOwner(this);
     m_kline.SetTradeLineMgr(&m_tradeLines);
     m_fenshi.SetOwner(this);
+    m_tick.SetOwner(this);
     if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
     if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
     m_drawChart.SetWnd(&m_kline);
@@ -141,8 +145,8 @@ CKLineView::CKLineView() {
         m_drawLines[p].SetChart(&m_drawChart, p);
         m_kline.SetDrawLineMgr(p, &m_drawLines[p]);
     }
-    m_title.SetCharts(&m_kline, &m_fenshi, nullptr);
-    m_switch.SetCharts(&m_kline, &m_fenshi, nullptr);
+    m_title.SetCharts(&m_kline, &m_fenshi, &m_tick);
+    m_switch.SetCharts(&m_kline, &m_fenshi, &m_tick);
     LiveViews().push_back(this);
 }
 
@@ -161,7 +165,7 @@ CKLineView::~CKLineView() {
 
 void CKLineView::RegisterWithStores(bool add) {
     CData* data = CData::GetInstance();
-    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), &data->GetUptrendData(), CConfig::GetInstance(),
+    CDataBase* stores[] = {data, &data->GetMarketData(), &data->GetKLineData(), &data->GetUptrendData(), &data->GetDetailData(), CConfig::GetInstance(),
                            CState::GetInstance(), &data->GetDict(), &data->GetZiXuan(), CUserUsageHabit::GetInstance()};
     for (CDataBase* s : stores) {
         if (!s) continue;
@@ -193,6 +197,9 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.AddWnd(&m_fenshi, nullptr, FALSE, RECT{0, 0, 0, 0});
     if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
     m_fenshi.LoadSubIndicatorHabits();
+    m_screen.AddWnd(&m_tick, nullptr, FALSE, RECT{0, 0, 0, 0});
+    if (habit->HasViewCount(2, m_nChartNumber)) m_tick.SetPaneCount(habit->GetTickViewCount(m_nChartNumber));
+    m_tick.LoadSubIndicatorHabits();
     m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
     SetUserTimeZone(GetUserTimeZone());
@@ -213,6 +220,7 @@ void CKLineView::OnDestroy() {
     if (IBusinessWnd::GetActivePane() == this) IBusinessWnd::Activate(nullptr);
     m_kline.SetActive(FALSE);
     m_fenshi.SetActive(FALSE);
+    m_tick.SetActive(FALSE);
     if (m_screen.GetSafeHwnd()) m_screen.DestroyWindow();
     IBusinessWnd::OnDestroy();
 }
@@ -245,10 +253,12 @@ void CKLineView::RecalcLayout() {
     m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, W, H - 17});
     m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, W, H + t - 17 * s});
     m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_tick, RECT{0, 25 * t, W, H + t - 17 * s});
     m_screen.MoveWnd(&m_switch, RECT{0, H - 17, W, H});
     m_title.RefreshControls();
     m_kline.Redraw();
     m_fenshi.Redraw();
+    m_tick.Redraw();
 }
 
 void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
@@ -282,6 +292,10 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_title.SetProduct(id);
     m_title.SetKlineStyleText(m_kline.m_nKlineType);
     Invalidate(FALSE);
+    m_tick.SetProduct(id, keepLines);
+    m_tick.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
+    m_tick.UpdateInfoBox();
+    m_tick.Redraw();
 }
 
 void CKLineView::ChangeProduct(int id, int key) {
@@ -301,6 +315,7 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
         SwitchChartType(CT_KLINE);
     m_kline.SetProduct(product, FALSE);
     m_fenshi.SetProduct(product, FALSE);
+    m_tick.SetProduct(product, FALSE);
     m_switch.RebuildTabs();
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
     m_title.SetProduct(product);
@@ -328,6 +343,7 @@ CVirtualWnd* CKLineView::ChartBody(int type) {
     switch (type) {
         case CT_KLINE: return &m_kline;
         case CT_INTRADAY: return &m_fenshi;
+        case CT_TICK: return &m_tick;
         default: return nullptr;
     }
 }
@@ -335,14 +351,10 @@ CVirtualWnd* CKLineView::ChartBody(int type) {
 void CKLineView::SetBodyActive(int type, BOOL active) {
     if (type == CT_KLINE) m_kline.SetActive(active);
     else if (type == CT_INTRADAY) m_fenshi.SetActive(active);
+    else if (type == CT_TICK) m_tick.SetActive(active);
 }
 
 int CKLineView::SwitchChartType(int type) {
-    if (type == CT_TICK) {
-        // The tick chart is not part of this view yet: the K-line chart stands in.
-        WriteLog(LOG_LEVEL_WARNING, u"CKLineView::SwitchChartType: chart type %d shown as the K-line chart", type);
-        type = CT_KLINE;
-    }
     if (type == m_nChartType) return type;
     if (CVirtualWnd* old = ChartBody(m_nChartType)) {
         SetBodyActive(m_nChartType, FALSE);
@@ -394,7 +406,8 @@ void CKLineView::CycleChartType(bool forward) {
         m_fenshi.m_nDays = 1;
         SwitchChartType(CT_INTRADAY);
     } else if (m_nChartType == CT_INTRADAY) {
-        // The tick chart is not part of this view yet: forward goes back to the K-line chart.
+        SwitchChartType(CT_TICK);
+    } else if (m_nChartType == CT_TICK) {
         SwitchChartType(CT_KLINE);
     }
 }
@@ -402,6 +415,7 @@ void CKLineView::CycleChartType(bool forward) {
 int CKLineView::GetPaneCount() const {
     if (m_nChartType == CT_KLINE) return m_kline.GetPaneCount();
     if (m_nChartType == CT_INTRADAY) return m_fenshi.GetPaneCount();
+    if (m_nChartType == CT_TICK) return m_tick.GetPaneCount();
     return 0;
 }
 
@@ -415,15 +429,19 @@ void CKLineView::SetKlineStyle(UINT command) {
 void CKLineView::SetShowBidLine(bool on) {
     m_kline.m_bShowSellLine = on;
     m_fenshi.m_bShowSellLine = on;
+    m_tick.m_bShowSellLine = on;
     m_kline.Redraw();
     m_fenshi.Redraw();
+    m_tick.Redraw();
 }
 
 void CKLineView::SetShowAskLine(bool on) {
     m_kline.m_bShowBuyLine = on;
     m_fenshi.m_bShowBuyLine = on;
+    m_tick.m_bShowBuyLine = on;
     m_kline.Redraw();
     m_fenshi.Redraw();
+    m_tick.Redraw();
 }
 
 void CKLineView::ApplyDealAverageLine() {
@@ -443,6 +461,12 @@ void CKLineView::ApplyConsignLine() {
 }
 
 void CKLineView::SetRightMargin(bool on) {
+    if (m_nChartType == CT_TICK) {
+        m_tick.SetRightMargin(on ? 20 : 0);
+        m_tick.LayoutPanes();
+        m_tick.Redraw();
+        return;
+    }
     if (m_nChartType != CT_KLINE) return;
     m_kline.SetRightMargin(on ? 20 : 0);
     m_kline.LayoutPanes();
@@ -505,7 +529,10 @@ bool CKLineView::RunCommand(UINT id) {
     CKLineWnd& k = m_kline;
     const CString indicator = IndicatorCommandName(id);
     if (!indicator.IsEmpty()) {
-        k.SetIndicator(indicator);
+        if (m_nChartType == CT_TICK)
+            m_tick.SetIndicator(indicator);
+        else
+            k.SetIndicator(indicator);
         m_switch.RebuildTabs();
         return true;
     }
@@ -535,6 +562,11 @@ bool CKLineView::RunCommand(UINT id) {
         CUserUsageHabit::GetInstance()->SetFenShiViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
         return true;
     }
+    if (id >= 33324 && id <= 33328 && m_nChartType == CT_TICK) {
+        m_tick.SetPaneCount(static_cast<int>(id - 33324) + 1);
+        CUserUsageHabit::GetInstance()->SetTickViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
+        return true;
+    }
     if (id == 33346 || (id >= 33340 && id <= 33344)) {
         ShowIntradayDays(0, id == 33346 ? 1 : static_cast<int>(id - 33340) + 2);
         return true;
@@ -551,6 +583,9 @@ bool CKLineView::RunCommand(UINT id) {
         case 33233:
             SwitchChartType(CT_KLINE);
             return true;
+        case 33231:
+            SwitchChartType(CT_TICK);
+            return true;
         case 33232:
             ShowIntradayDays(0, 1);
             SwitchChartType(CT_INTRADAY);
@@ -563,6 +598,12 @@ bool CKLineView::RunCommand(UINT id) {
         }
         case 33415: {
             const bool intraday = m_nChartType == CT_INTRADAY;
+            if (m_nChartType == CT_TICK) {
+                if (m_tick.GetSelectedIndicatorName().IsEmpty()) return true;
+                if (SkinMessageBox(CTextRes::GetInstance()->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK)
+                    m_tick.DeleteSelectedIndicator();
+                return true;
+            }
             if ((intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName()).IsEmpty()) return true;
             CTextRes* tr = CTextRes::GetInstance();
             if (SkinMessageBox(tr->LoadStringW(20776, 1).GetString(), MB_OKCANCEL, m_hWnd) == IDOK) {
@@ -575,7 +616,10 @@ bool CKLineView::RunCommand(UINT id) {
         }
         case 33416: {
             const bool intraday = m_nChartType == CT_INTRADAY;
-            const CString name = intraday ? m_fenshi.GetSelectedIndicatorName() : k.GetSelectedIndicatorName();
+            const bool tick = m_nChartType == CT_TICK;
+            const CString name = intraday ? m_fenshi.GetSelectedIndicatorName()
+                                 : tick   ? m_tick.GetSelectedIndicatorName()
+                                          : k.GetSelectedIndicatorName();
             if (name.IsEmpty()) return true;
             CKlineDlgChangeIndexParam dlg(this);
             dlg.m_strName = name;
@@ -584,6 +628,8 @@ bool CKLineView::RunCommand(UINT id) {
             if (dlg.DoModal() != IDOK) return true;
             if (intraday)
                 m_fenshi.RecalcSelectedIndicator();
+            else if (tick)
+                m_tick.RecalcSelectedIndicator();
             else
                 k.OnIndicatorsChange();
             return true;
@@ -602,10 +648,28 @@ bool CKLineView::RunCommand(UINT id) {
             return true;
         }
         case 33417:
-        case 33414:
-            // The formula editor is a settings dialog of its own.
-            WriteLog(LOG_LEVEL_WARNING, u"command %u: indicator dialogs not available yet", id);
+        case 33414: {
+            CFormularContent* r = CData::GetInstance()->GetKLineData().FindFormular(k.GetSelectedIndicatorName());
+            if (!r) return true;
+            if (id == 33414) {
+                CDialogLOGGSSM note(this);
+                note.m_bReadOnly = 0;
+                note.m_nMode = CDialogLOGGSSM::kExplanation;
+                note.m_strText = r->note1;
+                note.DoModal();
+                return true;
+            }
+            if (r->data.passwordProtected) {
+                CDialogGSGLMM password(this);
+                password.m_strExpected = r->password;
+                if (password.DoModal() != IDOK) return true;
+            }
+            CKlineDlgEditIndecator editor(this);
+            editor.m_strOpenName = r->name;
+            editor.m_strGroup = r->group;
+            if (editor.DoModal() == IDOK) k.OnIndicatorsChange();
             return true;
+        }
         case 33267:
             if (m_nChartType == CT_INTRADAY)
                 m_fenshi.SetMultiOverlay(!m_fenshi.m_bMultiOverlay);
@@ -613,6 +677,13 @@ bool CKLineView::RunCommand(UINT id) {
                 k.SetMultiOverlay(!k.m_bMultiOverlay);
             return true;
         case 33443:
+            if (m_nChartType == CT_TICK) {
+                m_tick.m_bCross = !m_tick.m_bCross;
+                m_tick.WriteChartState(nullptr);
+                m_tick.UpdateInfoBox();
+                m_tick.Redraw();
+                return true;
+            }
             if (m_nChartType == CT_INTRADAY) {
                 m_fenshi.m_bCross = !m_fenshi.m_bCross;
                 m_fenshi.WriteChartState(nullptr);
@@ -668,17 +739,20 @@ bool CKLineView::RunCommand(UINT id) {
         case 5005:
             RefreshData();
             return true;
+        case 9513:
+            SwitchChartType(CT_TICK);
+            return true;
         case 9515:
-            k.MoveForward();
+            if (m_nChartType == CT_TICK) m_tick.MoveForward(); else k.MoveForward();
             return true;
         case 9516:
-            k.MoveBackward();
+            if (m_nChartType == CT_TICK) m_tick.MoveBackward(); else k.MoveBackward();
             return true;
         case 9517:
-            k.ZoomOut();
+            if (m_nChartType == CT_TICK) m_tick.ZoomOut(); else k.ZoomOut();
             return true;
         case 9518:
-            k.ZoomIn();
+            if (m_nChartType == CT_TICK) m_tick.ZoomIn(); else k.ZoomIn();
             return true;
         default:
             return false;
@@ -695,10 +769,13 @@ void CKLineView::ShowContextMenu(int x, int y) {
     // the formulas of the indicator commands, and the current states checked.
     const int lang = std::clamp(datasvc::LangType(), 0, 3);
     const bool intraday = m_nChartType == CT_INTRADAY;
-    const bool onIndicator =
-        !(intraday ? m_fenshi.GetSelectedIndicatorName() : m_kline.GetSelectedIndicatorName()).IsEmpty();
+    const bool tick = m_nChartType == CT_TICK;
+    const bool onIndicator = !(intraday ? m_fenshi.GetSelectedIndicatorName()
+                               : tick   ? m_tick.GetSelectedIndicatorName()
+                                        : m_kline.GetSelectedIndicatorName())
+                                  .IsEmpty();
     HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(
-        static_cast<UINT>((onIndicator ? 5711 : intraday ? 5679 : 5673) + lang), 0);
+        static_cast<UINT>((onIndicator ? 5711 : intraday || tick ? 5679 : 5673) + lang), 0);
     HMENU menu = bar ? GetSubMenu(bar, 0) : nullptr;
     if (!menu) {
         if (bar) DestroyMenu(bar);
@@ -724,7 +801,10 @@ void CKLineView::ShowContextMenu(int x, int y) {
     CheckMenuItem(menu, 8001, MF_BYCOMMAND | (opt[17] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8002, MF_BYCOMMAND | (opt[18] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8003, MF_BYCOMMAND | (opt[14] ? MF_CHECKED : MF_UNCHECKED));
-    POINT pt = m_screen.WndToScreen(intraday ? static_cast<CVirtualWnd*>(&m_fenshi) : &m_kline, x, y);
+    POINT pt = m_screen.WndToScreen(intraday ? static_cast<CVirtualWnd*>(&m_fenshi)
+                                    : tick   ? static_cast<CVirtualWnd*>(&m_tick)
+                                             : &m_kline,
+                                    x, y);
     m_screen.ClientToScreen(&pt);
     const UINT cmd = static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, pt.x, pt.y, 0, m_hWnd, nullptr));
     DestroyMenu(bar);
@@ -739,6 +819,11 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_ALL_QUOTES:
             m_kline.UpdateData(id, FALSE);
             m_fenshi.UpdateData(id, 0);
+            m_tick.UpdateData(id, 0);
+            break;
+        case DU_DETAIL:
+        case DU_DETAIL_TICK:
+            m_tick.UpdateData(id, 0);
             break;
         case DU_KLINE:
             m_kline.UpdateData(id, FALSE);
@@ -754,12 +839,14 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->ApplyTheme();
             m_kline.OnConfigChange();
             m_fenshi.OnConfigChange();
+            m_tick.OnConfigChange();
             m_title.ApplyTheme();
             m_screen.InvalidateWnd(0, &m_switch);
             break;
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
             m_fenshi.OnLanguageChange();
+            m_tick.OnLanguageChange();
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->UpdateLanguage();
             m_title.UpdateLang();
             m_switch.RebuildTabs();
@@ -767,6 +854,7 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_INDICATORS:
             m_kline.OnIndicatorsChange();
             m_fenshi.OnIndicatorsChange();
+            m_tick.OnIndicatorsChange();
             m_switch.RebuildTabs();
             break;
         case 15:
@@ -780,11 +868,13 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_BOURSE_CLEARED:
             m_kline.UpdateData(m_nProduct, TRUE);
             if (m_nChartType == CT_INTRADAY) m_fenshi.SetActive(TRUE);
+            m_tick.UpdateData(m_nProduct, 1);
             break;
         case DU_DETAIL_RESET:
             m_kline.UpdateData(m_nProduct, FALSE);
             m_kline.Redraw();
             m_fenshi.UpdateData(m_nProduct, 0);
+            m_tick.UpdateData(m_nProduct, 0);
             break;
         case DU_USER_HABIT:
             m_kline.RefreshTradeLines();
@@ -806,16 +896,21 @@ bool CKLineView::RefreshData() {
     } else if (m_nChartType == CT_INTRADAY) {
         CData::GetInstance()->GetUptrendData().ClearData(m_nProduct);
         m_fenshi.SetActive(TRUE);
+    } else if (m_nChartType == CT_TICK) {
+        m_tick.UpdateData(m_nProduct, 1);
     }
     return true;
 }
 
-int CKLineView::SerialSize() { return 137 + m_kline.GetChartStateSize(true) + m_fenshi.GetChartStateSize(true); }
+int CKLineView::SerialSize() {
+    return 137 + m_kline.GetChartStateSize(true) + m_fenshi.GetChartStateSize(true) + m_tick.GetChartStateSize(true);
+}
 
 PaneRecord* CKLineView::SavePaneRecord() const {
     const int ks = const_cast<CKLineWnd&>(m_kline).GetChartStateSize(true);
     const int fs = m_fenshi.GetChartStateSize(true);
-    const int total = 136 + ks + fs;
+    const int ts = m_tick.GetChartStateSize(true);
+    const int total = 136 + ks + fs + ts;
     void* mem = ::operator new(static_cast<std::size_t>(total));
     std::memset(mem, 0, static_cast<std::size_t>(total));
     auto* raw = new (mem) KLinePaneRecord();
@@ -836,8 +931,8 @@ PaneRecord* CKLineView::SavePaneRecord() const {
     const_cast<CKLineWnd&>(m_kline).WriteChartState(bytes + 128);
     std::memcpy(bytes + 128 + ks, &fs, 4);
     const_cast<CFenShiWnd&>(m_fenshi).WriteChartState(bytes + 132 + ks);
-    const int zero = 0;
-    std::memcpy(bytes + 132 + ks + fs, &zero, 4);
+    std::memcpy(bytes + 132 + ks + fs, &ts, 4);
+    const_cast<CTickWnd&>(m_tick).WriteChartState(bytes + 136 + ks + fs);
     return raw;
 }
 
@@ -884,6 +979,12 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
             std::int32_t fs = 0;
             std::memcpy(&fs, bytes + 128 + ks, 4);
             if (fs > 0 && fs <= record->totalSize - 132 - ks) m_fenshi.LoadChartState(bytes + 132 + ks, fs);
+            // Then the tick chart's state, with its size first.
+            if (fs >= 0 && fs <= record->totalSize - 136 - ks) {
+                std::int32_t ts = 0;
+                std::memcpy(&ts, bytes + 132 + ks + fs, 4);
+                if (ts > 0 && ts <= record->totalSize - 136 - ks - fs) m_tick.LoadChartState(bytes + 136 + ks + fs, ts);
+            }
         }
     }
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
@@ -896,7 +997,9 @@ BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
-        if (m_nChartType == CT_INTRADAY)
+        if (m_nChartType == CT_TICK)
+            m_tick.OnKeyDown(VK_ESCAPE);
+        else if (m_nChartType == CT_INTRADAY)
             m_fenshi.OnKeyDown(VK_ESCAPE);
         else
             m_kline.OnKeyDown(VK_ESCAPE);
@@ -1049,11 +1152,16 @@ bool CKLineView::ApplyIndicatorByName(const CString& name) {
 
 CString CKLineView::GetActiveIndicatorName(int chartType) {
     if (chartType == CT_INTRADAY) return m_fenshi.GetActivePaneIndicatorName();
+    if (chartType == CT_TICK) return m_tick.GetActivePaneIndicatorName();
     if (chartType == CT_KLINE) return m_kline.GetActivePaneIndicatorName();
     return CString();
 }
 
 int CKLineView::SetChartIndicator(int chartType, const CString& name) {
+    if (chartType == CT_TICK) {
+        m_tick.SetIndicator(name);
+        return m_tick.GetPaneCount();
+    }
     if (chartType != CT_INTRADAY) return 0;
     m_fenshi.SetIndicator(name);
     return m_fenshi.GetPaneCount();

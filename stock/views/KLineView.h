@@ -9,6 +9,7 @@
 #include "chart/DrawLineMgr.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
+#include "chart/TickWnd.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TitleWnd.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
@@ -101,6 +102,7 @@ public:
 
     CKLineWnd& GetKLineWnd() { return m_kline; }
     CFenShiWnd& GetFenShiWnd() { return m_fenshi; }
+    CTickWnd& GetTickWnd() { return m_tick; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
     CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
@@ -132,6 +134,7 @@ private:
     CVirtualBorderWnd m_titleLine;
     CKLineWnd m_kline;
     CFenShiWnd m_fenshi;
+    CTickWnd m_tick;
     CVirtualBorderWnd m_stripLine;
     CZhiBiaoSwitchWnd m_switch;
     CKlineTradeLineMgr m_tradeLines;

@@ -107,7 +107,7 @@ TEST_F(KLineViewTest, PaneRecordCarriesProductAndChartStateAndRefusesDamage) {
     std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(a->SavePaneRecord(), [](PaneRecord* r) { FreePaneRecord(r); });
     ASSERT_TRUE(rec);
     EXPECT_EQ(rec->viewKind, BUSINESS_KLINE_VIEW);
-    const int fs = a->GetFenShiWnd().GetChartStateSize(true);
+    const int fs = a->GetFenShiWnd().GetChartStateSize(true) + a->GetTickWnd().GetChartStateSize(true);
     EXPECT_EQ(rec->totalSize, 136 + a->GetKLineWnd().GetChartStateSize(true) + fs);
     EXPECT_EQ(a->SerialSize(), 137 + a->GetKLineWnd().GetChartStateSize(true) + fs);
     CKLineView* b = MakeView();
@@ -191,6 +191,52 @@ TEST_F(KLineViewTest, IntradayChartIsReachedByCommandsKeysAndRecords) {
     ASSERT_EQ(w->GetFenShiWnd().m_overlays.size(), 1u);
     EXPECT_EQ(w->GetFenShiWnd().m_overlays.front()->name, CString(u"MA"));
     ResetClocks();
+}
+
+// The tick chart is chart type 2: reached by its command and by cycling forward from the intraday
+// chart; the title-bar paging and zoom commands reach it; tick notices reload it.
+TEST_F(KLineViewTest, TickChartIsReachedByCommandsAndCycling) {
+    auto store = [&](int from, int to) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(to - from) * sizeof(TickRecord));
+        PushedTicks h{id, to - from, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = from; i < to; ++i) {
+            TickRecord t{1772445600u + static_cast<std::uint32_t>(i) * 5, 2000.0f + static_cast<float>(i % 13), 1, {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i - from) * sizeof t, &t, sizeof t);
+        }
+        CData::GetInstance()->GetDetailData().SaveTicks(id, reinterpret_cast<const PushedTicks*>(buf.data()));
+    };
+    store(0, 3000);
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    CTickWnd& t = v->GetTickWnd();
+    EXPECT_EQ(t.Count(), -1) << "hidden: nothing loaded";
+    EXPECT_TRUE(v->RunCommand(33231));
+    EXPECT_EQ(v->GetChartType(), CT_TICK);
+    ASSERT_GT(t.Count(), 0);
+    EXPECT_TRUE(t.FollowsNewest());
+    EXPECT_TRUE(v->RunCommand(9516));  // one page older
+    EXPECT_FALSE(t.FollowsNewest());
+    EXPECT_TRUE(v->RunCommand(9515));
+    EXPECT_TRUE(t.FollowsNewest());
+    EXPECT_TRUE(v->RunCommand(9518));
+    EXPECT_DOUBLE_EQ(t.m_fStepWidth, 2.0);
+    store(3000, 3001);
+    v->SendMessage(WM_DATA_UPDATE, DU_DETAIL, id);
+    EXPECT_EQ(t.Tick(t.First() + t.Count() - 1).index, 3000u);
+    // Forward: tick chart -> K-line chart -> intraday chart -> tick chart.
+    t.OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_KLINE);
+    v->GetKLineWnd().OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_INTRADAY);
+    v->GetFenShiWnd().OnKeyDown(VK_RETURN);
+    EXPECT_EQ(v->GetChartType(), CT_TICK);
+    std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(v->SavePaneRecord(), [](PaneRecord* p) { FreePaneRecord(p); });
+    CKLineView* w = MakeView();
+    w->RestorePaneRecord(rec.get());
+    EXPECT_EQ(w->GetChartType(), CT_TICK);
+    EXPECT_DOUBLE_EQ(w->GetTickWnd().m_fStepWidth, 2.0);
 }
 
 // The indicator menus list the store's formulas under fixed id blocks; the view finds the chosen

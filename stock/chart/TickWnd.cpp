@@ -1,0 +1,1644 @@
+// The tick chart: paging through the tick store by anchor, zoom, drag scrolling, scales, panes,
+// indicators, its painting, crosshair keys and its chart-state blob.
+#include "chart/TickWnd.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "chart/ChartHelpers.h"
+#include "controls/ChartFormat.h"
+#include "controls/VirtualScreen.h"
+#include "core/SystemIntegration.h"
+#include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/DataServices.h"
+#include "data/PriceHelpers.h"
+#include "formula/CFormularContent.h"
+#include "formula/FormulaHost.h"
+#include "lang/TextRes.h"
+#include "platform/Cursor.h"
+#include "platform/Wnd.h"
+
+using namespace chartpaint;
+
+namespace {
+
+std::vector<std::uint8_t> g_lastTickState;
+constexpr int kMinPane = 34;
+
+CKLineData& Formulas() { return CData::GetInstance()->GetKLineData(); }
+bool StickStyle(int s) { return s == 1 || s == 4 || s == 6; }
+bool IsVolSet(const ZhiBiaoLineSet* s) { return s && (s->name == CString(u"VOL") || s->name == CString(u"AMOUNT")); }
+bool Titled(const ZhiBiaoLine& l) { return l.drawStyle != 0 || l.line.kind == FORMULA_DRAW_LINE; }
+
+void PutRecord(std::vector<std::uint8_t>& out, std::uint32_t type, const void* value, std::uint32_t valueLen,
+               const CString* text) {
+    const std::uint32_t textBytes = text ? static_cast<std::uint32_t>((text->GetLength() + 1) * 2) : 0;
+    const std::uint32_t total = 12 + valueLen + textBytes;
+    const std::size_t at = out.size();
+    out.resize(at + total, 0);
+    std::memcpy(out.data() + at, &total, 4);
+    std::memcpy(out.data() + at + 4, &valueLen, 4);
+    std::memcpy(out.data() + at + 8, &type, 4);
+    std::memcpy(out.data() + at + 12, value, valueLen);
+    if (text && text->GetLength() > 0)
+        std::memcpy(out.data() + at + 12 + valueLen, text->GetString(), static_cast<std::size_t>(text->GetLength()) * 2);
+}
+
+}  // namespace
+
+CTickWnd::CTickWnd() {
+    m_ticks.shownCount = -1;
+    m_quote.valid = 0;
+}
+
+CTickWnd::~CTickWnd() {
+    if (m_bData) CancelRequest();
+}
+
+void CTickWnd::CancelRequest() {
+    if (m_nReqId == 0) return;
+    CDataInterface* di = CDataInterface::GetInstance();
+    if (!di || (!di->HasHistory() && !di->HasMarket())) return;
+    SymbolInfo info;
+    if (!CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) return;
+    WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nReqId, m_nId);
+    di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(info.Key()), m_nId, m_nReqId});
+}
+
+void CTickWnd::Create(CVirtualScreen* screen, int cx, int cy) {
+    m_pScreen = screen;
+    m_nWidth = cx;
+    m_nHeight = cy;
+    m_bActive = m_bData = 0;
+    m_nReqId = 0;
+    m_bLButtonDown = 0;
+    m_panes.clear();
+    for (int i = 0; i < 5; ++i) {
+        auto pane = std::make_unique<FenShiPane>();
+        pane->weight = i == 0 ? 3.0 : 0.8;
+        pane->visible = i == 0;
+        if (i > 0) {
+            pane->hasSplitter = 1;
+            pane->splitter = std::make_unique<CVirtualSplitterWnd>();
+            pane->splitter->m_nID = static_cast<UINT>(i);
+            pane->splitter->m_pHandler = this;
+            pane->splitter->m_color = 0xFFFFFF;
+            screen->AddWnd(pane->splitter.get(), this, FALSE, RECT{0, 0, 0, 0});
+        }
+        m_panes.push_back(std::move(pane));
+    }
+    m_subSets.clear();
+    for (int i = 0; i < 4; ++i) {
+        m_subSets.push_back(std::make_unique<ZhiBiaoLineSet>());
+        m_subSets.back()->lineCount = 0;
+    }
+    m_ptMouse = POINT{-1, -1};
+    m_fCrossX = m_fCrossY = -1;
+    m_nSelPane = -1;
+    m_pSelSet = nullptr;
+    m_nActiveSub = -1;
+    m_nAxisWidth = CTextRes::GetInstance()->GetLangType() == 3 ? 80 : 65;
+    ApplyChartState(nullptr, 0);
+    m_bReloadOnTimer = 0;
+    m_nTimer = screen->SetWndTimer(this, 0, 500);
+    ApplyTheme();
+}
+
+void CTickWnd::ApplyTheme() {
+    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? 0x1A1A1A : 0xFFFFFF;
+    for (auto& p : m_panes)
+        if (p->splitter && p->visible) p->splitter->m_color = c;
+}
+
+void CTickWnd::Redraw() {
+    if (!m_pScreen) return;
+    m_pScreen->InvalidateWnd(0, this);
+    m_pScreen->InvalidateWnd(2, this);
+}
+
+void CTickWnd::OnSize(int cx, int cy) {
+    const bool wider = cx != m_nWidth;
+    m_nWidth = cx;
+    m_nHeight = cy;
+    LayoutPanes();
+    if (m_bData && wider) m_bReloadOnTimer = 1;
+    const int cap = GetCapacity();
+    if (cap > 1 && cap - m_nRightMargin < 1) m_nRightMargin = cap - 2;
+    Redraw();
+}
+
+void CTickWnd::OnTimer(UINT id) {
+    if (id != 0 || !m_bReloadOnTimer) return;
+    m_bReloadOnTimer = 0;
+    if (LoadData(0, true)) UpdateInfoBox();
+    Redraw();
+}
+
+// ---- data
+
+void CTickWnd::SetActive(BOOL bActive) {
+    m_bActive = bActive ? 1 : 0;
+    if (m_bData) {
+        if (m_bActive) {
+            if (LoadData(0, true)) UpdateInfoBox();
+        } else {
+            CancelRequest();
+        }
+    }
+    Redraw();
+}
+
+void CTickWnd::SetProduct(int nId, BOOL bKeepLines) {
+    (void)bKeepLines;  // the drawn lines belong to the drawing managers
+    m_bData = 1;
+    m_nId = nId;
+    m_nDigits = GetPriceDigits(nId);
+    m_nAnchorId = -1;
+    m_bExcludeAnchor = m_bForward = 0;
+    if (LoadData(0, true)) UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::UpdateData(int nID, int nFlag) {
+    WriteLog(5, u"CTickWnd::UpdateData  nID=%d, bActive=%d, m_bData=%d, m_nId=%d", nID, nFlag, m_bData, m_nId);
+    if (!m_bData || (nID != -1 && nID != m_nId)) return;
+    if (LoadData(0, nFlag != 0)) UpdateInfoBox();
+    if (!m_bSubComputed && HasTicks()) {
+        for (int p = 1; p <= 4; ++p)
+            if (Pane(p).visible && ComputeSet(PaneSet(p))) m_bSubComputed = 1;
+        for (int p = 1; p <= 4; ++p) ComputePaneRange(p);
+        BuildAllTitleItems(false);
+    }
+    Redraw();
+}
+
+int CTickWnd::GetCapacity() const {
+    const int a = m_nAxisWidth + 1;
+    if (m_nWidth < a) return 1;
+    return std::max(1, static_cast<int>((m_nWidth - a) / m_fStepWidth));
+}
+
+bool CTickWnd::LoadData(int nRetry, bool bRequest) {
+    if (!m_bActive) {
+        m_ticks.shownCount = -1;
+        return false;
+    }
+    int g = std::max(GetCapacity() - m_nRightMargin, 2);
+    if (m_bExcludeAnchor) ++g;
+    QuoteRequestBlock req{};
+    if (bRequest) {
+        req.prevRequestId = m_nReqId;
+        req.newRequestId = CDataInterface::NextRequestId();
+        m_nReqId = req.newRequestId;
+    }
+    // The store locks itself inside its calls.
+    if (!CData::GetInstance()->GetDetailData().GetOneDetail(m_nId, m_nAnchorId, m_bForward ? g : -g, &m_ticks,
+                                                           bRequest ? &req : nullptr, bRequest) ||
+        m_ticks.shownCount <= 0) {
+        m_ticks.shownCount = -1;
+        return false;
+    }
+    if (!CData::GetInstance()->GetMarketData().GetOneMarket(m_nId, &m_quote, nullptr, false)) m_quote.valid = 0;
+    if (nRetry == 0 && m_ticks.shownCount < g && m_nAnchorId != -1) {
+        // A short page is refilled from its other end; the anchor settings stay as they were.
+        // A short older page stays anchored even when the refill reaches the newest tick: the older
+        // ticks asked for may still arrive, and the next reload shows them.
+        const int wasForward = m_bForward;
+        m_nSavedAnchorId = m_nAnchorId;
+        m_bSavedExclude = m_bExcludeAnchor;
+        m_nAnchorId = static_cast<int>(m_bForward ? Tick(First() + Count() - 1).index : Tick(First()).index);
+        m_bExcludeAnchor = 0;
+        m_bForward = !m_bForward;
+        const bool ok = LoadData(1, false);
+        if (!wasForward || m_nAnchorId != -1) {
+            m_nAnchorId = m_nSavedAnchorId;
+            m_bExcludeAnchor = m_bSavedExclude;
+            m_bForward = wasForward;
+        }
+        return ok;
+    }
+    if (nRetry == 0 && m_bExcludeAnchor) {
+        if (m_bForward) ++m_ticks.firstShownIndex;
+        if (--m_ticks.shownCount <= 0) {
+            m_ticks.shownCount = -1;
+            return false;
+        }
+    }
+    if (Tick(First() + Count() - 1).index == m_ticks.newestIndex) {
+        m_nAnchorId = -1;
+        m_bExcludeAnchor = m_bForward = 0;
+    }
+    m_fHigh = m_fLow = Tick(First()).price;
+    m_fMaxVolume = 0;
+    const int kind = m_ticks.marketKey[2];
+    for (int i = First(); i < First() + Count(); ++i) {
+        m_fHigh = std::max(m_fHigh, Tick(i).price);
+        m_fLow = std::min(m_fLow, Tick(i).price);
+        if (kind >= 1 && kind <= 3) m_fMaxVolume = std::max(m_fMaxVolume, Tick(i).volume);
+    }
+    if (kind != 4 && kind != 8 && (kind < 1 || kind > 3)) m_fMaxVolume = Tick(First()).volume;
+    const float q = m_quote.quote.price;
+    if (FollowsNewest() && m_quote.valid && !IsNoValue(q) && std::fabs(RoundFloat(4, q)) > 1e-5) {
+        m_fHigh = std::max(m_fHigh, q);
+        m_fLow = std::min(m_fLow, q);
+    }
+    m_fPreClose = m_quote.valid && !IsNoValue(m_quote.quote.prevClose) ? m_quote.quote.prevClose : 0;
+    for (int p = 1; p <= 4; ++p)
+        if (Pane(p).visible) ComputeSet(PaneSet(p));
+    for (int p = 0; p < 5; ++p) ComputePaneRange(p);
+    // Title items follow the lines of each set; they are rebuilt only when the lines changed.
+    for (int p = 1; p <= 4; ++p) {
+        if (!Pane(p).visible) continue;
+        std::size_t titled = 1;
+        for (int li = 0; li < PaneSet(p)->lineCount; ++li) titled += Titled(PaneSet(p)->lines[static_cast<std::size_t>(li)]);
+        if (Pane(p).titleItems.size() != titled) BuildSubTitleItems(PaneSet(p), p, true);
+    }
+    return true;
+}
+
+bool CTickWnd::ComputeSet(ZhiBiaoLineSet* set) {
+    if (!set || set->name.IsEmpty()) return false;
+    if (!HasTicks()) {
+        set->Clear();
+        set->lineCount = 0;
+        return false;
+    }
+    std::vector<KLineBar> bars(static_cast<std::size_t>(Count()));
+    for (int i = 0; i < Count(); ++i) {
+        const TickRecord& t = Tick(First() + i);
+        KLineBar& b = bars[static_cast<std::size_t>(i)];
+        b.time = static_cast<std::int32_t>(t.time);
+        b.open = b.high = b.low = b.close = t.price;
+        b.volume = t.volume;
+        b.amount = t.volume * t.price;
+    }
+    SetFormulaTimeZone(CurrentUserTimeZone());  // the kept zone: no settings read per tick
+    const bool ok = Formulas().ComputeFormular(set->name, bars.data(), 35, 0, Count(), 0, set);
+    if (!ok) {
+        set->Clear();
+        set->lineCount = 0;
+    }
+    for (int i = 0; i < set->lineCount && i < ZhiBiaoLineSet::kMaxLines; ++i) {
+        ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(i)];
+        if (l.color == -1) l.color = static_cast<int>(Kind(i <= 5 ? 72 + i : 80));
+    }
+    return ok;
+}
+
+bool CTickWnd::SetAnchor(int id, int bExclude, int bForward) {
+    if (id == m_nAnchorId && bExclude == m_bExcludeAnchor && bForward == m_bForward) return false;
+    m_nAnchorId = id;
+    m_bExcludeAnchor = bExclude;
+    m_bForward = bForward;
+    return LoadData(0, true);
+}
+
+void CTickWnd::MoveBackward() {
+    if (!HasTicks() || m_nAnchorId == 0) return;
+    if (SetAnchor(static_cast<int>(Tick(First()).index), 1, 0)) UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::MoveForward() {
+    if (!HasTicks() || m_nAnchorId == -1) return;
+    if (SetAnchor(static_cast<int>(Tick(First() + Count() - 1).index), 1, 1)) UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::ZoomIn() {
+    if (!HasTicks() || GetCapacity() - m_nRightMargin < 31) return;
+    m_fStepWidth *= 2;
+    const bool followed = FollowsNewest();
+    WriteChartState(nullptr);
+    m_nAnchorId = static_cast<int>(Tick(First() + Count() - 1).index);
+    m_bExcludeAnchor = m_bForward = 0;
+    if (LoadData(0, true)) UpdateInfoBox();
+    if (followed && !FollowsNewest() && SetAnchor(-1, 0, 0)) UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::ZoomOut() {
+    if (!HasTicks() || GetCapacity() - m_nRightMargin >= 8000) return;
+    m_fStepWidth /= 2;
+    const bool followed = FollowsNewest();
+    WriteChartState(nullptr);
+    m_nAnchorId = static_cast<int>(Tick(First() + Count() - 1).index);
+    m_bExcludeAnchor = m_bForward = 0;
+    if (LoadData(0, true)) UpdateInfoBox();
+    if (followed && !FollowsNewest() && SetAnchor(-1, 0, 0)) UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::SetRightMargin(int n) {
+    const int r = m_nRightMargin;
+    bool loaded = false;
+    if (r == 0 && !FollowsNewest()) {
+        m_nAnchorId = -1;
+        m_bExcludeAnchor = m_bForward = 0;
+        loaded = LoadData(0, true);
+    } else if (r == 0) {
+        m_nRightMargin = n;
+        const int need = std::max(GetCapacity() - n, 1);
+        if (!HasTicks() || Count() < need) {
+            m_nRightMargin = 0;
+            return;
+        }
+        SetAnchor(static_cast<int>(Tick(First() + Count() - need).index), 0, 1);
+        loaded = SetAnchor(-1, 0, 0);
+    } else if (n == 0) {
+        m_nRightMargin = 0;
+        if (HasTicks()) SetAnchor(static_cast<int>(Tick(std::max(First() - r, m_ticks.firstFilledIndex)).index), 0, 1);
+        loaded = SetAnchor(-1, 0, 0);
+    } else {
+        m_nRightMargin = n;
+        if (HasTicks()) loaded = SetAnchor(static_cast<int>(Tick(First() + Count() - 1).index), 0, 0);
+    }
+    if (loaded) UpdateInfoBox();
+}
+
+// ---- geometry
+
+int CTickWnd::GetPaneY(int pane) const {
+    const FenShiPane& p = Pane(pane);
+    return p.hasSplitter ? p.splitterY + 1 : 0;
+}
+int CTickWnd::GetPaneBottom(int pane) const { return GetPaneY(pane) + Pane(pane).height - 6; }
+
+int CTickWnd::XToIndex(double x) const {
+    const float v = static_cast<float>((x - GetChartLeft()) / m_fStepWidth);
+    int d = static_cast<int>(v);
+    const float f = v - static_cast<float>(d);
+    if (std::fabs(f - 1) <= 0.01f) ++d;
+    else if (std::fabs(f + 1) <= 0.01f) --d;
+    return First() + d;
+}
+
+double CTickWnd::PriceToY(float p, int pane) const {
+    const FenShiPane& P = Pane(pane);
+    const double bottom = GetPaneY(pane) + P.height - 6;
+    if (std::fabs(P.scaleMax - P.scaleMin) < 1e-8) return bottom;
+    return bottom - (p - P.scaleMin) * (P.height - 19) / (P.scaleMax - P.scaleMin);
+}
+
+float CTickWnd::YToPrice(double y, int pane) const {
+    const FenShiPane& P = Pane(pane);
+    if (P.height - 19 == 0) return static_cast<float>(P.scaleMin);
+    return static_cast<float>((GetPaneY(pane) + P.height - 6 - y) / (P.height - 19) * (P.scaleMax - P.scaleMin) +
+                              P.scaleMin);
+}
+
+bool CTickWnd::HitTest(int x, int y, int* pane, int* area) const {
+    if (x < 0 || x > m_nWidth - 1 || m_panes.size() != 5) return false;
+    for (int p = 0; p < 5; ++p) {
+        if (!Pane(p).visible) continue;
+        const int top = GetPaneY(p);
+        if (y < top || y >= top + Pane(p).height) continue;
+        if (pane) *pane = p;
+        if (x >= GetAxisLeft() && x < m_nWidth) {
+            if (area) *area = 0;
+            return true;
+        }
+        if (x < GetChartLeft() || x > GetChartRight() - 1) return false;
+        if (y < top + 13) {
+            if (area) *area = 1;
+            return true;
+        }
+        if (y <= GetPaneBottom(p)) {
+            if (area) *area = 2;
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void CTickWnd::GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out) const {
+    if (!HasTicks() || !Pane(0).visible) return;
+    const int i1 = XToIndex(x1), i2 = XToIndex(x2);
+    const int lo = First(), hi = First() + Count();
+    if (i1 < lo || i1 >= hi || i2 < lo || i2 >= hi) return;
+    for (int i = i1; i < i2; ++i) {
+        const float v = kind >= 1 && kind <= 3 ? Tick(i).price : 0.0f;
+        out.push_back(POINT{ToIntWithTolerance(IndexToX(i)), ToIntWithTolerance(PriceToY(v, 0))});
+    }
+}
+
+int CTickWnd::FirstVisibleSub() const {
+    for (int p = 1; p <= 4; ++p)
+        if (Pane(p).visible) return p;
+    return -1;
+}
+
+void CTickWnd::LayoutPanes() {
+    if (m_panes.size() != 5) return;
+    int a = m_nHeight - 16;
+    double w = 0;
+    int last = -1;
+    for (int p = 0; p < 5; ++p) {
+        if (!Pane(p).visible) continue;
+        if (Pane(p).hasSplitter) --a;
+        w += Pane(p).weight;
+        last = p;
+    }
+    for (int p = 0; p < 5; ++p) {
+        FenShiPane& P = Pane(p);
+        if (!P.visible) continue;
+        P.height = std::max(w > 0 ? static_cast<int>(a * P.weight / w) : a, kMinPane);
+        a -= P.height;
+        w -= P.weight;
+    }
+    if (last >= 0) Pane(last).height = std::max(Pane(last).height + a, kMinPane);
+    int y = 0;
+    int above = -1;
+    for (int p = 0; p < 5; ++p) {
+        FenShiPane& P = Pane(p);
+        if (!P.visible) continue;
+        if (P.hasSplitter) {
+            P.splitterY = y;
+            if (m_pScreen && P.splitter) m_pScreen->MoveWnd(P.splitter.get(), RECT{0, y, m_nWidth, y + 1});
+            if (above >= 0 && P.splitter) {
+                P.splitter->m_nLowerLimit = kMinPane - Pane(above).height;
+                P.splitter->m_nUpperLimit = P.height - kMinPane;
+            }
+            ++y;
+        }
+        y += P.height;
+        if (p == 0) {
+            m_nTimeAxisY = y + 1;
+            y += 16;
+        }
+        P.labelCount = (P.height - 19) / 30;
+        above = p;
+    }
+    BuildAllTitleItems(true);
+}
+
+void CTickWnd::OnSplitterMoved(UINT id) {
+    const int k = static_cast<int>(id);
+    if (k < 1 || k > 4 || !m_pScreen) return;
+    int p = -1;
+    for (int q = k - 1; q >= 0; --q)
+        if (Pane(q).visible) {
+            p = q;
+            break;
+        }
+    if (p < 0) return;
+    const RECT r = m_pScreen->GetWndRect(Pane(k).splitter.get());
+    const RECT me = m_pScreen->GetWndRect(this);
+    const int d = (r.top - me.top) - Pane(k).splitterY;
+    if (d == 0) return;
+    FenShiPane& P = Pane(p);
+    FenShiPane& K = Pane(k);
+    if (P.height > 0) P.weight *= static_cast<double>(P.height + d) / P.height;
+    if (K.height > 0) K.weight *= static_cast<double>(K.height - d) / K.height;
+    WriteChartState(nullptr);
+    LayoutPanes();
+    Redraw();
+}
+
+int CTickWnd::GetPaneDigits(int pane) const {
+    if (pane == 0) return m_nDigits;
+    const ZhiBiaoLineSet* set = PaneSet(pane);
+    CFormularContent* f = set ? Formulas().FindFormular(set->name) : nullptr;
+    if (!f) return m_nDigits;
+    if (set->name == CString(u"AD") || IsVolSet(set)) return 0;
+    const CString g1 = LANG_TEXT(21004), g2 = LANG_TEXT(21008);
+    if ((!g1.IsEmpty() && f->group == g1) || (!g2.IsEmpty() && f->group == g2)) return 0;
+    return m_nDigits;
+}
+
+void CTickWnd::ComputePaneRange(int pane) {
+    if (pane < 0 || pane > 4 || !Pane(pane).visible || !HasTicks()) return;
+    FenShiPane& P = Pane(pane);
+    const int d = GetPaneDigits(pane);
+    const double s = std::pow(10.0, d);
+    auto down = [&](double v) {
+        const double x = v * s, f = std::floor(x);
+        return (x - f >= 0.99 ? f + 1 : f) / s;
+    };
+    auto up = [&](double v) {
+        const double x = v * s, c = std::ceil(x);
+        return (c - x >= 0.99 ? c - 1 : c) / s;
+    };
+    double mn = 0, mx = 0;
+    if (pane == 0) {
+        mn = down(m_fLow);
+        mx = up(m_fHigh);
+        double u = (mx - mn) * s;
+        u = std::floor(u + 0.01);
+        const long long n = static_cast<long long>(u);
+        const long long m = n % 3 == 0 ? n : n - n % 3 + 3;
+        mx = mn + static_cast<double>(m) / s;
+        P.scaleMin = mn;
+        P.scaleMax = mx;
+        return;
+    }
+    const ZhiBiaoLineSet* set = PaneSet(pane);
+    if (!set || set->lineCount <= 0) {
+        mx = set && set->name == CString(u"VOL") ? m_fMaxVolume : 0;
+        if (set && set->name == CString(u"AMOUNT"))
+            for (int i = First(); i < First() + Count(); ++i)
+                mx = std::max(mx, static_cast<double>(Tick(i).volume) * Tick(i).price);
+    } else {
+        mn = set->minValue;
+        mx = set->maxValue;
+        const IndicatorInfo* info = FindIndicatorInfo(set->name);
+        if (info && info->refCount > 0 && info->refValues) {
+            mn = std::min(mn, static_cast<double>(info->refValues[0]));
+            mx = std::max(mx, static_cast<double>(info->refValues[info->refCount - 1]));
+        } else if (CFormularContent* f = Formulas().FindFormular(set->name)) {
+            int n = 0;
+            while (n < 7 && f->data.referenceLines[n] >= -1e20f) ++n;
+            if (n > 0) {
+                mn = std::min(mn, static_cast<double>(f->data.referenceLines[0]));
+                mx = std::max(mx, static_cast<double>(f->data.referenceLines[n - 1]));
+            }
+        }
+        for (int i = 0; i < set->lineCount; ++i)
+            if (StickStyle(set->lines[static_cast<std::size_t>(i)].drawStyle)) {
+                mn = std::min(mn, 0.0);
+                mx = std::max(mx, 0.0);
+            }
+    }
+    P.scaleMin = down(mn);
+    P.scaleMax = up(mx);
+}
+
+int CTickWnd::GetPaneCount() const {
+    int n = 0;
+    for (auto& p : m_panes) n += p->visible ? 1 : 0;
+    return n;
+}
+
+void CTickWnd::ShowSubPane(int pane, bool shown) {
+    if (pane < 1 || pane > 4 || (Pane(pane).visible != 0) == shown) return;
+    Pane(pane).visible = shown;
+    WriteChartState(nullptr);
+    if (m_pScreen && Pane(pane).splitter) m_pScreen->ShowWnd(Pane(pane).splitter.get(), shown);
+    if (!shown) {
+        if (m_nSelPane == pane) {
+            m_nSelPane = -1;
+            m_pSelSet = nullptr;
+        }
+        if (m_nActiveSub == pane) m_nActiveSub = FirstVisibleSub();
+    }
+    LayoutPanes();
+    if (shown && HasTicks()) {
+        ComputeSet(PaneSet(pane));
+        ComputePaneRange(pane);
+        BuildSubTitleItems(PaneSet(pane), pane, false);
+    }
+}
+
+void CTickWnd::SetPaneCount(int n) {
+    n = std::clamp(n, 1, 5);
+    const int c = GetPaneCount();
+    if (c == n) return;
+    if (n < c) {
+        int left = c;
+        for (int p = 4; p >= 0 && left > n; --p)
+            if (Pane(p).visible) {
+                Pane(p).visible = 0;
+                --left;
+            }
+    } else {
+        std::vector<CString> shown;
+        for (int p = 1; p <= 4; ++p)
+            if (Pane(p).visible) shown.push_back(PaneSet(p)->name);
+        CFormularList& list = Formulas().GetFormularList();
+        int cursor = 0, have = c;
+        for (int p = 0; p < 5 && have < n; ++p) {
+            if (Pane(p).visible) continue;
+            Pane(p).visible = 1;
+            ++have;
+            if (p == 0) continue;
+            for (; cursor < list.GetCount(); ++cursor) {
+                CFormularContent* f = list.At(cursor);
+                if (!f || f->data.onMainChart || !f->data.frequentlyUsed) continue;
+                if (std::find(shown.begin(), shown.end(), f->name) != shown.end()) continue;
+                PaneSet(p)->name = f->name;
+                ++cursor;
+                break;
+            }
+        }
+    }
+    if (m_nSelPane >= 0 && !Pane(m_nSelPane).visible) {
+        m_nSelPane = -1;
+        m_pSelSet = nullptr;
+    }
+    if (m_nActiveSub < 1 || !Pane(m_nActiveSub).visible) m_nActiveSub = FirstVisibleSub();
+    WriteChartState(nullptr);
+    for (auto& p : m_panes)
+        if (p->splitter && m_pScreen) m_pScreen->ShowWnd(p->splitter.get(), p->visible);
+    ApplyTheme();
+    LayoutPanes();
+    for (int p = 1; p <= 4; ++p)
+        if (Pane(p).visible && HasTicks()) {
+            ComputeSet(PaneSet(p));
+            ComputePaneRange(p);
+        }
+    BuildAllTitleItems(true);
+    Redraw();
+}
+
+void CTickWnd::SetIndicator(const CString& name) {
+    CFormularContent* f = Formulas().FindFormular(name);
+    if (!f || f->data.onMainChart) return;
+    if (m_nActiveSub < 1) {
+        m_nActiveSub = 1;
+        ShowSubPane(1, true);
+    }
+    ZhiBiaoLineSet* set = PaneSet(m_nActiveSub);
+    set->name = name;
+    WriteChartState(nullptr);
+    if (m_pOwner && m_pOwner->GetChartNumber() > 0)
+        CUserUsageHabit::GetInstance()->SetSubIndicator(2, m_pOwner->GetChartNumber(), m_nActiveSub, name);
+    if (HasTicks()) {
+        ComputeSet(set);
+        ComputePaneRange(m_nActiveSub);
+        BuildSubTitleItems(set, m_nActiveSub, false);
+    }
+    m_ptMouse = POINT{-1, -1};
+    m_fCrossX = m_fCrossY = -1;
+    UpdateInfoBox();
+    Redraw();
+}
+
+CString CTickWnd::GetActivePaneIndicatorName() const {
+    return m_nActiveSub >= 1 ? PaneSet(m_nActiveSub)->name : CString();
+}
+CString CTickWnd::GetSelectedIndicatorName() const { return m_pSelSet ? m_pSelSet->name : CString(); }
+
+void CTickWnd::DeleteSelectedIndicator() {
+    if (m_nSelPane >= 1 && m_nSelPane <= 4) ShowSubPane(m_nSelPane, false);
+    Redraw();
+}
+
+void CTickWnd::RecalcSelectedIndicator() {
+    if (!m_pSelSet || m_nSelPane < 1) return;
+    ComputeSet(m_pSelSet);
+    ComputePaneRange(m_nSelPane);
+    BuildSubTitleItems(m_pSelSet, m_nSelPane, false);
+    Redraw();
+}
+
+void CTickWnd::OnConfigChange() {
+    UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::OnLanguageChange() {
+    m_nAxisWidth = CTextRes::GetInstance()->GetLangType() == 3 ? 80 : 65;
+    UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::OnIndicatorsChange() {
+    if (HasTicks()) {
+        for (int p = 1; p <= 4; ++p) {
+            if (!Pane(p).visible) continue;
+            if (Formulas().FindFormular(PaneSet(p)->name))
+                ComputeSet(PaneSet(p));
+            else
+                ShowSubPane(p, false);
+        }
+        for (int p = 0; p < 5; ++p) ComputePaneRange(p);
+        BuildAllTitleItems(false);
+    }
+    Redraw();
+}
+
+void CTickWnd::LoadSubIndicatorHabits() {
+    const int page = m_pOwner ? m_pOwner->GetChartNumber() : 0;
+    if (page <= 0) return;
+    CUserUsageHabit* h = CUserUsageHabit::GetInstance();
+    for (int p = 1; p <= 4; ++p) {
+        if (!h->HasSubIndicator(2, page, p)) continue;
+        const CString name = h->GetSubIndicator(2, page, p);
+        if (Formulas().FindFormular(name)) PaneSet(p)->name = name;
+    }
+}
+
+// ---- chart state
+
+const std::vector<std::uint8_t>& CTickWnd::GetLastState() { return g_lastTickState; }
+void CTickWnd::ClearLastState() { g_lastTickState.clear(); }
+
+int CTickWnd::GetChartStateSize(bool bFull) const {
+    (void)bFull;
+    int names = 0;
+    for (auto& s : m_subSets) names += s->name.GetLength();
+    return 256 + 2 * names;
+}
+
+void CTickWnd::WriteChartState(void* buffer) {
+    std::vector<std::uint8_t> out;
+    std::uint8_t v0[16] = {};
+    const std::int32_t cross = m_bCross;
+    std::memcpy(v0 + 4, &cross, 4);
+    std::memcpy(v0 + 8, &m_fStepWidth, 8);
+    PutRecord(out, 0, v0, 16, nullptr);
+    for (int p = 0; p < 5 && p < static_cast<int>(m_panes.size()); ++p) {
+        std::uint8_t v[16] = {};
+        const std::int32_t idx = p, vis = Pane(p).visible;
+        std::memcpy(v, &idx, 4);
+        std::memcpy(v + 4, &vis, 4);
+        std::memcpy(v + 8, &Pane(p).weight, 8);
+        PutRecord(out, 1, v, 16, nullptr);
+    }
+    for (int i = 0; i < 4 && i < static_cast<int>(m_subSets.size()); ++i) {
+        const CString& name = m_subSets[static_cast<std::size_t>(i)]->name;
+        const std::int32_t v[2] = {i, (name.GetLength() + 1) * 2};
+        PutRecord(out, 2, v, 8, &name);
+    }
+    if (buffer)
+        std::memcpy(buffer, out.data(), out.size());
+    else
+        g_lastTickState = std::move(out);
+}
+
+void CTickWnd::ApplyChartState(const void* blob, int len) {
+    std::vector<std::uint8_t> copy;
+    if (blob && len > 0)
+        copy.assign(static_cast<const std::uint8_t*>(blob), static_cast<const std::uint8_t*>(blob) + len);
+    else
+        copy = g_lastTickState;
+    m_fStepWidth = 1.0;
+    m_bCross = 0;
+    for (int p = 0; p < 5 && p < static_cast<int>(m_panes.size()); ++p) {
+        Pane(p).visible = p <= 1;
+        Pane(p).weight = p == 0 ? 3.0 : 0.8;
+    }
+    if (m_subSets.size() == 4) m_subSets[0]->name = u"MACD";
+    std::size_t at = 0;
+    while (at + 12 <= copy.size()) {
+        std::uint32_t total = 0, vlen = 0, type = 0;
+        std::memcpy(&total, copy.data() + at, 4);
+        std::memcpy(&vlen, copy.data() + at + 4, 4);
+        std::memcpy(&type, copy.data() + at + 8, 4);
+        if (total < 12 || total > copy.size() - at || vlen > total - 12) {
+            WriteLog(LOG_LEVEL_WARNING, u"CTickWnd: chart state record at %d damaged; rest ignored", static_cast<int>(at));
+            break;
+        }
+        if (type == 0) {
+            std::uint8_t v[16] = {};
+            const double one = 1.0;
+            std::memcpy(v + 8, &one, 8);
+            std::memcpy(v, copy.data() + at + 12, std::min<std::size_t>(vlen, 16));
+            std::int32_t cross = 0;
+            double step = 1.0;
+            std::memcpy(&cross, v + 4, 4);
+            std::memcpy(&step, v + 8, 8);
+            m_bCross = cross != 0;
+            // A step outside what zoom can reach is a damaged value: keep the default.
+            if (std::isfinite(step) && step >= 1.0 / 64 && step <= 64) m_fStepWidth = step;
+        }
+        at += total;
+    }
+    if (copy.empty()) WriteChartState(nullptr);
+    for (int p = 0; p < 5 && p < static_cast<int>(m_panes.size()); ++p)
+        if (Pane(p).splitter && m_pScreen) m_pScreen->ShowWnd(Pane(p).splitter.get(), Pane(p).visible);
+    m_nActiveSub = m_panes.size() == 5 ? FirstVisibleSub() : -1;
+    LayoutPanes();
+}
+
+// ---- painting
+
+void CTickWnd::Draw(int layer, CDC* dc) {
+    if (m_panes.size() != 5) return;
+    dc->SetBkMode(TRANSPARENT);
+    if (layer == 0) {
+        dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, Colour(0));
+        if (!m_bData) return;
+        if (m_ticks.shownCount != -1) DrawTimeAxis(dc);
+        if (Pane(0).visible) {
+            FontScope font(dc, 0);
+            Text(dc, LANG_TEXT(20588), RECT{GetChartLeft(), 0, GetChartRight(), 13}, Kind(51));
+        }
+        if (!HasTicks()) return;
+        DrawPaneGrid(dc, 0);
+        DrawLastPrice(dc);
+        DrawPriceLine(dc);
+        DrawBidAskTags(dc);
+        for (int p = 1; p <= 4; ++p) {
+            DrawPaneGrid(dc, p);
+            DrawSubPane(dc, p);
+        }
+        DrawSelectionMarks(dc);
+    } else if (layer == 2) {
+        DrawSelectionBox(dc);
+        DrawTitles(dc);
+        DrawCrossTags(dc);
+        DrawCrossLines(dc);
+        DrawInfoBox(dc);
+    }
+}
+
+void CTickWnd::GridLine(int y) {
+    if (!m_pScreen) return;
+    const VirtualLayerBits bits = m_pScreen->GetLayerBits(0);
+    if (!bits.bits) return;
+    const POINT o = m_pScreen->GetWndOrigin(this);
+    const int row = y + o.y;
+    if (row < 0 || row >= bits.height) return;
+    auto pixel = [](COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    const std::uint32_t bg = pixel(Colour(0)), pix = pixel(Colour(2));
+    auto* line = static_cast<std::uint32_t*>(bits.bits) + static_cast<std::size_t>(row) * static_cast<std::size_t>(bits.width);
+    const RECT vis = m_pScreen->GetWndVisibleRect(this);
+    for (int x = GetChartLeft(); x < GetChartRight(); ++x) {
+        const int col = x + o.x;
+        if (col < 0 || col >= bits.width || col < vis.left || col >= vis.right) continue;
+        if ((line[col] & 0xFFFFFF) == bg) line[col] = pix;
+    }
+}
+
+std::vector<CTickWnd::TimeLabel> CTickWnd::TimeLabels(const std::function<int(const CString&)>& width) const {
+    std::vector<TimeLabel> out;
+    if (!HasTicks()) return out;
+    TimeParts prev{};
+    bool first = true;
+    int limit = ToIntWithTolerance(IndexToX(First()));
+    for (int i = First(); i < First() + Count(); ++i) {
+        TimeParts t;
+        SplitUserTime(Tick(i).time, &t);
+        const bool differs = i == First() || t.year != prev.year || t.month != prev.month || t.day != prev.day ||
+                             t.hour != prev.hour || t.minute != prev.minute;
+        prev = t;
+        const int x = ToIntWithTolerance(IndexToX(i));
+        if (!differs || x < limit) continue;
+        TimeLabel l;
+        l.x = x;
+        if (first)
+            l.text.Format(u"%d/%d-%02d:%02d", t.month, t.day, t.hour, t.minute);
+        else
+            l.text.Format(u"%02d:%02d", t.hour, t.minute);
+        first = false;
+        const int w = width(l.text);
+        // A label that would pass the right edge is not drawn but still keeps the next ones off.
+        l.drawn = x + w < GetChartRight();
+        limit = x + w;
+        out.push_back(l);
+    }
+    return out;
+}
+
+void CTickWnd::DrawTimeAxis(CDC* dc) {
+    HLine(dc, GetChartLeft(), m_nWidth - m_nAxisWidth, m_nTimeAxisY + 15, Colour(4));
+    HLine(dc, GetChartLeft(), m_nWidth - m_nAxisWidth, m_nTimeAxisY, Colour(4));
+    FontScope font(dc, 1);
+    for (const TimeLabel& l : TimeLabels([dc](const CString& s) { return dc->GetTextExtent(s).cx; })) {
+        if (!l.drawn) continue;
+        VLine(dc, l.x, GetPaneTop(0), m_nTimeAxisY, Colour(2));
+        VLine(dc, l.x, m_nTimeAxisY + 16, m_nHeight, Colour(2));
+        Text(dc, l.text, RECT{l.x, m_nTimeAxisY, GetChartRight(), m_nTimeAxisY + 15}, Colour(3));
+    }
+}
+
+void CTickWnd::DrawPaneGrid(CDC* dc, int pane) {
+    if (!Pane(pane).visible) return;
+    const FenShiPane& P = Pane(pane);
+    const int d = GetPaneDigits(pane);
+    std::vector<double> values;
+    const ZhiBiaoLineSet* set = PaneSet(pane);
+    const IndicatorInfo* row = set ? FindIndicatorInfo(set->name) : nullptr;
+    CFormularContent* f = set ? Formulas().FindFormular(set->name) : nullptr;
+    // A single grid row (a very short pane) stands at the bottom of the scale.
+    const int n = std::max(P.labelCount, 1);
+    if (pane == 0) {
+        for (int k = 0; k < n; ++k) values.push_back(n == 1 ? P.scaleMin : P.scaleMin + (P.scaleMax - P.scaleMin) * k / (n - 1));
+    } else if (row && row->refCount > 0 && row->refValues) {
+        for (int i = 0; i < row->refCount; ++i) values.push_back(row->refValues[i]);
+    } else if (f && f->data.referenceLines[0] >= -1e20f) {
+        for (int i = 0; i < 7 && f->data.referenceLines[i] >= -1e20f; ++i) values.push_back(f->data.referenceLines[i]);
+    } else {
+        for (int k = 0; k <= n; ++k) values.push_back(P.scaleMin + k * (P.scaleMax - P.scaleMin) / n);
+    }
+    FontScope font(dc, 1);
+    const int h = dc->GetTextExtent(CString(u"0")).cy;
+    CString fmt;
+    fmt.Format(u"%%0.%df", d);
+    for (double v0 : values) {
+        double v = v0;
+        if (!IsNoValue(static_cast<float>(v0))) v = std::clamp(static_cast<double>(RoundToDigits(v0, d, 0)), P.scaleMin, P.scaleMax);
+        const int y = ToIntWithTolerance(PriceToY(static_cast<float>(v), pane));
+        GridLine(y);
+        CString s;
+        if (pane == 0) {
+            if (IsNoValue(static_cast<float>(v0)))
+                s = u"---";
+            else
+                s.Format(fmt.GetString(), std::fabs(v) < 1e-8 ? 0.0 : v);
+        } else {
+            s = row ? FormatChartNumber(row->axisDecimals, static_cast<float>(v), m_nDigits)
+                    : FormatFloatPrice(d, static_cast<float>(v), true);
+        }
+        Text(dc, s, RECT{GetAxisLeft() + 3, y - h / 2, GetAxisLeft() + m_nAxisWidth, y - h / 2 + h}, Colour(3));
+    }
+}
+
+void CTickWnd::DrawPriceLine(CDC* dc) {
+    if (!Pane(0).visible) return;
+    std::vector<POINT> pts(static_cast<std::size_t>(Count()));
+    for (int i = 0; i < Count(); ++i)
+        pts[static_cast<std::size_t>(i)] =
+            POINT{ToIntWithTolerance(IndexToX(First() + i)), ToIntWithTolerance(PriceToY(Tick(First() + i).price, 0))};
+    PenScope pen(dc, PS_SOLID, 1, Kind(81));
+    dc->Polyline(pts.data(), static_cast<int>(pts.size()));
+}
+
+void CTickWnd::DrawLastPrice(CDC* dc) {
+    if (!Pane(0).visible || !FollowsNewest() || !m_quote.valid) return;
+    const float q = m_quote.quote.price;
+    if (IsNoValue(q) || std::fabs(RoundFloat(4, q)) <= 1e-5) return;
+    const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
+    const int y = ToIntWithTolerance(PriceToY(q, 0));
+    HLine(dc, GetChartLeft(), GetChartRight() - 1, y, Kind(67), PS_DOT);
+    auto side = [&](int flag, float v) {
+        if (!flag || IsNoValue(v)) return;
+        const int yy = ToIntWithTolerance(PriceToY(v, 0));
+        if (yy > top && yy < bottom) HLine(dc, GetChartLeft(), GetChartRight() - 1, yy, Kind(67), PS_DOT);
+    };
+    side(m_bShowBuyLine, m_quote.quote.buy);
+    side(m_bShowSellLine, m_quote.quote.sell);
+    FontScope font(dc, 1);
+    const CString t = FormatFloatPrice(m_nDigits, q, false);
+    const CSize sz = dc->GetTextExtent(t);
+    RECT r{GetAxisLeft() + 3, y + sz.cy / 2 - sz.cy, GetAxisLeft() + 3 + sz.cx, y + sz.cy / 2};
+    if (r.top < top) OffsetRect(&r, 0, top - r.top);
+    if (r.bottom > bottom) OffsetRect(&r, 0, bottom - r.bottom);
+    r.right += 5;
+    Tag(dc, r, t, DT_LEFT);
+}
+
+void CTickWnd::DrawBidAskTags(CDC* dc) {
+    if (!Pane(0).visible || !FollowsNewest() || !m_quote.valid) return;
+    const float buy = m_quote.quote.buy, sell = m_quote.quote.sell;
+    auto ok = [](float v) { return !IsNoValue(v) && std::fabs(RoundFloat(4, v)) > 1e-5; };
+    if (!ok(buy) || !ok(sell)) return;
+    FontScope font(dc, 1);
+    const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
+    auto tag = [&](int flag, float v, bool above) {
+        if (!flag) return;
+        const CString t = FormatFloatPrice(m_nDigits, v, false);
+        const CSize sz = dc->GetTextExtent(t);
+        const int y = ToIntWithTolerance(PriceToY(v, 0));
+        RECT r;
+        r.left = GetChartRight() - sz.cx - 3;
+        r.top = above ? y - sz.cy - 1 : y + 2;
+        r.right = r.left + sz.cx + 5;
+        r.bottom = r.top + sz.cy;
+        if (r.bottom > top && r.top < bottom) Tag(dc, r, t);
+    };
+    tag(m_bShowBuyLine, buy, true);
+    tag(m_bShowSellLine, sell, false);
+}
+
+void CTickWnd::DrawSelectionMarks(CDC* dc) {
+    if (m_nSelPane < 1 || !m_pSelSet || !Pane(m_nSelPane).visible || !HasTicks()) return;
+    const int step = (Count() + 9) / 10;
+    for (int li = 0; li < m_pSelSet->lineCount; ++li) {
+        const ZhiBiaoLine& l = m_pSelSet->lines[static_cast<std::size_t>(li)];
+        if (!l.line.line) continue;
+        const int to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
+        for (int i = std::max(l.line.first, 0); i < to; ++i) {
+            if (i % step != 0 || !std::isfinite(l.line.line[i])) continue;
+            const int x = ToIntWithTolerance(IndexToX(First() + i));
+            const int y = ToIntWithTolerance(PriceToY(static_cast<float>(l.line.line[i]), m_nSelPane));
+            dc->FillSolidRect(x - 2, y - 2, 4, 4, Kind(70));
+        }
+    }
+}
+
+void CTickWnd::DrawSelectionBox(CDC* dc) {
+    if (!m_bData || m_ticks.shownCount == -1 || !m_bBoxSelect) return;
+    const int l = std::min(m_ptBoxStart.x, m_ptBoxEnd.x), r = std::max(m_ptBoxStart.x, m_ptBoxEnd.x);
+    const int t = std::min(m_ptBoxStart.y, m_ptBoxEnd.y), b = std::max(m_ptBoxStart.y, m_ptBoxEnd.y);
+    PenScope pen(dc, PS_SOLID, 1, Kind(58));
+    CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
+    dc->Rectangle(l, t, r + 1, b + 1);
+    dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
+}
+
+void CTickWnd::AddBoxEdges(std::vector<RECT>& list) const {
+    if (!m_bBoxSelect) return;
+    const int l = std::min(m_ptBoxStart.x, m_ptBoxEnd.x), r = std::max(m_ptBoxStart.x, m_ptBoxEnd.x);
+    const int t = std::min(m_ptBoxStart.y, m_ptBoxEnd.y), b = std::max(m_ptBoxStart.y, m_ptBoxEnd.y);
+    list.push_back(RECT{l, t, r + 1, t + 1});
+    list.push_back(RECT{l, b, r + 1, b + 1});
+    list.push_back(RECT{l, t, l + 1, b + 1});
+    list.push_back(RECT{r, t, r + 1, b + 1});
+}
+
+void CTickWnd::DrawSubPane(CDC* dc, int pane) {
+    ZhiBiaoLineSet* set = PaneSet(pane);
+    if (!Pane(pane).visible || !set) return;
+    auto Y = [&](double v) { return ToIntWithTolerance(PriceToY(static_cast<float>(v), pane)); };
+    const int y0 = Y(0);
+    if (IsVolSet(set)) {
+        const bool amount = set->name == CString(u"AMOUNT");
+        PenScope pen(dc, PS_SOLID, 1, 0x00C0C0);
+        for (int i = First(); i < First() + Count(); ++i) {
+            const int x = ToIntWithTolerance(IndexToX(i));
+            dc->MoveTo(x, Y(amount ? static_cast<double>(Tick(i).volume) * Tick(i).price : Tick(i).volume));
+            dc->LineTo(x, y0);
+        }
+    }
+    const FenShiPane& P = Pane(pane);
+    int counted = 0;
+    for (int li = 0; li < set->lineCount; ++li) {
+        const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
+        if (Titled(l)) {
+            const std::size_t item = static_cast<std::size_t>(++counted);
+            if (item < P.titleItems.size() && !P.titleItems[item].checked) continue;
+        }
+        const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
+        if (from >= to || !l.line.line) continue;
+        if (l.drawStyle == 0 && l.line.kind != FORMULA_DRAW_LINE) continue;
+        const COLORREF c = static_cast<COLORREF>(l.color);
+        bool down = false;
+        for (int i = from; i < to; ++i) {
+            const double v = l.line.line[i];
+            if (!std::isfinite(v)) {
+                down = false;
+                continue;
+            }
+            const int x = ToIntWithTolerance(IndexToX(First() + i));
+            if (l.drawStyle == 0) {
+                PenScope pen(dc, PS_SOLID, 1, c);
+                if (down) {
+                    dc->LineTo(x, Y(v));
+                } else {
+                    dc->MoveTo(x, Y(v));
+                    dc->SetPixel(x, Y(v), c);
+                }
+                down = true;
+            } else if (StickStyle(l.drawStyle) && !(l.drawStyle == 1 && IsVolSet(set))) {
+                PenScope pen(dc, PS_SOLID, 1, l.drawStyle == 6 ? (v > 0 ? Colour(8) : Colour(9)) : c);
+                dc->MoveTo(x, Y(v));
+                dc->LineTo(x, y0);
+            } else if (l.drawStyle == 3) {
+                PenScope pen(dc, PS_SOLID, 1, c);
+                CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
+                dc->Ellipse(x - 2, Y(v) - 2, x + 3, Y(v) + 3);
+                dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
+            }
+        }
+    }
+}
+
+int CTickWnd::ValueTick() const {
+    if (!HasTicks()) return -1;
+    int c = 0;
+    if (m_bCross && CrossTick(&c)) return c;
+    return First() + Count() - 1;
+}
+
+CString CTickWnd::SetTitle(const ZhiBiaoLineSet* set) const {
+    CString t = set->name;
+    CFormularContent* f = Formulas().FindFormular(set->name);
+    if (f && f->ParamCount() > 0) {
+        t += u"(";
+        for (int i = 0; i < f->ParamCount(); ++i) {
+            CString v;
+            v.Format(u"%.0f", static_cast<double>(GetFormularParamValue(i, 35, f)));
+            if (i) t += u",";
+            t += v;
+        }
+        t += u")";
+    }
+    return t;
+}
+
+void CTickWnd::BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks) {
+    if (!m_bData || !set || pane < 1 || pane > 4 || !Pane(pane).visible || !m_pScreen) return;
+    FenShiPane& P = Pane(pane);
+    const std::vector<TitleItem> kept = P.titleItems;
+    P.titleItems.clear();
+    if (!Formulas().FindFormular(set->name)) return;
+    CDC* dc = m_pScreen->GetWndDC(2, this);
+    if (!dc) return;
+    {
+        FontScope font(dc, 0);
+        const int top = GetPaneY(pane);
+        TitleItem name;
+        name.rect = RECT{GetChartLeft(), top, GetChartLeft() + dc->GetTextExtent(SetTitle(set)).cx + 10, top + 13};
+        name.nameItem = name.shown = name.checked = 1;
+        P.titleItems.push_back(name);
+        if (HasTicks()) {
+            int x = name.rect.right;
+            for (int li = 0; li < set->lineCount; ++li) {
+                if (!Titled(set->lines[static_cast<std::size_t>(li)])) continue;
+                TitleItem it;
+                it.rect = RECT{x, top, GetChartRight(), top + 13};
+                it.shown = it.checked = 1;
+                P.titleItems.push_back(it);
+                x += 100;
+            }
+        }
+    }
+    m_pScreen->ReleaseWndDC(2, dc);
+    if (bKeepChecks && kept.size() == P.titleItems.size())
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const RECT r = P.titleItems[i].rect;
+            P.titleItems[i] = kept[i];
+            P.titleItems[i].rect = r;
+        }
+}
+
+void CTickWnd::BuildAllTitleItems(bool bKeepChecks) {
+    if (!HasTicks() || m_panes.size() != 5) return;
+    for (int p = 1; p <= 4; ++p)
+        if (Pane(p).visible) BuildSubTitleItems(PaneSet(p), p, bKeepChecks);
+}
+
+void CTickWnd::DrawTitles(CDC* dc) {
+    if (!m_bData) return;
+    FontScope font(dc, 0);
+    const int vi = ValueTick();
+    for (int p = 1; p <= 4; ++p) {
+        ZhiBiaoLineSet* set = PaneSet(p);
+        if (!Pane(p).visible || !set) continue;
+        const FenShiPane& P = Pane(p);
+        const int t = GetPaneY(p);
+        int x = GetChartLeft() + 1;
+        auto put = [&](const CString& s, COLORREF c, const RECT* in) {
+            Text(dc, s, in ? *in : RECT{x, t, GetChartRight(), t + 13}, c);
+            x = (in ? in->left : x) + dc->GetTextExtent(s).cx + 10;
+        };
+        if (!P.titleItems.empty() && P.titleItems[0].shown) {
+            if (P.titleItems[0].hovered) {
+                PenScope pen(dc, PS_SOLID, 1, Kind(51));
+                CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
+                dc->Rectangle(&P.titleItems[0].rect);
+                dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
+            }
+            put(SetTitle(set), Kind(51), &P.titleItems[0].rect);
+            x = P.titleItems[0].rect.right;
+        } else {
+            put(SetTitle(set), Kind(51), nullptr);
+        }
+        if (vi < 0) continue;
+        const int i = vi - First();
+        int k = 0;
+        for (int li = 0; li < set->lineCount; ++li) {
+            const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
+            if (!Titled(l)) continue;
+            const std::size_t item = static_cast<std::size_t>(++k);
+            CString s = l.line.text;
+            if (l.line.line && i >= std::max(l.line.first, 0) && i <= l.line.last && i < l.GetAllocated() &&
+                std::isfinite(l.line.line[i])) {
+                const IndicatorInfo* row = FindIndicatorInfo(set->name);
+                s += u":";
+                s += row ? FormatChartNumber(row->valueDecimals, static_cast<float>(l.line.line[i]), m_nDigits)
+                         : FormatFloatPrice(m_nDigits, static_cast<float>(l.line.line[i]), true);
+            }
+            const COLORREF c = static_cast<COLORREF>(l.color);
+            if (item < P.titleItems.size() && P.titleItems[item].shown) {
+                const TitleItem& it = P.titleItems[item];
+                const int bx = it.rect.left + 3, by = it.rect.top + (it.rect.bottom - it.rect.top - 10) / 2 + 1;
+                {
+                    PenScope pen(dc, PS_SOLID, 1, Kind(51));
+                    CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
+                    dc->Rectangle(bx, by, bx + 10, by + 10);
+                    dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
+                    if (it.checked) {
+                        dc->MoveTo(bx + 2, by + 5);
+                        dc->LineTo(bx + 4, by + 7);
+                        dc->LineTo(bx + 8, by + 2);
+                    }
+                }
+                if (!it.checked) s = l.line.text + u":---";
+                const RECT r{bx + 11, it.rect.top, it.rect.right, it.rect.bottom};
+                put(s, c, &r);
+            } else {
+                put(s, c, nullptr);
+            }
+        }
+        if (set->lineCount <= 0 && IsVolSet(set)) {
+            const TickRecord& k = Tick(vi);
+            put(set->name == CString(u"VOL") ? CString(u"VOL:") + FormatVolume(k.volume)
+                                             : CString(u"AMOUNT:") + FormatVolumeEx(k.volume * k.price),
+                Colour(12), nullptr);
+        }
+    }
+}
+
+bool CTickWnd::CrossInPlot(int* pane) const {
+    int p = -1, area = -1;
+    if (!HitTest(m_ptMouse.x, m_ptMouse.y, &p, &area) || area != 2) return false;
+    if (pane) *pane = p;
+    return true;
+}
+
+bool CTickWnd::CrossTick(int* index) const {
+    if (!HasTicks() || m_fCrossX < 0) return false;
+    const int i = XToIndex(m_fCrossX);
+    if (i < First() || i >= First() + Count()) return false;
+    if (index) *index = i;
+    return true;
+}
+
+void CTickWnd::DrawCrossTags(CDC* dc) {
+    int pane = 0, i = 0;
+    if (!HasTicks() || !CrossInPlot(&pane) || !CrossTick(&i)) return;
+    FontScope font(dc, 1);
+    const float v = YToPrice(m_fCrossY, pane);
+    const ZhiBiaoLineSet* set = PaneSet(pane);
+    const IndicatorInfo* row = set ? FindIndicatorInfo(set->name) : nullptr;
+    const CString vt = row ? FormatChartNumber(row->valueDecimals, v, m_nDigits) : FormatFloatPrice(m_nDigits, v, true);
+    CSize sz = dc->GetTextExtent(vt);
+    RECT r{GetAxisLeft() + 3, m_ptMouse.y - sz.cy, GetAxisLeft() + 3 + sz.cx, m_ptMouse.y};
+    if (r.top < GetPaneTop(pane)) OffsetRect(&r, 0, GetPaneTop(pane) - r.top);
+    if (r.bottom > GetPaneBottom(pane)) OffsetRect(&r, 0, GetPaneBottom(pane) - r.bottom);
+    r.right += 5;
+    Tag(dc, r, vt);
+    TimeParts t;
+    SplitUserTime(Tick(i).time, &t);
+    CString tt;
+    tt.Format(u"%02d:%02d", t.hour, t.minute);
+    sz = dc->GetTextExtent(tt);
+    RECT tr{m_ptMouse.x, m_nTimeAxisY, m_ptMouse.x + sz.cx, m_nTimeAxisY + 15};
+    if (tr.right > GetChartRight()) OffsetRect(&tr, GetChartRight() - tr.right, 0);
+    tr.right += 5;
+    Tag(dc, tr, tt);
+}
+
+void CTickWnd::DrawCrossLines(CDC* dc) {
+    if (!HasTicks() || !m_bCross || !CrossInPlot(nullptr)) return;
+    HLine(dc, GetChartLeft(), GetChartRight() - 1, m_ptMouse.y, Kind(58));
+    VLine(dc, m_ptMouse.x, 0, m_nHeight - 1, Kind(58));
+}
+
+POINT CTickWnd::InfoBoxOrigin() {
+    const int y = GetPaneY(0);
+    if (m_bInfoBoxLeft) {
+        if (m_ptMouse.x <= GetChartLeft() + m_nAxisWidth) {
+            m_bInfoBoxLeft = 0;
+            return POINT{GetChartRight() - m_nAxisWidth, y};
+        }
+        return POINT{GetChartLeft(), y};
+    }
+    if (m_ptMouse.x >= GetChartRight() - m_nAxisWidth) {
+        m_bInfoBoxLeft = 1;
+        return POINT{GetChartLeft(), y};
+    }
+    return POINT{GetChartRight() - m_nAxisWidth, y};
+}
+
+void CTickWnd::DrawInfoBox(CDC* dc) {
+    if (!HasTicks() || !m_bCross || !CrossInPlot(nullptr) || !CrossTick(nullptr)) return;
+    FontScope font(dc, 0);
+    const int h = dc->GetTextExtent(CString(u"0")).cy;
+    const POINT o = InfoBoxOrigin();
+    const int n = static_cast<int>(m_infoRows.size());
+    {
+        PenScope pen(dc, PS_SOLID, 1, Kind(54));
+        CBrush b;
+        b.CreateSolidBrush(Kind(55));
+        CBrush* old = dc->SelectObject(&b);
+        dc->Rectangle(o.x, o.y, o.x + m_nAxisWidth, o.y + n * h);
+        dc->SelectObject(old);
+    }
+    int r = 0;
+    for (const InfoRow& row : m_infoRows) {
+        Text(dc, row.text, RECT{o.x, o.y + r * h, o.x + m_nAxisWidth, o.y + (r + 1) * h}, row.colour, DT_CENTER);
+        ++r;
+    }
+}
+
+void CTickWnd::UpdateInfoBox() {
+    m_infoRows.clear();
+    int c = 0;
+    if (!HasTicks() || !m_bCross || !CrossInPlot(nullptr) || !CrossTick(&c)) return;
+    const TickRecord& k = Tick(c);
+    const COLORREF value = Kind(57);
+    const bool ref = !IsNoValue(m_fPreClose) && std::fabs(RoundFloat(4, m_fPreClose)) > 1e-5;
+    const COLORREF pc = ref ? CConfig::GetInstance()->GetPriceColor(2, k.price, m_fPreClose) : Colour(36);
+    auto add = [&](const CString& t, COLORREF col) { m_infoRows.push_back(InfoRow{t, col}); };
+    add(LANG_TEXT(20908), Kind(56));
+    add(m_ticks.name, value);
+    add(LANG_TEXT(20576), value);
+    TimeParts t;
+    SplitUserTime(k.time, &t);
+    CString s;
+    s.Format(u"%02d:%02d", t.hour, t.minute);
+    add(s, value);
+    add(LANG_TEXT(20580), value);
+    add(FormatFloatPrice(m_nDigits, k.price, false), pc);
+    add(LANG_TEXT(20912), value);
+    add(ref ? FormatFloatPrice(m_nDigits, k.price - m_fPreClose, true) : CString(u"---"), ref ? pc : Colour(36));
+    add(LANG_TEXT(20916), 0x1F8EC7);
+    CString pct = u"---";
+    if (ref) pct.Format(u"%.2f%%", (k.price - m_fPreClose) * 100.0 / m_fPreClose);
+    add(pct, ref ? pc : Colour(36));
+    const int kind = m_ticks.marketKey[2];
+    if (kind >= 1 && kind <= 3) {
+        add(LANG_TEXT(20584), value);
+        add(FormatVolume(k.volume), value);
+        add(LANG_TEXT(kind == 1 ? 20920 : 20924), value);
+        add(FormatVolumeEx(k.volume * k.price), value);
+    }
+}
+
+void CTickWnd::CollectDynamic(std::vector<RECT>& list) {
+    list.push_back(RECT{0, 0, m_nWidth, 14});
+    for (int p = 1; p <= 4; ++p)
+        if (Pane(p).visible) list.push_back(RECT{0, GetPaneY(p), m_nWidth, GetPaneY(p) + 14});
+    if (m_ptMouse.x < 0) return;
+    list.push_back(RECT{GetAxisLeft(), m_ptMouse.y - 100, m_nWidth, m_ptMouse.y + 100});
+    list.push_back(RECT{GetChartLeft(), m_ptMouse.y, GetChartRight(), m_ptMouse.y + 1});
+    list.push_back(RECT{GetChartLeft(), m_nTimeAxisY - 3, GetChartRight() + 6, m_nTimeAxisY + 17});
+    list.push_back(RECT{m_ptMouse.x, 0, m_ptMouse.x + 1, m_nHeight});
+    list.push_back(RECT{GetChartLeft(), GetPaneY(0), GetChartLeft() + m_nAxisWidth + 1, GetPaneBottom(0)});
+    list.push_back(RECT{GetChartRight() - m_nAxisWidth, GetPaneY(0), GetChartRight() + 1, GetPaneBottom(0)});
+}
+
+// ---- mouse and keys
+
+void CTickWnd::OnMouseLeave() {
+    m_bMouseIn = 0;
+    if (m_pScreen) m_pScreen->InvalidateWnd(2, this);
+}
+
+bool CTickWnd::HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const {
+    if (!set || !HasTicks()) return false;
+    auto Y = [&](double v) { return ToIntWithTolerance(PriceToY(static_cast<float>(v), pane)); };
+    for (int li = 0; li < set->lineCount; ++li) {
+        const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
+        const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
+        if (!l.line.line) continue;
+        for (int i = from; i + 1 < to; ++i) {
+            if (!std::isfinite(l.line.line[i]) || !std::isfinite(l.line.line[i + 1])) continue;
+            const int x1 = ToIntWithTolerance(IndexToX(First() + i)), x2 = ToIntWithTolerance(IndexToX(First() + i + 1));
+            if (PointToSegmentDistance(x, y, x1, Y(l.line.line[i]), x2, Y(l.line.line[i + 1])) <= 5) return true;
+        }
+    }
+    if (IsVolSet(set))
+        for (int i = First(); i < First() + Count(); ++i) {
+            const int xi = ToIntWithTolerance(IndexToX(i));
+            const double v = set->name == CString(u"AMOUNT") ? static_cast<double>(Tick(i).volume) * Tick(i).price
+                                                               : Tick(i).volume;
+            if (PointToSegmentDistance(x, y, xi, Y(v), xi, Y(0)) <= 5) return true;
+        }
+    return false;
+}
+
+void CTickWnd::SelectAt(int x, int y) {
+    m_nSelPane = -1;
+    m_pSelSet = nullptr;
+    int pane = -1, area = -1;
+    if (!HasTicks() || !HitTest(m_ptMouse.x, m_ptMouse.y, &pane, &area) || pane < 1) return;
+    if (HitTestIndicator(PaneSet(pane), pane, x, y)) {
+        m_nSelPane = pane;
+        m_pSelSet = PaneSet(pane);
+    }
+    m_nActiveSub = pane;
+    if (m_pOwner) m_pOwner->RebuildSwitchTabs();
+}
+
+void CTickWnd::DragTo(int x) {
+    const int n = static_cast<int>((x - m_nDragX) / m_fStepWidth);
+    if (n == 0) return;
+    if (n < 0 && !m_bDragRight && m_nDragStartId == static_cast<int>(Tick(First()).index)) return;
+    m_nDragX += static_cast<int>(n * m_fStepWidth);
+    m_bDragRight = n > 0;
+    m_nDragStartId = static_cast<int>(Tick(First()).index);
+    bool loaded = false;
+    if (n > 0) {
+        if (m_nRightMargin == 0) {
+            if (n < Count())
+                loaded = SetAnchor(static_cast<int>(Tick(First() + Count() - n - 1).index), 0, 0);
+            else
+                MoveBackward();
+        } else {
+            m_nRightMargin = std::max(0, m_nRightMargin - n);
+            if (First() - m_ticks.firstFilledIndex >= n) {
+                loaded = SetAnchor(static_cast<int>(Tick(First() - n).index), 0, 1);
+                if (!loaded) loaded = SetAnchor(-1, 0, 0);
+            } else {
+                loaded = SetAnchor(-1, 0, 0);
+            }
+        }
+    } else if (FollowsNewest()) {
+        m_nRightMargin -= n;
+        if (m_nRightMargin >= GetCapacity()) m_nRightMargin = GetCapacity() - 2;
+    } else if (-n < Count()) {
+        loaded = SetAnchor(static_cast<int>(Tick(First() - n).index), 0, 1);
+    } else {
+        MoveForward();
+    }
+    if (loaded) UpdateInfoBox();
+    Redraw();
+}
+
+void CTickWnd::OnMouseMove(int x, int y) {
+    m_bMouseIn = 1;
+    if (x == m_ptMouse.x && y == m_ptMouse.y) return;
+    if (m_bDragAxis) {
+        if (HasTicks()) DragTo(x);
+        return;
+    }
+    std::vector<RECT> rects;
+    if (m_bBoxSelect) {
+        AddBoxEdges(rects);
+        m_ptBoxEnd = POINT{x, y};
+        AddBoxEdges(rects);
+    }
+    for (int p = 1; p <= 4; ++p) {
+        if (!Pane(p).visible) continue;
+        for (TitleItem& it : Pane(p).titleItems) {
+            const bool in = x >= it.rect.left && x < it.rect.right && y >= it.rect.top && y < it.rect.bottom;
+            if ((it.hovered != 0) != in) {
+                it.hovered = in;
+                rects.push_back(it.rect);
+            }
+        }
+    }
+    CollectDynamic(rects);
+    m_ptMouse = POINT{x, y};
+    m_fCrossX = x;
+    m_fCrossY = y;
+    UpdateInfoBox();
+    CollectDynamic(rects);
+    if (m_pScreen)
+        for (const RECT& r : rects)
+            if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(2, this, &r);
+}
+
+BOOL CTickWnd::OnSetCursor(int x, int y) {
+    const bool onStrip = y >= m_nTimeAxisY && y < m_nTimeAxisY + 15 && x >= GetChartLeft() && x < GetChartRight();
+    if ((m_bLButtonDown && m_bDragAxis) || (!m_bLButtonDown && onStrip && HasTicks())) {
+        SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CTickWnd::OnMouseWheel(int delta) {
+    if (static_cast<std::int16_t>(delta) > 0)
+        ZoomIn();
+    else if (delta != 0)
+        ZoomOut();
+}
+
+void CTickWnd::OnLButtonDown(int x, int y) {
+    m_bLButtonDown = 1;
+    if (!HasTicks()) return;
+    if (y >= m_nTimeAxisY && y < m_nTimeAxisY + 15 && x >= GetChartLeft() && x < GetChartRight()) {
+        m_bDragAxis = 1;
+        m_nDragX = x;
+        m_nDragStartId = 0;
+        return;
+    }
+    SelectAt(x, y);
+    bool taken = false;
+    for (int p = 1; p <= 4 && !taken; ++p) {
+        if (!Pane(p).visible) continue;
+        for (TitleItem& it : Pane(p).titleItems) {
+            if (x < it.rect.left || x >= it.rect.right || y < it.rect.top || y >= it.rect.bottom) continue;
+            it.checked = !it.checked;
+            if (it.nameItem) {
+                m_nSelPane = p;
+                m_pSelSet = PaneSet(p);
+                if (m_pOwner) m_pOwner->PostViewCommand(33416);
+            }
+            taken = true;
+            break;
+        }
+    }
+    if (!taken) {
+        m_bBoxSelect = 1;
+        m_ptBoxStart = m_ptBoxEnd = POINT{x, y};
+    }
+    Redraw();
+}
+
+void CTickWnd::OnLButtonUp(int x, int y) {
+    m_bLButtonDown = 0;
+    if (m_bDragAxis) {
+        m_bDragAxis = 0;
+        Redraw();
+    }
+    if (HasTicks() && m_bBoxSelect) {
+        // The rectangle only marks a region while the button is held.
+        std::vector<RECT> rects;
+        AddBoxEdges(rects);
+        m_bBoxSelect = 0;
+        if (m_pScreen)
+            for (const RECT& r : rects) m_pScreen->InvalidateWnd(2, this, &r);
+    }
+}
+
+void CTickWnd::OnLButtonDblClk(int x, int y) {
+    m_bCross = !m_bCross;
+    WriteChartState(nullptr);
+    UpdateInfoBox();
+    m_nSelPane = -1;
+    m_pSelSet = nullptr;
+    int pane = -1, area = -1;
+    if (!HasTicks() || !HitTest(m_ptMouse.x, m_ptMouse.y, &pane, &area)) {
+        Redraw();
+        return;
+    }
+    if (pane >= 1) {
+        if (HitTestIndicator(PaneSet(pane), pane, x, y)) {
+            m_nSelPane = pane;
+            m_pSelSet = PaneSet(pane);
+            if (m_pOwner) m_pOwner->PostViewCommand(33416);
+        }
+        m_nActiveSub = pane;
+        if (m_pOwner) m_pOwner->RebuildSwitchTabs();
+    }
+    Redraw();
+}
+
+void CTickWnd::OnRButtonDown(int x, int y) {
+    SelectAt(x, y);
+    Redraw();
+}
+
+void CTickWnd::OnRButtonUp(int x, int y) {
+    if (HasTicks() && m_pOwner) m_pOwner->ShowContextMenu(x, y);
+}
+
+void CTickWnd::CrossStep(bool left) {
+    if (!HasTicks()) return;
+    int c = 0;
+    if (!m_bCross) {
+        m_bCross = 1;
+        WriteChartState(nullptr);
+        c = left ? First() + Count() - 1 : First();
+    } else {
+        c = XToIndex(m_fCrossX);
+        const bool inside = m_fCrossX >= 0 && c >= First() && c < First() + Count();
+        if (!inside) {
+            c = First() + Count() - 1;
+        } else if (left && c == First()) {
+            if (m_nAnchorId == 0) return;
+            const bool moved = Count() > 1 ? SetAnchor(static_cast<int>(Tick(First() + Count() - 2).index), 0, 0)
+                                           : SetAnchor(static_cast<int>(Tick(First()).index), 1, 0);
+            if (!moved) return;
+            c = First();
+        } else if (!left && c == First() + Count() - 1) {
+            if (FollowsNewest()) return;
+            const bool moved = Count() > 1 ? SetAnchor(static_cast<int>(Tick(First() + 1).index), 0, 1)
+                                           : SetAnchor(static_cast<int>(Tick(First()).index), 1, 1);
+            if (!moved) return;
+            c = First() + Count() - 1;
+        } else {
+            c += left ? -1 : 1;
+        }
+    }
+    m_fCrossX = IndexToX(c);
+    m_fCrossY = PriceToY(Tick(c).price, 0);
+    m_ptMouse = POINT{static_cast<int>(m_fCrossX), static_cast<int>(m_fCrossY)};
+    UpdateInfoBox();
+    Redraw();
+    if (m_pScreen) {
+        POINT pt = m_pScreen->WndToScreen(this, m_ptMouse.x, m_ptMouse.y);
+        m_pScreen->ClientToScreen(&pt);
+        ::SetCursorPos(pt.x, pt.y);
+    }
+}
+
+void CTickWnd::OnKeyDown(UINT vk) {
+    switch (vk) {
+        case VK_RETURN:
+            if (m_pOwner) m_pOwner->CycleChartType();
+            return;
+        case VK_ESCAPE:
+            if (m_bData && m_bCross) {
+                m_bCross = 0;
+                WriteChartState(nullptr);
+                UpdateInfoBox();
+                Redraw();
+            } else if (m_pOwner) {
+                m_pOwner->OnChartEscape();
+            }
+            return;
+        case VK_PRIOR:
+        case VK_NEXT:
+            if (m_pOwner) m_pOwner->StepProduct(vk == VK_NEXT ? 1 : -1);
+            return;
+        case VK_LEFT:
+        case VK_RIGHT:
+            CrossStep(vk == VK_LEFT);
+            return;
+        case VK_UP:
+            ZoomIn();
+            return;
+        case VK_DOWN:
+            ZoomOut();
+            return;
+        case VK_DELETE:
+            if (m_pSelSet && m_pOwner) m_pOwner->PostViewCommand(33415);
+            return;
+        default:
+            return;
+    }
+}

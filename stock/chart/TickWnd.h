@@ -1,0 +1,201 @@
+// The tick chart: every tick of one product one equal step apart, paged through the store by an
+// anchor tick, zoomed by doubling or halving the step, scrolled by dragging the time strip or
+// with the keys; a main pane with the price line, a time strip and up to four indicator panes.
+// A window-less pane of a K-line view's screen; it reads the tick store through its calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "chart/FenShiWnd.h"
+#include "chart/KLineWnd.h"
+#include "controls/VirtualSplitterWnd.h"
+#include "controls/VirtualWnd.h"
+#include "data/DetailData.h"
+#include "data/MarketData.h"
+#include "data/ZhiBiaoLineSet.h"
+
+class CDC;
+class CVirtualScreen;
+
+class CTickWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler {
+public:
+    CTickWnd();
+    ~CTickWnd() override;
+    CTickWnd(const CTickWnd&) = delete;
+    CTickWnd& operator=(const CTickWnd&) = delete;
+
+    // ---- framework slots
+    void Create(CVirtualScreen* screen, int cx, int cy) override;
+    void OnSize(int cx, int cy) override;
+    void Draw(int layer, CDC* dc) override;
+    BOOL CanFocus() override { return TRUE; }
+    BOOL OnSetCursor(int x, int y) override;
+    void OnMouseEnter() override { m_bMouseIn = 1; }
+    void OnMouseLeave() override;
+    void OnMouseMove(int x, int y) override;
+    void OnMouseWheel(int delta) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnLButtonDown(int x, int y) override;
+    void OnLButtonUp(int x, int y) override;
+    void OnRButtonDown(int x, int y) override;
+    void OnRButtonUp(int x, int y) override;
+    void OnKeyDown(UINT vk) override;
+    void OnTimer(UINT id) override;
+    void OnSplitterMoved(UINT id) override;
+
+    // ---- the view's calls
+    void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
+    void SetActive(BOOL bActive);
+    void SetProduct(int nId, BOOL bKeepLines);
+    void UpdateData(int nID, int nFlag);
+    bool LoadData(int nRetry, bool bRequest);
+    bool SetAnchor(int id, int bExclude, int bForward);
+    void MoveBackward();
+    void MoveForward();
+    void ZoomIn();
+    void ZoomOut();
+    void SetRightMargin(int n);
+    int GetPaneCount() const;
+    void SetPaneCount(int n);
+    void SetIndicator(const CString& name);
+    CString GetActivePaneIndicatorName() const;
+    CString GetSelectedIndicatorName() const;
+    void DeleteSelectedIndicator();
+    void RecalcSelectedIndicator();
+    void OnConfigChange();
+    void OnLanguageChange();
+    void OnIndicatorsChange();
+    void LoadSubIndicatorHabits();
+    void ApplyTheme();
+    void Redraw();
+    void UpdateInfoBox();
+
+    // ---- chart state
+    int GetChartStateSize(bool bFull) const;
+    void WriteChartState(void* buffer);
+    void ApplyChartState(const void* blob, int len);
+    void LoadChartState(const void* blob, int len) { ApplyChartState(blob, len); WriteChartState(nullptr); }
+    static const std::vector<std::uint8_t>& GetLastState();
+    static void ClearLastState();
+
+    // ---- geometry
+    int GetChartLeft() const { return 0; }
+    int GetChartRight() const { return m_nWidth - m_nAxisWidth - 1; }
+    int GetAxisLeft() const { return m_nWidth - m_nAxisWidth; }
+    int GetPaneY(int pane) const;
+    int GetPaneTop(int pane) const { return GetPaneY(pane) + 13; }
+    int GetPaneBottom(int pane) const;
+    int GetCapacity() const;
+    double IndexToX(int i) const { return GetChartLeft() + (i - m_ticks.firstShownIndex) * m_fStepWidth; }
+    int XToIndex(double x) const;
+    double PriceToY(float p, int pane) const;
+    float YToPrice(double y, int pane) const;
+    bool HitTest(int x, int y, int* pane, int* area) const;
+    void LayoutPanes();
+    void ComputePaneRange(int pane);
+    int GetPaneDigits(int pane) const;
+    void GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out) const;
+
+    // The time strip's labels: a tick whose minute differs from the one before, far enough from
+    // the last label; the first carries the date. width measures a text in pixels.
+    struct TimeLabel {
+        int x = 0;
+        CString text;
+        bool drawn = false;
+    };
+    std::vector<TimeLabel> TimeLabels(const std::function<int(const CString&)>& width) const;
+
+    bool HasTicks() const { return m_bData && m_ticks.shownCount > 0; }
+    int First() const { return m_ticks.firstShownIndex; }
+    int Count() const { return m_ticks.shownCount; }
+    const TickRecord& Tick(int i) const { return m_ticks.records[static_cast<std::size_t>(i)]; }
+    bool FollowsNewest() const { return m_nAnchorId == -1; }
+
+    // ---- state (read by the view and tests)
+    IKLineWndOwner* m_pOwner = nullptr;
+    CVirtualScreen* m_pScreen = nullptr;
+    int m_nRightMargin = 20;
+    int m_nInfoBoxMode = 0;
+    int m_bInfoBoxLeft = 1;
+    int m_bShowSellLine = 1, m_bShowBuyLine = 1;
+    std::uint8_t m_bSubComputed = 0;
+    int m_nWidth = 0, m_nHeight = 0;
+    int m_bActive = 0;
+    int m_bDragAxis = 0;
+    int m_nDragX = 0;
+    int m_bDragRight = 0;
+    int m_nDragStartId = 0;
+    int m_bLButtonDown = 0;
+    int m_bData = 0;
+    int m_nId = 0;
+    int m_nDigits = 2;
+    int m_nAnchorId = -1;
+    int m_bExcludeAnchor = 0;
+    int m_bForward = 0;
+    int m_nSavedAnchorId = -1, m_bSavedExclude = 0;
+    TickList m_ticks;
+    QuoteRecord m_quote;
+    int m_nReqId = 0;
+    float m_fPreClose = 0;
+    float m_fHigh = 0, m_fLow = 0;
+    float m_fMaxVolume = 0;
+    double m_fStepWidth = 1.0;
+    std::vector<std::unique_ptr<FenShiPane>> m_panes;
+    std::vector<std::unique_ptr<ZhiBiaoLineSet>> m_subSets;
+    int m_nTimeAxisY = 0;
+    int m_bCross = 0;
+    POINT m_ptMouse{-1, -1};
+    double m_fCrossX = -1, m_fCrossY = -1;
+    int m_bMouseIn = 0;
+    int m_nSelPane = -1;
+    ZhiBiaoLineSet* m_pSelSet = nullptr;
+    int m_nActiveSub = -1;
+    int m_bBoxSelect = 0;
+    POINT m_ptBoxStart{0, 0}, m_ptBoxEnd{0, 0};
+    std::list<InfoRow> m_infoRows;
+    int m_bReloadOnTimer = 0;
+    int m_nAxisWidth = 65;
+
+private:
+    bool ComputeSet(ZhiBiaoLineSet* set);
+    void CancelRequest();
+    int FirstVisibleSub() const;
+    void ShowSubPane(int pane, bool shown);
+    void CrossStep(bool left);
+    void DragTo(int x);
+    bool CrossInPlot(int* pane) const;
+    bool CrossTick(int* index) const;
+    void CollectDynamic(std::vector<RECT>& list);
+    bool HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const;
+    void SelectAt(int x, int y);
+    FenShiPane& Pane(int p) const { return *m_panes[static_cast<std::size_t>(p)]; }
+    ZhiBiaoLineSet* PaneSet(int pane) const {
+        return pane >= 1 && pane <= 4 ? m_subSets[static_cast<std::size_t>(pane - 1)].get() : nullptr;
+    }
+    // painters
+    void DrawTimeAxis(CDC* dc);
+    void DrawPaneGrid(CDC* dc, int pane);
+    void DrawPriceLine(CDC* dc);
+    void DrawLastPrice(CDC* dc);
+    void DrawBidAskTags(CDC* dc);
+    void DrawSubPane(CDC* dc, int pane);
+    void DrawSelectionMarks(CDC* dc);
+    void DrawSelectionBox(CDC* dc);
+    void DrawTitles(CDC* dc);
+    // A grid row written into the layer's pixels only where the background still shows.
+    void GridLine(int y);
+    CString SetTitle(const ZhiBiaoLineSet* set) const;
+    void BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks);
+    void BuildAllTitleItems(bool bKeepChecks);
+    void AddBoxEdges(std::vector<RECT>& list) const;
+    int ValueTick() const;
+    void DrawCrossTags(CDC* dc);
+    void DrawCrossLines(CDC* dc);
+    void DrawInfoBox(CDC* dc);
+    POINT InfoBoxOrigin();
+    UINT m_nTimer = 0;
+};

@@ -1,0 +1,37 @@
+#include "dlg/FloatEdit.h"
+
+#include "platform/MessageBox.h"
+
+bool CFloatEdit::Accepts(const CString& text, UINT ch, bool& beep) {
+    beep = false;
+    if ((ch >= u'0' && ch <= u'9') || ch == 8) return true;
+    if (ch == u'-') return text.Find(u'-') < 0;
+    if (ch == u'.' && text.Find(u'.') < 0) return true;
+    beep = true;
+    return false;
+}
+
+CString CFloatEdit::WithoutInnerMinus(const CString& text) {
+    const int at = text.Find(u'-', 1);
+    if (at < 0) return text;
+    CString out = text;
+    out.Delete(at, 1);
+    return out;
+}
+
+void CFloatEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
+    CString text;
+    GetWindowText(text);
+    bool beep = false;
+    if (!Accepts(text, ch, beep)) {
+        if (beep) ::MessageBeep(MB_ICONASTERISK);
+        return;
+    }
+    CEdit::OnChar(ch, repeat, flags);
+    GetWindowText(text);
+    const CString fixed = WithoutInnerMinus(text);
+    if (fixed != text) {
+        SetWindowText(fixed);
+        Invalidate();
+    }
+}

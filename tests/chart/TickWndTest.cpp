@@ -1,0 +1,424 @@
+// The tick chart on a real screen: paging through the tick store by anchor, zoom, drag and keys,
+// a new tick shifting only a following page, its price range, what it paints in both skins, an
+// empty and a single-tick store, and its saved state.
+#include "ChartTestUtil.h"
+
+#include "chart/ChartHelpers.h"
+#include "chart/TickWnd.h"
+#include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
+
+#include <tuple>
+
+namespace charttest {
+namespace {
+
+constexpr std::uint32_t kStart = 1772409600 + 10 * 3600;  // 2026-03-02 10:00 UTC
+
+class TickWndTest : public ChartFixture {
+protected:
+    std::unique_ptr<CTickWnd> tw;
+
+    void SetUp() override {
+        ChartFixture::SetUp();
+        CTickWnd::ClearLastState();
+    }
+    void TearDown() override {
+        tw.reset();
+        ChartFixture::TearDown();
+    }
+    // Ticks with sequence numbers from..to-1, five seconds apart, a seeded walk around 2000.
+    void StoreTicks(std::int32_t pid, int from, int to, unsigned seed = 11) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(to - from) * sizeof(TickRecord));
+        PushedTicks h{pid, to - from, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        std::srand(seed);
+        float price = 2000;
+        for (int i = from; i < to; ++i) {
+            price += static_cast<float>(std::rand() % 41 - 20) / 100.0f;
+            TickRecord t{kStart + static_cast<std::uint32_t>(i) * 5, price, static_cast<float>(1 + std::rand() % 9), {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i - from) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(pid, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    // Ticks at the given times with sequence numbers from `from` on, prices walking by the cent.
+    void StoreTimes(std::int32_t pid, int from, const std::vector<std::uint32_t>& times) {
+        const int n = static_cast<int>(times.size());
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{pid, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{times[static_cast<std::size_t>(i)], 2000.0f + static_cast<float>(i % 7) / 100.0f, 1, {},
+                         static_cast<std::uint32_t>(from + i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(pid, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    void MakeTick(int w = 600, int h = 500) {
+        width = w;
+        height = h;
+        host = std::make_unique<ChartHost>(w, h);
+        screen = std::make_unique<CVirtualScreen>();
+        ASSERT_TRUE(screen->CreateScreen(host.get(), CRect(0, 0, w, h), 100));
+        for (int l : {0, 1, 2}) screen->AddLayer(l);
+        tw = std::make_unique<CTickWnd>();
+        screen->AddWnd(tw.get(), nullptr, TRUE, RECT{0, 0, w, h});
+        tw->SetActive(TRUE);
+    }
+    int LastShown() const { return static_cast<int>(tw->Tick(tw->First() + tw->Count() - 1).index); }
+    int FirstShown() const { return static_cast<int>(tw->Tick(tw->First()).index); }
+    platform::WindowImage TickPicture() {
+        screen->InvalidateWnd(0, tw.get());
+        screen->InvalidateWnd(2, tw.get());
+        screen->UpdateWindow();
+        platform::PumpPending();
+        platform::WindowImage img;
+        platform::RenderWindow(host->GetSafeHwnd(), img);
+        return img;
+    }
+    void KeepTick(const std::string& name) {
+        TickPicture();
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/chart";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(host->GetSafeHwnd(), folder + "/" + name + ".png");
+    }
+};
+
+// A page holds capacity minus the right margin; paging back ends the page before the first shown
+// tick, paging forward again returns to following the newest; the oldest page stops paging back.
+TEST_F(TickWndTest, PagesThroughTheStoreByAnchor) {
+    StoreTicks(id, 0, 1200);
+    MakeTick(600, 500);
+    tw->SetProduct(id, FALSE);
+    const int g = tw->GetCapacity() - tw->m_nRightMargin;
+    EXPECT_EQ(tw->GetCapacity(), 600 - 66);
+    ASSERT_EQ(tw->Count(), g);
+    EXPECT_EQ(LastShown(), 1199);
+    EXPECT_TRUE(tw->FollowsNewest());
+    const int first = FirstShown();
+    tw->MoveBackward();
+    EXPECT_EQ(LastShown(), first - 1) << "the page ends just before the old first tick";
+    EXPECT_FALSE(tw->FollowsNewest());
+    const int second = FirstShown();
+    tw->MoveBackward();
+    EXPECT_EQ(FirstShown(), 0) << "a short oldest page is filled from the oldest tick on";
+    EXPECT_EQ(tw->Count(), g);
+    EXPECT_EQ(tw->m_nAnchorId, second) << "the anchor stays that of the backward request";
+    EXPECT_TRUE(tw->m_bExcludeAnchor);
+    EXPECT_FALSE(tw->m_bForward);
+    tw->MoveBackward();
+    EXPECT_EQ(tw->m_nAnchorId, 0);
+    tw->MoveBackward();  // the oldest tick anchors the page: nothing moves
+    EXPECT_EQ(tw->m_nAnchorId, 0);
+    EXPECT_EQ(FirstShown(), 0);
+    tw->MoveForward();
+    EXPECT_EQ(FirstShown(), g) << "the next page starts after the old last tick";
+    tw->MoveForward();
+    EXPECT_TRUE(tw->FollowsNewest());
+    EXPECT_EQ(LastShown(), 1199);
+    tw->MoveForward();  // following the newest: nothing to do
+    EXPECT_EQ(LastShown(), 1199);
+
+    // A new tick shifts a following page by one; an anchored page stays put.
+    StoreTicks(id, 1200, 1201);
+    tw->UpdateData(id, 0);
+    EXPECT_EQ(LastShown(), 1200);
+    EXPECT_EQ(tw->Count(), g);
+    tw->MoveBackward();
+    const int before = LastShown();
+    StoreTicks(id, 1201, 1202);
+    tw->UpdateData(id, 0);
+    EXPECT_EQ(LastShown(), before);
+}
+
+// Zoom doubles or halves the step and keeps the newest tick at the right; the main range is a
+// multiple of three units of the last decimal; the keys step the crosshair across pages.
+TEST_F(TickWndTest, ZoomRangeAndCrosshairKeys) {
+    StoreTicks(id, 0, 3000);
+    MakeTick(800, 500);
+    tw->SetProduct(id, FALSE);
+    tw->ZoomIn();
+    EXPECT_DOUBLE_EQ(tw->m_fStepWidth, 2.0);
+    EXPECT_EQ(LastShown(), 2999);
+    EXPECT_TRUE(tw->FollowsNewest());
+    tw->OnMouseWheel(-120);
+    tw->OnMouseWheel(-120);
+    EXPECT_DOUBLE_EQ(tw->m_fStepWidth, 0.5);
+    EXPECT_EQ(LastShown(), 2999);
+    const FenShiPane& main = *tw->m_panes[0];
+    const double units = (main.scaleMax - main.scaleMin) * std::pow(10.0, tw->m_nDigits);
+    EXPECT_NEAR(std::fmod(std::round(units), 3.0), 0.0, 1e-9);
+    EXPECT_LE(main.scaleMin, tw->m_fLow + 1e-4);
+    EXPECT_GE(main.scaleMax, tw->m_fHigh - 1e-4);
+    // Zoom stops where the page would get too small.
+    for (int i = 0; i < 20; ++i) tw->ZoomIn();
+    EXPECT_GE(tw->GetCapacity() - tw->m_nRightMargin, 16);
+    EXPECT_LT(tw->GetCapacity() - tw->m_nRightMargin, 31);
+
+    tw->OnKeyDown(VK_RIGHT);
+    EXPECT_TRUE(tw->m_bCross);
+    EXPECT_EQ(tw->XToIndex(tw->m_fCrossX), tw->First()) << "Right turns the crosshair on at the first tick";
+    tw->OnKeyDown(VK_LEFT);
+    EXPECT_LT(LastShown(), 2999) << "Left at the first tick pages one tick back";
+    EXPECT_FALSE(tw->m_infoRows.empty());
+    tw->OnKeyDown(VK_ESCAPE);
+    EXPECT_FALSE(tw->m_bCross);
+}
+
+// No ticks, a single tick, and a blob that restores the step and crosshair but not the panes.
+TEST_F(TickWndTest, EmptySingleTickAndState) {
+    MakeTick(600, 400);
+    tw->SetProduct(emptyId, FALSE);
+    EXPECT_EQ(tw->Count(), -1);
+    tw->MoveBackward();
+    tw->ZoomIn();
+    tw->OnKeyDown(VK_LEFT);
+    EXPECT_FALSE(tw->m_bCross);
+    TickPicture();
+    StoreTicks(id, 0, 1);
+    tw->SetProduct(id, FALSE);
+    ASSERT_EQ(tw->Count(), 1);
+    TickPicture();
+
+    tw->m_bCross = 1;
+    tw->m_fStepWidth = 4.0;
+    tw->SetPaneCount(3);
+    const int size = tw->GetChartStateSize(true);
+    std::vector<std::uint8_t> blob(static_cast<std::size_t>(size));
+    tw->WriteChartState(blob.data());
+    auto other = std::make_unique<CTickWnd>();
+    screen->AddWnd(other.get(), nullptr, FALSE, RECT{0, 0, 600, 400});
+    other->LoadChartState(blob.data(), size);
+    EXPECT_TRUE(other->m_bCross);
+    EXPECT_DOUBLE_EQ(other->m_fStepWidth, 4.0);
+    EXPECT_EQ(other->GetPaneCount(), 2) << "main pane and MACD whatever the blob says";
+    EXPECT_EQ(other->m_subSets[0]->name, CString(u"MACD"));
+    // A damaged step width keeps the default.
+    const double bad = 1e300;
+    std::memcpy(blob.data() + 12 + 8, &bad, 8);
+    other->LoadChartState(blob.data(), size);
+    EXPECT_DOUBLE_EQ(other->m_fStepWidth, 1.0);
+    other.reset();
+}
+
+TEST_F(TickWndTest, RendersPriceLineSubPanesAndCrosshairInBothSkins) {
+    StoreTicks(id, 0, 2000);
+    struct Look {
+        int skin, lang, axis;
+        const char* png;
+    };
+    for (const Look& look : {Look{0, 0, 65, "tick_black"}, Look{1, 0, 65, "tick_white"}, Look{0, 3, 80, "tick_black_vi"},
+                             Look{1, 2, 65, "tick_white_en"}}) {
+        const int skin = look.skin;
+        SetSkin(skin);
+        CTextRes::GetInstance()->SetLangType(look.lang);
+        CTickWnd::ClearLastState();
+        MakeTick(900, 600);
+        tw->OnLanguageChange();
+        EXPECT_EQ(tw->m_nAxisWidth, look.axis);
+        tw->SetProduct(id, FALSE);
+        tw->SetPaneCount(3);
+        tw->m_nActiveSub = 2;
+        tw->SetIndicator(u"VOL");
+        const int x = ToIntWithTolerance(tw->IndexToX(tw->First() + tw->Count() / 2));
+        const int y = (tw->GetPaneTop(0) + tw->GetPaneBottom(0)) / 2;
+        tw->OnMouseEnter();
+        tw->OnMouseMove(x, y);
+        tw->OnLButtonDblClk(x, y);
+        ASSERT_TRUE(tw->m_bCross);
+        tw->UpdateInfoBox();
+        ASSERT_EQ(tw->m_infoRows.size(), 10u);
+        EXPECT_EQ(tw->m_infoRows.front().text, CTextRes::GetInstance()->LoadStringW(20908, 1));
+        KeepTick(look.png);
+        const platform::WindowImage img = TickPicture();
+        const COLORREF line = CColorManager::GetInstance()->GetColor(81);
+        const RECT plot{0, tw->GetPaneTop(0), tw->GetChartRight(), tw->GetPaneBottom(0)};
+        EXPECT_GT(img.CountColour(plot, line), 300) << skin;
+        // The lowest grid row of the main pane shows wherever no tick line crosses it.
+        const int gy = tw->GetPaneBottom(0);
+        EXPECT_GT(img.CountColour(RECT{0, gy, tw->GetChartRight(), gy + 1}, chartpaint::Colour(2)), tw->GetChartRight() / 2)
+            << skin;
+        const RECT vol{0, tw->GetPaneTop(2), tw->GetChartRight(), tw->GetPaneBottom(2)};
+        EXPECT_GT(img.CountColour(vol, 0x00C0C0), 100) << skin;
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
+// The time strip labels a tick whose minute differs from the one before when it stands clear of
+// the previous label: the first with the date; across midnight and a weekend the short form; a
+// label past the right edge is kept out; a time-zone change moves every label at the next paint.
+TEST_F(TickWndTest, TimeLabelsAcrossMidnightWeekendEdgeAndTimeZone) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> times;
+        int width;
+        int zone;
+        std::vector<std::tuple<int, std::u16string, bool>> labels;
+    };
+    constexpr std::uint32_t mar2 = 1772409600;                  // 2026-03-02 00:00 UTC, a Monday
+    constexpr std::uint32_t fri = 1772755200 + 23 * 3600 + 59 * 60;  // 2026-03-06 23:59 UTC
+    constexpr std::uint32_t mon = 1772755200 + 3 * 86400;       // 2026-03-09 00:00 UTC
+    auto every = [](std::uint32_t start, int n, int step) {
+        std::vector<std::uint32_t> v;
+        for (int i = 0; i < n; ++i) v.push_back(start + static_cast<std::uint32_t>(i * step));
+        return v;
+    };
+    std::vector<std::uint32_t> weekend{fri + 30, fri + 35};
+    for (std::uint32_t t : every(mon + 5, 20, 5)) weekend.push_back(t);
+    const std::vector<Case> cases = {
+        {"midnight", every(mar2 + 86400 - 60, 30, 5), 600, 0,
+         {{0, u"3/2-23:59", true}, {96, u"00:00", true}, {192, u"00:01", true}}},
+        {"weekend", weekend, 600, 0, {{0, u"3/6-23:59", true}, {104, u"00:01", true}}},
+        {"right edge", every(mar2 + 10 * 3600, 16, 60), 200, 0,
+         {{0, u"3/2-10:00", true}, {56, u"10:07", true}, {88, u"10:11", true}, {120, u"10:15", false}}},
+        {"zone +8", every(mar2 + 86400 - 60, 30, 5), 600, 8,
+         {{0, u"3/3-07:59", true}, {96, u"08:00", true}, {192, u"08:01", true}}},
+    };
+    const int savedZone = CurrentUserTimeZone();
+    int seq = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUserTimeZone(c.zone);
+        CData::GetInstance()->GetDetailData().ClearData();
+        StoreTimes(id, seq, c.times);
+        seq += static_cast<int>(c.times.size());
+        MakeTick(c.width, 400);
+        tw->m_fStepWidth = 8;
+        tw->m_nRightMargin = 0;
+        tw->SetProduct(id, FALSE);
+        ASSERT_EQ(tw->Count(), static_cast<int>(c.times.size()));
+        const auto got = tw->TimeLabels([](const CString& t) { return 6 * t.GetLength(); });
+        ASSERT_EQ(got.size(), c.labels.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, std::get<0>(c.labels[i])) << i;
+            EXPECT_EQ(std::u16string(got[i].text.GetString()), std::get<1>(c.labels[i])) << i;
+            EXPECT_EQ(got[i].drawn, std::get<2>(c.labels[i])) << i;
+        }
+        TickPicture();  // painting the labels of every case
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+    SetUserTimeZone(savedZone);
+}
+
+// Dragging the time strip: right pages older ticks in (a whole page when the drag passes the
+// page), left widens the margin while following the newest tick (at most capacity - 2) and
+// pages newer ticks in while anchored; with a margin the margin takes the movement first.
+TEST_F(TickWndTest, DraggingTheTimeStripPagesAndWidensTheMargin) {
+    StoreTicks(id, 0, 2000);
+    struct Case {
+        const char* what;
+        int margin;
+        bool anchored;
+        int dx;
+        int wantLast;    // -1: not checked
+        int wantFirstShift;  // change of the first shown tick, checked when wantLast is -1
+        int wantMargin;
+    };
+    const int cap = 600 - 66;
+    const std::vector<Case> cases = {
+        {"right by 10", 0, false, 10, 1989, 0, 0},
+        {"right past the page", 0, false, 2000, 1999 - cap, 0, 0},
+        {"left while following", 20, false, -10, 1999, 0, 30},
+        {"left far while following", 20, false, -1000, 1999, 0, cap - 2},
+        {"left while anchored", 0, true, -10, -1, 10, 0},
+        {"right into the margin", 20, false, 5, 1999, 0, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTick(600, 500);
+        tw->m_nRightMargin = c.margin;
+        tw->SetProduct(id, FALSE);
+        if (c.anchored) tw->MoveBackward();
+        const int first = FirstShown();
+        const int y = tw->m_nTimeAxisY + 5;
+        tw->OnLButtonDown(300, y);
+        ASSERT_TRUE(tw->m_bDragAxis);
+        tw->OnMouseMove(300 + c.dx, y);
+        tw->OnLButtonUp(300 + c.dx, y);
+        EXPECT_FALSE(tw->m_bDragAxis);
+        if (c.wantLast >= 0)
+            EXPECT_EQ(LastShown(), c.wantLast);
+        else
+            EXPECT_EQ(FirstShown() - first, c.wantFirstShift);
+        EXPECT_EQ(tw->m_nRightMargin, c.wantMargin);
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+}
+
+// The view's "move to last" switch: a margin of 20 empty slots or none, back to the newest ticks
+// when scrolled back, and no margin when the ticks would not fill the rest of the page.
+TEST_F(TickWndTest, RightMarginFollowsTheNewestTick) {
+    struct Case {
+        const char* what;
+        int ticks;
+        int margin;
+        bool scrolledBack;
+        int set;
+        int wantMargin;
+        int wantCountLess;  // capacity - count
+    };
+    const std::vector<Case> cases = {
+        {"20 to none", 2000, 20, false, 0, 0, 0},
+        {"none to 20", 2000, 0, false, 20, 20, 20},
+        {"none to 20 while scrolled back", 2000, 0, true, 20, 0, 0},
+        {"too few ticks for the margin", 100, 0, false, 20, 0, 534 - 100},
+        {"20 to 10", 2000, 20, false, 10, 10, 10},
+    };
+    int seq = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CData::GetInstance()->GetDetailData().ClearData();
+        StoreTicks(id, seq, seq + c.ticks);
+        MakeTick(600, 500);
+        tw->m_nRightMargin = c.margin;
+        tw->SetProduct(id, FALSE);
+        if (c.scrolledBack) tw->MoveBackward();
+        tw->SetRightMargin(c.set);
+        EXPECT_EQ(tw->m_nRightMargin, c.wantMargin);
+        EXPECT_TRUE(tw->FollowsNewest());
+        EXPECT_EQ(LastShown(), seq + c.ticks - 1);
+        EXPECT_EQ(tw->GetCapacity() - tw->Count(), c.wantCountLess);
+        seq += c.ticks;
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+}
+
+// Products of the stock-like and futures-like kinds show the volume rows in the information box.
+TEST_F(TickWndTest, InfoRowsFollowTheMarketKind) {
+    LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
+              MakeDictItem("103", "AU2606", 0x010301, 2, "沪金", "Gold Futures"),
+              MakeDictItem("104", "CL2606", 0x020301, 2, "原油", "Crude Oil")});
+    const std::vector<std::pair<std::int32_t, std::size_t>> cases = {
+        {id, 10u}, {PackId("103"), 14u}, {PackId("104"), 14u}};
+    for (const auto& [pid, rows] : cases) {
+        SCOPED_TRACE(pid);
+        StoreTicks(pid, 0, 300);
+        MakeTick(600, 500);
+        tw->SetProduct(pid, FALSE);
+        tw->OnKeyDown(VK_LEFT);  // the crosshair on the last tick
+        ASSERT_TRUE(tw->m_bCross);
+        EXPECT_EQ(tw->m_infoRows.size(), rows);
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+}
+
+}  // namespace
+}  // namespace charttest
