@@ -35,6 +35,7 @@
 #include "platform/Utf.h"
 #include "grid/GridCtrl.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
+#include "views/FenbiView.h"
 #include "views/IndicatorMenu.h"
 #include "views/KLineView.h"
 #include "views/ReportPane.h"
@@ -120,6 +121,10 @@ void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
         chart->RestorePaneRecord(record);
         FreePaneRecord(record);
     }
+    std::vector<IBusinessWnd*> ticks;
+    FindBusinessWnds(root, BUSINESS_TICK_VIEW, ticks);
+    for (IBusinessWnd* tick : ticks)
+        if (auto* view = dynamic_cast<CFenbiView*>(tick); view && view != from) view->SetProduct(codeId);
 }
 
 void CMainView::OpenChart(std::int32_t codeId, int chartType) {

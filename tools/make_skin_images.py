@@ -292,6 +292,9 @@ def images():
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from program_pictures import resources
     res += [(kind, rid, None, canvas) for kind, rid, canvas in resources()]
+    # The tick view's lists and trade strip.
+    from tick_view_pictures import resources as tick_view_resources
+    res += [(kind, rid, None, canvas) for kind, rid, canvas in tick_view_resources(Canvas)]
     # The title strip's window buttons, three states stacked (normal, pressed, hover): white skin
     # 666 minimise, 667 maximise, 665 restore, 668 close, 663 mini mode; black skin 5672, 5669,
     # 5671, 5670, 664. The trade pane's 688/687 are the mini window's pane buttons.
