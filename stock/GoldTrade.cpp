@@ -12,6 +12,7 @@
 #include "web/RealDemoCenter.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "dlg/DlgMiniMode.h"
 #include "data/Data.h"
 #include "data/MarketData.h"
 #include "data/State.h"
@@ -54,6 +55,12 @@ void RegisterForQuotes(HWND wnd, bool on) {
     }
 }
 }  // namespace
+
+LRESULT CGoldTrade::NotifyMiniMode(int code) {
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    if (!mini || !mini->GetSafeHwnd()) return code;
+    return mini->OnDataUpdate(static_cast<WPARAM>(code), 0);
+}
 
 void CGoldTrade::FollowLanguage(int language) {
     // The trade module numbers its languages its own way; Vietnamese keeps the one it had.

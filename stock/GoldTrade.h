@@ -51,6 +51,9 @@ public:
     // True for the trade module's windows: every dialog, the trade panel and its title strip,
     // and the trade pane's dock.
     static bool IsTradeWindow(const CWnd* wnd);
+    // A data-update kind handed straight to the mini window (it drops posted ones of kind 13);
+    // its answer, or the kind itself when there is no mini window.
+    LRESULT NotifyMiniMode(int code);
 
     // Opens the order window for a product of the dictionary (direction 0 buy, 1 sell).
     void OpenOrderWindow(std::int32_t productId, int direction, int orderKind);

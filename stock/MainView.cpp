@@ -25,6 +25,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "data/Data.h"
+#include "views/FenbiView.h"
 #include "views/KLineView.h"
 #include "views/ReportView.h"
 #include "views/SeparateBar.h"
@@ -249,8 +250,15 @@ void CMainView::InstallToolStripActions() {
             PostMessage(WM_BUSINESSWND_CMD, BWC_RESTORE, reinterpret_cast<LPARAM>(max->GetSafeHwnd()));
             return;
         }
-        // The left column is the board; the right one has no view in this program yet.
-        IBusinessWnd* board = side == 0 ? m_layout.GetBoard() : m_layout.GetTickView();
+        // The left column is the board; the right one the tick view, which folds itself.
+        if (side != 0) {
+            auto* tick = dynamic_cast<CFenbiView*>(m_layout.GetTickView());
+            if (!tick || !tick->GetSafeHwnd()) return;
+            tick->ToggleFold();
+            CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"FenbiViewShow", tick->IsFolded() ? 0 : 1);
+            return;
+        }
+        IBusinessWnd* board = m_layout.GetBoard();
         if (!board) return;
         if (board->m_bCollapsed) {
             board->m_nFixedWidth = board->m_nSavedFixedWidth > 0 ? board->m_nSavedFixedWidth : 300;

@@ -164,6 +164,8 @@ private:
     void AfterPageBuilt();
     void ActivateSomePane();
     void ApplyBoardHabits();
+    // Shows a product (0: the dictionary's first) in the page's tick view.
+    void ShowInTickView(std::int32_t codeId);
     void LayoutPage();
     // Separator dragging.
     bool OnDragMouse(MSG* pMsg);

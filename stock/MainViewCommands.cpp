@@ -35,6 +35,7 @@
 #include "platform/Utf.h"
 #include "grid/GridCtrl.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
+#include "views/FenbiView.h"
 #include "views/IndicatorMenu.h"
 #include "views/KLineView.h"
 #include "views/ReportPane.h"
@@ -120,6 +121,10 @@ void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
         chart->RestorePaneRecord(record);
         FreePaneRecord(record);
     }
+    std::vector<IBusinessWnd*> ticks;
+    FindBusinessWnds(root, BUSINESS_TICK_VIEW, ticks);
+    for (IBusinessWnd* tick : ticks)
+        if (auto* view = dynamic_cast<CFenbiView*>(tick); view && view != from) view->SetProduct(codeId);
 }
 
 void CMainView::OpenChart(std::int32_t codeId, int chartType) {
@@ -576,6 +581,9 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             } else if (wParam == 15) {
                 if (IBusinessWnd* a = GetActivePane(); a && a->GetViewKind() == BUSINESS_QUOTE_BOARD) RefreshMenuBar();
                 OnPageCommand(33235, 0);
+            } else if (wParam == DU_ZIXUAN_ITEMS) {
+                // The mini window lists the watch-list too; it takes this notice only directly.
+                if (CGoldTrade::GetInstance()->GetTraderDlg()) CGoldTrade::GetInstance()->NotifyMiniMode(DU_ZIXUAN_ITEMS);
             } else if (wParam == 25 || wParam == 29) {
                 if (IBusinessWnd* primary = m_layout.GetPrimary()) primary->PostMessage(WM_DATA_UPDATE, 30, 0);
             }

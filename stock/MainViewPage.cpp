@@ -18,6 +18,7 @@
 #include "platform/Dc.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
+#include "views/FenbiView.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
 #include "views/ToolsView.h"
@@ -25,6 +26,7 @@
 namespace {
 constexpr UINT kPaneId = 100;
 constexpr UINT kToolsId = 99;
+constexpr UINT kTickViewId = 102;
 
 CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
@@ -168,6 +170,15 @@ void CMainView::InitDefaultPage() {
     auto* root = new CSeparateBar(300.0 / width, rc.left, rc.top, rc.right, rc.bottom, SPLIT_FIRST_LEFT, board,
                                   primary, nullptr, 2);
     m_layout.SetRoot(root);
+    // The tick view stands at the right of the chart, 300 px wide.
+    auto* tick = new CFenbiView;
+    if (tick->CreatePane(this, kTickViewId, u"KvzFenbiView")) {
+        tick->m_rect = rc;
+        m_layout.SplitView(primary, tick, SPLIT_FIRST_LEFT, 0.8);
+        m_layout.SetTickView(tick);
+    } else {
+        delete tick;
+    }
     // The tool strip is a 3-px band above the chart.
     const int height = std::max(1, rc.Height());
     m_layout.SplitView(primary, tools, SPLIT_FIRST_BOTTOM, static_cast<double>(height - 3) / height);
@@ -188,7 +199,20 @@ void CMainView::InitDefaultPage() {
         boardPane->GetBoard()->InitBlockTabs();
     m_layout.InitPrimaryView();
     ApplyBoardHabits();
+    ShowInTickView(m_layout.GetKLineProduct(m_layout.GetPrimary()));
     WriteLog(LOG_LEVEL_EVENT, u"MainView::InitDefaultPage end.");
+}
+
+void CMainView::ShowInTickView(std::int32_t codeId) {
+    auto* tick = dynamic_cast<CFenbiView*>(m_layout.GetTickView());
+    if (!tick || !tick->GetSafeHwnd()) return;
+    if (codeId == 0) codeId = CData::GetInstance()->GetDict().GetFirstQueryId();
+    SymbolInfo info;
+    const int key = CData::GetInstance()->GetDict().GetSymbolInfo(codeId, &info) ? static_cast<int>(info.Key()) : 0;
+    tick->SetProductWithKey(codeId, key);
+    // A tick view folded away at the last exit starts folded.
+    const bool show = CUserUsageHabit::GetInstance()->ReadInt(u"MainGrid", u"FenbiViewShow", 1) != 0;
+    if (show == tick->IsFolded()) tick->ToggleFold();
 }
 
 void CMainView::ApplyBoardHabits() {

@@ -10,6 +10,7 @@
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
 #include "views/PageLayoutBlob.h"
+#include "views/FenbiView.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
 
@@ -50,6 +51,14 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
         if (pane && !pane->GetSafeHwnd()) {
             delete pane;
             pane = nullptr;
+        }
+    } else if (record->viewKind == BUSINESS_TICK_VIEW) {
+        auto* tick = new CFenbiView;
+        if (tick->CreatePane(this, 102, u"KvzFenbiView")) {
+            pane = tick;
+            m_layout.SetTickView(tick);
+        } else {
+            delete tick;
         }
     } else {
         auto* plain = new CPlainPane;

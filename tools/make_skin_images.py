@@ -256,6 +256,18 @@ def images():
             c.round_rect(0, i * 20, w, (i + 1) * 20, rgb(edge), 3)
             c.round_rect(1, i * 20 + 1, w - 1, (i + 1) * 20 - 1, rgb(face), 3)
         bmp(rid, c)
+    # The pending orders' price-cell arrows, 12 x 12 PNG on the colour key: an arrow up to a bar
+    # (471 white, 678 dark grey) and down to a bar (472 white, 679 dark grey). The formula icons
+    # 468-481 are bitmaps: the numbers are shared, the resource kinds are not.
+    for rid, up, colour in ((471, True, WHITE), (472, False, WHITE), (678, True, rgb(0x505050)),
+                            (679, False, rgb(0x505050))):
+        c = Canvas(12, 12, MAGENTA)
+        bar, tip, tail, step = (1, 3, 10, 1) if up else (10, 8, 1, -1)
+        c.rect(2, min(bar, bar + step), 10, max(bar, bar + step) + 1, colour)
+        c.rect(5, min(tip, tail), 7, max(tip, tail) + 1, colour)
+        for d in range(4):
+            c.rect(5 - d, tip + d * step, 7 + d, tip + d * step + 1, colour)
+        png(rid, c)
     # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
     # one state each, 23 x 23.
     band = rgb(0x308FBB)
@@ -280,6 +292,9 @@ def images():
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from program_pictures import resources
     res += [(kind, rid, None, canvas) for kind, rid, canvas in resources()]
+    # The tick view's lists and trade strip.
+    from tick_view_pictures import resources as tick_view_resources
+    res += [(kind, rid, None, canvas) for kind, rid, canvas in tick_view_resources(Canvas)]
     # The title strip's window buttons, three states stacked (normal, pressed, hover): white skin
     # 666 minimise, 667 maximise, 665 restore, 668 close, 663 mini mode; black skin 5672, 5669,
     # 5671, 5670, 664. The trade pane's 688/687 are the mini window's pane buttons.

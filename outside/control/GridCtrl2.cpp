@@ -118,15 +118,24 @@ BOOL CGridCtrl2::SetCellImage(int row, int col, CBitmap* picture, BOOL centred) 
     return ForCells(this, row, col, [&](CGridCell2* cell) { cell->SetBackPicture(picture, centred); });
 }
 
+namespace {
+// A cell with both pictures shows the left one while its product status is enabled and the right
+// one otherwise, before the text; a cell with one picture shows it on its own side.
+void PickInlinePicture(CGridCell2* cell) {
+    if (cell->m_pLeftImage && cell->m_pRightImage)
+        cell->SetInlinePicture(cell->m_bProductEnabled ? cell->m_pLeftImage : cell->m_pRightImage, TRUE);
+    else if (cell->m_pLeftImage)
+        cell->SetInlinePicture(cell->m_pLeftImage, TRUE);
+    else
+        cell->SetInlinePicture(cell->m_pRightImage, FALSE);
+}
+}  // namespace
+
 BOOL CGridCtrl2::SetCellTextLeftRightImage(int row, int col, CBitmap* left, CBitmap* right) {
     return ForCells(this, row, col, [&](CGridCell2* cell) {
         cell->m_pLeftImage = left;
         cell->m_pRightImage = right;
-        // The cell draws one inline picture: the left one before the text, else the right one after it.
-        if (left)
-            cell->SetInlinePicture(left, TRUE);
-        else
-            cell->SetInlinePicture(right, FALSE);
+        PickInlinePicture(cell);
     });
 }
 
@@ -138,7 +147,10 @@ BOOL CGridCtrl2::SetCellMouseMoveShowPic(int row, int col, BOOL on) {
 }
 
 BOOL CGridCtrl2::SetCellProductStatusEnable(int row, int col, BOOL enabled) {
-    return ForCells(this, row, col, [enabled](CGridCell2* cell) { cell->m_bProductEnabled = enabled; });
+    return ForCells(this, row, col, [enabled](CGridCell2* cell) {
+        cell->m_bProductEnabled = enabled;
+        PickInlinePicture(cell);
+    });
 }
 
 BOOL CGridCtrl2::SetItemMouseOnAndClickFrame(int row, int col, CBitmap* skin, BOOL fourFrames) {

@@ -533,6 +533,10 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
     put(clt, u"wx", u"WebUrl", base + "/wx/qrcode");
     put(clt, u"live", u"list-url", base + "/live/livelist");
     put(clt, u"live", u"room-url", base + "/live/room.html");
+    // The tick lists' time heading per language; "(GMT+d)" is filled with the user's offset.
+    const char* timeHeads[4] = {"时间(GMT+d)", "時間(GMT+d)", "Time(GMT+d)", "Thời gian(GMT+d)"};
+    for (int lang = 0; lang < 4; ++lang)
+        put(clt, u"TEXT", W("fenbilist-title" + std::to_string(lang)).GetString(), timeHeads[lang]);
     // The account centre's key beside the program, under its login name and as the default key.
     for (const char* name : {"kvz3sim.pem", "public.pem"}) {
         std::ofstream out(fs::path(dir) / name, std::ios::trunc);

@@ -63,6 +63,9 @@ COLORREF Colour(int e) {
         case 2: return Kind(49);
         case 3: return Kind(51);
         case 4: return Kind(66);
+        case 5:
+        case 7:
+        case 23: return Kind(84);
         case 20: return Kind(68);
         default: break;
     }

@@ -20,6 +20,7 @@
 #include "core/UserUsageHabit.h"
 #include "grid/GridDefs.h"
 #include "data/State.h"
+#include "platform/Dc.h"
 #include "platform/RenderWindow.h"
 
 namespace {
@@ -267,6 +268,43 @@ TEST_F(PanelTest, AQuoteRewritesOnlyTheCellsOfItsProductThatChanged) {
     CString expected;
     expected.Format(u"%.2f", store->FindPositionRow(u"24")->Profit);
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(24), 9), expected);
+}
+
+// The pending orders' price cells: the arrow shows where the order waits (a buy limit and a sell
+// stop below the market), white on the black skin and grey on the white one.
+TEST_F(PanelTest, PendingOrderPriceCellsPointWhereTheOrderWaits) {
+    Quote("101", 2010.50, 2010.80);
+    const struct {
+        std::uint32_t id;
+        int dir, type;
+        bool up;
+    } orders[] = {{51, 1, 2, false}, {52, 2, 4, false}, {53, 2, 2, true}, {54, 1, 4, true}};
+    for (const auto& o : orders) dlg->OnOrderAdded(Order(o.id, u"XAUUSD", o.dir, o.type, 2000.00));
+    auto pixel = [](CBitmap* b, int x, int y) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        CBitmap* old = dc.SelectObject(b);
+        const COLORREF c = dc.GetPixel(x, y);
+        dc.SelectObject(old);
+        return c;
+    };
+    const int savedTheme = CUserUsageHabit::GetInstance()->m_nTheme;
+    for (int theme : {0, 1}) {
+        CUserUsageHabit::GetInstance()->m_nTheme = theme;
+        panel->ApplySkin();
+        const COLORREF ink = theme == 0 ? 0xFFFFFF : 0x505050;
+        for (const auto& o : orders) {
+            const int row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S(std::to_string(o.id).c_str()));
+            ASSERT_GT(row, 0);
+            CBitmap* b = panel->GetGrid(CDlgIndent::ID_GUADAN)->GetCell(row, 4)->GetInlinePicture();
+            ASSERT_TRUE(b && b->GetSafeHandle()) << o.id;
+            // The bar is at the top of an arrow up and at the bottom of an arrow down.
+            EXPECT_EQ(pixel(b, 2, 1), o.up ? ink : 0xFF00FFu) << o.id << " theme " << theme;
+            EXPECT_EQ(pixel(b, 2, 10), o.up ? 0xFF00FFu : ink) << o.id << " theme " << theme;
+        }
+    }
+    CUserUsageHabit::GetInstance()->m_nTheme = savedTheme;
+    panel->ApplySkin();
 }
 
 TEST_F(PanelTest, PendingOrdersDealsProfitAndSettlement) {

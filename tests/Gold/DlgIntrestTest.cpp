@@ -13,6 +13,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/SysColor.h"
 #include "platform/WndTestUtil.h"
 
 namespace {
@@ -303,6 +304,17 @@ TEST_F(OutsideRequestTest, CopyDataKindsReachTheirWindows) {
     send(3);  // not logged in: the notice
     send(9);
     dlg->SendMessage(WM_COPYDATA, 0, 0);
+    // The status panel comes up at the desktop's right edge, 50 pixels down; once up it stays.
+    send(1);
+    ASSERT_TRUE(dlg->IsWindowVisible());
+    CRect at;
+    dlg->GetWindowRect(&at);
+    EXPECT_EQ(at.right, ::GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(at.top, 50);
+    dlg->SetWindowPos(nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    send(1);
+    dlg->GetWindowRect(&at);
+    EXPECT_EQ(at.left, 10);
     EXPECT_EQ(windows.swaps, 1);
     EXPECT_EQ(windows.panes, 1);
     ASSERT_EQ(windows.messages.size(), 1u);

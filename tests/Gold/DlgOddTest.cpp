@@ -7,6 +7,8 @@
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "data/DataBase.h"
 #include "platform/RenderWindow.h"
 
 namespace {
@@ -191,6 +193,75 @@ protected:
     std::vector<std::string> messages;
     int savedLang = 0;
 };
+
+// The trade store's notices reach the open window: a product that comes or goes changes the
+// list, and new terms of the window's own product are loaded without losing what was typed.
+TEST_F(OrderWindowTest, TheProductListFollowsTheStoresNotices) {
+    TradeServices s = GetTradeServices();
+    const auto goldOnly = s.findDictById;
+    s.findDictById = [goldOnly](std::int32_t id, TradeDictEntry& out) {
+        if (id != 0x323031) return goldOnly(id, out);
+        out.id = id;
+        out.code = u"XAGUSD";
+        out.nameEng = u"Silver";
+        out.decimals = 3;
+        return true;
+    };
+    // The store's notices are posted to its windows.
+    s.postMessage = [](TradeWnd w, UINT msg, WPARAM wp, LPARAM lp) {
+        return ::PostMessageW(static_cast<HWND>(w), msg, wp, lp) != FALSE;
+    };
+    SetTradeServices(s);
+    ASSERT_EQ(win.m_comboProduct.GetCount(), 1);
+    KVZ3_DATA_SYMBOL silver = TradingSymbol(2, "102", "XAGUSD");
+    silver.MaxVolume = 50;
+    silver.VolumeStep = 0.01;
+    silver.MinVolume = 0.01;
+    dlg->OnSymbolCmd(silver, false);
+    platform::PumpPending();
+    ASSERT_EQ(win.m_comboProduct.GetCount(), 2);
+    EXPECT_EQ(win.SelectedSymbolId(), 1u) << "the window's product stays chosen";
+
+    Type(win.m_editVolume, u"0.30");
+    KVZ3_DATA_SYMBOL gold = *store->FindSymbolEntry("XAUUSD")->symbol;
+    gold.MaxVolume = 20;
+    dlg->OnSymbolCmd(gold, true);
+    platform::PumpPending();
+    EXPECT_DOUBLE_EQ(win.Facts().maxVolume, 20);
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.30");
+
+    dlg->OnSymbolDeleteCmd(2);
+    platform::PumpPending();
+    EXPECT_EQ(win.m_comboProduct.GetCount(), 1);
+    EXPECT_EQ(win.SelectedSymbolId(), 1u);
+}
+
+TEST_F(OrderWindowTest, ALanguageChangeRelabelsAndKeepsWhatWasTyped) {
+    Type(win.m_editVolume, u"0.70");
+    CTextRes::GetInstance()->SetLangType(0);
+    win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    EXPECT_EQ(Text(win.m_btnMarketTab), CTextRes::GetInstance()->LoadStringW(8616, 1));
+    EXPECT_EQ(Text(win.m_btnOk), CTextRes::GetInstance()->LoadStringW(9230, 1));
+    EXPECT_EQ(Text(win.m_editStopLoss), CTextRes::GetInstance()->LoadStringW(11485, 1));
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.70");
+    EXPECT_EQ(win.m_comboExpiry.GetCount(), 2);
+    CString caption;
+    win.GetWindowText(caption);
+    EXPECT_EQ(caption.Find(CTextRes::GetInstance()->LoadStringW(8616, 1)), 0);
+    EXPECT_NE(caption.Find(u"黄金"), -1);
+}
+
+TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    for (int skin : {1, 0}) {
+        cm->m_nSkin = skin;
+        win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        EXPECT_EQ(win.m_btnOk.m_crText, skin ? 0x333333u : 0xFFFFFFu);
+        EXPECT_EQ(win.m_btnMarketTab.m_crText, skin ? 0x333333u : 0xFFFFFFu);
+    }
+    cm->m_nSkin = saved;
+}
 
 TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     EXPECT_TRUE(win.IsWindowVisible());

@@ -9,6 +9,8 @@
 #include "GoldTrade.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "data/DataBase.h"
+#include "dlg/DlgMiniMode.h"
 #include "platform/AppDir.h"
 #include "platform/OpenLink.h"
 
@@ -39,6 +41,15 @@ protected:
     RecordingHooks hooks;
     NoticeWnd notify;
 };
+
+TEST(GoldTradeMiniMode, NoticesReachTheMiniWindowOnlyWhenItExists) {
+    CDlgMiniMode::Destroy();
+    EXPECT_EQ(CGoldTrade::GetInstance()->NotifyMiniMode(DU_ZIXUAN_ITEMS), DU_ZIXUAN_ITEMS);
+    ASSERT_TRUE(CDlgMiniMode::Create(nullptr));
+    EXPECT_EQ(CGoldTrade::GetInstance()->NotifyMiniMode(DU_ZIXUAN_ITEMS), 0);
+    CDlgMiniMode::Destroy();
+    platform::PumpPending();
+}
 
 TEST_F(GoldTradeTest, StartConnectsOnceAndASecondStartReusesTheWindows) {
     const HWND first = trade->Start(notify.GetSafeHwnd(), 0, u"81234567", u"pw", nullptr, 1);

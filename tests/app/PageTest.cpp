@@ -1,6 +1,7 @@
 // The main view's page: the default page of a person who logs in (quote board left, K-line chart
-// right, tool strip above it), the pane operations and their refusals, separator dragging, and
-// pages saved to the settings database and read back, damaged ones refused.
+// in the middle with the tool strip above it, tick view right), the pane operations and their
+// refusals, separator dragging, and pages saved to the settings database and read back, damaged
+// ones refused.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -132,8 +133,9 @@ TEST_F(PageTest, DefaultPageIsBoardChartAndToolStrip) {
     CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"LeftFrameWidth", 250);
     view().InitDefaultPage();
     platform::PumpPending();
-    // split, board, split, K-line view, tool strip: in this order in the saved page too.
-    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, 2, 13}));
+    // split, board, split, split, K-line view, tool strip, tick view: in this order in the saved
+    // page too.
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, 2, 13, 12}));
     IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
     IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
     ASSERT_TRUE(board && chart);
@@ -146,7 +148,13 @@ TEST_F(PageTest, DefaultPageIsBoardChartAndToolStrip) {
     const std::vector<std::uint8_t> blob = SerialisePage(view().GetRoot());
     std::vector<PageNode> nodes;
     ASSERT_TRUE(ParsePageBlob(blob.data(), static_cast<int>(blob.size()), nodes, nullptr));
-    ASSERT_EQ(nodes.size(), 5u);
+    // The tick view stands at the right edge, 300 px wide, right of the chart.
+    IBusinessWnd* tick = view().FindFirstPane(BUSINESS_TICK_VIEW);
+    ASSERT_TRUE(tick);
+    EXPECT_EQ(view().GetLayoutManager().GetTickView(), tick);
+    EXPECT_EQ(tick->m_rect.Width(), 300);
+    EXPECT_GT(ViewRect(tick).left, ViewRect(chart).right - 1);
+    ASSERT_EQ(nodes.size(), 7u);
     // Node indexes are the pre-order numbers.
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         std::int32_t index = -1;
@@ -180,7 +188,7 @@ TEST_F(PageTest, SavedPageComesBackAfterARestartOfTheView) {
     view().OpenStartPage();
     platform::PumpPending();
     EXPECT_EQ(U8(view().GetPageName()), "我的页面");
-    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, 2, 0, 0}));
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, -1, 2, 0, 0, 12}));
     // The maximised board covers the page and is the active pane.
     IBusinessWnd* max = view().GetMaximised();
     ASSERT_NE(max, nullptr);
@@ -205,7 +213,7 @@ TEST_F(PageTest, LatestPageIsKeptAtExitUnderItsFixedName) {
     view().RenameLatestPage();
     EXPECT_EQ(U8(view().GetPageList().front().name), "Latest Layout");
     view().OpenStartPage();
-    EXPECT_EQ(Kinds(view().GetRoot()).size(), 5u);
+    EXPECT_EQ(Kinds(view().GetRoot()).size(), 7u);
     CLangPublic::GetInstance()->SetLang(LANG_CHS);
 }
 
@@ -250,7 +258,7 @@ TEST_F(PageTest, DamagedPagesAreRefusedAndTheDefaultPageShown) {
                                                       static_cast<int>(c.bytes.size()));
         view().SetPageList({_LayoutInfo{u"坏页面", 0, 1}});
         view().OpenStartPage();
-        EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, 2, 13}));
+        EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, 2, 13, 12}));
     }
     // The good page still reads.
     EXPECT_TRUE(view().RestorePage(good.data(), static_cast<int>(good.size())));

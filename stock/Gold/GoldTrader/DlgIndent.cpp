@@ -109,6 +109,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     CConfig::GetInstance()->AddWnd(m_hWnd);
     CState::GetInstance()->AddWnd(m_hWnd);
     Store()->AddWnd(m_hWnd);
+    LoadOrderArrows();
     CreateGrids();
     SetupHeaders();
     CreateCloseModeTip();

@@ -16,6 +16,7 @@
 #include "Gold/GoldTrader/TradeProduct.h"
 #include "outside/control/GridCtrl2.h"
 #include "outside/zpconnect/ZpRecords.h"
+#include "platform/Bitmap.h"
 #include "platform/CString.h"
 #include "platform/Font.h"
 #include "platform/ToolTipCtrl.h"
@@ -194,6 +195,9 @@ private:
     void SetupHeaders();
     void InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids);
     void StyleRow(CtrlDll::CGridCtrl2& grid, int row);
+    // The pending orders' price-cell arrows: up and down for the black skin, then for the white.
+    void LoadOrderArrows();
+    CBitmap m_bmpOrderArrow[4];
     void UpdateTabCaptions();
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();

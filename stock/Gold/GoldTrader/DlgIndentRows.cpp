@@ -10,6 +10,9 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "controls/BaseSkinDialog.h"
+#include "controls/SkinImages.h"
+#include "core/UserUsageHabit.h"
+#include "platform/Resource.h"
 #include "core/ColorManager.h"
 #include "core/TraceLog.h"
 #include "data/PriceHelpers.h"
@@ -360,6 +363,17 @@ std::uint32_t CDlgIndent::OrderIdAt(int row) const {
     return static_cast<std::uint32_t>(m_gridGuaDan.GetItemData(row, 0));
 }
 
+void CDlgIndent::LoadOrderArrows() {
+    RegisterSkinImages();
+    static constexpr UINT kIds[4] = {471, 472, 678, 679};
+    for (int i = 0; i < 4; ++i) {
+        if (m_bmpOrderArrow[i].GetSafeHandle()) continue;
+        const auto bytes = platform::Resource::Find(platform::ResType::Png, kIds[i]);
+        if (!bytes || bytes->empty() || !m_bmpOrderArrow[i].LoadFromMemory(bytes->data(), bytes->size()))
+            WriteLog(LOG_LEVEL_WARNING, u"trade panel: no order arrow picture %u", kIds[i]);
+    }
+}
+
 void CDlgIndent::WriteOrderRow(int row, const KVZ3_DATA_ORDER& o) {
     CtrlDll::CGridCtrl2& g = m_gridGuaDan;
     const std::string code = Narrow(o.Symbol);
@@ -371,6 +385,12 @@ void CDlgIndent::WriteOrderRow(int row, const KVZ3_DATA_ORDER& o) {
     SetCell(g, row, 2, Money(o.Lots), CLR_DEFAULT, true);
     SetCell(g, row, 3, o.Type == 2 ? LANG_TEXT(8284) : o.Type == 4 ? LANG_TEXT(7895) : CString(), CLR_DEFAULT, true);
     SetCell(g, row, 4, Price(digits, o.Price), CLR_DEFAULT, true);
+    // The price cell's arrow tells where the order waits: a buy limit and a sell stop below the
+    // market (down), the others above it (up). White arrows on the black skin, grey on the white.
+    const int set = CUserUsageHabit::GetInstance()->m_nTheme == 0 ? 0 : 2;
+    const bool below = (o.Type == 2 && o.Direction == 1) || (o.Type == 4 && o.Direction == 2);
+    g.SetCellTextLeftRightImage(row, 4, &m_bmpOrderArrow[set], &m_bmpOrderArrow[set + 1]);
+    g.SetCellProductStatusEnable(row, 4, below ? FALSE : TRUE);
     SetCell(g, row, 5, o.StopLoss > 0.000001 ? Price(digits, o.StopLoss) : CString(), CLR_DEFAULT, true);
     SetCell(g, row, 6, o.TakeProfit > 0.000001 ? Price(digits, o.TakeProfit) : CString(), CLR_DEFAULT, true);
     // An order that expires keeps its cancel time; one without it stands for the week.

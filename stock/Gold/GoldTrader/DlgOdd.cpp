@@ -11,6 +11,9 @@
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/DataBase.h"
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
@@ -216,7 +219,56 @@ BOOL CDlgOdd::OnInitDialog() {
            CRect((kWidth - bw) / 2, btop, (kWidth + bw) / 2, btop + bh));
     m_btnSending.ShowWindow(SW_HIDE);
     UpdateControls();
+    if (m_store) m_store->AddWnd(m_hWnd);
+    CLangPublic::GetInstance()->AddWnd(m_hWnd);
+    CConfig::GetInstance()->AddWnd(m_hWnd);
     return TRUE;
+}
+
+void CDlgOdd::ChangeSkin() {
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    auto skin = [white](CPngButtonEx& b, bool accept) {
+        b.m_image.SetImage(accept ? (white ? 640 : 645) : (white ? 641 : 644), 3, 1, u"png");
+        b.m_crText = white ? 0x333333 : 0xFFFFFF;
+        if (b.GetSafeHwnd()) b.Invalidate(FALSE);
+    };
+    for (CPngButtonEx* b : {&m_btnMarketTab, &m_btnPendTab, &m_btnPendType, &m_btnCancel}) skin(*b, false);
+    for (CPngButtonEx& b : m_btnPresets) skin(b, false);
+    skin(m_btnOk, true);
+    skin(m_btnSending, true);
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgOdd::ChangeLanguage() {
+    if (!GetSafeHwnd()) return;
+    const CString oldNone = m_none;
+    m_none = LANG_TEXT(11485);
+    const struct {
+        CWnd* w;
+        UINT text;
+    } labels[] = {{&m_btnMarketTab, 8616}, {&m_btnPendTab, 8641}, {&m_radioBuy, 8272},     {&m_radioSell, 8276},
+                  {&m_checkStopLoss, 11569}, {&m_checkTakeProfit, 11573}, {&m_btnOk, 9230}, {&m_btnCancel, 9234}};
+    for (const auto& l : labels) {
+        l.w->SetWindowText(LANG_TEXT(l.text));
+        l.w->Invalidate(FALSE);
+    }
+    for (CEdit* e : {&m_editStopLoss, &m_editTakeProfit}) {
+        CString t;
+        e->GetWindowText(t);
+        if (t == oldNone) e->SetWindowText(m_none);
+    }
+    if (m_store) {
+        if (const TradeProductEntry* e = m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr; e && e->symbol)
+            m_name = m_store->DisplayNameW(e->symbol->Name);
+    }
+    m_comboExpiry.ResetContent();  // filled again in the new language
+    FillProductList();
+    CString caption;
+    if (m_nModify) caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(m_nStoredOrderId));
+    else caption.Format(u"%s  %s", (m_nOrderKind ? LANG_TEXT(8641) : LANG_TEXT(8616)).GetString(), m_name.GetString());
+    SetWindowText(caption);
+    UpdateControls();
+    Invalidate(FALSE);
 }
 
 void CDlgOdd::LoadFacts() {
@@ -1231,6 +1283,42 @@ void CDlgOdd::OnProductChanged() {
         ShowNewOrder(param);
         return;
     }
+}
+
+void CDlgOdd::OnDataUpdate(WPARAM kind, LPARAM value) {
+    switch (static_cast<int>(kind)) {
+    case DU_TRADE_SYMBOL_UPDATE:
+        // The window's own product: its terms are loaded again, what was typed stays.
+        if (value != 0 && static_cast<std::uint32_t>(value) == SelectedSymbolId() && m_nSendState == SEND_INPUT) {
+            LoadFacts();
+            UpdateLotPresets();
+            UpdateControls();
+        }
+        FillProductList();
+        Invalidate(FALSE);
+        break;
+    case DU_TRADE_SYMBOL_ADD:
+    case DU_TRADE_SYMBOL_DELETE:
+    case DU_TRADE_TIME_ADD:
+    case DU_HOLIDAY_UPDATE:
+    case DU_HOLIDAY_ADD:
+    case DU_HOLIDAY_ADD + 1:
+        FillProductList();
+        Invalidate(FALSE);
+        break;
+    case DU_USER_HABIT: Invalidate(FALSE); break;
+    case DU_LANGUAGE: ChangeLanguage(); break;
+    case DU_CONFIG: ChangeSkin(); break;
+    default: break;
+    }
+}
+
+LRESULT CDlgOdd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DATA_UPDATE) {
+        OnDataUpdate(wParam, lParam);
+        return 0;
+    }
+    return IBaseSkinDialog::WindowProc(message, wParam, lParam);
 }
 
 void CDlgOdd::OnExpiryChanged() {

@@ -136,6 +136,14 @@ public:
     void OnProductChanged();
     void OnExpiryChanged();
     std::uint32_t SelectedSymbolId() const;
+    // The trade store's notices: a changed product reloads its terms when it is the window's;
+    // products, trading times and holidays coming or going rebuild the list.
+    void OnDataUpdate(WPARAM kind, LPARAM value);
+    // A new interface language: the labels, the "None" of unset stops, the product names and the
+    // caption follow; what was typed stays.
+    void ChangeLanguage();
+    // A new skin: the buttons take the skin's pictures and text colour.
+    void ChangeSkin();
 
     // The inputs remembered per product in the account's OrderInfo.ini.
     struct OrderInputs {
@@ -159,6 +167,7 @@ public:
     void OnTimer(UINT_PTR id) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     LRESULT OnSend(WPARAM = 0, LPARAM = 0);
     LRESULT OnCancelButton(WPARAM = 0, LPARAM = 0);

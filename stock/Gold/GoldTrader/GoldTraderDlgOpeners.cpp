@@ -13,6 +13,8 @@
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
+#include "platform/GdiTypes.h"
+#include "platform/SysColor.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
 #include "platform/WinUser.h"
@@ -229,6 +231,17 @@ void CGoldTraderDlg::RefreshWebPages() { m_windows->RefreshWebPages(); }
 
 LRESULT CGoldTraderDlg::OnCopyDataRequest(ULONG_PTR kind) {
     switch (kind) {
+    case 1:
+        // The status panel, at the desktop's right edge 50 pixels from the top; a visible one
+        // stays where it is.
+        if (GetSafeHwnd() && !IsWindowVisible()) {
+            CRect rc;
+            GetWindowRect(&rc);
+            SetWindowPos(nullptr, ::GetSystemMetrics(SM_CXSCREEN) - rc.Width(), 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            ShowWindow(SW_SHOW);
+            BringWindowToTop();
+        }
+        break;
     case 3:
         if (m_state[0] != CS_LOGGEDIN) PostNotice(LANG_TEXT(10697));
         break;

@@ -1,0 +1,505 @@
+#include "chart/FullFenBiWnd.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+#include "chart/ChartHelpers.h"
+#include "controls/ImageHelpers.h"
+#include "controls/VirtualScreen.h"
+#include "core/Config.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/DataInterface.h"
+#include "data/MarketData.h"
+#include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
+
+using namespace chartpaint;
+
+FenBiColumns ComputeFenBiColumns(int width, bool volume) {
+    FenBiColumns c;
+    c.volumeW = volume ? 100 : 0;
+    c.blockW = c.volumeX + c.volumeW;
+    const int unit = c.volumeW + 160;
+    if (width >= unit) {
+        // The page's spare width goes to the columns in proportion to their widths.
+        const int s = (width % unit) / (width / unit);
+        c.timeW += c.timeW * s / (c.volumeW + c.priceW + c.timeW);
+        c.priceW += c.priceW * s / (c.volumeW + c.timeW + c.priceW);
+        c.priceX = c.timeW + 6;
+        c.volumeW += c.volumeW * s / (c.priceW + c.volumeW + c.timeW);
+        c.volumeX = c.priceW + c.priceX;
+        c.blockW = c.volumeX + c.volumeW;
+    }
+    return c;
+}
+
+namespace {
+
+// A limit as typed: digits with K (thousand) and M (million); empty reads 0. False for any other
+// character or a value no volume reaches.
+bool ReadLimit(const CString& text, std::int64_t* out) {
+    std::int64_t v = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        const char16_t ch = text[i];
+        int zeros = 0;
+        if (ch >= u'0' && ch <= u'9') {
+            v = v * 10 + (ch - u'0');
+        } else if (ch == u'K') {
+            zeros = 3;
+        } else if (ch == u'M') {
+            zeros = 6;
+        } else {
+            return false;
+        }
+        for (int z = 0; z < zeros; ++z) v *= 10;
+        if (v > INT_MAX) return false;
+    }
+    *out = v;
+    return true;
+}
+
+}  // namespace
+
+bool ParseVolumeFilter(const CString& lowest, const CString& highest, float* from, float* to) {
+    std::int64_t lo = 0, hi = 0;
+    if (!ReadLimit(lowest, &lo) || !ReadLimit(highest, &hi)) return false;
+    if (lo != 0 && hi != 0 && hi < lo) return false;
+    if (!highest.IsEmpty() && hi == 0) return false;
+    *from = static_cast<float>(lo);
+    *to = static_cast<float>(hi);
+    return true;
+}
+
+CFullFenBiWnd::CFullFenBiWnd() {
+    m_ticks.Reserve(fenbi::kRoom);
+    m_ticks.shownCount = -1;
+}
+
+CFullFenBiWnd::~CFullFenBiWnd() {
+    if (m_bData) fenbi::CancelRequest(m_nId, m_nReqId);
+    for (CWnd* w : {static_cast<CWnd*>(&m_check), static_cast<CWnd*>(&m_editFrom), static_cast<CWnd*>(&m_editTo)})
+        if (w->GetSafeHwnd()) w->DestroyWindow();
+}
+
+void CFullFenBiWnd::Create(CVirtualScreen* screen, int cx, int cy) {
+    m_pScreen = screen;
+    m_nWidth = cx;
+    m_nHeight = cy;
+    m_bActive = m_bData = 0;
+    m_nReqId = 0;
+    m_nTitleWidth = 230;
+    m_nTitleExtra = 0;
+    const RECT places[3] = {{220, 0, 270, 40}, {272, 0, 302, 40}, {560, 0, 590, 40}};
+    for (UINT i = 0; i < 3; ++i) {
+        CVirtualButton& b = m_buttons[i];
+        b.m_nID = i;
+        b.m_pHandler = this;
+        b.m_nFontIndex = 2;
+        b.m_nColorIndex = 5;
+        screen->AddWnd(&b, this, TRUE, places[i]);
+    }
+    // The apply button carries no label; its picture shows where it is.
+    m_buttons[2].m_pImage = m_pictures.Apply();
+    m_buttons[2].m_nFrames = 2;
+    LabelButtons();
+    const RECT check{340, 10, 355, 26}, from{390, 10, 450, 31}, to{470, 10, 530, 31};
+    m_check.Create(u"", WS_CHILD | BS_AUTOCHECKBOX, check, screen, kCheckId);
+    screen->AddChildCtrl(this, &m_check, kCheckId, TRUE, CString(), check);
+    m_editFrom.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL, from, screen, kFromId);
+    screen->AddChildCtrl(this, &m_editFrom, kFromId, TRUE, CString(), from);
+    m_editTo.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL, to, screen, kToId);
+    screen->AddChildCtrl(this, &m_editTo, kToId, TRUE, CString(), to);
+    PlaceTopBar();
+    screen->SetWndTimer(this, 0, 500);
+}
+
+void CFullFenBiWnd::LabelButtons() {
+    CTextRes* texts = CTextRes::GetInstance();
+    m_buttons[0].m_strText = texts->LoadStringW(20800, 1);
+    m_buttons[1].m_strText = texts->LoadStringW(20804, 1);
+    m_buttons[2].m_strText.Empty();
+}
+
+void CFullFenBiWnd::Repaint() {
+    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
+}
+
+void CFullFenBiWnd::FollowNewest() {
+    m_nPrevId = -1;
+    m_nAnchorId = -1;
+    m_bExcludeAnchor = m_bForward = 0;
+}
+
+CString CFullFenBiWnd::Title() const {
+    SymbolInfo info;
+    const CString name = CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info) ? info.strName : CString();
+    CString s;
+    s.Format(u"%s %s", name.GetString(), CTextRes::GetInstance()->LoadStringW(20796, 1).GetString());
+    return s;
+}
+
+void CFullFenBiWnd::PlaceTopBar() {
+    if (!m_pScreen) return;
+    // English labels take the wide paging buttons; the filter controls then start past them.
+    const int e = m_nTitleExtra;
+    const bool wide = CTextRes::GetInstance()->GetLangType() == 2;
+    const int d = wide ? 100 : 0;
+    m_pScreen->MoveWnd(&m_buttons[0], wide ? RECT{e + 220, 0, e + 320, 40} : RECT{e + 220, 0, e + 270, 40});
+    m_pScreen->MoveWnd(&m_buttons[1], wide ? RECT{e + 322, 0, e + 402, 40} : RECT{e + 272, 0, e + 302, 40});
+    m_pScreen->MoveChildCtrl(this, &m_check, RECT{e + d + 340, 10, e + d + 355, 26});
+    m_pScreen->MoveChildCtrl(this, &m_editFrom, RECT{e + d + 390, 10, e + d + 450, 31});
+    m_pScreen->MoveChildCtrl(this, &m_editTo, RECT{e + d + 470, 10, e + d + 530, 31});
+    m_pScreen->MoveWnd(&m_buttons[2], RECT{e + d + 560, 0, e + d + 590, 40});
+}
+
+void CFullFenBiWnd::SetActive(BOOL b) {
+    m_bActive = b ? 1 : 0;
+    if (!m_bData) return;
+    if (m_bActive) {
+        LoadPage(0, true);
+        Repaint();
+    } else {
+        fenbi::CancelRequest(m_nId, m_nReqId);
+        m_nReqId = 0;
+    }
+}
+
+void CFullFenBiWnd::SetProduct(int nId) {
+    m_bData = 1;
+    m_nId = nId;
+    m_nDigits = GetPriceDigits(nId);
+    if (m_pScreen) {
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
+        int width = 0;
+        {
+            FontScope font(&dc, 5);
+            width = dc.GetTextExtent(Title()).cx;
+        }
+        m_nTitleWidth = std::max(230, width);
+        m_nTitleExtra = m_nTitleWidth - 230;
+        PlaceTopBar();
+    }
+    m_cols = ComputeFenBiColumns(m_nWidth, VolumeShown());
+    m_fVolumeFrom = m_fVolumeTo = 0;
+    FollowNewest();
+    LoadPage(0, true);
+    Repaint();
+}
+
+void CFullFenBiWnd::UpdateData(int nID, int bRequest) {
+    if (!m_bData || (nID != -1 && nID != m_nId)) return;
+    LoadPage(0, bRequest != 0);
+    Repaint();
+}
+
+void CFullFenBiWnd::ResetFilter() {
+    FollowNewest();
+    if (m_check.GetSafeHwnd()) m_check.SetCheck(0);
+    if (m_editFrom.GetSafeHwnd()) m_editFrom.EnableWindow(FALSE);
+    if (m_editTo.GetSafeHwnd()) m_editTo.EnableWindow(FALSE);
+    m_fVolumeFrom = m_fVolumeTo = 0;
+}
+
+void CFullFenBiWnd::UpdateLanguage() {
+    LabelButtons();
+    PlaceTopBar();
+    Repaint();
+}
+
+void CFullFenBiWnd::OnSize(int cx, int cy) {
+    const bool taller = cy != m_nHeight;
+    m_nWidth = cx;
+    m_nHeight = cy;
+    if (!m_bData) return;
+    if (taller) m_bReloadOnTimer = 1;
+    m_cols = ComputeFenBiColumns(cx, VolumeShown());
+}
+
+bool CFullFenBiWnd::VolumeShown() const {
+    SymbolInfo info;
+    if (CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) return fenbi::HasVolume(info.marketKey);
+    return fenbi::HasVolume(m_ticks.marketKey);
+}
+
+void CFullFenBiWnd::OnTimer(UINT) {
+    if (!m_bReloadOnTimer) return;
+    m_bReloadOnTimer = 0;
+    LoadPage(0, true);
+    Repaint();
+}
+
+void CFullFenBiWnd::OnLButtonDblClk(int, int) {
+    if (m_pHost && m_pHost->GetHostViewKind() == fenbi::kTickViewKind) m_pHost->ToggleFullTickList();
+}
+
+void CFullFenBiWnd::OnKeyDown(UINT vk) {
+    switch (vk) {
+        case VK_ESCAPE:
+            if (m_pHost) m_pHost->OnFullTickListEscape();
+            break;
+        case VK_PRIOR: PagePrevious(); break;
+        case VK_NEXT: PageNext(); break;
+        default: break;
+    }
+}
+
+void CFullFenBiWnd::OnButtonClick(UINT id) {
+    switch (id) {
+        case 0: PagePrevious(); break;
+        case 1: PageNext(); break;
+        case 2: ApplyFilter(); break;
+        default: break;
+    }
+}
+
+BOOL CFullFenBiWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
+    if (nID == kCheckId && nCode == BN_CLICKED) {
+        OnFilterCheck();
+        return TRUE;
+    }
+    return CVirtualWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFullFenBiWnd::OnFilterCheck() {
+    const BOOL on = m_check.GetSafeHwnd() && m_check.GetCheck() == BST_CHECKED;
+    if (m_editFrom.GetSafeHwnd()) m_editFrom.EnableWindow(on);
+    if (m_editTo.GetSafeHwnd()) m_editTo.EnableWindow(on);
+}
+
+int CFullFenBiWnd::Blocks() const { return m_nWidth >= Pitch() ? m_nWidth / Pitch() : 1; }
+
+int CFullFenBiWnd::RowsPerBlock() const { return m_nHeight > 79 ? (m_nHeight - kCellTop) / kCell : 1; }
+
+bool CFullFenBiWnd::LoadPage(int nRetry, bool bRequest) {
+    if (!m_bActive) {
+        m_ticks.shownCount = -1;
+        return false;
+    }
+    // A refill from the page's other end puts the anchor settings back however it ends.
+    struct Restore {
+        CFullFenBiWnd* w;
+        int retry;
+        ~Restore() {
+            if (retry != 1) return;
+            w->m_nAnchorId = w->m_nSavedAnchorId;
+            w->m_bExcludeAnchor = w->m_bSavedExclude;
+            w->m_bForward = !w->m_bForward;
+        }
+    };
+    const int p = PageSize();
+    QuoteRequestBlock req{};
+    if (bRequest) {
+        req.prevRequestId = m_nReqId;
+        req.newRequestId = CDataInterface::NextRequestId();
+        m_nReqId = req.newRequestId;
+    }
+    // Only the newest tick can be reached without an anchor, and only backwards.
+    if (m_bForward && m_nAnchorId == -1) m_bForward = 0;
+    const int c = p + (m_bExcludeAnchor ? 1 : 0);
+    int start = m_nAnchorId, n = -(c + 1);
+    if (m_bForward) {
+        if (m_bExcludeAnchor || m_nPrevId == -1) {
+            n = c;
+        } else {
+            start = m_nPrevId;
+            n = c + 1;
+        }
+    }
+    bool shown = false;
+    {
+        Restore restore{this, nRetry};
+        // The stores lock themselves inside their calls.
+        CData* data = CData::GetInstance();
+        QuoteRecord quote;
+        if (!data->GetDetailData().GetOneDetail(m_nId, start, n, &m_ticks, bRequest ? &req : nullptr, bRequest,
+                                                m_fVolumeFrom, m_fVolumeTo) ||
+            !data->GetMarketData().GetOneMarket(m_nId, &quote, nullptr, false) || m_ticks.shownCount <= 0) {
+            m_ticks.shownCount = -1;
+            return false;
+        }
+        int& first = m_ticks.firstShownIndex;
+        int& count = m_ticks.shownCount;
+        auto seq = [&](int i) { return static_cast<int>(m_ticks.records[static_cast<std::size_t>(i)].index); };
+        auto takePrevious = [&] {
+            m_nPrevId = seq(first);
+            m_bHasPrev = 1;
+            ++first;
+            --count;
+        };
+        if (!m_bForward) {
+            if (count == -n) {
+                takePrevious();
+            } else {
+                m_nPrevId = -1;
+                m_bHasPrev = 0;
+            }
+        } else if (m_bExcludeAnchor) {
+            m_nPrevId = seq(first);
+            m_bHasPrev = 1;
+        } else if (m_nPrevId == -1) {
+            m_bHasPrev = 0;
+        } else {
+            takePrevious();
+        }
+        if (nRetry == 0) {
+            if (count < c && m_nAnchorId != -1) {
+                // A short page is filled from its other end.
+                m_nSavedAnchorId = m_nAnchorId;
+                m_bSavedExclude = m_bExcludeAnchor;
+                m_nAnchorId = count > 0 ? seq(m_bForward ? first + count - 1 : first) : m_nAnchorId;
+                m_bExcludeAnchor = 0;
+                m_bForward = !m_bForward;
+                return LoadPage(1, false);
+            }
+            if (m_bExcludeAnchor) {
+                if (m_bForward) ++first;
+                --count;
+                if (count <= 0) {
+                    count = -1;
+                    return false;
+                }
+            }
+        }
+        shown = count > 0;
+    }
+    if (shown && m_ticks.records[static_cast<std::size_t>(m_ticks.firstShownIndex + m_ticks.shownCount - 1)].index ==
+                     m_ticks.newestIndex)
+        FollowNewest();
+    if (!shown) m_ticks.shownCount = -1;
+    return shown;
+}
+
+void CFullFenBiWnd::SetAnchor(int id, int bForward) {
+    if (m_nAnchorId == id && m_bExcludeAnchor == 1 && m_bForward == bForward) return;
+    m_nAnchorId = id;
+    m_bExcludeAnchor = 1;
+    m_bForward = bForward;
+    LoadPage(0, true);
+}
+
+void CFullFenBiWnd::PagePrevious() {
+    if (!m_bData || m_ticks.shownCount <= 0 || m_nAnchorId == -1) return;
+    const int last = static_cast<int>(
+        m_ticks.records[static_cast<std::size_t>(m_ticks.firstShownIndex + m_ticks.shownCount - 1)].index);
+    m_nPrevId = last;
+    SetAnchor(last, 1);
+    Repaint();
+}
+
+void CFullFenBiWnd::PageNext() {
+    if (!m_bData || m_ticks.shownCount <= 0) return;
+    m_nPrevId = -1;
+    const int first = static_cast<int>(m_ticks.records[static_cast<std::size_t>(m_ticks.firstShownIndex)].index);
+    if (!(m_nAnchorId == first && m_bExcludeAnchor == 1 && m_bForward == 0)) {
+        m_nAnchorId = first;
+        m_bExcludeAnchor = 1;
+        m_bForward = 0;
+        LoadPage(0, true);
+    }
+    Repaint();
+}
+
+void CFullFenBiWnd::ApplyFilter() {
+    if (m_check.GetSafeHwnd() && m_check.GetCheck() == BST_CHECKED) {
+        CString lo, hi;
+        m_editFrom.GetWindowText(lo);
+        m_editTo.GetWindowText(hi);
+        float from = 0, to = 0;
+        if (!ParseVolumeFilter(lo, hi, &from, &to)) {
+            WriteLog(2, u"tick list: volume filter \"%s\" to \"%s\" refused", lo.GetString(), hi.GetString());
+            return;
+        }
+        m_fVolumeFrom = from;
+        m_fVolumeTo = to;
+    } else {
+        m_fVolumeFrom = m_fVolumeTo = 0;
+    }
+    FollowNewest();
+    LoadPage(0, true);
+    Repaint();
+}
+
+int CFullFenBiWnd::CellOf(int i) const {
+    const int first = m_ticks.firstShownIndex, count = m_ticks.shownCount;
+    return CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] ? i - first : first + count - 1 - i;
+}
+
+const TickRecord* CFullFenBiWnd::TickInCell(int k) const {
+    if (m_ticks.shownCount <= 0) return nullptr;
+    for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i)
+        if (CellOf(i) == k) return &m_ticks.records[static_cast<std::size_t>(i)];
+    return nullptr;
+}
+
+void CFullFenBiWnd::Draw(int layer, CDC* dc) {
+    if (layer != 0) return;
+    dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, Kind(82));
+    if (!m_bData) return;
+    dc->SetBkMode(TRANSPARENT);
+    const int blocks = Blocks(), pitch = Pitch(), rows = RowsPerBlock();
+    const int right = blocks * pitch;
+    {
+        PenScope pen(dc, PS_SOLID, 1, 0x474747);
+        dc->MoveTo(0, 0);
+        dc->LineTo(0, m_nHeight);
+        dc->MoveTo(right, 0);
+        dc->LineTo(right, m_nHeight);
+        for (int y : {kTopBar, kCellTop}) {
+            dc->MoveTo(0, y);
+            dc->LineTo(right, y);
+        }
+        for (int i = 1; i < blocks; ++i) {
+            dc->MoveTo(i * pitch, kTopBar);
+            dc->LineTo(i * pitch, m_nHeight);
+        }
+    }
+    const bool volume = VolumeShown();
+    SymbolInfo info;
+    const int kind = CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info) ? info.marketKey[2] : m_ticks.marketKey[2];
+    {
+        FontScope font(dc, 5);
+        CTextRes* texts = CTextRes::GetInstance();
+        Text(dc, Title(), RECT{0, 0, m_nTitleWidth, kTopBar}, Colour(23), DT_LEFT);
+        const CString timeHead = fenbi::TimeHeading(), price = texts->LoadStringW(20740, 1),
+                      vol = texts->LoadStringW(20744, 1);
+        for (int b = 0; b < blocks; ++b) {
+            const int x = b * pitch;
+            Text(dc, timeHead, RECT{x + m_cols.timeX, kTopBar, x + m_cols.timeX + m_cols.timeW, kCellTop}, Colour(23),
+                 DT_LEFT);
+            Text(dc, price, RECT{x + m_cols.priceX, kTopBar, x + m_cols.priceX + m_cols.priceW, kCellTop}, Colour(23),
+                 DT_CENTER);
+            if (volume)
+                Text(dc, vol, RECT{x + m_cols.volumeX, kTopBar, x + m_cols.volumeX + m_cols.volumeW, kCellTop},
+                     Colour(23), DT_CENTER);
+        }
+    }
+    if (m_ticks.shownCount <= 0) return;
+    const bool arrows = m_pictures.Complete();
+    for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i) {
+        const TickRecord& t = m_ticks.records[static_cast<std::size_t>(i)];
+        const int k = CellOf(i);
+        const int x = (k / rows) * pitch, y = kCellTop + (k % rows) * kCell;
+        {
+            FontScope font(dc, 2);
+            Text(dc, fenbi::TimeText(t.time), RECT{x + m_cols.timeX, y, x + m_cols.timeX + m_cols.timeW, y + kCell},
+                 Colour(5), DT_LEFT);
+        }
+        FontScope font(dc, 3);
+        const TickRecord* prev = fenbi::PreviousTick(m_ticks, i, m_bHasPrev != 0);
+        const RECT priceRect{x + m_cols.priceX, y, x + m_cols.priceX + m_cols.priceW - 15, y + kCell};
+        Text(dc, FormatFloatPrice(m_nDigits, t.price, false), priceRect, fenbi::PriceColour(m_nId, t.price, prev),
+             DT_RIGHT);
+        if (arrows && prev) {
+            const long long d = PriceDiffPoints(m_nDigits, t.price, prev->price);
+            if (d != 0)
+                DrawImageStretch(dc, d > 0 ? m_pictures.Up() : m_pictures.Down(), priceRect.right + 2, y + 3,
+                                 priceRect.right + 9, y + 16);
+        }
+        if (volume)
+            Text(dc, fenbi::VolumeText(t, kind),
+                 RECT{x + m_cols.volumeX, y, x + m_cols.volumeX + m_cols.volumeW, y + kCell}, Colour(6), DT_RIGHT);
+    }
+}

@@ -1,0 +1,109 @@
+// The full-page tick list ("Time && Sales"): a product's ticks in blocks of time, price and volume
+// columns side by side across the page, paged backwards and forwards through the stored ticks,
+// and optionally restricted to ticks whose volume lies within limits the user types ("5K",
+// "2M"). The K-line view shows it as its tick-list chart; the tick view shows it in place of its
+// tick list and trade strip.
+#pragma once
+
+#include "chart/FenBiWnd.h"
+#include "controls/VirtualButton.h"
+#include "platform/Button.h"
+#include "platform/Edit.h"
+
+// The column geometry of one block of the page.
+struct FenBiColumns {
+    int timeX = 6, timeW = 71;
+    int priceX = 77, priceW = 71;
+    int volumeX = 148, volumeW = 100;
+    int blockW = 248;
+};
+// Columns of a page `width` pixels wide; without volume the volume column has no width. The
+// spare width of the page is shared out among the columns.
+FenBiColumns ComputeFenBiColumns(int width, bool volume);
+
+// Reads the filter's two limits ("" = no limit; digits with K for thousands and M for millions).
+// False, leaving the outputs alone, for a refused pair: other characters, a highest limit below
+// the lowest, a highest limit that reads as 0, or a value too large to be a volume.
+bool ParseVolumeFilter(const CString& lowest, const CString& highest, float* from, float* to);
+
+class CFullFenBiWnd : public CVirtualWnd, public CVirtualButtonEventHandler {
+public:
+    static constexpr UINT kCheckId = 33685;
+    static constexpr UINT kFromId = 33682;
+    static constexpr UINT kToId = 33683;
+    static constexpr int kTopBar = 40;
+    static constexpr int kCellTop = 60;
+    static constexpr int kCell = 20;
+
+    CFullFenBiWnd();
+    ~CFullFenBiWnd() override;
+    CFullFenBiWnd(const CFullFenBiWnd&) = delete;
+    CFullFenBiWnd& operator=(const CFullFenBiWnd&) = delete;
+
+    void Create(CVirtualScreen* screen, int cx, int cy) override;
+    void OnSize(int cx, int cy) override;
+    void Draw(int layer, CDC* dc) override;
+    void OnLButtonDblClk(int x, int y) override;
+    void OnKeyDown(UINT vk) override;
+    void OnTimer(UINT id) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    void OnButtonClick(UINT id) override;
+
+    void SetHost(IFenBiHost* host) { m_pHost = host; }
+    void SetActive(BOOL b);
+    void SetProduct(int nId);
+    void UpdateData(int nID, int bRequest);
+    void ResetFilter();
+    void UpdateLanguage();
+    bool LoadPage(int nRetry, bool bRequest);
+    void PagePrevious();
+    void PageNext();
+    void ApplyFilter();
+    void OnFilterCheck();
+
+    int Blocks() const;
+    int RowsPerBlock() const;
+    int PageSize() const { return Blocks() * RowsPerBlock(); }
+    int Pitch() const { return m_cols.blockW + 12; }
+    // The tick in cell k (0 = first cell), or null.
+    const TickRecord* TickInCell(int k) const;
+    int ShownCount() const { return m_ticks.shownCount; }
+    const FenBiColumns& Columns() const { return m_cols; }
+
+    CVirtualScreen* m_pScreen = nullptr;
+    int m_nWidth = 0, m_nHeight = 0;
+    int m_bActive = 0;
+    int m_bData = 0;
+    int m_nId = 0;
+    int m_nDigits = 3;
+    float m_fVolumeFrom = 0, m_fVolumeTo = 0;
+    int m_nPrevId = -1;
+    int m_nAnchorId = -1;
+    int m_bExcludeAnchor = 0;
+    int m_bForward = 0;
+    int m_nSavedAnchorId = -1;
+    int m_bSavedExclude = 0;
+    TickList m_ticks;
+    int m_bHasPrev = 0;
+    int m_nReqId = 0;
+    int m_bReloadOnTimer = 0;
+    int m_nTitleWidth = 230;
+    int m_nTitleExtra = 0;
+    CVirtualButton m_buttons[3];
+    CButton m_check;
+    CEdit m_editFrom, m_editTo;
+
+private:
+    void Repaint();
+    void FollowNewest();
+    void SetAnchor(int id, int bForward);
+    void PlaceTopBar();
+    void LabelButtons();
+    CString Title() const;
+    int CellOf(int i) const;
+    bool VolumeShown() const;
+
+    IFenBiHost* m_pHost = nullptr;
+    FenBiColumns m_cols;
+    fenbi::Pictures m_pictures;
+};

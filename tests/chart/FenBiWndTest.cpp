@@ -1,0 +1,397 @@
+// The tick lists: which ticks the compact list shows in which row and colour, how the full list
+// lays its page out, pages through a day and filters it by volume, and how both look.
+#include "chart/ChartTestUtil.h"
+
+#include "chart/FenBiWnd.h"
+#include "chart/FullFenBiWnd.h"
+#include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
+
+namespace charttest {
+namespace {
+
+constexpr std::uint32_t kStockKey = 0x010301;  // market kind 1: volume and flag columns
+constexpr std::uint32_t kT0 = kDay0 + 10 * 3600;
+
+class TickListTest : public ChartFixture {
+protected:
+    std::int32_t stock = PackId("103");
+
+    void SetUp() override {
+        ChartFixture::SetUp();
+        LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
+                  MakeDictItem("102", "XAGUSD", kKey, 3, "现货白银", "Spot Silver"),
+                  MakeDictItem("103", "600000", kStockKey, 2, "浦发银行", "SPD Bank")});
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
+    }
+    void TearDown() override {
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
+        CTextRes::GetInstance()->SetLangType(0);
+        ChartFixture::TearDown();
+    }
+    // n ticks with sequence numbers 0..n-1, one a second; price and volume from the callbacks.
+    template <class Price, class Volume>
+    void StoreTicks(std::int32_t pid, int n, Price price, Volume volume) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{pid, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kT0 + static_cast<std::uint32_t>(i), price(i), volume(i), {'B', 0, 0, 0},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(pid, reinterpret_cast<const PushedTicks*>(buf.data())));
+        std::uint8_t key[3] = {};
+        SymbolInfo info;
+        ASSERT_TRUE(CData::GetInstance()->GetDict().GetSymbolInfo(pid, &info));
+        std::memcpy(key, info.marketKey, 3);
+        PushedQuote q = MakeQuote(pid, info.Key(), price(n > 0 ? n - 1 : 0), kT0 + static_cast<std::uint32_t>(n));
+        CData::GetInstance()->GetMarketData().SaveOneMarket(pid, q, QUOTE_SINGLE);
+    }
+    void StoreRising(std::int32_t pid, int n) {
+        StoreTicks(pid, n, [](int i) { return 2000.0f + static_cast<float>(i % 7); },
+                   [](int i) { return static_cast<float>(100 * (i + 1)); });
+    }
+    void Host(int w, int h) {
+        MakeChart(w, h);
+        screen->ShowWnd(wnd.get(), FALSE);
+    }
+    static std::vector<std::uint32_t> Seqs(const std::vector<const TickRecord*>& ticks) {
+        std::vector<std::uint32_t> out;
+        for (const TickRecord* t : ticks) out.push_back(t ? t->index : 0xFFFFFFFFu);
+        return out;
+    }
+    std::vector<std::uint32_t> Rows(const CFenBiWnd& list) {
+        std::vector<const TickRecord*> v;
+        for (int r = 0; r < list.RowCount(); ++r) v.push_back(list.TickInRow(r));
+        return Seqs(v);
+    }
+    std::vector<std::uint32_t> Cells(const CFullFenBiWnd& full) {
+        std::vector<const TickRecord*> v;
+        for (int k = 0; k < full.PageSize(); ++k) v.push_back(full.TickInCell(k));
+        return Seqs(v);
+    }
+    void KeepScreen(const std::string& name) {
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/chart";
+        std::filesystem::create_directories(folder);
+        screen->UpdateWindow();
+        platform::PumpPending();
+        platform::RenderWindowToPng(host->GetSafeHwnd(), folder + "/" + name + ".png");
+    }
+};
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+
+TEST_F(TickListTest, RowsFollowTheHeightAndTheNewestTickLeads) {
+    StoreRising(stock, 40);
+    Host(300, 400);
+    CFenBiWnd list;
+    screen->AddWnd(&list, nullptr, TRUE, RECT{0, 0, 300, 121});
+    list.SetActive(TRUE);
+    list.SetProduct(stock);
+    // 121 px: (121 - 25) / 24 = 4 rows from 5 ticks; the oldest of the five only colours row 4.
+    EXPECT_EQ(list.RowCount(), 4);
+    EXPECT_EQ(list.ShownCount(), 4);
+    EXPECT_EQ(list.m_bHasPrev, 1);
+    EXPECT_EQ(Rows(list), (std::vector<std::uint32_t>{39, 38, 37, 36}));
+    CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 1;
+    EXPECT_EQ(Rows(list), (std::vector<std::uint32_t>{36, 37, 38, 39})) << "oldest first with the option on";
+
+    // A taller list waits for the next timer tick before it asks for more.
+    screen->MoveWnd(&list, RECT{0, 0, 300, 25 + 24 * 10});
+    EXPECT_EQ(list.ShownCount(), 4);
+    EXPECT_EQ(list.m_bReloadOnTimer, 1);
+    list.OnTimer(0);
+    EXPECT_EQ(list.ShownCount(), 10);
+    EXPECT_EQ(list.m_bReloadOnTimer, 0);
+}
+
+TEST_F(TickListTest, EmptySingleAndHugeDays) {
+    Host(300, 400);
+    struct Case {
+        int stored, height, shown, hasPrev;
+    } cases[] = {
+        {0, 121, -1, 0},      // no ticks: nothing but the background and the header
+        {1, 121, 1, 0},       // one tick: one row, nothing before it
+        {3, 121, 3, 0},       // fewer than fit
+        {5, 121, 4, 1},       // exactly rows + 1
+        {100000, 700, 28, 1}, // a huge day: only what fits is read
+        {40, 10, 1, 1},       // lower than the header: still one tick
+    };
+    std::vector<std::unique_ptr<CFenBiWnd>> lists;  // the screen keeps every pane it hosted
+    for (const Case& c : cases) {
+        CData::GetInstance()->GetDetailData().ClearProduct(stock);
+        if (c.stored) StoreRising(stock, c.stored);
+        CFenBiWnd& list = *lists.emplace_back(std::make_unique<CFenBiWnd>());
+        screen->AddWnd(&list, nullptr, TRUE, RECT{0, 0, 300, c.height});
+        list.SetActive(TRUE);
+        list.SetProduct(stock);
+        EXPECT_EQ(list.ShownCount(), c.shown) << c.stored << " ticks, " << c.height << " px";
+        if (c.shown > 0) {
+            EXPECT_EQ(list.m_bHasPrev, c.hasPrev) << c.stored;
+            EXPECT_EQ(list.TickInRow(0)->index, static_cast<std::uint32_t>(c.stored - 1)) << c.stored;
+        }
+    }
+}
+
+TEST_F(TickListTest, PriceColourAndArrowCompareWithThePreviousTick) {
+    TickList list;
+    list.records = {TickRecord{kT0, 10.0f, 1, {}, 0}, TickRecord{kT0 + 1, 10.0f, 1, {}, 1},
+                    TickRecord{kT0 + 2, 10.5f, 1, {}, 2}, TickRecord{kT0 + 3, 10.2f, 1, {}, 3}};
+    list.firstShownIndex = 1;
+    list.shownCount = 3;
+    struct Case {
+        int i;
+        bool hasPrev;
+        int kind;
+    } cases[] = {
+        {1, true, 174},   // same price as the tick before: unchanged, no arrow
+        {2, true, 172},   // rise
+        {3, true, 173},   // fall
+        {1, false, 174},  // the first row without its previous tick
+    };
+    for (const Case& c : cases) {
+        const TickRecord* prev = fenbi::PreviousTick(list, c.i, c.hasPrev);
+        EXPECT_EQ(fenbi::PriceColour(id, list.records[static_cast<std::size_t>(c.i)].price, prev),
+                  CColorManager::GetInstance()->GetColor(c.kind))
+            << c.i << " " << c.hasPrev;
+    }
+    EXPECT_EQ(fenbi::PreviousTick(list, 1, false), nullptr);
+    list.firstShownIndex = 0;
+    EXPECT_EQ(fenbi::PreviousTick(list, 0, true), nullptr) << "never before the array";
+    EXPECT_EQ(PriceDiffPoints(2, 10.0f, 10.0f), 0) << "equal prices draw no arrow";
+}
+
+TEST_F(TickListTest, VolumeCellAndColumnsByMarketKind) {
+    const std::uint8_t fx[4] = {1, 3, 8, 0}, metal[4] = {1, 3, 4, 0}, stockKey[4] = {1, 3, 1, 0}, fut[4] = {1, 3, 2, 0};
+    EXPECT_FALSE(fenbi::HasVolume(fx));
+    EXPECT_FALSE(fenbi::HasVolume(metal));
+    EXPECT_TRUE(fenbi::HasVolume(stockKey));
+    EXPECT_TRUE(fenbi::HasVolume(fut));
+    const TickRecord flagged{kT0, 1, 2500, {'S', 0, 0, 0}, 0}, plain{kT0, 1, 12, {0, 0, 0, 0}, 0};
+    EXPECT_EQ(fenbi::VolumeText(flagged, 1), CString(u"2.5K  S"));
+    EXPECT_EQ(fenbi::VolumeText(plain, 1), CString(u"12    "));
+    EXPECT_EQ(fenbi::VolumeText(flagged, 2), CString(u"2.5K  ")) << "only stock-like markets show the flag";
+}
+
+TEST(FullTickListGeometry, ColumnsShareTheSpareWidth) {
+    struct Case {
+        int width;
+        bool volume;
+        FenBiColumns want;
+    } cases[] = {
+        {500, true, {6, 141, 147, 125, 272, 165, 437}},
+        {259, true, {6, 71, 77, 71, 148, 100, 248}},  // narrower than one block's unit: as built
+        {260, true, {6, 71, 77, 71, 148, 100, 248}},  // exactly one unit, nothing spare
+        {400, false, {6, 71 + 71 * 40 / 142, 6 + 71 + 71 * 40 / 142, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const FenBiColumns got = ComputeFenBiColumns(c.width, c.volume);
+        EXPECT_EQ(got.timeW, c.want.timeW) << c.width;
+        EXPECT_EQ(got.priceX, c.want.priceX) << c.width;
+        if (c.volume) {
+            EXPECT_EQ(got.priceW, c.want.priceW) << c.width;
+            EXPECT_EQ(got.volumeX, c.want.volumeX) << c.width;
+            EXPECT_EQ(got.volumeW, c.want.volumeW) << c.width;
+            EXPECT_EQ(got.blockW, c.want.blockW) << c.width;
+        } else {
+            EXPECT_EQ(got.volumeW, 0);
+            EXPECT_EQ(got.blockW, got.volumeX) << "no volume column";
+        }
+    }
+}
+
+TEST(FullTickListGeometry, VolumeFilterTexts) {
+    struct Case {
+        const char16_t *lo, *hi;
+        bool ok;
+        float from, to;
+    } cases[] = {
+        {u"5K", u"2M", true, 5000, 2000000},
+        {u"", u"10K", true, 0, 10000},
+        {u"300", u"", true, 300, 0},
+        {u"", u"", true, 0, 0},
+        {u"5K", u"1K", false, 0, 0},      // highest below lowest
+        {u"2.5K", u"", false, 0, 0},      // no point
+        {u"5k", u"", false, 0, 0},        // K only in capitals
+        {u"", u"0", false, 0, 0},         // a highest limit of 0
+        {u"", u"00K", false, 0, 0},
+        {u"3000M", u"", false, 0, 0},     // more than any volume can be
+        {u"", u"99999999999", false, 0, 0},
+        {u"2000M", u"2100M", true, 2e9f, 2.1e9f},
+        {u"1-2", u"", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        float from = -1, to = -1;
+        EXPECT_EQ(ParseVolumeFilter(c.lo, c.hi, &from, &to), c.ok) << CStringA(c.lo).GetString() << " "
+                                                                    << CStringA(c.hi).GetString();
+        if (c.ok) {
+            EXPECT_FLOAT_EQ(from, c.from);
+            EXPECT_FLOAT_EQ(to, c.to);
+        } else {
+            EXPECT_EQ(from, -1) << "a refused pair changes nothing";
+        }
+    }
+}
+
+TEST_F(TickListTest, FullListBlocksAndRowsFollowTheSize) {
+    StoreRising(stock, 10);
+    Host(1200, 800);
+    CFullFenBiWnd full;
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 500, 80});
+    full.SetActive(TRUE);
+    full.SetProduct(stock);
+    struct Case {
+        int w, h, blocks, rows;
+    } cases[] = {{500, 80, 1, 1}, {500, 79, 1, 1}, {500, 100, 1, 2}, {1000, 260, 3, 10}, {100, 300, 1, 12}};
+    for (const Case& c : cases) {
+        screen->MoveWnd(&full, RECT{0, 0, c.w, c.h});
+        EXPECT_EQ(full.Blocks(), c.blocks) << c.w << "x" << c.h;
+        EXPECT_EQ(full.RowsPerBlock(), c.rows) << c.w << "x" << c.h;
+    }
+}
+
+TEST_F(TickListTest, FullListPagesThroughTheDay) {
+    StoreRising(stock, 35);
+    Host(600, 400);
+    CFullFenBiWnd full;
+    // One block of ten rows: a page of ten ticks.
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 260});
+    full.SetActive(TRUE);
+    full.SetProduct(stock);
+    ASSERT_EQ(full.PageSize(), 10);
+    auto page = [](int newest) {
+        std::vector<std::uint32_t> v;
+        for (int s = newest; s > newest - 10; --s) v.push_back(s >= 0 ? static_cast<std::uint32_t>(s) : kNone);
+        return v;
+    };
+    EXPECT_EQ(Cells(full), page(34));
+    EXPECT_EQ(full.m_nAnchorId, -1);
+    full.OnKeyDown(VK_PRIOR);  // Page Up on the newest page: nothing
+    EXPECT_EQ(Cells(full), page(34));
+
+    full.OnKeyDown(VK_NEXT);
+    EXPECT_EQ(Cells(full), page(24));
+    EXPECT_EQ(full.m_bHasPrev, 1);
+    full.OnButtonClick(1);
+    EXPECT_EQ(Cells(full), page(14));
+    full.OnButtonClick(1);
+    // Five ticks remain older than 5: the page is filled from the oldest tick instead.
+    EXPECT_EQ(Cells(full), page(9));
+    EXPECT_EQ(full.m_bHasPrev, 0) << "nothing older than tick 0";
+    full.OnKeyDown(VK_NEXT);
+    EXPECT_EQ(Cells(full), page(9)) << "a full page of the oldest ticks stays";
+
+    full.OnKeyDown(VK_PRIOR);
+    EXPECT_EQ(Cells(full), page(19));
+    full.OnButtonClick(0);
+    full.OnButtonClick(0);
+    EXPECT_EQ(Cells(full), page(34)) << "paging newer ends on the newest page";
+    EXPECT_EQ(full.m_nAnchorId, -1) << "which follows new ticks again";
+}
+
+TEST_F(TickListTest, FullListFiltersByVolume) {
+    // Volumes 1000, 2000, ..., 40000 (tick i has (i + 1) thousand).
+    StoreTicks(stock, 40, [](int i) { return 10.0f + static_cast<float>(i % 3); },
+               [](int i) { return 1000.0f * static_cast<float>(i + 1); });
+    Host(600, 400);
+    CFullFenBiWnd full;
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 260});
+    full.SetActive(TRUE);
+    full.SetProduct(stock);
+    full.m_check.SetCheck(BST_CHECKED);
+    full.OnFilterCheck();
+    EXPECT_TRUE(full.m_editFrom.IsWindowEnabled());
+    full.m_editFrom.SetWindowText(u"5K");
+    full.m_editTo.SetWindowText(u"9K");
+    full.OnButtonClick(2);
+    EXPECT_FLOAT_EQ(full.m_fVolumeFrom, 5000);
+    EXPECT_FLOAT_EQ(full.m_fVolumeTo, 9000);
+    EXPECT_EQ(Cells(full), (std::vector<std::uint32_t>{8, 7, 6, 5, 4, kNone, kNone, kNone, kNone, kNone}));
+
+    full.m_editTo.SetWindowText(u"3M.5");  // refused: the filter and the page stay
+    full.OnButtonClick(2);
+    EXPECT_FLOAT_EQ(full.m_fVolumeTo, 9000);
+    EXPECT_EQ(full.ShownCount(), 5);
+
+    full.m_editFrom.SetWindowText(u"50K");  // nothing that high: no cells, paging does nothing
+    full.m_editTo.SetWindowText(u"");
+    full.OnButtonClick(2);
+    EXPECT_EQ(full.ShownCount(), -1);
+    full.PageNext();
+    EXPECT_EQ(full.ShownCount(), -1);
+
+    full.ResetFilter();
+    EXPECT_EQ(full.m_check.GetCheck(), BST_UNCHECKED);
+    EXPECT_FALSE(full.m_editFrom.IsWindowEnabled());
+    full.UpdateData(-1, 0);
+    EXPECT_EQ(full.ShownCount(), 10);
+}
+
+TEST_F(TickListTest, ATitleWiderThanItsAreaMovesTheTopBar) {
+    LoadDict({MakeDictItem("103", "600000", kStockKey, 2, "浦发银行浦发银行浦发银行浦发银行浦发银行浦发银行",
+                           "A product with a very long English name for the title")});
+    StoreRising(stock, 10);
+    Host(900, 400);
+    CFullFenBiWnd full;
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 900, 300});
+    full.SetProduct(stock);
+    ASSERT_GT(full.m_nTitleWidth, 230);
+    const int e = full.m_nTitleExtra;
+    EXPECT_EQ(e, full.m_nTitleWidth - 230);
+    EXPECT_EQ(screen->GetWndRect(&full.m_buttons[0]).left, e + 220);
+    EXPECT_EQ(screen->GetWndRect(&full.m_buttons[2]).left, e + 560);
+    CRect rc;
+    full.m_check.GetWindowRect(&rc);
+    screen->ScreenToClient(&rc);
+    EXPECT_EQ(rc.left, e + 340);
+}
+
+TEST_F(TickListTest, PicturesInBothSkinsAndTwoLanguages) {
+    StoreRising(stock, 200);
+    for (int skin : {0, 1}) {
+        for (int lang : {0, 2}) {
+            SetSkin(skin);
+            CTextRes::GetInstance()->SetLangType(lang);
+            Host(900, 420);
+            auto list = std::make_unique<CFenBiWnd>();
+            auto full = std::make_unique<CFullFenBiWnd>();
+            screen->AddWnd(list.get(), nullptr, TRUE, RECT{0, 0, 300, 420});
+            screen->AddWnd(full.get(), nullptr, TRUE, RECT{302, 0, 900, 420});
+            list->SetActive(TRUE);
+            list->SetProduct(stock);
+            full->SetActive(TRUE);
+            full->SetProduct(stock);
+            full->UpdateLanguage();
+            screen->InvalidateWnd(0, list.get());
+            screen->InvalidateWnd(0, full.get());
+            KeepScreen("ticklists-" + std::string(skin ? "white" : "black") + (lang ? "-en" : "-zh"));
+            const platform::WindowImage img = [&] {
+                platform::WindowImage i;
+                screen->UpdateWindow();
+                platform::PumpPending();
+                platform::RenderWindow(host->GetSafeHwnd(), i);
+                return i;
+            }();
+            auto at = [&](int x, int y) { return img.pixels[static_cast<std::size_t>(y * img.width + x)]; };
+            auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+            // Rows are striped in the order they are drawn, oldest first: 16 rows put the 16th
+            // (kind 97) at the top.
+            ASSERT_EQ(list->RowCount(), 16);
+            EXPECT_EQ(at(2, 3), rgb(CColorManager::GetInstance()->GetColor(86))) << "header band";
+            EXPECT_EQ(at(2, 30), rgb(CColorManager::GetInstance()->GetColor(97))) << "top row";
+            EXPECT_EQ(at(2, 55), rgb(CColorManager::GetInstance()->GetColor(157))) << "second row";
+            EXPECT_EQ(at(302, 40), 0x474747u) << "full list grid";
+            full.reset();
+            list.reset();
+            screen->DestroyWindow();
+            screen.reset();
+            host.reset();
+            wnd.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace charttest

@@ -1,0 +1,47 @@
+// The trade windows' numeric edit: steps kept inside the range, written with the edit's decimals.
+#include <gtest/gtest.h>
+
+#include "outside/control/TradeEdit2.h"
+#include "platform/Utf.h"
+
+namespace {
+
+TEST(TradeEdit2, StepsStayInTheRangeWithTheDecimals) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, u"EditOwner", u"", WS_POPUP, CRect(0, 0, 200, 50), nullptr, 0));
+    CTradeEdit2 edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &owner, 1338));
+    const struct {
+        double min, max;
+        int decimals;
+        const char* text;
+        double step;  // positive: AddValue, negative: MinusValue
+        const char* after;
+    } cases[] = {
+        {0.01, 5, 2, "1.00", 0.5, "1.50"},
+        {0.01, 5, 2, "4.80", 0.5, "5.00"},      // held at the maximum
+        {0.01, 5, 2, "0.20", -0.5, "0.01"},     // held at the minimum
+        {0.01, 5, 2, "", 0.5, "0.01"},          // nothing typed: the minimum
+        {0.01, 5, 2, "  ", -0.5, "0.01"},
+        {0, 100, 0, "12abc", 1, "13"},          // the leading number counts
+        {0, 100, 0, "abc", 1, "1"},
+        {0, 0, 3, "7", 1.5, "8.500"},           // no maximum set
+        {1, 99999.999, 3, "2000.5", -0.001, "2000.499"},
+    };
+    for (const auto& c : cases) {
+        edit.SetRange(c.min, c.max);
+        edit.SetDecimals(c.decimals);
+        edit.SetWindowText(CString(c.text));
+        if (c.step > 0) edit.AddValue(c.step);
+        else edit.MinusValue(-c.step);
+        CString now;
+        edit.GetWindowText(now);
+        EXPECT_EQ(platform::Utf16ToUtf8(now.view()), c.after) << c.text << " step " << c.step;
+    }
+    edit.SetWindowText(u"12.5kg");
+    EXPECT_DOUBLE_EQ(edit.GetValue(), 12.5);
+    edit.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The tick view as a page pane: where its panes lie, how it switches between its lists (and asks
+// the page to maximise it for the full list), which data notices reach which list, its pane
+// record, and folding to a strip and back.
+#include "chart/ChartTestUtil.h"
+
+#include "data/PriceHelpers.h"
+#include "views/FenbiView.h"
+#include "views/SeparateBar.h"
+
+namespace charttest {
+namespace {
+
+// The page: records the requests its panes post.
+class PageHost : public CWnd {
+public:
+    PageHost() {
+        CreateEx(0, u"KvzChartHost", u"page", WS_POPUP, CRect(0, 0, 800, 700), nullptr, 0);
+        ShowWindow(SW_SHOW);
+    }
+    ~PageHost() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_BUSINESSWND_CMD) requests.push_back(static_cast<int>(wParam));
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    std::vector<int> requests;
+};
+
+class FenbiViewTest : public ChartFixture {
+protected:
+    std::unique_ptr<PageHost> page;
+    std::unique_ptr<CFenbiView> view;
+
+    void SetUp() override {
+        ChartFixture::SetUp();
+        CState::GetInstance()->m_nHistoryState = 1;
+    }
+    void TearDown() override {
+        view.reset();
+        page.reset();
+        CState::GetInstance()->m_nHistoryState = 0;
+        ChartFixture::TearDown();
+    }
+    void StoreTicks(std::int32_t pid, int n) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{pid, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kDay0 + static_cast<std::uint32_t>(i), 2000.0f + static_cast<float>(i % 5), 3, {}, static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(pid, reinterpret_cast<const PushedTicks*>(buf.data())));
+        PushedQuote q = MakeQuote(pid, kKey, 2000.0f, kDay0 + static_cast<std::uint32_t>(n));
+        CData::GetInstance()->GetMarketData().SaveOneMarket(pid, q, QUOTE_SINGLE);
+    }
+    CFenbiView* MakeView(int w = 300, int h = 600) {
+        page = std::make_unique<PageHost>();
+        view = std::make_unique<CFenbiView>();
+        EXPECT_TRUE(view->CreatePane(page.get(), 102, u"KvzFenbiView"));
+        view->MoveWindow(CRect(0, 0, w, h));
+        return view.get();
+    }
+    RECT PaneRect(CVirtualWnd* pane) { return view->GetScreen().GetWndRect(pane); }
+};
+
+TEST_F(FenbiViewTest, PanesFillTheScreenInsideAOnePixelBorder) {
+    StoreTicks(id, 50);
+    CFenbiView* v = MakeView();
+    v->SetProductWithKey(id, static_cast<int>(kKey));
+    CRect screenRect;
+    v->GetScreen().GetWindowRect(&screenRect);
+    v->ScreenToClient(&screenRect);
+    EXPECT_EQ(screenRect, CRect(1, 1, 299, 599));
+    const RECT list = PaneRect(&v->GetTickList());
+    EXPECT_EQ(list.right, 298);
+    EXPECT_EQ(list.bottom, 598);
+    EXPECT_EQ(PaneRect(&v->GetFullList()).bottom, 598);
+    EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetTickList()));
+    EXPECT_FALSE(v->GetScreen().IsWndShown(&v->GetFullList()));
+    EXPECT_GT(v->GetTickList().ShownCount(), 0);
+}
+
+TEST_F(FenbiViewTest, SwitchingListsMaximisesForTheFullList) {
+    StoreTicks(id, 50);
+    CFenbiView* v = MakeView();
+    v->SetProductWithKey(id, static_cast<int>(kKey));
+    EXPECT_EQ(v->GetListState(), -1);
+    // A double click on the tick list opens the full list and asks the page to maximise the view.
+    v->GetTickList().OnLButtonDblClk(10, 40);
+    platform::PumpPending();
+    EXPECT_EQ(v->GetListState(), CFenbiView::kFullList);
+    EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetFullList()));
+    EXPECT_FALSE(v->GetScreen().IsWndShown(&v->GetTickList()));
+    EXPECT_EQ(v->GetTickList().m_bActive, 0);
+    EXPECT_GT(v->GetFullList().ShownCount(), 0);
+    EXPECT_EQ(page->requests, (std::vector<int>{BWC_MAXIMISE}));
+    // The page maximised it; the view's own maximise/restore button now returns to the tick list.
+    v->SetMaximised(true);
+    v->SendMessage(WM_BUSINESSWND_CMD, kMaxButtonId, 0);
+    platform::PumpPending();
+    EXPECT_EQ(v->GetListState(), CFenbiView::kTickList);
+    EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetTickList()));
+    EXPECT_EQ(v->GetFullList().m_bActive, 0);
+    EXPECT_EQ(page->requests, (std::vector<int>{BWC_MAXIMISE, BWC_RESTORE}));
+    // Escape in the full list goes back too (the tick view has no chart to return to).
+    v->ToggleFullTickList();
+    v->SetMaximised(true);
+    v->GetFullList().OnKeyDown(VK_ESCAPE);
+    EXPECT_EQ(v->GetListState(), CFenbiView::kTickList);
+    // The full list opens on the newest ticks without the previous filter.
+    v->GetFullList().m_check.SetCheck(BST_CHECKED);
+    v->GetFullList().m_fVolumeFrom = 5;
+    v->ToggleFullTickList();
+    EXPECT_EQ(v->GetFullList().m_check.GetCheck(), BST_UNCHECKED);
+    EXPECT_EQ(v->GetFullList().m_fVolumeFrom, 0);
+}
+
+TEST_F(FenbiViewTest, DataNoticesReachTheListsOfTheirProduct) {
+    CFenbiView* v = MakeView();
+    v->SetProductWithKey(id, static_cast<int>(kKey));
+    EXPECT_EQ(v->GetTickList().ShownCount(), -1) << "no ticks yet";
+    StoreTicks(emptyId, 30);
+    v->SendMessage(WM_DATA_UPDATE, DU_DETAIL, emptyId);
+    EXPECT_EQ(v->GetTickList().ShownCount(), -1) << "another product's ticks change nothing";
+    StoreTicks(id, 30);
+    v->SendMessage(WM_DATA_UPDATE, DU_DETAIL_TICK, id);
+    const int shown = v->GetTickList().ShownCount();
+    EXPECT_GT(shown, 0);
+    // Kind 40 only repaints: the lists keep what they read.
+    CData::GetInstance()->GetDetailData().ClearProduct(id);
+    v->SendMessage(WM_DATA_UPDATE, DU_DETAIL_RESET, id);
+    EXPECT_EQ(v->GetTickList().ShownCount(), shown);
+    v->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
+    EXPECT_EQ(v->GetTickList().ShownCount(), -1) << "a reload finds the cleared store";
+}
+
+TEST_F(FenbiViewTest, PaneRecordIsTheHeadAndZerosAndRestoresTheFirstProduct) {
+    StoreTicks(id, 10);
+    CFenbiView* v = MakeView();
+    v->SetProductWithKey(emptyId, static_cast<int>(kKey));
+    v->SetLinked(true);
+    PaneRecord* r = v->SavePaneRecord();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->viewKind, BUSINESS_TICK_VIEW);
+    EXPECT_EQ(r->totalSize, 136);
+    EXPECT_EQ(r->linked, 1);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(r);
+    EXPECT_TRUE(std::all_of(bytes + 24, bytes + 136, [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(v->SerialSize(), 137);
+    v->RestorePaneRecord(r);
+    FreePaneRecord(r);
+    EXPECT_EQ(v->GetProduct(), CData::GetInstance()->GetDict().GetFirstQueryId());
+    v->RestorePaneRecord(nullptr);  // nothing for none
+}
+
+TEST_F(FenbiViewTest, FoldingTwiceGivesBackTheWidth) {
+    page = std::make_unique<PageHost>();
+    view = std::make_unique<CFenbiView>();
+    ASSERT_TRUE(view->CreatePane(page.get(), 102, u"KvzFenbiView"));
+    auto* left = new CFenbiView;  // any pane stands in for the chart at the left
+    ASSERT_TRUE(left->CreatePane(page.get(), 100, u"KvzFenbiView"));
+    left->m_nFixedWidth = 0;
+    CSeparateBar split(0.8, 3, 3, 797, 697, SPLIT_FIRST_LEFT, left, view.get(), nullptr, 2);
+    view->m_nFixedWidth = 300;
+    split.Layout();
+    EXPECT_EQ(view->m_rect.Width(), 300);
+    view->SendMessage(WM_FENBIVIEW_FOLD, 0, 0);
+    EXPECT_TRUE(view->IsFolded());
+    EXPECT_EQ(view->m_rect.Width(), 1);
+    EXPECT_FALSE(view->GetScreen().IsWindowVisible());
+    view->SendMessage(WM_FENBIVIEW_FOLD, 0, 0);
+    EXPECT_FALSE(view->IsFolded());
+    EXPECT_EQ(view->m_nFixedWidth, 300);
+    EXPECT_EQ(view->m_rect.Width(), 300);
+    EXPECT_TRUE(view->GetScreen().IsWindowVisible());
+    split.ReplaceChild(view.get(), nullptr);
+}
+
+}  // namespace
+}  // namespace charttest
