@@ -68,6 +68,13 @@ struct WINDOWPOS {
     UINT flags;
 };
 
+// WM_COPYDATA's lParam: a kind, and bytes that live for the send only.
+struct COPYDATASTRUCT {
+    ULONG_PTR dwData;
+    DWORD cbData;
+    void* lpData;
+};
+
 struct MINMAXINFO {
     POINT ptReserved;
     POINT ptMaxSize;

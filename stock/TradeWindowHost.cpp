@@ -4,6 +4,7 @@
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIntrest.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
@@ -64,6 +65,7 @@ CTradeWindowHost::~CTradeWindowHost() {
     if (m_settingsDlg && m_settingsDlg->GetSafeHwnd()) m_settingsDlg->DestroyWindow();
     m_panel.reset();
     m_account.reset();
+    m_swap.reset();
     DestroyWebWindows();
 }
 
@@ -249,7 +251,19 @@ void CTradeWindowHost::CloseModalDialogs() {
     if (m_flashDlg && m_flashDlg->GetSafeHwnd() && !m_flashDlg->IsSending()) m_flashDlg->ShowWindow(SW_HIDE);
 }
 
+void CTradeWindowHost::ShowSwapHistory() {
+    if (!m_swap) {
+        m_swap = std::make_unique<CDlgIntrest>();
+        m_swap->SetMessageFn([this](const CString& text, const CString& caption, UINT type) {
+            return ShowMessage(text, caption, type, false);
+        });
+    }
+    if (m_swap->GetSafeHwnd() && m_swap->IsWindowVisible()) return;
+    m_swap->ShowCentred();
+}
+
 void CTradeWindowHost::ChangeLanguage() {
+    if (m_swap) m_swap->ChangeLanguage();
     if (m_closeDlg) m_closeDlg->ChangeLanguage();
     if (m_stopDlg) m_stopDlg->ChangeLanguage();
     if (m_flashDlg) m_flashDlg->ChangeLanguage();

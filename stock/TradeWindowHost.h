@@ -16,6 +16,7 @@ class CDlgTradeSetting;
 class CWnd;
 class CDlgIndent;
 class CDlgAccount;
+class CDlgIntrest;
 
 class CTradeWindowHost : public ITradeWindows {
 public:
@@ -99,6 +100,9 @@ public:
     // The account summary window (commands 33721 and 33732), made on first use.
     void ShowAccountSummary(CWnd* over);
     CDlgAccount* AccountSummary() const { return m_account.get(); }
+    // The swap history, made on first use; a visible one is left where it is.
+    void ShowSwapHistory() override;
+    CDlgIntrest* SwapHistory() const { return m_swap.get(); }
 
     int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override;
     // The K-line charts that show the product take the change of the item's lines.
@@ -132,4 +136,5 @@ private:
     std::unique_ptr<CDlgTradeSetting> m_settingsDlg;
     std::unique_ptr<CDlgIndent> m_panel;
     std::unique_ptr<CDlgAccount> m_account;
+    std::unique_ptr<CDlgIntrest> m_swap;
 };

@@ -248,6 +248,14 @@ def images():
     png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
     png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
     png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
+    # The swap history's query (1679) and go-to-page (1681) buttons: light faces for black text,
+    # three states stacked (normal, pressed, hover) on the colour key.
+    for rid, w in ((1679, 60), (1681, 60)):
+        c = Canvas(w, 60, MAGENTA)
+        for i, (face, edge) in enumerate(((0xECECEC, 0x8A8A8A), (0xC9C9C9, 0x6A6A6A), (0xFAFAFA, 0x4A82E0))):
+            c.round_rect(0, i * 20, w, (i + 1) * 20, rgb(edge), 3)
+            c.round_rect(1, i * 20 + 1, w - 1, (i + 1) * 20 - 1, rgb(face), 3)
+        bmp(rid, c)
     # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
     # one state each, 23 x 23.
     band = rgb(0x308FBB)

@@ -1,7 +1,11 @@
 #include "sim/web/MessageService.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+#include "sim/common/ProductTable.h"
 
 namespace sim {
 
@@ -38,6 +42,74 @@ std::int64_t FilterNumber(const std::string& filter, const std::string& key) {
 bool ValidSid(const std::string& query) { return UrlDecode(QueryValue(query, "_sid")).rfind("sid-", 0) == 0; }
 
 WebReply Html(const std::string& body) { return {200, "text/html; charset=utf-8", body}; }
+
+// Days since 1970-01-01 of a "YYYY-MM-DD" text; false when it is not one.
+bool ParseDay(const std::string& text, long& day) {
+    int y = 0, m = 0, d = 0;
+    char tail = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || m < 1 || m > 12 || d < 1 || d > 31 || y < 1970)
+        return false;
+    // Days from civil (proleptic Gregorian).
+    y -= m <= 2;
+    const long era = y / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    day = era * 146097 + doe - 719468;
+    return true;
+}
+
+std::string DayText(long day) {
+    day += 719468;
+    const long era = day / 146097;
+    const long doe = day - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const long d = doy - (153 * mp + 2) / 5 + 1;
+    const long m = mp + (mp < 10 ? 3 : -9);
+    const long y = yoe + era * 400 + (m <= 2);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", y, m, d);
+    return buf;
+}
+
+// The swap report: one row per product held overnight on every weekday of the range, newest
+// first when asked, a page of page_count rows of page_no.
+std::string SwapReport(const std::string& query) {
+    const std::string login = UrlDecode(QueryValue(query, "Login"));
+    long begin = 0, end = 0;
+    if (login.empty()) return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Result Code=\"GT_RET_NOLOGIN\" TotalCount=\"0\"/>";
+    if (!ParseDay(UrlDecode(QueryValue(query, "BeginTime")), begin) || !ParseDay(UrlDecode(QueryValue(query, "EndTime")), end) ||
+        end < begin || end - begin > 366)
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><Result Code=\"GT_RET_PARAM\" TotalCount=\"0\"/>";
+    const long pageNo = std::max(1L, std::atol(QueryValue(query, "page_no").c_str()));
+    const long pageCount = std::clamp(std::atol(QueryValue(query, "page_count").c_str()), 1L, 100L);
+    const bool desc = QueryValue(query, "by") != "asc";
+    // The products the demo account rolls over: the first three of the table.
+    const auto& products = Products();
+    const std::size_t held = std::min<std::size_t>(3, products.size());
+    std::vector<long> days;
+    for (long d = begin; d <= end; ++d)
+        if ((d + 4) % 7 != 0 && (d + 4) % 7 != 6) days.push_back(d);  // 1970-01-01 was a Thursday
+    if (desc) std::reverse(days.begin(), days.end());
+    const long total = static_cast<long>(days.size() * held);
+    std::string s = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Result Code=\"GT_RET_OK\" TotalCount=\"" +
+                    std::to_string(total) + "\">\n";
+    for (long i = (pageNo - 1) * pageCount; i < std::min(total, pageNo * pageCount); ++i) {
+        const long day = days[static_cast<std::size_t>(i / static_cast<long>(held))];
+        const SimProduct& p = products[static_cast<std::size_t>(i % static_cast<long>(held))];
+        // Rates in points: long pays, short earns, a little more on Wednesdays (three days).
+        const int weekday = static_cast<int>((day + 4) % 7);
+        const double factor = weekday == 3 ? 3.0 : 1.0;
+        char rates[64];
+        std::snprintf(rates, sizeof rates, "swap_long=\"%.2f\" swap_short=\"%.2f\"", -p.basePrice * 0.0004 * factor,
+                      p.basePrice * 0.0001 * factor);
+        s += "  <Swap time=\"" + DayText(day) + " 23:59:00\" code=\"" + p.code + "\" " + rates + " interest_mode=\"" +
+             (weekday == 3 ? "3" : "1") + "\"/>\n";
+    }
+    return s + "</Result>\n";
+}
 
 }  // namespace
 
@@ -201,6 +273,12 @@ bool MessageService::Handle(const std::string& method, const std::string& path, 
                    "/report/tradeRecord.do?page=2\"><span id=\"inner\">Inside</span></a></p>"
                    "<button id=\"msg\" onclick=\"window.answer=confirm('Close the report?')\">Message</button>"
                    "<button id=\"more\" onclick=\"window.external.GetMoreNews()\">More</button></body></html>");
+        return true;
+    }
+    if (path == "/report/rpt_swap.qvs") {
+        out = {200, "text/xml; charset=utf-8",
+               Malformed() ? "<?xml version=\"1.0\"?><Result Code=\"GT_RET_OK\" TotalCount=\"12\"><Swap time=\"2026-01-0"
+                           : SwapReport(query)};
         return true;
     }
     if (path == "/live/livelist") {

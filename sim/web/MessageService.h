@@ -1,7 +1,7 @@
 // The demo broker's message service and web pages: notices, the user's private messages and the
 // public ones with their details, the single sign-on of the report pages and the report pages
-// themselves, the live room's list and page, and the account picture. It can be told to answer
-// with malformed replies.
+// themselves, the swap report (pages of XML rows), the live room's list and page, and the account
+// picture. It can be told to answer with malformed replies.
 #pragma once
 
 #include <atomic>

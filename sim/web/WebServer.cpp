@@ -516,6 +516,11 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
         put(f, u"NEWS", u"redirectReportNew", base + "/report");
         put(f, u"URL", u"DataCollect", base + "/collect");
     }
+    // The report service (swap history) of both environments.
+    for (const char* env : {"demo", "real"}) {
+        fs::create_directories(config / env, ec);
+        put(config / env / "zpsvr.ini", u"REPORT", u"URL", base + "/report");
+    }
     const fs::path clt = config / "zpclt.ini";
     put(clt, u"PhoneAccount", u"CenterUrl", base + "/center");
     put(clt, u"PhoneAccount", u"WebUrl", base + "/demo/open");

@@ -116,9 +116,10 @@ private:
 };
 
 // Writes the web addresses into the demo configuration under <dir>/config: the [NEWS] and [URL]
-// addresses of both environments, [PhoneAccount], [domain] and [source] of zpclt.ini, the
-// account centre's public key beside the program, and the test CA where security.ini's [tls]
-// ca_file points (setting it to config/kvz3-sim-ca.pem when unset).
+// addresses of both environments and their report service ([REPORT] of <env>/zpsvr.ini),
+// [PhoneAccount], [domain] and [source] of zpclt.ini, the account centre's public key beside the
+// program, and the test CA where security.ini's [tls] ca_file points (setting it to
+// config/kvz3-sim-ca.pem when unset).
 bool WriteWebConfig(const std::string& dir, const WebServer& server);
 
 // Helpers shared with the tests.

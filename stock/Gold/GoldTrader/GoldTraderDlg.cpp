@@ -196,6 +196,9 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TRADE_SHOW:
         return 0;
+    case WM_COPYDATA:
+        // The bytes that come with the request are not read.
+        return lParam ? OnCopyDataRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData) : TRUE;
     case WM_TRADE_CONNECT:
         return OnStartConnect(wParam, lParam);
     case WM_TRADE_KEEPALIVE:

@@ -375,6 +375,9 @@ public:
     void OpenServiceUrl();
     void ShowTradePane();
     void RefreshWebPages();
+    // Requests from outside by WM_COPYDATA's kind: 3 the not-logged-in notice, 4 the trade pane,
+    // 5 the swap history; any other kind does nothing.
+    LRESULT OnCopyDataRequest(ULONG_PTR kind);
     static CString GetTradeForbidText(int reason);
     static CString GetCloseForbidText(int flag, int status);
     // Trade summary log ("output.txt", on only while "openoutput.txt" is in the program folder).

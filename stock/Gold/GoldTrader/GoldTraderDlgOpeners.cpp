@@ -226,3 +226,15 @@ void CGoldTraderDlg::OpenWebPage(int code) { m_windows->OpenWebPage(code); }
 void CGoldTraderDlg::OpenServiceUrl() { m_windows->OpenServiceUrl(); }
 void CGoldTraderDlg::ShowTradePane() { m_windows->ShowTradePane(); }
 void CGoldTraderDlg::RefreshWebPages() { m_windows->RefreshWebPages(); }
+
+LRESULT CGoldTraderDlg::OnCopyDataRequest(ULONG_PTR kind) {
+    switch (kind) {
+    case 3:
+        if (m_state[0] != CS_LOGGEDIN) PostNotice(LANG_TEXT(10697));
+        break;
+    case 4: m_windows->ShowTradePane(); break;
+    case 5: m_windows->ShowSwapHistory(); break;
+    default: break;
+    }
+    return TRUE;
+}

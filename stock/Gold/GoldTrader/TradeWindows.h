@@ -110,6 +110,8 @@ public:
     virtual void ShowTradePane() = 0;
     // Shows the trade panel on one of its tabs (0 positions, 1 pending orders).
     virtual void ShowTradePanePage(int tab) = 0;
+    // The swap history, centred and brought to the top when hidden.
+    virtual void ShowSwapHistory() = 0;
     virtual void RefreshWebPages() = 0;
 };
 
@@ -156,6 +158,7 @@ public:
     CString GetPaneCellText(int, int, int) const override { return CString(); }
     void ShowTradePane() override {}
     void ShowTradePanePage(int) override {}
+    void ShowSwapHistory() override {}
     void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
     void OpenWebPage(int) override {}
     void OpenServiceUrl() override {}

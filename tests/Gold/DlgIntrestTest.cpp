@@ -1,0 +1,316 @@
+// The swap history: the report address, the answer read into the list (and refused when damaged
+// or not a success), the page strip's links and typed page, the refused date range, a transport
+// failure and a time-out, language changes, and the session window's outside requests.
+#include <filesystem>
+#include <fstream>
+
+#include "GoldTestUtil.h"
+#include "Gold/GoldTrader/DlgIntrest.h"
+#include "Gold/GoldTrader/DlgQueryPage.h"
+#include "Gold/GoldTrader/TradeWindows.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "platform/AppDir.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/WndTestUtil.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+SYSTEMTIME Day(int y, int m, int d) {
+    SYSTEMTIME t{};
+    t.wYear = static_cast<WORD>(y);
+    t.wMonth = static_cast<WORD>(m);
+    t.wDay = static_cast<WORD>(d);
+    return t;
+}
+
+TEST(SwapHistoryRules, ReportAddressAndPageCount) {
+    EXPECT_EQ(U8(CDlgIntrest::BuildQueryUrl(u"http://h:1/report", u"81234567", 3, Day(2026, 1, 5), Day(2026, 2, 9))),
+              "http://h:1/report/rpt_swap.qvs?Login=81234567&page_no=3&page_count=10&BeginTime=2026-01-05"
+              "&EndTime=2026-02-09&by=desc");
+    // A login cannot add parameters of its own.
+    EXPECT_EQ(U8(CDlgIntrest::BuildQueryUrl(u"", u"a b&page_no=9", 1, Day(2026, 1, 5), Day(2026, 1, 5))),
+              "/rpt_swap.qvs?Login=a+b%26page%5Fno%3D9&page_no=1&page_count=10&BeginTime=2026-01-05&EndTime=2026-01-05&by=desc");
+    const struct {
+        long long total;
+        int pages;
+    } cases[] = {{10, 1}, {11, 2}, {1, 1}, {20, 2}, {101, 11}, {0, 0}, {-4, 0}};
+    for (const auto& c : cases) EXPECT_EQ(CDlgIntrest::PageCount(c.total), c.pages) << c.total;
+}
+
+class SwapHistoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        std::filesystem::create_directories(dir.path() / "config/demo");
+        CTextRes::GetInstance()->SetLangType(0);
+        CConfig::GetInstance()->m_bDemo = true;
+        IBaseSkinDialog::LoadSharedResources();
+        ASSERT_TRUE(dlg.Create(0u, nullptr));
+        dlg.SetLogin(u"81234567");
+    }
+    void TearDown() override {
+        dlg.DestroyWindow();
+        platform::PumpPending();
+        CTextRes::GetInstance()->SetLangType(0);
+        platform::SetAppDirOverride(CString());
+    }
+    CString Reply(const std::string& text) {
+        const std::string path = dir.Utf8("reply.xml");
+        std::ofstream(path, std::ios::trunc) << text;
+        return CString(path);
+    }
+    TempDir dir;
+    CDlgIntrest dlg;
+};
+
+constexpr const char* kThreeRows =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Result Code=\"GT_RET_OK\" TotalCount=\"25\" Extra=\"x\">\n"
+    "  <Swap time=\"2026-01-07 23:59:00\" code=\"XAUUSD\" swap_long=\"-0.78\" swap_short=\"0.20\" interest_mode=\"1\"/>\n"
+    "  <Note>ignored</Note>\n"
+    "  <Swap time=\"2026-01-07 23:59:00\" code=\"XAGUSD\" swap_long=\"-0.01\" swap_short=\"0.00\" interest_mode=\"3\"/>\n"
+    "  <Swap time=\"2026-01-06 23:59:00\" code=\"现货\" swap_long=\"-0.78\" swap_short=\"0.20\" interest_mode=\"1\"/>\n"
+    "</Result>\n";
+
+TEST_F(SwapHistoryTest, AnAnswerFillsTheListAndSetsThePages) {
+    dlg.Pager().m_nCurPage = 7;
+    ASSERT_TRUE(dlg.LoadReply(Reply(kThreeRows)));
+    ASSERT_EQ(dlg.GetDataRowCount(), 3);
+    const char* want[3][5] = {{"2026-01-07 23:59:00", "XAUUSD", "1", "-0.78", "0.20"},
+                              {"2026-01-07 23:59:00", "XAGUSD", "3", "-0.01", "0.00"},
+                              {"2026-01-06 23:59:00", "现货", "1", "-0.78", "0.20"}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c) EXPECT_EQ(U8(dlg.GetCellText(r + 1, c)), want[r][c]) << r << "," << c;
+    EXPECT_EQ(dlg.Grid().GetItemBkColour(2, 3), 0x1A1A1Au);
+    EXPECT_EQ(dlg.Grid().GetItemFgColour(2, 3), 0xC7CCD0u);
+    // 25 rows are three pages; the current page comes down to the last one.
+    EXPECT_EQ(dlg.TotalPages(), 3);
+    EXPECT_EQ(dlg.Pager().m_nPageCount, 3);
+    EXPECT_EQ(dlg.Pager().m_nCurPage, 3);
+}
+
+TEST_F(SwapHistoryTest, RefusedOrDamagedAnswersLeaveAnEmptyListAndThePageCount) {
+    ASSERT_TRUE(dlg.LoadReply(Reply(kThreeRows)));
+    const struct {
+        const char* text;  // null: no file
+        bool ok;
+        const char* why;
+    } cases[] = {
+        {"<Result Code=\"GT_RET_NOLOGIN\" TotalCount=\"40\"><Swap time=\"t\" code=\"c\"/></Result>", false, "not a success"},
+        {"<Answer Code=\"GT_RET_OK\"><Swap time=\"t\"/></Answer>", false, "no Result"},
+        {"<Result Code=\"GT_RET_OK\" TotalCount=\"40\"><Swap time=\"2026-01-0", false, "cut short"},
+        {nullptr, false, "no reply file"},
+        {"<Result Code=\"GT_RET_OK\"><Swap time=\"t\" code=\"c\"/></Result>", true, "no TotalCount"},
+        {"<Result Code=\"GT_RET_OK\" TotalCount=\"0\"></Result>", true, "nothing in the range"},
+    };
+    for (const auto& c : cases) {
+        const CString path = c.text ? Reply(c.text) : dir.File("missing.xml");
+        EXPECT_EQ(dlg.LoadReply(path), c.ok) << c.why;
+        EXPECT_EQ(dlg.GetDataRowCount(), c.ok && std::string(c.why) == "no TotalCount" ? 1 : 0) << c.why;
+        EXPECT_EQ(dlg.TotalPages(), 3) << c.why;
+    }
+}
+
+TEST_F(SwapHistoryTest, StartAfterEndIsRefusedWithoutARequest) {
+    std::vector<CString> shown;
+    dlg.SetMessageFn([&](const CString& text, const CString& caption, UINT type) {
+        shown.push_back(text);
+        EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(10441, 1));
+        EXPECT_EQ(type, 48u);
+        return IDOK;
+    });
+    dlg.SetDates(Day(2026, 3, 2), Day(2026, 3, 1));
+    dlg.Pager().m_nCurPage = 2;
+    dlg.SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], CTextRes::GetInstance()->LoadStringW(10451, 1));
+    EXPECT_FALSE(dlg.IsQuerying());
+    EXPECT_EQ(dlg.Pager().m_bBusy, 0);
+    EXPECT_TRUE(dlg.LastUrl().IsEmpty());
+    EXPECT_EQ(dlg.Pager().m_nCurPage, 1);
+}
+
+TEST_F(SwapHistoryTest, TransportFailureAndTimeOutEndTheQueryWithTheirStatus) {
+    // Nothing listens on the configured report address.
+    std::ofstream(dir.Utf8("config/demo/zpsvr.ini")) << "[REPORT]\nURL=http://127.0.0.1:1/report\n";
+    dlg.SetDates(Day(2026, 3, 1), Day(2026, 3, 1));
+    dlg.SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
+    EXPECT_TRUE(dlg.IsQuerying());
+    EXPECT_EQ(dlg.Pager().m_bBusy, 1);
+    EXPECT_EQ(U8(dlg.LastUrl()).rfind("http://127.0.0.1:1/report/rpt_swap.qvs?Login=81234567&page_no=1&", 0), 0u);
+    // While it runs, the button, the links and the typed page ask for nothing more.
+    const CString first = dlg.LastUrl();
+    dlg.Pager().m_nPageCount = 5;
+    EXPECT_FALSE(dlg.Pager().PressLink(CDlgQueryPage::LINK_NEXT));
+    dlg.SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
+    EXPECT_EQ(dlg.LastUrl(), first);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.IsQuerying(); }, 15000));
+    EXPECT_EQ(dlg.Pager().m_strStatus, CTextRes::GetInstance()->LoadStringW(8584, 1));
+    EXPECT_EQ(dlg.Pager().m_bBusy, 0);
+
+    // No answer within the time: the query ends with 8612. An answer of an earlier query is
+    // dropped; the late answer of this one is still taken.
+    dlg.SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
+    ASSERT_TRUE(dlg.IsQuerying());
+    dlg.SendMessage(WM_TIMER, CDlgIntrest::kTimeoutTimer, 0);
+    EXPECT_FALSE(dlg.IsQuerying());
+    EXPECT_EQ(dlg.Pager().m_bBusy, 0);
+    EXPECT_EQ(dlg.Pager().m_strStatus, CTextRes::GetInstance()->LoadStringW(8612, 1));
+    std::ofstream(U8(CDlgIntrest::ReplyFile())) << kThreeRows;
+    dlg.SendMessage(WM_HTTP_REPLY, 1, 1);  // the first query's cookie
+    EXPECT_EQ(dlg.GetDataRowCount(), 0);
+    EXPECT_EQ(dlg.Pager().m_strStatus, CTextRes::GetInstance()->LoadStringW(8612, 1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg.Pager().m_strStatus == CTextRes::GetInstance()->LoadStringW(8584, 1); }, 15000));
+}
+
+TEST_F(SwapHistoryTest, PageStripLinksAndTypedPage) {
+    RecordingWnd parent;
+    ASSERT_TRUE(parent.CreatePopup(700, 100));
+    CDlgQueryPage pager;
+    ASSERT_TRUE(pager.Create(&parent));
+    parent.Watch({CDlgQueryPage::kMsgQuery});
+    using L = CDlgQueryPage;
+    const struct {
+        int page, count, busy, link;
+        int after;  // page afterwards; asked when it moved
+    } cases[] = {
+        {1, 5, 0, L::LINK_PREV, 1},  {1, 5, 0, L::LINK_FIRST, 1}, {1, 5, 0, L::LINK_NEXT, 2}, {1, 5, 0, L::LINK_END, 5},
+        {5, 5, 0, L::LINK_NEXT, 5},  {5, 5, 0, L::LINK_END, 5},   {5, 5, 0, L::LINK_PREV, 4}, {4, 5, 0, L::LINK_FIRST, 1},
+        {3, 5, 1, L::LINK_NEXT, 3},  {1, 1, 0, L::LINK_NEXT, 1},
+    };
+    for (const auto& c : cases) {
+        pager.m_nCurPage = c.page;
+        pager.m_nPageCount = c.count;
+        pager.m_bBusy = c.busy;
+        parent.seen.clear();
+        EXPECT_EQ(pager.PressLink(c.link), c.after != c.page) << c.page << " " << c.link;
+        EXPECT_EQ(pager.m_nCurPage, c.after) << c.page << " " << c.link;
+        ASSERT_EQ(parent.seen.size(), c.after != c.page ? 1u : 0u) << c.page << " " << c.link;
+        if (!parent.seen.empty()) {
+            EXPECT_EQ(parent.seen[0].w, 1u);
+        }
+    }
+    const struct {
+        const char* typed;
+        int busy;
+        int after;
+    } typed[] = {{"4", 0, 4}, {"0", 0, 2}, {"6", 0, 2}, {"", 0, 2}, {"5", 1, 2}, {"5", 0, 5}};
+    for (const auto& t : typed) {
+        pager.m_nCurPage = 2;
+        pager.m_nPageCount = 5;
+        pager.m_bBusy = t.busy;
+        pager.GoEdit().SetWindowText(CString(t.typed));
+        parent.seen.clear();
+        // The go button posts its message to the strip.
+        pager.SendMessage(CDlgQueryPage::kMsgQuery, 0, 0);
+        EXPECT_EQ(pager.m_nCurPage, t.after) << t.typed;
+        EXPECT_EQ(parent.seen.size(), t.after != 2 ? 1u : 0u) << t.typed;
+    }
+    // A real click on "End" while hovered.
+    pager.m_nCurPage = 1;
+    pager.m_nPageCount = 4;
+    pager.m_bBusy = 0;
+    parent.seen.clear();
+    const CPoint at = pager.LinkRect(L::LINK_END).CenterPoint();
+    pager.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    pager.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    pager.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(pager.m_nCurPage, 4);
+    EXPECT_EQ(parent.seen.size(), 1u);
+    pager.DestroyWindow();
+    parent.DestroyWindow();
+}
+
+TEST_F(SwapHistoryTest, LanguageChangeRelabelsAndMovesThePickers) {
+    CRect before;
+    dlg.GetDlgItem(1350)->GetWindowRect(&before);
+    CTextRes::GetInstance()->SetLangType(2);
+    dlg.ChangeLanguage();
+    const char* headers[] = {"Time", "Product", "Type", "Rate（B）", "Rate(B)"};
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(U8(dlg.GetCellText(0, c)), headers[c]);
+    CString caption;
+    dlg.GetWindowText(caption);
+    EXPECT_EQ(U8(caption), "Rate History");
+    CRect after;
+    dlg.GetDlgItem(1350)->GetWindowRect(&after);
+    EXPECT_EQ(before.left - after.left, 20);
+    // The page strip's links leave room for the longer texts.
+    const CRect end = dlg.Pager().LinkRect(CDlgQueryPage::LINK_END);
+    CRect strip;
+    dlg.Pager().GetClientRect(&strip);
+    EXPECT_EQ(end.left, strip.right - 206 - 80);
+}
+
+TEST_F(SwapHistoryTest, PicturesInBothSkinsAndTwoLanguages) {
+    // An answer saved where the window reads it.
+    std::ofstream(U8(CDlgIntrest::ReplyFile())) << kThreeRows;
+    dlg.SendMessage(WM_HTTP_REPLY, 1, 0);
+    ASSERT_EQ(dlg.GetDataRowCount(), 3);
+    const char* env = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(env ? env : "artefacts") + "/swap-history";
+    std::filesystem::create_directories(folder);
+    for (int lang : {0, 2}) {
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CTextRes::GetInstance()->SetLangType(lang);
+            dlg.ChangeLanguage();
+            EXPECT_EQ(dlg.Pager().m_strStatus, CTextRes::GetInstance()->LoadStringW(8588, 1));
+            dlg.ShowWindow(SW_SHOW);
+            platform::PumpPending();
+            platform::WindowImage image;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image));
+            EXPECT_EQ(image.width, CDlgIntrest::kWidth);
+            // The black band behind the dates, a data row's dark cells and the strip's face.
+            EXPECT_EQ(image.Pixel(30, 48), 0u);
+            EXPECT_EQ(image.Pixel(300, 49 + 30 + 25), 0x1A1A1Au);
+            EXPECT_EQ(image.Pixel(12, image.height - 10), 0xC7D0D4u);
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/" + (skin ? "white" : "black") +
+                                                                           (lang ? "-en" : "-zh") + ".png"));
+        }
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+}
+
+// The session window's requests from outside: the swap history, the trade pane and the notice.
+class OutsideRequestTest : public SessionTest {};
+
+class RequestWindows : public CNoTradeWindows {
+public:
+    int swaps = 0, panes = 0;
+    std::vector<CString> messages;
+    void ShowSwapHistory() override { ++swaps; }
+    void ShowTradePane() override { ++panes; }
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(text);
+        return IDOK;
+    }
+};
+
+TEST_F(OutsideRequestTest, CopyDataKindsReachTheirWindows) {
+    RequestWindows windows;
+    dlg->SetTradeWindows(&windows);
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    auto send = [&](ULONG_PTR kind) {
+        COPYDATASTRUCT cds{kind, 0, nullptr};
+        dlg->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+        platform::PumpPending();
+    };
+    send(5);
+    send(4);
+    send(3);  // not logged in: the notice
+    send(9);
+    dlg->SendMessage(WM_COPYDATA, 0, 0);
+    EXPECT_EQ(windows.swaps, 1);
+    EXPECT_EQ(windows.panes, 1);
+    ASSERT_EQ(windows.messages.size(), 1u);
+    EXPECT_EQ(windows.messages[0], CTextRes::GetInstance()->LoadStringW(10697, 1));
+    ConnectAndLogin();
+    send(3);
+    EXPECT_EQ(windows.messages.size(), 1u);
+    dlg->SetTradeWindows(nullptr);
+}
+
+}  // namespace
