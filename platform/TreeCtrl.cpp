@@ -503,6 +503,18 @@ COLORREF CTreeCtrl::SetBkColor(COLORREF c) {
     return old;
 }
 
+BOOL CTreeCtrl::SetItemLook(HTREEITEM item, COLORREF colour, const LOGFONTW* font) {
+    TreeView* t = TreeOf(m_hWnd);
+    QTreeWidgetItem* it = t ? t->Get(item) : nullptr;
+    if (!it) return FALSE;
+    if (colour == CLR_DEFAULT || colour == static_cast<COLORREF>(-1)) it->setData(0, Qt::ForegroundRole, QVariant());
+    else it->setForeground(0, QBrush(platform::gdi::ToQColor(colour)));
+    QFont f = font ? platform::gdi::MakeQFont(*font) : t->font();
+    f.setBold(it->data(0, platform::detail::kBoldRole).toBool());
+    it->setFont(0, f);
+    return TRUE;
+}
+
 COLORREF CTreeCtrl::SetTextColor(COLORREF c) {
     TreeView* t = TreeOf(m_hWnd);
     if (!t) return CLR_DEFAULT;

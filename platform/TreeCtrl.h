@@ -60,6 +60,9 @@ public:
     CImageList* SetImageList(CImageList* list, int which);
     COLORREF SetBkColor(COLORREF c);
     COLORREF SetTextColor(COLORREF c);
+    // An item's own text colour (CLR_DEFAULT or -1: the tree's) and font (null: the tree's); a
+    // bold item stays bold. Selected items keep the selection colours.
+    BOOL SetItemLook(HTREEITEM item, COLORREF colour, const LOGFONTW* font);
     SHORT SetItemHeight(SHORT height);
     SHORT GetItemHeight() const;
 };

@@ -23,6 +23,7 @@
 #include "data/Data.h"
 #include "data/DataBase.h"
 #include "dlg/DlgPageManage.h"
+#include "dlg/DlgZhouQiCiXu.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
@@ -499,10 +500,9 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         dlg.DoModal();
         return true;
     }
-    // The period dialogs belong to the indicator windows, not part of the program yet.
     if (id == 33364) {
-        GENERAL_LOG("[mainview] command " + std::to_string(id) + ": not available yet");
-        WriteLog(LOG_LEVEL_WARNING, u"command %u: not available yet", id);
+        CDlgZhouQiCiXu dlg(this);
+        dlg.DoModal();
         return true;
     }
     // Chart commands go to the active K-line view.

@@ -87,7 +87,7 @@ void CZhiBiaoSwitchWnd::RebuildTabs() {
     const std::vector<CString>& allowed = ChartIndicatorList(chart);
     for (const auto& [name, f] : byName) {
         if ((chart == 1 || chart == 2) && std::find(allowed.begin(), allowed.end(), name) == allowed.end()) continue;
-        if (m_bCommon ? f->data.frequentlyUsed == 0 : f->data.isSystem != 0) continue;
+        if (m_bCommon ? f->data.frequentlyUsed == 0 : (f->data.isSystem != 0 || !f->IsCustomShown())) continue;
         IndicatorTab tab;
         tab.name = name;
         tab.mainChart = f->data.onMainChart ? 1 : 0;

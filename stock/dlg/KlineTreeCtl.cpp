@@ -64,11 +64,6 @@ CString CKlineTreeCtl::Label(const CFormularContent* r, int layout, bool storedG
     return label;
 }
 
-COLORREF CKlineTreeCtl::GetItemColor(HTREEITEM item) const {
-    const auto it = m_colours.find(item);
-    return it == m_colours.end() ? 0 : it->second;
-}
-
 void CKlineTreeCtl::Build(bool expand, int layout) {
     m_nLayout = layout;
     FavouriteSubChartCount = 0;
@@ -78,7 +73,7 @@ void CKlineTreeCtl::Build(bool expand, int layout) {
     auto insert = [&](const CString& text, int image, CFormularContent* r, HTREEITEM parent, COLORREF colour) {
         HTREEITEM item = InsertItem(kItemMask, text.GetString(), image, image, 0, 0,
                                     reinterpret_cast<LPARAM>(r), parent, TVI_LAST);
-        if (item) m_colours[item] = colour;
+        if (item) SetItemColor(item, colour);
         return item;
     };
     auto colourOf = [](const CFormularContent* r) { return r->data.frequentlyUsed ? kFavouriteColour : COLORREF(0); };
@@ -111,7 +106,7 @@ void CKlineTreeCtl::Build(bool expand, int layout) {
 
 void CKlineTreeCtl::Rebuild(int layout) {
     DeleteAllItems();
-    m_colours.clear();
+    ForgetItemLooks();
     Build(false, layout);
     if (HTREEITEM first = GetRootItem()) SelectItem(first);
 }
@@ -172,7 +167,7 @@ bool CKlineTreeCtl::NewFormular() {
     HTREEITEM item = InsertItem(kItemMask, label.GetString(), kFormulaImage, kFormulaImage, 0, 0,
                                 reinterpret_cast<LPARAM>(r), parent ? parent : TVI_ROOT, TVI_LAST);
     if (!item) return false;
-    m_colours[item] = r->data.frequentlyUsed ? kFavouriteColour : COLORREF(0);
+    SetItemColor(item, r->data.frequentlyUsed ? kFavouriteColour : COLORREF(0));
     SortChildren(parent ? parent : TVI_ROOT);
     return true;
 }
@@ -190,7 +185,7 @@ bool CKlineTreeCtl::ModifyFormular() {
     const bool byGroup = manager && manager->m_tab.GetCurSel() == kTreeByGroup;
     const CString label = Label(back, byGroup ? kTreeByGroup : kTreeAll);
     if (!SetItemText(item, label.GetString())) return true;
-    m_colours[item] = back->data.frequentlyUsed ? kFavouriteColour : COLORREF(0);
+    SetItemColor(item, back->data.frequentlyUsed ? kFavouriteColour : COLORREF(0));
     SetItemData(item, reinterpret_cast<DWORD_PTR>(back));
     if (HTREEITEM parent = GetParentItem(item)) SortChildren(parent);
     return true;
@@ -212,7 +207,7 @@ int CKlineTreeCtl::DeleteFormular() {
         SkinMessageBox(LANG_TEXT(18700).GetString());
         return 0;
     }
-    m_colours.erase(item);
+    ForgetItemLook(item);
     DeleteItem(item);
     if (favouriteSub) --FavouriteSubChartCount;
     CConfig::GetInstance()->NotifyIndicatorsChanged();

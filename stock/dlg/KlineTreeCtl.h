@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/TreeCtrl.h"
+#include "dlg/KlineColorTreeCtrl.h"
 
 class CFormularContent;
 class CImageList;
@@ -17,7 +17,7 @@ enum FormularTreeLayout { kTreeByGroup = 0, kTreeAll = 1, kTreeFavourites = 2, k
 // The layout last selected in the formula manager.
 extern int CurrentFormularTab;
 
-class CKlineTreeCtl : public CTreeCtrl {
+class CKlineTreeCtl : public CKlineColorTreeCtrl {
 public:
     static constexpr COLORREF kGroupColour = 0x640014;
     static constexpr COLORREF kFavouriteColour = 0xFF0000;
@@ -50,13 +50,8 @@ public:
     // The favourite rule: false (and the user told) when removing this favourite is refused.
     bool MayDropFavourite(const CFormularContent* record) const;
 
-    void SetItemColor(HTREEITEM item, COLORREF colour) { m_colours[item] = colour; }
-    COLORREF GetItemColor(HTREEITEM item) const;
 
     int FavouriteSubChartCount = 0;
     int m_nLayout = 0;
 
-
-private:
-    std::map<HTREEITEM, COLORREF> m_colours;
 };

@@ -61,6 +61,10 @@ public:
     // Parameter count as used by the engine: the stored byte, at most 8.
     int ParamCount() const { return data.paramCount > kMaxParams ? kMaxParams : data.paramCount; }
     bool IsLocked() const { return !lockText1.IsEmpty() || !lockText2.IsEmpty(); }
+    // Offered by the indicator tabs in their custom mode (a user formula); kept in a reserved
+    // byte of the data block so the files carry it.
+    bool IsCustomShown() const { return data.reserved2[0] != 0; }
+    void SetCustomShown(bool on) { data.reserved2[0] = on ? 1 : 0; }
     // Compiles the source in syntax-check mode; stores and returns the distribution flag.
     std::uint8_t CheckFormular();
     // Allocates a display block with its defaults when there is none.

@@ -21,6 +21,8 @@
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
 #include "dlg/DialogGSGLMM.h"
+#include "dlg/DlgZhibiaoSetting.h"
+#include "dlg/RenYiZhouqi.h"
 #include "dlg/DialogLOGGSSM.h"
 #include "dlg/DlgProduct.h"
 #include "dlg/KlineDlgChangeIndexParam.h"
@@ -141,6 +143,7 @@ CKLineView::CKLineView() {
     m_tick.SetOwner(this);
     if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
     if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
+    if (!CZhiBiaoSwitchWnd::SettingsDialogHook()) CZhiBiaoSwitchWnd::SettingsDialogHook() = &CDlgZhibiaoSetting::Run;
     m_drawChart.SetWnd(&m_kline);
     m_fenshiDrawChart.SetWnd(&m_fenshi);
     m_tickDrawChart.SetWnd(&m_tick);
@@ -661,6 +664,14 @@ bool CKLineView::RunCommand(UINT id) {
                 WriteLog(LOG_LEVEL_WARNING, u"reference lines of %d not written", k.m_nId);
             k.LoadReferenceLines();
             k.Redraw();
+            return true;
+        }
+        case 32899: {
+            // A custom count of minutes, hours or days.
+            CRenYiZhouqi dlg(this);
+            if (dlg.DoModal() != IDOK) return true;
+            k.SetPeriod(dlg.m_nPeriod, TRUE);
+            SwitchChartType(CT_KLINE);
             return true;
         }
         case 33417:
