@@ -25,6 +25,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "data/Data.h"
+#include "TradeStripHooks.h"
 #include "views/FenbiView.h"
 #include "views/KLineView.h"
 #include "views/ReportView.h"
@@ -92,6 +93,7 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     IBusinessWnd::ActivePaneChangedHook() = [this](IBusinessWnd* pane) { UpdateMenusForPane(pane); };
     CData::GetInstance()->GetZiXuan().AddWnd(m_hWnd);
     InstallToolStripActions();
+    InstallTradeStripActions();
     WriteLog(LOG_LEVEL_EVENT, u"cmainview oncreate end...");
     return TRUE;
 }

@@ -1,5 +1,6 @@
 #include "views/FenbiView.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "Gold/GoldTrader/TradeData.h"
@@ -52,6 +53,7 @@ int CFenbiView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.AddWnd(&m_full, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_bFullHosted = true;
     m_screen.AddWnd(&m_list, nullptr, TRUE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_strip, nullptr, TRUE, RECT{0, 0, 0, 0});
     m_screen.SetInitialFocus(&m_list);
     if (m_tooltip.Create(&m_screen, 0x90000001)) {
         m_tooltip.AddTool(&m_screen, u"", nullptr, 1);
@@ -100,11 +102,13 @@ void CFenbiView::RecalcLayout() {
     // The maximise/restore button (which switches the lists) stays above the screen.
     if (m_bShowButton && m_btnMax.GetSafeHwnd()) m_btnMax.BringWindowToTop();
     const int W = c.Width(), H = c.Height();
-    const int h = 0;
+    const int h = std::min(StripHeight(), std::max(H, 0));
+    m_screen.MoveWnd(&m_strip, RECT{0, 0, W, h});
     m_screen.MoveWnd(&m_list, RECT{0, h, W, H});
     if (FullPresent()) m_screen.MoveWnd(&m_full, RECT{0, 0, W, H});
     const bool full = m_nListState == kFullList;
     m_screen.ShowWnd(&m_list, full ? FALSE : TRUE);
+    m_screen.ShowWnd(&m_strip, full ? FALSE : TRUE);
     if (FullPresent()) m_screen.ShowWnd(&m_full, full ? TRUE : FALSE);
     m_screen.SetInitialFocus(full ? static_cast<CVirtualWnd*>(&m_full) : &m_list);
 }
@@ -113,6 +117,8 @@ void CFenbiView::SetProduct(int codeId) {
     m_nCodeId = codeId;
     m_list.SetProduct(codeId);
     if (FullPresent()) m_full.SetProduct(codeId);
+    m_strip.SetProduct(codeId);
+    m_strip.SetExpiryShown(ShowsExpiry() ? 1 : 0);
     const TradeProductEntry* e = CTradeData::GetInstance()->FindProduct(ProductIdToKey(codeId));
     m_bTradable = e && e->symbol && e->symbol->TradeStatus != 0 ? 1 : 0;
     RecalcLayout();
@@ -150,6 +156,7 @@ bool CFenbiView::RefreshData() {
     if (m_nListState == kFullList) {
         if (FullPresent()) m_full.SetActive(TRUE);
     } else {
+        m_strip.Activate(0);
         m_list.SetActive(TRUE);
     }
     return true;
@@ -168,6 +175,7 @@ void CFenbiView::UpdateMaxButton() {
         m_btnFold.m_frameBrush.CreateSolidBrush(white ? 0xCBC4B9 : 0x4C4C4C);
         m_btnFold.Invalidate(TRUE);
     }
+    m_strip.ApplySkin();
     IBusinessWnd::UpdateMaxButton();
 }
 
@@ -232,9 +240,11 @@ LRESULT CFenbiView::OnDataUpdate(int kind, LPARAM lParam) {
     const int id = static_cast<int>(lParam);
     switch (kind) {
         case DU_PRODUCT:
+            m_strip.OnQuote(id);
             m_list.UpdateData(id, 0);
             break;
         case DU_CONFIG:
+            m_strip.ApplySkin();
             RecalcLayout();
             [[fallthrough]];
         case DU_DETAIL:
@@ -249,6 +259,7 @@ LRESULT CFenbiView::OnDataUpdate(int kind, LPARAM lParam) {
             }
             break;
         case DU_LANGUAGE:
+            m_strip.OnLanguageChange();
             if (FullPresent()) {
                 m_full.UpdateData(id, 0);
                 m_full.UpdateLanguage();
@@ -262,6 +273,11 @@ LRESULT CFenbiView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_DETAIL_RESET:
             if (FullPresent()) m_screen.InvalidateWnd(0, &m_full);
             m_screen.InvalidateWnd(0, &m_list);
+            m_strip.SetExpiryShown(ShowsExpiry() ? 1 : 0);
+            RecalcLayout();
+            break;
+        case DU_TRADE_SYMBOL_UPDATE:
+            m_strip.OnSymbolUpdate(static_cast<std::uint32_t>(lParam));
             RecalcLayout();
             break;
         default:

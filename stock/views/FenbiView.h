@@ -9,6 +9,7 @@
 
 #include "chart/FenBiWnd.h"
 #include "chart/FullFenBiWnd.h"
+#include "chart/TradeWndEx.h"
 #include "controls/PngButtonEx.h"
 #include "controls/VirtualScreen.h"
 #include "controls/VirtualSplitterWnd.h"
@@ -66,6 +67,7 @@ public:
     CVirtualScreen& GetScreen() { return m_screen; }
     CFenBiWnd& GetTickList() { return m_list; }
     CFullFenBiWnd& GetFullList() { return m_full; }
+    CTradeWndEx& GetTradeStrip() { return m_strip; }
 
     int OnCreate(LPCREATESTRUCT cs) override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -82,6 +84,7 @@ private:
 
     CVirtualScreen m_screen;
     CFullFenBiWnd m_full;
+    CTradeWndEx m_strip;
     CFenBiWnd m_list;
     CToolTipCtrl m_tooltip;
     int m_nCodeId = 0;

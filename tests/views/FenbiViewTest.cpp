@@ -3,6 +3,9 @@
 // record, and folding to a strip and back.
 #include "chart/ChartTestUtil.h"
 
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "data/DataTradeBridge.h"
 #include "data/PriceHelpers.h"
 #include "views/FenbiView.h"
 #include "views/SeparateBar.h"
@@ -29,15 +32,19 @@ class FenbiViewTest : public ChartFixture {
 protected:
     std::unique_ptr<PageHost> page;
     std::unique_ptr<CFenbiView> view;
+    TradeServices savedServices;
 
     void SetUp() override {
         ChartFixture::SetUp();
+        savedServices = GetTradeServices();
+        InstallDataTradeServices();
         CState::GetInstance()->m_nHistoryState = 1;
     }
     void TearDown() override {
         view.reset();
         page.reset();
         CState::GetInstance()->m_nHistoryState = 0;
+        SetTradeServices(savedServices);
         ChartFixture::TearDown();
     }
     void StoreTicks(std::int32_t pid, int n) {
@@ -70,13 +77,32 @@ TEST_F(FenbiViewTest, PanesFillTheScreenInsideAOnePixelBorder) {
     v->GetScreen().GetWindowRect(&screenRect);
     v->ScreenToClient(&screenRect);
     EXPECT_EQ(screenRect, CRect(1, 1, 299, 599));
+    // The trade strip on top, 230 px; the tick list below it to the bottom.
+    EXPECT_EQ(CRect(PaneRect(&v->GetTradeStrip())), CRect(0, 0, 298, 230));
     const RECT list = PaneRect(&v->GetTickList());
+    EXPECT_EQ(list.top, 230);
     EXPECT_EQ(list.right, 298);
     EXPECT_EQ(list.bottom, 598);
+    EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetTradeStrip()));
     EXPECT_EQ(PaneRect(&v->GetFullList()).bottom, 598);
     EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetTickList()));
     EXPECT_FALSE(v->GetScreen().IsWndShown(&v->GetFullList()));
     EXPECT_GT(v->GetTickList().ShownCount(), 0);
+    // A contract product shows its expiry row: the strip is 250 px high.
+    KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(id), "101", 2);
+    sym.SymbolType = 2;
+    sym.StartTime = kDay0;
+    sym.EndTime = kDay0 + 86400 * 30;
+    CInterfaceSymbol::GetInstance()->AddSymbol(sym);
+    CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+    CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+    v->SetProduct(id);
+    EXPECT_EQ(PaneRect(&v->GetTradeStrip()).bottom, 250);
+    EXPECT_EQ(PaneRect(&v->GetTickList()).top, 250);
+    EXPECT_TRUE(v->GetTradeStrip().IsExpiryShown());
+    EXPECT_FALSE(v->GetTradeStrip().GetExpiryText().IsEmpty());
+    CTradeData::GetInstance()->ClearProducts();
+    CInterfaceSymbol::GetInstance()->Clear();
 }
 
 TEST_F(FenbiViewTest, SwitchingListsMaximisesForTheFullList) {
@@ -90,6 +116,7 @@ TEST_F(FenbiViewTest, SwitchingListsMaximisesForTheFullList) {
     EXPECT_EQ(v->GetListState(), CFenbiView::kFullList);
     EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetFullList()));
     EXPECT_FALSE(v->GetScreen().IsWndShown(&v->GetTickList()));
+    EXPECT_FALSE(v->GetScreen().IsWndShown(&v->GetTradeStrip()));
     EXPECT_EQ(v->GetTickList().m_bActive, 0);
     EXPECT_GT(v->GetFullList().ShownCount(), 0);
     EXPECT_EQ(page->requests, (std::vector<int>{BWC_MAXIMISE}));

@@ -1,0 +1,346 @@
+// The tick view's trade strip: its layout by width and language, what each trade mode does with a
+// click, the lots and range edits with their spin arrows and presets, the prices on the buttons,
+// and how it looks.
+#include "chart/ChartTestUtil.h"
+
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "chart/TradeWndEx.h"
+#include "core/UserUsageHabit.h"
+#include "data/DataTradeBridge.h"
+#include "lang/TextRes.h"
+
+namespace charttest {
+namespace {
+
+struct Call {
+    char what;  // 'o' order window, 't' one-click order
+    int product, side, range;
+    double lots;
+    bool operator==(const Call&) const = default;
+};
+
+class TradeStripTest : public ChartFixture {
+protected:
+    std::vector<Call> calls;
+    int disclaimerAnswer = IDCANCEL;
+    int disclaimers = 0;
+    std::unique_ptr<CTradeWndEx> strip;
+    int savedMode = 0, savedNoShow = 0;
+    TradeServices savedServices;
+
+    void SetUp() override {
+        ChartFixture::SetUp();
+        // The trade side answers product keys and digits as in the program.
+        savedServices = GetTradeServices();
+        InstallDataTradeServices();
+        savedMode = CTradeData::GetInstance()->m_TradeSetting.TradeMode;
+        savedNoShow = CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain;
+        CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 0;
+        CTradeData::GetInstance()->m_TradeSetting.TradeMode = TRADE_MODE_CONFIRM;
+        TradeStripActions& a = CTradeWndEx::Actions();
+        a.openOrder = [this](int p, int side) { calls.push_back({'o', p, side, 0, 0}); };
+        a.addTrade = [this](int p, int side, int range, double lots) {
+            calls.push_back({'t', p, side, range, lots});
+            return true;
+        };
+        a.disclaimer = [this] {
+            ++disclaimers;
+            return disclaimerAnswer;
+        };
+    }
+    void TearDown() override {
+        strip.reset();
+        CTradeWndEx::Actions() = TradeStripActions{};
+        CTradeData::GetInstance()->ClearProducts();
+        CInterfaceSymbol::GetInstance()->Clear();
+        CTradeData::GetInstance()->m_TradeSetting.TradeMode = savedMode;
+        CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = savedNoShow;
+        CTextRes::GetInstance()->SetLangType(0);
+        SetTradeServices(savedServices);
+        ChartFixture::TearDown();
+    }
+    KVZ3_DATA_SYMBOL Symbol(std::vector<double> presets = {0.01, 0.1, 1, 5}) {
+        KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(id), "101", 2);
+        sym.MinVolume = 0.01;
+        sym.VolumeStep = 0.01;
+        sym.MaxVolume = 50;
+        sym.LotPresets = std::move(presets);
+        sym.uRange_ = 30;
+        sym.SwapBuy = -1.25;
+        sym.SwapSell = 0.5;
+        sym.PipsRatio = 10;
+        return sym;
+    }
+    void Offer(const KVZ3_DATA_SYMBOL& sym) {
+        // The trading record the trade store links to the product, and its locked copy.
+        if (!CInterfaceSymbol::GetInstance()->AddSymbol(sym)) CInterfaceSymbol::GetInstance()->UpdateSymbol(sym);
+        CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+        CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+    }
+    void Quote(float price, float prevClose) {
+        PushedQuote q = MakeQuote(id, kKey, price, kDay0 + 100);
+        q.prevClose = prevClose;
+        q.buy = price + 0.5f;
+        q.sell = price;
+        CData::GetInstance()->GetMarketData().SaveOneMarket(id, q, QUOTE_SINGLE);
+    }
+    CTradeWndEx* Make(int w = 298, int h = 230) {
+        MakeChart(w, h);
+        screen->ShowWnd(wnd.get(), FALSE);
+        strip = std::make_unique<CTradeWndEx>();
+        screen->AddWnd(strip.get(), nullptr, TRUE, RECT{0, 0, w, h});
+        return strip.get();
+    }
+    static void Click(CPriceButtonEx& b) {
+        b.OnMouseEnter();
+        b.OnLButtonDown(5, 5);
+        b.OnLButtonUp(5, 5);
+    }
+    static CString TextOf(CWnd& w) {
+        CString s;
+        w.GetWindowText(s);
+        return s;
+    }
+    RECT Rect(CVirtualWnd* w) { return screen->GetWndRect(w); }
+};
+
+TEST_F(TradeStripTest, LayoutFollowsWidthAndLanguage) {
+    struct Case {
+        int lang;
+        int lotsLabelLeft, lotsEditLeft, lotsEditRight, rangeEditLeft, rangeEditRight, statValueLeft;
+    } cases[] = {
+        // toggle 66: label at 77, edit at 77 + 30 + 3 = 110 (50 wide), arrows to 172, range label
+        // 175 to 230, edit 233 to 283.
+        {0, 77, 110, 160, 233, 283, 70},
+        // English: toggle 86 and a 35-px label, a 36-px range label, a 45-px range edit.
+        {2, 97, 135, 185, 239, 284, 90},
+        // Vietnamese: toggle 50, 35-px label and edit, a 98-px range label, 5 px more before its edit.
+        {3, 61, 99, 134, 255, 290, 95},
+    };
+    for (const Case& c : cases) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        CTradeWndEx* s = Make();
+        EXPECT_EQ(s->LotsUpRect().left, c.lotsEditRight) << c.lang;
+        CRect edit;
+        s->LotsEdit().GetWindowRect(&edit);
+        screen->ScreenToClient(&edit);
+        EXPECT_EQ(edit.left, c.lotsEditLeft) << c.lang;
+        EXPECT_EQ(edit.right, c.lotsEditRight) << c.lang;
+        s->RangeEdit().GetWindowRect(&edit);
+        screen->ScreenToClient(&edit);
+        EXPECT_EQ(edit.left, c.rangeEditLeft) << c.lang;
+        EXPECT_EQ(edit.right, c.rangeEditRight) << c.lang;
+        EXPECT_EQ(s->RangeUpRect().left, c.rangeEditRight) << c.lang;
+        strip.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+        wnd.reset();
+    }
+    // Width 298: P = 111, B = 141, Q = 33.
+    CTextRes::GetInstance()->SetLangType(0);
+    CTradeWndEx* s = Make(298, 230);
+    EXPECT_EQ(s->PriceRect().right, 121);
+    EXPECT_EQ(Rect(&s->SellButton()).right, 146);
+    EXPECT_EQ(Rect(&s->BuyButton()).left, 152);
+    EXPECT_EQ(Rect(&s->Preset(2)).left, 5 + 2 * 36);
+    EXPECT_EQ(Rect(&s->Preset(2)).right, 5 + 2 * 36 + 33);
+}
+
+TEST_F(TradeStripTest, RangePresetAndRangeTextRules) {
+    struct RangeCase {
+        int band, largest, want;
+    } ranges[] = {{0, 0, 1}, {7, 5, 5}, {3, 0, 0}, {0, 12, 12}, {4, 12, 4}};
+    for (const RangeCase& c : ranges) EXPECT_EQ(CTradeWndEx::InitialRange(c.band, c.largest), c.want) << c.band << " " << c.largest;
+    struct PresetCase {
+        double lots;
+        const char16_t* caption;
+    } presets[] = {{1.0, u"1"}, {0.5, u"0.50"}, {0.05, u"0.05"}, {10, u"10"}, {2.5, u"2.50"}};
+    for (const PresetCase& c : presets) EXPECT_EQ(CTradeWndEx::PresetCaption(c.lots), CString(c.caption)) << c.lots;
+    struct TextCase {
+        const char16_t* text;
+        int want;
+    } texts[] = {{u"12", 12}, {u"", 0}, {u"-3", 0}, {u"70000", 65535}, {u"65535", 65535}, {u"x", 0}};
+    for (const TextCase& c : texts) EXPECT_EQ(CTradeWndEx::RangeOfText(c.text), c.want) << CStringA(c.text).GetString();
+}
+
+TEST_F(TradeStripTest, ConfirmationModeOpensTheOrderWindowAndGreysTheVolume) {
+    Offer(Symbol());
+    Quote(2000, 1990);
+    CTradeWndEx* s = Make();
+    s->SetProduct(id);
+    EXPECT_FALSE(s->LotsEdit().IsWindowEnabled());
+    EXPECT_FALSE(s->RangeEdit().IsWindowEnabled());
+    EXPECT_EQ(s->Preset(0).m_bEnabled, 0);
+    const CString lots = TextOf(s->LotsEdit());
+    Click(s->Preset(1));
+    EXPECT_EQ(TextOf(s->LotsEdit()), lots) << "a disabled preset does nothing";
+    Click(s->SellButton());
+    Click(s->BuyButton());
+    s->BuyButton().OnLButtonDblClk(5, 5);
+    EXPECT_EQ(calls, (std::vector<Call>{{'o', id, 1, 0, 0}, {'o', id, 0, 0, 0}}));
+}
+
+TEST_F(TradeStripTest, OneClickModesSendTheEditsValues) {
+    Offer(Symbol());
+    Quote(2000, 1990);
+    CTradeWndEx* s = Make();
+    s->SetProduct(id);
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 1;
+    Click(s->ModeToggle());  // confirmation -> double click
+    ASSERT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, TRADE_MODE_DOUBLE);
+    EXPECT_EQ(disclaimers, 0) << "not asked once the user chose not to see it again";
+    EXPECT_TRUE(s->LotsEdit().IsWindowEnabled());
+    s->LotsEdit().SetWindowText(u"0.25");
+    s->RangeEdit().SetWindowText(u"70000");
+    // Double-click mode: a click sends nothing, the double click (down, up, double click) one order.
+    CPriceButtonEx& sell = s->SellButton();
+    Click(sell);
+    EXPECT_TRUE(calls.empty());
+    sell.OnLButtonDblClk(5, 5);
+    EXPECT_EQ(calls, (std::vector<Call>{{'t', id, 1, 65535, 0.25}}));
+    calls.clear();
+    Click(s->ModeToggle());  // double click -> single click
+    ASSERT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, TRADE_MODE_SINGLE);
+    Click(s->Preset(2));  // "1"
+    EXPECT_EQ(TextOf(s->LotsEdit()), CString(u"1.00"));
+    s->RangeEdit().SetWindowText(u"8");
+    CPriceButtonEx& buy = s->BuyButton();
+    Click(buy);
+    buy.OnLButtonDblClk(5, 5);  // the double click's first click sent; its notice sends nothing
+    EXPECT_EQ(calls, (std::vector<Call>{{'t', id, 0, 8, 1.0}}));
+    // A release off the button sends nothing.
+    buy.OnMouseLeave();
+    buy.OnLButtonDown(5, 5);
+    buy.OnLButtonUp(5, 5);
+    EXPECT_EQ(calls.size(), 1u);
+    // Single click goes straight back to confirmation, without the disclaimer.
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 0;
+    Click(s->ModeToggle());
+    EXPECT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, TRADE_MODE_CONFIRM);
+    EXPECT_EQ(disclaimers, 0);
+    // From confirmation the disclaimer is asked; declined, nothing changes; accepted, it steps on.
+    Click(s->ModeToggle());
+    EXPECT_EQ(disclaimers, 1);
+    EXPECT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, TRADE_MODE_CONFIRM);
+    disclaimerAnswer = IDOK;
+    Click(s->ModeToggle());
+    EXPECT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, TRADE_MODE_DOUBLE);
+    EXPECT_EQ(s->ModeToggle().m_strText, CTextRes::GetInstance()->LoadStringW(13326, 1));
+    EXPECT_EQ(s->SellButton().m_strTip, CTextRes::GetInstance()->LoadStringW(13326, 1));
+}
+
+TEST_F(TradeStripTest, SpinArrowsAndPresetsFollowTheSymbol) {
+    Offer(Symbol({0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10}));
+    Quote(2000, 1990);
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = TRADE_MODE_SINGLE;
+    CTradeWndEx* s = Make();
+    s->SetProduct(id);
+    EXPECT_EQ(s->GetPresetCount(), 8) << "the first eight of ten";
+    EXPECT_EQ(s->Preset(7).GetText(), CString(u"2"));
+    EXPECT_TRUE(screen->IsWndShown(&s->Preset(7)));
+    EXPECT_EQ(TextOf(s->RangeEdit()), CString(u"30")) << "no remembered band: the largest range";
+    struct Case {
+        const char16_t* before;
+        bool up;
+        const char16_t* after;
+    } cases[] = {
+        {u"0.015", false, u"0.01"},  // within a step of the minimum: the minimum
+        {u"0.02", false, u"0.01"},   // one step down
+        {u"0.01", false, u"0.01"},   // at the minimum: nothing
+        {u"0.0105", false, u"0.0105"},
+        {u"0.50", false, u"0.49"},
+        {u"0.50", true, u"0.51"},
+    };
+    for (const Case& c : cases) {
+        s->LotsEdit().SetWindowText(c.before);
+        const RECT r = c.up ? s->LotsUpRect() : s->LotsDownRect();
+        s->OnLButtonDown(r.left + 2, r.top + 2);
+        EXPECT_EQ(TextOf(s->LotsEdit()), CString(c.after)) << CStringA(c.before).GetString();
+    }
+    s->RangeEdit().SetWindowText(u"5");
+    s->OnLButtonDown(s->RangeUpRect().left + 1, s->RangeUpRect().top + 1);
+    EXPECT_EQ(TextOf(s->RangeEdit()), CString(u"6"));
+    s->OnLButtonDown(s->RangeDownRect().left + 1, s->RangeDownRect().top + 1);
+    s->OnLButtonDown(s->RangeDownRect().left + 1, s->RangeDownRect().top + 1);
+    EXPECT_EQ(TextOf(s->RangeEdit()), CString(u"4"));
+    // A symbol update lowering the largest range lowers a range above it.
+    KVZ3_DATA_SYMBOL sym = Symbol({});
+    sym.uRange_ = 3;
+    Offer(sym);
+    s->OnSymbolUpdate(sym.id);
+    EXPECT_EQ(TextOf(s->RangeEdit()), CString(u"3"));
+    // An empty preset list hides every preset.
+    s->SetProduct(id);
+    EXPECT_EQ(s->GetPresetCount(), 0);
+    EXPECT_FALSE(screen->IsWndShown(&s->Preset(0)));
+}
+
+TEST_F(TradeStripTest, PriceButtonsShowTheQuoteAndItsMoves) {
+    Offer(Symbol());
+    CTradeWndEx* s = Make();
+    s->OnQuote(id);  // before the first product: nothing
+    EXPECT_TRUE(s->SellButton().m_strText.IsEmpty());
+    s->SetProduct(id);
+    EXPECT_TRUE(s->SellButton().m_strText.IsEmpty()) << "no quote yet";
+    Quote(2000, 1990);
+    s->OnQuote(emptyId);  // another product's quote
+    EXPECT_TRUE(s->SellButton().m_strText.IsEmpty());
+    s->OnQuote(id);
+    EXPECT_EQ(s->SellButton().m_strText, CTextRes::GetInstance()->LoadStringW(13691, 1) + u"2000.00");
+    EXPECT_EQ(s->BuyButton().m_strText, CTextRes::GetInstance()->LoadStringW(13687, 1) + u"2000.50");
+    EXPECT_FALSE(s->SellButton().m_bitmap.GetSafeHandle()) << "no move yet";
+    Quote(2001, 1990);
+    s->OnQuote(-1);
+    EXPECT_TRUE(s->SellButton().m_bitmap.GetSafeHandle()) << "a rise";
+    // A new product starts without a move, whatever the old product's prices were.
+    KVZ3_DATA_SYMBOL silver = MakeSymbol(static_cast<std::uint32_t>(emptyId), "102", 3);
+    Offer(silver);
+    PushedQuote q = MakeQuote(emptyId, kKey, 25.0f, kDay0 + 100);
+    CData::GetInstance()->GetMarketData().SaveOneMarket(emptyId, q, QUOTE_SINGLE);
+    s->SetProduct(emptyId);
+    EXPECT_FALSE(s->SellButton().m_bitmap.GetSafeHandle());
+    COLORREF c = 0;
+    EXPECT_EQ(s->GetMoveColor(25.0f, 25.0f, &c), 0);
+    EXPECT_EQ(c, CColorManager::GetInstance()->GetColor(174));
+    EXPECT_EQ(s->GetMoveColor(25.01f, 25.0f, &c), 1);
+    EXPECT_EQ(s->GetMoveColor(24.99f, 25.0f, &c), 2);
+}
+
+TEST_F(TradeStripTest, PicturesInBothSkinsAndTwoLanguages) {
+    KVZ3_DATA_SYMBOL sym = Symbol();
+    sym.SymbolType = 2;
+    sym.StartTime = kDay0;
+    sym.EndTime = kDay0 + 86400 * 90;
+    Offer(sym);
+    Quote(2012.5f, 1990);
+    for (int skin : {0, 1}) {
+        for (int lang : {0, 2}) {
+            SetSkin(skin);
+            CTextRes::GetInstance()->SetLangType(lang);
+            CTradeData::GetInstance()->m_TradeSetting.TradeMode = lang ? TRADE_MODE_SINGLE : TRADE_MODE_CONFIRM;
+            CTradeWndEx* s = Make(298, 250);
+            s->SetProduct(id);
+            s->SetExpiryShown(1);
+            EXPECT_FALSE(s->GetExpiryText().IsEmpty());
+            Quote(2013.0f, 1990);
+            s->OnQuote(id);
+            Keep("tradestrip-" + std::string(skin ? "white" : "black") + (lang ? "-en" : "-zh"));
+            const platform::WindowImage img = Picture();
+            auto at = [&](int x, int y) { return img.pixels[static_cast<std::size_t>(y * img.width + x)]; };
+            auto rgb = [](COLORREF k) { return static_cast<std::uint32_t>(GetRValue(k) << 16 | GetGValue(k) << 8 | GetBValue(k)); };
+            EXPECT_EQ(at(2, 2), rgb(CColorManager::GetInstance()->GetColor(82))) << "strip background";
+            EXPECT_EQ(at(290, 140), rgb(CColorManager::GetInstance()->GetColor(86))) << "trading band";
+            EXPECT_EQ(at(150, 112), rgb(CColorManager::GetInstance()->GetColor(166))) << "band line";
+            strip.reset();
+            screen->DestroyWindow();
+            screen.reset();
+            host.reset();
+            wnd.reset();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace charttest
