@@ -5,6 +5,7 @@
 #include "data/DeepReportData.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 void Copy(const SymbolInfo& s, TradeDictEntry& out) {
@@ -36,6 +37,10 @@ void InstallDataTradeServices() {
         return true;
     };
     s.dictReceiveCount = [] { return CData::GetInstance()->GetDict().GetDeliveryCount(); };
+    // The trade store's notices (symbols, account) reach the windows registered with it.
+    s.postMessage = [](TradeWnd w, UINT m, WPARAM wp, LPARAM lp) {
+        return PostMessageW(static_cast<HWND>(w), m, wp, lp) != FALSE;
+    };
     s.getQuote = [](std::int32_t id, TradeQuote& out) {
         QuoteRecord r;
         if (!CData::GetInstance()->GetMarketData().GetOneMarket(id, &r, nullptr, false)) return false;
