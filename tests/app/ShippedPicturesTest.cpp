@@ -158,7 +158,7 @@ std::vector<unsigned> IdsOf(const std::string& arg, const std::string& src) {
 
 // Bitmap and PNG resource ids handed to the loading calls.
 std::map<std::pair<platform::ResType, unsigned>, std::string> ResourceIds(const std::vector<fs::path>& files) {
-    static const std::regex call(R"(\b(LoadBitmap|SetBmp|SetImage|LoadPngFromResource)\s*\()");
+    static const std::regex call(R"(\b(LoadBitmap|SetBmp|SetImage|LoadPngFromResource|LoadPng)\s*\()");
     std::map<std::pair<platform::ResType, unsigned>, std::string> out;
     for (const auto& f : files) {
         const std::string src = StripComments(ReadFile(f));
@@ -170,8 +170,10 @@ std::map<std::pair<platform::ResType, unsigned>, std::string> ResourceIds(const 
             if (args.find("UINT ") != std::string::npos || args.find("LPCWSTR") != std::string::npos) continue;
             // A file path held in a string names no resource.
             if (FirstArg(args).find("GetString()") != std::string::npos) continue;
+            // A picture handed over from a nested loading call is counted at that call.
+            if (FirstArg(args).find("LoadPng(") != std::string::npos) continue;
             platform::ResType type = platform::ResType::Bitmap;
-            if (fn == "LoadPngFromResource" || (fn == "SetImage" && args.find("\"png\"") != std::string::npos))
+            if (fn == "LoadPngFromResource" || fn == "LoadPng" || (fn == "SetImage" && args.find("\"png\"") != std::string::npos))
                 type = platform::ResType::Png;
             for (unsigned id : IdsOf(FirstArg(args), src))
                 out.emplace(std::make_pair(type, id), fs::relative(f, KVZ3_SOURCE_DIR).string() + ":" +
