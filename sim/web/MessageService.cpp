@@ -69,7 +69,7 @@ std::string DayText(long day) {
     const long d = doy - (153 * mp + 2) / 5 + 1;
     const long m = mp + (mp < 10 ? 3 : -9);
     const long y = yoe + era * 400 + (m <= 2);
-    char buf[16];
+    char buf[64];  // room for any long, so the date can never be cut
     std::snprintf(buf, sizeof buf, "%04ld-%02ld-%02ld", y, m, d);
     return buf;
 }

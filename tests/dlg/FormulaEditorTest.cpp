@@ -429,7 +429,9 @@ TEST_F(FormulaEditor, TreeAsksForThePasswordBeforeTheEditor) {
         EXPECT_EQ(tree.OpenFormularEditor(secret, secret->name, CString()), nullptr);
         EXPECT_EQ(editorRan, c.editorRuns) << platform::Utf16ToUtf8(c.typed);
         EXPECT_EQ(messages.size(), c.editorRuns ? 0u : 1u);
-        if (!c.editorRuns && !messages.empty()) EXPECT_EQ(messages[0], LANG_TEXT(18708));
+        if (!c.editorRuns && !messages.empty()) {
+            EXPECT_EQ(messages[0], LANG_TEXT(18708));
+        }
     }
 }
 
@@ -520,7 +522,9 @@ TEST(FormulaFunctions, TableLayoutLocalisationAndTips) {
     for (const Tip& tip : tips) {
         const CString text = CRichEditFormular::TipFor(tip.word);
         EXPECT_EQ(!text.IsEmpty(), tip.found) << platform::Utf16ToUtf8(tip.word);
-        if (tip.found) EXPECT_EQ(text.Find(tip.word), 0);
+        if (tip.found) {
+            EXPECT_EQ(text.Find(tip.word), 0);
+        }
     }
     CTextRes::GetInstance()->SetLangType(LANG_ENG);
     LocalizeFormulaFunctionTable();
