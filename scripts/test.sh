@@ -8,10 +8,15 @@ cd "$(dirname "$0")/.."
 # tested tree).
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/install-deps.sh
 BUILD=${KVZ3_TEST_BUILD:-build-test}
-# Relative paths in the compiler cache let several checkouts share it.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
+# Relative paths in the compiler cache let several checkouts share it; with debug information the
+# cache would also key on the build folder, so it is told not to.
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
 export CC=clang CXX=clang++
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON
+# Line tables are all the sanitizers' stack traces need; full debug information made the build a
+# fifth slower.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
 JOBS=${KVZ3_JOBS:-$(nproc)}
 cmake --build "$BUILD" -j "$JOBS"
@@ -25,10 +30,13 @@ ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
 if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # GCC, Debian's default compiler, compiles the whole tree too, warnings as errors, so that its
-  # build cannot rot. Objects only: linking adds nothing to what the compiler checks.
+  # build cannot rot. Objects only: linking adds nothing to what the compiler checks. -O1 keeps
+  # the warnings GCC finds by following values through the code (uninitialised use among them)
+  # at two thirds of -O2's time.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
   cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON
+    -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON \
+    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
   mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
   ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
 fi

@@ -127,7 +127,12 @@ void CZPStatusBar::ApplyComboSkin() {
     const int skin = FrameWhiteSkin() ? 3 : 0;
     if (skin == m_nComboSkin) return;
     m_nComboSkin = skin;
-    if (m_combo.GetSafeHwnd()) m_combo.Invalidate();
+    if (skin == 3) {
+        m_combo.SetSkin(1);
+        m_combo.SetBkCol(RGB(0xDE, 0xDE, 0xDE));
+    } else {
+        m_combo.SetSkin(0);
+    }
 }
 
 void CZPStatusBar::SyncTimeZone() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "outside/control/TradeComboboxEx.h"
 #include "platform/ComboBox.h"
 #include "platform/CString.h"
 #include "platform/Font.h"
@@ -95,7 +96,7 @@ private:
     void ApplyNameRule();
     int ClockWidth() const;
 
-    CComboBox m_combo;
+    CTradeComboboxEx m_combo;
     CToolTipCtrl m_tipConn;
     CFont m_font;
     CFont m_linkFont;

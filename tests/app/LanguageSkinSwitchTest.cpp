@@ -1,13 +1,16 @@
 // A language or skin switch made in the main window reaches every open window: the frame, the
-// quote board (its column headers, header row and the area under its rows) and an open dialog,
-// in all four languages and both skins, as the rendered pictures show.
+// quote board (its column headers, header row and the area under its rows), the page's charts,
+// the status bar's time-zone box and an open dialog, in all four languages and both skins, as the
+// rendered pictures show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "MainFrm.h"
+#include "MainView.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -34,6 +37,16 @@ std::string Artefact(const std::string& name) {
 
 // Light or dark as a person sees it.
 int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
+// The look of a pane as a whole: the median over a grid of points, so that texts, lines and
+// buttons on it do not decide.
+int MedianLuma(const platform::WindowImage& img, const CRect& rc) {
+    std::vector<int> lumas;
+    for (int i = 1; i <= 5; ++i)
+        for (int j = 1; j <= 5; ++j) lumas.push_back(Luma(img.Pixel(rc.Width() * i / 6, rc.Height() * j / 6)));
+    std::nth_element(lumas.begin(), lumas.begin() + 12, lumas.end());
+    return lumas[12];
+}
 
 class LanguageSkinSwitch : public ::testing::Test {
 protected:
@@ -85,6 +98,12 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
     CGridCtrl& grid = *manager.GetGrid();
     const int nameCol = manager.FindColumn(8);
     ASSERT_GE(nameCol, 0);
+    // The page's chart panes: the K-line view and the tick view beside it.
+    std::vector<IBusinessWnd*> charts;
+    for (int kind : {BUSINESS_KLINE_VIEW, BUSINESS_TICK_VIEW})
+        CMainView::FindBusinessWnds(frame_->m_wndView.GetRoot(), kind, charts);
+    ASSERT_FALSE(charts.empty());
+    CComboBox& zoneBox = frame_->m_wndStatusBar.TimeZoneBox();
     // An open dialog that follows the language: the disclaimer, modeless.
     CDlgLoginSM* dialog = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
     ASSERT_NE(dialog, nullptr);
@@ -99,6 +118,8 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
         for (int skin : {1, 0}) {
             SCOPED_TRACE(testing::Message() << "language " << lang << " skin " << skin);
             Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+            // The time-zone box follows the skin on the status bar's one-second check.
+            frame_->m_wndStatusBar.SendMessage(WM_TIMER, 5, 0);
             // Every header in the language now in force.
             for (int c = 0; c < grid.GetColumnCount(); ++c) {
                 const CString caption = CStockPublic::GetInstance()->GetColumnName(static_cast<int>(grid.GetItemData(0, c)));
@@ -130,6 +151,29 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
             } else {
                 EXPECT_LT(Luma(header[skin]), 110) << std::hex << header[skin];
                 EXPECT_LT(Luma(under[skin]), 110) << std::hex << under[skin];
+            }
+            // Charts and the time-zone box take the skin too.
+            for (IBusinessWnd* chart : charts) {
+                platform::WindowImage pane;
+                ASSERT_TRUE(platform::RenderWindow(chart->GetSafeHwnd(), pane));
+                CRect rc;
+                chart->GetClientRect(&rc);
+                const int face = MedianLuma(pane, rc);
+                if (skin == 1) {
+                    EXPECT_GT(face, 150) << "pane kind " << chart->GetViewKind();
+                } else {
+                    EXPECT_LT(face, 110) << "pane kind " << chart->GetViewKind();
+                }
+            }
+            platform::WindowImage box;
+            ASSERT_TRUE(platform::RenderWindow(zoneBox.GetSafeHwnd(), box));
+            CRect zone;
+            zoneBox.GetClientRect(&zone);
+            const COLORREF face = box.Pixel(zone.right - 4, zone.Height() / 2);
+            if (skin == 1) {
+                EXPECT_GT(Luma(face), 150) << std::hex << face;
+            } else {
+                EXPECT_LT(Luma(face), 110) << std::hex << face;
             }
         }
         EXPECT_NE(header[0], header[1]);
