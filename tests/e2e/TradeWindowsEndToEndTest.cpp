@@ -416,6 +416,26 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     std::string lines = Joined(close->ViewLines());
     EXPECT_NE(lines.find("已选择3笔|"), std::string::npos) << lines;
 
+    // A real click on a row's tick turns it over once.
+    auto clickTick = [&](int row) {
+        CRect cell;
+        ASSERT_TRUE(close->m_gridBatch.GetCellRect(row, CDlgPingCang::BATCH_TICK, &cell));
+        const LPARAM at = MAKELPARAM(static_cast<WORD>(cell.CenterPoint().x), static_cast<WORD>(cell.CenterPoint().y));
+        close->m_gridBatch.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        close->m_gridBatch.SendMessage(WM_LBUTTONUP, 0, at);
+        platform::PumpPending();
+    };
+    clickTick(2);
+    EXPECT_FALSE(close->IsBatchRowTicked(2));
+    EXPECT_EQ(close->BatchSelectedCount(), 2);
+    clickTick(2);
+    EXPECT_TRUE(close->IsBatchRowTicked(2));
+    EXPECT_EQ(close->BatchSelectedCount(), 3);
+    clickTick(0);
+    EXPECT_EQ(close->BatchSelectedCount(), 0) << "the header's tick: all ticked, so none";
+    clickTick(0);
+    EXPECT_EQ(close->BatchSelectedCount(), 3);
+
     // The header box: one row unticked ticks them all; all ticked unticks them all. Nothing
     // ticked sends nothing.
     close->OnBatchGridClick(2, CDlgPingCang::BATCH_TICK);
