@@ -321,6 +321,26 @@ TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
     }
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders);
     EXPECT_EQ(CTradeData::GetInstance()->GetRequestCount(), 0u);
+
+    // The deviation's up arrow held down keeps stepping until the button comes up.
+    close->m_editDeviation.SetWindowText(u"0");
+    const LPARAM devUp = MAKELPARAM(183, 118);
+    close->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, devUp);
+    CString t;
+    close->m_editDeviation.GetWindowText(t);
+    EXPECT_EQ(U8(t), "1") << "one step at the press";
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            close->m_editDeviation.GetWindowText(t);
+            return CDlgOdd::ParseNumber(t) >= 3;
+        },
+        10000));
+    close->SendMessage(WM_LBUTTONUP, 0, devUp);
+    close->m_editDeviation.GetWindowText(t);
+    const CString released = t;
+    platform::PumpUntil([] { return false; }, 1000);
+    close->m_editDeviation.GetWindowText(t);
+    EXPECT_EQ(t, released);
 }
 
 TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {

@@ -588,6 +588,7 @@ LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
 void CDlgPingCang::HideWindow() {
     KillTimer(kQuoteTimer);
     KillTimer(kRepeatTimer);
+    m_nHeldZone = -1;
     if (m_nState != STATE_SENDING) {
         m_closeOrder = KVZ3_DATA_ORDER{};
         m_nClosingPosition = 0;
@@ -609,6 +610,7 @@ void CDlgPingCang::OnCancel() {
 
 void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
     KillTimer(kRepeatTimer);
+    m_nHeldZone = -1;
     // The caption's close button: after a time-out the lists are loaded again first.
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
@@ -691,6 +693,9 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const CRect* zones[] = {&kLotsUp, &kLotsDown, &kDevUp, &kDevDown};
         for (int i = 0; i < 4; ++i)
             if (zones[i]->PtInRect(p)) {
+                // One step now and more while the button is held.
+                m_nHeldZone = i;
+                SetTimer(kRepeatTimer, 300);
                 Step(i < 2, i % 2 == 0);
                 return 0;
             }
@@ -730,6 +735,11 @@ void CDlgPingCang::OnTimer(UINT_PTR id) {
     if (id == kQuoteTimer) {
         TradeQuote q;
         if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(q, m_tradeCode);
+        return;
+    }
+    if (id == kRepeatTimer) {
+        if (m_nHeldZone >= 0) Step(m_nHeldZone < 2, m_nHeldZone % 2 == 0);
+        else KillTimer(kRepeatTimer);
         return;
     }
     IBaseSkinDialog::OnTimer(id);

@@ -190,6 +190,7 @@ private:
     KVZ3_DATA_DEAL m_resultDeal;
     bool m_bHasResultDeal = false;
     std::uint32_t m_nClosingPosition = 0;
+    int m_nHeldZone = -1;          // the spin held down (0 lots up .. 3 deviation down), -1 none
 
     bool m_bBatch = false;
     int m_nPositionSide = 1;       // batch: 1 the buy positions are closed
