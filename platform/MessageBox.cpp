@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <atomic>
 #include <future>
 #include <map>
 #include <mutex>
@@ -81,7 +82,14 @@ QMessageBox::StandardButton StandardOf(int id) {
     }
 }
 
+std::atomic<int> g_openBoxes{0};
+
 int ShowBox(const MessageBoxRequest& req) {
+    // Open from here until its answer is known, whoever answers it.
+    g_openBoxes.fetch_add(1);
+    struct Closed {
+        ~Closed() { g_openBoxes.fetch_sub(1); }
+    } closed;
     MessageBoxHook hook;
     std::map<int, CString> texts;
     CString defaultCaption;
@@ -169,6 +177,8 @@ void SetMessageBoxDefaultCaption(const CString& caption) {
     std::lock_guard<std::mutex> lock(s.mu);
     s.defaultCaption = caption;
 }
+
+int OpenMessageBoxCount() { return g_openBoxes.load(); }
 
 int DefaultMessageBoxAnswer(UINT type) {
     const auto b = ButtonsOf(type);

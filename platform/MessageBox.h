@@ -70,4 +70,7 @@ void SetMessageBoxDefaultCaption(const CString& caption);
 // The answer a box of this type gives when nobody presses a button: its default button.
 int DefaultMessageBoxAnswer(UINT type);
 
+// How many message boxes are open (waiting for their answer) right now.
+int OpenMessageBoxCount();
+
 }  // namespace platform

@@ -122,6 +122,7 @@ ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnSkinStyle)
 ON_COMMAND_RANGE(33722, 33722, &CMainFrame::OnTradeCommand)
+ON_COMMAND_RANGE(33790, 33790, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(33690, 33690, &CMainFrame::OnNoAction)
 ON_COMMAND_RANGE(32968, 32968, &CMainFrame::OnNoAction)
 ON_COMMAND_RANGE(51052, 51052, &CMainFrame::OnNoAction)
@@ -1185,6 +1186,11 @@ void CMainFrame::OnDisclaimer() {
 }
 
 void CMainFrame::OnTradeCommand(UINT id) {
+    // The swap history asks the report service for the logged-in account by itself.
+    if (id == 33790) {
+        CGoldTrade::GetInstance()->GetWindowHost().ShowSwapHistory();
+        return;
+    }
     CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
     if (!trader) return;
     switch (id) {

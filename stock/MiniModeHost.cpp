@@ -2,6 +2,7 @@
 
 #include "GoldTrade.h"
 #include "MainFrm.h"
+#include "TradeWindowHost.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "dlg/DlgMiniMode.h"
 #include "platform/WinApp.h"
@@ -23,8 +24,15 @@ void InstallMiniModeHooks() {
     };
     h.switchMode = [](bool mini) {
         if (CGoldTraderDlg* t = CGoldTraderDlg::GetInstance()) t->SetMiniMode(mini);
+        // The trade windows stay reachable above the mini window while the frame is hidden.
+        if (CTradeWindowHost* host = CTradeWindowHost::Current()) host->SetTradeWindowsTopmost(mini);
         if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd())
             main->PostMessage(WM_MINIMODE_SWITCH, mini ? 0 : 1, 0);
     };
     h.openOrder = [](std::int32_t id, int direction) { CGoldTrade::GetInstance()->OpenOrderWindow(id, direction, 0); };
+}
+
+void EnterMiniMode() {
+    if (CGoldTraderDlg* t = CGoldTraderDlg::GetInstance(); t && t->GetSafeHwnd()) t->SwitchMiniMode(true);
+    else ShowMiniMode(true);
 }

@@ -3,3 +3,6 @@
 #pragma once
 
 void InstallMiniModeHooks();
+// The frame's mini-mode buttons: through the trading session when there is one (it refuses while
+// a message box waits), else straight to the mini window.
+void EnterMiniMode();

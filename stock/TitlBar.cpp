@@ -1,6 +1,7 @@
 #include "TitlBar.h"
 
 #include "FrameSkin.h"
+#include "MiniModeHost.h"
 #include "controls/MenuBar.h"
 #include "dlg/DlgMiniMode.h"
 #include "platform/Dc.h"
@@ -24,7 +25,7 @@ int CTitlBar::Create(CWnd* parent) {
         return 0;
     if (!m_wndTopLogo.Create(this)) return 0;
     // The strip's mini-mode button swaps the frame and the mini window.
-    CTopLogoWnd::MiniModeHandler() = [] { ShowMiniMode(true); };
+    CTopLogoWnd::MiniModeHandler() = [] { EnterMiniMode(); };
     return 1;
 }
 
@@ -136,7 +137,7 @@ void CTitlBar::OnBarClick(CPoint client) {
     const int box = HitBox(client);
     if (box == BOX_NONE || !Frame()) return;
     if (box == BOX_MINI) {
-        ShowMiniMode(true);
+        EnterMiniMode();
         return;
     }
     UINT cmd = kBoxCommands[box];

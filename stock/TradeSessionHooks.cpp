@@ -61,7 +61,16 @@ int CTradeSessionHooks::RequestMissingQuotes() {
 
 void CTradeSessionHooks::ShowPushNotice(const PushNotice& notice, const CString& caption) {
     WriteLog(LOG_LEVEL_DETAIL, u"%s: [%d] %s", caption.GetString(), notice.dataId, notice.updateTime.GetString());
+    // A closed pop-up is reported to the session window, which lets it go.
+    if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) SetNoticePopupOwner(dlg->GetSafeHwnd());
     ShowPushNoticePopup(notice);
+}
+
+void CTradeSessionHooks::ClosePushNotice(HWND popup) { CloseNoticePopup(popup); }
+
+void CTradeSessionHooks::SwitchMiniMode(bool on) {
+    // The mini window's switch puts the trade windows above the others (MiniModeHost).
+    ShowMiniMode(on);
 }
 
 bool CTradeSessionHooks::IsMessageCentreVisible() {
@@ -124,5 +133,7 @@ void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action
 }
 
 void CTradeSessionHooks::OnPanelItemClicked(int item) {
-    if (item == CGoldTraderDlg::PANEL_MINI) ShowMiniMode(!IsMiniModeShown());
+    if (item != CGoldTraderDlg::PANEL_MINI) return;
+    if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) dlg->SwitchMiniMode(!dlg->IsMiniMode());
+    else ShowMiniMode(!IsMiniModeShown());
 }

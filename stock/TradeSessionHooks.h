@@ -44,6 +44,8 @@ public:
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
     // The trade pane's "Mini Mode" item swaps the frame and the mini window.
     void OnPanelItemClicked(int item) override;
+    void ClosePushNotice(HWND popup) override;
+    void SwitchMiniMode(bool on) override;
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).

@@ -1,5 +1,7 @@
 #include "TradeWindowHost.h"
 
+#include <vector>
+
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgAccount.h"
@@ -230,6 +232,15 @@ void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos) {
     if (w->ShowClosePosition(row, 1, 0)) w->PrepareShow();
 }
 
+void CTradeWindowHost::ShowBatchClose(const CString& code, bool buyPositions) {
+    if (IsTradeDlgOpen()) {
+        ActivateTradeDlg();
+        return;
+    }
+    CDlgPingCang* w = EnsureCloseDlg();
+    if (w->ShowBatchClose(tradedlg::Narrow(code), buyPositions)) w->PrepareShow();
+}
+
 // ---- Stop-loss and take-profit window ----
 
 bool CTradeWindowHost::IsStopDlgVisible() const { return m_stopDlg && m_stopDlg->GetSafeHwnd() && m_stopDlg->IsWindowVisible(); }
@@ -260,6 +271,18 @@ void CTradeWindowHost::ShowSwapHistory() {
     }
     if (m_swap->GetSafeHwnd() && m_swap->IsWindowVisible()) return;
     m_swap->ShowCentred();
+}
+
+void CTradeWindowHost::SetTradeWindowsTopmost(bool on) {
+    std::vector<CWnd*> windows{m_orderDlg.get(), m_panel.get(),    m_closeDlg.get(),     m_account.get(), m_swap.get(),
+                               m_stopDlg.get(),  m_reportDlg[0].get(), m_reportDlg[1].get(), m_liveRoom.get()};
+    if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) windows.push_back(trader);
+    // A docked panel is a child of the page: only windows of their own float.
+    for (CWnd* w : windows)
+        if (w && w->GetSafeHwnd() && !(w->GetStyle() & WS_CHILD))
+            ::SetWindowPos(w->GetSafeHwnd(), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (m_reportDlg[2] && m_reportDlg[2]->GetSafeHwnd())
+        ::SetWindowPos(m_reportDlg[2]->GetSafeHwnd(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CTradeWindowHost::ChangeLanguage() {

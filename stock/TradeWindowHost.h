@@ -56,6 +56,7 @@ public:
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
     void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
     void ShowClosePosition(const _st_Data2_Pos& pos) override;
+    void ShowBatchClose(const CString& code, bool buyPositions) override;
     CDlgPingCang* CloseDlg() const { return m_closeDlg.get(); }
 
     // ---- Stop-loss and take-profit window ----
@@ -100,6 +101,9 @@ public:
     // The account summary window (commands 33721 and 33732), made on first use.
     void ShowAccountSummary(CWnd* over);
     CDlgAccount* AccountSummary() const { return m_account.get(); }
+    // Mini mode: the session window and the trade windows stay above the others (the third web
+    // report dialog never does); leaving puts them back among the others.
+    void SetTradeWindowsTopmost(bool on);
     // The swap history, made on first use; a visible one is left where it is.
     void ShowSwapHistory() override;
     CDlgIntrest* SwapHistory() const { return m_swap.get(); }

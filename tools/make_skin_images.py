@@ -352,6 +352,9 @@ MINI_BUTTONS = {
     653: ("money", 20, 4, False), 657: ("money", 20, 4, True),
     698: ("real", 20, 4, True), 699: ("real", 20, 4, False),
     655: ("up", 20, 3, False), 660: ("up", 20, 3, True), 656: ("down", 20, 4, False),
+    # The order window's details button: open (691 black theme, 692 white) folds them up,
+    # folded (693, 694) opens them.
+    691: ("up", 22, 3, True), 692: ("up", 22, 3, False), 693: ("down", 22, 3, True), 694: ("down", 22, 3, False),
 }
 
 

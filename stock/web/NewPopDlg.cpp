@@ -27,6 +27,7 @@ std::map<HWND, CNewPopDlg*>& Registry() {
     return r;
 }
 bool g_cornerTaken = false;
+HWND g_owner = nullptr;  // told when a pop-up without a parent closes
 
 CString CutTrailing(CString s) {
     while (!s.IsEmpty() && s[s.GetLength() - 1] == u'\r') s = s.Left(s.GetLength() - 1);
@@ -214,11 +215,13 @@ void CNewPopDlg::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CNewPopDlg::OnClose() {
-    CWnd* owner = GetParent();
-    if (owner && owner->GetSafeHwnd())
-        ::PostMessage(owner->GetSafeHwnd(), WM_PUSH_CLOSE, reinterpret_cast<WPARAM>(m_hWnd), 0);
+    CWnd* parent = GetParent();
+    const HWND owner = parent && parent->GetSafeHwnd() ? parent->GetSafeHwnd() : g_owner;
+    if (owner && ::IsWindow(owner)) ::PostMessage(owner, WM_PUSH_CLOSE, reinterpret_cast<WPARAM>(m_hWnd), 0);
     ShowWindow(SW_HIDE);
 }
+
+void SetNoticePopupOwner(HWND owner) { g_owner = owner; }
 
 void CNewPopDlg::OnCancel() { ShowWindow(SW_HIDE); }
 

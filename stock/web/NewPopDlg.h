@@ -72,6 +72,8 @@ private:
 CNewPopDlg* FindOldestNoticePopup();
 void DestroyAllNoticePopups();
 void CloseNoticePopup(HWND hwnd);
+// The window told (WM_PUSH_CLOSE) when a pop-up made without a parent closes.
+void SetNoticePopupOwner(HWND owner);
 int NoticePopupCount();
 // The trading window's part: an existing pop-up (the oldest) or a new one shows the notice on top.
 void ShowPushNoticePopup(const PushNotice& notice);

@@ -62,6 +62,9 @@ public:
         opened.push_back("stop " + platform::Utf16ToUtf8(r.Key.view()));
     }
     void ShowModifyOrder(const KVZ3_DATA_ORDER& o, int) override { opened.push_back("modify " + std::to_string(o.id)); }
+    void ShowBatchClose(const CString& code, bool buy) override {
+        opened.push_back("batch " + platform::Utf16ToUtf8(code.view()) + (buy ? " buy" : " sell"));
+    }
     void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
 };
 
@@ -444,7 +447,8 @@ TEST_F(PanelTest, RowActionsGoThroughTheSessionsGuards) {
     dlg->OnOrderAdded(Order(52, u"XAUUSD", 1, 2, 1990.00));
     const int posRow = PosRow(51);
     const int orderRow = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("52"));
-    EXPECT_EQ(panel->ChiCangMenuItems(posRow), (std::vector<UINT>{CDlgIndent::CMD_CLOSE, 0, CDlgIndent::CMD_SLTP}));
+    EXPECT_EQ(panel->ChiCangMenuItems(posRow),
+              (std::vector<UINT>{CDlgIndent::CMD_CLOSE, 0, CDlgIndent::CMD_SLTP, 0, CDlgIndent::CMD_BATCH_CLOSE}));
     EXPECT_EQ(panel->GuaDanMenuItems(orderRow), (std::vector<UINT>{CDlgIndent::CMD_MODIFY, CDlgIndent::CMD_CANCEL}));
     EXPECT_TRUE(panel->ChiCangMenuItems(0).empty()) << "the header has no menu";
 
@@ -456,6 +460,10 @@ TEST_F(PanelTest, RowActionsGoThroughTheSessionsGuards) {
     panel->OnChiCangClick(posRow, 4);
     store->m_TradeSetting.CloseMode = 0;
     EXPECT_EQ(windows.opened, (std::vector<std::string>{"close 51", "stop 51"}));
+    // The menu's batch close takes the row's product and side.
+    panel->GetGrid(CDlgIndent::ID_CHICANG)->SetFocusCell(posRow, 0);
+    panel->OnMenuCommand(CDlgIndent::CMD_BATCH_CLOSE);
+    EXPECT_EQ(windows.opened.back(), "batch XAUUSD buy");
 
     // Modify opens the order window; cancel asks first and sends only on OK.
     panel->GetGrid(CDlgIndent::ID_GUADAN)->SetFocusCell(orderRow, 0);

@@ -11,6 +11,7 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "platform/AppDir.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/SysColor.h"
@@ -322,6 +323,101 @@ TEST_F(OutsideRequestTest, CopyDataKindsReachTheirWindows) {
     ConnectAndLogin();
     send(3);
     EXPECT_EQ(windows.messages.size(), 1u);
+    dlg->SetTradeWindows(nullptr);
+}
+
+class OrderRequestWindows : public RequestWindows {
+public:
+    std::vector<std::string> opened;
+    bool busy = false;
+    int activated = 0;
+    void ShowNewOrder(const OrderWindowParam& p) override {
+        opened.push_back(platform::Utf16ToUtf8(p.code.view()) + " " + std::to_string(p.productId));
+    }
+    bool IsTradeDlgOpen() const override { return busy; }
+    void ActivateTradeDlg() override { ++activated; }
+};
+
+// The order window asked for by trade code, a notice pop-up that closes, and the window's own
+// close (WM_COPYDATA 0 or WM_CLOSE): the session closes, the lists empty, the window hides.
+TEST_F(OutsideRequestTest, OrderRequestsClosingNoticesAndTheWindowsOwnClose) {
+    OrderRequestWindows windows;
+    dlg->SetTradeWindows(&windows);
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    TradeServices s = GetTradeServices();
+    s.quoteState = [] { return 1; };
+    SetTradeServices(s);
+    const LPARAM gold = reinterpret_cast<LPARAM>("XAUUSD");
+    dlg->SendMessage(WM_TRADE_OPEN_ORDER, 0, gold);
+    platform::PumpPending();
+    ASSERT_EQ(windows.messages.size(), 1u) << "not logged in: the notice instead";
+    EXPECT_EQ(windows.messages[0], CTextRes::GetInstance()->LoadStringW(10697, 1));
+    ConnectAndLogin();
+    dlg->OnListVersion(TradeListVersion{});
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, true, 1, 1, 1);
+    dlg->SendMessage(WM_TRADE_OPEN_ORDER, 0, gold);
+    EXPECT_EQ(windows.opened, (std::vector<std::string>{"XAUUSD " + std::to_string(0x313031)}));
+    dlg->SendMessage(WM_TRADE_OPEN_ORDER, 0, 0);  // no product: nothing
+    windows.busy = true;
+    dlg->SendMessage(WM_TRADE_OPEN_ORDER, 0, gold);
+    EXPECT_EQ(windows.activated, 1) << "the sending window comes to the front";
+    EXPECT_EQ(windows.opened.size(), 1u);
+    windows.busy = false;
+
+    const HWND popup = reinterpret_cast<HWND>(0x1234);
+    dlg->SendMessage(WM_TRADE_PUSH_CLOSE, reinterpret_cast<WPARAM>(popup), 0);
+    dlg->SendMessage(WM_TRADE_PUSH_CLOSE, 0, 0);
+    EXPECT_EQ(hooks.closedNotices, (std::vector<HWND>{popup}));
+
+    auto closedOnce = [&](const char* how) {
+        EXPECT_NE(dlg->GetChannelState(0), CS_LOGGEDIN) << how;
+        EXPECT_FALSE(dlg->IsWindowVisible()) << how;
+        EXPECT_GE(link->Count("Close"), 1) << how;
+        EXPECT_EQ(store->GetProductCount(), 0u) << how << ": the lists are emptied";
+    };
+    dlg->ShowWindow(SW_SHOW);
+    const int ended = hooks.endWindows;
+    COPYDATASTRUCT cds{0, 0, nullptr};
+    dlg->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    closedOnce("copy data 0");
+    EXPECT_EQ(hooks.endWindows, ended + 1);
+    // WM_CLOSE without a pop-up closes the window as well and no pop-up.
+    link->calls.clear();
+    ConnectAndLogin();
+    dlg->ShowWindow(SW_SHOW);
+    dlg->SendMessage(WM_CLOSE, 0, 0);
+    closedOnce("close");
+    EXPECT_EQ(hooks.closedNotices.size(), 1u);
+    EXPECT_TRUE(dlg->GetSafeHwnd()) << "the window object lives on for the next login";
+    dlg->SetTradeWindows(nullptr);
+}
+
+// Mini mode through the session window: the program's part is asked to swap, the flag follows;
+// entering is refused while a message box waits for its answer, leaving never is.
+TEST_F(OutsideRequestTest, MiniModeSwitchIsRefusedWhileAMessageBoxWaits) {
+    RequestWindows windows;
+    dlg->SetTradeWindows(&windows);
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    EXPECT_TRUE(dlg->SwitchMiniMode(true));
+    EXPECT_TRUE(dlg->IsMiniMode());
+    EXPECT_TRUE(dlg->SwitchMiniMode(false));
+    EXPECT_FALSE(dlg->IsMiniMode());
+    EXPECT_EQ(hooks.miniSwitches, (std::vector<bool>{true, false}));
+    // A box is open while its answer is being given.
+    bool enteredDuringBox = true, leftDuringBox = false;
+    auto previous = platform::SetMessageBoxHook([&](const platform::MessageBoxRequest&) {
+        enteredDuringBox = dlg->SwitchMiniMode(true);
+        dlg->SetMiniMode(true);
+        leftDuringBox = dlg->SwitchMiniMode(false);
+        return IDOK;
+    });
+    ::MessageBoxW(nullptr, u"?", u"", MB_OK);
+    platform::SetMessageBoxHook(previous);
+    EXPECT_FALSE(enteredDuringBox);
+    EXPECT_TRUE(leftDuringBox);
+    ASSERT_EQ(windows.messages.size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(windows.messages[0].view()), "请先关闭提示窗口,再进行切换！");
+    EXPECT_EQ(hooks.miniSwitches, (std::vector<bool>{true, false, false}));
     dlg->SetTradeWindows(nullptr);
 }
 

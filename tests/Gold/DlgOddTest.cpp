@@ -550,6 +550,165 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     EXPECT_EQ(Lines(), "Send Order Success|#901  Gold  Buy 0.01|Price: 1200.87|");
 }
 
+// The details fold and open: the window is short without them and tall with them, wider in
+// Vietnamese; the stop inputs show only while open.
+TEST_F(OrderWindowTest, DetailsFoldAndOpenWithTheWindowSize) {
+    struct Case {
+        int lang;
+        bool expanded;
+        int width, height;
+    } cases[] = {
+        {2, false, CDlgOdd::kWidth, CDlgOdd::kCollapsedHeight},
+        {2, true, CDlgOdd::kWidth, CDlgOdd::kExpandedHeight},
+        {3, true, CDlgOdd::kWideWidth, CDlgOdd::kExpandedHeight},
+        {3, false, CDlgOdd::kWideWidth, CDlgOdd::kCollapsedHeight},
+        {0, false, CDlgOdd::kWidth, CDlgOdd::kCollapsedHeight},
+    };
+    EXPECT_FALSE(win.IsExpanded()) << "folded after it is made";
+    for (const Case& c : cases) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        win.ChangeLanguage();
+        if (win.IsExpanded() != c.expanded) win.SendMessage(1250, 0, 0);  // the details button
+        CRect rc;
+        win.GetWindowRect(&rc);
+        EXPECT_EQ(rc.Width(), c.width) << c.lang << " " << c.expanded;
+        EXPECT_EQ(rc.Height(), c.height) << c.lang << " " << c.expanded;
+        EXPECT_EQ(win.m_editStopLoss.IsWindowVisible() != FALSE, c.expanded);
+        EXPECT_EQ(win.m_checkInPip.IsWindowVisible() != FALSE, c.expanded);
+        // The buttons stay at the bottom of the window.
+        CRect ok;
+        win.m_btnOk.GetWindowRect(&ok);
+        EXPECT_EQ(rc.bottom - ok.bottom, 20);
+        // The stop spins answer only while the stops show.
+        EXPECT_EQ(win.SpinAt(win.SpinRect(CDlgOdd::SPIN_SL_UP).CenterPoint()), c.expanded ? CDlgOdd::SPIN_SL_UP : -1);
+        EXPECT_EQ(win.SpinAt(win.SpinRect(CDlgOdd::SPIN_VOLUME_DOWN).CenterPoint()), CDlgOdd::SPIN_VOLUME_DOWN);
+        const std::string tag = std::to_string(c.lang) + (c.expanded ? "-open" : "-folded");
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(art ? art : "artefacts") + "/orderwindow";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/details-" + tag + ".png");
+    }
+    CTextRes::GetInstance()->SetLangType(2);
+}
+
+// One step of each spin and arrow key, from a given text: the market deviation in whole points
+// up to its maximum, the volume by its step down to its minimum, the stops by a point (to "0" at
+// the bottom) or, in pips, by one pip.
+TEST_F(OrderWindowTest, SpinsStepEachInputWithinItsRange) {
+    win.SendMessage(1250, 0, 0);
+    Tick(win.m_checkStopLoss);
+    Tick(win.m_checkTakeProfit);
+    struct Case {
+        CEdit* edit;
+        const char16_t* before;
+        int code;
+        const char* after;
+    } cases[] = {
+        {&win.m_editPrice, u"10", CDlgOdd::SPIN_PRICE_UP, "11"},
+        {&win.m_editPrice, u"30", CDlgOdd::SPIN_PRICE_UP, "30"},  // the maximum deviation
+        {&win.m_editPrice, u"0", CDlgOdd::SPIN_PRICE_DOWN, "0"},
+        {&win.m_editVolume, u"0.50", CDlgOdd::SPIN_VOLUME_UP, "0.51"},
+        {&win.m_editVolume, u"50.00", CDlgOdd::SPIN_VOLUME_UP, "50.00"},
+        {&win.m_editVolume, u"0.05", CDlgOdd::SPIN_VOLUME_DOWN, "0.04"},
+        {&win.m_editVolume, u"0.01", CDlgOdd::SPIN_VOLUME_DOWN, "0.01"},
+        {&win.m_editVolume, u"0.005", CDlgOdd::SPIN_VOLUME_DOWN, "0.01"},
+        {&win.m_editStopLoss, u"1199.50", CDlgOdd::SPIN_SL_DOWN, "1199.49"},
+        {&win.m_editStopLoss, u"1199.50", CDlgOdd::SPIN_SL_UP, "1199.51"},
+        {&win.m_editStopLoss, u"0.02", CDlgOdd::SPIN_SL_DOWN, "0.01"},
+        {&win.m_editStopLoss, u"0.01", CDlgOdd::SPIN_SL_DOWN, "0"},
+        {&win.m_editTakeProfit, u"0.02", CDlgOdd::SPIN_TP_DOWN, "0"},  // the take profit's bottom is higher
+        {&win.m_editTakeProfit, u"1201.00", CDlgOdd::SPIN_TP_UP, "1201.01"},
+    };
+    for (const Case& c : cases) {
+        Type(*c.edit, c.before);
+        win.SpinStep(c.code);
+        EXPECT_EQ(U8(Text(*c.edit)), c.after) << U8(CString(c.before)) << " code " << c.code;
+    }
+    // The arrow keys step the focused input the same way.
+    Type(win.m_editVolume, u"0.50");
+    MSG key{win.m_editVolume.GetSafeHwnd(), WM_KEYDOWN, VK_UP, 0};
+    win.PreTranslateMessage(&key);
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.51");
+    key.wParam = VK_DOWN;
+    key.hwnd = win.m_editPrice.GetSafeHwnd();
+    Type(win.m_editPrice, u"10");
+    win.PreTranslateMessage(&key);
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "9");
+    // An unticked stop does not move; in pips a stop moves by one pip.
+    Type(win.m_editTakeProfit, u"1201.00");
+    win.m_checkTakeProfit.SetCheck(FALSE);
+    win.SpinStep(CDlgOdd::SPIN_TP_UP);
+    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1201.00");
+    win.m_checkInPip.SetCheck(TRUE);
+    win.SendMessage(1249, 0, 0);
+    Type(win.m_editStopLoss, u"50");
+    win.SpinStep(CDlgOdd::SPIN_SL_UP);
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "51");
+}
+
+// A spin held down keeps stepping until the button comes up.
+TEST_F(OrderWindowTest, AHeldSpinRepeatsUntilReleased) {
+    Type(win.m_editVolume, u"0.10");
+    const CPoint at = win.SpinRect(CDlgOdd::SPIN_VOLUME_UP).CenterPoint();
+    win.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.11") << "one step at the press";
+    ASSERT_TRUE(platform::PumpUntil([&] { return CDlgOdd::ParseNumber(Text(win.m_editVolume)) >= 0.1299; }, 10000));
+    win.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    const CString released = Text(win.m_editVolume);
+    platform::PumpUntil([] { return false; }, 3 * CDlgOdd::kSpinRepeatMs);
+    EXPECT_EQ(Text(win.m_editVolume), released);
+}
+
+// Stops in pips: ticking "In Pip" turns the prices into their distance in pips and back; a
+// market order sends the prices the pips stand for and the pips themselves; the choice is kept
+// per product and comes back with the next order.
+TEST_F(OrderWindowTest, PipsModeConvertsStopsSendsTheirPointsAndIsRemembered) {
+    win.SendMessage(1250, 0, 0);
+    EXPECT_FALSE(win.m_checkInPip.IsWindowEnabled()) << "no stop ticked yet";
+    Tick(win.m_checkStopLoss);
+    EXPECT_TRUE(win.m_checkInPip.IsWindowEnabled());
+    Type(win.m_editStopLoss, u"1199.80");
+    win.m_checkInPip.SetCheck(TRUE);
+    win.SendMessage(1249, 0, 0);
+    ASSERT_TRUE(win.IsPipsMode());
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "57") << "(1200.37 - 1199.80) / 0.01";
+    win.m_checkInPip.SetCheck(FALSE);
+    win.SendMessage(1249, 0, 0);
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1199.80");
+    win.m_checkInPip.SetCheck(TRUE);
+    win.SendMessage(1249, 0, 0);
+    // A newly ticked stop starts at the minimum distance, in pips.
+    Tick(win.m_checkTakeProfit);
+    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "50");
+    Type(win.m_editStopLoss, u"80");
+    Type(win.m_editTakeProfit, u"120");
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
+    const KVZ3_DATA_ORDER& o = link->orders.back();
+    EXPECT_NEAR(o.StopLoss, 1199.57, 1e-9);
+    EXPECT_NEAR(o.TakeProfit, 1201.57, 1e-9);
+    EXPECT_EQ(o.StopLossPoints, 80);
+    EXPECT_EQ(o.TakeProfitPoints, 120);
+    EXPECT_EQ(o.PointsFlag, 0);
+    // Pips out of the band are refused as the prices they stand for.
+    win.ShowMarketOrderResult(nullptr, 64);
+    win.OnSend();  // "Back"
+    messages.clear();
+    Type(win.m_editStopLoss, u"10");
+    win.OnSend();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind(U8(LANG_TEXT(13250)), 0), 0u) << messages[0];
+    win.OnCancelButton();
+    // The next order of the product opens in pips.
+    OrderWindowParam p;
+    p.code = u"XAUUSD";
+    p.productId = kGold;
+    p.direction = 1;
+    ASSERT_TRUE(win.ShowNewOrder(p));
+    EXPECT_TRUE(win.m_checkInPip.GetCheck());
+    EXPECT_TRUE(win.IsPipsMode());
+}
+
 // The result view's second button: a look at the new position or order, or the deposit page when
 // the money was short; the window stays open for the deposit.
 TEST_F(OrderWindowTest, ResultButtonsLeadToThePanelOrTheDepositPage) {

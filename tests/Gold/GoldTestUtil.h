@@ -100,6 +100,12 @@ public:
     void CloseTradePane() override { ++closePane; }
     void RestartTradeLink() override { ++restartLink; }
     void UpdateTradeQuotes(std::int32_t) override { ++quoteUpdates; }
+    int endWindows = 0;
+    std::vector<HWND> closedNotices;
+    std::vector<bool> miniSwitches;
+    void EndTradeWindows() override { ++endWindows; }
+    void ClosePushNotice(HWND popup) override { closedNotices.push_back(popup); }
+    void SwitchMiniMode(bool on) override { miniSwitches.push_back(on); }
 };
 
 // What the login window receives from the trade-login form.

@@ -9,6 +9,7 @@
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIntrest.h"
 #include "MainFrm.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
@@ -18,7 +19,9 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "views/PaneManager.h"
@@ -103,6 +106,49 @@ TEST_F(TradePaneFrameTest, TheAccountSummaryCommandOpensItsWindow) {
     ASSERT_TRUE(summary && summary->GetSafeHwnd());
     EXPECT_TRUE(summary->IsWindowVisible());
     summary->OnCancel();
+}
+
+// The Trade menu's "Rate History", next to the account summary, opens the swap history.
+TEST_F(TradePaneFrameTest, TheRateHistoryCommandOpensTheSwapHistory) {
+    HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(1427, 0);
+    ASSERT_NE(bar, nullptr);
+    HMENU trade = GetSubMenu(bar, 2);
+    ASSERT_NE(trade, nullptr);
+    int summaryAt = -1, historyAt = -1;
+    for (int i = 0; i < GetMenuItemCount(trade); ++i) {
+        if (GetMenuItemID(trade, i) == 33722) summaryAt = i;
+        if (GetMenuItemID(trade, i) == 33790) historyAt = i;
+    }
+    DestroyMenu(bar);
+    EXPECT_GE(summaryAt, 0);
+    EXPECT_EQ(historyAt, summaryAt + 1);
+    frame_->SendMessage(WM_COMMAND, 33790, 0);
+    platform::PumpPending();
+    CDlgIntrest* swaps = CGoldTrade::GetInstance()->GetWindowHost().SwapHistory();
+    ASSERT_TRUE(swaps && swaps->GetSafeHwnd());
+    EXPECT_TRUE(swaps->IsWindowVisible());
+    swaps->ShowWindow(SW_HIDE);
+}
+
+// Mini mode keeps the trade windows of their own above the others and lets them go after; the
+// docked panel, a child of the page, is left alone.
+TEST_F(TradePaneFrameTest, MiniModeKeepsTheTradeWindowsOnTop) {
+    CTradeWindowHost& host = CGoldTrade::GetInstance()->GetWindowHost();
+    frame_->SendMessage(WM_COMMAND, 33732, 0);
+    frame_->SendMessage(WM_COMMAND, 33790, 0);
+    platform::PumpPending();
+    ASSERT_TRUE(host.AccountSummary() && host.SwapHistory());
+    auto topmost = [](CWnd* w) { return (w->GetExStyle() & WS_EX_TOPMOST) != 0; };
+    host.SetTradeWindowsTopmost(true);
+    EXPECT_TRUE(topmost(host.AccountSummary()));
+    EXPECT_TRUE(topmost(host.SwapHistory()));
+    ASSERT_TRUE(host.Panel());
+    EXPECT_FALSE(topmost(host.Panel()));
+    host.SetTradeWindowsTopmost(false);
+    EXPECT_FALSE(topmost(host.AccountSummary()));
+    EXPECT_FALSE(topmost(host.SwapHistory()));
+    host.AccountSummary()->OnCancel();
+    host.SwapHistory()->ShowWindow(SW_HIDE);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
@@ -47,68 +47,17 @@ public:
     }
 };
 
-constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
-
-class OrderWindowE2E : public ::testing::Test {
+class OrderWindowE2E : public DemoTradeFixture {
 protected:
     void SetUp() override {
         RegisterSkinImages();
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        };
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 5;
-        opt.clock = clock;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        sim::GatewayOptions gopt;
-        gopt.seed = 5;
-        gopt.clock = clock;
-        gateway = std::make_unique<sim::GatewayServer>(gopt);
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-        CTradeEventText::GetInstance()->Clear();
-        CTradeData::GetInstance()->ClearAll();
-        CGoldTrade::GetInstance()->SetTradeWindows(&host);
-        ASSERT_TRUE(login->Start());
-        savedLang = CTextRes::GetInstance()->GetLangType();
-        CTextRes::GetInstance()->SetLangType(2);  // English
-        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        ASSERT_TRUE(dlg);
-        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
-        CTradeData* store = CTradeData::GetInstance();
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] {
-                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
-                       CData::GetInstance()->GetMarketData().HasQuote(gold) && store->FindProduct("101") &&
-                       store->FindProduct("101")->symbol;
-            },
-            20000));
+        ASSERT_NO_FATAL_FAILURE(StartBroker(5));
+        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
+        ASSERT_TRUE(WaitForGoldSymbol());
     }
     void TearDown() override {
         if (host.OrderDlg() && host.OrderDlg()->GetSafeHwnd()) host.OrderDlg()->DestroyWindow();
-        login.reset();
-        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpPending();
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
-        CTradeEventText::GetInstance()->Clear();
-        CTextRes::GetInstance()->SetLangType(savedLang);
+        StopBroker();
     }
     // Opens the window from the menu command's path and waits for its first prices.
     CDlgOdd* Open() {
@@ -123,14 +72,7 @@ protected:
         return s;
     }
 
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
     Host host;
-    CGoldTraderDlg* dlg = nullptr;
-    std::int32_t gold = 0;
-    int savedLang = 0;
 };
 
 TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
@@ -56,65 +56,18 @@ public:
     ~ChartHost() override { DestroyWindow(); }
 };
 
-constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
-
-class TradeLinesEndToEnd : public ::testing::Test {
+class TradeLinesEndToEnd : public DemoTradeFixture {
 protected:
     void SetUp() override {
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        };
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 11;
-        opt.clock = clock;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        sim::GatewayOptions gopt;
-        gopt.seed = 11;
-        gopt.clock = clock;
-        gateway = std::make_unique<sim::GatewayServer>(gopt);
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-        CTradeEventText::GetInstance()->Clear();
-        CTradeData::GetInstance()->ClearAll();
-        CGoldTrade::GetInstance()->SetTradeWindows(&windows);
-        ASSERT_TRUE(login->Start());
-        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        ASSERT_TRUE(dlg);
-        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] {
-                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
-                       CData::GetInstance()->GetMarketData().HasQuote(gold);
-            },
-            20000));
+        ASSERT_NO_FATAL_FAILURE(StartBroker(11));
+        ASSERT_NO_FATAL_FAILURE(LogIn(&windows));
     }
     void TearDown() override {
         chart.reset();
         if (screen) screen->DestroyWindow();
         screen.reset();
         host.reset();
-        login.reset();
-        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpPending();
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
-        CTradeEventText::GetInstance()->Clear();
+        StopBroker();
     }
     // Orange pixels of trade lines in the bar area.
     int LinePixels() {
@@ -126,13 +79,7 @@ protected:
         return img.CountColour(RECT{0, 0, chart->GetChartRight(), chart->GetPaneRectBottom(0)}, RGB(236, 122, 0));
     }
 
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
     ChartWindows windows;
-    CGoldTraderDlg* dlg = nullptr;
-    std::int32_t gold = 0;
     std::unique_ptr<ChartHost> host;
     std::unique_ptr<CVirtualScreen> screen;
     std::unique_ptr<CKLineWnd> chart;

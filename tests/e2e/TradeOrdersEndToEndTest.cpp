@@ -9,7 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
@@ -67,84 +67,22 @@ public:
     std::vector<std::string> messages;
 };
 
-constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
-
-class TradeOrders : public ::testing::Test {
+class TradeOrders : public DemoTradeFixture {
 protected:
     void SetUp() override {
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        // Both peers run on one clock that starts on a trading day.
-        const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        };
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 11;
-        opt.clock = clock;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        sim::GatewayOptions gopt;
-        gopt.seed = 11;
-        gopt.clock = clock;
-        gateway = std::make_unique<sim::GatewayServer>(gopt);
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-        CTradeEventText::GetInstance()->Clear();
-        CTradeData::GetInstance()->ClearAll();  // the process-wide store outlives each test's session
-        CGoldTrade::GetInstance()->SetTradeWindows(&windows);
-        ASSERT_TRUE(login->Start());
+        ASSERT_NO_FATAL_FAILURE(StartBroker(11));
         // The lines are checked in simplified Chinese.
-        savedLang = CTextRes::GetInstance()->GetLangType();
-        CTextRes::GetInstance()->SetLangType(0);
-        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        ASSERT_TRUE(dlg);
-        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
-        CTradeData* store = CTradeData::GetInstance();
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] {
-                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
-                       CData::GetInstance()->GetMarketData().HasQuote(gold);
-            },
-            20000));
-        // Deals at the login's first server time count as loaded with the lists: wait a second.
-        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, 3000));
+        ASSERT_NO_FATAL_FAILURE(LogIn(&windows, 0));
+        ASSERT_TRUE(WaitPastFirstServerTime());
     }
-    void TearDown() override {
-        login.reset();
-        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpPending();
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
-        CTradeEventText::GetInstance()->Clear();
-        CTextRes::GetInstance()->SetLangType(savedLang);
-    }
+    void TearDown() override { StopBroker(); }
     bool HasRow(std::uint8_t kind, const std::string& part) const {
         for (const CTradeEventItem& i : windows.rows)
             if (i.m_byKind == kind && U8(i.m_strLine).find(part) != std::string::npos) return true;
         return false;
     }
 
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
     Windows windows;
-    CGoldTraderDlg* dlg = nullptr;
-    std::int32_t gold = 0;
-    int savedLang = 0;
 };
 
 TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {

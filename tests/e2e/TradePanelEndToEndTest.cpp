@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
@@ -33,58 +33,18 @@
 
 namespace {
 
-constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
-
 std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-class TradePanelAgainstBroker : public ::testing::Test {
+class TradePanelAgainstBroker : public DemoTradeFixture {
 protected:
     void SetUp() override {
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        };
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 17;
-        opt.clock = clock;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        sim::GatewayOptions gopt;
-        gopt.seed = 17;
-        gopt.clock = clock;
-        gateway = std::make_unique<sim::GatewayServer>(gopt);
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-        CTradeEventText::GetInstance()->Clear();
-        CTradeData::GetInstance()->ClearAll();
-        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartBroker(17));
         panel = CGoldTrade::GetInstance()->GetWindowHost().EnsurePanel(nullptr);
         ASSERT_TRUE(panel);
         panel->ClearPanel();  // the program-wide panel outlives each test's session
         panel->ShowWindow(SW_SHOW);
-        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
     }
-    void TearDown() override {
-        login.reset();
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpPending();
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
-        CTradeEventText::GetInstance()->Clear();
-    }
+    void TearDown() override { StopBroker(); }
     CGoldTraderDlg* LogIn() {
         if (!login->Start()) return nullptr;
         CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
@@ -166,12 +126,7 @@ protected:
         dlg->GetSession()->PendOrder(0, o);
     }
 
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
     CDlgIndent* panel = nullptr;
-    std::int32_t gold = 0;
 };
 
 TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndASettlement) {

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
@@ -54,73 +54,25 @@ public:
     ~Page() override { DestroyWindow(); }
 };
 
-constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
-
-class TradeStripAgainstBroker : public ::testing::Test {
+class TradeStripAgainstBroker : public DemoTradeFixture {
 protected:
     void SetUp() override {
         RegisterSkinImages();
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        };
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 11;
-        opt.clock = clock;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        sim::GatewayOptions gopt;
-        gopt.seed = 11;
-        gopt.clock = clock;
-        gateway = std::make_unique<sim::GatewayServer>(gopt);
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-        CTradeEventText::GetInstance()->Clear();
-        CTradeData::GetInstance()->ClearAll();
-        CGoldTrade::GetInstance()->SetTradeWindows(&windows);
+        ASSERT_NO_FATAL_FAILURE(StartBroker(11));
         InstallTradeStripActions();
-        ASSERT_TRUE(login->Start());
         savedMode = CTradeData::GetInstance()->m_TradeSetting.TradeMode;
         savedNoShow = CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain;
-        CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        ASSERT_TRUE(dlg);
-        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] {
-                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
-                       CData::GetInstance()->GetMarketData().HasQuote(gold) &&
-                       CTradeData::GetInstance()->FindProduct(ProductIdToKey(gold)) != nullptr;
-            },
-            20000));
-        CTradeData* store = CTradeData::GetInstance();
-        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, 3000));
+        ASSERT_NO_FATAL_FAILURE(LogIn(&windows));
+        ASSERT_TRUE(platform::PumpUntil([&] { return CTradeData::GetInstance()->FindProduct(ProductIdToKey(gold)) != nullptr; }, 20000));
+        ASSERT_TRUE(WaitPastFirstServerTime());
     }
     void TearDown() override {
         view.reset();
         page.reset();
         CTradeData::GetInstance()->m_TradeSetting.TradeMode = savedMode;
         CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = savedNoShow;
-        login.reset();
         CTradeWndEx::Actions() = TradeStripActions{};
-        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpPending();
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
-        CTradeEventText::GetInstance()->Clear();
+        StopBroker();
     }
     CTradeWndEx& Strip() { return view->GetTradeStrip(); }
     // A click as the screen delivers it: the pointer comes in, the button goes down and up.
@@ -130,14 +82,9 @@ protected:
         b.OnLButtonUp(5, 5);
     }
 
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
     Windows windows;
     std::unique_ptr<Page> page;
     std::unique_ptr<CFenbiView> view;
-    std::int32_t gold = 0;
     int savedMode = 0;
     int savedNoShow = 0;
 };

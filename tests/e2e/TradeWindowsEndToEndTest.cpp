@@ -7,7 +7,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "DemoAutoLogin.h"
+#include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgOdd.h"
@@ -56,87 +56,36 @@ public:
     }
 };
 
-constexpr std::int64_t kMonday = 1767607200;  // a Monday, 10:00 UTC: the market is open
-
 std::string Joined(const std::vector<CString>& lines) {
     std::string s;
     for (const CString& l : lines) s += U8(l) + "|";
     return s;
 }
 
-class TradeWindowsE2E : public ::testing::Test {
+class TradeWindowsE2E : public DemoTradeFixture {
 protected:
     void SetUp() override {
         RegisterSkinImages();
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
+        ASSERT_NO_FATAL_FAILURE(StartBroker(7));
         // The sounds our build draws beside the test program are the program's.
         std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sound", dir.path() / "sound");
-        const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
-        };
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 7;
-        opt.clock = clock;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        sim::GatewayOptions gopt;
-        gopt.seed = 7;
-        gopt.clock = clock;
-        gateway = std::make_unique<sim::GatewayServer>(gopt);
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-        CTradeEventText::GetInstance()->Clear();
-        CTradeData::GetInstance()->ClearAll();
-        CGoldTrade::GetInstance()->SetTradeWindows(&host);
         platform::SetSoundHook([this](const CString& path) { sounds.push_back(U8(path)); });
-        ASSERT_TRUE(login->Start());
-        savedLang = CTextRes::GetInstance()->GetLangType();
-        CTextRes::GetInstance()->SetLangType(2);  // English
-        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        ASSERT_TRUE(dlg);
-        gold = sim::PackProductId(sim::FindProductByCode("XAUUSD")->source);
-        CTradeData* store = CTradeData::GetInstance();
-        ASSERT_TRUE(platform::PumpUntil(
-            [&] {
-                return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
-                       CData::GetInstance()->GetMarketData().HasQuote(gold) && store->FindProduct("101") &&
-                       store->FindProduct("101")->symbol;
-            },
-            20000));
+        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
+        ASSERT_TRUE(WaitForGoldSymbol());
     }
     void TearDown() override {
         for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg()})
             if (w && w->GetSafeHwnd()) w->DestroyWindow();
         platform::SetSoundHook(nullptr);
-        login.reset();
-        CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpPending();
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
-        CTradeEventText::GetInstance()->Clear();
-        CTextRes::GetInstance()->SetLangType(savedLang);
+        StopBroker();
         CColorManager::GetInstance()->m_nSkin = 0;
     }
 
-    // A one-click buy of the lots; returns the position it opened.
-    _st_Data2_Pos OpenByOneClick(double lots) {
+    // A one-click order of the lots (direction 0 buys, 1 sells); returns the position it opened.
+    _st_Data2_Pos OpenByOneClick(double lots, int direction = 0) {
         CTradeData* store = CTradeData::GetInstance();
         const std::size_t before = store->GetPositionCount();
-        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
+        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, direction, 10, lots));
         CDlgFlashTradeShow* flash = host.FlashDlg();
         EXPECT_TRUE(flash && flash->IsWindowVisible());
         EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
@@ -156,14 +105,7 @@ protected:
         return folder;
     }
 
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
     Host host;
-    CGoldTraderDlg* dlg = nullptr;
-    std::int32_t gold = 0;
-    int savedLang = 0;
     std::vector<std::string> sounds;
 };
 
@@ -379,6 +321,26 @@ TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
     }
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders);
     EXPECT_EQ(CTradeData::GetInstance()->GetRequestCount(), 0u);
+
+    // The deviation's up arrow held down keeps stepping until the button comes up.
+    close->m_editDeviation.SetWindowText(u"0");
+    const LPARAM devUp = MAKELPARAM(183, 118);
+    close->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, devUp);
+    CString t;
+    close->m_editDeviation.GetWindowText(t);
+    EXPECT_EQ(U8(t), "1") << "one step at the press";
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            close->m_editDeviation.GetWindowText(t);
+            return CDlgOdd::ParseNumber(t) >= 3;
+        },
+        10000));
+    close->SendMessage(WM_LBUTTONUP, 0, devUp);
+    close->m_editDeviation.GetWindowText(t);
+    const CString released = t;
+    platform::PumpUntil([] { return false; }, 1000);
+    close->m_editDeviation.GetWindowText(t);
+    EXPECT_EQ(t, released);
 }
 
 TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
@@ -445,6 +407,115 @@ TEST_F(TradeWindowsE2E, GatewayDropDuringACloseEndsInTheTimeOutAndTheReloadedTru
     EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
 }
 
+TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
+    CTradeData* store = CTradeData::GetInstance();
+    const _st_Data2_Pos first = OpenByOneClick(0.10);
+    const _st_Data2_Pos second = OpenByOneClick(0.20);
+    const _st_Data2_Pos third = OpenByOneClick(0.30);
+    const _st_Data2_Pos sold = OpenByOneClick(0.40, 1);
+    ASSERT_TRUE(first.id && second.id && third.id && sold.id);
+    ASSERT_EQ(sold.Direction, 2);
+    const std::string code = U8(first.Symbol);
+
+    // The buy positions of gold, oldest first, all ticked.
+    dlg->OpenBatchClose(code, true);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible() && close->IsBatch()) << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(close->BatchRowCount(), 3);
+    EXPECT_EQ(close->BatchRowPosition(1), first.id);
+    EXPECT_EQ(close->BatchRowPosition(3), third.id);
+    EXPECT_EQ(close->BatchSelectedCount(), 3);
+    EXPECT_NEAR(close->BatchTotalLots(), 0.6, 1e-9);
+    CString lots;
+    close->m_editLots.GetWindowText(lots);
+    EXPECT_EQ(U8(lots), "0.60");
+    CRect rc;
+    close->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), CDlgPingCang::kBatchWidth);
+    EXPECT_TRUE(close->m_radioSell.GetCheck());
+    std::string lines = Joined(close->ViewLines());
+    EXPECT_NE(lines.find("已选择3笔|"), std::string::npos) << lines;
+
+    // A real click on a row's tick turns it over once.
+    auto clickTick = [&](int row) {
+        CRect cell;
+        ASSERT_TRUE(close->m_gridBatch.GetCellRect(row, CDlgPingCang::BATCH_TICK, &cell));
+        const LPARAM at = MAKELPARAM(static_cast<WORD>(cell.CenterPoint().x), static_cast<WORD>(cell.CenterPoint().y));
+        close->m_gridBatch.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, at);
+        close->m_gridBatch.SendMessage(WM_LBUTTONUP, 0, at);
+        platform::PumpPending();
+    };
+    clickTick(2);
+    EXPECT_FALSE(close->IsBatchRowTicked(2));
+    EXPECT_EQ(close->BatchSelectedCount(), 2);
+    clickTick(2);
+    EXPECT_TRUE(close->IsBatchRowTicked(2));
+    EXPECT_EQ(close->BatchSelectedCount(), 3);
+    clickTick(0);
+    EXPECT_EQ(close->BatchSelectedCount(), 0) << "the header's tick: all ticked, so none";
+    clickTick(0);
+    EXPECT_EQ(close->BatchSelectedCount(), 3);
+
+    // The header box: one row unticked ticks them all; all ticked unticks them all. Nothing
+    // ticked sends nothing.
+    close->OnBatchGridClick(2, CDlgPingCang::BATCH_TICK);
+    EXPECT_FALSE(close->IsBatchRowTicked(2));
+    EXPECT_EQ(close->BatchSelectedCount(), 2);
+    close->OnBatchGridClick(0, CDlgPingCang::BATCH_TICK);
+    EXPECT_EQ(close->BatchSelectedCount(), 3);
+    close->OnBatchGridClick(0, CDlgPingCang::BATCH_TICK);
+    EXPECT_EQ(close->BatchSelectedCount(), 0);
+    lines = Joined(close->ViewLines());
+    EXPECT_NE(lines.find(U8(LANG_TEXT(12581)) + " ---|"), std::string::npos) << lines;
+    const int orders = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    host.messages.clear();
+    close->OnSendClose();
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0], U8(LANG_TEXT(26916)));
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders);
+
+    // The other side lists the sell position alone; back to the buys, the middle one left out.
+    close->OnBatchSide(false);
+    ASSERT_EQ(close->BatchRowCount(), 1);
+    EXPECT_EQ(close->BatchRowPosition(1), sold.id);
+    EXPECT_TRUE(close->m_radioBuy.GetCheck());
+    close->OnBatchSide(true);
+    ASSERT_EQ(close->BatchRowCount(), 3);
+    close->OnBatchGridClick(2, CDlgPingCang::BATCH_TICK);
+    EXPECT_NEAR(close->BatchTotalLots(), 0.4, 1e-9);
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_input_en_black.png");
+
+    // Two requests, one per ticked position; the first answer shows the result.
+    close->OnSendClose();
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_SENDING);
+    close->OnSendClose();  // a second confirm while sending sends nothing more
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000))
+        << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(close->GetResultCode(), 0);
+    lines = Joined(close->ViewLines());
+    EXPECT_EQ(lines, U8(LANG_TEXT(7619)) + "|" + U8(LANG_TEXT(7623)) + "|");
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_result_en_black.png");
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, 10000));
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders + 2);
+    EXPECT_EQ(Stored(first.id).id, 0u);
+    EXPECT_EQ(Stored(third.id).id, 0u);
+    EXPECT_NEAR(Stored(second.id).Lots, 0.2, 1e-9);
+    EXPECT_NEAR(Stored(sold.id).Lots, 0.4, 1e-9);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetRequestCount() == 0; }, 5000));
+    EXPECT_FALSE(host.IsTradeDlgOpen());
+    close->OnCancelButton();
+    EXPECT_FALSE(close->IsWindowVisible());
+
+    // The single close still works after a batch, at its own size.
+    dlg->CancelOrderOrClose(gold, second.id, 0);
+    ASSERT_TRUE(close->IsWindowVisible());
+    EXPECT_FALSE(close->IsBatch());
+    close->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), CDlgPingCang::kWideWidth);
+    EXPECT_FALSE(close->m_gridBatch.IsWindowVisible());
+}
+
 TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndTwoLanguages) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);
@@ -459,6 +530,10 @@ TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndTwoLanguages) {
             dlg->CancelOrderOrClose(gold, pos.id, 0);
             ASSERT_TRUE(host.CloseDlg()->IsWindowVisible());
             platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/close_" + tag + ".png");
+            host.CloseDlg()->OnCancelButton();
+            dlg->OpenBatchClose(U8(pos.Symbol), true);
+            ASSERT_TRUE(host.CloseDlg()->IsBatch());
+            platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/batch_" + tag + ".png");
             host.CloseDlg()->OnCancelButton();
             dlg->OpenDealWindowById(gold, pos.id, 0);
             CDlgSettingStopLoseWin* stop = host.StopDlg();

@@ -11,7 +11,9 @@
 #include "platform/OpenLink.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/MessageQueue.h"
 #include "platform/WorkerThread.h"
+#include "platform/WndTestUtil.h"
 #include "web/NewPopDlg.h"
 #include "web/WebNoticeMgr.h"
 
@@ -113,6 +115,27 @@ TEST_F(NoticePopup, OnePopupInTheCornerIsReused) {
     EXPECT_EQ(pop->m_nNoticeId, 2);
 }
 
+
+// A pop-up made without a parent tells the session window that it closed, so it can go for good.
+TEST_F(NoticePopup, AClosedPopupTellsItsOwner) {
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreatePopup());
+    owner.Watch({WM_PUSH_CLOSE});
+    SetNoticePopupOwner(owner.GetSafeHwnd());
+    ShowPushNoticePopup(Notice(3, u""));
+    CNewPopDlg* pop = FindOldestNoticePopup();
+    ASSERT_TRUE(pop);
+    const HWND hwnd = pop->GetSafeHwnd();
+    pop->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(pop->IsWindowVisible());
+    platform::PumpPending();
+    ASSERT_EQ(owner.seen.size(), 1u);
+    EXPECT_EQ(owner.seen[0].w, reinterpret_cast<WPARAM>(hwnd));
+    CloseNoticePopup(hwnd);
+    EXPECT_EQ(NoticePopupCount(), 0);
+    SetNoticePopupOwner(nullptr);
+    owner.DestroyWindow();
+}
 
 TEST_F(NoticePopup, ButtonOpensTheWebPageOrTheMessageCentre) {
     ShowPushNoticePopup(Notice(3, u"https://broker.example/n/3"));

@@ -39,7 +39,7 @@ public:
         ID_ACCOUNT = 1375, ID_CHICANG_SUM = 2801, ID_GUADAN_SUM = 2802, ID_DEAL_SUM = 2803, ID_TODAYWIN_SUM = 2804,
     };
     // Menu commands of the lists.
-    enum Command : UINT { CMD_MODIFY = 1377, CMD_CANCEL = 1378, CMD_CLOSE = 1379, CMD_SLTP = 1381 };
+    enum Command : UINT { CMD_MODIFY = 1377, CMD_CANCEL = 1378, CMD_CLOSE = 1379, CMD_SLTP = 1381, CMD_BATCH_CLOSE = 1383 };
     // Button notifications.
     // Posted to itself: the cells changed since the last post are repainted, visible ones only.
     static constexpr UINT kMsgRepaintCells = WM_USER + 0x2F0;

@@ -30,7 +30,7 @@ std::uint32_t KeyId(const CString& key) {
 std::vector<UINT> CDlgIndent::ChiCangMenuItems(int row) const {
     const CString key = PositionKeyAt(row);
     if (key.IsEmpty() || !Store()->FindPositionRow(key)) return {};
-    return {CMD_CLOSE, 0, CMD_SLTP};
+    return {CMD_CLOSE, 0, CMD_SLTP, 0, CMD_BATCH_CLOSE};
 }
 
 std::vector<UINT> CDlgIndent::GuaDanMenuItems(int row) const {
@@ -47,7 +47,11 @@ void CDlgIndent::ShowMenu(const std::vector<UINT>& items) {
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             continue;
         }
-        const UINT text = id == CMD_CLOSE ? 8906 : id == CMD_SLTP ? 12894 : id == CMD_MODIFY ? 11505 : 11509;
+        const UINT text = id == CMD_CLOSE         ? 8906
+                          : id == CMD_SLTP        ? 12894
+                          : id == CMD_BATCH_CLOSE ? 39950
+                          : id == CMD_MODIFY      ? 11505
+                                                  : 11509;
         AppendMenuW(menu, MF_STRING, id, LANG_TEXT(text).GetString());
     }
     POINT pt{};
@@ -111,12 +115,15 @@ void CDlgIndent::OnMenuCommand(UINT id) {
     CGoldTraderDlg* trader = Trader();
     if (!trader) return;
     ITradeWindows* windows = trader->GetTradeWindows();
-    if (id == CMD_CLOSE || id == CMD_SLTP) {
+    if (id == CMD_CLOSE || id == CMD_SLTP || id == CMD_BATCH_CLOSE) {
         const int row = m_gridChiCang.GetFocusCell().row;
         const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(PositionKeyAt(row));
         if (!r || !r->Product) return;
         const auto posId = KeyId(r->Key);
-        if (id == CMD_CLOSE) {
+        if (id == CMD_BATCH_CLOSE) {
+            // Every position of the row's product on the row's side.
+            trader->OpenBatchClose(std::string(r->Code), r->Direction == 1);
+        } else if (id == CMD_CLOSE) {
             // The menu always opens the close window, whatever the close mode.
             trader->CancelOrderOrClose(r->Product->productId, posId, 0);
         } else {

@@ -15,6 +15,7 @@
 #include "core/LangPublic.h"
 #include "data/DataBase.h"
 #include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
 #include "platform/AppDir.h"
@@ -35,6 +36,8 @@ constexpr UINT kTakeProfitMsg = 1248;
 constexpr UINT kMarketTabMsg = 1255;
 constexpr UINT kPendTabMsg = 1256;
 constexpr UINT kPendTypeMsg = 1257;
+constexpr UINT kInPipMsg = 1249;
+constexpr UINT kExpandMsg = 1250;
 
 constexpr UINT_PTR kTimeoutTimer = 100;
 constexpr UINT_PTR kAnimTimer = 204;
@@ -46,6 +49,18 @@ constexpr int kLabelX = 23;
 constexpr int kInputX = 113;
 constexpr int kRowTop = 70;
 constexpr int kRowStep = 28;
+constexpr int kPriceWidth = 120;
+constexpr int kVolumeWidth = 90;
+constexpr int kStopWidth = 120;
+constexpr int kSpinWidth = 12;
+constexpr int kEditHeight = 22;
+// The details below the margin row: the "In Pip" box, the two stops and their expected profit.
+constexpr int kDetailTop = kRowTop + 5 * kRowStep + 8;
+constexpr int kStopLossTop = kDetailTop + kRowStep;
+constexpr int kTakeProfitTop = kDetailTop + 2 * kRowStep;
+constexpr int kExpectedTop = kDetailTop + 3 * kRowStep;
+
+int RowTop(int row) { return kRowTop + row * kRowStep; }
 
 std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
@@ -74,6 +89,8 @@ ON_MESSAGE(kTakeProfitMsg, &CDlgOdd::OnTakeProfitCheck)
 ON_MESSAGE(kMarketTabMsg, &CDlgOdd::OnMarketTab)
 ON_MESSAGE(kPendTabMsg, &CDlgOdd::OnPendTab)
 ON_MESSAGE(kPendTypeMsg, &CDlgOdd::OnPendTypeNext)
+ON_MESSAGE(kInPipMsg, &CDlgOdd::OnInPipCheck)
+ON_MESSAGE(kExpandMsg, &CDlgOdd::OnExpandMsg)
 ON_MESSAGE(1625, &CDlgOdd::OnPreset1)
 ON_MESSAGE(1626, &CDlgOdd::OnPreset2)
 ON_MESSAGE(1627, &CDlgOdd::OnPreset3)
@@ -154,7 +171,7 @@ double CDlgOdd::ParseNumber(const CString& text) {
 // Window
 
 CDlgOdd::CDlgOdd() : IBaseSkinDialog(1657) {
-    m_defaultSize = CSize(kWidth, kHeight);
+    m_defaultSize = CSize(kWidth, kCollapsedHeight);
     m_textFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_boldFont.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_none = LANG_TEXT(11485);
@@ -170,7 +187,6 @@ void CDlgOdd::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
 BOOL CDlgOdd::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
     LoadSharedResources();
-    MoveWindow(0, 0, kWidth, kHeight);
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, CRect rc) {
         b.Create(text.GetString(), rc, this, id, msg);
@@ -212,12 +228,20 @@ BOOL CDlgOdd::OnInitDialog() {
     const int expiryTop = kRowTop + 5 * kRowStep;
     m_comboExpiry.Create(WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, CRect(kInputX, expiryTop, kInputX + 120, expiryTop + 80), this, 1120);
     m_comboExpiry.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
-    const int bw = 90, bh = 26, btop = kHeight - 46;
-    button(m_btnOk, LANG_TEXT(9230), 1362, kSendMsg, white ? 640 : 645, CRect(kWidth / 2 - 10 - bw, btop, kWidth / 2 - 10, btop + bh));
-    button(m_btnCancel, LANG_TEXT(9234), 1363, kCancelMsg, white ? 641 : 644, CRect(kWidth / 2 + 10, btop, kWidth / 2 + 10 + bw, btop + bh));
-    button(m_btnSending, LANG_TEXT(13828), 1364, kTimeoutOkMsg, white ? 640 : 645,
-           CRect((kWidth - bw) / 2, btop, (kWidth + bw) / 2, btop + bh));
+    const CRect placed(0, 0, 90, 26);  // every control is put in its place by the size handler
+    button(m_btnOk, LANG_TEXT(9230), 1362, kSendMsg, white ? 640 : 645, placed);
+    button(m_btnCancel, LANG_TEXT(9234), 1363, kCancelMsg, white ? 641 : 644, placed);
+    button(m_btnSending, LANG_TEXT(13828), 1364, kTimeoutOkMsg, white ? 640 : 645, placed);
     m_btnSending.ShowWindow(SW_HIDE);
+    m_checkInPip.Create(LANG_TEXT(11577).GetString(), CRect(kLabelX - 4, kDetailTop, kLabelX + 116, kDetailTop + 20), this, 2233,
+                        kInPipMsg);
+    m_checkInPip.EnableWindow(FALSE);
+    button(m_btnExpand, CString(), 3001, kExpandMsg, 693, CRect(0, 0, 24, 22));
+    ApplyExpandImage();
+    ApplyWindowSize();
+    CRect client;
+    GetClientRect(&client);
+    PlaceControls(client.Width(), client.Height());
     UpdateControls();
     if (m_store) m_store->AddWnd(m_hWnd);
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
@@ -247,7 +271,8 @@ void CDlgOdd::ChangeLanguage() {
         CWnd* w;
         UINT text;
     } labels[] = {{&m_btnMarketTab, 8616}, {&m_btnPendTab, 8641}, {&m_radioBuy, 8272},     {&m_radioSell, 8276},
-                  {&m_checkStopLoss, 11569}, {&m_checkTakeProfit, 11573}, {&m_btnOk, 9230}, {&m_btnCancel, 9234}};
+                  {&m_checkStopLoss, 11569}, {&m_checkTakeProfit, 11573}, {&m_checkInPip, 11577}, {&m_btnOk, 9230},
+                  {&m_btnCancel, 9234}};
     for (const auto& l : labels) {
         l.w->SetWindowText(LANG_TEXT(l.text));
         l.w->Invalidate(FALSE);
@@ -267,6 +292,8 @@ void CDlgOdd::ChangeLanguage() {
     if (m_nModify) caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(m_nStoredOrderId));
     else caption.Format(u"%s  %s", (m_nOrderKind ? LANG_TEXT(8641) : LANG_TEXT(8616)).GetString(), m_name.GetString());
     SetWindowText(caption);
+    // Vietnamese needs the wider window.
+    ApplyWindowSize();
     UpdateControls();
     Invalidate(FALSE);
 }
@@ -330,6 +357,9 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     m_editStopLoss.SetWindowText(m_none);
     m_editTakeProfit.SetWindowText(m_none);
     m_nSendState = SEND_INPUT;
+    // A product starts in price mode; its remembered inputs may switch to pips.
+    m_checkInPip.SetCheck(FALSE);
+    SetPipsMode(false, false);
     m_inputs = ReadOrderInfo(m_code);
     SetKind(param.orderKind == 1 ? 1 : 0);
     ApplyOrderInputs(m_nOrderKind == 0);
@@ -386,6 +416,9 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     m_quote = TradeQuote{};
     if (m_productId) tradesvc::GetQuote(m_productId, m_quote);
     m_nOrderKind = 1;
+    // A standing order's stops are prices.
+    m_checkInPip.SetCheck(FALSE);
+    SetPipsMode(false, false);
     SetEditNumber(m_editPrice, order.Price, m_facts.digits);
     SetEditNumber(m_editVolume, order.Lots, 2);
     m_dOpenVolume = order.Lots;
@@ -446,6 +479,11 @@ void CDlgOdd::ApplyStopBox(bool stopLoss) {
         return;
     }
     edit.EnableWindow(TRUE);
+    if (m_bPipsMode) {
+        // The nearest allowed stop, in pips.
+        edit.SetWindowText(PipsText(m_facts.pointSize > 0 ? m_facts.minDistance / m_facts.pointSize : 0));
+        return;
+    }
     const double ref = OrderPrice();
     if (ref <= 0) {
         edit.SetWindowText(u"0");
@@ -488,6 +526,14 @@ void CDlgOdd::UpdateControls() {
         m_editStopLoss.EnableWindow(m_checkStopLoss.GetCheck() ? TRUE : FALSE);
         m_editTakeProfit.EnableWindow(m_checkTakeProfit.GetCheck() ? TRUE : FALSE);
     }
+    // The stop details show while the window is open wide.
+    const int details = !result && m_bExpanded ? SW_SHOW : SW_HIDE;
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_checkStopLoss, &m_checkTakeProfit, &m_editStopLoss, &m_editTakeProfit})
+        w->ShowWindow(details);
+    m_checkInPip.ShowWindow(details);
+    m_checkInPip.EnableWindow(input && (m_checkStopLoss.GetCheck() || m_checkTakeProfit.GetCheck()));
+    m_btnExpand.ShowWindow(result ? SW_HIDE : SW_SHOW);
+    m_btnExpand.EnableWindow(input);
     UpdateLotPresets();
     m_comboProduct.ShowWindow(result ? SW_HIDE : SW_SHOW);
     m_comboProduct.EnableWindow(input && !m_nModify);
@@ -610,10 +656,13 @@ bool CDlgOdd::CheckBands() {
             return false;
         }
     }
+    // Pips are checked as the prices they stand for.
+    double slPrice = 0, tpPrice = 0;
+    StopPrices(slPrice, tpPrice);
     const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
     if (!tp.IsEmpty()) {
         const int kind = m_bBuy ? BAND_ABOVE : BAND_BELOW;
-        if (IsOutsideBand(kind, price, ParseNumber(tp), m_facts)) {
+        if (IsOutsideBand(kind, price, tpPrice, m_facts)) {
             Message(LANG_TEXT(13258) + bandText(kind, price));
             return false;
         }
@@ -621,7 +670,7 @@ bool CDlgOdd::CheckBands() {
     const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
     if (!sl.IsEmpty()) {
         const int kind = m_bBuy ? BAND_BELOW : BAND_ABOVE;
-        if (IsOutsideBand(kind, price, ParseNumber(sl), m_facts)) {
+        if (IsOutsideBand(kind, price, slPrice, m_facts)) {
             Message(LANG_TEXT(13250) + bandText(kind, price));
             return false;
         }
@@ -689,10 +738,7 @@ void CDlgOdd::SendMarket() {
         if (TradeProductEntry* pe = m_store->FindProduct(Narrow(sym->Source))) pe->defaultLots = volume;
     }
     order.Flag = 1;
-    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
-    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
-    order.StopLoss = sl.IsEmpty() ? 0 : RoundTo(ParseNumber(sl), m_facts.digits);
-    order.TakeProfit = tp.IsEmpty() ? 0 : RoundTo(ParseNumber(tp), m_facts.digits);
+    FillStops(order, false);
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
     order.Seq = seq;
     m_store->AddRequest(seq, TRADE_REQ_MARKET);
@@ -700,7 +746,8 @@ void CDlgOdd::SendMarket() {
              u"【市价下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f,usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
              static_cast<int>(order.AccountID), static_cast<int>(order.Direction), static_cast<int>(order.Type),
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price, 0,
-             order.StopLoss, order.TakeProfit, 0, 0);
+             order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
+             static_cast<int>(order.TakeProfitPoints));
     session->PendOrder(0, order);
     EnterSending(seq);
 }
@@ -728,10 +775,7 @@ void CDlgOdd::SendPending() {
         order.Price = price;
     }
     order.Flag = static_cast<std::uint8_t>(m_nExpiry == 1 ? 1 : 2);
-    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
-    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
-    order.StopLoss = sl.IsEmpty() ? 0 : RoundTo(ParseNumber(sl), m_facts.digits);
-    order.TakeProfit = tp.IsEmpty() ? 0 : RoundTo(ParseNumber(tp), m_facts.digits);
+    FillStops(order, true);
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
     order.Seq = seq;
     m_store->AddRequest(seq, TRADE_REQ_PEND);
@@ -739,7 +783,8 @@ void CDlgOdd::SendPending() {
              u"【挂单下单】accountid=%d,dir=%d,type=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
              static_cast<int>(order.AccountID), static_cast<int>(order.Direction), static_cast<int>(order.Type),
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
-             order.StopLoss, order.TakeProfit, 0, 0);
+             order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
+             static_cast<int>(order.TakeProfitPoints));
     session->PendOrder(0, order);
     EnterSending(seq);
 }
@@ -761,14 +806,7 @@ void CDlgOdd::SendModify() {
     order.UserID = m_store->m_LoginInfo.UserID;
     order.AccountID = m_store->m_Account.AccID;
     order.Status = 1;
-    const CString sl = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
-    const CString tp = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
-    order.StopLoss = sl.IsEmpty() ? 0 : ParseNumber(sl);
-    order.TakeProfit = tp.IsEmpty() ? 0 : ParseNumber(tp);
-    if (m_facts.known) {
-        order.StopLoss = RoundTo(order.StopLoss, m_facts.digits);
-        order.TakeProfit = RoundTo(order.TakeProfit, m_facts.digits);
-    }
+    FillStops(order, true);
     const int d = m_facts.digits;
     if (IsPriceEqual(d, order.Price, m_stored.Price) && std::fabs(order.Lots - m_stored.Lots) < 0.001 &&
         IsPriceEqual(d, order.StopLoss, m_stored.StopLoss) && IsPriceEqual(d, order.TakeProfit, m_stored.TakeProfit)) {
@@ -782,9 +820,33 @@ void CDlgOdd::SendModify() {
              u"【修改挂单】accountid=%d,dir=%d,utype=%d,status=%d,symbol=%s,volume=%.2f,Type=%d,price=%.6f,usedip=%d,stoploss=%.6f,takeprofit=%.6f,losspoint=%d,winpoint=%d",
              static_cast<int>(order.AccountID), static_cast<int>(order.Direction), static_cast<int>(order.Type),
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
-             order.StopLoss, order.TakeProfit, 0, 0);
+             order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
+             static_cast<int>(order.TakeProfitPoints));
     session->UpdateOrder(order);
     EnterSending(seq);
+}
+
+void CDlgOdd::FillStops(KVZ3_DATA_ORDER& order, bool pending) const {
+    double sl = 0, tp = 0;
+    StopPrices(sl, tp);
+    if (m_facts.known) {
+        sl = RoundTo(sl, m_facts.digits);
+        tp = RoundTo(tp, m_facts.digits);
+    }
+    order.PointsFlag = 0;
+    order.StopLoss = sl;
+    order.TakeProfit = tp;
+    order.StopLossPoints = 0;
+    order.TakeProfitPoints = 0;
+    if (!m_bPipsMode) return;
+    auto points = [&](const CEdit& edit, bool ticked) {
+        const CString t = StopText(edit, ticked);
+        int n = t.IsEmpty() ? 0 : static_cast<int>(ParseNumber(t));
+        if (pending && m_facts.known && m_facts.pointRatio != 0) n *= m_facts.pointRatio;
+        return static_cast<std::uint16_t>(n);
+    };
+    order.StopLossPoints = points(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    order.TakeProfitPoints = points(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
 }
 
 void CDlgOdd::EnterSending(std::uint32_t seq) {
@@ -906,6 +968,9 @@ void CDlgOdd::OnCancel() {
 }
 
 void CDlgOdd::OnLButtonUp(UINT flags, CPoint point) {
+    // A held spin ends with the button.
+    KillTimer(kSpinTimer);
+    m_nHeldSpin = -1;
     // The caption's close button hides like Cancel, and not while a request is with the gateway.
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
@@ -920,6 +985,17 @@ BOOL CDlgOdd::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
         if (m_nSendState != SEND_SENDING) OnSend();
         return TRUE;
+    }
+    if (msg->message == WM_KEYDOWN && (msg->wParam == VK_UP || msg->wParam == VK_DOWN)) {
+        // The arrow keys step the focused input as its spin does.
+        const bool up = msg->wParam == VK_UP;
+        const struct {
+            const CEdit* edit;
+            int code;
+        } inputs[] = {{&m_editPrice, SPIN_PRICE_UP}, {&m_editVolume, SPIN_VOLUME_UP}, {&m_editStopLoss, SPIN_SL_UP},
+                      {&m_editTakeProfit, SPIN_TP_UP}};
+        for (const auto& in : inputs)
+            if (in.edit->GetSafeHwnd() && msg->hwnd == in.edit->GetSafeHwnd()) SpinStep(up ? in.code : in.code + 1);
     }
     return IBaseSkinDialog::PreTranslateMessage(msg);
 }
@@ -937,6 +1013,12 @@ void CDlgOdd::OnTimer(UINT_PTR id) {
     if (id == kQuoteTimer) {
         TradeQuote q;
         if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(m_productId, q);
+        return;
+    }
+    if (id == kSpinTimer) {
+        // One more step for as long as the spin is held.
+        if (m_nHeldSpin >= 0) SpinStep(m_nHeldSpin);
+        else KillTimer(kSpinTimer);
         return;
     }
     if (id == kAnimTimer) {
@@ -971,14 +1053,227 @@ LRESULT CDlgOdd::OnSellRadio(WPARAM, LPARAM) {
 
 LRESULT CDlgOdd::OnStopLossCheck(WPARAM, LPARAM) {
     ApplyStopBox(true);
+    // Pips can be chosen while a stop is wanted.
+    m_checkInPip.EnableWindow(m_nSendState == SEND_INPUT && (m_checkStopLoss.GetCheck() || m_checkTakeProfit.GetCheck()));
     Invalidate(FALSE);
     return 0;
 }
 
 LRESULT CDlgOdd::OnTakeProfitCheck(WPARAM, LPARAM) {
     ApplyStopBox(false);
+    m_checkInPip.EnableWindow(m_nSendState == SEND_INPUT && (m_checkStopLoss.GetCheck() || m_checkTakeProfit.GetCheck()));
     Invalidate(FALSE);
     return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size, details, pips and spins
+
+int CDlgOdd::WindowWidth() const { return CTextRes::GetInstance()->GetLangType() == 3 ? kWideWidth : kWidth; }
+
+void CDlgOdd::ApplyWindowSize() {
+    if (!GetSafeHwnd()) return;
+    SetWindowPos(nullptr, 0, 0, WindowWidth(), m_bExpanded ? kExpandedHeight : kCollapsedHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CDlgOdd::OnSize(UINT type, int cx, int cy) {
+    IBaseSkinDialog::OnSize(type, cx, cy);
+    m_rcClose = CRect(cx - 20, 3, cx - 5, 18);
+    PlaceControls(cx, cy);
+}
+
+void CDlgOdd::PlaceControls(int cx, int cy) {
+    if (!m_editPrice.GetSafeHwnd()) return;
+    const int dirTop = RowTop(0) + 2;
+    m_radioBuy.MoveWindow(kInputX, dirTop, 70, 20);
+    m_radioSell.MoveWindow(kInputX + 80, dirTop, 70, 20);
+    m_btnPendType.MoveWindow(kInputX, dirTop - 2, 150, 22);
+    m_editPrice.MoveWindow(kInputX, RowTop(1), kPriceWidth, kEditHeight);
+    m_editVolume.MoveWindow(kInputX, RowTop(2), kVolumeWidth, kEditHeight);
+    for (int i = 0; i < 5; ++i) m_btnPresets[i].MoveWindow(kInputX + kVolumeWidth + kSpinWidth + 6 + i * 32, RowTop(2) + 1, 30, 20);
+    m_comboExpiry.MoveWindow(kInputX, RowTop(3), 120, 80);
+    m_btnExpand.MoveWindow(cx - 40, RowTop(4), 22, 22);
+    m_checkInPip.MoveWindow(kLabelX - 4, kDetailTop + 2, 120, 20);
+    m_checkStopLoss.MoveWindow(kLabelX - 4, kStopLossTop + 2, kInputX - kLabelX + 2, 20);
+    m_checkTakeProfit.MoveWindow(kLabelX - 4, kTakeProfitTop + 2, kInputX - kLabelX + 2, 20);
+    m_editStopLoss.MoveWindow(kInputX, kStopLossTop, kStopWidth, kEditHeight);
+    m_editTakeProfit.MoveWindow(kInputX, kTakeProfitTop, kStopWidth, kEditHeight);
+    m_comboProduct.MoveWindow(200, 27, cx - 210, 200);
+    const int bw = 90, bh = 26, top = cy - 46;
+    m_btnOk.MoveWindow(cx / 2 - 10 - bw, top, bw, bh);
+    m_btnCancel.MoveWindow(cx / 2 + 10, top, bw, bh);
+    m_btnSending.MoveWindow((cx - bw) / 2, top, bw, bh);
+}
+
+void CDlgOdd::ApplyExpandImage() {
+    const bool whiteTheme = CUserUsageHabit::GetInstance()->m_nTheme == 1;
+    m_btnExpand.m_image.SetImage(m_bExpanded ? (whiteTheme ? 692 : 691) : (whiteTheme ? 694 : 693), 3, 1, u"png");
+    m_btnExpand.m_crText = tradedlg::Colour(109);
+    if (m_btnExpand.GetSafeHwnd()) m_btnExpand.Invalidate(FALSE);
+}
+
+void CDlgOdd::OnExpandButton() {
+    m_bExpanded = !m_bExpanded;
+    ApplyWindowSize();
+    ApplyExpandImage();
+    UpdateControls();
+}
+
+LRESULT CDlgOdd::OnExpandMsg(WPARAM, LPARAM) {
+    OnExpandButton();
+    return 1;
+}
+
+LRESULT CDlgOdd::OnInPipCheck(WPARAM, LPARAM) {
+    OnStopModeChanged();
+    return 0;
+}
+
+void CDlgOdd::OnStopModeChanged() {
+    SetPipsMode(m_checkInPip.GetCheck() != 0, true);
+    Invalidate(FALSE);
+}
+
+double CDlgOdd::StopReference() const { return OrderPrice(); }
+
+CString CDlgOdd::PipsText(double pips) const { return Fixed(pips, m_facts.pipDecimals); }
+
+void CDlgOdd::SetPipsMode(bool pips, bool convert) {
+    const bool was = m_bPipsMode;
+    m_bPipsMode = pips;
+    if (!convert || was == pips || !m_editStopLoss.GetSafeHwnd()) return;
+    const double ref = StopReference();
+    const double ps = m_facts.pointSize > 0 ? m_facts.pointSize : 0.01;
+    auto convertEdit = [&](CEdit& edit, bool ticked, bool stopLoss) {
+        if (!ticked) return;
+        CString t;
+        edit.GetWindowText(t);
+        t.Trim();
+        if (t.IsEmpty() || t == m_none) return;
+        const double v = ParseNumber(t);
+        if (std::fabs(v) < 0.001) return;  // an unset stop stays unset
+        // A buy's stop loss and a sell's take profit lie below the reference.
+        const bool below = m_bBuy == stopLoss;
+        if (pips) {
+            edit.SetWindowText(PipsText(below ? (ref - v) / ps : (v - ref) / ps));
+        } else {
+            const double p = static_cast<float>(v);
+            edit.SetWindowText(Fixed(below ? std::fabs(p * ps - ref) : std::fabs(p * ps + ref), m_facts.digits));
+        }
+    };
+    convertEdit(m_editStopLoss, m_checkStopLoss.GetCheck() != 0, true);
+    convertEdit(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0, false);
+}
+
+void CDlgOdd::PipsToStopPrices(double& sl, double& tp, bool buy, double slPips, double tpPips, double reference,
+                               double pointSize) {
+    sl = std::fabs(slPips) < 0.001 ? 0 : (buy ? reference - slPips * pointSize : reference + slPips * pointSize);
+    tp = std::fabs(tpPips) < 0.001 ? 0 : (buy ? reference + tpPips * pointSize : reference - tpPips * pointSize);
+}
+
+void CDlgOdd::StopPrices(double& sl, double& tp) const {
+    const CString slText = StopText(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
+    const CString tpText = StopText(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    const double slValue = slText.IsEmpty() ? 0 : ParseNumber(slText);
+    const double tpValue = tpText.IsEmpty() ? 0 : ParseNumber(tpText);
+    if (!m_bPipsMode) {
+        sl = slValue;
+        tp = tpValue;
+        return;
+    }
+    PipsToStopPrices(sl, tp, m_bBuy, slValue, tpValue, StopReference(), m_facts.pointSize > 0 ? m_facts.pointSize : 0.01);
+}
+
+CRect CDlgOdd::SpinRect(int code) const {
+    int left = kInputX + kStopWidth, top = kTakeProfitTop;
+    switch (code / 2 * 2) {
+    case SPIN_PRICE_UP:
+        left = kInputX + kPriceWidth;
+        top = RowTop(1);
+        break;
+    case SPIN_VOLUME_UP:
+        left = kInputX + kVolumeWidth;
+        top = RowTop(2);
+        break;
+    case SPIN_SL_UP:
+        top = kStopLossTop;
+        break;
+    default:
+        break;
+    }
+    const int half = kEditHeight / 2;
+    return code % 2 == 0 ? CRect(left, top, left + kSpinWidth, top + half)
+                         : CRect(left, top + half, left + kSpinWidth, top + kEditHeight);
+}
+
+int CDlgOdd::SpinAt(CPoint point) const {
+    for (int code = SPIN_PRICE_UP; code <= SPIN_TP_DOWN; ++code) {
+        // The stop spins are there only while the details are open.
+        if (code >= SPIN_SL_UP && !m_bExpanded) break;
+        if (SpinRect(code).PtInRect(point)) return code;
+    }
+    return -1;
+}
+
+void CDlgOdd::SpinStep(int code) {
+    if (m_nSendState != SEND_INPUT || !m_editPrice.GetSafeHwnd()) return;
+    const bool up = code % 2 == 0;
+    const double ps = m_facts.pointSize > 0 ? m_facts.pointSize : 0.01;
+    CString t;
+    switch (code / 2 * 2) {
+    case SPIN_PRICE_UP: {
+        m_editPrice.GetWindowText(t);
+        if (m_nOrderKind == 0) {
+            // The deviation in whole points, within 0 and the product's maximum.
+            const int d = std::clamp(static_cast<int>(ParseNumber(t)) + (up ? 1 : -1), 0, static_cast<int>(m_facts.maxDeviation));
+            CString s;
+            s.Format(u"%d", d);
+            m_editPrice.SetWindowText(s);
+        } else {
+            SetEditNumber(m_editPrice, std::max(0.0, ParseNumber(t) + (up ? ps : -ps)), m_facts.digits);
+        }
+        break;
+    }
+    case SPIN_VOLUME_UP: {
+        // A standing order keeps its volume.
+        if (m_nModify) {
+            m_editVolume.EnableWindow(FALSE);
+            return;
+        }
+        m_editVolume.GetWindowText(t);
+        double v = ParseNumber(t);
+        const double step = m_facts.volumeStep > 1e-6 ? m_facts.volumeStep : 0.01;
+        if (up) {
+            v += step;
+            if (m_facts.maxVolume > 0 && v > m_facts.maxVolume) v = m_facts.maxVolume;
+        } else if (std::fabs(v - m_facts.minVolume) < 0.001) {
+            return;
+        } else if (v - step < m_facts.minVolume - 0.0001) {
+            v = m_facts.minVolume;
+        } else {
+            v -= step;
+        }
+        SetEditNumber(m_editVolume, v, 2);
+        break;
+    }
+    default: {
+        const bool stopLoss = code / 2 * 2 == SPIN_SL_UP;
+        if (!(stopLoss ? m_checkStopLoss : m_checkTakeProfit).GetCheck()) return;
+        CEdit& edit = stopLoss ? m_editStopLoss : m_editTakeProfit;
+        edit.GetWindowText(t);
+        const double v = t == m_none ? 0 : ParseNumber(t);
+        if (m_bPipsMode) {
+            edit.SetWindowText(PipsText(v + (up ? 1 : -1)));
+        } else if (!up && v <= ps + (stopLoss ? 0.0001 : 0.01001)) {
+            edit.SetWindowText(u"0");
+        } else {
+            edit.SetWindowText(Fixed(v + (up ? ps : -ps), m_facts.digits));
+        }
+        break;
+    }
+    }
+    Invalidate(FALSE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1009,19 +1304,22 @@ void CDlgOdd::SaveOrderInputs() {
     CString price, volume;
     m_editPrice.GetWindowText(price);
     m_editVolume.GetWindowText(volume);
+    const CString pips = m_checkInPip.GetCheck() ? u"1" : u"0";
     // The keys of the other order kind stay as they are.
     if (m_nOrderKind == 0) {
         m_inputs.band = price;
         m_inputs.hands = volume;
         platform::WriteProfileString(file, section, u"Band", price);
         platform::WriteProfileString(file, section, u"Hands", volume);
-        platform::WriteProfileString(file, section, u"nPips", u"0");
+        m_inputs.pips = pips;
+        platform::WriteProfileString(file, section, u"nPips", pips);
     } else {
         m_inputs.conPrice = CString(u"0");  // not a literal assignment: GCC 12 warns falsely of overlap
         m_inputs.conHands = volume;
         platform::WriteProfileString(file, section, u"ConPrice", u"0");
         platform::WriteProfileString(file, section, u"ConHands", volume);
-        platform::WriteProfileString(file, section, u"ConPips", u"0");
+        m_inputs.conPips = pips;
+        platform::WriteProfileString(file, section, u"ConPips", pips);
     }
 }
 
@@ -1047,6 +1345,11 @@ void CDlgOdd::ApplyOrderInputs(bool market) {
         if (volume < m_facts.minVolume) volume = m_facts.minVolume;
     }
     SetEditNumber(m_editVolume, volume, 2);
+    // The stops come in pips when they were last entered in pips.
+    const CString pips = market ? m_inputs.pips : m_inputs.conPips;
+    const bool inPips = !pips.IsEmpty() && ParseNumber(pips) != 0;
+    m_checkInPip.SetCheck(inPips);
+    SetPipsMode(inPips, true);
 }
 
 CString CDlgOdd::PresetText(double v) {
@@ -1116,22 +1419,28 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
         margin = ParseNumber(t);
         h.margin.Format(u"%.2f", margin + 5.01e-4);
     }
-    auto pl = [&](const CEdit& edit, bool ticked) -> CString {
-        const CString t = StopText(edit, ticked);
-        const double stop = ParseNumber(t);
-        if (t.IsEmpty() || std::fabs(stop) < 0.001 || ref <= 0) return u"---";
+    double slPrice = 0, tpPrice = 0;
+    StopPrices(slPrice, tpPrice);
+    auto pl = [&](double stop) -> CString {
+        if (std::fabs(stop) < 0.001 || ref <= 0) return u"---";
         CString s;
         s.Format(u"%.2f", ExpectedPL(stop, ref));
         return s;
     };
-    h.stopLossPL = pl(m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
-    h.takeProfitPL = pl(m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
+    h.stopLossPL = pl(slPrice);
+    h.takeProfitPL = pl(tpPrice);
     if (ref <= 0) return h;
     // A buy's stop loss lies below the price and its take profit above; a sell's the other way.
     const CString below = u"≤" + PriceText(ref - m_facts.minDistance);
     const CString above = u"≥" + PriceText(ref + m_facts.minDistance);
-    if (m_checkStopLoss.GetCheck()) h.stopLoss = m_bBuy ? below : above;
-    if (m_checkTakeProfit.GetCheck()) h.takeProfit = m_bBuy ? above : below;
+    // In pips the hint also gives the price the pips stand for.
+    auto asPrice = [&](double stop) {
+        if (!m_bPipsMode) return CString();
+        const UINT priceText = m_nOrderKind == 0 ? 11188 : 9146;
+        return u"(" + LANG_TEXT(priceText) + u" " + (std::fabs(stop) < 0.001 ? CString() : PriceText(stop)) + u")";
+    };
+    if (m_checkStopLoss.GetCheck()) h.stopLoss = asPrice(slPrice) + (m_bBuy ? below : above);
+    if (m_checkTakeProfit.GetCheck()) h.takeProfit = asPrice(tpPrice) + (m_bBuy ? above : below);
     return h;
 }
 
@@ -1196,27 +1505,37 @@ void CDlgOdd::OnPaint() {
         // The two prices in the market colours, then the row labels.
         line(lines[0], kLabelX, 50, 160, 0x4040FF);
         line(lines[1], kLabelX + 170, 50, 160, 0x40C040);
-        const int row1 = kRowTop + kRowStep, row2 = kRowTop + 2 * kRowStep;
-        line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, row1 + 1, 88, text);
-        line(LANG_TEXT(10146), kLabelX, row2 + 1, 88, text);
-        line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(10225), kLabelX, kRowTop + 1, 88, text);
+        line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, RowTop(1) + 1, 88, text);
+        line(LANG_TEXT(10146), kLabelX, RowTop(2) + 1, 88, text);
+        line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(10225), kLabelX, RowTop(0) + 1, 88, text);
         const Hints hints = InputHints();
-        const int hintX = kInputX + 126, hintW = kWidth - hintX - 10;
-        line(hints.range, hintX, row1 + 1, hintW, text);
-        line(hints.stopLoss, hintX, kRowTop + 3 * kRowStep + 1, hintW, text);
-        line(hints.takeProfit, hintX, kRowTop + 4 * kRowStep + 1, hintW, text);
-        if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, kRowTop + 5 * kRowStep + 1, 88, text);
-        // The margin of the volume and what the stops would bring.
-        const int extraTop = kRowTop + 6 * kRowStep + 1;
-        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, extraTop, 160, text);
-        line(LANG_TEXT(12581) + u" " + hints.stopLossPL + u" / " + hints.takeProfitPL, kLabelX + 170, extraTop, kWidth - kLabelX - 180,
-             text);
+        const int hintX = kInputX + kStopWidth + kSpinWidth + 8, hintW = rc.Width() - hintX - 10;
+        line(hints.range, hintX, RowTop(1) + 1, hintW, text);
+        if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, RowTop(3) + 1, 88, text);
+        // The margin of the volume.
+        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, RowTop(4) + 1, 200, text);
+        DrawSpinFrame(this, &m_editPrice, &dc, SPIN_PRICE_UP);
+        DrawSpinFrame(this, &m_editVolume, &dc, SPIN_VOLUME_UP);
+        if (m_bExpanded) {
+            // The details: what the stops allow and what they would bring.
+            CPen pen(PS_SOLID, 1, 0x808080);
+            CPen* op = dc.SelectObject(&pen);
+            dc.MoveTo(kLabelX, kDetailTop - 4);
+            dc.LineTo(rc.Width() - kLabelX, kDetailTop - 4);
+            dc.SelectObject(op);
+            line(hints.stopLoss, hintX, kStopLossTop + 1, hintW, text);
+            line(hints.takeProfit, hintX, kTakeProfitTop + 1, hintW, text);
+            line(LANG_TEXT(12581) + u" " + hints.stopLossPL + u" / " + hints.takeProfitPL, kLabelX, kExpectedTop + 1,
+                 rc.Width() - 2 * kLabelX, text);
+            DrawSpinFrame(this, &m_editStopLoss, &dc, SPIN_SL_UP);
+            DrawSpinFrame(this, &m_editTakeProfit, &dc, SPIN_TP_UP);
+        }
     } else {
         dc.SelectObject(&m_boldFont);
         const COLORREF head = m_nResultCode == 0 ? 0x40C040 : 0x4040FF;
         int y = 80;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            line(lines[i], 20, y, kWidth - 40, i == 0 ? head : (m_nResultCode == kTimeoutResult && i == 2 ? RGB(250, 0, 0) : text),
+            line(lines[i], 20, y, rc.Width() - 40, i == 0 ? head : (m_nResultCode == kTimeoutResult && i == 2 ? RGB(250, 0, 0) : text),
                  DT_CENTER);
             if (i == 0) dc.SelectObject(&m_textFont);
             y += 28;
@@ -1317,6 +1636,16 @@ LRESULT CDlgOdd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE) {
         OnDataUpdate(wParam, lParam);
         return 0;
+    }
+    if (message == WM_LBUTTONDOWN && m_nSendState == SEND_INPUT) {
+        const int code = SpinAt(CPoint(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))));
+        if (code >= 0) {
+            // One step now, more while the button is held.
+            m_nHeldSpin = code;
+            SetTimer(kSpinTimer, kSpinRepeatMs);
+            SpinStep(code);
+            return 0;
+        }
     }
     return IBaseSkinDialog::WindowProc(message, wParam, lParam);
 }

@@ -47,8 +47,18 @@ public:
     enum BandKind { BAND_ABOVE = 1, BAND_BELOW = 2, BAND_TITLE = 4 };
     static constexpr int kTimeoutResult = -2;
     static constexpr int kNoMoneyResult = 39;
-    static constexpr int kWidth = 380;
-    static constexpr int kHeight = 330;
+    static constexpr int kWidth = 412;
+    static constexpr int kWideWidth = 534;        // Vietnamese
+    static constexpr int kExpandedHeight = 455;   // the stop-loss and take-profit details open
+    static constexpr int kCollapsedHeight = 300;
+    // The spin arrows beside the inputs: up and down of the price (deviation), the volume, the
+    // stop loss and the take profit.
+    enum SpinCode : int {
+        SPIN_PRICE_UP = 50, SPIN_PRICE_DOWN = 51, SPIN_VOLUME_UP = 52, SPIN_VOLUME_DOWN = 53,
+        SPIN_SL_UP = 54, SPIN_SL_DOWN = 55, SPIN_TP_UP = 56, SPIN_TP_DOWN = 57,
+    };
+    static constexpr UINT_PTR kSpinTimer = 2000;
+    static constexpr UINT kSpinRepeatMs = 300;
 
     CDlgOdd();
     ~CDlgOdd() override;
@@ -104,6 +114,25 @@ public:
         CString margin;                        // the required margin of the volume, "%.2f"
         CString stopLossPL, takeProfitPL;      // expected profit or loss at the stops, "---" for none
     };
+    // ---- Details, pips mode and spins ----
+    bool IsExpanded() const { return m_bExpanded; }
+    // Opens or closes the stop-loss and take-profit details (the window grows or shrinks).
+    void OnExpandButton();
+    bool IsPipsMode() const { return m_bPipsMode; }
+    // The "In Pip" box changed: the stop edits turn from prices into pips or back.
+    void OnStopModeChanged();
+    // A stop price from pips around a reference: a buy's stop loss below it, its take profit
+    // above; a sell the other way. Distances within 0.001 of zero give 0.
+    static void PipsToStopPrices(double& sl, double& tp, bool buy, double slPips, double tpPips, double reference,
+                                 double pointSize);
+    // One step of a spin (the arrows, their auto-repeat and the arrow keys).
+    void SpinStep(int code);
+    // The spin under a point of the window; -1 for none.
+    int SpinAt(CPoint point) const;
+    CRect SpinRect(int code) const;
+    // The stop prices the inputs give (0 for an unset stop), pips turned into prices.
+    void StopPrices(double& sl, double& tp) const;
+
     // Expected profit or loss in USD of the volume closed at a stop price (0 without a product).
     double ExpectedPL(double stop, double reference) const;
     Hints InputHints() const;
@@ -119,6 +148,8 @@ public:
     CMySkinRadioButton m_radioSell;
     CMySkinCheckBox m_checkStopLoss;
     CMySkinCheckBox m_checkTakeProfit;
+    CMySkinCheckBox m_checkInPip;   // stops entered in pips
+    CPngButtonEx m_btnExpand;       // opens or closes the stop details
     CPngButtonEx m_btnOk;
     CPngButtonEx m_btnCancel;
     CPngButtonEx m_btnSending;
@@ -165,6 +196,7 @@ public:
     void OnCancel() override;
     void OnPaint() override;
     void OnTimer(UINT_PTR id) override;
+    void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -178,6 +210,8 @@ protected:
     LRESULT OnSellRadio(WPARAM, LPARAM);
     LRESULT OnStopLossCheck(WPARAM, LPARAM);
     LRESULT OnTakeProfitCheck(WPARAM, LPARAM);
+    LRESULT OnInPipCheck(WPARAM, LPARAM);
+    LRESULT OnExpandMsg(WPARAM, LPARAM);
     LRESULT OnMarketTab(WPARAM, LPARAM);
     LRESULT OnPendTab(WPARAM, LPARAM);
     LRESULT OnPendTypeNext(WPARAM, LPARAM);
@@ -212,6 +246,16 @@ private:
     void FillResult(const KVZ3_DATA_ORDER& order);
     CString PriceText(double price) const;
     CString StopText(const CEdit& edit, bool ticked) const;
+    int WindowWidth() const;
+    void ApplyWindowSize();
+    void PlaceControls(int cx, int cy);
+    void ApplyExpandImage();
+    void SetPipsMode(bool pips, bool convert);
+    double StopReference() const;
+    CString PipsText(double pips) const;
+    // The record's stop prices (and their pips when entered in pips; a pending order's pips
+    // count points of the product's ratio).
+    void FillStops(KVZ3_DATA_ORDER& order, bool pending) const;
 
     CGoldTraderDlg* m_trader = nullptr;
     CTradeData* m_store = nullptr;
@@ -226,6 +270,9 @@ private:
     std::uint32_t m_nStoredOrderId = 0;
     double m_dOpenVolume = 0;
     int m_nAnim = 0;
+    bool m_bExpanded = false;
+    bool m_bPipsMode = false;
+    int m_nHeldSpin = -1;
 
     std::string m_code;            // trade-side product code
     std::int32_t m_productId = 0;

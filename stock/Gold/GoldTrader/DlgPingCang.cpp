@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr UINT kConfirmMsg = WM_USER + 222;
 constexpr UINT kCancelMsg = WM_USER + 223;
 constexpr UINT kThirdMsg = WM_USER + 228;
+constexpr UINT kSellPositionsMsg = 1350;
+constexpr UINT kBuyPositionsMsg = 1351;
 
 constexpr UINT_PTR kAnimTimer = 304;
 constexpr UINT_PTR kTimeoutTimer = 111;
@@ -92,6 +95,25 @@ BOOL CDlgPingCang::OnInitDialog() {
     };
     edit(m_editLots, 1338, CRect(97, 83, 177, 103));
     edit(m_editDeviation, 1557, CRect(97, 113, 177, 133));
+    // The batch mode's controls, hidden until a batch is opened.
+    m_radioBuyPositions.Create(u"买仓", CRect(477, 31, 537, 51), this, 1503, kBuyPositionsMsg);
+    m_radioSellPositions.Create(u"卖仓", CRect(541, 31, 601, 51), this, 1504, kSellPositionsMsg);
+    m_radioBuyPositions.m_pFont = &m_textFont;
+    m_radioSellPositions.m_pFont = &m_textFont;
+    const DWORD comboStyle = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
+    m_comboShown.Create(comboStyle, CRect(97, 27, 182, 227), this, 2101);
+    m_comboProduct.Create(comboStyle, CRect(390, 27, 475, 227), this, 2102);
+    for (CComboBox* c : {&m_comboShown, &m_comboProduct})
+        c->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
+    m_gridBatch.Create(CRect(390, 51, 700, 251), this, 1376, nullptr);
+    InitSkinGrid(&m_gridBatch, 0, 5, 10138);
+    // The id column is wide enough for the broker's position ids.
+    static const int kColumnWidths[] = {40, 70, 50, 70, 70};
+    for (int c = 0; c < 5; ++c) m_gridBatch.SetColumnWidth(c, kColumnWidths[c]);
+    m_gridBatch.SetEditable(TRUE);
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_radioBuyPositions, &m_radioSellPositions, &m_comboShown, &m_comboProduct,
+                                                 &m_gridBatch})
+        w->ShowWindow(SW_HIDE);
     ChangeSkin();
     ApplyWidth();
     ApplyVisibility();
@@ -121,18 +143,23 @@ void CDlgPingCang::ChangeLanguage() {
     m_radioSell.SetWindowText(LANG_TEXT(8998));
     m_radioBuy.SetWindowText(LANG_TEXT(9002));
     SetState(m_nState);
-    CString title;
-    title.Format(u"%s #%s", LANG_TEXT(8440).GetString(), m_row.Key.GetString());
-    SetWindowText(title);
+    if (!m_bBatch) {
+        CString title;
+        title.Format(u"%s #%s", LANG_TEXT(8440).GetString(), m_row.Key.GetString());
+        SetWindowText(title);
+    }
     Invalidate(FALSE);
 }
 
 void CDlgPingCang::ApplyWidth() {
     const int lang = CTextRes::GetInstance()->GetLangType();
-    const int width = lang == 2 || lang == 3 ? kWideWidth : kWidth;
-    CRect rc;
-    GetWindowRect(&rc);
-    SetWindowPos(nullptr, 0, 0, width, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int width = lang == 2 || lang == 3 ? kWideWidth : kWidth;
+    int height = kHeight;
+    if (m_bBatch) {
+        width = kBatchWidth;
+        height = kBatchHeight;
+    }
+    SetWindowPos(nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CDlgPingCang::OnSize(UINT type, int cx, int cy) {
@@ -143,6 +170,14 @@ void CDlgPingCang::OnSize(UINT type, int cx, int cy) {
     m_btnOk.MoveWindow(centre - 140, cy - 48, 130, 28);
     m_btnCancel.MoveWindow(centre + 10, cy - 48, 130, 28);
     m_btnSending.MoveWindow(centre - 60, cy - 43, 130, 28);
+    if (m_bBatch) {
+        LayoutBatch(cx, cy);
+        return;
+    }
+    m_radioSell.MoveWindow(98, 46, 50, 26);
+    m_radioBuy.MoveWindow(232, 46, 50, 26);
+    m_editLots.MoveWindow(97, 83, 80, 20);
+    m_editDeviation.MoveWindow(97, 113, 80, 20);
 }
 
 void CDlgPingCang::Message(const CString& text, UINT type) {
@@ -185,6 +220,8 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
         Message(LANG_TEXT(26920));
         return false;
     }
+    m_bBatch = false;
+    m_batchSent.clear();
     m_row = row;
     m_row.Product = const_cast<TradeProductEntry*>(entry);
     m_tradeCode = code;
@@ -211,6 +248,9 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     SetState(STATE_INPUT);
     SetTitleAndDeviation();
     ApplyVisibility();
+    CRect client;
+    GetClientRect(&client);
+    OnSize(SIZE_RESTORED, client.Width(), client.Height());
     RecalcProfit();
     SetTimer(kQuoteTimer, 500);
     Invalidate(FALSE);
@@ -298,7 +338,7 @@ bool CDlgPingCang::CheckInputs(bool showMessages) {
     m_editLots.GetWindowText(lotsText);
     const double lots = ParseNumber(lotsText);
     // More than the position holds is refused here as well: the broker would refuse it anyway.
-    if (!IsValidLots(0) || lots > m_row.Volume + 0.0001) {
+    if (!m_bBatch && (!IsValidLots(0) || lots > m_row.Volume + 0.0001)) {
         if (showMessages) Message(LANG_TEXT(10417));
         return false;
     }
@@ -369,7 +409,7 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     m_editDeviation.GetWindowText(t);
     int deviation = static_cast<int>(ParseNumber(t));
     t.Format(u"%d", deviation);
-    SaveBand(m_tradeCode, t);
+    if (!m_bBatch) SaveBand(m_tradeCode, t);
     const TradeProductEntry* e = m_store ? m_store->FindSymbolEntry(m_tradeCode) : nullptr;
     if (e && e->symbol && m_store->m_TradeSetting.CloseMode != 0) deviation = 0;
     m_editLots.GetWindowText(t);
@@ -378,6 +418,15 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     if (e && e->symbol) price = RoundTo(price, e->symbol->Digits);
     ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
     if (!session || !m_store) return 0;
+    if (m_bBatch) {
+        if (!SendBatch(deviation, price)) return 0;
+        SetState(STATE_SENDING);
+        ApplyVisibility();
+        Invalidate(FALSE);
+        SetTimer(kAnimTimer, 300);
+        SetTimer(kTimeoutTimer, m_timeoutMs);
+        return 0;
+    }
     const std::uint32_t posId = static_cast<std::uint32_t>(ParseNumber(m_row.Key));
     KVZ3_DATA_ORDER order;
     CCommTools::ZeroStruct(order);
@@ -427,6 +476,8 @@ void CDlgPingCang::SetCloseDeal(const KVZ3_DATA_DEAL& deal) {
 
 bool CDlgPingCang::ShowsPosition(std::uint32_t positionId) const {
     if (positionId == 0 || m_nState != STATE_SENDING) return false;
+    // A batch waits for the first answer about any of its positions.
+    if (m_bBatch && std::find(m_batchSent.begin(), m_batchSent.end(), positionId) != m_batchSent.end()) return true;
     return positionId == m_nClosingPosition || positionId == m_closeOrder.PositionID;
 }
 
@@ -446,7 +497,7 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
     SetState(STATE_RESULT);
     ApplyVisibility();
     Invalidate(FALSE);
-    if (code == 0 && m_trader && m_bHasResultDeal) {
+    if (code == 0 && m_trader && m_bHasResultDeal && !m_bBatch) {
         CString line;
         line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%d\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
                     m_store ? m_store->GetLoginAccount().GetString() : u"", static_cast<int>(m_resultDeal.OrderID),
@@ -458,6 +509,7 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
     m_closeOrder.SecondID = 0;
     m_closeOrder.PositionID = 0;
     m_nClosingPosition = 0;
+    m_batchSent.clear();
 }
 
 bool CDlgPingCang::GetResultPosition(_st_Data2_Pos& pos) const {
@@ -465,7 +517,7 @@ bool CDlgPingCang::GetResultPosition(_st_Data2_Pos& pos) const {
     pos.id = m_resultDeal.PositionID;
     pos.AccountID = m_store ? m_store->m_Account.AccID : 0;
     pos.OrderID = m_resultDeal.OrderID;
-    pos.Direction = m_row.Direction;
+    pos.Direction = m_bBatch ? (m_nPositionSide == 1 ? 1 : 2) : m_row.Direction;
     pos.Lots = m_resultDeal.Lots;
     pos.Symbol = m_resultDeal.Symbol;
     pos.OpenPrice = m_resultDeal.Price;
@@ -505,6 +557,14 @@ void CDlgPingCang::ApplyVisibility() {
     m_btnSending.ShowWindow(sending || timeout ? SW_SHOW : SW_HIDE);
     m_btnSending.EnableWindow(timeout);
     if (sending) m_btnSending.SetWindowText(LANG_TEXT(13828));
+    for (CWnd* w : std::initializer_list<CWnd*>{&m_radioBuyPositions, &m_radioSellPositions, &m_comboShown, &m_comboProduct,
+                                                 &m_gridBatch}) {
+        w->ShowWindow(m_bBatch && !result ? SW_SHOW : SW_HIDE);
+        w->EnableWindow(input && w != &m_comboShown);
+    }
+    // The lots edit of a batch shows the total of the ticked positions.
+    if (m_bBatch) m_editLots.EnableWindow(FALSE);
+    m_gridBatch.SetEditable(input ? TRUE : FALSE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -528,9 +588,11 @@ LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
 void CDlgPingCang::HideWindow() {
     KillTimer(kQuoteTimer);
     KillTimer(kRepeatTimer);
+    m_nHeldZone = -1;
     if (m_nState != STATE_SENDING) {
         m_closeOrder = KVZ3_DATA_ORDER{};
         m_nClosingPosition = 0;
+        m_batchSent.clear();
         m_nState = STATE_INPUT;
     }
     ShowWindow(SW_HIDE);
@@ -548,6 +610,7 @@ void CDlgPingCang::OnCancel() {
 
 void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
     KillTimer(kRepeatTimer);
+    m_nHeldZone = -1;
     // The caption's close button: after a time-out the lists are loaded again first.
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
@@ -562,7 +625,7 @@ void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
 }
 
 void CDlgPingCang::Step(bool lots, bool up) {
-    if (m_nState != STATE_INPUT) return;
+    if (m_nState != STATE_INPUT || (lots && m_bBatch)) return;
     CString t;
     if (lots) {
         m_editLots.GetWindowText(t);
@@ -603,11 +666,36 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         else if (wParam == DU_CONFIG) ChangeSkin();
         return 0;
     }
-    if (message == WM_LBUTTONDOWN) {
+    if (message == kBuyPositionsMsg || message == kSellPositionsMsg) {
+        // A press checks the radio pressed.
+        const bool buy = message == kBuyPositionsMsg;
+        OnBatchSide(buy ? m_radioBuyPositions.GetCheck() != 0 : m_radioSellPositions.GetCheck() == 0);
+        return 0;
+    }
+    if (message == CtrlDll::WM_GRID2_EDITEND) {
+        std::unique_ptr<CtrlDll::GridEditEnd> edit(reinterpret_cast<CtrlDll::GridEditEnd*>(lParam));
+        if (edit) OnBatchCellEdited(edit->row, edit->column);
+        return 0;
+    }
+    if (message == WM_NOTIFY && lParam) {
+        const auto* nm = reinterpret_cast<const GV_NOTIFY*>(lParam);
+        if (nm->hdr.idFrom == 1376 && static_cast<int>(nm->hdr.code) == GVN_CLICK) {
+            OnBatchGridClick(nm->iRow, nm->iColumn);
+            return 0;
+        }
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == 2102 && HIWORD(wParam) == CBN_SELCHANGE) {
+        if (m_nState == STATE_INPUT) OnBatchProductChanged();
+        return 0;
+    }
+    if (message == WM_LBUTTONDOWN && !m_bBatch) {
         const CPoint p(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         const CRect* zones[] = {&kLotsUp, &kLotsDown, &kDevUp, &kDevDown};
         for (int i = 0; i < 4; ++i)
             if (zones[i]->PtInRect(p)) {
+                // One step now and more while the button is held.
+                m_nHeldZone = i;
+                SetTimer(kRepeatTimer, 300);
                 Step(i < 2, i % 2 == 0);
                 return 0;
             }
@@ -649,6 +737,11 @@ void CDlgPingCang::OnTimer(UINT_PTR id) {
         if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(q, m_tradeCode);
         return;
     }
+    if (id == kRepeatTimer) {
+        if (m_nHeldZone >= 0) Step(m_nHeldZone < 2, m_nHeldZone % 2 == 0);
+        else KillTimer(kRepeatTimer);
+        return;
+    }
     IBaseSkinDialog::OnTimer(id);
 }
 
@@ -660,6 +753,10 @@ void CDlgPingCang::UpdateQuote(const TradeQuote& quote, const std::string& code)
     m_nMarker = quote.price > before + 0.00001 ? 1 : (quote.price < before - 0.00001 ? -1 : m_nMarker);
     const bool moved = std::fabs(quote.buy - m_quote.buy) > 1e-9 || std::fabs(quote.sell - m_quote.sell) > 1e-9;
     m_quote = quote;
+    if (m_bBatch) {
+        if (moved) RecalcBatch();
+        return;
+    }
     RecalcProfit();
     if (moved) Invalidate(FALSE);
 }
@@ -670,6 +767,7 @@ void CDlgPingCang::UpdateQuote(const TradeQuote& quote, const std::string& code)
 CString CDlgPingCang::PriceText(double v) const { return Fixed(v, m_nDigits); }
 
 std::vector<CString> CDlgPingCang::ViewLines() const {
+    if (m_bBatch) return BatchViewLines();
     std::vector<CString> lines;
     CString s;
     if (m_nState != STATE_RESULT) {
@@ -721,6 +819,11 @@ void CDlgPingCang::OnPaint() {
     dc.SetBkMode(TRANSPARENT);
     const COLORREF text = Colour(128);
     CFont* old = dc.SelectObject(&m_textFont);
+    if (m_bBatch) {
+        PaintBatch(&dc, rc);
+        dc.SelectObject(old);
+        return;
+    }
     auto line = [&](const CString& s, int x, int y, int w, COLORREF c, UINT fmt = DT_LEFT) {
         dc.SetTextColor(c);
         CRect r(x, y, x + w, y + 20);

@@ -1,6 +1,7 @@
-// The close window: closes one open position, whole or in part, at the market. It shows the
-// input (lots, maximum deviation and the acceptable price range), a sending state and the
-// result the session window routes back to it. Created once, hidden and shown again.
+// The close window: closes one open position, whole or in part, at the market, or in its batch
+// mode every ticked position of one product and side. It shows the input (lots, maximum
+// deviation and the acceptable price range), a sending state and the result the session window
+// routes back to it. Created once, hidden and shown again.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include "controls/BaseSkinDialog.h"
 #include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
+#include "outside/control/GridCtrl2.h"
 #include "outside/zpconnect/ZpRecords.h"
+#include "platform/ComboBox.h"
 #include "platform/Edit.h"
 
 class CGoldTraderDlg;
@@ -26,6 +29,10 @@ public:
     static constexpr int kWidth = 412;
     static constexpr int kWideWidth = 480;  // English and Vietnamese
     static constexpr int kHeight = 268;
+    static constexpr int kBatchWidth = 718;
+    static constexpr int kBatchHeight = 342;
+    // The batch list's columns.
+    enum BatchColumn { BATCH_TICK = 0, BATCH_ID = 1, BATCH_LOTS = 2, BATCH_PRICE = 3, BATCH_PROFIT = 4 };
 
     CDlgPingCang();
     ~CDlgPingCang() override;
@@ -40,6 +47,10 @@ public:
     // product arrives. noQuickClose 0 lets the close-without-confirmation setting send at once.
     // False when the window did not take the row (sending, or the product not loaded yet).
     bool ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuickClose, double price);
+    // Prepares the batch close of the positions of a product (any of its codes) on one side; the
+    // list shows them all ticked. False when the window is sending.
+    bool ShowBatchClose(const std::string& code, bool buyPositions);
+    bool IsBatch() const { return m_bBatch; }
     void PrepareShow();
     void UpdateQuote(const TradeQuote& quote, const std::string& code);
 
@@ -65,6 +76,25 @@ public:
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
 
+    // ---- Batch mode ----
+    // The list's rows: position id, ticked, lots typed.
+    int BatchRowCount() const;
+    std::uint32_t BatchRowPosition(int row) const;
+    bool IsBatchRowTicked(int row) const;
+    int BatchSelectedCount() const { return m_nBatchSelected; }
+    double BatchTotalLots() const { return m_dBatchLots; }
+    double BatchTotalProfit() const { return m_dBatchProfit; }
+    const std::string& BatchProduct() const { return m_tradeCode; }
+    // A click of the list (row 0 the header), an edited lots cell, the two side radios and the
+    // product chooser, as the controls report them.
+    void OnBatchGridClick(int row, int col);
+    void OnBatchCellEdited(int row, int col);
+    void OnBatchSide(bool buyPositions);
+    void OnBatchProductChanged();
+    // Sends the close of one whole position of the batch.
+    void SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation, double volume,
+                        double price);
+
     // Checks the inputs; shows the reason when showMessages.
     bool CheckInputs(bool showMessages);
     bool IsValidLots(double lots) const;
@@ -85,6 +115,11 @@ public:
     CPngButtonEx m_btnSending;
     CMySkinRadioButton m_radioSell;
     CMySkinRadioButton m_radioBuy;
+    CMySkinRadioButton m_radioBuyPositions;   // batch: close the buy positions
+    CMySkinRadioButton m_radioSellPositions;  // batch: close the sell positions
+    CComboBox m_comboShown;                   // batch: the product, following the chooser
+    CComboBox m_comboProduct;                 // batch: the product chooser
+    CtrlDll::CGridCtrl2 m_gridBatch;          // batch: the positions of the product and side
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -110,6 +145,15 @@ private:
     void Message(const CString& text, UINT type = 0);
     void SaveInputs();
     CString PriceText(double v) const;
+    void FillBatchProducts(const std::string& code);
+    void FillBatchRows();
+    void RecalcBatch();
+    void SetBatchTick(int row, bool ticked);
+    void SyncBatchTicks();
+    void LayoutBatch(int cx, int cy);
+    void PaintBatch(CDC* dc, const CRect& rc);
+    std::vector<CString> BatchViewLines() const;
+    bool SendBatch(int deviation, double price);
 
     CGoldTraderDlg* m_trader = nullptr;
     CTradeData* m_store = nullptr;
@@ -146,6 +190,15 @@ private:
     KVZ3_DATA_DEAL m_resultDeal;
     bool m_bHasResultDeal = false;
     std::uint32_t m_nClosingPosition = 0;
+    int m_nHeldZone = -1;          // the spin held down (0 lots up .. 3 deviation down), -1 none
+
+    bool m_bBatch = false;
+    int m_nPositionSide = 1;       // batch: 1 the buy positions are closed
+    std::map<std::uint32_t, double> m_batchLots;     // lots typed into the list, by position
+    std::vector<std::uint32_t> m_batchSent;          // the positions of the batch on their way
+    int m_nBatchSelected = 0;
+    double m_dBatchLots = 0;
+    double m_dBatchProfit = 0;
 
     CFont m_textFont;
     CFont m_boldFont;

@@ -196,6 +196,15 @@ LRESULT CGoldTraderDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_TRADE_SHOW:
         return 0;
+    case WM_TRADE_OPEN_ORDER:
+        return OnOpenOrderRequest(reinterpret_cast<const char*>(lParam));
+    case WM_TRADE_PUSH_CLOSE:
+    case WM_CLOSE:
+        // A closing notice pop-up goes for good; a close of this window closes the session.
+        WriteLog(LOG_LEVEL_WARNING, u"CGoldTraderDlg::WindowProc WM_PUSH_CLOSE");
+        if (wParam) m_hooks->ClosePushNotice(reinterpret_cast<HWND>(wParam));
+        if (message == WM_CLOSE) CloseOnRequest();
+        return 0;
     case WM_COPYDATA:
         // The bytes that come with the request are not read.
         return lParam ? OnCopyDataRequest(reinterpret_cast<const COPYDATASTRUCT*>(lParam)->dwData) : TRUE;

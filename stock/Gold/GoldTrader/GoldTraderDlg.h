@@ -54,6 +54,11 @@ constexpr UINT WM_MSGSVR_LOGIN_RESULT = WM_USER + 443;
 constexpr UINT WM_TRADE_CMD = WM_USER + 455;
 constexpr UINT WM_TRADE_PUSH_MSG = WM_USER + 456;
 constexpr UINT WM_TRADE_SPEEDTEST_RESULT = WM_USER + 222;   // lParam: the tested kind, 0 trading
+// Sent in-process: the order window for a product; lParam the product's trade code (narrow
+// text, valid for the send).
+constexpr UINT WM_TRADE_OPEN_ORDER = WM_USER + 111;
+// Posted by a notice pop-up that closes (wParam its window); WM_CLOSE may carry one as well.
+constexpr UINT WM_TRADE_PUSH_CLOSE = WM_USER + 500;
 // Queued messages of a channel lie in these ranges and are dropped when the channel closes.
 constexpr UINT kChannel0MsgFirst = WM_USER + 403;
 constexpr UINT kChannel0MsgLast = WM_USER + 439;
@@ -140,6 +145,11 @@ public:
     virtual void ShowPushNotice(const PushNotice& /*notice*/, const CString& /*caption*/) {}
     // A caption item of the status panel was clicked (11 to 16; the close box hides the panel).
     virtual void OnPanelItemClicked(int /*item*/) {}
+    // The notice pop-up of this window closed: it goes for good.
+    virtual void ClosePushNotice(HWND popup) = 0;
+    // Mini mode on or off: the trade windows float above the others (or no longer), the main
+    // window and the mini window swap places.
+    virtual void SwitchMiniMode(bool on) = 0;
     // Account switch: the trade-event lists start empty, the account centre learns the new login,
     // the program's login window and the trade facade get the new account and environment, and
     // the login window starts the trade-server link again (RestartTradeLink). The first display
@@ -177,6 +187,8 @@ public:
     void PushTradeQuote(const TradeProductEntry&) override {}
     void UpdateProductSummary(const std::string&) override {}
     void RefreshAccountFigures() override {}
+    void ClosePushNotice(HWND) override {}
+    void SwitchMiniMode(bool) override {}
 };
 
 class CGoldTraderDlg : public CWnd {
@@ -370,10 +382,14 @@ public:
     void OpenDealWindow(std::int32_t productId, std::uint32_t id, int lineKind, double price);
     void OpenDealWindowById(std::int32_t productId, std::uint32_t id, int lineKind);
     void CancelOrderOrClose(std::int32_t productId, std::uint32_t id, int lineKind);
+    // The batch close of a product's positions on one side, guarded as a single close is.
+    void OpenBatchClose(const std::string& code, bool buyPositions);
     bool FlashOrder(std::int32_t productId, int direction, int range, double lots);
     void OpenWebPage(int code);
     void OpenServiceUrl();
     void ShowTradePane();
+    // The swap history (the Trade menu's "Rate History"), centred and on top when hidden.
+    void ShowSwapHistory();
     void RefreshWebPages();
     // Requests from outside by WM_COPYDATA's kind: 3 the not-logged-in notice, 4 the trade pane,
     // 5 the swap history; any other kind does nothing.
@@ -427,6 +443,15 @@ public:
     void SetTradeLanguage(int code);
     int GetTradeLanguage() const { return m_nTradeLang; }
     void SetMiniMode(bool mini);
+    // Enters (true) or leaves mini mode; entering is refused while a message box waits for an
+    // answer (the user is told). False when refused.
+    bool SwitchMiniMode(bool on);
+    // The order window for a product by its trade code: a notice while the trading channel is
+    // not logged in; a trade window that is sending comes to the front instead.
+    LRESULT OnOpenOrderRequest(const char* tradeCode);
+    // The session window closes on request (WM_COPYDATA kind 0, WM_CLOSE): the trade windows
+    // end, the gateway channels close, the lists empty and the window hides.
+    void CloseOnRequest();
     bool IsMiniMode() const { return m_bMiniMode; }
     void SetWindowMode(bool on);
     bool GetWindowMode() const { return m_bWindowMode; }

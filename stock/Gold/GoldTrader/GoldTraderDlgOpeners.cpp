@@ -14,6 +14,7 @@
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
 #include "platform/GdiTypes.h"
+#include "platform/MessageBox.h"
 #include "platform/SysColor.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
@@ -169,6 +170,17 @@ void CGoldTraderDlg::CancelOrderOrClose(std::int32_t, std::uint32_t id, int line
     }
 }
 
+void CGoldTraderDlg::OpenBatchClose(const std::string& code, bool buyPositions) {
+    if (!m_store->CanClosePosition(code)) {
+        int enable = -1, status = -1;
+        m_store->QuerySymbolStatus(code, enable, status);
+        m_windows->ShowMessage(GetCloseForbidText(enable, status), LANG_TEXT(10441), 48, false);
+        return;
+    }
+    if (m_windows->IsTradeDlgOpen()) m_windows->ActivateTradeDlg();
+    else if (CheckQuoteConnection()) m_windows->ShowBatchClose(CString(platform::Utf8ToUtf16(code).c_str()), buyPositions);
+}
+
 bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range, double lots) {
     int reason = 0;
     if (!m_store->CanTradeSymbol(productId, reason)) {
@@ -227,10 +239,59 @@ bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range
 void CGoldTraderDlg::OpenWebPage(int code) { m_windows->OpenWebPage(code); }
 void CGoldTraderDlg::OpenServiceUrl() { m_windows->OpenServiceUrl(); }
 void CGoldTraderDlg::ShowTradePane() { m_windows->ShowTradePane(); }
+void CGoldTraderDlg::ShowSwapHistory() { m_windows->ShowSwapHistory(); }
 void CGoldTraderDlg::RefreshWebPages() { m_windows->RefreshWebPages(); }
+
+LRESULT CGoldTraderDlg::OnOpenOrderRequest(const char* tradeCode) {
+    if (m_state[0] != CS_LOGGEDIN) {
+        PostNotice(LANG_TEXT(10697));
+        return 0;
+    }
+    if (m_windows->IsTradeDlgOpen()) {
+        m_windows->ActivateTradeDlg();
+        return 0;
+    }
+    if (!CheckQuoteConnection() || !tradeCode || !*tradeCode) return 0;
+    const std::string code = m_store->GetTradeCode(tradeCode);
+    int result = 0;
+    if (!m_store->CanOpenPosition(result, code)) {
+        WriteLog(LOG_LEVEL_REQUEST, u"open order refused: code=%s,result=%d", CString(platform::Utf8ToUtf16(code).c_str()).GetString(),
+                 result);
+        return 0;
+    }
+    const TradeProductEntry* e = m_store->FindSymbolEntry(code);
+    OrderWindowParam param;
+    param.code = e && e->symbol ? e->symbol->Name : CString(platform::Utf8ToUtf16(code).c_str());
+    param.productId = e ? e->productId : 0;
+    m_windows->ShowNewOrder(param);
+    return 0;
+}
+
+void CGoldTraderDlg::CloseOnRequest() {
+    WriteLog(LOG_LEVEL_EVENT, u"session window closed on request");
+    m_hooks->EndTradeWindows();
+    CloseSession();
+    ClearTradeViews();
+    if (GetSafeHwnd()) ShowWindow(SW_HIDE);
+}
+
+bool CGoldTraderDlg::SwitchMiniMode(bool on) {
+    // A system message box still waiting for its answer would be left behind the swap.
+    if (on && platform::OpenMessageBoxCount() > 0) {
+        m_windows->ShowMessage(u"请先关闭提示窗口,再进行切换！", LANG_TEXT(10441), MB_ICONQUESTION, false);
+        return false;
+    }
+    SetMiniMode(on);
+    m_hooks->SwitchMiniMode(on);
+    RepaintPanel();
+    return true;
+}
 
 LRESULT CGoldTraderDlg::OnCopyDataRequest(ULONG_PTR kind) {
     switch (kind) {
+    case 0:
+        CloseOnRequest();
+        break;
     case 1:
         // The status panel, at the desktop's right edge 50 pixels from the top; a visible one
         // stays where it is.
@@ -246,7 +307,7 @@ LRESULT CGoldTraderDlg::OnCopyDataRequest(ULONG_PTR kind) {
         if (m_state[0] != CS_LOGGEDIN) PostNotice(LANG_TEXT(10697));
         break;
     case 4: m_windows->ShowTradePane(); break;
-    case 5: m_windows->ShowSwapHistory(); break;
+    case 5: ShowSwapHistory(); break;
     default: break;
     }
     return TRUE;

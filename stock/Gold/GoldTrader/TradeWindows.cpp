@@ -40,6 +40,9 @@ void CNoTradeWindows::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
     Missing(u"close result", deal ? deal->id : 0, result);
 }
 void CNoTradeWindows::ShowClosePosition(const _st_Data2_Pos& pos) { Missing(u"close window", pos.id, pos.Direction); }
+void CNoTradeWindows::ShowBatchClose(const CString& code, bool buyPositions) {
+    WriteLog(LOG_LEVEL_REQUEST, u"[trade] no batch close window: code=%s,buy=%d", code.GetString(), buyPositions ? 1 : 0);
+}
 
 void CNoTradeWindows::ShowStopResult(const _st_Data2_Pos* pos, int result) { Missing(u"stop result", pos ? pos->id : 0, result); }
 void CNoTradeWindows::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) {

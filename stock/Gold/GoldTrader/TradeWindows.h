@@ -70,6 +70,8 @@ public:
     virtual void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) = 0;
     virtual void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) = 0;
     virtual void ShowClosePosition(const _st_Data2_Pos& pos) = 0;
+    // The batch close of the positions of a product (any of its codes) on one side.
+    virtual void ShowBatchClose(const CString& code, bool buyPositions) = 0;
 
     // ---- Stop-loss and take-profit dialog ----
     virtual bool IsStopDlgVisible() const = 0;
@@ -143,6 +145,7 @@ public:
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
     void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
     void ShowClosePosition(const _st_Data2_Pos& pos) override;
+    void ShowBatchClose(const CString& code, bool buyPositions) override;
     bool IsStopDlgVisible() const override { return false; }
     void ShowStopResult(const _st_Data2_Pos* pos, int result) override;
     void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) override;
