@@ -15,6 +15,7 @@
 #include "core/XmlDoc.h"
 #include "data/MarketClock.h"
 #include "platform/AppDir.h"
+#include "platform/Cursor.h"
 #include "platform/TestInput.h"
 
 namespace charttest {
@@ -64,6 +65,10 @@ protected:
               ("kvz3-panelines-" + std::to_string(::getpid()) + "-" + std::to_string(Kind()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "UserData" / "880011");
+        // The cursor files the build draws beside the program.
+        const std::filesystem::path built = platform::Utf16ToUtf8(GetAppDir().GetString());
+        std::filesystem::copy(built / "cursor", dir / "cursor", std::filesystem::copy_options::recursive);
+        FreeDrawCursors();
         platform::SetAppDirOverride(CString((dir.string() + "/").c_str()));
         CConfig::GetInstance()->SetLoginInfo(u"880011", u"", 0);
         for (int& t : CurDrawLineType) t = DLT_NONE;
@@ -76,6 +81,7 @@ protected:
         CDrawLineMgr::TextInputProvider() = nullptr;
         CDrawLineMgr::AttributesProvider() = nullptr;
         for (auto& m : mgr) m.reset();
+        FreeDrawCursors();
         fs.reset();
         tw.reset();
         notices.reset();
@@ -108,10 +114,7 @@ protected:
         }
         screen->AddWnd(chart, nullptr, TRUE, RECT{0, 0, width, height});
         for (int p = 0; p < 5; ++p) {
-            if (Kind() == DCK_FENSHI)
-                mgr[p] = std::make_unique<CFenShiDrawLineMgr>();
-            else
-                mgr[p] = std::make_unique<CTickDrawLineMgr>();
+            mgr[p] = NewMgr();
             mgr[p]->SetChart(binding, p);
             mgr[p]->SetNotifyWnd(notices->GetSafeHwnd());
             chart->SetDrawLineMgr(p, mgr[p].get());
@@ -145,6 +148,25 @@ protected:
         SendMouse(screen->GetSafeHwnd(), Mouse::Release, Button::Left, POINT{x, y});
         Paint();
     }
+    // The Text tool at (x, y) with the text a<b & "c" in RGB(0, 128, 255), as the view's input gives it.
+    void PlaceText(int x, int y) {
+        CurDrawLineType[Kind()] = DLT_TEXT;
+        Click(x, y);
+        CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF) {
+            CDrawLineMgr::TextInput in;
+            in.ok = true;
+            in.text = u"a<b & \"c\"";
+            in.font = font;
+            in.font.lfHeight = -14;
+            in.colour = RGB(0, 128, 255);
+            return in;
+        };
+        mgr[0]->EditText();
+    }
+    std::unique_ptr<CDrawLineMgr> NewMgr() const {
+        if (Kind() == DCK_FENSHI) return std::make_unique<CFenShiDrawLineMgr>();
+        return std::make_unique<CTickDrawLineMgr>();
+    }
     void DrawSegment(int xa, int ya, int xb, int yb) {
         CurDrawLineType[Kind()] = DLT_SEGMENT;
         Click(xa, ya);
@@ -171,11 +193,7 @@ protected:
     }
     // A new manager of the same kind reading the pane's file (the next start).
     std::vector<DrawLineRecord> Reloaded() {
-        std::unique_ptr<CDrawLineMgr> fresh;
-        if (Kind() == DCK_FENSHI)
-            fresh = std::make_unique<CFenShiDrawLineMgr>();
-        else
-            fresh = std::make_unique<CTickDrawLineMgr>();
+        std::unique_ptr<CDrawLineMgr> fresh = NewMgr();
         fresh->SetChart(binding, 0);
         fresh->LoadLines();
         return fresh->m_lines;
@@ -223,8 +241,14 @@ TEST_P(PaneDrawLinesTest, HoverPickUpDropAndDeleteKey) {
     Move(plot.left + 400, y);
     EXPECT_EQ(mgr[0]->m_bHover, 1);
     EXPECT_EQ(ActiveDrawPane[Kind()], 0);
+    // The chart's cursor is its kind's hover cursor, read from the program's cursor folder.
+    EXPECT_TRUE(chart->OnSetCursor(plot.left + 400, y));
+    ASSERT_NE(DrawCursors[Kind()][DCUR_HOVER], nullptr);
+    EXPECT_EQ(GetCursor(), DrawCursors[Kind()][DCUR_HOVER]);
     Click(plot.left + 400, y);
     EXPECT_EQ(mgr[0]->m_bMoving, 1);
+    chart->OnSetCursor(plot.left + 400, y);
+    EXPECT_EQ(GetCursor(), DrawCursors[Kind()][DCUR_MOVE]);
     Move(plot.left + 400, y + 40);
     Click(plot.left + 400, y + 40);
     EXPECT_EQ(mgr[0]->m_bMoving, 0);
@@ -286,18 +310,7 @@ TEST_P(PaneDrawLinesTest, TextToolTakesItsInputAndKeepsTheChosenColourInTheFile)
     EXPECT_TRUE(mgr[0]->m_lines.empty());
     EXPECT_EQ(CurDrawLineType[Kind()], DLT_NONE);
 
-    CurDrawLineType[Kind()] = DLT_TEXT;
-    Click(plot.left + 250, plot.top + 120);
-    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF) {
-        CDrawLineMgr::TextInput in;
-        in.ok = true;
-        in.text = u"a<b & \"c\"";
-        in.font = font;
-        in.font.lfHeight = -14;
-        in.colour = RGB(0, 128, 255);
-        return in;
-    };
-    mgr[0]->EditText();
+    PlaceText(plot.left + 250, plot.top + 120);
     ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
     const COLORREF background = CColorManager::GetInstance()->GetColor(48);
     EXPECT_EQ(mgr[0]->m_lines[0].text, CString(u"a<b & \"c\""));
@@ -395,18 +408,7 @@ TEST_P(PaneDrawLinesTest, SavedLayoutCarriesTheLinesOfEveryPane) {
     Open();
     const RECT plot = binding->PlotArea(0);
     DrawSegment(plot.left + 100, plot.top + 60, plot.left + 300, plot.top + 200);
-    CurDrawLineType[Kind()] = DLT_TEXT;
-    Click(plot.left + 250, plot.top + 120);
-    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF) {
-        CDrawLineMgr::TextInput in;
-        in.ok = true;
-        in.text = u"note";
-        in.font = font;
-        in.font.lfHeight = -17;
-        in.colour = RGB(200, 0, 0);
-        return in;
-    };
-    mgr[0]->EditText();
+    PlaceText(plot.left + 250, plot.top + 120);
     ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
     DrawLineRecord sub = mgr[0]->m_lines[0];
     sub.type = DLT_HORIZONTAL;
@@ -417,7 +419,7 @@ TEST_P(PaneDrawLinesTest, SavedLayoutCarriesTheLinesOfEveryPane) {
                                     : static_cast<CTickWnd*>(c)->GetChartStateSize(full);
     };
     const int full = size(chart, true);
-    EXPECT_EQ(full, size(chart, false) + 3 * 158 + 2 * 4) << "158 bytes a line and two a character of its text";
+    EXPECT_EQ(full, size(chart, false) + 3 * 158 + 2 * 9) << "158 bytes a line and two a character of its text";
     std::vector<std::uint8_t> blob(static_cast<std::size_t>(full), 0);
     chart->WriteChartState(blob.data());
 
@@ -430,10 +432,7 @@ TEST_P(PaneDrawLinesTest, SavedLayoutCarriesTheLinesOfEveryPane) {
     screen->AddWnd(other.get(), nullptr, FALSE, RECT{0, 0, width, height});
     std::unique_ptr<CDrawLineMgr> theirs[5];
     for (int p = 0; p < 5; ++p) {
-        if (Kind() == DCK_FENSHI)
-            theirs[p] = std::make_unique<CFenShiDrawLineMgr>();
-        else
-            theirs[p] = std::make_unique<CTickDrawLineMgr>();
+        theirs[p] = NewMgr();
         theirs[p]->SetChart(binding, p);
         other->SetDrawLineMgr(p, theirs[p].get());
     }
