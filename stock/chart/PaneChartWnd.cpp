@@ -7,6 +7,7 @@
 
 #include "chart/ChartHelpers.h"
 #include "chart/DrawLineMgr.h"
+#include "chart/KLineChartState.h"
 #include "chart/TGraphics.h"
 #include "controls/ChartFormat.h"
 #include "controls/VirtualScreen.h"
@@ -430,32 +431,23 @@ void CPaneChartWnd::PutStateRecord(std::vector<std::uint8_t>& out, std::uint32_t
         std::memcpy(out.data() + at + 12 + valueLen, text->GetString(), static_cast<std::size_t>(text->GetLength()) * 2);
 }
 
-namespace {
-
-constexpr std::size_t kLineValue = 144;
-
-}  // namespace
-
 void CPaneChartWnd::PutLineRecords(std::vector<std::uint8_t>& out, std::uint32_t type) const {
     for (int p = 0; p < 5; ++p) {
         if (!m_pLineMgrs[p]) continue;
         for (const DrawLineRecord& r : m_pLineMgrs[p]->m_lines) {
-            std::uint8_t v[kLineValue] = {};
-            const std::int32_t textLen = r.text.IsEmpty() ? 0 : (r.text.GetLength() + 1) * 2;
-            const std::int32_t pane = p;
-            const std::uint32_t colour = r.colour;
-            std::memcpy(v, &r.type, 4);
-            std::memcpy(v + 4, &textLen, 4);
-            std::memcpy(v + 8, &r.font, sizeof(LOGFONTW));
-            std::memcpy(v + 100, &r.begin.time, 4);
-            std::memcpy(v + 104, &r.begin.offset, 8);
-            std::memcpy(v + 112, &r.begin.price, 4);
-            std::memcpy(v + 116, &r.end.time, 4);
-            std::memcpy(v + 120, &r.end.offset, 8);
-            std::memcpy(v + 128, &r.end.price, 4);
-            std::memcpy(v + 132, &pane, 4);
-            std::memcpy(v + 136, &colour, 4);
-            PutStateRecord(out, type, v, kLineValue, &r.text);
+            ChartStateDrawLine v;
+            v.toolKind = r.type;
+            v.textBytes = r.text.IsEmpty() ? 0 : (r.text.GetLength() + 1) * 2;
+            v.font = r.font;
+            v.beginTime = r.begin.time;
+            v.beginOffset = r.begin.offset;
+            v.beginPrice = r.begin.price;
+            v.endTime = r.end.time;
+            v.endOffset = r.end.offset;
+            v.endPrice = r.end.price;
+            v.pane = p;
+            v.colour = r.colour;
+            PutStateRecord(out, type, &v, sizeof v, &r.text);
         }
     }
 }
@@ -470,23 +462,16 @@ int CPaneChartWnd::LineRecordsSize() const {
 
 void CPaneChartWnd::ApplyLineRecord(const std::uint8_t* value, std::size_t valueLen, const std::uint8_t* text,
                                     std::size_t textBytes) {
-    std::uint8_t v[kLineValue] = {};
-    const std::uint32_t unset = kDrawColourNone;
-    std::memcpy(v + 136, &unset, 4);
-    std::memcpy(v, value, std::min(valueLen, kLineValue));
+    // A shorter value keeps the defaults of the rest (the colour unset).
+    ChartStateDrawLine v;
+    std::memcpy(&v, value, std::min(valueLen, sizeof v));
     DrawLineRecord r;
-    std::int32_t textLen = 0, pane = 0;
-    std::uint32_t colour = 0;
-    std::memcpy(&r.type, v, 4);
-    std::memcpy(&textLen, v + 4, 4);
-    std::memcpy(&r.begin.time, v + 100, 4);
-    std::memcpy(&r.begin.offset, v + 104, 8);
-    std::memcpy(&r.begin.price, v + 112, 4);
-    std::memcpy(&r.end.time, v + 116, 4);
-    std::memcpy(&r.end.offset, v + 120, 8);
-    std::memcpy(&r.end.price, v + 128, 4);
-    std::memcpy(&pane, v + 132, 4);
-    std::memcpy(&colour, v + 136, 4);
+    r.type = v.toolKind;
+    r.begin = DrawLineAnchor{v.beginTime, v.beginOffset, v.beginPrice};
+    r.end = DrawLineAnchor{v.endTime, v.endOffset, v.endPrice};
+    const int pane = v.pane;
+    const std::int32_t textLen = v.textBytes;
+    const std::uint32_t colour = v.colour;
     if (pane < 0 || pane > 4 || !IsStoredKind(r.type) || !std::isfinite(r.begin.offset) || !std::isfinite(r.end.offset)) {
         WriteLog(LOG_LEVEL_WARNING, u"chart state: drawn line of kind %d in pane %d refused", r.type, pane);
         return;
@@ -498,7 +483,7 @@ void CPaneChartWnd::ApplyLineRecord(const std::uint8_t* value, std::size_t value
                        ? XorRgb(r.colour, m_pLineMgrs[pane]->m_pChart->Background())
                        : r.colour;
     if (textLen != 0) {
-        std::memcpy(&r.font, v + 8, sizeof(LOGFONTW));
+        r.font = v.font;
         r.font.lfFaceName[LF_FACESIZE - 1] = 0;
         std::u16string s(textBytes / 2, u'\0');
         if (!s.empty()) std::memcpy(s.data(), text, s.size() * 2);
