@@ -19,6 +19,11 @@
 
 // A system cursor (instance null) by IDC_ id; null for an unknown id.
 HCURSOR LoadCursor(HINSTANCE instance, LPCWSTR id);
+// A cursor read from a .cur file: the first picture (PNG, or a 32-bit bitmap with its mask) and
+// its hot spot. Null, with a log line, when the file is missing or malformed.
+HCURSOR LoadCursorFromFileW(LPCWSTR path);
+// Frees a cursor from LoadCursorFromFileW; system cursors are left alone.
+BOOL DestroyCursor(HCURSOR cursor);
 // Returns the previous cursor.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -202,6 +202,25 @@ BOOL CDC::BitBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, DWORD rop
     if (w < 0) dstRect.translate(w, 0), srcRect.translate(w, 0);
     if (h < 0) dstRect.translate(0, h), srcRect.translate(0, h);
     if (!ClipSource(*srcImg, srcRect, dstRect)) return TRUE;
+    if (rop == SRCCOPY && srcImg != dstImg && IsRgb32(*srcImg) && IsRgb32(*dstImg)) {
+        // The common copy between two images (layer to layer, layer to window): row by row from
+        // the source, with no intermediate image.
+        const QRegion rgn = QRegion(dstRect) & d.EffectiveClip();
+        const bool keepTop = !d.external;
+        for (const QRect& r : rgn) {
+            const int sx = srcRect.left() + (r.left() - dstRect.left());
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* sline =
+                    reinterpret_cast<const std::uint32_t*>(srcImg->constScanLine(srcRect.top() + (y - dstRect.top()))) + sx;
+                auto* dline = reinterpret_cast<std::uint32_t*>(dstImg->scanLine(y)) + r.left();
+                if (keepTop)
+                    std::memcpy(dline, sline, static_cast<std::size_t>(r.width()) * 4u);
+                else
+                    for (int i = 0; i < r.width(); ++i) dline[i] = sline[i] | 0xFF000000u;
+            }
+        }
+        return TRUE;
+    }
     // A copy of the source first: source and destination may be the same image and overlap.
     const QImage pix = SourcePixels(*src->impl_, *srcImg, srcRect, d, IsMono(*dstImg));
     Transfer(d, dstRect, pix, rop, nullptr);

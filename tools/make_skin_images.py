@@ -632,7 +632,8 @@ def main():
     # The pictures the windows load by file name (drawn in program_pictures.py).
     sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
     from program_pictures import pictures
-    for rel, data in pictures():
+    from cursor_pictures import cursors
+    for rel, data in pictures() + cursors():
         path = os.path.join(out_dir, rel)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:

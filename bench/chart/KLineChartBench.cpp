@@ -6,6 +6,8 @@
 // The ratios full / direct and live / full are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "ChartBench.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,38 +27,16 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using chartbench::kHeight;
+using chartbench::kWidth;
+using chartbench::PackId;
+
 constexpr int kBars = 3000;
 constexpr std::uint32_t kKey = 0x080301;
 constexpr std::uint32_t kDay0 = 946684800;
 
-std::int32_t PackId(const char* s) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4 && s[i]; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
-    return static_cast<std::int32_t>(v);
-}
-
-class Host : public IFormulaHost {
-public:
-    CString GetUserName() override { return u"nobody-has-this-name"; }
-    void ShowMessage(const CString&) override {}
-};
-
 void LoadData(std::int32_t id) {
-    DictItem d{};
-    d.productId = id;
-    d.marketKey = kKey;
-    d.decimals = 2;
-    d.pip = 1;
-    d.companyType = 1;
-    const std::u16string code = u"XAUUSD";
-    std::memcpy(d.code, code.data(), code.size() * 2);
-    std::vector<std::uint8_t> dict(4 + sizeof(DictItem));
-    const std::uint32_t n = 1;
-    std::memcpy(dict.data(), &n, 4);
-    std::memcpy(dict.data() + 4, &d, sizeof d);
-    CData::GetInstance()->GetDict().OnDict(reinterpret_cast<const DictPayload*>(dict.data()));
+    chartbench::LoadDict(id, kKey, u"XAUUSD");
     std::vector<std::uint8_t> buf(sizeof(PushedKLine) + kBars * sizeof(KLineWireBar));
     PushedKLine h{id, 5, 0, kBars};
     std::memcpy(buf.data(), &h, sizeof h);
@@ -76,19 +56,12 @@ void LoadData(std::int32_t id) {
 
 struct Fixture {
     std::int32_t id = PackId("101");
-    CVirtualScreen screen;
+    chartbench::Canvas canvas;
     CKLineWnd chart;
-    CDC target;
-    CBitmap targetBitmap;
-    CDC direct;
-    CBitmap directBitmap;
 
     Fixture() {
         LoadData(id);
-        screen.CreateEx(0, u"BenchScreen", u"", WS_POPUP, CRect(0, 0, kWidth, kHeight), nullptr, 0);
-        screen.SendMessage(WM_SIZE, 0, MAKELPARAM(kWidth, kHeight));
-        for (int n : {0, 1, 2}) screen.AddLayer(n);
-        screen.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, kWidth, kHeight));
+        canvas.Open(&chart, {0, 1, 2});
         chart.m_nRightSpace = 0;
         chart.SetActive(TRUE);
         chart.SetProduct(id, FALSE);
@@ -100,41 +73,30 @@ struct Fixture {
             chart.SetIndicator(subs[p - 1]);
         }
         chart.SetIndicator(u"MA");
-        for (CDC* dc : {&target, &direct}) dc->CreateCompatibleDC(nullptr);
-        targetBitmap.CreateCompatibleBitmap(&target, kWidth, kHeight);
-        target.SelectObject(&targetBitmap);
-        directBitmap.CreateCompatibleBitmap(&direct, kWidth, kHeight);
-        direct.SelectObject(&directBitmap);
         PaintAll();
-    }
-    void Paint(const RECT& invalid) {
-        CRgn clip;
-        clip.CreateRectRgnIndirect(&invalid);
-        target.SelectClipRgn(&clip);
-        screen.PaintOn(&target);
-        target.SelectClipRgn(nullptr);
     }
     void PaintAll() {
         const RECT all{0, 0, kWidth, kHeight};
         chart.Redraw();
-        screen.InvalidateLayers(0, all);
-        Paint(all);
+        canvas.screen.InvalidateLayers(0, all);
+        canvas.Paint(all);
     }
     // The same picture's expensive part drawn straight: background, candles with wicks, and one
     // polyline per indicator line over the same bars and scales.
     void DrawDirect() {
-        direct.FillSolidRect(0, 0, kWidth, kHeight, RGB(26, 26, 26));
+        CDC& dc = canvas.direct;
+        dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(26, 26, 26));
         CPen rise(PS_SOLID, 1, RGB(67, 180, 49)), fall(PS_SOLID, 1, RGB(215, 50, 50));
         const int f = chart.FirstVisible(), n = chart.VisibleCount(), w = chart.m_nBarWidth;
         auto Y = [&](double v, int pane) { return static_cast<int>(chart.AxisToY(static_cast<float>(v), pane)); };
         for (int i = f; i < f + n; ++i) {
             const KLineBar& b = chart.Bar(i);
             const int x = chart.IndexToX(i), xc = x + w / 2;
-            direct.SelectObject(b.close >= b.open ? &rise : &fall);
-            direct.FillSolidRect(x, Y(std::max(b.open, b.close), 0), w, std::max(1, Y(std::min(b.open, b.close), 0) - Y(std::max(b.open, b.close), 0)),
+            dc.SelectObject(b.close >= b.open ? &rise : &fall);
+            dc.FillSolidRect(x, Y(std::max(b.open, b.close), 0), w, std::max(1, Y(std::min(b.open, b.close), 0) - Y(std::max(b.open, b.close), 0)),
                                  b.close >= b.open ? RGB(67, 180, 49) : RGB(215, 50, 50));
-            direct.MoveTo(xc, Y(b.high, 0));
-            direct.LineTo(xc, Y(b.low, 0));
+            dc.MoveTo(xc, Y(b.high, 0));
+            dc.LineTo(xc, Y(b.low, 0));
         }
         std::vector<POINT> pts;
         auto lines = [&](ZhiBiaoLineSet* set, int pane) {
@@ -144,9 +106,9 @@ struct Fixture {
                 for (int i = std::max(f, l.line.first); i <= std::min(l.line.last, f + n - 1); ++i)
                     pts.push_back(POINT{chart.IndexToX(i) + w / 2, Y(l.line.line[i], pane)});
                 CPen pen(PS_SOLID, 1, static_cast<COLORREF>(l.color));
-                direct.SelectObject(&pen);
-                if (pts.size() > 1) direct.Polyline(pts.data(), static_cast<int>(pts.size()));
-                direct.SelectObject(&rise);
+                dc.SelectObject(&pen);
+                if (pts.size() > 1) dc.Polyline(pts.data(), static_cast<int>(pts.size()));
+                dc.SelectObject(&rise);
             }
         };
         for (auto& s : chart.m_listOverlaySet) lines(s.get(), 0);
@@ -168,7 +130,6 @@ struct Fixture {
 };
 
 Fixture* g_fixture = nullptr;
-double g_full = 0, g_direct = 0, g_live = 0;
 
 void BM_FullRepaint(benchmark::State& state) {
     Fixture& f = *g_fixture;
@@ -189,44 +150,21 @@ void BM_LiveQuoteOnLastBar(benchmark::State& state) {
     for (auto _ : state) {
         f.LiveQuote(++tick);
         // Only what the chart invalidated is recomposed; the paint clip is the dirty area's box.
-        f.Paint(f.screen.GetDirtyBox());
+        f.canvas.PaintDirty();
     }
 }
 BENCHMARK(BM_LiveQuoteOnLastBar)->Unit(benchmark::kMillisecond);
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double ms = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("BM_FullRepaint") == 0) g_full = ms;
-            if (r.benchmark_name().find("BM_DirectDrawBaseline") == 0) g_direct = ms;
-            if (r.benchmark_name().find("BM_LiveQuoteOnLastBar") == 0) g_live = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::GuiSession gui(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    static Host host;
-    SetFormulaHost(&host);
-    CData::GetInstance()->GetKLineData().InitFormulars();
-    {
-        Fixture fixture;
-        g_fixture = &fixture;
-        Reporter reporter;
-        ::benchmark::RunSpecifiedBenchmarks(&reporter);
-        g_fixture = nullptr;
-        fixture.screen.DestroyWindow();
-    }
-    if (g_full > 0 && g_direct > 0)
-        std::printf("full repaint / direct draw: %.2f (goal <= 2); full repaint %.2f ms (goal < 8)\n", g_full / g_direct, g_full);
-    if (g_full > 0 && g_live > 0) std::printf("live quote / full repaint: %.3f (goal <= 0.2)\n", g_live / g_full);
-    platform::PumpPending();
-    ::benchmark::Shutdown();
-    return 0;
+    return chartbench::RunChartBench(argc, argv, g_fixture, chartbench::LoadFormulaLibrary,
+                                     [](const chartbench::TimesReporter& r) {
+                                         const double full = r.Time("BM_FullRepaint"), direct = r.Time("BM_DirectDrawBaseline"),
+                                                      live = r.Time("BM_LiveQuoteOnLastBar");
+                                         if (full > 0 && direct > 0)
+                                             std::printf("full repaint / direct draw: %.2f (goal <= 2); full repaint %.2f ms (goal < 8)\n",
+                                                         full / direct, full);
+                                         if (full > 0 && live > 0) std::printf("live quote / full repaint: %.3f (goal <= 0.2)\n", live / full);
+                                     });
 }

@@ -7,6 +7,8 @@
 // The ratios full / direct and new tick / full are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "ChartBench.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,23 +27,13 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using chartbench::kHeight;
+using chartbench::kWidth;
+using chartbench::PackId;
+
 constexpr int kTicks = 10000;
 constexpr std::uint32_t kKey = 0x080301;
 constexpr std::uint32_t kStart = 1772409600;
-
-std::int32_t PackId(const char* s) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4 && s[i]; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
-    return static_cast<std::int32_t>(v);
-}
-
-class Host : public IFormulaHost {
-public:
-    CString GetUserName() override { return u"nobody-has-this-name"; }
-    void ShowMessage(const CString&) override {}
-};
 
 unsigned g_seed = 12345;
 float g_price = 1800;
@@ -60,82 +52,48 @@ void StoreTicks(std::int32_t id, int from, int n) {
     CData::GetInstance()->GetDetailData().SaveTicks(id, reinterpret_cast<const PushedTicks*>(buf.data()));
 }
 
-void LoadDict(std::int32_t id) {
-    DictItem d{};
-    d.productId = id;
-    d.marketKey = kKey;
-    d.decimals = 2;
-    d.pip = 1;
-    d.companyType = 1;
-    const std::u16string code = u"XAUUSD";
-    std::memcpy(d.code, code.data(), code.size() * 2);
-    std::vector<std::uint8_t> dict(4 + sizeof(DictItem));
-    const std::uint32_t n = 1;
-    std::memcpy(dict.data(), &n, 4);
-    std::memcpy(dict.data() + 4, &d, sizeof d);
-    CData::GetInstance()->GetDict().OnDict(reinterpret_cast<const DictPayload*>(dict.data()));
-}
-
 struct Fixture {
     std::int32_t id = PackId("101");
     int next = kTicks;
-    CVirtualScreen screen;
+    chartbench::Canvas canvas;
     CTickWnd chart;
-    CDC target;
-    CBitmap targetBitmap;
-    CDC direct;
-    CBitmap directBitmap;
 
     Fixture() {
-        LoadDict(id);
+        chartbench::LoadDict(id, kKey, u"XAUUSD");
         StoreTicks(id, 0, kTicks);
-        screen.CreateEx(0, u"BenchScreen", u"", WS_POPUP, CRect(0, 0, kWidth, kHeight), nullptr, 0);
-        screen.SendMessage(WM_SIZE, 0, MAKELPARAM(kWidth, kHeight));
-        for (int n : {0, 1, 2}) screen.AddLayer(n);
-        screen.AddWnd(&chart, nullptr, TRUE, CRect(0, 0, kWidth, kHeight));
+        canvas.Open(&chart, {0, 1, 2});
         chart.SetActive(TRUE);
         chart.SetProduct(id, FALSE);
         for (int k = 0; k < 3; ++k) chart.ZoomOut();
         chart.SetPaneCount(3);
         chart.m_nActiveSub = 2;
         chart.SetIndicator(u"VOL");
-        for (CDC* dc : {&target, &direct}) dc->CreateCompatibleDC(nullptr);
-        targetBitmap.CreateCompatibleBitmap(&target, kWidth, kHeight);
-        target.SelectObject(&targetBitmap);
-        directBitmap.CreateCompatibleBitmap(&direct, kWidth, kHeight);
-        direct.SelectObject(&directBitmap);
         PaintAll();
-    }
-    void Paint(const RECT& invalid) {
-        CRgn clip;
-        clip.CreateRectRgnIndirect(&invalid);
-        target.SelectClipRgn(&clip);
-        screen.PaintOn(&target);
-        target.SelectClipRgn(nullptr);
     }
     void PaintAll() {
         const RECT all{0, 0, kWidth, kHeight};
         chart.Redraw();
-        screen.InvalidateLayers(0, all);
-        Paint(all);
+        canvas.screen.InvalidateLayers(0, all);
+        canvas.Paint(all);
     }
     // The same picture's expensive part drawn straight: background, the price polyline, the
     // indicator polylines and the volume bars over the same ticks and scales.
     void DrawDirect() {
-        direct.FillSolidRect(0, 0, kWidth, kHeight, RGB(26, 26, 26));
+        CDC& dc = canvas.direct;
+        dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(26, 26, 26));
         const int f = chart.First(), n = chart.Count();
         auto X = [&](int i) { return ToIntWithTolerance(chart.IndexToX(i)); };
         auto Y = [&](double v, int pane) { return ToIntWithTolerance(chart.PriceToY(static_cast<float>(v), pane)); };
         std::vector<POINT> pts(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) pts[static_cast<std::size_t>(i)] = POINT{X(f + i), Y(chart.Tick(f + i).price, 0)};
         CPen price(PS_SOLID, 1, RGB(255, 255, 255)), bars(PS_SOLID, 1, 0x00C0C0);
-        direct.SelectObject(&price);
-        direct.Polyline(pts.data(), n);
-        direct.SelectObject(&bars);
+        dc.SelectObject(&price);
+        dc.Polyline(pts.data(), n);
+        dc.SelectObject(&bars);
         const int y0 = Y(0, 2);
         for (int i = f; i < f + n; ++i) {
-            direct.MoveTo(X(i), Y(chart.Tick(i).volume, 2));
-            direct.LineTo(X(i), y0);
+            dc.MoveTo(X(i), Y(chart.Tick(i).volume, 2));
+            dc.LineTo(X(i), y0);
         }
         for (int p = 1; p <= 2; ++p) {
             ZhiBiaoLineSet* set = chart.m_subSets[static_cast<std::size_t>(p - 1)].get();
@@ -145,9 +103,9 @@ struct Fixture {
                 for (int i = std::max(0, l.line.first); i <= std::min(l.line.last, n - 1); ++i)
                     pts.push_back(POINT{X(f + i), Y(l.line.line[i], p)});
                 CPen pen(PS_SOLID, 1, static_cast<COLORREF>(l.color));
-                direct.SelectObject(&pen);
-                if (pts.size() > 1) direct.Polyline(pts.data(), static_cast<int>(pts.size()));
-                direct.SelectObject(&price);
+                dc.SelectObject(&pen);
+                if (pts.size() > 1) dc.Polyline(pts.data(), static_cast<int>(pts.size()));
+                dc.SelectObject(&price);
             }
         }
     }
@@ -159,7 +117,6 @@ struct Fixture {
 };
 
 Fixture* g_fixture = nullptr;
-double g_full = 0, g_direct = 0, g_tick = 0;
 
 void BM_TickFullRepaint(benchmark::State& state) {
     Fixture& f = *g_fixture;
@@ -178,44 +135,23 @@ void BM_TickNewTickAppended(benchmark::State& state) {
     Fixture& f = *g_fixture;
     for (auto _ : state) {
         f.NewTick();
-        f.Paint(f.screen.GetDirtyBox());
+        f.canvas.PaintDirty();
     }
     state.counters["ticks"] = f.chart.Count();
 }
 BENCHMARK(BM_TickNewTickAppended)->Unit(benchmark::kMillisecond);
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double ms = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("BM_TickFullRepaint") == 0) g_full = ms;
-            if (r.benchmark_name().find("BM_TickDirectDrawBaseline") == 0) g_direct = ms;
-            if (r.benchmark_name().find("BM_TickNewTickAppended") == 0) g_tick = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::GuiSession gui(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    static Host host;
-    SetFormulaHost(&host);
-    CData::GetInstance()->GetKLineData().InitFormulars();
-    {
-        Fixture fixture;
-        g_fixture = &fixture;
-        Reporter reporter;
-        ::benchmark::RunSpecifiedBenchmarks(&reporter);
-        g_fixture = nullptr;
-        fixture.screen.DestroyWindow();
-    }
-    if (g_full > 0 && g_direct > 0) std::printf("tick chart full repaint / direct draw: %.2f (goal <= 2)\n", g_full / g_direct);
-    if (g_full > 0 && g_tick > 0) std::printf("new tick (reload + repaint) / full repaint: %.2f\n", g_tick / g_full);
-    platform::PumpPending();
-    ::benchmark::Shutdown();
-    return 0;
+    return chartbench::RunChartBench(argc, argv, g_fixture, chartbench::LoadFormulaLibrary,
+                                     [](const chartbench::TimesReporter& r) {
+                                         const double full = r.Time("BM_TickFullRepaint"),
+                                                      direct = r.Time("BM_TickDirectDrawBaseline"),
+                                                      tick = r.Time("BM_TickNewTickAppended");
+                                         if (full > 0 && direct > 0)
+                                             std::printf("tick chart full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
+                                         if (full > 0 && tick > 0)
+                                             std::printf("new tick (reload + repaint) / full repaint: %.2f\n", tick / full);
+                                     });
 }

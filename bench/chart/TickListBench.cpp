@@ -7,6 +7,8 @@
 // The ratios full / direct and new tick / full are printed at the end.
 #include <benchmark/benchmark.h>
 
+#include "ChartBench.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,17 +27,13 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+using chartbench::kHeight;
+using chartbench::kWidth;
+using chartbench::PackId;
+
 constexpr int kTicks = 100000;
 constexpr std::uint32_t kKey = 0x010301;
 constexpr std::uint32_t kT0 = 1704103200;
-
-std::int32_t PackId(const char* s) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4 && s[i]; ++i) v |= static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])) << (8 * i);
-    return static_cast<std::int32_t>(v);
-}
 
 TickRecord MakeTick(int i) {
     unsigned s = static_cast<unsigned>(i) * 2654435761u;
@@ -56,19 +54,7 @@ void SaveTicks(std::int32_t id, int first, int count) {
 }
 
 void LoadData(std::int32_t id) {
-    DictItem d{};
-    d.productId = id;
-    d.marketKey = kKey;
-    d.decimals = 2;
-    d.pip = 1;
-    d.companyType = 1;
-    const std::u16string code = u"600000";
-    std::memcpy(d.code, code.data(), code.size() * 2);
-    std::vector<std::uint8_t> dict(4 + sizeof(DictItem));
-    const std::uint32_t n = 1;
-    std::memcpy(dict.data(), &n, 4);
-    std::memcpy(dict.data() + 4, &d, sizeof d);
-    CData::GetInstance()->GetDict().OnDict(reinterpret_cast<const DictPayload*>(dict.data()));
+    chartbench::LoadDict(id, kKey, u"600000");
     SaveTicks(id, 0, kTicks);
     PushedQuote q{};
     q.price = q.open = q.high = q.low = q.sell = 1810;
@@ -84,48 +70,30 @@ void LoadData(std::int32_t id) {
 
 struct Fixture {
     std::int32_t id = PackId("600");
-    CVirtualScreen screen;
+    chartbench::Canvas canvas;
     CFullFenBiWnd list;
-    CDC target;
-    CBitmap targetBitmap;
-    CDC direct;
-    CBitmap directBitmap;
     fenbi::Pictures pictures;
     int next = kTicks;
 
     Fixture() {
         LoadData(id);
-        screen.CreateEx(0, u"BenchScreen", u"", WS_POPUP, CRect(0, 0, kWidth, kHeight), nullptr, 0);
-        screen.SendMessage(WM_SIZE, 0, MAKELPARAM(kWidth, kHeight));
-        screen.AddLayer(0);
-        screen.AddWnd(&list, nullptr, TRUE, CRect(0, 0, kWidth, kHeight));
+        canvas.Open(&list, {0});
         list.SetActive(TRUE);
         list.SetProduct(id);
-        for (CDC* dc : {&target, &direct}) dc->CreateCompatibleDC(nullptr);
-        targetBitmap.CreateCompatibleBitmap(&target, kWidth, kHeight);
-        target.SelectObject(&targetBitmap);
-        directBitmap.CreateCompatibleBitmap(&direct, kWidth, kHeight);
-        direct.SelectObject(&directBitmap);
         PaintAll();
-    }
-    void Paint(const RECT& invalid) {
-        CRgn clip;
-        clip.CreateRectRgnIndirect(&invalid);
-        target.SelectClipRgn(&clip);
-        screen.PaintOn(&target);
-        target.SelectClipRgn(nullptr);
     }
     void PaintAll() {
         const RECT all{0, 0, kWidth, kHeight};
-        screen.InvalidateWnd(0, &list);
-        Paint(all);
+        canvas.screen.InvalidateWnd(0, &list);
+        canvas.Paint(all);
     }
     // The same cells drawn straight: background, grid, and per tick its time, coloured price,
     // arrow and volume, with the same formatting and fonts.
     void DrawDirect() {
+        CDC& dc = canvas.direct;
         using namespace chartpaint;
-        direct.FillSolidRect(0, 0, kWidth, kHeight, Kind(82));
-        direct.SetBkMode(TRANSPARENT);
+        dc.FillSolidRect(0, 0, kWidth, kHeight, Kind(82));
+        dc.SetBkMode(TRANSPARENT);
         const FenBiColumns& c = list.Columns();
         const int pitch = list.Pitch(), rows = list.RowsPerBlock(), digits = list.m_nDigits;
         const TickList& t = list.m_ticks;
@@ -135,16 +103,16 @@ struct Fixture {
             const TickRecord* prev = i > t.firstShownIndex ? &t.records[static_cast<std::size_t>(i - 1)] : nullptr;
             const int x = (k / rows) * pitch, y = 60 + (k % rows) * 20;
             {
-                FontScope font(&direct, 2);
-                Text(&direct, fenbi::TimeText(r.time), RECT{x + c.timeX, y, x + c.timeX + c.timeW, y + 20}, Colour(5));
+                FontScope font(&dc, 2);
+                Text(&dc, fenbi::TimeText(r.time), RECT{x + c.timeX, y, x + c.timeX + c.timeW, y + 20}, Colour(5));
             }
-            FontScope font(&direct, 3);
+            FontScope font(&dc, 3);
             const RECT price{x + c.priceX, y, x + c.priceX + c.priceW - 15, y + 20};
-            Text(&direct, FormatFloatPrice(digits, r.price, false), price, fenbi::PriceColour(id, r.price, prev), DT_RIGHT);
+            Text(&dc, FormatFloatPrice(digits, r.price, false), price, fenbi::PriceColour(id, r.price, prev), DT_RIGHT);
             if (prev && PriceDiffPoints(digits, r.price, prev->price) != 0)
-                DrawImageStretch(&direct, r.price > prev->price ? pictures.Up() : pictures.Down(), price.right + 2, y + 3,
+                DrawImageStretch(&dc, r.price > prev->price ? pictures.Up() : pictures.Down(), price.right + 2, y + 3,
                                  price.right + 9, y + 16);
-            Text(&direct, fenbi::VolumeText(r, 1), RECT{x + c.volumeX, y, x + c.volumeX + c.volumeW, y + 20}, Colour(6),
+            Text(&dc, fenbi::VolumeText(r, 1), RECT{x + c.volumeX, y, x + c.volumeX + c.volumeW, y + 20}, Colour(6),
                  DT_RIGHT);
         }
     }
@@ -156,7 +124,6 @@ struct Fixture {
 };
 
 Fixture* g_fixture = nullptr;
-double g_full = 0, g_direct = 0, g_tick = 0;
 
 void BM_FullRepaint(benchmark::State& state) {
     Fixture& f = *g_fixture;
@@ -175,41 +142,20 @@ void BM_NewTickAppended(benchmark::State& state) {
     Fixture& f = *g_fixture;
     for (auto _ : state) {
         f.NewTick();
-        f.Paint(f.screen.GetDirtyBox());
+        f.canvas.PaintDirty();
     }
 }
 BENCHMARK(BM_NewTickAppended)->Unit(benchmark::kMillisecond);
 
-class Reporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) {
-            const double ms = r.GetAdjustedRealTime();
-            if (r.benchmark_name().find("BM_FullRepaint") == 0) g_full = ms;
-            if (r.benchmark_name().find("BM_DirectDrawBaseline") == 0) g_direct = ms;
-            if (r.benchmark_name().find("BM_NewTickAppended") == 0) g_tick = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::GuiSession gui(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    RegisterSkinImages();
-    {
-        Fixture fixture;
-        g_fixture = &fixture;
-        Reporter reporter;
-        ::benchmark::RunSpecifiedBenchmarks(&reporter);
-        g_fixture = nullptr;
-        fixture.screen.DestroyWindow();
-    }
-    if (g_full > 0 && g_direct > 0) std::printf("tick list full repaint / direct draw: %.2f (goal <= 2)\n", g_full / g_direct);
-    if (g_full > 0 && g_tick > 0) std::printf("new tick / full repaint: %.2f\n", g_tick / g_full);
-    platform::PumpPending();
-    ::benchmark::Shutdown();
-    return 0;
+    return chartbench::RunChartBench(argc, argv, g_fixture, [] { RegisterSkinImages(); },
+                                     [](const chartbench::TimesReporter& r) {
+                                         const double full = r.Time("BM_FullRepaint"), direct = r.Time("BM_DirectDrawBaseline"),
+                                                      tick = r.Time("BM_NewTickAppended");
+                                         if (full > 0 && direct > 0)
+                                             std::printf("tick list full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
+                                         if (full > 0 && tick > 0) std::printf("new tick / full repaint: %.2f\n", tick / full);
+                                     });
 }

@@ -468,9 +468,16 @@ int CDrawLineMgr::OnLButtonUp(int x, int y) {
             if (DrawLineRecord* r = SelectedRecord()) {
                 POINT b = m_ptDragBegin, e = m_ptDragEnd;
                 if (IsArrowKind(r->type)) b.x += 8;
+                const POINT b0 = b, e0 = e;
                 ClampToVisible(&b, &e, false);
                 r->x1 = b.x, r->y1 = b.y, r->x2 = e.x, r->y2 = e.y;
+                // The end not dragged keeps its anchor (unless keeping the line in view shifted it):
+                // where several points share a pixel, anchoring it again from its pixel would walk it
+                // back a point or two at every drag.
+                const DrawLineAnchor begin = r->begin, end = r->end;
                 AnchorRecord(*r);
+                if (m_nDragAnchor != 0 && b.x == b0.x) r->begin = begin;
+                if (m_nDragAnchor == 0 && e.x == e0.x && !IsOneAnchorKind(r->type)) r->end = end;
                 UpdateShowLines();
                 SaveLines();
             }
@@ -527,6 +534,15 @@ void CDrawLineMgr::AddLine() {
                 r.x2 = std::min(r.x2, TruncSat(m_pChart->IndexToX(m_pChart->FirstVisible() + m_pChart->VisibleCount() - 1)));
         }
         AnchorRecord(r);
+        // An end placed at or right of the last minute point lands on it; from the truncated pixel
+        // the anchor would fall a point or two short where points are narrower than a pixel.
+        if (m_nKind == DCK_FENSHI && !IsOneAnchorKind(tool) && m_pChart->VisibleCount() > 0) {
+            const int last = m_pChart->FirstVisible() + m_pChart->VisibleCount() - 1;
+            if (r.x2 >= TruncSat(m_pChart->IndexToX(last))) {
+                r.end.time = m_pChart->TimeKey(last);
+                r.end.offset = 0;
+            }
+        }
         m_lines.push_back(r);
         UpdateShowLines();
         SaveLines();
@@ -558,19 +574,28 @@ int CDrawLineMgr::OnRButtonUp(int x, int y) {
 
 int CDrawLineMgr::OnSetCursor() {
     const int tool = CurTool();
-    LPCWSTR id = nullptr;
+    // The kind's cursor file where it could be read, else the nearest system shape.
+    struct Pick {
+        int which;
+        LPCWSTR id;
+    };
+    Pick pick{-1, nullptr};
     if (m_bAnchorDrag)
-        id = IDC_SIZEALL;
+        pick = {DCUR_SELECT, IDC_SIZEALL};
     else if (tool == DLT_ERASER && m_bHover)
-        id = IDC_NO;
+        pick = {DCUR_ERASE, IDC_NO};
     else if (m_bMoving)
-        id = IDC_SIZEALL;
+        pick = {DCUR_MOVE, IDC_SIZEALL};
     else if (m_bHover)
-        id = IDC_HAND;
+        pick = {DCUR_HOVER, IDC_HAND};
     else if (tool >= 0 && tool <= 32)
-        id = IDC_CROSS;
-    if (!id) return 0;
-    SetCursor(LoadCursor(nullptr, id));
+        pick = {DCUR_DRAW, IDC_CROSS};
+    const int which = pick.which;
+    const LPCWSTR id = pick.id;
+    if (which < 0) return 0;
+    LoadDrawCursors(m_nKind);
+    HCURSOR file = DrawCursors[m_nKind][which];
+    SetCursor(file ? file : LoadCursor(nullptr, id));
     return 1;
 }
 
@@ -666,12 +691,17 @@ std::int64_t CDrawLineMgr::FixAnchorTime(std::int64_t t) const {
     if (t < first) return first;
     const std::int64_t step = m_pChart->AttributeTimeStep();
     if (step <= 0) return t;
+    const std::int64_t asked = t;
     for (int i = 0; i < 1000; ++i) {
         t += step;
         if (t > last) break;
-        if (t >= INT32_MIN && t <= INT32_MAX && m_pChart->IndexOfTime(static_cast<std::int32_t>(t)) >= 0) break;
+        if (t >= INT32_MIN && t <= INT32_MAX && m_pChart->IndexOfTime(static_cast<std::int32_t>(t)) >= 0) return t;
     }
-    return t;
+    // A time off the step grid (an intraday time between whole minutes) never meets a point by
+    // stepping; it takes the first shown point after it rather than a time no point has.
+    for (int i = f; i < f + n; ++i)
+        if (m_pChart->TimeKey(i) >= asked) return m_pChart->TimeKey(i);
+    return last;
 }
 
 void CDrawLineMgr::ApplyLineAttributes(std::int64_t t1, COLORREF colour, std::int64_t t2, float p1, float p2) {

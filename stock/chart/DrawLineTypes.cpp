@@ -2,10 +2,36 @@
 
 #include <cmath>
 
+#include "platform/AppDir.h"
+#include "platform/Cursor.h"
+
 int CurDrawLineType[DCK_COUNT] = {DLT_NONE, DLT_NONE, DLT_NONE};
 ShownLine SelDrawLine[DCK_COUNT];
 int ActiveDrawPane[DCK_COUNT] = {0, 0, 0};
 CString LastDrawTip[DCK_COUNT];
+HCURSOR DrawCursors[DCK_COUNT][DCUR_COUNT] = {};
+
+namespace {
+bool g_cursorsLoaded[DCK_COUNT] = {};
+}  // namespace
+
+void LoadDrawCursors(int kind) {
+    if (kind < 0 || kind >= DCK_COUNT || g_cursorsLoaded[kind]) return;
+    g_cursorsLoaded[kind] = true;
+    static const char16_t* const kFiles[DCUR_COUNT] = {u"hover.cur", u"hmove.cur", u"hselect.cur", u"herase.cur", u"hdraw.cur"};
+    for (int i = 0; i < DCUR_COUNT; ++i)
+        DrawCursors[kind][i] = LoadCursorFromFileW(platform::PathJoin(GetAppDir() + u"cursor", kFiles[i]).GetString());
+}
+
+void FreeDrawCursors() {
+    for (int k = 0; k < DCK_COUNT; ++k) {
+        for (HCURSOR& c : DrawCursors[k]) {
+            if (c) DestroyCursor(c);
+            c = nullptr;
+        }
+        g_cursorsLoaded[k] = false;
+    }
+}
 int CalendarShown = 0;
 std::int64_t CalendarTime = 0;
 

@@ -85,6 +85,12 @@ extern int CurDrawLineType[DCK_COUNT];
 extern ShownLine SelDrawLine[DCK_COUNT];
 extern int ActiveDrawPane[DCK_COUNT];
 extern CString LastDrawTip[DCK_COUNT];
+// The drawing cursors of each chart kind, in this order, from the program's cursor folder;
+// null where a file could not be read (a system shape stands in).
+enum DrawCursorKind : int { DCUR_HOVER, DCUR_MOVE, DCUR_SELECT, DCUR_ERASE, DCUR_DRAW, DCUR_COUNT };
+extern HCURSOR DrawCursors[DCK_COUNT][DCUR_COUNT];
+void LoadDrawCursors(int kind);
+void FreeDrawCursors();
 // K-line calendar box.
 extern int CalendarShown;
 extern std::int64_t CalendarTime;

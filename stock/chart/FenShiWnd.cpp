@@ -26,32 +26,12 @@ namespace {
 
 std::vector<std::uint8_t> g_lastState;
 
-constexpr int kMinPane = 34;
-
 CKLineData& Formulas() { return CData::GetInstance()->GetKLineData(); }
 
 bool PriceSet(float v) { return !IsNoValue(v) && std::isfinite(v) && std::fabs(RoundFloat(4, v)) > 1e-5; }
 
-bool StickStyle(int s) { return s == 1 || s == 4 || s == 6; }
-
 // Chart-state record types of the intraday chart.
 enum : std::uint32_t { FS_PANE = 0, FS_FLAGS = 1, FS_OVERLAY = 2, FS_SUB = 3, FS_LINE = 4 };
-
-void PutRecord(std::vector<std::uint8_t>& out, std::uint32_t type, const void* value, std::uint32_t valueLen,
-               const CString* text) {
-    const std::uint32_t textBytes = text ? static_cast<std::uint32_t>((text->GetLength() + 1) * 2) : 0;
-    const std::uint32_t total = 12 + valueLen + textBytes;
-    const std::size_t at = out.size();
-    out.resize(at + total);
-    std::memcpy(out.data() + at, &total, 4);
-    std::memcpy(out.data() + at + 4, &valueLen, 4);
-    std::memcpy(out.data() + at + 8, &type, 4);
-    if (valueLen) std::memcpy(out.data() + at + 12, value, valueLen);
-    if (text) {
-        std::memcpy(out.data() + at + 12 + valueLen, text->GetString(), textBytes - 2);
-        out[at + total - 2] = out[at + total - 1] = 0;
-    }
-}
 
 }  // namespace
 
@@ -64,16 +44,6 @@ CFenShiWnd::~CFenShiWnd() {
     if (m_bData) CancelRequest();
 }
 
-void CFenShiWnd::CancelRequest() {
-    if (m_nReqId == 0) return;
-    CDataInterface* di = CDataInterface::GetInstance();
-    if (!di || (!di->HasHistory() && !di->HasMarket())) return;
-    SymbolInfo info;
-    if (!CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) return;
-    WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nReqId, m_nId);
-    di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(info.Key()), m_nId, m_nReqId});
-}
-
 void CFenShiWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     m_pScreen = screen;
     m_nWidth = cx;
@@ -82,27 +52,7 @@ void CFenShiWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     m_nReqId = 0;
     m_nDay = 0;
     m_nDays = 1;
-    m_panes.clear();
-    for (int i = 0; i < 5; ++i) {
-        auto pane = std::make_unique<FenShiPane>();
-        pane->labelCount = i == 0 ? 5 : 3;
-        pane->weight = i == 0 ? 3.0 : 0.8;
-        pane->visible = i == 0;
-        if (i > 0) {
-            pane->hasSplitter = 1;
-            pane->splitter = std::make_unique<CVirtualSplitterWnd>();
-            pane->splitter->m_nID = static_cast<UINT>(i);
-            pane->splitter->m_pHandler = this;
-            pane->splitter->m_color = 0xFFFFFF;
-            screen->AddWnd(pane->splitter.get(), this, FALSE, RECT{0, 0, 0, 0});
-        }
-        m_panes.push_back(std::move(pane));
-    }
-    m_subSets.clear();
-    for (int i = 0; i < 4; ++i) {
-        m_subSets.push_back(std::make_unique<ZhiBiaoLineSet>());
-        m_subSets.back()->lineCount = 0;
-    }
+    CreatePanes(screen, 5, 3);
     ResetCross();
     m_bMouseIn = 0;
     ClearSelection();
@@ -127,12 +77,6 @@ void CFenShiWnd::OnSize(int cx, int cy) {
         for (int p = 0; p < 5; ++p) ComputePaneRange(p);
     }
     Redraw();
-}
-
-void CFenShiWnd::ApplyTheme() {
-    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? 0x1A1A1A : 0xFFFFFF;
-    for (auto& p : m_panes)
-        if (p->splitter && p->visible) p->splitter->m_color = c;
 }
 
 void CFenShiWnd::Redraw() {
@@ -380,25 +324,7 @@ void CFenShiWnd::ComputePaneScale(int pane) {
                 mx = 0;
             }
         } else {
-            mn = set->minValue;
-            mx = set->maxValue;
-            const IndicatorInfo* info = FindIndicatorInfo(set->name);
-            if (info && info->refCount > 0 && info->refValues) {
-                mn = std::min(mn, static_cast<double>(info->refValues[0]));
-                mx = std::max(mx, static_cast<double>(info->refValues[info->refCount - 1]));
-            } else if (CFormularContent* f = Formulas().FindFormular(set->name)) {
-                int n = 0;
-                while (n < 7 && f->data.referenceLines[n] >= -1e20f) ++n;
-                if (n > 0) {
-                    mn = std::min(mn, static_cast<double>(f->data.referenceLines[0]));
-                    mx = std::max(mx, static_cast<double>(f->data.referenceLines[n - 1]));
-                }
-            }
-            for (int i = 0; i < set->lineCount; ++i)
-                if (StickStyle(set->lines[static_cast<std::size_t>(i)].drawStyle)) {
-                    mn = std::min(mn, 0.0);
-                    mx = std::max(mx, 0.0);
-                }
+            SetRange(set, &mn, &mx);
         }
     }
     const int d = GetPaneDigits(pane);
@@ -483,86 +409,24 @@ void CFenShiWnd::GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& ou
     }
 }
 
-int CFenShiWnd::FirstVisibleSub() const {
-    for (int p = 1; p <= 4; ++p)
-        if (Pane(p).visible) return p;
-    return -1;
-}
-
 void CFenShiWnd::RecalcLayout() {
     if (m_panes.size() != 5) return;
-    int a = m_nHeight - 16;
-    double w = 0;
+    SpreadPanes(m_nHeight - 16, 0, nullptr);
     int last = -1;
-    for (int p = 0; p < 5; ++p) {
-        if (!Pane(p).visible) continue;
-        if (Pane(p).hasSplitter) --a;
-        w += Pane(p).weight;
-        last = p;
-    }
-    for (int p = 0; p < 5; ++p) {
-        FenShiPane& P = Pane(p);
-        if (!P.visible) continue;
-        P.height = std::max(w > 0 ? static_cast<int>(a * P.weight / w) : a, kMinPane);
-        a -= P.height;
-        w -= P.weight;
-    }
-    if (last >= 0) Pane(last).height = std::max(Pane(last).height + a, kMinPane);
-    int y = 0;
-    for (int p = 0; p < 5; ++p) {
-        FenShiPane& P = Pane(p);
-        if (!P.visible) continue;
-        if (P.hasSplitter) {
-            P.splitterY = y;
-            if (m_pScreen && P.splitter) m_pScreen->MoveWnd(P.splitter.get(), RECT{0, y, m_nWidth, y + 1});
-            ++y;
-        }
-        y += P.height;
-    }
+    for (int p = 0; p < 5; ++p)
+        if (Pane(p).visible) last = p;
     m_nPanesBottom = last >= 0 ? GetPaneY(last) + Pane(last).height + 1 : 0;
-    UpdateSplitterLimits();
     if (m_bData)
         for (int p = 1; p <= 4; ++p)
             if (Pane(p).visible) BuildSubTitleItems(PaneSet(p), p, true);
     for (CDrawLineMgr* m : ShownLineMgrs()) m->UpdateShowLines();
 }
 
-std::vector<CDrawLineMgr*> CFenShiWnd::ShownLineMgrs() const {
-    std::vector<CDrawLineMgr*> out;
-    if (m_panes.size() != 5) return out;
-    for (int p = 0; p < 5; ++p)
-        if (m_pLineMgrs[p] && Pane(p).visible) out.push_back(m_pLineMgrs[p]);
-    return out;
-}
-
-void CFenShiWnd::UpdateSplitterLimits() {
-    int above = -1;
-    for (int p = 0; p < 5; ++p) {
-        FenShiPane& P = Pane(p);
-        if (!P.visible) continue;
-        if (P.hasSplitter && P.splitter && above >= 0) {
-            P.splitter->m_nLowerLimit = kMinPane - Pane(above).height;
-            P.splitter->m_nUpperLimit = P.height - kMinPane;
-        }
-        above = p;
-    }
-}
-
 void CFenShiWnd::OnSplitterMoved(UINT id) {
-    const int k = static_cast<int>(id);
-    if (k < 1 || k > 4 || !m_pScreen || !Pane(k).splitter) return;
     int p = -1;
-    for (int q = k - 1; q >= 0; --q)
-        if (Pane(q).visible) {
-            p = q;
-            break;
-        }
-    if (p < 0) return;
-    const RECT r = m_pScreen->GetWndRect(Pane(k).splitter.get());
-    const RECT me = m_pScreen->GetWndRect(this);
-    const int newY = r.top - me.top;
-    const int d = newY - Pane(k).splitterY;
-    if (d == 0) return;
+    const int d = SplitterDrag(id, &p);
+    if (p < 0 || d == 0) return;
+    const int k = static_cast<int>(id);
     FenShiPane& P = Pane(p);
     FenShiPane& K = Pane(k);
     const int hp = P.height, hk = K.height;
@@ -570,19 +434,13 @@ void CFenShiWnd::OnSplitterMoved(UINT id) {
     K.height -= d;
     if (hp > 0) P.weight *= static_cast<double>(P.height) / hp;
     if (hk > 0) K.weight *= static_cast<double>(K.height) / hk;
-    K.splitterY = newY;
+    K.splitterY += d;
     WriteChartState(nullptr);
     UpdateSplitterLimits();
     if (m_bData)
         for (int q = 1; q <= 4; ++q)
             if (Pane(q).visible) BuildSubTitleItems(PaneSet(q), q, true);
     Redraw();
-}
-
-int CFenShiWnd::GetPaneCount() const {
-    int n = 0;
-    for (auto& p : m_panes) n += p->visible ? 1 : 0;
-    return n;
 }
 
 void CFenShiWnd::ShowSubPane(int pane, bool shown) {
@@ -602,44 +460,7 @@ void CFenShiWnd::ShowSubPane(int pane, bool shown) {
 }
 
 void CFenShiWnd::SetPaneCount(int n) {
-    n = std::clamp(n, 1, 5);
-    const int c = GetPaneCount();
-    if (c == n) return;
-    if (n < c) {
-        int left = c;
-        for (int p = 4; p >= 0 && left > n; --p)
-            if (Pane(p).visible) {
-                Pane(p).visible = 0;
-                --left;
-            }
-    } else {
-        std::vector<CString> shown;
-        for (int p = 1; p <= 4; ++p)
-            if (Pane(p).visible) shown.push_back(PaneSet(p)->name);
-        CFormularList& list = Formulas().GetFormularList();
-        int cursor = 0, have = c;
-        for (int p = 0; p < 5 && have < n; ++p) {
-            if (Pane(p).visible) continue;
-            Pane(p).visible = 1;
-            ++have;
-            if (p == 0) continue;
-            for (; cursor < list.GetCount(); ++cursor) {
-                CFormularContent* f = list.At(cursor);
-                if (!f || f->data.onMainChart || !f->data.frequentlyUsed) continue;
-                if (std::find(shown.begin(), shown.end(), f->name) != shown.end()) continue;
-                PaneSet(p)->name = f->name;
-                ++cursor;
-                break;
-            }
-        }
-    }
-    if (m_nSelPane >= 0 && !Pane(m_nSelPane).visible) ClearSelection();
-    if (m_nActiveSub >= 1 && !Pane(m_nActiveSub).visible) m_nActiveSub = FirstVisibleSub();
-    if (m_nActiveSub < 1) m_nActiveSub = FirstVisibleSub();
-    WriteChartState(nullptr);
-    for (auto& p : m_panes)
-        if (p->splitter && m_pScreen) m_pScreen->ShowWnd(p->splitter.get(), p->visible);
-    ApplyTheme();
+    if (!ChangePaneCount(n)) return;
     RecalcLayout();
     if (m_bData && m_nDayCount > 0)
         for (int p = 1; p <= 4; ++p) {
@@ -817,8 +638,7 @@ const std::vector<std::uint8_t>& CFenShiWnd::GetLastState() { return g_lastState
 void CFenShiWnd::ClearLastState() { g_lastState.clear(); }
 
 int CFenShiWnd::GetChartStateSize(bool bWithLines) const {
-    (void)bWithLines;  // the drawing managers keep no lines in this window yet
-    int n = 160;
+    int n = 160 + (bWithLines ? LineRecordsSize() : 0);
     for (auto& o : m_overlays) n += 2 * o->name.GetLength() + 18;
     int names = 0;
     for (auto& s : m_subSets) names += s->name.GetLength();
@@ -835,19 +655,20 @@ void CFenShiWnd::WriteChartState(void* buffer) {
         std::memcpy(v, &idx, 4);
         std::memcpy(v + 4, &vis, 4);
         std::memcpy(v + 8, &w, 8);
-        PutRecord(out, FS_PANE, v, 16, nullptr);
+        PutStateRecord(out, FS_PANE, v, 16, nullptr);
     }
     const std::int32_t flags[2] = {m_bCross, m_bMultiOverlay};
-    PutRecord(out, FS_FLAGS, flags, 8, nullptr);
+    PutStateRecord(out, FS_FLAGS, flags, 8, nullptr);
     for (auto& o : m_overlays) {
         const std::int32_t len = (o->name.GetLength() + 1) * 2;
-        PutRecord(out, FS_OVERLAY, &len, 4, &o->name);
+        PutStateRecord(out, FS_OVERLAY, &len, 4, &o->name);
     }
     for (int i = 0; i < 4 && i < static_cast<int>(m_subSets.size()); ++i) {
         const CString& name = m_subSets[static_cast<std::size_t>(i)]->name;
         const std::int32_t v[2] = {i, (name.GetLength() + 1) * 2};
-        PutRecord(out, FS_SUB, v, 8, &name);
+        PutStateRecord(out, FS_SUB, v, 8, &name);
     }
+    if (buffer) PutLineRecords(out, FS_LINE);
     if (buffer)
         std::memcpy(buffer, out.data(), out.size());
     else
@@ -904,6 +725,8 @@ void CFenShiWnd::ApplyChartState(const void* blob, int len) {
                     set->name = CString(s.c_str());
                 }
                 m_overlays.push_back(std::move(set));
+            } else if (type == FS_LINE) {
+                ApplyLineRecord(value, vlen, text, textBytes);
             }
             at += total;
         }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/KLineWnd.h"
+#include "chart/PaneChartWnd.h"
 #include "controls/VirtualSplitterWnd.h"
 #include "controls/VirtualWnd.h"
 #include "data/MarketData.h"
@@ -22,27 +23,7 @@ class CDC;
 class CDrawLineMgr;
 class CVirtualScreen;
 
-struct TitleItem {
-    RECT rect{};
-    std::uint8_t hovered = 0;
-    std::uint8_t nameItem = 0;
-    std::uint8_t shown = 0;
-    std::uint8_t checked = 1;
-};
-
-struct FenShiPane {
-    int visible = 0;
-    int height = 0;
-    double weight = 0.8;
-    int hasSplitter = 0;
-    int splitterY = 0;
-    std::unique_ptr<CVirtualSplitterWnd> splitter;
-    double scaleMin = 0, scaleMax = 0;
-    int labelCount = 3;
-    std::vector<TitleItem> titleItems;
-};
-
-class CFenShiWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler {
+class CFenShiWnd : public CPaneChartWnd {
 public:
     // A trading session of the shown day; an end at or before the start has 24 added to its hour.
     struct Session {
@@ -75,17 +56,10 @@ public:
     void OnSplitterMoved(UINT id) override;
 
     // ---- the view's calls
-    void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
-    // The view's drawing-line manager of a pane (0 the main pane).
-    void SetDrawLineMgr(int pane, CDrawLineMgr* mgr) {
-        if (pane >= 0 && pane < 5) m_pLineMgrs[pane] = mgr;
-    }
-    std::vector<CDrawLineMgr*> ShownLineMgrs() const;
     void SetActive(BOOL bActive);
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, int nFlag);
     bool LoadData(bool bRequest, bool bFromToday);
-    int GetPaneCount() const;
     void SetPaneCount(int n);
     void SetMultiOverlay(BOOL b);
     void SetIndicator(const CString& name);
@@ -98,20 +72,19 @@ public:
     void OnLanguageChange();
     void OnIndicatorsChange();
     void LoadSubIndicatorHabits();
-    void ApplyTheme();
-    void Redraw();
+    void Redraw() override;
 
     // ---- chart state
     void LoadChartState(const void* blob, int len);
     int GetChartStateSize(bool bWithLines) const;
     // A buffer receives the full blob; null rewrites the process-wide last state.
-    void WriteChartState(void* buffer);
+    void WriteChartState(void* buffer) override;
     void ApplyChartState(const void* blob, int len);
     static const std::vector<std::uint8_t>& GetLastState();
     static void ClearLastState();
 
     // ---- scales and geometry
-    void UpdateInfoBox();
+    void UpdateInfoBox() override;
     double PriceToY(float price, int pane) const;
     float YToPrice(double y, int pane) const;
     int GetPaneTop(int pane) const;     // plot top
@@ -137,14 +110,6 @@ public:
     const MinutePoint& Point(int i) const { return *m_points[static_cast<std::size_t>(i)]; }
 
     // ---- state (read by the view and tests)
-    IKLineWndOwner* m_pOwner = nullptr;
-    CDrawLineMgr* m_pLineMgrs[5] = {};
-    CVirtualScreen* m_pScreen = nullptr;
-    int m_nWidth = 0, m_nHeight = 0;
-    int m_bActive = 0;
-    int m_bData = 0;
-    int m_nId = 0;
-    int m_nDigits = 2;
     int m_nDay = 0;
     int m_nDays = 1;
     std::unique_ptr<UptrendDays> m_days;
@@ -153,29 +118,13 @@ public:
     float m_fHigh = 0, m_fLow = 0;
     float m_fMaxVolume = 1;
     QuoteRecord m_quote;
-    int m_nReqId = 0;
     std::vector<MinutePoint*> m_points;
-    std::vector<std::unique_ptr<FenShiPane>> m_panes;
-    std::vector<std::unique_ptr<ZhiBiaoLineSet>> m_subSets;
     int m_bMultiOverlay = 0;
     std::list<std::unique_ptr<ZhiBiaoLineSet>> m_overlays;
     int m_nPanesBottom = 0;
-    int m_bCross = 0;
-    POINT m_ptMouse{-1, -1};
-    double m_fCrossX = -1, m_fCrossY = -1;
-    int m_bMouseIn = 0;
-    std::list<InfoRow> m_infoRows;
-    int m_nSelPane = -1;
-    ZhiBiaoLineSet* m_pSelSet = nullptr;
-    int m_nActiveSub = -1;
     std::vector<Session> m_sessions;
     double m_fXScale = 0;
     int m_nDst = -1;
-    int m_nAxisWidth = 65;
-    int m_bShowBuyLine = 1, m_bShowSellLine = 1;
-    std::uint8_t m_bSubComputed = 0;
-    int m_nInfoBoxMode = 0;
-    int m_bInfoBoxLeft = 1;
     // The last day the store was asked for by this window, and the days per trading-day start
     // (oldest first) the points were built from.
     std::vector<int> m_dayFirstPoint;
@@ -209,8 +158,6 @@ public:
 
     // The text of the main title's day and the tag texts (shared by painter and collectors).
     CString MainTitleDayText() const;
-    CString SetTitle(const ZhiBiaoLineSet* set) const;
-    CString FormatSetValue(const ZhiBiaoLineSet* set, double v) const;
     int ValueIndex() const;
 
 private:
@@ -218,21 +165,10 @@ private:
     void CalcXScale();
     void BuildPointList();
     bool ComputeSet(ZhiBiaoLineSet* set);
-    void CancelRequest();
-    void ClearSelection() {
-        m_nSelPane = -1;
-        m_pSelSet = nullptr;
-    }
-    int FirstVisibleSub() const;
-    void UpdateSplitterLimits();
     void ResetCross();
     void InvalidateList(int layer, const std::vector<RECT>& rects);
     void CollectDynamic(std::vector<RECT>& list);
     bool CrossInPlot(int* pane) const;
     bool CrossPointShown(int* index) const;
-    ZhiBiaoLineSet* PaneSet(int pane) const {
-        return pane >= 1 && pane <= 4 ? m_subSets[static_cast<std::size_t>(pane - 1)].get() : nullptr;
-    }
-    FenShiPane& Pane(int p) const { return *m_panes[static_cast<std::size_t>(p)]; }
     UINT m_nTimer = 0;
 };

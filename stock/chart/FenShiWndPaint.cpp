@@ -19,23 +19,11 @@ using namespace chartpaint;
 
 namespace {
 
-bool Titled(const ZhiBiaoLine& l) { return l.drawStyle != 0 || l.line.kind == FORMULA_DRAW_LINE; }
-
-bool ValueAt(const ZhiBiaoLine& l, int i, double* v) {
-    if (!l.line.line || i < std::max(l.line.first, 0) || i > l.line.last || i >= l.GetAllocated()) return false;
-    const double x = l.line.line[i];
-    if (!std::isfinite(x)) return false;
-    *v = x;
-    return true;
-}
-
 CString Fmt(const char16_t* f, int a, int b) {
     CString s;
     s.Format(f, a, b);
     return s;
 }
-
-bool IsVolSet(const ZhiBiaoLineSet* s) { return s && (s->name == CString(u"VOL") || s->name == CString(u"AMOUNT")); }
 
 }  // namespace
 
@@ -261,19 +249,21 @@ void CFenShiWnd::DrawIndicatorSet(CDC* dc, ZhiBiaoLineSet* set, int pane) {
             case 0: {
                 if (l.line.kind != FORMULA_DRAW_LINE && l.line.kind != 0) break;
                 PenScope pen(dc, PS_SOLID, 1, c);
-                bool down = false;
+                std::vector<POINT> run;
+                auto flush = [&] {
+                    if (run.size() == 1) dc->SetPixel(run[0].x, run[0].y, c);
+                    if (run.size() > 1 && !DrawSmoothRun(run, c)) dc->Polyline(run.data(), static_cast<int>(run.size()));
+                    run.clear();
+                };
                 for (int i = from; i < to; ++i) {
                     const double v = l.line.line[i];
                     if (!std::isfinite(v)) {
-                        down = false;
+                        flush();
                         continue;
                     }
-                    if (down)
-                        dc->LineTo(IndexToX(i), Y(v));
-                    else
-                        dc->MoveTo(IndexToX(i), Y(v));
-                    down = true;
+                    run.push_back(POINT{IndexToX(i), Y(v)});
                 }
+                flush();
                 break;
             }
             case 1:
@@ -363,28 +353,6 @@ int CFenShiWnd::ValueIndex() const {
     return n - 1;
 }
 
-CString CFenShiWnd::SetTitle(const ZhiBiaoLineSet* set) const {
-    CString t = set->name;
-    CFormularContent* f = CData::GetInstance()->GetKLineData().FindFormular(set->name);
-    if (f && f->ParamCount() > 0) {
-        t += u"(";
-        for (int i = 0; i < f->ParamCount(); ++i) {
-            CString v;
-            v.Format(u"%.0f", static_cast<double>(GetFormularParamValue(i, 35, f)));
-            if (i) t += u",";
-            t += v;
-        }
-        t += u")";
-    }
-    return t;
-}
-
-CString CFenShiWnd::FormatSetValue(const ZhiBiaoLineSet* set, double v) const {
-    if (const IndicatorInfo* row = FindIndicatorInfo(set->name))
-        return FormatChartNumber(row->valueDecimals, static_cast<float>(v), m_nDigits);
-    return FormatFloatPrice(m_nDigits, static_cast<float>(v), true);
-}
-
 CString CFenShiWnd::MainTitleDayText() const {
     if (m_nDayCount == -1) return CString();
     if (m_nDayCount == 1) {
@@ -434,104 +402,22 @@ void CFenShiWnd::DrawMainTitle(CDC* dc) {
 
 void CFenShiWnd::DrawSubTitle(CDC* dc, ZhiBiaoLineSet* set, int pane) {
     if (!m_bData || !set || !Pane(pane).visible) return;
-    const FenShiPane& P = Pane(pane);
-    FontScope font(dc, 0);
-    const int t = GetPaneY(pane), right = m_nWidth - m_nAxisWidth - 1;
-    int x = m_nAxisWidth + 1;
-    auto put = [&](const CString& s, COLORREF c, const RECT* in) {
-        RECT r = in ? *in : RECT{x, t, right, t + 13};
-        dc->SetTextColor(c);
-        dc->DrawText(s, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        x += dc->GetTextExtent(s).cx + 10;
-    };
-    const CString title = SetTitle(set);
-    if (!P.titleItems.empty() && P.titleItems[0].shown) {
-        if (P.titleItems[0].hovered) {
-            PenScope pen(dc, PS_SOLID, 1, Kind(51));
-            CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
-            dc->Rectangle(&P.titleItems[0].rect);
-            dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
-        }
-        put(title, Kind(51), &P.titleItems[0].rect);
-        x = P.titleItems[0].rect.right;
-    } else {
-        put(title, Kind(51), nullptr);
-    }
     const int vi = ValueIndex();
-    if (vi < 0) return;
-    int k = 0;
-    for (int li = 0; li < set->lineCount; ++li) {
-        const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
-        if (!Titled(l)) continue;
-        const std::size_t item = static_cast<std::size_t>(++k);
-        CString s = l.line.text;
-        double v = 0;
-        if (ValueAt(l, vi, &v)) s = s + u":" + FormatSetValue(set, v);
-        const COLORREF c = static_cast<COLORREF>(l.color);
-        if (item < P.titleItems.size() && P.titleItems[item].shown) {
-            const TitleItem& it = P.titleItems[item];
-            const int bx = it.rect.left + 3, by = it.rect.top + (it.rect.bottom - it.rect.top - 10) / 2 + 1;
-            {
-                PenScope pen(dc, PS_SOLID, 1, Kind(51));
-                CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
-                dc->Rectangle(bx, by, bx + 10, by + 10);
-                dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
-                if (it.checked) {
-                    dc->MoveTo(bx + 2, by + 5);
-                    dc->LineTo(bx + 4, by + 7);
-                    dc->LineTo(bx + 8, by + 2);
-                }
-            }
-            if (!it.checked) s = l.line.text + u":---";
-            RECT r{bx + 11, it.rect.top, it.rect.right, it.rect.bottom};
-            put(s, c, &r);
-        } else {
-            put(s, c, nullptr);
-        }
-    }
-    if (set->lineCount <= 0 && IsVolSet(set)) {
+    CString extra;
+    if (vi >= 0 && set->lineCount <= 0 && IsVolSet(set)) {
         const MinutePoint& p = Point(vi);
-        const bool amount = set->name == CString(u"AMOUNT");
-        const CString s = amount ? CString(u"AMOUNT:") + FormatVolumeEx(p.volume * p.average)
-                                 : CString(u"VOL:") + FormatVolume(p.volume);
-        put(s, Colour(12), nullptr);
+        extra = set->name == CString(u"AMOUNT") ? CString(u"AMOUNT:") + FormatVolumeEx(p.volume * p.average)
+                                                : CString(u"VOL:") + FormatVolume(p.volume);
     }
+    auto value = [vi](const ZhiBiaoLine& l, double* v) { return ValueAt(l, vi, v); };
+    DrawSetTitle(dc, set, pane, GetPaneY(pane), m_nAxisWidth + 1, m_nWidth - m_nAxisWidth - 1,
+                 vi >= 0 ? std::function<bool(const ZhiBiaoLine&, double*)>(value) : nullptr, extra);
 }
 
 void CFenShiWnd::BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks) {
-    if (!m_bData || !set || pane < 1 || pane > 4 || !Pane(pane).visible || !m_pScreen) return;
-    FenShiPane& P = Pane(pane);
-    const std::vector<TitleItem> kept = P.titleItems;
-    P.titleItems.clear();
-    if (!CData::GetInstance()->GetKLineData().FindFormular(set->name)) return;
-    CDC* dc = m_pScreen->GetWndDC(2, this);
-    if (!dc) return;
-    {
-        FontScope font(dc, 0);
-        const int x0 = m_nAxisWidth + 1, top = GetPaneY(pane) - 2;
-        TitleItem name;
-        name.rect = RECT{x0, top, x0 + dc->GetTextExtent(SetTitle(set)).cx + 10, top + 13};
-        name.nameItem = name.shown = name.checked = 1;
-        P.titleItems.push_back(name);
-        if (!m_points.empty()) {
-            int x = name.rect.right;
-            for (int li = 0; li < set->lineCount; ++li) {
-                if (!Titled(set->lines[static_cast<std::size_t>(li)])) continue;
-                TitleItem it;
-                it.rect = RECT{x, top, m_nWidth - m_nAxisWidth - 1, top + 13};
-                it.shown = it.checked = 1;
-                P.titleItems.push_back(it);
-                x += 100;
-            }
-        }
-    }
-    m_pScreen->ReleaseWndDC(2, dc);
-    if (bKeepChecks && !kept.empty() && kept.size() == P.titleItems.size())
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            const RECT r = P.titleItems[i].rect;
-            P.titleItems[i] = kept[i];
-            P.titleItems[i].rect = r;
-        }
+    if (pane < 1 || pane > 4) return;
+    BuildTitleItems(set, pane, m_nAxisWidth + 1, GetPaneY(pane) - 2, m_nWidth - m_nAxisWidth - 1, !m_points.empty(),
+                    bKeepChecks);
 }
 
 // ---- crosshair and information box
@@ -607,25 +493,7 @@ POINT CFenShiWnd::GetInfoBoxOrigin(int mode) {
     return POINT{right, y};
 }
 
-void CFenShiWnd::DrawInfoBox(CDC* dc) {
-    FontScope font(dc, 0);
-    const int h = dc->GetTextExtent(CString(u"0")).cy;
-    const POINT o = GetInfoBoxOrigin(0);
-    const int n = static_cast<int>(m_infoRows.size());
-    {
-        PenScope pen(dc, PS_SOLID, 1, Kind(54));
-        CBrush b;
-        b.CreateSolidBrush(Kind(55));
-        CBrush* old = dc->SelectObject(&b);
-        dc->Rectangle(o.x, o.y, o.x + m_nAxisWidth, o.y + n * h);
-        dc->SelectObject(old);
-    }
-    int r = 0;
-    for (const InfoRow& row : m_infoRows) {
-        Text(dc, row.text, RECT{o.x, o.y + r * h, o.x + m_nAxisWidth, o.y + (r + 1) * h}, row.colour, DT_CENTER);
-        ++r;
-    }
-}
+void CFenShiWnd::DrawInfoBox(CDC* dc) { DrawInfoRows(dc, GetInfoBoxOrigin(0)); }
 
 void CFenShiWnd::UpdateInfoBox() {
     m_infoRows.clear();
@@ -950,25 +818,8 @@ void CFenShiWnd::OnRButtonUp(int x, int y) {
 }
 
 void CFenShiWnd::OnKeyDown(UINT vk) {
+    if (CommonKey(vk)) return;
     switch (vk) {
-        case VK_RETURN:
-            if (m_pOwner) m_pOwner->CycleChartType();
-            return;
-        case VK_ESCAPE:
-            if (m_bData && m_bCross) {
-                m_bCross = 0;
-                WriteChartState(nullptr);
-                UpdateInfoBox();
-                Redraw();
-                if (m_pScreen) m_pScreen->InvalidateWnd(2, this);
-            } else if (m_pOwner) {
-                m_pOwner->OnChartEscape();
-            }
-            return;
-        case VK_PRIOR:
-        case VK_NEXT:
-            if (m_pOwner) m_pOwner->StepProduct(vk == VK_NEXT ? 1 : -1);
-            return;
         case VK_LEFT:
         case VK_RIGHT: {
             if (!HasPoints()) return;
@@ -1006,13 +857,6 @@ void CFenShiWnd::OnKeyDown(UINT vk) {
             return;
         case VK_DOWN:
             StepForward();
-            return;
-        case VK_DELETE:
-            if (m_pSelSet) {
-                if (m_pOwner) m_pOwner->PostViewCommand(33415);
-            } else {
-                for (CDrawLineMgr* m : ShownLineMgrs()) m->OnDeleteKey();
-            }
             return;
         default:
             return;

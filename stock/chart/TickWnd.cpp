@@ -21,6 +21,7 @@
 #include "formula/CFormularContent.h"
 #include "formula/FormulaHost.h"
 #include "lang/TextRes.h"
+#include "platform/AppDir.h"
 #include "platform/Cursor.h"
 #include "platform/Wnd.h"
 
@@ -29,26 +30,8 @@ using namespace chartpaint;
 namespace {
 
 std::vector<std::uint8_t> g_lastTickState;
-constexpr int kMinPane = 34;
 
 CKLineData& Formulas() { return CData::GetInstance()->GetKLineData(); }
-bool StickStyle(int s) { return s == 1 || s == 4 || s == 6; }
-bool IsVolSet(const ZhiBiaoLineSet* s) { return s && (s->name == CString(u"VOL") || s->name == CString(u"AMOUNT")); }
-bool Titled(const ZhiBiaoLine& l) { return l.drawStyle != 0 || l.line.kind == FORMULA_DRAW_LINE; }
-
-void PutRecord(std::vector<std::uint8_t>& out, std::uint32_t type, const void* value, std::uint32_t valueLen,
-               const CString* text) {
-    const std::uint32_t textBytes = text ? static_cast<std::uint32_t>((text->GetLength() + 1) * 2) : 0;
-    const std::uint32_t total = 12 + valueLen + textBytes;
-    const std::size_t at = out.size();
-    out.resize(at + total, 0);
-    std::memcpy(out.data() + at, &total, 4);
-    std::memcpy(out.data() + at + 4, &valueLen, 4);
-    std::memcpy(out.data() + at + 8, &type, 4);
-    std::memcpy(out.data() + at + 12, value, valueLen);
-    if (text && text->GetLength() > 0)
-        std::memcpy(out.data() + at + 12 + valueLen, text->GetString(), static_cast<std::size_t>(text->GetLength()) * 2);
-}
 
 }  // namespace
 
@@ -61,16 +44,6 @@ CTickWnd::~CTickWnd() {
     if (m_bData) CancelRequest();
 }
 
-void CTickWnd::CancelRequest() {
-    if (m_nReqId == 0) return;
-    CDataInterface* di = CDataInterface::GetInstance();
-    if (!di || (!di->HasHistory() && !di->HasMarket())) return;
-    SymbolInfo info;
-    if (!CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) return;
-    WriteLog(3, u"REQ Cancel, ID:%d, CodeID:%d.", m_nReqId, m_nId);
-    di->ReqCancel(ReqCancelRecord{static_cast<std::int32_t>(info.Key()), m_nId, m_nReqId});
-}
-
 void CTickWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     m_pScreen = screen;
     m_nWidth = cx;
@@ -78,26 +51,7 @@ void CTickWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     m_bActive = m_bData = 0;
     m_nReqId = 0;
     m_bLButtonDown = 0;
-    m_panes.clear();
-    for (int i = 0; i < 5; ++i) {
-        auto pane = std::make_unique<FenShiPane>();
-        pane->weight = i == 0 ? 3.0 : 0.8;
-        pane->visible = i == 0;
-        if (i > 0) {
-            pane->hasSplitter = 1;
-            pane->splitter = std::make_unique<CVirtualSplitterWnd>();
-            pane->splitter->m_nID = static_cast<UINT>(i);
-            pane->splitter->m_pHandler = this;
-            pane->splitter->m_color = 0xFFFFFF;
-            screen->AddWnd(pane->splitter.get(), this, FALSE, RECT{0, 0, 0, 0});
-        }
-        m_panes.push_back(std::move(pane));
-    }
-    m_subSets.clear();
-    for (int i = 0; i < 4; ++i) {
-        m_subSets.push_back(std::make_unique<ZhiBiaoLineSet>());
-        m_subSets.back()->lineCount = 0;
-    }
+    CreatePanes(screen, 3, 3);
     m_ptMouse = POINT{-1, -1};
     m_fCrossX = m_fCrossY = -1;
     m_nSelPane = -1;
@@ -107,21 +61,8 @@ void CTickWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     ApplyChartState(nullptr, 0);
     m_bReloadOnTimer = 0;
     m_nTimer = screen->SetWndTimer(this, 0, 500);
+    MeasurePriceLabel();
     ApplyTheme();
-}
-
-void CTickWnd::ApplyTheme() {
-    const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? 0x1A1A1A : 0xFFFFFF;
-    for (auto& p : m_panes)
-        if (p->splitter && p->visible) p->splitter->m_color = c;
-}
-
-std::vector<CDrawLineMgr*> CTickWnd::ShownLineMgrs() const {
-    std::vector<CDrawLineMgr*> out;
-    if (m_panes.size() != 5) return out;
-    for (int p = 0; p < 5; ++p)
-        if (m_pLineMgrs[p] && Pane(p).visible) out.push_back(m_pLineMgrs[p]);
-    return out;
 }
 
 void CTickWnd::Redraw() {
@@ -188,8 +129,27 @@ void CTickWnd::UpdateData(int nID, int nFlag) {
     Redraw();
 }
 
+bool CTickWnd::AxisAtRight() { return CConfig::GetInstance()->m_aOptions[12] != 0; }
+bool CTickWnd::RightPriceLabel() { return CConfig::GetInstance()->m_aOptions[8] != 0; }
+
+int CTickWnd::ValueTagLeft(int w) const {
+    if (AxisAtRight()) return RightPriceLabel() ? GetAxisLeft() + 3 : GetChartLeft();
+    return RightPriceLabel() ? GetChartRight() - w : GetAxisRight() - w - 3;
+}
+
+void CTickWnd::MeasurePriceLabel() {
+    if (!m_pScreen) return;
+    CDC* dc = m_pScreen->GetWndDC(0, this);
+    if (!dc) return;
+    {
+        FontScope font(dc, 1);
+        m_nPriceLabelWidth = dc->GetTextExtent(CString(u"8888.88")).cx;
+    }
+    m_pScreen->ReleaseWndDC(0, dc);
+}
+
 int CTickWnd::GetCapacity() const {
-    const int a = m_nAxisWidth + 1;
+    const int a = ReservedRightRoom() + m_nAxisWidth + 1;
     if (m_nWidth < a) return 1;
     return std::max(1, static_cast<int>((m_nWidth - a) / m_fStepWidth));
 }
@@ -410,7 +370,7 @@ bool CTickWnd::HitTest(int x, int y, int* pane, int* area) const {
         const int top = GetPaneY(p);
         if (y < top || y >= top + Pane(p).height) continue;
         if (pane) *pane = p;
-        if (x >= GetAxisLeft() && x < m_nWidth) {
+        if (x >= GetAxisLeft() && x < GetAxisRight()) {
             if (area) *area = 0;
             return true;
         }
@@ -439,71 +399,22 @@ void CTickWnd::GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out)
     }
 }
 
-int CTickWnd::FirstVisibleSub() const {
-    for (int p = 1; p <= 4; ++p)
-        if (Pane(p).visible) return p;
-    return -1;
-}
-
 void CTickWnd::LayoutPanes() {
     if (m_panes.size() != 5) return;
-    int a = m_nHeight - 16;
-    double w = 0;
-    int last = -1;
-    for (int p = 0; p < 5; ++p) {
-        if (!Pane(p).visible) continue;
-        if (Pane(p).hasSplitter) --a;
-        w += Pane(p).weight;
-        last = p;
-    }
-    for (int p = 0; p < 5; ++p) {
-        FenShiPane& P = Pane(p);
-        if (!P.visible) continue;
-        P.height = std::max(w > 0 ? static_cast<int>(a * P.weight / w) : a, kMinPane);
-        a -= P.height;
-        w -= P.weight;
-    }
-    if (last >= 0) Pane(last).height = std::max(Pane(last).height + a, kMinPane);
-    int y = 0;
-    int above = -1;
-    for (int p = 0; p < 5; ++p) {
-        FenShiPane& P = Pane(p);
-        if (!P.visible) continue;
-        if (P.hasSplitter) {
-            P.splitterY = y;
-            if (m_pScreen && P.splitter) m_pScreen->MoveWnd(P.splitter.get(), RECT{0, y, m_nWidth, y + 1});
-            if (above >= 0 && P.splitter) {
-                P.splitter->m_nLowerLimit = kMinPane - Pane(above).height;
-                P.splitter->m_nUpperLimit = P.height - kMinPane;
-            }
-            ++y;
-        }
-        y += P.height;
-        if (p == 0) {
-            m_nTimeAxisY = y + 1;
-            y += 16;
-        }
-        P.labelCount = (P.height - 19) / 30;
-        above = p;
-    }
+    int mainBottom = 0;
+    SpreadPanes(m_nHeight - 16, 16, &mainBottom);
+    m_nTimeAxisY = mainBottom + 1;
+    for (auto& p : m_panes)
+        if (p->visible) p->labelCount = (p->height - 19) / 30;
     BuildAllTitleItems(true);
     for (CDrawLineMgr* m : ShownLineMgrs()) m->UpdateShowLines();
 }
 
 void CTickWnd::OnSplitterMoved(UINT id) {
-    const int k = static_cast<int>(id);
-    if (k < 1 || k > 4 || !m_pScreen) return;
     int p = -1;
-    for (int q = k - 1; q >= 0; --q)
-        if (Pane(q).visible) {
-            p = q;
-            break;
-        }
-    if (p < 0) return;
-    const RECT r = m_pScreen->GetWndRect(Pane(k).splitter.get());
-    const RECT me = m_pScreen->GetWndRect(this);
-    const int d = (r.top - me.top) - Pane(k).splitterY;
-    if (d == 0) return;
+    const int d = SplitterDrag(id, &p);
+    if (p < 0 || d == 0) return;
+    const int k = static_cast<int>(id);
     FenShiPane& P = Pane(p);
     FenShiPane& K = Pane(k);
     if (P.height > 0) P.weight *= static_cast<double>(P.height + d) / P.height;
@@ -562,34 +473,10 @@ void CTickWnd::ComputePaneScale(int pane) {
             for (int i = First(); i < First() + Count(); ++i)
                 mx = std::max(mx, static_cast<double>(Tick(i).volume) * Tick(i).price);
     } else {
-        mn = set->minValue;
-        mx = set->maxValue;
-        const IndicatorInfo* info = FindIndicatorInfo(set->name);
-        if (info && info->refCount > 0 && info->refValues) {
-            mn = std::min(mn, static_cast<double>(info->refValues[0]));
-            mx = std::max(mx, static_cast<double>(info->refValues[info->refCount - 1]));
-        } else if (CFormularContent* f = Formulas().FindFormular(set->name)) {
-            int n = 0;
-            while (n < 7 && f->data.referenceLines[n] >= -1e20f) ++n;
-            if (n > 0) {
-                mn = std::min(mn, static_cast<double>(f->data.referenceLines[0]));
-                mx = std::max(mx, static_cast<double>(f->data.referenceLines[n - 1]));
-            }
-        }
-        for (int i = 0; i < set->lineCount; ++i)
-            if (StickStyle(set->lines[static_cast<std::size_t>(i)].drawStyle)) {
-                mn = std::min(mn, 0.0);
-                mx = std::max(mx, 0.0);
-            }
+        SetRange(set, &mn, &mx);
     }
     P.scaleMin = down(mn);
     P.scaleMax = up(mx);
-}
-
-int CTickWnd::GetPaneCount() const {
-    int n = 0;
-    for (auto& p : m_panes) n += p->visible ? 1 : 0;
-    return n;
 }
 
 void CTickWnd::ShowSubPane(int pane, bool shown) {
@@ -613,46 +500,7 @@ void CTickWnd::ShowSubPane(int pane, bool shown) {
 }
 
 void CTickWnd::SetPaneCount(int n) {
-    n = std::clamp(n, 1, 5);
-    const int c = GetPaneCount();
-    if (c == n) return;
-    if (n < c) {
-        int left = c;
-        for (int p = 4; p >= 0 && left > n; --p)
-            if (Pane(p).visible) {
-                Pane(p).visible = 0;
-                --left;
-            }
-    } else {
-        std::vector<CString> shown;
-        for (int p = 1; p <= 4; ++p)
-            if (Pane(p).visible) shown.push_back(PaneSet(p)->name);
-        CFormularList& list = Formulas().GetFormularList();
-        int cursor = 0, have = c;
-        for (int p = 0; p < 5 && have < n; ++p) {
-            if (Pane(p).visible) continue;
-            Pane(p).visible = 1;
-            ++have;
-            if (p == 0) continue;
-            for (; cursor < list.GetCount(); ++cursor) {
-                CFormularContent* f = list.At(cursor);
-                if (!f || f->data.onMainChart || !f->data.frequentlyUsed) continue;
-                if (std::find(shown.begin(), shown.end(), f->name) != shown.end()) continue;
-                PaneSet(p)->name = f->name;
-                ++cursor;
-                break;
-            }
-        }
-    }
-    if (m_nSelPane >= 0 && !Pane(m_nSelPane).visible) {
-        m_nSelPane = -1;
-        m_pSelSet = nullptr;
-    }
-    if (m_nActiveSub < 1 || !Pane(m_nActiveSub).visible) m_nActiveSub = FirstVisibleSub();
-    WriteChartState(nullptr);
-    for (auto& p : m_panes)
-        if (p->splitter && m_pScreen) m_pScreen->ShowWnd(p->splitter.get(), p->visible);
-    ApplyTheme();
+    if (!ChangePaneCount(n)) return;
     LayoutPanes();
     for (int p = 1; p <= 4; ++p)
         if (Pane(p).visible && HasTicks()) {
@@ -705,6 +553,7 @@ void CTickWnd::RecalcSelectedIndicator() {
 }
 
 void CTickWnd::OnConfigChange() {
+    MeasurePriceLabel();
     UpdateInfoBox();
     Redraw();
 }
@@ -747,10 +596,9 @@ const std::vector<std::uint8_t>& CTickWnd::GetLastState() { return g_lastTickSta
 void CTickWnd::ClearLastState() { g_lastTickState.clear(); }
 
 int CTickWnd::GetChartStateSize(bool bFull) const {
-    (void)bFull;
     int names = 0;
     for (auto& s : m_subSets) names += s->name.GetLength();
-    return 256 + 2 * names;
+    return 256 + 2 * names + (bFull ? LineRecordsSize() : 0);
 }
 
 void CTickWnd::WriteChartState(void* buffer) {
@@ -759,20 +607,21 @@ void CTickWnd::WriteChartState(void* buffer) {
     const std::int32_t cross = m_bCross;
     std::memcpy(v0 + 4, &cross, 4);
     std::memcpy(v0 + 8, &m_fStepWidth, 8);
-    PutRecord(out, 0, v0, 16, nullptr);
+    PutStateRecord(out, 0, v0, 16, nullptr);
     for (int p = 0; p < 5 && p < static_cast<int>(m_panes.size()); ++p) {
         std::uint8_t v[16] = {};
         const std::int32_t idx = p, vis = Pane(p).visible;
         std::memcpy(v, &idx, 4);
         std::memcpy(v + 4, &vis, 4);
         std::memcpy(v + 8, &Pane(p).weight, 8);
-        PutRecord(out, 1, v, 16, nullptr);
+        PutStateRecord(out, 1, v, 16, nullptr);
     }
     for (int i = 0; i < 4 && i < static_cast<int>(m_subSets.size()); ++i) {
         const CString& name = m_subSets[static_cast<std::size_t>(i)]->name;
         const std::int32_t v[2] = {i, (name.GetLength() + 1) * 2};
-        PutRecord(out, 2, v, 8, &name);
+        PutStateRecord(out, 2, v, 8, &name);
     }
+    if (buffer) PutLineRecords(out, 3);
     if (buffer)
         std::memcpy(buffer, out.data(), out.size());
     else
@@ -814,6 +663,8 @@ void CTickWnd::ApplyChartState(const void* blob, int len) {
             m_bCross = cross != 0;
             // A step outside what zoom can reach is a damaged value: keep the default.
             if (std::isfinite(step) && step >= 1.0 / 64 && step <= 64) m_fStepWidth = step;
+        } else if (type == 3) {
+            ApplyLineRecord(copy.data() + at + 12, vlen, copy.data() + at + 12 + vlen, total - 12 - vlen);
         }
         at += total;
     }
@@ -958,7 +809,10 @@ void CTickWnd::DrawPaneGrid(CDC* dc, int pane) {
             s = row ? FormatChartNumber(row->axisDecimals, static_cast<float>(v), m_nDigits)
                     : FormatFloatPrice(d, static_cast<float>(v), true);
         }
-        Text(dc, s, RECT{GetAxisLeft() + 3, y - h / 2, GetAxisLeft() + m_nAxisWidth, y - h / 2 + h}, Colour(3));
+        if (AxisAtRight())
+            Text(dc, s, RECT{GetAxisLeft() + 3, y - h / 2, GetAxisLeft() + m_nAxisWidth, y - h / 2 + h}, Colour(3));
+        else
+            Text(dc, s, RECT{GetAxisLeft(), y - h / 2, GetAxisLeft() + m_nAxisWidth - 3, y - h / 2 + h}, Colour(3), DT_RIGHT);
     }
 }
 
@@ -989,7 +843,10 @@ void CTickWnd::DrawLastPrice(CDC* dc) {
     FontScope font(dc, 1);
     const CString t = FormatFloatPrice(m_nDigits, q, false);
     const CSize sz = dc->GetTextExtent(t);
-    RECT r{GetAxisLeft() + 3, y + sz.cy / 2 - sz.cy, GetAxisLeft() + 3 + sz.cx, y + sz.cy / 2};
+    // Centred on the price beside the axis in the default layout, above it in the others.
+    const int left = ValueTagLeft(sz.cx);
+    const int tagTop = AxisAtRight() && RightPriceLabel() ? y + sz.cy / 2 - sz.cy : y - sz.cy;
+    RECT r{left, tagTop, left + sz.cx, tagTop + sz.cy};
     if (r.top < top) OffsetRect(&r, 0, top - r.top);
     if (r.bottom > bottom) OffsetRect(&r, 0, bottom - r.bottom);
     r.right += 5;
@@ -1003,13 +860,17 @@ void CTickWnd::DrawBidAskTags(CDC* dc) {
     if (!ok(buy) || !ok(sell)) return;
     FontScope font(dc, 1);
     const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
+    const bool standard = AxisAtRight() && RightPriceLabel();
     auto tag = [&](int flag, float v, bool above) {
-        if (!flag) return;
+        // Outside the default layout only the buy tag is placed, over the current price's side.
+        if (!flag || (!standard && !above)) return;
         const CString t = FormatFloatPrice(m_nDigits, v, false);
         const CSize sz = dc->GetTextExtent(t);
         const int y = ToIntWithTolerance(PriceToY(v, 0));
         RECT r;
-        r.left = GetChartRight() - sz.cx - 3;
+        r.left = standard            ? GetChartRight() - sz.cx - 3
+                 : !AxisAtRight()    ? (RightPriceLabel() ? GetChartRight() - sz.cx : GetAxisRight() - sz.cx - 7)
+                                     : GetChartLeft();
         r.top = above ? y - sz.cy - 1 : y + 2;
         r.right = r.left + sz.cx + 5;
         r.bottom = r.top + sz.cy;
@@ -1087,7 +948,7 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
             std::vector<POINT> run;
             auto flush = [&] {
                 if (run.size() == 1) dc->SetPixel(run[0].x, run[0].y, c);
-                if (run.size() > 1) dc->Polyline(run.data(), static_cast<int>(run.size()));
+                if (run.size() > 1 && !DrawSmoothRun(run, c)) dc->Polyline(run.data(), static_cast<int>(run.size()));
                 run.clear();
             };
             for (int i = from; i < to; ++i) {
@@ -1134,56 +995,9 @@ int CTickWnd::ValueTick() const {
     return First() + Count() - 1;
 }
 
-CString CTickWnd::SetTitle(const ZhiBiaoLineSet* set) const {
-    CString t = set->name;
-    CFormularContent* f = Formulas().FindFormular(set->name);
-    if (f && f->ParamCount() > 0) {
-        t += u"(";
-        for (int i = 0; i < f->ParamCount(); ++i) {
-            CString v;
-            v.Format(u"%.0f", static_cast<double>(GetFormularParamValue(i, 35, f)));
-            if (i) t += u",";
-            t += v;
-        }
-        t += u")";
-    }
-    return t;
-}
-
 void CTickWnd::BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks) {
-    if (!m_bData || !set || pane < 1 || pane > 4 || !Pane(pane).visible || !m_pScreen) return;
-    FenShiPane& P = Pane(pane);
-    const std::vector<TitleItem> kept = P.titleItems;
-    P.titleItems.clear();
-    if (!Formulas().FindFormular(set->name)) return;
-    CDC* dc = m_pScreen->GetWndDC(2, this);
-    if (!dc) return;
-    {
-        FontScope font(dc, 0);
-        const int top = GetPaneY(pane);
-        TitleItem name;
-        name.rect = RECT{GetChartLeft(), top, GetChartLeft() + dc->GetTextExtent(SetTitle(set)).cx + 10, top + 13};
-        name.nameItem = name.shown = name.checked = 1;
-        P.titleItems.push_back(name);
-        if (HasTicks()) {
-            int x = name.rect.right;
-            for (int li = 0; li < set->lineCount; ++li) {
-                if (!Titled(set->lines[static_cast<std::size_t>(li)])) continue;
-                TitleItem it;
-                it.rect = RECT{x, top, GetChartRight(), top + 13};
-                it.shown = it.checked = 1;
-                P.titleItems.push_back(it);
-                x += 100;
-            }
-        }
-    }
-    m_pScreen->ReleaseWndDC(2, dc);
-    if (bKeepChecks && kept.size() == P.titleItems.size())
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            const RECT r = P.titleItems[i].rect;
-            P.titleItems[i] = kept[i];
-            P.titleItems[i].rect = r;
-        }
+    if (pane < 1 || pane > 4) return;
+    BuildTitleItems(set, pane, GetChartLeft(), GetPaneY(pane), GetChartRight(), HasTicks(), bKeepChecks);
 }
 
 void CTickWnd::BuildAllTitleItems(bool bKeepChecks) {
@@ -1194,73 +1008,20 @@ void CTickWnd::BuildAllTitleItems(bool bKeepChecks) {
 
 void CTickWnd::DrawTitles(CDC* dc) {
     if (!m_bData) return;
-    FontScope font(dc, 0);
     const int vi = ValueTick();
     for (int p = 1; p <= 4; ++p) {
         ZhiBiaoLineSet* set = PaneSet(p);
         if (!Pane(p).visible || !set) continue;
-        const FenShiPane& P = Pane(p);
-        const int t = GetPaneY(p);
-        int x = GetChartLeft() + 1;
-        auto put = [&](const CString& s, COLORREF c, const RECT* in) {
-            Text(dc, s, in ? *in : RECT{x, t, GetChartRight(), t + 13}, c);
-            x = (in ? in->left : x) + dc->GetTextExtent(s).cx + 10;
-        };
-        if (!P.titleItems.empty() && P.titleItems[0].shown) {
-            if (P.titleItems[0].hovered) {
-                PenScope pen(dc, PS_SOLID, 1, Kind(51));
-                CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
-                dc->Rectangle(&P.titleItems[0].rect);
-                dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
-            }
-            put(SetTitle(set), Kind(51), &P.titleItems[0].rect);
-            x = P.titleItems[0].rect.right;
-        } else {
-            put(SetTitle(set), Kind(51), nullptr);
-        }
-        if (vi < 0) continue;
-        const int i = vi - First();
-        int k = 0;
-        for (int li = 0; li < set->lineCount; ++li) {
-            const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
-            if (!Titled(l)) continue;
-            const std::size_t item = static_cast<std::size_t>(++k);
-            CString s = l.line.text;
-            if (l.line.line && i >= std::max(l.line.first, 0) && i <= l.line.last && i < l.GetAllocated() &&
-                std::isfinite(l.line.line[i])) {
-                const IndicatorInfo* row = FindIndicatorInfo(set->name);
-                s += u":";
-                s += row ? FormatChartNumber(row->valueDecimals, static_cast<float>(l.line.line[i]), m_nDigits)
-                         : FormatFloatPrice(m_nDigits, static_cast<float>(l.line.line[i]), true);
-            }
-            const COLORREF c = static_cast<COLORREF>(l.color);
-            if (item < P.titleItems.size() && P.titleItems[item].shown) {
-                const TitleItem& it = P.titleItems[item];
-                const int bx = it.rect.left + 3, by = it.rect.top + (it.rect.bottom - it.rect.top - 10) / 2 + 1;
-                {
-                    PenScope pen(dc, PS_SOLID, 1, Kind(51));
-                    CGdiObject* old = dc->SelectStockObject(NULL_BRUSH);
-                    dc->Rectangle(bx, by, bx + 10, by + 10);
-                    dc->SelectObject(old ? old->GetSafeHandle() : nullptr);
-                    if (it.checked) {
-                        dc->MoveTo(bx + 2, by + 5);
-                        dc->LineTo(bx + 4, by + 7);
-                        dc->LineTo(bx + 8, by + 2);
-                    }
-                }
-                if (!it.checked) s = l.line.text + u":---";
-                const RECT r{bx + 11, it.rect.top, it.rect.right, it.rect.bottom};
-                put(s, c, &r);
-            } else {
-                put(s, c, nullptr);
-            }
-        }
-        if (set->lineCount <= 0 && IsVolSet(set)) {
+        CString extra;
+        if (vi >= 0 && set->lineCount <= 0 && IsVolSet(set)) {
             const TickRecord& k = Tick(vi);
-            put(set->name == CString(u"VOL") ? CString(u"VOL:") + FormatVolume(k.volume)
-                                             : CString(u"AMOUNT:") + FormatVolumeEx(k.volume * k.price),
-                Colour(12), nullptr);
+            extra = set->name == CString(u"VOL") ? CString(u"VOL:") + FormatVolume(k.volume)
+                                                 : CString(u"AMOUNT:") + FormatVolumeEx(k.volume * k.price);
         }
+        const int i = vi - First();
+        auto value = [i](const ZhiBiaoLine& l, double* v) { return ValueAt(l, i, v); };
+        DrawSetTitle(dc, set, p, GetPaneY(p), GetChartLeft() + 1, GetChartRight(),
+                     vi >= 0 ? std::function<bool(const ZhiBiaoLine&, double*)>(value) : nullptr, extra);
     }
 }
 
@@ -1288,7 +1049,8 @@ void CTickWnd::DrawCrossTags(CDC* dc) {
     const IndicatorInfo* row = set ? FindIndicatorInfo(set->name) : nullptr;
     const CString vt = row ? FormatChartNumber(row->valueDecimals, v, m_nDigits) : FormatFloatPrice(m_nDigits, v, true);
     CSize sz = dc->GetTextExtent(vt);
-    RECT r{GetAxisLeft() + 3, m_ptMouse.y - sz.cy, GetAxisLeft() + 3 + sz.cx, m_ptMouse.y};
+    const int left = ValueTagLeft(sz.cx);
+    RECT r{left, m_ptMouse.y - sz.cy, left + sz.cx, m_ptMouse.y};
     if (r.top < GetPaneTop(pane)) OffsetRect(&r, 0, GetPaneTop(pane) - r.top);
     if (r.bottom > GetPaneBottom(pane)) OffsetRect(&r, 0, GetPaneBottom(pane) - r.bottom);
     r.right += 5;
@@ -1328,23 +1090,7 @@ POINT CTickWnd::InfoBoxOrigin() {
 
 void CTickWnd::DrawInfoBox(CDC* dc) {
     if (!HasTicks() || !m_bCross || !CrossInPlot(nullptr) || !CrossTick(nullptr)) return;
-    FontScope font(dc, 0);
-    const int h = dc->GetTextExtent(CString(u"0")).cy;
-    const POINT o = InfoBoxOrigin();
-    const int n = static_cast<int>(m_infoRows.size());
-    {
-        PenScope pen(dc, PS_SOLID, 1, Kind(54));
-        CBrush b;
-        b.CreateSolidBrush(Kind(55));
-        CBrush* old = dc->SelectObject(&b);
-        dc->Rectangle(o.x, o.y, o.x + m_nAxisWidth, o.y + n * h);
-        dc->SelectObject(old);
-    }
-    int r = 0;
-    for (const InfoRow& row : m_infoRows) {
-        Text(dc, row.text, RECT{o.x, o.y + r * h, o.x + m_nAxisWidth, o.y + (r + 1) * h}, row.colour, DT_CENTER);
-        ++r;
-    }
+    DrawInfoRows(dc, InfoBoxOrigin());
 }
 
 void CTickWnd::UpdateInfoBox() {
@@ -1386,7 +1132,11 @@ void CTickWnd::CollectDynamic(std::vector<RECT>& list) {
     for (int p = 1; p <= 4; ++p)
         if (Pane(p).visible) list.push_back(RECT{0, GetPaneY(p), m_nWidth, GetPaneY(p) + 14});
     if (m_ptMouse.x < 0) return;
-    list.push_back(RECT{GetAxisLeft(), m_ptMouse.y - 100, m_nWidth, m_ptMouse.y + 100});
+    list.push_back(RECT{GetAxisLeft(), m_ptMouse.y - 100, GetAxisRight(), m_ptMouse.y + 100});
+    // The value tag's column in the layouts that put it beside the plot.
+    const int col = AxisAtRight() ? (RightPriceLabel() ? GetAxisLeft() : GetChartLeft())
+                                  : (RightPriceLabel() ? GetChartRight() - m_nAxisWidth : GetAxisRight() - m_nAxisWidth - 7);
+    list.push_back(RECT{col, m_ptMouse.y - m_nAxisWidth, col + m_nAxisWidth + 6, m_ptMouse.y - m_nAxisWidth + 100});
     list.push_back(RECT{GetChartLeft(), m_ptMouse.y, GetChartRight(), m_ptMouse.y + 1});
     list.push_back(RECT{GetChartLeft(), m_nTimeAxisY - 3, GetChartRight() + 6, m_nTimeAxisY + 17});
     list.push_back(RECT{m_ptMouse.x, 0, m_ptMouse.x + 1, m_nHeight});
@@ -1510,7 +1260,9 @@ void CTickWnd::OnMouseMove(int x, int y) {
 BOOL CTickWnd::OnSetCursor(int x, int y) {
     const bool onStrip = y >= m_nTimeAxisY && y < m_nTimeAxisY + 15 && x >= GetChartLeft() && x < GetChartRight();
     if ((m_bLButtonDown && m_bDragAxis) || (!m_bLButtonDown && onStrip && HasTicks())) {
-        SetCursor(LoadCursor(nullptr, IDC_SIZEWE));
+        // The program's left-right cursor file; the system shape when it cannot be read.
+        static const HCURSOR strip = LoadCursorFromFileW(platform::PathJoin(GetAppDir() + u"cursor", u"hLeftright.cur").GetString());
+        SetCursor(strip ? strip : LoadCursor(nullptr, IDC_SIZEWE));
         return TRUE;
     }
     BOOL taken = FALSE;
@@ -1661,24 +1413,8 @@ void CTickWnd::CrossStep(bool left) {
 }
 
 void CTickWnd::OnKeyDown(UINT vk) {
+    if (CommonKey(vk)) return;
     switch (vk) {
-        case VK_RETURN:
-            if (m_pOwner) m_pOwner->CycleChartType();
-            return;
-        case VK_ESCAPE:
-            if (m_bData && m_bCross) {
-                m_bCross = 0;
-                WriteChartState(nullptr);
-                UpdateInfoBox();
-                Redraw();
-            } else if (m_pOwner) {
-                m_pOwner->OnChartEscape();
-            }
-            return;
-        case VK_PRIOR:
-        case VK_NEXT:
-            if (m_pOwner) m_pOwner->StepProduct(vk == VK_NEXT ? 1 : -1);
-            return;
         case VK_LEFT:
         case VK_RIGHT:
             CrossStep(vk == VK_LEFT);
@@ -1688,13 +1424,6 @@ void CTickWnd::OnKeyDown(UINT vk) {
             return;
         case VK_DOWN:
             ZoomOut();
-            return;
-        case VK_DELETE:
-            if (m_pSelSet) {
-                if (m_pOwner) m_pOwner->PostViewCommand(33415);
-            } else {
-                for (CDrawLineMgr* m : ShownLineMgrs()) m->OnDeleteKey();
-            }
             return;
         default:
             return;

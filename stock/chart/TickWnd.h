@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "chart/FenShiWnd.h"
+#include "chart/PaneChartWnd.h"
 #include "chart/KLineWnd.h"
 #include "controls/VirtualSplitterWnd.h"
 #include "controls/VirtualWnd.h"
@@ -22,7 +22,7 @@ class CDC;
 class CDrawLineMgr;
 class CVirtualScreen;
 
-class CTickWnd : public CVirtualWnd, public CVirtualSplitterWndEventHandler {
+class CTickWnd : public CPaneChartWnd {
 public:
     CTickWnd();
     ~CTickWnd() override;
@@ -49,12 +49,6 @@ public:
     void OnSplitterMoved(UINT id) override;
 
     // ---- the view's calls
-    void SetOwner(IKLineWndOwner* owner) { m_pOwner = owner; }
-    // The view's drawing-line manager of a pane (0 the main pane).
-    void SetDrawLineMgr(int pane, CDrawLineMgr* mgr) {
-        if (pane >= 0 && pane < 5) m_pLineMgrs[pane] = mgr;
-    }
-    std::vector<CDrawLineMgr*> ShownLineMgrs() const;
     void SetActive(BOOL bActive);
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, int nFlag);
@@ -65,7 +59,6 @@ public:
     void ZoomIn();
     void ZoomOut();
     void SetRightMargin(int n);
-    int GetPaneCount() const;
     void SetPaneCount(int n);
     void SetIndicator(const CString& name);
     CString GetActivePaneIndicatorName() const;
@@ -76,22 +69,30 @@ public:
     void OnLanguageChange();
     void OnIndicatorsChange();
     void LoadSubIndicatorHabits();
-    void ApplyTheme();
-    void Redraw();
-    void UpdateInfoBox();
+    void Redraw() override;
+    void UpdateInfoBox() override;
 
     // ---- chart state
     int GetChartStateSize(bool bFull) const;
-    void WriteChartState(void* buffer);
+    void WriteChartState(void* buffer) override;
     void ApplyChartState(const void* blob, int len);
     void LoadChartState(const void* blob, int len) { ApplyChartState(blob, len); WriteChartState(nullptr); }
     static const std::vector<std::uint8_t>& GetLastState();
     static void ClearLastState();
 
     // ---- geometry
-    int GetChartLeft() const { return 0; }
-    int GetChartRight() const { return m_nWidth - m_nAxisWidth - 1; }
-    int GetAxisLeft() const { return m_nWidth - m_nAxisWidth; }
+    // The price axis stands at the right unless the configuration puts it at the left; with it
+    // at the left, the current price's label keeps room of its own at the right.
+    static bool AxisAtRight();
+    static bool RightPriceLabel();
+    int GetChartLeft() const { return AxisAtRight() ? 0 : m_nAxisWidth + 1; }
+    int GetChartRight() const { return AxisAtRight() ? m_nWidth - m_nAxisWidth - 1 : m_nWidth; }
+    int GetAxisLeft() const { return AxisAtRight() ? m_nWidth - m_nAxisWidth : 0; }
+    int GetAxisRight() const { return AxisAtRight() ? m_nWidth : m_nAxisWidth; }
+    int ReservedRightRoom() const { return !AxisAtRight() && RightPriceLabel() ? m_nPriceLabelWidth : 0; }
+    // The left edge of a price or crosshair value tag w pixels wide, by layout.
+    int ValueTagLeft(int w) const;
+    void MeasurePriceLabel();
     int GetPaneY(int pane) const;
     int GetPaneTop(int pane) const { return GetPaneY(pane) + 13; }
     int GetPaneBottom(int pane) const;
@@ -123,55 +124,30 @@ public:
     bool FollowsNewest() const { return m_nAnchorId == -1; }
 
     // ---- state (read by the view and tests)
-    IKLineWndOwner* m_pOwner = nullptr;
-    CDrawLineMgr* m_pLineMgrs[5] = {};
-    CVirtualScreen* m_pScreen = nullptr;
     int m_nRightMargin = 20;
-    int m_nInfoBoxMode = 0;
-    int m_bInfoBoxLeft = 1;
-    int m_bShowSellLine = 1, m_bShowBuyLine = 1;
-    std::uint8_t m_bSubComputed = 0;
-    int m_nWidth = 0, m_nHeight = 0;
-    int m_bActive = 0;
+    int m_nPriceLabelWidth = 0;
     int m_bDragAxis = 0;
     int m_nDragX = 0;
     int m_bDragRight = 0;
     int m_nDragStartId = 0;
     int m_bLButtonDown = 0;
-    int m_bData = 0;
-    int m_nId = 0;
-    int m_nDigits = 2;
     int m_nAnchorId = -1;
     int m_bExcludeAnchor = 0;
     int m_bForward = 0;
     int m_nSavedAnchorId = -1, m_bSavedExclude = 0;
     TickList m_ticks;
     QuoteRecord m_quote;
-    int m_nReqId = 0;
     float m_fPreClose = 0;
     float m_fHigh = 0, m_fLow = 0;
     float m_fMaxVolume = 0;
     double m_fStepWidth = 1.0;
-    std::vector<std::unique_ptr<FenShiPane>> m_panes;
-    std::vector<std::unique_ptr<ZhiBiaoLineSet>> m_subSets;
     int m_nTimeAxisY = 0;
-    int m_bCross = 0;
-    POINT m_ptMouse{-1, -1};
-    double m_fCrossX = -1, m_fCrossY = -1;
-    int m_bMouseIn = 0;
-    int m_nSelPane = -1;
-    ZhiBiaoLineSet* m_pSelSet = nullptr;
-    int m_nActiveSub = -1;
     int m_bBoxSelect = 0;
     POINT m_ptBoxStart{0, 0}, m_ptBoxEnd{0, 0};
-    std::list<InfoRow> m_infoRows;
     int m_bReloadOnTimer = 0;
-    int m_nAxisWidth = 65;
 
 private:
     bool ComputeSet(ZhiBiaoLineSet* set);
-    void CancelRequest();
-    int FirstVisibleSub() const;
     void ShowSubPane(int pane, bool shown);
     void CrossStep(bool left);
     void DragTo(int x);
@@ -180,10 +156,6 @@ private:
     void CollectDynamic(std::vector<RECT>& list);
     bool HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const;
     void SelectAt(int x, int y);
-    FenShiPane& Pane(int p) const { return *m_panes[static_cast<std::size_t>(p)]; }
-    ZhiBiaoLineSet* PaneSet(int pane) const {
-        return pane >= 1 && pane <= 4 ? m_subSets[static_cast<std::size_t>(pane - 1)].get() : nullptr;
-    }
     // painters
     void DrawTimeAxis(CDC* dc);
     void DrawPaneGrid(CDC* dc, int pane);
@@ -196,7 +168,6 @@ private:
     void DrawTitles(CDC* dc);
     // A grid row written into the layer's pixels only where the background still shows.
     void GridLine(int y);
-    CString SetTitle(const ZhiBiaoLineSet* set) const;
     void BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks);
     void BuildAllTitleItems(bool bKeepChecks);
     void AddBoxEdges(std::vector<RECT>& list) const;

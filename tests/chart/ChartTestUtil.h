@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "chart/KLineWnd.h"
 #include "controls/SkinImages.h"
@@ -47,6 +49,54 @@ public:
     }
     ~ChartHost() override { DestroyWindow(); }
 };
+
+// Ticks with sequence numbers from..to-1, five seconds apart from `start`, a seeded walk around 2000.
+inline void StoreTickWalk(std::int32_t pid, int from, int to, std::uint32_t start, unsigned seed = 11) {
+    std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(to - from) * sizeof(TickRecord));
+    PushedTicks h{pid, to - from, {}};
+    std::memcpy(buf.data(), &h, sizeof h);
+    std::srand(seed);
+    float price = 2000;
+    for (int i = from; i < to; ++i) {
+        price += static_cast<float>(std::rand() % 41 - 20) / 100.0f;
+        TickRecord t{start + static_cast<std::uint32_t>(i) * 5, price, static_cast<float>(1 + std::rand() % 9), {},
+                     static_cast<std::uint32_t>(i)};
+        std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i - from) * sizeof t, &t, sizeof t);
+    }
+    ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(pid, reinterpret_cast<const PushedTicks*>(buf.data())));
+}
+
+// A trading day of n minutes from its session open (18:00 UTC of the day before), a seeded walk
+// around prevClose; a gap of `gap` minutes is left out after minute n / 2.
+inline void StoreIntradayDay(std::int32_t pid, std::uint32_t dayStart, int n, float prevClose, int gap = 0, unsigned seed = 3) {
+    const std::uint32_t open = dayStart - 6 * 3600;
+    std::vector<UptrendWirePoint> pts;
+    float price = prevClose;
+    std::srand(seed);
+    for (int i = 0; i < n; ++i) {
+        const int m = i + 1 + (gap && i >= n / 2 ? gap : 0);
+        price += static_cast<float>(std::rand() % 201 - 100) / 100.0f;
+        pts.push_back(UptrendWirePoint{open + static_cast<std::uint32_t>(m) * 60, price, price,
+                                       static_cast<float>(1 + std::rand() % 50)});
+    }
+    std::vector<std::uint8_t> buf(sizeof(PushedUptrend) + pts.size() * sizeof(UptrendWirePoint));
+    PushedUptrend h{};
+    h.productId = pid;
+    h.dayStart = dayStart;
+    h.prevClose = prevClose;
+    h.count = static_cast<std::uint32_t>(pts.size());
+    std::memcpy(buf.data(), &h, sizeof h);
+    if (!pts.empty()) std::memcpy(buf.data() + sizeof h, pts.data(), pts.size() * sizeof(UptrendWirePoint));
+    ASSERT_TRUE(CData::GetInstance()->GetUptrendData().SaveUptrend(pid, dayStart, reinterpret_cast<const PushedUptrend*>(buf.data())));
+}
+
+// The product trades from 18:00 UTC round the clock: its session crosses midnight.
+inline void TradeRoundTheClock(std::int32_t pid) {
+    BourseTimeRecord r{};
+    r.productId = pid;
+    r.summerStart = r.summerEnd = r.winterStart = r.winterEnd = 18 * 60;
+    CData::GetInstance()->SaveBourseTime(&r);
+}
 
 class ChartFixture : public DataFixture {
 protected:

@@ -27,35 +27,10 @@ protected:
     void SetUp() override {
         ChartFixture::SetUp();
         CFenShiWnd::ClearLastState();
-        // Gold trades from 18:00 UTC round the clock: the session crosses midnight.
-        BourseTimeRecord r{};
-        r.productId = id;
-        r.summerStart = r.summerEnd = r.winterStart = r.winterEnd = 18 * 60;
-        CData::GetInstance()->SaveBourseTime(&r);
+        TradeRoundTheClock(id);
     }
-    // A day of n minutes from the session open (18:00 UTC of the day before), a seeded walk
-    // around prevClose; a gap of `gap` minutes is left out after minute n / 2.
     void StoreDay(std::int32_t pid, std::uint32_t dayStart, int n, float prevClose, int gap = 0, unsigned seed = 3) {
-        const std::uint32_t open = dayStart - 6 * 3600;
-        std::vector<UptrendWirePoint> pts;
-        float price = prevClose;
-        std::srand(seed);
-        for (int i = 0; i < n; ++i) {
-            const int m = i + 1 + (gap && i >= n / 2 ? gap : 0);
-            price += static_cast<float>(std::rand() % 201 - 100) / 100.0f;
-            pts.push_back(UptrendWirePoint{open + static_cast<std::uint32_t>(m) * 60, price, price,
-                                           static_cast<float>(1 + std::rand() % 50)});
-        }
-        std::vector<std::uint8_t> buf(sizeof(PushedUptrend) + pts.size() * sizeof(UptrendWirePoint));
-        PushedUptrend h{};
-        h.productId = pid;
-        h.dayStart = dayStart;
-        h.prevClose = prevClose;
-        h.count = static_cast<std::uint32_t>(pts.size());
-        std::memcpy(buf.data(), &h, sizeof h);
-        if (!pts.empty()) std::memcpy(buf.data() + sizeof h, pts.data(), pts.size() * sizeof(UptrendWirePoint));
-        ASSERT_TRUE(CData::GetInstance()->GetUptrendData().SaveUptrend(pid, dayStart,
-                                                                     reinterpret_cast<const PushedUptrend*>(buf.data())));
+        StoreIntradayDay(pid, dayStart, n, prevClose, gap, seed);
     }
     void MakeFenShi(int w = 1000, int h = 700) {
         width = w;

@@ -8,6 +8,7 @@
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace charttest {
@@ -25,23 +26,13 @@ protected:
     }
     void TearDown() override {
         tw.reset();
+        // The layout and smoothing options are process-wide.
+        int* options = CConfig::GetInstance()->m_aOptions;
+        options[8] = options[12] = 1;
+        options[14] = 0;
         ChartFixture::TearDown();
     }
-    // Ticks with sequence numbers from..to-1, five seconds apart, a seeded walk around 2000.
-    void StoreTicks(std::int32_t pid, int from, int to, unsigned seed = 11) {
-        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(to - from) * sizeof(TickRecord));
-        PushedTicks h{pid, to - from, {}};
-        std::memcpy(buf.data(), &h, sizeof h);
-        std::srand(seed);
-        float price = 2000;
-        for (int i = from; i < to; ++i) {
-            price += static_cast<float>(std::rand() % 41 - 20) / 100.0f;
-            TickRecord t{kStart + static_cast<std::uint32_t>(i) * 5, price, static_cast<float>(1 + std::rand() % 9), {},
-                         static_cast<std::uint32_t>(i)};
-            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i - from) * sizeof t, &t, sizeof t);
-        }
-        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(pid, reinterpret_cast<const PushedTicks*>(buf.data())));
-    }
+    void StoreTicks(std::int32_t pid, int from, int to, unsigned seed = 11) { StoreTickWalk(pid, from, to, kStart, seed); }
     // Ticks at the given times with sequence numbers from `from` on, prices walking by the cent.
     void StoreTimes(std::int32_t pid, int from, const std::vector<std::uint32_t>& times) {
         const int n = static_cast<int>(times.size());
@@ -418,6 +409,95 @@ TEST_F(TickWndTest, InfoRowsFollowTheMarketKind) {
         screen.reset();
         host.reset();
     }
+}
+
+// The four arrangements of the price axis and the current price's label: where the plot, the
+// axis and the price tag stand, how many ticks fit beside them, and what the hit test calls axis.
+TEST_F(TickWndTest, AxisAtEitherSideWithOrWithoutThePriceLabelRoom) {
+    StoreTicks(id, 0, 2000);
+    struct Layout {
+        int axisRight, label;
+        int chartLeft, chartRight, axisLeft, axisRight_;
+        bool reserved;
+        int tagLeft, tagRight;  // the column the current price's tag stands in (-1: label width)
+    };
+    constexpr int W = 900, A = 65;
+    const Layout layouts[] = {
+        {1, 1, 0, W - A - 1, W - A, W, false, W - A, W},
+        {1, 0, 0, W - A - 1, W - A, W, false, 0, A + 10},
+        {0, 1, A + 1, W, 0, A, true, W - 1 - 100, W},
+        {0, 0, A + 1, W, 0, A, false, 0, A},
+    };
+    int* options = CConfig::GetInstance()->m_aOptions;
+    for (const Layout& l : layouts) {
+        SCOPED_TRACE(testing::Message() << "axis right " << l.axisRight << ", label " << l.label);
+        options[12] = l.axisRight;
+        options[8] = l.label;
+        MakeTick(W, 600);
+        tw->SetProduct(id, FALSE);
+        ASSERT_TRUE(tw->HasTicks());
+        const float last = tw->Tick(tw->First() + tw->Count() - 1).price;
+        SymbolInfo info;
+        ASSERT_TRUE(CData::GetInstance()->GetDict().GetSymbolInfo(id, &info));
+        CData::GetInstance()->GetMarketData().SaveOneMarket(id, MakeQuote(id, info.Key(), last, kStart + 2000 * 5), QUOTE_SINGLE);
+        tw->UpdateData(id, 0);
+        EXPECT_EQ(tw->GetChartLeft(), l.chartLeft);
+        EXPECT_EQ(tw->GetChartRight(), l.chartRight);
+        EXPECT_EQ(tw->GetAxisLeft(), l.axisLeft);
+        EXPECT_EQ(tw->GetAxisRight(), l.axisRight_);
+        EXPECT_GT(tw->m_nPriceLabelWidth, 20);
+        const int room = l.reserved ? tw->m_nPriceLabelWidth : 0;
+        EXPECT_EQ(tw->GetCapacity(), W - room - A - 1);
+        EXPECT_EQ(tw->Count(), tw->GetCapacity() - tw->m_nRightMargin);
+        // The first tick stands at the plot's left edge whichever side the axis is on.
+        EXPECT_EQ(ToIntWithTolerance(tw->IndexToX(tw->First())), l.chartLeft);
+        const int y = (tw->GetPaneTop(0) + tw->GetPaneBottom(0)) / 2;
+        int pane = -1, area = -1;
+        ASSERT_TRUE(tw->HitTest(l.axisLeft + 10, y, &pane, &area));
+        EXPECT_EQ(area, 0);
+        ASSERT_TRUE(tw->HitTest(l.chartLeft + 10, y, &pane, &area));
+        EXPECT_EQ(area, 2);
+        // The axis labels stand in the axis column; the price tag in its layout's column.
+        const platform::WindowImage img = TickPicture();
+        EXPECT_GT(img.CountColour(RECT{l.axisLeft, tw->GetPaneTop(0), l.axisRight_, tw->GetPaneBottom(0)}, chartpaint::Colour(3)), 20);
+        const int py = ToIntWithTolerance(tw->PriceToY(last, 0));
+        const int tagLeft = l.reserved ? W - tw->m_nPriceLabelWidth - 1 : l.tagLeft;
+        EXPECT_GT(img.CountColour(RECT{tagLeft, py - 20, l.tagRight, py + 12}, chartpaint::Colour(20)), 30);
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+    options[12] = options[8] = 1;
+}
+
+// With curve smoothing on, the indicator curves are drawn anti-aliased: colours between the line
+// and the background appear along them; with it off the curves keep their own colours only.
+TEST_F(TickWndTest, CurveSmoothingBlendsTheIndicatorCurves) {
+    StoreTicks(id, 0, 800);
+    auto blended = [&](bool smooth) {
+        CConfig::GetInstance()->m_aOptions[14] = smooth;
+        MakeTick(700, 500);
+        tw->SetProduct(id, FALSE);
+        const ZhiBiaoLineSet& set = *tw->m_subSets[0];
+        EXPECT_EQ(set.name, CString(u"MACD"));
+        std::vector<COLORREF> known{chartpaint::Colour(0), chartpaint::Colour(2), chartpaint::Colour(8), chartpaint::Colour(9)};
+        for (int i = 0; i < set.lineCount; ++i) known.push_back(static_cast<COLORREF>(set.lines[static_cast<std::size_t>(i)].color));
+        const platform::WindowImage img = TickPicture();
+        int n = 0;
+        for (int y = tw->GetPaneTop(1) + 1; y < tw->GetPaneBottom(1); ++y)
+            for (int x = tw->GetChartLeft(); x < tw->GetChartRight(); ++x)
+                n += std::find(known.begin(), known.end(), img.Pixel(x, y)) == known.end();
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+        return n;
+    };
+    const int plain = blended(false), smooth = blended(true);
+    CConfig::GetInstance()->m_aOptions[14] = 0;
+    EXPECT_LT(plain, 5);
+    EXPECT_GT(smooth, 100);
 }
 
 }  // namespace
