@@ -212,6 +212,20 @@ DWORD CBitmap::SetBitmapBits(DWORD count, const void* in) {
 
 CBitmap* CBitmap::FromHandle(HBITMAP h) { return Data(h) ? static_cast<CBitmap*>(Wrapper(h)) : nullptr; }
 
+BOOL SaveBitmapToPng(HBITMAP bitmap, LPCWSTR path) {
+    auto d = Data(bitmap);
+    if (!d || d->image.isNull() || !path) {
+        qWarning("bitmap: nothing to write");
+        return FALSE;
+    }
+    const QString p = QString::fromUtf16(path);
+    if (!d->image.convertToFormat(QImage::Format_RGB32).save(p, "PNG")) {
+        qWarning().noquote() << "bitmap: cannot write" << p;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     CBitmap b;
     if (!b.CreateCompatibleBitmap(nullptr, width, height)) return nullptr;

@@ -41,5 +41,8 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 HBITMAP LoadBitmapW(UINT id);
 // LR_LOADFROMFILE with IMAGE_BITMAP: an image file as a DIB section; by id otherwise.
 HANDLE LoadImageW(LPCWSTR nameOrPath, UINT type, int cx, int cy, UINT flags);
+// Writes the bitmap as a PNG file (32-bit colour, no alpha); false, with a log line, for a null
+// bitmap or a file that cannot be written.
+BOOL SaveBitmapToPng(HBITMAP bitmap, LPCWSTR path);
 // Nothing to flush: drawing is synchronous. Kept for callers that read pixels after drawing.
 inline BOOL GdiFlush() { return TRUE; }

@@ -1227,7 +1227,8 @@ void CMainFrame::OnSkinStyle(UINT id) {
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 
-void CMainFrame::OnSaveImage() { m_wndView.OnCmdMsg(33332, CN_COMMAND, nullptr, nullptr); }
+// "Save image to file": the user picks the part of the page and names the file.
+void CMainFrame::OnSaveImage() { m_wndView.StartScreenCapture(); }
 
 CWnd* CMainFrame::GetActiveBusinessWnd(int* kind) {
     IBusinessWnd* pane = m_wndView.GetSafeHwnd() ? m_wndView.GetActivePane() : nullptr;

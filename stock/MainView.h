@@ -10,6 +10,7 @@
 #include <list>
 #include <vector>
 
+#include "controls/Screenshot.h"
 #include "dlg/DlgPageManage.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/CString.h"
@@ -144,6 +145,11 @@ public:
     // The picture of a pane (or of the page for none) as a PNG file; false when not written.
     bool SavePanePicture(IBusinessWnd* pane, const CString& path);
     void PrintPage(bool preview);
+    // A frozen picture of the page over it with the active pane selected; the user drags another
+    // selection, a double click saves it as a PNG file the user names, a right click or Esc drops it.
+    bool StartScreenCapture();
+    void EndScreenCapture(bool keep);
+    CScreenshot& GetScreenshot() { return m_screenshot; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
@@ -199,4 +205,5 @@ private:
     int m_nDragStart = 0;
     CRect m_rcDrag;
     bool m_bTracking = false;
+    CScreenshot m_screenshot;
 };

@@ -27,6 +27,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "platform/CommonDialogs.h"
 #include "platform/Bitmap.h"
 #include "platform/MessageBox.h"
 #include "platform/Dc.h"
@@ -274,6 +275,63 @@ bool CMainView::SavePanePicture(IBusinessWnd* pane, const CString& path) {
     return platform::RenderWindowToPng(target, platform::Utf16ToUtf8(path.view()));
 }
 
+namespace {
+
+CString PictureTimeName(const char16_t* ext) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    gmtime_r(&now, &t);
+    CString name;
+    name.Format(u"%04d%02d%02d%02d%02d%02d.%s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                t.tm_sec, ext);
+    return name;
+}
+
+}  // namespace
+
+bool CMainView::StartScreenCapture() {
+    if (m_screenshot.m_pCaptureWnd) return false;  // one capture at a time
+    CRect sel;
+    GetClientRect(&sel);
+    if (IBusinessWnd* active = GetActivePane(); active && active->GetSafeHwnd()) {
+        active->GetWindowRect(&sel);
+        ScreenToClient(&sel);
+    }
+    auto* capture = new CCaptureWnd;
+    if (!capture->Start(this, sel, m_hWnd)) {
+        WriteLog(LOG_LEVEL_WARNING, u"screen capture could not start");
+        if (capture->GetSafeHwnd()) capture->DestroyWindow();
+        delete capture;
+        return false;
+    }
+    m_screenshot.m_pCaptureWnd = capture;
+    return true;
+}
+
+void CMainView::EndScreenCapture(bool keep) {
+    const HBITMAP picture = m_screenshot.GetBitmap();
+    if (!picture) return;
+    if (keep) {
+        const CString folder = GetAppDir() + u"screen";
+        std::error_code ec;
+        std::filesystem::create_directories(platform::Utf16ToUtf8(folder.view()), ec);
+        CFileDialog dlg(FALSE, u"png", PictureTimeName(u"png"), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                        u"PNG Files (*.png)|*.png||", this);
+        dlg.m_ofn.lpstrInitialDir = folder.GetString();
+        if (dlg.DoModal() == IDOK) {
+            const CString path = dlg.GetPathName();
+            if (SaveBitmapToPng(picture, path.GetString())) {
+                CString text;
+                text.Format(Text(26992).GetString(), path.GetString());
+                SkinMessageBox(text, 0, FrameHwnd(this));
+            } else {
+                WriteLog(LOG_LEVEL_WARNING, u"screen picture not written to %s", path.GetString());
+            }
+        }
+    }
+    ::DeleteObject(picture);
+}
+
 void CMainView::PrintPage(bool preview) {
     if (!platform::HasDefaultPrinter() && !preview) {
         SkinMessageBox(Text(18828), 0, FrameHwnd(this));
@@ -388,12 +446,7 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
             const CString folder = GetAppDir() + u"screen";
             std::error_code ec;
             std::filesystem::create_directories(platform::Utf16ToUtf8(folder.view()), ec);
-            const std::time_t now = std::time(nullptr);
-            std::tm t{};
-            gmtime_r(&now, &t);
-            CString path;
-            path.Format(u"%s/%04d%02d%02d%02d%02d%02d.png", folder.GetString(), t.tm_year + 1900, t.tm_mon + 1,
-                        t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+            const CString path = folder + u"/" + PictureTimeName(u"png");
             if (SavePanePicture(active, path)) {
                 CString text;
                 text.Format(Text(26992).GetString(), path.GetString());
@@ -551,6 +604,9 @@ BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) 
 
 LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+        case CCaptureWnd::kEndMessage:
+            EndScreenCapture(wParam != 0);
+            return 0;
         case WM_BUSINESSWND_CMD:
             OnBusinessCmd(static_cast<int>(wParam), IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(lParam)));
             return 0;

@@ -39,6 +39,18 @@ bool GroupMatches(int lineKind, int kind) {
 
 bool NonZero(double v) { return v <= -0.001 || v >= 0.001; }
 
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+RECT Grown(RECT r) {
+    InflateRect(&r, 1, 1);
+    return r;
+}
+
+CString& TipText() {
+    static CString text;
+    return text;
+}
+
 std::int32_t OrderProductId(const KVZ3_DATA_ORDER& o) {
     CTradeData* store = CTradeData::GetInstance();
     const std::string code = store->GetTradeCode(platform::Utf16ToUtf8(o.Symbol.GetString()));
@@ -229,7 +241,10 @@ void CKlineTradeLineMgr::RefreshAverageLines(std::int32_t productId) {
 
 // ---- geometry
 
-int CKlineTradeLineMgr::TitleOffset() const { return 0; }
+// The main pane's top: its title row lies inside the 22 px above the plot.
+int CKlineTradeLineMgr::TitleOffset() const { return m_pWnd ? m_pWnd->GetPaneRectTop(0) : 0; }
+
+const CString& CKlineTradeLineMgr::LastTip() { return TipText(); }
 
 int CKlineTradeLineMgr::PriceY(double price) const {
     if (!m_pWnd) return -1;
@@ -247,11 +262,16 @@ int CKlineTradeLineMgr::StartX(int labelPos, std::uint8_t custom, float ratio) c
     if (custom) return static_cast<int>(ratio * static_cast<float>(w));
     if (labelPos == 1) return m_plot.left + w / 2;
     if (labelPos == 2) return m_plot.right - 110;
-    return m_plot.left + 110;
+    return m_plot.left + 101;
 }
 
 void CKlineTradeLineMgr::RepaintLines() {
     if (m_pWnd && m_pWnd->m_pScreen) m_pWnd->m_pScreen->InvalidateWnd(1, m_pWnd);
+}
+
+// Handles and the ghost live on the top layer: moving them repaints the plot there only.
+void CKlineTradeLineMgr::InvalidateOverlay() {
+    if (m_pWnd && m_pWnd->m_pScreen) m_pWnd->m_pScreen->InvalidateWnd(2, m_pWnd, &m_plot);
 }
 
 // ---- painting
@@ -271,12 +291,20 @@ void CKlineTradeLineMgr::Draw(CDC* dc) {
 }
 
 void CKlineTradeLineMgr::DrawLine(CDC* dc, TradeLine& line, COLORREF colour, bool ghost) {
+    // A ghost is drawn only while its line's own price is on screen.
+    if (!InBand(PriceY(line.price))) return;
     const int y = line.useStoredY ? line.y1 : PriceY(line.price);
-    if (!line.useStoredY && !InBand(y)) return;
-    CPen pen(ghost ? PS_DOT : PS_SOLID, 1, colour);
+    CPen pen;
+    if (line.kind == TLK_POSITION) {
+        pen.CreatePen(PS_SOLID, 1, colour);
+    } else {
+        const LOGBRUSH brush{BS_SOLID, colour, 0};
+        const DWORD dashes[2] = {7, 4};
+        pen.CreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &brush, 2, dashes);
+    }
     CPen* op = dc->SelectObject(&pen);
     line.x1 = StartX(line.labelPos, line.customLength, line.lengthRatio);
-    line.y1 = line.y2 = y;
+    if (!line.useStoredY) line.y1 = line.y2 = y;
     line.x2 = m_plot.right;
     dc->MoveTo(line.x1, y);
     dc->LineTo(line.x2, y);
@@ -291,9 +319,9 @@ void CKlineTradeLineMgr::DrawLine(CDC* dc, TradeLine& line, COLORREF colour, boo
     line.label = RECT{line.x1 - 100, y - 10, line.x1, y + 10};
     const bool white = CConfig::GetInstance()->IsWhiteSkin();
     dc->FillSolidRect(&line.label, white ? RGB(245, 245, 245) : RGB(40, 40, 40));
-    const bool hovered = m_hoverId == line.itemId && m_hoverKind == line.kind;
+    const bool hovered = !ghost && m_hoverId == line.itemId && m_hoverKind == line.kind;
     const RECT set{line.label.left + 1, line.label.top + 1, line.label.left + 19, line.label.bottom - 1};
-    dc->FillSolidRect(&set, hovered ? kLineColour : RGB(120, 120, 120));
+    if (!ghost) dc->FillSolidRect(&set, hovered ? kLineColour : RGB(120, 120, 120));
     CString dir = tr->LoadStringW(line.direction == 1 ? 9002 : 8998, 1);
     if (line.kind == 1 || line.kind == 5) dir += tr->LoadStringW(9938, 1);
     if (line.kind == 2 || line.kind == 6) dir += tr->LoadStringW(9942, 1);
@@ -371,18 +399,64 @@ void CKlineTradeLineMgr::DrawPriceTags(CDC* dc) {
 }
 
 void CKlineTradeLineMgr::DrawOverlay(CDC* dc) {
-    if (!m_bGhost || m_bAdjusting || !m_bHolding) return;
-    TradeLine copy = m_current;
-    copy.useStoredY = 1;
-    copy.y1 = std::clamp(static_cast<int>(m_current.y1 + (m_ptLast.y - m_ptPress.y)), static_cast<int>(m_plot.top + 1),
-                         static_cast<int>(m_plot.bottom - 1));
+    if (m_bAdjusting || (!m_bGhost && !m_bArmed)) return;
     const int saved = dc->SaveDC();
     dc->IntersectClipRect(&m_plot);
-    DrawLine(dc, copy, RGB(255, 0, 255), true);
+    if (m_bGhost && m_bHolding) {
+        // The held line follows the mouse up and down, kept inside the plot.
+        TradeLine copy = m_current;
+        copy.useStoredY = 1;
+        const int dy = m_ptLast.y - m_ptPress.y;
+        copy.y1 += dy;
+        copy.y2 += dy;
+        for (std::int32_t* end : {&copy.y1, &copy.y2}) {
+            const int clamped = std::clamp(static_cast<int>(*end), static_cast<int>(m_plot.top + 1),
+                                           static_cast<int>(m_plot.bottom - 1));
+            const int shift = clamped - *end;
+            copy.y1 += shift;
+            copy.y2 += shift;
+        }
+        DrawLine(dc, copy, RGB(255, 0, 255), true);
+    } else if (m_bArmed) {
+        CPen pen(PS_SOLID, 1, kLineColour);
+        CPen* op = dc->SelectObject(&pen);
+        CGdiObject* ob = dc->SelectStockObject(NULL_BRUSH);
+        const RECT a = StartHandle(m_current), b = EndHandle(m_current);
+        dc->Rectangle(&a);
+        if (!EqualRect(&a, &b)) dc->Rectangle(&b);
+        dc->SelectObject(ob);
+        dc->SelectObject(op);
+    }
     dc->RestoreDC(saved);
 }
 
 // ---- mouse
+
+bool CKlineTradeLineMgr::HitLine(int x, int y, TradeLine* found) const {
+    if (x < m_plot.left || x > m_plot.right || y < m_plot.top || y > m_plot.bottom) return false;
+    for (const TradeLine& l : m_lines) {
+        if (!InBand(PriceY(l.price)) || std::abs(l.y1 - y) > 2 || l.x1 > x) continue;
+        if (found) *found = l;
+        return true;
+    }
+    return false;
+}
+
+void CKlineTradeLineMgr::UpdateTip(bool on, int x, int y) {
+    CString text;
+    const bool inside = x >= m_plot.left && x <= m_plot.right && y >= m_plot.top && y <= m_plot.bottom;
+    if (on && inside) {
+        if (Inside(StartHandle(m_current), x, y) || Inside(EndHandle(m_current), x, y)) {
+            text = CTextRes::GetInstance()->LoadStringW(10924, 1);
+            m_bOverHandle = 1;
+        } else if (m_current.kind != TLK_POSITION) {
+            text = CTextRes::GetInstance()->LoadStringW(10912, 1);
+        }
+    }
+    if (text == TipText()) return;
+    TipText() = text;
+    if (m_pWnd && m_pWnd->m_pScreen) m_pWnd->m_pScreen->SetTipText(text);
+}
 
 void CKlineTradeLineMgr::OnMouseMove(int x, int y) {
     m_bOverHandle = 0;
@@ -390,7 +464,7 @@ void CKlineTradeLineMgr::OnMouseMove(int x, int y) {
     std::uint32_t id = 0;
     for (const TradeLine& l : m_lines) {
         const RECT set{l.label.left + 1, l.label.top + 1, l.label.left + 19, l.label.bottom - 1};
-        if (x >= set.left && x < set.right && y >= set.top && y < set.bottom) {
+        if (Inside(set, x, y)) {
             kind = l.kind;
             id = l.itemId;
             break;
@@ -404,6 +478,7 @@ void CKlineTradeLineMgr::OnMouseMove(int x, int y) {
     if (m_bHolding) {
         m_ptLast = POINT{x, y};
         m_bGhost = 1;
+        UpdateTip(false, x, y);
         if (m_bAdjusting) {
             for (TradeLine& l : m_lines)
                 if (l.itemId == m_current.itemId && l.kind == m_current.kind) {
@@ -411,35 +486,79 @@ void CKlineTradeLineMgr::OnMouseMove(int x, int y) {
                     const int w = std::max(static_cast<int>(m_plot.right - m_plot.left), 1);
                     l.lengthRatio = static_cast<float>(x) / static_cast<float>(w);
                 }
-            RepaintLines();
-        } else if (m_pWnd && m_pWnd->m_pScreen) {
-            m_pWnd->m_pScreen->InvalidateWnd(2, m_pWnd, &m_plot);
+            if (m_pWnd && m_pWnd->m_pScreen) {
+                const int ly = PriceY(m_current.price);
+                const RECT band{m_plot.left, ly - 10, m_plot.right, ly + 10};
+                m_pWnd->m_pScreen->InvalidateWnd(1, m_pWnd, &band);
+            }
+        } else {
+            InvalidateOverlay();
         }
         return;
     }
-    m_bArmed = 0;
-    if (x < m_plot.left || x > m_plot.right || y < m_plot.top || y > m_plot.bottom) return;
-    for (const TradeLine& l : m_lines) {
-        if (!InBand(l.y1) || std::abs(l.y1 - y) > 2 || l.x1 > x) continue;
-        m_current = l;
-        m_bArmed = 1;
-        m_bHandles = 1;
+    TradeLine hit;
+    if (!HitLine(x, y, &hit)) {
+        UpdateTip(false, x, y);
+        if (m_bArmed || m_bHandles) InvalidateOverlay();
+        m_bArmed = 0;
+        m_bHandles = 0;
         return;
     }
+    const bool moved = !m_bArmed || hit.itemId != m_current.itemId || hit.kind != m_current.kind;
+    m_current = hit;
+    m_bArmed = 1;
+    m_bHandles = 1;
+    if (moved) InvalidateOverlay();
+    UpdateTip(true, x, y);
+}
+
+int CKlineTradeLineMgr::PickLine(int x, int y) {
+    std::vector<TradeLine> candidates;
+    for (const TradeLine& l : m_lines)
+        if (l.kind != TLK_POSITION && InBand(PriceY(l.price)) && std::abs(l.y1 - y) <= 2 && l.x1 <= x)
+            candidates.push_back(l);
+    if (candidates.size() < 2) return 2;
+    if (!m_pWnd || !m_pWnd->m_pScreen) return 1;
+    CTextRes* tr = CTextRes::GetInstance();
+    HMENU menu = CreatePopupMenu();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const TradeLine& l = candidates[i];
+        CString side = tr->LoadStringW(l.direction == 1 ? 9002 : 8998, 1);
+        if (l.kind == TLK_POSITION_SL || l.kind == TLK_ORDER_SL) side += tr->LoadStringW(9938, 1);
+        if (l.kind == TLK_POSITION_TP || l.kind == TLK_ORDER_TP) side += tr->LoadStringW(9942, 1);
+        CString item;
+        item.Format(u"%s|%s|%0.2f|#%d", tr->LoadStringW(l.kind <= TLK_POSITION_ALL ? 8633 : 8641, 1).GetString(),
+                    side.GetString(), l.price, static_cast<int>(l.itemId));
+        AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(i + 1), item);
+    }
+    POINT pt = m_pWnd->m_pScreen->WndToScreen(m_pWnd, x, y);
+    m_pWnd->m_pScreen->ClientToScreen(&pt);
+    const int cmd = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, 0, m_pWnd->m_pScreen->GetSafeHwnd(), nullptr);
+    DestroyMenu(menu);
+    if (cmd < 0) return 1;
+    if (cmd == 0 || static_cast<std::size_t>(cmd) > candidates.size()) return 0;
+    const TradeLine& chosen = candidates[static_cast<std::size_t>(cmd - 1)];
+    // The line may have gone while the menu was open.
+    for (const TradeLine& l : m_lines)
+        if (l.itemId == chosen.itemId && l.kind == chosen.kind) {
+            m_current = l;
+            return 3;
+        }
+    return 0;
 }
 
 BOOL CKlineTradeLineMgr::OnLButtonDown(int x, int y) {
     if (!m_bArmed) {
         for (const TradeLine& l : m_lines) {
             const RECT set{l.label.left + 1, l.label.top + 1, l.label.left + 19, l.label.bottom - 1};
-            if (x >= set.left && x < set.right && y >= set.top && y < set.bottom) {
+            if (Inside(set, x, y)) {
                 ShowLineMenu(l);
                 return TRUE;
             }
         }
         for (AverageLine* a : {&m_buyAverage, &m_sellAverage}) {
             const RECT set{a->label.left + 1, a->label.top + 1, a->label.left + 19, a->label.bottom - 1};
-            if (a->volume >= 0.001 && x >= set.left && x < set.right && y >= set.top && y < set.bottom) {
+            if (a->volume >= 0.001 && Inside(set, x, y)) {
                 ShowAverageLineMenu(*a);
                 return TRUE;
             }
@@ -449,25 +568,51 @@ BOOL CKlineTradeLineMgr::OnLButtonDown(int x, int y) {
     m_ptPress = m_ptLast = POINT{x, y};
     const int clicks = m_nClicks++;
     if (clicks % 2 == 0) {
-        const RECT start{m_current.x1 + 11, m_current.y1 - 4, m_current.x1 + 19, m_current.y1 + 4};
-        const RECT end{m_current.x2 - 25, m_current.y2 - 4, m_current.x2 - 17, m_current.y2 + 4};
-        const bool inHandle = (x >= start.left && x < start.right && y >= start.top && y < start.bottom) ||
-                              (x >= end.left && x < end.right && y >= end.top && y < end.bottom);
+        // Pick-up. Lines lying on one another are told apart by a menu.
+        if (!m_bHolding && PickLine(x, y) < 2) {
+            EndInteraction();
+            m_nClicks = clicks;
+            RepaintLines();
+            InvalidateOverlay();
+            return TRUE;
+        }
+        const bool inHandle = Inside(Grown(StartHandle(m_current)), x, y) || Inside(Grown(EndHandle(m_current)), x, y);
         m_bAdjusting = inHandle ? 1 : 0;
         if (!inHandle && m_current.kind == TLK_POSITION) {
-            --m_nClicks;
+            --m_nClicks;  // an open price cannot be moved
             return TRUE;
         }
         m_bHolding = 1;
+        UpdateTip(false, x, y);
+        if (m_pWnd && m_pWnd->m_pScreen) {
+            // The mouse stays in the plot while a line is held (in one row while a length changes).
+            RECT clip = m_plot;
+            if (m_bAdjusting) clip = RECT{m_plot.left + 100, m_current.y1, m_plot.right - 100, m_current.y1 + 1};
+            POINT a = m_pWnd->m_pScreen->WndToScreen(m_pWnd, clip.left, clip.top);
+            POINT b = m_pWnd->m_pScreen->WndToScreen(m_pWnd, clip.right, clip.bottom);
+            m_pWnd->m_pScreen->ClientToScreen(&a);
+            m_pWnd->m_pScreen->ClientToScreen(&b);
+            const RECT screenClip{a.x, a.y, b.x, b.y};
+            ClipCursor(&screenClip);
+        }
         return TRUE;
     }
+    // Drop.
     if (m_pWnd && !m_bAdjusting) {
         const float price = m_pWnd->YToPrice(y, 0);
         if (CGoldTraderDlg* dlg = CGoldTraderDlg::GetInstance())
             dlg->OpenDealWindow(m_pWnd->m_nId, m_current.itemId, m_current.kind, price);
+    } else if (m_bAdjusting) {
+        for (TradeLine& l : m_lines)
+            if (l.itemId == m_current.itemId && l.kind == m_current.kind) {
+                l.customLength = 1;
+                const int w = std::max(static_cast<int>(m_plot.right - m_plot.left), 1);
+                l.lengthRatio = static_cast<float>(x) / static_cast<float>(w);
+            }
     }
     EndInteraction();
     RepaintLines();
+    InvalidateOverlay();
     return TRUE;
 }
 
@@ -479,6 +624,7 @@ BOOL CKlineTradeLineMgr::OnLButtonUp(int, int) {
 
 BOOL CKlineTradeLineMgr::OnRButtonUp() {
     if (!m_bArmed) return FALSE;
+    // A cancelled length change goes back to the length the line had.
     if (m_bAdjusting)
         for (TradeLine& l : m_lines)
             if (l.itemId == m_current.itemId && l.kind == m_current.kind) {
@@ -488,7 +634,19 @@ BOOL CKlineTradeLineMgr::OnRButtonUp() {
     EndInteraction();
     m_nClicks = 2;
     RepaintLines();
+    InvalidateOverlay();
     return TRUE;
+}
+
+void CKlineTradeLineMgr::OnMouseEnter() {
+    if (m_bHolding && m_pWnd && m_pWnd->m_pScreen) {
+        POINT a = m_pWnd->m_pScreen->WndToScreen(m_pWnd, m_plot.left, m_plot.top);
+        POINT b = m_pWnd->m_pScreen->WndToScreen(m_pWnd, m_plot.right, m_plot.bottom);
+        m_pWnd->m_pScreen->ClientToScreen(&a);
+        m_pWnd->m_pScreen->ClientToScreen(&b);
+        const RECT clip{a.x, a.y, b.x, b.y};
+        ClipCursor(&clip);
+    }
 }
 
 void CKlineTradeLineMgr::OnMouseLeave() {
@@ -500,15 +658,21 @@ void CKlineTradeLineMgr::OnMouseLeave() {
 }
 
 BOOL CKlineTradeLineMgr::OnSetCursor() {
-    if (m_bAdjusting || m_bOverHandle || m_bHolding || (m_bArmed && m_current.kind != TLK_POSITION)) {
-        SetCursor(LoadCursor(nullptr, m_bHolding && !m_bAdjusting ? IDC_SIZEALL : IDC_HAND));
-        return TRUE;
-    }
-    return FALSE;
+    LPCWSTR shape = nullptr;
+    if (m_bAdjusting || m_bOverHandle)
+        shape = IDC_SIZEWE;
+    else if (m_bHolding)
+        shape = IDC_SIZENS;
+    else if (m_bArmed && m_current.kind != TLK_POSITION)
+        shape = IDC_HAND;
+    if (!shape) return FALSE;
+    SetCursor(LoadCursor(nullptr, shape));
+    return TRUE;
 }
 
 void CKlineTradeLineMgr::EndInteraction() {
-    m_bHolding = m_bGhost = m_bArmed = m_bAdjusting = 0;
+    m_bHolding = m_bGhost = m_bArmed = m_bAdjusting = m_bHandles = 0;
+    ClipCursor(nullptr);
 }
 
 void CKlineTradeLineMgr::ShowLineMenu(const TradeLine& line) {

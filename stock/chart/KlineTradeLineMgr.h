@@ -82,11 +82,19 @@ public:
     BOOL OnLButtonDown(int x, int y);
     BOOL OnLButtonUp(int x, int y);
     BOOL OnRButtonUp();
-    void OnMouseEnter() {}
+    void OnMouseEnter();
     void OnMouseLeave();
     BOOL OnSetCursor();
     void ApplyTheme() {}
     BOOL IsHolding() const { return m_bHolding; }
+    BOOL IsArmed() const { return m_bArmed; }
+    BOOL IsAdjusting() const { return m_bAdjusting; }
+    const TradeLine& GetCurrent() const { return m_current; }
+    // The two length handles of a line (start, end), as drawn; hit-tested 1 px larger.
+    static RECT StartHandle(const TradeLine& l) { return RECT{l.x1 + 12, l.y1 - 3, l.x1 + 18, l.y1 + 3}; }
+    static RECT EndHandle(const TradeLine& l) { return RECT{l.x2 - 24, l.y2 - 3, l.x2 - 18, l.y2 + 3}; }
+    // The tip text last given to the chart's tooltip (shared by every chart: one mouse).
+    static const CString& LastTip();
 
     const std::list<TradeLine>& GetLines() const { return m_lines; }
     const AverageLine& GetAverage(bool buy) const { return buy ? m_buyAverage : m_sellAverage; }
@@ -107,6 +115,11 @@ private:
     int StartX(int labelPos, std::uint8_t custom, float ratio) const;
     void EndInteraction();
     void RepaintLines();
+    // 0 nothing chosen, 1 the menu failed, 2 one candidate (the hovered line), 3 a line chosen.
+    int PickLine(int x, int y);
+    bool HitLine(int x, int y, TradeLine* found) const;
+    void UpdateTip(bool on, int x, int y);
+    void InvalidateOverlay();
     void ShowLineMenu(const TradeLine& line);
     void ShowAverageLineMenu(AverageLine& line);
     int TitleOffset() const;

@@ -1,18 +1,8 @@
 // Turns the selection of a screen-capture window into a bitmap and ends the capture.
 #pragma once
 
-#include "platform/Bitmap.h"
+#include "controls/CaptureWnd.h"
 #include "platform/CmdTarget.h"
-#include "platform/Dc.h"
-#include "platform/Geometry.h"
-#include "platform/Wnd.h"
-
-// The window that shows the frozen screen while the user drags a selection over it.
-class CCaptureWnd : public CWnd {
-public:
-    CDC m_dcScreen;       // the captured screen
-    CRect m_rectSelect;   // the selection, in m_dcScreen's coordinates
-};
 
 class CScreenshot : public CCmdTarget {
 public:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/MarketClock.h"
+#include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
@@ -43,6 +44,11 @@ SYSTEMTIME UtcDate(std::int64_t t) {
 
 CSelectDayDlg::CSelectDayDlg(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent), m_time(CTime::GetCurrentTime()) {}
 
+INT_PTR CSelectDayDlg::DoModal() {
+    if (!DialogShowHook<CSelectDayDlg>::MayRun()) return IDCANCEL;
+    return CDialog::DoModal();
+}
+
 void CSelectDayDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, kCalendarId, m_calendar);
@@ -56,6 +62,7 @@ BOOL CSelectDayDlg::OnInitDialog() {
     // The market server's date, whatever the local clock says.
     const SYSTEMTIME day = UtcDate(static_cast<std::int64_t>(GetMarketTime()));
     m_calendar.SetCurSel(&day);
+    DialogShowHook<CSelectDayDlg>::Schedule(this);
     return TRUE;
 }
 

@@ -16,6 +16,7 @@ public:
     CTime m_time;
     CMonthCalCtrl m_calendar;
 
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     void OnOK() override;
 

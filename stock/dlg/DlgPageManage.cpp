@@ -4,11 +4,13 @@
 
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
+#include "platform/Dc.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Headless.h"
 #include "platform/MessageBox.h"
 #include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/OwnerDraw.h"
 #include "platform/Resource.h"
 
 namespace {
@@ -25,7 +27,7 @@ void RegisterLayout() {
             "CONTROL Static 1049 12 14 84 20 0x50000000\n"
             "CONTROL Edit 997 100 10 230 22 0x50810080\n"
             "CONTROL Static 1050 12 42 220 20 0x50000000\n"
-            "CONTROL ListBox 998 12 64 230 146 0x50A10001\n"
+            "CONTROL ListBox 998 12 64 230 146 0x50A10051\n"
             "CONTROL Button 996 252 64 78 26 0x50010000\n"
             "CONTROL Button 1012 252 96 78 26 0x50010000\n"
             "CONTROL Button 1008 252 128 78 26 0x50010000\n"
@@ -112,6 +114,25 @@ void CDlgPageManage::ShowList() {
     list->ResetContent();
     for (const _LayoutInfo& info : m_items) list->AddString(info.nFlag == 1 ? info.name + Text(18304) : info.name);
     if (sel >= 0 && sel < list->GetCount()) list->SetCurSel(sel);
+}
+
+// The default page is written in blue with its mark; the selection in the system blue.
+void CDlgPageManage::OnDrawItem(int id, DRAWITEMSTRUCT* dis) {
+    if (static_cast<UINT>(id) != kList || !dis || dis->CtlType != ODT_LISTBOX) {
+        CDialog::OnDrawItem(id, dis);
+        return;
+    }
+    if (dis->itemID >= m_items.size()) return;
+    CDC* dc = CDC::FromHandle(dis->hDC);
+    if (!dc) return;
+    const _LayoutInfo& page = m_items[dis->itemID];
+    dc->FillSolidRect(&dis->rcItem, (dis->itemState & ODS_SELECTED) ? RGB(51, 153, 255) : RGB(255, 255, 255));
+    const bool isDefault = page.nFlag == 1;
+    const CString text = isDefault ? page.name + Text(18304) : page.name;
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(isDefault ? RGB(0, 0, 255) : RGB(0, 0, 0));
+    RECT r = dis->rcItem;
+    dc->DrawText(text, &r, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
 }
 
 int CDlgPageManage::Selected() const {

@@ -36,6 +36,7 @@ public:
     INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void OnDrawItem(int id, DRAWITEMSTRUCT* dis) override;
 
     // ---- Operations (on the database and the host's page list) ----
     bool DeletePage(const CString& name);

@@ -28,6 +28,7 @@
 #include "dlg/KlineDlgChangeIndexParam.h"
 #include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/ReferenceLineDlg.h"
+#include "controls/SelectDayDlg.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
 #include "lang/TextRes.h"
@@ -588,6 +589,15 @@ bool CKLineView::RunCommand(UINT id) {
     }
     if (id == 33346 || (id >= 33340 && id <= 33344)) {
         ShowIntradayDays(0, id == 33346 ? 1 : static_cast<int>(id - 33340) + 2);
+        return true;
+    }
+    if (id == 33345) {
+        // One day of the intraday chart from the chosen date; the store asks the server for a day
+        // it does not hold and the chart fills in when it arrives.
+        CSelectDayDlg dlg(this);
+        dlg.m_time = CTime::GetCurrentTime();
+        if (dlg.DoModal() != IDOK) return true;
+        ShowIntradayDays(static_cast<int>(dlg.m_time.GetTime()), 1);
         return true;
     }
     if (id >= 33324 && id <= 33328) {

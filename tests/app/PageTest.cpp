@@ -25,6 +25,10 @@
 #include "formula/FormulaHost.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/Bitmap.h"
+#include "platform/CommonDialogs.h"
+#include "platform/Dc.h"
+#include "platform/ListBox.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
@@ -368,6 +372,108 @@ TEST_F(PageTest, FourPanePageInBothSkins) {
         EXPECT_TRUE(std::filesystem::exists(dir_.path() / "pane.png"));
     }
     CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+}
+
+// "Save image to file": the page frozen with the active pane selected; a dragged selection is saved
+// as a PNG of its size and pixels under the name the user gives; Esc and a right click save nothing.
+TEST_F(PageTest, CapturedSelectionIsSavedAsPng) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_TRUE(chart);
+    IBusinessWnd::Activate(chart);
+    platform::PumpPending();
+    platform::WindowImage page;
+    ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), page));
+    const std::string file = (dir_.path() / "part.png").string();
+    std::vector<platform::CommonDialogRequest> asked;
+    platform::SetCommonDialogHook([&](platform::CommonDialogRequest& r) {
+        asked.push_back(r);
+        r.fileName = CString(platform::Utf8ToUtf16(file).c_str());
+        return true;
+    });
+    auto lparam = [](int x, int y) { return static_cast<LPARAM>(MAKELPARAM(x, y)); };
+
+    frame_->SendMessage(WM_COMMAND, 33775, 0);
+    CCaptureWnd* capture = view().GetScreenshot().m_pCaptureWnd;
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->m_rectSelect, ViewRect(chart));
+    // A click that does not move (the first click of a double click) keeps the selection.
+    capture->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, lparam(50, 60));
+    capture->SendMessage(WM_LBUTTONUP, 0, lparam(51, 60));
+    EXPECT_EQ(capture->m_rectSelect, ViewRect(chart));
+    // A drag up and to the left selects the rectangle between its ends.
+    capture->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, lparam(420, 350));
+    capture->SendMessage(WM_MOUSEMOVE, MK_LBUTTON, lparam(300, 320));
+    capture->SendMessage(WM_LBUTTONUP, 0, lparam(260, 300));
+    EXPECT_EQ(capture->m_rectSelect, CRect(260, 300, 420, 350));
+    platform::RenderWindowToPng(capture->GetSafeHwnd(), Artefact("capture"));
+    capture->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, lparam(300, 320));
+    platform::PumpPending();
+    EXPECT_EQ(view().GetScreenshot().m_pCaptureWnd, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, platform::CommonDialogKind::SaveFile);
+    EXPECT_EQ(U8(asked[0].defaultExt), "png");
+    CBitmap saved;
+    ASSERT_TRUE(saved.LoadFromFile(platform::Utf8ToUtf16(file).c_str()));
+    ASSERT_EQ(saved.GetBitmapDimension(), CSize(160, 50));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap* old = dc.SelectObject(&saved);
+    int same = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 160; ++x) same += dc.GetPixel(x, y) == page.Pixel(260 + x, 300 + y);
+    dc.SelectObject(old);
+    EXPECT_GT(same, 160 * 50 * 95 / 100);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_NE(messages.back().find("part.png"), std::string::npos);
+
+    // Esc and a right click drop the capture without asking for a file.
+    for (UINT end : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_RBUTTONDOWN)}) {
+        frame_->SendMessage(WM_COMMAND, 33775, 0);
+        capture = view().GetScreenshot().m_pCaptureWnd;
+        ASSERT_NE(capture, nullptr);
+        capture->SendMessage(end, end == WM_KEYDOWN ? VK_ESCAPE : MK_RBUTTON, lparam(300, 320));
+        platform::PumpPending();
+        EXPECT_EQ(view().GetScreenshot().m_pCaptureWnd, nullptr);
+    }
+    EXPECT_EQ(asked.size(), 1u);
+    platform::SetCommonDialogHook(nullptr);
+}
+
+// The page list draws its own rows: the default page in blue with its mark, the selected row on
+// the selection blue, the others in black on white.
+TEST_F(PageTest, PageListDrawsTheDefaultPageInBlue) {
+    view().InitDefaultPage();
+    view().SetPageList({_LayoutInfo{u"交易", 1, 1}, _LayoutInfo{u"行情", 2, 0}});
+    int shown = 0;
+    CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+        ++shown;
+        auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998));
+        ASSERT_TRUE(list);
+        ASSERT_EQ(list->GetCount(), 3);
+        list->SetCurSel(2);
+        platform::PumpPending();
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(list->GetSafeHwnd(), img));
+        auto row = [&](int i) {
+            RECT r{};
+            list->GetItemRect(i, &r);
+            return r;
+        };
+        const COLORREF blue = RGB(0, 0, 255), selection = RGB(51, 153, 255);
+        EXPECT_EQ(img.CountColour(row(0), blue), 0) << "the system page is not the default";
+        EXPECT_GT(img.CountColour(row(0), RGB(255, 255, 255)), 0);
+        EXPECT_GT(img.CountColour(row(1), blue), 10) << "the default page";
+        const RECT r2 = row(2);
+        EXPECT_GT(img.CountColour(r2, selection), (r2.right - r2.left) * (r2.bottom - r2.top) / 2);
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("page_list"));
+        dlg.EndDialog(IDCANCEL);
+    });
+    CDlgPageManage dlg(&view(), CDlgPageManage::kListMode);
+    dlg.DoModal();
+    EXPECT_EQ(shown, 1);
+    CDlgPageManage::SetShowHook(nullptr);
 }
 
 TEST_F(PageTest, PageManagerSavesAndRefusesReservedNames) {

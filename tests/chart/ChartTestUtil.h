@@ -150,6 +150,21 @@ protected:
         }
         CData::GetInstance()->GetKLineData().SaveKLine(pid, period, reinterpret_cast<const PushedKLine*>(buf.data()));
     }
+    // An intraday day of n minutes from the session open 6 hours before dayStart, flat at price.
+    static void StoreMinutes(std::int32_t pid, std::uint32_t dayStart, int n, float price) {
+        std::vector<std::uint8_t> buf(sizeof(PushedUptrend) + static_cast<std::size_t>(n) * sizeof(UptrendWirePoint));
+        PushedUptrend h{};
+        h.productId = pid;
+        h.dayStart = dayStart;
+        h.prevClose = price;
+        h.count = static_cast<std::uint32_t>(n);
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            const UptrendWirePoint p{dayStart - 6 * 3600 + static_cast<std::uint32_t>(i + 1) * 60, price, price, 1};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof p, &p, sizeof p);
+        }
+        CData::GetInstance()->GetUptrendData().SaveUptrend(pid, dayStart, reinterpret_cast<const PushedUptrend*>(buf.data()));
+    }
     void MakeChart(int w = 1000, int h = 700) {
         width = w;
         height = h;

@@ -5,6 +5,9 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/KlineTradeLineMgr.h"
+#include "lang/TextRes.h"
+#include "platform/Menu.h"
+#include "platform/Utf.h"
 
 namespace charttest {
 namespace {
@@ -45,7 +48,7 @@ protected:
         row->Product = CTradeData::GetInstance()->FindProduct("101");
         CTradeData::GetInstance()->AddPositionRow(row);
     }
-    void AddOrder(std::uint32_t id, double price, double tp, std::int64_t time) {
+    void AddOrder(std::uint32_t id, double price, double tp, std::int64_t time, double sl = 0) {
         KVZ3_DATA_ORDER o;
         o.id = id;
         o.Direction = 2;
@@ -55,6 +58,7 @@ protected:
         o.Lots = 0.5;
         o.Price = price;
         o.TakeProfit = tp;
+        o.StopLoss = sl;
         o.OrderTime = time;
         CTradeData::GetInstance()->AddOrUpdateOrder(&o);
     }
@@ -129,6 +133,118 @@ TEST_F(TradeLinesTest, PositionLineAppearsOnTheChartAndGoes) {
     CKlineTradeLineMgr::NotifyAll(id, 31, TLK_POSITION_ALL, TIC_REMOVED);
     EXPECT_TRUE(mgr.GetLines().empty());
     EXPECT_EQ(Picture().CountColour(row, orange), 0);
+    wnd->SetTradeLineMgr(nullptr);
+}
+
+// Hover, pick-up, move and drop on a live chart: handles and the tip over a line, the pick menu
+// for lines on one another (never an open price), the ghost that follows the mouse, a right click
+// that cancels, and a position's length handle.
+TEST_F(TradeLinesTest, LinesArePickedMovedAndLengthenedWithTheMouse) {
+    StoreBars(id, 200);
+    MakeChart(1000, 600);
+    mgr.SetWnd(wnd.get());
+    mgr.SetAverageLines(0);
+    wnd->SetTradeLineMgr(&mgr);
+    Show(id);
+    const float mid = static_cast<float>(std::round((wnd->m_Series.highPrice + wnd->m_Series.lowPrice) / 2));
+    // A position open at mid with its stop-loss 0.001 away (the same pixel row), and a pending
+    // order at mid: three lines on one row, two of them movable.
+    AddPosition(11, 1, mid, mid - 0.001, 0, 1, 10);
+    AddOrder(21, mid, 0, 20);
+    mgr.Reload(id);
+    ASSERT_EQ(Kinds(), (std::vector<int>{TLK_POSITION, TLK_POSITION_SL, TLK_ORDER}));
+    Picture();
+    const TradeLine first = mgr.GetLines().front();
+    const int y = first.y1;
+    const int x = 500;
+    const COLORREF orange = RGB(236, 122, 0), magenta = RGB(255, 0, 255);
+    const CString moveTip = CTextRes::GetInstance()->LoadStringW(10912, 1);
+
+    // Hover: the first line in list order is armed (the open price: no tip), its handles drawn.
+    mgr.OnMouseMove(x, y);
+    ASSERT_TRUE(mgr.IsArmed());
+    EXPECT_EQ(mgr.GetCurrent().kind, TLK_POSITION);
+    EXPECT_TRUE(CKlineTradeLineMgr::LastTip().IsEmpty());
+    const RECT handle = CKlineTradeLineMgr::StartHandle(mgr.GetCurrent());
+    EXPECT_EQ(Picture().Pixel(handle.left + 3, handle.top), orange);
+    mgr.OnMouseMove(handle.left + 2, y);
+    EXPECT_EQ(CKlineTradeLineMgr::LastTip(), CTextRes::GetInstance()->LoadStringW(10924, 1));
+    EXPECT_TRUE(mgr.OnSetCursor());
+    mgr.OnMouseMove(x, y + 40);  // off every line
+    EXPECT_FALSE(mgr.IsArmed());
+    EXPECT_TRUE(CKlineTradeLineMgr::LastTip().IsEmpty());
+
+    // A click on the row: the pick menu lists the stop-loss and the order, not the open price.
+    std::vector<std::string> items;
+    UINT answer = 2;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items.clear();
+        for (int i = 0; i < GetMenuItemCount(m); ++i) {
+            char16_t buf[128] = {};
+            GetMenuStringW(m, static_cast<UINT>(i), buf, 128, MF_BYPOSITION);
+            items.push_back(platform::Utf16ToUtf8(std::u16string_view(buf)));
+        }
+        return answer;
+    });
+    mgr.OnMouseMove(x, y);
+    EXPECT_TRUE(mgr.OnLButtonDown(x, y));
+    ASSERT_EQ(items.size(), 2u);
+    CString want;
+    want.Format(u"%s|%s%s|%0.2f|#11", CTextRes::GetInstance()->LoadStringW(8633, 1).GetString(),
+                CTextRes::GetInstance()->LoadStringW(9002, 1).GetString(),
+                CTextRes::GetInstance()->LoadStringW(9938, 1).GetString(), static_cast<double>(mid) - 0.001);
+    EXPECT_EQ(items[0], platform::Utf16ToUtf8(want.view()));
+    EXPECT_NE(items[1].find("|#21"), std::string::npos);
+    ASSERT_TRUE(mgr.IsHolding());
+    EXPECT_EQ(mgr.GetCurrent().kind, TLK_ORDER);
+    EXPECT_TRUE(mgr.OnLButtonUp(x, y));
+    // The ghost follows the mouse; the line itself stays.
+    mgr.OnMouseMove(x, y - 60);
+    platform::WindowImage img = Picture();
+    const RECT ghostRow{x - 50, y - 60, x + 50, y - 59};
+    EXPECT_GT(img.CountColour(ghostRow, magenta), 20);
+    EXPECT_GT(img.CountColour(RECT{x - 50, y, x + 50, y + 1}, orange), 50);
+    Keep("trade_line_ghost");
+    // A right click cancels: nothing held, the ghost gone.
+    EXPECT_TRUE(mgr.OnRButtonUp());
+    EXPECT_FALSE(mgr.IsHolding());
+    EXPECT_EQ(Picture().CountColour(ghostRow, magenta), 0);
+
+    // A dismissed menu picks nothing up.
+    answer = 0;
+    mgr.OnMouseMove(x, y);
+    EXPECT_TRUE(mgr.OnLButtonDown(x, y));
+    EXPECT_FALSE(mgr.IsHolding());
+
+    // The open price alone: a click on the line does not pick it up; its handle changes its
+    // length, and a right click puts the length back.
+    CTradeData::GetInstance()->DeletePositionRow(u"11");
+    AddPosition(11, 1, mid, 0, 0, 1, 10);
+    CTradeData::GetInstance()->ClearOrders();
+    mgr.Reload(id);
+    ASSERT_EQ(Kinds(), (std::vector<int>{TLK_POSITION}));
+    Picture();
+    mgr.OnMouseMove(x, y);
+    ASSERT_TRUE(mgr.IsArmed());
+    EXPECT_TRUE(mgr.OnLButtonDown(x, y));
+    EXPECT_FALSE(mgr.IsHolding());
+    const RECT start = CKlineTradeLineMgr::StartHandle(mgr.GetCurrent());
+    EXPECT_TRUE(mgr.OnLButtonDown(start.left, y));
+    ASSERT_TRUE(mgr.IsAdjusting());
+    mgr.OnMouseMove(300, y);
+    EXPECT_EQ(mgr.GetLines().front().customLength, 1);
+    EXPECT_TRUE(mgr.OnRButtonUp());
+    EXPECT_EQ(mgr.GetLines().front().customLength, 0);
+    // Dropped this time: the new length stays.
+    mgr.OnMouseMove(x, y);
+    EXPECT_TRUE(mgr.OnLButtonDown(start.left, y));
+    mgr.OnMouseMove(300, y);
+    EXPECT_TRUE(mgr.OnLButtonDown(300, y));
+    EXPECT_FALSE(mgr.IsHolding());
+    EXPECT_EQ(mgr.GetLines().front().customLength, 1);
+    Picture();
+    EXPECT_EQ(mgr.GetLines().front().x1, static_cast<int>(mgr.GetLines().front().lengthRatio * (wnd->GetChartRight())));
+    platform::SetPopupMenuHook(nullptr);
     wnd->SetTradeLineMgr(nullptr);
 }
 

@@ -1,22 +1,34 @@
 // Trade lines end to end: the demo broker's feed and gateway on loopback, the program objects
 // logged in by the demo start-up login, and a K-line chart of gold whose bars come from the feed.
 // A market order opens a position: its line appears on the chart; closing it takes the line away.
+// A stop-loss line dragged on the chart goes through the stop-loss window to the broker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "TempDir.h"
+#include "TradeWindowHost.h"
 #include "chart/KLineWnd.h"
 #include "chart/KlineTradeLineMgr.h"
+#include "controls/SkinImages.h"
 #include "controls/VirtualScreen.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
@@ -27,24 +39,27 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
 
 namespace {
 
-// The trade windows the way the program's host passes trade-line changes on: to the charts.
-class ChartWindows : public CNoTradeWindows {
+// The program's trade windows, which pass trade-line changes on to the charts; message dialogs
+// are answered at once.
+class ChartWindows : public CTradeWindowHost {
 public:
     int lineChanges = 0;
     void UpdateTradeLines(std::int32_t pid, std::uint32_t id, int kind, int action) override {
         ++lineChanges;
-        CKlineTradeLineMgr::NotifyAll(pid, id, kind, action);
+        CTradeWindowHost::UpdateTradeLines(pid, id, kind, action);
     }
-    int ShowMessage(const CString&, const CString&, UINT, bool) override { return IDOK; }
-    void OpenWebPage(int) override {}
-    void OpenServiceUrl() override {}
-    void RefreshWebPages() override {}
+    std::vector<std::string> messages;
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(platform::Utf16ToUtf8(text.view()));
+        return IDOK;
+    }
 };
 
 class ChartHost : public CWnd {
@@ -59,10 +74,13 @@ public:
 class TradeLinesEndToEnd : public DemoTradeFixture {
 protected:
     void SetUp() override {
+        RegisterSkinImages();
         ASSERT_NO_FATAL_FAILURE(StartBroker(11));
         ASSERT_NO_FATAL_FAILURE(LogIn(&windows));
     }
     void TearDown() override {
+        for (CWnd* w : std::initializer_list<CWnd*>{windows.CloseDlg(), windows.StopDlg(), windows.FlashDlg()})
+            if (w && w->GetSafeHwnd()) w->DestroyWindow();
         chart.reset();
         if (screen) screen->DestroyWindow();
         screen.reset();
@@ -79,6 +97,34 @@ protected:
         return img.CountColour(RECT{0, 0, chart->GetChartRight(), chart->GetPaneRectBottom(0)}, RGB(236, 122, 0));
     }
 
+    // A chart of gold at the period whose bars the feed has sent, with the trade lines on it.
+    void ShowGoldChart(int period) {
+        host = std::make_unique<ChartHost>();
+        screen = std::make_unique<CVirtualScreen>();
+        ASSERT_TRUE(screen->CreateScreen(host.get(), CRect(0, 0, 900, 600), 100));
+        for (int n : {0, 1, 2}) screen->AddLayer(n);
+        chart = std::make_unique<CKLineWnd>();
+        lines.SetWnd(chart.get());
+        lines.SetShowMode(1);
+        lines.SetAverageLines(0);
+        chart->SetTradeLineMgr(&lines);
+        screen->AddWnd(chart.get(), nullptr, TRUE, RECT{0, 0, 900, 600});
+        chart->SetActive(TRUE);
+        chart->SetPeriod(period, FALSE);
+        chart->SetProduct(gold, FALSE);
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                chart->UpdateData(gold, FALSE);
+                return chart->VisibleCount() > 0;
+            },
+            20000));
+    }
+    void Paint() {
+        for (int layer : {0, 1, 2}) screen->InvalidateWnd(layer, chart.get());
+        screen->UpdateWindow();
+        platform::PumpPending();
+    }
+
     ChartWindows windows;
     std::unique_ptr<ChartHost> host;
     std::unique_ptr<CVirtualScreen> screen;
@@ -87,26 +133,8 @@ protected:
 };
 
 TEST_F(TradeLinesEndToEnd, PositionLineAppearsAndGoesWithThePosition) {
-    host = std::make_unique<ChartHost>();
-    screen = std::make_unique<CVirtualScreen>();
-    ASSERT_TRUE(screen->CreateScreen(host.get(), CRect(0, 0, 900, 600), 100));
-    for (int n : {0, 1, 2}) screen->AddLayer(n);
-    chart = std::make_unique<CKLineWnd>();
-    lines.SetWnd(chart.get());
-    lines.SetShowMode(1);
-    lines.SetAverageLines(0);
-    chart->SetTradeLineMgr(&lines);
-    screen->AddWnd(chart.get(), nullptr, TRUE, RECT{0, 0, 900, 600});
-    chart->SetActive(TRUE);
-    chart->SetPeriod(35, FALSE);
-    chart->SetProduct(gold, FALSE);
     // The bars come from the feed: the chart loads them when they are stored.
-    ASSERT_TRUE(platform::PumpUntil(
-        [&] {
-            chart->UpdateData(gold, FALSE);
-            return chart->VisibleCount() > 0;
-        },
-        20000));
+    ShowGoldChart(35);
     EXPECT_EQ(LinePixels(), 0);
 
     CTradeData* store = CTradeData::GetInstance();
@@ -133,6 +161,81 @@ TEST_F(TradeLinesEndToEnd, PositionLineAppearsAndGoesWithThePosition) {
     dlg->GetSession()->PendOrder(0, close);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 0 && lines.GetLines().empty(); }, 10000));
     EXPECT_EQ(LinePixels(), 0);
+}
+
+// A stop-loss line picked up and dropped further from the market on the chart opens the
+// stop-loss window with the dropped price; sending it changes the broker's level, and the line
+// moves there. The side is chosen for room on the chart: a buy's stop lies below, a sell's above.
+TEST_F(TradeLinesEndToEnd, DraggedStopLossLineGoesThroughTheStopLossWindow) {
+    ShowGoldChart(35);
+    chart->CalcScales(0);
+    const KLineBar& last = chart->Bar(chart->FirstVisible() + chart->VisibleCount() - 1);
+    const int lastY = ToIntWithTolerance(chart->AxisToY(static_cast<float>(chart->PriceToAxis(last.close, 0, -1)), 0));
+    const int top = chart->GetPaneTop(0), bottom = chart->GetPlotBottom(0);
+    const bool buy = lastY < (top + bottom) / 2;
+    const int away = buy ? 1 : -1;  // the direction on screen in which the stop moves away
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, buy ? 0 : 1, 10, 0.1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !lines.GetLines().empty(); }, 10000));
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    store->CopyPositions(positions);
+    const _st_Data2_Pos pos = positions.begin()->second;
+
+    // A stop-loss set in its window a little beyond the nearest allowed level.
+    chart->CalcScales(0);
+    Paint();
+    const int openY = lines.GetLines().front().y1;
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    CDlgSettingStopLoseWin* stop = windows.StopDlg();
+    ASSERT_TRUE(stop && stop->IsWindowVisible());
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    CString t;
+    stop->m_editStopLoss.GetWindowText(t);
+    const double nearest = std::atof(platform::Utf16ToUtf8(t.view()).c_str());
+    t.Format(u"%.2f", nearest - 0.5 * away);
+    stop->m_editStopLoss.SetWindowText(t);
+    stop->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000))
+        << ::testing::PrintToString(windows.messages);
+    ASSERT_EQ(stop->GetResultCode(), 0);
+    stop->OnSend();  // hides it
+    auto slLine = [&]() -> const TradeLine* {
+        for (const TradeLine& l : lines.GetLines())
+            if (l.kind == TLK_POSITION_SL) return &l;
+        return nullptr;
+    };
+    ASSERT_TRUE(platform::PumpUntil([&] { return slLine() != nullptr; }, 5000));
+    const double oldLevel = slLine()->price;
+
+    // Picked up on the chart and dropped 25 px further away.
+    Paint();
+    const int y = slLine()->y1, x = 600;
+    ASSERT_GT((y - openY) * away, 10) << "open " << pos.OpenPrice << " at " << openY << ", stop " << oldLevel << " at " << y
+                                      << ", scale " << chart->m_vecPane[0]->min << ".." << chart->m_vecPane[0]->max;
+    lines.OnMouseMove(x, y);
+    ASSERT_TRUE(lines.IsArmed());
+    ASSERT_EQ(lines.GetCurrent().kind, TLK_POSITION_SL);
+    ASSERT_TRUE(lines.OnLButtonDown(x, y));
+    ASSERT_TRUE(lines.IsHolding());
+    lines.OnMouseMove(x, y + 25 * away);
+    const double dropped = chart->YToPrice(y + 25 * away, 0);
+    ASSERT_GT((oldLevel - dropped) * away, 0);
+    ASSERT_TRUE(lines.OnLButtonDown(x, y + 25 * away));
+    EXPECT_FALSE(lines.IsHolding());
+    ASSERT_TRUE(stop->IsWindowVisible());
+    EXPECT_TRUE(stop->m_checkStopLoss.GetCheck());
+    CString text;
+    stop->m_editStopLoss.GetWindowText(text);
+    const double shown = std::atof(platform::Utf16ToUtf8(text.view()).c_str());
+    EXPECT_NEAR(shown, dropped, 0.01);
+    stop->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000));
+    ASSERT_EQ(stop->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return slLine() && std::fabs(slLine()->price - shown) < 0.001; }, 5000));
+    _st_Data2_Pos now;
+    ASSERT_TRUE(store->GetPositionById(pos.id, now));
+    EXPECT_NEAR(now.StopLoss, shown, 0.001);
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include <iterator>
 
 #include "TempDir.h"
+#include "controls/SelectDayDlg.h"
+#include "data/DataInterface.h"
+#include "data/FakeClient.h"
+#include "data/MarketClock.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/KlineDlgChangeIndexParam.h"
 #include "dlg/ReferenceLineDlg.h"
@@ -37,6 +41,7 @@ protected:
     void TearDown() override {
         DialogShowHook<CKlineDlgChangeIndexParam>::Set(nullptr);
         DialogShowHook<CReferenceLineDlg>::Set(nullptr);
+        DialogShowHook<CSelectDayDlg>::Set(nullptr);
         view.reset();
         page.reset();
         CConfig::GetInstance()->SetLoginInfo(u"", u"", 0, u"");
@@ -111,6 +116,80 @@ TEST_F(KLineViewDialogsTest, ReferenceLinesAreWrittenReadBackAndDrawn) {
     EXPECT_EQ(shown[0].Left(6), CString(u"2010.5"));
     EXPECT_EQ(shown[1].Left(4), CString(u"1990"));
     EXPECT_TRUE(shown[2].IsEmpty());
+}
+
+// The date dialog moves the intraday chart to one day from the chosen date: a day the store holds
+// shows at once; a day it lacks (before the data, in a weekend gap, after the last day) is asked
+// of the server and shows when it arrives; Cancel changes nothing.
+TEST_F(KLineViewDialogsTest, ChosenDateMovesTheIntradayChart) {
+    constexpr std::uint32_t kThu = 1772668800;  // 2026-03-05 00:00 UTC
+    constexpr std::uint32_t kFri = kThu + 86400, kSat = kFri + 86400, kMon = kSat + 2 * 86400;
+    FakeClient client;
+    CDataInterface::GetInstance()->SetInterfaces(&client, &client);
+    SetMarketServerTime(kMon + 3600);
+    for (std::uint32_t d : {kThu, kFri, kMon}) StoreMinutes(id, d, 120, d == kFri ? 2100.0f : 2000.0f);
+    ASSERT_TRUE(view->RunCommand(33232));
+    CFenShiWnd& fs = view->GetFenShiWnd();
+    ASSERT_EQ(fs.m_nDayCount, 1);
+    EXPECT_EQ(fs.m_days->days[0].dayStart, kMon);
+
+    std::uint32_t pick = 0;
+    bool cancel = false;
+    int opened = 0;
+    DialogShowHook<CSelectDayDlg>::Set([&](CSelectDayDlg& dlg) {
+        ++opened;
+        const std::time_t t = pick;
+        std::tm tm{};
+        gmtime_r(&t, &tm);
+        SYSTEMTIME st{};
+        st.wYear = static_cast<WORD>(tm.tm_year + 1900);
+        st.wMonth = static_cast<WORD>(tm.tm_mon + 1);
+        st.wDay = static_cast<WORD>(tm.tm_mday);
+        dlg.m_calendar.SetCurSel(&st);
+        if (cancel)
+            dlg.EndDialog(IDCANCEL);
+        else
+            dlg.OnOK();
+    });
+    struct Case {
+        const char* what;
+        std::uint32_t day;
+        bool held;
+    } cases[] = {{"held", kFri, true}, {"before the data", kThu - 30 * 86400, false}, {"weekend gap", kSat, false},
+                 {"after the last day", kMon + 7 * 86400, false}};
+    for (const Case& c : cases) {
+        client.uptrends.clear();
+        pick = c.day;
+        EXPECT_TRUE(view->RunCommand(33345)) << c.what;
+        EXPECT_EQ(fs.m_nDay, static_cast<int>(c.day)) << c.what;
+        EXPECT_EQ(fs.m_nDays, 1) << c.what;
+        ASSERT_FALSE(client.uptrends.empty()) << c.what;
+        EXPECT_EQ(client.uptrends.back().dayStart, c.day) << c.what;
+        EXPECT_EQ(client.uptrends.back().num, -1) << c.what;
+        if (c.held) {
+            ASSERT_EQ(fs.m_nDayCount, 1) << c.what;
+            EXPECT_EQ(fs.m_days->days[0].dayStart, c.day);
+            EXPECT_FLOAT_EQ(fs.Point(0).price, 2100.0f);
+        } else {
+            EXPECT_EQ(fs.m_nDayCount, -1) << c.what;
+            EXPECT_FALSE(fs.HasPoints()) << c.what;
+        }
+    }
+    // The server's answer for the weekend day arrives: the chart shows it.
+    pick = kSat;
+    ASSERT_TRUE(view->RunCommand(33345));
+    StoreMinutes(id, kSat, 30, 2050.0f);
+    view->SendMessage(WM_DATA_UPDATE, DU_UPTREND, id);
+    ASSERT_EQ(fs.m_nDayCount, 1);
+    EXPECT_EQ(fs.m_days->days[0].dayStart, kSat);
+    EXPECT_FLOAT_EQ(fs.Point(0).price, 2050.0f);
+    // Cancel keeps the day shown.
+    cancel = true;
+    pick = kThu;
+    ASSERT_TRUE(view->RunCommand(33345));
+    EXPECT_EQ(fs.m_nDay, static_cast<int>(kSat));
+    EXPECT_EQ(opened, static_cast<int>(std::size(cases)) + 2);
+    CDataInterface::GetInstance()->SetInterfaces(nullptr, nullptr);
 }
 
 }  // namespace
