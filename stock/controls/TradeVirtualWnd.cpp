@@ -331,7 +331,7 @@ void CTradeVirtualWnd::OnMouseMove(UINT flags, CPoint point) {
         r.DeflateRect(1, 1);
         CPoint screen = point;
         ClientToScreen(&screen);
-        m_pDragHandler->MoveDrag(screen.x, screen.y, r.left, r.top, r.right, r.bottom);
+        m_pDragHandler->MoveDrag(screen.x, screen.y, r);
     }
     CWnd::OnMouseMove(flags, point);
 }

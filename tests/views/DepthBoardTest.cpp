@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/ControlsTestUtil.h"
+#include "controls/TradeVirtualWnd.h"
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
@@ -158,6 +159,57 @@ TEST_F(DepthBoardTest, DepthModeShowsOneTilePerProductAndReusesItsTiles) {
     board->ShowBlock(true);
     EXPECT_FALSE(depth->IsWindowVisible());
     EXPECT_TRUE(board->GetGridManager().GetGrid()->IsWindowVisible());
+}
+
+TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
+    board->ShowBlock(false);
+    Pump();
+    board->GetDepthReport()->SelectTile(1);
+    std::unique_ptr<BoardPaneRecord> rec(board->SavePaneRecord());
+    EXPECT_EQ(rec->gridMode, 0);
+    EXPECT_EQ(rec->selectedTile, 1);
+
+    CommandHost otherHost;
+    CReportView other;
+    ASSERT_TRUE(other.Create(&otherHost, 1302));
+    other.MoveWindow(0, 0, 640, 320);
+    other.SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    Pump();
+    ASSERT_TRUE(other.IsGridMode());
+    ASSERT_TRUE(other.ApplyPaneRecord(rec.get(), sizeof(BoardPaneRecord)));
+    Pump();
+    EXPECT_FALSE(other.IsGridMode());
+    EXPECT_TRUE(other.GetDepthReport()->IsWindowVisible());
+    EXPECT_FALSE(other.GetGridManager().GetGrid()->IsWindowVisible());
+    EXPECT_EQ(other.GetCurBlock(), silver) << "the saved tile is selected again";
+
+    // Back in grid mode the record says so and brings the grid back.
+    board->ShowBlock(true);
+    rec.reset(board->SavePaneRecord());
+    EXPECT_EQ(rec->gridMode, 1);
+    EXPECT_EQ(rec->selectedTile, -1);
+    ASSERT_TRUE(other.ApplyPaneRecord(rec.get(), sizeof(BoardPaneRecord)));
+    EXPECT_TRUE(other.IsGridMode());
+    EXPECT_TRUE(other.GetGridManager().GetGrid()->IsWindowVisible());
+}
+
+TEST_F(DepthBoardTest, TheTileHostsNoticesRefreshOrOpenTheTilesChart) {
+    std::vector<std::pair<std::int32_t, int>> charts;
+    CReportView::GetHooks().openChart = [&](std::int32_t id, int kind) { charts.emplace_back(id, kind); };
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 1, 0), 1) << "a scroll asks for the tiles' quotes";
+    // A double click on a tile's empty area: the tile is the current one and its chart opens.
+    depth->SelectTile(2);
+    CVirtualWndBase* tile = depth->ActiveTiles()[2];
+    EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 0, reinterpret_cast<LPARAM>(&tile)), 1);
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0], std::make_pair(platinum, 0));
+    CVirtualWndBase* none = nullptr;
+    EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 0, reinterpret_cast<LPARAM>(&none)), 0);
+    EXPECT_EQ(charts.size(), 1u);
+    CReportView::GetHooks().openChart = nullptr;
 }
 
 TEST_F(DepthBoardTest, ATradeAreaOpensTheOrderWindowOrTradesByTheTradeMode) {
