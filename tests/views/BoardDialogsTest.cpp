@@ -657,7 +657,12 @@ TEST_F(BoardDialogsTest, TheHorizontalBarScrollsColumnsTooWideForTheBoard) {
     EXPECT_EQ(grid().GetOwnerHScrollPos(), end);
     board->SendMessage(WM_HSCROLL, SB_LINELEFT, reinterpret_cast<LPARAM>(bar->GetSafeHwnd()));
     EXPECT_EQ(grid().GetOwnerHScrollPos(), end - 50);
-    KeepArtefact(Picture(*board), "board_hscroll");
+    KeepArtefact(Picture(*board), "board_hscroll_black");
+    CColorManager::GetInstance()->m_nSkin = 1;
+    board->OnSkinChanged();
+    KeepArtefact(Picture(*board), "board_hscroll_white");
+    CColorManager::GetInstance()->m_nSkin = 0;
+    board->OnSkinChanged();
     // Wide enough again: the bar goes and the first columns come back.
     board->MoveWindow(0, 0, 1400, 400);
     Pump();

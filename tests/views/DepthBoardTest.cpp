@@ -14,6 +14,7 @@
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/TestInput.h"
 #include "views/DeepReportWnd.h"
 #include "views/DlgTips.h"
 #include "views/ReportView.h"
@@ -210,6 +211,40 @@ TEST_F(DepthBoardTest, TheTileHostsNoticesRefreshOrOpenTheTilesChart) {
     EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 0, reinterpret_cast<LPARAM>(&none)), 0);
     EXPECT_EQ(charts.size(), 1u);
     CReportView::GetHooks().openChart = nullptr;
+}
+
+TEST_F(DepthBoardTest, ATileDraggedOntoAChartHandsOverItsProduct) {
+    using namespace platform::testinput;
+    // The main view's page with a chart at its right.
+    HostWnd page(900, 500);
+    CWnd chart;
+    ASSERT_TRUE(chart.Create(u"KvzTestChart", u"", WS_CHILD | WS_VISIBLE, CRect(300, 0, 900, 500), &page, 9));
+    CReportView::GetHooks().mainView = page.GetSafeHwnd();
+    CReportView::GetHooks().isChartView = [&](CWnd* w) { return w && w->GetSafeHwnd() == chart.GetSafeHwnd(); };
+    std::vector<std::int32_t> dropped;
+    CReportView::GetHooks().dropOnChart = [&](HWND, std::int32_t id, const tagPAGEITEM&) { dropped.push_back(id); };
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && depth->ActiveTiles().size() == 3u);
+    CWnd& tiles = *depth->TileHostWnd();
+    const CRect second(depth->ActiveTiles()[1]->m_rect);
+    const CPoint grab(second.left + 12, second.top + 8);  // the name line, clear of the trade areas
+    CRect target;
+    chart.GetWindowRect(&target);
+    CPoint over = target.CenterPoint();
+    tiles.ScreenToClient(&over);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, grab, 0);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Press, Button::Left, grab, MK_LBUTTON);
+    Pump();
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(grab.x + 30, grab.y + 30), MK_LBUTTON);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, over, MK_LBUTTON);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Release, Button::Left, over, 0);
+    CDragCellMoveWnd& drag = board->GetDragWnd();
+    EXPECT_EQ(drag.Target(), chart.GetSafeHwnd());
+    for (int i = 0; i < 200 && (drag.GlideDx() != 0 || drag.GlideDy() != 0 || drag.IsWindowVisible()); ++i) drag.OnGlideStep();
+    EXPECT_EQ(dropped, std::vector<std::int32_t>{silver});
+    CReportView::GetHooks() = CReportView::Hooks{};
 }
 
 TEST_F(DepthBoardTest, ATradeAreaOpensTheOrderWindowOrTradesByTheTradeMode) {
