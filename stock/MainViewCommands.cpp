@@ -548,6 +548,14 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->OpenWebPage(2);
         return true;
     }
+    // The information pages: the start page (-1), real-time commentary (3), expert commentary (5)
+    // and financial video (6).
+    static constexpr std::pair<UINT, int> kInfoPages[] = {{33842, -1}, {33843, 3}, {33845, 5}, {33846, 6}};
+    for (const auto& [command, page] : kInfoPages) {
+        if (command != id) continue;
+        if (CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg()) trader->OpenWebPage(page);
+        return true;
+    }
     if (id == 33334) {
         CEditBlockStock dlg;
         dlg.DoModal();

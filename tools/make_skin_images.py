@@ -269,21 +269,23 @@ def images():
             c.rect(5 - d, tip + d * step, 7 + d, tip + d * step + 1, colour)
         png(rid, c)
     # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
-    # one state each, 23 x 23.
-    band = rgb(0x308FBB)
+    # 23 x 23, three states stacked as the skin buttons cut them (normal, hovered, pressed).
     for rid, kind in ((771, "fold"), (774, "unfold"), (775, "close")):
-        c = Canvas(23, 23, band)
-        if kind == "fold":
-            c.rect(6, 14, 17, 16, WHITE)
-        elif kind == "unfold":
-            c.frame(6, 6, 17, 17, WHITE)
-            c.rect(6, 6, 17, 8, WHITE)
-        else:
-            for d in range(11):
-                c.set(6 + d, 6 + d, WHITE)
-                c.set(7 + d, 6 + d, WHITE)
-                c.set(16 - d, 6 + d, WHITE)
-                c.set(15 - d, 6 + d, WHITE)
+        c = Canvas(23, 69, rgb(0x308FBB))
+        for state, back in enumerate((0x308FBB, 0x4AA6D0, 0x23708F)):
+            y = state * 23
+            c.rect(0, y, 23, y + 23, rgb(back))
+            if kind == "fold":
+                c.rect(6, y + 14, 17, y + 16, WHITE)
+            elif kind == "unfold":
+                c.frame(6, y + 6, 17, y + 17, WHITE)
+                c.rect(6, y + 6, 17, y + 8, WHITE)
+            else:
+                for d in range(11):
+                    c.set(6 + d, y + 6 + d, WHITE)
+                    c.set(7 + d, y + 6 + d, WHITE)
+                    c.set(16 - d, y + 6 + d, WHITE)
+                    c.set(15 - d, y + 6 + d, WHITE)
         bmp(rid, c)
     # Mini-mode window buttons: states stacked vertically (normal, hover, pressed[, disabled]).
     for rid, (kind, size, states, dark) in MINI_BUTTONS.items():

@@ -25,7 +25,14 @@ struct DragMove {
     QPointer<QWidget> window;
     QPoint pressGlobal;
     QPoint startPos;
+    HWND hwnd = nullptr;  // set when the window adjusts each step through WM_MOVING
 } g_drag;
+
+// WM_MOVING to the window being moved with its proposed rectangle; true when it handled it.
+bool AskMoving(HWND hwnd, QWidget* win, QPoint topLeft, RECT& rc) {
+    rc = RECT{topLeft.x(), topLeft.y(), topLeft.x() + win->width(), topLeft.y() + win->height()};
+    return hwnd && CallWndProc(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&rc)) != 0;
+}
 
 UINT ButtonMessage(Qt::MouseButton b, QEvent::Type t) {
     int base;
@@ -288,8 +295,14 @@ bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
         if (hit == HTCAPTION || hit == HTTRANSPARENT) {
             if (msg == WM_LBUTTONDOWN && hit == HTCAPTION) {
                 QWidget* win = window();
-                if (QWindow* qw = win->windowHandle(); qw && qw->startSystemMove()) return true;
-                g_drag = DragMove{win, global, win->pos()};
+                // A window that watches WM_MOVING (to snap to the screen edges) is moved here, step
+                // by step; others by the window system.
+                auto* top = dynamic_cast<WndWidget*>(win);
+                RECT rc;
+                const HWND watcher = top && AskMoving(top->Hwnd(), win, win->pos(), rc) ? top->Hwnd() : nullptr;
+                if (!watcher)
+                    if (QWindow* qw = win->windowHandle(); qw && qw->startSystemMove()) return true;
+                g_drag = DragMove{win, global, win->pos(), watcher};
                 return true;
             }
         }
@@ -298,7 +311,12 @@ bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
     }
     if (g_drag.window) {
         if (msg == WM_MOUSEMOVE) {
-            g_drag.window->move(g_drag.startPos + (global - g_drag.pressGlobal));
+            const QPoint to = g_drag.startPos + (global - g_drag.pressGlobal);
+            RECT rc;
+            if (g_drag.hwnd && IsWindow(g_drag.hwnd) && AskMoving(g_drag.hwnd, g_drag.window, to, rc) && g_drag.window)
+                g_drag.window->setGeometry(rc.left, rc.top, std::max<LONG>(rc.right - rc.left, 1), std::max<LONG>(rc.bottom - rc.top, 1));
+            else if (g_drag.window)
+                g_drag.window->move(to);
             return true;
         }
         if (msg == WM_LBUTTONUP) {

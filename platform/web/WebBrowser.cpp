@@ -246,13 +246,10 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* e) override {
         const int m = mode ? *mode : 1;
-        if (m == 0) return;
-        if (m == 2 || m == 3) {
-            QWebEngineContextMenuRequest* r = lastContextMenuRequest();
-            const bool selection = r && !r->selectedText().isEmpty();
-            const bool editable = r && r->isContentEditable();
-            if (!selection && !(m == 2 && editable)) return;
-        }
+        QWebEngineContextMenuRequest* r = lastContextMenuRequest();
+        const bool selection = r && !r->selectedText().isEmpty();
+        const bool editable = r && r->isContentEditable();
+        if (!CWebBrowser::ContextMenuShows(m, selection, editable)) return;
         QWebEngineView::contextMenuEvent(e);
     }
 };
@@ -372,6 +369,15 @@ void CWebBrowser::SetExternalMethods(const std::vector<CString>& names) {
 }
 
 void CWebBrowser::SetContextMenuMode(int mode) { m_contextMenuMode = mode; }
+
+bool CWebBrowser::ContextMenuShows(int mode, bool selection, bool editable) {
+    switch (mode) {
+        case 0: return false;
+        case 2: return selection || editable;
+        case 3: return selection;
+        default: return true;
+    }
+}
 
 void CWebBrowser::SetTrustedCaFile(const CString& path) {
     static QString added;

@@ -44,6 +44,9 @@ public:
     // only, 3 for selections only.
     void SetContextMenuMode(int mode);
     int GetContextMenuMode() const { return m_contextMenuMode; }
+    // Whether a right click shows the browser's menu in that mode, over a selection or an
+    // editable field.
+    static bool ContextMenuShows(int mode, bool selection, bool editable);
 
     // A web address, a file:// address or a plain path; false (logged) when refused.
     bool Navigate(const CString& address);

@@ -237,10 +237,50 @@ void CPageWnd::OnLButtonDown(UINT flags, CPoint point) {
         if (GetTabRect(i).PtInRect(point)) {
             m_nCurSel = i;
             if (CWnd* parent = GetParent()) parent->PostMessage(kPageChanged, static_cast<WPARAM>(i), 0);
+            if (m_pDragOwner) {
+                // The tab may be dragged out onto a chart.
+                m_nDragTab = i;
+                SetCapture();
+                CPoint screen = point;
+                ClientToScreen(&screen);
+                m_pDragOwner->BeginTabDrag(i, screen);
+            }
             break;
         }
     }
     Invalidate(TRUE);
+}
+
+void CPageWnd::OnMouseMove(UINT flags, CPoint point) {
+    if (m_nDragTab >= 0 && m_pDragOwner && GetCapture() == this) {
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        m_pDragOwner->MoveTabDrag(screen);
+        return;
+    }
+    CWnd::OnMouseMove(flags, point);
+}
+
+void CPageWnd::OnLButtonUp(UINT flags, CPoint point) {
+    if (m_nDragTab < 0) {
+        CWnd::OnLButtonUp(flags, point);
+        return;
+    }
+    m_nDragTab = -1;
+    CRect client;
+    GetClientRect(&client);
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    if (m_pDragOwner) m_pDragOwner->EndTabDrag(screen, client.PtInRect(point) != FALSE);
+    if (GetCapture() == this) ReleaseCapture();
+}
+
+void CPageWnd::OnCaptureChanged(CWnd* wnd) {
+    if (m_nDragTab >= 0) {
+        m_nDragTab = -1;
+        if (m_pDragOwner) m_pDragOwner->EndTabDrag(CPoint(), true);
+    }
+    CWnd::OnCaptureChanged(wnd);
 }
 
 void CPageWnd::SelectPage(const CString& name, int key) {

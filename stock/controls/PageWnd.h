@@ -25,6 +25,16 @@ struct PageSortState {
     int order = 1;   // 1 ascending, 2 descending
 };
 
+// Who hears a tab dragged out of the strip (the quote board: its drag picture and drop).
+class IPageTabDragHandler {
+public:
+    virtual ~IPageTabDragHandler() = default;
+    virtual void BeginTabDrag(int tab, CPoint screen) = 0;
+    virtual void MoveTabDrag(CPoint screen) = 0;
+    // cancel: released over the strip itself or the capture was lost.
+    virtual void EndTabDrag(CPoint screen, bool cancel) = 0;
+};
+
 class CPageWnd : public CWnd {
 public:
     static constexpr UINT kPageChanged = WM_USER + 200;
@@ -72,6 +82,11 @@ public:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override { return TRUE; }
     void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnCaptureChanged(CWnd* wnd) override;
+    void SetDragOwner(IPageTabDragHandler* owner) { m_pDragOwner = owner; }
+    bool IsDraggingTab() const { return m_nDragTab >= 0; }
     LRESULT OnScrollHome(WPARAM, LPARAM);
     LRESULT OnScrollEnd(WPARAM, LPARAM);
 
@@ -97,4 +112,6 @@ private:
     std::map<int, tagPAGEITEM> m_pages;
     std::list<tagPAGEITEM> m_pageList;
     BOOL m_bScrollMode = FALSE;
+    IPageTabDragHandler* m_pDragOwner = nullptr;
+    int m_nDragTab = -1;
 };

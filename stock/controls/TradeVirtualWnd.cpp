@@ -331,7 +331,7 @@ void CTradeVirtualWnd::OnMouseMove(UINT flags, CPoint point) {
         r.DeflateRect(1, 1);
         CPoint screen = point;
         ClientToScreen(&screen);
-        m_pDragHandler->MoveDrag(screen.x, screen.y, r.left, r.top, r.right, r.bottom);
+        m_pDragHandler->MoveDrag(screen.x, screen.y, r);
     }
     CWnd::OnMouseMove(flags, point);
 }
@@ -370,12 +370,14 @@ void CTradeVirtualWnd::OnLButtonUp(UINT flags, CPoint point) {
         const POINT local = t->HostToLocal(point.x, point.y);
         t->OnLButtonUp(local.x, local.y);
         m_nPressed = -1;
-        ::ReleaseCapture();
+        // The drag ends where the button came up, before the capture goes (losing it ends a drag
+        // at the cursor).
         if (m_pDragHandler && m_pDragHandler->IsDragging()) {
             CPoint screen = point;
             ClientToScreen(&screen);
             m_pDragHandler->EndDrag(screen.x, screen.y, 0);
         }
+        ::ReleaseCapture();
     }
     CWnd::OnLButtonUp(flags, point);
 }

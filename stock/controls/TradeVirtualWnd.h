@@ -10,22 +10,13 @@
 
 #include "controls/TilePopup.h"
 #include "controls/VirtualWndBase.h"
+#include "grid/GridCtrl.h"  // IDragMoveCellHander: a tile is dragged as a grid row is
 #include "platform/CString.h"
 #include "platform/ScrollBar.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
 
 constexpr UINT WM_TRADEVIRTUALWND_NOTIFY = WM_USER + 5115;  // 6139
-
-// What the quote board offers the host for dragging a tile.
-class IDragMoveCellHander {
-public:
-    virtual ~IDragMoveCellHander() = default;
-    virtual void BeginDrag(int screenX, int screenY, int x, int y) = 0;
-    virtual void MoveDrag(int screenX, int screenY, int left, int top, int right, int bottom) = 0;
-    virtual void EndDrag(int screenX, int screenY, int flags) = 0;
-    virtual BOOL IsDragging() = 0;
-};
 
 class CTradeVirtualWnd : public CWnd {
 public:

@@ -22,6 +22,7 @@
 #include "platform/DialogTemplate.h"
 #include "platform/Menu.h"
 #include "platform/PaintDc.h"
+#include "platform/SysColor.h"
 #include "platform/Resource.h"
 #include "platform/Sound.h"
 #include "platform/WinApp.h"
@@ -120,7 +121,171 @@ CDlgMiniMode::~CDlgMiniMode() {
     }
 }
 
-int CDlgMiniMode::OnCreate(LPCREATESTRUCT cs) { return CDialog::OnCreate(cs); }
+int CDlgMiniMode::OnCreate(LPCREATESTRUCT cs) {
+    if (CDialog::OnCreate(cs) == -1) return -1;
+    // No task bar window to measure here: the docked height leaves its usual 30 pixels free.
+    m_dock.edgeInset = ::GetSystemMetrics(SM_CYEDGE);
+    m_dock.strip = 2;
+    return 0;
+}
+
+LRESULT CDlgMiniMode::OnNcHitTest(CPoint screenPoint) {
+    CPoint p = screenPoint;
+    ScreenToClient(&p);
+    CRect client;
+    GetClientRect(&client);
+    if (m_dock.edge != DockNone && !m_dock.tracking && p.x < ::GetSystemMetrics(SM_CXSCREEN) + 10) {
+        // The mouse touched a docked window (or its strip): it slides back in.
+        SetTimer(kWatchTimer, kWatchMs);
+        m_dock.tracking = true;
+        StartSlide(false);
+    }
+    const bool onButton = m_rcClose.PtInRect(p) || m_rcMin.PtInRect(p) || m_rcBack.PtInRect(p);
+    if (p.y >= 0 && p.y < 32 && !onButton) {
+        if (m_dock.settled) return HTCAPTION;
+    } else if (m_dock.settled && m_dock.edge == DockNone) {
+        const int w = client.Width(), h = client.Height();
+        if (p.x >= w - 5 && p.y >= h - 5) return HTBOTTOMRIGHT;
+        if (p.x >= w - 2 && p.y >= 100 && p.y < h - 5) return HTRIGHT;
+        if (p.y >= h - 2 && p.x >= 1 && p.x < w - 1) return HTBOTTOM;
+    }
+    Invalidate(FALSE);
+    return CDialog::OnNcHitTest(screenPoint);
+}
+
+void CDlgMiniMode::SnapToScreenEdge(RECT& rc) {
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    CRect now;
+    GetWindowRect(&now);
+    const int width = rc.right - rc.left;
+    auto saveHeight = [&] {
+        if (!m_dock.heightSaved) m_dock.savedHeight = now.Height();
+        m_dock.heightSaved = true;
+    };
+    if (rc.left <= 2) {
+        saveHeight();
+        rc.left = 0;
+        rc.right = width;
+        rc.top = -m_dock.edgeInset;
+        rc.bottom = cy - m_dock.taskbarHeight;
+        m_dock.edge = DockLeft;
+    } else if (rc.right >= cx - 2) {
+        saveHeight();
+        rc.left = cx - width;
+        rc.right = cx;
+        rc.top = -m_dock.edgeInset;
+        rc.bottom = cy - m_dock.taskbarHeight;
+        m_dock.edge = DockRight;
+    } else if (rc.top < 2) {
+        const int height = rc.bottom - rc.top;
+        rc.top = -m_dock.edgeInset;
+        rc.bottom = rc.top + height;
+        m_dock.edge = DockTop;
+    } else {
+        if (m_dock.heightSaved) {
+            rc.bottom = rc.top + m_dock.savedHeight;
+            m_dock.heightSaved = false;
+        }
+        if (m_dock.tracking && KillTimer(kWatchTimer)) m_dock.tracking = false;
+        m_dock.edge = DockNone;
+    }
+}
+
+void CDlgMiniMode::ClampSizing(UINT edge, RECT& rc) {
+    constexpr int kMinWidth = 200, kMinHeight = 400;
+    const bool left = edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT;
+    const bool top = edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT;
+    const bool horizontal = edge != WMSZ_TOP && edge != WMSZ_BOTTOM;
+    const bool vertical = edge != WMSZ_LEFT && edge != WMSZ_RIGHT;
+    if (horizontal && rc.right - rc.left <= kMinWidth) {
+        if (left) rc.left = rc.right - kMinWidth;
+        else rc.right = rc.left + kMinWidth;
+    }
+    if (vertical && rc.bottom - rc.top <= kMinHeight) {
+        if (top) rc.top = rc.bottom - kMinHeight;
+        else rc.bottom = rc.top + kMinHeight;
+    }
+}
+
+void CDlgMiniMode::StartSlide(bool out) {
+    m_dock.settled = false;
+    m_dock.slidingOut = out;
+    SetTimer(kSlideTimer, kSlideMs);
+}
+
+void CDlgMiniMode::OnMouseWatch() {
+    if (!IsWindowVisible()) return;
+    CRect rc;
+    GetWindowRect(&rc);
+    rc.InflateRect(10, 10);
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    if (rc.PtInRect(cursor)) return;
+    KillTimer(kWatchTimer);
+    m_dock.tracking = false;
+    StartSlide(true);
+}
+
+void CDlgMiniMode::OnSlideStep() {
+    if (m_dock.settled) {
+        KillTimer(kSlideTimer);
+        return;
+    }
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    CRect rc;
+    GetWindowRect(&rc);
+    const int w = rc.Width(), h = rc.Height();
+    const bool out = m_dock.slidingOut;
+    auto reach = [&](int& v, int step, int limit) {
+        // One tenth of the size per step, never past the limit.
+        v += step;
+        if ((step < 0 && v <= limit) || (step > 0 && v >= limit) || step == 0) {
+            v = limit;
+            m_dock.settled = true;
+        }
+    };
+    switch (m_dock.edge) {
+        case DockTop:
+            if (out) {
+                reach(rc.bottom, -(h / 10), m_dock.strip);
+                rc.top = rc.bottom - h;
+            } else {
+                reach(rc.top, h / 10, -m_dock.edgeInset);
+                rc.bottom = rc.top + h;
+            }
+            break;
+        case DockBottom:
+            if (out) reach(rc.top, h / 10, cy - m_dock.strip);
+            else reach(rc.top, -(h / 10), cy - h);
+            rc.bottom = rc.top + h;
+            break;
+        case DockLeft:
+            if (out) reach(rc.right, -(w / 10), m_dock.strip);
+            else reach(rc.right, w / 10, w);
+            rc.left = rc.right - w;
+            break;
+        case DockRight:
+            if (out) reach(rc.left, w / 10, cx - m_dock.strip);
+            else reach(rc.left, -(w / 10), cx - w);
+            rc.right = rc.left + w;
+            break;
+        default:
+            m_dock.settled = true;
+            KillTimer(kSlideTimer);
+            return;
+    }
+    if (m_dock.edge == DockLeft || m_dock.edge == DockRight) {
+        rc.top = -m_dock.edgeInset;
+        rc.bottom = cy - m_dock.taskbarHeight;
+    }
+    ::SetWindowPos(m_hWnd, HWND_TOPMOST, rc.left, rc.top, rc.Width(), rc.Height(), SWP_SHOWWINDOW | SWP_NOACTIVATE);
+}
+
+void CDlgMiniMode::OnTimer(UINT_PTR id) {
+    if (id == kWatchTimer) OnMouseWatch();
+    else if (id == kSlideTimer) OnSlideStep();
+    else CDialog::OnTimer(id);
+}
 
 BOOL CDlgMiniMode::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -625,7 +790,6 @@ void CDlgMiniMode::SwapWithMainWindow(bool mini) {
 }
 
 LRESULT CDlgMiniMode::OnBackToMain() {
-    g_centreOnce = true;
     SwapWithMainWindow(false);
     return 0;
 }
@@ -699,6 +863,12 @@ LRESULT CDlgMiniMode::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (GetHooks().showTradePane) GetHooks().showTradePane();
             return 1;
         case WM_NCPAINT: return 0;
+        case WM_MOVING:
+            if (lParam) SnapToScreenEdge(*reinterpret_cast<RECT*>(lParam));
+            return TRUE;
+        case WM_SIZING:
+            if (lParam) ClampSizing(static_cast<UINT>(wParam), *reinterpret_cast<RECT*>(lParam));
+            return TRUE;
         default: break;
     }
     return CDialog::WindowProc(message, wParam, lParam);

@@ -17,6 +17,7 @@
 #include "outside/control/GridCtrl2.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
+#include "platform/WinSizing.h"
 
 constexpr UINT WM_MINI_CLOSE = WM_USER + 2101;
 constexpr UINT WM_MINI_MINIMIZE = WM_USER + 2102;
@@ -66,6 +67,27 @@ public:
     BOOL PreTranslateMessage(MSG* msg) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // ---- Docking at the screen edges ----
+    enum MiniDockEdge { DockNone = 0, DockTop = 1, DockBottom = 2, DockLeft = 3, DockRight = 4 };
+    static constexpr UINT_PTR kWatchTimer = 1;   // the mouse has left a docked window
+    static constexpr UINT_PTR kSlideTimer = 2;   // one step of a slide
+    static constexpr UINT kWatchMs = 30;
+    static constexpr UINT kSlideMs = 5;
+    LRESULT OnNcHitTest(CPoint screenPoint) override;
+    // The proposed window rectangle of a move, snapped to an edge the window reaches.
+    void SnapToScreenEdge(RECT& rc);
+    // Never narrower than 200 or lower than 400 pixels while the user resizes by `edge` (WMSZ_*).
+    static void ClampSizing(UINT edge, RECT& rc);
+    void OnTimer(UINT_PTR id) override;
+    void OnMouseWatch();
+    void OnSlideStep();
+    int DockEdge() const { return m_dock.edge; }
+    bool IsSettled() const { return m_dock.settled; }
+    bool IsTracking() const { return m_dock.tracking; }
+    int SavedHeight() const { return m_dock.savedHeight; }
+    int TaskbarHeight() const { return m_dock.taskbarHeight; }
+    int EdgeInset() const { return m_dock.edgeInset; }
 
     void SwapWithMainWindow(bool mini);
     LRESULT OnBackToMain();
@@ -118,6 +140,18 @@ private:
     std::vector<std::pair<std::int32_t, int>> m_directions;
     bool m_bOptional[kOptionalColumns] = {};
     bool m_bMarginWarned = false;
+    struct DockState {
+        bool heightSaved = false;
+        bool tracking = false;
+        int savedHeight = 400;
+        int taskbarHeight = 30;
+        int edgeInset = 0;
+        int strip = 0;
+        int edge = DockNone;
+        bool settled = true;
+        bool slidingOut = false;
+    } m_dock;
+    void StartSlide(bool out);
 };
 
 // Swaps the main frame and the mini window (mini: the mini window shows, the frame hides).

@@ -10,6 +10,7 @@
 #include "data/Data.h"
 #include "data/PriceHelpers.h"
 #include "dlg/DialogShowHook.h"
+#include "dlg/ProductBlockList.h"
 #include "dlg/SkinMessageBox.h"
 #include "dlg/WatchListUpload.h"
 #include "lang/TextRes.h"
@@ -74,21 +75,7 @@ BOOL CDlgMiniProduct::OnInitDialog() {
     button(m_btnCancel, LANG_TEXT(9234), 60002, WM_CANCEL_BUTTON);
     if (CWnd* w = GetDlgItem(65535)) w->SetWindowText(LANG_TEXT(12093));
 
-    m_keys.clear();
-    for (int n = 1; n < 1000; ++n) {
-        CString key;
-        key.Format(u"%s%d", u"blockid", n);
-        const int id = CClientConfig::GetInt(u"SELECTBLOCK", key, 0);
-        if (id == 0) break;
-        key.Format(u"%s%d", u"blockshow", n);
-        if (CClientConfig::GetInt(u"SELECTBLOCK", key, 1) == 0) continue;
-        const auto k = static_cast<std::uint32_t>(id);
-        if (id != 525057 && id != 525058 && CData::GetInstance()->GetFenLei().GetTradableCount(k) < 1) continue;
-        // Room for 11 tabs; further blocks are left out.
-        if (static_cast<int>(m_keys.size()) >= kMaxTabs) break;
-        m_keys.push_back(k);
-        m_tab.AddItem(CClientConfig::GetSelectBlockName(n), FALSE);
-    }
+    m_keys = CProductBlockList::LoadTabs(m_tab);
     m_tab.RecalcLayout();
     if (!m_keys.empty()) m_tab.SetCurSel(0);
 
@@ -129,20 +116,9 @@ void CDlgMiniProduct::InitPickerGrid(CGridCtrl& g) {
 }
 
 int CDlgMiniProduct::AppendRow(CGridCtrl& g, std::int32_t id, const CString& code, const CString& name) {
-    const int r = g.InsertRow(code);
-    if (r < 0) return r;
-    g.SetItemText(r, 1, name);
     LOGFONTW lf{};
     m_font.GetLogFont(&lf);
-    for (int c = 0; c < 2; ++c) {
-        g.SetItemBkColour(r, c, Kind(94));
-        g.SetItemFgColour(r, c, Kind(98));
-        g.SetItemFont(r, c, &lf);
-        if (CGridCellBase* cell = g.GetCell(r, c)) cell->SetSelBackClr(Kind(100));
-    }
-    g.SetRowHeight(r, 22);
-    g.SetItemData(r, 0, id);
-    return r;
+    return CProductBlockList::AppendRow(g, code, name, id, &lf, 22);
 }
 
 std::vector<std::int32_t> CDlgMiniProduct::RowIds(const CGridCtrl& g) {
@@ -174,20 +150,16 @@ void CDlgMiniProduct::FillMarketList() {
     if (m_tab.GetCurSel() != m_nCurTab && m_nCurTab != -1 && m_nCurTab < TabCount()) m_tab.SetCurSel(m_nCurTab);
     m_gridMarket.DeleteNonFixedRows();
     if (m_nCurTab < 0 || m_nCurTab >= TabCount()) return;
-    const std::int64_t mask = static_cast<std::int64_t>(CClientConfig::GetInstance()->GetConfigInt(1));
     const std::uint32_t key = m_keys[static_cast<std::size_t>(m_nCurTab)];
     CTradeData* td = CTradeData::GetInstance();
-    for (int i = 0; i < 100; ++i) {
-        const std::int32_t id = CData::GetInstance()->GetFenLei().GetProductId(key, i);
-        if (id == 0) continue;
+    // A market with more than a hundred products offers its first hundred.
+    for (std::int32_t id : CProductBlockList::PageIds(key, 0)) {
         SymbolInfo dict;
-        if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &dict) || (dict.CompanyType & mask) == 0) continue;
+        if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &dict) || !CProductBlockList::CompanyMatch(dict)) continue;
         if (std::find(m_selected.begin(), m_selected.end(), id) != m_selected.end()) continue;
         const TradeProductEntry* e = td->FindProductById(id);
         if (!e || !e->symbol || (e->symbol->TradeStatus != 1 && e->symbol->TradeStatus != 3)) continue;
-        CString code;
-        if (!FormatContractName(dict.NameEng, code)) code = GetTextAfterSlash(e->symbol->Name);
-        AppendRow(m_gridMarket, id, code, dict.strName);
+        AppendRow(m_gridMarket, id, CProductBlockList::ShownCode(dict), dict.strName);
     }
     m_gridMarket.PostMessage(WM_VSCROLL, SB_TOP, 0);
     m_gridMarket.Invalidate();

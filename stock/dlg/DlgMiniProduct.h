@@ -17,7 +17,6 @@ class CDlgMiniProduct : public CDialog {
 public:
     enum { IDD = 633 };
     static constexpr int kMaxChosen = 20;
-    static constexpr int kMaxTabs = 11;
     static constexpr UINT kTabId = 4080, kMarketGridId = 4081, kSelectedGridId = 4082;
     static constexpr UINT WM_TAB_CHANGED = WM_USER + 100;
     static constexpr UINT WM_OK_BUTTON = WM_USER + 111, WM_CANCEL_BUTTON = WM_USER + 112;

@@ -9,6 +9,7 @@
 #include "data/Data.h"
 #include "data/PriceHelpers.h"
 #include "dlg/DialogShowHook.h"
+#include "dlg/ProductBlockList.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/Dc.h"
@@ -73,19 +74,7 @@ BOOL CDlgProduct::OnInitDialog() {
     button(m_btnSearch, 13940, 1048, WM_SEARCH_BUTTON);
     button(m_btnPrev, 23264, 2003, WM_PREV_BUTTON);
     button(m_btnNext, 23268, 2002, WM_NEXT_BUTTON);
-    for (int n = 1; n < 1000; ++n) {
-        CString key;
-        key.Format(u"%s%d", u"blockid", n);
-        const int id = CClientConfig::GetInt(u"SELECTBLOCK", key, 0);
-        if (id == 0) break;
-        key.Format(u"%s%d", u"blockshow", n);
-        if (CClientConfig::GetInt(u"SELECTBLOCK", key, 1) == 0) continue;
-        const auto k = static_cast<std::uint32_t>(id);
-        if (id != 525057 && id != 525058 && CData::GetInstance()->GetFenLei().GetTradableCount(k) < 1) continue;
-        if (TabCount() >= kMaxTabs) break;
-        m_keys.push_back(k);
-        m_tab.AddItem(CClientConfig::GetSelectBlockName(n), FALSE);
-    }
+    m_keys = CProductBlockList::LoadTabs(m_tab);
     m_tab.RecalcLayout();
     if (TabCount() > 0) m_tab.SetCurSel(0);
 
@@ -118,49 +107,39 @@ BOOL CDlgProduct::OnInitDialog() {
     return TRUE;
 }
 
-bool CDlgProduct::CompanyMatch(const SymbolInfo& info) const {
-    const std::int64_t mask = static_cast<std::int64_t>(CClientConfig::GetInstance()->GetConfigInt(1));
-    return (info.CompanyType & mask) != 0;
-}
-
 void CDlgProduct::ClearRows() {
     m_grid.DeleteNonFixedRows();
     m_rows.clear();
 }
 
 void CDlgProduct::AddProductRow(const SymbolInfo& info) {
-    CString code = info.strCode;
-    CTradeData* td = CTradeData::GetInstance();
-    if (const TradeProductEntry* e = td->FindProductById(info.nid); e && e->symbol) {
-        CString contract;
-        code = FormatContractName(info.NameEng, contract) ? contract : GetTextAfterSlash(e->symbol->Name);
-    }
-    const int r = m_grid.InsertRow(code);
-    if (r < 0) return;
-    m_grid.SetItemText(r, 1, info.strName);
-    for (int c = 0; c < 2; ++c) {
-        m_grid.SetItemBkColour(r, c, Kind(94));
-        m_grid.SetItemFgColour(r, c, Kind(98));
-        if (CGridCellBase* cell = m_grid.GetCell(r, c)) cell->SetSelBackClr(Kind(100));
-    }
     auto copy = std::make_unique<SymbolInfo>(info);
-    m_grid.SetItemData(r, 0, reinterpret_cast<LPARAM>(copy.get()));
+    if (CProductBlockList::AppendRow(m_grid, CProductBlockList::ShownCode(info), info.strName,
+                                     reinterpret_cast<LPARAM>(copy.get())) < 0)
+        return;
     m_rows.push_back(std::move(copy));
+}
+
+std::uint32_t CDlgProduct::CurrentKey() const {
+    return m_nCurTab >= 0 && m_nCurTab < TabCount() ? m_keys[static_cast<std::size_t>(m_nCurTab)] : 0;
 }
 
 void CDlgProduct::ShowPage() {
     if (m_tab.GetCurSel() != m_nCurTab && m_nCurTab < TabCount()) m_tab.SetCurSel(m_nCurTab);
     ClearRows();
-    if (m_nCurTab < 0 || m_nCurTab >= TabCount()) return;
-    const std::uint32_t key = m_keys[static_cast<std::size_t>(m_nCurTab)];
-    CFenLei& fenlei = CData::GetInstance()->GetFenLei();
-    if (fenlei.GetProductCount(key) <= kPageRows) m_btnNext.EnableWindow(FALSE);
+    // A tab is shown from its first page; the next page is offered when there is one.
+    m_nPageStart = 0;
+    m_btnPrev.EnableWindow(FALSE);
+    if (m_nCurTab < 0 || m_nCurTab >= TabCount()) {
+        m_btnNext.EnableWindow(FALSE);
+        return;
+    }
+    const std::uint32_t key = CurrentKey();
+    m_btnNext.EnableWindow(CProductBlockList::ProductCount(key) > kPageRows);
     CTradeData* td = CTradeData::GetInstance();
-    const int count = fenlei.GetProductCount(key);
-    for (int i = 0; i < count && i < m_nPageStart + kPageRows; ++i) {
-        const std::int32_t id = fenlei.GetProductId(key, i);
+    for (std::int32_t id : CProductBlockList::PageIds(key, 0, kPageRows)) {
         SymbolInfo info;
-        if (id == 0 || !CData::GetInstance()->GetDict().GetSymbolInfo(id, &info) || !CompanyMatch(info)) continue;
+        if (!CData::GetInstance()->GetDict().GetSymbolInfo(id, &info) || !CProductBlockList::CompanyMatch(info)) continue;
         int result = 0;
         const bool tradable = info.marketKey[0] == 3 ? td->FindProductById(id) != nullptr : td->CanTradeSymbol(id, result);
         if (tradable) AddProductRow(info);
@@ -168,40 +147,37 @@ void CDlgProduct::ShowPage() {
     m_grid.Invalidate();
 }
 
-void CDlgProduct::ListRange(int from, int to) {
-    if (m_nCurTab < 0 || m_nCurTab >= TabCount()) return;
-    const std::uint32_t key = m_keys[static_cast<std::size_t>(m_nCurTab)];
-    CFenLei& fenlei = CData::GetInstance()->GetFenLei();
-    for (int i = from; i < to && i < fenlei.GetProductCount(key); ++i) {
+void CDlgProduct::ListPage() {
+    for (std::int32_t id : CProductBlockList::PageIds(CurrentKey(), m_nPageStart, kPageRows)) {
         SymbolInfo info;
-        const std::int32_t id = fenlei.GetProductId(key, i);
-        if (id != 0 && CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) AddProductRow(info);
+        if (CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) AddProductRow(info);
     }
     m_grid.Invalidate();
 }
 
 void CDlgProduct::NextPage() {
-    m_btnPrev.EnableWindow(TRUE);
-    m_nPageStart += kPageRows;
-    ClearRows();
-    const int count = m_nCurTab < TabCount() ? CData::GetInstance()->GetFenLei().GetProductCount(m_keys[static_cast<std::size_t>(m_nCurTab)]) : 0;
-    if (m_nPageStart > count) {
+    if (m_nCurTab < 0 || m_nCurTab >= TabCount()) return;
+    const int count = CProductBlockList::ProductCount(CurrentKey());
+    if (m_nPageStart + kPageRows >= count) {
         m_btnNext.EnableWindow(FALSE);
         return;
     }
-    ListRange(m_nPageStart, m_nPageStart + kPageRows);
+    m_nPageStart += kPageRows;
+    m_btnPrev.EnableWindow(TRUE);
+    ClearRows();
+    ListPage();
     if (m_nPageStart + kPageRows >= count) m_btnNext.EnableWindow(FALSE);
 }
 
 void CDlgProduct::PrevPage() {
-    m_btnNext.EnableWindow(TRUE);
-    m_nPageStart -= kPageRows;
-    ClearRows();
-    if (m_nPageStart < 0) {
+    if (m_nPageStart <= 0) {
         m_btnPrev.EnableWindow(FALSE);
         return;
     }
-    ListRange(m_nPageStart, m_nPageStart + kPageRows);
+    m_nPageStart -= kPageRows;
+    m_btnNext.EnableWindow(TRUE);
+    ClearRows();
+    ListPage();
     if (m_nPageStart - kPageRows < 0) m_btnPrev.EnableWindow(FALSE);
 }
 
@@ -222,12 +198,7 @@ void CDlgProduct::OnSearch() {
 
 void CDlgProduct::Search(const CString& text) {
     ClearRows();
-    std::map<int, SymbolInfo*> found;
-    CData::GetInstance()->GetDict().SearchSymbols(text, found);
-    CTradeData* td = CTradeData::GetInstance();
-    for (const auto& [code, info] : found)
-        if (info && td->FindProductById(info->nid) && CompanyMatch(*info)) AddProductRow(*info);
-    for (auto& [code, info] : found) delete info;  // the search hands over heap records
+    for (const SymbolInfo& info : CProductBlockList::Search(text)) AddProductRow(info);
     m_btnPrev.EnableWindow(FALSE);
     m_btnNext.EnableWindow(FALSE);
     m_grid.Invalidate();

@@ -19,7 +19,6 @@ class CDlgProduct : public CDialog {
 public:
     enum { IDD = 181 };
     static constexpr int kPageRows = 100;
-    static constexpr int kMaxTabs = 11;
     static constexpr UINT kTabId = 1025, kGridId = 1026, kSearchEdit = 1047;
     static constexpr UINT WM_TAB_CHANGED = WM_USER + 100;
     static constexpr UINT WM_OK_BUTTON = WM_USER + 111, WM_PREV_BUTTON = WM_USER + 112;
@@ -51,6 +50,7 @@ public:
     int TabCount() const { return static_cast<int>(m_keys.size()); }
     bool NextEnabled() const;
     bool PrevEnabled() const;
+    int PageStart() const { return m_nPageStart; }
 
     CTabCtlBarEx m_tab;
     CGridCtrl m_grid;
@@ -59,8 +59,8 @@ public:
 private:
     void ClearRows();
     void AddProductRow(const SymbolInfo& info);
-    void ListRange(int from, int to);
-    bool CompanyMatch(const SymbolInfo& info) const;
+    void ListPage();
+    std::uint32_t CurrentKey() const;
 
     CPngButtonEx m_btnOk, m_btnSearch, m_btnPrev, m_btnNext;
     CFont m_font;

@@ -65,14 +65,19 @@ void CDragCellMoveWnd::SetDragImage(const std::vector<std::uint32_t>& pixels, in
 
 HWND CDragCellMoveWnd::FindTarget(int x, int y) const {
     if (!m_host || !::IsWindow(m_host)) return nullptr;
-    CWnd* host = CWnd::FromHandle(m_host);
-    CPoint p(x, y);
-    host->ScreenToClient(&p);
-    const HWND child = ::ChildWindowFromPoint(m_host, p);
-    if (!child || child == m_host || !::IsWindowVisible(child) || !::IsWindowEnabled(child)) return nullptr;
-    CWnd* wnd = CWnd::FromHandle(child);
-    for (const TargetTest& test : m_targets)
-        if (test && test(wnd)) return child;
+    // The page's views sit in splitter panes below the main view: look down the windows under
+    // the point, nearest the main view first.
+    HWND parent = m_host;
+    for (int depth = 0; depth < 16; ++depth) {
+        CPoint p(x, y);
+        CWnd::FromHandle(parent)->ScreenToClient(&p);
+        const HWND child = ::ChildWindowFromPoint(parent, p);
+        if (!child || child == parent || !::IsWindowVisible(child) || !::IsWindowEnabled(child)) return nullptr;
+        CWnd* wnd = CWnd::FromHandle(child);
+        for (const TargetTest& test : m_targets)
+            if (test && test(wnd)) return child;
+        parent = child;
+    }
     return nullptr;
 }
 

@@ -28,7 +28,7 @@ public:
     BOOL Create(CWnd* parent);
     void AddTarget(TargetTest test) { m_targets.push_back(std::move(test)); }
     void SetDropHandler(DropHandler h) { m_drop = std::move(h); }
-    // Where targets are looked for: the immediate children of this window (the main view).
+    // Where targets are looked for: the windows under the point inside this one (the main view).
     void SetTargetHost(HWND host) { m_host = host; }
 
     // Button down on an item: start point, grab offset; the picture hides and any glide stops.

@@ -38,6 +38,8 @@ BOOL CDeepReportWnd::Create(const RECT& rect, CWnd* parent, CWnd* owner) {
     m_host->m_nTileHeight = kTileHeight;
     m_host->m_nScrollBarTop = 12;
     m_host->m_pNotifyWnd = owner ? owner : this;
+    // A tile dragged out goes through the owner (the board), as a row of its grid does.
+    m_host->m_pDragHandler = dynamic_cast<IDragMoveCellHander*>(owner);
     m_host->Create(CRect(0, 0, 100, 100), this);
     if (m_host->GetSafeHwnd()) {
         m_tips = std::make_unique<CDlgTips>(m_host.get());

@@ -2,7 +2,10 @@
 
 #include "views/BusinessWnd.h"
 #include "views/DeepReportWnd.h"
+#include "views/KLineView.h"
+#include "views/LayoutManager.h"
 #include "views/TradeCell.h"
+#include "controls/TradeVirtualWnd.h"
 
 #include <algorithm>
 #include <array>
@@ -60,6 +63,11 @@ constexpr ToggleColumn kToggles[6] = {{10, 65, 52222, 13355}, {11, 65, 52223, 13
                                       {15, 65, 52225, 14132}, {16, 65, 52226, 14136}, {14, 65, 52227, 13363}};
 constexpr int kMyBoardLimit = 20;
 
+int TabProductCount(const tagPAGEITEM& tab) {
+    return tab.key == 255 ? CData::GetInstance()->GetZiXuan().GetBlockCount(tab.name)
+                          : CData::GetInstance()->GetFenLei().GetTradableCount(static_cast<std::uint32_t>(tab.key));
+}
+
 bool HasColumn(const ColumnList& list, int id) {
     return std::any_of(list.begin(), list.end(), [id](const ColumnEntry& e) { return e.id == id; });
 }
@@ -99,13 +107,25 @@ int CReportView::OnCreate(LPCREATESTRUCT cs) {
     if (!m_grid.CreateGrid(this)) return -1;
     m_grid.GetGrid()->SetDragHandler(this);
     if (m_drag.Create(this)) {
-        m_drag.AddTarget([](CWnd* w) { return GetHooks().isChartView && GetHooks().isChartView(w); });
+        // K-line views take a dragged product (another test stands in where the hooks say so).
+        m_drag.AddTarget([](CWnd* w) {
+            return GetHooks().isChartView ? GetHooks().isChartView(w) : dynamic_cast<CKLineView*>(w) != nullptr;
+        });
         m_drag.SetTargetHost(GetHooks().mainView);
         m_drag.SetDropHandler([this](HWND target) { DropOnWnd(target); });
     }
     RegisterWithStores(true);
     m_grid.ApplySkin();
+    m_pHScroll = std::make_unique<CGridScrollBar>();
+    if (m_pHScroll->Create(WS_CHILD | SBS_HORZ, CRect(20, 20, 100, 100), this, kHScrollId)) {
+        SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 500, 0, 0, 0};
+        m_pHScroll->SetScrollInfo(&si, FALSE);
+        m_pHScroll->ShowWindow(SW_HIDE);
+    } else {
+        m_pHScroll.reset();
+    }
     m_pTabs->Create(u"", WS_CHILD | WS_VISIBLE, CRect(100, 100, 200, 200), this);
+    m_pTabs->SetDragOwner(this);
     m_pDeep = std::make_unique<CDeepReportWnd>();
     if (!m_pDeep->Create(CRect(0, 0, 0, 0), this, this)) m_pDeep.reset();
     else m_pDeep->ShowWindow(SW_HIDE);
@@ -150,20 +170,84 @@ void CReportView::OnSize(UINT type, int cx, int cy) {
 }
 
 void CReportView::Layout() {
-    if (!GetSafeHwnd()) return;
-    CRect rc;
-    GetClientRect(&rc);
-    rc.DeflateRect(1, 1);
-    if (m_pTabs && m_pTabs->GetSafeHwnd())
-        m_pTabs->MoveWindow(rc.left, rc.bottom - kTabHeight, rc.Width(), kTabHeight);
-    CRect gridRc(rc.left, rc.top + (m_bOptionsLayout ? kOptionsBand : 0), rc.right, rc.bottom - kTabHeight);
-    if (gridRc.bottom < gridRc.top) gridRc.bottom = gridRc.top;
-    if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->MoveWindow(&gridRc);
-    if (m_pDeep && m_pDeep->GetSafeHwnd()) {
-        m_pDeep->MoveWindow(&gridRc);
-        m_pDeep->ShowWindow(m_bGridMode ? SW_HIDE : SW_SHOW);
+    if (!GetSafeHwnd() || m_bInLayout) return;
+    m_bInLayout = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        m_bRelayout = false;
+        CRect rc;
+        GetClientRect(&rc);
+        rc.DeflateRect(1, 1);
+        if (m_pTabs && m_pTabs->GetSafeHwnd())
+            m_pTabs->MoveWindow(rc.left, rc.bottom - kTabHeight, rc.Width(), kTabHeight);
+        // The scroll bar sits between the grid and the tabs, only while the grid shows and needs it.
+        const bool bar = m_bHScrollShown && m_bGridMode && m_pHScroll;
+        const int barTop = rc.bottom - kTabHeight - (bar ? kHScrollHeight : 0);
+        if (m_pHScroll) {
+            if (bar) m_pHScroll->MoveWindow(rc.left, barTop, rc.Width(), kHScrollHeight);
+            m_pHScroll->ShowWindow(bar ? SW_SHOW : SW_HIDE);
+        }
+        CRect gridRc(rc.left, rc.top + (m_bOptionsLayout ? kOptionsBand : 0), rc.right, barTop);
+        if (gridRc.bottom < gridRc.top) gridRc.bottom = gridRc.top;
+        if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->MoveWindow(&gridRc);
+        if (m_pDeep && m_pDeep->GetSafeHwnd()) {
+            CRect deepRc = gridRc;
+            deepRc.bottom = rc.bottom - kTabHeight;
+            m_pDeep->MoveWindow(&deepRc);
+            m_pDeep->ShowWindow(m_bGridMode ? SW_HIDE : SW_SHOW);
+        }
+        FitColumns();
+        // Showing or hiding the bar resized the grid, which may change whether it needs the bar.
+        if (!m_bRelayout) break;
     }
-    FitColumns();
+    m_bInLayout = false;
+}
+
+void CReportView::OnGridHScrollInfo(const SCROLLINFO& info) {
+    if (!m_pHScroll) return;
+    CGridCtrl* g = m_grid.GetGrid();
+    SCROLLINFO si = info;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nPos = g ? g->GetOwnerHScrollPos() : 0;
+    m_pHScroll->SetScrollInfo(&si);
+    m_pHScroll->EnableWindow(TRUE);
+    const bool needed = g && g->GetHScrollMax() > 0;
+    if (!needed && g && g->GetOwnerHScrollPos() != 0) {
+        // Everything fits again: the first column comes back.
+        g->SetOwnerHScrollPos(0);
+        g->Invalidate();
+    }
+    if (needed == m_bHScrollShown) return;
+    m_bHScrollShown = needed;
+    if (m_bInLayout) m_bRelayout = true;
+    else Layout();
+}
+
+void CReportView::OnBoardHScroll(UINT code) {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!m_pHScroll || !g) return;
+    SCROLLINFO si{};
+    si.fMask = SIF_ALL;
+    m_pHScroll->GetScrollInfo(&si);
+    const int maxPos = std::max(si.nMin, si.nMax - std::max(static_cast<int>(si.nPage) - 1, 0));
+    const int pos = g->GetOwnerHScrollPos();
+    int next = pos;
+    switch (code) {
+        case SB_LINELEFT: next = pos - kHScrollLine; break;
+        case SB_LINERIGHT: next = pos + kHScrollLine; break;
+        case SB_PAGELEFT: next = pos - static_cast<int>(si.nPage); break;
+        case SB_PAGERIGHT: next = pos + static_cast<int>(si.nPage); break;
+        case SB_THUMBTRACK: case SB_THUMBPOSITION: next = si.nTrackPos; break;
+        case SB_LEFT: next = si.nMin; break;
+        case SB_RIGHT: next = maxPos; break;
+        default: return;
+    }
+    next = std::clamp(next, si.nMin, std::max(si.nMin, maxPos));
+    if (next == pos) return;
+    si.fMask = SIF_POS;
+    si.nPos = next;
+    m_pHScroll->SetScrollInfo(&si);
+    g->SetOwnerHScrollPos(next);
+    g->Invalidate();
 }
 
 void CReportView::FitColumns() {
@@ -234,7 +318,12 @@ void CReportView::InitBlockTabs() {
     if (tab >= m_pTabs->GetPageCount() && tab >= static_cast<int>(m_pTabs->GetPageList().size())) tab = 0;
     m_pTabs->SetCurSel(tab);
     Layout();
-    m_grid.ResetGridTitle(BoardColumns());
+    if (m_bGridMode || !m_pDeep) {
+        m_grid.ResetGridTitle(BoardColumns());
+    } else if (const tagPAGEITEM cur = GetCurTab(); cur.key != -1) {
+        const DepthBlock block{cur.name, cur.key};
+        m_pDeep->SetBlock(std::min(TabProductCount(cur), QuoteRecordPage::kSize), &block);
+    }
     ShowCurrentBlock(nullptr, 1);
 }
 
@@ -259,9 +348,14 @@ void CReportView::OnShowTypeInner() {
     const tagPAGEITEM tab = GetCurTab();
     if (tab.key == -1) return;
     WriteLog(4, u"--OnShowTypeInner:%d", tab.key);
-    for (int i = 0; i < 6; ++i) m_bToggles[i] = HasColumn(BoardColumns(), kToggles[i].column);
-    const ColumnList copy = BoardColumns();
-    m_grid.ResetGridTitle(copy);
+    if (m_bGridMode || !m_pDeep) {
+        for (int i = 0; i < 6; ++i) m_bToggles[i] = HasColumn(BoardColumns(), kToggles[i].column);
+        const ColumnList copy = BoardColumns();
+        m_grid.ResetGridTitle(copy);
+    } else {
+        const DepthBlock block{tab.name, tab.key};
+        m_pDeep->SetBlock(std::min(TabProductCount(tab), QuoteRecordPage::kSize), &block);
+    }
     ShowCurrentBlock(nullptr, 1);
     FitColumns();
     RestoreSelection();
@@ -359,10 +453,8 @@ void CReportView::ShowBlock(bool gridMode) {
     if (CGridCtrl* g = m_grid.GetGrid(); g && g->GetSafeHwnd()) g->ShowWindow(m_bGridMode ? SW_SHOW : SW_HIDE);
     Layout();
     if (!m_bGridMode) {
-        const int count = tab.key == 255 ? CData::GetInstance()->GetZiXuan().GetBlockCount(tab.name)
-                                         : CData::GetInstance()->GetFenLei().GetTradableCount(static_cast<std::uint32_t>(tab.key));
         const DepthBlock block{tab.name, tab.key};
-        m_pDeep->SetBlock(std::min(count, QuoteRecordPage::kSize), &block);
+        m_pDeep->SetBlock(std::min(TabProductCount(tab), QuoteRecordPage::kSize), &block);
     }
     ShowCurrentBlock(nullptr, 1);
 }
@@ -493,8 +585,9 @@ BoardPaneRecord* CReportView::SavePaneRecord() const {
                   g->GetSortAscending() ? 1 : 2};
     rec->scrollRow = g->GetTopleftNonFixedCell().row;
     rec->firstRowNumber = g->m_nFirstRowNumber;
-    rec->gridMode = 1;
+    rec->gridMode = m_bGridMode ? 1 : 0;
     rec->selectedTile = -1;
+    if (!m_bGridMode && m_pDeep && m_pDeep->SelectedProduct() != 0) rec->selectedTile = m_pDeep->Host().m_nCurrent;
     return rec;
 }
 
@@ -538,6 +631,11 @@ bool CReportView::ApplyPaneRecord(const void* record, std::size_t size) {
     m_pTabs->SetSortState(tab.key, PageSortState{tab.key, rec.range.sortId, rec.range.direction});
     ShowCurrentBlock(&rec.range, rec.firstRowNumber);
     m_grid.SetSortColumn(rec.range.sortId, rec.range.direction);
+    ShowBlock(rec.gridMode != 0);
+    if (!m_bGridMode) {
+        if (rec.selectedTile >= 0 && m_pDeep) m_pDeep->SelectTile(rec.selectedTile);
+        return true;
+    }
     g->m_nFirstRowNumber = rec.firstRowNumber < 0 || rec.firstRowNumber > g->m_nTotalRows ? 1 : rec.firstRowNumber;
     if (rec.scrollRow > 0) g->ScrollToRow(rec.scrollRow);
     // Scrolling moves the focus; the saved product is selected after it.
@@ -714,6 +812,7 @@ bool CReportView::OnBoardCommand(UINT id) {
 }
 
 void CReportView::BeginDrag(int screenX, int screenY, int offsetX, int offsetY) {
+    m_nDragTab = -1;
     m_drag.SetTargetHost(GetHooks().mainView);
     m_drag.BeginDrag(screenX, screenY, offsetX, offsetY);
 }
@@ -721,23 +820,10 @@ void CReportView::BeginDrag(int screenX, int screenY, int offsetX, int offsetY) 
 BOOL CReportView::MoveDrag(int screenX, int screenY, const RECT& imageRect) {
     const bool moved = m_drag.OnDragMove(screenX, screenY);
     CGridCtrl* g = m_grid.GetGrid();
-    if (m_drag.Started() && g && g->GetSafeHwnd()) {
-        // The row's picture, as the grid shows it, inside a one-pixel border.
-        platform::WindowImage img;
-        CRect rc(imageRect);
-        g->ScreenToClient(&rc);
-        if (platform::RenderWindow(g->GetSafeHwnd(), img)) {
-            const int w = std::max(0, rc.Width() - 2), h = std::max(0, rc.Height() - 2);
-            std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const int sx = rc.left + 1 + x, sy = rc.top + 1 + y;
-                    if (sx >= 0 && sy >= 0 && sx < img.width && sy < img.height)
-                        px[static_cast<std::size_t>(y * w + x)] = img.pixels[static_cast<std::size_t>(sy * img.width + sx)];
-                }
-            CRect screen(imageRect);
-            m_drag.SetDragImage(px, w, h, CRect(screen.left, screen.top, screen.left + w, screen.top + h));
-        }
+    if (m_drag.Started()) {
+        // The picture comes from what shows the item: the depth report's tile or the grid's row.
+        CWnd* source = !m_bGridMode && m_pDeep ? m_pDeep->TileHostWnd() : g;
+        if (source && source->GetSafeHwnd()) RenderDragImage(source, CRect(imageRect));
     }
     // A watch-list tab also reorders its rows under the cursor: the grid keeps the move.
     return moved && g && !g->m_bAllowRowMove;
@@ -749,9 +835,80 @@ BOOL CReportView::IsDragging() const { return m_drag.ButtonDown() || m_drag.Drag
 
 BOOL CReportView::DropOnWnd(HWND target) {
     if (!target || !::IsWindow(target)) return FALSE;
-    const std::int32_t id = GetCurBlock();
-    if (GetHooks().dropOnChart && id > 0) GetHooks().dropOnChart(target, id, GetCurTab());
+    std::int32_t id = GetCurBlock();
+    const bool fromTab = m_nDragTab >= 0;
+    const tagPAGEITEM tab = fromTab ? PageMap()[m_nDragTab] : GetCurTab();
+    m_nDragTab = -1;
+    // A tab without a selected row brings its first product.
+    if (id <= 0 && fromTab && m_grid.CurrentPage().count > 0) id = m_grid.CurrentPage().records[0].productId;
+    if (id <= 0) return TRUE;
+    if (GetHooks().dropOnChart) {
+        GetHooks().dropOnChart(target, id, tab);
+        return TRUE;
+    }
+    auto* chart = dynamic_cast<CKLineView*>(CWnd::FromHandle(target));
+    if (!chart) return TRUE;
+    // The chart takes the product, with the block it came from.
+    auto* record = NewPaneRecord<KLineProductRecord>();
+    record->viewKind = BUSINESS_KLINE_VIEW;
+    record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
+    record->maximised = chart->m_bMaximised;
+    record->linked = chart->m_bLinked;
+    InitKLinePaneRecord(record);
+    record->codeId = id;
+    record->marketKey[0] = static_cast<std::uint8_t>(tab.key & 0xFF);
+    record->marketKey[1] = static_cast<std::uint8_t>((tab.key >> 8) & 0xFF);
+    record->marketKey[2] = static_cast<std::uint8_t>((tab.key >> 16) & 0xFF);
+    record->listMode = tab.key == 255 || (tab.key & 0xFF) == 0xFF ? 1 : 0;
+    const int n = std::min(tab.name.GetLength(), 30);
+    std::copy(tab.name.GetString(), tab.name.GetString() + n, record->blockName);
+    chart->RestorePaneRecord(record);
+    FreePaneRecord(record);
+    IBusinessWnd::Activate(chart);
     return TRUE;
+}
+
+void CReportView::RenderDragImage(CWnd* source, const CRect& screenRect) {
+    // The item's picture, as its window shows it, inside a one-pixel border.
+    platform::WindowImage img;
+    CRect rc(screenRect);
+    source->ScreenToClient(&rc);
+    if (!platform::RenderWindow(source->GetSafeHwnd(), img)) return;
+    const int w = std::max(0, rc.Width() - 2), h = std::max(0, rc.Height() - 2);
+    std::vector<std::uint32_t> px(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int sx = rc.left + 1 + x, sy = rc.top + 1 + y;
+            if (sx >= 0 && sy >= 0 && sx < img.width && sy < img.height)
+                px[static_cast<std::size_t>(y * w + x)] = img.pixels[static_cast<std::size_t>(sy * img.width + sx)];
+        }
+    m_drag.SetDragImage(px, w, h, CRect(screenRect.left, screenRect.top, screenRect.left + w, screenRect.top + h));
+}
+
+void CReportView::BeginTabDrag(int tab, CPoint screen) {
+    if (!m_pTabs || tab < 0) return;
+    CRect rc = m_pTabs->GetTabRect(tab);
+    m_pTabs->ClientToScreen(&rc);
+    m_drag.SetTargetHost(GetHooks().mainView);
+    m_drag.BeginDrag(screen.x, screen.y, screen.x - rc.left, screen.y - rc.top);
+    m_nDragTab = tab;
+}
+
+void CReportView::MoveTabDrag(CPoint screen) {
+    if (!m_pTabs || m_nDragTab < 0) return;
+    m_drag.OnDragMove(screen.x, screen.y);
+    if (m_drag.Started()) {
+        CRect rc = m_pTabs->GetTabRect(m_nDragTab);
+        m_pTabs->ClientToScreen(&rc);
+        RenderDragImage(m_pTabs.get(), rc);
+    }
+}
+
+void CReportView::EndTabDrag(CPoint screen, bool cancel) {
+    if (m_nDragTab < 0) return;
+    m_drag.EndDrag(cancel, screen.x, screen.y);
+    // The tab stays remembered for the drop at the end of the glide.
+    if (cancel || !m_drag.Target()) m_nDragTab = -1;
 }
 
 void CReportView::OnRowDropped(int fromRow, int toRow) {
@@ -1029,6 +1186,17 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case 1724:
             return m_pTabs && m_pTabs->GetSafeHwnd() ? 1 : 0;
+        case WM_GRID_HSCROLLINFO:
+            if (wParam) OnGridHScrollInfo(*reinterpret_cast<const SCROLLINFO*>(wParam));
+            return 0;
+        case WM_HSCROLL:
+            if (m_pHScroll && reinterpret_cast<HWND>(lParam) == m_pHScroll->GetSafeHwnd()) {
+                OnBoardHScroll(LOWORD(wParam));
+                return 0;
+            }
+            break;
+        case WM_TRADEVIRTUALWND_NOTIFY:
+            return OnDepthNotify(wParam, lParam);
         case WM_GRID_ROWMOVED:
             OnRowDropped(static_cast<int>(wParam), static_cast<int>(lParam));
             return 0;
@@ -1036,6 +1204,19 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CReportView::OnDepthNotify(WPARAM wParam, LPARAM lParam) {
+    if (GetCurTab().key == -1) return 0;
+    if (wParam == 1) {
+        RefreshData(false);
+        return 1;
+    }
+    const auto* tile = lParam ? *reinterpret_cast<CVirtualWndBase* const*>(lParam) : nullptr;
+    const auto* cell = dynamic_cast<const CTradeCell*>(tile);
+    if (!cell || cell->Current().productId == 0) return 0;
+    OpenChart(0, true);
+    return 1;
 }
 
 // ---- The board on the main view's page ----

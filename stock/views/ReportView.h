@@ -12,6 +12,7 @@
 
 #include "controls/PageWnd.h"
 #include "dlg/DragCellMoveWnd.h"
+#include "grid/GridScrollBar.h"
 #include "views/GridManager.h"
 #include "platform/Wnd.h"
 
@@ -44,7 +45,7 @@ static_assert(sizeof(BoardPaneRecord) == 104, "the board's pane record is 104 by
 
 class CDeepReportWnd;
 
-class CReportView : public CWnd, public IDragMoveCellHander {
+class CReportView : public CWnd, public IDragMoveCellHander, public IPageTabDragHandler {
 public:
     static constexpr UINT kRefreshTimer = 123;
     static constexpr UINT kRestoreTimer = 8080;
@@ -52,6 +53,9 @@ public:
     static constexpr int kTabHeight = 22;
     static constexpr int kOptionsBand = 36;
     static constexpr UINT kTabsId = 40022;
+    static constexpr UINT kHScrollId = 12334;
+    static constexpr int kHScrollHeight = 16;
+    static constexpr int kHScrollLine = 50;
 
     // What the board asks of the windows around it; unset entries only log.
     struct Hooks {
@@ -138,8 +142,12 @@ public:
     BOOL MoveDrag(int screenX, int screenY, const RECT& imageRect) override;
     void EndDrag(int screenX, int screenY, BOOL dropped) override;
     BOOL IsDragging() const override;
-    // A dragged row dropped on a chart view: that view gets the product.
+    // A dragged row or tab dropped on a chart view: that view shows the product.
     BOOL DropOnWnd(HWND target);
+    // A tab of the strip dragged out (the strip's mouse input): the same picture and drop as a row.
+    void BeginTabDrag(int tab, CPoint screen) override;
+    void MoveTabDrag(CPoint screen) override;
+    void EndTabDrag(CPoint screen, bool cancel) override;
     CDragCellMoveWnd& GetDragWnd() { return m_drag; }
     // A row of a watch-list tab dropped on another row.
     void OnRowDropped(int fromRow, int toRow);
@@ -152,6 +160,10 @@ public:
     CGridManager& GetGridManager() { return m_grid; }
     CPageWnd* GetTabStrip() const { return m_pTabs.get(); }
     bool IsOptionsLayout() const { return m_bOptionsLayout; }
+    // The horizontal scroll bar under the grid: shown while the columns are wider than the grid.
+    CGridScrollBar* GetHScrollBar() const { return m_pHScroll.get(); }
+    void OnGridHScrollInfo(const SCROLLINFO& info);
+    void OnBoardHScroll(UINT code);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -167,6 +179,9 @@ public:
 private:
     void Layout();
     void OnItemChanged();
+    // The depth report's notices: a scroll or resize (refresh) or a tile's empty area double-clicked.
+    LRESULT OnDepthNotify(WPARAM wParam, LPARAM lParam);
+    void RenderDragImage(CWnd* source, const CRect& screenRect);
     void OnGridClick(int row, int col);
     void RegisterWithStores(bool add);
     static void PostCommand(HWND target, UINT command);
@@ -175,6 +190,11 @@ private:
     CDragCellMoveWnd m_drag;
     std::unique_ptr<CPageWnd> m_pTabs;
     std::unique_ptr<CDeepReportWnd> m_pDeep;
+    std::unique_ptr<CGridScrollBar> m_pHScroll;
+    bool m_bHScrollShown = false;
+    bool m_bInLayout = false;
+    bool m_bRelayout = false;
+    int m_nDragTab = -1;  // the tab being dragged, -1 for none
     std::vector<std::int32_t> m_subscribed;
     bool m_bSubscriptionStale = false;
     bool m_bRefreshPending = false;

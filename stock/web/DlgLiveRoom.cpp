@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "controls/SkinImages.h"
 #include "core/ClientConfig.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
@@ -47,6 +48,8 @@ CString CDlgLiveRoom::BlankPage() const { return platform::PathJoin(GetAppDir(),
 BOOL CDlgLiveRoom::OnInitDialog() {
     CDialog::OnInitDialog();
     ModifyStyle(WS_CAPTION | WS_SYSMENU, WS_THICKFRAME);
+    // The buttons' pictures are the program's own images (a dark face stands in without them).
+    RegisterSkinImages();
     m_bmpFold.LoadBitmap(771);
     m_bmpUnfold.LoadBitmap(774);
     m_bmpClose.LoadBitmap(775);

@@ -45,12 +45,15 @@ struct Drag : IDragMoveCellHander {
         ++begun;
         dragging = true;
     }
-    void MoveDrag(int, int, int, int, int, int) override { ++moved; }
-    void EndDrag(int, int, int) override {
+    BOOL MoveDrag(int, int, const RECT&) override {
+        ++moved;
+        return TRUE;
+    }
+    void EndDrag(int, int, BOOL) override {
         ++ended;
         dragging = false;
     }
-    BOOL IsDragging() override { return dragging; }
+    BOOL IsDragging() const override { return dragging; }
 };
 
 // The board's parent, counting the right clicks the board reports.

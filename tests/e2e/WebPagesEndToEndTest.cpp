@@ -299,6 +299,16 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     platform::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(calls, (std::vector<std::string>{"ClickItem:5", "GetMoreNews:0"}));
 
+    // The page prints (here to a PDF file); the report view keeps the browser's menu away.
+    ASSERT_TRUE(view->PrintToPdf(CString((dir.path() / "report.pdf").string().c_str())));
+    {
+        std::ifstream pdf(dir.path() / "report.pdf", std::ios::binary);
+        std::string head(4, '\0');
+        pdf.read(head.data(), 4);
+        EXPECT_EQ(head, "%PDF");
+    }
+    EXPECT_EQ(view->GetContextMenuMode(), 0);
+
     // A page may not go to a file of this computer outside the program's pages.
     EXPECT_FALSE(view->Navigate(u"file:///etc/passwd"));
     dlg->SendMessage(WM_CLOSE, 0, 0);

@@ -26,8 +26,11 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
+#include "platform/SysColor.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "platform/WinApp.h"
+#include "views/KLineView.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -474,6 +477,46 @@ TEST_F(BoardDialogsTest, ProductTableListsTabsSearchesAndRefusesChineseSearchTex
     EXPECT_EQ(g_messages[0], CTextRes::GetInstance()->LoadStringW(19584, 1));
 }
 
+TEST_F(BoardDialogsTest, ProductTablePagesAHundredProductsAtATime) {
+    // 230 products in the metals block: the first page shows the tradable ones, the page buttons
+    // every product of the block a hundred at a time.
+    std::vector<DictItem> items = {MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"),
+                                   MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro")};
+    for (int i = 0; i < 229; ++i) {
+        const std::string code = std::to_string(300 + i);
+        items.push_back(MakeDictItem(code.c_str(), ("M" + code).c_str(), kMetals, 2, "金属", "Metal"));
+    }
+    LoadDict(items);
+    const int total = CData::GetInstance()->GetFenLei().GetProductCount(kMetals);
+    ASSERT_GT(total, 200);
+    ASSERT_LT(total, 300);
+    const int lastPage = total - 200;
+    DialogShowHook<CDlgProduct>::Set([&](CDlgProduct& dlg) {
+        EXPECT_TRUE(dlg.NextEnabled()) << "a second page exists";
+        EXPECT_FALSE(dlg.PrevEnabled());
+        dlg.NextPage();
+        EXPECT_EQ(dlg.PageStart(), 100);
+        EXPECT_EQ(dlg.Codes().size(), 100u);
+        EXPECT_TRUE(dlg.PrevEnabled());
+        dlg.NextPage();
+        EXPECT_EQ(static_cast<int>(dlg.Codes().size()), lastPage);
+        EXPECT_FALSE(dlg.NextEnabled());
+        dlg.NextPage();  // nothing beyond the last page
+        EXPECT_EQ(dlg.PageStart(), 200);
+        EXPECT_EQ(static_cast<int>(dlg.Codes().size()), lastPage);
+        dlg.PrevPage();
+        EXPECT_EQ(dlg.PageStart(), 100);
+        EXPECT_TRUE(dlg.NextEnabled());
+        dlg.SelectTab(1);
+        dlg.SelectTab(0);
+        EXPECT_EQ(dlg.PageStart(), 0) << "a tab shows its first page";
+        EXPECT_FALSE(dlg.PrevEnabled());
+        dlg.OnPick();
+    });
+    CDlgProduct dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
 // ---- Dragging a row ----
 
 TEST_F(BoardDialogsTest, ADraggedRowStartsPastFivePixelsAndGlidesToTheChart) {
@@ -502,6 +545,129 @@ TEST_F(BoardDialogsTest, ADraggedRowStartsPastFivePixelsAndGlidesToTheChart) {
     for (int i = 0; i < 60; ++i) drag.OnGlideStep();
     EXPECT_FALSE(drag.IsWindowVisible());
     EXPECT_EQ(dropped, nullptr);
+}
+
+// The main view's page holds its views in split panes: a chart deep in the page is a target.
+class ChartPage {
+public:
+    ChartPage() : page(1000, 500) {
+        EXPECT_TRUE(split.Create(u"KvzTestSplit", u"", WS_CHILD | WS_VISIBLE, CRect(300, 0, 1000, 500), &page, 7));
+        chart.SetChartNumber(1);
+        EXPECT_TRUE(chart.CreatePane(&split, 100, u"KvzKLineView"));
+        chart.MoveWindow(0, 0, 700, 500);
+        CReportView::GetHooks().mainView = page.GetSafeHwnd();
+    }
+    // The chart's centre in the client coordinates of `wnd`.
+    CPoint Centre(CWnd& wnd) {
+        CRect rc;
+        chart.GetWindowRect(&rc);
+        CPoint p = rc.CenterPoint();
+        wnd.ScreenToClient(&p);
+        return p;
+    }
+    HostWnd page;
+    CWnd split;
+    CKLineView chart;
+};
+
+void Glide(CDragCellMoveWnd& drag) {
+    for (int i = 0; i < 200 && (drag.GlideDx() != 0 || drag.GlideDy() != 0 || drag.IsWindowVisible()); ++i) drag.OnGlideStep();
+}
+
+TEST_F(BoardDialogsTest, ARowOrATabDroppedOnAChartInThePageShowsItsProductThere) {
+    using namespace platform::testinput;
+    ChartPage page;
+    CDragCellMoveWnd& drag = board->GetDragWnd();
+    // A row: pressed, dragged past the threshold and released over the chart.
+    CRect cell;
+    grid().GetCellRect(Row(silver), 0, &cell);
+    const CPoint p = cell.CenterPoint();
+    SendMouse(grid().GetSafeHwnd(), Mouse::Press, Button::Left, p, MK_LBUTTON);
+    SendMouse(grid().GetSafeHwnd(), Mouse::Move, Button::None, CPoint(p.x + 40, p.y + 20), MK_LBUTTON);
+    const CPoint over = page.Centre(grid());
+    SendMouse(grid().GetSafeHwnd(), Mouse::Move, Button::None, over, MK_LBUTTON);
+    SendMouse(grid().GetSafeHwnd(), Mouse::Release, Button::Left, over, 0);
+    EXPECT_EQ(drag.Target(), page.chart.GetSafeHwnd()) << "found below the split pane";
+    EXPECT_NE(page.chart.GetProduct(), silver) << "the drop waits for the end of the glide";
+    Glide(drag);
+    EXPECT_EQ(page.chart.GetProduct(), silver);
+    page.chart.MoveWindow(0, 0, 700, 500);  // the page's layout would size the pane again
+
+    // A tab: its picture follows the cursor and the chart shows the tab's product.
+    CPageWnd& tabs = *board->GetTabStrip();
+    int forex = -1;
+    for (const auto& [i, tab] : board->PageMap())
+        if (tab.key == static_cast<int>(kForex)) forex = i;
+    ASSERT_GE(forex, 0);
+    const CPoint t = tabs.GetTabRect(forex).CenterPoint();
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Press, Button::Left, t, MK_LBUTTON);
+    Pump();
+    EXPECT_EQ(board->GetCurTabIndex(), forex);
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(t.x + 3, t.y - 2), MK_LBUTTON);
+    EXPECT_FALSE(drag.Dragging());
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(t.x + 30, t.y - 30), MK_LBUTTON);
+    EXPECT_TRUE(drag.Dragging());
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(t.x + 40, t.y - 40), MK_LBUTTON);
+    EXPECT_TRUE(drag.IsWindowVisible());
+    EXPECT_EQ(drag.ImageRect().Height(), tabs.GetTabRect(forex).Height() - 2) << "the tab's picture";
+    const CPoint overTabs = page.Centre(tabs);
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Move, Button::None, overTabs, MK_LBUTTON);
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Release, Button::Left, overTabs, 0);
+    Glide(drag);
+    EXPECT_EQ(page.chart.GetProduct(), euro);
+
+    // A tab released over the strip itself is a plain click: no picture, no drop.
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Press, Button::Left, tabs.GetTabRect(0).CenterPoint(), MK_LBUTTON);
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(t.x + 20, t.y), MK_LBUTTON);
+    SendMouse(tabs.GetSafeHwnd(), Mouse::Release, Button::Left, CPoint(t.x + 20, t.y), 0);
+    Pump();
+    Glide(drag);
+    EXPECT_FALSE(drag.IsWindowVisible());
+    EXPECT_EQ(page.chart.GetProduct(), euro);
+    EXPECT_EQ(board->GetCurTabIndex(), 0);
+}
+
+TEST_F(BoardDialogsTest, TheHorizontalBarScrollsColumnsTooWideForTheBoard) {
+    using namespace platform::testinput;
+    ShowColumns({{8, 85}, {2, 65}, {3, 65}, {10, 65}, {11, 65}, {5, 140}, {15, 65}, {16, 65}, {14, 65}});
+    board->MoveWindow(0, 0, 300, 400);
+    Pump();
+    CGridScrollBar* bar = board->GetHScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsWindowVisible()) << "nine columns do not fit in 300 pixels";
+    const int firstCol = grid().GetTopleftNonFixedCell(TRUE).col;
+    // A click right of the thumb pages right.
+    CRect thumb = bar->GetThumbRect();
+    SendClick(bar->GetSafeHwnd(), CPoint(thumb.right + 4, thumb.CenterPoint().y));
+    const int paged = grid().GetOwnerHScrollPos();
+    EXPECT_GT(paged, 0);
+    EXPECT_GT(grid().GetTopleftNonFixedCell(TRUE).col, firstCol) << "the grid shows later columns";
+    // The thumb dragged to the end; a line further right changes nothing, a line left goes back 50.
+    thumb = bar->GetThumbRect();
+    CRect client;
+    bar->GetClientRect(&client);
+    SendMouse(bar->GetSafeHwnd(), Mouse::Press, Button::Left, thumb.CenterPoint(), MK_LBUTTON);
+    SendMouse(bar->GetSafeHwnd(), Mouse::Move, Button::None, CPoint(client.right + 50, thumb.CenterPoint().y), MK_LBUTTON);
+    SendMouse(bar->GetSafeHwnd(), Mouse::Release, Button::Left, CPoint(client.right + 50, thumb.CenterPoint().y), 0);
+    SCROLLINFO si{};
+    bar->GetScrollInfo(&si);
+    const int end = si.nMax - static_cast<int>(si.nPage) + 1;
+    EXPECT_EQ(grid().GetOwnerHScrollPos(), end);
+    board->SendMessage(WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(bar->GetSafeHwnd()));
+    EXPECT_EQ(grid().GetOwnerHScrollPos(), end);
+    board->SendMessage(WM_HSCROLL, SB_LINELEFT, reinterpret_cast<LPARAM>(bar->GetSafeHwnd()));
+    EXPECT_EQ(grid().GetOwnerHScrollPos(), end - 50);
+    KeepArtefact(Picture(*board), "board_hscroll_black");
+    CColorManager::GetInstance()->m_nSkin = 1;
+    board->OnSkinChanged();
+    KeepArtefact(Picture(*board), "board_hscroll_white");
+    CColorManager::GetInstance()->m_nSkin = 0;
+    board->OnSkinChanged();
+    // Wide enough again: the bar goes and the first columns come back.
+    board->MoveWindow(0, 0, 1400, 400);
+    Pump();
+    EXPECT_FALSE(bar->IsWindowVisible());
+    EXPECT_EQ(grid().GetOwnerHScrollPos(), 0);
 }
 
 TEST(DragGlideTest, AGlideOf200PixelsSlowsDownOnePixelPerTick) {
@@ -567,3 +733,115 @@ TEST_F(BoardDialogsTest, MiniModeValuesAreDashesOfflineAndStarsWhenHidden) {
 }
 
 }  // namespace
+
+TEST_F(BoardDialogsTest, MiniWindowDocksAtTheLeftEdgeSlidesOutAndComesBack) {
+    using namespace platform::testinput;
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    const int cx = ::GetSystemMetrics(SM_CXSCREEN), cy = ::GetSystemMetrics(SM_CYSCREEN);
+    mini->MoveWindow(300, 20, 240, 500);
+    // Dragged by its title strip until its left edge reaches x = 2: it snaps to the edge at full
+    // height above the task bar.
+    SendMouse(mini->GetSafeHwnd(), Mouse::Press, Button::Left, CPoint(60, 10), MK_LBUTTON);
+    SendMouse(mini->GetSafeHwnd(), Mouse::Move, Button::None, CPoint(60 - 299, 10), MK_LBUTTON);
+    SendMouse(mini->GetSafeHwnd(), Mouse::Release, Button::Left, CPoint(60 - 299, 10), 0);
+    CRect rc;
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(mini->DockEdge(), CDlgMiniMode::DockLeft);
+    EXPECT_EQ(rc, CRect(0, -mini->EdgeInset(), 240, cy - mini->TaskbarHeight()));
+    EXPECT_EQ(mini->SavedHeight(), 500);
+
+    // The mouse leaves: it slides out a tenth of its width per step until 2 pixels remain.
+    ASSERT_TRUE(::SetCursorPos(cx - 10, cy / 2));
+    mini->OnMouseWatch();
+    EXPECT_FALSE(mini->IsSettled());
+    std::vector<int> rights;
+    for (int i = 0; i < 30 && !mini->IsSettled(); ++i) {
+        mini->OnSlideStep();
+        mini->GetWindowRect(&rc);
+        rights.push_back(rc.right);
+    }
+    ASSERT_FALSE(rights.empty());
+    EXPECT_EQ(rights.front(), 216);
+    EXPECT_EQ(rights.back(), 2);
+    EXPECT_EQ(rights.size(), 10u);
+    EXPECT_TRUE(mini->IsWindowVisible());
+    // While it slides nothing drags or resizes it; touching the strip brings it back.
+    mini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(1, cy / 2));
+    EXPECT_TRUE(mini->IsTracking());
+    EXPECT_FALSE(mini->IsSettled());
+    EXPECT_NE(mini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(rc.left + 60, 10)), HTCAPTION);
+    for (int i = 0; i < 30 && !mini->IsSettled(); ++i) mini->OnSlideStep();
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc.left, 0);
+    EXPECT_EQ(rc.right, 240);
+    EXPECT_EQ(mini->SendMessage(WM_NCHITTEST, 0, MAKELPARAM(60, 10)), HTCAPTION) << "settled: the title drags again";
+
+    // Moved back to the middle it is free again with the height it had before docking.
+    RECT middle{300, 40, 540, 40 + rc.Height()};
+    mini->SnapToScreenEdge(middle);
+    EXPECT_EQ(mini->DockEdge(), CDlgMiniMode::DockNone);
+    EXPECT_EQ(middle.bottom - middle.top, 500);
+    EXPECT_FALSE(mini->IsTracking());
+    // The top edge keeps the height; the right edge docks like the left.
+    RECT top{300, 1, 540, 501};
+    mini->SnapToScreenEdge(top);
+    EXPECT_EQ(mini->DockEdge(), CDlgMiniMode::DockTop);
+    EXPECT_EQ(top.top, -mini->EdgeInset());
+    EXPECT_EQ(top.bottom - top.top, 500);
+    RECT right{cx - 241, 40, cx - 1, 540};
+    mini->SnapToScreenEdge(right);
+    EXPECT_EQ(mini->DockEdge(), CDlgMiniMode::DockRight);
+    EXPECT_EQ(right.left, cx - 240);
+    EXPECT_EQ(right.right, cx);
+    RECT away{300, 40, 540, 540};
+    mini->SnapToScreenEdge(away);
+}
+
+TEST(MiniWindowSizingTest, NeverNarrowerThan200OrLowerThan400) {
+    struct Case {
+        UINT edge;
+        RECT in, out;
+    } cases[] = {
+        {WMSZ_RIGHT, {10, 10, 150, 600}, {10, 10, 210, 600}},
+        {WMSZ_LEFT, {10, 10, 150, 600}, {-50, 10, 150, 600}},
+        {WMSZ_BOTTOM, {10, 10, 250, 300}, {10, 10, 250, 410}},
+        {WMSZ_TOP, {10, 10, 250, 300}, {10, -100, 250, 300}},
+        {WMSZ_BOTTOMRIGHT, {10, 10, 100, 100}, {10, 10, 210, 410}},
+        {WMSZ_TOPLEFT, {10, 10, 100, 100}, {-100, -300, 100, 100}},
+        {WMSZ_BOTTOMRIGHT, {10, 10, 260, 100}, {10, 10, 260, 410}},
+        {WMSZ_RIGHT, {10, 10, 300, 300}, {10, 10, 300, 300}},
+    };
+    for (const Case& c : cases) {
+        RECT rc = c.in;
+        CDlgMiniMode::ClampSizing(c.edge, rc);
+        EXPECT_EQ(CRect(rc), CRect(c.out)) << "edge " << c.edge;
+    }
+}
+
+TEST_F(BoardDialogsTest, SwitchingModesKeepsBothWindowsLayouts) {
+    HostWnd frame(900, 600);
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = &frame;
+    frame.MoveWindow(20, 30, 900, 600);
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    EXPECT_FALSE(frame.IsWindowVisible());
+    mini->MoveWindow(500, 40, 260, 520);
+    mini->SendMessage(WM_MINI_BACK, 0, 0);
+    EXPECT_TRUE(frame.IsWindowVisible());
+    CRect rc;
+    frame.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(20, 30, 920, 630)) << "the frame comes back where it was";
+    // Back to mini: the window is where the user left it, not centred again.
+    ShowMiniMode(true);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(500, 40, 760, 560));
+    EXPECT_FALSE(frame.IsWindowVisible());
+    mini->SendMessage(WM_MINI_BACK, 0, 0);
+    AfxGetApp()->m_pMainWnd = savedMain;
+}

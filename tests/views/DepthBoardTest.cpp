@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/ControlsTestUtil.h"
+#include "controls/TradeVirtualWnd.h"
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
@@ -13,6 +14,7 @@
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/TestInput.h"
 #include "views/DeepReportWnd.h"
 #include "views/DlgTips.h"
 #include "views/ReportView.h"
@@ -158,6 +160,91 @@ TEST_F(DepthBoardTest, DepthModeShowsOneTilePerProductAndReusesItsTiles) {
     board->ShowBlock(true);
     EXPECT_FALSE(depth->IsWindowVisible());
     EXPECT_TRUE(board->GetGridManager().GetGrid()->IsWindowVisible());
+}
+
+TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
+    board->ShowBlock(false);
+    Pump();
+    board->GetDepthReport()->SelectTile(1);
+    std::unique_ptr<BoardPaneRecord> rec(board->SavePaneRecord());
+    EXPECT_EQ(rec->gridMode, 0);
+    EXPECT_EQ(rec->selectedTile, 1);
+
+    CommandHost otherHost;
+    CReportView other;
+    ASSERT_TRUE(other.Create(&otherHost, 1302));
+    other.MoveWindow(0, 0, 640, 320);
+    other.SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    Pump();
+    ASSERT_TRUE(other.IsGridMode());
+    ASSERT_TRUE(other.ApplyPaneRecord(rec.get(), sizeof(BoardPaneRecord)));
+    Pump();
+    EXPECT_FALSE(other.IsGridMode());
+    EXPECT_TRUE(other.GetDepthReport()->IsWindowVisible());
+    EXPECT_FALSE(other.GetGridManager().GetGrid()->IsWindowVisible());
+    EXPECT_EQ(other.GetCurBlock(), silver) << "the saved tile is selected again";
+
+    // Back in grid mode the record says so and brings the grid back.
+    board->ShowBlock(true);
+    rec.reset(board->SavePaneRecord());
+    EXPECT_EQ(rec->gridMode, 1);
+    EXPECT_EQ(rec->selectedTile, -1);
+    ASSERT_TRUE(other.ApplyPaneRecord(rec.get(), sizeof(BoardPaneRecord)));
+    EXPECT_TRUE(other.IsGridMode());
+    EXPECT_TRUE(other.GetGridManager().GetGrid()->IsWindowVisible());
+}
+
+TEST_F(DepthBoardTest, TheTileHostsNoticesRefreshOrOpenTheTilesChart) {
+    std::vector<std::pair<std::int32_t, int>> charts;
+    CReportView::GetHooks().openChart = [&](std::int32_t id, int kind) { charts.emplace_back(id, kind); };
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 1, 0), 1) << "a scroll asks for the tiles' quotes";
+    // A double click on a tile's empty area: the tile is the current one and its chart opens.
+    depth->SelectTile(2);
+    CVirtualWndBase* tile = depth->ActiveTiles()[2];
+    EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 0, reinterpret_cast<LPARAM>(&tile)), 1);
+    ASSERT_EQ(charts.size(), 1u);
+    EXPECT_EQ(charts[0], std::make_pair(platinum, 0));
+    CVirtualWndBase* none = nullptr;
+    EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 0, reinterpret_cast<LPARAM>(&none)), 0);
+    EXPECT_EQ(charts.size(), 1u);
+    CReportView::GetHooks().openChart = nullptr;
+}
+
+TEST_F(DepthBoardTest, ATileDraggedOntoAChartHandsOverItsProduct) {
+    using namespace platform::testinput;
+    // The main view's page with a chart at its right.
+    HostWnd page(900, 500);
+    CWnd chart;
+    ASSERT_TRUE(chart.Create(u"KvzTestChart", u"", WS_CHILD | WS_VISIBLE, CRect(300, 0, 900, 500), &page, 9));
+    CReportView::GetHooks().mainView = page.GetSafeHwnd();
+    CReportView::GetHooks().isChartView = [&](CWnd* w) { return w && w->GetSafeHwnd() == chart.GetSafeHwnd(); };
+    std::vector<std::int32_t> dropped;
+    CReportView::GetHooks().dropOnChart = [&](HWND, std::int32_t id, const tagPAGEITEM&) { dropped.push_back(id); };
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && depth->ActiveTiles().size() == 3u);
+    CWnd& tiles = *depth->TileHostWnd();
+    const CRect second(depth->ActiveTiles()[1]->m_rect);
+    const CPoint grab(second.left + 12, second.top + 8);  // the name line, clear of the trade areas
+    CRect target;
+    chart.GetWindowRect(&target);
+    CPoint over = target.CenterPoint();
+    tiles.ScreenToClient(&over);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, grab, 0);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Press, Button::Left, grab, MK_LBUTTON);
+    Pump();
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(grab.x + 30, grab.y + 30), MK_LBUTTON);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, over, MK_LBUTTON);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Release, Button::Left, over, 0);
+    CDragCellMoveWnd& drag = board->GetDragWnd();
+    EXPECT_EQ(drag.Target(), chart.GetSafeHwnd());
+    for (int i = 0; i < 200 && (drag.GlideDx() != 0 || drag.GlideDy() != 0 || drag.IsWindowVisible()); ++i) drag.OnGlideStep();
+    EXPECT_EQ(dropped, std::vector<std::int32_t>{silver});
+    CReportView::GetHooks() = CReportView::Hooks{};
 }
 
 TEST_F(DepthBoardTest, ATradeAreaOpensTheOrderWindowOrTradesByTheTradeMode) {

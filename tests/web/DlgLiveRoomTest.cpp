@@ -97,6 +97,9 @@ TEST_F(LiveRoomPopup, FoldedCardAboveTheBottomLeftCorner) {
     for (int x = l.subject.left; x < l.subject.right; ++x)
         for (int y = l.subject.top; y < l.subject.bottom; ++y) subject += img.Pixel(x, y) != RGB(255, 255, 255);
     EXPECT_GT(subject, 50) << "the subject is drawn";
+    // The fold and close buttons show their pictures on the blue band, not a dark face.
+    EXPECT_EQ(img.Pixel(l.fold.left + 2, l.fold.top + 2), static_cast<COLORREF>(0x308FBB));
+    EXPECT_EQ(img.Pixel(l.close.left + 11, l.close.top + 11), RGB(255, 255, 255)) << "the close cross";
     platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_folded"));
 }
 

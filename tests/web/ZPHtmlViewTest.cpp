@@ -4,6 +4,7 @@
 
 #include "core/TextConvert.h"
 #include "platform/OpenLink.h"
+#include "web/CjrlView.h"
 #include "web/ZPHtmlView.h"
 
 namespace {
@@ -30,6 +31,21 @@ TEST(BrowserViewLinks, OnlyLongEnoughHttpLinksLeaveAndOnlyWhenAllowed) {
     platform::SetOpenWebLinkHook(nullptr);
     EXPECT_EQ(CStringToUtf8(view.m_strViewName), "ZP_View");
     EXPECT_EQ(view.m_dwHostFlags, 0x00040004u);
+}
+
+TEST(BrowserContextMenu, EachModeShowsTheBrowsersMenuOnlyWhereItSays) {
+    struct Case {
+        int mode;
+        bool selection, editable, shows;
+    } cases[] = {{0, true, true, false},   {1, false, false, true}, {2, false, false, false}, {2, true, false, true},
+                 {2, false, true, true},   {3, false, true, false}, {3, true, false, true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CWebBrowser::ContextMenuShows(c.mode, c.selection, c.editable), c.shows)
+            << c.mode << " selection " << c.selection << " editable " << c.editable;
+    // The calendar view shows none (the report view's is checked on a live page).
+    CCjrlView calendar;
+    calendar.OnInitialUpdate();
+    EXPECT_EQ(calendar.GetContextMenuMode(), 0);
 }
 
 }  // namespace
