@@ -1,20 +1,148 @@
 // The application object as the program runs it, with the program folder given on the command
 // line ("--appdir DIR", first), so tests never write beside the binaries.
+//
+// "--page-report FILE": once the page's primary K-line chart shows bars, the main window is
+// written as FILE.png and the page's facts as FILE (key=value lines). With
+// "--save-page NAME" as well, the chart's pane is then split, the page saved under NAME through
+// the page dialog and made the start page, FILE.saved written, and the program left through its
+// Exit command.
+#include <cstdio>
+#include <string>
 #include <vector>
 
+#include "MainFrm.h"
 #include "VelmoraApp.h"
+#include "dlg/DlgPageManage.h"
+#include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
+#include "platform/ListBox.h"
+#include "platform/RenderWindow.h"
+#include "platform/Utf.h"
+#include "views/KLineView.h"
+#include "views/SeparateBar.h"
 
-CVelmoraApp theApp;
+namespace {
+
+std::string g_report;
+CString g_saveName;
+int g_stage = 0;
+
+std::string Kinds(ITreeNode* root) {
+    std::string out;
+    std::vector<ITreeNode*> stack{root};
+    while (!stack.empty()) {
+        ITreeNode* n = stack.back();
+        stack.pop_back();
+        if (!n) continue;
+        if (!out.empty()) out += ",";
+        if (n->IsLeaf()) {
+            out += std::to_string(dynamic_cast<IBusinessWnd*>(n)->GetViewKind());
+        } else {
+            out += "-1";
+            auto* s = static_cast<CSeparateBar*>(n);
+            stack.push_back(s->m_pSecond);
+            stack.push_back(s->m_pFirst);
+        }
+    }
+    return out;
+}
+
+void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) {
+    CMainView& view = frame.m_wndView;
+    CKLineWnd& k = chart.GetKLineWnd();
+    CRect rc;
+    chart.GetWindowRect(&rc);
+    frame.ScreenToClient(&rc);
+    std::string indicators;
+    for (int p = 1; p < k.GetPaneCount() && p <= static_cast<int>(k.m_vecSubSet.size()); ++p)
+        if (k.m_vecSubSet[static_cast<std::size_t>(p - 1)])
+            indicators += (indicators.empty() ? "" : ",") +
+                          platform::Utf16ToUtf8(k.m_vecSubSet[static_cast<std::size_t>(p - 1)]->name.view());
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fprintf(f, "kinds=%s\nbars=%d\npanes=%d\nindicators=%s\nchart=%ld,%ld,%ld,%ld\npage=%s\n",
+                     Kinds(view.GetRoot()).c_str(), k.VisibleCount(), k.GetPaneCount(), indicators.c_str(),
+                     static_cast<long>(rc.left), static_cast<long>(rc.top), static_cast<long>(rc.right),
+                     static_cast<long>(rc.bottom), platform::Utf16ToUtf8(view.GetPageName().view()).c_str());
+        std::fclose(f);
+    }
+}
+
+void SavePageThroughTheDialog(CMainView& view) {
+    CDlgPageManage::SetShowHook([](CDlgPageManage& dlg) {
+        if (dlg.m_nMode == CDlgPageManage::kSaveMode) {
+            if (CWnd* edit = dlg.GetDlgItem(997)) edit->SetWindowText(g_saveName);
+        } else if (auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998))) {
+            for (std::size_t i = 0; i < dlg.m_items.size(); ++i)
+                if (dlg.m_items[i].name == g_saveName) list->SetCurSel(static_cast<int>(i));
+            dlg.OnSetDefault();
+        }
+        dlg.OnConfirm();
+    });
+    view.OnCmdMsg(33205, CN_COMMAND, nullptr, nullptr);
+    view.OnCmdMsg(33206, CN_COMMAND, nullptr, nullptr);
+    CDlgPageManage::SetShowHook(nullptr);
+}
+
+void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    auto* chart = dynamic_cast<CKLineView*>(view.GetLayoutManager().GetPrimary());
+    if (!chart) return;
+    CKLineWnd& k = chart->GetKLineWnd();
+    if (g_stage == 0) {
+        if (k.VisibleCount() <= 0) return;
+        WriteReport(g_report, *frame, *chart);
+        platform::RenderWindowToPng(frame->GetSafeHwnd(), g_report + ".png");
+        if (g_saveName.IsEmpty()) {
+            ::KillTimer(nullptr, timer);
+            return;
+        }
+        // An empty pane under the chart: a page the default one is not.
+        view.PostMessage(WM_BUSINESSWND_CMD, BWC_SPLIT_H, reinterpret_cast<LPARAM>(chart->GetSafeHwnd()));
+        g_stage = 1;
+    } else if (g_stage == 1) {
+        ::KillTimer(nullptr, timer);
+        g_stage = 2;
+        SavePageThroughTheDialog(view);
+        WriteReport(g_report + ".saved", *frame, *chart);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    }
+}
+
+class ProbeApp : public CVelmoraApp {
+public:
+    BOOL InitInstance() override {
+        const BOOL ok = CVelmoraApp::InitInstance();
+        if (ok && !g_report.empty()) ::SetTimer(nullptr, 0, 300, &Tick);
+        return ok;
+    }
+};
+
+ProbeApp theApp;
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> args{argv[0]};
     int i = 1;
     if (argc > 2 && std::string_view(argv[1]) == "--appdir") {
         platform::SetAppDirOverride(CString(argv[2]));
+        // The settings database lives in the program folder too.
+        CDorvane::GetInstance()->SetBaseDir(argv[2]);
         i = 3;
     }
-    for (; i < argc; ++i) args.push_back(argv[i]);
+    for (; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a == "--page-report" && i + 1 < argc) {
+            g_report = argv[++i];
+        } else if (a == "--save-page" && i + 1 < argc) {
+            g_saveName = CString(platform::Utf8ToUtf16(argv[++i]).c_str());
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
     args.push_back(nullptr);
     return AfxWinMain(static_cast<int>(args.size()) - 1, args.data());
 }

@@ -1,18 +1,26 @@
 // The real program started against the demo broker, as the run command starts both: the broker
 // writes the demo environment's addresses and demo login, the program logs in by itself and says
-// in its trace log that quotes arrived. The demo password never reaches a log.
+// in its trace log that quotes arrived. The demo password never reaches a log. The default page
+// shows the broker's bars, and a page saved as the start page comes back after a
+// restart.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "platform/Bitmap.h"
+#include "platform/Utf.h"
 
 namespace fs = std::filesystem;
 
@@ -23,6 +31,15 @@ std::string ReadAll(const fs::path& p) {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+}
+
+// The key=value lines the probe writes about the page.
+std::map<std::string, std::string> Facts(const fs::path& p) {
+    std::map<std::string, std::string> out;
+    std::istringstream in(ReadAll(p));
+    for (std::string line; std::getline(in, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
+    return out;
 }
 
 class ProgramAgainstBroker : public ::testing::Test {
@@ -57,6 +74,17 @@ protected:
         return pred();
     }
 
+    std::unique_ptr<ChildProcess> StartBroker() {
+        auto broker = std::make_unique<ChildProcess>(
+            std::vector<std::string>{KVZ3_SIM, "--config", app_.string(), "--port", "0", "--gateway-port", "0",
+                                     "--gateway-db", (dir_.path() / "gateway.sqlite").string()},
+            env_);
+        EXPECT_TRUE(broker->Started());
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(app_ / "config/demo/demoaccount.ini") && fs::exists(app_ / "config/zpsvrdemo.ini"); },
+                            20000));
+        return broker;
+    }
+
     TempDir dir_;
     fs::path app_;
     std::map<std::string, std::string> env_;
@@ -87,6 +115,56 @@ TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     EXPECT_EQ(Logs().find(password), std::string::npos) << "the demo password reached a log";
     broker.Signal(SIGTERM);
     broker.Wait(10000);
+}
+
+TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "page";
+    ChildProcess first({KVZ3_APP_PROBE, "--appdir", app_.string(), "--page-report", report.string(), "--save-page", "我的页面"},
+                       env_);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".saved"); }, 120000)) << Logs();
+    // The program leaves through its Exit command by itself.
+    ASSERT_TRUE(first.Wait(30000));
+    EXPECT_EQ(first.ExitCode(), 0);
+
+    // The default page: board, chart, tool strip and tick view; the chart shows the broker's bars.
+    std::map<std::string, std::string> page = Facts(report);
+    EXPECT_EQ(page["kinds"], "-1,1,-1,-1,2,13,12");
+    EXPECT_GE(std::stoi(page["bars"]), 1);
+    EXPECT_GE(std::stoi(page["panes"]), 1);
+    {
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const fs::path folder = fs::path(art ? art : "artefacts") / "program";
+        fs::create_directories(folder);
+        fs::copy_file(report.string() + ".png", folder / "default_page.png", fs::copy_options::overwrite_existing);
+    }
+    CBitmap picture;
+    ASSERT_TRUE(picture.LoadFromFile(platform::Utf8ToUtf16(report.string() + ".png").c_str()));
+    int l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(std::sscanf(page["chart"].c_str(), "%d,%d,%d,%d", &l, &t, &r, &b), 4);
+    // The picture holds the chart (the broker serves one day bar at the default day period, so the
+    // candles themselves are checked by the chart's own tests).
+    const CSize size = picture.GetBitmapDimension();
+    EXPECT_GE(size.cx, r);
+    EXPECT_GE(size.cy, b);
+    EXPECT_GT(r - l, 100);
+
+    // Started again, the program opens the saved page: the chart's split is back (the tool strip,
+    // saved as an empty pane, comes back as one).
+    const std::map<std::string, std::string> saved = Facts(report.string() + ".saved");
+    EXPECT_EQ(saved.at("kinds"), "-1,1,-1,-1,-1,2,0,13,12");
+    const fs::path again = dir_.path() / "again";
+    ChildProcess second({KVZ3_APP_PROBE, "--appdir", app_.string(), "--page-report", again.string()}, env_);
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(again); }, 120000)) << Logs();
+    std::map<std::string, std::string> restored = Facts(again);
+    EXPECT_EQ(restored["kinds"], "-1,1,-1,-1,-1,2,0,0,12");
+    EXPECT_EQ(restored["page"], "我的页面");
+    second.Signal(SIGTERM);
+    EXPECT_TRUE(second.Wait(20000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
 }
 
 }  // namespace
