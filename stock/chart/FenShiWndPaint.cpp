@@ -248,22 +248,7 @@ void CFenShiWnd::DrawIndicatorSet(CDC* dc, ZhiBiaoLineSet* set, int pane) {
         switch (l.drawStyle) {
             case 0: {
                 if (l.line.kind != FORMULA_DRAW_LINE && l.line.kind != 0) break;
-                PenScope pen(dc, PS_SOLID, 1, c);
-                std::vector<POINT> run;
-                auto flush = [&] {
-                    if (run.size() == 1) dc->SetPixel(run[0].x, run[0].y, c);
-                    if (run.size() > 1 && !DrawSmoothRun(run, c)) dc->Polyline(run.data(), static_cast<int>(run.size()));
-                    run.clear();
-                };
-                for (int i = from; i < to; ++i) {
-                    const double v = l.line.line[i];
-                    if (!std::isfinite(v)) {
-                        flush();
-                        continue;
-                    }
-                    run.push_back(POINT{IndexToX(i), Y(v)});
-                }
-                flush();
+                DrawCurve(dc, l, from, to, [&](int i, double v) { return POINT{IndexToX(i), Y(v)}; });
                 break;
             }
             case 1:

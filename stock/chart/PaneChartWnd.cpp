@@ -385,6 +385,27 @@ bool CPaneChartWnd::DrawSmoothRun(const std::vector<POINT>& run, COLORREF colour
     return true;
 }
 
+void CPaneChartWnd::DrawCurve(CDC* dc, const ZhiBiaoLine& l, int from, int to, const std::function<POINT(int, double)>& at) {
+    const COLORREF c = static_cast<COLORREF>(l.color);
+    // One pen per line and one polyline per run of values: a page holds thousands of points.
+    PenScope pen(dc, PS_SOLID, 1, c);
+    std::vector<POINT> run;
+    auto flush = [&] {
+        if (run.size() == 1) dc->SetPixel(run[0].x, run[0].y, c);
+        if (run.size() > 1 && !DrawSmoothRun(run, c)) dc->Polyline(run.data(), static_cast<int>(run.size()));
+        run.clear();
+    };
+    for (int i = from; i < to; ++i) {
+        const double v = l.line.line[i];
+        if (!std::isfinite(v)) {
+            flush();
+            continue;
+        }
+        run.push_back(at(i, v));
+    }
+    flush();
+}
+
 bool CPaneChartWnd::CommonKey(UINT vk) {
     switch (vk) {
         case VK_RETURN:

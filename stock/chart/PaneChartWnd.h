@@ -127,6 +127,9 @@ protected:
     // option is off or the layer has no pixels; the caller then draws the polyline itself.
     static bool Smoothing();
     bool DrawSmoothRun(const std::vector<POINT>& run, COLORREF colour);
+    // A plain curve over values from..to-1 of a line: one polyline (or smoothed run) per stretch
+    // of finite values, a lone value a pixel; `at` gives the pixel of value i.
+    void DrawCurve(CDC* dc, const ZhiBiaoLine& l, int from, int to, const std::function<POINT(int, double)>& at);
     // The keys both charts share: Enter, Escape, Page Up/Down and Delete. False for others.
     bool CommonKey(UINT vk);
     // Appends a chart-state record {length, value length, type, value, UTF-16 text with its 0}.

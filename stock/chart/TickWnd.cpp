@@ -942,24 +942,8 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
         if (from >= to || !l.line.line) continue;
         if (l.drawStyle == 0 && l.line.kind != FORMULA_DRAW_LINE) continue;
         const COLORREF c = static_cast<COLORREF>(l.color);
-        // One pen per line and one polyline per run of values: a page holds thousands of ticks.
         if (l.drawStyle == 0) {
-            PenScope pen(dc, PS_SOLID, 1, c);
-            std::vector<POINT> run;
-            auto flush = [&] {
-                if (run.size() == 1) dc->SetPixel(run[0].x, run[0].y, c);
-                if (run.size() > 1 && !DrawSmoothRun(run, c)) dc->Polyline(run.data(), static_cast<int>(run.size()));
-                run.clear();
-            };
-            for (int i = from; i < to; ++i) {
-                const double v = l.line.line[i];
-                if (!std::isfinite(v)) {
-                    flush();
-                    continue;
-                }
-                run.push_back(POINT{ToIntWithTolerance(IndexToX(First() + i)), Y(v)});
-            }
-            flush();
+            DrawCurve(dc, l, from, to, [&](int i, double v) { return POINT{ToIntWithTolerance(IndexToX(First() + i)), Y(v)}; });
         } else if (StickStyle(l.drawStyle) && !(l.drawStyle == 1 && IsVolSet(set))) {
             CPen up, down;
             up.CreatePen(PS_SOLID, 1, l.drawStyle == 6 ? Colour(8) : c);

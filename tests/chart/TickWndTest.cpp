@@ -463,6 +463,12 @@ TEST_F(TickWndTest, AxisAtEitherSideWithOrWithoutThePriceLabelRoom) {
         const int py = ToIntWithTolerance(tw->PriceToY(last, 0));
         const int tagLeft = l.reserved ? W - tw->m_nPriceLabelWidth - 1 : l.tagLeft;
         EXPECT_GT(img.CountColour(RECT{tagLeft, py - 20, l.tagRight, py + 12}, chartpaint::Colour(20)), 30);
+        if (!l.axisRight && l.label) {
+            KeepTick("tick_axis_left_black");
+            SetSkin(1);
+            KeepTick("tick_axis_left_white");
+            SetSkin(0);
+        }
         tw.reset();
         screen->DestroyWindow();
         screen.reset();
