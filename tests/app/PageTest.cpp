@@ -595,6 +595,13 @@ TEST_F(PageTest, DrawingToolBarFollowsTheToolsAndTheActiveChart) {
     SendMouse(bar.GetSafeHwnd(), Mouse::Release, Button::Left, first, 0);
     platform::PumpPending();
     EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_SEGMENT);
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        bar.ApplySkin();
+        EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact(skin ? "draw_tool_bar_white" : "draw_tool_bar_black")));
+    }
+    SetSkin(0);
+    bar.ApplySkin();
 
     board->Activate();
     platform::PumpPending();
