@@ -117,6 +117,17 @@ protected:
         CConfig::GetInstance()->m_nSkin = skin;
     }
     CMainView& view() { return frame_->m_wndView; }
+    // The shipped formula library, read for a user who has no library of his own.
+    static void LoadBuiltInLibrary() {
+        struct Host : IFormulaHost {
+            CString GetUserName() override { return u"nobody-has-this-name"; }
+            void ShowMessage(const CString&) override {}
+        };
+        static Host host;
+        SetFormulaHost(&host);
+        auto& store = CData::GetInstance()->GetKLineData();
+        if (!store.FindFormular(u"MACD")) store.InitFormulars();
+    }
     void Pane(int code, IBusinessWnd* pane) {
         view().PostMessage(WM_BUSINESSWND_CMD, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pane->GetSafeHwnd()));
         platform::PumpPending();
@@ -430,13 +441,7 @@ TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
 // of the chart type shown; another pane takes it away, and a language change brings it back in the
 // new language.
 TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
-    struct Host : IFormulaHost {
-        CString GetUserName() override { return u"nobody-has-this-name"; }
-        void ShowMessage(const CString&) override {}
-    };
-    static Host host;
-    SetFormulaHost(&host);
-    if (!CData::GetInstance()->GetKLineData().FindFormular(u"MACD")) CData::GetInstance()->GetKLineData().InitFormulars();
+    LoadBuiltInLibrary();
     auto text = [](HMENU m, int pos) {
         char16_t buf[128] = {};
         GetMenuStringW(m, static_cast<UINT>(pos), buf, 127, MF_BYPOSITION);
@@ -506,14 +511,8 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
 // A formula changed in the editor from the chart's indicator command (here renamed) shows in the
 // Analysis menu's user list at once, under its new name.
 TEST_F(PageTest, EditedIndicatorReachesTheAnalysisMenu) {
-    struct Host : IFormulaHost {
-        CString GetUserName() override { return u"nobody-has-this-name"; }
-        void ShowMessage(const CString&) override {}
-    };
-    static Host host;
-    SetFormulaHost(&host);
+    LoadBuiltInLibrary();
     auto& store = CData::GetInstance()->GetKLineData();
-    if (!store.FindFormular(u"MACD")) store.InitFormulars();
     auto* mine = new CFormularContent();
     mine->name = u"MYIND";
     mine->source = u"a:close;";
