@@ -1,8 +1,10 @@
 #include "platform/TreeCtrl.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
 #include <map>
 
 #include "platform/MessageQueue.h"
@@ -27,6 +29,10 @@ public:
     CImageList* images[3] = {nullptr, nullptr, nullptr};
     HTREEITEM lastSelected = nullptr;
     UINT pendingAction = TVC_UNKNOWN;
+    HTREEITEM dropTarget = nullptr;
+    // The item the left button went down on, until the drag starts or the button comes up.
+    HTREEITEM pressItem = nullptr;
+    QPoint pressPoint;
     COLORREF bk = CLR_DEFAULT, text = CLR_DEFAULT;
     int itemHeight = -1;
 
@@ -45,10 +51,17 @@ public:
         return it ? reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(it->data(0, kIdRole).value<qulonglong>()))
                   : nullptr;
     }
+    // A Win32 tree never moves its selection while the mouse is dragged with the button down.
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (e->buttons() & Qt::LeftButton) return;
+        QTreeWidget::mouseMoveEvent(e);
+    }
     void Forget(QTreeWidgetItem* it) {
         for (int i = 0; i < it->childCount(); ++i) Forget(it->child(i));
         items.erase(static_cast<std::uintptr_t>(it->data(0, kIdRole).value<qulonglong>()));
         if (lastSelected == Handle(it)) lastSelected = nullptr;
+        if (dropTarget == Handle(it)) dropTarget = nullptr;
+        if (pressItem == Handle(it)) pressItem = nullptr;
     }
 };
 
@@ -143,6 +156,30 @@ WndWidget* MakeTreeView(HWND hwnd, QWidget* parent, WndState* st) {
         TreeView* tv = TreeOf(hwnd);
         if (!tv) return 0;
         if (m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN) tv->pendingAction = TVC_BYMOUSE;
+        if (m == WM_LBUTTONDOWN) {
+            tv->pressPoint = QPoint(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+            const QPoint vp = tv->viewport()->mapFrom(WidgetOf(hwnd), tv->pressPoint);
+            tv->pressItem = tv->viewport()->rect().contains(vp) ? TreeView::Handle(tv->itemAt(vp)) : nullptr;
+        }
+        if (m == WM_LBUTTONUP) tv->pressItem = nullptr;
+        if (m == WM_MOUSEMOVE && tv->pressItem) {
+            const QPoint at(GET_X_LPARAM(l), GET_Y_LPARAM(l));
+            if (!(w & MK_LBUTTON)) {
+                tv->pressItem = nullptr;
+            } else if (std::abs(at.x() - tv->pressPoint.x()) > 4 || std::abs(at.y() - tv->pressPoint.y()) > 4) {
+                const HTREEITEM item = tv->pressItem;
+                tv->pressItem = nullptr;
+                if (!(static_cast<DWORD>(::GetWindowLong(hwnd, GWL_STYLE)) & TVS_DISABLEDRAGDROP)) {
+                    NMTREEVIEW nm{};
+                    nm.action = TVC_BYMOUSE;
+                    nm.itemNew = ItemRecord(tv, item);
+                    nm.ptDrag = POINT{tv->pressPoint.x(), tv->pressPoint.y()};
+                    NotifyParent(hwnd, TVN_BEGINDRAG, &nm.hdr);
+                    handled = true;
+                    return 0;
+                }
+            }
+        }
         if (m == WM_KEYDOWN) tv->pendingAction = TVC_BYKEYBOARD;
         UINT code = 0;
         if (m == WM_LBUTTONUP) code = NM_CLICK;
@@ -275,6 +312,7 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
     case TVGN_PARENT: return GetParentItem(item);
     case TVGN_CHILD: return GetChildItem(item);
     case TVGN_CARET: return GetSelectedItem();
+    case TVGN_DROPHILITE: return GetDropHilightItem();
     default: return nullptr;
     }
 }
@@ -294,6 +332,22 @@ BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
     TreeView* t = TreeOf(m_hWnd);
     QTreeWidgetItem* it = t ? t->Get(item) : nullptr;
     return it && it->childCount() > 0;
+}
+
+BOOL CTreeCtrl::SelectDropTarget(HTREEITEM item) {
+    TreeView* t = TreeOf(m_hWnd);
+    if (!t) return FALSE;
+    QTreeWidgetItem* target = item ? t->Get(item) : nullptr;
+    if (item && !target) return FALSE;
+    if (QTreeWidgetItem* old = t->Get(t->dropTarget)) old->setBackground(0, QBrush());
+    t->dropTarget = item;
+    if (target) target->setBackground(0, t->palette().color(QPalette::Highlight).lighter(160));
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetDropHilightItem() const {
+    TreeView* t = TreeOf(m_hWnd);
+    return t && t->Get(t->dropTarget) ? t->dropTarget : nullptr;
 }
 
 BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
@@ -384,6 +438,7 @@ UINT CTreeCtrl::GetItemState(HTREEITEM item, UINT mask) const {
     UINT s = 0;
     if (it->isSelected()) s |= TVIS_SELECTED;
     if (it->isExpanded()) s |= TVIS_EXPANDED;
+    if (t->dropTarget == item) s |= TVIS_DROPHILITED;
     if (it->data(0, platform::detail::kBoldRole).toBool()) s |= TVIS_BOLD;
     if (GetStyle() & TVS_CHECKBOXES) s |= (it->checkState(0) == Qt::Checked ? 2u : 1u) << 12;
     return s & mask;

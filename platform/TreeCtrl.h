@@ -1,7 +1,8 @@
 // CTreeCtrl: the tree view ("SysTreeView32"). Items are HTREEITEM handles, checked on every use
 // (a deleted item's handle is simply unknown). Notifications to the parent (WM_NOTIFY):
 // TVN_SELCHANGED (action TVC_BYMOUSE, TVC_BYKEYBOARD or TVC_UNKNOWN for the program's
-// SelectItem), TVN_ITEMEXPANDED, NM_CLICK, NM_DBLCLK, NM_RCLICK.
+// SelectItem), TVN_ITEMEXPANDED, NM_CLICK, NM_DBLCLK, NM_RCLICK, and TVN_BEGINDRAG once the left
+// button pressed on an item has moved more than 4 pixels (not with TVS_DISABLEDRAGDROP).
 #pragma once
 
 #include "platform/CtrlTypes.h"
@@ -41,6 +42,9 @@ public:
     BOOL ItemHasChildren(HTREEITEM item) const;
 
     BOOL SelectItem(HTREEITEM item);
+    // Marks the item a dragged item would be dropped on (null: none); the selection is kept.
+    BOOL SelectDropTarget(HTREEITEM item);
+    HTREEITEM GetDropHilightItem() const;
     BOOL Expand(HTREEITEM item, UINT code);
     BOOL EnsureVisible(HTREEITEM item);
     CString GetItemText(HTREEITEM item) const;

@@ -51,6 +51,8 @@
 #include "platform/AppDir.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
+#include "views/KLineView.h"
+#include "views/PaneManager.h"
 #include "views/ReportPane.h"
 #include "views/ReportView.h"
 
@@ -184,8 +186,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     }
     if (!m_wndFloatingToolbar.CreateBar(&m_wndView, this)) GENERAL_LOG("[mainframe] floating toolbar could not be made");
+    // A missing drawing-tool bar is logged by the bar and tolerated.
+    m_wndDrawToolBar.CreateBar(this, [this] { m_wndView.m_bDrawToolBar = false; });
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 10...");
     CreateTradePaneDock(this, [](CWnd* frame) { static_cast<CMainFrame*>(frame)->RecalcLayout(); });
+    m_dragHelper.Init(this, CPaneManager::GetInstance());
     RecalcLayout();
     SetTimer(TIMER_CLOCK, 60000);
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 13...");
@@ -240,6 +245,7 @@ void CMainFrame::OnDestroy() {
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     ::SetReLoginHandler(nullptr);
     if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
+    m_dragHelper.Release();
     DestroyTradePaneDock();
     if (m_pKeyAngel && m_pKeyAngel->GetSafeHwnd()) m_pKeyAngel->DestroyWindow();
     CWnd::OnDestroy();
@@ -292,12 +298,14 @@ void CMainFrame::OnSize(UINT type, int cx, int cy) {
     RecalcLayout();
     PositionNetTip();
     CenterFloatingToolbar();
+    m_dragHelper.FitToHost();
 }
 
 void CMainFrame::OnMove(int x, int y) {
     CWnd::OnMove(x, y);
     PositionNetTip();
     CenterFloatingToolbar();
+    m_dragHelper.FitToHost();
 }
 
 void CMainFrame::CenterFloatingToolbar() {
@@ -387,6 +395,7 @@ void CMainFrame::SetColourScheme(int skin) {
     m_wndMenuBar.SetColours(FrameColour(8), skin ? 0x333333 : 0xE0E0E0, skin ? 0xD8D8D8 : 0x505050);
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ApplySkin(skin == 1);
+    m_wndDrawToolBar.ApplySkin();
     for (CReportView* board : PageBoards()) board->OnSkinChanged();
     if (m_wndTitleBar.m_wndTopLogo.GetSafeHwnd()) m_wndTitleBar.m_wndTopLogo.ApplySkin(skin == 1);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
@@ -503,6 +512,7 @@ void CMainFrame::OnLanguageChanged() {
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
     m_wndView.ReloadLangMainMenu();
+    m_wndDrawToolBar.ReloadTexts();
     if (IBusinessWnd* active = m_wndView.GetActivePane()) m_wndView.UpdateMenusForPane(active);
     m_wndView.PostPageName();
     UpdateViewMenuChecks();
@@ -818,8 +828,27 @@ void CMainFrame::OnIndicatorManager(UINT id) {
     }
 }
 
+int CMainFrame::GetChartLayout(CWnd* view) {
+    auto* k = dynamic_cast<CKLineView*>(view);
+    return k ? k->GetChartType() : -1;
+}
+
+void CMainFrame::SetChartLayout(CWnd* view, int layout) {
+    if (auto* k = dynamic_cast<CKLineView*>(view)) k->SwitchChartType(layout);
+}
+
+void CMainFrame::ShowDrawToolBar(bool show) {
+    if (!m_wndDrawToolBar.GetSafeHwnd()) return;
+    m_wndDrawToolBar.ShowWindow(show ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+bool CMainFrame::IsDrawToolBarVisible() const {
+    return m_wndDrawToolBar.GetSafeHwnd() && m_wndDrawToolBar.IsWindowVisible();
+}
+
 void CMainFrame::ShowAnalysisMenu(bool show) {
     if (!show) {
+        ShowDrawToolBar(false);
         if (m_wndView.m_nAnalysisPos == -1) return;
         // The pop-up belongs to the main menu, which destroys it with the item.
         m_wndView.RemoveAnalysisMenu();
@@ -1025,6 +1054,8 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
             return TRUE;
         }
     }
+    if (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_MOUSEMOVE || pMsg->message == WM_LBUTTONUP)
+        m_dragHelper.OnMessage(pMsg, TradePaneCaption());
     return CWnd::PreTranslateMessage(pMsg);
 }
 

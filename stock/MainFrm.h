@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "DLGKeyAngel.h"
+#include "DrawToolBar.h"
 #include "FloatingToolbar.h"
 #include "HotKeys.h"
 #include "MainView.h"
@@ -19,6 +20,7 @@
 #include "controls/PngMenu.h"
 #include "platform/TrayIcon.h"
 #include "platform/Wnd.h"
+#include "views/DragPaneHelper.h"
 
 class CReportView;
 class IPingrove;
@@ -100,6 +102,12 @@ public:
     // Puts the K-line view's "Analysis" menu into the menu bar (in the interface language) or takes
     // it out; the main view fills its indicator lists.
     void ShowAnalysisMenu(bool show);
+    // The floating drawing-tool bar; closing it by its box clears the main view's bar flag.
+    CDrawToolBar m_wndDrawToolBar;
+    // Drags of the trade pane by its caption: floats it from the dock, docks it over the target.
+    CDragPaneHelper m_dragHelper;
+    void ShowDrawToolBar(bool show);
+    bool IsDrawToolBarVisible() const;
 
     // Where re-login sends the user (the login window registers itself); without one the frame
     // logs the request and stays.
@@ -160,8 +168,9 @@ public:
     void CreateKeyWizard();
     CDLGKeyAngel* GetKeyAngel() { return m_pKeyAngel.get(); }
     std::unique_ptr<CDLGKeyAngel> m_pKeyAngel;
-    int GetChartLayout(CWnd*) override { return 0; }
-    void SetChartLayout(CWnd*, int) override {}
+    // A K-line view's chart layout is its chart type (4: the full tick list).
+    int GetChartLayout(CWnd* view) override;
+    void SetChartLayout(CWnd* view, int layout) override;
     void RunMainViewCommand(UINT id) override;
     // The command of a key of the accelerator table, 0 for none.
     static UINT AcceleratorCommand(UINT vk, bool ctrl, bool alt, bool shift);

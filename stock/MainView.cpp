@@ -84,6 +84,8 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CKLineView::GetHooks().openOrder = [](int id) { CGoldTrade::GetInstance()->OpenOrderWindow(id, 0, 0); };
     CKLineView::GetHooks().applyChartMode = [this] { PostMessage(WM_MAINVIEW_CHARTMODE, 0, 0); };
     CKLineView::GetHooks().linkProduct = [this](int id) { LinkProduct(id, nullptr); };
+    // Dropping the cached chart type makes the next activation build the indicator lists anew.
+    CKLineView::GetHooks().indicatorsEdited = [this] { ForgetAnalysisOwner(); };
     CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
         return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
     };

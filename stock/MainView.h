@@ -73,6 +73,9 @@ public:
     void FillCombinationMenu(HMENU menu);
     // The analysis menu's lists are rebuilt on the next activation.
     void ForgetAnalysisOwner() { m_nMenuChartType = -1; }
+    // The frame's drawing-tool bar is to show while a chart is active: set by a drawing tool,
+    // cleared when the bar is closed.
+    bool m_bDrawToolBar = false;
     HMENU GetAnalysisMenu() const;
     static void BuildIndicatorMenu(HMENU menu, int position, bool main, bool favourite, const CString& caption,
                                    const std::vector<CString>* allowed);

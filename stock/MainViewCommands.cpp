@@ -199,6 +199,7 @@ void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
         RefreshMenuBar();
         return;
     }
+    if (frame) frame->ShowDrawToolBar(false);
     if (m_nAnalysisPos != -1) {
         if (frame) {
             frame->ShowAnalysisMenu(false);
@@ -222,6 +223,7 @@ void CMainView::UpdateChartMenus(int flag) {
     if (type == m_nMenuChartType) return;
     FillCombinationMenu(GetSubMenu(analysis, 9));
     AddHotKeyLabels(m_hMainMenu);
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetParent())) frame->ShowDrawToolBar(m_bDrawToolBar);
     EnableMenuItem(analysis, 4, MF_BYPOSITION | (flag ? MF_GRAYED : MF_ENABLED));
     if (type == CT_KLINE || type == CT_INTRADAY || type == CT_TICK) {
         const std::vector<CString>* allowed =
@@ -572,6 +574,13 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
                            id == 33245 || id == 33246 || id == 33247 || (id >= 33414 && id <= 33417) || id == 33442;
     if (forwarded) {
         if (active) active->PostMessage(WM_COMMAND, id, 0);
+        if (id >= 699 && id <= 729) {
+            auto* frame = dynamic_cast<CMainFrame*>(GetParent());
+            if (frame && !frame->IsDrawToolBarVisible()) {
+                frame->ShowDrawToolBar(true);
+                m_bDrawToolBar = true;
+            }
+        }
         // The combination chosen is ticked in the Analysis menu.
         if (id >= 33324 && id <= 33328) {
             if (HMENU combination = GetAnalysisMenu() ? GetSubMenu(GetAnalysisMenu(), 9) : nullptr) {

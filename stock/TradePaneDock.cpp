@@ -5,6 +5,7 @@
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
 #include "TradeWindowHost.h"
 #include "core/TraceLog.h"
 #include "platform/AppDir.h"
@@ -68,6 +69,13 @@ int LayoutTradePaneDock(int left, int top, int bottom, int width) {
 void DestroyTradePaneDock() {
     // The panel's window goes with the dock's; the trade windows make it again for a new frame.
     Dock().reset();
+}
+
+HWND TradePaneCaption() {
+    CPaneManager* dock = Dock().get();
+    auto* panel = dock ? dynamic_cast<CDlgIndent*>(dock->GetPane()) : nullptr;
+    CWnd* strip = panel ? panel->GetTopStrip() : nullptr;
+    return strip ? strip->GetSafeHwnd() : nullptr;
 }
 
 bool HandleTradePaneCommand(unsigned id, CWnd* frame) {

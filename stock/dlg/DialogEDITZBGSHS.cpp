@@ -3,44 +3,29 @@
 #include <string>
 
 #include "dlg/DialogShowHook.h"
-#include "dlg/FormulaDialogLook.h"
 #include "dlg/FormulaFunctionTable.h"
 #include "dlg/KlineTreeCtl.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/CtrlTypes.h"
 #include "platform/DataExchange.h"
-#include "platform/DialogTemplate.h"
-#include "platform/Resource.h"
 
 namespace {
 
 using Hook = DialogShowHook<CDialogEDITZBGSHS>;
-constexpr UINT kOkMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
 constexpr int kFolderImage = 1;
 constexpr int kFunctionImage = 3;
 
-void RegisterLayout() {
-    static const bool once = [] {
-        const std::string layout =
-            "DIALOG 0 0 560 400 0x90C800C8\n"
-            "CONTROL SysTreeView32 1001 10 10 250 380 0x50810027\n"
-            "CONTROL Edit 1000 270 10 280 340 0x50A00844\n"
-            "CONTROL Button 1 370 362 85 26 0x40010001\n"
-            "CONTROL Button 2 465 362 85 26 0x40010000\n";
-        platform::Resource::Register(platform::ResType::Dialog, CDialogEDITZBGSHS::IDD,
-                                     std::vector<std::uint8_t>(layout.begin(), layout.end()));
-        return true;
-    }();
-    (void)once;
-}
+const std::string kLayout =
+    "DIALOG 0 0 560 400 0x90C800C8\n"
+    "CONTROL SysTreeView32 1001 10 10 250 380 0x50810027\n"
+    "CONTROL Edit 1000 270 10 280 340 0x50A00844\n"
+    "CONTROL Button 1 370 362 85 26 0x40010001\n"
+    "CONTROL Button 2 465 362 85 26 0x40010000\n";
 
 }  // namespace
 
-CDialogEDITZBGSHS::CDialogEDITZBGSHS(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
-    m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
-}
+CDialogEDITZBGSHS::CDialogEDITZBGSHS(CWnd* parent) : CFormulaDialog(IDD, kLayout, parent) {}
 
 INT_PTR CDialogEDITZBGSHS::DoModal() {
     if (!Hook::MayRun()) return IDCANCEL;
@@ -80,8 +65,7 @@ BOOL CDialogEDITZBGSHS::OnInitDialog() {
                                                category ? category : TVI_ROOT);
             m_tree.SetItemData(item, static_cast<DWORD_PTR>(e));
         }
-        formuladlg::MakeButton(this, m_btnOk, IDOK, 9230, kOkMsg, &m_font);
-        formuladlg::MakeButton(this, m_btnCancel, IDCANCEL, 9234, kCancelMsg, &m_font);
+        MakeOkCancel(9230, 9234);
         m_btnOk.EnableWindow(FALSE);
         SetWindowText(LANG_TEXT(16088));
     }
@@ -128,23 +112,4 @@ BOOL CDialogEDITZBGSHS::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult)
         if (hdr->code == NM_DBLCLK || hdr->code == NM_RETURN) OkIfEnabled();
     }
     return CDialog::OnNotify(wParam, lParam, pResult);
-}
-
-void CDialogEDITZBGSHS::OnPaint() { formuladlg::PaintBack(this); }
-
-HBRUSH CDialogEDITZBGSHS::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
-    if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
-    return formuladlg::StaticColour(dc, m_brBack);
-}
-
-LRESULT CDialogEDITZBGSHS::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kOkMsg) {
-        OnOK();
-        return 0;
-    }
-    if (message == kCancelMsg) {
-        OnCancel();
-        return 0;
-    }
-    return CDialog::WindowProc(message, wParam, lParam);
 }

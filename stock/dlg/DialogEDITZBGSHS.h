@@ -2,13 +2,10 @@
 // sorted), with the chosen function's help text.
 #pragma once
 
-#include "controls/PngButtonEx.h"
-#include "platform/Brush.h"
-#include "platform/Dialog.h"
-#include "platform/Font.h"
+#include "dlg/FormulaDialog.h"
 #include "platform/TreeCtrl.h"
 
-class CDialogEDITZBGSHS : public CDialog {
+class CDialogEDITZBGSHS : public CFormulaDialog {
 public:
     enum { IDD = 140 };
     static constexpr UINT kTreeId = 1001;
@@ -21,8 +18,6 @@ public:
     CString m_strHelp;
 
     CTreeCtrl m_tree;
-    CPngButtonEx m_btnOk;
-    CPngButtonEx m_btnCancel;
 
     void OnSelChanged();
     // OK when the OK button is enabled (a function is selected).
@@ -31,16 +26,8 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     BOOL PreTranslateMessage(MSG* msg) override;
-    void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-private:
-    CFont m_font;
-    CBrush m_brBack;
 };

@@ -1,12 +1,9 @@
 // Edits or shows one long text of a formula: its parameter guide or its explanation.
 #pragma once
 
-#include "controls/PngButtonEx.h"
-#include "platform/Brush.h"
-#include "platform/Dialog.h"
-#include "platform/Font.h"
+#include "dlg/FormulaDialog.h"
 
-class CDialogLOGGSSM : public CDialog {
+class CDialogLOGGSSM : public CFormulaDialog {
 public:
     enum { IDD = 139 };
     static constexpr UINT kEditId = 1000;
@@ -19,20 +16,9 @@ public:
     int m_nMode = kParamGuide;
     CString m_strText;
 
-    CPngButtonEx m_btnOk;
-    CPngButtonEx m_btnCancel;
-
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
-    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-
-private:
-    CFont m_font;
-    CBrush m_brBack;
 };

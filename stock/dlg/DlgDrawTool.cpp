@@ -35,6 +35,15 @@ int CDlgDrawTool::ToolIndex(int group, int position) {
     return group == 0 ? kGroup0[position] : group == 1 ? kGroup1[position] : kGroup2[position];
 }
 
+int CDlgDrawTool::ToolPicture(int index) {
+    for (int g = 0; g < 3; ++g)
+        for (int p = 0; p < kGroupSize[g]; ++p)
+            if (ToolIndex(g, p) == index) return kFirstPicture[g] + p;
+    return 0;
+}
+
+UINT CDlgDrawTool::ToolNameId(int index) { return index >= 0 && index < kTools ? kNames[index] : 0; }
+
 RECT CDlgDrawTool::ButtonRect(int group, int position) {
     int x = 0, y = 25;
     if (group == 0) {

@@ -30,6 +30,9 @@ public:
     // The tool index of a group and position (0 for a position outside the table) and its command.
     static int ToolIndex(int group, int position);
     static UINT ToolCommand(int index) { return index == 28 ? 729u : static_cast<UINT>(699 + index); }
+    // The number of a tool's picture (img/<skin>/tool-<n>.png) and the text id of its name.
+    static int ToolPicture(int index);
+    static UINT ToolNameId(int index);
     // The button under a client point: group and position, false for none.
     static bool ButtonAt(POINT pt, int* group, int* position);
     static RECT ButtonRect(int group, int position);

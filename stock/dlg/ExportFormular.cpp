@@ -2,54 +2,35 @@
 
 #include <string>
 
-#include "controls/MemDCLy.h"
-#include "core/ColorManager.h"
-#include "core/UserUsageHabit.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularContent.h"
 #include "formula/FormularFile.h"
 #include "lang/TextRes.h"
 #include "platform/CtrlTypes.h"
-#include "platform/DialogTemplate.h"
-#include "platform/PaintDc.h"
-#include "platform/Resource.h"
+#include "platform/DataExchange.h"
 
 namespace {
 
 using Hook = DialogShowHook<CExportFormular>;
-constexpr UINT kOkMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
 
-void RegisterLayout() {
-    static const bool once = [] {
-        const std::string layout =
-            "DIALOG 0 0 600 430 0x90C800C8\n"
-            "CONTROL Static 1001 10 10 260 370 0x40000000\n"
-            "CONTROL Button 1086 285 12 18 20 0x50010003\n"
-            "CONTROL Static 1054 305 12 200 20 0x50000200\n"
-            "CONTROL Edit 1000 305 36 150 22 0x508100A0\n"
-            "CONTROL Button 1087 285 64 18 20 0x50010003\n"
-            "CONTROL Static 1055 305 64 200 20 0x50000200\n"
-            "CONTROL Edit 1002 285 94 300 22 0x50810880\n"
-            "CONTROL Edit 1230 285 122 300 80 0x50A00804\n"
-            "CONTROL Edit 1004 285 208 300 172 0x50A00804\n"
-            "CONTROL Button 1 400 392 85 26 0x40010001\n"
-            "CONTROL Button 2 495 392 85 26 0x40010000\n";
-        platform::Resource::Register(platform::ResType::Dialog, CExportFormular::IDD,
-                                     std::vector<std::uint8_t>(layout.begin(), layout.end()));
-        return true;
-    }();
-    (void)once;
-}
-
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+const std::string kLayout =
+    "DIALOG 0 0 600 430 0x90C800C8\n"
+    "CONTROL Static 1001 10 10 260 370 0x40000000\n"
+    "CONTROL Button 1086 285 12 18 20 0x50010003\n"
+    "CONTROL Static 1054 305 12 200 20 0x50000200\n"
+    "CONTROL Edit 1000 305 36 150 22 0x508100A0\n"
+    "CONTROL Button 1087 285 64 18 20 0x50010003\n"
+    "CONTROL Static 1055 305 64 200 20 0x50000200\n"
+    "CONTROL Edit 1002 285 94 300 22 0x50810880\n"
+    "CONTROL Edit 1230 285 122 300 80 0x50A00804\n"
+    "CONTROL Edit 1004 285 208 300 172 0x50A00804\n"
+    "CONTROL Button 1 400 392 85 26 0x40010001\n"
+    "CONTROL Button 2 495 392 85 26 0x40010000\n";
 
 }  // namespace
 
-CExportFormular::CExportFormular(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
-    m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
-}
+CExportFormular::CExportFormular(CWnd* parent) : CFormulaDialog(IDD, kLayout, parent) {}
 
 INT_PTR CExportFormular::DoModal() {
     if (!Hook::MayRun()) return IDCANCEL;
@@ -81,22 +62,7 @@ BOOL CExportFormular::OnInitDialog() {
     m_tree.Build(true, kTreeByGroup);
     if (HTREEITEM first = m_tree.GetRootItem()) m_tree.EnsureVisible(first);
 
-    const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
-    auto button = [&](CPngButtonEx& b, UINT id, int text, UINT msg) {
-        CRect rc;
-        if (CWnd* t = GetDlgItem(static_cast<int>(id))) {
-            t->GetWindowRect(&rc);
-            ScreenToClient(&rc);
-            t->ShowWindow(SW_HIDE);
-        }
-        b.Create(LANG_TEXT(text).GetString(), rc, this, id, msg);
-        b.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
-        b.m_pFont = &m_font;
-        b.m_crText = Kind(89);
-        b.m_crBack = Kind(48);
-    };
-    button(m_btnOk, IDOK, 9230, kOkMsg);
-    button(m_btnCancel, IDCANCEL, 9234, kCancelMsg);
+    MakeOkCancel(9230, 9234);
     SetWindowText(LANG_TEXT(19916));
     if (CWnd* s = GetDlgItem(1054)) s->SetWindowText(LANG_TEXT(19904));
     if (CWnd* s = GetDlgItem(1055)) s->SetWindowText(LANG_TEXT(19908));
@@ -157,34 +123,4 @@ BOOL CExportFormular::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
         if (hdr->code == NM_CLICK) OnTreeClick();
     }
     return CDialog::OnNotify(wParam, lParam, pResult);
-}
-
-LRESULT CExportFormular::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kOkMsg) {
-        OnOK();
-        return 0;
-    }
-    if (message == kCancelMsg) {
-        OnCancel();
-        return 0;
-    }
-    return CDialog::WindowProc(message, wParam, lParam);
-}
-
-BOOL CExportFormular::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CExportFormular::OnPaint() {
-    CPaintDC paintDc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, Kind(48));
-}
-
-HBRUSH CExportFormular::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
-    if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
-    if (!m_brBack.GetSafeHandle()) m_brBack.CreateSolidBrush(Kind(48));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(Kind(89));
-    return static_cast<HBRUSH>(m_brBack.GetSafeHandle());
 }

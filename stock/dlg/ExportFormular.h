@@ -2,14 +2,10 @@
 // ticked formula without a password a new one, and writes them to a file.
 #pragma once
 
-#include "controls/PngButtonEx.h"
+#include "dlg/FormulaDialog.h"
 #include "dlg/KlineTreeCtl.h"
-#include "platform/Brush.h"
-#include "platform/Button.h"
-#include "platform/Dialog.h"
-#include "platform/Font.h"
 
-class CExportFormular : public CDialog {
+class CExportFormular : public CFormulaDialog {
 public:
     enum { IDD = 214 };
     static constexpr UINT kTreeId = 1001;
@@ -32,8 +28,6 @@ public:
     int m_bFullEncrypt = 0;  // kept, without effect on the file
 
     CKlineTreeCtl m_tree;
-    CPngButtonEx m_btnOk;
-    CPngButtonEx m_btnCancel;
 
     void OnTreeSelChanged();
     void OnTreeClick();
@@ -42,16 +36,8 @@ public:
 
     BOOL OnInitDialog() override;
     void OnOK() override;
-    void OnPaint() override;
-    BOOL OnEraseBkgnd(CDC* dc) override;
-    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
-
-private:
-    CFont m_font;
-    CBrush m_brBack;
 };

@@ -1,5 +1,6 @@
 // A tree whose items can carry their own text colour and font (selected items keep the tree's
-// selection colours), with hooks for dragging items.
+// selection colours), with hooks for dragging items: a derived tree says which item may be
+// dragged and where it may land, and takes the drop.
 #pragma once
 
 #include <map>
@@ -27,9 +28,22 @@ public:
     virtual bool CanDropOn(HTREEITEM) { return false; }
     virtual void Drop(HTREEITEM, HTREEITEM) {}
 
+    bool IsDragging() const { return m_bDragging; }
+    HTREEITEM GetDragItem() const { return m_hDragItem; }
+
     void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnCaptureChanged(CWnd* wnd) override;
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 protected:
     std::map<HTREEITEM, Color_Font> m_mapColorFont;
     void ApplyLook(HTREEITEM item, const Color_Font& look);
+
+private:
+    // Ends a drag: the capture goes, the drop mark goes; the drop target, if any, is returned.
+    HTREEITEM EndDrag();
+    HTREEITEM m_hDragItem = nullptr;
+    bool m_bDragging = false;
 };

@@ -121,6 +121,7 @@ BOOL CKlineDlgChangeIndexParam::OnInitDialog() {
         m_chkAllPeriods.m_imageList.Add(&boxes, RGB(255, 0, 255));
     }
     m_chkAllPeriods.ShowWindow(SW_HIDE);
+    for (int i = 0; i < kMaxRows; ++i) m_edits[static_cast<std::size_t>(i)].SubclassDlgItem(kEditIds[i], this);
     for (UINT id : {1u, 2u, kRestoreTemplateId})
         if (CWnd* w = GetDlgItem(static_cast<int>(id)); w && w != &m_btnOk && w != &m_btnCancel) w->ShowWindow(SW_HIDE);
     LoadParams();

@@ -7,6 +7,7 @@
 
 #include "controls/MySkinCheckBox.h"
 #include "controls/PngButtonEx.h"
+#include "dlg/FloatEdit.h"
 #include "platform/Brush.h"
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
@@ -43,6 +44,7 @@ public:
     CPngButtonEx m_btnCancel;
     CPngButtonEx m_btnRestore;
     CMySkinCheckBox m_chkAllPeriods;
+    std::array<CFloatEdit, kMaxRows> m_edits;
 
     // The period slot of a K-line period code; -1 for codes without one.
     static int GetChartPeriodSlot(int period);

@@ -14,6 +14,7 @@
 #include "dlg/DialogShowHook.h"
 #include "dlg/FormulaDialogLook.h"
 #include "dlg/FormulaFunctionTable.h"
+#include "dlg/KlineDlgCanUsedPeriod.h"
 #include "dlg/KlineTreeCtl.h"
 #include "dlg/SkinMessageBox.h"
 #include "formula/CFormularComputeParent.h"
@@ -650,7 +651,9 @@ void CKlineDlgEditScreenStock::EditExplanation() {
 }
 
 void CKlineDlgEditScreenStock::OnUsablePeriods() {
-    // The indicator template keeps this button hidden; the flags are carried over unchanged.
+    CKlineDlgCanUsedPeriod dlg(this);
+    dlg.SetFlags(m_usablePeriods.data());
+    if (dlg.DoModal() == IDOK) dlg.GetFlags(m_usablePeriods.data());
 }
 
 BOOL CKlineDlgEditScreenStock::OnCommand(WPARAM wParam, LPARAM lParam) {

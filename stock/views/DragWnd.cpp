@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
@@ -10,6 +11,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
+#include "views/DragPaneHelper.h"
 
 namespace {
 
@@ -99,8 +101,20 @@ void CDragWnd::OnGetMinMaxInfo(MINMAXINFO* info) {
 LRESULT CDragWnd::OnNcHitTest(CPoint screenPoint) {
     CPoint pt = screenPoint;
     ScreenToClient(&pt);
-    if (pt.y >= 0 && pt.y < kCaptionHeight) return HTCAPTION;
+    // With the main window's drag helper the caption is dragged by it (to dock over its target);
+    // without one the system moves the window.
+    if (pt.y >= 0 && pt.y < kCaptionHeight) return CDragPaneHelper::Current() ? HTCLIENT : HTCAPTION;
     return CWnd::OnNcHitTest(screenPoint);
+}
+
+BOOL CDragWnd::PreTranslateMessage(MSG* msg) {
+    if (CDragPaneHelper* helper = CDragPaneHelper::Current();
+        helper && msg && (msg->message == WM_LBUTTONDOWN || msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONUP)) {
+        auto* panel = dynamic_cast<CDlgIndent*>(m_pPane);
+        CWnd* strip = panel ? panel->GetTopStrip() : nullptr;
+        helper->OnMessage(msg, strip ? strip->GetSafeHwnd() : nullptr);
+    }
+    return CWnd::PreTranslateMessage(msg);
 }
 
 void CDragWnd::OnPaint() {

@@ -35,6 +35,8 @@ public:
     void OnGetMinMaxInfo(MINMAXINFO* info) override;
     LRESULT OnNcHitTest(CPoint screenPoint) override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    // Mouse messages of the window and the hosted pane go to the main window's drag helper.
+    BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

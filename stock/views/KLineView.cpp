@@ -704,7 +704,10 @@ bool CKLineView::RunCommand(UINT id) {
             CKlineDlgEditIndecator editor(this);
             editor.m_strOpenName = r->name;
             editor.m_strGroup = r->group;
-            if (editor.DoModal() == IDOK) k.OnIndicatorsChange();
+            if (editor.DoModal() != IDOK) return true;
+            k.OnIndicatorsChange();
+            if (GetHooks().indicatorsEdited) GetHooks().indicatorsEdited();
+            Activate();
             return true;
         }
         case 33267:

@@ -130,6 +130,8 @@ public:
         std::function<void(int product)> openOrder;
         std::function<void()> applyChartMode;
         std::function<void(int product)> linkProduct;
+        // An indicator was changed in the formula editor: the indicator menus are built again.
+        std::function<void()> indicatorsEdited;
     };
     static Hooks& GetHooks();
     // The commands that reach beyond the chart: product choice and overlay, watch-list, order

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "HotKeys.h"
 #include "MainFrm.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
@@ -19,9 +20,12 @@
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "config/OwnUserFolder.h"
+#include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/DlgPageManage.h"
 #include "data/Data.h"
+#include "formula/CFormularContent.h"
 #include "formula/FormulaHost.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
@@ -34,6 +38,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "chart/DrawLineTypes.h"
 #include "views/KLineView.h"
 #include "views/PageLayoutBlob.h"
 #include "views/ReportPane.h"
@@ -116,6 +121,17 @@ protected:
         CConfig::GetInstance()->m_nSkin = skin;
     }
     CMainView& view() { return frame_->m_wndView; }
+    // The shipped formula library, read for a user who has no library of his own.
+    static void LoadBuiltInLibrary() {
+        struct Host : IFormulaHost {
+            CString GetUserName() override { return u"nobody-has-this-name"; }
+            void ShowMessage(const CString&) override {}
+        };
+        static Host host;
+        SetFormulaHost(&host);
+        auto& store = CData::GetInstance()->GetKLineData();
+        if (!store.FindFormular(u"MACD")) store.InitFormulars();
+    }
     void Pane(int code, IBusinessWnd* pane) {
         view().PostMessage(WM_BUSINESSWND_CMD, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pane->GetSafeHwnd()));
         platform::PumpPending();
@@ -531,13 +547,7 @@ TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
 // of the chart type shown; another pane takes it away, and a language change brings it back in the
 // new language.
 TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
-    struct Host : IFormulaHost {
-        CString GetUserName() override { return u"nobody-has-this-name"; }
-        void ShowMessage(const CString&) override {}
-    };
-    static Host host;
-    SetFormulaHost(&host);
-    if (!CData::GetInstance()->GetKLineData().FindFormular(u"MACD")) CData::GetInstance()->GetKLineData().InitFormulars();
+    LoadBuiltInLibrary();
     auto text = [](HMENU m, int pos) {
         char16_t buf[128] = {};
         GetMenuStringW(m, static_cast<UINT>(pos), buf, 127, MF_BYPOSITION);
@@ -602,6 +612,154 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     EXPECT_EQ(text(GetSubMenu(GetSubMenu(view().GetMainMenu(), 2), 3), 0), "Favourite Indicators");
     frame_->SendMessage(WM_COMMAND, 32860, 0);
     platform::PumpPending();
+}
+
+// A formula changed in the editor from the chart's indicator command (here renamed) shows in the
+// Analysis menu's user list at once, under its new name.
+TEST_F(PageTest, EditedIndicatorReachesTheAnalysisMenu) {
+    LoadBuiltInLibrary();
+    auto& store = CData::GetInstance()->GetKLineData();
+    auto* mine = new CFormularContent();
+    mine->name = u"MYIND";
+    mine->source = u"a:close;";
+    mine->group = u"自编";
+    mine->data.isSystem = 0;
+    store.AddFormular(mine);
+    auto userList = [this] {
+        std::vector<std::string> names;
+        HMENU analysis = GetSubMenu(view().GetMainMenu(), view().m_nAnalysisPos);
+        HMENU list = analysis ? GetSubMenu(analysis, 6) : nullptr;
+        for (int i = 0; list && i < GetMenuItemCount(list); ++i) {
+            char16_t buf[128] = {};
+            GetMenuStringW(list, static_cast<UINT>(i), buf, 127, MF_BYPOSITION);
+            const std::string text = U8(CString(buf));
+            names.push_back(text.substr(0, text.find(' ')));
+        }
+        return names;
+    };
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    chart->Activate();
+    platform::PumpPending();
+    ASSERT_EQ(userList(), std::vector<std::string>{"MYIND"});
+
+    CKLineWnd& k = chart->GetKLineWnd();
+    k.m_nActivePane = 1;
+    ASSERT_TRUE(chart->ApplyIndicatorByName(u"MYIND"));
+    for (auto& set : k.m_vecSubSet)
+        if (set && set->name == u"MYIND") k.m_pSelSet = set.get();
+    ASSERT_NE(k.m_pSelSet, nullptr);
+    DialogShowHook<CKlineDlgEditScreenStock>::Set([](CKlineDlgEditScreenStock& dlg) {
+        dlg.GetDlgItem(static_cast<int>(CKlineDlgEditScreenStock::kNameId))->SetWindowText(u"MYIND2");
+        dlg.OnOK();
+    });
+    chart->SendMessage(WM_COMMAND, 33417, 0);
+    platform::PumpPending();
+    DialogShowHook<CKlineDlgEditScreenStock>::Set(nullptr);
+    EXPECT_EQ(userList(), std::vector<std::string>{"MYIND2"});
+    EXPECT_EQ(IBusinessWnd::GetActivePane(), chart);
+    if (CFormularContent* r = store.FindFormular(u"MYIND2")) store.RemoveFormular(r);
+}
+
+// The frame's drawing-tool bar: a drawing tool brings it up and it then shows with every chart made
+// active, hides with any other pane, and stays away once closed by its box. Its caption keeps its
+// own text and a click on a button chooses that tool on the active chart.
+TEST_F(PageTest, DrawingToolBarFollowsTheToolsAndTheActiveChart) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    IBusinessWnd* board = view().FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_TRUE(chart && board);
+    CDrawToolBar& bar = frame_->m_wndDrawToolBar;
+    ASSERT_TRUE(bar.GetSafeHwnd());
+    const HWND made = bar.GetSafeHwnd();
+    EXPECT_TRUE(bar.CreateBar(frame_.get(), nullptr));
+    EXPECT_EQ(bar.GetSafeHwnd(), made) << "made once";
+    bar.SetWindowText(u"something else");
+    CString caption;
+    bar.GetWindowText(caption);
+    EXPECT_EQ(caption, LANG_TEXT(15712));
+    EXPECT_FALSE(bar.IsWindowVisible());
+
+    chart->Activate();
+    platform::PumpPending();
+    EXPECT_FALSE(bar.IsWindowVisible()) << "no tool chosen yet";
+    frame_->SendMessage(WM_COMMAND, 700, 0);
+    platform::PumpPending();
+    EXPECT_TRUE(bar.IsWindowVisible());
+    EXPECT_TRUE(view().m_bDrawToolBar);
+
+    // A button of the bar: the tool reaches the chart (700 is the segment tool).
+    CurDrawLineType[DCK_KLINE] = DLT_NONE;
+    const CPoint first = CDrawToolBar::ButtonRect(1).CenterPoint();
+    using namespace platform::testinput;
+    SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, first, 0);
+    SendMouse(bar.GetSafeHwnd(), Mouse::Press, Button::Left, first, MK_LBUTTON);
+    SendMouse(bar.GetSafeHwnd(), Mouse::Release, Button::Left, first, 0);
+    platform::PumpPending();
+    EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_SEGMENT);
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        bar.ApplySkin();
+        EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact(skin ? "draw_tool_bar_white" : "draw_tool_bar_black")));
+    }
+    SetSkin(0);
+    bar.ApplySkin();
+
+    board->Activate();
+    platform::PumpPending();
+    EXPECT_FALSE(bar.IsWindowVisible());
+    chart->Activate();
+    platform::PumpPending();
+    EXPECT_TRUE(bar.IsWindowVisible()) << "the flag brings it back with the chart";
+
+    const CPoint close = CDrawToolBar::CloseRect().CenterPoint();
+    SendMouse(bar.GetSafeHwnd(), Mouse::Press, Button::Left, close, MK_LBUTTON);
+    SendMouse(bar.GetSafeHwnd(), Mouse::Release, Button::Left, close, 0);
+    platform::PumpPending();
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_FALSE(view().m_bDrawToolBar);
+    board->Activate();
+    chart->Activate();
+    platform::PumpPending();
+    EXPECT_FALSE(bar.IsWindowVisible());
+    CurDrawLineType[DCK_KLINE] = DLT_NONE;
+}
+
+// The built-in hot keys whose rows act on the active chart, run on the real page: each leaves the
+// chart with the period, chart type or pane count its row names.
+TEST_F(PageTest, ChartHotKeysDoWhatTheirRowsSay) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    chart->Activate();
+    platform::PumpPending();
+    CKLineWnd& k = chart->GetKLineWnd();
+    struct Row {
+        int action;
+        int chartType;  // after the key
+        int period;     // of the K-line chart, -1: not looked at
+        int panes;      // of the K-line chart, 0: not looked at
+    } rows[] = {
+        {2, CT_KLINE, 35, 0}, {4, CT_KLINE, 1, 0},  {5, CT_KLINE, 2, 0},  {6, CT_KLINE, 3, 0},   {7, CT_KLINE, 4, 0},
+        {10, CT_KLINE, 5, 0}, {11, CT_KLINE, 6, 0}, {12, CT_KLINE, 7, 0}, {17, CT_KLINE, -1, 1}, {18, CT_KLINE, -1, 2},
+        {19, CT_KLINE, -1, 3}, {20, CT_KLINE, -1, 4}, {21, CT_KLINE, -1, 5}, {1, CT_TICK, -1, 0}, {50, CT_INTRADAY, -1, 0},
+        {51, CT_TICK_LIST, -1, 0}, {10, CT_KLINE, 5, 0},
+    };
+    for (const Row& r : rows) {
+        ExecuteHotKey(r.action, *frame_);
+        platform::PumpPending();
+        EXPECT_EQ(chart->GetChartType(), r.chartType) << "action " << r.action;
+        if (r.period >= 0) {
+            EXPECT_EQ(k.m_nPeriod, r.period) << "action " << r.action;
+        }
+        if (r.panes) {
+            EXPECT_EQ(k.GetPaneCount(), r.panes) << "action " << r.action;
+        }
+    }
 }
 
 // A chart's "Chart Group" items rebuild the page with one, two or four charts once the command has

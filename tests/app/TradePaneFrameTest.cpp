@@ -9,6 +9,7 @@
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
 #include "MainFrm.h"
 #include "TempDir.h"
@@ -24,6 +25,7 @@
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "views/PaneManager.h"
 
 namespace {
@@ -97,6 +99,67 @@ TEST_F(TradePaneFrameTest, ThePanelIsDockedUnderThePageAndGivesItsHeightBackWhen
     platform::PumpPending();
     EXPECT_EQ(ViewRect().Height(), docked + CPaneManager::kDockHeight);
     EXPECT_FALSE(panel->IsWindowVisible());
+}
+
+// The pane dragged by its caption strip with the mouse: three pixels leave it docked, four float it;
+// carried over the dock target at the bottom of the main window a preview shows and releasing there
+// docks it again; released elsewhere it stays afloat.
+TEST_F(TradePaneFrameTest, DraggingTheCaptionFloatsThePaneAndDropsItBackOnTheDockTarget) {
+    using namespace platform::testinput;
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(dock && panel && panel->GetTopStrip());
+    CDragPaneHelper& helper = frame_->m_dragHelper;
+    ASSERT_TRUE(helper.Strip().GetSafeHwnd() && helper.Preview().GetSafeHwnd());
+    const HWND strip = panel->GetTopStrip()->GetSafeHwnd();
+    CWnd& floating = dock->GetFloatWnd();
+    // A point given on the screen, sent to whichever window holds the mouse (the capture).
+    auto send = [](HWND to, Mouse action, POINT screen, UINT held) {
+        const HWND target = ::GetCapture() ? ::GetCapture() : to;
+        POINT p = screen;
+        ::ScreenToClient(target, &p);
+        SendMouse(target, action, action == Mouse::Move ? Button::None : Button::Left, p, held);
+        platform::PumpPending();
+    };
+    CPoint start(40, 8);
+    ::ClientToScreen(strip, &start);
+
+    send(strip, Mouse::Press, start, MK_LBUTTON);
+    send(strip, Mouse::Move, CPoint(start.x + 3, start.y - 3), MK_LBUTTON);
+    send(strip, Mouse::Release, CPoint(start.x + 3, start.y - 3), 0);
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_DOCKED) << "three pixels are not a drag";
+
+    send(strip, Mouse::Press, start, MK_LBUTTON);
+    send(strip, Mouse::Move, CPoint(start.x + 4, start.y), MK_LBUTTON);
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_FLOATING);
+    send(strip, Mouse::Move, CPoint(start.x + 20, start.y - 200), MK_LBUTTON);
+    EXPECT_TRUE(floating.IsWindowVisible());
+    EXPECT_TRUE(helper.Strip().IsWindowVisible()) << "the dock target shows while the pane is carried";
+    EXPECT_FALSE(helper.Preview().IsWindowVisible());
+    CRect target;
+    helper.Strip().GetWindowRect(&target);
+    send(strip, Mouse::Move, target.CenterPoint(), MK_LBUTTON);
+    EXPECT_TRUE(helper.Preview().IsWindowVisible());
+    send(strip, Mouse::Release, target.CenterPoint(), 0);
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_DOCKED);
+    EXPECT_FALSE(helper.Strip().IsWindowVisible());
+    EXPECT_FALSE(helper.Preview().IsWindowVisible());
+    EXPECT_FALSE(helper.IsDragging());
+
+    // Floating, dragged by the floating window's caption and let go away from the target.
+    dock->Show(CPaneManager::STATE_FLOATING, panel);
+    platform::PumpPending();
+    CRect before;
+    floating.GetWindowRect(&before);
+    const CPoint grab(before.left + 200, before.top + 8);
+    send(floating.GetSafeHwnd(), Mouse::Press, grab, MK_LBUTTON);
+    send(floating.GetSafeHwnd(), Mouse::Move, CPoint(grab.x + 30, grab.y + 20), MK_LBUTTON);
+    send(floating.GetSafeHwnd(), Mouse::Release, CPoint(grab.x + 30, grab.y + 20), 0);
+    CRect after;
+    floating.GetWindowRect(&after);
+    EXPECT_EQ(after.TopLeft(), CPoint(before.left + 30, before.top + 20)) << "the window follows the grab point";
+    EXPECT_EQ(dock->GetState(), CPaneManager::STATE_FLOATING);
+    EXPECT_EQ(::GetCapture(), nullptr);
 }
 
 TEST_F(TradePaneFrameTest, TheAccountSummaryCommandOpensItsWindow) {

@@ -3,11 +3,13 @@
 // function table with its tips and insert dialog, the password and note dialogs, the number edit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "DialogTestUtil.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
@@ -19,6 +21,7 @@
 #include "dlg/DlgMessage.h"
 #include "dlg/FloatEdit.h"
 #include "dlg/FormulaFunctionTable.h"
+#include "dlg/KlineDlgCanUsedPeriod.h"
 #include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/KlineTreeCtl.h"
 #include "dlg/RichEditFormular.h"
@@ -33,24 +36,11 @@
 
 namespace {
 
+using dlgtest::Artefact;
+using dlgtest::Press;
+
 using EditorHook = DialogShowHook<CKlineDlgEditScreenStock>;
 using Editor = CKlineDlgEditScreenStock;
-
-std::string Artefact(const std::string& name) {
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".png";
-}
-
-void Press(CWnd& button) {
-    using namespace platform::testinput;
-    const HWND h = button.GetSafeHwnd();
-    SendMouse(h, Mouse::Move, Button::None, {10, 10}, 0);
-    SendMouse(h, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
-    SendMouse(h, Mouse::Release, Button::Left, {10, 10}, 0);
-    platform::PumpPending();
-}
 
 void SetItem(CDialog& dlg, UINT id, const CString& text) {
     if (CWnd* w = dlg.GetDlgItem(static_cast<int>(id))) w->SetWindowText(text);
@@ -100,6 +90,7 @@ protected:
         DialogShowHook<CDialogGSGLMM>::Set(nullptr);
         DialogShowHook<CDialogEDITZBGSHS>::Set(nullptr);
         DialogShowHook<CDialogLOGGSSM>::Set(nullptr);
+        DialogShowHook<CKlineDlgCanUsedPeriod>::Set(nullptr);
         CDlgMessage::SetShowHook(nullptr);
         CColorManager::GetInstance()->m_nSkin = 0;
         CUserUsageHabit::GetInstance()->m_nTheme = 0;
@@ -591,6 +582,64 @@ TEST(FormulaFunctions, InsertDialogListsAndReturnsTheChoice) {
     DialogShowHook<CDialogEDITZBGSHS>::Set(nullptr);
 }
 
+TEST_F(FormulaEditor, UsablePeriodsTickedInTheirDialogAreSavedWithTheFormula) {
+    using Periods = CKlineDlgCanUsedPeriod;
+    CFormularContent* r = Add(u"EDITED", u"a:close;");
+    r->data.periodFlags[15] = 0;  // not in the dialog: carried along as it is
+    auto click = [](Periods& dlg, UINT id) { Press(*dlg.GetDlgItem(static_cast<int>(id))); };
+    struct Case {
+        const char* what;
+        bool cancel;
+        std::array<std::uint8_t, 16> expected;
+    } cases[] = {
+        // Every box cleared is refused; then tick chart and day are ticked and kept.
+        {"ticked", false, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+        // A cancelled dialog leaves what the first run saved.
+        {"cancelled", true, {1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        messages.clear();
+        bool stayedOpen = false;
+        DialogShowHook<Periods>::Set([&](Periods& dlg) {
+            if (c.cancel) {
+                click(dlg, 1087);  // changes nothing once cancelled
+                dlg.EndDialog(IDCANCEL);
+                return;
+            }
+            for (UINT id : Periods::kBoxIds)
+                if (IsDlgButtonChecked(dlg.GetSafeHwnd(), static_cast<int>(id))) click(dlg, id);
+            click(dlg, IDOK);
+            stayedOpen = ::IsWindow(dlg.GetSafeHwnd()) != FALSE;
+            click(dlg, 1031);
+            click(dlg, 873);
+            click(dlg, IDOK);
+        });
+        const INT_PTR ended = Run(u"EDITED", [&](Editor& dlg) {
+            dlg.OnUsablePeriods();
+            Press(dlg.m_btnOk);
+        });
+        ASSERT_EQ(ended, IDOK) << c.what;
+        ASSERT_EQ(saved, r) << c.what;
+        if (!c.cancel) {
+            EXPECT_TRUE(stayedOpen) << "no period at all is refused";
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], LANG_TEXT(18632));
+        }
+        for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(r->data.periodFlags[i], c.expected[i]) << c.what << " flag " << i;
+    }
+}
+
+TEST(UsablePeriodsDialog, FlagsGoInAndComeOutByTheirLowByte) {
+    CKlineDlgCanUsedPeriod dlg;
+    for (int f : dlg.m_nFlags) EXPECT_EQ(f, 1) << "a new dialog allows every period";
+    const std::uint8_t in[14] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1};
+    dlg.SetFlags(in);
+    dlg.m_nFlags[0] = 0x100;  // only the low byte is given back
+    std::uint8_t out[14] = {};
+    dlg.GetFlags(out);
+    for (int i = 0; i < 14; ++i) EXPECT_EQ(out[i], in[i]) << i;
+}
+
 TEST(FormulaNumberEdit, TakesOnlyASignedDecimal) {
     struct Case {
         const char16_t* text;
@@ -658,29 +707,13 @@ TEST_F(FormulaEditor, LooksInBothSkinsAndEnglish) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CUserUsageHabit::GetInstance()->m_nTheme = skin;
         const std::string suffix = skin ? "_white" : "_black";
-        DialogShowHook<CDialogEDITZBGSHS>::Set([&](CDialogEDITZBGSHS& dlg) {
-            platform::PumpPending();
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("formula_functions" + suffix));
-            dlg.EndDialog(IDCANCEL);
+        dlgtest::RenderDialog<CDialogEDITZBGSHS>("formula_functions" + suffix);
+        dlgtest::RenderDialog<CDialogLOGGSSM>("formula_note" + suffix, [](CDialogLOGGSSM& note) {
+            note.m_nMode = CDialogLOGGSSM::kExplanation;
+            note.m_strText = u"DIF线与DEA线的交叉。";
         });
-        CDialogEDITZBGSHS functions;
-        functions.DoModal();
-        DialogShowHook<CDialogLOGGSSM>::Set([&](CDialogLOGGSSM& dlg) {
-            platform::PumpPending();
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("formula_note" + suffix));
-            dlg.EndDialog(IDCANCEL);
-        });
-        CDialogLOGGSSM note;
-        note.m_nMode = CDialogLOGGSSM::kExplanation;
-        note.m_strText = u"DIF线与DEA线的交叉。";
-        note.DoModal();
-        DialogShowHook<CDialogGSGLMM>::Set([&](CDialogGSGLMM& dlg) {
-            platform::PumpPending();
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("formula_password" + suffix));
-            dlg.EndDialog(IDCANCEL);
-        });
-        CDialogGSGLMM password;
-        password.DoModal();
+        dlgtest::RenderDialog<CDialogGSGLMM>("formula_password" + suffix);
+        dlgtest::RenderDialog<CKlineDlgCanUsedPeriod>("usable_periods" + suffix);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DialogTestUtil.h"
 #include "Gold/GoldTestUtil.h"
 #include "GoldTrade.h"
 #include "ProgramFormulaHost.h"
@@ -28,14 +29,9 @@
 
 namespace {
 
-using FugaiHook = DialogShowHook<CDlgFormularFugai>;
+using dlgtest::Artefact;
 
-std::string Artefact(const std::string& name) {
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".png";
-}
+using FugaiHook = DialogShowHook<CDlgFormularFugai>;
 
 std::unique_ptr<CFormularContent> Record(const char16_t* name, const char16_t* source) {
     auto r = std::make_unique<CFormularContent>();

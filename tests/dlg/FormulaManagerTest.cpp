@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "DialogTestUtil.h"
 #include "ProgramFormulaHost.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
@@ -29,15 +30,10 @@
 
 namespace {
 
+using dlgtest::Artefact;
+
 using ManageHook = DialogShowHook<CKlineIndicatorsManage>;
 using ExportHook = DialogShowHook<CExportFormular>;
-
-std::string Artefact(const std::string& name) {
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".png";
-}
 
 struct Spec {
     const char16_t* name;

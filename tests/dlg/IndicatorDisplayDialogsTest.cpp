@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "DialogTestUtil.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -27,23 +28,10 @@
 
 namespace {
 
+using dlgtest::Artefact;
+using dlgtest::Press;
+
 using DisplayHook = DialogShowHook<CDlgZhibiaoSetting>;
-
-std::string Artefact(const std::string& name) {
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".png";
-}
-
-void Press(CWnd& button) {
-    using namespace platform::testinput;
-    const HWND h = button.GetSafeHwnd();
-    SendMouse(h, Mouse::Move, Button::None, {10, 10}, 0);
-    SendMouse(h, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
-    SendMouse(h, Mouse::Release, Button::Left, {10, 10}, 0);
-    platform::PumpPending();
-}
 
 std::vector<CString> Rows(CListCtrl& list) {
     std::vector<CString> out;
@@ -270,6 +258,76 @@ TEST(ColourTree, ItemsKeepTheirOwnColourAndLosingTheEntryRestoresTheTreeColour) 
     parent.DestroyWindow();
 }
 
+// A tree that lets "a" be dragged onto "c" only: the drag starts past four pixels, the drop goes to
+// the marked target, and anything else ends without a drop.
+TEST(ColourTree, DragStartsOnlyWhereAllowedAndDropsOnAnAllowedItem) {
+    struct DragTree : CKlineColorTreeCtrl {
+        HTREEITEM a = nullptr, b = nullptr, c = nullptr;
+        std::vector<std::pair<HTREEITEM, HTREEITEM>> drops;
+        bool CanDragSelected() override { return GetSelectedItem() == a; }
+        bool CanDropOn(HTREEITEM item) override { return item == c; }
+        void Drop(HTREEITEM from, HTREEITEM to) override { drops.emplace_back(from, to); }
+    };
+    CWnd parent;
+    parent.CreateEx(0, u"Static", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 200), nullptr, 0);
+    DragTree tree;
+    tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &parent, 1);
+    tree.a = tree.InsertItem(u"a");
+    tree.b = tree.InsertItem(u"b");
+    tree.c = tree.InsertItem(u"c");
+    platform::PumpPending();
+    auto middle = [&](HTREEITEM item) {
+        CRect r;
+        tree.GetItemRect(item, &r, TRUE);
+        return POINT{r.left + 3, r.CenterPoint().y};
+    };
+    using namespace platform::testinput;
+    const HWND h = tree.GetSafeHwnd();
+    auto drag = [&](HTREEITEM from, std::vector<POINT> path) {
+        POINT start = middle(from);
+        SendMouse(h, Mouse::Move, Button::None, start, 0);
+        SendMouse(h, Mouse::Press, Button::Left, start, MK_LBUTTON);
+        for (POINT p : path) SendMouse(h, Mouse::Move, Button::None, p, MK_LBUTTON);
+        SendMouse(h, Mouse::Release, Button::Left, path.empty() ? start : path.back(), 0);
+        platform::PumpPending();
+    };
+    const POINT pa = middle(tree.a);
+
+    // Within four pixels nothing starts: a plain click.
+    drag(tree.a, {POINT{pa.x + 3, pa.y + 3}});
+    EXPECT_TRUE(tree.drops.empty());
+    EXPECT_FALSE(tree.IsDragging());
+
+    // Over b (refused) the mark stays off; over c it is on; the drop goes to c, and a stays selected.
+    bool markedOverB = true, markedOverC = false;
+    {
+        SendMouse(h, Mouse::Press, Button::Left, pa, MK_LBUTTON);
+        SendMouse(h, Mouse::Move, Button::None, middle(tree.b), MK_LBUTTON);
+        EXPECT_TRUE(tree.IsDragging());
+        EXPECT_EQ(tree.GetDragItem(), tree.a);
+        markedOverB = tree.GetDropHilightItem() != nullptr;
+        SendMouse(h, Mouse::Move, Button::None, middle(tree.c), MK_LBUTTON);
+        markedOverC = tree.GetDropHilightItem() == tree.c;
+        SendMouse(h, Mouse::Release, Button::Left, middle(tree.c), 0);
+        platform::PumpPending();
+    }
+    EXPECT_FALSE(markedOverB);
+    EXPECT_TRUE(markedOverC);
+    ASSERT_EQ(tree.drops.size(), 1u);
+    EXPECT_EQ(tree.drops[0], std::make_pair(tree.a, tree.c));
+    EXPECT_EQ(tree.GetSelectedItem(), tree.a);
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+    EXPECT_NE(::GetCapture(), h);
+
+    // Released over b: no drop. From b (not draggable): no drag at all.
+    drag(tree.a, {middle(tree.c), middle(tree.b)});
+    drag(tree.b, {middle(tree.c)});
+    EXPECT_EQ(tree.drops.size(), 1u);
+    EXPECT_FALSE(tree.IsDragging());
+    tree.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 TEST(PeriodOrder, ReordersTicksAndWritesTheList) {
     CConfig* cfg = CConfig::GetInstance();
     const std::vector<PeriodItem> before = cfg->GetPeriods();
@@ -356,23 +414,9 @@ TEST(PeriodDialogs, LookInBothSkins) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CUserUsageHabit::GetInstance()->m_nTheme = skin;
         const std::string suffix = skin ? "_white" : "_black";
-        DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
-            platform::PumpPending();
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("custom_period" + suffix));
-            dlg.EndDialog(IDCANCEL);
-        });
-        CRenYiZhouqi custom;
-        custom.DoModal();
-        DialogShowHook<CDlgZhouQiCiXu>::Set([&](CDlgZhouQiCiXu& dlg) {
-            platform::PumpPending();
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("period_order" + suffix));
-            dlg.EndDialog(IDCANCEL);
-        });
-        CDlgZhouQiCiXu order;
-        order.DoModal();
+        dlgtest::RenderDialog<CRenYiZhouqi>("custom_period" + suffix);
+        dlgtest::RenderDialog<CDlgZhouQiCiXu>("period_order" + suffix);
     }
-    DialogShowHook<CRenYiZhouqi>::Set(nullptr);
-    DialogShowHook<CDlgZhouQiCiXu>::Set(nullptr);
     CColorManager::GetInstance()->m_nSkin = 0;
     CUserUsageHabit::GetInstance()->m_nTheme = 0;
     cfg->Periods() = before;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "DialogTestUtil.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
@@ -22,23 +23,10 @@
 
 namespace {
 
+using dlgtest::Artefact;
+using dlgtest::Press;
+
 using ParamHook = DialogShowHook<CKlineDlgChangeIndexParam>;
-
-std::string Artefact(const std::string& name) {
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".png";
-}
-
-void Press(CWnd& button) {
-    using namespace platform::testinput;
-    const HWND h = button.GetSafeHwnd();
-    SendMouse(h, Mouse::Move, Button::None, {10, 10}, 0);
-    SendMouse(h, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
-    SendMouse(h, Mouse::Release, Button::Left, {10, 10}, 0);
-    platform::PumpPending();  // the button posts its message
-}
 
 void Type(CKlineDlgChangeIndexParam& dlg, int row, const char16_t* text) {
     dlg.GetDlgItem(static_cast<int>(CKlineDlgChangeIndexParam::kEditIds[row]))->SetWindowText(text);
@@ -220,6 +208,20 @@ TEST_F(IndicatorParamsDialog, FormulaWithoutParametersOrUnknownName) {
                   u"NO-SUCH"),
               IDCANCEL);
     EXPECT_FALSE(rowShown);
+}
+
+// The value rows take only a signed decimal number, typed key by key.
+TEST_F(IndicatorParamsDialog, RowsTakeOnlyATypedNumber) {
+    CString typed;
+    Run(0, 5, [&](CKlineDlgChangeIndexParam& dlg) {
+        CWnd* edit = dlg.GetDlgItem(static_cast<int>(CKlineDlgChangeIndexParam::kEditIds[0]));
+        edit->SetWindowText(u"");
+        edit->SetFocus();
+        platform::testinput::TypeText(edit->GetSafeHwnd(), u"-1a2.5.x-");
+        typed = RowText(dlg, 0);
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(typed, CString(u"-12.5"));
 }
 
 TEST_F(IndicatorParamsDialog, ValuesShowWithoutTrailingZeros) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "DialogTestUtil.h"
 #include "AboutDlg.h"
 #include "PrinterSetup.h"
 #include "StockDoc.h"
@@ -21,21 +22,8 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
-    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(dir ? dir : "artefacts") + "/dlg";
-    std::filesystem::create_directories(folder);
-    return folder + "/" + name + ".png";
-}
-
-// Clicks one of the dialog's buttons the way a person would.
-void Press(CWnd& button) {
-    using namespace platform::testinput;
-    const HWND h = button.GetSafeHwnd();
-    SendMouse(h, Mouse::Move, Button::None, {10, 10}, 0);
-    SendMouse(h, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
-    SendMouse(h, Mouse::Release, Button::Left, {10, 10}, 0);
-}
+using dlgtest::Artefact;
+using dlgtest::Press;
 
 class MessageDialogTest : public ::testing::Test {
 protected:
