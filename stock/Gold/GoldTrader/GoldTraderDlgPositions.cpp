@@ -197,12 +197,11 @@ double CGoldTraderDlg::RecalcProductRows(TradeProductEntry* entry, double* margi
     if (!entry || !entry->quoted) return 0;
     // No position of the product: nothing to reprice and no summary row to keep.
     if (entry->rows.empty()) return 0;
-    const std::string code = Narrow(entry->tradeCode);
-    m_store->ClearOneProductInfo(code);
-    ProductProfitInput buy, sell;
-    buy.code = sell.code = code;
-    buy.side = 1;
-    sell.side = 2;
+    // The product's summary is rewritten whole, with one look-up.
+    if (entry->tradeKey.empty()) entry->tradeKey = Narrow(entry->tradeCode);
+    ProductProfitRecord& info = m_store->ProductInfoFor(entry->tradeKey);
+    info.buy = ProductProfitSide{};
+    info.sell = ProductProfitSide{};
     double sum = 0, change = 0, marginChange = 0;
     for (KVZ3_CHICANG_INDENT* row : entry->rows) {
         const double old = Round2(row->Total);
@@ -214,14 +213,11 @@ double CGoldTraderDlg::RecalcProductRows(TradeProductEntry* entry, double* margi
             *margin += CalcRowMargin(*row);
             marginChange += row->Margin - oldMargin;
         }
-        ProductProfitInput& side = row->Direction == 2 ? sell : buy;
-        if (row->Direction != 2) side.side = row->Direction;
+        ProductProfitSide& side = row->Direction == 2 ? info.sell : info.buy;
         side.lots += row->Volume;
         side.weighted += row->OpenPrice * row->Volume;
         side.amount += row->Total;
     }
-    m_store->AddProductInfo(buy);
-    m_store->AddProductInfo(sell);
     if (addToTotal) {
         m_store->m_dTotals[0] += Round2(change);
         if (withMargin) m_store->m_dTotals[1] += marginChange;

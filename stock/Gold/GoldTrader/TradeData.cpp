@@ -520,6 +520,16 @@ void CTradeData::ClearOneProductInfo(const std::string& code) {
     it->second->sell = ProductProfitSide{};
 }
 
+ProductProfitRecord& CTradeData::ProductInfoFor(const std::string& code) {
+    auto& rec = m_productInfo[code];
+    if (!rec) {
+        tradesvc::Log(1, u" CTradeData::ClearOneProductInfo");
+        rec = std::make_unique<ProductProfitRecord>();
+        rec->code = code;
+    }
+    return *rec;
+}
+
 ProductProfitRecord* CTradeData::GetProductInfo(const std::string& code) const {
     auto it = m_productInfo.find(code);
     return it == m_productInfo.end() ? nullptr : it->second.get();

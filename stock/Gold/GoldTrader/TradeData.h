@@ -7,6 +7,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,6 +232,9 @@ public:
     void DeleteProductInfo(const ProductProfitInput& in);
     void ClearOneProductInfo(const std::string& code);
     ProductProfitRecord* GetProductInfo(const std::string& code) const;
+    // The product's summary record, made empty when it is not there yet (the repricing of a
+    // product's rows rewrites it whole with one look-up).
+    ProductProfitRecord& ProductInfoFor(const std::string& code);
     double GetTotalProfit() const;
 
     void StoreMarginLevelPage(bool finished, const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& levels);
@@ -323,6 +327,8 @@ private:
     std::map<std::string, std::unique_ptr<ProductProfitRecord>> m_productInfo;
     std::map<std::uint32_t, std::unique_ptr<_st_Data2_Pos>> m_positions;
     std::map<std::string, TradeProductEntry*> m_productsBySource;
+    // The same entries by product id, for the quote path (a source code the id packs whole).
+    std::unordered_map<std::int32_t, TradeProductEntry*> m_productsById;
     std::map<CString, TradeProductEntry*> m_productsByTrade;
     std::map<std::string, std::string> m_tradeAlias;
     std::map<std::string, std::string> m_quoteAlias;

@@ -28,6 +28,8 @@ void CTradeData::AddProduct(TradeProductEntry* entry) {
     if (!entry) return;
     tradesvc::LogF(1, u"AddProduct source=%S", entry->sourceCode.c_str());
     const bool bySource = m_productsBySource.emplace(entry->sourceCode, entry).second;
+    if (bySource && entry->productId != 0 && TradeProductIdToKey(entry->productId) == entry->sourceCode)
+        m_productsById[entry->productId] = entry;
     const bool byTrade = m_productsByTrade.emplace(entry->tradeCode, entry).second;
     if (!bySource && !byTrade) {
         // Both keys are taken: the entry could never be found nor freed with the others.
@@ -66,6 +68,8 @@ bool CTradeData::DeleteProduct(std::uint32_t symbolId) {
     for (auto it = m_productsBySource.begin(); it != m_productsBySource.end(); ++it) {
         if (it->second->symbol && it->second->symbol->id == symbolId) {
             fromSource = it->second;
+            if (auto byId = m_productsById.find(fromSource->productId); byId != m_productsById.end() && byId->second == fromSource)
+                m_productsById.erase(byId);
             m_productsBySource.erase(it);
             break;
         }
@@ -101,6 +105,7 @@ void CTradeData::ClearProducts() {
     for (auto& [k, v] : m_productsBySource) all.insert(v);
     m_productsByTrade.clear();
     m_productsBySource.clear();
+    m_productsById.clear();
     for (auto* e : all) RetireProduct(e);
     SweepRetiredRecords();
     tradesvc::Log(1, u"MapProduct clear.");
@@ -129,7 +134,11 @@ void CTradeData::CopyProducts(std::vector<TradeProductEntry*>& out) const {
     for (const auto& [k, e] : m_productsBySource) out.push_back(e);
 }
 
-TradeProductEntry* CTradeData::FindByKey(std::int32_t productId) const { return FindProduct(TradeProductIdToKey(productId)); }
+TradeProductEntry* CTradeData::FindByKey(std::int32_t productId) const {
+    // Every quote of a traded product comes this way: no key text is made for a known id.
+    if (auto it = m_productsById.find(productId); it != m_productsById.end()) return it->second;
+    return FindProduct(TradeProductIdToKey(productId));
+}
 
 TradeProductEntry* CTradeData::GetFirstTradableSymbol() const {
     for (auto& [k, e] : m_productsBySource)

@@ -13,6 +13,7 @@ struct TradeProductEntry {
     std::string nameCode;          // the symbol's Name
     std::string sourceCode;        // the symbol's Source: the quote side's product key
     CString tradeCode;             // the symbol's DipName
+    std::string tradeKey;          // the DipName as narrow text, made on first use by the repricing
     const KVZ3_DATA_SYMBOL* symbol = nullptr;  // held by CInterfaceSymbol; null when none
     std::int32_t productId = 0;    // the source code's first four bytes, little-endian
     std::list<KVZ3_CHICANG_INDENT*> rows;  // this product's position rows
