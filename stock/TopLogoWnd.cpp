@@ -50,7 +50,6 @@ BOOL CTopLogoWnd::Create(CWnd* parent) {
         btn.m_pFont = &m_font;
     }
     CPngButtonEx& account = m_buttons[BTN_ACCOUNT];
-    account.m_crText = 0xFFFFFF;
     account.m_crPressedBack = RGB(90, 157, 204);
     ApplySkin(FrameWhiteSkin());
     UpdateAccountButtonText();
@@ -65,7 +64,12 @@ void CTopLogoWnd::ApplySkin(bool white) {
     for (int b = 0; b < BTN_COUNT; ++b) {
         CPngButtonEx& btn = m_buttons[b];
         btn.m_crBack = back;
-        if (b == BTN_ACCOUNT) continue;
+        if (b == BTN_ACCOUNT) {
+            // White text would vanish on the white skin's light strip; the hover highlight keeps it.
+            btn.m_crText = white ? RGB(0x33, 0x33, 0x33) : RGB(0xFF, 0xFF, 0xFF);
+            if (btn.GetSafeHwnd()) btn.Invalidate();
+            continue;
+        }
         UINT picture = white ? kWhite[b] : kBlack[b];
         if (b == BTN_MAX && zoomed) picture = white ? kRestoreWhite : kRestoreBlack;
         btn.m_image.SetImage(picture, 3, 1, u"png");

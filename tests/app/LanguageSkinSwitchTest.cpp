@@ -11,7 +11,9 @@
 
 #include "MainFrm.h"
 #include "MainView.h"
+#include "TopLogoWnd.h"
 #include "TempDir.h"
+#include "controls/PngButtonEx.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -165,6 +167,17 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
                     EXPECT_LT(face, 110) << "pane kind " << chart->GetViewKind();
                 }
             }
+            // The real/demo account switch in the title strip stays readable on either strip.
+            CPngButtonEx& account = frame_->m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_ACCOUNT];
+            platform::WindowImage label;
+            ASSERT_TRUE(platform::RenderWindow(account.GetSafeHwnd(), label));
+            CRect face;
+            account.GetClientRect(&face);
+            const int strip = Luma(label.Pixel(1, 1));
+            int inked = 0;
+            for (int x = 0; x < face.Width(); ++x)
+                for (int y = 0; y < face.Height(); ++y) inked += std::abs(Luma(label.Pixel(x, y)) - strip) > 90;
+            EXPECT_GT(inked, 10) << "account switch text on strip of luma " << strip;
             platform::WindowImage box;
             ASSERT_TRUE(platform::RenderWindow(zoneBox.GetSafeHwnd(), box));
             CRect zone;
