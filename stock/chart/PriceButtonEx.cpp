@@ -175,16 +175,20 @@ void CPriceButtonEx::Draw(int layer, CDC* dc) {
     dc->SetBkMode(oldMode);
 }
 
+SideCaption SplitSideCaption(const CString& text) {
+    const bool word = text.Find(u"Ask") >= 0 || text.Find(u"Bid") >= 0 || text.Find(u"Mua") >= 0 || text.Find(u"Bán") >= 0;
+    SideCaption caption{text.Left(word ? 3 : 1), text.Mid(word ? 3 : 2)};
+    caption.price.Trim();
+    return caption;
+}
+
 void CPriceButtonEx::DrawSplit(CDC* dc) {
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc->SetTextColor(0xFFFFFF);
     CFont* oldFont = dc->SelectObject(&m_fontLabel);
-    const bool word = m_strText.Find(u"Ask") >= 0 || m_strText.Find(u"Bid") >= 0 || m_strText.Find(u"Mua") >= 0 ||
-                      m_strText.Find(u"Bán") >= 0;
-    const CString label = m_strText.Left(word ? 3 : 1);
-    CString price = m_strText.Mid(word ? 3 : 2);
-    price.Trim();
-    const SplitPrice parts = SplitPriceString(price, m_nDigits, m_nPipRatio);
+    const SideCaption caption = SplitSideCaption(m_strText);
+    const CString& label = caption.label;
+    const SplitPrice parts = SplitPriceString(caption.price, m_nDigits, m_nPipRatio);
     CFont* edgeFont = m_bLargeTail ? &m_fontTail : &m_fontLabel;
     auto measure = [&](const CString& text, CFont* font) {
         dc->SelectObject(font);

@@ -26,6 +26,13 @@ struct SplitPrice {
 // Splits a price string by the product's digits and pip ratio (see the button's paint).
 SplitPrice SplitPriceString(const CString& price, unsigned digits, unsigned pipRatio);
 
+// A price button's caption: its side label (one character, or the three letters of "Ask", "Bid",
+// "Mua" or "Bán") and the price string after it, trimmed.
+struct SideCaption {
+    CString label, price;
+};
+SideCaption SplitSideCaption(const CString& text);
+
 class CPriceButtonEx : public CVirtualWnd {
 public:
     CPriceButtonEx();

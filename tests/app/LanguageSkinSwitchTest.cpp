@@ -171,12 +171,12 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
             CPngButtonEx& account = frame_->m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_ACCOUNT];
             platform::WindowImage label;
             ASSERT_TRUE(platform::RenderWindow(account.GetSafeHwnd(), label));
-            CRect face;
-            account.GetClientRect(&face);
+            CRect button;
+            account.GetClientRect(&button);
             const int strip = Luma(label.Pixel(1, 1));
             int inked = 0;
-            for (int x = 0; x < face.Width(); ++x)
-                for (int y = 0; y < face.Height(); ++y) inked += std::abs(Luma(label.Pixel(x, y)) - strip) > 90;
+            for (int x = 0; x < button.Width(); ++x)
+                for (int y = 0; y < button.Height(); ++y) inked += std::abs(Luma(label.Pixel(x, y)) - strip) > 90;
             EXPECT_GT(inked, 10) << "account switch text on strip of luma " << strip;
             platform::WindowImage box;
             ASSERT_TRUE(platform::RenderWindow(zoneBox.GetSafeHwnd(), box));

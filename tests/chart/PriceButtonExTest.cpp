@@ -3,6 +3,7 @@
 #include "chart/ChartTestUtil.h"
 
 #include "chart/PriceButtonEx.h"
+#include "lang/TextRes.h"
 
 namespace charttest {
 namespace {
@@ -26,6 +27,19 @@ TEST(PriceSplit, BigDigitsFollowDigitsAndPipRatio) {
         EXPECT_EQ(s.head, CString(c.head)) << c.digits << " " << c.pip;
         EXPECT_EQ(s.big, CString(c.big)) << c.digits << " " << c.pip;
         EXPECT_EQ(s.tail, CString(c.tail)) << c.digits << " " << c.pip;
+    }
+}
+
+// The strip's captions are the catalogue's side words followed by the price: in every language
+// the label must end where the price begins, or the big digits split the wrong string.
+TEST(PriceSplit, SideWordsOfEveryLanguageLeaveThePriceWhole) {
+    for (int lang = 0; lang < 4; ++lang) {
+        for (UINT id : {13691u, 13687u}) {
+            const CString word = CTextRes::GetInstance()->LoadStringW(id, lang);
+            const SideCaption c = SplitSideCaption(word + u"2241.70");
+            EXPECT_EQ(c.price, CString(u"2241.70")) << "language " << lang << " text " << id;
+            EXPECT_EQ(word.Left(c.label.GetLength()), c.label) << "language " << lang << " text " << id;
+        }
     }
 }
 
