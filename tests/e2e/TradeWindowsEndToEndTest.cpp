@@ -482,6 +482,18 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     EXPECT_TRUE(close->m_radioBuy.GetCheck());
     close->OnBatchSide(true);
     ASSERT_EQ(close->BatchRowCount(), 3);
+    // Another product from the chooser lists its own positions (none here), and back.
+    const int goldItem = close->m_comboProduct.GetCurSel();
+    ASSERT_GT(close->m_comboProduct.GetCount(), 1);
+    auto choose = [&](int item) {
+        close->m_comboProduct.SetCurSel(item);
+        close->SendMessage(WM_COMMAND, MAKEWPARAM(2102, CBN_SELCHANGE), reinterpret_cast<LPARAM>(close->m_comboProduct.GetSafeHwnd()));
+    };
+    choose(goldItem == 0 ? 1 : 0);
+    EXPECT_EQ(close->BatchRowCount(), 0);
+    EXPECT_NE(close->BatchProduct(), code);
+    choose(goldItem);
+    ASSERT_EQ(close->BatchRowCount(), 3);
     close->OnBatchGridClick(2, CDlgPingCang::BATCH_TICK);
     EXPECT_NEAR(close->BatchTotalLots(), 0.4, 1e-9);
     platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_input_en_black.png");
