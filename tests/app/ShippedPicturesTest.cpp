@@ -186,10 +186,11 @@ std::map<std::pair<platform::ResType, unsigned>, std::string> ResourceIds(const 
 fs::path ProgramDir() { return fs::canonical("/proc/self/exe").parent_path(); }
 
 // Where a name the code loads is looked for: as written under the program folder, under img/
-// and its skin folders, and under sound/. A name found only in one skin folder must be in both.
+// and its skin folders, under sound/ and cursor/. A name found only in one skin folder must be
+// in both.
 std::string MissingFile(const std::string& name) {
     const fs::path dir = ProgramDir();
-    for (const char* base : {"", "img/", "sound/"})
+    for (const char* base : {"", "img/", "sound/", "cursor/"})
         if (fs::is_regular_file(dir / (base + name))) return {};
     const bool black = fs::is_regular_file(dir / ("img/black/" + name));
     const bool white = fs::is_regular_file(dir / ("img/white/" + name));
