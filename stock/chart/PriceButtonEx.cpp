@@ -167,7 +167,7 @@ void CPriceButtonEx::Draw(int layer, CDC* dc) {
     }
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CFont* oldFont = m_pFont ? dc->SelectObject(m_pFont) : nullptr;
-    const COLORREF oldColour = dc->SetTextColor(m_bEnabled ? m_crText : 0xCCCCCC);
+    const COLORREF oldColour = dc->SetTextColor(m_bEnabled ? m_crText : m_crDisabledText);
     CRect rc(0, 0, m_nWidth, m_nHeight);
     dc->DrawText(m_strText, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetTextColor(oldColour);
@@ -184,7 +184,10 @@ SideCaption SplitSideCaption(const CString& text) {
 
 void CPriceButtonEx::DrawSplit(CDC* dc) {
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc->SetTextColor(0xFFFFFF);
+    // White on the coloured move backgrounds; before the first move there is none, and the
+    // caption takes the owner's text colour so that it shows on a light strip too.
+    const bool backed = m_pImage || m_bitmap.GetSafeHandle();
+    const COLORREF oldColour = dc->SetTextColor(backed ? RGB(0xFF, 0xFF, 0xFF) : m_crText);
     CFont* oldFont = dc->SelectObject(&m_fontLabel);
     const SideCaption caption = SplitSideCaption(m_strText);
     const CString& label = caption.label;

@@ -66,6 +66,7 @@ public:
     CString m_strTip;
     CFont* m_pFont = nullptr;
     COLORREF m_crText = 0xFFFFFF;
+    COLORREF m_crDisabledText = 0xCCCCCC;
     int m_bEnabled = 1;
     int m_bSplit = 0;
     int m_nSide = 0;

@@ -399,7 +399,14 @@ void CTradeWndEx::OnLanguageChange() {
 }
 
 void CTradeWndEx::ApplySkin() {
-    for (CPriceButtonEx& p : m_presets) p.SetImage(LoadPng(WhiteSkin() ? 586 : 637), 3);
+    // White captions would vanish on the white skin's light preset face: dark there, greyed when off.
+    const bool white = WhiteSkin();
+    for (CPriceButtonEx& p : m_presets) {
+        p.SetImage(LoadPng(white ? 586 : 637), 3);
+        p.m_crText = white ? RGB(0x33, 0x33, 0x33) : RGB(0xFF, 0xFF, 0xFF);
+        p.m_crDisabledText = white ? RGB(0x70, 0x70, 0x70) : RGB(0xCC, 0xCC, 0xCC);
+    }
+    for (CPriceButtonEx* b : {&m_sellButton, &m_buyButton}) b->m_crText = white ? RGB(0x33, 0x33, 0x33) : RGB(0xFF, 0xFF, 0xFF);
     Invalidate();
 }
 

@@ -333,6 +333,23 @@ TEST_F(TradeStripTest, PicturesInBothSkinsAndTwoLanguages) {
             EXPECT_EQ(at(2, 2), rgb(CColorManager::GetInstance()->GetColor(82))) << "strip background";
             EXPECT_EQ(at(290, 140), rgb(CColorManager::GetInstance()->GetColor(86))) << "trading band";
             EXPECT_EQ(at(150, 112), rgb(CColorManager::GetInstance()->GetColor(166))) << "band line";
+            // A preset's caption stands out from its face, switched on (one click) or off.
+            const RECT face = screen->GetWndRect(&s->Preset(0));
+            const auto luma = [](std::uint32_t c) { return (((c >> 16) & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + (c & 0xFF) * 114) / 1000; };
+            const int back = static_cast<int>(luma(at(face.left + 2, face.top + 2)));
+            int inked = 0;
+            for (int y = face.top; y < face.bottom; ++y)
+                for (int x = face.left; x < face.right; ++x) inked += std::abs(static_cast<int>(luma(at(x, y))) - back) > 60;
+            EXPECT_GT(inked, 8) << "preset caption on a face of luma " << back;
+            // The price buttons' captions show whether or not a move has coloured them yet.
+            for (CPriceButtonEx* b : {&s->SellButton(), &s->BuyButton()}) {
+                const RECT r = screen->GetWndRect(b);
+                const int under = static_cast<int>(luma(at(r.left + 1, r.top + 1)));
+                int ink = 0;
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x) ink += std::abs(static_cast<int>(luma(at(x, y))) - under) > 60;
+                EXPECT_GT(ink, 40) << "price caption on luma " << under;
+            }
             strip.reset();
             screen->DestroyWindow();
             screen.reset();
