@@ -67,6 +67,8 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
     }
 }
 
+std::string g_kindsBefore;
+
 void SavePageThroughTheDialog(CMainView& view) {
     CDlgPageManage::SetShowHook([](CDlgPageManage& dlg) {
         if (dlg.m_nMode == CDlgPageManage::kSaveMode) {
@@ -100,9 +102,12 @@ void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
             return;
         }
         // An empty pane under the chart: a page the default one is not.
+        g_kindsBefore = Kinds(view.GetRoot());
         view.PostMessage(WM_BUSINESSWND_CMD, BWC_SPLIT_H, reinterpret_cast<LPARAM>(chart->GetSafeHwnd()));
         g_stage = 1;
     } else if (g_stage == 1) {
+        // A loaded machine may run this tick before the split: the page is saved once it shows.
+        if (Kinds(view.GetRoot()) == g_kindsBefore) return;
         ::KillTimer(nullptr, timer);
         g_stage = 2;
         SavePageThroughTheDialog(view);
