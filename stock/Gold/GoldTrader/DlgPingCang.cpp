@@ -428,24 +428,7 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
         return 0;
     }
     const std::uint32_t posId = static_cast<std::uint32_t>(ParseNumber(m_row.Key));
-    KVZ3_DATA_ORDER order;
-    CCommTools::ZeroStruct(order);
-    order.id = posId;
-    order.SecondID = posId;
-    order.AccountID = m_store->m_Account.AccID;
-    order.PositionID = posId;
-    order.Direction = m_row.Direction == 1 ? 2 : 1;
-    order.Type = 8;
-    order.Status = 1;
-    order.Symbol = Wide(std::string(m_row.Code));
-    order.Lots = lots;
-    order.Price = price;
-    order.UserID = m_store->m_LoginInfo.UserID;
-    order.Deviation = static_cast<std::uint16_t>(deviation);
-    order.Flag = 1;
-    const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
-    order.Seq = seq;
-    m_store->AddRequest(seq, TRADE_REQ_CLOSE);
+    KVZ3_DATA_ORDER order = MakeCloseOrder(std::string(m_row.Code), posId, m_row.Direction == 1, deviation, lots, price);
     m_dSentVolume = lots;
     m_nClosingPosition = posId;
     m_closeOrder = KVZ3_DATA_ORDER{};

@@ -92,6 +92,9 @@ public:
     void OnBatchSide(bool buyPositions);
     void OnBatchProductChanged();
     // Sends the close of one whole position of the batch.
+    // A close of one position at its whole or part volume, its request registered.
+    KVZ3_DATA_ORDER MakeCloseOrder(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
+                                   double volume, double price);
     void SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation, double volume,
                         double price);
 

@@ -295,10 +295,8 @@ bool CDlgPingCang::SendBatch(int deviation, double price) {
     return true;
 }
 
-void CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
-                                  double volume, double price) {
-    ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
-    if (!session || !m_store) return;
+KVZ3_DATA_ORDER CDlgPingCang::MakeCloseOrder(const std::string& code, std::uint32_t positionId, bool isBuyPosition,
+                                            int deviation, double volume, double price) {
     KVZ3_DATA_ORDER order;
     CCommTools::ZeroStruct(order);
     order.id = positionId;
@@ -317,6 +315,14 @@ void CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positio
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
     order.Seq = seq;
     m_store->AddRequest(seq, TRADE_REQ_CLOSE);
+    return order;
+}
+
+void CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
+                                  double volume, double price) {
+    ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
+    if (!session || !m_store) return;
+    KVZ3_DATA_ORDER order = MakeCloseOrder(code, positionId, isBuyPosition, deviation, volume, price);
     session->PendOrder(0, order);
 }
 
