@@ -136,13 +136,7 @@ void CMainView::OpenChart(std::int32_t codeId, int chartType) {
     if (!charts.empty()) {
         // The page's charts take the product (the first one is made active).
         for (IBusinessWnd* chart : charts) {
-            auto* record = NewPaneRecord<KLineProductRecord>();
-            record->viewKind = BUSINESS_KLINE_VIEW;
-            record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
-            record->maximised = chart->m_bMaximised;
-            record->linked = chart->m_bLinked;
-            InitKLinePaneRecord(record);
-            record->codeId = codeId;
+            auto* record = NewKLineProductRecord(*chart, codeId);
             if (chart == charts.front()) record->chartType = chartType;
             chart->RestorePaneRecord(record);
             FreePaneRecord(record);

@@ -20,6 +20,17 @@ void InitKLinePaneRecord(KLineProductRecord* record) {
     record->title = -1;
 }
 
+KLineProductRecord* NewKLineProductRecord(const IBusinessWnd& chart, std::int32_t codeId) {
+    auto* record = NewPaneRecord<KLineProductRecord>();
+    record->viewKind = BUSINESS_KLINE_VIEW;
+    record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
+    record->maximised = chart.m_bMaximised;
+    record->linked = chart.m_bLinked;
+    InitKLinePaneRecord(record);
+    record->codeId = codeId;
+    return record;
+}
+
 CLayoutManager::CLayoutManager() = default;
 
 CLayoutManager::~CLayoutManager() {

@@ -36,6 +36,9 @@ static_assert(sizeof(KLineProductRecord) == 124, "the K-line record's fixed part
 // Fills the K-line part (offset 24 on) of a record for handing a product to views: size 124,
 // no product, every keep-able field -1, empty block name. The 24-byte head is the caller's.
 void InitKLinePaneRecord(KLineProductRecord* record);
+// A record (NewPaneRecord; FreePaneRecord it) that hands the product to a K-line view, keeping the
+// view's own maximised and linked states.
+KLineProductRecord* NewKLineProductRecord(const IBusinessWnd& chart, std::int32_t codeId);
 
 class CLayoutManager {
 public:

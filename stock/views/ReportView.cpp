@@ -849,13 +849,7 @@ BOOL CReportView::DropOnWnd(HWND target) {
     auto* chart = dynamic_cast<CKLineView*>(CWnd::FromHandle(target));
     if (!chart) return TRUE;
     // The chart takes the product, with the block it came from.
-    auto* record = NewPaneRecord<KLineProductRecord>();
-    record->viewKind = BUSINESS_KLINE_VIEW;
-    record->totalSize = static_cast<int>(sizeof(KLineProductRecord));
-    record->maximised = chart->m_bMaximised;
-    record->linked = chart->m_bLinked;
-    InitKLinePaneRecord(record);
-    record->codeId = id;
+    auto* record = NewKLineProductRecord(*chart, id);
     record->marketKey[0] = static_cast<std::uint8_t>(tab.key & 0xFF);
     record->marketKey[1] = static_cast<std::uint8_t>((tab.key >> 8) & 0xFF);
     record->marketKey[2] = static_cast<std::uint8_t>((tab.key >> 16) & 0xFF);
