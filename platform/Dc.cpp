@@ -433,7 +433,15 @@ BOOL CDC::RectVisible(LPCRECT rc) const {
     if (!d.valid || !rc) return FALSE;
     const QPoint a = d.ToImage(rc->left, rc->top);
     const QPoint b = d.ToImage(rc->right, rc->bottom);
-    return d.EffectiveClip().intersects(Norm(a.x(), a.y(), b.x(), b.y()));
+    const QRect r = Norm(a.x(), a.y(), b.x(), b.y());
+    if (d.st.clip) return d.EffectiveClip().intersects(r);
+    // Without a selected clip only the image and the paint region count: no region is built (a
+    // grid asks this for every cell it might draw).
+    const QImage* img = d.Target();
+    if (!img) return FALSE;
+    const QRect inImage = r & img->rect();
+    if (inImage.isEmpty()) return FALSE;
+    return !d.external || d.baseClip.isEmpty() || d.baseClip.intersects(inImage.translated(-d.deviceOffset));
 }
 
 // ---- Save / restore ---------------------------------------------------------------------------

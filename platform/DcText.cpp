@@ -85,8 +85,12 @@ QString StripPrefix(const QString& in, UINT fmt, QVector<int>& srcIndex) {
     return out;
 }
 
-QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt) {
-    if (width <= 0 || Advance(fm, s) <= width) return s;
+// `fullWidth`, when given, receives the width of `s` (a text that fits comes back unchanged).
+QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt, int* fullWidth = nullptr) {
+    if (width <= 0) return s;
+    const int full = Advance(fm, s);
+    if (fullWidth) *fullWidth = full;
+    if (full <= width) return s;
     const QString dots = QStringLiteral("...");
     if (fmt & DT_PATH_ELLIPSIS) {
         const int cut = std::max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
@@ -221,9 +225,12 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
         if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(font);
         int ly = y;
+        // A text's width is worked out once, and only when placing or backing it needs it.
+        const bool needWidth = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
-            const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt) : lines[i].text;
-            const int w = Advance(fm, s);
+            int full = -1;
+            const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt, &full) : lines[i].text;
+            const int w = !needWidth ? 0 : (full >= 0 && s == lines[i].text) ? full : Advance(fm, s);
             int x = left;
             if (fmt & DT_CENTER) x = left + (width - w) / 2;
             else if (fmt & DT_RIGHT) x = right - w;

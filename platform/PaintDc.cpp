@@ -28,7 +28,7 @@ void CClientDC::AttachTo(HWND hWnd, bool inPaint) {
     m_hWnd = hWnd;
     m_inPaint = inPaint && w->InPaint();
     QRegion clip;
-    if (m_inPaint) clip = QRegion(w->PaintRect());
+    if (m_inPaint) clip = w->PaintRegion();
     platform::qt::AttachDcToImage(*this, &w->Backing(), QPoint(), clip);
 }
 

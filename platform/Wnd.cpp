@@ -1082,7 +1082,12 @@ BOOL ValidateRect(HWND hWnd, const RECT*) { return IsWindow(hWnd); }
 BOOL UpdateWindow(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return FALSE;
-    if (w->isVisible()) w->repaint();
+    if (!w->isVisible()) return TRUE;
+    // Only the invalidated part, as Win32 paints its update region; with none, the whole window
+    // (callers here use it to bring a window's image up to date).
+    const QRegion pending = w->PendingUpdate() & w->rect();
+    if (pending.isEmpty()) w->repaint();
+    else w->repaint(pending);
     return TRUE;
 }
 

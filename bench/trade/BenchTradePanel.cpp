@@ -1,7 +1,7 @@
 // The trade panel under quotes: 200 positions and 100 pending orders over 500 products, every
-// product quoted once per flush. The session reprices the rows and the panel rewrites and repaints
+// product quoted once per flush. The session reprices the rows and the panel rewrites and paints
 // only the cells whose text changed; against the same session computing the same figures with no
-// window at all. A flush that moves one product shows the cost follows the rows changed.
+// window at all. Flushes that move 1, 8 or 32 products show the cost follows the rows changed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -124,16 +124,20 @@ struct Setup {
         }
         platform::PumpPending();
     }
-    void MoveQuotes(int only = -1) {
+    // Moves every product, or the first `count` products that hold a position (every 7th).
+    std::vector<std::int32_t> MoveQuotes(int count = kProducts) {
         ++round;
+        std::vector<std::int32_t> moved;
         for (int i = 0; i < kProducts; ++i) {
-            if (only >= 0 && i != only) continue;
+            if (count < kProducts && (i % 7 != 0 || i / 7 >= count)) continue;
             const double d = 0.00001 * ((round * 7 + i) % 50);
             TradeQuote& q = Quotes()[std::size_t(i)];
             q.sell = (i == 0 ? 150.0 : 1.1) + d;
             q.buy = q.sell + 0.0001;
             q.price = q.sell;
+            moved.push_back(ids[std::size_t(i)]);
         }
+        return moved;
     }
 };
 
@@ -146,15 +150,16 @@ Setup& WithoutWindows() {
     return *s;
 }
 
-void Flush(benchmark::State& state, Setup& s) {
+// A burst of quotes as the session receives it, then what the event loop does next: the posted
+// repaint invalidates the changed cells in view and the panel paints them (and the account
+// figures that moved). Without a window only the session's figures are worked out.
+void Flush(benchmark::State& state, Setup& s, int products) {
     long cells = 0, flushes = 0;
     for (auto _ : state) {
-        s.MoveQuotes();
-        for (std::int32_t id : s.ids) s.dlg.UpdateTradeQuotes(id);
+        for (std::int32_t id : s.MoveQuotes(products)) s.dlg.UpdateTradeQuotes(id);
         benchmark::DoNotOptimize(s.dlg.GetFloatingProfitTotal());
         if (s.panel) {
-            // The changed cells in view are marked for the next paint, as the posted repaint does.
-            s.panel->RepaintDirtyCells();
+            s.panel->PaintPending();
             cells += s.panel->TakeRedrawCount();
         }
         ++flushes;
@@ -163,41 +168,22 @@ void Flush(benchmark::State& state, Setup& s) {
     state.counters["cells/flush"] = flushes ? static_cast<double>(cells) / static_cast<double>(flushes) : 0;
 }
 
-// Every product quoted: the panel rewrites and repaints the changed cells.
-void BM_PanelQuoteFlush(benchmark::State& state) { Flush(state, WithPanel()); }
+// Every product quoted: the panel reprices, rewrites the changed cells and paints those in view.
+void BM_PanelQuoteFlush(benchmark::State& state) { Flush(state, WithPanel(), kProducts); }
 BENCHMARK(BM_PanelQuoteFlush)->Unit(benchmark::kMicrosecond);
 
 // The same session and quotes with no window: the floor the panel is held against.
-void BM_SameFiguresWithoutWindows(benchmark::State& state) { Flush(state, WithoutWindows()); }
+void BM_SameFiguresWithoutWindows(benchmark::State& state) { Flush(state, WithoutWindows(), kProducts); }
 BENCHMARK(BM_SameFiguresWithoutWindows)->Unit(benchmark::kMicrosecond);
 
-// One product moves: the cost follows its rows, not the 200 held.
-void BM_PanelOneProductMoves(benchmark::State& state) {
-    Setup& s = WithPanel();
-    const int product = 7;  // holds a position
-    long cells = 0, flushes = 0;
-    for (auto _ : state) {
-        s.MoveQuotes(product);
-        s.dlg.UpdateTradeQuotes(s.ids[product]);
-        s.panel->RepaintDirtyCells();
-        cells += s.panel->TakeRedrawCount();
-        ++flushes;
-    }
-    state.counters["cells/flush"] = flushes ? static_cast<double>(cells) / static_cast<double>(flushes) : 0;
-}
-BENCHMARK(BM_PanelOneProductMoves)->Unit(benchmark::kMicrosecond);
+// A few products move (each holds a position): the cost follows their rows, not the 200 held.
+void BM_PanelSomeProductsMove(benchmark::State& state) { Flush(state, WithPanel(), static_cast<int>(state.range(0))); }
+BENCHMARK(BM_PanelSomeProductsMove)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
-// The paint that follows a flush in the event loop (the dock-sized panel, changed cells only).
-void BM_PanelPaintAfterFlush(benchmark::State& state) {
-    Setup& s = WithPanel();
-    for (auto _ : state) {
-        s.MoveQuotes();
-        for (std::int32_t id : s.ids) s.dlg.UpdateTradeQuotes(id);
-        s.panel->PaintPending();
-        s.panel->TakeRedrawCount();
-    }
+void BM_SomeProductsWithoutWindows(benchmark::State& state) {
+    Flush(state, WithoutWindows(), static_cast<int>(state.range(0)));
 }
-BENCHMARK(BM_PanelPaintAfterFlush)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SomeProductsWithoutWindows)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

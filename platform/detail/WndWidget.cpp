@@ -121,25 +121,26 @@ QImage& WndWidget::Backing() {
     return m_backing;
 }
 
-void WndWidget::PaintNow(const QRect& r) {
+void WndWidget::PaintNow(const QRegion& r) {
     if (!m_hwnd) return;
     const HWND h = m_hwnd;
     QImage& img = Backing();
     m_inPaint = true;
-    m_paintRect = r;
+    m_paintRegion = r;
+    m_pendingUpdate -= r;
     bool reached = false;
     CallWndProc(h, WM_ERASEBKGND, 0, 0, &reached);
     if (!IsWindow(h)) return;
     if (reached) {
         QPainter p(&img);
-        p.fillRect(r, m_background);
+        for (const QRect& part : r) p.fillRect(part, m_background);
     }
     reached = false;
     CallWndProc(h, WM_PAINT, 0, 0, &reached);
     if (!IsWindow(h)) return;
     m_paintedByQt = reached;
     m_inPaint = false;
-    m_paintRect = QRect();
+    m_paintRegion = QRegion();
 }
 
 void WndWidget::FlushBacking() {
@@ -148,7 +149,10 @@ void WndWidget::FlushBacking() {
     update();
 }
 
-void WndWidget::NoteInvalid(const QRect& r) { m_flushOnly -= r.isNull() ? rect() : r; }
+void WndWidget::NoteInvalid(const QRect& r) {
+    m_flushOnly -= r.isNull() ? rect() : r;
+    m_pendingUpdate += r.isNull() ? rect() : r;
+}
 
 void WndWidget::paintEvent(QPaintEvent* e) {
     if (!m_hwnd) return;
@@ -165,7 +169,7 @@ void WndWidget::paintEvent(QPaintEvent* e) {
     }
     m_flushOnly -= e->region();
     const QPointer<WndWidget> self(this);
-    PaintNow(e->rect());
+    PaintNow(e->region());
     if (!self || !m_hwnd) return;
     QPainter p(this);
     p.drawImage(e->rect(), m_backing, e->rect());
@@ -258,7 +262,7 @@ bool WndWidget::eventFilter(QObject* watched, QEvent* e) {
             }
             auto* pe = static_cast<QPaintEvent*>(e);
             const QPointer<WndWidget> self(this);
-            PaintNow(pe->rect());
+            PaintNow(pe->region());
             if (!self || !m_hwnd || m_paintedByQt) return false;
             QPainter p(m_inner);
             p.drawImage(pe->rect(), m_backing, pe->rect());

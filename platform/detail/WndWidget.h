@@ -65,17 +65,21 @@ public:
     QWidget* Inner() const { return m_inner; }
     // The client-area image that WM_PAINT and window DCs draw into.
     QImage& Backing();
-    // The update rectangle of the paint in progress (client coordinates), empty outside WM_PAINT.
-    QRect PaintRect() const { return m_paintRect; }
+    // The update rectangle of the paint in progress (client coordinates), empty outside WM_PAINT,
+    // and the update region inside it (a paint DC clips to the region, as Win32's does).
+    QRect PaintRect() const { return m_paintRegion.boundingRect(); }
+    const QRegion& PaintRegion() const { return m_paintRegion; }
     bool InPaint() const { return m_inPaint; }
     // Paints as a WM_PAINT would, without showing (rendering to images offscreen).
-    void PaintNow(const QRect& rect);
+    void PaintNow(const QRegion& region);
     // True when no WM_PAINT handler drew: the control painted itself.
     bool PaintedByQt() const { return m_paintedByQt; }
     // Shows the backing image as it is (drawing through a window DC outside WM_PAINT).
     void FlushBacking();
     // The area needs a real WM_PAINT again (it was invalidated).
     void NoteInvalid(const QRect& r);
+    // What InvalidateRect asked for and no paint has covered yet (UpdateWindow paints just that).
+    const QRegion& PendingUpdate() const { return m_pendingUpdate; }
     void SetBackground(QColor c) { m_background = c; }
     // Runs before the inner control paints (WM_CTLCOLOR* colours).
     std::function<void()> beforeInnerPaint;
@@ -98,11 +102,12 @@ private:
     HWND m_hwnd;
     QWidget* m_inner = nullptr;
     QImage m_backing;
-    QRect m_paintRect;
+    QRegion m_paintRegion;
     bool m_inPaint = false;
     bool m_paintedByQt = false;
     QColor m_background;
     QRegion m_flushOnly;
+    QRegion m_pendingUpdate;
     QPointer<QWidget> m_eventSource;  // the inner widget (or a child of it) of the event in hand  // areas whose backing is newer than the screen and need no WM_PAINT
     // A press held back until we know whether a double click follows (Qt sends press, release,
     // press, double-click, release; Windows wants down, up, double-click, up).

@@ -277,6 +277,38 @@ void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool) {
         const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
         const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
         int err = dx + dy;
+        if (pen.dashes.isEmpty() && (dx == 0 || dy == 0)) {
+            // A solid level or upright segment (grid lines): its span within each clip rectangle
+            // (the rectangles of a region never overlap), without a per-pixel clip test. The end
+            // point is left out, as the walk below leaves it.
+            const int len = std::max(dx, -dy);
+            const int lo = sx > 0 || dx == 0 ? (dx == 0 ? (sy > 0 ? y0 : y0 - len + 1) : x0) : x0 - len + 1;
+            const int hi = lo + len - 1;
+            for (const QRect& r : clipRects) {
+                if (dy == 0) {
+                    if (y0 < r.top() || y0 > r.bottom()) continue;
+                    for (int x = std::max(lo, r.left()), e = std::min(hi, r.right()); x <= e; ++x) {
+                        if (fast) {
+                            QRgb& px = reinterpret_cast<QRgb*>(img->scanLine(y0))[x];
+                            px = 0xFF000000u | Rop2(rop, pen.color, px & 0xFFFFFF);
+                        } else {
+                            WriteRgb(*img, x, y0, Rop2(rop, pen.color, ReadRgb(*img, x, y0)));
+                        }
+                    }
+                } else {
+                    if (x0 < r.left() || x0 > r.right()) continue;
+                    for (int y = std::max(lo, r.top()), e = std::min(hi, r.bottom()); y <= e; ++y) {
+                        if (fast) {
+                            QRgb& px = reinterpret_cast<QRgb*>(img->scanLine(y))[x0];
+                            px = 0xFF000000u | Rop2(rop, pen.color, px & 0xFFFFFF);
+                        } else {
+                            WriteRgb(*img, x0, y, Rop2(rop, pen.color, ReadRgb(*img, x0, y)));
+                        }
+                    }
+                }
+            }
+            continue;
+        }
         // Bounded walk: never more steps than the segment's length.
         for (long steps = std::max<long>(dx, -dy); steps > 0; --steps) {
             bool on = true;

@@ -83,6 +83,32 @@ CString FormatPriceZero(int digits, double value) {
     return FormatPrice(true, digits, value);
 }
 
+CString FormatFixed(int digits, double value) {
+    digits = digits < 0 ? 0 : digits > 8 ? 8 : digits;
+    const double scaled = std::fabs(value) * Pow10(digits);
+    const double whole = std::floor(scaled);
+    const double frac = scaled - whole;
+    // Only a figure within a hair of a rounding tie (or too large for the scaled integer) needs
+    // printf's exact rounding of the binary value.
+    if (!(scaled < 1e12) || std::fabs(frac - 0.5) < 1e-3) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.*f", digits, value);
+        return CString(buf);
+    }
+    auto n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1u : 0u);
+    char16_t buf[40];
+    char16_t* const end = buf + sizeof buf / sizeof buf[0];
+    char16_t* p = end;
+    for (int i = 0; i < digits; ++i, n /= 10) *--p = static_cast<char16_t>(u'0' + n % 10);
+    if (digits > 0) *--p = u'.';
+    do {
+        *--p = static_cast<char16_t>(u'0' + n % 10);
+        n /= 10;
+    } while (n);
+    if (std::signbit(value)) *--p = u'-';
+    return CString(p, static_cast<int>(end - p));
+}
+
 CString FormatMoney(double value, int digits) { return FormatPriceZero(digits, value); }
 
 CString FormatRate2(double value) {

@@ -25,6 +25,8 @@ double RoundByFormat(int digits, double value);
 // ---- Formatting ----
 CString FormatPrice(bool allowZero, int digits, double value);
 CString FormatPriceZero(int digits, double value);
+// "%.*f" with 0-8 decimals, without printf (lists rewrite hundreds of cells a quote burst).
+CString FormatFixed(int digits, double value);
 CString FormatMoney(double value, int digits);
 CString FormatRate2(double value);
 CString FormatFloatPrice(int digits, float value, bool allowZero);

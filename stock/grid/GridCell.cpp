@@ -74,10 +74,15 @@ const LOGFONT* CGridCell::GetFont() const {
 
 CFont* CGridCell::GetFontObject() const {
     if (m_pFont) {
-        // One shared font object for cells with their own font, valid until the next call.
+        // One shared font object for cells with their own font, valid until the next call. It is
+        // made again only for another face: a new font loses the text engine's cached glyphs.
         static CFont s_font;
-        s_font.DeleteObject();
-        s_font.CreateFontIndirect(m_pFont.get());
+        static LOGFONT s_made{};
+        if (!s_font.GetSafeHandle() || std::memcmp(&s_made, m_pFont.get(), sizeof s_made) != 0) {
+            s_font.DeleteObject();
+            s_font.CreateFontIndirect(m_pFont.get());
+            s_made = *m_pFont;
+        }
         return &s_font;
     }
     const CGridDefaultCell* def = GetDefaultCell();

@@ -325,6 +325,9 @@ public:
     BOOL m_bSortOnClick = FALSE;
     BOOL m_bHandleTabKey = TRUE;
     BOOL m_bDoubleBuffer = TRUE;
+    // The window's paint DC while a paint runs: its clip is the update region, which the memory
+    // DC of the double buffer does not carry (only the region's cells are drawn).
+    CDC* m_pUpdateDc = nullptr;
     BOOL m_bTitleTips = TRUE;
     BOOL m_bTrackFocusCell = TRUE;
     int m_nAutoSizeStyle = 3;

@@ -15,12 +15,14 @@ constexpr int kVBarWidth = 16;
 
 void CGridCtrl::OnPaint() {
     CPaintDC dc(this);
+    m_pUpdateDc = &dc;
     if (m_bDoubleBuffer) {
         XCMemDC mem(&dc);
         OnDraw(mem.Get());
     } else {
         OnDraw(&dc);
     }
+    m_pUpdateDc = nullptr;
 }
 
 void CGridCtrl::EraseBkgnd(CDC* dc) {
@@ -65,6 +67,9 @@ void CGridCtrl::OnDraw(CDC* dc) {
             CRect grown(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
             if (!test.IntersectRect(&grown, &clip)) return;
         }
+        // The box holds every changed cell; only those in the update region itself are drawn.
+        const CRect edges(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
+        if (!(m_pUpdateDc ? m_pUpdateDc : dc)->RectVisible(&edges)) return;
         if (CGridCellBase* cell = GetCell(row, col)) {
             cell->SetCoords(row, col);
             cell->Draw(dc, row, col, rect, TRUE);
@@ -120,16 +125,22 @@ void CGridCtrl::OnDraw(CDC* dc) {
     const int bottom = vis.bottom;
     int right = fixedW;
     for (int c = V.minCol; c >= 0 && c <= V.maxCol; ++c) right += std::max(GetColumnWidth(c), 0);
+    // Lines that miss the update region are not drawn (a quote repaints a few cells).
+    CDC* regionDc = m_pUpdateDc ? m_pUpdateDc : dc;
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        const CRect pixels(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+        if (!regionDc->RectVisible(&pixels)) return;
+        dc->MoveTo(x0, y0);
+        dc->LineTo(x1, y1);
+    };
     if (m_nGridLines & GVL_VERT) {
-        dc->MoveTo(0, 0);
-        dc->LineTo(0, bottom);
+        line(0, 0, 0, bottom);
         int x = fixedW;
         for (int c = V.minCol; c >= 0 && c <= V.maxCol; ++c) {
             const int w = GetColumnWidth(c);
             if (w <= 0) continue;
             x += w;
-            dc->MoveTo(x - 1, fixedH);
-            dc->LineTo(x - 1, bottom);
+            line(x - 1, fixedH, x - 1, bottom);
         }
     }
     if (m_nGridLines & GVL_FIXEDHORZ) {
@@ -139,8 +150,7 @@ void CGridCtrl::OnDraw(CDC* dc) {
             const int h = GetRowHeight(r);
             if (h <= 0) continue;
             yy += h;
-            dc->MoveTo(0, yy - 1);
-            dc->LineTo(right, yy - 1);
+            line(0, yy - 1, right, yy - 1);
         }
         dc->SelectObject(&gridPen);
     }
@@ -150,8 +160,7 @@ void CGridCtrl::OnDraw(CDC* dc) {
             const int h = GetRowHeight(r);
             if (h <= 0) continue;
             yy += h;
-            dc->MoveTo(fixedW, yy - 1);
-            dc->LineTo(right, yy - 1);
+            line(fixedW, yy - 1, right, yy - 1);
         }
     }
     dc->SelectStockObject(NULL_PEN);

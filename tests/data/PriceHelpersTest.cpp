@@ -2,6 +2,10 @@
 // arithmetic of the trade side.
 #include "data/PriceHelpers.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
 #include "DataTestUtil.h"
 
 namespace {
@@ -35,6 +39,37 @@ TEST(PriceFormat, TableOfCases) {
         {"volumeEx thousands", FormatVolumeEx(1250.0f), u"1.25K"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, CString(c.want)) << c.what;
+}
+
+// The printf-free form must write exactly what "%.*f" writes: ties, negative zero, carries into
+// the whole part, huge and non-finite figures; then a sweep of ordinary prices and money.
+TEST(PriceFormat, FixedMatchesPrintf) {
+    const auto printf = [](int digits, double v) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.*f", digits, v);
+        return CString(buf);
+    };
+    const struct {
+        int digits;
+        double v;
+    } cases[] = {{2, 0.0},       {2, -0.0},          {2, -0.001},       {2, 1.005},     {2, 2.675},
+                 {2, 0.125},     {2, 0.375},         {0, 0.5},          {0, 1.5},       {0, 2.5},
+                 {5, 1.099995},  {5, 1.100005},      {2, 9.999},        {2, -9.996},    {3, 999.9995},
+                 {8, 1e-9},      {8, 123.456789125}, {2, 1e11},         {2, 1e12},      {2, -3e15},
+                 {2, 1e300},     {5, HUGE_VAL},      {5, -HUGE_VAL},    {5, std::nan("")}, {-1, 3.7},
+                 {9, 1.23456789}, {2, 4294967296.5}, {2, 123456789.015}};
+    for (const auto& c : cases) {
+        const int d = c.digits < 0 ? 0 : c.digits > 8 ? 8 : c.digits;
+        EXPECT_EQ(FormatFixed(c.digits, c.v), printf(d, c.v)) << c.digits << " " << c.v;
+    }
+    std::uint64_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const int digits = static_cast<int>(seed % 9);
+        const double v = (unit - 0.3) * (i % 3 == 0 ? 2.0 : i % 3 == 1 ? 5000.0 : 2e7);
+        ASSERT_EQ(FormatFixed(digits, v), printf(digits, v)) << digits << " " << v;
+    }
 }
 
 TEST(PriceArithmetic, ExactAtDecimals) {

@@ -178,6 +178,9 @@ void CDlgIndent::CreateGrids() {
         g.grid->Create(CRect(0, 0, 0, 0), this, g.id, g.name);
         g.grid->SetListMode(TRUE);
         g.grid->EnableSelection(TRUE);
+        // The window's own image already buffers its paint; a second buffer of the update box
+        // would fill and copy the whole box for the few cells a quote changes.
+        g.grid->m_bDoubleBuffer = FALSE;
     }
 }
 
@@ -424,9 +427,15 @@ void CDlgIndent::OnPaint() {
 void CDlgIndent::DrawPanel(CDC* dc) {
     CRect client;
     GetClientRect(&client);
-    dc->FillSolidRect(CRect(240, m_rcTab[0].top, client.right, m_rcTab[0].bottom), Kind(92));
-    dc->FillSolidRect(&m_rcTab[m_nCurTab], Kind(93));
-    DrawTabs(dc);
+    // A quote repaints a few account figures: texts outside the update region are not laid out.
+    const CRect strip(240, m_rcTab[0].top, client.right, m_rcTab[0].bottom);
+    CRect tabs = strip;
+    for (const CRect& t : m_rcTab) tabs.UnionRect(&tabs, &t);
+    if (dc->RectVisible(&tabs)) {
+        dc->FillSolidRect(&strip, Kind(92));
+        dc->FillSolidRect(&m_rcTab[m_nCurTab], Kind(93));
+        DrawTabs(dc);
+    }
     // Account rows, alternately shaded.
     for (int i = 0; i < 8; ++i) {
         const int top = m_rcAccount.top + 24 * i;
@@ -459,18 +468,20 @@ void CDlgIndent::DrawTabs(CDC* dc) {
 }
 
 void CDlgIndent::DrawAccountColumn(CDC* dc) {
-    if (m_bAccountDirty) UpdateAccountRow();
-    const int lang = CTextRes::GetInstance()->GetLangType();
-    const int labelRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
+    if (m_bAccountDirty) UpdateAccountRow(false);
     dc->SetBkMode(TRANSPARENT);
     for (int i = 0; i < 8; ++i) {
-        const int top = m_rcAccount.top + 24 * i;
-        CRect label(7, top, labelRight, top + 24);
-        CRect figure(labelRight, top, labelRight + 122, top + 24);
+        CRect label = AccountLabelRect(i);
+        CRect figure = AccountFigureRect(i);
         CFont* old = dc->SelectObject(&m_fontLabel13);
         dc->SetTextColor(Kind(100));
-        dc->DrawText(LANG_TEXT(kAccountLabels[i]), &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        if (dc->RectVisible(&label))
+            dc->DrawText(LANG_TEXT(kAccountLabels[i]), &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         dc->SelectObject(&m_fontValue12);
+        if (!dc->RectVisible(&figure)) {
+            dc->SelectObject(old);
+            continue;
+        }
         if (m_bAccountHidden && i > 0) {
             dc->SetTextColor(0x999999);
             dc->DrawText(CString(u"******"), &figure, DT_SINGLELINE | DT_VCENTER);
@@ -684,10 +695,23 @@ void CDlgIndent::ApplyTradeMode() {
 // Account column
 
 void CDlgIndent::RefreshAccountRow() {
-    // Every quote asks; the column is invalidated once until it has been painted.
+    // Every quote asks; the figures are worked out once, with the burst's changed cells, and only
+    // the figures whose text or colour moved are repainted.
     if (m_bAccountDirty) return;
     m_bAccountDirty = true;
-    if (GetSafeHwnd() && !m_rcAccount.IsRectEmpty()) InvalidateRect(&m_rcAccount, FALSE);
+    if (GetSafeHwnd() && !m_bRepaintPosted) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+}
+
+CRect CDlgIndent::AccountLabelRect(int i) const {
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const int labelRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
+    const int top = m_rcAccount.top + 24 * i;
+    return CRect(7, top, labelRight, top + 24);
+}
+
+CRect CDlgIndent::AccountFigureRect(int i) const {
+    const CRect label = AccountLabelRect(i);
+    return CRect(label.right, label.top, label.right + 122, label.bottom);
 }
 
 CString CDlgIndent::GetAccountValue(int i) const {
@@ -695,8 +719,12 @@ CString CDlgIndent::GetAccountValue(int i) const {
     return i >= 0 && i < 8 ? m_strAccountValue[i] : CString();
 }
 
-void CDlgIndent::UpdateAccountRow() {
+void CDlgIndent::UpdateAccountRow(bool invalidate) {
     m_bAccountDirty = false;
+    const CString before[8] = {m_strAccountValue[0], m_strAccountValue[1], m_strAccountValue[2], m_strAccountValue[3],
+                               m_strAccountValue[4], m_strAccountValue[5], m_strAccountValue[6], m_strAccountValue[7]};
+    const COLORREF equityBefore = m_clrEquity, netBefore = m_clrNetProfit;
+    const bool hiddenBefore = m_bAccountHidden;
     m_bAccountHidden = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
     const CTradeData* store = Store();
     const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
@@ -746,7 +774,18 @@ void CDlgIndent::UpdateAccountRow() {
             m_strAccountValue[7] = dash;
         }
     }
-    if (GetSafeHwnd() && !m_rcAccount.IsRectEmpty()) InvalidateRect(&m_rcAccount, FALSE);
+    if (!invalidate || !GetSafeHwnd() || m_rcAccount.IsRectEmpty()) return;
+    if (hiddenBefore != m_bAccountHidden) {
+        InvalidateRect(&m_rcAccount, FALSE);
+        return;
+    }
+    for (int i = 0; i < 8; ++i) {
+        const bool recoloured = (i == 2 && equityBefore != m_clrEquity) || (i == 6 && netBefore != m_clrNetProfit);
+        if (recoloured || before[i] != m_strAccountValue[i]) {
+            const CRect figure = AccountFigureRect(i);
+            InvalidateRect(&figure, FALSE);
+        }
+    }
 }
 
 void CDlgIndent::ToggleAccountHidden() {

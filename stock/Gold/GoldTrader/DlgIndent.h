@@ -94,9 +94,10 @@ public:
     void AddRealInfoRow(const CTradeEventItem& item);
 
     // ---- Account column ----
-    // Marks the figures stale; they are rebuilt once, at the next paint or read.
+    // Marks the figures stale; they are rebuilt once, with the posted repaint, the next paint or read.
     void RefreshAccountRow();
-    void UpdateAccountRow();
+    // Works the figures out; with `invalidate`, the figures that changed are repainted.
+    void UpdateAccountRow(bool invalidate = true);
     CString GetAccountValue(int i) const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
     void ToggleAccountHidden();
@@ -205,6 +206,8 @@ private:
     void DrawPanel(CDC* dc);
     void DrawTabs(CDC* dc);
     void DrawAccountColumn(CDC* dc);
+    CRect AccountLabelRect(int i) const;
+    CRect AccountFigureRect(int i) const;
     void RebuildPositionIndex();
     // Widens the columns of a grid to the cells of one row (a new row never shrinks a column).
     void WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row);

@@ -34,11 +34,9 @@ double Cents(double v) {
 
 double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
 
-CString Price(int digits, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(digits, 0, 8), v);
-    return CString(buf);
-}
+constexpr double kPow10[9] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+
+CString Price(int digits, double v) { return FormatFixed(digits, v); }
 
 CString Money(double v) { return Price(2, v); }
 
@@ -87,6 +85,7 @@ bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CStr
 
 void CDlgIndent::RepaintDirtyCells() {
     m_bRepaintPosted = false;
+    if (m_bAccountDirty && GetSafeHwnd()) UpdateAccountRow();
     std::vector<DirtyCell> dirty;
     dirty.swap(m_dirty);
     CtrlDll::CGridCtrl2* grid = nullptr;
@@ -189,8 +188,8 @@ void CDlgIndent::WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r) {
         const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
         if (close != at.close) {
             at.close = close;
-            const int digits = r.Product->symbol ? static_cast<int>(r.Product->symbol->Digits) : 2;
-            const double tolerance = std::pow(10.0, -(digits + 1));
+            const int digits = r.Product->symbol ? std::clamp(static_cast<int>(r.Product->symbol->Digits), 0, 8) : 2;
+            const double tolerance = 0.1 / kPow10[digits];
             const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
             const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
             SetCell(m_gridChiCang, at.row, 4, Price(digits, close), c, true);
@@ -279,10 +278,13 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
         const auto at = m_orderRow.find(id);
         if (!o || at == m_orderRow.end()) continue;
         const int row = at->second;
-        const int digits = static_cast<int>(entry.symbol->Digits);
+        const int digits = std::clamp(static_cast<int>(entry.symbol->Digits), 0, 8);
         const double market = o->Direction == 1 ? entry.buy : entry.sell;
-        const double points = std::fabs(market - o->Price) * std::pow(10.0, digits);
-        SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), points <= 20.00001 && !Zero(market) ? 0x0A80DD : Kind(100), true);
+        const double points = std::fabs(market - o->Price) * kPow10[digits];
+        const COLORREF colour = points <= 20.00001 && !Zero(market) ? 0x0A80DD : Kind(100);
+        // The order's price is not the quote's: only a colour change touches the cell.
+        if (m_gridGuaDan.IsValid(row, 4) && m_gridGuaDan.GetItemFgColour(row, 4) == colour) continue;
+        SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), colour, true);
     }
     return m_nRedraws - before;
 }
