@@ -167,9 +167,12 @@ void WndWidget::paintEvent(QPaintEvent* e) {
         p.drawImage(e->rect(), m_backing, e->rect());
         return;
     }
+    // Parts drawn through a window DC since (and not invalidated) are shown as they are; only the
+    // rest is painted.
+    const QRegion toPaint = e->region() - m_flushOnly;
     m_flushOnly -= e->region();
     const QPointer<WndWidget> self(this);
-    PaintNow(e->region());
+    PaintNow(toPaint);
     if (!self || !m_hwnd) return;
     QPainter p(this);
     p.drawImage(e->rect(), m_backing, e->rect());

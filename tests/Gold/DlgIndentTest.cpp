@@ -21,6 +21,8 @@
 #include "grid/GridDefs.h"
 #include "data/State.h"
 #include "platform/Dc.h"
+#include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 
 namespace {
@@ -271,6 +273,51 @@ TEST_F(PanelTest, AQuoteRewritesOnlyTheCellsOfItsProductThatChanged) {
     CString expected;
     expected.Format(u"%.2f", store->FindPositionRow(u"24")->Profit);
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(24), 9), expected);
+}
+
+// A quote paints the cells and account figures it changed and nothing else: marks drawn over the
+// windows' images stay where nothing changed and are painted over where something did.
+TEST_F(PanelTest, AQuotePaintsOnlyTheCellsAndFiguresItChanged) {
+    Quote("101", 2010.50, 2010.80);
+    Quote("204", 1.10000, 1.10010);
+    dlg->OnPositionOpened(Position(31, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(32, u"EURUSD", 1, 1, 1.09000));
+    panel->SelectChiCangTab();
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    grid->UpdateWindow();
+    panel->UpdateWindow();
+
+    constexpr COLORREF kMark = RGB(1, 2, 3);
+    struct Mark {
+        CWnd* wnd;
+        CRect area;
+        bool repainted;
+        const char* what;
+    };
+    CRect gold, euro, name;
+    ASSERT_TRUE(grid->GetCellRect(PosRow(31), 4, &gold));
+    ASSERT_TRUE(grid->GetCellRect(PosRow(32), 4, &euro));
+    ASSERT_TRUE(grid->GetCellRect(PosRow(31), 0, &name));
+    const Mark marks[] = {
+        {grid, gold, true, "gold close price"},
+        {grid, euro, false, "euro close price"},
+        {grid, name, false, "gold name"},
+        {panel.get(), panel->AccountFigureRect(2), true, "equity"},
+        {panel.get(), panel->AccountFigureRect(1), false, "balance"},
+        {panel.get(), panel->AccountLabelRect(2), false, "equity label"},
+    };
+    for (const Mark& m : marks) {
+        CClientDC dc(m.wnd);
+        dc.FillSolidRect(m.area.left + 1, m.area.top + 1, 3, 3, kMark);
+        ASSERT_EQ(dc.GetPixel(m.area.left + 2, m.area.top + 2), kMark) << m.what;
+    }
+    Quote("101", 2015.00, 2015.30);
+    panel->PaintPending();
+    for (const Mark& m : marks) {
+        CClientDC dc(m.wnd);
+        EXPECT_EQ(dc.GetPixel(m.area.left + 2, m.area.top + 2) != kMark, m.repainted) << m.what;
+    }
 }
 
 // The pending orders' price cells: the arrow shows where the order waits (a buy limit and a sell

@@ -97,4 +97,46 @@ TEST_F(RenderWindowTest, ClientDcDrawingShowsWithoutRepaintUntilInvalidated) {
     EXPECT_EQ(img.Pixel(1, 1), RGB(1, 2, 3));
 }
 
+// Two small invalidated corners: one paint, clipped to the two corners and not to the box around
+// them, so the rest of the window keeps what it showed (as Win32's update region does).
+TEST_F(RenderWindowTest, UpdateWindowPaintsTheInvalidatedRegionNotTheBoxAroundIt) {
+    class RegionWnd : public FilledWnd {
+    public:
+        bool middleVisible = true, cornerVisible = false;
+        CRect paintBox;
+        void OnPaint() override {
+            CPaintDC dc(this);
+            ++paints;
+            const CRect middle(18, 12, 22, 16), corner(1, 1, 3, 3);
+            middleVisible = dc.RectVisible(&middle) != FALSE;
+            cornerVisible = dc.RectVisible(&corner) != FALSE;
+            paintBox = dc.m_ps.rcPaint;
+            CRect rc;
+            GetClientRect(&rc);
+            dc.FillSolidRect(&rc, colour);
+        }
+    } w;
+    w.colour = RGB(255, 255, 255);
+    ASSERT_TRUE(w.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 40, 30), nullptr, 0));
+    w.ShowWindow(SW_SHOW);
+    w.UpdateWindow();
+    SettleQueue();
+    const int before = w.paints;
+    w.colour = RGB(255, 0, 0);
+    const CRect a(0, 0, 5, 5), b(30, 20, 40, 30);
+    w.InvalidateRect(&a, FALSE);
+    w.InvalidateRect(&b, FALSE);
+    w.UpdateWindow();
+    EXPECT_EQ(w.paints, before + 1);
+    EXPECT_EQ(w.paintBox, CRect(0, 0, 40, 30));
+    EXPECT_TRUE(w.cornerVisible);
+    EXPECT_FALSE(w.middleVisible);
+    CClientDC dc(&w);
+    EXPECT_EQ(dc.GetPixel(2, 2), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(35, 25), RGB(255, 0, 0));
+    EXPECT_EQ(dc.GetPixel(20, 15), RGB(255, 255, 255));
+    EXPECT_EQ(dc.GetPixel(35, 2), RGB(255, 255, 255));
+    w.DestroyWindow();
+}
+
 }  // namespace

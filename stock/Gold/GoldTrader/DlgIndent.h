@@ -99,6 +99,9 @@ public:
     // Works the figures out; with `invalidate`, the figures that changed are repainted.
     void UpdateAccountRow(bool invalidate = true);
     CString GetAccountValue(int i) const;
+    // Where the account column's label and figure i (0-7) are drawn.
+    CRect AccountLabelRect(int i) const;
+    CRect AccountFigureRect(int i) const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
     void ToggleAccountHidden();
     // The process-wide margin-warning flag (the sound plays once per shortfall).
@@ -206,8 +209,6 @@ private:
     void DrawPanel(CDC* dc);
     void DrawTabs(CDC* dc);
     void DrawAccountColumn(CDC* dc);
-    CRect AccountLabelRect(int i) const;
-    CRect AccountFigureRect(int i) const;
     void RebuildPositionIndex();
     // Widens the columns of a grid to the cells of one row (a new row never shrinks a column).
     void WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row);

@@ -94,6 +94,29 @@ TEST(DcPixels, LineToLeavesOutItsLastPixel) {
     EXPECT_EQ(p.At(8, 8), kBlack);
 }
 
+// Level and upright lines through a clip with a hole (a region of several rectangles): drawn up
+// to the hole's edges and never inside it, the last pixel left out whichever way they run.
+TEST(DcPixels, LevelAndUprightLinesKeepToAClipWithAHole) {
+    const CRect hole(10, 8, 20, 14);
+    const LineCase cases[] = {{{0, 10}, {30, 10}}, {{29, 11}, {0, 11}}, {{12, 0}, {12, 30}}, {{13, 29}, {13, 0}},
+                              {{25, 3}, {25, 3}}};
+    for (const auto& lc : cases) {
+        DibCanvas c(30, 30);
+        c.dc.ExcludeClipRect(hole.left, hole.top, hole.right, hole.bottom);
+        c.dc.MoveTo(lc.from.x, lc.from.y);
+        c.dc.LineTo(lc.to.x, lc.to.y);
+        SCOPED_TRACE(testing::Message() << lc.from.x << "," << lc.from.y << " -> " << lc.to.x << "," << lc.to.y);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const bool onLine = lc.from.y == lc.to.y
+                                        ? y == lc.from.y && x != lc.to.x && x >= std::min(lc.from.x, lc.to.x) && x <= std::max(lc.from.x, lc.to.x)
+                                        : x == lc.from.x && y != lc.to.y && y >= std::min(lc.from.y, lc.to.y) && y <= std::max(lc.from.y, lc.to.y);
+                const bool want = onLine && !hole.PtInRect(CPoint(x, y));
+                ASSERT_EQ(c.At(x, y), want ? kBlack : kWhite) << x << "," << y;
+            }
+    }
+}
+
 TEST(DcPixels, XorAndNotXorDrawingTwiceRestoresThePixels) {
     for (int rop : {R2_NOTXORPEN, R2_XORPEN, R2_NOT}) {
         DibCanvas c(40, 30);
