@@ -153,13 +153,14 @@ Setup& WithoutWindows() {
 // A burst of quotes as the session receives it, then what the event loop does next: the posted
 // repaint invalidates the changed cells in view and the panel paints them (and the account
 // figures that moved). Without a window only the session's figures are worked out.
-void Flush(benchmark::State& state, Setup& s, int products) {
+void Flush(benchmark::State& state, Setup& s, int products, bool paint = true) {
     long cells = 0, flushes = 0;
     for (auto _ : state) {
         for (std::int32_t id : s.MoveQuotes(products)) s.dlg.UpdateTradeQuotes(id);
         benchmark::DoNotOptimize(s.dlg.GetFloatingProfitTotal());
         if (s.panel) {
-            s.panel->PaintPending();
+            if (paint) s.panel->PaintPending();
+            else s.panel->RepaintDirtyCells();
             cells += s.panel->TakeRedrawCount();
         }
         ++flushes;
@@ -171,6 +172,10 @@ void Flush(benchmark::State& state, Setup& s, int products) {
 // Every product quoted: the panel reprices, rewrites the changed cells and paints those in view.
 void BM_PanelQuoteFlush(benchmark::State& state) { Flush(state, WithPanel(), kProducts); }
 BENCHMARK(BM_PanelQuoteFlush)->Unit(benchmark::kMicrosecond);
+
+// The panel's share without the text drawing: cells rewritten and invalidated, not yet painted.
+void BM_PanelQuoteFlushNoPaint(benchmark::State& state) { Flush(state, WithPanel(), kProducts, false); }
+BENCHMARK(BM_PanelQuoteFlushNoPaint)->Unit(benchmark::kMicrosecond);
 
 // The same session and quotes with no window: the floor the panel is held against.
 void BM_SameFiguresWithoutWindows(benchmark::State& state) { Flush(state, WithoutWindows(), kProducts); }
