@@ -322,6 +322,31 @@ TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders);
     EXPECT_EQ(CTradeData::GetInstance()->GetRequestCount(), 0u);
 
+    // Both inputs are the trade edits: lots with 2 decimals up to the position's volume, the
+    // deviation whole points up to the product's maximum; the arrow keys step the focused one.
+    EXPECT_EQ(close->m_editLots.GetDecimals(), 2);
+    EXPECT_DOUBLE_EQ(close->m_editLots.GetMaximum(), 0.20);
+    EXPECT_EQ(close->m_editDeviation.GetDecimals(), 0);
+    EXPECT_DOUBLE_EQ(close->m_editDeviation.GetMaximum(), 1.0);
+    const auto key = [&](CWnd& edit, UINT vk) {
+        MSG msg{};
+        msg.hwnd = edit.GetSafeHwnd();
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        close->PreTranslateMessage(&msg);
+        CString text;
+        edit.GetWindowText(text);
+        return U8(text);
+    };
+    close->m_editLots.SetWindowText(u"0.20");
+    EXPECT_EQ(key(close->m_editLots, VK_UP), "0.20") << "never above the position";
+    const std::string down = key(close->m_editLots, VK_DOWN);
+    EXPECT_LT(CDlgOdd::ParseNumber(CString(down.c_str())), 0.20);
+    EXPECT_EQ(key(close->m_editLots, VK_UP), "0.20");
+    close->m_editDeviation.SetWindowText(u"0");
+    EXPECT_EQ(key(close->m_editDeviation, VK_UP), "1");
+    EXPECT_EQ(key(close->m_editDeviation, VK_DOWN), "0");
+
     // The deviation's up arrow held down keeps stepping until the button comes up.
     close->m_editDeviation.SetWindowText(u"0");
     const LPARAM devUp = MAKELPARAM(183, 118);
@@ -432,6 +457,8 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     CRect rc;
     close->GetWindowRect(&rc);
     EXPECT_EQ(rc.Width(), CDlgPingCang::kBatchWidth);
+    EXPECT_DOUBLE_EQ(close->m_editDeviation.GetMaximum(), 100.0);
+    EXPECT_EQ(close->m_editDeviation.GetDecimals(), 0);
     EXPECT_TRUE(close->m_radioSell.GetCheck());
     std::string lines = Joined(close->ViewLines());
     EXPECT_NE(lines.find("已选择3笔|"), std::string::npos) << lines;

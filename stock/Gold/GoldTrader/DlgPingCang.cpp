@@ -240,6 +240,10 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     m_nCloseSide = buyPosition ? 1 : 0;
     m_radioSell.SetCheck(buyPosition ? 3 : 2);
     m_radioBuy.SetCheck(buyPosition ? 2 : 3);
+    m_editLots.SetDecimals(2);
+    m_editLots.SetRange(0, row.Volume);
+    m_editDeviation.SetDecimals(0);
+    m_editDeviation.SetRange(0, m_nMaxDeviation);
     m_editLots.SetWindowText(Fixed(row.Volume, 2));
     m_bSuccess = true;
     m_nResultCode = 0;
@@ -617,7 +621,7 @@ void CDlgPingCang::Step(bool lots, bool up) {
         else if (std::fabs(v - m_dMinLots) < 0.001) return;
         else if (v - m_dLotStep < m_dMinLots - 0.0001) v = std::min(m_row.Volume, m_dMinLots);
         else v -= m_dLotStep;
-        m_editLots.SetWindowText(Fixed(v, 2));
+        m_editLots.SetValue(v);
         RecalcProfit();
     } else {
         m_editDeviation.GetWindowText(t);

@@ -15,6 +15,7 @@
 #include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
 #include "outside/control/GridCtrl2.h"
+#include "outside/control/TradeEdit2.h"
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
@@ -111,8 +112,8 @@ public:
     void ChangeSkin();
     void HideWindow();
 
-    CEdit m_editLots;
-    CEdit m_editDeviation;
+    CTradeEdit2 m_editLots;       // 2 decimals, up to the position's volume
+    CTradeEdit2 m_editDeviation;  // points, 0 to the product's maximum deviation (100 in a batch)
     CPngButtonEx m_btnOk;
     CPngButtonEx m_btnCancel;
     CPngButtonEx m_btnSending;

@@ -54,6 +54,10 @@ bool CDlgPingCang::ShowBatchClose(const std::string& code, bool buyPositions) {
     m_radioBuyPositions.SetCheck(buyPositions ? 1 : 0);
     m_radioSellPositions.SetCheck(buyPositions ? 0 : 1);
     SetWindowText(u"批量市价平仓");
+    m_editLots.SetDecimals(2);
+    m_editLots.SetRange(0, 0);  // the total of the ticked rows, not typed
+    m_editDeviation.SetDecimals(0);
+    m_editDeviation.SetRange(0, 100);
     m_editDeviation.SetWindowText(u"100");
     FillBatchProducts(code);
     SetState(STATE_INPUT);
