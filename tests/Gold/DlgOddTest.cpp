@@ -591,6 +591,29 @@ TEST_F(OrderWindowTest, DetailsFoldAndOpenWithTheWindowSize) {
     CTextRes::GetInstance()->SetLangType(2);
 }
 
+// A market order has no expiry: its margin row and the details button close up under the volume
+// row; a pending order shows the expiry list there and the two below it.
+TEST_F(OrderWindowTest, OnlyAPendingOrderHasAnExpiryRow) {
+    const auto top = [this](CWnd& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        win.ScreenToClient(&r);
+        return r.top;
+    };
+    const int step = top(win.m_editVolume) - top(win.m_editPrice);
+    ASSERT_GT(step, 0);
+    EXPECT_EQ(win.m_nOrderKind, 0);
+    EXPECT_FALSE(win.m_comboExpiry.IsWindowVisible());
+    EXPECT_EQ(top(win.m_btnExpand), top(win.m_editVolume) + step);
+    win.SendMessage(1256, 0, 0);  // pending tab
+    EXPECT_TRUE(win.m_comboExpiry.IsWindowVisible());
+    EXPECT_EQ(top(win.m_comboExpiry), top(win.m_editVolume) + step);
+    EXPECT_EQ(top(win.m_btnExpand), top(win.m_comboExpiry) + step);
+    win.SendMessage(1255, 0, 0);  // back to the market tab
+    EXPECT_EQ(win.m_nOrderKind, 0);
+    EXPECT_EQ(top(win.m_btnExpand), top(win.m_editVolume) + step);
+}
+
 // One step of each spin and arrow key, from a given text: the market deviation in whole points
 // up to its maximum, the volume by its step down to its minimum, the stops by a point (to "0" at
 // the bottom) or, in pips, by one pip.

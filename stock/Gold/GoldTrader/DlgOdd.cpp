@@ -61,6 +61,8 @@ constexpr int kTakeProfitTop = kDetailTop + 2 * kRowStep;
 constexpr int kExpectedTop = kDetailTop + 3 * kRowStep;
 
 int RowTop(int row) { return kRowTop + row * kRowStep; }
+// A market order has no expiry row: its margin row (and the expand button) take that place.
+int MarginRow(int orderKind) { return orderKind == 0 ? 3 : 4; }
 
 std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
@@ -502,6 +504,9 @@ void CDlgOdd::UpdateDirectionRadios() {
 
 void CDlgOdd::UpdateControls() {
     if (!m_editPrice.GetSafeHwnd()) return;
+    CRect client;
+    GetClientRect(&client);
+    PlaceControls(client.Width(), client.Height());
     const bool input = m_nSendState == SEND_INPUT;
     const bool result = m_nSendState == SEND_RESULT;
     const int show = result ? SW_HIDE : SW_SHOW;
@@ -1093,7 +1098,7 @@ void CDlgOdd::PlaceControls(int cx, int cy) {
     m_editVolume.MoveWindow(kInputX, RowTop(2), kVolumeWidth, kEditHeight);
     for (int i = 0; i < 5; ++i) m_btnPresets[i].MoveWindow(kInputX + kVolumeWidth + kSpinWidth + 6 + i * 32, RowTop(2) + 1, 30, 20);
     m_comboExpiry.MoveWindow(kInputX, RowTop(3), 120, 80);
-    m_btnExpand.MoveWindow(cx - 40, RowTop(4), 22, 22);
+    m_btnExpand.MoveWindow(cx - 40, RowTop(MarginRow(m_nOrderKind)), 22, 22);
     m_checkInPip.MoveWindow(kLabelX - 4, kDetailTop + 2, 120, 20);
     m_checkStopLoss.MoveWindow(kLabelX - 4, kStopLossTop + 2, kInputX - kLabelX + 2, 20);
     m_checkTakeProfit.MoveWindow(kLabelX - 4, kTakeProfitTop + 2, kInputX - kLabelX + 2, 20);
@@ -1513,7 +1518,7 @@ void CDlgOdd::OnPaint() {
         line(hints.range, hintX, RowTop(1) + 1, hintW, text);
         if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, RowTop(3) + 1, 88, text);
         // The margin of the volume.
-        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, RowTop(4) + 1, 200, text);
+        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, RowTop(MarginRow(m_nOrderKind)) + 1, 200, text);
         DrawSpinFrame(this, &m_editPrice, &dc, SPIN_PRICE_UP);
         DrawSpinFrame(this, &m_editVolume, &dc, SPIN_VOLUME_UP);
         if (m_bExpanded) {
