@@ -487,6 +487,57 @@ TEST_F(PanelTest, EachTabShowsItsListsAndButtons) {
     EXPECT_EQ(panel->GetCurTab(), CDlgIndent::TAB_EVENTS);
 }
 
+// At the main window's smallest width nothing in the tab-strip row overlaps: the tabs give way to
+// the row's buttons in every language, on the positions and the orders tab; wide, they keep the
+// widths of their captions.
+TEST_F(PanelTest, AtTheSmallestWidthTheTabsLeaveRoomForTheButtons) {
+    dlg->OnPositionOpened(Position(81, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(82, u"XAUUSD", 1, 2, 1990.00));
+    store->m_TradeSetting.CloseMode = 2;  // the deviation button shows beside the close mode
+    panel->OnDataUpdate(36, 0);
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    for (int lang : {0, 1, 2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        panel->OnDataUpdate(DU_LANGUAGE, 0);
+        panel->MoveWindow(0, 0, 800, 220);
+        for (int tab : {CDlgIndent::TAB_POSITIONS, CDlgIndent::TAB_ORDERS}) {
+            panel->SelectTab(tab);
+            int buttons = 0;
+            for (UINT id : {5003u, 5004u, 5005u, 5006u}) {
+                CWnd* b = panel->GetDlgItem(static_cast<int>(id));
+                if (!b || !b->IsWindowVisible()) continue;
+                ++buttons;
+                CRect r;
+                b->GetWindowRect(&r);
+                panel->ScreenToClient(&r);
+                for (int t = 0; t < CDlgIndent::kTabs; ++t) {
+                    const CRect tabRect = panel->GetTabRect(t);
+                    CRect both;
+                    EXPECT_FALSE(both.IntersectRect(&r, &tabRect)) << "language " << lang << " tab " << t << " button " << id;
+                    EXPECT_GT(panel->GetTabRect(t).Width(), 0);
+                }
+            }
+            EXPECT_EQ(buttons, 2) << lang << " " << tab;
+        }
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            panel->ApplySkin();
+            panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+            platform::PumpPending();
+            platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/narrow-" + std::to_string(lang) + (skin ? "-white" : "-black") + ".png");
+        }
+        CColorManager::GetInstance()->m_nSkin = 0;
+        panel->ApplySkin();
+        panel->MoveWindow(0, 0, 1600, 220);
+        EXPECT_GE(panel->GetTabRect(0).Width(), 83) << lang;
+        for (int t = 1; t < CDlgIndent::kTabs; ++t) EXPECT_EQ(panel->GetTabRect(t).left, panel->GetTabRect(t - 1).right);
+    }
+    store->m_TradeSetting.CloseMode = 0;
+    CTextRes::GetInstance()->SetLangType(2);
+}
+
 TEST_F(PanelTest, RowActionsGoThroughTheSessionsGuards) {
     Quote("101", 2010.50, 2010.80);
     store->AddPosition(Position(51, u"XAUUSD", 1, 1, 2000.00));

@@ -329,6 +329,8 @@ void CDlgIndent::UpdateTabCaptions() {
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     CFont* old = dc.SelectObject(&m_fontBold14);
+    int widths[kTabs];
+    int total = 0;
     for (int i = 0; i < kTabs; ++i) {
         int w = 83;
         if (i == 4) {
@@ -337,8 +339,27 @@ void CDlgIndent::UpdateTabCaptions() {
             const int text = static_cast<int>(dc.GetTextExtent(m_strTabCaption[i]).cx);
             w = text < 83 ? 83 : text + 20;
         }
-        m_rcTab[i] = CRect(x, top, x + w, top + 22);
-        x += w;
+        widths[i] = w;
+        total += w;
+    }
+    // A narrow panel (the main window at its smallest) would run the tabs under the buttons of the
+    // tab-strip row: the tabs then share the room left of the leftmost button, their captions cut
+    // short with an ellipsis.
+    if (window) {
+        CRect client;
+        GetClientRect(&client);
+        const int room = client.right + TabButtonsLeft(lang) - 2 - x;
+        if (room > 0 && total > room) {
+            int used = 0;
+            for (int i = 0; i < kTabs; ++i) {
+                widths[i] = i == kTabs - 1 ? room - used : std::max(1, widths[i] * room / total);
+                used += widths[i];
+            }
+        }
+    }
+    for (int i = 0; i < kTabs; ++i) {
+        m_rcTab[i] = CRect(x, top, x + widths[i], top + 22);
+        x += widths[i];
     }
     if (old) dc.SelectObject(old);
     if (window) Invalidate(FALSE);
@@ -346,6 +367,8 @@ void CDlgIndent::UpdateTabCaptions() {
 
 // ---------------------------------------------------------------------------------------------
 // Layout and painting
+
+int CDlgIndent::TabButtonsLeft(int lang) { return lang == 3 ? -300 : lang == 2 ? -280 : -260; }
 
 void CDlgIndent::LayoutControls() {
     if (!GetSafeHwnd()) return;
@@ -381,14 +404,13 @@ void CDlgIndent::LayoutControls() {
     m_gridChiCangSum.MoveWindow(sum);
     m_gridTodayWinSum.MoveWindow(sum);
     const bool vi = lang == 3;
-    const bool en = lang == 2;
     auto place = [&](int slot, int l, int r) {
         if (m_pButtons[slot]) m_pButtons[slot]->MoveWindow(R + l, H + 1, r - l, 20);
     };
     place(BTN_MODIFY, vi ? -260 : -170, vi ? -140 : -100);
     place(BTN_CANCEL, vi ? -130 : -90, vi ? -10 : -20);
     place(BTN_DEVIATION, vi ? -200 : -180, vi ? -80 : -110);
-    place(BTN_CLOSEMODE, vi ? -300 : en ? -280 : -260, vi ? -210 : -190);
+    place(BTN_CLOSEMODE, TabButtonsLeft(lang), vi ? -210 : -190);
     m_rcStatusTime = CRect(40, B - 25, 190, B - 7);
     m_rcStatusText = CRect(190, B - 25, R - 2, B - 7);
     m_rcStatusIcon = CRect(12, B - 20, 24, B - 8);

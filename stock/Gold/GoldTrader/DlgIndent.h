@@ -203,6 +203,8 @@ private:
     void LoadOrderArrows();
     CBitmap m_bmpOrderArrow[4];
     void UpdateTabCaptions();
+    // Left edge of the leftmost tab-strip button (the close mode), from the right edge.
+    static int TabButtonsLeft(int lang);
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();
     void UpdateSummaryButtonText();
