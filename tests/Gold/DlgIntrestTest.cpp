@@ -1,6 +1,7 @@
 // The swap history: the report address, the answer read into the list (and refused when damaged
 // or not a success), the page strip's links and typed page, the refused date range, a transport
 // failure and a time-out, language changes, and the session window's outside requests.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -389,6 +390,66 @@ TEST_F(OutsideRequestTest, OrderRequestsClosingNoticesAndTheWindowsOwnClose) {
     closedOnce("close");
     EXPECT_EQ(hooks.closedNotices.size(), 1u);
     EXPECT_TRUE(dlg->GetSafeHwnd()) << "the window object lives on for the next login";
+    dlg->SetTradeWindows(nullptr);
+}
+
+// The session window's trade window: once the lists are in it shows a small window per traded
+// product with its prices; a click on one opens that product's order window through the order
+// request; the window-mode button gives it one row; ending the trade windows hides and empties it.
+TEST_F(OutsideRequestTest, TheTradeWindowOpensTheOrderWindowOfTheProductClicked) {
+    OrderRequestWindows windows;
+    dlg->SetTradeWindows(&windows);
+    ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    TradeServices s = GetTradeServices();
+    s.quoteState = [] { return 1; };
+    s.getQuote = [](std::int32_t, TradeQuote& q) {
+        q = TradeQuote{2010.80, 2010.50, 2010.65};
+        return true;
+    };
+    SetTradeServices(s);
+    dlg->ShowWindow(SW_SHOW);
+    CGoldTradeWnd& trade = dlg->TradeWnd();
+    ASSERT_TRUE(trade.GetSafeHwnd());
+    EXPECT_FALSE(trade.IsWindowVisible()) << "hidden until the lists are in";
+    ConnectAndLogin();
+    dlg->OnOrderListPage(nullptr, true, 0);
+    dlg->OnPositionListPage(nullptr, true, 0);
+    dlg->OnListVersion(TradeListVersion{});
+    dlg->OnSymbolListPage({TradingSymbol(1, "101", "XAUUSD")}, true, 1, 1, 1);
+    ASSERT_TRUE(dlg->MainWindowShown());
+    EXPECT_TRUE(trade.IsWindowVisible());
+    ASSERT_EQ(trade.GetTradeWndCount(), 1);
+    CRect placed;
+    trade.GetWindowRect(&placed);
+    dlg->ScreenToClient(&placed);
+    EXPECT_EQ(placed, dlg->GetTradeWndRect());
+    dlg->UpdateTradeQuotes(TradeKeyToProductId("101"));
+    const std::vector<CString> texts = trade.GetTradeWndTexts(0);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], CString(u"2010.50"));
+    EXPECT_EQ(texts[2], CString(u"2010.80"));
+
+    if (const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS")) {
+        std::filesystem::create_directories(std::string(dir) + "/tradewindows");
+        platform::RenderWindowToPng(dlg->GetSafeHwnd(), std::string(dir) + "/tradewindows/session-trade-window.png");
+    }
+    const CPoint at = trade.GetTradeWndRect(0).CenterPoint();
+    trade.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    EXPECT_EQ(windows.opened, (std::vector<std::string>{"XAUUSD " + std::to_string(TradeKeyToProductId("101"))}));
+
+    dlg->ToggleWindowMode();
+    EXPECT_EQ(trade.GetWndMode(), 1);
+    CRect rc;
+    dlg->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), 90);
+    dlg->ToggleWindowMode();
+    EXPECT_EQ(trade.GetWndMode(), 0);
+    dlg->GetWindowRect(&rc);
+    EXPECT_EQ(rc.Height(), 164);
+
+    dlg->EndTradeWindows();
+    EXPECT_FALSE(trade.IsWindowVisible());
+    EXPECT_EQ(trade.GetTradeWndCount(), 0);
     dlg->SetTradeWindows(nullptr);
 }
 

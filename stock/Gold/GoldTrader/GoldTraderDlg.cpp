@@ -115,6 +115,7 @@ BOOL CGoldTraderDlg::CreateHidden(CWnd* owner) {
     CTradeEventText::GetInstance()->SetStore(m_store);
     CTradeEventText::GetInstance()->AddWnd(GetSafeHwnd());
     CreatePanelResources();
+    if (m_tradeWnd.Create(LANG_TEXT(8228), this, 1361, WM_TRADE_OPEN_ORDER)) m_tradeWnd.MoveWindow(&m_rcTradeWnd);
     InitSpeedTest();
     return TRUE;
 }
@@ -725,7 +726,11 @@ void CGoldTraderDlg::Reset() {
     ClearTradeViews();
 }
 
-void CGoldTraderDlg::EndTradeWindows() { m_hooks->EndTradeWindows(); }
+void CGoldTraderDlg::EndTradeWindows() {
+    if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.ShowWindow(SW_HIDE);
+    m_tradeWnd.RemoveAllTradeWnd();
+    m_hooks->EndTradeWindows();
+}
 
 void CGoldTraderDlg::ClearTradeViews() {
     m_hooks->ClearTradeViews();
@@ -779,6 +784,7 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
     switch (id) {
     case TIMER_SERVER_CLOCK: {
         const std::int64_t seconds = m_store->GetSessionServerTime();
+        m_tradeWnd.SetSvrTime(static_cast<std::uint64_t>(seconds) * 1000ULL);
         m_hooks->SetServerClock(static_cast<std::uint64_t>(seconds) * 1000ULL);
         break;
     }

@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "outside/control/GoldTradeWnd.h"
 #include "Gold/GoldTrader/PushNotice.h"
 #include "Gold/GoldTrader/TradeProduct.h"
 #include "Gold/GoldTrader/TradeServices.h"
@@ -456,6 +457,11 @@ public:
     void SetWindowMode(bool on);
     bool GetWindowMode() const { return m_bWindowMode; }
     CRect GetTradeWndRect() const { return m_rcTradeWnd; }
+    // The control library's trade window in that rectangle: one small window per traded
+    // product; a click asks this window for an order window (WM_TRADE_OPEN_ORDER).
+    CGoldTradeWnd& TradeWnd() { return m_tradeWnd; }
+    // The window-mode caption button: full (501 x 164) or compact (501 x 90).
+    void ToggleWindowMode();
     CRect GetReconnectButtonRect() const { return m_rcReconnect; }
 
     // ---- Account switch ----
@@ -612,6 +618,9 @@ private:
     int m_nTradeLang = 2;
     int m_nPanelRepaints = 0;
     CRect m_rcTradeWnd;
+    CGoldTradeWnd m_tradeWnd;
+    // Every traded product gets its trade window (after the lists are in).
+    void RefillTradeWnd();
     CRect m_rcReconnect;
     int m_bAccountSwitch = 0;
     IRealDemoCenter* m_pRealDemo = nullptr;

@@ -220,6 +220,9 @@ void CGoldTraderDlg::ShowMainWindow() {
         m_nDisplayState = 2;
         CLoginDlg* form = m_pLoginForm ? m_pLoginForm : CLoginDlg::GetInstance();
         if (form) form->ShowConnectState(2);
+        RefillTradeWnd();
+        m_tradeWnd.SortAllTradeWnd();
+        if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.ShowWindow(SW_SHOW);
         Post(WM_TRADE_SHOW, 0, 0);
         ConnectMessageChannel();
         StartTimer(TIMER_SERVER_CLOCK, 500);

@@ -86,6 +86,7 @@ void CGoldTraderDlg::RepaintPanel() {
 
 void CGoldTraderDlg::SetTradeLanguage(int code) {
     m_nTradeLang = code;
+    m_tradeWnd.ChangeLange(LANG_TEXT(8228));
     if (GetSafeHwnd()) {
         CRect rc;
         GetClientRect(&rc);
@@ -128,6 +129,7 @@ void CGoldTraderDlg::LayoutPanel(int w, int h) {
     m_rcItems[SlotOf(PANEL_POSITIONS)] = english ? CRect(w - 239, 5, w - 179, 20) : CRect(w - 235, 5, w - 175, 20);
     m_rcItems[SlotOf(PANEL_MINI)] = english ? CRect(136, 5, 186, 20) : CRect(91, 5, 141, 20);
     m_rcTradeWnd = m_bWindowMode ? CRect(1, 22, 1 + (w - 5), 158) : CRect(1, 20, 1 + (w - 5), 86);
+    if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.MoveWindow(&m_rcTradeWnd);
     const int bx = (w - 2) / 2 - 33;
     const int by = (h - 21) / 2 + 9;
     m_rcReconnect = CRect(bx, by, bx + kReconnectWidth, by + kReconnectHeight);
@@ -271,5 +273,17 @@ void CGoldTraderDlg::OnLButtonUp(UINT flags, CPoint point) {
         if (GetSafeHwnd()) ShowWindow(SW_HIDE);
         return;
     }
+    if (item == PANEL_WINDOW_MODE) {
+        ToggleWindowMode();
+        return;
+    }
     m_hooks->OnPanelItemClicked(item);
+}
+
+void CGoldTraderDlg::ToggleWindowMode() {
+    const bool was = m_bWindowMode;
+    m_bWindowMode = !was;
+    m_tradeWnd.SetWndMode(was ? 1 : 0);
+    if (GetSafeHwnd()) SetWindowPos(nullptr, 0, 0, 501, m_bWindowMode ? 164 : 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowMode(m_bWindowMode);
 }

@@ -12,6 +12,7 @@
 #include "outside/dorvane/Dorvane.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "platform/MessageQueue.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -62,6 +63,21 @@ void CGoldTraderDlg::PriceEntry(TradeProductEntry* entry, const TradeQuote& quot
     entry->sell = quote.sell;
     entry->last = quote.price;
     entry->quoted = 1;
+    m_tradeWnd.UpdatePrice(entry->productId, entry->sell, entry->buy);
+}
+
+void CGoldTraderDlg::RefillTradeWnd() {
+    m_tradeWnd.RemoveAllTradeWnd();
+    std::vector<TradeProductEntry*> entries;
+    m_store->CopyProducts(entries);
+    for (const TradeProductEntry* e : entries) {
+        if (!e || !e->symbol) continue;
+        const std::string code = platform::Utf16ToUtf8(e->tradeCode.view());
+        CString name = m_store->DisplayName(code);
+        if (name.IsEmpty()) name = e->tradeCode;
+        m_tradeWnd.AddTradeWnd(e->productId, code, name, static_cast<int>(e->symbol->Digits));
+        m_tradeWnd.UpdatePrice(e->productId, e->sell, e->buy);
+    }
 }
 
 void CGoldTraderDlg::UpdateTradeQuotes(std::int32_t productId) {
