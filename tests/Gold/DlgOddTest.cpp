@@ -591,6 +591,32 @@ TEST_F(OrderWindowTest, DetailsFoldAndOpenWithTheWindowSize) {
     CTextRes::GetInstance()->SetLangType(2);
 }
 
+// The four inputs are trade edits whose decimals and ranges follow the order kind, the product
+// and the stop mode.
+TEST_F(OrderWindowTest, TheInputsTakeTheirDecimalsAndRanges) {
+    const OrderProductFacts& f = win.Facts();
+    EXPECT_EQ(win.m_editPrice.GetDecimals(), 0) << "market: whole points of deviation";
+    EXPECT_DOUBLE_EQ(win.m_editPrice.GetMaximum(), static_cast<double>(f.maxDeviation));
+    EXPECT_EQ(win.m_editVolume.GetDecimals(), 2);
+    EXPECT_DOUBLE_EQ(win.m_editVolume.GetMaximum(), f.maxVolume);
+    EXPECT_EQ(win.m_editStopLoss.GetDecimals(), f.digits);
+    EXPECT_DOUBLE_EQ(win.m_editStopLoss.GetMaximum(), 999999.9999);
+    win.SendMessage(1256, 0, 0);  // pending tab
+    EXPECT_EQ(win.m_editPrice.GetDecimals(), f.digits);
+    EXPECT_DOUBLE_EQ(win.m_editPrice.GetMaximum(), 99999.999);
+    Tick(win.m_checkStopLoss);
+    win.m_checkInPip.SetCheck(TRUE);
+    win.SendMessage(1249, 0, 0);
+    ASSERT_TRUE(win.IsPipsMode());
+    EXPECT_EQ(win.m_editTakeProfit.GetDecimals(), f.pipDecimals);
+    EXPECT_DOUBLE_EQ(win.m_editTakeProfit.GetMinimum(), -999999.0);
+    win.m_checkInPip.SetCheck(FALSE);
+    win.SendMessage(1249, 0, 0);
+    EXPECT_DOUBLE_EQ(win.m_editTakeProfit.GetMinimum(), 0.0);
+    win.SendMessage(1255, 0, 0);  // market again
+    EXPECT_EQ(win.m_editPrice.GetDecimals(), 0);
+}
+
 // A market order has no expiry: its margin row and the details button close up under the volume
 // row; a pending order shows the expiry list there and the two below it.
 TEST_F(OrderWindowTest, OnlyAPendingOrderHasAnExpiryRow) {

@@ -112,10 +112,13 @@ protected:
         chart->SetActive(TRUE);
         chart->SetPeriod(period, FALSE);
         chart->SetProduct(gold, FALSE);
+        // The first answer may hold a single flat bar; the tests need a price scale with room.
         ASSERT_TRUE(platform::PumpUntil(
             [&] {
                 chart->UpdateData(gold, FALSE);
-                return chart->VisibleCount() > 0;
+                if (chart->VisibleCount() < 2) return false;
+                chart->CalcScales(0);
+                return chart->m_vecPane[0]->max > chart->m_vecPane[0]->min;
             },
             20000));
     }

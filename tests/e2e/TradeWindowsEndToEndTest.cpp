@@ -137,6 +137,36 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     stop->OnStopLossBox();
     stop->m_checkTakeProfit.SetCheck(1);
     stop->OnTakeProfitBox();
+    {
+        // Both levels are trade edits: the product's digits as prices, the pip decimals and a
+        // negative floor in pips; the arrow keys step the focused one by a point or a pip.
+        EXPECT_EQ(stop->m_editStopLoss.GetDecimals(), 2);
+        EXPECT_DOUBLE_EQ(stop->m_editTakeProfit.GetMinimum(), 0.0);
+        EXPECT_DOUBLE_EQ(stop->m_editTakeProfit.GetMaximum(), 999999.9999);
+        const auto key = [&](UINT vk) {
+            MSG msg{};
+            msg.hwnd = stop->m_editStopLoss.GetSafeHwnd();
+            msg.message = WM_KEYDOWN;
+            msg.wParam = vk;
+            stop->PreTranslateMessage(&msg);
+            CString text;
+            stop->m_editStopLoss.GetWindowText(text);
+            return CDlgOdd::ParseNumber(text);
+        };
+        CString before;
+        stop->m_editStopLoss.GetWindowText(before);
+        EXPECT_NEAR(key(VK_UP), CDlgOdd::ParseNumber(before) + 0.01, 1e-9);
+        EXPECT_NEAR(key(VK_DOWN), CDlgOdd::ParseNumber(before), 1e-9);
+        stop->m_checkPips.SetCheck(1);
+        stop->OnPipsBox();
+        EXPECT_DOUBLE_EQ(stop->m_editStopLoss.GetMinimum(), -999999.0);
+        EXPECT_DOUBLE_EQ(stop->m_editStopLoss.GetMaximum(), 999999.0);
+        const double pips = key(VK_UP);
+        EXPECT_NEAR(key(VK_DOWN), pips - 1, 1e-9);
+        stop->m_checkPips.SetCheck(0);
+        stop->OnPipsBox();
+        EXPECT_EQ(stop->m_editStopLoss.GetDecimals(), 2);
+    }
     CString slText, tpText;
     stop->m_editStopLoss.GetWindowText(slText);
     stop->m_editTakeProfit.GetWindowText(tpText);

@@ -502,8 +502,26 @@ void CDlgOdd::UpdateDirectionRadios() {
     m_btnPendType.SetWindowText(LANG_TEXT(kTypeTexts[m_nPendType & 3]));
 }
 
+void CDlgOdd::ApplyEditLimits() {
+    if (m_nOrderKind == 0) {
+        m_editPrice.SetDecimals(0);
+        m_editPrice.SetRange(0, m_facts.maxDeviation);
+    } else {
+        m_editPrice.SetDecimals(m_facts.digits);
+        m_editPrice.SetRange(0, 99999.999);
+    }
+    m_editVolume.SetDecimals(2);
+    m_editVolume.SetRange(0, m_facts.maxVolume);
+    for (CTradeEdit2* e : {&m_editStopLoss, &m_editTakeProfit}) {
+        e->SetDecimals(m_bPipsMode ? m_facts.pipDecimals : m_facts.digits);
+        if (m_bPipsMode) e->SetRange(-999999.0, 999999.0);
+        else e->SetRange(0, 999999.9999);
+    }
+}
+
 void CDlgOdd::UpdateControls() {
     if (!m_editPrice.GetSafeHwnd()) return;
+    ApplyEditLimits();
     CRect client;
     GetClientRect(&client);
     PlaceControls(client.Width(), client.Height());
@@ -1147,6 +1165,7 @@ CString CDlgOdd::PipsText(double pips) const { return Fixed(pips, m_facts.pipDec
 void CDlgOdd::SetPipsMode(bool pips, bool convert) {
     const bool was = m_bPipsMode;
     m_bPipsMode = pips;
+    ApplyEditLimits();
     if (!convert || was == pips || !m_editStopLoss.GetSafeHwnd()) return;
     const double ref = StopReference();
     const double ps = m_facts.pointSize > 0 ? m_facts.pointSize : 0.01;

@@ -16,6 +16,7 @@
 #include "controls/MySkinCheckBox.h"
 #include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
+#include "outside/control/TradeEdit2.h"
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
@@ -140,10 +141,10 @@ public:
     std::vector<CString> ViewLines() const;
 
     // ---- Inputs (public so the host and the tests drive the window as a person does) ----
-    CEdit m_editPrice;     // deviation (market) or price (pending)
-    CEdit m_editVolume;
-    CEdit m_editStopLoss;
-    CEdit m_editTakeProfit;
+    CTradeEdit2 m_editPrice;     // deviation (market) or price (pending)
+    CTradeEdit2 m_editVolume;
+    CTradeEdit2 m_editStopLoss;
+    CTradeEdit2 m_editTakeProfit;
     CMySkinRadioButton m_radioBuy;
     CMySkinRadioButton m_radioSell;
     CMySkinCheckBox m_checkStopLoss;
@@ -228,6 +229,8 @@ private:
     double RefPrice() const { return m_bBuy ? m_quote.buy : m_quote.sell; }
     double OrderPrice() const;
     void SetEditNumber(CEdit& edit, double value, int digits);
+    // The inputs' decimals and ranges for the order kind, the product and the stop mode.
+    void ApplyEditLimits();
     void ApplyStopBox(bool stopLoss);
     void SetKind(int kind);
     void ApplyOrderInputs(bool market);

@@ -233,6 +233,7 @@ void CDlgSettingStopLoseWin::ShowDialog(int preset) {
     SetWindowText(title);
     m_bPips = false;
     m_checkPips.SetCheck(FALSE);
+    ApplyEditLimits();
     if (preset == -1) FillLevels(m_row.StopLoss, m_row.TakeProfit);
     ApplyInputControls();
     ApplyButtons();
@@ -463,21 +464,31 @@ LRESULT CDlgSettingStopLoseWin::OnPipsBox(WPARAM, LPARAM) {
         edit.SetWindowText(Fixed(out, pips ? m_nPipDecimals : m_nDigits));
     };
     m_bPips = pips;
+    ApplyEditLimits();
     convert(true, m_editStopLoss, m_checkStopLoss.GetCheck() != 0);
     convert(false, m_editTakeProfit, m_checkTakeProfit.GetCheck() != 0);
     Invalidate(FALSE);
     return 0;
 }
 
-void CDlgSettingStopLoseWin::Step(CEdit& edit, bool up) {
+void CDlgSettingStopLoseWin::ApplyEditLimits() {
+    for (CTradeEdit2* e : {&m_editStopLoss, &m_editTakeProfit}) {
+        e->SetDecimals(m_bPips ? m_nPipDecimals : m_nDigits);
+        if (!m_bPips) e->SetRange(0, 999999.9999);
+        else e->SetRange(-999999.0, e == &m_editStopLoss ? 999999.0 : 999999.9999);
+    }
+}
+
+void CDlgSettingStopLoseWin::Step(CTradeEdit2& edit, bool up) {
     const bool ticked = &edit == &m_editStopLoss ? m_checkStopLoss.GetCheck() != 0 : m_checkTakeProfit.GetCheck() != 0;
     if (m_nState != STATE_INPUT || !ticked) return;
-    const double v = EditValue(edit);
+    ApplyEditLimits();
     const double step = m_bPips ? 1.0 : m_dPointSize;
-    const int decimals = m_bPips ? m_nPipDecimals : m_nDigits;
-    if (up) edit.SetWindowText(Fixed(v + step, decimals));
-    else if (m_bPips) edit.SetWindowText(Fixed(v - step, decimals));
-    else if (v > 0.01001) edit.SetWindowText(Fixed(v - step, decimals));
+    // An edit showing the "None" text steps from nothing, not from the text.
+    if (!HasValue(edit)) edit.SetWindowText(u"0");
+    if (up) edit.AddValue(step);
+    else if (m_bPips) edit.MinusValue(step);
+    else if (EditValue(edit) > 0.01001) edit.MinusValue(step);
     else edit.SetWindowText(u"0");
     Invalidate(FALSE);
 }
@@ -655,7 +666,7 @@ LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM l
         const CPoint p(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         for (int row = 0; row < 2; ++row) {
             const int top = 31 + row * 40;
-            CEdit& edit = row == 0 ? m_editStopLoss : m_editTakeProfit;
+            CTradeEdit2& edit = row == 0 ? m_editStopLoss : m_editTakeProfit;
             if (CRect(190, top, 202, top + 10).PtInRect(p)) Step(edit, true);
             else if (CRect(190, top + 11, 202, top + 21).PtInRect(p)) Step(edit, false);
         }

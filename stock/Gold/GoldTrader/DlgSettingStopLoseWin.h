@@ -12,6 +12,7 @@
 #include "controls/BaseSkinDialog.h"
 #include "controls/MySkinCheckBox.h"
 #include "controls/PngButtonEx.h"
+#include "outside/control/TradeEdit2.h"
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/Edit.h"
 
@@ -75,8 +76,8 @@ public:
     void ChangeSkin();
     void HideWindow();
 
-    CEdit m_editStopLoss;
-    CEdit m_editTakeProfit;
+    CTradeEdit2 m_editStopLoss;
+    CTradeEdit2 m_editTakeProfit;
     CMySkinCheckBox m_checkStopLoss;
     CMySkinCheckBox m_checkTakeProfit;
     CMySkinCheckBox m_checkPips;
@@ -108,7 +109,9 @@ private:
     // The band a level must lie in, as prices.
     void Band(bool stopLoss, double& lower, double& upper) const;
     double LevelPrice(bool stopLoss, double value) const;  // value as entered, as a price
-    void Step(CEdit& edit, bool up);
+    void Step(CTradeEdit2& edit, bool up);
+    // The edits' decimals and ranges for the current mode (prices or pips).
+    void ApplyEditLimits();
     void Message(const CString& text);
     void BackToInput();
     CString PriceText(double v) const;
