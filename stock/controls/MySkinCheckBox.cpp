@@ -1,7 +1,21 @@
 #include "controls/MySkinCheckBox.h"
 
 #include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
+#include "platform/Bitmap.h"
 #include "platform/PaintDc.h"
+
+void CMySkinCheckBox::ApplySkin(bool white) {
+    // Colour kinds count from 2 in the colour manager's set.
+    m_crText = m_crCheckText = CColorManager::GetInstance()->GetColor(114 - 2);
+    m_imageList.DeleteImageList();
+    CBitmap boxes;
+    if (boxes.LoadBitmap(white ? 636 : 635)) {
+        m_imageList.Create(14, 14, ILC_COLOR24 | ILC_MASK, 2, 0);
+        m_imageList.Add(&boxes, RGB(255, 0, 255));
+    }
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
 
 void CMySkinCheckBox::OnPaint() {
     CPaintDC paintDc(this);

@@ -5,6 +5,7 @@
 #include "controls/MySkinRadioButton.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinButtonEx.h"
+#include "core/ColorManager.h"
 #include "platform/Dc.h"
 
 namespace {
@@ -211,6 +212,32 @@ TEST_F(SkinButtonTest, CheckBoxPaintsBackgroundAndBoxImage) {
     box.SetCheck(TRUE);
     pic = Picture(host);
     EXPECT_EQ(pic.At(8, 8), 0x00FF00u);
+}
+
+// The skin gives the box its pictures (a ticked box differs from an empty one in both skins)
+// and the text colour kind 114 of the skin's set.
+TEST_F(SkinButtonTest, CheckBoxSkinGivesItsPicturesAndTextColour) {
+    HostWnd host;
+    CMySkinCheckBox box;
+    ASSERT_TRUE(box.Create(u"", CRect(0, 0, 100, 22), &host, 3, kOk));
+    box.m_crBack = 0x202020;
+    box.m_bBoxLeft = 1;
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        box.ApplySkin(skin == 1);
+        EXPECT_EQ(box.m_imageList.GetImageCount(), 2) << skin;
+        EXPECT_EQ(box.m_crCheckText, CColorManager::GetInstance()->GetColor(112)) << skin;
+        box.SetCheck(FALSE);
+        const auto empty = Picture(host);
+        box.SetCheck(TRUE);
+        const auto ticked = Picture(host);
+        int differ = 0;
+        for (int y = 4; y < 18; ++y)
+            for (int x = 2; x < 16; ++x) differ += empty.At(x, y) != ticked.At(x, y);
+        EXPECT_GT(differ, 5) << skin;
+        EXPECT_NE(empty.At(8, 8), 0x202020u) << "the box is drawn, not the face";
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 TEST_F(SkinButtonTest, RadioPostsOncePerClickAndLockedRadioIgnoresPresses) {

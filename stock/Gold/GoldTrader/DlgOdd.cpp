@@ -238,6 +238,11 @@ BOOL CDlgOdd::OnInitDialog() {
     m_checkInPip.Create(LANG_TEXT(11577).GetString(), CRect(kLabelX - 4, kDetailTop, kLabelX + 116, kDetailTop + 20), this, 2233,
                         kInPipMsg);
     m_checkInPip.EnableWindow(FALSE);
+    for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkInPip}) {
+        box->ApplySkin(white);
+        box->m_crBack = 0x000000;
+        box->m_crText = box->m_crCheckText = 0xFFFFFF;
+    }
     button(m_btnExpand, CString(), 3001, kExpandMsg, 693, CRect(0, 0, 24, 22));
     ApplyExpandImage();
     ApplyWindowSize();
@@ -262,6 +267,12 @@ void CDlgOdd::ChangeSkin() {
     for (CPngButtonEx& b : m_btnPresets) skin(b, false);
     skin(m_btnOk, true);
     skin(m_btnSending, true);
+    // The boxes stand on the window's black inner panel, whose labels are white in both skins.
+    for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkInPip}) {
+        box->ApplySkin(white);
+        box->m_crBack = 0x000000;
+        box->m_crText = box->m_crCheckText = 0xFFFFFF;
+    }
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
