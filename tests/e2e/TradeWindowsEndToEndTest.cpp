@@ -166,6 +166,26 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
         stop->m_checkPips.SetCheck(0);
         stop->OnPipsBox();
         EXPECT_EQ(stop->m_editStopLoss.GetDecimals(), 2);
+        // The stop-loss's up arrow held down keeps stepping until the button comes up.
+        stop->m_editStopLoss.GetWindowText(before);
+        const LPARAM up = MAKELPARAM(196, 35);
+        stop->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, up);
+        CString now;
+        stop->m_editStopLoss.GetWindowText(now);
+        EXPECT_NEAR(CDlgOdd::ParseNumber(now), CDlgOdd::ParseNumber(before) + 0.01, 1e-9) << "one step at the press";
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                stop->m_editStopLoss.GetWindowText(now);
+                return CDlgOdd::ParseNumber(now) >= CDlgOdd::ParseNumber(before) + 0.025;
+            },
+            10000));
+        stop->SendMessage(WM_LBUTTONUP, 0, up);
+        stop->m_editStopLoss.GetWindowText(now);
+        const CString released = now;
+        platform::PumpUntil([] { return false; }, 700);
+        stop->m_editStopLoss.GetWindowText(now);
+        EXPECT_EQ(now, released);
+        stop->m_editStopLoss.SetWindowText(before);
     }
     CString slText, tpText;
     stop->m_editStopLoss.GetWindowText(slText);

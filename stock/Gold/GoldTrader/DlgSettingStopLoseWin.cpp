@@ -33,6 +33,7 @@ constexpr UINT kThirdMsg = WM_USER + 117;
 constexpr UINT_PTR kTimeoutTimer = 6001;
 constexpr UINT_PTR kAnimTimer = 6002;
 constexpr UINT_PTR kQuoteTimer = 6003;
+constexpr UINT_PTR kRepeatTimer = 2000;  // a held spin arrow steps again every 300 ms
 
 int g_anim = 0;
 
@@ -634,6 +635,8 @@ void CDlgSettingStopLoseWin::OnCancel() {
 }
 
 void CDlgSettingStopLoseWin::OnLButtonUp(UINT flags, CPoint point) {
+    KillTimer(kRepeatTimer);
+    m_nHeldSpin = -1;
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
         // Closed while sending it stays in the sending state: the time-out still ends it.
@@ -671,8 +674,12 @@ LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM l
         for (int row = 0; row < 2; ++row) {
             const int top = 31 + row * 40;
             CTradeEdit2& edit = row == 0 ? m_editStopLoss : m_editTakeProfit;
-            if (CRect(190, top, 202, top + 10).PtInRect(p)) Step(edit, true);
-            else if (CRect(190, top + 11, 202, top + 21).PtInRect(p)) Step(edit, false);
+            for (int half = 0; half < 2; ++half) {
+                if (!CRect(190, top + 11 * half, 202, top + 10 + 11 * half).PtInRect(p)) continue;
+                Step(edit, half == 0);
+                m_nHeldSpin = row * 2 + half;
+                SetTimer(kRepeatTimer, 300);
+            }
         }
     }
     if (message == WM_COMMAND && (LOWORD(wParam) == 4050 || LOWORD(wParam) == 4051)) {
@@ -712,6 +719,14 @@ void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id) {
         static const UINT kTexts[] = {13828, 13832, 13836};
         m_btnThird.SetWindowText(LANG_TEXT(kTexts[g_anim % 3]));
         ++g_anim;
+        return;
+    }
+    if (id == kRepeatTimer) {
+        if (m_nHeldSpin < 0) {
+            KillTimer(kRepeatTimer);
+            return;
+        }
+        Step(m_nHeldSpin < 2 ? m_editStopLoss : m_editTakeProfit, m_nHeldSpin % 2 == 0);
         return;
     }
     if (id == kQuoteTimer) {

@@ -110,6 +110,7 @@ private:
     void Band(bool stopLoss, double& lower, double& upper) const;
     double LevelPrice(bool stopLoss, double value) const;  // value as entered, as a price
     void Step(CTradeEdit2& edit, bool up);
+    int m_nHeldSpin = -1;  // 0/1 stop-loss up/down, 2/3 take-profit up/down while held
     // The edits' decimals and ranges for the current mode (prices or pips).
     void ApplyEditLimits();
     void Message(const CString& text);
