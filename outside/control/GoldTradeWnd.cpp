@@ -60,6 +60,7 @@ void CGoldTradeWnd::Reindex() {
 }
 
 void CGoldTradeWnd::UpdatePrice(std::int32_t productId, double sell, double buy) {
+    if (m_tiles.empty()) return;  // every quote of the session passes here
     const auto it = m_byProduct.find(productId);
     if (it == m_byProduct.end()) return;
     Tile& t = m_tiles[it->second];
