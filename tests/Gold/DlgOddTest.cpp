@@ -251,6 +251,9 @@ TEST_F(OrderWindowTest, ALanguageChangeRelabelsAndKeepsWhatWasTyped) {
     EXPECT_NE(caption.Find(u"黄金"), -1);
 }
 
+// A point of the body below the rows (the window is folded: nothing is drawn there).
+int RowTopForTest(int row) { return 70 + row * 28; }
+
 TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
     CColorManager* cm = CColorManager::GetInstance();
     const int saved = cm->m_nSkin;
@@ -259,6 +262,16 @@ TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
         win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
         EXPECT_EQ(win.m_btnOk.m_crText, skin ? 0x333333u : 0xFFFFFFu);
         EXPECT_EQ(win.m_btnMarketTab.m_crText, skin ? 0x333333u : 0xFFFFFFu);
+        // The body takes the skin's colour and the check boxes stand on it with their pictures.
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), image));
+        EXPECT_EQ(image.Pixel(30, RowTopForTest(5) + 10), cm->GetColor(107)) << skin;
+        EXPECT_EQ(win.m_checkStopLoss.m_crBack, cm->GetColor(107));
+        EXPECT_EQ(win.m_checkStopLoss.m_imageList.GetImageCount(), 2);
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/market_input_" + (skin ? "white" : "black") + ".png");
     }
     cm->m_nSkin = saved;
 }

@@ -240,8 +240,7 @@ BOOL CDlgOdd::OnInitDialog() {
     m_checkInPip.EnableWindow(FALSE);
     for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkInPip}) {
         box->ApplySkin(white);
-        box->m_crBack = 0x000000;
-        box->m_crText = box->m_crCheckText = 0xFFFFFF;
+        box->m_crBack = tradedlg::Colour(109);
     }
     button(m_btnExpand, CString(), 3001, kExpandMsg, 693, CRect(0, 0, 24, 22));
     ApplyExpandImage();
@@ -267,11 +266,10 @@ void CDlgOdd::ChangeSkin() {
     for (CPngButtonEx& b : m_btnPresets) skin(b, false);
     skin(m_btnOk, true);
     skin(m_btnSending, true);
-    // The boxes stand on the window's black inner panel, whose labels are white in both skins.
+    // The boxes stand on the window's body.
     for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkInPip}) {
         box->ApplySkin(white);
-        box->m_crBack = 0x000000;
-        box->m_crText = box->m_crCheckText = 0xFFFFFF;
+        box->m_crBack = tradedlg::Colour(109);
     }
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
@@ -1526,9 +1524,11 @@ void CDlgOdd::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    DrawFrame(&dc, 0xC7D0D4, TRUE);
+    // The skin's body colour under labels in the skin's label colour (white body, dark labels on
+    // the white skin).
+    DrawFrame(&dc, tradedlg::Colour(109), FALSE);
     dc.SetBkMode(TRANSPARENT);
-    const COLORREF text = 0xFFFFFF;
+    const COLORREF text = tradedlg::Colour(m_nSendState == SEND_RESULT ? 119 : 114);
     CFont* old = dc.SelectObject(&m_textFont);
     auto line = [&](const CString& s, int x, int y, int w, COLORREF c, UINT fmt = DT_LEFT) {
         dc.SetTextColor(c);
