@@ -799,6 +799,46 @@ TEST_F(BoardDialogsTest, MiniWindowDocksAtTheLeftEdgeSlidesOutAndComesBack) {
     mini->SnapToScreenEdge(away);
 }
 
+TEST_F(BoardDialogsTest, MiniWindowResizesByItsEdgeAndCornerWithinItsLimits) {
+    using namespace platform::testinput;
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    mini->MoveWindow(300, 20, 240, 500);
+    const HWND h = mini->GetSafeHwnd();
+    // The bottom-right corner drags both edges.
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(237, 497), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(297, 537), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(297, 537), 0);
+    CRect rc;
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(300, 20, 600, 560));
+    // The right edge pulled far in stops at 200 wide; the bottom pulled up stops at 400 high.
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(299, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(49, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(49, 200), 0);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(300, 20, 500, 560));
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(100, 539), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(100, 100), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(100, 100), 0);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(300, 20, 500, 420));
+    EXPECT_EQ(mini->DockEdge(), CDlgMiniMode::DockNone) << "resizing docks nothing";
+    // Docked at an edge it does not resize.
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(60, 10), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(60 - 299, 10), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(60 - 299, 10), 0);
+    ASSERT_EQ(mini->DockEdge(), CDlgMiniMode::DockLeft);
+    CRect docked;
+    mini->GetWindowRect(&docked);
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(docked.Width() - 1, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(docked.Width() + 80, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(docked.Width() + 80, 200), 0);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, docked);
+}
+
 TEST(MiniWindowSizingTest, NeverNarrowerThan200OrLowerThan400) {
     struct Case {
         UINT edge;
