@@ -706,10 +706,21 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     EXPECT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{gold, euro}));
     EXPECT_EQ(mini->Grid().GetItemText(1, 1), u"2350.25") << "the ask at the product's decimals";
     for (bool white : {false, true}) {
+        // Both the configuration and the colour set switch, as the frame's skin switch does.
+        CConfig::GetInstance()->m_nSkin = white ? 1 : 0;
         CColorManager::GetInstance()->m_nSkin = white ? 1 : 0;
         mini->ApplySkin();
         KeepArtefact(Picture(*mini), white ? "mini_mode_white" : "mini_mode_black");
+        // A rebuilt list never leaves a still price white on the row's light face.
+        for (int r = 1; r < mini->Grid().GetRowCount(); ++r)
+            for (int c : {1, 2}) {
+                EXPECT_EQ(mini->Grid().GetItemFgColour(r, c), 0xFFFFFFu);
+                EXPECT_NE(mini->Grid().GetItemBkColour(r, c), mini->Grid().GetItemFgColour(r, c)) << r << "," << c;
+                EXPECT_NE(mini->Grid().GetItemBkColour(r, c), CColorManager::GetInstance()->GetColor(r % 2 == 0 ? 95 : 97))
+                    << "skin " << white << " row " << r << "," << c;
+            }
     }
+    CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;
     // Folding keeps three rows; the grid moves up.
     mini->OnExpandButton();
