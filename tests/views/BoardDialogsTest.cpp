@@ -722,6 +722,19 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     }
     CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;
+    mini->ApplySkin();
+    // Vietnamese labels, in the wider window that language takes.
+    CTextRes::GetInstance()->SetLangType(3);
+    mini->ApplySkin();  // rebuilds the list with the language's column titles
+    mini->SendMessage(WM_DATA_UPDATE, 23, 0);  // the language notice
+    platform::PumpPending();
+    CRect vi;
+    mini->GetWindowRect(&vi);
+    EXPECT_EQ(vi.Width(), 260);
+    KeepArtefact(Picture(*mini), "mini_mode_vi");
+    CTextRes::GetInstance()->SetLangType(0);
+    mini->SendMessage(WM_DATA_UPDATE, 23, 0);
+    platform::PumpPending();
     // Folding keeps three rows; the grid moves up.
     mini->OnExpandButton();
     EXPECT_FALSE(mini->IsExpanded());
