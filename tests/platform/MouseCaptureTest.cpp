@@ -214,3 +214,19 @@ TEST(EdgeResizeTest, WmSizingHasTheLastWordAndTheClientKeepsItsClicks) {
     w.GetWindowRect(&rc);
     EXPECT_EQ(rc, CRect(100, 100, 430, 300)) << "a click inside resizes nothing";
 }
+
+TEST(EdgeResizeTest, AWindowWithoutLimitsStillResizesWhereTheSystemCannot) {
+    RecordingWnd w;
+    ASSERT_TRUE(w.CreateEx(0, u"KvzTest", u"edge", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 300), nullptr, 0));
+    w.onMessage = [](UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+        if (m != WM_NCHITTEST) return 0;
+        *handled = true;
+        return HTBOTTOM;
+    };
+    SendMouse(w.m_hWnd, Mouse::Press, Button::Left, POINT{150, 199}, MK_LBUTTON);
+    SendMouse(w.m_hWnd, Mouse::Move, Button::None, POINT{150, 99}, MK_LBUTTON);
+    SendMouse(w.m_hWnd, Mouse::Release, Button::Left, POINT{150, 99}, 0);
+    CRect rc;
+    w.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(100, 100, 400, 200));
+}
