@@ -89,6 +89,15 @@ struct Canvas {
         target.SelectClipRgn(nullptr);
     }
     void PaintDirty() { Paint(screen.GetDirtyBox()); }
+    // Recomposes what the screen invalidated, clipped to the union of its dirty areas as a
+    // window's update region is.
+    void PaintDirtyRegion() {
+        CRgn clip;
+        screen.GetDirtyRgn(&clip);
+        target.SelectClipRgn(&clip);
+        screen.PaintOn(&target);
+        target.SelectClipRgn(nullptr);
+    }
 };
 
 // Keeps each run's real time by benchmark name.
@@ -102,6 +111,11 @@ public:
         for (const auto& [name, t] : times)
             if (name.rfind(prefix, 0) == 0) return t;
         return 0;
+    }
+    // The median over repetitions when the run repeated, else the single run's time.
+    double Median(const std::string& name) const {
+        const auto it = times.find(name + "_median");
+        return it != times.end() ? it->second : Time(name);
     }
     std::map<std::string, double> times;
 };

@@ -346,4 +346,6 @@ private:
     void InvalidateList(int layer, const std::vector<RECT>& rects);
     UINT m_nTimer0 = 0, m_nTimer1 = 0;
     bool m_bDestroyed = false;
+    // Reused by every paint for the indicator polylines.
+    std::vector<POINT> m_vecLinePoints;
 };
