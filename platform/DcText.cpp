@@ -238,7 +238,9 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
         int ly = y;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
             const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt) : lines[i].text;
-            const int w = Advance(fm, s);
+            // Left-aligned text on a transparent background needs no width (measuring shapes it).
+            const bool measured = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
+            const int w = measured ? Advance(fm, s) : 0;
             int x = left;
             if (fmt & DT_CENTER) x = left + (width - w) / 2;
             else if (fmt & DT_RIGHT) x = right - w;

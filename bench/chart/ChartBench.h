@@ -104,7 +104,10 @@ struct Canvas {
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Time(const std::string& prefix) const {
@@ -117,7 +120,14 @@ public:
         const auto it = times.find(name + "_median");
         return it != times.end() ? it->second : Time(name);
     }
+    // The same for the processor time, which a busy machine disturbs less than the real time.
+    double MedianCpu(const std::string& name) const {
+        auto it = cpuTimes.find(name + "_median");
+        if (it == cpuTimes.end()) it = cpuTimes.find(name);
+        return it != cpuTimes.end() ? it->second : 0;
+    }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
 };
 
 // Runs the registered benchmarks against a fixture made after `prepare`, then hands the times to

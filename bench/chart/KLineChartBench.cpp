@@ -210,5 +210,10 @@ int main(int argc, char** argv) {
                                              std::printf("live quote repaint / full repaint: %.3f (goal <= 0.2)\n", repaint / full);
                                          if (full > 0 && live > 0)
                                              std::printf("live quote with its indicator recomputation / full repaint: %.3f\n", live / full);
+                                         const double fullCpu = r.MedianCpu("BM_FullRepaint"), directCpu = r.MedianCpu("BM_DirectDrawBaseline"),
+                                                      repaintCpu = r.MedianCpu("BM_LiveQuoteRepaint");
+                                         if (fullCpu > 0 && directCpu > 0 && repaintCpu > 0)
+                                             std::printf("processor time: full %.2f ms, full / direct %.2f, live quote repaint / full %.3f\n",
+                                                         fullCpu, fullCpu / directCpu, repaintCpu / fullCpu);
                                      });
 }
