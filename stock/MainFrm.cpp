@@ -31,6 +31,7 @@
 #include "dlg/DlgNetTip.h"
 #include "dlg/LoginWndHolder.h"
 #include "dlg/DialogMZSM.h"
+#include "dlg/DlgSetWeb.h"
 #include "dlg/DlgTestServerSpeed.h"
 #include "web/BehaviorStats.h"
 #include "dlg/SkinMessageBox.h"
@@ -110,6 +111,7 @@ ON_COMMAND_RANGE(33780, 33780, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51063, 51063, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51053, 51053, &CMainFrame::OnWebMenu)
 ON_COMMAND(33738, &CMainFrame::OnSpeedTest)
+ON_COMMAND(33791, &CMainFrame::OnNetworkSettings)
 ON_COMMAND(32936, &CMainFrame::OnHotKeySettings)
 ON_COMMAND_RANGE(33333, 33333, &CMainFrame::OnIndicatorManager)
 ON_COMMAND_RANGE(51061, 51061, &CMainFrame::OnIndicatorManager)
@@ -120,6 +122,7 @@ ON_COMMAND(32978, &CMainFrame::OnActivePaneCommand)
 ON_COMMAND_RANGE(33429, 33429, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51054, 51054, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(51055, 51055, &CMainFrame::OnWebMenu)
+ON_COMMAND_RANGE(33723, 33723, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnSkinStyle)
@@ -1171,7 +1174,8 @@ void CMainFrame::OnWebMenu(UINT id) {
         CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
         return;
     }
-    if (id == 51055) {
+    // Hot key F3 ("Reports") opens the same trade-record report as the toolbar's report button.
+    if (id == 51055 || id == 33723) {
         if (CTradeWindowHost* host = CTradeWindowHost::Current()) host->OpenReportPage(0);
         return;
     }
@@ -1210,6 +1214,9 @@ void CMainFrame::OnSpeedTest() {
     CDlgTestServerSpeed dlg(this);
     dlg.DoModal();
 }
+
+// The proxy counts from the gateway's next connect (a reconnect or the next login).
+void CMainFrame::OnNetworkSettings() { CDlgSetWeb::Open(this); }
 
 void CMainFrame::OnDisclaimer() {
     CDialogMZSM dlg(this);

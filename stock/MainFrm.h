@@ -208,6 +208,7 @@ public:
     afx_msg void OnCalculator();
     afx_msg void OnHotKeySettings();
     afx_msg void OnSpeedTest();
+    afx_msg void OnNetworkSettings();
     afx_msg void OnDisclaimer();
     afx_msg void OnTradeCommand(UINT id);
     afx_msg void OnActivePaneCommand();

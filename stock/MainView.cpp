@@ -116,6 +116,22 @@ void CMainView::OnDestroy() {
     CWnd::OnDestroy();
 }
 
+void CMainView::CompleteLanguageMenu(HMENU menu) {
+    HMENU system = GetSubMenu(menu, m_nSystemPos);
+    HMENU langMenu = system ? GetSubMenu(system, 0) : nullptr;
+    if (!langMenu) return;
+    // Each language named in its own writing unless the resource names it, all of them in the
+    // order of the language numbers.
+    CString names[] = {u"简体中文(&C)", u"繁體中文(&T)", u"English(&E)", u"Vietnam(&V)"};
+    for (UINT id = ID_LANG_FIRST; id <= ID_LANG_LAST; ++id) {
+        char16_t text[128] = {};
+        if (GetMenuStringW(langMenu, id, text, 128, MF_BYCOMMAND) > 0) names[id - ID_LANG_FIRST] = text;
+        DeleteMenu(langMenu, id, MF_BYCOMMAND);
+    }
+    for (UINT id = ID_LANG_LAST + 1; id-- > ID_LANG_FIRST;)
+        InsertMenuW(langMenu, 0, MF_BYPOSITION | MF_STRING, id, names[id - ID_LANG_FIRST].GetString());
+}
+
 bool CMainView::LoadLangMainMenu() {
     m_nSystemPos = 0;
     m_nChartPos = 1;
@@ -133,8 +149,10 @@ bool CMainView::LoadLangMainMenu() {
     }
     if (m_hMainMenu) DestroyMenu(m_hMainMenu);
     m_hMainMenu = menu;
-    // Simplified Chinese stays choosable (otherwise a user who left it could never come back);
-    // with "only simplified Chinese" the traditional item goes.
+    // Every interface language stays choosable (each menu resource lacks one of them, and a user
+    // who left simplified Chinese could otherwise never come back); with "only simplified
+    // Chinese" the traditional item goes.
+    CompleteLanguageMenu(menu);
     if (CClientConfig::GetInt(u"FUNCCTL", u"onlychsimple", 0) != 0) DeleteMenu(menu, 32861, MF_BYCOMMAND);
     if (CConfig::GetInstance()->m_bDemo) {
         DeleteMenu(menu, 33712, MF_BYCOMMAND);

@@ -50,6 +50,8 @@ public:
 
     // ---- Menus ----
     // The main menu of the interface language; false (message shown, old menu kept) on failure.
+    // Adds the interface languages a menu resource leaves out to its language sub-menu.
+    void CompleteLanguageMenu(HMENU menu);
     bool LoadLangMainMenu();
     bool ReloadLangMainMenu();
     // Loads the frame's menu bar from the main menu.

@@ -219,6 +219,25 @@ struct CZpConSession::Link {
         return true;
     }
 
+    bool Socks4Proxy(std::chrono::steady_clock::time_point deadline) {
+        // SOCKS4a: IP 0.0.0.1 asks the proxy to resolve the name that follows the user id.
+        if (proxyUser.size() > 255 || host.size() > 255) return false;
+        std::string req = {4, 1, char(port >> 8), char(port & 0xFF), 0, 0, 0, 1};
+        req += proxyUser;
+        req += '\0';
+        req += host;
+        req += '\0';
+        if (!RawSend(req.data(), req.size(), deadline)) return false;
+        std::uint8_t rep[8];
+        if (!RawRecv(rep, sizeof rep, deadline) || rep[0] != 0) return false;
+        if (rep[1] != 0x5A) {
+            Log(2, "channel " + std::to_string(channel) + ": the SOCKS4 proxy refused the connection (" +
+                       std::to_string(rep[1]) + ")");
+            return false;
+        }
+        return true;
+    }
+
     bool Socks5Proxy(std::chrono::steady_clock::time_point deadline) {
         const bool auth = !proxyUser.empty();
         const std::uint8_t hello[4] = {5, static_cast<std::uint8_t>(auth ? 2 : 1), 0, 2};
@@ -309,7 +328,9 @@ struct CZpConSession::Link {
         const bool viaProxy = proxyType != PROXY_TYPE_NONE && !proxyHost.empty();
         if (!TcpConnect(viaProxy ? proxyHost : host, viaProxy ? proxyPort : port, deadline)) return false;
         if (viaProxy) {
-            const bool ok = proxyType == PROXY_TYPE_SOCKS5 ? Socks5Proxy(deadline) : HttpProxy(deadline);
+            const bool ok = proxyType == PROXY_TYPE_SOCKS5   ? Socks5Proxy(deadline)
+                            : proxyType == PROXY_TYPE_SOCKS4 ? Socks4Proxy(deadline)
+                                                             : HttpProxy(deadline);
             if (!ok) return false;
         }
         return !tls || StartTls(deadline);

@@ -15,8 +15,9 @@
 
 enum PROXY_TYPE : int {
     PROXY_TYPE_NONE = 0,
-    PROXY_TYPE_HTTP = 1,    // HTTP CONNECT
+    PROXY_TYPE_SOCKS4 = 1,  // SOCKS4a: the proxy resolves the host name
     PROXY_TYPE_SOCKS5 = 2,
+    PROXY_TYPE_HTTP = 3,    // HTTP CONNECT
 };
 
 // What the program hears from the session. The order of the functions is part of the contract.

@@ -86,7 +86,9 @@ CConfig::~CConfig() { ClearHotKeys(); }
 
 CString CConfig::GetEnvDir() const { return GetAppDir() + u"config/" + EnvName(m_bDemo); }
 
-CString CConfig::GetEnvServerIni() const { return GetAppDir() + u"config/zpsvr" + EnvName(m_bDemo) + u".ini"; }
+CString CConfig::GetEnvServerIni() const { return GetEnvServerIni(m_bDemo); }
+
+CString CConfig::GetEnvServerIni(bool demo) { return GetAppDir() + u"config/zpsvr" + EnvName(demo) + u".ini"; }
 
 CString CConfig::GetTradeServerIni() const { return GetEnvDir() + u"/zpsvr.ini"; }
 

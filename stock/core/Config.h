@@ -89,6 +89,8 @@ public:
     // ---- environments and servers
     CString GetEnvDir() const;                 // <program>/config/demo or .../real
     CString GetEnvServerIni() const;           // <program>/config/zpsvrdemo.ini or zpsvrreal.ini
+    // The server file of one environment, whichever is current.
+    static CString GetEnvServerIni(bool demo);
     CString GetTradeServerIni() const;         // <program>/config/<env>/zpsvr.ini
     CString GetTessfeedIni() const;            // <program>/config/<env>/tessfeed.ini
     void LoadTradeServers();

@@ -13,6 +13,7 @@
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "data/State.h"
+#include "dlg/DlgSetWeb.h"
 #include "dlg/LoginHost.h"
 #include "dlg/LoginWebServices.h"
 #include "dlg/SkinMessageBox.h"
@@ -322,6 +323,7 @@ void CDlgLogin::LayoutClassic() {
     m_rcRegions[19].SetRect(220, 283, 305, 303);
     m_rcRegions[20].SetRect(410, 283, 495, 303);
     m_rcRegions[21].SetRectEmpty();
+    m_rcNetSet.SetRect(435, 10, 456, 31);
 }
 
 void CDlgLogin::LayoutNew() {
@@ -344,6 +346,8 @@ void CDlgLogin::LayoutNew() {
     m_rcRegions[19].SetRect(360, 366, 505, 386);
     m_rcRegions[20].SetRect(494, 212, 619, 242);
     m_rcRegions[21].SetRect(7, 60, 647, 120);
+    // Level with the minimise button and clear of the language region below.
+    m_rcNetSet.SetRect(w - 105, 12, w - 83, 34);
 }
 
 int CDlgLogin::HitRegion(CPoint point) const {
@@ -356,6 +360,12 @@ void CDlgLogin::ApplyLayout() {
     if (m_bNewBk) LayoutNew();
     else LayoutClassic();
     PlaceControls();
+    SetFitTip(this, 3, &m_rcNetSet, LANG_TEXT(7813));
+}
+
+void CDlgLogin::OpenNetworkSettings() {
+    GENERAL_LOG("[login] network settings opened");
+    CDlgSetWeb::Open(this, true);
 }
 
 void CDlgLogin::PlaceControls() {
@@ -435,6 +445,7 @@ void CDlgLogin::ReloadTexts() {
     FitRememberBox();
     if (m_btnLogin.GetSafeHwnd()) m_btnLogin.SetWindowText(LANG_TEXT(8264));
     if (m_btnCancel.GetSafeHwnd()) m_btnCancel.SetWindowText(LANG_TEXT(23436));
+    if (GetSafeHwnd()) SetFitTip(this, 3, &m_rcNetSet, LANG_TEXT(7813));
     m_nLangShown = m_bOnlySimplified ? 0 : CLangPublic::GetInstance()->GetLang();
     LoadAccountLabel();
     if (GetSafeHwnd()) Invalidate();
@@ -620,7 +631,7 @@ LRESULT CDlgLogin::OnNcHitTest(CPoint screenPoint) {
     CPoint p = screenPoint;
     ScreenToClient(&p);
     const int region = HitRegion(p);
-    if (p.y >= 0 && p.y < 40 && region != 0 && region != 1) return HTCAPTION;
+    if (p.y >= 0 && p.y < 40 && region != 0 && region != 1 && !m_rcNetSet.PtInRect(p)) return HTCAPTION;
     return CDialog::OnNcHitTest(screenPoint);
 }
 
@@ -701,6 +712,13 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
         ScreenToClient(&p);
         switch (msg->message) {
         case WM_MOUSEMOVE: {
+            if (msg->hwnd == self) {
+                const CPoint at(static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam)));
+                if (m_rcNetSet.PtInRect(at) != m_bNetHover) {
+                    m_bNetHover = !m_bNetHover;
+                    InvalidateRect(&m_rcNetSet, FALSE);
+                }
+            }
             const int hover = HitRegion(p);
             if (hover != m_nHover) {
                 m_nHover = hover;
@@ -716,6 +734,11 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
             }
             break;
         case WM_LBUTTONUP:
+            if (msg->hwnd == self &&
+                m_rcNetSet.PtInRect(CPoint(static_cast<short>(LOWORD(msg->lParam)), static_cast<short>(HIWORD(msg->lParam))))) {
+                OpenNetworkSettings();
+                return TRUE;
+            }
             if (msg->hwnd == self) {
                 const int before = m_nHover;
                 m_nHover = HitRegion(p);
@@ -815,6 +838,7 @@ void CDlgLogin::DrawClassic(CDC& dc, const CRect& client) {
     dc.SelectObject(oldFont);
     DrawLanguageArea(dc);
     DrawWindowMarks(dc);
+    DrawNetSettingsMark(dc);
     if (!m_bLoginRunning) DrawLinks(dc);
     if (m_bLoginRunning) m_gif.DrawTarget(GetSafeHwnd(), &dc);
     else DrawTip(dc);
@@ -850,6 +874,24 @@ void CDlgLogin::DrawWindowMarks(CDC& dc) {
     }
 }
 
+void CDlgLogin::DrawNetSettingsMark(CDC& dc) {
+    // A globe: the outline, one meridian and the equator, in white over the caption band.
+    const CRect& r = m_rcNetSet;
+    if (r.IsRectEmpty()) return;
+    if (m_bNetHover) dc.FillSolidRect(&r, m_bNewBk ? RGB(60, 80, 120) : RGB(90, 140, 220));
+    CPen pen(PS_SOLID, 1, RGB(255, 255, 255));
+    CPen* oldPen = dc.SelectObject(&pen);
+    CBrush* oldBrush = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
+    const CRect globe(r.left + 3, r.top + 3, r.right - 3, r.bottom - 3);
+    dc.Ellipse(&globe);
+    const int cx = globe.CenterPoint().x, cy = globe.CenterPoint().y, rx = globe.Width() / 4;
+    dc.Ellipse(cx - rx, globe.top, cx + rx + 1, globe.bottom);
+    dc.MoveTo(globe.left, cy);
+    dc.LineTo(globe.right, cy);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
 void CDlgLogin::DrawNew(CDC& dc, const CRect& client) {
     if (m_bmpBack.GetSafeHandle()) {
         CDC mem;
@@ -876,6 +918,7 @@ void CDlgLogin::DrawNew(CDC& dc, const CRect& client) {
     }
     DrawLanguageArea(dc);
     if (!m_btnMin.GetSafeHwnd()) DrawWindowMarks(dc);
+    DrawNetSettingsMark(dc);
     dc.SetTextColor(kNewLinkText);
     for (int i = 0; i < 3; ++i) {
         CRect r = m_rcRegions[18 + i];

@@ -154,6 +154,10 @@ public:
     const CRect& GetRegion(int i) const { return m_rcRegions[i]; }
     void LayoutClassic();
     void LayoutNew();
+    // The network settings mark left of the minimise region: it runs the proxy dialog of the
+    // trading connection, which a user behind a proxy needs before any login can work.
+    const CRect& GetNetSettingsRect() const { return m_rcNetSet; }
+    void OpenNetworkSettings();
 
     // ---- State tests and the program read
     int IsLoginRunning() const { return m_bLoginRunning; }
@@ -254,6 +258,9 @@ private:
     std::vector<UINT_PTR> m_timers;
 
     CRect m_rcRegions[kRegionCount];
+    CRect m_rcNetSet;
+    bool m_bNetHover = false;
+    void DrawNetSettingsMark(CDC& dc);
 
     // Pictures, fonts, brushes.
     CBitmap m_bmpBack;

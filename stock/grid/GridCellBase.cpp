@@ -484,8 +484,7 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBk) {
 
 void CGridCellBase::DrawFlag(CDC* dc, const RECT* rect) {
     if (!dc || !rect) return;
-    // Most cells carry no flag: nothing to measure.
-    if (m_nFlagColor < 0) return;
+    if (m_nFlagColor < 0) return;  // most cells carry no flag: no text to measure
     CRect r(*rect);
     r.left += dc->GetTextExtent(CString(GetText())).cx + 6;
     if (r.left == r.right || r.top == r.bottom) return;

@@ -21,6 +21,8 @@
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgSysSetting.h"
 #include "HotKeys.h"
+#include "TradeWindowHost.h"
+#include "web/DlgReportHtml.h"
 #include "lang/TextRes.h"
 #include "platform/Keyboard.h"
 #include "formula/CFormularContent.h"
@@ -364,6 +366,22 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
     CDlgMessage::SetShowHook(nullptr);
     CDorvane::GetInstance()->CloseDb();
     CDorvane::GetInstance()->OpenDb(u"wizard");
+}
+
+// F3 ("Reports", a row no command of its own handles) opens the trade-record report, as the
+// toolbar's report button does.
+TEST_F(FrameKeysTest, F3OpensTheTradeRecordReport) {
+    CTradeWindowHost host;
+    EXPECT_EQ(CConfig::GetInstance()->FindHotKeyId(u"F3"), 39);
+    frame_->SetForegroundWindow();
+    platform::PumpPending();
+    platform::testinput::TypeKey(frame_->m_wndView.GetSafeHwnd(), VK_F1 + 2);
+    platform::PumpPending();
+    CDlgReportHtml* report = host.ReportDlg(0);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->GetPageKind(), 0);
+    EXPECT_FALSE(Wizard().GetSafeHwnd() && Wizard().IsWindowVisible()) << "the key is not typed into the wizard";
+    host.DestroyWebWindows();
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
 #include "data/MarketClock.h"
 #include "data/MarketData.h"
 #include "data/PriceHelpers.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgSetWeb.h"
 #include "dlg/SkinMessageBox.h"
 #include "dlg/ExitMarket.h"
 #include "dlg/DlgSysSetting.h"
@@ -62,6 +64,26 @@ std::vector<std::string> BarItems(CMainFrame& f) {
     std::vector<std::string> items;
     for (int i = 0; i < f.m_wndMenuBar.GetItemCount(); ++i) items.push_back(U8(f.m_wndMenuBar.GetItemText(i)));
     return items;
+}
+
+// The command of the item that reads `text` in a menu or any of its sub-menus, 0 when none does.
+UINT FindItem(HMENU menu, const std::string& text) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (UINT id = FindItem(sub, text)) return id;
+        } else if (MenuText(menu, static_cast<UINT>(i), MF_BYPOSITION) == text) {
+            return GetMenuItemID(menu, i);
+        }
+    }
+    return 0;
+}
+
+// The commands of the language sub-menu in their order.
+std::vector<UINT> LanguageItems(CMainFrame& f) {
+    std::vector<UINT> ids;
+    HMENU langMenu = f.m_wndView.GetLanguageMenu();
+    for (int i = 0; langMenu && i < GetMenuItemCount(langMenu); ++i) ids.push_back(GetMenuItemID(langMenu, i));
+    return ids;
 }
 
 class MainFrameTest : public ::testing::Test {
@@ -371,6 +393,60 @@ TEST_F(MainFrameTest, MenuBarRoutesTheChosenCommandToTheFrame) {
     EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), static_cast<UINT>(ID_SKIN_LAST));
     platform::PumpPending();
     EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+}
+
+// Every interface language is offered whatever the language shown (each menu resource lacks
+// one), and traditional Chinese is chosen like any other, through the menu bar; only the
+// "only simplified Chinese" configuration takes it away.
+TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
+    const std::vector<UINT> all{32860, 32861, 32862, 32863};
+    for (int lang : {LANG_CHS, LANG_ENG, LANG_VIE}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        EXPECT_EQ(LanguageItems(*frame_), all) << "language " << lang;
+    }
+    platform::SetPopupMenuHook([](HMENU menu) { return FindItem(menu, "繁體中文(&T)"); });
+    EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 32861u);
+    platform::PumpPending();
+    EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHT);
+    EXPECT_EQ(BarItems(*frame_).front(), "系統");
+    EXPECT_EQ(LanguageItems(*frame_), all);
+    HMENU langMenu = frame_->m_wndView.GetLanguageMenu();
+    EXPECT_EQ(GetMenuState(langMenu, 32861, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(U8(frame_->m_wndToolBar.GetCaption(0)), "新訂單");
+    // And back to simplified Chinese from the traditional menu.
+    platform::SetPopupMenuHook([](HMENU menu) { return FindItem(menu, "簡體中文(&C)"); });
+    EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 32860u);
+    platform::PumpPending();
+    EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHS);
+
+    TempDir onlySimplified;
+    std::filesystem::create_directories(onlySimplified.path() / "config");
+    std::ofstream(onlySimplified.path() / "config/zpclt.ini") << "[FUNCCTL]\nonlychsimple=1\n";
+    platform::SetAppDirOverride(CString(onlySimplified.path().string() + "/"));
+    frame_->m_wndView.ReloadLangMainMenu();
+    platform::SetAppDirOverride(CString());
+    EXPECT_EQ(LanguageItems(*frame_), (std::vector<UINT>{32860, 32862, 32863}));
+    frame_->m_wndView.ReloadLangMainMenu();
+}
+
+// Network settings are in the System menu for a user who is logged in already.
+TEST_F(MainFrameTest, SystemMenuOpensTheNetworkSettings) {
+    const char* names[] = {"网络设置", "網路設定", "Network Settings", "Cài đặt mạng"};
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        int opened = 0;
+        DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& dlg) {
+            ++opened;
+            EXPECT_EQ(dlg.GetParent(), frame_.get());
+            dlg.OnBtnCancel();
+        });
+        const std::string name = names[lang];
+        platform::SetPopupMenuHook([name](HMENU menu) { return FindItem(menu, name); });
+        EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 33791u) << name;
+        platform::PumpPending();
+        DialogShowHook<CDlgSetWeb>::Set(nullptr);
+        EXPECT_EQ(opened, 1) << name;
+    }
 }
 
 TEST_F(MainFrameTest, StatusBarTimeZoneAndPageName) {

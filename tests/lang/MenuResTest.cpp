@@ -59,7 +59,7 @@ TEST_F(MenuResTest, MainMenuBarHoldsItsFivePopups) {
     EXPECT_EQ(ItemText(menu, 4), "Help");
     HMENU system = GetSubMenu(menu, 0);
     ASSERT_NE(system, nullptr);
-    EXPECT_EQ(GetMenuItemCount(system), 4);  // language, view, speed test, quit
+    EXPECT_EQ(GetMenuItemCount(system), 5);  // language, view, speed test, network settings, quit
     HMENU languages = GetSubMenu(system, 0);
     ASSERT_NE(languages, nullptr);
     EXPECT_EQ(GetMenuItemCount(languages), 3);

@@ -4,6 +4,9 @@
 
 #include "LoginTestUtil.h"
 #include "controls/SkinImages.h"
+#include "core/ProxySetting.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgSetWeb.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
@@ -125,6 +128,78 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
         login->DestroyWindow();
         login.reset();
     }
+}
+
+// A user behind a proxy sets it before any login (and before it is known whether the account is
+// real or demo): the globe mark left of the minimise region,
+// clear of every region, opens the network settings with a click, in both looks; its tooltip
+// names it in the language shown.
+TEST_F(LoginWindowRender, NetworkMarkOpensTheProxySettingsInBothLooks) {
+    for (int background : {0, 1}) {
+        SCOPED_TRACE("background " + std::to_string(background));
+        CLangPublic::GetInstance()->SetLang(3);
+        CDlgLogin& dlg = Make(true, background);
+        ASSERT_TRUE(dlg.GetSafeHwnd());
+        const CRect mark = dlg.GetNetSettingsRect();
+        CRect client;
+        dlg.GetClientRect(&client);
+        ASSERT_FALSE(mark.IsRectEmpty());
+        EXPECT_TRUE(CRect().IntersectRect(&client, &mark));
+        for (int i = 0; i < CDlgLogin::kRegionCount; ++i) {
+            CRect both;
+            EXPECT_FALSE(both.IntersectRect(&mark, &dlg.GetRegion(i))) << "region " << i;
+        }
+        for (CWnd* w : {static_cast<CWnd*>(&dlg.m_btnMin), static_cast<CWnd*>(&dlg.m_btnClose)}) {
+            if (!w->GetSafeHwnd()) continue;
+            CRect r, both;
+            w->GetWindowRect(&r);
+            dlg.ScreenToClient(&r);
+            EXPECT_FALSE(both.IntersectRect(&mark, &r));
+        }
+        CString tip;
+        dlg.FitTooltip().GetText(tip, &dlg, 3);
+        EXPECT_EQ(tip, LANG_TEXT(7813));
+        // Not part of the caption strip that drags the window.
+        CPoint centre = mark.CenterPoint();
+        dlg.ClientToScreen(&centre);
+        EXPECT_NE(dlg.OnNcHitTest(centre), static_cast<LRESULT>(HTCAPTION));
+        // The mark is drawn: white lines over the caption band.
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+        int white = 0;
+        for (int y = mark.top; y < mark.bottom; ++y)
+            for (int x = mark.left; x < mark.right; ++x) white += img.Pixel(x, y) == RGB(255, 255, 255);
+        EXPECT_GT(white, 20);
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_netmark_" + std::to_string(background)));
+
+        int opened = 0;
+        DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& settings) {
+            ++opened;
+            EXPECT_EQ(settings.GetParent(), &dlg);
+            settings.m_comboType.SetCurSel(1);
+            settings.OnSelChangeType();
+            settings.OnBtnOk();
+        });
+        using namespace platform::testinput;
+        const POINT at{mark.CenterPoint().x, mark.CenterPoint().y};
+        SendMouse(dlg.GetSafeHwnd(), Mouse::Move, Button::None, at, 0);
+        SendMouse(dlg.GetSafeHwnd(), Mouse::Press, Button::Left, at, MK_LBUTTON);
+        SendMouse(dlg.GetSafeHwnd(), Mouse::Release, Button::Left, at, 0);
+        platform::PumpPending();
+        DialogShowHook<CDlgSetWeb>::Set(nullptr);
+        EXPECT_EQ(opened, 1);
+        // Whether the account turns out real or demo, its login finds the proxy.
+        for (bool demo : {false, true}) {
+            ProxySetting p;
+            p.Load(CConfig::GetEnvServerIni(demo));
+            EXPECT_EQ(p.nType, 1) << "demo " << demo;
+            p.SaveTo(CConfig::GetEnvServerIni(demo), 1, 0, u"", u"", u"", u"");
+        }
+        EXPECT_TRUE(host.starts.empty()) << "no login started by the click";
+        login->DestroyWindow();
+        login.reset();
+    }
+    CLangPublic::GetInstance()->SetLang(0);
 }
 
 TEST_F(LoginWindowRender, ProgressReplacesTheTipAndDisablesTheInputs) {

@@ -16,6 +16,7 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "core/ProxySetting.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
@@ -297,13 +298,14 @@ CGoldTraderDlg::ServerEntry CGoldTraderDlg::ReadServer(int channel, int index) c
 }
 
 TradeProxy CGoldTraderDlg::LoadProxy() const {
+    ProxySetting setting;
+    setting.Load(m_strServerFile);
     TradeProxy p;
-    p.type = platform::ProfileInt(m_strServerFile, u"SetWeb", u"nType", 0);
-    if (p.type < 0 || p.type > 2) p.type = 0;
-    p.host = platform::ProfileString(m_strServerFile, u"SetWeb", u"Addr");
-    p.port = static_cast<std::uint16_t>(platform::ProfileInt(m_strServerFile, u"SetWeb", u"Port", 0));
-    p.user = platform::ProfileString(m_strServerFile, u"SetWeb", u"Name");
-    p.password = platform::ProfileString(m_strServerFile, u"SetWeb", u"Password");
+    p.type = setting.nType >= 0 && setting.nType <= 2 ? setting.nType : 0;
+    p.host = setting.Addr;
+    p.port = static_cast<std::uint16_t>(setting.Port);
+    p.user = setting.Name;
+    p.password = setting.Password;
     return p;
 }
 

@@ -27,7 +27,7 @@ struct TradeLoginParams {
 };
 
 struct TradeProxy {
-    int type = 0;                  // 0 none, 1 and 2 the proxy kinds of the network settings
+    int type = 0;                  // 0 none, 1 SOCKS4, 2 SOCKS5 (the kinds of the network settings)
     CString host;
     std::uint16_t port = 0;
     CString user;

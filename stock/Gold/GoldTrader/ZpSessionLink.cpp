@@ -25,7 +25,7 @@ void CZpSessionLink::SetSSL(int channel, bool ssl, const std::string& certFile) 
 }
 
 void CZpSessionLink::Connect(int channel, const CString& host, std::uint16_t port, const TradeProxy& proxy) {
-    const auto type = proxy.type == 1 ? PROXY_TYPE_HTTP : proxy.type == 2 ? PROXY_TYPE_SOCKS5 : PROXY_TYPE_NONE;
+    const auto type = proxy.type == 1 ? PROXY_TYPE_SOCKS4 : proxy.type == 2 ? PROXY_TYPE_SOCKS5 : PROXY_TYPE_NONE;
     m_session.Connect(channel, host, port, type, proxy.host, proxy.port, proxy.user, proxy.password);
 }
 

@@ -1,5 +1,5 @@
-// A one-connection proxy on loopback for tests: HTTP CONNECT or SOCKS5, with a user name and
-// password, relaying bytes to the target it is asked for. It records what it was asked.
+// A proxy on loopback for tests: HTTP CONNECT, SOCKS4a (user id only) or SOCKS5, with a user
+// name and password, relaying bytes to the targets it is asked for. It records what it was asked.
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,10 +13,11 @@
 #include <string>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class TestProxy {
 public:
-    enum Kind { Http, Socks5 };
+    enum Kind { Http, Socks4, Socks5 };
 
     TestProxy(Kind kind, std::string user, std::string password)
         : kind_(kind), user_(std::move(user)), password_(std::move(password)) {
@@ -35,13 +36,19 @@ public:
         stop_ = true;
         ::shutdown(listen_, SHUT_RDWR);
         thread_.join();
+        for (std::thread& t : workers_) t.join();
         ::close(listen_);
     }
     int Port() const { return port_; }
-    // "host:port" the client asked for, once it was accepted; empty while not.
+    // "host:port" the first client asked for, once it was accepted; empty while not.
     std::string Target() const {
         std::lock_guard<std::mutex> g(m_);
-        return target_;
+        return targets_.empty() ? std::string() : targets_.front();
+    }
+    // Every accepted target in order.
+    std::vector<std::string> Targets() const {
+        std::lock_guard<std::mutex> g(m_);
+        return targets_;
     }
     bool Refused() const { return refused_; }
 
@@ -96,6 +103,35 @@ private:
             WriteAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n", 39);
             return std::stoi(target.substr(target.rfind(':') + 1));
         }
+        if (kind_ == Socks4) {
+            unsigned char req[8];
+            if (!ReadN(fd, req, 8) || req[0] != 4 || req[1] != 1) return 0;
+            auto readZ = [fd](std::string& out) {
+                char c;
+                while (ReadN(fd, &c, 1)) {
+                    if (c == '\0') return true;
+                    out += c;
+                }
+                return false;
+            };
+            std::string id;
+            if (!readZ(id)) return 0;
+            const int port = req[2] << 8 | req[3];
+            if (req[4] == 0 && req[5] == 0 && req[6] == 0 && req[7] != 0) {
+                if (!readZ(host)) return 0;
+            } else {
+                host = std::to_string(req[4]) + "." + std::to_string(req[5]) + "." + std::to_string(req[6]) + "." +
+                       std::to_string(req[7]);
+            }
+            if (id != user_) {
+                refused_ = true;
+                WriteAll(fd, "\0\x5B\0\0\0\0\0\0", 8);
+                return 0;
+            }
+            SetTarget(host + ":" + std::to_string(port));
+            WriteAll(fd, "\0\x5A\0\0\0\0\0\0", 8);
+            return port;
+        }
         unsigned char h[2];
         if (!ReadN(fd, h, 2) || h[0] != 5) return 0;
         std::string methods(h[1], '\0');
@@ -124,14 +160,21 @@ private:
 
     void SetTarget(const std::string& t) {
         std::lock_guard<std::mutex> g(m_);
-        target_ = t;
+        targets_.push_back(t);
     }
 
     void Run() {
-        pollfd p{listen_, POLLIN, 0};
-        if (::poll(&p, 1, 10000) <= 0 || stop_) return;
-        const int client = ::accept(listen_, nullptr, nullptr);
-        if (client < 0) return;
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            if (stop_) return;
+            const int client = ::accept(listen_, nullptr, nullptr);
+            if (client < 0) continue;
+            workers_.emplace_back([this, client] { Serve(client); });
+        }
+    }
+
+    void Serve(int client) {
         std::string host;
         const int port = HandShake(client, host);
         if (port == 0) {
@@ -169,6 +212,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> refused_{false};
     mutable std::mutex m_;
-    std::string target_;
+    std::vector<std::string> targets_;
+    std::vector<std::thread> workers_;  // touched by the accepting thread only, until it is joined
     std::thread thread_;
 };

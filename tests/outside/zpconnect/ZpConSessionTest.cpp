@@ -844,19 +844,22 @@ TEST_F(GatewaySession, ConnectsThroughAProxyWithItsCredentials) {
         const char* what;
         TestProxy::Kind kind;
         PROXY_TYPE type;
+        const char16_t* user;
         const char16_t* password;
         bool connects;
     } cases[] = {
-        {"HTTP tunnel", TestProxy::Http, PROXY_TYPE_HTTP, u"pw:1", true},
-        {"HTTP tunnel, wrong password", TestProxy::Http, PROXY_TYPE_HTTP, u"nope", false},
-        {"SOCKS5", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"pw:1", true},
-        {"SOCKS5, wrong password", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"nope", false},
+        {"HTTP tunnel", TestProxy::Http, PROXY_TYPE_HTTP, u"user", u"pw:1", true},
+        {"HTTP tunnel, wrong password", TestProxy::Http, PROXY_TYPE_HTTP, u"user", u"nope", false},
+        {"SOCKS4a (no password in the protocol)", TestProxy::Socks4, PROXY_TYPE_SOCKS4, u"user", u"", true},
+        {"SOCKS4a, wrong user", TestProxy::Socks4, PROXY_TYPE_SOCKS4, u"other", u"pw:1", false},
+        {"SOCKS5", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"user", u"pw:1", true},
+        {"SOCKS5, wrong password", TestProxy::Socks5, PROXY_TYPE_SOCKS5, u"user", u"nope", false},
     };
     for (const Case& c : cases) {
         TestProxy proxy(c.kind, "user", "pw:1");
         handler.Clear();
         session.Connect(0, u"127.0.0.1", static_cast<std::uint16_t>(server->Port()), c.type, u"127.0.0.1",
-                        static_cast<std::uint16_t>(proxy.Port()), u"user", c.password);
+                        static_cast<std::uint16_t>(proxy.Port()), c.user, c.password);
         if (c.connects) {
             ASSERT_TRUE(handler.WaitFor("connected 0")) << c.what;
             EXPECT_EQ(proxy.Target(), "127.0.0.1:" + std::to_string(server->Port())) << c.what;

@@ -1,8 +1,11 @@
-#include "web/DlgSetWeb.h"
+#include "dlg/DlgSetWeb.h"
 
 #include <string>
 #include <vector>
 
+#include "core/Config.h"
+#include "core/TraceLog.h"
+#include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
@@ -63,6 +66,26 @@ void CDlgSetWeb::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_EDIT_PWD, m_editPwd);
 }
 
+INT_PTR CDlgSetWeb::Open(CWnd* parent, bool everyEnvironment) {
+    CDlgSetWeb dlg(parent);
+    dlg.m_bEveryEnvironment = everyEnvironment;
+    const INT_PTR result = dlg.DoModal();
+    if (result == IDOK) {
+        ProxySetting check;
+        check.Load();
+        // Never the password: only whether one is kept.
+        WriteLog(LOG_LEVEL_EVENT, u"network settings saved: proxy type %d, %s:%d, user %s, password %s", check.nType,
+                 check.Addr.GetString(), check.Port, check.Name.IsEmpty() ? u"none" : u"set",
+                 check.Password.IsEmpty() ? u"none" : u"set");
+    }
+    return result;
+}
+
+INT_PTR CDlgSetWeb::DoModal() {
+    if (!DialogShowHook<CDlgSetWeb>::MayRun()) return IDCANCEL;
+    return CDialog::DoModal();
+}
+
 BOOL CDlgSetWeb::OnInitDialog() {
     CDialog::OnInitDialog();
     SetWindowText(LANG_TEXT(7813).GetString());
@@ -89,6 +112,7 @@ BOOL CDlgSetWeb::OnInitDialog() {
     m_editPort.SetWindowText(port.GetString());
     m_editUser.SetWindowText(m_setting.Name.GetString());
     m_editPwd.SetWindowText(m_setting.Password.GetString());
+    DialogShowHook<CDlgSetWeb>::Schedule(this);
     return TRUE;
 }
 
@@ -106,7 +130,11 @@ void CDlgSetWeb::Save() {
     m_editUser.GetWindowText(name);
     m_editPwd.GetWindowText(password);
     const int type = m_comboType.GetCurSel() < 0 ? 0 : m_comboType.GetCurSel();
-    m_setting.Save(m_nMode, type, addr, port, name, password);
+    std::vector<CString> files{ProxySetting::IniPath()};
+    if (m_bEveryEnvironment) files = {CConfig::GetEnvServerIni(false), CConfig::GetEnvServerIni(true)};
+    for (const CString& file : files)
+        if (!m_setting.SaveTo(file, m_nMode, type, addr, port, name, password))
+            WriteLog(LOG_LEVEL_WARNING, u"network settings could not be written to %s", file.GetString());
 }
 
 void CDlgSetWeb::OnSave() { Save(); }

@@ -6,7 +6,7 @@
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
-#include "web/ProxySetting.h"
+#include "core/ProxySetting.h"
 
 class CDlgSetWeb : public CDialog {
 public:
@@ -20,6 +20,12 @@ public:
 
     explicit CDlgSetWeb(CWnd* parent = nullptr);
 
+    // Runs the dialog modally over `parent`; on OK the setting is read back (the gateway reads it
+    // again before its next connect). The dialog's result. Before a login nobody knows yet whether
+    // the account is real or demo: `everyEnvironment` then saves into both server files.
+    static INT_PTR Open(CWnd* parent, bool everyEnvironment = false);
+
+    INT_PTR DoModal() override;
     BOOL OnInitDialog() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
@@ -32,6 +38,7 @@ public:
     bool EditsEnabled() const;
 
     int m_nMode = 1;  // 0 the browser's settings, 1 own settings
+    bool m_bEveryEnvironment = false;
     ProxySetting m_setting;
     CComboBox m_comboType;
     CEdit m_editAddr, m_editPort, m_editUser, m_editPwd;

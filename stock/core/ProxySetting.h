@@ -17,8 +17,11 @@ struct ProxySetting {
 
     static CString IniPath();  // the server file of the current environment
     void Load();
-    // Writes nWebType, nType and the four texts as typed; the file is then readable by its owner
-    // alone, since it holds the proxy password.
+    void Load(const CString& iniPath);
+    // Writes nWebType, nType and the texts as typed. The password is kept enciphered (key
+    // "EncPassword") and the file made readable by its owner alone.
     bool Save(int webType, int type, const CString& addr, const CString& port, const CString& name,
               const CString& password) const;
+    bool SaveTo(const CString& iniPath, int webType, int type, const CString& addr, const CString& port,
+                const CString& name, const CString& password) const;
 };
