@@ -968,10 +968,15 @@ void CDlgLogin::DrawLanguageArea(CDC& dc) {
         x += bm.bmWidth + 4;
     }
     if (m_nHover == 4) dc.Draw3dRect(&r, RGB(200, 200, 200), RGB(200, 200, 200));
-    CFont* oldFont = dc.SelectObject(&m_fontText);
-    dc.SetTextColor(m_bNewBk ? kNewRememberText : RGB(255, 255, 255));
     CRect text(x, r.top, r.right - 10, r.bottom);
-    dc.DrawText(LanguageName(m_nLangShown), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    // A long name ("Tiếng Việt" beside its flag) is drawn smaller, or cut with a tooltip.
+    const CString name = LanguageName(m_nLangShown);
+    const int size = FitSize(name, text.Width(), m_fontLangFit);
+    m_nLangNameSize = size;
+    CFont* oldFont = dc.SelectObject(size == 12 ? &m_fontText : &m_fontLangFit);
+    SetFitTip(this, 4, &r, size ? CString() : name);
+    dc.SetTextColor(m_bNewBk ? kNewRememberText : RGB(255, 255, 255));
+    dc.DrawText(name, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     // The drop-down arrow.
     const int ax = r.right - 9, ay = r.top + r.Height() / 2 - 1;
     for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(ax - 3 + i, ay + i, ax + 4 - i, ay + i + 1), dc.GetTextColor());

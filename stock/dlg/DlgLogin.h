@@ -281,7 +281,14 @@ public:
     CToolTipCtrl& FitTooltip() { return m_tipFit; }
 
 private:
-    CFont m_fontRememberFit, m_fontLabelFit;
+    CFont m_fontRememberFit, m_fontLabelFit, m_fontLangFit;
+    int m_nLangNameSize = 12;
+
+public:
+    // The size the language name was last drawn at in the language region (0: cut).
+    int GetLanguageNameSize() const { return m_nLangNameSize; }
+
+private:
     CToolTipCtrl m_tipFit;
     void SetFitTip(CWnd* owner, UINT_PTR id, const CRect* rect, const CString& text);
 };
