@@ -22,6 +22,7 @@
 #include "dlg/DlgConfirmPwd.h"
 #include "dlg/DlgHotKey.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/DlgNetTip.h"
 #include "dlg/DlgSetWeb.h"
 #include "dlg/DlgSysSetting.h"
 #include "dlg/DlgTestServerSpeed.h"
@@ -143,6 +144,15 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
             SCOPED_TRACE(tag);
             Look(*frame_, "frame" + tag);
 
+            {
+                CDlgNetTip tip;
+                ASSERT_TRUE(tip.CreateTip(frame_.get()));
+                tip.RefreshTexts();
+                tip.SetWindowPos(nullptr, 0, 0, CDlgNetTip::kWidth, CDlgNetTip::kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+                Look(tip, "net_tip" + tag);
+                for (int i = 0; i < 3; ++i) EXPECT_TRUE(tip.LineFits(i)) << U8(tip.GetLine(i));
+                tip.DestroyWindow();
+            }
             DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& dlg) {
                 dlg.m_comboType.SetCurSel(2);
                 dlg.OnSelChangeType();
