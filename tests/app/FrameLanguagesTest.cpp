@@ -160,7 +160,9 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
                 // Only the Chinese texts are spaced out; a Vietnamese "Đồng ý" keeps its blank.
                 CString ok;
                 dlg.GetDlgItem(CDlgSetWeb::IDC_BTN_OK)->GetWindowText(ok);
-                if (lang >= 2) EXPECT_EQ(ok, LANG_TEXT(7615));
+                if (lang >= 2) {
+                    EXPECT_EQ(ok, LANG_TEXT(7615));
+                }
                 dlg.OnBtnCancel();
             });
             Command(33791);
@@ -194,7 +196,9 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
                 dlg.SetFailure(LANG_TEXT(7016));
                 Look(dlg, "binding_" + std::to_string(dlg.GetTemplateId()) + tag);
                 // The long failure is cut at the line's end, whole in its tooltip.
-                if (lang >= 2) EXPECT_EQ(dlg.GetFailureTip(), LANG_TEXT(7016));
+                if (lang >= 2) {
+                    EXPECT_EQ(dlg.GetFailureTip(), LANG_TEXT(7016));
+                }
                 dlg.EndDialog(IDCANCEL);
             });
             {

@@ -123,8 +123,8 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
         platform::WindowImage shown;
         ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), shown));
         EXPECT_GE(dlg.GetLanguageNameSize(), CDlgLogin::kSmallestFitSize) << "language name cut";
-        if (lang == 3) EXPECT_LT(dlg.GetLanguageNameSize(), 12);
         if (lang == 3) {
+            EXPECT_LT(dlg.GetLanguageNameSize(), 12);
             LOGFONT lf{};
             dlg.RememberFont().GetLogFont(&lf);
             EXPECT_LT(lf.lfHeight, 12) << "Vietnamese takes a smaller font";
