@@ -26,6 +26,7 @@
 #include "dlg/DlgSetWeb.h"
 #include "dlg/DlgSysSetting.h"
 #include "dlg/DlgTestServerSpeed.h"
+#include "grid/GridCtrl.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/Font.h"
@@ -36,6 +37,8 @@
 #include "platform/Utf.h"
 
 namespace {
+
+int Luma(COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; }
 
 std::string Artefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
@@ -169,6 +172,11 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
 
             CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
                 Look(dlg, "speed_test" + tag);
+                // The column titles stand out from their header cells in both skins.
+                for (int k = 0; k < 2; ++k) {
+                    CGridCtrl& g = dlg.m_grid[k];
+                    EXPECT_GT(std::abs(Luma(g.GetItemBkColour(0, 1)) - Luma(g.GetItemFgColour(0, 1))), 60) << "grid " << k;
+                }
                 dlg.SendMessage(CDlgTestServerSpeed::kCloseMsg, 0, 0);
             });
             Command(33738);
@@ -180,8 +188,7 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
                 platform::WindowImage img;
                 ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
                 const COLORREF face = img.Pixel(20, 47), title = CColorManager::GetInstance()->GetColor(91 - 2);
-                const auto luma = [](COLORREF c) { return (GetRValue(c) * 3 + GetGValue(c) * 6 + GetBValue(c)) / 10; };
-                EXPECT_GT(std::abs(luma(face) - luma(title)), 60) << "header face " << std::hex << face;
+                EXPECT_GT(std::abs(Luma(face) - Luma(title)), 60) << "header face " << std::hex << face;
                 dlg.SendMessage(CDlgHotKey::kCancelMsg, 0, 0);
             });
             Command(32936);
