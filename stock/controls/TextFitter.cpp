@@ -34,6 +34,21 @@ int CTextFitter::TextWidth(CWnd& control, const CString& text) {
     return cx;
 }
 
+int CTextFitter::FittingSize(CDC& dc, const CString& text, int room, LOGFONTW lf, int largest, int smallest) {
+    const bool cellHeight = lf.lfHeight > 0;
+    CFont* before = dc.GetCurrentFont();
+    int found = 0;
+    for (int size = largest; size >= smallest && !found; --size) {
+        lf.lfHeight = cellHeight ? size : -size;
+        CFont font;
+        font.CreateFontIndirect(&lf);
+        dc.SelectObject(&font);
+        if (dc.GetTextExtent(text).cx <= room) found = size;
+        if (before) dc.SelectObject(before);
+    }
+    return found;
+}
+
 bool CTextFitter::Fit(CWnd& control) {
     const CString text = OneLine(control);
     const int room = Room(control);
@@ -41,27 +56,22 @@ bool CTextFitter::Fit(CWnd& control) {
     if (m_tips.GetSafeHwnd()) m_tips.DelTool(&control);
     if (text.IsEmpty() || room <= 0 || TextWidth(control, text) <= room) return true;
     // The control's font, or the one a window without its own font draws with.
+    CClientDC dc(&control);
     LOGFONTW lf{};
-    {
-        CClientDC dc(&control);
-        CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(control.SendMessage(WM_GETFONT)));
-        if (font && font->GetSafeHandle()) font->GetLogFont(&lf);
-        else if (CFont* current = dc.GetCurrentFont()) {
-            current->GetLogFont(&lf);
-            lf.lfWeight = FW_NORMAL;  // controls without a font of their own draw plain
-        }
+    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(control.SendMessage(WM_GETFONT)));
+    if (font && font->GetSafeHandle()) {
+        font->GetLogFont(&lf);
+    } else if (CFont* current = dc.GetCurrentFont()) {
+        current->GetLogFont(&lf);
+        lf.lfWeight = FW_NORMAL;  // controls without a font of their own draw plain
     }
-    int size = std::abs(lf.lfHeight) ? std::abs(lf.lfHeight) : 12;
-    bool fits = false;
-    while (size > kSmallestSize && !fits) {
-        --size;
-        lf.lfHeight = -size;
-        m_fonts.emplace_back();
-        m_fonts.back().CreateFontIndirect(&lf);
-        control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts.back().GetSafeHandle()), TRUE);
-        fits = TextWidth(control, text) <= room;
-    }
-    if (fits || !parent) return fits;
+    const int size = std::abs(lf.lfHeight) ? std::abs(lf.lfHeight) : 12;
+    const int fitting = size > kSmallestSize ? FittingSize(dc, text, room, lf, size - 1) : 0;
+    lf.lfHeight = -(fitting ? fitting : kSmallestSize);
+    m_fonts.emplace_back();
+    m_fonts.back().CreateFontIndirect(&lf);
+    control.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_fonts.back().GetSafeHandle()), TRUE);
+    if (fitting || !parent) return fitting != 0;
     if (!m_tips.GetSafeHwnd()) {
         if (!m_tips.Create(parent)) return false;
         m_tips.Activate(TRUE);

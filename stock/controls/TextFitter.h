@@ -6,6 +6,7 @@
 
 #include <list>
 
+#include "platform/Dc.h"
 #include "platform/Font.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/Wnd.h"
@@ -21,6 +22,10 @@ public:
     static int Room(CWnd& control);
     // The width of a control's text in the control's font.
     static int TextWidth(CWnd& control, const CString& text);
+    // The largest size from `largest` down to `smallest` pixels at which `text`, in the face,
+    // weight and character set of `lf`, is at most `room` wide on `dc`; 0 when none is.
+    static int FittingSize(CDC& dc, const CString& text, int room, LOGFONTW lf, int largest,
+                           int smallest = kSmallestSize);
     // Mouse messages of the controls' parent window go through here to show the tooltips.
     void RelayEvent(MSG* msg);
     CToolTipCtrl& Tips() { return m_tips; }

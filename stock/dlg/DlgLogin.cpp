@@ -31,6 +31,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/Utf.h"
 #include "controls/MemDCLy.h"
+#include "controls/TextFitter.h"
 
 namespace {
 
@@ -663,22 +664,14 @@ int CDlgLogin::FitSize(const CString& text, int width, CFont& out) {
     if (text.IsEmpty() || width <= 0 || !GetSafeHwnd()) return 12;
     CDC* dc = GetDC();
     if (!dc) return 12;
-    int fitting = 0;
-    for (int size = 12; size >= kSmallestFitSize; --size) {
-        CFont font;
-        font.CreateFont(size, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
-        CFont* old = dc->SelectObject(&font);
-        const int cx = dc->GetTextExtent(text).cx;
-        dc->SelectObject(old);
-        if (cx <= width) {
-            fitting = size;
-            break;
-        }
-    }
+    LOGFONTW lf{};
+    m_fontText.GetLogFont(&lf);
+    lf.lfHeight = 12;  // cell height, as the window's fonts are made
+    const int fitting = CTextFitter::FittingSize(*dc, text, width, lf, 12, kSmallestFitSize);
     ReleaseDC(dc);
-    const int used = fitting ? fitting : kSmallestFitSize;
+    lf.lfHeight = fitting ? fitting : kSmallestFitSize;
     if (out.GetSafeHandle()) out.DeleteObject();
-    out.CreateFont(used, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
+    out.CreateFontIndirect(&lf);
     return fitting;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "controls/MemDCLy.h"
+#include "controls/TextFitter.h"
 #include "core/ColorManager.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
@@ -147,17 +148,11 @@ int CDlgNetTip::LineSize(CDC& dc, int i, int room) {
     CString text = m_lines[i];
     text.TrimRight(u'.');
     text += u"...";
-    CFont* before = dc.GetCurrentFont();
-    int size = 12;
-    for (; size >= kSmallestSize; --size) {
-        CFont f;
-        f.CreateFont(size, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
-        dc.SelectObject(&f);
-        const bool fits = dc.GetTextExtent(text).cx <= room;
-        if (before) dc.SelectObject(before);
-        if (fits) break;
-    }
-    m_fits[i] = size >= kSmallestSize;
+    LOGFONTW lf{};
+    m_font.GetLogFont(&lf);
+    lf.lfHeight = 12;  // cell height, as the tip's font is made
+    const int size = CTextFitter::FittingSize(dc, text, room, lf, 12, kSmallestSize);
+    m_fits[i] = size != 0;
     return m_fits[i] ? size : kSmallestSize;
 }
 
