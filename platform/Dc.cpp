@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QPainterPath>
+#include <QVarLengthArray>
 #include <cmath>
 #include <mutex>
 #include <unordered_set>
@@ -85,6 +86,22 @@ QRegion DcImpl::EffectiveClip() const {
     if (external && !baseClip.isEmpty()) r &= baseClip.translated(deviceOffset);
     if (st.clip) r &= st.clip->translated(deviceOffset);
     return r;
+}
+
+bool DcImpl::SimpleClip(QRect* out) const {
+    const QImage* img = Target();
+    if (!img) return false;
+    QRect r = img->rect();
+    if (external && !baseClip.isEmpty()) {
+        if (baseClip.rectCount() != 1) return false;
+        r &= baseClip.boundingRect().translated(deviceOffset);
+    }
+    if (st.clip) {
+        if (st.clip->rectCount() > 1) return false;
+        r = st.clip->isEmpty() ? QRect() : r & st.clip->boundingRect().translated(deviceOffset);
+    }
+    *out = r;
+    return true;
 }
 
 }  // namespace platform::gdi
@@ -469,19 +486,19 @@ CPoint CDC::GetCurrentPosition() const { return CPoint(impl_->st.curPos.x(), imp
 BOOL CDC::LineTo(int x, int y) {
     auto& d = *impl_;
     if (!d.valid) return FALSE;
-    const QPoint from = d.st.curPos;
-    d.st.curPos = QPoint(x, y);
-    DrawLines(d, {from, QPoint(x, y)}, false);
+    const QPoint pts[2] = {d.st.curPos, QPoint(x, y)};
+    d.st.curPos = pts[1];
+    DrawLines(d, pts, 2, false);
     return TRUE;
 }
 
 BOOL CDC::Polyline(const POINT* pts, int count) {
     auto& d = *impl_;
     if (!d.valid || !pts || count < 2) return FALSE;
-    QVector<QPoint> v;
-    v.reserve(count);
-    for (int i = 0; i < count; ++i) v << QPoint(pts[i].x, pts[i].y);
-    DrawLines(d, v, false);
+    // Short outlines (a bar's frame) need no allocation.
+    QVarLengthArray<QPoint, 16> v(count);
+    for (int i = 0; i < count; ++i) v[i] = QPoint(pts[i].x, pts[i].y);
+    DrawLines(d, v.constData(), count, false);
     return TRUE;
 }
 
@@ -545,7 +562,8 @@ BOOL CDC::Rectangle(int l, int t, int r, int b) {
     }
     if (!nullPen) {
         const int x1 = rc.left(), y1 = rc.top(), x2 = rc.left() + rc.width() - 1, y2 = rc.top() + rc.height() - 1;
-        DrawLines(d, {QPoint(x1, y1), QPoint(x2, y1), QPoint(x2, y2), QPoint(x1, y2), QPoint(x1, y1)}, true);
+        const QPoint outline[5] = {QPoint(x1, y1), QPoint(x2, y1), QPoint(x2, y2), QPoint(x1, y2), QPoint(x1, y1)};
+        DrawLines(d, outline, 5, true);
     }
     return TRUE;
 }
@@ -656,9 +674,11 @@ void CDC::FillSolidRect(LPCRECT rc, COLORREF c) {
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF c) {
     auto& d = *impl_;
     if (!d.valid || cx <= 0 || cy <= 0) return;
-    BrushData b;
-    b.color = c & 0x00FFFFFF;
-    FillArea(d, QRegion(QRect(x, y, cx, cy)), b, false);
+    if (!FillSolidFast(d, QRect(x, y, cx, cy), c & 0x00FFFFFF)) {
+        BrushData b;
+        b.color = c & 0x00FFFFFF;
+        FillArea(d, QRegion(QRect(x, y, cx, cy)), b, false);
+    }
     // MFC sets the background colour as a side effect (it fills through ExtTextOut).
     d.st.bkColor = c & 0x00FFFFFF;
 }

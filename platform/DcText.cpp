@@ -215,6 +215,21 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
 
     const QRect clipRect(rc->left, rc->top, rc->right - rc->left, rc->bottom - rc->top);
     const bool clip = !(fmt & DT_NOCLIP);
+    // Text that cannot reach the DC's clip is neither shaped nor drawn (a partial repaint of a
+    // chart passes every label of the picture through here).
+    if (fmt & DT_SINGLELINE) {
+        QRect box;
+        if (!d.SimpleClip(&box)) box = d.EffectiveClip().boundingRect();
+        const QPoint off = ImageOffset(d);
+        // Marks above the ascent or below the descent (stacked diacritics) get half a line.
+        const int top = off.y() + y - lineHeight / 2, bottom = off.y() + y + lineHeight + lineHeight / 2;
+        bool outside = box.isEmpty() || bottom <= box.top() || top > box.bottom();
+        if (clip) outside = outside || clipRect.isEmpty() || off.x() + clipRect.left() > box.right() || off.x() + clipRect.right() < box.left();
+        if (outside) {
+            if (params) params->uiLengthDrawn = static_cast<UINT>(raw.size());
+            return (fmt & (DT_VCENTER | DT_BOTTOM)) ? y - rc->top + lineHeight : total;
+        }
+    }
     const COLORREF textColor = d.st.textColor, bk = d.st.bkColor;
     const bool opaque = d.st.bkMode == OPAQUE;
     WithPainter(d, [&](QPainter& p) {
@@ -223,7 +238,9 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
         int ly = y;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
             const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt) : lines[i].text;
-            const int w = Advance(fm, s);
+            // Left-aligned text on a transparent background needs no width (measuring shapes it).
+            const bool measured = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
+            const int w = measured ? Advance(fm, s) : 0;
             int x = left;
             if (fmt & DT_CENTER) x = left + (width - w) / 2;
             else if (fmt & DT_RIGHT) x = right - w;

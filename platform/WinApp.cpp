@@ -27,16 +27,22 @@ void OnQuitSignal(int sig) {
     }
 }
 
-// A termination request from the desktop or the terminal ends the loop the normal way, so the
-// application's exit still runs in order.
+// A termination request from the desktop or the terminal reaches the application from the loop,
+// so its normal exit (windows closed, settings saved) runs in order.
 std::unique_ptr<QSocketNotifier> InstallQuitSignals() {
     if (::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
     auto notifier = std::make_unique<QSocketNotifier>(g_quitPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [] {
         char buf[16];
-        while (::read(g_quitPipe[0], buf, sizeof buf) > 0) {
-        }
-        PostQuitMessage(0);
+        int received = 0;
+        for (ssize_t n; (n = ::read(g_quitPipe[0], buf, sizeof buf)) > 0;) received += static_cast<int>(n);
+        static int handled = 0;
+        // The first request goes the application's way (its windows close and save); one that
+        // comes after it, or several at once, ends the loop at once.
+        if (handled++ == 0 && received == 1 && g_app)
+            g_app->OnTerminateRequest();
+        else
+            PostQuitMessage(0);
     });
     struct sigaction sa {};
     sa.sa_handler = OnQuitSignal;
@@ -81,6 +87,8 @@ int CWinApp::Run() {
 int CWinApp::ExitInstance() { return m_nExitCode; }
 
 BOOL CWinApp::PreTranslateMessage(MSG* pMsg) { return platform::WalkPreTranslateTree(pMsg); }
+
+void CWinApp::OnTerminateRequest() { PostQuitMessage(0); }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& info) const {
     const auto& args = platform::CommandLineArgs();

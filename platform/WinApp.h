@@ -37,6 +37,10 @@ public:
     virtual int ExitInstance();
     // Every queued message passes here first; the default walks the target window's chain.
     virtual BOOL PreTranslateMessage(MSG* pMsg);
+    // SIGTERM, SIGINT or SIGHUP reached the program (called from the message loop, not the
+    // handler). The default ends the loop like WM_QUIT; an application leaves through its own
+    // exit path instead. A second signal ends the loop whatever this did.
+    virtual void OnTerminateRequest();
 
     // Feeds every argument after the program name to info.ParseParam.
     void ParseCommandLine(CCommandLineInfo& info) const;
@@ -51,8 +55,8 @@ protected:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 
-// The program's entry: keeps the arguments, creates the Qt application, makes SIGTERM, SIGINT and
-// SIGHUP end the message loop like WM_QUIT, then InitInstance, Run (only when InitInstance
+// The program's entry: keeps the arguments, creates the Qt application, hands SIGTERM, SIGINT and
+// SIGHUP to the application's OnTerminateRequest, then InitInstance, Run (only when InitInstance
 // succeeded) and ExitInstance. Returns the process exit code.
 int AfxWinMain(int argc, char** argv);
 

@@ -523,6 +523,21 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             w->unsetCursor();
             if (QWidget* in = w->Inner()) in->unsetCursor();
         }
+        // An edge the window answered for sizing shows the sizing arrows, as the system does.
+        if (w && !(st->style & WS_CHILD)) {
+            const int hit = static_cast<SHORT>(LOWORD(lParam));
+            Qt::CursorShape shape = Qt::ArrowCursor;
+            switch (hit) {
+            case HTLEFT: case HTRIGHT: shape = Qt::SizeHorCursor; break;
+            case HTTOP: case HTBOTTOM: shape = Qt::SizeVerCursor; break;
+            case HTTOPLEFT: case HTBOTTOMRIGHT: shape = Qt::SizeFDiagCursor; break;
+            case HTTOPRIGHT: case HTBOTTOMLEFT: shape = Qt::SizeBDiagCursor; break;
+            default: return FALSE;
+            }
+            w->setCursor(shape);
+            if (QWidget* in = w->Inner()) in->setCursor(shape);
+            return TRUE;
+        }
         return FALSE;
     }
     case WM_MOUSEWHEEL:

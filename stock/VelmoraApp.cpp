@@ -335,6 +335,16 @@ void CVelmoraApp::OnFilePrintSetup() {
     ::OnFilePrintSetup(nullptr, nullptr);
 }
 
+void CVelmoraApp::OnTerminateRequest() {
+    // As the Exit command: no question, no tray; the page, the stores and the settings are kept.
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd); frame && frame->GetSafeHwnd()) {
+        WriteLog(LOG_LEVEL_EVENT, u"A termination request closes the main window.");
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+        return;
+    }
+    CWinApp::OnTerminateRequest();
+}
+
 BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
     // The hot keys act once the main frame has registered itself as their host.
     if (IHotKeyHost* host = GetHotKeyHost(); host && TranslateHotKey(pMsg, *host)) return TRUE;

@@ -39,6 +39,8 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
     BOOL PreTranslateMessage(MSG* pMsg) override;
+    // A SIGTERM/SIGINT leaves through the frame's Exit command, so the latest page is saved.
+    void OnTerminateRequest() override;
 
     // Second phase, called by the login window once the user is logged in and the product
     // dictionary has arrived; 1 when the main window was shown.

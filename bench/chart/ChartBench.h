@@ -89,13 +89,25 @@ struct Canvas {
         target.SelectClipRgn(nullptr);
     }
     void PaintDirty() { Paint(screen.GetDirtyBox()); }
+    // Recomposes what the screen invalidated, clipped to the union of its dirty areas as a
+    // window's update region is.
+    void PaintDirtyRegion() {
+        CRgn clip;
+        screen.GetDirtyRgn(&clip);
+        target.SelectClipRgn(&clip);
+        screen.PaintOn(&target);
+        target.SelectClipRgn(nullptr);
+    }
 };
 
 // Keeps each run's real time by benchmark name.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        for (const Run& r : runs) {
+            times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            cpuTimes[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     double Time(const std::string& prefix) const {
@@ -103,7 +115,19 @@ public:
             if (name.rfind(prefix, 0) == 0) return t;
         return 0;
     }
+    // The median over repetitions when the run repeated, else the single run's time.
+    double Median(const std::string& name) const {
+        const auto it = times.find(name + "_median");
+        return it != times.end() ? it->second : Time(name);
+    }
+    // The same for the processor time, which a busy machine disturbs less than the real time.
+    double MedianCpu(const std::string& name) const {
+        auto it = cpuTimes.find(name + "_median");
+        if (it == cpuTimes.end()) it = cpuTimes.find(name);
+        return it != cpuTimes.end() ? it->second : 0;
+    }
     std::map<std::string, double> times;
+    std::map<std::string, double> cpuTimes;
 };
 
 // Runs the registered benchmarks against a fixture made after `prepare`, then hands the times to

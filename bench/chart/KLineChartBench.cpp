@@ -2,7 +2,8 @@
 // bars and four indicator panes (MACD, KDJ, RSI, VOL):
 //  - a full repaint of every layer, against drawing the same candles and polylines straight onto
 //    one image with the same device context calls, in the same run;
-//  - a live quote changing the newest bar: the repaint of what the chart invalidates.
+//  - a live quote changing the newest bar: the repaint of what the chart invalidates, alone and
+//    with the data update and indicator recomputation that come before it.
 // The ratios full / direct and live / full are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -81,12 +82,14 @@ struct Fixture {
         canvas.screen.InvalidateLayers(0, all);
         canvas.Paint(all);
     }
-    // The same picture's expensive part drawn straight: background, candles with wicks, and one
-    // polyline per indicator line over the same bars and scales.
+    // The same picture's expensive part drawn straight: background, candles with wicks, the volume
+    // bars and MACD's colour sticks as rectangles, and one polyline per indicator line over the
+    // same bars and scales.
     void DrawDirect() {
         CDC& dc = canvas.direct;
+        constexpr COLORREF kRise = RGB(67, 180, 49), kFall = RGB(215, 50, 50);
         dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(26, 26, 26));
-        CPen rise(PS_SOLID, 1, RGB(67, 180, 49)), fall(PS_SOLID, 1, RGB(215, 50, 50));
+        CPen rise(PS_SOLID, 1, kRise), fall(PS_SOLID, 1, kFall);
         const int f = chart.FirstVisible(), n = chart.VisibleCount(), w = chart.m_nBarWidth;
         auto Y = [&](double v, int pane) { return static_cast<int>(chart.AxisToY(static_cast<float>(v), pane)); };
         for (int i = f; i < f + n; ++i) {
@@ -94,7 +97,7 @@ struct Fixture {
             const int x = chart.IndexToX(i), xc = x + w / 2;
             dc.SelectObject(b.close >= b.open ? &rise : &fall);
             dc.FillSolidRect(x, Y(std::max(b.open, b.close), 0), w, std::max(1, Y(std::min(b.open, b.close), 0) - Y(std::max(b.open, b.close), 0)),
-                                 b.close >= b.open ? RGB(67, 180, 49) : RGB(215, 50, 50));
+                                 b.close >= b.open ? kRise : kFall);
             dc.MoveTo(xc, Y(b.high, 0));
             dc.LineTo(xc, Y(b.low, 0));
         }
@@ -102,9 +105,32 @@ struct Fixture {
         auto lines = [&](ZhiBiaoLineSet* set, int pane) {
             for (int k = 0; k < std::max(set->lineCount, 0); ++k) {
                 const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(k)];
+                const int from = std::max(f, l.line.first), to = std::min(l.line.last, f + n - 1);
+                if (l.drawStyle == 1) {  // volume bars: rising ones framed, falling ones filled
+                    const int y0 = Y(0, pane);
+                    for (int i = from; i <= to; ++i) {
+                        const KLineBar& b = chart.Bar(i);
+                        const int x = chart.IndexToX(i), y = Y(l.line.line[i], pane);
+                        if (b.close < b.open) {
+                            dc.FillSolidRect(x, y, w, y0 - y + 1, kFall);
+                            continue;
+                        }
+                        dc.SelectObject(&rise);
+                        const POINT frame[5] = {{x, y}, {x + w - 1, y}, {x + w - 1, y0}, {x, y0}, {x, y}};
+                        dc.Polyline(frame, 5);
+                    }
+                    continue;
+                }
+                if (l.drawStyle == 6) {  // colour sticks from zero
+                    const int y0 = Y(0, pane);
+                    for (int i = from; i <= to; ++i) {
+                        const int y = Y(l.line.line[i], pane);
+                        dc.FillSolidRect(chart.IndexToX(i), std::min(y, y0), w, std::abs(y - y0) + 1, l.line.line[i] > 0 ? kRise : kFall);
+                    }
+                    continue;
+                }
                 pts.clear();
-                for (int i = std::max(f, l.line.first); i <= std::min(l.line.last, f + n - 1); ++i)
-                    pts.push_back(POINT{chart.IndexToX(i) + w / 2, Y(l.line.line[i], pane)});
+                for (int i = from; i <= to; ++i) pts.push_back(POINT{chart.IndexToX(i) + w / 2, Y(l.line.line[i], pane)});
                 CPen pen(PS_SOLID, 1, static_cast<COLORREF>(l.color));
                 dc.SelectObject(&pen);
                 if (pts.size() > 1) dc.Polyline(pts.data(), static_cast<int>(pts.size()));
@@ -149,22 +175,45 @@ void BM_LiveQuoteOnLastBar(benchmark::State& state) {
     int tick = 0;
     for (auto _ : state) {
         f.LiveQuote(++tick);
-        // Only what the chart invalidated is recomposed; the paint clip is the dirty area's box.
-        f.canvas.PaintDirty();
+        // Only what the chart invalidated is recomposed; the paint clip is the dirty area, as the
+        // window's update region.
+        f.canvas.PaintDirtyRegion();
     }
 }
 BENCHMARK(BM_LiveQuoteOnLastBar)->Unit(benchmark::kMillisecond);
+
+// The repaint a live quote causes, without the data update and indicator recomputation before it.
+void BM_LiveQuoteRepaint(benchmark::State& state) {
+    Fixture& f = *g_fixture;
+    int tick = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.LiveQuote(++tick);
+        state.ResumeTiming();
+        f.canvas.PaintDirtyRegion();
+    }
+}
+BENCHMARK(BM_LiveQuoteRepaint)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return chartbench::RunChartBench(argc, argv, g_fixture, chartbench::LoadFormulaLibrary,
                                      [](const chartbench::TimesReporter& r) {
-                                         const double full = r.Time("BM_FullRepaint"), direct = r.Time("BM_DirectDrawBaseline"),
-                                                      live = r.Time("BM_LiveQuoteOnLastBar");
+                                         const double full = r.Median("BM_FullRepaint"), direct = r.Median("BM_DirectDrawBaseline"),
+                                                      live = r.Median("BM_LiveQuoteOnLastBar"),
+                                                      repaint = r.Median("BM_LiveQuoteRepaint");
                                          if (full > 0 && direct > 0)
                                              std::printf("full repaint / direct draw: %.2f (goal <= 2); full repaint %.2f ms (goal < 8)\n",
                                                          full / direct, full);
-                                         if (full > 0 && live > 0) std::printf("live quote / full repaint: %.3f (goal <= 0.2)\n", live / full);
+                                         if (full > 0 && repaint > 0)
+                                             std::printf("live quote repaint / full repaint: %.3f (goal <= 0.2)\n", repaint / full);
+                                         if (full > 0 && live > 0)
+                                             std::printf("live quote with its indicator recomputation / full repaint: %.3f\n", live / full);
+                                         const double fullCpu = r.MedianCpu("BM_FullRepaint"), directCpu = r.MedianCpu("BM_DirectDrawBaseline"),
+                                                      repaintCpu = r.MedianCpu("BM_LiveQuoteRepaint");
+                                         if (fullCpu > 0 && directCpu > 0 && repaintCpu > 0)
+                                             std::printf("processor time: full %.2f ms, full / direct %.2f, live quote repaint / full %.3f\n",
+                                                         fullCpu, fullCpu / directCpu, repaintCpu / fullCpu);
                                      });
 }

@@ -1,8 +1,9 @@
 // The quote board's grid under quotes: 500 products of one market, every product quoted once per
 // round. The board rewrites each product's row from the store and repaints only the rows whose
 // cells changed; against the same quotes read from the store, formatted and drawn cell by cell
-// straight onto the window (the floor). A round that moves one product shows the cost follows the
-// rows changed.
+// straight onto the window with the grid's lines (the floor: the same pixels). A round that moves
+// one product shows the cost follows the rows changed. The ratio counts the timed work only (the
+// pushes into the store run paused in both).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +25,7 @@
 #include "platform/GuiSession.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
+#include "platform/Pen.h"
 #include "views/GridManager.h"
 
 namespace {
@@ -154,13 +156,16 @@ void BM_DirectDrawOfTheChangedCells(benchmark::State& state) {
     CGridCtrl& g = *b.grid.GetGrid();
     const int products = static_cast<int>(state.range(0));
     int round = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    std::chrono::duration<double> d{};
     std::int64_t n = 0;
     for (auto _ : state) {
         state.PauseTiming();
         PushRound(++round, products);
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         CClientDC dc(&g);
+        CPen pen(PS_SOLID, 1, 0xC0C0C0);
+        CPen* oldPen = dc.SelectObject(&pen);
         for (int i = 0; i < products; ++i) {
             QuoteRecord q;
             if (!CData::GetInstance()->GetMarketData().GetOneMarket(IdOf(i), &q, nullptr, false)) continue;
@@ -180,11 +185,20 @@ void BM_DirectDrawOfTheChangedCells(benchmark::State& state) {
                 dc.FillSolidRect(&rc, 0x1A1A1A);
                 dc.SetTextColor(0x00FF00);
                 dc.DrawText(s, &rc, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+                if (g.GetGridLines() & GVL_HORZ) {
+                    dc.MoveTo(rc.left, rc.bottom);
+                    dc.LineTo(rc.right + 1, rc.bottom);
+                }
+                if (g.GetGridLines() & GVL_VERT) {
+                    dc.MoveTo(rc.right, rc.top);
+                    dc.LineTo(rc.right, rc.bottom + 1);
+                }
             }
         }
+        dc.SelectObject(oldPen);
+        d += std::chrono::steady_clock::now() - t0;
         ++n;
     }
-    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
     if (n > 0 && products == kProducts) g_floorSeconds = d.count() / static_cast<double>(n);
 }
 
@@ -195,16 +209,17 @@ void BM_BoardChangedRows(benchmark::State& state) {
     Board b;
     const int products = static_cast<int>(state.range(0));
     int round = 0;
-    const auto t0 = std::chrono::steady_clock::now();
+    std::chrono::duration<double> d{};
     std::int64_t n = 0, repainted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         PushRound(++round, products);
         state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         for (int i = 0; i < products; ++i) repainted += b.grid.UpdateProduct(IdOf(i)) ? 1 : 0;
+        d += std::chrono::steady_clock::now() - t0;
         ++n;
     }
-    const std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
     state.counters["rows_repainted"] = n > 0 ? static_cast<double>(repainted) / static_cast<double>(n) : 0.0;
     if (n > 0 && products == kProducts && g_floorSeconds > 0)
         state.counters["ratio_vs_direct"] = d.count() / static_cast<double>(n) / g_floorSeconds;

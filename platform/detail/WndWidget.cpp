@@ -34,6 +34,62 @@ bool AskMoving(HWND hwnd, QWidget* win, QPoint topLeft, RECT& rc) {
     return hwnd && CallWndProc(hwnd, WM_MOVING, 0, reinterpret_cast<LPARAM>(&rc)) != 0;
 }
 
+bool IsSizingHit(LRESULT hit) { return hit >= HTLEFT && hit <= HTBOTTOMRIGHT; }
+
+// Manual resize from an edge answered by WM_NCHITTEST, where the window system cannot do it or
+// the window sets limits (WM_SIZING, WM_GETMINMAXINFO) that it must see on every step.
+struct DragSize {
+    QPointer<QWidget> window;
+    HWND hwnd = nullptr;
+    int hit = 0;
+    QPoint pressGlobal;
+    QRect start;
+    QSize minTrack, maxTrack;
+} g_size;
+
+// The window's limits as WM_GETMINMAXINFO answers them; true when it changed any.
+bool AskMinMax(HWND hwnd, QSize& minTrack, QSize& maxTrack) {
+    constexpr LONG kNone = 1 << 20;
+    MINMAXINFO mm{};
+    mm.ptMinTrackSize = POINT{1, 1};
+    mm.ptMaxTrackSize = POINT{kNone, kNone};
+    CallWndProc(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    minTrack = QSize(std::max<LONG>(mm.ptMinTrackSize.x, 1), std::max<LONG>(mm.ptMinTrackSize.y, 1));
+    maxTrack = QSize(std::max<LONG>(mm.ptMaxTrackSize.x, minTrack.width()), std::max<LONG>(mm.ptMaxTrackSize.y, minTrack.height()));
+    return mm.ptMinTrackSize.x != 1 || mm.ptMinTrackSize.y != 1 || mm.ptMaxTrackSize.x != kNone || mm.ptMaxTrackSize.y != kNone;
+}
+
+// The rectangle for the mouse at global: the dragged edges follow it within the track limits (the
+// opposite edges stay), then WM_SIZING may change it. True when the window handled WM_SIZING.
+bool SizedRect(const DragSize& d, QPoint global, RECT& rc) {
+    const QPoint delta = global - d.pressGlobal;
+    const bool left = d.hit == HTLEFT || d.hit == HTTOPLEFT || d.hit == HTBOTTOMLEFT;
+    const bool right = d.hit == HTRIGHT || d.hit == HTTOPRIGHT || d.hit == HTBOTTOMRIGHT;
+    const bool top = d.hit == HTTOP || d.hit == HTTOPLEFT || d.hit == HTTOPRIGHT;
+    const bool bottom = d.hit == HTBOTTOM || d.hit == HTBOTTOMLEFT || d.hit == HTBOTTOMRIGHT;
+    rc = RECT{d.start.left(), d.start.top(), d.start.left() + d.start.width(), d.start.top() + d.start.height()};
+    auto clamp = [](LONG size, int lo, int hi) { return std::clamp<LONG>(size, lo, hi); };
+    if (left) rc.left = rc.right - clamp(rc.right - rc.left - delta.x(), d.minTrack.width(), d.maxTrack.width());
+    if (right) rc.right = rc.left + clamp(rc.right - rc.left + delta.x(), d.minTrack.width(), d.maxTrack.width());
+    if (top) rc.top = rc.bottom - clamp(rc.bottom - rc.top - delta.y(), d.minTrack.height(), d.maxTrack.height());
+    if (bottom) rc.bottom = rc.top + clamp(rc.bottom - rc.top + delta.y(), d.minTrack.height(), d.maxTrack.height());
+    // WMSZ_LEFT (1) .. WMSZ_BOTTOMRIGHT (8) follow HTLEFT (10) .. HTBOTTOMRIGHT (17) in order.
+    return CallWndProc(d.hwnd, WM_SIZING, static_cast<WPARAM>(d.hit - HTLEFT + 1), reinterpret_cast<LPARAM>(&rc)) != 0;
+}
+
+Qt::Edges EdgesOf(LRESULT hit) {
+    switch (hit) {
+    case HTLEFT: return Qt::LeftEdge;
+    case HTRIGHT: return Qt::RightEdge;
+    case HTTOP: return Qt::TopEdge;
+    case HTTOPLEFT: return Qt::TopEdge | Qt::LeftEdge;
+    case HTTOPRIGHT: return Qt::TopEdge | Qt::RightEdge;
+    case HTBOTTOM: return Qt::BottomEdge;
+    case HTBOTTOMLEFT: return Qt::BottomEdge | Qt::LeftEdge;
+    default: return Qt::BottomEdge | Qt::RightEdge;
+    }
+}
+
 UINT ButtonMessage(Qt::MouseButton b, QEvent::Type t) {
     int base;
     switch (b) {
@@ -292,6 +348,21 @@ bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
     if (!capture && msg != WM_LBUTTONUP && msg != WM_RBUTTONUP && msg != WM_MBUTTONUP) {
         const LRESULT hit = CallWndProc(target, WM_NCHITTEST, 0, PackPoint(global));
         if (!IsWindow(target)) return true;
+        if (msg == WM_LBUTTONDOWN && IsSizingHit(hit)) {
+            QWidget* win = window();
+            auto* top = dynamic_cast<WndWidget*>(win);
+            if (top && top->Hwnd()) {
+                DragSize d{win, top->Hwnd(), static_cast<int>(hit), global, win->geometry(), {}, {}};
+                const bool limits = AskMinMax(d.hwnd, d.minTrack, d.maxTrack);
+                RECT rc;
+                // A window that sets limits is resized here, step by step; others by the window system.
+                const bool watcher = limits || SizedRect(d, global, rc);
+                if (!watcher)
+                    if (QWindow* qw = win->windowHandle(); qw && qw->startSystemResize(EdgesOf(hit))) return true;
+                g_size = d;
+                return true;
+            }
+        }
         if (hit == HTCAPTION || hit == HTTRANSPARENT) {
             if (msg == WM_LBUTTONDOWN && hit == HTCAPTION) {
                 QWidget* win = window();
@@ -308,6 +379,19 @@ bool WndWidget::SendMouse(UINT msg, QMouseEvent* me, bool fromInner) {
         }
         CallWndProc(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
         if (!IsWindow(target)) return true;
+    }
+    if (g_size.window) {
+        if (msg == WM_MOUSEMOVE) {
+            RECT rc;
+            if (IsWindow(g_size.hwnd)) SizedRect(g_size, global, rc);
+            if (g_size.window && IsWindow(g_size.hwnd))
+                g_size.window->setGeometry(rc.left, rc.top, std::max<LONG>(rc.right - rc.left, 1), std::max<LONG>(rc.bottom - rc.top, 1));
+            return true;
+        }
+        if (msg == WM_LBUTTONUP) {
+            g_size = DragSize{};
+            return true;
+        }
     }
     if (g_drag.window) {
         if (msg == WM_MOUSEMOVE) {
@@ -350,7 +434,7 @@ bool WndWidget::HandleInput(QEvent* e, bool fromInner) {
         m_pendingMods = me->modifiers();
         const LRESULT hit = CallWndProc(h, WM_NCHITTEST, 0, PackPoint(me->globalPosition().toPoint()));
         if (!self || !m_hwnd) return true;
-        if (hit == HTCAPTION && msg == WM_LBUTTONDOWN) {
+        if ((hit == HTCAPTION || IsSizingHit(hit)) && msg == WM_LBUTTONDOWN) {
             m_pendingPress = false;
             return SendMouse(msg, me, false);
         }

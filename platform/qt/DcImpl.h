@@ -56,6 +56,9 @@ struct DcImpl {
     }
     // Effective clip in image coordinates, intersected with the image bounds.
     QRegion EffectiveClip() const;
+    // The effective clip when it is one rectangle (possibly empty), found without building a
+    // region; false when it has more than one rectangle or there is no target.
+    bool SimpleClip(QRect* out) const;
 };
 
 }  // namespace platform::gdi

@@ -227,19 +227,21 @@ QRegion PathToRegion(const QPainterPath& path) {
     return out;
 }
 
-void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool) {
+void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool closedShape) { DrawLines(d, pts.constData(), pts.size(), closedShape); }
+
+void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
     QImage* img = d.Target();
-    if (!img || pts.size() < 2 || PenIsNull(d) || d.st.rop2 == R2_NOP) return;
+    if (!img || count < 2 || PenIsNull(d) || d.st.rop2 == R2_NOP) return;
     const PenInfo pen = PenOf(d);
     const QPoint off = ImageOffset(d);
-    const QRegion clip = d.EffectiveClip();
-    if (clip.isEmpty()) return;
 
     if (pen.width > 1) {
+        const QRegion clip = d.EffectiveClip();
+        if (clip.isEmpty()) return;
         // Geometric pen: the stroked outline as pixels.
         QPainterPath path;
         path.moveTo(pts[0] + off);
-        for (int i = 1; i < pts.size(); ++i) path.lineTo(pts[i] + off);
+        for (qsizetype i = 1; i < count; ++i) path.lineTo(pts[i] + off);
         QPainterPathStroker stroker;
         stroker.setWidth(pen.width);
         stroker.setCapStyle(Qt::RoundCap);
@@ -256,31 +258,44 @@ void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool) {
         return;
     }
 
-    const QVector<QRect> clipRects(clip.begin(), clip.end());
-    const QRect bounds = clip.boundingRect();
+    // A one-rectangle clip (the usual case) is tested inline; other clips rectangle by rectangle.
+    QRect bounds;
+    QVector<QRect> clipRects;
+    if (!d.SimpleClip(&bounds)) {
+        const QRegion clip = d.EffectiveClip();
+        clipRects = QVector<QRect>(clip.begin(), clip.end());
+        bounds = clip.boundingRect();
+    }
+    if (bounds.isEmpty()) return;
+    const int cl = bounds.left(), ct = bounds.top(), cr = bounds.right(), cb = bounds.bottom();
     auto visible = [&](int x, int y) {
-        if (!bounds.contains(x, y)) return false;
-        if (clipRects.size() == 1) return true;
+        if (x < cl || x > cr || y < ct || y > cb) return false;
+        if (clipRects.size() <= 1) return true;
         for (const QRect& r : clipRects)
             if (r.contains(x, y)) return true;
         return false;
     };
     const std::uint32_t bk = ToRgb(d.st.bkColor);
     const bool opaqueGaps = d.st.bkMode == OPAQUE;
-    int dashIndex = 0, dashLeft = pen.dashes.isEmpty() ? 0 : pen.dashes[0];
+    const bool dashed = !pen.dashes.isEmpty();
+    int dashIndex = 0, dashLeft = dashed ? pen.dashes[0] : 0;
     const int rop = d.st.rop2;
     const bool fast = IsRgb32(*img);
+    uchar* const bits = fast ? img->bits() : nullptr;
+    const qsizetype bpl = img->bytesPerLine();
 
-    for (int i = 0; i + 1 < pts.size(); ++i) {
+    for (qsizetype i = 0; i + 1 < count; ++i) {
         int x0 = pts[i].x() + off.x(), y0 = pts[i].y() + off.y();
         const int x1 = pts[i + 1].x() + off.x(), y1 = pts[i + 1].y() + off.y();
         const int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
         const int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+        // A solid segment wholly outside the clip leaves nothing (dashes must still be walked).
+        if (!dashed && (std::max(x0, x1) < cl || std::min(x0, x1) > cr || std::max(y0, y1) < ct || std::min(y0, y1) > cb)) continue;
         int err = dx + dy;
         // Bounded walk: never more steps than the segment's length.
         for (long steps = std::max<long>(dx, -dy); steps > 0; --steps) {
             bool on = true;
-            if (!pen.dashes.isEmpty()) {
+            if (dashed) {
                 on = (dashIndex % 2) == 0;
                 if (--dashLeft <= 0) {
                     dashIndex = (dashIndex + 1) % pen.dashes.size();
@@ -289,9 +304,9 @@ void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool) {
             }
             if ((on || opaqueGaps) && visible(x0, y0)) {
                 const std::uint32_t c = on ? pen.color : bk;
-                if (fast) {
-                    QRgb& px = reinterpret_cast<QRgb*>(img->scanLine(y0))[x0];
-                    px = 0xFF000000u | Rop2(rop, c, px & 0xFFFFFF);
+                if (bits) {
+                    QRgb& px = reinterpret_cast<QRgb*>(bits + y0 * bpl)[x0];
+                    px = 0xFF000000u | (rop == R2_COPYPEN ? c : Rop2(rop, c, px & 0xFFFFFF));
                 } else {
                     WriteRgb(*img, x0, y0, Rop2(rop, c, ReadRgb(*img, x0, y0)));
                 }
@@ -301,6 +316,23 @@ void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool) {
             if (e2 <= dx) err += dx, y0 += sy;
         }
     }
+}
+
+bool FillSolidFast(DcImpl& d, const QRect& logical, COLORREF c) {
+    QImage* img = d.Target();
+    QRect clip;
+    // The DC brush colour replaces the fill's colour on the general path; leave that case to it.
+    if (!img || !IsRgb32(*img) || d.st.hBrush == GetStockObject(DC_BRUSH) || !d.SimpleClip(&clip)) return false;
+    const QRect r = logical.translated(ImageOffset(d)) & clip;
+    if (r.isEmpty()) return true;
+    const QRgb v = 0xFF000000u | ToRgb(c);
+    uchar* const bits = img->bits();
+    const qsizetype bpl = img->bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl) + r.left();
+        std::fill(line, line + r.width(), v);
+    }
+    return true;
 }
 
 void FillShape(DcImpl& d, const QPainterPath& path) {

@@ -29,6 +29,10 @@ void WritePixelRop(QImage& img, int x, int y, COLORREF c, int rop);
 bool PenIsNull(const DcImpl& d);
 // Polyline through logical points with the selected pen; each segment leaves out its end point.
 void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool closedShape);
+void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool closedShape);
+// A solid colour over a logical rectangle where the target is 32-bit and the clip one
+// rectangle; false (nothing drawn) when the general region path must do it.
+bool FillSolidFast(DcImpl& d, const QRect& logical, COLORREF c);
 // Interior of a logical path with the selected brush.
 void FillShape(DcImpl& d, const QPainterPath& path);
 // Outline of a logical path with the selected pen.

@@ -4,6 +4,7 @@
 // trade lines. It takes its bars from the K-line store and computes its indicators there.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <list>
 #include <memory>
@@ -83,7 +84,15 @@ enum E_KLINE_TYPE : int { KT_CANDLE = 0, KT_BAR = 1, KT_TOWER = 2, KT_OPEN = 3, 
 
 // Seconds per bar of a period code (N for the custom periods).
 int KLinePeriodSeconds(int period, int n);
-int ToIntWithTolerance(double v);
+// Truncates toward zero, except that a value within 0.01 of the next whole number away from zero
+// takes that number (scale arithmetic lands a hair short of exact pixels).
+inline int ToIntWithTolerance(double v) {
+    const int t = static_cast<int>(v);
+    const double r = v - t;
+    if (std::fabs(r - 1) <= 0.01) return t + 1;
+    if (std::fabs(r + 1) <= 0.01) return t - 1;
+    return t;
+}
 struct TimeParts;
 bool IsSameWeek(const TimeParts& a, const TimeParts& b);
 
@@ -346,4 +355,6 @@ private:
     void InvalidateList(int layer, const std::vector<RECT>& rects);
     UINT m_nTimer0 = 0, m_nTimer1 = 0;
     bool m_bDestroyed = false;
+    // Reused by every paint for the indicator polylines.
+    std::vector<POINT> m_vecLinePoints;
 };

@@ -96,6 +96,10 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
         }
     }
     const int layer = pane == 0 ? 2 : 0;
+    // The ticks and labels live right of the plot; a repaint left of the axis needs only the grid.
+    RECT clip{};
+    dc->GetClipBox(&clip);
+    const bool axisShown = clip.right > GetAxisLeft() && clip.left < m_nWidth;
     for (double v : values) {
         const double m = std::pow(10.0, d);
         const double s = v * m;
@@ -113,6 +117,7 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
         }
         const int y = ToIntWithTolerance(AxisToY(vv, pane));
         DrawLineOverBackground(layer, GetChartLeft(), m_nWidth - m_nAxisWidth - 1, y, Scheme(2), 0);
+        if (!axisShown) continue;
         dc->MoveTo(GetAxisLeft(), y);
         dc->LineTo(GetAxisLeft() + 4, y);
         CString label;
@@ -175,6 +180,18 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
     CPen grid(PS_SOLID, 1, Scheme(2));
     CPen* op = dc->SelectObject(&grid);
     const int w = m_nBarWidth;
+    // Lines and labels outside the clip are left out (a live bar repaints a narrow strip); the
+    // label widths still decide which boundaries get a label, so each text is measured once.
+    RECT clip{};
+    dc->GetClipBox(&clip);
+    auto inClip = [&](int x1, int x2) { return x2 > clip.left && x1 < clip.right; };
+    std::vector<std::pair<CString, int>> widths;
+    auto widthOf = [&](const CString& label) {
+        for (const auto& [text, cx] : widths)
+            if (text == label) return cx;
+        widths.emplace_back(label, dc->GetTextExtent(label).cx);
+        return widths.back().second;
+    };
     TimeParts p = c;
     for (int i = FirstVisible() + 1; i < FirstVisible() + VisibleCount(); ++i) {
         TimeParts cur;
@@ -191,7 +208,7 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
                     label.Format(u"%d/%d/%d", cur.year, cur.month, cur.day);
             }
         } else if (m_nPeriod == 5 || m_nPeriod == 15) {
-            if (!IsSameWeek(p, cur) && xc >= L) {
+            if (!IsSameWeek(p, cur) && xc >= L && inClip(xc, xc + 1)) {
                 dc->MoveTo(xc, Y);
                 dc->LineTo(xc, Y + 4);
             }
@@ -218,16 +235,20 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
         }
         p = cur;
         if (!boundary || xc < L) continue;
-        dc->MoveTo(xc, Y);
-        dc->LineTo(xc, Y + 15);
-        const int lw = dc->GetTextExtent(label).cx;
+        const int lw = widthOf(label);
+        if (inClip(xc, xc + 1)) {
+            dc->MoveTo(xc, Y);
+            dc->LineTo(xc, Y + 15);
+        }
         if (xc + lw <= GetChartRight()) {
-            dc->MoveTo(xc, GetPaneTop(0));
-            dc->LineTo(xc, Y);
-            dc->MoveTo(xc, Y + 16);
-            dc->LineTo(xc, m_nHeight);
+            if (inClip(xc, xc + 1)) {
+                dc->MoveTo(xc, GetPaneTop(0));
+                dc->LineTo(xc, Y);
+                dc->MoveTo(xc, Y + 16);
+                dc->LineTo(xc, m_nHeight);
+            }
             RECT lr{xc, Y, GetChartRight(), Y + 15};
-            dc->DrawText(label, &lr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            if (inClip(xc, xc + lw)) dc->DrawText(label, &lr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
         L = xc + lw;
     }

@@ -13,14 +13,6 @@
 #include "platform/Cursor.h"
 #include "platform/Keyboard.h"
 
-int ToIntWithTolerance(double v) {
-    const int t = static_cast<int>(v);
-    const double r = v - t;
-    if (std::fabs(r - 1) <= 0.01) return t + 1;
-    if (std::fabs(r + 1) <= 0.01) return t - 1;
-    return t;
-}
-
 bool IsSameWeek(const TimeParts& a0, const TimeParts& b0) {
     if (std::abs(a0.year - b0.year) >= 2) return false;
     if (a0.year == b0.year) {

@@ -94,6 +94,14 @@ void Outline(CDC* dc, const RECT& r, COLORREF c) {
     dc->SelectObject(oldBrush ? oldBrush->GetSafeHandle() : nullptr);
 }
 
+// The border of a non-empty rectangle with the selected pen: the pixels Rectangle draws with a
+// null brush, without making a pen and a shape per bar.
+void Frame(CDC* dc, const RECT& r) {
+    if (r.right <= r.left || r.bottom <= r.top) return;
+    const POINT pts[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top}};
+    dc->Polyline(pts, 5);
+}
+
 void LabelBox(CDC* dc, RECT r, const CString& text) {
     PenScope p(dc, PS_SOLID, 1, Kind(69));
     CBrush b;
@@ -223,6 +231,11 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
     int cursor = overlay ? series.firstShownIndex : 0;
     const int oEnd = overlay ? series.firstShownIndex + series.shownCount : 0;
     const bool solidRise = Option(18) != 0, hollowFall = Option(17) != 0;
+    const CPen* selected = &linePen;
+    auto select = [&](CPen* pen) {
+        if (pen != selected) dc->SelectObject(pen);
+        selected = pen;
+    };
     for (int i = start; i < end; ++i) {
         const KLineBar* b = &Bar(i);
         if (overlay) {
@@ -239,39 +252,44 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
                 if (!std::isfinite(O) || !std::isfinite(C) || IsNoValue(O) || IsNoValue(C)) break;
                 RECT body = Normalized(RECT{x, Y(C), x + w, Y(O)});
                 body.bottom += 1;
+                // A filled body covers the wick between its ends, so the wick is one line under it.
                 if (C > O) {
-                    dc->SelectObject(&risePen);
-                    if (solidRise)
+                    select(&risePen);
+                    if (solidRise) {
+                        dc->MoveTo(xc, Y(T));
+                        dc->LineTo(xc, Y(Bm));
                         dc->FillSolidRect(&body, rise);
-                    else
+                    } else {
                         dc->Rectangle(&body);
-                    dc->MoveTo(xc, Y(T));
-                    dc->LineTo(xc, Y(C));
-                    dc->MoveTo(xc, Y(O));
-                    dc->LineTo(xc, Y(Bm));
+                        dc->MoveTo(xc, Y(T));
+                        dc->LineTo(xc, Y(C));
+                        dc->MoveTo(xc, Y(O));
+                        dc->LineTo(xc, Y(Bm));
+                    }
                 } else if (C == O) {
-                    dc->SelectObject(&flatPen);
+                    select(&flatPen);
                     dc->MoveTo(x, Y(C));
                     dc->LineTo(x + w, Y(C));
                     dc->MoveTo(xc, Y(T));
-                    dc->LineTo(xc, Y(C));
-                    dc->MoveTo(xc, Y(O));
                     dc->LineTo(xc, Y(Bm));
                 } else {
-                    dc->SelectObject(&fallPen);
-                    if (hollowFall)
+                    select(&fallPen);
+                    if (hollowFall) {
                         dc->Rectangle(&body);
-                    else
+                        dc->MoveTo(xc, Y(T));
+                        dc->LineTo(xc, Y(O));
+                        dc->MoveTo(xc, Y(C));
+                        dc->LineTo(xc, Y(Bm));
+                    } else {
+                        dc->MoveTo(xc, Y(T));
+                        dc->LineTo(xc, Y(Bm));
                         dc->FillSolidRect(&body, fall);
-                    dc->MoveTo(xc, Y(T));
-                    dc->LineTo(xc, Y(O));
-                    dc->MoveTo(xc, Y(C));
-                    dc->LineTo(xc, Y(Bm));
+                    }
                 }
                 break;
             }
             case KT_BAR:
-                dc->SelectObject(C > O ? &risePen : C == O ? &flatPen : &fallPen);
+                select(C > O ? &risePen : C == O ? &flatPen : &fallPen);
                 dc->MoveTo(xc, Y(T));
                 dc->LineTo(xc, Y(Bm));
                 dc->MoveTo(x, Y(O));
@@ -362,7 +380,7 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
             }
             default: {
                 const float v = m_nKlineType == KT_OPEN ? O : m_nKlineType == KT_CLOSE ? C : m_nKlineType == KT_HIGH ? T : Bm;
-                dc->SelectObject(&linePen);
+                select(&linePen);
                 if (!started)
                     dc->MoveTo(xc, Y(v));
                 else
@@ -732,18 +750,20 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
     // Clip to the pane so that values outside its scale never spill over a neighbour.
     const int saved = dc->SaveDC();
     dc->IntersectClipRect(0, T, GetChartRight(), T + kp.height);
+    CPen risePen(PS_SOLID, 1, rise), flatPen(PS_SOLID, 1, flat);
     if (volLike) {
+        const bool vol = set->name == u"VOL";
+        const int y0 = Y(0);
         for (int i = start; i < end; ++i) {
             const KLineBar& b = Bar(i);
-            const float v = set->name == u"VOL" ? b.volume : b.amount;
-            RECT r = Normalized(RECT{X(i), Y(v), X(i) + w, Y(0)});
+            RECT r = Normalized(RECT{X(i), Y(vol ? b.volume : b.amount), X(i) + w, y0});
             r.bottom += 1;
-            if (b.close > b.open)
-                Outline(dc, r, rise);
-            else if (b.close == b.open)
-                Outline(dc, r, flat);
-            else
+            if (b.close >= b.open) {
+                dc->SelectObject(b.close > b.open ? &risePen : &flatPen);
+                Frame(dc, r);
+            } else {
                 dc->FillSolidRect(&r, fall);
+            }
         }
     }
     const std::vector<TitleButton>* buttons = nullptr;
@@ -797,6 +817,21 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                             py = y;
                             have = true;
                         }
+                    } else if (penWidth == 1 && penStyle == PS_SOLID) {
+                        // One polyline per unbroken run: the same pixels as segment by segment.
+                        std::vector<POINT>& pts = m_vecLinePoints;
+                        pts.clear();
+                        auto flush = [&] {
+                            if (pts.size() > 1) dc->Polyline(pts.data(), static_cast<int>(pts.size()));
+                            pts.clear();
+                        };
+                        for (int i = s0; i < to; ++i) {
+                            if (FiniteAt(line, i))
+                                pts.push_back(POINT{XC(i), Y(a.line[i])});
+                            else
+                                flush();
+                        }
+                        flush();
                     } else {
                         bool have = false;
                         for (int i = s0; i < to; ++i) {
@@ -927,13 +962,14 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
             switch (line.drawStyle) {
                 case 1: {
                     if (volLike) break;
-                    RECT r = Normalized(RECT{X(i), Y(v), X(i) + w, GetPlotBottom(pane)});
-                    if (b.close > b.open)
-                        Outline(dc, r, rise);
-                    else if (b.close == b.open)
-                        Outline(dc, r, flat);
-                    else
+                    const RECT r = Normalized(RECT{X(i), Y(v), X(i) + w, GetPlotBottom(pane)});
+                    if (b.close >= b.open) {
+                        CPen* const inLine = dc->SelectObject(b.close > b.open ? &risePen : &flatPen);
+                        Frame(dc, r);
+                        dc->SelectObject(inLine);
+                    } else {
                         dc->FillSolidRect(&r, Scheme(37));
+                    }
                     break;
                 }
                 case 3: {

@@ -116,6 +116,8 @@ public:
     int GetLowestDirtyLayer() const { return m_lowestDirty; }
     // The box around everything dirty on any layer (empty when clean): what the next paint changes.
     RECT GetDirtyBox() const;
+    // The union of every layer's dirty area (what the window's update region holds).
+    void GetDirtyRgn(CRgn* out) const;
     int GetLayerCount() const { return static_cast<int>(m_layers.size()); }
     std::vector<int> GetLayerNumbers() const;
 

@@ -210,6 +210,13 @@ RECT CVirtualScreen::GetDirtyBox() const {
     return box;
 }
 
+void CVirtualScreen::GetDirtyRgn(CRgn* out) const {
+    out->DeleteObject();
+    out->CreateRectRgn(0, 0, 0, 0);
+    for (const auto& layer : m_layers)
+        if (layer->dirtyRegion) out->CombineRgn(out, layer->dirtyRegion.get(), RGN_OR);
+}
+
 void CVirtualScreen::PaintOn(CDC* dc) {
     const CRect client = ClientRect();
     if (m_lowestDirty != -1) {

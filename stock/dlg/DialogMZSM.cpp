@@ -44,7 +44,7 @@ BOOL CDialogMZSM::OnInitDialog() {
     CDialog::OnInitDialog();
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     m_strPage = PageFor(white ? 1 : 0, CLangPublic::GetInstance()->GetLang());
-    m_page.Create(WS_CHILD | WS_VISIBLE, CRect(12, 12, 548, 384), this, 2031);
+    m_page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(12, 12, 548, 384), this, 2031);
     m_page.Navigate(m_strPage);
     m_btnOk.Create(LANG_TEXT(15772), CRect(0, 0, 0, 0), this, 110001, WM_MZSM_OK);
     m_btnOk.m_pFont = &m_font;

@@ -2,9 +2,9 @@
 // the language and skin, and one OK button. Nothing is stored.
 #pragma once
 
+#include "controls/Explorer.h"
 #include "controls/PngButtonEx.h"
 #include "platform/Dialog.h"
-#include "platform/HtmlViewCtrl.h"
 #include "platform/Font.h"
 
 constexpr UINT WM_MZSM_OK = WM_USER + 501;
@@ -19,7 +19,7 @@ public:
     static CString PageFor(int skin, int lang);
     CString GetPage() const { return m_strPage; }
 
-    CHtmlViewCtrl m_page;  // the page, without a context menu
+    CExplorer m_page;  // the page, without a context menu
     CPngButtonEx m_btnOk;
 
     BOOL OnInitDialog() override;

@@ -505,7 +505,7 @@ void CDlgMiniMode::SetPriceDirection(std::int32_t id, float price, float previou
     if (m_directions.size() < 100) m_directions.emplace_back(id, dir);
 }
 
-void CDlgMiniMode::WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool fresh) {
+void CDlgMiniMode::WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool rebuilt) {
     m_grid.SetItemText(row, col, FormatPrice(false, decimals, price));
     m_grid.SetItemFgColour(row, col, Kind(105));
     m_grid.SetItemEnableCoverBk(row, col, FALSE);
@@ -516,7 +516,7 @@ void CDlgMiniMode::WritePriceCell(int row, int col, std::int32_t id, float price
     } else {
         const COLORREF d = GetDirectionColor(GetDirection(id));
         if (d != 0) m_grid.SetItemBkColour(row, col, d);
-        else if (fresh) m_grid.SetItemBkColour(row, col, 0x7F7F7F);
+        else if (rebuilt) m_grid.SetItemBkColour(row, col, 0x7F7F7F);
     }
 }
 
@@ -555,8 +555,9 @@ void CDlgMiniMode::RefreshCustomProductList() {
                 break;
             }
         const int d = info.decimals;
-        WritePriceCell(r, 1, q.productId, q.quote.sell, before ? before->quote.sell : 0.0f, d, !before);
-        WritePriceCell(r, 2, q.productId, q.quote.buy, before ? before->quote.buy : 0.0f, d, !before);
+        // A rebuilt row greys a still price without a direction (white text needs a dark cell).
+        WritePriceCell(r, 1, q.productId, q.quote.sell, before ? before->quote.sell : 0.0f, d, true);
+        WritePriceCell(r, 2, q.productId, q.quote.buy, before ? before->quote.buy : 0.0f, d, true);
         UpdateProductRow(r, q);
     }
     for (int j = 0; j < page->count && j < QuoteRecordPage::kSize; ++j) {

@@ -119,7 +119,7 @@ private:
     void SetPriceDirection(std::int32_t id, float price, float previous, int decimals);
     int GetDirection(std::int32_t id) const;
     void UpdateProductRow(int row, const QuoteRecord& q);
-    void WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool fresh);
+    void WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool rebuilt);
     void ReadOptionalFlags(bool flags[kOptionalColumns], bool* readable) const;
     void WriteOptionalFlags(const bool flags[kOptionalColumns]);
     void StyleRow(int row);

@@ -484,9 +484,10 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBk) {
 
 void CGridCellBase::DrawFlag(CDC* dc, const RECT* rect) {
     if (!dc || !rect) return;
+    if (m_nFlagColor < 0) return;  // most cells carry no flag: no text to measure
     CRect r(*rect);
     r.left += dc->GetTextExtent(CString(GetText())).cx + 6;
-    if (r.left == r.right || r.top == r.bottom || m_nFlagColor < 0) return;
+    if (r.left == r.right || r.top == r.bottom) return;
     static const COLORREF colours[] = {0x00FF00, 0x0000FF, 0x00FFFF, 0xFFFFFF};
     const COLORREF c = colours[std::min(m_nFlagColor, 3)];
     const COLORREF old = dc->SetTextColor(c);

@@ -369,6 +369,8 @@ int CGridCtrl::GetColumnWidth(int col) const {
 
 BOOL CGridCtrl::SetRowHeight(int row, int height) {
     if (row < 0 || row >= static_cast<int>(m_arRowHeights.size()) || height < 0) return FALSE;
+    // Rows are re-sized on every quote; the scroll range (a walk over all rows) only moves on a change.
+    if (m_arRowHeights[static_cast<std::size_t>(row)] == height) return TRUE;
     m_arRowHeights[static_cast<std::size_t>(row)] = height;
     ResetScrollBars();
     return TRUE;
@@ -378,6 +380,7 @@ BOOL CGridCtrl::SetColumnWidth(int col, int width) {
     if (col < 0 || col >= m_nCols || width < 0) return FALSE;
     const int stored = m_arColOrder[static_cast<std::size_t>(col)];
     if (stored >= static_cast<int>(m_arColWidths.size())) return FALSE;
+    if (m_arColWidths[static_cast<std::size_t>(stored)] == width) return TRUE;
     m_arColWidths[static_cast<std::size_t>(stored)] = width;
     ResetScrollBars();
     return TRUE;

@@ -94,6 +94,7 @@ public:
     BOOL RedrawRow(int row);
     BOOL RedrawColumn(int col);
     BOOL GetCellOrigin(int row, int col, LPPOINT p);
+    BOOL CellOriginWithin(int row, int col, int limitX, int limitY, LPPOINT p);
     BOOL GetCellRect(int row, int col, LPRECT rect);
     BOOL GetCellRect(const CCellID& c, LPRECT rect) { return GetCellRect(c.row, c.col, rect); }
     CCellID GetCellFromPt(CPoint point, BOOL allowFixed = TRUE);

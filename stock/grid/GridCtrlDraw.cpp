@@ -1,5 +1,6 @@
 // Painting, geometry and scrolling of the grid.
 #include <algorithm>
+#include <climits>
 
 #include "grid/GridCtrl.h"
 #include "grid/GridScrollBar.h"
@@ -159,9 +160,14 @@ void CGridCtrl::OnDraw(CDC* dc) {
 }
 
 BOOL CGridCtrl::PaintCell(int row, int col, CDC* dc) {
-    if (!m_bAllowDraw || !GetSafeHwnd() || !IsCellVisible(row, col)) return FALSE;
-    CRect rect;
-    if (!GetCellRect(row, col, &rect)) return FALSE;
+    if (!m_bAllowDraw || !GetSafeHwnd() || !IsValid(row, col)) return FALSE;
+    // One walk finds the cell's place and tells whether it is in sight.
+    CRect client;
+    GetClientRect(&client);
+    CPoint origin;
+    if (!CellOriginWithin(row, col, client.right, client.bottom, &origin)) return FALSE;
+    if (origin.x >= client.right || origin.y >= client.bottom) return FALSE;
+    CRect rect(origin.x, origin.y, origin.x + GetColumnWidth(col) - 1, origin.y + GetRowHeight(row) - 1);
     std::unique_ptr<CClientDC> own;
     if (!dc) {
         own = std::make_unique<CClientDC>(this);
@@ -212,6 +218,16 @@ void CGridCtrl::InvalidateCellRect(const CCellRange& r) {
 
 BOOL CGridCtrl::RedrawRow(int row) {
     if (!GetSafeHwnd() || row < 0 || row >= m_nRows) return FALSE;
+    // A row out of sight is settled once, not cell by cell (a board updates every row on each quote).
+    if (row >= m_nFixedRows) {
+        const int top = GetTopleftNonFixedCell().row;
+        if (row < top) return FALSE;
+        CRect client;
+        GetClientRect(&client);
+        int y = GetFixedRowHeight();
+        for (int r = top; r < row && y < client.bottom; ++r) y += std::max(GetRowHeight(r), 0);
+        if (y >= client.bottom) return FALSE;
+    }
     CClientDC dc(this);
     BOOL all = TRUE;
     for (int c = 0; c < m_nCols; ++c) all &= PaintCell(row, c, &dc);
@@ -227,6 +243,12 @@ BOOL CGridCtrl::RedrawColumn(int col) {
 }
 
 BOOL CGridCtrl::GetCellOrigin(int row, int col, LPPOINT p) {
+    return CellOriginWithin(row, col, INT_MAX, INT_MAX, p);
+}
+
+// The walk over column widths and row heights stops once it passes limitX/limitY: a cell far below
+// the window is found out of sight after a window's worth of rows, not after every row above it.
+BOOL CGridCtrl::CellOriginWithin(int row, int col, int limitX, int limitY, LPPOINT p) {
     if (!IsValid(row, col) || !p) return FALSE;
     const CCellID tl = GetTopleftNonFixedCell();
     if (col >= m_nFixedCols && col < tl.col) return FALSE;
@@ -236,14 +258,14 @@ BOOL CGridCtrl::GetCellOrigin(int row, int col, LPPOINT p) {
         for (int c = 0; c < col; ++c) x += std::max(GetColumnWidth(c), 0);
     } else {
         x = GetFixedColumnWidth();
-        for (int c = tl.col; c < col; ++c) x += std::max(GetColumnWidth(c), 0);
+        for (int c = tl.col; c < col && x < limitX; ++c) x += std::max(GetColumnWidth(c), 0);
     }
     int y = 0;
     if (row < m_nFixedRows) {
         for (int r = 0; r < row; ++r) y += std::max(GetRowHeight(r), 0);
     } else {
         y = GetFixedRowHeight();
-        for (int r = tl.row; r < row; ++r) y += std::max(GetRowHeight(r), 0);
+        for (int r = tl.row; r < row && y < limitY; ++r) y += std::max(GetRowHeight(r), 0);
     }
     p->x = x;
     p->y = y;
@@ -355,10 +377,10 @@ CCellRange CGridCtrl::GetVisibleFixedCellRange(LPRECT out, BOOL force) {
 
 BOOL CGridCtrl::IsCellVisible(int row, int col) {
     if (!IsValid(row, col)) return FALSE;
-    CPoint origin;
-    if (!GetCellOrigin(row, col, &origin)) return FALSE;
     CRect client;
     if (GetSafeHwnd()) GetClientRect(&client);
+    CPoint origin;
+    if (!CellOriginWithin(row, col, client.right, client.bottom, &origin)) return FALSE;
     return origin.x < client.right && origin.y < client.bottom;
 }
 

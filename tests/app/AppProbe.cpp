@@ -1,12 +1,16 @@
 // The application object as the program runs it, with the program folder given on the command
 // line ("--appdir DIR", first), so tests never write beside the binaries.
 //
-// "--page-report FILE": once the page's primary K-line chart shows bars, the main window is
-// written as FILE.png and the page's facts as FILE (key=value lines). With
+// "--page-report FILE": once the page's primary K-line chart shows its history, the main window
+// is written as FILE.png and the page's facts as FILE (key=value lines; the chart's candle
+// colours and the main and first indicator pane's plots in the picture's coordinates). With
 // "--save-page NAME" as well, the chart's pane is then split, the page saved under NAME through
 // the page dialog and made the start page, FILE.saved written, and the program left through its
-// Exit command.
+// Exit command. With "--split-page" instead, the pane is split, FILE.split written once the split
+// shows, and the program keeps running. "--open-latest" first opens the page kept as the latest
+// page at the last exit.
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,8 @@
 #include "platform/Utf.h"
 #include "views/KLineView.h"
 #include "views/SeparateBar.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
 
 namespace {
 
@@ -47,12 +53,25 @@ std::string Kinds(ITreeNode* root) {
     return out;
 }
 
+// A pane's plot of the chart in the frame's client coordinates.
+CRect PlotRect(CMainFrame& frame, CKLineWnd& k, int pane) {
+    if (!k.m_pScreen || pane >= k.GetPaneCount()) return CRect();
+    CRect screen;
+    k.m_pScreen->GetWindowRect(&screen);
+    frame.ScreenToClient(&screen);
+    const POINT o = k.m_pScreen->GetWndOrigin(&k);
+    return CRect(screen.left + o.x + k.GetChartLeft(), screen.top + o.y + k.GetPaneTop(pane), screen.left + o.x + k.GetChartRight(),
+                 screen.top + o.y + k.GetPlotBottom(pane));
+}
+
 void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) {
     CMainView& view = frame.m_wndView;
     CKLineWnd& k = chart.GetKLineWnd();
     CRect rc;
     chart.GetWindowRect(&rc);
     frame.ScreenToClient(&rc);
+    const CRect mainPlot = PlotRect(frame, k, 0), subPlot = PlotRect(frame, k, 1);
+    const COLORREF rise = CColorManager::GetInstance()->GetColor(172), fall = CColorManager::GetInstance()->GetColor(173);
     std::string indicators;
     for (int p = 1; p < k.GetPaneCount() && p <= static_cast<int>(k.m_vecSubSet.size()); ++p)
         if (k.m_vecSubSet[static_cast<std::size_t>(p - 1)])
@@ -63,11 +82,16 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
                      Kinds(view.GetRoot()).c_str(), k.VisibleCount(), k.GetPaneCount(), indicators.c_str(),
                      static_cast<long>(rc.left), static_cast<long>(rc.top), static_cast<long>(rc.right),
                      static_cast<long>(rc.bottom), platform::Utf16ToUtf8(view.GetPageName().view()).c_str());
+        std::fprintf(f, "rise=%06x\nfall=%06x\nmainplot=%ld,%ld,%ld,%ld\nsubplot=%ld,%ld,%ld,%ld\n", static_cast<unsigned>(rise),
+                     static_cast<unsigned>(fall), static_cast<long>(mainPlot.left), static_cast<long>(mainPlot.top),
+                     static_cast<long>(mainPlot.right), static_cast<long>(mainPlot.bottom), static_cast<long>(subPlot.left),
+                     static_cast<long>(subPlot.top), static_cast<long>(subPlot.right), static_cast<long>(subPlot.bottom));
         std::fclose(f);
     }
 }
 
 std::string g_kindsBefore;
+bool g_split = false, g_openLatest = false;
 
 void SavePageThroughTheDialog(CMainView& view) {
     CDlgPageManage::SetShowHook([](CDlgPageManage& dlg) {
@@ -93,11 +117,22 @@ void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
     auto* chart = dynamic_cast<CKLineView*>(view.GetLayoutManager().GetPrimary());
     if (!chart) return;
     CKLineWnd& k = chart->GetKLineWnd();
+    if (g_openLatest) {
+        g_openLatest = false;
+        int size = 0;
+        std::unique_ptr<unsigned char[]> blob(CConfig::GetInstance()->LoadUserLayoutBlob(kLatestPageName, size));
+        if (!blob || size <= 0 || !view.RestorePage(blob.get(), size)) std::fprintf(stderr, "no latest page to open\n");
+        return;  // the restored page has its own chart
+    }
     if (g_stage == 0) {
+        // A live quote can put the day's bar up before the history arrives: the page is reported
+        // once the history shows (or after 30 s, with whatever shows then).
+        static int ticks = 0;
+        if (k.VisibleCount() <= 1 && ++ticks < 100) return;
         if (k.VisibleCount() <= 0) return;
         WriteReport(g_report, *frame, *chart);
         platform::RenderWindowToPng(frame->GetSafeHwnd(), g_report + ".png");
-        if (g_saveName.IsEmpty()) {
+        if (g_saveName.IsEmpty() && !g_split) {
             ::KillTimer(nullptr, timer);
             return;
         }
@@ -110,6 +145,10 @@ void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
         if (Kinds(view.GetRoot()) == g_kindsBefore) return;
         ::KillTimer(nullptr, timer);
         g_stage = 2;
+        if (g_split) {
+            WriteReport(g_report + ".split", *frame, *chart);
+            return;
+        }
         SavePageThroughTheDialog(view);
         WriteReport(g_report + ".saved", *frame, *chart);
         frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
@@ -142,6 +181,10 @@ int main(int argc, char** argv) {
         const std::string_view a = argv[i];
         if (a == "--page-report" && i + 1 < argc) {
             g_report = argv[++i];
+        } else if (a == "--split-page") {
+            g_split = true;
+        } else if (a == "--open-latest") {
+            g_openLatest = true;
         } else if (a == "--save-page" && i + 1 < argc) {
             g_saveName = CString(platform::Utf8ToUtf16(argv[++i]).c_str());
         } else {

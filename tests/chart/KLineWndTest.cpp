@@ -284,6 +284,51 @@ TEST_F(KLineWndTest, LiveQuoteOnTheLastBarRepaintsOnlyAStrip) {
     EXPECT_TRUE(screen->IsLayerRectDirty(0, lastBar));
 }
 
+// The strip a live quote repaints (bars, lines, volume bars, grid, axes and labels drawn only
+// where they meet the dirty area) leaves the picture a repaint of everything gives.
+TEST_F(KLineWndTest, LiveQuoteStripRepaintMatchesAFullRepaint) {
+    StoreBars(id, 400);
+    MakeChart(1000, 700);
+    Show(id);
+    wnd->SetPaneCount(5);
+    const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
+    for (int p = 1; p <= 4; ++p) {
+        wnd->m_nActivePane = p;
+        wnd->SetIndicator(subs[p - 1]);
+    }
+    wnd->SetIndicator(u"MA");
+    wnd->UpdateData(id, FALSE);
+    Paint();
+    const int lastIdx = wnd->FirstVisible() + wnd->VisibleCount() - 1;
+    // Closes inside the bar's range keep every scale, so the update stays a strip.
+    for (const float towards : {0.25f, 0.75f}) {
+        const KLineBar last = wnd->Bar(lastIdx);
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + sizeof(KLineWireBar));
+        PushedKLine h{id, 5, 0, 1};
+        KLineWireBar b{static_cast<std::uint32_t>(last.time), last.open, last.high, last.low,
+                       last.low + (last.high - last.low) * towards, last.volume, last.amount};
+        std::memcpy(buf.data(), &h, sizeof h);
+        std::memcpy(buf.data() + sizeof h, &b, sizeof b);
+        CData::GetInstance()->GetKLineData().SaveKLine(id, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
+        wnd->UpdateData(id, FALSE);
+        const RECT farLeft{5, wnd->GetPaneTop(0) + 5, 200, wnd->GetPlotBottom(0) - 5};
+        ASSERT_FALSE(screen->IsLayerRectDirty(0, farLeft)) << "a strip, not the whole chart";
+        screen->UpdateWindow();
+        platform::PumpPending();
+        platform::WindowImage strip;
+        platform::RenderWindow(host->GetSafeHwnd(), strip);
+        const platform::WindowImage whole = Picture();
+        ASSERT_EQ(strip.pixels.size(), whole.pixels.size());
+        int differ = 0, firstX = -1, firstY = -1;
+        for (std::size_t i = 0; i < whole.pixels.size(); ++i)
+            if (strip.pixels[i] != whole.pixels[i] && differ++ == 0) {
+                firstX = static_cast<int>(i) % whole.width;
+                firstY = static_cast<int>(i) / whole.width;
+            }
+        EXPECT_EQ(differ, 0) << "first at " << firstX << "," << firstY << " for close at " << towards;
+    }
+}
+
 TEST_F(KLineWndTest, StateStringRoundTripsAndDamagedOnesChangeNothing) {
     StoreBars(id, 100);
     MakeChart(800, 600);

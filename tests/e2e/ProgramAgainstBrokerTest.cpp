@@ -1,8 +1,8 @@
 // The real program started against the demo broker, as the run command starts both: the broker
 // writes the demo environment's addresses and demo login, the program logs in by itself and says
 // in its trace log that quotes arrived. The demo password never reaches a log. The default page
-// shows the broker's bars, and a page saved as the start page comes back after a
-// restart.
+// shows the broker's history as candles with an indicator pane, a page saved as the start page
+// comes back after a restart, and a SIGTERM keeps the page as the latest page, as leaving does.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@
 #include "ChildProcess.h"
 #include "TempDir.h"
 #include "platform/Bitmap.h"
+#include "platform/Dc.h"
 #include "platform/Utf.h"
 
 namespace fs = std::filesystem;
@@ -49,6 +50,13 @@ protected:
         fs::create_directories(app_ / "config");
         fs::create_directories(app_ / "log");
         fs::copy_file(fs::path(KVZ3_SOURCE_DIR) / "dist/config/log.conf", app_ / "config/log.conf");
+        // The built-in indicators live beside the program.
+        fs::create_directories(app_ / "DATA/Formular");
+        fs::copy_file(fs::path(KVZ3_APP_PROBE).parent_path() / "DATA/Formular/formular.dat", app_ / "DATA/Formular/formular.dat");
+        // A desktop-sized screen: the main window opens maximised on it.
+        const fs::path screen = dir_.path() / "screen.json";
+        std::ofstream(screen) << R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
+                              << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
         for (const char* d : {"run", "cfg", "data", "home"}) {
             fs::create_directories(dir_.path() / d);
             ::chmod((dir_.path() / d).c_str(), 0700);
@@ -57,7 +65,7 @@ protected:
                 {"XDG_CONFIG_HOME", (dir_.path() / "cfg").string()},
                 {"XDG_DATA_HOME", (dir_.path() / "data").string()},
                 {"HOME", (dir_.path() / "home").string()},
-                {"QT_QPA_PLATFORM", "offscreen"}};
+                {"QT_QPA_PLATFORM", "offscreen:configfile=" + (dir_.path() / "screen.json").string()}};
     }
     std::string Logs() const {
         std::string all;
@@ -128,11 +136,13 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     ASSERT_TRUE(first.Wait(30000));
     EXPECT_EQ(first.ExitCode(), 0);
 
-    // The default page: board, chart, tool strip and tick view; the chart shows the broker's bars.
+    // The default page: board, chart, tool strip and tick view; the chart shows the broker's
+    // history with the MACD pane under it.
     std::map<std::string, std::string> page = Facts(report);
     EXPECT_EQ(page["kinds"], "-1,1,-1,-1,2,13,12");
-    EXPECT_GE(std::stoi(page["bars"]), 1);
-    EXPECT_GE(std::stoi(page["panes"]), 1);
+    EXPECT_GE(std::stoi(page["bars"]), 50);
+    EXPECT_GE(std::stoi(page["panes"]), 2);
+    EXPECT_EQ(page["indicators"], "MACD");
     {
         const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
         const fs::path folder = fs::path(art ? art : "artefacts") / "program";
@@ -143,12 +153,44 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     ASSERT_TRUE(picture.LoadFromFile(platform::Utf8ToUtf16(report.string() + ".png").c_str()));
     int l = 0, t = 0, r = 0, b = 0;
     ASSERT_EQ(std::sscanf(page["chart"].c_str(), "%d,%d,%d,%d", &l, &t, &r, &b), 4);
-    // The picture holds the chart (the broker serves one day bar at the default day period, so the
-    // candles themselves are checked by the chart's own tests).
     const CSize size = picture.GetBitmapDimension();
     EXPECT_GE(size.cx, r);
     EXPECT_GE(size.cy, b);
-    EXPECT_GT(r - l, 100);
+    EXPECT_GT(r - l, 600);
+    // The picture shows candles: rising and falling bodies across the main plot, and MACD's
+    // colour sticks in the pane under it.
+    {
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CBitmap* old = dc.SelectObject(&picture);
+        const COLORREF rise = static_cast<COLORREF>(std::stoul(page["rise"], nullptr, 16));
+        const COLORREF fall = static_cast<COLORREF>(std::stoul(page["fall"], nullptr, 16));
+        struct Ink {
+            int rise = 0, fall = 0, columns = 0;
+        };
+        auto count = [&](const std::string& rect) {
+            Ink ink;
+            int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+            EXPECT_EQ(std::sscanf(rect.c_str(), "%d,%d,%d,%d", &x1, &y1, &x2, &y2), 4) << rect;
+            for (int x = x1; x < x2; ++x) {
+                bool any = false;
+                for (int y = y1; y < y2; ++y) {
+                    const COLORREF c = dc.GetPixel(x, y);
+                    ink.rise += c == rise;
+                    ink.fall += c == fall;
+                    any = any || c == rise || c == fall;
+                }
+                ink.columns += any;
+            }
+            return ink;
+        };
+        const Ink candles = count(page["mainplot"]), sticks = count(page["subplot"]);
+        dc.SelectObject(old);
+        EXPECT_GE(candles.rise, 300);
+        EXPECT_GE(candles.fall, 300);
+        EXPECT_GE(candles.columns, 200) << "candles spread over the plot";
+        EXPECT_GE(sticks.rise + sticks.fall, 200) << "MACD sticks";
+    }
 
     // Started again, the program opens the saved page: the chart's split is back (the tool strip,
     // saved as an empty pane, comes back as one).
@@ -163,6 +205,35 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     EXPECT_EQ(restored["page"], "我的页面");
     second.Signal(SIGTERM);
     EXPECT_TRUE(second.Wait(20000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// A SIGTERM leaves through the frame's exit: the page is kept as the latest page and comes back
+// when it is opened after a restart.
+TEST_F(ProgramAgainstBroker, TerminationKeepsThePageAsTheLatestPage) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "page";
+    ChildProcess first({KVZ3_APP_PROBE, "--appdir", app_.string(), "--page-report", report.string(), "--split-page"}, env_);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".split"); }, 120000)) << Logs();
+    const std::map<std::string, std::string> split = Facts(report.string() + ".split");
+    ASSERT_NE(split.at("kinds"), Facts(report).at("kinds")) << "the page changed";
+    first.Signal(SIGTERM);
+    ASSERT_TRUE(first.Wait(30000));
+    EXPECT_EQ(first.ExitCode(), 0);
+    EXPECT_NE(Logs().find("A termination request closes the main window."), std::string::npos);
+
+    const fs::path again = dir_.path() / "again";
+    ChildProcess second({KVZ3_APP_PROBE, "--appdir", app_.string(), "--page-report", again.string(), "--open-latest"}, env_);
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(again); }, 120000)) << Logs();
+    // The tool strip is kept as an empty pane (kind 0), as for any saved page.
+    std::string expected = split.at("kinds");
+    if (const auto at = expected.find(",13,"); at != std::string::npos) expected.replace(at, 4, ",0,");
+    EXPECT_EQ(Facts(again).at("kinds"), expected);
+    second.Signal(SIGTERM);
+    EXPECT_TRUE(second.Wait(30000));
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

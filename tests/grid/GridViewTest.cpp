@@ -109,6 +109,28 @@ TEST(GridView, VerticalScrollingMovesTheTopRow) {
     (void)pic;
 }
 
+TEST(GridView, RowsPaintOnlyInSightAndResizesMoveTheRange) {
+    GridFixture f(100, 3);  // rows of 20 under a 20-pixel header in 300 pixels: rows 1-14 in sight
+    CGridCtrl& g = *f.grid;
+    g.SendMessage(WM_VSCROLL, SB_LINEDOWN, 0);  // row 2 on top: rows 2-15 in sight
+    const struct {
+        int row;
+        bool painted;
+    } cases[] = {{0, true}, {1, false}, {2, true}, {15, true}, {16, false}, {99, false}, {100, false}, {-1, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(g.RedrawRow(c.row) != FALSE, c.painted) << "row " << c.row;
+        EXPECT_EQ(g.IsCellVisible(c.row, 1) != FALSE, c.painted && c.row >= 0) << "row " << c.row;
+    }
+    const int max = g.GetVScrollMax();
+    g.SetRowHeight(50, 20);
+    EXPECT_EQ(g.GetVScrollMax(), max) << "the same height leaves the range";
+    g.SetRowHeight(50, 45);
+    EXPECT_EQ(g.GetVScrollMax(), max + 25) << "a taller row lengthens the range";
+    g.SetRowHeight(3, 200);
+    EXPECT_TRUE(g.RedrawRow(3));
+    EXPECT_FALSE(g.RedrawRow(15)) << "a tall row above pushes it out of sight";
+}
+
 TEST(GridView, OwnerHostedHorizontalBarHearsEveryReset) {
     GridFixture f(3, 8);  // 8 x 80 = 640 wider than 400
     CGridCtrl& g = *f.grid;

@@ -124,3 +124,109 @@ TEST(CtlColorTest, ParentHandlerAndTheControlsOwnAnswerColourTheControls) {
 }
 
 }  // namespace
+
+// A frameless window that answers WM_NCHITTEST with an edge is resized from that edge by the mouse:
+// the dragged edges follow it, the opposite ones stay, WM_GETMINMAXINFO's track sizes hold and
+// WM_SIZING sees (and may change) every step.
+TEST(EdgeResizeTest, PressOnAnAnsweredEdgeResizesWithinTheLimits) {
+    struct Case {
+        int hit;
+        POINT press, to;  // client points
+        CRect expected;   // window rectangle after the drag, from (100, 100, 400, 300)
+    } cases[] = {
+        {HTRIGHT, {299, 100}, {349, 150}, CRect(100, 100, 450, 300)},
+        {HTLEFT, {0, 100}, {-40, 150}, CRect(60, 100, 400, 300)},
+        {HTBOTTOM, {150, 199}, {200, 229}, CRect(100, 100, 400, 330)},
+        {HTTOP, {150, 0}, {150, 20}, CRect(100, 120, 400, 300)},
+        {HTBOTTOMRIGHT, {299, 199}, {199, 119}, CRect(100, 100, 300, 260)},  // stopped at 200 x 160
+        {HTTOPLEFT, {0, 0}, {290, 190}, CRect(200, 140, 400, 300)},           // the minimum, right/bottom kept
+        {HTRIGHT, {299, 100}, {999, 100}, CRect(100, 100, 600, 300)},          // at most 500 wide
+    };
+    for (const Case& c : cases) {
+        RecordingWnd w;
+        ASSERT_TRUE(w.CreateEx(0, u"KvzTest", u"edge", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 300), nullptr, 0));
+        std::vector<UINT> sizingEdges;
+        w.onMessage = [&](UINT m, WPARAM wp, LPARAM lp, bool* handled) -> LRESULT {
+            if (m == WM_NCHITTEST) {
+                *handled = true;
+                return c.hit;
+            }
+            if (m == WM_GETMINMAXINFO) {
+                auto* mm = reinterpret_cast<MINMAXINFO*>(lp);
+                mm->ptMinTrackSize = POINT{200, 160};
+                mm->ptMaxTrackSize = POINT{500, 400};
+                *handled = true;
+                return 0;
+            }
+            if (m == WM_SIZING) {
+                sizingEdges.push_back(static_cast<UINT>(wp));
+                *handled = true;
+                return TRUE;
+            }
+            return 0;
+        };
+        w.Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+        SendMouse(w.m_hWnd, Mouse::Press, Button::Left, c.press, MK_LBUTTON);
+        SendMouse(w.m_hWnd, Mouse::Move, Button::None, c.to, MK_LBUTTON);
+        SendMouse(w.m_hWnd, Mouse::Release, Button::Left, c.to, 0);
+        CRect rc;
+        w.GetWindowRect(&rc);
+        EXPECT_EQ(rc, c.expected) << "hit " << c.hit;
+        ASSERT_FALSE(sizingEdges.empty()) << "hit " << c.hit;
+        EXPECT_EQ(sizingEdges.back(), static_cast<UINT>(c.hit - HTLEFT + 1)) << "WMSZ_ edge of hit " << c.hit;
+        EXPECT_TRUE(w.seen.empty()) << "the press and release belong to the resize, not the client";
+        // Afterwards the mouse moves nothing.
+        SendMouse(w.m_hWnd, Mouse::Move, Button::None, POINT{5, 5}, 0);
+        CRect after;
+        w.GetWindowRect(&after);
+        EXPECT_EQ(after, rc);
+        w.DestroyWindow();
+    }
+}
+
+TEST(EdgeResizeTest, WmSizingHasTheLastWordAndTheClientKeepsItsClicks) {
+    RecordingWnd w;
+    ASSERT_TRUE(w.CreateEx(0, u"KvzTest", u"edge", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 300), nullptr, 0));
+    w.onMessage = [](UINT m, WPARAM, LPARAM lp, bool* handled) -> LRESULT {
+        if (m == WM_NCHITTEST) {
+            *handled = true;
+            const CPoint p(lp);
+            return p.x >= 395 ? HTRIGHT : HTCLIENT;
+        }
+        if (m == WM_SIZING) {  // widths snap to tens
+            auto* rc = reinterpret_cast<RECT*>(lp);
+            rc->right = rc->left + (rc->right - rc->left) / 10 * 10;
+            *handled = true;
+            return TRUE;
+        }
+        return 0;
+    };
+    SendMouse(w.m_hWnd, Mouse::Press, Button::Left, POINT{298, 50}, MK_LBUTTON);
+    SendMouse(w.m_hWnd, Mouse::Move, Button::None, POINT{335, 50}, MK_LBUTTON);
+    SendMouse(w.m_hWnd, Mouse::Release, Button::Left, POINT{335, 50}, 0);
+    CRect rc;
+    w.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(100, 100, 430, 300));
+    w.Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+    SendClick(w.m_hWnd, POINT{50, 50});
+    platform::PumpPending();
+    EXPECT_EQ(w.Messages(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    w.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(100, 100, 430, 300)) << "a click inside resizes nothing";
+}
+
+TEST(EdgeResizeTest, AWindowWithoutLimitsStillResizesWhereTheSystemCannot) {
+    RecordingWnd w;
+    ASSERT_TRUE(w.CreateEx(0, u"KvzTest", u"edge", WS_POPUP | WS_VISIBLE, CRect(100, 100, 400, 300), nullptr, 0));
+    w.onMessage = [](UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+        if (m != WM_NCHITTEST) return 0;
+        *handled = true;
+        return HTBOTTOM;
+    };
+    SendMouse(w.m_hWnd, Mouse::Press, Button::Left, POINT{150, 199}, MK_LBUTTON);
+    SendMouse(w.m_hWnd, Mouse::Move, Button::None, POINT{150, 99}, MK_LBUTTON);
+    SendMouse(w.m_hWnd, Mouse::Release, Button::Left, POINT{150, 99}, 0);
+    CRect rc;
+    w.GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(100, 100, 400, 200));
+}

@@ -706,11 +706,35 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     EXPECT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{gold, euro}));
     EXPECT_EQ(mini->Grid().GetItemText(1, 1), u"2350.25") << "the ask at the product's decimals";
     for (bool white : {false, true}) {
+        // Both the configuration and the colour set switch, as the frame's skin switch does.
+        CConfig::GetInstance()->m_nSkin = white ? 1 : 0;
         CColorManager::GetInstance()->m_nSkin = white ? 1 : 0;
         mini->ApplySkin();
         KeepArtefact(Picture(*mini), white ? "mini_mode_white" : "mini_mode_black");
+        // A rebuilt list never leaves a still price white on the row's light face.
+        for (int r = 1; r < mini->Grid().GetRowCount(); ++r)
+            for (int c : {1, 2}) {
+                EXPECT_EQ(mini->Grid().GetItemFgColour(r, c), 0xFFFFFFu);
+                EXPECT_NE(mini->Grid().GetItemBkColour(r, c), mini->Grid().GetItemFgColour(r, c)) << r << "," << c;
+                EXPECT_NE(mini->Grid().GetItemBkColour(r, c), CColorManager::GetInstance()->GetColor(r % 2 == 0 ? 95 : 97))
+                    << "skin " << white << " row " << r << "," << c;
+            }
     }
+    CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;
+    mini->ApplySkin();
+    // Vietnamese labels, in the wider window that language takes.
+    CTextRes::GetInstance()->SetLangType(3);
+    mini->ApplySkin();  // rebuilds the list with the language's column titles
+    mini->SendMessage(WM_DATA_UPDATE, 23, 0);  // the language notice
+    platform::PumpPending();
+    CRect vi;
+    mini->GetWindowRect(&vi);
+    EXPECT_EQ(vi.Width(), 260);
+    KeepArtefact(Picture(*mini), "mini_mode_vi");
+    CTextRes::GetInstance()->SetLangType(0);
+    mini->SendMessage(WM_DATA_UPDATE, 23, 0);
+    platform::PumpPending();
     // Folding keeps three rows; the grid moves up.
     mini->OnExpandButton();
     EXPECT_FALSE(mini->IsExpanded());
@@ -797,6 +821,46 @@ TEST_F(BoardDialogsTest, MiniWindowDocksAtTheLeftEdgeSlidesOutAndComesBack) {
     EXPECT_EQ(right.right, cx);
     RECT away{300, 40, 540, 540};
     mini->SnapToScreenEdge(away);
+}
+
+TEST_F(BoardDialogsTest, MiniWindowResizesByItsEdgeAndCornerWithinItsLimits) {
+    using namespace platform::testinput;
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    mini->MoveWindow(300, 20, 240, 500);
+    const HWND h = mini->GetSafeHwnd();
+    // The bottom-right corner drags both edges.
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(237, 497), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(297, 537), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(297, 537), 0);
+    CRect rc;
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(300, 20, 600, 560));
+    // The right edge pulled far in stops at 200 wide; the bottom pulled up stops at 400 high.
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(299, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(49, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(49, 200), 0);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(300, 20, 500, 560));
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(100, 539), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(100, 100), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(100, 100), 0);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, CRect(300, 20, 500, 420));
+    EXPECT_EQ(mini->DockEdge(), CDlgMiniMode::DockNone) << "resizing docks nothing";
+    // Docked at an edge it does not resize.
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(60, 10), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(60 - 299, 10), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(60 - 299, 10), 0);
+    ASSERT_EQ(mini->DockEdge(), CDlgMiniMode::DockLeft);
+    CRect docked;
+    mini->GetWindowRect(&docked);
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(docked.Width() - 1, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(docked.Width() + 80, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(docked.Width() + 80, 200), 0);
+    mini->GetWindowRect(&rc);
+    EXPECT_EQ(rc, docked);
 }
 
 TEST(MiniWindowSizingTest, NeverNarrowerThan200OrLowerThan400) {

@@ -49,7 +49,7 @@ void CDlgTradeMZSM::LoadPage() {
 
 BOOL CDlgTradeMZSM::OnInitDialog() {
     CDialog::OnInitDialog();
-    m_page.Create(WS_CHILD | WS_VISIBLE, CRect(32, 85, 618, 458), this, 2010);
+    m_page.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(32, 85, 618, 458), this, 2010);
     LoadPage();
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     m_btnAccept.Create(LANG_TEXT(23544), CRect(0, 0, 120, 28), this, 110001, kAcceptMsg);

@@ -2,11 +2,11 @@
 // immediate close is switched on. Modal, made on the caller's stack; IDOK when accepted.
 #pragma once
 
+#include "controls/Explorer.h"
 #include "controls/MySkinCheckBox.h"
 #include "controls/PngButtonEx.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
-#include "platform/HtmlViewCtrl.h"
 
 class CDlgTradeMZSM : public CDialog {
 public:
@@ -21,7 +21,7 @@ public:
     CString GetPage() const { return m_strPage; }
     bool IsNoShowAgainTicked() const { return m_checkNoShow.GetCheck() != 0; }
 
-    CHtmlViewCtrl m_page;
+    CExplorer m_page;
     CPngButtonEx m_btnAccept;
     CPngButtonEx m_btnDisagree;
     CMySkinCheckBox m_checkNoShow;

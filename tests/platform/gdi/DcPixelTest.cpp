@@ -180,6 +180,78 @@ TEST(DcPixels, ClipRectanglesViewportOriginAndSaveRestore) {
     EXPECT_EQ(r.At(0, 0), kRed);
 }
 
+// Lines, fills, frames and single-line text drawn under a clip (one rectangle, two rectangles,
+// empty, with a moved origin) leave exactly the unclipped picture inside the clip and nothing
+// outside it: the one-rectangle and text short cuts must not change a pixel.
+TEST(DcPixels, ClippedDrawingIsTheUnclippedPictureCut) {
+    auto draw = [](CDC& dc) {
+        CPen red(PS_SOLID, 1, kRed);
+        CPen* old = dc.SelectObject(&red);
+        const POINT zigzag[6] = {{2, 40}, {15, 3}, {30, 55}, {44, 10}, {58, 58}, {70, 20}};
+        dc.Polyline(zigzag, 6);
+        dc.MoveTo(75, 0);
+        dc.LineTo(75, 60);
+        dc.MoveTo(0, 30);
+        dc.LineTo(80, 30);
+        const POINT frame[5] = {{5, 5}, {20, 5}, {20, 25}, {5, 25}, {5, 5}};
+        dc.Polyline(frame, 5);
+        dc.FillSolidRect(40, 35, 12, 20, kBlue);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(kBlack);
+        RECT clipped{8, 44, 60, 58};
+        dc.DrawText(u"Gold 2031.5", -1, &clipped, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        RECT loose{50, 2, 52, 16};
+        dc.DrawText(u"Ấp 7", -1, &loose, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+        dc.SelectObject(old);
+    };
+    DibCanvas whole(80, 60);
+    draw(whole.dc);
+    const auto reference = whole.Snapshot();
+    ASSERT_GT(80 * 60 - whole.Count(kWhite), 200) << "the picture has ink";
+
+    struct Case {
+        const char* name;
+        std::vector<RECT> parts;  // the clip's rectangles (logical, before the origin moves)
+        POINT origin;
+    };
+    const Case cases[] = {
+        {"one rectangle", {{10, 8, 47, 50}}, {0, 0}},
+        {"a strip through the text", {{30, 0, 36, 60}}, {0, 0}},
+        {"two rectangles", {{0, 0, 12, 60}, {50, 20, 80, 48}}, {0, 0}},
+        {"a row just above a text line", {{0, 40, 80, 45}}, {0, 0}},
+        {"empty", {}, {0, 0}},
+        {"moved origin", {{12, 6, 40, 30}}, {-3, 4}},
+    };
+    for (const Case& c : cases) {
+        DibCanvas cut(80, 60);
+        CRgn rgn;
+        rgn.CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : c.parts) {
+            CRgn part;
+            part.CreateRectRgnIndirect(&r);
+            rgn.CombineRgn(&rgn, &part, RGN_OR);
+        }
+        cut.dc.SelectClipRgn(&rgn);
+        cut.dc.SetViewportOrg(c.origin.x, c.origin.y);
+        // Drawn at the moved origin: the reference is drawn the same way.
+        DibCanvas ref(80, 60);
+        ref.dc.SetViewportOrg(c.origin.x, c.origin.y);
+        draw(ref.dc);
+        draw(cut.dc);
+        const auto want = c.origin.x == 0 && c.origin.y == 0 ? reference : ref.Snapshot();
+        const auto got = cut.Snapshot();
+        int wrong = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const bool in = rgn.PtInRegion(x, y) != 0;
+                const std::uint32_t expect = in ? want[static_cast<std::size_t>(y * 80 + x)] : 0xFFFFFFu;
+                if (got[static_cast<std::size_t>(y * 80 + x)] != expect && wrong++ < 3)
+                    ADD_FAILURE() << c.name << ": pixel " << x << "," << y << (in ? " inside" : " outside");
+            }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST(DcPixels, HatchBrushUsesBackgroundOnlyWhenOpaque) {
     DibCanvas o(16, 16);
     CBrush hatch(HS_HORIZONTAL, kRed);
