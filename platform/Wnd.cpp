@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #include "platform/Dc.h"
 #include "platform/Menu.h"
@@ -1019,7 +1020,15 @@ BOOL EnableWindow(HWND hWnd, BOOL enable) {
     if (!st || !st->widget) return FALSE;
     const BOOL wasDisabled = st->widget->testAttribute(Qt::WA_Disabled);
     if (static_cast<bool>(wasDisabled) == !enable) return wasDisabled;
+    // Qt disables the windows a widget owns along with it; Win32 only its child windows. A modal
+    // dialog, owned by the window its DoModal disables, must keep taking input.
+    std::vector<QWidget*> owned;
+    if (!enable)
+        for (QObject* o : st->widget->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !w->testAttribute(Qt::WA_Disabled))
+                owned.push_back(w);
     st->widget->setEnabled(enable != FALSE);
+    for (QWidget* w : owned) w->setEnabled(true);
     platform::detail::CallWndProc(hWnd, WM_ENABLE, enable, 0);
     return wasDisabled;
 }

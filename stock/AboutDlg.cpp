@@ -1,5 +1,7 @@
 #include "AboutDlg.h"
 
+#include <cstdlib>
+
 #include "controls/MemDCLy.h"
 #include "controls/SkinImages.h"
 #include "core/ClientConfig.h"
@@ -12,6 +14,14 @@
 
 namespace {
 constexpr UINT kCloseMsg = WM_USER + 100;
+
+int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
+
+// The black skin's text colour 91 is its background colour 50: the lines would not show.
+COLORREF LineColour(COLORREF back, COLORREF text) {
+    if (std::abs(Luma(back) - Luma(text)) >= 64) return text;
+    return Luma(back) < 128 ? RGB(0xE0, 0xE0, 0xE0) : RGB(0x30, 0x30, 0x30);
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
@@ -79,7 +89,7 @@ void CAboutDlg::OnPaint() {
     CMemDCLy dc(&paintDc, rc);
     auto* cm = CColorManager::GetInstance();
     dc.FillSolidRect(&rc, cm->GetColor(50));
-    dc.SetTextColor(cm->GetColor(91));
+    dc.SetTextColor(LineColour(cm->GetColor(50), cm->GetColor(91)));
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_font);
     const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;

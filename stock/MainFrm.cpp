@@ -734,7 +734,8 @@ void CMainFrame::ShowReLoginDlg(const CString& message) {
         g_reLoginHandler(message);
         return;
     }
-    GENERAL_LOG(CString(u"[mainframe] re-login (login window not available yet): ") + message);
+    // Only a frame without the program's login host (a test) gets here.
+    GENERAL_LOG(CString(u"[mainframe] re-login asked with no login host: ") + message);
 }
 
 void CMainFrame::CloseOtherPopups(bool) {

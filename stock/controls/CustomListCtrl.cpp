@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Dc.h"
+#include "platform/Font.h"
 #include "platform/SysColor.h"
 
 BOOL CCustomListCtrl::IsRowHighlighted(int item) const {
@@ -26,6 +27,9 @@ void CCustomListCtrl::DrawItem(LPDRAWITEMSTRUCT di) {
     dc->SetTextColor(text);
     CRect row(di->rcItem);
     dc->FillSolidRect(&row, back);
+    // The rows are drawn in the list's own font, not in whatever the DC came with.
+    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(SendMessage(WM_GETFONT)));
+    CFont* oldFont = font && font->GetSafeHandle() ? dc->SelectObject(font) : nullptr;
     if (di->itemAction & ODA_DRAWENTIRE) {
         const int columns = std::min(GetColumnCount(), 5);
         for (int col = 0; col < columns; ++col) {
@@ -36,5 +40,6 @@ void CCustomListCtrl::DrawItem(LPDRAWITEMSTRUCT di) {
             dc->DrawText(s, &label, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
     }
+    if (oldFont) dc->SelectObject(oldFont);
     dc->SetBkMode(oldMode);
 }

@@ -47,6 +47,12 @@ BOOL CPngButtonEx::EnableWindow(BOOL enable) {
 
 BOOL CPngButtonEx::SetToolTip(LPCWSTR text, int delay) {
     if (!m_hWnd) return FALSE;
+    m_bOwnerTip = true;
+    ShowTip(text, delay);
+    return TRUE;
+}
+
+void CPngButtonEx::ShowTip(LPCWSTR text, int delay) {
     if (!m_tooltip.GetSafeHwnd()) {
         m_tooltip.Create(this, TTS_ALWAYSTIP);
         m_tooltip.AddTool(this, text ? text : u"");
@@ -56,7 +62,6 @@ BOOL CPngButtonEx::SetToolTip(LPCWSTR text, int delay) {
         m_tooltip.UpdateTipText(text ? text : u"", this);
     }
     m_tooltip.SetDelayTime(TTDT_AUTOMATIC, delay);
-    return TRUE;
 }
 
 void CPngButtonEx::OnPaint() {
@@ -107,6 +112,9 @@ void CPngButtonEx::OnPaint() {
             format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
             if (m_bArrow) tr.right -= 12;
         }
+        const bool cut = dc.GetTextExtent(text).cx > tr.Width();
+        if (!m_bOwnerTip && cut != m_bCaptionCut) ShowTip(cut ? text.GetString() : u"", 500);
+        m_bCaptionCut = cut;
         dc.DrawText(text, &tr, format);
         dc.SelectObject(old);
     }

@@ -48,7 +48,16 @@ public:
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnMouseLeave() override;
 
+    // Whether the caption is cut at the button's edge (its whole text is then the tooltip,
+    // unless the owner gave the button a tooltip of its own).
+    bool IsCaptionCut() const { return m_bCaptionCut; }
+
 protected:
     // A release over the control that completes a press; the two-state flag flips here.
     virtual void OnClickCompleted();
+
+private:
+    void ShowTip(LPCWSTR text, int delay);
+    bool m_bOwnerTip = false;
+    bool m_bCaptionCut = false;
 };

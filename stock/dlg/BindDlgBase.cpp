@@ -112,7 +112,26 @@ void CBindDlgBase::OnPaint() {
         CRect f = m_rcFailure;
         dc.DrawText(m_strFailure, &f, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
+    // A failure cut at the line's end shows whole as the line's tooltip.
+    const bool cut = !m_strFailure.IsEmpty() && dc.GetTextExtent(m_strFailure).cx > m_rcFailure.Width();
+    if (cut && !m_tipFailure.GetSafeHwnd() && m_tipFailure.Create(this)) m_tipFailure.Activate(TRUE);
+    if (m_tipFailure.GetSafeHwnd()) {
+        m_tipFailure.DelTool(this, 1);
+        if (cut) m_tipFailure.AddTool(this, m_strFailure.GetString(), &m_rcFailure, 1);
+    }
     dc.SelectObject(old);
+}
+
+BOOL CBindDlgBase::PreTranslateMessage(MSG* msg) {
+    if (m_tipFailure.GetSafeHwnd() && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST)
+        m_tipFailure.RelayEvent(msg);
+    return CDialog::PreTranslateMessage(msg);
+}
+
+CString CBindDlgBase::GetFailureTip() const {
+    CString tip;
+    if (m_tipFailure.GetSafeHwnd()) m_tipFailure.GetText(tip, const_cast<CBindDlgBase*>(this), 1);
+    return tip;
 }
 
 LRESULT CBindDlgBase::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,6 +10,7 @@
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
 #include "platform/Font.h"
+#include "platform/ToolTipCtrl.h"
 
 struct BindResult;
 
@@ -46,6 +47,10 @@ public:
     void OnDestroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    BOOL PreTranslateMessage(MSG* msg) override;
+    // The whole failure text when its line cuts it (empty when it fits).
+    CString GetFailureTip() const;
+
     // The typed password without the spaces at its ends.
     CString TypedPassword() const;
     void SetFailure(const CString& text);
@@ -80,4 +85,7 @@ protected:
     CRect m_rcPrompt;
     CRect m_rcFailure;
     CSize m_size;
+
+private:
+    CToolTipCtrl m_tipFailure;
 };

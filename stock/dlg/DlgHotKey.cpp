@@ -136,6 +136,9 @@ BOOL CDlgHotKey::OnInitDialog() {
         m_grid.SetItemFormat(0, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         m_grid.SetItemFont(0, c, &lf);
         m_grid.SetItemFgColour(0, c, Kind(91));
+        // The grid's own header face is light: the skin's strip colour keeps the light titles of
+        // the black skin readable.
+        m_grid.SetItemBkColour(0, c, Kind(92));
     }
     m_grid.SetRowHeight(0, 25);
     m_grid.SetColumnWidth(0, 240);

@@ -31,6 +31,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/Utf.h"
 #include "controls/MemDCLy.h"
+#include "controls/TextFitter.h"
 
 namespace {
 
@@ -663,22 +664,14 @@ int CDlgLogin::FitSize(const CString& text, int width, CFont& out) {
     if (text.IsEmpty() || width <= 0 || !GetSafeHwnd()) return 12;
     CDC* dc = GetDC();
     if (!dc) return 12;
-    int fitting = 0;
-    for (int size = 12; size >= kSmallestFitSize; --size) {
-        CFont font;
-        font.CreateFont(size, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
-        CFont* old = dc->SelectObject(&font);
-        const int cx = dc->GetTextExtent(text).cx;
-        dc->SelectObject(old);
-        if (cx <= width) {
-            fitting = size;
-            break;
-        }
-    }
+    LOGFONTW lf{};
+    m_fontText.GetLogFont(&lf);
+    lf.lfHeight = 12;  // cell height, as the window's fonts are made
+    const int fitting = CTextFitter::FittingSize(*dc, text, width, lf, 12, kSmallestFitSize);
     ReleaseDC(dc);
-    const int used = fitting ? fitting : kSmallestFitSize;
+    lf.lfHeight = fitting ? fitting : kSmallestFitSize;
     if (out.GetSafeHandle()) out.DeleteObject();
-    out.CreateFont(used, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
+    out.CreateFontIndirect(&lf);
     return fitting;
 }
 
@@ -968,10 +961,15 @@ void CDlgLogin::DrawLanguageArea(CDC& dc) {
         x += bm.bmWidth + 4;
     }
     if (m_nHover == 4) dc.Draw3dRect(&r, RGB(200, 200, 200), RGB(200, 200, 200));
-    CFont* oldFont = dc.SelectObject(&m_fontText);
-    dc.SetTextColor(m_bNewBk ? kNewRememberText : RGB(255, 255, 255));
     CRect text(x, r.top, r.right - 10, r.bottom);
-    dc.DrawText(LanguageName(m_nLangShown), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    // A long name ("Tiếng Việt" beside its flag) is drawn smaller, or cut with a tooltip.
+    const CString name = LanguageName(m_nLangShown);
+    const int size = FitSize(name, text.Width(), m_fontLangFit);
+    m_nLangNameSize = size;
+    CFont* oldFont = dc.SelectObject(size == 12 ? &m_fontText : &m_fontLangFit);
+    SetFitTip(this, 4, &r, size ? CString() : name);
+    dc.SetTextColor(m_bNewBk ? kNewRememberText : RGB(255, 255, 255));
+    dc.DrawText(name, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     // The drop-down arrow.
     const int ax = r.right - 9, ay = r.top + r.Height() / 2 - 1;
     for (int i = 0; i < 4; ++i) dc.FillSolidRect(CRect(ax - 3 + i, ay + i, ax + 4 - i, ay + i + 1), dc.GetTextColor());

@@ -279,9 +279,12 @@ public:
     void FitRememberBox();
     CFont& RememberFont() { return m_fontRememberFit; }
     CToolTipCtrl& FitTooltip() { return m_tipFit; }
+    // The size the language name was last drawn at in the language region (0: cut).
+    int GetLanguageNameSize() const { return m_nLangNameSize; }
 
 private:
-    CFont m_fontRememberFit, m_fontLabelFit;
-    CToolTipCtrl m_tipFit;
+    CFont m_fontRememberFit, m_fontLabelFit, m_fontLangFit;
+    int m_nLangNameSize = 12;
+    CToolTipCtrl m_tipFit;  // cut texts (ids 1, 2, 4) and the network mark (id 3)
     void SetFitTip(CWnd* owner, UINT_PTR id, const CRect* rect, const CString& text);
 };

@@ -2,6 +2,7 @@
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "controls/MemDCLy.h"
+#include "controls/TextFitter.h"
 #include "core/ColorManager.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
@@ -128,10 +129,31 @@ void CDlgNetTip::OnPaint() {
     CFont* old = dc.SelectObject(&m_font);
     dc.SetTextColor(Kind(83));
     for (int i = 0; i < 3; ++i) {
-        CRect r(10, 10 + 25 * i, w, 30 + 25 * i);
-        dc.DrawText(m_lines[i], &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        // Left of the close button; a long line (Vietnamese) is drawn smaller.
+        CRect r(10, 10 + 25 * i, w - 26, 30 + 25 * i);
+        const int size = LineSize(dc, i, r.Width());
+        CFont smaller;
+        if (size < 12) {
+            smaller.CreateFont(size, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
+            dc.SelectObject(&smaller);
+        }
+        dc.DrawText(m_lines[i], &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        dc.SelectObject(&m_font);
     }
     dc.SelectObject(old);
+}
+
+int CDlgNetTip::LineSize(CDC& dc, int i, int room) {
+    // Measured with the most dots the line ever gets, so that its size holds while they move.
+    CString text = m_lines[i];
+    text.TrimRight(u'.');
+    text += u"...";
+    LOGFONTW lf{};
+    m_font.GetLogFont(&lf);
+    lf.lfHeight = 12;  // cell height, as the tip's font is made
+    const int size = CTextFitter::FittingSize(dc, text, room, lf, 12, kSmallestSize);
+    m_fits[i] = size != 0;
+    return m_fits[i] ? size : kSmallestSize;
 }
 
 LRESULT CDlgNetTip::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "controls/SkinButton.h"
+#include "platform/Dc.h"
 #include "platform/Font.h"
 #include "platform/Wnd.h"
 
@@ -25,6 +26,9 @@ public:
     const CString& GetLine(int i) const { return m_lines[i]; }
     int GetCounter(int i) const { return m_counters[i]; }
     bool AllConnected() const;
+    // Whether line i showed whole when last drawn (at 12 pixels or smaller, down to 9).
+    bool LineFits(int i) const { return m_fits[i]; }
+    static constexpr int kSmallestSize = 9;
 
     CSkinButton m_btnClose;
 
@@ -36,8 +40,10 @@ public:
 
 private:
     void OnStateChanged();
+    int LineSize(CDC& dc, int i, int room);
 
     CString m_lines[3];
+    bool m_fits[3] = {true, true, true};
     int m_counters[3] = {0, 0, 0};
     CFont m_font;
     CWnd* m_pOwner = nullptr;

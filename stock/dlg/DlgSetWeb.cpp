@@ -40,9 +40,10 @@ void RegisterLayout() {
     (void)once;
 }
 
+// The Chinese button texts are spaced out ("确 定"); other languages' blanks are real ones.
 CString NoBlanks(UINT id) {
     CString t = LANG_TEXT(id);
-    t.Remove(u' ');
+    if (CTextRes::GetInstance()->GetLangType() <= 1) t.Remove(u' ');
     return t;
 }
 
@@ -97,6 +98,9 @@ BOOL CDlgSetWeb::OnInitDialog() {
         if (CWnd* w = GetDlgItem(t.control)) w->SetWindowText(LANG_TEXT(t.text).GetString());
     if (CWnd* w = GetDlgItem(IDC_BTN_OK)) w->SetWindowText(NoBlanks(7615).GetString());
     if (CWnd* w = GetDlgItem(IDC_BTN_CANCEL)) w->SetWindowText(NoBlanks(7785).GetString());
+    for (UINT id : {IDC_LABEL_TYPE, IDC_LABEL_ADDR, IDC_LABEL_PORT, IDC_LABEL_USER, IDC_LABEL_PWD, IDC_BTN_SET, IDC_BTN_OK,
+                    IDC_BTN_CANCEL})
+        if (CWnd* w = GetDlgItem(id)) m_fit.Fit(*w);
     for (UINT id : {7825u, 7857u, 7829u}) m_comboType.AddString(LANG_TEXT(id).GetString());
     m_editPort.LimitText(5);
     m_setting.Load();
@@ -148,6 +152,7 @@ void CDlgSetWeb::OnBtnCancel() { EndDialog(IDCANCEL); }
 
 BOOL CDlgSetWeb::PreTranslateMessage(MSG* pMsg) {
     // Enter and Escape go to the focused control instead of closing the dialog.
+    m_fit.RelayEvent(pMsg);
     if (pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE)) return FALSE;
     return CDialog::PreTranslateMessage(pMsg);
 }

@@ -2,6 +2,7 @@
 // [SetWeb] of the current environment's server file. The new values count from the next connect.
 #pragma once
 
+#include "controls/TextFitter.h"
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
 #include "platform/Dialog.h"
@@ -42,6 +43,7 @@ public:
     ProxySetting m_setting;
     CComboBox m_comboType;
     CEdit m_editAddr, m_editPort, m_editUser, m_editPwd;
+    CTextFitter m_fit;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

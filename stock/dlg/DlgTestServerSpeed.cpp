@@ -204,6 +204,12 @@ BOOL CDlgTestServerSpeed::OnInitDialog() {
         g.SetColumnCount(5);
         g.SetFixedRowCount(1);
         GetGridPublic()->InitListGrid(titles, &g);
+        // The list set-up's header colours are one and the same in the white skin (the titles
+        // vanish): the dialog's strip and text colours keep them readable in both skins.
+        for (int c = 0; c < 5; ++c) {
+            g.SetItemBkColour(0, c, Kind(92));
+            g.SetItemFgColour(0, c, Kind(91));
+        }
         g.SetListMode(TRUE);
         g.SetRowHeight(0, 25);
         for (int c = 0; c < 5; ++c) {

@@ -1,8 +1,10 @@
 #include "web/DlgLiveRoom.h"
 
+#include <cstdlib>
 #include <ctime>
 
 #include "controls/SkinImages.h"
+#include "controls/TextFitter.h"
 #include "core/ClientConfig.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
@@ -168,39 +170,72 @@ void CDlgLiveRoom::OnPaint() {
     dc.FrameRect(&rc, &frame);
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_fontTitle);
-    auto text = [&](const CString& t, CRect r, COLORREF c, UINT align = DT_LEFT) {
+    m_cut.clear();
+    auto text = [&](const CString& t, const CRect& r, COLORREF c, UINT_PTR id, UINT align = DT_LEFT) {
         dc.SetTextColor(c);
-        dc.DrawText(t, &r, kLine | align);
+        DrawFitted(dc, t, r, align, id);
     };
     if (!m_bFolded && m_bShowStarted) dc.FillSolidRect(&l.band, kBlue);
-    text(LANG_TEXT(11877), l.title, kText);
+    text(LANG_TEXT(11877), l.title, kText, 11877);
     if (m_bFolded) {
         dc.SelectObject(&m_fontText);
-        text(LANG_TEXT(11897), l.startLabel, kText);
-        text(m_strStartTime, l.startTime, kText);
+        text(LANG_TEXT(11897), l.startLabel, kText, 11897);
+        text(m_strStartTime, l.startTime, kText, 2);
         if (!m_bLiveNow) {
             dc.SelectObject(&m_fontTitle);
-            text(LANG_TEXT(11901), l.watchLine, m_nHover == 2 ? kRed : kBlue);
+            text(LANG_TEXT(11901), l.watchLine, m_nHover == 2 ? kRed : kBlue, 11901);
             dc.SelectObject(&m_fontText);
         }
-        text(LANG_TEXT(11905), l.subjectLabel, kText);
-        text(m_strSubject, l.subject, m_nHover == 1 ? kRed : kText);
+        text(LANG_TEXT(11905), l.subjectLabel, kText, 11905);
+        text(m_strSubject, l.subject, m_nHover == 1 ? kRed : kText, 1);
     } else if (m_bShowStarted) {
         CBrush box(0x3091B5);
         dc.FrameRect(&l.banner, &box);
-        text(LANG_TEXT(11881), l.bannerTitle, 0, DT_CENTER);
+        text(LANG_TEXT(11881), l.bannerTitle, 0, 11881, DT_CENTER);
         dc.SelectObject(&m_fontText);
-        text(LANG_TEXT(11885), l.liveLabel, kText);
-        text(m_strSubject, l.liveSubject, 0x84709B);
+        text(LANG_TEXT(11885), l.liveLabel, kText, 11885);
+        text(m_strSubject, l.liveSubject, 0x84709B, 1);
         CBrush button(0x0064DF);
         for (const auto& [r, id] : {std::pair{l.watchNow, 11889u}, std::pair{l.later, 11893u}}) {
             CRgn rgn;
             rgn.CreateRoundRectRgn(r.left, r.top, r.right, r.bottom, 3, 3);
             dc.FillRgn(&rgn, &button);
-            text(LANG_TEXT(id), r, kText, DT_CENTER);
+            text(LANG_TEXT(id), r, kText, id, DT_CENTER);
         }
     }
     dc.SelectObject(old);
+    SyncTips();
+}
+
+void CDlgLiveRoom::DrawFitted(CDC& dc, const CString& t, const CRect& r, UINT align, UINT_PTR id) {
+    // A long text (Vietnamese) is drawn smaller in its place; cut only below the smallest size.
+    CFont* current = dc.GetCurrentFont();
+    CFont smaller;
+    if (current && !t.IsEmpty() && dc.GetTextExtent(t).cx > r.Width()) {
+        LOGFONTW lf{};
+        current->GetLogFont(&lf);
+        const int size = std::abs(lf.lfHeight);
+        const int fitting =
+            size > CTextFitter::kSmallestSize ? CTextFitter::FittingSize(dc, t, r.Width(), lf, size - 1) : 0;
+        lf.lfHeight = -(fitting ? fitting : CTextFitter::kSmallestSize);
+        smaller.CreateFontIndirect(&lf);
+        dc.SelectObject(&smaller);
+        if (!fitting) m_cut.push_back({id, r, t});
+    }
+    CRect place = r;
+    dc.DrawText(t, &place, kLine | align);
+    if (smaller.GetSafeHandle()) dc.SelectObject(current);
+}
+
+void CDlgLiveRoom::SyncTips() {
+    if (m_cut == m_tipped) return;
+    if (!m_tips.GetSafeHwnd()) {
+        if (!m_tips.Create(this)) return;
+        m_tips.Activate(TRUE);
+    }
+    for (const CutText& c : m_tipped) m_tips.DelTool(this, c.id);
+    for (const CutText& c : m_cut) m_tips.AddTool(this, c.text.GetString(), &c.rect, c.id);
+    m_tipped = m_cut;
 }
 
 int CDlgLiveRoom::HitArea(CPoint pt) const {
@@ -281,6 +316,9 @@ HBRUSH CDlgLiveRoom::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
 
 BOOL CDlgLiveRoom::PreTranslateMessage(MSG* pMsg) {
     // Every mouse move over the pop-up or its children (the page included) sets the hover area.
+    if (m_tips.GetSafeHwnd() && pMsg->hwnd == m_hWnd && pMsg->message >= WM_MOUSEFIRST &&
+        pMsg->message <= WM_MOUSELAST)
+        m_tips.RelayEvent(pMsg);
     if (pMsg->message == WM_MOUSEMOVE && (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd))) {
         CPoint pt(GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam));
         ::ClientToScreen(pMsg->hwnd, &pt);

@@ -15,6 +15,7 @@
 #include "platform/Dialog.h"
 #include "platform/Font.h"
 #include "platform/Static.h"
+#include "platform/ToolTipCtrl.h"
 #include "web/ZPHtmlView.h"
 
 struct LIVEROOM_INFO {
@@ -84,10 +85,25 @@ public:
             bannerTitle, liveLabel, liveSubject, watchNow, later;
     };
     const Layout& GetLayout() const { return m_layout; }
+    // A text too long for its place even at the smallest size is cut; its tip then holds it,
+    // under the id of the text (the broker's subject: the hover area 1).
+    CToolTipCtrl& Tips() { return m_tips; }
+    const CFont& TitleFont() const { return m_fontTitle; }
+    const CFont& TextFont() const { return m_fontText; }
 
 private:
     void Relayout(int w, int h);
     CString BlankPage() const;
+    struct CutText {
+        UINT_PTR id;
+        CRect rect;
+        CString text;
+        bool operator==(const CutText& o) const { return id == o.id && EqualRect(&rect, &o.rect) && text == o.text; }
+    };
+    void DrawFitted(CDC& dc, const CString& text, const CRect& r, UINT align, UINT_PTR id);
+    void SyncTips();
+    std::vector<CutText> m_cut, m_tipped;
+    CToolTipCtrl m_tips;
     Layout m_layout;
     CFont m_fontTitle, m_fontText;
     CBitmap m_bmpFold, m_bmpUnfold, m_bmpClose;

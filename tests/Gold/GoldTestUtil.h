@@ -33,7 +33,9 @@ public:
     void SetSSL(int c, bool ssl, const std::string&) override {
         calls.push_back("SetSSL " + std::to_string(c) + " " + std::to_string(ssl ? 1 : 0));
     }
-    void Connect(int c, const CString& host, std::uint16_t port, const TradeProxy&) override {
+    TradeProxy lastProxy;
+    void Connect(int c, const CString& host, std::uint16_t port, const TradeProxy& proxy) override {
+        lastProxy = proxy;
         calls.push_back("Connect " + std::to_string(c) + " " + platform::Utf16ToUtf8(host.view()) + ":" + std::to_string(port));
     }
     void Disconnect(int c) override { calls.push_back("Disconnect " + std::to_string(c)); }

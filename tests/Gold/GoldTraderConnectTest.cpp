@@ -1,6 +1,7 @@
 // Connection, login and reconnection of the gateway channels, and the session timers.
 #include "GoldTestUtil.h"
 #include "core/Config.h"
+#include "core/ProxySetting.h"
 
 namespace {
 
@@ -26,6 +27,37 @@ TEST_F(SessionTest, FailingServersAreTriedInTurnThenTheSessionResets) {
     for (const Notice& n : Notices())
         if (n.kind == TLN_STATUS_FAILURE && n.text == LANG_TEXT(7016)) failureShown = true;
     EXPECT_TRUE(failureShown);
+}
+
+// Every connect reads the proxy of the network settings from the server file again: its kind,
+// address, port, user and deciphered password; a kind or port out of range is not passed on.
+TEST_F(SessionTest, EachConnectTakesTheProxyOfTheServerFile) {
+    struct Case {
+        const char* what;
+        int type;
+        const char16_t* port;
+        int sentType;
+        std::uint16_t sentPort;
+    } cases[] = {
+        {"SOCKS4", 1, u"1080", 1, 1080},
+        {"SOCKS5", 2, u"65535", 2, 65535},
+        {"no proxy", 0, u"8080", 0, 8080},
+        {"unknown kind", 7, u"1080", 0, 1080},
+        {"port past 65535", 2, u"99999", 2, 0},
+    };
+    for (const Case& c : cases) {
+        WriteServers(1, "");
+        ProxySetting().SaveTo(dir.File("zpsvrdemo.ini"), 1, c.type, u"proxy.lan", c.port, u"bob", u"p@ss w");
+        dlg->OnStartConnect(0, 0);
+        const TradeProxy& p = link->lastProxy;
+        EXPECT_EQ(p.type, c.sentType) << c.what;
+        EXPECT_EQ(p.port, c.sentPort) << c.what;
+        EXPECT_EQ(p.host, CString(u"proxy.lan")) << c.what;
+        EXPECT_EQ(p.user, CString(u"bob")) << c.what;
+        EXPECT_EQ(p.password, CString(u"p@ss w")) << c.what;
+        dlg->OnConnect(0, 1);
+        dlg->OnStartConnect(1, 0);
+    }
 }
 
 TEST_F(SessionTest, ExhaustedListAfterAnEarlierLoginCountsDownThenTriesTheBackupOnce) {

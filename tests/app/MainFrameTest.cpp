@@ -438,6 +438,9 @@ TEST_F(MainFrameTest, SystemMenuOpensTheNetworkSettings) {
         DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& dlg) {
             ++opened;
             EXPECT_EQ(dlg.GetParent(), frame_.get());
+            EXPECT_TRUE(dlg.IsWindowEnabled());
+            EXPECT_TRUE(dlg.GetDlgItem(CDlgSetWeb::IDC_BTN_CANCEL)->IsWindowEnabled());
+            EXPECT_TRUE(::IsWindowEnabled(dlg.GetDlgItem(CDlgSetWeb::IDC_BTN_CANCEL)->GetSafeHwnd()));
             dlg.OnBtnCancel();
         });
         const std::string name = names[lang];

@@ -36,6 +36,7 @@ void FakeSearch(const CString& text, std::vector<KBWizardEntry>& out, int& found
     const KBWizardEntry all[] = {
         {u"MA", u"", -1},           {u"MACD", u"Moving average convergence", 0}, {u"MA", u"Moving average", 0},
         {u"MTM", u"Momentum", 0},   {u"M1", u"Micro gold", 1001},
+        {u"XAUUSD", u"Spot Gold", 1002},
     };
     found = 0;
     for (const auto& e : all)
@@ -139,6 +140,35 @@ TEST_F(KBWizardTest, CustomListRowColours) {
     }
     EXPECT_EQ(dc.GetPixel(199, 5), CCustomListCtrl::kOddBack);   // row 1
     EXPECT_EQ(dc.GetPixel(199, 25), CCustomListCtrl::kEvenBack);  // row 2
+}
+
+// The rows are drawn in the list's font: a six-letter code stays inside its 60-pixel column,
+// with a gap before the name.
+TEST_F(KBWizardTest, CodeColumnDrawnInTheListFont) {
+    popup->wizard.SetEditText(u"XAU");
+    CCustomListCtrl& list = popup->wizard.List();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    CRect row;
+    ASSERT_TRUE(list.GetItemRect(0, &row, LVIR_BOUNDS));
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateCompatibleBitmap(&dc, 200, 20);
+    dc.SelectObject(&bmp);
+    DRAWITEMSTRUCT di{};
+    di.itemID = 0;
+    di.itemAction = ODA_DRAWENTIRE;
+    di.hDC = dc.GetSafeHdc();
+    di.rcItem = CRect(0, 0, 200, row.Height());
+    list.DrawItem(&di);
+    const COLORREF back = dc.GetPixel(199, 1);
+    int codeInk = 0, gapInk = 0;
+    for (int y = 0; y < row.Height(); ++y) {
+        for (int x = 0; x < 50; ++x) codeInk += dc.GetPixel(x, y) != back;
+        for (int x = 52; x < 60; ++x) gapInk += dc.GetPixel(x, y) != back;
+    }
+    EXPECT_GT(codeInk, 20) << "the code is drawn";
+    EXPECT_EQ(gapInk, 0) << "the code runs into the name";
 }
 
 }  // namespace

@@ -135,6 +135,27 @@ TEST_F(MessageDialogTest, AboutShowsVersionOneOneOneWithoutConfiguration) {
     platform::PumpPending();
 }
 
+// The version shows in both skins, though the black skin's text colour is its background colour.
+TEST_F(MessageDialogTest, AboutVersionShowsInBothSkins) {
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CAboutDlg dlg;
+        ASSERT_TRUE(dlg.Create(100u, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+        const COLORREF back = CColorManager::GetInstance()->GetColor(50);
+        int ink = 0;
+        for (int y = 20; y < 45; ++y)
+            for (int x = 62; x < 212; ++x) ink += img.Pixel(x, y) != back;
+        EXPECT_GT(ink, 20) << "the version line";
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "about_white" : "about_black"));
+        dlg.DestroyWindow();
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+}
+
 TEST_F(MessageDialogTest, DocumentBuildsTheIndicatorImageList) {
     CStockDoc doc;
     EXPECT_EQ(CStockDoc::SharedImageList().GetImageCount(), 4);

@@ -119,7 +119,12 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
         dlg.m_checkRemember.GetWindowRect(&box);
         dlg.ScreenToClient(&box);
         EXPECT_EQ(box, dlg.GetRegion(13));
+        // The language name beside its flag ("Tiếng Việt" used to lose its last letter).
+        platform::WindowImage shown;
+        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), shown));
+        EXPECT_GE(dlg.GetLanguageNameSize(), CDlgLogin::kSmallestFitSize) << "language name cut";
         if (lang == 3) {
+            EXPECT_LT(dlg.GetLanguageNameSize(), 12);
             LOGFONT lf{};
             dlg.RememberFont().GetLogFont(&lf);
             EXPECT_LT(lf.lfHeight, 12) << "Vietnamese takes a smaller font";

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "WndTestUtil.h"
+#include "platform/Button.h"
 #include "platform/CtrlTypes.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
@@ -77,18 +78,28 @@ TEST_F(DialogTest, EndDialogDuringInitReturnsAtOnceAndTheOwnerIsEnabledAgain) {
     public:
         RecordingWnd* owner = nullptr;
         bool* seenDisabled = nullptr;
+        bool dialogEnabled = false, buttonEnabled = false;
+        CButton okButton;
         void OnTimer(UINT_PTR) override {
             KillTimer(1);
             *seenDisabled = !owner->IsWindowEnabled();
+            // Disabling the owner leaves the window it owns (and its controls) taking input.
+            dialogEnabled = IsWindowEnabled() != FALSE;
+            buttonEnabled = GetDlgItem(IDOK) && GetDlgItem(IDOK)->IsWindowEnabled();
             EndDialog(IDOK);
         }
     } timed;
     timed.m_pParentWnd = &owner;
     timed.owner = ownerPtr;
     timed.seenDisabled = &ownerDisabledWhileOpen;
-    timed.onInit = [](StepDialog& d) { d.SetTimer(1, 1, nullptr); };
+    timed.onInit = [&timed](StepDialog& d) {
+        timed.okButton.Create(u"OK", WS_CHILD | WS_VISIBLE, CRect(5, 5, 80, 30), &d, IDOK);
+        d.SetTimer(1, 1, nullptr);
+    };
     EXPECT_EQ(timed.DoModal(), IDOK);
     EXPECT_TRUE(ownerDisabledWhileOpen);
+    EXPECT_TRUE(timed.dialogEnabled);
+    EXPECT_TRUE(timed.buttonEnabled);
     EXPECT_TRUE(owner.IsWindowEnabled());
 }
 

@@ -9,7 +9,9 @@
 #include "core/TextConvert.h"
 #include "lang/TextRes.h"
 #include "platform/LayeredWindow.h"
+#include "controls/TextFitter.h"
 #include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "web/DlgLiveRoom.h"
@@ -143,6 +145,64 @@ TEST_F(LiveRoomPopup, FoldButtonSwitchesAndAClickOnWatchNowWhileFoldedDoesNothin
     EXPECT_EQ(rc.Width(), 820);
     dlg.SendMessage(CDlgLiveRoom::kCloseMsg, 0, 0);
     EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+// Every text keeps its place: a long one is drawn smaller, and one that is cut even at the
+// smallest size has a tip with the whole text (Vietnamese labels, a long subject from the broker).
+TEST_F(LiveRoomPopup, TextsFitTheirPlacesOrCarryATipInEveryLanguage) {
+    const char* longSubject = "Gold and silver outlook for the week ahead, with the central banks' decisions";
+    int shrunk = 0;
+    for (int lang = 0; lang < 4; ++lang) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        for (const bool started : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "language " << lang << (started ? " started" : " folded"));
+            dlg.SetLiveInfo(started, started, Session("20:00", "21:00", longSubject));
+            if (!started) {
+                dlg.m_bFolded = TRUE;
+                dlg.ApplyFoldState();
+            }
+            dlg.ShowWindow(SW_SHOW);
+            platform::PumpPending();
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+            if (lang == 3)
+                platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(started ? "live_room_started_vi" : "live_room_folded_vi"));
+            const CDlgLiveRoom::Layout& l = dlg.GetLayout();
+            const CString subject = StringToCString(longSubject);
+            struct Label {
+                UINT_PTR id;
+                CString text;
+                CRect rect;
+                const CFont* font;
+            };
+            std::vector<Label> labels = {{11877, LANG_TEXT(11877), l.title, &dlg.TitleFont()}};
+            if (started) {
+                labels.push_back({11881, LANG_TEXT(11881), l.bannerTitle, &dlg.TitleFont()});
+                labels.push_back({11885, LANG_TEXT(11885), l.liveLabel, &dlg.TextFont()});
+                labels.push_back({1, subject, l.liveSubject, &dlg.TextFont()});
+                labels.push_back({11889, LANG_TEXT(11889), l.watchNow, &dlg.TextFont()});
+            } else {
+                labels.push_back({11897, LANG_TEXT(11897), l.startLabel, &dlg.TextFont()});
+                labels.push_back({11905, LANG_TEXT(11905), l.subjectLabel, &dlg.TextFont()});
+                labels.push_back({1, subject, l.subject, &dlg.TextFont()});
+            }
+            CClientDC dc(&dlg);
+            for (const Label& label : labels) {
+                LOGFONTW lf{};
+                label.font->GetLogFont(&lf);
+                const int full = std::abs(lf.lfHeight);
+                const int size = CTextFitter::FittingSize(dc, label.text, label.rect.Width(), lf, full);
+                CString tip;
+                if (dlg.Tips().GetSafeHwnd()) dlg.Tips().GetText(tip, &dlg, label.id);
+                if (size == 0) EXPECT_EQ(tip, label.text) << "cut without a tip: " << label.id;
+                else EXPECT_TRUE(tip.IsEmpty()) << "a tip on a whole text: " << label.id;
+                shrunk += size != 0 && size < full;
+            }
+            EXPECT_FALSE(dlg.Tips().GetSafeHwnd() == nullptr) << "the long subject is cut";
+        }
+    }
+    EXPECT_GT(shrunk, 0) << "some Vietnamese label is drawn smaller rather than cut";
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 }  // namespace

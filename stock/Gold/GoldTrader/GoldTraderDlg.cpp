@@ -303,7 +303,10 @@ TradeProxy CGoldTraderDlg::LoadProxy() const {
     TradeProxy p;
     p.type = setting.nType >= 0 && setting.nType <= 2 ? setting.nType : 0;
     p.host = setting.Addr;
-    p.port = static_cast<std::uint16_t>(setting.Port);
+    // A typed port past 65535 would wrap round to another port: the proxy connect fails instead.
+    const bool portOk = setting.Port > 0 && setting.Port <= 65535;
+    if (p.type != 0 && !portOk) WriteLog(LOG_LEVEL_WARNING, u"proxy port %d out of range", setting.Port);
+    p.port = portOk ? static_cast<std::uint16_t>(setting.Port) : 0;
     p.user = setting.Name;
     p.password = setting.Password;
     return p;
