@@ -214,6 +214,11 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_tick.LoadSubIndicatorHabits();
     m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
+    m_tradeWnd.m_pPriceWnd = &m_priceWnd;
+    m_tradeWnd.m_pMarketWnd = &m_marketWnd;
+    m_tradeWnd.m_pLastWnd = &m_columnTicks;
+    m_screen.AddWnd(&m_columnLine, nullptr, FALSE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_tradeWnd, nullptr, FALSE, RECT{0, 0, 0, 0});
     SetUserTimeZone(GetUserTimeZone());
     RegisterWithStores(true);
     PostMessage(WM_KLINEVIEW_INIT, 0, 0);
@@ -260,17 +265,92 @@ void CKLineView::RecalcLayout() {
         m_screen.ShowWnd(&m_switch, s);
         m_screen.ShowWnd(&m_stripLine, s);
     }
+    // The title bar spans the view; the charts and their strip give the quote column its width.
+    const bool column = IsQuoteColumnShown();
+    const int CW = column ? W - QuoteColumnWidth() - 1 : W;
+    m_screen.ShowWnd(&m_tradeWnd, column ? TRUE : FALSE);
+    m_screen.ShowWnd(&m_columnLine, column ? TRUE : FALSE);
+    if (column) {
+        m_screen.MoveWnd(&m_columnLine, RECT{CW, 25 * t, CW + 1, H});
+        m_screen.MoveWnd(&m_tradeWnd, RECT{CW + 1, 25 * t, W, H});
+    }
     m_screen.MoveWnd(&m_title, RECT{0, 0, W, 24});
     m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
-    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, W, H - 17});
-    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, W, H + t - 17 * s});
-    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, W, H + t - 17 * s});
-    m_screen.MoveWnd(&m_tick, RECT{0, 25 * t, W, H + t - 17 * s});
-    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, W, H});
+    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, CW, H - 17});
+    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, CW, H + t - 17 * s});
+    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, CW, H + t - 17 * s});
+    m_screen.MoveWnd(&m_tick, RECT{0, 25 * t, CW, H + t - 17 * s});
+    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, CW, H});
+    SyncQuoteColumn();
     m_title.RefreshControls();
     m_kline.Redraw();
     m_fenshi.Redraw();
     m_tick.Redraw();
+}
+
+int CKLineView::QuoteColumnWidth() { return CTextRes::GetInstance()->GetLangType() == 3 ? 300 : 240; }
+
+bool CKLineView::IsQuoteColumnShown() const {
+    if (!m_bInfoBar || m_nChartType == CT_NONE || m_nChartType == CT_TICK_LIST || !m_screen.GetSafeHwnd()) return false;
+    CRect c;
+    m_screen.GetClientRect(&c);
+    return c.Width() >= QuoteColumnWidth() + 1 + kMinChartWidth;
+}
+
+void CKLineView::SyncQuoteColumn() {
+    if (!m_nProduct || m_nProduct == m_nColumnProduct || !IsQuoteColumnShown()) return;
+    m_nColumnProduct = m_nProduct;
+    m_priceWnd.SetProduct(m_nProduct);
+    m_marketWnd.SetProduct(m_nProduct);
+    m_columnTicks.SetProduct(m_nProduct);
+    m_priceWnd.SetActive(1);
+    m_marketWnd.SetActive(1);
+    m_columnTicks.SetActive(TRUE);
+    // The ladder's and the table's heights follow the product's market kind.
+    m_tradeWnd.RecalcLayout();
+}
+
+void CKLineView::RelayToQuoteColumn(int kind, int id) {
+    if (!m_nColumnProduct) return;
+    switch (kind) {
+        case DU_PRODUCT:
+        case 4:
+        case DU_ALL_QUOTES:
+            m_priceWnd.UpdateData(id, 0);
+            m_marketWnd.UpdateData(id, 0);
+            if (kind == DU_ALL_QUOTES) m_columnTicks.UpdateData(id, 0);
+            break;
+        case DU_DETAIL:
+        case DU_DETAIL_TICK:
+            m_columnTicks.UpdateData(id, 0);
+            break;
+        case DU_BUYSELL:
+            m_priceWnd.UpdateData(id, 0);
+            break;
+        case DU_CONFIG:
+            m_priceWnd.Repaint();
+            m_priceWnd.ApplyTheme();
+            m_marketWnd.BuildItems();
+            break;
+        case DU_LANGUAGE:
+            m_priceWnd.RefreshLevels();
+            m_priceWnd.Repaint();
+            m_marketWnd.BuildItems();
+            RecalcLayout();  // the column's width follows the language
+            break;
+        case DU_BOURSE_CLEARED:
+            m_priceWnd.UpdateData(m_nProduct, 1);
+            m_marketWnd.UpdateData(m_nProduct, 1);
+            m_columnTicks.UpdateData(m_nProduct, 1);
+            break;
+        default:
+            return;
+    }
+    if (kind == DU_CONFIG || kind == DU_LANGUAGE)
+        for (CVirtualWnd* w : {static_cast<CVirtualWnd*>(&m_marketWnd), static_cast<CVirtualWnd*>(&m_columnTicks),
+                               static_cast<CVirtualWnd*>(&m_columnLine), static_cast<CVirtualWnd*>(&m_tradeWnd.m_topBorder),
+                               static_cast<CVirtualWnd*>(&m_tradeWnd.m_bottomBorder)})
+            m_screen.InvalidateWnd(0, w);
 }
 
 void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
@@ -308,6 +388,7 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_tick.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
     m_tick.UpdateInfoBox();
     m_tick.Redraw();
+    SyncQuoteColumn();
 }
 
 void CKLineView::ChangeProduct(int id, int key) {
@@ -332,6 +413,7 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
     m_title.SetProduct(product);
     m_title.RefreshControls();
+    SyncQuoteColumn();
 }
 
 void CKLineView::StepProduct(bool next) {
@@ -853,6 +935,7 @@ void CKLineView::ShowContextMenu(int x, int y) {
 
 LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
     const int id = static_cast<int>(lParam);
+    RelayToQuoteColumn(kind, id);
     switch (kind) {
         case DU_PRODUCT:
         case 4:
