@@ -200,6 +200,11 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_tradeLines.LoadShowMode(m_nChartNumber);
     for (int k = DCK_KLINE; k < DCK_COUNT; ++k)
         for (int p = 0; p < 5; ++p) GetLineMgr(k, p).SetNotifyWnd(m_hWnd);
+    // The column's grip first: the first pane added is the top one, for the pointer and the paint.
+    m_columnSplitter.m_nOrientation = 1;
+    m_columnSplitter.m_nID = 1;
+    m_columnSplitter.m_pHandler = this;
+    m_screen.AddWnd(&m_columnSplitter, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_title, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_titleLine, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
@@ -270,9 +275,15 @@ void CKLineView::RecalcLayout() {
     const int CW = column ? W - QuoteColumnWidth() - 1 : W;
     m_screen.ShowWnd(&m_tradeWnd, column ? TRUE : FALSE);
     m_screen.ShowWnd(&m_columnLine, column ? TRUE : FALSE);
+    m_screen.ShowWnd(&m_columnSplitter, column ? TRUE : FALSE);
     if (column) {
         m_screen.MoveWnd(&m_columnLine, RECT{CW, 25 * t, CW + 1, H});
         m_screen.MoveWnd(&m_tradeWnd, RECT{CW + 1, 25 * t, W, H});
+        // A five-pixel grip over the border, dragged between the charts' and the column's least widths.
+        m_screen.MoveWnd(&m_columnSplitter, RECT{CW - 2, 25 * t, CW + 3, H});
+        // (The grip follows the pointer's place in it, centred: its limits are offsets of that place.)
+        m_columnSplitter.m_nLowerLimit = std::min(0, kMinChartWidth - CW) + 2;
+        m_columnSplitter.m_nUpperLimit = std::max(0, W - 1 - kMinColumnWidth - CW) + 2;
     }
     m_screen.MoveWnd(&m_title, RECT{0, 0, W, 24});
     m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
@@ -288,13 +299,32 @@ void CKLineView::RecalcLayout() {
     m_tick.Redraw();
 }
 
-int CKLineView::QuoteColumnWidth() { return CTextRes::GetInstance()->GetLangType() == 3 ? 300 : 240; }
+int CKLineView::PreferredColumnWidth() const {
+    const int saved = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"QuoteColumnWidth", 0);
+    if (saved >= kMinColumnWidth) return saved;
+    return CTextRes::GetInstance()->GetLangType() == 3 ? 300 : 240;
+}
+
+int CKLineView::QuoteColumnWidth() const {
+    if (!m_screen.GetSafeHwnd()) return 0;
+    CRect c;
+    m_screen.GetClientRect(&c);
+    return std::min(PreferredColumnWidth(), c.Width() - 1 - kMinChartWidth);
+}
 
 bool CKLineView::IsQuoteColumnShown() const {
     if (!m_bInfoBar || m_nChartType == CT_NONE || m_nChartType == CT_TICK_LIST || !m_screen.GetSafeHwnd()) return false;
+    return QuoteColumnWidth() >= kMinColumnWidth;
+}
+
+void CKLineView::OnSplitterMoved(UINT) {
+    if (!m_screen.GetSafeHwnd()) return;
     CRect c;
     m_screen.GetClientRect(&c);
-    return c.Width() >= QuoteColumnWidth() + 1 + kMinChartWidth;
+    const int border = m_screen.GetWndRect(&m_columnSplitter).left + 2;
+    const int width = std::clamp(c.Width() - 1 - border, kMinColumnWidth, std::max(kMinColumnWidth, c.Width() - 1 - kMinChartWidth));
+    CUserUsageHabit::GetInstance()->SetChartInt(m_nChartNumber, u"QuoteColumnWidth", width);
+    RecalcLayout();
 }
 
 void CKLineView::SyncQuoteColumn() {

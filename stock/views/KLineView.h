@@ -23,6 +23,7 @@
 #include "dlg/DlgDrawTool.h"
 #include "controls/VirtualBorderWnd.h"
 #include "controls/VirtualScreen.h"
+#include "controls/VirtualSplitterWnd.h"
 #include "views/BusinessWnd.h"
 #include "views/LayoutManager.h"
 
@@ -35,7 +36,7 @@ constexpr UINT WM_KLINEVIEW_INIT = 4355;
 // (its size first), then the intraday and tick chart states (sizes 0 here).
 struct KLinePaneRecord : KLineProductRecord {};
 
-class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost {
+class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost, public CVirtualSplitterWndEventHandler {
 public:
     CKLineView();
     ~CKLineView() override;
@@ -144,10 +145,16 @@ public:
     int IsInfoBarOn() const { return m_bInfoBar; }
     // The quote column (price ladder, statistics table, tick list) stands at the view's right edge
     // while the information bar is on and the view leaves the charts room beside it.
-    // Vietnamese labels are longer: the column gives them room rather than overlap the values.
-    static int QuoteColumnWidth();
+    // The width the user dragged the column to (kept per chart number), else the default, wider
+    // for the longer Vietnamese labels.
+    int PreferredColumnWidth() const;
+    // The column's width in this view now: the preferred width, narrowed to leave the charts room.
+    int QuoteColumnWidth() const;
     static constexpr int kMinChartWidth = 300;
+    static constexpr int kMinColumnWidth = 200;
     bool IsQuoteColumnShown() const;
+    CVirtualSplitterWnd& GetColumnSplitter() { return m_columnSplitter; }
+    void OnSplitterMoved(UINT id) override;
     CTradeWnd& GetQuoteColumn() { return m_tradeWnd; }
     CPriceWnd& GetPriceWnd() { return m_priceWnd; }
     CMarketWnd& GetMarketWnd() { return m_marketWnd; }
@@ -185,6 +192,7 @@ private:
     CFenBiWnd m_columnTicks;
     CTradeWnd m_tradeWnd;
     CVirtualBorderWnd m_columnLine;
+    CVirtualSplitterWnd m_columnSplitter;
     int m_nColumnProduct = 0;
     CKlineTradeLineMgr m_tradeLines;
     CKLineDrawChart m_drawChart;

@@ -10,6 +10,7 @@
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/TestInput.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -20,7 +21,12 @@ protected:
     std::unique_ptr<ChartHost> page;
     std::unique_ptr<CKLineView> view;
 
+    void SetUp() override {
+        ChartFixture::SetUp();
+        CUserUsageHabit::GetInstance()->SetChartInt(1, u"QuoteColumnWidth", 0);  // the default width
+    }
     void TearDown() override {
+        CUserUsageHabit::GetInstance()->SetChartInt(1, u"QuoteColumnWidth", 0);
         platform::SetPopupMenuHook(nullptr);
         CTextRes::GetInstance()->SetLangType(0);
         view.reset();
@@ -324,7 +330,8 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     ASSERT_TRUE(v->IsInfoBarOn());
     ASSERT_TRUE(v->IsQuoteColumnShown());
     const RECT column = s.GetWndRect(&v->GetQuoteColumn());
-    EXPECT_EQ(column.left, 900 - CKLineView::QuoteColumnWidth());
+    EXPECT_EQ(column.left, 900 - v->QuoteColumnWidth());
+    EXPECT_EQ(v->QuoteColumnWidth(), 240);
     EXPECT_EQ(column.right, 900);
     EXPECT_EQ(column.top, 25);
     EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, column.left - 1);
@@ -369,6 +376,39 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     CKLineView* narrow = MakeView(500, 400);
     EXPECT_FALSE(narrow->IsQuoteColumnShown());
     EXPECT_EQ(narrow->GetScreen().GetWndRect(&narrow->GetKLineWnd()).right, 500);
+}
+
+// The column's left edge is dragged between the charts' and the column's least widths; the width
+// is kept for the chart number and narrowed where a view leaves the charts less room.
+TEST_F(ChartPanelsTest, QuoteColumnEdgeDragSetsItsWidth) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    CKLineView* v = MakeView(900, 500);
+    CVirtualSplitterWnd& grip = v->GetColumnSplitter();
+    ASSERT_TRUE(v->GetScreen().IsWndShown(&grip));
+    struct Case {
+        int drag, width;
+    } cases[] = {{-100, 340}, {60, 280}, {-1000, 900 - 1 - CKLineView::kMinChartWidth}, {1000, CKLineView::kMinColumnWidth}};
+    for (const Case& c : cases) {
+        // Pressed in its middle, moved, released, as the screen hands the pointer over.
+        grip.OnLButtonDown(2, 10);
+        grip.OnMouseMove(2 + c.drag, 10);
+        grip.OnLButtonUp(2 + c.drag, 10);
+        EXPECT_EQ(v->QuoteColumnWidth(), c.width) << c.drag;
+        EXPECT_EQ(v->GetScreen().GetWndRect(&v->GetKLineWnd()).right, 900 - c.width - 1) << c.drag;
+        EXPECT_EQ(habit->GetChartInt(1, u"QuoteColumnWidth", 0), c.width);
+    }
+    // The same through the window's mouse input: the grip lies over the border, above the chart.
+    using namespace platform::testinput;
+    const HWND h = v->GetScreen().GetSafeHwnd();
+    const int border = 900 - v->QuoteColumnWidth() - 1;
+    SendMouse(h, Mouse::Move, Button::None, CPoint(border, 200), 0);
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(border, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(border - 150, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(border - 150, 200), 0);
+    platform::PumpPending();
+    ASSERT_EQ(v->QuoteColumnWidth(), 350);
+    EXPECT_EQ(MakeView(900, 500)->QuoteColumnWidth(), 350) << "the next view of that chart number";
+    EXPECT_EQ(MakeView(600, 500)->QuoteColumnWidth(), 600 - 1 - CKLineView::kMinChartWidth) << "narrowed for the charts";
 }
 
 // The column in both skins and all four languages (PNGs), with the ladder's and table's ground in
