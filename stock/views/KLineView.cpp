@@ -949,6 +949,8 @@ void CKLineView::ShowContextMenu(int x, int y) {
     CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(menu, 33371, MF_BYCOMMAND | (m_kline.m_bReverse ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8004, MF_BYCOMMAND | (m_tradeLines.GetShowMode() ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 50232, MF_BYCOMMAND | (m_bStrip ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 33350, MF_BYCOMMAND | (m_bInfoBar ? MF_CHECKED : MF_UNCHECKED));
     const int* opt = CConfig::GetInstance()->m_aOptions;
     CheckMenuItem(menu, 8001, MF_BYCOMMAND | (opt[17] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8002, MF_BYCOMMAND | (opt[18] ? MF_CHECKED : MF_UNCHECKED));

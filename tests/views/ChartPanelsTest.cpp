@@ -355,8 +355,17 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     v->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, id + 1);
     EXPECT_FLOAT_EQ(ladder.Quote().quote.price, 2003.5f) << "another product's notice";
 
-    // "Information bar" switches the column off; the charts take the whole width; the record keeps it.
-    EXPECT_TRUE(v->RunCommand(33350));
+    // "Information bar" in the chart's menu (ticked while on) switches the column off; the charts
+    // take the whole width; the record keeps it.
+    UINT state = 0;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        state = GetMenuState(m, 33350, MF_BYCOMMAND);
+        return 33350u;
+    });
+    v->ShowContextMenu(100, 100);
+    platform::SetPopupMenuHook(nullptr);
+    ASSERT_NE(state, static_cast<UINT>(-1)) << "the menu offers the information bar";
+    EXPECT_TRUE(state & MF_CHECKED);
     EXPECT_FALSE(v->IsQuoteColumnShown());
     EXPECT_FALSE(s.IsWndShown(&v->GetQuoteColumn()));
     EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, 900);
