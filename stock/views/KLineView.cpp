@@ -341,7 +341,8 @@ void CKLineView::SyncQuoteColumn() {
 }
 
 void CKLineView::RelayToQuoteColumn(int kind, int id) {
-    if (!m_nColumnProduct) return;
+    // A skin or language change repaints the column even before it has a product.
+    if (!m_nColumnProduct && kind != DU_CONFIG && kind != DU_LANGUAGE) return;
     switch (kind) {
         case DU_PRODUCT:
         case 4:

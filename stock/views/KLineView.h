@@ -150,7 +150,7 @@ public:
     int PreferredColumnWidth() const;
     // The column's width in this view now: the preferred width, narrowed to leave the charts room.
     int QuoteColumnWidth() const;
-    static constexpr int kMinChartWidth = 300;
+    static constexpr int kMinChartWidth = 480;
     static constexpr int kMinColumnWidth = 200;
     bool IsQuoteColumnShown() const;
     CVirtualSplitterWnd& GetColumnSplitter() { return m_columnSplitter; }

@@ -417,7 +417,7 @@ TEST_F(ChartPanelsTest, QuoteColumnEdgeDragSetsItsWidth) {
     platform::PumpPending();
     ASSERT_EQ(v->QuoteColumnWidth(), 350);
     EXPECT_EQ(MakeView(900, 500)->QuoteColumnWidth(), 350) << "the next view of that chart number";
-    EXPECT_EQ(MakeView(600, 500)->QuoteColumnWidth(), 600 - 1 - CKLineView::kMinChartWidth) << "narrowed for the charts";
+    EXPECT_EQ(MakeView(800, 500)->QuoteColumnWidth(), 800 - 1 - CKLineView::kMinChartWidth) << "narrowed for the charts";
 }
 
 // The column in both skins and all four languages (PNGs), with the ladder's and table's ground in
@@ -459,6 +459,25 @@ TEST_F(ChartPanelsTest, QuoteColumnDrawsInBothSkinsAndEveryLanguage) {
             platform::RenderWindowToPng(v->GetScreen().GetSafeHwnd(), std::string(dir) + "/" + l.file);
         }
     }
+    SetSkin(0);
+
+    // A view without a product yet: a skin switch repaints its empty column in the new skin.
+    page = std::make_unique<ChartHost>(902, 502);
+    view = std::make_unique<CKLineView>();
+    ASSERT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+    view->MoveWindow(CRect(0, 0, 902, 502));
+    view->SwitchChartType(CT_KLINE);
+    platform::PumpPending();
+    ASSERT_TRUE(view->IsQuoteColumnShown());
+    platform::WindowImage before, after;
+    ASSERT_TRUE(platform::RenderWindow(view->GetScreen().GetSafeHwnd(), before));
+    SetSkin(1);
+    view->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    platform::PumpPending();
+    ASSERT_TRUE(platform::RenderWindow(view->GetScreen().GetSafeHwnd(), after));
+    const RECT column = view->GetScreen().GetWndRect(&view->GetQuoteColumn());
+    EXPECT_EQ(before.Pixel(column.right - 3, column.top + 45), 0x1A1A1Au);
+    EXPECT_EQ(after.Pixel(column.right - 3, column.top + 45), 0xF7F7F7u);
     SetSkin(0);
 }
 
