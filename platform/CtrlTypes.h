@@ -248,6 +248,10 @@ constexpr UINT UDM_SETRANGE32 = WM_USER + 111;
 constexpr UINT UDM_GETRANGE32 = WM_USER + 112;
 constexpr UINT UDM_SETPOS32 = WM_USER + 113;
 constexpr UINT UDM_GETPOS32 = WM_USER + 114;
+
+// Toolbar buttons: wParam the button's command, lParam nonzero to press.
+constexpr UINT TB_PRESSBUTTON = WM_USER + 3;
+constexpr UINT TB_ISBUTTONPRESSED = WM_USER + 12;
 constexpr UINT UDN_FIRST = static_cast<UINT>(-721);
 constexpr UINT UDN_DELTAPOS = UDN_FIRST - 1;
 struct NMUPDOWN {

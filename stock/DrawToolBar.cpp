@@ -1,10 +1,12 @@
 #include "DrawToolBar.h"
 
+#include "chart/DrawLineTypes.h"
 #include "core/Config.h"
 #include "core/TraceLog.h"
 #include "dlg/DlgDrawTool.h"
 #include "lang/TextRes.h"
 #include "outside/control/ImageObj.h"
+#include "platform/CtrlTypes.h"
 #include "platform/Dc.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
@@ -19,10 +21,19 @@ CDrawToolBar::~CDrawToolBar() {
 
 UINT CDrawToolBar::Command(int index) { return CDlgDrawTool::ToolCommand(index); }
 
-CString CDrawToolBar::TipText(UINT command) {
+int CDrawToolBar::IndexOfCommand(UINT command) {
     const int index = command == 729 ? 28 : static_cast<int>(command) - 699;
-    if (index < 0 || index >= kTools || Command(index) != command) return CString();
-    return LANG_TEXT(CDlgDrawTool::ToolNameId(index));
+    return index >= 0 && index < kTools && Command(index) == command ? index : -1;
+}
+
+CString CDrawToolBar::TipText(UINT command) {
+    const int index = IndexOfCommand(command);
+    return index < 0 ? CString() : LANG_TEXT(CDlgDrawTool::ToolNameId(index));
+}
+
+bool CDrawToolBar::IsButtonDown(UINT command) const {
+    const int index = IndexOfCommand(command);
+    return index >= 0 && m_bDown[index];
 }
 
 CRect CDrawToolBar::ButtonRect(int index) {
@@ -40,7 +51,7 @@ BOOL CDrawToolBar::CreateBar(CWnd* frame, std::function<void()> onClose) {
     if (GetSafeHwnd()) return TRUE;
     m_pFrame = frame;
     m_onClose = std::move(onClose);
-    if (!CreateEx(WS_EX_TOOLWINDOW, u"KvzDrawToolBar", LANG_TEXT(15712).GetString(),
+    if (!CreateEx(WS_EX_TOOLWINDOW, kDrawToolBarClass, LANG_TEXT(15712).GetString(),
                   WS_POPUP | WS_BORDER | WS_CLIPCHILDREN, CRect(0, 0, kWidth, kHeight), frame, 0)) {
         WriteLog(LOG_LEVEL_WARNING, u"cmainframe createtooldrawline fail...");
         return FALSE;
@@ -110,13 +121,16 @@ void CDrawToolBar::OnPaint() {
     dc.SelectObject(op);
     for (int i = 0; i < kTools; ++i) {
         const CRect r = ButtonRect(i);
-        if (i == m_nHover || i == m_nPressed) {
+        const bool down = i == m_nPressed || m_bDown[i];
+        if (i == m_nHover || down) {
             CRect f = r;
             f.DeflateRect(1, 1);
             dc.FillSolidRect(&f, m_crFrame);
+            // A button held down keeps a sunken edge, so it reads as switched on without the mouse.
+            if (m_bDown[i]) dc.Draw3dRect(&f, m_crText, m_crBack);
         }
         CRect icon(r.left + 2, r.top + 2, r.right - 2, r.bottom - 2);
-        if (m_images[i] && m_images[i]->IsValid()) m_images[i]->DrawPng(&dc, icon, i == m_nPressed ? 1 : 0);
+        if (m_images[i] && m_images[i]->IsValid()) m_images[i]->DrawPng(&dc, icon, down ? 1 : 0);
     }
 }
 
@@ -167,6 +181,17 @@ BOOL CDrawToolBar::PreTranslateMessage(MSG* msg) {
 }
 
 LRESULT CDrawToolBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TB_PRESSBUTTON || message == TB_ISBUTTONPRESSED) {
+        const int index = IndexOfCommand(static_cast<UINT>(wParam));
+        if (index < 0) return FALSE;
+        if (message == TB_ISBUTTONPRESSED) return m_bDown[index] ? TRUE : FALSE;
+        const bool down = LOWORD(lParam) != 0;
+        if (m_bDown[index] != down) {
+            m_bDown[index] = down;
+            Invalidate();
+        }
+        return TRUE;
+    }
     if (message == WM_SETTEXT) {
         const CString text = LANG_TEXT(15712);
         return CWnd::WindowProc(message, wParam, reinterpret_cast<LPARAM>(text.GetString()));

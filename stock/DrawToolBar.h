@@ -1,6 +1,7 @@
 // The frame's floating bar of the 29 drawing tools, three to a row under a caption band that
 // always reads "画线工具" (its language's text). A click sends the tool's command to the frame,
-// which hands it to the active chart; closing the bar hides it and tells its owner.
+// which hands it to the active chart; closing the bar hides it and tells its owner. Its buttons
+// answer TB_PRESSBUTTON, so the chart can keep the calendar button in step with the calendar.
 #pragma once
 
 #include <functional>
@@ -32,6 +33,10 @@ public:
     static CRect ButtonRect(int index);
     static CRect CloseRect() { return CRect(kWidth - 18, 3, kWidth - 4, 17); }
     int HitButton(CPoint client) const;
+    // The button of a command, or -1; a button held down by TB_PRESSBUTTON (the calendar's, 719,
+    // follows the K-line calendar) shows pressed until released the same way.
+    static int IndexOfCommand(UINT command);
+    bool IsButtonDown(UINT command) const;
     void ApplySkin();
     void ReloadTexts();
 
@@ -50,6 +55,7 @@ private:
     std::function<void()> m_onClose;
     int m_nPressed = -1;
     int m_nHover = -1;
+    bool m_bDown[kTools] = {};
     COLORREF m_crBack = 0, m_crFrame = 0, m_crText = 0;
     CImageObj* m_images[kTools] = {};
     CFont m_font;

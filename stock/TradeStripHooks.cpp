@@ -2,6 +2,7 @@
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgTradeMZSM.h"
+#include "chart/PriceWnd.h"
 #include "chart/TradeWndEx.h"
 #include "platform/WinApp.h"
 
@@ -14,5 +15,9 @@ void InstallTradeStripActions() {
     a.disclaimer = [] {
         CDlgTradeMZSM dlg(AfxGetMainWnd());
         return static_cast<int>(dlg.DoModal());
+    };
+    // The K-line view's price ladder opens the same order window for the side clicked.
+    CPriceWnd::Actions().openOrder = [](int productId, int side) {
+        CGoldTrade::GetInstance()->OpenOrderWindow(productId, side, 0);
     };
 }

@@ -81,6 +81,18 @@ def _spin(Canvas, up):
     return c
 
 
+def _ladder_button(Canvas, dark):
+    # A price-ladder button: three 54x20 frames (normal, hovered, pressed) on the key colour.
+    faces = ([(0x2A, 0x2A, 0x2A, 255), (0x3E, 0x4A, 0x5E, 255), (0x1E, 0x32, 0x52, 255)] if dark else
+             [(0xE6, 0xE6, 0xE6, 255), (0xD2, 0xDE, 0xF2, 255), (0xB4, 0xC8, 0xEA, 255)])
+    edge = (0x50, 0x50, 0x50, 255) if dark else (0xB8, 0xB8, 0xB8, 255)
+    c = Canvas(54, 60, MAGENTA)
+    for f, face in enumerate(faces):
+        c.round_rect(1, f * 20 + 1, 53, f * 20 + 19, edge, 3)
+        c.round_rect(2, f * 20 + 2, 52, f * 20 + 18, face, 3)
+    return c
+
+
 def resources(Canvas):
     out = []
     # Tick lists: up and down arrows (drawn 7x13), the filter button and its pressed picture.
@@ -105,4 +117,7 @@ def resources(Canvas):
     out.append(("BITMAP", 702, _price_back(Canvas, False, True)))
     out.append(("BITMAP", 690, _spin(Canvas, True)))
     out.append(("BITMAP", 689, _spin(Canvas, False)))
+    # The price ladder's level buttons: black skin 442, white skin 580.
+    out.append(("BITMAP", 442, _ladder_button(Canvas, True)))
+    out.append(("BITMAP", 580, _ladder_button(Canvas, False)))
     return out

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 double PointDistance(int px, int py, int x, int y) {
     const double dx = px - x, dy = py - y;
@@ -72,15 +73,35 @@ COLORREF Colour(int e) {
     return e >= 0 && e < kSchemeColours ? CConfig::GetInstance()->m_aColours[e] : 0;
 }
 
-FontScope::FontScope(CDC* dc, int index) : m_dc(dc) {
+LOGFONTW ChartFont(int index) {
     LOGFONTW lf = CConfig::GetInstance()->m_aFonts[index];
     if (lf.lfHeight == 0) {
         lf.lfHeight = -12;
         lf.lfWeight = 600;
         lf.lfCharSet = 134;
     }
+    return lf;
+}
+
+FontScope::FontScope(CDC* dc, int index) : m_dc(dc) {
+    const LOGFONTW lf = ChartFont(index);
     m_font.CreateFontIndirect(&lf);
     m_old = dc->SelectObject(&m_font);
+}
+
+FontScope::FontScope(CDC* dc, int index, const CString& fitText, int fitWidth) : m_dc(dc) {
+    LOGFONTW lf = ChartFont(index);
+    m_font.CreateFontIndirect(&lf);
+    m_old = dc->SelectObject(&m_font);
+    // Down to 8 pixels at most; a text that still does not fit is cut by its box.
+    while (std::abs(lf.lfHeight) > 8 && dc->GetTextExtent(fitText).cx > fitWidth) {
+        lf.lfHeight += lf.lfHeight < 0 ? 1 : -1;
+        lf.lfWidth = 0;
+        dc->SelectObject(m_old);
+        m_font.DeleteObject();
+        m_font.CreateFontIndirect(&lf);
+        dc->SelectObject(&m_font);
+    }
 }
 
 void Tag(CDC* dc, const RECT& r, const CString& text, UINT align) {

@@ -28,10 +28,15 @@ inline COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); 
 // the charts follow the skin even before a scheme was applied.
 COLORREF Colour(int e);
 
-// A chart font of the configuration selected into a DC for the scope.
+// Chart font `index` of the configuration (a 12-pixel semi-bold face where it is unset).
+LOGFONTW ChartFont(int index);
+
+// A chart font of the configuration selected into a DC for the scope; with `fitText` and
+// `fitWidth` the font shrinks until the text fits that width.
 class FontScope {
 public:
     FontScope(CDC* dc, int index);
+    FontScope(CDC* dc, int index, const CString& fitText, int fitWidth);
     ~FontScope() { m_dc->SelectObject(m_old); }
     FontScope(const FontScope&) = delete;
     FontScope& operator=(const FontScope&) = delete;

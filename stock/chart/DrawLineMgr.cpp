@@ -14,11 +14,13 @@
 #include "core/XmlDoc.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
+#include "platform/CtrlTypes.h"
 #include "platform/Cursor.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
+#include "platform/WinApp.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -736,12 +738,33 @@ void CDrawLineMgr::ApplyTheme() {
     Repaint();
 }
 
+namespace {
+
+// The calendar button lives on the main window's own drawing-tool bar; a program without that bar
+// (or without a main window) simply has no button to move.
+void PressCalendarButton(bool press) {
+    CWnd* main = AfxGetMainWnd();
+    if (!main || !main->GetSafeHwnd()) return;
+    const HWND owner = main->GetSafeHwnd();
+    EnumWindows([&](HWND h) {
+        char16_t name[64] = {};
+        if (GetWindow(h, GW_OWNER) != owner || GetClassNameW(h, name, 64) <= 0) return TRUE;
+        if (CString(name) != kDrawToolBarClass) return TRUE;
+        ::SendMessage(h, TB_PRESSBUTTON, 719, press ? 1 : 0);
+        return FALSE;
+    });
+}
+
+}  // namespace
+
 void CDrawLineMgr::ToggleCalendar() {
     if (CalendarShown) {
         CalendarShown = 0;
+        PressCalendarButton(false);
     } else {
         CalendarShown = 1;
         CalendarTime = 0;
+        PressCalendarButton(true);
     }
     Repaint();
 }

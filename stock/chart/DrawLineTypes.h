@@ -94,6 +94,8 @@ void FreeDrawCursors();
 // K-line calendar box.
 extern int CalendarShown;
 extern std::int64_t CalendarTime;
+// Window class of the main frame's drawing-tool bar, whose calendar button follows the calendar.
+inline constexpr const char16_t* kDrawToolBarClass = u"KvzDrawToolBar";
 
 // Kinds placed by one click.
 bool IsOneAnchorKind(int code);

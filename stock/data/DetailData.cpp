@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "core/MyAutoLock.h"
@@ -90,10 +91,14 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
                     e.newestServer = r->first;
                     break;
                 }
+            // Walk the sorted series down from the newest server tick while the indices run on
+            // without a gap (a look-up per index made every delivery cost n log n).
             std::uint32_t low = e.newestServer;
-            while (low > 0) {
-                auto p = e.ticks.find(low - 1);
-                if (p == e.ticks.end() || p->second.index != 0) break;
+            auto p = e.ticks.find(low);
+            while (low > 0 && p != e.ticks.end() && p != e.ticks.begin()) {
+                const auto prev = std::prev(p);
+                if (prev->first != low - 1 || prev->second.index != 0) break;
+                p = prev;
                 --low;
             }
             e.firstContinuous = low;

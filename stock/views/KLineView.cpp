@@ -200,6 +200,11 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_tradeLines.LoadShowMode(m_nChartNumber);
     for (int k = DCK_KLINE; k < DCK_COUNT; ++k)
         for (int p = 0; p < 5; ++p) GetLineMgr(k, p).SetNotifyWnd(m_hWnd);
+    // The column's grip first: the first pane added is the top one, for the pointer and the paint.
+    m_columnSplitter.m_nOrientation = 1;
+    m_columnSplitter.m_nID = 1;
+    m_columnSplitter.m_pHandler = this;
+    m_screen.AddWnd(&m_columnSplitter, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_title, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_titleLine, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
@@ -214,6 +219,11 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_tick.LoadSubIndicatorHabits();
     m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
+    m_tradeWnd.m_pPriceWnd = &m_priceWnd;
+    m_tradeWnd.m_pMarketWnd = &m_marketWnd;
+    m_tradeWnd.m_pLastWnd = &m_columnTicks;
+    m_screen.AddWnd(&m_columnLine, nullptr, FALSE, RECT{0, 0, 0, 0});
+    m_screen.AddWnd(&m_tradeWnd, nullptr, FALSE, RECT{0, 0, 0, 0});
     SetUserTimeZone(GetUserTimeZone());
     RegisterWithStores(true);
     PostMessage(WM_KLINEVIEW_INIT, 0, 0);
@@ -260,17 +270,118 @@ void CKLineView::RecalcLayout() {
         m_screen.ShowWnd(&m_switch, s);
         m_screen.ShowWnd(&m_stripLine, s);
     }
+    // The title bar spans the view; the charts and their strip give the quote column its width.
+    const bool column = IsQuoteColumnShown();
+    const int CW = column ? W - QuoteColumnWidth() - 1 : W;
+    m_screen.ShowWnd(&m_tradeWnd, column ? TRUE : FALSE);
+    m_screen.ShowWnd(&m_columnLine, column ? TRUE : FALSE);
+    m_screen.ShowWnd(&m_columnSplitter, column ? TRUE : FALSE);
+    if (column) {
+        m_screen.MoveWnd(&m_columnLine, RECT{CW, 25 * t, CW + 1, H});
+        m_screen.MoveWnd(&m_tradeWnd, RECT{CW + 1, 25 * t, W, H});
+        // A five-pixel grip over the border, dragged between the charts' and the column's least widths.
+        m_screen.MoveWnd(&m_columnSplitter, RECT{CW - 2, 25 * t, CW + 3, H});
+        // (The grip follows the pointer's place in it, centred: its limits are offsets of that place.)
+        m_columnSplitter.m_nLowerLimit = std::min(0, kMinChartWidth - CW) + 2;
+        m_columnSplitter.m_nUpperLimit = std::max(0, W - 1 - kMinColumnWidth - CW) + 2;
+    }
     m_screen.MoveWnd(&m_title, RECT{0, 0, W, 24});
     m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
-    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, W, H - 17});
-    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, W, H + t - 17 * s});
-    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, W, H + t - 17 * s});
-    m_screen.MoveWnd(&m_tick, RECT{0, 25 * t, W, H + t - 17 * s});
-    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, W, H});
+    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, CW, H - 17});
+    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, CW, H + t - 17 * s});
+    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, CW, H + t - 17 * s});
+    m_screen.MoveWnd(&m_tick, RECT{0, 25 * t, CW, H + t - 17 * s});
+    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, CW, H});
+    SyncQuoteColumn();
     m_title.RefreshControls();
     m_kline.Redraw();
     m_fenshi.Redraw();
     m_tick.Redraw();
+}
+
+int CKLineView::PreferredColumnWidth() const {
+    const int saved = CUserUsageHabit::GetInstance()->GetChartInt(m_nChartNumber, u"QuoteColumnWidth", 0);
+    if (saved >= kMinColumnWidth) return saved;
+    return CTextRes::GetInstance()->GetLangType() == 3 ? 300 : 240;
+}
+
+int CKLineView::QuoteColumnWidth() const {
+    if (!m_screen.GetSafeHwnd()) return 0;
+    CRect c;
+    m_screen.GetClientRect(&c);
+    return std::min(PreferredColumnWidth(), c.Width() - 1 - kMinChartWidth);
+}
+
+bool CKLineView::IsQuoteColumnShown() const {
+    if (!m_bInfoBar || m_nChartType == CT_NONE || m_nChartType == CT_TICK_LIST || !m_screen.GetSafeHwnd()) return false;
+    return QuoteColumnWidth() >= kMinColumnWidth;
+}
+
+void CKLineView::OnSplitterMoved(UINT) {
+    if (!m_screen.GetSafeHwnd()) return;
+    CRect c;
+    m_screen.GetClientRect(&c);
+    const int border = m_screen.GetWndRect(&m_columnSplitter).left + 2;
+    const int width = std::clamp(c.Width() - 1 - border, kMinColumnWidth, std::max(kMinColumnWidth, c.Width() - 1 - kMinChartWidth));
+    CUserUsageHabit::GetInstance()->SetChartInt(m_nChartNumber, u"QuoteColumnWidth", width);
+    RecalcLayout();
+}
+
+void CKLineView::SyncQuoteColumn() {
+    if (!m_nProduct || m_nProduct == m_nColumnProduct || !IsQuoteColumnShown()) return;
+    m_nColumnProduct = m_nProduct;
+    m_priceWnd.SetProduct(m_nProduct);
+    m_marketWnd.SetProduct(m_nProduct);
+    m_columnTicks.SetProduct(m_nProduct);
+    m_priceWnd.SetActive(1);
+    m_marketWnd.SetActive(1);
+    m_columnTicks.SetActive(TRUE);
+    // The ladder's and the table's heights follow the product's market kind.
+    m_tradeWnd.RecalcLayout();
+}
+
+void CKLineView::RelayToQuoteColumn(int kind, int id) {
+    // A skin or language change repaints the column even before it has a product.
+    if (!m_nColumnProduct && kind != DU_CONFIG && kind != DU_LANGUAGE) return;
+    switch (kind) {
+        case DU_PRODUCT:
+        case 4:
+        case DU_ALL_QUOTES:
+            m_priceWnd.UpdateData(id, 0);
+            m_marketWnd.UpdateData(id, 0);
+            if (kind == DU_ALL_QUOTES) m_columnTicks.UpdateData(id, 0);
+            break;
+        case DU_DETAIL:
+        case DU_DETAIL_TICK:
+            m_columnTicks.UpdateData(id, 0);
+            break;
+        case DU_BUYSELL:
+            m_priceWnd.UpdateData(id, 0);
+            break;
+        case DU_CONFIG:
+            m_priceWnd.Repaint();
+            m_priceWnd.ApplyTheme();
+            m_marketWnd.BuildItems();
+            break;
+        case DU_LANGUAGE:
+            m_priceWnd.RefreshLevels();
+            m_priceWnd.Repaint();
+            m_marketWnd.BuildItems();
+            RecalcLayout();  // the column's width follows the language
+            break;
+        case DU_BOURSE_CLEARED:
+            m_priceWnd.UpdateData(m_nProduct, 1);
+            m_marketWnd.UpdateData(m_nProduct, 1);
+            m_columnTicks.UpdateData(m_nProduct, 1);
+            break;
+        default:
+            return;
+    }
+    if (kind == DU_CONFIG || kind == DU_LANGUAGE)
+        for (CVirtualWnd* w : {static_cast<CVirtualWnd*>(&m_marketWnd), static_cast<CVirtualWnd*>(&m_columnTicks),
+                               static_cast<CVirtualWnd*>(&m_columnLine), static_cast<CVirtualWnd*>(&m_tradeWnd.m_topBorder),
+                               static_cast<CVirtualWnd*>(&m_tradeWnd.m_bottomBorder)})
+            m_screen.InvalidateWnd(0, w);
 }
 
 void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
@@ -308,6 +419,7 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_tick.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
     m_tick.UpdateInfoBox();
     m_tick.Redraw();
+    SyncQuoteColumn();
 }
 
 void CKLineView::ChangeProduct(int id, int key) {
@@ -332,6 +444,7 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
     m_title.SetProduct(product);
     m_title.RefreshControls();
+    SyncQuoteColumn();
 }
 
 void CKLineView::StepProduct(bool next) {
@@ -837,6 +950,8 @@ void CKLineView::ShowContextMenu(int x, int y) {
     CheckMenuItem(menu, m_kline.m_nCoordType == 1 ? 33370 : 33365, MF_BYCOMMAND | MF_CHECKED);
     CheckMenuItem(menu, 33371, MF_BYCOMMAND | (m_kline.m_bReverse ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8004, MF_BYCOMMAND | (m_tradeLines.GetShowMode() ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 50232, MF_BYCOMMAND | (m_bStrip ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, 33350, MF_BYCOMMAND | (m_bInfoBar ? MF_CHECKED : MF_UNCHECKED));
     const int* opt = CConfig::GetInstance()->m_aOptions;
     CheckMenuItem(menu, 8001, MF_BYCOMMAND | (opt[17] ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(menu, 8002, MF_BYCOMMAND | (opt[18] ? MF_CHECKED : MF_UNCHECKED));
@@ -853,6 +968,7 @@ void CKLineView::ShowContextMenu(int x, int y) {
 
 LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
     const int id = static_cast<int>(lParam);
+    RelayToQuoteColumn(kind, id);
     switch (kind) {
         case DU_PRODUCT:
         case 4:

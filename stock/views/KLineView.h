@@ -10,15 +10,20 @@
 #include "chart/DrawLineMgr.h"
 #include "chart/FenShiDrawLineMgr.h"
 #include "chart/TickDrawLineMgr.h"
+#include "chart/FenBiWnd.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
 #include "chart/TickWnd.h"
 #include "chart/KlineTradeLineMgr.h"
+#include "chart/MarketWnd.h"
+#include "chart/PriceWnd.h"
 #include "chart/TitleWnd.h"
+#include "chart/TradeWnd.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
 #include "dlg/DlgDrawTool.h"
 #include "controls/VirtualBorderWnd.h"
 #include "controls/VirtualScreen.h"
+#include "controls/VirtualSplitterWnd.h"
 #include "views/BusinessWnd.h"
 #include "views/LayoutManager.h"
 
@@ -31,7 +36,7 @@ constexpr UINT WM_KLINEVIEW_INIT = 4355;
 // (its size first), then the intraday and tick chart states (sizes 0 here).
 struct KLinePaneRecord : KLineProductRecord {};
 
-class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost {
+class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost, public CVirtualSplitterWndEventHandler {
 public:
     CKLineView();
     ~CKLineView() override;
@@ -138,6 +143,22 @@ public:
     // window, chart mode, linkage, bars shown, period and formula stepping.
     bool RunViewCommand(UINT id);
     int IsInfoBarOn() const { return m_bInfoBar; }
+    // The quote column (price ladder, statistics table, tick list) stands at the view's right edge
+    // while the information bar is on and the view leaves the charts room beside it.
+    // The width the user dragged the column to (kept per chart number), else the default, wider
+    // for the longer Vietnamese labels.
+    int PreferredColumnWidth() const;
+    // The column's width in this view now: the preferred width, narrowed to leave the charts room.
+    int QuoteColumnWidth() const;
+    static constexpr int kMinChartWidth = 480;
+    static constexpr int kMinColumnWidth = 200;
+    bool IsQuoteColumnShown() const;
+    CVirtualSplitterWnd& GetColumnSplitter() { return m_columnSplitter; }
+    void OnSplitterMoved(UINT id) override;
+    CTradeWnd& GetQuoteColumn() { return m_tradeWnd; }
+    CPriceWnd& GetPriceWnd() { return m_priceWnd; }
+    CMarketWnd& GetMarketWnd() { return m_marketWnd; }
+    CFenBiWnd& GetColumnTickList() { return m_columnTicks; }
     int IsStripOn() const { return m_bStrip; }
     int IsTitleOn() const { return m_bTitle; }
     // Steps the configured period cycle (forward: 33479, else 32971).
@@ -154,6 +175,9 @@ private:
     CVirtualWnd* ChartBody(int type);
     void SetBodyActive(int type, BOOL active);
     void OnInitialHabits();
+    // Gives the quote column the view's product and lets it load, once it is shown.
+    void SyncQuoteColumn();
+    void RelayToQuoteColumn(int kind, int id);
 
     CVirtualScreen m_screen;
     CTitleWnd m_title;
@@ -163,6 +187,13 @@ private:
     CTickWnd m_tick;
     CVirtualBorderWnd m_stripLine;
     CZhiBiaoSwitchWnd m_switch;
+    CPriceWnd m_priceWnd;
+    CMarketWnd m_marketWnd;
+    CFenBiWnd m_columnTicks;
+    CTradeWnd m_tradeWnd;
+    CVirtualBorderWnd m_columnLine;
+    CVirtualSplitterWnd m_columnSplitter;
+    int m_nColumnProduct = 0;
     CKlineTradeLineMgr m_tradeLines;
     CKLineDrawChart m_drawChart;
     CKlineDrawLineMgr m_drawLines[5];

@@ -31,6 +31,7 @@
 #include "outside/dorvane/Dorvane.h"
 #include "platform/Bitmap.h"
 #include "platform/CommonDialogs.h"
+#include "platform/CtrlTypes.h"
 #include "platform/Dc.h"
 #include "platform/ListBox.h"
 #include "platform/Menu.h"
@@ -38,6 +39,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "platform/WinApp.h"
 #include "chart/DrawLineTypes.h"
 #include "views/KLineView.h"
 #include "views/PageLayoutBlob.h"
@@ -726,6 +728,72 @@ TEST_F(PageTest, DrawingToolBarFollowsTheToolsAndTheActiveChart) {
     platform::PumpPending();
     EXPECT_FALSE(bar.IsWindowVisible());
     CurDrawLineType[DCK_KLINE] = DLT_NONE;
+}
+
+// The calendar button of the frame's drawing-tool bar follows the K-line calendar: the chart finds
+// the bar through the main window and presses or releases it; "Delete All Lines" switches the
+// calendar off and leaves the button down; on the intraday chart the command changes nothing.
+TEST_F(PageTest, CalendarButtonFollowsTheKLineCalendar) {
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = frame_.get();
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    chart->Activate();
+    platform::PumpPending();
+    ASSERT_EQ(chart->GetChartType(), CT_KLINE);
+    CDrawToolBar& bar = frame_->m_wndDrawToolBar;
+    const HWND h = bar.GetSafeHwnd();
+    CalendarShown = 0;
+    EXPECT_FALSE(::SendMessage(h, TB_PRESSBUTTON, 12345, 1)) << "no such button";
+    EXPECT_FALSE(::SendMessage(h, TB_ISBUTTONPRESSED, 719, 0));
+
+    struct Step {
+        UINT command;
+        int calendar;
+        bool down;
+    } steps[] = {{719, 1, true}, {719, 0, false}, {719, 1, true}, {729, 0, true}, {719, 1, true}, {719, 0, false}};
+    for (const Step& st : steps) {
+        frame_->SendMessage(WM_COMMAND, st.command, 0);
+        platform::PumpPending();
+        EXPECT_EQ(CalendarShown, st.calendar) << st.command;
+        EXPECT_EQ(bar.IsButtonDown(719), st.down) << st.command;
+        EXPECT_EQ(::SendMessage(h, TB_ISBUTTONPRESSED, 719, 0) != 0, st.down);
+    }
+
+    // A click on the bar's own button goes the whole way round: frame, chart, calendar, button.
+    using namespace platform::testinput;
+    const CPoint calendar = CDrawToolBar::ButtonRect(CDrawToolBar::IndexOfCommand(719)).CenterPoint();
+    SendMouse(h, Mouse::Move, Button::None, calendar, 0);
+    SendMouse(h, Mouse::Press, Button::Left, calendar, MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, calendar, 0);
+    platform::PumpPending();
+    EXPECT_EQ(CalendarShown, 1);
+    EXPECT_TRUE(bar.IsButtonDown(719));
+    bar.ShowWindow(SW_SHOWNOACTIVATE);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(1, CDrawToolBar::kHeight - 1), 0);
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        bar.ApplySkin();
+        EXPECT_TRUE(platform::RenderWindowToPng(h, Artefact(skin ? "draw_tool_bar_calendar_white" : "draw_tool_bar_calendar_black")));
+    }
+    SetSkin(0);
+    bar.ApplySkin();
+    frame_->SendMessage(WM_COMMAND, 719, 0);
+    platform::PumpPending();
+    EXPECT_FALSE(bar.IsButtonDown(719));
+
+    chart->SwitchChartType(CT_INTRADAY);
+    platform::PumpPending();
+    frame_->SendMessage(WM_COMMAND, 719, 0);
+    platform::PumpPending();
+    EXPECT_EQ(CalendarShown, 0) << "the calendar belongs to the K-line chart";
+    EXPECT_FALSE(bar.IsButtonDown(719));
+    CurDrawLineType[DCK_KLINE] = DLT_NONE;
+    AfxGetApp()->m_pMainWnd = savedMain;
 }
 
 // The built-in hot keys whose rows act on the active chart, run on the real page: each leaves the

@@ -225,6 +225,25 @@ TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     EXPECT_FALSE(detail().GetOneDetail(id, -1, 5, &list, nullptr, false)) << "newest with a forward count";
 }
 
+// The unbroken run of server ticks ends at a gap and grows when a delivery fills it.
+TEST_F(StoresTest, ContinuousServerTicksStopAtAGap) {
+    struct Step {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> ticks;
+        std::uint32_t newestServer, firstContinuous;
+    } steps[] = {{{{10, kTen + 1}, {11, kTen + 2}}, 11, 10},
+                 {{{14, kTen + 5}, {15, kTen + 6}}, 15, 14},
+                 {{{13, kTen + 4}}, 15, 13},
+                 {{{12, kTen + 3}}, 15, 10}};
+    for (const Step& st : steps) {
+        auto rec = Ticks(st.ticks);
+        ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
+        TickSeriesEntry e;
+        ASSERT_TRUE(detail().GetEntry(id, e));
+        EXPECT_EQ(e.newestServer, st.newestServer);
+        EXPECT_EQ(e.firstContinuous, st.firstContinuous) << st.ticks.front().first;
+    }
+}
+
 TEST_F(StoresTest, BackfillRequestOncePerOldestIndex) {
     auto rec = Ticks({{10, kTen + 1}, {11, kTen + 2}}, 3);
     detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data()));

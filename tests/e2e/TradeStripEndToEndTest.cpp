@@ -16,6 +16,7 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "TempDir.h"
 #include "TradeStripHooks.h"
+#include "chart/PriceWnd.h"
 #include "chart/TradeWndEx.h"
 #include "controls/SkinImages.h"
 #include "core/UserUsageHabit.h"
@@ -33,12 +34,15 @@
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
 #include "views/FenbiView.h"
+#include "views/KLineView.h"
 
 namespace {
 
 // The trade windows as a recorder of the order windows asked for.
 class Windows : public CNoTradeWindows {
 public:
+    std::vector<OrderWindowParam> orders;
+    void ShowNewOrder(const OrderWindowParam& param) override { orders.push_back(param); }
     void OpenWebPage(int) override {}
     void OpenServiceUrl() override {}
     void RefreshWebPages() override {}
@@ -47,8 +51,8 @@ public:
 
 class Page : public CWnd {
 public:
-    Page() {
-        CreateEx(0, u"KvzStripPage", u"page", WS_POPUP, CRect(0, 0, 300, 600), nullptr, 0);
+    explicit Page(int w = 300, int h = 600) {
+        CreateEx(0, u"KvzStripPage", u"page", WS_POPUP, CRect(0, 0, w, h), nullptr, 0);
         ShowWindow(SW_SHOW);
     }
     ~Page() override { DestroyWindow(); }
@@ -67,8 +71,10 @@ protected:
         ASSERT_TRUE(WaitPastFirstServerTime());
     }
     void TearDown() override {
+        chart.reset();
         view.reset();
         page.reset();
+        CPriceWnd::Actions() = PriceLadderActions{};
         CTradeData::GetInstance()->m_TradeSetting.TradeMode = savedMode;
         CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = savedNoShow;
         CTradeWndEx::Actions() = TradeStripActions{};
@@ -85,6 +91,7 @@ protected:
     Windows windows;
     std::unique_ptr<Page> page;
     std::unique_ptr<CFenbiView> view;
+    std::unique_ptr<CKLineView> chart;
     int savedMode = 0;
     int savedNoShow = 0;
 };
@@ -134,6 +141,33 @@ TEST_F(TradeStripAgainstBroker, OneClickButtonsOpenPositionsOfTheLotsInTheEdit) 
     int sells = 0;
     for (const auto& [id, p] : positions) sells += p.Direction == 2 && p.Lots == 0.1;
     EXPECT_EQ(sells, 1);
+}
+
+// The chart's price ladder, fed by the broker's quotes, opens the order window through the trade
+// windows for the side of the price clicked.
+TEST_F(TradeStripAgainstBroker, ChartPriceLadderOpensTheOrderWindowForTheSideClicked) {
+    page = std::make_unique<Page>(1000, 600);
+    chart = std::make_unique<CKLineView>();
+    ASSERT_TRUE(chart->CreatePane(page.get(), 103, u"KvzKLineView"));
+    chart->MoveWindow(CRect(0, 0, 1000, 600));
+    chart->LoadProduct(gold, 0, CT_KLINE, 0);
+    ASSERT_TRUE(chart->IsQuoteColumnShown());
+    CPriceWnd& ladder = chart->GetPriceWnd();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !ladder.SellButton(0).m_strText.IsEmpty(); }, 5000));
+    EXPECT_NE(ladder.SellButton(0).m_strText, CString(u"---"));
+    auto click = [](CPriceButton& b) {
+        b.OnMouseEnter();
+        b.OnLButtonDown(5, 5);
+        b.OnLButtonUp(5, 5);
+        b.OnMouseLeave();
+    };
+    click(ladder.SellButton(0));
+    click(ladder.BuyButton(0));
+    ASSERT_EQ(windows.orders.size(), 2u);
+    EXPECT_EQ(windows.orders[0].productId, gold);
+    EXPECT_EQ(windows.orders[0].direction, 2) << "sell";
+    EXPECT_EQ(windows.orders[1].productId, gold);
+    EXPECT_EQ(windows.orders[1].direction, 1) << "buy";
 }
 
 }  // namespace

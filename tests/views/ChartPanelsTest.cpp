@@ -1,12 +1,16 @@
-// The chart view's title bar and indicator bar: what shows at which width, what the menus do to
-// the chart, the period and style captions, the tabs and their clicks, and how both look.
+// The chart view's title bar, indicator bar and quote column: what shows at which width, what the
+// menus do to the chart, the period and style captions, the tabs and their clicks, the column's
+// live prices and switch, and how they look.
 #include "chart/ChartTestUtil.h"
 
 #include <functional>
 
+#include "chart/ChartHelpers.h"
 #include "core/UserUsageHabit.h"
+#include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/TestInput.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -17,7 +21,12 @@ protected:
     std::unique_ptr<ChartHost> page;
     std::unique_ptr<CKLineView> view;
 
+    void SetUp() override {
+        ChartFixture::SetUp();
+        CUserUsageHabit::GetInstance()->SetChartInt(1, u"QuoteColumnWidth", 0);  // the default width
+    }
     void TearDown() override {
+        CUserUsageHabit::GetInstance()->SetChartInt(1, u"QuoteColumnWidth", 0);
         platform::SetPopupMenuHook(nullptr);
         CTextRes::GetInstance()->SetLangType(0);
         view.reset();
@@ -290,7 +299,9 @@ TEST_F(ChartPanelsTest, PanelsDrawInBothSkinsAndLanguages) {
         ASSERT_TRUE(platform::RenderWindow(v->GetScreen().GetSafeHwnd(), img));
         // The title bar's ground between the buttons, and the indicator bar's ground right of its tabs.
         EXPECT_EQ(img.Pixel(400, 1), l.title) << l.file;
-        EXPECT_EQ(img.Pixel(897, img.height - 3), l.bar) << l.file;
+        // (The strip ends where the quote column begins.)
+        const RECT strip = v->GetScreen().GetWndRect(&v->GetSwitchWnd());
+        EXPECT_EQ(img.Pixel(strip.right - 3, img.height - 3), l.bar) << l.file;
         CString caption;
         v->GetTitleWnd().m_btnIndicator.GetWindowText(caption);
         EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(10928));
@@ -301,6 +312,173 @@ TEST_F(ChartPanelsTest, PanelsDrawInBothSkinsAndLanguages) {
         view.reset();
         page.reset();
     }
+}
+
+
+// The information bar shows the quote column at the view's right edge for the view's product:
+// live prices from the quote store, the charts narrowed beside it, the switch kept in the pane
+// record, and no column where the view is too narrow for charts beside it.
+TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
+    PushedQuote q = MakeQuote(id, kKey, 2000, kDay0 + 100);
+    q.prevClose = 1990;
+    q.sell = 2000.25f;
+    q.buy = 2000.75f;
+    CData::GetInstance()->GetMarketData().SaveOneMarket(id, q, QUOTE_SINGLE);
+    StoreTickWalk(id, 0, 40, kDay0);
+    CKLineView* v = MakeView(900, 500);
+    CVirtualScreen& s = v->GetScreen();
+    ASSERT_TRUE(v->IsInfoBarOn());
+    ASSERT_TRUE(v->IsQuoteColumnShown());
+    const RECT column = s.GetWndRect(&v->GetQuoteColumn());
+    EXPECT_EQ(column.left, 900 - v->QuoteColumnWidth());
+    EXPECT_EQ(v->QuoteColumnWidth(), 240);
+    EXPECT_EQ(column.right, 900);
+    EXPECT_EQ(column.top, 25);
+    EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, column.left - 1);
+    EXPECT_EQ(s.GetWndRect(&v->GetTitleWnd()).right, 900) << "the title bar spans the view";
+    CPriceWnd& ladder = v->GetPriceWnd();
+    EXPECT_EQ(ladder.ProductId(), id);
+    const int digits = GetPriceDigits(id);
+    EXPECT_EQ(ladder.SellButton(0).m_strText, FormatFloatPrice(digits, 2000.25f, false));
+    EXPECT_EQ(ladder.BuyButton(0).m_strText, FormatFloatPrice(digits, 2000.75f, false));
+    EXPECT_EQ(v->GetMarketWnd().Items().size(), 8u);
+    EXPECT_GT(v->GetColumnTickList().ShownCount(), 0);
+
+    // A pushed quote reaches the ladder and the table with the store's notice.
+    q.price = 2003.5f;
+    q.time = kDay0 + 160;
+    CData::GetInstance()->GetMarketData().SaveOneMarket(id, q, QUOTE_PUSH);
+    v->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, id);
+    EXPECT_FLOAT_EQ(ladder.Quote().quote.price, 2003.5f);
+    EXPECT_EQ(v->GetMarketWnd().Items()[0].value, FormatFloatPrice(digits, 2003.5f, false));
+    EXPECT_EQ(v->GetMarketWnd().Items()[0].colour, chartpaint::Colour(35));
+    v->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, id + 1);
+    EXPECT_FLOAT_EQ(ladder.Quote().quote.price, 2003.5f) << "another product's notice";
+
+    // "Information bar" in the chart's menu (ticked while on) switches the column off; the charts
+    // take the whole width; the record keeps it.
+    UINT state = 0;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        state = GetMenuState(m, 33350, MF_BYCOMMAND);
+        return 33350u;
+    });
+    v->ShowContextMenu(100, 100);
+    platform::SetPopupMenuHook(nullptr);
+    ASSERT_NE(state, static_cast<UINT>(-1)) << "the menu offers the information bar";
+    EXPECT_TRUE(state & MF_CHECKED);
+    EXPECT_FALSE(v->IsQuoteColumnShown());
+    EXPECT_FALSE(s.IsWndShown(&v->GetQuoteColumn()));
+    EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, 900);
+    std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(v->SavePaneRecord(), [](PaneRecord* r) { FreePaneRecord(r); });
+    CKLineView* other = MakeView(900, 500);
+    other->RestorePaneRecord(rec.get());
+    other->MoveWindow(CRect(0, 0, 902, 502));  // the page lays its panes out after restoring them
+    platform::PumpPending();
+    EXPECT_FALSE(other->IsInfoBarOn());
+    EXPECT_FALSE(other->IsQuoteColumnShown());
+    EXPECT_TRUE(other->RunCommand(33350));
+    EXPECT_TRUE(other->IsQuoteColumnShown());
+    EXPECT_TRUE(other->GetScreen().IsWndShown(&other->GetQuoteColumn()));
+    CConfig::GetInstance()->m_aOptions[1] = 1;
+
+    // Too narrow for charts beside it: no column, the chart keeps the width.
+    CKLineView* narrow = MakeView(500, 400);
+    EXPECT_FALSE(narrow->IsQuoteColumnShown());
+    EXPECT_EQ(narrow->GetScreen().GetWndRect(&narrow->GetKLineWnd()).right, 500);
+}
+
+// The column's left edge is dragged between the charts' and the column's least widths; the width
+// is kept for the chart number and narrowed where a view leaves the charts less room.
+TEST_F(ChartPanelsTest, QuoteColumnEdgeDragSetsItsWidth) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    CKLineView* v = MakeView(900, 500);
+    CVirtualSplitterWnd& grip = v->GetColumnSplitter();
+    ASSERT_TRUE(v->GetScreen().IsWndShown(&grip));
+    struct Case {
+        int drag, width;
+    } cases[] = {{-100, 340}, {60, 280}, {-1000, 900 - 1 - CKLineView::kMinChartWidth}, {1000, CKLineView::kMinColumnWidth}};
+    for (const Case& c : cases) {
+        // Pressed in its middle, moved, released, as the screen hands the pointer over.
+        grip.OnLButtonDown(2, 10);
+        grip.OnMouseMove(2 + c.drag, 10);
+        grip.OnLButtonUp(2 + c.drag, 10);
+        EXPECT_EQ(v->QuoteColumnWidth(), c.width) << c.drag;
+        EXPECT_EQ(v->GetScreen().GetWndRect(&v->GetKLineWnd()).right, 900 - c.width - 1) << c.drag;
+        EXPECT_EQ(habit->GetChartInt(1, u"QuoteColumnWidth", 0), c.width);
+    }
+    // The same through the window's mouse input: the grip lies over the border, above the chart.
+    using namespace platform::testinput;
+    const HWND h = v->GetScreen().GetSafeHwnd();
+    const int border = 900 - v->QuoteColumnWidth() - 1;
+    SendMouse(h, Mouse::Move, Button::None, CPoint(border, 200), 0);
+    SendMouse(h, Mouse::Press, Button::Left, CPoint(border, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(border - 150, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(border - 150, 200), 0);
+    platform::PumpPending();
+    ASSERT_EQ(v->QuoteColumnWidth(), 350);
+    EXPECT_EQ(MakeView(900, 500)->QuoteColumnWidth(), 350) << "the next view of that chart number";
+    EXPECT_EQ(MakeView(800, 500)->QuoteColumnWidth(), 800 - 1 - CKLineView::kMinChartWidth) << "narrowed for the charts";
+}
+
+// The column in both skins and all four languages (PNGs), with the ladder's and table's ground in
+// the skin's colour and the price buttons' bitmaps of that skin.
+TEST_F(ChartPanelsTest, QuoteColumnDrawsInBothSkinsAndEveryLanguage) {
+    PushedQuote q = MakeQuote(id, kKey, 2000, kDay0 + 100);
+    q.prevClose = 1990;
+    q.sell = 2000.25f;
+    q.buy = 2000.75f;
+    CData::GetInstance()->GetMarketData().SaveOneMarket(id, q, QUOTE_SINGLE);
+    StoreTickWalk(id, 0, 40, kDay0);
+    struct Look {
+        int skin, lang;
+        COLORREF ground;
+        const char* file;
+    } looks[] = {{0, 0, 0x1A1A1A, "quote-column-black-zh.png"},
+                 {1, 1, 0xF7F7F7, "quote-column-white-tw.png"},
+                 {1, 2, 0xF7F7F7, "quote-column-white-en.png"},
+                 {0, 3, 0x1A1A1A, "quote-column-black-vi.png"}};
+    for (const Look& l : looks) {
+        SetSkin(l.skin);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        CKLineView* v = MakeView(900, 600);
+        v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        platform::PumpPending();
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(v->GetScreen().GetSafeHwnd(), img));
+        const RECT column = v->GetScreen().GetWndRect(&v->GetQuoteColumn());
+        // The ladder's ground right of its buttons, on the sell row.
+        EXPECT_EQ(img.Pixel(column.right - 3, column.top + 45), l.ground) << l.file;
+        // The best sell's button shows its skin's face in the middle (not the key colour).
+        const RECT sell = v->GetScreen().GetWndRect(&v->GetPriceWnd().SellButton(0));
+        const POINT at{column.left + sell.left + 3, column.top + sell.top + 10};
+        EXPECT_NE(img.Pixel(at.x, at.y), l.ground) << l.file;
+        EXPECT_NE(img.Pixel(at.x, at.y), 0xFF00FFu) << l.file;
+        if (const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS")) {
+            std::filesystem::create_directories(dir);
+            platform::RenderWindowToPng(v->GetScreen().GetSafeHwnd(), std::string(dir) + "/" + l.file);
+        }
+    }
+    SetSkin(0);
+
+    // A view without a product yet: a skin switch repaints its empty column in the new skin.
+    page = std::make_unique<ChartHost>(902, 502);
+    view = std::make_unique<CKLineView>();
+    ASSERT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+    view->MoveWindow(CRect(0, 0, 902, 502));
+    view->SwitchChartType(CT_KLINE);
+    platform::PumpPending();
+    ASSERT_TRUE(view->IsQuoteColumnShown());
+    platform::WindowImage before, after;
+    ASSERT_TRUE(platform::RenderWindow(view->GetScreen().GetSafeHwnd(), before));
+    SetSkin(1);
+    view->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    platform::PumpPending();
+    ASSERT_TRUE(platform::RenderWindow(view->GetScreen().GetSafeHwnd(), after));
+    const RECT column = view->GetScreen().GetWndRect(&view->GetQuoteColumn());
+    EXPECT_EQ(before.Pixel(column.right - 3, column.top + 45), 0x1A1A1Au);
+    EXPECT_EQ(after.Pixel(column.right - 3, column.top + 45), 0xF7F7F7u);
+    SetSkin(0);
 }
 
 }  // namespace

@@ -93,6 +93,7 @@ TEST_F(KLineViewTest, DrawingToolCommandsPaletteAndColour) {
 
 TEST_F(KLineViewTest, DataNoticesLoadTheBarsOfTheViewsProduct) {
     CKLineView* v = MakeView();
+    v->MoveWindow(CRect(0, 0, 1300, 700));  // room for all 80 bars beside the quote column
     v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
     EXPECT_EQ(v->GetKLineWnd().VisibleCount(), -1);
     StoreBars(id, 80);
