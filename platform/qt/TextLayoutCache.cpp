@@ -8,7 +8,8 @@
 namespace platform::gdi {
 
 namespace {
-std::atomic<bool> g_enabled{true};
+// KVZ3_TEXT_CACHE=0 shapes every text afresh, to measure what the cache saves.
+std::atomic<bool> g_enabled{qEnvironmentVariable("KVZ3_TEXT_CACHE") != QLatin1String("0")};
 TextLayoutCache* g_cache = nullptr;  // UI thread only
 
 // Glyph runs hold font engines: let them go with the application, not after it.
