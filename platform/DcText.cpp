@@ -1,22 +1,26 @@
 // Text output of CDC: TextOut, ExtTextOut, DrawText and the text measurements.
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 #include "platform/Dc.h"
 #include "platform/qt/DcImpl.h"
 #include "platform/qt/DcPaint.h"
+#include "platform/qt/TextLayoutCache.h"
 
 using namespace platform::gdi;
 
 namespace {
 
-QFont FontOf(const DcImpl& d) {
+TextFont TextFontOf(const DcImpl& d) {
     auto f = std::static_pointer_cast<FontData>(d.st.font);
-    QFont font = f ? f->font : QFont();
-    if (d.st.charExtra != 0) font.setLetterSpacing(QFont::AbsoluteSpacing, d.st.charExtra);
-    return font;
+    TextFont t{f ? f->font : QFont(), f ? f->serial : 0, d.st.charExtra};
+    if (d.st.charExtra != 0) t.font.setLetterSpacing(QFont::AbsoluteSpacing, d.st.charExtra);
+    return t;
 }
+
+QFont FontOf(const DcImpl& d) { return TextFontOf(d).font; }
 
 int Escapement(const DcImpl& d) {
     auto f = std::static_pointer_cast<FontData>(d.st.font);
@@ -34,12 +38,63 @@ QString Q(LPCWSTR text, int count) {
 
 int Advance(const QFontMetrics& fm, const QString& s) { return s.isEmpty() ? 0 : fm.horizontalAdvance(s); }
 
+// The width of a whole line, kept when the UI thread measures it.
+int LineWidth(const TextFont& tf, const QFontMetrics& fm, const QString& s) {
+    if (s.isEmpty()) return 0;
+    TextLayoutCache* cache = TextLayoutCache::For(tf);
+    if (!cache) return fm.horizontalAdvance(s);
+    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
+    if (e.advance < 0) e.advance = fm.horizontalAdvance(s);
+    return e.advance;
+}
+
+// One line shaped as QPainter::drawText shapes it, its glyphs placed from the pen at x = 0 on
+// the baseline y = 0 (a line mixing fonts is as tall as its tallest, which moves no baseline).
+QList<QGlyphRun> Shape(const QFont& font, const QString& s) {
+    QTextLayout layout(s, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = layout.glyphRuns();
+    const qreal ascent = line.isValid() ? line.ascent() : 0;
+    for (QGlyphRun& r : runs) {
+        QList<QPointF> pos = r.positions();
+        for (QPointF& p : pos) p.ry() -= ascent;
+        r.setPositions(pos);
+    }
+    return runs;
+}
+
+// Draws one line with its baseline at (x, baseline); the painter's font must be the text's when
+// the glyphs are not kept.
+void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QString& s) {
+    if (s.isEmpty()) return;
+    // Tabs move with the pen's place on the line, and a line's underline follows each of its
+    // fonts: such lines are shaped afresh.
+    const bool plain = !tf.font.underline() && !tf.font.strikeOut() && !tf.font.overline() && !s.contains(QLatin1Char('\t'));
+    TextLayoutCache* cache = plain ? TextLayoutCache::For(tf) : nullptr;
+    if (!cache) {
+        p.drawText(QPoint(x, baseline), s);
+        return;
+    }
+    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
+    if (!e.shaped) {
+        e.runs = Shape(tf.font, s);
+        e.shaped = true;
+    }
+    for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(x, baseline), r);
+}
+
 QColor Color(COLORREF c) { return ToQColor(c); }
 
 // Draws a run with its cell top-left at (x, y) (logical); fills the cell when opaque.
-void DrawRun(DcImpl& d, const QFont& font, int x, int y, const QString& s, bool opaqueCell) {
-    const QFontMetrics fm(font);
-    const int w = Advance(fm, s);
+void DrawRun(DcImpl& d, const TextFont& tf, int x, int y, const QString& s, bool opaqueCell) {
+    const QFontMetrics fm(tf.font);
+    const int w = opaqueCell ? LineWidth(tf, fm, s) : 0;
     const int esc = Escapement(d);
     const COLORREF text = d.st.textColor;
     const COLORREF bk = d.st.bkColor;
@@ -50,9 +105,11 @@ void DrawRun(DcImpl& d, const QFont& font, int x, int y, const QString& s, bool 
             p.translate(-x, -y);
         }
         if (opaqueCell) p.fillRect(QRect(x, y, w, fm.height()), Color(bk));
-        p.setFont(font);
+        p.setFont(tf.font);
         p.setPen(Color(text));
-        p.drawText(QPoint(x, y + fm.ascent()), s);
+        // Turned text is shaped afresh: kept glyphs are placed for level lines.
+        if (esc != 0) p.drawText(QPoint(x, y + fm.ascent()), s);
+        else DrawLine(p, tf, x, y + fm.ascent(), s);
     });
 }
 
@@ -85,12 +142,8 @@ QString StripPrefix(const QString& in, UINT fmt, QVector<int>& srcIndex) {
     return out;
 }
 
-// `fullWidth`, when given, receives the width of `s` (a text that fits comes back unchanged).
-QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt, int* fullWidth = nullptr) {
-    if (width <= 0) return s;
-    const int full = Advance(fm, s);
-    if (fullWidth) *fullWidth = full;
-    if (full <= width) return s;
+// A text wider than `width` cut to fit with "...".
+QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt) {
     const QString dots = QStringLiteral("...");
     if (fmt & DT_PATH_ELLIPSIS) {
         const int cut = std::max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
@@ -107,9 +160,26 @@ QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt, int
     return head + dots;
 }
 
+// The line as an ellipsis format shows it in `width`; `fullWidth`, when given, receives the
+// width of `s` (a text that fits comes back unchanged).
+QString Fit(const TextFont& tf, const QFontMetrics& fm, const QString& s, int width, UINT fmt, int* fullWidth = nullptr) {
+    if (width <= 0) return s;
+    const int full = LineWidth(tf, fm, s);
+    if (fullWidth) *fullWidth = full;
+    if (full <= width) return s;
+    TextLayoutCache* cache = TextLayoutCache::For(tf);
+    if (!cache) return Elide(fm, s, width, fmt);
+    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s, width, (fmt & DT_PATH_ELLIPSIS) ? 2 : 1));
+    if (!e.fitted) {
+        e.fitText = Elide(fm, s, width, fmt);
+        e.fitted = true;
+    }
+    return e.fitText;
+}
+
 // Breaks text into lines for DrawText. Spaces at a break are consumed; a word longer than the
 // line is broken by character only with DT_EDITCONTROL (otherwise it overflows, as GDI does).
-QVector<Line> Layout(const QFontMetrics& fm, const QString& text, int width, UINT fmt) {
+QVector<Line> Layout(const TextFont& tf, const QFontMetrics& fm, const QString& text, int width, UINT fmt) {
     QVector<Line> lines;
     const bool single = fmt & DT_SINGLELINE;
     const bool wrap = (fmt & DT_WORDBREAK) && !single;
@@ -130,7 +200,7 @@ QVector<Line> Layout(const QFontMetrics& fm, const QString& text, int width, UIN
             next = end + 1;
             if (text[end] == '\r' && next < n && text[next] == '\n') ++next;
         }
-        if (!wrap || Advance(fm, para) <= width) {
+        if (!wrap || LineWidth(tf, fm, para) <= width) {
             lines.push_back({para, single ? n : next});
         } else {
             int start = 0;
@@ -176,8 +246,8 @@ QVector<Line> Layout(const QFontMetrics& fm, const QString& text, int width, UIN
 int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAMS* params) {
     auto& d = dc.Impl();
     if (!rc) return 0;
-    const QFont font = FontOf(d);
-    const QFontMetrics fm(font);
+    const TextFont tf = TextFontOf(d);
+    const QFontMetrics fm(tf.font);
     const int lineHeight = fm.height() + ((fmt & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
 
     QString text = raw;
@@ -189,12 +259,12 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     const int left = rc->left + (params ? params->iLeftMargin : 0);
     const int right = rc->right - (params ? params->iRightMargin : 0);
     const int width = right - left;
-    QVector<Line> lines = Layout(fm, shown, width, fmt);
+    QVector<Line> lines = Layout(tf, fm, shown, width, fmt);
     const bool ellipsis = fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
 
     if (fmt & DT_CALCRECT) {
         int maxW = 0;
-        for (const Line& l : lines) maxW = std::max(maxW, Advance(fm, ellipsis ? Elide(fm, l.text, width, fmt) : l.text));
+        for (const Line& l : lines) maxW = std::max(maxW, LineWidth(tf, fm, ellipsis ? Fit(tf, fm, l.text, width, fmt) : l.text));
         if (ellipsis && maxW > width) maxW = width;
         const int h = static_cast<int>(lines.size()) * lineHeight;
         rc->right = left + maxW + (params ? params->iRightMargin : 0);
@@ -238,20 +308,20 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     const bool opaque = d.st.bkMode == OPAQUE;
     WithPainter(d, [&](QPainter& p) {
         if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
-        p.setFont(font);
+        p.setFont(tf.font);
         int ly = y;
         // A text's width is worked out once, and only when placing or backing it needs it.
         const bool needWidth = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
             int full = -1;
-            const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt, &full) : lines[i].text;
-            const int w = !needWidth ? 0 : (full >= 0 && s == lines[i].text) ? full : Advance(fm, s);
+            const QString s = ellipsis ? Fit(tf, fm, lines[i].text, width, fmt, &full) : lines[i].text;
+            const int w = !needWidth ? 0 : (full >= 0 && s == lines[i].text) ? full : LineWidth(tf, fm, s);
             int x = left;
             if (fmt & DT_CENTER) x = left + (width - w) / 2;
             else if (fmt & DT_RIGHT) x = right - w;
             if (opaque && !s.isEmpty()) p.fillRect(QRect(x, ly, w, lineHeight), Color(bk));
             p.setPen(Color(textColor));
-            p.drawText(QPoint(x, ly + fm.ascent()), s);
+            DrawLine(p, tf, x, ly + fm.ascent(), s);
         }
     });
 
@@ -282,15 +352,15 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT 
     }
     const QString s = text && count ? QString::fromUtf16(text, static_cast<qsizetype>(count)) : QString();
     if (s.isEmpty()) return TRUE;
-    const QFont font = FontOf(d);
-    const QFontMetrics fm(font);
+    const TextFont tf = TextFontOf(d);
+    const QFontMetrics fm(tf.font);
     const UINT align = d.st.textAlign;
     const bool updateCp = align & TA_UPDATECP;
     if (updateCp) {
         x = d.st.curPos.x();
         y = d.st.curPos.y();
     }
-    int w = Advance(fm, s);
+    int w = dx ? 0 : LineWidth(tf, fm, s);
     if (dx) {
         w = 0;
         for (UINT i = 0; i < count; ++i) w += dx[i];
@@ -309,11 +379,11 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT 
     if (dx) {
         int cx = left;
         for (UINT i = 0; i < count; ++i) {
-            DrawRun(d, font, cx, top, s.mid(static_cast<qsizetype>(i), 1), opaqueCell);
+            DrawRun(d, tf, cx, top, s.mid(static_cast<qsizetype>(i), 1), opaqueCell);
             cx += dx[i];
         }
     } else {
-        DrawRun(d, font, left, top, s, opaqueCell);
+        DrawRun(d, tf, left, top, s, opaqueCell);
     }
     if (options & ETO_CLIPPED && rc) RestoreDC(-1);
     if (updateCp) {
@@ -339,8 +409,9 @@ int CDC::DrawTextEx(const CString& text, LPRECT rc, UINT format, LPDRAWTEXTPARAM
 }
 
 CSize CDC::GetTextExtent(LPCWSTR text, int count) const {
-    const QFontMetrics fm(FontOf(*impl_));
-    return CSize(Advance(fm, Q(text, count)), fm.height());
+    const TextFont tf = TextFontOf(*impl_);
+    const QFontMetrics fm(tf.font);
+    return CSize(LineWidth(tf, fm, Q(text, count)), fm.height());
 }
 
 BOOL CDC::GetTextExtentPoint32(LPCWSTR text, int count, LPSIZE size) const {

@@ -1,6 +1,7 @@
 #include "platform/GdiObject.h"
 
 #include <QDebug>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,6 +50,11 @@ std::unique_ptr<CGdiObject> MakeWrapper(Kind k) {
 }
 
 }  // namespace
+
+std::uint64_t FontData::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 HGDIOBJ Register(DataPtr data) {
     if (!data) return nullptr;

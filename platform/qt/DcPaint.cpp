@@ -267,6 +267,7 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
         bounds = clip.boundingRect();
     }
     if (bounds.isEmpty()) return;
+    if (clipRects.isEmpty()) clipRects.push_back(bounds);  // the level/upright spans walk the rectangles
     const int cl = bounds.left(), ct = bounds.top(), cr = bounds.right(), cb = bounds.bottom();
     auto visible = [&](int x, int y) {
         if (x < cl || x > cr || y < ct || y > cb) return false;

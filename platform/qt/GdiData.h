@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QVector>
+#include <cstdint>
 #include <memory>
 
 #include "platform/GdiTypes.h"
@@ -39,9 +40,14 @@ struct BrushData : GdiData {
 };
 
 struct FontData : GdiData {
-    FontData() : GdiData(Kind::Font) {}
+    FontData() : GdiData(Kind::Font), serial(NextSerial()) {}
     LOGFONTW lf{};
     QFont font;
+    // Never reused: laid-out text is kept per font, and a new font may get a freed one's address.
+    const std::uint64_t serial;
+
+private:
+    static std::uint64_t NextSerial();
 };
 
 struct BitmapData : GdiData {

@@ -521,6 +521,21 @@ TEST_F(PanelTest, AtTheSmallestWidthTheTabsLeaveRoomForTheButtons) {
             }
             EXPECT_EQ(buttons, 2) << lang << " " << tab;
         }
+        // The deviation setting is written whole, right of its button and inside the frame.
+        panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+        CRect client, button;
+        panel->GetClientRect(&client);
+        panel->GetDlgItem(5006)->GetWindowRect(&button);
+        panel->ScreenToClient(&button);
+        const CRect value = panel->DeviationValueRect();
+        EXPECT_LT(value.right, client.right) << lang;
+        EXPECT_GE(value.left, button.right) << lang;
+        CClientDC dc(panel.get());
+        CFont font;
+        font.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+        CFont* oldFont = dc.SelectObject(&font);
+        EXPECT_LE(dc.GetTextExtent(LANG_TEXT(13278)).cx, value.Width()) << lang;
+        dc.SelectObject(oldFont);
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             panel->ApplySkin();

@@ -1,6 +1,7 @@
 // The order window: the rules of its inputs as tables, and the window itself over a session window
 // with a recording gateway link: what it sends, what it refuses and what a person sees.
 #include <filesystem>
+#include <functional>
 
 #include "GoldTestUtil.h"
 #include "Gold/GoldTrader/DlgOdd.h"
@@ -10,6 +11,7 @@
 #include "core/ColorManager.h"
 #include "data/DataBase.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 
 namespace {
 
@@ -708,17 +710,36 @@ TEST_F(OrderWindowTest, SpinsStepEachInputWithinItsRange) {
     EXPECT_EQ(U8(Text(win.m_editStopLoss)), "51");
 }
 
-// A spin held down keeps stepping until the button comes up.
+// A spin held down keeps stepping until the button comes up, wherever it comes up (over another
+// window too), or until another window takes the mouse.
 TEST_F(OrderWindowTest, AHeldSpinRepeatsUntilReleased) {
-    Type(win.m_editVolume, u"0.10");
+    using platform::testinput::Button;
+    using platform::testinput::Mouse;
+    CWnd other;
+    ASSERT_TRUE(other.CreateEx(0, u"KvzTest", u"", WS_POPUP | WS_VISIBLE, CRect(600, 0, 700, 100), nullptr, 0));
     const CPoint at = win.SpinRect(CDlgOdd::SPIN_VOLUME_UP).CenterPoint();
-    win.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.11") << "one step at the press";
-    ASSERT_TRUE(platform::PumpUntil([&] { return CDlgOdd::ParseNumber(Text(win.m_editVolume)) >= 0.1299; }, 10000));
-    win.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-    const CString released = Text(win.m_editVolume);
-    platform::PumpUntil([] { return false; }, 3 * CDlgOdd::kSpinRepeatMs);
-    EXPECT_EQ(Text(win.m_editVolume), released);
+    const struct {
+        const char* how;
+        std::function<void()> end;
+    } cases[] = {
+        {"button up on the spin", [&] { SendMouse(win.GetSafeHwnd(), Mouse::Release, Button::Left, at); }},
+        {"button up over another window", [&] { SendMouse(other.GetSafeHwnd(), Mouse::Release, Button::Left, POINT{5, 5}); }},
+        {"another window takes the mouse", [&] { other.SetCapture(); }},
+    };
+    for (const auto& c : cases) {
+        Type(win.m_editVolume, u"0.10");
+        SendMouse(win.GetSafeHwnd(), Mouse::Press, Button::Left, at, MK_LBUTTON);
+        // The press is delivered from the queue.
+        ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editVolume)) == "0.11"; }, 10000)) << c.how;
+        EXPECT_EQ(CWnd::GetCapture(), &win) << c.how;
+        ASSERT_TRUE(platform::PumpUntil([&] { return CDlgOdd::ParseNumber(Text(win.m_editVolume)) >= 0.1299; }, 10000)) << c.how;
+        c.end();
+        const CString released = Text(win.m_editVolume);
+        platform::PumpUntil([] { return false; }, 3 * CDlgOdd::kSpinRepeatMs);
+        EXPECT_EQ(U8(Text(win.m_editVolume)), U8(released)) << c.how;
+        ReleaseCapture();
+        EXPECT_EQ(CWnd::GetCapture(), nullptr) << c.how;
+    }
 }
 
 // Stops in pips: ticking "In Pip" turns the prices into their distance in pips and back; a

@@ -247,6 +247,16 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     CString lotsText;
     close->m_editLots.GetWindowText(lotsText);
     EXPECT_EQ(U8(lotsText), "0.30");
+    // The product line carries one colon in every language (the label brings its own).
+    for (int lang : {0, 1, 2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        const std::string product = U8(close->ViewLines().front());
+        int colons = 0;
+        for (std::size_t at = 0; (at = product.find_first_of(":", at)) != std::string::npos; ++at) ++colons;
+        for (std::size_t at = 0; (at = product.find("\xEF\xBC\x9A", at)) != std::string::npos; ++at) ++colons;
+        EXPECT_EQ(colons, 1) << product;
+    }
+    CTextRes::GetInstance()->SetLangType(2);
     platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_input_en_black.png");
     close->m_editLots.SetWindowText(u"0.10");
     const int ordersBefore = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);

@@ -470,12 +470,8 @@ void CDlgIndent::DrawTabs(CDC* dc) {
     dc->SetBkMode(TRANSPARENT);
     CFont* old = dc->SelectObject(&m_fontNormal13);
     if (m_nCurTab == TAB_POSITIONS) {
-        CRect client;
-        GetClientRect(&client);
-        const int lang = CTextRes::GetInstance()->GetLangType();
-        const int R = client.right, H = m_rcTab[0].top;
         const CString value = LANG_TEXT(m_bDeviationDefault ? 13278 : 13724);
-        CRect valueRc = lang == 3 ? CRect(R - 70, H + 1, R + 30, H + 21) : CRect(R - 100, H + 1, R - 20, H + 21);
+        CRect valueRc = DeviationValueRect();
         if (m_pButtons[BTN_DEVIATION] && m_pButtons[BTN_DEVIATION]->IsWindowVisible()) {
             dc->SetTextColor(Kind(91));
             dc->DrawText(value, &valueRc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
@@ -729,6 +725,15 @@ CRect CDlgIndent::AccountLabelRect(int i) const {
     const int labelRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
     const int top = m_rcAccount.top + 24 * i;
     return CRect(7, top, labelRight, top + 24);
+}
+
+CRect CDlgIndent::DeviationValueRect() const {
+    CRect client;
+    GetClientRect(&client);
+    const int R = client.right, H = m_rcTab[0].top;
+    // The Vietnamese button is wider: its value keeps to the room left before the frame.
+    if (CTextRes::GetInstance()->GetLangType() == 3) return CRect(R - 76, H + 1, R - 4, H + 21);
+    return CRect(R - 100, H + 1, R - 20, H + 21);
 }
 
 CRect CDlgIndent::AccountFigureRect(int i) const {

@@ -102,6 +102,8 @@ public:
     // Where the account column's label and figure i (0-7) are drawn.
     CRect AccountLabelRect(int i) const;
     CRect AccountFigureRect(int i) const;
+    // Where the positions tab writes the deviation setting, right of its button.
+    CRect DeviationValueRect() const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
     void ToggleAccountHidden();
     // The process-wide margin-warning flag (the sound plays once per shortfall).

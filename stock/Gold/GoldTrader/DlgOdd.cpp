@@ -1003,6 +1003,7 @@ void CDlgOdd::OnLButtonUp(UINT flags, CPoint point) {
     // A held spin ends with the button.
     KillTimer(kSpinTimer);
     m_nHeldSpin = -1;
+    if (GetCapture() == this) ReleaseCapture();
     // The caption's close button hides like Cancel, and not while a request is with the gateway.
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
@@ -1010,6 +1011,13 @@ void CDlgOdd::OnLButtonUp(UINT flags, CPoint point) {
         return;
     }
     IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+void CDlgOdd::OnCaptureChanged(CWnd* wnd) {
+    // Another window took the mouse: the button-up will not come here.
+    KillTimer(kSpinTimer);
+    m_nHeldSpin = -1;
+    IBaseSkinDialog::OnCaptureChanged(wnd);
 }
 
 BOOL CDlgOdd::PreTranslateMessage(MSG* msg) {
@@ -1678,6 +1686,8 @@ LRESULT CDlgOdd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             // One step now, more while the button is held.
             m_nHeldSpin = code;
             SetTimer(kSpinTimer, kSpinRepeatMs);
+            // The button may come up outside the window: it still ends the repeat.
+            SetCapture();
             SpinStep(code);
             return 0;
         }

@@ -598,6 +598,7 @@ void CDlgPingCang::OnCancel() {
 void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
     KillTimer(kRepeatTimer);
     m_nHeldZone = -1;
+    if (GetCapture() == this) ReleaseCapture();
     // The caption's close button: after a time-out the lists are loaded again first.
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
@@ -609,6 +610,13 @@ void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
         return;
     }
     IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+void CDlgPingCang::OnCaptureChanged(CWnd* wnd) {
+    // Another window took the mouse: the button-up will not come here.
+    KillTimer(kRepeatTimer);
+    m_nHeldZone = -1;
+    IBaseSkinDialog::OnCaptureChanged(wnd);
 }
 
 void CDlgPingCang::Step(bool lots, bool up) {
@@ -683,6 +691,8 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 // One step now and more while the button is held.
                 m_nHeldZone = i;
                 SetTimer(kRepeatTimer, 300);
+                // The button may come up outside the window: it still ends the repeat.
+                SetCapture();
                 Step(i < 2, i % 2 == 0);
                 return 0;
             }
@@ -758,7 +768,7 @@ std::vector<CString> CDlgPingCang::ViewLines() const {
     std::vector<CString> lines;
     CString s;
     if (m_nState != STATE_RESULT) {
-        s.Format(u"%s：  %s", LANG_TEXT(26908).GetString(), m_name.GetString());
+        s.Format(u"%s  %s", LANG_TEXT(26908).GetString(), m_name.GetString());
         lines.push_back(s);
         s.Format(u"%s  %s  %s", LANG_TEXT(12569).GetString(), PriceText(m_quote.sell).GetString(),
                  PriceText(m_quote.buy).GetString());
@@ -818,7 +828,7 @@ void CDlgPingCang::OnPaint() {
     };
     if (m_nState != STATE_RESULT) {
         CString s;
-        s.Format(u"%s：  %s", LANG_TEXT(26908).GetString(), m_name.GetString());
+        s.Format(u"%s  %s", LANG_TEXT(26908).GetString(), m_name.GetString());
         line(s, 20, 26, rc.Width() - 40, text);
         line(LANG_TEXT(12569), 20, 49, 75, text);
         const COLORREF priceColour = Colour(m_nMarker > 0 ? 174 : (m_nMarker < 0 ? 175 : 176));

@@ -637,6 +637,7 @@ void CDlgSettingStopLoseWin::OnCancel() {
 void CDlgSettingStopLoseWin::OnLButtonUp(UINT flags, CPoint point) {
     KillTimer(kRepeatTimer);
     m_nHeldSpin = -1;
+    if (GetCapture() == this) ReleaseCapture();
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
         // Closed while sending it stays in the sending state: the time-out still ends it.
@@ -645,6 +646,13 @@ void CDlgSettingStopLoseWin::OnLButtonUp(UINT flags, CPoint point) {
         return;
     }
     IBaseSkinDialog::OnLButtonUp(flags, point);
+}
+
+void CDlgSettingStopLoseWin::OnCaptureChanged(CWnd* wnd) {
+    // Another window took the mouse: the button-up will not come here.
+    KillTimer(kRepeatTimer);
+    m_nHeldSpin = -1;
+    IBaseSkinDialog::OnCaptureChanged(wnd);
 }
 
 BOOL CDlgSettingStopLoseWin::PreTranslateMessage(MSG* msg) {
@@ -679,6 +687,8 @@ LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM l
                 Step(edit, half == 0);
                 m_nHeldSpin = row * 2 + half;
                 SetTimer(kRepeatTimer, 300);
+                // The button may come up outside the window: it still ends the repeat.
+                SetCapture();
             }
         }
     }

@@ -1,0 +1,56 @@
+// One paint's worth of cell and label texts drawn through a DC, with the laid-out text kept
+// between paints and shaped afresh each time: what keeping the layout saves per text.
+#include <benchmark/benchmark.h>
+
+#include "platform/Dc.h"
+#include "platform/Font.h"
+#include "platform/GuiSession.h"
+#include "platform/qt/TextLayoutCache.h"
+
+namespace {
+
+const char16_t* const kTexts[] = {
+    u"XAUUSD", u"Buy", u"1.00", u"2031.52", u"2032.10", u"-58.00", u"持仓", u"挂单", u"Số dư",
+    u"Balance", u"10,250.00", u"Equity", u"10,192.00", u"Margin level", u"1,250.45%",
+};
+
+void Paint(benchmark::State& state, bool cached) {
+    platform::gdi::TextLayoutCache::SetEnabled(cached);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap bmp;
+    bmp.CreateBitmap(800, 60, 1, 32, nullptr);
+    CBitmap* oldBmp = dc.SelectObject(&bmp);
+    CFont font;
+    font.CreateFont(-13, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体");
+    CFont* oldFont = dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    for (auto _ : state) {
+        int x = 0;
+        for (const char16_t* t : kTexts) {
+            CRect cell(x, 10, x + 52, 30);
+            dc.DrawText(t, -1, &cell, DT_RIGHT | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+            x += 52;
+        }
+    }
+    state.counters["texts"] = static_cast<double>(std::size(kTexts));
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBmp);
+    platform::gdi::TextLayoutCache::SetEnabled(true);
+}
+
+void BM_PaintTextsKept(benchmark::State& state) { Paint(state, true); }
+BENCHMARK(BM_PaintTextsKept)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintTextsShapedAfresh(benchmark::State& state) { Paint(state, false); }
+BENCHMARK(BM_PaintTextsShapedAfresh)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::GuiSession gui(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

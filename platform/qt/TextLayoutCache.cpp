@@ -1,0 +1,56 @@
+#include "platform/qt/TextLayoutCache.h"
+
+#include <QCoreApplication>
+#include <atomic>
+
+#include "platform/MessageQueue.h"
+
+namespace platform::gdi {
+
+namespace {
+// KVZ3_TEXT_CACHE=0 shapes every text afresh, to measure what the cache saves.
+std::atomic<bool> g_enabled{qEnvironmentVariable("KVZ3_TEXT_CACHE") != QLatin1String("0")};
+TextLayoutCache* g_cache = nullptr;  // UI thread only
+
+// Glyph runs hold font engines: let them go with the application, not after it.
+void DropCache() {
+    delete g_cache;
+    g_cache = nullptr;
+}
+}  // namespace
+
+size_t qHash(const TextLayoutCache::Key& k, size_t seed) noexcept {
+    return qHashMulti(seed, k.font, k.charExtra, k.width, k.mode, k.text);
+}
+
+TextLayoutCache* TextLayoutCache::For(const TextFont& f) {
+    if (f.serial == 0 || !g_enabled.load(std::memory_order_relaxed)) return nullptr;
+    if (!QCoreApplication::instance() || !IsUiThread()) return nullptr;
+    if (!g_cache) {
+        g_cache = new TextLayoutCache;
+        qAddPostRoutine(DropCache);
+    }
+    return g_cache;
+}
+
+void TextLayoutCache::SetEnabled(bool on) {
+    g_enabled = on;
+    if (!on && IsUiThread()) DropCache();
+}
+
+TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
+    if (auto it = newer_.find(k); it != newer_.end()) return *it;
+    if (newer_.size() >= kHalf) {
+        older_ = std::move(newer_);
+        newer_ = {};
+    }
+    // Still in use: back into the newer half.
+    if (auto it = older_.find(k); it != older_.end()) {
+        Entry e = std::move(*it);
+        older_.erase(it);
+        return *newer_.insert(k, std::move(e));
+    }
+    return *newer_.insert(k, Entry{});
+}
+
+}  // namespace platform::gdi

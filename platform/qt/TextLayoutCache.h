@@ -1,0 +1,67 @@
+// Text shaped once and kept between paints. Internal to the platform layer.
+//
+// Windows draw the same labels, cells and figures on every paint, and shaping a text costs
+// several times drawing its glyphs. The cache holds, per font and text, the width and the glyph
+// runs of a line, and the result of fitting a text into a width with an ellipsis. It belongs to
+// the UI thread (a font's glyph tables belong to the thread that made them); other threads shape
+// every time. It is bounded: when the newer half fills up, the older half is dropped, so texts
+// drawn on every paint stay while passing ones (changing figures) age out.
+#pragma once
+
+#include <QFont>
+#include <QGlyphRun>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace platform::gdi {
+
+// What a DC draws text with.
+struct TextFont {
+    QFont font;
+    std::uint64_t serial = 0;  // the selected font's serial; 0 for the application's default
+    int charExtra = 0;
+};
+
+class TextLayoutCache {
+public:
+    struct Key {
+        std::uint64_t font = 0;
+        int charExtra = 0;
+        int width = -1;  // fitting width, -1 for a plain line
+        unsigned mode = 0;  // how it is fitted
+        QString text;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        int advance = -1;  // not measured yet
+        bool shaped = false;
+        QList<QGlyphRun> runs;  // with the pen at x = 0 on the baseline y = 0
+        bool fitted = false;
+        QString fitText;  // the text cut to the key's width
+    };
+
+    // Entries kept in each half.
+    static constexpr qsizetype kHalf = 4096;
+
+    // The UI thread's cache for a font, or null: another thread, the default font (it can change
+    // under us), or caching switched off.
+    static TextLayoutCache* For(const TextFont& f);
+    // For comparing the cached and uncached drawing.
+    static void SetEnabled(bool on);
+
+    static Key KeyOf(const TextFont& f, const QString& text, int width = -1, unsigned mode = 0) {
+        return Key{f.serial, f.charExtra, width, mode, text};
+    }
+    // The entry, made empty when new. Valid until the next Find.
+    Entry& Find(const Key& k);
+    qsizetype Size() const { return newer_.size() + older_.size(); }
+
+private:
+    QHash<Key, Entry> newer_, older_;
+};
+
+size_t qHash(const TextLayoutCache::Key& k, size_t seed = 0) noexcept;
+
+}  // namespace platform::gdi
