@@ -48,14 +48,16 @@ KLineBar NewQuoteBar(std::uint32_t t, const PushedQuote& q) {
     return b;
 }
 
-void UpdateQuoteBar(KLineBar& b, const PushedQuote& q) {
+void UpdateQuoteBar(KLineBar& b, const PushedQuote& q, float amount) {
     b.high = std::max(b.high, q.price);
     b.low = std::min(b.low, q.price);
     b.close = q.price;
     b.volume += q.curVolume;
-    b.amount += ClassAmount(q);
+    b.amount += amount;
     SetBarLocal(b, true);
 }
+
+void UpdateQuoteBar(KLineBar& b, const PushedQuote& q) { UpdateQuoteBar(b, q, ClassAmount(q)); }
 
 bool IsSpanStart(std::int32_t id, std::uint32_t t) {
     TradeSession s;
@@ -205,6 +207,20 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
     p.useStamp = now;
+    QuoteSeries& qs = p.quoteSeries;
+    // The usual quote lands inside the newest bar of all four periods, as worked out before: the
+    // bars are updated without a question asked (the loop below would come to the same answer).
+    if (qs.generation == p.barsGeneration) {
+        bool current = qs.dayMinute == now / 60;
+        for (int k = 0; k < 4 && current; ++k)
+            current = qs.lastKnown[k] && qs.last[k] && t >= qs.lo[k] && t < qs.hi[k];
+        if (current && qs.dayVersion == data->GetTradeTimesVersion()) {
+            const float amount = ClassAmount(*q);
+            for (int k = 0; k < 4; ++k) UpdateQuoteBar(*qs.last[k], *q, amount);
+            Notify(DU_KLINE_TICK, id);
+            return;
+        }
+    }
     // The one- and five-minute periods ask the same session questions about the same minute:
     // each is answered once per quote, when first needed.
     const std::uint32_t m = Minute(t);
@@ -218,7 +234,6 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         return spanStart == 1;
     };
     static constexpr int kQuotePeriods[4] = {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN};
-    QuoteSeries& qs = p.quoteSeries;
     // The local minute and hour of the quote come from one offset look-up; those of a bar's
     // time are kept while the bar stays the newest.
     long offsetT = 0;
