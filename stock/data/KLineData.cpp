@@ -48,14 +48,16 @@ KLineBar NewQuoteBar(std::uint32_t t, const PushedQuote& q) {
     return b;
 }
 
-void UpdateQuoteBar(KLineBar& b, const PushedQuote& q) {
+void UpdateQuoteBar(KLineBar& b, const PushedQuote& q, float amount) {
     b.high = std::max(b.high, q.price);
     b.low = std::min(b.low, q.price);
     b.close = q.price;
     b.volume += q.curVolume;
-    b.amount += ClassAmount(q);
+    b.amount += amount;
     SetBarLocal(b, true);
 }
+
+void UpdateQuoteBar(KLineBar& b, const PushedQuote& q) { UpdateQuoteBar(b, q, ClassAmount(q)); }
 
 bool IsSpanStart(std::int32_t id, std::uint32_t t) {
     TradeSession s;
@@ -81,6 +83,7 @@ std::size_t CKLineData::GetProductCount() const {
 KLineSeriesEntry* CKLineData::FindSeries(std::int32_t id, std::uint32_t key) {
     auto p = m_products.find(static_cast<std::uint32_t>(id));
     if (p == m_products.end()) return nullptr;
+    p->second.quoteSeries.Settle();
     auto s = p->second.series.find(key);
     return s == p->second.series.end() ? nullptr : &s->second;
 }
@@ -131,6 +134,7 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
             it = m_products.emplace(static_cast<std::uint32_t>(id), Product()).first;
         }
         Product& p = it->second;
+        p.quoteSeries.Settle();
         p.useStamp = GetMarketTime();
         if (KLine8Hour()) p.useStamp -= 28800;
         ++p.barsGeneration;
@@ -193,9 +197,15 @@ void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
     for (std::size_t from = 0; from < n; from += kBlock) {
         const std::size_t m = std::min(kBlock, n - from);
         for (std::size_t i = 0; i < m; ++i) products[i] = &QuoteProduct(quotes[from + i]->productId);
-        for (std::size_t i = 0; i < m; ++i)
-            for (int k = 0; k < 4; ++k)
-                if (products[i]->quoteSeries.lastKnown[k]) __builtin_prefetch(products[i]->quoteSeries.last[k]);
+        for (std::size_t i = 0; i < m; ++i) {
+            const QuoteSeries& qs = products[i]->quoteSeries;
+            if (qs.liveValid) {
+                for (std::size_t b = 0; b < sizeof qs.live; b += 64) __builtin_prefetch(reinterpret_cast<const char*>(qs.live) + b, 1);
+            } else {
+                for (int k = 0; k < 4; ++k)
+                    if (qs.lastKnown[k]) __builtin_prefetch(qs.last[k]);
+            }
+        }
         for (std::size_t i = 0; i < m; ++i) UpdateLocked(*products[i], quotes[from + i]->productId, quotes[from + i], now);
     }
 }
@@ -205,6 +215,21 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
     p.useStamp = now;
+    QuoteSeries& qs = p.quoteSeries;
+    // The usual quote lands inside the newest bar of all four periods, as worked out before: the
+    // bars are updated without a question asked (the loop below would come to the same answer).
+    if (qs.liveValid && qs.generation == p.barsGeneration) {
+        bool current = qs.dayMinute == now / 60;
+        for (int k = 0; k < 4 && current; ++k) current = t >= qs.lo[k] && t < qs.hi[k];
+        if (current && qs.dayVersion == data->GetTradeTimesVersion()) {
+            const float amount = ClassAmount(*q);
+            for (KLineBar& b : qs.live) UpdateQuoteBar(b, *q, amount);
+            qs.liveDirty = true;
+            Notify(DU_KLINE_TICK, id);
+            return;
+        }
+    }
+    qs.Settle();
     // The one- and five-minute periods ask the same session questions about the same minute:
     // each is answered once per quote, when first needed.
     const std::uint32_t m = Minute(t);
@@ -218,7 +243,6 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         return spanStart == 1;
     };
     static constexpr int kQuotePeriods[4] = {KP_1MIN, KP_5MIN, KP_DAY, KP_60MIN};
-    QuoteSeries& qs = p.quoteSeries;
     // The local minute and hour of the quote come from one offset look-up; those of a bar's
     // time are kept while the bar stays the newest.
     long offsetT = 0;
@@ -355,6 +379,11 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
             }
         }
     }
+    bool all = true;
+    for (int k = 0; k < 4 && all; ++k) all = qs.lastKnown[k] && qs.last[k];
+    if (all)
+        for (int k = 0; k < 4; ++k) qs.live[k] = *qs.last[k];
+    qs.liveValid = all;
     Notify(DU_KLINE_TICK, id);
 }
 
@@ -560,6 +589,7 @@ void CKLineData::DropSeries(std::int32_t id, std::uint32_t key) {
     CMyAutoLock l(m_lock);
     auto p = m_products.find(static_cast<std::uint32_t>(id));
     if (p == m_products.end()) return;
+    p->second.quoteSeries.Settle();
     p->second.series.erase(key);
     p->second.quoteSeries.Reset();
     ++p->second.barsGeneration;
@@ -614,6 +644,7 @@ bool CKLineData::BuildPeriod(std::int32_t id, int period, int n) {
     CMyAutoLock l(m_lock);
     auto pit = m_products.find(static_cast<std::uint32_t>(id));
     if (pit == m_products.end()) return false;
+    pit->second.quoteSeries.Settle();
     auto bit = pit->second.series.find(static_cast<std::uint32_t>(GetBasePeriod(period)));
     if (bit == pit->second.series.end()) return false;
     const KLineSeriesEntry& base = bit->second;

@@ -87,6 +87,12 @@ private:
     // change of its bars other than by quotes moves it on). A copy starts empty: the pointers
     // belong to the product's own series.
     struct QuoteSeries {
+        // Working copies of the four newest bars, side by side, which quotes inside all four
+        // bars update; written back to the series (Settle) before anything else reads or
+        // changes them.
+        KLineBar live[4];
+        bool liveValid = false;
+        bool liveDirty = false;
         KLineSeriesEntry* entries[4] = {};
         KLineBar* last[4] = {};
         bool lastKnown[4] = {};
@@ -111,7 +117,15 @@ private:
             for (int k = 0; k < 4; ++k) entries[k] = nullptr;
             ForgetBars();
         }
+        // The working copies back into the series; the next quote takes the long way once.
+        void Settle() {
+            if (liveDirty)
+                for (int k = 0; k < 4; ++k)
+                    if (last[k]) *last[k] = live[k];
+            liveDirty = liveValid = false;
+        }
         void ForgetBars() {
+            liveDirty = liveValid = false;
             for (int k = 0; k < 4; ++k) {
                 last[k] = nullptr;
                 lastKnown[k] = false;

@@ -349,6 +349,9 @@ void CDlgMiniMode::SetButtonImages() {
     else m_btnDemo.m_image.SetImage(white ? 653 : 657, 4, 1, u"png");
     m_btnExpand.m_image.SetImage(white ? 655 : 660, 3, 1, u"png");
     for (CPngButtonEx* b : {&m_btnClose, &m_btnMin, &m_btnBack, &m_btnPane}) b->m_crBack = Kind(6);
+    // The side buttons' white-skin images are dark glyphs: they sit on the window's own light face
+    // there, not on the dark face they were created with.
+    for (CPngButtonEx* b : {&m_btnHide, &m_btnDemo, &m_btnExpand}) b->m_crBack = white ? Kind(94) : Kind(6);
     m_btnEdit.m_crBack = Kind(108);
     m_btnEdit.m_crText = Kind(89);
 }

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr COLORREF kGrey = 0x7F7F7F;
+constexpr COLORREF kStillTextWhiteSkin = RGB(0x33, 0x33, 0x33);
 
 COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 
@@ -609,7 +610,13 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                     }
                 } else {
                     const int dir = GetDirection(rec.productId);
-                    L.bk = dir == 1 ? Kind(172) : dir == 2 ? Kind(173) : m_pGrid->GetItemBkColour(row, c);
+                    const COLORREF kept = m_pGrid->GetItemBkColour(row, c);
+                    L.bk = dir == 1 ? Kind(172) : dir == 2 ? Kind(173) : kept;
+                    // White text needs a coloured cell: a still price on the white skin's light
+                    // row face reads dark.
+                    if (dir == 0 && CColorManager::GetInstance()->m_nSkin == 1 && kept != Kind(172) &&
+                        kept != Kind(173) && kept != kGrey)
+                        L.fg = kStillTextWhiteSkin;
                 }
                 break;
             }

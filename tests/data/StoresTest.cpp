@@ -143,6 +143,61 @@ TEST_F(StoresTest, QuotesFollowTheNewestBarWhateverChangedIt) {
     EXPECT_FLOAT_EQ(bars[0].open, 1954.0f);
 }
 
+TEST_F(StoresTest, QuotesInsideTheNewestBarsReachEveryReader) {
+    // Quotes that land inside all four newest bars go to working copies of those bars: whatever
+    // reads or changes the series next (a copy, a delivery, a dropped series, a built period)
+    // must see the last of them.
+    SetMarketServerTime(kTen + 20 * 60);
+    float volume = 0;
+    auto burst = [&](std::uint32_t minute, std::initializer_list<float> prices) {
+        std::uint32_t second = 5;
+        for (float price : prices) {
+            PushedQuote q = MakeQuote(id, kKey, price, kTen + minute * 60 + second);
+            kline().UpdateFromQuote(id, &q);
+            volume += q.curVolume;
+            second += 7;
+        }
+    };
+    auto newest = [&](int period) {
+        std::vector<KLineBar> bars;
+        EXPECT_TRUE(kline().GetSeriesBars(id, static_cast<std::uint32_t>(period), bars)) << period;
+        return bars.empty() ? KLineBar{} : bars.back();
+    };
+    burst(8, {1950.0f, 1951.0f, 1953.0f, 1949.0f, 1952.0f});
+    for (int period : {KP_1MIN, KP_5MIN, KP_60MIN, KP_DAY}) {
+        const KLineBar b = newest(period);
+        EXPECT_FLOAT_EQ(b.open, 1950.0f) << period;
+        EXPECT_FLOAT_EQ(b.high, 1953.0f) << period;
+        EXPECT_FLOAT_EQ(b.low, 1949.0f) << period;
+        EXPECT_FLOAT_EQ(b.close, 1952.0f) << period;
+        EXPECT_FLOAT_EQ(b.volume, volume) << period;
+    }
+
+    // A delivery of the newest minute merges onto the bar the quotes left.
+    burst(8, {1956.0f, 1954.0f, 1955.0f});
+    Bars(KP_1MIN, 0, {{kTen + 9 * 60, 1951.0f}});  // high 1952, low 1950
+    KLineBar b = newest(KP_1MIN);
+    EXPECT_FLOAT_EQ(b.high, 1956.0f) << "the quotes' high survives the merge";
+    EXPECT_FLOAT_EQ(b.low, 1949.0f);
+    EXPECT_FLOAT_EQ(b.close, 1955.0f);
+    EXPECT_FLOAT_EQ(b.open, 1951.0f) << "the delivered open and volume";
+    EXPECT_FLOAT_EQ(b.volume, 5.0f);
+
+    // Dropping one series keeps the others' latest quotes.
+    burst(8, {1957.0f, 1958.0f, 1956.5f});
+    kline().DropSeries(id, KP_5MIN);
+    EXPECT_FLOAT_EQ(newest(KP_60MIN).close, 1956.5f);
+    EXPECT_FLOAT_EQ(newest(KP_60MIN).high, 1958.0f);
+
+    // A period built from the five-minute bars reads the latest of them.
+    burst(8, {1959.0f, 1960.0f, 1958.5f});
+    ASSERT_TRUE(kline().BuildPeriod(id, KP_15MIN, 0));
+    b = newest(KP_15MIN);
+    EXPECT_FLOAT_EQ(b.close, 1958.5f);
+    EXPECT_FLOAT_EQ(b.high, 1960.0f);
+    ResetClocks();
+}
+
 TEST_F(StoresTest, RememberedBarAnswersMatchFreshOnes) {
     // Product 101 keeps what it worked out between quotes; product 102 is made to forget it
     // before every quote (an empty delivery). Both get the same quotes, across minutes, five

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "controls/ControlsTestUtil.h"
@@ -710,7 +711,27 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
         CConfig::GetInstance()->m_nSkin = white ? 1 : 0;
         CColorManager::GetInstance()->m_nSkin = white ? 1 : 0;
         mini->ApplySkin();
-        KeepArtefact(Picture(*mini), white ? "mini_mode_white" : "mini_mode_black");
+        const Pic pic = Picture(*mini);
+        KeepArtefact(pic, white ? "mini_mode_white" : "mini_mode_black");
+        // The side buttons' glyphs stand out from their face, which is light on the white skin.
+        const auto luma = [](COLORREF c) {
+            return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
+        };
+        CRect window;
+        mini->GetWindowRect(&window);
+        for (int id : {6503, 6504, 6505}) {
+            CWnd* button = mini->GetDlgItem(id);
+            ASSERT_NE(button, nullptr) << id;
+            CRect r;
+            button->GetWindowRect(&r);
+            r.OffsetRect(-window.left, -window.top);
+            const int back = luma(pic.At(r.left, r.top));
+            if (white) EXPECT_GT(back, 200) << "button " << id << " on the light face";
+            int ink = 0;
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;
+            EXPECT_GT(ink, 8) << "skin " << white << " button " << id << " on luma " << back;
+        }
         // A rebuilt list never leaves a still price white on the row's light face.
         for (int r = 1; r < mini->Grid().GetRowCount(); ++r)
             for (int c : {1, 2}) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 #include "controls/ControlsTestUtil.h"
@@ -175,6 +176,34 @@ TEST_F(QuoteBoardTest, RiseAndFallColourTheBidAndAskCells) {
     EXPECT_EQ(CellColour(Picture(grid()), Row(gold), Col(2)), rise);
     EXPECT_EQ(board->GetGridManager().GetDirection(gold), 1);
     EXPECT_EQ(board->GetGridManager().GetDirection(silver), 2);
+}
+
+TEST_F(QuoteBoardTest, StillBidAndAskPricesReadOnBothSkins) {
+    const auto luma = [](COLORREF c) {
+        return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
+    };
+    Push(gold, 2351.0f, 2352.0f);  // a moved row beside the still ones
+    for (int skin : {0, 1}) {
+        CConfig::GetInstance()->m_nSkin = skin;
+        CColorManager::GetInstance()->m_nSkin = skin;
+        board->OnSkinChanged();
+        Pump();
+        const Pic pic = Picture(grid());
+        KeepArtefact(Picture(*board), skin == 1 ? "quote-board-still-white" : "quote-board-still-black");
+        for (std::int32_t id : {gold, silver, platinum})
+            for (int column : {2, 3}) {
+                CRect rc;
+                grid().GetCellRect(Row(id), Col(column), &rc);
+                const int back = luma(CellColour(pic, Row(id), Col(column)));
+                int ink = 0;
+                for (int y = rc.top; y < rc.bottom; ++y)
+                    for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;
+                EXPECT_GT(ink, 20) << "skin " << skin << " product " << id << " column " << column << " on luma " << back;
+            }
+    }
+    CConfig::GetInstance()->m_nSkin = 0;
+    CColorManager::GetInstance()->m_nSkin = 0;
+    board->OnSkinChanged();
 }
 
 TEST_F(QuoteBoardTest, APushedQuoteRewritesOnlyItsRow) {
