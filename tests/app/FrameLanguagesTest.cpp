@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FrameFixture.h"
 #include "MainFrm.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
@@ -95,17 +96,11 @@ std::vector<std::string> CutTexts(CWnd& wnd, CToolTipCtrl* tips = nullptr) {
 class FrameLanguagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
-        CDorvane::GetInstance()->OpenDb(u"framelanguages");
-        CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::OpenFrameStore(dir_.path().string(), u"framelanguages");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         CConfig::GetInstance()->LoadHotKeys();
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->MoveWindow(0, 0, 1280, 800);
-        frame_->ShowWindow(SW_SHOW);
-        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
     }
     void TearDown() override {
         CDlgTestServerSpeed::SetShowHook(nullptr);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FrameFixture.h"
 #include "MainFrm.h"
 #include "VelmoraApp.h"
 #include "platform/Printer.h"
@@ -52,16 +53,10 @@ const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x
 class FrameWindowsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
-        CDorvane::GetInstance()->OpenDb(u"framewindows");
-        CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::OpenFrameStore(dir_.path().string(), u"framewindows");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->MoveWindow(0, 0, 1280, 800);
-        frame_->ShowWindow(SW_SHOW);
-        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
     }
     void TearDown() override {
         CDlgMessage::SetShowHook(nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "FrameFixture.h"
 #include "MainFrm.h"
 #include "MainView.h"
 #include "TopLogoWnd.h"
@@ -53,18 +54,12 @@ int MedianLuma(const platform::WindowImage& img, const CRect& rc) {
 class LanguageSkinSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
-        CDorvane::GetInstance()->OpenDb(u"switch");
-        CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::OpenFrameStore(dir_.path().string(), u"switch");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         SetSkin(0);
         CStockPublic::GetInstance()->LoadAll();
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->MoveWindow(0, 0, 1280, 800);
-        frame_->ShowWindow(SW_SHOW);
-        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
     }
     void TearDown() override {
         CLoginWndHolder::ResetForTests();

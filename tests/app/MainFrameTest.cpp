@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "FrameFixture.h"
 #include "MainFrm.h"
 #include "VelmoraApp.h"
 #include "TempDir.h"
@@ -89,17 +90,11 @@ std::vector<UINT> LanguageItems(CMainFrame& f) {
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
-        CDorvane::GetInstance()->OpenDb(u"mainframe");
-        CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::OpenFrameStore(dir_.path().string(), u"mainframe");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         SetSkin(0);
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->MoveWindow(0, 0, 1280, 800);
-        frame_->ShowWindow(SW_SHOW);
-        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
     }
     void TearDown() override {
         CDlgMessage::SetShowHook(nullptr);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "HotKeys.h"
+#include "FrameFixture.h"
 #include "MainFrm.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
@@ -79,10 +80,7 @@ std::vector<int> Kinds(ITreeNode* root) {
 class PageTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
-        CDorvane::GetInstance()->OpenDb(u"pages");
-        CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::OpenFrameStore(dir_.path().string(), u"pages");
         kvz3test::UseOwnUserFolder("pages");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         CUserUsageHabit::GetInstance()->m_nChartMode = 0;
@@ -92,11 +90,8 @@ protected:
             messages.push_back(U8(dlg.m_strText));
             dlg.EndDialog(IDOK);
         });
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->MoveWindow(0, 0, 1280, 800);
-        frame_->ShowWindow(SW_SHOW);
-        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
     }
     void TearDown() override {
         CDlgMessage::SetShowHook(nullptr);

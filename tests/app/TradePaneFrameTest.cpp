@@ -11,6 +11,7 @@
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
+#include "FrameFixture.h"
 #include "MainFrm.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
@@ -33,19 +34,13 @@ namespace {
 class TradePaneFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
-        CDorvane::GetInstance()->OpenDb(u"tradepane");
-        CConfig::GetInstance()->m_bDemo = true;
+        kvz3test::OpenFrameStore(dir_.path().string(), u"tradepane");
         kvz3test::UseOwnUserFolder("tradepane");
         CLangPublic::GetInstance()->SetLang(LANG_ENG);
         CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"FloatPane", 0);
         CUserUsageHabit::GetInstance()->WriteInt(u"IndentInfo", u"ClosePane", 0);
-        frame_ = std::make_unique<CMainFrame>();
-        ASSERT_TRUE(frame_->LoadFrame());
-        frame_->MoveWindow(0, 0, 1280, 800);
-        frame_->ShowWindow(SW_SHOW);
-        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
     }
     void TearDown() override {
         if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
