@@ -1126,6 +1126,8 @@ void CMainFrame::OnHotKeySettings() {
     dlg.DoModal();
     // Whatever the answer, the menus show the keys as they now are.
     m_wndView.ReloadLangMainMenu();
+    // The reloaded menu has no Analysis menu yet: the active chart's comes back.
+    if (IBusinessWnd* active = m_wndView.GetActivePane()) m_wndView.UpdateMenusForPane(active);
     UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
 }
