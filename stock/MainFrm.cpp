@@ -514,6 +514,8 @@ void CMainFrame::OnLanguageChanged() {
     for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
+    // The hot keys are named in the new language before the menu labels are looked up by name.
+    CConfig::GetInstance()->RefreshTexts();
     m_wndView.ReloadLangMainMenu();
     m_wndDrawToolBar.ReloadTexts();
     if (IBusinessWnd* active = m_wndView.GetActivePane()) m_wndView.UpdateMenusForPane(active);
