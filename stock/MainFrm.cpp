@@ -514,6 +514,8 @@ void CMainFrame::OnLanguageChanged() {
     for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
+    // The hot keys are named in the new language before the menu labels are looked up by name.
+    CConfig::GetInstance()->RefreshTexts();
     m_wndView.ReloadLangMainMenu();
     m_wndDrawToolBar.ReloadTexts();
     if (IBusinessWnd* active = m_wndView.GetActivePane()) m_wndView.UpdateMenusForPane(active);
@@ -1126,6 +1128,8 @@ void CMainFrame::OnHotKeySettings() {
     dlg.DoModal();
     // Whatever the answer, the menus show the keys as they now are.
     m_wndView.ReloadLangMainMenu();
+    // The reloaded menu has no Analysis menu yet: the active chart's comes back.
+    if (IBusinessWnd* active = m_wndView.GetActivePane()) m_wndView.UpdateMenusForPane(active);
     UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
 }

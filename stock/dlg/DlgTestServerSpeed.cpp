@@ -210,6 +210,9 @@ BOOL CDlgTestServerSpeed::OnInitDialog() {
             g.SetItemBkColour(0, c, Kind(92));
             g.SetItemFgColour(0, c, Kind(91));
         }
+        // Below the rows the grid shows the dialog's background, not the header colour (a dark
+        // block in the white skin).
+        g.m_crGridBkColour = Kind(50);
         g.SetListMode(TRUE);
         g.SetRowHeight(0, 25);
         for (int c = 0; c < 5; ++c) {

@@ -253,6 +253,11 @@ TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
     Wizard().GetWindowText(title);
     EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(19580, 1));
     EXPECT_NE(U8(title), "键盘精灵");
+    // The hot keys are renamed with the language, so the menu finds Quit's own key by its name.
+    char16_t quit[64] = {};
+    GetMenuStringW(GetSubMenu(frame_->m_wndView.GetMainMenu(), frame_->m_wndView.m_nSystemPos), 57665, quit, 63,
+                   MF_BYCOMMAND);
+    EXPECT_EQ(U8(CString(quit)), "Quit\tALT+F4");
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();

@@ -172,6 +172,13 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
                     CGridCtrl& g = dlg.m_grid[k];
                     EXPECT_GT(std::abs(Luma(g.GetItemBkColour(0, 1)) - Luma(g.GetItemFgColour(0, 1))), 60) << "grid " << k;
                 }
+                // Below the rows the lists show the dialog's own background.
+                platform::WindowImage img;
+                ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                CRect list;
+                dlg.m_grid[1].GetWindowRect(&list);
+                dlg.ScreenToClient(&list);
+                EXPECT_EQ(img.Pixel(list.CenterPoint().x, list.bottom - 8), img.Pixel(2, img.height - 2));
                 dlg.SendMessage(CDlgTestServerSpeed::kCloseMsg, 0, 0);
             });
             Command(33738);

@@ -22,6 +22,7 @@
 #include "core/UserUsageHabit.h"
 #include "config/OwnUserFolder.h"
 #include "dlg/DialogShowHook.h"
+#include "dlg/DlgHotKey.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/DlgPageManage.h"
@@ -601,7 +602,17 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     EXPECT_EQ(view().m_nAnalysisPos, -1);
     EXPECT_EQ(view().m_nTradePos, 2);
 
+    // The hot-key dialog rewrites the menu's key texts; the active chart keeps its Analysis menu.
     chart->Activate();
+    platform::PumpPending();
+    CDlgHotKey::SetShowHook([](CDlgHotKey& dlg) { dlg.SendMessage(CDlgHotKey::kCancelMsg, 0, 0); });
+    frame_->SendMessage(WM_COMMAND, 32936, 0);
+    CDlgHotKey::SetShowHook(nullptr);
+    platform::PumpPending();
+    ASSERT_EQ(view().m_nAnalysisPos, 2);
+    EXPECT_EQ(text(view().GetMainMenu(), 2), "分析");
+    EXPECT_EQ(text(GetSubMenu(GetSubMenu(view().GetMainMenu(), 2), 3), 0), "常用指标列表");
+
     frame_->SendMessage(WM_COMMAND, 32862, 0);  // English
     platform::PumpPending();
     ASSERT_EQ(view().m_nAnalysisPos, 2);
