@@ -386,11 +386,17 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, 900);
     std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(v->SavePaneRecord(), [](PaneRecord* r) { FreePaneRecord(r); });
     CKLineView* other = MakeView(900, 500);
+    ASSERT_TRUE(other->IsQuoteColumnShown());
+    // Restored in place, where the page keeps the pane's size (so no WM_SIZE comes): laid out at
+    // once for the record's switch.
+    other->m_rect = CRect(0, 0, 902, 502);
     other->RestorePaneRecord(rec.get());
-    other->MoveWindow(CRect(0, 0, 902, 502));  // the page lays its panes out after restoring them
     platform::PumpPending();
     EXPECT_FALSE(other->IsInfoBarOn());
     EXPECT_FALSE(other->IsQuoteColumnShown());
+    EXPECT_FALSE(other->GetScreen().IsWndShown(&other->GetQuoteColumn()));
+    EXPECT_EQ(other->GetScreen().GetWndRect(&other->GetKLineWnd()).left, 0);
+    EXPECT_EQ(other->GetScreen().GetWndRect(&other->GetKLineWnd()).right, 900);
     EXPECT_TRUE(other->RunCommand(33350));
     EXPECT_TRUE(other->IsQuoteColumnShown());
     EXPECT_TRUE(other->GetScreen().IsWndShown(&other->GetQuoteColumn()));
