@@ -110,10 +110,12 @@ public:
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double Time(const std::string& prefix) const {
-        for (const auto& [name, t] : times)
-            if (name.rfind(prefix, 0) == 0) return t;
-        return 0;
+    // The run named exactly so; with repetitions its median (the aggregates' "_mean", "_stddev" and
+    // "_cv" rows share the name's start and must not be taken for it).
+    double Time(const std::string& name) const {
+        auto it = times.find(name + "_median");
+        if (it == times.end()) it = times.find(name);
+        return it != times.end() ? it->second : 0;
     }
     // The median over repetitions when the run repeated, else the single run's time.
     double Median(const std::string& name) const {

@@ -270,28 +270,30 @@ void CKLineView::RecalcLayout() {
         m_screen.ShowWnd(&m_switch, s);
         m_screen.ShowWnd(&m_stripLine, s);
     }
-    // The title bar spans the view; the charts and their strip give the quote column its width.
+    // The title bar spans the view; under it the quote column stands against the left edge, then
+    // its 1-pixel border, then the charts and their strip in the rest of the width.
     const bool column = IsQuoteColumnShown();
-    const int CW = column ? W - QuoteColumnWidth() - 1 : W;
+    const int QW = column ? QuoteColumnWidth() : 0;
+    const int X = column ? QW + 1 : 0;
     m_screen.ShowWnd(&m_tradeWnd, column ? TRUE : FALSE);
     m_screen.ShowWnd(&m_columnLine, column ? TRUE : FALSE);
     m_screen.ShowWnd(&m_columnSplitter, column ? TRUE : FALSE);
     if (column) {
-        m_screen.MoveWnd(&m_columnLine, RECT{CW, 25 * t, CW + 1, H});
-        m_screen.MoveWnd(&m_tradeWnd, RECT{CW + 1, 25 * t, W, H});
-        // A five-pixel grip over the border, dragged between the charts' and the column's least widths.
-        m_screen.MoveWnd(&m_columnSplitter, RECT{CW - 2, 25 * t, CW + 3, H});
+        m_screen.MoveWnd(&m_tradeWnd, RECT{0, 25 * t, QW, H});
+        m_screen.MoveWnd(&m_columnLine, RECT{QW, 25 * t, QW + 1, H});
+        // A five-pixel grip over the border, dragged between the column's and the charts' least widths.
+        m_screen.MoveWnd(&m_columnSplitter, RECT{QW - 2, 25 * t, QW + 3, H});
         // (The grip follows the pointer's place in it, centred: its limits are offsets of that place.)
-        m_columnSplitter.m_nLowerLimit = std::min(0, kMinChartWidth - CW) + 2;
-        m_columnSplitter.m_nUpperLimit = std::max(0, W - 1 - kMinColumnWidth - CW) + 2;
+        m_columnSplitter.m_nLowerLimit = std::min(0, kMinColumnWidth - QW) + 2;
+        m_columnSplitter.m_nUpperLimit = std::max(0, W - 1 - kMinChartWidth - QW) + 2;
     }
     m_screen.MoveWnd(&m_title, RECT{0, 0, W, 24});
     m_screen.MoveWnd(&m_titleLine, RECT{0, 24, W, 25});
-    m_screen.MoveWnd(&m_stripLine, RECT{0, H - 18, CW, H - 17});
-    m_screen.MoveWnd(&m_kline, RECT{0, 25 * t, CW, H + t - 17 * s});
-    m_screen.MoveWnd(&m_fenshi, RECT{0, 25 * t, CW, H + t - 17 * s});
-    m_screen.MoveWnd(&m_tick, RECT{0, 25 * t, CW, H + t - 17 * s});
-    m_screen.MoveWnd(&m_switch, RECT{0, H - 17, CW, H});
+    m_screen.MoveWnd(&m_stripLine, RECT{X, H - 18, W, H - 17});
+    m_screen.MoveWnd(&m_kline, RECT{X, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_fenshi, RECT{X, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_tick, RECT{X, 25 * t, W, H + t - 17 * s});
+    m_screen.MoveWnd(&m_switch, RECT{X, H - 17, W, H});
     SyncQuoteColumn();
     m_title.RefreshControls();
     m_kline.Redraw();
@@ -322,7 +324,7 @@ void CKLineView::OnSplitterMoved(UINT) {
     CRect c;
     m_screen.GetClientRect(&c);
     const int border = m_screen.GetWndRect(&m_columnSplitter).left + 2;
-    const int width = std::clamp(c.Width() - 1 - border, kMinColumnWidth, std::max(kMinColumnWidth, c.Width() - 1 - kMinChartWidth));
+    const int width = std::clamp(border, kMinColumnWidth, std::max(kMinColumnWidth, c.Width() - 1 - kMinChartWidth));
     CUserUsageHabit::GetInstance()->SetChartInt(m_nChartNumber, u"QuoteColumnWidth", width);
     RecalcLayout();
 }
@@ -1152,6 +1154,9 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
     }
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
     LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, 0);
+    // The record may switch the information bar, strip or title bar; a page that keeps the pane's
+    // size sends no WM_SIZE, so the view lays itself out now.
+    RecalcLayout();
 }
 
 BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {

@@ -154,6 +154,7 @@ public:
     static constexpr int kMinColumnWidth = 200;
     bool IsQuoteColumnShown() const;
     CVirtualSplitterWnd& GetColumnSplitter() { return m_columnSplitter; }
+    CVirtualBorderWnd& GetColumnBorder() { return m_columnLine; }
     void OnSplitterMoved(UINT id) override;
     CTradeWnd& GetQuoteColumn() { return m_tradeWnd; }
     CPriceWnd& GetPriceWnd() { return m_priceWnd; }

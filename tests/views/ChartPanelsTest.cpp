@@ -315,7 +315,7 @@ TEST_F(ChartPanelsTest, PanelsDrawInBothSkinsAndLanguages) {
 }
 
 
-// The information bar shows the quote column at the view's right edge for the view's product:
+// The information bar shows the quote column at the view's left edge for the view's product:
 // live prices from the quote store, the charts narrowed beside it, the switch kept in the pane
 // record, and no column where the view is too narrow for charts beside it.
 TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
@@ -330,11 +330,23 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     ASSERT_TRUE(v->IsInfoBarOn());
     ASSERT_TRUE(v->IsQuoteColumnShown());
     const RECT column = s.GetWndRect(&v->GetQuoteColumn());
-    EXPECT_EQ(column.left, 900 - v->QuoteColumnWidth());
     EXPECT_EQ(v->QuoteColumnWidth(), 240);
-    EXPECT_EQ(column.right, 900);
+    EXPECT_EQ(column.left, 0);
+    EXPECT_EQ(column.right, 240);
     EXPECT_EQ(column.top, 25);
-    EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, column.left - 1);
+    EXPECT_EQ(column.bottom, 500);
+    // Its 1-pixel border, the grip over it, then the charts and their strip to the right edge.
+    const RECT border = s.GetWndRect(&v->GetColumnBorder());
+    EXPECT_EQ(border.left, 240);
+    EXPECT_EQ(border.right, 241);
+    EXPECT_TRUE(s.IsWndShown(&v->GetColumnBorder()));
+    const RECT grip = s.GetWndRect(&v->GetColumnSplitter());
+    EXPECT_LE(grip.left, 240);
+    EXPECT_GE(grip.right, 241);
+    for (CVirtualWnd* w : {static_cast<CVirtualWnd*>(&v->GetKLineWnd()), static_cast<CVirtualWnd*>(&v->GetSwitchWnd())}) {
+        EXPECT_EQ(s.GetWndRect(w).left, 241);
+        EXPECT_EQ(s.GetWndRect(w).right, 900);
+    }
     EXPECT_EQ(s.GetWndRect(&v->GetTitleWnd()).right, 900) << "the title bar spans the view";
     CPriceWnd& ladder = v->GetPriceWnd();
     EXPECT_EQ(ladder.ProductId(), id);
@@ -368,14 +380,23 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     EXPECT_TRUE(state & MF_CHECKED);
     EXPECT_FALSE(v->IsQuoteColumnShown());
     EXPECT_FALSE(s.IsWndShown(&v->GetQuoteColumn()));
+    EXPECT_FALSE(s.IsWndShown(&v->GetColumnBorder()));
+    EXPECT_FALSE(s.IsWndShown(&v->GetColumnSplitter()));
+    EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).left, 0);
     EXPECT_EQ(s.GetWndRect(&v->GetKLineWnd()).right, 900);
     std::unique_ptr<PaneRecord, void (*)(PaneRecord*)> rec(v->SavePaneRecord(), [](PaneRecord* r) { FreePaneRecord(r); });
     CKLineView* other = MakeView(900, 500);
+    ASSERT_TRUE(other->IsQuoteColumnShown());
+    // Restored in place, where the page keeps the pane's size (so no WM_SIZE comes): laid out at
+    // once for the record's switch.
+    other->m_rect = CRect(0, 0, 902, 502);
     other->RestorePaneRecord(rec.get());
-    other->MoveWindow(CRect(0, 0, 902, 502));  // the page lays its panes out after restoring them
     platform::PumpPending();
     EXPECT_FALSE(other->IsInfoBarOn());
     EXPECT_FALSE(other->IsQuoteColumnShown());
+    EXPECT_FALSE(other->GetScreen().IsWndShown(&other->GetQuoteColumn()));
+    EXPECT_EQ(other->GetScreen().GetWndRect(&other->GetKLineWnd()).left, 0);
+    EXPECT_EQ(other->GetScreen().GetWndRect(&other->GetKLineWnd()).right, 900);
     EXPECT_TRUE(other->RunCommand(33350));
     EXPECT_TRUE(other->IsQuoteColumnShown());
     EXPECT_TRUE(other->GetScreen().IsWndShown(&other->GetQuoteColumn()));
@@ -387,7 +408,7 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
     EXPECT_EQ(narrow->GetScreen().GetWndRect(&narrow->GetKLineWnd()).right, 500);
 }
 
-// The column's left edge is dragged between the charts' and the column's least widths; the width
+// The column's right edge is dragged between the charts' and the column's least widths; the width
 // is kept for the chart number and narrowed where a view leaves the charts less room.
 TEST_F(ChartPanelsTest, QuoteColumnEdgeDragSetsItsWidth) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
@@ -396,24 +417,25 @@ TEST_F(ChartPanelsTest, QuoteColumnEdgeDragSetsItsWidth) {
     ASSERT_TRUE(v->GetScreen().IsWndShown(&grip));
     struct Case {
         int drag, width;
-    } cases[] = {{-100, 340}, {60, 280}, {-1000, 900 - 1 - CKLineView::kMinChartWidth}, {1000, CKLineView::kMinColumnWidth}};
+    } cases[] = {{100, 340}, {-60, 280}, {1000, 900 - 1 - CKLineView::kMinChartWidth}, {-1000, CKLineView::kMinColumnWidth}};
     for (const Case& c : cases) {
         // Pressed in its middle, moved, released, as the screen hands the pointer over.
         grip.OnLButtonDown(2, 10);
         grip.OnMouseMove(2 + c.drag, 10);
         grip.OnLButtonUp(2 + c.drag, 10);
         EXPECT_EQ(v->QuoteColumnWidth(), c.width) << c.drag;
-        EXPECT_EQ(v->GetScreen().GetWndRect(&v->GetKLineWnd()).right, 900 - c.width - 1) << c.drag;
+        EXPECT_EQ(v->GetScreen().GetWndRect(&v->GetKLineWnd()).left, c.width + 1) << c.drag;
+        EXPECT_EQ(v->GetScreen().GetWndRect(&v->GetColumnBorder()).left, c.width) << c.drag;
         EXPECT_EQ(habit->GetChartInt(1, u"QuoteColumnWidth", 0), c.width);
     }
     // The same through the window's mouse input: the grip lies over the border, above the chart.
     using namespace platform::testinput;
     const HWND h = v->GetScreen().GetSafeHwnd();
-    const int border = 900 - v->QuoteColumnWidth() - 1;
+    const int border = v->QuoteColumnWidth();
     SendMouse(h, Mouse::Move, Button::None, CPoint(border, 200), 0);
     SendMouse(h, Mouse::Press, Button::Left, CPoint(border, 200), MK_LBUTTON);
-    SendMouse(h, Mouse::Move, Button::None, CPoint(border - 150, 200), MK_LBUTTON);
-    SendMouse(h, Mouse::Release, Button::Left, CPoint(border - 150, 200), 0);
+    SendMouse(h, Mouse::Move, Button::None, CPoint(border + 150, 200), MK_LBUTTON);
+    SendMouse(h, Mouse::Release, Button::Left, CPoint(border + 150, 200), 0);
     platform::PumpPending();
     ASSERT_EQ(v->QuoteColumnWidth(), 350);
     EXPECT_EQ(MakeView(900, 500)->QuoteColumnWidth(), 350) << "the next view of that chart number";
