@@ -13,6 +13,7 @@
 
 #include "MainFrm.h"
 #include "VelmoraApp.h"
+#include "ShippedConfig.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "core/ClientConfig.h"
@@ -90,6 +91,9 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterSkinImages();
+        // The title, the toolbar and the menus come from the shipped configuration.
+        kvz3test::MakeProgramFolder(AppDir());
+        platform::SetAppDirOverride(CString(AppDir().string() + "/"));
         CDorvane::GetInstance()->SetBaseDir(dir_.path().string());
         CDorvane::GetInstance()->OpenDb(u"mainframe");
         CConfig::GetInstance()->m_bDemo = true;
@@ -110,7 +114,9 @@ protected:
         SetSkin(0);
         CDorvane::GetInstance()->CloseDb();
         platform::PumpPending();
+        platform::SetAppDirOverride(CString());
     }
+    std::filesystem::path AppDir() const { return dir_.path() / "app"; }
     static void SetSkin(int skin) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CConfig::GetInstance()->m_nSkin = skin;
@@ -424,7 +430,7 @@ TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
     std::ofstream(onlySimplified.path() / "config/zpclt.ini") << "[FUNCCTL]\nonlychsimple=1\n";
     platform::SetAppDirOverride(CString(onlySimplified.path().string() + "/"));
     frame_->m_wndView.ReloadLangMainMenu();
-    platform::SetAppDirOverride(CString());
+    platform::SetAppDirOverride(CString(AppDir().string() + "/"));
     EXPECT_EQ(LanguageItems(*frame_), (std::vector<UINT>{32860, 32862, 32863}));
     frame_->m_wndView.ReloadLangMainMenu();
 }

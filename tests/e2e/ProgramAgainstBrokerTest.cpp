@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ShippedConfig.h"
 #include "TempDir.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
@@ -52,11 +53,7 @@ protected:
         fs::create_directories(app_ / "log");
         fs::copy_file(fs::path(KVZ3_SOURCE_DIR) / "dist/config/log.conf", app_ / "config/log.conf");
         // The configuration shipped beside the program, as a new user's folder has it.
-        for (const auto& e : fs::recursive_directory_iterator(fs::path(KVZ3_SOURCE_DIR) / "config")) {
-            const fs::path rel = fs::relative(e.path(), fs::path(KVZ3_SOURCE_DIR) / "config");
-            if (e.is_directory()) fs::create_directories(app_ / "config" / rel);
-            else if (e.path().extension() == ".ini" || e.path().extension() == ".xml") fs::copy_file(e.path(), app_ / "config" / rel);
-        }
+        kvz3test::CopyShippedConfig(app_);
         // The built-in indicators live beside the program.
         fs::create_directories(app_ / "DATA/Formular");
         fs::copy_file(fs::path(KVZ3_APP_PROBE).parent_path() / "DATA/Formular/formular.dat", app_ / "DATA/Formular/formular.dat");

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <thread>
 
+#include "ShippedConfig.h"
+#include "TempDir.h"
+#include "platform/AppDir.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -26,6 +29,9 @@ class QuoteBoardTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
+        // The board's tabs are the shipped configuration's groups.
+        kvz3test::MakeProgramFolder(dir.path());
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
         savedServices = GetTradeServices();
         InstallDataTradeServices();
         TradeServices s = GetTradeServices();
@@ -65,6 +71,7 @@ protected:
         CStockPublic::GetInstance()->InitDefaultColumnLists();
         platform::SetPopupMenuHook(nullptr);
         SetTradeServices(savedServices);
+        platform::SetAppDirOverride(CString());
         DataFixture::TearDown();
     }
     CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
@@ -118,6 +125,7 @@ protected:
     }
 
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
+    TempDir dir;
     TradeServices savedServices;
     std::unique_ptr<HostWnd> host;
     std::unique_ptr<CReportView> board;
