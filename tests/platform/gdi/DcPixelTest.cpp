@@ -271,3 +271,51 @@ TEST(DcPixels, HatchBrushUsesBackgroundOnlyWhenOpaque) {
 }
 
 }  // namespace
+
+// Text drawn from the kept runs is the text laid out anew, pixel for pixel: four languages, each
+// alignment, opaque and transparent, two fonts, a moved origin, drawn twice (the second from the
+// kept run), and a rotated font that never uses the runs.
+TEST(DcPixels, KeptTextRunsDrawWhatFreshLayoutDraws) {
+    const char16_t* texts[] = {u"开盘 2198.130", u"漲跌 幅度", u"Weekly 1987.300", u"Thời gian(GMT+8) Ấp 7", u"-0.804"};
+    auto draw = [&](CDC& dc) {
+        CFont plain, bold, turned;
+        ASSERT_TRUE(plain.CreateFont(-12, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial"));
+        ASSERT_TRUE(bold.CreateFont(-15, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"宋体"));
+        ASSERT_TRUE(turned.CreateFont(-12, 0, 900, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, u"Arial"));
+        CFont* old = dc.SelectObject(&plain);
+        int y = 2;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (CFont* f : {&plain, &bold}) {
+                dc.SelectObject(f);
+                for (const char16_t* t : texts) {
+                    for (UINT align : {UINT(DT_LEFT), UINT(DT_CENTER), UINT(DT_RIGHT)}) {
+                        dc.SetBkMode(align == DT_CENTER ? OPAQUE : TRANSPARENT);
+                        dc.SetBkColor(RGB(230, 230, 200));
+                        dc.SetTextColor(align == DT_RIGHT ? RGB(200, 30, 30) : RGB(20, 20, 20));
+                        RECT r{4, y, 236, y + 18};
+                        dc.DrawText(t, -1, &r, align | DT_VCENTER | DT_SINGLELINE);
+                        y += 17;
+                    }
+                }
+            }
+            dc.SetViewportOrg(0, 3);  // the second pass also moves the origin
+        }
+        dc.SetViewportOrg(0, 0);
+        dc.SelectObject(&turned);
+        RECT r{240, 10, 300, 300};
+        dc.DrawText(u"2024/12/9", -1, &r, DT_LEFT | DT_SINGLELINE | DT_NOCLIP);
+        dc.SelectObject(old);
+    };
+    platform::gdi::SetTextRunCache(false);
+    DibCanvas fresh(300, 1050);
+    draw(fresh.dc);
+    platform::gdi::SetTextRunCache(true);
+    DibCanvas kept(300, 1050);
+    draw(kept.dc);
+    ASSERT_GT(300 * 1050 - fresh.Count(kWhite), 5000) << "the picture has text";
+    const auto a = fresh.Snapshot(), b = kept.Snapshot();
+    int differ = 0, first = -1;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && differ++ == 0) first = static_cast<int>(i);
+    EXPECT_EQ(differ, 0) << "first at x " << first % 300 << " y " << first / 300;
+}
