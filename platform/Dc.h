@@ -17,9 +17,6 @@
 
 namespace platform::gdi {
 struct DcImpl;
-// Single-line text keeps its laid-out runs by font and text (on by default); off, every draw
-// lays its text out anew.
-void SetTextRunCache(bool on);
 }
 
 class CDC {

@@ -1,9 +1,7 @@
 // Text output of CDC: TextOut, ExtTextOut, DrawText and the text measurements.
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStaticText>
 #include <cmath>
-#include <unordered_map>
 
 #include "platform/Dc.h"
 #include "platform/qt/DcImpl.h"
@@ -56,38 +54,6 @@ void DrawRun(DcImpl& d, const QFont& font, int x, int y, const QString& s, bool 
         p.setPen(Color(text));
         p.drawText(QPoint(x, y + fm.ascent()), s);
     });
-}
-
-// Laid-out runs of single-line text, by font and text: a chart repaints the same axis and title
-// labels every time, and shaping them again costs more than drawing them.
-bool g_runCache = true;
-
-struct TextRun {
-    QStaticText text;
-    int advance = 0;
-    qreal ascent = 0;
-};
-
-const TextRun& CachedRun(const DcImpl& d, const QFont& font, const QFontMetrics& fm, const QString& s) {
-    thread_local std::unordered_map<QString, TextRun> runs;
-    thread_local const QString defaultKey = QFont().key();
-    auto f = std::static_pointer_cast<FontData>(d.st.font);
-    if (f && f->runKey.isEmpty()) f->runKey = f->font.key();
-    QString key = f ? f->runKey : defaultKey;
-    key += QChar(0x1F);
-    key += QString::number(d.st.charExtra);
-    key += QChar(0x1F);
-    key += s;
-    if (auto it = runs.find(key); it != runs.end()) return it->second;
-    if (runs.size() >= 4096) runs.clear();
-    TextRun run;
-    run.text.setTextFormat(Qt::PlainText);
-    run.text.setPerformanceHint(QStaticText::ModerateCaching);
-    run.text.setText(s);
-    run.text.prepare(QTransform(), font);
-    run.advance = Advance(fm, s);
-    run.ascent = QFontMetricsF(font).ascent();
-    return runs.emplace(std::move(key), std::move(run)).first->second;
 }
 
 // One laid-out line of DrawText: its text and where it ends in the source (for uiLengthDrawn).
@@ -270,22 +236,17 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
         if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(font);
         int ly = y;
-        // Runs are kept for a plain painter only (a rotated or scaled one lays text out anew).
-        const bool cached = g_runCache && p.transform().type() <= QTransform::TxTranslate;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
             const QString s = ellipsis ? Elide(fm, lines[i].text, width, fmt) : lines[i].text;
-            const TextRun* run = cached && !s.isEmpty() ? &CachedRun(d, font, fm, s) : nullptr;
             // Left-aligned text on a transparent background needs no width (measuring shapes it).
             const bool measured = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
-            const int w = measured ? (run ? run->advance : Advance(fm, s)) : 0;
+            const int w = measured ? Advance(fm, s) : 0;
             int x = left;
             if (fmt & DT_CENTER) x = left + (width - w) / 2;
             else if (fmt & DT_RIGHT) x = right - w;
             if (opaque && !s.isEmpty()) p.fillRect(QRect(x, ly, w, lineHeight), Color(bk));
             p.setPen(Color(textColor));
-            // The run's top lies its own (unrounded) ascent above the baseline drawText would use.
-            if (run) p.drawStaticText(QPointF(x, ly + fm.ascent() - run->ascent), run->text);
-            else p.drawText(QPoint(x, ly + fm.ascent()), s);
+            p.drawText(QPoint(x, ly + fm.ascent()), s);
         }
     });
 
@@ -301,10 +262,6 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
 }
 
 }  // namespace
-
-namespace platform::gdi {
-void SetTextRunCache(bool on) { g_runCache = on; }
-}  // namespace platform::gdi
 
 BOOL CDC::TextOut(int x, int y, LPCWSTR text, int count) {
     return ExtTextOut(x, y, 0, nullptr, text, static_cast<UINT>(std::max(0, count)), nullptr);

@@ -164,15 +164,6 @@ void BM_FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
 
-// The same repaint with every label laid out anew: what the platform's kept text runs save.
-void BM_FullRepaintFreshText(benchmark::State& state) {
-    Fixture& f = *g_fixture;
-    platform::gdi::SetTextRunCache(false);
-    for (auto _ : state) f.PaintAll();
-    platform::gdi::SetTextRunCache(true);
-}
-BENCHMARK(BM_FullRepaintFreshText)->Unit(benchmark::kMillisecond);
-
 void BM_DirectDrawBaseline(benchmark::State& state) {
     Fixture& f = *g_fixture;
     for (auto _ : state) f.DrawDirect();

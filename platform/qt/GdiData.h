@@ -42,7 +42,6 @@ struct FontData : GdiData {
     FontData() : GdiData(Kind::Font) {}
     LOGFONTW lf{};
     QFont font;
-    QString runKey;  // font.key(), made once for the text-run cache
 };
 
 struct BitmapData : GdiData {
