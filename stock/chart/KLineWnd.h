@@ -232,6 +232,7 @@ public:
     void DrawReferenceLines(CDC* dc);
     void DrawExRightsMarks(CDC* dc);
     void DrawExtremeLabels(CDC* dc);
+    void KeepLabelInside(RECT& r, int textWidth) const;
     void DrawQuoteLines(CDC* dc);
     void DrawLastPriceLabel(CDC* dc);
     void DrawBidAskLabels(CDC* dc);

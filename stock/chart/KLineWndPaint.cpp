@@ -437,6 +437,7 @@ void CKLineWnd::CollectExtremeLabelRects(std::vector<RECT>& list) {
         if (dc) {
             ChartFontScope f(dc, 0);
             const CSize sz = dc->GetTextExtent(FormatFloatPrice(m_nDigits, r == &h ? Bar(hb).high : Bar(lb).low, false));
+            KeepLabelInside(*r, sz.cx);
             RECT wide{r->right - sz.cx - 1, (r->top + r->bottom) / 2 - sz.cy / 2 - 1, r->right + 1,
                       (r->top + r->bottom) / 2 + sz.cy / 2 + 2};
             list.push_back(wide);
@@ -462,8 +463,17 @@ void CKLineWnd::DrawExtremeLabels(CDC* dc) {
     RECT l = m_bReverse ? RECT{IndexToX(lb), yl - 9, IndexToX(lb) + w, yl} : RECT{IndexToX(lb), yl, IndexToX(lb) + w, yl + 9};
     if (h.right > GetChartRight()) OffsetRect(&h, GetChartRight() - h.right, 0);
     if (l.right > GetChartRight()) OffsetRect(&l, GetChartRight() - l.right, 0);
-    dc->DrawText(FormatFloatPrice(m_nDigits, Bar(hb).high, false), &h, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
-    dc->DrawText(FormatFloatPrice(m_nDigits, Bar(lb).low, false), &l, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+    const CString high = FormatFloatPrice(m_nDigits, Bar(hb).high, false), low = FormatFloatPrice(m_nDigits, Bar(lb).low, false);
+    KeepLabelInside(h, dc->GetTextExtent(high).cx);
+    KeepLabelInside(l, dc->GetTextExtent(low).cx);
+    dc->DrawText(high, &h, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+    dc->DrawText(low, &l, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
+}
+
+// A right-aligned label over a bar at the chart's left edge would run out of the window and show
+// only its last digits: it is moved right until all of it shows.
+void CKLineWnd::KeepLabelInside(RECT& r, int textWidth) const {
+    if (r.right - textWidth < GetChartLeft()) OffsetRect(&r, GetChartLeft() + textWidth - r.right, 0);
 }
 
 static bool QuotePriceOk(float p) { return !IsNoValue(p) && std::isfinite(p) && std::fabs(std::round(p * 10000.0) / 10000.0) > 1e-5; }

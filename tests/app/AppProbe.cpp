@@ -23,6 +23,10 @@
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
+#include "views/ReportPane.h"
+#include "views/ReportView.h"
+#include "grid/GridCtrl.h"
+#include "controls/PageWnd.h"
 #include "views/SeparateBar.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -64,6 +68,18 @@ CRect PlotRect(CMainFrame& frame, CKLineWnd& k, int pane) {
                  screen.top + o.y + k.GetPlotBottom(pane));
 }
 
+// The board's tabs and the rows that show a product.
+std::pair<int, int> BoardFacts(CMainView& view) {
+    auto* pane = dynamic_cast<CReportPane*>(view.GetLayoutManager().GetBoard());
+    CReportView* board = pane ? pane->GetBoard() : nullptr;
+    if (!board) return {0, 0};
+    const int tabs = board->GetTabStrip() ? static_cast<int>(board->GetTabStrip()->GetPageList().size()) : 0;
+    int rows = 0;
+    if (CGridCtrl* g = board->GetGridManager().GetGrid())
+        for (int r = g->GetFixedRowCount(); r < g->GetRowCount(); ++r) rows += g->GetItemData(r, 0) > 0;
+    return {tabs, rows};
+}
+
 void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) {
     CMainView& view = frame.m_wndView;
     CKLineWnd& k = chart.GetKLineWnd();
@@ -86,6 +102,8 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
                      static_cast<unsigned>(fall), static_cast<long>(mainPlot.left), static_cast<long>(mainPlot.top),
                      static_cast<long>(mainPlot.right), static_cast<long>(mainPlot.bottom), static_cast<long>(subPlot.left),
                      static_cast<long>(subPlot.top), static_cast<long>(subPlot.right), static_cast<long>(subPlot.bottom));
+        const auto [tabs, rows] = BoardFacts(view);
+        std::fprintf(f, "boardtabs=%d\nboardrows=%d\n", tabs, rows);
         std::fclose(f);
     }
 }

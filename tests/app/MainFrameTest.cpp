@@ -14,6 +14,7 @@
 #include "FrameFixture.h"
 #include "MainFrm.h"
 #include "VelmoraApp.h"
+#include "ShippedConfig.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
 #include "core/ClientConfig.h"
@@ -90,6 +91,9 @@ std::vector<UINT> LanguageItems(CMainFrame& f) {
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The title, the toolbar and the menus come from the shipped configuration.
+        kvz3test::MakeProgramFolder(AppDir());
+        platform::SetAppDirOverride(CString(AppDir().string() + "/"));
         kvz3test::OpenFrameStore(dir_.path().string(), u"mainframe");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         SetSkin(0);
@@ -105,7 +109,9 @@ protected:
         SetSkin(0);
         CDorvane::GetInstance()->CloseDb();
         platform::PumpPending();
+        platform::SetAppDirOverride(CString());
     }
+    std::filesystem::path AppDir() const { return dir_.path() / "app"; }
     static void SetSkin(int skin) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CConfig::GetInstance()->m_nSkin = skin;
@@ -419,7 +425,7 @@ TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
     std::ofstream(onlySimplified.path() / "config/zpclt.ini") << "[FUNCCTL]\nonlychsimple=1\n";
     platform::SetAppDirOverride(CString(onlySimplified.path().string() + "/"));
     frame_->m_wndView.ReloadLangMainMenu();
-    platform::SetAppDirOverride(CString());
+    platform::SetAppDirOverride(CString(AppDir().string() + "/"));
     EXPECT_EQ(LanguageItems(*frame_), (std::vector<UINT>{32860, 32862, 32863}));
     frame_->m_wndView.ReloadLangMainMenu();
 }

@@ -34,6 +34,26 @@ TEST_F(KLineWndTest, PanesShareTheHeightAsWeighed) {
     for (int p = 0; p < 5; ++p) EXPECT_GE(wnd->m_vecPane[static_cast<std::size_t>(p)]->height, 34) << p;
 }
 
+// The lowest bar at the chart's left edge: its price label shows whole inside the chart (a
+// right-aligned label there used to run out of the window and read "0").
+TEST_F(KLineWndTest, ExtremeLabelAtTheLeftEdgeShowsWhole) {
+    StoreBars(id, 10);  // the first bar is the lowest
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        MakeChart(600, 400);
+        Show(id);
+        ASSERT_EQ(wnd->IndexToX(wnd->FirstVisible()), wnd->GetChartLeft());
+        std::vector<RECT> rects;
+        wnd->CollectExtremeLabelRects(rects);
+        ASSERT_EQ(rects.size(), 4u);
+        const RECT low = rects[2];  // the low label's text
+        EXPECT_GE(low.left, wnd->GetChartLeft() - 1) << skin;
+        EXPECT_GT(low.right - low.left, 30) << "seven characters";
+        const platform::WindowImage img = Picture();
+        EXPECT_GT(img.CountColour(low, CColorManager::GetInstance()->GetColor(51)), 20) << "the label's text, skin " << skin;
+    }
+}
+
 TEST_F(KLineWndTest, ScaleRoundsOutwardsAndGridFollowsTheHeight) {
     StoreBars(id, 300);
     MakeChart(800, 600);

@@ -3,6 +3,7 @@
 // in its trace log that quotes arrived. The demo password never reaches a log. The default page
 // shows the broker's history as candles with an indicator pane, a page saved as the start page
 // comes back after a restart, and a SIGTERM keeps the page as the latest page, as leaving does.
+// The program folder holds the shipped configuration: its quote board groups fill the board.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include <thread>
 
 #include "ChildProcess.h"
+#include "ShippedConfig.h"
 #include "TempDir.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
@@ -50,6 +52,8 @@ protected:
         fs::create_directories(app_ / "config");
         fs::create_directories(app_ / "log");
         fs::copy_file(fs::path(KVZ3_SOURCE_DIR) / "dist/config/log.conf", app_ / "config/log.conf");
+        // The configuration shipped beside the program, as a new user's folder has it.
+        kvz3test::CopyShippedConfig(app_);
         // The built-in indicators live beside the program.
         fs::create_directories(app_ / "DATA/Formular");
         fs::copy_file(fs::path(KVZ3_APP_PROBE).parent_path() / "DATA/Formular/formular.dat", app_ / "DATA/Formular/formular.dat");
@@ -143,6 +147,9 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     EXPECT_GE(std::stoi(page["bars"]), 50);
     EXPECT_GE(std::stoi(page["panes"]), 2);
     EXPECT_EQ(page["indicators"], "MACD");
+    // A new user's board shows the demo products after the login.
+    EXPECT_GE(std::stoi(page["boardtabs"]), 3);
+    EXPECT_GE(std::stoi(page["boardrows"]), 4) << "the precious metals";
     {
         const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
         const fs::path folder = fs::path(art ? art : "artefacts") / "program";

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ShippedConfig.h"
+#include "TempDir.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -27,6 +29,7 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
+#include "platform/AppDir.h"
 #include "platform/SysColor.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -56,6 +59,9 @@ class BoardDialogsTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
+        // The board's tabs are the shipped configuration's groups.
+        kvz3test::MakeProgramFolder(dir.path());
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
         savedServices = GetTradeServices();
         InstallDataTradeServices();
         TradeServices s = GetTradeServices();
@@ -123,6 +129,7 @@ protected:
         CStockPublic::GetInstance()->InitDefaultColumnLists();
         CData::GetInstance()->GetZiXuan().ClearAllBlocks();
         SetTradeServices(savedServices);
+        platform::SetAppDirOverride(CString());
         DataFixture::TearDown();
     }
     CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
@@ -151,6 +158,7 @@ protected:
 
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
     const CString myBoard = CTextRes::GetInstance()->LoadStringW(11985, 1);
+    TempDir dir;
     TradeServices savedServices;
     std::unique_ptr<CommandHost> host;
     std::unique_ptr<CReportView> board;

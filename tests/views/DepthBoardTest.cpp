@@ -2,6 +2,9 @@
 // tiles' figures and their reuse, and what a press on a tile's trade area does in each trade mode.
 #include <gtest/gtest.h>
 
+#include "ShippedConfig.h"
+#include "TempDir.h"
+#include "platform/AppDir.h"
 #include "controls/ControlsTestUtil.h"
 #include "controls/TradeVirtualWnd.h"
 #include "core/ColorManager.h"
@@ -72,6 +75,9 @@ class DepthBoardTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
+        // The board's tabs are the shipped configuration's groups.
+        kvz3test::MakeProgramFolder(dir.path());
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
         savedServices = GetTradeServices();
         InstallDataTradeServices();
         TradeServices s = GetTradeServices();
@@ -122,10 +128,12 @@ protected:
         CInterfaceSymbol::GetInstance()->Clear();
         CColorManager::GetInstance()->m_nSkin = 0;
         SetTradeServices(savedServices);
+        platform::SetAppDirOverride(CString());
         DataFixture::TearDown();
     }
 
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103");
+    TempDir dir;
     TradeServices savedServices;
     std::unique_ptr<CommandHost> host;
     std::unique_ptr<CReportView> board;
@@ -369,6 +377,8 @@ TEST_F(DepthBoardTest, TheRightClickMenuFitsTheTabAndReachesTradeSettings) {
 
 TEST_F(DepthBoardTest, TheWatchListMenuGreysWhatNeedsATileAndTheLanguagePicksTheMenu) {
     CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    // An empty default watch-list, whatever other tests left in it.
+    zx.ClearAllBlocks();
     zx.AddBlock(CZiXuan::DefaultBlockName());
     board->LoadBlockTabs();
     board->InitBlockTabs();

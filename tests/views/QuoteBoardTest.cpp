@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <thread>
 
+#include "ShippedConfig.h"
+#include "TempDir.h"
+#include "platform/AppDir.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -27,6 +30,9 @@ class QuoteBoardTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
+        // The board's tabs are the shipped configuration's groups.
+        kvz3test::MakeProgramFolder(dir.path());
+        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
         savedServices = GetTradeServices();
         InstallDataTradeServices();
         TradeServices s = GetTradeServices();
@@ -66,6 +72,7 @@ protected:
         CStockPublic::GetInstance()->InitDefaultColumnLists();
         platform::SetPopupMenuHook(nullptr);
         SetTradeServices(savedServices);
+        platform::SetAppDirOverride(CString());
         DataFixture::TearDown();
     }
     CMarketData& market() { return CData::GetInstance()->GetMarketData(); }
@@ -119,6 +126,7 @@ protected:
     }
 
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
+    TempDir dir;
     TradeServices savedServices;
     std::unique_ptr<HostWnd> host;
     std::unique_ptr<CReportView> board;

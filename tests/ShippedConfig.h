@@ -1,0 +1,35 @@
+// A program folder for a test with the configuration the build ships beside the program, so a
+// test sees what a fresh installation sees and never what other runs left in the build folder.
+#pragma once
+
+#include <filesystem>
+
+namespace kvz3test {
+
+inline void CopyShippedConfig(const std::filesystem::path& appDir) {
+    namespace fs = std::filesystem;
+    const fs::path from = fs::path(KVZ3_SOURCE_DIR) / "config";
+    fs::create_directories(appDir / "config");
+    for (const auto& e : fs::recursive_directory_iterator(from)) {
+        const fs::path to = appDir / "config" / fs::relative(e.path(), from);
+        const fs::path ext = e.path().extension();
+        if (e.is_directory()) fs::create_directories(to);
+        else if (ext == ".ini" || ext == ".xml" || ext == ".conf") fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
+    }
+}
+
+// The shipped configuration, and the build's other program files (pictures, resources,
+// dictionaries) linked from beside the test program; the settings and logs stay in appDir.
+inline void MakeProgramFolder(const std::filesystem::path& appDir) {
+    namespace fs = std::filesystem;
+    CopyShippedConfig(appDir);
+    std::error_code ec;
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return;
+    for (const auto& e : fs::directory_iterator(bin))
+        if (e.is_directory() && e.path().filename() != "config" && e.path().filename() != "log" &&
+            !fs::exists(appDir / e.path().filename()))
+            fs::create_directory_symlink(e.path(), appDir / e.path().filename(), ec);
+}
+
+}  // namespace kvz3test
