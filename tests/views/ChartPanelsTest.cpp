@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "chart/ChartHelpers.h"
+#include "config/OwnUserFolder.h"
 #include "core/UserUsageHabit.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
@@ -23,6 +24,8 @@ protected:
 
     void SetUp() override {
         ChartFixture::SetUp();
+        // The column width is a habit of the account: one of this process's own.
+        kvz3test::UseOwnUserFolder("chartpanels");
         CUserUsageHabit::GetInstance()->SetChartInt(1, u"QuoteColumnWidth", 0);  // the default width
     }
     void TearDown() override {
