@@ -734,7 +734,9 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
             button->GetWindowRect(&r);
             r.OffsetRect(-window.left, -window.top);
             const int back = luma(pic.At(r.left, r.top));
-            if (white) EXPECT_GT(back, 200) << "button " << id << " on the light face";
+            if (white) {
+                EXPECT_GT(back, 200) << "button " << id << " on the light face";
+            }
             int ink = 0;
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;

@@ -157,7 +157,9 @@ TEST(TextLayoutCache, StaysBoundedUnderEverChangingFigures) {
     for (int i = 0; i < 3 * TextLayoutCache::kHalf; ++i) {
         EXPECT_GT(c.dc.GetTextExtent(CString(std::to_string(i))).cx, 0);
         // A label drawn on every paint among them.
-        if (i % 100 == 0) EXPECT_EQ(c.dc.GetTextExtent(CString(u"Margin level")), label);
+        if (i % 100 == 0) {
+            EXPECT_EQ(c.dc.GetTextExtent(CString(u"Margin level")), label);
+        }
     }
     EXPECT_LE(cache->Size(), 2 * TextLayoutCache::kHalf);
     c.dc.SelectObject(old);
