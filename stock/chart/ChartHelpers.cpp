@@ -68,6 +68,16 @@ COLORREF Colour(int e) {
         case 7:
         case 23: return Kind(84);
         case 20: return Kind(68);
+        case 35:
+        case 36:
+        case 37: {
+            // Until a colour scheme is loaded (none ships; a user saves one) these entries are 0,
+            // black on the black skin: the skin's rise, text and fall colours stand in.
+            const CConfig* cfg = CConfig::GetInstance();
+            if (cfg->m_listDefaultSchemes.empty() && cfg->m_listUserSchemes.empty())
+                return e == 35 ? Kind(172) : e == 37 ? Kind(173) : Kind(64);
+            break;
+        }
         default: break;
     }
     return e >= 0 && e < kSchemeColours ? CConfig::GetInstance()->m_aColours[e] : 0;
