@@ -504,7 +504,7 @@ void CMainFrame::OnViewStatusBar() {
 void CMainFrame::OnLanguage(UINT id) {
     const int lang = static_cast<int>(id - ID_LANG_FIRST);
     if (lang == CLangPublic::GetInstance()->GetLang()) return;
-    CLangPublic::GetInstance()->SetLang(lang);
+    CLangPublic::GetInstance()->ChooseLang(lang);
 }
 
 void CMainFrame::OnLanguageChanged() {
