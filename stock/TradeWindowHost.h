@@ -119,6 +119,8 @@ public:
     // A page kind of the first report dialog (the main frame's report command).
     void OpenReportPage(int kind);
     CDlgReportHtml* ReportDlg(int index);
+    // The report dialog when it was made, else null.
+    CDlgReportHtml* FindReportDlg(int index) const { return index >= 0 && index <= 2 ? m_reportDlg[index].get() : nullptr; }
     // The web windows go (the program's exit).
     void DestroyWebWindows();
     // The live-room pop-up (made hidden at the first login).

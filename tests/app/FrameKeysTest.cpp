@@ -381,10 +381,9 @@ TEST_F(FrameKeysTest, F3OpensTheTradeRecordReport) {
     frame_->SetForegroundWindow();
     platform::PumpPending();
     platform::testinput::TypeKey(frame_->m_wndView.GetSafeHwnd(), VK_F1 + 2);
-    platform::PumpPending();
-    CDlgReportHtml* report = host.ReportDlg(0);
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->GetPageKind(), 0);
+    // The report opens once the key has gone its way (slower on a loaded machine).
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.FindReportDlg(0) && host.FindReportDlg(0)->GetPageKind() == 0; }, 60000))
+        << "no report page";
     EXPECT_FALSE(Wizard().GetSafeHwnd() && Wizard().IsWindowVisible()) << "the key is not typed into the wizard";
     host.DestroyWebWindows();
 }
