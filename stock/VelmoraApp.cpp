@@ -30,6 +30,7 @@
 #include "data/State.h"
 #include "grid/GridPublic.h"
 #include "outside/dorvane/Dorvane.h"
+#include "dlg/DlgMiniMode.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
@@ -364,7 +365,13 @@ int CVelmoraApp::InitOtherInformation() {
     CConfig::GetInstance()->SetMainWndShown(true);
     if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance(); trader && trader->GetSafeHwnd())
         trader->SendMessage(WM_TRADE_PANE_SHOW, 0, 0);
-    frame->ShowAfterLogin();
+    // In mini mode (a reconnect, a new login or a switch of account there) the mini window comes
+    // back and the main window stays hidden behind it.
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    const bool miniMode = trader && trader->IsMiniMode() && mini && mini->GetSafeHwnd();
+    frame->ShowAfterLogin(!miniMode);
+    if (miniMode) mini->ShowWindow(SW_SHOW);
     // The user's start page; a board that is the active pane shows its block.
     frame->m_wndView.OpenStartPage();
     int kind = 0;
@@ -373,7 +380,8 @@ int CVelmoraApp::InitOtherInformation() {
     frame->UpdateWindow();
     frame->m_wndView.RefreshMenuBar();
     frame->CreateKeyWizard();
-    frame->SetForegroundWindow();
+    if (miniMode) mini->SetForegroundWindow();
+    else frame->SetForegroundWindow();
     // Everyone who shows trade or market data refreshes once the user is in.
     CData* data = CData::GetInstance();
     data->GetBuySellData().Notify(36, 0);
@@ -438,6 +446,7 @@ int CVelmoraApp::ExitInstance() {
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
     if (m_pPingrove) {
+        m_pPingrove->Finish();
         ReleasePingroveInterface(m_pPingrove);
         m_pPingrove = nullptr;
     }

@@ -113,6 +113,11 @@ int CVelmoraLoginHost::InitOtherInformation() {
     return app ? app->InitOtherInformation() : 0;
 }
 
+void CVelmoraLoginHost::SetLoggedIn() {
+    ILoginHost::SetLoggedIn();
+    if (CVelmoraApp* app = GetVelmoraApp()) app->m_bLoginDone = 1;
+}
+
 void CVelmoraLoginHost::LoadPages() {
     if (!g_pMainView || !g_pMainView->GetSafeHwnd()) return;
     g_pMainView->LoadPageList();

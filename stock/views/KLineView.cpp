@@ -794,7 +794,11 @@ bool CKLineView::RunCommand(UINT id) {
         case 32899: {
             // A custom count of minutes, hours or days.
             CRenYiZhouqi dlg(this);
-            if (dlg.DoModal() != IDOK) return true;
+            if (dlg.DoModal() != IDOK) {
+                // The period button shows again what was chosen before the custom item.
+                m_title.RestorePeriodCaption();
+                return true;
+            }
             k.SetPeriod(dlg.m_nPeriod, TRUE);
             SwitchChartType(CT_KLINE);
             return true;
@@ -1352,6 +1356,15 @@ CKLineView::Hooks& CKLineView::GetHooks() {
 
 bool CKLineView::RunViewCommand(UINT id) {
     CConfig* config = CConfig::GetInstance();
+    // The watch-list blocks and the period cycle order belong to the main view.
+    if (id >= 32760 && id <= 32766) {
+        if (CWnd* parent = GetParent()) parent->PostMessage(WM_USER + 300, id, m_nProduct);
+        return true;
+    }
+    if (id == 33364) {
+        if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, id, 0);
+        return true;
+    }
     switch (id) {
         case 33688:
             CData::GetInstance()->GetZiXuan().AddToBlock(CTextRes::GetInstance()->LoadStringW(13764, 1), m_nProduct);

@@ -67,10 +67,11 @@ bool CDlgIndent::MarginWarned() { return g_marginWarned; }
 void CDlgIndent::ResetMarginWarning() { g_marginWarned = false; }
 
 CDlgIndent::CDlgIndent(CTradeData* store) : m_store(store) {
-    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    // A settings file without the section starts expanded.
-    const int expand = habit->ReadInt(u"DefaultIndent", u"btnExpand", -1);
-    m_bSummaryExpanded = expand == -1 ? true : expand != 0;
+    // A settings file without the section starts expanded; the configuration keeps the state
+    // from here on and writes it at exit.
+    CConfig* config = CConfig::GetInstance();
+    m_bSummaryExpanded = config->LacksIndentSection() || config->IsIndentExpanded();
+    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
     m_fontBold14.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontNormal13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontLabel13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
@@ -295,7 +296,9 @@ void CDlgIndent::ToggleSummary() {
     }
     ShowTabControls();
     UpdateSummaryButtonText();
-    CUserUsageHabit::GetInstance()->WriteInt(u"DefaultIndent", u"btnExpand", m_bSummaryExpanded ? 1 : 0);
+    CConfig* config = CConfig::GetInstance();
+    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
+    config->SaveIndentExpanded(config->m_bIndentExpanded);
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 

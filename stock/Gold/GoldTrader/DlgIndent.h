@@ -70,6 +70,7 @@ public:
     CString GetTabCaption(int tab) const { return tab >= 0 && tab < kTabs ? m_strTabCaption[tab] : CString(); }
     CRect GetTabRect(int tab) const { return tab >= 0 && tab < kTabs ? m_rcTab[tab] : CRect(); }
     bool IsSummaryExpanded() const { return m_bSummaryExpanded; }
+    CWnd* SummaryButton() const { return m_pButtons[0]; }
     void ToggleSummary();
 
     // ---- Positions ----
