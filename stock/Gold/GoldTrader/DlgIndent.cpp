@@ -18,6 +18,7 @@
 #include "core/LangPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
+#include "data/Data.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
@@ -109,6 +110,8 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     CConfig::GetInstance()->AddWnd(m_hWnd);
     CState::GetInstance()->AddWnd(m_hWnd);
     Store()->AddWnd(m_hWnd);
+    // The display time zone's changes (DU_DETAIL_RESET) come from the data hub.
+    CData::GetInstance()->AddWnd(m_hWnd);
     LoadOrderArrows();
     CreateGrids();
     SetupHeaders();
@@ -632,6 +635,10 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
     case DU_TRADE_ACCOUNT:
         RefreshAccountRow();
         break;
+    case DU_DETAIL_RESET:
+        // The display time zone changed: every time column follows it.
+        RefreshRealInfoList();
+        break;
     default:
         break;
     }
@@ -845,7 +852,9 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (id == ID_CHICANG && code == GVN_CLICK) OnChiCangClick(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_DBLCLICK) OnChiCangDblClk(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_RCLICK) ShowMenu(ChiCangMenuItems(nm->iRow));
+    else if (id == ID_GUADAN && code == GVN_CLICK) OnGuaDanClick(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_DBLCLICK) OnGuaDanDblClick(nm->iRow, nm->iColumn);
+    else if (id == ID_GUADAN && code == kCellButtonNotify) OnGuaDanCellButton(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_RCLICK) ShowMenu(GuaDanMenuItems(nm->iRow));
     else handled = false;
     if (!handled) return CWnd::OnNotify(wParam, lParam, result);
