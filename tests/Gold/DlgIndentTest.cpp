@@ -701,6 +701,32 @@ TEST_F(PanelTest, ATimeZoneChangeRewritesThePanelsTimes) {
     platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, 10000);
 }
 
+// The account's trade settings, once loaded, apply the close mode and the default deviation; the
+// last position's close folds the summary away.
+TEST_F(PanelTest, LoadedSettingsApplyTheTradeModeAndNoPositionsFoldTheSummary) {
+    panel->OnDeviationButton();
+    ASSERT_FALSE(panel->IsDeviationDefault());
+    store->m_TradeSetting.CloseMode = 1;
+    // What the store sends once the session has loaded the account's settings.
+    panel->SendMessage(WM_DATA_UPDATE, DU_TRADE_CHANGED, 1);
+    EXPECT_TRUE(panel->IsDeviationDefault());
+    EXPECT_EQ(panel->GetCloseMode(), 1);
+    store->m_TradeSetting.CloseMode = 0;
+    panel->SendMessage(WM_DATA_UPDATE, DU_TRADE_CHANGED, 0);
+
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(91, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(91, u"XAUUSD", 1, 1, 2000.00));
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    ASSERT_TRUE(panel->IsSummaryExpanded());
+    panel->UpdateEmptyState();
+    EXPECT_TRUE(panel->IsSummaryExpanded()) << "a position is listed";
+    ASSERT_TRUE(panel->RemoveChiCangList(u"91"));
+    EXPECT_FALSE(panel->IsSummaryExpanded());
+    EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    panel->ToggleSummary();  // put the user's choice back
+}
+
 TEST_F(PanelTest, ClearingKeepsHeadersAndARefillRestoresEveryList) {
     Quote("101", 2010.50, 2010.80);
     dlg->OnPositionOpened(Position(61, u"XAUUSD", 1, 1, 2000.00));

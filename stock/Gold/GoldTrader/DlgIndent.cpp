@@ -302,6 +302,17 @@ void CDlgIndent::ToggleSummary() {
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
+void CDlgIndent::UpdateEmptyState() {
+    if (GetDataRowCount(ID_CHICANG) > 0) return;
+    m_bSummaryExpanded = false;
+    for (CWnd* g : std::initializer_list<CWnd*>{&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
+        if (g->GetSafeHwnd()) g->ShowWindow(SW_HIDE);
+    ShowTabControls();
+    LayoutControls();
+    UpdateTabCaptions();
+    UpdateSummaryButtonText();
+}
+
 void CDlgIndent::UpdateSummaryButtonText() {
     auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY]);
     if (!b || !b->GetSafeHwnd()) return;
@@ -627,8 +638,10 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
         SetPaneState(static_cast<int>(value));
         break;
     case 36:
-        // The trade settings changed: the close mode shows as stored.
-        SetCloseMode(GetCloseMode(), false);
+        // The account's trade settings were loaded (1): its close mode applies afresh; any other
+        // change shows the mode as stored.
+        if (value == 1) ApplyTradeMode();
+        else SetCloseMode(GetCloseMode(), false);
         break;
     case DU_NET_STATE:
     case DU_TRADE_NET_STATE:

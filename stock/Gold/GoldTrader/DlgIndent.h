@@ -217,6 +217,10 @@ private:
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();
     void UpdateSummaryButtonText();
+public:
+    // Without positions the summary folds away (the user's stored choice stays as it is).
+    void UpdateEmptyState();
+private:
     void DrawPanel(CDC* dc);
     void DrawTabs(CDC* dc);
     void DrawAccountColumn(CDC* dc);

@@ -240,6 +240,7 @@ bool CDlgIndent::RemoveChiCangList(const CString& key) {
         if (m_gridChiCang.GetSafeHwnd()) m_gridChiCang.Invalidate(FALSE);
     }
     UpdateTabCaptions();
+    if (removed) UpdateEmptyState();
     return removed;
 }
 
