@@ -10,6 +10,7 @@
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/DlgTradeMZSM.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
@@ -20,6 +21,7 @@
 #include "core/UserUsageHabit.h"
 #include "grid/GridDefs.h"
 #include "data/PriceHelpers.h"
+#include "dlg/DialogShowHook.h"
 #include "data/State.h"
 #include "platform/TestInput.h"
 #include "platform/Dc.h"
@@ -725,6 +727,57 @@ TEST_F(PanelTest, LoadedSettingsApplyTheTradeModeAndNoPositionsFoldTheSummary) {
     EXPECT_FALSE(panel->IsSummaryExpanded());
     EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
     panel->ToggleSummary();  // put the user's choice back
+}
+
+// The close-mode button runs the disclaimer itself: a person ticks "don't show again" and accepts,
+// or declines; only the acceptance moves the mode on and keeps the tick.
+TEST_F(PanelTest, TheDisclaimerItselfAcceptsOrDeclines) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int savedNoShow = habit->m_bFxsmNoShowAgain;
+    habit->m_bFxsmNoShowAgain = 0;
+    store->m_TradeSetting.CloseMode = 0;
+    CDlgIndent::s_disclaimer = [this] {
+        CDlgTradeMZSM dlg(panel.get());
+        return static_cast<int>(dlg.DoModal());
+    };
+    auto clickIn = [](CWnd& w) {
+        CRect r;
+        w.GetClientRect(&r);
+        platform::testinput::SendMouse(w.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                       r.CenterPoint());
+        platform::testinput::SendClick(w.GetSafeHwnd(), r.CenterPoint());
+    };
+    bool drawn = false;
+    // Declined: the box ticked but nothing kept.
+    DialogShowHook<CDlgTradeMZSM>::Set([&](CDlgTradeMZSM& d) {
+        clickIn(d.m_checkNoShow);
+        clickIn(d.m_btnDisagree);
+    });
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    EXPECT_EQ(panel->GetCloseMode(), 0);
+    EXPECT_EQ(habit->m_bFxsmNoShowAgain, 0);
+    // Accepted with the box ticked: the mode moves on and the disclaimer is waived from now on.
+    DialogShowHook<CDlgTradeMZSM>::Set([&](CDlgTradeMZSM& d) {
+        drawn = d.HasBackground();
+        platform::WindowImage image;
+        if (platform::RenderWindow(d.GetSafeHwnd(), image)) {
+            const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+            const std::string folder = std::string(dir ? dir : "artefacts") + "/tradepanel";
+            std::filesystem::create_directories(folder);
+            platform::RenderWindowToPng(d.GetSafeHwnd(), folder + "/trade-disclaimer.png");
+        }
+        clickIn(d.m_checkNoShow);
+        clickIn(d.m_btnAccept);
+    });
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    EXPECT_EQ(panel->GetCloseMode(), 2);
+    EXPECT_EQ(habit->m_bFxsmNoShowAgain, 1);
+    EXPECT_TRUE(drawn) << "the skin's background picture";
+    DialogShowHook<CDlgTradeMZSM>::Set(nullptr);
+    CDlgIndent::s_disclaimer = nullptr;
+    habit->m_bFxsmNoShowAgain = savedNoShow;
+    habit->SaveFxsmNoShowAgain();
+    store->m_TradeSetting.CloseMode = 0;
 }
 
 TEST_F(PanelTest, ClearingKeepsHeadersAndARefillRestoresEveryList) {
