@@ -47,6 +47,7 @@ CString CTradeWindowHost::GetPaneCellText(int grid, int row, int col) const {
     case PANE_GRID_DEALS: return m_panel->GetCellText(CDlgIndent::ID_TODAYDEAL, row, col);
     case PANE_GRID_PROFIT: return m_panel->GetCellText(CDlgIndent::ID_TODAYWIN, row, col);
     case PANE_GRID_EVENTS: return m_panel->GetCellText(CDlgIndent::ID_REALINFO, row, col);
+    case PANE_GRID_ORDERS: return m_panel->GetCellText(CDlgIndent::ID_GUADAN, row, col);
     default: return CString();
     }
 }

@@ -18,6 +18,7 @@
 #include "core/LangPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
+#include "data/Data.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
@@ -110,6 +111,8 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     CConfig::GetInstance()->AddWnd(m_hWnd);
     CState::GetInstance()->AddWnd(m_hWnd);
     Store()->AddWnd(m_hWnd);
+    // The display time zone's changes (DU_DETAIL_RESET) come from the data hub.
+    CData::GetInstance()->AddWnd(m_hWnd);
     LoadOrderArrows();
     CreateGrids();
     SetupHeaders();
@@ -300,6 +303,17 @@ void CDlgIndent::ToggleSummary() {
     config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
     config->SaveIndentExpanded(config->m_bIndentExpanded);
     if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgIndent::UpdateEmptyState() {
+    if (GetDataRowCount(ID_CHICANG) > 0) return;
+    m_bSummaryExpanded = false;
+    for (CWnd* g : std::initializer_list<CWnd*>{&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
+        if (g->GetSafeHwnd()) g->ShowWindow(SW_HIDE);
+    ShowTabControls();
+    LayoutControls();
+    UpdateTabCaptions();
+    UpdateSummaryButtonText();
 }
 
 void CDlgIndent::UpdateSummaryButtonText() {
@@ -627,13 +641,19 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
         SetPaneState(static_cast<int>(value));
         break;
     case 36:
-        // The trade settings changed: the close mode shows as stored.
-        SetCloseMode(GetCloseMode(), false);
+        // The account's trade settings were loaded (1): its close mode applies afresh; any other
+        // change shows the mode as stored.
+        if (value == 1) ApplyTradeMode();
+        else SetCloseMode(GetCloseMode(), false);
         break;
     case DU_NET_STATE:
     case DU_TRADE_NET_STATE:
     case DU_TRADE_ACCOUNT:
         RefreshAccountRow();
+        break;
+    case DU_DETAIL_RESET:
+        // The display time zone changed: every time column follows it.
+        RefreshRealInfoList();
         break;
     default:
         break;
@@ -848,7 +868,9 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (id == ID_CHICANG && code == GVN_CLICK) OnChiCangClick(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_DBLCLICK) OnChiCangDblClk(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_RCLICK) ShowMenu(ChiCangMenuItems(nm->iRow));
+    else if (id == ID_GUADAN && code == GVN_CLICK) OnGuaDanClick(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_DBLCLICK) OnGuaDanDblClick(nm->iRow, nm->iColumn);
+    else if (id == ID_GUADAN && code == kCellButtonNotify) OnGuaDanCellButton(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_RCLICK) ShowMenu(GuaDanMenuItems(nm->iRow));
     else handled = false;
     if (!handled) return CWnd::OnNotify(wParam, lParam, result);

@@ -97,6 +97,21 @@ void CDlgIndent::OnChiCangDblClk(int row, int col) {
     trader->CancelOrderOrClose(r->Product->productId, KeyId(r->Key), 0);
 }
 
+void CDlgIndent::OnGuaDanClick(int row, int col) {
+    if (row < 1) return;
+    if (col == 4 || col == 5 || col == 6) {
+        m_gridGuaDan.SetFocusCell(row, 0);
+        OnMenuCommand(CMD_MODIFY);
+    }
+    if (m_gridGuaDan.GetSafeHwnd()) m_gridGuaDan.Invalidate(TRUE);
+}
+
+void CDlgIndent::OnGuaDanCellButton(int row, int col) {
+    if (row < 1 || col != 9) return;
+    m_gridGuaDan.SetFocusCell(row, 0);
+    OnMenuCommand(CMD_CANCEL);
+}
+
 void CDlgIndent::OnGuaDanDblClick(int row, int col) {
     if (row < 1 || col == 4 || col == 5 || col == 6) return;
     m_gridGuaDan.SetFocusCell(row, 0);

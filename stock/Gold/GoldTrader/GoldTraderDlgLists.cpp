@@ -137,7 +137,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     m_store->ResetCounters();
     // The account's trade settings; a first login writes the defaults.
     CDlgTradeSetting::LoadSettings(m_store);
-    m_store->Notify(DU_TRADE_CHANGED, 0);  // the trade panel shows the account's close mode
+    m_store->Notify(DU_TRADE_CHANGED, 1);  // 1: loaded; the trade panel applies the account's close mode
     // The group record comes before the login information and clearing the lists switched its
     // symbol mapping off: the user's own group turns it back on, or no quote could be found for
     // a trade code.

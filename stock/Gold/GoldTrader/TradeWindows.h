@@ -28,6 +28,7 @@ enum TradePaneGrid : int {
     PANE_GRID_DEALS = 1,
     PANE_GRID_PROFIT = 2,
     PANE_GRID_EVENTS = 3,
+    PANE_GRID_ORDERS = 4,
 };
 
 // Chart trade-line kinds and actions.
