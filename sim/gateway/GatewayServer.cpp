@@ -516,6 +516,11 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     Send(c, versions);
 }
 
+std::vector<KVZ3_DATA_ORDER> GatewayServer::ReceivedOrders() const {
+    std::lock_guard lk(codeCountMu_);
+    return received_;
+}
+
 int GatewayServer::RequestsSeen(std::uint16_t code) const {
     std::lock_guard lk(codeCountMu_);
     auto it = codeCounts_.find(code);
@@ -908,6 +913,11 @@ KVZ3_ACCOUNT_INFO GatewayServer::AccountState(std::uint32_t accountId) {
     r.Margin = RoundTo(margin, 2);
     r.FreeMargin = RoundTo(r.Equity - margin, 2);
     r.MarginLevel = margin > 0 ? RoundTo(r.Equity / margin * 100.0, 2) : 0;
+    // The group's levels as equity amounts for the margin in use.
+    double warnPercent = 0, stopOutPercent = 0;
+    accounts_.GroupLevels(a.groupId, warnPercent, stopOutPercent);
+    r.MarginWarn = RoundTo(margin * warnPercent / 100.0, 2);
+    r.StopOut = RoundTo(margin * stopOutPercent / 100.0, 2);
     return r;
 }
 
@@ -1036,7 +1046,18 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     SendToAccount(accountId, account);
 }
 
+void GatewayServer::PushAccountState(std::uint32_t accountId) {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    kvz3::CAccountUpdateAckCmd account(0);
+    account.m_Info = AccountState(accountId);
+    SendToAccount(accountId, account);
+}
+
 void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
+    {
+        std::lock_guard lk(codeCountMu_);
+        received_.push_back(o);
+    }
     std::lock_guard<std::recursive_mutex> g(tradeMu_);
     const std::uint32_t accountId = c.accountId;
     const SimProduct* p = Product(Narrow(o.Symbol));

@@ -1,6 +1,7 @@
 #include "data/DataTradeBridge.h"
 
 #include "Gold/GoldTrader/TradeServices.h"
+#include "core/Config.h"
 #include "data/Data.h"
 #include "data/DeepReportData.h"
 #include "data/PriceHelpers.h"
@@ -58,5 +59,7 @@ void InstallDataTradeServices() {
         else CDeepReportData::GetInstance()->Notify(kind, lp);
     };
     s.quoteState = [] { return CState::GetInstance()->m_nMarketState.load(); };
+    // The per-user trade files (trade settings, remembered deviations) live under the login account.
+    s.account = [] { return CConfig::GetInstance()->GetAccount(); };
     SetTradeServices(s);
 }

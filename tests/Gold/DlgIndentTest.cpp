@@ -63,7 +63,7 @@ public:
         messages.push_back(text);
         return answer;
     }
-    void ShowClosePosition(const _st_Data2_Pos& p) override { opened.push_back("close " + std::to_string(p.id)); }
+    void ShowClosePosition(const _st_Data2_Pos& p, bool, double) override { opened.push_back("close " + std::to_string(p.id)); }
     void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& r, int) override {
         opened.push_back("stop " + platform::Utf16ToUtf8(r.Key.view()));
     }

@@ -13,6 +13,7 @@
 #include "controls/MemDCLy.h"
 #include "controls/PngButtonEx.h"
 #include "controls/SkinButton.h"
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -723,12 +724,14 @@ int CDlgIndent::OnCloseModeButton() {
 
 void CDlgIndent::OnDeviationButton() {
     m_bDeviationDefault = !m_bDeviationDefault;
+    if (CGoldTraderDlg* trader = Trader()) trader->SetDeviationDefault(m_bDeviationDefault);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
 void CDlgIndent::ApplyTradeMode() {
     SetCloseMode(GetCloseMode());
     m_bDeviationDefault = true;
+    if (CGoldTraderDlg* trader = Trader()) trader->SetDeviationDefault(true);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
@@ -791,8 +794,7 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     const double balance = Round2(acc.Balance);
     const double netR = Round2(net);
     const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
-    // The stop-out level is the group's; the gateway sends none yet, so it reads "---".
-    const double stopOut = 0;
+    const double stopOut = acc.StopOut;
     m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
     m_clrNetProfit = GetUpDownColorOf(net);
     // The warning plays once per shortfall; an account without used margin has nothing at risk.
@@ -894,7 +896,17 @@ LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgSummary: ToggleSummary(); return 0;
     case kMsgAccountEye: ToggleAccountHidden(); return 0;
     case kMsgGoFront:
-        if (s_openDeposit) s_openDeposit();
+        // The server configuration chooses where the button leads: the deposit page or the
+        // real-account registration.
+        switch (CClientConfig::GetServerInt(u"INDENT", u"gofrontid")) {
+        case 0:
+            if (s_openDeposit) s_openDeposit();
+            break;
+        case 1:
+            if (CGoldTraderDlg* trader = Trader()) trader->RegisterRealAccount();
+            break;
+        default: break;
+        }
         return 0;
     case kMsgCloseMode:
         OnCloseModeButton();

@@ -1102,7 +1102,10 @@ LRESULT CDlgOdd::OnCancelButton(WPARAM, LPARAM) {
 }
 
 LRESULT CDlgOdd::OnTimeoutOk(WPARAM, LPARAM) {
-    if (m_nSendState == SEND_RESULT) OnCancel();
+    if (m_nSendState != SEND_RESULT) return 0;
+    // Nobody knows what became of the order: the lists are loaded again.
+    if (m_nResultCode == kTimeoutResult) tradedlg::ReloadAllTradeLists(m_trader);
+    OnCancel();
     return 0;
 }
 

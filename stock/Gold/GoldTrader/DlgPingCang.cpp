@@ -222,6 +222,7 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     }
     m_bBatch = false;
     m_batchSent.clear();
+    m_nSessionGen = m_trader ? m_trader->SessionGeneration() : 0;
     m_row = row;
     m_row.Product = const_cast<TradeProductEntry*>(entry);
     m_tradeCode = code;
@@ -259,11 +260,13 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     SetTimer(kQuoteTimer, 500);
     Invalidate(FALSE);
     if (noQuickClose == 0 && m_store && m_store->m_TradeSetting.CloseMode != 0) {
-        m_editDeviation.SetWindowText(u"0");
+        if (!DeviationDefault()) m_editDeviation.SetWindowText(u"0");
         OnSendClose();
     }
     return true;
 }
+
+bool CDlgPingCang::DeviationDefault() const { return !m_trader || m_trader->IsDeviationDefault(); }
 
 void CDlgPingCang::SetTitleAndDeviation() {
     CString title;
@@ -307,8 +310,8 @@ int CDlgPingCang::LoadBand(const std::string& tradeCode) {
 
 void CDlgPingCang::SaveBand(const std::string& tradeCode, const CString& text) {
     if (tradeCode.empty()) return;
-    // Closing without confirmation sends no deviation: the remembered one stays.
-    if (m_store && m_store->m_TradeSetting.CloseMode != 0) return;
+    // Closing without confirmation with the deviation switch at 0 sends none: the remembered one stays.
+    if (m_store && m_store->m_TradeSetting.CloseMode != 0 && !DeviationDefault()) return;
     const CString file = TradeUserFilePath(u"OrderInfo.ini");
     if (file.IsEmpty()) return;
     const int slash = file.ReverseFind(u'/');
@@ -392,6 +395,8 @@ void CDlgPingCang::RecalcProfit() {
 LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     if (m_nState == STATE_RESULT) {
         if (m_nResultCode == 0) {
+            // "View Position": the panel shows its positions.
+            if (m_trader && m_trader->GetTradeWindows()) m_trader->GetTradeWindows()->ShowTradePanePage(0);
             HideWindow();
         } else if (m_nResultCode != kTimeoutResult) {
             if (m_trader && m_trader->GetTradeWindows() && m_trader->GetTradeWindows()->IsTradeDlgOpen())
@@ -408,6 +413,12 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
         ApplyVisibility();
         return 0;
     }
+    // A window left over from an earlier session holds that session's position ids.
+    if (m_trader && m_trader->SessionGeneration() != m_nSessionGen) {
+        WriteLog(LOG_LEVEL_EVENT, u"close window: position %s belongs to an ended session, nothing sent", m_row.Key.GetString());
+        EndSession();
+        return 0;
+    }
     if (!CheckInputs(true)) return 0;
     CString t;
     m_editDeviation.GetWindowText(t);
@@ -415,7 +426,7 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     t.Format(u"%d", deviation);
     if (!m_bBatch) SaveBand(m_tradeCode, t);
     const TradeProductEntry* e = m_store ? m_store->FindSymbolEntry(m_tradeCode) : nullptr;
-    if (e && e->symbol && m_store->m_TradeSetting.CloseMode != 0) deviation = 0;
+    if (e && e->symbol && m_store->m_TradeSetting.CloseMode != 0 && !DeviationDefault()) deviation = 0;
     m_editLots.GetWindowText(t);
     const double lots = ParseNumber(t);
     double price = ClosePrice();
@@ -570,6 +581,24 @@ LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
     if (m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
     HideWindow();
     return 0;
+}
+
+void CDlgPingCang::EndSession() {
+    for (UINT_PTR id : {kAnimTimer, kTimeoutTimer, kRepeatTimer, kQuoteTimer}) KillTimer(id);
+    m_nHeldZone = -1;
+    m_nState = STATE_INPUT;
+    m_closeOrder = KVZ3_DATA_ORDER{};
+    m_nClosingPosition = 0;
+    m_batchSent.clear();
+    m_row = KVZ3_CHICANG_INDENT{};
+    if (GetSafeHwnd()) {
+        // A scroll of the batch list in progress ends with the window.
+        if (m_gridBatch.GetSafeHwnd()) {
+            m_gridBatch.SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
+            m_gridBatch.SendMessage(WM_HSCROLL, SB_ENDSCROLL, 0);
+        }
+        ShowWindow(SW_HIDE);
+    }
 }
 
 void CDlgPingCang::HideWindow() {

@@ -13,6 +13,7 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "data/MarketClock.h"
 #include "outside/dorvane/Dorvane.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "platform/MessageBox.h"
@@ -571,8 +572,11 @@ void CGoldTraderDlg::OnServerTimeCmd(std::int64_t seconds) {
              static_cast<unsigned>(kvz3::CMD_SERVER_GET_TIME), static_cast<long long>(seconds));
     m_store->m_nLastServerTime = seconds;
     if (m_store->m_nFirstServerTime == 0) m_store->m_nFirstServerTime = seconds;
-    // The store's clock is what the trade-server time of the program reads.
-    if (seconds != 0) m_store->SetServerTime(seconds);
+    // The store's clock and the program's trade-server clock (results, status line) follow it.
+    if (seconds != 0) {
+        m_store->SetServerTime(seconds);
+        SetTradeServerClock(seconds);
+    }
 }
 
 void CGoldTraderDlg::OnGroupGet(const KVZ3_GROUP_INFO& group) {
