@@ -100,6 +100,7 @@ ON_MESSAGE(1628, &CDlgOdd::OnPreset4)
 ON_MESSAGE(1629, &CDlgOdd::OnPreset5)
 ON_CBN_SELCHANGE(1119, &CDlgOdd::OnProductChanged)
 ON_CBN_SELCHANGE(1120, &CDlgOdd::OnExpiryChanged)
+ON_EN_CHANGE(1338, &CDlgOdd::OnVolumeChanged)
 END_MESSAGE_MAP()
 
 // ---------------------------------------------------------------------------------------------
@@ -1438,6 +1439,19 @@ LRESULT CDlgOdd::OnPendTypeNext(WPARAM, LPARAM) {
 // ---------------------------------------------------------------------------------------------
 // Painting
 
+void CDlgOdd::UpdateMargin() {
+    if (!GetSafeHwnd()) return;
+    // The figure is worked out as the row is drawn, from the edit's text at that moment.
+    const int top = RowTop(MarginRow(m_nOrderKind));
+    CRect rc;
+    GetClientRect(&rc);
+    InvalidateRect(CRect(0, top, rc.Width(), top + 24), FALSE);
+}
+
+void CDlgOdd::OnVolumeChanged() {
+    if (m_nSendState == SEND_INPUT) UpdateMargin();
+}
+
 CString CDlgOdd::PriceText(double price) const { return Fixed(price, m_facts.digits); }
 
 CDlgOdd::Hints CDlgOdd::InputHints() const {
@@ -1557,6 +1571,7 @@ void CDlgOdd::OnPaint() {
         if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, RowTop(3) + 1, 88, text);
         // The margin of the volume.
         line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, RowTop(MarginRow(m_nOrderKind)) + 1, 200, text);
+        m_paintedMargin = hints.margin;
         DrawSpinFrame(this, &m_editPrice, &dc, SPIN_PRICE_UP);
         DrawSpinFrame(this, &m_editVolume, &dc, SPIN_VOLUME_UP);
         if (m_bExpanded) {
@@ -1669,6 +1684,8 @@ void CDlgOdd::OnDataUpdate(WPARAM kind, LPARAM value) {
         Invalidate(FALSE);
         break;
     case DU_USER_HABIT: Invalidate(FALSE); break;
+    // Positions opened or closed change what a tiered margin charges.
+    case DU_TRADE_ACCOUNT: UpdateMargin(); break;
     case DU_LANGUAGE: ChangeLanguage(); break;
     case DU_CONFIG: ChangeSkin(); break;
     default: break;

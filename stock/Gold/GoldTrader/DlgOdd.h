@@ -137,6 +137,11 @@ public:
     // Expected profit or loss in USD of the volume closed at a stop price (0 without a product).
     double ExpectedPL(double stop, double reference) const;
     Hints InputHints() const;
+    // The volume or the account changed: the margin row is drawn again with the margin of the
+    // volume now in the edit.
+    void UpdateMargin();
+    // The margin text the last paint drew.
+    const CString& PaintedMargin() const { return m_paintedMargin; }
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
 
@@ -226,6 +231,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    void OnVolumeChanged();
+    CString m_paintedMargin;
     void LoadFacts();
     double RefPrice() const { return m_bBuy ? m_quote.buy : m_quote.sell; }
     double OrderPrice() const;

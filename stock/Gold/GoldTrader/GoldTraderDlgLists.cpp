@@ -571,8 +571,11 @@ void CGoldTraderDlg::OnServerTimeCmd(std::int64_t seconds) {
              static_cast<unsigned>(kvz3::CMD_SERVER_GET_TIME), static_cast<long long>(seconds));
     m_store->m_nLastServerTime = seconds;
     if (m_store->m_nFirstServerTime == 0) m_store->m_nFirstServerTime = seconds;
-    // The store's clock is what the trade-server time of the program reads.
-    if (seconds != 0) m_store->SetServerTime(seconds);
+    // The trade clock decides holidays, trade breaks and the periods of contracts.
+    if (seconds != 0) {
+        m_store->SetServerTime(seconds);
+        tradesvc::SetTradeServerTime(seconds);
+    }
 }
 
 void CGoldTraderDlg::OnGroupGet(const KVZ3_GROUP_INFO& group) {
