@@ -271,6 +271,8 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
             }
         }
     }
+    // A shown summary takes the same quote as the rows, not the one before it at the next timer.
+    if (!entry.rows.empty()) RefreshSummaryIfDue();
     // Pending orders of the product: the price cell turns orange within 20 points of the market.
     const auto orders = m_ordersByEntry.find(&entry);
     if (orders == m_ordersByEntry.end() || !entry.symbol) return m_nRedraws - before;
