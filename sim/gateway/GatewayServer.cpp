@@ -125,8 +125,10 @@ std::vector<KVZ3_DATA_SYMBOL> GatewayServer::Symbols() {
         s.Digits = static_cast<std::uint8_t>(p.decimals);
         s.ContractSize = static_cast<std::uint32_t>(p.contractSize);
         s.Spread[0] = static_cast<std::int16_t>(p.spreadPoints);
-        s.MarginInitial = 1000;
-        s.MarginMaintenance = 1000;
+        s.MarginInitial = p.marginPerLot;
+        s.MarginMaintenance = p.marginPerLot;
+        s.HolidayMarginInitial = 2 * p.marginPerLot;
+        s.HolidayMarginMaintenance = 2 * p.marginPerLot;
         s.MinVolume = 0.01;
         s.VolumeStep = 0.01;
         s.MaxVolume = 50;
@@ -830,8 +832,6 @@ bool WriteGatewayConfig(const std::string& dir, const std::string& host, int por
 
 namespace {
 
-constexpr double kLeverage = 100.0;
-
 const SimProduct* Product(const std::string& code) {
     const SimProduct* p = FindProductByCode(code);
     return p && std::string(p->source) != "121" ? p : nullptr;
@@ -851,14 +851,13 @@ double RoundTo(double v, int digits) {
     return std::round(v * f) / f;
 }
 
-// Margin and profit in US dollars: codes quoted against the dollar as they are, dollar-based
-// codes divided by the price, anything else taken as dollars (good enough for a demo).
+// Profit in US dollars: codes quoted against the dollar as they are, dollar-based codes divided
+// by the price, anything else taken as dollars (good enough for a demo).
 bool DollarBased(const SimProduct& p) { return std::string(p.code).rfind("USD", 0) == 0 && std::string(p.code).size() == 6; }
 
-double MarginOf(const SimProduct& p, double lots, double price) {
-    const double notional = lots * p.contractSize;
-    return (DollarBased(p) ? notional : notional * price) / kLeverage;
-}
+// The margin a position holds: the symbol's initial margin per lot times the lots, in cents (the
+// terminal estimates an order's margin the same way, so the figure it shows is what is taken).
+double MarginOf(const SimProduct& p, double lots) { return RoundTo(static_cast<double>(p.marginPerLot) * lots, 2); }
 
 double ProfitOf(const SimProduct& p, std::uint8_t direction, double lots, double open, double close) {
     const double raw = (close - open) * (direction == 1 ? 1 : -1) * lots * p.contractSize;
@@ -931,7 +930,7 @@ bool GatewayServer::Fill(std::uint32_t accountId, std::uint32_t seq, KVZ3_DATA_O
         return false;
     }
     const double price = order.Direction == 1 ? ask : bid;
-    const double margin = RoundTo(MarginOf(*p, order.Lots, price), 2);
+    const double margin = MarginOf(*p, order.Lots);
     if (margin > AccountState(accountId).FreeMargin) {
         result = kNoMargin;
         return false;
@@ -1018,7 +1017,9 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     deal.id = book_.NextDealId();
     deal.PositionID = pos.id;
     deal.OrderID = order ? order->id : pos.OrderID;
-    deal.Direction = pos.Direction == 1 ? 2 : 1;
+    // A closing deal carries the direction of the position it closes; the terminal names the
+    // close itself the other way.
+    deal.Direction = pos.Direction;
     deal.Action = whole ? action : static_cast<std::uint16_t>(0x80);
     deal.Symbol = pos.Symbol;
     deal.Lots = closed;

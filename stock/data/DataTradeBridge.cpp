@@ -3,6 +3,7 @@
 #include "Gold/GoldTrader/TradeServices.h"
 #include "core/Config.h"
 #include "data/Data.h"
+#include "data/MarketClock.h"
 #include "data/DeepReportData.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
@@ -51,6 +52,7 @@ void InstallDataTradeServices() {
         return true;
     };
     s.tradeServerTime = [] { return GetTradeServerTime(); };
+    s.setTradeServerTime = [](std::int64_t seconds) { SetTradeServerClock(seconds); };
     s.userTimeZone = [] { return CurrentUserTimeZone(); };
     // Trade changes go to the depth settings' windows; a trading symbol that became unavailable
     // goes to the K-line store's windows.

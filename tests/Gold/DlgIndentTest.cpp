@@ -17,6 +17,7 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
+#include "core/LangPublic.h"
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "grid/GridDefs.h"
@@ -26,6 +27,7 @@
 #include "platform/TestInput.h"
 #include "platform/Dc.h"
 #include "platform/MessageQueue.h"
+#include "platform/Utf.h"
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 
@@ -126,6 +128,7 @@ KVZ3_DATA_DEAL Deal(std::uint32_t id, std::uint32_t pos, int action, int dir, do
 }
 
 CString S(const char* s) { return CString(s); }
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 class PanelTest : public SessionTest {
 protected:
@@ -197,6 +200,70 @@ protected:
     PanelWindows windows;
     std::unique_ptr<CDlgIndent> panel;
 };
+
+// A language switch with positions and orders shown: every header is the new language's and
+// every cell stays under its header, then and after the next quotes.
+TEST_F(PanelTest, ALanguageSwitchKeepsEveryCellUnderItsHeader) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(21, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(22, u"XAUUSD", 2, 4, 1990.00));
+    for (const int lang : {3, 2, 3}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        for (const double bid : {2011.25, 2012.75}) {
+            Quote("101", bid, bid + 0.30);
+            const int row = PosRow(21);
+            ASSERT_GT(row, 0) << lang;
+            for (int c = 0; c < 12; ++c)
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, 0, c)), U8(LANG_TEXT(9870 + 4 * c))) << "language " << lang << " column " << c;
+            const struct {
+                int col;
+                std::string text;
+            } cells[] = {
+                {1, U8(LANG_TEXT(9106))},
+                {2, "1.00"},
+                {3, "2000.00"},
+                {4, U8(CString([&] { CString t; t.Format(u"%.2f", bid); return t; }()))},
+                {5, ""},
+                {6, ""},
+                {7, "0.00"},
+                {8, "0.00"},
+                {9, U8(CString([&] { CString t; t.Format(u"%.2f", (bid - 2000.00) * 100); return t; }()))},
+                {11, "21"},
+            };
+            for (const auto& c : cells)
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, row, c.col)), c.text) << "language " << lang << " column " << c.col;
+            const int order = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("22"));
+            ASSERT_GT(order, 0);
+            static constexpr UINT kOrderHeaders[10] = {10042, 10046, 10050, 10225, 10054, 10058, 10062, 10066, 10070, 10074};
+            for (int c = 0; c < 10; ++c)
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, 0, c)), U8(LANG_TEXT(kOrderHeaders[c]))) << "language " << lang << " column " << c;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 1)), U8(LANG_TEXT(9110))) << lang;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 3)), U8(LANG_TEXT(7895))) << lang;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 4)), "1990.00") << lang;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 7)), U8(LANG_TEXT(8432))) << lang;
+        }
+    }
+}
+
+// The expanded summary shows each quote's profit together with the position rows, not a quote
+// behind them.
+TEST_F(PanelTest, TheSummaryProfitMovesWithThePositionRow) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(31, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(32, u"XAUUSD", 1, 0.5, 2004.00));
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    platform::PumpPending();
+    for (const double bid : {2011.00, 2013.40, 2009.90}) {
+        Quote("101", bid, bid + 0.30);
+        CString want;
+        want.Format(u"%.2f", (bid - 2000.00) * 100 + (bid - 2004.00) * 50);
+        ASSERT_GE(Rows(CDlgIndent::ID_CHICANG_SUM), 1);
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, 1, 4)), U8(want)) << bid;
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(31), 9)), U8([&] { CString t; t.Format(u"%.2f", (bid - 2000.00) * 100); return t; }()));
+    }
+}
 
 TEST_F(PanelTest, PositionRowsFollowOpensChangesAndClosesWithoutDoubling) {
     Quote("101", 2010.50, 2010.80);

@@ -150,6 +150,7 @@ protected:
         gold.PipsRatio = 1;
         gold.uRange_ = 30;
         gold.LotPresets = {0.1, 0.5, 1};
+        gold.MarginInitial = 1000;
         dlg->OnSymbolListPage({gold}, true, 1, 1, 1);
         link->calls.clear();
         win.SetTrader(dlg.get(), store.get());
@@ -815,6 +816,26 @@ TEST_F(OrderWindowTest, OnlyAPendingOrderHasAnExpiryRow) {
     win.SendMessage(1255, 0, 0);  // back to the market tab
     EXPECT_EQ(win.m_nOrderKind, 0);
     EXPECT_EQ(top(win.m_btnExpand), top(win.m_editVolume) + step);
+}
+
+// The margin row is drawn again whenever the volume changes, on either tab, with no quote moving
+// to repaint the window: typing 1 lot shows the margin of 1 lot, not that of the lots before.
+TEST_F(OrderWindowTest, TheMarginRowFollowsTheTypedVolumeOnBothTabs) {
+    for (const UINT tab : {1255u, 1256u}) {  // market, pending
+        win.SendMessage(tab, 0, 0);
+        const struct {
+            const char16_t* typed;
+            const char* margin;
+        } cases[] = {{u"1", "1000.00"}, {u"0.37", "370.00"}, {u"2", "2000.00"}};
+        for (const auto& c : cases) {
+            win.m_editVolume.SetFocus();
+            win.m_editVolume.SendMessage(EM_SETSEL, 0, -1);
+            platform::testinput::TypeText(win.m_editVolume.GetSafeHwnd(), c.typed);
+            EXPECT_EQ(U8(Text(win.m_editVolume)), U8(CString(c.typed)));
+            EXPECT_TRUE(platform::PumpUntil([&] { return U8(win.PaintedMargin()) == c.margin; }, 5000))
+                << (tab == 1255u ? "market: " : "pending: ") << U8(CString(c.typed)) << " lots drew " << U8(win.PaintedMargin());
+        }
+    }
 }
 
 // One step of each spin and arrow key, from a given text: the market deviation in whole points

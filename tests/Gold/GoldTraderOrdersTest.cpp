@@ -763,12 +763,13 @@ TEST_F(TradeLogTest, SummaryByItsMarker) {
     dlg->DispatchCmd(&ack);
     EXPECT_EQ(OutputLines(), (std::vector<std::string>{"仓位动态-实时动态,交易账号=\"81234567\",时间=\"\",状态=\"\",信息=\"msg\""}));
 
-    // A closing deal writes the closed position's report.
+    // A closing deal writes the closed position's report; the deal carries the direction of the
+    // position it closed (a buy), which the report names.
     store->m_Account.AccID = 4242;
     dlg->OnDealAdded(Deal(7, 8, 55), 0, 0);
     const auto lines = OutputLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "平仓成功,交易账号=\"4242\",订单号=\"907\",方向=\"卖出\",手数=\"0.50\",产品=\"黄金\"，价格=\"1950.250000\"");
+    EXPECT_EQ(lines[0], "平仓成功,交易账号=\"4242\",订单号=\"907\",方向=\"买入\",手数=\"0.50\",产品=\"黄金\"，价格=\"1950.250000\"");
     EXPECT_EQ(lines[1].rfind("仓位动态-当日盈亏,交易账号=\"4242\"", 0), 0u);
 }
 

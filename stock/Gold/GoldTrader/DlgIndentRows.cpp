@@ -8,6 +8,7 @@
 
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeSide.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "controls/BaseSkinDialog.h"
 #include "controls/SkinImages.h"
@@ -48,7 +49,7 @@ CString Int(std::uint32_t v) {
 
 bool Zero(double v) { return v > -0.001 && v < 0.001; }
 
-bool IsOpeningDeal(int action) { return action == 1 || action == 2 || action == 4; }
+bool IsOpeningDeal(int action) { return tradeside::IsOpeningAction(action); }
 
 }  // namespace
 
@@ -271,6 +272,8 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
             }
         }
     }
+    // A shown summary takes the same quote as the rows, not the one before it at the next timer.
+    if (!entry.rows.empty()) RefreshSummaryIfDue();
     // Pending orders of the product: the price cell turns orange within 20 points of the market.
     const auto orders = m_ordersByEntry.find(&entry);
     if (orders == m_ordersByEntry.end() || !entry.symbol) return m_nRedraws - before;
@@ -454,13 +457,12 @@ void CDlgIndent::WriteDealRow(int row, const KVZ3_DATA_DEAL& d) {
     const UINT kind = a == 1 || a == 8 || a == 64 || a == 128 || a == 160 ? 8616 : a == 2 ? 7899 : a == 4 ? 7895
                       : a == 16 ? 9890 : a == 32 ? 9894 : 0;
     const bool opening = IsOpeningDeal(a);
-    const bool buyText = opening ? d.Direction == 1 : d.Direction != 1;
     g.SetItemText(row, 0, Int(d.id).GetString());
     g.SetItemText(row, 1, d.OrderID ? Int(d.OrderID).GetString() : u"");
     g.SetItemText(row, 2, name.GetString());
     g.SetItemText(row, 3, kind ? LANG_TEXT(kind).GetString() : u"");
     g.SetItemText(row, 4, LANG_TEXT(opening ? 7447 : 13720).GetString());
-    g.SetItemText(row, 5, LANG_TEXT(buyText ? 9002 : 8998).GetString());
+    g.SetItemText(row, 5, LANG_TEXT(tradeside::TextId(tradeside::DealSide(d))).GetString());
     g.SetItemText(row, 6, Money(d.Lots).GetString());
     g.SetItemText(row, 7, Money(Round2(d.Commission)).GetString());
     g.SetItemText(row, 8, Price(ProductDigits(code), d.Price).GetString());
@@ -502,7 +504,7 @@ void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
     for (const KVZ3_DATA_DEAL* x : Store()->m_dealList)
         if (x && x->PositionID == d.PositionID && d.PositionID && IsOpeningDeal(x->Action)) open = x;
     g.SetItemText(row, 0, name.GetString());
-    g.SetItemText(row, 1, LANG_TEXT(d.Direction == 1 ? 9002 : 8998).GetString());
+    g.SetItemText(row, 1, LANG_TEXT(tradeside::TextId(tradeside::Of(d.Direction))).GetString());
     g.SetItemText(row, 2, Money(d.Lots).GetString());
     g.SetItemText(row, 3, open ? Price(digits, open->Price).GetString() : u"");
     g.SetItemText(row, 4, Price(digits, d.Price).GetString());

@@ -1660,6 +1660,16 @@ void CDlgOdd::UpdateOkButtonImage() {
 // ---------------------------------------------------------------------------------------------
 // Painting
 
+void CDlgOdd::UpdateMargin() {
+    if (!GetSafeHwnd()) return;
+    // The figure comes from the edit's text and the account at this moment.
+    RecalcHints();
+    const int top = RowTop(MarginRow(m_nOrderKind));
+    CRect rc;
+    GetClientRect(&rc);
+    InvalidateRect(CRect(0, top, rc.Width(), top + 24), FALSE);
+}
+
 CString CDlgOdd::PriceText(double price) const { return Fixed(price, m_facts.digits); }
 
 CDlgOdd::Hints CDlgOdd::InputHints() const {
@@ -1841,6 +1851,7 @@ void CDlgOdd::OnPaint() {
         // The margin of the volume, and the volume's range at the right of that row.
         const int marginTop = RowTop(MarginRow(m_nOrderKind)) + 1;
         line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, marginTop, 200, text);
+        m_paintedMargin = hints.margin;
         dc.SelectObject(&m_smallFont);
         CString range;
         range.Format(u"%s(%.2f-%.0f)", LANG_TEXT(12577).GetString(), m_facts.minVolume, m_facts.maxVolume);
@@ -1994,6 +2005,8 @@ void CDlgOdd::OnDataUpdate(WPARAM kind, LPARAM value) {
         Invalidate(FALSE);
         break;
     case DU_USER_HABIT: Invalidate(FALSE); break;
+    // Positions opened or closed change what a tiered margin charges.
+    case DU_TRADE_ACCOUNT: UpdateMargin(); break;
     case DU_LANGUAGE: ChangeLanguage(); break;
     case DU_CONFIG: ChangeSkin(); break;
     default: break;

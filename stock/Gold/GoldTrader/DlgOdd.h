@@ -145,6 +145,11 @@ public:
     const Hints& ShownHints() const { return m_hints; }
     // The last quote moved up (1), down (-1) or not (0).
     int PriceMove() const { return m_nPriceMove; }
+    // The volume or the account changed: the margin row is drawn again with the margin of the
+    // volume now in the edit.
+    void UpdateMargin();
+    // The margin text the last paint drew.
+    const CString& PaintedMargin() const { return m_paintedMargin; }
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
 
@@ -258,6 +263,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    CString m_paintedMargin;
     void LoadFacts();
     double RefPrice() const { return m_bBuy ? m_quote.buy : m_quote.sell; }
     double OrderPrice() const;

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeSide.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
@@ -499,7 +501,7 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
         CString line;
         line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%d\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
                     m_store ? m_store->GetLoginAccount().GetString() : u"", static_cast<int>(m_resultDeal.OrderID),
-                    (m_resultDeal.Direction == 1 ? LANG_TEXT(9002) : LANG_TEXT(8998)).GetString(), m_dSentVolume,
+                    LANG_TEXT(tradeside::TextId(tradeside::DealSide(m_resultDeal))).GetString(), m_dSentVolume,
                     m_name.GetString(), m_resultDeal.Price);
         m_trader->SetTradeSummary(line);
     }
@@ -570,8 +572,9 @@ void CDlgPingCang::ApplyVisibility() {
 
 LRESULT CDlgPingCang::OnCancelButton(WPARAM, LPARAM) {
     if (m_nState == STATE_SENDING) return 0;
+    // "View P&L" after a close: the panel opens on the day's profit and loss.
     if (m_nState == STATE_RESULT && m_bSuccess && m_trader && m_trader->GetTradeWindows())
-        m_trader->GetTradeWindows()->ShowTradePane();
+        m_trader->GetTradeWindows()->ShowTradePanePage(CDlgIndent::TAB_PROFIT);
     HideWindow();
     return 0;
 }
@@ -828,7 +831,7 @@ std::vector<CString> CDlgPingCang::ViewLines() const {
         lines.push_back(s);
         CString f;
         f.Format(u"%s  %s %%.2f%s  @%%.%df", LANG_TEXT(8440).GetString(),
-                 (m_resultDeal.Direction == 1 ? LANG_TEXT(9002) : LANG_TEXT(8998)).GetString(), LANG_TEXT(13856).GetString(),
+                 LANG_TEXT(tradeside::TextId(tradeside::DealSide(m_resultDeal))).GetString(), LANG_TEXT(13856).GetString(),
                  m_nDigits);
         s.Format(f.GetString(), m_dSentVolume, m_resultDeal.Price);
         lines.push_back(s);

@@ -572,10 +572,11 @@ void CGoldTraderDlg::OnServerTimeCmd(std::int64_t seconds) {
              static_cast<unsigned>(kvz3::CMD_SERVER_GET_TIME), static_cast<long long>(seconds));
     m_store->m_nLastServerTime = seconds;
     if (m_store->m_nFirstServerTime == 0) m_store->m_nFirstServerTime = seconds;
-    // The store's clock and the program's trade-server clock (results, status line) follow it.
+    // The store's clock and the program's trade-server clock (results, status line, holidays,
+    // trade breaks and the periods of contracts) follow it.
     if (seconds != 0) {
         m_store->SetServerTime(seconds);
-        SetTradeServerClock(seconds);
+        tradesvc::SetTradeServerTime(seconds);
     }
 }
 
