@@ -33,6 +33,9 @@ constexpr UINT ID_SKIN_LAST = 33212;
 constexpr UINT WM_MAINVIEW_SHOWPANE = WM_USER + 200;
 // A chart asked for another chart mode: the page is rebuilt once its command has returned.
 constexpr UINT WM_MAINVIEW_CHARTMODE = WM_USER + 201;
+// The trade store was emptied or reloaded (reset, real/demo or account switch): every chart
+// rebuilds its trade lines from it. Posted, so the store is settled when the charts read it.
+constexpr UINT WM_MAINVIEW_TRADELINES = WM_USER + 202;
 constexpr UINT WM_STATUS_PAGENAME = WM_USER + 10;
 // The name the page saved at exit is stored under, whatever the interface language.
 inline constexpr char16_t kLatestPageName[] = u"最新页面";

@@ -103,6 +103,7 @@ void CTradeSessionHooks::RestartTradeLink() {
 
 void CTradeSessionHooks::OnAccountSwitched() {
     if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
+    RefreshChartTradeLines();
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
 }
@@ -118,6 +119,7 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
     case TLN_SESSION_COMPLETE:
         WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
         RequestMissingQuotes();
+        RefreshChartTradeLines();
         break;
     case TLN_CONNECT_STATE:
         CState::GetInstance()->SetTradeNetState(static_cast<int>(lParam));
