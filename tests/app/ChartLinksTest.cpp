@@ -42,6 +42,7 @@
 #include "views/FenbiView.h"
 #include "views/KLineView.h"
 #include "views/ReportPane.h"
+#include "grid/GridCtrl.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -351,4 +352,42 @@ TEST_F(ChartLinksTest, TheTickListHotKeyShowsTheFullTickListAndEscReturns) {
     TypeKey(screen, VK_ESCAPE);
     platform::PumpPending();
     EXPECT_EQ(chart_->GetChartType(), CT_KLINE);
+}
+
+// The wheel over the board moves its selected row by one, wrapping at the ends, and the linked
+// chart and the tick view follow the row's product.
+TEST_F(ChartLinksTest, TheWheelOverTheBoardStepsTheLinkedChartsProduct) {
+    using namespace platform::testinput;
+    chart_->SetLinked(true);
+    board_->SelectProduct(gold);
+    platform::PumpPending();
+    CGridCtrl& grid = *board_->GetGridManager().GetGrid();
+    const int first = grid.GetFixedRowCount(), last = grid.GetRowCount() - 1;
+    ASSERT_GE(last - first, 2) << "the metals tab's three products";
+    const int start = grid.GetFocusCell().row;
+    ASSERT_EQ(static_cast<std::int32_t>(grid.GetItemData(start, 0)), gold);
+    CRect rc;
+    grid.GetClientRect(&rc);
+    auto productOf = [&](int row) { return static_cast<std::int32_t>(grid.GetItemData(row, 0)); };
+
+    SendWheel(grid.GetSafeHwnd(), -120, rc.CenterPoint());  // one notch towards the user: the next row
+    platform::PumpPending();
+    const int next = start == last ? first : start + 1;
+    EXPECT_EQ(grid.GetFocusCell().row, next);
+    EXPECT_EQ(board_->GetCurBlock(), productOf(next));
+    EXPECT_EQ(chart_->GetProduct(), productOf(next)) << "the linked chart follows the wheel";
+    EXPECT_EQ(tick_->GetProduct(), productOf(next));
+
+    // Up past the first row comes round to the last one.
+    for (int r = grid.GetFocusCell().row; r >= first; --r) {
+        SendWheel(grid.GetSafeHwnd(), 120, rc.CenterPoint());
+        platform::PumpPending();
+    }
+    EXPECT_EQ(grid.GetFocusCell().row, last);
+    EXPECT_EQ(chart_->GetProduct(), productOf(last));
+    // And down past the last one to the first.
+    SendWheel(grid.GetSafeHwnd(), -120, rc.CenterPoint());
+    platform::PumpPending();
+    EXPECT_EQ(grid.GetFocusCell().row, first);
+    EXPECT_EQ(chart_->GetProduct(), productOf(first));
 }
