@@ -37,6 +37,9 @@ constexpr UINT WM_MAINVIEW_CHARTMODE = WM_USER + 201;
 // From the boards and charts: wParam an add-to-block command (32760-32765 the block at that
 // position, 32766 a new block), lParam the product.
 constexpr UINT WM_MAINVIEW_ADDTOBLOCK = WM_USER + 300;
+// The trade store was emptied or reloaded (reset, real/demo or account switch): every chart
+// rebuilds its trade lines from it. Posted, so the store is settled when the charts read it.
+constexpr UINT WM_MAINVIEW_TRADELINES = WM_USER + 202;
 constexpr UINT WM_STATUS_PAGENAME = WM_USER + 10;
 // The name the page saved at exit is stored under, whatever the interface language.
 inline constexpr char16_t kLatestPageName[] = u"最新页面";

@@ -136,12 +136,26 @@ void CMainView::OpenChart(std::int32_t codeId, int chartType) {
     std::vector<IBusinessWnd*> charts;
     FindKLineViews(charts);
     if (!charts.empty()) {
-        // The page's charts take the product (the first one is made active).
-        for (IBusinessWnd* chart : charts) {
-            auto* record = NewKLineProductRecord(*chart, codeId);
-            if (chart == charts.front()) record->chartType = chartType;
-            chart->RestorePaneRecord(record);
+        // The page's charts take the product through the layout manager, which keeps each chart's
+        // own record and changes only the product; the first one shows the chart type asked for
+        // and is made active.
+        auto* record = NewKLineProductRecord(*charts.front(), codeId);
+        SymbolInfo info;
+        if (CData::GetInstance()->GetDict().GetSymbolInfo(codeId, &info)) {
+            const std::uint32_t key = info.Key();
+            record->marketKey[0] = static_cast<std::uint8_t>(key & 0xFF);
+            record->marketKey[1] = static_cast<std::uint8_t>((key >> 8) & 0xFF);
+            record->marketKey[2] = static_cast<std::uint8_t>((key >> 16) & 0xFF);
+        }
+        record->listMode = 0;
+        if (m_layout.ApplyPaneRecordToAll(record, GetActivePane()) == 0) {
+            // Charts the manager does not know of yet take the record one by one.
+            for (IBusinessWnd* chart : charts) chart->RestorePaneRecord(record);
             FreePaneRecord(record);
+        }
+        if (auto* first = dynamic_cast<CKLineView*>(charts.front()); first && chartType >= CT_KLINE && chartType <= CT_TICK) {
+            if (chartType == CT_INTRADAY) first->ShowIntradayDays(0, 1);
+            first->SwitchChartType(chartType);
         }
         IBusinessWnd::Activate(charts.front());
         return;
@@ -712,6 +726,9 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return 1;
         case WM_BUSINESSWND_CMD:
             OnBusinessCmd(static_cast<int>(wParam), IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(lParam)));
+            return 0;
+        case WM_MAINVIEW_TRADELINES:
+            m_layout.RefreshAllTradeLines();
             return 0;
         case WM_MAINVIEW_CHARTMODE:
             if (auto* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && frame->IsWindowVisible()) frame->ApplyChartMode();

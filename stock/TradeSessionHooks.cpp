@@ -126,6 +126,7 @@ void CTradeSessionHooks::OnAccountSwitched() {
         if (CDlgIndent* panel = host->Panel(); panel && panel->GetSafeHwnd()) panel->ApplyTradeMode();
         host->ChangeSkin();
     }
+    RefreshChartTradeLines();
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
 }
@@ -141,6 +142,7 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
     case TLN_SESSION_COMPLETE:
         WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
         RequestMissingQuotes();
+        RefreshChartTradeLines();
         break;
     case TLN_CONNECT_STATE:
         CState::GetInstance()->SetTradeNetState(static_cast<int>(lParam));
