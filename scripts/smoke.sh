@@ -7,6 +7,11 @@ for b in "$BUILD"/bin/bench_*; do
   echo "== $b"
   "$b" --benchmark_min_time=0.01 >/dev/null
 done
+# The program's start-up against the demo broker, reported (a plain build holds it to under 1 s).
+if [ -x "$BUILD/bin/KVZ3" ] && [ -x "$BUILD/bin/kvz3-sim" ]; then
+  echo "== bench/startup.sh"
+  bash "$(dirname "$0")/../bench/startup.sh" "$BUILD" 1
+fi
 for f in "$BUILD"/bin/fuzz_*; do
   [ -x "$f" ] || continue
   echo "== $f"

@@ -23,6 +23,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessClock.h"
 
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
 
@@ -140,7 +141,8 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
         break;
     }
     case TLN_SESSION_COMPLETE:
-        WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
+        WriteLog(LOG_LEVEL_EVENT, u"trade login complete, %lld ms after the process started",
+                     static_cast<long long>(platform::MillisecondsSinceProcessStart()));
         RequestMissingQuotes();
         RefreshChartTradeLines();
         break;

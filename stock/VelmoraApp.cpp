@@ -304,7 +304,9 @@ void CVelmoraApp::WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about) {
         }
         about->Create(100, nullptr);
     }
-    // Bounded: at most 500 ms or five dispatched messages.
+    // Bounded: at most 500 ms or five dispatched messages, and over once the queue stays empty
+    // through one short pump (the windows' first messages are handled): the login window does
+    // not wait out the bound on an idle queue.
     const DWORD start = GetTickCount();
     if (start + kWarmUpMs < start) return;  // the tick count would wrap around
     int dispatched = 0;
@@ -312,6 +314,7 @@ void CVelmoraApp::WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about) {
         MSG msg{};
         if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             platform::PumpUntil([] { return false; }, 10);
+            if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
             continue;
         }
         if (msg.message == WM_QUIT) {

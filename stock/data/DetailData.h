@@ -10,6 +10,7 @@
 #include "core/MyCriticalSection.h"
 #include "data/IdCache.h"
 #include "data/DataBase.h"
+#include "data/NodePool.h"
 #include "data/TickSeries.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -67,7 +68,10 @@ private:
     void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);
 
     mutable CMyCriticalSection m_lock;
-    std::unordered_map<std::uint32_t, TickSeriesEntry> m_products;  // looked up on every pushed quote
+    // Its nodes come from the node pool (each product's first quote makes one).
+    std::unordered_map<std::uint32_t, TickSeriesEntry, std::hash<std::uint32_t>, std::equal_to<std::uint32_t>,
+                       nodepool::Allocator<std::pair<const std::uint32_t, TickSeriesEntry>>>
+        m_products;  // looked up on every pushed quote
     IdCache<TickSeriesEntry> m_productCache;  // in front of m_products; forgotten with every erase
     bool m_pending = false;
     std::uint32_t m_lastBackfillIndex = 0;

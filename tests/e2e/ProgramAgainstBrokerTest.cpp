@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -122,6 +124,19 @@ TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     ASSERT_TRUE(program.Started());
     EXPECT_TRUE(WaitFor([&] { return Logs().find("quotes received: ") != std::string::npos; }, 60000)) << Logs();
     EXPECT_NE(Logs().find("trade login complete"), std::string::npos);
+    // The start-up figures the program logs (milliseconds after its process started) are reported,
+    // not held against a time: a test runs beside others on a busy machine. bench/startup.sh holds
+    // a plain build's figure against the goal.
+    const std::string logs = Logs();
+    for (const char* what : {"trade login complete, ", "the first "}) {
+        const auto line = logs.find(std::string(what) == "the first " ? "quotes received: " : what);
+        const auto at = line == std::string::npos ? line : logs.find(what, line);
+        if (at == std::string::npos) continue;
+        const long long ms = std::atoll(logs.c_str() + at + std::strlen(what));
+        EXPECT_GE(ms, 0) << what;
+        RecordProperty(std::string(what) == "the first " ? "first_quote_ms" : "trade_login_ms", std::to_string(ms));
+        std::printf("start-up: %s%lld ms after the process started\n", what, ms);
+    }
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(20000));
     EXPECT_EQ(program.ExitCode(), 0);
