@@ -25,3 +25,8 @@ for f in "$BUILD"/bin/fuzz_*; do
     "$f" "$corpus"/* >/dev/null
   fi
 done
+# The soak run, two minutes at CI's pace, where the test build has the started-program probe.
+if [ -x "$BUILD/bin/kvz3_app_probe" ] && [ -x "$BUILD/bin/kvz3-sim" ]; then
+  echo "== soak"
+  bash "$(dirname "$0")/soak.sh" "$BUILD" 120 20
+fi

@@ -25,7 +25,7 @@ void OnSignal(int) { g_stop = true; }
 
 void Usage() {
     std::printf(
-        "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--delay-ms N] [--drop-after-ms N]\n"
+        "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours]\n"
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
         else if (a == "--port") opt.port = std::atoi(next("--port"));
         else if (a == "--seed") opt.seed = std::strtoull(next("--seed"), nullptr, 10);
         else if (a == "--push-ms") opt.pushIntervalMs = std::atoi(next("--push-ms"));
+        else if (a == "--push-all") opt.pushAll = true;
         else if (a == "--delay-ms") opt.delayMs = std::atoi(next("--delay-ms"));
         else if (a == "--drop-after-ms") opt.dropAfterMs = std::atoi(next("--drop-after-ms"));
         else if (a == "--refuse-login") opt.refuseLogin = true;

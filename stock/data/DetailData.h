@@ -41,6 +41,10 @@ struct TickSeriesEntry {
 class CDetailData : public CDataBase {
 public:
     static constexpr std::size_t kMaxProducts = 100;
+    // Ticks kept per product: a trading day at one tick a second. Quote-built ticks pile up until
+    // the server delivers ticks, which may be never for a product nobody opens; past the bound
+    // the oldest go (paging back asks the server for them again).
+    static constexpr std::size_t kMaxTicksPerProduct = 86400;
 
     CDetailData() = default;
     ~CDetailData() override = default;
@@ -65,6 +69,7 @@ private:
     void EvictOldestProduct();
     void AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now);
     void DropQuoteTicks(TickSeriesEntry& e);
+    static void TrimTicks(TickSeriesEntry& e);
     void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);
 
     mutable CMyCriticalSection m_lock;

@@ -847,6 +847,25 @@ TEST_F(PanelTest, TheDisclaimerItselfAcceptsOrDeclines) {
     store->m_TradeSetting.CloseMode = 0;
 }
 
+// The event list holds as many lines as the event store, newest on top.
+TEST_F(PanelTest, EventListKeepsTheNewestPastItsBound) {
+    const int bound = static_cast<int>(CTradeEventText::kMaxItems);
+    CTradeEventItem item;
+    item.m_nTime = 1767607200;
+    item.m_byKind = TEK_MARKET_OPEN;
+    item.m_strTitle = u"Market Open";
+    for (int i = 0; i < bound + 5; ++i) {
+        item.m_strLine.Format(u"line %d", i);
+        panel->AddRealInfoRow(item);
+    }
+    EXPECT_EQ(Rows(CDlgIndent::ID_REALINFO), bound);
+    CString top, bottom;
+    top.Format(u"line %d", bound + 4);
+    bottom.Format(u"line %d", 5);
+    EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, 1, 2), top);
+    EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, bound, 2), bottom);
+}
+
 TEST_F(PanelTest, ClearingKeepsHeadersAndARefillRestoresEveryList) {
     Quote("101", 2010.50, 2010.80);
     dlg->OnPositionOpened(Position(61, u"XAUUSD", 1, 1, 2000.00));

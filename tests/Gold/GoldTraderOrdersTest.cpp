@@ -580,6 +580,20 @@ TEST_F(OrdersTest, DealLines) {
     EXPECT_EQ(Lines().size(), n);
 }
 
+// A long session's lines stop at the bound; the newest stay, in order.
+TEST_F(OrdersTest, EventLinesKeepTheNewestPastTheirBound) {
+    CTradeEventText* ev = CTradeEventText::GetInstance();
+    const std::size_t bound = CTradeEventText::kMaxItems;
+    for (std::uint32_t i = 0; i < bound + 7; ++i) {
+        KVZ3_DATA_DEAL d = Deal(1000 + i, 1, 10000 + i, 3000 + i);
+        ev->AddDealInfo(&d);
+    }
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), bound);
+    EXPECT_EQ(lines.front().rfind("黄金 #10007 ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("黄金 #" + std::to_string(10000 + bound + 6) + " ", 0), 0u) << lines.back();
+}
+
 TEST_F(OrdersTest, OrderAndStopLines) {
     CTradeEventText* ev = CTradeEventText::GetInstance();
     KVZ3_DATA_ORDER o = Order(40, 2, 1, 0);

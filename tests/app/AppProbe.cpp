@@ -19,6 +19,13 @@
 // financial video pages are opened in turn; FILE gets, per page, what its window shows once it
 // settles ("loaded", "failed", or "stuck" when it still waits after two minutes), then the
 // program leaves through its Exit command.
+// "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
+// next product (the Page Down key's handler) and the next period (the next-period hot key's
+// command) in turn every half second, and FILE gets a line a second: seconds since the start,
+// quotes handled so far, resident memory in KiB. After SECONDS the program leaves through its
+// Exit command.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -49,6 +56,11 @@
 #include "views/SeparateBar.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "data/DataInterface.h"
+#include "platform/WinUser.h"
+
+#include <chrono>
+#include <fstream>
 
 namespace {
 
@@ -286,6 +298,51 @@ void PagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+int g_soakSeconds = 0;
+std::string g_soakReport;
+
+long ResidentKiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start;
+    static Clock::time_point lastLine;
+    static int steps = 0;
+    static bool started = false;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    auto* chart = dynamic_cast<CKLineView*>(frame->m_wndView.GetLayoutManager().GetPrimary());
+    const Clock::time_point now = Clock::now();
+    if (!started) {
+        started = true;
+        start = now;
+        lastLine = now - std::chrono::seconds(1);
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (now - lastLine >= std::chrono::seconds(1)) {
+        lastLine = now;
+        if (FILE* f = std::fopen(g_soakReport.c_str(), "a")) {
+            std::fprintf(f, "%.1f %llu %ld %d\n", static_cast<double>(elapsed) / 1000.0,
+                         static_cast<unsigned long long>(CDataInterface::GetInstance()->QuotesHandled()), ResidentKiB(), steps);
+            std::fclose(f);
+        }
+    }
+    if (elapsed >= static_cast<long long>(g_soakSeconds) * 1000) {
+        ::KillTimer(nullptr, timer);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+        return;
+    }
+    if (!chart) return;
+    if (++steps % 2) chart->GetKLineWnd().OnKeyDown(VK_NEXT);
+    else chart->PostMessage(WM_COMMAND, 33479, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -295,6 +352,7 @@ public:
         if (ok && !g_report.empty()) ::SetTimer(nullptr, 0, 300, &Tick);
         if (ok && !g_startReport.empty()) ::SetTimer(nullptr, 0, 100, &StartTick);
         if (ok && !g_pagesReport.empty()) ::SetTimer(nullptr, 0, 300, &PagesTick);
+        if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         return ok;
     }
 };
@@ -322,6 +380,10 @@ int main(int argc, char** argv) {
             g_language = std::atoi(argv[++i]);
         } else if (a == "--open-pages" && i + 1 < argc) {
             g_pagesReport = argv[++i];
+        } else if (a == "--soak" && i + 1 < argc) {
+            g_soakSeconds = std::atoi(argv[++i]);
+        } else if (a == "--soak-report" && i + 1 < argc) {
+            g_soakReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--open-latest") {

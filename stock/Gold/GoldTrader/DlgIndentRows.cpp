@@ -588,6 +588,8 @@ void CDlgIndent::AddRealInfoRow(const CTradeEventItem& item) {
     g.SetItemText(row, 1, status.GetString());
     g.SetItemText(row, 2, line.GetString());
     g.SetItemFormat(row, 2, g.GetItemFormat(row, 2) & ~static_cast<UINT>(DT_CENTER));
+    // Newest on top; the list keeps as many lines as the event store does.
+    while (g.GetRowCount() - g.GetFixedRowCount() > static_cast<int>(CTradeEventText::kMaxItems)) g.DeleteRow(g.GetRowCount() - 1);
     WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) {
         g.PostMessage(WM_VSCROLL, SB_TOP, 0);

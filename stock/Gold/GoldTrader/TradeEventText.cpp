@@ -309,6 +309,7 @@ void CTradeEventText::Add(CTradeEventItem item) {
     item.m_strLineCht = ToTraditionalLine(cht);
     item.m_strTitleCht = ToTraditionalTitle(item.m_strTitle);
     m_items.push_back(item);
+    while (m_items.size() > kMaxItems) m_items.pop_front();
     const std::vector<HWND> wnds = m_wnds;
     for (HWND wnd : wnds) {
         if (!::IsWindow(wnd)) continue;
