@@ -427,7 +427,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
     EXPECT_EQ(win.GetResultCode(), 0);
     // The kind's title, the ticket and its time, the order with its lots, and its stops.
-    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID：#77|" + U8(FormatUserTime(1700000000)) +
+    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID:#77|" + U8(FormatUserTime(1700000000)) +
                            "|Buy 0.20 Lot(s)  Gold @1200.41|SL: @1199.80|TP: None|");
     {
         const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
@@ -608,7 +608,7 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     KVZ3_DATA_ORDER ack = o;
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
-    EXPECT_EQ(Lines(), "Order Submitted|Deal ID：#901||Buy 0.01 Lot(s)  Gold @1200.87|");
+    EXPECT_EQ(Lines(), "Order Submitted|Deal ID:#901||Buy 0.01 Lot(s)  Gold @1200.87|");
 }
 
 // The list of the four types and the radios of the two rows choose the same type; a standing
