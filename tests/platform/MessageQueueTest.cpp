@@ -218,7 +218,9 @@ TEST_F(MessageQueueTest, CoalescedPostsQueueOncePerWindowIdAndValuesUntilTaken) 
     // The handler posts its own message again: queued anew and handled once more.
     int again = 1;
     w.onMessage = [&](UINT msg, WPARAM, LPARAM l, bool*) -> LRESULT {
-        if (msg == kMsgB && again-- > 0) EXPECT_TRUE(platform::PostCoalesced(w.m_hWnd, kMsgB, 1, l));
+        if (msg == kMsgB && again-- > 0) {
+            EXPECT_TRUE(platform::PostCoalesced(w.m_hWnd, kMsgB, 1, l));
+        }
         return 0;
     };
     platform::PumpPending();
