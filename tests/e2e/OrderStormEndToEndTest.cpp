@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -27,6 +29,7 @@
 #include "lang/TextRes.h"
 #include "outside/zpconnect/AckCmd.h"
 #include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "sim/gateway/GatewayServer.h"
 
@@ -122,6 +125,15 @@ TEST_F(OrderStormE2E, OrdersOnADownLinkFailVisiblyAndNothingWaitsForThem) {
     const std::vector<CString> lines = flash->ViewLines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(U8(lines[1]), U8(LANG_TEXT(10697)));
+    {
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(art ? art : "artefacts") + "/storm";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(flash->GetSafeHwnd(), folder + "/flash_not_sent_en.png");
+        CTextRes::GetInstance()->SetLangType(3);  // Vietnamese, the longest text
+        platform::RenderWindowToPng(flash->GetSafeHwnd(), folder + "/flash_not_sent_vi.png");
+        CTextRes::GetInstance()->SetLangType(2);
+    }
 
     // The broker is back on its port: after the login an order goes through, once.
     ASSERT_TRUE(gateway->Start());
