@@ -168,6 +168,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     int drops = 0, delayed = 0, refusedOnDownLink = 0;
     const std::uint32_t account = AccountId();
     std::ostringstream stale;
+    std::set<std::uint32_t> inFlight;  // targets of closes and cancels whose answer a drop took
 
     for (int i = 0; i < kRequests; ++i) {
         // A gone link: let the window hear of it, then log in again.
@@ -219,12 +220,15 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
             o.Direction = static_cast<std::uint8_t>(1 + rng() % 2);
             o.Lots = 0.01;
         }
-        // A close or cancel only for what the account holds in the book now: the store shows no stale id.
-        if (r.kind == 2) {
+        // A close or cancel only for what the account holds in the book now: the store shows no stale
+        // id. An earlier request for the same target lost in a drop may still be carried out by the
+        // broker after the next login's lists: that target is the broker's race, not a stale id.
+        const bool raced = inFlight.count(r.target) != 0;
+        if (r.kind == 2 && !raced) {
             _st_Data2_Pos inBook;
             if (!gateway->Book().FindPosition(r.target, inBook) || inBook.AccountID != account)
                 stale << r.tag << ": close of position " << r.target << " the book does not hold for the account\n";
-        } else if (r.kind == 3) {
+        } else if (r.kind == 3 && !raced) {
             KVZ3_DATA_ORDER inBook;
             if (!gateway->Book().FindOrder(r.target, inBook) || inBook.AccountID != account)
                 stale << r.tag << ": cancel of order " << r.target << " the book does not hold for the account\n";
@@ -256,6 +260,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
             r.answered = platform::PumpUntil([&] { return !store->FindRequest(r.seq) || !LinkUp(); }, 10000) && !store->FindRequest(r.seq);
         }
         gateway->SetDelay(0);
+        if (r.sent && !r.answered && (r.kind == 2 || r.kind == 3)) inFlight.insert(r.target);
         storm.push_back(r);
     }
     // A last drop; the last login's lists are checked against the book.
