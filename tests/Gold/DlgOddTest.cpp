@@ -442,6 +442,27 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_TRUE(win.m_btnOk.IsWindowVisible());
 }
 
+// A send that finds the trading link down fails where the user sees it: nothing stays registered,
+// the window stays on its input, and the same order goes once the link is back.
+TEST_F(OrderWindowTest, AnOrderOnADownLinkIsRefusedAndNothingWaitsForIt) {
+    Type(win.m_editVolume, u"0.20");
+    const std::size_t requests = store->GetRequestCount();
+    link->linkUp = false;
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1);
+    EXPECT_EQ(store->FindRequest(link->orders.back().Seq), nullptr);
+    EXPECT_EQ(store->GetRequestCount(), requests);
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], U8(LANG_TEXT(10697)));
+    link->linkUp = true;
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 2);
+    EXPECT_TRUE(win.IsBusy());
+    EXPECT_EQ(store->GetRequestCount(), requests + 1);
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
     Type(win.m_editPrice, u"12");
     Type(win.m_editVolume, u"0.40");
