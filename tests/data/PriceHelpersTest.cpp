@@ -88,7 +88,9 @@ TEST(PriceFormat, BoardPricesMatchThePrintfForm) {
         const float f = static_cast<float>((unit - 0.2) * (i % 2 ? 3.0 : 60000.0));
         const double nudge = std::pow(10.0, -(digits + 2));
         ASSERT_EQ(FormatPrice(true, digits, f), printf(digits, static_cast<double>(f) + nudge)) << digits << " " << f;
-        if (std::fabs(f) > 1e-3f) ASSERT_EQ(FormatFloatPrice(digits, f, true), printf(digits, f)) << digits << " " << f;
+        if (std::fabs(f) > 1e-3f) {
+            ASSERT_EQ(FormatFloatPrice(digits, f, true), printf(digits, f)) << digits << " " << f;
+        }
     }
     EXPECT_EQ(FormatPrice(false, 5, 0.0), CString(u"---"));
     EXPECT_EQ(FormatFloatPrice(5, NoValueFloat(), true), CString(u"---"));

@@ -172,8 +172,12 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
 
     for (int i = 0; i < kRequests; ++i) {
         // A gone link: let the window hear of it, then log in again.
-        if (!LinkUp()) ASSERT_TRUE(platform::PumpUntil([&] { return !Ready(); }, 10000)) << "request " << i;
-        if (!Ready()) ASSERT_TRUE(ReLogIn()) << "request " << i;
+        if (!LinkUp()) {
+            ASSERT_TRUE(platform::PumpUntil([&] { return !Ready(); }, 10000)) << "request " << i;
+        }
+        if (!Ready()) {
+            ASSERT_TRUE(ReLogIn()) << "request " << i;
+        }
         StormRequest r;
         r.seq = CGoldTraderDlg::NextClientSeq();
         r.tag = "storm-" + std::to_string(i);
