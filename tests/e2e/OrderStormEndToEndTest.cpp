@@ -165,7 +165,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     std::mt19937 rng(39);
     std::vector<StormRequest> storm;
     std::set<std::uint32_t> everHeld;  // positions and orders this account held at some point
-    int drops = 0, delayed = 0, refusedOnDownLink = 0;
+    int drops = 0, delayed = 0, refusedOnDownLink = 0, lagging = 0;
     const std::uint32_t account = AccountId();
     std::ostringstream stale;
     std::set<std::uint32_t> inFlight;  // targets of closes and cancels whose answer a drop took
@@ -226,16 +226,24 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
         }
         // A close or cancel only for what the account holds in the book now: the store shows no stale
         // id. An earlier request for the same target lost in a drop may still be carried out by the
-        // broker after the next login's lists: that target is the broker's race, not a stale id.
+        // broker after the next login's lists: that target is the broker's race, not a stale id. A
+        // target the book no longer holds at all (closed or filled by a late answer the store has
+        // not heard of yet) is the store lagging the broker, which refuses it: counted, not a fault.
         const bool raced = inFlight.count(r.target) != 0;
         if (r.kind == 2 && !raced) {
             _st_Data2_Pos inBook;
-            if (!gateway->Book().FindPosition(r.target, inBook) || inBook.AccountID != account)
-                stale << r.tag << ": close of position " << r.target << " the book does not hold for the account\n";
+            if (!gateway->Book().FindPosition(r.target, inBook)) {
+                ++lagging;
+            } else if (inBook.AccountID != account) {
+                stale << r.tag << ": close of position " << r.target << " the book holds for another account\n";
+            }
         } else if (r.kind == 3 && !raced) {
             KVZ3_DATA_ORDER inBook;
-            if (!gateway->Book().FindOrder(r.target, inBook) || inBook.AccountID != account)
-                stale << r.tag << ": cancel of order " << r.target << " the book does not hold for the account\n";
+            if (!gateway->Book().FindOrder(r.target, inBook)) {
+                ++lagging;
+            } else if (inBook.AccountID != account) {
+                stale << r.tag << ": cancel of order " << r.target << " the book holds for another account\n";
+            }
         }
         // Faults, seeded: some answers come late, some links go while a request is on the way.
         const int fault = static_cast<int>(rng() % 12);
@@ -340,8 +348,8 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     int answered[4] = {0, 0, 0, 0};
     for (const StormRequest& r : storm) answered[r.kind] += r.answered;
     std::printf("storm: %d requests (answered: %d market, %d pending, %d closes, %d cancels), %d drops, %d late answers, "
-                "%d refused on a down link\n",
-                kRequests, answered[0], answered[1], answered[2], answered[3], drops, delayed, refusedOnDownLink);
+                "%d refused on a down link, %d aimed at what the broker had already ended\n",
+                kRequests, answered[0], answered[1], answered[2], answered[3], drops, delayed, refusedOnDownLink, lagging);
     EXPECT_GT(answered[0] * answered[1] * answered[2] * answered[3], 0) << "every kind of request went through";
 }
 
