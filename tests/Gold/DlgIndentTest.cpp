@@ -246,6 +246,35 @@ TEST_F(PanelTest, ALanguageSwitchKeepsEveryCellUnderItsHeader) {
     }
 }
 
+// With nothing held, a language switch still repaints every list's titles: a mark drawn over a
+// header cell is painted over by the new language's title.
+TEST_F(PanelTest, ALanguageSwitchRepaintsTheTitlesOfEmptyLists) {
+    panel->SelectChiCangTab();
+    platform::PumpPending();
+    constexpr COLORREF kMark = RGB(1, 2, 3);
+    const UINT lists[] = {CDlgIndent::ID_CHICANG, CDlgIndent::ID_CHICANG_SUM};
+    for (const int lang : {2, 3}) {
+        for (UINT id : lists) {
+            CtrlDll::CGridCtrl2* grid = panel->GetGrid(id);
+            grid->UpdateWindow();
+            CRect cell;
+            ASSERT_TRUE(grid->GetCellRect(0, 0, &cell)) << id;
+            CClientDC dc(grid);
+            dc.FillSolidRect(cell.left + 1, cell.top + 1, 3, 3, kMark);
+            ASSERT_EQ(dc.GetPixel(cell.left + 2, cell.top + 2), kMark) << id;
+        }
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        for (UINT id : lists) {
+            CtrlDll::CGridCtrl2* grid = panel->GetGrid(id);
+            CRect cell;
+            ASSERT_TRUE(grid->GetCellRect(0, 0, &cell));
+            CClientDC dc(grid);
+            EXPECT_NE(dc.GetPixel(cell.left + 2, cell.top + 2), kMark) << "language " << lang << " list " << id;
+        }
+    }
+}
+
 // The expanded summary shows each quote's profit together with the position rows, not a quote
 // behind them.
 TEST_F(PanelTest, TheSummaryProfitMovesWithThePositionRow) {

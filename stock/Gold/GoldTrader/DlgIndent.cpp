@@ -621,6 +621,11 @@ void CDlgIndent::ResetGridHeaders() {
     headers(m_gridTodayWinSum, kWinSumIds, 0);
     // The language-dependent cells come back with the rows.
     RefillFromStore();
+    // A header text set in place is not painted by itself: an empty list would keep showing the
+    // previous language's titles.
+    for (UINT id : {ID_CHICANG, ID_TODAYDEAL, ID_GUADAN, ID_TODAYWIN, ID_REALINFO, ID_CHICANG_SUM, ID_GUADAN_SUM,
+                    ID_DEAL_SUM, ID_TODAYWIN_SUM})
+        if (CtrlDll::CGridCtrl2* g = GetGrid(id); g && g->GetSafeHwnd()) g->Invalidate(FALSE);
     if (m_pTop && m_pTop->GetSafeHwnd()) m_pTop->Invalidate(FALSE);
     LayoutControls();
     UpdateTabCaptions();
