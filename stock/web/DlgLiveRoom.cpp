@@ -6,6 +6,7 @@
 #include "controls/SkinImages.h"
 #include "controls/TextFitter.h"
 #include "core/ClientConfig.h"
+#include "core/LangPublic.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
 #include "core/WebJson.h"
@@ -43,6 +44,11 @@ CDlgLiveRoom::~CDlgLiveRoom() {
     if (GetSafeHwnd()) DestroyWindow();
 }
 
+void CDlgLiveRoom::OnDestroy() {
+    CLangPublic::GetInstance()->RemoveWnd(GetSafeHwnd());
+    CDialog::OnDestroy();
+}
+
 BOOL CDlgLiveRoom::Create(CWnd* parent) { return CDialog::Create(IDD, parent); }
 
 CString CDlgLiveRoom::BlankPage() const { return platform::PathJoin(GetAppDir(), u"htmlpage/blank.html"); }
@@ -66,6 +72,8 @@ BOOL CDlgLiveRoom::OnInitDialog() {
     m_static792.Create(u"", WS_CHILD, none, this, kStaticSubject);
     m_view.m_bOpenLinks = TRUE;
     SetWindowPos(nullptr, 0, 0, 260, 90, SWP_NOMOVE | SWP_NOZORDER);
+    // The card's texts are the interface's: a language switch redraws them.
+    CLangPublic::GetInstance()->AddWnd(GetSafeHwnd());
     return TRUE;
 }
 
@@ -419,6 +427,12 @@ int NowMinutes() {
 
 LRESULT CDlgLiveRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
+    case WM_DATA_UPDATE:
+        if (wParam == DU_LANGUAGE) {
+            m_static790.SetWindowText(LANG_TEXT(11901));
+            Invalidate(FALSE);
+        }
+        return 0;
     case kFoldMsg:
         m_bFolded = !m_bFolded;
         ApplyFoldState();

@@ -72,6 +72,7 @@ public:
 
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
+    void OnDestroy() override;
     LRESULT OnNcHitTest(CPoint screenPoint) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;

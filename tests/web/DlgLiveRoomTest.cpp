@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/ColorManager.h"
+#include "core/LangPublic.h"
 #include "core/TextConvert.h"
 #include "lang/TextRes.h"
 #include "platform/LayeredWindow.h"
@@ -145,6 +146,34 @@ TEST_F(LiveRoomPopup, FoldButtonSwitchesAndAClickOnWatchNowWhileFoldedDoesNothin
     EXPECT_EQ(rc.Width(), 820);
     dlg.SendMessage(CDlgLiveRoom::kCloseMsg, 0, 0);
     EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+// A language switch while the card shows redraws its texts in the new language: a mark drawn
+// over the title is painted over.
+TEST_F(LiveRoomPopup, ALanguageSwitchRedrawsTheCard) {
+    CLangPublic::GetInstance()->SetLang(0);
+    dlg.SetLiveInfo(FALSE, FALSE, Session("20:00", "21:00", "Gold"));
+    dlg.ApplyFoldState();
+    dlg.ShowWindow(SW_SHOW);
+    platform::PumpPending();
+    dlg.UpdateWindow();
+    const CRect title = dlg.GetLayout().title;
+    constexpr COLORREF kMark = RGB(1, 2, 3);
+    {
+        CClientDC dc(&dlg);
+        dc.FillSolidRect(title.left + 1, title.top + 1, 3, 3, kMark);
+        ASSERT_EQ(dc.GetPixel(title.left + 2, title.top + 2), kMark);
+    }
+    CLangPublic::GetInstance()->SetLang(2);
+    platform::PumpPending();
+    CClientDC dc(&dlg);
+    EXPECT_NE(dc.GetPixel(title.left + 2, title.top + 2), kMark);
+    CString watch;
+    ASSERT_TRUE(dlg.GetDlgItem(790));
+    dlg.GetDlgItem(790)->GetWindowText(watch);
+    EXPECT_EQ(watch, LANG_TEXT(11901));
+    EXPECT_EQ(watch, CString(u"Watch the tutorial video?"));
+    CLangPublic::GetInstance()->SetLang(0);
 }
 
 // Every text keeps its place: a long one is drawn smaller, and one that is cut even at the
