@@ -5,6 +5,7 @@
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/IniValues.h"
+#include "core/StockPublic.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/MessageBox.h"
@@ -51,6 +52,9 @@ bool CLangPublic::SetLang(int language) {
     g_nCurrentLang = language;
     if (g_dictHook) g_dictHook(language);
     CTextRes::GetInstance()->SetLangType(language);
+    // The column captions are the boards' headers: they change with the language before any window
+    // hears of it, so a board retitled first does not keep the old language's words.
+    CStockPublic::GetInstance()->LoadColumnCaptions();
     SetMessageBoxButtons();
     Notify(DU_LANGUAGE, 0);
     return true;

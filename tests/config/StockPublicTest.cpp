@@ -75,4 +75,14 @@ TEST_F(StockPublic, LanguageChangeKeepsUserWidths) {
     EXPECT_EQ(sp->m_listL1[0].width, 123);
 }
 
+// The captions change with the language itself, before any window hears of the switch: a board
+// that retitles itself first (before the main window reloads anything) shows the new words.
+TEST_F(StockPublic, CaptionsFollowTheLanguageAsItChanges) {
+    for (const int lang : {2, 3, 0, 2}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        EXPECT_EQ(sp->GetColumnName(8), CTextRes::GetInstance()->LoadStringW(14108, 1)) << lang;
+        EXPECT_EQ(sp->GetColumnCaption(2, 0x80301), CTextRes::GetInstance()->LoadStringW(14232, 1)) << lang;
+    }
+}
+
 }  // namespace
