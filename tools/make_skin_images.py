@@ -291,6 +291,16 @@ def images():
         for d in range(4):
             c.rect(5 - d, tip + d * step, 7 + d, tip + d * step + 1, colour)
         png(rid, c)
+    # The trade lists' cell button (a cross in a rounded box, 14 x 14 on the colour key) that
+    # closes a position or cancels an order from its id cell: 1671 light on the black skin, 582
+    # (skin bitmap kind 22) dark on the white skin.
+    for rid, face, edge, cross in ((1671, 0x3A3A3A, 0x8A8A8A, 0xF0F0F0), (582, 0xF4F4F4, 0x9A9A9A, 0x404040)):
+        c = Canvas(14, 14, MAGENTA)
+        c.round_rect(0, 0, 14, 14, rgb(edge), 3)
+        c.round_rect(1, 1, 13, 13, rgb(face), 3)
+        c.line(4, 4, 9, 9, rgb(cross), 2)
+        c.line(9, 4, 4, 9, rgb(cross), 2)
+        bmp(rid, c)
     # The live-room pop-up's buttons on its blue band: fold (a bar), unfold (a box), close (a cross);
     # 23 x 23, three states stacked as the skin buttons cut them (normal, hovered, pressed).
     for rid, kind in ((771, "fold"), (774, "unfold"), (775, "close")):

@@ -13,6 +13,16 @@ BOOL CGridCell2::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBk) {
     if (swap) SetTextClr(m_crSelFg);
     const BOOL drawn = CGridCell::Draw(dc, row, col, rect, eraseBk || m_bCoverBk);
     if (swap) SetTextClr(own);
+    auto* grid = dynamic_cast<CGridCtrl2*>(GetGrid());
+    if (drawn && m_bCellButton && grid && grid->GetCellButtonBitmap()) {
+        CBitmap* pic = grid->GetCellButtonBitmap();
+        BITMAP bm{};
+        if (pic->GetBitmap(&bm)) {
+            const CRect target = CGridCtrl2::ButtonRectIn(rect, bm.bmWidth, bm.bmHeight);
+            const CRect source(0, 0, bm.bmWidth, bm.bmHeight);
+            DrawBitmapTransparent(dc, pic, &target, &source, FALSE, 0, 0, TRUE, 0xFF00FF);
+        }
+    }
     return drawn;
 }
 
@@ -160,6 +170,31 @@ BOOL CGridCtrl2::SetItemMouseOnAndClickFrame(int row, int col, CBitmap* skin, BO
     });
 }
 
+CRect CGridCtrl2::ButtonRectIn(const CRect& cell, int w, int h) {
+    const int left = cell.right - w - 3;
+    const int top = cell.top + (cell.Height() - h) / 2;
+    return CRect(left, top, left + w, top + h);
+}
+
+void CGridCtrl2::SetCellButtonBitmap(CBitmap* picture) {
+    m_pCellButton = picture;
+    if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+BOOL CGridCtrl2::SetCellButton(int row, int col, BOOL on) {
+    return ForCells(this, row, col, [on](CGridCell2* cell) { cell->m_bCellButton = on; });
+}
+
+BOOL CGridCtrl2::GetCellButtonRect(int row, int col, CRect* rect) {
+    const auto* cell = dynamic_cast<const CGridCell2*>(GetCell(row, col));
+    BITMAP bm{};
+    if (!cell || !cell->m_bCellButton || !m_pCellButton || !m_pCellButton->GetBitmap(&bm)) return FALSE;
+    CRect r;
+    if (!GetCellRect(row, col, &r)) return FALSE;
+    if (rect) *rect = ButtonRectIn(r, bm.bmWidth, bm.bmHeight);
+    return TRUE;
+}
+
 void CGridCtrl2::SetRedraw(BOOL redraw, BOOL resetScrollBars) {
     m_bAllowDraw = redraw;
     if (!redraw) return;
@@ -201,6 +236,23 @@ void CGridCtrl2::OnEndEditCell(int row, int col, CString text) {
 }
 
 LRESULT CGridCtrl2::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A cell button counts when the press and the release both land on it.
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+        const CPoint pt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        CCellID at = GetCellFromPt(pt, FALSE);
+        CRect button;
+        const bool onButton = at.row >= m_nFixedRows && GetCellButtonRect(at.row, at.col, &button) && button.PtInRect(pt);
+        if (!onButton) at = CCellID(-1, -1);
+        if (message == WM_LBUTTONDOWN) {
+            m_buttonDown = at;
+            return CGridCtrl::WindowProc(message, wParam, lParam);
+        }
+        const CCellID down = m_buttonDown;
+        m_buttonDown = CCellID(-1, -1);
+        const LRESULT r = CGridCtrl::WindowProc(message, wParam, lParam);
+        if (onButton && down == at && GetSafeHwnd()) SendMessageToParent(at.row, at.col, kCellButtonNotify);
+        return r;
+    }
     // Owners scroll the lists home by posting SB_LEFT / SB_TOP.
     return CGridCtrl::WindowProc(message, wParam, lParam);
 }

@@ -25,6 +25,7 @@ public:
     CBitmap* m_pRightImage = nullptr;
     BOOL m_bProductEnabled = TRUE;
     BOOL m_bMouseMovePic = FALSE;
+    BOOL m_bCellButton = FALSE;
     LPARAM m_userData = 0;
 };
 
@@ -61,6 +62,17 @@ public:
     BOOL SetCellProductStatusEnable(int row, int col, BOOL enabled);
     BOOL SetItemMouseOnAndClickFrame(int row, int col, CBitmap* skin, BOOL fourFrames);
 
+    // Cell buttons: the list's picture (the colour key 0xFF00FF shows through) drawn at the right
+    // end of every marked cell; a click released on it tells the owner with WM_NOTIFY code
+    // kCellButtonNotify (row, column) after the click's own selection.
+    static constexpr int kCellButtonNotify = 2126;
+    void SetCellButtonBitmap(CBitmap* picture);
+    CBitmap* GetCellButtonBitmap() const { return m_pCellButton; }
+    BOOL SetCellButton(int row, int col, BOOL on);
+    // The button's rectangle in client coordinates; false when the cell has none or is hidden.
+    BOOL GetCellButtonRect(int row, int col, CRect* rect);
+    static CRect ButtonRectIn(const CRect& cell, int w, int h);
+
     void SetRedraw(BOOL redraw = TRUE, BOOL resetScrollBars = FALSE);
     void Refresh();
     BOOL DeleteColumn(int col);
@@ -70,6 +82,10 @@ public:
 
     void OnEndEditCell(int row, int col, CString text) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    CBitmap* m_pCellButton = nullptr;
+    CCellID m_buttonDown{-1, -1};
 };
 
 }  // namespace CtrlDll

@@ -28,7 +28,7 @@ void Usage() {
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
-        "         [--gateway-cert PEM --gateway-key PEM] [--market-hours]\n"
+        "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
 }
 
@@ -85,6 +85,7 @@ int main(int argc, char** argv) {
         else if (a == "--gateway-cert") gw.tlsCertFile = next("--gateway-cert");
         else if (a == "--gateway-key") gw.tlsKeyFile = next("--gateway-key");
         else if (a == "--market-hours") gw.marketHours = true;
+        else if (a == "--max-deviation") gw.maxDeviation = std::atoi(next("--max-deviation"));
         else if (a == "--gateway-refuse-login") gw.refuseLoginResult = std::atoi(next("--gateway-refuse-login"));
         else if (a == "--web-port") web.port = std::atoi(next("--web-port"));
         else if (a == "--web-tls-port") web.tlsPort = std::atoi(next("--web-tls-port"));

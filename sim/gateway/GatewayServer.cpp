@@ -209,6 +209,7 @@ std::vector<KVZ3_TRADETIME_INFO> GatewayServer::ServedTradeTimes() const {
 
 GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)), model_(opt_.seed) {
     delayMs_ = opt_.delayMs;
+    maxDeviation_ = opt_.maxDeviation;
     refuse_ = opt_.refuseLoginResult;
 }
 
@@ -633,6 +634,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             if (code == REQ_GROUP_SYMBOL_LIST) {
                 std::vector<KVZ3_DATA_SYMBOL> all;
                 if (r.ID == c.account.groupId) all = Symbols();
+                for (KVZ3_DATA_SYMBOL& s : all) s.uRange_ = static_cast<std::uint16_t>(std::clamp(maxDeviation_.load(), 0, 65535));
                 {
                     kvz3::CGroupSymbolListAckCmd cmd(seq);
                     FillPage(cmd, all, r.Offset, page);
@@ -930,7 +932,8 @@ bool GatewayServer::Fill(std::uint32_t accountId, std::uint32_t seq, KVZ3_DATA_O
         result = kSuspended;
         return false;
     }
-    const double price = order.Direction == 1 ? ask : bid;
+    double price = order.Direction == 1 ? ask : bid;
+    if (action == 1) price += (order.Direction == 1 ? 1 : -1) * fillSlip_.load() * std::pow(10.0, -p->decimals);
     const double margin = MarginOf(*p, order.Lots);
     if (margin > AccountState(accountId).FreeMargin) {
         result = kNoMargin;
@@ -1055,6 +1058,14 @@ void GatewayServer::PushAccountState(std::uint32_t accountId) {
     SendToAccount(accountId, account);
 }
 
+bool GatewayServer::WithinDeviation(const KVZ3_DATA_ORDER& o, const SimProduct& p, double& fill, int side) const {
+    const double point = std::pow(10.0, -p.decimals);
+    // A slip moves the fill against the client: a buy pays more, a sell gets less.
+    fill += (side == 1 ? 1 : -1) * fillSlip_.load() * point;
+    if (maxDeviation_.load() <= 0 || o.Price <= 0) return true;
+    return std::fabs(fill - o.Price) <= o.Deviation * point + point / 2;
+}
+
 void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
     {
         std::lock_guard lk(codeCountMu_);
@@ -1073,6 +1084,8 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
         double bid = 0, ask = 0;
         if (!pp || !Quote(pp->code, Now(), bid, ask)) return refuse(kSuspended, u"symbol not traded");
         if (Closed(SymbolIdOf(*pp), Now())) return refuse(kClosedHours, u"outside trading hours");
+        double fill = pos.Direction == 1 ? bid : ask;
+        if (!WithinDeviation(o, *pp, fill, pos.Direction == 1 ? 2 : 1)) return refuse(kPriceChanged, u"the price moved past the deviation");
         o.id = book_.NextOrderId();
         o.AccountID = accountId;
         o.PositionID = pos.id;
@@ -1081,7 +1094,7 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
         o.Status = 1;
         o.OrderTime = Now();
         o.Seq = seq;
-        ClosePosition(accountId, seq, pos, o.Lots, pos.Direction == 1 ? bid : ask, 8, &o);
+        ClosePosition(accountId, seq, pos, o.Lots, fill, 8, &o);
         return;
     }
     if (!p) return refuse(kSuspended, u"symbol not traded");
@@ -1102,6 +1115,8 @@ void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
     if ((o.StopLoss > 0 && (o.Direction == 1 ? o.StopLoss >= ref : o.StopLoss <= ref)) ||
         (o.TakeProfit > 0 && (o.Direction == 1 ? o.TakeProfit <= ref : o.TakeProfit >= ref)))
         return refuse(kFailed, u"stops on the wrong side of the price");
+    if (o.Type == 1 && !WithinDeviation(o, *p, o.Direction == 1 ? ask : bid, o.Direction))
+        return refuse(kPriceChanged, u"the price moved past the deviation");
     o.id = book_.NextOrderId();
     o.AccountID = accountId;
     o.UserID = c.account.userId;

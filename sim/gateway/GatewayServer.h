@@ -42,6 +42,10 @@ struct GatewayOptions {
     // orders wait, and the served session list holds the breaks. Off, trading runs at any hour
     // (the breaks are served disabled) so a person can try the program on a weekend.
     bool marketHours = false;
+    // The symbols' largest deviation in points. When set, a market order or a close whose price
+    // lies further from the fill than its own deviation is refused ("price has changed"); 0
+    // serves no deviation and fills at any price, as before.
+    int maxDeviation = 0;
 };
 
 class GatewayServer {
@@ -64,6 +68,7 @@ public:
     static constexpr std::uint32_t kBadAmount = 89;
     static constexpr std::uint32_t kSuspended = 94;
     static constexpr std::uint32_t kClosedHours = 75;
+    static constexpr std::uint32_t kPriceChanged = 62;
 
     explicit GatewayServer(GatewayOptions options);
     ~GatewayServer();
@@ -89,6 +94,11 @@ public:
     void DropAll();
     void SetDelay(int ms) { delayMs_ = ms; }
     void SetRefuseLogin(int result) { refuse_ = result; }
+    // The largest deviation served from the next symbol list on (see GatewayOptions).
+    void SetMaxDeviation(int points) { maxDeviation_ = points; }
+    // Moves every market fill this many points against the client, as a market moving between
+    // the client's quote and the fill would.
+    void SetFillSlip(int points) { fillSlip_ = points; }
     void SendRawToAll(const std::vector<std::uint8_t>& bytes);
     void SendToAll(const kvz3::CAckCmd& cmd);
     // Server-side events: a notice to every logged-in message channel, a forced log-out of an
@@ -130,6 +140,9 @@ private:
     void WatchLoop();
     // Trading.
     void PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o);
+    // Adds the fill slip to the fill price of a market deal on the side (1 buy, 2 sell); false
+    // when deviations are kept and the order's price lies further from it than its deviation.
+    bool WithinDeviation(const KVZ3_DATA_ORDER& o, const SimProduct& p, double& fill, int side) const;
     void UpdateOrder(Conn& c, std::uint32_t seq, const KVZ3_DATA_ORDER& o);
     void CancelOrder(Conn& c, std::uint32_t seq, std::uint32_t orderId);
     void UpdatePosition(Conn& c, std::uint32_t seq, const _st_Data2_Pos& p);
@@ -151,6 +164,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> delayMs_{0};
     std::atomic<int> refuse_{0};
+    std::atomic<int> maxDeviation_{0};
+    std::atomic<int> fillSlip_{0};
     std::atomic<int> logins_{0};
     std::atomic<int> requests_{0};
     mutable std::mutex codeCountMu_;

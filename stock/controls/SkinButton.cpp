@@ -90,6 +90,13 @@ void CSkinButton::PaintButton(CDC& dc, const CRect& rc) {
     DrawCaption(dc, rc);
 }
 
+namespace {
+bool TurnedDown(CFont* f) {
+    LOGFONTW lf{};
+    return f && f->GetSafeHandle() && f->GetLogFont(&lf) && (lf.lfEscapement == 2700 || lf.lfEscapement == -900);
+}
+}  // namespace
+
 void CSkinButton::DrawCaption(CDC& dc, const CRect& rc) {
     CString text;
     GetWindowText(text);
@@ -103,6 +110,14 @@ void CSkinButton::DrawCaption(CDC& dc, const CRect& rc) {
         if (m_bLeftAlign) r.left += 10;
         else format |= DT_CENTER;
         dc.DrawText(text, &r, format);
+    } else if (CFont* f = m_pFont ? m_pFont : &m_font; TurnedDown(f)) {
+        // A font turned a quarter (escapement 2700) writes the caption as one run down the
+        // button, centred both ways; the run's top left is the turn's centre.
+        SIZE size{};
+        dc.GetTextExtentPoint32(text.GetString(), text.GetLength(), &size);
+        const int x = rc.left + (rc.Width() + size.cy) / 2;
+        const int y = rc.top + std::max<int>(0, (rc.Height() - size.cx) / 2);
+        dc.TextOut(x, y, text);
     } else {
         // One character per line, the column centred in the button.
         const int n = text.GetLength();

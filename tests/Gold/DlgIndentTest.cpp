@@ -932,7 +932,7 @@ TEST_F(PanelTest, AccountSummaryWindowShowsTheSameFigures) {
     EXPECT_EQ(summary.GetCell(3, 3), S("787.50"));
     EXPECT_EQ(summary.GetCell(4, 1), S("-12.50"));
     EXPECT_EQ(summary.GetCell(4, 3), S("493.75%"));
-    EXPECT_EQ(summary.GetCellColour(4, 1), CColorManager::GetInstance()->GetColor(143));
+    EXPECT_EQ(summary.GetCellColour(4, 1), CColorManager::GetInstance()->GetColor(173)) << "a loss in the fall colour";
     EXPECT_EQ(summary.GetCell(1, 0), LANG_TEXT(12650));
     // An account notice refreshes it; offline the values read "---" but the account stays.
     CState::GetInstance()->m_nTradeNetState = 1;
@@ -942,6 +942,189 @@ TEST_F(PanelTest, AccountSummaryWindowShowsTheSameFigures) {
     // Enter does not close it; Esc hides it.
     summary.OnCancel();
     EXPECT_FALSE(summary.IsWindowVisible());
+}
+
+// Stops and pending prices within 20 points of the market are orange; a point is the product's
+// last digit times its point ratio, and the colour follows the quotes both ways.
+TEST_F(PanelTest, StopsAndPendingPricesNearTheMarketAreOrange) {
+    std::list<KVZ3_DATA_SYMBOL> page = {Symbol(1, "101", "XAUUSD", u"XAU", u"USD", 2, 100),
+                                        Symbol(4, "204", "EURUSD", u"EUR", u"USD", 5, 100000)};
+    page.front().PipsRatio = 1;
+    page.back().PipsRatio = 10;
+    dlg->StoreSymbolPage(page, 0);
+    const COLORREF plain = CColorManager::GetInstance()->GetColor(98);
+    const COLORREF orange = 0x0A80DD;
+    Quote("101", 2010.50, 2010.80);
+    // A buy closes at the bid, 2010.50: a stop 20 points (0.20) away is near, 21 points is not.
+    _st_Data2_Pos near = Position(81, u"XAUUSD", 1, 1, 2000.00);
+    near.StopLoss = 2010.30;
+    near.TakeProfit = 2010.71;
+    dlg->OnPositionOpened(near);
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    const int row = PosRow(81);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(grid->GetItemFgColour(row, 5), orange);
+    EXPECT_EQ(grid->GetItemFgColour(row, 6), plain);
+    // The bid rises 0.02: the stop-loss leaves the zone, the take-profit enters it.
+    Quote("101", 2010.52, 2010.82);
+    EXPECT_EQ(grid->GetItemFgColour(row, 5), plain);
+    EXPECT_EQ(grid->GetItemFgColour(row, 6), orange);
+    // A ratio of 10 on five digits: a point is 0.0001, so 0.0020 is near and 0.0021 is not.
+    Quote("204", 1.10000, 1.10010);
+    dlg->OnOrderAdded(Order(82, u"EURUSD", 1, 2, 1.10210));  // a buy waits on the ask: 20 points
+    dlg->OnOrderAdded(Order(83, u"EURUSD", 2, 2, 1.09790));  // a sell on the bid: 21 points
+    Quote("204", 1.10000, 1.10010);
+    CtrlDll::CGridCtrl2* orders = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    const int r82 = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("82"));
+    const int r83 = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("83"));
+    EXPECT_EQ(orders->GetItemFgColour(r82, 4), orange);
+    EXPECT_EQ(orders->GetItemFgColour(r83, 4), plain);
+    Quote("204", 1.09990, 1.09995);
+    EXPECT_EQ(orders->GetItemFgColour(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("82")), 4), plain);
+    EXPECT_EQ(orders->GetItemFgColour(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("83")), 4), orange);
+}
+
+// The position summary's total row carries the lots of every position beside the profit.
+TEST_F(PanelTest, TheSummaryTotalRowAddsTheLots) {
+    Quote("101", 2010.50, 2010.80);
+    Quote("204", 1.10000, 1.10010);
+    dlg->OnPositionOpened(Position(91, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(92, u"XAUUSD", 2, 0.5, 2004.00));
+    dlg->OnPositionOpened(Position(93, u"EURUSD", 2, 2.25, 1.10500));
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    platform::PumpPending();
+    const int rows = Rows(CDlgIndent::ID_CHICANG_SUM);
+    ASSERT_EQ(rows, 4);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, rows, 0), S("Total"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG_SUM, rows, 2), S("3.75"));
+}
+
+// The summary button's caption: one character under the other in Chinese, one turned line in
+// English and Vietnamese, whole in every language (no stray marks from a half-drawn chevron).
+TEST_F(PanelTest, TheSummaryCaptionRunsDownTheButtonInEveryLanguage) {
+    dlg->OnPositionOpened(Position(95, u"XAUUSD", 1, 1, 2000.00));
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    for (int skin : {0, 1}) {
+        for (int lang : {0, 2, 3}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            panel->ApplySkin();
+            CLangPublic::GetInstance()->SetLang(lang);
+            platform::PumpPending();
+            CWnd* button = panel->SummaryButton();
+            ASSERT_TRUE(button->IsWindowVisible());
+            platform::WindowImage image;
+            ASSERT_TRUE(platform::RenderWindow(button->GetSafeHwnd(), image));
+            // The extent of the caption's ink: text colour differs from the face's corner.
+            const COLORREF face = image.Pixel(2, 2);
+            int top = image.height, bottom = -1, left = image.width, right = -1;
+            for (int y = 0; y < image.height; ++y)
+                for (int x = 3; x < image.width - 3; ++x)
+                    if (image.Pixel(x, y) != face && image.Pixel(x, y) != image.Pixel(0, y)) {
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+            const std::string tag = std::to_string(skin) + "-" + std::to_string(lang);
+            ASSERT_GE(bottom, 0) << tag;
+            // A column of text clearly taller than wide, inside the button.
+            EXPECT_GT(bottom - top, 3 * (right - left)) << tag;
+            EXPECT_GT(top, 0) << tag;
+            EXPECT_LT(bottom, image.height - 1) << tag;
+            EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/summary-caption-" + tag + ".png"));
+        }
+    }
+    CLangPublic::GetInstance()->SetLang(2);
+    platform::PumpPending();
+}
+
+// Every figure of the account row and of the account summary stands out from its background in
+// both skins (the flat profit colour of the black skin vanished on the white one); the summary's
+// equity label is "Equity" in English.
+TEST_F(PanelTest, AccountFiguresReadableInBothSkins) {
+    store->m_Account.Balance = 1000;
+    store->m_Account.Margin = 200;
+    store->m_Group.Currency = u"USD";
+    CDlgAccount summary(store.get());
+    summary.ShowCentred(nullptr);
+    summary.ChangeLanguage();
+    EXPECT_EQ(U8(summary.GetCell(2, 0)), "Equity");
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        panel->ApplySkin();
+        summary.ChangeSkin();
+        for (double net : {12.5, -12.5, 0.0}) {
+            store->m_dTotals[0] = net;
+            panel->RefreshAccountRow();
+            summary.UpdateAccountInfo();
+            const std::string tag = std::to_string(skin) + " " + std::to_string(net);
+            for (int r = 0; r < 5; ++r)
+                for (int c = 0; c < 4; ++c)
+                    EXPECT_NE(summary.GetCellColour(r, c), summary.GetCellBackColour(r, c)) << tag << " cell " << r << "," << c;
+            for (int i = 0; i < 8; ++i)
+                EXPECT_NE(panel->GetAccountValueColour(i), panel->GetAccountBackColour(i)) << tag << " figure " << i;
+        }
+        std::string name = folder + "/account-summary-" + (skin ? "white" : "black") + ".png";
+        EXPECT_TRUE(platform::RenderWindowToPng(summary.GetSafeHwnd(), name));
+        EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/account-row-" + (skin ? "white" : "black") + ".png"));
+    }
+}
+
+// The id cell's button, clicked with the mouse: on a pending order it cancels after the question
+// (and only on OK), on a position it opens the close window; the rest of the cell does neither.
+TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(97, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(97, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(98, u"XAUUSD", 1, 2, 1990.00));
+    for (int skin : {1, 0}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        panel->ApplySkin();
+        panel->SelectGuaDanTab();
+        platform::PumpPending();
+        CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_GUADAN);
+        const int row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("98"));
+        ASSERT_GT(row, 0);
+        CRect button, cell;
+        ASSERT_TRUE(grid->GetCellButtonRect(row, 9, &button));
+        ASSERT_TRUE(grid->GetCellRect(row, 9, &cell));
+        EXPECT_TRUE(cell.PtInRect(button.TopLeft()) && cell.PtInRect(CPoint(button.right - 1, button.bottom - 1)));
+        // The picture is there: its middle differs from the row's background.
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(grid->GetSafeHwnd(), image));
+        EXPECT_NE(image.Pixel(button.left + 1, button.top + 1), grid->GetItemBkColour(row, 9)) << skin;
+        // Beside the button the cell is only a cell.
+        windows.messages.clear();
+        platform::testinput::SendClick(grid->GetSafeHwnd(), CPoint(cell.left + 4, cell.CenterPoint().y));
+        platform::PumpPending();
+        EXPECT_TRUE(windows.messages.empty());
+        windows.answer = IDCANCEL;
+        platform::testinput::SendClick(grid->GetSafeHwnd(), button.CenterPoint());
+        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.messages.empty(); }, 5000)) << skin;
+        EXPECT_EQ(link->Count("CancelOrder"), 0) << "declined";
+    }
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    CRect button;
+    ASSERT_TRUE(grid->GetCellButtonRect(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("98")), 9, &button));
+    windows.answer = IDOK;
+    platform::testinput::SendClick(grid->GetSafeHwnd(), button.CenterPoint());
+    ASSERT_TRUE(platform::PumpUntil([&] { return link->Count("CancelOrder 98") == 1; }, 5000));
+
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* positions = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    ASSERT_TRUE(positions->GetCellButtonRect(PosRow(97), 11, &button));
+    windows.opened.clear();
+    platform::testinput::SendClick(positions->GetSafeHwnd(), button.CenterPoint());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !windows.opened.empty(); }, 5000));
+    EXPECT_EQ(windows.opened.back(), "close 97");
 }
 
 // Pictures of the panel for a person to look at: both skins, docked (with its title strip) and

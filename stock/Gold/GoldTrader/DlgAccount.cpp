@@ -98,12 +98,16 @@ void CDlgAccount::ChangeSkin() {
             m_grid.SetItemBkColour(r, c, Kind(142));
             m_grid.SetItemFgColour(r, c, Kind(c % 2 ? 143 : 144));
         }
+    // The coloured figures take the new skin's colours.
+    UpdateAccountInfo();
     if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
 CString CDlgAccount::GetCell(int row, int col) const { return m_grid.IsValid(row, col) ? m_grid.GetItemText(row, col) : CString(); }
 
 COLORREF CDlgAccount::GetCellColour(int row, int col) const { return m_grid.GetItemFgColour(row, col); }
+
+COLORREF CDlgAccount::GetCellBackColour(int row, int col) const { return m_grid.GetItemBkColour(row, col); }
 
 void CDlgAccount::UpdateAccountInfo() {
     if (m_grid.GetRowCount() < 5) return;
@@ -139,7 +143,9 @@ void CDlgAccount::UpdateAccountInfo() {
     m_grid.SetItemFgColour(3, 1, Kind(warned ? 147 : 149));
     set(3, 3, std::fabs(equity - margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(acc.Balance) + Round2(net) - Round2(margin), 2));
     set(4, 1, std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(net), 2));
-    m_grid.SetItemFgColour(4, 1, Kind(net > 0.0001 ? 146 : net < -0.0001 ? 145 : 147));
+    // The rise and fall colours of the trade lists: the summary's own kinds are white on the
+    // white skin's white cells, and differ in meaning between the two skins.
+    m_grid.SetItemFgColour(4, 1, Kind(net > 0.0001 ? 174 : net < -0.0001 ? 175 : 143));
     if (margin > 0.000001) {
         s.Format(u"%.2f%%", std::floor(equity / margin * 100.0 * 100.0 + 0.5) / 100.0);
         set(4, 3, s);

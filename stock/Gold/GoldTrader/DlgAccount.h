@@ -25,6 +25,7 @@ public:
     void ChangeSkin();
     CString GetCell(int row, int col) const;
     COLORREF GetCellColour(int row, int col) const;
+    COLORREF GetCellBackColour(int row, int col) const;
     static bool MarginWarned();
     static void ResetMarginWarning();
 

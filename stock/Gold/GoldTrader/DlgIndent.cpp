@@ -82,6 +82,8 @@ CDlgIndent::CDlgIndent(CTradeData* store) : m_store(store) {
     m_fontNormal13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontLabel13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontValue12.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    // The summary button's Latin caption runs down the button as one turned line.
+    m_fontVertical.CreateFont(14, 0, 2700, 2700, 400, 0, 0, 0, 1, 0, 0, 0, 0, u"Arial");
     for (int i = 0; i < kTabs; ++i) m_strTabCaption[i] = CString();
 }
 
@@ -330,6 +332,8 @@ void CDlgIndent::UpdateSummaryButtonText() {
     if (m_bSummaryExpanded) text += latin ? u" 》" : u"》";
     else text += latin ? u" 《 " : u"《 ";
     b->m_bVerticalText = 1;
+    b->m_nLineSpacing = lang;
+    b->m_pFont = latin ? &m_fontVertical : nullptr;
     b->SetText(text.GetString());
     b->Invalidate(FALSE);
 }
@@ -483,7 +487,7 @@ void CDlgIndent::DrawPanel(CDC* dc) {
     // Account rows, alternately shaded.
     for (int i = 0; i < 8; ++i) {
         const int top = m_rcAccount.top + 24 * i;
-        dc->FillSolidRect(CRect(m_rcAccount.left, top, m_rcAccount.right, top + 24), Kind(i % 2 == 0 ? 97 : 99));
+        dc->FillSolidRect(CRect(m_rcAccount.left, top, m_rcAccount.right, top + 24), GetAccountBackColour(i));
     }
     DrawAccountColumn(dc);
 }
@@ -526,7 +530,7 @@ void CDlgIndent::DrawAccountColumn(CDC* dc) {
             dc->SetTextColor(0x999999);
             dc->DrawText(CString(u"******"), &figure, DT_SINGLELINE | DT_VCENTER);
         } else {
-            dc->SetTextColor(i == 2 ? m_clrEquity : i == 6 ? m_clrNetProfit : Kind(100));
+            dc->SetTextColor(GetAccountValueColour(i));
             dc->DrawText(m_strAccountValue[i], &figure, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         }
         dc->SelectObject(old);
@@ -587,6 +591,12 @@ void CDlgIndent::ApplySkin() {
             if (b->GetSafeHwnd()) b->Invalidate(FALSE);
         }
     if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = Kind(92);
+    // The id cells' close and cancel buttons: light on the black skin, dark on the white one.
+    const int white = CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0;
+    if (!m_bmpCellButton[white].GetSafeHandle() && !m_bmpCellButton[white].LoadBitmap(white ? 582 : 1671))
+        WriteLog(LOG_LEVEL_WARNING, u"trade panel: no cell button picture");
+    m_gridChiCang.SetCellButtonBitmap(&m_bmpCellButton[white]);
+    m_gridGuaDan.SetCellButtonBitmap(&m_bmpCellButton[white]);
     if (m_pTop) m_pTop->ApplySkin();
     m_bAccountDirty = true;
     if (GetSafeHwnd()) {
@@ -776,6 +786,10 @@ CRect CDlgIndent::AccountFigureRect(int i) const {
     return CRect(label.right, label.top, label.right + 122, label.bottom);
 }
 
+COLORREF CDlgIndent::GetAccountValueColour(int i) const { return i == 2 ? m_clrEquity : i == 6 ? m_clrNetProfit : Kind(100); }
+
+COLORREF CDlgIndent::GetAccountBackColour(int i) const { return Kind(i % 2 == 0 ? 97 : 99); }
+
 CString CDlgIndent::GetAccountValue(int i) const {
     if (m_bAccountDirty) const_cast<CDlgIndent*>(this)->UpdateAccountRow();
     return i >= 0 && i < 8 ? m_strAccountValue[i] : CString();
@@ -882,6 +896,7 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     else if (id == ID_GUADAN && code == GVN_CLICK) OnGuaDanClick(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_DBLCLICK) OnGuaDanDblClick(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == kCellButtonNotify) OnGuaDanCellButton(nm->iRow, nm->iColumn);
+    else if (id == ID_CHICANG && code == kCellButtonNotify) OnChiCangCellButton(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_RCLICK) ShowMenu(GuaDanMenuItems(nm->iRow));
     else handled = false;
     if (!handled) return CWnd::OnNotify(wParam, lParam, result);

@@ -100,6 +100,8 @@ public:
     // The grid's cell button (notification 2126): in the order-id column it cancels the order.
     static constexpr int kCellButtonNotify = 2126;
     void OnGuaDanCellButton(int row, int col);
+    // The positions list's cell button: in the position-id column it closes the position.
+    void OnChiCangCellButton(int row, int col);
 
     // ---- Account column ----
     // Marks the figures stale; they are rebuilt once, with the posted repaint, the next paint or read.
@@ -107,6 +109,9 @@ public:
     // Works the figures out; with `invalidate`, the figures that changed are repainted.
     void UpdateAccountRow(bool invalidate = true);
     CString GetAccountValue(int i) const;
+    // The colour of figure i and of its row's shading.
+    COLORREF GetAccountValueColour(int i) const;
+    COLORREF GetAccountBackColour(int i) const;
     // Where the account column's label and figure i (0-7) are drawn.
     CRect AccountLabelRect(int i) const;
     CRect AccountFigureRect(int i) const;
@@ -242,6 +247,7 @@ private:
     // Writes a cell; true (and the cell redrawn when visible) when its text or colour changed.
     bool SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CString& text, COLORREF colour, bool redraw);
     void WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool redraw);
+    void WriteStopCells(int row, const KVZ3_CHICANG_INDENT& r, int digits, bool redraw);
     // Close price and profit of a row at the product's current prices.
     void WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r);
     void WriteOrderRow(int row, const KVZ3_DATA_ORDER& o);
@@ -278,7 +284,8 @@ private:
     CRect m_rcAccount;
     CRect m_rcStatusTime, m_rcStatusText, m_rcStatusIcon;
     CString m_strLastEventTime, m_strLastEventText;
-    CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12;
+    CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12, m_fontVertical;
+    CBitmap m_bmpCellButton[2];  // black skin, white skin
     int m_nRedraws = 0;
 
     // Row of each position id and pending order id in its grid; rebuilt when rows come or go.

@@ -112,6 +112,12 @@ void CDlgIndent::OnGuaDanCellButton(int row, int col) {
     OnMenuCommand(CMD_CANCEL);
 }
 
+void CDlgIndent::OnChiCangCellButton(int row, int col) {
+    if (row < 1 || col != 11) return;
+    m_gridChiCang.SetFocusCell(row, 0);
+    OnMenuCommand(CMD_CLOSE);
+}
+
 void CDlgIndent::OnGuaDanDblClick(int row, int col) {
     if (row < 1 || col == 4 || col == 5 || col == 6) return;
     m_gridGuaDan.SetFocusCell(row, 0);

@@ -51,6 +51,29 @@ bool Zero(double v) { return v > -0.001 && v < 0.001; }
 
 bool IsOpeningDeal(int action) { return tradeside::IsOpeningAction(action); }
 
+// A stop or an order price within 20 points of the market is drawn in orange. A point is the
+// product's last digit times its point ratio; the distance is rounded to 4 decimals as a float,
+// so 20 points exactly counts as near. Without a ratio there is no test.
+constexpr COLORREF kNearColour = 0x0A80DD;
+
+bool WithinTwentyPoints(double level, double price, int digits, int ratio) {
+    if (ratio <= 0) return false;
+    const auto perUnit = static_cast<std::uint64_t>(kPow10[std::clamp(digits, 0, 8)]) / static_cast<std::uint64_t>(ratio);
+    const auto d = static_cast<float>(std::fabs(price - level) * static_cast<double>(perUnit));
+    const double rounded = std::round(static_cast<double>(d) * 1e4) / 1e4;
+    return rounded - 20.0 <= 1e-5;
+}
+
+// A position's stop-loss or take-profit against the price it would close at now.
+COLORREF StopColour(const KVZ3_CHICANG_INDENT& r, double level, int digits) {
+    if (!r.Product || !r.Product->symbol || Zero(r.Product->buy) || Zero(r.Product->sell)) return Kind(100);
+    if (level <= std::pow(10.0, -digits)) return Kind(100);
+    const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
+    const double scale = kPow10[std::clamp(digits, 0, 8)];
+    const double rounded = std::round(close * scale) / scale;
+    return WithinTwentyPoints(level, rounded, digits, GetPointRatio(*r.Product->symbol)) ? kNearColour : Kind(100);
+}
+
 }  // namespace
 
 COLORREF CDlgIndent::GetUpDownColorOf(double value) {
@@ -122,7 +145,9 @@ void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
     for (int c = 0; c < grid.GetColumnCount(); ++c) {
         CGridCellBase* cell = grid.GetCell(row, c);
         if (!cell) continue;
-        const int w = static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + 20;
+        // A cell button sits beside the text.
+        const auto* cell2 = dynamic_cast<const CtrlDll::CGridCell2*>(cell);
+        const int w = static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + 20 + (cell2 && cell2->m_bCellButton ? 18 : 0);
         if (w > grid.GetColumnWidth(c)) {
             grid.SetColumnWidth(c, w);
             wider = true;
@@ -177,11 +202,17 @@ void CDlgIndent::WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool re
     }
     SetCell(g, row, 3, Price(digits, r.OpenPrice), CLR_DEFAULT, redraw);
     SetCell(g, row, 2, Money(r.Volume), CLR_DEFAULT, redraw);
-    SetCell(g, row, 5, r.StopLoss > std::pow(10.0, -digits) ? Price(digits, r.StopLoss) : CString(), CLR_DEFAULT, redraw);
-    SetCell(g, row, 6, r.TakeProfit > std::pow(10.0, -digits) ? Price(digits, r.TakeProfit) : CString(), CLR_DEFAULT, redraw);
+    WriteStopCells(row, r, digits, redraw);
     SetCell(g, row, 7, Money(Cents(r.Amount2)), CLR_DEFAULT, redraw);
     SetCell(g, row, 8, Money(Cents(r.Amount1)), CLR_DEFAULT, redraw);
     SetCell(g, row, 9, Money(Cents(r.Profit)), GetUpDownColorOf(r.Profit), redraw);
+}
+
+void CDlgIndent::WriteStopCells(int row, const KVZ3_CHICANG_INDENT& r, int digits, bool redraw) {
+    const double floor = std::pow(10.0, -digits);
+    SetCell(m_gridChiCang, row, 5, r.StopLoss > floor ? Price(digits, r.StopLoss) : CString(), StopColour(r, r.StopLoss, digits), redraw);
+    SetCell(m_gridChiCang, row, 6, r.TakeProfit > floor ? Price(digits, r.TakeProfit) : CString(), StopColour(r, r.TakeProfit, digits),
+            redraw);
 }
 
 void CDlgIndent::WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r) {
@@ -194,6 +225,8 @@ void CDlgIndent::WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r) {
             const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
             const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
             SetCell(m_gridChiCang, at.row, 4, Price(digits, close), c, true);
+            // The stops turn orange as the market comes near them and back as it leaves.
+            if (r.StopLoss > 0 || r.TakeProfit > 0) WriteStopCells(at.row, r, digits, true);
         }
     }
     if (r.Profit != at.profit) {
@@ -219,6 +252,7 @@ void CDlgIndent::InsertChiCangList(const KVZ3_CHICANG_INDENT& r) {
     g.SetItemText(row, 1, LANG_TEXT(r.Direction == 1 ? 9106 : 9110).GetString());
     g.SetItemText(row, 10, FormatUserTime(r.OpenTime).GetString());
     g.SetItemText(row, 11, r.Key.GetString());
+    g.SetCellButton(row, 11, TRUE);
     WritePositionRow(row, r, false);
     RebuildPositionIndex();
     m_bSummaryDirty = true;
@@ -283,9 +317,9 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
         if (!o || at == m_orderRow.end()) continue;
         const int row = at->second;
         const int digits = std::clamp(static_cast<int>(entry.symbol->Digits), 0, 8);
-        const double market = o->Direction == 1 ? entry.buy : entry.sell;
-        const double points = std::fabs(market - o->Price) * kPow10[digits];
-        const COLORREF colour = points <= 20.00001 && !Zero(market) ? 0x0A80DD : Kind(100);
+        const double market = std::round((o->Direction == 1 ? entry.buy : entry.sell) * kPow10[digits]) / kPow10[digits];
+        const COLORREF colour =
+            !Zero(market) && WithinTwentyPoints(o->Price, market, digits, GetPointRatio(*entry.symbol)) ? kNearColour : Kind(100);
         // The order's price is not the quote's: only a colour change touches the cell.
         if (m_gridGuaDan.IsValid(row, 4) && m_gridGuaDan.GetItemFgColour(row, 4) == colour) continue;
         SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), colour, true);
@@ -301,6 +335,7 @@ void CDlgIndent::RebuildPositionSummary() {
     CTradeData* store = Store();
     std::map<std::string, int> seen;
     double total = 0;
+    double lots = 0;
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
         const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
         if (!row) continue;
@@ -323,11 +358,13 @@ void CDlgIndent::RebuildPositionSummary() {
             g.SetItemText(at, 4, Money(Round2(s.amount)).GetString());
             g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
             total += Round2(s.amount);
+            lots += s.lots;
         }
     }
     if (g.GetRowCount() > 1) {
         const int at = g.InsertRow(LANG_TEXT(10603).GetString());
         StyleRow(g, at);
+        g.SetItemText(at, 2, Money(lots).GetString());
         g.SetItemText(at, 4, Money(total).GetString());
         g.SetItemFgColour(at, 4, GetUpDownColorOf(total));
     }
@@ -421,6 +458,7 @@ void CDlgIndent::UpdateGuaDanList(const KVZ3_DATA_ORDER& order) {
     if (row < 0) return;
     StyleRow(g, row);
     g.SetItemData(row, 0, static_cast<LPARAM>(order.id));
+    g.SetCellButton(row, 9, TRUE);
     WriteOrderRow(row, order);
     RebuildOrderIndex();
     ForgetDirtyCells(g);

@@ -12,6 +12,7 @@
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
+#include "controls/ImageHelpers.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -97,9 +98,15 @@ BOOL CDlgPingCang::OnInitDialog() {
     };
     edit(m_editLots, 1338, CRect(97, 83, 177, 103));
     edit(m_editDeviation, 1557, CRect(97, 113, 177, 133));
+    // A small spot under the amount's label answers ".." to a pointer resting on it.
+    if (m_tipDots.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) {
+        const CRect spot(75, 90, 87, 102);
+        m_tipDots.AddTool(this, u"..", &spot, 1);
+        m_tipDots.Activate(TRUE);
+    }
     // The batch mode's controls, hidden until a batch is opened.
-    m_radioBuyPositions.Create(u"买仓", CRect(477, 31, 537, 51), this, 1503, kBuyPositionsMsg);
-    m_radioSellPositions.Create(u"卖仓", CRect(541, 31, 601, 51), this, 1504, kSellPositionsMsg);
+    m_radioBuyPositions.Create(LANG_TEXT(41340).GetString(), CRect(477, 31, 537, 51), this, 1503, kBuyPositionsMsg);
+    m_radioSellPositions.Create(LANG_TEXT(41344).GetString(), CRect(541, 31, 601, 51), this, 1504, kSellPositionsMsg);
     m_radioBuyPositions.m_pFont = &m_textFont;
     m_radioSellPositions.m_pFont = &m_textFont;
     const DWORD comboStyle = WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
@@ -144,8 +151,15 @@ void CDlgPingCang::ChangeLanguage() {
     if (!m_btnOk.GetSafeHwnd()) return;
     m_radioSell.SetWindowText(LANG_TEXT(8998));
     m_radioBuy.SetWindowText(LANG_TEXT(9002));
+    m_radioBuyPositions.SetWindowText(LANG_TEXT(41340));
+    m_radioSellPositions.SetWindowText(LANG_TEXT(41344));
     SetState(m_nState);
-    if (!m_bBatch) {
+    if (m_bBatch) {
+        SetWindowText(LANG_TEXT(41348));
+        CRect rc;
+        GetClientRect(&rc);
+        LayoutBatch(rc.Width(), rc.Height());
+    } else {
         CString title;
         title.Format(u"%s #%s", LANG_TEXT(8440).GetString(), m_row.Key.GetString());
         SetWindowText(title);
@@ -682,6 +696,7 @@ void CDlgPingCang::Step(bool lots, bool up) {
 }
 
 BOOL CDlgPingCang::PreTranslateMessage(MSG* msg) {
+    if (m_tipDots.GetSafeHwnd() && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) m_tipDots.RelayEvent(msg);
     if (msg->message == WM_KEYDOWN) {
         if (msg->wParam == VK_RETURN) {
             if (m_nState != STATE_SENDING) OnSendClose();
@@ -875,6 +890,15 @@ void CDlgPingCang::OnPaint() {
         const COLORREF priceColour = Colour(m_nMarker > 0 ? 174 : (m_nMarker < 0 ? 175 : 176));
         line(PriceText(m_quote.sell), 152, 49, 76, priceColour);
         line(PriceText(m_quote.buy), 286, 49, rc.Width() - 296, priceColour);
+        // After a move each price carries the rise or fall picture.
+        if (m_nMarker != 0) {
+            Image* img = nullptr;
+            if (LoadPngFromResource(m_nMarker > 0 ? 459 : 460, &img) && img) {
+                DrawImage(&dc, img, std::min(152 + static_cast<int>(dc.GetTextExtent(PriceText(m_quote.sell)).cx) + 4, 226), 54);
+                DrawImage(&dc, img, 286 + static_cast<int>(dc.GetTextExtent(PriceText(m_quote.buy)).cx) + 4, 54);
+                delete img;
+            }
+        }
         line(LANG_TEXT(12577), 20, 83, 75, text);
         line(LANG_TEXT(12573), 20, 113, 75, text);
         double low = 0, high = 0;
@@ -911,7 +935,7 @@ void CDlgPingCang::OnPaint() {
         const CString why = GetRetCodeText(m_nResultCode);
         dc.SetTextColor(Colour(140));
         const int x = why.GetLength() < 15 ? 200 : 160;
-        DrawTextLines(&dc, why, CRect(x, 70, rc.Width() - 20, 150));
+        tradedlg::DrawTextLines(&dc, why, CRect(x, 70, rc.Width() - 20, 150));
     } else {
         const std::vector<CString> lines = ViewLines();
         DrawResultIcon(&dc, ICON_SUCCESS, 119, 30);

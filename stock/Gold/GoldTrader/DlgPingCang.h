@@ -19,6 +19,7 @@
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
+#include "platform/ToolTipCtrl.h"
 
 class CGoldTraderDlg;
 class CTradeData;
@@ -81,6 +82,8 @@ public:
     void AcceptableRange(double& low, double& high) const;
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
+    // The batch's painted lines (product, side, amount, deviation, profit, the count ticked).
+    std::vector<CString> BatchViewLines() const;
 
     // ---- Batch mode ----
     // The list's rows: position id, ticked, lots typed.
@@ -129,6 +132,9 @@ public:
     CComboBox m_comboShown;                   // batch: the product, following the chooser
     CComboBox m_comboProduct;                 // batch: the product chooser
     CtrlDll::CGridCtrl2 m_gridBatch;          // batch: the positions of the product and side
+    // The last quote's move (1 rise, -1 fall, 0 none) and the ".." tip under the amount label.
+    int PriceMarker() const { return m_nMarker; }
+    CToolTipCtrl& DotsTip() { return m_tipDots; }
 
     BOOL OnInitDialog() override;
     void OnOK() override;
@@ -162,7 +168,6 @@ private:
     void SyncBatchTicks();
     void LayoutBatch(int cx, int cy);
     void PaintBatch(CDC* dc, const CRect& rc);
-    std::vector<CString> BatchViewLines() const;
     bool SendBatch(int deviation, double price);
 
     CGoldTraderDlg* m_trader = nullptr;
@@ -193,6 +198,7 @@ private:
     TradeQuote m_quote;
     std::map<std::string, TradeQuote> m_quotes;
     int m_nMarker = 0;             // 1 rise, -1 fall, 0 none
+    CToolTipCtrl m_tipDots;
     double m_dExpectedProfit = 0;
     double m_dSentVolume = 0;
 

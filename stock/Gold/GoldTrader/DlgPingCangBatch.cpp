@@ -54,7 +54,7 @@ bool CDlgPingCang::ShowBatchClose(const std::string& code, bool buyPositions) {
     m_radioBuy.SetCheck(buyPositions ? 2 : 3);
     m_radioBuyPositions.SetCheck(buyPositions ? 1 : 0);
     m_radioSellPositions.SetCheck(buyPositions ? 0 : 1);
-    SetWindowText(u"批量市价平仓");
+    SetWindowText(LANG_TEXT(41348));
     m_editLots.SetDecimals(2);
     m_editLots.SetRange(0, 0);  // the total of the ticked rows, not typed
     m_editDeviation.SetDecimals(0);
@@ -351,8 +351,11 @@ void CDlgPingCang::LayoutBatch(int cx, int cy) {
     m_radioBuy.MoveWindow(225, 53, 50, 26);
     m_editLots.MoveWindow(97, 88, 60, 17);
     m_editDeviation.MoveWindow(97, 117, 60, 18);
-    m_radioBuyPositions.MoveWindow(477, 31, 60, 20);
-    m_radioSellPositions.MoveWindow(541, 31, 60, 20);
+    // The side words of English and Vietnamese need the room up to the grid's right edge.
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const int w = lang == 2 || lang == 3 ? 105 : 60;
+    m_radioBuyPositions.MoveWindow(477, 31, w, 20);
+    m_radioSellPositions.MoveWindow(477 + w + 4, 31, w, 20);
     m_gridBatch.MoveWindow(390, 51, 310, 200);
     m_comboShown.MoveWindow(97, 27, 85, 200);
     m_comboProduct.MoveWindow(390, 27, 85, 200);
@@ -374,7 +377,9 @@ std::vector<CString> CDlgPingCang::BatchViewLines() const {
         }
         return lines;
     }
-    s.Format(u"%s：%s", LANG_TEXT(12726).GetString(), m_name.GetString());
+    // The full-width colon belongs to the Chinese texts.
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    s.Format(lang == 2 || lang == 3 ? u"%s: %s" : u"%s：%s", LANG_TEXT(12726).GetString(), m_name.GetString());
     lines.push_back(s);
     s.Format(u"%s  %s  %s", LANG_TEXT(12569).GetString(), PriceText(m_quote.sell).GetString(), PriceText(m_quote.buy).GetString());
     lines.push_back(s);
@@ -391,7 +396,7 @@ std::vector<CString> CDlgPingCang::BatchViewLines() const {
     if (m_nBatchSelected == 0) s.Format(u"%s ---", LANG_TEXT(12581).GetString());
     else s.Format(u"%s %.2f", LANG_TEXT(12581).GetString(), m_dBatchProfit);
     lines.push_back(s);
-    s.Format(u"已选择%d笔", m_nBatchSelected);
+    s.Format(LANG_TEXT(41352).GetString(), m_nBatchSelected);
     lines.push_back(s);
     return lines;
 }

@@ -184,7 +184,7 @@ bool CDlgSettingStopLoseWin::SetPosition(const KVZ3_CHICANG_INDENT& row, int pre
     const std::string code = m_store ? m_store->GetTradeCode(std::string(row.Code)) : std::string(row.Code);
     const TradeProductEntry* entry = row.Product ? row.Product : (m_store ? m_store->FindSymbolEntry(code) : nullptr);
     if (!entry) {
-        Message(u"产品数据装载中...");
+        Message(LANG_TEXT(41356));
         return false;
     }
     if (m_nState == STATE_SENDING) return false;

@@ -67,7 +67,7 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     button(m_tabLots, LANG_TEXT(11297), 4056, kPage2Msg, white ? 641 : 644);
     button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg, white ? 640 : 645);
     button(m_btnCancel, LANG_TEXT(9234), 4059, kCancelMsg, white ? 641 : 644);
-    button(m_btnRestore, u"恢复默认设置", 4060, kRestoreMsg, white ? 641 : 644);
+    button(m_btnRestore, LANG_TEXT(41360), 4060, kRestoreMsg, white ? 641 : 644);
     // Each radio tells the dialog with a message of its own.
     auto radio = [&](CMySkinRadioButton& r, UINT id, int index, int x, int y) {
         r.Create(u"", CRect(x, y, x + 32, y + 20), this, id, kRadioMsg + index);
@@ -314,8 +314,11 @@ void CDlgTradeSetting::OnPaint() {
     } else {
         text(LANG_TEXT(11028) + LANG_TEXT(11297) + u"：", 12, 56, 300, 20, head);
         dc.SelectObject(&m_smallFont);
-        text(u"上次交易的" + LANG_TEXT(11184), 82, 77, 300, 20, body);
-        text(u"固定" + LANG_TEXT(11184) + u"：", 82, 112, 50, 20, body);
+        CString last, fixed;
+        last.Format(LANG_TEXT(41364).GetString(), LANG_TEXT(11184).GetString());
+        fixed.Format(LANG_TEXT(41368).GetString(), LANG_TEXT(11184).GetString());
+        text(last, 82, 77, 300, 20, body);
+        text(fixed, 82, 112, 50, 20, body);
     }
     CPen line(PS_SOLID, 1, Colour(158));
     CPen* op = dc.SelectObject(&line);

@@ -288,7 +288,7 @@ void CGoldTraderDlg::CloseOnRequest() {
 bool CGoldTraderDlg::SwitchMiniMode(bool on) {
     // A system message box still waiting for its answer would be left behind the swap.
     if (on && platform::OpenMessageBoxCount() > 0) {
-        m_windows->ShowMessage(u"请先关闭提示窗口,再进行切换！", LANG_TEXT(10441), MB_ICONQUESTION, false);
+        m_windows->ShowMessage(LANG_TEXT(41372), LANG_TEXT(10441), MB_ICONQUESTION, false);
         return false;
     }
     SetMiniMode(on);
