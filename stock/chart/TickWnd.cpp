@@ -735,6 +735,8 @@ std::vector<CTickWnd::TimeLabel> CTickWnd::TimeLabels(const std::function<int(co
     TimeParts prev{};
     bool first = true;
     int limit = ToIntWithTolerance(IndexToX(First()));
+    // Labels of neighbouring minutes would otherwise run together ("20:5020:56").
+    const int gap = std::max(6, width(CString(u"0")));
     for (int i = First(); i < First() + Count(); ++i) {
         TimeParts t;
         SplitUserTime(Tick(i).time, &t);
@@ -753,7 +755,7 @@ std::vector<CTickWnd::TimeLabel> CTickWnd::TimeLabels(const std::function<int(co
         const int w = width(l.text);
         // A label that would pass the right edge is not drawn but still keeps the next ones off.
         l.drawn = x + w < GetChartRight();
-        limit = x + w;
+        limit = x + w + gap;
         out.push_back(l);
     }
     return out;

@@ -108,8 +108,8 @@ public:
     int GetPaneDigits(int pane) const;
     void GetPricePoints(int x1, int x2, int kind, std::vector<POINT>& out) const;
 
-    // The time strip's labels: a tick whose minute differs from the one before, far enough from
-    // the last label; the first carries the date. width measures a text in pixels.
+    // The time strip's labels: a tick whose minute differs from the one before, at least a
+    // digit's width past the end of the last label; the first carries the date. width measures a text in pixels.
     struct TimeLabel {
         int x = 0;
         CString text;

@@ -241,8 +241,8 @@ TEST_F(TickWndTest, RendersPriceLineSubPanesAndCrosshairInBothSkins) {
     CTextRes::GetInstance()->SetLangType(0);
 }
 
-// The time strip labels a tick whose minute differs from the one before when it stands clear of
-// the previous label: the first with the date; across midnight and a weekend the short form; a
+// The time strip labels a tick whose minute differs from the one before when it stands a digit's
+// width clear of the previous label: the first with the date; across midnight and a weekend the short form; a
 // label past the right edge is kept out; a time-zone change moves every label at the next paint.
 TEST_F(TickWndTest, TimeLabelsAcrossMidnightWeekendEdgeAndTimeZone) {
     struct Case {
@@ -262,12 +262,15 @@ TEST_F(TickWndTest, TimeLabelsAcrossMidnightWeekendEdgeAndTimeZone) {
     };
     std::vector<std::uint32_t> weekend{fri + 30, fri + 35};
     for (std::uint32_t t : every(mon + 5, 20, 5)) weekend.push_back(t);
+    // Minutes change at ticks 8 and 15 (x 64 and 120 at 8 pixels a tick).
+    std::vector<std::uint32_t> edge = every(mar2 + 10 * 3600, 8, 1);
+    for (std::uint32_t t : every(mar2 + 10 * 3600 + 60, 7, 1)) edge.push_back(t);
+    edge.push_back(mar2 + 10 * 3600 + 120);
     const std::vector<Case> cases = {
         {"midnight", every(mar2 + 86400 - 60, 30, 5), 600, 0,
          {{0, u"3/2-23:59", true}, {96, u"00:00", true}, {192, u"00:01", true}}},
         {"weekend", weekend, 600, 0, {{0, u"3/6-23:59", true}, {104, u"00:01", true}}},
-        {"right edge", every(mar2 + 10 * 3600, 16, 60), 200, 0,
-         {{0, u"3/2-10:00", true}, {56, u"10:07", true}, {88, u"10:11", true}, {120, u"10:15", false}}},
+        {"right edge", edge, 200, 0, {{0, u"3/2-10:00", true}, {64, u"10:01", true}, {120, u"10:02", false}}},
         {"zone +8", every(mar2 + 86400 - 60, 30, 5), 600, 8,
          {{0, u"3/3-07:59", true}, {96, u"08:00", true}, {192, u"08:01", true}}},
     };
@@ -298,6 +301,53 @@ TEST_F(TickWndTest, TimeLabelsAcrossMidnightWeekendEdgeAndTimeZone) {
         host.reset();
     }
     SetUserTimeZone(savedZone);
+}
+
+// With a tick every minute the strip could label every few pixels: in the painted picture the
+// ink of one label and the next stay apart by a clear gap (they once ran into "20:5020:56"), in
+// both skins.
+TEST_F(TickWndTest, TimeLabelsStandClearOfEachOtherInThePicture) {
+    std::vector<std::uint32_t> times;
+    for (int i = 0; i < 400; ++i) times.push_back(kStart + 60u * static_cast<std::uint32_t>(i));
+    StoreTimes(id, 0, times);
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        SetSkin(skin);
+        MakeTick(900, 400);
+        tw->m_fStepWidth = 2;
+        tw->m_nRightMargin = 0;
+        tw->SetProduct(id, FALSE);
+        ASSERT_GT(tw->Count(), 300);
+        const platform::WindowImage img = TickPicture();
+        const COLORREF ink = chartpaint::Colour(3);
+        const int top = tw->m_nTimeAxisY + 1, bottom = tw->m_nTimeAxisY + 15;
+        auto inked = [&](int x) { return img.CountColour(RECT{x, top, x + 1, bottom}, ink) > 0; };
+        std::vector<int> starts;
+        CDC* dc = screen->GetWndDC(0, tw.get());
+        ASSERT_NE(dc, nullptr);
+        {
+            chartpaint::FontScope font(dc, 1);
+            for (const auto& l : tw->TimeLabels([dc](const CString& t) { return dc->GetTextExtent(t).cx; }))
+                if (l.drawn) starts.push_back(l.x);
+        }
+        screen->ReleaseWndDC(0, dc);
+        ASSERT_GE(starts.size(), 8u);
+        for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+            int last = -1, next = -1;
+            for (int x = starts[i]; x < starts[i + 1]; ++x)
+                if (inked(x)) last = x;
+            for (int x = starts[i + 1]; x < starts[i + 1] + 20 && next < 0; ++x)
+                if (inked(x)) next = x;
+            ASSERT_GE(last, 0) << i;
+            ASSERT_GE(next, 0) << i;
+            EXPECT_GE(next - last - 1, 4) << "labels " << i << " and " << i + 1 << " run together";
+        }
+        if (skin == 0) KeepTick("tick_time_labels");
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
 }
 
 // Dragging the time strip: right pages older ticks in (a whole page when the drag passes the
