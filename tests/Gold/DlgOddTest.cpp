@@ -198,6 +198,19 @@ protected:
         for (const CString& l : win.ViewLines()) s += U8(l) + "|";
         return s;
     }
+    // A standing pending order on gold (type 2 limit, 4 stop; direction 1 buys) of 0.3 lots, in the
+    // store; the caller adds its stops and opens the window on it.
+    static KVZ3_DATA_ORDER StandingOrder(std::uint32_t id, std::uint8_t direction, std::uint8_t type, double price) {
+        KVZ3_DATA_ORDER o;
+        o.id = id;
+        o.Direction = direction;
+        o.Type = type;
+        o.Status = 1;
+        o.Symbol = u"XAUUSD";
+        o.Lots = 0.3;
+        o.Price = price;
+        return o;
+    }
 
     struct Windows : CNoTradeWindows {
         std::vector<int> pages, webPages;
@@ -492,14 +505,7 @@ TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
 }
 
 TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
-    KVZ3_DATA_ORDER o;
-    o.id = 4711;
-    o.Direction = 2;
-    o.Type = 2;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
-    o.Lots = 0.3;
-    o.Price = 1210.00;
+    KVZ3_DATA_ORDER o = StandingOrder(4711, 2, 2, 1210.00);
     o.StopLoss = 1215.00;
     o.Flag = 1;
     ASSERT_TRUE(store->AddOrUpdateOrder(&o));
@@ -559,13 +565,8 @@ TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
 }
 
 TEST_F(OrderWindowTest, AHundredPositionsAndOrdersStopNewOrdersButNotModifications) {
-    KVZ3_DATA_ORDER o;
-    o.Direction = 1;
-    o.Type = 2;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
+    KVZ3_DATA_ORDER o = StandingOrder(0, 1, 2, 1100);
     o.Lots = 0.1;
-    o.Price = 1100;
     for (std::uint32_t id = 1; id <= 100; ++id) {
         o.id = id;
         ASSERT_TRUE(store->AddOrUpdateOrder(&o));
@@ -655,14 +656,7 @@ TEST_F(OrderWindowTest, TheTypeListAndTheRadiosAgreeAndAStandingOrderKeepsItsTyp
     win.ShowPendOrderResult(nullptr, 64, 0);
     win.OnCancelButton();
 
-    KVZ3_DATA_ORDER o;
-    o.id = 4712;
-    o.Direction = 1;
-    o.Type = 4;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
-    o.Lots = 0.3;
-    o.Price = 1250.00;
+    const KVZ3_DATA_ORDER o = StandingOrder(4712, 1, 4, 1250.00);
     ASSERT_TRUE(store->AddOrUpdateOrder(&o));
     ASSERT_TRUE(win.ShowModifyOrder(o, -1));
     EXPECT_TRUE(win.m_radioStopBuy.GetCheck());
@@ -678,14 +672,7 @@ TEST_F(OrderWindowTest, TheTypeListAndTheRadiosAgreeAndAStandingOrderKeepsItsTyp
 
 // A standing order whose stops were set in pips opens in pips, and unchanged it is not sent.
 TEST_F(OrderWindowTest, AnOrderWithStopsInPipsOpensInPips) {
-    KVZ3_DATA_ORDER o;
-    o.id = 4713;
-    o.Direction = 2;
-    o.Type = 2;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
-    o.Lots = 0.3;
-    o.Price = 1210.00;
+    KVZ3_DATA_ORDER o = StandingOrder(4713, 2, 2, 1210.00);
     o.PointsFlag = 1;
     o.StopLoss = 1210.50;
     o.StopLossPoints = 50;

@@ -1,21 +1,37 @@
 // The demo broker's market feed and trading gateway on free loopback ports, with the program's
 // market-data stores reset and a window registered for their notices; a test logs in through the
-// headless start-up login. Below it, the same broker for the trade tests.
+// headless start-up login. Below it, the same broker for the trade tests, and the trade tests with
+// the program's own trade windows.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeEventText.h"
+#include "Gold/GoldTrader/TradeServices.h"
 #include "TempDir.h"
+#include "TradeWindowHost.h"
+#include "controls/SkinImages.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
@@ -25,6 +41,8 @@
 #include "outside/zpconnect/ZpProtocol.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
+#include "platform/Sound.h"
+#include "platform/Utf.h"
 #include "platform/WndTestUtil.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
@@ -146,6 +164,123 @@ protected:
         return platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, 3000);
     }
 
+    // Whether the session window is logged in with its lists loaded.
+    bool SessionReady() const {
+        return dlg->GetChannelState(0) == CS_LOGGEDIN && dlg->MainWindowShown() && dlg->PositionsLoaded() && dlg->OrdersLoaded();
+    }
+    std::uint32_t AccountId() const { return CTradeData::GetInstance()->m_Account.AccID; }
+
+    // Gold's prices as the trade windows see them; false (and a failure) without them.
+    static bool GoldQuote(std::int32_t product, TradeQuote& q) {
+        const bool ok = tradesvc::GetQuote(product, q);
+        EXPECT_TRUE(ok) << "no trade quote";
+        return ok;
+    }
+    // A limit order of the lots on gold at the price, sent through the session as the order
+    // window sends it (direction 1 buys); returns what was sent, its Seq the request's.
+    KVZ3_DATA_ORDER SendLimitOrder(double lots, double price, std::uint8_t direction = 1) {
+        CTradeData* store = CTradeData::GetInstance();
+        KVZ3_DATA_ORDER o;
+        o.UserID = store->m_LoginInfo.UserID;
+        o.Direction = direction;
+        o.Type = 2;
+        o.Status = 1;
+        o.Symbol = u"XAUUSD";
+        o.Lots = lots;
+        o.Price = price;
+        o.Seq = CGoldTraderDlg::NextClientSeq();
+        store->AddRequest(o.Seq, TRADE_REQ_PEND);
+        dlg->GetSession()->PendOrder(0, o);
+        return o;
+    }
+    // A buy limit at the factor of the bid (far under the market for 0.5); the id the store got for
+    // it once listed, 0 when none came.
+    std::uint32_t PlaceLimitOrder(double lots, double factor) {
+        CTradeData* store = CTradeData::GetInstance();
+        TradeQuote q;
+        if (!GoldQuote(gold, q)) return 0;
+        const std::size_t before = store->GetOrderCount();
+        SendLimitOrder(lots, std::round(q.sell * factor));
+        if (!platform::PumpUntil([&] { return store->GetOrderCount() == before + 1; }, 10000)) return 0;
+        std::uint32_t newest = 0;
+        for (const auto& [id, order] : store->m_orders) newest = std::max(newest, id);
+        return newest;
+    }
+    // A close of the lots of a position, sent through the session.
+    void SendClose(std::uint32_t posId, double lots) {
+        KVZ3_DATA_ORDER o;
+        o.UserID = CTradeData::GetInstance()->m_LoginInfo.UserID;
+        o.Type = 8;
+        o.Status = 1;
+        o.PositionID = posId;
+        o.Symbol = u"XAUUSD";
+        o.Lots = lots;
+        o.Seq = CGoldTraderDlg::NextClientSeq();
+        CTradeData::GetInstance()->AddRequest(o.Seq, TRADE_REQ_CLOSE);
+        dlg->GetSession()->PendOrder(0, o);
+    }
+    // A gold position written straight into the broker's book for an account, opened at the
+    // current price; the test logs in after it.
+    _st_Data2_Pos HoldInBook(std::uint32_t account, std::uint8_t direction, double lots) {
+        double bid = 0, ask = 0;
+        EXPECT_TRUE(gateway->Quote("XAUUSD", gateway->Now(), bid, ask));
+        _st_Data2_Pos p;
+        p.id = gateway->Book().NextPositionId();
+        p.AccountID = account;
+        p.Direction = direction;
+        p.Lots = lots;
+        p.Symbol = u"XAUUSD";
+        p.OpenPrice = direction == 1 ? ask : bid;
+        p.OpenTime = gateway->Now();
+        EXPECT_TRUE(gateway->Book().SavePosition(p));
+        return p;
+    }
+    // The position with the highest id the store holds (the newest), empty when none.
+    static _st_Data2_Pos NewestPosition() {
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        CTradeData::GetInstance()->CopyPositions(positions);
+        return positions.empty() ? _st_Data2_Pos{} : positions.rbegin()->second;
+    }
+    // The positions and standing pending orders of the account, in the book and in the store.
+    std::set<std::uint32_t> BookPositionIds(std::uint32_t account) const {
+        std::set<std::uint32_t> ids;
+        for (const _st_Data2_Pos& p : gateway->Book().Positions(account)) ids.insert(p.id);
+        return ids;
+    }
+    std::set<std::uint32_t> BookOrderIds(std::uint32_t account) const {
+        std::set<std::uint32_t> ids;
+        for (const KVZ3_DATA_ORDER& o : gateway->Book().Orders(account))
+            if ((o.Type == 2 || o.Type == 4) && (o.Status == 1 || o.Status == 3)) ids.insert(o.id);
+        return ids;
+    }
+    static std::set<std::uint32_t> StorePositionIds() {
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        CTradeData::GetInstance()->CopyPositions(positions);
+        std::set<std::uint32_t> ids;
+        for (const auto& [id, p] : positions) ids.insert(id);
+        return ids;
+    }
+    static std::set<std::uint32_t> StoreOrderIds() {
+        std::set<std::uint32_t> ids;
+        for (const auto& [id, o] : CTradeData::GetInstance()->m_orders) ids.insert(id);
+        return ids;
+    }
+
+    // Where a test leaves its pictures: a folder of the run's artefacts.
+    static std::string ArtefactFolder(const std::string& name) {
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(art ? art : "artefacts") + "/" + name;
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+    // The sounds our build draws beside the test program are the program's; what reaches the sound
+    // device is recorded in the list.
+    void UseProgramSounds(std::vector<std::string>& played) {
+        std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sound", dir.path() / "sound");
+        platform::SetSoundHook([&played](const CString& path) { played.push_back(U8(path)); });
+    }
+    static std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
     void StopBroker() {
         login.reset();
         CGoldTrade::GetInstance()->SetTradeWindows(nullptr);
@@ -157,6 +292,7 @@ protected:
         zpconnect::SetLogSink(nullptr);
         CTradeEventText::GetInstance()->Clear();
         if (savedLang >= 0) CTextRes::GetInstance()->SetLangType(savedLang);
+        platform::SetSoundHook(nullptr);
     }
 
     TempDir dir;
@@ -166,4 +302,44 @@ protected:
     CGoldTraderDlg* dlg = nullptr;
     std::int32_t gold = 0;
     int savedLang = -1;
+};
+
+// The program's own trade windows; message boxes are recorded and answered OK instead of waiting
+// for a person.
+class RecordingWindowHost : public CTradeWindowHost {
+public:
+    std::vector<std::string> messages;
+    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
+        messages.push_back(platform::Utf16ToUtf8(text.view()));
+        return IDOK;
+    }
+};
+
+// The demo broker with the program's own trade windows (Host: the recording host or one built on
+// it). LogInToWindows logs in with them in English and waits for gold's symbol; TearDown closes
+// what the test left open.
+template <class Host = RecordingWindowHost>
+class DemoWindowsFixture : public DemoTradeFixture {
+protected:
+    void StartBrokerForWindows(unsigned seed) {
+        RegisterSkinImages();
+        StartBroker(seed);
+    }
+    void LogInToWindows() {
+        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
+        ASSERT_TRUE(WaitForGoldSymbol());
+    }
+    // The stop-loss/take-profit window of a position, opened from its command; null unless shown.
+    CDlgSettingStopLoseWin* OpenStopWindow(std::uint32_t positionId) {
+        dlg->OpenDealWindowById(gold, positionId, 0);
+        CDlgSettingStopLoseWin* stop = host.StopDlg();
+        return stop && stop->IsWindowVisible() ? stop : nullptr;
+    }
+    void TearDown() override {
+        for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg(), host.OrderDlg()})
+            if (w && w->GetSafeHwnd()) w->DestroyWindow();
+        StopBroker();
+    }
+
+    Host host;
 };

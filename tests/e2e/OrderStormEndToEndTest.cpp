@@ -35,32 +35,12 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
-class Host : public CTradeWindowHost {
-public:
-    std::vector<std::string> messages;
-    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
-        messages.push_back(U8(text));
-        return IDOK;
-    }
-};
-
-class OrderStormE2E : public DemoTradeFixture {
+class OrderStormE2E : public DemoWindowsFixture<> {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        ASSERT_NO_FATAL_FAILURE(StartBroker(39));
-        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
-        ASSERT_TRUE(WaitForGoldSymbol());
+        ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(39));
+        ASSERT_NO_FATAL_FAILURE(LogInToWindows());
         ASSERT_TRUE(WaitPastFirstServerTime());
-    }
-    void TearDown() override {
-        if (host.OrderDlg() && host.OrderDlg()->GetSafeHwnd()) host.OrderDlg()->DestroyWindow();
-        StopBroker();
-    }
-    bool Ready() const {
-        return dlg->GetChannelState(0) == CS_LOGGEDIN && dlg->MainWindowShown() && dlg->PositionsLoaded() && dlg->OrdersLoaded();
     }
     bool LinkUp() const {
         auto* link = dynamic_cast<CZpSessionLink*>(dlg->GetSession());
@@ -81,7 +61,7 @@ protected:
         auto pressed = std::chrono::steady_clock::time_point{};
         return platform::PumpUntil(
             [&] {
-                if (Ready() && gateway->LoginsSeen() > loginsAbove) return true;
+                if (SessionReady() && gateway->LoginsSeen() > loginsAbove) return true;
                 const auto now = std::chrono::steady_clock::now();
                 if (dlg->GetChannelState(0) == CS_IDLE && !LinkUp() && now - pressed > std::chrono::seconds(2)) {
                     pressed = now;
@@ -91,9 +71,6 @@ protected:
             },
             40000);
     }
-    std::uint32_t AccountId() const { return CTradeData::GetInstance()->m_Account.AccID; }
-
-    Host host;
 };
 
 TEST_F(OrderStormE2E, OrdersOnADownLinkFailVisiblyAndNothingWaitsForThem) {
@@ -126,9 +103,7 @@ TEST_F(OrderStormE2E, OrdersOnADownLinkFailVisiblyAndNothingWaitsForThem) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(U8(lines[1]), U8(LANG_TEXT(10697)));
     {
-        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
-        const std::string folder = std::string(art ? art : "artefacts") + "/storm";
-        std::filesystem::create_directories(folder);
+        const std::string folder = ArtefactFolder("storm");
         platform::RenderWindowToPng(flash->GetSafeHwnd(), folder + "/flash_not_sent_en.png");
         CTextRes::GetInstance()->SetLangType(3);  // Vietnamese, the longest text
         platform::RenderWindowToPng(flash->GetSafeHwnd(), folder + "/flash_not_sent_vi.png");
@@ -173,9 +148,9 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     for (int i = 0; i < kRequests; ++i) {
         // A gone link: let the window hear of it, then log in again.
         if (!LinkUp()) {
-            ASSERT_TRUE(platform::PumpUntil([&] { return !Ready(); }, 10000)) << "request " << i;
+            ASSERT_TRUE(platform::PumpUntil([&] { return !SessionReady(); }, 10000)) << "request " << i;
         }
-        if (!Ready()) {
+        if (!SessionReady()) {
             ASSERT_TRUE(ReLogIn()) << "request " << i;
         }
         StormRequest r;
@@ -314,18 +289,12 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     }
 
     // The store after the last login is the book: the same positions and orders, the same balance.
-    std::set<std::uint32_t> bookPositions, storePositions, bookOrders, storeOrders;
-    for (const _st_Data2_Pos& p : gateway->Book().Positions(account)) bookPositions.insert(p.id);
-    for (const KVZ3_DATA_ORDER& o : gateway->Book().Orders(account))
-        if ((o.Type == 2 || o.Type == 4) && (o.Status == 1 || o.Status == 3)) bookOrders.insert(o.id);
+    const std::set<std::uint32_t> bookPositions = BookPositionIds(account), bookOrders = BookOrderIds(account);
+    std::set<std::uint32_t> storePositions, storeOrders;
     EXPECT_TRUE(platform::PumpUntil(
         [&] {
-            storePositions.clear();
-            storeOrders.clear();
-            std::map<std::uint32_t, _st_Data2_Pos> positions;
-            store->CopyPositions(positions);
-            for (const auto& [id, p] : positions) storePositions.insert(id);
-            for (const auto& [id, o] : store->m_orders) storeOrders.insert(id);
+            storePositions = StorePositionIds();
+            storeOrders = StoreOrderIds();
             return storePositions == bookPositions && storeOrders == bookOrders;
         },
         15000))

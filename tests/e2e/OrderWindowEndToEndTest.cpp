@@ -39,29 +39,11 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
-// The program's trade windows; message dialogs are recorded instead of waiting for a person.
-class Host : public CTradeWindowHost {
-public:
-    std::vector<std::string> messages;
-    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
-        messages.push_back(U8(text));
-        return IDOK;
-    }
-};
-
-class OrderWindowE2E : public DemoTradeFixture {
+class OrderWindowE2E : public DemoWindowsFixture<> {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        ASSERT_NO_FATAL_FAILURE(StartBroker(5));
-        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
-        ASSERT_TRUE(WaitForGoldSymbol());
-    }
-    void TearDown() override {
-        if (host.OrderDlg() && host.OrderDlg()->GetSafeHwnd()) host.OrderDlg()->DestroyWindow();
-        StopBroker();
+        ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(5));
+        ASSERT_NO_FATAL_FAILURE(LogInToWindows());
     }
     // Opens the window from the menu command's path and waits for its first prices.
     CDlgOdd* Open() {
@@ -75,8 +57,6 @@ protected:
         for (const CString& l : w.ViewLines()) s += U8(l) + "|";
         return s;
     }
-
-    Host host;
 };
 
 TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
@@ -94,9 +74,7 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(w->GetResultCode(), 0);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
-    std::map<std::uint32_t, _st_Data2_Pos> positions;
-    store->CopyPositions(positions);
-    const _st_Data2_Pos pos = positions.begin()->second;
+    const _st_Data2_Pos pos = NewestPosition();
     EXPECT_EQ(pos.Direction, 1);
     EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
     const std::string lines = Lines(*w);
@@ -104,9 +82,7 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     EXPECT_NE(lines.find("|Buy 0.30 Lot(s)  Spot Gold @"), std::string::npos) << lines;
     EXPECT_EQ(store->GetRequestCount(), 0u);
     EXPECT_FALSE(host.IsTradeDlgOpen());
-    const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(art ? art : "artefacts") + "/orderdlg";
-    std::filesystem::create_directories(folder);
+    const std::string folder = ArtefactFolder("orderdlg");
     platform::RenderWindowToPng(w->GetSafeHwnd(), folder + "/market_filled.png");
 }
 
@@ -159,9 +135,7 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000)) << ::testing::PrintToString(host.messages);
     ASSERT_EQ(w->GetResultCode(), 0);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
-    std::map<std::uint32_t, _st_Data2_Pos> positions;
-    store->CopyPositions(positions);
-    EXPECT_EQ(U8(positions.begin()->second.Symbol), "XAGUSD");
+    EXPECT_EQ(U8(NewestPosition().Symbol), "XAGUSD");
     w->OnCancelButton();
 
     // A pending order with the daily expiry.
@@ -216,9 +190,7 @@ TEST_F(OrderWindowE2E, TheMarginShownIsTheMarginTheBrokerTakes) {
         ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000));
         ASSERT_EQ(w->GetResultCode(), 0) << c.code;
         ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == before + 1; }, 10000));
-        std::map<std::uint32_t, _st_Data2_Pos> positions;
-        store->CopyPositions(positions);
-        const _st_Data2_Pos pos = positions.rbegin()->second;
+        const _st_Data2_Pos pos = NewestPosition();
         EXPECT_DOUBLE_EQ(pos.Margin, c.taken) << c.code << ": what the broker took";
         CString key;
         key.Format(u"%d", static_cast<int>(pos.id));

@@ -41,17 +41,14 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 // The program's trade windows; message dialogs and the risk warning are answered and recorded.
-class Host : public CTradeWindowHost {
+class Host : public RecordingWindowHost {
 public:
-    std::vector<std::string> messages;
     int warnings = 0;
     bool programBoxes = false;  // the program's own message dialogs, as a person sees them
     int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override {
-        messages.push_back(U8(text));
-        return programBoxes ? CTradeWindowHost::ShowMessage(text, caption, type, systemBox) : IDOK;
+        const int answer = RecordingWindowHost::ShowMessage(text, caption, type, systemBox);
+        return programBoxes ? CTradeWindowHost::ShowMessage(text, caption, type, systemBox) : answer;
     }
     int ShowTradeDisclaimer() override {
         ++warnings;
@@ -59,13 +56,11 @@ public:
     }
 };
 
-class SessionWindowsE2E : public DemoTradeFixture {
+class SessionWindowsE2E : public DemoWindowsFixture<Host> {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        ASSERT_NO_FATAL_FAILURE(StartBroker(23));
-        std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sound", dir.path() / "sound");
-        platform::SetSoundHook([this](const CString& path) { sounds.push_back(U8(path)); });
+        ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(23));
+        UseProgramSounds(sounds);
         habit = CUserUsageHabit::GetInstance();
         savedNoShow = habit->m_bFxsmNoShowAgain;
         habit->m_bFxsmNoShowAgain = 0;
@@ -87,15 +82,12 @@ protected:
         panel->MoveWindow(0, 0, 1130, 320);
         panel->ShowWindow(SW_SHOW);
         login->Hooks().SetWindowHost(&host);  // the session's panel calls reach this host's panel
-        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
-        ASSERT_TRUE(WaitForGoldSymbol());
+        ASSERT_NO_FATAL_FAILURE(LogInToWindows());
         ASSERT_TRUE(platform::PumpUntil([&] { return dlg->PositionsLoaded() && dlg->OrdersLoaded(); }, 20000));
         CTradeData::GetInstance()->m_TradeSetting.CloseMode = 0;
         panel->ApplyTradeMode();
     }
     void TearDown() override {
-        for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg()})
-            if (w && w->GetSafeHwnd()) w->DestroyWindow();
         CTradeData::GetInstance()->m_TradeSetting.CloseMode = 0;
         CDlgIndent::s_disclaimer = nullptr;
         CDlgIndent::s_message = nullptr;
@@ -104,8 +96,7 @@ protected:
         if (IsMiniModeShown()) ShowMiniMode(false);
         CDlgMiniMode::Destroy();
         habit->m_bFxsmNoShowAgain = savedNoShow;
-        platform::SetSoundHook(nullptr);
-        StopBroker();
+        DemoWindowsFixture::TearDown();
         CColorManager::GetInstance()->m_nSkin = 0;
     }
 
@@ -117,9 +108,7 @@ protected:
         CDlgFlashTradeShow* flash = host.FlashDlg();
         EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
         if (flash) flash->ShowWindow(SW_HIDE);
-        std::map<std::uint32_t, _st_Data2_Pos> positions;
-        store->CopyPositions(positions);
-        const _st_Data2_Pos pos = positions.empty() ? _st_Data2_Pos{} : positions.rbegin()->second;
+        const _st_Data2_Pos pos = NewestPosition();
         EXPECT_TRUE(platform::PumpUntil([&] { return PanelRow(pos.id) > 0; }, 5000));
         return pos;
     }
@@ -143,14 +132,8 @@ protected:
             if (p.id == id) return true;
         return false;
     }
-    std::string Folder() {
-        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
-        const std::string folder = std::string(art ? art : "artefacts") + "/sessionwindows";
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
+    std::string Folder() { return ArtefactFolder("sessionwindows"); }
 
-    Host host;
     CDlgIndent* panel = nullptr;
     CUserUsageHabit* habit = nullptr;
     int savedNoShow = 0;
@@ -363,21 +346,8 @@ TEST_F(SessionWindowsE2E, ATimedOutCloseReloadsTheListsWhileTheLinkIsUp) {
 
 TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQuestion) {
     CTradeData* store = CTradeData::GetInstance();
-    TradeQuote q;
-    ASSERT_TRUE(GetTradeServices().getQuote && GetTradeServices().getQuote(gold, q));
-    KVZ3_DATA_ORDER o;
-    o.UserID = store->m_LoginInfo.UserID;
-    o.Direction = 1;
-    o.Type = 2;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
-    o.Lots = 0.2;
-    o.Price = std::round(q.sell * 0.5);
-    o.Seq = CGoldTraderDlg::NextClientSeq();
-    store->AddRequest(o.Seq, TRADE_REQ_PEND);
-    dlg->GetSession()->PendOrder(0, o);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
-    const std::uint32_t id = store->m_orders.begin()->first;
+    const std::uint32_t id = PlaceLimitOrder(0.2, 0.5);
+    ASSERT_NE(id, 0u);
 
     InstallMiniModeHooks();
     ShowMiniMode(true);
@@ -420,9 +390,8 @@ TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQ
 TEST_F(SessionWindowsE2E, TheStopResultShowsTheServersTime) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);
-    dlg->OpenDealWindowById(gold, pos.id, 0);
-    CDlgSettingStopLoseWin* stop = host.StopDlg();
-    ASSERT_TRUE(stop && stop->IsWindowVisible());
+    CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+    ASSERT_TRUE(stop);
     stop->m_checkStopLoss.SetCheck(1);
     stop->OnStopLossBox();
     CString sl;

@@ -35,8 +35,6 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 // The trade windows as a recorder; the cancel confirmation is answered OK.
 class Windows : public CNoTradeWindows {
 public:
@@ -60,7 +58,7 @@ public:
     }
     void AddRealInfoRow(const CTradeEventItem& item) override { rows.push_back(item); }
     int ShowMessage(const CString& text, const CString&, UINT, bool) override {
-        messages.push_back(U8(text));
+        messages.push_back(platform::Utf16ToUtf8(text.view()));
         return IDOK;
     }
     std::vector<CTradeEventItem> rows;
@@ -92,9 +90,7 @@ TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
     EXPECT_EQ(store->GetRequestCount(), 1u);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, 10000))
         << ::testing::PrintToString(windows.calls);
-    std::map<std::uint32_t, _st_Data2_Pos> positions;
-    store->CopyPositions(positions);
-    const _st_Data2_Pos pos = positions.begin()->second;
+    const _st_Data2_Pos pos = NewestPosition();
     EXPECT_EQ(pos.Direction, 1);
     EXPECT_DOUBLE_EQ(pos.Lots, 0.1);
     // The one-click dialog got its order, the request is answered and the event line is there.
@@ -111,19 +107,9 @@ TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
 TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
     CTradeData* store = CTradeData::GetInstance();
     TradeQuote q;
-    ASSERT_TRUE(GetTradeServices().getQuote && GetTradeServices().getQuote(gold, q));
+    ASSERT_TRUE(GoldQuote(gold, q));
     // A buy limit far under the market stands in the book; the test plays the order dialog.
-    KVZ3_DATA_ORDER o;
-    o.UserID = store->m_LoginInfo.UserID;
-    o.Direction = 1;
-    o.Type = 2;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
-    o.Lots = 0.2;
-    o.Price = std::round(q.sell * 0.5);
-    o.Seq = CGoldTraderDlg::NextClientSeq();
-    store->AddRequest(o.Seq, TRADE_REQ_PEND);
-    dlg->GetSession()->PendOrder(0, o);
+    const KVZ3_DATA_ORDER o = SendLimitOrder(0.2, std::round(q.sell * 0.5));
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
     const std::uint32_t id = store->m_orders.begin()->first;
     EXPECT_EQ(windows.Count("UpdateGuaDanList " + std::to_string(id)), 1);
@@ -145,26 +131,14 @@ TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
 TEST_F(TradeOrders, PendingOrderThatTriggersBecomesAPositionWithoutACancelLine) {
     CTradeData* store = CTradeData::GetInstance();
     TradeQuote q;
-    ASSERT_TRUE(GetTradeServices().getQuote && GetTradeServices().getQuote(gold, q));
+    ASSERT_TRUE(GoldQuote(gold, q));
     // A buy limit above the market is hit at once by the broker's trigger check.
-    KVZ3_DATA_ORDER o;
-    o.UserID = store->m_LoginInfo.UserID;
-    o.Direction = 1;
-    o.Type = 2;
-    o.Status = 1;
-    o.Symbol = u"XAUUSD";
-    o.Lots = 0.1;
-    o.Price = std::round(q.buy * 1.5);
-    o.Seq = CGoldTraderDlg::NextClientSeq();
-    store->AddRequest(o.Seq, TRADE_REQ_PEND);
-    dlg->GetSession()->PendOrder(0, o);
+    SendLimitOrder(0.1, std::round(q.buy * 1.5));
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, 10000))
         << ::testing::PrintToString(windows.calls);
     EXPECT_EQ(store->GetOrderCount(), 0u);
     EXPECT_EQ(windows.Count("RemoveGuaDanList"), 1);
-    std::map<std::uint32_t, _st_Data2_Pos> positions;
-    store->CopyPositions(positions);
-    const std::uint32_t posId = positions.begin()->first;
+    const std::uint32_t posId = NewestPosition().id;
     EXPECT_TRUE(HasRow(TEK_ORDER_FILLED, "现货黄金 #" + std::to_string(posId) + " 挂单开仓(#"));
     // One order line (the new order), and no cancellation line for the fill.
     int orderLines = 0;

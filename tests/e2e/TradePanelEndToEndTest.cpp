@@ -33,8 +33,6 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
 class TradePanelAgainstBroker : public DemoTradeFixture {
 protected:
     void SetUp() override {
@@ -47,19 +45,12 @@ protected:
     void TearDown() override { StopBroker(); }
     CGoldTraderDlg* LogIn() {
         if (!login->Start()) return nullptr;
-        CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+        dlg = CGoldTrade::GetInstance()->GetTraderDlg();
         if (!dlg) return nullptr;
-        if (!platform::PumpUntil([&] { return Ready(dlg); }, 20000)) return nullptr;
-        // Deals in the login's first server second count as loaded with the lists: trade after it.
-        CTradeData* store = CTradeData::GetInstance();
-        if (!platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, 3000)) return nullptr;
-        return dlg;
+        if (!platform::PumpUntil([&] { return Ready(); }, 20000)) return nullptr;
+        return WaitPastFirstServerTime() ? dlg : nullptr;
     }
-    bool Ready(CGoldTraderDlg* dlg) const {
-        return dlg->GetChannelState(0) == CS_LOGGEDIN && dlg->MainWindowShown() && dlg->PositionsLoaded() &&
-               dlg->OrdersLoaded() && CData::GetInstance()->GetMarketData().HasQuote(gold);
-    }
-    std::uint32_t AccountId() const { return CTradeData::GetInstance()->m_Account.AccID; }
+    bool Ready() const { return SessionReady() && CData::GetInstance()->GetMarketData().HasQuote(gold); }
 
     // Ids in a column of a panel list, each once; a doubled id is reported.
     std::multiset<std::string> Column(UINT grid, int col) const {
@@ -67,17 +58,13 @@ protected:
         for (int r = 1; r <= panel->GetDataRowCount(grid); ++r) ids.insert(U8(panel->GetCellText(grid, r, col)));
         return ids;
     }
-    std::multiset<std::string> BrokerPositions() const {
-        std::multiset<std::string> ids;
-        for (const _st_Data2_Pos& p : gateway->Book().Positions(AccountId())) ids.insert(std::to_string(p.id));
-        return ids;
+    static std::multiset<std::string> Texts(const std::set<std::uint32_t>& ids) {
+        std::multiset<std::string> out;
+        for (std::uint32_t id : ids) out.insert(std::to_string(id));
+        return out;
     }
-    std::multiset<std::string> BrokerOrders() const {
-        std::multiset<std::string> ids;
-        for (const KVZ3_DATA_ORDER& o : gateway->Book().Orders(AccountId()))
-            if ((o.Type == 2 || o.Type == 4) && (o.Status == 1 || o.Status == 3)) ids.insert(std::to_string(o.id));
-        return ids;
-    }
+    std::multiset<std::string> BrokerPositions() const { return Texts(BookPositionIds(AccountId())); }
+    std::multiset<std::string> BrokerOrders() const { return Texts(BookOrderIds(AccountId())); }
     // Waits until the positions and pending-orders lists show the broker's book.
     ::testing::AssertionResult ShowsTheBook(const char* step) {
         const bool same = platform::PumpUntil(
@@ -92,39 +79,6 @@ protected:
                                              << ::testing::PrintToString(Column(CDlgIndent::ID_GUADAN, 9)) << " vs "
                                              << ::testing::PrintToString(BrokerOrders());
     }
-    std::uint32_t PlacePending(CGoldTraderDlg* dlg, double factor) {
-        CTradeData* store = CTradeData::GetInstance();
-        TradeQuote q;
-        if (!tradesvc::GetQuote(gold, q)) return 0;
-        const std::size_t before = store->GetOrderCount();
-        KVZ3_DATA_ORDER o;
-        o.UserID = store->m_LoginInfo.UserID;
-        o.Direction = 1;
-        o.Type = 2;
-        o.Status = 1;
-        o.Symbol = u"XAUUSD";
-        o.Lots = 0.2;
-        o.Price = std::round(q.sell * factor);
-        o.Seq = CGoldTraderDlg::NextClientSeq();
-        store->AddRequest(o.Seq, TRADE_REQ_PEND);
-        dlg->GetSession()->PendOrder(0, o);
-        if (!platform::PumpUntil([&] { return store->GetOrderCount() == before + 1; }, 10000)) return 0;
-        std::uint32_t newest = 0;
-        for (const auto& [id, order] : store->m_orders) newest = std::max(newest, id);
-        return newest;
-    }
-    void Close(CGoldTraderDlg* dlg, std::uint32_t posId, double lots) {
-        KVZ3_DATA_ORDER o;
-        o.UserID = CTradeData::GetInstance()->m_LoginInfo.UserID;
-        o.Type = 8;
-        o.Status = 1;
-        o.PositionID = posId;
-        o.Symbol = u"XAUUSD";
-        o.Lots = lots;
-        o.Seq = CGoldTraderDlg::NextClientSeq();
-        CTradeData::GetInstance()->AddRequest(o.Seq, TRADE_REQ_CLOSE);
-        dlg->GetSession()->PendOrder(0, o);
-    }
 
     CDlgIndent* panel = nullptr;
 };
@@ -133,20 +87,9 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     // A position and a pending order the account already holds at login.
     sim::GatewayAccount account;
     ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
-    double bid = 0, ask = 0;
-    ASSERT_TRUE(gateway->Quote("XAUUSD", gateway->Now(), bid, ask));
-    _st_Data2_Pos held;
-    held.id = gateway->Book().NextPositionId();
-    held.AccountID = account.accountId;
-    held.Direction = 2;
-    held.Lots = 0.5;
-    held.Symbol = u"XAUUSD";
-    held.OpenPrice = bid;
-    held.OpenTime = gateway->Now();
-    ASSERT_TRUE(gateway->Book().SavePosition(held));
+    const _st_Data2_Pos held = HoldInBook(account.accountId, 2, 0.5);
 
-    CGoldTraderDlg* dlg = LogIn();
-    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(LogIn());
     ASSERT_TRUE(ShowsTheBook("login"));
     CTradeData* store = CTradeData::GetInstance();
     // The held position is priced from the feed and the account row shows the balance.
@@ -168,7 +111,7 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     EXPECT_GE(panel->GetDataRowCount(CDlgIndent::ID_REALINFO), 1);
 
     // A pending order far under the market stands; cancelled, it goes.
-    const std::uint32_t orderId = PlacePending(dlg, 0.5);
+    const std::uint32_t orderId = PlaceLimitOrder(0.2, 0.5);
     ASSERT_NE(orderId, 0u);
     ASSERT_TRUE(ShowsTheBook("pending order"));
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
@@ -178,11 +121,11 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     ASSERT_TRUE(ShowsTheBook("cancel"));
 
     // A second pending order stays through the drop.
-    ASSERT_NE(PlacePending(dlg, 0.6), 0u);
+    ASSERT_NE(PlaceLimitOrder(0.2, 0.6), 0u);
     ASSERT_TRUE(ShowsTheBook("second pending order"));
 
     // Close the held position: its row goes, a closing deal and a profit row come.
-    Close(dlg, held.id, held.Lots);
+    SendClose(held.id, held.Lots);
     ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1; }, 10000));
     ASSERT_TRUE(ShowsTheBook("close"));
     EXPECT_TRUE(platform::PumpUntil(
@@ -194,7 +137,7 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     // The gateway drops every connection; the session logs in again and asks for the lists anew.
     const int logins = gateway->LoginsSeen();
     gateway->DropAll();
-    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && Ready(dlg); }, 40000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && Ready(); }, 40000))
         << "state " << dlg->GetChannelState(0);
     ASSERT_TRUE(ShowsTheBook("after the drop"));
     EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == deals; }, 10000))
@@ -211,20 +154,9 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
 TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheOtherAccount) {
     sim::GatewayAccount second;
     ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
-    double bid = 0, ask = 0;
-    ASSERT_TRUE(gateway->Quote("XAUUSD", gateway->Now(), bid, ask));
-    _st_Data2_Pos theirs;
-    theirs.id = gateway->Book().NextPositionId();
-    theirs.AccountID = second.accountId;
-    theirs.Direction = 1;
-    theirs.Lots = 1;
-    theirs.Symbol = u"XAUUSD";
-    theirs.OpenPrice = ask;
-    theirs.OpenTime = gateway->Now();
-    ASSERT_TRUE(gateway->Book().SavePosition(theirs));
+    const _st_Data2_Pos theirs = HoldInBook(second.accountId, 1, 1);
 
-    CGoldTraderDlg* dlg = LogIn();
-    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(LogIn());
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
     ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1; }, 10000));
     ASSERT_TRUE(ShowsTheBook("first account"));
@@ -232,7 +164,7 @@ TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheO
     const std::string mine = U8(panel->GetCellText(CDlgIndent::ID_CHICANG, 1, 11));
 
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && Ready(dlg); }, 30000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && Ready(); }, 30000));
     ASSERT_TRUE(ShowsTheBook("second account"));
     EXPECT_EQ(Column(CDlgIndent::ID_CHICANG, 11), (std::multiset<std::string>{std::to_string(theirs.id)}));
     EXPECT_EQ(panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(mine)), -1);

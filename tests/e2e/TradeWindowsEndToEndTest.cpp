@@ -45,40 +45,21 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
-// The program's trade windows; message dialogs are recorded instead of waiting for a person.
-class Host : public CTradeWindowHost {
-public:
-    std::vector<std::string> messages;
-    int ShowMessage(const CString& text, const CString&, UINT, bool) override {
-        messages.push_back(U8(text));
-        return IDOK;
-    }
-};
-
 std::string Joined(const std::vector<CString>& lines) {
     std::string s;
-    for (const CString& l : lines) s += U8(l) + "|";
+    for (const CString& l : lines) s += platform::Utf16ToUtf8(l.view()) + "|";
     return s;
 }
 
-class TradeWindowsE2E : public DemoTradeFixture {
+class TradeWindowsE2E : public DemoWindowsFixture<> {
 protected:
     void SetUp() override {
-        RegisterSkinImages();
-        ASSERT_NO_FATAL_FAILURE(StartBroker(7));
-        // The sounds our build draws beside the test program are the program's.
-        std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sound", dir.path() / "sound");
-        platform::SetSoundHook([this](const CString& path) { sounds.push_back(U8(path)); });
-        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
-        ASSERT_TRUE(WaitForGoldSymbol());
+        ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(7));
+        UseProgramSounds(sounds);
+        ASSERT_NO_FATAL_FAILURE(LogInToWindows());
     }
     void TearDown() override {
-        for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg()})
-            if (w && w->GetSafeHwnd()) w->DestroyWindow();
-        platform::SetSoundHook(nullptr);
-        StopBroker();
+        DemoWindowsFixture::TearDown();
         CColorManager::GetInstance()->m_nSkin = 0;
     }
 
@@ -90,23 +71,15 @@ protected:
         CDlgFlashTradeShow* flash = host.FlashDlg();
         EXPECT_TRUE(flash && flash->IsWindowVisible());
         EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
-        std::map<std::uint32_t, _st_Data2_Pos> positions;
-        store->CopyPositions(positions);
-        return positions.empty() ? _st_Data2_Pos{} : positions.rbegin()->second;
+        return NewestPosition();
     }
     _st_Data2_Pos Stored(std::uint32_t id) {
         _st_Data2_Pos p;
         CTradeData::GetInstance()->GetPositionById(id, p);
         return p;
     }
-    std::string Folder() {
-        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
-        const std::string folder = std::string(art ? art : "artefacts") + "/tradewindows";
-        std::filesystem::create_directories(folder);
-        return folder;
-    }
+    std::string Folder() { return ArtefactFolder("tradewindows"); }
 
-    Host host;
     std::vector<std::string> sounds;
 };
 
@@ -129,9 +102,8 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
 
     // Stops set from the position's stop-loss command: both boxes ticked take their nearest
     // allowed prices.
-    dlg->OpenDealWindowById(gold, pos.id, 0);
-    CDlgSettingStopLoseWin* stop = host.StopDlg();
-    ASSERT_TRUE(stop && stop->IsWindowVisible()) << ::testing::PrintToString(host.messages);
+    CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+    ASSERT_TRUE(stop) << ::testing::PrintToString(host.messages);
     EXPECT_FALSE(stop->m_checkStopLoss.GetCheck());
     EXPECT_FALSE(stop->m_editStopLoss.IsWindowEnabled());
     stop->m_checkStopLoss.SetCheck(1);
@@ -502,9 +474,8 @@ TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
 TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);
-    dlg->OpenDealWindowById(gold, pos.id, 0);
-    CDlgSettingStopLoseWin* stop = host.StopDlg();
-    ASSERT_TRUE(stop && stop->IsWindowVisible());
+    CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+    ASSERT_TRUE(stop);
     // A buy's stop-loss above the price, then its take-profit below it.
     stop->m_checkStopLoss.SetCheck(1);
     stop->OnStopLossBox();
@@ -705,9 +676,8 @@ TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndTwoLanguages) {
             ASSERT_TRUE(host.CloseDlg()->IsBatch());
             platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/batch_" + tag + ".png");
             host.CloseDlg()->OnCancelButton();
-            dlg->OpenDealWindowById(gold, pos.id, 0);
-            CDlgSettingStopLoseWin* stop = host.StopDlg();
-            ASSERT_TRUE(stop->IsWindowVisible());
+            CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
+            ASSERT_TRUE(stop);
             stop->m_checkStopLoss.SetCheck(1);
             stop->OnStopLossBox();
             platform::RenderWindowToPng(stop->GetSafeHwnd(), folder + "/stop_" + tag + ".png");
