@@ -303,9 +303,15 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
             for (const QRect& r : clipRects) {
                 if (dy == 0) {
                     if (y0 < r.top() || y0 > r.bottom()) continue;
+                    QRgb* const line = fast ? reinterpret_cast<QRgb*>(bits + y0 * bpl) : nullptr;
+                    if (line && rop == R2_COPYPEN) {
+                        const int from = std::max(lo, r.left()), to = std::min(hi, r.right());
+                        if (from <= to) std::fill(line + from, line + to + 1, 0xFF000000u | pen.color);
+                        continue;
+                    }
                     for (int x = std::max(lo, r.left()), e = std::min(hi, r.right()); x <= e; ++x) {
-                        if (fast) {
-                            QRgb& px = reinterpret_cast<QRgb*>(img->scanLine(y0))[x];
+                        if (line) {
+                            QRgb& px = line[x];
                             px = 0xFF000000u | Rop2(rop, pen.color, px & 0xFFFFFF);
                         } else {
                             WriteRgb(*img, x, y0, Rop2(rop, pen.color, ReadRgb(*img, x, y0)));
@@ -314,8 +320,9 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
                 } else {
                     if (x0 < r.left() || x0 > r.right()) continue;
                     for (int y = std::max(lo, r.top()), e = std::min(hi, r.bottom()); y <= e; ++y) {
-                        if (fast) {
-                            QRgb& px = reinterpret_cast<QRgb*>(img->scanLine(y))[x0];
+                        if (bits) {
+                            // The image's rows once, not a detach check per pixel.
+                            QRgb& px = reinterpret_cast<QRgb*>(bits + y * bpl)[x0];
                             px = 0xFF000000u | Rop2(rop, pen.color, px & 0xFFFFFF);
                         } else {
                             WriteRgb(*img, x0, y, Rop2(rop, pen.color, ReadRgb(*img, x0, y)));
@@ -405,9 +412,11 @@ void FillDeviceRegion(DcImpl& d, const QRegion& device, const BrushData& b, bool
     copy.color = ToColorRef(BrushColorOf(d, b));
     if (rop == R2_COPYPEN && b.style == BS_SOLID && IsRgb32(*img)) {
         const QRgb v = 0xFF000000u | ToRgb(copy.color);
+        uchar* const bits = img->bits();
+        const qsizetype bpl = img->bytesPerLine();
         for (const QRect& r : rgn)
             for (int y = r.top(); y <= r.bottom(); ++y) {
-                QRgb* line = reinterpret_cast<QRgb*>(img->scanLine(y)) + r.left();
+                QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl) + r.left();
                 std::fill(line, line + r.width(), v);
             }
         return;

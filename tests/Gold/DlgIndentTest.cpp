@@ -290,6 +290,7 @@ TEST_F(PanelTest, TheSummaryProfitMovesWithThePositionRow) {
         want.Format(u"%.2f", (bid - 2000.00) * 100 + (bid - 2004.00) * 50);
         ASSERT_GE(Rows(CDlgIndent::ID_CHICANG_SUM), 1);
         EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, 1, 4)), U8(want)) << bid;
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, 2, 4)), U8(want)) << "the total follows too, " << bid;
         EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(31), 9)), U8([&] { CString t; t.Format(u"%.2f", (bid - 2000.00) * 100); return t; }()));
     }
 }

@@ -254,6 +254,12 @@ private:
     void WriteDealRow(int row, const KVZ3_DATA_DEAL& d);
     void RebuildProfitSummary();
     void RebuildPositionSummary();
+    // The summary's amount cells of the products a quote moved, rewritten in place.
+    void UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys);
+    void WriteSummaryAmount(int row, double colourOf, double shown);
+    static std::string SummaryCode(const KVZ3_CHICANG_INDENT& r);
+    // The longest amount text of the summary, which its column was sized to hold.
+    void NoteSummaryFit();
     int SelectedOrderRow() const;
     bool PositionGuard(const std::string& code);
     void CancelOrderRow(int row);
@@ -312,6 +318,18 @@ private:
     // Pending orders by their product's entry, for the proximity colour of the price cell.
     std::unordered_map<const TradeProductEntry*, std::vector<std::uint32_t>> m_ordersByEntry;
     bool m_bSummaryDirty = false;
+    // The position summary's rows by product, in the rows' order, with the amounts last written.
+    struct SummaryRow {
+        int row[2] = {0, 0};  // buy, sell; 0 when the side holds nothing
+        double amount[2] = {0, 0};
+        double rounded[2] = {0, 0};  // to cents, as shown and summed
+    };
+    std::vector<SummaryRow> m_sumRows;
+    std::unordered_map<std::string, std::size_t> m_sumIndex;
+    int m_sumTotalRow = 0;
+    bool m_bSummaryWidthsStale = false;
+    bool m_bSumTotalQueued = false;  // the total's cell waits in m_dirty
+    int m_sumFitChars = 0;
     int m_nSkinSeen = 0;
     // Position ids whose profit converts to USD through a product's quote, by that product.
     std::unordered_map<std::int32_t, std::vector<std::u16string>> m_convRows;

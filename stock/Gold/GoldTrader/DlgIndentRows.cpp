@@ -109,6 +109,7 @@ bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CStr
 
 void CDlgIndent::RepaintDirtyCells() {
     m_bRepaintPosted = false;
+    m_bSumTotalQueued = false;
     if (m_bAccountDirty && GetSafeHwnd()) UpdateAccountRow();
     std::vector<DirtyCell> dirty;
     dirty.swap(m_dirty);
@@ -287,7 +288,6 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
 
 int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
     const int before = m_nRedraws;
-    if (!entry.rows.empty()) m_bSummaryDirty = true;
     for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
         if (!r) continue;
         const auto it = m_posRow.find(r->Key.view());
@@ -295,7 +295,8 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
         WritePositionQuote(it->second, *r);
     }
     // Rows of other products whose profit converts through this quote: the profit cell only.
-    if (const auto conv = m_convRows.find(entry.productId); conv != m_convRows.end()) {
+    const auto conv = m_convRows.find(entry.productId);
+    if (conv != m_convRows.end()) {
         CTradeData* store = Store();
         for (const std::u16string& key : conv->second) {
             const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key));
@@ -306,8 +307,9 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
             }
         }
     }
-    // A shown summary takes the same quote as the rows, not the one before it at the next timer.
-    if (!entry.rows.empty()) RefreshSummaryIfDue();
+    // A shown summary takes the same quote as the rows, not the one before it at the next timer:
+    // the amounts of the products the quote moved are rewritten in place.
+    if (!entry.rows.empty() || conv != m_convRows.end()) UpdateSummaryAmounts(entry, conv != m_convRows.end() ? &conv->second : nullptr);
     // Pending orders of the product: the price cell turns orange within 20 points of the market.
     const auto orders = m_ordersByEntry.find(&entry);
     if (orders == m_ordersByEntry.end() || !entry.symbol) return m_nRedraws - before;
@@ -327,11 +329,102 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
     return m_nRedraws - before;
 }
 
+std::string CDlgIndent::SummaryCode(const KVZ3_CHICANG_INDENT& r) {
+    return r.Product ? Narrow(r.Product->tradeCode) : std::string(r.Code);
+}
+
+void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys) {
+    // A hidden summary is rebuilt whole when it is next shown; an outdated one now.
+    if (!m_gridChiCangSum.GetSafeHwnd() || !m_gridChiCangSum.IsWindowVisible()) {
+        m_bSummaryDirty = true;
+        return;
+    }
+    if (m_bSummaryDirty) {
+        RefreshSummaryIfDue();
+        return;
+    }
+    CTradeData* store = Store();
+    bool changed = false;
+    auto update = [&](const std::string& code) {
+        const auto at = m_sumIndex.find(code);
+        if (at == m_sumIndex.end()) return;
+        SummaryRow& sr = m_sumRows[at->second];
+        const ProductProfitRecord* rec = store->GetProductInfo(code);
+        if (!rec) return;
+        for (int side = 0; side < 2; ++side) {
+            if (sr.row[side] <= 0) continue;
+            const double amount = (side == 0 ? rec->buy : rec->sell).amount;
+            if (amount == sr.amount[side]) continue;
+            sr.amount[side] = amount;
+            sr.rounded[side] = Round2(amount);
+            changed = true;
+            WriteSummaryAmount(sr.row[side], amount, sr.rounded[side]);
+        }
+    };
+    std::string last;
+    for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
+        if (!r) continue;
+        std::string code = SummaryCode(*r);
+        if (code == last) continue;
+        update(code);
+        last = std::move(code);
+    }
+    if (convKeys)
+        for (const std::u16string& key : *convKeys)
+            if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) update(SummaryCode(*r));
+    if (!changed || m_sumTotalRow <= 0) return;
+    // Summed in the rows' order, as the rebuild does.
+    double total = 0;
+    for (const SummaryRow& sr : m_sumRows)
+        for (int side = 0; side < 2; ++side)
+            if (sr.row[side] > 0) total += sr.rounded[side];
+    WriteSummaryAmount(m_sumTotalRow, total, total);
+}
+
+void CDlgIndent::WriteSummaryAmount(int row, double colourOf, double shown) {
+    CtrlDll::CGridCtrl2& g = m_gridChiCangSum;
+    const CString text = Money(shown);
+    if (!SetCell(g, row, 4, text, GetUpDownColorOf(colourOf), false)) return;
+    // Repainted with the position cells, not counted among them; the total, which every quote
+    // rewrites, once per burst.
+    if (row != m_sumTotalRow || !m_bSumTotalQueued) {
+        m_dirty.push_back({&g, row, 4});
+        if (row == m_sumTotalRow) m_bSumTotalQueued = true;
+        if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+    }
+    m_bSummaryWidthsStale = true;
+    // Only a text longer than any measured to fit can need a wider column; the timer's sizing
+    // settles the rest.
+    if (text.GetLength() <= m_sumFitChars) return;
+    m_sumFitChars = text.GetLength();
+    if (!m_measureDc.GetSafeHdc()) m_measureDc.CreateCompatibleDC(nullptr);
+    if (CGridCellBase* cell = g.GetCell(row, 4)) {
+        const int w = static_cast<int>(cell->GetCellExtent(&m_measureDc).cx) + 20;
+        if (w > g.GetColumnWidth(4)) {
+            g.SetColumnWidth(4, w);
+            g.ResetScrollBars();
+            g.Invalidate(FALSE);
+        }
+    }
+}
+
+void CDlgIndent::NoteSummaryFit() {
+    m_sumFitChars = 0;
+    for (int r = 1; r < m_gridChiCangSum.GetRowCount(); ++r)
+        m_sumFitChars = std::max(m_sumFitChars, m_gridChiCangSum.GetItemText(r, 4).GetLength());
+}
+
 void CDlgIndent::RebuildPositionSummary() {
     // One row per product and side from the session's per-product record, then a total.
     CtrlDll::CGridCtrl2& g = m_gridChiCangSum;
     g.SetRedraw(FALSE);
     g.DeleteNonFixedRows();
+    ForgetDirtyCells(g);
+    m_sumRows.clear();
+    m_sumIndex.clear();
+    m_sumTotalRow = 0;
+    m_bSumTotalQueued = false;
+    m_bSummaryWidthsStale = false;
     CTradeData* store = Store();
     std::map<std::string, int> seen;
     double total = 0;
@@ -339,11 +432,12 @@ void CDlgIndent::RebuildPositionSummary() {
     for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
         const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
         if (!row) continue;
-        const std::string code = row->Product ? Narrow(row->Product->tradeCode) : std::string(row->Code);
+        const std::string code = SummaryCode(*row);
         if (seen.count(code)) continue;
         seen[code] = 1;
         const ProductProfitRecord* rec = store->GetProductInfo(code);
         if (!rec) continue;
+        SummaryRow sr;
         const int digits = ProductDigits(code);
         CString name = store->DisplayName(code);
         if (name.IsEmpty()) name = CString(code);
@@ -359,10 +453,18 @@ void CDlgIndent::RebuildPositionSummary() {
             g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
             total += Round2(s.amount);
             lots += s.lots;
+            sr.row[side - 1] = at;
+            sr.amount[side - 1] = s.amount;
+            sr.rounded[side - 1] = Round2(s.amount);
+        }
+        if (sr.row[0] > 0 || sr.row[1] > 0) {
+            m_sumIndex.emplace(code, m_sumRows.size());
+            m_sumRows.push_back(sr);
         }
     }
     if (g.GetRowCount() > 1) {
         const int at = g.InsertRow(LANG_TEXT(10603).GetString());
+        m_sumTotalRow = at;
         StyleRow(g, at);
         g.SetItemText(at, 2, Money(lots).GetString());
         g.SetItemText(at, 4, Money(total).GetString());
@@ -370,6 +472,7 @@ void CDlgIndent::RebuildPositionSummary() {
     }
     g.AutoSizeColumns(0, 20);
     g.SetRedraw(TRUE);
+    NoteSummaryFit();
 }
 
 void CDlgIndent::UpdateProductSummary(const std::string&) {
@@ -379,7 +482,16 @@ void CDlgIndent::UpdateProductSummary(const std::string&) {
 }
 
 void CDlgIndent::RefreshSummaryIfDue() {
-    if (!m_bSummaryDirty) return;
+    if (!m_bSummaryDirty) {
+        // Amounts written in place only ever widen their column; a narrower one follows here.
+        if (m_bSummaryWidthsStale && m_gridChiCangSum.GetSafeHwnd() && m_gridChiCangSum.IsWindowVisible()) {
+            m_bSummaryWidthsStale = false;
+            m_gridChiCangSum.AutoSizeColumns(0, 20);
+            m_gridChiCangSum.Invalidate(FALSE);
+            NoteSummaryFit();
+        }
+        return;
+    }
     if (m_gridChiCangSum.GetSafeHwnd() && !m_gridChiCangSum.IsWindowVisible()) return;
     m_bSummaryDirty = false;
     RebuildPositionSummary();
@@ -608,6 +720,7 @@ void CDlgIndent::RebuildProfitSummary() {
     }
     g.AutoSizeColumns(0, 20);
     g.SetRedraw(TRUE);
+    NoteSummaryFit();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -691,6 +804,7 @@ void CDlgIndent::ClearAllLists() {
     m_orderRow.clear();
     m_ordersByEntry.clear();
     m_dirty.clear();
+    m_bSumTotalQueued = false;
     WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");
     if (GetSafeHwnd()) UpdateTabCaptions();
 }
