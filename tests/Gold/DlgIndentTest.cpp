@@ -1,6 +1,7 @@
 // The trade panel driven by the session window: position rows that follow opens, changes and
 // closes without doubling, quotes that reprice only their product's cells, pending orders, deals
 // and profit, the account figures, the tabs, and the actions on rows.
+#include "EventWait.h"
 #include "GoldTestUtil.h"
 
 #include <cstdlib>
@@ -721,7 +722,7 @@ TEST_F(PanelTest, AClickOnAPendingOrdersPriceOrStopsOpensItsChange) {
     for (int col : {4, 5, 6}) {
         windows.opened.clear();
         click(col);
-        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.opened.empty(); }, 5000)) << col;
+        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.opened.empty(); }, kEventWaitMs)) << col;
         EXPECT_EQ(windows.opened.back(), "modify 61") << col;
     }
     windows.opened.clear();
@@ -788,7 +789,7 @@ TEST_F(PanelTest, ATimeZoneChangeRewritesThePanelsTimes) {
     const int pos = PosRow(81), order = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("82"));
     const int deal = panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("84"));
     const int win = panel->FindRow(CDlgIndent::ID_TODAYWIN, 8, S("84"));
-    ASSERT_TRUE(platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, kEventWaitMs))
         << platform::Utf16ToUtf8(Cell(CDlgIndent::ID_GUADAN, order, 8).view());
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, pos, 10), FormatUserTime(1700000081));
     EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, deal, 9), FormatUserTime(close.Time));
@@ -797,7 +798,7 @@ TEST_F(PanelTest, ATimeZoneChangeRewritesThePanelsTimes) {
     EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, 1, 0), FormatUserTime(events.back().m_nTime));
     EXPECT_EQ(Rows(CDlgIndent::ID_REALINFO), static_cast<int>(events.size())) << "rebuilt, not doubled";
     SetUserTimeZone(savedZone);
-    platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, 10000);
+    platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, kEventWaitMs);
 }
 
 // The account's trade settings, once loaded, apply the close mode and the default deviation; the
@@ -1108,7 +1109,7 @@ TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {
         EXPECT_TRUE(windows.messages.empty());
         windows.answer = IDCANCEL;
         platform::testinput::SendClick(grid->GetSafeHwnd(), button.CenterPoint());
-        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.messages.empty(); }, 5000)) << skin;
+        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.messages.empty(); }, kEventWaitMs)) << skin;
         EXPECT_EQ(link->Count("CancelOrder"), 0) << "declined";
     }
     CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_GUADAN);
@@ -1116,7 +1117,7 @@ TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {
     ASSERT_TRUE(grid->GetCellButtonRect(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("98")), 9, &button));
     windows.answer = IDOK;
     platform::testinput::SendClick(grid->GetSafeHwnd(), button.CenterPoint());
-    ASSERT_TRUE(platform::PumpUntil([&] { return link->Count("CancelOrder 98") == 1; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return link->Count("CancelOrder 98") == 1; }, kEventWaitMs));
 
     panel->SelectTab(CDlgIndent::TAB_POSITIONS);
     platform::PumpPending();
@@ -1124,7 +1125,7 @@ TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {
     ASSERT_TRUE(positions->GetCellButtonRect(PosRow(97), 11, &button));
     windows.opened.clear();
     platform::testinput::SendClick(positions->GetSafeHwnd(), button.CenterPoint());
-    ASSERT_TRUE(platform::PumpUntil([&] { return !windows.opened.empty(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !windows.opened.empty(); }, kEventWaitMs));
     EXPECT_EQ(windows.opened.back(), "close 97");
 }
 

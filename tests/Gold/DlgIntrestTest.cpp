@@ -1,6 +1,7 @@
 // The swap history: the report address, the answer read into the list (and refused when damaged
 // or not a success), the page strip's links and typed page, the refused date range, a transport
 // failure and a time-out, language changes, and the session window's outside requests.
+#include "EventWait.h"
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -150,7 +151,7 @@ TEST_F(SwapHistoryTest, TransportFailureAndTimeOutEndTheQueryWithTheirStatus) {
     EXPECT_FALSE(dlg.Pager().PressLink(CDlgQueryPage::LINK_NEXT));
     dlg.SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
     EXPECT_EQ(dlg.LastUrl(), first);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.IsQuerying(); }, 15000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.IsQuerying(); }, kEventWaitMs));
     EXPECT_EQ(dlg.Pager().m_strStatus, CTextRes::GetInstance()->LoadStringW(8584, 1));
     EXPECT_EQ(dlg.Pager().m_bBusy, 0);
 
@@ -166,7 +167,7 @@ TEST_F(SwapHistoryTest, TransportFailureAndTimeOutEndTheQueryWithTheirStatus) {
     dlg.SendMessage(WM_HTTP_REPLY, 1, 1);  // the first query's cookie
     EXPECT_EQ(dlg.GetDataRowCount(), 0);
     EXPECT_EQ(dlg.Pager().m_strStatus, CTextRes::GetInstance()->LoadStringW(8612, 1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg.Pager().m_strStatus == CTextRes::GetInstance()->LoadStringW(8584, 1); }, 15000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg.Pager().m_strStatus == CTextRes::GetInstance()->LoadStringW(8584, 1); }, kEventWaitMs));
 }
 
 TEST_F(SwapHistoryTest, PageStripLinksAndTypedPage) {

@@ -1,5 +1,6 @@
 // The order window: the rules of its inputs as tables, and the window itself over a session window
 // with a recording gateway link: what it sends, what it refuses and what a person sees.
+#include "EventWait.h"
 #include <filesystem>
 #include <functional>
 
@@ -185,7 +186,7 @@ protected:
         CRect r;
         radio.GetClientRect(&r);
         platform::testinput::SendClick(radio.GetSafeHwnd(), r.CenterPoint());
-        ASSERT_TRUE(platform::PumpUntil([&] { return win.m_nPendType == wantType; }, 10000)) << wantType;
+        ASSERT_TRUE(platform::PumpUntil([&] { return win.m_nPendType == wantType; }, kEventWaitMs)) << wantType;
     }
     CRect ClientRectOf(CWnd& w) {
         CRect r;
@@ -701,7 +702,7 @@ TEST_F(OrderWindowTest, TypingRefreshesHintsAndColours) {
     win.m_editPrice.SetFocus();
     win.m_editPrice.SetSel(0, -1);
     TypeText(win.m_editPrice.GetSafeHwnd(), u"5");
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "5"; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "5"; }, kEventWaitMs));
     EXPECT_EQ(U8(win.ShownHints().range), "(1200.32 - 1200.42)") << "the buy price 1200.37 give or take 5 points";
     EXPECT_EQ(U8(win.ShownHints().margin), U8(win.InputHints().margin));
 
@@ -715,7 +716,7 @@ TEST_F(OrderWindowTest, TypingRefreshesHintsAndColours) {
     win.m_editPrice.SetFocus();
     win.m_editPrice.SetSel(0, -1);
     TypeText(win.m_editPrice.GetSafeHwnd(), u"1300");
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "1300"; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "1300"; }, kEventWaitMs));
     EXPECT_GT(redIn(win.m_editPrice), 0) << "a buy limit above the price";
     win.SendMessage(1250, 0, 0);  // the details
     win.m_editPrice.SetWindowText(u"1199.87");
@@ -724,16 +725,16 @@ TEST_F(OrderWindowTest, TypingRefreshesHintsAndColours) {
     win.m_editStopLoss.SetFocus();
     win.m_editStopLoss.SetSel(0, -1);
     TypeText(win.m_editStopLoss.GetSafeHwnd(), u"1199.80");
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "1199.80"; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "1199.80"; }, kEventWaitMs));
     EXPECT_GT(redIn(win.m_editStopLoss), 0) << "a stop loss closer than the minimum distance";
     EXPECT_EQ(U8(win.ShownHints().stopLossDistance), "(pips 7)");
 
     // An emptied stop shows "None" when left and makes way for typing when entered again.
     win.m_editStopLoss.SetWindowText(u"0");
     win.m_editVolume.SetFocus();
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "None"; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "None"; }, kEventWaitMs));
     win.m_editStopLoss.SetFocus();
-    ASSERT_TRUE(platform::PumpUntil([&] { return Text(win.m_editStopLoss).IsEmpty(); }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Text(win.m_editStopLoss).IsEmpty(); }, kEventWaitMs));
 }
 
 // The details fold and open: the window is short without them and tall with them, wider in
@@ -840,7 +841,7 @@ TEST_F(OrderWindowTest, TheMarginRowFollowsTheTypedVolumeOnBothTabs) {
             win.m_editVolume.SendMessage(EM_SETSEL, 0, -1);
             platform::testinput::TypeText(win.m_editVolume.GetSafeHwnd(), c.typed);
             EXPECT_EQ(U8(Text(win.m_editVolume)), U8(CString(c.typed)));
-            EXPECT_TRUE(platform::PumpUntil([&] { return U8(win.PaintedMargin()) == c.margin; }, 5000))
+            EXPECT_TRUE(platform::PumpUntil([&] { return U8(win.PaintedMargin()) == c.margin; }, kEventWaitMs))
                 << (tab == 1255u ? "market: " : "pending: ") << U8(CString(c.typed)) << " lots drew " << U8(win.PaintedMargin());
         }
     }
@@ -921,9 +922,9 @@ TEST_F(OrderWindowTest, AHeldSpinRepeatsUntilReleased) {
         Type(win.m_editVolume, u"0.10");
         SendMouse(win.GetSafeHwnd(), Mouse::Press, Button::Left, at, MK_LBUTTON);
         // The press is delivered from the queue.
-        ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editVolume)) == "0.11"; }, 10000)) << c.how;
+        ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editVolume)) == "0.11"; }, kEventWaitMs)) << c.how;
         EXPECT_EQ(CWnd::GetCapture(), &win) << c.how;
-        ASSERT_TRUE(platform::PumpUntil([&] { return CDlgOdd::ParseNumber(Text(win.m_editVolume)) >= 0.1299; }, 10000)) << c.how;
+        ASSERT_TRUE(platform::PumpUntil([&] { return CDlgOdd::ParseNumber(Text(win.m_editVolume)) >= 0.1299; }, kEventWaitMs)) << c.how;
         c.end();
         const CString released = Text(win.m_editVolume);
         platform::PumpUntil([] { return false; }, 3 * CDlgOdd::kSpinRepeatMs);

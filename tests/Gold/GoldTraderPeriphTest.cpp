@@ -1,4 +1,5 @@
 // Pushed notices and the trading-server speed test of the session window.
+#include "EventWait.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -307,7 +308,7 @@ TEST_F(SpeedTestTest, RealTesterMeasuresTheConfiguredTradeServers) {
     state->m_nMarketState = 3;
     state->m_nTradeNetState = 1;
     dlg->StartSpeedTest();
-    ASSERT_TRUE(platform::PumpUntil([] { return !CConfig::GetInstance()->m_listTestedTradeServers.empty(); }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([] { return !CConfig::GetInstance()->m_listTestedTradeServers.empty(); }, kEventWaitMs));
     const auto& tested = CConfig::GetInstance()->m_listTestedTradeServers;
     ASSERT_EQ(tested.size(), 2u);
     EXPECT_EQ(tested.front().port, port);

@@ -1,5 +1,6 @@
 // The trade settings (their file and dialog) and the one-click status window on their own: what
 // is written, what is asked before faster trading is switched on, and the window's states.
+#include "EventWait.h"
 #include <filesystem>
 #include <fstream>
 
@@ -152,7 +153,7 @@ TEST_F(TradeSettingsTest, OneClickWindowTakesOneOrderAtATimeAndTimesOut) {
     EXPECT_EQ(flash.ShowSending(&order), 0) << "the first is still with the gateway";
     flash.OnCloseButton();
     EXPECT_TRUE(flash.IsWindowVisible()) << "Close waits for the answer";
-    ASSERT_TRUE(platform::PumpUntil([&] { return !flash.IsSending(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash.IsSending(); }, kEventWaitMs));
     EXPECT_EQ(flash.GetResultCode(), CDlgFlashTradeShow::kTimeoutResult);
     CRect rc;
     flash.GetWindowRect(&rc);

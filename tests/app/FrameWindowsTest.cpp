@@ -3,6 +3,8 @@
 // open the speed test and the chart page of the system settings.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,13 +172,13 @@ TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
     platform::PumpPending();
     ASSERT_TRUE(frame_->m_bFullScreen);
     EXPECT_TRUE(bar.IsWindowVisible());
-    ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
     CRect rc;
     bar.GetWindowRect(&rc);
     EXPECT_EQ(rc.top, 0) << "slid down into view";
     EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact("floating-toolbar")));
     bar.Slide(false);
-    ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
     bar.GetWindowRect(&rc);
     EXPECT_EQ(rc.bottom, 5) << "a five-pixel strip stays";
     // The leave-full-screen icon ends full screen.

@@ -2,6 +2,8 @@
 // own commands (language, skin, full screen, tool and status bars, exit with its question, tray).
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -633,7 +635,7 @@ TEST_F(MainFrameTest, MarketServerTestMeasuresRealServers) {
     pingrove->SetServers(PINGROVE_QUOTE, {{u"127.0.0.1", closedPort}, {u"127.0.0.1", openPort}});
     frame_->SetPingrove(pingrove);
     frame_->TestQuoteServers(0);
-    EXPECT_TRUE(platform::PumpUntil([&] { return frame_->m_nTestResults > 0; }, 10000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return frame_->m_nTestResults > 0; }, kEventWaitMs));
     ASSERT_FALSE(frame_->m_vecQuoteServers.empty());
     EXPECT_EQ(frame_->m_vecQuoteServers.front().port, openPort);
     EXPECT_EQ(frame_->m_vecQuoteServers.size(), 1u);

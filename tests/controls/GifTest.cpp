@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -246,12 +248,12 @@ TEST_F(GifTest, PlayerPassesAndTicks) {
     ASSERT_EQ(player.LoadFile(CString(WriteTemp(MakeGif(8, 8, {{Fill(8, 8, 1), 0, 0, 1}, {Fill(8, 8, 2), 0, 0, 1}}), "kvz_two.gif").c_str())), 0);
     player.Play();
     EXPECT_TRUE(player.IsTicking());
-    ASSERT_TRUE(platform::PumpUntil([&] { return !player.IsTicking(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !player.IsTicking(); }, kEventWaitMs));
     EXPECT_EQ(player.GetPassCounter(), -1);
     // A later file of three frames starts its passes afresh and keeps looping.
     ASSERT_EQ(player.LoadFile(CString(WriteTemp(MakeGif(8, 8, {{Fill(8, 8, 1), 0, 0, 1}, {Fill(8, 8, 2), 0, 0, 1}, {Fill(8, 8, 3), 0, 0, 1}}), "kvz_three.gif").c_str())), 0);
     player.Play();
-    platform::PumpUntil([&] { return player.GetPassCounter() < 0; }, 5000);
+    platform::PumpUntil([&] { return player.GetPassCounter() < 0; }, kEventWaitMs);
     EXPECT_LT(player.GetPassCounter(), -1);
     EXPECT_TRUE(player.IsTicking());
     player.Stop();

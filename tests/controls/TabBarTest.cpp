@@ -1,5 +1,6 @@
 // Radio button, skinned button and tab bar; the login window's picture button and popup menu;
 // the info tip; picture statics.
+#include "EventWait.h"
 #include "ControlsTestUtil.h"
 #include "controls/PngButton2.h"
 #include "controls/PopMenuWnd.h"
@@ -248,7 +249,7 @@ TEST_F(TabBarTest, InfoTipShowsAtItsAnchor) {
     ::GetCursorPos(&cursor);
     tip.m_nShowDelay = 1;
     tip.Show(u"Margin", cursor);
-    ASSERT_TRUE(platform::PumpUntil([&] { return tip.IsWindowVisible() != FALSE; }, 2000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return tip.IsWindowVisible() != FALSE; }, kEventWaitMs));
     CRect rc;
     tip.GetWindowRect(&rc);
     // The pointer tip (w - 12, h + 15) lands on the anchor.
@@ -267,7 +268,7 @@ TEST_F(TabBarTest, GifPlaysItsFramesAndStillPicturesDoNot) {
     CRect rc;
     CWnd::FromHandle(gif.GetSafeHwnd())->GetClientRect(&rc);
     EXPECT_EQ(rc.Size(), CSize(16, 16)) << "its own size when none is given";
-    ASSERT_TRUE(platform::PumpUntil([&] { return gif.m_nFrame >= 2; }, 3000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return gif.m_nFrame >= 2; }, kEventWaitMs));
 
     CGifImage still;
     ASSERT_TRUE(still.LoadFromFile(ProgramFile(u"img/black/checkbox.png")));

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include "HttpTestServer.h"
 #include "TempDir.h"
 #include "core/HttpAsyncRequest.h"
@@ -181,7 +183,7 @@ public:
         }
         return CWnd::WindowProc(message, wParam, lParam);
     }
-    bool Wait(std::size_t n) { return platform::PumpUntil([&] { return got.size() >= n; }, 20000); }
+    bool Wait(std::size_t n) { return platform::PumpUntil([&] { return got.size() >= n; }, kEventWaitMs); }
 };
 
 class HttpAsync : public Http {

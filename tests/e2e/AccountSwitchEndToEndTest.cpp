@@ -2,6 +2,8 @@
 // in, the session moves to a second account of the broker, and market data and the trading login
 // start again with it.
 #include <gtest/gtest.h>
+
+#include "EventWait.h"
 #include <sys/stat.h>
 
 #include <chrono>
@@ -40,7 +42,7 @@ TEST_F(SwitchOnBroker, AccountSwitchLogsInAgainWithTheOtherAccount) {
     ASSERT_TRUE(login->Start());
     CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
     ASSERT_TRUE(dlg);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->MainWindowShown(); }, 20000)) << dlg->GetChannelState(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->MainWindowShown(); }, kEventWaitMs)) << dlg->GetChannelState(0);
     ASSERT_EQ(gateway->LoginsSeen(), 1);
 
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
@@ -48,13 +50,13 @@ TEST_F(SwitchOnBroker, AccountSwitchLogsInAgainWithTheOtherAccount) {
     EXPECT_EQ(CConfig::GetInstance()->GetAccount(), CString(u"demo2"));
     EXPECT_EQ(CGoldTrade::GetInstance()->GetEnvironmentText(), CString(u"Demo"));
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, 20000))
+        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, kEventWaitMs))
         << "state " << dlg->GetChannelState(0) << " logins " << gateway->LoginsSeen();
     EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
     EXPECT_EQ(dlg->GetAccountId(), second.accountId);
     EXPECT_EQ(dlg->GetAccountSwitchFlag(), 0);
     // Market data came back with the new login: quotes of the traded products arrive again.
-    EXPECT_TRUE(platform::PumpUntil([&] { return login->QuotesLogged(); }, 20000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return login->QuotesLogged(); }, kEventWaitMs));
 }
 
 }  // namespace

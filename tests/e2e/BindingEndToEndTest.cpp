@@ -4,6 +4,8 @@
 // centre and shown in the dialog; the right one binds and hands the account to log in to on.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <tuple>
@@ -125,7 +127,7 @@ TEST_F(BindingOnBroker, MobileLoginConfirmsTheUnifiedPasswordAndLogsInToTheRealA
     CVelmoraLoginWebServices web;
     LoginInbox login;
     ASSERT_TRUE(web.QueryCustomerByMobile(u"13900000001", u"real-pass", login.GetSafeHwnd()));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !login.mobile.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !login.mobile.empty(); }, kEventWaitMs));
     EXPECT_EQ(login.mobile[0], 0x100B) << "a real account and an unbound demo account";
 
     std::vector<std::string> failures;
@@ -138,7 +140,7 @@ TEST_F(BindingOnBroker, MobileLoginConfirmsTheUnifiedPasswordAndLogsInToTheRealA
         dlg.SendMessage(CBindDlgBase::kOkMsg, 0, 0);
         failures.push_back(U8(dlg.m_strFailure));
         TypeAndConfirm(dlg, u"wrong");
-        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_strFailure.IsEmpty(); }, 8000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_strFailure.IsEmpty(); }, kEventWaitMs));
         failures.push_back(U8(dlg.m_strFailure));
         Render(dlg, "confirm-password");
         TypeAndConfirm(dlg, u"real-pass");
@@ -148,14 +150,14 @@ TEST_F(BindingOnBroker, MobileLoginConfirmsTheUnifiedPasswordAndLogsInToTheRealA
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0], U8(CTextRes::GetInstance()->LoadStringW(16416, 1)));
     EXPECT_FALSE(failures[1].empty());
-    ASSERT_TRUE(platform::PumpUntil([&] { return !login.binds.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !login.binds.empty(); }, kEventWaitMs));
     EXPECT_EQ(std::get<1>(login.binds[0]), "86000010") << "the login goes on with the real account";
     EXPECT_EQ(std::get<2>(login.binds[0]), 1);
 
     // The centre now has the demo account bound: the same query finds both accounts bound.
     login.mobile.clear();
     ASSERT_TRUE(web.QueryCustomerByMobile(u"13900000001", u"real-pass", login.GetSafeHwnd()));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !login.mobile.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !login.mobile.empty(); }, kEventWaitMs));
     EXPECT_EQ(login.mobile[0], 0x100C);
 }
 
@@ -166,7 +168,7 @@ TEST_F(BindingOnBroker, RealToDemoSwitchLetsThePersonPickADemoAccountToBind) {
     SessionInbox session;
     CRealDemoCenter center(session.m_hWnd);
     center.QueryCustomer(u"13900000002", u"unified", 1, session.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !session.answers.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.answers.empty(); }, kEventWaitMs));
     const RealDemoAnswer answer = session.answers[0];
     EXPECT_EQ(answer.status, 2) << "several demo accounts, none bound";
     ASSERT_EQ(answer.accounts.size(), 3u);
@@ -196,13 +198,13 @@ TEST_F(BindingOnBroker, RealToDemoSwitchLetsThePersonPickADemoAccountToBind) {
         EXPECT_EQ(confirm->m_strDemo, CString(u"9000022"));
         EXPECT_EQ(confirm->m_strReal, CString(u"86000020"));
         TypeAndConfirm(*confirm, u"nope");
-        ASSERT_TRUE(platform::PumpUntil([&] { return !confirm->m_strFailure.IsEmpty(); }, 8000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return !confirm->m_strFailure.IsEmpty(); }, kEventWaitMs));
         EXPECT_TRUE(session.switches.empty()) << "a refusal keeps the dialog open";
         TypeAndConfirm(*confirm, u"unified");
     });
     center.ShowBindDemoDialog(answer, u"86000020", answer.serverCode, session.m_hWnd);
     EXPECT_EQ(confirms, 1);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, kEventWaitMs));
     EXPECT_EQ(session.switches[0].real, 0);
     EXPECT_EQ(session.switches[0].account, CString(u"9000022"));
     EXPECT_EQ(session.switches[0].password, CString(u"unified"));
@@ -228,7 +230,7 @@ TEST_F(BindingOnBroker, DemoToRealSwitchBindsTheRealAccountWithItsPassword) {
         TypeAndConfirm(*real, u"real-3");
     });
     center.ShowBindRealDialog(answer, session.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, kEventWaitMs));
     EXPECT_EQ(session.switches[0].real, 1);
     EXPECT_EQ(session.switches[0].account, CString(u"86000030"));
 }

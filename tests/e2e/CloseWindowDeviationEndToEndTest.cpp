@@ -5,6 +5,8 @@
 // Vietnamese).
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <filesystem>
 
 #include "DemoBrokerFixture.h"
@@ -65,7 +67,7 @@ protected:
         const std::size_t before = store->GetPositionCount();
         EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 200, lots));
         CDlgFlashTradeShow* flash = host.FlashDlg();
-        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, kEventWaitMs));
         std::map<std::uint32_t, _st_Data2_Pos> positions;
         store->CopyPositions(positions);
         return positions.empty() ? _st_Data2_Pos{} : positions.rbegin()->second;
@@ -105,7 +107,7 @@ TEST_F(CloseDeviationE2E, TheTypedDeviationDecidesWhetherAMovedCloseGoesThrough)
     ASSERT_TRUE(close && close->IsWindowVisible());
     EXPECT_DOUBLE_EQ(close->m_editDeviation.GetMaximum(), 200.0) << "the broker's largest deviation";
     TypeDeviationAndConfirm(close, u"0");
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     EXPECT_EQ(close->GetResultCode(), static_cast<int>(sim::GatewayServer::kPriceChanged));
     EXPECT_TRUE(Held(pos.id));
     close->OnCancelButton();
@@ -113,9 +115,9 @@ TEST_F(CloseDeviationE2E, TheTypedDeviationDecidesWhetherAMovedCloseGoesThrough)
     dlg->CancelOrderOrClose(gold, pos.id, 0);
     ASSERT_TRUE(close->IsWindowVisible());
     TypeDeviationAndConfirm(close, u"100");
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     EXPECT_EQ(close->GetResultCode(), 0);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !Held(pos.id); }, 10000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return !Held(pos.id); }, kEventWaitMs));
     int typed = -1;
     for (const KVZ3_DATA_ORDER& o : gateway->ReceivedOrders())
         if (o.Type == 8 && (o.PositionID == pos.id || o.SecondID == pos.id)) typed = o.Deviation;
@@ -135,7 +137,7 @@ TEST_F(CloseDeviationE2E, PicturesTipAndTextsOfTheCloseWindow) {
     CString tip;
     close->DotsTip().GetText(tip, close, 1);
     EXPECT_EQ(U8(tip), "..");
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->PriceMarker() != 0; }, 20000)) << "no quote moved";
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->PriceMarker() != 0; }, kEventWaitMs)) << "no quote moved";
     // The picture stands right of the sell price's text: red for a rise, green for a fall.
     platform::WindowImage image;
     ASSERT_TRUE(platform::RenderWindow(close->GetSafeHwnd(), image));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -150,18 +152,17 @@ protected:
             [&] {
                 return dlg->MainWindowShown() && CState::GetInstance()->m_nMarketState.load() == 3 &&
                        CData::GetInstance()->GetMarketData().HasQuote(gold);
-            },
-            20000));
+            }, kEventWaitMs));
     }
     // Gold's trading-symbol record has arrived.
     bool WaitForGoldSymbol() {
         CTradeData* store = CTradeData::GetInstance();
-        return platform::PumpUntil([&] { return store->FindProduct("101") && store->FindProduct("101")->symbol; }, 20000);
+        return platform::PumpUntil([&] { return store->FindProduct("101") && store->FindProduct("101")->symbol; }, kEventWaitMs);
     }
     // Deals in the login's first server second count as loaded with the lists: trade after it.
     bool WaitPastFirstServerTime() {
         CTradeData* store = CTradeData::GetInstance();
-        return platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, 3000);
+        return platform::PumpUntil([&] { return gateway->Now() > store->m_nFirstServerTime; }, kEventWaitMs);
     }
 
     // Whether the session window is logged in with its lists loaded.
@@ -201,7 +202,7 @@ protected:
         if (!GoldQuote(gold, q)) return 0;
         const std::size_t before = store->GetOrderCount();
         SendLimitOrder(lots, std::round(q.sell * factor));
-        if (!platform::PumpUntil([&] { return store->GetOrderCount() == before + 1; }, 10000)) return 0;
+        if (!platform::PumpUntil([&] { return store->GetOrderCount() == before + 1; }, kEventWaitMs)) return 0;
         std::uint32_t newest = 0;
         for (const auto& [id, order] : store->m_orders) newest = std::max(newest, id);
         return newest;

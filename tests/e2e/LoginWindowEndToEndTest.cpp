@@ -3,6 +3,8 @@
 // gateway's text; an unreachable trade server is passed over for the next one, and a list of
 // unreachable servers ends with a text.
 #include <gtest/gtest.h>
+
+#include "EventWait.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,7 +141,7 @@ protected:
 
 TEST_F(LoginWindowAgainstBroker, GoodLoginStartsBothDataSourcesAndTheTradingSession) {
     login->LoginWith(account, password, TRUE);
-    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
     EXPECT_FALSE(login->IsWindowVisible());
     EXPECT_FALSE(login->IsLoginRunning());
     EXPECT_EQ(CState::GetInstance()->m_nMarketState.load(), 3);
@@ -148,7 +150,7 @@ TEST_F(LoginWindowAgainstBroker, GoodLoginStartsBothDataSourcesAndTheTradingSess
     EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
     EXPECT_TRUE(CConfig::GetInstance()->m_bDemo);
     EXPECT_EQ(gateway->LoginsSeen(), 1);
-    EXPECT_TRUE(platform::PumpUntil([&] { return host.QuotesLogged(); }, 20000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return host.QuotesLogged(); }, kEventWaitMs));
     // The disclaimer is due for an account that never asked not to see it.
     EXPECT_TRUE(CLoginWndHolder::GetInstance()->GetLoginSMDlg()->IsWindowVisible());
     // The saved accounts know the login, without its password.
@@ -163,18 +165,18 @@ TEST_F(LoginWindowAgainstBroker, AccountSwitchAfterTheWindowsLoginLogsInWithTheO
     sim::GatewayAccount second;
     ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
     login->LoginWith(account, password, TRUE);
-    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
     CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
     ASSERT_TRUE(dlg);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->MainWindowShown(); }, 20000)) << dlg->GetChannelState(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->MainWindowShown(); }, kEventWaitMs)) << dlg->GetChannelState(0);
 
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, 20000))
+        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, kEventWaitMs))
         << "state " << dlg->GetChannelState(0) << " logins " << gateway->LoginsSeen();
     EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
     EXPECT_EQ(gateway->LoginsSeen(), 2);
-    EXPECT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState.load() == 2; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState.load() == 2; }, kEventWaitMs))
         << CState::GetInstance()->m_nTradeNetState.load();
 }
 
@@ -187,14 +189,14 @@ TEST_F(LoginWindowAgainstBroker, WrongPasswordEndsWithTheGatewaysText) {
     EXPECT_FALSE(host.IsLoggedIn());
     // The next attempt with the right password goes through.
     login->LoginWith(account, password, TRUE);
-    EXPECT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    EXPECT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
 }
 
 TEST_F(LoginWindowAgainstBroker, UnreachableTradeServerIsPassedOverForTheNext) {
     WriteTradeServers({DeadPort(), gateway->Port()});
     CConfig::GetInstance()->m_strServerHost = u"127.0.0.1";  // the first listed server is tried first
     login->LoginWith(account, password, TRUE);
-    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, 30000)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
     CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
     ASSERT_TRUE(dlg);
     EXPECT_EQ(dlg->GetServerIndex(0), 2);

@@ -2,6 +2,8 @@
 // balance from the gateway and hands the screen back to the main window.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -77,7 +79,7 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     ASSERT_TRUE(login->Start());
     CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
     ASSERT_TRUE(dlg);
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, kEventWaitMs));
     const KVZ3_DATA_SYMBOL symbol = sim::GatewayServer::Symbols().front();
     const std::int32_t id = ProductKeyToId(platform::Utf16ToUtf8(symbol.Source.view()));
     const CString block = CTextRes::GetInstance()->LoadStringW(11985, 1);
@@ -88,8 +90,8 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     ASSERT_TRUE(platform::PumpUntil([&] {
         QuoteRecord q;
         return CData::GetInstance()->GetMarketData().GetOneMarket(id, &q, nullptr, false) && q.quote.sell > 0;
-    }, 20000));
-    ASSERT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState > 1; }, 20000));
+    }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState > 1; }, kEventWaitMs));
 
     const int savedLang = CTextRes::GetInstance()->GetLangType();
     CTextRes::GetInstance()->SetLangType(2);
@@ -104,7 +106,7 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     ASSERT_TRUE(platform::PumpUntil([&] {
         mini->RefreshAccountInfo();
         return mini->AccountValue(1) == balance;
-    }, 20000)) << "balance shown: " << platform::Utf16ToUtf8(mini->AccountValue(1).view());
+    }, kEventWaitMs)) << "balance shown: " << platform::Utf16ToUtf8(mini->AccountValue(1).view());
     // A watch-list of gold and silver (once the login has built its own): the quote list names
     // its products and shows the spread, ask less bid, in pips.
     ASSERT_EQ(zx.SetBlockItems(CZiXuan::DefaultBlockName(), {id, silver}), 0);
@@ -112,7 +114,7 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     CtrlDll::CGridCtrl2& grid = mini->Grid();
     ASSERT_TRUE(platform::PumpUntil([&] {
         return grid.GetRowCount() == 3 && grid.GetItemText(1, 3) == u"40.0" && grid.GetItemText(2, 3) == u"30.0";
-    }, 20000)) << grid.GetRowCount() << " rows, spreads " << platform::Utf16ToUtf8(grid.GetItemText(1, 3).view()) << " "
+    }, kEventWaitMs)) << grid.GetRowCount() << " rows, spreads " << platform::Utf16ToUtf8(grid.GetItemText(1, 3).view()) << " "
                << (grid.GetRowCount() > 2 ? platform::Utf16ToUtf8(grid.GetItemText(2, 3).view()) : std::string());
     EXPECT_EQ(platform::Utf16ToUtf8(grid.GetItemText(1, 0).view()), "Spot Gold");
     EXPECT_EQ(platform::Utf16ToUtf8(grid.GetItemText(2, 0).view()), "Spot Silver");

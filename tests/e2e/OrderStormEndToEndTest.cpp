@@ -5,6 +5,8 @@
 // the book after the last login.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -48,7 +50,7 @@ protected:
     }
     // The session thread sees the link go before the window hears of it: wait for that alone.
     bool WaitLinkDown() const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventWaitMs);
         while (LinkUp()) {
             if (std::chrono::steady_clock::now() > until) return false;
             std::this_thread::yield();
@@ -118,7 +120,7 @@ TEST_F(OrderStormE2E, OrdersOnADownLinkFailVisiblyAndNothingWaitsForThem) {
     ASSERT_TRUE(WaitForGoldSymbol());
     ASSERT_TRUE(WaitPastFirstServerTime());
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), ordersSeen + 1);
     EXPECT_EQ(gateway->Book().Positions(AccountId()).size(), 1u);
     EXPECT_EQ(store->GetRequestCount(), requests);
@@ -148,7 +150,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     for (int i = 0; i < kRequests; ++i) {
         // A gone link: let the window hear of it, then log in again.
         if (!LinkUp()) {
-            ASSERT_TRUE(platform::PumpUntil([&] { return !SessionReady(); }, 10000)) << "request " << i;
+            ASSERT_TRUE(platform::PumpUntil([&] { return !SessionReady(); }, kEventWaitMs)) << "request " << i;
         }
         if (!SessionReady()) {
             ASSERT_TRUE(ReLogIn()) << "request " << i;
@@ -244,7 +246,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
             EXPECT_EQ(store->GetRequestCount(), before) << r.tag;
         }
         if (r.sent) {
-            r.answered = platform::PumpUntil([&] { return !store->FindRequest(r.seq) || !LinkUp(); }, 10000) && !store->FindRequest(r.seq);
+            r.answered = platform::PumpUntil([&] { return !store->FindRequest(r.seq) || !LinkUp(); }, kEventWaitMs) && !store->FindRequest(r.seq);
         }
         gateway->SetDelay(0);
         if (r.sent && !r.answered && (r.kind == 2 || r.kind == 3)) inFlight.insert(r.target);
@@ -296,13 +298,12 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
             storePositions = StorePositionIds();
             storeOrders = StoreOrderIds();
             return storePositions == bookPositions && storeOrders == bookOrders;
-        },
-        15000))
+        }, kEventWaitMs))
         << "positions " << ::testing::PrintToString(storePositions) << " vs book " << ::testing::PrintToString(bookPositions)
         << ", orders " << ::testing::PrintToString(storeOrders) << " vs book " << ::testing::PrintToString(bookOrders);
     sim::GatewayAccount held;
     ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, held));
-    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Balance - held.balance) < 0.005; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Balance - held.balance) < 0.005; }, kEventWaitMs))
         << store->m_Account.Balance << " vs " << held.balance;
     // The margin the account shows and the lots the store totals per product are the book's.
     double bookMargin = 0, bookLots = 0;
@@ -310,7 +311,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
         bookMargin += p.Margin;
         bookLots += p.Lots;
     }
-    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Margin - bookMargin) < 0.005; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Margin - bookMargin) < 0.005; }, kEventWaitMs))
         << store->m_Account.Margin << " vs " << bookMargin;
     EXPECT_NEAR(store->GetTotalProfit(), bookLots, 1e-6) << "lots the store totals over its products";
     EXPECT_GE(drops, 3) << "the storm should see the link go a few times";

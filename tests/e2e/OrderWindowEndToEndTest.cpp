@@ -4,6 +4,8 @@
 // refuses shows the refusal's text.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -70,10 +72,10 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     w->m_editVolume.SetWindowText(u"0.30");
     w->OnSend();
     ASSERT_TRUE(host.IsTradeDlgOpen()) << "busy while the order is with the broker";
-    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs))
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(w->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     const _st_Data2_Pos pos = NewestPosition();
     EXPECT_EQ(pos.Direction, 1);
     EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
@@ -91,12 +93,12 @@ TEST_F(OrderWindowE2E, OrderTheBrokerRefusesShowsTheRefusalText) {
     // Forty lots take most of the demo account's margin; the window's order then cannot be
     // covered.
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 40));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     CDlgOdd* w = Open();
     ASSERT_TRUE(w);
     w->m_editVolume.SetWindowText(u"20");
     w->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
     ASSERT_NE(w->GetResultCode(), 0);
     EXPECT_EQ(Lines(*w), "Failed to submit order|" + U8(GetRetCodeText(w->GetResultCode())) + "|");
     EXPECT_EQ(store->GetPositionCount(), 1u);
@@ -132,9 +134,9 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     EXPECT_EQ(U8(w->InputHints().stopLossPL), "---");
     w->m_editVolume.SetWindowText(u"0.10");
     w->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs)) << ::testing::PrintToString(host.messages);
     ASSERT_EQ(w->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     EXPECT_EQ(U8(NewestPosition().Symbol), "XAGUSD");
     w->OnCancelButton();
 
@@ -147,9 +149,9 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     w->m_comboExpiry.SetCurSel(0);
     w->OnExpiryChanged();
     w->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs)) << ::testing::PrintToString(host.messages);
     ASSERT_EQ(w->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, kEventWaitMs));
     EXPECT_EQ(store->m_orders.begin()->second->Flag, 1) << "daily";
 }
 
@@ -158,7 +160,7 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
 // demo broker). The gateway's time reaches the program's trade clock.
 TEST_F(OrderWindowE2E, TheMarginShownIsTheMarginTheBrokerTakes) {
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(platform::PumpUntil([&] { return GetTradeServerTime() != 0; }, 10000)) << "no trade clock";
+    ASSERT_TRUE(platform::PumpUntil([&] { return GetTradeServerTime() != 0; }, kEventWaitMs)) << "no trade clock";
     EXPECT_LE(std::llabs(GetTradeServerTime() - gateway->Now()), 2);
     const struct {
         const char* code;
@@ -182,14 +184,14 @@ TEST_F(OrderWindowE2E, TheMarginShownIsTheMarginTheBrokerTakes) {
             w->m_editVolume.SetFocus();
             w->m_editVolume.SendMessage(EM_SETSEL, 0, -1);
             platform::testinput::TypeText(w->m_editVolume.GetSafeHwnd(), c.lots);
-            EXPECT_TRUE(platform::PumpUntil([&] { return U8(w->PaintedMargin()) == c.shown; }, 5000))
+            EXPECT_TRUE(platform::PumpUntil([&] { return U8(w->PaintedMargin()) == c.shown; }, kEventWaitMs))
                 << c.code << (tab == 1256u ? " pending: " : " market: ") << U8(w->PaintedMargin());
         }
         const std::size_t before = store->GetPositionCount();
         w->OnSend();
-        ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
         ASSERT_EQ(w->GetResultCode(), 0) << c.code;
-        ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == before + 1; }, 10000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == before + 1; }, kEventWaitMs));
         const _st_Data2_Pos pos = NewestPosition();
         EXPECT_DOUBLE_EQ(pos.Margin, c.taken) << c.code << ": what the broker took";
         CString key;
@@ -197,7 +199,7 @@ TEST_F(OrderWindowE2E, TheMarginShownIsTheMarginTheBrokerTakes) {
         ASSERT_TRUE(store->FindPositionRow(key));
         EXPECT_DOUBLE_EQ(store->FindPositionRow(key)->Margin, c.taken) << c.code << ": the row's used margin";
         accountMargin += c.taken;
-        EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Margin - accountMargin) < 0.005; }, 10000))
+        EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Margin - accountMargin) < 0.005; }, kEventWaitMs))
             << c.code << ": the account's margin " << store->m_Account.Margin << " vs " << accountMargin;
         w->OnCancelButton();
     }

@@ -4,6 +4,8 @@
 // account's stop-out figures. The program's own windows are driven with mouse input.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -83,7 +85,7 @@ protected:
         panel->ShowWindow(SW_SHOW);
         login->Hooks().SetWindowHost(&host);  // the session's panel calls reach this host's panel
         ASSERT_NO_FATAL_FAILURE(LogInToWindows());
-        ASSERT_TRUE(platform::PumpUntil([&] { return dlg->PositionsLoaded() && dlg->OrdersLoaded(); }, 20000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return dlg->PositionsLoaded() && dlg->OrdersLoaded(); }, kEventWaitMs));
         CTradeData::GetInstance()->m_TradeSetting.CloseMode = 0;
         panel->ApplyTradeMode();
     }
@@ -106,10 +108,10 @@ protected:
         const std::size_t before = store->GetPositionCount();
         EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
         CDlgFlashTradeShow* flash = host.FlashDlg();
-        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, kEventWaitMs));
         if (flash) flash->ShowWindow(SW_HIDE);
         const _st_Data2_Pos pos = NewestPosition();
-        EXPECT_TRUE(platform::PumpUntil([&] { return PanelRow(pos.id) > 0; }, 5000));
+        EXPECT_TRUE(platform::PumpUntil([&] { return PanelRow(pos.id) > 0; }, kEventWaitMs));
         return pos;
     }
     int PanelRow(std::uint32_t id) const { return panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(std::to_string(id).c_str())); }
@@ -160,14 +162,14 @@ TEST_F(SessionWindowsE2E, FastCloseModesCloseAtOnceWithTheDeviationChosen) {
     CRect ok;
     close->m_btnOk.GetClientRect(&ok);
     platform::testinput::SendClick(close->m_btnOk.GetSafeHwnd(), {ok.CenterPoint().x, ok.CenterPoint().y});
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     ASSERT_EQ(close->GetResultCode(), 0);
     ASSERT_EQ(ClosesOf(first.id).size(), 1u);
     EXPECT_EQ(ClosesOf(first.id)[0].Deviation, 1);
     // "View Position": the window goes and the panel shows its positions.
     panel->SelectTab(2);
     platform::testinput::SendClick(close->m_btnOk.GetSafeHwnd(), {ok.CenterPoint().x, ok.CenterPoint().y});
-    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, 5000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, kEventWaitMs));
     EXPECT_EQ(panel->GetCurTab(), 0);
 
     // Double-click mode, past the risk warning: a single click does nothing, a double click
@@ -180,11 +182,11 @@ TEST_F(SessionWindowsE2E, FastCloseModesCloseAtOnceWithTheDeviationChosen) {
     EXPECT_FALSE(close->IsWindowVisible());
     EXPECT_TRUE(ClosesOf(second.id).empty());
     platform::testinput::SendDoubleClick(PositionsList(), CellCentre(second.id, 4));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(second.id); }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(second.id); }, kEventWaitMs)) << ::testing::PrintToString(host.messages);
     ASSERT_EQ(ClosesOf(second.id).size(), 1u);
     EXPECT_EQ(ClosesOf(second.id)[0].Deviation, 1);
     EXPECT_DOUBLE_EQ(ClosesOf(second.id)[0].Lots, 0.2);
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     EXPECT_EQ(close->GetResultCode(), 0);
     close->OnCancelButton();
 
@@ -196,12 +198,12 @@ TEST_F(SessionWindowsE2E, FastCloseModesCloseAtOnceWithTheDeviationChosen) {
     panel->SendMessage(CDlgIndent::kMsgDeviation, 0, 0);
     EXPECT_FALSE(dlg->IsDeviationDefault());
     platform::testinput::SendClick(PositionsList(), CellCentre(third.id, 4));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(third.id); }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(third.id); }, kEventWaitMs)) << ::testing::PrintToString(host.messages);
     ASSERT_EQ(ClosesOf(third.id).size(), 1u);
     EXPECT_EQ(ClosesOf(third.id)[0].Deviation, 0);
     EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"XAUUSD", u"Band", u"-1")), "1");
     EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     close->OnCancelButton();
     // The menu's close always asks, whatever the mode.
     dlg->CancelOrderOrClose(gold, first.id, 0);
@@ -234,7 +236,7 @@ TEST_F(SessionWindowsE2E, WindowsLeftOpenAcrossASwitchAreGoneAndSendNothing) {
     for (CWnd* w : std::initializer_list<CWnd*>{close, host.StopDlg(), host.AccountSummary(), host.SwapHistory()})
         EXPECT_FALSE(w->IsWindowVisible());
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown() && dlg->PositionsLoaded(); }, 30000));
+        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown() && dlg->PositionsLoaded(); }, kEventWaitMs));
     // The left-over window's OK (its Enter key) sends nothing for the old account's position;
     // an order of the new account after it reaches the broker, so anything sent before it would
     // have arrived too.
@@ -257,7 +259,7 @@ TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
     const _st_Data2_Pos pos = OpenByOneClick(1.00);
     ASSERT_NE(pos.id, 0u);
     // The group's default levels: a stop-out at half the used margin, well under the equity.
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.Margin > 0 && store->m_Account.StopOut > 0; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.Margin > 0 && store->m_Account.StopOut > 0; }, kEventWaitMs));
     EXPECT_NEAR(store->m_Account.StopOut, store->m_Account.Margin * 0.5, 0.01);
     EXPECT_NEAR(store->m_Account.MarginWarn, store->m_Account.Margin, 0.01);
     host.ShowAccountSummary(nullptr);
@@ -266,7 +268,7 @@ TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
         return platform::PumpUntil([&] {
             summary->UpdateAccountInfo();
             return panel->GetAccountValue(3) == want && summary->GetCell(3, 1) == want;
-        }, 10000);
+        }, kEventWaitMs);
     };
     auto money = [](double v) {
         CString t;
@@ -286,10 +288,10 @@ TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
     // warning sounds once and the summary colours the figure.
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 5000000, 4000000));
     gateway->PushAccountState(account.accountId);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut > store->m_Account.Balance; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut > store->m_Account.Balance; }, kEventWaitMs));
     want = money(store->m_Account.StopOut);
     EXPECT_TRUE(figures(want)) << U8(panel->GetAccountValue(3)) << " want " << U8(want);
-    ASSERT_TRUE(platform::PumpUntil([&] { return warnings() >= 1; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return warnings() >= 1; }, kEventWaitMs));
     EXPECT_EQ(summary->GetCellColour(3, 1), kind(147));
     platform::RenderWindowToPng(summary->GetSafeHwnd(), Folder() + "/account_summary_warned_en_black.png");
     platform::RenderWindowToPng(panel->GetSafeHwnd(), Folder() + "/panel_warned_en_black.png");
@@ -298,12 +300,12 @@ TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
     // Back under the equity (no sound) and over it again: it sounds again.
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
     gateway->PushAccountState(account.accountId);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut < store->m_Account.Balance; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut < store->m_Account.Balance; }, kEventWaitMs));
     EXPECT_TRUE(figures(money(store->m_Account.StopOut)));
     EXPECT_EQ(warnings(), once);
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 5000000, 4000000));
     gateway->PushAccountState(account.accountId);
-    ASSERT_TRUE(platform::PumpUntil([&] { return warnings() > once; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return warnings() > once; }, kEventWaitMs));
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
 }
 
@@ -329,7 +331,7 @@ TEST_F(SessionWindowsE2E, ATimedOutCloseReloadsTheListsWhileTheLinkIsUp) {
     close->SetTimeoutMs(300);
     gateway->SetDelay(2000);
     close->OnSendClose();
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     ASSERT_EQ(close->GetResultCode(), CDlgPingCang::kTimeoutResult);
     gateway->SetDelay(0);
     ASSERT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN) << "the link is up";
@@ -338,7 +340,7 @@ TEST_F(SessionWindowsE2E, ATimedOutCloseReloadsTheListsWhileTheLinkIsUp) {
     CRect r;
     close->m_btnSending.GetClientRect(&r);
     platform::testinput::SendClick(close->m_btnSending.GetSafeHwnd(), {r.CenterPoint().x, r.CenterPoint().y});
-    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, 5000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, kEventWaitMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return PanelRow(unseen.id) > 0; }, 40000)) << "logins " << gateway->LoginsSeen();
     EXPECT_GT(gateway->LoginsSeen(), logins);
     EXPECT_EQ(PanelRow(pos.id), -1) << "the close went through meanwhile";
@@ -378,11 +380,11 @@ TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQ
     ASSERT_TRUE(platform::PumpUntil([&] {
         row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, CString(std::to_string(id).c_str()));
         return row > 0;
-    }, 5000));
+    }, kEventWaitMs));
     CRect cell;
     orders->GetCellRect(row, 1, &cell);
     platform::testinput::SendDoubleClick(orders->GetSafeHwnd(), {cell.CenterPoint().x, cell.CenterPoint().y});
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, 10000)) << ::testing::PrintToString(questions);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, kEventWaitMs)) << ::testing::PrintToString(questions);
     EXPECT_EQ(questions, std::vector<std::string>{U8(LANG_TEXT(10437))});
     EXPECT_TRUE(over) << "asked over the mini window: " << where;
 }
@@ -400,7 +402,7 @@ TEST_F(SessionWindowsE2E, TheStopResultShowsTheServersTime) {
     t.Format(u"%.2f", CDlgOdd::ParseNumber(sl) - 5);
     stop->m_editStopLoss.SetWindowText(t);
     stop->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, kEventWaitMs));
     ASSERT_EQ(stop->GetResultCode(), 0);
     std::string lines;
     for (const CString& l : stop->ResultLines()) lines += U8(l) + "|";
@@ -415,7 +417,7 @@ TEST_F(SessionWindowsE2E, CloseWindowPanelAndSummaryInTwoLanguagesAndBothSkins) 
     const _st_Data2_Pos pos = OpenByOneClick(0.50);
     ASSERT_NE(pos.id, 0u);
     CTradeData* store = CTradeData::GetInstance();
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut > 0; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut > 0; }, kEventWaitMs));
     const std::string folder = Folder();
     for (int skin : {0, 1}) {
         for (int lang : {LANG_ENG, LANG_VIE}) {

@@ -3,6 +3,8 @@
 // reconnects to.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -71,7 +73,7 @@ TEST_F(SpeedTestOnBroker, MeasuresTheConfiguredServersAndReconnectsToTheTickedOn
         dlg.m_switchTrade = [&](const CString& h, int p) { trade.emplace_back(U8(h), p); };
         ASSERT_EQ(dlg.m_grid[0].GetRowCount(), 3);
         ASSERT_EQ(dlg.m_grid[1].GetRowCount(), 2);
-        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, 20000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, kEventWaitMs));
         // The live server first (sorted by latency), the dead one last: its quote source did not
         // answer.
         CGridCtrl& q = dlg.m_grid[0];

@@ -3,6 +3,8 @@
 // answer leave an empty list, all through the window the session's requests open.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <filesystem>
 
 #include "GoldTrade.h"
@@ -62,7 +64,7 @@ protected:
         CTextRes::GetInstance()->SetLangType(0);
         platform::SetAppDirOverride(CString());
     }
-    bool Answered() { return platform::PumpUntil([&] { return !swap->IsQuerying(); }, 20000); }
+    bool Answered() { return platform::PumpUntil([&] { return !swap->IsQuerying(); }, kEventWaitMs); }
     std::string Status() const { return U8(swap->Pager().m_strStatus); }
 
     TempDir dir;

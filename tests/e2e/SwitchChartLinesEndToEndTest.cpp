@@ -3,6 +3,8 @@
 // account, no line of the old account stays on the chart.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <memory>
 
 #include "DemoBrokerFixture.h"
@@ -64,18 +66,17 @@ TEST_F(SwitchChartLines, AnAccountSwitchLeavesNoLineOfTheOldAccountOnTheChart) {
     chart->ChooseProduct(gold);
     chart->GetTradeLines().SetShowMode(1);
     CKLineWnd& k = chart->GetKLineWnd();
-    ASSERT_TRUE(platform::PumpUntil([&] { return k.m_bData && k.m_nId == gold && k.VisibleCount() >= 2; }, 20000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return k.m_bData && k.m_nId == gold && k.VisibleCount() >= 2; }, kEventWaitMs));
 
     CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !chart->GetTradeLines().GetLines().empty(); },
-                                    10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !chart->GetTradeLines().GetLines().empty(); }, kEventWaitMs));
     EXPECT_EQ(chart->GetTradeLines().GetLines().front().kind, TLK_POSITION);
 
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
-    EXPECT_TRUE(platform::PumpUntil([&] { return chart->GetTradeLines().GetLines().empty(); }, 5000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return chart->GetTradeLines().GetLines().empty(); }, kEventWaitMs))
         << "the old account's position line stays on the chart";
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, 20000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown(); }, kEventWaitMs));
     platform::PumpPending();
     EXPECT_TRUE(chart->GetTradeLines().GetLines().empty()) << "the new account holds no position";
 }

@@ -4,6 +4,8 @@
 // A stop-loss line dragged on the chart goes through the stop-loss window to the broker.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -119,8 +121,7 @@ protected:
                 if (chart->VisibleCount() < 2) return false;
                 chart->CalcScales(0);
                 return chart->m_vecPane[0]->max > chart->m_vecPane[0]->min;
-            },
-            20000));
+            }, kEventWaitMs));
     }
     void Paint() {
         for (int layer : {0, 1, 2}) screen->InvalidateWnd(layer, chart.get());
@@ -142,12 +143,12 @@ TEST_F(TradeLinesEndToEnd, PositionLineAppearsAndGoesWithThePosition) {
 
     CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !lines.GetLines().empty(); }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !lines.GetLines().empty(); }, kEventWaitMs))
         << "changes " << windows.lineChanges;
     EXPECT_EQ(lines.GetLines().front().kind, TLK_POSITION);
     // The open price lies among the bars near the newest one: the line is on screen.
     chart->CalcScales(0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return LinePixels() > 100; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return LinePixels() > 100; }, kEventWaitMs));
 
     std::map<std::uint32_t, _st_Data2_Pos> positions;
     store->CopyPositions(positions);
@@ -162,7 +163,7 @@ TEST_F(TradeLinesEndToEnd, PositionLineAppearsAndGoesWithThePosition) {
     close.Seq = CGoldTraderDlg::NextClientSeq();
     store->AddRequest(close.Seq, TRADE_REQ_CLOSE);
     dlg->GetSession()->PendOrder(0, close);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 0 && lines.GetLines().empty(); }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 0 && lines.GetLines().empty(); }, kEventWaitMs));
     EXPECT_EQ(LinePixels(), 0);
 }
 
@@ -179,7 +180,7 @@ TEST_F(TradeLinesEndToEnd, DraggedStopLossLineGoesThroughTheStopLossWindow) {
     const int away = buy ? 1 : -1;  // the direction on screen in which the stop moves away
     CTradeData* store = CTradeData::GetInstance();
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, buy ? 0 : 1, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !lines.GetLines().empty(); }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionRowCount() == 1 && !lines.GetLines().empty(); }, kEventWaitMs));
     std::map<std::uint32_t, _st_Data2_Pos> positions;
     store->CopyPositions(positions);
     const _st_Data2_Pos pos = positions.begin()->second;
@@ -199,7 +200,7 @@ TEST_F(TradeLinesEndToEnd, DraggedStopLossLineGoesThroughTheStopLossWindow) {
     t.Format(u"%.2f", nearest - 0.5 * away);
     stop->m_editStopLoss.SetWindowText(t);
     stop->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, kEventWaitMs))
         << ::testing::PrintToString(windows.messages);
     ASSERT_EQ(stop->GetResultCode(), 0);
     stop->OnSend();  // hides it
@@ -208,7 +209,7 @@ TEST_F(TradeLinesEndToEnd, DraggedStopLossLineGoesThroughTheStopLossWindow) {
             if (l.kind == TLK_POSITION_SL) return &l;
         return nullptr;
     };
-    ASSERT_TRUE(platform::PumpUntil([&] { return slLine() != nullptr; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return slLine() != nullptr; }, kEventWaitMs));
     const double oldLevel = slLine()->price;
 
     // Picked up on the chart and dropped 25 px further away.
@@ -233,9 +234,9 @@ TEST_F(TradeLinesEndToEnd, DraggedStopLossLineGoesThroughTheStopLossWindow) {
     const double shown = std::atof(platform::Utf16ToUtf8(text.view()).c_str());
     EXPECT_NEAR(shown, dropped, 0.01);
     stop->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, kEventWaitMs));
     ASSERT_EQ(stop->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return slLine() && std::fabs(slLine()->price - shown) < 0.001; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return slLine() && std::fabs(slLine()->price - shown) < 0.001; }, kEventWaitMs));
     _st_Data2_Pos now;
     ASSERT_TRUE(store->GetPositionById(pos.id, now));
     EXPECT_NEAR(now.StopLoss, shown, 0.001);

@@ -3,6 +3,8 @@
 // lists from the settings database instead of asking the gateway for them.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <filesystem>
 
 #include "DemoAutoLogin.h"
@@ -62,7 +64,7 @@ protected:
     CGoldTraderDlg* WaitForLists() {
         CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
         if (!dlg) return nullptr;
-        if (!platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000)) return nullptr;
+        if (!platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, kEventWaitMs)) return nullptr;
         return dlg;
     }
 
@@ -95,7 +97,7 @@ TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsF
     ASSERT_TRUE(dlg);
     CTradeData* store = CTradeData::GetInstance();
     // The trade times page on after the windows are shown.
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->TradeTimeListComplete(); }, 20000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->TradeTimeListComplete(); }, kEventWaitMs));
     const int symbolAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST);
     const int timeAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_TRADETIME_LIST);
     EXPECT_GE(symbolAsks, 1);
@@ -108,9 +110,9 @@ TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsF
         const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(key);
         return row && row->Product && row->Product->quoted;
     };
-    ASSERT_TRUE(platform::PumpUntil(priced, 20000));
+    ASSERT_TRUE(platform::PumpUntil(priced, kEventWaitMs));
     const double first = store->FindPositionRow(key)->Profit;
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->FindPositionRow(key)->Profit != first; }, 20000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->FindPositionRow(key)->Profit != first; }, kEventWaitMs))
         << "profit stayed at " << first;
     const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(key);
     EXPECT_NEAR(dlg->GetFloatingProfitTotal(), row->Total, 0.011);
@@ -128,7 +130,7 @@ TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsF
     EXPECT_EQ(gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST), symbolAsks);
     EXPECT_EQ(gateway->RequestsSeen(zpconnect::REQ_GROUP_TRADETIME_LIST), timeAsks);
     EXPECT_EQ(CInterfaceLockSymbol::GetInstance()->GetCount(), sim::GatewayServer::Symbols().size());
-    EXPECT_TRUE(platform::PumpUntil(priced, 20000));
+    EXPECT_TRUE(platform::PumpUntil(priced, kEventWaitMs));
 }
 
 }  // namespace

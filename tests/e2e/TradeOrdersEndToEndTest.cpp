@@ -5,6 +5,8 @@
 // refused order comes back as its result text.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -88,7 +90,7 @@ TEST_F(TradeOrders, OneClickOrderIsFilledAndItsAcknowledgementsRouted) {
     const double balance = store->m_Account.Balance;
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
     EXPECT_EQ(store->GetRequestCount(), 1u);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, kEventWaitMs))
         << ::testing::PrintToString(windows.calls);
     const _st_Data2_Pos pos = NewestPosition();
     EXPECT_EQ(pos.Direction, 1);
@@ -110,7 +112,7 @@ TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
     ASSERT_TRUE(GoldQuote(gold, q));
     // A buy limit far under the market stands in the book; the test plays the order dialog.
     const KVZ3_DATA_ORDER o = SendLimitOrder(0.2, std::round(q.sell * 0.5));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, kEventWaitMs));
     const std::uint32_t id = store->m_orders.begin()->first;
     EXPECT_EQ(windows.Count("UpdateGuaDanList " + std::to_string(id)), 1);
     EXPECT_EQ(windows.Count("UpdateTradeLines " + std::to_string(gold) + " " + std::to_string(id) + " 7 1"), 1);
@@ -121,7 +123,7 @@ TEST_F(TradeOrders, PendingOrderPlacedAndCancelledFromItsChartLine) {
     ASSERT_EQ(windows.messages.size(), 1u);
     EXPECT_EQ(windows.messages[0], "您确定要取消该笔挂单吗?");
     EXPECT_EQ(store->GetRequestCount(), 1u);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, kEventWaitMs));
     EXPECT_EQ(windows.Count("RemoveGuaDanList " + std::to_string(id)), 1);
     EXPECT_EQ(windows.Count("UpdateTradeLines " + std::to_string(gold) + " " + std::to_string(id) + " 7 0"), 1);
     EXPECT_TRUE(HasRow(TEK_ORDER, "现货黄金 #" + std::to_string(id) + " 手动取消"));
@@ -134,7 +136,7 @@ TEST_F(TradeOrders, PendingOrderThatTriggersBecomesAPositionWithoutACancelLine) 
     ASSERT_TRUE(GoldQuote(gold, q));
     // A buy limit above the market is hit at once by the broker's trigger check.
     SendLimitOrder(0.1, std::round(q.buy * 1.5));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && windows.Count("UpdateDealList") == 1; }, kEventWaitMs))
         << ::testing::PrintToString(windows.calls);
     EXPECT_EQ(store->GetOrderCount(), 0u);
     EXPECT_EQ(windows.Count("RemoveGuaDanList"), 1);
@@ -150,7 +152,7 @@ TEST_F(TradeOrders, RefusedOrderComesBackAsItsResultText) {
     CTradeData* store = CTradeData::GetInstance();
     // Above the symbol's maximum: the gateway refuses with result 64.
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 1, 0, 500));
-    ASSERT_TRUE(platform::PumpUntil([&] { return windows.Count("ShowFlashResult") == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return windows.Count("ShowFlashResult") == 1; }, kEventWaitMs));
     EXPECT_EQ(windows.calls.back(), "ShowFlashResult 64");
     EXPECT_EQ(store->GetRequestCount(), 0u);
     EXPECT_EQ(store->GetPositionCount(), 0u);

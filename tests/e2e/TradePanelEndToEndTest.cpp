@@ -3,6 +3,8 @@
 // each list shows exactly what the gateway holds for the account, no row twice and none missing.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -47,7 +49,7 @@ protected:
         if (!login->Start()) return nullptr;
         dlg = CGoldTrade::GetInstance()->GetTraderDlg();
         if (!dlg) return nullptr;
-        if (!platform::PumpUntil([&] { return Ready(); }, 20000)) return nullptr;
+        if (!platform::PumpUntil([&] { return Ready(); }, kEventWaitMs)) return nullptr;
         return WaitPastFirstServerTime() ? dlg : nullptr;
     }
     bool Ready() const { return SessionReady() && CData::GetInstance()->GetMarketData().HasQuote(gold); }
@@ -71,8 +73,7 @@ protected:
             [&] {
                 return Column(CDlgIndent::ID_CHICANG, 11) == BrokerPositions() &&
                        Column(CDlgIndent::ID_GUADAN, 9) == BrokerOrders();
-            },
-            15000);
+            }, kEventWaitMs);
         if (same) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << step << ": positions " << ::testing::PrintToString(Column(CDlgIndent::ID_CHICANG, 11))
                                              << " vs " << ::testing::PrintToString(BrokerPositions()) << ", orders "
@@ -95,18 +96,18 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     // The held position is priced from the feed and the account row shows the balance.
     const int heldRow = panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(std::to_string(held.id)));
     ASSERT_GT(heldRow, 0);
-    EXPECT_TRUE(platform::PumpUntil([&] { return !panel->GetCellText(CDlgIndent::ID_CHICANG, heldRow, 4).IsEmpty(); }, 10000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return !panel->GetCellText(CDlgIndent::ID_CHICANG, heldRow, 4).IsEmpty(); }, kEventWaitMs));
     CString balance;
     balance.Format(u"%.2f", store->m_Account.Balance);
-    EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetAccountValue(1) == balance; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetAccountValue(1) == balance; }, kEventWaitMs))
         << U8(panel->GetAccountValue(1)) << " vs " << U8(balance);
 
     // Buy at the market: a new row, a deal, no profit row yet.
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 2; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 2; }, kEventWaitMs));
     ASSERT_TRUE(ShowsTheBook("buy"));
     ASSERT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 2);
-    EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 1; }, 10000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 1; }, kEventWaitMs));
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN), 0);
     EXPECT_GE(panel->GetDataRowCount(CDlgIndent::ID_REALINFO), 1);
 
@@ -117,7 +118,7 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
     store->AddRequest(seq, TRADE_REQ_CANCEL);
     dlg->GetSession()->CancelOrder(orderId, store->m_LoginInfo.UserID, seq, store->GetOrderOwner());
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, kEventWaitMs));
     ASSERT_TRUE(ShowsTheBook("cancel"));
 
     // A second pending order stays through the drop.
@@ -126,11 +127,10 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
 
     // Close the held position: its row goes, a closing deal and a profit row come.
     SendClose(held.id, held.Lots);
-    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1; }, kEventWaitMs));
     ASSERT_TRUE(ShowsTheBook("close"));
     EXPECT_TRUE(platform::PumpUntil(
-        [&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 2 && panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN) == 1; },
-        10000));
+        [&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 2 && panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN) == 1; }, kEventWaitMs));
     EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, 1, 9)), std::to_string(held.id));
     const std::multiset<std::string> deals = Column(CDlgIndent::ID_TODAYDEAL, 0);
 
@@ -140,13 +140,13 @@ TEST_F(TradePanelAgainstBroker, EveryListFollowsTheGatewayThroughTradesADropAndA
     ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && Ready(); }, 40000))
         << "state " << dlg->GetChannelState(0);
     ASSERT_TRUE(ShowsTheBook("after the drop"));
-    EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == deals; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == deals; }, kEventWaitMs))
         << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN), 1);
 
     // The day's settlement: deals and profit start over, positions and orders stay.
     gateway->NotifySettlement(1, false, gateway->Now());
-    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 0; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 0; }, kEventWaitMs));
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN), 0);
     EXPECT_TRUE(ShowsTheBook("settlement"));
 }
@@ -158,18 +158,18 @@ TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheO
 
     ASSERT_TRUE(LogIn());
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 1; }, kEventWaitMs));
     ASSERT_TRUE(ShowsTheBook("first account"));
     ASSERT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 1);
     const std::string mine = U8(panel->GetCellText(CDlgIndent::ID_CHICANG, 1, 11));
 
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
-    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && Ready(); }, 30000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && Ready(); }, kEventWaitMs));
     ASSERT_TRUE(ShowsTheBook("second account"));
     EXPECT_EQ(Column(CDlgIndent::ID_CHICANG, 11), (std::multiset<std::string>{std::to_string(theirs.id)}));
     EXPECT_EQ(panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(mine)), -1);
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL), 0) << "the first account's deal is gone";
-    EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetAccountValue(1) == CString(u"25000.00"); }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetAccountValue(1) == CString(u"25000.00"); }, kEventWaitMs))
         << U8(panel->GetAccountValue(1));
 }
 

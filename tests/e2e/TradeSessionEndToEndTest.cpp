@@ -3,6 +3,8 @@
 // start-up login) run headless: the trading login loads the symbols, quotes of the traded
 // products are stored, and their change notices reach a registered window.
 #include <gtest/gtest.h>
+
+#include "EventWait.h"
 #include <sys/stat.h>
 
 #include <chrono>
@@ -42,7 +44,7 @@ TEST_F(StartUpLogin, TradingLoginBringsQuotesOfTheTradedProducts) {
     ASSERT_TRUE(dlg);
     const std::size_t products = sim::Products().size();
     ASSERT_TRUE(platform::PumpUntil(
-        [&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, 20000))
+        [&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, kEventWaitMs))
         << "state " << dlg->GetChannelState(0);
     EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
     EXPECT_EQ(CState::GetInstance()->m_nTradeNetState.load(), 2);
@@ -56,9 +58,9 @@ TEST_F(StartUpLogin, TradingLoginBringsQuotesOfTheTradedProducts) {
             if (!market.HasQuote(id)) return false;
         return true;
     };
-    ASSERT_TRUE(platform::PumpUntil([&] { return allQuoted() && ProductNotices() > 0; }, 20000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return allQuoted() && ProductNotices() > 0; }, kEventWaitMs))
         << market.GetQuoteCount() << " quotes for " << traded.size() << " traded products of " << products;
-    EXPECT_TRUE(platform::PumpUntil([&] { return login->QuotesLogged(); }, 3000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return login->QuotesLogged(); }, kEventWaitMs));
     EXPECT_EQ(gateway->LoginsSeen(), 1);
 }
 
@@ -68,7 +70,7 @@ TEST_F(StartUpLogin, WithoutTheAccountFileOnlyMarketDataStarts) {
     platform::PumpUntil([] { return false; }, 1000);
     EXPECT_EQ(gateway->LoginsSeen(), 0);
     // The market data still runs; with no trading symbol no quote is kept.
-    EXPECT_TRUE(platform::PumpUntil([] { return CState::GetInstance()->m_nMarketState.load() == 3; }, 10000));
+    EXPECT_TRUE(platform::PumpUntil([] { return CState::GetInstance()->m_nMarketState.load() == 3; }, kEventWaitMs));
     EXPECT_EQ(CData::GetInstance()->GetMarketData().GetQuoteCount(), 0u);
 }
 

@@ -4,6 +4,8 @@
 // order window instead.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <filesystem>
 
@@ -67,7 +69,7 @@ protected:
         savedMode = CTradeData::GetInstance()->m_TradeSetting.TradeMode;
         savedNoShow = CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain;
         ASSERT_NO_FATAL_FAILURE(LogIn(&windows));
-        ASSERT_TRUE(platform::PumpUntil([&] { return CTradeData::GetInstance()->FindProduct(ProductIdToKey(gold)) != nullptr; }, 20000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return CTradeData::GetInstance()->FindProduct(ProductIdToKey(gold)) != nullptr; }, kEventWaitMs));
         ASSERT_TRUE(WaitPastFirstServerTime());
     }
     void TearDown() override {
@@ -106,7 +108,7 @@ TEST_F(TradeStripAgainstBroker, OneClickButtonsOpenPositionsOfTheLotsInTheEdit) 
     view->MoveWindow(CRect(0, 0, 300, 600));
     view->SetProduct(gold);
     // Live prices reach the buttons.
-    ASSERT_TRUE(platform::PumpUntil([&] { return !Strip().BuyButton().m_strText.IsEmpty(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Strip().BuyButton().m_strText.IsEmpty(); }, kEventWaitMs));
     EXPECT_FALSE(Strip().LotsEdit().IsWindowEnabled()) << "confirmation mode greys the volume";
 
     // The toggle steps confirmation -> double click -> single click.
@@ -118,7 +120,7 @@ TEST_F(TradeStripAgainstBroker, OneClickButtonsOpenPositionsOfTheLotsInTheEdit) 
 
     Strip().LotsEdit().SetWindowText(u"0.30");
     Click(Strip().BuyButton());
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     std::map<std::uint32_t, _st_Data2_Pos> positions;
     store->CopyPositions(positions);
     EXPECT_EQ(positions.begin()->second.Direction, 1) << "bought";
@@ -134,7 +136,7 @@ TEST_F(TradeStripAgainstBroker, OneClickButtonsOpenPositionsOfTheLotsInTheEdit) 
     sell.OnLButtonDown(5, 5);
     sell.OnLButtonUp(5, 5);
     sell.OnLButtonDblClk(5, 5);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, kEventWaitMs));
     platform::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(store->GetPositionCount(), 2u) << "one order for the double click";
     store->CopyPositions(positions);
@@ -153,7 +155,7 @@ TEST_F(TradeStripAgainstBroker, ChartPriceLadderOpensTheOrderWindowForTheSideCli
     chart->LoadProduct(gold, 0, CT_KLINE, 0);
     ASSERT_TRUE(chart->IsQuoteColumnShown());
     CPriceWnd& ladder = chart->GetPriceWnd();
-    ASSERT_TRUE(platform::PumpUntil([&] { return !ladder.SellButton(0).m_strText.IsEmpty(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !ladder.SellButton(0).m_strText.IsEmpty(); }, kEventWaitMs));
     EXPECT_NE(ladder.SellButton(0).m_strText, CString(u"---"));
     auto click = [](CPriceButton& b) {
         b.OnMouseEnter();

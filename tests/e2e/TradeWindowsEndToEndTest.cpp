@@ -4,6 +4,8 @@
 // in the trade store and in what the window shows.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <filesystem>
 
@@ -70,7 +72,7 @@ protected:
         EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, direction, 10, lots));
         CDlgFlashTradeShow* flash = host.FlashDlg();
         EXPECT_TRUE(flash && flash->IsWindowVisible());
-        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, kEventWaitMs));
         return NewestPosition();
     }
     _st_Data2_Pos Stored(std::uint32_t id) {
@@ -150,8 +152,7 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
             [&] {
                 stop->m_editStopLoss.GetWindowText(now);
                 return CDlgOdd::ParseNumber(now) >= CDlgOdd::ParseNumber(before) + 0.025;
-            },
-            10000));
+            }, kEventWaitMs));
         stop->SendMessage(WM_LBUTTONUP, 0, up);
         stop->m_editStopLoss.GetWindowText(now);
         const CString released = now;
@@ -175,11 +176,11 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     ASSERT_TRUE(stop->IsSending());
     EXPECT_TRUE(host.IsTradeDlgOpen());
     stop->OnSend();  // a second request while the first is pending sends nothing
-    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, kEventWaitMs))
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updatesBefore + 1);
     ASSERT_EQ(stop->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).StopLoss - sl) < 0.001; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).StopLoss - sl) < 0.001; }, kEventWaitMs));
     EXPECT_NEAR(Stored(pos.id).TakeProfit, tp, 0.001);
     std::string lines = Joined(stop->ResultLines());
     EXPECT_EQ(lines.rfind("SL/TPsubmitted|#" + std::to_string(pos.id), 0), 0u) << lines;
@@ -197,9 +198,9 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     stop->m_checkTakeProfit.SetCheck(0);
     stop->OnTakeProfitBox();
     stop->OnSend();
-    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, kEventWaitMs));
     ASSERT_EQ(stop->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Stored(pos.id).TakeProfit == 0; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Stored(pos.id).TakeProfit == 0; }, kEventWaitMs));
     EXPECT_NEAR(Stored(pos.id).StopLoss, sl, 0.001);
     stop->OnCloseButton();
 
@@ -235,11 +236,11 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     const int ordersBefore = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
     close->OnSendClose();
     close->OnSendClose();
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), ordersBefore + 1);
     ASSERT_EQ(close->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).Lots - 0.2) < 1e-6; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).Lots - 0.2) < 1e-6; }, kEventWaitMs));
     lines = Joined(close->ViewLines());
     EXPECT_EQ(lines.rfind("Position Closed|", 0), 0u) << lines;
     EXPECT_NE(lines.find("Close Position With Market Order  Sell 0.10Lot(s)  @"), std::string::npos) << lines;
@@ -256,9 +257,9 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     close->m_editLots.GetWindowText(lotsText);
     EXPECT_EQ(U8(lotsText), "0.20");
     close->OnSendClose();
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     ASSERT_EQ(close->GetResultCode(), 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 0; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 0; }, kEventWaitMs));
     EXPECT_FALSE(host.IsTradeDlgOpen());
 
     // A position that is already gone: the broker's refusal is shown and nothing changes.
@@ -267,7 +268,7 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     host.ShowClosePosition(pos);
     ASSERT_TRUE(close->IsWindowVisible());
     close->OnSendClose();
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     ASSERT_NE(close->GetResultCode(), 0);
     EXPECT_EQ(Joined(close->ViewLines()), "Failed To Close|" + U8(GetRetCodeText(close->GetResultCode())) + "|");
     close->m_btnOk.GetWindowText(okText);
@@ -305,7 +306,7 @@ TEST_F(TradeWindowsE2E, TheCloseOfABuyIsASellAndItsProfitRowABuy) {
             CDlgPingCang* close = host.CloseDlg();
             ASSERT_TRUE(close && close->IsWindowVisible());
             close->OnSendClose();
-            ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+            ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
             ASSERT_EQ(close->GetResultCode(), 0);
             const std::string lines = Joined(close->ViewLines());
             EXPECT_NE(lines.find("  " + closeSide + " 0.10"), std::string::npos) << positionSide << " position: " << lines;
@@ -319,8 +320,7 @@ TEST_F(TradeWindowsE2E, TheCloseOfABuyIsASellAndItsProfitRowABuy) {
                         if (d && d->PositionID == pos.id && d->Action == 8) closing = d;
                     }
                     return opening && closing && panel->FindRow(CDlgIndent::ID_TODAYWIN, 8, CString(std::to_string(closing->id))) > 0;
-                },
-                10000))
+                }, kEventWaitMs))
                 << (opening ? "opened " : "no opening deal ") << (closing ? "closed " : "no closing deal ")
                 << panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) << " deal rows, " << panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN)
                 << " profit rows, " << store->m_dealList.size() << " deals";
@@ -378,7 +378,7 @@ TEST_F(TradeWindowsE2E, OneClickFromATradeTileOpensAPosition) {
     tile->PlaceOrder(false, CTradeCell::EVENT_BUY, buy.x, buy.y);
     CDlgFlashTradeShow* flash = host.FlashDlg();
     ASSERT_TRUE(flash && flash->IsWindowVisible());
-    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsSending() && store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsSending() && store->GetPositionCount() == 1; }, kEventWaitMs));
     EXPECT_TRUE(flash->IsSuccess());
     std::map<std::uint32_t, _st_Data2_Pos> positions;
     store->CopyPositions(positions);
@@ -461,8 +461,7 @@ TEST_F(TradeWindowsE2E, CloseInputsAreCheckedBeforeAnythingIsSent) {
         [&] {
             close->m_editDeviation.GetWindowText(t);
             return CDlgOdd::ParseNumber(t) >= 3;
-        },
-        10000));
+        }, kEventWaitMs));
     close->SendMessage(WM_LBUTTONUP, 0, devUp);
     close->m_editDeviation.GetWindowText(t);
     const CString released = t;
@@ -515,9 +514,9 @@ TEST_F(TradeWindowsE2E, GatewayDropDuringACloseEndsInTheTimeOutAndTheReloadedTru
     gateway->SetDelay(800);
     const int orders = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
     close->OnSendClose();
-    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == orders + 1; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == orders + 1; }, kEventWaitMs));
     gateway->DropAll();
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
     EXPECT_EQ(close->GetResultCode(), CDlgPingCang::kTimeoutResult);
     EXPECT_EQ(U8(close->ViewLines()[0]), "Operator Timeout");
     EXPECT_FALSE(close->m_btnOk.IsWindowVisible());
@@ -527,7 +526,7 @@ TEST_F(TradeWindowsE2E, GatewayDropDuringACloseEndsInTheTimeOutAndTheReloadedTru
     // "OK" reconnects and loads every list again: the position is gone, closed once.
     close->OnThirdButton();
     EXPECT_FALSE(close->IsWindowVisible());
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 0 && dlg->MainWindowShown(); }, 20000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 0 && dlg->MainWindowShown(); }, kEventWaitMs));
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders + 1);
     // A late answer finds the window no longer waiting.
     close->ShowCloseResult(nullptr, 0);
@@ -631,19 +630,19 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     close->OnSendClose();
     EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_SENDING);
     close->OnSendClose();  // a second confirm while sending sends nothing more
-    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(close->GetResultCode(), 0);
     lines = Joined(close->ViewLines());
     EXPECT_EQ(lines, U8(LANG_TEXT(7619)) + "|" + U8(LANG_TEXT(7623)) + "|");
     platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_result_en_black.png");
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, kEventWaitMs));
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders + 2);
     EXPECT_EQ(Stored(first.id).id, 0u);
     EXPECT_EQ(Stored(third.id).id, 0u);
     EXPECT_NEAR(Stored(second.id).Lots, 0.2, 1e-9);
     EXPECT_NEAR(Stored(sold.id).Lots, 0.4, 1e-9);
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetRequestCount() == 0; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetRequestCount() == 0; }, kEventWaitMs));
     EXPECT_FALSE(host.IsTradeDlgOpen());
     close->OnCancelButton();
     EXPECT_FALSE(close->IsWindowVisible());

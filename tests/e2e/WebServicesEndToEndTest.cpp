@@ -3,6 +3,8 @@
 // and what a delaying or refusing service does to them.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -101,7 +103,7 @@ TEST_F(WebServicesEndToEnd, DomainFailoverAdoptsTheFirstAnsweringDomain) {
     mgr->ReloadListUrl();
     mgr->GetWnd()->m_nVersionWaitMs = 60000;  // the version query is another test's
     mgr->RunCycle();
-    ASSERT_TRUE(platform::PumpUntil([&] { return mgr->GetLiveDomain() == CString(Live().c_str()); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return mgr->GetLiveDomain() == CString(Live().c_str()); }, kEventWaitMs));
     EXPECT_EQ(mgr->GetRedirectUrl(), CString(server->TlsBaseUrl().c_str()));
     EXPECT_EQ(mgr->ReplaceTradeDomain(u"gw.old.example"), CString(u"gw.new.example"));
     EXPECT_EQ(mgr->GetCyclesLeft(), 2);
@@ -116,7 +118,7 @@ TEST_F(WebServicesEndToEnd, NoAnsweringDomainKeepsTheFirstCandidate) {
     mgr->ReloadListUrl();
     mgr->GetWnd()->m_nVersionWaitMs = 60000;
     mgr->RunCycle();
-    ASSERT_TRUE(platform::PumpUntil([&] { return mgr->GetLiveDomain() == CString(dead.c_str()); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return mgr->GetLiveDomain() == CString(dead.c_str()); }, kEventWaitMs));
     EXPECT_EQ(mgr->GetCyclesLeft(), 0);  // no LoopDomainCount: the cycles end
 }
 
@@ -129,7 +131,7 @@ TEST_F(WebServicesEndToEnd, LoopCountDecidesWhetherTimerTicksRunCycles) {
     mgr->RunCycle();
     EXPECT_EQ(mgr->GetLoopCount(), -1);
     mgr->OnCycleTimer();  // without end: another cycle
-    ASSERT_TRUE(platform::PumpUntil([&] { return cycles() == 2 && mgr->GetLiveDomain() == CString(Live().c_str()); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return cycles() == 2 && mgr->GetLiveDomain() == CString(Live().c_str()); }, kEventWaitMs));
     platform::PumpUntil([] { return false; }, 300);  // that cycle's probe and results
     server->SetDomainListReply(R"({"LoopDomainCount":0,"listDomain":[")" + Live() + R"("]})");
     mgr->RunCycle();
@@ -149,13 +151,13 @@ TEST_F(WebServicesEndToEnd, TokenFetchHandsTheSidToThePortfolio) {
     EXPECT_EQ(url.Find(u"password"), -1);  // the credentials travel encrypted only
     // The login's step: the default portfolio, and a fresh token for cookie 1.
     CPortfolioSync::GetInstance()->StartLogin();
-    ASSERT_TRUE(platform::PumpUntil([&] { return api->Token().held; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return api->Token().held; }, kEventWaitMs));
     EXPECT_EQ(api->Token().sid.rfind("sid-", 0), 0u);
     EXPECT_EQ(api->Token().userId, "86000001");
     EXPECT_TRUE(api->IsValid());
     // Cookie 1 fetches the user's portfolio with that sid.
-    ASSERT_TRUE(platform::PumpUntil([&] { return server->Requests("/collections/findOne") == 1; }, 8000));
-    ASSERT_TRUE(platform::PumpUntil([&] { return CPortfolioSync::GetInstance()->GetDefaultList().size() == 2; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return server->Requests("/collections/findOne") == 1; }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return CPortfolioSync::GetInstance()->GetDefaultList().size() == 2; }, kEventWaitMs));
     EXPECT_EQ(server->Requests("/publicCollections/query"), 1);
 }
 
@@ -172,7 +174,7 @@ TEST_F(WebServicesEndToEnd, VersionCheckStartsTheUpdaterWithTheChecksum) {
     };
     wnd->m_exitHook = [&] { ++exits; };
     wnd->QueryVersion();
-    ASSERT_TRUE(platform::PumpUntil([&] { return exits == 1; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return exits == 1; }, kEventWaitMs));
     ASSERT_EQ(args.size(), 7u);
     EXPECT_EQ(args[2], CString(u"-version:9.0.1"));
     EXPECT_EQ(args[3], CString(("-url:" + server->TlsBaseUrl() + "/release/kvz3.zip").c_str()));
@@ -188,7 +190,7 @@ TEST_F(WebServicesEndToEnd, MobileLoginFindsTheRealAccount) {
         return 0;
     };
     logic->StartPhoneLoginQuery(u"13800000000", u"demo1234", nullptr);
-    ASSERT_TRUE(platform::PumpUntil([&] { return platform::RunningWorkerThreads() == 0 && !got.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return platform::RunningWorkerThreads() == 0 && !got.empty(); }, kEventWaitMs));
     EXPECT_EQ(got[0].ret, 0);
     EXPECT_EQ(got[0].status, 0x10);
     EXPECT_EQ(got[0].account, "86000001");
@@ -217,7 +219,7 @@ TEST_F(WebServicesEndToEnd, BindingAndDemoAccountOpening) {
     CRealDemoLogic* logic = CRealDemoLogic::GetInstance();
     Inbox inbox;
     logic->StartBind(u"86000002", u"pw", true, inbox.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !inbox.binds.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !inbox.binds.empty(); }, kEventWaitMs));
     EXPECT_EQ(inbox.codes[0], 0);
     EXPECT_EQ(inbox.binds[0].status, 0);
     EXPECT_TRUE(inbox.binds[0].isReal);
@@ -225,7 +227,7 @@ TEST_F(WebServicesEndToEnd, BindingAndDemoAccountOpening) {
     EXPECT_EQ(logic->bindResult.account, "86000002");
     EXPECT_EQ(logic->realBindPending, 1);
     logic->StartBind(u"not-a-number", u"pw", false, inbox.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return inbox.binds.size() == 2; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return inbox.binds.size() == 2; }, kEventWaitMs));
     EXPECT_EQ(inbox.codes[1], -5);
     EXPECT_EQ(inbox.binds[1].errCode, "RA0002");
 
@@ -284,7 +286,7 @@ TEST_F(WebServicesEndToEnd, PortalAndAdvertisementPictures) {
     r.owner = CPortalLogin::GetInstance();
     EXPECT_NE(CPortalLogin::ApiUrl(r).find("password=p%26w"), std::string::npos);
     CPortalLogin::Thread(std::make_unique<PortalRequest>(r));
-    ASSERT_TRUE(platform::PumpUntil([&] { return !opened.empty(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !opened.empty(); }, kEventWaitMs));
     EXPECT_EQ(opened[0].Find(u"?token="), static_cast<int>(r.reportUrl.size()));
     platform::SetOpenWebLinkHook(nullptr);
 
@@ -332,12 +334,12 @@ TEST_F(WebServicesEndToEnd, SessionWindowSwitchesThroughTheAccountCentre) {
     // The web login names the person behind the account.
     center.StartWebLogin(center.GeneralLoginConfigCenterUrl(u"86000001", u"demo1234", 1), session.m_hWnd,
                          WM_REALDEMO_WEBLOGIN_SWITCH, RDW_SWITCH);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !session.web.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.web.empty(); }, kEventWaitMs));
     EXPECT_EQ(session.web[0].httpStatus, 200);
     EXPECT_NE(session.web[0].body.find("\"mobilePhone\":\"13800000000\""), std::string::npos);
     // Real to demo: the bound demo account, matching, code 0x100C (switch without asking).
     center.QueryCustomer(u"13800000000", u"demo1234", 1, session.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 1; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 1; }, kEventWaitMs));
     EXPECT_EQ(session.answers[0].first, WM_REALDEMO_REAL2DEMO_RESULT);
     EXPECT_EQ(session.answers[0].second.status, 3);
     EXPECT_EQ(session.answers[0].second.account, CString(u"9000001"));
@@ -347,20 +349,20 @@ TEST_F(WebServicesEndToEnd, SessionWindowSwitchesThroughTheAccountCentre) {
     EXPECT_FALSE(session.answers[0].second.error);
     // Demo to real.
     center.QueryCustomer(u"13800000000", u"demo1234", 2, session.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 2; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 2; }, kEventWaitMs));
     EXPECT_EQ(session.answers[1].first, WM_REALDEMO_DEMO2REAL_RESULT);
     EXPECT_EQ(session.answers[1].second.status, 4);
     EXPECT_EQ(session.answers[1].second.account, CString(u"86000001"));
     // A binding the centre accepts asks the session to switch.
     CConfig::GetInstance()->m_bDemo = false;
     center.BindCustomer(u"u", u"86000003", u"pw", session.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, kEventWaitMs));
     EXPECT_EQ(session.switches[0].real, 1);
     EXPECT_EQ(session.switches[0].account, CString(u"86000003"));
     // A refused request is an error answer with the transport's code.
     server->SetRefuse(true);
     center.QueryCustomer(u"13800000000", u"demo1234", 3, session.m_hWnd);
-    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 3; }, 8000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return session.answers.size() == 3; }, kEventWaitMs));
     EXPECT_EQ(session.answers[2].first, WM_REALDEMO_BIND_RESULT);
     EXPECT_TRUE(session.answers[2].second.error);
     EXPECT_FALSE(session.answers[2].second.webResult.IsEmpty());

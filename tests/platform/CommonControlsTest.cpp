@@ -1,4 +1,5 @@
 // List view, tree, rich edit, scroll bar, up-down, month calendar and tooltips.
+#include "EventWait.h"
 #include "ControlTestUtil.h"
 #include "platform/DateTimeCtrl.h"
 #include "platform/Dc.h"
@@ -267,7 +268,7 @@ TEST_F(CommonControlsTest, ToolTipShowsTheToolUnderTheMouseAfterTheDelay) {
     MSG m{area.m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(150, 50), 0, POINT{0, 0}};
     tip.RelayEvent(&m);
     EXPECT_FALSE(tip.IsWindowVisible());  // not before the initial delay
-    ASSERT_TRUE(platform::PumpUntil([&] { return tip.IsWindowVisible() != FALSE; }, 2000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return tip.IsWindowVisible() != FALSE; }, kEventWaitMs));
     TOOLINFO ti{};
     ASSERT_TRUE(tip.GetCurrentTool(&ti));
     EXPECT_EQ(ti.uId, 2u);

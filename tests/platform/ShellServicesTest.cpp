@@ -1,4 +1,5 @@
 // Clipboard, sounds, the tray icon, shell open and printing.
+#include "EventWait.h"
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -228,7 +229,7 @@ TEST(StartProgramTest, ArgumentsArriveIntactAndOnlyRealProgramsStart) {
     const std::vector<CString> args = {u"-version:1.2 3", u"-url:https://x/?a=1&b=$(rm -rf ~)", u"; touch pwned", u"黄金"};
     ASSERT_GT(platform::StartProgram(CString(script), args), 0);
     const auto out = dir.path() / "args.txt";
-    ASSERT_TRUE(platform::PumpUntil([&] { return std::filesystem::exists(out); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return std::filesystem::exists(out); }, kEventWaitMs));
     std::ifstream in(out);
     std::vector<std::string> got;
     for (std::string line; std::getline(in, line);) got.push_back(line);

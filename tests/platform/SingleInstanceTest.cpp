@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include "TempDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/SingleInstance.h"
@@ -75,7 +77,7 @@ TEST_F(SingleInstanceSocket, HandOverReachesTheHandlerOnTheUiThread) {
 
     std::atomic<int> result{-1};
     std::thread second([&] { result = platform::SingleInstance(CString(u"KVZ3")).HandOver(1468, 100, 0) ? 1 : 0; });
-    EXPECT_TRUE(platform::PumpUntil([&] { return result != -1 && calls == 1; }, 10000));
+    EXPECT_TRUE(platform::PumpUntil([&] { return result != -1 && calls == 1; }, kEventWaitMs));
     second.join();
     EXPECT_EQ(result, 1);
     EXPECT_EQ(got, 1468u);
@@ -110,7 +112,7 @@ TEST_F(SingleInstanceSocket, AnythingButARequestIsRefused) {
             answer = RawRequest(path, c.bytes);
             done = true;
         });
-        EXPECT_TRUE(platform::PumpUntil([&] { return done.load(); }, 10000));
+        EXPECT_TRUE(platform::PumpUntil([&] { return done.load(); }, kEventWaitMs));
         client.join();
         EXPECT_EQ(answer, c.answer);
     }

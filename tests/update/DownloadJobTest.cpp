@@ -3,6 +3,8 @@
 // told along the way.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <mutex>
 
 #include "TempDir.h"
@@ -100,7 +102,7 @@ struct JobFixture : ::testing::Test {
     // Runs job 1 to its end notification.
     void RunJob() {
         ASSERT_TRUE(StartUpdateJob(1));
-        ASSERT_TRUE(platform::PumpUntil([] { return platform::RunningWorkerThreads() == 0; }, 30000));
+        ASSERT_TRUE(platform::PumpUntil([] { return platform::RunningWorkerThreads() == 0; }, kEventWaitMs));
         platform::PumpPending();
         ASSERT_FALSE(window.statuses.empty());
     }
@@ -209,7 +211,7 @@ TEST_F(JobFixture, ResourcePackageWithoutAChecksumIsRefused) {
 
 TEST_F(JobFixture, DisabledJobOnlyReportsThatItDidNothing) {
     ASSERT_TRUE(diduvu::StartThread(new CInnerThread(1, false), nullptr));
-    ASSERT_TRUE(platform::PumpUntil([] { return platform::RunningWorkerThreads() == 0; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([] { return platform::RunningWorkerThreads() == 0; }, kEventWaitMs));
     platform::PumpPending();
     ASSERT_EQ(window.statuses.size(), 1u);
     EXPECT_EQ(window.statuses[0].flags, 0x10000u);
@@ -220,7 +222,7 @@ TEST_F(JobFixture, EndNotificationAfterTheWindowIsGoneSendsNothing) {
     CUpdateSettings::Instance().AddPackageAddress(Url("/missing.zip"));
     window.DestroyWindow();
     ASSERT_TRUE(StartUpdateJob(1));
-    ASSERT_TRUE(platform::PumpUntil([] { return platform::RunningWorkerThreads() == 0; }, 30000));
+    ASSERT_TRUE(platform::PumpUntil([] { return platform::RunningWorkerThreads() == 0; }, kEventWaitMs));
     EXPECT_TRUE(window.statuses.empty());
 }
 

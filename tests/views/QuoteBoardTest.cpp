@@ -3,6 +3,8 @@
 // the sort order per column, and the tab strip's blocks.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -379,7 +381,7 @@ TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
 TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     // Presses are compared with the last switch, never with how long the set-up took, which
     // varies with the machine's load.
-    ASSERT_TRUE(platform::PumpUntil([&] { return MarketTabs() == 2; }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return MarketTabs() == 2; }, kEventWaitMs));
     board->SendMessage(WM_SHOW_PAGE, 0, 0);
     Pump();
     ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));

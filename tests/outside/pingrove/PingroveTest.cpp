@@ -2,6 +2,8 @@
 // closed ports and unusable entries come last, unconnected; each finished kind is announced once
 // to the window that asked, and the servers come from the environment's configuration files.
 #include <gtest/gtest.h>
+
+#include "EventWait.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -137,7 +139,7 @@ protected:
         const std::size_t before = wnd.kinds.size();
         std::list<TestServerResult> ignored;
         EXPECT_EQ(tester->Test(1, kind, ignored), 1);
-        EXPECT_TRUE(platform::PumpUntil([&] { return wnd.kinds.size() > before; }, 10000));
+        EXPECT_TRUE(platform::PumpUntil([&] { return wnd.kinds.size() > before; }, kEventWaitMs));
         std::list<TestServerResult> out;
         tester->Test(0, kind, out);
         return out;

@@ -1,6 +1,7 @@
 // The session client against the demo broker's gateway on a free loopback port: connecting,
 // logging in, the login information in order, the paged lists, keep-alive, the loss of the
 // channel, bad frames, and silence after Disconnect and Close.
+#include "EventWait.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -33,7 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr auto kWait = 5s;
+constexpr auto kWait = std::chrono::milliseconds(kEventWaitMs);
 
 // What the handler heard, in order.
 class Recorder : public IZpConSessionHandler {
