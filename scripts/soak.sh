@@ -75,10 +75,12 @@ TERMED=0
 while kill -0 "$PROBE_PID" 2>/dev/null && [ "$WAITED" -lt "$LIMIT" ]; do
   sleep 1
   WAITED=$((WAITED + 1))
-  # Past the run time the program is ended as a user's kill ends it (the frame's own close).
+  # Past the run time the driver sends the Exit command; a program still there a minute later is
+  # ended as a user's kill ends it (the frame's own close). A kill sooner can land while the
+  # program is already leaving, past its signal handling, and reads as a failed exit.
   if [ "$TERMED" = 0 ] && [ -s "$REPORT" ] && \
      awk -v s="$SECONDS_WANTED" 'END { exit !($1 >= s) }' "$REPORT"; then
-    sleep 2
+    for _ in $(seq 1 60); do kill -0 "$PROBE_PID" 2>/dev/null || break; sleep 1; done
     kill -TERM "$PROBE_PID" 2>/dev/null || true
     TERMED=1
   fi

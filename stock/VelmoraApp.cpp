@@ -1,5 +1,8 @@
 #include "VelmoraApp.h"
 
+#include <algorithm>
+#include <string>
+
 #include "AboutDlg.h"
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
@@ -32,6 +35,8 @@
 #include "outside/dorvane/Dorvane.h"
 #include "dlg/DlgMiniMode.h"
 #include "outside/pingrove/Pingrove.h"
+#include "outside/tessfeed/FeedClient.h"
+#include "outside/zpconnect/ZpProtocol.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
 #include "platform/DebugOutput.h"
@@ -43,6 +48,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SystemInfo.h"
 #include "platform/Time.h"
+#include "platform/Utf.h"
 #include "platform/Wnd.h"
 #include "platform/WorkerThread.h"
 #include "web/BehaviorStats.h"
@@ -86,6 +92,34 @@ CVelmoraApp* GetVelmoraApp() { return dynamic_cast<CVelmoraApp*>(AfxGetApp()); }
 const CString& GetMainWndClassName() { return MainWndClassName(); }
 
 const std::vector<CString>& GetIndicatorList(int index) { return IndicatorLists()[index == 1 ? 1 : 0]; }
+
+namespace {
+CString LibraryLine(const char16_t* prefix, const char* text) {
+    CString line(prefix);
+    line += CString(platform::Utf8ToUtf16(text ? text : "").c_str());
+    return line;
+}
+// The feed client's errors are its refusals of bad data: each kind (the line up to its first
+// colon) once a minute, whatever the level set. The gateway client's errors repeat with every
+// attempt to connect: they follow the level.
+void FeedLibraryLine(int level, const char* text) {
+    const std::string line = text ? text : "";
+    if (level <= LOG_LEVEL_WARNING) {
+        const std::string kind = "feed library: " + line.substr(0, std::min<std::size_t>(line.find(':'), 60));
+        WriteLogLimited(level, kind.c_str(), LibraryLine(u"[feed] ", text));
+    } else {
+        WriteLogLine(level, LibraryLine(u"[feed] ", text));
+    }
+}
+void GatewayLibraryLine(int level, const char* text) { WriteLogLine(level, LibraryLine(u"[gateway] ", text)); }
+}  // namespace
+
+// The feed and trading-gateway client libraries' own lines go to the trace log instead of
+// standard error, which nobody reads on a desktop.
+void CVelmoraApp::RouteClientLibraryLogs(bool on) {
+    tessfeed::SetLogSink(on ? &FeedLibraryLine : nullptr);
+    zpconnect::SetLogSink(on ? &GatewayLibraryLine : nullptr);
+}
 
 BOOL CVelmoraApp::InitInstance() {
     // 1-2. Common controls, GDI+ and the rich-edit control are Qt's and exist with the Qt
@@ -135,6 +169,7 @@ BOOL CVelmoraApp::InitInstance() {
     SetLogFileName(MakeLogFileName(CurrentLogTime()));
     SetLogLevel(LOG_LEVEL_EVENT);
     WriteLog(LOG_LEVEL_EVENT, u"It is starting...");
+    RouteClientLibraryLogs(true);
 
     // 11. Service domains: the manager (and its hidden window) with the default live domain; the
     // domain cycles run every five minutes.
@@ -468,6 +503,7 @@ int CVelmoraApp::ExitInstance() {
         m_bCrashHandlerInstalled = false;
     }
     CProgramFormulaHost::Uninstall();
+    RouteClientLibraryLogs(false);
     GENERAL_LOG("[app] ExitInstance end.");
     FlushGeneralLog();
     return CWinApp::ExitInstance();

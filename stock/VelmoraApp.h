@@ -65,6 +65,7 @@ private:
     void StartSingleInstanceServer();
     void OnActiveShowRequest();
     void InstallCrashHandler(const CString& version);
+    static void RouteClientLibraryLogs(bool on);
     void WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about);
 
     CString m_strExeName;

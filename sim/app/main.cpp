@@ -26,7 +26,7 @@ void OnSignal(int) { g_stop = true; }
 void Usage() {
     std::printf(
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
-        "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
+        "         [--refuse-login] [--feed-malformed-ms N [--feed-malformed-kinds 1-4]] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         else if (a == "--delay-ms") opt.delayMs = std::atoi(next("--delay-ms"));
         else if (a == "--drop-after-ms") opt.dropAfterMs = std::atoi(next("--drop-after-ms"));
         else if (a == "--refuse-login") opt.refuseLogin = true;
+        else if (a == "--feed-malformed-ms") opt.malformedEveryMs = std::atoi(next("--feed-malformed-ms"));
+        else if (a == "--feed-malformed-kinds") opt.malformedKinds = std::atoi(next("--feed-malformed-kinds"));
         else if (a == "--gateway-port") gw.port = std::atoi(next("--gateway-port"));
         else if (a == "--gateway-db") gw.database = next("--gateway-db"), gwDbGiven = true;
         else if (a == "--gateway-page") gw.pageSize = std::atoi(next("--gateway-page"));
@@ -91,7 +93,7 @@ int main(int argc, char** argv) {
         else if (a == "--web-tls-port") web.tlsPort = std::atoi(next("--web-tls-port"));
         else if (a == "--web-delay-ms") web.delayMs = std::atoi(next("--web-delay-ms"));
         else if (a == "--web-refuse") web.refuse = true;
-        else if (a == "--web-malformed") web.malformed = true;
+        else if (a == "--web-malformed") web.malformed = web.malformedAll = true;
         else if (a == "--web-version") web.version = next("--web-version");
         else if (a == "--help" || a == "-h") {
             Usage();

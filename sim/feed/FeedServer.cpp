@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -144,12 +145,15 @@ void FeedServer::AcceptLoop() {
     }
 }
 
-bool FeedServer::Write(Conn& c, const std::vector<std::uint8_t>& bytes) {
+bool FeedServer::Write(Conn& c, const std::vector<std::uint8_t>& bytes, std::size_t pauseAt) {
     std::lock_guard<std::mutex> l(c.writeMu);
     if (!c.alive) return false;
     std::size_t off = 0;
     while (off < bytes.size()) {
-        ssize_t n = ::send(c.fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        // The pause holds the connection: nothing else goes out between the two parts.
+        if (off == pauseAt) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::size_t end = off < pauseAt && pauseAt < bytes.size() ? pauseAt : bytes.size();
+        ssize_t n = ::send(c.fd, bytes.data() + off, end - off, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             c.alive = false;
@@ -419,13 +423,73 @@ void FeedServer::PushNow() {
     }
 }
 
+bool FeedServer::SendMalformed(int kind) {
+    const SimProduct* gold = FindProductByCode("XAUUSD");
+    if (!gold) return false;
+    // Only sessions that have run a while get it: a client still loading what it needs at login
+    // gives the login up, and that is not what the fault shows.
+    std::vector<std::shared_ptr<Conn>> running;
+    {
+        std::lock_guard<std::mutex> l(mu_);
+        const std::int64_t now = NowMs();
+        for (auto& c : conns_)
+            if (c->alive && c->loggedIn && now - c->loginAtMs.load() >= kMalformedAfterLoginMs) running.push_back(c);
+    }
+    if (running.empty()) return false;
+    std::vector<std::uint8_t> bytes;
+    std::size_t pauseAt = SIZE_MAX;
+    switch (kind) {
+    case 0: {  // a good quote whose halves arrive apart: the client must join them
+        PushedQuote q = MakeQuote(*gold, Now());
+        AppendFrame(bytes, S_NOTIFY_MARKET, 0, &q, sizeof q);
+        pauseAt = bytes.size() / 2;
+        break;
+    }
+    case 1: {  // prices out of range
+        PushedQuote q = MakeQuote(*gold, Now());
+        q.price = std::numeric_limits<float>::quiet_NaN();
+        AppendFrame(bytes, S_NOTIFY_MARKET, 0, &q, sizeof q);
+        q = MakeQuote(*gold, Now());
+        q.buy = -5;
+        AppendFrame(bytes, S_NOTIFY_MARKET, 0, &q, sizeof q);
+        break;
+    }
+    case 2: {  // a record kind no client knows
+        const std::uint32_t value = 7;
+        AppendFrame(bytes, 4711, 0, &value, sizeof value);
+        break;
+    }
+    default: {  // garbage; its first word announces a payload no frame may have, so that the
+                // client sees the broken stream at once instead of waiting for 16 MB
+        std::uint64_t x = opt_.seed + static_cast<std::uint64_t>(malformedSent_.load()) * 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 48; ++i) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            bytes.push_back(static_cast<std::uint8_t>(x));
+        }
+        bytes[3] |= 0x80;
+        break;
+    }
+    }
+    for (auto& c : running) Write(*c, bytes, pauseAt);
+    ++malformedSent_;
+    return true;
+}
+
 void FeedServer::PushLoop() {
     std::int64_t lastTime = NowMs();
+    std::int64_t lastMalformed = lastTime;
+    int malformedKind = 0;
     while (!stop_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, opt_.pushIntervalMs)));
         if (stop_) break;
         PushNow();
         std::int64_t ms = NowMs();
+        if (opt_.malformedEveryMs > 0 && ms - lastMalformed >= opt_.malformedEveryMs) {
+            lastMalformed = ms;
+            if (SendMalformed(malformedKind)) malformedKind = (malformedKind + 1) % std::clamp(opt_.malformedKinds, 1, 4);
+        }
         std::vector<std::shared_ptr<Conn>> cs;
         {
             std::lock_guard<std::mutex> l(mu_);
@@ -460,14 +524,14 @@ void FeedServer::DropAll() {
     }
 }
 
-void FeedServer::SendRawToAll(const std::vector<std::uint8_t>& bytes) {
+void FeedServer::SendRawToAll(const std::vector<std::uint8_t>& bytes, std::size_t pauseAt) {
     std::vector<std::shared_ptr<Conn>> cs;
     {
         std::lock_guard<std::mutex> l(mu_);
         cs = conns_;
     }
     for (auto& c : cs)
-        if (c->alive && c->loggedIn) Write(*c, bytes);
+        if (c->alive && c->loggedIn) Write(*c, bytes, pauseAt);
 }
 
 int FeedServer::Connections() const {

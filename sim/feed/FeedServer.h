@@ -1,11 +1,12 @@
 // The demo broker's market feed: serves the dictionary, market-list pages, live quotes, K-lines,
 // ticks, intraday days, server time and state over our framed protocol on loopback. It can be
-// told to drop connections, delay replies or refuse logins.
+// told to drop connections, delay replies, refuse logins or send malformed data by itself.
 #pragma once
 
 #include "sim/feed/PriceModel.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,11 +28,19 @@ struct FeedOptions {
     bool refuseLogin = false;     // logins answered with a negative login state
     int dropAfterMs = 0;          // every connection is dropped this long after its login
     int maxConnections = 32;
+    // Every this many milliseconds (0: never) one piece of malformed data to every market
+    // connection, the kinds in turn: a good quote cut in two halves sent apart, quotes out of
+    // range (a price that is not a number, a negative buy price), a record of an unknown kind,
+    // garbage bytes. The last two make a client drop the connection. Only connections logged in
+    // for kMalformedAfterLoginMs get it: a session that runs, not a login.
+    int malformedEveryMs = 0;
+    int malformedKinds = 4;  // the first this many kinds of the turn (2: none that drops a connection)
     std::function<std::int64_t()> clock;  // market time in seconds; the system clock when empty
 };
 
 class FeedServer {
 public:
+    static constexpr std::int64_t kMalformedAfterLoginMs = 10000;
     explicit FeedServer(FeedOptions options);
     ~FeedServer();
 
@@ -43,12 +52,14 @@ public:
     void DropAll();
     void SetDelay(int ms) { delayMs_ = ms; }
     void SetRefuseLogin(bool refuse) { refuse_ = refuse; }
-    // Sends raw bytes to every logged-in connection (for malformed-frame tests).
-    void SendRawToAll(const std::vector<std::uint8_t>& bytes);
+    // Sends raw bytes to every logged-in connection (for malformed-frame tests); with pauseAt
+    // inside the bytes, the part from there follows 20 ms later.
+    void SendRawToAll(const std::vector<std::uint8_t>& bytes, std::size_t pauseAt = SIZE_MAX);
     // Pushes one quote of a product to every connection subscribed to it, now.
     void PushNow();
     int Connections() const;
     int LoginsSeen() const { return logins_.load(); }
+    int MalformedSent() const { return malformedSent_.load(); }
     int RequestsSeen() const { return requests_.load(); }
 
     std::int64_t Now() const;
@@ -61,8 +72,9 @@ private:
     void Serve(std::shared_ptr<Conn> c);
     void Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const std::vector<std::uint8_t>& payload);
     void PushLoop();
-    bool Write(Conn& c, const std::vector<std::uint8_t>& bytes);
+    bool Write(Conn& c, const std::vector<std::uint8_t>& bytes, std::size_t pauseAt = SIZE_MAX);
     void SendLoginData(Conn& c);
+    bool SendMalformed(int kind);  // false when no session was old enough
 
     FeedOptions opt_;
     PriceModel model_;
@@ -73,6 +85,7 @@ private:
     std::atomic<bool> refuse_{false};
     std::atomic<int> logins_{0};
     std::atomic<int> requests_{0};
+    std::atomic<int> malformedSent_{0};
     std::thread acceptThread_;
     std::thread pushThread_;
     mutable std::mutex mu_;

@@ -44,6 +44,7 @@ struct GatewayServer::Conn {
     std::atomic<std::int64_t> loginAtMs{0};
     std::atomic<std::uint32_t> accountId{0};
     std::atomic<bool> msgLoggedIn{false};  // the message-server login of this connection
+    std::atomic<bool> held{false};         // its requests wait (a test control)
     GatewayAccount account;        // valid once logged in (read on the connection's thread only)
     std::uint32_t companyId = 1;
     std::string token;
@@ -447,6 +448,7 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
                 ++codeCounts_[h.command];
             }
             if (const int d = delayMs_.load(); d > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d));
+            while (c->held && h.command == REQ_PEND_ORDER && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!Handle(*c, h.command, h.requestId, payload)) {
                 Log("bad request frame (code " + std::to_string(h.command) + "); closing the connection");
                 c->alive = false;
@@ -723,6 +725,20 @@ void GatewayServer::DropAll() {
         if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
         c->alive = false;
     }
+}
+
+void GatewayServer::HoldOpenConnections() {
+    std::lock_guard<std::mutex> l(mu_);
+    for (auto& c : conns_) {
+        c->held = true;
+        held_.push_back(c);  // a dropped connection leaves conns_ at the next accept
+    }
+}
+
+void GatewayServer::ReleaseHeld() {
+    std::lock_guard<std::mutex> l(mu_);
+    for (auto& c : held_) c->held = false;
+    held_.clear();
 }
 
 void GatewayServer::SendRawToAll(const std::vector<std::uint8_t>& bytes) {

@@ -93,6 +93,12 @@ public:
     // Test controls.
     void DropAll();
     void SetDelay(int ms) { delayMs_ = ms; }
+    // Order requests (new, pending and close orders) the connections open now read from here on
+    // wait, unanswered and not carried out, until ReleaseHeld, even when their link is gone
+    // meanwhile: the broker then carries out an order whose link dropped after a new login's
+    // lists. Other requests pass; later connections are not held.
+    void HoldOpenConnections();
+    void ReleaseHeld();
     void SetRefuseLogin(int result) { refuse_ = result; }
     // The largest deviation served from the next symbol list on (see GatewayOptions).
     void SetMaxDeviation(int points) { maxDeviation_ = points; }
@@ -174,6 +180,7 @@ private:
     std::thread acceptThread_;
     std::thread watchThread_;
     mutable std::mutex mu_;
+    std::vector<std::shared_ptr<Conn>> held_;  // connections HoldOpenConnections held
     std::vector<std::shared_ptr<Conn>> conns_;
     std::vector<std::thread> threads_;
 };

@@ -137,6 +137,7 @@ std::string Base64Decode(const std::string& text) {
 WebServer::WebServer(WebOptions options) : opt_(std::move(options)) {
     delayMs_ = opt_.delayMs;
     refuse_ = opt_.refuse;
+    malformedAll_ = opt_.malformedAll;
     messages_.SetMalformed(opt_.malformed);
     customers_.push_back({"13800000000", "demo1234", "86000001", "9000001", "5b2c7e1a-sim-0001"});
 }
@@ -300,7 +301,8 @@ void WebServer::Serve(int fd, bool tls) {
     const int delay = delayMs_;
     for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (refuse_ || stop_) return;
-    const Reply reply = Handle(r);
+    Reply reply = Handle(r);
+    if (malformedAll_) Malform(reply);
     {
         std::lock_guard lock(mutex_);
         ++counts_[r.path];
@@ -332,6 +334,21 @@ WebServer::Reply WebServer::Handle(const Request& r) {
         return {message.status, message.type, message.body};
     if (r.path == "/release/kvz3.zip") return {200, "application/zip", "PK\x05\x06" + std::string(18, '\0')};
     return {404, "text/plain", "not found"};
+}
+
+void WebServer::Malform(Reply& reply) {
+    if (reply.type.rfind("application/json", 0) != 0) return;
+    switch (malformedKind_++ % 3) {
+    case 0:  // cut short
+        reply.body.resize(reply.body.size() / 2);
+        break;
+    case 1:  // sound JSON with every field a client reads of the wrong type
+        reply.body = "{\"code\":17,\"result\":\"x\",\"data\":\"x\",\"account\":[],\"listDomain\":7,\"LoopDomainCount\":\"many\"}";
+        break;
+    default:  // a huge body: 24 MiB of one string
+        reply.body = "{\"code\":\"success\",\"data\":\"" + std::string(24u << 20, 'x') + "\"}";
+        break;
+    }
 }
 
 WebServer::Reply WebServer::DomainList(const Request&) {

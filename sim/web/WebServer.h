@@ -24,6 +24,9 @@ struct WebOptions {
     int delayMs = 0;  // every answer waits this long
     bool refuse = false;  // connections are closed without an answer
     bool malformed = false;  // the message service answers with broken JSON
+    // Every JSON answer of every service malformed, the kinds in turn: cut short, values of the
+    // wrong types, a huge body.
+    bool malformedAll = false;
     std::string loginName = "kvz3sim";  // the account centre's key name: <program>/<loginName>.pem
     std::string version = "0.0.1";      // what the version query offers
     int isForce = 0;
@@ -59,6 +62,7 @@ public:
     // The message service, its pages and its fault option.
     MessageService& Messages() { return messages_; }
     void SetMalformed(bool on) { messages_.SetMalformed(on); }
+    void SetMalformedAll(bool on) { malformedAll_ = on; }
     // The reply of the domain list (JSON text); empty: the HTTPS address of this server.
     void SetDomainListReply(const std::string& json);
     void SetVersion(const std::string& version, int isForce, const std::string& url, const std::string& sha256);
@@ -81,6 +85,7 @@ private:
     void AcceptLoop(int fd, bool tls);
     void Serve(int fd, bool tls);
     Reply Handle(const Request& r);
+    void Malform(Reply& reply);
     Reply DomainList(const Request& r);
     Reply QueryVersion(const Request& r);
     Reply LoginApi(const Request& r);
@@ -99,6 +104,8 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> delayMs_{0};
     std::atomic<bool> refuse_{false};
+    std::atomic<bool> malformedAll_{false};
+    std::atomic<int> malformedKind_{0};
     std::vector<std::thread> acceptors_;
     mutable std::mutex mutex_;
     struct Worker {

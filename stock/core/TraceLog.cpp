@@ -164,19 +164,9 @@ CString MaskSecretsForLog(const CString& text) {
     return CString(std::move(s));
 }
 
-void WriteLogLimited(int level, const char* kind, const CString& message) {
-    // The kind is counted whatever the level, so that the count stays true when the level rises.
-    if (!kind) return;
-    std::uint64_t left = 0;
-    if (!platform::LogLimiter::Refusals().Allow(kind, left)) return;
-    if (left == 0) return WriteLogLine(level, message);
-    CString line;
-    line.Format(u"%s (%d more like it left out)", message.GetString(), static_cast<int>(std::min<std::uint64_t>(left, 1000000000)));
-    WriteLogLine(level, line);
-}
-
-void WriteLogLine(int level, const CString& message) {
-    if (level > GetLogLevel()) return;
+namespace {
+// The line written, its level aside.
+void WriteLogLineAtAnyLevel(int level, const CString& message) {
     auto& st = State();
     CMyAutoLock guard(st.lock);
     if (st.path.IsEmpty()) return;
@@ -190,3 +180,24 @@ void WriteLogLine(int level, const CString& message) {
     std::fwrite(bytes.GetString(), 1, static_cast<std::size_t>(bytes.GetLength()), f);
     std::fclose(f);
 }
+}  // namespace
+
+void WriteLogLimited(int level, const char* kind, const CString& message) {
+    // The kind is counted whatever the level, so that the count stays true when the level rises.
+    if (!kind) return;
+    std::uint64_t left = 0;
+    if (!platform::LogLimiter::Refusals().Allow(kind, left)) return;
+    // A warning or worse is written whatever the level set: the limit keeps it from flooding the
+    // log, and a refusal nobody can see helps nobody.
+    auto write = level <= LOG_LEVEL_WARNING ? &WriteLogLineAtAnyLevel : &WriteLogLine;
+    if (left == 0) return write(level, message);
+    CString line;
+    line.Format(u"%s (%d more like it left out)", message.GetString(), static_cast<int>(std::min<std::uint64_t>(left, 1000000000)));
+    write(level, line);
+}
+
+void WriteLogLine(int level, const CString& message) {
+    if (level > GetLogLevel()) return;
+    WriteLogLineAtAnyLevel(level, message);
+}
+

@@ -22,10 +22,13 @@
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
 // next product (the Page Down key's handler) and the next period (the next-period hot key's
 // command) in turn every half second, and FILE gets a line a second: seconds since the start,
-// quotes handled so far, resident memory in KiB, the chart steps made and the messages waiting in
-// the window queue. After SECONDS the program leaves through its Exit command.
+// quotes handled so far, resident memory in KiB, the chart steps made, the messages waiting in
+// the window queue, spot gold's stored price (0 before its first quote) and 1 when a stored gold
+// price is not a number or below zero (else 0). After SECONDS the program leaves through its
+// Exit command.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -57,7 +60,9 @@
 #include "views/SeparateBar.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "data/Data.h"
 #include "data/DataInterface.h"
+#include "data/MarketData.h"
 #include "platform/WinUser.h"
 
 #include <chrono>
@@ -328,10 +333,15 @@ void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
     if (now - lastLine >= std::chrono::seconds(1)) {
         lastLine = now;
+        QuoteRecord gold{};
+        const bool held = CData::GetInstance()->GetMarketData().GetOneMarket(0x313031, &gold, nullptr, false);  // "101"
+        const QuoteFields& g = gold.quote;
+        const bool bad = held && !(std::isfinite(g.price) && g.price >= 0 && std::isfinite(g.buy) && g.buy >= 0 &&
+                                   std::isfinite(g.sell) && g.sell >= 0);
         if (FILE* f = std::fopen(g_soakReport.c_str(), "a")) {
-            std::fprintf(f, "%.1f %llu %ld %d %zu\n", static_cast<double>(elapsed) / 1000.0,
+            std::fprintf(f, "%.1f %llu %ld %d %zu %.2f %d\n", static_cast<double>(elapsed) / 1000.0,
                          static_cast<unsigned long long>(CDataInterface::GetInstance()->QuotesHandled()), ResidentKiB(), steps,
-                         platform::CountPosted(nullptr, 0));
+                         platform::CountPosted(nullptr, 0), held ? static_cast<double>(g.price) : 0.0, bad ? 1 : 0);
             std::fclose(f);
         }
     }

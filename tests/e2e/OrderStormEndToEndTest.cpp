@@ -33,6 +33,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
+#include "sim/common/ProductTable.h"
 #include "sim/gateway/GatewayServer.h"
 
 namespace {
@@ -124,6 +125,55 @@ TEST_F(OrderStormE2E, OrdersOnADownLinkFailVisiblyAndNothingWaitsForThem) {
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), ordersSeen + 1);
     EXPECT_EQ(gateway->Book().Positions(AccountId()).size(), 1u);
     EXPECT_EQ(store->GetRequestCount(), requests);
+}
+
+// A close whose link drops while the broker holds it, carried out by the broker only after the
+// next login's lists still showed the position: the program ends with the broker's truth, the
+// position gone and its closing deal in the history, and keeps it through one more reload.
+TEST_F(OrderStormE2E, ACloseLostInADropAndCarriedOutAfterTheNextListsEndsInTheBrokersTruth) {
+    CTradeData* store = CTradeData::GetInstance();
+    const std::uint32_t account = AccountId();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    const _st_Data2_Pos pos = NewestPosition();
+    if (host.FlashDlg()) host.FlashDlg()->ShowWindow(SW_HIDE);
+    auto closingDeals = [&] {
+        int n = 0;
+        for (const KVZ3_DATA_DEAL* d : store->m_dealList) n += d->PositionID == pos.id && d->Action != 1;
+        return n;
+    };
+
+    // The close reaches the broker, which holds it; the link drops before any answer.
+    gateway->HoldOpenConnections();
+    const int closes = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    SendClose(pos.id, pos.Lots);
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == closes + 1; }, 10000));
+    int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(WaitLinkDown());
+    ASSERT_TRUE(ReLogIn(logins));
+    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds() == std::set<std::uint32_t>{pos.id}; }, 15000))
+        << "the lists after the login show the position still open: " << ::testing::PrintToString(StorePositionIds());
+    EXPECT_EQ(BookPositionIds(account), std::set<std::uint32_t>{pos.id});
+
+    // The broker carries the close out now: its answers reach the new session.
+    gateway->ReleaseHeld();
+    ASSERT_TRUE(platform::PumpUntil([&] { return BookPositionIds(account).empty(); }, 10000)) << "the held close was carried out";
+    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds().empty() && closingDeals() == 1; }, 10000))
+        << "positions " << ::testing::PrintToString(StorePositionIds()) << ", closing deals " << closingDeals();
+    sim::GatewayAccount held;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, held));
+    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Balance - held.balance) < 0.005; }, 10000))
+        << store->m_Account.Balance << " vs " << held.balance;
+
+    // One more drop: the reload's lists agree, the deal is there once.
+    logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(WaitLinkDown());
+    ASSERT_TRUE(ReLogIn(logins));
+    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds().empty() && closingDeals() == 1; }, 10000))
+        << "positions " << ::testing::PrintToString(StorePositionIds()) << ", closing deals " << closingDeals();
+    EXPECT_EQ(store->GetRequestCount(), 0u) << "nothing waits for the lost answer";
 }
 
 // One request of the storm: its tag travels in the order's comment into the broker's records.
@@ -314,6 +364,27 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
     EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Margin - bookMargin) < 0.005; }, kEventWaitMs))
         << store->m_Account.Margin << " vs " << bookMargin;
     EXPECT_NEAR(store->GetTotalProfit(), bookLots, 1e-6) << "lots the store totals over its products";
+    // The floating profit the program shows is the book's positions valued at the program's last
+    // prices, read in the same moment (the broker's prices move on between two reads): a buy
+    // closes at the bid, a sell at the ask, each position's figure in cents.
+    const sim::SimProduct* xau = sim::FindProductByCode("XAUUSD");
+    ASSERT_TRUE(xau);
+    double shown = 0, bookFloating = 0;
+    const std::vector<_st_Data2_Pos> finalPositions = gateway->Book().Positions(account);
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            const TradeProductEntry* e = store->FindSymbolEntry("XAUUSD");
+            if (!e || e->buy == 0 || e->sell == 0) return false;
+            bookFloating = 0;
+            for (const _st_Data2_Pos& p : finalPositions) {
+                const double move = p.Direction == 1 ? e->sell - p.OpenPrice : p.OpenPrice - e->buy;
+                bookFloating += std::round(move * p.Lots * xau->contractSize * 100) / 100;
+            }
+            shown = dlg->GetFloatingProfitTotal();
+            return std::fabs(shown - bookFloating) < 0.005 + 0.01 * static_cast<double>(finalPositions.size());
+        },
+        10000))
+        << "floating profit " << shown << " vs the book's " << bookFloating << " over " << finalPositions.size() << " positions";
     EXPECT_GE(drops, 3) << "the storm should see the link go a few times";
     int answered[4] = {0, 0, 0, 0};
     for (const StormRequest& r : storm) answered[r.kind] += r.answered;

@@ -89,11 +89,12 @@ protected:
         return pred();
     }
 
-    std::unique_ptr<ChildProcess> StartBroker() {
-        auto broker = std::make_unique<ChildProcess>(
-            std::vector<std::string>{KVZ3_SIM, "--config", app_.string(), "--port", "0", "--gateway-port", "0",
-                                     "--gateway-db", (dir_.path() / "gateway.sqlite").string()},
-            env_);
+    // extra: the broker's fault options.
+    std::unique_ptr<ChildProcess> StartBroker(const std::vector<std::string>& extra = {}) {
+        std::vector<std::string> argv{KVZ3_SIM, "--config", app_.string(), "--port", "0", "--gateway-port", "0",
+                                      "--gateway-db", (dir_.path() / "gateway.sqlite").string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto broker = std::make_unique<ChildProcess>(argv, env_);
         EXPECT_TRUE(broker->Started());
         EXPECT_TRUE(WaitFor([&] { return fs::exists(app_ / "config/demo/demoaccount.ini") && fs::exists(app_ / "config/zpsvrdemo.ini"); },
                             20000));
@@ -312,6 +313,73 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
         ASSERT_TRUE(facts.count(page)) << page;
         EXPECT_TRUE(facts.at(page) == "loaded" || facts.at(page) == "failed") << page << ": " << facts.at(page);
     }
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// The broker sends malformed feed data by itself all along (a quote's halves apart, quotes out of
+// range) and every web service answers malformed (cut short, wrong types, huge bodies). The
+// program stays up and leaves cleanly, goes on handling quotes, never stores a bad gold price, and
+// logs each kind of refusal at most once a minute. The kinds that drop the feed's connection
+// (unknown records, garbage) are left out here: the in-process feed test covers them.
+TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--push-ms", "50", "--feed-malformed-ms", "1000", "--feed-malformed-kinds", "2", "--web-malformed"});
+    const fs::path report = dir_.path() / "soak-report";
+    constexpr int kSeconds = 40;
+    const auto started = std::chrono::steady_clock::now();
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--soak", std::to_string(kSeconds), "--soak-report", report.string()},
+                         env_);
+    ASSERT_TRUE(program.Started());
+    // The driver's last line, then its Exit command; a program still there a minute later is
+    // ended as a user's kill ends it (the frame's own close), as the soak script does.
+    auto lastSecond = [&] {
+        std::istringstream in(ReadAll(report));
+        double t = 0;
+        for (std::string line; std::getline(in, line);) t = std::atof(line.c_str());
+        return t;
+    };
+    ASSERT_TRUE(WaitFor([&] { return lastSecond() >= kSeconds - 2; }, 400000)) << Logs();
+    if (!program.Wait(60000)) program.Signal(SIGTERM);
+    ASSERT_TRUE(program.Wait(60000)) << Logs();
+    const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60.0;
+    EXPECT_EQ(program.ExitCode(), 0) << "the program did not leave cleanly";
+
+    // Lines: seconds, quotes handled, resident KiB, chart steps, messages waiting, gold's price, bad.
+    struct Line {
+        double t = 0, quotes = 0, gold = 0;
+        int bad = 0;
+    };
+    std::vector<Line> lines;
+    {
+        std::istringstream in(ReadAll(report));
+        for (std::string text; std::getline(in, text);) {
+            std::istringstream f(text);
+            Line l;
+            double rss = 0, steps = 0, waiting = 0;
+            if (f >> l.t >> l.quotes >> rss >> steps >> waiting >> l.gold >> l.bad) lines.push_back(l);
+        }
+    }
+    ASSERT_GE(lines.size(), static_cast<std::size_t>(kSeconds / 2)) << ReadAll(report);
+    for (const Line& l : lines) EXPECT_EQ(l.bad, 0) << "a bad gold price stored at " << l.t << " s";
+    const Line& mid = lines[lines.size() / 2];
+    EXPECT_GT(lines.back().quotes, mid.quotes) << "quotes still handled in the second half";
+    EXPECT_GT(lines.back().gold, 0) << "gold keeps its last good price";
+
+    // Each kind of refusal is logged, at most once a minute however often it comes.
+    const std::string logs = Logs();
+    auto count = [&](const std::string& what) {
+        int n = 0;
+        for (auto at = logs.find(what); at != std::string::npos; at = logs.find(what, at + 1)) ++n;
+        return n;
+    };
+    const int allowed = 1 + static_cast<int>(minutes);
+    for (const char* kind : {"quote of product", "loginApi reply refused"}) {
+        const int n = count(kind);
+        EXPECT_GE(n, 1) << kind << " never logged";
+        EXPECT_LE(n, allowed) << kind << " logged " << n << " times in " << minutes << " minutes";
+    }
+    std::printf("malformed run: %.1f minutes, %zu report lines, %.0f quotes handled, web refusals logged: %d\n", minutes,
+                lines.size(), lines.back().quotes, count(" refused"));
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }
