@@ -1,20 +1,19 @@
 #include "platform/Sound.h"
 
+#include <dlfcn.h>
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <chrono>
 #include <mutex>
+#include <string>
 
 #include "platform/AppDir.h"
 #include "platform/Headless.h"
 #include "platform/MessageQueue.h"
 
-#ifdef KVZ3_HAVE_MULTIMEDIA
-#include <QSoundEffect>
-#include <QUrl>
-#endif
 
 namespace {
 
@@ -61,13 +60,45 @@ bool WaveDuration(const QString& path, std::chrono::milliseconds& duration) {
     return true;
 }
 
-#ifdef KVZ3_HAVE_MULTIMEDIA
-QSoundEffect* Effect() {
-    static QSoundEffect* effect = nullptr;
-    if (!effect) effect = new QSoundEffect(qApp);
-    return effect;
+// The audio output lives in a module beside this library (Qt Multimedia and the audio libraries
+// under it), opened on the UI thread when the first sound plays; without it sounds stay silent.
+struct Output {
+    bool tried = false;
+    void (*play)(const char16_t*, int, int) = nullptr;
+    void (*stop)() = nullptr;
+};
+
+std::string OwnFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return {};
+    const std::string file = info.dli_fname;
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
-#endif
+
+Output& Slot() {
+    static Output out;
+    return out;
+}
+
+Output& TheOutput() {
+    Output& out = Slot();
+    if (out.tried) return out;
+    out.tried = true;
+    void* handle = ::dlopen((OwnFolder() + "libplatform_sound.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        qWarning("sounds stay silent: %s", why ? why : "no audio module");
+        return out;
+    }
+    out.play = reinterpret_cast<void (*)(const char16_t*, int, int)>(::dlsym(handle, "kvz3_sound_play"));
+    out.stop = reinterpret_cast<void (*)()>(::dlsym(handle, "kvz3_sound_stop"));
+    if (!out.play || !out.stop) out = Output{true, nullptr, nullptr};
+    return out;
+}
+
+// Whether the output was ever opened (a stop before any sound has nothing to stop).
+bool OutputOpened() { return Slot().tried; }
 
 void Stop() {
     auto& p = player();
@@ -76,11 +107,10 @@ void Stop() {
         p.until = Clock::time_point{};
         p.looping = false;
     }
-#ifdef KVZ3_HAVE_MULTIMEDIA
     platform::RunOnUiThread([] {
-        if (qApp) Effect()->stop();
+        if (!qApp || !OutputOpened()) return;
+        if (Output& out = TheOutput(); out.stop) out.stop();
     });
-#endif
 }
 
 
@@ -114,19 +144,13 @@ BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
         hook = p.hook;
     }
     if (hook) hook(path);
-#ifdef KVZ3_HAVE_MULTIMEDIA
     if (!platform::IsHeadless()) {
         const bool loop = (flags & SND_LOOP) != 0;
         platform::RunOnUiThread([qpath, loop] {
             if (!qApp) return;
-            QSoundEffect* e = Effect();
-            e->stop();
-            e->setSource(QUrl::fromLocalFile(qpath));
-            e->setLoopCount(loop ? QSoundEffect::Infinite : 1);
-            e->play();
+            if (Output& out = TheOutput(); out.play) out.play(reinterpret_cast<const char16_t*>(qpath.utf16()), static_cast<int>(qpath.size()), loop ? 1 : 0);
         });
     }
-#endif
     return TRUE;
 }
 

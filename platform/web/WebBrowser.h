@@ -1,7 +1,8 @@
 // The program's browser for remote and scripted pages (Qt WebEngine), as a child window.
 //
-// The engine starts when the first browser is made, never before. Pages run in their own
-// origin, in a private profile that keeps nothing on disk and caches nothing. Addresses pass the
+// The engine's module is opened and the engine started when the first browser is made, never
+// before (BrowserView.h); without the module the window shows its "cannot be opened" note.
+// Pages run in their own origin, in a private profile that keeps nothing on disk and caches nothing. Addresses pass the
 // rules of UrlPolicy.h before the owner sees them; a refused one is logged and never loaded
 // (the load then ends with onLoadFinished(false)). Scripts of a page reach the program only
 // through the calls named here: element clicks, link clicks, message boxes and the methods of
@@ -13,6 +14,10 @@
 #include <vector>
 
 #include "platform/Wnd.h"
+
+namespace platform::web {
+class BrowserView;
+}
 
 class CWebBrowser : public CWnd {
 public:
@@ -77,15 +82,12 @@ public:
     // own requests; a page whose certificate does not chain to either is refused.
     static void SetTrustedCaFile(const CString& path);
 
-    // Calls into the owner from the engine's side (internal).
-    struct Impl;
-    Impl* GetImpl() const { return m_impl; }
-
 protected:
     platform::detail::WndWidget* CreateWidget(QWidget* parent) override;
 
 private:
-    friend struct Impl;
+    friend class platform::web::BrowserView;
+    struct Impl;
     Impl* m_impl = nullptr;
     int m_contextMenuMode = 1;
     bool m_loading = false;

@@ -1,9 +1,18 @@
 // The browser view's link rules, without a page: a plain view follows no link; with open-links
-// only http addresses of eight characters or more go to the desktop's browser.
+// only http addresses of eight characters or more go to the desktop's browser. Without the web
+// engine's module the view stays, saying its page cannot be opened.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "core/TextConvert.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
+#include "platform/RenderWindow.h"
+#include "platform/Wnd.h"
+#include "platform/web/BrowserView.h"
 #include "web/CjrlView.h"
 #include "web/ZPHtmlView.h"
 
@@ -46,6 +55,43 @@ TEST(BrowserContextMenu, EachModeShowsTheBrowsersMenuOnlyWhereItSays) {
     CCjrlView calendar;
     calendar.OnInitialUpdate();
     EXPECT_EQ(calendar.GetContextMenuMode(), 0);
+}
+
+TEST(BrowserWithoutEngine, TheViewStaysAndSaysItsPageCannotBeOpened) {
+    platform::web::SetEngineModulePath(u"/nonexistent/libplatform_webengine.so");
+    CTextRes::GetInstance()->SetLangType(2);
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"pages", WS_POPUP | WS_VISIBLE, CRect(10, 10, 410, 310), nullptr, 0));
+    CZPHtmlView view;
+    ASSERT_TRUE(view.CreateView(CRect(0, 0, 400, 300), &parent, 100)) << "the window is made without an engine";
+    EXPECT_TRUE(view.ShowsLoadFailure());
+    EXPECT_FALSE(view.Navigate(u"https://broker.example/news")) << "nothing to load with";
+    EXPECT_TRUE(view.GetUrl().IsEmpty());
+    CString result;
+    EXPECT_FALSE(view.EvaluateScript(u"1+1", &result, 100));
+    EXPECT_FALSE(view.PrintToPdf(u"/tmp/never.pdf", 100));
+    view.RunScript(u"document.title='x'");
+    view.Reload();
+    view.Stop();
+    platform::PumpPending();
+    EXPECT_TRUE(view.ShowsLoadFailure()) << "the note stays";
+
+    // The note covers the view: its light background with the text drawn on it.
+    platform::WindowImage image;
+    ASSERT_TRUE(platform::RenderWindow(view.GetSafeHwnd(), image));
+    const int background = image.CountColour(CRect(0, 0, 400, 300), RGB(0xf4, 0xf4, 0xf4));
+    EXPECT_GT(background, 400 * 300 * 8 / 10);
+    EXPECT_LT(background, 400 * 300) << "the note's text is drawn";
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/web";
+    std::filesystem::create_directories(folder);
+    platform::RenderWindowToPng(parent.GetSafeHwnd(), folder + "/no-engine-en.png");
+
+    view.DestroyWindow();
+    parent.DestroyWindow();
+    CTextRes::GetInstance()->SetLangType(0);
+    platform::web::SetEngineModulePath(CString());
+    EXPECT_NE(platform::web::EngineModulePath().Find(u"libplatform_webengine.so"), -1);
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+#include "platform/web/BrowserView.h"
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <string>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QThread>
+
+#include "platform/DebugOutput.h"
+#include "platform/Utf.h"
+
+// Qt's own setter of the context every OpenGL context shares with (exported by Qt GUI).
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
+
+namespace platform::web {
+
+namespace {
+
+constexpr const char* kModuleFile = "libplatform_webengine.so";
+
+struct Loader {
+    std::mutex mutex;
+    std::string path;  // empty: beside this library
+    BrowserEngine* engine = nullptr;
+};
+
+Loader& TheLoader() {
+    static Loader loader;
+    return loader;
+}
+
+// The folder of the library this code is in, with a trailing '/'.
+std::string OwnFolder() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return {};
+    const std::string file = info.dli_fname;
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+std::string DefaultPath() { return OwnFolder() + kModuleFile; }
+
+// The engine draws through an OpenGL context shared with the application's, which it makes itself
+// only when it is linked into the program (before the application object exists). Opened later,
+// it finds the context made here, as the engine would have made it, before its libraries load.
+QOpenGLContext* g_sharedContext = nullptr;
+
+void DropSharedContext() {
+    if (qt_gl_global_share_context() == g_sharedContext) qt_gl_set_global_share_context(nullptr);
+    delete g_sharedContext;
+    g_sharedContext = nullptr;
+}
+
+void PrepareSharedContext() {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || app->thread() != QThread::currentThread() || qt_gl_global_share_context()) return;
+    g_sharedContext = new QOpenGLContext;
+    g_sharedContext->setFormat(QSurfaceFormat::defaultFormat());
+    g_sharedContext->create();
+    qAddPostRoutine(DropSharedContext);
+    qt_gl_set_global_share_context(g_sharedContext);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void Log(const std::string& text) { OutputDebugStringW(CString(Utf8ToUtf16("web: " + text + "\n"))); }
+
+}  // namespace
+
+// Out of line: the interfaces' type information lives in this library alone, shared with the module.
+BrowserView::~BrowserView() = default;
+BrowserEngine::~BrowserEngine() = default;
+
+BrowserEngine* Engine() {
+    Loader& l = TheLoader();
+    std::lock_guard lock(l.mutex);
+    if (l.engine) return l.engine;
+    const std::string path = l.path.empty() ? DefaultPath() : l.path;
+    PrepareSharedContext();
+    // Bound lazily: the engine's libraries are large, and only what a page uses gets resolved.
+    void* handle = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        Log("the web engine cannot be opened (" + std::string(why ? why : path) + ")");
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<EngineEntry>(::dlsym(handle, kEngineEntryName));
+    BrowserEngine* engine = entry ? entry(kEngineInterfaceVersion) : nullptr;
+    if (!engine) {
+        // The module stays open: engine code may already have registered itself with Qt.
+        Log("the web engine module " + path + " offers no engine of this version");
+        return nullptr;
+    }
+    l.engine = engine;
+    return engine;
+}
+
+void SetEngineModulePath(const CString& path) {
+    Loader& l = TheLoader();
+    std::lock_guard lock(l.mutex);
+    l.path = Utf16ToUtf8(path.GetString());
+    l.engine = nullptr;
+}
+
+CString EngineModulePath() {
+    Loader& l = TheLoader();
+    std::lock_guard lock(l.mutex);
+    return CString(Utf8ToUtf16(l.path.empty() ? DefaultPath() : l.path));
+}
+
+}  // namespace platform::web

@@ -1,0 +1,66 @@
+// The web engine behind the browser window, seen from the program. The engine (Qt WebEngine and
+// the Chromium it carries) lives in a module of its own that is opened the first time a browser
+// window is made: a program that never shows a page never loads it, and its start does not pay
+// for binding the engine's libraries. When the module cannot be opened the browser window shows
+// its "cannot be opened" note instead of a page.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/CString.h"
+
+class CWebBrowser;
+class QWidget;
+
+namespace platform::web {
+
+// One engine page inside a browser window. The widget belongs to the window (it goes with it);
+// the view only forgets its owner when it is deleted.
+class BrowserView {
+public:
+    virtual ~BrowserView();
+
+    virtual QWidget* Widget() = 0;
+    virtual void SetExternalMethods(const std::vector<CString>& names) = 0;
+    // An address the policy allowed; takeOverLinks when the owner hears link clicks.
+    virtual void Load(const CString& url, bool takeOverLinks) = 0;
+    virtual void Stop() = 0;
+    virtual void Reload() = 0;
+    virtual CString Url() const = 0;
+    virtual void RunScript(const CString& script) = 0;
+    virtual bool EvaluateScript(const CString& script, CString* result, int timeoutMs) = 0;
+    virtual bool Print() = 0;
+    virtual bool PrintToPdf(const CString& path, int timeoutMs) = 0;
+
+protected:
+    // What the page reports to its window.
+    static void LoadStarted(CWebBrowser& owner);
+    static void LoadFinished(CWebBrowser& owner, bool ok);
+    static void LoadSucceeded(CWebBrowser& owner);
+    static void ShowFailure(CWebBrowser& owner, const CString& why);
+};
+
+// The engine module's side: makes the page of a browser window.
+class BrowserEngine {
+public:
+    virtual ~BrowserEngine();
+    virtual std::unique_ptr<BrowserView> CreateView(CWebBrowser& owner) = 0;
+};
+
+// The module's one entry point, by this name, taking the interface version below.
+constexpr const char* kEngineEntryName = "kvz3_web_engine";
+constexpr int kEngineInterfaceVersion = 1;
+using EngineEntry = BrowserEngine* (*)(int interfaceVersion);
+
+// The engine, its module opened on the first call; null (logged) when it cannot be opened. A
+// failed open is tried again at the next call.
+BrowserEngine* Engine();
+
+// The module's file: beside the library of the browser window unless set (tests name a missing
+// one). An empty path goes back to the default; a module already open stays open.
+void SetEngineModulePath(const CString& path);
+CString EngineModulePath();
+
+}  // namespace platform::web
