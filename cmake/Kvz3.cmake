@@ -10,6 +10,39 @@ if(KVZ3_WERROR)
   list(APPEND KVZ3_WARNINGS -Werror)
 endif()
 
+# Precompiled standard headers: parsing them was over a third of each compile. Only the standard
+# library (and GoogleTest in tests) goes in, so our own headers are still parsed, and warned
+# about, in every source as before; a target of a few sources would spend more on the header than
+# it saves.
+option(KVZ3_PCH "Precompile the standard library headers of larger targets" ON)
+set(KVZ3_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
+  <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional> <set> <sstream>
+  <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+if(KVZ3_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Without a time stamp in the header the compiler cache can reuse objects built with it.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
+# kvz3_pch(target [MIN n] [headers...]): the standard headers, and any given, precompiled for a
+# target with at least n (default 4) sources.
+function(kvz3_pch target)
+  cmake_parse_arguments(A "" "MIN" "" ${ARGN})
+  if(NOT KVZ3_PCH)
+    return()
+  endif()
+  if(NOT A_MIN)
+    set(A_MIN 4)
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH srcs n)
+  if(n LESS A_MIN)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${KVZ3_PCH_HEADERS} ${A_UNPARSED_ARGUMENTS})
+endfunction()
+
 # kvz3_warnings(target): warnings for our own code only.
 function(kvz3_warnings target)
   target_compile_options(${target} PRIVATE ${KVZ3_WARNINGS})
@@ -53,6 +86,7 @@ function(kvz3_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
   kvz3_warnings(${name})
+  kvz3_pch(${name})
 endfunction()
 
 # kvz3_test(name SOURCES a.cpp b.cpp LIBS l1 l2): one GoogleTest program, its cases discovered
@@ -67,6 +101,7 @@ function(kvz3_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KVZ3_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KVZ3_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   kvz3_warnings(${name})
+  kvz3_pch(${name} MIN 2 <gtest/gtest.h> <gmock/gmock.h>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

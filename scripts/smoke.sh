@@ -7,16 +7,34 @@ for b in "$BUILD"/bin/bench_*; do
   echo "== $b"
   "$b" --benchmark_min_time=0.01 >/dev/null
 done
-for f in "$BUILD"/bin/fuzz_*; do
-  [ -x "$f" ] || continue
-  echo "== $f"
+# One fuzz target: five seconds over its corpus; a failure replays the corpus to show the input.
+fuzz_one() {
+  local f=$1 corpus work
   corpus="fuzz/corpus/$(basename "$f" | sed 's/^fuzz_//')"
   mkdir -p "$corpus"
   if "$f" -help=1 >/dev/null 2>&1; then
     work=$(mktemp -d)
-    "$f" -max_total_time=5 -rss_limit_mb=4096 "$work" "$corpus" >/dev/null 2>&1 || { echo "fuzz target $f failed"; "$f" -runs=0 "$corpus"; exit 1; }
+    "$f" -max_total_time=5 -rss_limit_mb=4096 "$work" "$corpus" >/dev/null 2>&1 || { echo "fuzz target $f failed"; "$f" -runs=0 "$corpus"; return 1; }
     rm -rf "$work"
   else
     "$f" "$corpus"/* >/dev/null
   fi
+}
+# The targets run side by side, as many at once as there are jobs.
+JOBS=${KVZ3_JOBS:-$(nproc)}
+running=0 failed=0
+for f in "$BUILD"/bin/fuzz_*; do
+  [ -x "$f" ] || continue
+  echo "== $f"
+  fuzz_one "$f" &
+  running=$((running + 1))
+  if [ "$running" -ge "$JOBS" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
 done
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+exit "$failed"

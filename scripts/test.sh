@@ -11,6 +11,8 @@ BUILD=${KVZ3_TEST_BUILD:-build-test}
 # Relative paths in the compiler cache let several checkouts share it; with debug information the
 # cache would also key on the build folder, so it is told not to.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The precompiled headers are cacheable only when the cache does not insist on their time stamps.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 export CC=clang CXX=clang++
 # Line tables are all the sanitizers' stack traces need; full debug information made the build a
 # fifth slower.
