@@ -293,6 +293,15 @@ void CEdit::SetLimitText(UINT max) { SendMessage(EM_LIMITTEXT, max); }
 UINT CEdit::GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT)); }
 BOOL CEdit::SetReadOnly(BOOL readOnly) { return static_cast<BOOL>(SendMessage(EM_SETREADONLY, static_cast<WPARAM>(readOnly))); }
 void CEdit::SetPasswordChar(WCHAR ch) { SendMessage(EM_SETPASSWORDCHAR, ch); }
+
+void CEdit::SetInputPattern(const CString& pattern) {
+    const platform::detail::Editor e = platform::detail::EditorOf(m_hWnd);
+    if (!e.line) return;
+    const QValidator* old = e.line->validator();
+    if (pattern.IsEmpty()) e.line->setValidator(nullptr);
+    else e.line->setValidator(new QRegularExpressionValidator(QRegularExpression(platform::detail::ToQ(pattern)), e.line));
+    delete old;
+}
 BOOL CEdit::GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }
 void CEdit::SetModify(BOOL modified) { SendMessage(EM_SETMODIFY, static_cast<WPARAM>(modified)); }
 BOOL CEdit::CanUndo() const { return static_cast<BOOL>(SendMessage(EM_CANUNDO)); }

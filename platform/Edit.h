@@ -21,6 +21,9 @@ public:
     UINT GetLimitText() const;
     BOOL SetReadOnly(BOOL readOnly = TRUE);
     void SetPasswordChar(WCHAR ch);
+    // Single-line: what may be typed or pasted, as a regular expression the whole text must match
+    // (empty: anything). Text set by the program is not checked.
+    void SetInputPattern(const CString& pattern);
     BOOL GetModify() const;
     void SetModify(BOOL modified = TRUE);
     BOOL CanUndo() const;

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <map>
@@ -16,6 +17,7 @@
 #include "platform/Headless.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resource.h"
+#include "platform/ShownMessageBoxes.h"
 #include "platform/Wnd.h"
 #include "platform/detail/MessageLoop.h"
 #include "platform/detail/WndWidget.h"
@@ -83,6 +85,8 @@ QMessageBox::StandardButton StandardOf(int id) {
 }
 
 std::atomic<int> g_openBoxes{0};
+// The boxes shown on the screen now (user-interface thread only).
+std::vector<QMessageBox*> g_shownBoxes;
 
 int ShowBox(const MessageBoxRequest& req) {
     // Open from here until its answer is known, whoever answers it.
@@ -141,7 +145,9 @@ int ShowBox(const MessageBoxRequest& req) {
         detail::WakeLoops();
     });
     box.open();
+    g_shownBoxes.push_back(&box);
     detail::RunLoop(detail::LoopKind::Modal, [&done] { return done; });
+    g_shownBoxes.erase(std::remove(g_shownBoxes.begin(), g_shownBoxes.end(), &box), g_shownBoxes.end());
     if (!done) box.close();  // the program is quitting
     auto it = ids.find(box.clickedButton());
     if (it != ids.end()) return it->second;
@@ -150,6 +156,12 @@ int ShowBox(const MessageBoxRequest& req) {
 }
 
 }  // namespace
+
+int EndShownMessageBoxes() {
+    const std::vector<QMessageBox*> boxes = g_shownBoxes;
+    for (QMessageBox* b : boxes) b->reject();
+    return static_cast<int>(boxes.size());
+}
 
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
     auto& s = state();

@@ -1,5 +1,7 @@
 #include "platform/PrintJob.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QFile>
 #include <QImage>
@@ -10,6 +12,7 @@
 #include <QPrinterInfo>
 
 #include "platform/Dc.h"
+#include "platform/Printer.h"
 #include "platform/Headless.h"
 #include "platform/MessageQueue.h"
 #include "platform/detail/MessageLoop.h"
@@ -20,7 +23,10 @@ namespace platform {
 
 namespace {
 QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+PrintPreviewHook g_previewHook;
 }  // namespace
+
+void SetPrintPreviewHook(PrintPreviewHook hook) { g_previewHook = std::move(hook); }
 
 struct PrintJob::Impl {
     std::unique_ptr<QPrinter> printer;
@@ -69,7 +75,7 @@ bool PrintJob::StartPdf(const CString& path, const CString& title, bool landscap
     return m_impl->Begin(p, ToQ(title), landscape);
 }
 
-bool PrintJob::StartPrinter(const CString& printerName, const CString& title, bool landscape) {
+bool PrintJob::StartPrinter(const CString& printerName, const CString& title, bool landscape, int copies) {
     if (IsStarted() || !IsUiThread()) return false;
     const QPrinterInfo info = printerName.IsEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(ToQ(printerName));
     if (info.isNull()) {
@@ -77,9 +83,15 @@ bool PrintJob::StartPrinter(const CString& printerName, const CString& title, bo
         return false;
     }
     auto* p = new QPrinter(info, QPrinter::HighResolution);
+    p->setCopyCount(std::max(1, copies));
     m_impl->dpi = 300;
     m_impl->pdfPath.clear();
     return m_impl->Begin(p, ToQ(title), landscape);
+}
+
+bool PrintJob::Start(const PrintChoice& choice, const CString& title, bool landscape) {
+    if (!choice.pdfPath.IsEmpty()) return StartPdf(choice.pdfPath, title, landscape);
+    return StartPrinter(choice.printer, title, landscape, choice.copies);
 }
 
 bool PrintJob::IsStarted() const { return m_impl->painter != nullptr; }
@@ -169,7 +181,9 @@ int PrintToPdf(const CString& path, const CString& title, const PrintPageFn& dra
 }
 
 bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawPage, bool landscape) {
-    if (!drawPage || IsHeadless() || !IsUiThread()) return false;
+    if (!drawPage || !IsUiThread()) return false;
+    if (g_previewHook) return g_previewHook(title, drawPage, landscape);
+    if (IsHeadless()) return false;
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(ToQ(title));
     printer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

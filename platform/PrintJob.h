@@ -14,6 +14,8 @@ class CDC;
 
 namespace platform {
 
+struct PrintChoice;
+
 class PrintJob {
 public:
     PrintJob();
@@ -24,7 +26,9 @@ public:
     // A4 pages at dpi dots per inch. False (logged) when the file or the printer cannot be used.
     bool StartPdf(const CString& path, const CString& title, bool landscape = false, int dpi = 150);
     // The printer of that name, or the default printer when the name is empty.
-    bool StartPrinter(const CString& printerName, const CString& title, bool landscape = false);
+    bool StartPrinter(const CString& printerName, const CString& title, bool landscape = false, int copies = 1);
+    // What the print dialog chose: its PDF file, or its printer with the number of copies.
+    bool Start(const PrintChoice& choice, const CString& title, bool landscape = false);
     bool IsStarted() const;
 
     // The printable size in device pixels and the resolution.
@@ -53,9 +57,11 @@ using PrintPageFn = std::function<bool(CDC* dc, int page, CSize pageSize)>;
 
 // Prints the pages the function draws into a PDF; returns the number of pages (0 on failure).
 int PrintToPdf(const CString& path, const CString& title, const PrintPageFn& drawPage, bool landscape = false);
-// A modal preview of the pages with the choice to print them (on a desktop only; headless it
-// returns false at once).
+// A modal preview of the pages with the choice to print them. Without a window system the hook is
+// shown the pages in its place (without one it returns false at once).
 bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawPage, bool landscape = false);
+using PrintPreviewHook = std::function<bool(const CString& title, const PrintPageFn& drawPage, bool landscape)>;
+void SetPrintPreviewHook(PrintPreviewHook hook);
 // The default printer's name; empty when there is none.
 CString GetDefaultPrinterName();
 

@@ -1,10 +1,15 @@
 #include "platform/Printer.h"
 
+#include <algorithm>
+
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include "platform/Headless.h"
+#include "platform/MessageQueue.h"
+#include "platform/detail/MessageLoop.h"
 #include "platform/detail/WndWidget.h"
 
 namespace platform {
@@ -12,6 +17,9 @@ namespace platform {
 namespace {
 std::optional<bool> g_present;
 std::optional<int> g_setupAnswer;
+std::function<bool(PrintChoice&)> g_printHook;
+QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+CString FromQ(const QString& s) { return CString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int>(s.size())); }
 }  // namespace
 
 bool HasDefaultPrinter() {
@@ -29,6 +37,35 @@ int RunPrinterSetupDialog(HWND owner) {
     QPrinter printer;
     QPageSetupDialog dlg(&printer, detail::WidgetOf(owner));
     return dlg.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}
+
+void SetPrintDialogHook(std::function<bool(PrintChoice&)> hook) { g_printHook = std::move(hook); }
+
+bool RunPrintDialog(HWND owner, PrintChoice& choice) {
+    if (g_printHook) return g_printHook(choice);
+    if (IsHeadless() || !IsUiThread()) return false;
+    QPrinter printer(QPrinter::HighResolution);
+    if (!choice.printer.IsEmpty()) printer.setPrinterName(ToQ(choice.printer));
+    if (!choice.pdfPath.IsEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(ToQ(choice.pdfPath));
+    }
+    printer.setCopyCount(std::max(1, choice.copies));
+    QWidget* parent = detail::WidgetOf(owner) ? detail::WidgetOf(owner)->window() : nullptr;
+    QPrintDialog dlg(&printer, parent);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    bool done = false;
+    QObject::connect(&dlg, &QDialog::finished, &dlg, [&done](int) {
+        done = true;
+        detail::WakeLoops();
+    });
+    dlg.open();
+    detail::RunLoop(detail::LoopKind::Modal, [&done] { return done; });
+    if (dlg.result() != QDialog::Accepted) return false;
+    choice.printer = FromQ(printer.printerName());
+    choice.pdfPath = printer.outputFormat() == QPrinter::PdfFormat ? FromQ(printer.outputFileName()) : CString();
+    choice.copies = std::max(1, printer.copyCount());
+    return true;
 }
 
 }  // namespace platform

@@ -4,9 +4,14 @@
 #include <QApplication>
 #include <QDebug>
 #include <QImage>
+#include <QGuiApplication>
 #include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 
+#include "platform/Headless.h"
 #include "platform/MessageQueue.h"
+#include "platform/Wnd.h"
 #include "platform/detail/WndWidget.h"
 
 namespace platform {
@@ -71,6 +76,40 @@ bool RenderWindowToPng(HWND hWnd, const std::string& path) {
         return false;
     }
     return true;
+}
+
+int ScreenDepth() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->depth() : 32;
+}
+
+bool RenderScreen(WindowImage& out) {
+    QScreen* screen = IsUiThread() ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen) return false;
+    QApplication::sendPostedEvents();
+    const QRect geometry = screen->geometry();
+    QImage img;
+    if (!IsHeadless()) img = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    if (img.isNull()) {
+        img = QImage(geometry.size(), QImage::Format_RGB32);
+        img.fill(Qt::black);
+        QPainter painter(&img);
+        EnumWindows([&](HWND h) {
+            detail::WndWidget* w = detail::WidgetOf(h);
+            if (!w || !w->isVisible()) return TRUE;
+            QImage window;
+            if (RenderImage(h, window)) painter.drawImage(w->geometry().topLeft() - geometry.topLeft(), window);
+            return TRUE;
+        });
+    }
+    out.width = img.width();
+    out.height = img.height();
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < out.width; ++x) out.pixels[static_cast<std::size_t>(y) * out.width + x] = line[x] & 0xFFFFFF;
+    }
+    return !out.Empty();
 }
 
 }  // namespace platform

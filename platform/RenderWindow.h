@@ -29,4 +29,10 @@ bool RenderWindow(HWND hWnd, WindowImage& out);
 // written.
 bool RenderWindowToPng(HWND hWnd, const std::string& path);
 
+// The whole screen as a person sees it: the display's picture where the window system gives one,
+// otherwise the program's visible top-level windows drawn at their places on a black screen.
+bool RenderScreen(WindowImage& out);
+// The display's colour depth in bits per pixel.
+int ScreenDepth();
+
 }  // namespace platform

@@ -7,6 +7,11 @@ for b in "$BUILD"/bin/bench_*; do
   echo "== $b"
   "$b" --benchmark_min_time=0.01 >/dev/null
 done
+# The program's start-up against the demo broker, reported (a plain build holds it to under 1 s).
+if [ -x "$BUILD/bin/KVZ3" ] && [ -x "$BUILD/bin/kvz3-sim" ]; then
+  echo "== bench/startup.sh"
+  bash "$(dirname "$0")/../bench/startup.sh" "$BUILD" 1
+fi
 # One fuzz target: five seconds over its corpus; a failure replays the corpus to show the input.
 fuzz_one() {
   local f=$1 corpus work
@@ -37,4 +42,9 @@ while [ "$running" -gt 0 ]; do
   wait -n || failed=1
   running=$((running - 1))
 done
-exit "$failed"
+[ "$failed" = 0 ] || exit 1
+# The soak run, two minutes at CI's pace, where the test build has the started-program probe.
+if [ -x "$BUILD/bin/kvz3_app_probe" ] && [ -x "$BUILD/bin/kvz3-sim" ]; then
+  echo "== soak"
+  bash "$(dirname "$0")/soak.sh" "$BUILD" 120 20
+fi

@@ -76,11 +76,17 @@ void CDLGKeyAngel::ShowWithChar(wchar_t ch) {
     if (frame) frame->ClientToScreen(&at);
     SetWindowPos(nullptr, at.x, at.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     m_bHidden = 0;
+    SetEnterConsumed(0);
     ShowWindow(SW_SHOW);
     SetForegroundWindow();
     CString text;
     text.AppendChar(static_cast<char16_t>(ch));
     m_wizard.SetEditText(text);
+}
+
+void CDLGKeyAngel::SetEnterConsumed(int on) {
+    if (IHotKeyHost* host = GetHotKeyHost())
+        if (int* flag = host->GetKeyWizardEnterFlag()) *flag = on;
 }
 
 void CDLGKeyAngel::Dismiss() {
@@ -97,6 +103,8 @@ void CDLGKeyAngel::Dismiss() {
 
 LRESULT CDLGKeyAngel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == CKBWizard::kNotifyMessage) {
+        // The Enter that chose the entry is spent here: the main window must not take it again.
+        if (wParam == VK_RETURN) SetEnterConsumed(1);
         RunSelection();
         return 1;
     }

@@ -47,6 +47,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The hot keys' flag: an Enter the wizard has acted on.
+    static void SetEnterConsumed(int on);
     CKBWizard m_wizard;
     CWnd* m_pFrame = nullptr;
     int m_bHidden = 1;

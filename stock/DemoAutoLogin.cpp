@@ -11,6 +11,7 @@
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "data/FirstQuoteClock.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
@@ -112,8 +113,12 @@ void CDemoAutoLogin::Flush() {
     const std::size_t count = market.GetQuoteCount();
     if (count == 0) return;
     m_bQuotesLogged = true;
-    GENERAL_LOG("[app] quotes received: " + std::to_string(count) + " products");
-    WriteLog(LOG_LEVEL_EVENT, u"quotes received: %d products", static_cast<int>(count));
+    // The flush runs twice a second: the store's own time of its first quote is the start-up figure.
+    const long long first = static_cast<long long>(FirstStoredQuoteMs());
+    GENERAL_LOG("[app] quotes received: " + std::to_string(count) + " products, the first " + std::to_string(first) +
+                " ms after the process started");
+    WriteLog(LOG_LEVEL_EVENT, u"quotes received: %d products, the first %lld ms after the process started",
+             static_cast<int>(count), first);
 }
 
 void CDemoAutoLogin::OnTimer(UINT_PTR id) {

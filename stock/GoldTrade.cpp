@@ -1,5 +1,7 @@
 #include "GoldTrade.h"
 
+#include <vector>
+
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -207,9 +209,22 @@ namespace {
 // The facade's directions are 0 buy and 1 sell; the trade side's 1 buy and 2 sell.
 int TradeDirection(int direction) { return direction == 0 ? 1 : direction == 1 ? 2 : 0; }
 
+// The product an order window opens with when its caller has none (a board without a selected
+// row, a chart of no product): the first product the trade side lets trade.
+std::int32_t FirstTradableProduct() {
+    std::vector<TradeProductEntry*> products;
+    CTradeData::GetInstance()->CopyProducts(products);
+    for (const TradeProductEntry* e : products)
+        if (e && e->symbol && e->symbol->Enable && e->symbol->TradeStatus == 1 && e->productId) return e->productId;
+    for (const TradeProductEntry* e : products)
+        if (e && e->symbol && e->symbol->Enable && e->productId) return e->productId;
+    return 0;
+}
+
 }  // namespace
 
 void CGoldTrade::OpenOrderWindow(std::int32_t productId, int direction, int orderKind) {
+    if (productId == 0) productId = FirstTradableProduct();
     SymbolInfo info;
     if (!CData::GetInstance()->GetDict().GetSymbolInfo(productId, &info)) {
         GENERAL_LOG("[goldtrade] open order window: cann't find dictinfo, id=" + std::to_string(productId));

@@ -1,4 +1,6 @@
 #include "MainFrm.h"
+
+#include "dlg/DlgMiniMode.h"
 #include "StockDoc.h"
 
 #include <algorithm>
@@ -504,7 +506,7 @@ void CMainFrame::OnViewStatusBar() {
 void CMainFrame::OnLanguage(UINT id) {
     const int lang = static_cast<int>(id - ID_LANG_FIRST);
     if (lang == CLangPublic::GetInstance()->GetLang()) return;
-    CLangPublic::GetInstance()->SetLang(lang);
+    CLangPublic::GetInstance()->ChooseLang(lang);
 }
 
 void CMainFrame::OnLanguageChanged() {
@@ -760,15 +762,18 @@ void CMainFrame::CloseOtherPopups(bool) {
     }
 }
 
-void CMainFrame::ShowAfterLogin() {
+void CMainFrame::ShowAfterLogin(bool show) {
     m_bAllowSysCommand = 1;
     // The user's saved theme (black when there is none).
     int theme = 0, chartMode = 0, colorMode = 0;
     CUserUsageHabit::GetInstance()->ReadDefaultMode(&theme, &chartMode, &colorMode);
     CUserUsageHabit::GetInstance()->m_nTheme = theme;
     ApplyTheme();
-    ShowWindow(SW_SHOWMAXIMIZED);
-    FitToScreen(false);
+    if (show) {
+        ShowWindow(SW_SHOWNORMAL);
+        ShowWindow(SW_SHOWMAXIMIZED);
+        FitToScreen(false);
+    }
     RecalcLayout();
     UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
@@ -779,8 +784,15 @@ void CMainFrame::ShowAfterLogin() {
 LRESULT CMainFrame::OnActiveShow(WPARAM wParam) {
     CVelmoraApp* app = GetVelmoraApp();
     if (wParam == 100) {
-        if (!app || !app->m_bMainWndShown) return 0;
+        // A second start: only a finished login brings this one to the front.
+        if (!app || !app->m_bLoginDone) return 0;
         WriteLog(LOG_LEVEL_EVENT, u"recv active [%s]...m_bExitApp=%d", GetMainWndClassName().GetString(), m_bExitApp);
+        if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd() && IsMiniModeShown()) {
+            if (mini->IsIconic()) mini->ShowWindow(SW_RESTORE);
+            mini->SetForegroundWindow();
+            WriteLog(LOG_LEVEL_EVENT, u"recv active end...");
+            return 0;
+        }
         if (IsIconic()) ShowWindow(SW_RESTORE);
         SetForegroundWindow();
         WriteLog(LOG_LEVEL_EVENT, u"recv active end...");
@@ -1299,6 +1311,16 @@ void CMainFrame::CreateKeyWizard() {
         GENERAL_LOG("[mainframe] keyboard wizard could not be made");
         m_pKeyAngel.reset();
     }
+}
+
+bool CMainFrame::IsBusinessInput(CWnd* business, int kind, HWND target) {
+    if (!target) return false;
+    // The active view's own fields first, then those of the pane the key is aimed at: clicking a
+    // lots box does not always make its pane the active one.
+    if (kind != 0)
+        if (auto* pane = dynamic_cast<IBusinessWnd*>(business); pane && pane->IsInputChild(target)) return true;
+    IBusinessWnd* owner = IBusinessWnd::FromPaneHandle(target);
+    return owner && owner != business && owner->IsInputChild(target);
 }
 
 CWnd* CMainFrame::GetKeyWizard() { return m_pKeyAngel && m_pKeyAngel->GetSafeHwnd() ? m_pKeyAngel.get() : nullptr; }

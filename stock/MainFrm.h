@@ -82,7 +82,9 @@ public:
     void TestQuoteServersForLogin(int param);
     void CloseOtherPopups(bool keepTradeWindows);
     // The second phase of the start once the user is logged in: shows the frame maximised.
-    void ShowAfterLogin();
+    // The main window after a login: theme, menus and bars; shown maximised unless show is false
+    // (mini mode keeps it hidden).
+    void ShowAfterLogin(bool show = true);
     // Takes a finished speed test of a kind (what WM_QUOTETEST_RESULT fetches from the tester).
     void OnQuoteTestResults(int kind, const std::vector<QuoteServerResult>& results);
     // The tray icon's restore.
@@ -160,7 +162,7 @@ public:
     CFloatingToolbar m_wndFloatingToolbar;
     void CenterFloatingToolbar();
     CWnd* GetActiveBusinessWnd(int* kind) override;
-    bool IsBusinessInput(CWnd*, int, HWND) override { return false; }
+    bool IsBusinessInput(CWnd* business, int kind, HWND target) override;
     CWnd* GetKeyWizard() override;
     int* GetKeyWizardEnterFlag() override { return &m_nWizardEnter; }
     void OpenKeyWizard(wchar_t ch) override;

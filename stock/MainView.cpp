@@ -83,7 +83,7 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     };
     CKLineView::GetHooks().openOrder = [](int id) { CGoldTrade::GetInstance()->OpenOrderWindow(id, 0, 0); };
     CKLineView::GetHooks().applyChartMode = [this] { PostMessage(WM_MAINVIEW_CHARTMODE, 0, 0); };
-    CKLineView::GetHooks().linkProduct = [this](int id) { LinkProduct(id, nullptr); };
+    CKLineView::GetHooks().linkProduct = [this](int id, IBusinessWnd* from) { LinkProduct(id, from); };
     // Dropping the cached chart type makes the next activation build the indicator lists anew.
     CKLineView::GetHooks().indicatorsEdited = [this] { ForgetAnalysisOwner(); };
     CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {

@@ -14,6 +14,7 @@
 #include "dlg/DlgPageManage.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/CString.h"
+#include "platform/RenderWindow.h"
 #include "platform/Wnd.h"
 #include "views/BusinessWnd.h"
 #include "views/LayoutManager.h"
@@ -33,6 +34,12 @@ constexpr UINT ID_SKIN_LAST = 33212;
 constexpr UINT WM_MAINVIEW_SHOWPANE = WM_USER + 200;
 // A chart asked for another chart mode: the page is rebuilt once its command has returned.
 constexpr UINT WM_MAINVIEW_CHARTMODE = WM_USER + 201;
+// From the boards and charts: wParam an add-to-block command (32760-32765 the block at that
+// position, 32766 a new block), lParam the product.
+constexpr UINT WM_MAINVIEW_ADDTOBLOCK = WM_USER + 300;
+// The trade store was emptied or reloaded (reset, real/demo or account switch): every chart
+// rebuilds its trade lines from it. Posted, so the store is settled when the charts read it.
+constexpr UINT WM_MAINVIEW_TRADELINES = WM_USER + 202;
 constexpr UINT WM_STATUS_PAGENAME = WM_USER + 10;
 // The name the page saved at exit is stored under, whatever the interface language.
 inline constexpr char16_t kLatestPageName[] = u"最新页面";
@@ -147,9 +154,17 @@ public:
 
     // ---- Commands, printing and pictures ----
     bool OnPageCommand(UINT id, LPARAM lParam);
+    void AddToBlock(UINT command, std::int32_t product);
     // The picture of a pane (or of the page for none) as a PNG file; false when not written.
     bool SavePanePicture(IBusinessWnd* pane, const CString& path);
-    void PrintPage(bool preview);
+    // The whole screen as a bitmap file in the program's "screen" folder; the path written, empty
+    // when it could not be.
+    CString SaveScreenPicture();
+    // A standard bitmap file of the picture; bits is the display's depth (24 or 32 are written,
+    // shallower displays give 24). False when the file cannot be written.
+    static bool SaveBitmapFile(const platform::WindowImage& image, const CString& path, int bits);
+    // Print (after the print dialog, or straight to the default printer when direct) or preview.
+    void PrintPage(bool preview, bool direct = false);
     // A frozen picture of the page over it with the active pane selected; the user drags another
     // selection, a double click saves it as a PNG file the user names, a right click or Esc drops it.
     bool StartScreenCapture();

@@ -6,6 +6,7 @@
 
 #include "dlg/EditBlockStock.h"
 #include <filesystem>
+#include <fstream>
 
 #include "FrameSkin.h"
 #include "GoldTrade.h"
@@ -24,6 +25,7 @@
 #include "data/DataBase.h"
 #include "dlg/DlgPageManage.h"
 #include "dlg/DlgZhouQiCiXu.h"
+#include "dlg/WatchListUpload.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
@@ -134,12 +136,26 @@ void CMainView::OpenChart(std::int32_t codeId, int chartType) {
     std::vector<IBusinessWnd*> charts;
     FindKLineViews(charts);
     if (!charts.empty()) {
-        // The page's charts take the product (the first one is made active).
-        for (IBusinessWnd* chart : charts) {
-            auto* record = NewKLineProductRecord(*chart, codeId);
-            if (chart == charts.front()) record->chartType = chartType;
-            chart->RestorePaneRecord(record);
+        // The page's charts take the product through the layout manager, which keeps each chart's
+        // own record and changes only the product; the first one shows the chart type asked for
+        // and is made active.
+        auto* record = NewKLineProductRecord(*charts.front(), codeId);
+        SymbolInfo info;
+        if (CData::GetInstance()->GetDict().GetSymbolInfo(codeId, &info)) {
+            const std::uint32_t key = info.Key();
+            record->marketKey[0] = static_cast<std::uint8_t>(key & 0xFF);
+            record->marketKey[1] = static_cast<std::uint8_t>((key >> 8) & 0xFF);
+            record->marketKey[2] = static_cast<std::uint8_t>((key >> 16) & 0xFF);
+        }
+        record->listMode = 0;
+        if (m_layout.ApplyPaneRecordToAll(record, GetActivePane()) == 0) {
+            // Charts the manager does not know of yet take the record one by one.
+            for (IBusinessWnd* chart : charts) chart->RestorePaneRecord(record);
             FreePaneRecord(record);
+        }
+        if (auto* first = dynamic_cast<CKLineView*>(charts.front()); first && chartType >= CT_KLINE && chartType <= CT_TICK) {
+            if (chartType == CT_INTRADAY) first->ShowIntradayDays(0, 1);
+            first->SwitchChartType(chartType);
         }
         IBusinessWnd::Activate(charts.front());
         return;
@@ -214,6 +230,8 @@ void CMainView::UpdateChartMenus(int flag) {
     HMENU analysis = GetAnalysisMenu();
     if (!view || !analysis) return;
     const int type = view->GetChartType();
+    // Reference lines belong to the K-line chart alone.
+    EnableMenuItem(analysis, 32919, MF_BYCOMMAND | (type == CT_KLINE ? MF_ENABLED : MF_GRAYED));
     if (type == m_nMenuChartType) return;
     FillCombinationMenu(GetSubMenu(analysis, 9));
     AddHotKeyLabels(m_hMainMenu);
@@ -285,6 +303,59 @@ CString PictureTimeName(const char16_t* ext) {
 
 }  // namespace
 
+bool CMainView::SaveBitmapFile(const platform::WindowImage& image, const CString& path, int bits) {
+    if (image.Empty()) return false;
+    const int depth = bits > 24 ? 32 : 24;
+    const std::uint32_t row = ((static_cast<std::uint32_t>(depth) * image.width + 31) / 32) * 4;
+    const std::uint32_t pixels = row * static_cast<std::uint32_t>(image.height);
+    std::vector<std::uint8_t> out(54 + static_cast<std::size_t>(pixels), 0);
+    const auto put16 = [&](std::size_t at, std::uint32_t v) {
+        out[at] = static_cast<std::uint8_t>(v);
+        out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+    };
+    const auto put32 = [&](std::size_t at, std::uint32_t v) {
+        put16(at, v & 0xFFFF);
+        put16(at + 2, v >> 16);
+    };
+    put16(0, 19778);  // "BM"
+    put32(2, 54 + pixels);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(image.width));
+    put32(22, static_cast<std::uint32_t>(image.height));  // positive: bottom-up rows
+    put16(26, 1);
+    put16(28, static_cast<std::uint32_t>(depth));
+    for (int y = 0; y < image.height; ++y) {
+        std::uint8_t* line = out.data() + 54 + static_cast<std::size_t>(image.height - 1 - y) * row;
+        for (int x = 0; x < image.width; ++x) {
+            const std::uint32_t p = image.pixels[static_cast<std::size_t>(y) * image.width + x];
+            std::uint8_t* at = line + static_cast<std::size_t>(x) * (depth / 8);
+            at[0] = static_cast<std::uint8_t>(p);
+            at[1] = static_cast<std::uint8_t>(p >> 8);
+            at[2] = static_cast<std::uint8_t>(p >> 16);
+        }
+    }
+    std::ofstream file(platform::Utf16ToUtf8(path.view()), std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    return static_cast<bool>(file.flush());
+}
+
+CString CMainView::SaveScreenPicture() {
+    platform::WindowImage screen;
+    if (!platform::RenderScreen(screen)) return CString();
+    const CString folder = GetAppDir() + u"screen";
+    std::error_code ec;
+    std::filesystem::create_directories(platform::Utf16ToUtf8(folder.view()), ec);
+    const CString path = folder + u"/" + PictureTimeName(u"bmp");
+    const int depth = platform::ScreenDepth();
+    if (!SaveBitmapFile(screen, path, depth > 24 ? 32 : 24)) {
+        WriteLog(LOG_LEVEL_WARNING, u"screen picture not written to %s", path.GetString());
+        return CString();
+    }
+    return path;
+}
+
 bool CMainView::StartScreenCapture() {
     if (m_screenshot.m_pCaptureWnd) return false;  // one capture at a time
     CRect sel;
@@ -328,8 +399,8 @@ void CMainView::EndScreenCapture(bool keep) {
     ::DeleteObject(picture);
 }
 
-void CMainView::PrintPage(bool preview) {
-    if (!platform::HasDefaultPrinter() && !preview) {
+void CMainView::PrintPage(bool preview, bool direct) {
+    if (!platform::HasDefaultPrinter()) {
         SkinMessageBox(Text(18828), 0, FrameHwnd(this));
         return;
     }
@@ -342,12 +413,18 @@ void CMainView::PrintPage(bool preview) {
         platform::ShowPrintPreview(FrameHwnd(this), title, draw, true);
         return;
     }
+    // The user picks the printer and the copies first; a cancelled dialog prints nothing.
+    platform::PrintChoice choice;
+    if (!direct && !platform::RunPrintDialog(FrameHwnd(this), choice)) return;
     platform::PrintJob job;
-    if (!job.StartPrinter(CString(), title, true)) return;
+    if (!job.Start(choice, title, true)) {
+        WriteLog(LOG_LEVEL_WARNING, u"page print could not start");
+        return;
+    }
     CDC* dc = job.StartPage();
     DrawImageOnPage(dc, image, job.GetPageSize());
     job.EndPage();
-    job.EndDoc();
+    if (!job.EndDoc()) WriteLog(LOG_LEVEL_WARNING, u"page print did not finish");
 }
 
 // ---- Commands ----
@@ -434,16 +511,12 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
                 else if (CGridCtrl* grid = board->GetBoard()->GetGridManager().GetGrid()) grid->Print();
                 return true;
             }
-            PrintPage(false);
+            PrintPage(false, true);
             return true;
         case 57609: PrintPage(true); return true;
         case 33332: {
-            // A picture of the active pane (of the page without one) in the program's "screen" folder.
-            const CString folder = GetAppDir() + u"screen";
-            std::error_code ec;
-            std::filesystem::create_directories(platform::Utf16ToUtf8(folder.view()), ec);
-            const CString path = folder + u"/" + PictureTimeName(u"png");
-            if (SavePanePicture(active, path)) {
+            const CString path = SaveScreenPicture();
+            if (!path.IsEmpty()) {
                 CString text;
                 text.Format(Text(26992).GetString(), path.GetString());
                 SkinMessageBox(text, 0, FrameHwnd(this));
@@ -602,6 +675,36 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
     return false;
 }
 
+void CMainView::AddToBlock(UINT command, std::int32_t product) {
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    if (command == 32766) {
+        if (static_cast<int>(zx.GetBlockNames().size()) >= CZiXuan::kMaxBlocks) {
+            SkinMessageBox(Text(25804), 0, FrameHwnd(this));
+            return;
+        }
+        CDlgEditBlockName dlg(GetParent());
+        dlg.m_nMode = 0;
+        if (dlg.DoModal() != IDOK) return;
+        const CString name = dlg.GetBlockName();
+        if (name.IsEmpty() || zx.BlockExists(name)) return;
+        zx.AddBlock(name);
+        zx.SaveBlocks();
+        return;
+    }
+    if (command < 32760 || command > 32765) return;
+    const std::vector<CString> names = zx.GetBlockNames();
+    const std::size_t at = command - 32760;
+    if (at >= names.size() || product <= 0) return;
+    if (zx.AddToBlock(names[at], product) == -1) {
+        CString text;
+        text.Format(Text(26244).GetString(), CZiXuan::kMaxIds);
+        SkinMessageBox(text, 0, FrameHwnd(this));
+    } else {
+        zx.SaveBlocks();
+    }
+    RequestWatchListUpload();
+}
+
 BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (nCode != CN_COMMAND) return FALSE;
@@ -618,8 +721,14 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case CCaptureWnd::kEndMessage:
             EndScreenCapture(wParam != 0);
             return 0;
+        case WM_MAINVIEW_ADDTOBLOCK:
+            AddToBlock(static_cast<UINT>(wParam), static_cast<std::int32_t>(lParam));
+            return 1;
         case WM_BUSINESSWND_CMD:
             OnBusinessCmd(static_cast<int>(wParam), IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(lParam)));
+            return 0;
+        case WM_MAINVIEW_TRADELINES:
+            m_layout.RefreshAllTradeLines();
             return 0;
         case WM_MAINVIEW_CHARTMODE:
             if (auto* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && frame->IsWindowVisible()) frame->ApplyChartMode();

@@ -9,6 +9,9 @@
 #include "web/WxPic.h"
 
 #include "GoldTrade.h"
+#include "TradeWindowHost.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "data/DataBase.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
@@ -20,6 +23,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessClock.h"
 
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
 
@@ -102,7 +106,28 @@ void CTradeSessionHooks::RestartTradeLink() {
 
 
 void CTradeSessionHooks::OnAccountSwitched() {
-    if (CMainFrame* frame = GetMainFrame()) frame->OnTradeLoginInfo();
+    // Everything that shows the account or its settings is made again for the new one.
+    if (CMainFrame* frame = GetMainFrame()) {
+        frame->OnTradeLoginInfo();  // toolbar, account button, status bar's time zone
+        if (frame->GetSafeHwnd()) {
+            ::PostMessageW(frame->GetSafeHwnd(), WM_DATA_UPDATE, DU_LANGUAGE, 0);
+            if (frame->m_wndView.GetSafeHwnd()) {
+                frame->m_wndView.RefreshMenuBar();
+                frame->m_wndView.RefreshPaneLists();
+                frame->m_wndView.Invalidate(FALSE);
+            }
+        }
+    }
+    CConfig::GetInstance()->LoadHotKeys();
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd()) {
+        mini->NotifySwitchAccount();
+        mini->SendMessage(WM_DATA_UPDATE, 13, 0);
+    }
+    if (CTradeWindowHost* host = WindowHost()) {
+        if (CDlgIndent* panel = host->Panel(); panel && panel->GetSafeHwnd()) panel->ApplyTradeMode();
+        host->ChangeSkin();
+    }
+    RefreshChartTradeLines();
     GENERAL_LOG("[main] account switched, trading lists loaded");
     RequestMissingQuotes();
 }
@@ -116,8 +141,10 @@ void CTradeSessionHooks::OnTradeLoginNotify(WPARAM wParam, LPARAM lParam) {
         break;
     }
     case TLN_SESSION_COMPLETE:
-        WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
+        WriteLog(LOG_LEVEL_EVENT, u"trade login complete, %lld ms after the process started",
+                     static_cast<long long>(platform::MillisecondsSinceProcessStart()));
         RequestMissingQuotes();
+        RefreshChartTradeLines();
         break;
     case TLN_CONNECT_STATE:
         CState::GetInstance()->SetTradeNetState(static_cast<int>(lParam));
@@ -133,7 +160,18 @@ void CTradeSessionHooks::SendUsageEvent(const char* category, const char* action
 }
 
 void CTradeSessionHooks::OnPanelItemClicked(int item) {
-    if (item != CGoldTraderDlg::PANEL_MINI) return;
-    if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) dlg->SwitchMiniMode(!dlg->IsMiniMode());
-    else ShowMiniMode(!IsMiniModeShown());
+    CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr;
+    if (item == CGoldTraderDlg::PANEL_MINI) {
+        if (dlg) dlg->SwitchMiniMode(!dlg->IsMiniMode());
+        else ShowMiniMode(!IsMiniModeShown());
+        return;
+    }
+    // The other items need the trading link.
+    if (!dlg || dlg->GetChannelState(0) != CS_LOGGEDIN) return;
+    switch (item) {
+    case CGoldTraderDlg::PANEL_POSITIONS: WindowHost()->ShowTradePane(); break;
+    case CGoldTraderDlg::PANEL_REPORTS: WindowHost()->OpenReportPage(0); break;
+    case CGoldTraderDlg::PANEL_ACCOUNT: WindowHost()->ShowAccountSummary(dlg); break;
+    default: break;
+    }
 }

@@ -57,6 +57,8 @@ public:
     int RequestMissingQuotes();
     // A new login starts the asking over.
     void ForgetRequests() { m_requested.clear(); }
+    // Every chart of the page rebuilds its trade lines from the trade store (posted to the main view).
+    static void RefreshChartTradeLines();
 
 private:
     CGoldTraderDlg* (*m_dlg)();

@@ -1,6 +1,7 @@
 // What the session tells the trade panel: position rows, repriced products, the per-product
 // summary, the account figures, the end of a session and the day's settlement.
 #include "GoldTrade.h"
+#include "MainView.h"
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -36,6 +37,12 @@ void CTradeSessionHooks::RefreshAccountFigures() {
 void CTradeSessionHooks::ClearTradeViews() {
     if (CDlgIndent* panel = WindowHost()->Panel()) panel->ClearPanel();
     if (CDlgAccount* summary = WindowHost()->AccountSummary(); summary && summary->GetSafeHwnd()) summary->UpdateAccountInfo();
+    // The session empties the store after this call: the charts drop their lines once it has.
+    RefreshChartTradeLines();
+}
+
+void CTradeSessionHooks::RefreshChartTradeLines() {
+    if (g_pMainView && g_pMainView->GetSafeHwnd()) g_pMainView->PostMessage(WM_MAINVIEW_TRADELINES, 0, 0);
 }
 
 void CTradeSessionHooks::EndTradeWindows() { WindowHost()->EndTradeWindows(); }

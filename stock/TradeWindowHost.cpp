@@ -18,6 +18,8 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "core/TraceLog.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgMiniMode.h"
 #include "dlg/SkinMessageBox.h"
 #include "platform/OpenLink.h"
 #include "web/DlgLiveRoom.h"
@@ -27,17 +29,30 @@
 #include "web/WebNoticeMgr.h"
 #include "web/WebPageDlg1.h"
 #include "platform/MessageBox.h"
+#include "platform/ShownMessageBoxes.h"
 #include "platform/WinApp.h"
 #include "platform/Wnd.h"
 
 int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) {
-    // Without a visible main window nobody could answer a modal dialog: the request is logged.
-    CWnd* main = AfxGetMainWnd();
-    if (!main || !main->GetSafeHwnd() || !main->IsWindowVisible())
-        return ITradeWindows::ShowMessage(text, caption, type, systemBox);
-    if (systemBox) return ::MessageBoxW(main->GetSafeHwnd(), text.GetString(), caption.GetString(), type);
-    if (caption.IsEmpty()) return SkinMessageBox(text.GetString(), type, main->GetSafeHwnd());
-    return SkinMessageBoxEx(text.GetString(), caption.GetString(), type);
+    // In mini mode over the mini window, which stands in for the hidden main window; otherwise over
+    // the main window. Without either nobody could answer a modal dialog: the request is logged.
+    HWND owner = nullptr;
+    bool mainShown = false;
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd() && mini->IsWindowVisible()) {
+        owner = mini->GetSafeHwnd();
+    } else if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd() && main->IsWindowVisible()) {
+        owner = main->GetSafeHwnd();
+        mainShown = true;
+    }
+    if (!owner) return ITradeWindows::ShowMessage(text, caption, type, systemBox);
+    if (systemBox) return ::MessageBoxW(owner, text.GetString(), caption.GetString(), type);
+    if (caption.IsEmpty()) return SkinMessageBox(text.GetString(), type, owner);
+    if (mainShown) return SkinMessageBoxEx(text.GetString(), caption.GetString(), type);
+    CDlgMessage box(CWnd::FromHandle(owner));
+    box.m_strText = text;
+    box.m_strCaption = caption;
+    box.m_nStyle |= type;
+    return static_cast<int>(box.DoModal());
 }
 
 void CTradeWindowHost::OpenServiceUrl() {
@@ -214,7 +229,7 @@ void CTradeWindowHost::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
     if (m_closeDlg) m_closeDlg->ShowCloseResult(deal, result);
 }
 
-void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos) {
+void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose, double price) {
     if (IsTradeDlgOpen()) {
         ActivateTradeDlg();
         return;
@@ -229,7 +244,8 @@ void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos) {
         row.Key = key;
     }
     CDlgPingCang* w = EnsureCloseDlg();
-    if (w->ShowClosePosition(row, 1, 0)) w->PrepareShow();
+    // A quick close sends from inside and shows the window sending.
+    if (w->ShowClosePosition(row, quickClose ? 0 : 1, price)) w->PrepareShow();
 }
 
 void CTradeWindowHost::ShowBatchClose(const CString& code, bool buyPositions) {
@@ -259,6 +275,7 @@ void CTradeWindowHost::ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int li
 }
 
 void CTradeWindowHost::CloseModalDialogs() {
+    platform::EndShownMessageBoxes();
     if (m_flashDlg && m_flashDlg->GetSafeHwnd() && !m_flashDlg->IsSending()) m_flashDlg->ShowWindow(SW_HIDE);
 }
 

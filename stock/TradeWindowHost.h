@@ -55,7 +55,7 @@ public:
     void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) override;
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
     void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
-    void ShowClosePosition(const _st_Data2_Pos& pos) override;
+    void ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose = false, double price = 0) override;
     void ShowBatchClose(const CString& code, bool buyPositions) override;
     CDlgPingCang* CloseDlg() const { return m_closeDlg.get(); }
 
@@ -119,6 +119,8 @@ public:
     // A page kind of the first report dialog (the main frame's report command).
     void OpenReportPage(int kind);
     CDlgReportHtml* ReportDlg(int index);
+    // The report dialog when it was made, else null.
+    CDlgReportHtml* FindReportDlg(int index) const { return index >= 0 && index <= 2 ? m_reportDlg[index].get() : nullptr; }
     // The web windows go (the program's exit).
     void DestroyWebWindows();
     // The live-room pop-up (made hidden at the first login).

@@ -1,12 +1,21 @@
 // The trade panel's side of the program's trade windows: the session's list calls reach the panel,
 // the trade summary log reads its cells, and the pane manager shows and closes it.
+#include <vector>
+
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgIntrest.h"
 #include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "TradeWindowHost.h"
+#include "platform/ShownMessageBoxes.h"
 #include "platform/MessageQueue.h"
+#include "web/DlgLiveRoom.h"
+#include "web/DlgReportHtml.h"
 
 CDlgIndent* CTradeWindowHost::EnsurePanel(CWnd* parent) {
     // A panel whose window went with an earlier main window is made anew.
@@ -47,6 +56,7 @@ CString CTradeWindowHost::GetPaneCellText(int grid, int row, int col) const {
     case PANE_GRID_DEALS: return m_panel->GetCellText(CDlgIndent::ID_TODAYDEAL, row, col);
     case PANE_GRID_PROFIT: return m_panel->GetCellText(CDlgIndent::ID_TODAYWIN, row, col);
     case PANE_GRID_EVENTS: return m_panel->GetCellText(CDlgIndent::ID_REALINFO, row, col);
+    case PANE_GRID_ORDERS: return m_panel->GetCellText(CDlgIndent::ID_GUADAN, row, col);
     default: return CString();
     }
 }
@@ -69,8 +79,16 @@ void CTradeWindowHost::ShowTradePanePage(int tab) {
 }
 
 void CTradeWindowHost::EndTradeWindows() {
+    // Questions of the ended session go unanswered; the trade windows hold its ids and figures.
     CloseModalDialogs();
+    if (m_flashDlg && m_flashDlg->GetSafeHwnd()) m_flashDlg->ShowWindow(SW_HIDE);
     if (IsOrderDlgVisible()) OrderDlg()->ShowWindow(SW_HIDE);
+    if (m_closeDlg) m_closeDlg->EndSession();
+    if (m_stopDlg) m_stopDlg->EndSession();
+    std::vector<CWnd*> others{m_account.get(), m_swap.get(), m_liveRoom.get()};
+    for (auto& report : m_reportDlg) others.push_back(report.get());
+    for (CWnd* w : others)
+        if (w && w->GetSafeHwnd()) w->ShowWindow(SW_HIDE);
 }
 
 void CTradeWindowHost::CloseTradePane() {

@@ -30,6 +30,7 @@
 #include "data/State.h"
 #include "grid/GridPublic.h"
 #include "outside/dorvane/Dorvane.h"
+#include "dlg/DlgMiniMode.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/AppDir.h"
 #include "platform/CrashHandler.h"
@@ -303,7 +304,9 @@ void CVelmoraApp::WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about) {
         }
         about->Create(100, nullptr);
     }
-    // Bounded: at most 500 ms or five dispatched messages.
+    // Bounded: at most 500 ms or five dispatched messages, and over once the queue stays empty
+    // through one short pump (the windows' first messages are handled): the login window does
+    // not wait out the bound on an idle queue.
     const DWORD start = GetTickCount();
     if (start + kWarmUpMs < start) return;  // the tick count would wrap around
     int dispatched = 0;
@@ -311,6 +314,7 @@ void CVelmoraApp::WarmUp(CEdit* edit, CDlgMessage* message, CAboutDlg* about) {
         MSG msg{};
         if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
             platform::PumpUntil([] { return false; }, 10);
+            if (!PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) break;
             continue;
         }
         if (msg.message == WM_QUIT) {
@@ -364,7 +368,13 @@ int CVelmoraApp::InitOtherInformation() {
     CConfig::GetInstance()->SetMainWndShown(true);
     if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance(); trader && trader->GetSafeHwnd())
         trader->SendMessage(WM_TRADE_PANE_SHOW, 0, 0);
-    frame->ShowAfterLogin();
+    // In mini mode (a reconnect, a new login or a switch of account there) the mini window comes
+    // back and the main window stays hidden behind it.
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    const bool miniMode = trader && trader->IsMiniMode() && mini && mini->GetSafeHwnd();
+    frame->ShowAfterLogin(!miniMode);
+    if (miniMode) mini->ShowWindow(SW_SHOW);
     // The user's start page; a board that is the active pane shows its block.
     frame->m_wndView.OpenStartPage();
     int kind = 0;
@@ -373,7 +383,8 @@ int CVelmoraApp::InitOtherInformation() {
     frame->UpdateWindow();
     frame->m_wndView.RefreshMenuBar();
     frame->CreateKeyWizard();
-    frame->SetForegroundWindow();
+    if (miniMode) mini->SetForegroundWindow();
+    else frame->SetForegroundWindow();
     // Everyone who shows trade or market data refreshes once the user is in.
     CData* data = CData::GetInstance();
     data->GetBuySellData().Notify(36, 0);
@@ -438,6 +449,7 @@ int CVelmoraApp::ExitInstance() {
     CState::GetInstance()->m_bRunning = 0;
     CDataInterface::GetInstance()->Stop();
     if (m_pPingrove) {
+        m_pPingrove->Finish();
         ReleasePingroveInterface(m_pPingrove);
         m_pPingrove = nullptr;
     }

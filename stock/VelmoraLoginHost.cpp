@@ -15,6 +15,7 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
+#include "data/FirstQuoteClock.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/MessageQueue.h"
@@ -111,6 +112,11 @@ void CVelmoraLoginHost::OnDictionaryComplete() {
 int CVelmoraLoginHost::InitOtherInformation() {
     CVelmoraApp* app = GetVelmoraApp();
     return app ? app->InitOtherInformation() : 0;
+}
+
+void CVelmoraLoginHost::SetLoggedIn() {
+    ILoginHost::SetLoggedIn();
+    if (CVelmoraApp* app = GetVelmoraApp()) app->m_bLoginDone = 1;
 }
 
 void CVelmoraLoginHost::LoadPages() {
@@ -265,8 +271,12 @@ void CVelmoraLoginHost::Flush() {
     const std::size_t count = market.GetQuoteCount();
     if (count == 0) return;
     m_bQuotesLogged = true;
-    GENERAL_LOG("[app] quotes received: " + std::to_string(count) + " products");
-    WriteLog(LOG_LEVEL_EVENT, u"quotes received: %d products", static_cast<int>(count));
+    // The flush runs twice a second: the store's own time of its first quote is the start-up figure.
+    const long long first = static_cast<long long>(FirstStoredQuoteMs());
+    GENERAL_LOG("[app] quotes received: " + std::to_string(count) + " products, the first " + std::to_string(first) +
+                " ms after the process started");
+    WriteLog(LOG_LEVEL_EVENT, u"quotes received: %d products, the first %lld ms after the process started",
+             static_cast<int>(count), first);
 }
 
 void CVelmoraLoginHost::OnTimer(UINT_PTR id) {

@@ -34,6 +34,8 @@ public:
     void OnTradeConnectState(int state) override;
     void OnDictionaryComplete() override;
     int InitOtherInformation() override;
+    // The login has finished: a second start may now bring this one to the front.
+    void SetLoggedIn() override;
     // The main view's page list from the settings database, and its menus again.
     void LoadPages() override;
     CWnd* GetMainFrame() const override;

@@ -16,8 +16,10 @@ extern char** environ;
 
 class ChildProcess {
 public:
-    // env: variables set or replaced on top of this process's environment.
-    ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+    // env: variables set or replaced on top of this process's environment; unset: variables of
+    // this process's environment the program does not get.
+    ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+                 const std::vector<std::string>& unset = {}) {
         std::map<std::string, std::string> all;
         for (char** e = environ; *e; ++e) {
             std::string kv(*e);
@@ -25,6 +27,7 @@ public:
             if (eq != std::string::npos) all[kv.substr(0, eq)] = kv.substr(eq + 1);
         }
         for (const auto& [k, v] : env) all[k] = v;
+        for (const auto& k : unset) all.erase(k);
         std::vector<std::string> envStrings;
         for (const auto& [k, v] : all) envStrings.push_back(k + "=" + v);
         std::vector<char*> envp, args;

@@ -248,6 +248,29 @@ def images():
     png(641, button_states(76, 24, [rgb(0xF4F4F4), rgb(0xD8D8D8), rgb(0xFFFFFF)], rgb(0xB0B0B0)))
     png(645, button_states(76, 24, [rgb(0x2F67C8), rgb(0x1E4A96), rgb(0x4A82E0)], rgb(0x1E4A96)))
     png(644, button_states(76, 24, [rgb(0x3C3C3C), rgb(0x282828), rgb(0x5A5A5A)], rgb(0x9F9F9F)))
+    # The order window's send button by side: buy in red, sell in green; white skin 119/120,
+    # black skin 121/122 (darker edges), the same three states.
+    png(119, button_states(76, 24, [(0xE0, 0x48, 0x48, 255), (0xB8, 0x30, 0x30, 255), (0xF0, 0x62, 0x62, 255)], (0xB8, 0x30, 0x30, 255)))
+    png(120, button_states(76, 24, [(0x2E, 0xA2, 0x4E, 255), (0x23, 0x82, 0x3C, 255), (0x45, 0xBC, 0x66, 255)], (0x23, 0x82, 0x3C, 255)))
+    png(121, button_states(76, 24, [(0xC8, 0x3A, 0x3A, 255), (0x96, 0x28, 0x28, 255), (0xE0, 0x50, 0x50, 255)], (0x7A, 0x1E, 0x1E, 255)))
+    png(122, button_states(76, 24, [(0x23, 0x90, 0x3F, 255), (0x1A, 0x6E, 0x30, 255), (0x33, 0xAC, 0x55, 255)], (0x14, 0x55, 0x24, 255)))
+    # The price move arrows of the order window (459 up, red; 460 down, green), 9 x 10 on clear.
+    for rid, up, colour in ((459, True, (0xE0, 0x3A, 0x3A, 255)), (460, False, (0x2E, 0xB4, 0x4E, 255))):
+        c = Canvas(9, 10, CLEAR)
+        for row in range(5):
+            y = row if up else 9 - row
+            c.rect(4 - row, y, 5 + row, y + 1, colour)
+        c.rect(3, 5 if up else 0, 6, 10 if up else 5, colour)
+        png(rid, c)
+    # The order result's success icon 503: a white tick on a green disc, 24 x 24.
+    c = Canvas(24, 24, CLEAR)
+    for y in range(24):
+        for x in range(24):
+            if (x - 11.5) ** 2 + (y - 11.5) ** 2 <= 11.5 ** 2:
+                c.set(x, y, (0x2E, 0xB4, 0x4E, 255))
+    c.line(6, 12, 10, 16, WHITE, 2)
+    c.line(10, 16, 17, 8, WHITE, 2)
+    png(503, c)
     # The swap history's query (1679) and go-to-page (1681) buttons: light faces for black text,
     # three states stacked (normal, pressed, hover) on the colour key.
     for rid, w in ((1679, 60), (1681, 60)):

@@ -8,9 +8,24 @@
 void CTradeEdit2::SetRange(double minimum, double maximum) {
     m_dMin = minimum;
     m_dMax = maximum;
+    ApplyInputPattern();
 }
 
-void CTradeEdit2::SetDecimals(int decimals) { m_nDecimals = std::clamp(decimals, 0, 8); }
+void CTradeEdit2::SetDecimals(int decimals) {
+    m_nDecimals = std::clamp(decimals, 0, 8);
+    ApplyInputPattern();
+}
+
+void CTradeEdit2::ApplyInputPattern() {
+    if (!GetSafeHwnd()) return;
+    CString pattern(m_dMin < 0 ? u"-?[0-9]*" : u"[0-9]*");
+    if (m_nDecimals > 0) {
+        CString fraction;
+        fraction.Format(u"(\\.[0-9]{0,%d})?", m_nDecimals);
+        pattern += fraction;
+    }
+    SetInputPattern(pattern);
+}
 
 double CTradeEdit2::GetValue() const {
     if (!GetSafeHwnd()) return 0.0;

@@ -24,6 +24,8 @@ public:
     CString Format(double value) const;
 
 private:
+    // Only a number of the edit's decimals (signed when the range allows it) can be typed.
+    void ApplyInputPattern();
     double m_dMin = 0.0;
     double m_dMax = 0.0;  // no upper bound while not above the minimum
     int m_nDecimals = 0;

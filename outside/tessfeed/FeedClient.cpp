@@ -1,5 +1,7 @@
 #include "outside/tessfeed/FeedClient.h"
 
+#include "platform/LogLimiter.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -211,12 +213,16 @@ void CFeedClient::Session(int fd) {
         switch (dispatcher.Drain(reader, error, command, &stop_, resubscribe)) {
         case FrameDispatcher::Result::Refused:
             ++rejected_;
-            Log(2, "bad frame (command " + std::to_string(command) + "): " + error + "; closing the connection");
+            // A feed that keeps sending it would log it at every reconnect: once a minute per kind.
+            if (std::uint64_t left = 0; platform::LogLimiter::Refusals().Allow("feed: refused command " + std::to_string(command), left))
+                Log(2, platform::WithSuppressed("bad frame (command " + std::to_string(command) + "): " + error +
+                                                    "; closing the connection", left));
             alive = false;
             break;
         case FrameDispatcher::Result::Broken:
             ++rejected_;
-            Log(2, "bad frame: " + error + "; closing the connection");
+            if (std::uint64_t left = 0; platform::LogLimiter::Refusals().Allow("feed: broken frame", left))
+                Log(2, platform::WithSuppressed("bad frame: " + error + "; closing the connection", left));
             alive = false;
             break;
         default:

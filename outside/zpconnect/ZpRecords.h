@@ -112,6 +112,8 @@ struct KVZ3_ACCOUNT_INFO {
     double MarginLevel = 0;
     std::uint8_t Status = 0;
     std::uint32_t LastDealID = 0;
+    double MarginWarn = 0;         // the equity at which the account is warned (the group's level)
+    double StopOut = 0;            // the equity at which the broker closes positions
 };
 
 struct KVZ3_GROUP_INFO {

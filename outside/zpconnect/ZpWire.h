@@ -295,6 +295,7 @@ template <class Io>
 void ZpFields(Io& io, KVZ3_ACCOUNT_INFO& r) {
     io(r.AccID), io(r.UserID), io(r.GroupID), io(r.Enable), io(r.CloseOnly), io(r.Balance), io(r.Credit);
     io(r.Bonus), io(r.Equity), io(r.Margin), io(r.FreeMargin), io(r.MarginLevel), io(r.Status), io(r.LastDealID);
+    io(r.MarginWarn), io(r.StopOut);
 }
 
 template <class Io>

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include <unistd.h>
+
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -9,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -18,6 +21,7 @@
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineContextMenuRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -80,10 +84,22 @@ public:
     }
 };
 
+// Chromium refuses to start its sandbox for root and ends the whole process: a person running
+// the program as root gets the engine without its sandbox. Read by the engine when it starts,
+// so this runs before the first profile.
+void AllowRootEngine() {
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--no-sandbox")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --no-sandbox").trimmed());
+    Log(QStringLiteral("running as root: the web engine starts without its sandbox"));
+}
+
 // The one profile of the program: nothing on disk, no cache, the request rules above.
 QWebEngineProfile* Profile() {
     static QWebEngineProfile* profile = nullptr;
     if (profile) return profile;
+    AllowRootEngine();
     profile = new QWebEngineProfile(QCoreApplication::instance());
     profile->setHttpCacheType(QWebEngineProfile::NoCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
@@ -256,11 +272,50 @@ protected:
 
 }  // namespace
 
+// A note over the page when it cannot be shown: drawn by the window itself, so it shows even
+// when the engine's page process is gone.
+class FailureNote : public QLabel {
+public:
+    explicit FailureNote(QWidget* over) : QLabel(over) {
+        setAlignment(Qt::AlignCenter);
+        setWordWrap(true);
+        setAutoFillBackground(true);
+        setStyleSheet(QStringLiteral("QLabel { background: #f4f4f4; color: #333333; padding: 12px; }"));
+        over->installEventFilter(this);
+        setGeometry(over->rect());
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched == parent() && e->type() == QEvent::Resize) setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
 struct CWebBrowser::Impl {
     QPointer<View> view;
     QPointer<Page> page;
     QPointer<Bridge> bridge;
+    QPointer<FailureNote> note;
+    bool noteKept = false;  // shown by the owner: stays until its next navigation
     CWebBrowser* owner = nullptr;
+
+    void ShowFailure(const QString& why) {
+        if (!view) return;
+        Log(why);
+        if (!note) note = new FailureNote(view);
+        const CString text = owner && owner->loadFailedText ? owner->loadFailedText() : CString(u"This page cannot be opened.");
+        note->setText(ToQ(text));
+        note->setGeometry(view->rect());
+        note->raise();
+        note->show();
+        if (owner) owner->m_failed = true;
+    }
+    void HideFailure() {
+        if (noteKept) return;
+        if (note) note->hide();
+        if (owner) owner->m_failed = false;
+    }
 };
 
 void Bridge::external(const QString& call) {
@@ -354,6 +409,24 @@ platform::detail::WndWidget* CWebBrowser::CreateWidget(QWidget* parent) {
         m_loading = false;
         if (onLoadFinished) onLoadFinished(GetUrl(), ok);
     });
+    // A page that cannot load says so in the window; a load replaced by the next one (the busy
+    // page before the real one) is no failure.
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view, [this](const QWebEngineLoadingInfo& info) {
+        constexpr int kAborted = -3;
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            m_impl->HideFailure();
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != kAborted) {
+            m_impl->ShowFailure(QStringLiteral("cannot load ") + Loggable(info.url()) + QStringLiteral(": ") + info.errorString());
+        }
+    });
+    // The engine's page process ended (it could not start, crashed or was killed): the window
+    // stays, with a note instead of the page.
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
+                     [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                         if (status == QWebEnginePage::NormalTerminationStatus) return;
+                         m_loading = false;
+                         m_impl->ShowFailure(QStringLiteral("page process ended (status %1, code %2)").arg(int(status)).arg(code));
+                     });
     SetExternalMethods(m_external);
     return platform::detail::MakeHost(m_hWnd, parent, view, 0);
 }
@@ -394,6 +467,11 @@ void CWebBrowser::SetTrustedCaFile(const CString& path) {
     added = file;
 }
 
+void CWebBrowser::ShowLoadFailure(const CString& why) {
+    m_impl->ShowFailure(ToQ(why));
+    m_impl->noteKept = m_impl->note != nullptr;
+}
+
 bool CWebBrowser::Navigate(const CString& address) {
     if (!m_impl->view) return false;
     RefreshRoots();
@@ -402,6 +480,7 @@ bool CWebBrowser::Navigate(const CString& address) {
         Log(QStringLiteral("refused address ") + Loggable(QUrl(ToQ(url))));
         return false;
     }
+    m_impl->noteKept = false;
     // Link take-over is decided per page: the flag lives in the host world of each document.
     if (onLinkClick) {
         QWebEngineScriptCollection& scripts = m_impl->page->scripts();

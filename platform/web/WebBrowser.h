@@ -36,6 +36,9 @@ public:
     std::function<int(const CString& text, UINT type)> onMessageBox;
     // window.external.<method>(arg) for the methods of SetExternalMethods; arg 0 when absent.
     std::function<void(const CString& method, std::uint32_t arg)> onExternal;
+    // The note shown over the page when it cannot load or the engine's page process ends (in the
+    // interface language); a fixed English note without it.
+    std::function<CString()> loadFailedText;
 
     // Before the first navigation: the methods the page's window.external offers.
     void SetExternalMethods(const std::vector<CString>& names);
@@ -54,6 +57,10 @@ public:
     void Reload();
     CString GetUrl() const;
     bool IsLoading() const { return m_loading; }
+    // Whether the window shows the note that its page cannot be shown (until a page loads).
+    bool ShowsLoadFailure() const { return m_failed; }
+    // Shows that note, the reason going to the log (an owner with no address to load).
+    void ShowLoadFailure(const CString& why);
     // Sets the inner HTML of the element with that id, in the page's own world.
     void SetElementHtml(const CString& id, const CString& html);
     // Runs a script in the page's own world (no result).
@@ -82,5 +89,6 @@ private:
     Impl* m_impl = nullptr;
     int m_contextMenuMode = 1;
     bool m_loading = false;
+    bool m_failed = false;
     std::vector<CString> m_external;
 };

@@ -1,7 +1,8 @@
 // kvz3-sim: the demo broker on loopback. "--config <dir>" writes the feed's and the trading
 // gateway's addresses into the environment files under <dir>/config so the terminal finds them,
 // and the demo login into <dir>/config/demo/demoaccount.ini, and the web services' addresses, keys and
-// test CA into the configuration the terminal reads; "--port 0" takes a free port.
+// test CA into the configuration the terminal reads; the broker's book (accounts, orders,
+// positions) lives in <dir>/sim unless --gateway-db names a file. "--port 0" takes a free port.
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
 #include "sim/web/WebServer.h"
@@ -24,22 +25,28 @@ void OnSignal(int) { g_stop = true; }
 
 void Usage() {
     std::printf(
-        "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--delay-ms N] [--drop-after-ms N]\n"
+        "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
 }
 
-// The broker's own account file: under XDG_DATA_HOME (or ~/.local/share), in a folder only the
-// user can read.
-std::string DefaultGatewayDb() {
+// The broker's own account file, in a folder only the user can read: under the folder given by
+// --config (its "sim" folder), so separate runs keep separate books; without one, under
+// XDG_DATA_HOME (or ~/.local/share).
+std::string DefaultGatewayDb(const std::string& configDir) {
     namespace fs = std::filesystem;
-    fs::path base;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
-    else if (const char* h = std::getenv("HOME"); h && *h) base = fs::path(h) / ".local" / "share";
-    else base = fs::temp_directory_path();
-    const fs::path dir = base / "kvz3-sim";
+    fs::path dir;
+    if (!configDir.empty()) {
+        dir = fs::path(configDir) / "sim";
+    } else {
+        fs::path base;
+        if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) base = x;
+        else if (const char* h = std::getenv("HOME"); h && *h) base = fs::path(h) / ".local" / "share";
+        else base = fs::temp_directory_path();
+        dir = base / "kvz3-sim";
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     ::chmod(dir.c_str(), 0700);
@@ -66,6 +73,7 @@ int main(int argc, char** argv) {
         else if (a == "--port") opt.port = std::atoi(next("--port"));
         else if (a == "--seed") opt.seed = std::strtoull(next("--seed"), nullptr, 10);
         else if (a == "--push-ms") opt.pushIntervalMs = std::atoi(next("--push-ms"));
+        else if (a == "--push-all") opt.pushAll = true;
         else if (a == "--delay-ms") opt.delayMs = std::atoi(next("--delay-ms"));
         else if (a == "--drop-after-ms") opt.dropAfterMs = std::atoi(next("--drop-after-ms"));
         else if (a == "--refuse-login") opt.refuseLogin = true;
@@ -109,7 +117,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: cannot write the feed configuration under %s\n", configDir.c_str());
         return 1;
     }
-    if (!gwDbGiven) gw.database = DefaultGatewayDb();
+    if (!gwDbGiven) gw.database = DefaultGatewayDb(configDir);
     gw.seed = opt.seed;  // the gateway's prices are the feed's
     if (gw.tlsCertFile.empty() != gw.tlsKeyFile.empty()) {
         std::fprintf(stderr, "kvz3-sim: --gateway-cert and --gateway-key go together\n");

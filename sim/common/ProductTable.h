@@ -22,6 +22,7 @@ struct SimProduct {
     int contractSize;
     std::uint16_t sessionStart;  // minutes after midnight, market time; equal start and end = full day
     std::uint16_t sessionEnd;
+    std::uint32_t marginPerLot;  // US dollars a lot holds as margin (the symbol's initial margin)
 };
 
 const std::vector<SimProduct>& Products();

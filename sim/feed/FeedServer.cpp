@@ -403,7 +403,9 @@ void FeedServer::PushNow() {
     for (auto& c : cs) {
         if (!c->alive || !c->loggedIn || c->kind != 0) continue;
         std::vector<std::int32_t> ids;
-        {
+        if (opt_.pushAll) {
+            for (const auto& p : Products()) ids.push_back(PackProductId(p.source));
+        } else {
             std::lock_guard<std::mutex> l(c->subMu);
             ids.assign(c->subscribed.begin(), c->subscribed.end());
         }
@@ -420,7 +422,7 @@ void FeedServer::PushNow() {
 void FeedServer::PushLoop() {
     std::int64_t lastTime = NowMs();
     while (!stop_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(10, opt_.pushIntervalMs)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, opt_.pushIntervalMs)));
         if (stop_) break;
         PushNow();
         std::int64_t ms = NowMs();

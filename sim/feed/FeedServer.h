@@ -20,7 +20,8 @@ struct FeedOptions {
     std::string host = "127.0.0.1";
     int port = 0;                 // 0: a free port
     std::uint64_t seed = 20260101;
-    int pushIntervalMs = 250;     // live quotes of every subscribed product
+    int pushIntervalMs = 250;     // live quotes of every subscribed product (1 at the least)
+    bool pushAll = false;         // every product to every market connection, subscribed or not (load runs)
     int timeIntervalMs = 5000;    // server time
     int delayMs = 0;              // every reply waits this long
     bool refuseLogin = false;     // logins answered with a negative login state

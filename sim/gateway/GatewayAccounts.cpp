@@ -75,7 +75,12 @@ bool GatewayAccounts::Open(const std::string& path, std::string& error) {
               " id INTEGER PRIMARY KEY AUTOINCREMENT,"
               " login TEXT NOT NULL UNIQUE,"
               " salt BLOB NOT NULL, hash BLOB NOT NULL, iterations INTEGER NOT NULL,"
-              " group_id INTEGER NOT NULL, balance REAL NOT NULL, enabled INTEGER NOT NULL DEFAULT 1);")) {
+              " group_id INTEGER NOT NULL, balance REAL NOT NULL, enabled INTEGER NOT NULL DEFAULT 1);") ||
+        // Added later: files written before it get the table with the first opening.
+        !Exec("CREATE TABLE IF NOT EXISTS groups ("
+              " id INTEGER PRIMARY KEY,"
+              " warn_percent REAL NOT NULL DEFAULT 100,"
+              " stop_out_percent REAL NOT NULL DEFAULT 50);")) {
         error = sqlite3_errmsg(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -205,6 +210,33 @@ bool GatewayAccounts::SetEnabled(const std::string& login, bool enabled) {
     sqlite3_bind_int(st.s, 1, enabled ? 1 : 0);
     st.Text(2, login);
     return sqlite3_step(st.s) == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+}
+
+bool GatewayAccounts::SetGroupLevels(std::uint32_t groupId, double warnPercent, double stopOutPercent) {
+    if (!(warnPercent >= 0) || !(stopOutPercent >= 0)) return false;
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (!m_db) return false;
+    Stmt st(m_db, "INSERT INTO groups (id, warn_percent, stop_out_percent) VALUES (?1, ?2, ?3)"
+                  " ON CONFLICT(id) DO UPDATE SET warn_percent = ?2, stop_out_percent = ?3");
+    if (!st) return false;
+    sqlite3_bind_int64(st.s, 1, groupId);
+    sqlite3_bind_double(st.s, 2, warnPercent);
+    sqlite3_bind_double(st.s, 3, stopOutPercent);
+    return sqlite3_step(st.s) == SQLITE_DONE;
+}
+
+void GatewayAccounts::GroupLevels(std::uint32_t groupId, double& warnPercent, double& stopOutPercent) {
+    warnPercent = kDefaultWarnPercent;
+    stopOutPercent = kDefaultStopOutPercent;
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (!m_db) return;
+    Stmt st(m_db, "SELECT warn_percent, stop_out_percent FROM groups WHERE id = ?1");
+    if (!st) return;
+    sqlite3_bind_int64(st.s, 1, groupId);
+    if (sqlite3_step(st.s) == SQLITE_ROW) {
+        warnPercent = sqlite3_column_double(st.s, 0);
+        stopOutPercent = sqlite3_column_double(st.s, 1);
+    }
 }
 
 std::string GatewayAccounts::RandomPassword(int length) {

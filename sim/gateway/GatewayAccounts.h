@@ -40,6 +40,12 @@ public:
     bool FindById(std::uint32_t accountId, GatewayAccount& out);
     bool SetBalance(std::uint32_t accountId, double balance);
     bool SetEnabled(const std::string& login, bool enabled);
+    // A group's margin-warning and stop-out levels, in percent of the used margin (a margin level
+    // at or under them warns or closes). Groups without a row of their own use 100 and 50.
+    bool SetGroupLevels(std::uint32_t groupId, double warnPercent, double stopOutPercent);
+    void GroupLevels(std::uint32_t groupId, double& warnPercent, double& stopOutPercent);
+    static constexpr double kDefaultWarnPercent = 100;
+    static constexpr double kDefaultStopOutPercent = 50;
 
     // A random password of letters and digits from the system's random source.
     static std::string RandomPassword(int length = 16);

@@ -125,8 +125,10 @@ std::vector<KVZ3_DATA_SYMBOL> GatewayServer::Symbols() {
         s.Digits = static_cast<std::uint8_t>(p.decimals);
         s.ContractSize = static_cast<std::uint32_t>(p.contractSize);
         s.Spread[0] = static_cast<std::int16_t>(p.spreadPoints);
-        s.MarginInitial = 1000;
-        s.MarginMaintenance = 1000;
+        s.MarginInitial = p.marginPerLot;
+        s.MarginMaintenance = p.marginPerLot;
+        s.HolidayMarginInitial = 2 * p.marginPerLot;
+        s.HolidayMarginMaintenance = 2 * p.marginPerLot;
         s.MinVolume = 0.01;
         s.VolumeStep = 0.01;
         s.MaxVolume = 50;
@@ -516,6 +518,11 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     Send(c, versions);
 }
 
+std::vector<KVZ3_DATA_ORDER> GatewayServer::ReceivedOrders() const {
+    std::lock_guard lk(codeCountMu_);
+    return received_;
+}
+
 int GatewayServer::RequestsSeen(std::uint16_t code) const {
     std::lock_guard lk(codeCountMu_);
     auto it = codeCounts_.find(code);
@@ -825,8 +832,6 @@ bool WriteGatewayConfig(const std::string& dir, const std::string& host, int por
 
 namespace {
 
-constexpr double kLeverage = 100.0;
-
 const SimProduct* Product(const std::string& code) {
     const SimProduct* p = FindProductByCode(code);
     return p && std::string(p->source) != "121" ? p : nullptr;
@@ -846,14 +851,13 @@ double RoundTo(double v, int digits) {
     return std::round(v * f) / f;
 }
 
-// Margin and profit in US dollars: codes quoted against the dollar as they are, dollar-based
-// codes divided by the price, anything else taken as dollars (good enough for a demo).
+// Profit in US dollars: codes quoted against the dollar as they are, dollar-based codes divided
+// by the price, anything else taken as dollars (good enough for a demo).
 bool DollarBased(const SimProduct& p) { return std::string(p.code).rfind("USD", 0) == 0 && std::string(p.code).size() == 6; }
 
-double MarginOf(const SimProduct& p, double lots, double price) {
-    const double notional = lots * p.contractSize;
-    return (DollarBased(p) ? notional : notional * price) / kLeverage;
-}
+// The margin a position holds: the symbol's initial margin per lot times the lots, in cents (the
+// terminal estimates an order's margin the same way, so the figure it shows is what is taken).
+double MarginOf(const SimProduct& p, double lots) { return RoundTo(static_cast<double>(p.marginPerLot) * lots, 2); }
 
 double ProfitOf(const SimProduct& p, std::uint8_t direction, double lots, double open, double close) {
     const double raw = (close - open) * (direction == 1 ? 1 : -1) * lots * p.contractSize;
@@ -908,6 +912,11 @@ KVZ3_ACCOUNT_INFO GatewayServer::AccountState(std::uint32_t accountId) {
     r.Margin = RoundTo(margin, 2);
     r.FreeMargin = RoundTo(r.Equity - margin, 2);
     r.MarginLevel = margin > 0 ? RoundTo(r.Equity / margin * 100.0, 2) : 0;
+    // The group's levels as equity amounts for the margin in use.
+    double warnPercent = 0, stopOutPercent = 0;
+    accounts_.GroupLevels(a.groupId, warnPercent, stopOutPercent);
+    r.MarginWarn = RoundTo(margin * warnPercent / 100.0, 2);
+    r.StopOut = RoundTo(margin * stopOutPercent / 100.0, 2);
     return r;
 }
 
@@ -921,7 +930,7 @@ bool GatewayServer::Fill(std::uint32_t accountId, std::uint32_t seq, KVZ3_DATA_O
         return false;
     }
     const double price = order.Direction == 1 ? ask : bid;
-    const double margin = RoundTo(MarginOf(*p, order.Lots, price), 2);
+    const double margin = MarginOf(*p, order.Lots);
     if (margin > AccountState(accountId).FreeMargin) {
         result = kNoMargin;
         return false;
@@ -1008,7 +1017,9 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     deal.id = book_.NextDealId();
     deal.PositionID = pos.id;
     deal.OrderID = order ? order->id : pos.OrderID;
-    deal.Direction = pos.Direction == 1 ? 2 : 1;
+    // A closing deal carries the direction of the position it closes; the terminal names the
+    // close itself the other way.
+    deal.Direction = pos.Direction;
     deal.Action = whole ? action : static_cast<std::uint16_t>(0x80);
     deal.Symbol = pos.Symbol;
     deal.Lots = closed;
@@ -1036,7 +1047,18 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     SendToAccount(accountId, account);
 }
 
+void GatewayServer::PushAccountState(std::uint32_t accountId) {
+    std::lock_guard<std::recursive_mutex> g(tradeMu_);
+    kvz3::CAccountUpdateAckCmd account(0);
+    account.m_Info = AccountState(accountId);
+    SendToAccount(accountId, account);
+}
+
 void GatewayServer::PendOrder(Conn& c, std::uint32_t seq, KVZ3_DATA_ORDER o) {
+    {
+        std::lock_guard lk(codeCountMu_);
+        received_.push_back(o);
+    }
     std::lock_guard<std::recursive_mutex> g(tradeMu_);
     const std::uint32_t accountId = c.accountId;
     const SimProduct* p = Product(Narrow(o.Symbol));

@@ -96,11 +96,16 @@ public:
     void PushNotice(std::uint32_t kind, const std::string& json);
     void KickOut(std::uint32_t accountId, std::uint32_t reason);
     void NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time);
+    // Sends an account's figures as they stand now to its sessions (after a change of its
+    // group's levels, say).
+    void PushAccountState(std::uint32_t accountId);
     int Connections() const;
     int LoginsSeen() const { return logins_.load(); }
     int RequestsSeen() const { return requests_.load(); }
     // Requests of one command code seen so far.
     int RequestsSeen(std::uint16_t code) const;
+    // Every order request as it arrived (new, pending and close orders), oldest first.
+    std::vector<KVZ3_DATA_ORDER> ReceivedOrders() const;
 
     std::int64_t Now() const;
     // The group's symbols and trade times as the gateway sends them.
@@ -150,6 +155,7 @@ private:
     std::atomic<int> requests_{0};
     mutable std::mutex codeCountMu_;
     std::map<std::uint16_t, int> codeCounts_;
+    std::vector<KVZ3_DATA_ORDER> received_;  // under codeCountMu_
     std::thread acceptThread_;
     std::thread watchThread_;
     mutable std::mutex mu_;

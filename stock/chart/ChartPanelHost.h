@@ -29,7 +29,8 @@ public:
     virtual CKLineWnd* GetKLineChart() = 0;
     // Every other chart view of the page, for notices posted to them.
     virtual void GetOtherChartViews(std::vector<HWND>& out) const = 0;
-    // Fills the title bar's indicator pop-up for a chart type with the indicator commands.
+    // Fills the title bar's indicator pop-up for a chart type: main/sub/favourite/user lists of
+    // the K-line chart, or the sub/favourite/user lists the intraday or tick chart accepts.
     virtual void FillIndicatorMenu(HMENU menu, int chartType) = 0;
     // The "move to last" tool: a right margin of empty slots on the charts, on and off.
     virtual void ToggleMoveToLast() = 0;

@@ -52,19 +52,6 @@ void TextIn(CDC* dc, const CString& s, const RECT& r, COLORREF c, UINT align) {
     dc->DrawText(s, &rc, align | DT_VCENTER | DT_SINGLELINE);
 }
 
-// The order inputs remembered per product in the account's order file.
-void ReadOrderInfo(const CString& product, int* band, double* hands) {
-    *band = 0;
-    *hands = 0.01;
-    const CString file = TradeUserFilePath(u"OrderInfo.ini");
-    if (file.IsEmpty() || product.IsEmpty()) return;
-    const std::string b = platform::Utf16ToUtf8(platform::ProfileString(file, product, u"Band", u"0").view());
-    const std::string h = platform::Utf16ToUtf8(platform::ProfileString(file, product, u"Hands", u"0").view());
-    *band = std::atoi(b.c_str());
-    const double v = std::strtod(h.c_str(), nullptr);
-    *hands = std::isfinite(v) && v >= 0.01 ? v : 0.01;
-}
-
 }  // namespace
 
 TradeStripActions& CTradeWndEx::Actions() {
@@ -294,9 +281,11 @@ void CTradeWndEx::ClearPresets() {
 void CTradeWndEx::LoadLotSettings() {
     const KVZ3_DATA_SYMBOL* sym = Symbol();
     if (!sym) return;
+    // The order inputs remembered per product in the account's order file.
     int band = 0;
     double hands = 0.01;
-    ReadOrderInfo(GetTextAfterSlash(sym->Name), &band, &hands);
+    const CString product = GetTextAfterSlash(sym->Name);
+    if (!product.IsEmpty()) CConfig::GetInstance()->LoadOrderDefaults(product, &band, &hands, nullptr);
     const int range = InitialRange(band, sym->uRange_);
     const double lots = std::max(hands, sym->MinVolume);
     CString text;

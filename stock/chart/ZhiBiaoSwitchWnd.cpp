@@ -86,7 +86,9 @@ void CZhiBiaoSwitchWnd::RebuildTabs() {
     CData::GetInstance()->GetKLineData().GetFormularList().ForEach([&](CFormularContent& f) { byName.emplace(f.name, &f); });
     const std::vector<CString>& allowed = ChartIndicatorList(chart);
     for (const auto& [name, f] : byName) {
-        if ((chart == 1 || chart == 2) && std::find(allowed.begin(), allowed.end(), name) == allowed.end()) continue;
+        // The intraday and tick charts offer their short list of system formulas and every user formula.
+        if ((chart == 1 || chart == 2) && f->data.isSystem != 0 && std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+            continue;
         if (m_bCommon ? f->data.frequentlyUsed == 0 : (f->data.isSystem != 0 || !f->IsCustomShown())) continue;
         IndicatorTab tab;
         tab.name = name;

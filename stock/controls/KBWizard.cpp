@@ -119,8 +119,8 @@ CString CKBWizard::GetCurSelText() const {
     return m_list.GetItemText(sel, 0);
 }
 
-void CKBWizard::Notify() {
-    if (m_pNotify && m_pNotify->GetSafeHwnd()) m_pNotify->SendMessage(m_nNotifyMsg, 0, 0);
+void CKBWizard::Notify(WPARAM how) {
+    if (m_pNotify && m_pNotify->GetSafeHwnd()) m_pNotify->SendMessage(m_nNotifyMsg, how, 0);
 }
 
 BOOL CKBWizard::PreTranslateMessage(MSG* msg) {
@@ -133,7 +133,7 @@ BOOL CKBWizard::PreTranslateMessage(MSG* msg) {
         case VK_DOWN:
             SelectEntry(sel < 0 ? 0 : sel + 1);
             return TRUE;
-        case VK_RETURN: Notify(); break;
+        case VK_RETURN: Notify(VK_RETURN); break;
         default: break;
         }
     }

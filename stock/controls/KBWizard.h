@@ -61,7 +61,8 @@ protected:
 private:
     void SelectEntry(int index);
     int Selected() const;
-    void Notify();
+    // Tells the owner of the choice; how is VK_RETURN for an Enter key, 0 for a double click.
+    void Notify(WPARAM how = 0);
 
     CCustomListCtrl m_list;
     CEdit m_edit;

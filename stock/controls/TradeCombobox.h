@@ -66,6 +66,8 @@ public:
     void OnKillFocus(CWnd* newWnd) override;
     // The colours of the edit and list parts in the skinned form, for the parent's WM_CTLCOLOR.
     HBRUSH CtlColor(CDC* dc) const;
+    // The parent's WM_CTLCOLOR comes back here: the skinned face colours the edit and list parts.
+    HBRUSH ReflectCtlColor(CDC* dc, UINT ctlColor) override { return CtlColor(dc); }
 
 protected:
     BOOL OnEditChange();

@@ -120,6 +120,10 @@ void CVirtualScreen::SetInitialFocus(CVirtualWnd* pane) {
     if (!m_focus) m_focus = FindNode(pane);
 }
 
+void CVirtualScreen::SetFocusWnd(CVirtualWnd* pane) {
+    if (VirtualWndNode* node = FindNode(pane)) m_focus = node;
+}
+
 CVirtualWnd* CVirtualScreen::GetFocusWnd() const { return m_focus ? m_focus->pane : nullptr; }
 
 RECT CVirtualScreen::GetWndRect(CVirtualWnd* pane) const {

@@ -80,6 +80,8 @@ public:
     void MoveWnd(CVirtualWnd* pane, RECT rect);
     void ShowWnd(CVirtualWnd* pane, BOOL show);
     void SetInitialFocus(CVirtualWnd* pane);
+    // The pane that takes the keys from now on (a pane not on the screen changes nothing).
+    void SetFocusWnd(CVirtualWnd* pane);
     CVirtualWnd* GetFocusWnd() const;
     RECT GetWndRect(CVirtualWnd* pane) const;
     POINT GetWndOrigin(CVirtualWnd* pane) const;

@@ -277,7 +277,7 @@ void CConfig::Save() {
         SaveOptions();
         SaveOptionTexts();
         SaveColumnLists();
-        SaveIndentExpanded(m_bIndentExpanded);
+        if (m_bIndentExpanded >= 0) SaveIndentExpanded(m_bIndentExpanded);
         // The hot keys stay loaded: Save also runs in the middle of a session (the trade session
         // saves before a configuration-centre logout) and the keys are still in use then.
         SaveHotKeys();

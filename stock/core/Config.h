@@ -219,7 +219,8 @@ public:
     void SetMainWndShown(bool shown) { m_bMainWndShown = shown; }
 
     // ---- shared values, in the order the windows expect them
-    int m_bIndentExpanded = 0;
+    // The trade panel's summary state; -1 until a panel has read it (nothing to save then).
+    int m_bIndentExpanded = -1;
     CString m_strLastEnv;
     int m_nDisplayMode = 2;
     int m_nConnFlags[4] = {0, 0, 0, 0};

@@ -1,4 +1,5 @@
 // Per-user order amounts and trade-panel state, program-wide system switches, image folders.
+#include <cmath>
 #include <cstdlib>
 
 #include "core/ClientConfig.h"
@@ -25,7 +26,7 @@ int CConfig::LoadOrderDefaults(const CString& section, int* band, double* hands,
     const int b = file.IsEmpty() ? 0 : LeadingInt(IniText(file, section, u"Band", u"0"));
     double h = file.IsEmpty() ? 0.0 : LeadingDouble(IniText(file, section, u"Hands", u"0"));
     const int p = file.IsEmpty() ? 0 : IniInt(file, section, u"nPips", 0);
-    if (!(h >= 0.01)) h = 0.01;
+    if (!(h >= 0.01) || !std::isfinite(h)) h = 0.01;
     if (band) *band = b;
     if (hands) *hands = h;
     if (pips) *pips = p;

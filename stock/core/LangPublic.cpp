@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/IniValues.h"
 #include "lang/TextRes.h"
+#include "platform/AppDir.h"
 #include "platform/MessageBox.h"
 
 int g_nCurrentLang = CLangPublic::kNotSet;
@@ -52,6 +53,15 @@ bool CLangPublic::SetLang(int language) {
     CTextRes::GetInstance()->SetLangType(language);
     SetMessageBoxButtons();
     Notify(DU_LANGUAGE, 0);
+    return true;
+}
+
+bool CLangPublic::ChooseLang(int language) {
+    if (language < 0 || language > 3) return false;
+    SetLang(language);
+    // The start reads this key before any login; without it every start came up in the default.
+    SHCreateDirectoryExW(nullptr, GetAppDir() + u"UserData", nullptr);
+    kvz3cfg::IniWrite(CConfig::GetUserIniPath(), u"INFO", u"nLang", kvz3cfg::IntText(m_nLanguage));
     return true;
 }
 

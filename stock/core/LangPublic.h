@@ -15,6 +15,9 @@ public:
     // Reads [INFO] nLang of UserData/User.ini (default 3, Vietnamese) and sets it.
     bool LoadLang();
     bool SetLang(int language);
+    // The user's choice (the login window's list, the main frame's language commands): switched
+    // and kept as [INFO] nLang, so the next start comes up in it.
+    bool ChooseLang(int language);
     int GetLang() const { return m_nLanguage; }
     // Deletes the instance (the application's exit).
     void Release() override;

@@ -1,8 +1,11 @@
 #include "core/TraceLog.h"
 
+#include "platform/LogLimiter.h"
+
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -159,6 +162,17 @@ CString MaskSecretsForLog(const CString& text) {
         }
     }
     return CString(std::move(s));
+}
+
+void WriteLogLimited(int level, const char* kind, const CString& message) {
+    // The kind is counted whatever the level, so that the count stays true when the level rises.
+    if (!kind) return;
+    std::uint64_t left = 0;
+    if (!platform::LogLimiter::Refusals().Allow(kind, left)) return;
+    if (left == 0) return WriteLogLine(level, message);
+    CString line;
+    line.Format(u"%s (%d more like it left out)", message.GetString(), static_cast<int>(std::min<std::uint64_t>(left, 1000000000)));
+    WriteLogLine(level, line);
 }
 
 void WriteLogLine(int level, const CString& message) {

@@ -42,6 +42,10 @@ CString MaskSecretsForLog(const CString& text);
 // Writes one finished line (the text is not treated as a format).
 void WriteLogLine(int level, const CString& message);
 
+// A refusal line: written at most once a minute per kind (a short fixed text), saying how many of
+// its kind were left out since the last one.
+void WriteLogLimited(int level, const char* kind, const CString& message);
+
 // The message is a Windows-style wide format: callers logging free text double every "%".
 template <class... Args>
 void WriteLog(int level, const char16_t* format, const Args&... args) {
@@ -49,4 +53,12 @@ void WriteLog(int level, const char16_t* format, const Args&... args) {
     CString message;
     message.Format(format, args...);
     WriteLogLine(level, message);
+}
+
+template <class... Args>
+void WriteLogLimitedF(int level, const char* kind, const char16_t* format, const Args&... args) {
+    if (!format) return;
+    CString message;
+    message.Format(format, args...);
+    WriteLogLimited(level, kind, message);
 }

@@ -144,6 +144,10 @@ void CUserUsageHabit::SetMzsmNoShowAgain(bool flag) { WriteString(u"MZSM", u"Not
 
 bool CUserUsageHabit::IsMzsmNoShowAgain() const { return IniInt(GetSettingFile(), u"MZSM", u"NotShowAgain", 0) != 0; }
 
+bool CUserUsageHabit::HasMzsmNoShowAgain() const {
+    return UserFolderExists() && IniInt(GetSettingFile(), u"MZSM", u"NotShowAgain", 99) != 99;
+}
+
 void CUserUsageHabit::UpdateMzsmLastTime() {
     const CString dir = GetUserFolder();
     if (!dir.IsEmpty() && !PathIsDirectoryW(dir)) SHCreateDirectoryExW(nullptr, dir, nullptr);

@@ -33,6 +33,8 @@ public:
     bool ReadMiniGridTitle(bool* high, bool* low, bool* time, bool* saleRate, bool* buyRate, bool* zhangdie) const;
     void SetMzsmNoShowAgain(bool flag);
     bool IsMzsmNoShowAgain() const;
+    // Whether the disclaimer's state was ever written for the account.
+    bool HasMzsmNoShowAgain() const;
     void UpdateMzsmLastTime();
     int GetGmtTimeZone() const;
     void SetGmtTimeZone(int hours);

@@ -1,10 +1,12 @@
 #include "data/DataInterface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/Config.h"
@@ -84,11 +86,30 @@ void LogPushedQuote(const PushedQuote* q) {
 }
 }  // namespace
 
+namespace {
+// A pushed quote whose prices are not numbers, negative or beyond any price is refused: the
+// stored quote keeps its last good values.
+bool InRange(float v) { return std::isfinite(v) && v >= 0.0f && v < 1e9f; }
+bool QuoteInRange(const PushedQuote& q) {
+    return InRange(q.price) && InRange(q.buy) && InRange(q.sell) && InRange(q.open) && InRange(q.high) && InRange(q.low) &&
+           InRange(q.prevClose);
+}
+void LogRefusedQuote(const PushedQuote& q) {
+    WriteLogLimitedF(LOG_LEVEL_WARNING, "feed: quote out of range", u"quote of product %d refused: price %f, buy %f, sell %f out of range",
+                     q.productId, static_cast<double>(q.price), static_cast<double>(q.buy), static_cast<double>(q.sell));
+}
+}  // namespace
+
 int CDataInterface::OnNotifyMarket(const PushedQuote* q) {
     if (!q) return 0;
     if (!Running()) return 1;
+    if (!QuoteInRange(*q)) {
+        LogRefusedQuote(*q);
+        return 0;
+    }
     if (GetLogLevel() >= 5) LogPushedQuote(q);
     CData::GetInstance()->GetMarketData().SaveOneMarket(q->productId, *q, QUOTE_PUSH);
+    m_quotesHandled.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
 
@@ -97,7 +118,21 @@ int CDataInterface::OnNotifyMarketRun(const PushedQuote* quotes, std::size_t cou
     if (!Running()) return 1;
     if (GetLogLevel() >= 5)
         for (std::size_t i = 0; i < count; ++i) LogPushedQuote(&quotes[i]);
+    std::size_t good = 0;
+    while (good < count && QuoteInRange(quotes[good])) ++good;
+    if (good < count) {
+        // Rare: the run is stored without the refused quotes.
+        std::vector<PushedQuote> kept(quotes, quotes + good);
+        for (std::size_t i = good; i < count; ++i) {
+            if (QuoteInRange(quotes[i])) kept.push_back(quotes[i]);
+            else LogRefusedQuote(quotes[i]);
+        }
+        if (!kept.empty()) CData::GetInstance()->GetMarketData().SavePushedQuotes(kept.data(), kept.size());
+        m_quotesHandled.fetch_add(kept.size(), std::memory_order_relaxed);
+        return 0;
+    }
     CData::GetInstance()->GetMarketData().SavePushedQuotes(quotes, count);
+    m_quotesHandled.fetch_add(count, std::memory_order_relaxed);
     return 0;
 }
 

@@ -21,6 +21,9 @@ public:
     CDataInterface() = default;
     ~CDataInterface() override;
 
+    // Pushed quotes handed to the stores since the start (the soak run's rate).
+    std::uint64_t QuotesHandled() const { return m_quotesHandled.load(std::memory_order_relaxed); }
+
     // ---- Callbacks (client threads) ----
     int OnNotifyMarket(const PushedQuote* q) override;
     // Consecutive pushes as the client read them: stored as OnNotifyMarket would, one by one.
@@ -92,6 +95,7 @@ public:
     std::atomic<bool> m_bMarketLoggedIn{false};
 
 private:
+    std::atomic<std::uint64_t> m_quotesHandled{0};
     template <class F>
     int WithHistory(F f) const;
     template <class F>

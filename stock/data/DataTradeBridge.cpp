@@ -1,7 +1,9 @@
 #include "data/DataTradeBridge.h"
 
 #include "Gold/GoldTrader/TradeServices.h"
+#include "core/Config.h"
 #include "data/Data.h"
+#include "data/MarketClock.h"
 #include "data/DeepReportData.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
@@ -50,6 +52,7 @@ void InstallDataTradeServices() {
         return true;
     };
     s.tradeServerTime = [] { return GetTradeServerTime(); };
+    s.setTradeServerTime = [](std::int64_t seconds) { SetTradeServerClock(seconds); };
     s.userTimeZone = [] { return CurrentUserTimeZone(); };
     // Trade changes go to the depth settings' windows; a trading symbol that became unavailable
     // goes to the K-line store's windows.
@@ -58,5 +61,7 @@ void InstallDataTradeServices() {
         else CDeepReportData::GetInstance()->Notify(kind, lp);
     };
     s.quoteState = [] { return CState::GetInstance()->m_nMarketState.load(); };
+    // The per-user trade files (trade settings, remembered deviations) live under the login account.
+    s.account = [] { return CConfig::GetInstance()->GetAccount(); };
     SetTradeServices(s);
 }

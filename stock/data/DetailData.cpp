@@ -57,6 +57,13 @@ void CDetailData::DropQuoteTicks(TickSeriesEntry& e) {
     e.newest = e.ticks.empty() ? 0 : e.ticks.rbegin()->first;
 }
 
+void CDetailData::TrimTicks(TickSeriesEntry& e) {
+    if (!e.ticks.TrimOldest(kMaxTicksPerProduct)) return;
+    // The unbroken server run starts no lower than the oldest tick still held.
+    const std::uint32_t oldest = e.ticks.begin()->first;
+    if (e.firstContinuous < oldest) e.firstContinuous = std::min(oldest, e.newestServer);
+}
+
 bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
     if (!rec) return false;
     const int digits = SymbolDigits(id);
@@ -103,6 +110,7 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
             }
             e.firstContinuous = low;
             if (ticks[count - 1].index == e.newestServer) DropQuoteTicks(e);
+            TrimTicks(e);
         }
         Notify(DU_DETAIL, id);
     }
@@ -146,6 +154,7 @@ void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digit
     t.index = 1;
     e.newest = e.newest + 1;
     e.ticks.Put(e.newest, t);
+    TrimTicks(e);
     Notify(DU_DETAIL_TICK, id);
 }
 

@@ -10,6 +10,7 @@
 #include "core/MyCriticalSection.h"
 #include "data/IdCache.h"
 #include "data/DataBase.h"
+#include "data/NodePool.h"
 #include "data/TickSeries.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -40,6 +41,10 @@ struct TickSeriesEntry {
 class CDetailData : public CDataBase {
 public:
     static constexpr std::size_t kMaxProducts = 100;
+    // Ticks kept per product: a trading day at one tick a second. Quote-built ticks pile up until
+    // the server delivers ticks, which may be never for a product nobody opens; past the bound
+    // the oldest go (paging back asks the server for them again).
+    static constexpr std::size_t kMaxTicksPerProduct = 86400;
 
     CDetailData() = default;
     ~CDetailData() override = default;
@@ -64,10 +69,14 @@ private:
     void EvictOldestProduct();
     void AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now);
     void DropQuoteTicks(TickSeriesEntry& e);
+    static void TrimTicks(TickSeriesEntry& e);
     void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);
 
     mutable CMyCriticalSection m_lock;
-    std::unordered_map<std::uint32_t, TickSeriesEntry> m_products;  // looked up on every pushed quote
+    // Its nodes come from the node pool (each product's first quote makes one).
+    std::unordered_map<std::uint32_t, TickSeriesEntry, std::hash<std::uint32_t>, std::equal_to<std::uint32_t>,
+                       nodepool::Allocator<std::pair<const std::uint32_t, TickSeriesEntry>>>
+        m_products;  // looked up on every pushed quote
     IdCache<TickSeriesEntry> m_productCache;  // in front of m_products; forgotten with every erase
     bool m_pending = false;
     std::uint32_t m_lastBackfillIndex = 0;

@@ -12,6 +12,7 @@
 #include "data/DataBase.h"
 #include "data/IdCache.h"
 #include "data/KLinePeriod.h"
+#include "data/NodePool.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -39,8 +40,13 @@ struct KLineSeries {
     std::uint8_t marketKey[4] = {};
 };
 
+// The series' and products' table nodes come from the node pool: a product's first quote makes
+// one node per quote-fed period and one per new bar.
+template <class K, class V>
+using PooledMap = std::map<K, V, std::less<K>, nodepool::Allocator<std::pair<const K, V>>>;
+
 struct KLineSeriesEntry {
-    std::map<std::uint32_t, KLineBar> bars;
+    PooledMap<std::uint32_t, KLineBar> bars;
     std::uint32_t newestDelivered = 0;
     std::uint32_t builtLow = 0;
     std::uint32_t builtHigh = 0;
@@ -134,7 +140,7 @@ private:
         }
     };
     struct Product {
-        std::map<std::uint32_t, KLineSeriesEntry> series;
+        PooledMap<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
         QuoteSeries quoteSeries;  // reset whenever a series is erased
         std::uint32_t barsGeneration = 0;
@@ -156,7 +162,10 @@ private:
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;
 
     mutable CMyCriticalSection m_lock;
-    std::unordered_map<std::uint32_t, Product> m_products;  // looked up on every pushed quote
+    // Looked up on every pushed quote.
+    std::unordered_map<std::uint32_t, Product, std::hash<std::uint32_t>, std::equal_to<std::uint32_t>,
+                       nodepool::Allocator<std::pair<const std::uint32_t, Product>>>
+        m_products;
     IdCache<Product> m_productCache;  // in front of m_products; forgotten with every erase
     std::map<std::int32_t, std::vector<int>> m_marked;
 };

@@ -1,6 +1,7 @@
 #include "data/MarketData.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -11,8 +12,13 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/PriceHelpers.h"
+#include "data/FirstQuoteClock.h"
+#include "platform/ProcessClock.h"
 
 namespace {
+
+// When the market store took its first quote since it was made or cleared (-1: none yet).
+std::atomic<std::int64_t> g_firstQuoteMs{-1};
 
 bool Zero4(float v) { return !std::isnan(v) && std::fabs(v) < 0.00005f; }
 bool Near0(double v) { return std::isnan(v) || std::fabs(v) <= 1e-8; }
@@ -118,6 +124,8 @@ std::size_t CMarketData::GetQuoteCount() const {
     return m_quotes.size();
 }
 
+std::int64_t FirstStoredQuoteMs() { return g_firstQuoteMs.load(); }
+
 std::size_t CMarketData::GetPendingChangeCount() const {
     CMyAutoLock l(m_lock);
     std::size_t n = 0;
@@ -204,6 +212,7 @@ void CMarketData::AddOneMarket(std::int32_t id, const PushedQuote& q) {
     auto& slot = m_quotes[static_cast<std::uint32_t>(id)];
     if (slot) return;
     slot = std::make_unique<StoredQuote>();
+    if (m_quotes.size() == 1) g_firstQuoteMs.store(platform::MillisecondsSinceProcessStart());
     std::memcpy(&slot->quote, &q, sizeof(QuoteFields));
     slot->value100 = q.value100;
     WriteLog(4, u"AddOneMarket: nid=%d", id);
@@ -691,6 +700,7 @@ void CMarketData::ClearData() {
     m_quoteCache.Clear();
     m_quotes.clear();
     m_index.clear();
+    g_firstQuoteMs.store(-1);
 }
 
 namespace {

@@ -26,6 +26,13 @@ TickRecord& TickSeries::operator[](std::uint32_t index) {
     return it->second;
 }
 
+bool TickSeries::TrimOldest(std::size_t limit) {
+    if (m_items.size() <= limit) return false;
+    const std::size_t keep = limit - limit / 8;
+    m_items.erase(m_items.begin(), m_items.end() - static_cast<std::ptrdiff_t>(keep));
+    return true;
+}
+
 void TickSeries::Merge(std::vector<value_type> incoming) {
     if (incoming.empty()) return;
     // Keep the last of each index, as one Put after another would.

@@ -39,6 +39,10 @@ public:
     // Stores a tick at an index, replacing one held there.
     void Put(std::uint32_t index, const TickRecord& tick) { (*this)[index] = tick; }
     iterator erase(iterator it) { return m_items.erase(it); }
+    // Keeps at most `limit` ticks, the newest; when over it drops down to limit - limit / 8 at
+    // once, so a series at its bound moves its array once every limit / 8 appends.
+    // True when ticks were dropped.
+    bool TrimOldest(std::size_t limit);
     // Stores every (index, tick) of a delivery as Put one after another would (a later tick of
     // the same index wins), in one pass over the series.
     void Merge(std::vector<value_type> incoming);

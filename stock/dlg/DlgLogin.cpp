@@ -461,6 +461,8 @@ void CDlgLogin::OnLangSelected(int index) {
     if (lang > 3) lang = 3;
     if (index < -1) lang = 0;
     ApplyLanguage(lang);
+    // The choice is kept for the next start.
+    CLangPublic::GetInstance()->ChooseLang(m_nLangShown);
 }
 
 void CDlgLogin::ApplyLanguage(int lang) {

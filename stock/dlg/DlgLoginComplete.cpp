@@ -85,6 +85,10 @@ void CDlgLogin::CompleteLogin() {
     if (!host->IsMainFrameVisible()) {
         const bool noDisclaimer = habit->IsMzsmNoShowAgain();
         if (noDisclaimer || relogin || host->HasLoginInfo()) {
+            // Passed over, the disclaimer still leaves its state behind (not ticked, as agreeing
+            // without the tick would): the first-start test reads it, and without it the
+            // first-start settings came back at every start.
+            if (!habit->HasMzsmNoShowAgain()) habit->SetMzsmNoShowAgain(false);
             habit->UpdateMzsmLastTime();
             host->InitOtherInformation();
         } else if (CLoginWndHolder* holder = CLoginWndHolder::GetInstance()) {

@@ -18,6 +18,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/LayeredWindow.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessClock.h"
 
 namespace {
 
@@ -304,7 +305,8 @@ LRESULT CDlgLogin::OnTradeReport(WPARAM wParam, LPARAM lParam) {
         if (lParam == 1) {
             WriteLog(LOG_LEVEL_EVENT, u"Start test market server....");
             StartTimer(TIMER_LOGIN_MARKET, kMarketTimeoutMs);
-            WriteLog(LOG_LEVEL_EVENT, u"trade login complete");
+            WriteLog(LOG_LEVEL_EVENT, u"trade login complete, %lld ms after the process started",
+                     static_cast<long long>(platform::MillisecondsSinceProcessStart()));
             // The dictionary may have come first: the completion waited for this.
             if (m_bDictArrived) CompleteLogin();
         } else {

@@ -23,17 +23,17 @@ constexpr UINT kNameLabel = 1049, kNameEdit = 997, kListLabel = 1050, kList = 99
 void RegisterLayout() {
     static const bool once = [] {
         const std::string layout =
-            "DIALOG 0 0 342 260 0x90C800C8\n"
+            "DIALOG 0 0 420 260 0x90C800C8\n"
             "CONTROL Static 1049 12 14 84 20 0x50000000\n"
-            "CONTROL Edit 997 100 10 230 22 0x50810080\n"
+            "CONTROL Edit 997 100 10 308 22 0x50810080\n"
             "CONTROL Static 1050 12 42 220 20 0x50000000\n"
             "CONTROL ListBox 998 12 64 230 146 0x50A10051\n"
-            "CONTROL Button 996 252 64 78 26 0x50010000\n"
-            "CONTROL Button 1012 252 96 78 26 0x50010000\n"
-            "CONTROL Button 1008 252 128 78 26 0x50010000\n"
-            "CONTROL Button 2017 252 160 78 26 0x50010000\n"
-            "CONTROL Button 1 170 222 76 26 0x50010001\n"
-            "CONTROL Button 2 254 222 76 26 0x50010000\n";
+            "CONTROL Button 996 252 64 156 26 0x50010000\n"
+            "CONTROL Button 1012 252 96 156 26 0x50010000\n"
+            "CONTROL Button 1008 252 128 156 26 0x50010000\n"
+            "CONTROL Button 2017 252 160 156 26 0x50010000\n"
+            "CONTROL Button 1 248 222 76 26 0x50010001\n"
+            "CONTROL Button 2 332 222 76 26 0x50010000\n";
         platform::Resource::Register(platform::ResType::Dialog, CDlgPageManage::IDD,
                                      std::vector<std::uint8_t>(layout.begin(), layout.end()));
         return true;
@@ -66,7 +66,7 @@ BOOL CDlgPageManage::OnInitDialog() {
     if (m_nMode == kSaveMode) {
         for (UINT id : {kUp, kDown, kDelete})
             if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->ShowWindow(SW_HIDE);
-        if (CWnd* w = GetDlgItem(kDefault)) w->MoveWindow(12, 222, 140, 26);
+        if (CWnd* w = GetDlgItem(kDefault)) w->MoveWindow(12, 222, 226, 26);
         set(IDOK, 18392);
         set(IDCANCEL, 15776);
         SetWindowText(Text(16520));

@@ -20,11 +20,11 @@ void RegisterLayouts() {
         // Dialog 176 (409 x 321 dialog units) in pixels.
         const std::string manager =
             "DIALOG 0 0 615 520 0x90C800C8\n"
-            "CONTROL Static 2059 20 16 80 20 0x50000000\n"
-            "CONTROL ComboBox 2060 100 12 160 200 0x50210003\n"
-            "CONTROL Button 2057 270 10 70 26 0x50010000\n"
-            "CONTROL Button 2058 345 10 70 26 0x50010000\n"
-            "CONTROL Button 1229 420 10 70 26 0x50010000\n"
+            "CONTROL Static 2059 20 16 98 20 0x50000000\n"
+            "CONTROL ComboBox 2060 120 12 140 200 0x50210003\n"
+            "CONTROL Button 2057 272 10 86 26 0x50010000\n"
+            "CONTROL Button 2058 272 42 86 26 0x50010000\n"
+            "CONTROL Button 1229 272 74 86 26 0x50010000\n"
             "CONTROL Static 2049 20 50 240 20 0x50000000\n"
             "CONTROL Button 981 272 110 86 26 0x50010000\n"
             "CONTROL Button 978 272 146 86 26 0x50010000\n"
@@ -33,8 +33,8 @@ void RegisterLayouts() {
             "CONTROL Button 1011 272 276 86 26 0x50010000\n"
             "CONTROL Button 1013 272 312 86 26 0x50010000\n"
             "CONTROL Button 1012 272 348 86 26 0x50010000\n"
-            "CONTROL Static 2061 370 16 80 20 0x50000000\n"
-            "CONTROL ComboBox 993 450 12 150 300 0x50210003\n"
+            "CONTROL Static 2061 370 16 108 20 0x50000000\n"
+            "CONTROL ComboBox 993 480 12 120 300 0x50210003\n"
             "CONTROL Static 2048 370 50 80 20 0x50000000\n"
             "CONTROL Edit 1001 450 46 150 24 0x50810080\n"
             "CONTROL Static 2050 370 80 200 20 0x50000000\n"
@@ -230,7 +230,8 @@ BOOL CEditBlockStock::OnInitDialog() {
                  {1009, 19832, u"->"}, {1010, 15920, u""}, {1011, 15924, u""}, {1013, 26116, u""},
                  {1012, 26120, u""}, {2061, 26128, u""},  {2048, 19844, u""},  {2050, 26136, u""},
                  {2062, 26140, u""}, {2065, 18392, u""},  {2066, 15776, u""},  {975, 19828, u"<-"},
-                 {2002, 23268, u""}, {2003, 23264, u""}};
+                 {2002, 23268, u""}, {2003, 23264, u""}, {2057, 16400, u""}, {2058, 15916, u""},
+                 {1229, 39960, u""}};
     for (const auto& t : texts)
         if (CWnd* w = GetDlgItem(t.id)) w->SetWindowText(LANG_TEXT(t.text) + t.tail);
     SetWindowText(LANG_TEXT(26144));

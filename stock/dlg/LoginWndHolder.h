@@ -27,6 +27,7 @@ public:
 
     // Whether a window exists yet (without creating it).
     bool HasLoginDlg() const { return m_pLogin != nullptr; }
+    bool HasLoginSMDlg() const { return m_pLoginSM != nullptr; }
 
 private:
     CLoginWndHolder() = default;

@@ -73,6 +73,11 @@ public:
     // True at most once every 5 s (and not in the first 5 s of the pane); the views reload then.
     virtual bool RefreshData();
     virtual void UpdateMaxButton();
+    // The view's own input fields: keys aimed at them are typed there, never taken as hot keys.
+    virtual bool IsInputChild(HWND target) const {
+        (void)target;
+        return false;
+    }
 
     // Makes a pane (or none) the active one; returns the one that was active.
     static IBusinessWnd* Activate(IBusinessWnd* pane);

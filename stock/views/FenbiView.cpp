@@ -162,6 +162,18 @@ bool CFenbiView::RefreshData() {
     return true;
 }
 
+bool CFenbiView::IsInputChild(HWND target) const {
+    if (!target) return false;
+    auto& self = const_cast<CFenbiView&>(*this);
+    CTradeWndEx& strip = self.m_strip;
+    CFullFenBiWnd& full = self.m_full;
+    for (CWnd* w : {static_cast<CWnd*>(&strip.LotsEdit()), static_cast<CWnd*>(&strip.RangeEdit()),
+                    static_cast<CWnd*>(&full.m_editFrom), static_cast<CWnd*>(&full.m_editTo)}) {
+        if (w->GetSafeHwnd() == target) return true;
+    }
+    return false;
+}
+
 void CFenbiView::UpdateMaxButton() {
     if (m_btnFold.GetSafeHwnd()) {
         const bool white = CConfig::GetInstance()->IsWhiteSkin();

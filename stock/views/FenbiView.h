@@ -43,6 +43,8 @@ public:
     void RestorePaneRecord(const PaneRecord* record) override;
     bool RefreshData() override;
     void UpdateMaxButton() override;
+    // The trade strip's lots and range boxes and the full list's volume filter.
+    bool IsInputChild(HWND target) const override;
 
     // ---- IFenBiHost
     int GetHostViewKind() const override { return BUSINESS_TICK_VIEW; }

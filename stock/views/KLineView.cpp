@@ -142,6 +142,7 @@ CKLineView::CKLineView() {
     m_kline.SetTradeLineMgr(&m_tradeLines);
     m_fenshi.SetOwner(this);
     m_tick.SetOwner(this);
+    m_fullTicks.SetHost(this);
     if (!CDrawLineMgr::TextInputProvider()) CDrawLineMgr::TextInputProvider() = &RunTextInput;
     if (!CDrawLineMgr::AttributesProvider()) CDrawLineMgr::AttributesProvider() = &RunLineAttributes;
     if (!CZhiBiaoSwitchWnd::SettingsDialogHook()) CZhiBiaoSwitchWnd::SettingsDialogHook() = &CDlgZhibiaoSetting::Run;
@@ -217,6 +218,7 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.AddWnd(&m_tick, nullptr, FALSE, RECT{0, 0, 0, 0});
     if (habit->HasViewCount(2, m_nChartNumber)) m_tick.SetPaneCount(habit->GetTickViewCount(m_nChartNumber));
     m_tick.LoadSubIndicatorHabits();
+    m_screen.AddWnd(&m_fullTicks, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_tradeWnd.m_pPriceWnd = &m_priceWnd;
@@ -243,6 +245,7 @@ void CKLineView::OnDestroy() {
     m_kline.SetActive(FALSE);
     m_fenshi.SetActive(FALSE);
     m_tick.SetActive(FALSE);
+    m_fullTicks.SetActive(FALSE);
     if (m_screen.GetSafeHwnd()) m_screen.DestroyWindow();
     IBusinessWnd::OnDestroy();
 }
@@ -265,10 +268,12 @@ void CKLineView::RecalcLayout() {
     m_screen.MoveWindow(&c);
     const int W = c.Width(), H = c.Height();
     const int t = m_bTitle ? 1 : 0, s = m_bStrip ? 1 : 0;
+    // The full tick list has no indicator strip: it fills the view under the title bar.
+    const int strip = m_nChartType == CT_TICK_LIST ? 0 : s;
     if (CVirtualWnd* body = ChartBody(m_nChartType)) {
         m_screen.ShowWnd(body, TRUE);
-        m_screen.ShowWnd(&m_switch, s);
-        m_screen.ShowWnd(&m_stripLine, s);
+        m_screen.ShowWnd(&m_switch, strip);
+        m_screen.ShowWnd(&m_stripLine, strip);
     }
     // The title bar spans the view; under it the quote column stands against the left edge, then
     // its 1-pixel border, then the charts and their strip in the rest of the width.
@@ -294,6 +299,7 @@ void CKLineView::RecalcLayout() {
     m_screen.MoveWnd(&m_fenshi, RECT{X, 25 * t, W, H + t - 17 * s});
     m_screen.MoveWnd(&m_tick, RECT{X, 25 * t, W, H + t - 17 * s});
     m_screen.MoveWnd(&m_switch, RECT{X, H - 17, W, H});
+    m_screen.MoveWnd(&m_fullTicks, RECT{0, 25 * t, W, H});
     SyncQuoteColumn();
     m_title.RefreshControls();
     m_kline.Redraw();
@@ -421,6 +427,7 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_tick.m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
     m_tick.UpdateInfoBox();
     m_tick.Redraw();
+    if (m_fullTicks.m_nId != id) m_fullTicks.SetProduct(id);
     SyncQuoteColumn();
 }
 
@@ -442,6 +449,7 @@ void CKLineView::LoadInitialProduct(int id, int key, int type) {
     m_kline.SetProduct(product, FALSE);
     m_fenshi.SetProduct(product, FALSE);
     m_tick.SetProduct(product, FALSE);
+    m_fullTicks.SetProduct(product);
     m_switch.RebuildTabs();
     if (LastClosedPeriod) m_kline.SetPeriod(LastClosedPeriod, TRUE);
     m_title.SetProduct(product);
@@ -471,6 +479,7 @@ CVirtualWnd* CKLineView::ChartBody(int type) {
         case CT_KLINE: return &m_kline;
         case CT_INTRADAY: return &m_fenshi;
         case CT_TICK: return &m_tick;
+        case CT_TICK_LIST: return &m_fullTicks;
         default: return nullptr;
     }
 }
@@ -479,6 +488,7 @@ void CKLineView::SetBodyActive(int type, BOOL active) {
     if (type == CT_KLINE) m_kline.SetActive(active);
     else if (type == CT_INTRADAY) m_fenshi.SetActive(active);
     else if (type == CT_TICK) m_tick.SetActive(active);
+    else if (type == CT_TICK_LIST) m_fullTicks.SetActive(active);
 }
 
 int CKLineView::SwitchChartType(int type) {
@@ -492,12 +502,20 @@ int CKLineView::SwitchChartType(int type) {
     const int old = m_nChartType;
     m_nPrevChartType = m_nChartType;
     m_nChartType = type;
+    // Every switch of chart type starts the full tick list over, unfiltered.
+    m_fullTicks.ResetFilter();
     if (CVirtualWnd* body = ChartBody(type)) {
         m_screen.ShowWnd(body, TRUE);
-        if (!m_screen.GetFocusWnd()) m_screen.SetInitialFocus(body);
+        if (type == CT_TICK_LIST) {
+            if (m_nProduct && m_fullTicks.m_nId != m_nProduct) m_fullTicks.SetProduct(m_nProduct);
+            m_screen.SetFocusWnd(body);
+        } else if (!m_screen.GetFocusWnd() || m_screen.GetFocusWnd() == &m_fullTicks) {
+            m_screen.SetFocusWnd(body);
+        }
         SetBodyActive(type, TRUE);
-        m_screen.ShowWnd(&m_switch, m_bStrip ? TRUE : FALSE);
-        m_screen.ShowWnd(&m_stripLine, m_bStrip ? TRUE : FALSE);
+        const BOOL strip = m_bStrip && type != CT_TICK_LIST ? TRUE : FALSE;
+        m_screen.ShowWnd(&m_switch, strip);
+        m_screen.ShowWnd(&m_stripLine, strip);
     }
     if (old == CT_TICK_LIST) m_nPrevChartType = CT_NONE;
     RecalcLayout();
@@ -506,6 +524,11 @@ int CKLineView::SwitchChartType(int type) {
     m_title.UpdateChartTypeText();
     IBusinessWnd::Activate(this);
     return old;
+}
+
+void CKLineView::OnFullTickListEscape() {
+    if (m_nChartType != CT_TICK_LIST) return;
+    SwitchChartType(m_nPrevChartType != CT_NONE && m_nPrevChartType != CT_TICK_LIST ? m_nPrevChartType : CT_KLINE);
 }
 
 void CKLineView::ShowIntradayDays(int day, int days) {
@@ -663,10 +686,9 @@ bool CKLineView::RunCommand(UINT id) {
     CKLineWnd& k = m_kline;
     const CString indicator = IndicatorCommandName(id);
     if (!indicator.IsEmpty()) {
-        if (m_nChartType == CT_TICK)
-            m_tick.SetIndicator(indicator);
-        else
-            k.SetIndicator(indicator);
+        // The fixed indicator commands belong to the K-line chart, shown or not; the intraday and
+        // tick charts take theirs from the indicator menus and tabs.
+        k.SetIndicator(indicator);
         m_switch.RebuildTabs();
         return true;
     }
@@ -794,7 +816,11 @@ bool CKLineView::RunCommand(UINT id) {
         case 32899: {
             // A custom count of minutes, hours or days.
             CRenYiZhouqi dlg(this);
-            if (dlg.DoModal() != IDOK) return true;
+            if (dlg.DoModal() != IDOK) {
+                // The period button shows again what was chosen before the custom item.
+                m_title.RestorePeriodCaption();
+                return true;
+            }
             k.SetPeriod(dlg.m_nPeriod, TRUE);
             SwitchChartType(CT_KLINE);
             return true;
@@ -930,7 +956,7 @@ void CKLineView::ShowContextMenu(int x, int y) {
                                         : m_kline.GetSelectedIndicatorName())
                                   .IsEmpty();
     HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(
-        static_cast<UINT>((onIndicator ? 5711 : intraday || tick ? 5679 : 5673) + lang), 0);
+        static_cast<UINT>((onIndicator ? 5711 : intraday ? 5679 : tick ? 5690 : 5673) + lang), 0);
     HMENU menu = bar ? GetSubMenu(bar, 0) : nullptr;
     if (!menu) {
         if (bar) DestroyMenu(bar);
@@ -978,10 +1004,12 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.UpdateData(id, FALSE);
             m_fenshi.UpdateData(id, 0);
             m_tick.UpdateData(id, 0);
+            if (kind == DU_ALL_QUOTES && m_nChartType == CT_TICK_LIST) m_fullTicks.UpdateData(id, 0);
             break;
         case DU_DETAIL:
         case DU_DETAIL_TICK:
             m_tick.UpdateData(id, 0);
+            if (m_nChartType == CT_TICK_LIST) m_fullTicks.UpdateData(id, 0);
             break;
         case DU_KLINE:
             m_kline.UpdateData(id, FALSE);
@@ -1002,6 +1030,7 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.OnConfigChange();
             m_fenshi.OnConfigChange();
             m_tick.OnConfigChange();
+            m_screen.InvalidateWnd(0, &m_fullTicks);
             m_title.ApplyTheme();
             // The bars around the chart are painted in the new skin too, not only their buttons.
             for (CVirtualWnd* w : {static_cast<CVirtualWnd*>(&m_title), static_cast<CVirtualWnd*>(&m_titleLine),
@@ -1012,6 +1041,7 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.OnLanguageChange();
             m_fenshi.OnLanguageChange();
             m_tick.OnLanguageChange();
+            m_fullTicks.UpdateLanguage();
             if (m_palette && m_palette->GetSafeHwnd()) m_palette->UpdateLanguage();
             m_title.UpdateLang();
             m_switch.RebuildTabs();
@@ -1034,6 +1064,7 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_kline.UpdateData(m_nProduct, TRUE);
             if (m_nChartType == CT_INTRADAY) m_fenshi.SetActive(TRUE);
             m_tick.UpdateData(m_nProduct, 1);
+            if (m_nChartType == CT_TICK_LIST) m_fullTicks.UpdateData(m_nProduct, 1);
             break;
         case DU_DETAIL_RESET:
             m_kline.UpdateData(m_nProduct, FALSE);
@@ -1165,7 +1196,9 @@ BOOL CKLineView::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE &&
         (pMsg->hwnd == m_hWnd || pMsg->hwnd == m_screen.GetSafeHwnd())) {
-        if (m_nChartType == CT_TICK)
+        if (m_nChartType == CT_TICK_LIST)
+            m_fullTicks.OnKeyDown(VK_ESCAPE);
+        else if (m_nChartType == CT_TICK)
             m_tick.OnKeyDown(VK_ESCAPE);
         else if (m_nChartType == CT_INTRADAY)
             m_fenshi.OnKeyDown(VK_ESCAPE);
@@ -1277,14 +1310,18 @@ bool CKLineView::RunPriceLineCommand(UINT id) {
 }
 
 void CKLineView::ChooseProduct(int id) {
+    if (id <= 0) return;
     ChangeProduct(id, 0);
-    if (!IsLinked()) return;
-    std::vector<HWND> others;
-    GetOtherChartViews(others);
-    for (HWND h : others) {
-        auto* v = dynamic_cast<CKLineView*>(CWnd::FromHandle(h));
-        if (v && v->IsLinked()) v->ChangeProduct(id, 0);
+    if (IsLinked()) {
+        std::vector<HWND> others;
+        GetOtherChartViews(others);
+        for (HWND h : others) {
+            auto* v = dynamic_cast<CKLineView*>(CWnd::FromHandle(h));
+            if (v && v->IsLinked()) v->ChangeProduct(id, 0);
+        }
     }
+    // The board's selection, the tick view and its trade strip follow the chosen product.
+    if (GetHooks().linkProduct) GetHooks().linkProduct(id, this);
 }
 
 void CKLineView::GetOtherChartViews(std::vector<HWND>& out) const {
@@ -1293,14 +1330,20 @@ void CKLineView::GetOtherChartViews(std::vector<HWND>& out) const {
 }
 
 void CKLineView::FillIndicatorMenu(HMENU menu, int chartType) {
-    for (const IndicatorCommand& c : kIndicatorCommands) {
-        if (!CData::GetInstance()->GetKLineData().FindFormular(c.name)) continue;
-        if (chartType != CT_KLINE) {
-            const std::vector<CString>& allowed = CZhiBiaoSwitchWnd::ChartIndicatorList(chartType);
-            if (std::find(allowed.begin(), allowed.end(), CString(c.name)) == allowed.end()) continue;
-        }
-        AppendMenuW(menu, MF_STRING, c.id, c.name);
+    // The same item ids as the chart's context menu, so RunCommand finds the formula by its item.
+    auto text = [](int id) { return CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(id), 1); };
+    if (chartType == CT_KLINE) {
+        indicatormenu::Build(menu, 0, true, false, text(20748), nullptr);
+        indicatormenu::Build(menu, 1, false, false, text(20752), nullptr);
+        indicatormenu::Build(menu, 2, false, true, text(20756), nullptr);
+        indicatormenu::BuildCustom(menu, 3, nullptr);
+        return;
     }
+    if (chartType != CT_INTRADAY && chartType != CT_TICK) return;
+    const std::vector<CString>* allowed = &CZhiBiaoSwitchWnd::ChartIndicatorList(chartType);
+    indicatormenu::Build(menu, 0, false, false, text(20752), allowed);
+    indicatormenu::Build(menu, 1, false, true, text(20756), allowed);
+    indicatormenu::BuildCustom(menu, 2, allowed);
 }
 
 bool CKLineView::ApplyIndicatorByName(const CString& name) {
@@ -1352,6 +1395,15 @@ CKLineView::Hooks& CKLineView::GetHooks() {
 
 bool CKLineView::RunViewCommand(UINT id) {
     CConfig* config = CConfig::GetInstance();
+    // The watch-list blocks and the period cycle order belong to the main view.
+    if (id >= 32760 && id <= 32766) {
+        if (CWnd* parent = GetParent()) parent->PostMessage(WM_USER + 300, id, m_nProduct);
+        return true;
+    }
+    if (id == 33364) {
+        if (CWnd* parent = GetParent()) parent->PostMessage(WM_COMMAND, id, 0);
+        return true;
+    }
     switch (id) {
         case 33688:
             CData::GetInstance()->GetZiXuan().AddToBlock(CTextRes::GetInstance()->LoadStringW(13764, 1), m_nProduct);
@@ -1382,7 +1434,7 @@ bool CKLineView::RunViewCommand(UINT id) {
                 for (CKLineView* v : LiveViews())
                     if (v != this && v->GetSafeHwnd() && v->IsLinked()) targets.push_back(v);
             for (CKLineView* v : targets) v->LoadProduct(product, key, CT_NONE, 0);
-            if (GetHooks().linkProduct) GetHooks().linkProduct(product);
+            if (GetHooks().linkProduct) GetHooks().linkProduct(product, this);
             return true;
         }
         case 33350:

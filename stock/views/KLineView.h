@@ -11,6 +11,7 @@
 #include "chart/FenShiDrawLineMgr.h"
 #include "chart/TickDrawLineMgr.h"
 #include "chart/FenBiWnd.h"
+#include "chart/FullFenBiWnd.h"
 #include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
 #include "chart/TickWnd.h"
@@ -36,7 +37,8 @@ constexpr UINT WM_KLINEVIEW_INIT = 4355;
 // (its size first), then the intraday and tick chart states (sizes 0 here).
 struct KLinePaneRecord : KLineProductRecord {};
 
-class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost, public CVirtualSplitterWndEventHandler {
+class CKLineView : public IBusinessWnd, public IKLineWndOwner, public IChartPanelHost, public CVirtualSplitterWndEventHandler,
+                   public IFenBiHost {
 public:
     CKLineView();
     ~CKLineView() override;
@@ -58,6 +60,12 @@ public:
     void RebuildSwitchTabs() override { m_switch.RebuildTabs(); }
     void OnPeriodShown(int period, int count) override;
     void OnKlineStyleShown(int style) override { m_title.SetKlineStyleText(style); }
+
+    // ---- IFenBiHost: the full tick list is the view's chart type 4; Esc leaves it for the chart
+    // type shown before, else the K-line chart.
+    int GetHostViewKind() const override { return BUSINESS_KLINE_VIEW; }
+    void ToggleFullTickList() override {}
+    void OnFullTickListEscape() override;
 
     // ---- IChartPanelHost
     void ChooseProduct(int id) override;
@@ -111,6 +119,7 @@ public:
     CKLineWnd& GetKLineWnd() { return m_kline; }
     CFenShiWnd& GetFenShiWnd() { return m_fenshi; }
     CTickWnd& GetTickWnd() { return m_tick; }
+    CFullFenBiWnd& GetFullTickList() { return m_fullTicks; }
     CVirtualScreen& GetScreen() { return m_screen; }
     CKlineTradeLineMgr& GetTradeLines() { return m_tradeLines; }
     CKlineDrawLineMgr& GetDrawLines(int pane) { return m_drawLines[pane < 0 || pane > 4 ? 0 : pane]; }
@@ -134,7 +143,8 @@ public:
     struct Hooks {
         std::function<void(int product)> openOrder;
         std::function<void()> applyChartMode;
-        std::function<void(int product)> linkProduct;
+        // The product goes to the rest of the page (board, tick view, linked charts but this one).
+        std::function<void(int product, IBusinessWnd* from)> linkProduct;
         // An indicator was changed in the formula editor: the indicator menus are built again.
         std::function<void()> indicatorsEdited;
     };
@@ -186,6 +196,7 @@ private:
     CKLineWnd m_kline;
     CFenShiWnd m_fenshi;
     CTickWnd m_tick;
+    CFullFenBiWnd m_fullTicks;
     CVirtualBorderWnd m_stripLine;
     CZhiBiaoSwitchWnd m_switch;
     CPriceWnd m_priceWnd;

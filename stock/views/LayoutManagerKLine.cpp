@@ -1,5 +1,6 @@
 // The chart side of the layout manager: making, loading and reaching K-line views, and passing
 // trade-line changes to their charts.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -55,7 +56,11 @@ void CLayoutManager::UpdateTradeLines(int codeId, int itemId, int kind, int chan
 }
 
 void CLayoutManager::RefreshAllTradeLines() {
-    for (IBusinessWnd* v : RegisteredViews())
+    // Both registries: a chart of a saved page is only in the handle registry.
+    std::vector<IBusinessWnd*> views = RegisteredViews();
+    for (IBusinessWnd* v : LinkedRegistryViews())
+        if (std::find(views.begin(), views.end(), v) == views.end()) views.push_back(v);
+    for (IBusinessWnd* v : views)
         if (auto* kview = dynamic_cast<CKLineView*>(v)) {
             kview->GetTradeLines().Reload(kview->GetKLineWnd().m_nId);
             kview->GetKLineWnd().Redraw();

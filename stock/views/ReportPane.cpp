@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "data/DataBase.h"
+#include "grid/GridCtrl.h"
+#include "views/DeepReportWnd.h"
 
 namespace {
 constexpr UINT kBoardId = 1301;
@@ -62,6 +64,19 @@ bool CReportPane::RefreshData() {
     if (!IBusinessWnd::RefreshData()) return false;
     if (m_pBoard && m_pBoard->GetSafeHwnd()) m_pBoard->RefreshData(true);
     return true;
+}
+
+bool CReportPane::IsInputChild(HWND target) const {
+    if (!target || !m_pBoard || !m_pBoard->GetSafeHwnd()) return false;
+    CWnd* control = CWnd::FromHandle(target);
+    CWnd* parent = control ? control->GetParent() : nullptr;
+    if (!parent) return false;
+    // A depth tile's lots box sits on the tile host, whose parent is the depth board.
+    CDeepReportWnd* depth = m_pBoard->GetDepthReport();
+    if (depth && depth->GetSafeHwnd() && parent->GetParent() == depth) return true;
+    // An in-place editor of the board's grid while a cell is being edited.
+    CGridCtrl* grid = m_pBoard->GetGridManager().GetGrid();
+    return grid && parent == grid && grid->IsEditingCell();
 }
 
 void CReportPane::UpdateMaxButton() {

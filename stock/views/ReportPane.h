@@ -19,6 +19,8 @@ public:
     void RestorePaneRecord(const PaneRecord* record) override;
     bool RefreshData() override;
     void UpdateMaxButton() override;
+    // A depth tile's lots box and the board's in-place editors.
+    bool IsInputChild(HWND target) const override;
 
     CReportView* GetBoard() const { return m_pBoard.get(); }
     // The board's selected product (0 without one).

@@ -1128,6 +1128,33 @@ BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     return TRUE;
 }
 
+BOOL CReportView::PreTranslateMessage(MSG* pMsg) {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (pMsg && pMsg->message == WM_MOUSEWHEEL && m_bGridMode && g && g->GetSafeHwnd() && pMsg->hwnd == g->GetSafeHwnd()) {
+        const short delta = static_cast<short>(HIWORD(pMsg->wParam));
+        if (delta != 0) StepFocusRow(delta > 0 ? -1 : 1);
+        // The row moves instead of the page scrolling: the selected row stays in view.
+        return TRUE;
+    }
+    return CWnd::PreTranslateMessage(pMsg);
+}
+
+void CReportView::StepFocusRow(int step) {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g || !g->GetSafeHwnd()) return;
+    const int first = g->GetFixedRowCount(), last = g->GetRowCount() - 1;
+    if (last < first) return;
+    int row = g->GetFocusCell().row;
+    if (row < first || row > last)
+        row = step > 0 ? first : last;
+    else
+        row = row + step > last ? first : row + step < first ? last : row + step;
+    g->SelectRow(row);
+    g->EnsureVisible(row, 0);
+    g->Invalidate();
+    OnItemChanged();
+}
+
 void CReportView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     CGridCtrl* g = m_grid.GetGrid();
     if (ch == VK_RETURN) {

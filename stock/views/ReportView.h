@@ -173,6 +173,9 @@ public:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
     void OnSetFocus(CWnd* oldWnd) override;
+    // The wheel over the grid steps its focus row by one (wrapping), so the linked charts follow.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void StepFocusRow(int step);
     void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 

@@ -86,6 +86,7 @@ void CTradeCell::Create(CTradeVirtualWnd* host, int width, int height, CVirtualW
             box->m_dMax = 9999;
             box->m_nMaxDecimals = 2;
             box->m_pHandler = this;
+            box->m_bSkinned = 1;  // the tile's own flat face and colours
         } else {
             delete box;
         }

@@ -102,7 +102,7 @@ void CAdPictureMgr::Download(HWND window) {
     if (HttpRequest(nullptr, manifest.c_str(), nullptr, &body, &length, FALSE, TRUE) != 0 || body.empty()) return;
     AdTables tables;
     if (!ParseManifest(body, tables)) {
-        WriteLog(LOG_LEVEL_WARNING, u"advertisement manifest refused (%d bytes)", static_cast<int>(body.size()));
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "web: advertisement manifest", u"advertisement manifest refused (%d bytes)", static_cast<int>(body.size()));
         return;
     }
     {
@@ -115,7 +115,7 @@ void CAdPictureMgr::Download(HWND window) {
             if (pics.empty()) continue;
             const std::string& url = pics.front().url;
             if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
-                WriteLog(LOG_LEVEL_WARNING, u"advertisement %d: picture address refused (not http or https)", position);
+                WriteLogLimitedF(LOG_LEVEL_WARNING, "web: advertisement address", u"advertisement %d: picture address refused (not http or https)", position);
                 continue;
             }
             const CString name = PictureFileName(position, kind, url);
@@ -124,7 +124,7 @@ void CAdPictureMgr::Download(HWND window) {
             int size = 0;
             if (HttpRequest(nullptr, url.c_str(), nullptr, &picture, &size, FALSE, TRUE) != 0 || picture.empty()) continue;
             if (!IsAcceptablePicture(picture)) {
-                WriteLog(LOG_LEVEL_WARNING, u"advertisement %d: reply refused (%d bytes, not a picture or too large)", position,
+                WriteLogLimitedF(LOG_LEVEL_WARNING, "web: advertisement picture", u"advertisement %d: reply refused (%d bytes, not a picture or too large)", position,
                          static_cast<int>(picture.size()));
                 continue;
             }
@@ -157,7 +157,7 @@ bool CAdPictureMgr::GetPicture(int position, int userKind, CString& title, CStri
     title = Utf8StringToCString(p.title);
     // Only web links are ever opened from a click.
     const bool web = p.link.rfind("http://", 0) == 0 || p.link.rfind("https://", 0) == 0;
-    if (!web && !p.link.empty()) WriteLog(LOG_LEVEL_WARNING, u"advertisement %d: link refused (not http or https)", position);
+    if (!web && !p.link.empty()) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: advertisement link", u"advertisement %d: link refused (not http or https)", position);
     link = web ? Utf8StringToCString(p.link) : CString();
     path = platform::PathJoin(AdFolder(), name);
     return true;

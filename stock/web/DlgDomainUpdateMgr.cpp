@@ -158,7 +158,7 @@ LRESULT CDlgDomainUpdateMgr::OnVersionIniDownFinish(WPARAM, LPARAM lParam) {
         } else {
             DeleteFileW(file);
             ok = reply.Parse(body);
-            if (!ok) WriteLog(LOG_LEVEL_WARNING, u"version reply refused (%d bytes)", static_cast<int>(body.size()));
+            if (!ok) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: version reply", u"version reply refused (%d bytes)", static_cast<int>(body.size()));
         }
     }
     const std::uint32_t local = CVersionReply::LocalVersionNumber();

@@ -59,7 +59,10 @@ CDlgReportHtml::~CDlgReportHtml() {
 BOOL CDlgReportHtml::Create(CWnd* parent) { return CDialog::Create(IDD, parent); }
 
 CString CDlgReportHtml::GetBusyPage() const {
-    return platform::PathJoin(GetAppDir(), CConfig::GetInstance()->IsWhiteSkin() ? u"htmlpage/busy_white.html" : u"htmlpage/busy.html");
+    // The page shows the text after the "#": "Loading data..." in the interface language.
+    const CString file =
+        platform::PathJoin(GetAppDir(), CConfig::GetInstance()->IsWhiteSkin() ? u"htmlpage/busy_white.html" : u"htmlpage/busy.html");
+    return u"file://" + file + u"#" + Enc(LANG_TEXT(26920));
 }
 
 BOOL CDlgReportHtml::OnInitDialog() {
@@ -88,6 +91,12 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
     m_pView->m_strViewName = LANG_TEXT(10763);
     Go(GetBusyPage());
     return m_pView.get();
+}
+
+void CDlgReportHtml::NoAddress(int urlKind) {
+    CString why;
+    why.Format(u"no address for client page %d", urlKind);
+    if (m_pView && m_pView->GetSafeHwnd()) m_pView->ShowLoadFailure(why);
 }
 
 void CDlgReportHtml::Go(const CString& url) {
@@ -142,6 +151,8 @@ void CDlgReportHtml::OpenPage(int kind) {
         if (!url.IsEmpty()) {
             Go(busy);
             Go(url);
+        } else {
+            NoAddress(6);
         }
         break;
     }
@@ -172,6 +183,7 @@ void CDlgReportHtml::OpenPage(int kind) {
         const CString url = domains->GetClientUrl(9);
         Go(busy);
         if (!url.IsEmpty()) Go(url);
+        else NoAddress(9);
         break;
     }
     default: break;

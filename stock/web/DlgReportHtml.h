@@ -54,6 +54,8 @@ public:
 
 private:
     void Go(const CString& url);
+    // The page has no address in the client configuration: the view says it cannot be shown.
+    void NoAddress(int urlKind);
     void Start(const CString& url, const char16_t* file, LPARAM code);
     void SizeAndShow(int kind);
 

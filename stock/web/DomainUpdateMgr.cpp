@@ -51,7 +51,7 @@ bool SplitDomainPair(const std::string& text, CString& oldText, CString& newText
     const std::string after = text.substr(comma + 1);
     // The new text becomes part of a host name (the gateway's among them).
     if (!IsBareDomain(after)) {
-        WriteLog(LOG_LEVEL_WARNING, u"[domain] replacement refused: %s", Utf8StringToCString(text));
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "web: domain replacement", u"[domain] replacement refused: %s", Utf8StringToCString(text));
         return false;
     }
     oldText = Utf8StringToCString(text.substr(0, comma));
@@ -62,7 +62,7 @@ bool SplitDomainPair(const std::string& text, CString& oldText, CString& newText
 bool ParseDomainListReply(const std::string& body, bool readUpdate, DomainListReply& reply) {
     Json::Value root;
     if (!webjson::Parse(body, root) || !root.isObject()) {
-        WriteLog(LOG_LEVEL_WARNING, u"[domain] domain list reply refused (%d bytes): not a JSON object",
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "web: domain list", u"[domain] domain list reply refused (%d bytes): not a JSON object",
                  static_cast<int>(body.size()));
         return false;
     }
@@ -85,7 +85,7 @@ bool ParseDomainListReply(const std::string& body, bool readUpdate, DomainListRe
                 continue;
             }
             if (!IsBareDomain(name)) {
-                WriteLog(LOG_LEVEL_WARNING, u"[domain] candidate refused: %s", Utf8StringToCString(name));
+                WriteLogLimitedF(LOG_LEVEL_WARNING, "web: domain candidate", u"[domain] candidate refused: %s", Utf8StringToCString(name));
                 continue;
             }
             r.domains.push_back(name);

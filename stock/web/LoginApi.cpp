@@ -102,7 +102,7 @@ bool CLoginApi::ParseReply(const std::string& body) {
     m_token.held = false;
     Json::Value root;
     if (!webjson::Parse(body, root) || !root.isObject() || webjson::String(root, "code") != "success") {
-        WriteLog(LOG_LEVEL_WARNING, u"loginApi reply refused (%d bytes)", static_cast<int>(body.size()));
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "web: login API reply", u"loginApi reply refused (%d bytes)", static_cast<int>(body.size()));
         return false;
     }
     m_token.held = true;

@@ -169,7 +169,7 @@ void CPortfolioSync::StartDefaultDownload() {
                  Utf8StringToCString(TruncateTo2572(body)));
         auto list = std::make_unique<PortfolioList>();
         if (rc != 0 || !ParseDefaultReply(body, company, *list)) {
-            if (rc == 0) WriteLog(LOG_LEVEL_WARNING, u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+            if (rc == 0) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: default portfolio", u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
             list.reset();
         }
         PostList(wnd, WM_PORTFOLIO_DEFAULT_REPLY, std::move(list));
@@ -187,7 +187,7 @@ void CPortfolioSync::StartUserDownload() {
         WriteLog(LOG_LEVEL_REQUEST, u"GetSelectInfo nRet=%d, sRet=%s", rc, Utf8StringToCString(TruncateTo2572(body)));
         auto list = std::make_unique<PortfolioList>();
         if (rc != 0 || !ParseUserReply(body, company, *list)) {
-            if (rc == 0) WriteLog(LOG_LEVEL_WARNING, u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+            if (rc == 0) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: user portfolio", u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
             list.reset();
         }
         PostList(wnd, WM_PORTFOLIO_USER_REPLY, std::move(list));
@@ -204,7 +204,7 @@ void CPortfolioSync::StartUpload(std::string document) {
         const int rc = HttpRequest(nullptr, url.c_str(), fields.c_str(), &body, &length, TRUE, TRUE);
         WriteLog(LOG_LEVEL_REQUEST, u"Thread_PutSelectInfo nRet=%d, sRet=%s", rc, Utf8StringToCString(TruncateTo2572(body)));
         const bool accepted = rc == 0 && ParseUploadReply(body);
-        if (rc == 0 && !accepted) WriteLog(LOG_LEVEL_WARNING, u"portfolio upload refused (%d bytes)", static_cast<int>(body.size()));
+        if (rc == 0 && !accepted) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: portfolio upload", u"portfolio upload refused (%d bytes)", static_cast<int>(body.size()));
         PostMessage(wnd, WM_PORTFOLIO_UPLOAD_REPLY, 0, accepted ? 1 : 0);
     });
 }

@@ -142,7 +142,7 @@ std::string ReadReplyFile(const CString& path) {
     std::string text = ReadLines(f, 1023, kMaxReplyBytes);
     const bool over = text.empty() && std::ftell(f) > static_cast<long>(kMaxReplyBytes);
     std::fclose(f);
-    if (over) WriteLog(LOG_LEVEL_WARNING, u"message service: reply %s too large, refused", path.GetString());
+    if (over) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: message reply size", u"message service: reply %s too large, refused", path.GetString());
     return text;
 }
 
@@ -206,7 +206,7 @@ ListResult ParseList(const std::string& text, bool privateList, const std::strin
     const Json::Value& data = webjson::Member(root, "data");
     const Json::ArrayIndex n = data.isArray() ? data.size() : 0;
     if (n > kMaxListItems) {
-        WriteLog(LOG_LEVEL_WARNING, u"message service: list of %u messages refused", static_cast<unsigned>(n));
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "web: message list", u"message service: list of %u messages refused", static_cast<unsigned>(n));
         return r;
     }
     r.parsed = true;

@@ -3,6 +3,7 @@
 #include "core/SecuritySettings.h"
 #include "core/TextConvert.h"
 #include "dlg/SkinMessageBox.h"
+#include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
@@ -26,7 +27,9 @@ void CZPHtmlView::SetMessageHook(std::function<int(const CString&, const CString
     MessageHook() = std::move(hook);
 }
 
-CZPHtmlView::CZPHtmlView() : m_pSite(std::make_unique<CDocHostSite>(this)) {}
+CZPHtmlView::CZPHtmlView() : m_pSite(std::make_unique<CDocHostSite>(this)) {
+    loadFailedText = [] { return LANG_TEXT(kPageUnavailableText); };
+}
 
 CZPHtmlView::~CZPHtmlView() = default;
 

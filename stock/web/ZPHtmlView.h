@@ -10,7 +10,9 @@
 
 #include "platform/web/WebBrowser.h"
 
-constexpr UINT WM_HTMLVIEW_OPENURL = 9880;  // lParam: std::string payload (the href, narrow text)
+constexpr UINT WM_HTMLVIEW_OPENURL = 9880;
+// "This page cannot be opened": shown in the view when its page cannot load.
+constexpr UINT kPageUnavailableText = 41100;  // lParam: std::string payload (the href, narrow text)
 
 class CDocHostSite;
 

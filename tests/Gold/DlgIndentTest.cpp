@@ -10,18 +10,24 @@
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/DlgTradeMZSM.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
+#include "core/LangPublic.h"
 #include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "grid/GridDefs.h"
+#include "data/PriceHelpers.h"
+#include "dlg/DialogShowHook.h"
 #include "data/State.h"
+#include "platform/TestInput.h"
 #include "platform/Dc.h"
 #include "platform/MessageQueue.h"
+#include "platform/Utf.h"
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 
@@ -59,7 +65,7 @@ public:
         messages.push_back(text);
         return answer;
     }
-    void ShowClosePosition(const _st_Data2_Pos& p) override { opened.push_back("close " + std::to_string(p.id)); }
+    void ShowClosePosition(const _st_Data2_Pos& p, bool, double) override { opened.push_back("close " + std::to_string(p.id)); }
     void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& r, int) override {
         opened.push_back("stop " + platform::Utf16ToUtf8(r.Key.view()));
     }
@@ -122,6 +128,7 @@ KVZ3_DATA_DEAL Deal(std::uint32_t id, std::uint32_t pos, int action, int dir, do
 }
 
 CString S(const char* s) { return CString(s); }
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 class PanelTest : public SessionTest {
 protected:
@@ -193,6 +200,70 @@ protected:
     PanelWindows windows;
     std::unique_ptr<CDlgIndent> panel;
 };
+
+// A language switch with positions and orders shown: every header is the new language's and
+// every cell stays under its header, then and after the next quotes.
+TEST_F(PanelTest, ALanguageSwitchKeepsEveryCellUnderItsHeader) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(21, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(22, u"XAUUSD", 2, 4, 1990.00));
+    for (const int lang : {3, 2, 3}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        for (const double bid : {2011.25, 2012.75}) {
+            Quote("101", bid, bid + 0.30);
+            const int row = PosRow(21);
+            ASSERT_GT(row, 0) << lang;
+            for (int c = 0; c < 12; ++c)
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, 0, c)), U8(LANG_TEXT(9870 + 4 * c))) << "language " << lang << " column " << c;
+            const struct {
+                int col;
+                std::string text;
+            } cells[] = {
+                {1, U8(LANG_TEXT(9106))},
+                {2, "1.00"},
+                {3, "2000.00"},
+                {4, U8(CString([&] { CString t; t.Format(u"%.2f", bid); return t; }()))},
+                {5, ""},
+                {6, ""},
+                {7, "0.00"},
+                {8, "0.00"},
+                {9, U8(CString([&] { CString t; t.Format(u"%.2f", (bid - 2000.00) * 100); return t; }()))},
+                {11, "21"},
+            };
+            for (const auto& c : cells)
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, row, c.col)), c.text) << "language " << lang << " column " << c.col;
+            const int order = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("22"));
+            ASSERT_GT(order, 0);
+            static constexpr UINT kOrderHeaders[10] = {10042, 10046, 10050, 10225, 10054, 10058, 10062, 10066, 10070, 10074};
+            for (int c = 0; c < 10; ++c)
+                EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, 0, c)), U8(LANG_TEXT(kOrderHeaders[c]))) << "language " << lang << " column " << c;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 1)), U8(LANG_TEXT(9110))) << lang;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 3)), U8(LANG_TEXT(7895))) << lang;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 4)), "1990.00") << lang;
+            EXPECT_EQ(U8(Cell(CDlgIndent::ID_GUADAN, order, 7)), U8(LANG_TEXT(8432))) << lang;
+        }
+    }
+}
+
+// The expanded summary shows each quote's profit together with the position rows, not a quote
+// behind them.
+TEST_F(PanelTest, TheSummaryProfitMovesWithThePositionRow) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(31, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(32, u"XAUUSD", 1, 0.5, 2004.00));
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    platform::PumpPending();
+    for (const double bid : {2011.00, 2013.40, 2009.90}) {
+        Quote("101", bid, bid + 0.30);
+        CString want;
+        want.Format(u"%.2f", (bid - 2000.00) * 100 + (bid - 2004.00) * 50);
+        ASSERT_GE(Rows(CDlgIndent::ID_CHICANG_SUM), 1);
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, 1, 4)), U8(want)) << bid;
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(31), 9)), U8([&] { CString t; t.Format(u"%.2f", (bid - 2000.00) * 100); return t; }()));
+    }
+}
 
 TEST_F(PanelTest, PositionRowsFollowOpensChangesAndClosesWithoutDoubling) {
     Quote("101", 2010.50, 2010.80);
@@ -598,6 +669,201 @@ TEST_F(PanelTest, RowActionsGoThroughTheSessionsGuards) {
     panel->OnCancelButton();
     ASSERT_EQ(windows.messages.size(), 1u);
     EXPECT_EQ(windows.messages[0], LANG_TEXT(11545));
+}
+
+// A click on a pending order's price, stop-loss or take-profit cell opens it for a change, as the
+// panel's own hint says; a click elsewhere in the row does not.
+TEST_F(PanelTest, AClickOnAPendingOrdersPriceOrStopsOpensItsChange) {
+    Quote("101", 2010.50, 2010.80);
+    KVZ3_DATA_ORDER o = Order(61, u"XAUUSD", 1, 2, 1990.00);
+    o.StopLoss = 1985.00;
+    dlg->OnOrderAdded(o);
+    panel->SelectGuaDanTab();
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    const int row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("61"));
+    ASSERT_GT(row, 0);
+    auto click = [&](int col) {
+        CRect r;
+        ASSERT_TRUE(grid->GetCellRect(row, col, &r)) << col;
+        platform::testinput::SendClick(grid->GetSafeHwnd(), r.CenterPoint());
+        platform::PumpUntil([&] { return false; }, 30);
+    };
+    for (int col : {4, 5, 6}) {
+        windows.opened.clear();
+        click(col);
+        ASSERT_TRUE(platform::PumpUntil([&] { return !windows.opened.empty(); }, 5000)) << col;
+        EXPECT_EQ(windows.opened.back(), "modify 61") << col;
+    }
+    windows.opened.clear();
+    click(1);
+    click(9);
+    EXPECT_TRUE(windows.opened.empty()) << "the side and the id are no way to a change";
+    // The grid's cell button in the id column cancels after the question.
+    windows.answer = IDOK;
+    panel->OnGuaDanCellButton(row, 5);
+    EXPECT_EQ(link->Count("CancelOrder"), 0);
+    panel->OnGuaDanCellButton(row, 9);
+    EXPECT_EQ(link->Count("CancelOrder 61"), 1);
+}
+
+// Stops set in points show their points; the duration follows the order's expiry byte.
+TEST_F(PanelTest, PendingStopsInPointsAndTheDuration) {
+    KVZ3_DATA_ORDER daily = Order(71, u"XAUUSD", 1, 2, 1990.00);
+    daily.Flag = 1;
+    daily.PointsFlag = 1;
+    daily.StopLoss = 1985.00;
+    daily.StopLossPoints = 500;
+    daily.TakeProfit = 1995.00;  // points 0: shown as 1
+    KVZ3_DATA_ORDER weekly = Order(72, u"XAUUSD", 2, 4, 1980.00);
+    weekly.Flag = 2;
+    weekly.CancelTime = 1700500000;
+    weekly.StopLoss = 1990.5;
+    weekly.TakeProfit = 0.0005;  // nothing
+    dlg->OnOrderAdded(daily);
+    dlg->OnOrderAdded(weekly);
+    const int r71 = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("71"));
+    const int r72 = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("72"));
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, r71, 5), u"500");
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, r71, 6), u"1");
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, r71, 7), LANG_TEXT(8416));
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, r72, 5), u"1990.50");
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, r72, 6), u"");
+    EXPECT_EQ(Cell(CDlgIndent::ID_GUADAN, r72, 7), LANG_TEXT(8432)) << "a cancel time is no daily expiry";
+}
+
+// A new display time zone rewrites the times of every list and rebuilds the events.
+TEST_F(PanelTest, ATimeZoneChangeRewritesThePanelsTimes) {
+    const int savedZone = CurrentUserTimeZone();
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(81, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(81, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnOrderAdded(Order(82, u"XAUUSD", 1, 2, 1990.00));
+    const KVZ3_DATA_DEAL open = Deal(83, 81, 1, 1, 2000.00, 0);
+    const KVZ3_DATA_DEAL close = Deal(84, 81, 8, 2, 2005.00, 500);
+    for (const KVZ3_DATA_DEAL& d : {open, close}) {
+        store->m_dealList.push_back(new KVZ3_DATA_DEAL(d));
+        panel->UpdateDealList(d);
+        panel->UpdateTodayWinDeal(d);
+    }
+    // An event of the order: the events list holds it (through the session window or here).
+    const KVZ3_DATA_ORDER eventOrder = Order(82, u"XAUUSD", 1, 2, 1990.00);
+    CTradeEventText::GetInstance()->AddOrderInfo(&eventOrder);
+    platform::PumpUntil([] { return false; }, 30);
+    if (Rows(CDlgIndent::ID_REALINFO) == 0)
+        for (const CTradeEventItem& item : CTradeEventText::GetInstance()->GetInfoList()) panel->AddRealInfoRow(item);
+    const std::list<CTradeEventItem> events = CTradeEventText::GetInstance()->GetInfoList();
+    ASSERT_FALSE(events.empty());
+    const int zone = savedZone == 3 ? 4 : 3;
+    SetUserTimeZone(zone);
+    const int pos = PosRow(81), order = panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("82"));
+    const int deal = panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, S("84"));
+    const int win = panel->FindRow(CDlgIndent::ID_TODAYWIN, 8, S("84"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, 10000))
+        << platform::Utf16ToUtf8(Cell(CDlgIndent::ID_GUADAN, order, 8).view());
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, pos, 10), FormatUserTime(1700000081));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYDEAL, deal, 9), FormatUserTime(close.Time));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, win, 10), FormatUserTime(open.Time));
+    EXPECT_EQ(Cell(CDlgIndent::ID_TODAYWIN, win, 11), FormatUserTime(close.Time));
+    EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, 1, 0), FormatUserTime(events.back().m_nTime));
+    EXPECT_EQ(Rows(CDlgIndent::ID_REALINFO), static_cast<int>(events.size())) << "rebuilt, not doubled";
+    SetUserTimeZone(savedZone);
+    platform::PumpUntil([&] { return Cell(CDlgIndent::ID_GUADAN, order, 8) == FormatUserTime(1700000100); }, 10000);
+}
+
+// The account's trade settings, once loaded, apply the close mode and the default deviation; the
+// last position's close folds the summary away.
+TEST_F(PanelTest, LoadedSettingsApplyTheTradeModeAndNoPositionsFoldTheSummary) {
+    panel->OnDeviationButton();
+    ASSERT_FALSE(panel->IsDeviationDefault());
+    store->m_TradeSetting.CloseMode = 1;
+    // What the store sends once the session has loaded the account's settings.
+    panel->SendMessage(WM_DATA_UPDATE, DU_TRADE_CHANGED, 1);
+    EXPECT_TRUE(panel->IsDeviationDefault());
+    EXPECT_EQ(panel->GetCloseMode(), 1);
+    store->m_TradeSetting.CloseMode = 0;
+    panel->SendMessage(WM_DATA_UPDATE, DU_TRADE_CHANGED, 0);
+
+    Quote("101", 2010.50, 2010.80);
+    store->AddPosition(Position(91, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(91, u"XAUUSD", 1, 1, 2000.00));
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    ASSERT_TRUE(panel->IsSummaryExpanded());
+    panel->UpdateEmptyState();
+    EXPECT_TRUE(panel->IsSummaryExpanded()) << "a position is listed";
+    ASSERT_TRUE(panel->RemoveChiCangList(u"91"));
+    EXPECT_FALSE(panel->IsSummaryExpanded());
+    EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    panel->ToggleSummary();  // put the user's choice back
+}
+
+// The close-mode button runs the disclaimer itself: a person ticks "don't show again" and accepts,
+// or declines; only the acceptance moves the mode on and keeps the tick.
+TEST_F(PanelTest, TheDisclaimerItselfAcceptsOrDeclines) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int savedNoShow = habit->m_bFxsmNoShowAgain;
+    habit->m_bFxsmNoShowAgain = 0;
+    store->m_TradeSetting.CloseMode = 0;
+    CDlgIndent::s_disclaimer = [this] {
+        CDlgTradeMZSM dlg(panel.get());
+        return static_cast<int>(dlg.DoModal());
+    };
+    auto clickIn = [](CWnd& w) {
+        CRect r;
+        w.GetClientRect(&r);
+        platform::testinput::SendMouse(w.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                       r.CenterPoint());
+        platform::testinput::SendClick(w.GetSafeHwnd(), r.CenterPoint());
+    };
+    bool drawn = false;
+    // Declined: the box ticked but nothing kept.
+    DialogShowHook<CDlgTradeMZSM>::Set([&](CDlgTradeMZSM& d) {
+        clickIn(d.m_checkNoShow);
+        clickIn(d.m_btnDisagree);
+    });
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    EXPECT_EQ(panel->GetCloseMode(), 0);
+    EXPECT_EQ(habit->m_bFxsmNoShowAgain, 0);
+    // Accepted with the box ticked: the mode moves on and the disclaimer is waived from now on.
+    DialogShowHook<CDlgTradeMZSM>::Set([&](CDlgTradeMZSM& d) {
+        drawn = d.HasBackground();
+        platform::WindowImage image;
+        if (platform::RenderWindow(d.GetSafeHwnd(), image)) {
+            const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+            const std::string folder = std::string(dir ? dir : "artefacts") + "/tradepanel";
+            std::filesystem::create_directories(folder);
+            platform::RenderWindowToPng(d.GetSafeHwnd(), folder + "/trade-disclaimer.png");
+        }
+        clickIn(d.m_checkNoShow);
+        clickIn(d.m_btnAccept);
+    });
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    EXPECT_EQ(panel->GetCloseMode(), 2);
+    EXPECT_EQ(habit->m_bFxsmNoShowAgain, 1);
+    EXPECT_TRUE(drawn) << "the skin's background picture";
+    DialogShowHook<CDlgTradeMZSM>::Set(nullptr);
+    CDlgIndent::s_disclaimer = nullptr;
+    habit->m_bFxsmNoShowAgain = savedNoShow;
+    habit->SaveFxsmNoShowAgain();
+    store->m_TradeSetting.CloseMode = 0;
+}
+
+// The event list holds as many lines as the event store, newest on top.
+TEST_F(PanelTest, EventListKeepsTheNewestPastItsBound) {
+    const int bound = static_cast<int>(CTradeEventText::kMaxItems);
+    CTradeEventItem item;
+    item.m_nTime = 1767607200;
+    item.m_byKind = TEK_MARKET_OPEN;
+    item.m_strTitle = u"Market Open";
+    for (int i = 0; i < bound + 5; ++i) {
+        item.m_strLine.Format(u"line %d", i);
+        panel->AddRealInfoRow(item);
+    }
+    EXPECT_EQ(Rows(CDlgIndent::ID_REALINFO), bound);
+    CString top, bottom;
+    top.Format(u"line %d", bound + 4);
+    bottom.Format(u"line %d", 5);
+    EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, 1, 2), top);
+    EXPECT_EQ(Cell(CDlgIndent::ID_REALINFO, bound, 2), bottom);
 }
 
 TEST_F(PanelTest, ClearingKeepsHeadersAndARefillRestoresEveryList) {

@@ -6,10 +6,12 @@
 #include "GoldTestUtil.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/RetCodeText.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "data/DataBase.h"
+#include "data/PriceHelpers.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
@@ -148,6 +150,7 @@ protected:
         gold.PipsRatio = 1;
         gold.uRange_ = 30;
         gold.LotPresets = {0.1, 0.5, 1};
+        gold.MarginInitial = 1000;
         dlg->OnSymbolListPage({gold}, true, 1, 1, 1);
         link->calls.clear();
         win.SetTrader(dlg.get(), store.get());
@@ -176,6 +179,19 @@ protected:
         CString t;
         w.GetWindowText(t);
         return t;
+    }
+    // A click on a radio as a person makes it; waits until the window took the type.
+    void ClickRadio(CMySkinRadioButton& radio, int wantType) {
+        CRect r;
+        radio.GetClientRect(&r);
+        platform::testinput::SendClick(radio.GetSafeHwnd(), r.CenterPoint());
+        ASSERT_TRUE(platform::PumpUntil([&] { return win.m_nPendType == wantType; }, 10000)) << wantType;
+    }
+    CRect ClientRectOf(CWnd& w) {
+        CRect r;
+        w.GetWindowRect(&r);
+        win.ScreenToClient(&r);
+        return r;
     }
     std::string Lines() const {
         std::string s;
@@ -253,6 +269,18 @@ TEST_F(OrderWindowTest, ALanguageChangeRelabelsAndKeepsWhatWasTyped) {
     EXPECT_NE(caption.Find(u"黄金"), -1);
 }
 
+// Pixels of a rectangle within a small distance of a colour (text edges are blended).
+int CountNear(const platform::WindowImage& img, const CRect& r, COLORREF c, int tolerance = 40) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const COLORREF p = img.Pixel(x, y);
+            n += std::abs(GetRValue(p) - GetRValue(c)) <= tolerance && std::abs(GetGValue(p) - GetGValue(c)) <= tolerance &&
+                 std::abs(GetBValue(p) - GetBValue(c)) <= tolerance;
+        }
+    return n;
+}
+
 // A point of the body below the rows (the window is folded: nothing is drawn there).
 int RowTopForTest(int row) { return 70 + row * 28; }
 
@@ -262,7 +290,7 @@ TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
     for (int skin : {1, 0}) {
         cm->m_nSkin = skin;
         win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
-        EXPECT_EQ(win.m_btnOk.m_crText, skin ? 0x333333u : 0xFFFFFFu);
+        EXPECT_EQ(win.m_btnOk.m_crText, 0xFFFFFFu) << "white on the colour of the side";
         EXPECT_EQ(win.m_btnMarketTab.m_crText, skin ? 0x333333u : 0xFFFFFFu);
         // The body takes the skin's colour and the check boxes stand on it with their pictures.
         platform::WindowImage image;
@@ -314,16 +342,21 @@ TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     platform::WindowImage image;
     platform::RenderWindow(win.GetSafeHwnd(), image);
     EXPECT_EQ(image.Pixel(0, 0), 0x000000u) << "frame";
-    // Some of the price row's colour shows where the prices are drawn.
-    int red = 0, green = 0;
-    for (int y = 50; y < 70; ++y)
-        for (int x = 20; x < 360; ++x) {
-            const COLORREF c = image.Pixel(x, y);
-            red += x < 190 && GetRValue(c) > 0xC0 && GetGValue(c) < 0x90;
-            green += x >= 190 && GetGValue(c) > 0xA0 && GetRValue(c) < 0x90;
-        }
-    EXPECT_GT(red, 10);
-    EXPECT_GT(green, 10);
+    // The prices in the plain colour until the quote moves, then in the move's colour with its
+    // arrow (the rise colour and the red of the up arrow; the fall colour and the green arrow).
+    const CRect priceRow(20, 50, 360, 70);
+    EXPECT_GT(CountNear(image, priceRow, tradedlg::Colour(176), 20), 10);
+    EXPECT_EQ(win.PriceMove(), 0);
+    for (int move : {1, -1}) {
+        TradeQuote q;
+        q.buy = 1200.37 + move * 0.2;
+        q.sell = 1199.87 + move * 0.2;
+        win.UpdateQuote(kGold, q);
+        EXPECT_EQ(win.PriceMove(), move);
+        ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), image));
+        EXPECT_GT(CountNear(image, priceRow, tradedlg::Colour(move > 0 ? 174 : 175), 20), 10) << move;
+        EXPECT_GT(image.CountColour(priceRow, move > 0 ? RGB(0xE0, 0x3A, 0x3A) : RGB(0x2E, 0xB4, 0x4E)), 10) << move;
+    }
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
     std::filesystem::create_directories(folder);
@@ -389,10 +422,19 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     ack.id = 900;
     ack.PositionID = 77;
     ack.Price = 1200.41;
+    ack.OrderTime = 1700000000;
     win.SetOrderDlgOrder(ack);
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
     EXPECT_EQ(win.GetResultCode(), 0);
-    EXPECT_EQ(Lines(), "Send Order Success|#77  Gold  Buy 0.20|Price: 1200.41|");
+    // The kind's title, the ticket and its time, the order with its lots, and its stops.
+    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID：#77|" + U8(FormatUserTime(1700000000)) +
+                           "|Buy 0.20 Lot(s)  Gold @1200.41|SL: @1199.80|TP: None|");
+    {
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
+        std::filesystem::create_directories(folder);
+        platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/market_result.png");
+    }
     EXPECT_EQ(U8(Text(win.m_btnOk)), "Back To Trade");
     // Back to trade: a fresh input view.
     win.OnSend();
@@ -445,7 +487,8 @@ TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
     EXPECT_EQ(U8(Text(win.m_editPrice)), "1210.00");
     EXPECT_EQ(U8(Text(win.m_editVolume)), "0.30");
     EXPECT_FALSE(win.m_editVolume.IsWindowEnabled()) << "the volume of a standing order stays";
-    EXPECT_EQ(U8(Text(win.m_btnPendType)), "Sell Limit");
+    EXPECT_TRUE(win.m_radioLimitSell.GetCheck());
+    EXPECT_EQ(win.m_comboPendType.GetCurSel(), 1);
     EXPECT_TRUE(win.m_checkStopLoss.GetCheck());
     EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1215.00");
     EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "None");
@@ -547,9 +590,12 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     win.SendMessage(1256, 0, 0);  // pending tab: a buy opens as a buy limit
     EXPECT_EQ(win.m_nOrderKind, 1);
     EXPECT_EQ(U8(Text(win.m_editPrice)), "1199.87") << "ask - minimum distance";
-    win.SendMessage(1257, 0, 0);  // next type: sell limit
-    win.SendMessage(1257, 0, 0);  // buy stop
-    EXPECT_EQ(U8(Text(win.m_btnPendType)), "Buy Stop");
+    EXPECT_TRUE(win.m_radioLimitBuy.GetCheck());
+    // The Buy radio of the stop row, clicked.
+    ClickRadio(win.m_radioStopBuy, 2);
+    EXPECT_TRUE(win.m_radioStopBuy.GetCheck());
+    EXPECT_FALSE(win.m_radioLimitBuy.GetCheck());
+    EXPECT_EQ(win.m_comboPendType.GetCurSel(), 2);
     EXPECT_EQ(U8(Text(win.m_editPrice)), "1200.87");
     win.OnSend();
     ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
@@ -562,7 +608,124 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     KVZ3_DATA_ORDER ack = o;
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
-    EXPECT_EQ(Lines(), "Send Order Success|#901  Gold  Buy 0.01|Price: 1200.87|");
+    EXPECT_EQ(Lines(), "Order Submitted|Deal ID：#901||Buy 0.01 Lot(s)  Gold @1200.87|");
+}
+
+// The list of the four types and the radios of the two rows choose the same type; a standing
+// order's type cannot be changed.
+TEST_F(OrderWindowTest, TheTypeListAndTheRadiosAgreeAndAStandingOrderKeepsItsType) {
+    win.SendMessage(1256, 0, 0);  // pending tab
+    ASSERT_TRUE(win.m_comboPendType.IsWindowVisible());
+    EXPECT_FALSE(win.m_radioBuy.IsWindowVisible()) << "the market side radios give way to the type rows";
+    win.m_comboPendType.SetCurSel(3);  // sell stop from the list
+    win.SendMessage(WM_COMMAND, MAKEWPARAM(1118, CBN_SELCHANGE), reinterpret_cast<LPARAM>(win.m_comboPendType.GetSafeHwnd()));
+    EXPECT_EQ(win.m_nPendType, 3);
+    EXPECT_TRUE(win.m_radioStopSell.GetCheck());
+    for (CMySkinRadioButton* r : {&win.m_radioLimitBuy, &win.m_radioLimitSell, &win.m_radioStopBuy}) EXPECT_FALSE(r->GetCheck());
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "1199.37") << "bid - minimum distance";
+    ClickRadio(win.m_radioLimitSell, 1);
+    EXPECT_EQ(win.m_comboPendType.GetCurSel(), 1);
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "1200.37") << "bid + minimum distance";
+    ClickRadio(win.m_radioStopSell, 3);
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
+    EXPECT_EQ(link->orders.back().Type, 4);
+    EXPECT_EQ(link->orders.back().Direction, 2);
+    win.ShowPendOrderResult(nullptr, 64, 0);
+    win.OnCancelButton();
+
+    KVZ3_DATA_ORDER o;
+    o.id = 4712;
+    o.Direction = 1;
+    o.Type = 4;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.3;
+    o.Price = 1250.00;
+    ASSERT_TRUE(store->AddOrUpdateOrder(&o));
+    ASSERT_TRUE(win.ShowModifyOrder(o, -1));
+    EXPECT_TRUE(win.m_radioStopBuy.GetCheck());
+    EXPECT_FALSE(win.m_comboPendType.IsWindowEnabled());
+    CRect r;
+    win.m_radioLimitSell.GetClientRect(&r);
+    platform::testinput::SendClick(win.m_radioLimitSell.GetSafeHwnd(), r.CenterPoint());
+    platform::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(win.m_nPendType, 2);
+    EXPECT_FALSE(win.m_radioLimitSell.GetCheck());
+    EXPECT_EQ(U8(Text(win.m_editPrice)), "1250.00");
+}
+
+// A standing order whose stops were set in pips opens in pips, and unchanged it is not sent.
+TEST_F(OrderWindowTest, AnOrderWithStopsInPipsOpensInPips) {
+    KVZ3_DATA_ORDER o;
+    o.id = 4713;
+    o.Direction = 2;
+    o.Type = 2;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.3;
+    o.Price = 1210.00;
+    o.PointsFlag = 1;
+    o.StopLoss = 1210.50;
+    o.StopLossPoints = 50;
+    ASSERT_TRUE(store->AddOrUpdateOrder(&o));
+    ASSERT_TRUE(win.ShowModifyOrder(o, -1));
+    EXPECT_TRUE(win.IsPipsMode());
+    EXPECT_TRUE(win.m_checkInPip.GetCheck());
+    EXPECT_TRUE(win.m_checkStopLoss.GetCheck());
+    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "50");
+    EXPECT_FALSE(win.m_checkTakeProfit.GetCheck());
+    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "None");
+    win.OnSend();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Order has not been modified yet.") << "50 pips above 1210.00 is the stored stop";
+    // Ten pips more move the stop by 0.10.
+    Type(win.m_editStopLoss, u"60");
+    win.OnSend();
+    ASSERT_EQ(link->Count("UpdateOrder"), 1);
+    EXPECT_DOUBLE_EQ(link->updates.back().StopLoss, 1210.60);
+}
+
+// What is typed shows at once: the range hint follows the deviation, an input outside what the
+// product allows turns red, and a stop's "None" makes way while it has the focus.
+TEST_F(OrderWindowTest, TypingRefreshesHintsAndColours) {
+    using platform::testinput::TypeText;
+    win.m_editPrice.SetFocus();
+    win.m_editPrice.SetSel(0, -1);
+    TypeText(win.m_editPrice.GetSafeHwnd(), u"5");
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "5"; }, 10000));
+    EXPECT_EQ(U8(win.ShownHints().range), "(1200.32 - 1200.42)") << "the buy price 1200.37 give or take 5 points";
+    EXPECT_EQ(U8(win.ShownHints().margin), U8(win.InputHints().margin));
+
+    auto redIn = [&](CWnd& w) {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), img));
+        return CountNear(img, ClientRectOf(w), RGB(255, 0, 0), 60);
+    };
+    win.SendMessage(1256, 0, 0);  // a buy limit at 1199.87 is allowed
+    EXPECT_EQ(redIn(win.m_editPrice), 0);
+    win.m_editPrice.SetFocus();
+    win.m_editPrice.SetSel(0, -1);
+    TypeText(win.m_editPrice.GetSafeHwnd(), u"1300");
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "1300"; }, 10000));
+    EXPECT_GT(redIn(win.m_editPrice), 0) << "a buy limit above the price";
+    win.SendMessage(1250, 0, 0);  // the details
+    win.m_editPrice.SetWindowText(u"1199.87");
+    Tick(win.m_checkStopLoss);
+    EXPECT_EQ(redIn(win.m_editStopLoss), 0) << U8(Text(win.m_editStopLoss));
+    win.m_editStopLoss.SetFocus();
+    win.m_editStopLoss.SetSel(0, -1);
+    TypeText(win.m_editStopLoss.GetSafeHwnd(), u"1199.80");
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "1199.80"; }, 10000));
+    EXPECT_GT(redIn(win.m_editStopLoss), 0) << "a stop loss closer than the minimum distance";
+    EXPECT_EQ(U8(win.ShownHints().stopLossDistance), "(pips 7)");
+
+    // An emptied stop shows "None" when left and makes way for typing when entered again.
+    win.m_editStopLoss.SetWindowText(u"0");
+    win.m_editVolume.SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "None"; }, 10000));
+    win.m_editStopLoss.SetFocus();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Text(win.m_editStopLoss).IsEmpty(); }, 10000));
 }
 
 // The details fold and open: the window is short without them and tall with them, wider in
@@ -653,6 +816,26 @@ TEST_F(OrderWindowTest, OnlyAPendingOrderHasAnExpiryRow) {
     win.SendMessage(1255, 0, 0);  // back to the market tab
     EXPECT_EQ(win.m_nOrderKind, 0);
     EXPECT_EQ(top(win.m_btnExpand), top(win.m_editVolume) + step);
+}
+
+// The margin row is drawn again whenever the volume changes, on either tab, with no quote moving
+// to repaint the window: typing 1 lot shows the margin of 1 lot, not that of the lots before.
+TEST_F(OrderWindowTest, TheMarginRowFollowsTheTypedVolumeOnBothTabs) {
+    for (const UINT tab : {1255u, 1256u}) {  // market, pending
+        win.SendMessage(tab, 0, 0);
+        const struct {
+            const char16_t* typed;
+            const char* margin;
+        } cases[] = {{u"1", "1000.00"}, {u"0.37", "370.00"}, {u"2", "2000.00"}};
+        for (const auto& c : cases) {
+            win.m_editVolume.SetFocus();
+            win.m_editVolume.SendMessage(EM_SETSEL, 0, -1);
+            platform::testinput::TypeText(win.m_editVolume.GetSafeHwnd(), c.typed);
+            EXPECT_EQ(U8(Text(win.m_editVolume)), U8(CString(c.typed)));
+            EXPECT_TRUE(platform::PumpUntil([&] { return U8(win.PaintedMargin()) == c.margin; }, 5000))
+                << (tab == 1255u ? "market: " : "pending: ") << U8(CString(c.typed)) << " lots drew " << U8(win.PaintedMargin());
+        }
+    }
 }
 
 // One step of each spin and arrow key, from a given text: the market deviation in whole points

@@ -80,13 +80,17 @@ public:
         orders.push_back(o);
         calls.push_back("PendOrder " + std::to_string(o.Seq));
     }
-    void UpdateOrder(KVZ3_DATA_ORDER& o) override { calls.push_back("UpdateOrder " + std::to_string(o.Seq)); }
+    void UpdateOrder(KVZ3_DATA_ORDER& o) override {
+        calls.push_back("UpdateOrder " + std::to_string(o.Seq));
+        updates.push_back(o);
+    }
     void CancelOrder(std::uint32_t id, std::uint32_t user, std::uint32_t seq, std::uint32_t group) override {
         calls.push_back("CancelOrder " + std::to_string(id) + " " + std::to_string(user) + " " + std::to_string(seq) + " " +
                         std::to_string(group));
     }
     void UpdatePosition(_st_Data2_Pos&, std::uint32_t seq) override { calls.push_back("UpdatePosition " + std::to_string(seq)); }
     std::vector<KVZ3_DATA_ORDER> orders;
+    std::vector<KVZ3_DATA_ORDER> updates;
     std::string lastPassword;
 };
 

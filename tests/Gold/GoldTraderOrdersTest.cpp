@@ -73,7 +73,7 @@ public:
     std::uint32_t CloseDlgWaitedId() const override { return closeWaits; }
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& d) override { Call("SetCloseDlgDeal " + N(d.id)); }
     void ShowCloseResult(const KVZ3_DATA_DEAL* d, int r) override { Call("ShowCloseResult " + N(d ? d->id : 0) + " " + N(r)); }
-    void ShowClosePosition(const _st_Data2_Pos& p) override { Call("ShowClosePosition " + N(p.id)); }
+    void ShowClosePosition(const _st_Data2_Pos& p, bool, double) override { Call("ShowClosePosition " + N(p.id)); }
     bool IsStopDlgVisible() const override { return stopVisible; }
     void ShowStopResult(const _st_Data2_Pos* p, int r) override { Call("ShowStopResult " + N(p ? p->id : 0) + " " + N(r)); }
     void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int k) override {
@@ -580,6 +580,20 @@ TEST_F(OrdersTest, DealLines) {
     EXPECT_EQ(Lines().size(), n);
 }
 
+// A long session's lines stop at the bound; the newest stay, in order.
+TEST_F(OrdersTest, EventLinesKeepTheNewestPastTheirBound) {
+    CTradeEventText* ev = CTradeEventText::GetInstance();
+    const std::size_t bound = CTradeEventText::kMaxItems;
+    for (std::uint32_t i = 0; i < bound + 7; ++i) {
+        KVZ3_DATA_DEAL d = Deal(1000 + i, 1, 10000 + i, 3000 + i);
+        ev->AddDealInfo(&d);
+    }
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), bound);
+    EXPECT_EQ(lines.front().rfind("黄金 #10007 ", 0), 0u) << lines.front();
+    EXPECT_EQ(lines.back().rfind("黄金 #" + std::to_string(10000 + bound + 6) + " ", 0), 0u) << lines.back();
+}
+
 TEST_F(OrdersTest, OrderAndStopLines) {
     CTradeEventText* ev = CTradeEventText::GetInstance();
     KVZ3_DATA_ORDER o = Order(40, 2, 1, 0);
@@ -763,12 +777,13 @@ TEST_F(TradeLogTest, SummaryByItsMarker) {
     dlg->DispatchCmd(&ack);
     EXPECT_EQ(OutputLines(), (std::vector<std::string>{"仓位动态-实时动态,交易账号=\"81234567\",时间=\"\",状态=\"\",信息=\"msg\""}));
 
-    // A closing deal writes the closed position's report.
+    // A closing deal writes the closed position's report; the deal carries the direction of the
+    // position it closed (a buy), which the report names.
     store->m_Account.AccID = 4242;
     dlg->OnDealAdded(Deal(7, 8, 55), 0, 0);
     const auto lines = OutputLines();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], "平仓成功,交易账号=\"4242\",订单号=\"907\",方向=\"卖出\",手数=\"0.50\",产品=\"黄金\"，价格=\"1950.250000\"");
+    EXPECT_EQ(lines[0], "平仓成功,交易账号=\"4242\",订单号=\"907\",方向=\"买入\",手数=\"0.50\",产品=\"黄金\"，价格=\"1950.250000\"");
     EXPECT_EQ(lines[1].rfind("仓位动态-当日盈亏,交易账号=\"4242\"", 0), 0u);
 }
 

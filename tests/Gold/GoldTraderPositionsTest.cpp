@@ -210,6 +210,43 @@ TEST_F(PositionsTest, UsedMarginPerLotAndDuringAHoliday) {
     }
 }
 
+// The gateway's time is the clock the holidays are read by: before it the normal margin, during
+// a holiday it tells, the holiday margin. Each row keeps the account-currency rate it was made
+// at, which tiered margins of a non-USD account weigh the held lots by.
+TEST_F(PositionsTest, TheGatewaysTimeStartsHolidaysAndRowsKeepTheirRate) {
+    serverTime = 0;
+    TradeServices s = GetTradeServices();
+    s.setTradeServerTime = [this](std::int64_t t) { serverTime = t; };
+    SetTradeServices(s);
+    KVZ3_HOLIDAY_INFO h;
+    h.ID = 1;
+    h.Enable = 1;
+    h.FromTime = 1700000000;
+    h.ToTime = 1700086400;
+    h.Symbols = u"101";
+    store->AddOrUpdateHoliday(&h);
+    dlg->OnPositionOpened(Position(1, u"XAUUSD", 1, 1, 2000));
+    EXPECT_DOUBLE_EQ(Row(1).Margin, 1000) << "no trade-server time yet";
+    dlg->OnServerTimeCmd(1700000100);
+    EXPECT_EQ(serverTime, 1700000100);
+    dlg->OnPositionOpened(Position(2, u"XAUUSD", 1, 1, 2000));
+    EXPECT_DOUBLE_EQ(Row(2).Margin, 2000) << "the holiday margin";
+    dlg->OnServerTimeCmd(0);  // a time of 0 leaves the clock
+    EXPECT_EQ(serverTime, 1700000100);
+
+    std::list<KVZ3_DATA_SYMBOL> cny = {Symbol(5, "121", "USDCNY", u"USD", u"CNY", 4, 100000, 1000)};
+    dlg->StoreSymbolPage(cny, 0);
+    store->m_Group.Currency = u"CNY";
+    Quote("121", 7.0990, 7.1010);
+    dlg->OnPositionOpened(Position(3, u"XAUUSD", 2, 0.5, 2000));
+    EXPECT_NEAR(Row(3).Rate, 7.1, 1e-9);
+    Quote("121", 7.2990, 7.3010);
+    _st_Data2_Pos moved = Position(3, u"XAUUSD", 2, 0.5, 2000);
+    moved.StopLoss = 2100;
+    dlg->OnPositionUpdated(moved, 0);
+    EXPECT_NEAR(Row(3).Rate, 7.1, 1e-9) << "a changed row keeps its rate";
+}
+
 TEST_F(PositionsTest, ClosingTheLastPositionLeavesExactZeroes) {
     Quote("101", 2010.37, 2010.71);
     Quote("204", 1.10013, 1.10021);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "GoldTestUtil.h"
+#include "platform/RenderWindow.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/DlgWaiting.h"
@@ -101,6 +102,14 @@ TEST_F(TradeSettingsTest, FasterTradingIsStoredOnlyAfterTheRiskWarningIsAccepted
     // Fixed lots without a size are refused with the settings' message and nothing changes.
     dlg.ShowSettings();
     dlg.SetPage2(true, 0.5);
+    {
+        // The lots box wears the skinned face: the edit part in the box's own colours.
+        ASSERT_TRUE(dlg.m_comboLots.m_bSkinned);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(dlg.m_comboLots.GetSafeHwnd(), image));
+        const CRect box(2, 2, image.width - 20, image.height - 2);  // the edit part, not the drop-down button
+        EXPECT_GT(image.CountColour(box, dlg.m_comboLots.m_clrBack), box.Width() * box.Height() / 3);
+    }
     dlg.m_comboLots.SetWindowText(u"");
     dlg.OnApply();
     ASSERT_EQ(messages.size(), 1u);

@@ -9,14 +9,40 @@
 // Exit command. With "--split-page" instead, the pane is split, FILE.split written once the split
 // shows, and the program keeps running. "--open-latest" first opens the page kept as the latest
 // page at the last exit.
+//
+// "--start-report FILE": once the main window shows, FILE gets the start's facts (the language
+// the program started in and the login window showed, how often and in which language the
+// first-start settings dialog came, whether the disclaimer showed); the dialog is answered with
+// its OK button as a user would and drawn as FILE.first.png. With "--language N" the language is
+// then switched through the frame's menu command; the program leaves through its Exit command.
+// "--open-pages FILE": once the main window shows, the Trade menu's real-time commentary and
+// financial video pages are opened in turn; FILE gets, per page, what its window shows once it
+// settles ("loaded", "failed", or "stuck" when it still waits after two minutes), then the
+// program leaves through its Exit command.
+// "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
+// next product (the Page Down key's handler) and the next period (the next-period hot key's
+// command) in turn every half second, and FILE gets a line a second: seconds since the start,
+// quotes handled so far, resident memory in KiB. After SECONDS the program leaves through its
+// Exit command.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "MainFrm.h"
 #include "VelmoraApp.h"
+#include "TradeWindowHost.h"
+#include "core/LangPublic.h"
+#include "dlg/DlgDefaultSettingFirst.h"
+#include "dlg/DlgLogin.h"
+#include "dlg/DlgLoginSM.h"
 #include "dlg/DlgPageManage.h"
+#include "dlg/LoginWndHolder.h"
+#include "web/DlgReportHtml.h"
+#include "web/ReportHtmlView.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/ListBox.h"
@@ -30,6 +56,11 @@
 #include "views/SeparateBar.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "data/DataInterface.h"
+#include "platform/WinUser.h"
+
+#include <chrono>
+#include <fstream>
 
 namespace {
 
@@ -173,11 +204,155 @@ void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// ---- the start's facts -------------------------------------------------------------------
+
+std::string g_startReport, g_pagesReport;
+int g_language = -1;
+int g_startLang = -1, g_loginLang = -1;
+int g_firstStartShown = 0, g_firstStartLang = -1;
+bool g_disclaimerShown = false;
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// The first-start settings dialog as a user meets it: shown, looked at, answered with OK.
+int FirstStartAsAUser() {
+    ++g_firstStartShown;
+    g_firstStartLang = CLangPublic::GetInstance()->GetLang();
+    CDlgDefaultSettingFirst dlg;
+    if (!dlg.Create(CDlgDefaultSettingFirst::IDD, nullptr)) return IDCANCEL;
+    dlg.ShowWindow(SW_SHOW);
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), g_startReport + ".first.png");
+    dlg.SendMessage(WM_DEFAULTSETTING_OK, 0, 0);
+    dlg.DestroyWindow();
+    return IDOK;
+}
+
+void StartTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    // Looked at once they exist, never made here.
+    if (CLoginWndHolder* holder = stage == 0 ? CLoginWndHolder::GetInstance() : nullptr) {
+        // The language the login window showed (it stays, hidden, after the login).
+        if (holder->HasLoginDlg()) g_loginLang = holder->GetLoginDlg()->GetShownLanguage();
+        if (holder->HasLoginSMDlg())
+            if (CDlgLoginSM* sm = holder->GetLoginSMDlg(); sm->GetSafeHwnd() && sm->IsWindowVisible()) g_disclaimerShown = true;
+    }
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    if (stage == 0) {
+        if (FILE* f = std::fopen(g_startReport.c_str(), "w")) {
+            std::fprintf(f, "startlang=%d\nloginlang=%d\nlang=%d\nfirststart=%d\nfirststartlang=%d\ndisclaimer=%d\n", g_startLang,
+                         g_loginLang, CLangPublic::GetInstance()->GetLang(), g_firstStartShown, g_firstStartLang,
+                         g_disclaimerShown ? 1 : 0);
+            std::fclose(f);
+        }
+        if (g_language >= 0) frame->PostMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(g_language), 0);
+        stage = 1;
+        return;
+    }
+    ::KillTimer(nullptr, timer);
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
+// ---- the Trade menu's information pages ------------------------------------------------------
+
+std::string PageState(CDlgReportHtml* dlg) {
+    CReportHtmlView* view = dlg ? dlg->GetView() : nullptr;
+    if (!view || !view->GetSafeHwnd()) return "";
+    if (view->ShowsLoadFailure()) return "failed";
+    const std::string url = U8(view->GetUrl());
+    if (!view->IsLoading() && !url.empty() && url.find("busy") == std::string::npos) return "loaded";
+    return "";
+}
+
+void PagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0, waited = 0;
+    static std::string facts;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    static constexpr std::pair<UINT, const char*> kPages[] = {{33843, "commentary"}, {33846, "video"}};
+    if (stage % 2 == 0 && stage / 2 < 2) {
+        frame->m_wndView.SendMessage(WM_COMMAND, kPages[stage / 2].first, 0);
+        waited = 0;
+        ++stage;
+        return;
+    }
+    if (stage % 2 == 1) {
+        CTradeWindowHost* host = CTradeWindowHost::Current();
+        CDlgReportHtml* dlg = host ? host->ReportDlg(2) : nullptr;
+        std::string state = PageState(dlg);
+        // Two minutes at 300 ms a tick: long past any page of the demo broker.
+        if (state.empty() && ++waited < 400) return;
+        if (state.empty()) state = "stuck";
+        facts += std::string(kPages[stage / 2].second) + "=" + state + "\n";
+        if (dlg) platform::RenderWindowToPng(dlg->GetSafeHwnd(), g_pagesReport + "." + kPages[stage / 2].second + ".png");
+        ++stage;
+        return;
+    }
+    ::KillTimer(nullptr, timer);
+    if (FILE* f = std::fopen(g_pagesReport.c_str(), "w")) {
+        std::fputs(facts.c_str(), f);
+        std::fclose(f);
+    }
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
+int g_soakSeconds = 0;
+std::string g_soakReport;
+
+long ResidentKiB() {
+    std::ifstream in("/proc/self/statm");
+    long pages = 0, resident = 0;
+    in >> pages >> resident;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point start;
+    static Clock::time_point lastLine;
+    static int steps = 0;
+    static bool started = false;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    auto* chart = dynamic_cast<CKLineView*>(frame->m_wndView.GetLayoutManager().GetPrimary());
+    const Clock::time_point now = Clock::now();
+    if (!started) {
+        started = true;
+        start = now;
+        lastLine = now - std::chrono::seconds(1);
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+    if (now - lastLine >= std::chrono::seconds(1)) {
+        lastLine = now;
+        if (FILE* f = std::fopen(g_soakReport.c_str(), "a")) {
+            std::fprintf(f, "%.1f %llu %ld %d\n", static_cast<double>(elapsed) / 1000.0,
+                         static_cast<unsigned long long>(CDataInterface::GetInstance()->QuotesHandled()), ResidentKiB(), steps);
+            std::fclose(f);
+        }
+    }
+    if (elapsed >= static_cast<long long>(g_soakSeconds) * 1000) {
+        ::KillTimer(nullptr, timer);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+        return;
+    }
+    if (!chart) return;
+    if (++steps % 2) chart->GetKLineWnd().OnKeyDown(VK_NEXT);
+    else chart->PostMessage(WM_COMMAND, 33479, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
+        if (!g_startReport.empty()) CDlgLogin::s_firstStartDialog = &FirstStartAsAUser;
         const BOOL ok = CVelmoraApp::InitInstance();
+        g_startLang = CLangPublic::GetInstance()->GetLang();
         if (ok && !g_report.empty()) ::SetTimer(nullptr, 0, 300, &Tick);
+        if (ok && !g_startReport.empty()) ::SetTimer(nullptr, 0, 100, &StartTick);
+        if (ok && !g_pagesReport.empty()) ::SetTimer(nullptr, 0, 300, &PagesTick);
+        if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         return ok;
     }
 };
@@ -199,6 +374,16 @@ int main(int argc, char** argv) {
         const std::string_view a = argv[i];
         if (a == "--page-report" && i + 1 < argc) {
             g_report = argv[++i];
+        } else if (a == "--start-report" && i + 1 < argc) {
+            g_startReport = argv[++i];
+        } else if (a == "--language" && i + 1 < argc) {
+            g_language = std::atoi(argv[++i]);
+        } else if (a == "--open-pages" && i + 1 < argc) {
+            g_pagesReport = argv[++i];
+        } else if (a == "--soak" && i + 1 < argc) {
+            g_soakSeconds = std::atoi(argv[++i]);
+        } else if (a == "--soak-report" && i + 1 < argc) {
+            g_soakReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--open-latest") {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "DLGKeyAngel.h"
@@ -31,7 +32,11 @@
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
+#include "views/DeepReportWnd.h"
+#include "views/FenbiView.h"
+#include "views/ReportPane.h"
 #include "views/ReportView.h"
+#include "views/TradeCell.h"
 
 namespace {
 
@@ -381,12 +386,90 @@ TEST_F(FrameKeysTest, F3OpensTheTradeRecordReport) {
     frame_->SetForegroundWindow();
     platform::PumpPending();
     platform::testinput::TypeKey(frame_->m_wndView.GetSafeHwnd(), VK_F1 + 2);
-    platform::PumpPending();
-    CDlgReportHtml* report = host.ReportDlg(0);
-    ASSERT_TRUE(report);
-    EXPECT_EQ(report->GetPageKind(), 0);
+    // The report opens once the key has gone its way (slower on a loaded machine).
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.FindReportDlg(0) && host.FindReportDlg(0)->GetPageKind() == 0; }, 60000))
+        << "no report page";
     EXPECT_FALSE(Wizard().GetSafeHwnd() && Wizard().IsWindowVisible()) << "the key is not typed into the wizard";
     host.DestroyWebWindows();
+}
+
+// Digits typed into the views' own boxes on the default page are typed there: the trade strip's
+// lots and range boxes, the full tick list's volume filter and a depth tile's lots box.
+TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
+    using namespace platform::testinput;
+    // The depth board needs the products' quotes.
+    std::vector<PushedQuote> quotes = {MakeQuote(PackId("101"), 0x080301, 2350.25f, 1772445600),
+                                       MakeQuote(PackId("102"), 0x080301, 28.125f, 1772445600)};
+    std::vector<std::uint8_t> buf(sizeof(MarketListPage) + quotes.size() * sizeof(PushedQuote));
+    MarketListPage head{0x080301, 0, 1, 0, static_cast<std::uint16_t>(quotes.size())};
+    std::memcpy(buf.data(), &head, sizeof head);
+    std::memcpy(buf.data() + sizeof head, quotes.data(), quotes.size() * sizeof(PushedQuote));
+    CData::GetInstance()->GetMarketData().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
+    CData::GetInstance()->GetMarketData().FlushChanges();
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    auto* tick = dynamic_cast<CFenbiView*>(frame_->m_wndView.FindFirstPane(BUSINESS_TICK_VIEW));
+    auto* board = dynamic_cast<CReportPane*>(frame_->m_wndView.FindFirstPane(BUSINESS_QUOTE_BOARD));
+    ASSERT_TRUE(tick && board);
+    tick->SetProduct(PackId("101"));
+    platform::PumpPending();
+
+    const auto typeInto = [&](CWnd& box, const char* what) {
+        ASSERT_TRUE(box.GetSafeHwnd()) << what;
+        box.EnableWindow(TRUE);
+        box.SetWindowText(u"");
+        frame_->SetForegroundWindow();
+        box.SetFocus();
+        platform::PumpPending();
+        TypeKey(box.GetSafeHwnd(), '7', u"7");
+        TypeKey(box.GetSafeHwnd(), VK_NUMPAD0 + 3, u"3", kKeypad);
+        platform::PumpPending();
+        CString text;
+        box.GetWindowText(text);
+        EXPECT_EQ(U8(text), "73") << what;
+        EXPECT_FALSE(Wizard().IsWindowVisible()) << what << ": the digit opened the wizard";
+        EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd()) << what;
+        Hide();
+    };
+    typeInto(tick->GetTradeStrip().LotsEdit(), "the strip's lots");
+    typeInto(tick->GetTradeStrip().RangeEdit(), "the strip's range");
+    tick->ShowList(CFenbiView::kFullList);
+    platform::PumpPending();
+    typeInto(tick->GetFullList().m_editFrom, "the volume filter's low end");
+    typeInto(tick->GetFullList().m_editTo, "the volume filter's high end");
+    tick->ShowList(CFenbiView::kTickList);
+    board->GetBoard()->ShowBlock(false);
+    platform::PumpPending();
+    CDeepReportWnd* depth = board->GetBoard()->GetDepthReport();
+    ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
+    ASSERT_TRUE(depth->ActiveTiles()[0]->LotsBox());
+    CTradeCombobox* lots = depth->ActiveTiles()[0]->LotsBox();
+    lots->ShowWindow(SW_SHOW);
+    // The test's product cannot be traded: its box shows "---" and takes no amount above 0.
+    lots->m_strLast = CString();
+    lots->m_dMax = 9999;
+    typeInto(*lots, "a depth tile's lots");
+
+    // The same digit on the page itself still opens the wizard.
+    Type(u"7");
+    EXPECT_TRUE(Wizard().IsWindowVisible());
+    Hide();
+}
+
+// An Enter the wizard acted on is spent: the main window does not take it once more.
+TEST_F(FrameKeysTest, AnEnterTheWizardUsedIsNotTakenAgain) {
+    Type(u"xag");
+    EXPECT_EQ(frame_->m_nWizardEnter, 0) << "opening clears the flag";
+    Enter();
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(frame_->m_nWizardEnter, 1);
+    MSG again{frame_->m_wndView.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0x1C0001};
+    frame_->SetForegroundWindow();
+    platform::PumpPending();
+    EXPECT_TRUE(app_.PreTranslateMessage(&again)) << "swallowed once";
+    EXPECT_EQ(frame_->m_nWizardEnter, 0);
+    EXPECT_FALSE(app_.PreTranslateMessage(&again));
+    Hide();
 }
 
 }  // namespace

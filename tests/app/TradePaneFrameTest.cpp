@@ -209,4 +209,42 @@ TEST_F(TradePaneFrameTest, MiniModeKeepsTheTradeWindowsOnTop) {
     host.SwapHistory()->ShowWindow(SW_HIDE);
 }
 
+// The summary beside the positions keeps its state across a restart: opened or closed by its
+// button, the state is written at exit and read by the next panel.
+TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
+    CConfig* config = CConfig::GetInstance();
+    config->SetMainWndShown(true);
+    const auto panel = [] { return CGoldTrade::GetInstance()->GetWindowHost().Panel(); };
+    const auto click = [&] {
+        CWnd* button = panel()->SummaryButton();
+        ASSERT_TRUE(button && button->GetSafeHwnd() && button->IsWindowVisible());
+        CRect rc;
+        button->GetClientRect(&rc);
+        using namespace platform::testinput;
+        SendMouse(button->GetSafeHwnd(), Mouse::Move, Button::None, rc.CenterPoint());
+        SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    const auto restart = [&] {
+        frame_->DestroyWindow();
+        frame_.reset();
+        config->Save();  // what the exit does
+        platform::PumpPending();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        ASSERT_TRUE(panel() && panel()->GetSafeHwnd());
+    };
+    ASSERT_TRUE(panel() && panel()->GetSafeHwnd());
+    if (panel()->IsSummaryExpanded()) click();
+    ASSERT_FALSE(panel()->IsSummaryExpanded());
+    restart();
+    EXPECT_FALSE(panel()->IsSummaryExpanded());
+    click();
+    ASSERT_TRUE(panel()->IsSummaryExpanded());
+    restart();
+    EXPECT_TRUE(panel()->IsSummaryExpanded()) << "the summary opened before the exit stays open";
+    EXPECT_EQ(config->m_bIndentExpanded, 1);
+    config->SetMainWndShown(false);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TraceLog.h"
+#include "platform/LogLimiter.h"
 #include "platform/AppDir.h"
 
 namespace {
@@ -175,6 +176,26 @@ TEST_F(TraceLogFile, ManyThreadsNeverTearALine) {
         ++perThread[std::stoi(m[1].str())];
     }
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(perThread[t], kLines);
+}
+
+}  // namespace
+
+namespace {
+
+// Refusals that come again and again (a malformed reply on every poll) reach the file once per
+// kind within the minute.
+TEST_F(TraceLogFile, RepeatedRefusalsAreWrittenOncePerKind) {
+    platform::LogLimiter::Refusals().Clear();
+    SetLogLevel(2);
+    for (int i = 0; i < 5; ++i) {
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "test: version reply", u"version reply refused (%d bytes)", 10 + i);
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "test: message list", u"message service: list of %u messages refused", 9000u);
+    }
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 2u) << Contents();
+    EXPECT_NE(lines[0].find("version reply refused (10 bytes)"), std::string::npos);
+    EXPECT_NE(lines[1].find("list of 9000 messages refused"), std::string::npos);
+    platform::LogLimiter::Refusals().Clear();
 }
 
 }  // namespace

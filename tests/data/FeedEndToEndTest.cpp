@@ -3,6 +3,9 @@
 // K-lines of several periods, ticks, the intraday day, and the feed dropped and restored (or
 // sent a malformed frame) with nothing stored lost.
 #include <chrono>
+#include <cmath>
+#include <limits>
+#include <mutex>
 #include <map>
 #include <thread>
 
@@ -10,6 +13,7 @@
 #include "TempDir.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/tessfeed/FeedProtocol.h"
+#include "platform/LogLimiter.h"
 #include "platform/MessageQueue.h"
 #include "platform/WndTestUtil.h"
 #include "sim/common/ProductTable.h"
@@ -192,6 +196,78 @@ TEST_F(FeedEndToEnd, LoginDictionaryQuotesChartsAndReconnection) {
     ASSERT_TRUE(Until([&] { return Count(DU_NET_STATE) > 0 && st->m_nMarketState.load() == 3; }));
     EXPECT_EQ(data->GetDict().GetCount(), dictBefore);
     EXPECT_TRUE(market.HasQuote(gold));
+}
+
+// A feed that misbehaves for a while: frames cut in two, record kinds the program does not know,
+// quotes with prices out of range. The program keeps its stores and live quotes, refuses the bad
+// quotes, and logs each refusal once per kind however often it comes.
+std::mutex g_linesMu;
+std::vector<std::string> g_lines;
+
+TEST_F(FeedEndToEnd, MalformedFeedKeepsTheLastGoodStateAndLogsEachKindOnce) {
+    platform::LogLimiter::Refusals().Clear();
+    tessfeed::SetLogSink([](int, const char* text) {
+        std::lock_guard<std::mutex> l(g_linesMu);
+        g_lines.emplace_back(text);
+    });
+    CState* st = CState::GetInstance();
+    CMarketData& market = CData::GetInstance()->GetMarketData();
+    ASSERT_TRUE(Until([&] { return st->m_nMarketState.load() == 3 && market.HasQuote(gold); }));
+    CDataInterface::GetInstance()->AddSubscription(gold);
+    CDataInterface::GetInstance()->SendSubscription(false);
+    ASSERT_TRUE(Until([&] { return Count(DU_PRODUCT, gold) >= 1; }));
+    const std::size_t dictBefore = CData::GetInstance()->GetDict().GetCount();
+    auto goldPrice = [&] {
+        QuoteRecord r{};
+        market.GetOneMarket(gold, &r, nullptr, false);
+        return r.quote.price;
+    };
+    const sim::SimProduct* xau = sim::FindProductByCode("XAUUSD");
+    ASSERT_NE(xau, nullptr);
+    for (int round = 0; round < 4; ++round) {
+        // A quote whose price is not a number, then one with a negative buy price.
+        PushedQuote q = server->MakeQuote(*xau, server->Now());
+        q.price = std::numeric_limits<float>::quiet_NaN();
+        std::vector<std::uint8_t> bad;
+        tessfeed::AppendFrame(bad, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+        q = server->MakeQuote(*xau, server->Now());
+        q.buy = -5;
+        tessfeed::AppendFrame(bad, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+        // A good quote cut in two: the halves arrive apart and make one quote.
+        std::vector<std::uint8_t> good;
+        q = server->MakeQuote(*xau, server->Now());
+        tessfeed::AppendFrame(good, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+        const std::size_t half = good.size() / 2;
+        ASSERT_TRUE(Until([&] { return st->m_nMarketState.load() == 3; }));
+        server->SendRawToAll(bad);
+        server->SendRawToAll(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(half)));
+        std::this_thread::sleep_for(milliseconds(30));
+        server->SendRawToAll(std::vector<std::uint8_t>(good.begin() + static_cast<std::ptrdiff_t>(half), good.end()));
+        // A record kind the program does not know closes the connection; the client comes back.
+        std::vector<std::uint8_t> unknown;
+        const std::uint32_t value = 7;
+        tessfeed::AppendFrame(unknown, 4711, 0, &value, 4);
+        wnd.seen.clear();
+        server->SendRawToAll(unknown);
+        ASSERT_TRUE(Until([&] { return Count(DU_NET_STATE) > 0 && st->m_nMarketState.load() == 3; })) << "round " << round;
+        const float price = goldPrice();
+        EXPECT_TRUE(std::isfinite(price) && price > 0) << "round " << round << ": " << price;
+    }
+    EXPECT_EQ(CData::GetInstance()->GetDict().GetCount(), dictBefore);
+    wnd.seen.clear();
+    ASSERT_TRUE(Until([&] { return Count(DU_PRODUCT, gold) >= 2; })) << "live quotes go on";
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> l(g_linesMu);
+        lines = g_lines;
+    }
+    int unknownLines = 0;
+    for (const std::string& line : lines) unknownLines += line.find("bad frame (command 4711)") != std::string::npos;
+    EXPECT_EQ(unknownLines, 1) << ::testing::PrintToString(lines);
+    // The bad quotes were refused by kind, once.
+    std::uint64_t left = 0;
+    EXPECT_FALSE(platform::LogLimiter::Refusals().Allow("feed: quote out of range", left)) << "seen and held back";
+    tessfeed::SetLogSink([](int, const char*) {});
 }
 
 TEST_F(FeedEndToEnd, RestartReplacesTheClientsWithoutLosingTheStores) {

@@ -280,6 +280,49 @@ TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     EXPECT_FALSE(detail().GetOneDetail(id, -1, 5, &list, nullptr, false)) << "newest with a forward count";
 }
 
+// A day of quotes for a product nobody opens: the quote-built ticks stop growing at the bound,
+// the newest are kept and read back in order, and a delivery after it still merges.
+TEST_F(StoresTest, QuoteTicksStopAtTheirBoundKeepingTheNewest) {
+    const std::size_t bound = CDetailData::kMaxTicksPerProduct;
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kTen);
+    detail().AddTickFromQuote(id, q);  // creates the entry
+    const std::uint32_t fed = static_cast<std::uint32_t>(bound + bound / 4 + 3);
+    std::size_t most = 0;
+    TickSeriesEntry e;
+    for (std::uint32_t i = 1; i <= fed; ++i) {
+        q.time = kTen + i;
+        q.price = 1950.0f + static_cast<float>(i % 100) / 100.0f;
+        detail().AddTickFromQuote(id, q);
+        if (i % 4096 == 0 || i == fed) {
+            ASSERT_TRUE(detail().GetEntry(id, e));
+            most = std::max(most, e.ticks.size());
+        }
+    }
+    EXPECT_LE(most, bound);
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    EXPECT_GE(e.ticks.size(), bound - bound / 8);
+    EXPECT_EQ(e.newest, fed);
+    EXPECT_EQ(e.ticks.rbegin()->first, fed);
+    EXPECT_EQ(e.ticks.rbegin()->second.time, kTen + fed);
+    EXPECT_EQ(e.ticks.begin()->first, fed - e.ticks.size() + 1) << "the oldest went, without a gap";
+
+    TickList list;
+    ASSERT_TRUE(detail().GetOneDetail(id, -1, -30, &list, nullptr, false));
+    ASSERT_EQ(list.shownCount, 30);
+    for (int k = 0; k < 30; ++k) {
+        const TickRecord& t = list.records[static_cast<std::size_t>(list.firstShownIndex + k)];
+        EXPECT_EQ(t.index, fed - 29 + static_cast<std::uint32_t>(k));
+        EXPECT_EQ(t.time, kTen + fed - 29 + static_cast<std::uint32_t>(k));
+    }
+    // A server delivery of the newest ticks replaces the quote-built ones and stays in bound.
+    auto rec = Ticks({{fed - 1, kTen + fed - 1}, {fed, kTen + fed}});
+    ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    EXPECT_EQ(e.newestServer, fed);
+    EXPECT_EQ(e.firstContinuous, fed - 1);
+    EXPECT_LE(e.ticks.size(), bound);
+}
+
 // The unbroken run of server ticks ends at a gap and grows when a delivery fills it.
 TEST_F(StoresTest, ContinuousServerTicksStopAtAGap) {
     struct Step {

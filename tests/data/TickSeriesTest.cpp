@@ -69,4 +69,20 @@ TEST(TickSeries, DeliveriesAndQuoteTicksMatchAnOrderedMap) {
     EXPECT_EQ(s.find(5000), s.end());
 }
 
+TEST(TickSeries, TrimKeepsTheNewestAndStaysSearchable) {
+    TickSeries s;
+    for (std::uint32_t i = 1; i <= 100; ++i) s.Put(i * 2, Tick(i, static_cast<float>(i)));
+    EXPECT_FALSE(s.TrimOldest(100)) << "at the bound nothing goes";
+    s.Put(202, Tick(101, 101.0f));
+    EXPECT_TRUE(s.TrimOldest(100));
+    ASSERT_EQ(s.size(), 88u) << "down to seven eighths of the bound";
+    EXPECT_EQ(s.begin()->first, 28u);
+    EXPECT_EQ(s.rbegin()->first, 202u);
+    EXPECT_EQ(s.find(26), s.end());
+    ASSERT_NE(s.find(100), s.end());
+    EXPECT_EQ(s.find(100)->second.time, 50u);
+    s.Put(27, Tick(7, 7.0f));  // an older tick put back lands in order
+    EXPECT_EQ(s.begin()->first, 27u);
+}
+
 }  // namespace

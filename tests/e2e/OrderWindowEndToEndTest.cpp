@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "DemoBrokerFixture.h"
@@ -21,6 +23,7 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
+#include "data/MarketClock.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
 #include "outside/tessfeed/FeedClient.h"
@@ -28,6 +31,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
@@ -96,7 +100,8 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     EXPECT_EQ(pos.Direction, 1);
     EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
     const std::string lines = Lines(*w);
-    EXPECT_EQ(lines.rfind("Send Order Success|#" + std::to_string(pos.id) + "  Spot Gold  Buy 0.30|Price: ", 0), 0u) << lines;
+    EXPECT_EQ(lines.rfind("Position is opened by market order|Deal ID：#" + std::to_string(pos.id) + "|", 0), 0u) << lines;
+    EXPECT_NE(lines.find("|Buy 0.30 Lot(s)  Spot Gold @"), std::string::npos) << lines;
     EXPECT_EQ(store->GetRequestCount(), 0u);
     EXPECT_FALSE(host.IsTradeDlgOpen());
     const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
@@ -172,6 +177,59 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     ASSERT_EQ(w->GetResultCode(), 0);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
     EXPECT_EQ(store->m_orders.begin()->second->Flag, 1) << "daily";
+}
+
+// The margin the window shows for an order is what the broker takes for it, product by product,
+// on both tabs: the symbol's margin per lot times the lots (gold 2000, silver 1200 a lot at the
+// demo broker). The gateway's time reaches the program's trade clock.
+TEST_F(OrderWindowE2E, TheMarginShownIsTheMarginTheBrokerTakes) {
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(platform::PumpUntil([&] { return GetTradeServerTime() != 0; }, 10000)) << "no trade clock";
+    EXPECT_LE(std::llabs(GetTradeServerTime() - gateway->Now()), 2);
+    const struct {
+        const char* code;
+        const char16_t* lots;
+        const char* shown;
+        double taken;
+    } cases[] = {
+        {"XAUUSD", u"1", "2000.00", 2000},
+        {"XAGUSD", u"1", "1200.00", 1200},
+        {"XAGUSD", u"0.25", "300.00", 300},
+        {"XAUUSD", u"0.37", "740.00", 740},
+    };
+    double accountMargin = 0;
+    for (const auto& c : cases) {
+        const std::int32_t id = sim::PackProductId(sim::FindProductByCode(c.code)->source);
+        CGoldTrade::GetInstance()->OpenOrderWindow(id, 0, 0);
+        CDlgOdd* w = host.OrderDlg();
+        ASSERT_TRUE(w && w->IsWindowVisible()) << c.code;
+        for (const UINT tab : {1256u, 1255u}) {  // pending, then market
+            w->SendMessage(tab, 0, 0);
+            w->m_editVolume.SetFocus();
+            w->m_editVolume.SendMessage(EM_SETSEL, 0, -1);
+            platform::testinput::TypeText(w->m_editVolume.GetSafeHwnd(), c.lots);
+            EXPECT_TRUE(platform::PumpUntil([&] { return U8(w->PaintedMargin()) == c.shown; }, 5000))
+                << c.code << (tab == 1256u ? " pending: " : " market: ") << U8(w->PaintedMargin());
+        }
+        const std::size_t before = store->GetPositionCount();
+        w->OnSend();
+        ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, 10000));
+        ASSERT_EQ(w->GetResultCode(), 0) << c.code;
+        ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == before + 1; }, 10000));
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        store->CopyPositions(positions);
+        const _st_Data2_Pos pos = positions.rbegin()->second;
+        EXPECT_DOUBLE_EQ(pos.Margin, c.taken) << c.code << ": what the broker took";
+        CString key;
+        key.Format(u"%d", static_cast<int>(pos.id));
+        ASSERT_TRUE(store->FindPositionRow(key));
+        EXPECT_DOUBLE_EQ(store->FindPositionRow(key)->Margin, c.taken) << c.code << ": the row's used margin";
+        accountMargin += c.taken;
+        EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Margin - accountMargin) < 0.005; }, 10000))
+            << c.code << ": the account's margin " << store->m_Account.Margin << " vs " << accountMargin;
+        w->OnCancelButton();
+    }
+    EXPECT_NEAR(store->m_dTotals[1], accountMargin, 0.005) << "the used margin of the rows";
 }
 
 }  // namespace

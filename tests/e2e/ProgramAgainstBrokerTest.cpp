@@ -6,10 +6,13 @@
 // The program folder holds the shipped configuration: its quote board groups fill the board.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -121,6 +124,19 @@ TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     ASSERT_TRUE(program.Started());
     EXPECT_TRUE(WaitFor([&] { return Logs().find("quotes received: ") != std::string::npos; }, 60000)) << Logs();
     EXPECT_NE(Logs().find("trade login complete"), std::string::npos);
+    // The start-up figures the program logs (milliseconds after its process started) are reported,
+    // not held against a time: a test runs beside others on a busy machine. bench/startup.sh holds
+    // a plain build's figure against the goal.
+    const std::string logs = Logs();
+    for (const char* what : {"trade login complete, ", "the first "}) {
+        const auto line = logs.find(std::string(what) == "the first " ? "quotes received: " : what);
+        const auto at = line == std::string::npos ? line : logs.find(what, line);
+        if (at == std::string::npos) continue;
+        const long long ms = std::atoll(logs.c_str() + at + std::strlen(what));
+        EXPECT_GE(ms, 0) << what;
+        RecordProperty(std::string(what) == "the first " ? "first_quote_ms" : "trade_login_ms", std::to_string(ms));
+        std::printf("start-up: %s%lld ms after the process started\n", what, ms);
+    }
     program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(20000));
     EXPECT_EQ(program.ExitCode(), 0);
@@ -241,6 +257,61 @@ TEST_F(ProgramAgainstBroker, TerminationKeepsThePageAsTheLatestPage) {
     EXPECT_EQ(Facts(again).at("kinds"), expected);
     second.Signal(SIGTERM);
     EXPECT_TRUE(second.Wait(30000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// A new user's first starts: the first-start settings come once, in the language of the start;
+// the language chosen in the main window is the one the next start (its login window included)
+// comes up in.
+TEST_F(ProgramAgainstBroker, ChosenLanguageAndFirstStartSettingsHoldAtTheNextStart) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path first = dir_.path() / "first";
+    {
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", first.string(), "--language", "2"}, env_);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.Wait(180000)) << Logs();
+        EXPECT_EQ(program.ExitCode(), 0);
+    }
+    const auto one = Facts(first);
+    EXPECT_EQ(one.at("lang"), "3") << "a new user starts in Vietnamese";
+    EXPECT_EQ(one.at("firststart"), "1");
+    EXPECT_EQ(one.at("firststartlang"), "3");
+    EXPECT_TRUE(fs::exists(first.string() + ".first.png"));
+
+    for (const char* run : {"second", "third"}) {
+        const fs::path next = dir_.path() / run;
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", next.string()}, env_);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(program.Wait(180000)) << Logs();
+        EXPECT_EQ(program.ExitCode(), 0);
+        const auto facts = Facts(next);
+        EXPECT_EQ(facts.at("startlang"), "2") << run;
+        EXPECT_EQ(facts.at("loginlang"), "2") << run;
+        EXPECT_EQ(facts.at("lang"), "2") << run;
+        EXPECT_EQ(facts.at("firststart"), "0") << run << ": the first-start settings came again";
+    }
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// The Trade menu's information pages open in their window for a person running the program as
+// root, with the web engine's sandbox left to the program (the test command turns it off for the
+// whole suite): the program goes on, and each window shows its page or says it cannot.
+TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "pages";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--open-pages", report.string()}, env_,
+                         {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS"});
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Wait(400000)) << Logs();
+    EXPECT_EQ(program.ExitCode(), 0) << "the program ended while opening a page";
+    ASSERT_TRUE(fs::exists(report));
+    const auto facts = Facts(report);
+    for (const char* page : {"commentary", "video"}) {
+        ASSERT_TRUE(facts.count(page)) << page;
+        EXPECT_TRUE(facts.at(page) == "loaded" || facts.at(page) == "failed") << page << ": " << facts.at(page);
+    }
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

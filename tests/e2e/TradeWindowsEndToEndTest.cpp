@@ -10,6 +10,7 @@
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
@@ -304,6 +305,76 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     EXPECT_NEAR(Stored(other.id).Lots, 0.1, 1e-9);
     close->OnSendClose();  // "Back": the input of the same close again
     EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+}
+
+// One rule for the side words, in every window and language: the close of a buy position is a
+// sell (close window, today's deals, event line, trade summary) and its profit row names the buy
+// position; the other way round for a sell position. "View P&L" opens the panel's profit tab.
+TEST_F(TradeWindowsE2E, TheCloseOfABuyIsASellAndItsProfitRowABuy) {
+    CTradeData* store = CTradeData::GetInstance();
+    // The deals reach the panel of the session's trade windows.
+    CDlgIndent* panel = host.EnsurePanel(nullptr);
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(WaitPastFirstServerTime());
+    const struct {
+        int lang;
+        const char* buy;
+        const char* sell;
+    } langs[] = {{2, "Buy", "Sell"}, {3, "Mua", "Bán"}};
+    for (const auto& l : langs) {
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        for (const int direction : {0, 1}) {  // a buy, then a sell position
+            const bool buy = direction == 0;
+            const std::string positionSide = buy ? l.buy : l.sell, closeSide = buy ? l.sell : l.buy;
+            const _st_Data2_Pos pos = OpenByOneClick(0.10, direction);
+            ASSERT_NE(pos.id, 0u);
+            ASSERT_EQ(pos.Direction, buy ? 1 : 2);
+            dlg->CancelOrderOrClose(gold, pos.id, 0);
+            CDlgPingCang* close = host.CloseDlg();
+            ASSERT_TRUE(close && close->IsWindowVisible());
+            close->OnSendClose();
+            ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+            ASSERT_EQ(close->GetResultCode(), 0);
+            const std::string lines = Joined(close->ViewLines());
+            EXPECT_NE(lines.find("  " + closeSide + " 0.10"), std::string::npos) << positionSide << " position: " << lines;
+            EXPECT_NE(U8(dlg->GetTradeSummary()).find("=\"" + closeSide + "\""), std::string::npos) << U8(dlg->GetTradeSummary());
+            const KVZ3_DATA_DEAL* opening = nullptr;
+            const KVZ3_DATA_DEAL* closing = nullptr;
+            ASSERT_TRUE(platform::PumpUntil(
+                [&] {
+                    for (const KVZ3_DATA_DEAL* d : store->m_dealList) {
+                        if (d && d->PositionID == pos.id && d->Action == 1) opening = d;
+                        if (d && d->PositionID == pos.id && d->Action == 8) closing = d;
+                    }
+                    return opening && closing && panel->FindRow(CDlgIndent::ID_TODAYWIN, 8, CString(std::to_string(closing->id))) > 0;
+                },
+                10000))
+                << (opening ? "opened " : "no opening deal ") << (closing ? "closed " : "no closing deal ")
+                << panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) << " deal rows, " << panel->GetDataRowCount(CDlgIndent::ID_TODAYWIN)
+                << " profit rows, " << store->m_dealList.size() << " deals";
+            const int openRow = panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, CString(std::to_string(opening->id)));
+            const int closeRow = panel->FindRow(CDlgIndent::ID_TODAYDEAL, 0, CString(std::to_string(closing->id)));
+            ASSERT_GT(openRow, 0);
+            ASSERT_GT(closeRow, 0);
+            EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYDEAL, openRow, 5)), positionSide) << "opening deal";
+            EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYDEAL, closeRow, 5)), closeSide) << "closing deal";
+            const int profitRow = panel->FindRow(CDlgIndent::ID_TODAYWIN, 8, CString(std::to_string(closing->id)));
+            EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYWIN, profitRow, 1)), positionSide) << "profit row";
+            const std::list<CTradeEventItem> events = CTradeEventText::GetInstance()->GetInfoList();
+            bool lineFound = false;
+            for (const CTradeEventItem& e : events)
+                if (e.m_byKind == TEK_MARKET_CLOSE && U8(e.m_strLine).find("#" + std::to_string(pos.id) + " ") != std::string::npos) {
+                    lineFound = true;
+                    EXPECT_NE(U8(e.m_strLine).find(" " + closeSide + " 0.10"), std::string::npos) << U8(e.m_strLine);
+                }
+            EXPECT_TRUE(lineFound);
+            // "View P&L": the panel on its profit tab.
+            close->OnCancelButton();
+            EXPECT_EQ(panel->GetCurTab(), CDlgIndent::TAB_PROFIT);
+            panel->SelectChiCangTab();
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(2);
 }
 
 TEST_F(TradeWindowsE2E, OneClickFromATradeTileOpensAPosition) {

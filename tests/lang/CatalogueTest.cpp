@@ -79,9 +79,7 @@ TEST(TextCatalogue, EveryRowIsServedWhereItsLayoutPutsIt) {
 }
 
 TEST(TextCatalogue, EveryGroupSpeaksAllFourLanguages) {
-    // Allowed gaps: groups the design documents describe as having no English text, groups
-    // cut short by the next one, and ids that hold no text at all.
-    const std::set<unsigned> noEnglish = {10451, 10707};
+    // Allowed gaps: groups cut short by the next one, and ids that hold no text at all.
     for (const Row& r : ReadCatalogue()) {
         SCOPED_TRACE(r.id);
         if (r.layout.find("len:") != std::string::npos) continue;
@@ -90,7 +88,7 @@ TEST(TextCatalogue, EveryGroupSpeaksAllFourLanguages) {
         EXPECT_FALSE(r.texts[0].empty());
         EXPECT_FALSE(r.texts[1].empty());
         EXPECT_FALSE(r.texts[3].empty());
-        if (!noEnglish.count(r.id)) { EXPECT_FALSE(r.texts[2].empty()); }
+        EXPECT_FALSE(r.texts[2].empty());
     }
 }
 
@@ -112,8 +110,8 @@ TEST(TextCatalogue, QuotedWordingInEveryLanguage) {
         {9530, {"服务器无响应，请稍候再试", "伺服器無響應，請稍候再試", "Server is not responding, please try again later",
                 "Máy chủ không phản hồi, vui lòng thử lại sau"}},
         {13627, {"Principal not set", "Principal not set", "Principal not set", "Principal not set"}},
-        {20232, {"非法字符", "非法字元", "非法字符", "Ký tự không hợp lệ"}},
-        {19896, {"切换语言菜单失败！", "切換語言選單失敗！", "切换语言菜单失败！", "Chuyển đổi menu ngôn ngữ thất bại!"}},
+        {20232, {"非法字符", "非法字元", "Invalid character", "Ký tự không hợp lệ"}},
+        {19896, {"切换语言菜单失败！", "切換語言選單失敗！", "Switching the language menu failed!", "Chuyển đổi menu ngôn ngữ thất bại!"}},
         {27010, {"越南语", "越南語", "Tiếng Việt", "Tiếng Việt"}},
         {33481, {"加入自选", "加入自選", "Add to My Board", "Thêm vào danh mục"}},
         {16524, {"行情函数", "行情函式", "Market Functions", "Hàm thị trường"}},

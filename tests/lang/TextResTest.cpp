@@ -55,15 +55,16 @@ TEST_F(TextResTest, LastCloseFollowsTheLanguageOnlyWhenAsked) {
     }
 }
 
-TEST_F(TextResTest, IncompleteGroupIsServedAsStored) {
+// The message boxes' caption: its group once skipped a slot, so English got nothing and
+// Vietnamese the English word.
+TEST_F(TextResTest, NoticeCaptionIsInEveryLanguage) {
     CTextRes* res = CTextRes::GetInstance();
-    const char* byLang[] = {"提示", "提示", "", "Notice"};
+    const char* byLang[] = {"提示", "提示", "Notice", "Nhắc nhở"};
     for (int lang = 0; lang < 4; ++lang) {
         SCOPED_TRACE(lang);
         res->SetLangType(lang);
         EXPECT_EQ(U8(res->LoadStringW(10441, 1)), byLang[lang]);
     }
-    EXPECT_EQ(U8(res->LoadStringEx(10445)), "Nhắc nhở");
 }
 
 TEST_F(TextResTest, MissingIdsGiveEmptyText) {

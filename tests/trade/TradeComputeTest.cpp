@@ -87,6 +87,60 @@ TEST_F(TradeComputeTest, MarginByLevels) {
     EXPECT_NEAR(store.CalcMargin(Id("101"), true, 4), rNew * 900 - 7.0 * 300, 1e-9);
 }
 
+// What the order window estimates is what a position of the same lots holds, holiday or not, in
+// the account's currency; hand-worked figures.
+TEST_F(TradeComputeTest, OrderEstimateIsTheMarginAPositionHolds) {
+    KVZ3_DATA_SYMBOL g = Symbol(1, "101", u"XAUUSD", 2);
+    g.MarginInitial = 2000;
+    g.HolidayMarginInitial = 5000;
+    g.BaseCurrency = u"XAU";
+    g.ProfitCurrency = u"USD";
+    TradeProductEntry* gold = AddSymbol(g);
+    KVZ3_DATA_SYMBOL v = Symbol(2, "102", u"XAGUSD", 3);
+    v.MarginInitial = 1200;
+    v.HolidayMarginInitial = 2400;
+    TradeProductEntry* silver = AddSymbol(v);
+    auto* cny = Add(3, "121", u"USDCNY", 4, 100000, u"USD", u"CNY");
+    cny->last = 7.1;
+    KVZ3_HOLIDAY_INFO h;
+    h.ID = 1;
+    h.FromTime = 5000;
+    h.ToTime = 6000;
+    h.Enable = 1;
+    h.Symbols = u"101";
+    store.AddOrUpdateHoliday(&h);
+    struct Case {
+        const char* what;
+        TradeProductEntry* e;
+        double lots;
+        std::int64_t clock;  // trade-server time; 0 before the gateway told it
+        const char16_t* currency;
+        double held, estimate;
+    } cases[] = {
+        {"gold 1 lot", gold, 1, 100, u"USD", 2000, 2000},
+        {"gold 0.37 lot", gold, 0.37, 100, u"USD", 740, 740},
+        {"silver 1 lot", silver, 1, 100, u"USD", 1200, 1200},
+        {"silver 0.05 lot", silver, 0.05, 100, u"USD", 60, 60},
+        // During gold's holiday gold takes its holiday margin; silver is not on holiday.
+        {"gold holiday", gold, 1, 5500, u"USD", 5000, 5000},
+        {"gold holiday ends", gold, 1, 6000, u"USD", 5000, 5000},
+        {"gold after the holiday", gold, 1, 6001, u"USD", 2000, 2000},
+        {"silver in gold's holiday", silver, 1, 5500, u"USD", 1200, 1200},
+        {"no clock yet", gold, 1, 0, u"USD", 2000, 2000},
+        // A CNY account: the same dollars at 7.1.
+        {"gold in CNY", gold, 0.5, 100, u"CNY", 1000, 7100},
+        {"gold holiday in CNY", gold, 0.5, 5500, u"CNY", 2500, 17750},
+    };
+    for (const auto& c : cases) {
+        serverTime = c.clock;
+        store.m_Group.Currency = c.currency;
+        EXPECT_DOUBLE_EQ(store.PositionMargin(c.e, c.lots), c.held) << c.what;
+        EXPECT_DOUBLE_EQ(store.CalcMargin(c.e->productId, true, c.lots), c.estimate) << c.what;
+        EXPECT_DOUBLE_EQ(store.CalcMargin(c.e->productId, false, c.lots), c.estimate) << c.what;
+    }
+    EXPECT_EQ(store.PositionMargin(nullptr, 1), 0);
+}
+
 TEST_F(TradeComputeTest, PointsForDifferentDecimals) {
     Add(1, "101", u"XAUUSD", 2, 100, u"XAU", u"USD", 10);
     Add(2, "102", u"EURUSD", 5, 100000, u"EUR", u"USD", 10);
@@ -148,6 +202,36 @@ TEST_F(TradeComputeTest, FloatingProfitAndUsdConversion) {
     amount = 55;
     store.ToUsdAmount(amount, true, 1, "NONE", 1);
     EXPECT_EQ(amount, 0);
+}
+
+// A cross product's profit is told in dollars through its quote currency's pair; until that pair
+// has a price on the side used, the profit is 0, never the other currency's amount taken as
+// dollars.
+TEST_F(TradeComputeTest, CrossProfitWaitsForItsConversionPrice) {
+    auto* jpy = Add(1, "103", u"USDJPY", 3, 100000, u"USD", u"JPY");
+    auto* eurjpy = Add(2, "106", u"EURJPY", 3, 100000, u"EUR", u"JPY");
+    auto* gbp = Add(3, "104", u"GBPUSD", 5, 100000, u"GBP", u"USD");
+    auto* eurgbp = Add(4, "105", u"EURGBP", 5, 100000, u"EUR", u"GBP");
+    eurjpy->buy = 161.220, eurjpy->sell = 161.200;
+    eurgbp->buy = 0.86020, eurgbp->sell = 0.86000;
+    struct Case {
+        const char* what;
+        double jpyBuy, jpySell, gbpBuy, gbpSell;
+        double eurjpyBuy, eurgbpBuy;  // profits of 1 lot bought 1.000 JPY and 0.001 GBP lower
+    } cases[] = {
+        {"no conversion prices", 0, 0, 0, 0, 0, 0},
+        // USDJPY divides: 100000 JPY at 1/160.000 rounded to 0.0063 = 630 USD; GBPUSD
+        // multiplies: 100 GBP x 1.25.
+        {"both priced", 160.020, 160.000, 1.25010, 1.25000, 630, 125},
+        // A buy's profit is converted at the pair's Sell: without it, nothing yet.
+        {"only the Buy side priced", 160.020, 0, 1.25010, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        jpy->buy = c.jpyBuy, jpy->sell = c.jpySell;
+        gbp->buy = c.gbpBuy, gbp->sell = c.gbpSell;
+        EXPECT_NEAR(store.CalcFloatingProfit(1, eurjpy, 160.200, 1), c.eurjpyBuy, 1e-6) << c.what;
+        EXPECT_NEAR(store.CalcFloatingProfit(1, eurgbp, 0.85900, 1), c.eurgbpBuy, 1e-6) << c.what;
+    }
 }
 
 TEST_F(TradeComputeTest, PriceGridFormatting) {

@@ -118,8 +118,7 @@ void CDlgAccount::UpdateAccountInfo() {
     m_grid.SetItemText(0, 1, account.GetString());
     const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
     const double equity = acc.Balance + net;
-    // The group's stop-out level is not sent by the gateway yet: it reads "---" and never warns.
-    const double stopOut = 0;
+    const double stopOut = acc.StopOut;
     if (stopOut > 0 && margin > 0.000001 && stopOut >= equity) {
         if (!g_accountWarned && CDlgIndent::s_soundPlayer) CDlgIndent::s_soundPlayer(4, u"margin_warn.wav");
         g_accountWarned = true;
@@ -134,7 +133,9 @@ void CDlgAccount::UpdateAccountInfo() {
     set(2, 1, FormatMoney(Round2(net) + Round2(acc.Balance), 2));
     set(2, 3, std::fabs(margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(margin), 2));
     set(3, 1, Round2(stopOut) == 0 ? CString(u"---") : FormatPrice(false, 2, stopOut));
-    m_grid.SetItemFgColour(3, 1, Kind(149));
+    // Under the warning level the stop-out figure is coloured.
+    const bool warned = online && acc.MarginWarn > 0.000001 && acc.MarginWarn >= equity;
+    m_grid.SetItemFgColour(3, 1, Kind(warned ? 147 : 149));
     set(3, 3, std::fabs(equity - margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(acc.Balance) + Round2(net) - Round2(margin), 2));
     set(4, 1, std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(net), 2));
     m_grid.SetItemFgColour(4, 1, Kind(net > 0.0001 ? 146 : net < -0.0001 ? 145 : 147));

@@ -13,11 +13,13 @@
 #include "controls/MemDCLy.h"
 #include "controls/PngButtonEx.h"
 #include "controls/SkinButton.h"
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
+#include "data/Data.h"
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
@@ -67,10 +69,11 @@ bool CDlgIndent::MarginWarned() { return g_marginWarned; }
 void CDlgIndent::ResetMarginWarning() { g_marginWarned = false; }
 
 CDlgIndent::CDlgIndent(CTradeData* store) : m_store(store) {
-    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    // A settings file without the section starts expanded.
-    const int expand = habit->ReadInt(u"DefaultIndent", u"btnExpand", -1);
-    m_bSummaryExpanded = expand == -1 ? true : expand != 0;
+    // A settings file without the section starts expanded; the configuration keeps the state
+    // from here on and writes it at exit.
+    CConfig* config = CConfig::GetInstance();
+    m_bSummaryExpanded = config->LacksIndentSection() || config->IsIndentExpanded();
+    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
     m_fontBold14.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontNormal13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontLabel13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
@@ -109,6 +112,8 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     CConfig::GetInstance()->AddWnd(m_hWnd);
     CState::GetInstance()->AddWnd(m_hWnd);
     Store()->AddWnd(m_hWnd);
+    // The display time zone's changes (DU_DETAIL_RESET) come from the data hub.
+    CData::GetInstance()->AddWnd(m_hWnd);
     LoadOrderArrows();
     CreateGrids();
     SetupHeaders();
@@ -295,8 +300,21 @@ void CDlgIndent::ToggleSummary() {
     }
     ShowTabControls();
     UpdateSummaryButtonText();
-    CUserUsageHabit::GetInstance()->WriteInt(u"DefaultIndent", u"btnExpand", m_bSummaryExpanded ? 1 : 0);
+    CConfig* config = CConfig::GetInstance();
+    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
+    config->SaveIndentExpanded(config->m_bIndentExpanded);
     if (GetSafeHwnd()) Invalidate(FALSE);
+}
+
+void CDlgIndent::UpdateEmptyState() {
+    if (GetDataRowCount(ID_CHICANG) > 0) return;
+    m_bSummaryExpanded = false;
+    for (CWnd* g : std::initializer_list<CWnd*>{&m_gridChiCangSum, &m_gridGuaDanSum, &m_gridDealSum, &m_gridTodayWinSum})
+        if (g->GetSafeHwnd()) g->ShowWindow(SW_HIDE);
+    ShowTabControls();
+    LayoutControls();
+    UpdateTabCaptions();
+    UpdateSummaryButtonText();
 }
 
 void CDlgIndent::UpdateSummaryButtonText() {
@@ -624,13 +642,19 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
         SetPaneState(static_cast<int>(value));
         break;
     case 36:
-        // The trade settings changed: the close mode shows as stored.
-        SetCloseMode(GetCloseMode(), false);
+        // The account's trade settings were loaded (1): its close mode applies afresh; any other
+        // change shows the mode as stored.
+        if (value == 1) ApplyTradeMode();
+        else SetCloseMode(GetCloseMode(), false);
         break;
     case DU_NET_STATE:
     case DU_TRADE_NET_STATE:
     case DU_TRADE_ACCOUNT:
         RefreshAccountRow();
+        break;
+    case DU_DETAIL_RESET:
+        // The display time zone changed: every time column follows it.
+        RefreshRealInfoList();
         break;
     default:
         break;
@@ -700,12 +724,14 @@ int CDlgIndent::OnCloseModeButton() {
 
 void CDlgIndent::OnDeviationButton() {
     m_bDeviationDefault = !m_bDeviationDefault;
+    if (CGoldTraderDlg* trader = Trader()) trader->SetDeviationDefault(m_bDeviationDefault);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
 void CDlgIndent::ApplyTradeMode() {
     SetCloseMode(GetCloseMode());
     m_bDeviationDefault = true;
+    if (CGoldTraderDlg* trader = Trader()) trader->SetDeviationDefault(true);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }
 
@@ -768,8 +794,7 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     const double balance = Round2(acc.Balance);
     const double netR = Round2(net);
     const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
-    // The stop-out level is the group's; the gateway sends none yet, so it reads "---".
-    const double stopOut = 0;
+    const double stopOut = acc.StopOut;
     m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
     m_clrNetProfit = GetUpDownColorOf(net);
     // The warning plays once per shortfall; an account without used margin has nothing at risk.
@@ -845,7 +870,9 @@ BOOL CDlgIndent::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (id == ID_CHICANG && code == GVN_CLICK) OnChiCangClick(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_DBLCLICK) OnChiCangDblClk(nm->iRow, nm->iColumn);
     else if (id == ID_CHICANG && code == GVN_RCLICK) ShowMenu(ChiCangMenuItems(nm->iRow));
+    else if (id == ID_GUADAN && code == GVN_CLICK) OnGuaDanClick(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_DBLCLICK) OnGuaDanDblClick(nm->iRow, nm->iColumn);
+    else if (id == ID_GUADAN && code == kCellButtonNotify) OnGuaDanCellButton(nm->iRow, nm->iColumn);
     else if (id == ID_GUADAN && code == GVN_RCLICK) ShowMenu(GuaDanMenuItems(nm->iRow));
     else handled = false;
     if (!handled) return CWnd::OnNotify(wParam, lParam, result);
@@ -869,7 +896,17 @@ LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgSummary: ToggleSummary(); return 0;
     case kMsgAccountEye: ToggleAccountHidden(); return 0;
     case kMsgGoFront:
-        if (s_openDeposit) s_openDeposit();
+        // The server configuration chooses where the button leads: the deposit page or the
+        // real-account registration.
+        switch (CClientConfig::GetServerInt(u"INDENT", u"gofrontid")) {
+        case 0:
+            if (s_openDeposit) s_openDeposit();
+            break;
+        case 1:
+            if (CGoldTraderDlg* trader = Trader()) trader->RegisterRealAccount();
+            break;
+        default: break;
+        }
         return 0;
     case kMsgCloseMode:
         OnCloseModeButton();

@@ -70,6 +70,7 @@ public:
     CString GetTabCaption(int tab) const { return tab >= 0 && tab < kTabs ? m_strTabCaption[tab] : CString(); }
     CRect GetTabRect(int tab) const { return tab >= 0 && tab < kTabs ? m_rcTab[tab] : CRect(); }
     bool IsSummaryExpanded() const { return m_bSummaryExpanded; }
+    CWnd* SummaryButton() const { return m_pButtons[0]; }
     void ToggleSummary();
 
     // ---- Positions ----
@@ -92,6 +93,13 @@ public:
     void UpdateDealList(const KVZ3_DATA_DEAL& deal);
     void UpdateTodayWinDeal(const KVZ3_DATA_DEAL& deal);
     void AddRealInfoRow(const CTradeEventItem& item);
+    // The display time zone changed: every time column is written again and the events rebuilt.
+    void RefreshRealInfoList();
+    // A click on a pending order's price, stop-loss or take-profit cell modifies it.
+    void OnGuaDanClick(int row, int col);
+    // The grid's cell button (notification 2126): in the order-id column it cancels the order.
+    static constexpr int kCellButtonNotify = 2126;
+    void OnGuaDanCellButton(int row, int col);
 
     // ---- Account column ----
     // Marks the figures stale; they are rebuilt once, with the posted repaint, the next paint or read.
@@ -210,6 +218,10 @@ private:
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();
     void UpdateSummaryButtonText();
+public:
+    // Without positions the summary folds away (the user's stored choice stays as it is).
+    void UpdateEmptyState();
+private:
     void DrawPanel(CDC* dc);
     void DrawTabs(CDC* dc);
     void DrawAccountColumn(CDC* dc);

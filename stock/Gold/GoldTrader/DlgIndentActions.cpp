@@ -80,7 +80,7 @@ void CDlgIndent::OnChiCangClick(int row, int col) {
         if (col == 4) {
             // In double-click mode a single click on the price does nothing.
             if (GetCloseMode() == 2) return;
-            trader->CancelOrderOrClose(r->Product->productId, posId, 0);
+            trader->CancelOrderOrClose(r->Product->productId, posId, 0, true, r->OpenPrice);
         } else {
             if (!PositionGuard(std::string(r->Code))) return;
             trader->OpenDealWindowById(r->Product->productId, posId, 0);
@@ -94,7 +94,22 @@ void CDlgIndent::OnChiCangDblClk(int row, int col) {
     CGoldTraderDlg* trader = Trader();
     const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(PositionKeyAt(row));
     if (!trader || !r || !r->Product) return;
-    trader->CancelOrderOrClose(r->Product->productId, KeyId(r->Key), 0);
+    trader->CancelOrderOrClose(r->Product->productId, KeyId(r->Key), 0, true, r->OpenPrice);
+}
+
+void CDlgIndent::OnGuaDanClick(int row, int col) {
+    if (row < 1) return;
+    if (col == 4 || col == 5 || col == 6) {
+        m_gridGuaDan.SetFocusCell(row, 0);
+        OnMenuCommand(CMD_MODIFY);
+    }
+    if (m_gridGuaDan.GetSafeHwnd()) m_gridGuaDan.Invalidate(TRUE);
+}
+
+void CDlgIndent::OnGuaDanCellButton(int row, int col) {
+    if (row < 1 || col != 9) return;
+    m_gridGuaDan.SetFocusCell(row, 0);
+    OnMenuCommand(CMD_CANCEL);
 }
 
 void CDlgIndent::OnGuaDanDblClick(int row, int col) {

@@ -8,6 +8,7 @@
 
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeSide.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "controls/BaseSkinDialog.h"
 #include "controls/SkinImages.h"
@@ -48,7 +49,7 @@ CString Int(std::uint32_t v) {
 
 bool Zero(double v) { return v > -0.001 && v < 0.001; }
 
-bool IsOpeningDeal(int action) { return action == 1 || action == 2 || action == 4; }
+bool IsOpeningDeal(int action) { return tradeside::IsOpeningAction(action); }
 
 }  // namespace
 
@@ -240,6 +241,7 @@ bool CDlgIndent::RemoveChiCangList(const CString& key) {
         if (m_gridChiCang.GetSafeHwnd()) m_gridChiCang.Invalidate(FALSE);
     }
     UpdateTabCaptions();
+    if (removed) UpdateEmptyState();
     return removed;
 }
 
@@ -270,6 +272,8 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
             }
         }
     }
+    // A shown summary takes the same quote as the rows, not the one before it at the next timer.
+    if (!entry.rows.empty()) RefreshSummaryIfDue();
     // Pending orders of the product: the price cell turns orange within 20 points of the market.
     const auto orders = m_ordersByEntry.find(&entry);
     if (orders == m_ordersByEntry.end() || !entry.symbol) return m_nRedraws - before;
@@ -393,10 +397,16 @@ void CDlgIndent::WriteOrderRow(int row, const KVZ3_DATA_ORDER& o) {
     const bool below = (o.Type == 2 && o.Direction == 1) || (o.Type == 4 && o.Direction == 2);
     g.SetCellTextLeftRightImage(row, 4, &m_bmpOrderArrow[set], &m_bmpOrderArrow[set + 1]);
     g.SetCellProductStatusEnable(row, 4, below ? FALSE : TRUE);
-    SetCell(g, row, 5, o.StopLoss > 0.000001 ? Price(digits, o.StopLoss) : CString(), CLR_DEFAULT, true);
-    SetCell(g, row, 6, o.TakeProfit > 0.000001 ? Price(digits, o.TakeProfit) : CString(), CLR_DEFAULT, true);
-    // An order that expires keeps its cancel time; one without it stands for the week.
-    SetCell(g, row, 7, LANG_TEXT(o.CancelTime ? 8416 : 8432), CLR_DEFAULT, true);
+    // Stops set in points show their points (at least 1), others their price.
+    auto stop = [&](double price, std::uint16_t points) {
+        if (std::fabs(price) < 0.001 && points == 0) return CString();
+        if (o.PointsFlag) return Int(points ? points : 1u);
+        return Price(digits, price);
+    };
+    SetCell(g, row, 5, stop(o.StopLoss, o.StopLossPoints), CLR_DEFAULT, true);
+    SetCell(g, row, 6, stop(o.TakeProfit, o.TakeProfitPoints), CLR_DEFAULT, true);
+    // The expiry byte: 1 for the day, anything else for the week.
+    SetCell(g, row, 7, LANG_TEXT(o.Flag == 1 ? 8416 : 8432), CLR_DEFAULT, true);
     SetCell(g, row, 8, FormatUserTime(o.OrderTime), CLR_DEFAULT, true);
     SetCell(g, row, 9, Int(o.id), CLR_DEFAULT, true);
 }
@@ -447,13 +457,12 @@ void CDlgIndent::WriteDealRow(int row, const KVZ3_DATA_DEAL& d) {
     const UINT kind = a == 1 || a == 8 || a == 64 || a == 128 || a == 160 ? 8616 : a == 2 ? 7899 : a == 4 ? 7895
                       : a == 16 ? 9890 : a == 32 ? 9894 : 0;
     const bool opening = IsOpeningDeal(a);
-    const bool buyText = opening ? d.Direction == 1 : d.Direction != 1;
     g.SetItemText(row, 0, Int(d.id).GetString());
     g.SetItemText(row, 1, d.OrderID ? Int(d.OrderID).GetString() : u"");
     g.SetItemText(row, 2, name.GetString());
     g.SetItemText(row, 3, kind ? LANG_TEXT(kind).GetString() : u"");
     g.SetItemText(row, 4, LANG_TEXT(opening ? 7447 : 13720).GetString());
-    g.SetItemText(row, 5, LANG_TEXT(buyText ? 9002 : 8998).GetString());
+    g.SetItemText(row, 5, LANG_TEXT(tradeside::TextId(tradeside::DealSide(d))).GetString());
     g.SetItemText(row, 6, Money(d.Lots).GetString());
     g.SetItemText(row, 7, Money(Round2(d.Commission)).GetString());
     g.SetItemText(row, 8, Price(ProductDigits(code), d.Price).GetString());
@@ -495,7 +504,7 @@ void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
     for (const KVZ3_DATA_DEAL* x : Store()->m_dealList)
         if (x && x->PositionID == d.PositionID && d.PositionID && IsOpeningDeal(x->Action)) open = x;
     g.SetItemText(row, 0, name.GetString());
-    g.SetItemText(row, 1, LANG_TEXT(d.Direction == 1 ? 9002 : 8998).GetString());
+    g.SetItemText(row, 1, LANG_TEXT(tradeside::TextId(tradeside::Of(d.Direction))).GetString());
     g.SetItemText(row, 2, Money(d.Lots).GetString());
     g.SetItemText(row, 3, open ? Price(digits, open->Price).GetString() : u"");
     g.SetItemText(row, 4, Price(digits, d.Price).GetString());
@@ -579,6 +588,8 @@ void CDlgIndent::AddRealInfoRow(const CTradeEventItem& item) {
     g.SetItemText(row, 1, status.GetString());
     g.SetItemText(row, 2, line.GetString());
     g.SetItemFormat(row, 2, g.GetItemFormat(row, 2) & ~static_cast<UINT>(DT_CENTER));
+    // Newest on top; the list keeps as many lines as the event store does.
+    while (g.GetRowCount() - g.GetFixedRowCount() > static_cast<int>(CTradeEventText::kMaxItems)) g.DeleteRow(g.GetRowCount() - 1);
     WidenColumnsFor(g, row);
     if (g.GetSafeHwnd()) {
         g.PostMessage(WM_VSCROLL, SB_TOP, 0);
@@ -586,6 +597,44 @@ void CDlgIndent::AddRealInfoRow(const CTradeEventItem& item) {
     }
     m_strLastEventTime = time;
     m_strLastEventText.Format(u"  %s", line.GetString());
+}
+
+void CDlgIndent::RefreshRealInfoList() {
+    CTradeData* store = Store();
+    for (int row = 1; row < m_gridChiCang.GetRowCount(); ++row)
+        if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(PositionKeyAt(row)))
+            m_gridChiCang.SetItemText(row, 10, FormatUserTime(r->OpenTime).GetString());
+    for (int row = 1; row < m_gridGuaDan.GetRowCount(); ++row)
+        if (const KVZ3_DATA_ORDER* o = store->GetOrder(OrderIdAt(row)))
+            m_gridGuaDan.SetItemText(row, 8, FormatUserTime(o->OrderTime).GetString());
+    auto findDeal = [store](const CString& idText) -> const KVZ3_DATA_DEAL* {
+        const std::uint64_t id = std::strtoull(Narrow(idText).c_str(), nullptr, 10);
+        for (const KVZ3_DATA_DEAL* d : store->m_dealList)
+            if (d && d->id == id) return d;
+        return nullptr;
+    };
+    for (int row = 1; row < m_gridTodayDeal.GetRowCount(); ++row)
+        if (const KVZ3_DATA_DEAL* d = findDeal(m_gridTodayDeal.GetItemText(row, 0)))
+            m_gridTodayDeal.SetItemText(row, 9, FormatUserTime(d->Time).GetString());
+    for (int row = 1; row < m_gridTodayWin.GetRowCount(); ++row) {
+        const KVZ3_DATA_DEAL* d = findDeal(m_gridTodayWin.GetItemText(row, 8));
+        if (!d) continue;
+        const KVZ3_DATA_DEAL* open = nullptr;
+        for (const KVZ3_DATA_DEAL* x : store->m_dealList)
+            if (x && x->PositionID == d->PositionID && d->PositionID && IsOpeningDeal(x->Action)) open = x;
+        m_gridTodayWin.SetItemText(row, 10, open ? FormatUserTime(open->Time).GetString() : u"");
+        m_gridTodayWin.SetItemText(row, 11, FormatUserTime(d->Time).GetString());
+    }
+    // The events again, oldest first so that the newest ends on top; an empty list stays empty.
+    if (m_gridRealInfo.GetRowCount() > 1) {
+        m_gridRealInfo.DeleteNonFixedRows();
+        for (const CTradeEventItem& item : CTradeEventText::GetInstance()->GetInfoList()) AddRealInfoRow(item);
+    }
+    LayoutControls();
+    UpdateTabCaptions();
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridTodayDeal, &m_gridGuaDan, &m_gridTodayWin})
+        if (g->GetSafeHwnd()) g->Invalidate(FALSE);
+    if (GetSafeHwnd()) Invalidate(FALSE);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,11 +9,13 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
+#include "controls/ImageHelpers.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "data/DataBase.h"
+#include "data/PriceHelpers.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
@@ -35,7 +37,10 @@ constexpr UINT kStopLossMsg = 1247;
 constexpr UINT kTakeProfitMsg = 1248;
 constexpr UINT kMarketTabMsg = 1255;
 constexpr UINT kPendTabMsg = 1256;
-constexpr UINT kPendTypeMsg = 1257;
+constexpr UINT kStopBuyMsg = 1251;    // radio 2204
+constexpr UINT kStopSellMsg = 1252;   // radio 2203
+constexpr UINT kLimitBuyMsg = 1253;   // radio 2206
+constexpr UINT kLimitSellMsg = 1254;  // radio 2205
 constexpr UINT kInPipMsg = 1249;
 constexpr UINT kExpandMsg = 1250;
 
@@ -56,11 +61,10 @@ constexpr int kSpinWidth = 12;
 constexpr int kEditHeight = 22;
 // The details below the margin row: the "In Pip" box, the two stops and their expected profit.
 constexpr int kDetailTop = kRowTop + 5 * kRowStep + 8;
-constexpr int kStopLossTop = kDetailTop + kRowStep;
-constexpr int kTakeProfitTop = kDetailTop + 2 * kRowStep;
-constexpr int kExpectedTop = kDetailTop + 3 * kRowStep;
 
-int RowTop(int row) { return kRowTop + row * kRowStep; }
+// A pending order's type takes two rows (limit and stop): the rows below it move down.
+constexpr int kPendTypeExtra = 24;
+constexpr int kPendFrameHeight = 22;
 // A market order has no expiry row: its margin row (and the expand button) take that place.
 int MarginRow(int orderKind) { return orderKind == 0 ? 3 : 4; }
 
@@ -90,7 +94,19 @@ ON_MESSAGE(kStopLossMsg, &CDlgOdd::OnStopLossCheck)
 ON_MESSAGE(kTakeProfitMsg, &CDlgOdd::OnTakeProfitCheck)
 ON_MESSAGE(kMarketTabMsg, &CDlgOdd::OnMarketTab)
 ON_MESSAGE(kPendTabMsg, &CDlgOdd::OnPendTab)
-ON_MESSAGE(kPendTypeMsg, &CDlgOdd::OnPendTypeNext)
+ON_MESSAGE(kLimitBuyMsg, &CDlgOdd::OnLimitBuyRadio)
+ON_MESSAGE(kLimitSellMsg, &CDlgOdd::OnLimitSellRadio)
+ON_MESSAGE(kStopBuyMsg, &CDlgOdd::OnStopBuyRadio)
+ON_MESSAGE(kStopSellMsg, &CDlgOdd::OnStopSellRadio)
+ON_CBN_SELCHANGE(1118, &CDlgOdd::OnPendTypeChanged)
+ON_EN_CHANGE(1557, &CDlgOdd::OnInputChange)
+ON_EN_CHANGE(1338, &CDlgOdd::OnInputChange)
+ON_EN_CHANGE(4050, &CDlgOdd::OnInputChange)
+ON_EN_CHANGE(4051, &CDlgOdd::OnInputChange)
+ON_EN_SETFOCUS(4050, &CDlgOdd::OnStopLossSetFocus)
+ON_EN_SETFOCUS(4051, &CDlgOdd::OnTakeProfitSetFocus)
+ON_EN_KILLFOCUS(4050, &CDlgOdd::OnStopLossKillFocus)
+ON_EN_KILLFOCUS(4051, &CDlgOdd::OnTakeProfitKillFocus)
 ON_MESSAGE(kInPipMsg, &CDlgOdd::OnInPipCheck)
 ON_MESSAGE(kExpandMsg, &CDlgOdd::OnExpandMsg)
 ON_MESSAGE(1625, &CDlgOdd::OnPreset1)
@@ -176,6 +192,7 @@ CDlgOdd::CDlgOdd() : IBaseSkinDialog(1657) {
     m_defaultSize = CSize(kWidth, kCollapsedHeight);
     m_textFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_boldFont.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+    m_smallFont.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_none = LANG_TEXT(11485);
 }
 
@@ -208,7 +225,21 @@ BOOL CDlgOdd::OnInitDialog() {
     const int dirTop = kRowTop + 2;
     m_radioBuy.Create(LANG_TEXT(8272).GetString(), CRect(kInputX, dirTop, kInputX + 70, dirTop + 20), this, 2202, kBuyMsg);
     m_radioSell.Create(LANG_TEXT(8276).GetString(), CRect(kInputX + 80, dirTop, kInputX + 150, dirTop + 20), this, 2201, kSellMsg);
-    button(m_btnPendType, CString(), 1118, kPendTypeMsg, white ? 641 : 644, CRect(kInputX, dirTop - 2, kInputX + 150, dirTop + 20));
+    // The pending type: Buy and Sell in the limit row and in the stop row, and the list of the four.
+    const struct {
+        CMySkinRadioButton* radio;
+        UINT text, id, msg;
+    } pendRadios[] = {{&m_radioLimitBuy, 8272, 2206, kLimitBuyMsg},
+                      {&m_radioLimitSell, 8276, 2205, kLimitSellMsg},
+                      {&m_radioStopBuy, 8272, 2204, kStopBuyMsg},
+                      {&m_radioStopSell, 8276, 2203, kStopSellMsg}};
+    for (const auto& r : pendRadios) {
+        r.radio->Create(LANG_TEXT(r.text).GetString(), CRect(0, 0, 50, 20), this, r.id, r.msg);
+        r.radio->m_pFont = &m_textFont;
+    }
+    m_comboPendType.Create(WS_CHILD | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, CRect(0, 0, 120, 120), this, 1118);
+    m_comboPendType.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
+    for (UINT text : {11641u, 11645u, 11649u, 11653u}) m_comboPendType.AddString(LANG_TEXT(text).GetString());
     edit(m_editPrice, 1557, 1, 120);
     edit(m_editVolume, 1338, 2, 90);
     const int presetTop = kRowTop + 2 * kRowStep + 1;
@@ -242,6 +273,10 @@ BOOL CDlgOdd::OnInitDialog() {
         box->ApplySkin(white);
         box->m_crBack = tradedlg::Colour(109);
     }
+    for (CTradeComboboxEx* c : {&m_comboPendType, &m_comboProduct, &m_comboExpiry}) {
+        c->SetBkCol(tradedlg::Colour(109));
+        c->SetSkin(white ? 1 : 0);
+    }
     button(m_btnExpand, CString(), 3001, kExpandMsg, 693, CRect(0, 0, 24, 22));
     ApplyExpandImage();
     ApplyWindowSize();
@@ -262,10 +297,16 @@ void CDlgOdd::ChangeSkin() {
         b.m_crText = white ? 0x333333 : 0xFFFFFF;
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     };
-    for (CPngButtonEx* b : {&m_btnMarketTab, &m_btnPendTab, &m_btnPendType, &m_btnCancel}) skin(*b, false);
+    for (CPngButtonEx* b : {&m_btnMarketTab, &m_btnPendTab, &m_btnCancel}) skin(*b, false);
     for (CPngButtonEx& b : m_btnPresets) skin(b, false);
     skin(m_btnOk, true);
     skin(m_btnSending, true);
+    UpdateOkButtonImage();
+    // The lists take the skin's face.
+    for (CTradeComboboxEx* c : {&m_comboPendType, &m_comboProduct, &m_comboExpiry}) {
+        c->SetBkCol(tradedlg::Colour(109));
+        c->SetSkin(white ? 1 : 0);
+    }
     // The boxes stand on the window's body.
     for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkInPip}) {
         box->ApplySkin(white);
@@ -283,7 +324,8 @@ void CDlgOdd::ChangeLanguage() {
         UINT text;
     } labels[] = {{&m_btnMarketTab, 8616}, {&m_btnPendTab, 8641}, {&m_radioBuy, 8272},     {&m_radioSell, 8276},
                   {&m_checkStopLoss, 11569}, {&m_checkTakeProfit, 11573}, {&m_checkInPip, 11577}, {&m_btnOk, 9230},
-                  {&m_btnCancel, 9234}};
+                  {&m_btnCancel, 9234}, {&m_radioLimitBuy, 8272}, {&m_radioLimitSell, 8276}, {&m_radioStopBuy, 8272},
+                  {&m_radioStopSell, 8276}};
     for (const auto& l : labels) {
         l.w->SetWindowText(LANG_TEXT(l.text));
         l.w->Invalidate(FALSE);
@@ -298,6 +340,8 @@ void CDlgOdd::ChangeLanguage() {
             m_name = m_store->DisplayNameW(e->symbol->Name);
     }
     m_comboExpiry.ResetContent();  // filled again in the new language
+    m_comboPendType.ResetContent();
+    for (UINT text : {11641u, 11645u, 11649u, 11653u}) m_comboPendType.AddString(LANG_TEXT(text).GetString());
     FillProductList();
     CString caption;
     if (m_nModify) caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(m_nStoredOrderId));
@@ -356,6 +400,7 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     }
     m_nPendType = m_bBuy ? 0 : 1;
     m_nExpiry = 2;
+    m_nPriceMove = 0;
     FillProductList();
     auto cached = m_quotes.find(m_productId);
     if (cached != m_quotes.end()) m_quote = cached->second;
@@ -427,20 +472,32 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     m_quote = TradeQuote{};
     if (m_productId) tradesvc::GetQuote(m_productId, m_quote);
     m_nOrderKind = 1;
-    // A standing order's stops are prices.
-    m_checkInPip.SetCheck(FALSE);
-    SetPipsMode(false, false);
+    m_nPriceMove = 0;
     SetEditNumber(m_editPrice, order.Price, m_facts.digits);
     SetEditNumber(m_editVolume, order.Lots, 2);
     m_dOpenVolume = order.Lots;
-    auto stop = [&](CMySkinCheckBox& box, CEdit& edit, double v) {
-        const bool set = std::fabs(v) >= 0.001;
+    // An order whose stops were set in pips opens in pips. Its points count the product's point
+    // ratio (as a pending order sends them): the edits show pips again.
+    const bool inPips = m_stored.PointsFlag != 0;
+    m_checkInPip.SetCheck(inPips ? TRUE : FALSE);
+    SetPipsMode(inPips, false);
+    auto stop = [&](CMySkinCheckBox& box, CEdit& edit, double v, std::uint16_t points) {
+        const bool set = std::fabs(v) >= 0.001 || (inPips && points != 0);
         box.SetCheck(set);
-        if (set) SetEditNumber(edit, v, m_facts.digits);
-        else edit.SetWindowText(m_none);
+        if (!set) {
+            edit.SetWindowText(m_none);
+        } else if (inPips) {
+            int pips = static_cast<int>(points) / std::max(1, m_facts.pointRatio);
+            if (m_facts.known) pips = std::max(1, pips);
+            CString t;
+            t.Format(u"%d", pips);
+            edit.SetWindowText(t);
+        } else {
+            SetEditNumber(edit, v, m_facts.digits);
+        }
     };
-    stop(m_checkStopLoss, m_editStopLoss, order.StopLoss);
-    stop(m_checkTakeProfit, m_editTakeProfit, order.TakeProfit);
+    stop(m_checkStopLoss, m_editStopLoss, order.StopLoss, order.StopLossPoints);
+    stop(m_checkTakeProfit, m_editTakeProfit, order.TakeProfit, order.TakeProfitPoints);
     CString caption;
     caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(order.id));
     SetWindowText(caption);
@@ -507,8 +564,17 @@ void CDlgOdd::ApplyStopBox(bool stopLoss) {
 void CDlgOdd::UpdateDirectionRadios() {
     m_radioBuy.SetCheck(m_bBuy ? 1 : 0);
     m_radioSell.SetCheck(m_bBuy ? 0 : 1);
-    static const UINT kTypeTexts[] = {11641, 11645, 11649, 11653};
-    m_btnPendType.SetWindowText(LANG_TEXT(kTypeTexts[m_nPendType & 3]));
+    for (int type = 0; type < 4; ++type) PendRadio(type).SetCheck(type == (m_nPendType & 3) ? 1 : 0);
+    if (m_comboPendType.GetSafeHwnd() && m_comboPendType.GetCurSel() != (m_nPendType & 3)) m_comboPendType.SetCurSel(m_nPendType & 3);
+}
+
+CMySkinRadioButton& CDlgOdd::PendRadio(int type) {
+    switch (type & 3) {
+    case 0: return m_radioLimitBuy;
+    case 1: return m_radioLimitSell;
+    case 2: return m_radioStopBuy;
+    default: return m_radioStopSell;
+    }
 }
 
 void CDlgOdd::ApplyEditLimits() {
@@ -541,7 +607,12 @@ void CDlgOdd::UpdateControls() {
     const bool market = m_nOrderKind == 0;
     m_radioBuy.ShowWindow(market ? show : SW_HIDE);
     m_radioSell.ShowWindow(market ? show : SW_HIDE);
-    m_btnPendType.ShowWindow(market ? SW_HIDE : show);
+    for (int type = 0; type < 4; ++type) {
+        PendRadio(type).ShowWindow(market ? SW_HIDE : show);
+        // A standing order keeps its type: its radios stay as they are.
+        PendRadio(type).SetLock(!input || m_nModify ? TRUE : FALSE);
+    }
+    m_comboPendType.ShowWindow(market ? SW_HIDE : show);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_editPrice, &m_editVolume, &m_checkStopLoss, &m_checkTakeProfit,
                                                  &m_editStopLoss, &m_editTakeProfit, &m_btnMarketTab, &m_btnPendTab}) {
         w->ShowWindow(show);
@@ -550,7 +621,7 @@ void CDlgOdd::UpdateControls() {
     m_radioBuy.EnableWindow(input);
     m_radioSell.EnableWindow(input);
     // A standing order keeps its type, side and volume.
-    m_btnPendType.EnableWindow(input && !m_nModify);
+    m_comboPendType.EnableWindow(input && !m_nModify);
     m_editVolume.EnableWindow(input && !m_nModify);
     m_btnMarketTab.EnableWindow(input && !m_nModify);
     m_btnPendTab.EnableWindow(input && !m_nModify);
@@ -616,8 +687,13 @@ void CDlgOdd::UpdateControls() {
         m_btnOk.ShowWindow(SW_SHOW);
         m_btnCancel.ShowWindow(SW_SHOW);
     }
+    UpdateOkButtonImage();
+    RecalcHints();
+    for (CEdit* e : {&m_editPrice, &m_editStopLoss, &m_editTakeProfit}) e->Invalidate(FALSE);
     Invalidate(FALSE);
 }
+
+void CDlgOdd::RecalcHints() { m_hints = InputHints(); }
 
 void CDlgOdd::Message(const CString& text, UINT type, bool systemBox) {
     if (m_message) m_message(text, LANG_TEXT(10441), type, systemBox);
@@ -928,6 +1004,7 @@ void CDlgOdd::ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) {
     if (result == 0 && order) FillResult(*order);
     EnterResult(0, result);
     m_nStoredOrderId = 0;
+    if (result == 0 && order) HandTradeSummary(true);
     tradedlg::PlayTradeSound(tradedlg::SOUND_DEAL_BUILD, u"deal_build.wav");
 }
 
@@ -936,7 +1013,40 @@ void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int 
     m_nModify = modify;
     if (result == 0 && order) FillResult(*order);
     EnterResult(1, result);
+    if (result == 0 && order && !modify) HandTradeSummary(false);
     tradedlg::PlayTradeSound(tradedlg::SOUND_PENDING, u"pending_order.wav");
+}
+
+void CDlgOdd::HandTradeSummary(bool market) {
+    if (!m_trader || !m_store || !m_bHasResult || !m_trader->IsTradeLogOn()) return;
+    const CString account = m_store->GetLoginAccount();
+    const CString side = LANG_TEXT(m_result.Direction == 2 ? 8998 : 9002);
+    CString line;
+    if (market) {
+        // The session writes it with the panel's rows once the position is there.
+        CString position;
+        position.Format(u"%u", m_result.PositionID);
+        line.Format(u"市价开仓成功,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\",止损=\"%f\"",
+                    account.GetString(), position.GetString(), side.GetString(), m_result.Lots, m_name.GetString(),
+                    m_result.Price, m_result.TakeProfit, m_result.StopLoss);
+        m_trader->SetTradeSummary(line);
+        return;
+    }
+    m_trader->ClearTradeLog();
+    line.Format(u"挂单成功,交易账号=\"%s\",订单号=\"%u\",方向=\"%s\",手数=\"%f\",产品=\"%s\",价格=\"%f\",止盈=\"%f\",止损=\"%f\"",
+                account.GetString(), m_result.id, side.GetString(), m_result.Lots, m_store->DisplayNameW(m_result.Symbol).GetString(),
+                m_result.Price, m_result.TakeProfit, m_result.StopLoss);
+    m_trader->WriteTradeLog(line, true);
+    ITradeWindows* windows = m_trader->GetTradeWindows();
+    auto cell = [&](int grid, int col) { return windows ? windows->GetPaneCellText(grid, 1, col) : CString(); };
+    line.Format(u"仓位动态-挂单,交易账号=\"%s\",订单号=\"%s\",方向=\"%s\",手数=\"%s\",产品=\"%s\",价格=\"%s\",类型=\"%s\",有效期=\"%s\"",
+                account.GetString(), cell(PANE_GRID_ORDERS, 9).GetString(), cell(PANE_GRID_ORDERS, 1).GetString(),
+                cell(PANE_GRID_ORDERS, 2).GetString(), cell(PANE_GRID_ORDERS, 0).GetString(), cell(PANE_GRID_ORDERS, 4).GetString(),
+                cell(PANE_GRID_ORDERS, 3).GetString(), cell(PANE_GRID_ORDERS, 7).GetString());
+    m_trader->WriteTradeLog(line, true);
+    line.Format(u"仓位动态-实时动态,交易账号=\"%s\",时间=\"%s\",状态=\"%s\",信息=\"%s\"", account.GetString(),
+                cell(PANE_GRID_EVENTS, 0).GetString(), cell(PANE_GRID_EVENTS, 1).GetString(), cell(PANE_GRID_EVENTS, 2).GetString());
+    m_trader->WriteTradeLog(line, true);
 }
 
 void CDlgOdd::OnMarketTimeout() {
@@ -966,8 +1076,14 @@ void CDlgOdd::UpdateQuote(std::int32_t productId, const TradeQuote& quote) {
     m_quotes[productId] = quote;
     if (productId != m_productId || m_nSendState != SEND_INPUT) return;
     const bool moved = std::fabs(quote.buy - m_quote.buy) > 1e-9 || std::fabs(quote.sell - m_quote.sell) > 1e-9;
+    // The side row shows which way the last quote went.
+    if (moved && m_quote.sell > 0) m_nPriceMove = quote.sell > m_quote.sell + 1e-5 ? 1 : (quote.sell < m_quote.sell - 1e-5 ? -1 : 0);
     m_quote = quote;
-    if (moved) Invalidate(FALSE);
+    if (moved) {
+        RecalcHints();
+        for (CEdit* e : {&m_editPrice, &m_editStopLoss, &m_editTakeProfit}) e->Invalidate(FALSE);
+        Invalidate(FALSE);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -986,7 +1102,10 @@ LRESULT CDlgOdd::OnCancelButton(WPARAM, LPARAM) {
 }
 
 LRESULT CDlgOdd::OnTimeoutOk(WPARAM, LPARAM) {
-    if (m_nSendState == SEND_RESULT) OnCancel();
+    if (m_nSendState != SEND_RESULT) return 0;
+    // Nobody knows what became of the order: the lists are loaded again.
+    if (m_nResultCode == kTimeoutResult) tradedlg::ReloadAllTradeLists(m_trader);
+    OnCancel();
     return 0;
 }
 
@@ -1123,22 +1242,45 @@ void CDlgOdd::OnSize(UINT type, int cx, int cy) {
     PlaceControls(cx, cy);
 }
 
+int CDlgOdd::RowTop(int row) const {
+    return kRowTop + row * kRowStep + (m_nOrderKind == 1 && row >= 1 ? kPendTypeExtra : 0);
+}
+
+int CDlgOdd::DetailTop() const { return kDetailTop + (m_nOrderKind == 1 ? kPendTypeExtra : 0); }
+int CDlgOdd::StopLossTop() const { return DetailTop() + kRowStep; }
+int CDlgOdd::TakeProfitTop() const { return DetailTop() + 2 * kRowStep; }
+int CDlgOdd::ExpectedTop() const { return DetailTop() + 3 * kRowStep; }
+
+CRect CDlgOdd::PendFrame(bool stopRow) const {
+    const int width = CTextRes::GetInstance()->GetLangType() == 3 ? 208 : 158;
+    const int top = RowTop(0) + (stopRow ? kPendTypeExtra : 0);
+    return CRect(kInputX, top, kInputX + width, top + kPendFrameHeight);
+}
+
 void CDlgOdd::PlaceControls(int cx, int cy) {
     if (!m_editPrice.GetSafeHwnd()) return;
     const int dirTop = RowTop(0) + 2;
     m_radioBuy.MoveWindow(kInputX, dirTop, 70, 20);
     m_radioSell.MoveWindow(kInputX + 80, dirTop, 70, 20);
-    m_btnPendType.MoveWindow(kInputX, dirTop - 2, 150, 22);
+    for (int row = 0; row < 2; ++row) {
+        // Each row: its name in a coloured box, then Buy and Sell.
+        const CRect frame = PendFrame(row == 1);
+        const int nameWidth = CTextRes::GetInstance()->GetLangType() == 3 ? 90 : 40;
+        PendRadio(row * 2).MoveWindow(frame.left + nameWidth + 4, frame.top + 1, 52, 20);
+        PendRadio(row * 2 + 1).MoveWindow(frame.left + nameWidth + 60, frame.top + 1, 52, 20);
+    }
+    const CRect limitFrame = PendFrame(false);
+    m_comboPendType.MoveWindow(limitFrame.right + 8, limitFrame.top, std::max(60, std::min(130, cx - limitFrame.right - 18)), 120);
     m_editPrice.MoveWindow(kInputX, RowTop(1), kPriceWidth, kEditHeight);
     m_editVolume.MoveWindow(kInputX, RowTop(2), kVolumeWidth, kEditHeight);
     for (int i = 0; i < 5; ++i) m_btnPresets[i].MoveWindow(kInputX + kVolumeWidth + kSpinWidth + 6 + i * 32, RowTop(2) + 1, 30, 20);
     m_comboExpiry.MoveWindow(kInputX, RowTop(3), 120, 80);
     m_btnExpand.MoveWindow(cx - 40, RowTop(MarginRow(m_nOrderKind)), 22, 22);
-    m_checkInPip.MoveWindow(kLabelX - 4, kDetailTop + 2, 120, 20);
-    m_checkStopLoss.MoveWindow(kLabelX - 4, kStopLossTop + 2, kInputX - kLabelX + 2, 20);
-    m_checkTakeProfit.MoveWindow(kLabelX - 4, kTakeProfitTop + 2, kInputX - kLabelX + 2, 20);
-    m_editStopLoss.MoveWindow(kInputX, kStopLossTop, kStopWidth, kEditHeight);
-    m_editTakeProfit.MoveWindow(kInputX, kTakeProfitTop, kStopWidth, kEditHeight);
+    m_checkInPip.MoveWindow(kLabelX - 4, DetailTop() + 2, 120, 20);
+    m_checkStopLoss.MoveWindow(kLabelX - 4, StopLossTop() + 2, kInputX - kLabelX + 2, 20);
+    m_checkTakeProfit.MoveWindow(kLabelX - 4, TakeProfitTop() + 2, kInputX - kLabelX + 2, 20);
+    m_editStopLoss.MoveWindow(kInputX, StopLossTop(), kStopWidth, kEditHeight);
+    m_editTakeProfit.MoveWindow(kInputX, TakeProfitTop(), kStopWidth, kEditHeight);
     m_comboProduct.MoveWindow(200, 27, cx - 210, 200);
     const int bw = 90, bh = 26, top = cy - 46;
     m_btnOk.MoveWindow(cx / 2 - 10 - bw, top, bw, bh);
@@ -1227,7 +1369,7 @@ void CDlgOdd::StopPrices(double& sl, double& tp) const {
 }
 
 CRect CDlgOdd::SpinRect(int code) const {
-    int left = kInputX + kStopWidth, top = kTakeProfitTop;
+    int left = kInputX + kStopWidth, top = TakeProfitTop();
     switch (code / 2 * 2) {
     case SPIN_PRICE_UP:
         left = kInputX + kPriceWidth;
@@ -1238,7 +1380,7 @@ CRect CDlgOdd::SpinRect(int code) const {
         top = RowTop(2);
         break;
     case SPIN_SL_UP:
-        top = kStopLossTop;
+        top = StopLossTop();
         break;
     default:
         break;
@@ -1428,15 +1570,105 @@ LRESULT CDlgOdd::OnPendTab(WPARAM, LPARAM) {
     return 0;
 }
 
-LRESULT CDlgOdd::OnPendTypeNext(WPARAM, LPARAM) {
-    if (m_nSendState != SEND_INPUT || m_nModify) return 0;
-    m_nPendType = (m_nPendType + 1) & 3;
+LRESULT CDlgOdd::OnPendRadio(int type) {
+    if (m_nSendState != SEND_INPUT || m_nModify) {
+        UpdateDirectionRadios();
+        return 0;
+    }
+    m_nPendType = type & 3;
     SetKind(1);
     return 0;
 }
 
+void CDlgOdd::OnPendTypeChanged() {
+    const int type = m_comboPendType.GetCurSel();
+    if (type < 0 || type > 3 || m_nSendState != SEND_INPUT || m_nModify) {
+        UpdateDirectionRadios();
+        return;
+    }
+    if (type == m_nPendType) return;
+    m_nPendType = type;
+    SetKind(1);
+}
+
+void CDlgOdd::OnInputChange() {
+    if (!m_editPrice.GetSafeHwnd()) return;
+    RecalcHints();
+    // The inputs' colours follow their values.
+    for (CEdit* e : {&m_editPrice, &m_editStopLoss, &m_editTakeProfit}) e->Invalidate(FALSE);
+    Invalidate(FALSE);
+}
+
+void CDlgOdd::OnStopSetFocus(CEdit& edit) {
+    // "None" (or any zero but "0") makes way for the user's number.
+    CString t;
+    edit.GetWindowText(t);
+    t.Trim();
+    if (t != u"0" && std::fabs(RoundTo(ParseNumber(t), 4)) < 1e-5) edit.SetWindowText(u"");
+}
+
+void CDlgOdd::OnStopKillFocus(CEdit& edit) {
+    CString t;
+    edit.GetWindowText(t);
+    t.Trim();
+    if (t.IsEmpty() || t == u"0") edit.SetWindowText(m_none);
+}
+
+bool CDlgOdd::IsInputOutOfRange(const CEdit& edit) const {
+    if (!m_facts.known || m_nSendState != SEND_INPUT) return false;
+    CString t;
+    edit.GetWindowText(t);
+    t.Trim();
+    if (&edit == &m_editPrice) {
+        if (m_nOrderKind != 1) return false;
+        const int kind = (m_nPendType == 0 || m_nPendType == 3) ? BAND_BELOW : BAND_ABOVE;
+        return IsOutsideBand(kind, RefPrice(), ParseNumber(t), m_facts);
+    }
+    const bool stopLoss = &edit == &m_editStopLoss;
+    if (!stopLoss && &edit != &m_editTakeProfit) return false;
+    if (!(stopLoss ? m_checkStopLoss : m_checkTakeProfit).GetCheck()) return false;
+    if (t.IsEmpty() || t == m_none || t == u"0") return false;
+    double sl = 0, tp = 0;
+    StopPrices(sl, tp);
+    const double value = stopLoss ? sl : tp;
+    if (std::fabs(value) < 0.001 && !m_bPipsMode) return false;
+    // A buy's stop loss lies below the price, its take profit above; a sell the other way.
+    const int kind = (m_bBuy == stopLoss) ? BAND_BELOW : BAND_ABOVE;
+    return IsOutsideBand(kind, OrderPrice(), value, m_facts);
+}
+
+HBRUSH CDlgOdd::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    HBRUSH brush = IBaseSkinDialog::OnCtlColor(dc, wnd, ctlColor);
+    if (wnd && (wnd == &m_editPrice || wnd == &m_editStopLoss || wnd == &m_editTakeProfit) && ctlColor == CTLCOLOR_EDIT)
+        dc->SetTextColor(IsInputOutOfRange(*static_cast<CEdit*>(wnd)) ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    return brush;
+}
+
+void CDlgOdd::UpdateOkButtonImage() {
+    if (!m_btnOk.GetSafeHwnd()) return;
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    UINT image = white ? 640 : 645;
+    if (m_nSendState == SEND_INPUT) {
+        const bool buy = m_nOrderKind == 0 ? m_bBuy : (m_nPendType == 0 || m_nPendType == 2);
+        image = white ? (buy ? 119 : 120) : (buy ? 121 : 122);
+    }
+    m_btnOk.m_image.SetImage(image, 3, 1, u"png");
+    m_btnOk.m_crText = m_nSendState == SEND_INPUT || !white ? 0xFFFFFF : 0x333333;
+    m_btnOk.Invalidate(FALSE);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Painting
+
+void CDlgOdd::UpdateMargin() {
+    if (!GetSafeHwnd()) return;
+    // The figure comes from the edit's text and the account at this moment.
+    RecalcHints();
+    const int top = RowTop(MarginRow(m_nOrderKind));
+    CRect rc;
+    GetClientRect(&rc);
+    InvalidateRect(CRect(0, top, rc.Width(), top + 24), FALSE);
+}
 
 CString CDlgOdd::PriceText(double price) const { return Fixed(price, m_facts.digits); }
 
@@ -1462,14 +1694,30 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
     }
     double slPrice = 0, tpPrice = 0;
     StopPrices(slPrice, tpPrice);
-    auto pl = [&](double stop) -> CString {
+    auto pl = [&](double stop, double& value) -> CString {
+        value = 0;
         if (std::fabs(stop) < 0.001 || ref <= 0) return u"---";
+        value = ExpectedPL(stop, ref);
         CString s;
-        s.Format(u"%.2f", ExpectedPL(stop, ref));
+        s.Format(u"%.2f", value);
         return s;
     };
-    h.stopLossPL = pl(slPrice);
-    h.takeProfitPL = pl(tpPrice);
+    h.stopLossPL = pl(slPrice, h.stopLossValue);
+    h.takeProfitPL = pl(tpPrice, h.takeProfitValue);
+    // Price mode: how far each stop lies from the price, in pips.
+    auto distance = [&](double stop, bool stopLoss) {
+        const CString pips = LANG_TEXT(12421);
+        if (m_bPipsMode) return CString();
+        if (std::fabs(stop) < 0.001 || ref <= 0 || m_facts.pointSize <= 0) return u"(" + pips + u")";
+        const bool below = m_bBuy == stopLoss;  // a buy's stop loss lies below the price
+        const double d = RoundTo((below ? ref - stop : stop - ref) / m_facts.pointSize, m_facts.pipDecimals);
+        CString f, t;
+        f.Format(u"(%%s %%.%df)", m_facts.pipDecimals);
+        t.Format(f.GetString(), pips.GetString(), d);
+        return t;
+    };
+    h.stopLossDistance = distance(slPrice, true);
+    h.takeProfitDistance = distance(tpPrice, false);
     if (ref <= 0) return h;
     // A buy's stop loss lies below the price and its take profit above; a sell's the other way.
     const CString below = u"≤" + PriceText(ref - m_facts.minDistance);
@@ -1516,13 +1764,27 @@ std::vector<CString> CDlgOdd::ViewLines() const {
         lines.push_back(GetRetCodeText(m_nResultCode));
         return lines;
     }
-    lines.push_back(m_nOrderKind == 0 ? LANG_TEXT(7619) : LANG_TEXT(7619));
-    if (m_bHasResult) {
-        s.Format(u"#%u  %s  %s %.2f", m_nOrderKind == 0 && m_result.PositionID ? m_result.PositionID : m_result.id,
-                 m_name.GetString(), (m_result.Direction == 2 ? LANG_TEXT(8998) : LANG_TEXT(9002)).GetString(), m_result.Lots);
-        lines.push_back(s);
-        s.Format(u"%s: %s", LANG_TEXT(9146).GetString(), PriceText(m_result.Price).GetString());
-        lines.push_back(s);
+    // The kind's own title, then the ticket, its time, the order and its stops.
+    lines.push_back(LANG_TEXT(m_nOrderKind == 0 ? 11617 : (m_nModify ? 11621 : 11625)));
+    if (!m_bHasResult) return lines;
+    s.Format(u"%s#%u", LANG_TEXT(7463).GetString(), m_nOrderKind == 0 && m_result.PositionID ? m_result.PositionID : m_result.id);
+    lines.push_back(s);
+    lines.push_back(m_result.OrderTime > 0 ? FormatUserTime(m_result.OrderTime) : CString());
+    CString f;
+    f.Format(u"%%s %%s %%s  %%s @%%.%df", m_facts.digits);
+    s.Format(f.GetString(), LANG_TEXT(m_result.Direction == 2 ? 8276 : 8272).GetString(),
+             tradedlg::Fixed(m_result.Lots, 2).GetString(), LANG_TEXT(13856).GetString(), m_name.GetString(), m_result.Price);
+    lines.push_back(s);
+    if (std::fabs(m_result.StopLoss) >= 0.001 || std::fabs(m_result.TakeProfit) >= 0.001) {
+        auto stop = [&](UINT label, double price, std::uint16_t points) {
+            CString v;
+            if (std::fabs(price) < 0.001) v = m_none;
+            else if (m_result.PointsFlag) v.Format(u"%d%s", static_cast<int>(points), LANG_TEXT(7973).GetString());
+            else v = u"@" + PriceText(price);
+            return LANG_TEXT(label) + u": " + v;
+        };
+        lines.push_back(stop(10058, m_result.StopLoss, m_result.StopLossPoints));
+        lines.push_back(stop(10062, m_result.TakeProfit, m_result.TakeProfitPoints));
     }
     return lines;
 }
@@ -1543,42 +1805,116 @@ void CDlgOdd::OnPaint() {
         CRect r(x, y, x + w, y + 20);
         dc.DrawText(s.GetString(), s.GetLength(), &r, fmt | DT_SINGLELINE | DT_VCENTER);
     };
+    auto image = [&](UINT id, int x, int y) {
+        Image* img = nullptr;
+        if (LoadPngFromResource(id, &img) && img) {
+            DrawImage(&dc, img, x, y);
+            delete img;
+        }
+    };
+    const bool vietnamese = CTextRes::GetInstance()->GetLangType() == 3;
     const std::vector<CString> lines = ViewLines();
     if (m_nSendState != SEND_RESULT) {
-        // The two prices in the market colours, then the row labels.
-        line(lines[0], kLabelX, 50, 160, 0x4040FF);
-        line(lines[1], kLabelX + 170, 50, 160, 0x40C040);
+        // The two prices: in the move's colour with its arrow after a move.
+        const COLORREF priceColour = m_nPriceMove > 0 ? tradedlg::Colour(174)
+                                   : m_nPriceMove < 0 ? tradedlg::Colour(175)
+                                                      : tradedlg::Colour(176);
+        for (int i = 0; i < 2; ++i) {
+            const int x = kLabelX + i * 170;
+            line(lines[static_cast<std::size_t>(i)], x, 50, 150, priceColour);
+            if (m_nPriceMove != 0) image(m_nPriceMove > 0 ? 459 : 460, x + dc.GetTextExtent(lines[static_cast<std::size_t>(i)]).cx + 4, 55);
+        }
         line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, RowTop(1) + 1, 88, text);
         line(LANG_TEXT(10146), kLabelX, RowTop(2) + 1, 88, text);
-        line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(10225), kLabelX, RowTop(0) + 1, 88, text);
-        const Hints hints = InputHints();
+        line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(13254), kLabelX, RowTop(0) + 1, 88, text);
+        if (m_nOrderKind == 1) {
+            // The limit row and the stop row, each framed, its name on its colour.
+            const COLORREF edge = CColorManager::GetInstance()->m_nSkin == 1 ? RGB(200, 200, 200) : RGB(75, 75, 75);
+            const int nameWidth = vietnamese ? 90 : 40;
+            for (int row = 0; row < 2; ++row) {
+                const CRect frame = PendFrame(row == 1);
+                CPen pen(PS_SOLID, 1, edge);
+                CPen* op = dc.SelectObject(&pen);
+                CBrush* ob = static_cast<CBrush*>(dc.SelectStockObject(NULL_BRUSH));
+                dc.Rectangle(&frame);
+                dc.SelectObject(ob);
+                dc.SelectObject(op);
+                CRect name(frame.left + 1, frame.top + 1, frame.left + 1 + nameWidth, frame.bottom - 1);
+                dc.FillSolidRect(&name, row == 0 ? RGB(27, 119, 178) : RGB(216, 39, 39));
+                line(LANG_TEXT(row == 0 ? 7899 : 7895), name.left, name.top, name.Width(), RGB(255, 255, 255), DT_CENTER);
+            }
+        }
+        const Hints& hints = m_hints;
         const int hintX = kInputX + kStopWidth + kSpinWidth + 8, hintW = rc.Width() - hintX - 10;
         line(hints.range, hintX, RowTop(1) + 1, hintW, text);
         if (m_nOrderKind == 1) line(LANG_TEXT(11613), kLabelX, RowTop(3) + 1, 88, text);
-        // The margin of the volume.
-        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, RowTop(MarginRow(m_nOrderKind)) + 1, 200, text);
+        // The margin of the volume, and the volume's range at the right of that row.
+        const int marginTop = RowTop(MarginRow(m_nOrderKind)) + 1;
+        line(LANG_TEXT(13515) + u" " + hints.margin, kLabelX, marginTop, 200, text);
+        m_paintedMargin = hints.margin;
+        dc.SelectObject(&m_smallFont);
+        CString range;
+        range.Format(u"%s(%.2f-%.0f)", LANG_TEXT(12577).GetString(), m_facts.minVolume, m_facts.maxVolume);
+        line(range, kLabelX + 200, marginTop, rc.Width() - kLabelX - 200 - 44, text, DT_RIGHT);
+        dc.SelectObject(&m_textFont);
         DrawSpinFrame(this, &m_editPrice, &dc, SPIN_PRICE_UP);
         DrawSpinFrame(this, &m_editVolume, &dc, SPIN_VOLUME_UP);
         if (m_bExpanded) {
-            // The details: what the stops allow and what they would bring.
-            CPen pen(PS_SOLID, 1, 0x808080);
+            // The details: what the stops allow, how far they lie and what they would bring.
+            CPen pen(PS_SOLID, 1, RGB(75, 75, 75));
             CPen* op = dc.SelectObject(&pen);
-            dc.MoveTo(kLabelX, kDetailTop - 4);
-            dc.LineTo(rc.Width() - kLabelX, kDetailTop - 4);
+            dc.MoveTo(7, DetailTop() - 4);
+            dc.LineTo(rc.Width() - 15, DetailTop() - 4);
             dc.SelectObject(op);
-            line(hints.stopLoss, hintX, kStopLossTop + 1, hintW, text);
-            line(hints.takeProfit, hintX, kTakeProfitTop + 1, hintW, text);
-            line(LANG_TEXT(12581) + u" " + hints.stopLossPL + u" / " + hints.takeProfitPL, kLabelX, kExpectedTop + 1,
-                 rc.Width() - 2 * kLabelX, text);
+            dc.SelectObject(&m_smallFont);
+            const int rangeW = m_bPipsMode ? hintW : 72;
+            line(hints.stopLoss, hintX, StopLossTop() + 1, rangeW, text);
+            line(hints.takeProfit, hintX, TakeProfitTop() + 1, rangeW, text);
+            if (!m_bPipsMode) {
+                line(hints.stopLossDistance, hintX + rangeW, StopLossTop() + 1, hintW - rangeW, text);
+                line(hints.takeProfitDistance, hintX + rangeW, TakeProfitTop() + 1, hintW - rangeW, text);
+            }
+            dc.SelectObject(&m_textFont);
+            // Expected profit or loss: each figure in the colour of its sign.
+            auto signColour = [&](const CString& t, double v) {
+                if (t == u"---") return tradedlg::Colour(176);
+                return v > 0.0001 ? tradedlg::Colour(174) : (v < -0.0001 ? tradedlg::Colour(175) : tradedlg::Colour(176));
+            };
+            int x = kLabelX;
+            const CString label = LANG_TEXT(12581) + u" ";
+            line(label, x, ExpectedTop() + 1, rc.Width() - x, text);
+            x += dc.GetTextExtent(label).cx;
+            line(hints.stopLossPL, x, ExpectedTop() + 1, rc.Width() - x, signColour(hints.stopLossPL, hints.stopLossValue));
+            x += dc.GetTextExtent(hints.stopLossPL).cx + 2;
+            line(u"/", x, ExpectedTop() + 1, 10, tradedlg::Colour(120));
+            x += dc.GetTextExtent(CString(u"/")).cx + 4;
+            line(hints.takeProfitPL, x, ExpectedTop() + 1, rc.Width() - x, signColour(hints.takeProfitPL, hints.takeProfitValue));
             DrawSpinFrame(this, &m_editStopLoss, &dc, SPIN_SL_UP);
             DrawSpinFrame(this, &m_editTakeProfit, &dc, SPIN_TP_UP);
         }
+    } else if (m_nResultCode == 0) {
+        // Success: the icon and the kind's title, then the ticket with its time, the order and its
+        // stops.
+        const int left = 40;
+        image(503, left, 68);
+        dc.SelectObject(&m_boldFont);
+        line(lines[0], left + 30, 70, rc.Width() - left - 40, tradedlg::Colour(119));
+        dc.SelectObject(&m_textFont);
+        int y = 108;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (i == 2) continue;  // the time stands beside the ticket
+            line(lines[i], left, y, rc.Width() - left - 10, text);
+            if (i == 1 && lines.size() > 2) {
+                const int timeX = left + std::max(100, static_cast<int>(dc.GetTextExtent(lines[1]).cx) + 16);
+                line(lines[2], timeX, y, rc.Width() - timeX - 10, text);
+            }
+            y += i >= 4 ? 30 : 28;
+        }
     } else {
         dc.SelectObject(&m_boldFont);
-        const COLORREF head = m_nResultCode == 0 ? 0x40C040 : 0x4040FF;
         int y = 80;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            line(lines[i], 20, y, rc.Width() - 40, i == 0 ? head : (m_nResultCode == kTimeoutResult && i == 2 ? RGB(250, 0, 0) : text),
+            line(lines[i], 20, y, rc.Width() - 40, i == 0 ? 0x4040FF : (m_nResultCode == kTimeoutResult && i == 2 ? RGB(250, 0, 0) : text),
                  DT_CENTER);
             if (i == 0) dc.SelectObject(&m_textFont);
             y += 28;
@@ -1669,6 +2005,8 @@ void CDlgOdd::OnDataUpdate(WPARAM kind, LPARAM value) {
         Invalidate(FALSE);
         break;
     case DU_USER_HABIT: Invalidate(FALSE); break;
+    // Positions opened or closed change what a tiered margin charges.
+    case DU_TRADE_ACCOUNT: UpdateMargin(); break;
     case DU_LANGUAGE: ChangeLanguage(); break;
     case DU_CONFIG: ChangeSkin(); break;
     default: break;

@@ -16,6 +16,7 @@
 #include "controls/MySkinCheckBox.h"
 #include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
+#include "outside/control/TradeComboboxEx.h"
 #include "outside/control/TradeEdit2.h"
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
@@ -114,6 +115,9 @@ public:
         CString range, stopLoss, takeProfit;
         CString margin;                        // the required margin of the volume, "%.2f"
         CString stopLossPL, takeProfitPL;      // expected profit or loss at the stops, "---" for none
+        double stopLossValue = 0, takeProfitValue = 0;
+        // Price mode: the stops' distances from the price, "(pips 12)"; "(pips)" for no stop.
+        CString stopLossDistance, takeProfitDistance;
     };
     // ---- Details, pips mode and spins ----
     bool IsExpanded() const { return m_bExpanded; }
@@ -137,6 +141,15 @@ public:
     // Expected profit or loss in USD of the volume closed at a stop price (0 without a product).
     double ExpectedPL(double stop, double reference) const;
     Hints InputHints() const;
+    // What the window shows: the hints of the last change of an input, the quote or the order.
+    const Hints& ShownHints() const { return m_hints; }
+    // The last quote moved up (1), down (-1) or not (0).
+    int PriceMove() const { return m_nPriceMove; }
+    // The volume or the account changed: the margin row is drawn again with the margin of the
+    // volume now in the edit.
+    void UpdateMargin();
+    // The margin text the last paint drew.
+    const CString& PaintedMargin() const { return m_paintedMargin; }
     // The text lines of the current view, top to bottom, as painted.
     std::vector<CString> ViewLines() const;
 
@@ -156,10 +169,22 @@ public:
     CPngButtonEx m_btnSending;
     CPngButtonEx m_btnMarketTab;
     CPngButtonEx m_btnPendTab;
-    CPngButtonEx m_btnPendType;
     CPngButtonEx m_btnPresets[5];
-    CComboBox m_comboProduct;  // the tradable products; choosing one loads it
-    CComboBox m_comboExpiry;   // pending orders: Daily, Weekly
+    // The pending type: a Buy and a Sell radio in the limit row and in the stop row, and the list
+    // of the four types; either chooses it.
+    CMySkinRadioButton m_radioLimitBuy;   // 2206, type 0
+    CMySkinRadioButton m_radioLimitSell;  // 2205, type 1
+    CMySkinRadioButton m_radioStopBuy;    // 2204, type 2
+    CMySkinRadioButton m_radioStopSell;   // 2203, type 3
+    CTradeComboboxEx m_comboPendType;     // 1118
+    CTradeComboboxEx m_comboProduct;  // the tradable products; choosing one loads it
+    CTradeComboboxEx m_comboExpiry;   // pending orders: Daily, Weekly
+    // The pending type's radio (0 buy limit .. 3 sell stop).
+    CMySkinRadioButton& PendRadio(int type);
+    // The list chose a type, or a radio did (its tail): direction, default price and stops follow.
+    void OnPendTypeChanged();
+    // The text colour of an input: red while its value lies outside what the product allows.
+    bool IsInputOutOfRange(const CEdit& edit) const;
 
     // The product list: tradable products with a trading record, futures contracts last (unless
     // the client configuration keeps the store's order).
@@ -216,7 +241,19 @@ protected:
     LRESULT OnExpandMsg(WPARAM, LPARAM);
     LRESULT OnMarketTab(WPARAM, LPARAM);
     LRESULT OnPendTab(WPARAM, LPARAM);
-    LRESULT OnPendTypeNext(WPARAM, LPARAM);
+    LRESULT OnLimitBuyRadio(WPARAM, LPARAM) { return OnPendRadio(0); }
+    LRESULT OnLimitSellRadio(WPARAM, LPARAM) { return OnPendRadio(1); }
+    LRESULT OnStopBuyRadio(WPARAM, LPARAM) { return OnPendRadio(2); }
+    LRESULT OnStopSellRadio(WPARAM, LPARAM) { return OnPendRadio(3); }
+    LRESULT OnPendRadio(int type);
+    void OnInputChange();
+    void OnStopSetFocus(CEdit& edit);
+    void OnStopKillFocus(CEdit& edit);
+    void OnStopLossSetFocus() { OnStopSetFocus(m_editStopLoss); }
+    void OnTakeProfitSetFocus() { OnStopSetFocus(m_editTakeProfit); }
+    void OnStopLossKillFocus() { OnStopKillFocus(m_editStopLoss); }
+    void OnTakeProfitKillFocus() { OnStopKillFocus(m_editTakeProfit); }
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     LRESULT OnPreset1(WPARAM, LPARAM) { return OnLotPreset(0); }
     LRESULT OnPreset2(WPARAM, LPARAM) { return OnLotPreset(1); }
     LRESULT OnPreset3(WPARAM, LPARAM) { return OnLotPreset(2); }
@@ -226,6 +263,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    CString m_paintedMargin;
     void LoadFacts();
     double RefPrice() const { return m_bBuy ? m_quote.buy : m_quote.sell; }
     double OrderPrice() const;
@@ -251,6 +289,20 @@ private:
     CString PriceText(double price) const;
     CString StopText(const CEdit& edit, bool ticked) const;
     int WindowWidth() const;
+    // Layout: the top of an input row and of the details (both lower for a pending order, whose
+    // type takes two rows).
+    int RowTop(int row) const;
+    int DetailTop() const;
+    int StopLossTop() const;
+    int TakeProfitTop() const;
+    int ExpectedTop() const;
+    // The limit row's frame (the stop row's lies below it).
+    CRect PendFrame(bool stopRow) const;
+    // The hints as they were computed when an input, the quote or the order changed.
+    void RecalcHints();
+    void UpdateOkButtonImage();
+    // The trade summary's line of a new order's success.
+    void HandTradeSummary(bool market);
     void ApplyWindowSize();
     void PlaceControls(int cx, int cy);
     void ApplyExpandImage();
@@ -289,7 +341,10 @@ private:
     KVZ3_DATA_ORDER m_result;      // the order the result view shows
     bool m_bHasResult = false;
     CString m_none;
+    Hints m_hints;
+    int m_nPriceMove = 0;
     OrderInputs m_inputs;
     CFont m_textFont;
     CFont m_boldFont;
+    CFont m_smallFont;
 };

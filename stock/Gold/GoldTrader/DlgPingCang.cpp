@@ -4,9 +4,11 @@
 #include <cmath>
 #include <memory>
 
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeSide.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
@@ -222,6 +224,7 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     }
     m_bBatch = false;
     m_batchSent.clear();
+    m_nSessionGen = m_trader ? m_trader->SessionGeneration() : 0;
     m_row = row;
     m_row.Product = const_cast<TradeProductEntry*>(entry);
     m_tradeCode = code;
@@ -259,11 +262,13 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     SetTimer(kQuoteTimer, 500);
     Invalidate(FALSE);
     if (noQuickClose == 0 && m_store && m_store->m_TradeSetting.CloseMode != 0) {
-        m_editDeviation.SetWindowText(u"0");
+        if (!DeviationDefault()) m_editDeviation.SetWindowText(u"0");
         OnSendClose();
     }
     return true;
 }
+
+bool CDlgPingCang::DeviationDefault() const { return !m_trader || m_trader->IsDeviationDefault(); }
 
 void CDlgPingCang::SetTitleAndDeviation() {
     CString title;
@@ -307,8 +312,8 @@ int CDlgPingCang::LoadBand(const std::string& tradeCode) {
 
 void CDlgPingCang::SaveBand(const std::string& tradeCode, const CString& text) {
     if (tradeCode.empty()) return;
-    // Closing without confirmation sends no deviation: the remembered one stays.
-    if (m_store && m_store->m_TradeSetting.CloseMode != 0) return;
+    // Closing without confirmation with the deviation switch at 0 sends none: the remembered one stays.
+    if (m_store && m_store->m_TradeSetting.CloseMode != 0 && !DeviationDefault()) return;
     const CString file = TradeUserFilePath(u"OrderInfo.ini");
     if (file.IsEmpty()) return;
     const int slash = file.ReverseFind(u'/');
@@ -392,6 +397,8 @@ void CDlgPingCang::RecalcProfit() {
 LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     if (m_nState == STATE_RESULT) {
         if (m_nResultCode == 0) {
+            // "View Position": the panel shows its positions.
+            if (m_trader && m_trader->GetTradeWindows()) m_trader->GetTradeWindows()->ShowTradePanePage(0);
             HideWindow();
         } else if (m_nResultCode != kTimeoutResult) {
             if (m_trader && m_trader->GetTradeWindows() && m_trader->GetTradeWindows()->IsTradeDlgOpen())
@@ -408,6 +415,12 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
         ApplyVisibility();
         return 0;
     }
+    // A window left over from an earlier session holds that session's position ids.
+    if (m_trader && m_trader->SessionGeneration() != m_nSessionGen) {
+        WriteLog(LOG_LEVEL_EVENT, u"close window: position %s belongs to an ended session, nothing sent", m_row.Key.GetString());
+        EndSession();
+        return 0;
+    }
     if (!CheckInputs(true)) return 0;
     CString t;
     m_editDeviation.GetWindowText(t);
@@ -415,7 +428,7 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     t.Format(u"%d", deviation);
     if (!m_bBatch) SaveBand(m_tradeCode, t);
     const TradeProductEntry* e = m_store ? m_store->FindSymbolEntry(m_tradeCode) : nullptr;
-    if (e && e->symbol && m_store->m_TradeSetting.CloseMode != 0) deviation = 0;
+    if (e && e->symbol && m_store->m_TradeSetting.CloseMode != 0 && !DeviationDefault()) deviation = 0;
     m_editLots.GetWindowText(t);
     const double lots = ParseNumber(t);
     double price = ClosePrice();
@@ -488,7 +501,7 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
         CString line;
         line.Format(u"平仓成功,交易账号=\"%s\",订单号=\"%d\",方向=\"%s\",手数=\"%.2f\",产品=\"%s\"，价格=\"%f\"",
                     m_store ? m_store->GetLoginAccount().GetString() : u"", static_cast<int>(m_resultDeal.OrderID),
-                    (m_resultDeal.Direction == 1 ? LANG_TEXT(9002) : LANG_TEXT(8998)).GetString(), m_dSentVolume,
+                    LANG_TEXT(tradeside::TextId(tradeside::DealSide(m_resultDeal))).GetString(), m_dSentVolume,
                     m_name.GetString(), m_resultDeal.Price);
         m_trader->SetTradeSummary(line);
     }
@@ -559,8 +572,9 @@ void CDlgPingCang::ApplyVisibility() {
 
 LRESULT CDlgPingCang::OnCancelButton(WPARAM, LPARAM) {
     if (m_nState == STATE_SENDING) return 0;
+    // "View P&L" after a close: the panel opens on the day's profit and loss.
     if (m_nState == STATE_RESULT && m_bSuccess && m_trader && m_trader->GetTradeWindows())
-        m_trader->GetTradeWindows()->ShowTradePane();
+        m_trader->GetTradeWindows()->ShowTradePanePage(CDlgIndent::TAB_PROFIT);
     HideWindow();
     return 0;
 }
@@ -570,6 +584,24 @@ LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
     if (m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
     HideWindow();
     return 0;
+}
+
+void CDlgPingCang::EndSession() {
+    for (UINT_PTR id : {kAnimTimer, kTimeoutTimer, kRepeatTimer, kQuoteTimer}) KillTimer(id);
+    m_nHeldZone = -1;
+    m_nState = STATE_INPUT;
+    m_closeOrder = KVZ3_DATA_ORDER{};
+    m_nClosingPosition = 0;
+    m_batchSent.clear();
+    m_row = KVZ3_CHICANG_INDENT{};
+    if (GetSafeHwnd()) {
+        // A scroll of the batch list in progress ends with the window.
+        if (m_gridBatch.GetSafeHwnd()) {
+            m_gridBatch.SendMessage(WM_VSCROLL, SB_ENDSCROLL, 0);
+            m_gridBatch.SendMessage(WM_HSCROLL, SB_ENDSCROLL, 0);
+        }
+        ShowWindow(SW_HIDE);
+    }
 }
 
 void CDlgPingCang::HideWindow() {
@@ -799,7 +831,7 @@ std::vector<CString> CDlgPingCang::ViewLines() const {
         lines.push_back(s);
         CString f;
         f.Format(u"%s  %s %%.2f%s  @%%.%df", LANG_TEXT(8440).GetString(),
-                 (m_resultDeal.Direction == 1 ? LANG_TEXT(9002) : LANG_TEXT(8998)).GetString(), LANG_TEXT(13856).GetString(),
+                 LANG_TEXT(tradeside::TextId(tradeside::DealSide(m_resultDeal))).GetString(), LANG_TEXT(13856).GetString(),
                  m_nDigits);
         s.Format(f.GetString(), m_dSentVolume, m_resultDeal.Price);
         lines.push_back(s);

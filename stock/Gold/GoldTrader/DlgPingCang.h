@@ -52,7 +52,12 @@ public:
     // list shows them all ticked. False when the window is sending.
     bool ShowBatchClose(const std::string& code, bool buyPositions);
     bool IsBatch() const { return m_bBatch; }
+    // The panel's deviation switch as the session keeps it (set when there is no session).
+    bool DeviationDefault() const;
     void PrepareShow();
+    // The session ended (reset, kick-out, account switch): whatever the window shows or waits
+    // for goes, and the window hides.
+    void EndSession();
     void UpdateQuote(const TradeQuote& quote, const std::string& code);
 
     // ---- What the session routes to the window ----
@@ -195,6 +200,7 @@ private:
     KVZ3_DATA_DEAL m_resultDeal;
     bool m_bHasResultDeal = false;
     std::uint32_t m_nClosingPosition = 0;
+    std::uint32_t m_nSessionGen = 0;  // the session's reset count when the close was opened
     int m_nHeldZone = -1;          // the spin held down (0 lots up .. 3 deviation down), -1 none
 
     bool m_bBatch = false;

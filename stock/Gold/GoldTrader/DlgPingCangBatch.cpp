@@ -38,6 +38,7 @@ bool CDlgPingCang::ShowBatchClose(const std::string& code, bool buyPositions) {
     if (m_nState == STATE_SENDING) return false;
     if (!GetSafeHwnd() && !Create(0u, nullptr)) return false;
     m_bBatch = true;
+    m_nSessionGen = m_trader ? m_trader->SessionGeneration() : 0;
     m_row = KVZ3_CHICANG_INDENT{};
     m_nClosingPosition = 0;
     m_batchSent.clear();

@@ -188,6 +188,7 @@ bool CDlgSettingStopLoseWin::SetPosition(const KVZ3_CHICANG_INDENT& row, int pre
         return false;
     }
     if (m_nState == STATE_SENDING) return false;
+    m_nSessionGen = m_trader ? m_trader->SessionGeneration() : 0;
     if (!GetSafeHwnd() && !Create(0u, nullptr)) return false;
     m_none = LANG_TEXT(11485);
     m_nState = STATE_INPUT;
@@ -566,6 +567,12 @@ LRESULT CDlgSettingStopLoseWin::OnSend(WPARAM, LPARAM) {
     (void)buy;
     ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
     if (!session) return 0;
+    // A window left over from an earlier session holds that session's position id.
+    if (m_trader->SessionGeneration() != m_nSessionGen) {
+        WriteLog(LOG_LEVEL_EVENT, u"stop window: position %s belongs to an ended session, nothing sent", m_row.Key.GetString());
+        EndSession();
+        return 0;
+    }
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
     m_store->AddRequest(seq, TRADE_REQ_SLTP);
     session->UpdatePosition(pos, seq);
@@ -616,6 +623,12 @@ LRESULT CDlgSettingStopLoseWin::OnCloseButton(WPARAM, LPARAM) {
 LRESULT CDlgSettingStopLoseWin::OnThirdButton(WPARAM, LPARAM) {
     if (m_nState == STATE_RESULT) OnCancel();
     return 0;
+}
+
+void CDlgSettingStopLoseWin::EndSession() {
+    for (UINT_PTR id : {kTimeoutTimer, kAnimTimer, kQuoteTimer, kRepeatTimer}) KillTimer(id);
+    m_nState = STATE_INPUT;
+    if (GetSafeHwnd()) ShowWindow(SW_HIDE);
 }
 
 void CDlgSettingStopLoseWin::HideWindow() {

@@ -75,6 +75,8 @@ public:
     void ChangeLanguage();
     void ChangeSkin();
     void HideWindow();
+    // The session ended: a request in flight is forgotten and the window hides.
+    void EndSession();
 
     CTradeEdit2 m_editStopLoss;
     CTradeEdit2 m_editTakeProfit;
@@ -129,6 +131,7 @@ private:
     CString m_none;
 
     KVZ3_CHICANG_INDENT m_row;
+    std::uint32_t m_nSessionGen = 0;  // the session's reset count when the position was taken
     std::string m_tradeCode;
     std::int32_t m_productId = 0;
     CString m_name;

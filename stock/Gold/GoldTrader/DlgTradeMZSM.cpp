@@ -1,9 +1,11 @@
 #include "Gold/GoldTrader/DlgTradeMZSM.h"
 
 #include "controls/MemDCLy.h"
+#include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
+#include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/PaintDc.h"
@@ -30,6 +32,17 @@ void RegisterLayout() {
 CDlgTradeMZSM::CDlgTradeMZSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, u"宋体");
     m_titleFont.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
+    // The background of the skin: the configured picture, else the program's own.
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    CString back = CClientConfig::GetPicPath(white ? PIC_MZSM_BK_WHITE : PIC_MZSM_BK);
+    if (back.IsEmpty() || !PathFileExistsW(back))
+        back = GetAppDir() + (white ? u"img/mianzeshengming-white-bk.bmp" : u"img/mianzeshengming-bk.bmp");
+    if (PathFileExistsW(back)) m_bmpBack.LoadFromFile(back);
+}
+
+INT_PTR CDlgTradeMZSM::DoModal() {
+    if (!DialogShowHook<CDlgTradeMZSM>::MayRun()) return IDCANCEL;
+    return CDialog::DoModal();
 }
 
 CString CDlgTradeMZSM::PageFor(int skin, int lang) {
@@ -63,10 +76,12 @@ BOOL CDlgTradeMZSM::OnInitDialog() {
     m_btnDisagree.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
     m_checkNoShow.Create(LANG_TEXT(13351).GetString(), CRect(45, 490, 285, 518), this, 1003, kBoxMsg);
     m_checkNoShow.SetCheck(FALSE);
+    m_checkNoShow.ApplySkin(white);
     SetWindowText(LANG_TEXT(18344));
     MoveWindow(0, 0, kWidth, kHeight);
     CenterWindow(nullptr);
     PostMessage(WM_SIZE, 0, 0);
+    DialogShowHook<CDlgTradeMZSM>::Schedule(this);
     return TRUE;
 }
 
@@ -88,13 +103,32 @@ void CDlgTradeMZSM::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(131));
+    if (m_bmpBack.GetSafeHandle()) {
+        BITMAP bm{};
+        m_bmpBack.GetBitmap(&bm);
+        CDC mem;
+        mem.CreateCompatibleDC(&dc);
+        CBitmap* oldBmp = mem.SelectObject(&m_bmpBack);
+        dc.StretchBlt(0, 0, rc.Width(), rc.Height(), &mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
+        mem.SelectObject(oldBmp);
+    } else {
+        dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(131));
+    }
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_titleFont);
     dc.SetTextColor(CColorManager::GetInstance()->GetColor(175));
-    const CString title = LANG_TEXT(12189);
-    CRect r(40, 55, rc.right - 40, 80);
-    dc.DrawText(title.GetString(), title.GetLength(), &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    // The two titles, each in a box of its own extent from its top-left corner: the warning above
+    // the page, the notice heading lower down (the page lies over it while it shows).
+    const struct {
+        UINT text;
+        int top;
+    } titles[] = {{12189, 65}, {12193, 257}};
+    for (const auto& t : titles) {
+        const CString s = LANG_TEXT(t.text);
+        const CSize size = dc.GetTextExtent(s);
+        CRect r(40, t.top, 40 + size.cx, t.top + size.cy);
+        dc.DrawText(s.GetString(), s.GetLength(), &r, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    }
     dc.SelectObject(old);
 }
 

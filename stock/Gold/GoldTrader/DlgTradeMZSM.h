@@ -5,6 +5,7 @@
 #include "controls/Explorer.h"
 #include "controls/MySkinCheckBox.h"
 #include "controls/PngButtonEx.h"
+#include "platform/Bitmap.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
 
@@ -26,6 +27,9 @@ public:
     CPngButtonEx m_btnDisagree;
     CMySkinCheckBox m_checkNoShow;
 
+    // Not run without a screen unless a test drives it (then IDCANCEL).
+    INT_PTR DoModal() override;
+    bool HasBackground() const { return m_bmpBack.GetSafeHandle() != nullptr; }
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnPaint() override;
@@ -36,5 +40,6 @@ private:
     void LoadPage();
     CFont m_font;
     CFont m_titleFont;
+    CBitmap m_bmpBack;
     CString m_strPage;
 };

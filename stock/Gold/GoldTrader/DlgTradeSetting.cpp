@@ -80,6 +80,12 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     radio(m_radioLastLots, 4155, 5, 48, 74);
     radio(m_radioFixedLots, 4156, 6, 48, 109);
     m_comboLots.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, CRect(135, 106, 187, 163), this, 4157);
+    m_comboLots.m_bSkinned = 1;
+    {
+        const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+        m_comboLots.SetColors(white ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x2B, 0x2A, 0x2A), white ? RGB(0x20, 0x20, 0x20) : RGB(0xE6, 0xE6, 0xE6),
+                              white ? RGB(0xB0, 0xB0, 0xB0) : RGB(0x4C, 0x4C, 0x4C));
+    }
     m_comboLots.m_bNumeric = 1;
     m_comboLots.m_bDecimal = 1;
     m_comboLots.m_nMaxDecimals = 2;

@@ -664,6 +664,14 @@ LRESULT CGoldTraderDlg::OnKeepAliveAnswer(WPARAM wParam, LPARAM) {
     return 0;
 }
 
+void CGoldTraderDlg::ReloadAllIndent() {
+    Post(WM_TRADE_DISCONNECT, 0, 0);
+    HideReconnectButton();
+    OnStartConnect(0, 0);  // nothing while the link is up: the loss handling reconnects
+    if (GetSafeHwnd()) Invalidate();
+    WriteLog(LOG_LEVEL_EVENT, u"Request all indent list.");
+}
+
 LRESULT CGoldTraderDlg::OnReconnectNow(WPARAM, LPARAM) {
     HideReconnectButton();
     OnStartConnect(0, 0);
@@ -732,6 +740,7 @@ void CGoldTraderDlg::Reset() {
 }
 
 void CGoldTraderDlg::EndTradeWindows() {
+    ++m_nSessionGen;
     if (m_tradeWnd.GetSafeHwnd()) m_tradeWnd.ShowWindow(SW_HIDE);
     m_tradeWnd.RemoveAllTradeWnd();
     m_hooks->EndTradeWindows();

@@ -382,7 +382,18 @@ public:
     void OpenOrderWindow(std::int32_t productId, const CString& code, int direction, int orderKind);
     void OpenDealWindow(std::int32_t productId, std::uint32_t id, int lineKind, double price);
     void OpenDealWindowById(std::int32_t productId, std::uint32_t id, int lineKind);
-    void CancelOrderOrClose(std::int32_t productId, std::uint32_t id, int lineKind);
+    // quickClose: a position closes at once when the close mode says so (the panel's price cell).
+    void CancelOrderOrClose(std::int32_t productId, std::uint32_t id, int lineKind, bool quickClose = false, double price = 0);
+    // The panel's deviation switch: set, a close without confirmation sends the deviation shown;
+    // clear, it sends 0.
+    void SetDeviationDefault(bool on) { m_bDeviationDefault = on; }
+    // After a trade request timed out nobody knows the account's state: the trading link is
+    // dropped and made again, which loads every list anew (also while the link is up).
+    void ReloadAllIndent();
+    // Counts the session's resets (reconnect, kick-out, account switch): a trade window opened
+    // under an earlier count holds ids of a session that is gone.
+    std::uint32_t SessionGeneration() const { return m_nSessionGen; }
+    bool IsDeviationDefault() const { return m_bDeviationDefault; }
     // The batch close of a product's positions on one side, guarded as a single close is.
     void OpenBatchClose(const std::string& code, bool buyPositions);
     bool FlashOrder(std::int32_t productId, int direction, int range, double lots);
@@ -615,6 +626,8 @@ private:
     bool m_bItemPressed = false;
     bool m_bWindowMode = true;
     bool m_bMiniMode = false;
+    bool m_bDeviationDefault = true;
+    std::uint32_t m_nSessionGen = 0;
     int m_nTradeLang = 2;
     int m_nPanelRepaints = 0;
     CRect m_rcTradeWnd;

@@ -13,6 +13,7 @@
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "data/MarketClock.h"
 #include "outside/dorvane/Dorvane.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "platform/MessageBox.h"
@@ -137,7 +138,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
     m_store->ResetCounters();
     // The account's trade settings; a first login writes the defaults.
     CDlgTradeSetting::LoadSettings(m_store);
-    m_store->Notify(DU_TRADE_CHANGED, 0);  // the trade panel shows the account's close mode
+    m_store->Notify(DU_TRADE_CHANGED, 1);  // 1: loaded; the trade panel applies the account's close mode
     // The group record comes before the login information and clearing the lists switched its
     // symbol mapping off: the user's own group turns it back on, or no quote could be found for
     // a trade code.
@@ -571,8 +572,12 @@ void CGoldTraderDlg::OnServerTimeCmd(std::int64_t seconds) {
              static_cast<unsigned>(kvz3::CMD_SERVER_GET_TIME), static_cast<long long>(seconds));
     m_store->m_nLastServerTime = seconds;
     if (m_store->m_nFirstServerTime == 0) m_store->m_nFirstServerTime = seconds;
-    // The store's clock is what the trade-server time of the program reads.
-    if (seconds != 0) m_store->SetServerTime(seconds);
+    // The store's clock and the program's trade-server clock (results, status line, holidays,
+    // trade breaks and the periods of contracts) follow it.
+    if (seconds != 0) {
+        m_store->SetServerTime(seconds);
+        tradesvc::SetTradeServerTime(seconds);
+    }
 }
 
 void CGoldTraderDlg::OnGroupGet(const KVZ3_GROUP_INFO& group) {

@@ -144,7 +144,7 @@ void CGoldTraderDlg::OpenDealWindowById(std::int32_t productId, std::uint32_t id
     }
 }
 
-void CGoldTraderDlg::CancelOrderOrClose(std::int32_t, std::uint32_t id, int lineKind) {
+void CGoldTraderDlg::CancelOrderOrClose(std::int32_t, std::uint32_t id, int lineKind, bool quickClose, double price) {
     if (lineKind == 4) {
         m_windows->CloseModalDialogs();
         if (m_windows->ShowMessage(LANG_TEXT(10437), LANG_TEXT(10441), 33, false) != IDOK) return;
@@ -161,7 +161,7 @@ void CGoldTraderDlg::CancelOrderOrClose(std::int32_t, std::uint32_t id, int line
         const std::string code = Narrow(pos.Symbol);
         if (m_store->CanClosePosition(code)) {
             if (m_windows->IsTradeDlgOpen()) m_windows->ActivateTradeDlg();
-            else if (CheckQuoteConnection()) m_windows->ShowClosePosition(pos);
+            else if (CheckQuoteConnection()) m_windows->ShowClosePosition(pos, quickClose, price);
         } else {
             int enable = -1, status = -1;
             m_store->QuerySymbolStatus(code, enable, status);
@@ -269,7 +269,7 @@ LRESULT CGoldTraderDlg::OnOpenOrderRequest(const char* tradeCode) {
 
 void CGoldTraderDlg::CloseOnRequest() {
     WriteLog(LOG_LEVEL_EVENT, u"session window closed on request");
-    m_hooks->EndTradeWindows();
+    EndTradeWindows();
     CloseSession();
     ClearTradeViews();
     if (GetSafeHwnd()) ShowWindow(SW_HIDE);

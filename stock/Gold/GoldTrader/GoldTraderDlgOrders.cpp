@@ -181,7 +181,7 @@ void CGoldTraderDlg::OnDealAdded(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, 
     if (!m_windows->GetCloseDlgPosition(pos)) {
         pos.AccountID = m_store->m_Account.AccID;
         pos.OrderID = deal.OrderID;
-        pos.Direction = deal.Direction == 1 ? 2 : 1;
+        pos.Direction = deal.Direction;  // a closing deal carries its position's direction
         pos.Lots = deal.Lots;
         pos.Symbol = deal.Symbol;
         pos.OpenPrice = deal.Price;

@@ -13,6 +13,8 @@
 #include "platform/ImageList.h"
 #include "platform/PaintDc.h"
 #include "platform/Rgn.h"
+#include "platform/MessageQueue.h"
+#include "platform/WinApp.h"
 #include "platform/WindowRgn.h"
 
 namespace {
@@ -270,7 +272,12 @@ void CGoldTraderDlg::OnLButtonUp(UINT flags, CPoint point) {
     CWnd::OnLButtonUp(flags, point);
     if (!click) return;
     if (item == PANEL_CLOSE) {
-        if (GetSafeHwnd()) ShowWindow(SW_HIDE);
+        // In mini mode the panel stands for the program: its close box ends it.
+        if (m_bMiniMode) {
+            if (CWnd* main = AfxGetMainWnd(); main && main->GetSafeHwnd()) ::PostMessageW(main->GetSafeHwnd(), WM_CLOSE, 0, 0);
+        } else if (GetSafeHwnd()) {
+            ShowWindow(SW_HIDE);
+        }
         return;
     }
     if (item == PANEL_WINDOW_MODE) {

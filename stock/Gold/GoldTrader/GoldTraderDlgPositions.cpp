@@ -51,18 +51,16 @@ KVZ3_CHICANG_INDENT CGoldTraderDlg::MakeRow(const _st_Data2_Pos& pos) const {
     CCommTools::CopyStruct(pos, row);
     row.Product = m_store->FindSymbolEntry(m_store->GetTradeCode(std::string(row.Code)));
     row.UsdConversion = static_cast<std::uint32_t>(m_store->GetUsdConversionProductId(row.Product));
+    // The account-currency rate the row's margin was taken at; tiered margins of a non-USD
+    // account weigh the rows held by it. A changed row keeps the rate it had.
+    row.Rate = m_store->ToAccountCurrency(1.0);
     return row;
 }
 
 double CGoldTraderDlg::CalcRowMargin(KVZ3_CHICANG_INDENT& row) const {
     // A row without a symbol holds no margin, so the totals never take the gateway's figure in
     // and leave it behind when the row goes.
-    row.Margin = 0;
-    if (!row.Product || !row.Product->symbol) return 0;
-    const KVZ3_DATA_SYMBOL& s = *row.Product->symbol;
-    const double perLot = m_store->IsHolidayNow(s.Source) ? s.HolidayMarginInitial : s.MarginInitial;
-    // Lots are fractional: the margin is per lot times the lots, in cents.
-    row.Margin = Round2(perLot * row.Volume);
+    row.Margin = m_store->PositionMargin(row.Product, row.Volume);
     return row.Margin;
 }
 

@@ -248,7 +248,12 @@ public:
     std::size_t GetMarginLevelCount() const;
 
     // ---- Computations ----
+    // The additional margin, in the account currency, that an order of the volume needs.
     double CalcMargin(std::int32_t productId, bool buy, double volume) const;
+    // The margin in USD that the volume of the entry's product holds: the symbol's margin per lot
+    // (its holiday margin while a holiday of the product lasts) times the volume, in cents. An
+    // order's estimate and a position's used margin both come from here.
+    double PositionMargin(const TradeProductEntry* entry, double volume) const;
     double GetPointSize(const std::string& code) const;
     double GetPointsPerUnit(const std::string& code) const;
     static CString FormatPrice(int digits, bool roundUp, double price);

@@ -62,8 +62,9 @@ double CTradeData::CalcUsdValue(double buyPrice, int side, const TradeProductEnt
         return MultiplyPrice(d, amount, p);
     }
     if (FindSymbolEntry("USD" + q)) {
+        // Without a price of the pair the amount cannot be told in dollars: nothing yet.
         const double p = GetConversionPrice("USD" + q, side, d);
-        return p == 0 ? amount : DividePrice(d, amount, p);
+        return DividePrice(d, amount, p);
     }
     return amount;
 }
@@ -140,14 +141,18 @@ double CTradeData::LevelMargin(const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& leve
     return sum;
 }
 
+double CTradeData::PositionMargin(const TradeProductEntry* entry, double volume) const {
+    if (!entry || !entry->symbol) return 0;
+    const KVZ3_DATA_SYMBOL& s = *entry->symbol;
+    const double perLot = IsHolidayNow(s.Source) ? s.HolidayMarginInitial : s.MarginInitial;
+    return RoundPrice(2, perLot * volume);
+}
+
 double CTradeData::CalcMargin(std::int32_t productId, bool buy, double volume) const {
     if (volume < 0.001) return 0;
     const TradeProductEntry* e = FindByKey(productId);
     const KVZ3_DATA_SYMBOL* s = e ? e->symbol : nullptr;
-    if (m_Group.LevelMargin != 1) {
-        const double margin = s ? static_cast<double>(s->MarginInitial) * volume : 0.0;
-        return margin * ToAccountCurrency(1.0);
-    }
+    if (m_Group.LevelMargin != 1) return PositionMargin(e, volume) * ToAccountCurrency(1.0);
     std::vector<KVZ3_SYMBOL_MARGIN_LEVEL> levels;
     CopySymbolMarginLevels(s ? s->id : 0, levels);
     std::stable_sort(levels.begin(), levels.end(), [](const auto& a, const auto& b) { return a.RangeMin < b.RangeMin; });

@@ -125,7 +125,7 @@ double ParseNumber(const CString& text) {
 }
 
 void ReloadAllTradeLists(CGoldTraderDlg* trader) {
-    if (trader && trader->GetSafeHwnd()) ::PostMessage(trader->GetSafeHwnd(), WM_TRADE_RECONNECT_NOW, 0, 0);
+    if (trader && trader->GetSafeHwnd()) trader->ReloadAllIndent();
 }
 
 }  // namespace tradedlg

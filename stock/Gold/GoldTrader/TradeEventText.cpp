@@ -7,6 +7,7 @@
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeSide.h"
 #include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
@@ -27,6 +28,8 @@ bool IsSet(double price) { return !(price > -0.001 && price < 0.001); }
 
 CString BuyText() { return LANG_TEXT(9002); }
 CString SellText() { return LANG_TEXT(8998); }
+// The side the deal trades: a closing deal the other way from its position.
+CString SideText(const KVZ3_DATA_DEAL& d) { return LANG_TEXT(tradeside::TextId(tradeside::DealSide(d))); }
 CString NoneText() { return LANG_TEXT(11485); }
 const CString kColon = u"\uFF1A";
 
@@ -108,8 +111,8 @@ void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* deal) {
     case 2:
     case 4:
         item.m_byKind = TEK_ORDER_FILLED;
-        line += u"(" + IdText(deal->OrderID) + u" " + (deal->Direction == 1 ? BuyText() : SellText()) + u" " +
-                FormatLots(deal->Lots) + u" @ " + FormatPrice(code, deal->Price);
+        line += u"(" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @ " +
+                FormatPrice(code, deal->Price);
         if (havePos) {
             if (IsSet(pos.StopLoss)) line += u"  " + LANG_TEXT(9938) + kColon + FormatPrice(code, pos.StopLoss);
             if (IsSet(pos.TakeProfit)) line += u"  " + LANG_TEXT(9942) + kColon + FormatPrice(code, pos.TakeProfit);
@@ -121,15 +124,14 @@ void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* deal) {
     case 64:
     case 0xA0:
         item.m_byKind = deal->Action == 8 ? TEK_MARKET_CLOSE : deal->Action == 0x80 ? TEK_PART_CLOSE : TEK_SYSTEM_CLOSE;
-        // A closing deal runs against the position, so its direction 2 closes a buy.
-        line += u"(" + IdText(deal->OrderID) + u" " + (deal->Direction == 2 ? BuyText() : SellText()) + u" " +
-                FormatLots(deal->Lots) + u" @" + FormatPrice(code, deal->Price) + u")";
+        line += u"(" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @" +
+                FormatPrice(code, deal->Price) + u")";
         break;
     case 16:
     case 32:
         item.m_byKind = deal->Action == 16 ? TEK_CLOSED_BY_SL : TEK_CLOSED_BY_TP;
-        line += u" (" + IdText(deal->OrderID) + u" " + (deal->Direction == 1 ? SellText() : BuyText()) + u" " +
-                FormatLots(deal->Lots) + u" @" + FormatPrice(code, deal->Price) + u")";
+        line += u" (" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @" +
+                FormatPrice(code, deal->Price) + u")";
         break;
     default:
         return;
@@ -307,6 +309,7 @@ void CTradeEventText::Add(CTradeEventItem item) {
     item.m_strLineCht = ToTraditionalLine(cht);
     item.m_strTitleCht = ToTraditionalTitle(item.m_strTitle);
     m_items.push_back(item);
+    while (m_items.size() > kMaxItems) m_items.pop_front();
     const std::vector<HWND> wnds = m_wnds;
     for (HWND wnd : wnds) {
         if (!::IsWindow(wnd)) continue;

@@ -47,6 +47,10 @@ public:
 
 class CTradeEventText {
 public:
+    // Lines kept for the session: a busy trading day's deals, orders and refusals several times
+    // over; past it the oldest go.
+    static constexpr std::size_t kMaxItems = 2000;
+
     static CTradeEventText* GetInstance();
 
     // The store whose products, positions and clock the lines use (null: the process-wide one).

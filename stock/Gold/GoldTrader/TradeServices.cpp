@@ -24,6 +24,9 @@ bool FindDictByCode(const CString& code, TradeDictEntry& out) {
 unsigned DictReceiveCount() { return S().dictReceiveCount ? S().dictReceiveCount() : 0u; }
 bool GetQuote(std::int32_t id, TradeQuote& out) { return S().getQuote && S().getQuote(id, out); }
 std::int64_t TradeServerTime() { return S().tradeServerTime ? S().tradeServerTime() : 0; }
+void SetTradeServerTime(std::int64_t seconds) {
+    if (S().setTradeServerTime) S().setTradeServerTime(seconds);
+}
 int ClientConfigInt(int kind, int def) { return S().clientConfigInt ? S().clientConfigInt(kind, def) : def; }
 int ClientIni(const CString& section, const CString& key, int def) {
     return S().clientIni ? S().clientIni(section, key, def) : def;

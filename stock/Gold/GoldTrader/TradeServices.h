@@ -42,6 +42,7 @@ struct TradeServices {
     std::function<unsigned()> dictReceiveCount;
     std::function<bool(std::int32_t id, TradeQuote& out)> getQuote;
     std::function<std::int64_t()> tradeServerTime;  // seconds, 0 when not known yet
+    std::function<void(std::int64_t seconds)> setTradeServerTime;  // the gateway's time arrived
     std::function<int(int kind, int def)> clientConfigInt;  // kinds: 1 company mode, 4 price decimals
     std::function<int(const CString& section, const CString& key, int def)> clientIni;  // zpclt.ini
     std::function<CString()> goldCode;
@@ -69,6 +70,7 @@ bool FindDictByCode(const CString& code, TradeDictEntry& out);
 unsigned DictReceiveCount();
 bool GetQuote(std::int32_t id, TradeQuote& out);
 std::int64_t TradeServerTime();
+void SetTradeServerTime(std::int64_t seconds);
 int ClientConfigInt(int kind, int def);
 int ClientIni(const CString& section, const CString& key, int def);
 CString GoldCode();

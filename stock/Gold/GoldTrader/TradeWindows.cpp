@@ -39,7 +39,7 @@ void CNoTradeWindows::SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) { Missing(u"cl
 void CNoTradeWindows::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
     Missing(u"close result", deal ? deal->id : 0, result);
 }
-void CNoTradeWindows::ShowClosePosition(const _st_Data2_Pos& pos) { Missing(u"close window", pos.id, pos.Direction); }
+void CNoTradeWindows::ShowClosePosition(const _st_Data2_Pos& pos, bool, double) { Missing(u"close window", pos.id, pos.Direction); }
 void CNoTradeWindows::ShowBatchClose(const CString& code, bool buyPositions) {
     WriteLog(LOG_LEVEL_REQUEST, u"[trade] no batch close window: code=%s,buy=%d", code.GetString(), buyPositions ? 1 : 0);
 }

@@ -28,6 +28,7 @@ enum TradePaneGrid : int {
     PANE_GRID_DEALS = 1,
     PANE_GRID_PROFIT = 2,
     PANE_GRID_EVENTS = 3,
+    PANE_GRID_ORDERS = 4,
 };
 
 // Chart trade-line kinds and actions.
@@ -69,7 +70,9 @@ public:
     virtual void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) = 0;
     virtual void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) = 0;
     virtual void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) = 0;
-    virtual void ShowClosePosition(const _st_Data2_Pos& pos) = 0;
+    // quickClose lets the close-without-confirmation modes send at once; price stands in for the
+    // close price until a quote arrives.
+    virtual void ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose = false, double price = 0) = 0;
     // The batch close of the positions of a product (any of its codes) on one side.
     virtual void ShowBatchClose(const CString& code, bool buyPositions) = 0;
 
@@ -144,7 +147,7 @@ public:
     void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) override;
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
     void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
-    void ShowClosePosition(const _st_Data2_Pos& pos) override;
+    void ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose = false, double price = 0) override;
     void ShowBatchClose(const CString& code, bool buyPositions) override;
     bool IsStopDlgVisible() const override { return false; }
     void ShowStopResult(const _st_Data2_Pos* pos, int result) override;

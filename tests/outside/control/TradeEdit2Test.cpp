@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "outside/control/TradeEdit2.h"
+#include "platform/MessageQueue.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -40,6 +42,46 @@ TEST(TradeEdit2, StepsStayInTheRangeWithTheDecimals) {
     }
     edit.SetWindowText(u"12.5kg");
     EXPECT_DOUBLE_EQ(edit.GetValue(), 12.5);
+    edit.DestroyWindow();
+    owner.DestroyWindow();
+}
+
+// Keys a person types: only a number of the edit's decimals gets in, signed only when the range
+// goes below zero; text the program sets is not checked.
+TEST(TradeEdit2, TypingKeepsToANumberOfItsDecimals) {
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, u"EditOwner", u"", WS_POPUP, CRect(0, 0, 200, 50), nullptr, 0));
+    owner.ShowWindow(SW_SHOW);
+    CTradeEdit2 edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 100, 20), &owner, 1338));
+    const struct {
+        double min;
+        int decimals;
+        const char16_t* typed;
+        const char* shown;
+    } cases[] = {
+        {0, 2, u"12.345", "12.34"},   // a third decimal does not get in
+        {0, 2, u"1a2b", "12"},        // letters do not
+        {0, 0, u"7.5", "75"},         // no decimal point without decimals
+        {0, 2, u"-3", "3"},           // no sign while the range starts at 0
+        {-999999.0, 1, u"-3.25", "-3.2"},
+        {0, 3, u"1.2.3", "1.23"},
+    };
+    for (const auto& c : cases) {
+        edit.SetRange(c.min, 999999);
+        edit.SetDecimals(c.decimals);
+        edit.SetWindowText(u"");
+        edit.SetFocus();
+        platform::testinput::TypeText(edit.GetSafeHwnd(), c.typed);
+        platform::PumpUntil([] { return false; }, 20);
+        CString now;
+        edit.GetWindowText(now);
+        EXPECT_EQ(platform::Utf16ToUtf8(now.view()), c.shown) << platform::Utf16ToUtf8(std::u16string_view(c.typed));
+    }
+    edit.SetWindowText(u"None");  // the program's own words stay possible
+    CString now;
+    edit.GetWindowText(now);
+    EXPECT_EQ(platform::Utf16ToUtf8(now.view()), "None");
     edit.DestroyWindow();
     owner.DestroyWindow();
 }

@@ -1,0 +1,12 @@
+// How long the running process has existed, for the start-up figures the trace log reports.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Milliseconds since the kernel started this process (its start time has the kernel's clock-tick
+// resolution, 10 ms on most systems); -1 when it cannot be read.
+std::int64_t MillisecondsSinceProcessStart();
+
+}  // namespace platform

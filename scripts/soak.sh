@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Soak run: the program (the test build's started-program probe, the real application object with
+# a driver) on its default page against kvz3-sim pushing every product's quote every millisecond,
+# while the page's chart steps product and period every half second. Reports quotes handled per
+# second and resident memory at the start, after one minute and at the end; fails on a sanitizer
+# finding, a failed exit, or memory still rising in the last quarter.
+#
+#   scripts/soak.sh BUILD_DIR [SECONDS [PUSH_MS]]     (defaults 120 and 1)
+#
+# PUSH_MS is the broker's push interval: every product's quote each PUSH_MS milliseconds (1 is
+# as fast as the feed goes; CI's smoke stage runs 20, a busy market's pace for 26 products).
+# Memory "still rising": the last quarter's growth above max(KVZ3_SOAK_TOLERANCE_MB (16), 3% of the
+# resident size at three quarters). The sanitizers' quarantine of freed memory is held at 32 MB so
+# that it does not read as growth. Everything runs on loopback in a temporary folder.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD=${1:?build folder}
+SECONDS_WANTED=${2:-120}
+PUSH_MS=${3:-1}
+BIN="$BUILD/bin"
+PROBE="$BIN/kvz3_app_probe"
+[ -x "$PROBE" ] || PROBE=$(find "$BUILD" -name kvz3_app_probe -type f -perm -u+x | head -n 1)
+[ -x "$PROBE" ] || { echo "soak: no kvz3_app_probe in $BUILD (a build with tests)"; exit 1; }
+[ -x "$BIN/kvz3-sim" ] || { echo "soak: no kvz3-sim in $BIN"; exit 1; }
+TOL_MB=${KVZ3_SOAK_TOLERANCE_MB:-16}
+
+WORK=$(mktemp -d)
+SIM_PID=""
+PROBE_PID=""
+cleanup() {
+  [ -n "$PROBE_PID" ] && kill "$PROBE_PID" 2>/dev/null || true
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  [ -n "$SIM_PID" ] && wait "$SIM_PID" 2>/dev/null || true
+  [ "${KVZ3_SOAK_KEEP:-0}" = 1 ] && echo "soak: kept $WORK" || rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A program folder as a fresh installation has it.
+APP="$WORK/app"
+mkdir -p "$APP/config" "$APP/log" "$APP/DATA/Formular"
+(cd config && find . -type d -exec mkdir -p "$APP/config/{}" \; && \
+  find . -type f \( -name '*.ini' -o -name '*.xml' -o -name '*.conf' \) -exec cp {} "$APP/config/{}" \;)
+cp dist/config/log.conf "$APP/config/log.conf"
+cp "$BIN/DATA/Formular/formular.dat" "$APP/DATA/Formular/"
+for d in "$BIN"/*/; do
+  name=$(basename "$d")
+  case "$name" in config|log|DATA) ;; *) ln -s "$(cd "$d" && pwd)" "$APP/$name" ;; esac
+done
+for d in run cfg data home; do mkdir -p "$WORK/$d"; chmod 700 "$WORK/$d"; done
+cat > "$WORK/screen.json" <<'EOF'
+{"screens": [{"name": "Desk", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]}
+EOF
+export XDG_RUNTIME_DIR="$WORK/run" XDG_CONFIG_HOME="$WORK/cfg" XDG_DATA_HOME="$WORK/data" HOME="$WORK/home"
+export QT_QPA_PLATFORM="offscreen:configfile=$WORK/screen.json" QTWEBENGINE_DISABLE_SANDBOX=1
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:quarantine_size_mb=32
+export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+"$BIN/kvz3-sim" --config "$APP" --port 0 --gateway-port 0 --gateway-db "$WORK/gateway.sqlite" \
+  --push-ms "$PUSH_MS" --push-all >"$WORK/sim.out" 2>"$WORK/sim.err" &
+SIM_PID=$!
+for _ in $(seq 1 200); do
+  [ -f "$APP/config/demo/demoaccount.ini" ] && [ -f "$APP/config/zpsvrdemo.ini" ] && break
+  sleep 0.1
+done
+[ -f "$APP/config/demo/demoaccount.ini" ] || { echo "soak: kvz3-sim did not start"; cat "$WORK/sim.err"; exit 1; }
+
+REPORT="$WORK/soak.txt"
+"$PROBE" --appdir "$APP" --soak "$SECONDS_WANTED" --soak-report "$REPORT" >"$WORK/probe.out" 2>"$WORK/probe.err" &
+PROBE_PID=$!
+# The login and the first page take up to a few minutes on a loaded machine; then the run itself.
+LIMIT=$((SECONDS_WANTED + 300))
+WAITED=0
+TERMED=0
+while kill -0 "$PROBE_PID" 2>/dev/null && [ "$WAITED" -lt "$LIMIT" ]; do
+  sleep 1
+  WAITED=$((WAITED + 1))
+  # Past the run time the program is ended as a user's kill ends it (the frame's own close).
+  if [ "$TERMED" = 0 ] && [ -s "$REPORT" ] && \
+     awk -v s="$SECONDS_WANTED" 'END { exit !($1 >= s) }' "$REPORT"; then
+    sleep 2
+    kill -TERM "$PROBE_PID" 2>/dev/null || true
+    TERMED=1
+  fi
+done
+STATUS=0
+if kill -0 "$PROBE_PID" 2>/dev/null; then
+  echo "soak: the program did not finish within $LIMIT s"
+  kill "$PROBE_PID" 2>/dev/null || true
+  wait "$PROBE_PID" 2>/dev/null || true
+  STATUS=1
+else
+  wait "$PROBE_PID" || STATUS=$?
+fi
+PROBE_PID=""
+
+FAIL=0
+if [ "$STATUS" != 0 ]; then echo "soak: the program ended with status $STATUS"; FAIL=1; fi
+if grep -qE "ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:" "$WORK/probe.err"; then
+  echo "soak: sanitizer findings:"
+  grep -E -A30 "ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:" "$WORK/probe.err" | head -n 120
+  FAIL=1
+fi
+if [ ! -s "$REPORT" ]; then
+  echo "soak: the program wrote no report (main window never shown?)"
+  tail -n 40 "$WORK/probe.err"
+  exit 1
+fi
+# Lines: seconds, quotes handled, resident KiB, driver steps.
+awk -v total="$SECONDS_WANTED" -v tol="$TOL_MB" '
+  { t[NR] = $1; q[NR] = $2; r[NR] = $3; s[NR] = $4; n = NR }
+  END {
+    if (n < 4) { print "soak: too short a report"; exit 1 }
+    m = 1; for (i = 1; i <= n; i++) if (t[i] <= 60) m = i
+    k = 1; for (i = 1; i <= n; i++) if (t[i] <= 0.75 * t[n]) k = i
+    rate = (t[n] > t[1]) ? (q[n] - q[1]) / (t[n] - t[1]) : 0
+    printf "soak: %.0f s, %d chart steps, %.0f quotes handled a second (%d in all)\n", t[n], s[n], rate, q[n]
+    printf "soak: resident memory %.1f MB at the start, %.1f MB at %.0f s, %.1f MB at three quarters, %.1f MB at the end\n", \
+      r[1] / 1024, r[m] / 1024, t[m], r[k] / 1024, r[n] / 1024
+    peak = r[k]; for (i = k; i <= n; i++) if (r[i] > peak) peak = r[i]
+    grow = (r[n] - r[k]) / 1024; allow = tol; if (0.03 * r[k] / 1024 > allow) allow = 0.03 * r[k] / 1024
+    printf "soak: last quarter growth %.1f MB (allowed %.1f MB)\n", grow, allow
+    if (grow > allow) { print "soak: resident memory still rising in the last quarter"; exit 1 }
+    if (q[n] <= q[1]) { print "soak: no quotes handled"; exit 1 }
+  }' "$REPORT" || FAIL=1
+[ "$FAIL" = 0 ] && echo "soak: passed" || echo "soak: FAILED"
+exit "$FAIL"

@@ -1,0 +1,393 @@
+// The charts and the board of the running main window following the user: a product picked on a
+// chart's title bar reaches the board and the tick view's trade strip, an indicator picked on the
+// intraday chart lands there, the full tick list takes the chart pane and Esc brings the chart
+// back, and the wheel over the board steps the linked charts' product.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "FrameFixture.h"
+#include "HotKeys.h"
+#include "MainFrm.h"
+#include "ShippedConfig.h"
+#include "TempDir.h"
+#include "VelmoraApp.h"
+#include "config/OwnUserFolder.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/StockPublic.h"
+#include "core/UserUsageHabit.h"
+#include "data/DataTestUtil.h"
+#include "data/DataTradeBridge.h"
+#include "dlg/DlgMessage.h"
+#include "formula/CFormularContent.h"
+#include "formula/FormulaHost.h"
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "lang/TextRes.h"
+#include "platform/AppDir.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
+#include "platform/WinApp.h"
+#include "views/FenbiView.h"
+#include "views/KLineView.h"
+#include "views/ReportPane.h"
+#include "grid/GridCtrl.h"
+#include "views/ReportView.h"
+
+namespace {
+
+constexpr std::uint32_t kMetals = 0x080301, kForex = 0x080302;
+constexpr std::uint32_t kTime = 1772445600;
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/chartlinks";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+CString MenuText(HMENU m, int pos) {
+    char16_t buf[256] = {};
+    GetMenuStringW(m, static_cast<UINT>(pos), buf, 255, MF_BYPOSITION);
+    return CString(buf);
+}
+
+// The command of the first item (searched through the pop-ups) whose text starts with `prefix`.
+UINT FindItem(HMENU m, const CString& prefix) {
+    for (int i = 0; m && i < GetMenuItemCount(m); ++i) {
+        if (HMENU sub = GetSubMenu(m, i)) {
+            if (UINT id = FindItem(sub, prefix)) return id;
+            continue;
+        }
+        const CString text = MenuText(m, i);
+        if (text.GetLength() >= prefix.GetLength() && text.Left(prefix.GetLength()) == prefix) return GetMenuItemID(m, i);
+    }
+    return 0;
+}
+
+class LibraryHost : public IFormulaHost {
+public:
+    CString GetUserName() override { return u"nobody-has-this-name"; }
+    void ShowMessage(const CString&) override {}
+};
+
+class ChartLinksTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        kvz3test::MakeProgramFolder(dir_.path() / "app");
+        platform::SetAppDirOverride(CString((dir_.path() / "app").string() + "/"));
+        kvz3test::OpenFrameStore(dir_.path().string(), u"links");
+        kvz3test::UseOwnUserFolder("chartlinks");
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+        CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"LeftFrameWidth", 300);
+        CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"ReportViewShow", 1);
+        CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = 300;
+        savedServices_ = GetTradeServices();
+        InstallDataTradeServices();
+        TradeServices ts = GetTradeServices();
+        ts.clientConfigInt = [](int, int def) { return def; };
+        SetTradeServices(ts);
+        static LibraryHost host;
+        SetFormulaHost(&host);
+        if (!CData::GetInstance()->GetKLineData().FindFormular(u"MACD")) CData::GetInstance()->GetKLineData().InitFormulars();
+        CData::GetInstance()->GetZiXuan().ClearAllBlocks();
+        CData::GetInstance()->GetZiXuan().AddBlock(CZiXuan::DefaultBlockName());
+        CStockPublic::GetInstance()->LoadAll();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "现货黄金", "Spot Gold"),
+                  MakeDictItem("102", "XAGUSD", kMetals, 3, "现货白银", "Spot Silver"),
+                  MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"),
+                  MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro")});
+        for (auto [id, digits] : {std::pair{"101", 2}, {"102", 3}, {"103", 1}, {"201", 5}}) {
+            KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, digits);
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+            CInterfaceSymbol::GetInstance()->AddSymbol(sym);
+            CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+        }
+        Page(kMetals, {MakeQuote(gold, kMetals, 2350.25f, kTime), MakeQuote(silver, kMetals, 28.125f, kTime),
+                       MakeQuote(platinum, kMetals, 960.5f, kTime)});
+        Page(kForex, {MakeQuote(euro, kForex, 1.08512f, kTime)});
+        CData::GetInstance()->GetMarketData().FlushChanges();
+        CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.EndDialog(IDOK); });
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        CConfig::GetInstance()->LoadHotKeys();
+        platform::SetAppPreTranslate([this](MSG* m) { return app_.PreTranslateMessage(m); });
+        view().InitDefaultPage();
+        platform::PumpPending();
+        chart_ = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+        auto* pane = dynamic_cast<CReportPane*>(view().FindFirstPane(BUSINESS_QUOTE_BOARD));
+        board_ = pane ? pane->GetBoard() : nullptr;
+        tick_ = dynamic_cast<CFenbiView*>(view().FindFirstPane(BUSINESS_TICK_VIEW));
+        ASSERT_TRUE(chart_ && board_ && tick_);
+        board_->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+        platform::PumpPending();
+    }
+    void TearDown() override {
+        platform::SetPopupMenuHook(nullptr);
+        platform::SetAppPreTranslate(nullptr);
+        CDlgMessage::SetShowHook(nullptr);
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        platform::PumpPending();
+        if (CFormularContent* f = CData::GetInstance()->GetKLineData().FindFormular(u"MYIND"))
+            CData::GetInstance()->GetKLineData().RemoveFormular(f);
+        CTradeData::GetInstance()->ClearProducts();
+        CInterfaceSymbol::GetInstance()->Clear();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        CData::GetInstance()->GetZiXuan().ClearAllBlocks();
+        std::error_code ec;
+        std::filesystem::remove_all(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()), ec);
+        CConfig::GetInstance()->SetLoginInfo(CString(), CString(), 0, CString());
+        CDorvane::GetInstance()->CloseDb();
+        SetTradeServices(savedServices_);
+        platform::SetAppDirOverride(CString());
+        platform::ResetMessageQueue();
+        DataFixture::TearDown();
+    }
+    void Page(std::uint32_t bourse, std::vector<PushedQuote> items) {
+        std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
+        MarketListPage p{bourse, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
+        std::memcpy(buf.data(), &p, sizeof p);
+        std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
+        CData::GetInstance()->GetMarketData().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
+    }
+    CMainView& view() { return frame_->m_wndView; }
+    // A left click in the middle of a real child window, as a person's mouse gives it.
+    static void Click(CWnd& w) {
+        CRect rc;
+        w.GetClientRect(&rc);
+        platform::testinput::SendClick(w.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    }
+
+    const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
+    TempDir dir_;
+    TradeServices savedServices_;
+    CVelmoraApp app_;
+    std::unique_ptr<CMainFrame> frame_;
+    CKLineView* chart_ = nullptr;
+    CReportView* board_ = nullptr;
+    CFenbiView* tick_ = nullptr;
+};
+
+}  // namespace
+
+// The title bar's product menu lists the products by market group; the one picked shows on the
+// chart and goes on to the board's selection and the tick view with its trade strip.
+TEST_F(ChartLinksTest, AProductPickedOnTheChartTitleBarReachesTheBoardAndTheTradeStrip) {
+    std::vector<std::string> groups;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        for (int i = 0; i < GetMenuItemCount(m); ++i) groups.push_back(U8(MenuText(m, i)));
+        return FindItem(m, CTradeData::GetInstance()->DisplayNameByLang(0, CTradeData::GetInstance()->FindProductById(euro)->nameCode));
+    });
+    Click(chart_->GetTitleWnd().m_btnProduct);
+    ASSERT_GE(groups.size(), 2u) << "the forex and metals groups";
+    EXPECT_EQ(chart_->GetProduct(), euro);
+    EXPECT_EQ(board_->GetCurBlock(), euro) << "the board selects it, on its own tab";
+    EXPECT_EQ(board_->GetCurTab().key, static_cast<int>(kForex));
+    EXPECT_EQ(tick_->GetProduct(), euro);
+    EXPECT_EQ(tick_->GetTradeStrip().GetProduct(), euro) << "the trade strip trades the new product";
+    CString caption;
+    chart_->GetTitleWnd().m_btnProduct.GetWindowText(caption);
+    EXPECT_FALSE(caption.IsEmpty());
+
+    // Dismissing the menu changes nothing.
+    platform::SetPopupMenuHook([](HMENU) { return 0u; });
+    Click(chart_->GetTitleWnd().m_btnProduct);
+    EXPECT_EQ(chart_->GetProduct(), euro);
+    EXPECT_EQ(tick_->GetTradeStrip().GetProduct(), euro);
+}
+
+// The title bar's indicator menu: the K-line chart offers Major, Minor, Favourite and the user's
+// formulas; the intraday chart its short list and the user's formulas, and the choice lands on
+// the intraday chart, not on the hidden K-line chart.
+TEST_F(ChartLinksTest, AnIndicatorPickedOnTheIntradayChartShowsOnTheIntradayChart) {
+    auto* mine = new CFormularContent();
+    mine->name = u"MYIND";
+    mine->source = u"a:close;";
+    mine->group = u"自编";
+    mine->data.isSystem = 0;
+    mine->SetCustomShown(true);  // the user lets it show among the Customized tabs
+    CData::GetInstance()->GetKLineData().AddFormular(mine);
+    CTextRes* tr = CTextRes::GetInstance();
+
+    std::vector<CString> captions;
+    UINT chosen = 0;
+    auto pick = [&](const CString& prefix) {
+        platform::SetPopupMenuHook([&, prefix](HMENU m) {
+            captions.clear();
+            for (int i = 0; i < GetMenuItemCount(m); ++i) captions.push_back(MenuText(m, i));
+            chosen = FindItem(m, prefix);
+            return chosen;
+        });
+    };
+    pick(u"MYIND ");
+    Click(chart_->GetTitleWnd().m_btnIndicator);
+    EXPECT_EQ(captions, (std::vector<CString>{tr->LoadStringW(20748, 1), tr->LoadStringW(20752, 1), tr->LoadStringW(20756, 1),
+                                              tr->LoadStringW(16480, 1)}));
+    EXPECT_NE(chosen, 0u) << "the user's formula is in the Custom pop-up";
+
+    chart_->SendMessage(WM_COMMAND, 33232, 0);  // the intraday chart
+    platform::PumpPending();
+    ASSERT_EQ(chart_->GetChartType(), CT_INTRADAY);
+    const std::vector<CString> klineOverlays = chart_->GetKLineWnd().GetOverlayIndicatorNames();
+    const CString klineActive = chart_->GetKLineWnd().GetActivePaneIndicatorName();
+    const CString before = chart_->GetFenShiWnd().GetActivePaneIndicatorName();
+    const CString target = before == u"KDJ" ? u"RSI" : u"KDJ";
+    pick(target + u" ");
+    Click(chart_->GetTitleWnd().m_btnIndicator);
+    EXPECT_EQ(captions, (std::vector<CString>{tr->LoadStringW(20752, 1), tr->LoadStringW(20756, 1), tr->LoadStringW(16480, 1)}));
+    ASSERT_NE(chosen, 0u);
+    EXPECT_EQ(chart_->GetFenShiWnd().GetActivePaneIndicatorName(), target);
+    EXPECT_EQ(chart_->GetKLineWnd().GetActivePaneIndicatorName(), klineActive) << "the hidden K-line chart is left alone";
+    EXPECT_EQ(chart_->GetKLineWnd().GetOverlayIndicatorNames(), klineOverlays);
+
+    // A system formula outside the intraday list is not offered; the user's formula is.
+    pick(u"BOLL ");
+    Click(chart_->GetTitleWnd().m_btnIndicator);
+    EXPECT_EQ(chosen, 0u);
+    pick(u"MYIND ");
+    Click(chart_->GetTitleWnd().m_btnIndicator);
+    ASSERT_NE(chosen, 0u);
+    EXPECT_EQ(chart_->GetFenShiWnd().GetActivePaneIndicatorName(), CString(u"MYIND"));
+    // The intraday chart's Customized tabs list the user's formula.
+    CZhiBiaoSwitchWnd& strip = chart_->GetSwitchWnd();
+    strip.m_bCommon = 0;
+    strip.RebuildTabs();
+    bool listed = false;
+    for (const auto& tab : strip.m_tabs) listed = listed || tab.name == u"MYIND";
+    EXPECT_TRUE(listed);
+}
+
+// Ctrl+2 (hot-key action 51) shows the full tick list in the chart pane, with the product's ticks;
+// Page Down and Page Up page through them; Esc brings back the chart that was shown.
+TEST_F(ChartLinksTest, TheTickListHotKeyShowsTheFullTickListAndEscReturns) {
+    using namespace platform::testinput;
+    // Ticks of gold, five seconds apart.
+    {
+        const int n = 400;
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{gold, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5), {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    chart_->ChooseProduct(gold);
+    chart_->SendMessage(WM_COMMAND, 33232, 0);  // the intraday chart first: Esc comes back to it
+    chart_->Activate();
+    platform::PumpPending();
+    ASSERT_EQ(chart_->GetChartType(), CT_INTRADAY);
+    const HWND screen = chart_->GetScreen().GetSafeHwnd();
+    TypeKey(screen, '2', nullptr, kCtrl);
+    platform::PumpPending();
+    ASSERT_EQ(chart_->GetChartType(), CT_TICK_LIST);
+    CFullFenBiWnd& list = chart_->GetFullTickList();
+    EXPECT_TRUE(chart_->GetScreen().IsWndShown(&list));
+    EXPECT_FALSE(chart_->GetScreen().IsWndShown(&chart_->GetFenShiWnd()));
+    EXPECT_FALSE(chart_->GetScreen().IsWndShown(&chart_->GetSwitchWnd())) << "no indicator strip under the list";
+    EXPECT_EQ(list.m_nId, gold);
+    ASSERT_GT(list.ShownCount(), 0) << "the pane is not blank";
+    const RECT rc = chart_->GetScreen().GetWndRect(&list);
+    CRect client;
+    chart_->GetScreen().GetClientRect(&client);
+    EXPECT_EQ(rc.right - rc.left, client.Width()) << "the list spans the pane";
+    auto newestShown = [&] {
+        std::uint32_t newest = 0;
+        for (int k = 0; k < list.ShownCount(); ++k)
+            if (const TickRecord* t = list.TickInCell(k)) newest = std::max(newest, t->index);
+        return newest;
+    };
+    EXPECT_EQ(newestShown(), 399u) << "the page follows the newest tick";
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+        chart_->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        platform::PumpPending();
+        EXPECT_TRUE(platform::RenderWindowToPng(chart_->GetSafeHwnd(), Artefact(skin ? "tick_list_white" : "tick_list_black")));
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+
+    // Page Down goes to older ticks, Page Up back towards the newest.
+    TypeKey(screen, VK_NEXT);
+    platform::PumpPending();
+    ASSERT_GT(list.ShownCount(), 0);
+    const std::uint32_t older = newestShown();
+    EXPECT_LT(older, 399u);
+    TypeKey(screen, VK_PRIOR);
+    platform::PumpPending();
+    EXPECT_GT(newestShown(), older);
+
+    TypeKey(screen, VK_ESCAPE);
+    platform::PumpPending();
+    EXPECT_EQ(chart_->GetChartType(), CT_INTRADAY);
+    EXPECT_TRUE(chart_->GetScreen().IsWndShown(&chart_->GetFenShiWnd()));
+    EXPECT_FALSE(chart_->GetScreen().IsWndShown(&list));
+
+    // From the K-line chart the list goes back to it.
+    chart_->SwitchChartType(CT_KLINE);
+    TypeKey(screen, '2', nullptr, kCtrl);
+    platform::PumpPending();
+    ASSERT_EQ(chart_->GetChartType(), CT_TICK_LIST);
+    TypeKey(screen, VK_ESCAPE);
+    platform::PumpPending();
+    EXPECT_EQ(chart_->GetChartType(), CT_KLINE);
+}
+
+// The wheel over the board moves its selected row by one, wrapping at the ends, and the linked
+// chart and the tick view follow the row's product.
+TEST_F(ChartLinksTest, TheWheelOverTheBoardStepsTheLinkedChartsProduct) {
+    using namespace platform::testinput;
+    chart_->SetLinked(true);
+    board_->SelectProduct(gold);
+    platform::PumpPending();
+    CGridCtrl& grid = *board_->GetGridManager().GetGrid();
+    const int first = grid.GetFixedRowCount(), last = grid.GetRowCount() - 1;
+    ASSERT_GE(last - first, 2) << "the metals tab's three products";
+    const int start = grid.GetFocusCell().row;
+    ASSERT_EQ(static_cast<std::int32_t>(grid.GetItemData(start, 0)), gold);
+    CRect rc;
+    grid.GetClientRect(&rc);
+    auto productOf = [&](int row) { return static_cast<std::int32_t>(grid.GetItemData(row, 0)); };
+
+    SendWheel(grid.GetSafeHwnd(), -120, rc.CenterPoint());  // one notch towards the user: the next row
+    platform::PumpPending();
+    const int next = start == last ? first : start + 1;
+    EXPECT_EQ(grid.GetFocusCell().row, next);
+    EXPECT_EQ(board_->GetCurBlock(), productOf(next));
+    EXPECT_EQ(chart_->GetProduct(), productOf(next)) << "the linked chart follows the wheel";
+    EXPECT_EQ(tick_->GetProduct(), productOf(next));
+
+    // Up past the first row comes round to the last one.
+    for (int r = grid.GetFocusCell().row; r >= first; --r) {
+        SendWheel(grid.GetSafeHwnd(), 120, rc.CenterPoint());
+        platform::PumpPending();
+    }
+    EXPECT_EQ(grid.GetFocusCell().row, last);
+    EXPECT_EQ(chart_->GetProduct(), productOf(last));
+    // And down past the last one to the first.
+    SendWheel(grid.GetSafeHwnd(), -120, rc.CenterPoint());
+    platform::PumpPending();
+    EXPECT_EQ(grid.GetFocusCell().row, first);
+    EXPECT_EQ(chart_->GetProduct(), productOf(first));
+}

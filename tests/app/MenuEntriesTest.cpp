@@ -1,0 +1,425 @@
+// The windows that no button opens are reached from the menus: the main menu bar in each of the
+// four languages, the K-line chart's own menu and the Analysis menu; printing goes through the
+// print dialog to the chosen printer or file; the screen picture is a bitmap file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "FrameFixture.h"
+#include "MainFrm.h"
+#include "ShippedConfig.h"
+#include "VelmoraApp.h"
+#include "TempDir.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "data/Data.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgPageManage.h"
+#include "dlg/DlgProduct.h"
+#include "dlg/DlgZhouQiCiXu.h"
+#include "dlg/EditBlockStock.h"
+#include "dlg/KlineIndicatorsManage.h"
+#include "dlg/ReferenceLineDlg.h"
+#include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
+#include "platform/AppDir.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/PrintJob.h"
+#include "platform/Printer.h"
+#include "platform/RenderWindow.h"
+#include "platform/Utf.h"
+#include "views/KLineView.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+std::string MenuText(HMENU menu, UINT item, UINT flags) {
+    char16_t buf[128] = {};
+    GetMenuStringW(menu, item, buf, 128, flags);
+    return platform::Utf16ToUtf8(buf);
+}
+
+// The command of the item that reads `text` in a menu or its sub-menus; 0 when none does.
+UINT FindItem(HMENU menu, const std::string& text) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (UINT id = FindItem(sub, text)) return id;
+        } else {
+            std::string item = MenuText(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            if (const auto tab = item.find('\t'); tab != std::string::npos) item.resize(tab);
+            if (item == text) return GetMenuItemID(menu, i);
+        }
+    }
+    return 0;
+}
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/menu-entries";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+class MenuEntriesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kvz3test::MakeProgramFolder(AppDir());
+        platform::SetAppDirOverride(CString(AppDir().string() + "/"));
+        kvz3test::OpenFrameStore(dir_.path().string(), u"menuentries");
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        platform::SetDefaultPrinterOverride(true);
+        CDlgMessage::SetShowHook([this](CDlgMessage& dlg) {
+            messages_.push_back(U8(dlg.m_strText));
+            dlg.EndDialog(IDOK);
+        });
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+    }
+    void TearDown() override {
+        platform::SetPopupMenuHook(nullptr);
+        platform::SetPrintDialogHook(nullptr);
+        platform::SetPrintPreviewHook(nullptr);
+        platform::SetDefaultPrinterOverride(std::nullopt);
+        CDlgMessage::SetShowHook(nullptr);
+        CDlgPageManage::SetShowHook(nullptr);
+        DialogShowHook<CEditBlockStock>::Set(nullptr);
+        DialogShowHook<CDlgProduct>::Set(nullptr);
+        DialogShowHook<CKlineIndicatorsManage>::Set(nullptr);
+        DialogShowHook<CReferenceLineDlg>::Set(nullptr);
+        DialogShowHook<CDlgZhouQiCiXu>::Set(nullptr);
+        DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CDorvane::GetInstance()->CloseDb();
+        platform::PumpPending();
+        platform::SetAppDirOverride(CString());
+    }
+    std::filesystem::path AppDir() const { return dir_.path() / "app"; }
+    // Opens the menu bar's items in turn; the pop-up hook picks the item labelled `label`.
+    UINT ChooseFromMenuBar(const std::string& label) {
+        platform::SetPopupMenuHook([&](HMENU menu) { return FindItem(menu, label); });
+        UINT chosen = 0;
+        for (int i = 0; i < frame_->m_wndMenuBar.GetItemCount() && !chosen; ++i) chosen = frame_->m_wndMenuBar.OpenItem(i);
+        platform::SetPopupMenuHook(nullptr);
+        platform::PumpPending();
+        return chosen;
+    }
+    TempDir dir_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::vector<std::string> messages_;
+};
+
+// Each window reached from the main menu bar, in every language: the label, the command it sends
+// and the window that comes up.
+TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
+    struct Entry {
+        UINT command;
+        const char* labels[4];  // simplified Chinese, traditional Chinese, English, Vietnamese
+    };
+    const Entry entries[] = {
+        {33205, {"保存页面", "儲存頁面", "Save Page", "Lưu trang"}},
+        {33206, {"页面管理", "頁面管理", "Manage Pages", "Quản lý trang"}},
+        {33334, {"自选管理(&W)", "自選管理(&W)", "Watch Lists(&W)", "Danh mục tự chọn(&W)"}},
+        {33265, {"新增常用指标", "新增常用指標", "Add Favorite", "Thêm chỉ báo thường dùng"}},
+        {33266, {"删除常用指标", "刪除常用指標", "Delete Favorite", "Xóa chỉ báo thường dùng"}},
+        {32967, {"代码对照(&C)", "代碼對照(&C)", "Product Codes(&C)", "Mã sản phẩm(&C)"}},
+        {57607, {"打印(&R)...", "列印(&R)...", "Print(&R)...", "In(&R)..."}},
+        {57609, {"打印预览(&V)", "列印預覽(&V)", "Print Preview(&V)", "Xem trước khi in(&V)"}},
+    };
+    // Entries that open no dialog of their own: quick printing and the message centre (a web page).
+    const Entry plain[] = {
+        {57608, {"快速打印(&Q)", "快速列印(&Q)", "Quick Print(&Q)", "In nhanh(&Q)"}},
+        {51060, {"消息中心", "訊息中心", "Message Centre", "Trung tâm tin nhắn"}},
+    };
+    std::vector<std::string> opened;
+    std::string tag;  // language and skin of the pictures taken
+    const auto snap = [&](CWnd& dlg, const std::string& name) {
+        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(name + tag));
+        dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    };
+    CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+        opened.push_back(dlg.m_nMode == CDlgPageManage::kSaveMode ? "page-save" : "page-list");
+        snap(dlg, opened.back());
+    });
+    DialogShowHook<CEditBlockStock>::Set([&](CEditBlockStock& dlg) {
+        opened.push_back("watch-lists");
+        snap(dlg, opened.back());
+    });
+    DialogShowHook<CKlineIndicatorsManage>::Set([&](CKlineIndicatorsManage& dlg) {
+        opened.push_back("indicators:" + U8(dlg.m_strCaption));
+        snap(dlg, "indicators-" + std::to_string(opened.size()));
+    });
+    DialogShowHook<CDlgProduct>::Set([&](CDlgProduct& dlg) {
+        opened.push_back("codes:" + std::to_string(dlg.m_nPickMode));
+        snap(dlg, "product-codes");
+    });
+    platform::SetPrintDialogHook([&](platform::PrintChoice&) {
+        opened.push_back("print-dialog");
+        return false;
+    });
+    platform::SetPrintPreviewHook([&](const CString&, const platform::PrintPageFn&, bool) {
+        opened.push_back("preview");
+        return false;
+    });
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        platform::PumpPending();
+        const std::string add = U8(CTextRes::GetInstance()->LoadStringW(16396, 1));
+        const std::string del = U8(CTextRes::GetInstance()->LoadStringW(16408, 1));
+        for (const Entry& e : entries) {
+            opened.clear();
+            EXPECT_EQ(ChooseFromMenuBar(e.labels[lang]), e.command) << e.labels[lang];
+            platform::PumpPending();
+            std::vector<std::string> expected;
+            switch (e.command) {
+                case 33205: expected = {"page-save"}; break;
+                case 33206: expected = {"page-list"}; break;
+                case 33334: expected = {"watch-lists"}; break;
+                case 33265: expected = {"indicators:" + add}; break;
+                case 33266: expected = {"indicators:" + del}; break;
+                case 32967: expected = {"codes:-1"}; break;
+                case 57607: expected = {"print-dialog"}; break;
+                case 57609: expected = {"preview"}; break;
+                default: break;
+            }
+            EXPECT_EQ(opened, expected) << e.labels[lang];
+        }
+        for (const Entry& e : plain) EXPECT_EQ(FindItem(frame_->m_wndView.GetMainMenu(), e.labels[lang]), e.command) << e.labels[lang];
+    }
+    // The windows as a person sees them, in English and Vietnamese, on both skins.
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+        for (int lang : {LANG_ENG, LANG_VIE}) {
+            frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+            platform::PumpPending();
+            tag = std::string(lang == LANG_ENG ? "-en" : "-vi") + (skin ? "-white" : "-black");
+            for (UINT command : {33205u, 33206u, 33334u, 33265u, 32967u}) frame_->SendMessage(WM_COMMAND, command, 0);
+            platform::PumpPending();
+        }
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+}
+
+// The chart's own menu and the Analysis menu reach the reference lines and the period order; the
+// chart menu also makes a new watch-list block.
+TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    IBusinessWnd::Activate(chart);
+    platform::PumpPending();
+    int references = 0, orders = 0;
+    std::string tag;
+    DialogShowHook<CReferenceLineDlg>::Set([&](CReferenceLineDlg& dlg) {
+        ++references;
+        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("reference-lines" + tag));
+        dlg.EndDialog(IDCANCEL);
+    });
+    DialogShowHook<CDlgZhouQiCiXu>::Set([&](CDlgZhouQiCiXu& dlg) {
+        ++orders;
+        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("period-order" + tag));
+        dlg.EndDialog(IDCANCEL);
+    });
+    const auto chooseInChart = [&](const std::string& label) {
+        platform::SetPopupMenuHook([&](HMENU menu) { return FindItem(menu, label); });
+        chart->ShowContextMenu(100, 100);
+        platform::SetPopupMenuHook(nullptr);
+        platform::PumpPending();
+    };
+    const char* refs[] = {"参考线(&R)", "參考線(&R)", "Reference Line(&R)", "Đường tham chiếu(&R)"};
+    const char* periods[] = {"周期顺序(&O)", "週期順序(&O)", "Period Order(&O)", "Thứ tự chu kỳ(&O)"};
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+        for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+            frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+            platform::PumpPending();
+            tag = lang == LANG_ENG || lang == LANG_VIE ? std::string(lang == LANG_ENG ? "-en" : "-vi") + (skin ? "-white" : "-black")
+                                                        : std::string();
+            chooseInChart(refs[lang]);
+            chooseInChart(periods[lang]);
+            EXPECT_EQ(references, 1) << refs[lang];
+            EXPECT_EQ(orders, 1) << periods[lang];
+            references = orders = 0;
+        }
+    }
+    tag.clear();
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    platform::PumpPending();
+    IBusinessWnd::Activate(chart);
+    platform::PumpPending();
+
+    // The Analysis menu of the active chart: the same two, reference lines for the K-line chart only.
+    EXPECT_EQ(ChooseFromMenuBar("参考线(&R)"), 32919u);
+    EXPECT_EQ(references, 1);
+    EXPECT_EQ(ChooseFromMenuBar("周期顺序(&O)"), 33364u);
+    EXPECT_EQ(orders, 1);
+    HMENU analysis = frame_->m_wndView.GetAnalysisMenu();
+    ASSERT_TRUE(analysis);
+    EXPECT_EQ(GetMenuState(analysis, 32919, MF_BYCOMMAND) & MF_GRAYED, 0u);
+    chart->SwitchChartType(CT_INTRADAY);
+    frame_->m_wndView.UpdateMenusForPane(chart);
+    EXPECT_EQ(GetMenuState(frame_->m_wndView.GetAnalysisMenu(), 32919, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    chart->SwitchChartType(CT_KLINE);
+    frame_->m_wndView.UpdateMenusForPane(chart);
+    EXPECT_EQ(GetMenuState(frame_->m_wndView.GetAnalysisMenu(), 32919, MF_BYCOMMAND) & MF_GRAYED, 0u);
+
+    // A new block from the chart's menu; a seventh is refused with the limit's text.
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    std::vector<std::string> named;
+    int n = 0;
+    DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& dlg) {
+        const CString name = CString(u"Blk") + CString(std::to_string(++n).c_str());
+        named.push_back(U8(name));
+        dlg.m_edit.SetWindowText(name);
+        dlg.OnOK();
+    });
+    while (static_cast<int>(zx.GetBlockNames().size()) < CZiXuan::kMaxBlocks) {
+        const std::size_t before = zx.GetBlockNames().size();
+        chooseInChart("新增自选板块");
+        ASSERT_EQ(zx.GetBlockNames().size(), before + 1) << "a new block";
+        EXPECT_TRUE(zx.BlockExists(CString(platform::Utf8ToUtf16(named.back()).c_str())));
+    }
+    messages_.clear();
+    chooseInChart("新增自选板块");
+    EXPECT_EQ(static_cast<int>(zx.GetBlockNames().size()), CZiXuan::kMaxBlocks);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], U8(CTextRes::GetInstance()->LoadStringW(25804, 1)));
+    zx.ClearAllBlocks();
+}
+
+// Print: the dialog first, then the page on the printer or in the file chosen there; a cancelled
+// dialog prints nothing. Preview draws the same page.
+TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    const std::filesystem::path pdf = dir_.path() / "page.pdf";
+    int asked = 0;
+    platform::SetPrintDialogHook([&](platform::PrintChoice& choice) {
+        ++asked;
+        choice.pdfPath = CString(pdf.string().c_str());
+        choice.copies = 2;
+        return true;
+    });
+    frame_->SendMessage(WM_COMMAND, 57607, 0);
+    platform::PumpPending();
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    std::ifstream in(pdf, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.rfind("%PDF", 0), 0u);
+    EXPECT_NE(bytes.find("/Type /Page"), std::string::npos) << "one page";
+    EXPECT_GT(bytes.size(), 5000u) << "the page's picture is in it";
+
+    std::filesystem::remove(pdf);
+    platform::SetPrintDialogHook([&](platform::PrintChoice& choice) {
+        ++asked;
+        choice.pdfPath = CString(pdf.string().c_str());
+        return false;
+    });
+    frame_->SendMessage(WM_COMMAND, 57607, 0);
+    platform::PumpPending();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(std::filesystem::exists(pdf)) << "cancelled: nothing printed";
+
+    // The preview shows the page grey, in landscape.
+    const std::filesystem::path previewPdf = dir_.path() / "preview.pdf";
+    int pages = 0;
+    bool landscape = false;
+    platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
+        landscape = wide;
+        pages = platform::PrintToPdf(CString(previewPdf.string().c_str()), title, draw, wide);
+        return false;
+    });
+    frame_->SendMessage(WM_COMMAND, 57609, 0);
+    platform::PumpPending();
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(landscape);
+
+    // Without a printer neither runs.
+    platform::SetDefaultPrinterOverride(false);
+    messages_.clear();
+    frame_->SendMessage(WM_COMMAND, 57607, 0);
+    platform::PumpPending();
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], U8(CTextRes::GetInstance()->LoadStringW(18828, 1)));
+}
+
+// The screen picture is the whole screen as a bitmap file in the "screen" folder.
+TEST_F(MenuEntriesTest, TheScreenPictureIsTheWholeScreenAsABitmapFile) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    messages_.clear();
+    frame_->SendMessage(WM_COMMAND, 33332, 0);
+    platform::PumpPending();
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(AppDir() / "screen")) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].extension(), ".bmp");
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(files[0].filename().string()), std::string::npos);
+    std::ifstream in(files[0], std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    const auto at32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    const auto at16 = [&](std::size_t at) {
+        std::uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    EXPECT_EQ(at32(2), bytes.size());
+    EXPECT_EQ(at32(10), 54u);
+    platform::WindowImage screen;
+    ASSERT_TRUE(platform::RenderScreen(screen));
+    EXPECT_EQ(static_cast<int>(at32(18)), screen.width);
+    EXPECT_EQ(static_cast<int>(at32(22)), screen.height);
+    const int bits = at16(28);
+    EXPECT_TRUE(bits == 24 || bits == 32);
+    EXPECT_EQ(bytes.size(), 54u + static_cast<std::size_t>(((bits * screen.width + 31) / 32) * 4) * screen.height);
+    // The main window is on it: the pixel at its client's top left is the screen's there.
+    CPoint origin(0, 0);
+    frame_->ClientToScreen(&origin);
+    platform::WindowImage client;
+    ASSERT_TRUE(platform::RenderWindow(frame_->GetSafeHwnd(), client));
+    if (origin.x < screen.width && origin.y < screen.height)
+        EXPECT_EQ(screen.Pixel(origin.x + 5, origin.y + 5), client.Pixel(5, 5));
+}
+
+// A second start of the program asks this one to come to the front: it does so only once the login
+// has finished.
+TEST_F(MenuEntriesTest, ASecondStartBringsItForwardOnlyOnceLoggedIn) {
+    CVelmoraApp app;
+    frame_->ShowWindow(SW_MINIMIZE);
+    platform::PumpPending();
+    ASSERT_TRUE(frame_->IsIconic());
+    frame_->SendMessage(WM_USER + 444, 100, 0);
+    platform::PumpPending();
+    EXPECT_TRUE(frame_->IsIconic()) << "still logging in";
+    app.m_bLoginDone = 1;
+    frame_->SendMessage(WM_USER + 444, 100, 0);
+    platform::PumpPending();
+    EXPECT_FALSE(frame_->IsIconic());
+}
+
+}  // namespace

@@ -1,0 +1,478 @@
+// The trade windows across the session's modes and states, against the demo broker: the close
+// modes that close without confirmation, the deviation the broker receives, windows left open
+// across an account switch, time-outs with the link up, message boxes in mini mode and the
+// account's stop-out figures. The program's own windows are driven with mouse input.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "DemoBrokerFixture.h"
+#include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIntrest.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "TradeWindowHost.h"
+#include "MiniModeHost.h"
+#include "controls/SkinImages.h"
+#include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/DlgMiniMode.h"
+#include "grid/GridCtrl.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
+#include "platform/AppDir.h"
+#include "platform/Profile.h"
+#include "platform/RenderWindow.h"
+#include "platform/Sound.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
+#include "sim/gateway/GatewayServer.h"
+
+namespace {
+
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// The program's trade windows; message dialogs and the risk warning are answered and recorded.
+class Host : public CTradeWindowHost {
+public:
+    std::vector<std::string> messages;
+    int warnings = 0;
+    bool programBoxes = false;  // the program's own message dialogs, as a person sees them
+    int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override {
+        messages.push_back(U8(text));
+        return programBoxes ? CTradeWindowHost::ShowMessage(text, caption, type, systemBox) : IDOK;
+    }
+    int ShowTradeDisclaimer() override {
+        ++warnings;
+        return IDOK;
+    }
+};
+
+class SessionWindowsE2E : public DemoTradeFixture {
+protected:
+    void SetUp() override {
+        RegisterSkinImages();
+        ASSERT_NO_FATAL_FAILURE(StartBroker(23));
+        std::filesystem::copy(std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sound", dir.path() / "sound");
+        platform::SetSoundHook([this](const CString& path) { sounds.push_back(U8(path)); });
+        habit = CUserUsageHabit::GetInstance();
+        savedNoShow = habit->m_bFxsmNoShowAgain;
+        habit->m_bFxsmNoShowAgain = 0;
+        CDlgIndent::s_disclaimer = [this] { return host.ShowTradeDisclaimer(); };
+        CDlgIndent::s_message = [this](const CString& text, const CString& caption, UINT type) {
+            return host.ShowMessage(text, caption, type, false);
+        };
+        // The panel's sounds as the program wires them.
+        CDlgIndent::s_soundPlayer = [this](int kind, const CString& file) {
+            asked.push_back(U8(file));
+            CGoldTrade::GetInstance()->SetLastSound(kind);
+            if (!CGoldTrade::GetInstance()->GetSoundSwitch()) return;
+            const CString path = GetAppDir() + u"sound/" + file;
+            ::PlaySoundW(path.GetString(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
+        };
+        panel = host.EnsurePanel(nullptr);
+        ASSERT_TRUE(panel);
+        panel->ClearPanel();
+        panel->MoveWindow(0, 0, 1130, 320);
+        panel->ShowWindow(SW_SHOW);
+        login->Hooks().SetWindowHost(&host);  // the session's panel calls reach this host's panel
+        ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));  // English
+        ASSERT_TRUE(WaitForGoldSymbol());
+        ASSERT_TRUE(platform::PumpUntil([&] { return dlg->PositionsLoaded() && dlg->OrdersLoaded(); }, 20000));
+        CTradeData::GetInstance()->m_TradeSetting.CloseMode = 0;
+        panel->ApplyTradeMode();
+    }
+    void TearDown() override {
+        for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg()})
+            if (w && w->GetSafeHwnd()) w->DestroyWindow();
+        CTradeData::GetInstance()->m_TradeSetting.CloseMode = 0;
+        CDlgIndent::s_disclaimer = nullptr;
+        CDlgIndent::s_message = nullptr;
+        CDlgIndent::s_soundPlayer = nullptr;
+        CDlgMessage::SetShowHook(nullptr);
+        if (IsMiniModeShown()) ShowMiniMode(false);
+        CDlgMiniMode::Destroy();
+        habit->m_bFxsmNoShowAgain = savedNoShow;
+        platform::SetSoundHook(nullptr);
+        StopBroker();
+        CColorManager::GetInstance()->m_nSkin = 0;
+    }
+
+    // A one-click buy of the lots; returns the position it opened, once the panel lists it.
+    _st_Data2_Pos OpenByOneClick(double lots) {
+        CTradeData* store = CTradeData::GetInstance();
+        const std::size_t before = store->GetPositionCount();
+        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
+        CDlgFlashTradeShow* flash = host.FlashDlg();
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; }, 10000));
+        if (flash) flash->ShowWindow(SW_HIDE);
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        store->CopyPositions(positions);
+        const _st_Data2_Pos pos = positions.empty() ? _st_Data2_Pos{} : positions.rbegin()->second;
+        EXPECT_TRUE(platform::PumpUntil([&] { return PanelRow(pos.id) > 0; }, 5000));
+        return pos;
+    }
+    int PanelRow(std::uint32_t id) const { return panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(std::to_string(id).c_str())); }
+    // The centre of a cell of the positions list, in the list's own coordinates.
+    POINT CellCentre(std::uint32_t id, int col) {
+        CRect rc;
+        panel->GetGrid(CDlgIndent::ID_CHICANG)->GetCellRect(PanelRow(id), col, &rc);
+        return {rc.CenterPoint().x, rc.CenterPoint().y};
+    }
+    HWND PositionsList() { return panel->GetGrid(CDlgIndent::ID_CHICANG)->GetSafeHwnd(); }
+    // The close orders the broker received for a position.
+    std::vector<KVZ3_DATA_ORDER> ClosesOf(std::uint32_t id) const {
+        std::vector<KVZ3_DATA_ORDER> out;
+        for (const KVZ3_DATA_ORDER& o : gateway->ReceivedOrders())
+            if (o.Type == 8 && (o.PositionID == id || o.SecondID == id)) out.push_back(o);
+        return out;
+    }
+    bool Held(std::uint32_t id) const {
+        for (const _st_Data2_Pos& p : gateway->Book().Positions(dlg->GetAccountId()))
+            if (p.id == id) return true;
+        return false;
+    }
+    std::string Folder() {
+        const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(art ? art : "artefacts") + "/sessionwindows";
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
+
+    Host host;
+    CDlgIndent* panel = nullptr;
+    CUserUsageHabit* habit = nullptr;
+    int savedNoShow = 0;
+    std::vector<std::string> sounds;  // what reached the sound device
+    std::vector<std::string> asked;   // what the panel and the summary asked to play
+};
+
+TEST_F(SessionWindowsE2E, FastCloseModesCloseAtOnceWithTheDeviationChosen) {
+    const _st_Data2_Pos first = OpenByOneClick(0.30);
+    const _st_Data2_Pos second = OpenByOneClick(0.20);
+    const _st_Data2_Pos third = OpenByOneClick(0.10);
+    ASSERT_TRUE(first.id && second.id && third.id);
+
+    // With confirmation: a click on the close price opens the close window; the deviation typed
+    // there is what the broker receives, and it is remembered for the product.
+    platform::testinput::SendClick(PositionsList(), CellCentre(first.id, 4));
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible()) << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+    close->m_editLots.SetWindowText(u"0.10");
+    close->m_editDeviation.SetWindowText(u"");
+    close->m_editDeviation.SetFocus();
+    platform::testinput::TypeText(close->m_editDeviation.GetSafeHwnd(), u"1");
+    CRect ok;
+    close->m_btnOk.GetClientRect(&ok);
+    platform::testinput::SendClick(close->m_btnOk.GetSafeHwnd(), {ok.CenterPoint().x, ok.CenterPoint().y});
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_EQ(close->GetResultCode(), 0);
+    ASSERT_EQ(ClosesOf(first.id).size(), 1u);
+    EXPECT_EQ(ClosesOf(first.id)[0].Deviation, 1);
+    // "View Position": the window goes and the panel shows its positions.
+    panel->SelectTab(2);
+    platform::testinput::SendClick(close->m_btnOk.GetSafeHwnd(), {ok.CenterPoint().x, ok.CenterPoint().y});
+    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, 5000));
+    EXPECT_EQ(panel->GetCurTab(), 0);
+
+    // Double-click mode, past the risk warning: a single click does nothing, a double click
+    // closes the whole position at once with the remembered deviation.
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    ASSERT_EQ(panel->GetCloseMode(), 2);
+    EXPECT_EQ(host.warnings, 1);
+    platform::testinput::SendClick(PositionsList(), CellCentre(second.id, 4));
+    platform::PumpPending();
+    EXPECT_FALSE(close->IsWindowVisible());
+    EXPECT_TRUE(ClosesOf(second.id).empty());
+    platform::testinput::SendDoubleClick(PositionsList(), CellCentre(second.id, 4));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(second.id); }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(ClosesOf(second.id).size(), 1u);
+    EXPECT_EQ(ClosesOf(second.id)[0].Deviation, 1);
+    EXPECT_DOUBLE_EQ(ClosesOf(second.id)[0].Lots, 0.2);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    EXPECT_EQ(close->GetResultCode(), 0);
+    close->OnCancelButton();
+
+    // Single-click mode with the deviation switch at "0": one click closes at once with 0, and
+    // the remembered deviation stays.
+    panel->SendMessage(CDlgIndent::kMsgCloseMode, 0, 0);
+    ASSERT_EQ(panel->GetCloseMode(), 1);
+    EXPECT_EQ(host.warnings, 2);
+    panel->SendMessage(CDlgIndent::kMsgDeviation, 0, 0);
+    EXPECT_FALSE(dlg->IsDeviationDefault());
+    platform::testinput::SendClick(PositionsList(), CellCentre(third.id, 4));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(third.id); }, 10000)) << ::testing::PrintToString(host.messages);
+    ASSERT_EQ(ClosesOf(third.id).size(), 1u);
+    EXPECT_EQ(ClosesOf(third.id)[0].Deviation, 0);
+    EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"XAUUSD", u"Band", u"-1")), "1");
+    EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+    // The menu's close always asks, whatever the mode.
+    dlg->CancelOrderOrClose(gold, first.id, 0);
+    EXPECT_TRUE(close->IsWindowVisible());
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+    EXPECT_EQ(ClosesOf(first.id).size(), 1u);
+    close->OnCancelButton();
+}
+
+TEST_F(SessionWindowsE2E, WindowsLeftOpenAcrossASwitchAreGoneAndSendNothing) {
+    sim::GatewayAccount first, second;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, first));
+    ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    // The close window waits for its OK; the stop-loss window, the account summary and the swap
+    // history are open beside it.
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->SetWindowPos(nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    ASSERT_TRUE(host.StopDlg() && host.StopDlg()->IsWindowVisible());
+    host.ShowAccountSummary(nullptr);
+    ASSERT_TRUE(host.AccountSummary()->IsWindowVisible());
+    host.ShowSwapHistory();
+    ASSERT_TRUE(host.SwapHistory()->IsWindowVisible());
+
+    dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
+    for (CWnd* w : std::initializer_list<CWnd*>{close, host.StopDlg(), host.AccountSummary(), host.SwapHistory()})
+        EXPECT_FALSE(w->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown() && dlg->PositionsLoaded(); }, 30000));
+    // The left-over window's OK (its Enter key) sends nothing for the old account's position;
+    // an order of the new account after it reaches the broker, so anything sent before it would
+    // have arrived too.
+    close->OnSendClose();
+    host.StopDlg()->OnSend();
+    const _st_Data2_Pos theirs = OpenByOneClick(0.01);
+    ASSERT_NE(theirs.id, 0u);
+    EXPECT_TRUE(ClosesOf(pos.id).empty());
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), 0);
+    bool held = false;
+    for (const _st_Data2_Pos& p : gateway->Book().Positions(first.accountId)) held |= p.id == pos.id;
+    EXPECT_TRUE(held) << "the first account's position is untouched";
+    EXPECT_FALSE(close->IsWindowVisible());
+}
+
+TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    CTradeData* store = CTradeData::GetInstance();
+    const _st_Data2_Pos pos = OpenByOneClick(1.00);
+    ASSERT_NE(pos.id, 0u);
+    // The group's default levels: a stop-out at half the used margin, well under the equity.
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.Margin > 0 && store->m_Account.StopOut > 0; }, 10000));
+    EXPECT_NEAR(store->m_Account.StopOut, store->m_Account.Margin * 0.5, 0.01);
+    EXPECT_NEAR(store->m_Account.MarginWarn, store->m_Account.Margin, 0.01);
+    host.ShowAccountSummary(nullptr);
+    CDlgAccount* summary = host.AccountSummary();
+    auto figures = [&](const CString& want) {
+        return platform::PumpUntil([&] {
+            summary->UpdateAccountInfo();
+            return panel->GetAccountValue(3) == want && summary->GetCell(3, 1) == want;
+        }, 10000);
+    };
+    auto money = [](double v) {
+        CString t;
+        t.Format(u"%.2f", v);
+        return t;
+    };
+    CString want = money(store->m_Account.StopOut);
+    EXPECT_TRUE(figures(want)) << U8(panel->GetAccountValue(3)) << " / " << U8(summary->GetCell(3, 1)) << " want " << U8(want);
+    // A sound that starts while another plays is dropped by the device: what was asked counts.
+    auto warnings = [&] { return std::count(asked.begin(), asked.end(), std::string("margin_warn.wav")); };
+    EXPECT_EQ(warnings(), 0);
+    // The summary's colour kinds: 149 for the figure, 147 once the equity is down to the warning level.
+    auto kind = [](int k) { return CColorManager::GetInstance()->GetColor(k - 2); };
+    EXPECT_EQ(summary->GetCellColour(3, 1), kind(149));
+
+    // The broker raises the group's levels over the account's equity: the figure follows, the
+    // warning sounds once and the summary colours the figure.
+    ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 5000000, 4000000));
+    gateway->PushAccountState(account.accountId);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut > store->m_Account.Balance; }, 10000));
+    want = money(store->m_Account.StopOut);
+    EXPECT_TRUE(figures(want)) << U8(panel->GetAccountValue(3)) << " want " << U8(want);
+    ASSERT_TRUE(platform::PumpUntil([&] { return warnings() >= 1; }, 5000));
+    EXPECT_EQ(summary->GetCellColour(3, 1), kind(147));
+    platform::RenderWindowToPng(summary->GetSafeHwnd(), Folder() + "/account_summary_warned_en_black.png");
+    platform::RenderWindowToPng(panel->GetSafeHwnd(), Folder() + "/panel_warned_en_black.png");
+    const auto once = warnings();
+
+    // Back under the equity (no sound) and over it again: it sounds again.
+    ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
+    gateway->PushAccountState(account.accountId);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut < store->m_Account.Balance; }, 10000));
+    EXPECT_TRUE(figures(money(store->m_Account.StopOut)));
+    EXPECT_EQ(warnings(), once);
+    ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 5000000, 4000000));
+    gateway->PushAccountState(account.accountId);
+    ASSERT_TRUE(platform::PumpUntil([&] { return warnings() > once; }, 10000));
+    ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
+}
+
+TEST_F(SessionWindowsE2E, ATimedOutCloseReloadsTheListsWhileTheLinkIsUp) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    // A position the terminal has not been told of: only loading the lists again shows it.
+    double bid = 0, ask = 0;
+    ASSERT_TRUE(gateway->Quote("XAUUSD", gateway->Now(), bid, ask));
+    _st_Data2_Pos unseen;
+    unseen.id = gateway->Book().NextPositionId();
+    unseen.AccountID = dlg->GetAccountId();
+    unseen.Direction = 1;
+    unseen.Lots = 0.3;
+    unseen.Symbol = u"XAUUSD";
+    unseen.OpenPrice = ask;
+    unseen.OpenTime = gateway->Now();
+    ASSERT_TRUE(gateway->Book().SavePosition(unseen));
+
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->SetTimeoutMs(300);
+    gateway->SetDelay(2000);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    ASSERT_EQ(close->GetResultCode(), CDlgPingCang::kTimeoutResult);
+    gateway->SetDelay(0);
+    ASSERT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN) << "the link is up";
+    const int logins = gateway->LoginsSeen();
+    // The time-out's OK button.
+    CRect r;
+    close->m_btnSending.GetClientRect(&r);
+    platform::testinput::SendClick(close->m_btnSending.GetSafeHwnd(), {r.CenterPoint().x, r.CenterPoint().y});
+    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, 5000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return PanelRow(unseen.id) > 0; }, 40000)) << "logins " << gateway->LoginsSeen();
+    EXPECT_GT(gateway->LoginsSeen(), logins);
+    EXPECT_EQ(PanelRow(pos.id), -1) << "the close went through meanwhile";
+}
+
+TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQuestion) {
+    CTradeData* store = CTradeData::GetInstance();
+    TradeQuote q;
+    ASSERT_TRUE(GetTradeServices().getQuote && GetTradeServices().getQuote(gold, q));
+    KVZ3_DATA_ORDER o;
+    o.UserID = store->m_LoginInfo.UserID;
+    o.Direction = 1;
+    o.Type = 2;
+    o.Status = 1;
+    o.Symbol = u"XAUUSD";
+    o.Lots = 0.2;
+    o.Price = std::round(q.sell * 0.5);
+    o.Seq = CGoldTraderDlg::NextClientSeq();
+    store->AddRequest(o.Seq, TRADE_REQ_PEND);
+    dlg->GetSession()->PendOrder(0, o);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 1; }, 10000));
+    const std::uint32_t id = store->m_orders.begin()->first;
+
+    InstallMiniModeHooks();
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    host.programBoxes = true;
+    std::vector<std::string> questions;
+    bool over = false;
+    std::string where;
+    CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+        questions.push_back(U8(box.m_strText));
+        // Centred over the mini window, the one window the user has in front of him.
+        CRect boxRect, miniRect;
+        box.GetWindowRect(&boxRect);
+        mini->GetWindowRect(&miniRect);
+        over = miniRect.PtInRect(boxRect.CenterPoint());
+        where = std::to_string(boxRect.left) + "," + std::to_string(boxRect.top) + " " + std::to_string(boxRect.Width()) + " in " +
+                std::to_string(miniRect.left) + "," + std::to_string(miniRect.top) + " " + std::to_string(miniRect.Width()) + "x" +
+                std::to_string(miniRect.Height());
+        CRect b;
+        box.m_btnFirst.GetClientRect(&b);
+        platform::testinput::SendClick(box.m_btnFirst.GetSafeHwnd(), {b.CenterPoint().x, b.CenterPoint().y});
+    });
+    // The pane's orders list: a double click on the order's row asks, then cancels.
+    panel->SelectGuaDanTab();
+    CtrlDll::CGridCtrl2* orders = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    int row = -1;
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        row = panel->FindRow(CDlgIndent::ID_GUADAN, 9, CString(std::to_string(id).c_str()));
+        return row > 0;
+    }, 5000));
+    CRect cell;
+    orders->GetCellRect(row, 1, &cell);
+    platform::testinput::SendDoubleClick(orders->GetSafeHwnd(), {cell.CenterPoint().x, cell.CenterPoint().y});
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetOrderCount() == 0; }, 10000)) << ::testing::PrintToString(questions);
+    EXPECT_EQ(questions, std::vector<std::string>{U8(LANG_TEXT(10437))});
+    EXPECT_TRUE(over) << "asked over the mini window: " << where;
+}
+
+TEST_F(SessionWindowsE2E, TheStopResultShowsTheServersTime) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    dlg->OpenDealWindowById(gold, pos.id, 0);
+    CDlgSettingStopLoseWin* stop = host.StopDlg();
+    ASSERT_TRUE(stop && stop->IsWindowVisible());
+    stop->m_checkStopLoss.SetCheck(1);
+    stop->OnStopLossBox();
+    CString sl;
+    stop->m_editStopLoss.GetWindowText(sl);
+    CString t;
+    t.Format(u"%.2f", CDlgOdd::ParseNumber(sl) - 5);
+    stop->m_editStopLoss.SetWindowText(t);
+    stop->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return stop->GetState() == CDlgSettingStopLoseWin::STATE_RESULT; }, 10000));
+    ASSERT_EQ(stop->GetResultCode(), 0);
+    std::string lines;
+    for (const CString& l : stop->ResultLines()) lines += U8(l) + "|";
+    // The broker's clock starts on 2026-01-05 (the fixture's Monday).
+    EXPECT_NE(lines.find("2026-01-05 "), std::string::npos) << lines;
+    EXPECT_EQ(lines.find("1970"), std::string::npos) << lines;
+}
+
+// The close window, the panel's account column and the account summary with a stop-out figure,
+// in English and Vietnamese, in both skins.
+TEST_F(SessionWindowsE2E, CloseWindowPanelAndSummaryInTwoLanguagesAndBothSkins) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.50);
+    ASSERT_NE(pos.id, 0u);
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->m_Account.StopOut > 0; }, 10000));
+    const std::string folder = Folder();
+    for (int skin : {0, 1}) {
+        for (int lang : {LANG_ENG, LANG_VIE}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CTextRes::GetInstance()->SetLangType(lang);
+            host.ChangeSkin();
+            host.ChangeLanguage();
+            panel->OnDataUpdate(DU_LANGUAGE, 0);
+            panel->OnDataUpdate(DU_CONFIG, 0);
+            const std::string tag = std::string(lang == LANG_ENG ? "en" : "vi") + (skin ? "_white" : "_black");
+            dlg->CancelOrderOrClose(gold, pos.id, 0);
+            ASSERT_TRUE(host.CloseDlg()->IsWindowVisible());
+            platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/close_" + tag + ".png");
+            host.CloseDlg()->OnCancelButton();
+            host.ShowAccountSummary(nullptr);
+            CDlgAccount* summary = host.AccountSummary();
+            summary->ChangeLanguage();
+            summary->ChangeSkin();
+            summary->UpdateAccountInfo();
+            EXPECT_NE(summary->GetCell(3, 1), CString(u"---"));
+            platform::RenderWindowToPng(summary->GetSafeHwnd(), folder + "/account_summary_" + tag + ".png");
+            summary->ShowWindow(SW_HIDE);
+            panel->SelectChiCangTab();
+            EXPECT_NE(panel->GetAccountValue(3), CString(u"---"));
+            platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/panel_" + tag + ".png");
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
+}
+
+}  // namespace

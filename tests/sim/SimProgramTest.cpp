@@ -1,0 +1,53 @@
+// The demo broker program as the run command starts it: everything it keeps lives under the
+// folder given by --config, so two runs with two folders share nothing.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "ChildProcess.h"
+#include "TempDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitForFile(const fs::path& p, ChildProcess& program) {
+    // The broker writes the demo login once its gateway listens; a broker that ended early never will.
+    for (;;) {
+        if (fs::exists(p)) return true;
+        if (program.Wait(0)) return fs::exists(p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+TEST(SimProgram, KeepsItsBookUnderTheConfigFolder) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data", home = dir.path() / "home";
+    fs::create_directories(data);
+    fs::create_directories(home);
+    const std::map<std::string, std::string> env{{"XDG_DATA_HOME", data.string()}, {"HOME", home.string()}};
+    for (const char* run : {"first", "second"}) {
+        const fs::path config = dir.path() / run;
+        fs::create_directories(config);
+        ChildProcess broker({KVZ3_SIM, "--config", config.string(), "--port", "0", "--gateway-port", "0", "--web-port", "0",
+                             "--web-tls-port", "0"},
+                            env);
+        ASSERT_TRUE(broker.Started());
+        ASSERT_TRUE(WaitForFile(config / "config/demo/demoaccount.ini", broker)) << run;
+        EXPECT_TRUE(fs::exists(config / "sim/gateway.sqlite")) << run;
+        struct stat st {};
+        ASSERT_EQ(::stat((config / "sim").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the book is the user's alone";
+        broker.Signal(SIGTERM);
+        EXPECT_TRUE(broker.Wait(20000));
+    }
+    EXPECT_FALSE(fs::exists(data / "kvz3-sim")) << "a book outside the given folder";
+    EXPECT_FALSE(fs::exists(home / ".local/share/kvz3-sim"));
+}
+
+}  // namespace
