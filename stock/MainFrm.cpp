@@ -876,7 +876,7 @@ void CMainFrame::ShowAnalysisMenu(bool show) {
         return;
     }
     if (m_wndView.m_nAnalysisPos != -1) return;
-    static const UINT kMenus[4] = {178, 441, 1428, 1428};
+    static const UINT kMenus[4] = {178, 441, 1428, 1430};
     const int lang = std::clamp(CTextRes::GetInstance()->GetLangType(), 0, 3);
     HMENU bar = CTextRes::GetInstance()->LoadMenuFromId(kMenus[lang], 0);
     HMENU popup = bar ? GetSubMenu(bar, 0) : nullptr;

@@ -86,6 +86,13 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     CKLineView::GetHooks().linkProduct = [this](int id, IBusinessWnd* from) { LinkProduct(id, from); };
     // Dropping the cached chart type makes the next activation build the indicator lists anew.
     CKLineView::GetHooks().indicatorsEdited = [this] { ForgetAnalysisOwner(); };
+    // A chart's Move To Last button is the strip's: every chart takes the margin.
+    CKLineView::GetHooks().moveToLast = [this] {
+        const HWND strip = GetToolStripWindow();
+        if (!strip) return false;
+        ::PostMessage(strip, CToolsWnd::kMoveToLastMsg, 0, 0);
+        return true;
+    };
     CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
         return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
     };
@@ -304,6 +311,19 @@ void CMainView::InstallToolStripActions() {
     a.chartCount = [this] { return static_cast<int>(m_layout.RegisteredViews().size()); };
     a.refreshCharts = [this] {
         for (IBusinessWnd* chart : m_layout.RegisteredViews()) chart->RefreshData();
+    };
+    a.applyChartLines = [this] {
+        const ChartLineFlags& f = GetChartLineFlags();
+        std::vector<IBusinessWnd*> charts;
+        FindKLineViews(charts);
+        for (IBusinessWnd* chart : charts)
+            if (auto* v = dynamic_cast<CKLineView*>(chart)) v->ApplyChartLineFlags(f.askLine != 0, f.bidLine != 0, f.dealLine != 0);
+    };
+    a.setChartOffset = [this](bool on) {
+        std::vector<IBusinessWnd*> charts;
+        FindKLineViews(charts);
+        for (IBusinessWnd* chart : charts)
+            if (auto* v = dynamic_cast<CKLineView*>(chart)) v->SetRightMargin(on);
     };
     a.indicatorManager = [this] {
         if (CWnd* frame = GetParent()) frame->PostMessage(WM_COMMAND, 33333, 0);

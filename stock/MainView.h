@@ -209,6 +209,9 @@ private:
     HMENU m_hMainMenu = nullptr;
     // The chart type the Analysis menu was last built for (-1: none).
     int m_nMenuChartType = -1;
+    // The chart the Analysis menu was shown for, while it is on the page.
+    HWND m_hAnalysisChart = nullptr;
+    IBusinessWnd* AnalysisChart() const;
     CString m_strPageName;
     CLayoutManager m_layout;
     std::list<_LayoutInfo> m_pageList;

@@ -202,6 +202,7 @@ void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
     CMainFrame* frame = dynamic_cast<CMainFrame*>(GetParent());
     if (pane->GetViewKind() == BUSINESS_KLINE_VIEW) {
         // The Analysis menu stays in the menu bar while a chart is the active pane.
+        m_hAnalysisChart = pane->GetSafeHwnd();
         if (frame) frame->ShowAnalysisMenu(true);
         auto* view = dynamic_cast<CKLineView*>(pane);
         const int type = view ? view->GetChartType() : -1;
@@ -209,7 +210,15 @@ void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
         RefreshMenuBar();
         return;
     }
+    // Another pane of a page that still shows the chart the menu was built for (the quote board
+    // beside it, say): the menu stays and its commands go to that chart, so the menu bar does
+    // not change under the user's pointer at every click.
     if (frame) frame->ShowDrawToolBar(false);
+    if (m_nAnalysisPos != -1 && AnalysisChart()) {
+        m_nMenuChartType = -1;  // the chart's return brings its drawing tool bar back
+        return;
+    }
+    m_hAnalysisChart = nullptr;
     if (m_nAnalysisPos != -1) {
         if (frame) {
             frame->ShowAnalysisMenu(false);
@@ -219,6 +228,12 @@ void CMainView::UpdateMenusForPane(IBusinessWnd* pane) {
         }
     }
     m_nMenuChartType = -1;
+}
+
+IBusinessWnd* CMainView::AnalysisChart() const {
+    if (!m_hAnalysisChart || !::IsWindow(m_hAnalysisChart)) return nullptr;
+    auto* chart = dynamic_cast<IBusinessWnd*>(CWnd::FromHandle(m_hAnalysisChart));
+    return chart && chart->GetParent() == this && chart->GetViewKind() == BUSINESS_KLINE_VIEW ? chart : nullptr;
 }
 
 HMENU CMainView::GetAnalysisMenu() const {
@@ -447,7 +462,8 @@ void CMainView::ShowSystemPage(UINT id) {
         if (id == 32980) InitDefaultPage();
         else InitDefaultPage2();
     }
-    SetPageName(Text(id == 32980 ? 7218 : 7216));
+    // The horizontal page's own group stops after the two Chinese texts; 41104 names it in all four.
+    SetPageName(Text(id == 32980 ? 7218 : 41104));
     RefreshMenuBar();
 }
 
@@ -640,7 +656,12 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
                            (id >= 699 && id <= 729) || id == 33244 || id == 33443 || id == 33267 || id == 32919 ||
                            id == 33245 || id == 33246 || id == 33247 || (id >= 33414 && id <= 33417) || id == 33442;
     if (forwarded) {
-        if (active) active->PostMessage(WM_COMMAND, id, 0);
+        // The Analysis menu's commands reach its chart while another pane of the page is active.
+        const bool analysis = (id >= 41000 && id <= 50000) || (id >= 33324 && id <= 33328) || (id >= 699 && id <= 729) ||
+                              id == 33267 || (id >= 33414 && id <= 33417) || id == 33442;
+        IBusinessWnd* target = active;
+        if (analysis && (!active || active->GetViewKind() != BUSINESS_KLINE_VIEW) && AnalysisChart()) target = AnalysisChart();
+        if (target) target->PostMessage(WM_COMMAND, id, 0);
         if (id >= 699 && id <= 729) {
             auto* frame = dynamic_cast<CMainFrame*>(GetParent());
             if (frame && !frame->IsDrawToolBarVisible()) {

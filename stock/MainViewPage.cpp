@@ -41,10 +41,12 @@ public:
         if (GetSafeHwnd()) DestroyWindow();
     }
     void OnRButtonUp(UINT flags, CPoint point) override {
-        if (HMENU menu = GetNewWndMenu()) {
+        // The pane menu of the interface language (menus 143-146).
+        if (HMENU menu = CTextRes::GetInstance()->LoadMenuFromId(143, 1)) {
             HMENU popup = GetSubMenu(menu, 0) ? GetSubMenu(menu, 0) : menu;
             ClientToScreen(&point);
             TrackPopupMenu(popup, TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, 0, m_hWnd, nullptr);
+            DestroyMenu(menu);
         }
         IBusinessWnd::OnRButtonUp(flags, point);
     }

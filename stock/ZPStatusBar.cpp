@@ -286,10 +286,14 @@ void CZPStatusBar::OnDataUpdate(int kind) {
         UpdateConnectionTip();
         break;
     case DU_LANGUAGE: {
-        if (m_strPageName == u"系统页面（竖）" || m_strPageName == u"系統頁面（豎）")
-            m_strPageName = CTextRes::GetInstance()->LoadStringW(7218, 1);
-        else if (m_strPageName == u"系统页面（横）" || m_strPageName == u"系統頁面（橫）")
-            m_strPageName = CTextRes::GetInstance()->LoadStringW(7216, 1);
+        // A system page's name follows the language, from whichever language it was shown in.
+        CTextRes* tr = CTextRes::GetInstance();
+        for (const UINT id : {7218u, 41104u})
+            for (UINT lang = 0; lang < 4; ++lang)
+                if (!m_strPageName.IsEmpty() && m_strPageName == tr->LoadStringEx(id + lang)) {
+                    m_strPageName = tr->LoadStringW(id, 1);
+                    break;
+                }
         FillTimeZones();
         UpdateConnectionTip();
         RecalcAreas();

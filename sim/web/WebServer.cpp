@@ -19,6 +19,7 @@
 #include "platform/CString.h"
 #include "platform/Profile.h"
 #include "platform/Utf.h"
+#include "sim/common/ProductTable.h"
 
 namespace sim {
 
@@ -454,9 +455,12 @@ WebServer::Reply WebServer::OpenDemo(const Request&) {
 
 WebServer::Reply WebServer::Collections(const Request& r) {
     if (r.path == "/publicCollections/query") {
+        // The broker's default portfolio: spot gold and spot silver by their product ids.
         return {200, "application/json",
-                "{\"code\":\"success\",\"data\":[{\"proId\":1,\"companyId\":1,\"zoneId\":0,\"precise\":2,\"ushPips\":10},"
-                "{\"proId\":2,\"companyId\":1,\"zoneId\":0,\"precise\":3,\"ushPips\":10}]}"};
+                "{\"code\":\"success\",\"data\":[{\"proId\":" + std::to_string(sim::PackProductId("101")) +
+                    ",\"companyId\":1,\"zoneId\":0,\"precise\":2,\"ushPips\":10},"
+                    "{\"proId\":" + std::to_string(sim::PackProductId("102")) +
+                    ",\"companyId\":1,\"zoneId\":0,\"precise\":3,\"ushPips\":10}]}"};
     }
     const std::string sid = UrlDecode(QueryValue(r.query, "_sid"));
     if (sid.rfind("sid-", 0) != 0) return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"sid\"}"};

@@ -5,6 +5,7 @@
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/KLineWnd.h"
+#include "chart/TickWnd.h"
 #include "data/DataBase.h"
 #include "controls/VirtualScreen.h"
 #include "core/ClientConfig.h"
@@ -112,6 +113,8 @@ CTitleWnd::~CTitleWnd() {
                             &m_btnOverflow, &m_btnLink})
         if (b->GetSafeHwnd()) b->DestroyWindow();
 }
+
+CTickWnd* CTitleWnd::Tick() const { return dynamic_cast<CTickWnd*>(m_pTickWnd); }
 
 IChartPanelHost* CTitleWnd::View() const {
     CWnd* parent = m_pScreen && m_pScreen->GetSafeHwnd() ? m_pScreen->GetParent() : nullptr;
@@ -463,11 +466,16 @@ void CTitleWnd::OnButtonClick(UINT uid) {
             if (viewWnd) PostMessage(viewWnd, WM_COMMAND, 33442, 0);
             return;
         case 28:
+            if (Tick()) Tick()->MoveForward();
+            return;
         case 29:
+            if (Tick()) Tick()->MoveBackward();
+            return;
         case 30:
+            if (Tick()) Tick()->ZoomOut();
+            return;
         case 31:
-            // The tick chart moves and zooms with its own keys: Right/Left one step, Down/Up zoom.
-            if (m_pTickWnd) m_pTickWnd->OnKeyDown(id == 28 ? VK_RIGHT : id == 29 ? VK_LEFT : id == 30 ? VK_DOWN : VK_UP);
+            if (Tick()) Tick()->ZoomIn();
             return;
         case 36:
             if (v) v->ToggleMoveToLast();

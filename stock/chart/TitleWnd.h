@@ -145,6 +145,7 @@ private:
     CKLineWnd* m_pKLineWnd = nullptr;
     CVirtualWnd* m_pFenShiWnd = nullptr;
     CVirtualWnd* m_pTickWnd = nullptr;
+    class CTickWnd* Tick() const;
     CFont m_titleFont;
     std::vector<std::unique_ptr<Gdiplus::Image>> m_images;
     int m_nCompanyMask = 0;

@@ -84,8 +84,9 @@ PageSortState CPageWnd::LookupSortState(int key, PageSortState state) const {
     return state;
 }
 
-void CPageWnd::AddPage(int index, const CString& name, int key) {
+void CPageWnd::AddPage(int index, const CString& name, int key, const CString& caption) {
     m_names.push_back(name);
+    m_captions.push_back(caption.IsEmpty() ? name : caption);
     // A block shown again keeps the sort its user chose (the state outlives RemoveAll).
     if (!m_sortStates.count(key)) SetSortState(key, PageSortState{key, key == 255 ? 26 : 0, 1});
     if (index == -1) index = static_cast<int>(m_pageList.size());
@@ -96,6 +97,7 @@ void CPageWnd::AddPage(int index, const CString& name, int key) {
 
 void CPageWnd::RemoveAll() {
     m_names.clear();
+    m_captions.clear();
     m_pages.clear();
     m_pageList.clear();
     m_nPageCount = 0;
@@ -122,7 +124,7 @@ void CPageWnd::RecalcLayout() {
         CFont* old = dc.SelectObject(&m_font);
         for (int i = 0; i < m_nPageCount; ++i) {
             CRect r(0, 0, 0, 0);
-            dc.DrawText(m_names[static_cast<std::size_t>(i)], &r, DT_CALCRECT | DT_SINGLELINE);
+            dc.DrawText(m_captions[static_cast<std::size_t>(i)], &r, DT_CALCRECT | DT_SINGLELINE);
             sum += r.Width() + 30;
             if (i < kSlots) {
                 m_nTopRow[i] = 1;
@@ -205,7 +207,7 @@ void CPageWnd::Draw(CDC* dc) {
         const int oldMode = dc->SetBkMode(TRANSPARENT);
         CFont* oldFont = dc->SelectObject(i == m_nCurSel ? &m_fontBold : &m_font);
         dc->SetTextColor(Kind(i == m_nCurSel ? 47 : 46));
-        dc->DrawText(m_names[static_cast<std::size_t>(i)], &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->DrawText(m_captions[static_cast<std::size_t>(i)], &tab, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         if (oldFont) dc->SelectObject(oldFont);
         dc->SetBkMode(oldMode);
     }

@@ -50,7 +50,9 @@ public:
     using CWnd::Create;
     virtual BOOL Create(LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent);
 
-    void AddPage(int index, const CString& name, int key);
+    // caption: the text the tab shows when it is not the block's name (a block whose stored name
+    // is the same in every language).
+    void AddPage(int index, const CString& name, int key, const CString& caption = CString());
     void RemoveAll();
     bool HasPage(const CString& name) const;
     tagPAGEITEM GetCurPage() const;
@@ -107,6 +109,7 @@ private:
     CBitmap m_bmpLeft;
     CBitmap m_bmpRight;
     std::vector<CString> m_names;
+    std::vector<CString> m_captions;  // what each tab shows
     int m_nFirstVisible = 0;
     int m_nPageCount = 0;
     std::map<int, tagPAGEITEM> m_pages;

@@ -1,5 +1,6 @@
 #include "dlg/DlgDrawTool.h"
 
+#include "controls/TextFitter.h"
 #include "core/Config.h"
 #include "lang/TextRes.h"
 #include "platform/Brush.h"
@@ -144,7 +145,17 @@ void CDlgDrawTool::OnPaint() {
     const RECT labelRects[3] = {{5, 0, 75, 20}, {135, 0, 185, 20}, {290, 0, 340, 20}};
     for (int i = 0; i < 3; ++i) {
         RECT r = labelRects[i];
-        mem.DrawText(LANG_TEXT(labels[i]), &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        // A group's name takes a smaller size where its language needs more room than the box.
+        const CString label = LANG_TEXT(labels[i]);
+        LOGFONTW lf{};
+        small.GetLogFont(&lf);
+        const int size = CTextFitter::FittingSize(mem, label, r.right - r.left, lf, 18);
+        CFont fitted;
+        lf.lfHeight = -(size > 0 ? size : CTextFitter::kSmallestSize);
+        fitted.CreateFontIndirect(&lf);
+        CFont* before = mem.SelectObject(&fitted);
+        mem.DrawText(label, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        mem.SelectObject(before);
     }
     {
         CPen pen(PS_SOLID, 1, m_crFrame);

@@ -523,6 +523,14 @@ void CDlgMiniMode::WritePriceCell(int row, int col, std::int32_t id, float price
     }
 }
 
+// A row's product by its name in the interface language (the trading code's display name), not
+// the quote side's key.
+CString CDlgMiniMode::RowName(const ProductTradeInfo& info) {
+    const CString code = info.tradeCode.IsEmpty() ? info.symbolName : info.tradeCode;
+    CString name = code.IsEmpty() ? CString() : CTradeData::GetInstance()->DisplayNameW(code);
+    return name.IsEmpty() ? GetTextAfterSlash(info.productCode) : name;
+}
+
 void CDlgMiniMode::RefreshCustomProductList() {
     if (!m_grid.GetSafeHwnd()) return;
     auto page = std::make_unique<QuoteRecordPage>();
@@ -546,7 +554,7 @@ void CDlgMiniMode::RefreshCustomProductList() {
         ProductTradeInfo info;
         if (!td->GetProductTradeInfo(q.productId, info) || !info.tradable) continue;
         m_shown.push_back(q.productId);
-        const int r = m_grid.InsertRow(GetTextAfterSlash(info.productCode));
+        const int r = m_grid.InsertRow(RowName(info));
         if (r < 0) break;
         m_grid.SetItemData(r, 0, q.productId);
         StyleRow(r);
@@ -591,7 +599,7 @@ void CDlgMiniMode::UpdateProductRow(int r, const QuoteRecord& q) {
             before = &p;
             break;
         }
-    m_grid.SetItemText(r, 0, GetTextAfterSlash(info.productCode));
+    m_grid.SetItemText(r, 0, RowName(info));
     WritePriceCell(r, 1, q.productId, q.quote.sell, before ? before->quote.sell : 0.0f, d, false);
     WritePriceCell(r, 2, q.productId, q.quote.buy, before ? before->quote.buy : 0.0f, d, false);
     const TradeProductEntry* e = td->FindProductById(q.productId);
@@ -599,7 +607,8 @@ void CDlgMiniMode::UpdateProductRow(int r, const QuoteRecord& q) {
     double ratio = 0;
     if (sym) ratio = sym->LargePipsRatio != 0 ? sym->LargePipsRatio : sym->PipsRatio;
     CString spread;
-    spread.Format(u"%.01f", sym ? PriceDiffInPips(d, q.quote.sell, q.quote.buy, ratio) : 0.0);
+    // The spread is what buying costs over selling: the ask less the bid, in pips, never below 0.
+    spread.Format(u"%.01f", sym ? std::fabs(PriceDiffInPips(d, q.quote.buy, q.quote.sell, ratio)) : 0.0);
     m_grid.SetItemText(r, 3, spread);
     m_grid.SetItemFgColour(r, 3, Kind(98));
     for (int c = 4; c < m_grid.GetColumnCount(); ++c) {

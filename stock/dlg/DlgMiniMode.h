@@ -16,6 +16,8 @@
 #include "data/MarketData.h"
 #include "outside/control/GridCtrl2.h"
 #include "platform/Dialog.h"
+
+struct ProductTradeInfo;
 #include "platform/Font.h"
 #include "platform/WinSizing.h"
 
@@ -114,6 +116,7 @@ public:
     bool MarginWarned() const { return m_bMarginWarned; }
 
 private:
+    static CString RowName(const ProductTradeInfo& info);
     CDlgMiniMode();
     void LayoutRows(int width);
     void SetPriceDirection(std::int32_t id, float price, float previous, int decimals);

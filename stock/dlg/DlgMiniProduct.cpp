@@ -59,6 +59,8 @@ BOOL CDlgMiniProduct::OnInitDialog() {
     m_tab.m_crText = Kind(151);
     m_tab.m_crBack = Kind(151);
     m_tab.m_crSelText = Kind(152);
+    // The chosen tab in the page colour of the skin: its text colour reads on it in both skins.
+    m_tab.m_crSelFill = Kind(91);
     m_tab.m_crLine = Kind(166);
     m_tab.m_nTabHeight = 25;
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;

@@ -58,6 +58,8 @@ BOOL CDlgProduct::OnInitDialog() {
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 406, 35), this, kTabId);
     m_tab.m_nNotifyMsg = WM_TAB_CHANGED;
     m_tab.m_crSelText = Kind(152);
+    // The chosen tab in the page colour of the skin: its text colour reads on it in both skins.
+    m_tab.m_crSelFill = Kind(91);
     m_tab.m_crText = Kind(151);
     m_tab.m_crLine = Kind(166);
     m_tab.m_crBack = Kind(90);

@@ -101,6 +101,7 @@ BOOL CKlineDlgEditIndecator::OnInitDialog() {
     m_btnGuide.SetWindowText(LANG_TEXT(16080));
     m_btnColour.SetWindowText(LANG_TEXT(20412));
     m_btnExplain.SetWindowText(LANG_TEXT(16076));
+    FitLabels();
     DialogShowHook<CKlineDlgEditScreenStock>::Schedule(this);
     return TRUE;
 }

@@ -420,7 +420,8 @@ void CKlineDlgEditScreenStock::CheckInput() {
             const int pos = m_nErrorPos;
             m_edit.SetSel(pos, pos);  // the control scrolls the caret into view
         }
-        m_strResult = m_nErrorPos == kNoError ? LANG_TEXT(19512) : m_strError;
+        // A fault in the formula says where it is, as the caret alone does not once it moves.
+        m_strResult = m_nErrorPos == kNoError ? LANG_TEXT(19512) : WithPlace(m_strError, TextOfEdit(), m_nErrorPos);
         m_edit.SetFocus();
         UpdateData(FALSE);
         return;
@@ -439,6 +440,33 @@ void CKlineDlgEditScreenStock::CheckInput() {
     }
     m_strResult = m_strError;
     UpdateData(FALSE);
+}
+
+void CKlineDlgEditScreenStock::FitLabels() {
+    // A label cut in half or a box's text running out of the dialog takes a smaller size (or, at
+    // the smallest, shows whole as its tooltip).
+    for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+        const CString cls = child->GetClassName();
+        const DWORD type = static_cast<DWORD>(child->GetStyle()) & 0x0F;
+        const bool box = cls.CompareNoCase(u"Button") == 0 && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON &&
+                         type != BS_OWNERDRAW && type != BS_GROUPBOX;
+        if (cls.CompareNoCase(u"Static") == 0 || box) m_fitter.Fit(*child);
+    }
+}
+
+CString CKlineDlgEditScreenStock::WithPlace(const CString& message, const CString& text, int position) {
+    int line = 1, column = 1;
+    for (int i = 0; i < position && i < text.GetLength(); ++i) {
+        if (text[i] == u'\n') {
+            ++line;
+            column = 1;
+        } else if (text[i] != u'\r') {
+            ++column;
+        }
+    }
+    CString out;
+    out.Format(LANG_TEXT(kErrorPlaceText), message.GetString(), line, column);
+    return out;
 }
 
 void CKlineDlgEditScreenStock::ColorizeText() {
@@ -462,18 +490,25 @@ void CKlineDlgEditScreenStock::ColorizeText() {
         }
     }
     check.ParseFormular();
-    const int count = check.GetTokenRecordCount();
-    if (check.GetErrorPosition() != kNoError || count == 0) return;
+    // Every edit colours the whole text again: the plain colour first, so typed characters never
+    // keep a neighbour's colour, then the tokens read before any fault.
+    const int error = check.GetErrorPosition();
+    int count = check.GetTokenRecordCount();
     const TokenInfoRecord* tokens = check.GetTokenRecords();
+    if (error != kNoError)
+        while (count > 0 && tokens[count - 1].position >= error) --count;
     const int len = text.GetLength();
     m_edit.SetRedraw(FALSE);
     long selStart = 0, selEnd = 0;
     m_edit.GetSel(selStart, selEnd);
+    m_edit.SetSel(0, -1);
+    m_edit.SetSelectionColor(kPlainColour);
     for (int j = 0; j < count; ++j) {
         const int kind = tokens[j].kind;
         if (kind < 0 || kind > 9) continue;
         const int start = std::clamp(tokens[j].position, 0, len - 1);
-        const int end = std::clamp(j + 1 < count ? tokens[j + 1].position : len - 1, 0, len - 1);
+        const int last = error != kNoError && j + 1 == count ? std::min(error, len - 1) : len - 1;
+        const int end = std::clamp(j + 1 < count ? tokens[j + 1].position : last, 0, len - 1);
         m_edit.SetSel(start, end);
         m_edit.SetSelectionColor(kTokenColours[kind]);
     }

@@ -7,6 +7,7 @@
 
 #include "controls/PngButtonEx.h"
 #include "controls/TabCtlBarEx.h"
+#include "controls/TextFitter.h"
 #include "dlg/FloatEdit.h"
 #include "dlg/RichEditFormular.h"
 #include "platform/Brush.h"
@@ -38,6 +39,11 @@ public:
         {915, 1024, 956, 944}, {983, 960, 1028, 940}, {980, 968, 951, 938}, {971, 963, 947, 1034}};
     static constexpr int kNoError = -1;
     // Token colours by the compiler's token kind.
+    // Text of no token (and of what follows a fault).
+    static constexpr COLORREF kPlainColour = 0;
+    // "%s (line %d, column %d)": a fault in the formula text with its place.
+    static constexpr UINT kErrorPlaceText = 41108;
+    static CString WithPlace(const CString& message, const CString& text, int position);
     static constexpr COLORREF kTokenColours[10] = {0xFF0000, 0x009600, 0x000078, 0x0000FF, 0xFFFF00,
                                                    0x780000, 0,        0,        0,        0};
 
@@ -73,6 +79,10 @@ public:
 
     CRichEditFormular m_edit;
     CTabCtlBarEx m_tab;
+    // Labels, check boxes and radio buttons whose text is wider than its box in the language; run
+    // once the texts are in.
+    CTextFitter m_fitter;
+    void FitLabels();
     std::array<std::array<CFloatEdit, 3>, 4> m_numbers;
     CPngButtonEx m_btnOk, m_btnCancel, m_btnFunction, m_btnTest, m_btnHidden, m_btnGuide, m_btnColour,
         m_btnExplain;
@@ -105,6 +115,10 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL PreTranslateMessage(MSG* msg) override {
+        m_fitter.RelayEvent(msg);
+        return CDialog::PreTranslateMessage(msg);
+    }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -198,6 +198,12 @@ void CGridManager::LoadPalette() {
     m_crBuySell = cfg->m_aColours[29];
 }
 
+COLORREF CGridManager::SelectedRowColour() {
+    // The cells' own dark selection suits the black skin; on the white one the dark texts need a
+    // light band.
+    return CColorManager::GetInstance()->m_nSkin == 1 ? RGB(0xCF, 0xE2, 0xF7) : RGB(32, 32, 32);
+}
+
 void CGridManager::InitRowStyle(int row) {
     if (!HasGrid() || row < m_pGrid->GetFixedRowCount() || m_pGrid->GetColumnCount() == 0) return;
     LogFontOf(CPublicDraw::GetInstance()->GetFont(nullptr, 2), m_fontData);
@@ -217,6 +223,7 @@ void CGridManager::InitRowStyle(int row) {
         m_pGrid->SetItemFont(row, c, font);
         m_pGrid->SetItemFgColour(row, c, fg);
         m_pGrid->SetItemBkColour(row, c, Kind(97));
+        if (CGridCellBase* cell = m_pGrid->GetCell(row, c)) cell->SetSelBackClr(SelectedRowColour());
     }
     m_pGrid->SetRowHeight(row, kRowHeight);
 }

@@ -55,6 +55,8 @@ public:
     // ---- Rows ----
     void PrepareRows(int count);
     void SyncRowCount();
+    // The background of the selected row in the current skin.
+    static COLORREF SelectedRowColour();
     void InitRowStyle(int row);
 
     // Refetches the block's quotes and rewrites every row; true when some record was not valid yet.

@@ -1382,8 +1382,18 @@ int CKLineView::SetChartIndicator(int chartType, const CString& name) {
 }
 
 void CKLineView::ToggleMoveToLast() {
+    if (GetHooks().moveToLast && GetHooks().moveToLast()) return;
     m_bMoveToLast = !m_bMoveToLast;
     SetRightMargin(m_bMoveToLast);
+}
+
+void CKLineView::ApplyChartLineFlags(bool ask, bool bid, bool deal) {
+    SetShowAskLine(ask);
+    SetShowBidLine(bid);
+    m_tradeLines.SetShowMode(deal ? 1 : 0);
+    ApplyConsignLine();
+    ApplyDealAverageLine();
+    if (m_nChartType == CT_KLINE) m_kline.Redraw();
 }
 
 // ---- Commands beyond the chart

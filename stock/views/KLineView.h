@@ -96,6 +96,9 @@ public:
     void ApplyDealAverageLine();
     void ApplyConsignLine();
     void SetRightMargin(bool on);
+    // The tool strip's line flags applied at once: ask and bid lines, the trade-line display mode
+    // with the order lines, and the average line from the habit.
+    void ApplyChartLineFlags(bool ask, bool bid, bool deal);
     void SetChartNumber(int n) { m_nChartNumber = n; }
     // The intraday chart from the latest day (start 0) or a given day with n days, reloaded.
     void ShowIntradayDays(int day, int days);
@@ -147,6 +150,8 @@ public:
         std::function<void(int product, IBusinessWnd* from)> linkProduct;
         // An indicator was changed in the formula editor: the indicator menus are built again.
         std::function<void()> indicatorsEdited;
+        // The page's tool strip toggles Move To Last for every chart; false without a strip.
+        std::function<bool()> moveToLast;
     };
     static Hooks& GetHooks();
     // The commands that reach beyond the chart: product choice and overlay, watch-list, order

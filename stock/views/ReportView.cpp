@@ -298,7 +298,10 @@ void CReportView::LoadBlockTabs() {
         key.Format(u"%s%d", u"blockshow", n);
         if (CClientConfig::GetInt(u"BLOCK", key, 1) == 0) continue;
         if (id != 255 && fenlei.GetTradableCount(static_cast<std::uint32_t>(id)) <= 0) continue;
-        m_pTabs->AddPage(index, CClientConfig::GetBlockName(n), id);
+        // The held-products block keeps its simplified-Chinese name in every language (the
+        // watch-lists know it by that name); its tab shows it in the interface language.
+        const CString name = CClientConfig::GetBlockName(n);
+        m_pTabs->AddPage(index, name, id, id == 255 && CZiXuan::IsHeldBlock(name) ? LANG_TEXT(25784) : CString());
         // Every loading of the tabs gives each block its default sort.
         m_pTabs->SetSortState(id, PageSortState{id, id == 255 ? 26 : 0, 1});
         ++index;

@@ -173,13 +173,19 @@ void CToolsWnd::SetDealLines(int on) {
     CUserUsageHabit::GetInstance()->WriteInt(u"ChartParas", u"DealLine", f.dealLine);
     f.consignLine = f.dealLine;
     CUserUsageHabit::GetInstance()->WriteInt(u"ChartParas", u"ConsignLine", f.consignLine);
-    if (GetActions().refreshCharts) GetActions().refreshCharts();
+    if (GetActions().applyChartLines) GetActions().applyChartLines();
 }
 
 void CToolsWnd::SetDealAverageLine(int on) {
     ChartLineFlags& f = GetChartLineFlags();
     f.dealAverageLine = on ? 1 : 0;
     CUserUsageHabit::GetInstance()->WriteInt(u"ChartParas", u"DealAverageLine", f.dealAverageLine);
+    if (GetActions().applyChartLines) GetActions().applyChartLines();
+}
+
+void CToolsWnd::ToggleKLineOffset() {
+    m_nOffsetState = m_nOffsetState ? 0 : 1;
+    if (GetActions().setChartOffset) GetActions().setChartOffset(m_nOffsetState != 0);
 }
 
 void CToolsWnd::OnButton(UINT id) {
@@ -200,7 +206,7 @@ void CToolsWnd::OnButton(UINT id) {
                 SetDealAverageLine(0);
             }
             break;
-        case 105: m_nOffsetState = m_nOffsetState ? 0 : 1; break;
+        case 105: ToggleKLineOffset(); break;
         case 107:
             if (a.indicatorManager) a.indicatorManager();
             break;
@@ -210,16 +216,22 @@ void CToolsWnd::OnButton(UINT id) {
         case 109:
             f.askLine = f.askLine ? 0 : 1;
             CUserUsageHabit::GetInstance()->WriteInt(u"ChartParas", u"AskPrice", f.askLine);
+            if (a.applyChartLines) a.applyChartLines();
             break;
         case 110:
             f.bidLine = f.bidLine ? 0 : 1;
             CUserUsageHabit::GetInstance()->WriteInt(u"ChartParas", u"BidPrice", f.bidLine);
+            if (a.applyChartLines) a.applyChartLines();
             break;
         default: break;
     }
 }
 
 LRESULT CToolsWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kMoveToLastMsg) {
+        ToggleKLineOffset();
+        return 0;
+    }
     if (message == kStripClick) {
         OnButton(static_cast<UINT>(wParam));
         return 0;

@@ -34,6 +34,10 @@ public:
         std::function<int()> chartCount;
         std::function<void()> refreshCharts;
         std::function<void()> indicatorManager;
+        // Every K-line view takes the line flags at once (deal, consign, average, ask, bid lines).
+        std::function<void()> applyChartLines;
+        // Every K-line view's K-line or tick chart gets a right margin of 20 empty slots (on) or none.
+        std::function<void(bool on)> setChartOffset;
     };
     static Actions& GetActions();
 
@@ -47,6 +51,10 @@ public:
     void SetDealLines(int on);
     void SetDealAverageLine(int on);
     int GetKLineOffsetState() const { return m_nOffsetState; }
+    // The Move To Last button: the strip's flag toggled and given to every chart.
+    void ToggleKLineOffset();
+    // The notice a chart's own Move To Last button posts to the strip.
+    static constexpr UINT kMoveToLastMsg = 1128;
     COLORREF GetBackColour() const { return m_crBack; }
     CPngButtonEx* Button(UINT id);
 

@@ -296,6 +296,10 @@ TEST_F(OutsideRequestTest, CopyDataKindsReachTheirWindows) {
     RequestWindows windows;
     dlg->SetTradeWindows(&windows);
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
+    // The session window keeps its balloon tip from start-up, a hidden popup of its own.
+    ASSERT_TRUE(dlg->InfoTip().GetSafeHwnd());
+    EXPECT_FALSE(dlg->InfoTip().IsWindowVisible());
+    EXPECT_EQ(dlg->InfoTip().GetParent(), dlg.get());
     auto send = [&](ULONG_PTR kind) {
         COPYDATASTRUCT cds{kind, 0, nullptr};
         dlg->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));

@@ -44,6 +44,7 @@
 #include "views/ReportPane.h"
 #include "grid/GridCtrl.h"
 #include "views/ReportView.h"
+#include "views/ToolsView.h"
 
 namespace {
 
@@ -390,4 +391,69 @@ TEST_F(ChartLinksTest, TheWheelOverTheBoardStepsTheLinkedChartsProduct) {
     platform::PumpPending();
     EXPECT_EQ(grid.GetFocusCell().row, first);
     EXPECT_EQ(chart_->GetProduct(), productOf(first));
+}
+
+// The chart tool strip's buttons change the open charts at once: the ask and bid lines, the trade
+// lines, and Move To Last (also from a chart's own title-bar button) on every chart of the page.
+TEST_F(ChartLinksTest, TheToolStripButtonsChangeTheOpenChartsAtOnce) {
+    CUserUsageHabit::GetInstance()->m_nChartMode = 1;  // two charts
+    view().InitDefaultPage();
+    platform::PumpPending();
+    std::vector<IBusinessWnd*> panes;
+    view().FindKLineViews(panes);
+    ASSERT_EQ(panes.size(), 2u);
+    std::vector<CKLineView*> charts;
+    for (IBusinessWnd* p : panes) charts.push_back(dynamic_cast<CKLineView*>(p));
+    // Day bars of gold on both charts: the margin needs bars to make room beside.
+    {
+        const int n = 300;
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + static_cast<std::size_t>(n) * sizeof(KLineWireBar));
+        PushedKLine h{gold, 5, 0, n};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            const float p = 2300.0f + static_cast<float>(i % 23);
+            KLineWireBar b{kTime - static_cast<std::uint32_t>(n - i) * 86400u, p, p + 3, p - 3, p + 1, 100, 1000};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof b, &b, sizeof b);
+        }
+        CData::GetInstance()->GetKLineData().SaveKLine(gold, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
+    }
+    for (CKLineView* c : charts) {
+        c->GetKLineWnd().SetPeriod(5, TRUE);
+        c->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+    }
+    platform::PumpPending();
+    for (CKLineView* c : charts) ASSERT_TRUE(c->GetKLineWnd().HasBars());
+    auto* strip = dynamic_cast<CToolsWnd*>(CWnd::FromHandle(view().GetToolStripWindow()));
+    ASSERT_TRUE(strip);
+    auto press = [&](UINT id) {
+        CPngButtonEx* b = strip->Button(id);
+        ASSERT_TRUE(b && b->GetSafeHwnd());
+        b->ShowWindow(SW_SHOW);  // the strip shows its buttons while the pointer is over it
+        Click(*b);
+    };
+    const BOOL ask = charts[0]->GetKLineWnd().m_bShowBuyLine;
+    press(109);
+    for (CKLineView* c : charts) {
+        EXPECT_NE(c->GetKLineWnd().m_bShowBuyLine, ask);
+        EXPECT_NE(c->GetFenShiWnd().m_bShowBuyLine, ask);
+    }
+    const BOOL bid = charts[0]->GetKLineWnd().m_bShowSellLine;
+    press(110);
+    for (CKLineView* c : charts) EXPECT_NE(c->GetKLineWnd().m_bShowSellLine, bid);
+    const int deal = charts[0]->GetTradeLines().GetShowMode();
+    press(104);
+    for (CKLineView* c : charts) EXPECT_NE(c->GetTradeLines().GetShowMode(), deal);
+
+    // Move To Last: the strip's flag, on every chart.
+    const int offset = strip->GetKLineOffsetState();
+    press(105);
+    EXPECT_NE(strip->GetKLineOffsetState(), offset);
+    const int margin = charts[0]->GetKLineWnd().m_nRightSpace;
+    for (CKLineView* c : charts) EXPECT_EQ(c->GetKLineWnd().m_nRightSpace, margin);
+    // A chart's own Move To Last button toggles the strip's flag too, for both charts.
+    charts[1]->GetTitleWnd().OnButtonClick(36);
+    platform::PumpPending();
+    EXPECT_EQ(strip->GetKLineOffsetState(), offset);
+    for (CKLineView* c : charts) EXPECT_NE(c->GetKLineWnd().m_nRightSpace, margin);
+    CUserUsageHabit::GetInstance()->m_nChartMode = 0;
 }

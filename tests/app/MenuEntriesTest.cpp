@@ -402,8 +402,9 @@ TEST_F(MenuEntriesTest, TheScreenPictureIsTheWholeScreenAsABitmapFile) {
     frame_->ClientToScreen(&origin);
     platform::WindowImage client;
     ASSERT_TRUE(platform::RenderWindow(frame_->GetSafeHwnd(), client));
-    if (origin.x < screen.width && origin.y < screen.height)
+    if (origin.x < screen.width && origin.y < screen.height) {
         EXPECT_EQ(screen.Pixel(origin.x + 5, origin.y + 5), client.Pixel(5, 5));
+    }
 }
 
 // A second start of the program asks this one to come to the front: it does so only once the login

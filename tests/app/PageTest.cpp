@@ -542,8 +542,8 @@ TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {
 }
 
 // While a chart is the active pane the menu bar carries its Analysis menu, with the indicator lists
-// of the chart type shown; another pane takes it away, and a language change brings it back in the
-// new language.
+// of the chart type shown; another pane of the page (the quote board) keeps it, its commands still
+// reaching the chart, and a language change brings it back in the new language.
 TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     LoadBuiltInLibrary();
     auto text = [](HMENU m, int pos) {
@@ -599,8 +599,13 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
 
     board->Activate();
     platform::PumpPending();
-    EXPECT_EQ(view().m_nAnalysisPos, -1);
-    EXPECT_EQ(view().m_nTradePos, 2);
+    ASSERT_EQ(view().m_nAnalysisPos, 2) << "the board took the chart's Analysis menu away";
+    EXPECT_EQ(view().m_nTradePos, 3);
+    const int panes = chart->GetPaneCount();
+    const UINT panesCommand = panes == 1 ? 33325 : 33324;  // one pane, or the main chart and one more
+    frame_->SendMessage(WM_COMMAND, panesCommand, 0);
+    platform::PumpPending();
+    EXPECT_EQ(chart->GetPaneCount(), panes == 1 ? 2 : 1) << "the Analysis menu's command missed the chart";
 
     // The hot-key dialog rewrites the menu's key texts; the active chart keeps its Analysis menu.
     chart->Activate();

@@ -229,6 +229,7 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
         frame_->DestroyWindow();
         frame_.reset();
         config->Save();  // what the exit does
+        config->m_bIndentExpanded = -1;  // a new process knows nothing yet
         platform::PumpPending();
         frame_ = kvz3test::ShowMainFrame();
         ASSERT_TRUE(frame_);
@@ -245,6 +246,7 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
     EXPECT_TRUE(panel()->IsSummaryExpanded()) << "the summary opened before the exit stays open";
     EXPECT_EQ(config->m_bIndentExpanded, 1);
     config->SetMainWndShown(false);
+    config->m_bIndentExpanded = -1;
 }
 
 }  // namespace

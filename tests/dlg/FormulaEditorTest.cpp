@@ -3,6 +3,8 @@
 // function table with its tips and insert dialog, the password and note dialogs, the number edit.
 #include <gtest/gtest.h>
 
+#include "controls/TextFitter.h"
+
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -225,7 +227,11 @@ TEST_F(FormulaEditor, CheckReportsEachFaultWithItsTextAndPlace) {
             Press(dlg.m_btnCancel);
         });
         ASSERT_NE(seen, nullptr) << c.what;
-        if (c.text_id) EXPECT_EQ(result, LANG_TEXT(static_cast<UINT>(c.text_id))) << c.what;
+        // A fault in the formula text says where it is.
+        const bool inText = c.position >= 0 && c.position < 1000 && c.position != 0 && (c.position < 11 || c.position > 44);
+        const CString expected = LANG_TEXT(static_cast<UINT>(c.text_id));
+        if (c.text_id && inText && c.text_id != 19512) EXPECT_EQ(result, Editor::WithPlace(expected, c.text, c.position)) << c.what;
+        else if (c.text_id) EXPECT_EQ(result, expected) << c.what;
         else EXPECT_FALSE(result.IsEmpty() || result == LANG_TEXT(19512)) << c.what;
         if (c.position == -2) EXPECT_GE(position, 0) << c.what;
         else EXPECT_EQ(position, c.position) << c.what;
@@ -279,6 +285,69 @@ TEST_F(FormulaEditor, TypingColoursTheTokensByKind) {
     });
     ASSERT_EQ(seen.size(), std::size(probes));
     for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], probes[i].colour) << "character " << probes[i].at;
+}
+
+// The check names the line and column of a fault in the formula, in the interface language.
+TEST_F(FormulaEditor, CheckShowsWhereTheFaultIs) {
+    struct Case {
+        int lang;
+        const char16_t* text;
+        const char* place;
+    } cases[] = {
+        {LANG_ENG, u"a:close;\r\nb:foo(close);", "(line 2, column "},
+        {LANG_CHS, u"a:close;\nb:close;\nc:ma(close);", "（第3行，第"},
+        {LANG_VIE, u"a:ma(close,5,6);", "(dòng 1, cột "},
+    };
+    for (const Case& c : cases) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        CString result;
+        Run(CString(), [&](Editor& dlg) {
+            dlg.m_edit.SetWindowText(c.text);
+            Press(dlg.m_btnTest);
+            dlg.GetDlgItem(static_cast<int>(Editor::kResultId))->GetWindowText(result);
+            Press(dlg.m_btnCancel);
+        });
+        EXPECT_NE(platform::Utf16ToUtf8(result.GetString()).find(c.place), std::string::npos)
+            << platform::Utf16ToUtf8(result.GetString());
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+    EXPECT_EQ(platform::Utf16ToUtf8(Editor::WithPlace(u"x", u"ab\r\ncd\nef", 8).GetString()), "x（第3行，第2列）");
+}
+
+// Colours follow every edit: a formula retyped over a coloured one, with a fault further on,
+// shows its tokens before the fault in their colours and nothing of the old colours.
+TEST_F(FormulaEditor, ColoursFollowEditsUpToAFault) {
+    const CString typed = u"x:close;y:zzz(close);";
+    std::vector<COLORREF> seen;
+    int error = -1;
+    Run(CString(), [&](Editor& dlg) {
+        dlg.m_edit.SetFocus();
+        platform::testinput::TypeText(dlg.m_edit.GetSafeHwnd(), u"a:ma(close,12);");
+        platform::PumpPending();
+        dlg.m_edit.SetSel(0, -1);
+        // An unknown function in the second statement.
+        platform::testinput::TypeText(dlg.m_edit.GetSafeHwnd(), typed.GetString());
+        platform::PumpPending();
+        for (int at = 0; at < typed.GetLength(); ++at) {
+            dlg.m_edit.SetSel(at, at + 1);
+            CHARFORMAT cf{};
+            cf.cbSize = sizeof(cf);
+            dlg.m_edit.GetSelectionCharFormat(cf);
+            seen.push_back(cf.crTextColor);
+        }
+        Press(dlg.m_btnTest);
+        error = dlg.m_nErrorPos;
+        Press(dlg.m_btnCancel);
+    });
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(typed.GetLength()));
+    // The first statement in its tokens' colours (name, assignment, keyword).
+    EXPECT_EQ(seen[0], 0x000078u);
+    EXPECT_EQ(seen[1], 0x009600u);
+    EXPECT_EQ(seen[2], 0x0000FFu);
+    // From the fault on, the plain colour.
+    ASSERT_GT(error, 8);
+    ASSERT_LT(error, typed.GetLength());
+    for (int at = error; at < typed.GetLength() - 1; ++at) EXPECT_EQ(seen[static_cast<std::size_t>(at)], Editor::kPlainColour) << "character " << at;
 }
 
 TEST_F(FormulaEditor, SaveRulesForNamesLinesAndExistingFormulas) {
@@ -658,6 +727,38 @@ TEST(FormulaNumberEdit, TakesOnlyASignedDecimal) {
     EXPECT_EQ(CKlineDlgEditScreenStock::FormatParam(5), CString(u"5"));
     EXPECT_EQ(CKlineDlgEditScreenStock::FormatParam(0.5f), CString(u"0.5"));
     EXPECT_EQ(CKlineDlgEditScreenStock::FormatParam(-1000), CString(u""));
+}
+
+// No label, check box or radio button of the editor is cut in any language: each text fits its
+// box at a smaller size where the language needs it, or at the smallest size shows whole as its
+// tooltip.
+TEST_F(FormulaEditor, EveryLabelFitsItsBoxInEveryLanguage) {
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        std::vector<std::string> cut;
+        Run(CString(), [&](Editor& dlg) {
+            for (CWnd* child = dlg.GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
+                const CString cls = child->GetClassName();
+                const DWORD type = static_cast<DWORD>(child->GetStyle()) & 0x0F;
+                const bool box = cls.CompareNoCase(u"Button") == 0 && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON &&
+                                 type != BS_OWNERDRAW && type != BS_GROUPBOX;
+                if ((cls.CompareNoCase(u"Static") != 0 && !box) || !(child->GetStyle() & WS_VISIBLE)) continue;
+                CString text;
+                child->GetWindowText(text);
+                text.Remove(u'&');
+                if (text.IsEmpty() || CTextFitter::TextWidth(*child, text) <= CTextFitter::Room(*child)) continue;
+                // Too long even at the smallest size: it is shown at that size, whole in its tooltip.
+                LOGFONTW lf{};
+                if (CFont* f = CFont::FromHandle(reinterpret_cast<HFONT>(child->SendMessage(WM_GETFONT))); f && f->GetSafeHandle())
+                    f->GetLogFont(&lf);
+                if (std::abs(lf.lfHeight) != CTextFitter::kSmallestSize) cut.push_back(platform::Utf16ToUtf8(text.GetString()));
+            }
+            if (lang == LANG_VIE) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("formula_editor_vietnamese"));
+            Press(dlg.m_btnCancel);
+        });
+        EXPECT_TRUE(cut.empty()) << "language " << lang << ": " << ::testing::PrintToString(cut);
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
 }
 
 TEST_F(FormulaEditor, LooksInBothSkinsAndEnglish) {

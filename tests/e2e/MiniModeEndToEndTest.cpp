@@ -2,6 +2,7 @@
 // balance from the gateway and hands the screen back to the main window.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "DemoAutoLogin.h"
@@ -22,6 +23,7 @@
 #include "outside/zpconnect/ZpProtocol.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
@@ -81,7 +83,7 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     const CString block = CTextRes::GetInstance()->LoadStringW(11985, 1);
     CZiXuan& zx = CData::GetInstance()->GetZiXuan();
     if (!zx.BlockExists(block)) zx.AddBlock(CZiXuan::DefaultBlockName());
-    zx.SetBlockItems(block, {id});
+    const std::int32_t silver = ProductKeyToId("102");
     // The product's quote has come from the feed.
     ASSERT_TRUE(platform::PumpUntil([&] {
         QuoteRecord q;
@@ -89,6 +91,8 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     }, 20000));
     ASSERT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState > 1; }, 20000));
 
+    const int savedLang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
     InstallMiniModeHooks();
     ShowMiniMode(true);
     EXPECT_TRUE(dlg->IsMiniMode()) << "the trade module knows the mode";
@@ -101,10 +105,26 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
         mini->RefreshAccountInfo();
         return mini->AccountValue(1) == balance;
     }, 20000)) << "balance shown: " << platform::Utf16ToUtf8(mini->AccountValue(1).view());
+    // A watch-list of gold and silver (once the login has built its own): the quote list names
+    // its products and shows the spread, ask less bid, in pips.
+    ASSERT_EQ(zx.SetBlockItems(CZiXuan::DefaultBlockName(), {id, silver}), 0);
+    mini->RefreshCustomProductList();
+    CtrlDll::CGridCtrl2& grid = mini->Grid();
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return grid.GetRowCount() == 3 && grid.GetItemText(1, 3) == u"40.0" && grid.GetItemText(2, 3) == u"30.0";
+    }, 20000)) << grid.GetRowCount() << " rows, spreads " << platform::Utf16ToUtf8(grid.GetItemText(1, 3).view()) << " "
+               << (grid.GetRowCount() > 2 ? platform::Utf16ToUtf8(grid.GetItemText(2, 3).view()) : std::string());
+    EXPECT_EQ(platform::Utf16ToUtf8(grid.GetItemText(1, 0).view()), "Spot Gold");
+    EXPECT_EQ(platform::Utf16ToUtf8(grid.GetItemText(2, 0).view()), "Spot Silver");
+    const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(art ? art : "artefacts") + "/minimode";
+    std::filesystem::create_directories(folder);
+    platform::RenderWindowToPng(mini->GetSafeHwnd(), folder + "/mini_en.png");
     mini->SendMessage(WM_MINI_BACK, 0, 0);
     EXPECT_FALSE(mini->IsWindowVisible());
     EXPECT_FALSE(IsMiniModeShown());
     EXPECT_FALSE(dlg->IsMiniMode());
+    CTextRes::GetInstance()->SetLangType(savedLang);
 }
 
 }  // namespace

@@ -218,6 +218,8 @@ TEST_F(SessionWindowsE2E, FastCloseModesCloseAtOnceWithTheDeviationChosen) {
     EXPECT_EQ(ClosesOf(third.id)[0].Deviation, 0);
     EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"XAUUSD", u"Band", u"-1")), "1");
     EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, 10000));
+    close->OnCancelButton();
     // The menu's close always asks, whatever the mode.
     dlg->CancelOrderOrClose(gold, first.id, 0);
     EXPECT_TRUE(close->IsWindowVisible());

@@ -19,6 +19,7 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "platform/Menu.h"
+#include "platform/TestInput.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -208,6 +209,37 @@ TEST_F(QuoteBoardTest, StillBidAndAskPricesReadOnBothSkins) {
                     for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;
                 EXPECT_GT(ink, 20) << "skin " << skin << " product " << id << " column " << column << " on luma " << back;
             }
+    }
+    CConfig::GetInstance()->m_nSkin = 0;
+    CColorManager::GetInstance()->m_nSkin = 0;
+    board->OnSkinChanged();
+}
+
+// The row picked with the mouse stands out in both skins and keeps its texts readable: on the
+// white skin the band is light (it was the black one, under dark texts).
+TEST_F(QuoteBoardTest, PickedRowReadsOnBothSkins) {
+    const auto luma = [](COLORREF c) {
+        return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
+    };
+    for (int skin : {0, 1}) {
+        CConfig::GetInstance()->m_nSkin = skin;
+        CColorManager::GetInstance()->m_nSkin = skin;
+        board->OnSkinChanged();
+        Pump();
+        CRect rc;
+        ASSERT_TRUE(grid().GetCellRect(Row(silver), Col(8), &rc));
+        platform::testinput::SendClick(grid().GetSafeHwnd(), CPoint(rc.left + 4, rc.CenterPoint().y));
+        Pump();
+        const Pic pic = Picture(grid());
+        KeepArtefact(Picture(*board), skin == 1 ? "quote-board-picked-white" : "quote-board-picked-black");
+        const int band = luma(CellColour(pic, Row(silver), Col(8)));
+        if (skin == 1) EXPECT_GT(band, 160) << "the picked row on the white skin";
+        else EXPECT_LT(band, 96) << "the picked row on the black skin";
+        // The name still reads on the band.
+        int ink = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - band) > 60;
+        EXPECT_GT(ink, 20) << "skin " << skin;
     }
     CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;

@@ -51,7 +51,8 @@ BOOL CDlgAccount::OnInitDialog() {
         m_grid.SetRowHeight(r, 35);
         for (int c = 0; c < 4; ++c) m_grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, c % 2 ? 150 : 100);
+    // The labels are the long texts (English and Vietnamese ones above all); the figures are short.
+    for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, c % 2 ? 90 : 170);
     ChangeSkin();
     ChangeLanguage();
     for (int r = 0; r < 5; ++r)

@@ -71,8 +71,12 @@ void CDlgIndent::ResetMarginWarning() { g_marginWarned = false; }
 CDlgIndent::CDlgIndent(CTradeData* store) : m_store(store) {
     // A settings file without the section starts expanded; the configuration keeps the state
     // from here on and writes it at exit.
+    // A panel made again in the same run takes the state the configuration holds.
     CConfig* config = CConfig::GetInstance();
-    m_bSummaryExpanded = config->LacksIndentSection() || config->IsIndentExpanded();
+    if (config->m_bIndentExpanded >= 0)
+        m_bSummaryExpanded = config->m_bIndentExpanded != 0;
+    else
+        m_bSummaryExpanded = config->LacksIndentSection() || config->IsIndentExpanded();
     config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
     m_fontBold14.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontNormal13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");

@@ -285,6 +285,8 @@ void CDlgPingCang::SetTitleAndDeviation() {
     if (e && e->symbol) deviation = e->symbol->uRange_;
     const int band = LoadBand(m_tradeCode);
     if (band > 0) deviation = band;
+    // The remembered value may come from a window with a wider range (the one-click range).
+    if (m_bHasSymbol) deviation = std::min(deviation, static_cast<int>(m_nMaxDeviation));
     CString t;
     t.Format(u"%d", deviation);
     m_editDeviation.SetWindowText(t);

@@ -116,6 +116,8 @@ BOOL CGoldTraderDlg::CreateHidden(CWnd* owner) {
     CTradeEventText::GetInstance()->SetStore(m_store);
     CTradeEventText::GetInstance()->AddWnd(GetSafeHwnd());
     CreatePanelResources();
+    // The balloon tip, with the default GUI font; it carries no icon.
+    m_infoTip.Create(this);
     if (m_tradeWnd.Create(LANG_TEXT(8228), this, 1361, WM_TRADE_OPEN_ORDER)) m_tradeWnd.MoveWindow(&m_rcTradeWnd);
     InitSpeedTest();
     return TRUE;

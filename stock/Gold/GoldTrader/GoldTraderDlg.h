@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "controls/XInfoTip.h"
 #include "outside/control/GoldTradeWnd.h"
 #include "Gold/GoldTrader/PushNotice.h"
 #include "Gold/GoldTrader/TradeProduct.h"
@@ -471,6 +472,8 @@ public:
     // The control library's trade window in that rectangle: one small window per traded
     // product; a click asks this window for an order window (WM_TRADE_OPEN_ORDER).
     CGoldTradeWnd& TradeWnd() { return m_tradeWnd; }
+    // The balloon tip the session window keeps from start-up (nothing in the program shows it).
+    CXInfoTip& InfoTip() { return m_infoTip; }
     // The window-mode caption button: full (501 x 164) or compact (501 x 90).
     void ToggleWindowMode();
     CRect GetReconnectButtonRect() const { return m_rcReconnect; }
@@ -631,6 +634,7 @@ private:
     int m_nTradeLang = 2;
     int m_nPanelRepaints = 0;
     CRect m_rcTradeWnd;
+    CXInfoTip m_infoTip;
     CGoldTradeWnd m_tradeWnd;
     // Every traded product gets its trade window (after the lists are in).
     void RefillTradeWnd();
