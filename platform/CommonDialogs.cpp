@@ -37,19 +37,7 @@ QString QtFilter(const CString& filter) {
     return out.join(";;");
 }
 
-// Runs a Qt dialog modally inside our message loop.
-bool RunModal(QDialog& dlg) {
-    bool done = false;
-    QObject::connect(&dlg, &QDialog::finished, &dlg, [&done](int) {
-        done = true;
-        detail::WakeLoops();
-    });
-    dlg.setWindowModality(Qt::ApplicationModal);
-    dlg.open();
-    detail::RunLoop(detail::LoopKind::Modal, [&done] { return done; });
-    if (!done) dlg.reject();
-    return dlg.result() == QDialog::Accepted;
-}
+using detail::RunModal;
 
 QWidget* ParentOf(HWND h) {
     detail::WndWidget* w = detail::WidgetOf(h);

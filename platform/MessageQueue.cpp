@@ -11,7 +11,9 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 
+#include "platform/PostCoalesced.h"
 #include "platform/Wnd.h"
 #include "platform/detail/MessageLoop.h"
 #include "platform/detail/WndWidget.h"
@@ -22,7 +24,27 @@ struct Queued {
     MSG msg{};
     void (*deleter)(LPARAM) = nullptr;
     std::function<void()> task;  // RunOnUiThread work instead of a message
+    bool coalesced = false;      // posted by PostCoalesced: its key is in g_coalesced
 };
+
+// What makes two coalesced posts the same notice.
+struct CoalesceKey {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    bool operator==(const CoalesceKey&) const = default;
+};
+struct CoalesceKeyHash {
+    std::size_t operator()(const CoalesceKey& k) const {
+        std::size_t h = std::hash<const void*>()(k.hwnd);
+        for (std::size_t v : {static_cast<std::size_t>(k.message), static_cast<std::size_t>(k.wParam),
+                              static_cast<std::size_t>(k.lParam)})
+            h = (h ^ v) * 0x100000001B3ull;
+        return h;
+    }
+};
+CoalesceKey KeyOf(const MSG& m) { return CoalesceKey{m.hwnd, m.message, m.wParam, m.lParam}; }
 
 struct SentItem {
     HWND hwnd;
@@ -36,6 +58,8 @@ struct SentItem {
 std::mutex g_mutex;
 std::condition_variable g_cv;
 std::deque<Queued> g_posted;
+// The coalesced messages waiting in g_posted (under g_mutex).
+std::unordered_set<CoalesceKey, CoalesceKeyHash> g_coalesced;
 std::deque<std::shared_ptr<SentItem>> g_sent;
 std::atomic<bool> g_shutdown{false};
 std::atomic<bool> g_wakePending{false};
@@ -164,6 +188,7 @@ void ProcessQueue() {
             } else if (g_suppress == 0 && !g_posted.empty()) {
                 q = std::move(g_posted.front());
                 g_posted.pop_front();
+                if (q.coalesced) g_coalesced.erase(KeyOf(q.msg));
                 have = true;
             } else {
                 return;
@@ -199,6 +224,39 @@ BOOL PostWithDeleter(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, void
 }
 }  // namespace platform::detail
 
+namespace platform {
+
+BOOL PostCoalesced(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const CoalesceKey key{hWnd, message, wParam, lParam};
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_coalesced.count(key)) return TRUE;
+    }
+    if (hWnd && !IsWindow(hWnd)) return FALSE;
+    Queued q;
+    q.msg = MSG{hWnd, message, wParam, lParam, NowMs(), POINT{0, 0}};
+    GetCursorPos(&q.msg.pt);
+    q.coalesced = true;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        // Another thread may have queued the same notice since the look above.
+        if (!g_coalesced.insert(key).second) return TRUE;
+        g_posted.push_back(std::move(q));
+    }
+    Wake();
+    return TRUE;
+}
+
+std::size_t CountPosted(HWND hWnd, UINT message) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    std::size_t n = 0;
+    for (const Queued& q : g_posted)
+        if (!q.task && (!hWnd || q.msg.hwnd == hWnd) && (message == 0 || q.msg.message == message)) ++n;
+    return n;
+}
+
+}  // namespace platform
+
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(hWnd)) return 0;
     if (platform::IsUiThread()) return platform::detail::CallWndProc(hWnd, message, wParam, lParam);
@@ -227,7 +285,10 @@ BOOL PeekMessage(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax, UINT remo
     for (auto it = g_posted.begin(); it != g_posted.end(); ++it) {
         if (it->task || !Matches(it->msg, hWnd, filterMin, filterMax)) continue;
         if (msg) *msg = it->msg;
-        if (removeFlags & PM_REMOVE) g_posted.erase(it);  // the caller now owns any payload
+        if (removeFlags & PM_REMOVE) {
+            if (it->coalesced) g_coalesced.erase(KeyOf(it->msg));
+            g_posted.erase(it);  // the caller now owns any payload
+        }
         return TRUE;
     }
     return FALSE;
@@ -363,6 +424,7 @@ void ResetMessageQueue() {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         dropped.swap(g_posted);
+        g_coalesced.clear();
     }
     for (auto& q : dropped)
         if (q.deleter) q.deleter(q.msg.lParam);

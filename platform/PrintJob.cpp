@@ -207,14 +207,7 @@ bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawP
             painter.drawImage(QRect(QPoint(0, 0), painter.viewport().size()), img);
         }
     });
-    bool done = false;
-    QObject::connect(&dlg, &QDialog::finished, &dlg, [&done](int) {
-        done = true;
-        detail::WakeLoops();
-    });
-    dlg.open();
-    detail::RunLoop(detail::LoopKind::Modal, [&done] { return done; });
-    return dlg.result() == QDialog::Accepted;
+    return detail::RunModal(dlg);
 }
 
 CString GetDefaultPrinterName() {

@@ -54,14 +54,7 @@ bool RunPrintDialog(HWND owner, PrintChoice& choice) {
     QWidget* parent = detail::WidgetOf(owner) ? detail::WidgetOf(owner)->window() : nullptr;
     QPrintDialog dlg(&printer, parent);
     dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
-    bool done = false;
-    QObject::connect(&dlg, &QDialog::finished, &dlg, [&done](int) {
-        done = true;
-        detail::WakeLoops();
-    });
-    dlg.open();
-    detail::RunLoop(detail::LoopKind::Modal, [&done] { return done; });
-    if (dlg.result() != QDialog::Accepted) return false;
+    if (!detail::RunModal(dlg)) return false;
     choice.printer = FromQ(printer.printerName());
     choice.pdfPath = printer.outputFormat() == QPrinter::PdfFormat ? FromQ(printer.outputFileName()) : CString();
     choice.copies = std::max(1, printer.copyCount());

@@ -52,9 +52,8 @@ int WindowImage::CountColour(const RECT& area, COLORREF colour) const {
     return n;
 }
 
-bool RenderWindow(HWND hWnd, WindowImage& out) {
-    QImage img;
-    if (!RenderImage(hWnd, img)) return false;
+// The pixels of an RGB32 picture as 0x00RRGGBB values, row by row.
+static void CopyPixels(const QImage& img, WindowImage& out) {
     out.width = img.width();
     out.height = img.height();
     out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
@@ -62,6 +61,12 @@ bool RenderWindow(HWND hWnd, WindowImage& out) {
         const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < out.width; ++x) out.pixels[static_cast<std::size_t>(y) * out.width + x] = line[x] & 0xFFFFFF;
     }
+}
+
+bool RenderWindow(HWND hWnd, WindowImage& out) {
+    QImage img;
+    if (!RenderImage(hWnd, img)) return false;
+    CopyPixels(img, out);
     return true;
 }
 
@@ -102,13 +107,7 @@ bool RenderScreen(WindowImage& out) {
             return TRUE;
         });
     }
-    out.width = img.width();
-    out.height = img.height();
-    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0);
-    for (int y = 0; y < out.height; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-        for (int x = 0; x < out.width; ++x) out.pixels[static_cast<std::size_t>(y) * out.width + x] = line[x] & 0xFFFFFF;
-    }
+    CopyPixels(img, out);
     return !out.Empty();
 }
 

@@ -106,9 +106,9 @@ if [ ! -s "$REPORT" ]; then
   tail -n 40 "$WORK/probe.err"
   exit 1
 fi
-# Lines: seconds, quotes handled, resident KiB, driver steps.
+# Lines: seconds, quotes handled, resident KiB, driver steps, messages waiting in the window queue.
 awk -v total="$SECONDS_WANTED" -v tol="$TOL_MB" '
-  { t[NR] = $1; q[NR] = $2; r[NR] = $3; s[NR] = $4; n = NR }
+  { t[NR] = $1; q[NR] = $2; r[NR] = $3; s[NR] = $4; w[NR] = (NF >= 5) ? $5 : -1; n = NR }
   END {
     if (n < 4) { print "soak: too short a report"; exit 1 }
     m = 1; for (i = 1; i <= n; i++) if (t[i] <= 60) m = i
@@ -119,6 +119,10 @@ awk -v total="$SECONDS_WANTED" -v tol="$TOL_MB" '
       r[1] / 1024, r[m] / 1024, t[m], r[k] / 1024, r[n] / 1024
     peak = r[k]; for (i = k; i <= n; i++) if (r[i] > peak) peak = r[i]
     grow = (r[n] - r[k]) / 1024; allow = tol; if (0.03 * r[k] / 1024 > allow) allow = 0.03 * r[k] / 1024
+    if (w[n] >= 0) {
+      wp = 0; for (i = 1; i <= n; i++) if (w[i] > wp) wp = w[i]
+      printf "soak: messages waiting in the window queue: at most %d, %d at the end\n", wp, w[n]
+    }
     printf "soak: last quarter growth %.1f MB (allowed %.1f MB)\n", grow, allow
     if (grow > allow) { print "soak: resident memory still rising in the last quarter"; exit 1 }
     if (q[n] <= q[1]) { print "soak: no quotes handled"; exit 1 }

@@ -592,7 +592,7 @@ bool CZpConSession::IsConnected(int channel) const {
     return m_link[channel] && m_link[channel]->up;
 }
 
-void CZpConSession::Send(int channel, std::uint16_t code, std::uint32_t seq, const std::vector<std::uint8_t>& payload) {
+bool CZpConSession::Send(int channel, std::uint16_t code, std::uint32_t seq, const std::vector<std::uint8_t>& payload) {
     std::shared_ptr<Link> link;
     {
         std::lock_guard<std::mutex> g(m_mutex);
@@ -600,7 +600,7 @@ void CZpConSession::Send(int channel, std::uint16_t code, std::uint32_t seq, con
     }
     if (!link || !link->up) {
         Log(3, "request " + Hex(code) + " dropped: channel " + std::to_string(channel) + " is not connected");
-        return;
+        return false;
     }
     std::vector<std::uint8_t> frame;
     tessfeed::AppendFrame(frame, code, seq, payload.data(), payload.size());
@@ -612,6 +612,7 @@ void CZpConSession::Send(int channel, std::uint16_t code, std::uint32_t seq, con
         // The reader notices the shut socket and reports the loss.
         ::shutdown(link->fd, SHUT_RDWR);
     }
+    return sent;
 }
 
 void CZpConSession::Login2(KVZ3_USERLOGIN& login) {
@@ -665,20 +666,20 @@ void CZpConSession::Keepalive(int channel) {
 
 void CZpConSession::GetServerTime(int) { Send(0, zpconnect::REQ_SERVER_TIME, 0, {}); }
 
-void CZpConSession::PendOrder(int, KVZ3_DATA_ORDER& order) {
-    Send(0, zpconnect::REQ_PEND_ORDER, order.Seq, zpconnect::ZpEncode(order));
+bool CZpConSession::PendOrder(int, KVZ3_DATA_ORDER& order) {
+    return Send(0, zpconnect::REQ_PEND_ORDER, order.Seq, zpconnect::ZpEncode(order));
 }
 
-void CZpConSession::UpdateOrder(KVZ3_DATA_ORDER& order) {
-    Send(0, zpconnect::REQ_UPDATE_ORDER, order.Seq, zpconnect::ZpEncode(order));
+bool CZpConSession::UpdateOrder(KVZ3_DATA_ORDER& order) {
+    return Send(0, zpconnect::REQ_UPDATE_ORDER, order.Seq, zpconnect::ZpEncode(order));
 }
 
-void CZpConSession::CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) {
-    Send(0, zpconnect::REQ_CANCEL_ORDER, seq, zpconnect::ZpEncode(zpconnect::CancelRequest{orderId, userId, groupId}));
+bool CZpConSession::CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) {
+    return Send(0, zpconnect::REQ_CANCEL_ORDER, seq, zpconnect::ZpEncode(zpconnect::CancelRequest{orderId, userId, groupId}));
 }
 
-void CZpConSession::UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) {
-    Send(0, zpconnect::REQ_UPDATE_POSITION, seq, zpconnect::ZpEncode(pos));
+bool CZpConSession::UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) {
+    return Send(0, zpconnect::REQ_UPDATE_POSITION, seq, zpconnect::ZpEncode(pos));
 }
 
 void CZpConSession::LogOut2(std::uint32_t userId, std::uint32_t companyId) {

@@ -78,10 +78,11 @@ public:
     void GetServerTime(int reserved);
 
     // The order's Seq travels as the request's sequence and comes back in every answer.
-    void PendOrder(int reserved, KVZ3_DATA_ORDER& order);
-    void UpdateOrder(KVZ3_DATA_ORDER& order);
-    void CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId);
-    void UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq);
+    // False: the channel is down and nothing went out (no answer will ever come).
+    bool PendOrder(int reserved, KVZ3_DATA_ORDER& order);
+    bool UpdateOrder(KVZ3_DATA_ORDER& order);
+    bool CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId);
+    bool UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq);
     void LogOut2(std::uint32_t userId, std::uint32_t companyId);
 
     // After these return, the channel (or the whole session) makes no further handler calls.
@@ -94,7 +95,8 @@ public:
     struct Link;
 
 private:
-    void Send(int channel, std::uint16_t code, std::uint32_t seq, const std::vector<std::uint8_t>& payload);
+    // False when the channel is not connected; a failed write closes the link (its loss is reported).
+    bool Send(int channel, std::uint16_t code, std::uint32_t seq, const std::vector<std::uint8_t>& payload);
     std::shared_ptr<Link> Take(int channel);
 
     mutable std::mutex m_mutex;

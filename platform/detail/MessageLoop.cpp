@@ -1,5 +1,6 @@
 #include "platform/detail/MessageLoop.h"
 
+#include <QDialog>
 #include <QEventLoop>
 #include <QTimer>
 #include <vector>
@@ -34,5 +35,18 @@ void ExitLoopsForQuit() {
 }
 
 int LoopDepth() { return static_cast<int>(g_loops.size()); }
+
+bool RunModal(QDialog& dlg) {
+    bool done = false;
+    QObject::connect(&dlg, &QDialog::finished, &dlg, [&done](int) {
+        done = true;
+        WakeLoops();
+    });
+    dlg.setWindowModality(Qt::ApplicationModal);
+    dlg.open();
+    RunLoop(LoopKind::Modal, [&done] { return done; });
+    if (!done) dlg.reject();  // the program is quitting
+    return dlg.result() == QDialog::Accepted;
+}
 
 }  // namespace platform::detail

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QDialog;
+
 namespace platform::detail {
 
 enum class LoopKind { Main, Modal };
@@ -14,6 +16,8 @@ void RunLoop(LoopKind kind, std::function<bool()> done);
 void WakeLoops();
 void ExitLoopsForQuit();
 int LoopDepth();
+// Runs a Qt dialog modally inside our message loop; true when it was accepted.
+bool RunModal(QDialog& dlg);
 
 void ProcessQueue();
 bool QuitPosted();

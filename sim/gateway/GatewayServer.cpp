@@ -254,7 +254,8 @@ bool GatewayServer::Start() {
     ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(opt_.port));
+    // Started again after a stop, it listens on the port it had, as a restarted broker would.
+    a.sin_port = htons(static_cast<std::uint16_t>(opt_.port ? opt_.port : port_));
     if (::inet_pton(AF_INET, opt_.host.c_str(), &a.sin_addr) != 1 ||
         ::bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd_, 16) != 0) {
         ::close(listenFd_);

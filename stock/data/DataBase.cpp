@@ -5,10 +5,26 @@
 #include <memory>
 
 #include "platform/MessageQueue.h"
+#include "platform/PostCoalesced.h"
 
 namespace {
 BOOL DefaultPost(HWND h, UINT m, WPARAM w, LPARAM l) { return ::PostMessage(h, m, w, l); }
 std::atomic<CDataBase::PostFn> g_post{&DefaultPost};
+
+// The kinds that come with every quote. Their receivers read the store's current state for the
+// product in lParam, so a notice still waiting stands for every change since it was posted: one
+// is not posted again to a window that has not yet taken the same kind for the same product.
+bool Coalesces(int kind) {
+    switch (kind) {
+        case DU_PRODUCT:
+        case DU_KLINE_TICK:
+        case DU_UPTREND_TICK:
+        case DU_DETAIL_TICK:
+            return true;
+        default:
+            return false;
+    }
+}
 }  // namespace
 
 void CDataBase::SetPostHook(PostFn fn) { g_post.store(fn ? fn : &DefaultPost); }
@@ -51,6 +67,8 @@ void CDataBase::Notify(int kind, LPARAM lParam) const {
         else wnds = (more = m_vecWnds).data();
     }
     PostFn post = g_post.load();
+    // A hook stands in for the queue and sees every notice.
+    if (post == &DefaultPost && Coalesces(kind)) post = &platform::PostCoalesced;
     for (std::size_t i = 0; i < n; ++i) post(wnds[i], WM_DATA_UPDATE, static_cast<WPARAM>(kind), lParam);
 }
 

@@ -72,6 +72,9 @@ double RoundByFormat(int digits, double value) {
 CString FormatPrice(bool allowZero, int digits, double value) {
     const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));
     if (!allowZero && std::fabs(value) <= tol) return u"---";
+    // The board formats every price of every row on each quote: printf only where the quick
+    // digits could differ from it.
+    if (digits <= 8) return FormatFixed(digits, value + Pow10(-(digits + 2)));
     CString s;
     s.Format(DecimalFormat(digits).GetString(), value + Pow10(-(digits + 2)));
     return s;
@@ -124,6 +127,7 @@ CString FormatFloatPrice(int digits, float value, bool allowZero) {
     if (!allowZero && std::fabs(RoundFloat(4, value)) <= 1e-5) return u"---";
     double v = value;
     if (std::fabs(v) < 1e-8) v = 0;
+    if (digits <= 8) return FormatFixed(digits, v);
     CString s;
     s.Format(DecimalFormat(digits).GetString(), v);
     return s;

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "controls/NumSpinCtrl.h"
 #include "grid/InPlaceEdit.h"
@@ -74,16 +76,23 @@ const LOGFONT* CGridCell::GetFont() const {
 
 CFont* CGridCell::GetFontObject() const {
     if (m_pFont) {
-        // One shared font object for cells with their own font, valid until the next call. It is
-        // made again only for another face: a new font loses the text engine's cached glyphs.
-        static CFont s_font;
-        static LOGFONT s_made{};
-        if (!s_font.GetSafeHandle() || std::memcmp(&s_made, m_pFont.get(), sizeof s_made) != 0) {
-            s_font.DeleteObject();
-            s_font.CreateFontIndirect(m_pFont.get());
-            s_made = *m_pFont;
-        }
-        return &s_font;
+        // Font objects for cells with their own font, one per face, shared and kept: a row mixes
+        // faces (code, figures, bid/ask), and a font made again for each cell is a new font to
+        // the text engine, which then measures and shapes every text afresh. The few faces of a
+        // program's grids stay; past the bound the oldest goes (a DC holds its selected font).
+        struct Made {
+            LOGFONT lf;
+            std::unique_ptr<CFont> font;
+        };
+        static std::vector<Made> s_fonts;
+        constexpr std::size_t kMax = 32;
+        for (Made& m : s_fonts)
+            if (std::memcmp(&m.lf, m_pFont.get(), sizeof m.lf) == 0) return m.font.get();
+        if (s_fonts.size() >= kMax) s_fonts.erase(s_fonts.begin());
+        auto font = std::make_unique<CFont>();
+        font->CreateFontIndirect(m_pFont.get());
+        s_fonts.push_back(Made{*m_pFont, std::move(font)});
+        return s_fonts.back().font.get();
     }
     const CGridDefaultCell* def = GetDefaultCell();
     return def ? def->GetFontObject() : nullptr;

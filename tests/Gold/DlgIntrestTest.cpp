@@ -232,7 +232,7 @@ TEST_F(SwapHistoryTest, LanguageChangeRelabelsAndMovesThePickers) {
     dlg.GetDlgItem(1350)->GetWindowRect(&before);
     CTextRes::GetInstance()->SetLangType(2);
     dlg.ChangeLanguage();
-    const char* headers[] = {"Time", "Product", "Type", "Rate（B）", "Rate(B)"};
+    const char* headers[] = {"Time", "Product", "Type", "Rate (B)", "Rate (S)"};
     for (int c = 0; c < 5; ++c) EXPECT_EQ(U8(dlg.GetCellText(0, c)), headers[c]);
     CString caption;
     dlg.GetWindowText(caption);

@@ -427,7 +427,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
     EXPECT_EQ(win.GetResultCode(), 0);
     // The kind's title, the ticket and its time, the order with its lots, and its stops.
-    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID：#77|" + U8(FormatUserTime(1700000000)) +
+    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID:#77|" + U8(FormatUserTime(1700000000)) +
                            "|Buy 0.20 Lot(s)  Gold @1200.41|SL: @1199.80|TP: None|");
     {
         const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
@@ -440,6 +440,27 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     win.OnSend();
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
     EXPECT_TRUE(win.m_btnOk.IsWindowVisible());
+}
+
+// A send that finds the trading link down fails where the user sees it: nothing stays registered,
+// the window stays on its input, and the same order goes once the link is back.
+TEST_F(OrderWindowTest, AnOrderOnADownLinkIsRefusedAndNothingWaitsForIt) {
+    Type(win.m_editVolume, u"0.20");
+    const std::size_t requests = store->GetRequestCount();
+    link->linkUp = false;
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1);
+    EXPECT_EQ(store->FindRequest(link->orders.back().Seq), nullptr);
+    EXPECT_EQ(store->GetRequestCount(), requests);
+    EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], U8(LANG_TEXT(10697)));
+    link->linkUp = true;
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 2);
+    EXPECT_TRUE(win.IsBusy());
+    EXPECT_EQ(store->GetRequestCount(), requests + 1);
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
@@ -608,7 +629,7 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     KVZ3_DATA_ORDER ack = o;
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
-    EXPECT_EQ(Lines(), "Order Submitted|Deal ID：#901||Buy 0.01 Lot(s)  Gold @1200.87|");
+    EXPECT_EQ(Lines(), "Order Submitted|Deal ID:#901||Buy 0.01 Lot(s)  Gold @1200.87|");
 }
 
 // The list of the four types and the radios of the two rows choose the same type; a standing

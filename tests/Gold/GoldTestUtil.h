@@ -76,19 +76,26 @@ public:
         calls.push_back("GetMarginLevelBatchUpdateList " + std::to_string(s) + " " + std::to_string(o));
     }
     void ResetListPaging() override { calls.push_back("ResetListPaging"); }
-    void PendOrder(int, KVZ3_DATA_ORDER& o) override {
+    bool PendOrder(int, KVZ3_DATA_ORDER& o) override {
         orders.push_back(o);
         calls.push_back("PendOrder " + std::to_string(o.Seq));
+        return linkUp;
     }
-    void UpdateOrder(KVZ3_DATA_ORDER& o) override {
+    bool UpdateOrder(KVZ3_DATA_ORDER& o) override {
         calls.push_back("UpdateOrder " + std::to_string(o.Seq));
         updates.push_back(o);
+        return linkUp;
     }
-    void CancelOrder(std::uint32_t id, std::uint32_t user, std::uint32_t seq, std::uint32_t group) override {
+    bool CancelOrder(std::uint32_t id, std::uint32_t user, std::uint32_t seq, std::uint32_t group) override {
         calls.push_back("CancelOrder " + std::to_string(id) + " " + std::to_string(user) + " " + std::to_string(seq) + " " +
                         std::to_string(group));
+        return linkUp;
     }
-    void UpdatePosition(_st_Data2_Pos&, std::uint32_t seq) override { calls.push_back("UpdatePosition " + std::to_string(seq)); }
+    bool UpdatePosition(_st_Data2_Pos&, std::uint32_t seq) override {
+        calls.push_back("UpdatePosition " + std::to_string(seq));
+        return linkUp;
+    }
+    bool linkUp = true;  // false: every trading request finds the link down
     std::vector<KVZ3_DATA_ORDER> orders;
     std::vector<KVZ3_DATA_ORDER> updates;
     std::string lastPassword;

@@ -256,6 +256,29 @@ TEST_F(OrdersTest, OneClickRefusalsSendAndRegisterNothing) {
     EXPECT_EQ(store->GetRequestCount(), requests);
 }
 
+// Requests that find the trading link down: nothing stays registered and the user is told.
+TEST_F(OrdersTest, OneClickAndCancelOnADownLinkFailAndLeaveNothingRegistered) {
+    const std::size_t requests = store->GetRequestCount();
+    link->linkUp = false;
+    EXPECT_FALSE(dlg->FlashOrder(kGold, 1, 0, 1));
+    ASSERT_EQ(link->orders.size(), 1u);
+    EXPECT_EQ(windows.Count("ShowFlashResult 0 -3"), 1);
+    EXPECT_EQ(store->GetRequestCount(), requests);
+
+    windows.answer = IDOK;
+    windows.messages.clear();
+    dlg->CancelOrderOrClose(kGold, 77, 4);
+    EXPECT_EQ(link->Count("CancelOrder 77 "), 1);
+    EXPECT_EQ(store->GetRequestCount(), requests);
+    platform::PumpPending();
+    ASSERT_FALSE(windows.messages.empty());
+    EXPECT_EQ(windows.messages.back().rfind(U8(LANG_TEXT(10697)) + "|", 0), 0u) << windows.messages.back();
+
+    link->linkUp = true;
+    EXPECT_TRUE(dlg->FlashOrder(kGold, 1, 0, 1));
+    EXPECT_EQ(store->GetRequestCount(), requests + 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Openers from the charts
 

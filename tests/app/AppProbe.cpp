@@ -22,8 +22,8 @@
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
 // next product (the Page Down key's handler) and the next period (the next-period hot key's
 // command) in turn every half second, and FILE gets a line a second: seconds since the start,
-// quotes handled so far, resident memory in KiB. After SECONDS the program leaves through its
-// Exit command.
+// quotes handled so far, resident memory in KiB, the chart steps made and the messages waiting in
+// the window queue. After SECONDS the program leaves through its Exit command.
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +46,7 @@
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/ListBox.h"
+#include "platform/PostCoalesced.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
@@ -328,8 +329,9 @@ void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (now - lastLine >= std::chrono::seconds(1)) {
         lastLine = now;
         if (FILE* f = std::fopen(g_soakReport.c_str(), "a")) {
-            std::fprintf(f, "%.1f %llu %ld %d\n", static_cast<double>(elapsed) / 1000.0,
-                         static_cast<unsigned long long>(CDataInterface::GetInstance()->QuotesHandled()), ResidentKiB(), steps);
+            std::fprintf(f, "%.1f %llu %ld %d %zu\n", static_cast<double>(elapsed) / 1000.0,
+                         static_cast<unsigned long long>(CDataInterface::GetInstance()->QuotesHandled()), ResidentKiB(), steps,
+                         platform::CountPosted(nullptr, 0));
             std::fclose(f);
         }
     }

@@ -365,6 +365,8 @@ TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
 TEST_F(MenuEntriesTest, TheScreenPictureIsTheWholeScreenAsABitmapFile) {
     frame_->m_wndView.InitDefaultPage();
     platform::PumpPending();
+    // Pictures of an earlier run of this program folder are not this run's.
+    std::filesystem::remove_all(AppDir() / "screen");
     messages_.clear();
     frame_->SendMessage(WM_COMMAND, 33332, 0);
     platform::PumpPending();

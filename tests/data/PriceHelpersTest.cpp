@@ -72,6 +72,30 @@ TEST(PriceFormat, FixedMatchesPrintf) {
     }
 }
 
+// The board's price texts take the quick form: they must stay what the printf form wrote, for
+// float quotes at every precision a product has, negative changes and the no-value mark.
+TEST(PriceFormat, BoardPricesMatchThePrintfForm) {
+    const auto printf = [](int digits, double v) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.*f", digits < 0 ? 0 : digits > 12 ? 12 : digits, v);
+        return CString(buf);
+    };
+    std::uint64_t seed = 777;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int digits = static_cast<int>(seed % 11) - 1;  // -1 .. 9
+        const double unit = static_cast<double>(seed >> 11) / 9007199254740992.0;
+        const float f = static_cast<float>((unit - 0.2) * (i % 2 ? 3.0 : 60000.0));
+        const double nudge = std::pow(10.0, -(digits + 2));
+        ASSERT_EQ(FormatPrice(true, digits, f), printf(digits, static_cast<double>(f) + nudge)) << digits << " " << f;
+        if (std::fabs(f) > 1e-3f) {
+            ASSERT_EQ(FormatFloatPrice(digits, f, true), printf(digits, f)) << digits << " " << f;
+        }
+    }
+    EXPECT_EQ(FormatPrice(false, 5, 0.0), CString(u"---"));
+    EXPECT_EQ(FormatFloatPrice(5, NoValueFloat(), true), CString(u"---"));
+}
+
 TEST(PriceArithmetic, ExactAtDecimals) {
     EXPECT_DOUBLE_EQ(RoundPrice(2, 1.0051), 1.01);
     EXPECT_DOUBLE_EQ(RoundPrice(2, -1.0051), -1.01);

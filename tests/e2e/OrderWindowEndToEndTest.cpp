@@ -100,7 +100,7 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     EXPECT_EQ(pos.Direction, 1);
     EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
     const std::string lines = Lines(*w);
-    EXPECT_EQ(lines.rfind("Position is opened by market order|Deal ID：#" + std::to_string(pos.id) + "|", 0), 0u) << lines;
+    EXPECT_EQ(lines.rfind("Position is opened by market order|Deal ID:#" + std::to_string(pos.id) + "|", 0), 0u) << lines;
     EXPECT_NE(lines.find("|Buy 0.30 Lot(s)  Spot Gold @"), std::string::npos) << lines;
     EXPECT_EQ(store->GetRequestCount(), 0u);
     EXPECT_FALSE(host.IsTradeDlgOpen());

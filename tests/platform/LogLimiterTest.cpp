@@ -21,7 +21,9 @@ TEST(LogLimiter, OncePerKindPerWindowWithTheCountLeftOut) {
     };
     for (const Step& s : steps) {
         EXPECT_EQ(limiter.Allow(s.kind, s.ms, left), s.allowed) << s.kind << " at " << s.ms;
-        if (s.allowed) EXPECT_EQ(left, s.leftOut) << s.kind << " at " << s.ms;
+        if (s.allowed) {
+            EXPECT_EQ(left, s.leftOut) << s.kind << " at " << s.ms;
+        }
     }
     EXPECT_EQ(platform::WithSuppressed("x", 0), "x");
     EXPECT_EQ(platform::WithSuppressed("x", 3), "x (3 more like it left out)");

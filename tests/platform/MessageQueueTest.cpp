@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "WndTestUtil.h"
+#include "platform/PostCoalesced.h"
 
 namespace {
 
@@ -187,6 +188,63 @@ TEST_F(MessageQueueTest, PostedMessagesPassPreTranslateAppFirstThenWindowChain) 
     // A sent message does not go through pre-translation.
     ::SendMessage(child.m_hWnd, kMsgA, 0, 0);
     EXPECT_EQ(child.pre.size(), 2u);
+}
+
+// Coalesced posts from several threads: one waiting message per window, id and values; the mark
+// goes when the message leaves the queue (handled, peeked out or dropped), before its handler runs,
+// so a post made by the handler itself is queued again.
+TEST_F(MessageQueueTest, CoalescedPostsQueueOncePerWindowIdAndValuesUntilTaken) {
+    RecordingWnd w, other;
+    ASSERT_TRUE(w.CreatePopup());
+    ASSERT_TRUE(other.CreatePopup());
+    w.Watch({kMsgA, kMsgB});
+    other.Watch({kMsgA});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                EXPECT_TRUE(platform::PostCoalesced(w.m_hWnd, kMsgA, 1, i % 3));
+                EXPECT_TRUE(platform::PostCoalesced(other.m_hWnd, kMsgA, 1, 0));
+            }
+        });
+    for (auto& th : threads) th.join();
+    platform::PostCoalesced(w.m_hWnd, kMsgB, 1, 0);
+    EXPECT_EQ(platform::CountPosted(w.m_hWnd, kMsgA), 3u) << "one per lParam";
+    EXPECT_EQ(platform::CountPosted(w.m_hWnd, 0), 4u);
+    EXPECT_EQ(platform::CountPosted(nullptr, kMsgA), 4u);
+    ::PostMessage(w.m_hWnd, kMsgA, 1, 0);  // a plain post is never merged
+    EXPECT_EQ(platform::CountPosted(w.m_hWnd, kMsgA), 4u);
+
+    // The handler posts its own message again: queued anew and handled once more.
+    int again = 1;
+    w.onMessage = [&](UINT msg, WPARAM, LPARAM l, bool*) -> LRESULT {
+        if (msg == kMsgB && again-- > 0) {
+            EXPECT_TRUE(platform::PostCoalesced(w.m_hWnd, kMsgB, 1, l));
+        }
+        return 0;
+    };
+    platform::PumpPending();
+    EXPECT_EQ(platform::CountPosted(nullptr, 0), 0u);
+    int a = 0, b = 0;
+    for (const Seen& s : w.seen) (s.msg == kMsgA ? a : b) += 1;
+    EXPECT_EQ(a, 4);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(other.seen.size(), 1u);
+
+    // Taken out by PeekMessage or dropped with the queue: the next post is queued again.
+    platform::PostCoalesced(w.m_hWnd, kMsgA, 1, 0);
+    MSG m{};
+    ASSERT_TRUE(PeekMessage(&m, w.m_hWnd, kMsgA, kMsgA, PM_REMOVE));
+    platform::PostCoalesced(w.m_hWnd, kMsgA, 1, 0);
+    EXPECT_EQ(platform::CountPosted(w.m_hWnd, kMsgA), 1u);
+    platform::ResetMessageQueue();
+    platform::PostCoalesced(w.m_hWnd, kMsgA, 1, 0);
+    EXPECT_EQ(platform::CountPosted(w.m_hWnd, kMsgA), 1u);
+    // A window that is gone gets nothing.
+    const HWND gone = other.m_hWnd;
+    other.DestroyWindow();
+    EXPECT_FALSE(platform::PostCoalesced(gone, kMsgA, 1, 0));
+    EXPECT_EQ(platform::CountPosted(gone, 0), 0u);
 }
 
 TEST_F(MessageQueueTest, GetMessageLoopEndsOnQuit) {

@@ -11,6 +11,7 @@
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/PostCoalesced.h"
 #include "platform/TestInput.h"
 #include "views/KLineView.h"
 
@@ -413,6 +414,41 @@ TEST_F(ChartPanelsTest, QuoteColumnFollowsTheInformationBarAndTheQuotes) {
 
 // The column's right edge is dragged between the charts' and the column's least widths; the width
 // is kept for the chart number and narrowed where a view leaves the charts less room.
+// The feed faster than the user-interface thread: thousands of pushed quotes leave the chart view
+// at most one waiting notice per kind (K-line, tick and quote notices of the one product), and
+// once the queue is handled the column's ladder, table and tick list show the last quote.
+TEST_F(ChartPanelsTest, QuotesFasterThanTheQueueLeaveOneNoticePerKindAndTheColumnEndsOnTheLast) {
+    PushedQuote q = MakeQuote(id, kKey, 2000, kDay0 + 100);
+    q.prevClose = 1990;
+    CMarketData& market = CData::GetInstance()->GetMarketData();
+    market.SaveOneMarket(id, q, QUOTE_SINGLE);
+    StoreTickWalk(id, 0, 40, kDay0);
+    CKLineView* v = MakeView(900, 500);
+    ASSERT_TRUE(v->IsQuoteColumnShown());
+    platform::PumpPending();
+    market.FlushChanges();
+    platform::PumpPending();
+    CDataBase::SetPostHook(nullptr);  // the real queue
+    std::vector<PushedQuote> run;
+    for (int i = 0; i < 3000; ++i) {
+        q.price = 2000.0f + static_cast<float>(i % 50) * 0.25f;
+        run.push_back(q);
+    }
+    run.back().price = 2031.75f;
+    for (std::size_t from = 0; from < run.size(); from += 64)
+        market.SavePushedQuotes(run.data() + from, std::min<std::size_t>(64, run.size() - from));
+    market.FlushChanges();
+    EXPECT_LE(platform::CountPosted(v->GetSafeHwnd(), WM_DATA_UPDATE), 3u);
+    platform::PumpPending();
+    EXPECT_EQ(platform::CountPosted(v->GetSafeHwnd(), 0), 0u);
+    const int digits = GetPriceDigits(id);
+    EXPECT_FLOAT_EQ(v->GetPriceWnd().Quote().quote.price, 2031.75f);
+    EXPECT_EQ(v->GetMarketWnd().Items()[0].value, FormatFloatPrice(digits, 2031.75f, false));
+    const TickList& ticks = v->GetColumnTickList().m_ticks;
+    ASSERT_GT(ticks.shownCount, 0);
+    EXPECT_FLOAT_EQ(ticks.records[static_cast<std::size_t>(ticks.firstShownIndex + ticks.shownCount - 1)].price, 2031.75f);
+}
+
 TEST_F(ChartPanelsTest, QuoteColumnEdgeDragSetsItsWidth) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     CKLineView* v = MakeView(900, 500);

@@ -3,10 +3,14 @@
 // record, and folding to a strip and back.
 #include "chart/ChartTestUtil.h"
 
+#include <map>
+
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "data/DataTradeBridge.h"
 #include "data/PriceHelpers.h"
+#include "platform/PostCoalesced.h"
+#include "platform/WndTestUtil.h"
 #include "views/FenbiView.h"
 #include "views/SeparateBar.h"
 
@@ -158,6 +162,66 @@ TEST_F(FenbiViewTest, DataNoticesReachTheListsOfTheirProduct) {
     EXPECT_EQ(v->GetTickList().ShownCount(), shown);
     v->SendMessage(WM_DATA_UPDATE, DU_ALL_QUOTES, -1);
     EXPECT_EQ(v->GetTickList().ShownCount(), -1) << "a reload finds the cleared store";
+}
+
+// The feed faster than the user-interface thread: however many quotes arrive before the queue is
+// handled, each window holds at most one waiting notice per kind and product, and once handled the
+// tick list ends on the last quote's tick. A quote after that is told again.
+TEST_F(FenbiViewTest, QuotesFasterThanTheQueueLeaveOneNoticePerKindAndProductAndTheListEndsOnTheLast) {
+    StoreTicks(id, 30);
+    CData* data = CData::GetInstance();
+    CMarketData& market = data->GetMarketData();
+    market.SaveOneMarket(emptyId, MakeQuote(emptyId, kKey, 30.0f, kDay0 + 30), QUOTE_SINGLE);
+    CFenbiView* v = MakeView();
+    v->SetProductWithKey(id, static_cast<int>(kKey));
+    RecordingWnd watcher;
+    ASSERT_TRUE(watcher.CreatePopup());
+    CDataBase* stores[] = {&market, &data->GetKLineData(), &data->GetDetailData()};
+    for (CDataBase* s : stores) s->AddWnd(watcher.GetSafeHwnd());
+    platform::PumpPending();
+    market.FlushChanges();
+    platform::PumpPending();
+    watcher.Watch({WM_DATA_UPDATE});
+    CDataBase::SetPostHook(nullptr);  // the real queue
+
+    // Two products in turn, all within one second of the day (no day roll).
+    constexpr int kQuotes = 4000;
+    std::vector<PushedQuote> run;
+    for (int i = 0; i < kQuotes; ++i) {
+        const bool gold = i % 2 == 0;
+        run.push_back(MakeQuote(gold ? id : emptyId, kKey, gold ? 2000.0f + static_cast<float>(i % 40) * 0.25f : 30.0f,
+                                kDay0 + 40));
+    }
+    run[kQuotes - 2].price = 2123.5f;  // the last of the first product
+    for (std::size_t from = 0; from < run.size(); from += 100)
+        market.SavePushedQuotes(run.data() + from, std::min<std::size_t>(100, run.size() - from));
+    market.FlushChanges();
+    // Kinds: the K-line and tick notices with every quote, the quote notice of the flush; two products.
+    EXPECT_LE(platform::CountPosted(v->GetSafeHwnd(), WM_DATA_UPDATE), 6u);
+    EXPECT_LE(platform::CountPosted(watcher.GetSafeHwnd(), WM_DATA_UPDATE), 6u);
+
+    platform::PumpPending();
+    EXPECT_EQ(platform::CountPosted(nullptr, 0), 0u);
+    std::map<std::pair<int, LPARAM>, int> told;
+    for (const Seen& s : watcher.seen) ++told[{static_cast<int>(s.w), s.l}];
+    for (int kind : {DU_PRODUCT, DU_KLINE_TICK, DU_DETAIL_TICK})
+        for (std::int32_t pid : {id, emptyId}) EXPECT_EQ((told[{kind, pid}]), 1) << kind << " " << pid;
+    const TickList& shown = v->GetTickList().m_ticks;
+    ASSERT_GT(shown.shownCount, 0);
+    const TickRecord& newest = shown.records[static_cast<std::size_t>(shown.firstShownIndex + shown.shownCount - 1)];
+    EXPECT_FLOAT_EQ(newest.price, 2123.5f);
+    EXPECT_EQ(newest.index, shown.newestIndex);
+
+    // The notice was taken: the next quote posts again and the list follows it.
+    watcher.seen.clear();
+    PushedQuote next = MakeQuote(id, kKey, 2077.25f, kDay0 + 41);
+    market.SavePushedQuotes(&next, 1);
+    platform::PumpPending();
+    EXPECT_GE(watcher.seen.size(), 2u);
+    const TickRecord& after = shown.records[static_cast<std::size_t>(shown.firstShownIndex + shown.shownCount - 1)];
+    EXPECT_FLOAT_EQ(after.price, 2077.25f);
+    for (CDataBase* s : stores) s->RemoveWnd(watcher.GetSafeHwnd());
+    watcher.DestroyWindow();
 }
 
 TEST_F(FenbiViewTest, PaneRecordIsTheHeadAndZerosAndRestoresTheFirstProduct) {

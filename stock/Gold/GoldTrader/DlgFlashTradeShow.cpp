@@ -258,7 +258,7 @@ std::vector<CString> CDlgFlashTradeShow::ViewLines() const {
         return lines;
     }
     lines.push_back(LANG_TEXT(9086));
-    lines.push_back(GetRetCodeText(m_nResultCode));
+    lines.push_back(m_nResultCode == kNotSentResult ? LANG_TEXT(10697) : GetRetCodeText(m_nResultCode));
     return lines;
 }
 

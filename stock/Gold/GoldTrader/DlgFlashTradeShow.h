@@ -13,6 +13,8 @@ class CTradeData;
 class CDlgFlashTradeShow : public IBaseSkinDialog {
 public:
     static constexpr int kTimeoutResult = -2;
+    // The trading link was down: the order never left the program.
+    static constexpr int kNotSentResult = -3;
     static constexpr int kWidth = 441;
     static constexpr int kHeight = 260;
     static constexpr int kTimeoutHeight = 350;

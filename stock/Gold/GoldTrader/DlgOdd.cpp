@@ -856,7 +856,10 @@ void CDlgOdd::SendMarket() {
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price, 0,
              order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
              static_cast<int>(order.TakeProfitPoints));
-    session->PendOrder(0, order);
+    if (!session->PendOrder(0, order)) {
+        NotSent(seq);
+        return;
+    }
     EnterSending(seq);
 }
 
@@ -893,7 +896,10 @@ void CDlgOdd::SendPending() {
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
              order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
              static_cast<int>(order.TakeProfitPoints));
-    session->PendOrder(0, order);
+    if (!session->PendOrder(0, order)) {
+        NotSent(seq);
+        return;
+    }
     EnterSending(seq);
 }
 
@@ -930,8 +936,18 @@ void CDlgOdd::SendModify() {
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
              order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
              static_cast<int>(order.TakeProfitPoints));
-    session->UpdateOrder(order);
+    if (!session->UpdateOrder(order)) {
+        NotSent(seq);
+        return;
+    }
     EnterSending(seq);
+}
+
+void CDlgOdd::NotSent(std::uint32_t seq) {
+    // The link is down: nothing went out, so nothing waits for an answer.
+    m_store->RemoveRequest(seq);
+    WriteLog(LOG_LEVEL_REQUEST, u"order not sent: the trading link is down, seq=%u", seq);
+    Message(LANG_TEXT(10697), 48);
 }
 
 void CDlgOdd::FillStops(KVZ3_DATA_ORDER& order, bool pending) const {

@@ -309,6 +309,8 @@ private:
     void SetPipsMode(bool pips, bool convert);
     double StopReference() const;
     CString PipsText(double pips) const;
+    // The link refused a request: forget its sequence and tell the user.
+    void NotSent(std::uint32_t seq);
     // The record's stop prices (and their pips when entered in pips; a pending order's pips
     // count points of the product's ratio).
     void FillStops(KVZ3_DATA_ORDER& order, bool pending) const;

@@ -456,7 +456,14 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
              static_cast<int>(order.SecondID), static_cast<int>(order.PositionID), static_cast<int>(order.AccountID),
              static_cast<int>(order.Direction), static_cast<int>(order.Type), static_cast<int>(order.Status),
              order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price);
-    session->PendOrder(0, order);
+    if (!session->PendOrder(0, order)) {
+        // The link is down: nothing went out, so nothing waits for an answer.
+        m_store->RemoveRequest(order.Seq);
+        m_nClosingPosition = 0;
+        WriteLog(LOG_LEVEL_DETAIL, u"close not sent: the trading link is down, seq=%u", order.Seq);
+        Message(LANG_TEXT(10697), 48);
+        return 0;
+    }
     SetState(STATE_SENDING);
     ApplyVisibility();
     Invalidate(FALSE);

@@ -97,11 +97,11 @@ public:
     void OnBatchCellEdited(int row, int col);
     void OnBatchSide(bool buyPositions);
     void OnBatchProductChanged();
-    // Sends the close of one whole position of the batch.
     // A close of one position at its whole or part volume, its request registered.
     KVZ3_DATA_ORDER MakeCloseOrder(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
                                    double volume, double price);
-    void SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation, double volume,
+    // Sends the close of one whole position of the batch; false when the link is down (nothing stays registered).
+    bool SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation, double volume,
                         double price);
 
     // Checks the inputs; shows the reason when showMessages.

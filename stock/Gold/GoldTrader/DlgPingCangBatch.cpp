@@ -289,7 +289,15 @@ bool CDlgPingCang::SendBatch(int deviation, double price) {
         const KVZ3_CHICANG_INDENT* pos = m_store->FindPositionRow(key);
         // A position that went while the list showed it is not asked for again.
         if (!pos) continue;
-        SendBatchClose(std::string(pos->Code), id, pos->Direction == 1, deviation, pos->Volume, price);
+        if (!SendBatchClose(std::string(pos->Code), id, pos->Direction == 1, deviation, pos->Volume, price)) {
+            // The link went down: what was not sent is not waited for, and the user is told.
+            WriteLog(LOG_LEVEL_DETAIL, u"batch close stopped: the trading link is down, position=%u", id);
+            if (m_batchSent.empty()) {
+                Message(LANG_TEXT(10697), 48);
+                return false;
+            }
+            break;
+        }
         m_batchSent.push_back(id);
     }
     if (m_batchSent.empty()) {
@@ -323,12 +331,14 @@ KVZ3_DATA_ORDER CDlgPingCang::MakeCloseOrder(const std::string& code, std::uint3
     return order;
 }
 
-void CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
+bool CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
                                   double volume, double price) {
     ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
-    if (!session || !m_store) return;
+    if (!session || !m_store) return false;
     KVZ3_DATA_ORDER order = MakeCloseOrder(code, positionId, isBuyPosition, deviation, volume, price);
-    session->PendOrder(0, order);
+    if (session->PendOrder(0, order)) return true;
+    m_store->RemoveRequest(order.Seq);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------

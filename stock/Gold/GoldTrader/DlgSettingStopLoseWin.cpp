@@ -575,7 +575,13 @@ LRESULT CDlgSettingStopLoseWin::OnSend(WPARAM, LPARAM) {
     }
     const std::uint32_t seq = CGoldTraderDlg::NextClientSeq();
     m_store->AddRequest(seq, TRADE_REQ_SLTP);
-    session->UpdatePosition(pos, seq);
+    if (!session->UpdatePosition(pos, seq)) {
+        // The link is down: nothing went out, so nothing waits for an answer.
+        m_store->RemoveRequest(seq);
+        WriteLog(LOG_LEVEL_EVENT, u"stop window: not sent, the trading link is down, seq=%u", seq);
+        Message(LANG_TEXT(10697));
+        return 0;
+    }
     m_nState = STATE_SENDING;
     ApplyInputControls();
     ApplyButtons();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeWindows.h"
@@ -152,7 +153,10 @@ void CGoldTraderDlg::CancelOrderOrClose(std::int32_t, std::uint32_t id, int line
         const std::uint32_t seq = NextClientSeq();
         m_store->AddRequest(seq, TRADE_REQ_CANCEL);
         WriteLog(LOG_LEVEL_REQUEST, u"CancelOrder: id=%u,seq=%u", id, seq);
-        m_session->CancelOrder(id, m_store->m_LoginInfo.UserID, seq, m_store->GetOrderOwner());
+        if (!m_session->CancelOrder(id, m_store->m_LoginInfo.UserID, seq, m_store->GetOrderOwner())) {
+            m_store->RemoveRequest(seq);
+            PostNotice(LANG_TEXT(10697));
+        }
     } else if (lineKind == 0) {
         CString key;
         key.Format(u"%u", id);
@@ -232,7 +236,13 @@ bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price,
              static_cast<int>(order.PointsFlag), order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
              static_cast<int>(order.TakeProfitPoints));
-    m_session->PendOrder(0, order);
+    if (!m_session->PendOrder(0, order)) {
+        // Nothing went out: no answer will come for this sequence.
+        m_store->RemoveRequest(seq);
+        WriteLog(LOG_LEVEL_REQUEST, u"one-click order not sent: the trading link is down, seq=%u", seq);
+        m_windows->ShowFlashResult(nullptr, CDlgFlashTradeShow::kNotSentResult);
+        return false;
+    }
     return true;
 }
 

@@ -62,8 +62,9 @@ public:
     // Forgets the pages of the group symbol and trade-time lists received so far.
     virtual void ResetListPaging() = 0;
     // Trading requests; the order's sequence number (or `seq`) comes back in every answer.
-    virtual void PendOrder(int reserved, KVZ3_DATA_ORDER& order) = 0;
-    virtual void UpdateOrder(KVZ3_DATA_ORDER& order) = 0;
-    virtual void CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) = 0;
-    virtual void UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) = 0;
+    // False: the trading link is down and nothing was sent, so no answer will come.
+    virtual bool PendOrder(int reserved, KVZ3_DATA_ORDER& order) = 0;
+    virtual bool UpdateOrder(KVZ3_DATA_ORDER& order) = 0;
+    virtual bool CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) = 0;
+    virtual bool UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) = 0;
 };

@@ -118,12 +118,12 @@ void CZpSessionLink::OnPushMessage(int kind, char* json) {
     if (m_pDlg && owned) m_pDlg->OnPushMessage(kind, std::string(owned.get()));
 }
 
-void CZpSessionLink::PendOrder(int reserved, KVZ3_DATA_ORDER& order) { m_session.PendOrder(reserved, order); }
+bool CZpSessionLink::PendOrder(int reserved, KVZ3_DATA_ORDER& order) { return m_session.PendOrder(reserved, order); }
 
-void CZpSessionLink::UpdateOrder(KVZ3_DATA_ORDER& order) { m_session.UpdateOrder(order); }
+bool CZpSessionLink::UpdateOrder(KVZ3_DATA_ORDER& order) { return m_session.UpdateOrder(order); }
 
-void CZpSessionLink::CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) {
-    m_session.CancelOrder(orderId, userId, seq, groupId);
+bool CZpSessionLink::CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) {
+    return m_session.CancelOrder(orderId, userId, seq, groupId);
 }
 
-void CZpSessionLink::UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) { m_session.UpdatePosition(pos, seq); }
+bool CZpSessionLink::UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) { return m_session.UpdatePosition(pos, seq); }

@@ -34,10 +34,10 @@ public:
     void GetMarginLevelList(int flag, std::uint32_t groupId, std::uint32_t offset) override;
     void GetMarginLevelBatchUpdateList(int flag, std::uint32_t symbolId, std::uint32_t offset) override;
     void ResetListPaging() override;
-    void PendOrder(int reserved, KVZ3_DATA_ORDER& order) override;
-    void UpdateOrder(KVZ3_DATA_ORDER& order) override;
-    void CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) override;
-    void UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) override;
+    bool PendOrder(int reserved, KVZ3_DATA_ORDER& order) override;
+    bool UpdateOrder(KVZ3_DATA_ORDER& order) override;
+    bool CancelOrder(std::uint32_t orderId, std::uint32_t userId, std::uint32_t seq, std::uint32_t groupId) override;
+    bool UpdatePosition(_st_Data2_Pos& pos, std::uint32_t seq) override;
 
     CZpConSession& Session() { return m_session; }
 
