@@ -89,8 +89,11 @@ function(kvz3_library name)
   kvz3_pch(${name})
 endfunction()
 
+option(KVZ3_TEST_PER_SUITE "One test per GoogleTest suite instead of per case" OFF)
+
 # kvz3_test(name SOURCES a.cpp b.cpp LIBS l1 l2): one GoogleTest program, its cases discovered
-# at test time (not build time) and run offscreen.
+# at test time (not build time) and run offscreen: each case a test of its own, or with
+# KVZ3_TEST_PER_SUITE (the test command) each suite, its cases in one process.
 function(kvz3_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
@@ -102,11 +105,29 @@ function(kvz3_test name)
   target_compile_definitions(${name} PRIVATE KVZ3_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KVZ3_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   kvz3_warnings(${name})
   kvz3_pch(${name} MIN 2 <gtest/gtest.h> <gmock/gmock.h>)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts"
-               TIMEOUT 120)
+  set(env "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts")
+  if(KVZ3_TEST_PER_SUITE)
+    # The same listing as GoogleTest's discovery, at test time, but a test per suite.
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites")
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"if(EXISTS \"$<TARGET_FILE:${name}>\")
+  if(NOT EXISTS \"${base}_tests.cmake\" OR NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/Kvz3SuiteTests.cmake\")
+    kvz3_suite_tests(EXE [==[$<TARGET_FILE:${name}>]==] OUT [==[${base}_tests.cmake]==] PROGRAM ${name}
+      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CASE_TIMEOUT 120 ENV [==[${env}]==])
+  endif()
+  include(\"${base}_tests.cmake\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+  endif()
 endfunction()
 
 # kvz3_bench(name SOURCES ... LIBS ...): a Google Benchmark program, run briefly by the test command.
