@@ -12,8 +12,9 @@ endif()
 
 # Precompiled standard headers: parsing them was over a third of each compile. Only the standard
 # library (and GoogleTest in tests) goes in, so our own headers are still parsed, and warned
-# about, in every source as before; a target of a few sources would spend more on the header than
-# it saves.
+# about, in every source as before. Building such a header costs as much as several sources, so
+# the test programs share one, and so do the static libraries: a header per target cost more
+# than it saved in the many targets of one to three sources.
 option(KVZ3_PCH "Precompile the standard library headers of larger targets" ON)
 set(KVZ3_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
@@ -24,10 +25,12 @@ if(KVZ3_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
-# kvz3_pch(target [MIN n] [headers...]): the standard headers, and any given, precompiled for a
-# target with at least n (default 4) sources.
+# kvz3_pch(target [MIN n] [SHARE group] [headers...]): the standard headers, and any given,
+# precompiled for a target with at least n (default 4) sources. With SHARE, the first target of
+# the group builds the header and the others use it (the same headers, flags and kind of target:
+# the compilers refuse a header built with other code-generation options).
 function(kvz3_pch target)
-  cmake_parse_arguments(A "" "MIN" "" ${ARGN})
+  cmake_parse_arguments(A "" "MIN;SHARE" "" ${ARGN})
   if(NOT KVZ3_PCH)
     return()
   endif()
@@ -39,6 +42,14 @@ function(kvz3_pch target)
   list(LENGTH srcs n)
   if(n LESS A_MIN)
     return()
+  endif()
+  if(A_SHARE)
+    get_property(owner GLOBAL PROPERTY KVZ3_PCH_OWNER_${A_SHARE})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+      return()
+    endif()
+    set_property(GLOBAL PROPERTY KVZ3_PCH_OWNER_${A_SHARE} ${target})
   endif()
   target_precompile_headers(${target} PRIVATE ${KVZ3_PCH_HEADERS} ${A_UNPARSED_ARGUMENTS})
 endfunction()
@@ -86,7 +97,11 @@ function(kvz3_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
   kvz3_warnings(${name})
-  kvz3_pch(${name})
+  if(A_SHARED)
+    kvz3_pch(${name})
+  else()
+    kvz3_pch(${name} SHARE static_libraries)
+  endif()
 endfunction()
 
 option(KVZ3_TEST_PER_SUITE "One test per GoogleTest suite instead of per case" OFF)
@@ -104,7 +119,13 @@ function(kvz3_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KVZ3_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KVZ3_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   kvz3_warnings(${name})
-  kvz3_pch(${name} MIN 2 <gtest/gtest.h> <gmock/gmock.h>)
+  # Qt's targets add -fPIC to whoever links them, and a header built for a position-independent
+  # executable is refused there.
+  if(A_LIBS MATCHES "Qt6::")
+    kvz3_pch(${name} MIN 1 SHARE tests_qt <gtest/gtest.h> <gmock/gmock.h>)
+  else()
+    kvz3_pch(${name} MIN 1 SHARE tests <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts")
   if(KVZ3_TEST_PER_SUITE)
     # The same listing as GoogleTest's discovery, at test time, but a test per suite.
