@@ -37,13 +37,15 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # priority: they spend much of their time waiting on sockets, timers and child programs (the
   # tests are written to pass beside a build), and the compiles fill that time.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
+  GCC_LOG=$GCC_BUILD/gcc-pass.log
+  mkdir -p "$GCC_BUILD"
   (
     cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
       -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
     mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
     exec nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
-  ) > "$GCC_BUILD.log" 2>&1 &
+  ) > "$GCC_LOG" 2>&1 &
   GCC_PID=$!
   # Stopped with the script when a stage before it fails.
   trap 'kill "$GCC_PID" 2>/dev/null || true' EXIT
@@ -58,7 +60,7 @@ ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
 if [ -n "$GCC_PID" ]; then
   trap - EXIT
-  echo "== GCC pass ($GCC_BUILD.log)"
-  wait "$GCC_PID" || { tail -n 100 "$GCC_BUILD.log"; echo "The GCC pass failed: $GCC_BUILD.log"; exit 1; }
-  tail -n 1 "$GCC_BUILD.log"
+  echo "== GCC pass ($GCC_LOG)"
+  wait "$GCC_PID" || { tail -n 100 "$GCC_LOG"; echo "The GCC pass failed: $GCC_LOG"; exit 1; }
+  tail -n 1 "$GCC_LOG"
 fi
