@@ -10,6 +10,50 @@ if(KVZ3_WERROR)
   list(APPEND KVZ3_WARNINGS -Werror)
 endif()
 
+# Precompiled standard headers: parsing them was over a third of each compile. Only the standard
+# library (and GoogleTest in tests) goes in, so our own headers are still parsed, and warned
+# about, in every source as before. Building such a header costs as much as several sources, so
+# the test programs share one, and so do the static libraries: a header per target cost more
+# than it saved in the many targets of one to three sources.
+option(KVZ3_PCH "Precompile the standard library headers of larger targets" ON)
+set(KVZ3_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
+  <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional> <set> <sstream>
+  <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+if(KVZ3_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # Without a time stamp in the header the compiler cache can reuse objects built with it.
+  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
+endif()
+
+# kvz3_pch(target [MIN n] [SHARE group] [headers...]): the standard headers, and any given,
+# precompiled for a target with at least n (default 4) sources. With SHARE, the first target of
+# the group builds the header and the others use it (the same headers, flags and kind of target:
+# the compilers refuse a header built with other code-generation options).
+function(kvz3_pch target)
+  cmake_parse_arguments(A "" "MIN;SHARE" "" ${ARGN})
+  if(NOT KVZ3_PCH)
+    return()
+  endif()
+  if(NOT A_MIN)
+    set(A_MIN 4)
+  endif()
+  get_target_property(srcs ${target} SOURCES)
+  list(FILTER srcs INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH srcs n)
+  if(n LESS A_MIN)
+    return()
+  endif()
+  if(A_SHARE)
+    get_property(owner GLOBAL PROPERTY KVZ3_PCH_OWNER_${A_SHARE})
+    if(owner)
+      target_precompile_headers(${target} REUSE_FROM ${owner})
+      return()
+    endif()
+    set_property(GLOBAL PROPERTY KVZ3_PCH_OWNER_${A_SHARE} ${target})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${KVZ3_PCH_HEADERS} ${A_UNPARSED_ARGUMENTS})
+endfunction()
+
 # kvz3_warnings(target): warnings for our own code only.
 function(kvz3_warnings target)
   target_compile_options(${target} PRIVATE ${KVZ3_WARNINGS})
@@ -53,10 +97,18 @@ function(kvz3_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_LIBS})
   kvz3_warnings(${name})
+  if(A_SHARED)
+    kvz3_pch(${name})
+  else()
+    kvz3_pch(${name} SHARE static_libraries)
+  endif()
 endfunction()
 
+option(KVZ3_TEST_PER_SUITE "One test per GoogleTest suite instead of per case" OFF)
+
 # kvz3_test(name SOURCES a.cpp b.cpp LIBS l1 l2): one GoogleTest program, its cases discovered
-# at test time (not build time) and run offscreen.
+# at test time (not build time) and run offscreen: each case a test of its own, or with
+# KVZ3_TEST_PER_SUITE (the test command) each suite, its cases in one process.
 function(kvz3_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
@@ -67,11 +119,36 @@ function(kvz3_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KVZ3_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KVZ3_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   kvz3_warnings(${name})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts"
-               TIMEOUT 120)
+  # Qt's targets add -fPIC to whoever links them, and a header built for a position-independent
+  # executable is refused there.
+  if(A_LIBS MATCHES "Qt6::")
+    kvz3_pch(${name} MIN 1 SHARE tests_qt <gtest/gtest.h> <gmock/gmock.h>)
+  else()
+    kvz3_pch(${name} MIN 1 SHARE tests <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  set(env "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts")
+  if(KVZ3_TEST_PER_SUITE)
+    # The same listing as GoogleTest's discovery, at test time, but a test per suite.
+    set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites")
+    file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
+"if(EXISTS \"$<TARGET_FILE:${name}>\")
+  if(NOT EXISTS \"${base}_tests.cmake\" OR NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\")
+    include(\"${CMAKE_SOURCE_DIR}/cmake/Kvz3SuiteTests.cmake\")
+    kvz3_suite_tests(EXE [==[$<TARGET_FILE:${name}>]==] OUT [==[${base}_tests.cmake]==] PROGRAM ${name}
+      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CASE_TIMEOUT 120 ENV [==[${env}]==])
+  endif()
+  include(\"${base}_tests.cmake\")
+else()
+  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)
+endif()
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${base}_include.cmake")
+  else()
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "${env}" TIMEOUT 120)
+  endif()
 endfunction()
 
 # kvz3_bench(name SOURCES ... LIBS ...): a Google Benchmark program, run briefly by the test command.

@@ -11,15 +11,45 @@ BUILD=${KVZ3_TEST_BUILD:-build-test}
 # Relative paths in the compiler cache let several checkouts share it; with debug information the
 # cache would also key on the build folder, so it is told not to.
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+# The precompiled headers are cacheable only when the cache does not insist on their time stamps.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
+# The dependency lists the compiler writes anyway identify the headers, so a miss costs no extra
+# preprocessor run (about a twentieth of a compile, on every miss of a cold cache).
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 export CC=clang CXX=clang++
+# Each GoogleTest suite runs as one test, its cases in one process: starting and ending a
+# sanitized Qt process costs about 0.8 s of processor time, more than most cases.
 # Line tables are all the sanitizers' stack traces need; full debug information made the build a
 # fifth slower.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON \
+  -DKVZ3_TEST_PER_SUITE=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
 JOBS=${KVZ3_JOBS:-$(nproc)}
 cmake --build "$BUILD" -j "$JOBS"
+GCC_PID=""
+if [ "${KVZ3_QUICK:-0}" != 1 ]; then
+  # GCC, Debian's default compiler, compiles the whole tree too, warnings as errors, so that its
+  # build cannot rot. Objects only: linking adds nothing to what the compiler checks. -O1 keeps
+  # the warnings GCC finds by following values through the code (uninitialised use among them)
+  # at two thirds of -O2's time. It runs beside the tests and the smoke runs, at a lower
+  # priority: they spend much of their time waiting on sockets, timers and child programs (the
+  # tests are written to pass beside a build), and the compiles fill that time.
+  GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
+  GCC_LOG=$GCC_BUILD/gcc-pass.log
+  mkdir -p "$GCC_BUILD"
+  (
+    cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON \
+      -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
+    mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+    exec nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
+  ) > "$GCC_LOG" 2>&1 &
+  GCC_PID=$!
+  # Stopped with the script when a stage before it fails.
+  trap 'kill "$GCC_PID" 2>/dev/null || true' EXIT
+fi
 export QT_QPA_PLATFORM=offscreen
 # The web pages' engine runs as root in CI, where its sandbox cannot start.
 export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -28,15 +58,9 @@ export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
-if [ "${KVZ3_QUICK:-0}" != 1 ]; then
-  # GCC, Debian's default compiler, compiles the whole tree too, warnings as errors, so that its
-  # build cannot rot. Objects only: linking adds nothing to what the compiler checks. -O1 keeps
-  # the warnings GCC finds by following values through the code (uninitialised use among them)
-  # at two thirds of -O2's time.
-  GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
-  cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-    -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON \
-    -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
-  mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
-  ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
+if [ -n "$GCC_PID" ]; then
+  trap - EXIT
+  echo "== GCC pass ($GCC_LOG)"
+  wait "$GCC_PID" || { tail -n 100 "$GCC_LOG"; echo "The GCC pass failed: $GCC_LOG"; exit 1; }
+  tail -n 1 "$GCC_LOG"
 fi
