@@ -15,7 +15,8 @@ endif()
 # about, in every source as before. Building such a header costs as much as several sources, so
 # the test programs share one, and so do the static libraries: a header per target cost more
 # than it saved in the many targets of one to three sources.
-option(KVZ3_PCH "Precompile the standard library headers of larger targets" ON)
+# Off until a cold build of the whole tree with it has been checked with both compilers.
+option(KVZ3_PCH "Precompile the standard library headers of larger targets" OFF)
 set(KVZ3_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
   <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional> <set> <sstream>
