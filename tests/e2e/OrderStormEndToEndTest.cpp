@@ -134,7 +134,7 @@ TEST_F(OrderStormE2E, ACloseLostInADropAndCarriedOutAfterTheNextListsEndsInTheBr
     CTradeData* store = CTradeData::GetInstance();
     const std::uint32_t account = AccountId();
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     const _st_Data2_Pos pos = NewestPosition();
     if (host.FlashDlg()) host.FlashDlg()->ShowWindow(SW_HIDE);
     auto closingDeals = [&] {
@@ -147,23 +147,23 @@ TEST_F(OrderStormE2E, ACloseLostInADropAndCarriedOutAfterTheNextListsEndsInTheBr
     gateway->HoldOpenConnections();
     const int closes = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
     SendClose(pos.id, pos.Lots);
-    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == closes + 1; }, 10000));
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == closes + 1; }, kEventWaitMs));
     int logins = gateway->LoginsSeen();
     gateway->DropAll();
     ASSERT_TRUE(WaitLinkDown());
     ASSERT_TRUE(ReLogIn(logins));
-    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds() == std::set<std::uint32_t>{pos.id}; }, 15000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds() == std::set<std::uint32_t>{pos.id}; }, kEventWaitMs))
         << "the lists after the login show the position still open: " << ::testing::PrintToString(StorePositionIds());
     EXPECT_EQ(BookPositionIds(account), std::set<std::uint32_t>{pos.id});
 
     // The broker carries the close out now: its answers reach the new session.
     gateway->ReleaseHeld();
-    ASSERT_TRUE(platform::PumpUntil([&] { return BookPositionIds(account).empty(); }, 10000)) << "the held close was carried out";
-    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds().empty() && closingDeals() == 1; }, 10000))
+    ASSERT_TRUE(platform::PumpUntil([&] { return BookPositionIds(account).empty(); }, kEventWaitMs)) << "the held close was carried out";
+    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds().empty() && closingDeals() == 1; }, kEventWaitMs))
         << "positions " << ::testing::PrintToString(StorePositionIds()) << ", closing deals " << closingDeals();
     sim::GatewayAccount held;
     ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, held));
-    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Balance - held.balance) < 0.005; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return std::fabs(store->m_Account.Balance - held.balance) < 0.005; }, kEventWaitMs))
         << store->m_Account.Balance << " vs " << held.balance;
 
     // One more drop: the reload's lists agree, the deal is there once.
@@ -171,7 +171,7 @@ TEST_F(OrderStormE2E, ACloseLostInADropAndCarriedOutAfterTheNextListsEndsInTheBr
     gateway->DropAll();
     ASSERT_TRUE(WaitLinkDown());
     ASSERT_TRUE(ReLogIn(logins));
-    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds().empty() && closingDeals() == 1; }, 10000))
+    EXPECT_TRUE(platform::PumpUntil([&] { return StorePositionIds().empty() && closingDeals() == 1; }, kEventWaitMs))
         << "positions " << ::testing::PrintToString(StorePositionIds()) << ", closing deals " << closingDeals();
     EXPECT_EQ(store->GetRequestCount(), 0u) << "nothing waits for the lost answer";
 }
@@ -382,8 +382,7 @@ TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheSto
             }
             shown = dlg->GetFloatingProfitTotal();
             return std::fabs(shown - bookFloating) < 0.005 + 0.01 * static_cast<double>(finalPositions.size());
-        },
-        10000))
+        }, kEventWaitMs))
         << "floating profit " << shown << " vs the book's " << bookFloating << " over " << finalPositions.size() << " positions";
     EXPECT_GE(drops, 3) << "the storm should see the link go a few times";
     int answered[4] = {0, 0, 0, 0};
