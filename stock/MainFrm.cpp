@@ -13,6 +13,7 @@
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/DisplayModeHook.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
@@ -175,7 +176,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
         return CTradeData::GetInstance()->DisplayNameByLang(lang, code);
     });
-    CConfig::SetDisplayModeHook([] {
+    SetDisplayModeHook([] {
         if (g_pZPStatusBar) g_pZPStatusBar->RefreshNoticeNames();
     });
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 3...");
@@ -257,7 +258,7 @@ void CMainFrame::OnDestroy() {
     CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     ::SetReLoginHandler(nullptr);
-    CConfig::SetDisplayModeHook(nullptr);
+    SetDisplayModeHook(nullptr);
     CZPStatusBar::SetNameLookup(nullptr);
     if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
     m_dragHelper.Release();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/ClientConfig.h"
+#include "core/DisplayModeHook.h"
 #include "core/IniValues.h"
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
@@ -227,7 +228,7 @@ namespace {
 std::function<void()> g_displayModeHook;
 }
 
-void CConfig::SetDisplayModeHook(std::function<void()> hook) { g_displayModeHook = std::move(hook); }
+void SetDisplayModeHook(std::function<void()> hook) { g_displayModeHook = std::move(hook); }
 
 void CConfig::CycleDisplayMode() {
     if (m_nDisplayMode == 0 || m_nDisplayMode == 1)

@@ -123,8 +123,6 @@ public:
     void CycleDisplayMode();
     // After the language is known at start-up: mode 0 or 1 follows the Chinese script.
     void ApplyLanguageToDisplayMode(int lang);
-    // Called after the product-name display mode changed (texts that carry a name follow it).
-    static void SetDisplayModeHook(std::function<void()> hook);
     bool IsWhiteSkin() const { return m_nSkin == 1; }
     void NotifySettingsChanged() { Notify(DU_CONFIG, 0); }
     void NotifyListChanged() { Notify(DU_CONFIG_LIST, 0); }
