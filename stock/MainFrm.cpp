@@ -13,6 +13,7 @@
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/DisplayModeHook.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
@@ -26,6 +27,7 @@
 #include "data/State.h"
 #include "dlg/DlgProduct.h"
 #include "dlg/KlineIndicatorsManage.h"
+#include "formula/FormularGroup.h"
 #include "dlg/ExitMarket.h"
 #include "dlg/FullScreenTishi.h"
 #include "dlg/DlgSysSetting.h"
@@ -170,6 +172,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate create statusbar fail...");
         return -1;
     }
+    // A notice names its product in the script the name display asks for (from the trade store).
+    CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
+        return CTradeData::GetInstance()->DisplayNameByLang(lang, code);
+    });
+    SetDisplayModeHook([] {
+        if (g_pZPStatusBar) g_pZPStatusBar->RefreshNoticeNames();
+    });
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 3...");
     if (!m_wndTitleBar.Create(this)) {
         WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate create toolbar fail...");
@@ -249,6 +258,8 @@ void CMainFrame::OnDestroy() {
     CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     ::SetReLoginHandler(nullptr);
+    SetDisplayModeHook(nullptr);
+    CZPStatusBar::SetNameLookup(nullptr);
     if (GetHotKeyHost() == this) SetHotKeyHost(nullptr);
     m_dragHelper.Release();
     DestroyTradePaneDock();
@@ -510,6 +521,10 @@ void CMainFrame::OnLanguage(UINT id) {
 }
 
 void CMainFrame::OnLanguageChanged() {
+    // Formula groups, descriptions and notes take the new language before any menu reads them.
+    UpdateFormularLanguage();
+    // The last trade notice names its product in the new language's script.
+    if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.RefreshNoticeNames();
     // Column captions follow the language. The board heard the change before the frame (it
     // registered first, while the frame was being made), so its headers are retitled again now.
     CStockPublic::GetInstance()->LoadColumnCaptions();

@@ -297,6 +297,7 @@ void CZPStatusBar::OnDataUpdate(int kind) {
         FillTimeZones();
         UpdateConnectionTip();
         RecalcAreas();
+        RefreshNoticeNames();
         break;
     }
     default:

@@ -25,6 +25,9 @@
 
 namespace {
 
+// How far the mouse must travel with the button held before the release ends a line.
+constexpr int kDragDrawSlop = 4;
+
 const char16_t* FolderOfKind(int kind) {
     switch (kind) {
         case DCK_FENSHI: return u"FenShi_DrawLineData";
@@ -445,10 +448,23 @@ int CDrawLineMgr::OnLButtonDown(int x, int y) {
 }
 
 int CDrawLineMgr::OnLButtonUp(int x, int y) {
-    (void)x;
-    (void)y;
     if (!m_pChart) return 0;
-    if (CurTool() == DLT_NONE && !m_bHover && !m_bAnchorDrag) return 0;
+    const int tool = CurTool();
+    if (tool == DLT_NONE && !m_bHover && !m_bAnchorDrag) return 0;
+    // A two-anchor line may also be drawn by dragging: a release well away from the press gives
+    // the end as a second click there would. A release on the press point leaves the line
+    // following the mouse until the second click.
+    if (m_bTracking && !m_bAnchorDrag && !m_bMoving && !m_bHover && m_nDrawClicks % 2 == 1 && tool >= 0 &&
+        tool < DLT_ERASER && !IsOneAnchorKind(tool) && (std::abs(x - m_ptFirst.x) > kDragDrawSlop || std::abs(y - m_ptFirst.y) > kDragDrawSlop)) {
+        m_pRoutines->m_rcPane = Plot();
+        x = std::min(x, m_pChart->DataEndX());
+        if (InPlot(x, y)) {
+            ++m_nDrawClicks;
+            m_ptCur = POINT{x, y};
+            AddLine();
+            return 1;
+        }
+    }
     if (m_bAnchorDrag) {
         const int releases = m_nAnchorReleases++;
         if (releases % 2 == 1) {

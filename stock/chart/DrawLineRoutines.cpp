@@ -420,17 +420,24 @@ void CDrawLineRoutines::DrawLevels(CDC* dc, int kind, POINT* b, POINT* e, COLORR
     if (top < e->y && e->y < bottom) DrawHorizontal(dc, PS_SOLID, c, *e);
     if (b->y == e->y) return;
     const std::vector<Level> levels = Levels(kind, b->y, e->y, false);
+    // Levels closer than a text row keep their lines but only the first of them its labels:
+    // labels drawn over each other in XOR cancel out into an unreadable smear.
+    const int row = std::abs(static_cast<int>(m_labelFont.lfHeight)) + 2;
+    std::vector<const Level*> labelled;
     for (const Level& l : levels) {
         if (!(top < l.y && l.y < bottom)) continue;
-        POINT at{m_rcPane.left, l.y + 1};
-        DrawXorText(dc, &at, CString(l.label), &m_labelFont, label);
+        if (!labelled.empty() && std::abs(l.y - labelled.back()->y) < row) continue;
+        labelled.push_back(&l);
     }
-    for (const Level& l : levels) {
-        if (!(top < l.y && l.y < bottom)) continue;
-        const float price = m_pChart ? m_pChart->YToPrice(l.y, m_nPane) : 0.0f;
+    for (const Level* l : labelled) {
+        POINT at{m_rcPane.left, l->y + 1};
+        DrawXorText(dc, &at, CString(l->label), &m_labelFont, label);
+    }
+    for (const Level* l : labelled) {
+        const float price = m_pChart ? m_pChart->YToPrice(l->y, m_nPane) : 0.0f;
         CString text;
         text.Format(u"%.3f", static_cast<double>(price));
-        POINT at{m_rcPane.right - 100, l.y + 1};
+        POINT at{m_rcPane.right - 100, l->y + 1};
         DrawXorText(dc, &at, text, &m_labelFont, label);
     }
     for (const Level& l : levels)

@@ -141,6 +141,7 @@ public:
     void DrawSelectionMarks(CDC* dc);
     // ---- painters (layer 2)
     void DrawMainTitle(CDC* dc);
+    void LayoutMainTitle(CDC* dc, bool draw, std::vector<std::pair<RECT, ZhiBiaoLineSet*>>* names);
     void DrawSubTitle(CDC* dc, ZhiBiaoLineSet* set, int pane);
     void DrawCrossTags(CDC* dc);
     void DrawCrossLines(CDC* dc);
@@ -155,6 +156,8 @@ public:
     void AddCrossLineRects(std::vector<RECT>& list);
     void AddInfoBoxRect(std::vector<RECT>& list);
     bool HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const;
+    // The overlay whose name in the main pane's title line holds the point, or none.
+    ZhiBiaoLineSet* HitTestMainTitle(int x, int y);
 
     // The text of the main title's day and the tag texts (shared by painter and collectors).
     CString MainTitleDayText() const;

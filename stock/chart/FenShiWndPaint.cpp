@@ -356,23 +356,33 @@ CString CFenShiWnd::MainTitleDayText() const {
     return s;
 }
 
-void CFenShiWnd::DrawMainTitle(CDC* dc) {
+void CFenShiWnd::DrawMainTitle(CDC* dc) { LayoutMainTitle(dc, true, nullptr); }
+
+// The title line of the main pane, drawn or only measured; the overlays' name boxes are what a
+// click on the title selects.
+void CFenShiWnd::LayoutMainTitle(CDC* dc, bool draw, std::vector<std::pair<RECT, ZhiBiaoLineSet*>>* names) {
     if (!m_bData || !Pane(0).visible) return;
     FontScope font(dc, 0);
     const int right = m_nWidth - m_nAxisWidth - 1;
     int x = m_nAxisWidth + 1;
     auto put = [&](const CString& t, COLORREF c) {
         RECT r{x, 0, right, 13};
-        dc->SetTextColor(c);
-        dc->DrawText(t, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        x += dc->GetTextExtent(t).cx + 10;
+        if (draw) {
+            dc->SetTextColor(c);
+            dc->DrawText(t, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        }
+        const int w = dc->GetTextExtent(t).cx;
+        r.right = std::min(x + w, right);  // drawn clipped at the plot's right
+        x += w + 10;
+        return r;
     };
     put(LANG_TEXT(20572), Kind(51));
     const CString day = MainTitleDayText();
     if (!day.IsEmpty()) put(day, Kind(51));
     const int vi = ValueIndex();
     for (auto& o : m_overlays) {
-        put(SetTitle(o.get()), Kind(51));
+        const RECT name = put(SetTitle(o.get()), Kind(51));
+        if (names) names->emplace_back(name, o.get());
         if (vi < 0) continue;
         for (int li = 0; li < o->lineCount; ++li) {
             const ZhiBiaoLine& l = o->lines[static_cast<std::size_t>(li)];
@@ -576,6 +586,19 @@ bool CFenShiWnd::HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) c
         const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
         const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, n, l.GetAllocated()});
         if (!l.line.line) continue;
+        if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
+            // Boxes: each at one point, between its two values, with its own width.
+            for (const LooseValue& p : l.line.points) {
+                const int i = p.bar;
+                if (i < from || i >= to || !std::isfinite(l.line.line[i]) || !std::isfinite(p.value)) continue;
+                const std::size_t at = static_cast<std::size_t>(i);
+                const int w = std::max(1, at < l.line.floatPerBar.size() ? static_cast<int>(l.line.floatPerBar[at]) : 1);
+                const int left = IndexToX(i) - w / 2;
+                const int top = std::min(Y(p.value), Y(l.line.line[i])), bottom = std::max(Y(p.value), Y(l.line.line[i]));
+                if (x >= left && x < left + w && y >= top && y <= bottom) return true;
+            }
+            continue;
+        }
         for (int i = from; i < to; ++i) {
             const double v = l.line.line[i];
             if (!std::isfinite(v)) continue;
@@ -614,6 +637,18 @@ bool CFenShiWnd::HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) c
     return false;
 }
 
+ZhiBiaoLineSet* CFenShiWnd::HitTestMainTitle(int x, int y) {
+    if (!m_pScreen) return nullptr;
+    CDC* dc = m_pScreen->GetWndDC(2, this);
+    if (!dc) return nullptr;
+    std::vector<std::pair<RECT, ZhiBiaoLineSet*>> names;
+    LayoutMainTitle(dc, false, &names);
+    m_pScreen->ReleaseWndDC(2, dc);
+    for (const auto& [r, set] : names)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return set;
+    return nullptr;
+}
+
 void CFenShiWnd::SelectAt(int x, int y) {
     ClearSelection();
     int pane = -1, area = -1;
@@ -625,6 +660,13 @@ void CFenShiWnd::SelectAt(int x, int y) {
         }
         m_nActiveSub = pane;
         if (m_pOwner) m_pOwner->RebuildSwitchTabs();
+        return;
+    }
+    if (area == 1) {
+        if (ZhiBiaoLineSet* set = HitTestMainTitle(x, y)) {
+            m_nSelPane = 0;
+            m_pSelSet = set;
+        }
         return;
     }
     if (area == 2)
@@ -740,7 +782,9 @@ void CFenShiWnd::OnLButtonDblClk(int x, int y) {
     int pane = -1, area = -1;
     if (!HasPoints() || !HitTest(m_ptMouse.x, m_ptMouse.y, &pane, &area)) return;
     ZhiBiaoLineSet* hit = nullptr;
-    if (pane == 0 && area == 2) {
+    if (pane == 0 && area == 1) {
+        hit = HitTestMainTitle(x, y);
+    } else if (pane == 0 && area == 2) {
         for (auto& o : m_overlays)
             if (HitTestIndicator(o.get(), 0, x, y)) {
                 hit = o.get();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chart/DrawLineTypes.h"
 #include "chart/KLineWnd.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "controls/ChartFormat.h"
@@ -372,6 +373,15 @@ void CKLineWnd::UpdateInfoBox() {
     const int b = XToIndex(m_ptMouse.x);
     if (b < FirstVisible() || b >= FirstVisible() + VisibleCount()) return;
     const KLineBar& bar = Bar(b);
+    // The drawing tools' calendar counts from the bar under the crosshair.
+    if (CalendarShown && CalendarTime != static_cast<std::int64_t>(bar.time)) {
+        CalendarTime = static_cast<std::int64_t>(bar.time);
+        if (m_pScreen) {
+            const int t0 = GetPaneTop(0);
+            const RECT r{GetChartLeft(), t0 + 22, GetChartLeft() + 212, t0 + 166};
+            m_pScreen->InvalidateWnd(1, this, &r);
+        }
+    }
     const bool havePrev = b - 1 >= m_Series.firstFilledIndex;
     const double R = havePrev ? Bar(b - 1).close : bar.open;
     TimeParts t;

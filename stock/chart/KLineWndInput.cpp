@@ -1,6 +1,7 @@
 // Indicators on the chart, selection, and what the mouse and the keys do.
 #include <algorithm>
 
+#include "chart/DrawLineTypes.h"
 #include "chart/KLineWnd.h"
 #include "chart/DrawLineMgr.h"
 #include "chart/KlineTradeLineMgr.h"
@@ -459,6 +460,7 @@ void CKLineWnd::OnLButtonUp(int x, int y) {
 
 void CKLineWnd::OnLButtonDblClk(int x, int y) {
     m_bCross = !m_bCross;
+    CalendarTime = 0;  // the calendar counts from today until the crosshair names a bar
     WriteChartState(nullptr);
     UpdateInfoBox();
     m_pSelOverlay = nullptr;
@@ -521,6 +523,7 @@ void CKLineWnd::OnKeyDown(UINT vk) {
         case VK_ESCAPE:
             if (m_bData && m_bCross) {
                 m_bCross = FALSE;
+                CalendarTime = 0;
                 WriteChartState(nullptr);
                 UpdateInfoBox();
                 Redraw();

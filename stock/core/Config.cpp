@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/ClientConfig.h"
+#include "core/DisplayModeHook.h"
 #include "core/IniValues.h"
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
@@ -223,6 +224,12 @@ CString CConfig::GetWebSession(int time[2]) const {
     return m_strWebSession;
 }
 
+namespace {
+std::function<void()> g_displayModeHook;
+}
+
+void SetDisplayModeHook(std::function<void()> hook) { g_displayModeHook = std::move(hook); }
+
 void CConfig::CycleDisplayMode() {
     if (m_nDisplayMode == 0 || m_nDisplayMode == 1)
         m_nDisplayMode = 2;
@@ -230,10 +237,13 @@ void CConfig::CycleDisplayMode() {
         m_nDisplayMode = CTextRes::GetInstance()->GetLangType() == 1 ? 1 : 0;
     else
         m_nDisplayMode = 0;
+    if (g_displayModeHook) g_displayModeHook();
 }
 
 void CConfig::ApplyLanguageToDisplayMode(int lang) {
+    const int before = m_nDisplayMode;
     if (m_nDisplayMode == 0 || m_nDisplayMode == 1) m_nDisplayMode = lang == 1 ? 1 : 0;
+    if (m_nDisplayMode != before && g_displayModeHook) g_displayModeHook();
 }
 
 // ---------------------------------------------------------------- load and save

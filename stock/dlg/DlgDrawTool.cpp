@@ -82,6 +82,14 @@ BOOL CDlgDrawTool::OnInitDialog() {
     CDialog::OnInitDialog();
     ModifyStyle(WS_CAPTION | WS_SYSMENU | WS_BORDER | WS_DLGFRAME, 0);
     SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER);
+    if (m_tips.Create(this)) {
+        for (int g = 0; g < 3; ++g)
+            for (int p = 0; p < kGroupSize[g]; ++p) {
+                const int index = ToolIndex(g, p);
+                const RECT r = ButtonRect(g, p);
+                m_tips.AddTool(this, LANG_TEXT(kNames[index]).GetString(), &r, static_cast<UINT_PTR>(index + 1));
+            }
+    }
     UpdateLanguage();
     ApplyTheme();
     return TRUE;
@@ -89,6 +97,8 @@ BOOL CDlgDrawTool::OnInitDialog() {
 
 void CDlgDrawTool::UpdateLanguage() {
     for (int i = 0; i < kTools; ++i) m_strToolNames[i] = LANG_TEXT(kNames[i]);
+    if (m_tips.GetSafeHwnd())
+        for (int i = 0; i < kTools; ++i) m_tips.UpdateTipText(m_strToolNames[i].GetString(), this, static_cast<UINT_PTR>(i + 1));
     if (GetSafeHwnd()) Invalidate();
 }
 
@@ -199,7 +209,14 @@ void CDlgDrawTool::OnPaint() {
     mem.SelectObject(ob);
 }
 
+void CDlgDrawTool::RelayToTips(UINT message, CPoint point) {
+    if (!m_tips.GetSafeHwnd()) return;
+    MSG m{GetSafeHwnd(), message, 0, MAKELPARAM(point.x, point.y), 0, POINT{0, 0}};
+    m_tips.RelayEvent(&m);
+}
+
 void CDlgDrawTool::OnMouseMove(UINT, CPoint point) {
+    RelayToTips(WM_MOUSEMOVE, point);
     int g = 0, p = 0;
     if (!ButtonAt(point, &g, &p) || p == m_nHoverIndex) return;
     m_nHoverIndex = p;
@@ -207,6 +224,7 @@ void CDlgDrawTool::OnMouseMove(UINT, CPoint point) {
 }
 
 void CDlgDrawTool::OnLButtonDown(UINT, CPoint point) {
+    RelayToTips(WM_LBUTTONDOWN, point);
     const RECT close = CloseRect(), colour = ColourRect();
     if (PtInRect(&close, point)) {
         OnClose();

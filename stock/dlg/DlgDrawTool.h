@@ -8,6 +8,7 @@
 
 #include "outside/control/ImageObj.h"
 #include "platform/Dialog.h"
+#include "platform/ToolTipCtrl.h"
 
 constexpr UINT WM_DRAWTOOL_COLOR = 1527;  // lParam: the colour of new lines
 
@@ -56,8 +57,11 @@ public:
     COLORREF m_crBack = 0x201B13, m_crFrame = 0x554938, m_crText = 0xFFFFFF, m_crCloseBack = 0x201B13, m_crColourBrush = 0x4C4C4C;
     static int s_nCalendarClicks;
     CString m_strTip;
+    // The name of the button under the mouse shows as its tip after the usual delay.
+    CToolTipCtrl m_tips;
 
 private:
     void Post(UINT msg, WPARAM w, LPARAM l);
+    void RelayToTips(UINT message, CPoint point);
     CWnd* m_pView = nullptr;
 };

@@ -46,6 +46,17 @@ CString RatioText(float v) {
     return s;
 }
 
+// The change ratio sits in the class-dependent part of the record: D1 for futures, word 76 else.
+float ChangeRatio(const QuoteRecord& rec, int cls) { return cls == 2 ? rec.d1 : QuoteWord(rec.quote, 76); }
+
+// An option's code carries its month letter second from the end: A-L for calls, M-X for puts.
+// (The quote's own option-type byte shares its word with the amplitude the store computes.)
+bool IsCallOption(const CString& code) {
+    if (code.GetLength() < 2) return false;
+    const char16_t m = code[code.GetLength() - 2];
+    return m >= u'A' && m <= u'L';
+}
+
 // "---" reads as 0.
 double CellValue(const CString& text) {
     if (text.IsEmpty() || text == u"---") return 0;
@@ -539,6 +550,72 @@ void CGridManager::FormatStockRow(std::vector<CellLook>& looks, int row, const Q
             case 12:
                 if (cls == 1) L.text = price(q.prevClose);
                 L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGrey;
+                break;
+            case 13:
+                if (cls == 1) {
+                    L.text = FormatVolumeEx(q.amount);
+                    L.fg = on(VolumeColour(cls, id, q.amount));
+                }
+                break;
+            case 14: {
+                const float v = ChangeRatio(rec, cls);
+                if (NonZero(q.price) && NonZero(v)) L.text = RatioText(v);
+                if (cls == 1 || L.text != u"---") L.fg = on(cfg->GetChangeColor(v));
+                break;
+            }
+            case 17: {
+                const float v = cls == 2 ? rec.d2 : QuoteWord(q, 80);
+                if (NonZero(q.prevClose)) L.text = RatioText(v);
+                if (cls != 1 || L.text != u"---") L.fg = on(cfg->GetChangeColor(v));
+                break;
+            }
+            case 18: case 19: {
+                const float v = id == 18 ? q.value48 : q.value44;
+                L.text = FormatVolume(v);
+                L.fg = on(m_crBuySell);
+                break;
+            }
+            case 276: case 279:
+                if (cls == 1) {
+                    const float v = QuoteWord(q, id == 276 ? 72 : 68);
+                    if (!IsNoValue(v)) L.text.Format(u"%.2f", static_cast<double>(v));
+                }
+                break;
+            case 277:
+                if (cls == 1 && NonZero(rec.FinanceWord(16))) L.text.Format(u"%.2f", static_cast<double>(rec.FinanceWord(16)));
+                break;
+            case 280: case 281:
+                if (cls == 1) {
+                    const float v = rec.FinanceWord(id == 280 ? 8 : 12);
+                    if (NonZero(v)) L.text = price(v);
+                    L.fg = pc(v);
+                }
+                break;
+            case 532:
+                if (cls == 2 || cls == 3) {
+                    L.text = price(q.prevClose);
+                    L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGrey;
+                }
+                break;
+            case 533:
+                if (cls == 2 || cls == 3) {
+                    const float v = QuoteWord(q, 72);
+                    L.text = FormatVolume(v);
+                    L.fg = on(VolumeColour(cls, id, v));
+                }
+                break;
+            case 534:
+                if (cls == 2 || cls == 3) {
+                    const float v = QuoteWord(q, 64);
+                    if (NonZero(v)) L.text = price(v);
+                    L.fg = pc(v);
+                }
+                break;
+            case 1046:
+                if (cls == 3) {
+                    L.text = CTextRes::GetInstance()->LoadStringW(IsCallOption(rec.code) ? 23604 : 23612, 1);
+                    L.fg = on(m_crCode);
+                }
                 break;
             case 26: L.text.Format(u"%d", rec.row); L.fg = on(m_crTime); break;
             default: break;

@@ -457,3 +457,61 @@ TEST_F(ChartLinksTest, TheToolStripButtonsChangeTheOpenChartsAtOnce) {
     for (CKLineView* c : charts) EXPECT_NE(c->GetKLineWnd().m_nRightSpace, margin);
     CUserUsageHabit::GetInstance()->m_nChartMode = 0;
 }
+
+namespace {
+
+// A trade notice on the status bar names its product in the script the name display asks for:
+// the running frame gives the bar the trade store's names, and switching the display (as the
+// trade window's name column does) or the language rewrites the notice shown.
+TEST_F(ChartLinksTest, TheStatusBarNoticeFollowsTheProductNameDisplay) {
+    // A trading symbol with its trade code, as the broker names it in notices.
+    KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId("105")), "105", 2);
+    sym.DipName = u"XAUUSD.m";
+    CInterfaceSymbol::GetInstance()->AddSymbol(sym);
+    CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+    const auto* product = CTradeData::GetInstance()->FindProductById(PackId("105"));
+    ASSERT_TRUE(product);
+    // The trading side's dictionary names the product in each script.
+    TradeServices ts = GetTradeServices();
+    ts.findDictById = [find = ts.findDictById](std::int32_t i, TradeDictEntry& out) {
+        if (find) find(i, out);
+        out.nameChs = u"现货黄金";
+        out.nameCht = u"現貨黃金";
+        out.nameEng = u"Spot Gold";
+        return true;
+    };
+    SetTradeServices(ts);
+    const std::string code = U8(product->tradeCode);
+    ASSERT_EQ(code, "XAUUSD.m");
+    ASSERT_EQ(U8(CTradeData::GetInstance()->DisplayNameByLang(2, code)), "Spot Gold");
+    CConfig* config = CConfig::GetInstance();
+    const int mode = config->m_nDisplayMode;
+    config->m_nDisplayMode = 0;
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    TradeEventNotice n;
+    n.time = kTime;
+    n.text = u"Spot Gold buy 1.00 filled";
+    n.textTw = n.text;
+    n.productCode = code;
+    bar.SetLatestNotice(&n);
+    EXPECT_EQ(U8(bar.GetNoticeText()), "现货黄金 buy 1.00 filled");
+    config->CycleDisplayMode();
+    EXPECT_EQ(config->m_nDisplayMode, 2);
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Spot Gold buy 1.00 filled");
+    config->CycleDisplayMode();
+    EXPECT_EQ(U8(bar.GetNoticeText()), "现货黄金 buy 1.00 filled");
+    // English interface with the English name display, then back.
+    config->m_nDisplayMode = 2;
+    // (The data fixture keeps the hub's posts: the frame is handed the language notice.)
+    frame_->SendMessage(WM_COMMAND, 32862, 0);
+    frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Spot Gold buy 1.00 filled");
+    EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact("status_notice_en")));
+    frame_->SendMessage(WM_COMMAND, 32860, 0);
+    frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    platform::PumpPending();
+    config->m_nDisplayMode = mode;
+}
+
+}  // namespace

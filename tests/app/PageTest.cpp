@@ -618,13 +618,33 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     EXPECT_EQ(text(view().GetMainMenu(), 2), "分析");
     EXPECT_EQ(text(GetSubMenu(GetSubMenu(view().GetMainMenu(), 2), 3), 0), "常用指标列表");
 
+    // The formulas' groups and descriptions follow the language, and so do the Analysis menu's
+    // sub-chart groups.
+    CFormularContent* macd = CData::GetInstance()->GetKLineData().FindFormular(u"MACD");
+    ASSERT_TRUE(macd);
+    ASSERT_FALSE(macd->groupByLang[2].IsEmpty());
+    ASSERT_NE(macd->groupByLang[2], macd->groupByLang[0]);
+    EXPECT_EQ(macd->group, macd->groupByLang[0]);
+    auto groupShown = [&](const CString& group) {
+        HMENU sub = GetSubMenu(GetSubMenu(view().GetMainMenu(), view().m_nAnalysisPos), 5);
+        for (int i = 0; i < GetMenuItemCount(sub); ++i)
+            if (text(sub, i) == U8(group)) return true;
+        return false;
+    };
+    EXPECT_TRUE(groupShown(macd->groupByLang[0]));
     frame_->SendMessage(WM_COMMAND, 32862, 0);  // English
     platform::PumpPending();
     ASSERT_EQ(view().m_nAnalysisPos, 2);
     EXPECT_EQ(text(view().GetMainMenu(), 2), "Analysis");
     EXPECT_EQ(text(GetSubMenu(GetSubMenu(view().GetMainMenu(), 2), 3), 0), "Favourite Indicators");
+    EXPECT_EQ(macd->group, macd->groupByLang[2]);
+    if (!macd->descriptionByLang[2].IsEmpty()) EXPECT_EQ(macd->description, macd->descriptionByLang[2]);
+    EXPECT_TRUE(groupShown(macd->groupByLang[2])) << "the sub-chart groups stayed in Chinese";
+    EXPECT_FALSE(groupShown(macd->groupByLang[0]));
     frame_->SendMessage(WM_COMMAND, 32860, 0);
     platform::PumpPending();
+    EXPECT_EQ(macd->group, macd->groupByLang[0]);
+    EXPECT_TRUE(groupShown(macd->groupByLang[0]));
 }
 
 // A formula changed in the editor from the chart's indicator command (here renamed) shows in the

@@ -151,6 +151,98 @@ TEST_F(DrawLinesTest, SegmentDrawnWithTwoClicksIsAnchoredSavedAndPaintedInBothSk
     }
 }
 
+// Pressing, dragging and releasing draws a two-anchor line from the press to the release, as two
+// clicks would: a Fibonacci keeps its full height (its levels painted where they belong) and a
+// straight line stays. A release on the press point (a plain click) still waits for the second
+// click, with the line following the mouse.
+TEST_F(DrawLinesTest, TwoAnchorLinesAreAlsoDrawnByDragging) {
+    Open();
+    using namespace platform::testinput;
+    const RECT plot = chart.PlotArea(0);
+    auto drag = [&](int xa, int ya, int xb, int yb) {
+        SendMouse(Screen(), Mouse::Move, Button::None, POINT{xa, ya});
+        SendMouse(Screen(), Mouse::Press, Button::Left, POINT{xa, ya}, MK_LBUTTON);
+        SendMouse(Screen(), Mouse::Move, Button::None, POINT{(xa + xb) / 2, (ya + yb) / 2}, MK_LBUTTON);
+        SendMouse(Screen(), Mouse::Move, Button::None, POINT{xb, yb}, MK_LBUTTON);
+        SendMouse(Screen(), Mouse::Release, Button::Left, POINT{xb, yb});
+        Paint();
+    };
+    struct Case {
+        int tool;
+        int xa, ya, xb, yb;
+    };
+    const Case cases[] = {
+        {DLT_FIBONACCI, plot.left + 120, plot.top + 80, plot.left + 420, plot.top + 280},
+        {24, plot.left + 150, plot.top + 250, plot.left + 450, plot.top + 120},
+        {DLT_SEGMENT, plot.left + 200, plot.top + 60, plot.left + 260, plot.top + 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        mgr[0]->m_lines.clear();
+        CurDrawLineType[DCK_KLINE] = c.tool;
+        drag(c.xa, c.ya, c.xb, c.yb);
+        ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+        const DrawLineRecord& r = mgr[0]->m_lines[0];
+        EXPECT_EQ(r.type, c.tool);
+        EXPECT_EQ(CurDrawLineType[DCK_KLINE], DLT_NONE);
+        EXPECT_EQ(r.begin.time, BarTimeAt(c.xa));
+        EXPECT_EQ(r.end.time, BarTimeAt(c.xb));
+        EXPECT_FLOAT_EQ(r.begin.price, wnd->YToPrice(c.ya, 0));
+        EXPECT_FLOAT_EQ(r.end.price, wnd->YToPrice(c.yb, 0));
+        screen->InvalidateWnd(1, wnd.get());
+        const platform::WindowImage img = Picture();
+        if (c.tool == DLT_FIBONACCI) {
+            // The 61.8% level lies 61.8% of the height from the end towards the begin.
+            const int level = c.yb - static_cast<int>((c.yb - c.ya) * 0.618);
+            int dots = 0;
+            for (int x = plot.left + 150; x < plot.left + 350; ++x) dots += img.Pixel(x, level) == RGB(255, 0, 255);
+            EXPECT_GT(dots, 30) << "the 61.8% level";
+            Keep("drag-drawn-fibonacci");
+        } else {
+            EXPECT_TRUE(Near(img, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, RGB(255, 0, 255)));
+        }
+    }
+    // A press and release on one point starts the line; it follows the mouse; a click ends it.
+    mgr[0]->m_lines.clear();
+    CurDrawLineType[DCK_KLINE] = DLT_SEGMENT;
+    drag(plot.left + 100, plot.top + 100, plot.left + 102, plot.top + 101);
+    EXPECT_TRUE(mgr[0]->m_lines.empty());
+    Move(plot.left + 300, plot.top + 200);
+    Click(plot.left + 300, plot.top + 200);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 1u);
+    EXPECT_EQ(mgr[0]->m_lines[0].end.time, BarTimeAt(plot.left + 300));
+}
+
+// With the drawing tools' calendar on, the calendar counts from the bar under the crosshair: a
+// double click turns the crosshair on there, moving the mouse moves the calendar's base, and Esc
+// (crosshair off) takes it back to today.
+TEST_F(DrawLinesTest, TheCalendarCountsFromTheBarUnderTheCrosshair) {
+    Open();
+    using namespace platform::testinput;
+    const RECT plot = chart.PlotArea(0);
+    mgr[0]->ToggleCalendar();
+    ASSERT_EQ(CalendarShown, 1);
+    EXPECT_EQ(CalendarTime, 0);
+    const int xa = plot.left + 200, xb = plot.left + 500, y = plot.top + 120;
+    Move(xa, y);
+    EXPECT_EQ(CalendarTime, 0) << "no crosshair yet";
+    SendDoubleClick(Screen(), POINT{xa, y});
+    Paint();
+    ASSERT_TRUE(wnd->m_bCross);
+    EXPECT_EQ(CalendarTime, static_cast<std::int64_t>(BarTimeAt(xa)));
+    Move(xb, y);
+    EXPECT_EQ(CalendarTime, static_cast<std::int64_t>(BarTimeAt(xb)));
+    screen->InvalidateWnd(1, wnd.get());
+    Picture();
+    Keep("calendar-at-crosshair");
+    wnd->OnKeyDown(VK_ESCAPE);  // the view hands the chart its keys
+    Paint();
+    EXPECT_FALSE(wnd->m_bCross);
+    EXPECT_EQ(CalendarTime, 0);
+    mgr[0]->ToggleCalendar();
+    EXPECT_EQ(CalendarShown, 0);
+}
+
 TEST_F(DrawLinesTest, HoverMoveAndDeleteKey) {
     Open();
     const RECT plot = chart.PlotArea(0);

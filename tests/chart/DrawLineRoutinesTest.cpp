@@ -301,6 +301,44 @@ TEST_F(DrawPixels, LevelToolLinesAndAnchors) {
     for (int x = 10; x < 60; ++x) EXPECT_EQ(At(x, 63), kBack);
 }
 
+// A short Fibonacci puts 61.8%, 50% and 38.2% within a few rows of each other: only the first of
+// them keeps its labels, so the picture between the level rows is "61.8%" alone, readable, and
+// the far levels keep theirs; the level lines are all drawn.
+TEST_F(DrawPixels, CloseFibonacciLevelsDoNotStackTheirLabels) {
+    Draw(DLT_FIBONACCI, 50, 100, 300, 120);  // levels at 68, 88, 108, 110, 113
+    CDC ref;
+    CBitmap refBmp;
+    ASSERT_TRUE(ref.CreateCompatibleDC(nullptr));
+    ASSERT_TRUE(refBmp.CreateCompatibleBitmap(&ref, 420, 220));
+    CBitmap* refOld = ref.SelectObject(&refBmp);
+    ref.FillSolidRect(0, 0, 420, 220, kBack);
+    POINT at{10, 109};
+    r.DrawXorText(&ref, &at, CString(u"61.8%"), &r.m_labelFont, RGB(255, 0, 0));
+    at = POINT{310, 109};
+    r.DrawXorText(&ref, &at, CString(u"892.000"), &r.m_labelFont, RGB(255, 0, 0));
+    int ink = 0, differ = 0;
+    for (int y = 109; y < 126; ++y) {
+        if (y == 110 || y == 113 || y == 120) continue;  // level and anchor rows
+        for (int x = 10; x < 410; ++x) {
+            const COLORREF want = ref.GetPixel(x, y) & 0xFFFFFF;
+            ink += want != kBack;
+            differ += At(x, y) != want;
+        }
+    }
+    ref.SelectObject(refOld);
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(differ, 0) << "labels of the close levels were drawn over each other";
+    for (int y : {110, 113}) {
+        int dots = 0;
+        for (int x = 150; x < 250; ++x) dots += At(x, y) == RGB(255, 0, 0);
+        EXPECT_GT(dots, 20) << y;
+    }
+    int far = 0;
+    for (int y = 89; y < 100; ++y)
+        for (int x = 10; x < 60; ++x) far += At(x, y) != kBack;
+    EXPECT_GT(far, 10) << "161.8% keeps its label";
+}
+
 TEST_F(DrawPixels, ArrowAndTextShowInTheirColourOverTheBackground) {
     // The arrow's bitmap is XORed onto the chart: its colour XOR the pixels under it.
     Draw(DLT_UP_ARROW, 100, 100, 0, 0, RGB(0, 255, 0));

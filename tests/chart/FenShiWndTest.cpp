@@ -3,6 +3,8 @@
 // gap-filled minutes, the crosshair keys, the day stepping and its saved state.
 #include "ChartTestUtil.h"
 
+#include <limits>
+
 #include "chart/ChartHelpers.h"
 #include "chart/FenShiWnd.h"
 #include "data/MarketClock.h"
@@ -277,6 +279,44 @@ TEST_F(FenShiWndTest, RendersPanesOverlayCrosshairAndInfoBoxInBothSkins) {
         screen->DestroyWindow();
         screen.reset();
         host.reset();
+    }
+}
+
+// A box line (STICKLINE) is hit inside one of its boxes, each at its point between its two values
+// and as wide as given, and not beside it, above it or between boxes.
+TEST_F(FenShiWndTest, BoxLinesAreHitInsideTheirBoxes) {
+    SetMarketServerTime(kTuesday + 3600);
+    StoreDay(id, kTuesday, 600, 2000.0f);
+    MakeFenShi(1000, 700);
+    ShowFenShi(id);
+    const int n = static_cast<int>(fs->m_points.size());
+    ASSERT_GT(n, 300);
+    ZhiBiaoLineSet set;
+    set.name = u"BOXES";
+    set.lineCount = 1;
+    ZhiBiaoLine& l = set.lines[0];
+    l.Reserve(n);
+    std::fill(l.values.begin(), l.values.end(), std::numeric_limits<double>::quiet_NaN());
+    l.line.first = 0;
+    l.line.last = n - 1;
+    l.line.kind = FORMULA_DRAW_STICKLINE;
+    l.line.floatPerBar.assign(static_cast<std::size_t>(n), 1.0f);
+    for (int i : {100, 200}) {
+        l.values[static_cast<std::size_t>(i)] = 1999.0;
+        l.line.points.push_back(LooseValue{i, 2001.0});
+        l.line.floatPerBar[static_cast<std::size_t>(i)] = 9.0f;
+    }
+    const int top = ToIntWithTolerance(fs->PriceToY(2001.0f, 0)), bottom = ToIntWithTolerance(fs->PriceToY(1999.0f, 0));
+    ASSERT_GT(bottom - top, 10);
+    const int mid = (top + bottom) / 2;
+    struct Case {
+        int x, y;
+        bool hit;
+    };
+    const int x1 = fs->IndexToX(100), x2 = fs->IndexToX(200), between = (x1 + x2) / 2;
+    for (const Case& c : {Case{x1, mid, true}, Case{x1 + 3, top + 1, true}, Case{x2 - 4, bottom, true}, Case{x1 + 12, mid, false},
+                          Case{x1, top - 8, false}, Case{between, mid, false}}) {
+        EXPECT_EQ(fs->HitTestIndicator(&set, 0, c.x, c.y), c.hit) << c.x << "," << c.y;
     }
 }
 

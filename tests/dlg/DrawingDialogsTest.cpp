@@ -13,6 +13,7 @@
 #include "dlg/DlgDrawTool.h"
 #include "dlg/DlgDrawlineProprety.h"
 #include "dlg/InputText.h"
+#include "lang/TextRes.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
@@ -174,6 +175,51 @@ TEST_F(DrawingDialogs, PaletteButtonsPostTheirCommands) {
         std::filesystem::create_directories(folder);
         platform::RenderWindowToPng(palette.GetSafeHwnd(), folder + (skin ? "/draw-palette-white.png" : "/draw-palette-black.png"));
     }
+    palette.DestroyWindow();
+    view.DestroyWindow();
+}
+
+// Resting the mouse on a palette button shows the tool's name as a tip, in the current language;
+// a press hides it.
+TEST_F(DrawingDialogs, PaletteButtonsShowTheirNamesAsTips) {
+    RegisterSkinImages();
+    CWnd view;
+    ASSERT_TRUE(view.CreateEx(0, u"KvzPaletteHost", u"view", WS_POPUP, CRect(0, 0, 500, 300), nullptr, 0));
+    CDlgDrawTool palette;
+    ASSERT_TRUE(palette.CreatePalette(&view));
+    palette.ShowWindow(SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(palette.m_tips.GetSafeHwnd());
+    palette.m_tips.SetDelayTime(TTDT_INITIAL, 10);
+    const int saved = CTextRes::GetInstance()->GetLangType();
+    struct Case {
+        int lang;
+        int group, position;
+    };
+    for (const Case& c : {Case{2, 0, 1}, Case{3, 1, 0}, Case{3, 2, 3}}) {
+        SCOPED_TRACE(c.lang);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        palette.UpdateLanguage();
+        const RECT r = CDlgDrawTool::ButtonRect(c.group, c.position);
+        SendMouse(palette.GetSafeHwnd(), Mouse::Move, Button::None, POINT{r.left + 4, r.top + 4});
+        SendMouse(palette.GetSafeHwnd(), Mouse::Move, Button::None, POINT{r.left + 6, r.top + 6});
+        ASSERT_TRUE(platform::PumpUntil([&] { return palette.m_tips.IsWindowVisible() != FALSE; }, 5000));
+        TOOLINFO ti{};
+        ASSERT_TRUE(palette.m_tips.GetCurrentTool(&ti));
+        const int index = CDlgDrawTool::ToolIndex(c.group, c.position);
+        EXPECT_EQ(ti.uId, static_cast<UINT_PTR>(index + 1));
+        CString text;
+        palette.m_tips.GetText(text, &palette, ti.uId);
+        EXPECT_EQ(text, LANG_TEXT(CDlgDrawTool::ToolNameId(index)));
+        EXPECT_FALSE(text.IsEmpty());
+        SendMouse(palette.GetSafeHwnd(), Mouse::Press, Button::Left, POINT{r.left + 6, r.top + 6}, MK_LBUTTON);
+        SendMouse(palette.GetSafeHwnd(), Mouse::Release, Button::Left, POINT{r.left + 6, r.top + 6});
+        platform::PumpPending();
+        EXPECT_FALSE(palette.m_tips.IsWindowVisible());
+        // Away from the buttons before the next case, so the next rest starts a new tip.
+        SendMouse(palette.GetSafeHwnd(), Mouse::Move, Button::None, POINT{2, 2});
+        platform::PumpPending();
+    }
+    CTextRes::GetInstance()->SetLangType(saved);
     palette.DestroyWindow();
     view.DestroyWindow();
 }

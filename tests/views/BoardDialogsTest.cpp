@@ -15,6 +15,7 @@
 #include "core/StockPublic.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
+#include "data/PriceHelpers.h"
 #include "data/DataTradeBridge.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
@@ -175,6 +176,92 @@ TEST_F(BoardDialogsTest, TradingColumnsShowTheSymbolsSwapsLotsAndExpiry) {
     EXPECT_EQ(Text(gold, 16), u"-1.25%") << "swap (buy)";
     EXPECT_EQ(Text(gold, 30), u"0.30") << "the remembered order volume";
     EXPECT_EQ(Text(gold, 1536), u"---") << "a product without an expiry";
+}
+
+// Stock (class 1), futures (2) and option (3) rows fill the amount, ratio, volume, valuation,
+// limit, settlement, open-interest and option-type columns from what the quote store holds, and a
+// column that does not apply to the class stays "---".
+TEST_F(BoardDialogsTest, StockFuturesAndOptionRowsFillTheirOwnColumns) {
+    const std::vector<int> ids{8, 13, 14, 17, 18, 19, 276, 277, 279, 280, 281, 532, 533, 534, 1046};
+    ColumnList list;
+    for (int id : ids) list.push_back({id, 60});
+    ShowColumns(list);
+    struct Product {
+        const char* source;
+        std::uint32_t key;
+    };
+    // The options' codes name a March call (month letter C) and a March put (O).
+    const Product products[] = {{"301", 0x010301}, {"302", 0x020301}, {"303", 0x030301}, {"304", 0x030301}};
+    LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"), MakeDictItem("102", "XAGUSD", kMetals, 3, "白银", "Silver"),
+              MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"), MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro"),
+              MakeDictItem("301", "600000", 0x010301, 3, "浦发银行", "SPDB"), MakeDictItem("302", "CU2606", 0x020301, 3, "沪铜", "Copper"),
+              MakeDictItem("303", "XAU02500C6", 0x030301, 3, "黄金", "Gold"), MakeDictItem("304", "XAU02500O6", 0x030301, 3, "黄金", "Gold")});
+    auto put = [](PushedQuote& q, int offset, float v) { std::memcpy(reinterpret_cast<std::uint8_t*>(&q) + offset, &v, 4); };
+    std::vector<QuoteRecord> records;
+    for (const Product& p : products) {
+        const std::int32_t id = PackId(p.source);
+        CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(id), p.source, 3));
+        PushedQuote q = MakeQuote(id, p.key, 100.0f, kTime);
+        q.high = 101;
+        q.low = 98;
+        q.value44 = 5;   // buy volume
+        q.value48 = 7;   // sell volume
+        put(q, 64, 100.5f);  // settlement (futures and options)
+        put(q, 68, 1.25f);   // volume ratio (stocks)
+        put(q, 72, 250.0f);  // open interest (futures and options)
+        Page(p.key, {q});
+        std::vector<std::uint8_t> buf(sizeof(FinancePayload) + sizeof(FinanceItem));
+        FinancePayload h{};
+        h.count = 1;
+        FinanceItem f{};
+        f.productId = id;
+        const float limitUp = 110, limitDown = 90, pe = 15.5f;
+        const double shares = 1000;
+        std::memcpy(f.data + 8, &limitUp, 4);
+        std::memcpy(f.data + 12, &limitDown, 4);
+        std::memcpy(f.data + 16, &pe, 4);
+        std::memcpy(f.data + 24, &shares, 8);
+        std::memcpy(buf.data(), &h, sizeof h);
+        std::memcpy(buf.data() + sizeof h, &f, sizeof f);
+        market().SaveFinance(reinterpret_cast<const FinancePayload*>(buf.data()));
+        QuoteRecord r;
+        ASSERT_TRUE(market().GetOneMarket(id, &r, nullptr, false));
+        records.push_back(r);
+    }
+    CGridManager& m = board->GetGridManager();
+    m.PrepareRows(static_cast<int>(records.size()));
+    auto& page = const_cast<QuotePage&>(m.CurrentPage());
+    for (std::size_t j = 0; j < records.size(); ++j) page.records[j] = records[j];
+    page.count = static_cast<int>(records.size());
+    for (std::size_t j = 0; j < records.size(); ++j) m.FormatRow(static_cast<int>(j) + 1, static_cast<int>(j), records[j].marketKey[2]);
+    auto cell = [&](int row, int id) { return platform::Utf16ToUtf8(grid().GetItemText(row, Col(id)).view()); };
+    const std::string call = platform::Utf16ToUtf8(CTextRes::GetInstance()->LoadStringW(23604, 1).view());
+    const std::string put_ = platform::Utf16ToUtf8(CTextRes::GetInstance()->LoadStringW(23612, 1).view());
+    const std::string amount = platform::Utf16ToUtf8(FormatVolumeEx(100).view());
+    const std::string five = platform::Utf16ToUtf8(FormatVolume(5).view()), seven = platform::Utf16ToUtf8(FormatVolume(7).view());
+    const std::string interest = platform::Utf16ToUtf8(FormatVolume(250).view());
+    // id -> expected text in the stock, futures, call and put rows.
+    const std::vector<std::pair<int, std::vector<std::string>>> expected = {
+        {13, {amount, "---", "---", "---"}},
+        {14, {"1.01%", "1.01%", "1.01%", "1.01%"}},
+        {17, {"3.03%", "3.03%", "3.03%", "3.03%"}},
+        {18, {seven, seven, seven, seven}},
+        {19, {five, five, five, five}},
+        {276, {"1.00", "---", "---", "---"}},
+        {277, {"15.50", "---", "---", "---"}},
+        {279, {"1.25", "---", "---", "---"}},
+        {280, {"110.000", "---", "---", "---"}},
+        {281, {"90.000", "---", "---", "---"}},
+        {532, {"---", "99.000", "99.000", "99.000"}},
+        {533, {"---", interest, interest, interest}},
+        {534, {"---", "100.500", "100.500", "100.500"}},
+        {1046, {"---", "---", call, put_}},
+    };
+    for (const auto& [id, texts] : expected)
+        for (int row = 1; row <= 4; ++row) EXPECT_EQ(cell(row, id), texts[static_cast<std::size_t>(row - 1)]) << "column " << id << ", row " << row;
+    // The ratios take the rise colour (a positive change) on an active row.
+    EXPECT_EQ(grid().GetItemFgColour(1, Col(14)), CConfig::GetInstance()->GetChangeColor(0.01f));
+    KeepArtefact(Picture(*board), "board-stock-futures-option-columns");
 }
 
 TEST_F(BoardDialogsTest, ViewCommandsGoToTheMainViewAndTheMainWindow) {

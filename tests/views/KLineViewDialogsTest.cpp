@@ -15,6 +15,7 @@
 #include "dlg/ReferenceLineDlg.h"
 #include "formula/CFormularContent.h"
 #include "platform/AppDir.h"
+#include "platform/TestInput.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -83,6 +84,70 @@ TEST_F(KLineViewDialogsTest, ParameterChangeRecomputesTheSelectedIndicator) {
     set = k.m_vecSubSet[0].get();
     EXPECT_NE(set->lines[0].values[static_cast<std::size_t>(last)], before);
     for (float& v : kdj->periodParams[0].v) v = oldValue;  // the library is shared by the tests
+}
+
+// On the intraday chart the overlays' names stand in the main pane's title line: a click on a name
+// selects that overlay, a click on the chart's own title selects nothing, and a double click on a
+// name opens the overlay's parameters.
+TEST_F(KLineViewDialogsTest, AnOverlayNameInTheIntradayTitleSelectsItAndOpensItsParameters) {
+    constexpr std::uint32_t tuesday = 1772409600 + 86400;
+    TradeRoundTheClock(id);
+    SetMarketServerTime(tuesday + 3600);
+    StoreIntradayDay(id, tuesday, 300, 2000.0f);
+    ASSERT_TRUE(view->RunCommand(33232));
+    ASSERT_EQ(view->GetChartType(), CT_INTRADAY);
+    CFenShiWnd& f = view->GetFenShiWnd();
+    ASSERT_TRUE(f.HasPoints());
+    f.SetMultiOverlay(TRUE);
+    f.SetIndicator(u"MA");
+    f.SetIndicator(u"BOLL");
+    ASSERT_EQ(f.m_overlays.size(), 2u);
+    view->GetScreen().UpdateWindow();
+    platform::PumpPending();
+    ZhiBiaoLineSet* const ma = f.m_overlays.front().get();
+    ZhiBiaoLineSet* const boll = f.m_overlays.back().get();
+    // Where each name's box lies along the title line.
+    const int y = 6;
+    std::vector<std::pair<int, int>> boxes;  // first and last x of each overlay's name
+    for (int x = 0; x < f.m_nWidth; ++x) {
+        ZhiBiaoLineSet* s = f.HitTestMainTitle(x, y);
+        const int which = s == ma ? 0 : s == boll ? 1 : -1;
+        if (which < 0) continue;
+        if (static_cast<int>(boxes.size()) == which) boxes.emplace_back(x, x);
+        if (static_cast<int>(boxes.size()) == which + 1) boxes.back().second = x;
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_LT(boxes[1].second, f.m_nWidth - f.m_nAxisWidth) << "a name runs no further than the title is drawn";
+    EXPECT_GT(boxes[0].first, f.m_nAxisWidth + 20) << "after the chart's own title";
+    EXPECT_GT(boxes[1].first, boxes[0].second + 10) << "the second name follows the first one's values";
+    EXPECT_EQ(f.HitTestMainTitle((boxes[0].first + boxes[0].second) / 2, 40), nullptr) << "below the title line";
+
+    using namespace platform::testinput;
+    const POINT o = view->GetScreen().GetWndOrigin(&f);
+    const HWND screen = view->GetScreen().GetSafeHwnd();
+    auto click = [&](int x, bool twice) {
+        SendMouse(screen, Mouse::Move, Button::None, POINT{o.x + x, o.y + y});
+        if (twice)
+            SendDoubleClick(screen, POINT{o.x + x, o.y + y});
+        else
+            SendClick(screen, POINT{o.x + x, o.y + y});
+        platform::PumpPending();
+    };
+    click(boxes[1].first + 3, false);
+    EXPECT_EQ(f.m_pSelSet, boll);
+    EXPECT_EQ(f.m_nSelPane, 0);
+    click(f.m_nAxisWidth + 5, false);
+    EXPECT_EQ(f.m_pSelSet, nullptr) << "the chart's own title is no overlay";
+
+    CString opened;
+    DialogShowHook<CKlineDlgChangeIndexParam>::Set([&](CKlineDlgChangeIndexParam& dlg) {
+        opened = dlg.m_strName;
+        dlg.OnCancel();
+    });
+    const bool cross = f.m_bCross;
+    click((boxes[0].first + boxes[0].second) / 2, true);
+    EXPECT_EQ(opened, CString(u"MA"));
+    EXPECT_NE(f.m_bCross, cross) << "the double click also toggles the crosshair";
 }
 
 TEST_F(KLineViewDialogsTest, ReferenceLinesAreWrittenReadBackAndDrawn) {
