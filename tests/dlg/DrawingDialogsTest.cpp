@@ -2,6 +2,8 @@
 // driven the way a person would use them.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -202,7 +204,7 @@ TEST_F(DrawingDialogs, PaletteButtonsShowTheirNamesAsTips) {
         const RECT r = CDlgDrawTool::ButtonRect(c.group, c.position);
         SendMouse(palette.GetSafeHwnd(), Mouse::Move, Button::None, POINT{r.left + 4, r.top + 4});
         SendMouse(palette.GetSafeHwnd(), Mouse::Move, Button::None, POINT{r.left + 6, r.top + 6});
-        ASSERT_TRUE(platform::PumpUntil([&] { return palette.m_tips.IsWindowVisible() != FALSE; }, 5000));
+        ASSERT_TRUE(platform::PumpUntil([&] { return palette.m_tips.IsWindowVisible() != FALSE; }, kEventWaitMs));
         TOOLINFO ti{};
         ASSERT_TRUE(palette.m_tips.GetCurrentTool(&ti));
         const int index = CDlgDrawTool::ToolIndex(c.group, c.position);
