@@ -1102,6 +1102,10 @@ TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {
         platform::WindowImage image;
         ASSERT_TRUE(platform::RenderWindow(grid->GetSafeHwnd(), image));
         EXPECT_NE(image.Pixel(button.left + 1, button.top + 1), grid->GetItemBkColour(row, 9)) << skin;
+        const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+        const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+        std::filesystem::create_directories(folder);
+        EXPECT_TRUE(platform::RenderWindowToPng(grid->GetSafeHwnd(), folder + "/order-cell-button-" + (skin ? "white" : "black") + ".png"));
         // Beside the button the cell is only a cell.
         windows.messages.clear();
         platform::testinput::SendClick(grid->GetSafeHwnd(), CPoint(cell.left + 4, cell.CenterPoint().y));

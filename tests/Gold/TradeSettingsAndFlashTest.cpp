@@ -10,6 +10,8 @@
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/DlgWaiting.h"
 #include "controls/SkinImages.h"
+#include "lang/TextRes.h"
+#include "core/ColorManager.h"
 
 namespace {
 
@@ -167,6 +169,36 @@ TEST_F(TradeSettingsTest, OneClickWindowTakesOneOrderAtATimeAndTimesOut) {
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "UserData" / "81234567" / "OrderInfo.ini"));
     flash.OnCloseButton();
     EXPECT_FALSE(flash.IsWindowVisible());
+}
+
+// Both pages in English and Vietnamese and both skins: the restore button and the lots page's
+// lines come from the catalogue (no Chinese left in them), and pictures for a person to look at.
+TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
+    CDlgTradeSetting::LoadSettings(store.get());
+    dlg.SetStore(store.get());
+    const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(art ? art : "artefacts") + "/tradesettings";
+    std::filesystem::create_directories(folder);
+    for (int skin : {0, 1}) {
+        for (int lang : {2, 3}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CTextRes::GetInstance()->SetLangType(lang);
+            if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+            dlg.ShowSettings();
+            ASSERT_TRUE(dlg.IsWindowVisible());
+            CString restore;
+            dlg.m_btnRestore.GetWindowText(restore);
+            EXPECT_EQ(U8(restore), U8(LANG_TEXT(41360))) << lang;
+            const std::string tag = std::string(lang == 2 ? "en" : "vi") + (skin ? "_white" : "_black");
+            for (int page : {1, 2}) {
+                dlg.SelectPage(page);
+                platform::PumpPending();
+                EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/page" + std::to_string(page) + "_" + tag + ".png"));
+            }
+        }
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {

@@ -105,13 +105,20 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     return TRUE;
 }
 
+int CDlgTradeSetting::FixedLabelWidth() {
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    return lang == 2 || lang == 3 ? 115 : 50;
+}
+
 void CDlgTradeSetting::OnSize(UINT type, int cx, int cy) {
     IBaseSkinDialog::OnSize(type, cx, cy);
     m_rcClose = CRect(cx - 20, 3, cx - 5, 18);
     if (!m_btnOk.GetSafeHwnd()) return;
     m_tabTrade.MoveWindow(10, 26, 110, 26);
     m_tabLots.MoveWindow(124, 26, 110, 26);
-    m_btnRestore.MoveWindow(cx - 115, cy - 78, 100, 28);
+    m_btnRestore.MoveWindow(cx - 165, cy - 78, 150, 28);  // wide enough for the Vietnamese text
+    // The lots box follows its label, which is longer in English and Vietnamese.
+    if (m_comboLots.GetSafeHwnd()) m_comboLots.MoveWindow(82 + FixedLabelWidth() + 3, 106, 52, 57);
     m_btnOk.MoveWindow(cx / 3 - 40, cy - 38, 90, 28);
     m_btnCancel.MoveWindow(cx / 3 - 40 + 170, cy - 38, 90, 28);
 }
@@ -312,13 +319,17 @@ void CDlgTradeSetting::OnPaint() {
             text(LANG_TEXT(r.id), wr.right, wr.top + 3, rc.Width() - wr.right - 20, 28, body);
         }
     } else {
-        text(LANG_TEXT(11028) + LANG_TEXT(11297) + u"：", 12, 56, 300, 20, head);
+        const int lang = CTextRes::GetInstance()->GetLangType();
+        const bool latin = lang == 2 || lang == 3;
+        CString heading;
+        heading.Format(latin ? u"%s %s:" : u"%s%s：", LANG_TEXT(11028).GetString(), LANG_TEXT(11297).GetString());
+        text(heading, 12, 56, 300, 20, head);
         dc.SelectObject(&m_smallFont);
         CString last, fixed;
         last.Format(LANG_TEXT(41364).GetString(), LANG_TEXT(11184).GetString());
         fixed.Format(LANG_TEXT(41368).GetString(), LANG_TEXT(11184).GetString());
         text(last, 82, 77, 300, 20, body);
-        text(fixed, 82, 112, 50, 20, body);
+        text(fixed, 82, 112, FixedLabelWidth(), 20, body);
     }
     CPen line(PS_SOLID, 1, Colour(158));
     CPen* op = dc.SelectObject(&line);

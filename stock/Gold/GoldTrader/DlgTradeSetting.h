@@ -41,6 +41,8 @@ public:
     bool GetPage2(bool& fixed, double& lots);
     void RefreshLotList();
     void SelectPage(int page);
+    // Width of the "fixed lots" label on the lots page, by language.
+    static int FixedLabelWidth();
     int CurrentPage() const { return m_nPage; }
 
     LRESULT OnApply(WPARAM = 0, LPARAM = 0);
