@@ -562,7 +562,9 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     EXPECT_EQ(close->m_editDeviation.GetDecimals(), 0);
     EXPECT_TRUE(close->m_radioSell.GetCheck());
     std::string lines = Joined(close->ViewLines());
-    EXPECT_NE(lines.find("已选择3笔|"), std::string::npos) << lines;
+    CString selected;
+    selected.Format(LANG_TEXT(41352).GetString(), 3);
+    EXPECT_NE(lines.find(U8(selected) + "|"), std::string::npos) << lines;
 
     // A real click on a row's tick turns it over once.
     auto clickTick = [&](int row) {
