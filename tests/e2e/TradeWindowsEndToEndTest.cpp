@@ -21,14 +21,15 @@
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
+#include "controls/NumSpinCtrl.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
-#include "grid/InPlaceEdit.h"
 #include "core/LangPublic.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "grid/InPlaceEdit.h"
 #include "lang/TextRes.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/zpconnect/AckCmd.h"
@@ -641,6 +642,11 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
         CInPlaceEdit* edit = open(1, CDlgPingCang::BATCH_LOTS);
         ASSERT_NE(edit, nullptr);
         ASSERT_NE(edit->GetSpin(), nullptr) << "the lots edit has its spin";
+        CRect editRect, spinRect;
+        edit->GetWindowRect(&editRect);
+        edit->GetSpin()->GetWindowRect(&spinRect);
+        EXPECT_LE(editRect.right, spinRect.left) << "the arrows sit beside the typed lots, not over them";
+        EXPECT_GT(editRect.Width(), spinRect.Width());
         platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_lots_edit_en_black.png");
         typeOver(edit, u"0.07");
         TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
