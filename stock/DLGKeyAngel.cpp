@@ -124,8 +124,8 @@ void CDLGKeyAngel::RunSelection() {
         const int id = m_wizard.GetCurSelData();
         WriteLog(LOG_LEVEL_EVENT, u"[wizard] open product %d", id);
         // The chart views take the product when they exist; the quote board otherwise selects it.
-        if (CReportView::GetHooks().openChart) {
-            CReportView::GetHooks().openChart(id, 0);
+        if (IBoardActions* actions = CReportView::GetHooks().actions) {
+            actions->OpenChart(id, 0);
         } else if (CReportView* board = GetPageBoard(); board && board->GetSafeHwnd()) {
             board->LinkProduct(id);
         } else {

@@ -84,7 +84,7 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         m_pTraderDlg->Reset();
     } else {
         m_pLoginDlg = std::make_unique<CLoginDlg>();
-        m_pTraderDlg = std::make_unique<CGoldTraderDlg>();
+        m_pTraderDlg = std::make_unique<CGoldTraderDlg>(m_pWindows ? *m_pWindows : static_cast<ITradeWindows&>(m_defaultWindows));
         m_pTraderDlg->SetEnvironmentText(env);
         m_pLoginDlg->CreateHidden(owner);
         CLoginDlg::SetInstance(m_pLoginDlg.get());
@@ -96,7 +96,6 @@ HWND CGoldTrade::StartTradeModule(CWnd* owner, const CString& account, const CSt
         m_pTraderDlg->SetRealDemoCenter(m_pRealDemoCenter.get());
         m_pTraderDlg->SetLoginForm(m_pLoginDlg.get());
         m_pTraderDlg->SetHooks(m_pHooks);
-        m_pTraderDlg->SetTradeWindows(m_pWindows ? m_pWindows : &m_defaultWindows);
         m_pTraderDlg->SetSessionLink(m_factory ? m_factory() : nullptr);
         m_pTraderDlg->InitSession();
     }
@@ -201,7 +200,7 @@ CString GetXagusdCode() {
 
 void CGoldTrade::SetTradeWindows(ITradeWindows* windows) {
     m_pWindows = windows;
-    if (m_pTraderDlg) m_pTraderDlg->SetTradeWindows(windows ? windows : &m_defaultWindows);
+    if (m_pTraderDlg) m_pTraderDlg->SetTradeWindows(windows ? *windows : static_cast<ITradeWindows&>(m_defaultWindows));
 }
 
 namespace {

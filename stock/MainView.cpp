@@ -65,17 +65,13 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     if (!ReloadLangMainMenu()) return FALSE;
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
-    // A click on a board's Bid or Ask opens the order window for that product.
-    CReportView::GetHooks().openOrder = [](std::int32_t id, int side) {
-        CGoldTrade::GetInstance()->OpenOrderWindow(id, side, 0);
-    };
+    CReportView::GetHooks().actions = this;
     // The watch-list dialogs ask the portfolio sync for an upload after every change.
     SetWatchListUploader([] { CPortfolioSync::GetInstance()->RequestUpload(); });
     CReportView::GetHooks().mainView = m_hWnd;
     InstallMiniModeHooks();
     // A board's selection reaches the linked charts (the board itself already shows it).
     CReportView::GetHooks().linkProduct = [this](std::int32_t id) { LinkProduct(id, FindFirstPane(BUSINESS_QUOTE_BOARD)); };
-    CReportView::GetHooks().openChart = [this](std::int32_t id, int chartKind) { OpenChart(id, chartKind); };
     CReportView::GetHooks().openTradeSettings = [] { CTradeWindowHost::OpenTradeSettings(); };
     // The depth board's trade tiles open the order window or trade at once, by the trade mode.
     CTradeCell::GetHooks().openOrder = [](std::int32_t id, int direction) {
@@ -116,7 +112,7 @@ void CMainView::OnDestroy() {
     CKLineView::GetHooks() = CKLineView::Hooks{};
     auto& hooks = CReportView::GetHooks();
     hooks.linkProduct = nullptr;
-    hooks.openChart = nullptr;
+    if (hooks.actions == this) hooks.actions = nullptr;
     CToolsWnd::GetActions() = CToolsWnd::Actions{};
     FreeBusinessWndResources();
     SavePageList();

@@ -18,6 +18,7 @@
 #include "platform/Wnd.h"
 #include "views/BusinessWnd.h"
 #include "views/LayoutManager.h"
+#include "views/ReportView.h"
 
 class CMainView;
 class CSeparateBar;
@@ -44,7 +45,7 @@ constexpr UINT WM_STATUS_PAGENAME = WM_USER + 10;
 // The name the page saved at exit is stored under, whatever the interface language.
 inline constexpr char16_t kLatestPageName[] = u"最新页面";
 
-class CMainView : public CWnd, public IPageHost {
+class CMainView : public CWnd, public IPageHost, public IBoardActions {
 public:
     // Sub-menu positions of the main menu.
     int m_nSystemPos = 0, m_nChartPos = 1, m_nAnalysisPos = -1, m_nTradePos = 2, m_nToolsPos = 3, m_nHelpPos = 4;
@@ -118,7 +119,9 @@ public:
     // The product chosen in one pane goes to every linked pane.
     void LinkProduct(std::int32_t codeId, IBusinessWnd* from = nullptr);
     // Shows a product as a chart: in the page's K-line views, or in the active pane.
-    void OpenChart(std::int32_t codeId, int chartType);
+    void OpenChart(std::int32_t codeId, int chartType) override;
+    // A board's Bid or Ask click: the order window for that product.
+    void OpenOrder(std::int32_t codeId, int side) override;
     void ReloadKLineViews();
     void RefreshPaneLists();
     HWND GetToolStripWindow() const;

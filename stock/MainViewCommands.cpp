@@ -131,6 +131,8 @@ void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
         if (auto* view = dynamic_cast<CFenbiView*>(tick); view && view != from) view->SetProduct(codeId);
 }
 
+void CMainView::OpenOrder(std::int32_t codeId, int side) { CGoldTrade::GetInstance()->OpenOrderWindow(codeId, side, 0); }
+
 void CMainView::OpenChart(std::int32_t codeId, int chartType) {
     if (codeId == 0) return;
     std::vector<IBusinessWnd*> charts;

@@ -44,7 +44,11 @@ int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, U
         owner = main->GetSafeHwnd();
         mainShown = true;
     }
-    if (!owner) return ITradeWindows::ShowMessage(text, caption, type, systemBox);
+    if (!owner) {
+        WriteLog(LOG_LEVEL_WARNING, u"[trade] message (%s,%u,%d) with no window to answer it: %s", caption.GetString(), type,
+                 systemBox ? 1 : 0, text.GetString());
+        return IDCANCEL;
+    }
     if (systemBox) return ::MessageBoxW(owner, text.GetString(), caption.GetString(), type);
     if (caption.IsEmpty()) return SkinMessageBox(text.GetString(), type, owner);
     if (mainShown) return SkinMessageBoxEx(text.GetString(), caption.GetString(), type);

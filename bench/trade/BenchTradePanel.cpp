@@ -13,7 +13,7 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
-#include "Gold/GoldTrader/TradeWindows.h"
+#include "tests/Gold/NoTradeWindows.h"
 #include "platform/GuiSession.h"
 #include "platform/MessageQueue.h"
 
@@ -54,10 +54,10 @@ public:
 struct Setup {
     CInterfaceSymbol symbols;
     CTradeData store{&symbols};
-    CGoldTraderDlg dlg{&store, &symbols};
+    PanelWindows windows;
+    CGoldTraderDlg dlg{windows, &store, &symbols};
     std::unique_ptr<CDlgIndent> panel;
     PanelHooks hooks;
-    PanelWindows windows;
     std::vector<std::int32_t> ids;
     int round = 0;
 
@@ -79,7 +79,7 @@ struct Setup {
             panel->ShowWindow(SW_SHOW);
             hooks.panel = windows.panel = panel.get();
             dlg.SetHooks(&hooks);
-            dlg.SetTradeWindows(&windows);
+            dlg.SetTradeWindows(windows);
         }
         std::list<KVZ3_DATA_SYMBOL> page;
         for (int i = 0; i < kProducts; ++i) {

@@ -11,6 +11,7 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "tests/Gold/NoTradeWindows.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ std::string KeyOf(int i) { return std::string{'B', static_cast<char>('A' + i % 2
 struct Setup {
     CInterfaceSymbol symbols;
     CTradeData store{&symbols};
-    CGoldTraderDlg dlg{&store, &symbols};
+    CNoTradeWindows windows;
+    CGoldTraderDlg dlg{windows, &store, &symbols};
     std::vector<TradeQuote> quotes = std::vector<TradeQuote>(kProducts);
     std::vector<std::int32_t> ids;
     int round = 0;

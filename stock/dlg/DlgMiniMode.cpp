@@ -45,7 +45,10 @@ bool g_miniShown = false;
 
 COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 bool White() { return CConfig::GetInstance()->IsWhiteSkin(); }
-int WindowWidth() { return CTextRes::GetInstance()->GetLangType() == 0 ? 240 : 260; }
+// Room for the widest account label and a value of about 95 pixels beside it.
+int WindowWidth(int labelWidth) {
+    return std::max(CTextRes::GetInstance()->GetLangType() == 0 ? 240 : 260, 8 + labelWidth + 95 + 27);
+}
 constexpr int kHeight = 560;
 
 constexpr UINT kLabels[CDlgMiniMode::kAccountRows] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
@@ -328,7 +331,7 @@ BOOL CDlgMiniMode::OnInitDialog() {
     ReadOptionalFlags(m_bOptional, &readable);
     ApplyGridTitle(false);
     SetWindowText(CClientConfig::GetText(3));
-    SetWindowPos(nullptr, 0, 0, WindowWidth(), kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, WindowWidth(LabelWidth()), kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The template may already have this size: lay the controls out in any case.
     CRect rc;
     GetClientRect(&rc);
@@ -357,12 +360,24 @@ void CDlgMiniMode::SetButtonImages() {
 }
 
 int CDlgMiniMode::LabelWidth() const {
+    int fixed = 85;
     switch (CTextRes::GetInstance()->GetLangType()) {
-        case 2: return 125;
-        case 3: return 135;
-        default: return 85;
+        case 2: fixed = 125; break;
+        case 3: fixed = 135; break;
+        default: break;
     }
+    // The widest label of the language with its font (Vietnamese "Mức ký quỹ đóng cưỡng bức" is
+    // wider than the fixed column).
+    if (!GetSafeHwnd() || !m_fontLabel.GetSafeHandle()) return fixed;
+    CClientDC dc(const_cast<CDlgMiniMode*>(this));
+    CFont* old = dc.SelectObject(const_cast<CFont*>(&m_fontLabel));
+    int widest = 0;
+    for (UINT id : kLabels) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(LANG_TEXT(id)).cx));
+    dc.SelectObject(old);
+    return std::max(fixed, widest + 4);
 }
+
+UINT CDlgMiniMode::LabelTextId(int row) { return row >= 0 && row < kAccountRows ? kLabels[row] : 0; }
 
 void CDlgMiniMode::LayoutRows(int width) {
     const int l = LabelWidth();
@@ -423,7 +438,7 @@ void CDlgMiniMode::OnPaint() {
         dc.FillSolidRect(&row, Kind(i % 2 == 0 ? 95 : 97));
         dc.SelectObject(&m_fontLabel);
         dc.SetTextColor(Kind(98));
-        dc.DrawText(LANG_TEXT(kLabels[i]), &m_rows[i].first, 0x24);
+        dc.DrawText(LANG_TEXT(kLabels[i]), &m_rows[i].first, 0x24 | DT_END_ELLIPSIS);
         dc.SelectObject(&m_fontValue);
         COLORREF c = Kind(98);
         if (m_bHidden) c = 0x999999;
@@ -844,8 +859,8 @@ LRESULT CDlgMiniMode::OnDataUpdate(WPARAM kind, LPARAM value) {
             break;
         case 23:
             m_btnEdit.SetWindowText(LANG_TEXT(13342));
-            SetWindowPos(nullptr, 0, 0, WindowWidth(), kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            PostMessage(WM_SIZE, static_cast<WPARAM>(WindowWidth()), kHeight);
+            SetWindowPos(nullptr, 0, 0, WindowWidth(LabelWidth()), kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            PostMessage(WM_SIZE, static_cast<WPARAM>(WindowWidth(LabelWidth())), kHeight);
             Invalidate(FALSE);
             break;
         case 174: RefreshAccountInfo(); break;

@@ -113,6 +113,10 @@ public:
     CtrlDll::CGridCtrl2& Grid() { return m_grid; }
     std::vector<std::int32_t> ShownIds() const { return {m_shown.begin(), m_shown.end()}; }
     int LabelWidth() const;
+    // An account row's label box and its font (what the window draws the label in).
+    const CRect& LabelRect(int row) const { return m_rows[static_cast<std::size_t>(row)].first; }
+    CFont& LabelFont() { return m_fontLabel; }
+    static UINT LabelTextId(int row);
     bool MarginWarned() const { return m_bMarginWarned; }
 
 private:

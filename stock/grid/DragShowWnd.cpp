@@ -1,5 +1,7 @@
 #include "grid/DragShowWnd.h"
 
+#include <cstdlib>
+
 #include "platform/LayeredWindow.h"
 #include "platform/PaintDc.h"
 
@@ -13,6 +15,7 @@ BOOL CDragShowWnd::CreateFor(CWnd* owner) {
 
 void CDragShowWnd::BeginDrag(CPoint offset, CPoint startScreen) {
     m_bDragging = true;
+    m_bStarted = false;
     m_offset = offset;
     m_start = m_current = startScreen;
 }
@@ -29,8 +32,16 @@ void CDragShowWnd::SetImage(CDC* source, const CRect& rect) {
     mem.SelectObject(old);
 }
 
+bool CDragShowWnd::PassThreshold(CPoint screen) {
+    if (!m_bDragging) return false;
+    // A click that wobbles a little stays a click.
+    if (!m_bStarted && std::abs(screen.x - m_start.x) <= 5 && std::abs(screen.y - m_start.y) <= 5) return false;
+    m_bStarted = true;
+    return true;
+}
+
 BOOL CDragShowWnd::MoveTo(CPoint screen) {
-    if (!m_bDragging || !GetSafeHwnd()) return FALSE;
+    if (!m_bDragging || !m_bStarted || !GetSafeHwnd()) return FALSE;
     if (screen.x == m_current.x && screen.y == m_current.y && IsWindowVisible()) return FALSE;
     m_current = screen;
     SetWindowPos(nullptr, screen.x - m_offset.x, screen.y - m_offset.y, m_size.cx > 0 ? m_size.cx : 500,
@@ -42,6 +53,7 @@ BOOL CDragShowWnd::MoveTo(CPoint screen) {
 
 void CDragShowWnd::Finish() {
     m_bDragging = false;
+    m_bStarted = false;
     if (GetSafeHwnd()) ShowWindow(SW_HIDE);
 }
 

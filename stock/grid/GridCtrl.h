@@ -250,6 +250,8 @@ public:
     BOOL UpdateColumnDrag(CPoint point);
     void EndColumnDrag(CPoint point);
     void SwapColumns(int a, int b);
+    // The picture that follows a dragged header.
+    CDragShowWnd* GetDragShowWnd() const { return m_pDragWnd.get(); }
     void MoveColumn(int from, int to);
     CRect GetDragImageRect();
     void DrawSelectionImage(CDC* target);

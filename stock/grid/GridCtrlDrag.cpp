@@ -28,6 +28,9 @@ void CGridCtrl::BeginColumnDrag(CPoint point) {
 
 BOOL CGridCtrl::UpdateColumnDrag(CPoint point) {
     if (!m_pDragWnd || !m_pDragWnd->IsArmed() || !IsValid(m_idClickDown)) return FALSE;
+    CPoint screen = point;
+    ClientToScreen(&screen);
+    if (!m_pDragWnd->PassThreshold(screen)) return FALSE;
     CRect client, rect;
     GetClientRect(&client);
     if (!GetCellRect(m_idClickDown, &rect)) return FALSE;
@@ -40,20 +43,23 @@ BOOL CGridCtrl::UpdateColumnDrag(CPoint point) {
     CRect imageRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1);
     m_pDragWnd->SetImage(&mem, imageRect);
     mem.SelectObject(old);
-    CPoint screen = point;
-    ClientToScreen(&screen);
     return m_pDragWnd->MoveTo(screen);
 }
 
 void CGridCtrl::EndColumnDrag(CPoint point) {
     const bool dragging = m_pDragWnd && m_pDragWnd->IsArmed();
+    // Only a drag that went past the threshold moves a column: a header click sorts.
+    const bool started = dragging && m_pDragWnd->HasStarted();
     if (dragging) m_pDragWnd->Finish();
     // Button up, capture loss and mouse leave all end the drag: the column moves once.
     if (m_nMouseMode == 2 && m_bAllowColumnMove && IsValid(m_idColDragStart) && IsValid(m_idClickDown) &&
         m_idClickDown.row < m_nFixedRows) {
         m_idColDragStart = CCellID();
         const CCellID target = GetCellFromPt(point);
-        if (IsValid(target) && target.col != m_idClickDown.col) MoveColumn(m_idClickDown.col, target.col);
+        if (started && IsValid(target) && target.col != m_idClickDown.col) {
+            MoveColumn(m_idClickDown.col, target.col);
+            SendMessageToParent(0, target.col, GVN_COLUMNMOVED);
+        }
     }
 }
 

@@ -48,6 +48,8 @@ constexpr int GVN_RCLICK = -5;
 constexpr int GVN_BEGINLABELEDIT = -175;
 constexpr int GVN_ENDLABELEDIT = -176;
 constexpr int GVN_NUMERICCHECK = -199;
+// A header dragged to another place: the columns are in their new order (iColumn: where it went).
+constexpr int GVN_COLUMNMOVED = -190;
 constexpr int GVN_STATEPICTURE = 1753;
 
 // Messages between a grid and its owner.

@@ -41,7 +41,10 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id
             m_pSpin->SetRange32(0, 100000);
             m_pSpin->UpdateRange();
             m_pSpin->CSpinButtonCtrl::SetPos(0);
-            MoveWindow(&rect);
+            // The arrows sit at the right end of the cell, the edit keeps the rest of it.
+            const int arrows = std::min(16, static_cast<int>(rect.Width()) / 3);
+            MoveWindow(CRect(rect.left, rect.top, rect.right - arrows, rect.bottom));
+            m_pSpin->MoveWindow(CRect(rect.right - arrows, rect.top, rect.right, rect.bottom));
         }
     }
 

@@ -117,6 +117,8 @@ bool CGridManager::InitGridList(const ColumnList& list) {
     g.m_crGridLineColour = Kind(94);
     g.m_bSortById = TRUE;
     g.m_bSortOnClick = TRUE;
+    // A header dragged past its neighbours moves its column (the board keeps the new order).
+    g.m_bAllowColumnMove = TRUE;
     g.SetNumericEditColumn(-1);
     g.m_bSkinBkAvailable = TRUE;
     g.SetSortColumnById(-1);
@@ -127,6 +129,9 @@ bool CGridManager::InitGridList(const ColumnList& list) {
         if (e.id == 30 && CTradeData::GetInstance()->m_TradeSetting.TradeMode == 0) continue;
         kept.push_back(e);
     }
+    // A read-only list, except that the lots column is typed into: the grid allows editing only
+    // while that column is shown, and only its cells are made editable.
+    g.m_bEditable = std::any_of(kept.begin(), kept.end(), [](const ColumnEntry& e) { return e.id == 30; }) ? TRUE : FALSE;
     try {
         g.m_bAllowDraw = FALSE;
         g.SetRowCount(0);

@@ -73,11 +73,6 @@ bool HasColumn(const ColumnList& list, int id) {
 }
 constexpr UINT kPageBoardId = 1301;
 
-void NotAvailable(const char* what, std::int32_t id) {
-    GENERAL_LOG(std::string("[board] ") + what + " for product " + std::to_string(id) + ": not available yet");
-    WriteLog(LOG_LEVEL_WARNING, u"%s for product %d: not available yet", CString(what).GetString(), id);
-}
-
 }  // namespace
 
 CReportView::Hooks& CReportView::GetHooks() {
@@ -924,18 +919,18 @@ void CReportView::OnRowDropped(int fromRow, int toRow) {
     }
 }
 
-void CReportView::OnLotsBeginEdit(int row, int col) {
-    if (m_grid.ColumnId(col) != 30) return;
-    auto* cell = dynamic_cast<CGridCellCombo*>(m_grid.GetGrid()->GetCell(row, col));
-    const QuoteRecord* q = m_grid.FindSelectedQuote();
-    if (!cell || !q) return;
+bool CReportView::OnLotsBeginEdit(int row, int col) {
+    if (m_grid.ColumnId(col) != 30) return false;
+    CGridCtrl* g = m_grid.GetGrid();
+    auto* cell = dynamic_cast<CGridCellCombo*>(g->GetCell(row, col));
+    const auto productId = static_cast<std::int32_t>(g->GetItemData(row, 0));
     CTradeData* td = CTradeData::GetInstance();
-    const TradeProductEntry* e = td->FindProductById(q->productId);
     int result = 0;
-    if (!e || !td->CanOpenPosition(result, e->nameCode)) return;
+    // A product that cannot be traded shows "---" (the lots rule) and is not typed into.
+    if (!cell || productId <= 0 || !td->FindProductById(productId) || !td->CanTradeSymbol(productId, result)) return false;
     double minVol = 0, maxVol = 0;
     std::vector<double> presets;
-    td->GetVolumeInfo(q->productId, minVol, maxVol, presets);
+    td->GetVolumeInfo(productId, minVol, maxVol, presets);
     std::vector<CString> options;
     for (double v : presets) {
         CString t;
@@ -943,18 +938,39 @@ void CReportView::OnLotsBeginEdit(int row, int col) {
         options.push_back(t);
     }
     cell->SetOptions(options);
+    // The end of the edit keeps the old text for lots outside what the product allows.
+    if (maxVol > 0) g->SetNumericRange(static_cast<float>(minVol), static_cast<float>(maxVol));
+    return true;
 }
 
 void CReportView::OnLotsEndEdit(int row, int col) {
     if (m_grid.ColumnId(col) != 30) return;
-    const std::string text = platform::Utf16ToUtf8(m_grid.GetGrid()->GetItemText(row, col).view());
+    CGridCtrl* g = m_grid.GetGrid();
+    const std::string text = platform::Utf16ToUtf8(g->GetItemText(row, col).view());
     const double lots = RoundFloat(4, static_cast<float>(std::strtod(text.c_str(), nullptr)));
-    const QuoteRecord* q = m_grid.FindSelectedQuote();
-    if (lots <= 1e-5 || !q) return;
-    if (TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(q->productId)) {
+    const auto productId = static_cast<std::int32_t>(g->GetItemData(row, 0));
+    if (lots <= 1e-5 || productId <= 0) return;
+    if (TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(productId)) {
         e->defaultLots = lots;
         CDeepReportData::GetInstance()->Notify(DU_TRADE_CHANGED, 0);
     }
+}
+
+void CReportView::OnColumnMoved() {
+    CGridCtrl* g = m_grid.GetGrid();
+    if (!g) return;
+    ColumnList& list = BoardColumns();
+    ColumnList ordered;
+    for (int c = 0; c < g->GetColumnCount(); ++c) {
+        const int id = m_grid.ColumnId(c);
+        const auto it = std::find_if(list.begin(), list.end(), [id](const ColumnEntry& e) { return e.id == id; });
+        if (it != list.end()) ordered.push_back(*it);
+    }
+    // A listed column the grid does not show (lots without one-click trading) keeps its place.
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!HasColumn(ordered, list[i].id))
+            ordered.insert(ordered.begin() + static_cast<std::ptrdiff_t>(std::min(i, ordered.size())), list[i]);
+    list = std::move(ordered);
 }
 
 void CReportView::PostCommand(HWND target, UINT command) {
@@ -1082,12 +1098,7 @@ void CReportView::OpenChart(int chartKind, bool linked) {
     else if (id == 0 && m_grid.CurrentPage().count > 0)
         id = m_grid.CurrentPage().records[0].productId;
     if (id == 0) return;
-    if (GetHooks().openChart) {
-        GetHooks().openChart(id, chartKind);
-        return;
-    }
-    static const char* const kNames[] = {"K-line chart", "intraday chart", "tick chart"};
-    NotAvailable(kNames[std::clamp(chartKind, 0, 2)], id);
+    if (IBoardActions* actions = GetHooks().actions) actions->OpenChart(id, chartKind);
 }
 
 void CReportView::OnGridClick(int row, int col) {
@@ -1106,8 +1117,7 @@ void CReportView::OnGridClick(int row, int col) {
     if (id != 2 && id != 3) return;
     const QuoteRecord* q = m_grid.FindSelectedQuote();
     if (!q) return;
-    if (GetHooks().openOrder) GetHooks().openOrder(q->productId, id == 2 ? 0 : 1);
-    else NotAvailable("order window", q->productId);
+    if (IBoardActions* actions = GetHooks().actions) actions->OpenOrder(q->productId, id == 2 ? 0 : 1);
 }
 
 BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -1123,8 +1133,11 @@ BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         case GVN_SELCHANGED: OnItemChanged(); break;
         case GVN_DBLCLICK: break;  // a double click opens nothing
         case GVN_RCLICK: ShowGridMenu(); break;
-        case GVN_BEGINLABELEDIT: OnLotsBeginEdit(nm->iRow, nm->iColumn); break;
+        case GVN_BEGINLABELEDIT:
+            if (result) *result = OnLotsBeginEdit(nm->iRow, nm->iColumn) ? 0 : -1;
+            return TRUE;
         case GVN_ENDLABELEDIT: OnLotsEndEdit(nm->iRow, nm->iColumn); break;
+        case GVN_COLUMNMOVED: OnColumnMoved(); break;
         default: return CWnd::OnNotify(wParam, lParam, result);
     }
     if (result) *result = 0;

@@ -45,6 +45,14 @@ static_assert(sizeof(BoardPaneRecord) == 104, "the board's pane record is 104 by
 
 class CDeepReportWnd;
 
+// What a board's clicks open in the program's windows: the order window and the charts.
+class IBoardActions {
+public:
+    virtual ~IBoardActions() = default;
+    virtual void OpenOrder(std::int32_t id, int side) = 0;  // side 0 Bid, 1 Ask
+    virtual void OpenChart(std::int32_t id, int chartKind) = 0;
+};
+
 class CReportView : public CWnd, public IDragMoveCellHander, public IPageTabDragHandler {
 public:
     static constexpr UINT kRefreshTimer = 123;
@@ -57,11 +65,11 @@ public:
     static constexpr int kHScrollHeight = 16;
     static constexpr int kHScrollLine = 50;
 
-    // What the board asks of the windows around it; unset entries only log.
+    // What the board asks of the windows around it. Without the program's windows (a board on its
+    // own) the order and chart requests go nowhere.
     struct Hooks {
-        std::function<void(std::int32_t id, int side)> openOrder;    // side 0 Bid, 1 Ask
+        IBoardActions* actions = nullptr;
         std::function<void(std::int32_t id)> linkProduct;            // to the chart views
-        std::function<void(std::int32_t id, int chartKind)> openChart;
         std::function<void()> openTradeSettings;                     // menu "交易设置"
         HWND mainView = nullptr;    // gets the board's view commands (33236)
         HWND activePane = nullptr;  // the active business window (33237); the main window when none
@@ -152,7 +160,11 @@ public:
     // A row of a watch-list tab dropped on another row.
     void OnRowDropped(int fromRow, int toRow);
     // The lots column: the product's lot sizes to choose from, and the chosen size remembered.
-    void OnLotsBeginEdit(int row, int col);
+    // False refuses the edit (not the lots column, or a product that cannot be traded).
+    bool OnLotsBeginEdit(int row, int col);
+    // A header dragged to another place: the board's column list takes the grid's new order,
+    // which the settings keep at exit.
+    void OnColumnMoved();
     void OnLotsEndEdit(int row, int col);
 
     // The skin changed: the grid (header row included) and the tab strip take its colours again.

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Gold/GoldTrader/TradeData.h"
+#include "controls/MemDCLy.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/RsaCipher.h"
@@ -310,7 +311,40 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
     }
 }
 
+LRESULT CDlgReportHtml::OnNcHitTest(CPoint screenPoint) {
+    CPoint pt = screenPoint;
+    ScreenToClient(&pt);
+    // The Print button takes clicks; the rest of the band still moves the window.
+    if (m_rcPrint.PtInRect(pt)) return HTCLIENT;
+    return IBaseSkinDialog::OnNcHitTest(screenPoint);
+}
+
+void CDlgReportHtml::PlacePrintButton() {
+    CRect rc;
+    GetClientRect(&rc);
+    const CString text = LANG_TEXT(19704);
+    CClientDC dc(this);
+    CFont* of = dc.SelectObject(&Resources().captionFont);
+    const int width = dc.GetTextExtent(text).cx + 12;
+    dc.SelectObject(of);
+    m_rcPrint = CRect(m_rcClose.left - 6 - width, 2, m_rcClose.left - 6, 19);
+}
+
 LRESULT CDlgReportHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MOUSEMOVE) {
+        const bool hover = m_rcPrint.PtInRect(CPoint(lParam)) != FALSE;
+        if (hover != m_bPrintHover) {
+            m_bPrintHover = hover;
+            InvalidateRect(&m_rcPrint, FALSE);
+        }
+    } else if (message == WM_MOUSELEAVE && m_bPrintHover) {
+        m_bPrintHover = false;
+        InvalidateRect(&m_rcPrint, FALSE);
+    } else if (message == WM_LBUTTONUP && m_rcPrint.PtInRect(CPoint(lParam))) {
+        // The page's print command: the printer dialog, then the page.
+        if (m_pView && m_pView->GetSafeHwnd()) m_pView->SendMessage(WM_COMMAND, ID_FILE_PRINT_VIEW, 0);
+        return 0;
+    }
     if (message == WM_HTTP_REPLY) {
         OnHttpReply(wParam, lParam);
         if (lParam > 100 && lParam % 100 != 0 && wParam) return 0;
@@ -336,9 +370,24 @@ void CDlgReportHtml::OnClose() {
 
 void CDlgReportHtml::OnSize(UINT type, int cx, int cy) {
     IBaseSkinDialog::OnSize(type, cx, cy);
+    PlacePrintButton();
     // The page fills the dialog under its caption band, which keeps the title and close button.
     if (m_pView && m_pView->GetSafeHwnd()) m_pView->MoveWindow(0, kBand, cx, cy > kBand ? cy - kBand : 0);
     Invalidate();
 }
 
-void CDlgReportHtml::OnPaint() { IBaseSkinDialog::OnPaint(); }
+void CDlgReportHtml::OnPaint() {
+    CPaintDC paintDc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    CMemDCLy dc(&paintDc, rc);
+    DrawFrame(&dc, 0xC7D0D4, TRUE);
+    PlacePrintButton();  // the text's width in the current language
+    if (m_bPrintHover) dc.FillSolidRect(&m_rcPrint, 0x5A5A5A);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(0xFFFFFF);
+    CFont* of = dc.SelectObject(&Resources().captionFont);
+    CRect text = m_rcPrint;
+    dc.DrawText(LANG_TEXT(19704), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(of);
+}

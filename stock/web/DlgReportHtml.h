@@ -50,9 +50,15 @@ public:
     void OnClose() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
+    LRESULT OnNcHitTest(CPoint screenPoint) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The caption band's Print button (left of the close box), client coordinates.
+    CRect GetPrintRect() const { return m_rcPrint; }
 
 private:
+    void PlacePrintButton();
+    CRect m_rcPrint;
+    bool m_bPrintHover = false;
     void Go(const CString& url);
     // The page has no address in the client configuration: the view says it cannot be shown.
     void NoAddress(int urlKind);

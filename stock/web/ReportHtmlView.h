@@ -3,6 +3,8 @@
 // local calendar page) and ClickItem (nothing).
 #pragma once
 
+#include <functional>
+
 #include "web/ZPHtmlView.h"
 
 constexpr UINT ID_FILE_PRINT_VIEW = 57607;
@@ -18,4 +20,6 @@ public:
     // No history, nothing read from or written to a cache.
     bool NavigateNoCache(const CString& url);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Tests see the print command here instead of the printer dialog; null restores it.
+    static void SetPrintHook(std::function<void(CReportHtmlView&)> hook);
 };

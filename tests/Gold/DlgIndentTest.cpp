@@ -15,7 +15,7 @@
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
-#include "Gold/GoldTrader/TradeWindows.h"
+#include "Gold/NoTradeWindows.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
@@ -165,7 +165,7 @@ protected:
         hooksP.panel = panel.get();
         windows.panel = panel.get();
         dlg->SetHooks(&hooksP);
-        dlg->SetTradeWindows(&windows);
+        dlg->SetTradeWindows(windows);
         CDlgIndent::s_message = [this](const CString& t, const CString& c, UINT type) {
             return windows.ShowMessage(t, c, type, false);
         };
@@ -173,7 +173,7 @@ protected:
     void TearDown() override {
         CDlgIndent::s_message = nullptr;
         dlg->SetHooks(nullptr);
-        dlg->SetTradeWindows(nullptr);
+        dlg->SetTradeWindows(noWindows);
         panel.reset();
         CTradeEventText::GetInstance()->SetStore(nullptr);
         CTradeEventText::GetInstance()->Clear();

@@ -9,7 +9,7 @@
 #include "GoldTestUtil.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
 #include "Gold/GoldTrader/DlgQueryPage.h"
-#include "Gold/GoldTrader/TradeWindows.h"
+#include "Gold/NoTradeWindows.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "platform/AppDir.h"
@@ -295,7 +295,7 @@ public:
 
 TEST_F(OutsideRequestTest, CopyDataKindsReachTheirWindows) {
     RequestWindows windows;
-    dlg->SetTradeWindows(&windows);
+    dlg->SetTradeWindows(windows);
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
     // The session window keeps its balloon tip from start-up, a hidden popup of its own.
     ASSERT_TRUE(dlg->InfoTip().GetSafeHwnd());
@@ -329,7 +329,7 @@ TEST_F(OutsideRequestTest, CopyDataKindsReachTheirWindows) {
     ConnectAndLogin();
     send(3);
     EXPECT_EQ(windows.messages.size(), 1u);
-    dlg->SetTradeWindows(nullptr);
+    dlg->SetTradeWindows(noWindows);
 }
 
 class OrderRequestWindows : public RequestWindows {
@@ -348,7 +348,7 @@ public:
 // close (WM_COPYDATA 0 or WM_CLOSE): the session closes, the lists empty, the window hides.
 TEST_F(OutsideRequestTest, OrderRequestsClosingNoticesAndTheWindowsOwnClose) {
     OrderRequestWindows windows;
-    dlg->SetTradeWindows(&windows);
+    dlg->SetTradeWindows(windows);
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
     TradeServices s = GetTradeServices();
     s.quoteState = [] { return 1; };
@@ -395,7 +395,7 @@ TEST_F(OutsideRequestTest, OrderRequestsClosingNoticesAndTheWindowsOwnClose) {
     closedOnce("close");
     EXPECT_EQ(hooks.closedNotices.size(), 1u);
     EXPECT_TRUE(dlg->GetSafeHwnd()) << "the window object lives on for the next login";
-    dlg->SetTradeWindows(nullptr);
+    dlg->SetTradeWindows(noWindows);
 }
 
 // The session window's trade window: once the lists are in it shows a small window per traded
@@ -403,7 +403,7 @@ TEST_F(OutsideRequestTest, OrderRequestsClosingNoticesAndTheWindowsOwnClose) {
 // request; the window-mode button gives it one row; ending the trade windows hides and empties it.
 TEST_F(OutsideRequestTest, TheTradeWindowOpensTheOrderWindowOfTheProductClicked) {
     OrderRequestWindows windows;
-    dlg->SetTradeWindows(&windows);
+    dlg->SetTradeWindows(windows);
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
     TradeServices s = GetTradeServices();
     s.quoteState = [] { return 1; };
@@ -455,14 +455,14 @@ TEST_F(OutsideRequestTest, TheTradeWindowOpensTheOrderWindowOfTheProductClicked)
     dlg->EndTradeWindows();
     EXPECT_FALSE(trade.IsWindowVisible());
     EXPECT_EQ(trade.GetTradeWndCount(), 0);
-    dlg->SetTradeWindows(nullptr);
+    dlg->SetTradeWindows(noWindows);
 }
 
 // Mini mode through the session window: the program's part is asked to swap, the flag follows;
 // entering is refused while a message box waits for its answer, leaving never is.
 TEST_F(OutsideRequestTest, MiniModeSwitchIsRefusedWhileAMessageBoxWaits) {
     RequestWindows windows;
-    dlg->SetTradeWindows(&windows);
+    dlg->SetTradeWindows(windows);
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
     EXPECT_TRUE(dlg->SwitchMiniMode(true));
     EXPECT_TRUE(dlg->IsMiniMode());
@@ -484,7 +484,7 @@ TEST_F(OutsideRequestTest, MiniModeSwitchIsRefusedWhileAMessageBoxWaits) {
     ASSERT_EQ(windows.messages.size(), 1u);
     EXPECT_EQ(platform::Utf16ToUtf8(windows.messages[0].view()), "请先关闭提示窗口,再进行切换！");
     EXPECT_EQ(hooks.miniSwitches, (std::vector<bool>{true, false, false}));
-    dlg->SetTradeWindows(nullptr);
+    dlg->SetTradeWindows(noWindows);
 }
 
 }  // namespace

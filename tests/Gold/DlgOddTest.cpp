@@ -140,7 +140,7 @@ protected:
         s.dictReceiveCount = [] { return 1u; };
         s.account = [] { return CString(u"81234567"); };
         SetTradeServices(s);
-        dlg->SetTradeWindows(&windows);
+        dlg->SetTradeWindows(windows);
         ConnectAndLogin();
         dlg->OnListVersion(TradeListVersion{});
         KVZ3_DATA_SYMBOL gold = TradingSymbol(1, "101", "XAUUSD");
@@ -167,7 +167,7 @@ protected:
     }
     void TearDown() override {
         if (win.GetSafeHwnd()) win.DestroyWindow();
-        dlg->SetTradeWindows(nullptr);
+        dlg->SetTradeWindows(noWindows);
         CTextRes::GetInstance()->SetLangType(savedLang);
         SessionTest::TearDown();
     }

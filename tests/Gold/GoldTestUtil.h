@@ -13,6 +13,7 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/NoTradeWindows.h"
 #include "TempDir.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
@@ -156,7 +157,7 @@ protected:
         svc.appDir = [this] { return CString(dir.path().string() + "/"); };
         SetTradeServices(svc);
         store = std::make_unique<CTradeData>(&symbols);
-        dlg = std::make_unique<CGoldTraderDlg>(store.get(), &symbols);
+        dlg = std::make_unique<CGoldTraderDlg>(noWindows, store.get(), &symbols);
         auto fake = std::make_unique<FakeSessionLink>();
         link = fake.get();
         dlg->SetSessionLink(std::move(fake));
@@ -230,6 +231,7 @@ protected:
     TradeServices savedServices;
     CInterfaceSymbol symbols;
     std::unique_ptr<CTradeData> store;
+    CNoTradeWindows noWindows;  // declared before the dialog that points at it
     std::unique_ptr<CGoldTraderDlg> dlg;
     std::unique_ptr<CLoginDlg> form;
     FakeSessionLink* link = nullptr;

@@ -12,7 +12,7 @@
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
-#include "Gold/GoldTrader/TradeWindows.h"
+#include "Gold/NoTradeWindows.h"
 #include "outside/zpconnect/AckCmds.h"
 #include "platform/AppDir.h"
 #include "platform/WinUser.h"
@@ -125,7 +125,7 @@ protected:
         s.quoteState = [this] { return quoteState; };
         s.dictReceiveCount = [] { return 1u; };
         SetTradeServices(s);
-        dlg->SetTradeWindows(&windows);
+        dlg->SetTradeWindows(windows);
         CTradeEventText::GetInstance()->Clear();
         ConnectAndLogin();
         dlg->OnListVersion(TradeListVersion{});
@@ -139,7 +139,7 @@ protected:
         link->calls.clear();
     }
     void TearDown() override {
-        dlg->SetTradeWindows(nullptr);
+        dlg->SetTradeWindows(noWindows);
         SetTradeServices(saved);
         CTextRes::GetInstance()->SetLangType(savedLang);
         CTradeEventText::GetInstance()->Clear();
@@ -664,7 +664,7 @@ TEST_F(OrdersTest, EventLinesReachTheTradePaneThroughTheSessionWindow) {
         std::vector<std::string> rows;
         void AddRealInfoRow(const CTradeEventItem& item) override { rows.push_back(U8(item.m_strTitle)); }
     } pane;
-    dlg->SetTradeWindows(&pane);
+    dlg->SetTradeWindows(pane);
     ASSERT_TRUE(dlg->CreateHidden(nullptr));
     KVZ3_DATA_DEAL d = Deal(1, 8, 55);
     dlg->OnDealAdded(d, 0, 0);
@@ -672,7 +672,7 @@ TEST_F(OrdersTest, EventLinesReachTheTradePaneThroughTheSessionWindow) {
     // A session reset empties the list.
     dlg->ClearTradeViews();
     EXPECT_EQ(CTradeEventText::GetInstance()->GetCount(), 0u);
-    dlg->SetTradeWindows(&windows);
+    dlg->SetTradeWindows(windows);
 }
 
 TEST_F(OrdersTest, EnglishLines) {

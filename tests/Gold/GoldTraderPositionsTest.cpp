@@ -7,7 +7,7 @@
 
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeServices.h"
-#include "Gold/GoldTrader/TradeWindows.h"
+#include "Gold/NoTradeWindows.h"
 #include "data/DataBase.h"
 
 namespace {
@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         SessionTest::SetUp();
         dlg->SetHooks(&win);
-        dlg->SetTradeWindows(&windows);
+        dlg->SetTradeWindows(windows);
         CTradeEventText::GetInstance()->SetStore(store.get());
         CTradeEventText::GetInstance()->Clear();
         TradeServices s = GetTradeServices();

@@ -35,6 +35,7 @@
 #include "views/DeepReportWnd.h"
 #include "views/FenbiView.h"
 #include "views/ReportPane.h"
+#include "views/RecordingBoardActions.h"
 #include "views/ReportView.h"
 #include "views/TradeCell.h"
 
@@ -89,11 +90,11 @@ protected:
         // Keys pass the application's pre-translation as in the running program.
         platform::SetAppPreTranslate([this](MSG* m) { return app_.PreTranslateMessage(m); });
         platform::PumpPending();
-        CReportView::GetHooks().openChart = [this](std::int32_t id, int kind) { opened_.emplace_back(id, kind); };
+        actions_ = std::make_unique<RecordingBoardActions>();
     }
     void TearDown() override {
         platform::SetAppPreTranslate(nullptr);
-        CReportView::GetHooks().openChart = nullptr;
+        actions_.reset();
         CDLGKeyAngel::GetHooks().applyIndicator = nullptr;
         CDlgSysSetting::SetShowHook(nullptr);
         if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
@@ -144,7 +145,8 @@ protected:
     CVelmoraApp app_;
     TempDir dir_;
     std::unique_ptr<CMainFrame> frame_;
-    std::vector<std::pair<std::int32_t, int>> opened_;
+    std::unique_ptr<RecordingBoardActions> actions_;
+    std::vector<std::pair<std::int32_t, int>>& opened() { return actions_->charts; }
     TradeServices savedServices_;
 };
 
@@ -190,9 +192,9 @@ TEST_F(FrameKeysTest, TypingOpensTheWizardAndListsHotKeysFormulasAndProducts) {
 TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
     Type(u"xag");
     Enter();
-    ASSERT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(opened_[0].first, PackId("102"));
-    EXPECT_EQ(opened_[0].second, 0) << "the K-line chart";
+    ASSERT_EQ(opened().size(), 1u);
+    EXPECT_EQ(opened()[0].first, PackId("102"));
+    EXPECT_EQ(opened()[0].second, 0) << "the K-line chart";
     EXPECT_TRUE(Wizard().IsWindowVisible()) << "Enter keeps the wizard until it loses activation";
     Hide();
 
@@ -461,7 +463,7 @@ TEST_F(FrameKeysTest, AnEnterTheWizardUsedIsNotTakenAgain) {
     Type(u"xag");
     EXPECT_EQ(frame_->m_nWizardEnter, 0) << "opening clears the flag";
     Enter();
-    ASSERT_EQ(opened_.size(), 1u);
+    ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(frame_->m_nWizardEnter, 1);
     MSG again{frame_->m_wndView.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0x1C0001};
     frame_->SetForegroundWindow();

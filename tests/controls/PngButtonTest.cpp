@@ -279,3 +279,21 @@ TEST_F(PngButtonTest, EnablingUnderTheCursorShowsTheHoverAtOnce) {
 }
 
 }  // namespace
+
+// A caption too long for its button in a language takes a smaller size and stays whole; only a
+// caption that even the smallest size cannot hold is cut, with the whole text as its tooltip.
+TEST_F(PngButtonTest, ALongCaptionShrinksBeforeItIsCut) {
+    HostWnd host;
+    CPngButtonEx button;
+    ASSERT_TRUE(button.Create(u"Quay lại giao dịch", CRect(0, 0, 90, 26), &host, 1, kMsg));
+    ASSERT_TRUE(button.m_image.SetImage(645u, 3, 1, u"png"));
+    Picture(host);
+    EXPECT_FALSE(button.IsCaptionCut()) << "a smaller size holds the whole caption";
+    KeepArtefact(Picture(host), "png_button_fitted_caption");
+    button.SetWindowText(u"Quay lại giao dịch ngay bây giờ với lệnh này");
+    Picture(host);
+    EXPECT_TRUE(button.IsCaptionCut()) << "too long even at the smallest size";
+    button.SetWindowText(u"OK");
+    Picture(host);
+    EXPECT_FALSE(button.IsCaptionCut());
+}

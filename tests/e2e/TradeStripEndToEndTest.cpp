@@ -15,7 +15,7 @@
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeEventText.h"
-#include "Gold/GoldTrader/TradeWindows.h"
+#include "Gold/NoTradeWindows.h"
 #include "TempDir.h"
 #include "TradeStripHooks.h"
 #include "chart/PriceWnd.h"

@@ -23,6 +23,7 @@
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
+#include "controls/NumSpinCtrl.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
@@ -30,6 +31,7 @@
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
 #include "data/State.h"
+#include "grid/InPlaceEdit.h"
 #include "lang/TextRes.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/zpconnect/AckCmd.h"
@@ -38,6 +40,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/Sound.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
 #include "sim/feed/FeedServer.h"
@@ -585,6 +588,57 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     EXPECT_EQ(close->BatchSelectedCount(), 0) << "the header's tick: all ticked, so none";
     clickTick(0);
     EXPECT_EQ(close->BatchSelectedCount(), 3);
+
+    // Only the lots are typed into: F2 on a clicked lots cell opens a numeric edit with its spin, Enter
+    // keeps two decimals up to the position's volume, Esc puts the old lots back, letters and
+    // a third decimal never get in.
+    {
+        using namespace platform::testinput;
+        CGridCtrl& grid = close->m_gridBatch;
+        auto open = [&](int row, int col) -> CInPlaceEdit* {
+            CRect cell;
+            if (!grid.GetCellRect(row, col, &cell)) return nullptr;
+            grid.SetFocus();
+            SendClick(grid.GetSafeHwnd(), POINT{cell.left + 3, cell.top + 3});
+            platform::PumpPending();
+            TypeKey(grid.GetSafeHwnd(), 0x71);  // F2
+            platform::PumpPending();
+            return dynamic_cast<CInPlaceEdit*>(grid.GetCell(row, col)->GetEditWnd());
+        };
+        auto typeOver = [&](CWnd* edit, const char16_t* text) {
+            for (int i = 0; i < 6; ++i) TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+            TypeText(edit->GetSafeHwnd(), text);
+        };
+        EXPECT_EQ(open(1, CDlgPingCang::BATCH_PRICE), nullptr) << "the open price is not typed into";
+        EXPECT_FALSE(grid.IsEditingCell());
+        CInPlaceEdit* edit = open(1, CDlgPingCang::BATCH_LOTS);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(edit->GetSpin(), nullptr) << "the lots edit has its spin";
+        CRect editRect, spinRect;
+        edit->GetWindowRect(&editRect);
+        edit->GetSpin()->GetWindowRect(&spinRect);
+        EXPECT_LE(editRect.right, spinRect.left) << "the arrows sit beside the typed lots, not over them";
+        EXPECT_GT(editRect.Width(), spinRect.Width());
+        platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_lots_edit_en_black.png");
+        typeOver(edit, u"0.07");
+        TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+        platform::PumpPending();
+        EXPECT_FALSE(grid.IsEditingCell());
+        EXPECT_EQ(U8(grid.GetItemText(1, CDlgPingCang::BATCH_LOTS)), "0.10") << "Esc keeps the old lots";
+        edit = open(1, CDlgPingCang::BATCH_LOTS);
+        ASSERT_NE(edit, nullptr);
+        typeOver(edit, u"0.0x57");
+        CString typed;
+        edit->GetWindowText(typed);
+        EXPECT_EQ(U8(typed), "0.05");
+        TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+        platform::PumpPending();
+        EXPECT_FALSE(grid.IsEditingCell());
+        EXPECT_EQ(U8(grid.GetItemText(1, CDlgPingCang::BATCH_LOTS)), "0.05");
+        EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT) << "the Enter that ends the edit sends nothing";
+        EXPECT_TRUE(close->IsWindowVisible()) << "nor does the Esc close the window";
+        EXPECT_EQ(close->BatchSelectedCount(), 3);
+    }
 
     // The header box: one row unticked ticks them all; all ticked unticks them all. Nothing
     // ticked sends nothing.

@@ -26,6 +26,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/WorkerThread.h"
 #include "sim/web/WebServer.h"
 #include "web/DlgReportHtml.h"
@@ -309,6 +310,19 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
         EXPECT_EQ(head, "%PDF");
     }
     EXPECT_EQ(view->GetContextMenuMode(), 0);
+    // The caption band's Print button sends the view its print command.
+    int printed = 0;
+    CReportHtmlView::SetPrintHook([&](CReportHtmlView& v) { printed += &v == view ? 1 : 100; });
+    const CRect print = dlg->GetPrintRect();
+    ASSERT_FALSE(print.IsRectEmpty());
+    CPoint onButton(print.CenterPoint().x, print.CenterPoint().y);
+    dlg->ClientToScreen(&onButton);
+    EXPECT_EQ(dlg->OnNcHitTest(onButton), HTCLIENT) << "the button is not part of the band that moves the window";
+    platform::testinput::SendClick(dlg->GetSafeHwnd(), POINT{print.CenterPoint().x, print.CenterPoint().y});
+    ASSERT_TRUE(platform::PumpUntil([&] { return printed != 0; }, kWaitMs));
+    EXPECT_EQ(printed, 1);
+    CReportHtmlView::SetPrintHook(nullptr);
+    platform::RenderWindowToPng(dlg->GetSafeHwnd(), (dir.path() / "report_print_button.png").string());
 
     // A page may not go to a file of this computer outside the program's pages.
     EXPECT_FALSE(view->Navigate(u"file:///etc/passwd"));

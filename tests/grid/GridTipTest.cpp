@@ -1,6 +1,9 @@
 // The title tip over cells whose text does not fit, and the drag-out handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "grid/DragShowWnd.h"
 #include "grid/GridTestUtil.h"
 #include "grid/TitleTip.h"
 #include "platform/TestInput.h"
@@ -89,13 +92,27 @@ TEST(GridDrag, HeaderDraggedOntoAnotherColumnMovesIt) {
     GridFixture f(2, 4);
     CGridCtrl& g = *f.grid;
     g.m_bAllowColumnMove = TRUE;
-    SendMouse(g.GetSafeHwnd(), Mouse::Press, Button::Left, f.Centre(0, 2), MK_LBUTTON);
-    SendMouse(g.GetSafeHwnd(), Mouse::Move, Button::None, f.Centre(0, 1), MK_LBUTTON);
-    SendMouse(g.GetSafeHwnd(), Mouse::Move, Button::None, f.Centre(0, 0), MK_LBUTTON);
-    SendMouse(g.GetSafeHwnd(), Mouse::Release, Button::Left, f.Centre(0, 0), 0);
+    const HWND w = g.GetSafeHwnd();
+    // Five pixels either way is still a click: no picture, no move.
+    POINT at = f.Centre(0, 1);
+    SendMouse(w, Mouse::Press, Button::Left, at, MK_LBUTTON);
+    SendMouse(w, Mouse::Move, Button::None, POINT{at.x + 5, at.y + 5}, MK_LBUTTON);
+    ASSERT_NE(g.GetDragShowWnd(), nullptr);
+    EXPECT_FALSE(g.GetDragShowWnd()->IsWindowVisible());
+    SendMouse(w, Mouse::Release, Button::Left, POINT{at.x + 5, at.y + 5}, 0);
+    EXPECT_EQ(g.GetItemText(0, 1), CString(u"H1"));
+    EXPECT_EQ(std::count(f.host->codes.begin(), f.host->codes.end(), GVN_COLUMNMOVED), 0);
+
+    SendMouse(w, Mouse::Press, Button::Left, f.Centre(0, 2), MK_LBUTTON);
+    SendMouse(w, Mouse::Move, Button::None, f.Centre(0, 1), MK_LBUTTON);
+    EXPECT_TRUE(g.GetDragShowWnd()->IsWindowVisible()) << "past the threshold the header's picture follows";
+    SendMouse(w, Mouse::Move, Button::None, f.Centre(0, 0), MK_LBUTTON);
+    SendMouse(w, Mouse::Release, Button::Left, f.Centre(0, 0), 0);
+    EXPECT_FALSE(g.GetDragShowWnd()->IsWindowVisible());
     EXPECT_EQ(g.GetItemText(0, 0), CString(u"H2"));
     EXPECT_EQ(g.GetItemText(0, 1), CString(u"H0"));
     EXPECT_EQ(g.GetItemText(1, 0), CString(u"1,2")) << "the data cells move with their header";
+    EXPECT_EQ(std::count(f.host->codes.begin(), f.host->codes.end(), GVN_COLUMNMOVED), 1) << "the owner hears of it";
 }
 
 TEST(GridTips, ExtraTextShowsAfterTheDelay) {

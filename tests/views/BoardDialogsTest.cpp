@@ -26,11 +26,16 @@
 #include "dlg/EditBlockStock.h"
 #include "dlg/EditColumn.h"
 #include "dlg/WatchListUpload.h"
+#include "grid/DragShowWnd.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "grid/GridCellCombo.h"
 #include "lang/TextRes.h"
+#include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
+#include "platform/ComboBox.h"
+#include "platform/PaintDc.h"
 #include "platform/SysColor.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -262,6 +267,134 @@ TEST_F(BoardDialogsTest, StockFuturesAndOptionRowsFillTheirOwnColumns) {
     // The ratios take the rise colour (a positive change) on an active row.
     EXPECT_EQ(grid().GetItemFgColour(1, Col(14)), CConfig::GetInstance()->GetChangeColor(0.01f));
     KeepArtefact(Picture(*board), "board-stock-futures-option-columns");
+
+// The lots column is typed into in place: a double click opens the product's lot sizes with an
+// edit part, Enter keeps a size the product allows, Esc and sizes out of range keep the old one.
+TEST_F(BoardDialogsTest, LotsCellIsTypedIntoInPlace) {
+    using namespace platform::testinput;
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;
+    if (TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(gold)) e->defaultLots = 0.3;
+    ShowColumns({{8, 85}, {2, 70}, {3, 70}, {30, 60}});
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    const HWND gridWnd = grid().GetSafeHwnd();
+    const int row = Row(gold), col = Col(30);
+    ASSERT_GT(row, 0);
+    ASSERT_GE(col, 0);
+    CRect cellRect;
+    ASSERT_TRUE(grid().GetCellRect(row, col, &cellRect));
+    const double* lots = &CTradeData::GetInstance()->FindProductById(gold)->defaultLots;
+    auto* cell = dynamic_cast<CGridCellCombo*>(grid().GetCell(row, col));
+    ASSERT_NE(cell, nullptr);
+    const auto open = [&] {
+        grid().SetFocus();
+        SendDoubleClick(gridWnd, cellRect.CenterPoint());
+        Pump();
+        return cell->GetEditWnd();
+    };
+    const auto typeOver = [&](CWnd* edit, const char16_t* text) {
+        for (int i = 0; i < 6; ++i) TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+        TypeText(edit->GetSafeHwnd(), text);
+    };
+
+    CWnd* edit = open();
+    ASSERT_NE(edit, nullptr) << "a double click on the lots cell opens its editor";
+    auto* list = dynamic_cast<CComboBox*>(edit);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCount(), 3) << "the product's lot sizes to choose from";
+    KeepArtefact(Picture(*board), "board-lots-edit");
+    typeOver(edit, u"0.25");
+    TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+    Pump();
+    EXPECT_FALSE(grid().IsEditingCell());
+    EXPECT_DOUBLE_EQ(*lots, 0.25) << "Enter keeps the typed size";
+    EXPECT_EQ(Text(gold, 30), u"0.25");
+
+    edit = open();
+    ASSERT_NE(edit, nullptr);
+    typeOver(edit, u"7");
+    TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    Pump();
+    EXPECT_FALSE(grid().IsEditingCell());
+    EXPECT_DOUBLE_EQ(*lots, 0.25) << "Esc keeps the old size";
+    EXPECT_EQ(Text(gold, 30), u"0.25");
+
+    // Letters never reach the box; a size above the product's 50 lots is refused.
+    edit = open();
+    ASSERT_NE(edit, nullptr);
+    typeOver(edit, u"x9y9");
+    CString typed;
+    edit->GetWindowText(typed);
+    EXPECT_EQ(typed, u"99");
+    TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+    Pump();
+    EXPECT_DOUBLE_EQ(*lots, 0.25);
+    EXPECT_EQ(Text(gold, 30), u"0.25");
+
+    // Other columns stay read-only.
+    CRect nameRect;
+    ASSERT_TRUE(grid().GetCellRect(row, Col(8), &nameRect));
+    SendDoubleClick(gridWnd, nameRect.CenterPoint());
+    Pump();
+    EXPECT_FALSE(grid().IsEditingCell());
+}
+
+// A header dragged past five pixels shows its picture and, dropped on another column, moves its
+// column there; the board's list keeps the order through the user's settings.
+TEST_F(BoardDialogsTest, AHeaderDraggedOntoAnotherColumnMovesItAndTheOrderIsKept) {
+    using namespace platform::testinput;
+    ShowColumns({{8, 85}, {2, 70}, {3, 70}, {14, 65}, {30, 60}});
+    const HWND w = grid().GetSafeHwnd();
+    const auto centre = [&](int col) {
+        CRect r;
+        grid().GetCellRect(0, col, &r);
+        return POINT{r.CenterPoint().x, r.CenterPoint().y};
+    };
+    const auto ids = [&] {
+        std::vector<int> out;
+        for (int c = 0; c < grid().GetColumnCount(); ++c) out.push_back(board->GetGridManager().ColumnId(c));
+        return out;
+    };
+    ASSERT_EQ(ids(), (std::vector<int>{8, 2, 3, 14})) << "the lots column only with one-click trading";
+    // A wobble of a few pixels is a click, not a move.
+    SendMouse(w, Mouse::Press, Button::Left, centre(3), MK_LBUTTON);
+    SendMouse(w, Mouse::Move, Button::None, POINT{centre(3).x - 4, centre(3).y + 2}, MK_LBUTTON);
+    SendMouse(w, Mouse::Release, Button::Left, POINT{centre(3).x - 4, centre(3).y + 2}, 0);
+    Pump();
+    EXPECT_EQ(ids(), (std::vector<int>{8, 2, 3, 14}));
+
+    SendMouse(w, Mouse::Press, Button::Left, centre(3), MK_LBUTTON);
+    SendMouse(w, Mouse::Move, Button::None, centre(2), MK_LBUTTON);
+    CDragShowWnd* picture = grid().GetDragShowWnd();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->IsWindowVisible()) << "the header's picture follows the mouse";
+    KeepArtefact(Picture(*board), "board-column-drag");
+    SendMouse(w, Mouse::Move, Button::None, centre(1), MK_LBUTTON);
+    SendMouse(w, Mouse::Release, Button::Left, centre(1), 0);
+    Pump();
+    EXPECT_FALSE(picture->IsWindowVisible());
+    EXPECT_EQ(ids(), (std::vector<int>{8, 14, 2, 3}));
+    EXPECT_EQ(Text(gold, 14), grid().GetItemText(Row(gold), 1)) << "the cells moved with their header";
+    const auto listed = [] {
+        std::vector<int> out;
+        for (const ColumnEntry& e : CReportView::BoardColumns()) out.push_back(e.id);
+        return out;
+    };
+    EXPECT_EQ(listed(), (std::vector<int>{8, 14, 2, 3, 30})) << "the hidden lots column keeps its place";
+    const ColumnList moved = CReportView::BoardColumns();
+
+    // Saved with the user's settings at exit, read back at the next start.
+    CDorvane::GetInstance()->SetBaseDir(dir.path().string());
+    ASSERT_TRUE(CDorvane::GetInstance()->OpenDb(u"81234567"));
+    CConfig::GetInstance()->SaveColumnLists();
+    CDorvane::ReleaseInstance();
+    CReportView::BoardColumns() = ColumnList{{8, 85}, {2, 70}};
+    CDorvane::GetInstance()->SetBaseDir(dir.path().string());
+    ASSERT_TRUE(CDorvane::GetInstance()->OpenDb(u"81234567"));
+    CConfig::GetInstance()->LoadColumnList(108);
+    CDorvane::ReleaseInstance();
+    EXPECT_EQ(CReportView::BoardColumns(), moved);
+    board->OnShowTypeInner();
+    EXPECT_EQ(ids(), (std::vector<int>{8, 14, 2, 3}));
 }
 
 TEST_F(BoardDialogsTest, ViewCommandsGoToTheMainViewAndTheMainWindow) {
@@ -848,8 +981,24 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     platform::PumpPending();
     CRect vi;
     mini->GetWindowRect(&vi);
-    EXPECT_EQ(vi.Width(), 260);
+    EXPECT_GE(vi.Width(), 260);
     KeepArtefact(Picture(*mini), "mini_mode_vi");
+    // Every account label fits its box whole, in each language.
+    for (int lang = 0; lang < 4; ++lang) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        mini->SendMessage(WM_DATA_UPDATE, 23, 0);
+        platform::PumpPending();
+        CClientDC dc(mini);
+        CFont* old = dc.SelectObject(&mini->LabelFont());
+        for (int row = 0; row < CDlgMiniMode::kAccountRows; ++row) {
+            const CString text = CTextRes::GetInstance()->LoadStringW(CDlgMiniMode::LabelTextId(row), 1);
+            EXPECT_LE(dc.GetTextExtent(text).cx, mini->LabelRect(row).Width()) << "language " << lang << ": " << platform::Utf16ToUtf8(text.view());
+        }
+        CRect value = mini->LabelRect(0);
+        mini->GetClientRect(&value);
+        EXPECT_GE(value.right - 27 - mini->LabelRect(0).right, 95) << "room for the values, language " << lang;
+        dc.SelectObject(old);
+    }
     CTextRes::GetInstance()->SetLangType(0);
     mini->SendMessage(WM_DATA_UPDATE, 23, 0);
     platform::PumpPending();

@@ -20,6 +20,7 @@
 #include "platform/TestInput.h"
 #include "views/DeepReportWnd.h"
 #include "views/DlgTips.h"
+#include "views/RecordingBoardActions.h"
 #include "views/ReportView.h"
 #include "views/TradeCell.h"
 
@@ -203,8 +204,8 @@ TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
 }
 
 TEST_F(DepthBoardTest, TheTileHostsNoticesRefreshOrOpenTheTilesChart) {
-    std::vector<std::pair<std::int32_t, int>> charts;
-    CReportView::GetHooks().openChart = [&](std::int32_t id, int kind) { charts.emplace_back(id, kind); };
+    RecordingBoardActions actions;
+    std::vector<std::pair<std::int32_t, int>>& charts = actions.charts;
     board->ShowBlock(false);
     Pump();
     CDeepReportWnd* depth = board->GetDepthReport();
@@ -218,7 +219,6 @@ TEST_F(DepthBoardTest, TheTileHostsNoticesRefreshOrOpenTheTilesChart) {
     CVirtualWndBase* none = nullptr;
     EXPECT_EQ(board->SendMessage(WM_TRADEVIRTUALWND_NOTIFY, 0, reinterpret_cast<LPARAM>(&none)), 0);
     EXPECT_EQ(charts.size(), 1u);
-    CReportView::GetHooks().openChart = nullptr;
 }
 
 TEST_F(DepthBoardTest, ATileDraggedOntoAChartHandsOverItsProduct) {
@@ -352,8 +352,8 @@ TEST_F(DepthBoardTest, TheRightClickMenuFitsTheTabAndReachesTradeSettings) {
     EXPECT_EQ(submenus, 3) << "chart kinds, split, new window";
 
     // A chart command opens the selected tile's product; splitting goes to the pane.
-    std::vector<std::pair<std::int32_t, int>> charts;
-    CReportView::GetHooks().openChart = [&](std::int32_t id, int kind) { charts.emplace_back(id, kind); };
+    RecordingBoardActions actions;
+    std::vector<std::pair<std::int32_t, int>>& charts = actions.charts;
     answer = 50002;
     tiles.SendMessage(WM_RBUTTONDOWN, 0, MAKELPARAM(second.left + 20, second.top + 20));
     Pump();
@@ -372,7 +372,6 @@ TEST_F(DepthBoardTest, TheRightClickMenuFitsTheTabAndReachesTradeSettings) {
     EXPECT_TRUE(items.empty());
     platform::SetPopupMenuHook(nullptr);
     CReportView::GetHooks().openTradeSettings = nullptr;
-    CReportView::GetHooks().openChart = nullptr;
 }
 
 TEST_F(DepthBoardTest, TheWatchListMenuGreysWhatNeedsATileAndTheLanguagePicksTheMenu) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
@@ -13,6 +14,7 @@
 #include "controls/MemDCLy.h"
 #include "controls/PngButtonEx.h"
 #include "controls/SkinButton.h"
+#include "controls/TextFitter.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -519,8 +521,21 @@ void CDlgIndent::DrawAccountColumn(CDC* dc) {
         CRect figure = AccountFigureRect(i);
         CFont* old = dc->SelectObject(&m_fontLabel13);
         dc->SetTextColor(Kind(100));
-        if (dc->RectVisible(&label))
-            dc->DrawText(LANG_TEXT(kAccountLabels[i]), &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
+        // A label wider than its column in this language takes a smaller size.
+        const CString text = LANG_TEXT(kAccountLabels[i]);
+        CFont fitted;
+        if (dc->GetTextExtent(text).cx > label.Width()) {
+            LOGFONTW lf{};
+            if (m_fontLabel13.GetLogFont(&lf) && lf.lfHeight != 0) {
+                const int size = CTextFitter::FittingSize(*dc, text, label.Width(), lf, std::abs(static_cast<int>(lf.lfHeight)) - 1);
+                if (size > 0) {
+                    lf.lfHeight = lf.lfHeight > 0 ? size : -size;
+                    fitted.CreateFontIndirect(&lf);
+                    dc->SelectObject(&fitted);
+                }
+            }
+        }
+        if (dc->RectVisible(&label)) dc->DrawText(text, &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         dc->SelectObject(&m_fontValue12);
         if (!dc->RectVisible(&figure)) {
             dc->SelectObject(old);

@@ -120,6 +120,9 @@ BOOL CDlgPingCang::OnInitDialog() {
     static const int kColumnWidths[] = {40, 70, 50, 70, 70};
     for (int c = 0; c < 5; ++c) m_gridBatch.SetColumnWidth(c, kColumnWidths[c]);
     m_gridBatch.SetEditable(TRUE);
+    m_gridBatch.SetNumericEditColumn(BATCH_LOTS);
+    // Each row's own limit is its position's volume (set with the row).
+    m_gridBatch.SetNumericRange(0.0f, 1e9f);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_radioBuyPositions, &m_radioSellPositions, &m_comboShown, &m_comboProduct,
                                                  &m_gridBatch})
         w->ShowWindow(SW_HIDE);
@@ -697,6 +700,11 @@ void CDlgPingCang::Step(bool lots, bool up) {
 
 BOOL CDlgPingCang::PreTranslateMessage(MSG* msg) {
     if (m_tipDots.GetSafeHwnd() && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) m_tipDots.RelayEvent(msg);
+    // Keys typed into a lots cell of the batch list are the cell editor's: Enter ends that edit
+    // and sends nothing, Esc takes the old lots back and keeps the window.
+    if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && m_gridBatch.GetSafeHwnd() && msg->hwnd &&
+        ::IsChild(m_gridBatch.GetSafeHwnd(), msg->hwnd))
+        return FALSE;
     if (msg->message == WM_KEYDOWN) {
         if (msg->wParam == VK_RETURN) {
             if (m_nState != STATE_SENDING) OnSendClose();

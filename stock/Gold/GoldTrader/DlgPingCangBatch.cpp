@@ -162,6 +162,15 @@ void CDlgPingCang::FillBatchRows() {
                 // Only the lots are typed into.
                 if (c != BATCH_LOTS) m_gridBatch.SetItemState(r, c, m_gridBatch.GetItemState(r, c) | GVIS_READONLY);
             }
+            // Lots with two decimals, up to the position's volume, with a spin in steps of 0.01.
+            NumericEditRecord rule;
+            rule.numeric = 1;
+            rule.decimalPoint = 1;
+            rule.decimals = 2;
+            rule.minimum = 0;
+            rule.maximum = row->Volume;
+            const SpinRangeRecord spin{0.01, row->Volume, 0.01, 1.0};
+            if (CGridCellBase* cell = m_gridBatch.GetCell(r, BATCH_LOTS)) cell->SetNumericEdit(TRUE, &rule, TRUE, &spin);
         }
     }
     // The header row in the interface language of this opening.

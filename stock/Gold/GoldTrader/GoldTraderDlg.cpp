@@ -45,12 +45,6 @@ IGoldTraderHooks& NoHooks() {
     return h;
 }
 
-ITradeWindows& NoWindows() {
-    // Before the program's windows are attached nothing is shown.
-    static CNoTradeWindows w;
-    return w;
-}
-
 std::int64_t SteadyMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -86,13 +80,13 @@ CGoldTraderDlg* CGoldTraderDlg::GetInstance() { return Instance(); }
 void CGoldTraderDlg::SetInstance(CGoldTraderDlg* dlg) { Instance() = dlg; }
 std::int64_t CGoldTraderDlg::GetTradeTimeMs() { return TradeTimeMs(); }
 
-CGoldTraderDlg::CGoldTraderDlg(CTradeData* store, CInterfaceSymbol* symbols)
+CGoldTraderDlg::CGoldTraderDlg(ITradeWindows& windows, CTradeData* store, CInterfaceSymbol* symbols)
     : m_nowMs(SteadyMs),
       m_random([] { return std::rand(); }),
       m_store(store ? store : CTradeData::GetInstance()),
       m_symbols(symbols ? symbols : CInterfaceSymbol::GetInstance()),
       m_hooks(&NoHooks()),
-      m_windows(&NoWindows()) {
+      m_windows(&windows) {
     m_lastKeepAlive[0] = m_lastKeepAlive[1] = Now();
     CTradeEventText::GetInstance()->SetStore(m_store);
 }
@@ -127,7 +121,7 @@ void CGoldTraderDlg::SetSessionLink(std::unique_ptr<ITradeSessionLink> link) { m
 
 void CGoldTraderDlg::SetHooks(IGoldTraderHooks* hooks) { m_hooks = hooks ? hooks : &NoHooks(); }
 
-void CGoldTraderDlg::SetTradeWindows(ITradeWindows* windows) { m_windows = windows ? windows : &NoWindows(); }
+void CGoldTraderDlg::SetTradeWindows(ITradeWindows& windows) { m_windows = &windows; }
 
 void CGoldTraderDlg::Post(UINT msg, WPARAM w, LPARAM l) {
     if (GetSafeHwnd()) ::PostMessage(GetSafeHwnd(), msg, w, l);

@@ -205,8 +205,9 @@ public:
     // The trade time in milliseconds, refreshed by timer 103.
     static std::int64_t GetTradeTimeMs();
 
-    // Tests hand their own store and symbol map; null means the process-wide ones.
-    explicit CGoldTraderDlg(CTradeData* store = nullptr, CInterfaceSymbol* symbols = nullptr);
+    // The trade windows the session drives; tests hand their own store and symbol map (null means
+    // the process-wide ones).
+    explicit CGoldTraderDlg(ITradeWindows& windows, CTradeData* store = nullptr, CInterfaceSymbol* symbols = nullptr);
     ~CGoldTraderDlg() override;
 
     BOOL CreateHidden(CWnd* owner);
@@ -362,8 +363,8 @@ public:
     std::vector<std::int32_t> GetTradedProductIds() const { return {m_tradedProducts.begin(), m_tradedProducts.end()}; }
 
     // ---- Trade windows, orders and results ----
-    // The windows the order handling drives (null: the logging defaults).
-    void SetTradeWindows(ITradeWindows* windows);
+    // The windows the order handling drives.
+    void SetTradeWindows(ITradeWindows& windows);
     ITradeWindows* GetTradeWindows() const { return m_windows; }
     // The process-wide client sequence number of trading requests: starts at 256 and is
     // incremented before each use.

@@ -1,9 +1,7 @@
 // The trade windows the session window drives: the order dialog, the one-click status dialog, the
 // close dialog, the stop-loss dialog, the trade pane, the chart trade lines and the message
-// dialogs. The session only talks to them through this interface. The order-entry members have no
-// default: the program's windows implement each of them. The others' defaults do nothing visible
-// and write what was asked to the trace log, so a request for a window that does not exist yet is
-// never lost silently.
+// dialogs. The session only talks to them through this interface; the program's windows
+// (`CTradeWindowHost`) implement every member.
 #pragma once
 
 #include <cstdint>
@@ -105,8 +103,7 @@ public:
 
     // ---- Message dialogs ----
     // The program's message dialog (systemBox: the system's), modal; returns the button pressed.
-    // Without a window it answers IDCANCEL, so nothing that needs a confirmation goes out.
-    virtual int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox);
+    virtual int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) = 0;
 
     // ---- Account web pages ----
     virtual void OpenWebPage(int code) = 0;
@@ -118,55 +115,4 @@ public:
     // The swap history, centred and brought to the top when hidden.
     virtual void ShowSwapHistory() = 0;
     virtual void RefreshWebPages() = 0;
-};
-
-// No trade windows at all (a session without its user interface, and the tests' recorders): the
-// order-entry requests are written to the trace log, nothing is shown, no dialog is open and the
-// panel's rows, chart lines and web pages go nowhere. A one-click order is let through, as there
-// is no window to follow it.
-class CNoTradeWindows : public ITradeWindows {
-public:
-    bool IsOrderDlgVisible() const override { return false; }
-    std::uint32_t OrderDlgWaitedId() const override { return 0; }
-    bool OrderDlgShows(std::uint32_t) const override { return false; }
-    void SetOrderDlgOrder(const KVZ3_DATA_ORDER& order) override;
-    void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result) override;
-    void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify) override;
-    void ShowNewOrder(const OrderWindowParam& param) override;
-    void ShowModifyOrder(const KVZ3_DATA_ORDER& order, int lineKind) override;
-    bool ShowFlashSending(const KVZ3_DATA_ORDER& order) override;
-    std::uint32_t FlashDlgWaitedId() const override { return 0; }
-    bool FlashDlgShows(std::uint32_t) const override { return false; }
-    void SetFlashDlgOrder(const KVZ3_DATA_ORDER& order) override;
-    void ShowFlashResult(const KVZ3_DATA_ORDER* order, int result) override;
-    bool IsCloseDlgVisible() const override { return false; }
-    std::uint32_t CloseDlgWaitedId() const override { return 0; }
-    bool CloseDlgShows(std::uint32_t) const override { return false; }
-    bool CloseDlgShowsPosition(std::uint32_t) const override { return false; }
-    bool GetCloseDlgPosition(_st_Data2_Pos&) const override { return false; }
-    void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) override;
-    void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
-    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
-    void ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose = false, double price = 0) override;
-    void ShowBatchClose(const CString& code, bool buyPositions) override;
-    bool IsStopDlgVisible() const override { return false; }
-    void ShowStopResult(const _st_Data2_Pos* pos, int result) override;
-    void ShowStopLossWindow(const KVZ3_CHICANG_INDENT& row, int lineKind) override;
-    bool IsTradeDlgOpen() const override { return false; }
-    void ActivateTradeDlg() override {}
-    void CloseModalDialogs() override {}
-    void UpdateGuaDanList(const KVZ3_DATA_ORDER&) override {}
-    void UpdateGuaDanRow(const KVZ3_DATA_ORDER&) override {}
-    void RemoveGuaDanList(const KVZ3_DATA_ORDER&) override {}
-    void UpdateDealList(const KVZ3_DATA_DEAL&) override {}
-    void UpdateTodayWinDeal(const KVZ3_DATA_DEAL&) override {}
-    void AddRealInfoRow(const CTradeEventItem&) override {}
-    CString GetPaneCellText(int, int, int) const override { return CString(); }
-    void ShowTradePane() override {}
-    void ShowTradePanePage(int) override {}
-    void ShowSwapHistory() override {}
-    void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
-    void OpenWebPage(int) override {}
-    void OpenServiceUrl() override {}
-    void RefreshWebPages() override {}
 };
