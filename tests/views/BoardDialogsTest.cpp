@@ -267,6 +267,7 @@ TEST_F(BoardDialogsTest, StockFuturesAndOptionRowsFillTheirOwnColumns) {
     // The ratios take the rise colour (a positive change) on an active row.
     EXPECT_EQ(grid().GetItemFgColour(1, Col(14)), CConfig::GetInstance()->GetChangeColor(0.01f));
     KeepArtefact(Picture(*board), "board-stock-futures-option-columns");
+}
 
 // The lots column is typed into in place: a double click opens the product's lot sizes with an
 // edit part, Enter keeps a size the product allows, Esc and sizes out of range keep the old one.
