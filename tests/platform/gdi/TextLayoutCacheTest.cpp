@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -75,6 +76,20 @@ std::vector<std::uint32_t> Draw(const FontCase& f, const std::function<void(CDC&
     return c.Snapshot();
 }
 
+// Where two pictures of the 240 x 70 canvas differ: the count and bounds of the pixels.
+std::string Difference(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size()) return " (sizes differ)";
+    int n = 0, left = 240, top = 70, right = -1, bottom = -1;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        ++n;
+        const int x = static_cast<int>(i % 240), y = static_cast<int>(i / 240);
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    return " (" + std::to_string(n) + " pixels in " + std::to_string(left) + "," + std::to_string(top) + " - " +
+           std::to_string(right) + "," + std::to_string(bottom) + ")";
+}
+
 // The same drawing uncached, cached on a first paint, and cached again (the kept glyphs).
 void ExpectSamePixels(const FontCase& f, const std::string& what, const std::function<void(CDC&)>& paint) {
     std::vector<std::uint32_t> plain;
@@ -84,8 +99,8 @@ void ExpectSamePixels(const FontCase& f, const std::string& what, const std::fun
     }
     const auto first = Draw(f, paint);
     const auto again = Draw(f, paint);
-    EXPECT_TRUE(first == plain) << what << ": first cached paint differs";
-    EXPECT_TRUE(again == plain) << what << ": repaint from kept glyphs differs";
+    EXPECT_TRUE(first == plain) << what << ": first cached paint differs" << Difference(plain, first);
+    EXPECT_TRUE(again == plain) << what << ": repaint from kept glyphs differs" << Difference(plain, again);
 }
 
 TEST(TextLayoutCache, DrawTextIsPixelIdenticalWithAndWithoutTheCache) {
