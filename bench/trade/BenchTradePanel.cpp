@@ -47,7 +47,10 @@ public:
 class PanelWindows : public CNoTradeWindows {
 public:
     CDlgIndent* panel = nullptr;
-    void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override { panel->UpdateGuaDanList(o); }
+    // Without the panel (the baseline) the orders go nowhere, as with no trade windows.
+    void UpdateGuaDanList(const KVZ3_DATA_ORDER& o) override {
+        if (panel) panel->UpdateGuaDanList(o);
+    }
     void UpdateTradeLines(std::int32_t, std::uint32_t, int, int) override {}
 };
 
