@@ -638,7 +638,9 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     EXPECT_EQ(text(view().GetMainMenu(), 2), "Analysis");
     EXPECT_EQ(text(GetSubMenu(GetSubMenu(view().GetMainMenu(), 2), 3), 0), "Favourite Indicators");
     EXPECT_EQ(macd->group, macd->groupByLang[2]);
-    if (!macd->descriptionByLang[2].IsEmpty()) EXPECT_EQ(macd->description, macd->descriptionByLang[2]);
+    if (!macd->descriptionByLang[2].IsEmpty()) {
+        EXPECT_EQ(macd->description, macd->descriptionByLang[2]);
+    }
     EXPECT_TRUE(groupShown(macd->groupByLang[2])) << "the sub-chart groups stayed in Chinese";
     EXPECT_FALSE(groupShown(macd->groupByLang[0]));
     frame_->SendMessage(WM_COMMAND, 32860, 0);
