@@ -89,7 +89,8 @@ protected:
         CString error;
         ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir / "config/security.ini").string().c_str()), &error));
         CClientConfig::ReleaseInstance();
-        SetHttpTimeouts(3000, 3000, 10000);
+        // Long enough for a sanitized program and server on a busy machine; a reply ends the wait.
+        SetHttpTimeouts(20000, 20000, 40000);
     }
     void TearDown() override {
         CBindDlgBase::SetShowHook(nullptr);

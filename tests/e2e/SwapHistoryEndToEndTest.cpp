@@ -45,7 +45,8 @@ protected:
         CConfig::GetInstance()->m_bDemo = true;
         CString error;
         ASSERT_TRUE(CSecuritySettings::Instance().Load(dir.File("config/security.ini"), &error));
-        SetHttpTimeouts(3000, 3000, 10000);
+        // Long enough for a sanitized program and server on a busy machine; a reply ends the wait.
+        SetHttpTimeouts(20000, 20000, 40000);
         // The session's outside request for the swap history opens it.
         CTradeWindowHost& host = CGoldTrade::GetInstance()->GetWindowHost();
         host.ShowSwapHistory();

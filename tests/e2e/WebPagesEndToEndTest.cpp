@@ -80,7 +80,8 @@ protected:
         ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir.path() / "config/security.ini").string().c_str()), &error));
         CClientConfig::ReleaseInstance();
         CDomainUpdateMgr::ReleaseInstance();
-        SetHttpTimeouts(3000, 3000, 10000);
+        // Long enough for a sanitized program and server on a busy machine; a reply ends the wait.
+        SetHttpTimeouts(20000, 20000, 40000);
         CTextRes::GetInstance()->SetLangType(0);
         platform::SetOpenWebLinkHook([this](const CString& u) { opened.push_back(U8(u)); });
     }
