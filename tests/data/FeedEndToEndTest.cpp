@@ -240,9 +240,9 @@ TEST_F(FeedEndToEnd, MalformedFeedKeepsTheLastGoodStateAndLogsEachKindOnce) {
         const std::size_t half = good.size() / 2;
         ASSERT_TRUE(Until([&] { return st->m_nMarketState.load() == 3; }));
         server->SendRawToAll(bad);
-        server->SendRawToAll(std::vector<std::uint8_t>(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(half)));
-        std::this_thread::sleep_for(milliseconds(30));
-        server->SendRawToAll(std::vector<std::uint8_t>(good.begin() + static_cast<std::ptrdiff_t>(half), good.end()));
+        // Both halves go to the same connections (one that came up between two sends would get a
+        // second half alone, which is another fault than the one shown here).
+        server->SendRawToAll(good, half);
         // A record kind the program does not know closes the connection; the client comes back.
         std::vector<std::uint8_t> unknown;
         const std::uint32_t value = 7;
