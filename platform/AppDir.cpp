@@ -1,5 +1,6 @@
 #include "platform/AppDir.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -178,3 +179,15 @@ DWORD GetTempPathW(DWORD size, LPWSTR buffer) {
     std::copy_n(t.GetString(), t.GetLength() + 1, buffer);
     return static_cast<DWORD>(t.GetLength());
 }
+
+namespace platform {
+
+std::string PlatformLibraryDir() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&PlatformLibraryDir), &info) == 0 || !info.dli_fname) return {};
+    const std::string file = info.dli_fname;
+    const auto slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+}  // namespace platform

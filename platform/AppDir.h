@@ -2,6 +2,8 @@
 // Paths written Windows-style ("config\\x.ini") are accepted: backslashes become slashes.
 #pragma once
 
+#include <string>
+
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
@@ -16,6 +18,10 @@ void SetAppDirOverride(const CString& dir);
 // The user's configuration folder for KVZ3 ($XDG_CONFIG_HOME/KVZ3 or ~/.config/KVZ3), trailing '/',
 // created with user-only access on first use.
 CString UserConfigDir();
+
+// Folder of the platform library itself, with a trailing '/' (empty when unknown): the modules
+// opened on first use (web engine, sound output) are built beside it.
+std::string PlatformLibraryDir();
 
 // Backslashes to slashes.
 CString NativePath(const CString& path);

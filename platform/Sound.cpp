@@ -68,14 +68,6 @@ struct Output {
     void (*stop)() = nullptr;
 };
 
-std::string OwnFolder() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return {};
-    const std::string file = info.dli_fname;
-    const auto slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
 Output& Slot() {
     static Output out;
     return out;
@@ -85,7 +77,7 @@ Output& TheOutput() {
     Output& out = Slot();
     if (out.tried) return out;
     out.tried = true;
-    void* handle = ::dlopen((OwnFolder() + "libplatform_sound.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
+    void* handle = ::dlopen((platform::PlatformLibraryDir() + "libplatform_sound.so").c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
         qWarning("sounds stay silent: %s", why ? why : "no audio module");

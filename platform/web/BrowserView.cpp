@@ -10,6 +10,8 @@
 #include <QOpenGLContext>
 #include <QThread>
 
+#include "platform/AppDir.h"
+
 #include "platform/DebugOutput.h"
 #include "platform/Utf.h"
 
@@ -36,16 +38,7 @@ Loader& TheLoader() {
     return loader;
 }
 
-// The folder of the library this code is in, with a trailing '/'.
-std::string OwnFolder() {
-    Dl_info info{};
-    if (::dladdr(reinterpret_cast<void*>(&OwnFolder), &info) == 0 || !info.dli_fname) return {};
-    const std::string file = info.dli_fname;
-    const auto slash = file.rfind('/');
-    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
-}
-
-std::string DefaultPath() { return OwnFolder() + kModuleFile; }
+std::string DefaultPath() { return platform::PlatformLibraryDir() + kModuleFile; }
 
 // The engine draws through an OpenGL context shared with the application's, which it makes itself
 // only when it is linked into the program (before the application object exists). Opened later,
