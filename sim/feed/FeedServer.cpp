@@ -524,14 +524,22 @@ void FeedServer::DropAll() {
     }
 }
 
-void FeedServer::SendRawToAll(const std::vector<std::uint8_t>& bytes, std::size_t pauseAt) {
+int FeedServer::SendRawToAll(const std::vector<std::uint8_t>& bytes, std::size_t pauseAt) {
     std::vector<std::shared_ptr<Conn>> cs;
     {
         std::lock_guard<std::mutex> l(mu_);
         cs = conns_;
     }
+    int sent = 0;
     for (auto& c : cs)
-        if (c->alive && c->loggedIn) Write(*c, bytes, pauseAt);
+        if (c->alive && c->loggedIn && Write(*c, bytes, pauseAt)) ++sent;
+    return sent;
+}
+
+int FeedServer::LoggedInConnections() const {
+    std::lock_guard<std::mutex> l(mu_);
+    return static_cast<int>(
+        std::count_if(conns_.begin(), conns_.end(), [](auto& c) { return c->alive.load() && c->loggedIn.load(); }));
 }
 
 int FeedServer::Connections() const {

@@ -53,11 +53,13 @@ public:
     void SetDelay(int ms) { delayMs_ = ms; }
     void SetRefuseLogin(bool refuse) { refuse_ = refuse; }
     // Sends raw bytes to every logged-in connection (for malformed-frame tests); with pauseAt
-    // inside the bytes, the part from there follows 20 ms later.
-    void SendRawToAll(const std::vector<std::uint8_t>& bytes, std::size_t pauseAt = SIZE_MAX);
+    // inside the bytes, the part from there follows 20 ms later. Returns how many connections
+    // took the bytes, so a test knows how many reconnections a closing frame must cause.
+    int SendRawToAll(const std::vector<std::uint8_t>& bytes, std::size_t pauseAt = SIZE_MAX);
     // Pushes one quote of a product to every connection subscribed to it, now.
     void PushNow();
     int Connections() const;
+    int LoggedInConnections() const;
     int LoginsSeen() const { return logins_.load(); }
     int MalformedSent() const { return malformedSent_.load(); }
     int RequestsSeen() const { return requests_.load(); }

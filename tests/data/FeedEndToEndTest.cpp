@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "DataTestUtil.h"
+#include "EventWait.h"
 #include "TempDir.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/tessfeed/FeedProtocol.h"
@@ -75,7 +76,7 @@ protected:
         DataFixture::TearDown();
     }
     // Pumps the UI like the main frame does, flushing the quote marks every 500 ms.
-    bool Until(const std::function<bool()>& pred, int ms = 20000) {
+    bool Until(const std::function<bool()>& pred, int ms = kEventWaitMs) {
         const auto end = steady_clock::now() + milliseconds(ms);
         while (steady_clock::now() < end) {
             platform::PumpPending();
@@ -88,6 +89,16 @@ protected:
             std::this_thread::sleep_for(milliseconds(10));
         }
         return pred();
+    }
+    // Both interfaces logged in, as the server and as the program see it.
+    bool BothLoggedIn() {
+        const CState* st = CState::GetInstance();
+        return server->LoggedInConnections() == 2 && st->m_nMarketState.load() == 3 && st->m_nHistoryState.load() == 3;
+    }
+    // Every connection that was closed has logged in again: counted by the server's logins, since
+    // the program's state reads 3 both before it has noticed a close and after it has recovered.
+    bool ReconnectedAfter(int loginsBefore, int closed) {
+        return server->LoginsSeen() >= loginsBefore + closed && BothLoggedIn() && Count(DU_NET_STATE) > 0;
     }
     int Count(int kind, LPARAM lp = -12345) {
         int n = 0;
@@ -176,9 +187,11 @@ TEST_F(FeedEndToEnd, LoginDictionaryQuotesChartsAndReconnection) {
     // what they had, and live quotes come back without a new subscription from the program.
     std::vector<KLineBar> barsBefore;
     ASSERT_TRUE(kline.GetSeriesBars(gold, 35, barsBefore));
+    ASSERT_TRUE(Until([&] { return BothLoggedIn(); }));
     wnd.seen.clear();
+    int logins = server->LoginsSeen();
     server->DropAll();
-    ASSERT_TRUE(Until([&] { return Count(DU_NET_STATE) > 0 && st->m_nMarketState.load() == 3; }));
+    ASSERT_TRUE(Until([&] { return ReconnectedAfter(logins, 2); }));
     EXPECT_TRUE(market.HasQuote(gold));
     std::vector<KLineBar> barsAfter;
     ASSERT_TRUE(kline.GetSeriesBars(gold, 35, barsAfter));
@@ -191,9 +204,12 @@ TEST_F(FeedEndToEnd, LoginDictionaryQuotesChartsAndReconnection) {
     const std::uint32_t count = 1000;  // announces 1000 items and carries none
     tessfeed::AppendFrame(bad, tessfeed::S_DICT, 0, &count, 4);
     const std::size_t dictBefore = data->GetDict().GetCount();
+    ASSERT_TRUE(Until([&] { return BothLoggedIn(); }));
     wnd.seen.clear();
-    server->SendRawToAll(bad);
-    ASSERT_TRUE(Until([&] { return Count(DU_NET_STATE) > 0 && st->m_nMarketState.load() == 3; }));
+    logins = server->LoginsSeen();
+    const int closed = server->SendRawToAll(bad);
+    ASSERT_GT(closed, 0);
+    ASSERT_TRUE(Until([&] { return ReconnectedAfter(logins, closed); }));
     EXPECT_EQ(data->GetDict().GetCount(), dictBefore);
     EXPECT_TRUE(market.HasQuote(gold));
 }
@@ -206,6 +222,10 @@ std::vector<std::string> g_lines;
 
 TEST_F(FeedEndToEnd, MalformedFeedKeepsTheLastGoodStateAndLogsEachKindOnce) {
     platform::LogLimiter::Refusals().Clear();
+    {
+        std::lock_guard<std::mutex> l(g_linesMu);
+        g_lines.clear();
+    }
     tessfeed::SetLogSink([](int, const char* text) {
         std::lock_guard<std::mutex> l(g_linesMu);
         g_lines.emplace_back(text);
@@ -238,7 +258,8 @@ TEST_F(FeedEndToEnd, MalformedFeedKeepsTheLastGoodStateAndLogsEachKindOnce) {
         q = server->MakeQuote(*xau, server->Now());
         tessfeed::AppendFrame(good, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
         const std::size_t half = good.size() / 2;
-        ASSERT_TRUE(Until([&] { return st->m_nMarketState.load() == 3; }));
+        // Every connection is up on both sides, so each one gets the whole round.
+        ASSERT_TRUE(Until([&] { return BothLoggedIn(); })) << "round " << round;
         server->SendRawToAll(bad);
         // Both halves go to the same connections (one that came up between two sends would get a
         // second half alone, which is another fault than the one shown here).
@@ -248,8 +269,10 @@ TEST_F(FeedEndToEnd, MalformedFeedKeepsTheLastGoodStateAndLogsEachKindOnce) {
         const std::uint32_t value = 7;
         tessfeed::AppendFrame(unknown, 4711, 0, &value, 4);
         wnd.seen.clear();
-        server->SendRawToAll(unknown);
-        ASSERT_TRUE(Until([&] { return Count(DU_NET_STATE) > 0 && st->m_nMarketState.load() == 3; })) << "round " << round;
+        const int logins = server->LoginsSeen();
+        const int closed = server->SendRawToAll(unknown);
+        ASSERT_GT(closed, 0) << "round " << round;
+        ASSERT_TRUE(Until([&] { return ReconnectedAfter(logins, closed); })) << "round " << round;
         const float price = goldPrice();
         EXPECT_TRUE(std::isfinite(price) && price > 0) << "round " << round << ": " << price;
     }
