@@ -261,7 +261,9 @@ void WebServer::Serve(int fd, bool tls) {
     Conn c;
     c.fd = fd;
     if (refuse_) return;
-    timeval tv{5, 0};
+    // Long enough for a sanitized client on a loaded machine to finish its TLS handshake and
+    // request; a shorter limit closed such connections and the client saw a failed send.
+    timeval tv{30, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     if (tls) {
         c.ssl = SSL_new(static_cast<SSL_CTX*>(ctx_));

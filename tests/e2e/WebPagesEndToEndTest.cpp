@@ -182,7 +182,8 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
     CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
     CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
     ASSERT_TRUE(centre);
-    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, kWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->List2().size() == 2; }, kWaitMs))
+        << "private list " << centre->List1().size() << ", list requests " << web->Requests("/queryPrivateMsg/queryAll");
     ASSERT_EQ(centre->List1().size(), 2u);
     EXPECT_EQ(centre->GetSkipCount(), 3) << "every element of the private reply";
     EXPECT_GT(centre->GetExpiry(), 0);
