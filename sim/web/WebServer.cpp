@@ -67,8 +67,7 @@ struct Conn {
             SSL_shutdown(ssl);
             SSL_free(ssl);
         }
-        if (fd >= 0) ::close(fd);
-    }
+    }  // the socket is closed by the worker, once the server no longer lists it
     long Read(char* buf, int n) { return ssl ? SSL_read(ssl, buf, n) : ::recv(fd, buf, static_cast<std::size_t>(n), 0); }
     void Write(const std::string& s) {
         std::size_t off = 0;
@@ -192,6 +191,8 @@ void WebServer::Stop() {
     {
         std::lock_guard lock(mutex_);
         workers.swap(workers_);
+        // Wakes connections still waiting for a request (a browser's spare connection sends none).
+        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
     }
     for (auto& w : workers) w.thread.join();
     if (listen_ >= 0) ::close(listen_);
@@ -249,8 +250,14 @@ void WebServer::AcceptLoop(int fd, bool tls) {
             }
         }
         auto done = std::make_shared<std::atomic<bool>>(false);
+        openFds_.insert(c);
         workers_.push_back({std::thread([this, c, tls, done] {
                                 Serve(c, tls);
+                                {
+                                    std::lock_guard lock(mutex_);
+                                    openFds_.erase(c);
+                                }
+                                ::close(c);
                                 *done = true;
                             }),
                             done});

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,7 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<Worker> workers_;
+    std::set<int> openFds_;  // sockets of running workers, woken at Stop
     std::string domainList_;
     std::map<std::string, int> counts_;
     std::vector<std::string> events_;
