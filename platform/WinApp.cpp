@@ -6,11 +6,13 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
+#include "platform/WorkerThread.h"
 #include "platform/Wnd.h"
 
 namespace {
@@ -128,6 +130,12 @@ int AfxWinMain(int argc, char** argv) {
         platform::SetAppPreTranslate(nullptr);
         quitNotifier.reset();
         RemoveQuitSignals();
+    }
+    // A worker that outlived the program's own wait would run on while the libraries' exit
+    // handlers free what it uses; leave without them.
+    if (platform::RunningWorkerThreads() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
     }
     return code;
 }

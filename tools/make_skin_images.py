@@ -192,6 +192,27 @@ def doc_icon(seed):
     return glyph(seed, back=WHITE)
 
 
+def trade_button_strip(tone, dark):
+    # Four 94x62 states stacked (normal, hovered or pressed, both, disabled), magenta corners.
+    w, h = 94, 62
+    if dark:
+        base = {"rise": (0x2E, 0x6B, 0x2A), "fall": (0x8A, 0x24, 0x2E), "none": (0x3C, 0x3C, 0x3C)}[tone]
+        disabled = (0x50, 0x50, 0x50)
+    else:
+        base = {"rise": (0x3A, 0x9A, 0x4A), "fall": (0xD0, 0x40, 0x4C), "none": (0x9A, 0x9A, 0x9A)}[tone]
+        disabled = (0xA0, 0xA0, 0xA0)
+    shade = lambda c, k: tuple(max(0, min(255, int(v * k))) for v in c)
+    states = [base, shade(base, 1.22), shade(base, 0.78), disabled]
+    c = Canvas(w, h * 4, MAGENTA)
+    for n, face in enumerate(states):
+        top = n * h
+        c.round_rect(0, top, w, top + h, shade(face, 0.7) + (255,), 4)
+        c.round_rect(1, top + 1, w - 1, top + h - 1, face + (255,), 3)
+        # a lighter upper half gives the face some depth
+        c.rect(3, top + 2, w - 3, top + h // 2, shade(face, 1.08) + (255,))
+    return c
+
+
 def images():
     """(type, id, skin or None, canvas) for the resources, and (relative path, canvas) for files."""
     res = []
@@ -223,8 +244,18 @@ def images():
               492, 491, 485, 489, 490, 488, 487, 486, 498, 51006, 51005, 51008, 51017, 51018,
               239, 240, 238, 255, 316, 279, 321, 320, 282, 280, 284, 283, 286, 285, 287, 325, 327, 326,
               339, 323, 324, 328, 219, 335, 336]
+    # The depth tiles' trade buttons: black skin by CPublicDraw kind (sell rise 51000, fall 51003,
+    # none 51015; buy rise 51001, fall 51002, none 51014); white skin by CColorManager object kind
+    # (kind 5 53002, 6 53001, 7 53000, 8 53003, 10 53005, 12 53007; 7, 8 and 12 green, the others red).
+    trade_buttons = {51000: ("rise", True), 51003: ("fall", True), 51015: ("none", True),
+                     51001: ("rise", True), 51002: ("fall", True), 51014: ("none", True)}
     for n, i in enumerate(shared):
-        bmp(i, glyph(n))
+        if i in trade_buttons:
+            bmp(i, trade_button_strip(trade_buttons[i][0], dark=True))
+        else:
+            bmp(i, glyph(n))
+    for rid, tone in ((53002, "fall"), (53001, "fall"), (53000, "rise"), (53003, "rise"), (53005, "fall"), (53007, "rise")):
+        bmp(rid, trade_button_strip(tone, dark=False))
     # Full-screen bar: the logo's double-click area (165) and its three 15x15 icons (leave full
     # screen 201 on grey, refresh 446 and account 515 on magenta).
     bmp(165, glyph(90, 60, 30))

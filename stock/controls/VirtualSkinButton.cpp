@@ -19,6 +19,16 @@ BOOL CVirtualSkinButton::Create(const RECT& rect, CTradeVirtualWnd* host, CVirtu
     return TRUE;
 }
 
+void CVirtualSkinButton::SetImage(CBitmap* bitmap, int leftCap, int rightCap) {
+    BITMAP bm{};
+    if (!bitmap || !bitmap->GetSafeHandle() || !bitmap->GetBitmap(&bm)) return;
+    m_pImage = bitmap;
+    m_nImageWidth = bm.bmWidth;
+    m_nStateHeight = bm.bmHeight / 4;
+    m_nLeftCap = leftCap;
+    m_nRightCap = rightCap;
+}
+
 void CVirtualSkinButton::SetRegion(CRgn* shape) {
     m_region.DeleteObject();
     m_region.CreateRectRgn(0, 0, m_nImageWidth, m_nStateHeight);

@@ -22,6 +22,9 @@ public:
 
     BOOL Create(const RECT& rect, CTradeVirtualWnd* host, CVirtualWndBase* parent, int id, ISkinBtnEventHandler* handler);
     using CVirtualWndBase::Create;
+    // Takes a four-state strip (not owned): its width, a quarter of its height per state, and the
+    // widths of its fixed left and right edges. A bitmap without a handle changes nothing.
+    void SetImage(CBitmap* bitmap, int leftCap, int rightCap);
     void SetRegion(CRgn* shape);
     CString GetText() const { return m_strText; }
     // The state drawn now: 0 normal, 1 hovered or pressed, 2 both, 3 disabled.

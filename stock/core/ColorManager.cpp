@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "platform/Bitmap.h"
+
 namespace {
 
 constexpr COLORREF kBlack[CColorManager::kKinds] = {
@@ -99,6 +101,19 @@ void CColorManager::SetRiseFallColors(int theme) {
 UINT CColorManager::GetBitmapResourceId(int kind) const {
     if (kind < 0 || kind >= static_cast<int>(sizeof(kBitmaps) / sizeof(kBitmaps[0]))) return 0;
     return m_nSkin == 1 ? kBitmaps[kind].white : kBitmaps[kind].black;
+}
+
+CColorManager::~CColorManager() = default;
+
+CBitmap* CColorManager::GetSkinObject(int kind) {
+    const UINT id = GetBitmapResourceId(kind);
+    if (id == 0) return nullptr;
+    auto& slot = m_bitmaps[id];
+    if (!slot) {
+        slot = std::make_unique<CBitmap>();
+        slot->LoadBitmap(id);
+    }
+    return slot->GetSafeHandle() ? slot.get() : nullptr;
 }
 
 ScrollBarSkin& GetScrollBarSkin() {

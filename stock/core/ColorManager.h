@@ -2,7 +2,12 @@
 // of the skin bitmaps.
 #pragma once
 
+#include <map>
+#include <memory>
+
 #include "platform/WinTypes.h"
+
+class CBitmap;
 
 class CColorManager {
 public:
@@ -24,14 +29,18 @@ public:
 
     // Resource id of the bitmap of a kind for the current skin; 0 for the kinds without one.
     UINT GetBitmapResourceId(int kind) const;
+    // The shared bitmap of a kind for the current skin, loaded on first use; null for the kinds
+    // without one and for a resource that is not there.
+    CBitmap* GetSkinObject(int kind);
 
     int m_nSkin = 0;  // written by the code that applies the user's theme
 
-    virtual ~CColorManager() = default;
+    virtual ~CColorManager();
 
 private:
     CColorManager();
     COLORREF m_colors[kSets][kKinds];
+    std::map<UINT, std::unique_ptr<CBitmap>> m_bitmaps;  // by resource id
 };
 
 // Process-wide scroll-bar skin colours that the trade module's start-up chooses.

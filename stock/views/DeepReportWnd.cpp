@@ -71,6 +71,7 @@ void CDeepReportWnd::PrepareTile(CTradeCell* tile) {
     tile->EnableButtons(true);
     tile->RefreshTradeFlag();
     tile->ApplyTradeSettings();
+    tile->RefreshButtonImages();
 }
 
 void CDeepReportWnd::SetBlock(int tiles, const DepthBlock* block) {
@@ -210,7 +211,10 @@ void CDeepReportWnd::OnSize(UINT type, int cx, int cy) {
 
 void CDeepReportWnd::OnTimer(UINT_PTR id) {
     if (id == kTileTimer)
-        for (CTradeCell* t : m_active) t->Invalidate(FALSE);
+        for (CTradeCell* t : m_active) {
+            t->OnPeriodicUpdate();
+            t->Invalidate(FALSE);
+        }
     CWnd::OnTimer(id);
 }
 
@@ -253,8 +257,8 @@ LRESULT CDeepReportWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE) {
         switch (static_cast<int>(wParam)) {
         case DU_PRODUCT:
-        case DU_CONFIG:
-            for (CTradeCell* t : m_active) t->Invalidate(FALSE);
+        case DU_CONFIG:  // also a skin change: the white skin has its own button pictures
+            for (CTradeCell* t : m_active) t->RefreshButtonImages();
             break;
         case DU_LANGUAGE:
             for (CTradeCell* t : m_active) t->Refresh();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/PublicDraw.h"
@@ -15,6 +16,7 @@
 #include "platform/Cursor.h"
 #include "platform/Dc.h"
 #include "platform/Pen.h"
+#include "platform/Rgn.h"
 #include "platform/Utf.h"
 #include "platform/WinUser.h"
 
@@ -67,13 +69,41 @@ CTradeCell::CTradeCell() {
     Reset();
 }
 
-CTradeCell::~CTradeCell() = default;
+// The lots box window goes first, then the two buttons.
+CTradeCell::~CTradeCell() { DestroyChildren(); }
 
 void CTradeCell::Create(CTradeVirtualWnd* host, int width, int height, CVirtualWndBase* parent) {
     CVirtualWndBase::Create(host, width, height, parent);
     m_rects.Compute(width, height);
+    Invalidate(FALSE);
+    // The trade buttons start with the neutral pictures; the first tick gives each its own.
+    auto make = [&](int event, int kind, const CRect& r) {
+        auto* b = new CVirtualSkinButton();
+        b->Create(r, host, this, event, this);
+        b->SetImage(CPublicDraw::GetInstance()->GetBitmap(nullptr, kind), 8, 8);
+        return b;
+    };
+    m_pSell = make(EVENT_SELL, 11, m_rects.sellArea);
+    m_pBuy = make(EVENT_BUY, 12, m_rects.buyArea);
+    // Rounded corners; the inner bottom corner of each button belongs to the spread box.
+    for (CVirtualSkinButton* b : {m_pSell, m_pBuy}) {
+        CRgn outer, round, rounded, notch, shape;
+        outer.CreateRectRgn(0, 0, 96, 81);
+        round.CreateRoundRectRgn(0, 0, 96, 81, 2, 2);
+        rounded.CreateRectRgn(0, 0, 0, 0);
+        rounded.CombineRgn(&outer, &round, RGN_AND);
+        if (b == m_pSell) notch.CreateRoundRectRgn(76, 62, 96, 81, 2, 2);
+        else notch.CreateRoundRectRgn(0, 62, 20, 81, 2, 2);
+        shape.CreateRectRgn(0, 0, 0, 0);
+        shape.CombineRgn(&rounded, &notch, RGN_DIFF);
+        b->SetRegion(&shape);
+    }
     EnableButtons(false);
     RefreshTradeFlag();
+    AddChild(m_pBuy, &m_rects.buyArea);
+    AddChild(m_pSell, &m_rects.sellArea);
+    m_pBuy->ShowWindow(TRUE, TRUE);
+    m_pSell->ShowWindow(TRUE, TRUE);
     if (host && host->GetSafeHwnd()) {
         auto* box = new CTradeCombobox();
         if (box->Create(WS_CHILD | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, CRect(0, 0, 0, 0), host, kLotsId)) {
@@ -91,12 +121,28 @@ void CTradeCell::Create(CTradeVirtualWnd* host, int width, int height, CVirtualW
             delete box;
         }
     }
+    RecalcLayout();
     Invalidate(FALSE);
 }
 
 void CTradeCell::OnSize(int width, int height) {
+    Invalidate(FALSE);
     CVirtualWndBase::OnSize(width, height);
-    m_rects.Compute(width, height);
+    if (m_pLots && m_pLots->GetSafeHwnd()) {
+        m_pLots->SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(0, -1));
+        m_pLots->Invalidate(FALSE);
+    }
+    RecalcLayout();
+}
+
+void CTradeCell::RecalcLayout() {
+    m_rects.Compute(m_nWidth ? m_nWidth : kWidth, m_nHeight ? m_nHeight : kHeight);
+    for (auto [button, r] : {std::pair{m_pSell, m_rects.sellArea}, std::pair{m_pBuy, m_rects.buyArea}}) {
+        if (!button) continue;
+        button->m_rect = r;
+        button->OnSize(r.Width(), r.Height());
+        button->ShowWindow(TRUE, TRUE);
+    }
     if (m_pLots) MoveChildCtrl(m_pLots, m_rects.lotsBox);
 }
 
@@ -209,16 +255,18 @@ void CTradeCell::UpdateQuote(const QuoteRecord& q) {
     double unit = m_nPipRatio * std::pow(10.0, -m_nDigits);
     if (!(unit > 0)) unit = 1;
     m_cur.spread = (RoundPrice(m_nDigits, m_cur.buy) - RoundPrice(m_nDigits, m_cur.sell)) / unit;
-    auto side = [&](double now, double before, int tickByte, int& dir, const CRect& area) {
+    auto side = [&](double now, double before, int tickByte, int& dir, int& changed, CVirtualSkinButton* button, bool sell) {
         int value = 0;
         if (std::fabs(before) > 1e-6) value = ComparePrices(now, before, m_nDigits);
         else value = static_cast<std::int8_t>((m_cur.tick >> (8 * tickByte)) & 0xFF);
         if (value == 0) return;
         dir = value > 0 ? 1 : -1;
-        Repaint(area);
+        changed = 1;
+        SetButtonImage(button, sell, dir);
+        Repaint(sell ? m_rects.sellArea : m_rects.buyArea);
     };
-    side(m_cur.sell, m_prev.sell, 1, m_nSellDir, m_rects.sellArea);
-    side(m_cur.buy, m_prev.buy, 0, m_nBuyDir, m_rects.buyArea);
+    side(m_cur.sell, m_prev.sell, 1, m_nSellDir, m_bSellImageChanged, m_pSell, true);
+    side(m_cur.buy, m_prev.buy, 0, m_nBuyDir, m_bBuyImageChanged, m_pBuy, false);
     if (m_cur.name != m_prev.name) Repaint(m_rects.title);
     if (m_cur.time != m_prev.time) Repaint(m_rects.timePart);
     if (m_nPriceDir != 0) Repaint(m_rects.pricePart);
@@ -232,6 +280,7 @@ void CTradeCell::Reset() {
     m_cur.Reset();
     m_bFirst = 1;
     m_nBuyDir = m_nSellDir = 0;
+    m_bSellImageChanged = m_bBuyImageChanged = 0;
     m_nDigits = 3;
     m_dLots = 0;
     m_bHighlight = 0;
@@ -254,8 +303,46 @@ bool CTradeCell::CanOpen() const {
 
 void CTradeCell::EnableButtons(bool on) {
     m_bButtonsOn = on && CanOpen();
+    for (CVirtualSkinButton* b : {m_pBuy, m_pSell}) {
+        if (!b) continue;
+        b->m_bEnabled = m_bButtonsOn ? 1 : 0;
+        if (!m_bButtonsOn) b->m_bPressed = b->m_bHover = 0;
+    }
     Repaint(m_rects.sellArea);
     Repaint(m_rects.buyArea);
+}
+
+// The tick pictures: rise, fall or none, per side; the white skin has its own set.
+void CTradeCell::SetButtonImage(CVirtualSkinButton* button, bool sell, int direction) {
+    if (!button) return;
+    if (CColorManager::GetInstance()->m_nSkin == 1) {
+        const int kind = sell ? (direction > 0 ? 8 : (direction < 0 ? 6 : 7)) : (direction > 0 ? 12 : (direction < 0 ? 10 : 5));
+        button->SetImage(CColorManager::GetInstance()->GetSkinObject(kind), 0, 0);
+    } else {
+        const int kind = sell ? (direction > 0 ? 3 : (direction < 0 ? 4 : 11)) : (direction > 0 ? 5 : (direction < 0 ? 6 : 12));
+        button->SetImage(CPublicDraw::GetInstance()->GetBitmap(nullptr, kind), 94, 62);
+    }
+}
+
+void CTradeCell::RefreshButtonImages() {
+    SetButtonImage(m_pSell, true, m_nSellDir);
+    Repaint(m_rects.sellArea);
+    SetButtonImage(m_pBuy, false, m_nBuyDir);
+    Repaint(m_rects.buyArea);
+    Invalidate(FALSE);
+}
+
+void CTradeCell::OnPeriodicUpdate() {
+    if (m_bSellImageChanged) {
+        SetButtonImage(m_pSell, true, m_nSellDir);
+        Repaint(m_rects.sellArea);
+        m_bSellImageChanged = 0;
+    }
+    if (m_bBuyImageChanged) {
+        SetButtonImage(m_pBuy, false, m_nBuyDir);
+        Repaint(m_rects.buyArea);
+        m_bBuyImageChanged = 0;
+    }
 }
 
 void CTradeCell::RefreshTradeFlag() {
@@ -267,9 +354,9 @@ void CTradeCell::RefreshTradeFlag() {
 
 bool CTradeCell::ApplyTradeSettings() {
     m_nTradeMode = CTradeData::GetInstance()->m_TradeSetting.TradeMode;
-    m_rects.Compute(m_nWidth ? m_nWidth : kWidth, m_nHeight ? m_nHeight : kHeight);
+    RecalcLayout();
     RefreshTradeFlag();
-    m_bButtonsOn = CanOpen();
+    EnableButtons(true);
     if (m_pLots) {
         SetChildCtrlShown(m_pLots, 0);
         if (m_pLots->GetSafeHwnd()) m_pLots->ShowWindow(SW_HIDE);
@@ -343,18 +430,37 @@ void CTradeCell::PlaceOrder(bool doubleClick, int event, int x, int y) {
     }
 }
 
+void CTradeCell::OnButtonClick(int event) {
+    if (CanOpen()) PlaceOrder(false, event, m_lastPress.x, m_lastPress.y);
+}
+
+void CTradeCell::OnButtonDblClick(int event) {
+    if (CanOpen()) PlaceOrder(true, event, m_lastPress.x, m_lastPress.y);
+}
+
+// The buttons hear the mouse through the base; the tile keeps where it was, for the spread box.
+void CTradeCell::OnLButtonDown(int x, int y) {
+    m_lastPress = CPoint(x, y);
+    EnableButtons(true);
+    CVirtualWndBase::OnLButtonDown(x, y);
+}
+
 void CTradeCell::OnLButtonUp(int x, int y) {
+    m_lastPress = CPoint(x, y);
     CVirtualWndBase::OnLButtonUp(x, y);
-    const CPoint p(x, y);
-    if (m_bButtonsOn && m_rects.buyArea.PtInRect(p)) PlaceOrder(false, EVENT_BUY, x, y);
-    else if (m_bButtonsOn && m_rects.sellArea.PtInRect(p)) PlaceOrder(false, EVENT_SELL, x, y);
 }
 
 void CTradeCell::OnLButtonDblClk(int x, int y) {
+    m_lastPress = CPoint(x, y);
     CVirtualWndBase::OnLButtonDblClk(x, y);
-    const CPoint p(x, y);
-    if (m_bButtonsOn && m_rects.buyArea.PtInRect(p)) PlaceOrder(true, EVENT_BUY, x, y);
-    else if (m_bButtonsOn && m_rects.sellArea.PtInRect(p)) PlaceOrder(true, EVENT_SELL, x, y);
+}
+
+void CTradeCell::OnMouseLeave() {
+    if (m_pHover) {
+        CVirtualWndBase* h = m_pHover;
+        m_pHover = nullptr;
+        h->OnMouseLeave();
+    }
 }
 
 void CTradeCell::OnMouseMove(int x, int y) {
@@ -387,8 +493,12 @@ BOOL CTradeCell::OnSetCursor(CWnd*, UINT, UINT) {
 }
 
 BOOL CTradeCell::CanDragFrom(int x, int y) {
-    const CPoint p(x, y);
-    return !(m_rects.sellArea.PtInRect(p) || m_rects.buyArea.PtInRect(p));
+    for (const CVirtualSkinButton* b : {m_pSell, m_pBuy}) {
+        if (!b) continue;
+        const int bx = x - b->m_rect.left, by = y - b->m_rect.top;
+        if (b->m_bUseRegion ? b->m_region.PtInRegion(bx, by) : CRect(b->m_rect).PtInRect(CPoint(x, y))) return FALSE;
+    }
+    return TRUE;
 }
 
 void CTradeCell::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -479,26 +589,17 @@ void CTradeCell::Draw(CDC* dc) {
         text(LANG_TEXT(26564), m_rects.lotsLabel, Kind(39), DT_LEFT);
         if (m_pLots) m_pLots->SetColors(Kind(40), Kind(41), Kind(42));
     }
-    // The two trade areas: a fill by the side's last tick, then its label and its price.
-    auto area = [&](const CRect& r, int dir, bool sell, const CRect& label, const CRect& price, UINT labelId, double value) {
-        COLORREF fill = dir > 0 ? RGB(0x2E, 0x6B, 0x2A) : (dir < 0 ? RGB(0x8A, 0x24, 0x2E) : RGB(0x3C, 0x3C, 0x3C));
-        if (white && dir == 0) fill = sell ? RGB(0x3A, 0x9A, 0x4A) : RGB(0xD0, 0x40, 0x4C);
-        if (!m_bButtonsOn) fill = RGB(0x50, 0x50, 0x50);
-        CBrush brush(fill);
-        CPen pen(PS_SOLID, 1, fill);
-        CBrush* ob = dc->SelectObject(&brush);
-        CPen* op = dc->SelectObject(&pen);
-        dc->RoundRect(r.left, r.top, r.right, r.bottom, 4, 4);
-        dc->SelectObject(ob);
-        dc->SelectObject(op);
+    // The trade buttons (their tick pictures), then each side's label and price over them.
+    CVirtualWndBase::Draw(dc);
+    auto area = [&](int dir, const CRect& label, const CRect& price, UINT labelId, double value) {
         const COLORREF labelColour = white ? RGB(214, 233, 209) : Shared(dir > 0 ? 29 : (dir < 0 ? 28 : 30));
         const COLORREF valueColour = white ? RGB(255, 255, 255) : Shared(dir > 0 ? 26 : (dir < 0 ? 25 : 27));
         dc->SelectObject(Font(2));
         text(LANG_TEXT(labelId), label, labelColour, DT_LEFT);
         DrawBigPrice(dc, value, price, valueColour);
     };
-    area(m_rects.sellArea, m_nSellDir, true, m_rects.sellLabel, m_rects.sellPrice, 14236, m_cur.sell);
-    area(m_rects.buyArea, m_nBuyDir, false, m_rects.buyLabel, m_rects.buyPrice, 14232, m_cur.buy);
+    area(m_nSellDir, m_rects.sellLabel, m_rects.sellPrice, 14236, m_cur.sell);
+    area(m_nBuyDir, m_rects.buyLabel, m_rects.buyPrice, 14232, m_cur.buy);
     auto closeColour = [&](double v) { return Shared(ComparePrices(v, m_cur.prevClose, m_nDigits) > 0 ? 26 : (ComparePrices(v, m_cur.prevClose, m_nDigits) < 0 ? 25 : 27)); };
     dc->SelectObject(Font(2));
     text(LANG_TEXT(14120), CRect(m_rects.low.left + 8, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), kGrey, DT_LEFT);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "controls/TradeCombobox.h"
+#include "controls/VirtualSkinButton.h"
 #include "controls/VirtualWndBase.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
@@ -38,7 +39,7 @@ struct TileRects {
     void Compute(int w, int h);
 };
 
-class CTradeCell : public CVirtualWndBase, public ITradeComboboxMessageHandler {
+class CTradeCell : public CVirtualWndBase, public ITradeComboboxMessageHandler, public ISkinBtnEventHandler {
 public:
     static constexpr int kWidth = 198;
     static constexpr int kHeight = 130;
@@ -62,13 +63,25 @@ public:
     BOOL Activate() override;
     BOOL Deactivate() override;
     void OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnLButtonDown(int x, int y) override;
     void OnLButtonUp(int x, int y) override;
     void OnLButtonDblClk(int x, int y) override;
     void OnMouseMove(int x, int y) override;
+    void OnMouseLeave() override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     BOOL CanDragFrom(int x, int y) override;
     void OnTradeComboChanged(UINT id) override;
     void OnTradeComboKillFocus(UINT) override {}
+    void OnSkinBtnClick(int id) override { OnButtonClick(id); }
+    void OnSkinBtnDblClick(int id) override { OnButtonDblClick(id); }
+    // The trade buttons' clicks (event EVENT_BUY or EVENT_SELL).
+    void OnButtonClick(int event);
+    void OnButtonDblClick(int event);
+    // Each button gets the picture of its side's last tick; the tile is repainted.
+    void RefreshButtonImages();
+    // Every two seconds: the buttons whose tick changed since the last call get their picture.
+    void OnPeriodicUpdate();
+    void RecalcLayout();
 
     void UpdateQuote(const QuoteRecord& q);
     // Back to no product, unless the tile shows one.
@@ -99,12 +112,15 @@ public:
     int TradeMode() const { return m_nTradeMode; }
     void SetTradeMode(int mode) { m_nTradeMode = mode; }
     CTradeCombobox* LotsBox() const { return m_pLots; }
+    CVirtualSkinButton* SellButton() const { return m_pSell; }
+    CVirtualSkinButton* BuyButton() const { return m_pBuy; }
 
 private:
     void DrawBigPrice(CDC* dc, double value, const CRect& r, COLORREF colour);
     std::string TradeCode() const;
     bool CanOpen() const;
     void Repaint(const CRect& r);
+    void SetButtonImage(CVirtualSkinButton* button, bool sell, int direction);
 
     int m_nPriceDir = 0;
     double m_dRefPrice = 0;
@@ -112,6 +128,11 @@ private:
     TileDisplayRecord m_cur;
     TileRects m_rects;
     CTradeCombobox* m_pLots = nullptr;  // owned by the base as a real child control
+    CVirtualSkinButton* m_pSell = nullptr;  // owned by the base as children
+    CVirtualSkinButton* m_pBuy = nullptr;
+    int m_bSellImageChanged = 0;
+    int m_bBuyImageChanged = 0;
+    CPoint m_lastPress;  // where the last press or release was, in tile coordinates
     int m_bFirst = 1;
     int m_nBuyDir = 0;
     int m_nSellDir = 0;

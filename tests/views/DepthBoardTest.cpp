@@ -6,17 +6,20 @@
 #include "TempDir.h"
 #include "platform/AppDir.h"
 #include "controls/ControlsTestUtil.h"
+#include "controls/PublicDraw.h"
 #include "controls/TradeVirtualWnd.h"
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "data/DataTestUtil.h"
 #include "data/DataServices.h"
 #include "data/DataTradeBridge.h"
+#include "data/MarketData.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "views/DeepReportWnd.h"
 #include "views/DlgTips.h"
@@ -299,6 +302,97 @@ TEST_F(DepthBoardTest, ATradeAreaOpensTheOrderWindowOrTradesByTheTradeMode) {
         EXPECT_EQ(calls.empty() ? std::string() : calls[0], c.want) << "mode " << c.mode << (c.dbl ? " double" : " single");
         EXPECT_LE(calls.size(), 1u);
     }
+}
+
+// The trade areas are two skinned buttons: each shows its side's last tick in the skin's
+// pictures (green rise, red fall), lights up under the mouse and, clicked through the host with
+// the mouse, asks for the order; switched off they are grey.
+TEST_F(DepthBoardTest, TradeButtonsShowTheTickPicturesAndTakeTheMouse) {
+    using namespace platform::testinput;
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
+    CTradeCell& tile = *depth->ActiveTiles()[0];
+    CVirtualSkinButton* sell = tile.SellButton();
+    CVirtualSkinButton* buy = tile.BuyButton();
+    ASSERT_TRUE(sell && buy);
+    EXPECT_EQ(sell->m_nImageWidth, 94);
+    EXPECT_EQ(sell->m_nStateHeight, 62);
+    CPublicDraw* draw = CPublicDraw::GetInstance();
+    EXPECT_EQ(sell->m_pImage, draw->GetBitmap(nullptr, 11)) << "no tick yet";
+    EXPECT_EQ(buy->m_pImage, draw->GetBitmap(nullptr, 12));
+
+    // The sell price rises and the buy price falls.
+    QuoteRecord q{};
+    ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(tile.Current().productId, &q, nullptr, false));
+    q.quote.sell += 1.0f;
+    q.quote.buy -= 1.0f;
+    tile.UpdateQuote(q);
+    EXPECT_EQ(tile.SellDirection(), 1);
+    EXPECT_EQ(tile.BuyDirection(), -1);
+    EXPECT_EQ(sell->m_pImage, draw->GetBitmap(nullptr, 3));
+    EXPECT_EQ(buy->m_pImage, draw->GetBitmap(nullptr, 6));
+
+    CWnd& tiles = *depth->TileHostWnd();
+    const CPoint origin(tile.m_rect.left, tile.m_rect.top);
+    // A spot of each button's face clear of its label and price.
+    const CPoint sellFace = origin + CPoint(tile.Rects().sellArea.left + 6, tile.Rects().sellArea.top + 50);
+    const CPoint buyFace = origin + CPoint(tile.Rects().buyArea.right - 4, tile.Rects().buyArea.top + 50);
+    auto tone = [&](CPoint at) {
+        platform::WindowImage img;
+        if (!platform::RenderWindow(tiles.GetSafeHwnd(), img)) return std::string("no image");
+        const COLORREF c = img.Pixel(at.x, at.y);
+        const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+        if (g > r + 30 && g > b + 30) return std::string("green");
+        if (r > g + 30 && r > b + 30) return std::string("red");
+        if (std::abs(r - g) < 8 && std::abs(g - b) < 8) return std::string("grey");
+        return "other " + std::to_string(c);
+    };
+    EXPECT_EQ(tone(sellFace), "green");
+    EXPECT_EQ(tone(buyFace), "red");
+
+    // The white skin has its own pictures, taken at the skin change.
+    CColorManager::GetInstance()->m_nSkin = 1;
+    depth->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    ASSERT_TRUE(CColorManager::GetInstance()->GetSkinObject(8));
+    EXPECT_EQ(sell->m_pImage, CColorManager::GetInstance()->GetSkinObject(8));
+    EXPECT_EQ(buy->m_pImage, CColorManager::GetInstance()->GetSkinObject(10));
+    EXPECT_EQ(tone(sellFace), "green");
+    EXPECT_EQ(tone(buyFace), "red");
+
+    // The mouse: hovered, pressed, and the click asks for the buy order (trade mode 0).
+    std::vector<std::string> calls;
+    CTradeCell::GetHooks().openOrder = [&](std::int32_t id, int dir) {
+        calls.push_back("open " + std::to_string(id == tile.Current().productId) + " " + std::to_string(dir));
+    };
+    tile.SetTradeMode(0);
+    const CPoint onBuy = origin + CPoint(tile.Rects().buyArea.left + 30, tile.Rects().buyArea.top + 10);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, onBuy, 0);
+    Pump();
+    EXPECT_EQ(buy->GetState(), 1) << "hovered";
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Press, Button::Left, onBuy, MK_LBUTTON);
+    Pump();
+    EXPECT_EQ(buy->GetState(), 2) << "hovered and pressed";
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Release, Button::Left, onBuy, 0);
+    Pump();
+    EXPECT_EQ(calls, std::vector<std::string>{"open 1 0"});
+    EXPECT_EQ(sell->GetState(), 0);
+    // A press in the spread box, where the buttons' corners leave room, asks for nothing.
+    calls.clear();
+    const CPoint onSpread = origin + tile.Rects().spread.CenterPoint();
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Move, Button::None, onSpread, 0);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Press, Button::Left, onSpread, MK_LBUTTON);
+    SendMouse(tiles.GetSafeHwnd(), Mouse::Release, Button::Left, onSpread, 0);
+    Pump();
+    EXPECT_TRUE(calls.empty());
+
+    // Switched off, both show the disabled state.
+    tile.EnableButtons(false);
+    EXPECT_EQ(sell->GetState(), 3);
+    EXPECT_EQ(tone(sellFace), "grey");
+    EXPECT_EQ(tone(buyFace), "grey");
+    KeepArtefact(Picture(tiles), "depth-tiles-white-off");
 }
 
 // The depth report's right-click menu: what it offers on a market tab and on a watch-list tab,
