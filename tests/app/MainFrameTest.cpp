@@ -28,6 +28,7 @@
 #include "data/MarketClock.h"
 #include "data/MarketData.h"
 #include "data/PriceHelpers.h"
+#include "data/State.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgSetWeb.h"
 #include "dlg/SkinMessageBox.h"
@@ -674,6 +675,40 @@ TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
     frame_->SendMessage(WM_ACTIVE_SHOW, 100, 0);
     EXPECT_FALSE(frame_->IsWindowVisible());
     CMainFrame::SetReLoginHandler(nullptr);
+}
+
+// The quote feed's client says "not connected" (2) while it connects again after a drop and
+// "down" (4) when no server answers. Once the main window is up, a drop that comes back keeps the
+// session; a server that is gone brings the login window back.
+TEST_F(MainFrameTest, QuoteLinkThatComesBackKeepsTheSessionAndOneThatIsGoneEndsIt) {
+    CVelmoraApp app;
+    app.m_bMainWndShown = 1;
+    int calls = 0;
+    CMainFrame::SetReLoginHandler([&](const CString&) { ++calls; });
+    struct Case {
+        const char* what;
+        std::vector<int> states;
+        int reLogins;
+    };
+    const Case cases[] = {
+        {"a drop that comes back", {2, 1, 3}, 0},
+        {"two drops in a row", {2, 1, 3, 2, 1, 3}, 0},
+        {"a drop, then no server answers", {2, 4}, 1},
+        {"down at once", {4}, 1},
+    };
+    CState* st = CState::GetInstance();
+    for (const Case& c : cases) {
+        calls = 0;
+        st->m_nMarketState = 3;
+        for (int s : c.states) {
+            const ServerStateRecord rec{s, 1, 0};
+            st->OnNetStateChange(&rec);
+            platform::PumpPending();
+        }
+        EXPECT_EQ(calls, c.reLogins) << c.what;
+    }
+    CMainFrame::SetReLoginHandler(nullptr);
+    st->ClearData();
 }
 
 // A trade notice starts with the product's name; the bar shows the name in the script the
