@@ -749,6 +749,38 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     CZPStatusBar::SetNameLookup(nullptr);
 }
 
+// A web service's unreadable reply puts that service's line on the status bar, in the current
+// language and following a language switch, until the next trade notice.
+TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    CTextRes* texts = CTextRes::GetInstance();
+    for (const UINT id : {41900u, 41904u, 41908u, 41912u}) {
+        CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, id);
+        platform::PumpPending();
+        EXPECT_EQ(U8(bar.GetNoticeText()), U8(texts->LoadStringW(id, 1))) << id;
+        EXPECT_FALSE(bar.GetNoticeText().IsEmpty()) << id;
+        EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
+    }
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_ENG), 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Service addresses: reply unreadable, old kept");
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_VIE), 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), U8(texts->LoadStringW(41912, 1)));
+    EXPECT_NE(U8(bar.GetNoticeText()).find("dịch vụ"), std::string::npos);
+    for (int skin : {0, 1}) {
+        Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+        platform::RenderWindowToPng(frame_->GetSafeHwnd(), Artefact(std::string("statusbar_service_notice_vi_") + (skin ? "white" : "black")));
+    }
+    TradeEventNotice n;
+    n.time = 1700000000;
+    n.text = u"Silver buy";
+    bar.SetLatestNotice(&n);
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_CHS), 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Silver buy") << "a trade notice takes the line";
+}
+
 // The system settings dialog over a program folder and desktop of its own.
 class SysSettingTest : public ::testing::Test {
 protected:
