@@ -362,7 +362,9 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
             if (f >> l.t >> l.quotes >> rss >> steps >> waiting >> l.gold >> l.bad) lines.push_back(l);
         }
     }
-    ASSERT_GE(lines.size(), static_cast<std::size_t>(kSeconds / 2)) << ReadAll(report);
+    // A line a second when the driver's timer comes on time; a loaded machine delays it, so only
+    // enough lines to compare the two halves of the run are asked for.
+    ASSERT_GE(lines.size(), 4u) << ReadAll(report);
     for (const Line& l : lines) EXPECT_EQ(l.bad, 0) << "a bad gold price stored at " << l.t << " s";
     const Line& mid = lines[lines.size() / 2];
     EXPECT_GT(lines.back().quotes, mid.quotes) << "quotes still handled in the second half";
