@@ -5,10 +5,13 @@
 # second and resident memory at the start, after one minute and at the end; fails on a sanitizer
 # finding, a failed exit, or memory still rising in the last quarter.
 #
-#   scripts/soak.sh BUILD_DIR [SECONDS [PUSH_MS]]     (defaults 120 and 1)
+#   scripts/soak.sh BUILD_DIR [SECONDS [PUSH_MS [MALFORMED_MS]]]     (defaults 120, 1 and none)
 #
 # PUSH_MS is the broker's push interval: every product's quote each PUSH_MS milliseconds (1 is
 # as fast as the feed goes; CI's smoke stage runs 20, a busy market's pace for 26 products).
+# MALFORMED_MS: the broker also sends a piece of bad feed data every MALFORMED_MS milliseconds, the
+# four kinds in turn (a quote's halves apart, prices out of range, an unknown record kind and
+# garbage, the last two closing the connection); the main window must stay up all along.
 # Memory "still rising": the last quarter's growth above max(KVZ3_SOAK_TOLERANCE_MB (16), 3% of the
 # resident size at three quarters). The sanitizers' quarantine of freed memory is held at 32 MB so
 # that it does not read as growth. Everything runs on loopback in a temporary folder.
@@ -17,6 +20,9 @@ cd "$(dirname "$0")/.."
 BUILD=${1:?build folder}
 SECONDS_WANTED=${2:-120}
 PUSH_MS=${3:-1}
+MALFORMED_MS=${4:-0}
+MALFORMED=()
+[ "$MALFORMED_MS" -gt 0 ] && MALFORMED=(--feed-malformed-ms "$MALFORMED_MS" --feed-malformed-kinds 4)
 BIN="$BUILD/bin"
 PROBE="$BIN/kvz3_app_probe"
 [ -x "$PROBE" ] || PROBE=$(find "$BUILD" -name kvz3_app_probe -type f -perm -u+x | head -n 1)
@@ -57,7 +63,7 @@ export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 "$BIN/kvz3-sim" --config "$APP" --port 0 --gateway-port 0 --gateway-db "$WORK/gateway.sqlite" \
-  --push-ms "$PUSH_MS" --push-all >"$WORK/sim.out" 2>"$WORK/sim.err" &
+  --push-ms "$PUSH_MS" --push-all "${MALFORMED[@]}" >"$WORK/sim.out" 2>"$WORK/sim.err" &
 SIM_PID=$!
 for _ in $(seq 1 200); do
   [ -f "$APP/config/demo/demoaccount.ini" ] && [ -f "$APP/config/zpsvrdemo.ini" ] && break
@@ -75,6 +81,7 @@ TERMED=0
 while kill -0 "$PROBE_PID" 2>/dev/null && [ "$WAITED" -lt "$LIMIT" ]; do
   sleep 1
   WAITED=$((WAITED + 1))
+  grep -q "lost the main window" "$REPORT" 2>/dev/null && break
   # Past the run time the driver sends the Exit command; a program still there a minute later is
   # ended as a user's kill ends it (the frame's own close). A kill sooner can land while the
   # program is already leaving, past its signal handling, and reads as a failed exit.
@@ -98,6 +105,12 @@ PROBE_PID=""
 
 FAIL=0
 if [ "$STATUS" != 0 ]; then echo "soak: the program ended with status $STATUS"; FAIL=1; fi
+if grep -q "lost the main window" "$REPORT" 2>/dev/null; then
+  echo "soak: the main window went away during the run (the link taken as lost):"
+  grep -a "NetBreakProcess\|bad frame" "$APP"/log/*.txt 2>/dev/null | tail -n 5
+  FAIL=1
+  sed -i '/lost the main window/d' "$REPORT"
+fi
 if grep -qE "ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:" "$WORK/probe.err"; then
   echo "soak: sanitizer findings:"
   grep -E -A30 "ERROR: (Address|Leak|Thread|Memory)Sanitizer|runtime error:" "$WORK/probe.err" | head -n 120

@@ -21,6 +21,7 @@
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/HttpRequest.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
@@ -487,6 +488,13 @@ int CVelmoraApp::ExitInstance() {
         m_pPingrove->Finish();
         ReleasePingroveInterface(m_pPingrove);
         m_pPingrove = nullptr;
+    }
+    // A web worker still under way (a TLS set-up is slow on a busy machine) ends before the
+    // process does: the TLS library's state goes with the process's exit handlers.
+    if (!platform::WaitForWorkerThreads(20000)) {
+        SetHttpAbort(true);
+        if (!platform::WaitForWorkerThreads(20000))
+            WriteLog(LOG_LEVEL_WARNING, u"ExitInstance: %d web workers still running", platform::RunningWorkerThreads());
     }
     // In the order of the release list: the configuration objects and the language switch, the
     // settings database, then the skinned dialogs' shared resources; the keyboard wizard and the

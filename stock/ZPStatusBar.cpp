@@ -1,5 +1,7 @@
 #include "ZPStatusBar.h"
 
+#include <ctime>
+
 #include "dlg/DialogMZSM.h"
 #include "dlg/DlgTestServerSpeed.h"
 #include "dlg/DlgNetTip.h"
@@ -246,10 +248,23 @@ void CZPStatusBar::SetPageName(const CString& name) {
 
 void CZPStatusBar::SetLatestNotice(const TradeEventNotice* notice) {
     if (!notice) return;
+    m_nServiceNoticeId = 0;
     m_strNoticeTime = FormatUserTime(notice->time);
     m_strNoticeText = CTextRes::GetInstance()->GetLangType() == 1 ? notice->textTw : notice->text;
     m_strNoticeCode = notice->productCode;
     ApplyNameRule();
+    if (GetSafeHwnd()) {
+        InvalidateRect(&m_rcNoticeTime);
+        InvalidateRect(&m_rcNoticeText);
+    }
+}
+
+void CZPStatusBar::ShowServiceNotice(UINT textId) {
+    if (!textId) return;
+    m_nServiceNoticeId = textId;
+    m_strNoticeTime = FormatUserTime(static_cast<std::int64_t>(std::time(nullptr)));
+    m_strNoticeText = CTextRes::GetInstance()->LoadStringW(textId, 1);
+    m_strNoticeCode.clear();
     if (GetSafeHwnd()) {
         InvalidateRect(&m_rcNoticeTime);
         InvalidateRect(&m_rcNoticeText);
@@ -297,6 +312,7 @@ void CZPStatusBar::OnDataUpdate(int kind) {
         FillTimeZones();
         UpdateConnectionTip();
         RecalcAreas();
+        if (m_nServiceNoticeId) m_strNoticeText = tr->LoadStringW(m_nServiceNoticeId, 1);
         RefreshNoticeNames();
         break;
     }
@@ -307,7 +323,8 @@ void CZPStatusBar::OnDataUpdate(int kind) {
 
 LRESULT CZPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE) {
-        OnDataUpdate(static_cast<int>(wParam));
+        if (wParam == DU_WEB_REPLY_REFUSED) ShowServiceNotice(static_cast<UINT>(lParam));
+        else OnDataUpdate(static_cast<int>(wParam));
         return 0;
     }
     if (message == WM_TRADE_EVENT_LINE) {

@@ -51,6 +51,9 @@ public:
 
     void SyncTimeZone();
     void SetLatestNotice(const TradeEventNotice* notice);
+    // A web service answered with something unreadable: the notice line says so (text id, in the
+    // current language) until the next trade notice.
+    void ShowServiceNotice(UINT textId);
     void RefreshNoticeNames();
     CString GetPageName() const { return m_strPageName; }
     void SetPageName(const CString& name);
@@ -103,6 +106,7 @@ private:
     CString m_strPageName;
     CString m_strNoticeTime, m_strNoticeText, m_strConnTip;
     std::string m_strNoticeCode;
+    UINT m_nServiceNoticeId = 0;  // the notice line holds this text (0: a trade notice or nothing)
     int m_bHover = 0;
     bool m_bTracking = false;
     int m_nComboSkin = -1;

@@ -92,11 +92,13 @@ void CFeedClient::Pause(int ms) {
     waitCv_.wait_for(l, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
 }
 
-void CFeedClient::ReportDown() {
+// A session that ends is "not connected" (2) while the next connection is tried; "down" (4) is
+// for no server answering at all, which the program takes as the link lost.
+void CFeedClient::ReportState(int state) {
     connected_ = false;
-    if (reportedDown_ || stop_) return;
-    reportedDown_ = true;
-    ServerStateRecord r{4, 1, history_ ? 1 : 0};
+    if (reported_ == state || stop_) return;
+    reported_ = state;
+    ServerStateRecord r{state, 1, history_ ? 1 : 0};
     cb_->OnServerState(&r);
 }
 
@@ -152,13 +154,13 @@ void CFeedClient::Run() {
             }
         }
         if (!ok) {
-            ReportDown();
+            ReportState(4);
             Pause(1000);
             continue;
         }
         Session(fd);
         if (stop_) break;
-        ReportDown();
+        ReportState(2);
         next = (next + 1) % servers_.size();  // try the next server first
         Pause(300);
     }
@@ -170,7 +172,7 @@ void CFeedClient::Session(int fd) {
         fd_ = fd;
     }
     connected_ = true;
-    reportedDown_ = false;
+    reported_ = 0;
     ++connects_;
     HelloRecord hello{history_ ? 1 : 0, clientType_};
     Send(C_HELLO, 0, &hello, sizeof hello);

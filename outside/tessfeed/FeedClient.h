@@ -57,7 +57,7 @@ private:
     void Session(int fd);
     int Send(std::uint16_t command, std::uint32_t requestId, const void* a, std::size_t la,
              const void* b = nullptr, std::size_t lb = 0);
-    void ReportDown();
+    void ReportState(int state);
     void Pause(int ms);
 
     const bool history_;
@@ -74,7 +74,7 @@ private:
     std::vector<std::vector<std::uint8_t>> lastSubscribe_;  // under sendMu_
     std::mutex waitMu_;
     std::condition_variable waitCv_;
-    bool reportedDown_ = false;
+    int reported_ = 0;  // the last state this client reported itself (2 or 4); 0 once a session is up
 };
 
 }  // namespace tessfeed

@@ -21,6 +21,7 @@ constexpr char kUserAgent[] = "Mozilla/5.0 (Windows NT 6.1; WOW64; rv:13.0) Geck
 std::atomic<int> g_connectMs{60000};
 std::atomic<int> g_stallMs{60000};
 std::atomic<int> g_totalMs{600000};
+std::atomic<bool> g_abort{false};
 // Handles that write the shared cookie file finish one at a time.
 std::mutex g_cookieMutex;
 
@@ -28,6 +29,8 @@ void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
 }
+
+int AbortCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_abort.load() ? 1 : 0; }
 
 std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -69,9 +72,12 @@ void SetHttpTimeouts(int connectMs, int stallMs, int totalMs) {
     g_totalMs = totalMs > 0 ? totalMs : 600000;
 }
 
+void SetHttpAbort(bool abort) { g_abort = abort; }
+
 std::string HttpCookieFile() { return CStringToUtf8(platform::PathJoin(platform::UserConfigDir(), u"cookie.txt")); }
 
 int HttpPerform(const HttpCall& call, HttpReply& reply) {
+    if (g_abort) return CURLE_ABORTED_BY_CALLBACK;
     GlobalInit();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -99,6 +105,8 @@ int HttpPerform(const HttpCall& call, HttpReply& reply) {
         curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &caFile);
     }
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AbortCheck);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connectMs.load()));
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((g_stallMs.load() + 999) / 1000));

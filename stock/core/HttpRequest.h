@@ -41,5 +41,9 @@ int HttpPerform(const HttpCall& call, HttpReply& reply);
 // Defaults 60 s, 60 s and 10 minutes; 0 restores a default.
 void SetHttpTimeouts(int connectMs, int stallMs, int totalMs = 0);
 
+// At the program's end: requests under way give up at their next progress report and new ones
+// fail at once (CURLE_ABORTED_BY_CALLBACK), so no worker outlives the TLS library's state.
+void SetHttpAbort(bool abort);
+
 // The cookie file: "cookie.txt" in the user's configuration folder.
 std::string HttpCookieFile();

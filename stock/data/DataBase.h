@@ -50,6 +50,7 @@ enum DataUpdateKind : int {
     DU_NET_STATE_DONE = 39,
     DU_DETAIL_RESET = 40,
     DU_MARKET_LIST_DONE = 41,
+    DU_WEB_REPLY_REFUSED = 43,  // a web service's reply was refused; lParam: the text id telling the user
     DU_USER_HABIT = 181,
 };
 

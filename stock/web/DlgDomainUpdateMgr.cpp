@@ -10,6 +10,7 @@
 #include "core/LangPublic.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
+#include "data/State.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
@@ -26,6 +27,7 @@ bool CDlgDomainUpdateMgr::s_bRetryVersion = true;
 namespace {
 
 constexpr UINT kStyleOkCancel = 49;
+constexpr UINT kUnreadableReplyText = 41908;  // the status line: the version service answered unreadably
 constexpr UINT kStyleOk = 48;
 
 bool ReadFile(const CString& path, std::string& out) {
@@ -158,7 +160,10 @@ LRESULT CDlgDomainUpdateMgr::OnVersionIniDownFinish(WPARAM, LPARAM lParam) {
         } else {
             DeleteFileW(file);
             ok = reply.Parse(body);
-            if (!ok) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: version reply", u"version reply refused (%d bytes)", static_cast<int>(body.size()));
+            if (!ok) {
+                WriteLogLimitedF(LOG_LEVEL_WARNING, "web: version reply", u"version reply refused (%d bytes)", static_cast<int>(body.size()));
+                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+            }
         }
     }
     const std::uint32_t local = CVersionReply::LocalVersionNumber();

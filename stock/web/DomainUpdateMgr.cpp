@@ -8,6 +8,7 @@
 #include "core/HttpRequest.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
+#include "data/State.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
@@ -18,6 +19,8 @@
 #include "core/WebJson.h"
 
 namespace {
+
+constexpr UINT kUnreadableReplyText = 41912;  // the status line: the domain list came back unreadable
 
 CDomainUpdateMgr*& Instance() {
     static CDomainUpdateMgr* mgr = nullptr;
@@ -64,6 +67,7 @@ bool ParseDomainListReply(const std::string& body, bool readUpdate, DomainListRe
     if (!webjson::Parse(body, root) || !root.isObject()) {
         WriteLogLimitedF(LOG_LEVEL_WARNING, "web: domain list", u"[domain] domain list reply refused (%d bytes): not a JSON object",
                  static_cast<int>(body.size()));
+        CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
         return false;
     }
     DomainListReply r;

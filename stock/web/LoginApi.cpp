@@ -8,6 +8,7 @@
 #include "core/RsaCipher.h"
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
+#include "data/State.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kMaxBase64 = 4095;  // 23 cipher blocks; a longer parameter is refused
+constexpr UINT kUnreadableReplyText = 41900;  // the status line: the web sign-in answered unreadably
 
 CString ApiUser() {
     CString user = CClientConfig::GetString(u"PhoneAccount", u"LoginName", u"");
@@ -101,8 +103,11 @@ void CLoginApi::RequestToken(LPARAM cookie) {
 bool CLoginApi::ParseReply(const std::string& body) {
     m_token.held = false;
     Json::Value root;
-    if (!webjson::Parse(body, root) || !root.isObject() || webjson::String(root, "code") != "success") {
+    // Unreadable: no JSON object, or no result code as text (a refusal still names its code).
+    const bool readable = webjson::Parse(body, root) && root.isObject() && root.isMember("code") && root["code"].isString();
+    if (!readable || webjson::String(root, "code") != "success") {
         WriteLogLimitedF(LOG_LEVEL_WARNING, "web: login API reply", u"loginApi reply refused (%d bytes)", static_cast<int>(body.size()));
+        if (!readable) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
         return false;
     }
     m_token.held = true;

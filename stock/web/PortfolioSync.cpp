@@ -11,6 +11,7 @@
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
+#include "data/State.h"
 #include "data/SymbolInfo.h"
 #include "data/ZiXuan.h"
 #include "lang/TextRes.h"
@@ -22,6 +23,8 @@
 #include "core/WebJson.h"
 
 namespace {
+
+constexpr UINT kUnreadableReplyText = 41904;  // the status line: the watch-list service answered unreadably
 
 std::string Enc(const std::string& bytes) { return UrlEncode(Utf8StringToCString(bytes)); }
 
@@ -169,7 +172,10 @@ void CPortfolioSync::StartDefaultDownload() {
                  Utf8StringToCString(TruncateTo2572(body)));
         auto list = std::make_unique<PortfolioList>();
         if (rc != 0 || !ParseDefaultReply(body, company, *list)) {
-            if (rc == 0) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: default portfolio", u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+            if (rc == 0) {
+                WriteLogLimitedF(LOG_LEVEL_WARNING, "web: default portfolio", u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+            }
             list.reset();
         }
         PostList(wnd, WM_PORTFOLIO_DEFAULT_REPLY, std::move(list));
@@ -187,7 +193,10 @@ void CPortfolioSync::StartUserDownload() {
         WriteLog(LOG_LEVEL_REQUEST, u"GetSelectInfo nRet=%d, sRet=%s", rc, Utf8StringToCString(TruncateTo2572(body)));
         auto list = std::make_unique<PortfolioList>();
         if (rc != 0 || !ParseUserReply(body, company, *list)) {
-            if (rc == 0) WriteLogLimitedF(LOG_LEVEL_WARNING, "web: user portfolio", u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+            if (rc == 0) {
+                WriteLogLimitedF(LOG_LEVEL_WARNING, "web: user portfolio", u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
+                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+            }
             list.reset();
         }
         PostList(wnd, WM_PORTFOLIO_USER_REPLY, std::move(list));

@@ -204,6 +204,10 @@ ListResult ParseList(const std::string& text, bool privateList, const std::strin
     Json::Value root;
     if (!webjson::Parse(text, root)) return r;
     const Json::Value& data = webjson::Member(root, "data");
+    if (!root.isObject() || (!data.isNull() && !data.isArray())) {  // of the wrong type: the list shown stays
+        WriteLogLimitedF(LOG_LEVEL_WARNING, "web: message list", u"message service: list refused, \"data\" is not a list");
+        return r;
+    }
     const Json::ArrayIndex n = data.isArray() ? data.size() : 0;
     if (n > kMaxListItems) {
         WriteLogLimitedF(LOG_LEVEL_WARNING, "web: message list", u"message service: list of %u messages refused", static_cast<unsigned>(n));

@@ -209,12 +209,25 @@ void CWebPageDlg1::ShowDetail(const WebMsgItem* item, bool noNews) {
     SetElementHtml(u"zp_right", pane);
 }
 
+namespace {
+constexpr UINT kListRefusedText = 41916;  // the list reply could not be read; the one shown is older
+
+// Under the list, one line saying the last reply could not be read.
+CString RefusedLine(bool refused) {
+    if (!refused) return CString();
+    return u"<p id=\"list-refused\" class=\"time\">" + webmsg::HtmlEscape(CTextRes::GetInstance()->LoadStringW(kListRefusedText, 1)) +
+           u"</p>";
+}
+}  // namespace
+
 void CWebPageDlg1::BuildPrivateList() {
-    SetElementHtml(u"content-i3", webmsg::BuildListHtml(m_list1, nullptr, m_strLang, GetAppDir(), LocalNowText()));
+    SetElementHtml(u"content-i3",
+                   webmsg::BuildListHtml(m_list1, nullptr, m_strLang, GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
 }
 
 int CWebPageDlg1::BuildFullList() {
-    SetElementHtml(u"content-i3", webmsg::BuildListHtml(m_list1, &m_list2, m_strLang, GetAppDir(), LocalNowText()));
+    SetElementHtml(u"content-i3",
+                   webmsg::BuildListHtml(m_list1, &m_list2, m_strLang, GetAppDir(), LocalNowText()) + RefusedLine(m_bListRefused));
     return static_cast<int>(m_list1.size() + m_list2.size());
 }
 
@@ -226,6 +239,7 @@ void CWebPageDlg1::ResetList() {
 
 int CWebPageDlg1::ParsePrivateList(const std::string& text) {
     webmsg::ListResult r = webmsg::ParseList(text, true, m_strReadMarks, m_nAskedId, GetUserTimeZone());
+    m_bListRefused = !r.parsed;
     if (!r.parsed) {
         BuildPrivateList();
         return 0;
@@ -242,6 +256,7 @@ int CWebPageDlg1::ParsePrivateList(const std::string& text) {
 
 void CWebPageDlg1::ParsePublicList(const std::string& text) {
     webmsg::ListResult r = webmsg::ParseList(text, false, m_strReadMarks, 0, GetUserTimeZone());
+    m_bListRefused = !r.parsed;
     if (!r.parsed) {
         BuildFullList();
         return;

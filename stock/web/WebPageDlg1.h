@@ -51,6 +51,7 @@ public:
     std::int64_t GetExpiry() const { return m_llExpiry; }
     int GetSkipCount() const { return m_nSkip; }
     int GetItemToOpen() const { return m_nItemToOpen; }
+    bool ListRefused() const { return m_bListRefused; }
     const std::string& GetReadMarks() const { return m_strReadMarks; }
     CString GetLangCode() const { return m_strLang; }
     // The page file the detail pane shows last (empty before).
@@ -82,6 +83,7 @@ private:
     std::string m_strReadMarks;
     std::unique_ptr<CHttpAsyncRequest> m_request;
     std::vector<WebMsgItem> m_list1, m_list2;
+    bool m_bListRefused = false;  // the last list reply was unreadable: the list says the one shown is older
     int m_nItemToOpen = -1;
     int m_nAskedId = 0;
     std::int64_t m_llExpiry = 0;

@@ -25,7 +25,7 @@
 // quotes handled so far, resident memory in KiB, the chart steps made, the messages waiting in
 // the window queue, spot gold's stored price (0 before its first quote) and 1 when a stored gold
 // price is not a number or below zero (else 0). After SECONDS the program leaves through its
-// Exit command.
+// Exit command. A main window that goes away during the run adds the line "lost the main window".
 #include <unistd.h>
 
 #include <cmath>
@@ -322,7 +322,18 @@ void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static bool started = false;
     CVelmoraApp* app = GetVelmoraApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) {
+        // The main window went away under the run (a link taken as lost brings the login back).
+        static bool told = false;
+        if (started && !told) {
+            told = true;
+            if (FILE* f = std::fopen(g_soakReport.c_str(), "a")) {
+                std::fputs("lost the main window\n", f);
+                std::fclose(f);
+            }
+        }
+        return;
+    }
     auto* chart = dynamic_cast<CKLineView*>(frame->m_wndView.GetLayoutManager().GetPrimary());
     const Clock::time_point now = Clock::now();
     if (!started) {

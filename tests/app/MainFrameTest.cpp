@@ -28,6 +28,7 @@
 #include "data/MarketClock.h"
 #include "data/MarketData.h"
 #include "data/PriceHelpers.h"
+#include "data/State.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgSetWeb.h"
 #include "dlg/SkinMessageBox.h"
@@ -676,6 +677,40 @@ TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
     CMainFrame::SetReLoginHandler(nullptr);
 }
 
+// The quote feed's client says "not connected" (2) while it connects again after a drop and
+// "down" (4) when no server answers. Once the main window is up, a drop that comes back keeps the
+// session; a server that is gone brings the login window back.
+TEST_F(MainFrameTest, QuoteLinkThatComesBackKeepsTheSessionAndOneThatIsGoneEndsIt) {
+    CVelmoraApp app;
+    app.m_bMainWndShown = 1;
+    int calls = 0;
+    CMainFrame::SetReLoginHandler([&](const CString&) { ++calls; });
+    struct Case {
+        const char* what;
+        std::vector<int> states;
+        int reLogins;
+    };
+    const Case cases[] = {
+        {"a drop that comes back", {2, 1, 3}, 0},
+        {"two drops in a row", {2, 1, 3, 2, 1, 3}, 0},
+        {"a drop, then no server answers", {2, 4}, 1},
+        {"down at once", {4}, 1},
+    };
+    CState* st = CState::GetInstance();
+    for (const Case& c : cases) {
+        calls = 0;
+        st->m_nMarketState = 3;
+        for (int s : c.states) {
+            const ServerStateRecord rec{s, 1, 0};
+            st->OnNetStateChange(&rec);
+            platform::PumpPending();
+        }
+        EXPECT_EQ(calls, c.reLogins) << c.what;
+    }
+    CMainFrame::SetReLoginHandler(nullptr);
+    st->ClearData();
+}
+
 // A trade notice starts with the product's name; the bar shows the name in the script the
 // configuration's name display asks for, and leaves other texts as they are.
 TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
@@ -712,6 +747,38 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     EXPECT_EQ(U8(bar.GetNoticeText()), "Gold without a code");
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// A web service's unreadable reply puts that service's line on the status bar, in the current
+// language and following a language switch, until the next trade notice.
+TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    CTextRes* texts = CTextRes::GetInstance();
+    for (const UINT id : {41900u, 41904u, 41908u, 41912u}) {
+        CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, id);
+        platform::PumpPending();
+        EXPECT_EQ(U8(bar.GetNoticeText()), U8(texts->LoadStringW(id, 1))) << id;
+        EXPECT_FALSE(bar.GetNoticeText().IsEmpty()) << id;
+        EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
+    }
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_ENG), 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Service addresses: reply unreadable, old kept");
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_VIE), 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), U8(texts->LoadStringW(41912, 1)));
+    EXPECT_NE(U8(bar.GetNoticeText()).find("dịch vụ"), std::string::npos);
+    for (int skin : {0, 1}) {
+        Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+        platform::RenderWindowToPng(frame_->GetSafeHwnd(), Artefact(std::string("statusbar_service_notice_vi_") + (skin ? "white" : "black")));
+    }
+    TradeEventNotice n;
+    n.time = 1700000000;
+    n.text = u"Silver buy";
+    bar.SetLatestNotice(&n);
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_CHS), 0);
+    platform::PumpPending();
+    EXPECT_EQ(U8(bar.GetNoticeText()), "Silver buy") << "a trade notice takes the line";
 }
 
 // The system settings dialog over a program folder and desktop of its own.

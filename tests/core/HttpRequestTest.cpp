@@ -1,5 +1,7 @@
 #include <curl/curl.h>
 
+#include <atomic>
+
 #include <string>
 
 #include <gtest/gtest.h>
@@ -46,6 +48,7 @@ protected:
     }
     void TearDown() override {
         EXPECT_TRUE(platform::WaitForWorkerThreads(20000));
+        SetHttpAbort(false);
         SetHttpTimeouts(0, 0);
         SetLogLevel(0);
         CSecuritySettings::Instance().ResetToDefaults();
@@ -146,6 +149,31 @@ TEST_F(Http, TransportFailuresReturnTheLibcurlCodeAndMaskTheLog) {
     EXPECT_NE(log.find("HTTP request failed (7"), std::string::npos) << log;
     EXPECT_EQ(log.find("s3cret"), std::string::npos) << log;
     EXPECT_EQ(log.find("bob"), std::string::npos) << log;
+}
+
+// The program's end stops a worker's request that still waits (here on a server that never
+// answers, past any time limit a test could wait) and refuses new ones, so no worker is left
+// inside the TLS library when the process's exit handlers tear it down.
+TEST_F(Http, AbortEndsARequestUnderWayAndRefusesNewOnes) {
+    HttpTestServer server(Echo(), false);
+    std::atomic<int> rc{-1};
+    const std::string hang = server.Url("/hang");
+    ASSERT_TRUE(platform::StartWorkerThread([&rc, hang] {
+        std::string body;
+        int length = 0;
+        rc = HttpRequest("", hang.c_str(), nullptr, &body, &length, FALSE, FALSE);
+    }));
+    ASSERT_TRUE(platform::PumpUntil([&] { return server.requests() >= 1; }, kEventWaitMs)) << "the request reached the server";
+    SetHttpAbort(true);
+    ASSERT_TRUE(platform::WaitForWorkerThreads(kEventWaitMs)) << "the worker ends without the server";
+    EXPECT_EQ(rc.load(), CURLE_ABORTED_BY_CALLBACK);
+    std::string body = "untouched";
+    int length = -1;
+    EXPECT_EQ(HttpRequest("", server.Url("/page").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_EQ(server.requests(), 1) << "nothing sent after the abort";
+    SetHttpAbort(false);
+    EXPECT_EQ(HttpRequest("", server.Url("/page").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "GET /page []");
 }
 
 TEST_F(Http, CookiesLiveInTheUserFolderReadableByTheUserOnly) {

@@ -1,83 +1,31 @@
 // Mini mode against the demo broker: after a login the compact window shows the account's
 // balance from the gateway and hands the screen back to the main window.
-#include <gtest/gtest.h>
+#include "DemoBrokerFixture.h"
 
-#include "EventWait.h"
-
-#include <cstdlib>
-#include <filesystem>
-
-#include "DemoAutoLogin.h"
-#include "GoldTrade.h"
 #include "MiniModeHost.h"
-#include "Gold/GoldTrader/GoldTraderDlg.h"
-#include "Gold/GoldTrader/InterfaceLockSymbol.h"
-#include "Gold/GoldTrader/TradeData.h"
-#include "TempDir.h"
-#include "data/Data.h"
-#include "data/DataInterface.h"
 #include "data/PriceHelpers.h"
-#include "data/State.h"
 #include "dlg/DlgMiniMode.h"
-#include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
-#include "outside/tessfeed/FeedClient.h"
-#include "outside/zpconnect/ZpProtocol.h"
-#include "platform/AppDir.h"
-#include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
-#include "platform/Utf.h"
-#include "sim/feed/FeedServer.h"
-#include "sim/gateway/GatewayServer.h"
 
 namespace {
 
-class MiniModeAgainstBroker : public ::testing::Test {
+class MiniModeAgainstBroker : public DemoTradeFixture {
 protected:
-    void SetUp() override {
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 29;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        gateway = std::make_unique<sim::GatewayServer>(sim::GatewayOptions{});
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartBroker(29)); }
     void TearDown() override {
         CDlgMiniMode::Destroy();
-        login.reset();
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpUntil([] { return false; }, 200);
+        StopBroker();
         CDorvane::ReleaseInstance();
         platform::SetAppDirOverride(CString());
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
     }
-
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
 };
 
 TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     sim::GatewayAccount account;
     ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
     ASSERT_TRUE(login->Start());
-    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    dlg = CGoldTrade::GetInstance()->GetTraderDlg();
     ASSERT_TRUE(dlg);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, kEventWaitMs));
     const KVZ3_DATA_SYMBOL symbol = sim::GatewayServer::Symbols().front();
@@ -93,7 +41,7 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     }, kEventWaitMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState > 1; }, kEventWaitMs));
 
-    const int savedLang = CTextRes::GetInstance()->GetLangType();
+    savedLang = CTextRes::GetInstance()->GetLangType();  // given back when the broker stops
     CTextRes::GetInstance()->SetLangType(2);
     InstallMiniModeHooks();
     ShowMiniMode(true);
@@ -118,15 +66,11 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
                << (grid.GetRowCount() > 2 ? platform::Utf16ToUtf8(grid.GetItemText(2, 3).view()) : std::string());
     EXPECT_EQ(platform::Utf16ToUtf8(grid.GetItemText(1, 0).view()), "Spot Gold");
     EXPECT_EQ(platform::Utf16ToUtf8(grid.GetItemText(2, 0).view()), "Spot Silver");
-    const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
-    const std::string folder = std::string(art ? art : "artefacts") + "/minimode";
-    std::filesystem::create_directories(folder);
-    platform::RenderWindowToPng(mini->GetSafeHwnd(), folder + "/mini_en.png");
+    platform::RenderWindowToPng(mini->GetSafeHwnd(), ArtefactFolder("minimode") + "/mini_en.png");
     mini->SendMessage(WM_MINI_BACK, 0, 0);
     EXPECT_FALSE(mini->IsWindowVisible());
     EXPECT_FALSE(IsMiniModeShown());
     EXPECT_FALSE(dlg->IsMiniMode());
-    CTextRes::GetInstance()->SetLangType(savedLang);
 }
 
 }  // namespace

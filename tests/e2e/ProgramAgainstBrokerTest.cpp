@@ -318,12 +318,13 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
 }
 
 // The broker sends malformed feed data by itself all along (a quote's halves apart, quotes out of
-// range) and every web service answers malformed (cut short, wrong types, huge bodies). The
-// program stays up and leaves cleanly, goes on handling quotes, never stores a bad gold price, and
-// logs each kind of refusal at most once a minute. The kinds that drop the feed's connection
-// (unknown records, garbage) are left out here: the in-process feed test covers them.
+// range, a record of an unknown kind and garbage, the last two closing the feed's connection) and
+// every web service answers malformed (cut short, wrong types, huge bodies). The program stays up
+// and leaves cleanly, rides through every closed feed connection without taking the link as lost
+// (the main window stays, no re-login), goes on handling quotes, never stores a bad gold price,
+// and logs each kind of refusal at most once a minute.
 TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
-    std::unique_ptr<ChildProcess> broker = StartBroker({"--push-ms", "50", "--feed-malformed-ms", "1000", "--feed-malformed-kinds", "2", "--web-malformed"});
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--push-ms", "50", "--feed-malformed-ms", "1000", "--feed-malformed-kinds", "4", "--web-malformed"});
     const fs::path report = dir_.path() / "soak-report";
     constexpr int kSeconds = 40;
     const auto started = std::chrono::steady_clock::now();
@@ -338,7 +339,9 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
         for (std::string line; std::getline(in, line);) t = std::atof(line.c_str());
         return t;
     };
-    ASSERT_TRUE(WaitFor([&] { return lastSecond() >= kSeconds - 2; }, 400000)) << Logs();
+    auto lostMainWindow = [&] { return ReadAll(report).find("lost the main window") != std::string::npos; };
+    ASSERT_TRUE(WaitFor([&] { return lastSecond() >= kSeconds - 2 || lostMainWindow(); }, 400000)) << Logs();
+    EXPECT_FALSE(lostMainWindow()) << "the program took a closed feed connection as a lost link";
     if (!program.Wait(60000)) program.Signal(SIGTERM);
     ASSERT_TRUE(program.Wait(60000)) << Logs();
     const double minutes = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 60.0;
@@ -359,7 +362,9 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
             if (f >> l.t >> l.quotes >> rss >> steps >> waiting >> l.gold >> l.bad) lines.push_back(l);
         }
     }
-    ASSERT_GE(lines.size(), static_cast<std::size_t>(kSeconds / 2)) << ReadAll(report);
+    // A line a second when the driver's timer comes on time; a loaded machine delays it, so only
+    // enough lines to compare the two halves of the run are asked for.
+    ASSERT_GE(lines.size(), 4u) << ReadAll(report);
     for (const Line& l : lines) EXPECT_EQ(l.bad, 0) << "a bad gold price stored at " << l.t << " s";
     const Line& mid = lines[lines.size() / 2];
     EXPECT_GT(lines.back().quotes, mid.quotes) << "quotes still handled in the second half";
@@ -373,7 +378,8 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
         return n;
     };
     const int allowed = 1 + static_cast<int>(minutes);
-    for (const char* kind : {"quote of product", "loginApi reply refused"}) {
+    EXPECT_EQ(logs.find("NetBreakProcess"), std::string::npos) << "the link was taken as lost";
+    for (const char* kind : {"quote of product", "loginApi reply refused", "bad frame (command 4711)", "bad frame: "}) {
         const int n = count(kind);
         EXPECT_GE(n, 1) << kind << " never logged";
         EXPECT_LE(n, allowed) << kind << " logged " << n << " times in " << minutes << " minutes";

@@ -1,77 +1,27 @@
 // The trade side against the demo broker: an open position's floating profit follows the feed's
 // quotes, and a second login whose list versions did not move reads the symbol and trade-time
 // lists from the settings database instead of asking the gateway for them.
-#include <gtest/gtest.h>
+#include "DemoBrokerFixture.h"
 
-#include "EventWait.h"
-
-#include <filesystem>
-
-#include "DemoAutoLogin.h"
-#include "GoldTrade.h"
-#include "Gold/GoldTrader/GoldTraderDlg.h"
-#include "Gold/GoldTrader/InterfaceLockSymbol.h"
-#include "Gold/GoldTrader/TradeData.h"
-#include "TempDir.h"
-#include "data/Data.h"
-#include "data/DataInterface.h"
-#include "data/State.h"
 #include "outside/dorvane/Dorvane.h"
-#include "outside/tessfeed/FeedClient.h"
-#include "outside/zpconnect/ZpProtocol.h"
-#include "platform/AppDir.h"
-#include "platform/MessageQueue.h"
-#include "platform/Utf.h"
-#include "sim/feed/FeedServer.h"
-#include "sim/gateway/GatewayServer.h"
 
 namespace {
 
-class TradeListsAgainstBroker : public ::testing::Test {
+class TradeListsAgainstBroker : public DemoTradeFixture {
 protected:
-    void SetUp() override {
-        tessfeed::SetLogSink([](int, const char*) {});
-        zpconnect::SetLogSink([](int, const char*) {});
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
-        std::filesystem::create_directories(dir.path() / "config/demo");
-        sim::FeedOptions opt;
-        opt.pushIntervalMs = 50;
-        opt.seed = 23;
-        feed = std::make_unique<sim::FeedServer>(opt);
-        ASSERT_TRUE(feed->Start());
-        ASSERT_TRUE(sim::WriteTessfeedConfig(dir.path().string(), "127.0.0.1", feed->Port()));
-        gateway = std::make_unique<sim::GatewayServer>(sim::GatewayOptions{});
-        ASSERT_TRUE(gateway->Start());
-        ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
-        ASSERT_TRUE(gateway->EnsureDemoLogin(dir.Utf8("config/demo/demoaccount.ini")));
-        CData::GetInstance()->ClearData();
-        CInterfaceLockSymbol::GetInstance()->Clear();
-        CData::GetInstance()->Init();
-        CState::GetInstance()->m_bRunning = 1;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartBroker(23)); }
     void TearDown() override {
-        login.reset();
-        CDataInterface::GetInstance()->Stop();
-        gateway->Stop();
-        feed->Stop();
-        platform::PumpUntil([] { return false; }, 200);
+        StopBroker();
         CDorvane::ReleaseInstance();
         platform::SetAppDirOverride(CString());
-        tessfeed::SetLogSink(nullptr);
-        zpconnect::SetLogSink(nullptr);
     }
     // Waits for a trading login's lists to be complete and its windows shown.
     CGoldTraderDlg* WaitForLists() {
-        CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
-        if (!dlg) return nullptr;
-        if (!platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown(); }, kEventWaitMs)) return nullptr;
-        return dlg;
+        CGoldTraderDlg* d = CGoldTrade::GetInstance()->GetTraderDlg();
+        if (!d) return nullptr;
+        if (!platform::PumpUntil([&] { return d->SymbolsLoaded() && d->MainWindowShown(); }, kEventWaitMs)) return nullptr;
+        return d;
     }
-
-    TempDir dir;
-    std::unique_ptr<sim::FeedServer> feed;
-    std::unique_ptr<sim::GatewayServer> gateway;
-    std::unique_ptr<CDemoAutoLogin> login = std::make_unique<CDemoAutoLogin>();
 };
 
 TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsFromTheCache) {
@@ -93,7 +43,7 @@ TEST_F(TradeListsAgainstBroker, ProfitFollowsQuotesAndASecondLoginReadsTheListsF
     ASSERT_TRUE(gateway->Book().SavePosition(pos));
 
     ASSERT_TRUE(login->Start());
-    CGoldTraderDlg* dlg = WaitForLists();
+    dlg = WaitForLists();
     ASSERT_TRUE(dlg);
     CTradeData* store = CTradeData::GetInstance();
     // The trade times page on after the windows are shown.

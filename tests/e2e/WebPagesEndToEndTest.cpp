@@ -235,9 +235,21 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     const int lists = web->Requests("/queryPrivateMsg/queryAll");
     CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
     ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == lists + 1; }, kWaitMs));
-    platform::PumpUntil([] { return false; }, 500);
+    // The list shown stays and a line under it says the reply could not be read.
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->ListRefused(); }, kWaitMs));
+    CWebBrowser* page = centre->GetBrowser();
+    const std::string line = U8(CTextRes::GetInstance()->LoadStringW(41916, 1));
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return Eval(page, u"(document.getElementById('list-refused') || {}).textContent || ''") == line; }, kWaitMs))
+        << Eval(page, u"document.getElementById('content-i3').innerHTML");
     EXPECT_EQ(centre->List1().size(), 2u);
     EXPECT_EQ(centre->List2().size(), 2u);
+    // A readable list again: the line goes.
+    web->SetMalformed(false);
+    const int again = web->Requests("/queryPrivateMsg/queryAll");
+    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == again + 1 && !centre->ListRefused(); }, kWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
 }
 
 TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {

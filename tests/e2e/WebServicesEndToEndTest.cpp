@@ -14,7 +14,9 @@
 #include "core/HttpRequest.h"
 #include "core/SecuritySettings.h"
 #include "core/TextConvert.h"
+#include "data/State.h"
 #include "platform/OpenLink.h"
+#include "platform/WndTestUtil.h"
 #include "platform/WorkerThread.h"
 #include "sim/web/WebServer.h"
 #include "web/AdPictureMgr.h"
@@ -160,6 +162,54 @@ TEST_F(WebServicesEndToEnd, TokenFetchHandsTheSidToThePortfolio) {
     ASSERT_TRUE(platform::PumpUntil([&] { return server->Requests("/collections/findOne") == 1; }, kEventWaitMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return CPortfolioSync::GetInstance()->GetDefaultList().size() == 2; }, kEventWaitMs));
     EXPECT_EQ(server->Requests("/publicCollections/query"), 1);
+}
+
+// Replies that cannot be read keep what the program had and tell the user: each service puts its
+// own line on the status bar (posted to the windows that watch the connection states).
+TEST_F(WebServicesEndToEnd, UnreadableRepliesTellTheUserWhichServiceFailed) {
+    RecordingWnd watcher;
+    ASSERT_TRUE(watcher.CreatePopup());
+    watcher.Watch({WM_DATA_UPDATE});
+    CState::GetInstance()->AddWnd(watcher.GetSafeHwnd());
+    auto notices = [&] {
+        std::vector<LPARAM> ids;
+        for (const Seen& s : watcher.seen)
+            if (s.msg == WM_DATA_UPDATE && s.w == static_cast<WPARAM>(DU_WEB_REPLY_REFUSED)) ids.push_back(s.l);
+        return ids;
+    };
+    CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();
+    CDlgDomainUpdateMgr* wnd = mgr->GetWnd();
+    int prompts = 0;
+    wnd->m_promptHook = [&](const CString&, const CString&, UINT) { return ++prompts, IDCANCEL; };
+    // Every JSON answer malformed in turn: the first cut short, the next of the wrong types.
+    server->SetMalformedAll(true);
+    server->SetVersion("9.0.1", 1, "", "");
+    wnd->QueryVersion();
+    ASSERT_TRUE(platform::PumpUntil([&] { return notices().size() == 1; }, kEventWaitMs));
+    EXPECT_EQ(notices().back(), 41908) << "the update check";
+    EXPECT_EQ(prompts, 0) << "nothing offered from a reply cut short";
+
+    CRealDemoLogic::GetInstance()->SetLoginInfo(u"", u"86000001", u"demo1234", 0, 0);
+    CLoginApi* api = CLoginApi::GetInstance();
+    api->SetHeld(false);
+    api->RequestToken(7);
+    ASSERT_TRUE(platform::PumpUntil([&] { return notices().size() == 2; }, kEventWaitMs));
+    EXPECT_EQ(notices().back(), 41900) << "the web sign-in";
+    EXPECT_FALSE(api->Token().held);
+
+    // A domain list cut short: the addresses in use stay.
+    server->SetMalformedAll(false);
+    server->SetDomainListReply(R"({"LoopDomainCount":1,"listDomain":[")");
+    mgr->ReloadListUrl();
+    wnd->m_nVersionWaitMs = 60000;
+    const CString before = mgr->GetRedirectUrl();
+    mgr->RunCycle();
+    ASSERT_TRUE(platform::PumpUntil([&] { return notices().size() == 3; }, kEventWaitMs));
+    EXPECT_EQ(notices().back(), 41912) << "the service addresses";
+    EXPECT_EQ(mgr->GetRedirectUrl(), before);
+    wnd->m_promptHook = nullptr;
+    CState::GetInstance()->RemoveWnd(watcher.GetSafeHwnd());
+    watcher.DestroyWindow();
 }
 
 TEST_F(WebServicesEndToEnd, VersionCheckStartsTheUpdaterWithTheChecksum) {

@@ -178,13 +178,36 @@ TEST_F(FeedFixture, HistoryRepliesWithBarsTicksAndIntraday) {
     EXPECT_EQ(rec.uptrendCounts[1], 1440u);  // yesterday's whole trading day, minute by minute
 }
 
+// A dropped session is reported as "not connected" (2) while the client connects again; only a
+// server that no longer answers is "down" (4), which the program takes as the link lost.
 TEST_F(FeedFixture, DroppedConnectionIsReportedAndRestored) {
     StartServer();
     Connect();
     server->DropAll();
-    ASSERT_TRUE(rec.WaitFor([&] { return rec.LastState() == 4; }));
-    ASSERT_TRUE(rec.WaitFor([&] { return rec.LastState() == 1; }));
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.LastState() == 1 && rec.states.size() >= 4; }));
+    std::vector<int> seen;
+    {
+        std::lock_guard<std::mutex> l(rec.mu);
+        for (const ServerStateRecord& s : rec.states) seen.push_back(s.state);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 1})) << "a drop that comes back is never reported down";
     EXPECT_EQ(dynamic_cast<tessfeed::CFeedClient*>(client)->Connects(), 2);
+}
+
+TEST_F(FeedFixture, ServerGoneIsReportedDownOnce) {
+    StartServer();
+    Connect();
+    server->Stop();
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.LastState() == 4; }));
+    std::vector<int> seen;
+    {
+        std::lock_guard<std::mutex> l(rec.mu);
+        for (const ServerStateRecord& s : rec.states) seen.push_back(s.state);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 4}));
+    client->InformExit();  // the retries that fail meanwhile report nothing more
+    std::lock_guard<std::mutex> l(rec.mu);
+    EXPECT_EQ(rec.states.size(), 4u);
 }
 
 TEST_F(FeedFixture, RefusedLoginReportsNegativeState) {
