@@ -104,12 +104,45 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_EQ(items[2].first, 38u);
     EXPECT_EQ(items[3].first, 39u);
 
-    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu.
+    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu, each tool
+    // with its picture beside it (both check states); linkage, indents and Move To Last without.
     view->MoveWindow(CRect(0, 0, 412, 502));
     EXPECT_EQ(t.m_nOverflow, 11);
     for (CVirtualButton* b : t.m_klineTools) EXPECT_FALSE(s.IsWndShown(b));
+    auto pixels = [](HBITMAP h) {
+        BITMAP bm{};
+        CBitmap::FromHandle(h)->GetBitmap(&bm);
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+        CBitmap::FromHandle(h)->GetBitmapBits(static_cast<DWORD>(px.size() * 4), px.data());
+        return px;
+    };
+    std::map<UINT, std::pair<HBITMAP, HBITMAP>> pictures;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        for (const auto& [command, text] : items)
+            platform::GetMenuItemBitmaps(m, command, MF_BYCOMMAND, &pictures[command].first, &pictures[command].second);
+        if (const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS")) {
+            std::filesystem::create_directories(dir);
+            platform::RenderMenuToPng(m, std::string(dir) + "/title_overflow_menu.png");
+        }
+        return 0u;
+    });
     t.OnButtonClick(TITLE_BTN_OVERFLOW);
     EXPECT_EQ(items.size(), 10u);
+    const std::pair<UINT, UINT> expected[] = {{22, 670}, {17, 607}, {16, 608}, {19, 610}, {18, 609},
+                                              {37, 0},   {27, 606}, {26, 0},   {38, 0},   {39, 0}};
+    for (const auto& [command, resource] : expected) {
+        const auto [unchecked, checked] = pictures[command];
+        EXPECT_EQ(unchecked, checked) << command;
+        if (resource == 0) {
+            EXPECT_EQ(unchecked, nullptr) << command;
+            continue;
+        }
+        ASSERT_NE(unchecked, nullptr) << command;
+        CBitmap named;
+        ASSERT_TRUE(named.LoadBitmap(resource)) << resource;
+        EXPECT_EQ(pixels(unchecked), pixels(named)) << "item " << command << " shows bitmap " << resource;
+    }
 }
 
 TEST_F(ChartPanelsTest, ToolButtonsMoveAndZoomTheChart) {
