@@ -942,6 +942,11 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
         }
         const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
         if (from >= to || !l.line.line) continue;
+        auto xAt = [&](int i) { return ToIntWithTolerance(IndexToX(First() + i)); };
+        if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
+            DrawBoxes(dc, l, from, to, xAt, Y);
+            continue;
+        }
         if (l.drawStyle == 0 && l.line.kind != FORMULA_DRAW_LINE) continue;
         const COLORREF c = static_cast<COLORREF>(l.color);
         if (l.drawStyle == 0) {
@@ -1144,6 +1149,12 @@ bool CTickWnd::HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) con
         const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
         const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
         if (!l.line.line) continue;
+        if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
+            if (ForEachBox(l, from, to, [&](int i) { return ToIntWithTolerance(IndexToX(First() + i)); }, Y,
+                           [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }))
+                return true;
+            continue;
+        }
         for (int i = from; i + 1 < to; ++i) {
             if (!std::isfinite(l.line.line[i]) || !std::isfinite(l.line.line[i + 1])) continue;
             const int x1 = ToIntWithTolerance(IndexToX(First() + i)), x2 = ToIntWithTolerance(IndexToX(First() + i + 1));

@@ -9,6 +9,7 @@
 #include "lang/TextRes.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace charttest {
@@ -192,6 +193,41 @@ TEST_F(TickWndTest, EmptySingleTickAndState) {
     other->LoadChartState(blob.data(), size);
     EXPECT_DOUBLE_EQ(other->m_fStepWidth, 1.0);
     other.reset();
+}
+
+// A box line (STICKLINE) on the tick chart is hit inside its box, between its two values and as
+// wide as given, and not beside or above it.
+TEST_F(TickWndTest, BoxLinesAreHitInsideTheirBoxes) {
+    StoreTicks(id, 0, 2000);
+    MakeTick(900, 600);
+    tw->SetProduct(id, FALSE);
+    ASSERT_GT(tw->Count(), 20);
+    const int n = tw->Count(), at = n / 2;
+    const double price = tw->Tick(tw->First() + at).price;
+    ZhiBiaoLineSet set;
+    set.name = u"BOXES";
+    set.lineCount = 1;
+    ZhiBiaoLine& l = set.lines[0];
+    l.Reserve(n);
+    std::fill(l.values.begin(), l.values.end(), std::numeric_limits<double>::quiet_NaN());
+    l.line.first = 0;
+    l.line.last = n - 1;
+    l.line.kind = FORMULA_DRAW_STICKLINE;
+    l.line.floatPerBar.assign(static_cast<std::size_t>(n), 7.0f);
+    l.values[static_cast<std::size_t>(at)] = price;
+    l.line.points.push_back(LooseValue{at, price + 0.5});
+    const int x = ToIntWithTolerance(tw->IndexToX(tw->First() + at));
+    const int top = ToIntWithTolerance(tw->PriceToY(static_cast<float>(price + 0.5), 0));
+    const int bottom = ToIntWithTolerance(tw->PriceToY(static_cast<float>(price), 0));
+    ASSERT_GT(bottom - top, 4);
+    const int mid = (top + bottom) / 2;
+    struct Case {
+        int x, y;
+        bool hit;
+    };
+    for (const Case& c : {Case{x, mid, true}, Case{x - 3, top, true}, Case{x + 3, bottom, true}, Case{x - 4, mid, false},
+                          Case{x + 4, mid, false}, Case{x, top - 3, false}, Case{x, bottom + 3, false}})
+        EXPECT_EQ(tw->HitTestIndicator(&set, 0, c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
 TEST_F(TickWndTest, RendersPriceLineSubPanesAndCrosshairInBothSkins) {
