@@ -320,6 +320,8 @@ TEST_F(FormulaEditor, ColoursFollowEditsUpToAFault) {
     const CString typed = u"x:close;y:zzz(close);";
     std::vector<COLORREF> seen;
     int error = -1;
+    long caretStart = -1, caretEnd = -1;
+    CString result;
     Run(CString(), [&](Editor& dlg) {
         dlg.m_edit.SetFocus();
         platform::testinput::TypeText(dlg.m_edit.GetSafeHwnd(), u"a:ma(close,12);");
@@ -335,10 +337,18 @@ TEST_F(FormulaEditor, ColoursFollowEditsUpToAFault) {
             dlg.m_edit.GetSelectionCharFormat(cf);
             seen.push_back(cf.crTextColor);
         }
+        // The caret somewhere else first: the check puts it at the fault.
+        dlg.m_edit.SetSel(0, 0);
         Press(dlg.m_btnTest);
         error = dlg.m_nErrorPos;
+        dlg.m_edit.GetSel(caretStart, caretEnd);
+        dlg.GetDlgItem(static_cast<int>(Editor::kResultId))->GetWindowText(result);
         Press(dlg.m_btnCancel);
     });
+    EXPECT_EQ(caretStart, error) << "the caret stands at the fault";
+    EXPECT_EQ(caretEnd, error);
+    EXPECT_NE(platform::Utf16ToUtf8(result.GetString()).find("（第1行，第"), std::string::npos)
+        << platform::Utf16ToUtf8(result.GetString());
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(typed.GetLength()));
     // The first statement in its tokens' colours (name, assignment, keyword).
     EXPECT_EQ(seen[0], 0x000078u);
