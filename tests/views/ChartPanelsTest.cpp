@@ -9,6 +9,7 @@
 #include "config/OwnUserFolder.h"
 #include "core/UserUsageHabit.h"
 #include "data/PriceHelpers.h"
+#include "formula/FormularGroup.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
 #include "platform/PostCoalesced.h"
@@ -351,6 +352,83 @@ TEST_F(ChartPanelsTest, PanelsDrawInBothSkinsAndLanguages) {
     }
 }
 
+
+// In English and Vietnamese, on both skins, the title bar's captions, its overflow menu and the
+// indicator menu (with its pop-ups) of the K-line, intraday and tick charts hold no Chinese text.
+TEST_F(ChartPanelsTest, TitleBarAndItsMenusSpeakTheLanguageInEverySkinAndChartType) {
+    struct Look {
+        int skin, lang;
+        const char* name;
+    } looks[] = {{0, 2, "black-en"}, {1, 2, "white-en"}, {0, 3, "black-vi"}, {1, 3, "white-vi"}};
+    auto han = [](const CString& text) {
+        for (int i = 0; i < text.GetLength(); ++i)
+            if (text[i] >= 0x4E00 && text[i] <= 0x9FFF) return true;
+        return false;
+    };
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    auto keep = [&](const std::string& file, const std::function<void(const std::string&)>& write) {
+        if (!dir) return;
+        std::filesystem::create_directories(dir);
+        write(std::string(dir) + "/" + file);
+    };
+    // Every item of a menu and its pop-ups: (path, text).
+    std::function<void(HMENU, const std::string&, std::vector<std::pair<std::string, CString>>&)> collect =
+        [&](HMENU m, const std::string& path, std::vector<std::pair<std::string, CString>>& out) {
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                char16_t buf[256] = {};
+                GetMenuStringW(m, static_cast<UINT>(i), buf, 255, MF_BYPOSITION);
+                out.emplace_back(path + "/" + std::to_string(i), CString(buf));
+                if (HMENU sub = GetSubMenu(m, i)) collect(sub, path + "/" + std::to_string(i), out);
+            }
+        };
+    for (const Look& l : looks) {
+        SetSkin(l.skin);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        UpdateFormularLanguage();  // as the frame does on a language switch
+        // 600 px: the last tools, the linkage and the indents go to the overflow menu.
+        CKLineView* v = MakeView(600, 400);
+        v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        platform::PumpPending();
+        CTitleWnd& t = v->GetTitleWnd();
+        for (int type : {0, 1, 2}) {
+            v->SwitchChartType(type);
+            platform::PumpPending();
+            const std::string tag = std::string(l.name) + "-" + std::to_string(type);
+            keep("chart-title-" + tag + ".png",
+                 [&](const std::string& f) { platform::RenderWindowToPng(v->GetScreen().GetSafeHwnd(), f); });
+            for (CTitleTextButton* b : {&t.m_btnPeriod, &t.m_btnStyle, &t.m_btnIndicator, &t.m_btnPriceLine}) {
+                CString caption;
+                b->GetWindowText(caption);
+                EXPECT_FALSE(han(caption)) << tag << ": " << platform::Utf16ToUtf8(caption.GetString());
+            }
+            std::vector<std::pair<std::string, CString>> items;
+            std::string menuName;
+            platform::SetPopupMenuHook([&](HMENU m) {
+                collect(m, menuName, items);
+                keep("menu-" + menuName + "-" + tag + ".png", [&](const std::string& f) { platform::RenderMenuToPng(m, f); });
+                for (int i = 0; i < GetMenuItemCount(m); ++i)
+                    if (HMENU sub = GetSubMenu(m, i))
+                        keep("menu-" + menuName + "-" + std::to_string(i) + "-" + tag + ".png",
+                             [&](const std::string& f) { platform::RenderMenuToPng(sub, f); });
+                return 0u;
+            });
+            menuName = "overflow";
+            // (The intraday bar's two tools still fit at this width.)
+            EXPECT_EQ(t.m_nOverflow > 0, type != 1) << tag;
+            if (t.m_nOverflow > 0) t.OnButtonClick(TITLE_BTN_OVERFLOW);
+            menuName = "indicator";
+            t.ShowIndicatorMenu();
+            EXPECT_GT(items.size(), 4u) << tag;
+            for (const auto& [path, text] : items)
+                EXPECT_FALSE(han(text)) << tag << " " << path << ": " << platform::Utf16ToUtf8(text.GetString());
+            platform::SetPopupMenuHook(nullptr);
+        }
+        view.reset();
+        page.reset();
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+    UpdateFormularLanguage();
+}
 
 // The information bar shows the quote column at the view's left edge for the view's product:
 // live prices from the quote store, the charts narrowed beside it, the switch kept in the pane
