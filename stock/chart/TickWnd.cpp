@@ -560,6 +560,9 @@ void CTickWnd::OnConfigChange() {
 
 void CTickWnd::OnLanguageChange() {
     m_nAxisWidth = CTextRes::GetInstance()->GetLangType() == 3 ? 80 : 65;
+    // The information box names the product in the new language at once, not after the next load.
+    SymbolInfo info;
+    if (m_nId != 0 && CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) m_ticks.name = info.strName;
     UpdateInfoBox();
     Redraw();
 }

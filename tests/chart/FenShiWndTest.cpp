@@ -9,6 +9,7 @@
 #include "chart/FenShiWnd.h"
 #include "data/MarketClock.h"
 #include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
 #include "platform/Dc.h"
 
 namespace charttest {
@@ -333,6 +334,24 @@ TEST_F(FenShiWndTest, BoxLinesAreDrawnAndHitAsTheirBoxes) {
     EXPECT_EQ(img.CountColour(RECT{x1 - 20, top - 20, x1 + 21, bottom + 21}, filled), 9 * h) << "nothing beside the box";
     EXPECT_EQ(img.CountColour(RECT{x2 - 4, top, x2 + 5, bottom + 1}, hollow), 2 * 9 + 2 * (h - 2));
     EXPECT_EQ(img.CountColour(RECT{x2 - 3, top + 1, x2 + 4, bottom}, hollow), 0) << "a hollow box is not filled";
+}
+
+// After a language switch the information box names the product in the new language at once.
+TEST_F(FenShiWndTest, InfoBoxNamesTheProductInTheNewLanguage) {
+    SetMarketServerTime(kTuesday + 3600);
+    StoreDay(id, kTuesday, 200, 2000.0f);
+    MakeFenShi(1000, 600);
+    ShowFenShi(id);
+    fs->OnKeyDown(VK_LEFT);
+    ASSERT_GE(fs->m_infoRows.size(), 2u);
+    EXPECT_EQ(std::next(fs->m_infoRows.begin())->text, CString(u"现货黄金"));
+    for (const auto& [lang, name] : {std::pair{2, u"Spot Gold"}, std::pair{3, u"Spot Gold"}, std::pair{0, u"现货黄金"}}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        CData::GetInstance()->GetDict().OnLanguageChanged(lang);
+        fs->OnLanguageChange();
+        ASSERT_GE(fs->m_infoRows.size(), 2u);
+        EXPECT_EQ(std::next(fs->m_infoRows.begin())->text, CString(name)) << lang;
+    }
 }
 
 // Left and Right step the crosshair minute by minute; Esc turns it off; the wheel and the Up and

@@ -497,6 +497,24 @@ TEST_F(TickWndTest, InfoRowsFollowTheMarketKind) {
     }
 }
 
+// After a language switch the information box names the product in the new language at once.
+TEST_F(TickWndTest, InfoBoxNamesTheProductInTheNewLanguage) {
+    StoreTicks(id, 0, 300);
+    MakeTick(600, 500);
+    tw->SetProduct(id, FALSE);
+    tw->OnKeyDown(VK_LEFT);
+    ASSERT_GE(tw->m_infoRows.size(), 2u);
+    EXPECT_EQ(std::next(tw->m_infoRows.begin())->text, CString(u"现货黄金"));
+    for (const auto& [lang, name] : {std::pair{2, u"Spot Gold"}, std::pair{3, u"Spot Gold"}, std::pair{0, u"现货黄金"}}) {
+        // As the program switches: the language, the dictionary's names, then the windows.
+        CTextRes::GetInstance()->SetLangType(lang);
+        CData::GetInstance()->GetDict().OnLanguageChanged(lang);
+        tw->OnLanguageChange();
+        ASSERT_GE(tw->m_infoRows.size(), 2u);
+        EXPECT_EQ(std::next(tw->m_infoRows.begin())->text, CString(name)) << lang;
+    }
+}
+
 // The four arrangements of the price axis and the current price's label: where the plot, the
 // axis and the price tag stand, how many ticks fit beside them, and what the hit test calls axis.
 TEST_F(TickWndTest, AxisAtEitherSideWithOrWithoutThePriceLabelRoom) {
