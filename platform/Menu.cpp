@@ -2,13 +2,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDebug>
+#include <QIcon>
 #include <QMenu>
+#include <QPixmap>
 #include <QPointer>
 #include <memory>
 #include <vector>
 
+#include "platform/Bitmap.h"
 #include "platform/MessageQueue.h"
 #include "platform/Wnd.h"
+#include "platform/qt/GdiData.h"
 #include "platform/detail/HandleTable.h"
 #include "platform/detail/WndWidget.h"
 
@@ -20,6 +25,7 @@ struct MenuItem {
     HMENU sub = nullptr;
     CString text;
     ULONG_PTR data = 0;  // owner-drawn item data
+    HBITMAP unchecked = nullptr, checked = nullptr;  // pictures beside the item, not owned
 };
 
 struct MenuData {
@@ -106,6 +112,19 @@ HMENU NewMenu(bool popup) {
     return Menus().Add(m);
 }
 
+// A bitmap as a menu picture: magenta is see-through.
+QIcon IconOf(HBITMAP bitmap) {
+    const auto data = platform::gdi::LookupAs<platform::gdi::BitmapData>(bitmap, platform::gdi::Kind::Bitmap);
+    if (!data || data->image.isNull()) return {};
+    QImage img = data->image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if ((row[x] & 0xFFFFFFu) == 0xFF00FFu) row[x] = 0;
+    }
+    return QIcon(QPixmap::fromImage(img));
+}
+
 // Builds the Qt menu for showing; actions carry the command id.
 void Fill(QMenu* qm, HMENU hMenu, int depth = 0) {
     MenuData* m = Menus().Get(hMenu);
@@ -125,7 +144,11 @@ void Fill(QMenu* qm, HMENU hMenu, int depth = 0) {
         QAction* a = qm->addAction(text);
         a->setData(it.id);
         a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
-        if (it.flags & MF_CHECKED) {
+        if (HBITMAP picture = (it.flags & MF_CHECKED) ? it.checked : it.unchecked) {
+            // The picture stands where the check mark would.
+            a->setIcon(IconOf(picture));
+            a->setIconVisibleInMenu(true);
+        } else if (it.flags & MF_CHECKED) {
             a->setCheckable(true);
             a->setChecked(true);
         }
@@ -303,6 +326,40 @@ ULONG_PTR GetMenuItemData(HMENU hMenu, UINT item, UINT flags) {
     return owner->items[index].data;
 }
 
+BOOL SetMenuItemBitmaps(HMENU hMenu, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(hMenu, item, flags, &owner, &index)) return FALSE;
+    owner->items[index].unchecked = unchecked;
+    owner->items[index].checked = checked;
+    return TRUE;
+}
+
+bool platform::GetMenuItemBitmaps(HMENU hMenu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked) {
+    MenuData* owner = nullptr;
+    std::size_t index = 0;
+    if (!Locate(hMenu, item, flags, &owner, &index)) return false;
+    if (unchecked) *unchecked = owner->items[index].unchecked;
+    if (checked) *checked = owner->items[index].checked;
+    return true;
+}
+
+bool platform::RenderMenuToPng(HMENU hMenu, const std::string& path) {
+    if (!Menus().Contains(hMenu) || !QApplication::instance() || !platform::IsUiThread()) {
+        qWarning("menu %p cannot be rendered", static_cast<void*>(hMenu));
+        return false;
+    }
+    QMenu qm;
+    Fill(&qm, hMenu);
+    qm.ensurePolished();
+    qm.adjustSize();
+    if (!qm.grab().save(QString::fromStdString(path), "PNG")) {
+        qWarning("cannot write %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
 BOOL TrackPopupMenu(HMENU hMenu, UINT flags, int x, int y, int, HWND hWnd, const RECT*) {
     if (!Menus().Contains(hMenu) || !platform::IsUiThread()) return FALSE;
     if (hWnd && IsWindow(hWnd)) {
@@ -390,6 +447,10 @@ int CMenu::GetMenuString(UINT item, CString& text, UINT flags) const {
 }
 UINT CMenu::GetMenuState(UINT item, UINT flags) const { return ::GetMenuState(m_hMenu, item, flags); }
 UINT CMenu::CheckMenuItem(UINT item, UINT check) { return ::CheckMenuItem(m_hMenu, item, check); }
+BOOL CMenu::SetMenuItemBitmaps(UINT item, UINT flags, const CBitmap* unchecked, const CBitmap* checked) {
+    return ::SetMenuItemBitmaps(m_hMenu, item, flags, unchecked ? static_cast<HBITMAP>(*unchecked) : nullptr,
+                                checked ? static_cast<HBITMAP>(*checked) : nullptr);
+}
 UINT CMenu::EnableMenuItem(UINT item, UINT enable) { return static_cast<UINT>(::EnableMenuItem(m_hMenu, item, enable)); }
 BOOL CMenu::CheckMenuRadioItem(UINT first, UINT last, UINT check, UINT flags) {
     return ::CheckMenuRadioItem(m_hMenu, first, last, check, flags);

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/CString.h"
+#include "platform/GdiTypes.h"
 #include "platform/WinUser.h"
 
 class CWnd;
+class CBitmap;
 
 constexpr UINT MF_INSERT = 0x00000000;
 constexpr UINT MF_CHANGE = 0x00000080;
@@ -73,6 +76,10 @@ DWORD CheckMenuItem(HMENU hMenu, UINT item, UINT check);
 BOOL EnableMenuItem(HMENU hMenu, UINT item, UINT enable);
 BOOL CheckMenuRadioItem(HMENU hMenu, UINT first, UINT last, UINT check, UINT flags);
 ULONG_PTR GetMenuItemData(HMENU hMenu, UINT item, UINT flags);
+// The pictures shown beside an item: the unchecked one while it is clear, the checked one while it
+// is checked (null: none). The menu does not own them; they must outlive every showing.
+// Magenta (0xFF00FF) pixels are see-through, as in the program's other keyed bitmaps.
+BOOL SetMenuItemBitmaps(HMENU hMenu, UINT item, UINT flags, HBITMAP unchecked, HBITMAP checked);
 // Shows the menu at a screen point. With TPM_RETURNCMD returns the chosen command (0 if none);
 // otherwise posts WM_COMMAND to hWnd (unless TPM_NONOTIFY) and returns TRUE when one was chosen.
 BOOL TrackPopupMenu(HMENU hMenu, UINT flags, int x, int y, int reserved, HWND hWnd, const RECT* rect);
@@ -88,6 +95,11 @@ namespace platform {
 void SetPopupMenuHook(std::function<UINT(HMENU)> hook);
 // Where CMenu::LoadMenu finds menus by resource id (the language library registers one).
 void SetMenuResourceLoader(std::function<HMENU(UINT id)> loader);
+// The pictures SetMenuItemBitmaps gave an item; false for no such item.
+bool GetMenuItemBitmaps(HMENU hMenu, UINT item, UINT flags, HBITMAP* unchecked, HBITMAP* checked);
+// Draws the menu as TrackPopupMenu would show it (texts, pictures, states) into a PNG file, for
+// looking at menus without a screen; false (logged) for a stale menu or an unwritable file.
+bool RenderMenuToPng(HMENU hMenu, const std::string& path);
 }  // namespace platform
 
 class CMenu {
@@ -123,6 +135,7 @@ public:
     int GetMenuString(UINT item, CString& text, UINT flags) const;
     UINT GetMenuState(UINT item, UINT flags) const;
     UINT CheckMenuItem(UINT item, UINT check);
+    BOOL SetMenuItemBitmaps(UINT item, UINT flags, const CBitmap* unchecked, const CBitmap* checked);
     UINT EnableMenuItem(UINT item, UINT enable);
     BOOL CheckMenuRadioItem(UINT first, UINT last, UINT check, UINT flags);
     BOOL TrackPopupMenu(UINT flags, int x, int y, CWnd* wnd, const RECT* rect = nullptr);

@@ -399,6 +399,10 @@ def images():
                        ("zoom-out", "plus"), ("kline-+Line", "cross"), ("kline-linetool", "pen"),
                        ("kline-link", "link")):
         files.append((f"img/{name}.png", title_tool(kind)))
+    # The pictures beside the chart title bar's overflow-menu items: drawing tools 606, move left
+    # 607, move right 608, zoom out 609, zoom in 610, crosshair 670.
+    for rid, kind in ((606, "pen"), (607, "left"), (608, "right"), (609, "minus"), (610, "plus"), (670, "cross")):
+        bmp(rid, menu_glyph(kind))
     # Two pictures under one id would leave one window with the other's picture.
     seen = {}
     for kind, rid, _, _ in res:
@@ -558,6 +562,32 @@ def title_tool(kind):
         else:
             c.frame(4, y0 + 7, 12, y0 + 13, pen)
             c.frame(12, y0 + 7, 20, y0 + 13, pen)
+    return c
+
+
+def menu_glyph(kind):
+    # A 16x16 picture beside an overflow-menu item of the chart title bar, on the colour key; a
+    # mid grey-blue that reads on light and dark menus.
+    c = Canvas(16, 16, MAGENTA)
+    pen = (0x4A, 0x6A, 0x9A, 255)
+    if kind == "left":
+        c.line(10, 3, 5, 8, pen, 2)
+        c.line(5, 8, 10, 13, pen, 2)
+    elif kind == "right":
+        c.line(5, 3, 10, 8, pen, 2)
+        c.line(10, 8, 5, 13, pen, 2)
+    elif kind in ("minus", "plus"):
+        c.frame(2, 2, 12, 12, pen)
+        c.line(4, 7, 9, 7, pen, 1)
+        if kind == "plus":
+            c.line(7, 4, 7, 9, pen, 1)
+        c.line(11, 11, 14, 14, pen, 2)
+    elif kind == "cross":
+        c.line(8, 1, 8, 14, pen, 1)
+        c.line(1, 8, 14, 8, pen, 1)
+    else:
+        c.line(3, 13, 12, 4, pen, 2)
+        c.line(2, 14, 5, 14, pen, 1)
     return c
 
 

@@ -581,6 +581,9 @@ void CFenShiWnd::OnConfigChange() {
 
 void CFenShiWnd::OnLanguageChange() {
     m_nAxisWidth = datasvc::LangType() == 3 ? 80 : 65;
+    // The information box names the product in the new language at once, not after the next load.
+    SymbolInfo info;
+    if (m_nId != 0 && m_days && CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) m_days->name = info.strName;
     if (m_nDayCount > 0) CalcXScale();
     UpdateInfoBox();
     Redraw();

@@ -247,6 +247,10 @@ void CFenShiWnd::DrawIndicatorSet(CDC* dc, ZhiBiaoLineSet* set, int pane) {
         const int y0 = Y(0);
         switch (l.drawStyle) {
             case 0: {
+                if (l.line.kind == FORMULA_DRAW_STICKLINE) {
+                    DrawBoxes(dc, l, from, to, [&](int i) { return IndexToX(i); }, Y);
+                    break;
+                }
                 if (l.line.kind != FORMULA_DRAW_LINE && l.line.kind != 0) break;
                 DrawCurve(dc, l, from, to, [&](int i, double v) { return POINT{IndexToX(i), Y(v)}; });
                 break;
@@ -588,15 +592,9 @@ bool CFenShiWnd::HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) c
         if (!l.line.line) continue;
         if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
             // Boxes: each at one point, between its two values, with its own width.
-            for (const LooseValue& p : l.line.points) {
-                const int i = p.bar;
-                if (i < from || i >= to || !std::isfinite(l.line.line[i]) || !std::isfinite(p.value)) continue;
-                const std::size_t at = static_cast<std::size_t>(i);
-                const int w = std::max(1, at < l.line.floatPerBar.size() ? static_cast<int>(l.line.floatPerBar[at]) : 1);
-                const int left = IndexToX(i) - w / 2;
-                const int top = std::min(Y(p.value), Y(l.line.line[i])), bottom = std::max(Y(p.value), Y(l.line.line[i]));
-                if (x >= left && x < left + w && y >= top && y <= bottom) return true;
-            }
+            if (ForEachBox(l, from, to, [&](int i) { return IndexToX(i); }, Y,
+                           [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }))
+                return true;
             continue;
         }
         for (int i = from; i < to; ++i) {

@@ -406,6 +406,48 @@ void CPaneChartWnd::DrawCurve(CDC* dc, const ZhiBiaoLine& l, int from, int to, c
     flush();
 }
 
+bool CPaneChartWnd::ForEachBox(const ZhiBiaoLine& l, int from, int to, const std::function<int(int)>& xAt,
+                               const std::function<int(double)>& yAt, const std::function<bool(const RECT&)>& visit) {
+    if (l.line.kind != FORMULA_DRAW_STICKLINE || !l.line.line) return false;
+    for (const LooseValue& p : l.line.points) {
+        const int i = p.bar;
+        if (i < from || i >= to || !std::isfinite(l.line.line[i]) || !std::isfinite(p.value)) continue;
+        const std::size_t at = static_cast<std::size_t>(i);
+        const float given = at < l.line.floatPerBar.size() ? l.line.floatPerBar[at] : 1.0f;
+        const int w = std::isfinite(given) ? std::clamp(static_cast<int>(given), 1, 1000) : 1;
+        const int y1 = yAt(p.value), y2 = yAt(l.line.line[i]);
+        RECT r;
+        r.left = xAt(i) - w / 2;
+        r.right = r.left + w;
+        r.top = std::min(y1, y2);
+        r.bottom = std::max(y1, y2) + 1;
+        if (visit(r)) return true;
+    }
+    return false;
+}
+
+void CPaneChartWnd::DrawBoxes(CDC* dc, const ZhiBiaoLine& l, int from, int to, const std::function<int(int)>& xAt,
+                              const std::function<int(double)>& yAt) {
+    const COLORREF c = static_cast<COLORREF>(l.color);
+    PenScope pen(dc, PS_SOLID, 1, c);
+    ForEachBox(l, from, to, xAt, yAt, [&](const RECT& r) {
+        if (!l.line.hollow) {
+            dc->FillSolidRect(&r, c);
+        } else if (r.right - r.left == 1) {
+            // Too thin for a frame: the box is its one line.
+            dc->MoveTo(r.left, r.top);
+            dc->LineTo(r.left, r.bottom);
+        } else if (r.bottom - r.top == 1) {
+            dc->MoveTo(r.left, r.top);
+            dc->LineTo(r.right, r.top);
+        } else {
+            const POINT pts[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top}};
+            dc->Polyline(pts, 5);
+        }
+        return false;
+    });
+}
+
 bool CPaneChartWnd::CommonKey(UINT vk) {
     switch (vk) {
         case VK_RETURN:

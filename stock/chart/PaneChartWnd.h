@@ -130,6 +130,14 @@ protected:
     // A plain curve over values from..to-1 of a line: one polyline (or smoothed run) per stretch
     // of finite values, a lone value a pixel; `at` gives the pixel of value i.
     void DrawCurve(CDC* dc, const ZhiBiaoLine& l, int from, int to, const std::function<POINT(int, double)>& at);
+    // The boxes of a box line (STICKLINE) among values from..to-1: each at its point, between its
+    // two values, as wide as its own width (at least a pixel) and centred on `xAt` of the point;
+    // right and bottom excluded. `visit` returns true to stop; the result says whether it did.
+    static bool ForEachBox(const ZhiBiaoLine& l, int from, int to, const std::function<int(int)>& xAt,
+                           const std::function<int(double)>& yAt, const std::function<bool(const RECT&)>& visit);
+    // Draws them, filled or hollow as the line says, in the line's colour.
+    static void DrawBoxes(CDC* dc, const ZhiBiaoLine& l, int from, int to, const std::function<int(int)>& xAt,
+                          const std::function<int(double)>& yAt);
     // The keys both charts share: Enter, Escape, Page Up/Down and Delete. False for others.
     bool CommonKey(UINT vk);
     // Appends a chart-state record {length, value length, type, value, UTF-16 text with its 0}.

@@ -560,6 +560,9 @@ void CTickWnd::OnConfigChange() {
 
 void CTickWnd::OnLanguageChange() {
     m_nAxisWidth = CTextRes::GetInstance()->GetLangType() == 3 ? 80 : 65;
+    // The information box names the product in the new language at once, not after the next load.
+    SymbolInfo info;
+    if (m_nId != 0 && CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info)) m_ticks.name = info.strName;
     UpdateInfoBox();
     Redraw();
 }
@@ -942,6 +945,11 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
         }
         const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
         if (from >= to || !l.line.line) continue;
+        auto xAt = [&](int i) { return ToIntWithTolerance(IndexToX(First() + i)); };
+        if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
+            DrawBoxes(dc, l, from, to, xAt, Y);
+            continue;
+        }
         if (l.drawStyle == 0 && l.line.kind != FORMULA_DRAW_LINE) continue;
         const COLORREF c = static_cast<COLORREF>(l.color);
         if (l.drawStyle == 0) {
@@ -1144,6 +1152,12 @@ bool CTickWnd::HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) con
         const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
         const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
         if (!l.line.line) continue;
+        if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
+            if (ForEachBox(l, from, to, [&](int i) { return ToIntWithTolerance(IndexToX(First() + i)); }, Y,
+                           [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }))
+                return true;
+            continue;
+        }
         for (int i = from; i + 1 < to; ++i) {
             if (!std::isfinite(l.line.line[i]) || !std::isfinite(l.line.line[i + 1])) continue;
             const int x1 = ToIntWithTolerance(IndexToX(First() + i)), x2 = ToIntWithTolerance(IndexToX(First() + i + 1));

@@ -146,6 +146,10 @@ public:
     POINT m_ptBoxStart{0, 0}, m_ptBoxEnd{0, 0};
     int m_bReloadOnTimer = 0;
 
+public:
+    // Whether (x, y) lies on what a line of the set draws in the pane.
+    bool HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const;
+
 private:
     bool ComputeSet(ZhiBiaoLineSet* set);
     void ShowSubPane(int pane, bool shown);
@@ -154,7 +158,6 @@ private:
     bool CrossInPlot(int* pane) const;
     bool CrossTick(int* index) const;
     void CollectDynamic(std::vector<RECT>& list);
-    bool HitTestIndicator(ZhiBiaoLineSet* set, int pane, int x, int y) const;
     void SelectAt(int x, int y);
     // painters
     void DrawTimeAxis(CDC* dc);

@@ -7,6 +7,7 @@
 #include "chart/KLineWnd.h"
 #include "chart/TickWnd.h"
 #include "data/DataBase.h"
+#include "controls/SkinImages.h"
 #include "controls/VirtualScreen.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -100,6 +101,23 @@ CTitleWnd::CTitleWnd() {
     const char16_t face[] = u"微软雅黑";
     std::copy(std::begin(face), std::end(face), lf.lfFaceName);
     m_titleFont.CreateFontIndirect(&lf);
+    RegisterSkinImages();
+    for (UINT id : {606u, 607u, 608u, 609u, 610u, 670u}) {
+        auto bmp = std::make_unique<CBitmap>();
+        if (bmp->LoadBitmap(id)) m_menuBitmaps[id] = std::move(bmp);
+    }
+}
+
+UINT CTitleWnd::GetMenuBitmapId(int id) {
+    switch (id) {
+        case 15: case 28: return 608;
+        case 16: case 29: return 607;
+        case 17: case 30: return 609;
+        case 18: case 31: return 610;
+        case 21: case 27: case 34: return 670;
+        case 26: return 606;
+        default: return 0;
+    }
 }
 
 CTitleWnd::~CTitleWnd() {
@@ -517,9 +535,14 @@ void CTitleWnd::ShowOverflowMenu() {
     const int total = type == 1 ? 5 : 10;
     const int n = m_nOverflow;
     HMENU menu = CreatePopupMenu();
-    for (int i = 0; i < count; ++i)
-        if (i >= total - n)
-            AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(rows[i].id + 1), GetToolButtonTip(rows[i].id).GetString());
+    for (int i = 0; i < count; ++i) {
+        if (i < total - n) continue;
+        const UINT command = static_cast<UINT>(rows[i].id + 1);
+        AppendMenuW(menu, MF_STRING, command, GetToolButtonTip(rows[i].id).GetString());
+        const auto picture = m_menuBitmaps.find(GetMenuBitmapId(rows[i].id));
+        if (picture != m_menuBitmaps.end())
+            SetMenuItemBitmaps(menu, command, MF_BYCOMMAND, *picture->second, *picture->second);
+    }
     if (n >= 3) AppendMenuW(menu, MF_STRING, 26, Text(10908).GetString());
     if (n >= 1) {
         AppendMenuW(menu, MF_STRING, 38, Text(10880).GetString());

@@ -12,6 +12,7 @@
 #include "controls/PngButtonEx.h"
 #include "controls/VirtualButton.h"
 #include "controls/VirtualWnd.h"
+#include "platform/Bitmap.h"
 #include "platform/CString.h"
 #include "platform/Font.h"
 
@@ -93,6 +94,8 @@ public:
     void ApplyTheme();
     void GetLinkButtonRect(RECT* out) const;
     static CString GetToolButtonTip(int id, bool afterLanguageChange = false);
+    // The bitmap resource shown beside a tool's overflow-menu item (0: none).
+    static UINT GetMenuBitmapId(int id);
     int CalcOverflowCount() const;
 
     // ---- menus and captions
@@ -148,6 +151,8 @@ private:
     class CTickWnd* Tick() const;
     CFont m_titleFont;
     std::vector<std::unique_ptr<Gdiplus::Image>> m_images;
+    // The overflow menu's item pictures by bitmap resource id; the menu borrows them.
+    std::map<UINT, std::unique_ptr<CBitmap>> m_menuBitmaps;
     int m_nCompanyMask = 0;
     using Entry = std::pair<int, CString>;
     std::map<std::uint32_t, std::map<int, std::pair<long long, CString>>> m_catalogueById;

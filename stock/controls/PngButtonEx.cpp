@@ -112,8 +112,9 @@ void CPngButtonEx::OnPaint() {
             format = DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
         } else {
             format = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
-            if (m_bArrow) tr.right -= 12;
         }
+        // The caption stops where the arrow begins.
+        if (m_bArrow) tr.right -= 12;
         bool cut = dc.GetTextExtent(text).cx > tr.Width();
         if (cut) {
             // A caption too long for the button in this language takes a smaller size; only

@@ -24,7 +24,13 @@ bool Offered(const CFormularContent& f, const std::vector<CString>* allowed) {
     return std::find(allowed->begin(), allowed->end(), f.name) != allowed->end();
 }
 
-CString ItemText(const CFormularContent& f) { return f.name + u"    " + f.description; }
+// A "&" of a name (W&R) is written doubled, so the menu shows it instead of underlining the next
+// letter; NameOfItem undoes it.
+CString ItemText(const CFormularContent& f) {
+    CString text = f.name + u"    " + f.description;
+    text.Replace(u"&", u"&&");
+    return text;
+}
 
 CString Text(int id) { return CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(id), 1); }
 
@@ -110,7 +116,9 @@ CString NameOfItem(HMENU menu, UINT id) {
     if (GetMenuStringW(menu, id, buf, 255, MF_BYCOMMAND) <= 0) return CString();
     CString text(buf);
     const int space = text.Find(u' ');
-    return space >= 0 ? text.Left(space) : text;
+    CString name = space >= 0 ? text.Left(space) : text;
+    name.Replace(u"&&", u"&");
+    return name;
 }
 
 }  // namespace indicatormenu

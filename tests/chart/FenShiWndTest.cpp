@@ -9,6 +9,7 @@
 #include "chart/FenShiWnd.h"
 #include "data/MarketClock.h"
 #include "data/PriceHelpers.h"
+#include "lang/TextRes.h"
 #include "platform/Dc.h"
 
 namespace charttest {
@@ -282,26 +283,31 @@ TEST_F(FenShiWndTest, RendersPanesOverlayCrosshairAndInfoBoxInBothSkins) {
     }
 }
 
-// A box line (STICKLINE) is hit inside one of its boxes, each at its point between its two values
-// and as wide as given, and not beside it, above it or between boxes.
-TEST_F(FenShiWndTest, BoxLinesAreHitInsideTheirBoxes) {
+// A box line (STICKLINE) is drawn and hit as its boxes: each at its point between its two values,
+// as wide as given, filled or hollow; a click beside, above or between boxes hits nothing.
+TEST_F(FenShiWndTest, BoxLinesAreDrawnAndHitAsTheirBoxes) {
     SetMarketServerTime(kTuesday + 3600);
     StoreDay(id, kTuesday, 600, 2000.0f);
     MakeFenShi(1000, 700);
     ShowFenShi(id);
     const int n = static_cast<int>(fs->m_points.size());
     ASSERT_GT(n, 300);
-    ZhiBiaoLineSet set;
-    set.name = u"BOXES";
-    set.lineCount = 1;
-    ZhiBiaoLine& l = set.lines[0];
-    l.Reserve(n);
-    std::fill(l.values.begin(), l.values.end(), std::numeric_limits<double>::quiet_NaN());
-    l.line.first = 0;
-    l.line.last = n - 1;
-    l.line.kind = FORMULA_DRAW_STICKLINE;
-    l.line.floatPerBar.assign(static_cast<std::size_t>(n), 1.0f);
-    for (int i : {100, 200}) {
+    auto set = std::make_unique<ZhiBiaoLineSet>();
+    set->name = u"BOXES";
+    set->lineCount = 2;
+    // Line 0: a filled box at minute 100; line 1: a hollow one at minute 200; both 9 wide.
+    const COLORREF filled = RGB(250, 10, 200), hollow = RGB(10, 240, 250);
+    for (int k = 0; k < 2; ++k) {
+        ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(k)];
+        l.Reserve(n);
+        std::fill(l.values.begin(), l.values.end(), std::numeric_limits<double>::quiet_NaN());
+        l.line.first = 0;
+        l.line.last = n - 1;
+        l.line.kind = FORMULA_DRAW_STICKLINE;
+        l.line.hollow = k;
+        l.color = static_cast<int>(k == 0 ? filled : hollow);
+        l.line.floatPerBar.assign(static_cast<std::size_t>(n), 1.0f);
+        const int i = k == 0 ? 100 : 200;
         l.values[static_cast<std::size_t>(i)] = 1999.0;
         l.line.points.push_back(LooseValue{i, 2001.0});
         l.line.floatPerBar[static_cast<std::size_t>(i)] = 9.0f;
@@ -309,14 +315,42 @@ TEST_F(FenShiWndTest, BoxLinesAreHitInsideTheirBoxes) {
     const int top = ToIntWithTolerance(fs->PriceToY(2001.0f, 0)), bottom = ToIntWithTolerance(fs->PriceToY(1999.0f, 0));
     ASSERT_GT(bottom - top, 10);
     const int mid = (top + bottom) / 2;
+    const int x1 = fs->IndexToX(100), x2 = fs->IndexToX(200), between = (x1 + x2) / 2;
     struct Case {
         int x, y;
         bool hit;
     };
-    const int x1 = fs->IndexToX(100), x2 = fs->IndexToX(200), between = (x1 + x2) / 2;
     for (const Case& c : {Case{x1, mid, true}, Case{x1 + 3, top + 1, true}, Case{x2 - 4, bottom, true}, Case{x1 + 12, mid, false},
-                          Case{x1, top - 8, false}, Case{between, mid, false}}) {
-        EXPECT_EQ(fs->HitTestIndicator(&set, 0, c.x, c.y), c.hit) << c.x << "," << c.y;
+                          Case{x1, top - 8, false}, Case{between, mid, false}, Case{x1 - 5, mid, false}, Case{x1 + 5, mid, false}}) {
+        EXPECT_EQ(fs->HitTestIndicator(set.get(), 0, c.x, c.y), c.hit) << c.x << "," << c.y;
+    }
+
+    // On the chart as an overlay: the filled box covers its 9 x (bottom - top + 1) pixels and
+    // nothing beside it; the hollow one is a frame round a box of the chart's own colours.
+    fs->m_overlays.push_back(std::move(set));
+    const platform::WindowImage img = FenShiPicture();
+    const int h = bottom - top + 1;
+    EXPECT_EQ(img.CountColour(RECT{x1 - 4, top, x1 + 5, bottom + 1}, filled), 9 * h);
+    EXPECT_EQ(img.CountColour(RECT{x1 - 20, top - 20, x1 + 21, bottom + 21}, filled), 9 * h) << "nothing beside the box";
+    EXPECT_EQ(img.CountColour(RECT{x2 - 4, top, x2 + 5, bottom + 1}, hollow), 2 * 9 + 2 * (h - 2));
+    EXPECT_EQ(img.CountColour(RECT{x2 - 3, top + 1, x2 + 4, bottom}, hollow), 0) << "a hollow box is not filled";
+}
+
+// After a language switch the information box names the product in the new language at once.
+TEST_F(FenShiWndTest, InfoBoxNamesTheProductInTheNewLanguage) {
+    SetMarketServerTime(kTuesday + 3600);
+    StoreDay(id, kTuesday, 200, 2000.0f);
+    MakeFenShi(1000, 600);
+    ShowFenShi(id);
+    fs->OnKeyDown(VK_LEFT);
+    ASSERT_GE(fs->m_infoRows.size(), 2u);
+    EXPECT_EQ(std::next(fs->m_infoRows.begin())->text, CString(u"现货黄金"));
+    for (const auto& [lang, name] : {std::pair{2, u"Spot Gold"}, std::pair{3, u"Spot Gold"}, std::pair{0, u"现货黄金"}}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        CData::GetInstance()->GetDict().OnLanguageChanged(lang);
+        fs->OnLanguageChange();
+        ASSERT_GE(fs->m_infoRows.size(), 2u);
+        EXPECT_EQ(std::next(fs->m_infoRows.begin())->text, CString(name)) << lang;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "lang/TextRes.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace charttest {
@@ -192,6 +193,41 @@ TEST_F(TickWndTest, EmptySingleTickAndState) {
     other->LoadChartState(blob.data(), size);
     EXPECT_DOUBLE_EQ(other->m_fStepWidth, 1.0);
     other.reset();
+}
+
+// A box line (STICKLINE) on the tick chart is hit inside its box, between its two values and as
+// wide as given, and not beside or above it.
+TEST_F(TickWndTest, BoxLinesAreHitInsideTheirBoxes) {
+    StoreTicks(id, 0, 2000);
+    MakeTick(900, 600);
+    tw->SetProduct(id, FALSE);
+    ASSERT_GT(tw->Count(), 20);
+    const int n = tw->Count(), at = n / 2;
+    const double price = tw->Tick(tw->First() + at).price;
+    ZhiBiaoLineSet set;
+    set.name = u"BOXES";
+    set.lineCount = 1;
+    ZhiBiaoLine& l = set.lines[0];
+    l.Reserve(n);
+    std::fill(l.values.begin(), l.values.end(), std::numeric_limits<double>::quiet_NaN());
+    l.line.first = 0;
+    l.line.last = n - 1;
+    l.line.kind = FORMULA_DRAW_STICKLINE;
+    l.line.floatPerBar.assign(static_cast<std::size_t>(n), 7.0f);
+    l.values[static_cast<std::size_t>(at)] = price;
+    l.line.points.push_back(LooseValue{at, price + 0.5});
+    const int x = ToIntWithTolerance(tw->IndexToX(tw->First() + at));
+    const int top = ToIntWithTolerance(tw->PriceToY(static_cast<float>(price + 0.5), 0));
+    const int bottom = ToIntWithTolerance(tw->PriceToY(static_cast<float>(price), 0));
+    ASSERT_GT(bottom - top, 4);
+    const int mid = (top + bottom) / 2;
+    struct Case {
+        int x, y;
+        bool hit;
+    };
+    for (const Case& c : {Case{x, mid, true}, Case{x - 3, top, true}, Case{x + 3, bottom, true}, Case{x - 4, mid, false},
+                          Case{x + 4, mid, false}, Case{x, top - 3, false}, Case{x, bottom + 3, false}})
+        EXPECT_EQ(tw->HitTestIndicator(&set, 0, c.x, c.y), c.hit) << c.x << "," << c.y;
 }
 
 TEST_F(TickWndTest, RendersPriceLineSubPanesAndCrosshairInBothSkins) {
@@ -458,6 +494,24 @@ TEST_F(TickWndTest, InfoRowsFollowTheMarketKind) {
         screen->DestroyWindow();
         screen.reset();
         host.reset();
+    }
+}
+
+// After a language switch the information box names the product in the new language at once.
+TEST_F(TickWndTest, InfoBoxNamesTheProductInTheNewLanguage) {
+    StoreTicks(id, 0, 300);
+    MakeTick(600, 500);
+    tw->SetProduct(id, FALSE);
+    tw->OnKeyDown(VK_LEFT);
+    ASSERT_GE(tw->m_infoRows.size(), 2u);
+    EXPECT_EQ(std::next(tw->m_infoRows.begin())->text, CString(u"现货黄金"));
+    for (const auto& [lang, name] : {std::pair{2, u"Spot Gold"}, std::pair{3, u"Spot Gold"}, std::pair{0, u"现货黄金"}}) {
+        // As the program switches: the language, the dictionary's names, then the windows.
+        CTextRes::GetInstance()->SetLangType(lang);
+        CData::GetInstance()->GetDict().OnLanguageChanged(lang);
+        tw->OnLanguageChange();
+        ASSERT_GE(tw->m_infoRows.size(), 2u);
+        EXPECT_EQ(std::next(tw->m_infoRows.begin())->text, CString(name)) << lang;
     }
 }
 

@@ -297,3 +297,34 @@ TEST_F(PngButtonTest, ALongCaptionShrinksBeforeItIsCut) {
     Picture(host);
     EXPECT_FALSE(button.IsCaptionCut());
 }
+
+// A left-aligned caption of a drop-down button stops short of its arrow: a caption that would run
+// into it takes a smaller size, and the arrow's strip looks as it does without a caption.
+TEST_F(PngButtonTest, ALeftAlignedCaptionKeepsClearOfItsArrow) {
+    HostWnd host;
+    CPngButtonEx button;
+    ASSERT_TRUE(button.Create(u"", CRect(0, 0, 200, 24), &host, 1, kMsg));
+    button.m_bLeftAlign = 1;
+    button.m_bArrow = 1;
+    const CString caption = u"Spot Gold";
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    CFont* old = measure.SelectObject(button.m_pFont ? button.m_pFont : &button.m_font);
+    const int textWidth = measure.GetTextExtent(caption).cx;
+    measure.SelectObject(old);
+    // Wide enough for the caption after the left margin, not for the caption and the arrow.
+    const int w = 10 + textWidth + 4;
+    button.MoveWindow(CRect(0, 0, w, 24));
+    const Pic bare = Picture(button);
+    button.SetWindowText(caption);
+    const Pic shown = Picture(button);
+    int differing = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = w - 12; x < w; ++x) differing += bare.At(x, y) != shown.At(x, y);
+    EXPECT_EQ(differing, 0) << "the caption runs into the arrow";
+    EXPECT_FALSE(button.IsCaptionCut()) << "a smaller size holds the whole caption";
+    int ink = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 10; x < w - 12; ++x) ink += bare.At(x, y) != shown.At(x, y);
+    EXPECT_GT(ink, 20) << "the caption is drawn";
+}

@@ -320,6 +320,8 @@ TEST_F(FormulaEditor, ColoursFollowEditsUpToAFault) {
     const CString typed = u"x:close;y:zzz(close);";
     std::vector<COLORREF> seen;
     int error = -1;
+    long caretStart = -1, caretEnd = -1;
+    CString result;
     Run(CString(), [&](Editor& dlg) {
         dlg.m_edit.SetFocus();
         platform::testinput::TypeText(dlg.m_edit.GetSafeHwnd(), u"a:ma(close,12);");
@@ -335,10 +337,18 @@ TEST_F(FormulaEditor, ColoursFollowEditsUpToAFault) {
             dlg.m_edit.GetSelectionCharFormat(cf);
             seen.push_back(cf.crTextColor);
         }
+        // The caret somewhere else first: the check puts it at the fault.
+        dlg.m_edit.SetSel(0, 0);
         Press(dlg.m_btnTest);
         error = dlg.m_nErrorPos;
+        dlg.m_edit.GetSel(caretStart, caretEnd);
+        dlg.GetDlgItem(static_cast<int>(Editor::kResultId))->GetWindowText(result);
         Press(dlg.m_btnCancel);
     });
+    EXPECT_EQ(caretStart, error) << "the caret stands at the fault";
+    EXPECT_EQ(caretEnd, error);
+    EXPECT_NE(platform::Utf16ToUtf8(result.GetString()).find("（第1行，第"), std::string::npos)
+        << platform::Utf16ToUtf8(result.GetString());
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(typed.GetLength()));
     // The first statement in its tokens' colours (name, assignment, keyword).
     EXPECT_EQ(seen[0], 0x000078u);
@@ -762,24 +772,29 @@ TEST_F(FormulaEditor, EveryLabelFitsItsBoxInEveryLanguage) {
 }
 
 TEST_F(FormulaEditor, LooksInBothSkinsAndEnglish) {
+    // The Vietnamese look carries a fault in its second statement: the result line names its place.
     const struct {
         int skin;
         int lang;
         const char* png;
-    } looks[] = {{0, LANG_CHS, "formula_editor_black"}, {1, LANG_CHS, "formula_editor_white"},
-                 {1, LANG_ENG, "formula_editor_english"}};
+        const char16_t* text;
+    } looks[] = {{0, LANG_CHS, "formula_editor_black", u"DIF:EMA(CLOSE,N)-EMA(CLOSE,26);DEA:EMA(DIF,9),COLORRED;"},
+                 {1, LANG_CHS, "formula_editor_white", u"DIF:EMA(CLOSE,N)-EMA(CLOSE,26);DEA:EMA(DIF,9),COLORRED;"},
+                 {1, LANG_ENG, "formula_editor_english", u"DIF:EMA(CLOSE,N)-EMA(CLOSE,26);DEA:EMA(DIF,9),COLORRED;"},
+                 {0, LANG_VIE, "formula_editor_vietnamese_fault", u"DIF:EMA(CLOSE,N)-EMA(CLOSE,26);DEA:EMX(DIF,9);"}};
     for (const auto& look : looks) {
         CColorManager::GetInstance()->m_nSkin = look.skin;
         CUserUsageHabit::GetInstance()->m_nTheme = look.skin;
         CTextRes::GetInstance()->SetLangType(look.lang);
         COLORREF corner = 0;
-        CString ok;
+        CString ok, result;
         Run(CString(), [&](Editor& dlg) {
             SetItem(dlg, Editor::kNameId, u"MYMACD");
             SetRow(dlg, 0, u"N", u"100", u"1", u"12");
             dlg.m_edit.SetFocus();
-            platform::testinput::TypeText(dlg.m_edit.GetSafeHwnd(), u"DIF:EMA(CLOSE,N)-EMA(CLOSE,26);DEA:EMA(DIF,9),COLORRED;");
+            platform::testinput::TypeText(dlg.m_edit.GetSafeHwnd(), look.text);
             Press(dlg.m_btnTest);
+            dlg.GetDlgItem(static_cast<int>(Editor::kResultId))->GetWindowText(result);
             dlg.m_edit.SetSel(0, 1);
             CHARFORMAT cf{};
             cf.cbSize = sizeof(cf);
@@ -802,6 +817,11 @@ TEST_F(FormulaEditor, LooksInBothSkinsAndEnglish) {
         });
         EXPECT_EQ(corner, CColorManager::GetInstance()->GetColor(48)) << look.png;
         EXPECT_EQ(ok, LANG_TEXT(18392));
+        if (look.lang == LANG_VIE)
+            EXPECT_NE(platform::Utf16ToUtf8(result.GetString()).find("(dòng 1, cột 36)"), std::string::npos)
+                << platform::Utf16ToUtf8(result.GetString());
+        else
+            EXPECT_EQ(result, LANG_TEXT(19512)) << look.png;
     }
     // The small dialogs, once each skin.
     for (int skin : {0, 1}) {

@@ -1,4 +1,6 @@
 #include "WndTestUtil.h"
+#include "TempDir.h"
+#include "platform/Bitmap.h"
 #include "platform/Menu.h"
 
 namespace {
@@ -110,6 +112,64 @@ TEST(MenuTest, CMenuWrapperAndPopupHook) {
     }
     EXPECT_FALSE(IsMenu(h));
     menu.Detach();
+}
+
+// An item's pictures are kept with it, follow its check state when shown (the unchecked one while
+// clear, the checked one while checked) and draw with their magenta key see-through.
+TEST(MenuTest, ItemPicturesFollowTheCheckState) {
+    // 16 x 16: a red (unchecked) or blue (checked) square in a magenta frame.
+    auto picture = [](CBitmap& bmp, std::uint32_t fill) {
+        std::vector<std::uint32_t> bits(16 * 16, 0x00FF00FFu);
+        for (int y = 3; y < 13; ++y)
+            for (int x = 3; x < 13; ++x) bits[static_cast<std::size_t>(y * 16 + x)] = fill;
+        ASSERT_TRUE(bmp.CreateBitmap(16, 16, 1, 32, bits.data()));
+    };
+    CBitmap red, blue;
+    picture(red, 0x00FF0000u);
+    picture(blue, 0x000000FFu);
+    CMenu menu;
+    ASSERT_TRUE(menu.CreatePopupMenu());
+    menu.AppendMenu(MF_STRING, 11, u"Move Left");
+    menu.AppendMenu(MF_STRING, 12, u"Plain");
+    ASSERT_TRUE(menu.SetMenuItemBitmaps(11, MF_BYCOMMAND, &red, &blue));
+    EXPECT_FALSE(menu.SetMenuItemBitmaps(99, MF_BYCOMMAND, &red, &red)) << "no such item";
+    HBITMAP unchecked = nullptr, checked = nullptr;
+    ASSERT_TRUE(platform::GetMenuItemBitmaps(menu, 11, MF_BYCOMMAND, &unchecked, &checked));
+    EXPECT_EQ(unchecked, static_cast<HBITMAP>(red));
+    EXPECT_EQ(checked, static_cast<HBITMAP>(blue));
+    ASSERT_TRUE(platform::GetMenuItemBitmaps(menu, 1, MF_BYPOSITION, &unchecked, &checked));
+    EXPECT_EQ(unchecked, nullptr);
+
+    TempDir dir;
+    struct Shown {
+        int redPixels, bluePixels, magentaPixels;
+    };
+    auto show = [&](const std::string& name) {
+        Shown s{0, 0, 0};
+        EXPECT_TRUE(platform::RenderMenuToPng(menu, dir.Utf8(name)));
+        CBitmap shot;
+        EXPECT_TRUE(shot.LoadFromFile(dir.File(name)));
+        BITMAP bm{};
+        shot.GetBitmap(&bm);
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+        shot.GetBitmapBits(static_cast<DWORD>(px.size() * 4), px.data());
+        for (std::uint32_t p : px) {
+            p &= 0xFFFFFFu;
+            s.redPixels += p == 0xFF0000u;
+            s.bluePixels += p == 0x0000FFu;
+            s.magentaPixels += p == 0xFF00FFu;
+        }
+        return s;
+    };
+    const Shown clear = show("clear.png");
+    EXPECT_GE(clear.redPixels, 50) << "the unchecked picture beside the item";
+    EXPECT_EQ(clear.bluePixels, 0);
+    EXPECT_EQ(clear.magentaPixels, 0) << "the key colour is see-through";
+    menu.CheckMenuItem(11, MF_BYCOMMAND | MF_CHECKED);
+    const Shown ticked = show("checked.png");
+    EXPECT_GE(ticked.bluePixels, 50) << "the checked picture";
+    EXPECT_EQ(ticked.redPixels, 0);
+    EXPECT_FALSE(platform::RenderMenuToPng(reinterpret_cast<HMENU>(0x7777), dir.Utf8("stale.png")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "config/OwnUserFolder.h"
 #include "core/UserUsageHabit.h"
 #include "data/PriceHelpers.h"
+#include "formula/FormularGroup.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
 #include "platform/PostCoalesced.h"
@@ -104,12 +105,45 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_EQ(items[2].first, 38u);
     EXPECT_EQ(items[3].first, 39u);
 
-    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu.
+    // 410 px: no slot at all: no tool is shown and all seven rows are in the menu, each tool
+    // with its picture beside it (both check states); linkage, indents and Move To Last without.
     view->MoveWindow(CRect(0, 0, 412, 502));
     EXPECT_EQ(t.m_nOverflow, 11);
     for (CVirtualButton* b : t.m_klineTools) EXPECT_FALSE(s.IsWndShown(b));
+    auto pixels = [](HBITMAP h) {
+        BITMAP bm{};
+        CBitmap::FromHandle(h)->GetBitmap(&bm);
+        std::vector<std::uint32_t> px(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+        CBitmap::FromHandle(h)->GetBitmapBits(static_cast<DWORD>(px.size() * 4), px.data());
+        return px;
+    };
+    std::map<UINT, std::pair<HBITMAP, HBITMAP>> pictures;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        for (const auto& [command, text] : items)
+            platform::GetMenuItemBitmaps(m, command, MF_BYCOMMAND, &pictures[command].first, &pictures[command].second);
+        if (const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS")) {
+            std::filesystem::create_directories(dir);
+            platform::RenderMenuToPng(m, std::string(dir) + "/title_overflow_menu.png");
+        }
+        return 0u;
+    });
     t.OnButtonClick(TITLE_BTN_OVERFLOW);
     EXPECT_EQ(items.size(), 10u);
+    const std::pair<UINT, UINT> expected[] = {{22, 670}, {17, 607}, {16, 608}, {19, 610}, {18, 609},
+                                              {37, 0},   {27, 606}, {26, 0},   {38, 0},   {39, 0}};
+    for (const auto& [command, resource] : expected) {
+        const auto [unchecked, checked] = pictures[command];
+        EXPECT_EQ(unchecked, checked) << command;
+        if (resource == 0) {
+            EXPECT_EQ(unchecked, nullptr) << command;
+            continue;
+        }
+        ASSERT_NE(unchecked, nullptr) << command;
+        CBitmap named;
+        ASSERT_TRUE(named.LoadBitmap(resource)) << resource;
+        EXPECT_EQ(pixels(unchecked), pixels(named)) << "item " << command << " shows bitmap " << resource;
+    }
 }
 
 TEST_F(ChartPanelsTest, ToolButtonsMoveAndZoomTheChart) {
@@ -318,6 +352,83 @@ TEST_F(ChartPanelsTest, PanelsDrawInBothSkinsAndLanguages) {
     }
 }
 
+
+// In English and Vietnamese, on both skins, the title bar's captions, its overflow menu and the
+// indicator menu (with its pop-ups) of the K-line, intraday and tick charts hold no Chinese text.
+TEST_F(ChartPanelsTest, TitleBarAndItsMenusSpeakTheLanguageInEverySkinAndChartType) {
+    struct Look {
+        int skin, lang;
+        const char* name;
+    } looks[] = {{0, 2, "black-en"}, {1, 2, "white-en"}, {0, 3, "black-vi"}, {1, 3, "white-vi"}};
+    auto han = [](const CString& text) {
+        for (int i = 0; i < text.GetLength(); ++i)
+            if (text[i] >= 0x4E00 && text[i] <= 0x9FFF) return true;
+        return false;
+    };
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    auto keep = [&](const std::string& file, const std::function<void(const std::string&)>& write) {
+        if (!dir) return;
+        std::filesystem::create_directories(dir);
+        write(std::string(dir) + "/" + file);
+    };
+    // Every item of a menu and its pop-ups: (path, text).
+    std::function<void(HMENU, const std::string&, std::vector<std::pair<std::string, CString>>&)> collect =
+        [&](HMENU m, const std::string& path, std::vector<std::pair<std::string, CString>>& out) {
+            for (int i = 0; i < GetMenuItemCount(m); ++i) {
+                char16_t buf[256] = {};
+                GetMenuStringW(m, static_cast<UINT>(i), buf, 255, MF_BYPOSITION);
+                out.emplace_back(path + "/" + std::to_string(i), CString(buf));
+                if (HMENU sub = GetSubMenu(m, i)) collect(sub, path + "/" + std::to_string(i), out);
+            }
+        };
+    for (const Look& l : looks) {
+        SetSkin(l.skin);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        UpdateFormularLanguage();  // as the frame does on a language switch
+        // 600 px: the last tools, the linkage and the indents go to the overflow menu.
+        CKLineView* v = MakeView(600, 400);
+        v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        platform::PumpPending();
+        CTitleWnd& t = v->GetTitleWnd();
+        for (int type : {0, 1, 2}) {
+            v->SwitchChartType(type);
+            platform::PumpPending();
+            const std::string tag = std::string(l.name) + "-" + std::to_string(type);
+            keep("chart-title-" + tag + ".png",
+                 [&](const std::string& f) { platform::RenderWindowToPng(v->GetScreen().GetSafeHwnd(), f); });
+            for (CTitleTextButton* b : {&t.m_btnPeriod, &t.m_btnStyle, &t.m_btnIndicator, &t.m_btnPriceLine}) {
+                CString caption;
+                b->GetWindowText(caption);
+                EXPECT_FALSE(han(caption)) << tag << ": " << platform::Utf16ToUtf8(caption.GetString());
+            }
+            std::vector<std::pair<std::string, CString>> items;
+            std::string menuName;
+            platform::SetPopupMenuHook([&](HMENU m) {
+                collect(m, menuName, items);
+                keep("menu-" + menuName + "-" + tag + ".png", [&](const std::string& f) { platform::RenderMenuToPng(m, f); });
+                for (int i = 0; i < GetMenuItemCount(m); ++i)
+                    if (HMENU sub = GetSubMenu(m, i))
+                        keep("menu-" + menuName + "-" + std::to_string(i) + "-" + tag + ".png",
+                             [&](const std::string& f) { platform::RenderMenuToPng(sub, f); });
+                return 0u;
+            });
+            menuName = "overflow";
+            // (The intraday bar's two tools still fit at this width.)
+            EXPECT_EQ(t.m_nOverflow > 0, type != 1) << tag;
+            if (t.m_nOverflow > 0) t.OnButtonClick(TITLE_BTN_OVERFLOW);
+            menuName = "indicator";
+            t.ShowIndicatorMenu();
+            EXPECT_GT(items.size(), 4u) << tag;
+            for (const auto& [path, text] : items)
+                EXPECT_FALSE(han(text)) << tag << " " << path << ": " << platform::Utf16ToUtf8(text.GetString());
+            platform::SetPopupMenuHook(nullptr);
+        }
+        view.reset();
+        page.reset();
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+    UpdateFormularLanguage();
+}
 
 // The information bar shows the quote column at the view's left edge for the view's product:
 // live prices from the quote store, the charts narrowed beside it, the switch kept in the pane

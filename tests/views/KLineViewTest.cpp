@@ -281,6 +281,12 @@ TEST_F(KLineViewTest, IndicatorMenusPutTheChosenFormulaOnTheChart) {
     EXPECT_GE(kdj, indicatormenu::kGroupFirst);
     EXPECT_LT(kdj, indicatormenu::kCustomFirst);
     EXPECT_EQ(idOf(GetSubMenu(kline, 0), u"KDJ"), 0u) << "a sub-chart formula is not a main-chart item";
+    // A name with "&" shows it (doubled in the item, not a mnemonic) and is found again as written.
+    const UINT wr = idOf(GetSubMenu(kline, 1), u"W&R");
+    ASSERT_NE(wr, 0u);
+    char16_t shown[256] = {};
+    GetMenuStringW(kline, wr, shown, 255, MF_BYCOMMAND);
+    EXPECT_EQ(CString(shown).Left(5), CString(u"W&&R "));
     // The built-in library has no user formulas: their pop-up is there, greyed.
     EXPECT_EQ(GetMenuState(kline, 3, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
     DestroyMenu(kline);
@@ -289,6 +295,8 @@ TEST_F(KLineViewTest, IndicatorMenusPutTheChosenFormulaOnTheChart) {
     k.m_nActivePane = 2;
     EXPECT_TRUE(v->RunCommand(kdj));
     EXPECT_EQ(k.m_vecSubSet[1]->name, CString(u"KDJ"));
+    EXPECT_TRUE(v->RunCommand(wr));
+    EXPECT_EQ(k.m_vecSubSet[1]->name, CString(u"W&R"));
     EXPECT_TRUE(v->RunCommand(ma));
     EXPECT_EQ(k.GetOverlayIndicatorNames(), std::vector<CString>{u"MA"});
     EXPECT_TRUE(v->RunCommand(indicatormenu::kCustomFirst + 7)) << "an id no item has changes nothing";
