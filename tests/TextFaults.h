@@ -36,9 +36,11 @@ inline std::vector<std::string> TextFaults(const std::vector<platform::DrawnLine
             const int overlapY = std::min(a.shown.bottom, b.shown.bottom) - std::max(a.shown.top, b.shown.top);
             if (overlapY * 2 < std::min(a.shown.Height(), b.shown.Height())) continue;
             const platform::DrawnLine& left = a.shown.left <= b.shown.left ? a : b;
-            // A full-width mark (Chinese colon, comma) ends in half a square of its own blank.
+            // A full-width mark (Chinese colon, comma) ends in half a square of its own blank, and
+            // a line ending in a space keeps that space from the next.
             const char16_t last = left.text.empty() ? 0 : left.text.back();
-            const int blank = (last >= 0x3000 && last <= 0x303F) || (last >= 0xFF01 && last <= 0xFF20) ? left.shown.Height() / 3 : 0;
+            const bool blankEnd = last == u' ' || (last >= 0x3000 && last <= 0x303F) || (last >= 0xFF01 && last <= 0xFF20);
+            const int blank = blankEnd ? left.shown.Height() / 4 : 0;
             const int gap = std::max(a.shown.left, b.shown.left) - std::min(a.shown.right, b.shown.right) + blank;
             if (gap < 2)
                 out.push_back("run together: \"" + U8(a.text) + "\" and \"" + U8(b.text) + "\" (gap " + std::to_string(gap) + ")");
