@@ -366,9 +366,18 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
                          shortened || below);
             }
         }
-        if (watch)
-            for (int i = shownLines; i < static_cast<int>(lines.size()); ++i)
-                NoteLine(d, lines[i].text, QRect(d.ToImage(left, rc->top), QSize(1, 1)), QRect(), 0, width, true);
+        // Lines the box has no room for are cut whole; they lie nowhere. A caller that asks how
+        // much was drawn goes on with the rest itself.
+        if (watch && !params)
+            for (int i = shownLines; i < static_cast<int>(lines.size()); ++i) {
+                DrawnLine line;
+                line.text = lines[i].text.toStdU16String();
+                line.target = d.Target();
+                line.needed = LineWidth(tf, fm, lines[i].text);
+                line.room = width;
+                line.cut = true;
+                TextWatch::Note(std::move(line));
+            }
     });
 
     if (params) {

@@ -23,10 +23,12 @@ inline bool HasLetter(const std::u16string& s) {
 // What a person would see wrong among the lines drawn for one picture: a word cut short or past
 // its box, or two lines of words side by side less than two pixels apart or over each other. A
 // word cut only where the visible area ends belongs to a list scrolled sideways.
-inline std::vector<std::string> TextFaults(const std::vector<platform::DrawnLine>& lines) {
+// `tipped`: texts a tooltip shows whole where they are cut (a window whose room cannot grow).
+inline std::vector<std::string> TextFaults(const std::vector<platform::DrawnLine>& lines,
+                                           const std::vector<std::u16string>& tipped = {}) {
     std::vector<std::string> out;
     for (const platform::DrawnLine& l : lines)
-        if (l.cut && !l.edgeOnly && HasLetter(l.text))
+        if (l.cut && !l.edgeOnly && HasLetter(l.text) && std::find(tipped.begin(), tipped.end(), l.text) == tipped.end())
             out.push_back("cut: \"" + U8(l.text) + "\" needs " + std::to_string(l.needed) + " of " + std::to_string(l.room));
     for (std::size_t i = 0; i < lines.size(); ++i)
         for (std::size_t j = i + 1; j < lines.size(); ++j) {
