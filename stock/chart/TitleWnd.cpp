@@ -232,11 +232,18 @@ void CTitleWnd::OnSize(int width, int height) {
 
 int CTitleWnd::CalcOverflowCount() const {
     if (m_textButtonX.size() < 5) return 0;
-    const int x4 = m_textButtonX[4];
+    int x4 = m_textButtonX[4];
+    // Buttons as wide as their texts: the price-line button's end decides on the K-line chart,
+    // and without the style button the tools follow the price-line button.
+    int priceLineExtra = 0;
+    if (m_bFittedWidths) {
+        priceLineExtra = m_textButtonW[4] - 80;
+        if (ViewChartType() != 0) x4 = m_textButtonX[2] + m_textButtonW[3] + 3 + m_textButtonW[4] + 3;
+    }
     int slots = 0, total = 0;
     switch (ViewChartType()) {
         case 0:
-            slots = (m_nWidth - (x4 + 60) - 20) / 24;
+            slots = (m_nWidth - (x4 + 60 + priceLineExtra) - 20) / 24;
             total = 10;
             break;
         case 1:
