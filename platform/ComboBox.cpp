@@ -7,6 +7,7 @@
 #include <QStylePainter>
 
 #include "platform/MessageQueue.h"
+#include "platform/TextWatch.h"
 #include "platform/detail/ControlClass.h"
 
 namespace platform::detail {
@@ -42,6 +43,16 @@ public:
         opt.currentText = fontMetrics().elidedText(full, Qt::ElideRight, field.width() - 2);
         const QString tip = opt.currentText == full ? QString() : full;
         if (toolTip() != tip) setToolTip(tip);
+        if (!tip.isEmpty() && TextWatch::On()) {
+            DrawnLine line;
+            line.text = full.toStdU16String();
+            line.target = this;
+            line.box = line.shown = CRect(field.left(), field.top(), field.right() + 1, field.bottom() + 1);
+            line.needed = fontMetrics().horizontalAdvance(full);
+            line.room = field.width() - 2;
+            line.cut = true;
+            TextWatch::Note(std::move(line));
+        }
         painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
     }
 

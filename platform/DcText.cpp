@@ -5,11 +5,14 @@
 #include <cmath>
 
 #include "platform/Dc.h"
+#include "platform/TextWatch.h"
 #include "platform/qt/DcImpl.h"
 #include "platform/qt/DcPaint.h"
 #include "platform/qt/TextLayoutCache.h"
 
 using namespace platform::gdi;
+using platform::DrawnLine;
+using platform::TextWatch;
 
 namespace {
 
@@ -90,6 +93,33 @@ void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QStrin
 }
 
 QColor Color(COLORREF c) { return ToQColor(c); }
+
+CRect ToCRect(const QRect& r) { return CRect(r.left(), r.top(), r.right() + 1, r.bottom() + 1); }
+
+// Tells a text watch about a line drawn at `box` (image pixels) that may show inside `area`;
+// `cut` when the output already knows the line is not whole. A line that cannot show at all
+// is not reported.
+void NoteLine(const DcImpl& d, const QString& text, const QRect& box, QRect area, int needed, int room, bool cut) {
+    QRect clip;
+    if (!d.SimpleClip(&clip)) clip = d.EffectiveClip().boundingRect();
+    area = area.isNull() ? clip : area & clip;
+    const QRect shown = box & area;
+    if (shown.isEmpty() || text.trimmed().isEmpty()) return;
+    // A line is whole when it fits between the area's sides; above and below, a line is cut
+    // only when the area leaves less than half its height.
+    const bool sides = shown.width() < box.width();
+    const bool height = shown.height() * 2 < box.height();
+    DrawnLine line;
+    line.text = text.toStdU16String();
+    line.target = d.Target();
+    line.box = ToCRect(box);
+    line.shown = ToCRect(shown);
+    line.needed = needed;
+    line.room = cut ? room : sides ? shown.width() : room;
+    line.cut = cut || sides || height;
+    line.edgeOnly = !cut && line.cut;
+    TextWatch::Note(std::move(line));
+}
 
 // Draws a run with its cell top-left at (x, y) (logical); fills the cell when opaque.
 void DrawRun(DcImpl& d, const TextFont& tf, int x, int y, const QString& s, bool opaqueCell) {
@@ -306,6 +336,7 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     }
     const COLORREF textColor = d.st.textColor, bk = d.st.bkColor;
     const bool opaque = d.st.bkMode == OPAQUE;
+    const bool watch = TextWatch::On() && !(Escapement(d) % 3600);
     WithPainter(d, [&](QPainter& p) {
         if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(tf.font);
@@ -322,7 +353,31 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
             if (opaque && !s.isEmpty()) p.fillRect(QRect(x, ly, w, lineHeight), Color(bk));
             p.setPen(Color(textColor));
             DrawLine(p, tf, x, ly + fm.ascent(), s);
+            if (watch && !s.isEmpty()) {
+                const int drawn = needWidth ? w : LineWidth(tf, fm, s);
+                const int whole = full >= 0 ? full : LineWidth(tf, fm, lines[i].text);
+                const QPoint at = d.ToImage(x, ly);
+                const QPoint box = d.ToImage(rc->left, rc->top);
+                const QRect area = clip ? QRect(box, clipRect.size()) : QRect();
+                // Below its box a line of several is cut once its baseline is.
+                const bool below = clip && !(fmt & DT_SINGLELINE) && ly + fm.ascent() > rc->bottom;
+                const bool shortened = s != lines[i].text || (clip && whole > width);
+                NoteLine(d, lines[i].text, QRect(at, QSize(drawn, fm.ascent() + fm.descent())), area, whole, width,
+                         shortened || below);
+            }
         }
+        // Lines the box has no room for are cut whole; they lie nowhere. A caller that asks how
+        // much was drawn goes on with the rest itself.
+        if (watch && !params)
+            for (int i = shownLines; i < static_cast<int>(lines.size()); ++i) {
+                DrawnLine line;
+                line.text = lines[i].text.toStdU16String();
+                line.target = d.Target();
+                line.needed = LineWidth(tf, fm, lines[i].text);
+                line.room = width;
+                line.cut = true;
+                TextWatch::Note(std::move(line));
+            }
     });
 
     if (params) {
@@ -386,6 +441,10 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT 
         DrawRun(d, tf, left, top, s, opaqueCell);
     }
     if (options & ETO_CLIPPED && rc) RestoreDC(-1);
+    if (TextWatch::On() && !(Escapement(d) % 3600)) {
+        const QRect area = (options & ETO_CLIPPED && rc) ? QRect(d.ToImage(rc->left, rc->top), QSize(rc->right - rc->left, rc->bottom - rc->top)) : QRect();
+        NoteLine(d, s, QRect(d.ToImage(left, top), QSize(w, fm.ascent() + fm.descent())), area, w, w, false);
+    }
     if (updateCp) {
         if ((align & TA_CENTER) == TA_LEFT) d.st.curPos.setX(x + w);
         else if ((align & TA_CENTER) == TA_RIGHT) d.st.curPos.setX(x - w);

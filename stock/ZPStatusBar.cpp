@@ -154,6 +154,18 @@ int CZPStatusBar::ClockWidth() const {
     return w;
 }
 
+int CZPStatusBar::ComboPaneWidth() const {
+    // As wide as the longest zone name in this language (with the box's arrow), never narrower
+    // than the Chinese box.
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CFont* old = dc.SelectObject(const_cast<CFont*>(&m_font));
+    int widest = 0;
+    for (int zone = -12; zone <= 12; ++zone) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(ZoneText(zone)).cx));
+    dc.SelectObject(old);
+    return std::max(kComboPane, widest + 34);
+}
+
 void CZPStatusBar::RecalcAreas() {
     if (!GetSafeHwnd()) return;
     CRect rc;
@@ -161,7 +173,7 @@ void CZPStatusBar::RecalcAreas() {
     const int h = rc.Height();
     // Panes from the right: end mark, time-zone box, clock, indicator; the first pane stretches.
     m_rcEnd = CRect(rc.right - kEndMark, rc.top, rc.right, rc.bottom);
-    const int comboLeft = m_rcEnd.left - kComboPane;
+    const int comboLeft = m_rcEnd.left - ComboPaneWidth();
     m_rcClock = CRect(comboLeft - ClockWidth(), rc.top, comboLeft, rc.bottom);
     const int pane1 = m_rcClock.left - kConnWidth;
     const int w0 = pane1 - 4;

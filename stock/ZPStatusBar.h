@@ -95,6 +95,7 @@ private:
     void OnDataUpdate(int kind);
     void UpdateConnectionTip();
     void FillTimeZones();
+    int ComboPaneWidth() const;
     void ApplyComboSkin();
     void ApplyNameRule();
     int ClockWidth() const;

@@ -21,6 +21,7 @@
 #include "platform/GdiPlus.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
 
 namespace {
 
@@ -173,8 +174,10 @@ void CTitleWnd::Create(CVirtualScreen* screen, int width, int height) {
         b.m_pFont = &m_titleFont;
         screen->AddChildCtrl(this, &b, id, TRUE, text, rc);
         m_textButtonX.push_back(x);
+        m_textButtonW.push_back(w);
     };
     m_textButtonX.clear();
+    m_textButtonW.clear();
     setupText(m_btnProduct, TITLE_BTN_PRODUCT, TITLE_MSG_PRODUCT, CString(), 3, 85);
     m_btnProduct.m_bLeftAlign = 1;
     RebuildProductCatalogue();
@@ -236,6 +239,7 @@ void CTitleWnd::Create(CVirtualScreen* screen, int width, int height) {
     build(kIntradayToolButtons, 2, m_intradayTools, true, false);
     build(kTickToolButtons, 7, m_tickTools, false, false);
     ApplyTheme();
+    FitTextButtons();
 }
 
 void CTitleWnd::OnSize(int width, int height) {
@@ -246,11 +250,18 @@ void CTitleWnd::OnSize(int width, int height) {
 
 int CTitleWnd::CalcOverflowCount() const {
     if (m_textButtonX.size() < 5) return 0;
-    const int x4 = m_textButtonX[4];
+    int x4 = m_textButtonX[4];
+    // Buttons as wide as their texts: the price-line button's end decides on the K-line chart,
+    // and without the style button the tools follow the price-line button.
+    int priceLineExtra = 0;
+    if (m_bFittedWidths) {
+        priceLineExtra = m_textButtonW[4] - 80;
+        if (ViewChartType() != 0) x4 = m_textButtonX[2] + m_textButtonW[3] + 3 + m_textButtonW[4] + 3;
+    }
     int slots = 0, total = 0;
     switch (ViewChartType()) {
         case 0:
-            slots = (m_nWidth - (x4 + 60) - 20) / 24;
+            slots = (m_nWidth - (x4 + 60 + priceLineExtra) - 20) / 24;
             total = 10;
             break;
         case 1:
@@ -267,6 +278,35 @@ int CTitleWnd::CalcOverflowCount() const {
     return slots > total - 1 ? 0 : total - slots + 1;
 }
 
+void CTitleWnd::FitTextButtons() {
+    if (m_textButtonX.size() < 5 || !m_pScreen || !m_pScreen->GetSafeHwnd()) return;
+    // Outside Chinese each caption button is as wide as the longest caption it can show in the
+    // language, with room for its arrow; never narrower than its Chinese width.
+    m_textButtonW = {85, 80, 83, 80, 80};
+    m_bFittedWidths = CTextRes::GetInstance()->GetLangType() >= 2;
+    if (!m_bFittedWidths) {
+        for (std::size_t i = 1; i < m_textButtonX.size(); ++i) m_textButtonX[i] = m_textButtonX[i - 1] + m_textButtonW[i - 1] + 3;
+        return;
+    }
+    CClientDC dc(m_pScreen);
+    CFont* old = dc.SelectObject(&m_titleFont);
+    auto widest = [&](const std::vector<CString>& texts, int least) {
+        int w = 0;
+        for (const CString& t : texts) w = std::max(w, static_cast<int>(dc.GetTextExtent(t).cx));
+        return std::max(least, w + 24);
+    };
+    if (m_periodTexts.empty()) ShowPeriodMenu(true);
+    std::vector<CString> periods, styles;
+    for (const auto& [item, text] : m_periodTexts) periods.push_back(text);
+    for (const StyleRow& r : kStyles) styles.push_back(Text(r.text));
+    m_textButtonW[1] = widest(periods, 80);
+    m_textButtonW[2] = widest(styles, 83);
+    m_textButtonW[3] = widest({Text(10928)}, 80);
+    m_textButtonW[4] = widest({Text(13543)}, 80);
+    dc.SelectObject(old);
+    for (std::size_t i = 1; i < m_textButtonX.size(); ++i) m_textButtonX[i] = m_textButtonX[i - 1] + m_textButtonW[i - 1] + 3;
+}
+
 void CTitleWnd::RecalcLayout() {
     LayoutControls();
     const int type = ViewChartType();
@@ -280,18 +320,26 @@ void CTitleWnd::LayoutControls() {
     const std::vector<CVirtualButton*>* tools = ToolsOf(type);
     if (!tools || !m_pScreen) return;
     int x = 0;
+    if (m_textButtonX.size() >= 5) {
+        m_pScreen->MoveChildCtrl(this, &m_btnPeriod, RECT{m_textButtonX[1], 2, m_textButtonX[1] + m_textButtonW[1], 22});
+        m_pScreen->MoveChildCtrl(this, &m_btnStyle, RECT{m_textButtonX[2], 2, m_textButtonX[2] + m_textButtonW[2], 22});
+    }
     if (type == 0) {
         if (m_textButtonX.size() >= 5) {
             const int x3 = m_textButtonX[3], x4 = m_textButtonX[4];
-            m_pScreen->MoveChildCtrl(this, &m_btnPriceLine, RECT{x4, 2, x4 + 80, 22});
-            m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x3, 2, x3 + 80, 22});
-            x = x4 + 83;
+            m_pScreen->MoveChildCtrl(this, &m_btnPriceLine, RECT{x4, 2, x4 + m_textButtonW[4], 22});
+            m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x3, 2, x3 + m_textButtonW[3], 22});
+            x = x4 + m_textButtonW[4] + 3;
         }
-    } else if (m_textButtonX.size() >= 4) {
-        const int x2 = m_textButtonX[2], x3 = m_textButtonX[3];
-        m_pScreen->MoveChildCtrl(this, &m_btnPriceLine, RECT{x3, 2, x3 + 60, 22});
-        m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x2, 2, x2 + 60, 22});
-        x = x3 + 83;
+    } else if (m_textButtonX.size() >= 5) {
+        // Without the style button the indicator and price-line buttons move left, narrower in
+        // Chinese.
+        const int x2 = m_textButtonX[2];
+        const int wi = m_bFittedWidths ? m_textButtonW[3] : 60, wp = m_bFittedWidths ? m_textButtonW[4] : 60;
+        const int x3 = m_bFittedWidths ? x2 + wi + 3 : m_textButtonX[3];
+        m_pScreen->MoveChildCtrl(this, &m_btnPriceLine, RECT{x3, 2, x3 + wp, 22});
+        m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x2, 2, x2 + wi, 22});
+        x = m_bFittedWidths ? x3 + wp + 3 : x3 + 83;
     }
     const int size = static_cast<int>(tools->size());
     for (int k = 0; k < size; ++k) {
@@ -374,6 +422,8 @@ void CTitleWnd::UpdateLang() {
     ShowProductMenu(true);
     m_btnIndicator.SetCaption(Text(10928));
     m_btnPriceLine.SetCaption(Text(13543));
+    FitTextButtons();
+    RecalcLayout();
 }
 
 void CTitleWnd::ApplyTheme() {
@@ -683,7 +733,9 @@ void CTitleWnd::SetProduct(int id) {
 // ---- period
 
 void CTitleWnd::ShowPeriodMenu(bool onlyCaption) {
-    const CString minute = Text(7415);
+    // "15分钟" in Chinese; elsewhere the number and the short word apart ("15 Min", "15 Phút").
+    const bool chinese = CTextRes::GetInstance()->GetLangType() < 2;
+    const CString minute = chinese ? Text(7415) : CString(u" ") + Text(26484);
     m_periodTexts.clear();
     const char16_t* digits[] = {u"1", u"3", u"5", u"15", u"30", u"60"};
     for (int i = 0; i < 6; ++i) m_periodTexts[i + 1] = CString(digits[i]) + minute;

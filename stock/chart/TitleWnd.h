@@ -126,7 +126,8 @@ public:
     CPngButtonEx m_btnIndentLeft, m_btnIndentRight, m_btnOverflow, m_btnLink;
     std::vector<CVirtualButton*> m_klineTools, m_intradayTools, m_tickTools;
     int m_nOverflow = 0;
-    std::vector<int> m_textButtonX;
+    std::vector<int> m_textButtonX, m_textButtonW;
+    bool m_bFittedWidths = false;  // caption buttons as wide as their texts (outside Chinese)
     std::map<int, CString> m_periodTexts;
     int m_nKlinePeriod = 16;
     int m_nCustomCount = 0;
@@ -138,6 +139,7 @@ private:
     const std::vector<CVirtualButton*>* ToolsOf(int chartType) const;
     void ShowControlsOf(int chartType);
     void LayoutControls();
+    void FitTextButtons();
     void SyncPressedStates();
     void ShowOverflowMenu();
     void Repaint(CWnd& button);

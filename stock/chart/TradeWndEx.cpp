@@ -14,6 +14,7 @@
 #include "data/MarketClock.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
+#include "platform/PaintDc.h"
 #include "platform/GdiPlus.h"
 #include "platform/Profile.h"
 #include "platform/Utf.h"
@@ -165,19 +166,38 @@ void CTradeWndEx::OnSize(int W, int H) {
     m_rcChange = RECT{W / 2, 40, W / 2 + 60, 65};
     m_rcRatio = RECT{W / 2 + 65, 40, W / 2 + 115, 65};
     const RECT sell{5, 70, 5 + B, 108}, buy{W - 5 - B, 70, W - 5, 108};
-    const int t = en ? 86 : vi ? 50 : 66;
-    const RECT toggle{6, 117, 6 + t, 137};
+    // The row under the price buttons: in Chinese at its drawn widths; in other languages each
+    // label as wide as its word in the row's font and the mode toggle as wide as its widest
+    // caption (the row keeps its place when the mode changes).
+    const bool chinese = !en && !vi;
+    int toggleW = 66, lotsW = 30, rangeW = 55, editW = 50;
+    if (!chinese && m_pScreen->GetSafeHwnd()) {
+        CClientDC dc(m_pScreen);
+        CFont* old = dc.SelectObject(&m_fontSmall);
+        int widest = 0;
+        for (UINT id : {13322u, 13326u, 13330u}) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(Text(id)).cx));
+        int current = static_cast<int>(dc.GetTextExtent(m_modeToggle.m_strText).cx);
+        lotsW = static_cast<int>(dc.GetTextExtent(Text(10050)).cx) + 2;
+        rangeW = static_cast<int>(dc.GetTextExtent(Text(13338)).cx) + 2;
+        dc.SelectObject(old);
+        editW = 40;
+        // toggle, gaps, the two edits with their spin arrows
+        const int fixed = 6 + 5 + 3 + (editW + 12) + 3 + 3 + (editW + 12);
+        toggleW = widest + 12;
+        if (fixed + toggleW + lotsW + rangeW > W) toggleW = current + 12;
+    }
+    const RECT toggle{6, 117, 6 + toggleW, 137};
     int x = toggle.right + 5;
-    m_rcLotsLabel = RECT{x, 117, x + (en || vi ? 35 : 30), 137};
+    m_rcLotsLabel = RECT{x, 117, x + lotsW, 137};
     x = m_rcLotsLabel.right + 3;
-    m_rcLotsEdit = RECT{x, 120, x + (vi ? 35 : 50), 136};
+    m_rcLotsEdit = RECT{x, 120, x + editW, 136};
     x = m_rcLotsEdit.right;
     m_rcLotsUp = RECT{x, 120, x + 12, 128};
     m_rcLotsDown = RECT{x, 128, x + 12, 136};
     x = m_rcLotsUp.right + 3;
-    m_rcRangeLabel = RECT{x, 117, x + (en ? 36 : vi ? 98 : 55), 137};
-    x = m_rcRangeLabel.right + 3 + (vi ? 5 : 0);
-    m_rcRangeEdit = RECT{x, 120, x + (en ? 45 : vi ? 35 : 50), 136};
+    m_rcRangeLabel = RECT{x, 117, x + rangeW, 137};
+    x = m_rcRangeLabel.right + 3;
+    m_rcRangeEdit = RECT{x, 120, x + editW, 136};
     x = m_rcRangeEdit.right;
     m_rcRangeUp = RECT{x, 120, x + 12, 128};
     m_rcRangeDown = RECT{x, 128, x + 12, 136};

@@ -1,5 +1,6 @@
 #include "web/DlgLiveRoom.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -138,11 +139,23 @@ void CDlgLiveRoom::Relayout(int w, int h) {
     l.title = CRect(10, 5, w / 2 + 10, 31);
     l.fold = CRect(w - 51, 5, w - 28, 28);
     l.close = CRect(w - 28, 5, w - 5, 28);
-    l.startLabel = CRect(10, m, 80, m + 20);
-    l.startTime = CRect(80, m, 140, m + 20);
+    // Outside Chinese the folded card's labels are as wide as their words (at least the Chinese
+    // widths), so a longer label neither shrinks nor runs into the value after it.
+    int startW = 70, subjectW = 40;
+    if (GetSafeHwnd() && m_fontText.GetSafeHandle() && CTextRes::GetInstance()->GetLangType() >= 2) {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&m_fontText);
+        startW = std::max(startW, static_cast<int>(dc.GetTextExtent(LANG_TEXT(11897)).cx) + 4);
+        subjectW = std::max(subjectW, static_cast<int>(dc.GetTextExtent(LANG_TEXT(11905)).cx) + 4);
+        dc.SelectObject(old);
+    }
+    startW = std::min(startW, std::max(70, w - 105 - 60 - 10));
+    subjectW = std::min(subjectW, std::max(40, w / 2));
+    l.startLabel = CRect(10, m, 10 + startW, m + 20);
+    l.startTime = CRect(l.startLabel.right, m, l.startLabel.right + 60, m + 20);
     l.watchLine = CRect(w - 105, m, w - 5, m + 20);
-    l.subjectLabel = CRect(10, m + 30, 50, m + 50);
-    l.subject = CRect(50, m + 30, w - 10, m + 50);
+    l.subjectLabel = CRect(10, m + 30, 10 + subjectW, m + 50);
+    l.subject = CRect(l.subjectLabel.right, m + 30, w - 10, m + 50);
     l.browser = CRect(5, 36, w - 5, h - 5);
     l.band = CRect(0, 0, w, 31);
     const int x = (w - 343) / 2, y = 26 + (h - 154) / 2;
@@ -430,6 +443,9 @@ LRESULT CDlgLiveRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DATA_UPDATE:
         if (wParam == DU_LANGUAGE) {
             m_static790.SetWindowText(LANG_TEXT(11901));
+            CRect rc;
+            GetClientRect(&rc);
+            Relayout(rc.Width(), rc.Height());
             Invalidate(FALSE);
         }
         return 0;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "GoldTestUtil.h"
+#include "TextFaults.h"
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
@@ -15,6 +16,7 @@
 #include "data/PriceHelpers.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/TextWatch.h"
 
 namespace {
 
@@ -305,7 +307,8 @@ TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
         cm->m_nSkin = skin;
         win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
         EXPECT_EQ(win.m_btnOk.m_crText, 0xFFFFFFu) << "white on the colour of the side";
-        EXPECT_EQ(win.m_btnMarketTab.m_crText, skin ? 0x333333u : 0xFFFFFFu);
+        EXPECT_EQ(win.m_btnPendTab.m_crText, skin ? 0x333333u : 0xFFFFFFu) << "the tab not shown";
+        EXPECT_EQ(win.m_btnMarketTab.m_crText, 0xFFFFFFu) << "the tab shown, on the accent face";
         // The body takes the skin's colour and the check boxes stand on it with their pictures.
         platform::WindowImage image;
         ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), image));
@@ -1027,6 +1030,72 @@ TEST_F(OrderWindowTest, ResultButtonsLeadToThePanelOrTheDepositPage) {
         EXPECT_EQ(win.IsWindowVisible() != FALSE, c.staysOpen) << c.second;
         if (c.staysOpen) win.OnSend();  // back to the input view
     }
+}
+
+// Every text the order window draws shows whole and apart from its neighbours, in each language
+// and skin, on the market and the pending tab, folded and with its details open.
+TEST_F(OrderWindowTest, EveryTextShowsWholeInEveryLanguageSkinAndTab) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
+    std::filesystem::create_directories(folder);
+    for (int lang : {3, 2, 1, 0}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        win.SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        for (int skin : {1, 0}) {
+            cm->m_nSkin = skin;
+            win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+            for (CPngButtonEx* tab : {&win.m_btnPendTab, &win.m_btnMarketTab}) {
+                CRect r;
+                tab->GetClientRect(&r);
+                platform::testinput::SendClick(tab->GetSafeHwnd(), r.CenterPoint());
+                platform::PumpPending();
+                for (int details = 0; details < 2; ++details) {
+                    win.SendMessage(1250, 0, 0);  // the details button: open, then fold again
+                    platform::PumpPending();
+                    const std::string name = std::to_string(lang) + (skin ? "_white" : "_black") +
+                                             (tab == &win.m_btnPendTab ? "_pending" : "_market") +
+                                             (win.IsExpanded() ? "_details" : "");
+                    SCOPED_TRACE(name);
+                    win.Invalidate();
+                    platform::TextWatch watch;
+                    ASSERT_TRUE(platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/texts_" + name + ".png"));
+                    EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
+                }
+            }
+        }
+    }
+    cm->m_nSkin = saved;
+}
+
+// The tab of the order kind shown stands out from the other in both skins, its caption readable
+// on its face, and the mark follows a click on the other tab.
+TEST_F(OrderWindowTest, TheShownKindsTabStandsOutInBothSkins) {
+    CColorManager* cm = CColorManager::GetInstance();
+    const int saved = cm->m_nSkin;
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {1, 0}) {
+        cm->m_nSkin = skin;
+        win.SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        for (CPngButtonEx* shown : {&win.m_btnPendTab, &win.m_btnMarketTab}) {
+            CPngButtonEx* other = shown == &win.m_btnPendTab ? &win.m_btnMarketTab : &win.m_btnPendTab;
+            CRect r;
+            shown->GetClientRect(&r);
+            platform::testinput::SendClick(shown->GetSafeHwnd(), r.CenterPoint());
+            platform::PumpPending();
+            SCOPED_TRACE(testing::Message() << "skin " << skin << (shown == &win.m_btnPendTab ? " pending" : " market"));
+            platform::WindowImage on, off;
+            ASSERT_TRUE(platform::RenderWindow(shown->GetSafeHwnd(), on));
+            ASSERT_TRUE(platform::RenderWindow(other->GetSafeHwnd(), off));
+            const COLORREF onFace = on.Pixel(4, on.height / 2), offFace = off.Pixel(4, off.height / 2);
+            EXPECT_GT(std::abs(luma(onFace) - luma(offFace)) + std::abs(GetBValue(onFace) - GetBValue(offFace)), 60)
+                << std::hex << onFace << " against " << offFace;
+            EXPECT_GT(std::abs(luma(shown->m_crText) - luma(onFace)), 90) << "the caption on its face";
+            EXPECT_GT(std::abs(luma(other->m_crText) - luma(offFace)), 90) << "the other caption on its face";
+        }
+    }
+    cm->m_nSkin = saved;
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <fstream>
 
 #include "GoldTestUtil.h"
+#include "TextFaults.h"
 #include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 #include "Gold/GoldTrader/DlgWaiting.h"
@@ -193,7 +195,9 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
             for (int page : {1, 2}) {
                 dlg.SelectPage(page);
                 platform::PumpPending();
+                platform::TextWatch watch;
                 EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/page" + std::to_string(page) + "_" + tag + ".png"));
+                EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << tag << " page " << page;
             }
         }
     }

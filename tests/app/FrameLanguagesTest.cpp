@@ -11,6 +11,7 @@
 #include "FrameFixture.h"
 #include "MainFrm.h"
 #include "TempDir.h"
+#include "TextFaults.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -34,6 +35,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/Utf.h"
 
@@ -117,12 +119,15 @@ protected:
         platform::PumpPending();
     }
     // Checks and renders a window in the language and skin in force.
-    void Look(CWnd& wnd, const std::string& name, CToolTipCtrl* tips = nullptr) {
+    void Look(CWnd& wnd, const std::string& name, CToolTipCtrl* tips = nullptr, const CString& tipped = CString()) {
         platform::PumpPending();
         wnd.Invalidate();
         // Drawn first: self-drawn captions find out whether they are cut while they paint.
+        platform::TextWatch watch;
         EXPECT_TRUE(platform::RenderWindowToPng(wnd.GetSafeHwnd(), Artefact(name)));
         EXPECT_EQ(CutTexts(wnd, tips), std::vector<std::string>{}) << name;
+        // And what the windows draw themselves.
+        EXPECT_EQ(kvz3test::TextFaults(watch.Take(), {std::u16string(tipped.view())}), std::vector<std::string>{}) << name;
     }
     void Command(UINT id) {
         frame_->SendMessage(WM_COMMAND, id, 0);
@@ -203,7 +208,8 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
 
             CBindDlgBase::SetShowHook([&](CBindDlgBase& dlg) {
                 dlg.SetFailure(LANG_TEXT(7016));
-                Look(dlg, "binding_" + std::to_string(dlg.GetTemplateId()) + tag);
+                // Cut with its tooltip (checked below): the line's room cannot grow.
+                Look(dlg, "binding_" + std::to_string(dlg.GetTemplateId()) + tag, nullptr, LANG_TEXT(7016));
                 // The long failure is cut at the line's end, whole in its tooltip.
                 if (lang >= 2) {
                     EXPECT_EQ(dlg.GetFailureTip(), LANG_TEXT(7016));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/ColorManager.h"
 
 namespace {
@@ -77,6 +79,25 @@ TEST(ColorManager, ScrollBarColours) {
     EXPECT_EQ(GetScrollBarSkin().colour[3], 0x737373u);
     InitScrollBarColors(0);
     EXPECT_EQ(GetScrollBarSkin().colour[0], 0xEAE6F9u);
+}
+
+// A selected tab's caption reads on its face and the face stands apart from the other tabs' in
+// both skins: (face, caption, unselected face) kinds of the indicator tabs.
+TEST(ColorManager, SelectedTabsReadAndStandOutInBothSkins) {
+    SkinGuard g;
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    struct Case {
+        int face, caption, other;
+    };
+    for (const Case& c : {Case{61, 65, 59}}) {
+        for (int skin : {0, 1}) {
+            g.cm->m_nSkin = skin;
+            SCOPED_TRACE(testing::Message() << "kind " << c.face << " skin " << skin);
+            EXPECT_GT(std::abs(luma(g.cm->GetColor(c.face)) - luma(g.cm->GetColor(c.caption))), 120);
+            const COLORREF a = g.cm->GetColor(c.face), b = g.cm->GetColor(c.other);
+            EXPECT_GT(std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) + std::abs(GetBValue(a) - GetBValue(b)), 90);
+        }
+    }
 }
 
 }  // namespace

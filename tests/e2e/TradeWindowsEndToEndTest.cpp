@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "EventWait.h"
+#include "TextFaults.h"
 
 #include <chrono>
 #include <filesystem>
@@ -39,6 +40,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "platform/Sound.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -712,33 +714,42 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     EXPECT_FALSE(close->m_gridBatch.IsWindowVisible());
 }
 
-TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndTwoLanguages) {
+// The close, batch close, stop and one-click windows in both skins and every language, each text
+// whole and apart from the others.
+TEST_F(TradeWindowsE2E, WindowsInBothSkinsAndEveryLanguage) {
     const _st_Data2_Pos pos = OpenByOneClick(0.10);
     ASSERT_NE(pos.id, 0u);
     const std::string folder = Folder();
     for (int skin : {0, 1}) {
-        for (int lang : {2, 0}) {
+        for (int lang : {3, 2, 1, 0}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             CTextRes::GetInstance()->SetLangType(lang);
             host.ChangeSkin();
             host.ChangeLanguage();
-            const std::string tag = std::string(lang == 2 ? "en" : "zh") + (skin ? "_white" : "_black");
+            const char* const names[] = {"zh", "tw", "en", "vi"};
+            const std::string tag = std::string(names[lang]) + (skin ? "_white" : "_black");
+            // Draws a window under the text watch and checks what it drew.
+            auto look = [&](CWnd* w, const std::string& name) {
+                platform::TextWatch watch;
+                platform::RenderWindowToPng(w->GetSafeHwnd(), folder + "/" + name + "_" + tag + ".png");
+                EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << name << " " << tag;
+            };
             dlg->CancelOrderOrClose(gold, pos.id, 0);
             ASSERT_TRUE(host.CloseDlg()->IsWindowVisible());
-            platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/close_" + tag + ".png");
+            look(host.CloseDlg(), "close");
             host.CloseDlg()->OnCancelButton();
             dlg->OpenBatchClose(U8(pos.Symbol), true);
             ASSERT_TRUE(host.CloseDlg()->IsBatch());
-            platform::RenderWindowToPng(host.CloseDlg()->GetSafeHwnd(), folder + "/batch_" + tag + ".png");
+            look(host.CloseDlg(), "batch");
             host.CloseDlg()->OnCancelButton();
             CDlgSettingStopLoseWin* stop = OpenStopWindow(pos.id);
             ASSERT_TRUE(stop);
             stop->m_checkStopLoss.SetCheck(1);
             stop->OnStopLossBox();
-            platform::RenderWindowToPng(stop->GetSafeHwnd(), folder + "/stop_" + tag + ".png");
+            look(stop, "stop");
             stop->OnCloseButton();
             host.FlashDlg()->ChangeSkin();
-            platform::RenderWindowToPng(host.FlashDlg()->GetSafeHwnd(), folder + "/flash_" + tag + ".png");
+            look(host.FlashDlg(), "flash");
         }
     }
     // An open window follows a language change as it happens.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TextFaults.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "core/TextConvert.h"
@@ -15,6 +16,7 @@
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/TextWatch.h"
 #include "web/DlgLiveRoom.h"
 
 namespace {
@@ -231,6 +233,30 @@ TEST_F(LiveRoomPopup, TextsFitTheirPlacesOrCarryATipInEveryLanguage) {
         }
     }
     EXPECT_GT(shrunk, 0) << "some Vietnamese label is drawn smaller rather than cut";
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
+// The folded card's labels stand apart from the start time and the subject after them in every
+// language: a longer label ("Chủ đề:") takes the room it needs instead of running into its value.
+TEST_F(LiveRoomPopup, FoldedLabelsStandApartFromTheirValuesInEveryLanguage) {
+    for (int lang = 0; lang < 4; ++lang) {
+        SCOPED_TRACE(testing::Message() << "language " << lang);
+        CTextRes::GetInstance()->SetLangType(lang);
+        dlg.SetLiveInfo(FALSE, FALSE, Session("20:00", "21:00", "Gold weekly"));
+        dlg.m_bFolded = TRUE;
+        dlg.ApplyFoldState();
+        dlg.ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        platform::TextWatch watch;
+        ASSERT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_folded_" + std::to_string(lang))));
+        const std::vector<platform::DrawnLine> lines = watch.Take();
+        EXPECT_EQ(kvz3test::TextFaults(lines), std::vector<std::string>{});
+        const auto label = std::find_if(lines.begin(), lines.end(), [](const platform::DrawnLine& l) {
+            return CString(l.text.c_str()) == LANG_TEXT(11905);
+        });
+        ASSERT_NE(label, lines.end()) << "the subject's label is drawn";
+        EXPECT_LE(label->box.right, dlg.GetLayout().subject.left) << "the label ends before the subject";
+    }
     CTextRes::GetInstance()->SetLangType(0);
 }
 

@@ -298,6 +298,8 @@ void CDlgOdd::ChangeSkin() {
         if (b.GetSafeHwnd()) b.Invalidate(FALSE);
     };
     for (CPngButtonEx* b : {&m_btnMarketTab, &m_btnPendTab, &m_btnCancel}) skin(*b, false);
+    m_nTabLook = -1;
+    MarkKindTabs();
     for (CPngButtonEx& b : m_btnPresets) skin(b, false);
     skin(m_btnOk, true);
     skin(m_btnSending, true);
@@ -594,8 +596,23 @@ void CDlgOdd::ApplyEditLimits() {
     }
 }
 
+void CDlgOdd::MarkKindTabs() {
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    const int look = m_nOrderKind * 2 + (white ? 1 : 0);
+    if (look == m_nTabLook) return;
+    m_nTabLook = look;
+    for (int kind = 0; kind < 2; ++kind) {
+        CPngButtonEx& b = kind == 0 ? m_btnMarketTab : m_btnPendTab;
+        const bool on = kind == m_nOrderKind;
+        b.m_image.SetImage(on ? (white ? 640 : 645) : (white ? 641 : 644), 3, 1, u"png");
+        b.m_crText = b.m_crDisabledText = on ? 0xFFFFFF : white ? 0x333333 : 0xFFFFFF;
+        if (b.GetSafeHwnd()) b.Invalidate(FALSE);
+    }
+}
+
 void CDlgOdd::UpdateControls() {
     if (!m_editPrice.GetSafeHwnd()) return;
+    MarkKindTabs();
     ApplyEditLimits();
     CRect client;
     GetClientRect(&client);

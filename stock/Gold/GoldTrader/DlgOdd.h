@@ -213,6 +213,7 @@ public:
     static CString PresetText(double v);
 
     int m_nOrderKind = 0;      // 0 market, 1 pending
+    int m_nTabLook = -1;       // the kind and skin the tabs were last drawn for
     bool m_bBuy = false;
     int m_nPendType = 1;       // 0 buy limit, 1 sell limit, 2 buy stop, 3 sell stop
     int m_nExpiry = 2;         // 1 daily, 2 weekly
@@ -272,6 +273,8 @@ private:
     void ApplyEditLimits();
     void ApplyStopBox(bool stopLoss);
     void SetKind(int kind);
+    // The tab of the order kind shown wears the skin's accent face with white text.
+    void MarkKindTabs();
     void ApplyOrderInputs(bool market);
     void UpdateLotPresets();
     void UpdateControls();

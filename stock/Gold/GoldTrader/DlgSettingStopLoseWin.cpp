@@ -1,5 +1,6 @@
 #include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Gold/GoldTrader/DlgOdd.h"
@@ -847,8 +848,11 @@ void CDlgSettingStopLoseWin::OnPaint() {
             dc.SelectObject(op);
         }
         dc.SelectObject(&m_textFont);
-        const int labelX = lang == 2 || lang == 3 ? 0 : 30;
-        const int labelW = lang == 3 ? 110 : (lang == 2 ? 100 : 70);
+        // The label stands in the window's margin; outside Chinese it is as wide as its words and
+        // the figures follow it.
+        const bool chinese = lang != 2 && lang != 3;
+        const int labelX = 30;
+        const int labelW = chinese ? 70 : static_cast<int>(dc.GetTextExtent(LANG_TEXT(12581)).cx) + 2;
         line(LANG_TEXT(12581), labelX, 131, labelW, text);
         CString sl, tp;
         ExpectedTexts(sl, tp);
@@ -857,7 +861,7 @@ void CDlgSettingStopLoseWin::OnPaint() {
             const double v = ParseNumber(s);
             return Colour(v > 0.0001 ? 174 : (v < -0.0001 ? 175 : 176));
         };
-        int x = 105;
+        int x = chinese ? 105 : std::max(105, labelX + labelW + 6);
         const CSize slSize = dc.GetTextExtent(sl.GetString(), sl.GetLength());
         line(sl, x, 131, slSize.cx + 2, colourOf(sl));
         x += slSize.cx + 4;

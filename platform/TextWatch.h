@@ -1,0 +1,44 @@
+// What the text output draws, for tests that check every text fits its place: each line drawn
+// while a watch is on, where it went and whether it shows whole. A line is cut when the output
+// shortened it with "...", when it runs past the box it was drawn into (DrawText without
+// DT_NOCLIP, ExtTextOut with ETO_CLIPPED), or when part of it falls outside the area the device
+// context may draw in. Turned text is not watched.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+struct DrawnLine {
+    std::u16string text;       // the whole line, as asked for (mnemonic marks removed)
+    const void* target = nullptr;  // the picture drawn on: lines of different pictures never meet
+    CRect box;                 // where the whole line lies, in the picture's pixels
+    CRect shown;               // the part of box that can show (box inside the clip)
+    int needed = 0;            // the whole line's width in the font it was drawn with
+    int room = 0;              // the width its box or the visible area leaves
+    bool cut = false;
+    bool edgeOnly = false;     // cut only where the visible area ends (a list scrolled sideways)
+};
+
+// One watch at a time, on the UI thread; lines are collected from creation to Take.
+class TextWatch {
+public:
+    TextWatch();
+    ~TextWatch();
+    TextWatch(const TextWatch&) = delete;
+    TextWatch& operator=(const TextWatch&) = delete;
+
+    // The lines drawn since the last Take (or the watch's start).
+    std::vector<DrawnLine> Take();
+    // Called by the text output.
+    static bool On();
+    static void Note(DrawnLine line);
+
+private:
+    std::vector<DrawnLine> lines_;
+};
+
+}  // namespace platform

@@ -1,0 +1,206 @@
+// Every text the main window draws shows whole in all four languages and both skins: the frame
+// with its default page (quote board, chart title bar with each period and style caption, the
+// tick view's trade strip, the indicator tabs) and the trade panel. The platform's
+// text output reports each line it draws cut (shortened with "...", past its box or outside the
+// area it may draw in) and where each line lies, so texts drawn by the program's own controls are
+// checked in the font they are drawn with; lines of one picture must not run into each other.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "FrameFixture.h"
+#include "MainFrm.h"
+#include "ShippedConfig.h"
+#include "TempDir.h"
+#include "TextFaults.h"
+#include "config/OwnUserFolder.h"
+#include "controls/VirtualScreen.h"
+#include "core/ColorManager.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "core/StockPublic.h"
+#include "core/UserUsageHabit.h"
+#include "data/DataTestUtil.h"
+#include "data/DataServices.h"
+#include "data/DataTradeBridge.h"
+#include "dlg/DlgMessage.h"
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeServices.h"
+#include "lang/TextRes.h"
+#include "platform/AppDir.h"
+#include "platform/Menu.h"
+#include "platform/MessageQueue.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+#include "platform/TextWatch.h"
+#include "platform/Utf.h"
+#include "views/FenbiView.h"
+#include "views/KLineView.h"
+
+namespace {
+
+constexpr std::uint32_t kMetals = 0x080301;
+constexpr std::uint32_t kTime = 1772445600;
+
+std::string Artefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/textsfit";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
+}
+
+// Draws a window under a watch and gives what is wrong with its texts. Every window below it is
+// drawn afresh, the charts' layers too, so no text comes from an earlier picture.
+std::vector<std::string> Look(CWnd& wnd, const std::string& name) {
+    platform::PumpPending();
+    auto afresh = [](HWND h) {
+        CWnd* w = CWnd::FromHandle(h);
+        if (auto* screen = dynamic_cast<CVirtualScreen*>(w)) {
+            CRect rc;
+            screen->GetClientRect(&rc);
+            for (int layer : screen->GetLayerNumbers()) screen->InvalidateLayers(layer, rc);
+        }
+        w->Invalidate();
+        return TRUE;
+    };
+    afresh(wnd.GetSafeHwnd());
+    EnumChildWindows(wnd.GetSafeHwnd(), afresh);
+    platform::TextWatch watch;
+    EXPECT_TRUE(platform::RenderWindowToPng(wnd.GetSafeHwnd(), Artefact(name)));
+    return kvz3test::TextFaults(watch.Take());
+}
+
+
+class TextsFitTest : public DataFixture {
+protected:
+    void SetUp() override {
+        DataFixture::SetUp();
+        kvz3test::MakeProgramFolder(dir_.path() / "app");
+        platform::SetAppDirOverride(CString((dir_.path() / "app").string() + "/"));
+        kvz3test::OpenFrameStore(dir_.path().string(), u"textsfit");
+        kvz3test::UseOwnUserFolder("textsfit");
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+        CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"LeftFrameWidth", 300);
+        CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"ReportViewShow", 1);
+        CUserUsageHabit::GetInstance()->m_nLeftFrameWidth = 300;
+        savedServices_ = GetTradeServices();
+        InstallDataTradeServices();
+        TradeServices ts = GetTradeServices();
+        ts.clientConfigInt = [](int, int def) { return def; };
+        SetTradeServices(ts);
+        CStockPublic::GetInstance()->LoadAll();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "现货黄金", "Spot Gold"),
+                  MakeDictItem("102", "XAGUSD", kMetals, 3, "现货白银", "Spot Silver")});
+        for (auto [id, digits] : {std::pair{"101", 2}, {"102", 3}}) {
+            KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, digits);
+            CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+            CInterfaceSymbol::GetInstance()->AddSymbol(sym);
+            CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+        }
+        Page({MakeQuote(PackId("101"), kMetals, 2350.25f, kTime), MakeQuote(PackId("102"), kMetals, 28.125f, kTime)});
+        CData::GetInstance()->GetMarketData().FlushChanges();
+        // From here notices reach the windows, the language's among them, as in the program.
+        CDataBase::SetPostHook(nullptr);
+        GetDataServices().langType = [] { return CTextRes::GetInstance()->GetLangType(); };
+        CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.EndDialog(IDOK); });
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        frame_->m_wndView.InitDefaultPage();
+        platform::PumpPending();
+        chart_ = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
+        tick_ = dynamic_cast<CFenbiView*>(frame_->m_wndView.FindFirstPane(BUSINESS_TICK_VIEW));
+        ASSERT_TRUE(chart_ && tick_);
+        // Gold on the chart, and with it on the tick view's trade strip.
+        PickFromMenu(chart_->GetTitleWnd().m_btnProduct, [](HMENU m) -> UINT {
+            for (int i = 0; i < GetMenuItemCount(m); ++i)
+                if (HMENU sub = GetSubMenu(m, i)) return GetMenuItemCount(sub) ? GetMenuItemID(sub, 0) : 0;
+            return 0;
+        });
+        ASSERT_NE(tick_->GetTradeStrip().GetProduct(), 0);
+    }
+    void TearDown() override {
+        platform::SetPopupMenuHook(nullptr);
+        CDlgMessage::SetShowHook(nullptr);
+        if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
+        frame_.reset();
+        platform::PumpPending();
+        CLangPublic::GetInstance()->SetLang(LANG_CHS);
+        CStockPublic::GetInstance()->LoadColumnCaptions();
+        CColorManager::GetInstance()->m_nSkin = 0;
+        CConfig::GetInstance()->m_nSkin = 0;
+        CTradeData::GetInstance()->ClearProducts();
+        CInterfaceSymbol::GetInstance()->Clear();
+        CStockPublic::GetInstance()->InitDefaultColumnLists();
+        std::error_code ec;
+        std::filesystem::remove_all(platform::Utf16ToUtf8(CUserUsageHabit::GetUserFolder().view()), ec);
+        CDorvane::GetInstance()->CloseDb();
+        SetTradeServices(savedServices_);
+        platform::SetAppDirOverride(CString());
+        platform::ResetMessageQueue();
+        DataFixture::TearDown();
+    }
+    void Page(std::vector<PushedQuote> items) {
+        std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
+        MarketListPage p{kMetals, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
+        std::memcpy(buf.data(), &p, sizeof p);
+        std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
+        CData::GetInstance()->GetMarketData().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
+    }
+    void Command(UINT id) {
+        frame_->SendMessage(WM_COMMAND, id, 0);
+        platform::PumpPending();
+    }
+    // Clicks a button whose menu `pick` answers, as the mouse would.
+    static void PickFromMenu(CWnd& button, std::function<UINT(HMENU)> pick) {
+        platform::SetPopupMenuHook(std::move(pick));
+        CRect rc;
+        button.GetClientRect(&rc);
+        platform::testinput::SendClick(button.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        platform::SetPopupMenuHook(nullptr);
+    }
+    TempDir dir_;
+    TradeServices savedServices_;
+    std::unique_ptr<CMainFrame> frame_;
+    CKLineView* chart_ = nullptr;
+    CFenbiView* tick_ = nullptr;
+};
+
+TEST_F(TextsFitTest, TheMainWindowShowsEveryTextWholeInEveryLanguageAndSkin) {
+    CTitleWnd& title = chart_->GetTitleWnd();
+    for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_CHS}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        ASSERT_EQ(CTextRes::GetInstance()->GetLangType(), lang);
+        for (int skin : {1, 0}) {
+            Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+            const std::string tag = std::to_string(lang) + (skin ? "_white" : "_black");
+            SCOPED_TRACE(tag);
+            EXPECT_EQ(Look(*frame_, "frame_" + tag), std::vector<std::string>{});
+        }
+        // Each period and chart style the title bar's buttons can show.
+        for (CWnd* button : {static_cast<CWnd*>(&title.m_btnPeriod), static_cast<CWnd*>(&title.m_btnStyle)}) {
+            int count = 0;
+            for (int i = 0; i == 0 || i < count; ++i) {
+                PickFromMenu(*button, [&](HMENU m) {
+                    count = GetMenuItemCount(m);
+                    return i < count ? GetMenuItemID(m, i) : 0u;
+                });
+                CString caption;
+                button->GetWindowText(caption);
+                SCOPED_TRACE(platform::Utf16ToUtf8(caption.view()));
+                EXPECT_EQ(Look(*chart_, "title_" + std::to_string(lang)), std::vector<std::string>{});
+            }
+            EXPECT_GT(count, 2);
+        }
+    }
+}
+
+}  // namespace
