@@ -1,4 +1,5 @@
 #include "platform/Wnd.h"
+#include "platform/UpdateRect.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -1113,6 +1114,13 @@ BOOL UpdateWindow(HWND hWnd) {
     if (pending.isEmpty()) w->repaint();
     else w->repaint(pending);
     return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    const QRect r = w ? (w->PendingUpdate() & w->rect()).boundingRect() : QRect();
+    if (rect) *rect = r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return r.isEmpty() ? FALSE : TRUE;
 }
 
 BOOL RedrawWindow(HWND hWnd, const RECT* update, void*, UINT flags) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <mutex>
 
 namespace platform::detail {
@@ -36,10 +37,10 @@ public:
     }
     template <class F>
     void ForEach(F&& f) const {
-        std::map<std::uintptr_t, T*> copy;
+        std::map<std::uintptr_t, T*> copy;  // in the order the handles were made
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            copy = m_items;
+            copy.insert(m_items.begin(), m_items.end());
         }
         for (auto& [id, obj] : copy) f(reinterpret_cast<Handle>(id), obj);
     }
@@ -50,7 +51,8 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::map<std::uintptr_t, T*> m_items;
+    // Looked up for every window operation (a repaint of a few cells asks hundreds of times).
+    std::unordered_map<std::uintptr_t, T*> m_items;
     std::uintptr_t m_next;
 };
 

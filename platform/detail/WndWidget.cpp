@@ -219,8 +219,7 @@ void WndWidget::paintEvent(QPaintEvent* e) {
     }
     if (!m_flushOnly.isEmpty() && (e->region() - m_flushOnly).isEmpty() && !m_backing.isNull()) {
         m_flushOnly -= e->region();
-        QPainter p(this);
-        p.drawImage(e->rect(), m_backing, e->rect());
+        ShowBacking(e->region());
         return;
     }
     // Parts drawn through a window DC since (and not invalidated) are shown as they are; only the
@@ -230,8 +229,26 @@ void WndWidget::paintEvent(QPaintEvent* e) {
     const QPointer<WndWidget> self(this);
     PaintNow(toPaint);
     if (!self || !m_hwnd) return;
+    ShowBacking(e->region());
+}
+
+void WndWidget::ShowBacking(const QRegion& region) {
     QPainter p(this);
-    p.drawImage(e->rect(), m_backing, e->rect());
+    // The region's own rectangles, not their bounds: a few changed cells far apart copy only
+    // themselves. Qt hands a copy of 96 lines or more to its thread pool, which costs more in
+    // waking and waiting than a copy of a few cells takes, so tall parts go in bands of 64.
+    constexpr int kBand = 64;
+    const auto copy = [&](const QRect& r) {
+        for (int y = r.top(); y <= r.bottom(); y += kBand) {
+            const QRect band(r.left(), y, r.width(), std::min(kBand, r.bottom() + 1 - y));
+            p.drawImage(band, m_backing, band);
+        }
+    };
+    if (region.rectCount() > 16) {
+        copy(region.boundingRect());
+        return;
+    }
+    for (const QRect& r : region) copy(r);
 }
 
 void WndWidget::resizeEvent(QResizeEvent* e) {

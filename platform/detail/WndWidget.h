@@ -76,6 +76,8 @@ public:
     bool PaintedByQt() const { return m_paintedByQt; }
     // Shows the backing image as it is (drawing through a window DC outside WM_PAINT).
     void FlushBacking();
+    // Copies the window's image onto the screen within a region.
+    void ShowBacking(const QRegion& region);
     // The area needs a real WM_PAINT again (it was invalidated).
     void NoteInvalid(const QRect& r);
     // What InvalidateRect asked for and no paint has covered yet (UpdateWindow paints just that).

@@ -235,7 +235,8 @@ CtrlDll::CGridCtrl2* CDlgIndent::GetGrid(UINT id) {
     }
 }
 
-CString CDlgIndent::GetCellText(UINT id, int row, int col) const {
+CString CDlgIndent::GetCellText(UINT id, int row, int col) {
+    if (id == ID_CHICANG_SUM) SettleSummaryTotal();
     const CtrlDll::CGridCtrl2* g = GetGrid(id);
     if (!g || !g->IsValid(row, col)) return CString();
     return g->GetItemText(row, col);

@@ -150,8 +150,9 @@ public:
     // ---- What the trade summary log and the tests read ----
     CtrlDll::CGridCtrl2* GetGrid(UINT id);
     const CtrlDll::CGridCtrl2* GetGrid(UINT id) const { return const_cast<CDlgIndent*>(this)->GetGrid(id); }
-    // Text of a cell; empty when the grid, row or column is missing.
-    CString GetCellText(UINT id, int row, int col) const;
+    // Text of a cell as it stands after the quotes handled so far (the summary's total
+    // included); empty when the grid, row or column is missing.
+    CString GetCellText(UINT id, int row, int col);
     int GetDataRowCount(UINT id) const;
     int FindRow(UINT id, int col, const CString& text) const;
     CString GetLastEventText() const { return m_strLastEventText; }
@@ -257,6 +258,8 @@ private:
     // The summary's amount cells of the products a quote moved, rewritten in place.
     void UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys);
     void WriteSummaryAmount(int row, double colourOf, double shown);
+    // Writes the summary's total when amounts moved since it was last written.
+    void SettleSummaryTotal();
     static std::string SummaryCode(const KVZ3_CHICANG_INDENT& r);
     // The longest amount text of the summary, which its column was sized to hold.
     void NoteSummaryFit();
@@ -328,7 +331,7 @@ private:
     std::unordered_map<std::string, std::size_t> m_sumIndex;
     int m_sumTotalRow = 0;
     bool m_bSummaryWidthsStale = false;
-    bool m_bSumTotalQueued = false;  // the total's cell waits in m_dirty
+    bool m_bSumTotalStale = false;  // amounts moved since the total was last written
     int m_sumFitChars = 0;
     int m_nSkinSeen = 0;
     // Position ids whose profit converts to USD through a product's quote, by that product.

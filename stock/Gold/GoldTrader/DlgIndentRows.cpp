@@ -14,6 +14,7 @@
 #include "controls/SkinImages.h"
 #include "core/UserUsageHabit.h"
 #include "platform/Resource.h"
+#include "platform/UpdateRect.h"
 #include "core/ColorManager.h"
 #include "core/TraceLog.h"
 #include "data/PriceHelpers.h"
@@ -98,8 +99,9 @@ bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CStr
     if (!sameColour) grid.SetItemFgColour(row, col, colour);
     if (redraw) {
         ++m_nRedraws;
-        // Repainted together once the current burst of quotes is handled.
-        if (grid.GetSafeHwnd() && grid.IsWindowVisible()) {
+        // Repainted together once the current burst of quotes is handled (cells of a hidden
+        // list are dropped there, with one look at the list's visibility).
+        if (grid.GetSafeHwnd()) {
             m_dirty.push_back({&grid, row, col});
             if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
         }
@@ -109,20 +111,32 @@ bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CStr
 
 void CDlgIndent::RepaintDirtyCells() {
     m_bRepaintPosted = false;
-    m_bSumTotalQueued = false;
+    SettleSummaryTotal();
     if (m_bAccountDirty && GetSafeHwnd()) UpdateAccountRow();
     std::vector<DirtyCell> dirty;
     dirty.swap(m_dirty);
-    CtrlDll::CGridCtrl2* grid = nullptr;
-    CCellRange visible;
+    // Each list's visibility and rows in view are looked at once (the position cells and the
+    // summary's amounts come in turn).
+    struct InView {
+        CtrlDll::CGridCtrl2* grid;
+        bool shown;
+        CCellRange range;
+    };
+    std::vector<InView> lists;
     for (const DirtyCell& d : dirty) {
-        if (d.grid != grid) {
-            grid = d.grid;
-            visible = grid->GetVisibleNonFixedCellRange();
+        auto at = std::find_if(lists.begin(), lists.end(), [&](const InView& v) { return v.grid == d.grid; });
+        if (at == lists.end()) {
+            const bool shown = d.grid->GetSafeHwnd() && d.grid->IsWindowVisible();
+            lists.push_back({d.grid, shown, shown ? d.grid->GetVisibleNonFixedCellRange() : CCellRange()});
+            at = lists.end() - 1;
         }
-        if (d.row >= visible.minRow && d.row <= visible.maxRow && d.col >= visible.minCol && d.col <= visible.maxCol)
-            grid->RedrawCell(d.row, d.col);
+        const CCellRange& v = at->range;
+        if (at->shown && d.row >= v.minRow && d.row <= v.maxRow && d.col >= v.minCol && d.col <= v.maxCol)
+            d.grid->RedrawCell(d.row, d.col);
     }
+    // Kept for the next burst instead of allocated again.
+    dirty.clear();
+    if (m_dirty.empty()) m_dirty.swap(dirty);
 }
 
 void CDlgIndent::PaintPending() {
@@ -130,9 +144,11 @@ void CDlgIndent::PaintPending() {
     for (const DirtyCell& d : m_dirty)
         if (std::find(grids.begin(), grids.end(), d.grid) == grids.end()) grids.push_back(d.grid);
     RepaintDirtyCells();
+    // One window's paint brings every waiting part of the panel up to date; a window with
+    // nothing left waiting is not painted again (UpdateWindow would then paint it whole).
     for (CtrlDll::CGridCtrl2* g : grids)
-        if (g->GetSafeHwnd()) g->UpdateWindow();
-    if (GetSafeHwnd()) UpdateWindow();
+        if (g->GetSafeHwnd() && ::GetUpdateRect(g->GetSafeHwnd(), nullptr, FALSE)) g->UpdateWindow();
+    if (GetSafeHwnd() && ::GetUpdateRect(GetSafeHwnd(), nullptr, FALSE)) UpdateWindow();
 }
 
 void CDlgIndent::ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid) {
@@ -361,18 +377,30 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
             WriteSummaryAmount(sr.row[side], amount, sr.rounded[side]);
         }
     };
-    std::string last;
+    // The product's own rows share its code (the session keeps it as narrow text).
+    bool own = false;
     for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
         if (!r) continue;
-        std::string code = SummaryCode(*r);
-        if (code == last) continue;
-        update(code);
-        last = std::move(code);
+        if (r->Product == &entry) {
+            own = true;
+            continue;
+        }
+        update(SummaryCode(*r));
     }
+    if (own) update(entry.tradeKey.empty() ? Narrow(entry.tradeCode) : entry.tradeKey);
     if (convKeys)
         for (const std::u16string& key : *convKeys)
             if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) update(SummaryCode(*r));
     if (!changed || m_sumTotalRow <= 0) return;
+    // The total follows once per burst of quotes, when the changed cells are repainted.
+    m_bSumTotalStale = true;
+    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+}
+
+void CDlgIndent::SettleSummaryTotal() {
+    if (!m_bSumTotalStale) return;
+    m_bSumTotalStale = false;
+    if (m_sumTotalRow <= 0) return;
     // Summed in the rows' order, as the rebuild does.
     double total = 0;
     for (const SummaryRow& sr : m_sumRows)
@@ -385,13 +413,9 @@ void CDlgIndent::WriteSummaryAmount(int row, double colourOf, double shown) {
     CtrlDll::CGridCtrl2& g = m_gridChiCangSum;
     const CString text = Money(shown);
     if (!SetCell(g, row, 4, text, GetUpDownColorOf(colourOf), false)) return;
-    // Repainted with the position cells, not counted among them; the total, which every quote
-    // rewrites, once per burst.
-    if (row != m_sumTotalRow || !m_bSumTotalQueued) {
-        m_dirty.push_back({&g, row, 4});
-        if (row == m_sumTotalRow) m_bSumTotalQueued = true;
-        if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
-    }
+    // Repainted with the position cells, not counted among them.
+    m_dirty.push_back({&g, row, 4});
+    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
     m_bSummaryWidthsStale = true;
     // Only a text longer than any measured to fit can need a wider column; the timer's sizing
     // settles the rest.
@@ -423,7 +447,7 @@ void CDlgIndent::RebuildPositionSummary() {
     m_sumRows.clear();
     m_sumIndex.clear();
     m_sumTotalRow = 0;
-    m_bSumTotalQueued = false;
+    m_bSumTotalStale = false;
     m_bSummaryWidthsStale = false;
     CTradeData* store = Store();
     std::map<std::string, int> seen;
@@ -804,7 +828,7 @@ void CDlgIndent::ClearAllLists() {
     m_orderRow.clear();
     m_ordersByEntry.clear();
     m_dirty.clear();
-    m_bSumTotalQueued = false;
+    m_bSumTotalStale = false;
     WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");
     if (GetSafeHwnd()) UpdateTabCaptions();
 }
