@@ -711,6 +711,33 @@ TEST_F(MainFrameTest, QuoteLinkThatComesBackKeepsTheSessionAndOneThatIsGoneEndsI
     st->ClearData();
 }
 
+// The second initialisation after a login: a feed connection that closed a moment before (and is
+// being opened again) does not send the user back to the login; a feed reported down does.
+TEST_F(MainFrameTest, SecondInitialisationRidesThroughAFeedReconnecting) {
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    int calls = 0;
+    CMainFrame::SetReLoginHandler([&](const CString&) { ++calls; });
+    struct Case {
+        int market;
+        int reLogins;
+        int shown;
+    };
+    const Case cases[] = {{3, 0, 1}, {2, 0, 1}, {4, 1, 0}};
+    for (const Case& c : cases) {
+        calls = 0;
+        app.m_bMainWndShown = 0;
+        CState::GetInstance()->m_nMarketState = c.market;
+        app.InitOtherInformation();
+        platform::PumpPending();
+        EXPECT_EQ(calls, c.reLogins) << "market state " << c.market;
+        EXPECT_EQ(app.m_bMainWndShown, c.shown) << "market state " << c.market;
+    }
+    app.m_pMainWnd = nullptr;
+    CMainFrame::SetReLoginHandler(nullptr);
+    CState::GetInstance()->ClearData();
+}
+
 // A trade notice starts with the product's name; the bar shows the name in the script the
 // configuration's name display asks for, and leaves other texts as they are.
 TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
