@@ -1,6 +1,7 @@
 // The tick view's trade strip: its layout by width and language, what each trade mode does with a
 // click, the lots and range edits with their spin arrows and presets, the prices on the buttons,
 // and how it looks.
+#include "TextFaults.h"
 #include "chart/ChartTestUtil.h"
 
 #include "Gold/GoldTrader/InterfaceSymbol.h"
@@ -9,6 +10,7 @@
 #include "core/UserUsageHabit.h"
 #include "data/DataTradeBridge.h"
 #include "lang/TextRes.h"
+#include "platform/TextWatch.h"
 
 namespace charttest {
 namespace {
@@ -106,32 +108,35 @@ protected:
 };
 
 TEST_F(TradeStripTest, LayoutFollowsWidthAndLanguage) {
-    struct Case {
-        int lang;
-        int lotsLabelLeft, lotsEditLeft, lotsEditRight, rangeEditLeft, rangeEditRight, statValueLeft;
-    } cases[] = {
-        // toggle 66: label at 77, edit at 77 + 30 + 3 = 110 (50 wide), arrows to 172, range label
-        // 175 to 230, edit 233 to 283.
-        {0, 77, 110, 160, 233, 283, 70},
-        // English: toggle 86 and a 35-px label, a 36-px range label, a 45-px range edit.
-        {2, 97, 135, 185, 239, 284, 90},
-        // Vietnamese: toggle 50, 35-px label and edit, a 98-px range label, 5 px more before its edit.
-        {3, 61, 99, 134, 255, 290, 95},
-    };
-    for (const Case& c : cases) {
-        CTextRes::GetInstance()->SetLangType(c.lang);
+    // Chinese keeps its drawn widths: toggle 66, label at 77, edit at 110 (50 wide), arrows to
+    // 172, range label 175 to 230, edit 233 to 283. Elsewhere the labels are as wide as their
+    // words: the row's parts follow each other inside the strip and every text shows whole.
+    for (int lang : {0, 1, 2, 3}) {
+        SCOPED_TRACE(testing::Message() << "language " << lang);
+        CTextRes::GetInstance()->SetLangType(lang);
         CTradeWndEx* s = Make();
-        EXPECT_EQ(s->LotsUpRect().left, c.lotsEditRight) << c.lang;
-        CRect edit;
-        s->LotsEdit().GetWindowRect(&edit);
-        screen->ScreenToClient(&edit);
-        EXPECT_EQ(edit.left, c.lotsEditLeft) << c.lang;
-        EXPECT_EQ(edit.right, c.lotsEditRight) << c.lang;
-        s->RangeEdit().GetWindowRect(&edit);
-        screen->ScreenToClient(&edit);
-        EXPECT_EQ(edit.left, c.rangeEditLeft) << c.lang;
-        EXPECT_EQ(edit.right, c.rangeEditRight) << c.lang;
-        EXPECT_EQ(s->RangeUpRect().left, c.rangeEditRight) << c.lang;
+        CRect lots, range;
+        s->LotsEdit().GetWindowRect(&lots);
+        screen->ScreenToClient(&lots);
+        s->RangeEdit().GetWindowRect(&range);
+        screen->ScreenToClient(&range);
+        if (lang == 0) {
+            EXPECT_EQ(lots.left, 110);
+            EXPECT_EQ(lots.right, 160);
+            EXPECT_EQ(range.left, 233);
+            EXPECT_EQ(range.right, 283);
+        }
+        EXPECT_EQ(s->LotsUpRect().left, lots.right);
+        EXPECT_EQ(s->RangeUpRect().left, range.right);
+        EXPECT_LT(s->LotsUpRect().right, range.left) << "the range label lies between the edits";
+        EXPECT_LE(s->RangeUpRect().right, 298) << "inside the strip";
+        EXPECT_GE(lots.Width(), 35) << "room for a lot size";
+        CRect all;
+        screen->GetClientRect(&all);
+        for (int layer : screen->GetLayerNumbers()) screen->InvalidateLayers(layer, all);
+        platform::TextWatch watch;
+        Keep("trade_strip_row_" + std::to_string(lang));  // the whole strip drawn afresh under the watch
+        EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
         strip.reset();
         screen->DestroyWindow();
         screen.reset();
