@@ -85,6 +85,14 @@ bool CPortfolioSync::ParseUserReply(const std::string& body, int companyId, Port
     return TakeItems(webjson::Member(webjson::Member(root, "data"), "productlist"), companyId, out);
 }
 
+bool CPortfolioSync::IsUnreadableReply(const std::string& body, bool userList) {
+    Json::Value root;
+    if (!webjson::Parse(body, root) || !root.isObject()) return true;
+    if (!IsSuccess(root)) return false;
+    const Json::Value& data = webjson::Member(root, "data");
+    return !(userList ? webjson::Member(data, "productlist") : data).isArray();
+}
+
 bool CPortfolioSync::ParseUploadReply(const std::string& body) {
     Json::Value root;
     return webjson::Parse(body, root) && IsSuccess(root);
@@ -174,7 +182,7 @@ void CPortfolioSync::StartDefaultDownload() {
         if (rc != 0 || !ParseDefaultReply(body, company, *list)) {
             if (rc == 0) {
                 WriteLogLimitedF(LOG_LEVEL_WARNING, "web: default portfolio", u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
-                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+                if (IsUnreadableReply(body, false)) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
             }
             list.reset();
         }
@@ -195,7 +203,7 @@ void CPortfolioSync::StartUserDownload() {
         if (rc != 0 || !ParseUserReply(body, company, *list)) {
             if (rc == 0) {
                 WriteLogLimitedF(LOG_LEVEL_WARNING, "web: user portfolio", u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
-                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+                if (IsUnreadableReply(body, true)) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
             }
             list.reset();
         }

@@ -66,6 +66,9 @@ public:
     static bool ParseDefaultReply(const std::string& body, int companyId, PortfolioList& out);
     static bool ParseUserReply(const std::string& body, int companyId, PortfolioList& out);
     static bool ParseUploadReply(const std::string& body);
+    // Whether a download reply could not be read at all (not JSON, or a success whose list is not
+    // an array): only that is told to the user; a refusal or an empty list changes nothing quietly.
+    static bool IsUnreadableReply(const std::string& body, bool userList);
     static std::string BuildUploadDocument(const std::vector<std::int32_t>& ids, int companyId,
                                            const std::function<PortfolioProductFacts(std::int32_t)>& lookup);
     // The facts the program knows of a product (trade store and dictionary).

@@ -304,6 +304,28 @@ TEST(PortfolioTest, RepliesKeepItemsOfTheOwnCompany) {
     EXPECT_FALSE(CPortfolioSync::ParseUploadReply(R"({"code":"fail"})"));
 }
 
+// Only a reply that cannot be read is told to the user: a new user's empty watch list (what the
+// demo broker answers at the first login) and a refusal change nothing without a word.
+TEST(PortfolioTest, OnlyAnUnreadableReplyIsToldToTheUser) {
+    struct Case {
+        const char* body;
+        bool user;
+        bool unreadable;
+    } cases[] = {
+        {R"({"code":"success","data":{"productlist":[]}})", true, false},
+        {R"({"code":"success","data":[]})", false, false},
+        {R"({"code":"fail","msg":"sid"})", true, false},
+        {R"({"code":"success","data":{"productlist":[{"proId":5,"companyId":1}]}})", true, false},
+        {"{", true, true},
+        {"", false, true},
+        {R"(["code"])", false, true},
+        {R"({"code":"success","data":"x"})", false, true},
+        {R"({"code":"success","data":{"productlist":7}})", true, true},
+        {R"({"code":"success","data":[]})", true, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CPortfolioSync::IsUnreadableReply(c.body, c.user), c.unreadable) << c.body;
+}
+
 TEST(PortfolioTest, UploadDocumentListsEachProductOnce) {
     const std::string doc = CPortfolioSync::BuildUploadDocument({7, 8, 7}, 2, [](std::int32_t id) {
         PortfolioProductFacts f;
