@@ -311,7 +311,7 @@ void WebServer::Serve(int fd, bool tls) {
     for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (refuse_ || stop_) return;
     Reply reply = Handle(r);
-    if (malformedAll_) Malform(reply);
+    if (malformedAll_) Malform(r.path, reply);
     {
         std::lock_guard lock(mutex_);
         ++counts_[r.path];
@@ -345,9 +345,14 @@ WebServer::Reply WebServer::Handle(const Request& r) {
     return {404, "text/plain", "not found"};
 }
 
-void WebServer::Malform(Reply& reply) {
+void WebServer::Malform(const std::string& path, Reply& reply) {
     if (reply.type.rfind("application/json", 0) != 0) return;
-    switch (malformedKind_++ % 3) {
+    int kind = 0;
+    {
+        std::lock_guard lock(mutex_);
+        kind = malformedKinds_[path]++ % 3;
+    }
+    switch (kind) {
     case 0:  // cut short
         reply.body.resize(reply.body.size() / 2);
         break;

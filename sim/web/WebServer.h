@@ -86,7 +86,9 @@ private:
     void AcceptLoop(int fd, bool tls);
     void Serve(int fd, bool tls);
     Reply Handle(const Request& r);
-    void Malform(Reply& reply);
+    // Each path takes the kinds in turn from the first (cut short), so every service's first
+    // answer is one its client must refuse, whatever order the requests come in.
+    void Malform(const std::string& path, Reply& reply);
     Reply DomainList(const Request& r);
     Reply QueryVersion(const Request& r);
     Reply LoginApi(const Request& r);
@@ -106,7 +108,7 @@ private:
     std::atomic<int> delayMs_{0};
     std::atomic<bool> refuse_{false};
     std::atomic<bool> malformedAll_{false};
-    std::atomic<int> malformedKind_{0};
+    std::map<std::string, int> malformedKinds_;  // by path, under mutex_
     std::vector<std::thread> acceptors_;
     mutable std::mutex mutex_;
     struct Worker {
