@@ -143,4 +143,22 @@ void VLine(CDC* dc, int x, int y1, int y2, COLORREF c) {
     dc->LineTo(x, y2);
 }
 
+void StickBox(CDC* dc, const RECT& r, COLORREF c, bool hollow) {
+    if (!hollow) {
+        dc->FillSolidRect(&r, c);
+        return;
+    }
+    PenScope p(dc, PS_SOLID, 1, c);
+    if (r.right - r.left == 1) {
+        dc->MoveTo(r.left, r.top);
+        dc->LineTo(r.left, r.bottom);
+    } else if (r.bottom - r.top == 1) {
+        dc->MoveTo(r.left, r.top);
+        dc->LineTo(r.right, r.top);
+    } else {
+        const POINT pts[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top}};
+        dc->Polyline(pts, 5);
+    }
+}
+
 }  // namespace chartpaint

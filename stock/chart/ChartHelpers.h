@@ -69,5 +69,7 @@ void Tag(CDC* dc, const RECT& r, const CString& text, UINT align = DT_CENTER);
 void Text(CDC* dc, const CString& text, RECT r, COLORREF c, UINT align = DT_LEFT);
 void HLine(CDC* dc, int x1, int x2, int y, COLORREF c, int style = PS_SOLID);
 void VLine(CDC* dc, int x, int y1, int y2, COLORREF c);
+// A formula's box (STICKLINE): filled, or its frame; a box one pixel thin is its one line.
+void StickBox(CDC* dc, const RECT& r, COLORREF c, bool hollow);
 
 }  // namespace chartpaint

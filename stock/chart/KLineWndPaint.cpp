@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "chart/KLineWnd.h"
+#include "chart/ChartHelpers.h"
 #include "chart/DrawLineMgr.h"
 #include "chart/KlineTradeLineMgr.h"
 #include "chart/TGraphics.h"
@@ -902,19 +903,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                         RECT r = Normalized(RECT{X(i), Y(p.value), X(i) + s, Y(a.line[i])});
                         r.bottom += 1;
                         OffsetRect(&r, (w + r.left - r.right) / 2, 0);
-                        if (a.hollow) {
-                            if (r.right - r.left == 1) {
-                                dc->MoveTo(r.left, r.top);
-                                dc->LineTo(r.left, r.bottom);
-                            } else if (r.bottom - r.top == 1) {
-                                dc->MoveTo(r.left, r.top);
-                                dc->LineTo(r.right, r.top);
-                            } else {
-                                Outline(dc, r, colour);
-                            }
-                        } else {
-                            dc->FillSolidRect(&r, colour);
-                        }
+                        chartpaint::StickBox(dc, r, colour, a.hollow != 0);
                     }
                     break;
                 case FORMULA_DRAW_ICON: {

@@ -429,21 +429,8 @@ bool CPaneChartWnd::ForEachBox(const ZhiBiaoLine& l, int from, int to, const std
 void CPaneChartWnd::DrawBoxes(CDC* dc, const ZhiBiaoLine& l, int from, int to, const std::function<int(int)>& xAt,
                               const std::function<int(double)>& yAt) {
     const COLORREF c = static_cast<COLORREF>(l.color);
-    PenScope pen(dc, PS_SOLID, 1, c);
     ForEachBox(l, from, to, xAt, yAt, [&](const RECT& r) {
-        if (!l.line.hollow) {
-            dc->FillSolidRect(&r, c);
-        } else if (r.right - r.left == 1) {
-            // Too thin for a frame: the box is its one line.
-            dc->MoveTo(r.left, r.top);
-            dc->LineTo(r.left, r.bottom);
-        } else if (r.bottom - r.top == 1) {
-            dc->MoveTo(r.left, r.top);
-            dc->LineTo(r.right, r.top);
-        } else {
-            const POINT pts[5] = {{r.left, r.top}, {r.right - 1, r.top}, {r.right - 1, r.bottom - 1}, {r.left, r.bottom - 1}, {r.left, r.top}};
-            dc->Polyline(pts, 5);
-        }
+        chartpaint::StickBox(dc, r, c, l.line.hollow != 0);
         return false;
     });
 }
