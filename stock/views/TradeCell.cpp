@@ -455,13 +455,6 @@ void CTradeCell::OnLButtonDblClk(int x, int y) {
     CVirtualWndBase::OnLButtonDblClk(x, y);
 }
 
-void CTradeCell::OnMouseLeave() {
-    if (m_pHover) {
-        CVirtualWndBase* h = m_pHover;
-        m_pHover = nullptr;
-        h->OnMouseLeave();
-    }
-}
 
 void CTradeCell::OnMouseMove(int x, int y) {
     CVirtualWndBase::OnMouseMove(x, y);

@@ -67,7 +67,6 @@ public:
     void OnLButtonUp(int x, int y) override;
     void OnLButtonDblClk(int x, int y) override;
     void OnMouseMove(int x, int y) override;
-    void OnMouseLeave() override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     BOOL CanDragFrom(int x, int y) override;
     void OnTradeComboChanged(UINT id) override;
