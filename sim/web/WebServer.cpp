@@ -311,7 +311,7 @@ void WebServer::Serve(int fd, bool tls) {
     for (int waited = 0; waited < delay && !stop_; waited += 20) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (refuse_ || stop_) return;
     Reply reply = Handle(r);
-    if (malformedAll_) Malform(r.path, reply);
+    if (malformedAll_) Malform(RequestKind(r), reply);
     {
         std::lock_guard lock(mutex_);
         ++counts_[r.path];
@@ -345,12 +345,26 @@ WebServer::Reply WebServer::Handle(const Request& r) {
     return {404, "text/plain", "not found"};
 }
 
-void WebServer::Malform(const std::string& path, Reply& reply) {
+// A request's kind for the malformed rotation: its path and the names of its query parameters.
+// Clients that share a path (several sign-ins use /loginApi) each get the bad kinds in turn from
+// the first, whatever order their requests come in.
+std::string WebServer::RequestKind(const Request& r) {
+    std::vector<std::string> names;
+    std::istringstream in(r.query);
+    for (std::string pair; std::getline(in, pair, '&');)
+        if (!pair.empty()) names.push_back(pair.substr(0, pair.find('=')));
+    std::sort(names.begin(), names.end());
+    std::string kind = r.path + '?';
+    for (const std::string& name : names) kind += name + '&';
+    return kind;
+}
+
+void WebServer::Malform(const std::string& kindOfRequest, Reply& reply) {
     if (reply.type.rfind("application/json", 0) != 0) return;
     int kind = 0;
     {
         std::lock_guard lock(mutex_);
-        kind = malformedKinds_[path]++ % 3;
+        kind = malformedKinds_[kindOfRequest]++ % 3;
     }
     switch (kind) {
     case 0:  // cut short

@@ -86,9 +86,10 @@ private:
     void AcceptLoop(int fd, bool tls);
     void Serve(int fd, bool tls);
     Reply Handle(const Request& r);
-    // Each path takes the kinds in turn from the first (cut short), so every service's first
-    // answer is one its client must refuse, whatever order the requests come in.
-    void Malform(const std::string& path, Reply& reply);
+    // Each kind of request takes the bad kinds in turn from the first (cut short), so every
+    // client's first answer is one it must refuse, whatever order the requests come in.
+    static std::string RequestKind(const Request& r);
+    void Malform(const std::string& kindOfRequest, Reply& reply);
     Reply DomainList(const Request& r);
     Reply QueryVersion(const Request& r);
     Reply LoginApi(const Request& r);
@@ -108,7 +109,7 @@ private:
     std::atomic<int> delayMs_{0};
     std::atomic<bool> refuse_{false};
     std::atomic<bool> malformedAll_{false};
-    std::map<std::string, int> malformedKinds_;  // by path, under mutex_
+    std::map<std::string, int> malformedKinds_;  // by request kind, under mutex_
     std::vector<std::thread> acceptors_;
     mutable std::mutex mutex_;
     struct Worker {

@@ -377,11 +377,19 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
         for (auto at = logs.find(what); at != std::string::npos; at = logs.find(what, at + 1)) ++n;
         return n;
     };
+    auto webLines = [&] {
+        std::istringstream in(logs);
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("web") != std::string::npos || line.find("HTTP") != std::string::npos || line.find("loginApi") != std::string::npos)
+                out += line.substr(0, 300) + '\n';
+        return out;
+    };
     const int allowed = 1 + static_cast<int>(minutes);
     EXPECT_EQ(logs.find("NetBreakProcess"), std::string::npos) << "the link was taken as lost";
     for (const char* kind : {"quote of product", "loginApi reply refused", "bad frame (command 4711)", "bad frame: "}) {
         const int n = count(kind);
-        EXPECT_GE(n, 1) << kind << " never logged";
+        EXPECT_GE(n, 1) << kind << " never logged; the web lines:\n" << webLines();
         EXPECT_LE(n, allowed) << kind << " logged " << n << " times in " << minutes << " minutes";
     }
     std::printf("malformed run: %.1f minutes, %zu report lines, %.0f quotes handled, web refusals logged: %d\n", minutes,

@@ -212,6 +212,24 @@ TEST_F(WebServicesEndToEnd, UnreadableRepliesTellTheUserWhichServiceFailed) {
     watcher.DestroyWindow();
 }
 
+// Several clients sign in on one path with different parameters; each takes the bad kinds from
+// the first, so which of them asks first does not decide which bad reply the web sign-in gets.
+TEST_F(WebServicesEndToEnd, MalformedRepliesRotatePerKindOfRequest) {
+    server->SetMalformedAll(true);
+    auto get = [&](const std::string& target) {
+        std::string body;
+        int length = 0;
+        EXPECT_EQ(HttpRequest(nullptr, (server->TlsBaseUrl() + target).c_str(), nullptr, &body, &length, FALSE, FALSE), 0) << target;
+        return body;
+    };
+    const std::string whole = R"({"code":"fail","msg":"param"})";
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    EXPECT_EQ(get("/loginApi?param=x"), cut);
+    EXPECT_NE(get("/loginApi?param=y").find("\"code\":17"), std::string::npos) << "the second of a kind: wrong types";
+    EXPECT_EQ(get("/loginApi?apiUser=u&param=x"), cut) << "another kind on the same path starts from the first";
+    EXPECT_NE(get("/loginApi?param=z&apiUser=v").find("\"code\":17"), std::string::npos) << "parameter order does not make a new kind";
+}
+
 TEST_F(WebServicesEndToEnd, VersionCheckStartsTheUpdaterWithTheChecksum) {
     const std::string sha(64, 'c');
     server->SetVersion("9.0.1", 2, server->TlsBaseUrl() + "/release/kvz3.zip", sha);
