@@ -24,8 +24,7 @@ constexpr UINT kWmTypeFirst = WM_APP + 0x3E1;
 
 CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col,
                            const CString& initText, UINT firstChar, BOOL spin, UINT spinId)
-    : m_nRow(row), m_nCol(col), m_sInitText(initText), m_bExitOnArrows(firstChar != VK_LBUTTON), m_Rect(rect),
-      m_bSpin(spin) {
+    : m_nRow(row), m_nCol(col), m_sInitText(initText), m_bExitOnArrows(firstChar != VK_LBUTTON), m_Rect(rect) {
     const DWORD s = style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_GROUP | ES_AUTOHSCROLL;
     if (!Create(s, rect, parent, id)) return;
     ModifyStyleEx(0, WS_EX_CLIENTEDGE | kWsExNoParentNotify);

@@ -42,7 +42,6 @@ private:
     UINT m_nLastChar = 0;
     BOOL m_bExitOnArrows;
     CRect m_Rect;
-    BOOL m_bSpin;
     CNumSpinCtrl* m_pSpin = nullptr;
     CNumericEditRules::Options m_options;
     CString m_sLastText;

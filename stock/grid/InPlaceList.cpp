@@ -9,7 +9,7 @@
 
 CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col, COLORREF crFore,
                            COLORREF crBack, const std::vector<CString>& items, const CString& initText, UINT firstChar)
-    : m_sInitText(initText), m_nRow(row), m_nCol(col), m_crForeClr(crFore), m_crBackClr(crBack) {
+    : m_sInitText(initText), m_nRow(row), m_nCol(col) {
     m_options.numeric = true;
     m_options.decimalPoint = true;
     m_options.decimals = 2;

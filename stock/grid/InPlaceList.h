@@ -34,7 +34,6 @@ private:
     int m_nRow, m_nCol;
     UINT m_nLastChar = 0;
     BOOL m_bExitOnArrows = FALSE;
-    COLORREF m_crForeClr, m_crBackClr;
     CString m_sLastText;
     bool m_bSettingText = false;
     bool m_bEnded = false;
