@@ -1079,6 +1079,58 @@ TEST_F(PanelTest, AccountFiguresReadableInBothSkins) {
     }
 }
 
+// The account summary's labels read whole at the labels' own size (16-pixel Arial) and its figures
+// at theirs in every language: the label columns take the longest label (the Vietnamese stop-out
+// label) and the window widens around them, the grid inside it.
+TEST_F(PanelTest, AccountSummaryLabelsReadWholeAtTheirSizeInEveryLanguage) {
+    store->m_Account.Balance = 1234567.89;
+    store->m_Account.Margin = 200;
+    store->m_Account.StopOut = 1234.5;
+    store->m_Group.Currency = u"USD";
+    CState::GetInstance()->m_nTradeNetState = 3;
+    CDlgAccount summary(store.get());
+    summary.ShowCentred(nullptr);
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    std::map<int, int> widths;
+    for (int lang : {0, 1, 2, 3}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        summary.UpdateAccountInfo();
+        const CtrlDll::CGridCtrl2& grid = summary.Grid();
+        int columns = 0;
+        for (int c = 0; c < 4; ++c) columns += grid.GetColumnWidth(c);
+        CRect client, placed;
+        summary.GetClientRect(&client);
+        grid.GetWindowRect(&placed);
+        EXPECT_LE(columns, placed.Width()) << lang << ": the grid shows every column";
+        EXPECT_EQ(client.Width(), summary.WindowWidth()) << lang;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 4; ++c) {
+                CGridCellBase* cell = grid.GetCell(r, c);
+                ASSERT_TRUE(cell);
+                const LOGFONT* font = cell->GetFont();
+                ASSERT_TRUE(font);
+                EXPECT_EQ(std::abs(font->lfHeight), c % 2 ? 14 : 16) << lang << " cell " << r << "," << c;
+                EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, grid.GetColumnWidth(c))
+                    << lang << " cell " << r << "," << c << " " << U8(CString(cell->GetText()));
+            }
+        widths[lang] = client.Width();
+        if (lang < 2) continue;
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            summary.ChangeSkin();
+            const std::string name = folder + "/account-summary-" + (lang == 2 ? "en-" : "vi-") + (skin ? "white" : "black") + ".png";
+            EXPECT_TRUE(platform::RenderWindowToPng(summary.GetSafeHwnd(), name));
+        }
+    }
+    EXPECT_EQ(widths[2], CDlgAccount::kWidth) << "English fits the usual width";
+    EXPECT_GT(widths[3], CDlgAccount::kWidth) << "Vietnamese widens the window";
+    CLangPublic::GetInstance()->SetLang(2);
+    platform::PumpPending();
+}
+
 // The id cell's button, clicked with the mouse: on a pending order it cancels after the question
 // (and only on OK), on a position it opens the close window; the rest of the cell does neither.
 TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {
