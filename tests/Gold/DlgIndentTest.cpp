@@ -1079,6 +1079,35 @@ TEST_F(PanelTest, AccountFiguresReadableInBothSkins) {
     }
 }
 
+// The panel's account labels read whole at their own size in every language: the column makes
+// room for the longest (the Vietnamese stop-out label), the figures after the labels and the lists
+// after the column.
+TEST_F(PanelTest, AccountLabelsReadWholeAtTheirSizeInEveryLanguage) {
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    const UINT labels[8] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
+    for (int lang : {0, 1, 2, 3}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        const CRect column = panel->AccountColumnRect();
+        CClientDC dc(panel.get());
+        CFont* old = dc.SelectObject(&panel->AccountLabelFont());
+        for (int i = 0; i < 8; ++i) {
+            const CRect label = panel->AccountLabelRect(i), figure = panel->AccountFigureRect(i);
+            EXPECT_LE(dc.GetTextExtent(LANG_TEXT(labels[i])).cx, label.Width()) << lang << " " << U8(LANG_TEXT(labels[i]));
+            EXPECT_GE(figure.left, label.right) << lang << " " << i;
+            EXPECT_GE(column.right - figure.left, 100) << lang << " " << i << ": room for the figure";
+        }
+        dc.SelectObject(old);
+        CRect list;
+        panel->GetGrid(CDlgIndent::ID_CHICANG)->GetWindowRect(&list);
+        panel->ScreenToClient(&list);
+        EXPECT_GE(list.left, column.right) << lang;
+        EXPECT_GE(panel->GetTabRect(0).left, column.right) << lang << ": the tabs start after the column";
+    }
+    CLangPublic::GetInstance()->SetLang(2);
+    platform::PumpPending();
+}
+
 // The account summary's labels read whole at the labels' own size (16-pixel Arial) and its figures
 // at theirs in every language: the label columns take the longest label (the Vietnamese stop-out
 // label) and the window widens around them, the grid inside it.

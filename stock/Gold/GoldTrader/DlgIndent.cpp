@@ -14,7 +14,6 @@
 #include "controls/MemDCLy.h"
 #include "controls/PngButtonEx.h"
 #include "controls/SkinButton.h"
-#include "controls/TextFitter.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -353,7 +352,7 @@ void CDlgIndent::UpdateTabCaptions() {
     // Tabs 0 to 3 are as wide as their captions (83 at least); tab 4 is fixed.
     const int lang = CTextRes::GetInstance()->GetLangType();
     const int top = m_nPaneState == PANE_DOCKED && m_pTop ? kTopStripHeight : 0;
-    int x = lang == 3 ? 250 : 240;
+    int x = m_nAccountWidth;  // the column's right edge in this language
     const bool window = GetSafeHwnd() != nullptr;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
@@ -406,13 +405,14 @@ void CDlgIndent::LayoutControls() {
     const int R = rc.right, B = rc.bottom;
     const int lang = CTextRes::GetInstance()->GetLangType();
     const int H = m_nPaneState == PANE_DOCKED ? kTopStripHeight : 0;
-    const int L = lang == 3 ? 250 : 240;
+    FitAccountColumn(lang);
+    const int L = m_nAccountWidth;
     if (m_pTop && m_pTop->GetSafeHwnd()) {
         m_pTop->MoveWindow(0, 0, R, H);
         m_pTop->ShowWindow(H ? SW_SHOW : SW_HIDE);
     }
     m_rcAccount = CRect(0, H + 1, L, B - 1);
-    const int figureRight = (lang == 2 ? 127 : lang == 3 ? 137 : 97) + 122;
+    const int figureRight = m_nAccountLabelRight + 122;
     const int eyeX = figureRight - (lang == 2 || lang == 3 ? 30 : 0);
     if (m_pButtons[BTN_EYE]) m_pButtons[BTN_EYE]->MoveWindow(std::min(eyeX, L - 22), H + 3, 20, 20);
     if (m_pButtons[BTN_GOFRONT]) m_pButtons[BTN_GOFRONT]->MoveWindow(std::min(eyeX, L - 22), H + 3 + 24, 20, 20);
@@ -522,20 +522,8 @@ void CDlgIndent::DrawAccountColumn(CDC* dc) {
         CRect figure = AccountFigureRect(i);
         CFont* old = dc->SelectObject(&m_fontLabel13);
         dc->SetTextColor(Kind(100));
-        // A label wider than its column in this language takes a smaller size.
+        // The layout gave the labels the room of the longest one (FitAccountColumn).
         const CString text = LANG_TEXT(kAccountLabels[i]);
-        CFont fitted;
-        if (dc->GetTextExtent(text).cx > label.Width()) {
-            LOGFONTW lf{};
-            if (m_fontLabel13.GetLogFont(&lf) && lf.lfHeight != 0) {
-                const int size = CTextFitter::FittingSize(*dc, text, label.Width(), lf, std::abs(static_cast<int>(lf.lfHeight)) - 1);
-                if (size > 0) {
-                    lf.lfHeight = lf.lfHeight > 0 ? size : -size;
-                    fitted.CreateFontIndirect(&lf);
-                    dc->SelectObject(&fitted);
-                }
-            }
-        }
         if (dc->RectVisible(&label)) dc->DrawText(text, &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         dc->SelectObject(&m_fontValue12);
         if (!dc->RectVisible(&figure)) {
@@ -782,10 +770,24 @@ void CDlgIndent::RefreshAccountRow() {
 }
 
 CRect CDlgIndent::AccountLabelRect(int i) const {
-    const int lang = CTextRes::GetInstance()->GetLangType();
-    const int labelRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
     const int top = m_rcAccount.top + 24 * i;
-    return CRect(7, top, labelRight, top + 24);
+    return CRect(7, top, m_nAccountLabelRight, top + 24);
+}
+
+void CDlgIndent::FitAccountColumn(int lang) {
+    // The usual edges of the language, pushed right when its longest label needs more (the
+    // Vietnamese stop-out label): the figures keep their room after the labels.
+    const int usualRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
+    const int usualWidth = lang == 3 ? 250 : 240;
+    int widest = 0;
+    if (GetSafeHwnd()) {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&m_fontLabel13);
+        for (UINT id : kAccountLabels) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(LANG_TEXT(id)).cx));
+        dc.SelectObject(old);
+    }
+    m_nAccountLabelRight = std::max(usualRight, 7 + widest + 10);
+    m_nAccountWidth = std::max(usualWidth, m_nAccountLabelRight + usualWidth - usualRight);
 }
 
 CRect CDlgIndent::DeviationValueRect() const {

@@ -115,6 +115,9 @@ public:
     // Where the account column's label and figure i (0-7) are drawn.
     CRect AccountLabelRect(int i) const;
     CRect AccountFigureRect(int i) const;
+    // The account column (its right edge is where the lists begin) and the labels' font.
+    CRect AccountColumnRect() const { return m_rcAccount; }
+    CFont& AccountLabelFont() { return m_fontLabel13; }
     // Where the positions tab writes the deviation setting, right of its button.
     CRect DeviationValueRect() const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
@@ -194,6 +197,7 @@ public:
 
     // ---- Window ----
     void LayoutControls();
+    void FitAccountColumn(int lang);
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnMouseMove(UINT flags, CPoint point) override;
@@ -291,6 +295,10 @@ private:
     COLORREF m_clrEquity = 0;
     COLORREF m_clrNetProfit = 0;
     CRect m_rcAccount;
+    // The labels' right edge and the column's width in the current language: wide enough for the
+    // longest label at the labels' size (set by the layout).
+    int m_nAccountLabelRight = 97;
+    int m_nAccountWidth = 240;
     CRect m_rcStatusTime, m_rcStatusText, m_rcStatusIcon;
     CString m_strLastEventTime, m_strLastEventText;
     CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12, m_fontVertical;
