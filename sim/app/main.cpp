@@ -20,6 +20,10 @@
 #include <thread>
 
 namespace {
+// The symbols' largest deviation when none is given: 100 points, a broker's usual cap (a dollar on
+// gold, ten pips on a five-digit pair); --max-deviation 0 serves none and fills at any price.
+constexpr int kDefaultMaxDeviation = 100;
+
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
 
@@ -28,7 +32,7 @@ void Usage() {
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--feed-malformed-ms N [--feed-malformed-kinds 1-4]] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
-        "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS]\n"
+        "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
 }
 
@@ -57,6 +61,7 @@ std::string DefaultGatewayDb(const std::string& configDir) {
 int main(int argc, char** argv) {
     sim::FeedOptions opt;
     sim::GatewayOptions gw;
+    gw.maxDeviation = kDefaultMaxDeviation;
     sim::WebOptions web;
     bool gwDbGiven = false;
     std::string configDir;

@@ -62,6 +62,8 @@ class TradeWindowsE2E : public DemoWindowsFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(7));
+        // No largest deviation served (the fills take any price): the windows cap it at 1.
+        gateway->SetMaxDeviation(0);
         UseProgramSounds(sounds);
         ASSERT_NO_FATAL_FAILURE(LogInToWindows());
     }
