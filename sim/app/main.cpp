@@ -20,10 +20,6 @@
 #include <thread>
 
 namespace {
-// The symbols' largest deviation when none is given: 100 points, a broker's usual cap (a dollar on
-// gold, ten pips on a five-digit pair); --max-deviation 0 serves none and fills at any price.
-constexpr int kDefaultMaxDeviation = 100;
-
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
 
@@ -60,8 +56,8 @@ std::string DefaultGatewayDb(const std::string& configDir) {
 
 int main(int argc, char** argv) {
     sim::FeedOptions opt;
-    sim::GatewayOptions gw;
-    gw.maxDeviation = kDefaultMaxDeviation;
+    // The symbols carry a largest deviation unless --max-deviation 0 asks for none (fills at any price).
+    sim::GatewayOptions gw = sim::ProgramGatewayOptions();
     sim::WebOptions web;
     bool gwDbGiven = false;
     std::string configDir;
