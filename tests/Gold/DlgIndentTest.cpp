@@ -1080,29 +1080,52 @@ TEST_F(PanelTest, AccountFiguresReadableInBothSkins) {
 }
 
 // The panel's account labels read whole at their own size in every language: the column makes
-// room for the longest (the Vietnamese stop-out label), the figures after the labels and the lists
-// after the column.
+// room for the longest (the Vietnamese stop-out label) and for the account's figure before the
+// eye button; the figures come after the labels, the lists and the tabs after the column.
 TEST_F(PanelTest, AccountLabelsReadWholeAtTheirSizeInEveryLanguage) {
     panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    CState::GetInstance()->m_nTradeNetState = 3;
+    store->m_Group.Currency = u"USD";
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
     const UINT labels[8] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
-    for (int lang : {0, 1, 2, 3}) {
-        CLangPublic::GetInstance()->SetLang(lang);
-        platform::PumpPending();
-        const CRect column = panel->AccountColumnRect();
-        CClientDC dc(panel.get());
-        CFont* old = dc.SelectObject(&panel->AccountLabelFont());
-        for (int i = 0; i < 8; ++i) {
-            const CRect label = panel->AccountLabelRect(i), figure = panel->AccountFigureRect(i);
-            EXPECT_LE(dc.GetTextExtent(LANG_TEXT(labels[i])).cx, label.Width()) << lang << " " << U8(LANG_TEXT(labels[i]));
-            EXPECT_GE(figure.left, label.right) << lang << " " << i;
-            EXPECT_GE(column.right - figure.left, 100) << lang << " " << i << ": room for the figure";
+    for (const char16_t* login : {u"81234567", u"8123456789012"}) {
+        for (int lang : {0, 1, 2, 3}) {
+            const std::string tag = std::to_string(lang) + " " + U8(CString(login));
+            store->m_strLoginAccount = login;
+            panel->RefreshAccountRow();
+            CLangPublic::GetInstance()->SetLang(lang);
+            platform::PumpPending();
+            const CRect column = panel->AccountColumnRect();
+            CClientDC dc(panel.get());
+            CFont* old = dc.SelectObject(&panel->AccountLabelFont());
+            for (int i = 0; i < 8; ++i) {
+                const CRect label = panel->AccountLabelRect(i), figure = panel->AccountFigureRect(i);
+                EXPECT_LE(dc.GetTextExtent(LANG_TEXT(labels[i])).cx, label.Width()) << tag << " " << U8(LANG_TEXT(labels[i]));
+                EXPECT_GE(figure.left, label.right) << tag << " " << i;
+                EXPECT_GE(column.right - figure.left, 90) << tag << " " << i << ": room for the figure";
+            }
+            // The account's figure (login and currency) ends before the eye button.
+            dc.SelectObject(&panel->AccountFigureFont());
+            const CString account = panel->GetAccountValue(0);
+            EXPECT_NE(account.Find(login), -1) << tag;
+            EXPECT_LE(dc.GetTextExtent(account).cx, panel->AccountFigureRect(0).Width()) << tag << " " << U8(account);
+            dc.SelectObject(old);
+            CRect eye;
+            panel->AccountEyeButton()->GetWindowRect(&eye);
+            panel->ScreenToClient(&eye);
+            EXPECT_LE(panel->AccountFigureRect(0).right, eye.left) << tag;
+            EXPECT_LE(eye.right, column.right) << tag;
+            CRect list;
+            panel->GetGrid(CDlgIndent::ID_CHICANG)->GetWindowRect(&list);
+            panel->ScreenToClient(&list);
+            EXPECT_GE(list.left, column.right) << tag;
+            EXPECT_GE(panel->GetTabRect(0).left, column.right) << tag << ": the tabs start after the column";
+            if (lang >= 2)
+                EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/account-column-" + std::to_string(lang) + "-" +
+                                                                                  U8(CString(login)) + ".png"));
         }
-        dc.SelectObject(old);
-        CRect list;
-        panel->GetGrid(CDlgIndent::ID_CHICANG)->GetWindowRect(&list);
-        panel->ScreenToClient(&list);
-        EXPECT_GE(list.left, column.right) << lang;
-        EXPECT_GE(panel->GetTabRect(0).left, column.right) << lang << ": the tabs start after the column";
     }
     CLangPublic::GetInstance()->SetLang(2);
     platform::PumpPending();

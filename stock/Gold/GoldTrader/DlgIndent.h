@@ -43,6 +43,8 @@ public:
     // Button notifications.
     // Posted to itself: the cells changed since the last post are repainted, visible ones only.
     static constexpr UINT kMsgRepaintCells = WM_USER + 0x2F0;
+    // Posted to itself when the account's figure changed its width: the column is laid out again.
+    static constexpr UINT kMsgRelayout = WM_USER + 0x2F1;
     static constexpr UINT kMsgModify = 0x601, kMsgCancel = 0x602, kMsgCloseMode = 0x603, kMsgDeviation = 0x604,
                           kMsgAccountEye = 0x605, kMsgGoFront = 0x606, kMsgSummary = 0x608;
     static constexpr int kTopStripHeight = 25;
@@ -118,6 +120,8 @@ public:
     // The account column (its right edge is where the lists begin) and the labels' font.
     CRect AccountColumnRect() const { return m_rcAccount; }
     CFont& AccountLabelFont() { return m_fontLabel13; }
+    CFont& AccountFigureFont() { return m_fontValue12; }
+    CWnd* AccountEyeButton() const { return m_pButtons[5]; }
     // Where the positions tab writes the deviation setting, right of its button.
     CRect DeviationValueRect() const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
