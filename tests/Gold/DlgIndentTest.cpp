@@ -1122,9 +1122,10 @@ TEST_F(PanelTest, AccountLabelsReadWholeAtTheirSizeInEveryLanguage) {
             panel->ScreenToClient(&list);
             EXPECT_GE(list.left, column.right) << tag;
             EXPECT_GE(panel->GetTabRect(0).left, column.right) << tag << ": the tabs start after the column";
-            if (lang >= 2)
+            if (lang >= 2) {
                 EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/account-column-" + std::to_string(lang) + "-" +
                                                                                   U8(CString(login)) + ".png"));
+            }
         }
     }
     CLangPublic::GetInstance()->SetLang(2);
