@@ -104,10 +104,13 @@ int ShowBox(const MessageBoxRequest& req) {
         texts = s.buttonTexts;
         defaultCaption = s.defaultCaption;
     }
+    bool forceShow = false;
     if (hook) {
-        if (const int answer = hook(req)) return answer;
+        const int answer = hook(req);
+        forceShow = answer == kShowMessageBox;
+        if (answer && !forceShow) return answer;
     }
-    if (!QApplication::instance() || IsHeadless()) {
+    if (!QApplication::instance() || (IsHeadless() && !forceShow)) {
         qWarning("message box not shown (no display), answered with its default button: %s",
                  ToQ(req.text).toUtf8().constData());
         return DefaultMessageBoxAnswer(req.type);
@@ -140,8 +143,11 @@ int ShowBox(const MessageBoxRequest& req) {
     if (req.type & (MB_TOPMOST | MB_SYSTEMMODAL)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     box.setWindowModality(Qt::ApplicationModal);
     bool done = false;
-    QObject::connect(&box, &QMessageBox::finished, [&done](int) {
+    // Answered, it leaves the screen's list at once: its modal loop may end only later, after
+    // whatever runs inside it now.
+    QObject::connect(&box, &QMessageBox::finished, [&done, &box](int) {
         done = true;
+        g_shownBoxes.erase(std::remove(g_shownBoxes.begin(), g_shownBoxes.end(), &box), g_shownBoxes.end());
         detail::WakeLoops();
     });
     box.open();
@@ -191,6 +197,8 @@ void SetMessageBoxDefaultCaption(const CString& caption) {
 }
 
 int OpenMessageBoxCount() { return g_openBoxes.load(); }
+
+int ShownMessageBoxCount() { return static_cast<int>(g_shownBoxes.size()); }
 
 int DefaultMessageBoxAnswer(UINT type) {
     const auto b = ButtonsOf(type);

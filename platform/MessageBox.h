@@ -55,8 +55,10 @@ struct MessageBoxRequest {
 };
 
 // Answers message boxes instead of showing them (tests). The hook returns the button id; 0 lets
-// the box show as usual. Returns the previous hook.
+// the box show as usual; kShowMessageBox shows it on the screen even without a display, where it
+// waits like any box (a test that needs a box standing open). Returns the previous hook.
 using MessageBoxHook = std::function<int(const MessageBoxRequest&)>;
+constexpr int kShowMessageBox = -1;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
 // The button texts in the interface language (IDOK, IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES,
@@ -72,5 +74,8 @@ int DefaultMessageBoxAnswer(UINT type);
 
 // How many message boxes are open (waiting for their answer) right now.
 int OpenMessageBoxCount();
+// How many of them stand on the screen (user-interface thread; the others are answered by a
+// hook or by their default button without a display).
+int ShownMessageBoxCount();
 
 }  // namespace platform

@@ -28,7 +28,7 @@ void Usage() {
         "kvz3-sim [--config DIR] [--port N] [--seed N] [--push-ms N] [--push-all] [--delay-ms N] [--drop-after-ms N]\n"
         "         [--refuse-login] [--feed-malformed-ms N [--feed-malformed-kinds 1-4]] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
-        "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS]\n"
+        "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
 }
 
@@ -56,7 +56,8 @@ std::string DefaultGatewayDb(const std::string& configDir) {
 
 int main(int argc, char** argv) {
     sim::FeedOptions opt;
-    sim::GatewayOptions gw;
+    // The symbols carry a largest deviation unless --max-deviation 0 asks for none (fills at any price).
+    sim::GatewayOptions gw = sim::ProgramGatewayOptions();
     sim::WebOptions web;
     bool gwDbGiven = false;
     std::string configDir;

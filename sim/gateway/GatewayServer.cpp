@@ -635,8 +635,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             const int page = opt_.pageSize;
             if (code == REQ_GROUP_SYMBOL_LIST) {
                 std::vector<KVZ3_DATA_SYMBOL> all;
-                if (r.ID == c.account.groupId) all = Symbols();
-                for (KVZ3_DATA_SYMBOL& s : all) s.uRange_ = static_cast<std::uint16_t>(std::clamp(maxDeviation_.load(), 0, 65535));
+                if (r.ID == c.account.groupId) all = ServedSymbols();
                 {
                     kvz3::CGroupSymbolListAckCmd cmd(seq);
                     FillPage(cmd, all, r.Offset, page);
@@ -890,6 +889,18 @@ bool OnStep(double lots, double step) {
 }
 
 }  // namespace
+
+GatewayOptions ProgramGatewayOptions() {
+    GatewayOptions o;
+    o.maxDeviation = 100;
+    return o;
+}
+
+std::vector<KVZ3_DATA_SYMBOL> GatewayServer::ServedSymbols() const {
+    std::vector<KVZ3_DATA_SYMBOL> all = Symbols();
+    for (KVZ3_DATA_SYMBOL& s : all) s.uRange_ = static_cast<std::uint16_t>(std::clamp(maxDeviation_.load(), 0, 65535));
+    return all;
+}
 
 bool GatewayServer::Quote(const std::string& symbol, std::int64_t t, double& bid, double& ask) const {
     const SimProduct* p = Product(symbol);

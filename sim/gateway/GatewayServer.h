@@ -48,6 +48,10 @@ struct GatewayOptions {
     int maxDeviation = 0;
 };
 
+// The options of the kvz3-sim program before its command line: a largest deviation of 100 points,
+// a broker's usual cap (a dollar on gold, ten pips on a five-digit pair).
+GatewayOptions ProgramGatewayOptions();
+
 class GatewayServer {
 public:
     // Login results.
@@ -129,6 +133,8 @@ public:
     static std::vector<KVZ3_TRADETIME_INFO> TradeTimes();  // the breaks of trading
     // True while trade-server time t lies in one of the symbol's breaks.
     static bool InBreak(std::uint32_t symbolId, std::int64_t t);
+    // The symbols as this gateway serves them (with its largest deviation).
+    std::vector<KVZ3_DATA_SYMBOL> ServedSymbols() const;
     // The breaks as this gateway serves them, and whether they stop trading now.
     std::vector<KVZ3_TRADETIME_INFO> ServedTradeTimes() const;
     bool Closed(std::uint32_t symbolId, std::int64_t t) const { return opt_.marketHours && InBreak(symbolId, t); }

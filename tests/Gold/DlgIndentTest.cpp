@@ -1079,6 +1079,111 @@ TEST_F(PanelTest, AccountFiguresReadableInBothSkins) {
     }
 }
 
+// The panel's account labels read whole at their own size in every language: the column makes
+// room for the longest (the Vietnamese stop-out label) and for the account's figure before the
+// eye button; the figures come after the labels, the lists and the tabs after the column.
+TEST_F(PanelTest, AccountLabelsReadWholeAtTheirSizeInEveryLanguage) {
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    CState::GetInstance()->m_nTradeNetState = 3;
+    store->m_Group.Currency = u"USD";
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    const UINT labels[8] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
+    for (const char16_t* login : {u"81234567", u"8123456789012"}) {
+        for (int lang : {0, 1, 2, 3}) {
+            const std::string tag = std::to_string(lang) + " " + U8(CString(login));
+            store->m_strLoginAccount = login;
+            panel->RefreshAccountRow();
+            CLangPublic::GetInstance()->SetLang(lang);
+            platform::PumpPending();
+            const CRect column = panel->AccountColumnRect();
+            CClientDC dc(panel.get());
+            CFont* old = dc.SelectObject(&panel->AccountLabelFont());
+            for (int i = 0; i < 8; ++i) {
+                const CRect label = panel->AccountLabelRect(i), figure = panel->AccountFigureRect(i);
+                EXPECT_LE(dc.GetTextExtent(LANG_TEXT(labels[i])).cx, label.Width()) << tag << " " << U8(LANG_TEXT(labels[i]));
+                EXPECT_GE(figure.left, label.right) << tag << " " << i;
+                EXPECT_GE(column.right - figure.left, 90) << tag << " " << i << ": room for the figure";
+            }
+            // The account's figure (login and currency) ends before the eye button.
+            dc.SelectObject(&panel->AccountFigureFont());
+            const CString account = panel->GetAccountValue(0);
+            EXPECT_NE(account.Find(login), -1) << tag;
+            EXPECT_LE(dc.GetTextExtent(account).cx, panel->AccountFigureRect(0).Width()) << tag << " " << U8(account);
+            dc.SelectObject(old);
+            CRect eye;
+            panel->AccountEyeButton()->GetWindowRect(&eye);
+            panel->ScreenToClient(&eye);
+            EXPECT_LE(panel->AccountFigureRect(0).right, eye.left) << tag;
+            EXPECT_LE(eye.right, column.right) << tag;
+            CRect list;
+            panel->GetGrid(CDlgIndent::ID_CHICANG)->GetWindowRect(&list);
+            panel->ScreenToClient(&list);
+            EXPECT_GE(list.left, column.right) << tag;
+            EXPECT_GE(panel->GetTabRect(0).left, column.right) << tag << ": the tabs start after the column";
+            if (lang >= 2) {
+                EXPECT_TRUE(platform::RenderWindowToPng(panel->GetSafeHwnd(), folder + "/account-column-" + std::to_string(lang) + "-" +
+                                                                                  U8(CString(login)) + ".png"));
+            }
+        }
+    }
+    CLangPublic::GetInstance()->SetLang(2);
+    platform::PumpPending();
+}
+
+// The account summary's labels read whole at the labels' own size (16-pixel Arial) and its figures
+// at theirs in every language: the label columns take the longest label (the Vietnamese stop-out
+// label) and the window widens around them, the grid inside it.
+TEST_F(PanelTest, AccountSummaryLabelsReadWholeAtTheirSizeInEveryLanguage) {
+    store->m_Account.Balance = 1234567.89;
+    store->m_Account.Margin = 200;
+    store->m_Account.StopOut = 1234.5;
+    store->m_Group.Currency = u"USD";
+    CState::GetInstance()->m_nTradeNetState = 3;
+    CDlgAccount summary(store.get());
+    summary.ShowCentred(nullptr);
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade-panel";
+    std::filesystem::create_directories(folder);
+    std::map<int, int> widths;
+    for (int lang : {0, 1, 2, 3}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        summary.UpdateAccountInfo();
+        const CtrlDll::CGridCtrl2& grid = summary.Grid();
+        int columns = 0;
+        for (int c = 0; c < 4; ++c) columns += grid.GetColumnWidth(c);
+        CRect client, placed;
+        summary.GetClientRect(&client);
+        grid.GetWindowRect(&placed);
+        EXPECT_LE(columns, placed.Width()) << lang << ": the grid shows every column";
+        EXPECT_EQ(client.Width(), summary.WindowWidth()) << lang;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 4; ++c) {
+                CGridCellBase* cell = grid.GetCell(r, c);
+                ASSERT_TRUE(cell);
+                const LOGFONT* font = cell->GetFont();
+                ASSERT_TRUE(font);
+                EXPECT_EQ(std::abs(font->lfHeight), c % 2 ? 14 : 16) << lang << " cell " << r << "," << c;
+                EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, grid.GetColumnWidth(c))
+                    << lang << " cell " << r << "," << c << " " << U8(CString(cell->GetText()));
+            }
+        widths[lang] = client.Width();
+        if (lang < 2) continue;
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            summary.ChangeSkin();
+            const std::string name = folder + "/account-summary-" + (lang == 2 ? "en-" : "vi-") + (skin ? "white" : "black") + ".png";
+            EXPECT_TRUE(platform::RenderWindowToPng(summary.GetSafeHwnd(), name));
+        }
+    }
+    EXPECT_EQ(widths[2], CDlgAccount::kWidth) << "English fits the usual width";
+    EXPECT_GT(widths[3], CDlgAccount::kWidth) << "Vietnamese widens the window";
+    CLangPublic::GetInstance()->SetLang(2);
+    platform::PumpPending();
+}
+
 // The id cell's button, clicked with the mouse: on a pending order it cancels after the question
 // (and only on OK), on a position it opens the close window; the rest of the cell does neither.
 TEST_F(PanelTest, TheIdCellsButtonCancelsAnOrderOrClosesAPosition) {

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
@@ -31,10 +33,12 @@
 #include "dlg/DlgMiniMode.h"
 #include "grid/GridCtrl.h"
 #include "lang/TextRes.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/AppDir.h"
 #include "platform/Profile.h"
 #include "platform/RenderWindow.h"
+#include "platform/ShownMessageBoxes.h"
 #include "platform/Sound.h"
 #include "outside/zpconnect/ZpProtocol.h"
 #include "platform/TestInput.h"
@@ -250,6 +254,49 @@ TEST_F(SessionWindowsE2E, WindowsLeftOpenAcrossASwitchAreGoneAndSendNothing) {
     for (const _st_Data2_Pos& p : gateway->Book().Positions(first.accountId)) held |= p.id == pos.id;
     EXPECT_TRUE(held) << "the first account's position is untouched";
     EXPECT_FALSE(close->IsWindowVisible());
+}
+
+// A system message box of the ended session stands on the screen when the account is switched,
+// the broker kicks the login out or the trade module resets: each ends it, and its question is
+// answered Cancel, so nothing it asked about goes ahead.
+TEST_F(SessionWindowsE2E, TheSessionsEndTakesItsMessageBoxesAway) {
+    sim::GatewayAccount second;
+    ASSERT_TRUE(gateway->Accounts().Add("demo2", "second-pass", 25000, &second));
+    struct Case {
+        const char* what;
+        std::function<void()> end;            // runs while the box waits
+        std::function<bool()> ended;          // the session's end has been handled
+    } cases[] = {
+        {"switch", [&] { dlg->SwitchLoginEx(0, u"demo2", u"second-pass"); },
+         [&] { return dlg->GetAccountId() == second.accountId && dlg->MainWindowShown() && dlg->PositionsLoaded(); }},
+        {"kick-out", [&] { gateway->KickOut(second.accountId, 1); }, [&] { return dlg->GetKickedOut() != 0; }},
+        {"reset", [&] { CGoldTrade::GetInstance()->Reset(); }, [&] { return dlg->GetChannelState(0) != CS_LOGGEDIN; }},
+    };
+    for (Case& c : cases) {
+        int shown = -1, left = -1;
+        bool handled = false;
+        platform::SetMessageBoxHook([&](const platform::MessageBoxRequest&) {
+            // The session ends once the box stands on the screen: queued behind its showing.
+            std::thread([&] {
+                platform::RunOnUiThread([&] {
+                    shown = platform::ShownMessageBoxCount();
+                    c.end();
+                    // A kick-out comes back from the broker: its handling is waited for.
+                    handled = platform::PumpUntil(c.ended, kEventWaitMs);
+                    left = platform::ShownMessageBoxCount();
+                    platform::EndShownMessageBoxes();  // a box left standing fails the case, not the run
+                });
+            }).join();
+            return platform::kShowMessageBox;
+        });
+        const int answer = ::MessageBoxW(panel->GetSafeHwnd(), LANG_TEXT(10437).GetString(), LANG_TEXT(10441).GetString(), 33);
+        platform::SetMessageBoxHook(nullptr);
+        EXPECT_EQ(shown, 1) << c.what;
+        EXPECT_TRUE(handled) << c.what;
+        EXPECT_EQ(left, 0) << c.what << ": the box outlived the session";
+        EXPECT_EQ(answer, IDCANCEL) << c.what;
+        EXPECT_EQ(platform::OpenMessageBoxCount(), 0) << c.what;
+    }
 }
 
 TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {

@@ -62,6 +62,8 @@ class TradeWindowsE2E : public DemoWindowsFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(7));
+        // No largest deviation served (the fills take any price): the windows cap it at 1.
+        gateway->SetMaxDeviation(0);
         UseProgramSounds(sounds);
         ASSERT_NO_FATAL_FAILURE(LogInToWindows());
     }
@@ -527,6 +529,17 @@ TEST_F(TradeWindowsE2E, GatewayDropDuringACloseEndsInTheTimeOutAndTheReloadedTru
     EXPECT_FALSE(close->m_btnOk.IsWindowVisible());
     EXPECT_TRUE(close->m_btnSending.IsWindowVisible());
     platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_timeout_en_black.png");
+    // The pointer resting on the spot under the amount's label brings up the ".." tip.
+    using platform::testinput::Button;
+    using platform::testinput::Mouse;
+    platform::testinput::SendMouse(close->GetSafeHwnd(), Mouse::Move, Button::None, {79, 94});
+    platform::testinput::SendMouse(close->GetSafeHwnd(), Mouse::Move, Button::None, {81, 96});
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->DotsTip().IsWindowVisible() != FALSE; }, kEventWaitMs));
+    TOOLINFO tool{};
+    ASSERT_TRUE(close->DotsTip().GetCurrentTool(&tool));
+    CString tip;
+    close->DotsTip().GetText(tip, close, tool.uId);
+    EXPECT_EQ(U8(tip), "..");
     gateway->SetDelay(0);
     // "OK" reconnects and loads every list again: the position is gone, closed once.
     close->OnThirdButton();

@@ -3,6 +3,8 @@
 
 #include "WndTestUtil.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/ShownMessageBoxes.h"
 #include "platform/Resource.h"
 
 namespace {
@@ -70,6 +72,40 @@ TEST_F(MessageBoxTest, BoxFromAWorkerIsAnsweredOnTheUiThread) {
     worker.join();
     EXPECT_EQ(answer.load(), IDRETRY);
     EXPECT_TRUE(hookOnUi.load());
+}
+
+// A box a hook puts on the screen waits there, its owner's messages running meanwhile, until the
+// session's end takes it away: it then answers as its Escape key would (Cancel where it has one).
+TEST_F(MessageBoxTest, ABoxOnTheScreenEndsWithItsEscapeAnswer) {
+    const struct {
+        UINT type;
+        int answer;
+    } cases[] = {
+        {MB_OKCANCEL | MB_ICONQUESTION, IDCANCEL},
+        {MB_YESNOCANCEL, IDCANCEL},
+        {MB_OK | MB_ICONWARNING, IDOK},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},  // no way out: its default button
+    };
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreatePopup());
+    for (const auto& c : cases) {
+        int shownWhileWaiting = -1, ended = -1;
+        platform::SetMessageBoxHook([&](const platform::MessageBoxRequest&) {
+            // Runs once the box waits: queued from another thread, it comes after the showing.
+            std::thread([&] {
+                platform::RunOnUiThread([&] {
+                    shownWhileWaiting = platform::ShownMessageBoxCount();
+                    ended = platform::EndShownMessageBoxes();
+                });
+            }).join();
+            return platform::kShowMessageBox;
+        });
+        EXPECT_EQ(owner.MessageBox(u"确认平仓?", u"提示", c.type), c.answer) << c.type;
+        EXPECT_EQ(shownWhileWaiting, 1) << c.type;
+        EXPECT_EQ(ended, 1) << c.type;
+        EXPECT_EQ(platform::ShownMessageBoxCount(), 0);
+        EXPECT_EQ(platform::OpenMessageBoxCount(), 0);
+    }
 }
 
 }  // namespace

@@ -148,6 +148,20 @@ TEST(GatewayServer, SymbolsAndTradeTimesFollowTheProductTable) {
     }
 }
 
+// The program's broker serves a largest deviation with every symbol, as a real one does; a command
+// line or a test can serve none (the fills then take any price).
+TEST(GatewayServer, TheProgramServesALargestDeviationWithEverySymbol) {
+    sim::GatewayServer program(sim::ProgramGatewayOptions());
+    auto served = program.ServedSymbols();
+    ASSERT_FALSE(served.empty());
+    for (const auto& s : served) EXPECT_EQ(s.uRange_, 100) << platform::Utf16ToUtf8(s.Name.view());
+    program.SetMaxDeviation(0);
+    served = program.ServedSymbols();
+    for (const auto& s : served) EXPECT_EQ(s.uRange_, 0) << platform::Utf16ToUtf8(s.Name.view());
+    sim::GatewayServer plain{sim::GatewayOptions{}};
+    EXPECT_EQ(plain.ServedSymbols().front().uRange_, 0) << "the tests' broker serves none unless asked";
+}
+
 TEST(GatewayServer, TheWeekTradesFromSundayEveningToFridayEvening) {
     const std::uint32_t gold = sim::GatewayServer::Symbols().front().id;
     const std::int64_t friday18 = 1767981600;  // Friday 2026-01-09 18:00 UTC

@@ -1,5 +1,6 @@
 #include "Gold/GoldTrader/DlgAccount.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -38,6 +39,7 @@ CTradeData* CDlgAccount::Store() const { return m_store ? m_store : CTradeData::
 
 BOOL CDlgAccount::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
+    LoadSharedResources();
     Store()->AddWnd(m_hWnd);
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     MoveWindow(0, 0, kWidth, kHeight);
@@ -47,12 +49,16 @@ BOOL CDlgAccount::OnInitDialog() {
     m_grid.SetColumnCount(4);
     m_grid.SetFixedRowCount(0);
     m_grid.SetFixedColumnCount(0);
+    // Labels in the dialogs' 16-pixel Arial, figures in their 14-pixel text font.
+    const Shared& shared = Resources();
     for (int r = 0; r < 5; ++r) {
         m_grid.SetRowHeight(r, 35);
-        for (int c = 0; c < 4; ++c) m_grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+        for (int c = 0; c < 4; ++c) {
+            m_grid.SetItemFormat(r, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+            m_grid.SetItemFont(r, c, c % 2 ? &shared.textFont2Log : &shared.gridCellLog);
+        }
     }
-    // The labels are the long texts (English and Vietnamese ones above all); the figures are short.
-    for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, c % 2 ? 90 : 170);
+    for (int c = 0; c < 4; ++c) m_grid.SetColumnWidth(c, c % 2 ? kValueWidth : kLabelWidth);
     ChangeSkin();
     ChangeLanguage();
     for (int r = 0; r < 5; ++r)
@@ -72,7 +78,8 @@ void CDlgAccount::ShowCentred(CWnd* over) {
     if (over && over->GetSafeHwnd()) {
         CRect o;
         over->GetWindowRect(&o);
-        MoveWindow(o.left + (o.Width() - kWidth) / 2, o.top + (o.Height() - kHeight) / 2, kWidth, kHeight);
+        const int w = WindowWidth();
+        MoveWindow(o.left + (o.Width() - w) / 2, o.top + (o.Height() - kHeight) / 2, w, kHeight);
     } else {
         CenterWindow();
     }
@@ -88,7 +95,38 @@ void CDlgAccount::ChangeLanguage() {
     } kLabels[] = {{0, 0, 8653}, {1, 0, 12650}, {1, 2, 8657}, {2, 0, 12958}, {2, 2, 8677},
                    {3, 0, 11561}, {3, 2, 8669}, {4, 0, 8673}, {4, 2, 11565}};
     for (const auto& l : kLabels) m_grid.SetItemText(l.row, l.col, LANG_TEXT(l.text).GetString());
+    FitLabels();
     if (m_grid.GetSafeHwnd()) m_grid.Invalidate(FALSE);
+}
+
+int CDlgAccount::WindowWidth() const {
+    int grid = 0;
+    for (int c = 0; c < m_grid.GetColumnCount(); ++c) grid += m_grid.GetColumnWidth(c);
+    return std::max(kWidth, grid + 30);
+}
+
+void CDlgAccount::FitLabels() {
+    // Each label column takes its longest label in the current language at the labels' own size
+    // (the Vietnamese stop-out label is the longest); the window widens around them, its centre kept.
+    if (!m_grid.GetSafeHwnd()) return;
+    for (int c : {0, 2}) {
+        int widest = kLabelWidth;
+        for (int r = 0; r < m_grid.GetRowCount(); ++r)
+            if (CGridCellBase* cell = m_grid.GetCell(r, c)) widest = std::max(widest, static_cast<int>(cell->GetTextExtent(cell->GetText()).cx) + 12);
+        m_grid.SetColumnWidth(c, widest);
+        m_grid.SetColumnWidth(c + 1, kValueWidth);
+    }
+    // Room to spare is shared out, so the grid fills the usual width.
+    int total = 0;
+    for (int c = 0; c < 4; ++c) total += m_grid.GetColumnWidth(c);
+    const int spare = kWidth - 30 - total;
+    for (int c = 0; spare > 0 && c < 4; ++c) m_grid.SetColumnWidth(c, m_grid.GetColumnWidth(c) + spare / 4 + (c == 3 ? spare % 4 : 0));
+    if (!GetSafeHwnd()) return;
+    CRect rc;
+    GetWindowRect(&rc);
+    const int w = WindowWidth();
+    if (rc.Width() == w) return;
+    MoveWindow(rc.CenterPoint().x - w / 2, rc.top, w, rc.Height());
 }
 
 void CDlgAccount::ChangeSkin() {

@@ -10,8 +10,10 @@ class CTradeData;
 
 class CDlgAccount : public IBaseSkinDialog {
 public:
-    static constexpr int kWidth = 550;
+    static constexpr int kWidth = 550;  // at least; wider when a language's labels need it
     static constexpr int kHeight = 250;
+    static constexpr int kLabelWidth = 120;  // label columns at least
+    static constexpr int kValueWidth = 120;
     static constexpr UINT kGridId = 1806;
 
     // Tests hand their own store; null means the process-wide one.
@@ -26,6 +28,10 @@ public:
     CString GetCell(int row, int col) const;
     COLORREF GetCellColour(int row, int col) const;
     COLORREF GetCellBackColour(int row, int col) const;
+    // The grid as drawn (fonts, column widths), for tests.
+    const CtrlDll::CGridCtrl2& Grid() const { return m_grid; }
+    // The window's width: the grid's columns with their margins, at least kWidth.
+    int WindowWidth() const;
     static bool MarginWarned();
     static void ResetMarginWarning();
 
@@ -39,6 +45,7 @@ public:
 
 private:
     CTradeData* Store() const;
+    void FitLabels();
     CTradeData* m_store;
     CtrlDll::CGridCtrl2 m_grid;
 };

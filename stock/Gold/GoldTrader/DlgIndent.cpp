@@ -14,7 +14,6 @@
 #include "controls/MemDCLy.h"
 #include "controls/PngButtonEx.h"
 #include "controls/SkinButton.h"
-#include "controls/TextFitter.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -41,6 +40,8 @@ constexpr UINT kOrderIds[10] = {10042, 10046, 10050, 10225, 10054, 10058, 10062,
 constexpr UINT kWinIds[12] = {10090, 10094, 10098, 10102, 10106, 10110, 10575, 10114, 10122, 10126, 10130, 10134};
 constexpr UINT kWinSumIds[6] = {9430, 9422, 9438, 9442, 10575, 9446};
 constexpr UINT kAccountLabels[8] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
+// The room the eye (and go-front) button takes at the account column's right edge.
+constexpr int kEyeRoom = 24;
 
 enum ButtonSlot { BTN_SUMMARY = 0, BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE, BTN_DEVIATION, BTN_EYE, BTN_GOFRONT };
 
@@ -353,7 +354,7 @@ void CDlgIndent::UpdateTabCaptions() {
     // Tabs 0 to 3 are as wide as their captions (83 at least); tab 4 is fixed.
     const int lang = CTextRes::GetInstance()->GetLangType();
     const int top = m_nPaneState == PANE_DOCKED && m_pTop ? kTopStripHeight : 0;
-    int x = lang == 3 ? 250 : 240;
+    int x = m_nAccountWidth;  // the column's right edge in this language
     const bool window = GetSafeHwnd() != nullptr;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
@@ -406,16 +407,18 @@ void CDlgIndent::LayoutControls() {
     const int R = rc.right, B = rc.bottom;
     const int lang = CTextRes::GetInstance()->GetLangType();
     const int H = m_nPaneState == PANE_DOCKED ? kTopStripHeight : 0;
-    const int L = lang == 3 ? 250 : 240;
+    FitAccountColumn(lang);
+    const int L = m_nAccountWidth;
     if (m_pTop && m_pTop->GetSafeHwnd()) {
         m_pTop->MoveWindow(0, 0, R, H);
         m_pTop->ShowWindow(H ? SW_SHOW : SW_HIDE);
     }
     m_rcAccount = CRect(0, H + 1, L, B - 1);
-    const int figureRight = (lang == 2 ? 127 : lang == 3 ? 137 : 97) + 122;
-    const int eyeX = figureRight - (lang == 2 || lang == 3 ? 30 : 0);
-    if (m_pButtons[BTN_EYE]) m_pButtons[BTN_EYE]->MoveWindow(std::min(eyeX, L - 22), H + 3, 20, 20);
-    if (m_pButtons[BTN_GOFRONT]) m_pButtons[BTN_GOFRONT]->MoveWindow(std::min(eyeX, L - 22), H + 3 + 24, 20, 20);
+    // The eye and go-front buttons stand at the column's right edge, after the account's figure
+    // (FitAccountColumn leaves them kEyeRoom).
+    const int eyeX = L - kEyeRoom + 2;
+    if (m_pButtons[BTN_EYE]) m_pButtons[BTN_EYE]->MoveWindow(eyeX, H + 3, 20, 20);
+    if (m_pButtons[BTN_GOFRONT]) m_pButtons[BTN_GOFRONT]->MoveWindow(eyeX, H + 3 + 24, 20, 20);
     CRect list(L, H + 20, m_bSummaryExpanded ? R - 500 : R - 30, B);
     list.DeflateRect(10, 10);
     CRect wide = list;
@@ -522,20 +525,8 @@ void CDlgIndent::DrawAccountColumn(CDC* dc) {
         CRect figure = AccountFigureRect(i);
         CFont* old = dc->SelectObject(&m_fontLabel13);
         dc->SetTextColor(Kind(100));
-        // A label wider than its column in this language takes a smaller size.
+        // The layout gave the labels the room of the longest one (FitAccountColumn).
         const CString text = LANG_TEXT(kAccountLabels[i]);
-        CFont fitted;
-        if (dc->GetTextExtent(text).cx > label.Width()) {
-            LOGFONTW lf{};
-            if (m_fontLabel13.GetLogFont(&lf) && lf.lfHeight != 0) {
-                const int size = CTextFitter::FittingSize(*dc, text, label.Width(), lf, std::abs(static_cast<int>(lf.lfHeight)) - 1);
-                if (size > 0) {
-                    lf.lfHeight = lf.lfHeight > 0 ? size : -size;
-                    fitted.CreateFontIndirect(&lf);
-                    dc->SelectObject(&fitted);
-                }
-            }
-        }
         if (dc->RectVisible(&label)) dc->DrawText(text, &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         dc->SelectObject(&m_fontValue12);
         if (!dc->RectVisible(&figure)) {
@@ -782,10 +773,28 @@ void CDlgIndent::RefreshAccountRow() {
 }
 
 CRect CDlgIndent::AccountLabelRect(int i) const {
-    const int lang = CTextRes::GetInstance()->GetLangType();
-    const int labelRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
     const int top = m_rcAccount.top + 24 * i;
-    return CRect(7, top, labelRight, top + 24);
+    return CRect(7, top, m_nAccountLabelRight, top + 24);
+}
+
+void CDlgIndent::FitAccountColumn(int lang) {
+    // The usual edges of the language, pushed right when its longest label needs more (the
+    // Vietnamese stop-out label): the figures keep their room after the labels.
+    const int usualRight = lang == 2 ? 127 : lang == 3 ? 137 : 97;
+    const int usualWidth = lang == 3 ? 250 : 240;
+    // The account's own figure (login and currency) shares its row with the eye button at the
+    // column's right edge, and must end before it.
+    int widest = 0, account = 0;
+    if (GetSafeHwnd()) {
+        CClientDC dc(this);
+        CFont* old = dc.SelectObject(&m_fontLabel13);
+        for (UINT id : kAccountLabels) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(LANG_TEXT(id)).cx));
+        dc.SelectObject(&m_fontValue12);
+        account = static_cast<int>(dc.GetTextExtent(m_strAccountValue[0]).cx);
+        dc.SelectObject(old);
+    }
+    m_nAccountLabelRight = std::max(usualRight, 7 + widest + 10);
+    m_nAccountWidth = std::max({usualWidth, m_nAccountLabelRight + usualWidth - usualRight, m_nAccountLabelRight + account + 4 + kEyeRoom});
 }
 
 CRect CDlgIndent::DeviationValueRect() const {
@@ -799,7 +808,9 @@ CRect CDlgIndent::DeviationValueRect() const {
 
 CRect CDlgIndent::AccountFigureRect(int i) const {
     const CRect label = AccountLabelRect(i);
-    return CRect(label.right, label.top, label.right + 122, label.bottom);
+    // To the column's edge; the first two rows end before the eye and go-front buttons.
+    const int right = m_nAccountWidth - (i < 2 ? kEyeRoom : 2);
+    return CRect(label.right, label.top, std::max(right, static_cast<int>(label.right)), label.bottom);
 }
 
 COLORREF CDlgIndent::GetAccountValueColour(int i) const { return i == 2 ? m_clrEquity : i == 6 ? m_clrNetProfit : Kind(100); }
@@ -864,6 +875,12 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
         } else {
             m_strAccountValue[7] = dash;
         }
+    }
+    // Another login or currency can need another width beside the eye button.
+    if (before[0] != m_strAccountValue[0] && GetSafeHwnd()) {
+        const int labelRight = m_nAccountLabelRight, width = m_nAccountWidth;
+        FitAccountColumn(CTextRes::GetInstance()->GetLangType());
+        if (labelRight != m_nAccountLabelRight || width != m_nAccountWidth) PostMessage(kMsgRelayout);
     }
     if (!invalidate || !GetSafeHwnd() || m_rcAccount.IsRectEmpty()) return;
     if (hiddenBefore != m_bAccountHidden) {
@@ -959,6 +976,10 @@ LRESULT CDlgIndent::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case kMsgRepaintCells:
         RepaintDirtyCells();
+        return 0;
+    case kMsgRelayout:
+        LayoutControls();
+        UpdateTabCaptions();
         return 0;
     default:
         break;

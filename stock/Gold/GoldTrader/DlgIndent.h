@@ -43,6 +43,8 @@ public:
     // Button notifications.
     // Posted to itself: the cells changed since the last post are repainted, visible ones only.
     static constexpr UINT kMsgRepaintCells = WM_USER + 0x2F0;
+    // Posted to itself when the account's figure changed its width: the column is laid out again.
+    static constexpr UINT kMsgRelayout = WM_USER + 0x2F1;
     static constexpr UINT kMsgModify = 0x601, kMsgCancel = 0x602, kMsgCloseMode = 0x603, kMsgDeviation = 0x604,
                           kMsgAccountEye = 0x605, kMsgGoFront = 0x606, kMsgSummary = 0x608;
     static constexpr int kTopStripHeight = 25;
@@ -115,6 +117,11 @@ public:
     // Where the account column's label and figure i (0-7) are drawn.
     CRect AccountLabelRect(int i) const;
     CRect AccountFigureRect(int i) const;
+    // The account column (its right edge is where the lists begin) and the labels' font.
+    CRect AccountColumnRect() const { return m_rcAccount; }
+    CFont& AccountLabelFont() { return m_fontLabel13; }
+    CFont& AccountFigureFont() { return m_fontValue12; }
+    CWnd* AccountEyeButton() const { return m_pButtons[5]; }
     // Where the positions tab writes the deviation setting, right of its button.
     CRect DeviationValueRect() const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
@@ -194,6 +201,7 @@ public:
 
     // ---- Window ----
     void LayoutControls();
+    void FitAccountColumn(int lang);
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnMouseMove(UINT flags, CPoint point) override;
@@ -291,6 +299,10 @@ private:
     COLORREF m_clrEquity = 0;
     COLORREF m_clrNetProfit = 0;
     CRect m_rcAccount;
+    // The labels' right edge and the column's width in the current language: wide enough for the
+    // longest label at the labels' size (set by the layout).
+    int m_nAccountLabelRight = 97;
+    int m_nAccountWidth = 240;
     CRect m_rcStatusTime, m_rcStatusText, m_rcStatusIcon;
     CString m_strLastEventTime, m_strLastEventText;
     CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12, m_fontVertical;

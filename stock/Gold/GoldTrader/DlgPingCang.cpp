@@ -102,6 +102,8 @@ BOOL CDlgPingCang::OnInitDialog() {
     if (m_tipDots.Create(this, TTS_ALWAYSTIP | TTS_NOPREFIX)) {
         const CRect spot(75, 90, 87, 102);
         m_tipDots.AddTool(this, u"..", &spot, 1);
+        m_tipDots.SetMaxTipWidth(240);
+        m_tipDots.SetDelayTime(TTDT_AUTOPOP, 30000);
         m_tipDots.Activate(TRUE);
     }
     // The batch mode's controls, hidden until a batch is opened.
@@ -699,7 +701,10 @@ void CDlgPingCang::Step(bool lots, bool up) {
 }
 
 BOOL CDlgPingCang::PreTranslateMessage(MSG* msg) {
-    if (m_tipDots.GetSafeHwnd() && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST) m_tipDots.RelayEvent(msg);
+    // The tip answers the pointer only while a time-out's result is shown.
+    if (m_tipDots.GetSafeHwnd() && msg->message >= WM_MOUSEFIRST && msg->message <= WM_MOUSELAST && m_nState == STATE_RESULT &&
+        m_nResultCode == kTimeoutResult)
+        m_tipDots.RelayEvent(msg);
     // Keys typed into a lots cell of the batch list are the cell editor's: Enter ends that edit
     // and sends nothing, Esc takes the old lots back and keeps the window.
     if ((msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && m_gridBatch.GetSafeHwnd() && msg->hwnd &&
