@@ -1,6 +1,10 @@
 #include "platform/TestInput.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -121,6 +125,57 @@ void SendLeave(HWND hWnd) {
     if (!t) return;
     QEvent e(QEvent::Leave);
     QCoreApplication::sendEvent(t, &e);
+}
+
+DWORD SendDrag(HWND hWnd, Drag stage, POINT client, const std::vector<CString>& files, const CString& text) {
+    detail::WndWidget* host = detail::WidgetOf(hWnd);
+    QWidget* t = Target(hWnd);
+    if (!host || !t) return 0;
+    QPoint local = t == host ? QPoint(client.x, client.y) : t->mapFrom(host, QPoint(client.x, client.y));
+    // The deepest widget there receives it; the application passes it up to one that takes drops,
+    // as for a real drag.
+    if (QWidget* c = t->childAt(local)) {
+        local = c->mapFrom(t, local);
+        t = c;
+    }
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const CString& f : files) urls << QUrl::fromLocalFile(QString::fromUtf16(f.GetString(), f.GetLength()));
+    if (!urls.isEmpty()) data.setUrls(urls);
+    if (!text.IsEmpty()) data.setText(QString::fromUtf16(text.GetString(), text.GetLength()));
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    const auto effect = [](const QDropEvent& e) -> DWORD {
+        if (!e.isAccepted()) return 0;
+        switch (e.dropAction()) {
+            case Qt::MoveAction: return 2;
+            case Qt::CopyAction: return 1;
+            case Qt::LinkAction: return 4;
+            default: return 0;
+        }
+    };
+    switch (stage) {
+        case Drag::Enter: {
+            QDragEnterEvent e(local, offered, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(t, &e);
+            return effect(e);
+        }
+        case Drag::Move: {
+            QDragMoveEvent e(local, offered, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(t, &e);
+            return effect(e);
+        }
+        case Drag::Drop: {
+            QDropEvent e(QPointF(local), offered, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(t, &e);
+            return effect(e);
+        }
+        case Drag::Leave: {
+            QDragLeaveEvent e;
+            QCoreApplication::sendEvent(t, &e);
+            return 0;
+        }
+    }
+    return 0;
 }
 
 void SendKey(HWND hWnd, UINT vk, bool down, LPCWSTR text, DWORD mods) {

@@ -2,6 +2,9 @@
 // to the widget behind a window, so the whole translation into messages is exercised.
 #pragma once
 
+#include <vector>
+
+#include "platform/CString.h"
 #include "platform/WinUser.h"
 
 namespace platform::testinput {
@@ -15,6 +18,12 @@ void SendDoubleClick(HWND hWnd, POINT client);
 void SendClick(HWND hWnd, POINT client);
 void SendWheel(HWND hWnd, int delta, POINT client);
 void SendLeave(HWND hWnd);
+
+// Data dragged over the window from another program, as the desktop's drag and drop delivers it:
+// local files (paths) and/or text, entering, moving over, dropped on or leaving the window at a
+// point. Answers the drop effect the window took (DROPEFFECT_MOVE 2, COPY 1, LINK 4; 0 refused).
+enum class Drag { Enter, Move, Drop, Leave };
+DWORD SendDrag(HWND hWnd, Drag stage, POINT client, const std::vector<CString>& files, const CString& text = CString());
 
 constexpr DWORD kShift = 1;
 constexpr DWORD kCtrl = 2;

@@ -31,7 +31,7 @@
 #include "dlg/ExitMarket.h"
 #include "dlg/FullScreenTishi.h"
 #include "dlg/DlgSysSetting.h"
-#include "dlg/DlgHotKey.h"
+#include "DlgHotKey.h"
 #include "dlg/DlgNetTip.h"
 #include "dlg/LoginWndHolder.h"
 #include "dlg/DialogMZSM.h"

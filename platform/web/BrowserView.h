@@ -51,7 +51,7 @@ public:
 
 // The module's one entry point, by this name, taking the interface version below.
 constexpr const char* kEngineEntryName = "kvz3_web_engine";
-constexpr int kEngineInterfaceVersion = 1;
+constexpr int kEngineInterfaceVersion = 2;
 using EngineEntry = BrowserEngine* (*)(int interfaceVersion);
 
 // The engine, its module opened on the first call; null (logged) when it cannot be opened. A

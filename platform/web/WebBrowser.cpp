@@ -138,6 +138,10 @@ void CWebBrowser::SetExternalMethods(const std::vector<CString>& names) {
 
 void CWebBrowser::SetContextMenuMode(int mode) { m_contextMenuMode = mode; }
 
+DWORD CWebBrowser::OnDragOver(const std::vector<UINT>&) { return DROPEFFECT_NONE; }
+
+BOOL CWebBrowser::OnDrop(const std::vector<UINT>&) { return FALSE; }
+
 bool CWebBrowser::ContextMenuShows(int mode, bool selection, bool editable) {
     switch (mode) {
         case 0: return false;

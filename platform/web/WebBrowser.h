@@ -19,6 +19,14 @@ namespace platform::web {
 class BrowserView;
 }
 
+// Data dragged over a window names its kinds by clipboard format; the window answers with the
+// drop effect it would take (none refuses).
+constexpr UINT CF_HDROP = 15;  // file names
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+constexpr DWORD DROPEFFECT_LINK = 4;
+
 class CWebBrowser : public CWnd {
 public:
     CWebBrowser();
@@ -77,6 +85,12 @@ public:
     bool Print();
     // The page as a PDF file; waits for the file; false on failure.
     bool PrintToPdf(const CString& path, int timeoutMs = 15000);
+
+    // Data dragged into the window (entering or moving over it), by its clipboard formats
+    // (CF_HDROP, CF_UNICODETEXT): the effect shown. The page itself takes no drops.
+    virtual DWORD OnDragOver(const std::vector<UINT>& formats);
+    // Data dropped on the window: TRUE when taken. Declined here.
+    virtual BOOL OnDrop(const std::vector<UINT>& formats);
 
     // CA certificates (a PEM file) trusted for web pages beside the system's, as for the program's
     // own requests; a page whose certificate does not chain to either is refused.

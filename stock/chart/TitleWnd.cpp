@@ -795,13 +795,13 @@ void CTitleWnd::UpdateChartTypeText() {
 }
 
 CString CTitleWnd::PeriodCaption(int period, int count) const {
+    // The unit words of the custom period dialog, written as the fixed periods are: "10分钟" in
+    // Chinese, "10 Min" / "10 Phút" elsewhere.
+    const int unit = period == 15 ? 19728 : period == 16 ? 19724 : period == 17 ? 18580 : 0;
     CString s;
-    if (period == 15)
-        s.Format(u"%d日", count);
-    else if (period == 16)
-        s.Format(u"%d%s", count, Text(7415).GetString());
-    else if (period == 17)
-        s.Format(u"%d%s", count, Text(7419).GetString());
+    if (unit == 0) return s;
+    const bool chinese = CTextRes::GetInstance()->GetLangType() < 2;
+    s.Format(chinese ? u"%d%s" : u"%d %s", count, Text(unit).GetString());
     return s;
 }
 

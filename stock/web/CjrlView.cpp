@@ -28,3 +28,7 @@ LRESULT CCjrlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     return CZPHtmlView::WindowProc(message, wParam, lParam);
 }
+
+DWORD CCjrlView::OnDragOver(const std::vector<UINT>& formats) {
+    return OffersFiles(formats) ? DROPEFFECT_MOVE : CZPHtmlView::OnDragOver(formats);
+}

@@ -10,4 +10,7 @@ public:
     void OnInitialUpdate() override;
     void OpenUrl(const char* url) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Files dragged over the view show the move effect; other data is the base view's, and a drop
+    // is left to it (declined).
+    DWORD OnDragOver(const std::vector<UINT>& formats) override;
 };

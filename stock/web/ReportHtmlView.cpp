@@ -48,3 +48,7 @@ LRESULT CReportHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     }
     return CZPHtmlView::WindowProc(message, wParam, lParam);
 }
+
+DWORD CReportHtmlView::OnDragOver(const std::vector<UINT>& formats) {
+    return OffersFiles(formats) ? DROPEFFECT_MOVE : CZPHtmlView::OnDragOver(formats);
+}

@@ -1,5 +1,7 @@
 #include "web/ZPHtmlView.h"
 
+#include <algorithm>
+
 #include "core/SecuritySettings.h"
 #include "core/TextConvert.h"
 #include "dlg/SkinMessageBox.h"
@@ -55,6 +57,10 @@ BOOL CZPHtmlView::CreateFromCtrl(UINT id, CWnd* parent) {
 }
 
 void CZPHtmlView::OnInitialUpdate() { SetContextMenuMode(m_nContextMenuMode); }
+
+bool CZPHtmlView::OffersFiles(const std::vector<UINT>& formats) {
+    return std::find(formats.begin(), formats.end(), CF_HDROP) != formats.end();
+}
 
 BOOL CZPHtmlView::PostOpenUrl(HWND target, const std::string& url) {
     if (!target || url.empty()) return FALSE;

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/web/WebBrowser.h"
 
@@ -53,5 +54,8 @@ public:
     static BOOL PostOpenUrl(HWND target, const std::string& url);
 
 protected:
+    // Whether dragged data names files (CF_HDROP).
+    static bool OffersFiles(const std::vector<UINT>& formats);
+
     std::unique_ptr<CDocHostSite> m_pSite;
 };

@@ -7,8 +7,10 @@
 // "--save-page NAME" as well, the chart's pane is then split, the page saved under NAME through
 // the page dialog and made the start page, FILE.saved written, and the program left through its
 // Exit command. With "--split-page" instead, the pane is split, FILE.split written once the split
-// shows, and the program keeps running. "--open-latest" first opens the page kept as the latest
-// page at the last exit.
+// shows, and the program keeps running. With "--move-board-column" instead, the quote board's
+// fourth column header is dragged onto its second with the mouse, FILE.moved written and the
+// program left through its Exit command. "--open-latest" first opens the page kept as the latest
+// page at the last exit. The facts name the board's columns in their order ("boardcolumns").
 //
 // "--start-report FILE": once the main window shows, FILE gets the start's facts (the language
 // the program started in and the login window showed, how often and in which language the
@@ -51,6 +53,8 @@
 #include "platform/ListBox.h"
 #include "platform/PostCoalesced.h"
 #include "platform/RenderWindow.h"
+#include "platform/MessageQueue.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
 #include "views/ReportPane.h"
@@ -117,6 +121,41 @@ std::pair<int, int> BoardFacts(CMainView& view) {
     return {tabs, rows};
 }
 
+CReportView* Board(CMainView& view) {
+    auto* pane = dynamic_cast<CReportPane*>(view.GetLayoutManager().GetBoard());
+    return pane ? pane->GetBoard() : nullptr;
+}
+
+// The ids of the board's shown columns, left to right.
+std::string BoardColumns(CMainView& view) {
+    std::string out;
+    CReportView* board = Board(view);
+    CGridCtrl* g = board ? board->GetGridManager().GetGrid() : nullptr;
+    for (int c = 0; g && c < g->GetColumnCount(); ++c)
+        out += (out.empty() ? "" : ",") + std::to_string(board->GetGridManager().ColumnId(c));
+    return out;
+}
+
+// A header dragged with the mouse as a person does it: pressed on the fourth column, moved over
+// the third (past the drag threshold) and released on the second.
+bool MoveBoardColumn(CMainView& view) {
+    CReportView* board = Board(view);
+    CGridCtrl* g = board ? board->GetGridManager().GetGrid() : nullptr;
+    if (!g || g->GetColumnCount() < 4) return false;
+    const auto centre = [&](int col) {
+        CRect r;
+        g->GetCellRect(0, col, &r);
+        return POINT{r.CenterPoint().x, r.CenterPoint().y};
+    };
+    using namespace platform::testinput;
+    const HWND w = g->GetSafeHwnd();
+    SendMouse(w, Mouse::Press, Button::Left, centre(3), MK_LBUTTON);
+    SendMouse(w, Mouse::Move, Button::None, centre(2), MK_LBUTTON);
+    SendMouse(w, Mouse::Move, Button::None, centre(1), MK_LBUTTON);
+    SendMouse(w, Mouse::Release, Button::Left, centre(1), 0);
+    return true;
+}
+
 void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) {
     CMainView& view = frame.m_wndView;
     CKLineWnd& k = chart.GetKLineWnd();
@@ -140,13 +179,13 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
                      static_cast<long>(mainPlot.right), static_cast<long>(mainPlot.bottom), static_cast<long>(subPlot.left),
                      static_cast<long>(subPlot.top), static_cast<long>(subPlot.right), static_cast<long>(subPlot.bottom));
         const auto [tabs, rows] = BoardFacts(view);
-        std::fprintf(f, "boardtabs=%d\nboardrows=%d\n", tabs, rows);
+        std::fprintf(f, "boardtabs=%d\nboardrows=%d\nboardcolumns=%s\n", tabs, rows, BoardColumns(view).c_str());
         std::fclose(f);
     }
 }
 
 std::string g_kindsBefore;
-bool g_split = false, g_openLatest = false;
+bool g_split = false, g_openLatest = false, g_moveColumn = false;
 
 void SavePageThroughTheDialog(CMainView& view) {
     CDlgPageManage::SetShowHook([](CDlgPageManage& dlg) {
@@ -187,6 +226,14 @@ void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
         if (k.VisibleCount() <= 0) return;
         WriteReport(g_report, *frame, *chart);
         platform::RenderWindowToPng(frame->GetSafeHwnd(), g_report + ".png");
+        if (g_moveColumn) {
+            ::KillTimer(nullptr, timer);
+            if (!MoveBoardColumn(view)) std::fprintf(stderr, "no board with four columns\n");
+            platform::PumpPending();
+            WriteReport(g_report + ".moved", *frame, *chart);
+            frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+            return;
+        }
         if (g_saveName.IsEmpty() && !g_split) {
             ::KillTimer(nullptr, timer);
             return;
@@ -409,6 +456,8 @@ int main(int argc, char** argv) {
             g_soakReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
+        } else if (a == "--move-board-column") {
+            g_moveColumn = true;
         } else if (a == "--open-latest") {
             g_openLatest = true;
         } else if (a == "--save-page" && i + 1 < argc) {

@@ -18,7 +18,7 @@
 #include "data/DataTradeBridge.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
-#include "dlg/DlgHotKey.h"
+#include "DlgHotKey.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgSysSetting.h"
 #include "HotKeys.h"
@@ -334,12 +334,47 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
             dlg.Invalidate();
             EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "hotkeys-white" : "hotkeys-black")));
         }
-        dlg.SelectTab(1);
+        // The help tab, clicked: the calendar view in the placeholder's place shows the help page.
+        using namespace platform::testinput;
+        const CPoint tab = dlg.m_rcTab[1].CenterPoint();
+        SendMouse(dlg.GetSafeHwnd(), Mouse::Move, Button::None, POINT{tab.x, tab.y});
+        SendClick(dlg.GetSafeHwnd(), POINT{tab.x, tab.y});
+        platform::PumpPending();
         ASSERT_TRUE(dlg.m_help.GetSafeHwnd());
+        EXPECT_EQ(dlg.m_help.GetDlgCtrlID(), static_cast<int>(CDlgHotKey::kHelpId));
+        EXPECT_EQ(dlg.GetDlgItem(static_cast<int>(CDlgHotKey::kHelpId)), &dlg.m_help) << "the placeholder is gone";
         EXPECT_NE(dlg.m_help.GetStyle() & WS_VISIBLE, 0u);
         EXPECT_EQ(dlg.m_grid.GetStyle() & WS_VISIBLE, 0u);
-        EXPECT_NE(U8(dlg.m_help.GetPlainText()).find("ENTER"), std::string::npos);
+        EXPECT_EQ(dlg.m_help.GetContextMenuMode(), 0);
+        CString text;
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] {
+                return dlg.m_help.EvaluateScript(u"document.body ? document.body.innerText : ''", &text) &&
+                       text.Find(u"ENTER") >= 0;
+            },
+            60000))
+            << U8(dlg.m_help.GetUrl());
+        EXPECT_NE(U8(dlg.m_help.GetUrl()).find("htmlpage/hotkeyhelppage.html"), std::string::npos);
+        // Files dragged over the help show the move effect and are not taken; other data is refused.
+        CRect help;
+        dlg.m_help.GetClientRect(&help);
+        const POINT mid{help.CenterPoint().x, help.CenterPoint().y};
+        const HWND view = dlg.m_help.GetSafeHwnd();
+        const std::vector<CString> files{CString(u"/tmp/quotes.csv")};
+        EXPECT_EQ(SendDrag(view, Drag::Enter, mid, files), DROPEFFECT_MOVE);
+        EXPECT_EQ(SendDrag(view, Drag::Move, POINT{mid.x + 20, mid.y + 10}, files), DROPEFFECT_MOVE);
+        EXPECT_EQ(SendDrag(view, Drag::Drop, POINT{mid.x + 20, mid.y + 10}, files), DROPEFFECT_NONE);
+        EXPECT_EQ(SendDrag(view, Drag::Enter, mid, {}, CString(u"CTRL+A")), DROPEFFECT_NONE);
+        SendDrag(view, Drag::Leave, mid, {});
+        platform::PumpPending();
+        EXPECT_NE(U8(dlg.m_help.GetUrl()).find("htmlpage/hotkeyhelppage.html"), std::string::npos) << "nothing dropped opened";
         EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("hotkeys-help")));
+        // Back to the keys by their tab.
+        const CPoint keys = dlg.m_rcTab[0].CenterPoint();
+        SendClick(dlg.GetSafeHwnd(), POINT{keys.x, keys.y});
+        platform::PumpPending();
+        EXPECT_EQ(dlg.m_help.GetStyle() & WS_VISIBLE, 0u);
+        EXPECT_NE(dlg.m_grid.GetStyle() & WS_VISIBLE, 0u);
         CColorManager::GetInstance()->m_nSkin = 0;
         ++rendered;
         dlg.SendMessage(CDlgHotKey::kOkMsg, 0, 0);

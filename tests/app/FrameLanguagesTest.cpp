@@ -22,7 +22,7 @@
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgBindRealAccount.h"
 #include "dlg/DlgConfirmPwd.h"
-#include "dlg/DlgHotKey.h"
+#include "DlgHotKey.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgNetTip.h"
 #include "dlg/DlgSetWeb.h"
@@ -35,6 +35,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "platform/ToolTipCtrl.h"
 #include "platform/Utf.h"
@@ -196,6 +197,20 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
                 ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
                 const COLORREF face = img.Pixel(20, 47), title = CColorManager::GetInstance()->GetColor(91 - 2);
                 EXPECT_GT(std::abs(Luma(face) - Luma(title)), 60) << "header face " << std::hex << face;
+                // The help tab shows the help page of the language.
+                const CPoint tab = dlg.m_rcTab[1].CenterPoint();
+                platform::testinput::SendClick(dlg.GetSafeHwnd(), POINT{tab.x, tab.y});
+                const char* page = lang == 1 ? "hotkeyhelppage_tr.html" : lang == 2 ? "hotkeyhelppage_en.html"
+                                   : lang == 3 ? "hotkeyhelppage_vi.html" : "hotkeyhelppage.html";
+                CString loaded;
+                EXPECT_TRUE(platform::PumpUntil(
+                    [&] {
+                        return dlg.m_help.EvaluateScript(u"document.readyState + ' ' + location.href", &loaded) &&
+                               U8(loaded).rfind("complete", 0) == 0 && U8(loaded).find(page) != std::string::npos;
+                    },
+                    60000))
+                    << U8(loaded);
+                Look(dlg, "hot_keys_help" + tag);
                 dlg.SendMessage(CDlgHotKey::kCancelMsg, 0, 0);
             });
             Command(32936);

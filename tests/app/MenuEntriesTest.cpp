@@ -136,10 +136,12 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
         {57607, {"打印(&R)...", "列印(&R)...", "Print(&R)...", "In(&R)..."}},
         {57609, {"打印预览(&V)", "列印預覽(&V)", "Print Preview(&V)", "Xem trước khi in(&V)"}},
     };
-    // Entries that open no dialog of their own: quick printing and the message centre (a web page).
+    // Entries that open no dialog of their own: quick printing, the message centre (a web page) and
+    // the screenshot (a message once saved).
     const Entry plain[] = {
         {57608, {"快速打印(&Q)", "快速列印(&Q)", "Quick Print(&Q)", "In nhanh(&Q)"}},
         {51060, {"消息中心", "訊息中心", "Message Centre", "Trung tâm tin nhắn"}},
+        {33332, {"保存全屏截图", "儲存全螢幕截圖", "Save Screenshot", "Lưu ảnh toàn màn hình"}},
     };
     std::vector<std::string> opened;
     std::string tag;  // language and skin of the pictures taken
@@ -361,14 +363,16 @@ TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
     EXPECT_EQ(messages_[0], U8(CTextRes::GetInstance()->LoadStringW(18828, 1)));
 }
 
-// The screen picture is the whole screen as a bitmap file in the "screen" folder.
+// The screen picture, chosen from the Chart menu, is the whole screen as a bitmap file in the
+// "screen" folder.
 TEST_F(MenuEntriesTest, TheScreenPictureIsTheWholeScreenAsABitmapFile) {
     frame_->m_wndView.InitDefaultPage();
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_VIE), 0);
     platform::PumpPending();
     // Pictures of an earlier run of this program folder are not this run's.
     std::filesystem::remove_all(AppDir() / "screen");
     messages_.clear();
-    frame_->SendMessage(WM_COMMAND, 33332, 0);
+    EXPECT_EQ(ChooseFromMenuBar("Lưu ảnh toàn màn hình"), 33332u);
     platform::PumpPending();
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::directory_iterator(AppDir() / "screen")) files.push_back(e.path());

@@ -22,7 +22,7 @@
 #include "core/UserUsageHabit.h"
 #include "config/OwnUserFolder.h"
 #include "dlg/DialogShowHook.h"
-#include "dlg/DlgHotKey.h"
+#include "DlgHotKey.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/DlgPageManage.h"

@@ -28,7 +28,9 @@
 #include "data/DataTestUtil.h"
 #include "data/DataServices.h"
 #include "data/DataTradeBridge.h"
+#include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/RenYiZhouqi.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
@@ -199,6 +201,29 @@ TEST_F(TextsFitTest, TheMainWindowShowsEveryTextWholeInEveryLanguageAndSkin) {
                 EXPECT_EQ(Look(*chart_, "title_" + std::to_string(lang)), std::vector<std::string>{});
             }
             EXPECT_GT(count, 2);
+        }
+        // Custom periods at the largest count of each unit, chosen through the custom period dialog.
+        for (int unit : {CRenYiZhouqi::kMinutes, CRenYiZhouqi::kHours, CRenYiZhouqi::kDays}) {
+            int shown = 0;
+            DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
+                ++shown;
+                dlg.m_combo.SetCurSel(unit);
+                dlg.SendMessage(WM_COMMAND, MAKEWPARAM(CRenYiZhouqi::kUnitId, CBN_SELCHANGE),
+                                reinterpret_cast<LPARAM>(dlg.m_combo.GetSafeHwnd()));
+                if (CWnd* count = dlg.GetDlgItem(static_cast<int>(CRenYiZhouqi::kCountId)))
+                    count->SetWindowText(CString(platform::Utf8ToUtf16(std::to_string(CRenYiZhouqi::UnitMaximum(unit))).c_str()));
+                dlg.SendMessage(WM_USER + 111, 0, 0);
+            });
+            PickFromMenu(title.m_btnPeriod, [](HMENU m) { return GetMenuItemID(m, GetMenuItemCount(m) - 1); });
+            DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+            EXPECT_EQ(shown, 1);
+            CString caption;
+            title.m_btnPeriod.GetWindowText(caption);
+            SCOPED_TRACE(platform::Utf16ToUtf8(caption.view()));
+            EXPECT_EQ(platform::Utf16ToUtf8(caption.view()).rfind(std::to_string(CRenYiZhouqi::UnitMaximum(unit)), 0), 0u)
+                << "the count is shown";
+            EXPECT_EQ(Look(*chart_, "title_custom_" + std::to_string(lang) + "_" + std::to_string(unit)),
+                      std::vector<std::string>{});
         }
     }
 }

@@ -233,6 +233,42 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     broker->Wait(10000);
 }
 
+// A quote board column moved with the mouse keeps its place: the order is written with the user's
+// settings at the exit and the next start's board shows it.
+TEST_F(ProgramAgainstBroker, ABoardColumnMovedWithTheMouseKeepsItsPlaceAfterARestart) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "page";
+    ChildProcess first({KVZ3_APP_PROBE, "--appdir", app_.string(), "--page-report", report.string(), "--move-board-column"},
+                       env_);
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".moved"); }, 120000)) << Logs();
+    ASSERT_TRUE(first.Wait(30000));
+    EXPECT_EQ(first.ExitCode(), 0);
+    const std::string before = Facts(report).at("boardcolumns");
+    const std::string moved = Facts(report.string() + ".moved").at("boardcolumns");
+    std::vector<std::string> ids;
+    std::istringstream in(before);
+    for (std::string id; std::getline(in, id, ',');) ids.push_back(id);
+    ASSERT_GE(ids.size(), 4u) << before;
+    // The fourth column now stands second; the others keep their order.
+    std::vector<std::string> expected = ids;
+    expected.erase(expected.begin() + 3);
+    expected.insert(expected.begin() + 1, ids[3]);
+    std::string joined;
+    for (const std::string& id : expected) joined += (joined.empty() ? "" : ",") + id;
+    EXPECT_EQ(moved, joined) << "before the move: " << before;
+
+    const fs::path again = dir_.path() / "again";
+    ChildProcess second({KVZ3_APP_PROBE, "--appdir", app_.string(), "--page-report", again.string()}, env_);
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(again); }, 120000)) << Logs();
+    EXPECT_EQ(Facts(again).at("boardcolumns"), moved);
+    second.Signal(SIGTERM);
+    EXPECT_TRUE(second.Wait(30000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 // A SIGTERM leaves through the frame's exit: the page is kept as the latest page and comes back
 // when it is opened after a restart.
 TEST_F(ProgramAgainstBroker, TerminationKeepsThePageAsTheLatestPage) {

@@ -604,7 +604,7 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
     clickTick(0);
     EXPECT_EQ(close->BatchSelectedCount(), 3);
 
-    // Only the lots are typed into: F2 on a clicked lots cell opens a numeric edit with its spin, Enter
+    // Only the lots are typed into: a double click on a lots cell opens a numeric edit with its spin, Enter
     // keeps two decimals up to the position's volume, Esc puts the old lots back, letters and
     // a third decimal never get in.
     {
@@ -613,10 +613,7 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
         auto open = [&](int row, int col) -> CInPlaceEdit* {
             CRect cell;
             if (!grid.GetCellRect(row, col, &cell)) return nullptr;
-            grid.SetFocus();
-            SendClick(grid.GetSafeHwnd(), POINT{cell.left + 3, cell.top + 3});
-            platform::PumpPending();
-            TypeKey(grid.GetSafeHwnd(), 0x71);  // F2
+            SendDoubleClick(grid.GetSafeHwnd(), cell.CenterPoint());
             platform::PumpPending();
             return dynamic_cast<CInPlaceEdit*>(grid.GetCell(row, col)->GetEditWnd());
         };
@@ -626,6 +623,13 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
         };
         EXPECT_EQ(open(1, CDlgPingCang::BATCH_PRICE), nullptr) << "the open price is not typed into";
         EXPECT_FALSE(grid.IsEditingCell());
+        CRect lotsCell;
+        ASSERT_TRUE(grid.GetCellRect(1, CDlgPingCang::BATCH_LOTS, &lotsCell));
+        for (int i = 0; i < 2; ++i) {
+            SendClick(grid.GetSafeHwnd(), lotsCell.CenterPoint());
+            platform::PumpPending();
+            EXPECT_FALSE(grid.IsEditingCell()) << "single clicks select the cell only";
+        }
         CInPlaceEdit* edit = open(1, CDlgPingCang::BATCH_LOTS);
         ASSERT_NE(edit, nullptr);
         ASSERT_NE(edit->GetSpin(), nullptr) << "the lots edit has its spin";

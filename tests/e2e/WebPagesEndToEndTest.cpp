@@ -175,6 +175,13 @@ TEST_F(WebPagesEndToEnd, PushedNoticePopsUpOnceAndIsReadInTheMessageCentre) {
                                     kWaitMs));
     EXPECT_NE(Eval(page, u"document.getElementById('ButtonList1').textContent").find("Pushed: the gold"), std::string::npos);
     EXPECT_NE(Eval(page, u"document.getElementById('mainiframe').src").find("right.html"), std::string::npos);
+    // The message centre takes no dragged files: refused on entering, nothing opens.
+    CRect area;
+    page->GetClientRect(&area);
+    const std::vector<CString> files{CString(u"/tmp/notice.html")};
+    EXPECT_EQ(platform::testinput::SendDrag(page->GetSafeHwnd(), platform::testinput::Drag::Enter,
+                                            POINT{area.CenterPoint().x, area.CenterPoint().y}, files),
+              DROPEFFECT_NONE);
 }
 
 TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
@@ -337,6 +344,23 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     EXPECT_EQ(printed, 1);
     CReportHtmlView::SetPrintHook(nullptr);
     platform::RenderWindowToPng(dlg->GetSafeHwnd(), (dir.path() / "report_print_button.png").string());
+
+    // Files dragged over the report show the move effect; a drop is declined and the report stays.
+    // Text is refused.
+    {
+        using namespace platform::testinput;
+        CRect area;
+        view->GetClientRect(&area);
+        const POINT mid{area.CenterPoint().x, area.CenterPoint().y};
+        const std::vector<CString> files{CString((dir.path() / "statement.pdf").string().c_str())};
+        EXPECT_EQ(SendDrag(view->GetSafeHwnd(), Drag::Enter, mid, files), DROPEFFECT_MOVE);
+        EXPECT_EQ(SendDrag(view->GetSafeHwnd(), Drag::Move, POINT{mid.x - 30, mid.y}, files), DROPEFFECT_MOVE);
+        EXPECT_EQ(SendDrag(view->GetSafeHwnd(), Drag::Drop, POINT{mid.x - 30, mid.y}, files), DROPEFFECT_NONE);
+        EXPECT_EQ(SendDrag(view->GetSafeHwnd(), Drag::Enter, mid, {}, CString(u"https://broker.example/")), DROPEFFECT_NONE);
+        SendDrag(view->GetSafeHwnd(), Drag::Leave, mid, {});
+        platform::PumpPending();
+        EXPECT_NE(U8(view->GetUrl()).find("tradeRecord.do?page=2"), std::string::npos) << "nothing dropped opened";
+    }
 
     // A page may not go to a file of this computer outside the program's pages.
     EXPECT_FALSE(view->Navigate(u"file:///etc/passwd"));

@@ -189,8 +189,9 @@ TEST_F(ChartPanelsTest, PeriodMenuSetsThePeriodCaptionAndHabit) {
         CString caption;
         int item;
     } cases[] = {
-        {14, 16, 10, CString(u"10") + CTextRes::GetInstance()->LoadStringW(7415), 0},
+        {14, 16, 10, CString(u"10分钟"), 0},
         {14, 15, 3, CString(u"3日"), 0},
+        {14, 17, 4, CString(u"4小时"), 0},
         {9, 8, 0, CString(), 0},
         {9, 2, 0, CString(u"15") + CTextRes::GetInstance()->LoadStringW(7415), 4},
     };
@@ -201,6 +202,24 @@ TEST_F(ChartPanelsTest, PeriodMenuSetsThePeriodCaptionAndHabit) {
         EXPECT_EQ(caption, c.caption) << c.period;
         EXPECT_EQ(t.m_btnPeriod.m_nCurItem, c.item) << c.period;
     }
+    // Outside Chinese a custom period reads as the fixed ones do: the count, a space, the unit word
+    // of the custom period dialog.
+    struct Custom {
+        int lang, period, count;
+        const char16_t* caption;
+    } custom[] = {
+        {2, 16, 10, u"10 Min"}, {2, 17, 4, u"4 Hour"}, {2, 15, 120, u"120 Day"},
+        {3, 16, 10, u"10 Phút"}, {3, 17, 4, u"4 Giờ"}, {3, 15, 120, u"120 Ngày"},
+        {1, 16, 10, u"10分鐘"}, {1, 15, 3, u"3日"},
+    };
+    for (const Custom& c : custom) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        t.m_btnPeriod.m_nCurItem = 14;
+        t.SetKlinePeriodCaption(c.period, c.count);
+        t.m_btnPeriod.GetWindowText(caption);
+        EXPECT_EQ(caption, CString(c.caption)) << c.lang << " " << c.period;
+    }
+    CTextRes::GetInstance()->SetLangType(0);
     // The custom item chosen from day bars, then its dialog cancelled: back to the day caption.
     t.m_btnPeriod.m_nCurItem = 9;
     t.m_btnPeriod.SetCurItem(14);

@@ -7,6 +7,9 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -256,11 +259,51 @@ QWebEnginePage* Page::createWindow(WebWindowType) {
     return catcher;
 }
 
+// The clipboard formats of dragged data, as the owner knows them.
+std::vector<UINT> DragFormats(const QMimeData* data) {
+    std::vector<UINT> out;
+    if (!data) return out;
+    bool files = false;
+    for (const QUrl& u : data->urls()) files = files || u.isLocalFile();
+    if (files) out.push_back(CF_HDROP);
+    if (data->hasText()) out.push_back(13);  // CF_UNICODETEXT
+    return out;
+}
+
+Qt::DropAction DropAction(DWORD effect) {
+    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+    if (effect & DROPEFFECT_LINK) return Qt::LinkAction;
+    return Qt::IgnoreAction;
+}
+
 class View : public QWebEngineView {
 public:
     CWebBrowser* owner = nullptr;
 
 protected:
+    // Drags are answered by the owner, never by the page: a dropped file does not open in it.
+    void dragEnterEvent(QDragEnterEvent* e) override { Answer(e); }
+    void dragMoveEvent(QDragMoveEvent* e) override { Answer(e); }
+    void dragLeaveEvent(QDragLeaveEvent* e) override { e->accept(); }
+    void dropEvent(QDropEvent* e) override {
+        if (owner && owner->OnDrop(DragFormats(e->mimeData()))) {
+            e->acceptProposedAction();
+        } else {
+            e->setDropAction(Qt::IgnoreAction);
+            e->ignore();
+        }
+    }
+    void Answer(QDragMoveEvent* e) {
+        const Qt::DropAction action = DropAction(owner ? owner->OnDragOver(DragFormats(e->mimeData())) : DROPEFFECT_NONE);
+        if (action == Qt::IgnoreAction || !(e->possibleActions() & action)) {
+            e->setDropAction(Qt::IgnoreAction);
+            e->ignore();
+            return;
+        }
+        e->setDropAction(action);
+        e->accept();
+    }
     void contextMenuEvent(QContextMenuEvent* e) override {
         const int m = owner ? owner->GetContextMenuMode() : 1;
         QWebEngineContextMenuRequest* r = lastContextMenuRequest();
@@ -324,7 +367,7 @@ public:
         RefreshRoots();
         auto* view = new View;
         view->owner = &owner;
-        view->setAcceptDrops(false);
+        view->setAcceptDrops(true);
         auto* page = new Page(Profile(), view);
         page->owner = &owner;
         auto* bridge = new Bridge(page);

@@ -1,4 +1,4 @@
-#include "dlg/DlgHotKey.h"
+#include "DlgHotKey.h"
 
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include "core/Config.h"
 #include "core/ConfigBlobs.h"
 #include "core/LangPublic.h"
+#include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
 #include "dlg/SkinMessageBox.h"
 #include "grid/GridDefs.h"
@@ -70,6 +71,7 @@ CString HelpPage() {
 BEGIN_MESSAGE_MAP(CDlgHotKey, CDialog)
 ON_MESSAGE(CDlgHotKey::kOkMsg, &CDlgHotKey::OnOkButton)
 ON_MESSAGE(CDlgHotKey::kCancelMsg, &CDlgHotKey::OnCancelButton)
+ON_MESSAGE(WM_HTMLVIEW_OPENURL, &CDlgHotKey::OnHelpLink)
 END_MESSAGE_MAP()
 
 void CDlgHotKey::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
@@ -115,11 +117,12 @@ BOOL CDlgHotKey::OnInitDialog() {
     for (UINT id : {1027u, 1u, 2u})
         if (CWnd* c = GetDlgItem(id)) c->ShowWindow(SW_HIDE);
 
+    // The grid and the help view share the content area (laid out in OnSize); the help view takes
+    // the place of its placeholder.
     CRect place(15, 35, 505, 340);
     if (CWnd* holder = GetDlgItem(kHelpId)) {
         holder->GetWindowRect(&place);
         ScreenToClient(&place);
-        holder->DestroyWindow();
     }
     m_grid.Create(place, this, kGridId);
     m_grid.SetListMode(TRUE);
@@ -159,9 +162,9 @@ BOOL CDlgHotKey::OnInitDialog() {
     }
     m_grid.ShowWindow(SW_SHOW);
 
-    m_help.Create(WS_CHILD, place, this, kHelpId);
+    if (!m_help.CreateFromCtrl(kHelpId, this)) m_help.CreateView(place, this, kHelpId);
     m_strHelpPage = HelpPage();
-    m_help.Navigate(m_strHelpPage);
+    if (!m_help.Navigate(m_strHelpPage)) WriteLog(LOG_LEVEL_WARNING, u"hot-key help page missing: %s", m_strHelpPage.GetString());
     m_help.ShowWindow(SW_HIDE);
 
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
@@ -298,5 +301,11 @@ LRESULT CDlgHotKey::OnOkButton(WPARAM, LPARAM) {
 
 LRESULT CDlgHotKey::OnCancelButton(WPARAM, LPARAM) {
     OnCancel();
+    return 0;
+}
+
+// A web link clicked in the help page: the help stays where it is; the link's copy is freed.
+LRESULT CDlgHotKey::OnHelpLink(WPARAM, LPARAM lParam) {
+    platform::TakePayload<std::string>(lParam);
     return 0;
 }

@@ -1,6 +1,7 @@
 // The hot-key settings dialog ("快捷键设置"): a two-column grid of the actions and their keys,
-// edited in place and checked as they are typed, and a help tab. OK writes the keys into the
-// configuration's own records; Cancel leaves them as they were.
+// edited in place and checked as they are typed, and a help tab showing the help page of the
+// interface language in the calendar view. OK writes the keys into the configuration's own
+// records; Cancel leaves them as they were.
 #pragma once
 
 #include <functional>
@@ -9,7 +10,7 @@
 #include "grid/GridCtrl.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
-#include "platform/HtmlViewCtrl.h"
+#include "web/CjrlView.h"
 
 struct HotKeyRecord;
 
@@ -44,7 +45,7 @@ public:
     void SelectTab(int tab);
 
     CGridCtrl m_grid;
-    CHtmlViewCtrl m_help;
+    CCjrlView m_help;
     CFont m_font;
     CPngButtonEx m_btnOk;
     CPngButtonEx m_btnCancel;
@@ -62,5 +63,6 @@ public:
 protected:
     LRESULT OnOkButton(WPARAM, LPARAM);
     LRESULT OnCancelButton(WPARAM, LPARAM);
+    LRESULT OnHelpLink(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };
