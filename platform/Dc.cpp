@@ -7,6 +7,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "platform/DcBatch.h"
 #include "platform/qt/DcImpl.h"
 #include "platform/qt/DcOnImage.h"
 #include "platform/qt/DcPaint.h"
@@ -79,6 +80,52 @@ QImage* DcImpl::Target() const {
     return nullptr;
 }
 
+namespace {
+// The DC whose painter is open on this thread: one at a time, so that two never paint the same
+// image at once.
+thread_local DcImpl* t_keptOwner = nullptr;
+}  // namespace
+
+DcImpl::~DcImpl() { EndKeptPainter(); }
+
+void DcImpl::EndKeptPainter() {
+    if (!kept) return;
+    if (t_keptOwner == this) t_keptOwner = nullptr;
+    kept->painter.end();
+    kept.reset();
+}
+
+void DcImpl::Reset() {
+    EndKeptPainter();
+    st = DcState{};
+    saved.clear();
+    external = nullptr;
+    deviceOffset = QPoint();
+    baseClip = QRegion();
+    memoryDc = false;
+    valid = false;
+}
+
+KeptPainter* DcImpl::KeptFor(QImage* img, const QRect& clip) {
+    if (kept && (kept->target != img || kept->bits != img->constBits() || kept->clip != clip)) EndKeptPainter();
+    if (kept) return kept.get();
+    if (t_keptOwner && t_keptOwner != this) t_keptOwner->EndKeptPainter();
+    auto k = std::make_unique<KeptPainter>();
+    if (!external) k->bitmap = st.bitmap;
+    if (!k->painter.begin(img)) return nullptr;
+    k->painter.setClipRect(clip);
+    k->target = img;
+    k->bits = img->constBits();
+    k->clip = clip;
+    kept = std::move(k);
+    t_keptOwner = this;
+    return kept.get();
+}
+
+void DcImpl::EndAnyKeptPainter() {
+    if (t_keptOwner) t_keptOwner->EndKeptPainter();
+}
+
 QRegion DcImpl::EffectiveClip() const {
     const QImage* img = Target();
     if (!img) return {};
@@ -120,6 +167,7 @@ void AttachDcToImage(CDC& dc, QImage* image, QPoint origin, const QRegion& clip)
         dc.m_hAttribDC = dc.m_hDC;
         Live(&dc, true);
     }
+    d.EndKeptPainter();
     d.external = image;
     d.deviceOffset = origin;
     d.baseClip = clip;
@@ -128,6 +176,7 @@ void AttachDcToImage(CDC& dc, QImage* image, QPoint origin, const QRegion& clip)
 
 void DetachDcFromImage(CDC& dc) {
     auto& d = dc.Impl();
+    d.EndKeptPainter();
     d.external = nullptr;
     d.baseClip = QRegion();
 }
@@ -135,6 +184,15 @@ void DetachDcFromImage(CDC& dc) {
 QImage* DcTargetImage(const CDC& dc) { return dc.Impl().Target(); }
 
 }  // namespace platform::qt
+
+// ---- Batches ----------------------------------------------------------------------------------
+
+void platform::BeginDcBatch(CDC& dc) { ++dc.Impl().batchDepth; }
+
+void platform::EndDcBatch(CDC& dc) {
+    auto& d = dc.Impl();
+    if (d.batchDepth > 0 && --d.batchDepth == 0) d.EndKeptPainter();
+}
 
 // ---- Life cycle -------------------------------------------------------------------------------
 
@@ -159,7 +217,7 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
 BOOL CDC::DeleteDC() {
     if (!impl_->valid) return FALSE;
     Live(this, false);
-    *impl_ = DcImpl{};
+    impl_->Reset();
     m_hDC = nullptr;
     m_hAttribDC = nullptr;
     return TRUE;
@@ -190,6 +248,7 @@ HGDIOBJ Swap(DcImpl& d, HGDIOBJ h, Kind k) {
     case Kind::Font: slot = &d.st.hFont, keep = &d.st.font; break;
     case Kind::Bitmap:
         if (!d.memoryDc) return nullptr;  // only memory DCs take bitmaps
+        d.EndKeptPainter();
         slot = &d.st.hBitmap, keep = &d.st.bitmap;
         break;
     default: return nullptr;

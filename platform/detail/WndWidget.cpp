@@ -12,6 +12,7 @@
 
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
+#include "platform/qt/DcImpl.h"
 
 namespace platform::detail {
 
@@ -166,6 +167,8 @@ void WndWidget::SetInner(QWidget* inner) {
 QImage& WndWidget::Backing() {
     const QSize want(std::max(width(), 1), std::max(height(), 1));
     if (m_backing.size() != want) {
+        // A DC still painting the old image lets go of it first.
+        gdi::DcImpl::EndAnyKeptPainter();
         QImage next(want, QImage::Format_RGB32);
         next.fill(m_background);
         if (!m_backing.isNull()) {
@@ -188,6 +191,7 @@ void WndWidget::PaintNow(const QRegion& r) {
     CallWndProc(h, WM_ERASEBKGND, 0, 0, &reached);
     if (!IsWindow(h)) return;
     if (reached) {
+        gdi::DcImpl::EndAnyKeptPainter();
         QPainter p(&img);
         for (const QRect& part : r) p.fillRect(part, m_background);
     }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QRegion>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct DcState {
     std::optional<QRegion> clip;  // device coordinates; none = no clip of its own
 };
 
+// The painter a DC keeps open through a batch of drawing calls (platform::DcBatch), with what it
+// was opened for: it serves a call only on the same pixels under the same one-rectangle clip.
+struct KeptPainter {
+    DataPtr bitmap;  // keeps a memory DC's image alive until the painter is done with it
+    QImage* target = nullptr;
+    const uchar* bits = nullptr;
+    QRect clip;
+    QPainter painter;  // ends before the bitmap goes
+};
+
 struct DcImpl {
     DcState st;
     std::vector<DcState> saved;
@@ -43,6 +54,24 @@ struct DcImpl {
     QRegion baseClip;  // empty = whole image
     bool memoryDc = false;
     bool valid = false;
+    int batchDepth = 0;
+    std::unique_ptr<KeptPainter> kept;
+
+    DcImpl() = default;
+    DcImpl(const DcImpl&) = delete;
+    DcImpl& operator=(const DcImpl&) = delete;
+    ~DcImpl();
+    // Back to a DC that draws nowhere (a batch in progress stays counted).
+    void Reset();
+    // Closes the kept painter, if any; the next batched call opens one again.
+    void EndKeptPainter();
+    // The kept painter for drawing on img under a one-rectangle clip (image pixels, untranslated),
+    // opened when there is none or the one kept was for other pixels or another clip; null when
+    // the image cannot be painted.
+    KeptPainter* KeptFor(QImage* img, const QRect& clip);
+    // Closes whichever DC's kept painter is open on this thread (before painting an image some
+    // other way).
+    static void EndAnyKeptPainter();
 
     // The image drawn on, or null.
     QImage* Target() const;

@@ -427,6 +427,22 @@ void FillDeviceRegion(DcImpl& d, const QRegion& device, const BrushData& b, bool
 bool WithPainter(DcImpl& d, const std::function<void(QPainter&)>& fn) {
     QImage* img = d.Target();
     if (!img || img->isNull()) return false;
+    // In a batch the painter stays open from call to call; each call's own state (font, pen,
+    // further clipping, turning) is undone after it.
+    QRect simple;
+    if (d.batchDepth > 0 && IsRgb32(*img) && d.SimpleClip(&simple)) {
+        if (simple.isEmpty()) return true;
+        if (KeptPainter* k = d.KeptFor(img, simple)) {
+            QPainter& p = k->painter;
+            p.save();
+            p.translate(ImageOffset(d));
+            fn(p);
+            p.restore();
+            return true;
+        }
+    }
+    // Two painters never paint one image at once.
+    DcImpl::EndAnyKeptPainter();
     const QRegion clip = d.EffectiveClip();
     if (clip.isEmpty()) return true;
     const bool direct = IsRgb32(*img);

@@ -6,9 +6,10 @@
 #include "grid/GridScrollBar.h"
 #include "grid/TitleTip.h"
 #include "grid/XCMemDC.h"
+#include "platform/DcBatch.h"
+#include "platform/PaintDc.h"
 #include "platform/Pen.h"
 #include "platform/SysColor.h"
-#include "platform/PaintDc.h"
 
 namespace {
 constexpr int kVBarWidth = 16;
@@ -56,6 +57,8 @@ void CGridCtrl::OnDraw(CDC* dc) {
     if (!m_bAllowDraw || !dc) return;
     CRect clip;
     if (dc->GetClipBox(&clip) == ERROR || clip.IsRectEmpty()) return;
+    // The cells' texts share one painter.
+    const platform::DcBatch batch(dc);
     EraseBkgnd(dc);
     GetTopleftNonFixedCell(TRUE);
 
@@ -238,6 +241,7 @@ BOOL CGridCtrl::RedrawRow(int row) {
         if (y >= client.bottom) return FALSE;
     }
     CClientDC dc(this);
+    const platform::DcBatch batch(&dc);
     BOOL all = TRUE;
     for (int c = 0; c < m_nCols; ++c) all &= PaintCell(row, c, &dc);
     return all;
@@ -246,6 +250,7 @@ BOOL CGridCtrl::RedrawRow(int row) {
 BOOL CGridCtrl::RedrawColumn(int col) {
     if (!GetSafeHwnd() || col < 0 || col >= m_nCols) return FALSE;
     CClientDC dc(this);
+    const platform::DcBatch batch(&dc);
     BOOL all = TRUE;
     for (int r = 0; r < m_nRows; ++r) all &= PaintCell(r, col, &dc);
     return all;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <string_view>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/PublicDraw.h"
@@ -439,6 +440,28 @@ bool CGridManager::UpdateProduct(std::int32_t productId) {
 bool CGridManager::WriteCell(int row, int col, const CellLook& look) {
     CGridCtrl& g = *m_pGrid;
     bool changed = false;
+    // A quote round compares every cell of every row: the cell is read in place, its text not
+    // copied for the comparison.
+    if (CGridCellBase* cell = g.GetCell(row, col)) {
+        const LPCTSTR old = cell->GetText();
+        if (!(old ? std::u16string_view(old) == look.text.view() : look.text.IsEmpty())) {
+            g.SetItemText(row, col, look.text);
+            changed = true;
+        }
+        if (cell->GetTextClr() != look.fg) {
+            cell->SetTextClr(look.fg);
+            changed = true;
+        }
+        if (look.bk != CLR_DEFAULT && cell->GetBackClr() != look.bk) {
+            cell->SetBackClr(look.bk);
+            changed = true;
+        }
+        if (look.mark) {
+            cell->SetMarked(TRUE);
+            changed = true;
+        }
+        return changed;
+    }
     if (g.GetItemText(row, col) != look.text) {
         g.SetItemText(row, col, look.text);
         changed = true;
@@ -463,7 +486,9 @@ bool CGridManager::FormatRow(int row, int j, int productClass) {
     if (j < 0 || j >= QuotePage::kSize) return false;
     const QuoteRecord& rec = m_pCurrent->records[j];
     const int cols = m_pGrid->GetColumnCount();
-    std::vector<CellLook> looks(static_cast<std::size_t>(cols));
+    // Kept from row to row (a round formats every row of the page).
+    std::vector<CellLook>& looks = m_looks;
+    looks.assign(static_cast<std::size_t>(cols), CellLook{});
     switch (productClass) {
         case 1: case 2: case 3: FormatStockRow(looks, row, rec, productClass); break;
         case 4: case 8: FormatTradeRow(looks, row, j, rec); break;

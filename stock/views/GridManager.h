@@ -96,6 +96,7 @@ private:
         bool mark = false;
     };
     bool WriteCell(int row, int col, const CellLook& look);
+    std::vector<CellLook> m_looks;  // the row being formatted
     void FormatStockRow(std::vector<CellLook>& looks, int row, const QuoteRecord& rec, int productClass);
     void FormatTradeRow(std::vector<CellLook>& looks, int row, int j, const QuoteRecord& rec);
     COLORREF VolumeColour(int formatter, int columnId, float value);

@@ -26,6 +26,7 @@
 #include "lang/TextRes.h"
 #include "platform/Brush.h"
 #include "platform/Cursor.h"
+#include "platform/DcBatch.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
 #include "platform/Utf.h"
@@ -459,6 +460,7 @@ void CDlgIndent::OnPaint() {
     // Straight onto the window's own (already buffered) image, clipped to what changed: a quote
     // that only touches the account column repaints that column, not the whole panel.
     CPaintDC dc(this);
+    const platform::DcBatch batch(&dc);  // the account figures' texts share one painter
     CRect rc;
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, Kind(2));

@@ -24,6 +24,7 @@
 
 class CTradeData;
 class CTradeEventItem;
+struct ProductProfitRecord;
 class CGoldTraderDlg;
 class CDlgIndentTop;
 
@@ -338,9 +339,15 @@ private:
         int row[2] = {0, 0};  // buy, sell; 0 when the side holds nothing
         double amount[2] = {0, 0};
         double rounded[2] = {0, 0};  // to cents, as shown and summed
+        std::string code;  // the session's key of the product's record
+        const ProductProfitRecord* rec = nullptr;  // good while the session's record epoch is m_sumEpoch
     };
     std::vector<SummaryRow> m_sumRows;
     std::unordered_map<std::string, std::size_t> m_sumIndex;
+    // The same rows by the product id of the positions they sum: a quote finds its row without
+    // making and comparing code text.
+    std::unordered_map<std::int32_t, std::size_t> m_sumById;
+    std::uint64_t m_sumEpoch = 0;
     int m_sumTotalRow = 0;
     bool m_bSummaryWidthsStale = false;
     bool m_bSumTotalStale = false;  // amounts moved since the total was last written

@@ -90,13 +90,19 @@ int CDlgIndent::ProductDigits(const std::string& code) const {
 
 bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CString& text, COLORREF colour, bool redraw) {
     if (!grid.IsValid(row, col)) return false;
-    const CGridCellBase* cell = grid.GetCell(row, col);
+    // The cell is found once and written directly (a quote rewrites a few hundred of them).
+    CGridCellBase* cell = grid.GetCell(row, col);
     const LPCTSTR old = cell ? cell->GetText() : nullptr;
     const bool sameText = old ? std::u16string_view(old) == text.view() : text.IsEmpty();
-    const bool sameColour = colour == CLR_DEFAULT || grid.GetItemFgColour(row, col) == colour;
+    const bool sameColour = colour == CLR_DEFAULT || (cell ? cell->GetTextClr() : CLR_DEFAULT) == colour;
     if (sameText && sameColour) return false;
-    if (!sameText) grid.SetItemText(row, col, text.GetString());
-    if (!sameColour) grid.SetItemFgColour(row, col, colour);
+    if (cell) {
+        if (!sameText) {
+            cell->SetText(text.GetString());
+            cell->SetState(cell->GetState() | GVIS_MODIFIED);
+        }
+        if (!sameColour) cell->SetTextClr(colour);
+    }
     if (redraw) {
         ++m_nRedraws;
         // Repainted together once the current burst of quotes is handled (cells of a hidden
@@ -360,12 +366,15 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
         return;
     }
     CTradeData* store = Store();
+    // Records removed since the summary was made: the kept addresses are found again.
+    if (store->ProductInfoEpoch() != m_sumEpoch) {
+        m_sumEpoch = store->ProductInfoEpoch();
+        for (SummaryRow& sr : m_sumRows) sr.rec = store->GetProductInfo(sr.code);
+    }
     bool changed = false;
-    auto update = [&](const std::string& code) {
-        const auto at = m_sumIndex.find(code);
-        if (at == m_sumIndex.end()) return;
-        SummaryRow& sr = m_sumRows[at->second];
-        const ProductProfitRecord* rec = store->GetProductInfo(code);
+    auto update = [&](std::size_t index) {
+        SummaryRow& sr = m_sumRows[index];
+        const ProductProfitRecord* rec = sr.rec;
         if (!rec) return;
         for (int side = 0; side < 2; ++side) {
             if (sr.row[side] <= 0) continue;
@@ -377,20 +386,30 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
             WriteSummaryAmount(sr.row[side], amount, sr.rounded[side]);
         }
     };
-    // The product's own rows share its code (the session keeps it as narrow text).
-    bool own = false;
+    // A row of a known product finds its summary row by the product's id; one without by its code.
+    auto updateFor = [&](const KVZ3_CHICANG_INDENT& r) {
+        if (r.Product) {
+            const auto at = m_sumById.find(r.Product->productId);
+            if (at != m_sumById.end()) update(at->second);
+            return;
+        }
+        const auto at = m_sumIndex.find(SummaryCode(r));
+        if (at != m_sumIndex.end()) update(at->second);
+    };
+    // The product's own rows share its summary row.
+    const KVZ3_CHICANG_INDENT* own = nullptr;
     for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
         if (!r) continue;
         if (r->Product == &entry) {
-            own = true;
+            own = r;
             continue;
         }
-        update(SummaryCode(*r));
+        updateFor(*r);
     }
-    if (own) update(entry.tradeKey.empty() ? Narrow(entry.tradeCode) : entry.tradeKey);
+    if (own) updateFor(*own);
     if (convKeys)
         for (const std::u16string& key : *convKeys)
-            if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) update(SummaryCode(*r));
+            if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) updateFor(*r);
     if (!changed || m_sumTotalRow <= 0) return;
     // The total follows once per burst of quotes, when the changed cells are repainted.
     m_bSumTotalStale = true;
@@ -446,10 +465,12 @@ void CDlgIndent::RebuildPositionSummary() {
     ForgetDirtyCells(g);
     m_sumRows.clear();
     m_sumIndex.clear();
+    m_sumById.clear();
     m_sumTotalRow = 0;
     m_bSumTotalStale = false;
     m_bSummaryWidthsStale = false;
     CTradeData* store = Store();
+    m_sumEpoch = store->ProductInfoEpoch();
     std::map<std::string, int> seen;
     double total = 0;
     double lots = 0;
@@ -462,6 +483,8 @@ void CDlgIndent::RebuildPositionSummary() {
         const ProductProfitRecord* rec = store->GetProductInfo(code);
         if (!rec) continue;
         SummaryRow sr;
+        sr.code = code;
+        sr.rec = rec;
         const int digits = ProductDigits(code);
         CString name = store->DisplayName(code);
         if (name.IsEmpty()) name = CString(code);
@@ -483,8 +506,14 @@ void CDlgIndent::RebuildPositionSummary() {
         }
         if (sr.row[0] > 0 || sr.row[1] > 0) {
             m_sumIndex.emplace(code, m_sumRows.size());
-            m_sumRows.push_back(sr);
+            m_sumRows.push_back(std::move(sr));
         }
+    }
+    for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
+        const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
+        if (!row || !row->Product) continue;
+        const auto at = m_sumIndex.find(SummaryCode(*row));
+        if (at != m_sumIndex.end()) m_sumById[row->Product->productId] = at->second;
     }
     if (g.GetRowCount() > 1) {
         const int at = g.InsertRow(LANG_TEXT(10603).GetString());

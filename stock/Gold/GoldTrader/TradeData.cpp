@@ -118,6 +118,7 @@ void CTradeData::ClearAll() {
     ClearTradeLists();
     m_positions.clear();
     m_productInfo.clear();
+    ++m_productInfoEpoch;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -507,7 +508,10 @@ void CTradeData::DeleteProductInfo(const ProductProfitInput& in) {
     constexpr double kNoLots = 1e-6;
     if (rec.sell.lots < kNoLots) rec.sell = ProductProfitSide{};
     if (rec.buy.lots < kNoLots) rec.buy = ProductProfitSide{};
-    if (rec.sell.lots < kNoLots && rec.buy.lots < kNoLots) m_productInfo.erase(it);
+    if (rec.sell.lots < kNoLots && rec.buy.lots < kNoLots) {
+        m_productInfo.erase(it);
+        ++m_productInfoEpoch;
+    }
 }
 
 void CTradeData::ClearOneProductInfo(const std::string& code) {

@@ -235,6 +235,9 @@ public:
     // The product's summary record, made empty when it is not there yet (the repricing of a
     // product's rows rewrites it whole with one look-up).
     ProductProfitRecord& ProductInfoFor(const std::string& code);
+    // Moves whenever a per-product record is removed: a record's address kept since stays good
+    // while it does not move.
+    std::uint64_t ProductInfoEpoch() const { return m_productInfoEpoch; }
     double GetTotalProfit() const;
 
     void StoreMarginLevelPage(bool finished, const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& levels);
@@ -330,6 +333,7 @@ private:
 
     std::list<TradeWnd> m_wndList;
     std::map<std::string, std::unique_ptr<ProductProfitRecord>> m_productInfo;
+    std::uint64_t m_productInfoEpoch = 0;
     std::map<std::uint32_t, std::unique_ptr<_st_Data2_Pos>> m_positions;
     std::map<std::string, TradeProductEntry*> m_productsBySource;
     // The same entries by product id, for the quote path (a source code the id packs whole).
