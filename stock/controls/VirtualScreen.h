@@ -58,6 +58,10 @@ struct VirtualScreenLayer {
     int height = 0;
     std::unique_ptr<CRgn> dirtyRegion;  // null when clean
     std::vector<RECT> dirtyRects;       // client coordinates, since the last paint
+    // Where this middle layer's own bitmap does not hold its composite: a paint that redrew the
+    // layers under the top one drew them straight onto the top layer. Rebuilt there when a later
+    // paint needs it as the base of the layer above. Null when the composite is whole.
+    std::unique_ptr<CRgn> staleRegion;
 };
 
 // Direct access to a layer's pixels: rows top to bottom, width * 4 bytes each, bytes B, G, R, x.
@@ -167,7 +171,15 @@ private:
     void OnScrollMessage(UINT code, UINT pos, CScrollBar* bar);
     VirtualScreenLayer* FindLayer(int number) const;
     void MakeLayerBitmap(VirtualScreenLayer& layer, int width, int height);
-    void DrawLayer(VirtualScreenLayer& layer, const std::vector<VirtualWndNode*>& list);
+    // Draws the panes' layer `number` on dc, clipped to clip; panes outside every rectangle of
+    // `areas` are skipped.
+    void DrawPanes(int number, CDC& dc, const CRgn& clip, const std::vector<RECT>& areas,
+                   const std::vector<VirtualWndNode*>& list);
+    // Copies the composite of layer `from` onto layer `to` within region (its box, clipped to it).
+    void CopyComposite(VirtualScreenLayer& from, VirtualScreenLayer& to, const CRgn& region);
+    // Makes the composite of the layer at `index` whole within region (rebuilding it from the
+    // layers under it where a paint left it stale).
+    void KeepComposite(std::size_t index, const CRgn& region);
     void DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list);
     CRect ClientRect() const;
 

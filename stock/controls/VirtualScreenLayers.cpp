@@ -161,25 +161,72 @@ void CVirtualScreen::OnSize(UINT type, int cx, int cy) {
     for (auto& layer : m_layers) {
         layer->dirtyRegion.reset();
         layer->dirtyRects.clear();
+        layer->staleRegion.reset();
         MakeLayerBitmap(*layer, cx, cy);
     }
     InvalidateLayers(0, RECT{0, 0, cx, cy});
 }
 
-void CVirtualScreen::DrawLayer(VirtualScreenLayer& layer, const std::vector<VirtualWndNode*>& list) {
+void CVirtualScreen::DrawPanes(int number, CDC& dc, const CRgn& clip, const std::vector<RECT>& areas,
+                               const std::vector<VirtualWndNode*>& list) {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         VirtualWndNode* node = *it;
-        if (!node->visible || !IsWndDirty(layer.number, node->pane, nullptr)) continue;
-        if (layer.dirtyRegion) layer.dc.SelectClipRgn(layer.dirtyRegion.get());
+        if (!node->visible) continue;
         const RECT vis = NodeVisibleRect(node);
-        layer.dc.IntersectClipRect(&vis);
-        const POINT o = NodeOrigin(node);
-        layer.dc.SetViewportOrg(o);
-        node->pane->Draw(layer.number, &layer.dc);
-        layer.dc.SetViewportOrg(0, 0);
-        layer.dc.SelectClipRgn(nullptr);
-        DrawLayer(layer, node->children);
+        bool touched = areas.empty();
+        for (const RECT& a : areas) {
+            RECT common;
+            if (IntersectRect(&common, &a, &vis)) {
+                touched = true;
+                break;
+            }
+        }
+        if (!touched) continue;
+        dc.SelectClipRgn(const_cast<CRgn*>(&clip));
+        dc.IntersectClipRect(&vis);
+        dc.SetViewportOrg(NodeOrigin(node));
+        node->pane->Draw(number, &dc);
+        dc.SetViewportOrg(0, 0);
+        dc.SelectClipRgn(nullptr);
+        DrawPanes(number, dc, clip, areas, node->children);
     }
+}
+
+void CVirtualScreen::CopyComposite(VirtualScreenLayer& from, VirtualScreenLayer& to, const CRgn& region) {
+    const CRect client = ClientRect();
+    CRect box;
+    region.GetRgnBox(&box);
+    box.IntersectRect(&box, &client);
+    if (box.IsRectEmpty()) return;
+    CBitmap* oldFrom = from.dc.SelectObject(&from.bitmap);
+    CBitmap* oldTo = to.dc.SelectObject(&to.bitmap);
+    // Bounded by the region's box and clipped to the region itself.
+    to.dc.SelectClipRgn(const_cast<CRgn*>(&region));
+    to.dc.BitBlt(box.left, box.top, box.Width(), box.Height(), &from.dc, box.left, box.top, SRCCOPY);
+    to.dc.SelectClipRgn(nullptr);
+    if (oldTo) to.dc.SelectObject(oldTo);
+    if (oldFrom) from.dc.SelectObject(oldFrom);
+}
+
+void CVirtualScreen::KeepComposite(std::size_t index, const CRgn& region) {
+    if (index == 0 || index >= m_layers.size()) return;
+    VirtualScreenLayer& layer = *m_layers[index];
+    if (!layer.staleRegion || !layer.bits) return;
+    CRgn need;
+    need.CreateRectRgn(0, 0, 0, 0);
+    need.CombineRgn(layer.staleRegion.get(), &region, RGN_AND);
+    CRect box;
+    need.GetRgnBox(&box);
+    if (box.IsRectEmpty()) return;
+    KeepComposite(index - 1, need);
+    CopyComposite(*m_layers[index - 1], layer, need);
+    CBitmap* old = layer.dc.SelectObject(&layer.bitmap);
+    DrawPanes(layer.number, layer.dc, need, {box}, m_topLevel);
+    if (old) layer.dc.SelectObject(old);
+    layer.staleRegion->CombineRgn(layer.staleRegion.get(), &need, RGN_DIFF);
+    CRect left;
+    layer.staleRegion->GetRgnBox(&left);
+    if (left.IsRectEmpty()) layer.staleRegion.reset();
 }
 
 void CVirtualScreen::DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list) {
@@ -219,39 +266,53 @@ void CVirtualScreen::GetDirtyRgn(CRgn* out) const {
 
 void CVirtualScreen::PaintOn(CDC* dc) {
     const CRect client = ClientRect();
-    if (m_lowestDirty != -1) {
-        auto it = std::find_if(m_layers.begin(), m_layers.end(),
-                               [&](const auto& l) { return l->number == m_lowestDirty; });
-        VirtualScreenLayer* lower = (it != m_layers.end() && it != m_layers.begin()) ? (it - 1)->get() : nullptr;
-        for (; it != m_layers.end(); ++it) {
-            VirtualScreenLayer& cur = **it;
-            if (!cur.bits) {
-                lower = &cur;
-                continue;
+    auto lowest = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->number == m_lowestDirty; });
+    if (m_lowestDirty != -1 && lowest != m_layers.end() && m_layers.back()->bits) {
+        // The dirty layers are the lowest dirty one and all above it, each dirty area holding the
+        // one below. The bottom layer keeps its own composite (panes read its pixels and redraw it
+        // in strips); the layers between it and the top are drawn straight onto the top layer,
+        // their own composites left stale there until a paint of a higher layer needs them: a
+        // full repaint copies the picture once between layers instead of once per layer.
+        const std::size_t first = static_cast<std::size_t>(lowest - m_layers.begin());
+        const std::size_t topIndex = m_layers.size() - 1;
+        VirtualScreenLayer& top = *m_layers[topIndex];
+        auto regionOf = [&](VirtualScreenLayer& l) -> const CRgn& {
+            if (!l.dirtyRegion) {
+                l.dirtyRegion = std::make_unique<CRgn>();
+                l.dirtyRegion->CreateRectRgnIndirect(&client);
             }
-            if (lower && lower->bits) {
-                CBitmap* oldLower = lower->dc.SelectObject(&lower->bitmap);
-                CBitmap* oldCur = cur.dc.SelectObject(&cur.bitmap);
-                // Only the dirty area changes: the copy is bounded by the region's box and clipped
-                // to the region itself.
-                CRect box = client;
-                if (cur.dirtyRegion) {
-                    cur.dc.SelectClipRgn(cur.dirtyRegion.get());
-                    CRect dirtyBox;
-                    cur.dirtyRegion->GetRgnBox(&dirtyBox);
-                    box.IntersectRect(&box, &dirtyBox);
-                }
-                if (!box.IsRectEmpty())
-                    cur.dc.BitBlt(box.left, box.top, box.Width(), box.Height(), &lower->dc, box.left, box.top, SRCCOPY);
-                cur.dc.SelectClipRgn(nullptr);
-                if (oldCur) cur.dc.SelectObject(oldCur);
-                if (oldLower) lower->dc.SelectObject(oldLower);
-            }
-            CBitmap* old = cur.dc.SelectObject(&cur.bitmap);
-            DrawLayer(cur, m_topLevel);
-            if (old) cur.dc.SelectObject(old);
-            lower = &cur;
+            return *l.dirtyRegion;
+        };
+        std::size_t fromIndex = first;  // the first layer drawn onto the top one
+        if (first == 0 && topIndex > 0) {
+            VirtualScreenLayer& bottom = *m_layers[0];
+            CBitmap* old = bottom.dc.SelectObject(&bottom.bitmap);
+            DrawPanes(bottom.number, bottom.dc, regionOf(bottom), bottom.dirtyRects, m_topLevel);
+            if (old) bottom.dc.SelectObject(old);
+            fromIndex = 1;
         }
+        const CRgn& area = regionOf(top);
+        if (fromIndex > 0) {
+            KeepComposite(fromIndex - 1, area);
+            CopyComposite(*m_layers[fromIndex - 1], top, area);
+        }
+        CBitmap* old = top.dc.SelectObject(&top.bitmap);
+        for (std::size_t i = fromIndex; i <= topIndex; ++i) {
+            VirtualScreenLayer& l = *m_layers[i];
+            // Drawn over the top layer's whole dirty area: the copy beneath replaced what this
+            // layer had drawn there.
+            DrawPanes(l.number, top.dc, area, top.dirtyRects, m_topLevel);
+            if (i == topIndex) continue;
+            const CRgn& own = regionOf(l);
+            if (l.staleRegion) {
+                l.staleRegion->CombineRgn(l.staleRegion.get(), &own, RGN_OR);
+            } else {
+                l.staleRegion = std::make_unique<CRgn>();
+                l.staleRegion->CreateRectRgn(0, 0, 0, 0);
+                l.staleRegion->CopyRgn(&own);
+            }
+        }
+        if (old) top.dc.SelectObject(old);
     }
     m_lowestDirty = -1;
     for (auto& layer : m_layers) {

@@ -84,7 +84,7 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
         for (int i = 0; i < count; ++i) {
             if (ticks[i].time == 0) continue;
             TickRecord t = ticks[i];
-            if (digits >= 0) t.price = static_cast<float>(RoundPrice(digits, t.price));
+            if (digits >= 0) t.price = RoundPriceToFloat(digits, t.price);
             const std::uint32_t index = t.index;
             t.index = 0;
             delivered.emplace_back(index, t);
@@ -147,7 +147,7 @@ void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digit
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     TickRecord t{};
     t.time = q.time;
-    t.price = digits >= 0 ? static_cast<float>(RoundPrice(digits, q.price)) : q.price;
+    t.price = digits >= 0 ? RoundPriceToFloat(digits, q.price) : q.price;
     std::uint8_t vol[4] = {q.classArea[12], q.classArea[13], q.classArea[14], 0};
     std::memcpy(&t.volume, vol, 4);
     t.extra[0] = q.classArea[12];

@@ -1,6 +1,8 @@
 #include "data/PriceHelpers.h"
 
 #include <atomic>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <cstdio>
@@ -200,6 +202,27 @@ int SplitGmtTime(std::int64_t utc, TimeParts* out) {
 double RoundPrice(int digits, double value) {
     const double p = Pow10(digits);
     return static_cast<double>(RoundScaled(value * p, 0.5)) / p;
+}
+
+float RoundPriceToFloat(int digits, double value) {
+    static const double kInverse[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
+    if (digits < 0 || digits > 12) return static_cast<float>(RoundPrice(digits, value));
+    const double p = Pow10(digits);
+    const double n = static_cast<double>(RoundScaled(value * p, 0.5));
+    // n * (1/p) is within a few units in the last place of the quotient n / p. Both round to
+    // the same float unless they lie that close to a point halfway between two floats; only
+    // then is the division done.
+    const double q = n * kInverse[digits];
+    const double a = std::fabs(q);
+    const float f = static_cast<float>(a);
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
+    if (bits > 0 && bits < 0x7F7FFFFFu) {
+        const double below = (static_cast<double>(std::bit_cast<float>(bits - 1)) + f) / 2;
+        const double above = (static_cast<double>(std::bit_cast<float>(bits + 1)) + f) / 2;
+        const double slack = a * 0x1p-49;
+        if (a - below > slack && above - a > slack) return q < 0 ? -f : f;
+    }
+    return static_cast<float>(n / p);
 }
 
 double AddPrice(int digits, double a, double b) {

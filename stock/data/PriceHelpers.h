@@ -46,6 +46,8 @@ int SplitGmtTime(std::int64_t utc, TimeParts* out);
 
 // ---- Exact arithmetic at n decimals ----
 double RoundPrice(int digits, double value);
+// RoundPrice as a float, the same value bit for bit (without its division when that cannot change it).
+float RoundPriceToFloat(int digits, double value);
 double AddPrice(int digits, double a, double b);
 double SubtractPrice(int digits, double a, double b);
 double MultiplyPrice(int digits, double a, double b);

@@ -342,9 +342,19 @@ TEST_F(VirtualScreenTest, InvalidatingAHighLayerRecomposesOnlyThatLayerAndAbove)
     EXPECT_TRUE(screen.IsWndDirty(2, &back, nullptr));  // under the top pane
     Paint();
     EXPECT_EQ(screen.GetLowestDirtyLayer(), -1);
+    // The full paint drew layer 1 straight onto layer 2; the first repaint of layer 2 alone
+    // rebuilds layer 1's composite under its dirty area, once.
+    EXPECT_EQ(top.draws, (std::vector<int>{1, 2, -1}));
+    EXPECT_EQ(back.draws, (std::vector<int>{1, 2, -1}));
+    EXPECT_EQ(mid.draws, (std::vector<int>{-1}));  // not under the dirty area
+    back.draws.clear();
+    mid.draws.clear();
+    top.draws.clear();
+    screen.InvalidateWnd(2, &top);
+    Paint();
     EXPECT_EQ(top.draws, (std::vector<int>{2, -1}));
     EXPECT_EQ(back.draws, (std::vector<int>{2, -1}));
-    EXPECT_EQ(mid.draws, (std::vector<int>{-1}));  // not under the dirty area
+    EXPECT_EQ(mid.draws, (std::vector<int>{-1}));
 
     // Layer 2 holds the composite: layer 1's mid pane, layer 0's background, layer 2's top pane.
     const VirtualLayerBits bits = screen.GetLayerBits(2);
@@ -357,6 +367,60 @@ TEST_F(VirtualScreenTest, InvalidatingAHighLayerRecomposesOnlyThatLayerAndAbove)
     const Pic pic = Picture(screen);
     EXPECT_EQ(pic.At(310, 10), RGB(200, 0, 0));
     EXPECT_EQ(pic.At(150, 150), RGB(0, 200, 0));
+}
+
+// Repaints of each layer in turn after a full one: the picture always holds every layer, and a
+// middle layer drawn straight onto the top one is rebuilt only where a higher repaint needs it.
+TEST_F(VirtualScreenTest, MiddleLayerCompositeFollowsRepaintsOfEveryLayer) {
+    for (int n : {0, 1, 2}) screen.AddLayer(n);
+    ProbePane back("B", log, RGB(0, 0, 200)), mid("M", log, RGB(0, 200, 0)), top("T", log, RGB(200, 0, 0));
+    back.drawLayer = 0;
+    mid.drawLayer = 1;
+    top.drawLayer = 2;
+    screen.AddWnd(&top, nullptr, TRUE, CRect(180, 180, 260, 260));  // overlaps the mid pane's corner
+    screen.AddWnd(&mid, nullptr, TRUE, CRect(100, 100, 200, 200));
+    screen.AddWnd(&back, nullptr, TRUE, CRect(0, 0, 400, 300));
+    auto expectPicture = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Pic pic = Picture(screen);
+        EXPECT_EQ(pic.At(150, 150), RGB(0, 200, 0));
+        EXPECT_EQ(pic.At(190, 190), RGB(200, 0, 0));
+        EXPECT_EQ(pic.At(250, 250), RGB(200, 0, 0));
+        EXPECT_EQ(pic.At(95, 95), RGB(0, 0, 200));
+        EXPECT_EQ(pic.At(210, 150), RGB(0, 0, 200));
+        const VirtualLayerBits bits = screen.GetLayerBits(2);
+        ASSERT_NE(bits.bits, nullptr);
+        const auto* px = static_cast<const std::uint32_t*>(bits.bits);
+        EXPECT_EQ(px[150 * bits.width + 150] & 0xFFFFFF, 0x00C800u);
+        EXPECT_EQ(px[190 * bits.width + 190] & 0xFFFFFF, 0xC80000u);
+    };
+    auto clear = [&] {
+        for (ProbePane* p : {&back, &mid, &top}) p->draws.clear();
+    };
+    Paint();
+    expectPicture("full paint");
+    struct Step {
+        int layer;
+        RECT area;
+        const char* what;
+        std::vector<int> midDraws;
+    };
+    const Step steps[] = {
+        // Layer 2 over the mid pane: its layer 1 is rebuilt there first.
+        {2, RECT{90, 90, 210, 210}, "top layer over the mid pane", {1, 2, -1}},
+        {2, RECT{90, 90, 210, 210}, "the same again: nothing to rebuild", {2, -1}},
+        // Layer 0 under it all: layers 1 and 2 drawn onto the top layer.
+        {0, RECT{120, 120, 240, 240}, "bottom layer", {0, 1, 2, -1}},
+        {1, RECT{100, 100, 200, 200}, "middle layer", {1, 2, -1}},
+        {2, RECT{0, 0, 400, 300}, "top layer everywhere", {1, 2, -1}},
+    };
+    for (const Step& s : steps) {
+        clear();
+        screen.InvalidateLayers(s.layer, s.area);
+        Paint();
+        EXPECT_EQ(mid.draws, s.midDraws) << s.what;  // before the picture, which paints layer -1 again
+        expectPicture(s.what);
+    }
 }
 
 TEST_F(VirtualScreenTest, LayerEdgeCases) {

@@ -2,6 +2,7 @@
 // arithmetic of the trade side.
 #include "data/PriceHelpers.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -94,6 +95,36 @@ TEST(PriceFormat, BoardPricesMatchThePrintfForm) {
     }
     EXPECT_EQ(FormatPrice(false, 5, 0.0), CString(u"---"));
     EXPECT_EQ(FormatFloatPrice(5, NoValueFloat(), true), CString(u"---"));
+}
+
+// The tick store's rounding to a float: bit for bit what rounding the double gives, on values
+// halfway between two floats (where a multiply by the inverse would round the other way), signs,
+// zero, the ends of the float range, and a sweep of prices at every decimals count.
+TEST(PriceArithmetic, RoundingToAFloatMatchesTheDoubleRounding) {
+    auto same = [](int digits, double v) {
+        const float want = static_cast<float>(RoundPrice(digits, v));
+        const float got = RoundPriceToFloat(digits, v);
+        return std::bit_cast<std::uint32_t>(want) == std::bit_cast<std::uint32_t>(got);
+    };
+    const struct {
+        int digits;
+        double value;
+    } cases[] = {
+        {5, 524288.03125}, {5, -524288.03125}, {5, 524288.09375}, {4, 1048576.0625}, {3, 2097152.125},
+        {2, 16777217.0},   {0, 16777217.0},    {5, 0.0},          {5, -0.0},        {5, 1e-7},
+        {2, 3.4e38},       {2, 3.5e38},        {2, -3.5e38},      {12, 1.5},        {13, 1.5},
+        {-1, 1.5},         {5, 1.100015},      {2, 1.005},        {8, 1e-45},       {5, std::nan("")},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(same(c.digits, c.value)) << c.digits << " " << c.value;
+    unsigned s = 7;
+    for (int i = 0; i < 400000; ++i) {
+        s = s * 1103515245u + 12345u;
+        const int digits = static_cast<int>((s >> 4) % 9);
+        const double scale = std::ldexp(1.0, static_cast<int>((s >> 8) % 48) - 8);
+        s = s * 1103515245u + 12345u;
+        const double v = (static_cast<double>(s) / 4294967296.0) * scale * ((s & 1) ? -1 : 1);
+        ASSERT_TRUE(same(digits, v)) << digits << " " << v;
+    }
 }
 
 TEST(PriceArithmetic, ExactAtDecimals) {
