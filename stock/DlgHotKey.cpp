@@ -196,7 +196,10 @@ void CDlgHotKey::OnSize(UINT type, int cx, int cy) {
     m_rcTab[0] = CRect(15, 10, 15 + tab, 35);
     m_rcTab[1] = CRect(15 + tab, 10, 15 + 2 * tab, 35);
     m_rcContent = CRect(15, 35, w - 15, h - 40);
-    if (m_grid.GetSafeHwnd()) m_grid.MoveWindow(&m_rcContent);
+    if (m_grid.GetSafeHwnd()) {
+        m_grid.MoveWindow(&m_rcContent);
+        m_grid.Invalidate();
+    }
     if (m_help.GetSafeHwnd()) m_help.MoveWindow(&m_rcContent);
     if (m_btnOk.GetSafeHwnd()) m_btnOk.MoveWindow(w - 170, h - 30, 70, 20);
     if (m_btnCancel.GetSafeHwnd()) m_btnCancel.MoveWindow(w - 90, h - 30, 70, 20);

@@ -47,6 +47,14 @@ BOOL CPngButtonEx::EnableWindow(BOOL enable) {
     return previous;
 }
 
+// A window of our own keeps a new text without repainting; the caption is drawn from it, so a
+// button whose caption changes (an order window going back from its result) must repaint.
+LRESULT CPngButtonEx::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = CClickTrackButton::WindowProc(message, wParam, lParam);
+    if (message == WM_SETTEXT && m_hWnd) Invalidate(FALSE);
+    return result;
+}
+
 BOOL CPngButtonEx::SetToolTip(LPCWSTR text, int delay) {
     if (!m_hWnd) return FALSE;
     m_bOwnerTip = true;

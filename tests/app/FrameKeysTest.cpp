@@ -329,6 +329,18 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
         }
         g.OnEndEditCell(orderRow, 0, CString(u"renamed"));
         EXPECT_EQ(U8(g.GetItemText(orderRow, 0)), "新订单") << "the name column is not edited";
+        {
+            // As first shown (black skin): the rows are drawn, not left blank after the grid took
+            // its place in the content area.
+            platform::WindowImage image;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image));
+            CRect cell;
+            g.GetCellRect(1, 0, &cell);
+            g.ClientToScreen(&cell);
+            dlg.ScreenToClient(&cell);
+            EXPECT_EQ(image.Pixel(cell.right - 10, cell.CenterPoint().y), CColorManager::GetInstance()->GetColor(94))
+                << "the first row of the list is not drawn";
+        }
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             dlg.Invalidate();

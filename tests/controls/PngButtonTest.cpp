@@ -298,6 +298,27 @@ TEST_F(PngButtonTest, ALongCaptionShrinksBeforeItIsCut) {
     EXPECT_FALSE(button.IsCaptionCut());
 }
 
+// A new caption shows without the pointer passing over the button: the order window's Cancel
+// went on reading "View Position" after going back from its result until it was hovered.
+TEST_F(PngButtonTest, ANewCaptionRepaintsTheButton) {
+    struct Counted : CPngButtonEx {
+        int paints = 0;
+        void OnPaint() override {
+            ++paints;
+            CPngButtonEx::OnPaint();
+        }
+    };
+    HostWnd host;
+    Counted button;
+    ASSERT_TRUE(button.Create(u"View Position", CRect(0, 0, 90, 26), &host, 1, kMsg));
+    ASSERT_TRUE(button.m_image.SetImage(645u, 3, 1, u"png"));
+    button.UpdateWindow();
+    Pump();
+    const int before = button.paints;
+    button.SetWindowText(u"Cancel");
+    ASSERT_TRUE(platform::PumpUntil([&] { return button.paints > before; }, 10000)) << "the old caption stays on screen";
+}
+
 // A left-aligned caption of a drop-down button stops short of its arrow: a caption that would run
 // into it takes a smaller size, and the arrow's strip looks as it does without a caption.
 TEST_F(PngButtonTest, ALeftAlignedCaptionKeepsClearOfItsArrow) {
