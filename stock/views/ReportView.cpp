@@ -470,8 +470,9 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
     if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return 0;
     switch (kind) {
         case DU_PRODUCT:
-            // A pushed quote rewrites its own row only; a product not shown changes nothing.
-            if (lParam > 0) m_grid.UpdateProduct(static_cast<std::int32_t>(lParam));
+            // A pushed quote rewrites its own row only; a product not shown changes nothing. The
+            // depth tiles read their page afresh (they froze at the prices they opened with).
+            if (lParam > 0 && (m_bGridMode || !m_pDeep)) m_grid.UpdateProduct(static_cast<std::int32_t>(lParam));
             else RefreshData(false);
             break;
         case 3: case DU_ALL_QUOTES: case DU_DETAIL_RESET: case DU_MARKET_LIST_DONE:

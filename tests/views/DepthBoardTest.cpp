@@ -174,6 +174,28 @@ TEST_F(DepthBoardTest, DepthModeShowsOneTilePerProductAndReusesItsTiles) {
     EXPECT_TRUE(board->GetGridManager().GetGrid()->IsWindowVisible());
 }
 
+// A quote pushed while the tiles are shown moves the tile's prices (the tiles froze at the prices
+// they opened with: a pushed quote rewrote only the hidden grid's row).
+TEST_F(DepthBoardTest, APushedQuoteMovesItsTile) {
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
+    const CTradeCell& tile = *depth->ActiveTiles()[0];
+    ASSERT_EQ(tile.Current().productId, gold);
+    ASSERT_DOUBLE_EQ(tile.Current().sell, 2350.25);
+    const PushedQuote q = MakeQuote(gold, kMetals, 2351.5f, kTime + 1);
+    CData::GetInstance()->GetMarketData().SavePushedQuotes(&q, 1);
+    CData::GetInstance()->GetMarketData().FlushChanges();
+    QuoteRecord stored{};
+    ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(gold, &stored, nullptr, false));
+    ASSERT_FLOAT_EQ(stored.quote.sell, 2351.5f) << "the store took the push";
+    // The store's notice of the product, as the queue delivers it.
+    board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, gold);
+    EXPECT_DOUBLE_EQ(tile.Current().sell, 2351.5) << "the tile still shows the price it opened with";
+    EXPECT_DOUBLE_EQ(tile.Current().buy, 2352.0);
+}
+
 TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
     board->ShowBlock(false);
     Pump();
