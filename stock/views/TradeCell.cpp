@@ -1,5 +1,6 @@
 #include "views/TradeCell.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -565,12 +566,15 @@ void CTradeCell::Draw(CDC* dc) {
     const bool grey = closed || CTradeData::IsReferProduct(m_cur.productId);
     text(m_cur.name, CRect(m_rects.title.left + 8, m_rects.title.top, m_rects.title.right, m_rects.title.bottom), grey ? kGrey : Kind(25),
          DT_LEFT);
-    text(LANG_TEXT(14080), CRect(m_rects.pricePart.left + 8, m_rects.pricePart.top, m_rects.pricePart.right, m_rects.pricePart.bottom),
+    const CString lastLabel = LANG_TEXT(14080);
+    text(lastLabel, CRect(m_rects.pricePart.left + 8, m_rects.pricePart.top, m_rects.pricePart.right, m_rects.pricePart.bottom),
          kGrey, DT_LEFT);
+    // The price starts after its label, which is longer than the usual room in some languages.
+    const int priceLeft = std::max(38, 8 + static_cast<int>(dc->GetTextExtent(lastLabel).cx) + 4);
     dc->SelectObject(Font(8));
     const COLORREF priceColour = Shared(m_nPriceDir > 0 ? 25 : (m_nPriceDir < 0 ? 26 : 27));
     text(m_cur.price > 1e-6 ? FormatPrice(m_cur.price) : CString(u"---"),
-         CRect(m_rects.pricePart.left + 38, m_rects.pricePart.top, m_rects.pricePart.right + 20, m_rects.pricePart.bottom), priceColour,
+         CRect(m_rects.pricePart.left + priceLeft, m_rects.pricePart.top, m_rects.pricePart.right + 20, m_rects.pricePart.bottom), priceColour,
          DT_LEFT);
     dc->SelectObject(Font(2));
     CString t = u"---";
@@ -588,7 +592,12 @@ void CTradeCell::Draw(CDC* dc) {
         const COLORREF labelColour = white ? RGB(214, 233, 209) : Shared(dir > 0 ? 29 : (dir < 0 ? 28 : 30));
         const COLORREF valueColour = white ? RGB(255, 255, 255) : Shared(dir > 0 ? 26 : (dir < 0 ? 25 : 27));
         dc->SelectObject(Font(2));
-        text(LANG_TEXT(labelId), label, labelColour, DT_LEFT);
+        // The sell label runs right from its corner and the buy label left from its own, so a
+        // longer word stays inside its button.
+        const bool buySide = &label == &m_rects.buyLabel;
+        const CRect room = buySide ? CRect(m_rects.buyArea.left + 4, label.top, label.right, label.bottom)
+                                   : CRect(label.left, label.top, m_rects.sellArea.right - 4, label.bottom);
+        text(LANG_TEXT(labelId), room, labelColour, buySide ? DT_RIGHT : DT_LEFT);
         DrawBigPrice(dc, value, price, valueColour);
     };
     area(m_nSellDir, m_rects.sellLabel, m_rects.sellPrice, 14236, m_cur.sell);

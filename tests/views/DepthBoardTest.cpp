@@ -4,6 +4,7 @@
 
 #include "ShippedConfig.h"
 #include "TempDir.h"
+#include "TextFaults.h"
 #include "platform/AppDir.h"
 #include "controls/ControlsTestUtil.h"
 #include "controls/PublicDraw.h"
@@ -21,6 +22,7 @@
 #include "platform/Menu.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/TextWatch.h"
 #include "views/DeepReportWnd.h"
 #include "views/DlgTips.h"
 #include "views/RecordingBoardActions.h"
@@ -194,6 +196,26 @@ TEST_F(DepthBoardTest, APushedQuoteMovesItsTile) {
     board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, gold);
     EXPECT_DOUBLE_EQ(tile.Current().sell, 2351.5) << "the tile still shows the price it opened with";
     EXPECT_DOUBLE_EQ(tile.Current().buy, 2352.0);
+}
+
+// Every word on a tile reads whole and clear of the figures beside it in each language and skin
+// (in Vietnamese the last price's label ran into the price and the buy label past its button).
+TEST_F(DepthBoardTest, TileWordsReadWholeInEveryLanguageAndSkin) {
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
+    for (int lang : {0, 1, 2, 3})
+        for (int skin : {0, 1}) {
+            CTextRes::GetInstance()->SetLangType(lang);
+            CColorManager::GetInstance()->m_nSkin = skin;
+            board->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+            depth->TileHostWnd()->Invalidate(FALSE);
+            platform::TextWatch watch;
+            KeepArtefact(Picture(*board), "depth-tiles-" + std::to_string(lang) + (skin ? "-white" : "-black"));
+            EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << "language " << lang << ", skin " << skin;
+        }
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
