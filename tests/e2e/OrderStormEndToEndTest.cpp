@@ -187,7 +187,9 @@ struct StormRequest {
 };
 
 TEST_F(OrderStormE2E, AStormOfOrdersThroughDropsAndLateAnswersLandsOnceAndTheStoreMatchesTheBook) {
-    constexpr int kRequests = 120;
+    // CI runs 120; KVZ3_STORM_REQUESTS asks for a longer storm of the same kind.
+    const char* wanted = std::getenv("KVZ3_STORM_REQUESTS");
+    const int kRequests = wanted && std::atoi(wanted) > 0 ? std::atoi(wanted) : 120;
     CTradeData* store = CTradeData::GetInstance();
     std::mt19937 rng(39);
     std::vector<StormRequest> storm;
