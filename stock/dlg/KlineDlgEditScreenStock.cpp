@@ -21,6 +21,7 @@
 #include "formula/CFormularContent.h"
 #include "formula/FormulaKeywords.h"
 #include "formula/FormularGroup.h"
+#include "formula/FormularVietnamese.h"
 #include "lang/TextRes.h"
 #include "platform/CommonDialogs.h"
 #include "platform/CtrlTypes.h"
@@ -620,7 +621,10 @@ void CKlineDlgEditScreenStock::OnOK() {
     const bool favouriteNow = m_bFavourite != 0;
     r->data.frequentlyUsed = favouriteNow ? 1 : 0;
     const auto slot = static_cast<std::size_t>(LanguageSlot());
-    r->descriptionByLang[slot] = r->description;
+    // A shipped indicator's Vietnamese description stands in for the English slot: saved
+    // unchanged, the English text stays in its slot.
+    if (CTextRes::GetInstance()->GetLangType() < 3 || r->description != VietnameseFormularText(r->descriptionByLang[slot]))
+        r->descriptionByLang[slot] = r->description;
     r->note2ByLang[slot] = r->note2;
     r->note1ByLang[slot] = r->note1;
 

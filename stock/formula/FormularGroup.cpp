@@ -7,6 +7,7 @@
 #include "CFormularList.h"
 #include "FormulaHost.h"
 #include "FormularFile.h"
+#include "FormularVietnamese.h"
 
 namespace {
 
@@ -49,14 +50,20 @@ void ClearFormularGroups(int kind) {
 }
 
 void UpdateFormularLanguage(CFormularList& working) {
-    const int slot = std::min(FormulaHost().GetLangType(), 2);
-    const std::size_t k = static_cast<std::size_t>(std::max(slot, 0));
+    const int lang = FormulaHost().GetLangType();
+    const std::size_t k = static_cast<std::size_t>(std::clamp(lang, 0, 2));
+    // Vietnamese reads the English slot; the shipped indicators' descriptions have their own.
+    const auto local = [&](const CString& text) {
+        if (lang < 3) return text;
+        CString vi = VietnameseFormularText(text);
+        return vi.IsEmpty() ? text : vi;
+    };
     ClearFormularGroups(0);
     AddFormularGroup(FormulaHost().LoadText(kOtherGroupText), 0);
     working.ForEach([&](CFormularContent& r) {
         // A slot left empty keeps the text the record has, so a record written in one language
         // does not lose its texts in another.
-        if (!r.descriptionByLang[k].IsEmpty()) r.description = r.descriptionByLang[k];
+        if (!r.descriptionByLang[k].IsEmpty()) r.description = local(r.descriptionByLang[k]);
         if (!r.note1ByLang[k].IsEmpty()) r.note1 = r.note1ByLang[k];
         if (!r.note2ByLang[k].IsEmpty()) r.note2 = r.note2ByLang[k];
         if (!r.groupByLang[k].IsEmpty()) r.group = r.groupByLang[k];

@@ -28,7 +28,10 @@
 #include "dlg/KlineTreeCtl.h"
 #include "dlg/RichEditFormular.h"
 #include "formula/CFormularContent.h"
+#include "formula/CFormularList.h"
 #include "formula/FormularFile.h"
+#include "formula/FormularGroup.h"
+#include "formula/FormularVietnamese.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
@@ -523,6 +526,65 @@ TEST_F(FormulaEditor, NotesEditTheGuideAndTheExplanation) {
     EXPECT_EQ(saved->note2, LANG_TEXT(16080) + u" text");
     EXPECT_EQ(saved->note1, LANG_TEXT(16096) + u" text");
     EXPECT_EQ(saved->note1ByLang[0], saved->note1);
+}
+
+// The shipped indicators' descriptions read in Vietnamese (the file has no Vietnamese slot, so
+// the English one stands behind them); a description the user wrote stays as written, and an
+// indicator saved in Vietnamese keeps its English text for the English interface.
+TEST_F(FormulaEditor, ShippedIndicatorsReadInVietnameseAndKeepTheirEnglish) {
+    auto library = BuiltInLibrary();
+    ASSERT_GE(library.size(), 40u);
+    CFormularList working;
+    for (auto& r : library) working.Add(r.release());
+    for (int lang : {LANG_ENG, LANG_VIE}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        UpdateFormularLanguage(working);
+        working.ForEach([&](CFormularContent& r) {
+            const CString& english = r.descriptionByLang[2];
+            ASSERT_FALSE(english.IsEmpty()) << platform::Utf16ToUtf8(r.name.GetString());
+            if (lang == LANG_ENG) {
+                EXPECT_EQ(r.description, english);
+            } else {
+                EXPECT_FALSE(r.description.IsEmpty());
+                EXPECT_EQ(r.description, VietnameseFormularText(english))
+                    << platform::Utf16ToUtf8(r.name.GetString()) << " has no Vietnamese description";
+            }
+        });
+    }
+    // A description the user wrote has no translation and shows as written.
+    CFormularContent* ma = working.Find(u"MA");
+    ASSERT_NE(ma, nullptr);
+    EXPECT_EQ(ma->description, CString(u"Đường trung bình động"));
+    ma->descriptionByLang[2] = u"my average";
+    UpdateFormularLanguage(working);
+    EXPECT_EQ(ma->description, CString(u"my average"));
+
+    // Saved in the editor in Vietnamese: unchanged, the English slot keeps the English text;
+    // changed, the typed text goes into the slot the Vietnamese interface reads.
+    auto& store = CData::GetInstance()->GetKLineData();
+    for (bool retype : {false, true}) {
+        CFormularContent* macd = working.Find(u"MACD");
+        ASSERT_NE(macd, nullptr);
+        auto* copy = new CFormularContent();
+        copy->CopyFrom(macd);  // which leaves the language texts
+        copy->descriptionByLang = macd->descriptionByLang;
+        copy->name = u"EDITED";
+        copy->data.isSystem = 0;
+        store.AddFormular(copy);
+        UpdateFormularLanguage();
+        ASSERT_EQ(copy->description, CString(u"Trung bình động hội tụ phân kỳ"));
+        const INT_PTR ended = Run(u"EDITED", [&](Editor& dlg) {
+            if (retype) SetItem(dlg, Editor::kDescriptionId, u"MACD của tôi");
+            Press(dlg.m_btnOk);
+        });
+        ASSERT_EQ(ended, IDOK);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_EQ(saved->descriptionByLang[2], CString(retype ? u"MACD của tôi" : u"Moving average convergence divergence"));
+        EXPECT_EQ(saved->descriptionByLang[0], macd->descriptionByLang[0]);
+        store.RemoveFormular(saved);
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+    UpdateFormularLanguage();
 }
 
 TEST_F(FormulaEditor, FavouriteCountFollowsTheBoxAndPlacement) {
