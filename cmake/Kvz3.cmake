@@ -15,12 +15,17 @@ endif()
 # about, in every source as before. Building such a header costs as much as several sources, so
 # the test programs share one, and so do the static libraries: a header per target cost more
 # than it saved in the many targets of one to three sources.
-# Off until a cold build of the whole tree with it has been checked with both compilers.
+# On in the test command's clang build. GCC 12 reports false array-bounds errors inside libstdc++'s
+# string code once the headers come precompiled, so GCC builds go without.
 option(KVZ3_PCH "Precompile the standard library headers of larger targets" OFF)
 set(KVZ3_PCH_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
   <filesystem> <fstream> <functional> <list> <map> <memory> <mutex> <optional> <set> <sstream>
   <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+if(KVZ3_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  message(STATUS "KVZ3_PCH is ignored with GCC ${CMAKE_CXX_COMPILER_VERSION}")
+  set(KVZ3_PCH OFF)
+endif()
 if(KVZ3_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # Without a time stamp in the header the compiler cache can reuse objects built with it.
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")

@@ -21,8 +21,11 @@ export CC=clang CXX=clang++
 # sanitized Qt process costs about 0.8 s of processor time, more than most cases.
 # Line tables are all the sanitizers' stack traces need; full debug information made the build a
 # fifth slower.
+# The standard headers (and GoogleTest) are precompiled, a few headers shared by all targets: a
+# third less compile time. Only here: GCC 12 reports false array-bounds errors inside libstdc++'s
+# string code when they come from a precompiled header, so the GCC pass below parses them.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON \
-  -DKVZ3_TEST_PER_SUITE=ON \
+  -DKVZ3_TEST_PER_SUITE=ON -DKVZ3_PCH=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
