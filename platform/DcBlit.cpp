@@ -1,7 +1,9 @@
 // Block transfers of CDC: BitBlt with the ternary raster operations, StretchBlt, TransparentBlt,
 // AlphaBlend.
 #include <QPainter>
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/Dc.h"
 #include "platform/qt/DcImpl.h"
@@ -159,12 +161,27 @@ QImage ScaledSource(const DcImpl& src, const QImage& srcImg, int xs, int ys, int
     if (ws < 0) sr = QRect(xs + ws, sr.top(), -ws, sr.height());
     if (hs < 0) sr = QRect(sr.left(), ys + hs, sr.width(), -hs);
     QRect inside = sr & srcImg.rect();
-    QImage out(aw, ah, QImage::Format_RGB32);
-    out.fill(0xFF000000u);
-    if (inside.isEmpty() || sr.isEmpty()) return out;
+    if (inside.isEmpty() || sr.isEmpty()) {
+        QImage black(aw, ah, QImage::Format_RGB32);
+        black.fill(0xFF000000u);
+        return black;
+    }
     const QImage pix = SourcePixels(src, srcImg, inside, dst, destMono);
+    if (!flipX && !flipY && inside == sr && aw == sr.width() && ah == sr.height()) {
+        // The same size (a picture drawn at its own size through a stretch): every pixel maps to itself.
+        return pix.format() == QImage::Format_RGB32 ? pix : pix.convertToFormat(QImage::Format_RGB32);
+    }
     if (mode == HALFTONE && !flipX && !flipY && inside == sr) {
         return pix.scaled(aw, ah, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    }
+    // The source column of each target column is the same on every line; every pixel is written.
+    QImage out(aw, ah, QImage::Format_RGB32);
+    std::vector<int> column(static_cast<std::size_t>(aw));
+    for (int x = 0; x < aw; ++x) {
+        const int tx = flipX ? aw - 1 - x : x;
+        column[static_cast<std::size_t>(x)] =
+            std::clamp(static_cast<int>((static_cast<long long>(tx) * sr.width()) / aw) + sr.left() - inside.left(), 0,
+                       inside.width() - 1);
     }
     for (int y = 0; y < ah; ++y) {
         const int ty = flipY ? ah - 1 - y : y;
@@ -172,12 +189,7 @@ QImage ScaledSource(const DcImpl& src, const QImage& srcImg, int xs, int ys, int
                                   inside.height() - 1);
         const auto* sline = reinterpret_cast<const std::uint32_t*>(pix.constScanLine(sy));
         auto* dline = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
-        for (int x = 0; x < aw; ++x) {
-            const int tx = flipX ? aw - 1 - x : x;
-            const int sx = std::clamp(static_cast<int>((static_cast<long long>(tx) * sr.width()) / aw) + sr.left() - inside.left(), 0,
-                                      inside.width() - 1);
-            dline[x] = sline[sx];
-        }
+        for (int x = 0; x < aw; ++x) dline[x] = sline[column[static_cast<std::size_t>(x)]];
     }
     return out;
 }
@@ -237,6 +249,10 @@ BOOL CDC::StretchBlt(int x, int y, int w, int h, CDC* src, int xs, int ys, int w
     if (!srcImg || !dstImg) return FALSE;
     if (std::abs(static_cast<long long>(w) * h) > (1LL << 28)) return FALSE;
     const QPoint sp = src->impl_->ToImage(xs, ys);
+    // At the same size and wholly within the source it is a plain copy (a picture drawn at its own
+    // size through a stretch, as window backgrounds are): no scaled image in between.
+    if (w == ws && h == hs && w > 0 && h > 0 && srcImg->rect().contains(QRect(sp, QSize(w, h))))
+        return BitBlt(x, y, w, h, src, xs, ys, rop);
     const QImage pix = ScaledSource(*src->impl_, *srcImg, sp.x(), sp.y(), ws, hs, w, h, d, IsMono(*dstImg), d.st.stretchMode);
     Transfer(d, DestRect(d, x, y, w, h), pix, rop, nullptr);
     return TRUE;

@@ -5,9 +5,18 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
 #include <cstdlib>
 
 namespace platform {
+
+namespace {
+std::atomic<std::int64_t> g_mainEnteredMs{-1};
+}  // namespace
+
+void NoteMainEntered() { g_mainEnteredMs.store(MillisecondsSinceProcessStart()); }
+
+std::int64_t MainEnteredMs() { return g_mainEnteredMs.load(); }
 
 std::int64_t MillisecondsSinceProcessStart() {
     // Field 22 of /proc/self/stat: the start time in clock ticks after boot. The command name

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/MessageQueue.h"
+#include "platform/ProcessClock.h"
 #include "platform/Utf.h"
 #include "platform/WorkerThread.h"
 #include "platform/Wnd.h"
@@ -110,6 +111,7 @@ CWinApp* AfxGetApp() { return g_app; }
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 
 int AfxWinMain(int argc, char** argv) {
+    platform::NoteMainEntered();
     std::vector<CString> args;
     for (int i = 0; i < argc; ++i) args.push_back(CString(platform::Utf8ToUtf16(argv[i])));
     platform::SetCommandLineArgs(std::move(args));

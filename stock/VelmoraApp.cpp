@@ -45,6 +45,7 @@
 #include "platform/Edit.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/ProcessClock.h"
 #include "platform/Profile.h"
 #include "platform/SingleInstance.h"
 #include "platform/SystemInfo.h"
@@ -170,6 +171,11 @@ BOOL CVelmoraApp::InitInstance() {
     SetLogFileName(MakeLogFileName(CurrentLogTime()));
     SetLogLevel(LOG_LEVEL_EVENT);
     WriteLog(LOG_LEVEL_EVENT, u"It is starting...");
+    // Where the start-up time goes: the loader and static initialisers before the entry, then
+    // the Qt application and the configuration reads before this line.
+    WriteLog(LOG_LEVEL_EVENT, u"start-up: entered %lld ms and logging %lld ms after the process started",
+             static_cast<long long>(platform::MainEnteredMs()),
+             static_cast<long long>(platform::MillisecondsSinceProcessStart()));
     RouteClientLibraryLogs(true);
 
     // 11. Service domains: the manager (and its hidden window) with the default live domain; the

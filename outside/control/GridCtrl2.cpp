@@ -66,16 +66,11 @@ BOOL CGridCtrl2::Create(const RECT& rect, CWnd* parent, UINT id, LPCWSTR windowN
 }
 
 void CGridCtrl2::AutoSizeColumns(UINT, int extra) {
-    std::unique_ptr<CClientDC> wdc;
+    // Measuring needs the fonts only: a memory DC, not the window's DC, which would make and
+    // fill the grid's whole image (often of a window not shown yet).
     CDC mem;
-    CDC* dc = nullptr;
-    if (GetSafeHwnd()) {
-        wdc = std::make_unique<CClientDC>(this);
-        dc = wdc.get();
-    } else if (mem.CreateCompatibleDC(nullptr)) {
-        dc = &mem;
-    }
-    if (!dc) return;
+    if (!mem.CreateCompatibleDC(nullptr)) return;
+    CDC* dc = &mem;
     for (int c = 0; c < m_nCols; ++c) {
         int width = 0;
         for (int r = 0; r < m_nRows; ++r)

@@ -171,8 +171,8 @@ void CTradeWndEx::OnSize(int W, int H) {
     // caption (the row keeps its place when the mode changes).
     const bool chinese = !en && !vi;
     int toggleW = 66, lotsW = 30, rangeW = 55, editW = 50;
-    if (!chinese && m_pScreen->GetSafeHwnd()) {
-        CClientDC dc(m_pScreen);
+    // Measured on a memory DC: the chart window's DC would make and fill its whole image.
+    if (CDC dc; !chinese && m_pScreen->GetSafeHwnd() && dc.CreateCompatibleDC(nullptr)) {
         CFont* old = dc.SelectObject(&m_fontSmall);
         int widest = 0;
         for (UINT id : {13322u, 13326u, 13330u}) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(Text(id)).cx));

@@ -1,6 +1,8 @@
 #include "core/HttpRequest.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <sys/stat.h>
@@ -8,6 +10,8 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "core/SecuritySettings.h"
 #include "core/TextConvert.h"
@@ -25,9 +29,52 @@ std::atomic<bool> g_abort{false};
 // Handles that write the shared cookie file finish one at a time.
 std::mutex g_cookieMutex;
 
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+// libcurl, with the seventeen libraries it brings (GnuTLS, LDAP, SSH, RTMP and their own), is
+// opened by the first request instead of by the dynamic loader at every start of the program.
+struct CurlApi {
+    CURLcode (*globalInit)(long);
+    curl_version_info_data* (*versionInfo)(CURLversion);
+    CURL* (*easyInit)();
+    CURLcode (*setopt)(CURL*, CURLoption, ...);
+    CURLcode (*perform)(CURL*);
+    CURLcode (*getinfo)(CURL*, CURLINFO, ...);
+    void (*cleanup)(CURL*);
+    const char* (*strerror)(CURLcode);
+    curl_slist* (*slistAppend)(curl_slist*, const char*);
+    void (*slistFreeAll)(curl_slist*);
+};
+
+const CurlApi* Curl() {
+    static const CurlApi* const api = []() -> const CurlApi* {
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            WriteLog(LOG_LEVEL_WARNING, u"HTTP: libcurl cannot be opened: %S", why ? why : "");
+            return nullptr;
+        }
+        static CurlApi a{};
+        bool ok = true;
+        const auto get = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
+            ok = ok && fn != nullptr;
+        };
+        get(a.globalInit, "curl_global_init");
+        get(a.versionInfo, "curl_version_info");
+        get(a.easyInit, "curl_easy_init");
+        get(a.setopt, "curl_easy_setopt");
+        get(a.perform, "curl_easy_perform");
+        get(a.getinfo, "curl_easy_getinfo");
+        get(a.cleanup, "curl_easy_cleanup");
+        get(a.strerror, "curl_easy_strerror");
+        get(a.slistAppend, "curl_slist_append");
+        get(a.slistFreeAll, "curl_slist_free_all");
+        if (!ok || a.globalInit(CURL_GLOBAL_ALL) != CURLE_OK) {
+            WriteLog(LOG_LEVEL_WARNING, u"HTTP: libcurl lacks a function or cannot start");
+            return nullptr;
+        }
+        return &a;
+    }();
+    return api;
 }
 
 int AbortCheck(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return g_abort.load() ? 1 : 0; }
@@ -37,13 +84,51 @@ std::size_t Append(char* data, std::size_t size, std::size_t count, void* user) 
     return size * count;
 }
 
-// Adds the configured CA file to the system's store of this connection's TLS context.
-CURLcode AddConfiguredCa(CURL*, void* sslCtx, void* caFile) {
-    const auto* file = static_cast<const std::string*>(caFile);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslCtx));
-    if (!store || X509_STORE_load_file(store, file->c_str()) != 1) {
-        WriteLog(LOG_LEVEL_WARNING, u"HTTP: the CA file %S cannot be read; only the system store is trusted.", file->c_str());
+// The trusted certificates: the system's bundle and folder (libcurl's built-in ones) and the
+// configured CA file. Decoding the system bundle costs tens of milliseconds of processor time, and
+// every request has its own TLS context, so the store is built once and shared by all requests
+// (OpenSSL's store is safe to share between threads) until the CA file's path or content changes.
+std::string CaFileKey(const std::string& caFile) {
+    if (caFile.empty()) return std::string();
+    struct stat st {};
+    if (::stat(caFile.c_str(), &st) != 0) return caFile + "|missing";
+    return caFile + "|" + std::to_string(st.st_ino) + "|" + std::to_string(st.st_size) + "|" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::mutex g_storeMutex;
+std::string g_storeKey;
+X509_STORE* g_store = nullptr;
+
+// A reference to the shared store for the configured CA file, built on first use.
+X509_STORE* SharedCaStore(const std::string& caFile) {
+    const std::string key = CaFileKey(caFile);
+    std::lock_guard lock(g_storeMutex);
+    if (!g_store || key != g_storeKey) {
+        X509_STORE* store = X509_STORE_new();
+        if (!store) return nullptr;
+        const CurlApi* api = Curl();
+        const curl_version_info_data* info = api ? api->versionInfo(CURLVERSION_NOW) : nullptr;
+        if (info && info->cainfo) X509_STORE_load_file(store, info->cainfo);
+        if (info && info->capath) X509_STORE_load_path(store, info->capath);
+        // As libcurl sets up its own store: a trusted intermediate certificate ends the chain.
+        X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+        if (!caFile.empty() && X509_STORE_load_file(store, caFile.c_str()) != 1)
+            WriteLog(LOG_LEVEL_WARNING, u"HTTP: the CA file %S cannot be read; only the system store is trusted.", caFile.c_str());
+        ERR_clear_error();
+        if (g_store) X509_STORE_free(g_store);
+        g_store = store;
+        g_storeKey = key;
     }
+    X509_STORE_up_ref(g_store);
+    return g_store;
+}
+
+// Gives this connection's TLS context the shared store in place of its own empty one.
+CURLcode UseSharedCaStore(CURL*, void* sslCtx, void* caFile) {
+    X509_STORE* store = SharedCaStore(*static_cast<const std::string*>(caFile));
+    if (!store) return CURLE_OUT_OF_MEMORY;
+    SSL_CTX_set_cert_store(static_cast<SSL_CTX*>(sslCtx), store);  // takes the reference
     return CURLE_OK;
 }
 
@@ -78,53 +163,55 @@ std::string HttpCookieFile() { return CStringToUtf8(platform::PathJoin(platform:
 
 int HttpPerform(const HttpCall& call, HttpReply& reply) {
     if (g_abort) return CURLE_ABORTED_BY_CALLBACK;
-    GlobalInit();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    const CurlApi* api = Curl();
+    if (!api) return CURLE_FAILED_INIT;
+    std::unique_ptr<CURL, void (*)(CURL*)> curl(api->easyInit(), api->cleanup);
     if (!curl) {
         WriteLog(LOG_LEVEL_WARNING, u"HTTP: no libcurl handle for %s", ForLog(call.url));
         return CURLE_FAILED_INIT;
     }
     CURL* h = curl.get();
-    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, curl_slist_free_all);
-    if (IsHeader(call.headerLine)) headers.reset(curl_slist_append(nullptr, call.headerLine.c_str()));
+    std::unique_ptr<curl_slist, void (*)(curl_slist*)> headers(nullptr, api->slistFreeAll);
+    if (IsHeader(call.headerLine)) headers.reset(api->slistAppend(nullptr, call.headerLine.c_str()));
 
     const std::string caFile = CStringToUtf8(CSecuritySettings::Instance().Get().caFile);
     const std::string cookieFile = call.useCookieFile ? HttpCookieFile() : std::string();
     std::string body;
     long long contentLength = -1;
 
-    curl_easy_setopt(h, CURLOPT_URL, call.url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile.empty()) {
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, AddConfiguredCa);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &caFile);
-    }
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, AbortCheck);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connectMs.load()));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((g_stallMs.load() + 999) / 1000));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g_totalMs.load()));
-    curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent);
-    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-    if (!cookieFile.empty()) curl_easy_setopt(h, call.keepCookies ? CURLOPT_COOKIEJAR : CURLOPT_COOKIEFILE, cookieFile.c_str());
-    if (call.emptyProxyCredentials) curl_easy_setopt(h, CURLOPT_PROXYUSERPWD, ":");
+    api->setopt(h, CURLOPT_URL, call.url.c_str());
+    api->setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api->setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    api->setopt(h, CURLOPT_MAXREDIRS, 10L);
+    api->setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // libcurl reads no certificates itself: each TLS context gets the shared store.
+    api->setopt(h, CURLOPT_CAINFO, nullptr);
+    api->setopt(h, CURLOPT_CAPATH, nullptr);
+    api->setopt(h, CURLOPT_SSL_CTX_FUNCTION, UseSharedCaStore);
+    api->setopt(h, CURLOPT_SSL_CTX_DATA, &caFile);
+    api->setopt(h, CURLOPT_NOSIGNAL, 1L);
+    api->setopt(h, CURLOPT_NOPROGRESS, 0L);
+    api->setopt(h, CURLOPT_XFERINFOFUNCTION, AbortCheck);
+    api->setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(g_connectMs.load()));
+    api->setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    api->setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((g_stallMs.load() + 999) / 1000));
+    api->setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(g_totalMs.load()));
+    api->setopt(h, CURLOPT_USERAGENT, kUserAgent);
+    if (headers) api->setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    if (!cookieFile.empty()) api->setopt(h, call.keepCookies ? CURLOPT_COOKIEJAR : CURLOPT_COOKIEFILE, cookieFile.c_str());
+    if (call.emptyProxyCredentials) api->setopt(h, CURLOPT_PROXYUSERPWD, ":");
     if (call.post) {
-        curl_easy_setopt(h, CURLOPT_POST, 1L);
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, call.postFields ? call.postFields : "");
+        api->setopt(h, CURLOPT_POST, 1L);
+        api->setopt(h, CURLOPT_POSTFIELDS, call.postFields ? call.postFields : "");
     }
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Append);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    api->setopt(h, CURLOPT_WRITEFUNCTION, Append);
+    api->setopt(h, CURLOPT_WRITEDATA, &body);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = api->perform(h);
     if (rc != CURLE_OK) {
-        WriteLog(LOG_LEVEL_WARNING, u"HTTP request failed (%d: %S): %s", static_cast<int>(rc), curl_easy_strerror(rc), ForLog(call.url));
+        WriteLog(LOG_LEVEL_WARNING, u"HTTP request failed (%d: %S): %s", static_cast<int>(rc), api->strerror(rc), ForLog(call.url));
         if (call.keepCookies && !cookieFile.empty()) {
             std::lock_guard lock(g_cookieMutex);
             curl.reset();
@@ -132,9 +219,9 @@ int HttpPerform(const HttpCall& call, HttpReply& reply) {
         return rc;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    api->getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) contentLength = length;
+    if (api->getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK) contentLength = length;
     if (call.keepCookies && !cookieFile.empty()) {
         std::lock_guard lock(g_cookieMutex);
         curl.reset();  // writes the cookie jar

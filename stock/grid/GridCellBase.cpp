@@ -150,16 +150,9 @@ BOOL CGridCellBase::GetTextRect(LPRECT rect) {
 CSize CGridCellBase::GetTextExtent(LPCTSTR text, CDC* dc) {
     CGridCtrl* grid = GetGrid();
     CGridDefaultCell* def = GetDefaultCell();
-    std::unique_ptr<CClientDC> own;
+    // Measuring needs the fonts only: a memory DC, not the grid window's image.
     CDC measure;
-    if (!dc && text && grid) {
-        if (grid->GetSafeHwnd()) {
-            own = std::make_unique<CClientDC>(grid);
-            dc = own.get();
-        } else if (measure.CreateCompatibleDC(nullptr)) {
-            dc = &measure;
-        }
-    }
+    if (!dc && text && grid && measure.CreateCompatibleDC(nullptr)) dc = &measure;
     if (!dc || !text) {
         if (!def) return CSize(0, 0);
         return CSize(def->GetWidth(), def->GetHeight());

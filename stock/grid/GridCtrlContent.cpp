@@ -28,21 +28,16 @@ BOOL ForCellOrRow(CGridCtrl* grid, int row, int col, Op op) {
     return TRUE;
 }
 
-// A DC to measure cells with: the grid window's own, or a memory DC while it has no window.
+// A DC to measure cells with. Measuring needs the fonts only, never the window's image (a
+// window DC would make and fill the whole image of a window that may not even be shown yet).
 class MeasureDc {
 public:
-    explicit MeasureDc(CWnd* wnd) {
-        if (wnd->GetSafeHwnd()) {
-            m_client = std::make_unique<CClientDC>(wnd);
-            m_dc = m_client.get();
-        } else if (m_mem.CreateCompatibleDC(nullptr)) {
-            m_dc = &m_mem;
-        }
+    explicit MeasureDc(CWnd*) {
+        if (m_mem.CreateCompatibleDC(nullptr)) m_dc = &m_mem;
     }
     CDC* Get() const { return m_dc; }
 
 private:
-    std::unique_ptr<CClientDC> m_client;
     CDC m_mem;
     CDC* m_dc = nullptr;
 };

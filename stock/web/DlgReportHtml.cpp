@@ -323,7 +323,9 @@ void CDlgReportHtml::PlacePrintButton() {
     CRect rc;
     GetClientRect(&rc);
     const CString text = LANG_TEXT(19704);
-    CClientDC dc(this);
+    // Measured on a memory DC, which needs no window image.
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
     CFont* of = dc.SelectObject(&Resources().captionFont);
     const int width = dc.GetTextExtent(text).cx + 12;
     dc.SelectObject(of);

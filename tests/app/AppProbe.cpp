@@ -169,7 +169,9 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
         if (k.m_vecSubSet[static_cast<std::size_t>(p - 1)])
             indicators += (indicators.empty() ? "" : ",") +
                           platform::Utf16ToUtf8(k.m_vecSubSet[static_cast<std::size_t>(p - 1)]->name.view());
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
+    // Written beside and renamed into place: a test waiting for the file reads it whole.
+    const std::string part = path + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
         std::fprintf(f, "kinds=%s\nbars=%d\npanes=%d\nindicators=%s\nchart=%ld,%ld,%ld,%ld\npage=%s\n",
                      Kinds(view.GetRoot()).c_str(), k.VisibleCount(), k.GetPaneCount(), indicators.c_str(),
                      static_cast<long>(rc.left), static_cast<long>(rc.top), static_cast<long>(rc.right),
@@ -181,6 +183,7 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
         const auto [tabs, rows] = BoardFacts(view);
         std::fprintf(f, "boardtabs=%d\nboardrows=%d\nboardcolumns=%s\n", tabs, rows, BoardColumns(view).c_str());
         std::fclose(f);
+        std::rename(part.c_str(), path.c_str());
     }
 }
 

@@ -120,6 +120,23 @@ TEST_F(Http, TlsPeersAreVerifiedAgainstTheConfiguredCa) {
     EXPECT_EQ(HttpRequest("", namedOnly.Url("/a").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_PEER_FAILED_VERIFICATION);
     ASSERT_EQ(HttpRequest("", namedOnly.Url("/c", "localhost").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
     EXPECT_EQ(body, "GET /c []");
+
+    // The trusted store is kept between requests: a CA file rewritten under the same name is read
+    // again, and only the new certificate is trusted.
+    const std::string rewritten = dir / "rewritten-ca.pem";
+    const auto replaceWith = [&](const std::string& from) {
+        std::filesystem::copy_file(from, rewritten + ".new", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::rename(rewritten + ".new", rewritten);
+    };
+    replaceWith(ca);
+    CSecuritySettings::Instance().SetCaFile(CString(rewritten));
+    ASSERT_EQ(HttpRequest("", server.Url("/d").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(HttpRequest("", namedOnly.Url("/e", "localhost").c_str(), nullptr, &body, &length, FALSE, FALSE),
+              CURLE_PEER_FAILED_VERIFICATION);
+    replaceWith(otherCa);
+    ASSERT_EQ(HttpRequest("", namedOnly.Url("/f", "localhost").c_str(), nullptr, &body, &length, FALSE, FALSE), 0);
+    EXPECT_EQ(body, "GET /f []");
+    EXPECT_EQ(HttpRequest("", server.Url("/g").c_str(), nullptr, &body, &length, FALSE, FALSE), CURLE_PEER_FAILED_VERIFICATION);
 }
 
 TEST_F(Http, TransportFailuresReturnTheLibcurlCodeAndMaskTheLog) {

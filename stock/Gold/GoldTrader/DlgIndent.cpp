@@ -787,8 +787,8 @@ void CDlgIndent::FitAccountColumn(int lang) {
     // The account's own figure (login and currency) shares its row with the eye button at the
     // column's right edge, and must end before it.
     int widest = 0, account = 0;
-    if (GetSafeHwnd()) {
-        CClientDC dc(this);
+    // A memory DC measures: the window's own DC would make and fill the panel's whole image.
+    if (CDC dc; GetSafeHwnd() && dc.CreateCompatibleDC(nullptr)) {
         CFont* old = dc.SelectObject(&m_fontLabel13);
         for (UINT id : kAccountLabels) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(LANG_TEXT(id)).cx));
         dc.SelectObject(&m_fontValue12);

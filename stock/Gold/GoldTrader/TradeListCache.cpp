@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <memory>
 #include <new>
 
 #include "core/TextConvert.h"
@@ -36,17 +37,14 @@ TradeListUnpack UnpackTradeList(const tagTradeInfoDB& rec, std::vector<std::uint
     raw.clear();
     if (rec.uCompressed != 1) return TradeListUnpack::NotCompressed;
     if (!rec.pData || rec.uLength == 0) return TradeListUnpack::Damaged;
-    std::vector<std::uint8_t> out;
-    try {
-        out.resize(kTradeListRoom);
-    } catch (const std::bad_alloc&) {
-        return TradeListUnpack::Damaged;
-    }
-    uLongf len = static_cast<uLongf>(out.size());
-    zlibCode = uncompress(out.data(), &len, rec.pData, rec.uLength);
+    // The room is left as it comes (a zeroed vector would write and fault in the whole
+    // megabyte for lists of a few kilobytes); only what zlib wrote is copied out.
+    const std::unique_ptr<std::uint8_t[]> out(new (std::nothrow) std::uint8_t[kTradeListRoom]);
+    if (!out) return TradeListUnpack::Damaged;
+    uLongf len = static_cast<uLongf>(kTradeListRoom);
+    zlibCode = uncompress(out.get(), &len, rec.pData, rec.uLength);
     if (zlibCode != Z_OK) return TradeListUnpack::Damaged;
-    if (Crc32(out.data(), static_cast<int>(len)) != rec.uCrc) return TradeListUnpack::CrcDiffers;
-    out.resize(len);
-    raw = std::move(out);
+    if (Crc32(out.get(), static_cast<int>(len)) != rec.uCrc) return TradeListUnpack::CrcDiffers;
+    raw.assign(out.get(), out.get() + len);
     return TradeListUnpack::Ok;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "GdiTestUtil.h"
 
 namespace {
@@ -291,6 +294,40 @@ TEST(DcPixels, HatchBrushUsesBackgroundOnlyWhenOpaque) {
     t.dc.Rectangle(0, 0, 17, 17);
     EXPECT_EQ(t.Count(kRed) + t.Count(kWhite), 256);
     EXPECT_GT(t.Count(kWhite), 0);
+}
+
+TEST(DcPixels, StretchBltCopiesScalesMirrorsAndRepeatsTheSourceEdge) {
+    // A 4 x 2 source whose every pixel differs.
+    DibCanvas src(4, 2);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) src.dc.SetPixel(x, y, RGB(10 + x, 20 + y, 30));
+    const auto source = [&](int x, int y) { return RGB(10 + x, 20 + y, 30); };
+    const struct {
+        const char* name;
+        int x, y, w, h, xs, ys, ws, hs;
+        std::function<COLORREF(int, int)> expected;  // at a target pixel inside the drawn rectangle
+    } cases[] = {
+        {"same size", 1, 1, 4, 2, 0, 0, 4, 2, [&](int x, int y) { return source(x - 1, y - 1); }},
+        {"same size, part of the source", 0, 0, 2, 1, 2, 1, 2, 1, [&](int x, int y) { return source(x + 2, y + 1); }},
+        {"twice as large", 0, 0, 8, 4, 0, 0, 4, 2, [&](int x, int y) { return source(x / 2, y / 2); }},
+        {"mirrored", 4, 0, -4, 2, 0, 0, 4, 2, [&](int x, int y) { return source(3 - x, y); }},
+        {"half", 0, 0, 2, 1, 0, 0, 4, 2, [&](int x, int y) { return source(x * 2, y * 2); }},
+        // The same size but reaching past the source's right edge: its last column repeats.
+        {"past the edge", 0, 0, 4, 2, 2, 0, 4, 2, [&](int x, int y) { return source(std::min(x + 2, 3), y); }},
+    };
+    for (const auto& c : cases) {
+        DibCanvas t(10, 6, kWhite);
+        ASSERT_TRUE(t.dc.StretchBlt(c.x, c.y, c.w, c.h, &src.dc, c.xs, c.ys, c.ws, c.hs, SRCCOPY)) << c.name;
+        CRect drawn(c.x, c.y, c.x + c.w, c.y + c.h);
+        drawn.NormalizeRect();
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) {
+                if (drawn.PtInRect(CPoint(x, y)))
+                    EXPECT_EQ(t.At(x, y), c.expected(x, y)) << c.name << " at " << x << "," << y;
+                else
+                    EXPECT_EQ(t.At(x, y), kWhite) << c.name << " at " << x << "," << y;
+            }
+    }
 }
 
 }  // namespace
