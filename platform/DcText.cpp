@@ -1,7 +1,9 @@
 // Text output of CDC: TextOut, ExtTextOut, DrawText and the text measurements.
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
+#include <QVarLengthArray>
 #include <cmath>
 
 #include "platform/Dc.h"
@@ -90,6 +92,34 @@ void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QStrin
         e.shaped = true;
     }
     for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(x, baseline), r);
+}
+
+// Where a kept line drawn with its pen at (0, 0) on the baseline may touch pixels; false when
+// the line is not kept (it is drawn clipped, as any text).
+bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
+    const bool plain = !tf.font.underline() && !tf.font.strikeOut() && !tf.font.overline() && !s.contains(QLatin1Char('\t'));
+    TextLayoutCache* cache = plain ? TextLayoutCache::For(tf) : nullptr;
+    if (!cache) return false;
+    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
+    if (!e.shaped) {
+        e.runs = Shape(tf.font, s);
+        e.shaped = true;
+    }
+    if (!e.inked) {
+        QRectF ink;
+        // The glyphs' own outlines: a laid-out run's bounding rectangle is its line's box.
+        for (const QGlyphRun& r : e.runs) {
+            const QRawFont font = r.rawFont();
+            const QList<quint32> glyphs = r.glyphIndexes();
+            const QList<QPointF> at = r.positions();
+            for (qsizetype i = 0; i < std::min(glyphs.size(), at.size()); ++i) ink |= font.boundingRect(glyphs[i]).translated(at[i]);
+        }
+        // Smoothing and hinting may spill a pixel past the outlines.
+        e.ink = ink.toAlignedRect().adjusted(-2, -2, 2, 2);
+        e.inked = true;
+    }
+    *out = e.ink;
+    return true;
 }
 
 QColor Color(COLORREF c) { return ToQColor(c); }
@@ -337,19 +367,39 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     const COLORREF textColor = d.st.textColor, bk = d.st.bkColor;
     const bool opaque = d.st.bkMode == OPAQUE;
     const bool watch = TextWatch::On() && !(Escapement(d) % 3600);
+    // A text's width is worked out once, and only when placing or backing it needs it.
+    const bool needWidth = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
+    struct Placed {
+        QString s;
+        int full = -1;
+        int w = 0;
+        int x = 0;
+    };
+    QVarLengthArray<Placed, 2> placed;
+    // The box clips only what reaches past it: a line wholly inside is drawn without it (a
+    // painter clipped to a small box sets up its clip for the whole image height).
+    bool clipped = false;
+    for (int i = 0, ly = y; i < shownLines; ++i, ly += lineHeight) {
+        Placed pl;
+        pl.s = ellipsis ? Fit(tf, fm, lines[i].text, width, fmt, &pl.full) : lines[i].text;
+        pl.w = !needWidth ? 0 : (pl.full >= 0 && pl.s == lines[i].text) ? pl.full : LineWidth(tf, fm, pl.s);
+        pl.x = left;
+        if (fmt & DT_CENTER) pl.x = left + (width - pl.w) / 2;
+        else if (fmt & DT_RIGHT) pl.x = right - pl.w;
+        if (clip && !clipped && !pl.s.isEmpty()) {
+            QRect ink;
+            clipped = !InkOf(tf, pl.s, &ink) || !clipRect.contains(ink.translated(pl.x, ly + fm.ascent())) ||
+                      (opaque && !clipRect.contains(QRect(pl.x, ly, pl.w, lineHeight)));
+        }
+        placed.push_back(std::move(pl));
+    }
     WithPainter(d, [&](QPainter& p) {
-        if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
+        if (clipped) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(tf.font);
         int ly = y;
-        // A text's width is worked out once, and only when placing or backing it needs it.
-        const bool needWidth = (fmt & (DT_CENTER | DT_RIGHT)) || opaque;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
-            int full = -1;
-            const QString s = ellipsis ? Fit(tf, fm, lines[i].text, width, fmt, &full) : lines[i].text;
-            const int w = !needWidth ? 0 : (full >= 0 && s == lines[i].text) ? full : LineWidth(tf, fm, s);
-            int x = left;
-            if (fmt & DT_CENTER) x = left + (width - w) / 2;
-            else if (fmt & DT_RIGHT) x = right - w;
+            const int full = placed[i].full, w = placed[i].w, x = placed[i].x;
+            const QString& s = placed[i].s;
             if (opaque && !s.isEmpty()) p.fillRect(QRect(x, ly, w, lineHeight), Color(bk));
             p.setPen(Color(textColor));
             DrawLine(p, tf, x, ly + fm.ascent(), s);

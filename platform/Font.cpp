@@ -81,7 +81,7 @@ HGDIOBJ NewFont(const LOGFONTW& lf) {
     auto d = std::make_shared<FontData>();
     d->lf = lf;
     d->lf.lfFaceName[LF_FACESIZE - 1] = 0;
-    d->font = MakeQFont(d->lf);
+    d->SetFont(MakeQFont(d->lf));
     return Register(d);
 }
 

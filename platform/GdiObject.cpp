@@ -1,6 +1,7 @@
 #include "platform/GdiObject.h"
 
 #include <QDebug>
+#include <QHash>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -51,9 +52,24 @@ std::unique_ptr<CGdiObject> MakeWrapper(Kind k) {
 
 }  // namespace
 
-std::uint64_t FontData::NextSerial() {
-    static std::atomic<std::uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+void FontData::SetFont(const QFont& f) {
+    font = f;
+    // Fonts are made on any thread. The table is bounded: past it, fonts get new serials (their
+    // texts are laid out again) and the old ones age out of the text cache.
+    struct Serials {
+        std::mutex mu;
+        QHash<QFont, std::uint64_t> of;
+        std::uint64_t next = 1;
+    };
+    static Serials* s = new Serials;  // its fonts must not outlive the application's font data
+    std::lock_guard lock(s->mu);
+    if (auto it = s->of.constFind(f); it != s->of.constEnd()) {
+        serial = *it;
+        return;
+    }
+    if (s->of.size() >= 4096) s->of.clear();
+    serial = s->next++;
+    s->of.insert(f, serial);
 }
 
 HGDIOBJ Register(DataPtr data) {
@@ -189,7 +205,7 @@ HGDIOBJ StockFont(const char16_t* face, LONG height, LONG weight) {
     f->lf.lfWeight = weight;
     f->lf.lfCharSet = DEFAULT_CHARSET;
     for (int i = 0; face[i] && i < LF_FACESIZE - 1; ++i) f->lf.lfFaceName[i] = face[i];
-    f->font = MakeQFont(f->lf);
+    f->SetFont(MakeQFont(f->lf));
     return MakeStock(f);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPathStroker>
+#include <QVarLengthArray>
 #include <cmath>
 #include <cstring>
 
@@ -260,10 +261,11 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
 
     // A one-rectangle clip (the usual case) is tested inline; other clips rectangle by rectangle.
     QRect bounds;
-    QVector<QRect> clipRects;
+    // On the stack: a chart draws thousands of short lines a paint.
+    QVarLengthArray<QRect, 8> clipRects;
     if (!d.SimpleClip(&bounds)) {
         const QRegion clip = d.EffectiveClip();
-        clipRects = QVector<QRect>(clip.begin(), clip.end());
+        clipRects.append(clip.begin(), static_cast<qsizetype>(clip.end() - clip.begin()));
         bounds = clip.boundingRect();
     }
     if (bounds.isEmpty()) return;
@@ -319,6 +321,13 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
                     }
                 } else {
                     if (x0 < r.left() || x0 > r.right()) continue;
+                    if (bits && rop == R2_COPYPEN) {
+                        const QRgb v = 0xFF000000u | pen.color;
+                        uchar* at = bits + static_cast<qsizetype>(x0) * 4;
+                        for (int y = std::max(lo, r.top()), e = std::min(hi, r.bottom()); y <= e; ++y)
+                            *reinterpret_cast<QRgb*>(at + y * bpl) = v;
+                        continue;
+                    }
                     for (int y = std::max(lo, r.top()), e = std::min(hi, r.bottom()); y <= e; ++y) {
                         if (bits) {
                             // The image's rows once, not a detach check per pixel.

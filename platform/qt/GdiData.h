@@ -40,14 +40,16 @@ struct BrushData : GdiData {
 };
 
 struct FontData : GdiData {
-    FontData() : GdiData(Kind::Font), serial(NextSerial()) {}
+    FontData() : GdiData(Kind::Font) {}
     LOGFONTW lf{};
     QFont font;
-    // Never reused: laid-out text is kept per font, and a new font may get a freed one's address.
-    const std::uint64_t serial;
+    // Laid-out text is kept per serial. Fonts that come out the same share one (windows make
+    // their fonts afresh for every paint, and their texts would never be found again); a serial
+    // never names two different fonts, though a new font may get a freed one's address.
+    std::uint64_t serial = 0;
 
-private:
-    static std::uint64_t NextSerial();
+    // Sets the font and the serial that goes with it.
+    void SetFont(const QFont& f);
 };
 
 struct BitmapData : GdiData {

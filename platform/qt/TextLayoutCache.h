@@ -12,6 +12,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 
@@ -38,6 +39,8 @@ public:
         int advance = -1;  // not measured yet
         bool shaped = false;
         QList<QGlyphRun> runs;  // with the pen at x = 0 on the baseline y = 0
+        bool inked = false;
+        QRect ink;  // the pixels the runs may touch, with a margin for smoothing
         bool fitted = false;
         QString fitText;  // the text cut to the key's width
     };

@@ -22,6 +22,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/Dc.h"
+#include "platform/DcBatch.h"
 #include "platform/Pen.h"
 
 namespace {
@@ -128,6 +129,8 @@ bool FiniteAt(const ZhiBiaoLine& l, int i) {
 // ---- one paint
 
 void CKLineWnd::Draw(int layer, CDC* dc) {
+    // The axes' labels and titles share one painter instead of opening one each.
+    const platform::DcBatch batch(layer >= 0 ? dc : nullptr);
     dc->SetBkMode(TRANSPARENT);
     if (layer == 0) {
         FillBackground(dc);

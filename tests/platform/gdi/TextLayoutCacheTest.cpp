@@ -175,6 +175,81 @@ TEST(TextLayoutCache, ANewFontIsNeverMeasuredWithAnOldOnesLayout) {
     }
 }
 
+// A text cut by its box (too narrow, too low, marks above the line) shows only inside it, cached
+// or not; one wholly inside is drawn without the box's clip and must come out the same.
+TEST(TextLayoutCache, ATextReachingPastItsBoxIsCutAtTheBox) {
+    const struct {
+        const char* name;
+        CRect box;
+        UINT format;
+    } boxes[] = {
+        {"narrow", CRect(10, 20, 50, 50), DT_LEFT | DT_VCENTER | DT_SINGLELINE},
+        {"low", CRect(10, 28, 230, 36), DT_CENTER | DT_VCENTER | DT_SINGLELINE},
+        {"right edge", CRect(100, 10, 160, 60), DT_RIGHT | DT_VCENTER | DT_SINGLELINE},
+        {"two lines in one", CRect(10, 10, 230, 24), DT_LEFT},
+    };
+    const COLORREF bg = RGB(20, 30, 40);
+    for (const FontCase& f : kFonts) {
+        for (const auto& b : boxes) {
+            const std::string what = std::string(f.name) + " / " + b.name;
+            const auto paint = [&](CDC& dc) {
+                dc.SetBkMode(TRANSPARENT);
+                CRect box = b.box;
+                dc.DrawText(u"Ấp Lệnh 截断 1.10012\nỞ dưới", -1, &box, b.format);
+            };
+            ExpectSamePixels(f, what, paint);
+            const auto px = Draw(f, paint);
+            int inside = 0, outside = 0;
+            for (int y = 0; y < 70; ++y)
+                for (int x = 0; x < 240; ++x) {
+                    const std::uint32_t v = px[static_cast<std::size_t>(y) * 240 + x] & 0xFFFFFF;
+                    const bool changed = v != ((GetRValue(bg) << 16) | (GetGValue(bg) << 8) | GetBValue(bg));
+                    if (!changed) continue;
+                    (b.box.PtInRect(CPoint(x, y)) ? inside : outside) += 1;
+                }
+            EXPECT_GT(inside, 20) << what;
+            EXPECT_EQ(outside, 0) << what;
+        }
+    }
+}
+
+// Windows make their fonts afresh for every paint: a font made alike finds the texts laid out
+// with the last one, while a font that differs in anything that moves the glyphs never does.
+TEST(TextLayoutCache, FontsMadeAlikeShareTheirLaidOutTextsAndNoOthers) {
+    DibCanvas c(10, 10);
+    auto* cache = TextLayoutCache::For(platform::gdi::TextFont{QFont(), 1, 0});
+    ASSERT_NE(cache, nullptr);
+    const CString text(u"Axis label 2026/12 持仓");
+    auto measure = [&](int height, int weight, BOOL italic, const char16_t* face) {
+        CFont font;
+        EXPECT_TRUE(font.CreateFont(height, 0, 0, 0, weight, italic, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, face));
+        CFont* old = c.dc.SelectObject(&font);
+        const int w = c.dc.GetTextExtent(text).cx;
+        c.dc.SelectObject(old);
+        return w;
+    };
+    const int plain = measure(-12, FW_NORMAL, FALSE, u"Arial");
+    const qsizetype kept = cache->Size();
+    for (int round = 0; round < 5; ++round) {
+        EXPECT_EQ(measure(-12, FW_NORMAL, FALSE, u"Arial"), plain);
+        EXPECT_EQ(cache->Size(), kept) << "round " << round << ": the same font's text was laid out again";
+    }
+    // Each of these changes the width of the text; a layout kept for the plain font would not.
+    const int bold = measure(-12, FW_BOLD, FALSE, u"Arial");
+    const int bigger = measure(-16, FW_NORMAL, FALSE, u"Arial");
+    const int mono = measure(-12, FW_NORMAL, FALSE, u"Courier New");
+    EXPECT_NE(bold, plain);
+    EXPECT_GT(bigger, plain);
+    EXPECT_NE(mono, plain);
+    EXPECT_EQ(cache->Size(), kept + 3);
+    {
+        Uncached off;
+        EXPECT_EQ(measure(-12, FW_BOLD, FALSE, u"Arial"), bold);
+        EXPECT_EQ(measure(-16, FW_NORMAL, FALSE, u"Arial"), bigger);
+        EXPECT_EQ(measure(-12, FW_NORMAL, FALSE, u"Courier New"), mono);
+    }
+}
+
 TEST(TextLayoutCache, StaysBoundedUnderEverChangingFigures) {
     DibCanvas c(80, 20);
     CFont font;
