@@ -337,8 +337,10 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     const COLORREF textColor = d.st.textColor, bk = d.st.bkColor;
     const bool opaque = d.st.bkMode == OPAQUE;
     const bool watch = TextWatch::On() && !(Escapement(d) % 3600);
+    const QRect reach = clipRect.translated(ImageOffset(d));
+    bool withinReach = false;
     WithPainter(d, [&](QPainter& p) {
-        if (clip) p.setClipRect(clipRect, Qt::IntersectClip);
+        if (clip && !withinReach) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(tf.font);
         int ly = y;
         // A text's width is worked out once, and only when placing or backing it needs it.
@@ -378,7 +380,7 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
                 line.cut = true;
                 TextWatch::Note(std::move(line));
             }
-    });
+    }, clip ? &reach : nullptr, &withinReach);
 
     if (params) {
         const int endShown = shownLines > 0 ? lines[shownLines - 1].sourceEnd : 0;
