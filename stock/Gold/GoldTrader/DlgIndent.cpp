@@ -197,6 +197,9 @@ void CDlgIndent::CreateGrids() {
         // would fill and copy the whole box for the few cells a quote changes.
         g.grid->m_bDoubleBuffer = FALSE;
     }
+    m_gridChiCang.SetStaleRowWriter([this](int row) { WriteStalePosition(row); });
+    m_gridChiCangSum.SetStaleRowWriter([this](int row) { WriteStaleSummary(row); });
+    m_gridGuaDan.SetStaleRowWriter([this](int row) { WriteStaleOrder(row); });
 }
 
 void CDlgIndent::InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids) {
