@@ -304,6 +304,7 @@ private:
     CString m_strTabCaption[kTabs];
     bool m_bSummaryExpanded = true;
     bool m_bAccountHidden = false;
+    bool m_bAccountHideStored = false;  // the stored choice as last read (the summary timer reads it)
     bool m_bAccountDirty = true;
     bool m_bDeviationDefault = true;
     CString m_strAccountValue[8];

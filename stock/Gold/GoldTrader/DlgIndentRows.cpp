@@ -402,8 +402,10 @@ std::string CDlgIndent::SummaryCode(const KVZ3_CHICANG_INDENT& r) {
 }
 
 void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys) {
-    // A hidden summary is rebuilt whole when it is next shown; an outdated one now.
-    if (!m_gridChiCangSum.GetSafeHwnd() || !m_gridChiCangSum.IsWindowVisible()) {
+    // An outdated summary is rebuilt whole when it is shown (now, if it is). A current one,
+    // shown or not, has the amounts of its rows marked in place: they are written when read or
+    // drawn.
+    if (!m_gridChiCangSum.GetSafeHwnd()) {
         m_bSummaryDirty = true;
         return;
     }
