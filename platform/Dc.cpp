@@ -107,8 +107,15 @@ void DcImpl::Reset() {
 }
 
 KeptPainter* DcImpl::KeptFor(QImage* img, const QRect& clip) {
-    if (kept && (kept->target != img || kept->bits != img->constBits() || kept->clip != clip)) EndKeptPainter();
-    if (kept) return kept.get();
+    if (kept && (kept->target != img || kept->bits != img->constBits())) EndKeptPainter();
+    if (kept) {
+        // The same pixels under another rectangle (the next cell of a paint): the painter stays.
+        if (kept->clip != clip) {
+            kept->painter.setClipRect(clip);
+            kept->clip = clip;
+        }
+        return kept.get();
+    }
     if (t_keptOwner && t_keptOwner != this) t_keptOwner->EndKeptPainter();
     auto k = std::make_unique<KeptPainter>();
     if (!external) k->bitmap = st.bitmap;
@@ -135,17 +142,41 @@ QRegion DcImpl::EffectiveClip() const {
     return r;
 }
 
-bool DcImpl::SimpleClip(QRect* out) const {
+namespace {
+
+// Narrows r to the one rectangle of `clip` (moved by `offset`) it meets; false when it meets
+// more than one.
+bool NarrowTo(const QRegion& clip, const QPoint& offset, QRect& r) {
+    if (clip.rectCount() <= 1) {
+        r = clip.isEmpty() ? QRect() : r & clip.boundingRect().translated(offset);
+        return true;
+    }
+    QRect met;
+    int count = 0;
+    for (const QRect& c : clip) {
+        const QRect part = r & c.translated(offset);
+        if (part.isEmpty()) continue;
+        if (++count > 1) return false;
+        met = part;
+    }
+    r = met;
+    return true;
+}
+
+}  // namespace
+
+bool DcImpl::SimpleClip(QRect* out, const QRect* reach) const {
     const QImage* img = Target();
     if (!img) return false;
     QRect r = img->rect();
+    if (reach) r &= *reach;
     if (external && !baseClip.isEmpty()) {
-        if (baseClip.rectCount() != 1) return false;
-        r &= baseClip.boundingRect().translated(deviceOffset);
+        if (!reach && baseClip.rectCount() != 1) return false;
+        if (!NarrowTo(baseClip, deviceOffset, r)) return false;
     }
     if (st.clip) {
-        if (st.clip->rectCount() > 1) return false;
-        r = st.clip->isEmpty() ? QRect() : r & st.clip->boundingRect().translated(deviceOffset);
+        if (!reach && st.clip->rectCount() > 1) return false;
+        if (!NarrowTo(*st.clip, deviceOffset, r)) return false;
     }
     *out = r;
     return true;

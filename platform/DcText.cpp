@@ -393,8 +393,11 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
         }
         placed.push_back(std::move(pl));
     }
+    // A painter already clipped inside the box needs no clip of its own either.
+    const QRect reach = clipRect.translated(ImageOffset(d));
+    bool withinReach = false;
     WithPainter(d, [&](QPainter& p) {
-        if (clipped) p.setClipRect(clipRect, Qt::IntersectClip);
+        if (clipped && !withinReach) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(tf.font);
         int ly = y;
         for (int i = 0; i < shownLines; ++i, ly += lineHeight) {
@@ -428,7 +431,7 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
                 line.cut = true;
                 TextWatch::Note(std::move(line));
             }
-    });
+    }, clip ? &reach : nullptr, &withinReach);
 
     if (params) {
         const int endShown = shownLines > 0 ? lines[shownLines - 1].sourceEnd : 0;

@@ -86,8 +86,10 @@ struct DcImpl {
     // Effective clip in image coordinates, intersected with the image bounds.
     QRegion EffectiveClip() const;
     // The effective clip when it is one rectangle (possibly empty), found without building a
-    // region; false when it has more than one rectangle or there is no target.
-    bool SimpleClip(QRect* out) const;
+    // region; false when it has more than one rectangle or there is no target. With `reach`
+    // (image pixels), only the clip within it counts: a cell's text under a paint of several
+    // cells has one rectangle there.
+    bool SimpleClip(QRect* out, const QRect* reach = nullptr) const;
 };
 
 }  // namespace platform::gdi

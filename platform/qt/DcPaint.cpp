@@ -370,9 +370,10 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
 bool FillSolidFast(DcImpl& d, const QRect& logical, COLORREF c) {
     QImage* img = d.Target();
     QRect clip;
+    const QRect target = logical.translated(ImageOffset(d));
     // The DC brush colour replaces the fill's colour on the general path; leave that case to it.
-    if (!img || !IsRgb32(*img) || d.st.hBrush == GetStockObject(DC_BRUSH) || !d.SimpleClip(&clip)) return false;
-    const QRect r = logical.translated(ImageOffset(d)) & clip;
+    if (!img || !IsRgb32(*img) || d.st.hBrush == GetStockObject(DC_BRUSH) || !d.SimpleClip(&clip, &target)) return false;
+    const QRect r = target & clip;
     if (r.isEmpty()) return true;
     const QRgb v = 0xFF000000u | ToRgb(c);
     uchar* const bits = img->bits();
@@ -433,14 +434,20 @@ void FillDeviceRegion(DcImpl& d, const QRegion& device, const BrushData& b, bool
     PaintImageRegion(*img, rgn, BrushSampler(d, copy), rop);
 }
 
-bool WithPainter(DcImpl& d, const std::function<void(QPainter&)>& fn) {
+bool WithPainter(DcImpl& d, const std::function<void(QPainter&)>& fn, const QRect* reach, bool* withinReach) {
+    if (withinReach) *withinReach = false;
     QImage* img = d.Target();
     if (!img || img->isNull()) return false;
+    const bool direct = IsRgb32(*img);
+    // A clip of one rectangle (where the call reaches) keeps Qt on its fast paths: a clip of
+    // several makes it build span tables for each glyph it blends.
+    QRect simple;
+    const bool isSimple = direct && d.SimpleClip(&simple, reach);
+    if (isSimple && simple.isEmpty()) return true;
     // In a batch the painter stays open from call to call; each call's own state (font, pen,
     // further clipping, turning) is undone after it.
-    QRect simple;
-    if (d.batchDepth > 0 && IsRgb32(*img) && d.SimpleClip(&simple)) {
-        if (simple.isEmpty()) return true;
+    if (isSimple && reach && withinReach) *withinReach = true;
+    if (d.batchDepth > 0 && isSimple) {
         if (KeptPainter* k = d.KeptFor(img, simple)) {
             QPainter& p = k->painter;
             p.save();
@@ -452,9 +459,15 @@ bool WithPainter(DcImpl& d, const std::function<void(QPainter&)>& fn) {
     }
     // Two painters never paint one image at once.
     DcImpl::EndAnyKeptPainter();
+    if (isSimple) {
+        QPainter p(img);
+        p.setClipRect(simple);
+        p.translate(ImageOffset(d));
+        fn(p);
+        return true;
+    }
     const QRegion clip = d.EffectiveClip();
     if (clip.isEmpty()) return true;
-    const bool direct = IsRgb32(*img);
     QImage converted;
     QImage* target = img;
     if (!direct) {

@@ -44,7 +44,10 @@ void FillDeviceRegion(DcImpl& d, const QRegion& device, const BrushData& b, bool
 QRegion PathToRegion(const QPainterPath& path);
 // Runs fn with a painter on the DC's target clipped to its clip, translated to logical
 // coordinates. Targets that QPainter cannot draw on are converted and written back in place.
-bool WithPainter(DcImpl& d, const std::function<void(QPainter&)>& fn);
+// `reach` (image pixels), when given, holds everything fn may change; `withinReach` tells fn
+// whether the painter's clip already lies inside it (a further clip to it would only cost).
+bool WithPainter(DcImpl& d, const std::function<void(QPainter&)>& fn, const QRect* reach = nullptr,
+                 bool* withinReach = nullptr);
 
 bool DrawIconOn(CDC& dc, int x, int y, HICON icon);
 

@@ -90,6 +90,10 @@ BOOL CGridCtrl::SetRowCount(int n) {
     }
     m_arRowHeights.resize(static_cast<std::size_t>(n), m_cellDefault.GetHeight());
     m_arRowFlag.resize(static_cast<std::size_t>(n), 1);
+    if (!m_arRowStale.empty()) {
+        m_arRowStale.resize(static_cast<std::size_t>(n), 0);
+        m_nStaleRows = static_cast<int>(std::count(m_arRowStale.begin(), m_arRowStale.end(), BYTE{1}));
+    }
     try {
         for (int r = old; r < n; ++r) {
             auto* row = new GridRow(static_cast<std::size_t>(m_nCols), nullptr);
@@ -101,6 +105,7 @@ BOOL CGridCtrl::SetRowCount(int n) {
         // The counts stay consistent with the rows that were made.
         m_arRowHeights.resize(static_cast<std::size_t>(m_nRows));
         m_arRowFlag.resize(static_cast<std::size_t>(m_nRows));
+        if (!m_arRowStale.empty()) m_arRowStale.resize(static_cast<std::size_t>(m_nRows), 0);
     }
     SetModified();
     ResetScrollBars();
@@ -216,6 +221,7 @@ int CGridCtrl::InsertRow(LPCTSTR heading, int row) {
         m_RowData.insert(m_RowData.begin() + at, data);
         m_arRowHeights.insert(m_arRowHeights.begin() + at, m_cellDefault.GetHeight());
         m_arRowFlag.insert(m_arRowFlag.begin() + at, 1);
+        if (!m_arRowStale.empty()) m_arRowStale.insert(m_arRowStale.begin() + at, 0);
         ++m_nRows;
         for (int c = 0; c < m_nCols; ++c) (*data)[static_cast<std::size_t>(c)] = CreateCell(at, c);
     } catch (const std::bad_alloc&) {
@@ -248,6 +254,10 @@ BOOL CGridCtrl::DeleteRow(int row) {
     m_RowData.erase(m_RowData.begin() + row);
     m_arRowHeights.erase(m_arRowHeights.begin() + row);
     m_arRowFlag.erase(m_arRowFlag.begin() + row);
+    if (row < static_cast<int>(m_arRowStale.size())) {
+        if (m_arRowStale[static_cast<std::size_t>(row)]) --m_nStaleRows;
+        m_arRowStale.erase(m_arRowStale.begin() + row);
+    }
     m_nRows--;
     if (row < m_nFixedRows) m_nFixedRows--;
     if (row == m_idCurrentCell.row)
@@ -277,6 +287,8 @@ BOOL CGridCtrl::DeleteAllItems() {
     m_arColCompare.clear();
     m_arRowHeights.clear();
     m_arRowFlag.clear();
+    m_arRowStale.clear();
+    m_nStaleRows = 0;
     for (int r = 0; r < static_cast<int>(m_RowData.size()); ++r) {
         GridRow* data = m_RowData[static_cast<std::size_t>(r)];
         if (!data) continue;
@@ -305,11 +317,36 @@ CGridDefaultCell* CGridCtrl::GetDefaultCell(BOOL fixedRow, BOOL fixedCol) const 
 
 CGridCellBase* CGridCtrl::GetCell(int row, int col) const {
     if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols) return nullptr;
+    // A stale row is written before anything of it is read.
+    if (m_nStaleRows > 0 && m_arRowStale[static_cast<std::size_t>(row)]) const_cast<CGridCtrl*>(this)->WriteStaleRow(row);
     const GridRow* data = m_RowData[static_cast<std::size_t>(row)];
     if (!data || col >= static_cast<int>(m_arColOrder.size())) return nullptr;
     const int stored = m_arColOrder[static_cast<std::size_t>(col)];
     if (stored < 0 || stored >= static_cast<int>(data->size())) return nullptr;
     return (*data)[static_cast<std::size_t>(stored)];
+}
+
+void CGridCtrl::MarkRowStale(int row) {
+    if (row < 0 || row >= m_nRows || !m_staleWriter) return;
+    if (m_arRowStale.empty()) m_arRowStale.assign(static_cast<std::size_t>(m_nRows), 0);
+    BYTE& mark = m_arRowStale[static_cast<std::size_t>(row)];
+    if (mark) return;
+    mark = 1;
+    ++m_nStaleRows;
+}
+
+void CGridCtrl::WriteStaleRow(int row) {
+    m_arRowStale[static_cast<std::size_t>(row)] = 0;
+    --m_nStaleRows;
+    // The writer reads and writes the row's cells through GetCell: the mark is gone first.
+    if (m_staleWriter) m_staleWriter(row);
+}
+
+void CGridCtrl::WriteStaleRows(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, m_nRows - 1);
+    for (int r = first; r <= last && m_nStaleRows > 0; ++r)
+        if (m_arRowStale[static_cast<std::size_t>(r)]) WriteStaleRow(r);
 }
 
 BOOL CGridCtrl::SetCell(int row, int col, CGridCellBase* cell) {

@@ -3,6 +3,7 @@
 // row requests and notifications.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -68,6 +69,20 @@ public:
     BOOL IsValid(const CCellID& c) const { return IsValid(c.row, c.col); }
     BOOL IsValid(const CCellRange& r) const;
     void SetDefaultCellType(GridCellFactory factory) { m_pfnCreateCell = factory; }
+
+    // ---- Rows written when read ---------------------------------------------------------------
+    // An owner whose figures change faster than anyone looks at them marks rows stale instead of
+    // writing them; before any cell of a stale row is read (drawn, measured, sorted, copied,
+    // printed, or asked for its text: everything goes through GetCell) the writer is called with
+    // the row, which is no longer stale by then. Stale marks move with their rows.
+    void SetStaleRowWriter(std::function<void(int row)> writer) { m_staleWriter = std::move(writer); }
+    void MarkRowStale(int row);
+    BOOL IsRowStale(int row) const {
+        return row >= 0 && row < static_cast<int>(m_arRowStale.size()) && m_arRowStale[static_cast<std::size_t>(row)];
+    }
+    int GetStaleRowCount() const { return m_nStaleRows; }
+    // Writes the stale rows among first..last now (the rows in sight, before a paint).
+    void WriteStaleRows(int first, int last);
     virtual CGridCellBase* CreateCell(int row, int col);
     virtual void DestroyCell(int row, int col);
 
@@ -389,6 +404,11 @@ protected:
     std::vector<BYTE> m_arColExpand;
     std::vector<int> m_arColCompare;  // _GV_COL_DATA
     std::vector<BYTE> m_arRowFlag;    // _GV_ROW_DATA
+    // Stale marks by row: empty until the first mark, then as long as the rows.
+    std::vector<BYTE> m_arRowStale;
+    int m_nStaleRows = 0;
+    std::function<void(int row)> m_staleWriter;
+    void WriteStaleRow(int row);
     GridCellFactory m_pfnCreateCell;
     CGridDefaultCell m_cellDefault;
     CGridDefaultCell m_cellFixedColDef;

@@ -144,6 +144,8 @@ BOOL CGridCtrl::SortRange(PFNLVCOMPARE compare, int col, BOOL ascending, LPARAM 
             std::swap(m_RowData[static_cast<std::size_t>(lo)], m_RowData[static_cast<std::size_t>(hi)]);
             std::swap(m_arRowHeights[static_cast<std::size_t>(lo)], m_arRowHeights[static_cast<std::size_t>(hi)]);
             std::swap(m_arRowFlag[static_cast<std::size_t>(lo)], m_arRowFlag[static_cast<std::size_t>(hi)]);
+            if (!m_arRowStale.empty())
+                std::swap(m_arRowStale[static_cast<std::size_t>(lo)], m_arRowStale[static_cast<std::size_t>(hi)]);
         }
         ++lo;
         --hi;

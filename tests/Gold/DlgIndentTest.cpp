@@ -4,6 +4,7 @@
 #include "EventWait.h"
 #include "GoldTestUtil.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -31,6 +32,7 @@
 #include "platform/Utf.h"
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 
 namespace {
 
@@ -420,6 +422,53 @@ TEST_F(PanelTest, AQuotePaintsOnlyTheCellsAndFiguresItChanged) {
         CClientDC dc(m.wnd);
         EXPECT_EQ(dc.GetPixel(m.area.left + 2, m.area.top + 2) != kMark, m.repainted) << m.what;
     }
+}
+
+// Quotes write the rows in sight at once; a row out of sight is written when it comes into sight
+// or is read. Scrolled into view it shows the latest figure, and a copy of the list has every
+// row's current figures.
+TEST_F(PanelTest, RowsOutOfSightShowTheLatestFiguresWhenTheyComeIntoSight) {
+    Quote("101", 2010.50, 2010.80);
+    // Lots of 0.1 to 2.0: each row's profit text is its own.
+    for (std::uint32_t id = 100; id < 120; ++id) dlg->OnPositionOpened(Position(id, u"XAUUSD", 1, 0.1 * (id - 99), 2000.00));
+    panel->SelectChiCangTab();
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    grid->UpdateWindow();
+    const int newest = PosRow(119), oldest = PosRow(100);
+    ASSERT_TRUE(grid->IsCellVisible(newest, 9));
+    ASSERT_FALSE(grid->IsCellVisible(oldest, 9)) << "the oldest position sits below the panel's edge";
+
+    Quote("101", 2015.00, 2015.30);
+    panel->PaintPending();
+    EXPECT_FALSE(grid->IsRowStale(newest)) << "a row in sight is written for the burst's repaint";
+    EXPECT_TRUE(grid->IsRowStale(oldest)) << "a row out of sight waits";
+
+    // The wheel brings the oldest row into sight: it is drawn with the quote's figures.
+    platform::TextWatch watch;
+    const HWND h = grid->GetSafeHwnd();
+    for (int i = 0; i < 10; ++i) platform::testinput::SendWheel(h, -120, CPoint(60, 60));
+    platform::PumpPending();
+    grid->UpdateWindow();
+    ASSERT_TRUE(grid->IsCellVisible(oldest, 9));
+    const std::vector<platform::DrawnLine> lines = watch.Take();
+    auto drawn = [&](const char16_t* text) {
+        return std::any_of(lines.begin(), lines.end(), [&](const platform::DrawnLine& l) { return l.text == text; });
+    };
+    EXPECT_TRUE(drawn(u"150.00")) << "the oldest row's profit at 2015.00";
+    EXPECT_TRUE(drawn(u"2015.00"));
+    EXPECT_FALSE(drawn(u"105.00")) << "its profit before the quote";
+
+    // Now the newest row is out of sight; a copy of the whole list reads its latest figures.
+    ASSERT_FALSE(grid->IsCellVisible(newest, 9));
+    Quote("101", 2020.50, 2020.80);
+    panel->PaintPending();
+    EXPECT_TRUE(grid->IsRowStale(newest));
+    grid->SelectAllCells();
+    const std::string copied = grid->CopyTextFromGrid();
+    EXPECT_NE(copied.find("4100.00"), std::string::npos) << "the newest row's profit at 2020.50";
+    EXPECT_EQ(copied.find("3000.00"), std::string::npos) << "its profit before the quote";
+    EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, newest, 4)), "2020.50");
 }
 
 // The pending orders' price cells: the arrow shows where the order waits (a buy limit and a sell

@@ -1,6 +1,9 @@
 // The grid's data model without a window: counts, rows, cells, sizes, sorting.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "grid/GridCtrl.h"
 
 namespace {
@@ -228,4 +231,82 @@ TEST(GridRequest, DefaultsAndHeaderIds) {
     EXPECT_EQ(g.GetSortColumnId(), 9);
     g.SetSortColumnById(42);
     EXPECT_EQ(g.GetSortColumn(), -1);
+}
+
+// Rows an owner marks stale are written by its writer before anything of them is read, and the
+// marks travel with their rows through inserts, deletes and sorts.
+TEST(GridModel, StaleRowsAreWrittenBeforeAnyReadAndTravelWithTheirRows) {
+    CGridCtrl g;
+    Fill(g, {u"a", u"b", u"c", u"d"});
+    std::map<std::u16string, CString> latest;
+    std::map<std::u16string, int> writes;
+    g.MarkRowStale(1);
+    EXPECT_FALSE(g.IsRowStale(1)) << "without a writer nothing is left unwritten";
+    g.SetStaleRowWriter([&](int row) {
+        EXPECT_FALSE(g.IsRowStale(row)) << "the mark is gone before the writer reads the row";
+        const std::u16string key(g.GetItemText(row, 0).view());
+        ++writes[key];
+        g.SetItemText(row, 1, latest[key].GetString());
+    });
+    auto rowOf = [&](const char16_t* key) {
+        for (int r = 1; r < g.GetRowCount(); ++r)
+            if (g.GetCell(r, 0) && std::u16string(g.GetCell(r, 0)->GetText()) == key) return r;
+        return -1;
+    };
+
+    latest[u"b"] = u"2";
+    g.MarkRowStale(2);
+    g.MarkRowStale(2);
+    EXPECT_EQ(g.GetStaleRowCount(), 1);
+    EXPECT_EQ(writes[u"b"], 0) << "marking writes nothing";
+    EXPECT_EQ(g.GetItemText(2, 1), CString(u"2"));
+    EXPECT_EQ(g.GetItemText(2, 1), CString(u"2"));
+    EXPECT_EQ(writes[u"b"], 1) << "written once, at the first read";
+    EXPECT_EQ(g.GetStaleRowCount(), 0);
+
+    // Inserted and deleted rows move the marks with the rows they belong to.
+    latest[u"c"] = u"3";
+    latest[u"d"] = u"4";
+    g.MarkRowStale(3);
+    g.MarkRowStale(4);
+    latest[u"c"] = u"33";  // the figure moves again before anyone looks
+    g.InsertRow(u"new", 1);
+    EXPECT_FALSE(g.IsRowStale(1));
+    EXPECT_FALSE(g.IsRowStale(3));
+    EXPECT_TRUE(g.IsRowStale(4));
+    EXPECT_TRUE(g.IsRowStale(5));
+    g.DeleteRow(1);
+    EXPECT_TRUE(g.IsRowStale(3));
+    EXPECT_TRUE(g.IsRowStale(4));
+    g.DeleteRow(4);
+    EXPECT_EQ(g.GetStaleRowCount(), 1) << "a deleted stale row takes its mark along";
+    EXPECT_EQ(writes[u"d"], 0);
+
+    // A sort compares the figures as they stand when it runs.
+    g.InsertRow(u"");
+    g.SetItemText(4, 0, u"d");
+    latest[u"a"] = u"1";
+    latest[u"d"] = u"4";
+    g.MarkRowStale(rowOf(u"a"));
+    g.MarkRowStale(rowOf(u"d"));
+    g.SetColumnCompareKind(1, GVCMP_TEXT);
+    ASSERT_TRUE(g.SortItems(1, FALSE));
+    EXPECT_EQ(Column(g, 1), (std::vector<CString>{u"4", u"33", u"2", u"1"})) << "sorted on the figures written for the sort";
+    EXPECT_EQ(Column(g, 0), (std::vector<CString>{u"d", u"c", u"b", u"a"}));
+    EXPECT_EQ(g.GetStaleRowCount(), 0);
+
+    // Only the asked rows are written at once (the rows in sight before a paint); a copy of the
+    // whole grid reads the others current.
+    latest[u"a"] = u"10";
+    latest[u"d"] = u"40";
+    g.MarkRowStale(rowOf(u"a"));
+    g.MarkRowStale(rowOf(u"d"));
+    g.WriteStaleRows(1, 2);
+    EXPECT_EQ(g.GetStaleRowCount(), 1);
+    EXPECT_TRUE(g.IsRowStale(4));
+    g.SelectAllCells();
+    const std::string copied = g.CopyTextFromGrid();
+    EXPECT_NE(copied.find("40"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("10"), std::string::npos) << copied;
+    EXPECT_EQ(g.GetStaleRowCount(), 0);
 }

@@ -116,7 +116,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     const DWORD style = (parent ? WS_CHILD : WS_POPUP) | WS_CLIPCHILDREN;
     if (!CreateEx(0, u"KvzTradePanel", u"", style, CRect(0, 0, kFloatWidth, kFloatHeight), parent, parent ? 1663 : 0))
         return FALSE;
-    m_bAccountHidden = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    m_bAccountHidden = m_bAccountHideStored = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
     m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
     CLangPublic::GetInstance()->AddWnd(m_hWnd);
     CConfig::GetInstance()->AddWnd(m_hWnd);
@@ -175,8 +175,18 @@ BOOL CDlgIndent::Create(CWnd* parent) {
 }
 
 void CDlgIndent::OnTimer(UINT_PTR id) {
-    if (id == kSummaryTimer) RefreshSummaryIfDue();
-    else CWnd::OnTimer(id);
+    if (id != kSummaryTimer) {
+        CWnd::OnTimer(id);
+        return;
+    }
+    RefreshSummaryIfDue();
+    // The mini window hides and shows the figures too; its choice is read here, not with every
+    // burst of quotes.
+    const bool stored = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    if (stored != m_bAccountHideStored) {
+        m_bAccountHideStored = stored;
+        UpdateAccountRow();
+    }
 }
 
 void CDlgIndent::CreateGrids() {
@@ -197,6 +207,9 @@ void CDlgIndent::CreateGrids() {
         // would fill and copy the whole box for the few cells a quote changes.
         g.grid->m_bDoubleBuffer = FALSE;
     }
+    m_gridChiCang.SetStaleRowWriter([this](int row) { WriteStalePosition(row); });
+    m_gridChiCangSum.SetStaleRowWriter([this](int row) { WriteStaleSummary(row); });
+    m_gridGuaDan.SetStaleRowWriter([this](int row) { WriteStaleOrder(row); });
 }
 
 void CDlgIndent::InitGrid(CtrlDll::CGridCtrl2& grid, int columns, const UINT* ids) {
@@ -830,7 +843,7 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
                                m_strAccountValue[4], m_strAccountValue[5], m_strAccountValue[6], m_strAccountValue[7]};
     const COLORREF equityBefore = m_clrEquity, netBefore = m_clrNetProfit;
     const bool hiddenBefore = m_bAccountHidden;
-    m_bAccountHidden = CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"AccountHide", 0) != 0;
+    m_bAccountHidden = m_bAccountHideStored;
     const CTradeData* store = Store();
     const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
     const double net = store->m_dTotals[0];
@@ -902,7 +915,7 @@ void CDlgIndent::ToggleAccountHidden() {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     const bool now = habit->ReadInt(u"IndentInfo", u"AccountHide", 0) == 0;
     habit->WriteInt(u"IndentInfo", u"AccountHide", now ? 1 : 0);
-    m_bAccountHidden = now;
+    m_bAccountHidden = m_bAccountHideStored = now;
     if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_EYE])) b->SetText(now ? u"*" : u"o");
     UpdateAccountRow();
     if (GetSafeHwnd()) Invalidate(FALSE);

@@ -81,7 +81,9 @@ public:
     bool RemoveChiCangList(const CString& key);
     void UpdateChiCangList(const KVZ3_CHICANG_INDENT& row);
     // A product's prices changed: its rows (and the rows whose profit converts through it) are
-    // repriced; only cells whose text changed are redrawn. Returns the number of cells rewritten.
+    // repriced; only cells whose text changed are redrawn. Their rows are marked and written
+    // when read or drawn (the rows in sight before the burst's repaint). Returns the number of
+    // cells rewritten at once.
     int UpdateChiCangQuote(const TradeProductEntry& entry);
     // One product's summary row pair (empty code: all of them).
     void UpdateProductSummary(const std::string& code);
@@ -259,7 +261,15 @@ private:
     void WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool redraw);
     void WriteStopCells(int row, const KVZ3_CHICANG_INDENT& r, int digits, bool redraw);
     // Close price and profit of a row at the product's current prices.
-    void WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r);
+    void WritePositionQuote(int row, PosRow& at, const KVZ3_CHICANG_INDENT& r);
+    // The writers of marked rows (quotes mark rows; a row is written when it is read or drawn).
+    void WriteStalePosition(int row);
+    void WriteStaleSummary(int row);
+    void WriteStaleOrder(int row);
+    // Marked rows in sight of the shown lists, written before a repaint.
+    void WriteStaleRowsInSight();
+    // Rows were marked: the burst's repaint is posted.
+    void NoteStaleRows();
     void WriteOrderRow(int row, const KVZ3_DATA_ORDER& o);
     void WriteDealRow(int row, const KVZ3_DATA_DEAL& d);
     void RebuildProfitSummary();
@@ -294,6 +304,7 @@ private:
     CString m_strTabCaption[kTabs];
     bool m_bSummaryExpanded = true;
     bool m_bAccountHidden = false;
+    bool m_bAccountHideStored = false;  // the stored choice as last read (the summary timer reads it)
     bool m_bAccountDirty = true;
     bool m_bDeviationDefault = true;
     CString m_strAccountValue[8];
@@ -331,8 +342,8 @@ private:
     };
     std::unordered_map<std::u16string, PosRow, KeyHash, std::equal_to<>> m_posRow;
     std::unordered_map<std::uint32_t, int> m_orderRow;
-    // Pending orders by their product's entry, for the proximity colour of the price cell.
-    std::unordered_map<const TradeProductEntry*, std::vector<std::uint32_t>> m_ordersByEntry;
+    // Pending orders' rows by their product's entry, for the proximity colour of the price cell.
+    std::unordered_map<const TradeProductEntry*, std::vector<int>> m_ordersByEntry;
     bool m_bSummaryDirty = false;
     // The position summary's rows by product, in the rows' order, with the amounts last written.
     struct SummaryRow {
@@ -343,6 +354,8 @@ private:
         const ProductProfitRecord* rec = nullptr;  // good while the session's record epoch is m_sumEpoch
     };
     std::vector<SummaryRow> m_sumRows;
+    // Each summary grid row's entry of m_sumRows and side ({-1, 0}: none, as the total's).
+    std::vector<std::pair<int, int>> m_sumAt;
     std::unordered_map<std::string, std::size_t> m_sumIndex;
     // The same rows by the product id of the positions they sum: a quote finds its row without
     // making and comparing code text.

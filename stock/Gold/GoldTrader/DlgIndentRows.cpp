@@ -119,6 +119,8 @@ void CDlgIndent::RepaintDirtyCells() {
     m_bRepaintPosted = false;
     SettleSummaryTotal();
     if (m_bAccountDirty && GetSafeHwnd()) UpdateAccountRow();
+    // Marked rows in sight are written now; their changed cells join the ones below.
+    WriteStaleRowsInSight();
     std::vector<DirtyCell> dirty;
     dirty.swap(m_dirty);
     // Each list's visibility and rows in view are looked at once (the position cells and the
@@ -146,13 +148,11 @@ void CDlgIndent::RepaintDirtyCells() {
 }
 
 void CDlgIndent::PaintPending() {
-    std::vector<CtrlDll::CGridCtrl2*> grids;
-    for (const DirtyCell& d : m_dirty)
-        if (std::find(grids.begin(), grids.end(), d.grid) == grids.end()) grids.push_back(d.grid);
     RepaintDirtyCells();
     // One window's paint brings every waiting part of the panel up to date; a window with
     // nothing left waiting is not painted again (UpdateWindow would then paint it whole).
-    for (CtrlDll::CGridCtrl2* g : grids)
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridChiCangSum, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin,
+                                   &m_gridTodayWinSum, &m_gridRealInfo})
         if (g->GetSafeHwnd() && ::GetUpdateRect(g->GetSafeHwnd(), nullptr, FALSE)) g->UpdateWindow();
     if (GetSafeHwnd() && ::GetUpdateRect(GetSafeHwnd(), nullptr, FALSE)) UpdateWindow();
 }
@@ -238,24 +238,76 @@ void CDlgIndent::WriteStopCells(int row, const KVZ3_CHICANG_INDENT& r, int digit
             redraw);
 }
 
-void CDlgIndent::WritePositionQuote(PosRow& at, const KVZ3_CHICANG_INDENT& r) {
-    if (r.Product && !Zero(r.Product->buy) && !Zero(r.Product->sell)) {
-        const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
-        if (close != at.close) {
-            at.close = close;
-            const int digits = r.Product->symbol ? std::clamp(static_cast<int>(r.Product->symbol->Digits), 0, 8) : 2;
-            const double tolerance = 0.1 / kPow10[digits];
-            const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
-            const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
-            SetCell(m_gridChiCang, at.row, 4, Price(digits, close), c, true);
-            // The stops turn orange as the market comes near them and back as it leaves.
-            if (r.StopLoss > 0 || r.TakeProfit > 0) WriteStopCells(at.row, r, digits, true);
-        }
+namespace {
+
+// The price a position closes at now (a buy at the bid, a sell at the ask), or none.
+bool ClosePrice(const KVZ3_CHICANG_INDENT& r, double& close) {
+    if (!r.Product || Zero(r.Product->buy) || Zero(r.Product->sell)) return false;
+    close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
+    return true;
+}
+
+}  // namespace
+
+void CDlgIndent::WritePositionQuote(int row, PosRow& at, const KVZ3_CHICANG_INDENT& r) {
+    if (double close = 0; ClosePrice(r, close) && close != at.close) {
+        at.close = close;
+        const int digits = r.Product->symbol ? std::clamp(static_cast<int>(r.Product->symbol->Digits), 0, 8) : 2;
+        const double tolerance = 0.1 / kPow10[digits];
+        const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
+        const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
+        SetCell(m_gridChiCang, row, 4, Price(digits, close), c, true);
+        // The stops turn orange as the market comes near them and back as it leaves.
+        if (r.StopLoss > 0 || r.TakeProfit > 0) WriteStopCells(row, r, digits, true);
     }
     if (r.Profit != at.profit) {
         at.profit = r.Profit;
-        SetCell(m_gridChiCang, at.row, 9, Money(Cents(r.Profit)), GetUpDownColorOf(r.Profit), true);
+        SetCell(m_gridChiCang, row, 9, Money(Cents(r.Profit)), GetUpDownColorOf(r.Profit), true);
     }
+}
+
+void CDlgIndent::WriteStalePosition(int row) {
+    const CString key = m_gridChiCang.GetItemText(row, 11);
+    const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(key);
+    if (!r) return;
+    const auto it = m_posRow.find(key.view());
+    PosRow unknown;  // a row the index does not hold yet: everything is written
+    WritePositionQuote(row, it != m_posRow.end() ? it->second : unknown, *r);
+}
+
+void CDlgIndent::WriteStaleSummary(int row) {
+    if (row < 0 || row >= static_cast<int>(m_sumAt.size())) return;
+    const auto [index, side] = m_sumAt[static_cast<std::size_t>(row)];
+    if (index < 0 || index >= static_cast<int>(m_sumRows.size())) return;
+    const SummaryRow& sr = m_sumRows[static_cast<std::size_t>(index)];
+    WriteSummaryAmount(row, sr.amount[side], sr.rounded[side]);
+}
+
+void CDlgIndent::WriteStaleOrder(int row) {
+    CTradeData* store = Store();
+    const KVZ3_DATA_ORDER* o = store->GetOrder(OrderIdAt(row));
+    if (!o) return;
+    const TradeProductEntry* entry = store->FindSymbolEntry(store->GetTradeCode(Narrow(o->Symbol)));
+    if (!entry || !entry->symbol) return;
+    const int digits = std::clamp(static_cast<int>(entry->symbol->Digits), 0, 8);
+    const double market = std::round((o->Direction == 1 ? entry->buy : entry->sell) * kPow10[digits]) / kPow10[digits];
+    const COLORREF colour =
+        !Zero(market) && WithinTwentyPoints(o->Price, market, digits, GetPointRatio(*entry->symbol)) ? kNearColour : Kind(100);
+    // The order's price is not the quote's: only a colour change touches the cell.
+    if (m_gridGuaDan.GetItemFgColour(row, 4) == colour) return;
+    SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), colour, true);
+}
+
+void CDlgIndent::WriteStaleRowsInSight() {
+    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridChiCangSum, &m_gridGuaDan}) {
+        if (g->GetStaleRowCount() == 0 || !g->GetSafeHwnd() || !g->IsWindowVisible()) continue;
+        const CCellRange v = g->GetVisibleNonFixedCellRange();
+        if (v.IsValid()) g->WriteStaleRows(v.minRow, v.maxRow);
+    }
+}
+
+void CDlgIndent::NoteStaleRows() {
+    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
 }
 
 void CDlgIndent::InsertChiCangList(const KVZ3_CHICANG_INDENT& r) {
@@ -310,44 +362,38 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
 
 int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
     const int before = m_nRedraws;
+    // Rows are not written here: a row whose figures moved is marked, and written when it is
+    // read or drawn (those in sight at the burst's repaint). A few hundred rows out of sight
+    // cost a comparison each.
+    bool marked = false;
     for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
         if (!r) continue;
         const auto it = m_posRow.find(r->Key.view());
         if (it == m_posRow.end()) continue;
-        WritePositionQuote(it->second, *r);
-    }
-    // Rows of other products whose profit converts through this quote: the profit cell only.
-    const auto conv = m_convRows.find(entry.productId);
-    if (conv != m_convRows.end()) {
-        CTradeData* store = Store();
-        for (const std::u16string& key : conv->second) {
-            const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key));
-            const auto it = m_posRow.find(key);
-            if (r && it != m_posRow.end() && r->Profit != it->second.profit) {
-                it->second.profit = r->Profit;
-                SetCell(m_gridChiCang, it->second.row, 9, Money(Cents(r->Profit)), GetUpDownColorOf(r->Profit), true);
-            }
+        const PosRow& at = it->second;
+        double close = 0;
+        if ((ClosePrice(*r, close) && close != at.close) || r->Profit != at.profit) {
+            m_gridChiCang.MarkRowStale(at.row);
+            marked = true;
         }
     }
-    // A shown summary takes the same quote as the rows, not the one before it at the next timer:
-    // the amounts of the products the quote moved are rewritten in place.
+    // Rows of other products whose profit converts through this quote.
+    const auto conv = m_convRows.find(entry.productId);
+    if (conv != m_convRows.end())
+        for (const std::u16string& key : conv->second)
+            if (const auto it = m_posRow.find(key); it != m_posRow.end()) {
+                m_gridChiCang.MarkRowStale(it->second.row);
+                marked = true;
+            }
+    // A shown summary takes the same quote as the rows, not the one before it at the next timer.
     if (!entry.rows.empty() || conv != m_convRows.end()) UpdateSummaryAmounts(entry, conv != m_convRows.end() ? &conv->second : nullptr);
     // Pending orders of the product: the price cell turns orange within 20 points of the market.
-    const auto orders = m_ordersByEntry.find(&entry);
-    if (orders == m_ordersByEntry.end() || !entry.symbol) return m_nRedraws - before;
-    for (std::uint32_t id : orders->second) {
-        const KVZ3_DATA_ORDER* o = Store()->GetOrder(id);
-        const auto at = m_orderRow.find(id);
-        if (!o || at == m_orderRow.end()) continue;
-        const int row = at->second;
-        const int digits = std::clamp(static_cast<int>(entry.symbol->Digits), 0, 8);
-        const double market = std::round((o->Direction == 1 ? entry.buy : entry.sell) * kPow10[digits]) / kPow10[digits];
-        const COLORREF colour =
-            !Zero(market) && WithinTwentyPoints(o->Price, market, digits, GetPointRatio(*entry.symbol)) ? kNearColour : Kind(100);
-        // The order's price is not the quote's: only a colour change touches the cell.
-        if (m_gridGuaDan.IsValid(row, 4) && m_gridGuaDan.GetItemFgColour(row, 4) == colour) continue;
-        SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), colour, true);
-    }
+    if (const auto orders = m_ordersByEntry.find(&entry); orders != m_ordersByEntry.end())
+        for (int row : orders->second) {
+            m_gridGuaDan.MarkRowStale(row);
+            marked = true;
+        }
+    if (marked) NoteStaleRows();
     return m_nRedraws - before;
 }
 
@@ -356,8 +402,10 @@ std::string CDlgIndent::SummaryCode(const KVZ3_CHICANG_INDENT& r) {
 }
 
 void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys) {
-    // A hidden summary is rebuilt whole when it is next shown; an outdated one now.
-    if (!m_gridChiCangSum.GetSafeHwnd() || !m_gridChiCangSum.IsWindowVisible()) {
+    // An outdated summary is rebuilt whole when it is shown (now, if it is). A current one,
+    // shown or not, has the amounts of its rows marked in place: they are written when read or
+    // drawn.
+    if (!m_gridChiCangSum.GetSafeHwnd()) {
         m_bSummaryDirty = true;
         return;
     }
@@ -383,7 +431,8 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
             sr.amount[side] = amount;
             sr.rounded[side] = Round2(amount);
             changed = true;
-            WriteSummaryAmount(sr.row[side], amount, sr.rounded[side]);
+            // Written when read or drawn, like the position rows.
+            m_gridChiCangSum.MarkRowStale(sr.row[side]);
         }
     };
     // A row of a known product finds its summary row by the product's id; one without by its code.
@@ -410,10 +459,11 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
     if (convKeys)
         for (const std::u16string& key : *convKeys)
             if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) updateFor(*r);
-    if (!changed || m_sumTotalRow <= 0) return;
+    if (!changed) return;
+    m_bSummaryWidthsStale = true;
+    NoteStaleRows();
     // The total follows once per burst of quotes, when the changed cells are repainted.
-    m_bSumTotalStale = true;
-    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+    if (m_sumTotalRow > 0) m_bSumTotalStale = true;
 }
 
 void CDlgIndent::SettleSummaryTotal() {
@@ -439,6 +489,8 @@ void CDlgIndent::WriteSummaryAmount(int row, double colourOf, double shown) {
     // Only a text longer than any measured to fit can need a wider column; the timer's sizing
     // settles the rest.
     if (text.GetLength() <= m_sumFitChars) return;
+    // Written while the summary paints (a row scrolled into sight): the timer sizes the column.
+    if (g.m_pUpdateDc) return;
     m_sumFitChars = text.GetLength();
     if (!m_measureDc.GetSafeHdc()) m_measureDc.CreateCompatibleDC(nullptr);
     if (CGridCellBase* cell = g.GetCell(row, 4)) {
@@ -466,6 +518,7 @@ void CDlgIndent::RebuildPositionSummary() {
     m_sumRows.clear();
     m_sumIndex.clear();
     m_sumById.clear();
+    m_sumAt.clear();
     m_sumTotalRow = 0;
     m_bSumTotalStale = false;
     m_bSummaryWidthsStale = false;
@@ -505,6 +558,11 @@ void CDlgIndent::RebuildPositionSummary() {
             sr.rounded[side - 1] = Round2(s.amount);
         }
         if (sr.row[0] > 0 || sr.row[1] > 0) {
+            for (int side = 0; side < 2; ++side) {
+                if (sr.row[side] <= 0) continue;
+                if (m_sumAt.size() <= static_cast<std::size_t>(sr.row[side])) m_sumAt.resize(static_cast<std::size_t>(sr.row[side]) + 1, {-1, 0});
+                m_sumAt[static_cast<std::size_t>(sr.row[side])] = {static_cast<int>(m_sumRows.size()), side};
+            }
             m_sumIndex.emplace(code, m_sumRows.size());
             m_sumRows.push_back(std::move(sr));
         }
@@ -562,7 +620,7 @@ void CDlgIndent::RebuildOrderIndex() {
         m_orderRow[id] = r;
         if (const KVZ3_DATA_ORDER* o = store->GetOrder(id))
             if (const TradeProductEntry* e = store->FindSymbolEntry(store->GetTradeCode(Narrow(o->Symbol))))
-                m_ordersByEntry[e].push_back(id);
+                m_ordersByEntry[e].push_back(r);
     }
 }
 

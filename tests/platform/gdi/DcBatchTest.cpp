@@ -119,6 +119,45 @@ TEST(DcBatch, DrawsTheSamePixelsAsACallByCallPainter) {
     }
 }
 
+// A paint whose update region is several cells (a quote's changed cells): each cell's fill and
+// text, drawn where the region has one rectangle, are exactly the unclipped pixels inside the
+// region and nothing outside it, with a painter per call or one for the batch.
+TEST(DcBatch, AnUpdateRegionOfSeveralCellsDrawsExactlyInsideIt) {
+    QRegion region;
+    region += QRect(50, 0, 50, 21);   // a whole cell
+    region += QRect(150, 0, 50, 21);  // another
+    region += QRect(210, 5, 20, 8);   // part of a text
+    region += QRect(0, 40, 30, 21);   // a row below, half a cell
+    for (bool batched : {false, true}) {
+        SCOPED_TRACE(batched);
+        auto draw = [&](const QRegion* clip) {
+            QImage img(kW, kH, QImage::Format_RGB32);
+            img.fill(QColor(5, 5, 5));
+            CDC dc;
+            if (clip) platform::qt::AttachDcToImage(dc, &img, QPoint(0, 0), *clip);
+            else platform::qt::AttachDcToImage(dc, &img);
+            dc.SetBkMode(TRANSPARENT);
+            if (batched) platform::BeginDcBatch(dc);
+            Cells(dc, 0);
+            Cells(dc, 40);
+            if (batched) platform::EndDcBatch(dc);
+            platform::qt::DetachDcFromImage(dc);
+            return img;
+        };
+        const QImage whole = draw(nullptr);
+        const QImage clipped = draw(&region);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const QRgb want = region.contains(QPoint(x, y)) ? whole.pixel(x, y) : qRgb(5, 5, 5);
+                differing += (clipped.pixel(x, y) & 0xFFFFFF) != (want & 0xFFFFFF);
+                inked += region.contains(QPoint(x, y)) && (whole.pixel(x, y) & 0xFFFFFF) != 0x050505;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(inked, 500);
+    }
+}
+
 // A memory DC in a batch changes bitmaps and the first one goes away: the painter lets go of it,
 // and each text lands on the bitmap selected when it was drawn.
 TEST(DcBatch, AMemoryDcSwitchingBitmapsDrawsOnTheSelectedOne) {
