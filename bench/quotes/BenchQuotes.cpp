@@ -1,10 +1,14 @@
 // Quote update throughput: 500 products pushing quotes, decoded by the client's frame reader and
 // dispatcher (fed in the client's 64 KiB receive slices) and handed through CDataInterface into the
 // stores and the 500 ms coalescing, against a plain loop that decodes the same frames into a flat
-// array.
+// array. The stores are filled as in a running session: each product's entries were built by its
+// first quotes, and every round's quotes come later than the last (the clock moves on 20 seconds a
+// round, so new minute bars open as they would). The first quotes of products new to the stores
+// are measured on their own.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -50,18 +54,33 @@ PushedQuote Quote(int i, float price, std::uint32_t t) {
     return q;
 }
 
-// kRounds pushes of every product, one second apart, as the server frames them.
-const std::vector<std::uint8_t>& Stream() {
-    static const std::vector<std::uint8_t> bytes = [] {
-        std::vector<std::uint8_t> out;
-        for (int r = 0; r < kRounds; ++r)
+// Pushes of every product, rounds one second apart, as the server frames them; Restamp moves their
+// times on.
+struct QuoteStream {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::size_t> timeAt;  // where each frame's quote time lies
+    std::vector<std::uint32_t> offset;  // each frame's second within the stream
+    explicit QuoteStream(int rounds) {
+        for (int r = 0; r < rounds; ++r)
             for (int i = 0; i < kProducts; ++i) {
                 const PushedQuote q = Quote(i, 1.1f + 0.0001f * static_cast<float>((r * 7 + i) % 50), kStart + r);
-                tessfeed::AppendFrame(out, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+                timeAt.push_back(bytes.size() + sizeof(tessfeed::FrameHeader) + offsetof(PushedQuote, time));
+                offset.push_back(static_cast<std::uint32_t>(r));
+                tessfeed::AppendFrame(bytes, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
             }
-        return out;
-    }();
-    return bytes;
+    }
+    void Restamp(std::uint32_t start) {
+        for (std::size_t f = 0; f < timeAt.size(); ++f) {
+            const std::uint32_t t = start + offset[f];
+            std::memcpy(bytes.data() + timeAt[f], &t, sizeof t);
+        }
+    }
+    std::size_t Frames() const { return timeAt.size(); }
+};
+
+QuoteStream& Stream() {
+    static QuoteStream s(kRounds);
+    return s;
 }
 
 void SetUpStores() {
@@ -102,42 +121,101 @@ void SetUpStores() {
         data->SaveBourseTime(&bt);
     }
     data->GetDict().ProcessDict(reinterpret_cast<const DictItem*>(dict.data() + 4), n);
+}
+
+// The session's clock: the time of the next round's first quote. Weekdays only; past four days
+// the stores start again as at a new login.
+std::uint32_t g_clock = 0;
+
+void NewSession() {
+    CData* data = CData::GetInstance();
+    data->GetDetailData().ClearData();
+    data->GetKLineData().ClearData();
     for (int i = 0; i < kProducts; ++i) {
         const PushedQuote q = Quote(i, 1.1f, kStart - 1);
         data->GetMarketData().SaveOneMarket(q.productId, q, QUOTE_SINGLE);
     }
+    g_clock = kStart;
 }
 
+// The next `seconds` of the session's clock, starting a new session when the week runs out.
+std::uint32_t Advance(std::uint32_t seconds) {
+    if (g_clock == 0 || g_clock + seconds > kStart + 4 * 86400) NewSession();
+    const std::uint32_t t = g_clock;
+    g_clock += seconds;
+    return t;
+}
+
+// Feeds the stream through the client's frame reader and dispatcher in receive-sized slices.
+bool Feed(const QuoteStream& stream, benchmark::State& state) {
+    constexpr std::size_t kRecv = 64 * 1024;  // the client's receive buffer
+    tessfeed::FrameReader reader;
+    tessfeed::FrameDispatcher dispatcher(CDataInterface::GetInstance());
+    std::string error;
+    std::uint16_t command = 0;
+    for (std::size_t off = 0; off < stream.bytes.size(); off += kRecv) {
+        reader.Feed(stream.bytes.data() + off, std::min(kRecv, stream.bytes.size() - off));
+        if (dispatcher.Drain(reader, error, command) != tessfeed::FrameDispatcher::Result::Drained) {
+            state.SkipWithError(error.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The steady state: every product already in the stores, each round's quotes later than the last.
 void BM_QuotesIntoStores(benchmark::State& state) {
     SetUpStores();
-    const auto& stream = Stream();
-    CDataInterface* di = CDataInterface::GetInstance();
+    QuoteStream& stream = Stream();
     CData* data = CData::GetInstance();
+    // Quote-built ticks pile up until a day roll clears them; here they are cleared every 100
+    // rounds (2,000 ticks a product), which keeps the benchmark's memory small.
+    constexpr int kRoundsPerTickClear = 100;
+    static int sinceTickClear = 0;
+    // Every product's entries built before the measured rounds, as at login.
+    stream.Restamp(Advance(kRounds));
+    if (!Feed(stream, state)) return;
     std::int64_t quotes = 0;
-    constexpr std::size_t kRecv = 64 * 1024;  // the client's receive buffer
     for (auto _ : state) {
-        tessfeed::FrameReader reader;
-        tessfeed::FrameDispatcher dispatcher(di);
-        std::string error;
-        std::uint16_t command = 0;
-        for (std::size_t off = 0; off < stream.size(); off += kRecv) {
-            reader.Feed(stream.data() + off, std::min(kRecv, stream.size() - off));
-            if (dispatcher.Drain(reader, error, command) != tessfeed::FrameDispatcher::Result::Drained)
-                state.SkipWithError(error.c_str());
-        }
-        quotes += static_cast<std::int64_t>(stream.size() / (sizeof(tessfeed::FrameHeader) + sizeof(PushedQuote)));
-        data->GetMarketData().FlushChanges();
         state.PauseTiming();
-        data->GetDetailData().ClearData();  // quote-built ticks would pile up round after round
-        data->GetKLineData().ClearData();
+        stream.Restamp(Advance(kRounds));
+        if (++sinceTickClear == kRoundsPerTickClear) {
+            data->GetDetailData().ClearData();
+            sinceTickClear = 0;
+        }
         state.ResumeTiming();
+        if (!Feed(stream, state)) break;
+        data->GetMarketData().FlushChanges();
+        quotes += static_cast<std::int64_t>(stream.Frames());
     }
     state.SetItemsProcessed(quotes);
 }
 BENCHMARK(BM_QuotesIntoStores)->Unit(benchmark::kMillisecond);
 
+// A product's first two quotes after its K-line and tick entries are gone (a new login, the
+// first quotes of products the stores have not held): the entries are built and the second
+// quote works out the new bars' spans. Items are products.
+void BM_FirstQuotesOfNewProducts(benchmark::State& state) {
+    SetUpStores();
+    static QuoteStream stream(2);
+    CData* data = CData::GetInstance();
+    std::int64_t products = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        stream.Restamp(Advance(2));
+        data->GetDetailData().ClearData();
+        data->GetKLineData().ClearData();
+        state.ResumeTiming();
+        if (!Feed(stream, state)) break;
+        data->GetMarketData().FlushChanges();
+        products += kProducts;
+    }
+    state.SetItemsProcessed(products);
+}
+BENCHMARK(BM_FirstQuotesOfNewProducts)->Unit(benchmark::kMicrosecond);
+
 void BM_PlainDecodeBaseline(benchmark::State& state) {
-    const auto& stream = Stream();
+    const auto& stream = Stream().bytes;
     std::vector<PushedQuote> flat(kProducts);
     std::int64_t quotes = 0;
     for (auto _ : state) {

@@ -128,21 +128,50 @@ void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int
     if (n == 0) return;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
-    for (std::size_t i = 0; i < n; ++i) AddTickLocked(quotes[i]->productId, *quotes[i], digits[i], now);
+    // Each product's series and the end of its ticks are rarely in the cache when its next quote
+    // comes: a block's entries are found first and the places its ticks go fetched ahead, so
+    // that the memory waits of different products overlap.
+    constexpr std::size_t kBlock = 64;
+    TickSeriesEntry* entries[kBlock];
+    for (std::size_t from = 0; from < n; from += kBlock) {
+        const std::size_t m = std::min(kBlock, n - from);
+        for (std::size_t i = 0; i < m; ++i) {
+            entries[i] = FindEntryLocked(quotes[from + i]->productId);
+            if (entries[i]) __builtin_prefetch(entries[i]);
+        }
+        for (std::size_t i = 0; i < m; ++i)
+            if (entries[i])
+                if (const char* slot = static_cast<const char*>(entries[i]->ticks.NextSlot())) {
+                    __builtin_prefetch(slot, 1);
+                    __builtin_prefetch(slot + sizeof(TickSeries::value_type) - 1, 1);
+                }
+        for (std::size_t i = 0; i < m; ++i) {
+            const std::size_t k = from + i;
+            if (entries[i]) AddTickTo(*entries[i], quotes[k]->productId, *quotes[k], digits[k], now);
+            else AddTickLocked(quotes[k]->productId, *quotes[k], digits[k], now);
+        }
+    }
+}
+
+TickSeriesEntry* CDetailData::FindEntryLocked(std::int32_t id) {
+    TickSeriesEntry* found = m_productCache.Find(static_cast<std::uint32_t>(id));
+    if (found) return found;
+    auto it = m_products.find(static_cast<std::uint32_t>(id));
+    if (it == m_products.end()) return nullptr;
+    m_productCache.Put(static_cast<std::uint32_t>(id), &it->second);
+    return &it->second;
 }
 
 void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now) {
-    TickSeriesEntry* found = m_productCache.Find(static_cast<std::uint32_t>(id));
+    TickSeriesEntry* found = FindEntryLocked(id);
     if (!found) {
-        auto it = m_products.find(static_cast<std::uint32_t>(id));
-        if (it == m_products.end()) {
-            m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry());
-            return;
-        }
-        found = &it->second;
-        m_productCache.Put(static_cast<std::uint32_t>(id), found);
+        m_products.emplace(static_cast<std::uint32_t>(id), TickSeriesEntry());
+        return;
     }
-    TickSeriesEntry& e = *found;
+    AddTickTo(*found, id, q, digits, now);
+}
+
+void CDetailData::AddTickTo(TickSeriesEntry& e, std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now) {
     e.useStamp = now;
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     TickRecord t{};

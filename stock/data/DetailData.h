@@ -68,6 +68,9 @@ public:
 private:
     void EvictOldestProduct();
     void AddTickLocked(std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now);
+    // Under m_lock: the product's entry, or null when it has none yet.
+    TickSeriesEntry* FindEntryLocked(std::int32_t id);
+    void AddTickTo(TickSeriesEntry& e, std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now);
     void DropQuoteTicks(TickSeriesEntry& e);
     static void TrimTicks(TickSeriesEntry& e);
     void RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last, int first);

@@ -378,16 +378,28 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
             CDict& dict = CData::GetInstance()->GetDict();
             CInterfaceLockSymbol* symbols = CInterfaceLockSymbol::GetInstance();
             const unsigned dictVersion = dict.GetVersion(), symbolVersion = symbols->GetVersion();
+            // The chunk's stored quotes are found first and fetched ahead, so that the memory
+            // waits of different products overlap.
+            StoredQuote* records[kChunk];
+            for (std::size_t i = 0; i < ready; ++i) {
+                const auto id = static_cast<std::uint32_t>(in[i].id);
+                StoredQuote* found = m_quoteCache.Find(id);
+                if (!found) {
+                    auto it = m_quotes.find(id);
+                    if (it != m_quotes.end()) {
+                        found = it->second.get();
+                        m_quoteCache.Put(id, found);
+                    }
+                }
+                records[i] = found;
+                if (found)
+                    for (std::size_t b = 0; b < sizeof(StoredQuote); b += 64)
+                        __builtin_prefetch(reinterpret_cast<const char*>(found) + b, 1);
+            }
             for (; taken < ready; ++taken) {
                 Incoming& e = in[taken];
-                StoredQuote* found = m_quoteCache.Find(static_cast<std::uint32_t>(e.id));
-                if (!found) {
-                    auto it = m_quotes.find(static_cast<std::uint32_t>(e.id));
-                    if (it == m_quotes.end()) continue;  // a push never creates a product
-                    found = it->second.get();
-                    m_quoteCache.Put(static_cast<std::uint32_t>(e.id), found);
-                }
-                StoredQuote& s = *found;
+                if (!records[taken]) continue;  // a push never creates a product
+                StoredQuote& s = *records[taken];
                 if (!s.factsKnown || s.dictVersion != dictVersion || s.symbolVersion != symbolVersion) {
                     std::uint32_t key = 0;
                     int decimals = 0;

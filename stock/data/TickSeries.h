@@ -39,6 +39,8 @@ public:
     // Stores a tick at an index, replacing one held there.
     void Put(std::uint32_t index, const TickRecord& tick) { (*this)[index] = tick; }
     iterator erase(iterator it) { return m_items.erase(it); }
+    // Where the next appended tick would go (for fetching it ahead); null before the first.
+    const void* NextSlot() const { return m_items.empty() ? nullptr : m_items.data() + m_items.size(); }
     // Keeps at most `limit` ticks, the newest; when over it drops down to limit - limit / 8 at
     // once, so a series at its bound moves its array once every limit / 8 appends.
     // True when ticks were dropped.
