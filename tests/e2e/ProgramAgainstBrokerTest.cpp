@@ -421,11 +421,18 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
                 out += line.substr(0, 300) + '\n';
         return out;
     };
+    auto warnings = [&] {
+        std::istringstream in(logs);
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("[1] ", 0) == 0 || line.rfind("[2] ", 0) == 0) out += line.substr(0, 300) + '\n';
+        return out;
+    };
     const int allowed = 1 + static_cast<int>(minutes);
     EXPECT_EQ(logs.find("NetBreakProcess"), std::string::npos) << "the link was taken as lost";
     for (const char* kind : {"quote of product", "loginApi reply refused", "bad frame (command 4711)", "bad frame: "}) {
         const int n = count(kind);
-        EXPECT_GE(n, 1) << kind << " never logged; the web lines:\n" << webLines();
+        EXPECT_GE(n, 1) << kind << " never logged; the web lines:\n" << webLines() << "the warnings:\n" << warnings();
         EXPECT_LE(n, allowed) << kind << " logged " << n << " times in " << minutes << " minutes";
     }
     std::printf("malformed run: %.1f minutes, %zu report lines, %.0f quotes handled, web refusals logged: %d\n", minutes,
