@@ -29,8 +29,8 @@ export QT_QPA_PLATFORM=offscreen
 "$BIN/kvz3-sim" --config "$BIN" --port 0 --gateway-port 0 --web-port 0 --web-tls-port 0 \
   --gateway-db "$WORK/gateway.sqlite" >"$WORK/sim.txt" 2>&1 &
 SIM_PID=$!
-for _ in $(seq 1 200); do grep -q "web services on" "$WORK/sim.txt" 2>/dev/null && break; sleep 0.1; done
-grep -q "web services on" "$WORK/sim.txt" || { echo "startup: the demo broker did not start"; cat "$WORK/sim.txt"; exit 1; }
+for _ in $(seq 1 200); do grep -q "kvz3-sim: ready" "$WORK/sim.txt" 2>/dev/null && break; sleep 0.1; done
+grep -q "kvz3-sim: ready" "$WORK/sim.txt" || { echo "startup: the demo broker did not start"; cat "$WORK/sim.txt"; exit 1; }
 mkdir -p "$BIN/log"
 figures=()
 for run in $(seq 1 "$RUNS"); do

@@ -20,6 +20,13 @@ trap cleanup EXIT
 if [ -x "$BIN/kvz3-sim" ]; then
   "$BIN/kvz3-sim" --config "$BIN" &
   SIM_PID=$!
+  # The terminal starts once the broker has written all of its configuration (its trust file
+  # and keys among it).
+  for _ in $(seq 1 300); do
+    [ -f "$BIN/config/kvz3-sim.ready" ] && break
+    kill -0 "$SIM_PID" 2>/dev/null || break
+    sleep 0.1
+  done
 fi
 # Says on the console when the terminal's data layer has its first quotes (or why its demo login
 # did not start), from the lines this run adds to the day's trace log.

@@ -65,11 +65,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$BIN/kvz3-sim" --config "$APP" --port 0 --gateway-port 0 --gateway-db "$WORK/gateway.sqlite" \
   --push-ms "$PUSH_MS" --push-all "${MALFORMED[@]}" >"$WORK/sim.out" 2>"$WORK/sim.err" &
 SIM_PID=$!
-for _ in $(seq 1 200); do
-  [ -f "$APP/config/demo/demoaccount.ini" ] && [ -f "$APP/config/zpsvrdemo.ini" ] && break
+# The broker writes the terminal's configuration as each of its servers comes up; the marker
+# comes last.
+for _ in $(seq 1 600); do
+  [ -f "$APP/config/kvz3-sim.ready" ] && break
   sleep 0.1
 done
-[ -f "$APP/config/demo/demoaccount.ini" ] || { echo "soak: kvz3-sim did not start"; cat "$WORK/sim.err"; exit 1; }
+[ -f "$APP/config/kvz3-sim.ready" ] || { echo "soak: kvz3-sim did not start"; cat "$WORK/sim.err"; exit 1; }
 
 REPORT="$WORK/soak.txt"
 "$PROBE" --appdir "$APP" --soak "$SECONDS_WANTED" --soak-report "$REPORT" >"$WORK/probe.out" 2>"$WORK/probe.err" &

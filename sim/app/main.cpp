@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -51,6 +52,27 @@ std::string DefaultGatewayDb(const std::string& configDir) {
     fs::create_directories(dir, ec);
     ::chmod(dir.c_str(), 0700);
     return (dir / "gateway.sqlite").string();
+}
+
+// Written once every file of the terminal's configuration is complete, and removed at start:
+// the configuration is written piece by piece as each server comes up, so a terminal started on
+// the first file alone could read a half-written trust file or key.
+std::filesystem::path ReadyMarker(const std::string& configDir) {
+    return std::filesystem::path(configDir) / "config" / "kvz3-sim.ready";
+}
+
+bool WriteReadyMarker(const std::string& configDir, int feed, int gateway, int web, int webTls) {
+    namespace fs = std::filesystem;
+    const fs::path marker = ReadyMarker(configDir);
+    const fs::path temp = marker.string() + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << "feed=" << feed << "\ngateway=" << gateway << "\nweb=" << web << "\nwebtls=" << webTls << "\n";
+        if (!out.flush()) return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, marker, ec);
+    return !ec;
 }
 }  // namespace
 
@@ -110,6 +132,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: bad port\n");
         return 2;
     }
+    if (!configDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(ReadyMarker(configDir), ec);
+    }
     sim::FeedServer feed(opt);
     if (!feed.Start()) {
         std::fprintf(stderr, "kvz3-sim: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
@@ -153,6 +179,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: cannot write the web configuration under %s\n", configDir.c_str());
         return 1;
     }
+    if (!configDir.empty() && !WriteReadyMarker(configDir, feed.Port(), gateway.Port(), webServer.Port(), webServer.TlsPort())) {
+        std::fprintf(stderr, "kvz3-sim: cannot write %s\n", ReadyMarker(configDir).c_str());
+        return 1;
+    }
+    std::printf("kvz3-sim: ready\n");
+    std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -96,8 +96,8 @@ protected:
         argv.insert(argv.end(), extra.begin(), extra.end());
         auto broker = std::make_unique<ChildProcess>(argv, env_);
         EXPECT_TRUE(broker->Started());
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(app_ / "config/demo/demoaccount.ini") && fs::exists(app_ / "config/zpsvrdemo.ini"); },
-                            20000));
+        // The marker comes after every file of the terminal's configuration.
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(app_ / "config/kvz3-sim.ready"); }, 60000));
         return broker;
     }
 
@@ -112,7 +112,7 @@ TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
                         env_);
     ASSERT_TRUE(broker.Started());
     const fs::path account = app_ / "config/demo/demoaccount.ini";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(account) && fs::exists(app_ / "config/zpsvrdemo.ini"); }, 20000));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(app_ / "config/kvz3-sim.ready"); }, 60000));
     std::string password;
     {
         std::istringstream in(ReadAll(account));

@@ -7,6 +7,10 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 #include <thread>
 
 #include "ChildProcess.h"
@@ -48,6 +52,42 @@ TEST(SimProgram, KeepsItsBookUnderTheConfigFolder) {
     }
     EXPECT_FALSE(fs::exists(data / "kvz3-sim")) << "a book outside the given folder";
     EXPECT_FALSE(fs::exists(home / ".local/share/kvz3-sim"));
+}
+
+// A terminal started beside the broker waits for the marker: once it is there, every file the
+// terminal reads is whole, and a marker left by an earlier run is not taken for this run's.
+TEST(SimProgram, MarksItsConfigurationReadyOnlyWhenEveryFileIsWritten) {
+    TempDir dir;
+    const fs::path config = dir.path() / "app", marker = config / "config/kvz3-sim.ready";
+    fs::create_directories(config / "config");
+    {
+        std::ofstream stale(marker);
+        stale << "stale\n";
+    }
+    const std::map<std::string, std::string> env{{"XDG_DATA_HOME", (dir.path() / "data").string()},
+                                                 {"HOME", (dir.path() / "home").string()}};
+    ChildProcess broker({KVZ3_SIM, "--config", config.string(), "--port", "0", "--gateway-port", "0", "--web-port", "0",
+                         "--web-tls-port", "0"},
+                        env);
+    ASSERT_TRUE(broker.Started());
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+        if (read(marker).find("webtls=") != std::string::npos) break;
+        ASSERT_FALSE(broker.Wait(0)) << "the broker ended before its configuration was ready";
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no marker";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_NE(read(marker).find("feed="), std::string::npos);
+    EXPECT_NE(read(config / "config/kvz3-sim-ca.pem").find("-----END CERTIFICATE-----"), std::string::npos);
+    EXPECT_NE(read(config / "kvz3sim.pem").find("-----END PUBLIC KEY-----"), std::string::npos);
+    EXPECT_NE(read(config / "config/zpclt.ini").find("list-url"), std::string::npos);
+    EXPECT_NE(read(config / "config/demo/demoaccount.ini").find("password="), std::string::npos);
+    broker.Signal(SIGTERM);
+    EXPECT_TRUE(broker.Wait(20000));
 }
 
 }  // namespace
