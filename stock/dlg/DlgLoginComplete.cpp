@@ -54,6 +54,10 @@ void CDlgLogin::CompleteLogin() {
     state->m_bLoginProgress = 0;
 
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    // The account's own display modes: the theme applied below is stored again, so a mode not
+    // read here would overwrite the user's choice with the default.
+    habit->LoadFxsmNoShowAgain();
+    habit->ReadDefaultMode(&habit->m_nTheme, &habit->m_nChartMode, &habit->m_nUpDownColorMode);
     CData::GetInstance()->GetZiXuan().RemoveUnknownIds();
     host->LoadPages();
     CConfig* config = CConfig::GetInstance();

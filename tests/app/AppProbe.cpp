@@ -16,7 +16,8 @@
 // the program started in and the login window showed, how often and in which language the
 // first-start settings dialog came, whether the disclaimer showed); the dialog is answered with
 // its OK button as a user would and drawn as FILE.first.png. With "--language N" the language is
-// then switched through the frame's menu command; the program leaves through its Exit command.
+// then switched through the frame's menu command, with "--skin N" the skin (0 black, 1 white);
+// the program leaves through its Exit command.
 // "--open-pages FILE": once the main window shows, the Trade menu's real-time commentary and
 // financial video pages are opened in turn; FILE gets, per page, what its window shows once it
 // settles ("loaded", "failed", or "stuck" when it still waits after two minutes), then the
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "core/UserUsageHabit.h"
 #include "VelmoraApp.h"
 #include "TradeWindowHost.h"
 #include "core/LangPublic.h"
@@ -263,7 +265,7 @@ void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
 // ---- the start's facts -------------------------------------------------------------------
 
 std::string g_startReport, g_pagesReport;
-int g_language = -1;
+int g_language = -1, g_skin = -1;
 int g_startLang = -1, g_loginLang = -1;
 int g_firstStartShown = 0, g_firstStartLang = -1;
 bool g_disclaimerShown = false;
@@ -297,12 +299,14 @@ void StartTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
     if (stage == 0) {
         if (FILE* f = std::fopen(g_startReport.c_str(), "w")) {
-            std::fprintf(f, "startlang=%d\nloginlang=%d\nlang=%d\nfirststart=%d\nfirststartlang=%d\ndisclaimer=%d\n", g_startLang,
-                         g_loginLang, CLangPublic::GetInstance()->GetLang(), g_firstStartShown, g_firstStartLang,
-                         g_disclaimerShown ? 1 : 0);
+            std::fprintf(f, "startlang=%d\nloginlang=%d\nlang=%d\nfirststart=%d\nfirststartlang=%d\ndisclaimer=%d\nskin=%d\nsavedtheme=%d\n",
+                         g_startLang, g_loginLang, CLangPublic::GetInstance()->GetLang(), g_firstStartShown, g_firstStartLang,
+                         g_disclaimerShown ? 1 : 0, frame->m_nSkin,
+                         CUserUsageHabit::GetInstance()->ReadInt(u"DefaultMode", u"Theme", -1));
             std::fclose(f);
         }
         if (g_language >= 0) frame->PostMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(g_language), 0);
+        if (g_skin >= 0) frame->PostMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(g_skin), 0);
         stage = 1;
         return;
     }
@@ -451,6 +455,8 @@ int main(int argc, char** argv) {
             g_startReport = argv[++i];
         } else if (a == "--language" && i + 1 < argc) {
             g_language = std::atoi(argv[++i]);
+        } else if (a == "--skin" && i + 1 < argc) {
+            g_skin = std::atoi(argv[++i]);
         } else if (a == "--open-pages" && i + 1 < argc) {
             g_pagesReport = argv[++i];
         } else if (a == "--soak" && i + 1 < argc) {

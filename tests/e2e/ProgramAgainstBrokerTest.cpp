@@ -299,13 +299,14 @@ TEST_F(ProgramAgainstBroker, TerminationKeepsThePageAsTheLatestPage) {
 }
 
 // A new user's first starts: the first-start settings come once, in the language of the start;
-// the language chosen in the main window is the one the next start (its login window included)
-// comes up in.
-TEST_F(ProgramAgainstBroker, ChosenLanguageAndFirstStartSettingsHoldAtTheNextStart) {
+// the language and the skin chosen in the main window are the ones the next start (its login
+// window included) comes up in.
+TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNextStart) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path first = dir_.path() / "first";
     {
-        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", first.string(), "--language", "2"}, env_);
+        ChildProcess program(
+            {KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", first.string(), "--language", "2", "--skin", "1"}, env_);
         ASSERT_TRUE(program.Started());
         ASSERT_TRUE(program.Wait(180000)) << Logs();
         EXPECT_EQ(program.ExitCode(), 0);
@@ -314,6 +315,7 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageAndFirstStartSettingsHoldAtTheNextSta
     EXPECT_EQ(one.at("lang"), "3") << "a new user starts in Vietnamese";
     EXPECT_EQ(one.at("firststart"), "1");
     EXPECT_EQ(one.at("firststartlang"), "3");
+    EXPECT_EQ(one.at("skin"), "0") << "a new user starts in the black skin";
     EXPECT_TRUE(fs::exists(first.string() + ".first.png"));
 
     for (const char* run : {"second", "third"}) {
@@ -327,6 +329,8 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageAndFirstStartSettingsHoldAtTheNextSta
         EXPECT_EQ(facts.at("loginlang"), "2") << run;
         EXPECT_EQ(facts.at("lang"), "2") << run;
         EXPECT_EQ(facts.at("firststart"), "0") << run << ": the first-start settings came again";
+        EXPECT_EQ(facts.at("skin"), "1") << run << ": the white skin chosen at the first start";
+        EXPECT_EQ(facts.at("savedtheme"), "1") << run;
     }
     broker->Signal(SIGTERM);
     broker->Wait(10000);
