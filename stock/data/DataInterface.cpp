@@ -404,11 +404,22 @@ int CDataInterface::ClearHistoryData(const ClearDataRecord& rec) {
 int CDataInterface::InformExit() {
     m_bHistoryLoggedIn = false;
     m_bMarketLoggedIn = false;
-    WithHistory([](IKDataInterface* i) {
+    // A client's exit joins its thread, whose callbacks (a state change logs in again) take the
+    // interface lock: the lock is not held across it. Only a restart replaces the clients, and
+    // the restart lock keeps one from running meanwhile.
+    std::lock_guard<std::mutex> restart(m_restartLock);
+    if (m_restart.joinable()) m_restart.join();
+    IKDataInterface *history = nullptr, *market = nullptr;
+    {
+        std::lock_guard<std::mutex> l(m_ifLock);
+        history = m_history;
+        market = m_market;
+    }
+    if (history) {
         WriteLog(3, u"Inform Exit!");
-        return i->InformExit();
-    });
-    return WithMarket([](IKDataInterface* i) { return i->InformExit(); });
+        history->InformExit();
+    }
+    return market ? market->InformExit() : 0;
 }
 
 // ---- Subscriptions ----

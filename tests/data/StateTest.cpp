@@ -2,6 +2,11 @@
 // the client callbacks.
 #include "data/State.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "DataTestUtil.h"
 #include "FakeClient.h"
 
@@ -135,6 +140,37 @@ TEST_F(StateTest, RunningGateAndAlwaysProcessedCallbacks) {
     EXPECT_TRUE(Kinds().empty());
     di->OnDataSrcState(0);
     EXPECT_EQ(Kinds(), (std::vector<int>{DU_DATASRC_LOST}));
+}
+
+// A client's reader thread reports the link up (which logs in again) just as the program leaves:
+// leaving waits for that thread, and must not hold what the thread's login needs.
+class ClientReportingAtExit : public FakeClient {
+public:
+    int InformExit() override {
+        ++exits;
+        std::thread reader([] {
+            ServerStateRecord connected{1, 1, 0};
+            CDataInterface::GetInstance()->OnServerState(&connected);
+        });
+        reader.join();
+        return 1;
+    }
+};
+
+TEST_F(StateTest, LeavingWaitsForAReaderThatLogsInMeanwhile) {
+    ClientReportingAtExit reporting;
+    CDataInterface::GetInstance()->SetInterfaces(&history, &reporting);
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> left = done->get_future();
+    std::thread([done] {
+        CDataInterface::GetInstance()->InformExit();
+        done->set_value();
+    }).detach();
+    ASSERT_EQ(left.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "leaving waits on itself";
+    EXPECT_EQ(reporting.exits, 1);
+    EXPECT_EQ(history.exits, 1);
+    EXPECT_EQ(reporting.logins.size(), 1u) << "the reader's login went through";
+    CDataInterface::GetInstance()->SetInterfaces(&history, &market);
 }
 
 }  // namespace
