@@ -280,6 +280,8 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
         if (it == sec->lines.end()) return TRUE;
         sec->lines.erase(it);
     } else if (it != sec->lines.end()) {
+        // The same value again leaves the file alone: settings are written back at every login.
+        if (it->value == value) return TRUE;
         it->value = value;
     } else {
         // New keys go after the last key line, before trailing blank lines.

@@ -5,11 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
-class QLocalServer;
+class QSocketNotifier;
 
 namespace platform {
 
@@ -40,9 +41,18 @@ public:
     static CString SocketFolder();
 
 private:
+    struct Peer;
+    void AcceptPeers();
+    void ReadPeer(Peer* peer);
+    void DropPeer(Peer* peer);
+    // Forgets the dropped peers but the one whose signal is running.
+    void ReapPeers(const Peer* running);
+
     CString m_path;
     Handler m_handler;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listenFd = -1;
+    std::unique_ptr<QSocketNotifier> m_acceptNotifier;
+    std::vector<std::unique_ptr<Peer>> m_peers;
 };
 
 }  // namespace platform

@@ -31,6 +31,7 @@ struct Loader {
     std::mutex mutex;
     std::string path;  // empty: beside this library
     BrowserEngine* engine = nullptr;
+    CString trustedCa;
 };
 
 Loader& TheLoader() {
@@ -99,6 +100,18 @@ void SetEngineModulePath(const CString& path) {
     std::lock_guard lock(l.mutex);
     l.path = Utf16ToUtf8(path.GetString());
     l.engine = nullptr;
+}
+
+CString TrustedCaFile() {
+    Loader& l = TheLoader();
+    std::lock_guard lock(l.mutex);
+    return l.trustedCa;
+}
+
+void SetTrustedCaFile(const CString& path) {
+    Loader& l = TheLoader();
+    std::lock_guard lock(l.mutex);
+    l.trustedCa = path;
 }
 
 CString EngineModulePath() {

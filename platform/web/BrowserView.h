@@ -63,4 +63,10 @@ BrowserEngine* Engine();
 void SetEngineModulePath(const CString& path);
 CString EngineModulePath();
 
+// The CA file trusted for pages beside the system's (CWebBrowser::SetTrustedCaFile); the engine
+// reads it when it makes a page or meets a certificate, so that the program's start never loads
+// Qt's TLS support for it. Empty: none.
+CString TrustedCaFile();
+void SetTrustedCaFile(const CString& path);
+
 }  // namespace platform::web

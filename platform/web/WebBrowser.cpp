@@ -4,8 +4,6 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPointer>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 #include <QVariant>
 
@@ -151,20 +149,7 @@ bool CWebBrowser::ContextMenuShows(int mode, bool selection, bool editable) {
     }
 }
 
-void CWebBrowser::SetTrustedCaFile(const CString& path) {
-    static QString added;
-    const QString file = ToQ(path);
-    if (file.isEmpty() || file == added) return;
-    const QList<QSslCertificate> certs = QSslCertificate::fromPath(file, QSsl::Pem);
-    if (certs.isEmpty()) {
-        Log(QStringLiteral("no CA certificate in ") + file);
-        return;
-    }
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.addCaCertificates(certs);
-    QSslConfiguration::setDefaultConfiguration(conf);
-    added = file;
-}
+void CWebBrowser::SetTrustedCaFile(const CString& path) { platform::web::SetTrustedCaFile(path); }
 
 void CWebBrowser::ShowLoadFailure(const CString& why) {
     m_impl->ShowFailure(ToQ(why));

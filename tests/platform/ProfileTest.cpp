@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -72,6 +74,34 @@ TEST(Profile, ValuesWithEqualsAndSpacesRoundTripAndWritesKeepTheRest) {
     EXPECT_EQ(platform::ProfileString(file, u"A", u"url", u"gone").str(), u"gone");
     ASSERT_TRUE(WritePrivateProfileStringW(u"B", nullptr, nullptr, file));
     EXPECT_EQ(platform::ProfileInt(file, u"B", u"y", -1), -1);
+}
+
+// A write of the value already there does not rewrite the file (the rewrite makes a new file,
+// so its inode tells), while a changed value, a new key and a deletion still do.
+TEST(Profile, WritingTheSameValueLeavesTheFileAlone) {
+    TempDir dir;
+    WriteAll(dir.Utf8("s.ini"), "[A]\r\nx = 1\r\n");
+    const CString file = dir.File("s.ini");
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(dir.Utf8("s.ini").c_str(), &st) == 0 ? st.st_ino : ino_t{};
+    };
+    const ino_t before = inode();
+    ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"1", file));
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(ReadAll(dir.Utf8("s.ini")), "[A]\r\nx = 1\r\n");
+
+    const struct {
+        const char16_t* key;
+        const char16_t* value;
+        int expected;
+    } changes[] = {{u"x", u"2", 2}, {u"y", u"3", 3}, {u"x", nullptr, -1}};
+    for (const auto& c : changes) {
+        const ino_t was = inode();
+        ASSERT_TRUE(WritePrivateProfileStringW(u"A", c.key, c.value, file));
+        EXPECT_NE(inode(), was);
+        EXPECT_EQ(platform::ProfileInt(file, u"A", c.key, -1), c.expected);
+    }
 }
 
 TEST(Profile, ListsSectionsAndKeysDoubleNulTerminated) {

@@ -1,6 +1,7 @@
 // The single-instance socket in one process: a hand-over from another thread reaches the handler
 // on the UI thread, and what is not a request is refused without reaching it.
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -117,6 +118,52 @@ TEST_F(SingleInstanceSocket, AnythingButARequestIsRefused) {
         EXPECT_EQ(answer, c.answer);
     }
     EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A socket file left by an instance that died is taken over; the new one is the user's alone, a
+// peer that goes without a word leaves the instance serving, and closing removes the file.
+TEST_F(SingleInstanceSocket, ASocketLeftBehindIsTakenOverAndClosingRemovesIt) {
+    platform::SingleInstance running(CString(u"KVZ3"));
+    const std::string path = CStringA(running.SocketPath()).GetString();
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);  // the file stays, nobody listens
+    }
+    EXPECT_FALSE(platform::SingleInstance(CString(u"KVZ3")).HandOver(1468, 100, 0, 500));
+
+    std::atomic<int> calls{0};
+    ASSERT_TRUE(running.Listen([&](UINT, WPARAM, LPARAM) { ++calls; }));
+    EXPECT_TRUE(running.IsListening());
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    std::atomic<int> result{-1};
+    std::thread second([&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);  // connects and leaves without a request
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+        result = platform::SingleInstance(CString(u"KVZ3")).HandOver(1468, 100, 0) ? 1 : 0;
+    });
+    EXPECT_TRUE(platform::PumpUntil([&] { return result != -1 && calls == 1; }, kEventWaitMs));
+    second.join();
+    EXPECT_EQ(result, 1);
+
+    running.Close();
+    EXPECT_FALSE(running.IsListening());
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

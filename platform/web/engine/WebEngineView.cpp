@@ -190,9 +190,27 @@ public:
     Q_INVOKABLE void external(const QString& call);
 };
 
+// The configured CA file joins Qt's default TLS configuration, which the check below verifies
+// against; read again when the setting names another file.
+void ApplyTrustedCa() {
+    static QString added;
+    const QString file = ToQ(platform::web::TrustedCaFile());
+    if (file.isEmpty() || file == added) return;
+    const QList<QSslCertificate> certs = QSslCertificate::fromPath(file, QSsl::Pem);
+    if (certs.isEmpty()) {
+        Log(QStringLiteral("no CA certificate in ") + file);
+        return;
+    }
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(certs);
+    QSslConfiguration::setDefaultConfiguration(conf);
+    added = file;
+}
+
 // A certificate the engine does not trust is accepted only when it chains to the configured CA
 // and names the host.
 void OnCertificateError(QWebEngineCertificateError error) {
+    ApplyTrustedCa();
     const QList<QSslCertificate> chain = error.certificateChain();
     const bool trusted = error.isOverridable() && !chain.isEmpty() &&
                          QSslCertificate::verify(chain, error.url().host()).isEmpty();
@@ -524,6 +542,7 @@ private:
 class Engine : public platform::web::BrowserEngine {
 public:
     std::unique_ptr<platform::web::BrowserView> CreateView(CWebBrowser& owner) override {
+        ApplyTrustedCa();
         return std::make_unique<EngineView>(owner);
     }
 };
