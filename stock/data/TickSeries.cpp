@@ -1,17 +1,117 @@
 #include "data/TickSeries.h"
 
 #include <algorithm>
-#include <iterator>
+#include <mutex>
 
 namespace {
+
 bool Before(const TickSeries::value_type& a, std::uint32_t index) { return a.first < index; }
+
+// Chunks given back by every series; series live on several threads (a reader's copy is
+// destroyed on the interface thread), so the pool has its own lock, taken once per chunk.
+struct Pool {
+    std::mutex lock;
+    std::vector<void*> free;
+};
+
+Pool& ThePool() {
+    static Pool* pool = new Pool;  // never destroyed: series in other statics may outlive it
+    return *pool;
+}
+
 }  // namespace
+
+TickSeries::TickSeries(const TickSeries& other) {
+    for (const value_type& v : other) Append(v.first).second = v.second;
+}
+
+TickSeries::TickSeries(TickSeries&& other) noexcept
+    : m_chunks(std::move(other.m_chunks)), m_first(other.m_first), m_size(other.m_size) {
+    other.m_chunks.clear();
+    other.m_first = other.m_size = 0;
+}
+
+TickSeries& TickSeries::operator=(const TickSeries& other) {
+    if (this != &other) {
+        TickSeries copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+TickSeries& TickSeries::operator=(TickSeries&& other) noexcept {
+    if (this != &other) {
+        clear();
+        m_chunks.swap(other.m_chunks);
+        m_first = other.m_first;
+        m_size = other.m_size;
+        other.m_first = other.m_size = 0;
+    }
+    return *this;
+}
+
+TickSeries::~TickSeries() { ReleaseFrom(0); }
+
+void TickSeries::clear() {
+    ReleaseFrom(0);
+    m_first = m_size = 0;
+}
+
+std::size_t TickSeries::PooledChunks() {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> l(pool.lock);
+    return pool.free.size();
+}
+
+void TickSeries::ReleaseFrom(std::size_t from) {
+    if (from >= m_chunks.size()) return;
+    Pool& pool = ThePool();
+    {
+        std::lock_guard<std::mutex> l(pool.lock);
+        for (std::size_t c = from; c < m_chunks.size(); ++c) {
+            if (pool.free.size() < kPoolKept) {
+                pool.free.push_back(m_chunks[c]);
+                m_chunks[c] = nullptr;
+            }
+        }
+    }
+    for (std::size_t c = from; c < m_chunks.size(); ++c) delete m_chunks[c];
+    m_chunks.resize(from);
+}
+
+TickSeries::value_type& TickSeries::Append(std::uint32_t index) {
+    const std::size_t p = m_first + m_size;
+    if ((p >> kChunkShift) == m_chunks.size()) {
+        Chunk* chunk = nullptr;
+        {
+            Pool& pool = ThePool();
+            std::lock_guard<std::mutex> l(pool.lock);
+            if (!pool.free.empty()) {
+                chunk = static_cast<Chunk*>(pool.free.back());
+                pool.free.pop_back();
+            }
+        }
+        if (!chunk) chunk = new Chunk;
+        m_chunks.push_back(chunk);
+    }
+    value_type& v = m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
+    v.first = index;
+    v.second = TickRecord{};
+    ++m_size;
+    return v;
+}
+
+const void* TickSeries::NextSlot() const {
+    const std::size_t p = m_first + m_size;
+    if ((p >> kChunkShift) >= m_chunks.size()) return nullptr;
+    return &m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
+}
 
 TickSeries::iterator TickSeries::find(std::uint32_t index) {
     // Most look-ups are for the newest tick.
-    if (!m_items.empty() && m_items.back().first == index) return std::prev(m_items.end());
-    auto it = std::lower_bound(m_items.begin(), m_items.end(), index, Before);
-    return it != m_items.end() && it->first == index ? it : m_items.end();
+    if (m_size > 0 && At(m_size - 1).first == index) return {this, m_size - 1};
+    auto it = std::lower_bound(begin(), end(), index, Before);
+    return it != end() && it->first == index ? it : end();
 }
 
 TickSeries::const_iterator TickSeries::find(std::uint32_t index) const {
@@ -19,17 +119,44 @@ TickSeries::const_iterator TickSeries::find(std::uint32_t index) const {
 }
 
 TickRecord& TickSeries::operator[](std::uint32_t index) {
-    if (m_items.capacity() == 0) m_items.reserve(16);  // a product's first ticks without regrowing
-    if (m_items.empty() || m_items.back().first < index) return m_items.emplace_back(index, TickRecord{}).second;
-    auto it = std::lower_bound(m_items.begin(), m_items.end(), index, Before);
-    if (it == m_items.end() || it->first != index) it = m_items.insert(it, value_type{index, TickRecord{}});
-    return it->second;
+    if (m_size == 0 || At(m_size - 1).first < index) return Append(index).second;
+    const auto it = std::lower_bound(begin(), end(), index, Before);
+    if (it != end() && it->first == index) return it->second;
+    // An older tick put back: everything after its place moves up one.
+    const std::size_t pos = it.Position();
+    Append(0);
+    for (std::size_t i = m_size - 1; i > pos; --i) At(i) = At(i - 1);
+    At(pos) = value_type{index, TickRecord{}};
+    return At(pos).second;
+}
+
+TickSeries::iterator TickSeries::erase(iterator it) {
+    const std::size_t pos = it.Position();
+    for (std::size_t i = pos + 1; i < m_size; ++i) At(i - 1) = At(i);
+    --m_size;
+    if (m_size == 0) {
+        clear();
+    } else {
+        // A chunk left empty at the end goes back.
+        const std::size_t used = (m_first + m_size + kChunkTicks - 1) >> kChunkShift;
+        ReleaseFrom(used);
+    }
+    return {this, pos};
 }
 
 bool TickSeries::TrimOldest(std::size_t limit) {
-    if (m_items.size() <= limit) return false;
+    if (m_size <= limit) return false;
     const std::size_t keep = limit - limit / 8;
-    m_items.erase(m_items.begin(), m_items.end() - static_cast<std::ptrdiff_t>(keep));
+    m_first += m_size - keep;
+    m_size = keep;
+    const std::size_t drop = m_first >> kChunkShift;
+    if (drop > 0) {
+        // The dropped chunks move to the end and go back from there.
+        std::rotate(m_chunks.begin(), m_chunks.begin() + static_cast<std::ptrdiff_t>(drop), m_chunks.end());
+        ReleaseFrom(m_chunks.size() - drop);
+        m_first &= kChunkTicks - 1;
+    }
+    if (m_size == 0) clear();
     return true;
 }
 
@@ -44,20 +171,22 @@ void TickSeries::Merge(std::vector<value_type> incoming) {
         else incoming[kept++] = incoming[i];
     }
     incoming.resize(kept);
-    if (m_items.empty() || m_items.back().first < incoming.front().first) {
-        m_items.insert(m_items.end(), incoming.begin(), incoming.end());
+    if (m_size == 0 || At(m_size - 1).first < incoming.front().first) {
+        for (const value_type& v : incoming) Append(v.first).second = v.second;
         return;
     }
     std::vector<value_type> merged;
-    merged.reserve(m_items.size() + incoming.size());
-    auto a = m_items.begin(), b = incoming.begin();
-    while (a != m_items.end() || b != incoming.end()) {
-        if (b == incoming.end() || (a != m_items.end() && a->first < b->first)) {
+    merged.reserve(m_size + incoming.size());
+    auto a = begin();
+    auto b = incoming.begin();
+    while (a != end() || b != incoming.end()) {
+        if (b == incoming.end() || (a != end() && a->first < b->first)) {
             merged.push_back(*a++);
         } else {
-            if (a != m_items.end() && a->first == b->first) ++a;  // the delivered tick replaces it
+            if (a != end() && a->first == b->first) ++a;  // the delivered tick replaces it
             merged.push_back(*b++);
         }
     }
-    m_items.swap(merged);
+    clear();
+    for (const value_type& v : merged) Append(v.first).second = v.second;
 }

@@ -1,10 +1,16 @@
-// The ticks of one product by index, in one sorted array: quote-built ticks are appended at the
-// end without an allocation per tick, and a delivery of server ticks is merged in one pass.
-// Reads like the ordered map it replaces (first the index, second the tick).
+// The ticks of one product by index, sorted, in fixed-size chunks: quote-built ticks are appended
+// at the end without an allocation per tick, and a growing series never moves the ticks it holds
+// (a whole array copied at every doubling, and fresh pages faulted in, cost more than the appends
+// themselves). Chunks given back are kept in a process-wide pool for the next series to grow (a
+// new trading day fills the stores again at the same pace). A delivery of server ticks is merged
+// in one pass. Reads like the ordered map it replaces (first the index, second the tick).
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -13,23 +19,78 @@
 class TickSeries {
 public:
     using value_type = std::pair<std::uint32_t, TickRecord>;
-    using iterator = std::vector<value_type>::iterator;
-    using const_iterator = std::vector<value_type>::const_iterator;
-    using reverse_iterator = std::vector<value_type>::reverse_iterator;
-    using const_reverse_iterator = std::vector<value_type>::const_reverse_iterator;
+    static constexpr std::size_t kChunkShift = 7;
+    static constexpr std::size_t kChunkTicks = std::size_t{1} << kChunkShift;  // 3 KiB a chunk
+    // Free chunks the pool keeps at most: 48 MiB, 500 products' first 70 minutes at a tick a
+    // second, for the same products quoting again after a day roll or a new login. Further ones
+    // go back to the heap (whose search among thousands of freed 3 KiB blocks cost more than the
+    // appends themselves).
+    static constexpr std::size_t kPoolKept = 16384;
 
-    bool empty() const { return m_items.empty(); }
-    std::size_t size() const { return m_items.size(); }
-    void clear() { m_items.clear(); }
+    template <bool Const>
+    class Iter {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TickSeries::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+        using reference = std::conditional_t<Const, const value_type&, value_type&>;
+        using Owner = std::conditional_t<Const, const TickSeries*, TickSeries*>;
 
-    iterator begin() { return m_items.begin(); }
-    iterator end() { return m_items.end(); }
-    const_iterator begin() const { return m_items.begin(); }
-    const_iterator end() const { return m_items.end(); }
-    reverse_iterator rbegin() { return m_items.rbegin(); }
-    reverse_iterator rend() { return m_items.rend(); }
-    const_reverse_iterator rbegin() const { return m_items.rbegin(); }
-    const_reverse_iterator rend() const { return m_items.rend(); }
+        Iter() = default;
+        Iter(Owner s, std::size_t pos) : m_s(s), m_pos(pos) {}
+        template <bool C = Const, typename = std::enable_if_t<C>>
+        Iter(const Iter<false>& o) : m_s(o.m_s), m_pos(o.m_pos) {}  // NOLINT: as container iterators convert
+
+        reference operator*() const { return m_s->At(m_pos); }
+        pointer operator->() const { return &m_s->At(m_pos); }
+        reference operator[](difference_type n) const { return m_s->At(m_pos + static_cast<std::size_t>(n)); }
+        Iter& operator++() { ++m_pos; return *this; }
+        Iter operator++(int) { Iter t = *this; ++m_pos; return t; }
+        Iter& operator--() { --m_pos; return *this; }
+        Iter operator--(int) { Iter t = *this; --m_pos; return t; }
+        Iter& operator+=(difference_type n) { m_pos += static_cast<std::size_t>(n); return *this; }
+        Iter& operator-=(difference_type n) { m_pos -= static_cast<std::size_t>(n); return *this; }
+        friend Iter operator+(Iter a, difference_type n) { return a += n; }
+        friend Iter operator+(difference_type n, Iter a) { return a += n; }
+        friend Iter operator-(Iter a, difference_type n) { return a -= n; }
+        friend difference_type operator-(const Iter& a, const Iter& b) {
+            return static_cast<difference_type>(a.m_pos) - static_cast<difference_type>(b.m_pos);
+        }
+        friend bool operator==(const Iter& a, const Iter& b) { return a.m_pos == b.m_pos; }
+        friend std::strong_ordering operator<=>(const Iter& a, const Iter& b) { return a.m_pos <=> b.m_pos; }
+        std::size_t Position() const { return m_pos; }
+
+    private:
+        friend class TickSeries;
+        friend class Iter<true>;
+        Owner m_s = nullptr;
+        std::size_t m_pos = 0;
+    };
+    using iterator = Iter<false>;
+    using const_iterator = Iter<true>;
+    using reverse_iterator = std::reverse_iterator<iterator>;
+    using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+    TickSeries() = default;
+    TickSeries(const TickSeries& other);
+    TickSeries(TickSeries&& other) noexcept;
+    TickSeries& operator=(const TickSeries& other);
+    TickSeries& operator=(TickSeries&& other) noexcept;
+    ~TickSeries();
+
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+    void clear();
+
+    iterator begin() { return {this, 0}; }
+    iterator end() { return {this, m_size}; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, m_size}; }
+    reverse_iterator rbegin() { return reverse_iterator(end()); }
+    reverse_iterator rend() { return reverse_iterator(begin()); }
+    const_reverse_iterator rbegin() const { return const_reverse_iterator(end()); }
+    const_reverse_iterator rend() const { return const_reverse_iterator(begin()); }
 
     iterator find(std::uint32_t index);
     const_iterator find(std::uint32_t index) const;
@@ -38,17 +99,34 @@ public:
     TickRecord& operator[](std::uint32_t index);
     // Stores a tick at an index, replacing one held there.
     void Put(std::uint32_t index, const TickRecord& tick) { (*this)[index] = tick; }
-    iterator erase(iterator it) { return m_items.erase(it); }
-    // Where the next appended tick would go (for fetching it ahead); null before the first.
-    const void* NextSlot() const { return m_items.empty() ? nullptr : m_items.data() + m_items.size(); }
+    iterator erase(iterator it);
+    // Where the next appended tick would go (for fetching it ahead); null when it needs a new chunk.
+    const void* NextSlot() const;
     // Keeps at most `limit` ticks, the newest; when over it drops down to limit - limit / 8 at
-    // once, so a series at its bound moves its array once every limit / 8 appends.
-    // True when ticks were dropped.
+    // once. True when ticks were dropped.
     bool TrimOldest(std::size_t limit);
     // Stores every (index, tick) of a delivery as Put one after another would (a later tick of
     // the same index wins), in one pass over the series.
     void Merge(std::vector<value_type> incoming);
 
+    // Free chunks in the process-wide pool (for tests).
+    static std::size_t PooledChunks();
+
 private:
-    std::vector<value_type> m_items;  // ascending index, each index once
+    struct Chunk {
+        value_type items[kChunkTicks];
+    };
+    value_type& At(std::size_t i) {
+        const std::size_t p = m_first + i;
+        return m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
+    }
+    const value_type& At(std::size_t i) const { return const_cast<TickSeries*>(this)->At(i); }
+    // A new zeroed tick at the end.
+    value_type& Append(std::uint32_t index);
+    // Gives the chunks from `from` on back to the pool and forgets them.
+    void ReleaseFrom(std::size_t from);
+
+    std::vector<Chunk*> m_chunks;  // the ticks in ascending index, each index once
+    std::size_t m_first = 0;       // the oldest tick's place in the first chunk
+    std::size_t m_size = 0;
 };
