@@ -146,11 +146,12 @@ std::uint32_t Advance(std::uint32_t seconds) {
     return t;
 }
 
-// Feeds the stream through the client's frame reader and dispatcher in receive-sized slices.
+// Feeds the stream through the client's frame reader and dispatcher in receive-sized slices. The
+// client keeps one reader and dispatcher for the connection's life, so they outlive a round here.
 bool Feed(const QuoteStream& stream, benchmark::State& state) {
     constexpr std::size_t kRecv = 64 * 1024;  // the client's receive buffer
-    tessfeed::FrameReader reader;
-    tessfeed::FrameDispatcher dispatcher(CDataInterface::GetInstance());
+    static tessfeed::FrameReader reader;
+    static tessfeed::FrameDispatcher dispatcher(CDataInterface::GetInstance());
     std::string error;
     std::uint16_t command = 0;
     for (std::size_t off = 0; off < stream.bytes.size(); off += kRecv) {
