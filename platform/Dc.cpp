@@ -892,6 +892,30 @@ COLORREF CDC::GetPixel(int x, int y) const {
     return ReadPixel(*img, p.x(), p.y());
 }
 
+void CDC::RecolorRow(int y, int x1, int x2, COLORREF from, COLORREF to, int dash) {
+    auto& d = *impl_;
+    QImage* img = d.Target();
+    if (!img || x2 <= x1) return;
+    const QPoint start = d.ToImage(x1, y);
+    const QRegion clip = d.EffectiveClip() & QRect(start.x(), start.y(), x2 - x1, 1);
+    if (clip.isEmpty()) return;
+    const auto rgb = [](COLORREF c) { return (c & 0xFFu) << 16 | (c & 0xFF00u) | ((c >> 16) & 0xFFu); };
+    const std::uint32_t match = rgb(from), put = 0xFF000000u | rgb(to);
+    const auto f = img->format();
+    const bool fast = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    auto* line = fast ? reinterpret_cast<std::uint32_t*>(img->scanLine(start.y())) : nullptr;
+    for (const QRect& r : clip) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (dash > 0 && (x - start.x()) % (2 * dash) >= dash) continue;
+            if (line) {
+                if ((line[x] & 0xFFFFFFu) == match) line[x] = put;
+            } else if (ReadPixel(*img, x, start.y()) == (from & 0xFFFFFFu)) {
+                WritePixel(*img, x, start.y(), to & 0xFFFFFFu);
+            }
+        }
+    }
+}
+
 int CDC::GetDeviceCaps(int index) const {
     const QImage* img = impl_->Target();
     switch (index) {

@@ -153,6 +153,10 @@ public:
     BOOL SetPixelV(int x, int y, COLORREF c) { return SetPixel(x, y, c) != CLR_INVALID; }
     COLORREF GetPixel(int x, int y) const;
     COLORREF GetPixel(POINT p) const { return GetPixel(p.x, p.y); }
+    // Recolours the pixels of row y from x1 up to x2 (logical) that hold `from` and that the clip
+    // lets through to `to`: a line drawn behind what is already there. With dash > 0 only the
+    // first dash pixels of every 2 * dash from x1 are touched.
+    void RecolorRow(int y, int x1, int x2, COLORREF from, COLORREF to, int dash = 0);
 
     // Text.
     BOOL TextOut(int x, int y, LPCWSTR text, int count);

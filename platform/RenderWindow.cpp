@@ -70,6 +70,13 @@ bool RenderWindow(HWND hWnd, WindowImage& out) {
     return true;
 }
 
+bool KeptWindowImage(HWND hWnd, WindowImage& out) {
+    detail::WndWidget* w = detail::WidgetOf(hWnd);
+    if (!w || !IsUiThread()) return false;
+    CopyPixels(w->Backing(), out);
+    return true;
+}
+
 bool RenderWindowToPng(HWND hWnd, const std::string& path) {
     QImage img;
     if (!RenderImage(hWnd, img)) {

@@ -25,6 +25,9 @@ struct WindowImage {
 
 // Paints the window (shown or not) and its visible children into an image of its client area.
 bool RenderWindow(HWND hWnd, WindowImage& out);
+// The window's own client image as the paints so far left it, without painting it again (what
+// repaints of only the changed parts add up to).
+bool KeptWindowImage(HWND hWnd, WindowImage& out);
 // The same, written as a PNG file; false (logged) when the window is stale or the file cannot be
 // written.
 bool RenderWindowToPng(HWND hWnd, const std::string& path);

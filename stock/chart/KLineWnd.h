@@ -223,7 +223,7 @@ public:
     void AssignDefaultColors(ZhiBiaoLineSet* set) const;
     COLORREF GetRiseFallColor(double value, double reference) const;
     void InvalidateCross();
-    void DrawLineOverBackground(int layer, int x1, int x2, int y, COLORREF colour, int style);
+    void DrawLineOverBackground(CDC* dc, int x1, int x2, int y, COLORREF colour, int style);
     void FillBackground(CDC* dc);
 
     // ---- painters

@@ -96,7 +96,6 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
             for (int e = 0; e < n; ++e) values.push_back(kp.min + e * (kp.max - kp.min) / (n - 1));
         }
     }
-    const int layer = pane == 0 ? 2 : 0;
     // The ticks and labels live right of the plot; a repaint left of the axis needs only the grid.
     RECT clip{};
     dc->GetClipBox(&clip);
@@ -117,7 +116,7 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
             vv = static_cast<float>(kp.min);
         }
         const int y = ToIntWithTolerance(AxisToY(vv, pane));
-        DrawLineOverBackground(layer, GetChartLeft(), m_nWidth - m_nAxisWidth - 1, y, Scheme(2), 0);
+        DrawLineOverBackground(dc, GetChartLeft(), m_nWidth - m_nAxisWidth - 1, y, Scheme(2), 0);
         if (!axisShown) continue;
         dc->MoveTo(GetAxisLeft(), y);
         dc->LineTo(GetAxisLeft() + 4, y);

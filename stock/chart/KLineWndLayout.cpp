@@ -614,22 +614,7 @@ void CKLineWnd::FillBackground(CDC* dc) {
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, CColorManager::GetInstance()->GetColor(48));
 }
 
-void CKLineWnd::DrawLineOverBackground(int layer, int x1, int x2, int y, COLORREF colour, int style) {
-    if (!m_pScreen) return;
-    const VirtualLayerBits bits = m_pScreen->GetLayerBits(layer);
-    if (!bits.bits) return;
-    const POINT o = m_pScreen->GetWndOrigin(this);
-    const COLORREF bg = CColorManager::GetInstance()->GetColor(48);
-    const std::uint32_t bgPix = (bg & 0xFF) << 16 | (bg & 0xFF00) | ((bg >> 16) & 0xFF);
-    const std::uint32_t pix = (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF);
-    const int row = y + o.y;
-    if (row < 0 || row >= bits.height) return;
-    auto* line = static_cast<std::uint32_t*>(bits.bits) + static_cast<std::size_t>(row) * static_cast<std::size_t>(bits.width);
-    const RECT vis = m_pScreen->GetWndVisibleRect(this);
-    for (int x = x1; x < x2; ++x) {
-        if (style == 2 && ((x - x1) % 6) >= 3) continue;
-        const int col = x + o.x;
-        if (col < 0 || col >= bits.width || col < vis.left || col >= vis.right) continue;
-        if ((line[col] & 0xFFFFFF) == bgPix) line[col] = pix;
-    }
+void CKLineWnd::DrawLineOverBackground(CDC* dc, int x1, int x2, int y, COLORREF colour, int style) {
+    // Behind what the layer holds so far: only the background's pixels take the line's colour.
+    dc->RecolorRow(y, x1, x2, CColorManager::GetInstance()->GetColor(48), colour, style == 2 ? 3 : 0);
 }

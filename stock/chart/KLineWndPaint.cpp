@@ -488,13 +488,13 @@ void CKLineWnd::DrawQuoteLines(CDC* dc) {
     auto Y = [&](float v) { return ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(v, 0, -1)), 0)); };
     const int top = GetPaneRectTop(0), height = m_vecPane[0]->height;
     const COLORREF c = Kind(67);
-    if (QuotePriceOk(m_Quote.quote.price)) DrawLineOverBackground(2, GetChartLeft(), GetChartRight(), Y(m_Quote.quote.price), c, 2);
+    if (QuotePriceOk(m_Quote.quote.price)) DrawLineOverBackground(dc, GetChartLeft(), GetChartRight(), Y(m_Quote.quote.price), c, 2);
     for (int k = 0; k < 2; ++k) {
         const bool show = k == 0 ? m_bShowBuyLine : m_bShowSellLine;
         const float p = k == 0 ? m_Quote.quote.buy : m_Quote.quote.sell;
         if (!show || !QuotePriceOk(p)) continue;
         const int y = Y(p);
-        if (top + 22 < y && y < top + height - 9) DrawLineOverBackground(2, GetChartLeft(), GetChartRight(), y, c, 2);
+        if (top + 22 < y && y < top + height - 9) DrawLineOverBackground(dc, GetChartLeft(), GetChartRight(), y, c, 2);
     }
 }
 

@@ -58,9 +58,9 @@ struct VirtualScreenLayer {
     int height = 0;
     std::unique_ptr<CRgn> dirtyRegion;  // null when clean
     std::vector<RECT> dirtyRects;       // client coordinates, since the last paint
-    // Where this middle layer's own bitmap does not hold its composite: a paint that redrew the
-    // layers under the top one drew them straight onto the top layer. Rebuilt there when a later
-    // paint needs it as the base of the layer above. Null when the composite is whole.
+    // Where this layer's own bitmap does not hold its composite: a paint drew the layers above the
+    // bottom one straight onto the window. Rebuilt there when a later paint needs it (as the base
+    // of a layer above, or for a part of the window nothing invalidated). Null when whole.
     std::unique_ptr<CRgn> staleRegion;
 };
 
@@ -177,6 +177,8 @@ private:
                    const std::vector<VirtualWndNode*>& list);
     // Copies the composite of layer `from` onto layer `to` within region (its box, clipped to it).
     void CopyComposite(VirtualScreenLayer& from, VirtualScreenLayer& to, const CRgn& region);
+    // Copies the composite of layer `from` onto the paint DC within region (and the DC's clip).
+    void CopyCompositeTo(VirtualScreenLayer& from, CDC& dc, const CRgn& region);
     // Makes the composite of the layer at `index` whole within region (rebuilding it from the
     // layers under it where a paint left it stale).
     void KeepComposite(std::size_t index, const CRgn& region);

@@ -264,15 +264,43 @@ void CVirtualScreen::GetDirtyRgn(CRgn* out) const {
         if (layer->dirtyRegion) out->CombineRgn(out, layer->dirtyRegion.get(), RGN_OR);
 }
 
+void CVirtualScreen::CopyCompositeTo(VirtualScreenLayer& from, CDC& dc, const CRgn& region) {
+    const CRect client = ClientRect();
+    CRect box;
+    region.GetRgnBox(&box);
+    box.IntersectRect(&box, &client);
+    if (box.IsRectEmpty()) return;
+    const int saved = dc.SaveDC();
+    dc.SelectClipRgn(const_cast<CRgn*>(&region), RGN_AND);
+    CBitmap* old = from.dc.SelectObject(&from.bitmap);
+    dc.BitBlt(box.left, box.top, box.Width(), box.Height(), &from.dc, box.left, box.top, SRCCOPY);
+    if (old) from.dc.SelectObject(old);
+    dc.RestoreDC(saved);
+}
+
 void CVirtualScreen::PaintOn(CDC* dc) {
     const CRect client = ClientRect();
+    // What the paint may change: the DC's clip, bounded by the client area.
+    CRect box;
+    if (dc->GetClipBox(&box) == NULLREGION || box.IsRectEmpty()) box = client;
+    box.IntersectRect(&box, &client);
+    CRgn rest;  // the part of the paint no layer is dirty in
+    rest.CreateRectRgnIndirect(&box);
+    // Draws on the paint DC within area, as far as the DC's own clip lets it.
+    CRgn ownClip;
+    const bool hasOwnClip = dc->GetClipRgn(&ownClip) == 1;
+    auto limited = [&](const CRgn& area, CRgn& out) {
+        out.CreateRectRgn(0, 0, 0, 0);
+        out.CopyRgn(&area);
+        if (hasOwnClip) out.CombineRgn(&out, &ownClip, RGN_AND);
+    };
     auto lowest = std::find_if(m_layers.begin(), m_layers.end(), [&](const auto& l) { return l->number == m_lowestDirty; });
     if (m_lowestDirty != -1 && lowest != m_layers.end() && m_layers.back()->bits) {
         // The dirty layers are the lowest dirty one and all above it, each dirty area holding the
         // one below. The bottom layer keeps its own composite (panes read its pixels and redraw it
-        // in strips); the layers between it and the top are drawn straight onto the top layer,
-        // their own composites left stale there until a paint of a higher layer needs them: a
-        // full repaint copies the picture once between layers instead of once per layer.
+        // in strips); the layers above it are drawn straight onto the window over the composite
+        // beneath them, their own composites left stale there until a later paint needs them: a
+        // full repaint copies the picture once instead of once per layer.
         const std::size_t first = static_cast<std::size_t>(lowest - m_layers.begin());
         const std::size_t topIndex = m_layers.size() - 1;
         VirtualScreenLayer& top = *m_layers[topIndex];
@@ -283,8 +311,8 @@ void CVirtualScreen::PaintOn(CDC* dc) {
             }
             return *l.dirtyRegion;
         };
-        std::size_t fromIndex = first;  // the first layer drawn onto the top one
-        if (first == 0 && topIndex > 0) {
+        std::size_t fromIndex = first;  // the first layer drawn onto the window
+        if (first == 0) {
             VirtualScreenLayer& bottom = *m_layers[0];
             CBitmap* old = bottom.dc.SelectObject(&bottom.bitmap);
             DrawPanes(bottom.number, bottom.dc, regionOf(bottom), bottom.dirtyRects, m_topLevel);
@@ -292,17 +320,16 @@ void CVirtualScreen::PaintOn(CDC* dc) {
             fromIndex = 1;
         }
         const CRgn& area = regionOf(top);
-        if (fromIndex > 0) {
-            KeepComposite(fromIndex - 1, area);
-            CopyComposite(*m_layers[fromIndex - 1], top, area);
-        }
-        CBitmap* old = top.dc.SelectObject(&top.bitmap);
+        rest.CombineRgn(&rest, &area, RGN_DIFF);
+        KeepComposite(fromIndex - 1, area);
+        CopyCompositeTo(*m_layers[fromIndex - 1], *dc, area);
+        CRgn onWindow;
+        limited(area, onWindow);
         for (std::size_t i = fromIndex; i <= topIndex; ++i) {
             VirtualScreenLayer& l = *m_layers[i];
-            // Drawn over the top layer's whole dirty area: the copy beneath replaced what this
-            // layer had drawn there.
-            DrawPanes(l.number, top.dc, area, top.dirtyRects, m_topLevel);
-            if (i == topIndex) continue;
+            // Drawn over the whole dirty area: the copy beneath replaced what this layer had
+            // drawn there.
+            DrawPanes(l.number, *dc, onWindow, top.dirtyRects, m_topLevel);
             const CRgn& own = regionOf(l);
             if (l.staleRegion) {
                 l.staleRegion->CombineRgn(l.staleRegion.get(), &own, RGN_OR);
@@ -312,24 +339,24 @@ void CVirtualScreen::PaintOn(CDC* dc) {
                 l.staleRegion->CopyRgn(&own);
             }
         }
-        if (old) top.dc.SelectObject(old);
+        if (hasOwnClip)
+            dc->SelectClipRgn(&ownClip);
+        else
+            dc->SelectClipRgn(nullptr);
     }
     m_lowestDirty = -1;
     for (auto& layer : m_layers) {
         layer->dirtyRegion.reset();
         layer->dirtyRects.clear();
     }
-    if (!m_layers.empty()) {
-        VirtualScreenLayer& top = *m_layers.back();
-        if (top.bits) {
-            // One transfer of the finished picture, bounded by what the paint may change.
-            CRect box;
-            if (dc->GetClipBox(&box) == NULLREGION || box.IsRectEmpty()) box = client;
-            box.IntersectRect(&box, &client);
-            CBitmap* old = top.dc.SelectObject(&top.bitmap);
-            if (!box.IsRectEmpty())
-                dc->BitBlt(box.left, box.top, box.Width(), box.Height(), &top.dc, box.left, box.top, SRCCOPY);
-            if (old) top.dc.SelectObject(old);
+    if (!m_layers.empty() && m_layers.back()->bits) {
+        // Where nothing changed the window gets the finished picture (an uncovered part): the top
+        // layer's composite, made whole there first.
+        CRect restBox;
+        rest.GetRgnBox(&restBox);
+        if (!restBox.IsRectEmpty()) {
+            KeepComposite(m_layers.size() - 1, rest);
+            CopyCompositeTo(*m_layers.back(), *dc, rest);
         }
     }
     DrawDirect(dc, m_topLevel);

@@ -349,6 +349,80 @@ TEST_F(KLineWndTest, LiveQuoteStripRepaintMatchesAFullRepaint) {
     }
 }
 
+// The upper layers are drawn straight onto the window over the bars' layer. What the window keeps
+// after repaints of only what changed (a live quote, the crosshair on and moving, a repaint of
+// one upper layer alone) is what a repaint of everything gives.
+TEST_F(KLineWndTest, WindowAfterPartialRepaintsMatchesAFullRepaint) {
+    StoreBars(id, 400);
+    MakeChart(1000, 700);
+    Show(id);
+    wnd->SetPaneCount(5);
+    const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
+    for (int p = 1; p <= 4; ++p) {
+        wnd->m_nActivePane = p;
+        wnd->SetIndicator(subs[p - 1]);
+    }
+    wnd->SetIndicator(u"MA");
+    wnd->UpdateData(id, FALSE);
+    Paint();
+    const auto render = [&] {
+        platform::WindowImage img;
+        platform::RenderWindow(screen->GetSafeHwnd(), img);
+        return img;
+    };
+    const auto expectKeptAsWhole = [&](const char* step) {
+        screen->UpdateWindow();
+        platform::PumpPending();
+        ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
+        // The image as the paints left it, read without painting.
+        platform::WindowImage kept;
+        ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
+        Paint();
+        const platform::WindowImage whole = render();
+        ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
+        int differ = 0, firstX = -1, firstY = -1;
+        for (std::size_t i = 0; i < whole.pixels.size(); ++i)
+            if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
+                firstX = static_cast<int>(i) % whole.width;
+                firstY = static_cast<int>(i) / whole.width;
+            }
+        EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
+    };
+    const int lastIdx = wnd->FirstVisible() + wnd->VisibleCount() - 1;
+    const auto quote = [&](float towards) {
+        const KLineBar last = wnd->Bar(lastIdx);
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + sizeof(KLineWireBar));
+        PushedKLine h{id, 5, 0, 1};
+        KLineWireBar b{static_cast<std::uint32_t>(last.time), last.open, last.high, last.low,
+                       last.low + (last.high - last.low) * towards, last.volume, last.amount};
+        std::memcpy(buf.data(), &h, sizeof h);
+        std::memcpy(buf.data() + sizeof h, &b, sizeof b);
+        CData::GetInstance()->GetKLineData().SaveKLine(id, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
+        wnd->UpdateData(id, FALSE);
+    };
+    quote(0.25f);
+    expectKeptAsWhole("live quote");
+    wnd->OnMouseEnter();
+    const int x = wnd->IndexToX(wnd->FirstVisible() + wnd->VisibleCount() / 2) + wnd->m_nBarWidth / 2;
+    const int y = (wnd->GetPaneTop(0) + wnd->GetPlotBottom(0)) / 2;
+    wnd->OnMouseMove(x, y);
+    wnd->OnLButtonDblClk(x, y);
+    ASSERT_TRUE(wnd->m_bCross);
+    expectKeptAsWhole("crosshair on");
+    for (int k = 1; k <= 3; ++k) {
+        wnd->OnMouseMove(x + 41 * k, y + 17 * k);
+        screen->UpdateWindow();
+        platform::PumpPending();
+    }
+    expectKeptAsWhole("crosshair moved three times");
+    quote(0.75f);
+    expectKeptAsWhole("live quote under the crosshair");
+    for (int layer : {1, 2}) {
+        screen->InvalidateLayers(layer, RECT{100, 100, 600, 400});
+        expectKeptAsWhole(layer == 1 ? "middle layer alone" : "top layer alone");
+    }
+}
+
 TEST_F(KLineWndTest, StateStringRoundTripsAndDamagedOnesChangeNothing) {
     StoreBars(id, 100);
     MakeChart(800, 600);

@@ -44,6 +44,13 @@ inline Pic Picture(const CWnd& w) {
     return p;
 }
 
+// What the window's image holds now, without painting it again: what the paints so far left on it.
+inline Pic KeptPicture(const CWnd& w) {
+    Pic p{w.GetSafeHwnd(), {}};
+    platform::KeptWindowImage(p.hwnd, p.image);
+    return p;
+}
+
 // Keeps a picture for a person to look at, under the build's artefact folder.
 inline void KeepArtefact(const Pic& pic, const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");

@@ -356,21 +356,36 @@ TEST_F(VirtualScreenTest, InvalidatingAHighLayerRecomposesOnlyThatLayerAndAbove)
     EXPECT_EQ(back.draws, (std::vector<int>{2, -1}));
     EXPECT_EQ(mid.draws, (std::vector<int>{-1}));
 
-    // Layer 2 holds the composite: layer 1's mid pane, layer 0's background, layer 2's top pane.
-    const VirtualLayerBits bits = screen.GetLayerBits(2);
-    ASSERT_NE(bits.bits, nullptr);
-    ASSERT_EQ(bits.width, 400);
-    const auto* px = static_cast<const std::uint32_t*>(bits.bits);
-    EXPECT_EQ(px[150 * bits.width + 150] & 0xFFFFFF, 0x00C800u);
-    EXPECT_EQ(px[10 * bits.width + 10] & 0xFFFFFF, 0x0000C8u);
-    EXPECT_EQ(px[10 * bits.width + 310] & 0xFFFFFF, 0xC80000u);
+    // The window kept what the paints drew on it.
+    const Pic kept = KeptPicture(screen);
+    EXPECT_EQ(kept.At(310, 10), RGB(200, 0, 0));
+    EXPECT_EQ(kept.At(150, 150), RGB(0, 200, 0));
+    EXPECT_EQ(kept.At(10, 10), RGB(0, 0, 200));
+    // Layer 1 holds its composite under the top pane, where it was rebuilt; the top layer's own
+    // bitmap is left stale by paints that draw it on the window.
+    const auto at = [](const VirtualLayerBits& b, int x, int y) {
+        return static_cast<const std::uint32_t*>(b.bits)[y * b.width + x] & 0xFFFFFF;
+    };
+    const VirtualLayerBits mids = screen.GetLayerBits(1);
+    ASSERT_NE(mids.bits, nullptr);
+    ASSERT_EQ(mids.width, 400);
+    EXPECT_EQ(at(mids, 310, 10), 0x0000C8u);
+    // A paint of a part nothing invalidated (the whole window, uncovered) makes the top layer's
+    // composite whole: layer 1's mid pane, layer 0's background, layer 2's top pane.
     const Pic pic = Picture(screen);
     EXPECT_EQ(pic.At(310, 10), RGB(200, 0, 0));
     EXPECT_EQ(pic.At(150, 150), RGB(0, 200, 0));
+    EXPECT_EQ(pic.At(10, 10), RGB(0, 0, 200));
+    const VirtualLayerBits bits = screen.GetLayerBits(2);
+    ASSERT_NE(bits.bits, nullptr);
+    EXPECT_EQ(at(bits, 150, 150), 0x00C800u);
+    EXPECT_EQ(at(bits, 10, 10), 0x0000C8u);
+    EXPECT_EQ(at(bits, 310, 10), 0xC80000u);
 }
 
-// Repaints of each layer in turn after a full one: the picture always holds every layer, and a
-// middle layer drawn straight onto the top one is rebuilt only where a higher repaint needs it.
+// Repaints of each layer in turn after a full one: the window always holds every layer (both
+// what the partial paints left on it and a paint of all of it), and a layer drawn straight onto
+// the window is rebuilt only where a later paint needs it.
 TEST_F(VirtualScreenTest, MiddleLayerCompositeFollowsRepaintsOfEveryLayer) {
     for (int n : {0, 1, 2}) screen.AddLayer(n);
     ProbePane back("B", log, RGB(0, 0, 200)), mid("M", log, RGB(0, 200, 0)), top("T", log, RGB(200, 0, 0));
@@ -382,6 +397,14 @@ TEST_F(VirtualScreenTest, MiddleLayerCompositeFollowsRepaintsOfEveryLayer) {
     screen.AddWnd(&back, nullptr, TRUE, CRect(0, 0, 400, 300));
     auto expectPicture = [&](const char* when) {
         SCOPED_TRACE(when);
+        const std::size_t drawn = mid.draws.size();
+        const Pic kept = KeptPicture(screen);
+        ASSERT_EQ(mid.draws.size(), drawn) << "the kept picture is not painted again";
+        EXPECT_EQ(kept.At(150, 150), RGB(0, 200, 0));
+        EXPECT_EQ(kept.At(190, 190), RGB(200, 0, 0));
+        EXPECT_EQ(kept.At(250, 250), RGB(200, 0, 0));
+        EXPECT_EQ(kept.At(95, 95), RGB(0, 0, 200));
+        EXPECT_EQ(kept.At(210, 150), RGB(0, 0, 200));
         const Pic pic = Picture(screen);
         EXPECT_EQ(pic.At(150, 150), RGB(0, 200, 0));
         EXPECT_EQ(pic.At(190, 190), RGB(200, 0, 0));
@@ -404,22 +427,34 @@ TEST_F(VirtualScreenTest, MiddleLayerCompositeFollowsRepaintsOfEveryLayer) {
         RECT area;
         const char* what;
         std::vector<int> midDraws;
+        std::vector<int> midDrawsAfterPicture;
     };
+    // Each step's paint covers only its area. With `picture`, all of the window is also painted
+    // after each step (an uncovered window), which makes every layer's composite whole again.
     const Step steps[] = {
-        // Layer 2 over the mid pane: its layer 1 is rebuilt there first.
-        {2, RECT{90, 90, 210, 210}, "top layer over the mid pane", {1, 2, -1}},
-        {2, RECT{90, 90, 210, 210}, "the same again: nothing to rebuild", {2, -1}},
-        // Layer 0 under it all: layers 1 and 2 drawn onto the top layer.
-        {0, RECT{120, 120, 240, 240}, "bottom layer", {0, 1, 2, -1}},
-        {1, RECT{100, 100, 200, 200}, "middle layer", {1, 2, -1}},
-        {2, RECT{0, 0, 400, 300}, "top layer everywhere", {1, 2, -1}},
+        // Layer 2 over the mid pane after the full paint: layer 1 is rebuilt there first.
+        {2, RECT{90, 90, 210, 210}, "top layer over the mid pane", {1, 2, -1}, {1, 2, -1}},
+        {2, RECT{90, 90, 210, 210}, "the same again: nothing to rebuild", {2, -1}, {2, -1}},
+        // Layer 0 under it all: layers 1 and 2 drawn onto the window.
+        {0, RECT{120, 120, 240, 240}, "bottom layer", {0, 1, 2, -1}, {0, 1, 2, -1}},
+        {1, RECT{100, 100, 200, 200}, "middle layer", {1, 2, -1}, {1, 2, -1}},
+        // Layer 1 was drawn on the window by the steps before (stale in its own bitmap) unless
+        // the picture's paint rebuilt it.
+        {2, RECT{0, 0, 400, 300}, "top layer everywhere", {1, 2, -1}, {2, -1}},
     };
-    for (const Step& s : steps) {
-        clear();
-        screen.InvalidateLayers(s.layer, s.area);
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "with pictures between" : "partial paints only");
+        screen.InvalidateLayers(0, RECT{0, 0, 400, 300});
         Paint();
-        EXPECT_EQ(mid.draws, s.midDraws) << s.what;  // before the picture, which paints layer -1 again
-        expectPicture(s.what);
+        for (const Step& s : steps) {
+            clear();
+            screen.InvalidateLayers(s.layer, s.area);
+            Paint();
+            // Before the picture, which paints layer -1 again.
+            EXPECT_EQ(mid.draws, picture ? s.midDrawsAfterPicture : s.midDraws) << s.what;
+            if (picture) expectPicture(s.what);
+        }
+        expectPicture("after the steps");
     }
 }
 
