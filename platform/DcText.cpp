@@ -313,8 +313,10 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     QString text = raw;
     if (fmt & DT_EXPANDTABS) text.replace('\t', QString(8, ' '));
     QVector<int> srcIndex;
-    const QString shown = (fmt & DT_PREFIXONLY) ? QString() : StripPrefix(text, fmt, srcIndex);
-    if (srcIndex.isEmpty()) srcIndex << 0;
+    // Without prefixes and with nobody asking how much was drawn, the text is shown as it is.
+    const bool asIs = (fmt & DT_NOPREFIX) && !(fmt & DT_PREFIXONLY) && !params;
+    const QString shown = asIs ? text : (fmt & DT_PREFIXONLY) ? QString() : StripPrefix(text, fmt, srcIndex);
+    if (params && srcIndex.isEmpty()) srcIndex << 0;
 
     const int left = rc->left + (params ? params->iLeftMargin : 0);
     const int right = rc->right - (params ? params->iRightMargin : 0);

@@ -20,10 +20,12 @@ CSize BitmapSize(CBitmap* b) {
     return CSize(bm.bmWidth, bm.bmHeight);
 }
 
+// A solid fill without a brush object made and dropped for each cell; the DC's background
+// colour, which the solid fill sets, is kept.
 void FillRectColour(CDC* dc, const CRect& r, COLORREF c) {
-    CBrush brush;
-    if (!brush.CreateSolidBrush(c)) return;  // a brush that cannot be made skips the fill
-    dc->FillRect(&r, &brush);
+    const COLORREF bk = dc->GetBkColor();
+    dc->FillSolidRect(&r, c);
+    dc->SetBkColor(bk);
 }
 
 }  // namespace

@@ -379,6 +379,84 @@ TEST_F(PanelTest, AQuoteRewritesOnlyTheCellsOfItsProductThatChanged) {
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(24), 9), expected);
 }
 
+// The rows a quote marks are found through what the panel keeps per product; positions, orders
+// and summary rows that come, go or move afterwards are still the ones a later quote writes.
+TEST_F(PanelTest, AQuoteReachesRowsThatCameWentOrMovedSinceTheLastQuote) {
+    std::list<KVZ3_DATA_SYMBOL> page = {
+        Symbol(1, "101", "XAUUSD", u"XAU", u"USD", 2, 100),
+        Symbol(2, "202", "USDJPY", u"USD", u"JPY", 3, 100000),
+        Symbol(3, "203", "EURJPY", u"EUR", u"JPY", 3, 100000),
+        Symbol(4, "204", "EURUSD", u"EUR", u"USD", 5, 100000),
+    };
+    page.front().PipsRatio = 1;  // a point of gold is 0.01: an order 20 points off is near
+    dlg->StoreSymbolPage(page, 0);
+    panel->SelectTab(CDlgIndent::TAB_POSITIONS);
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    Quote("101", 2010.50, 2010.80);
+    Quote("204", 1.10000, 1.10010);
+    Quote("202", 150.000, 150.020);
+    Quote("203", 161.000, 161.030);
+    dlg->OnPositionOpened(Position(41, u"XAUUSD", 1, 1, 2000.00));
+    platform::PumpPending();
+    Quote("101", 2011.00, 2011.30);
+    Quote("202", 150.100, 150.120);
+    auto gold = [&](double bid) {
+        CString close, profit;
+        close.Format(u"%.2f", bid);
+        profit.Format(u"%.2f", (bid - 2000.00) * 100);
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(41), 4)), U8(close)) << bid;
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(41), 9)), U8(profit)) << bid;
+        const int sum = panel->FindRow(CDlgIndent::ID_CHICANG_SUM, 0, S("XAUUSD"));
+        ASSERT_GT(sum, 0);
+        EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG_SUM, sum, 4)), U8(profit)) << "the summary row, " << bid;
+    };
+    gold(2011.00);
+
+    // Rows above it push the gold row down; the summary gains rows; a converting row joins USDJPY.
+    dlg->OnPositionOpened(Position(42, u"EURUSD", 1, 1, 1.09000));
+    dlg->OnPositionOpened(Position(44, u"EURJPY", 1, 1, 160.000));
+    platform::PumpPending();
+    panel->RefreshSummaryIfDue();
+    const CString euroClose = Cell(CDlgIndent::ID_CHICANG, PosRow(42), 4);
+    Quote("101", 2012.00, 2012.30);
+    gold(2012.00);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(42), 4), euroClose) << "another product's row is not the gold one";
+    const CString yenProfit = Cell(CDlgIndent::ID_CHICANG, PosRow(44), 9);
+    Quote("202", 140.000, 140.020);
+    CString expected;
+    expected.Format(u"%.2f", store->FindPositionRow(u"44")->Profit);
+    EXPECT_NE(Cell(CDlgIndent::ID_CHICANG, PosRow(44), 9), yenProfit);
+    EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(44), 9), expected) << "a row converting through a product quoted before it came";
+
+    // A pending order of the product placed after its quotes takes the proximity colour.
+    const COLORREF plain = CColorManager::GetInstance()->GetColor(98);
+    const COLORREF orange = 0x0A80DD;
+    dlg->OnOrderAdded(Order(45, u"XAUUSD", 1, 2, 2012.40));  // a buy waits on the ask
+    CtrlDll::CGridCtrl2* orders = panel->GetGrid(CDlgIndent::ID_GUADAN);
+    Quote("101", 2011.00, 2011.30);
+    EXPECT_EQ(orders->GetItemFgColour(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("45")), 4), plain);
+    Quote("101", 2012.00, 2012.30);
+    EXPECT_EQ(orders->GetItemFgColour(panel->FindRow(CDlgIndent::ID_GUADAN, 9, S("45")), 4), orange);
+
+    // The rows above it go: the gold row moves up and still follows.
+    dlg->OnPositionClosed(Position(42, u"EURUSD", 1, 1, 1.09000));
+    dlg->OnPositionClosed(Position(44, u"EURJPY", 1, 1, 160.000));
+    platform::PumpPending();
+    panel->RefreshSummaryIfDue();
+    ASSERT_EQ(PosRow(41), 1);
+    Quote("101", 2013.00, 2013.30);
+    gold(2013.00);
+
+    // With the summary folded away (not rebuilt), a row above moves the gold row alone.
+    panel->ToggleSummary();
+    ASSERT_FALSE(panel->IsSummaryExpanded());
+    dlg->OnPositionOpened(Position(47, u"EURUSD", 1, 1, 1.09000));
+    ASSERT_EQ(PosRow(41), 2);
+    Quote("101", 2014.00, 2014.30);
+    EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(41), 4)), "2014.00");
+    EXPECT_EQ(U8(Cell(CDlgIndent::ID_CHICANG, PosRow(41), 9)), "1400.00");
+}
+
 // A quote paints the cells and account figures it changed and nothing else: marks drawn over the
 // windows' images stay where nothing changed and are painted over where something did.
 TEST_F(PanelTest, AQuotePaintsOnlyTheCellsAndFiguresItChanged) {

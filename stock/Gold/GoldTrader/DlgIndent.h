@@ -275,7 +275,10 @@ private:
     void RebuildProfitSummary();
     void RebuildPositionSummary();
     // The summary's amount cells of the products a quote moved, rewritten in place.
-    void UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys);
+    // `ownSum`: the summary row of the product's own rows when known, else kNoSummaryRow after a
+    // look-up found none, or null to look it up.
+    void UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys,
+                              const std::size_t* ownSum = nullptr);
     void WriteSummaryAmount(int row, double colourOf, double shown);
     // Writes the summary's total when amounts moved since it was last written.
     void SettleSummaryTotal();
@@ -368,4 +371,21 @@ private:
     int m_nSkinSeen = 0;
     // Position ids whose profit converts to USD through a product's quote, by that product.
     std::unordered_map<std::int32_t, std::vector<std::u16string>> m_convRows;
+    // What a quote of one product touches, found with one look-up instead of one per index: the
+    // grid rows of its positions and of those whose profit converts through it, its summary row
+    // and its pending orders' rows. Made again on first use once an index changed (m_viewGen) or
+    // the session's rows of the product are not the ones it was made from.
+    static constexpr std::size_t kNoSummaryRow = static_cast<std::size_t>(-1);
+    struct ProductView {
+        std::uint64_t gen = 0;
+        std::int32_t productId = 0;
+        std::vector<const KVZ3_CHICANG_INDENT*> rows;  // the session's rows of the product, in order
+        std::vector<int> posRows;
+        const std::vector<std::u16string>* convKeys = nullptr;  // in m_convRows
+        std::size_t sumIndex = kNoSummaryRow;
+        std::vector<int> orderRows;
+    };
+    ProductView& ViewOf(const TradeProductEntry& entry);
+    std::unordered_map<const TradeProductEntry*, ProductView> m_views;
+    std::uint64_t m_viewGen = 1;
 };

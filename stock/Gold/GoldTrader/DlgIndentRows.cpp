@@ -195,6 +195,7 @@ void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
 // Positions
 
 void CDlgIndent::RebuildPositionIndex() {
+    ++m_viewGen;
     m_posRow.clear();
     m_convRows.clear();
     CTradeData* store = Store();
@@ -360,40 +361,48 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
     WritePositionRow(it->second.row, r, true);
 }
 
+CDlgIndent::ProductView& CDlgIndent::ViewOf(const TradeProductEntry& entry) {
+    ProductView& v = m_views[&entry];
+    const bool current = v.gen == m_viewGen && v.productId == entry.productId && v.rows.size() == entry.rows.size() &&
+                         std::equal(v.rows.begin(), v.rows.end(), entry.rows.begin());
+    if (current) return v;
+    v.gen = m_viewGen;
+    v.productId = entry.productId;
+    v.rows.assign(entry.rows.begin(), entry.rows.end());
+    v.posRows.clear();
+    for (const KVZ3_CHICANG_INDENT* r : entry.rows)
+        if (r)
+            if (const auto it = m_posRow.find(r->Key.view()); it != m_posRow.end()) v.posRows.push_back(it->second.row);
+    v.convKeys = nullptr;
+    if (const auto conv = m_convRows.find(entry.productId); conv != m_convRows.end()) {
+        v.convKeys = &conv->second;
+        for (const std::u16string& key : conv->second)
+            if (const auto it = m_posRow.find(key); it != m_posRow.end()) v.posRows.push_back(it->second.row);
+    }
+    const auto sum = m_sumById.find(entry.productId);
+    v.sumIndex = sum != m_sumById.end() ? sum->second : kNoSummaryRow;
+    v.orderRows.clear();
+    if (const auto orders = m_ordersByEntry.find(&entry); orders != m_ordersByEntry.end()) v.orderRows = orders->second;
+    return v;
+}
+
 int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
     const int before = m_nRedraws;
-    // Rows are not written here: a row whose figures moved is marked, and written when it is
-    // read or drawn (those in sight at the burst's repaint). A few hundred rows out of sight
-    // cost a comparison each.
-    bool marked = false;
-    for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
-        if (!r) continue;
-        const auto it = m_posRow.find(r->Key.view());
-        if (it == m_posRow.end()) continue;
-        const PosRow& at = it->second;
-        double close = 0;
-        if ((ClosePrice(*r, close) && close != at.close) || r->Profit != at.profit) {
-            m_gridChiCang.MarkRowStale(at.row);
-            marked = true;
-        }
-    }
-    // Rows of other products whose profit converts through this quote.
-    const auto conv = m_convRows.find(entry.productId);
-    if (conv != m_convRows.end())
-        for (const std::u16string& key : conv->second)
-            if (const auto it = m_posRow.find(key); it != m_posRow.end()) {
-                m_gridChiCang.MarkRowStale(it->second.row);
-                marked = true;
-            }
+    const ProductView& v = ViewOf(entry);
+    // Rows are not written here: the rows the quote may move are marked, and written when read
+    // or drawn (those in sight at the burst's repaint), which compares them with the figures
+    // last written. A few hundred rows out of sight cost a mark each. Marked rows: its own
+    // positions, those whose profit converts through it, and its pending orders (the price cell
+    // turns orange within 20 points of the market).
+    for (int row : v.posRows) m_gridChiCang.MarkRowStale(row);
+    for (int row : v.orderRows) m_gridGuaDan.MarkRowStale(row);
+    if (!v.posRows.empty() || !v.orderRows.empty()) NoteStaleRows();
     // A shown summary takes the same quote as the rows, not the one before it at the next timer.
-    if (!entry.rows.empty() || conv != m_convRows.end()) UpdateSummaryAmounts(entry, conv != m_convRows.end() ? &conv->second : nullptr);
-    // Pending orders of the product: the price cell turns orange within 20 points of the market.
-    if (const auto orders = m_ordersByEntry.find(&entry); orders != m_ordersByEntry.end())
-        for (int row : orders->second) {
-            m_gridGuaDan.MarkRowStale(row);
-            marked = true;
-        }
-    if (marked) NoteStaleRows();
+    // Last: it may rebuild the summary, which makes the view stale.
+    if (!entry.rows.empty() || v.convKeys) {
+        const std::size_t ownSum = v.sumIndex;
+        UpdateSummaryAmounts(entry, v.convKeys, &ownSum);
+    }
     return m_nRedraws - before;
 }
 
@@ -401,7 +410,8 @@ std::string CDlgIndent::SummaryCode(const KVZ3_CHICANG_INDENT& r) {
     return r.Product ? Narrow(r.Product->tradeCode) : std::string(r.Code);
 }
 
-void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys) {
+void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys,
+                                      const std::size_t* ownSum) {
     // An outdated summary is rebuilt whole when it is shown (now, if it is). A current one,
     // shown or not, has the amounts of its rows marked in place: they are written when read or
     // drawn.
@@ -455,7 +465,11 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
         }
         updateFor(*r);
     }
-    if (own) updateFor(*own);
+    if (own && ownSum) {
+        if (*ownSum != kNoSummaryRow) update(*ownSum);
+    } else if (own) {
+        updateFor(*own);
+    }
     if (convKeys)
         for (const std::u16string& key : *convKeys)
             if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) updateFor(*r);
@@ -515,6 +529,7 @@ void CDlgIndent::RebuildPositionSummary() {
     g.SetRedraw(FALSE);
     g.DeleteNonFixedRows();
     ForgetDirtyCells(g);
+    ++m_viewGen;
     m_sumRows.clear();
     m_sumIndex.clear();
     m_sumById.clear();
@@ -612,6 +627,7 @@ void CDlgIndent::RefreshSummaryIfDue() {
 // Pending orders
 
 void CDlgIndent::RebuildOrderIndex() {
+    ++m_viewGen;
     m_orderRow.clear();
     m_ordersByEntry.clear();
     CTradeData* store = Store();
@@ -914,6 +930,8 @@ void CDlgIndent::ClearAllLists() {
     m_convRows.clear();
     m_orderRow.clear();
     m_ordersByEntry.clear();
+    m_views.clear();
+    ++m_viewGen;
     m_dirty.clear();
     m_bSumTotalStale = false;
     WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");
