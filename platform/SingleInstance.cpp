@@ -1,4 +1,5 @@
 #include "platform/SingleInstance.h"
+#include "platform/detail/ControlClass.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +18,7 @@ namespace {
 
 constexpr int kMaxRequest = 64;
 
-QString ToQ(const CString& s) {
-    return QString::fromUtf16(s.GetString(), s.GetLength());
-}
+using platform::detail::ToQ;
 
 // "1468 100 0\n": the message and its two parameters in decimal.
 QByteArray EncodeRequest(UINT message, WPARAM wParam, LPARAM lParam) {
