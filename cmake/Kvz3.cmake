@@ -31,6 +31,22 @@ if(KVZ3_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
 
+# Unity builds: each target's sources compiled in batches, so the shared headers are parsed once
+# per batch instead of once per source. On in the test command; off by default, as a batch is
+# recompiled whenever any of its sources changes. Sixteen sources a batch took a seventh less
+# processor time than eight in the dialogs and controls libraries, and as little wall time.
+option(KVZ3_UNITY "Compile each target's sources in batches" OFF)
+set(KVZ3_UNITY_BATCH 16 CACHE STRING "Sources per batch of a unity build")
+if(KVZ3_UNITY)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KVZ3_UNITY_BATCH})
+  # GCC takes a batched source for a header and warns about its classes using types of its own
+  # anonymous namespace (test fixtures): a warning about headers shared between sources.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND KVZ3_WARNINGS -Wno-subobject-linkage)
+  endif()
+endif()
+
 # kvz3_pch(target [MIN n] [SHARE group] [headers...]): the standard headers, and any given,
 # precompiled for a target with at least n (default 4) sources. With SHARE, the first target of
 # the group builds the header and the others use it (the same headers, flags and kind of target:

@@ -50,7 +50,7 @@ HGDIOBJ NewBitmap(QImage img, bool dib, int bpp) {
 
 namespace {
 
-std::shared_ptr<BitmapData> Data(HGDIOBJ h) { return LookupAs<BitmapData>(h, Kind::Bitmap); }
+std::shared_ptr<BitmapData> BitmapOf(HGDIOBJ h) { return LookupAs<BitmapData>(h, Kind::Bitmap); }
 
 bool SaneSize(int w, int h) { return w > 0 && h > 0 && w <= 32768 && h <= 32768 && std::int64_t(w) * h <= (1LL << 28); }
 
@@ -152,7 +152,7 @@ BOOL CBitmap::CreateDIBSection(const BITMAPINFO* info, void** bits) {
     }
     const int bpp = info->bmiHeader.biBitCount == 24 ? 32 : info->bmiHeader.biBitCount;
     if (!Own(NewBitmap(std::move(img), true, bpp))) return FALSE;
-    if (bits) *bits = Data(m_hObject)->image.bits();
+    if (bits) *bits = BitmapOf(m_hObject)->image.bits();
     return TRUE;
 }
 
@@ -188,12 +188,12 @@ BOOL CBitmap::LoadFromMemory(const void* data, std::size_t size) {
 int CBitmap::GetBitmap(BITMAP* bm) const { return GetObject(sizeof(BITMAP), bm); }
 
 CSize CBitmap::GetBitmapDimension() const {
-    auto d = Data(m_hObject);
+    auto d = BitmapOf(m_hObject);
     return d ? CSize(d->image.width(), d->image.height()) : CSize(0, 0);
 }
 
 DWORD CBitmap::GetBitmapBits(DWORD count, void* out) const {
-    auto d = Data(m_hObject);
+    auto d = BitmapOf(m_hObject);
     if (!d || !out) return 0;
     const auto total = static_cast<DWORD>(d->image.sizeInBytes());
     const DWORD n = std::min(count, total);
@@ -202,7 +202,7 @@ DWORD CBitmap::GetBitmapBits(DWORD count, void* out) const {
 }
 
 DWORD CBitmap::SetBitmapBits(DWORD count, const void* in) {
-    auto d = Data(m_hObject);
+    auto d = BitmapOf(m_hObject);
     if (!d || !in) return 0;
     const auto total = static_cast<DWORD>(d->image.sizeInBytes());
     const DWORD n = std::min(count, total);
@@ -210,10 +210,10 @@ DWORD CBitmap::SetBitmapBits(DWORD count, const void* in) {
     return n;
 }
 
-CBitmap* CBitmap::FromHandle(HBITMAP h) { return Data(h) ? static_cast<CBitmap*>(Wrapper(h)) : nullptr; }
+CBitmap* CBitmap::FromHandle(HBITMAP h) { return BitmapOf(h) ? static_cast<CBitmap*>(Wrapper(h)) : nullptr; }
 
 BOOL SaveBitmapToPng(HBITMAP bitmap, LPCWSTR path) {
-    auto d = Data(bitmap);
+    auto d = BitmapOf(bitmap);
     if (!d || d->image.isNull() || !path) {
         qWarning("bitmap: nothing to write");
         return FALSE;

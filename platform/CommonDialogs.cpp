@@ -1,4 +1,5 @@
 #include "platform/CommonDialogs.h"
+#include "platform/detail/ControlClass.h"
 
 #include <QColorDialog>
 #include <QDebug>
@@ -18,11 +19,11 @@ namespace platform {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_dialogMutex;
 CommonDialogHook g_hook;
 
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
-CString FromQ(const QString& s) { return CString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int>(s.size())); }
+using detail::ToQ;
+using detail::FromQ;
 
 // "Text (*.txt)|*.txt|All (*.*)|*.*||" -> "Text (*.txt);;All (*.*)"
 QString QtFilter(const CString& filter) {
@@ -85,7 +86,7 @@ bool RunDesktop(CommonDialogRequest& r) {
 }  // namespace
 
 CommonDialogHook SetCommonDialogHook(CommonDialogHook hook) {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_dialogMutex);
     CommonDialogHook old = std::move(g_hook);
     g_hook = std::move(hook);
     return old;
@@ -94,7 +95,7 @@ CommonDialogHook SetCommonDialogHook(CommonDialogHook hook) {
 bool RunCommonDialog(CommonDialogRequest& request) {
     CommonDialogHook hook;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_dialogMutex);
         hook = g_hook;
     }
     if (hook) return hook(request);

@@ -16,7 +16,7 @@ CString TextOf(HWND h) {
     return s;
 }
 
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()).trimmed(); }
+QString ToQTrimmed(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()).trimmed(); }
 
 template <class T, class Parse>
 void ExchangeNumber(CDataExchange* pDX, int id, T& value, Parse parse, const char16_t* fmt) {
@@ -24,7 +24,7 @@ void ExchangeNumber(CDataExchange* pDX, int id, T& value, Parse parse, const cha
     if (!h) return;
     if (pDX->m_bSaveAndValidate) {
         T parsed{};
-        if (!parse(ToQ(TextOf(h)), parsed)) {
+        if (!parse(ToQTrimmed(TextOf(h)), parsed)) {
             pDX->Fail();
             return;
         }

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kScheme = "zpkvz3";
 constexpr const char* kHandlerEntry = "kvz3-zpkvz3.desktop";
 
-std::string U8(const CString& s) { return CStringA(s).GetString(); }
+std::string ToUtf8(const CString& s) { return CStringA(s).GetString(); }
 CString U16(const std::string& s) { return CString(s); }
 
 // An XDG base folder: the variable when it holds an absolute path, else the default under $HOME.
@@ -188,7 +188,7 @@ bool SetDefaultSchemeHandler(const fs::path& mimeapps, const std::string& entry)
 }
 
 fs::path AutostartEntry(const CString& name) {
-    return fs::path(U8(platform::AutostartFolder())) / (U8(platform::SafeFileComponent(name)) + ".desktop");
+    return fs::path(ToUtf8(platform::AutostartFolder())) / (ToUtf8(platform::SafeFileComponent(name)) + ".desktop");
 }
 
 }  // namespace
@@ -208,14 +208,14 @@ CString ProgramPath() {
 }
 
 bool CreateShortcut(const CString& target, const CString& workDir, const CString& entryPath, const CString& name) {
-    const std::string t = U8(target), w = U8(workDir), n = U8(name);
+    const std::string t = ToUtf8(target), w = ToUtf8(workDir), n = ToUtf8(name);
     if (t.empty() || entryPath.IsEmpty() || HasControlChars(t) || HasControlChars(w) || HasControlChars(n)) return false;
-    return WriteFileAtomically(U8(NativePath(entryPath)), EntryText(t, w, n, "", ""));
+    return WriteFileAtomically(ToUtf8(NativePath(entryPath)), EntryText(t, w, n, "", ""));
 }
 
 bool ResolveShortcutTarget(const CString& entryPath, CString* target) {
     std::string exec, word;
-    const std::string text = ReadFile(U8(NativePath(entryPath)));
+    const std::string text = ReadFile(ToUtf8(NativePath(entryPath)));
     if (!DesktopEntryValue(text, "Exec", &exec) || !FirstExecWord(exec, &word)) return false;
     if (target) *target = U16(word);
     return true;
@@ -224,14 +224,14 @@ bool ResolveShortcutTarget(const CString& entryPath, CString* target) {
 }  // namespace platform
 
 int RegisterUrlProtocol(const CString& programPath) {
-    const std::string path = U8(programPath);
+    const std::string path = ToUtf8(programPath);
     if (path.empty() || path.front() != '/' || HasControlChars(path)) return 0;
-    const fs::path entry = U8(platform::UrlProtocolEntryPath());
+    const fs::path entry = ToUtf8(platform::UrlProtocolEntryPath());
     std::error_code ec;
     if (fs::exists(entry, ec)) {
         CString current;
         // Another installation's handler is left as it is while that program exists.
-        if (platform::ResolveShortcutTarget(U16(entry.string()), &current) && fs::exists(U8(current), ec)) return 2;
+        if (platform::ResolveShortcutTarget(U16(entry.string()), &current) && fs::exists(ToUtf8(current), ec)) return 2;
     }
     const std::string extra = std::string("NoDisplay=true\nMimeType=x-scheme-handler/") + kScheme + ";\n";
     const std::string dir = fs::path(path).parent_path().string();
@@ -265,7 +265,7 @@ bool AutoRunValueExists(const CString& name) {
 bool FindStartupShortcut() {
     const CString program = platform::ProgramPath();
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(U8(platform::AutostartFolder()), ec)) {
+    for (const auto& e : fs::directory_iterator(ToUtf8(platform::AutostartFolder()), ec)) {
         if (e.path().extension() != ".desktop") continue;
         CString target;
         if (platform::ResolveShortcutTarget(U16(e.path().string()), &target) && target == program) return true;

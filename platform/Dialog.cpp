@@ -6,11 +6,12 @@
 #include "platform/DialogTemplate.h"
 #include "platform/MessageQueue.h"
 #include "platform/SysColor.h"
+#include "platform/qt/GdiData.h"
 #include "platform/detail/WndWidget.h"
 
 namespace {
 
-QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+using platform::gdi::ToQColor;
 
 HWND TopLevelOf(HWND h) {
     CWnd* w = CWnd::FromHandle(h);

@@ -1,4 +1,5 @@
 #include "platform/MessageBox.h"
+#include "platform/detail/ControlClass.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -38,7 +39,7 @@ State& state() {
     return *s;
 }
 
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+using detail::ToQ;
 
 std::vector<int> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {

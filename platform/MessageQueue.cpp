@@ -70,7 +70,7 @@ DWORD g_messageTime = 0;
 std::function<BOOL(MSG*)> g_appPreTranslate;
 const std::thread::id g_mainThread = std::this_thread::get_id();
 
-DWORD NowMs() {
+DWORD MessageTimeMs() {
     using namespace std::chrono;
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -217,7 +217,7 @@ BOOL PostWithDeleter(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam, void
         return FALSE;
     }
     Queued q;
-    q.msg = MSG{hWnd, message, wParam, lParam, NowMs(), POINT{0, 0}};
+    q.msg = MSG{hWnd, message, wParam, lParam, MessageTimeMs(), POINT{0, 0}};
     GetCursorPos(&q.msg.pt);
     q.deleter = deleter;
     return Enqueue(std::move(q));
@@ -234,7 +234,7 @@ BOOL PostCoalesced(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (hWnd && !IsWindow(hWnd)) return FALSE;
     Queued q;
-    q.msg = MSG{hWnd, message, wParam, lParam, NowMs(), POINT{0, 0}};
+    q.msg = MSG{hWnd, message, wParam, lParam, MessageTimeMs(), POINT{0, 0}};
     GetCursorPos(&q.msg.pt);
     q.coalesced = true;
     {
@@ -308,7 +308,7 @@ BOOL GetMessage(LPMSG msg, HWND hWnd, UINT filterMin, UINT filterMax) {
             return TRUE;
         }
         if (g_quit && !hWnd) {
-            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0, NowMs(), POINT{0, 0}};
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(g_quitCode), 0, MessageTimeMs(), POINT{0, 0}};
             return FALSE;
         }
         if (!QCoreApplication::instance()) {
@@ -337,7 +337,7 @@ BOOL TranslateMessage(const MSG* msg) {
 
 void PostQuitMessage(int exitCode) {
     Queued q;
-    q.msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, NowMs(), POINT{0, 0}};
+    q.msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, MessageTimeMs(), POINT{0, 0}};
     Enqueue(std::move(q));
 }
 

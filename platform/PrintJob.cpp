@@ -1,4 +1,5 @@
 #include "platform/PrintJob.h"
+#include "platform/detail/ControlClass.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@
 namespace platform {
 
 namespace {
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+using detail::ToQ;
 PrintPreviewHook g_previewHook;
 }  // namespace
 

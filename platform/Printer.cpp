@@ -1,4 +1,5 @@
 #include "platform/Printer.h"
+#include "platform/detail/ControlClass.h"
 
 #include <algorithm>
 
@@ -18,8 +19,8 @@ namespace {
 std::optional<bool> g_present;
 std::optional<int> g_setupAnswer;
 std::function<bool(PrintChoice&)> g_printHook;
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
-CString FromQ(const QString& s) { return CString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int>(s.size())); }
+using detail::ToQ;
+using detail::FromQ;
 }  // namespace
 
 bool HasDefaultPrinter() {

@@ -23,7 +23,7 @@ enum class Encoding { Utf8, Utf8Bom, Utf16Le };
 
 // One line of the file. Key lines keep their parsed key and value; every other line (comments,
 // blank lines, lines without '=') is kept verbatim so a rewrite loses nothing.
-struct Line {
+struct ProfileLine {
     std::u16string raw;
     std::u16string key;  // empty for non-key lines
     std::u16string value;
@@ -33,7 +33,7 @@ struct Line {
 struct Section {
     std::u16string name;  // empty name: lines before the first section
     bool hasHeader = false;
-    std::vector<Line> lines;
+    std::vector<ProfileLine> lines;
 };
 
 struct IniFile {
@@ -94,7 +94,7 @@ std::optional<IniFile> Load(const std::string& path) {
             ini.sections.push_back(std::move(s));
             continue;
         }
-        Line line;
+        ProfileLine line;
         line.raw = raw;
         const auto eq = t.find(u'=');
         if (!t.empty() && t.front() != u';' && eq != std::u16string::npos) {
@@ -146,7 +146,7 @@ Section* FindSection(IniFile& ini, std::u16string_view name) {
     return nullptr;
 }
 
-const Line* FindKey(const Section& s, std::u16string_view key) {
+const ProfileLine* FindKey(const Section& s, std::u16string_view key) {
     for (const auto& l : s.lines)
         if (l.isKey && EqualNoCase(l.key, key)) return &l;
     return nullptr;
@@ -217,7 +217,7 @@ DWORD GetPrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPWSTR buf
                 if (l.isKey) keys.push_back(l.key);
         return CopyList(keys, buffer, size);
     }
-    const Line* line = sec ? FindKey(*sec, key) : nullptr;
+    const ProfileLine* line = sec ? FindKey(*sec, key) : nullptr;
     return CopyOut(line ? StripQuotes(line->value) : fallback, buffer, size);
 }
 
@@ -226,7 +226,7 @@ UINT GetPrivateProfileIntW(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR file) {
     std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
     auto ini = file ? Load(PathOf(file)) : std::nullopt;
     Section* sec = ini ? FindSection(*ini, app) : nullptr;
-    const Line* line = sec ? FindKey(*sec, key) : nullptr;
+    const ProfileLine* line = sec ? FindKey(*sec, key) : nullptr;
     if (!line) return static_cast<UINT>(def);
     const std::u16string v = StripQuotes(line->value);
     // Leading decimal (with sign) or 0x hex; anything else counts as 0, as on Windows.
@@ -275,7 +275,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
         sec = &ini.sections.back();
     }
     const std::u16string k = Trim(std::u16string_view(key));
-    auto it = std::find_if(sec->lines.begin(), sec->lines.end(), [&](const Line& l) { return l.isKey && EqualNoCase(l.key, k); });
+    auto it = std::find_if(sec->lines.begin(), sec->lines.end(), [&](const ProfileLine& l) { return l.isKey && EqualNoCase(l.key, k); });
     if (!value) {
         if (it == sec->lines.end()) return TRUE;
         sec->lines.erase(it);
@@ -287,7 +287,7 @@ BOOL WritePrivateProfileStringW(LPCWSTR app, LPCWSTR key, LPCWSTR value, LPCWSTR
         // New keys go after the last key line, before trailing blank lines.
         auto insertAt = sec->lines.end();
         while (insertAt != sec->lines.begin() && !(insertAt - 1)->isKey && Trim((insertAt - 1)->raw).empty()) --insertAt;
-        Line l;
+        ProfileLine l;
         l.isKey = true;
         l.key = k;
         l.value = value;
@@ -323,7 +323,7 @@ BOOL WritePrivateProfileSectionW(LPCWSTR app, LPCWSTR pairs, LPCWSTR file) {
     sec->lines.clear();
     for (LPCWSTR p = pairs; p && *p; p += std::char_traits<char16_t>::length(p) + 1) {
         const std::u16string item(p);
-        Line l;
+        ProfileLine l;
         const auto eq = item.find(u'=');
         if (eq == std::u16string::npos) {
             l.raw = item;
@@ -347,7 +347,7 @@ CString ProfileString(const CString& file, const CString& app, const CString& ke
     std::lock_guard<std::recursive_mutex> lock(g_iniMutex);
     auto ini = Load(PathOf(file));
     Section* sec = ini ? FindSection(*ini, app.view()) : nullptr;
-    const Line* line = sec ? FindKey(*sec, key.view()) : nullptr;
+    const ProfileLine* line = sec ? FindKey(*sec, key.view()) : nullptr;
     return line ? CString(StripQuotes(line->value)) : def;
 }
 

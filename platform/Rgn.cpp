@@ -11,7 +11,7 @@ using namespace platform::gdi;
 
 namespace {
 
-std::shared_ptr<RegionData> Data(HGDIOBJ h) { return LookupAs<RegionData>(h, Kind::Region); }
+std::shared_ptr<RegionData> RegionOf(HGDIOBJ h) { return LookupAs<RegionData>(h, Kind::Region); }
 
 QRect RectOf(int x1, int y1, int x2, int y2) {
     if (x2 < x1) std::swap(x1, x2);
@@ -77,15 +77,15 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode) {
 int CRgn::CopyRgn(const CRgn* src) { return CombineRgn(src, nullptr, RGN_COPY); }
 
 BOOL CRgn::SetRectRgn(int x1, int y1, int x2, int y2) {
-    auto d = Data(m_hObject);
+    auto d = RegionOf(m_hObject);
     if (!d) return FALSE;
     d->rgn = QRegion(RectOf(x1, y1, x2, y2));
     return TRUE;
 }
 
 BOOL CRgn::EqualRgn(const CRgn* other) const {
-    auto a = Data(m_hObject);
-    auto b = other ? Data(other->m_hObject) : nullptr;
+    auto a = RegionOf(m_hObject);
+    auto b = other ? RegionOf(other->m_hObject) : nullptr;
     return a && b && a->rgn == b->rgn;
 }
 
@@ -93,13 +93,13 @@ int CRgn::OffsetRgn(int dx, int dy) { return ::OffsetRgn(*this, dx, dy); }
 BOOL CRgn::PtInRegion(int x, int y) const { return ::PtInRegion(*this, x, y); }
 
 BOOL CRgn::RectInRegion(LPCRECT rc) const {
-    auto d = Data(m_hObject);
+    auto d = RegionOf(m_hObject);
     return d && rc && d->rgn.intersects(RectOf(rc->left, rc->top, rc->right, rc->bottom));
 }
 
 int CRgn::GetRgnBox(LPRECT rc) const { return ::GetRgnBox(*this, rc); }
 
-CRgn* CRgn::FromHandle(HRGN h) { return Data(h) ? static_cast<CRgn*>(Wrapper(h)) : nullptr; }
+CRgn* CRgn::FromHandle(HRGN h) { return RegionOf(h) ? static_cast<CRgn*>(Wrapper(h)) : nullptr; }
 
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2) { return static_cast<HRGN>(NewRegion(QRegion(RectOf(x1, y1, x2, y2)))); }
 HRGN CreateRoundRectRgn(int x1, int y1, int x2, int y2, int w, int h) {
@@ -111,14 +111,14 @@ HRGN CreatePolygonRgn(const POINT* pts, int count, int fillMode) {
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
-    auto d = Data(dst);
-    auto ra = Data(a);
+    auto d = RegionOf(dst);
+    auto ra = RegionOf(a);
     if (!d || !ra) return ERROR;
     if (mode == RGN_COPY) {
         d->rgn = ra->rgn;
         return Complexity(d->rgn);
     }
-    auto rb = Data(b);
+    auto rb = RegionOf(b);
     if (!rb) return ERROR;
     QRegion r;
     switch (mode) {
@@ -133,19 +133,19 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
-    auto d = Data(rgn);
+    auto d = RegionOf(rgn);
     if (!d) return ERROR;
     d->rgn.translate(dx, dy);
     return Complexity(d->rgn);
 }
 
 BOOL PtInRegion(HRGN rgn, int x, int y) {
-    auto d = Data(rgn);
+    auto d = RegionOf(rgn);
     return d && d->rgn.contains(QPoint(x, y));
 }
 
 int GetRgnBox(HRGN rgn, LPRECT rc) {
-    auto d = Data(rgn);
+    auto d = RegionOf(rgn);
     if (!d || !rc) return ERROR;
     const QRect b = d->rgn.boundingRect();
     if (b.isEmpty()) {

@@ -1,4 +1,5 @@
 #include "platform/StartProgram.h"
+#include "platform/detail/ControlClass.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -7,7 +8,7 @@
 namespace platform {
 
 namespace {
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+using detail::ToQ;
 }  // namespace
 
 long long StartProgram(const CString& program, const std::vector<CString>& arguments, const CString& workingDir) {

@@ -53,7 +53,7 @@ struct TipState {
     std::vector<QPointer<Watcher>> watchers;
 };
 
-QLabel* LabelOf(HWND h) {
+QLabel* TipLabelOf(HWND h) {
     WndWidget* w = WidgetOf(h);
     return w ? qobject_cast<QLabel*>(w->Inner()) : nullptr;
 }
@@ -111,7 +111,7 @@ void Hide(TipState& s) {
 void ShowCurrent(TipState& s) {
     if (!s.active || s.current < 0 || s.current >= static_cast<int>(s.tools.size()) || !IsWindow(s.self)) return;
     const CString text = TextOf(s, s.tools[static_cast<std::size_t>(s.current)]);
-    QLabel* label = LabelOf(s.self);
+    QLabel* label = TipLabelOf(s.self);
     if (text.IsEmpty() || !label) return;
     QString shown = ToQ(text);
     if (!s.title.IsEmpty()) shown = "<b>" + ToQ(s.title).toHtmlEscaped() + "</b><br>" + shown.toHtmlEscaped().replace('\n', "<br>");
@@ -305,7 +305,7 @@ LRESULT TipProc(const std::shared_ptr<TipState>& sp, UINT msg, WPARAM w, LPARAM 
     }
     case TTM_SETTIPBKCOLOR:
     case TTM_SETTIPTEXTCOLOR:
-        if (QLabel* label = LabelOf(s.self)) {
+        if (QLabel* label = TipLabelOf(s.self)) {
             QPalette p = label->palette();
             p.setColor(msg == TTM_SETTIPBKCOLOR ? QPalette::Window : QPalette::WindowText,
                        gdi::ToQColor(static_cast<COLORREF>(w)));

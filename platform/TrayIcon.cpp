@@ -1,4 +1,5 @@
 #include "platform/TrayIcon.h"
+#include "platform/detail/ControlClass.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -30,7 +31,7 @@ CString Field(const WCHAR* s, std::size_t max) {
     return CString(s, static_cast<int>(n));
 }
 
-QString ToQ(const CString& s) { return QString::fromUtf16(s.GetString(), s.GetLength()); }
+using platform::detail::ToQ;
 
 // Posts the mouse messages of one click to the owner, as the shell does.
 void Post(HWND owner, UINT id, int reason) {

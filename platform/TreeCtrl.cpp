@@ -82,7 +82,7 @@ TVITEM ItemRecord(TreeView* t, HTREEITEM h) {
     return r;
 }
 
-void ReportSelection(HWND h) {
+void ReportTreeSelection(HWND h) {
     TreeView* t = TreeOf(h);
     if (!t) return;
     QTreeWidgetItem* cur = t->selectedItems().isEmpty() ? nullptr : t->selectedItems().first();
@@ -143,7 +143,7 @@ WndWidget* MakeTreeView(HWND hwnd, QWidget* parent, WndState* st) {
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setExpandsOnDoubleClick(true);
     if (!(st->exStyle & WS_EX_CLIENTEDGE) && !(style & WS_BORDER)) t->setFrameShape(QFrame::NoFrame);
-    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [hwnd] { ReportSelection(hwnd); });
+    QObject::connect(t, &QTreeWidget::itemSelectionChanged, t, [hwnd] { ReportTreeSelection(hwnd); });
     QObject::connect(t, &QTreeWidget::itemExpanded, t, [hwnd](QTreeWidgetItem* it) { SendExpanded(hwnd, it, true); });
     QObject::connect(t, &QTreeWidget::itemCollapsed, t, [hwnd](QTreeWidgetItem* it) { SendExpanded(hwnd, it, false); });
     st->classProc = [hwnd](UINT m, WPARAM w, LPARAM l, bool& handled) -> LRESULT {

@@ -24,7 +24,7 @@ using platform::detail::WndWidget;
 
 namespace {
 
-platform::detail::HandleTable<HWND, WndState>& Table() {
+platform::detail::HandleTable<HWND, WndState>& WindowTable() {
     static auto* table = new platform::detail::HandleTable<HWND, WndState>(0x10000);
     return *table;
 }
@@ -36,13 +36,13 @@ std::vector<HWND>& TopLevels() {
 
 HWND g_capture = nullptr;
 
-QString ToQ(LPCWSTR s) { return s ? QString::fromUtf16(s) : QString(); }
+using platform::detail::ToQ;
 
 }  // namespace
 
 namespace platform::detail {
 
-WndState* StateOf(HWND hwnd) { return hwnd ? Table().Get(hwnd) : nullptr; }
+WndState* StateOf(HWND hwnd) { return hwnd ? WindowTable().Get(hwnd) : nullptr; }
 
 WndWidget* WidgetOf(HWND hwnd) {
     WndState* st = StateOf(hwnd);
@@ -194,7 +194,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
         if (exStyle & WS_EX_TOOLWINDOW) flags |= Qt::Tool;
         if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
     }
-    m_hWnd = Table().Add(st);
+    m_hWnd = WindowTable().Add(st);
     st->hwnd = m_hWnd;
     WndWidget* w = CreateWidget(qparent);
     w->setWindowFlags(flags);
@@ -237,7 +237,7 @@ BOOL CWnd::DestroyWindow() {
     std::vector<HWND> kids = st->children;
     for (HWND k : kids) ::DestroyWindow(k);
     std::vector<HWND> owned;
-    Table().ForEach([&](HWND h, WndState* s) {
+    WindowTable().ForEach([&](HWND h, WndState* s) {
         if (s->parent == self && !(s->style & WS_CHILD)) owned.push_back(h);
     });
     for (HWND k : owned) ::DestroyWindow(k);
@@ -256,7 +256,7 @@ void CWnd::OnNcDestroy() {
     }
     auto& tops = TopLevels();
     tops.erase(std::remove(tops.begin(), tops.end(), self), tops.end());
-    Table().Remove(self);
+    WindowTable().Remove(self);
     platform::detail::CancelLeaveTracking(nullptr);
     if (WndWidget* w = st->widget) {
         w->Detach();
@@ -741,7 +741,7 @@ namespace {
 class PlainWnd : public CWnd {};
 }  // namespace
 
-BOOL IsWindow(HWND hWnd) { return hWnd && Table().Contains(hWnd); }
+BOOL IsWindow(HWND hWnd) { return hWnd && WindowTable().Contains(hWnd); }
 
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int cx, int cy,
                      HWND parent, HMENU idOrMenu, HINSTANCE, LPVOID param) {
@@ -1259,4 +1259,4 @@ BOOL EnumWindows(const std::function<BOOL(HWND)>& visit) {
     return TRUE;
 }
 
-std::size_t platform::LiveWindowCount() { return Table().Size(); }
+std::size_t platform::LiveWindowCount() { return WindowTable().Size(); }

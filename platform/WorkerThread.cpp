@@ -10,12 +10,12 @@ namespace platform {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_workerMutex;
 std::condition_variable g_done;
 int g_running = 0;
 
 void Finished() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_workerMutex);
     if (--g_running == 0) g_done.notify_all();
 }
 
@@ -23,7 +23,7 @@ void Finished() {
 
 bool StartWorkerThread(std::function<void()> job) {
     {
-        std::lock_guard lock(g_mutex);
+        std::lock_guard lock(g_workerMutex);
         ++g_running;
     }
     try {
@@ -41,12 +41,12 @@ bool StartWorkerThread(std::function<void()> job) {
 }
 
 int RunningWorkerThreads() {
-    std::lock_guard lock(g_mutex);
+    std::lock_guard lock(g_workerMutex);
     return g_running;
 }
 
 bool WaitForWorkerThreads(int timeoutMs) {
-    std::unique_lock lock(g_mutex);
+    std::unique_lock lock(g_workerMutex);
     return g_done.wait_for(lock, std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs), [] { return g_running == 0; });
 }
 

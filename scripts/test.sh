@@ -24,8 +24,10 @@ export CC=clang CXX=clang++
 # The standard headers (and GoogleTest) are precompiled, a few headers shared by all targets: a
 # third less compile time. Only here: GCC 12 reports false array-bounds errors inside libstdc++'s
 # string code when they come from a precompiled header, so the GCC pass below parses them.
+# Each target's sources are compiled in batches (unity build), so the Qt and platform headers are
+# parsed once per batch rather than once per source.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON \
-  -DKVZ3_TEST_PER_SUITE=ON -DKVZ3_PCH=ON \
+  -DKVZ3_TEST_PER_SUITE=ON -DKVZ3_PCH=ON -DKVZ3_UNITY=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
@@ -38,13 +40,14 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # the warnings GCC finds by following values through the code (uninitialised use among them)
   # at two thirds of -O2's time. It runs beside the tests and the smoke runs, at a lower
   # priority: they spend much of their time waiting on sockets, timers and child programs (the
-  # tests are written to pass beside a build), and the compiles fill that time.
+  # tests are written to pass beside a build), and the compiles fill that time. In batches too,
+  # as GCC 12 cannot use the precompiled headers.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
   GCC_LOG=$GCC_BUILD/gcc-pass.log
   mkdir -p "$GCC_BUILD"
   (
     cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
     mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
     exec nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"

@@ -16,7 +16,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDLGKeyAngelLayout() {
     static const bool once = [] {
         // A popup without caption and without controls: the search window fills it.
         const std::string layout = "DIALOG 0 0 170 230 0x80800000\n";
@@ -34,7 +34,7 @@ CDLGKeyAngel::Hooks& CDLGKeyAngel::GetHooks() {
     return hooks;
 }
 
-CDLGKeyAngel::CDLGKeyAngel() : CDialog((RegisterLayout(), IDD), nullptr) {}
+CDLGKeyAngel::CDLGKeyAngel() : CDialog((RegisterDLGKeyAngelLayout(), IDD), nullptr) {}
 
 CDLGKeyAngel::~CDLGKeyAngel() {
     if (GetSafeHwnd()) DestroyWindow();

@@ -24,7 +24,7 @@ namespace {
 
 CDlgHotKey::ShowHook g_hook;
 
-void RegisterLayout() {
+void RegisterDlgHotKeyLayout() {
     static const bool once = [] {
         // 520 x 380: the tab strip, the grid or help page, OK and Cancel.
         const std::string layout =
@@ -76,7 +76,7 @@ END_MESSAGE_MAP()
 
 void CDlgHotKey::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
 
-CDlgHotKey::CDlgHotKey(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+CDlgHotKey::CDlgHotKey(CWnd* parent) : CDialog((RegisterDlgHotKeyLayout(), IDD), parent) {}
 
 bool CDlgHotKey::ValidateKeyText(CString& text) {
     CString t = text;

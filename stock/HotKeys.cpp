@@ -7,7 +7,7 @@
 
 namespace {
 
-IHotKeyHost* g_host = nullptr;
+IHotKeyHost* g_hotKeysHost = nullptr;
 
 bool Held(int vk) { return (::GetKeyState(vk) & 0x8000) != 0; }
 
@@ -61,8 +61,8 @@ bool IsGridEditKey(HWND target) {
 
 }  // namespace
 
-void SetHotKeyHost(IHotKeyHost* host) { g_host = host; }
-IHotKeyHost* GetHotKeyHost() { return g_host; }
+void SetHotKeyHost(IHotKeyHost* host) { g_hotKeysHost = host; }
+IHotKeyHost* GetHotKeyHost() { return g_hotKeysHost; }
 
 CString GetHotKeyText(UINT vk, LPARAM keyData) {
     CString text;

@@ -48,7 +48,7 @@
 
 namespace {
 
-CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+CString MainViewCommandsText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
 HWND FrameHwnd(const CWnd* view) { return view->GetParent() ? view->GetParent()->GetSafeHwnd() : nullptr; }
 
@@ -257,9 +257,9 @@ void CMainView::UpdateChartMenus(int flag) {
     if (type == CT_KLINE || type == CT_INTRADAY || type == CT_TICK) {
         const std::vector<CString>* allowed =
             type == CT_KLINE ? nullptr : &CZhiBiaoSwitchWnd::ChartIndicatorList(type);
-        BuildIndicatorMenu(GetSubMenu(analysis, 3), 0, false, true, Text(16468), allowed);
-        BuildIndicatorMenu(GetSubMenu(analysis, 4), 1, true, false, Text(16472), allowed);
-        BuildIndicatorMenu(analysis, 5, false, false, Text(16476), allowed);
+        BuildIndicatorMenu(GetSubMenu(analysis, 3), 0, false, true, MainViewCommandsText(16468), allowed);
+        BuildIndicatorMenu(GetSubMenu(analysis, 4), 1, true, false, MainViewCommandsText(16472), allowed);
+        BuildIndicatorMenu(analysis, 5, false, false, MainViewCommandsText(16476), allowed);
         BuildCustomIndicatorMenu(analysis, 6, allowed);
     } else {
         // A tick list has no indicators: the list items stay greyed.
@@ -277,13 +277,13 @@ void CMainView::FillCombinationMenu(HMENU menu) {
     while (GetMenuItemCount(menu) > 2) DeleteMenu(menu, 2, MF_BYPOSITION);
     if (limit == 2) return;
     if (limit == 3) {
-        AppendMenuW(menu, MF_STRING, 33326, Text(15676).GetString());
+        AppendMenuW(menu, MF_STRING, 33326, MainViewCommandsText(15676).GetString());
         return;
     }
     if (limit == 5) {
-        AppendMenuW(menu, MF_STRING, 33326, Text(15676).GetString());
-        AppendMenuW(menu, MF_STRING, 33327, Text(15680).GetString());
-        AppendMenuW(menu, MF_STRING, 33328, Text(15684).GetString());
+        AppendMenuW(menu, MF_STRING, 33326, MainViewCommandsText(15676).GetString());
+        AppendMenuW(menu, MF_STRING, 33327, MainViewCommandsText(15680).GetString());
+        AppendMenuW(menu, MF_STRING, 33328, MainViewCommandsText(15684).GetString());
     }
     for (int i = 0; i < GetMenuItemCount(menu); ++i)
         CheckMenuItem(menu, static_cast<UINT>(i), MF_BYPOSITION | (i == panes - 1 ? MF_CHECKED : MF_UNCHECKED));
@@ -406,7 +406,7 @@ void CMainView::EndScreenCapture(bool keep) {
             const CString path = dlg.GetPathName();
             if (SaveBitmapToPng(picture, path.GetString())) {
                 CString text;
-                text.Format(Text(26992).GetString(), path.GetString());
+                text.Format(MainViewCommandsText(26992).GetString(), path.GetString());
                 SkinMessageBox(text, 0, FrameHwnd(this));
             } else {
                 WriteLog(LOG_LEVEL_WARNING, u"screen picture not written to %s", path.GetString());
@@ -418,7 +418,7 @@ void CMainView::EndScreenCapture(bool keep) {
 
 void CMainView::PrintPage(bool preview, bool direct) {
     if (!platform::HasDefaultPrinter()) {
-        SkinMessageBox(Text(18828), 0, FrameHwnd(this));
+        SkinMessageBox(MainViewCommandsText(18828), 0, FrameHwnd(this));
         return;
     }
     platform::WindowImage image;
@@ -449,7 +449,7 @@ void CMainView::PrintPage(bool preview, bool direct) {
 void CMainView::AskSaveNewPage() {
     if (!m_bUnsaved) return;
     m_bUnsaved = false;
-    if (SkinMessageBox(Text(19696), MB_YESNO | MB_ICONQUESTION, FrameHwnd(this)) == IDYES) {
+    if (SkinMessageBox(MainViewCommandsText(19696), MB_YESNO | MB_ICONQUESTION, FrameHwnd(this)) == IDYES) {
         CDlgPageManage dlg(this, CDlgPageManage::kSaveMode);
         dlg.m_bFromQuestion = true;
         dlg.DoModal();
@@ -465,7 +465,7 @@ void CMainView::ShowSystemPage(UINT id) {
         else InitDefaultPage2();
     }
     // The horizontal page's own group stops after the two Chinese texts; 41104 names it in all four.
-    SetPageName(Text(id == 32980 ? 7218 : 41104));
+    SetPageName(MainViewCommandsText(id == 32980 ? 7218 : 41104));
     RefreshMenuBar();
 }
 
@@ -525,7 +525,7 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         case 57608:
             // The framework's direct printing: a quote board prints its grid page by page.
             if (auto* board = dynamic_cast<CReportPane*>(active); board && board->GetBoard()) {
-                if (!platform::HasDefaultPrinter()) SkinMessageBox(Text(18828), 0, FrameHwnd(this));
+                if (!platform::HasDefaultPrinter()) SkinMessageBox(MainViewCommandsText(18828), 0, FrameHwnd(this));
                 else if (CGridCtrl* grid = board->GetBoard()->GetGridManager().GetGrid()) grid->Print();
                 return true;
             }
@@ -536,7 +536,7 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
             const CString path = SaveScreenPicture();
             if (!path.IsEmpty()) {
                 CString text;
-                text.Format(Text(26992).GetString(), path.GetString());
+                text.Format(MainViewCommandsText(26992).GetString(), path.GetString());
                 SkinMessageBox(text, 0, FrameHwnd(this));
             }
             return true;
@@ -553,7 +553,7 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
                 LayoutPage();
                 IBusinessWnd::Activate(pane);
             }
-            SetPageName(Text(18308));
+            SetPageName(MainViewCommandsText(18308));
             m_bUnsaved = true;
             return true;
         }
@@ -569,7 +569,7 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         case 33208:
         case 33209:
             if (!active) {
-                SkinMessageBox(Text(18740), 0, FrameHwnd(this));
+                SkinMessageBox(MainViewCommandsText(18740), 0, FrameHwnd(this));
                 return true;
             }
             SplitPane(active, id == 33208 ? SPLIT_FIRST_TOP : SPLIT_FIRST_RIGHT);
@@ -577,7 +577,7 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
             return true;
         case 33210:
             if (!active) {
-                SkinMessageBox(Text(18744), 0, FrameHwnd(this));
+                SkinMessageBox(MainViewCommandsText(18744), 0, FrameHwnd(this));
                 return true;
             }
             ClosePane(active);
@@ -702,7 +702,7 @@ void CMainView::AddToBlock(UINT command, std::int32_t product) {
     CZiXuan& zx = CData::GetInstance()->GetZiXuan();
     if (command == 32766) {
         if (static_cast<int>(zx.GetBlockNames().size()) >= CZiXuan::kMaxBlocks) {
-            SkinMessageBox(Text(25804), 0, FrameHwnd(this));
+            SkinMessageBox(MainViewCommandsText(25804), 0, FrameHwnd(this));
             return;
         }
         CDlgEditBlockName dlg(GetParent());
@@ -720,7 +720,7 @@ void CMainView::AddToBlock(UINT command, std::int32_t product) {
     if (at >= names.size() || product <= 0) return;
     if (zx.AddToBlock(names[at], product) == -1) {
         CString text;
-        text.Format(Text(26244).GetString(), CZiXuan::kMaxIds);
+        text.Format(MainViewCommandsText(26244).GetString(), CZiXuan::kMaxIds);
         SkinMessageBox(text, 0, FrameHwnd(this));
     } else {
         zx.SaveBlocks();

@@ -24,14 +24,14 @@
 #include "views/ToolsView.h"
 
 namespace {
-constexpr UINT kPaneId = 100;
+constexpr UINT kMainViewPagePaneId = 100;
 constexpr UINT kToolsId = 99;
 constexpr UINT kTickViewId = 102;
 
-CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+CString MainViewPageText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
 void Message(CWnd* owner, UINT textId) {
-    SkinMessageBox(Text(textId), 0, owner && owner->GetParent() ? owner->GetParent()->GetSafeHwnd() : nullptr);
+    SkinMessageBox(MainViewPageText(textId), 0, owner && owner->GetParent() ? owner->GetParent()->GetSafeHwnd() : nullptr);
 }
 
 // A pane of no kind of its own: the chrome and the pane commands of its context menu.
@@ -58,7 +58,7 @@ public:
 
 IBusinessWnd* CMainView::NewEmptyPane(const CRect& rc) {
     auto* pane = new CEmptyPane;
-    if (!pane->CreatePane(this, kPaneId)) {
+    if (!pane->CreatePane(this, kMainViewPagePaneId)) {
         delete pane;
         return nullptr;
     }
@@ -68,7 +68,7 @@ IBusinessWnd* CMainView::NewEmptyPane(const CRect& rc) {
 
 IBusinessWnd* CMainView::NewBoardPane(const CRect& rc) {
     auto* pane = new CReportPane;
-    if (!pane->CreatePane(this, kPaneId, u"KvzReportPane")) {
+    if (!pane->CreatePane(this, kMainViewPagePaneId, u"KvzReportPane")) {
         delete pane;
         return nullptr;
     }

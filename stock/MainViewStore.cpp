@@ -15,9 +15,9 @@
 #include "views/SeparateBar.h"
 
 namespace {
-constexpr UINT kPaneId = 100;
+constexpr UINT kMainViewStorePaneId = 100;
 
-CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+CString MainViewStoreText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
 class CPlainPane : public IBusinessWnd {
 public:
@@ -44,7 +44,7 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
     IBusinessWnd* pane = nullptr;
     if (record->viewKind == BUSINESS_QUOTE_BOARD) {
         auto* board = new CReportPane;
-        if (board->CreatePane(this, kPaneId, u"KvzReportPane")) pane = board;
+        if (board->CreatePane(this, kMainViewStorePaneId, u"KvzReportPane")) pane = board;
         else delete board;
     } else if (record->viewKind == BUSINESS_KLINE_VIEW) {
         pane = m_layout.CreateKLineView(0, false, 0, 0);
@@ -62,7 +62,7 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
         }
     } else {
         auto* plain = new CPlainPane;
-        if (plain->CreatePane(this, kPaneId)) pane = plain;
+        if (plain->CreatePane(this, kMainViewStorePaneId)) pane = plain;
         else delete plain;
     }
     if (!pane) {
@@ -158,13 +158,13 @@ void CMainView::OpenStartPage() {
             break;
         }
     }
-    if (name == Text(18316)) name = kLatestPageName;
+    if (name == MainViewStoreText(18316)) name = kLatestPageName;
     if (!name.IsEmpty()) {
         const std::vector<std::uint8_t> blob = LoadPageBlob(name);
         if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) InitDefaultPage();
-        if (IsLatestPageName(name)) name = Text(18316);
+        if (IsLatestPageName(name)) name = MainViewStoreText(18316);
     } else {
-        name = Text(7218);
+        name = MainViewStoreText(7218);
         const std::vector<std::uint8_t> blob = LoadDefaultBlob();
         if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) InitDefaultPage();
     }
@@ -175,7 +175,7 @@ void CMainView::OpenStartPage() {
 void CMainView::SaveLatestPage() {
     if (!GetRoot()) return;
     CDorvane::GetInstance()->DelUserLayoutBlobInfo(DB_CONFIG_LAYOUT, kLatestPageName);
-    const int index = GetPageIndex(Text(16328));
+    const int index = GetPageIndex(MainViewStoreText(16328));
     SavePageLayout(kLatestPageName, index, 0);
     WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose. BlobInfo");
 }
@@ -207,7 +207,7 @@ void CMainView::LoadPageList() {
 void CMainView::RenameLatestPage() {
     for (_LayoutInfo& info : m_pageList) {
         if (IsLatestPageName(info.name) || info.name == u"Latest Layout" || info.name == u"Giao diện mới nhất") {
-            info.name = Text(18316);
+            info.name = MainViewStoreText(18316);
             return;
         }
     }
@@ -216,7 +216,7 @@ void CMainView::RenameLatestPage() {
 void CMainView::SavePageList() {
     if (m_pageList.empty()) return;
     std::list<_LayoutInfo> list = m_pageList;
-    const CString latest = Text(18316);
+    const CString latest = MainViewStoreText(18316);
     for (_LayoutInfo& info : list)
         if (info.name == latest) info.name = kLatestPageName;
     CDorvane::GetInstance()->SaveUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, list);

@@ -67,18 +67,18 @@ void CTradeWindowHost::OpenServiceUrl() {
 }
 
 namespace {
-CTradeWindowHost* g_host = nullptr;
+CTradeWindowHost* g_tradeWindowHostHost = nullptr;
 }
 
 CTradeWindowHost::CTradeWindowHost() {
-    g_host = this;
+    g_tradeWindowHostHost = this;
     CDlgReportHtml::SetAccountPageOpener([](int code) { CGoldTrade::GetInstance()->OpenAccountPage(code); });
     tradedlg::SetSoundHooks([] { return CGoldTrade::GetInstance()->GetSoundSwitch() != 0; },
                             [](int kind) { CGoldTrade::GetInstance()->SetLastSound(kind); });
 }
 
 CTradeWindowHost::~CTradeWindowHost() {
-    if (g_host == this) g_host = nullptr;
+    if (g_tradeWindowHostHost == this) g_tradeWindowHostHost = nullptr;
     if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->DestroyWindow();
     if (m_closeDlg && m_closeDlg->GetSafeHwnd()) m_closeDlg->DestroyWindow();
     if (m_stopDlg && m_stopDlg->GetSafeHwnd()) m_stopDlg->DestroyWindow();
@@ -90,7 +90,7 @@ CTradeWindowHost::~CTradeWindowHost() {
     DestroyWebWindows();
 }
 
-CTradeWindowHost* CTradeWindowHost::Current() { return g_host; }
+CTradeWindowHost* CTradeWindowHost::Current() { return g_tradeWindowHostHost; }
 
 void CTradeWindowHost::DestroyWebWindows() {
     m_liveRoom.reset();

@@ -30,10 +30,10 @@ namespace {
 
 std::atomic<int> g_pauseMs{1000};
 
-std::string U8(const CString& s) {
+std::string DownloadJobU8(const CString& s) {
     return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), static_cast<std::size_t>(s.GetLength())));
 }
-CString W(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
+CString DownloadJobW(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
 
 CString TempFolder() {
     char16_t temp[4096] = {};
@@ -43,11 +43,11 @@ CString TempFolder() {
 
 // A new empty file "<temp><prefix>XXXXXX.tmp" readable by this user alone; empty on failure.
 CString MakeTempFile(const char* prefix) {
-    std::string pattern = U8(TempFolder()) + prefix + "XXXXXX.tmp";
+    std::string pattern = DownloadJobU8(TempFolder()) + prefix + "XXXXXX.tmp";
     const int fd = ::mkstemps(pattern.data(), 4);
     if (fd < 0) return CString();
     ::close(fd);
-    return W(pattern);
+    return DownloadJobW(pattern);
 }
 
 // "<temp>qvupdate<n>/", made for this user alone and never an existing one; empty on failure.
@@ -57,7 +57,7 @@ CString MakeExtractionFolder() {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         CString folder;
         folder.Format(u"%sqvupdate%d", TempFolder().GetString(), dist(gen));
-        if (::mkdir(U8(folder).c_str(), 0700) == 0) return folder;
+        if (::mkdir(DownloadJobU8(folder).c_str(), 0700) == 0) return folder;
         if (errno != EEXIST) break;
     }
     return CString();
@@ -65,7 +65,7 @@ CString MakeExtractionFolder() {
 
 void RemoveFile(const CString& path) {
     std::error_code ec;
-    if (!path.IsEmpty()) fs::remove(fs::path(U8(path)), ec);
+    if (!path.IsEmpty()) fs::remove(fs::path(DownloadJobU8(path)), ec);
 }
 
 // The expected SHA-256 of a resource-package address: "#sha256=<hex>" at its end.
@@ -103,7 +103,7 @@ void ConfigureTrust(const CUpdateSettings& settings) {
     const CString ini = settings.installFolder + u"/config/security.ini";
     CString ca = platform::ProfileString(ini, u"tls", u"ca_file");
     if (!ca.IsEmpty() && ca[0] != u'/') ca = settings.installFolder + u"/" + ca;
-    SetDownloadCaFile(U8(ca));
+    SetDownloadCaFile(DownloadJobU8(ca));
 }
 
 // Tries the addresses in order into file; true when one gave a package with the expected

@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kPiece = 204800;
 constexpr std::size_t kMaxName = 4096;
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), s.GetLength())); }
+std::string ExtractPackageU8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), s.GetLength())); }
 
 bool Fail(CString* error, const CString& text) {
     OutputDebugStringW(text + u"\n");
@@ -67,7 +67,7 @@ struct UnzCloser {
 void CreateFolderPath(const CString& folder) {
     if (folder.IsEmpty()) return;
     std::error_code ec;
-    fs::create_directories(fs::path(U8(platform::NativePath(folder))), ec);
+    fs::create_directories(fs::path(ExtractPackageU8(platform::NativePath(folder))), ec);
 }
 
 bool NormaliseEntryName(const std::string& name, std::string& relative) {
@@ -99,14 +99,14 @@ bool NormaliseEntryName(const std::string& name, std::string& relative) {
 }
 
 bool ExtractPackage(const CString& packageFile, const CString& destFolder, CString* error) {
-    const std::string package = U8(platform::NativePath(packageFile));
+    const std::string package = ExtractPackageU8(platform::NativePath(packageFile));
     std::error_code ec;
     if (!fs::exists(fs::path(package), ec)) return Fail(error, u"The update package is missing: " + packageFile);
     std::unique_ptr<void, UnzCloser> zip(unzOpen64(package.c_str()));
     if (!zip) return Fail(error, u"The update package is not a ZIP archive: " + packageFile);
 
     CreateFolderPath(destFolder);
-    std::string dest = U8(platform::NativePath(destFolder));
+    std::string dest = ExtractPackageU8(platform::NativePath(destFolder));
     if (dest.empty() || dest.back() != '/') dest += '/';
     const CString destW(platform::Utf8ToUtf16(dest).c_str());
 

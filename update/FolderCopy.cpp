@@ -24,8 +24,8 @@ namespace {
 std::string Text8(const CString& s) {
     return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), static_cast<std::size_t>(s.GetLength())));
 }
-std::string U8(const CString& path) { return Text8(platform::NativePath(path)); }
-CString W(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
+std::string FolderCopyU8(const CString& path) { return Text8(platform::NativePath(path)); }
+CString FolderCopyW(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
 
 std::string StripSlash(std::string s) {
     while (s.size() > 1 && s.back() == '/') s.pop_back();
@@ -60,7 +60,7 @@ int CopyOneFile(const std::string& src, const std::string& dst, CInstallJournal*
 }
 
 bool CopyFolderImpl(const CString& logFolder, const std::string& src, const std::string& dst, CInstallJournal* journal) {
-    WriteUpdateLog(logFolder, u"copy folder, src folder path \"" + W(src) + u"\", dest folder path \"" + W(dst) + u"\"");
+    WriteUpdateLog(logFolder, u"copy folder, src folder path \"" + FolderCopyW(src) + u"\", dest folder path \"" + FolderCopyW(dst) + u"\"");
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(fs::path(dst), ec))) {
         if (::mkdir(dst.c_str(), 0755) == 0 && journal) journal->AddedFolder(dst);
@@ -75,17 +75,17 @@ bool CopyFolderImpl(const CString& logFolder, const std::string& src, const std:
             files.push_back(name);
     }
     if (ec) {
-        WriteUpdateLog(logFolder, u"CopyFile error " + W(std::to_string(ec.value())));
+        WriteUpdateLog(logFolder, u"CopyFile error " + FolderCopyW(std::to_string(ec.value())));
         return false;
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
     for (const std::string& name : files) {
         const std::string s = src + "/" + name, d = dst + "/" + name;
-        WriteUpdateLog(logFolder, u"copy file, src file path \"" + W(s) + u"\", dest file path \"" + W(d) + u"\"");
+        WriteUpdateLog(logFolder, u"copy file, src file path \"" + FolderCopyW(s) + u"\", dest file path \"" + FolderCopyW(d) + u"\"");
         const int code = CopyOneFile(s, d, journal);
         if (code != 0) {
-            WriteUpdateLog(logFolder, u"CopyFile error " + W(std::to_string(code)));
+            WriteUpdateLog(logFolder, u"CopyFile error " + FolderCopyW(std::to_string(code)));
             return false;
         }
     }
@@ -110,16 +110,16 @@ void DeleteTree(const fs::path& p) {
 }  // namespace
 
 bool CopyFolder(const CString& logFolder, const CString& source, const CString& destination, CInstallJournal* journal) {
-    return CopyFolderImpl(logFolder, StripSlash(U8(source)), StripSlash(U8(destination)), journal);
+    return CopyFolderImpl(logFolder, StripSlash(FolderCopyU8(source)), StripSlash(FolderCopyU8(destination)), journal);
 }
 
 void DeleteFolder(const CString& folder) {
     if (folder.IsEmpty()) return;
-    DeleteTree(fs::path(StripSlash(U8(folder))));
+    DeleteTree(fs::path(StripSlash(FolderCopyU8(folder))));
 }
 
 void WriteUpdateLog(const CString& logFolder, const CString& text) {
-    const std::string path = StripSlash(U8(logFolder)) + "/Update2.log";
+    const std::string path = StripSlash(FolderCopyU8(logFolder)) + "/Update2.log";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return;
     // Held alone for the moment of one line, as the log is shared by concurrent writers.

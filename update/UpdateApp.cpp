@@ -28,10 +28,10 @@ namespace {
 constexpr char16_t kParamError[] = u"更新参数错误,请检查软件版本及更新地址！";
 constexpr char16_t kUpdaterName[] = u"update";
 
-std::string U8(const CString& s) {
+std::string UpdateAppU8(const CString& s) {
     return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), static_cast<std::size_t>(s.GetLength())));
 }
-CString W(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
+CString UpdateAppW(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
 
 // The program file's name without its extension: the caption of the updater's message boxes.
 CString Caption() {
@@ -100,7 +100,7 @@ CString MakeStageFolder() {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         CString folder;
         folder.Format(u"%sqv_update_%s_%04x/", CString(temp).GetString(), u"def", dist(Random()));
-        const std::string path = U8(folder);
+        const std::string path = UpdateAppU8(folder);
         if (::mkdir(path.substr(0, path.size() - 1).c_str(), 0700) == 0) return folder;
         if (errno != EEXIST) break;
     }
@@ -110,7 +110,7 @@ CString MakeStageFolder() {
 // Copies one file; 0 or the system error code.
 int CopyStagedFile(const CString& from, const CString& to) {
     std::error_code ec;
-    fs::copy_file(fs::path(U8(from)), fs::path(U8(to)), fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(fs::path(UpdateAppU8(from)), fs::path(UpdateAppU8(to)), fs::copy_options::overwrite_existing, ec);
     return ec ? (ec.value() ? ec.value() : EIO) : 0;
 }
 
@@ -143,7 +143,7 @@ int CUpdateApp::RunStage(const std::vector<CString>& args) {
     CUpdateSettings& settings = CUpdateSettings::Instance();
     (void)UpdateScriptFunctionsRegistered();
     if (settings.ownFolder.IsEmpty()) settings.ownFolder = GetModuleFolder();
-    if (!diduvu::LoadScriptLibrary(U8(settings.ownFolder + u"qvslib.vrk"))) {
+    if (!diduvu::LoadScriptLibrary(UpdateAppU8(settings.ownFolder + u"qvslib.vrk"))) {
         Warn(u"Unable to load the script library qvslib.vrk");
         return 1;
     }
@@ -164,7 +164,7 @@ int CUpdateApp::RunCleanStage(const CMyCommandLineInfo& info) {
         OutputDebugStringW(u"Not a stage folder; nothing deleted: " + folder + u"\n");
         return 1;
     }
-    diduvu::CallScript("del_path", {U8(folder)});
+    diduvu::CallScript("del_path", {UpdateAppU8(folder)});
     return 0;
 }
 
@@ -178,32 +178,32 @@ int CUpdateApp::RunFirstStage(const CMyCommandLineInfo& info) {
         return 1;
     }
     settings.stageFolder = stage;
-    diduvu::CallScript("create_dir", {U8(stage)});
-    diduvu::CallScript("create_dir", {U8(stage + u"config/")});
+    diduvu::CallScript("create_dir", {UpdateAppU8(stage)});
+    diduvu::CallScript("create_dir", {UpdateAppU8(stage + u"config/")});
     for (const CString& file : StagedFiles()) {
         // The release-notes page is written only for a release with notes; without it the main
         // stage writes its own.
         std::error_code ec;
-        if (file == u"updateInfo.html" && !fs::exists(fs::path(U8(settings.ownFolder + file)), ec)) continue;
+        if (file == u"updateInfo.html" && !fs::exists(fs::path(UpdateAppU8(settings.ownFolder + file)), ec)) continue;
         const int code = CopyStagedFile(settings.ownFolder + file, stage + file);
         if (code != 0) {
             CString text;
             text.Format(u"(%d)Failed to copy %s", code, file.GetString());
             Warn(text);
-            diduvu::CallScript("del_path", {U8(stage)});
+            diduvu::CallScript("del_path", {UpdateAppU8(stage)});
             return 1;
         }
     }
-    diduvu::ScriptArgs exec = {U8(stage + kUpdaterName)};
-    if (!info.m_strPositional.IsEmpty()) exec.push_back(U8(info.m_strPositional));
+    diduvu::ScriptArgs exec = {UpdateAppU8(stage + kUpdaterName)};
+    if (!info.m_strPositional.IsEmpty()) exec.push_back(UpdateAppU8(info.m_strPositional));
     exec.push_back("-lang:" + std::to_string(info.m_nLang));
-    exec.push_back("-cmy:" + U8(info.m_strCmy));
-    exec.push_back("-version:" + U8(info.m_strVersion));
-    exec.push_back("-url:" + U8(info.m_strUrl));
-    exec.push_back("-comment:" + U8(info.m_strComment));
-    exec.push_back("-restart_exe:" + U8(settings.restartName));
-    exec.push_back("-des:" + U8(settings.ownFolder));
-    exec.push_back("-sha256:" + U8(info.m_strSha256));
+    exec.push_back("-cmy:" + UpdateAppU8(info.m_strCmy));
+    exec.push_back("-version:" + UpdateAppU8(info.m_strVersion));
+    exec.push_back("-url:" + UpdateAppU8(info.m_strUrl));
+    exec.push_back("-comment:" + UpdateAppU8(info.m_strComment));
+    exec.push_back("-restart_exe:" + UpdateAppU8(settings.restartName));
+    exec.push_back("-des:" + UpdateAppU8(settings.ownFolder));
+    exec.push_back("-sha256:" + UpdateAppU8(info.m_strSha256));
     diduvu::CallScript("exec", exec);
     return 0;
 }
@@ -225,14 +225,14 @@ int CUpdateApp::RunMainStage(const CMyCommandLineInfo& info) {
     }
     CString sha = info.m_strSha256;
     sha.MakeLower();
-    settings.packageSha256 = U8(sha);
+    settings.packageSha256 = UpdateAppU8(sha);
     EnsureUpdateInfoPage();
-    settings.AddPackageAddress(U8(settings.packageUrl));
+    settings.AddPackageAddress(UpdateAppU8(settings.packageUrl));
 
     CDlgUpdate dlg;
     dlg.DoModal();
 
-    diduvu::CallScript("exec", {U8(settings.installFolder + u"/" + kUpdaterName), "-clean", U8(settings.ownFolder)});
+    diduvu::CallScript("exec", {UpdateAppU8(settings.installFolder + u"/" + kUpdaterName), "-clean", UpdateAppU8(settings.ownFolder)});
     return 0;
 }
 
@@ -249,7 +249,7 @@ CString CUpdateApp::InstallUpdate() {
     CInstallJournal journal(install);
     if (!CopyFolder(install, source, install, &journal)) {
         if (!journal.Rollback())
-            WriteUpdateLog(install, u"Rollback incomplete, the replaced files wait in " + W(journal.BackupFolder()));
+            WriteUpdateLog(install, u"Rollback incomplete, the replaced files wait in " + UpdateAppW(journal.BackupFolder()));
         return u"Failed to copy file, destination: " + install;
     }
     journal.Commit();
@@ -269,7 +269,7 @@ CString CUpdateApp::EnsureUpdateInfoPage() {
     CUpdateSettings& settings = CUpdateSettings::Instance();
     const CString path = settings.ownFolder + u"updateInfo.html";
     std::error_code ec;
-    if (!fs::exists(fs::path(U8(path)), ec)) {
+    if (!fs::exists(fs::path(UpdateAppU8(path)), ec)) {
         if (settings.releaseComment.IsEmpty()) settings.releaseComment = u"平台功能优化";
         WriteUpdateInfoPage(path, settings.releaseVersion, settings.releaseComment);
     }

@@ -9,14 +9,14 @@
 
 namespace {
 
-std::string U8(const CString& s) {
+std::string UpdateScriptFunctionsU8(const CString& s) {
     return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), static_cast<std::size_t>(s.GetLength())));
 }
-CString W(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
+CString UpdateScriptFunctionsW(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
 
 void SetText(diduvu::qvValue& result, const CString& text) {
     result.type = diduvu::kTypeText;
-    result.text = U8(text);
+    result.text = UpdateScriptFunctionsU8(text);
 }
 
 class update_config_script_func_cls : public diduvu::uiCalcFunc {
@@ -73,7 +73,7 @@ public:
         return index == -1 ? diduvu::kTypeInt : (index == 0 || index == 1) ? diduvu::kTypeText : diduvu::kTypeNone;
     }
     void Invoke(diduvu::qvValue& result, const std::vector<diduvu::qvValue>& args) override {
-        const CString source = W(args[0].text), destination = W(args[1].text);
+        const CString source = UpdateScriptFunctionsW(args[0].text), destination = UpdateScriptFunctionsW(args[1].text);
         result.type = diduvu::kTypeInt;
         result.integer = CopyFolder(destination, source, destination) ? 1 : 0;
     }

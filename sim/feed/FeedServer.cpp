@@ -38,7 +38,7 @@ struct FeedServer::Conn {
 
 namespace {
 
-std::int64_t NowMs() {
+std::int64_t FeedClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
@@ -269,7 +269,7 @@ void FeedServer::Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const s
         AppendFrame(out, S_LOGIN_STATE, 0, &ls, sizeof ls);
         Write(c, out);
         out.clear();
-        c.loginAtMs = NowMs();
+        c.loginAtMs = FeedClockMs();
         SendLoginData(c);
         c.loggedIn = true;
         break;
@@ -431,7 +431,7 @@ bool FeedServer::SendMalformed(int kind) {
     std::vector<std::shared_ptr<Conn>> running;
     {
         std::lock_guard<std::mutex> l(mu_);
-        const std::int64_t now = NowMs();
+        const std::int64_t now = FeedClockMs();
         for (auto& c : conns_)
             if (c->alive && c->loggedIn && now - c->loginAtMs.load() >= kMalformedAfterLoginMs) running.push_back(c);
     }
@@ -478,14 +478,14 @@ bool FeedServer::SendMalformed(int kind) {
 }
 
 void FeedServer::PushLoop() {
-    std::int64_t lastTime = NowMs();
+    std::int64_t lastTime = FeedClockMs();
     std::int64_t lastMalformed = lastTime;
     int malformedKind = 0;
     while (!stop_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(std::max(1, opt_.pushIntervalMs)));
         if (stop_) break;
         PushNow();
-        std::int64_t ms = NowMs();
+        std::int64_t ms = FeedClockMs();
         if (opt_.malformedEveryMs > 0 && ms - lastMalformed >= opt_.malformedEveryMs) {
             lastMalformed = ms;
             if (SendMalformed(malformedKind)) malformedKind = (malformedKind + 1) % std::clamp(opt_.malformedKinds, 1, 4);

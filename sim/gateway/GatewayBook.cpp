@@ -10,7 +10,7 @@ namespace sim {
 
 namespace {
 
-void Log(const std::string& s) { std::fprintf(stderr, "kvz3-sim: gateway book: %s\n", s.c_str()); }
+void BookLog(const std::string& s) { std::fprintf(stderr, "kvz3-sim: gateway book: %s\n", s.c_str()); }
 
 template <class T>
 void LoadTable(sqlite3* db, const char* sql, const char* what, void (*add)(void*, std::uint32_t, const T&), void* to) {
@@ -23,7 +23,7 @@ void LoadTable(sqlite3* db, const char* sql, const char* what, void (*add)(void*
         const int n = sqlite3_column_bytes(st, 2);
         T rec;
         if (!p || !zpconnect::ZpDecode(p, static_cast<std::size_t>(n), rec)) {
-            Log(std::string("stored ") + what + " " + std::to_string(id) + " does not decode; left out");
+            BookLog(std::string("stored ") + what + " " + std::to_string(id) + " does not decode; left out");
             continue;
         }
         add(to, account, rec);
@@ -117,7 +117,7 @@ bool GatewayBook::Put(const char* table, std::uint32_t id, std::uint32_t account
     sqlite3_bind_blob(st, 4, data.data(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
     const bool ok = sqlite3_step(st) == SQLITE_DONE;
     sqlite3_finalize(st);
-    if (!ok) Log(std::string("cannot store into ") + table + ": " + sqlite3_errmsg(m_db));
+    if (!ok) BookLog(std::string("cannot store into ") + table + ": " + sqlite3_errmsg(m_db));
     return ok;
 }
 

@@ -57,13 +57,13 @@ constexpr const char16_t* kGroupName = u"DEMO-PM";
 // The dictionary product that is shown but never traded on the demo platform.
 constexpr const char* kUntradable = "121";
 
-std::int64_t NowMs() {
+std::int64_t GatewayClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-void Log(const std::string& s) { std::fprintf(stderr, "kvz3-sim: gateway: %s\n", s.c_str()); }
+void GatewayLog(const std::string& s) { std::fprintf(stderr, "kvz3-sim: gateway: %s\n", s.c_str()); }
 
-std::string RandomHex(int bytes) {
+std::string GatewayServerRandomHex(int bytes) {
     std::vector<unsigned char> b(static_cast<std::size_t>(bytes));
     RAND_bytes(b.data(), bytes);
     std::string out;
@@ -224,17 +224,17 @@ std::int64_t GatewayServer::Now() const {
 bool GatewayServer::Start() {
     std::string error;
     if (!accounts_.Open(opt_.database, error)) {
-        Log("cannot open the account file " + opt_.database + ": " + error);
+        GatewayLog("cannot open the account file " + opt_.database + ": " + error);
         return false;
     }
     if (!book_.Open(opt_.database, error)) {
-        Log("cannot open the trade book " + opt_.database + ": " + error);
+        GatewayLog("cannot open the trade book " + opt_.database + ": " + error);
         return false;
     }
     GatewayAccount demo;
     if (!accounts_.Find(kDemoLogin, demo) &&
         !accounts_.Add(kDemoLogin, GatewayAccounts::RandomPassword(), kDemoBalance)) {
-        Log("cannot create the demo account");
+        GatewayLog("cannot create the demo account");
         return false;
     }
     if (!opt_.tlsCertFile.empty()) {
@@ -242,7 +242,7 @@ bool GatewayServer::Start() {
         if (!ctx || SSL_CTX_use_certificate_chain_file(ctx, opt_.tlsCertFile.c_str()) != 1 ||
             SSL_CTX_use_PrivateKey_file(ctx, opt_.tlsKeyFile.c_str(), SSL_FILETYPE_PEM) != 1 ||
             SSL_CTX_check_private_key(ctx) != 1) {
-            Log("cannot load the TLS certificate " + opt_.tlsCertFile);
+            GatewayLog("cannot load the TLS certificate " + opt_.tlsCertFile);
             SSL_CTX_free(ctx);
             ERR_clear_error();
             return false;
@@ -321,7 +321,7 @@ void GatewayServer::WatchLoop() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         if (++ticks % 12 == 0) CheckTriggers();
         if (opt_.dropAfterMs <= 0) continue;
-        const std::int64_t now = NowMs();
+        const std::int64_t now = GatewayClockMs();
         std::lock_guard<std::mutex> l(mu_);
         for (auto& c : conns_) {
             if (c->alive && c->loginAtMs > 0 && now - c->loginAtMs >= opt_.dropAfterMs) {
@@ -412,7 +412,7 @@ bool GatewayServer::StartTls(Conn& c) {
             ::poll(&p, 1, static_cast<int>(std::min<long>(left, 100))) < 0) {
             ERR_clear_error();
             SSL_free(ssl);
-            Log("TLS hand-shake with a client failed");
+            GatewayLog("TLS hand-shake with a client failed");
             return false;
         }
     }
@@ -450,13 +450,13 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
             if (const int d = delayMs_.load(); d > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d));
             while (c->held && h.command == REQ_PEND_ORDER && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (!Handle(*c, h.command, h.requestId, payload)) {
-                Log("bad request frame (code " + std::to_string(h.command) + "); closing the connection");
+                GatewayLog("bad request frame (code " + std::to_string(h.command) + "); closing the connection");
                 c->alive = false;
                 break;
             }
         }
         if (!err.empty()) {
-            Log("bad frame: " + err + "; closing the connection");
+            GatewayLog("bad frame: " + err + "; closing the connection");
             break;
         }
     }
@@ -559,7 +559,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             if (rec.Result == kLoginOk) {
                 c.account = a;
                 c.companyId = login.CompanyID ? login.CompanyID : 1;
-                c.token = RandomHex(15);
+                c.token = GatewayServerRandomHex(15);
                 rec.UserID = a.userId;
                 CopyText(rec.Text, sizeof rec.Text, c.token);
                 rec.User.SetID(a.userId);
@@ -573,7 +573,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
                 rec.Account.m_dEquity = a.balance;
                 rec.Account.m_dFreeMargin = a.balance;
                 c.accountId = a.accountId;
-                c.loginAtMs = NowMs();
+                c.loginAtMs = GatewayClockMs();
                 c.loggedIn = true;
             }
             SendFrame(c, ANS_LOGIN_USER, seq, ZpEncode(rec));
@@ -586,7 +586,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             MsgLoginAnswer ans;
             ans.Result = !r.Session.empty() && accounts_.Find(r.Account, a) ? 0 : 1;
             if (ans.Result == 0) {
-                c.loginAtMs = NowMs();
+                c.loginAtMs = GatewayClockMs();
                 c.msgLoggedIn = true;
             }
             SendFrame(c, ANS_MSG_LOGIN, seq, ZpEncode(ans));
@@ -711,7 +711,7 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             return true;
         }
         default:
-            Log("request of unknown code " + std::to_string(code) + " refused");
+            GatewayLog("request of unknown code " + std::to_string(code) + " refused");
             Refuse(c, code, seq, kFailed, u"unknown request");
             return true;
     }

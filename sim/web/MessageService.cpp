@@ -28,7 +28,7 @@ std::string J(const std::string& s) {
     return out + "\"";
 }
 
-std::int64_t NowMs() {
+std::int64_t WallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
@@ -114,7 +114,7 @@ std::string SwapReport(const std::string& query) {
 }  // namespace
 
 MessageService::MessageService() {
-    const std::int64_t now = NowMs();
+    const std::int64_t now = WallClockMs();
     auto add = [&](std::int64_t id, int column, int sub, const std::string& title, const std::string& content, bool isPublic,
                    bool notice, bool deleted, std::int64_t ageMin) {
         SimMessage m;
@@ -142,7 +142,7 @@ MessageService::MessageService() {
 void MessageService::AddMessage(const SimMessage& m) {
     std::lock_guard lock(mutex_);
     SimMessage copy = m;
-    if (!copy.updateMs) copy.updateMs = NowMs();
+    if (!copy.updateMs) copy.updateMs = WallClockMs();
     messages_.insert(messages_.begin(), copy);
 }
 
@@ -250,7 +250,7 @@ bool MessageService::Handle(const std::string& method, const std::string& path, 
     }
     if (path == "/sso/register") {
         out = {200, "application/json",
-               ValidSid(query) ? "{\"code\":\"success\",\"data\":\"ticket-" + std::to_string(NowMs() % 1000000) + "\"}"
+               ValidSid(query) ? "{\"code\":\"success\",\"data\":\"ticket-" + std::to_string(WallClockMs() % 1000000) + "\"}"
                                : "{\"code\":\"fail\"}"};
         return true;
     }

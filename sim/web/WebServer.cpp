@@ -37,7 +37,7 @@ std::string Json(const std::string& s) {
     return out + "\"";
 }
 
-std::string RandomHex(std::size_t n) {
+std::string WebServerRandomHex(std::size_t n) {
     static std::atomic<unsigned long long> counter{0x9e3779b97f4a7c15ull};
     std::string out;
     unsigned long long x = counter.fetch_add(0x632be59bd9b4e019ull) ^
@@ -419,7 +419,7 @@ WebServer::Reply WebServer::LoginApi(const Request& r) {
             }
     }
     return {200, "application/json",
-            "{\"code\":\"success\",\"sid\":" + Json("sid-" + RandomHex(24)) + ",\"token\":" + Json(RandomHex(32)) +
+            "{\"code\":\"success\",\"sid\":" + Json("sid-" + WebServerRandomHex(24)) + ",\"token\":" + Json(WebServerRandomHex(32)) +
                 ",\"userId\":" + Json(user) + ",\"mobilePhone\":" + Json(mobile) + ",\"relatedCustomer\":{\"demoCustomerNumber\":" +
                 Json(demo) + "},\"systemTime\":" + std::to_string(now) + ",\"expireTime\":" + std::to_string(now + 3600000) +
                 ",\"kvz3CustomerId\":1001}"};
@@ -495,7 +495,7 @@ WebServer::Reply WebServer::OpenDemo(const Request&) {
     std::lock_guard lock(mutex_);
     const int number = nextDemo_++;
     return {200, "application/json",
-            "{\"code\":\"OK\",\"account\":{\"customerNumber\":\"" + std::to_string(number) + "\",\"password\":" + Json(RandomHex(8)) + "}}"};
+            "{\"code\":\"OK\",\"account\":{\"customerNumber\":\"" + std::to_string(number) + "\",\"password\":" + Json(WebServerRandomHex(8)) + "}}"};
 }
 
 WebServer::Reply WebServer::Collections(const Request& r) {
@@ -527,7 +527,7 @@ WebServer::Reply WebServer::Collections(const Request& r) {
 WebServer::Reply WebServer::Portal(const Request& r) {
     if (QueryValue(r.query, "customerNumber").empty() || QueryValue(r.query, "password").empty())
         return {200, "application/json", "{\"code\":401,\"data\":{}}"};
-    return {200, "application/json", "{\"code\":200,\"data\":{\"token\":" + Json(RandomHex(32)) + "}}"};
+    return {200, "application/json", "{\"code\":200,\"data\":{\"token\":" + Json(WebServerRandomHex(32)) + "}}"};
 }
 
 WebServer::Reply WebServer::Advertisement(const Request& r) {

@@ -62,14 +62,14 @@ bool HasNoMarks(int kind) { return IsArrow(kind) || kind == 22; }
 // Keeps coordinates handed to the painter within a range it draws quickly.
 int Clamp16(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -1000000, 1000000)); }
 
-struct PenScope {
+struct DrawLineRoutinesPenScope {
     CDC* dc;
     CPen pen;
     CPen* old;
-    PenScope(CDC* d, int style, COLORREF c) : dc(d), pen(style, 1, c), old(d->SelectObject(&pen)) {}
-    ~PenScope() { dc->SelectObject(old); }
-    PenScope(const PenScope&) = delete;
-    PenScope& operator=(const PenScope&) = delete;
+    DrawLineRoutinesPenScope(CDC* d, int style, COLORREF c) : dc(d), pen(style, 1, c), old(d->SelectObject(&pen)) {}
+    ~DrawLineRoutinesPenScope() { dc->SelectObject(old); }
+    DrawLineRoutinesPenScope(const DrawLineRoutinesPenScope&) = delete;
+    DrawLineRoutinesPenScope& operator=(const DrawLineRoutinesPenScope&) = delete;
 };
 
 void Line(CDC* dc, POINT a, POINT b) {
@@ -190,7 +190,7 @@ void CDrawLineRoutines::DrawSegment(CDC* dc, COLORREF c, POINT b, POINT e) {
     if (b.x == e.x && b.y == e.y) return;
     const bool inB = IsInPane(b.x, b.y), inE = IsInPane(e.x, e.y);
     if (!inB && !inE) return;
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     if (inB && inE) {
         Line(dc, b, e);
         return;
@@ -209,19 +209,19 @@ void CDrawLineRoutines::DrawStraight(CDC* dc, POINT* b, POINT* e, COLORREF c) {
     if (b->x == e->x && b->y == e->y) return;
     POINT p = *b, q = *e;
     ClipLineToPane(&p, &q, 0);
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     Line(dc, p, q);
 }
 
 void CDrawLineRoutines::DrawHorizontal(CDC* dc, int style, COLORREF c, POINT b) {
     if (b.y < m_rcPane.top || b.y > m_rcPane.bottom) return;
-    PenScope pen(dc, style, c);
+    DrawLineRoutinesPenScope pen(dc, style, c);
     Line(dc, POINT{m_rcPane.left, b.y}, POINT{m_rcPane.right, b.y});
 }
 
 void CDrawLineRoutines::DrawVertical(CDC* dc, int style, COLORREF c, POINT b) {
     if (b.x < m_rcPane.left || b.x > m_rcPane.right) return;
-    PenScope pen(dc, style, c);
+    DrawLineRoutinesPenScope pen(dc, style, c);
     Line(dc, POINT{b.x, m_rcPane.top}, POINT{b.x, m_rcPane.bottom});
 }
 
@@ -243,7 +243,7 @@ POINT RayTarget(POINT b, POINT p, POINT q, int dir) {
 void CDrawLineRoutines::DrawUp45(CDC* dc, COLORREF c, POINT b) {
     POINT p = b, q = b;
     ClipLineToPane(&p, &q, 1);
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     if (!IsInPane(b.x, b.y))
         Line(dc, p, q);
     else
@@ -253,7 +253,7 @@ void CDrawLineRoutines::DrawUp45(CDC* dc, COLORREF c, POINT b) {
 void CDrawLineRoutines::DrawDown45(CDC* dc, POINT* b, POINT*, COLORREF c) {
     POINT p = *b, q = *b;
     ClipLineToPane(&p, &q, -1);
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     if (!IsInPane(b->x, b->y))
         Line(dc, p, q);
     else
@@ -266,7 +266,7 @@ void CDrawLineRoutines::DrawParallel(CDC* dc, POINT* b, POINT* e, COLORREF c) {
     const float k = static_cast<float>(static_cast<double>(y1 - y2) / static_cast<double>(x1 - x2));
     const int cs[3] = {y1 - TruncSat(static_cast<float>(x1) * k), y2 - TruncSat(static_cast<float>(x1) * k),
                        y1 - TruncSat(static_cast<float>(x2) * k)};
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     for (int ci : cs) {
         POINT p{}, q{};
         ClipSlopeLineToPane(k, ci, &p, &q);
@@ -284,7 +284,7 @@ void CDrawLineRoutines::DrawRectangle(CDC* dc, POINT* b, POINT* e, COLORREF c) {
         r.bottom = std::min(r.bottom, m_rcPane.bottom);
         if (r.left >= r.right || r.top >= r.bottom) return;
     }
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     CGdiObject* ob = dc->SelectStockObject(HOLLOW_BRUSH);
     dc->Rectangle(r.left, r.top, r.right, r.bottom);
     dc->SelectObject(ob);
@@ -333,7 +333,7 @@ void CDrawLineRoutines::DrawArrow(CDC* dc, int kind, POINT* b, COLORREF c) {
     CBitmap* ob = mem.SelectObject(&bmp);
     mem.FillSolidRect(0, 0, 16, 16, 0);
     {
-        PenScope pen(&mem, PS_SOLID, c);
+        DrawLineRoutinesPenScope pen(&mem, PS_SOLID, c);
         CBrush brush;
         brush.CreateSolidBrush(c);
         CBrush* obr = mem.SelectObject(&brush);
@@ -346,7 +346,7 @@ void CDrawLineRoutines::DrawArrow(CDC* dc, int kind, POINT* b, COLORREF c) {
 
 void CDrawLineRoutines::DrawPolyline(CDC* dc, const std::vector<POINT>& pts, int style, COLORREF c) {
     if (pts.size() < 2) return;
-    PenScope pen(dc, style, c);
+    DrawLineRoutinesPenScope pen(dc, style, c);
     dc->Polyline(pts.data(), static_cast<int>(pts.size()));
 }
 
@@ -379,7 +379,7 @@ void CDrawLineRoutines::DrawArc(CDC* dc, POINT* b, POINT* e, COLORREF c) {
     } else {
         l = x1, t = y1 - dy, r = x1 + 2 * dx, bt = y1 + dy, ex = x1 + 2 * dx, ey = y1;
     }
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     dc->Arc(Clamp16(l), Clamp16(t), Clamp16(r), Clamp16(bt), Clamp16(x1), Clamp16(y1), Clamp16(ex), Clamp16(ey));
 }
 
@@ -471,7 +471,7 @@ void CDrawLineRoutines::DrawFan(CDC* dc, int kind, COLORREF c, POINT b, POINT e)
         const int cr = TruncSat(static_cast<float>(y1) - static_cast<float>(TruncSat(kr * static_cast<float>(x1))));
         POINT p{}, q{};
         ClipSlopeLineToPane(kr, cr, &p, &q);
-        PenScope pen(dc, ratios[i] == 1.0f ? PS_SOLID : PS_DOT, c);
+        DrawLineRoutinesPenScope pen(dc, ratios[i] == 1.0f ? PS_SOLID : PS_DOT, c);
         if (!inside)
             Line(dc, p, q);
         else
@@ -548,7 +548,7 @@ void CDrawLineRoutines::DrawRegression(CDC* dc, int kind, POINT* b, POINT* e, CO
             ClipLineToPane(&a, &z, 0);
             const POINT border = a.x > z.x ? a : z;
             if (border.x > q.x) {
-                PenScope pen(dc, PS_DOT, c);
+                DrawLineRoutinesPenScope pen(dc, PS_DOT, c);
                 Line(dc, q, border);
             }
         }
@@ -617,7 +617,7 @@ void CDrawLineRoutines::DrawCalendar(CDC* dc, std::int64_t base, COLORREF c) {
     if (m_pChart && m_pChart->Screen() && m_pChart->Wnd() && !m_pChart->Screen()->IsWndShown(m_pChart->Wnd())) return;
     if (base == 0) base = static_cast<std::int64_t>(std::time(nullptr));
     const int left = m_rcPane.left, top = m_rcPane.top;
-    PenScope pen(dc, PS_SOLID, c);
+    DrawLineRoutinesPenScope pen(dc, PS_SOLID, c);
     CGdiObject* ob = dc->SelectStockObject(HOLLOW_BRUSH);
     dc->Rectangle(left, top, left + 212, top + 144);
     dc->SelectObject(ob);

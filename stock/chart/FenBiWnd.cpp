@@ -98,8 +98,8 @@ void CancelRequest(std::int32_t productId, int reqId) {
 }  // namespace fenbi
 
 namespace {
-constexpr int kHeader = 25;
-constexpr int kRow = 24;
+constexpr int kFenBiWndHeader = 25;
+constexpr int kFenBiWndRow = 24;
 }  // namespace
 
 CFenBiWnd::CFenBiWnd() {
@@ -178,8 +178,8 @@ void CFenBiWnd::OnLButtonDblClk(int, int) {
 }
 
 int CFenBiWnd::RowCount() const {
-    const int n = (m_nHeight - kHeader) / kRow;
-    return m_nHeight < kHeader || n <= 0 ? 1 : n;
+    const int n = (m_nHeight - kFenBiWndHeader) / kFenBiWndRow;
+    return m_nHeight < kFenBiWndHeader || n <= 0 ? 1 : n;
 }
 
 bool CFenBiWnd::LoadTicks(bool bRequest) {
@@ -236,15 +236,15 @@ void CFenBiWnd::Draw(int layer, CDC* dc) {
     const int kind = m_ticks.marketKey[2];
     const int columns = volume ? 3 : 2;
     // Header.
-    dc->FillSolidRect(0, 0, m_nWidth, kHeader, Kind(86));
+    dc->FillSolidRect(0, 0, m_nWidth, kFenBiWndHeader, Kind(86));
     {
         FontScope font(dc, 5);
         const int hw = (m_nWidth - 12) / columns;
         CTextRes* texts = CTextRes::GetInstance();
-        Text(dc, fenbi::TimeHeading(), RECT{6, 0, 6 + hw, kHeader}, Colour(23), DT_LEFT);
-        Text(dc, texts->LoadStringW(20740, 1), RECT{6 + hw, 0, 6 + 2 * hw, kHeader}, Colour(23), DT_CENTER);
+        Text(dc, fenbi::TimeHeading(), RECT{6, 0, 6 + hw, kFenBiWndHeader}, Colour(23), DT_LEFT);
+        Text(dc, texts->LoadStringW(20740, 1), RECT{6 + hw, 0, 6 + 2 * hw, kFenBiWndHeader}, Colour(23), DT_CENTER);
         if (volume)
-            Text(dc, texts->LoadStringW(20744, 1), RECT{6 + 2 * hw, 0, 6 + 3 * hw, kHeader}, Colour(23), DT_CENTER);
+            Text(dc, texts->LoadStringW(20744, 1), RECT{6 + 2 * hw, 0, 6 + 3 * hw, kFenBiWndHeader}, Colour(23), DT_CENTER);
     }
     if (m_ticks.shownCount <= 0) return;
     const int w = (m_nWidth - 40) / columns;
@@ -252,15 +252,15 @@ void CFenBiWnd::Draw(int layer, CDC* dc) {
     int drawn = 0;
     for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i, ++drawn) {
         const TickRecord& t = m_ticks.records[static_cast<std::size_t>(i)];
-        const int y = kHeader + kRow * RowOf(i);
-        dc->FillSolidRect(1, y, m_nWidth - 2, kRow, Kind(drawn % 2 == 0 ? 157 : 97));
+        const int y = kFenBiWndHeader + kFenBiWndRow * RowOf(i);
+        dc->FillSolidRect(1, y, m_nWidth - 2, kFenBiWndRow, Kind(drawn % 2 == 0 ? 157 : 97));
         {
             FontScope font(dc, 2);
-            Text(dc, fenbi::TimeText(t.time), RECT{6, y, 6 + w, y + kRow}, Colour(5), DT_LEFT);
+            Text(dc, fenbi::TimeText(t.time), RECT{6, y, 6 + w, y + kFenBiWndRow}, Colour(5), DT_LEFT);
         }
         FontScope font(dc, 3);
         const TickRecord* prev = fenbi::PreviousTick(m_ticks, i, m_bHasPrev != 0);
-        const RECT price{6 + w, y, 6 + 2 * w - 15, y + kRow};
+        const RECT price{6 + w, y, 6 + 2 * w - 15, y + kFenBiWndRow};
         Text(dc, FormatFloatPrice(m_nDigits, t.price, false), price, fenbi::PriceColour(m_nId, t.price, prev), DT_RIGHT);
         if (arrows && prev) {
             const long long k = PriceDiffPoints(m_nDigits, t.price, prev->price);
@@ -269,7 +269,7 @@ void CFenBiWnd::Draw(int layer, CDC* dc) {
                                  price.right + 17, y + 18);
         }
         if (volume)
-            Text(dc, fenbi::VolumeText(t, kind), RECT{price.right + 15, y, price.right + 15 + w, y + kRow}, Colour(6),
+            Text(dc, fenbi::VolumeText(t, kind), RECT{price.right + 15, y, price.right + 15 + w, y + kFenBiWndRow}, Colour(6),
                  DT_RIGHT);
     }
 }

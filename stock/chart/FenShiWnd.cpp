@@ -24,9 +24,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> g_lastState;
+std::vector<std::uint8_t> g_fenShiWndLastState;
 
-CKLineData& Formulas() { return CData::GetInstance()->GetKLineData(); }
+CKLineData& FenShiWndFormulas() { return CData::GetInstance()->GetKLineData(); }
 
 bool PriceSet(float v) { return !IsNoValue(v) && std::isfinite(v) && std::fabs(RoundFloat(4, v)) > 1e-5; }
 
@@ -242,7 +242,7 @@ bool CFenShiWnd::ComputeSet(ZhiBiaoLineSet* set) {
         b.amount = p.volume * p.average;
     }
     SetFormulaTimeZone(GetUserTimeZone());
-    const bool ok = Formulas().ComputeFormular(set->name, bars.data(), 35, 0, static_cast<int>(bars.size()), 0, set);
+    const bool ok = FenShiWndFormulas().ComputeFormular(set->name, bars.data(), 35, 0, static_cast<int>(bars.size()), 0, set);
     if (!ok) {
         set->Clear();
         set->lineCount = 0;
@@ -263,7 +263,7 @@ int CFenShiWnd::GetPaneDigits(int pane) const {
     if (pane == 0) return m_nDigits;
     if (pane < 0 || pane > 4) return 0;
     const ZhiBiaoLineSet* set = PaneSet(pane);
-    CFormularContent* f = set ? Formulas().FindFormular(set->name) : nullptr;
+    CFormularContent* f = set ? FenShiWndFormulas().FindFormular(set->name) : nullptr;
     if (!f) return m_nDigits;
     if (set->name == CString(u"AD")) return 0;
     const CString g1 = LANG_TEXT(21004), g2 = LANG_TEXT(21008);
@@ -488,7 +488,7 @@ void CFenShiWnd::SetMultiOverlay(BOOL b) {
 }
 
 void CFenShiWnd::SetIndicator(const CString& name) {
-    CFormularContent* f = Formulas().FindFormular(name);
+    CFormularContent* f = FenShiWndFormulas().FindFormular(name);
     if (!f) return;
     ZhiBiaoLineSet* set = nullptr;
     int pane = 0;
@@ -593,7 +593,7 @@ void CFenShiWnd::OnIndicatorsChange() {
     if (m_bData && m_nDayCount > 0) {
         for (int p = 1; p <= 4; ++p) {
             if (!Pane(p).visible) continue;
-            if (Formulas().FindFormular(PaneSet(p)->name)) {
+            if (FenShiWndFormulas().FindFormular(PaneSet(p)->name)) {
                 ComputeSet(PaneSet(p));
                 BuildSubTitleItems(PaneSet(p), p, false);
             } else {
@@ -601,7 +601,7 @@ void CFenShiWnd::OnIndicatorsChange() {
             }
         }
         for (auto it = m_overlays.begin(); it != m_overlays.end();) {
-            if (Formulas().FindFormular((*it)->name)) {
+            if (FenShiWndFormulas().FindFormular((*it)->name)) {
                 ComputeSet(it->get());
                 ++it;
             } else {
@@ -622,7 +622,7 @@ void CFenShiWnd::LoadSubIndicatorHabits() {
     for (int p = 1; p <= 4; ++p) {
         if (!h->HasSubIndicator(1, page, p)) continue;
         const CString name = h->GetSubIndicator(1, page, p);
-        if (Formulas().FindFormular(name)) PaneSet(p)->name = name;
+        if (FenShiWndFormulas().FindFormular(name)) PaneSet(p)->name = name;
     }
 }
 
@@ -637,8 +637,8 @@ void CFenShiWnd::ComputeSubPanesOnce() {
 
 // ---- chart state
 
-const std::vector<std::uint8_t>& CFenShiWnd::GetLastState() { return g_lastState; }
-void CFenShiWnd::ClearLastState() { g_lastState.clear(); }
+const std::vector<std::uint8_t>& CFenShiWnd::GetLastState() { return g_fenShiWndLastState; }
+void CFenShiWnd::ClearLastState() { g_fenShiWndLastState.clear(); }
 
 int CFenShiWnd::GetChartStateSize(bool bWithLines) const {
     int n = 160 + (bWithLines ? LineRecordsSize() : 0);
@@ -675,7 +675,7 @@ void CFenShiWnd::WriteChartState(void* buffer) {
     if (buffer)
         std::memcpy(buffer, out.data(), out.size());
     else
-        g_lastState = std::move(out);
+        g_fenShiWndLastState = std::move(out);
 }
 
 void CFenShiWnd::ApplyChartState(const void* blob, int len) {
@@ -683,7 +683,7 @@ void CFenShiWnd::ApplyChartState(const void* blob, int len) {
     if (blob && len > 0)
         copy.assign(static_cast<const std::uint8_t*>(blob), static_cast<const std::uint8_t*>(blob) + len);
     else
-        copy = g_lastState;
+        copy = g_fenShiWndLastState;
     m_bMultiOverlay = 0;
     m_bCross = 0;
     for (int p = 0; p < 5 && p < static_cast<int>(m_panes.size()); ++p) {

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kHeader = 12;
+constexpr int kKLineChartStateHeader = 12;
 constexpr int kValueLengths[KCS_TYPE_COUNT] = {52, 24, 4, 8, 4, 144};
 
 std::int32_t ReadInt(const std::uint8_t* p) {
@@ -68,23 +68,23 @@ bool ParseChartState(const std::uint8_t* blob, int length, std::vector<ChartStat
     int pos = 0;
     while (pos < length) {
         const int left = length - pos;
-        if (left < kHeader) return fail(u"truncated record header", pos);
+        if (left < kKLineChartStateHeader) return fail(u"truncated record header", pos);
         const std::uint8_t* p = blob + pos;
         const std::int32_t recLen = ReadInt(p);
         const std::int32_t valueLen = ReadInt(p + 4);
         const std::int32_t type = ReadInt(p + 8);
-        if (recLen < kHeader || recLen > left) return fail(u"record length out of range", pos);
+        if (recLen < kKLineChartStateHeader || recLen > left) return fail(u"record length out of range", pos);
         if (type < 0 || type >= KCS_TYPE_COUNT) return fail(u"unknown record type", pos);
-        if (valueLen < 0 || valueLen > recLen - kHeader) return fail(u"value length out of range", pos);
-        const int textBytes = recLen - kHeader - valueLen;
+        if (valueLen < 0 || valueLen > recLen - kKLineChartStateHeader) return fail(u"value length out of range", pos);
+        const int textBytes = recLen - kKLineChartStateHeader - valueLen;
         ChartStateRecord rec;
         rec.type = type;
         rec.value.resize(static_cast<std::size_t>(kValueLengths[type]));
         FillChartStateDefaults(type, rec.value.data(), customN);
-        std::memcpy(rec.value.data(), p + kHeader, static_cast<std::size_t>(std::min(valueLen, kValueLengths[type])));
+        std::memcpy(rec.value.data(), p + kKLineChartStateHeader, static_cast<std::size_t>(std::min(valueLen, kValueLengths[type])));
         if (ChartStateHasText(type)) {
             if (textBytes < 2 || (textBytes & 1)) return fail(u"text missing or of odd size", pos);
-            const std::uint8_t* t = p + kHeader + valueLen;
+            const std::uint8_t* t = p + kKLineChartStateHeader + valueLen;
             const int chars = textBytes / 2;
             std::u16string s(static_cast<std::size_t>(chars), u'\0');
             std::memcpy(s.data(), t, static_cast<std::size_t>(textBytes));
@@ -104,13 +104,13 @@ void AppendChartStateRecord(std::vector<std::uint8_t>& out, int type, const void
     const int valueLen = ChartStateValueLength(type);
     if (valueLen < 0) return;
     const int textBytes = ChartStateHasText(type) ? 2 * (text ? text->GetLength() : 0) + 2 : 0;
-    const int recLen = kHeader + valueLen + textBytes;
+    const int recLen = kKLineChartStateHeader + valueLen + textBytes;
     const std::size_t at = out.size();
     out.resize(at + static_cast<std::size_t>(recLen), 0);
     std::uint8_t* p = out.data() + at;
     WriteInt(p, recLen);
     WriteInt(p + 4, valueLen);
     WriteInt(p + 8, type);
-    std::memcpy(p + kHeader, value, static_cast<std::size_t>(valueLen));
-    if (textBytes > 2) std::memcpy(p + kHeader + valueLen, text->GetString(), static_cast<std::size_t>(textBytes - 2));
+    std::memcpy(p + kKLineChartStateHeader, value, static_cast<std::size_t>(valueLen));
+    if (textBytes > 2) std::memcpy(p + kKLineChartStateHeader + valueLen, text->GetString(), static_cast<std::size_t>(textBytes - 2));
 }

@@ -28,9 +28,9 @@
 
 namespace {
 
-std::vector<std::uint8_t> g_lastState;
+std::vector<std::uint8_t> g_kLineWndLastState;
 
-CKLineData& Store() { return CData::GetInstance()->GetKLineData(); }
+CKLineData& KLineWndStore() { return CData::GetInstance()->GetKLineData(); }
 
 bool IsCustomPeriod(int p) { return p == 15 || p == 16 || p == 17; }
 
@@ -202,7 +202,7 @@ bool CKLineWnd::ComputeIndicator(ZhiBiaoLineSet* set) {
     if (!set || set->name.IsEmpty() || !HasBars()) return false;
     SetFormulaTimeZone(GetUserTimeZone());
     const int first = FirstVisible();
-    const bool ok = Store().ComputeFormular(set->name, m_Series.bars.data(), m_nPeriod, first, first + VisibleCount(),
+    const bool ok = KLineWndStore().ComputeFormular(set->name, m_Series.bars.data(), m_nPeriod, first, first + VisibleCount(),
                                             m_Series.firstFilledIndex, set);
     if (!ok) set->Clear();
     AssignDefaultColors(set);
@@ -223,7 +223,7 @@ BOOL CKLineWnd::LoadData(int mode, BOOL bRequest, BOOL bOverlayRequest, BOOL bNo
         m_nReqId = req.newRequestId;
     }
     const int n = m_nPeriod == 16 ? m_nMinuteN : m_nPeriod == 17 ? m_nHourN : m_nPeriod == 15 ? m_nDayN : 0;
-    const bool got = Store().GetOneKLine(m_nId, m_nPeriod, static_cast<std::uint32_t>(m_nAnchorTime),
+    const bool got = KLineWndStore().GetOneKLine(m_nId, m_nPeriod, static_cast<std::uint32_t>(m_nAnchorTime),
                                          m_bForward ? wanted : -wanted, &m_Series, bRequest ? &req : nullptr,
                                          bRequest != FALSE, n, bNoRefresh != FALSE, m_bAlignAnchor != FALSE);
     if (!got || m_Series.shownCount <= 0) {
@@ -338,7 +338,7 @@ BOOL CKLineWnd::LoadOverlayBars(int id, BOOL bRequest) {
     int i = last;
     bool ok = false;
     while (n > 0 && i >= FirstVisible()) {
-        if (Store().GetOneKLine(o->id, m_nPeriod, static_cast<std::uint32_t>(Bar(i).time), -n, &o->series,
+        if (KLineWndStore().GetOneKLine(o->id, m_nPeriod, static_cast<std::uint32_t>(Bar(i).time), -n, &o->series,
                                 bRequest ? &req : nullptr, bRequest != FALSE, nn, false, false) &&
             o->series.shownCount > 0) {
             ok = true;
@@ -657,8 +657,8 @@ void CKLineWnd::LoadReferenceLines() {
 
 // ---- chart state
 
-const std::vector<std::uint8_t>& CKLineWnd::GetLastChartState() { return g_lastState; }
-void CKLineWnd::ClearLastChartState() { g_lastState.clear(); }
+const std::vector<std::uint8_t>& CKLineWnd::GetLastChartState() { return g_kLineWndLastState; }
+void CKLineWnd::ClearLastChartState() { g_kLineWndLastState.clear(); }
 
 int CKLineWnd::GetChartStateSize(bool bFull) const {
     std::vector<std::uint8_t> tmp;
@@ -706,7 +706,7 @@ void CKLineWnd::WriteChartState(std::uint8_t* buffer) {
         AppendChartStateRecord(out, KCS_SUB_INDICATOR, &v, &name);
     }
     if (!buffer) {
-        g_lastState = std::move(out);
+        g_kLineWndLastState = std::move(out);
         return;
     }
     for (const auto& o : m_vecOverlay) {
@@ -717,11 +717,11 @@ void CKLineWnd::WriteChartState(std::uint8_t* buffer) {
 }
 
 void CKLineWnd::ApplyDefaultSubPane() {
-    CFormularContent* macd = Store().FindFormular(u"MACD");
+    CFormularContent* macd = KLineWndStore().FindFormular(u"MACD");
     CString name;
     if (macd && macd->data.frequentlyUsed)
         name = u"MACD";
-    else if (CFormularContent* f = Store().GetFirstShownFormular())
+    else if (CFormularContent* f = KLineWndStore().GetFirstShownFormular())
         name = f->name;
     if (name.IsEmpty()) return;
     m_vecPane[1]->visible = TRUE;
@@ -823,7 +823,7 @@ void CKLineWnd::ApplyDefaults() {
 void CKLineWnd::ApplyChartState(const std::uint8_t* blob, int length) {
     bool applied = false;
     if (blob && length > 0) applied = ReadChartState(blob, length);
-    if (!applied && !g_lastState.empty()) applied = ReadChartState(g_lastState.data(), static_cast<int>(g_lastState.size()));
+    if (!applied && !g_kLineWndLastState.empty()) applied = ReadChartState(g_kLineWndLastState.data(), static_cast<int>(g_kLineWndLastState.size()));
     if (applied)
         LoadOverlayIndicatorHabit();
     else
@@ -865,7 +865,7 @@ void CKLineWnd::LoadOverlayIndicatorHabit() {
     while (start <= text.GetLength()) {
         int at = text.Find(u":::", start);
         const CString part = at < 0 ? text.Mid(start) : text.Mid(start, at - start);
-        if (!part.IsEmpty() && Store().FindFormular(part)) {
+        if (!part.IsEmpty() && KLineWndStore().FindFormular(part)) {
             auto set = std::make_unique<ZhiBiaoLineSet>();
             set->name = part;
             m_listOverlaySet.push_back(std::move(set));

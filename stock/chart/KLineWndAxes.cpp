@@ -18,22 +18,22 @@
 
 namespace {
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF KLineWndAxesKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 // As in the painters: the entries a skin change fills from colour kinds follow the skin.
-COLORREF Scheme(int e) {
+COLORREF KLineWndAxesScheme(int e) {
     switch (e) {
-        case 2: return Kind(49);
-        case 3: return Kind(51);
-        case 4: return Kind(66);
-        case 20: return Kind(68);
+        case 2: return KLineWndAxesKind(49);
+        case 3: return KLineWndAxesKind(51);
+        case 4: return KLineWndAxesKind(66);
+        case 20: return KLineWndAxesKind(68);
         default: break;
     }
     return e >= 0 && e < kSchemeColours ? CConfig::GetInstance()->m_aColours[e] : 0;
 }
 
-class FontScope {
+class KLineWndAxesFontScope {
 public:
-    FontScope(CDC* dc, int index) : m_dc(dc) {
+    KLineWndAxesFontScope(CDC* dc, int index) : m_dc(dc) {
         LOGFONTW lf = CConfig::GetInstance()->m_aFonts[index];
         if (lf.lfHeight == 0) {
             lf.lfHeight = -12;
@@ -43,8 +43,8 @@ public:
         m_font.CreateFontIndirect(&lf);
         m_old = dc->SelectObject(&m_font);
     }
-    FontScope(CDC* dc, CFont* font) : m_dc(dc) { m_old = dc->SelectObject(font); }
-    ~FontScope() { m_dc->SelectObject(m_old); }
+    KLineWndAxesFontScope(CDC* dc, CFont* font) : m_dc(dc) { m_old = dc->SelectObject(font); }
+    ~KLineWndAxesFontScope() { m_dc->SelectObject(m_old); }
 
 private:
     CDC* m_dc;
@@ -55,15 +55,15 @@ private:
 bool MinutePeriod(int p) { return !(p == 5 || p == 6 || p == 7 || p == 8 || p == 15); }
 
 void Box(CDC* dc, const RECT& r, const CString& text) {
-    CPen pen(PS_SOLID, 1, Kind(69));
+    CPen pen(PS_SOLID, 1, KLineWndAxesKind(69));
     CBrush brush;
-    brush.CreateSolidBrush(Scheme(20));
+    brush.CreateSolidBrush(KLineWndAxesScheme(20));
     CPen* op = dc->SelectObject(&pen);
     CBrush* ob = dc->SelectObject(&brush);
     dc->RoundRect(r.left, r.top, r.right, r.bottom, 2, 2);
     dc->SelectObject(ob);
     dc->SelectObject(op);
-    dc->SetTextColor(Kind(52));
+    dc->SetTextColor(KLineWndAxesKind(52));
     RECT t = r;
     dc->DrawText(text, &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
@@ -75,9 +75,9 @@ void Box(CDC* dc, const RECT& r, const CString& text) {
 void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
     if (!HasBars() || pane < 0 || pane > 4 || !m_vecPane[static_cast<std::size_t>(pane)]->visible) return;
     const KLinePane& kp = *m_vecPane[static_cast<std::size_t>(pane)];
-    FontScope font(dc, 1);
-    dc->SetTextColor(Kind(51));
-    CPen tick(PS_DOT, 1, Scheme(2));
+    KLineWndAxesFontScope font(dc, 1);
+    dc->SetTextColor(KLineWndAxesKind(51));
+    CPen tick(PS_DOT, 1, KLineWndAxesScheme(2));
     CPen* old = dc->SelectObject(&tick);
     const int d = GetPaneDigits(pane, TRUE);
     std::vector<double> values;
@@ -116,7 +116,7 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
             vv = static_cast<float>(kp.min);
         }
         const int y = ToIntWithTolerance(AxisToY(vv, pane));
-        DrawLineOverBackground(dc, GetChartLeft(), m_nWidth - m_nAxisWidth - 1, y, Scheme(2), 0);
+        DrawLineOverBackground(dc, GetChartLeft(), m_nWidth - m_nAxisWidth - 1, y, KLineWndAxesScheme(2), 0);
         if (!axisShown) continue;
         dc->MoveTo(GetAxisLeft(), y);
         dc->LineTo(GetAxisLeft() + 4, y);
@@ -152,8 +152,8 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
 
 void CKLineWnd::DrawTimeAxis(CDC* dc) {
     if (!HasBars() || !m_vecPane[0]->visible) return;
-    FontScope font(dc, 1);
-    dc->SetTextColor(Scheme(3));
+    KLineWndAxesFontScope font(dc, 1);
+    dc->SetTextColor(KLineWndAxesScheme(3));
     const int Y = m_nTimeAxisY;
     const int W = m_nWidth, A = m_nAxisWidth;
     TimeParts c;
@@ -169,7 +169,7 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
     dc->DrawText(start, &sr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     int L = GetChartLeft() + dc->GetTextExtent(start).cx;
     {
-        CPen border(PS_SOLID, 1, Scheme(4));
+        CPen border(PS_SOLID, 1, KLineWndAxesScheme(4));
         CPen* op = dc->SelectObject(&border);
         dc->MoveTo(GetChartLeft(), Y + 15);
         dc->LineTo(W - A, Y + 15);
@@ -177,7 +177,7 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
         dc->LineTo(W - A, Y);
         dc->SelectObject(op);
     }
-    CPen grid(PS_SOLID, 1, Scheme(2));
+    CPen grid(PS_SOLID, 1, KLineWndAxesScheme(2));
     CPen* op = dc->SelectObject(&grid);
     const int w = m_nBarWidth;
     // Lines and labels outside the clip are left out (a live bar repaints a narrow strip); the
@@ -265,7 +265,7 @@ static bool CrossInPlot(CKLineWnd& w, int* pane) {
 void CKLineWnd::DrawCrossLines(CDC* dc) {
     int pane = 0;
     if (!m_bCross || !CrossInPlot(*this, &pane)) return;
-    CPen pen(PS_SOLID, 1, Kind(58));
+    CPen pen(PS_SOLID, 1, KLineWndAxesKind(58));
     CPen* op = dc->SelectObject(&pen);
     dc->MoveTo(GetChartLeft(), m_ptMouse.y);
     dc->LineTo(GetChartRight() - 1, m_ptMouse.y);
@@ -294,7 +294,7 @@ void CKLineWnd::DrawCrossLabels(CDC* dc) {
     const bool onBar = c >= FirstVisible() && c < FirstVisible() + VisibleCount();
     const bool holding = m_pTradeLineMgr && m_pTradeLineMgr->IsHolding();
     if (!onBar && !holding) return;
-    FontScope font(dc, 1);
+    KLineWndAxesFontScope font(dc, 1);
     const float v = YToPrice(m_dCrossY, pane);
     CString text;
     if (pane == 0) {
@@ -327,7 +327,7 @@ void CKLineWnd::CollectCrossLabelRects(std::vector<RECT>& list) {
     CDC* dc = m_pScreen->GetWndDC(2, this);
     if (!dc) return;
     {
-        FontScope font(dc, &m_font);
+        KLineWndAxesFontScope font(dc, &m_font);
         const int A = m_nAxisWidth;
         const int y = m_ptMouse.y;
         list.push_back(RECT{GetAxisLeft(), std::max(y - A, GetPaneRectTop(pane)), GetAxisRight(),
@@ -392,12 +392,12 @@ void CKLineWnd::UpdateInfoBox() {
         date.Format(u"%d", t.year);
     else
         date.Format(u"%d%02d%02d", t.year, t.month, t.day);
-    const COLORREF label = Kind(57);
+    const COLORREF label = KLineWndAxesKind(57);
     auto add = [&](const CString& s, COLORREF c) { m_listInfoRows.push_back(InfoRow{s, c}); };
     auto price = [&](float v) { return FormatFloatPrice(m_nDigits, v, false); };
-    add(date, Kind(56));
+    add(date, KLineWndAxesKind(56));
     add(LANG_TEXT(20476), label);
-    add(price(bar.open), havePrev ? GetRiseFallColor(bar.open, Bar(b - 1).close) : Scheme(36));
+    add(price(bar.open), havePrev ? GetRiseFallColor(bar.open, Bar(b - 1).close) : KLineWndAxesScheme(36));
     add(LANG_TEXT(20480), label);
     add(price(bar.high), GetRiseFallColor(bar.high, R));
     add(LANG_TEXT(20484), label);
@@ -451,16 +451,16 @@ POINT CKLineWnd::GetInfoBoxOrigin(int placement) {
 void CKLineWnd::PaintInfoBox(CDC* dc) {
     if (m_listInfoRows.empty() || !m_bMouseIn) return;
     m_nInfoBoxPlace = 0;
-    FontScope font(dc, &m_font);
+    KLineWndAxesFontScope font(dc, &m_font);
     const int r = dc->GetTextExtent(u"0").cy;
     POINT o = GetInfoBoxOrigin(m_nInfoBoxPlace);
     // As wide as the price axis, or as the widest row when a price does not fit in it.
     int A = m_nAxisWidth;
     for (const InfoRow& row : m_listInfoRows) A = std::max(A, static_cast<int>(dc->GetTextExtent(row.text).cx) + 6);
     if (m_nInfoBoxPlace == 0 && o.x > GetChartLeft()) o.x = GetChartRight() - A;
-    CPen pen(PS_SOLID, 1, Kind(54));
+    CPen pen(PS_SOLID, 1, KLineWndAxesKind(54));
     CBrush brush;
-    brush.CreateSolidBrush(Kind(55));
+    brush.CreateSolidBrush(KLineWndAxesKind(55));
     CPen* op = dc->SelectObject(&pen);
     CBrush* ob = dc->SelectObject(&brush);
     dc->Rectangle(o.x, o.y, o.x + A, o.y + r * static_cast<int>(m_listInfoRows.size()));
@@ -481,7 +481,7 @@ void CKLineWnd::CollectInfoBoxRect(std::vector<RECT>& list) {
     if (!dc) return;
     int r = 0, A = m_nAxisWidth;
     {
-        FontScope font(dc, &m_font);
+        KLineWndAxesFontScope font(dc, &m_font);
         r = dc->GetTextExtent(u"0").cy;
         for (const InfoRow& row : m_listInfoRows) A = std::max(A, static_cast<int>(dc->GetTextExtent(row.text).cx) + 6);
     }

@@ -15,7 +15,7 @@
 
 namespace {
 
-CKLineData& Store() { return CData::GetInstance()->GetKLineData(); }
+CKLineData& KLineWndInputStore() { return CData::GetInstance()->GetKLineData(); }
 
 }  // namespace
 
@@ -28,7 +28,7 @@ int CKLineWnd::GetPaneCount() const {
 }
 
 void CKLineWnd::SetIndicator(const CString& name) {
-    CFormularContent* f = Store().FindFormular(name);
+    CFormularContent* f = KLineWndInputStore().FindFormular(name);
     if (!f) return;
     ZhiBiaoLineSet* target = nullptr;
     int pane = 0;
@@ -178,7 +178,7 @@ void CKLineWnd::LoadSubIndicatorHabits() {
     for (int p = 1; p <= 4; ++p) {
         if (!habit->HasSubIndicator(0, chart, p)) continue;
         const CString name = habit->GetSubIndicator(0, chart, p);
-        if (Store().FindFormular(name)) PaneSet(p)->name = name;
+        if (KLineWndInputStore().FindFormular(name)) PaneSet(p)->name = name;
     }
 }
 
@@ -186,7 +186,7 @@ void CKLineWnd::OnIndicatorsChange() {
     if (HasBars()) {
         for (int p = 1; p <= 4; ++p) {
             if (!m_vecPane[static_cast<std::size_t>(p)]->visible) continue;
-            if (Store().FindFormular(PaneSet(p)->name)) {
+            if (KLineWndInputStore().FindFormular(PaneSet(p)->name)) {
                 ComputeIndicator(PaneSet(p));
                 LayoutSubTitleRow(PaneSet(p), p, FALSE);
             } else {
@@ -195,7 +195,7 @@ void CKLineWnd::OnIndicatorsChange() {
         }
         bool removed = false;
         for (auto it = m_listOverlaySet.begin(); it != m_listOverlaySet.end();) {
-            if (Store().FindFormular((*it)->name)) {
+            if (KLineWndInputStore().FindFormular((*it)->name)) {
                 ComputeIndicator(it->get());
                 ++it;
                 continue;
@@ -232,7 +232,7 @@ void CKLineWnd::SetPaneCount(int n) {
         std::vector<CString> before;
         for (int p = 1; p <= 4; ++p)
             if (m_vecPane[static_cast<std::size_t>(p)]->visible) before.push_back(PaneSet(p)->name);
-        CFormularList& list = Store().GetFormularList();
+        CFormularList& list = KLineWndInputStore().GetFormularList();
         int cursor = 0;
         int have = visible;
         for (int p = 0; p < 5 && have < n; ++p) {

@@ -30,17 +30,17 @@ namespace {
 // The formula language's icons 1-14 (bitmaps, drawn with magenta see-through).
 constexpr UINT kDrawIcons[14] = {468, 469, 470, 471, 472, 473, 474, 475, 476, 477, 478, 479, 480, 481};
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF KLineWndPaintKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 // Entries a change of skin overwrites with colour kinds are read as those kinds, so the chart
 // follows the skin even before a scheme was applied.
-COLORREF Scheme(int e) {
+COLORREF KLineWndPaintScheme(int e) {
     switch (e) {
-        case 0: return Kind(48);
-        case 2: return Kind(49);
-        case 3: return Kind(51);
-        case 4: return Kind(66);
-        case 5: case 7: case 23: return Kind(84);
-        case 20: return Kind(68);
+        case 0: return KLineWndPaintKind(48);
+        case 2: return KLineWndPaintKind(49);
+        case 3: return KLineWndPaintKind(51);
+        case 4: return KLineWndPaintKind(66);
+        case 5: case 7: case 23: return KLineWndPaintKind(84);
+        case 20: return KLineWndPaintKind(68);
         default: break;
     }
     CConfig* c = CConfig::GetInstance();
@@ -69,13 +69,13 @@ private:
     CFont* m_old;
 };
 
-class PenScope {
+class KLineWndPaintPenScope {
 public:
-    PenScope(CDC* dc, int style, int width, COLORREF c) : m_dc(dc) {
+    KLineWndPaintPenScope(CDC* dc, int style, int width, COLORREF c) : m_dc(dc) {
         m_pen.CreatePen(style, width, c);
         m_old = dc->SelectObject(&m_pen);
     }
-    ~PenScope() { m_dc->SelectObject(m_old); }
+    ~KLineWndPaintPenScope() { m_dc->SelectObject(m_old); }
 
 private:
     CDC* m_dc;
@@ -90,7 +90,7 @@ RECT Normalized(RECT r) {
 }
 
 void Outline(CDC* dc, const RECT& r, COLORREF c) {
-    PenScope p(dc, PS_SOLID, 1, c);
+    KLineWndPaintPenScope p(dc, PS_SOLID, 1, c);
     CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
     dc->Rectangle(&r);
     dc->SelectObject(oldBrush ? oldBrush->GetSafeHandle() : nullptr);
@@ -105,13 +105,13 @@ void Frame(CDC* dc, const RECT& r) {
 }
 
 void LabelBox(CDC* dc, RECT r, const CString& text) {
-    PenScope p(dc, PS_SOLID, 1, Kind(69));
+    KLineWndPaintPenScope p(dc, PS_SOLID, 1, KLineWndPaintKind(69));
     CBrush b;
-    b.CreateSolidBrush(Scheme(20));
+    b.CreateSolidBrush(KLineWndPaintScheme(20));
     CBrush* old = dc->SelectObject(&b);
     dc->RoundRect(r.left, r.top, r.right, r.bottom, 2, 2);
     dc->SelectObject(old);
-    dc->SetTextColor(Kind(52));
+    dc->SetTextColor(KLineWndPaintKind(52));
     dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -201,9 +201,9 @@ void CKLineWnd::DrawExRightsMarks(CDC* dc) {
 void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
     if (!HasBars() || !m_vecPane[0]->visible) return;
     const bool overlay = overlayIndex >= 0;
-    const COLORREF oc = overlay ? Scheme(12 + overlayIndex) : 0;
-    const COLORREF rise = overlay ? oc : Kind(172), fall = overlay ? oc : Kind(173), flat = overlay ? oc : Scheme(36);
-    const COLORREF lineC = overlay ? oc : Kind(70);
+    const COLORREF oc = overlay ? KLineWndPaintScheme(12 + overlayIndex) : 0;
+    const COLORREF rise = overlay ? oc : KLineWndPaintKind(172), fall = overlay ? oc : KLineWndPaintKind(173), flat = overlay ? oc : KLineWndPaintScheme(36);
+    const COLORREF lineC = overlay ? oc : KLineWndPaintKind(70);
     CPen risePen, fallPen, flatPen, linePen;
     risePen.CreatePen(PS_SOLID, 1, rise);
     fallPen.CreatePen(PS_SOLID, 1, fall);
@@ -406,7 +406,7 @@ void CKLineWnd::DrawReferenceLines(CDC* dc) {
         if (p < m_Series.lowPrice || p > m_Series.highPrice) continue;
         const int y = ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(p, 0, -1)), 0));
         {
-            PenScope pen(dc, PS_SOLID, 1, 0x474747);
+            KLineWndPaintPenScope pen(dc, PS_SOLID, 1, 0x474747);
             dc->MoveTo(GetChartLeft(), y);
             dc->LineTo(R - 1, y);
         }
@@ -415,9 +415,9 @@ void CKLineWnd::DrawReferenceLines(CDC* dc) {
         RECT r{R - sz.cx - 7, y - sz.cy, R - 7, y};
         if (r.top < GetPaneTop(0)) OffsetRect(&r, 0, GetPaneTop(0) - r.top);
         if (r.bottom > GetPlotBottom(0)) OffsetRect(&r, 0, GetPlotBottom(0) - r.bottom);
-        dc->FillSolidRect(&r, Scheme(20));
+        dc->FillSolidRect(&r, KLineWndPaintScheme(20));
         Outline(dc, r, 0x474747);
-        dc->SetTextColor(Scheme(3));
+        dc->SetTextColor(KLineWndPaintScheme(3));
         dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }
@@ -459,7 +459,7 @@ void CKLineWnd::DrawExtremeLabels(CDC* dc) {
         if (Bar(i).low < Bar(lb).low) lb = i;
     }
     ChartFontScope font(dc, 0);
-    dc->SetTextColor(Kind(51));
+    dc->SetTextColor(KLineWndPaintKind(51));
     const int w = m_nBarWidth;
     auto Y = [&](float v) { return ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(v, 0, -1)), 0)); };
     const int yh = Y(Bar(hb).high), yl = Y(Bar(lb).low);
@@ -487,7 +487,7 @@ void CKLineWnd::DrawQuoteLines(CDC* dc) {
     if (!HasBars() || !m_Series.endsAtNewest || !m_Quote.valid || !m_vecPane[0]->visible) return;
     auto Y = [&](float v) { return ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(v, 0, -1)), 0)); };
     const int top = GetPaneRectTop(0), height = m_vecPane[0]->height;
-    const COLORREF c = Kind(67);
+    const COLORREF c = KLineWndPaintKind(67);
     if (QuotePriceOk(m_Quote.quote.price)) DrawLineOverBackground(dc, GetChartLeft(), GetChartRight(), Y(m_Quote.quote.price), c, 2);
     for (int k = 0; k < 2; ++k) {
         const bool show = k == 0 ? m_bShowBuyLine : m_bShowSellLine;
@@ -627,7 +627,7 @@ CString CKLineWnd::FormatIndicatorValue(const ZhiBiaoLineSet* set, double v) con
 void CKLineWnd::DrawMainTitleRow(CDC* dc) {
     if (!m_bData || m_vecPane.size() != 5 || !m_vecPane[0]->visible) return;
     ChartFontScope font(dc, 0);
-    dc->SetTextColor(Kind(51));
+    dc->SetTextColor(KLineWndPaintKind(51));
     static const char16_t* kShort[7] = {u"K", u"BAR", u"TWR", u"OPEN", u"CLOSE", u"HIGH", u"LOW"};
     const CString style = kShort[std::clamp(m_nKlineType, 0, 6)];
     const int t = GetPaneRectTop(0);
@@ -643,7 +643,7 @@ void CKLineWnd::DrawMainTitleRow(CDC* dc) {
             SymbolInfo info;
             CString name;
             if (CData::GetInstance()->GetDict().GetSymbolInfo(m_vecOverlay[i]->id, &info)) name = info.strName;
-            dc->SetTextColor(Scheme(12 + static_cast<int>(i)));
+            dc->SetTextColor(KLineWndPaintScheme(12 + static_cast<int>(i)));
             RECT nr{x, t, GetChartRight(), t + 13};
             dc->DrawText(name, &nr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
             x += dc->GetTextExtent(name).cx + 10;
@@ -661,9 +661,9 @@ void CKLineWnd::DrawMainTitleRow(CDC* dc) {
         const std::vector<TitleButton>* row = k < m_vecTitleButtons.size() ? &m_vecTitleButtons[k] : nullptr;
         ++k;
         const CString title = IndicatorTitle(set.get());
-        dc->SetTextColor(Kind(51));
+        dc->SetTextColor(KLineWndPaintKind(51));
         RECT tr = row && !row->empty() && (*row)[0].laidOut ? (*row)[0].rect : RECT{x, t, GetChartRight(), t + 13};
-        if (row && !row->empty() && (*row)[0].hover) Outline(dc, tr, Kind(51));
+        if (row && !row->empty() && (*row)[0].hover) Outline(dc, tr, KLineWndPaintKind(51));
         dc->DrawText(title, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         x += dc->GetTextExtent(title).cx + 10;
         int n = 0;
@@ -678,7 +678,7 @@ void CKLineWnd::DrawMainTitleRow(CDC* dc) {
             const TitleButton* b = row && n < static_cast<int>(row->size()) ? &(*row)[static_cast<std::size_t>(n)] : nullptr;
             if (b && b->laidOut) {
                 const RECT br = b->rect;
-                if (b->hover) Outline(dc, br, Kind(51));
+                if (b->hover) Outline(dc, br, KLineWndPaintKind(51));
                 const RECT box{br.left + 3, br.top + (br.bottom - br.top - 10) / 2 + 1, br.left + 13,
                                br.top + (br.bottom - br.top - 10) / 2 + 11};
                 Outline(dc, box, static_cast<COLORREF>(line.color));
@@ -725,7 +725,7 @@ void CKLineWnd::DrawOverlaySelectionMarks(CDC* dc) {
         const int xc = IndexToX(i) + m_nBarWidth / 2;
         const int y = ToIntWithTolerance(
             AxisToY(static_cast<float>(PriceToAxis(s.bars[static_cast<std::size_t>(cursor)].close, 0, idx)), 0));
-        dc->FillSolidRect(xc - 2, y - 2, 4, 4, Kind(51));
+        dc->FillSolidRect(xc - 2, y - 2, 4, 4, KLineWndPaintKind(51));
     }
 }
 
@@ -749,7 +749,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
     if (!set || !HasBars() || pane < 0 || pane > 4 || !m_vecPane[static_cast<std::size_t>(pane)]->visible) return;
     KLinePane& kp = *m_vecPane[static_cast<std::size_t>(pane)];
     const int T = GetPaneRectTop(pane);
-    if (pane == m_nActivePane && m_vecPane[2]->visible) Outline(dc, RECT{0, T, m_nWidth, T + kp.height}, Scheme(4));
+    if (pane == m_nActivePane && m_vecPane[2]->visible) Outline(dc, RECT{0, T, m_nWidth, T + kp.height}, KLineWndPaintScheme(4));
     const int f = FirstVisible(), end = f + VisibleCount();
     const int start = kp.nRepaintFrom > 0 ? f + kp.nRepaintFrom : f;
     const int w = m_nBarWidth;
@@ -759,7 +759,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
     };
     auto X = [&](int i) { return IndexToX(i); };
     auto XC = [&](int i) { return IndexToX(i) + w / 2; };
-    const COLORREF rise = Kind(172), fall = Kind(173), flat = Kind(174);
+    const COLORREF rise = KLineWndPaintKind(172), fall = KLineWndPaintKind(173), flat = KLineWndPaintKind(174);
     const bool volLike = set->name == u"VOL" || set->name == u"AMOUNT";
     // Clip to the pane so that values outside its scale never spill over a neighbour.
     const int saved = dc->SaveDC();
@@ -802,7 +802,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
         const COLORREF colour = static_cast<COLORREF>(line.color);
         const int penWidth = line.lineWidth > 0 && line.lineWidth <= 100 ? line.lineWidth : 1;
         const int penStyle = line.lineWidth > 100 ? PS_DOT : PS_SOLID;
-        PenScope pen(dc, penStyle, penWidth, colour);
+        KLineWndPaintPenScope pen(dc, penStyle, penWidth, colour);
         auto inRange = [&](int i) { return i >= from && i < to; };
         if (line.drawStyle == 0) {
             switch (a.kind) {
@@ -947,7 +947,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                         const COLORREF c = p2.bar < static_cast<int>(a.intPerBar.size())
                                                ? static_cast<COLORREF>(a.intPerBar[static_cast<std::size_t>(p2.bar)])
                                                : colour;
-                        PenScope seg(dc, PS_SOLID, 1, c);
+                        KLineWndPaintPenScope seg(dc, PS_SOLID, 1, c);
                         dc->MoveTo(XC(p1.bar), Y(p1.value));
                         dc->LineTo(XC(p2.bar), Y(p2.value));
                     }
@@ -970,7 +970,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                         Frame(dc, r);
                         dc->SelectObject(inLine);
                     } else {
-                        dc->FillSolidRect(&r, Scheme(37));
+                        dc->FillSolidRect(&r, KLineWndPaintScheme(37));
                     }
                     break;
                 }
@@ -1010,7 +1010,7 @@ void CKLineWnd::DrawIndicatorSelectionMarks(CDC* dc) {
             const double a = m_nSelPane == 0 ? PriceToAxis(static_cast<float>(line.line.line[j]), 0, -1) : line.line.line[j];
             const int y = ToIntWithTolerance(AxisToY(static_cast<float>(a), m_nSelPane));
             const int xc = IndexToX(j) + m_nBarWidth / 2;
-            dc->FillSolidRect(xc - 2, y - 2, 4, 4, Kind(70));
+            dc->FillSolidRect(xc - 2, y - 2, 4, 4, KLineWndPaintKind(70));
         }
     }
 }
@@ -1058,9 +1058,9 @@ void CKLineWnd::DrawSubTitleRow(CDC* dc, ZhiBiaoLineSet* set, int pane) {
     ChartFontScope font(dc, 0);
     const int T = GetPaneRectTop(pane);
     const CString title = IndicatorTitle(set);
-    dc->SetTextColor(Kind(51));
+    dc->SetTextColor(KLineWndPaintKind(51));
     RECT tr = !kp.titleButtons.empty() && kp.titleButtons[0].laidOut ? kp.titleButtons[0].rect : RECT{GetChartLeft(), T, GetChartRight(), T + 13};
-    if (!kp.titleButtons.empty() && kp.titleButtons[0].hover) Outline(dc, tr, Kind(51));
+    if (!kp.titleButtons.empty() && kp.titleButtons[0].hover) Outline(dc, tr, KLineWndPaintKind(51));
     dc->DrawText(title, &tr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     int x = GetChartLeft() + dc->GetTextExtent(title).cx + 10;
     if (!HasBars()) return;
@@ -1081,7 +1081,7 @@ void CKLineWnd::DrawSubTitleRow(CDC* dc, ZhiBiaoLineSet* set, int pane) {
         const TitleButton* b = n < static_cast<int>(kp.titleButtons.size()) ? &kp.titleButtons[static_cast<std::size_t>(n)] : nullptr;
         if (b && b->laidOut) {
             const RECT br = b->rect;
-            if (b->hover) Outline(dc, br, Kind(51));
+            if (b->hover) Outline(dc, br, KLineWndPaintKind(51));
             const RECT box{br.left + 3, br.top + (br.bottom - br.top - 10) / 2 + 1, br.left + 13, br.top + (br.bottom - br.top - 10) / 2 + 11};
             Outline(dc, box, static_cast<COLORREF>(line.color));
             if (b->shown)
@@ -1099,7 +1099,7 @@ void CKLineWnd::DrawSubTitleRow(CDC* dc, ZhiBiaoLineSet* set, int pane) {
     if (set->lineCount <= 0 && (set->name == u"VOL" || set->name == u"AMOUNT")) {
         const bool vol = set->name == u"VOL";
         CString text = vol ? CString(u"VOL:") + FormatVolume(Bar(D).volume) : CString(u"AMOUNT:") + FormatVolumeEx(Bar(D).amount);
-        dc->SetTextColor(Scheme(12));
+        dc->SetTextColor(KLineWndPaintScheme(12));
         RECT r{x, T, GetChartRight(), T + 13};
         dc->DrawText(text, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     }

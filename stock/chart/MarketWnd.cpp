@@ -18,7 +18,7 @@ using sidepanel::NonZero;
 
 namespace {
 
-constexpr int kRow = 20;
+constexpr int kMarketWndRow = 20;
 
 // How an item's value is written and coloured.
 enum Rule { PRICE, REFERENCE, CHANGE, RATIO, VOLUME, AMOUNT, RANGE, VOLUME_RATIO, PE, TURNOVER };
@@ -172,7 +172,7 @@ void CMarketWnd::UpdateData(int id, int newRequest) {
 int CMarketWnd::GetHeight() const {
     if (!m_bData) return 0;
     const int n = ItemsOfKind(sidepanel::MarketKind(m_nId)).second;
-    return (n + 1) / 2 * kRow;
+    return (n + 1) / 2 * kMarketWndRow;
 }
 
 void CMarketWnd::BuildItems() {
@@ -279,7 +279,7 @@ void CMarketWnd::Draw(int layer, CDC* dc) {
     const int half = m_nWidth / 2;
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const int column = static_cast<int>(i % 2), row = static_cast<int>(i / 2);
-        const RECT r{half * column + 6, kRow * row, half * column + 6 + half - 12, kRow * row + kRow};
+        const RECT r{half * column + 6, kMarketWndRow * row, half * column + 6 + half - 12, kMarketWndRow * row + kMarketWndRow};
         {
             FontScope font(dc, 2);
             Text(dc, m_items[i].label, r, Kind(84), DT_LEFT);

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kMinPane = 34;
 
-CKLineData& Formulas() { return CData::GetInstance()->GetKLineData(); }
+CKLineData& PaneChartWndFormulas() { return CData::GetInstance()->GetKLineData(); }
 
 }  // namespace
 
@@ -119,7 +119,7 @@ bool CPaneChartWnd::ChangePaneCount(int n) {
         std::vector<CString> shown;
         for (int p = 1; p <= 4; ++p)
             if (Pane(p).visible) shown.push_back(PaneSet(p)->name);
-        CFormularList& list = Formulas().GetFormularList();
+        CFormularList& list = PaneChartWndFormulas().GetFormularList();
         int cursor = 0, have = c;
         for (int p = 0; p < 5 && have < n; ++p) {
             if (Pane(p).visible) continue;
@@ -216,7 +216,7 @@ void CPaneChartWnd::SetRange(const ZhiBiaoLineSet* set, double* mn, double* mx) 
     if (info && info->refCount > 0 && info->refValues) {
         *mn = std::min(*mn, static_cast<double>(info->refValues[0]));
         *mx = std::max(*mx, static_cast<double>(info->refValues[info->refCount - 1]));
-    } else if (CFormularContent* f = Formulas().FindFormular(set->name)) {
+    } else if (CFormularContent* f = PaneChartWndFormulas().FindFormular(set->name)) {
         int n = 0;
         while (n < 7 && f->data.referenceLines[n] >= -1e20f) ++n;
         if (n > 0) {
@@ -233,7 +233,7 @@ void CPaneChartWnd::SetRange(const ZhiBiaoLineSet* set, double* mn, double* mx) 
 
 CString CPaneChartWnd::SetTitle(const ZhiBiaoLineSet* set) const {
     CString t = set->name;
-    CFormularContent* f = Formulas().FindFormular(set->name);
+    CFormularContent* f = PaneChartWndFormulas().FindFormular(set->name);
     if (f && f->ParamCount() > 0) {
         t += u"(";
         for (int i = 0; i < f->ParamCount(); ++i) {
@@ -259,7 +259,7 @@ void CPaneChartWnd::BuildTitleItems(ZhiBiaoLineSet* set, int pane, int left, int
     FenShiPane& P = Pane(pane);
     const std::vector<TitleItem> kept = P.titleItems;
     P.titleItems.clear();
-    if (!Formulas().FindFormular(set->name)) return;
+    if (!PaneChartWndFormulas().FindFormular(set->name)) return;
     CDC* dc = m_pScreen->GetWndDC(2, this);
     if (!dc) return;
     {

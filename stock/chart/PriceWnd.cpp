@@ -43,7 +43,7 @@ int CompareEntry(int productId, float value, float reference) {
 namespace {
 
 constexpr int kButtonWidth = 54, kButtonHeight = 20;
-constexpr int kTitle = 40, kRow = 20;
+constexpr int kTitle = 40, kPriceWndRow = 20;
 
 bool IsOneLevelKind(int kind) { return kind == 4 || kind == 8; }
 
@@ -110,8 +110,8 @@ void CPriceWnd::LayoutLevels() {
     const int x = m_nWidth / 2 - 60;
     // The deepest sell on top, the best sell just above the best buy.
     for (int i = 0; i < n; ++i) {
-        const int sellY = kTitle + kRow * (n - 1 - i);
-        const int buyY = kTitle + kRow * n + kRow * i;
+        const int sellY = kTitle + kPriceWndRow * (n - 1 - i);
+        const int buyY = kTitle + kPriceWndRow * n + kPriceWndRow * i;
         m_pScreen->MoveWnd(&SellButton(i), RECT{x, sellY, x + kButtonWidth, sellY + kButtonHeight});
         m_pScreen->MoveWnd(&BuyButton(i), RECT{x, buyY, x + kButtonWidth, buyY + kButtonHeight});
     }
@@ -225,14 +225,14 @@ void CPriceWnd::Draw(int layer, CDC* dc) {
     auto row = [&](int y, const CString& label, float volume) {
         {
             FontScope font(dc, 2);
-            Text(dc, label, RECT{6, y, W / 2 - 6, y + kRow}, Kind(84), DT_LEFT);
+            Text(dc, label, RECT{6, y, W / 2 - 6, y + kPriceWndRow}, Kind(84), DT_LEFT);
         }
         if (!volumes) return;
         FontScope font(dc, 3);
-        Text(dc, FormatVolume(volume), RECT{W / 2 + 6, y, W / 2 + 6 + (W / 2 - 12), y + kRow}, Kind(84), DT_RIGHT);
+        Text(dc, FormatVolume(volume), RECT{W / 2 + 6, y, W / 2 + 6 + (W / 2 - 12), y + kPriceWndRow}, Kind(84), DT_RIGHT);
     };
     int y = kTitle;
-    for (int i = n - 1; i >= 0; --i, y += kRow) row(y, sellText, m_levels.sell[i].volume);
-    for (int i = 0; i < n; ++i, y += kRow) row(y, buyText, m_levels.buy[i].volume);
+    for (int i = n - 1; i >= 0; --i, y += kPriceWndRow) row(y, sellText, m_levels.sell[i].volume);
+    for (int i = 0; i < n; ++i, y += kPriceWndRow) row(y, buyText, m_levels.buy[i].volume);
     dc->SetBkMode(oldMode);
 }

@@ -31,7 +31,7 @@ namespace {
 
 std::vector<std::uint8_t> g_lastTickState;
 
-CKLineData& Formulas() { return CData::GetInstance()->GetKLineData(); }
+CKLineData& TickWndFormulas() { return CData::GetInstance()->GetKLineData(); }
 
 }  // namespace
 
@@ -249,7 +249,7 @@ bool CTickWnd::ComputeSet(ZhiBiaoLineSet* set) {
         b.amount = t.volume * t.price;
     }
     SetFormulaTimeZone(CurrentUserTimeZone());  // the kept zone: no settings read per tick
-    const bool ok = Formulas().ComputeFormular(set->name, bars.data(), 35, 0, Count(), 0, set);
+    const bool ok = TickWndFormulas().ComputeFormular(set->name, bars.data(), 35, 0, Count(), 0, set);
     if (!ok) {
         set->Clear();
         set->lineCount = 0;
@@ -427,7 +427,7 @@ void CTickWnd::OnSplitterMoved(UINT id) {
 int CTickWnd::GetPaneDigits(int pane) const {
     if (pane == 0) return m_nDigits;
     const ZhiBiaoLineSet* set = PaneSet(pane);
-    CFormularContent* f = set ? Formulas().FindFormular(set->name) : nullptr;
+    CFormularContent* f = set ? TickWndFormulas().FindFormular(set->name) : nullptr;
     if (!f) return m_nDigits;
     if (set->name == CString(u"AD") || IsVolSet(set)) return 0;
     const CString g1 = LANG_TEXT(21004), g2 = LANG_TEXT(21008);
@@ -512,7 +512,7 @@ void CTickWnd::SetPaneCount(int n) {
 }
 
 void CTickWnd::SetIndicator(const CString& name) {
-    CFormularContent* f = Formulas().FindFormular(name);
+    CFormularContent* f = TickWndFormulas().FindFormular(name);
     if (!f || f->data.onMainChart) return;
     if (m_nActiveSub < 1) {
         m_nActiveSub = 1;
@@ -571,7 +571,7 @@ void CTickWnd::OnIndicatorsChange() {
     if (HasTicks()) {
         for (int p = 1; p <= 4; ++p) {
             if (!Pane(p).visible) continue;
-            if (Formulas().FindFormular(PaneSet(p)->name))
+            if (TickWndFormulas().FindFormular(PaneSet(p)->name))
                 ComputeSet(PaneSet(p));
             else
                 ShowSubPane(p, false);
@@ -589,7 +589,7 @@ void CTickWnd::LoadSubIndicatorHabits() {
     for (int p = 1; p <= 4; ++p) {
         if (!h->HasSubIndicator(2, page, p)) continue;
         const CString name = h->GetSubIndicator(2, page, p);
-        if (Formulas().FindFormular(name)) PaneSet(p)->name = name;
+        if (TickWndFormulas().FindFormular(name)) PaneSet(p)->name = name;
     }
 }
 
@@ -783,7 +783,7 @@ void CTickWnd::DrawPaneGrid(CDC* dc, int pane) {
     std::vector<double> values;
     const ZhiBiaoLineSet* set = PaneSet(pane);
     const IndicatorInfo* row = set ? FindIndicatorInfo(set->name) : nullptr;
-    CFormularContent* f = set ? Formulas().FindFormular(set->name) : nullptr;
+    CFormularContent* f = set ? TickWndFormulas().FindFormular(set->name) : nullptr;
     // A single grid row (a very short pane) stands at the bottom of the scale.
     const int n = std::max(P.labelCount, 1);
     if (pane == 0) {

@@ -76,7 +76,7 @@ constexpr StyleRow kStyles[] = {{33471, 7519, 0},  {33472, 13314, 1}, {33473, 13
 constexpr std::uint32_t kGroupSeedOrder[] = {0x080302, 0x080301, 0x080304, 0x080305, 0x080307, 0x080303};
 constexpr std::uint32_t kWatchGroup = 255;
 
-CString Text(int id) { return CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(id), 1); }
+CString TitleWndText(int id) { return CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(id), 1); }
 
 CString ProductName(int id, int lang) {
     CTradeData* trade = CTradeData::GetInstance();
@@ -156,7 +156,7 @@ const std::vector<CVirtualButton*>* CTitleWnd::ToolsOf(int chartType) const {
 
 CString CTitleWnd::GetToolButtonTip(int id, bool afterLanguageChange) {
     const ToolLook* l = FindLook(id);
-    return l ? Text(afterLanguageChange ? l->tipAfterLang : l->tip) : CString();
+    return l ? TitleWndText(afterLanguageChange ? l->tipAfterLang : l->tip) : CString();
 }
 
 void CTitleWnd::Create(CVirtualScreen* screen, int width, int height) {
@@ -183,15 +183,15 @@ void CTitleWnd::Create(CVirtualScreen* screen, int width, int height) {
     RebuildProductCatalogue();
     if (screen->GetSafeHwnd()) screen->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(static_cast<HFONT>(m_titleFont)), TRUE);
     int x = 91;
-    setupText(m_btnPeriod, TITLE_BTN_PERIOD, TITLE_MSG_PERIOD, Text(15636), x, 80);
+    setupText(m_btnPeriod, TITLE_BTN_PERIOD, TITLE_MSG_PERIOD, TitleWndText(15636), x, 80);
     m_btnPeriod.SetCurItem(9);
     x += 83;
-    setupText(m_btnStyle, TITLE_BTN_STYLE, TITLE_MSG_STYLE, Text(7519), x, 83);
+    setupText(m_btnStyle, TITLE_BTN_STYLE, TITLE_MSG_STYLE, TitleWndText(7519), x, 83);
     m_btnStyle.SetCurItem(33471);
     x += 86;
-    setupText(m_btnIndicator, TITLE_BTN_INDICATOR, TITLE_MSG_INDICATOR, Text(10928), x, 80);
+    setupText(m_btnIndicator, TITLE_BTN_INDICATOR, TITLE_MSG_INDICATOR, TitleWndText(10928), x, 80);
     x += 83;
-    setupText(m_btnPriceLine, TITLE_BTN_PRICELINE, TITLE_MSG_PRICELINE, Text(13543), x, 80);
+    setupText(m_btnPriceLine, TITLE_BTN_PRICELINE, TITLE_MSG_PRICELINE, TitleWndText(13543), x, 80);
 
     const CString dir = GetImgDir(0);
     // Size_left, Size_right and kline-btn-list are shared with the tool strip, whose strips lie side by side.
@@ -200,7 +200,7 @@ void CTitleWnd::Create(CVirtualScreen* screen, int width, int height) {
         b.ModifyStyle(0, style);
         b.m_pFont = &m_titleFont;
         b.m_image.SetImage(dir + picture, frames, direction, u"png");
-        if (tip) b.SetToolTip(Text(tip), 500);
+        if (tip) b.SetToolTip(TitleWndText(tip), 500);
         screen->AddChildCtrl(this, &b, id, FALSE, CString(), RECT{0, 0, 0, 0});
     };
     setupPicture(m_btnIndentLeft, TITLE_BTN_INDENT_LEFT, TITLE_MSG_INDENT_LEFT, u"Size_left.png", 3, 10880, 0);
@@ -298,11 +298,11 @@ void CTitleWnd::FitTextButtons() {
     if (m_periodTexts.empty()) ShowPeriodMenu(true);
     std::vector<CString> periods, styles;
     for (const auto& [item, text] : m_periodTexts) periods.push_back(text);
-    for (const StyleRow& r : kStyles) styles.push_back(Text(r.text));
+    for (const StyleRow& r : kStyles) styles.push_back(TitleWndText(r.text));
     m_textButtonW[1] = widest(periods, 80);
     m_textButtonW[2] = widest(styles, 83);
-    m_textButtonW[3] = widest({Text(10928)}, 80);
-    m_textButtonW[4] = widest({Text(13543)}, 80);
+    m_textButtonW[3] = widest({TitleWndText(10928)}, 80);
+    m_textButtonW[4] = widest({TitleWndText(13543)}, 80);
     dc.SelectObject(old);
     for (std::size_t i = 1; i < m_textButtonX.size(); ++i) m_textButtonX[i] = m_textButtonX[i - 1] + m_textButtonW[i - 1] + 3;
 }
@@ -407,9 +407,9 @@ void CTitleWnd::UpdateLang() {
     if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
     for (auto* list : {&m_klineTools, &m_intradayTools, &m_tickTools})
         for (CVirtualButton* b : *list) b->m_strTip = GetToolButtonTip(static_cast<int>(b->m_nID), true);
-    if (m_btnLink.GetSafeHwnd()) m_btnLink.SetToolTip(Text(10908), 500);
-    if (m_btnIndentLeft.GetSafeHwnd()) m_btnIndentLeft.SetToolTip(Text(10880), 500);
-    if (m_btnIndentRight.GetSafeHwnd()) m_btnIndentRight.SetToolTip(Text(10876), 500);
+    if (m_btnLink.GetSafeHwnd()) m_btnLink.SetToolTip(TitleWndText(10908), 500);
+    if (m_btnIndentLeft.GetSafeHwnd()) m_btnIndentLeft.SetToolTip(TitleWndText(10880), 500);
+    if (m_btnIndentRight.GetSafeHwnd()) m_btnIndentRight.SetToolTip(TitleWndText(10876), 500);
     SymbolInfo info;
     const int id = m_btnProduct.m_nCurItem;
     if (id && CData::GetInstance()->GetDict().GetSymbolInfo(id, &info)) {
@@ -420,8 +420,8 @@ void CTitleWnd::UpdateLang() {
     UpdateChartTypeText();
     ShowKlineStyleMenu(true);
     ShowProductMenu(true);
-    m_btnIndicator.SetCaption(Text(10928));
-    m_btnPriceLine.SetCaption(Text(13543));
+    m_btnIndicator.SetCaption(TitleWndText(10928));
+    m_btnPriceLine.SetCaption(TitleWndText(13543));
     FitTextButtons();
     RecalcLayout();
 }
@@ -593,10 +593,10 @@ void CTitleWnd::ShowOverflowMenu() {
         if (picture != m_menuBitmaps.end())
             SetMenuItemBitmaps(menu, command, MF_BYCOMMAND, *picture->second, *picture->second);
     }
-    if (n >= 3) AppendMenuW(menu, MF_STRING, 26, Text(10908).GetString());
+    if (n >= 3) AppendMenuW(menu, MF_STRING, 26, TitleWndText(10908).GetString());
     if (n >= 1) {
-        AppendMenuW(menu, MF_STRING, 38, Text(10880).GetString());
-        AppendMenuW(menu, MF_STRING, 39, Text(10876).GetString());
+        AppendMenuW(menu, MF_STRING, 38, TitleWndText(10880).GetString());
+        AppendMenuW(menu, MF_STRING, 39, TitleWndText(10876).GetString());
     }
     POINT pt{m_nWidth - 30, m_nHeight};
     if (m_pScreen && m_pScreen->GetSafeHwnd()) m_pScreen->ClientToScreen(&pt);
@@ -650,7 +650,7 @@ void CTitleWnd::RebuildProductCatalogue() {
         insert(info.Key(), id, sortKey, name);
     }
     std::list<std::int32_t> watch;
-    data->GetZiXuan().GetBlockItems(Text(11985), watch);
+    data->GetZiXuan().GetBlockItems(TitleWndText(11985), watch);
     const std::map<std::int32_t, int> watchGroup = data->FindMarketGroup(kWatchGroup);
     for (std::int32_t id : watch) {
         const TradeProductEntry* e = trade ? trade->FindProductById(id) : nullptr;
@@ -735,12 +735,12 @@ void CTitleWnd::SetProduct(int id) {
 void CTitleWnd::ShowPeriodMenu(bool onlyCaption) {
     // "15分钟" in Chinese; elsewhere the number and the short word apart ("15 Min", "15 Phút").
     const bool chinese = CTextRes::GetInstance()->GetLangType() < 2;
-    const CString minute = chinese ? Text(7415) : CString(u" ") + Text(26484);
+    const CString minute = chinese ? TitleWndText(7415) : CString(u" ") + TitleWndText(26484);
     m_periodTexts.clear();
     const char16_t* digits[] = {u"1", u"3", u"5", u"15", u"30", u"60"};
     for (int i = 0; i < 6; ++i) m_periodTexts[i + 1] = CString(digits[i]) + minute;
     const int texts[] = {15628, 15632, 15636, 15640, 15648, 10860, 10864, 10868};
-    for (int i = 0; i < 8; ++i) m_periodTexts[7 + i] = Text(texts[i]);
+    for (int i = 0; i < 8; ++i) m_periodTexts[7 + i] = TitleWndText(texts[i]);
     auto textOf = [&](int item) {
         auto it = m_periodTexts.find(item);
         return it == m_periodTexts.end() ? CString() : it->second;
@@ -780,14 +780,14 @@ void CTitleWnd::UpdateChartTypeText() {
             break;
         case 1:
             m_btnPeriod.SetCurItem(12);
-            m_btnPeriod.SetCaption(Text(10860));
+            m_btnPeriod.SetCaption(TitleWndText(10860));
             break;
         case 2:
             m_btnPeriod.SetCurItem(13);
-            m_btnPeriod.SetCaption(Text(10864));
+            m_btnPeriod.SetCaption(TitleWndText(10864));
             break;
         case 3:
-            m_btnPeriod.SetCaption(Text(10868));
+            m_btnPeriod.SetCaption(TitleWndText(10868));
             break;
         default:
             break;
@@ -801,7 +801,7 @@ CString CTitleWnd::PeriodCaption(int period, int count) const {
     CString s;
     if (unit == 0) return s;
     const bool chinese = CTextRes::GetInstance()->GetLangType() < 2;
-    s.Format(chinese ? u"%d%s" : u"%d %s", count, Text(unit).GetString());
+    s.Format(chinese ? u"%d%s" : u"%d %s", count, TitleWndText(unit).GetString());
     return s;
 }
 
@@ -812,7 +812,7 @@ void CTitleWnd::SetKlinePeriodCaption(int period, int count) {
     if (entries > 0 && m_btnPeriod.m_nCurItem == entries) {
         m_btnPeriod.SetCurItem(0);
         CString caption = PeriodCaption(period, count);
-        if (caption.IsEmpty()) caption = Text(10868);
+        if (caption.IsEmpty()) caption = TitleWndText(10868);
         m_btnPeriod.SetCaption(caption);
         return;
     }
@@ -831,7 +831,7 @@ void CTitleWnd::RestorePeriodCaption() {
     if (p < 0 || p >= static_cast<int>(m_periodTexts.size())) {
         m_btnPeriod.SetCurItem(0);
         CString caption = PeriodCaption(m_nKlinePeriod, m_nCustomCount);
-        if (caption.IsEmpty()) caption = Text(10868);
+        if (caption.IsEmpty()) caption = TitleWndText(10868);
         m_btnPeriod.SetCaption(caption);
         return;
     }
@@ -846,10 +846,10 @@ void CTitleWnd::ShowKlineStyleMenu(bool onlyCaption) {
     HMENU menu = CreatePopupMenu();
     for (const StyleRow& r : kStyles)
         AppendMenuW(menu, MF_STRING | (static_cast<int>(r.command) == m_btnStyle.m_nCurItem ? MF_CHECKED : 0), r.command,
-                    Text(r.text).GetString());
+                    TitleWndText(r.text).GetString());
     if (onlyCaption) {
         for (const StyleRow& r : kStyles)
-            if (static_cast<int>(r.command) == m_btnStyle.m_nCurItem) m_btnStyle.SetCaption(Text(r.text));
+            if (static_cast<int>(r.command) == m_btnStyle.m_nCurItem) m_btnStyle.SetCaption(TitleWndText(r.text));
         DestroyMenu(menu);
         return;
     }
@@ -861,7 +861,7 @@ void CTitleWnd::ShowKlineStyleMenu(bool onlyCaption) {
     for (const StyleRow& r : kStyles)
         if (static_cast<int>(r.command) == h) {
             m_btnStyle.SetCurItem(h);
-            m_btnStyle.SetCaption(Text(r.text));
+            m_btnStyle.SetCaption(TitleWndText(r.text));
         }
     if (IChartPanelHost* v = View()) v->SetKlineStyle(static_cast<UINT>(h));
 }
@@ -870,7 +870,7 @@ void CTitleWnd::SetKlineStyleText(int style) {
     for (const StyleRow& r : kStyles)
         if (r.style == style) {
             m_btnStyle.SetCurItem(static_cast<int>(r.command));
-            m_btnStyle.SetCaption(Text(r.text));
+            m_btnStyle.SetCaption(TitleWndText(r.text));
         }
 }
 

@@ -23,7 +23,7 @@ using chartpaint::Kind;
 
 namespace {
 
-CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+CString TradeWndExText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
 void MakeFont(CFont& f, int height, int weight, const char16_t* face = u"宋体") {
     f.CreateFont(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, 136, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
@@ -175,10 +175,10 @@ void CTradeWndEx::OnSize(int W, int H) {
     if (CDC dc; !chinese && m_pScreen->GetSafeHwnd() && dc.CreateCompatibleDC(nullptr)) {
         CFont* old = dc.SelectObject(&m_fontSmall);
         int widest = 0;
-        for (UINT id : {13322u, 13326u, 13330u}) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(Text(id)).cx));
+        for (UINT id : {13322u, 13326u, 13330u}) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(TradeWndExText(id)).cx));
         int current = static_cast<int>(dc.GetTextExtent(m_modeToggle.m_strText).cx);
-        lotsW = static_cast<int>(dc.GetTextExtent(Text(10050)).cx) + 2;
-        rangeW = static_cast<int>(dc.GetTextExtent(Text(13338)).cx) + 2;
+        lotsW = static_cast<int>(dc.GetTextExtent(TradeWndExText(10050)).cx) + 2;
+        rangeW = static_cast<int>(dc.GetTextExtent(TradeWndExText(13338)).cx) + 2;
         dc.SelectObject(old);
         editW = 40;
         // toggle, gaps, the two edits with their spin arrows
@@ -351,8 +351,8 @@ void CTradeWndEx::UpdatePriceButtons() {
         m_sellButton.m_strText.Empty();
         m_buyButton.m_strText.Empty();
     } else {
-        m_sellButton.m_strText = Text(13691) + FormatFloatPrice(m_nDigits, m_quote.quote.sell, false);
-        m_buyButton.m_strText = Text(13687) + FormatFloatPrice(m_nDigits, m_quote.quote.buy, false);
+        m_sellButton.m_strText = TradeWndExText(13691) + FormatFloatPrice(m_nDigits, m_quote.quote.sell, false);
+        m_buyButton.m_strText = TradeWndExText(13687) + FormatFloatPrice(m_nDigits, m_quote.quote.buy, false);
         if (m_bFreshProduct) {
             // The first prices of a product are the base of its moves.
             m_fPrevSell = m_quote.quote.sell;
@@ -424,15 +424,15 @@ void CTradeWndEx::ApplySkin() {
 void CTradeWndEx::ApplyTradeMode() {
     switch (TradeMode()) {
         case TRADE_MODE_CONFIRM:
-            m_modeToggle.m_strText = Text(13322);
+            m_modeToggle.m_strText = TradeWndExText(13322);
             m_sellButton.m_strTip.Empty();
             m_buyButton.m_strTip.Empty();
             break;
         case TRADE_MODE_SINGLE:
-            m_modeToggle.m_strText = m_sellButton.m_strTip = m_buyButton.m_strTip = Text(13330);
+            m_modeToggle.m_strText = m_sellButton.m_strTip = m_buyButton.m_strTip = TradeWndExText(13330);
             break;
         case TRADE_MODE_DOUBLE:
-            m_modeToggle.m_strText = m_sellButton.m_strTip = m_buyButton.m_strTip = Text(13326);
+            m_modeToggle.m_strText = m_sellButton.m_strTip = m_buyButton.m_strTip = TradeWndExText(13326);
             break;
         default:
             return;
@@ -638,15 +638,15 @@ void CTradeWndEx::Draw(int layer, CDC* dc) {
     TextIn(dc, ratioText, m_rcRatio, colour, DT_CENTER);
     // Lots and range labels.
     dc->SelectObject(&m_fontSmall);
-    TextIn(dc, Text(10050), m_rcLotsLabel, Kind(159), DT_LEFT);
-    TextIn(dc, Text(13338), m_rcRangeLabel, Kind(159), DT_LEFT);
+    TextIn(dc, TradeWndExText(10050), m_rcLotsLabel, Kind(159), DT_LEFT);
+    TextIn(dc, TradeWndExText(13338), m_rcRangeLabel, Kind(159), DT_LEFT);
     dc->SelectObject(&m_fontStats);
     if (m_bExpiryShown) {
-        TextIn(dc, Text(12053), m_rcStatLabel[6], Kind(159), DT_LEFT);
+        TextIn(dc, TradeWndExText(12053), m_rcStatLabel[6], Kind(159), DT_LEFT);
         TextIn(dc, m_strExpiry, m_rcStatValue[6], Kind(159), DT_LEFT);
     }
     const UINT labelIds[6] = {7180, 7176, 7184, 7188, 26864, 26868};
-    for (int i = 0; i < 6; ++i) TextIn(dc, Text(labelIds[i]), m_rcStatLabel[i], Kind(159), DT_LEFT);
+    for (int i = 0; i < 6; ++i) TextIn(dc, TradeWndExText(labelIds[i]), m_rcStatLabel[i], Kind(159), DT_LEFT);
     const float moved[3] = {q.high, q.open, q.low};
     for (int i = 0; i < 3; ++i) {
         COLORREF c = 0;

@@ -20,8 +20,8 @@ namespace {
 constexpr int kSlot = 51;
 constexpr int kTabsLeft = 257;
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
-CString Text(int id) { return CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(id), 1); }
+COLORREF ZhiBiaoSwitchWndKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+CString ZhiBiaoSwitchWndText(int id) { return CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(id), 1); }
 
 }  // namespace
 
@@ -107,9 +107,9 @@ void CZhiBiaoSwitchWnd::DrawModeButtons(CDC* dc) {
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const COLORREF oldText = dc->GetTextColor();
     auto button = [&](CRect rc, int text, bool current) {
-        dc->FillSolidRect(&rc, Kind(current ? 61 : 59));
-        dc->SetTextColor(Kind(current ? 65 : 64));
-        dc->DrawText(Text(text), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->FillSolidRect(&rc, ZhiBiaoSwitchWndKind(current ? 61 : 59));
+        dc->SetTextColor(ZhiBiaoSwitchWndKind(current ? 65 : 64));
+        dc->DrawText(ZhiBiaoSwitchWndText(text), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     };
     button(CRect(0, 0, 120, m_nHeight), 12097, m_bCommon != 0);
     button(CRect(121, 0, kTabsLeft, m_nHeight), 12101, m_bCommon == 0);
@@ -121,11 +121,11 @@ void CZhiBiaoSwitchWnd::DrawModeButtons(CDC* dc) {
 
 void CZhiBiaoSwitchWnd::DrawSetup(CDC* dc, const CRect& rc) {
     CRect r = rc;
-    dc->FillSolidRect(&r, Kind(59));
+    dc->FillSolidRect(&r, ZhiBiaoSwitchWndKind(59));
     CFont* oldFont = dc->SelectObject(&m_font);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
-    const COLORREF oldText = dc->SetTextColor(Kind(64));
-    dc->DrawText(Text(7853), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    const COLORREF oldText = dc->SetTextColor(ZhiBiaoSwitchWndKind(64));
+    dc->DrawText(ZhiBiaoSwitchWndText(7853), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     dc->SetTextColor(oldText);
     dc->SetBkMode(oldMode);
     if (oldFont) dc->SelectObject(oldFont);
@@ -142,9 +142,9 @@ void CZhiBiaoSwitchWnd::Draw(int layer, CDC* dc) {
         }
         return;
     }
-    dc->FillSolidRect(0, 0, W, H, Kind(59));
+    dc->FillSolidRect(0, 0, W, H, ZhiBiaoSwitchWndKind(59));
     DrawModeButtons(dc);
-    const COLORREF oldText = dc->SetTextColor(Kind(64));
+    const COLORREF oldText = dc->SetTextColor(ZhiBiaoSwitchWndKind(64));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CFont chartFont;
     chartFont.CreateFontIndirect(&CConfig::GetInstance()->m_aFonts[0]);
@@ -159,8 +159,8 @@ void CZhiBiaoSwitchWnd::Draw(int layer, CDC* dc) {
     for (int i = 0; i < v; ++i) {
         CRect rc(kTabsLeft + kSlot * i, 0, kTabsLeft + 50 + kSlot * i, H);
         const IndicatorTab& t = m_tabs[static_cast<std::size_t>(i)];
-        if (t.selected) dc->FillSolidRect(&rc, Kind(61));
-        dc->SetTextColor(Kind(t.selected ? 65 : 64));
+        if (t.selected) dc->FillSolidRect(&rc, ZhiBiaoSwitchWndKind(61));
+        dc->SetTextColor(ZhiBiaoSwitchWndKind(t.selected ? 65 : 64));
         dc->DrawText(t.name, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     CRect slot = v > 0 ? CRect(kTabsLeft + kSlot * v, 0, kTabsLeft + 50 + kSlot * v, H) : CRect(1, 0, 51, 0);
@@ -169,7 +169,7 @@ void CZhiBiaoSwitchWnd::Draw(int layer, CDC* dc) {
         m_rcMore = slot;
         // ">>" in the font the surface had before this paint.
         dc->SelectObject(before);
-        dc->SetTextColor(Kind(64));
+        dc->SetTextColor(ZhiBiaoSwitchWndKind(64));
         CRect rc = slot;
         dc->DrawText(CString(u">>"), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         dc->SelectObject(&chartFont);

@@ -13,7 +13,7 @@
 
 namespace {
 IBaseSkinDialog::Shared* g_shared = nullptr;
-constexpr UINT kBitmapIds[7] = {33523, 33527, 1660, 1661, 1659, 33528, 497};
+constexpr UINT kBaseSkinDialogBitmapIds[7] = {33523, 33527, 1660, 1661, 1659, 33528, 497};
 
 void MakeFont(CFont& f, const char16_t* face, int height, int weight, BYTE charset, LOGFONTW* keep = nullptr) {
     f.CreateFont(height, 0, 0, 0, weight, 0, 0, 0, charset, 0, 0, 2, 32, face);
@@ -43,7 +43,7 @@ void IBaseSkinDialog::LoadSharedResources() {
     MakeFont(s.textFont, u"宋体", 14, 400, 136);
     MakeFont(s.textFont2, u"宋体", 14, 400, 136, &s.textFont2Log);
     MakeFont(s.gridCellFont, u"Arial", 16, 400, 1, &s.gridCellLog);
-    for (int i = 0; i < 7; ++i) s.bitmaps[i].LoadBitmap(kBitmapIds[i]);
+    for (int i = 0; i < 7; ++i) s.bitmaps[i].LoadBitmap(kBaseSkinDialogBitmapIds[i]);
 }
 
 // Safe to call twice (the trade module and the application's exit both do): the second call

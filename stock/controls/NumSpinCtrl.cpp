@@ -6,7 +6,7 @@
 #include <cwchar>
 
 namespace {
-double ValueOf(const CString& text) {
+double NumSpinCtrlValueOf(const CString& text) {
     std::wstring w;
     for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(text[i]));
     return std::wcstod(w.c_str(), nullptr);
@@ -50,7 +50,7 @@ double CNumSpinCtrl::GetPos() const {
     if (!buddy) return 0.0;
     CString text;
     buddy->GetWindowText(text);
-    return ValueOf(text);
+    return NumSpinCtrlValueOf(text);
 }
 
 CString CNumSpinCtrl::FormatValue(double value) const {

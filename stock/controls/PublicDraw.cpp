@@ -52,7 +52,7 @@ constexpr FontSpec kFonts[19] = {
 };
 
 // The bitmaps the holder loads; the index is the slot used below.
-constexpr UINT kBitmapIds[29] = {329,   51010, 51007, 51000, 51003, 51001, 51002, 51009, 51004, 51012,
+constexpr UINT kPublicDrawBitmapIds[29] = {329,   51010, 51007, 51000, 51003, 51001, 51002, 51009, 51004, 51012,
                                  51011, 51015, 51014, 51016, 492,   491,   485,   489,   490,   488,
                                  487,   486,   498,   51006, 51005, 51008, 51017, 51018, 266};
 
@@ -80,7 +80,7 @@ CPublicDraw::CPublicDraw() {
     }
     if (IsEnglish()) MakeFont(m_fontF17, u"Microsoft Sans Serif", 16, 700, 0, 136);
     else MakeFont(m_fontF17, u"宋体", 14, 700, 0, 136);
-    for (std::size_t i = 0; i < std::size(kBitmapIds); ++i) m_bitmaps[i].LoadBitmap(kBitmapIds[i]);
+    for (std::size_t i = 0; i < std::size(kPublicDrawBitmapIds); ++i) m_bitmaps[i].LoadBitmap(kPublicDrawBitmapIds[i]);
     m_imageList.Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 8);
     m_imageList.Add(&m_bitmaps[28], 0xFF00FF);
 }
@@ -124,8 +124,8 @@ CFont* CPublicDraw::GetFont(CFont* def, int kind) {
 }
 
 CBitmap* CPublicDraw::Loaded(UINT id) {
-    for (std::size_t i = 0; i < std::size(kBitmapIds); ++i)
-        if (kBitmapIds[i] == id) return &m_bitmaps[i];
+    for (std::size_t i = 0; i < std::size(kPublicDrawBitmapIds); ++i)
+        if (kPublicDrawBitmapIds[i] == id) return &m_bitmaps[i];
     return &m_empty;
 }
 

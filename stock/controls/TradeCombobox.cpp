@@ -6,7 +6,7 @@
 #include "platform/PaintDc.h"
 
 namespace {
-double ValueOf(const CString& text) {
+double TradeComboboxValueOf(const CString& text) {
     // The leading number, 0 when there is none (as the C runtime's conversion).
     std::wstring w;
     for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(text[i]));
@@ -70,7 +70,7 @@ BOOL CTradeCombobox::IsCharAllowed(UINT c) const {
 // the minimum is then a number on its way (minimum 10 while "15" is typed), not a refusal.
 bool CTradeCombobox::CanReachMinimum(const CString& text) const {
     const int dot = text.Find(u'.');
-    const double value = ValueOf(text);
+    const double value = TradeComboboxValueOf(text);
     // Typing on reaches [lo, hi): with decimals any value below hi, without them the integers up
     // to hi - 1.
     const auto meets = [&](double lo, double hi) { return hi > m_dMin && lo <= m_dMax; };
@@ -109,7 +109,7 @@ CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int care
         }
         if (dot < 0 && t.GetLength() > 1) {
             const CString u = t.Mid(1);
-            if (ValueOf(u) > m_dMax) {
+            if (TradeComboboxValueOf(u) > m_dMax) {
                 v.kind = EditVerdict::Reject;
                 return v;
             }
@@ -118,7 +118,7 @@ CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int care
             return v;
         }
     }
-    if (ValueOf(t) > m_dMax) {
+    if (TradeComboboxValueOf(t) > m_dMax) {
         v.kind = EditVerdict::Restore;
         return v;
     }
@@ -150,7 +150,7 @@ CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int care
             return v;
         }
     }
-    const double value = ValueOf(t);
+    const double value = TradeComboboxValueOf(t);
     if (value > m_dMax) {
         v.kind = EditVerdict::Reject;
         v.takeFocus = true;
@@ -218,7 +218,7 @@ void CTradeCombobox::OnKillFocus(CWnd* newWnd) {
         // A number left below the minimum when the typing ended goes back to the last one accepted.
         CString text;
         GetWindowText(text);
-        if (!text.IsEmpty() && text != m_strLast && ValueOf(text) < m_dMin) RestoreText();
+        if (!text.IsEmpty() && text != m_strLast && TradeComboboxValueOf(text) < m_dMin) RestoreText();
     }
     if (m_pHandler) m_pHandler->OnTradeComboKillFocus(static_cast<UINT>(GetDlgCtrlID()));
 }

@@ -13,7 +13,7 @@
 #include "data/PriceHelpers.h"
 
 namespace {
-bool Near0(double v) { return std::isnan(v) || std::fabs(v) <= 1e-8; }
+bool NearZero(double v) { return std::isnan(v) || std::fabs(v) <= 1e-8; }
 }  // namespace
 
 void UptrendDay::Reset() {
@@ -70,7 +70,7 @@ bool CUptrendData::SaveUptrend(std::int32_t id, std::uint32_t day, const PushedU
         }
         UptrendDay& d = *slot;
         std::memcpy(d.values[0], rec->value12, 4);
-        if (Near0(rec->prevClose)) {
+        if (NearZero(rec->prevClose)) {
             d.prevClose = rec->prevClose;
             d.dayStart = rec->dayStart;
             std::memcpy(d.values[1], rec->value16, 4);
@@ -217,7 +217,7 @@ bool CUptrendData::GetDayUptrend(std::int32_t id, std::uint32_t day, UptrendDay&
     auto dit = it->second.days.find(day);
     if (dit == it->second.days.end()) return false;
     UptrendDay& d = *dit->second;
-    if (Near0(d.prevClose)) {
+    if (NearZero(d.prevClose)) {
         std::memcpy(buffer.values[1], d.values[1], 4);
         std::memcpy(buffer.values[2], d.values[2], 4);
         buffer.dayStart = d.dayStart;
@@ -252,7 +252,7 @@ bool CUptrendData::GetDayUptrend(std::int32_t id, std::uint32_t day, UptrendDay&
         if ((pc < 0.5f && (h - lo) / lo < 0.03f)) buffer.low = h * 0.97f;
         else if ((pc >= 0.5f && pc < 5 && (h - lo) / lo < 0.01f) || (pc >= 5 && h == lo)) buffer.low = h * 0.99f;
     }
-    if (Near0(buffer.highVolume)) buffer.highVolume = 1;
+    if (NearZero(buffer.highVolume)) buffer.highVolume = 1;
     return true;
 }
 

@@ -18,9 +18,9 @@
 
 namespace {
 CBindDlgBase::BindSender g_sender;
-CBindDlgBase::ShowHook g_hook;
+CBindDlgBase::ShowHook g_bindDlgBaseHook;
 // Colour kind k of the skin is colour k - 2 of the colour manager's set.
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+COLORREF BindDlgBaseKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 std::mutex g_openMutex;
 std::set<HWND> g_open;
 }  // namespace
@@ -39,14 +39,14 @@ void CBindDlgBase::OnDestroy() {
 }
 
 void CBindDlgBase::SetBindSender(BindSender sender) { g_sender = std::move(sender); }
-void CBindDlgBase::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
+void CBindDlgBase::SetShowHook(ShowHook hook) { g_bindDlgBaseHook = std::move(hook); }
 
 CBindDlgBase::CBindDlgBase(UINT idd, CWnd* parent, CSize size) : CDialog(idd, parent), m_size(size) {
     m_font.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 2, 32, u"宋体");
 }
 
 INT_PTR CBindDlgBase::DoModal() {
-    if (!g_hook && platform::IsHeadless()) return IDCANCEL;
+    if (!g_bindDlgBaseHook && platform::IsHeadless()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -66,8 +66,8 @@ BOOL CBindDlgBase::OnInitDialog() {
         b.Create(LANG_TEXT(text).GetString(), CRect(0, 0, 95, 28), this, id, msg);
         b.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
         b.m_pFont = &m_font;
-        b.m_crBack = Kind(50);
-        b.m_crText = Kind(91);
+        b.m_crBack = BindDlgBaseKind(50);
+        b.m_crText = BindDlgBaseKind(91);
     };
     setUp(m_btnOk, 9230, IDOK, kOkMsg);
     setUp(m_btnCancel, 9234, kCancelId, kCancelMsg);
@@ -81,7 +81,7 @@ BOOL CBindDlgBase::OnInitDialog() {
 }
 
 void CBindDlgBase::RunShowHook() {
-    if (g_hook) g_hook(*this);
+    if (g_bindDlgBaseHook) g_bindDlgBaseHook(*this);
 }
 
 void CBindDlgBase::OnSize(UINT type, int cx, int cy) {
@@ -102,10 +102,10 @@ void CBindDlgBase::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, Kind(50));
+    dc.FillSolidRect(&rc, BindDlgBaseKind(50));
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_font);
-    dc.SetTextColor(Kind(91));
+    dc.SetTextColor(BindDlgBaseKind(91));
     DrawTextLines(&dc, m_strPrompt, m_rcPrompt);
     if (!m_strFailure.IsEmpty() && !m_rcFailure.IsRectEmpty()) {
         dc.SetTextColor(0x0000FF);

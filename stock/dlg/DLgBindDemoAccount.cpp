@@ -13,7 +13,7 @@
 #include "web/RealDemoLogic.h"
 
 namespace {
-void RegisterLayout() {
+void RegisterDLgBindDemoAccountLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 350 190 0x90C800C8\n"
@@ -27,7 +27,7 @@ void RegisterLayout() {
 }
 }  // namespace
 
-CDLgBindDemoAccount::CDLgBindDemoAccount(CWnd* parent) : CBindDlgBase((RegisterLayout(), IDD), parent, CSize(350, 160)) {}
+CDLgBindDemoAccount::CDLgBindDemoAccount(CWnd* parent) : CBindDlgBase((RegisterDLgBindDemoAccountLayout(), IDD), parent, CSize(350, 160)) {}
 
 CDLgBindDemoAccount::~CDLgBindDemoAccount() {
     m_radios.clear();

@@ -12,11 +12,11 @@
 
 namespace {
 
-using Hook = DialogShowHook<CDialogEDITZBGSHS>;
+using DialogEDITZBGSHSHook = DialogShowHook<CDialogEDITZBGSHS>;
 constexpr int kFolderImage = 1;
 constexpr int kFunctionImage = 3;
 
-const std::string kLayout =
+const std::string kDialogEDITZBGSHSLayout =
     "DIALOG 0 0 560 400 0x90C800C8\n"
     "CONTROL SysTreeView32 1001 10 10 250 380 0x50810027\n"
     "CONTROL Edit 1000 270 10 280 340 0x50A00844\n"
@@ -25,10 +25,10 @@ const std::string kLayout =
 
 }  // namespace
 
-CDialogEDITZBGSHS::CDialogEDITZBGSHS(CWnd* parent) : CFormulaDialog(IDD, kLayout, parent) {}
+CDialogEDITZBGSHS::CDialogEDITZBGSHS(CWnd* parent) : CFormulaDialog(IDD, kDialogEDITZBGSHSLayout, parent) {}
 
 INT_PTR CDialogEDITZBGSHS::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!DialogEDITZBGSHSHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -69,7 +69,7 @@ BOOL CDialogEDITZBGSHS::OnInitDialog() {
         m_btnOk.EnableWindow(FALSE);
         SetWindowText(LANG_TEXT(16088));
     }
-    Hook::Schedule(this);
+    DialogEDITZBGSHSHook::Schedule(this);
     return TRUE;
 }
 

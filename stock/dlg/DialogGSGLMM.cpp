@@ -11,9 +11,9 @@
 
 namespace {
 
-using Hook = DialogShowHook<CDialogGSGLMM>;
+using DialogGSGLMMHook = DialogShowHook<CDialogGSGLMM>;
 
-void RegisterLayout() {
+void RegisterDialogGSGLMMLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 260 110 0x90C800C8\n"
@@ -30,10 +30,10 @@ void RegisterLayout() {
 
 }  // namespace
 
-CDialogGSGLMM::CDialogGSGLMM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+CDialogGSGLMM::CDialogGSGLMM(CWnd* parent) : CDialog((RegisterDialogGSGLMMLayout(), IDD), parent) {}
 
 INT_PTR CDialogGSGLMM::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!DialogGSGLMMHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -50,7 +50,7 @@ BOOL CDialogGSGLMM::OnInitDialog() {
     if (CWnd* s = GetDlgItem(2049)) s->SetWindowText(LANG_TEXT(16420));
     if (CWnd* b = GetDlgItem(IDOK)) b->SetWindowText(LANG_TEXT(18392));
     if (CWnd* b = GetDlgItem(IDCANCEL)) b->SetWindowText(LANG_TEXT(15776));
-    Hook::Schedule(this);
+    DialogGSGLMMHook::Schedule(this);
     return FALSE;  // the focus stays on the password
 }
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-using Hook = DialogShowHook<CDialogLOGGSSM>;
+using DialogLOGGSSMHook = DialogShowHook<CDialogLOGGSSM>;
 
-const std::string kLayout =
+const std::string kDialogLOGGSSMLayout =
     "DIALOG 0 0 420 300 0x90C800C8\n"
     "CONTROL Edit 1000 10 10 400 240 0x50A11044\n"
     "CONTROL Button 1 230 262 85 26 0x40010001\n"
@@ -19,10 +19,10 @@ const std::string kLayout =
 
 }  // namespace
 
-CDialogLOGGSSM::CDialogLOGGSSM(CWnd* parent) : CFormulaDialog(IDD, kLayout, parent) {}
+CDialogLOGGSSM::CDialogLOGGSSM(CWnd* parent) : CFormulaDialog(IDD, kDialogLOGGSSMLayout, parent) {}
 
 INT_PTR CDialogLOGGSSM::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!DialogLOGGSSMHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -38,7 +38,7 @@ BOOL CDialogLOGGSSM::OnInitDialog() {
     UpdateData(FALSE);
     SetWindowText(LANG_TEXT(m_nMode == kExplanation ? 16096 : 16080));
     MakeOkCancel(18392, 15776);
-    Hook::Schedule(this);
+    DialogLOGGSSMHook::Schedule(this);
     return TRUE;
 }
 

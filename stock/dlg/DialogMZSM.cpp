@@ -9,7 +9,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDialogMZSMLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 560 440 0x90C800C8\n"
@@ -22,11 +22,11 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+COLORREF DialogMZSMKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
 }  // namespace
 
-CDialogMZSM::CDialogMZSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDialogMZSM::CDialogMZSM(CWnd* parent) : CDialog((RegisterDialogMZSMLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
@@ -49,8 +49,8 @@ BOOL CDialogMZSM::OnInitDialog() {
     m_btnOk.Create(LANG_TEXT(15772), CRect(0, 0, 0, 0), this, 110001, WM_MZSM_OK);
     m_btnOk.m_pFont = &m_font;
     m_btnOk.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
-    m_btnOk.m_crBack = Kind(179);
-    m_btnOk.m_crText = Kind(95);
+    m_btnOk.m_crBack = DialogMZSMKind(179);
+    m_btnOk.m_crText = DialogMZSMKind(95);
     m_btnOk.SetFocus();
     if (CWnd* ok = GetDlgItem(IDOK)) ok->ShowWindow(SW_HIDE);
     PostMessage(WM_SIZE, 0, 0);

@@ -8,7 +8,7 @@
 #include "web/RealDemoLogic.h"
 
 namespace {
-void RegisterLayout() {
+void RegisterDlgBindRealAccountLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 325 260 0x90C800C8\n"
@@ -25,7 +25,7 @@ void RegisterLayout() {
 }  // namespace
 
 CDlgBindRealAccount::CDlgBindRealAccount(CWnd* parent)
-    : CBindDlgBase((RegisterLayout(), IDD), parent, CSize(325, 260)) {}
+    : CBindDlgBase((RegisterDlgBindRealAccountLayout(), IDD), parent, CSize(325, 260)) {}
 
 void CDlgBindRealAccount::Layout(int w, int h) {
     CBindDlgBase::Layout(w, h);

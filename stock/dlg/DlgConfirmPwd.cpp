@@ -9,7 +9,7 @@
 #include "web/RealDemoLogic.h"
 
 namespace {
-void RegisterLayout() {
+void RegisterDlgConfirmPwdLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 320 280 0x90C800C8\n"
@@ -23,7 +23,7 @@ void RegisterLayout() {
 }
 }  // namespace
 
-CDlgConfirmPwd::CDlgConfirmPwd(CWnd* parent) : CBindDlgBase((RegisterLayout(), IDD), parent, CSize(320, 280)) {}
+CDlgConfirmPwd::CDlgConfirmPwd(CWnd* parent) : CBindDlgBase((RegisterDlgConfirmPwdLayout(), IDD), parent, CSize(320, 280)) {}
 
 void CDlgConfirmPwd::SetPromptType(int type) {
     switch (type) {

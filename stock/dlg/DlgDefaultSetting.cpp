@@ -13,7 +13,7 @@
 
 namespace {
 
-void RegisterLayouts() {
+void RegisterDlgDefaultSettingLayouts() {
     static const bool once = [] {
         // 649: a child page of 400 x 240; 646: the popup, 256 x 147 dialog units in pixels.
         const std::string page = "DIALOG 0 0 400 240 0x40000000\n";
@@ -26,7 +26,7 @@ void RegisterLayouts() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+COLORREF DlgDefaultSettingKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
 struct PickSpec {
     const char16_t* image;
@@ -46,7 +46,7 @@ void GroupOf(int i, int& first, int& last) {
 
 }  // namespace
 
-CDlgDefaultSetting::CDlgDefaultSetting(CWnd* parent, UINT templateId) : CDialog((RegisterLayouts(), templateId), parent) {
+CDlgDefaultSetting::CDlgDefaultSetting(CWnd* parent, UINT templateId) : CDialog((RegisterDlgDefaultSettingLayouts(), templateId), parent) {
     m_font.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 0, 0, u"宋体");
 }
 
@@ -120,11 +120,11 @@ void CDlgDefaultSetting::ApplySkin() {
                                                       : u"img/black/default-setting-ok.png"),
                                  3, 1, u"png");
         m_btnOk.SetWindowText(LANG_TEXT(m_bPopup ? 9230 : 18392));
-        m_btnOk.m_crText = Kind(173);
+        m_btnOk.m_crText = DlgDefaultSettingKind(173);
     }
-    for (int i = 2; i < kPicks; ++i) m_picks[i].m_crText = Kind(173);
+    for (int i = 2; i < kPicks; ++i) m_picks[i].m_crText = DlgDefaultSettingKind(173);
     // The pictures are partly see-through: under them lies the colour of their band.
-    for (int i = 0; i < kPicks; ++i) m_picks[i].m_crBack = Kind(i < 2 ? 170 : 171);
+    for (int i = 0; i < kPicks; ++i) m_picks[i].m_crBack = DlgDefaultSettingKind(i < 2 ? 170 : 171);
     if (GetSafeHwnd()) Invalidate();
 }
 
@@ -190,17 +190,17 @@ void CDlgDefaultSetting::OnPaint() {
         dc.Draw3dRect(&inner, 0xCCC6BB, 0xCCC6BB);
         r.DeflateRect(2, 2);
     }
-    dc.FillSolidRect(CRect(r.left + 1, r.top + 1, r.right - 1, 115), Kind(170));
-    dc.FillSolidRect(CRect(r.left + 1, 116, r.right - 1, m_bPopup ? r.bottom - 33 : r.bottom), Kind(171));
+    dc.FillSolidRect(CRect(r.left + 1, r.top + 1, r.right - 1, 115), DlgDefaultSettingKind(170));
+    dc.FillSolidRect(CRect(r.left + 1, 116, r.right - 1, m_bPopup ? r.bottom - 33 : r.bottom), DlgDefaultSettingKind(171));
     if (!m_bPopup) return;
-    dc.FillSolidRect(CRect(r.left + 1, r.bottom - 32, r.right, r.bottom - 1), Kind(172));
+    dc.FillSolidRect(CRect(r.left + 1, r.bottom - 32, r.right, r.bottom - 1), DlgDefaultSettingKind(172));
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_font);
     int x = 10;
     const struct {
         UINT text;
         COLORREF colour;
-    } parts[] = {{12085, Kind(173)}, {13282, 0xE99A25}, {12089, Kind(173)}};
+    } parts[] = {{12085, DlgDefaultSettingKind(173)}, {13282, 0xE99A25}, {12089, DlgDefaultSettingKind(173)}};
     for (const auto& part : parts) {
         const CString t = LANG_TEXT(part.text);
         const CSize size = dc.GetTextExtent(t);

@@ -17,10 +17,10 @@
 #include "platform/Utf.h"
 
 namespace {
-constexpr int kWidth = 246, kHeight = 189;
+constexpr int kDlgDrawlinePropretyWidth = 246, kDlgDrawlinePropretyHeight = 189;
 constexpr UINT kDateIds[2] = {1350, 1352}, kTimeIds[2] = {1351, 1353}, kPriceIds[2] = {1000, 1001};
 // Row tops of the two anchors' controls.
-constexpr int kRowTop[2] = {28, 88};
+constexpr int kDlgDrawlinePropretyRowTop[2] = {28, 88};
 constexpr int kControlLeft = 62;
 
 CBrush& BackBrush() {
@@ -30,7 +30,7 @@ CBrush& BackBrush() {
 }
 }  // namespace
 
-CDlgDrawlineProprety::CDlgDrawlineProprety(CWnd* parent) : CDialog(0, parent) { m_defaultSize = CSize(kWidth, kHeight); }
+CDlgDrawlineProprety::CDlgDrawlineProprety(CWnd* parent) : CDialog(0, parent) { m_defaultSize = CSize(kDlgDrawlinePropretyWidth, kDlgDrawlinePropretyHeight); }
 
 std::int64_t CDlgDrawlineProprety::ComposeTime(std::int64_t midnight, int h, int m, int s, int period) {
     if ((period >= 1 && period <= 4) || period == 16 || period == 35 || period == 36) return midnight + h * 3600 + m * 60;
@@ -103,7 +103,7 @@ BOOL CDlgDrawlineProprety::OnInitDialog() {
     const std::int64_t times[2] = {m_tBegin, m_tEnd};
     const double prices[2] = {m_dBeginPrice, m_dEndPrice};
     for (int i = 0; i < 2; ++i) {
-        const int top = kRowTop[i];
+        const int top = kDlgDrawlinePropretyRowTop[i];
         m_date[i].Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(kControlLeft, top, kControlLeft + 90, top + 22), this,
                          kDateIds[i]);
         m_time[i].Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER, CRect(kControlLeft + 96, top, kControlLeft + 170, top + 22), this,
@@ -117,7 +117,7 @@ BOOL CDlgDrawlineProprety::OnInitDialog() {
         m_price[i].SetWindowText(FormatPrice(prices[i]));
         if (DisablesTimeOfDay(m_nPeriod)) m_time[i].EnableWindow(FALSE);
     }
-    const int buttonsTop = m_bOneAnchor ? kRowTop[1] - 10 : kHeight - 36;
+    const int buttonsTop = m_bOneAnchor ? kDlgDrawlinePropretyRowTop[1] - 10 : kDlgDrawlinePropretyHeight - 36;
     m_btnColour.Create(LANG_TEXT(26536), WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(10, buttonsTop, 76, buttonsTop + 24), this, 2069);
     m_btnOk.Create(LANG_TEXT(9230), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, CRect(88, buttonsTop, 160, buttonsTop + 24),
                    this, IDOK);
@@ -150,7 +150,7 @@ void CDlgDrawlineProprety::OnPaint() {
     dc.SetTextColor(cm->GetColor(89));
     const UINT fmt = DT_SINGLELINE | DT_VCENTER;
     for (int i = 0; i < (m_bOneAnchor ? 1 : 2); ++i) {
-        const int top = kRowTop[i];
+        const int top = kDlgDrawlinePropretyRowTop[i];
         RECT head{kControlLeft - 45, top - 20, kControlLeft + 115, top - 5};
         dc.DrawText(LANG_TEXT(i == 0 ? 26408 : 26420), &head, fmt);
         RECT time{kControlLeft - 35, top, kControlLeft - 2, top + 22};

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kEnglish = 2;
 
-void RegisterLayout() {
+void RegisterDlgFormularFugaiLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 360 120 0x90C800C8\n"
@@ -29,7 +29,7 @@ bool English() { return CTextRes::GetInstance()->GetLangType() == kEnglish; }
 
 }  // namespace
 
-CDlgFormularFugai::CDlgFormularFugai(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgFormularFugai::CDlgFormularFugai(CWnd* parent) : CDialog((RegisterDlgFormularFugaiLayout(), IDD), parent) {
     m_font.CreatePointFont(100, u"宋体");
 }
 

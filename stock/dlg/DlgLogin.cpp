@@ -37,7 +37,7 @@ namespace {
 
 // Template 231 in pixels (374 x 202 dialog units of "MS Shell Dlg" 8); the window is then sized
 // to its background picture.
-void RegisterLayout() {
+void RegisterDlgLoginLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 520 310 0x820A0000\n"
@@ -102,7 +102,7 @@ ON_CBN_EDITCHANGE(890, &CDlgLogin::OnAccountEdited)
 ON_BN_CLICKED(896, &CDlgLogin::OnRememberClick)
 END_MESSAGE_MAP()
 
-CDlgLogin::CDlgLogin(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgLogin::CDlgLogin(CWnd* parent) : CDialog((RegisterDlgLoginLayout(), IDD), parent) {
     m_bNewBk = s_newBackground >= 0 ? s_newBackground != 0 : CClientConfig::IsNewLoginBk();
     m_bOnlySimplified = CClientConfig::GetInt(u"FUNCCTL", u"onlychsimple", 0) != 0;
     m_nLangShown = m_bOnlySimplified ? 0 : CLangPublic::GetInstance()->GetLang();

@@ -16,7 +16,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDlgLoginSMLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 680 580 0x80CA0000\n"
@@ -30,11 +30,11 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+COLORREF DlgLoginSMKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
 }  // namespace
 
-CDlgLoginSM::CDlgLoginSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgLoginSM::CDlgLoginSM(CWnd* parent) : CDialog((RegisterDlgLoginSMLayout(), IDD), parent) {
     m_fontNormal.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
     m_fontBold.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
     m_fontTitle.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
@@ -96,8 +96,8 @@ void CDlgLoginSM::ApplySkinAndPage() {
     m_btnAgree.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
     m_btnDisagree.m_image.SetImage(white ? 641u : 644u, 3, 1, u"png");
     for (CPngButtonEx* b : {&m_btnAgree, &m_btnDisagree}) {
-        b->m_crBack = Kind(21);
-        b->m_crText = Kind(95);
+        b->m_crBack = DlgLoginSMKind(21);
+        b->m_crText = DlgLoginSMKind(95);
     }
     // The box images: two 14 x 14 states (unticked, ticked) on magenta, by skin.
     CBitmap boxes;
@@ -106,9 +106,9 @@ void CDlgLoginSM::ApplySkinAndPage() {
         m_checkNoMore.m_imageList.Create(14, 14, ILC_COLOR24 | ILC_MASK, 2, 0);
         m_checkNoMore.m_imageList.Add(&boxes, RGB(255, 0, 255));
     }
-    m_checkNoMore.m_crBack = Kind(178);
-    m_checkNoMore.m_crText = Kind(95);
-    m_checkNoMore.m_crCheckText = Kind(95);
+    m_checkNoMore.m_crBack = DlgLoginSMKind(178);
+    m_checkNoMore.m_crText = DlgLoginSMKind(95);
+    m_checkNoMore.m_crCheckText = DlgLoginSMKind(95);
     m_strPage = PageFor(white ? 1 : 0, CLangPublic::GetInstance()->GetLang());
     if (m_page.GetSafeHwnd() && !m_page.Navigate(m_strPage)) WriteLog(LOG_LEVEL_WARNING, u"disclaimer page missing: %s", m_strPage.GetString());
     if (GetSafeHwnd()) Invalidate();
@@ -146,11 +146,11 @@ void CDlgLoginSM::OnPaint() {
         dc.StretchBlt(0, 0, client.Width(), client.Height(), &mem, 0, 0, bm.bmWidth, bm.bmHeight, SRCCOPY);
         mem.SelectObject(old);
     } else {
-        dc.FillSolidRect(&client, Kind(21));
+        dc.FillSolidRect(&client, DlgLoginSMKind(21));
     }
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_fontTitle);
-    dc.SetTextColor(Kind(177));
+    dc.SetTextColor(DlgLoginSMKind(177));
     const CString title = LANG_TEXT(23540);
     const CSize size = dc.GetTextExtent(title);
     CRect r(40, 65 - size.cy - 10, 40 + size.cx, 65 - 10);

@@ -26,7 +26,7 @@
 
 namespace {
 
-void Wipe(CString& s) {
+void DlgLoginStartWipe(CString& s) {
     for (int i = 0; i < s.GetLength(); ++i) s.SetAt(i, u'\0');
     s.Empty();
 }
@@ -143,7 +143,7 @@ void CDlgLogin::StartLogin(int real, const CString& account, const CString& pass
     CString mobile, a, p;
     int r = 1, byPhone = 0;
     ILoginWebServices::Get()->GetLoginInfo(mobile, a, p, r, byPhone);
-    Wipe(p);
+    DlgLoginStartWipe(p);
     if (m_comboAccount.GetSafeHwnd()) m_comboAccount.SetWindowText(byPhone ? mobile : account);
     if (m_editPassword.GetSafeHwnd()) m_editPassword.SetWindowText(password);
     m_strAccount = account;
@@ -196,7 +196,7 @@ LRESULT CDlgLogin::OnPhoneLoginResult(WPARAM, LPARAM lParam) {
             if (!text.IsEmpty()) {
                 ShowLoginProgress(FALSE);
                 SkinMessageBox(text, 0, GetSafeHwnd());
-                Wipe(password);
+                DlgLoginStartWipe(password);
                 return 0;
             }
         }
@@ -205,7 +205,7 @@ LRESULT CDlgLogin::OnPhoneLoginResult(WPARAM, LPARAM lParam) {
         if (choice == IDYES) startAs(1);
         else if (choice == IDNO) startAs(0);
         else ShowLoginProgress(FALSE);
-        Wipe(password);
+        DlgLoginStartWipe(password);
         return 0;
     }
 
@@ -220,7 +220,7 @@ LRESULT CDlgLogin::OnPhoneLoginResult(WPARAM, LPARAM lParam) {
                 ShowLoginProgress(FALSE);
                 SetTipText(CString(), 0);
             }
-            Wipe(password);
+            DlgLoginStartWipe(password);
             return 0;
         }
         break;
@@ -231,13 +231,13 @@ LRESULT CDlgLogin::OnPhoneLoginResult(WPARAM, LPARAM lParam) {
             break;
         }
         warn(13611);
-        Wipe(password);
+        DlgLoginStartWipe(password);
         return 0;
     case 4110:
     case 4112:
     case 4113:
         warn(13611);
-        Wipe(password);
+        DlgLoginStartWipe(password);
         return 0;
     default: break;
     }
@@ -274,7 +274,7 @@ LRESULT CDlgLogin::OnPhoneLoginResult(WPARAM, LPARAM lParam) {
         StartLogin(real, account, password);
         break;
     }
-    Wipe(password);
+    DlgLoginStartWipe(password);
     return 0;
 }
 
@@ -293,12 +293,12 @@ LRESULT CDlgLogin::OnBindResult(WPARAM wParam, LPARAM lParam) {
     CString mobile, a, p;
     int r = 1, byPhone = 0;
     web->GetLoginInfo(mobile, a, p, r, byPhone);
-    Wipe(p);
+    DlgLoginStartWipe(p);
     const CString account = FromNarrow(rec->account);
     CString password = FromNarrow(rec->password);
     web->SetLoginInfo(mobile, account, password, rec->real, 1);
     web->SetPhoneLogin(0, mobile);
     StartLogin(rec->real, account, password);
-    Wipe(password);
+    DlgLoginStartWipe(password);
     return 0;
 }

@@ -14,8 +14,8 @@ constexpr UINT kFirstMsg = WM_USER + 111;
 constexpr UINT kSecondMsg = WM_USER + 112;
 constexpr UINT kFirstId = 1;
 constexpr UINT kSecondId = 2;
-constexpr int kWidth = 340;
-constexpr int kHeight = 170;
+constexpr int kDlgMessageWidth = 340;
+constexpr int kDlgMessageHeight = 170;
 CDlgMessage::ShowHook g_showHook;
 }  // namespace
 
@@ -37,7 +37,7 @@ CDlgMessage::CDlgMessage(CWnd* parent, LPCWSTR firstButton, LPCWSTR secondButton
         m_strFirst = LANG_TEXT(9230);
         m_strSecond = LANG_TEXT(9234);
     }
-    m_defaultSize = CSize(kWidth, kHeight);
+    m_defaultSize = CSize(kDlgMessageWidth, kDlgMessageHeight);
     m_textFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
@@ -72,7 +72,7 @@ BOOL CDlgMessage::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
     LoadSharedResources();
     SetWindowText(m_strCaption);
-    MoveWindow(0, 0, kWidth, kHeight);
+    MoveWindow(0, 0, kDlgMessageWidth, kDlgMessageHeight);
     CenterWindow(m_pParent);
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     const bool two = SecondResult() != 0;
@@ -81,8 +81,8 @@ BOOL CDlgMessage::OnInitDialog() {
         m_strFirst = LANG_TEXT(18400);
         m_strSecond = LANG_TEXT(18404);
     }
-    const int w = 76, h = 24, top = kHeight - 7 - 12 - h;
-    const int firstLeft = two ? kWidth / 2 - 10 - w : (kWidth - w) / 2;
+    const int w = 76, h = 24, top = kDlgMessageHeight - 7 - 12 - h;
+    const int firstLeft = two ? kDlgMessageWidth / 2 - 10 - w : (kDlgMessageWidth - w) / 2;
     auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, int left) {
         b.Create(text.GetString(), CRect(left, top, left + w, top + h), this, id, msg);
         b.m_image.SetImage(png, 3, 1, u"png");
@@ -91,7 +91,7 @@ BOOL CDlgMessage::OnInitDialog() {
         b.m_pFont = &m_textFont;
     };
     setUp(m_btnFirst, m_strFirst, kFirstId, kFirstMsg, white ? 640 : 645, firstLeft);
-    if (two) setUp(m_btnSecond, m_strSecond, kSecondId, kSecondMsg, white ? 641 : 644, kWidth / 2 + 10);
+    if (two) setUp(m_btnSecond, m_strSecond, kSecondId, kSecondMsg, white ? 641 : 644, kDlgMessageWidth / 2 + 10);
     if (g_showHook) {
         // After the modal loop has started, so the hook can end it.
         const HWND self = m_hWnd;

@@ -29,7 +29,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDlgMiniModeLayout() {
     static const bool once = [] {
         const std::string layout = "DIALOG 0 0 240 560 0x86000048\n";
         platform::Resource::Register(platform::ResType::Dialog, CDlgMiniMode::IDD,
@@ -43,13 +43,13 @@ std::unique_ptr<CDlgMiniMode> g_mini;
 bool g_centreOnce = true;
 bool g_miniShown = false;
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF DlgMiniModeKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 bool White() { return CConfig::GetInstance()->IsWhiteSkin(); }
 // Room for the widest account label and a value of about 95 pixels beside it.
 int WindowWidth(int labelWidth) {
     return std::max(CTextRes::GetInstance()->GetLangType() == 0 ? 240 : 260, 8 + labelWidth + 95 + 27);
 }
-constexpr int kHeight = 560;
+constexpr int kDlgMiniModeHeight = 560;
 
 constexpr UINT kLabels[CDlgMiniMode::kAccountRows] = {8653, 8657, 8661, 11561, 8677, 8669, 8673, 11565};
 constexpr UINT kOptionalTexts[CDlgMiniMode::kOptionalColumns] = {13355, 13359, 9966, 14132, 14136, 13475};
@@ -62,15 +62,15 @@ double R2(double v) { return RoundPrice(2, v); }
 
 }  // namespace
 
-COLORREF GetUpDownColor(double value) { return Kind(value > 0.001 ? 172 : value < -0.001 ? 173 : 174); }
+COLORREF GetUpDownColor(double value) { return DlgMiniModeKind(value > 0.001 ? 172 : value < -0.001 ? 173 : 174); }
 
-COLORREF GetDirectionColor(int direction) { return direction == 1 ? Kind(172) : direction == 2 ? Kind(173) : 0; }
+COLORREF GetDirectionColor(int direction) { return direction == 1 ? DlgMiniModeKind(172) : direction == 2 ? DlgMiniModeKind(173) : 0; }
 
 COLORREF GetHighLowColor(float value, float reference, int decimals) {
     const double t = std::pow(10.0, -(decimals + 1));
     if (reference < t) return 0x7F7F7F;
-    if (value - reference > t) return Kind(172);
-    if (value - reference < -t) return Kind(173);
+    if (value - reference > t) return DlgMiniModeKind(172);
+    if (value - reference < -t) return DlgMiniModeKind(173);
     return White() ? 0x000000 : 0xFFFFFF;
 }
 
@@ -99,8 +99,8 @@ void CDlgMiniMode::Destroy() {
     g_centreOnce = true;
 }
 
-CDlgMiniMode::CDlgMiniMode() : CDialog((RegisterLayout(), IDD), nullptr), m_previous(QuoteRecordPage::kSize) {
-    m_crEquity = m_crProfit = Kind(147);
+CDlgMiniMode::CDlgMiniMode() : CDialog((RegisterDlgMiniModeLayout(), IDD), nullptr), m_previous(QuoteRecordPage::kSize) {
+    m_crEquity = m_crProfit = DlgMiniModeKind(147);
     m_bLogoShown = CClientConfig::GetInt(u"FUNCCTL", u"minilogo-show", 1) != 0;
     m_fontTitle.CreateFont(12, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 0, u"宋体");
     m_fontLabel.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 0, u"宋体");
@@ -312,7 +312,7 @@ BOOL CDlgMiniMode::OnInitDialog() {
 
     auto make = [&](CPngButtonEx& b, UINT id, UINT msg, const CString& text = CString()) {
         b.Create(text.GetString(), CRect(0, 0, 20, 20), this, id, msg);
-        b.m_crBack = Kind(6);
+        b.m_crBack = DlgMiniModeKind(6);
     };
     make(m_btnClose, 6500, WM_MINI_CLOSE);
     make(m_btnMin, 6501, WM_MINI_MINIMIZE);
@@ -331,7 +331,7 @@ BOOL CDlgMiniMode::OnInitDialog() {
     ReadOptionalFlags(m_bOptional, &readable);
     ApplyGridTitle(false);
     SetWindowText(CClientConfig::GetText(3));
-    SetWindowPos(nullptr, 0, 0, WindowWidth(LabelWidth()), kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(nullptr, 0, 0, WindowWidth(LabelWidth()), kDlgMiniModeHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     // The template may already have this size: lay the controls out in any case.
     CRect rc;
     GetClientRect(&rc);
@@ -351,12 +351,12 @@ void CDlgMiniMode::SetButtonImages() {
     if (demo) m_btnDemo.m_image.SetImage(white ? 699 : 698, 4, 1, u"png");
     else m_btnDemo.m_image.SetImage(white ? 653 : 657, 4, 1, u"png");
     m_btnExpand.m_image.SetImage(white ? 655 : 660, 3, 1, u"png");
-    for (CPngButtonEx* b : {&m_btnClose, &m_btnMin, &m_btnBack, &m_btnPane}) b->m_crBack = Kind(6);
+    for (CPngButtonEx* b : {&m_btnClose, &m_btnMin, &m_btnBack, &m_btnPane}) b->m_crBack = DlgMiniModeKind(6);
     // The side buttons' white-skin images are dark glyphs: they sit on the window's own light face
     // there, not on the dark face they were created with.
-    for (CPngButtonEx* b : {&m_btnHide, &m_btnDemo, &m_btnExpand}) b->m_crBack = white ? Kind(94) : Kind(6);
-    m_btnEdit.m_crBack = Kind(108);
-    m_btnEdit.m_crText = Kind(89);
+    for (CPngButtonEx* b : {&m_btnHide, &m_btnDemo, &m_btnExpand}) b->m_crBack = white ? DlgMiniModeKind(94) : DlgMiniModeKind(6);
+    m_btnEdit.m_crBack = DlgMiniModeKind(108);
+    m_btnEdit.m_crText = DlgMiniModeKind(89);
 }
 
 int CDlgMiniMode::LabelWidth() const {
@@ -421,26 +421,26 @@ void CDlgMiniMode::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     const int w = rc.Width(), h = rc.Height();
-    dc.FillSolidRect(CRect(0, 32, w, h), Kind(94));
-    dc.FillSolidRect(CRect(1, 1, w - 1, 32), Kind(6));
+    dc.FillSolidRect(CRect(0, 32, w, h), DlgMiniModeKind(94));
+    dc.FillSolidRect(CRect(1, 1, w - 1, 32), DlgMiniModeKind(6));
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_fontTitle);
     dc.SetTextColor(White() ? 0x333333 : 0xFFFFFF);
     CRect title(5, 5, 140, 32);
     dc.DrawText(CClientConfig::GetText(9), &title, 0x8024);
-    CBrush frame(Kind(166));
+    CBrush frame(DlgMiniModeKind(166));
     dc.FrameRect(&rc, &frame);
-    dc.FillSolidRect(&m_rcGrid, Kind(97));
-    for (int y : {32, m_rcGrid.top - 1, h - 30}) dc.FillSolidRect(1, y, w - 2, 1, Kind(166));
+    dc.FillSolidRect(&m_rcGrid, DlgMiniModeKind(97));
+    for (int y : {32, m_rcGrid.top - 1, h - 30}) dc.FillSolidRect(1, y, w - 2, 1, DlgMiniModeKind(166));
     const int shown = m_bDetail ? kAccountRows : 3;
     for (int i = 0; i < shown; ++i) {
         CRect row(1, m_rows[i].first.top, w - 1, m_rows[i].first.bottom);
-        dc.FillSolidRect(&row, Kind(i % 2 == 0 ? 95 : 97));
+        dc.FillSolidRect(&row, DlgMiniModeKind(i % 2 == 0 ? 95 : 97));
         dc.SelectObject(&m_fontLabel);
-        dc.SetTextColor(Kind(98));
+        dc.SetTextColor(DlgMiniModeKind(98));
         dc.DrawText(LANG_TEXT(kLabels[i]), &m_rows[i].first, 0x24 | DT_END_ELLIPSIS);
         dc.SelectObject(&m_fontValue);
-        COLORREF c = Kind(98);
+        COLORREF c = DlgMiniModeKind(98);
         if (m_bHidden) c = 0x999999;
         else if (i == 2) c = m_crEquity;
         else if (i == 6) c = m_crProfit;
@@ -496,10 +496,10 @@ void CDlgMiniMode::StyleRow(int r) {
     m_fontRow.GetLogFont(&lf);
     for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
         m_grid.SetItemFont(r, c, &lf);
-        m_grid.SetItemBkColour(r, c, Kind(r % 2 == 0 ? 95 : 97));
-        m_grid.SetItemFgColour(r, c, Kind(98));
-        m_grid.SetItemSelectedFgColour(r, c, Kind(101));
-        m_grid.SetItemSelectedBkColour(r, c, Kind(100));
+        m_grid.SetItemBkColour(r, c, DlgMiniModeKind(r % 2 == 0 ? 95 : 97));
+        m_grid.SetItemFgColour(r, c, DlgMiniModeKind(98));
+        m_grid.SetItemSelectedFgColour(r, c, DlgMiniModeKind(101));
+        m_grid.SetItemSelectedBkColour(r, c, DlgMiniModeKind(100));
         m_grid.SetItemFormat(r, c, 0x8024);
     }
     m_grid.SetRowHeight(r, kRowHeight);
@@ -525,7 +525,7 @@ void CDlgMiniMode::SetPriceDirection(std::int32_t id, float price, float previou
 
 void CDlgMiniMode::WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool rebuilt) {
     m_grid.SetItemText(row, col, FormatPrice(false, decimals, price));
-    m_grid.SetItemFgColour(row, col, Kind(105));
+    m_grid.SetItemFgColour(row, col, DlgMiniModeKind(105));
     m_grid.SetItemEnableCoverBk(row, col, FALSE);
     const COLORREF c = CConfig::GetInstance()->GetPriceColor(decimals, price, previous);
     if (c != 0) {
@@ -553,11 +553,11 @@ void CDlgMiniMode::RefreshCustomProductList() {
     CData::GetInstance()->GetMarketData().GetBlockMarkets(LANG_TEXT(11985), 255, 255, 1, 0, 100, page.get(), &req, false);
     m_grid.m_bAllowDraw = FALSE;
     m_grid.DeleteNonFixedRows();
-    m_grid.SetGridBkColor(Kind(94));
+    m_grid.SetGridBkColor(DlgMiniModeKind(94));
     for (int c = 0; c < 4 && c < m_grid.GetColumnCount(); ++c) {
         m_grid.SetItemText(0, c, LANG_TEXT(kHeaderTexts[c]));
-        m_grid.SetItemBkColour(0, c, Kind(95));
-        m_grid.SetItemFgColour(0, c, Kind(98));
+        m_grid.SetItemBkColour(0, c, DlgMiniModeKind(95));
+        m_grid.SetItemFgColour(0, c, DlgMiniModeKind(98));
     }
     WriteLog(1, u"CDlgMiniMode::RefreshCustomProductList 自选num=%d\n", page->count);
     if (!m_shown.empty()) CDataInterface::GetInstance()->GetRegistry().Remove(false, ShownIds());
@@ -625,7 +625,7 @@ void CDlgMiniMode::UpdateProductRow(int r, const QuoteRecord& q) {
     // The spread is what buying costs over selling: the ask less the bid, in pips, never below 0.
     spread.Format(u"%.01f", sym ? std::fabs(PriceDiffInPips(d, q.quote.buy, q.quote.sell, ratio)) : 0.0);
     m_grid.SetItemText(r, 3, spread);
-    m_grid.SetItemFgColour(r, 3, Kind(98));
+    m_grid.SetItemFgColour(r, 3, DlgMiniModeKind(98));
     for (int c = 4; c < m_grid.GetColumnCount(); ++c) {
         const auto kind = static_cast<int>(m_grid.GetItemData(0, c));
         CString text;
@@ -645,7 +645,7 @@ void CDlgMiniMode::UpdateProductRow(int r, const QuoteRecord& q) {
                     if (q.quote.time != 0) SplitUserTime(q.quote.time, &p);
                     text.Format(u"%d-%d-%d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute, p.second);
                 }
-                m_grid.SetItemFgColour(r, c, Kind(98));
+                m_grid.SetItemFgColour(r, c, DlgMiniModeKind(98));
                 break;
             case 4006: case 4007:
                 if (sym) text.Format(u"%.2f%%", kind == 4006 ? sym->SwapSell : sym->SwapBuy);
@@ -656,7 +656,7 @@ void CDlgMiniMode::UpdateProductRow(int r, const QuoteRecord& q) {
                 if (IsNoValue(v)) text = u"---";
                 else text.Format(u"%.2f%%", v * 100);
                 if (q.quote.sortFlag != 0 && text != u"---") {
-                    const COLORREF k = text.Left(1) == u"-" ? Kind(173) : std::fabs(v) < 0.00005 ? Kind(174) : Kind(172);
+                    const COLORREF k = text.Left(1) == u"-" ? DlgMiniModeKind(173) : std::fabs(v) < 0.00005 ? DlgMiniModeKind(174) : DlgMiniModeKind(172);
                     m_grid.SetItemFgColour(r, c, k);
                 }
                 break;
@@ -717,9 +717,9 @@ void CDlgMiniMode::ApplyGridTitle(bool fillChange) {
         m_grid.SetItemFont(0, c, &bold);
         if (c < 4) continue;
         for (int r = 1; r < m_grid.GetRowCount(); ++r) {
-            m_grid.SetItemFgColour(r, c, Kind(98));
-            m_grid.SetItemBkColour(r, c, Kind(r % 2 == 1 ? 97 : 95));
-            m_grid.SetItemSelectedBkColour(r, c, Kind(100));
+            m_grid.SetItemFgColour(r, c, DlgMiniModeKind(98));
+            m_grid.SetItemBkColour(r, c, DlgMiniModeKind(r % 2 == 1 ? 97 : 95));
+            m_grid.SetItemSelectedBkColour(r, c, DlgMiniModeKind(100));
         }
     }
     if (changeAdded && fillChange)
@@ -859,8 +859,8 @@ LRESULT CDlgMiniMode::OnDataUpdate(WPARAM kind, LPARAM value) {
             break;
         case 23:
             m_btnEdit.SetWindowText(LANG_TEXT(13342));
-            SetWindowPos(nullptr, 0, 0, WindowWidth(LabelWidth()), kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-            PostMessage(WM_SIZE, static_cast<WPARAM>(WindowWidth(LabelWidth())), kHeight);
+            SetWindowPos(nullptr, 0, 0, WindowWidth(LabelWidth()), kDlgMiniModeHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            PostMessage(WM_SIZE, static_cast<WPARAM>(WindowWidth(LabelWidth())), kDlgMiniModeHeight);
             Invalidate(FALSE);
             break;
         case 174: RefreshAccountInfo(); break;

@@ -21,7 +21,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDlgMiniProductLayout() {
     static const bool once = [] {
         // Dialog 633 (312 x 229 dialog units) in pixels; the template buttons only give places.
         const std::string layout =
@@ -38,12 +38,12 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF DlgMiniProductKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 const char16_t* const kTooMany = u"自选股最多只能添加20个，数量超出";
 
 }  // namespace
 
-CDlgMiniProduct::CDlgMiniProduct(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgMiniProduct::CDlgMiniProduct(CWnd* parent) : CDialog((RegisterDlgMiniProductLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
@@ -56,20 +56,20 @@ BOOL CDlgMiniProduct::OnInitDialog() {
     CDialog::OnInitDialog();
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(14, 10, 249, 35), this, kTabId);
     m_tab.m_nNotifyMsg = WM_TAB_CHANGED;
-    m_tab.m_crText = Kind(151);
-    m_tab.m_crBack = Kind(151);
-    m_tab.m_crSelText = Kind(152);
+    m_tab.m_crText = DlgMiniProductKind(151);
+    m_tab.m_crBack = DlgMiniProductKind(151);
+    m_tab.m_crSelText = DlgMiniProductKind(152);
     // The chosen tab in the page colour of the skin: its text colour reads on it in both skins.
-    m_tab.m_crSelFill = Kind(91);
-    m_tab.m_crLine = Kind(166);
+    m_tab.m_crSelFill = DlgMiniProductKind(91);
+    m_tab.m_crLine = DlgMiniProductKind(166);
     m_tab.m_nTabHeight = 25;
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg) {
         b.Create(text.GetString(), CRect(0, 0, 60, 26), this, id, msg);
         b.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
         b.m_pFont = &m_font;
-        b.m_crBack = Kind(48);
-        b.m_crText = Kind(89);
+        b.m_crBack = DlgMiniProductKind(48);
+        b.m_crText = DlgMiniProductKind(89);
     };
     button(m_btnAdd, u"->", 60981, WM_ADD_BUTTON);
     button(m_btnRemove, u"<-", 60978, WM_REMOVE_BUTTON);
@@ -95,7 +95,7 @@ BOOL CDlgMiniProduct::OnInitDialog() {
 }
 
 void CDlgMiniProduct::InitPickerGrid(CGridCtrl& g) {
-    g.SetGridBkColor(Kind(94));
+    g.SetGridBkColor(DlgMiniProductKind(94));
     g.SetListMode(TRUE);
     g.m_bEditable = FALSE;
     g.SetRowCount(0);
@@ -107,10 +107,10 @@ void CDlgMiniProduct::InitPickerGrid(CGridCtrl& g) {
     for (int c = 0; c < 2; ++c) {
         g.SetItemText(0, c, LANG_TEXT(titles[c]));
         g.SetItemFormat(0, c, 0x8024);
-        g.SetItemFgColour(0, c, Kind(96));
-        g.SetItemBkColour(0, c, Kind(94));
+        g.SetItemFgColour(0, c, DlgMiniProductKind(96));
+        g.SetItemBkColour(0, c, DlgMiniProductKind(94));
         g.SetItemFont(0, c, &lf);
-        if (CGridCellBase* cell = g.GetCell(0, c)) cell->SetSelBackClr(Kind(100));
+        if (CGridCellBase* cell = g.GetCell(0, c)) cell->SetSelBackClr(DlgMiniProductKind(100));
     }
     g.SetRowHeight(0, 26);
     g.SetColumnWidth(0, 70);
@@ -288,8 +288,8 @@ void CDlgMiniProduct::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, Kind(48));
-    CBrush frame(Kind(166));
+    dc.FillSolidRect(&rc, DlgMiniProductKind(48));
+    CBrush frame(DlgMiniProductKind(166));
     for (CRect r : {m_rcMarket, m_rcSelected}) {
         if (r.IsRectEmpty()) continue;
         r.InflateRect(1, 1);

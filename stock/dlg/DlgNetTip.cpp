@@ -12,7 +12,7 @@
 #include "platform/WinApp.h"
 
 namespace {
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+COLORREF DlgNetTipKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 bool Up(int state) { return state == 1 || state == 3; }
 }  // namespace
 
@@ -117,17 +117,17 @@ void CDlgNetTip::OnPaint() {
     CMemDCLy dc(&paint, client);
     dc.SetBkMode(TRANSPARENT);
     const int w = client.Width(), h = client.Height();
-    dc.FillSolidRect(&client, Kind(21));
+    dc.FillSolidRect(&client, DlgNetTipKind(21));
     CRgn bubble, tail;
     bubble.CreateRoundRectRgn(0, 0, w, h - 20, 10, 10);
     const POINT pts[3] = {{w - 40, h - 22}, {w - 15, h - 22}, {w, h}};
     tail.CreatePolygonRgn(pts, 3, ALTERNATE);
     bubble.CombineRgn(&bubble, &tail, RGN_OR);
-    CBrush fill(Kind(21)), frame(Kind(22));
+    CBrush fill(DlgNetTipKind(21)), frame(DlgNetTipKind(22));
     dc.FillRgn(&bubble, &fill);
     dc.FrameRgn(&bubble, &frame, 1, 1);
     CFont* old = dc.SelectObject(&m_font);
-    dc.SetTextColor(Kind(83));
+    dc.SetTextColor(DlgNetTipKind(83));
     for (int i = 0; i < 3; ++i) {
         // Left of the close button; a long line (Vietnamese) is drawn smaller.
         CRect r(10, 10 + 25 * i, w - 26, 30 + 25 * i);

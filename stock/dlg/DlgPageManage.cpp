@@ -15,12 +15,12 @@
 
 namespace {
 
-CDlgPageManage::ShowHook g_hook;
+CDlgPageManage::ShowHook g_dlgPageManageHook;
 
 constexpr UINT kNameLabel = 1049, kNameEdit = 997, kListLabel = 1050, kList = 998, kUp = 996, kDown = 1012,
                kDelete = 1008, kDefault = 2017;
 
-void RegisterLayout() {
+void RegisterDlgPageManageLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 420 260 0x90C800C8\n"
@@ -45,16 +45,16 @@ CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
 }  // namespace
 
-void CDlgPageManage::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
+void CDlgPageManage::SetShowHook(ShowHook hook) { g_dlgPageManageHook = std::move(hook); }
 
 CDlgPageManage::CDlgPageManage(CWnd* parent, int mode)
     : CDlgPageManage(parent, dynamic_cast<IPageHost*>(parent), mode) {}
 
 CDlgPageManage::CDlgPageManage(CWnd* parent, IPageHost* host, int mode)
-    : CDialog((RegisterLayout(), IDD), parent), m_nMode(mode), m_pHost(host) {}
+    : CDialog((RegisterDlgPageManageLayout(), IDD), parent), m_nMode(mode), m_pHost(host) {}
 
 INT_PTR CDlgPageManage::DoModal() {
-    if (!g_hook && platform::IsHeadless()) return IDCANCEL;
+    if (!g_dlgPageManageHook && platform::IsHeadless()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -84,10 +84,10 @@ BOOL CDlgPageManage::OnInitDialog() {
     set(kDefault, 18432);
     FillPageList();
     if (m_pHost && m_pHost->GetPageName() == Text(18308)) set(kNameEdit, 18308);
-    if (g_hook) {
+    if (g_dlgPageManageHook) {
         const HWND self = m_hWnd;
         platform::RunOnUiThread([self] {
-            if (auto* dlg = dynamic_cast<CDlgPageManage*>(CWnd::FromHandle(self)); dlg && g_hook) g_hook(*dlg);
+            if (auto* dlg = dynamic_cast<CDlgPageManage*>(CWnd::FromHandle(self)); dlg && g_dlgPageManageHook) g_dlgPageManageHook(*dlg);
         });
     }
     return TRUE;

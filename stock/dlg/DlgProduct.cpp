@@ -19,7 +19,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDlgProductLayout() {
     static const bool once = [] {
         // Dialog 181 (277 x 228 dialog units) in pixels; the template buttons give places only.
         const std::string layout =
@@ -37,11 +37,11 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF DlgProductKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 
 }  // namespace
 
-CDlgProduct::CDlgProduct(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgProduct::CDlgProduct(CWnd* parent) : CDialog((RegisterDlgProductLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
@@ -57,20 +57,20 @@ BOOL CDlgProduct::OnInitDialog() {
     const UINT caption = m_nPickMode == 2 ? 19604 : m_nPickMode == 3 ? 19608 : 13932;
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 406, 35), this, kTabId);
     m_tab.m_nNotifyMsg = WM_TAB_CHANGED;
-    m_tab.m_crSelText = Kind(152);
+    m_tab.m_crSelText = DlgProductKind(152);
     // The chosen tab in the page colour of the skin: its text colour reads on it in both skins.
-    m_tab.m_crSelFill = Kind(91);
-    m_tab.m_crText = Kind(151);
-    m_tab.m_crLine = Kind(166);
-    m_tab.m_crBack = Kind(90);
+    m_tab.m_crSelFill = DlgProductKind(91);
+    m_tab.m_crText = DlgProductKind(151);
+    m_tab.m_crLine = DlgProductKind(166);
+    m_tab.m_crBack = DlgProductKind(90);
     m_tab.m_nTabHeight = 25;
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     auto button = [&](CPngButtonEx& b, UINT text, UINT id, UINT msg) {
         b.Create(LANG_TEXT(text).GetString(), CRect(0, 0, 60, 26), this, 60000 + id, msg);
         b.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
         b.m_pFont = &m_font;
-        b.m_crBack = Kind(48);
-        b.m_crText = Kind(89);
+        b.m_crBack = DlgProductKind(48);
+        b.m_crText = DlgProductKind(89);
     };
     button(m_btnOk, 9230, 1, WM_OK_BUTTON);
     button(m_btnSearch, 13940, 1048, WM_SEARCH_BUTTON);
@@ -290,11 +290,11 @@ void CDlgProduct::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, Kind(48));
+    dc.FillSolidRect(&rc, DlgProductKind(48));
     if (!m_rcGrid.IsRectEmpty()) {
         CRect f = m_rcGrid;
         f.InflateRect(1, 1);
-        CBrush b(Kind(166));
+        CBrush b(DlgProductKind(166));
         dc.FrameRect(&f, &b);
     }
 }

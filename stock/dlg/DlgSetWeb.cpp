@@ -14,7 +14,7 @@
 namespace {
 
 // Dialog 1577 (266 x 132 dialog units) in pixels.
-void RegisterLayout() {
+void RegisterDlgSetWebLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 400 215 0x90C800C8\n"
@@ -56,7 +56,7 @@ ON_BN_CLICKED(CDlgSetWeb::IDC_BTN_OK, &CDlgSetWeb::OnBtnOk)
 ON_BN_CLICKED(CDlgSetWeb::IDC_BTN_CANCEL, &CDlgSetWeb::OnBtnCancel)
 END_MESSAGE_MAP()
 
-CDlgSetWeb::CDlgSetWeb(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+CDlgSetWeb::CDlgSetWeb(CWnd* parent) : CDialog((RegisterDlgSetWebLayout(), IDD), parent) {}
 
 void CDlgSetWeb::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);

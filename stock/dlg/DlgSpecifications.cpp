@@ -22,7 +22,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDlgSpecificationsLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 352 630 0x90C800C8\n"
@@ -36,7 +36,7 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF DlgSpecificationsKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 CString T(UINT id) { return LANG_TEXT(id); }
 CString FromUtf8(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
 CString Str(const Json::Value& v, const char* key) {
@@ -62,11 +62,11 @@ CString Money(double v) {
 
 constexpr COLORREF kLevelBack = RGB(230, 240, 255);
 constexpr COLORREF kThird = RGB(187, 212, 250);
-constexpr int kRowHeight = 26;
+constexpr int kDlgSpecificationsRowHeight = 26;
 
 }  // namespace
 
-CDlgSpecifications::CDlgSpecifications(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgSpecifications::CDlgSpecifications(CWnd* parent) : CDialog((RegisterDlgSpecificationsLayout(), IDD), parent) {
     CConfig::GetInstance();
     m_bmpButton.LoadFromFile(GetAppDir() + u"img/cell-right-btn.bmp");
 }
@@ -121,7 +121,7 @@ int CDlgSpecifications::AddRow(const CString& label, const CString& value, int r
     if (r < 0) return 0;
     m_grid.SetItemText(r, 1, value);
     m_grid.SetItemExtraText(r, 1, TRUE, value, 1000);
-    m_grid.SetRowHeight(r, kRowHeight);
+    m_grid.SetRowHeight(r, kDlgSpecificationsRowHeight);
     for (int c = 0; c < m_grid.GetColumnCount(); ++c)
         if (CGridCellBase* cell = m_grid.GetCell(r, c)) cell->SetSelBackClr(kThird);
     return 1;
@@ -234,7 +234,7 @@ void CDlgSpecifications::AddMarginLevelRows(std::uint32_t symbolId, int kind) {
         AddRow(CString(), value, r);
         for (int c = 0; c < m_grid.GetColumnCount(); ++c) m_grid.SetItemBkColour(r, c, kLevelBack);
         if (CGridCellBase* cell = m_grid.GetCell(r, 1))
-            cell->SetSplitText(u"|", Kind(98), Kind(98), DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS,
+            cell->SetSplitText(u"|", DlgSpecificationsKind(98), DlgSpecificationsKind(98), DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS,
                                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
     };
     CString sub;
@@ -256,7 +256,7 @@ void CDlgSpecifications::OnCellButton(int row, int col) {
     const int n = cell ? cell->GetStatePictureValue() : 0;
     if (n == 0) return;
     for (int r = row + 1; r <= row + n + 1 && n + 1 < m_grid.GetRowCount() && r < m_grid.GetRowCount(); ++r)
-        m_grid.SetRowHeight(r, m_grid.GetRowHeight(r) > 0 ? 0 : kRowHeight);
+        m_grid.SetRowHeight(r, m_grid.GetRowHeight(r) > 0 ? 0 : kDlgSpecificationsRowHeight);
     m_grid.ResetScrollBars();
     m_grid.Invalidate();
 }
@@ -277,9 +277,9 @@ HBRUSH CDlgSpecifications::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
     const bool note = wnd && wnd->GetDlgCtrlID() == static_cast<int>(kNoteLabel);
     CBrush& brush = note ? m_brNote : m_brStatic;
-    if (!brush.GetSafeHandle()) brush.CreateSolidBrush(Kind(177));
+    if (!brush.GetSafeHandle()) brush.CreateSolidBrush(DlgSpecificationsKind(177));
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(note ? RGB(254, 1, 0) : Kind(89));
+    dc->SetTextColor(note ? RGB(254, 1, 0) : DlgSpecificationsKind(89));
     return static_cast<HBRUSH>(brush.GetSafeHandle());
 }
 

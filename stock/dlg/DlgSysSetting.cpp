@@ -13,10 +13,10 @@
 #include "platform/PaintDc.h"
 
 namespace {
-CDlgSysSetting::ShowHook g_hook;
-constexpr int kWidth = 410;
-constexpr int kHeight = 350;
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+CDlgSysSetting::ShowHook g_dlgSysSettingHook;
+constexpr int kDlgSysSettingWidth = 410;
+constexpr int kDlgSysSettingHeight = 350;
+COLORREF DlgSysSettingKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 
 CString AutoRunName() {
     CString name = CConfig::GetInstance()->GetAutoRunName();
@@ -34,7 +34,7 @@ ON_MESSAGE(CDlgSysSetting::kCancelMsg, &CDlgSysSetting::OnCancelButton)
 ON_MESSAGE(CDlgSysSetting::kTabMsg, &CDlgSysSetting::OnTabChange)
 END_MESSAGE_MAP()
 
-void CDlgSysSetting::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
+void CDlgSysSetting::SetShowHook(ShowHook hook) { g_dlgSysSettingHook = std::move(hook); }
 
 CDlgSysSetting::CDlgSysSetting(CWnd* parent) : CDialog(114, parent) {
     m_buttonFont.CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
@@ -42,7 +42,7 @@ CDlgSysSetting::CDlgSysSetting(CWnd* parent) : CDialog(114, parent) {
 }
 
 INT_PTR CDlgSysSetting::DoModal() {
-    if (!g_hook && platform::IsHeadless()) return IDCANCEL;
+    if (!g_dlgSysSettingHook && platform::IsHeadless()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -71,14 +71,14 @@ BOOL CDlgSysSetting::OnInitDialog() {
     CDialog::OnInitDialog();
     m_strTitle = LANG_TEXT(15664);
     SetWindowText(m_strTitle);
-    MoveWindow(0, 0, kWidth, kHeight);
+    MoveWindow(0, 0, kDlgSysSettingWidth, kDlgSysSettingHeight);
     CenterWindow(GetParent());
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg) {
         b.Create(text.GetString(), CRect(0, 0, 90, 26), this, id, msg);
         b.m_image.SetImage(white ? 640 : 645, 3, 1, u"png");
-        b.m_crBack = Kind(50);
-        b.m_crText = Kind(91);
+        b.m_crBack = DlgSysSettingKind(50);
+        b.m_crText = DlgSysSettingKind(91);
         b.m_pFont = &m_buttonFont;
     };
     setUp(m_btnOk, LANG_TEXT(9230), IDOK, kOkMsg);
@@ -87,9 +87,9 @@ BOOL CDlgSysSetting::OnInitDialog() {
     m_chkTray.Create(LANG_TEXT(13655), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 350, 28), this, kTrayId);
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 24), this, kTabId);
     m_tab.m_nNotifyMsg = kTabMsg;
-    m_tab.m_crBack = Kind(89);
-    m_tab.m_crText = Kind(91);
-    m_tab.m_crSelText = Kind(91);
+    m_tab.m_crBack = DlgSysSettingKind(89);
+    m_tab.m_crText = DlgSysSettingKind(91);
+    m_tab.m_crSelText = DlgSysSettingKind(91);
     m_tab.AddItem(LANG_TEXT(13282), FALSE);
     m_tab.AddItem(LANG_TEXT(13647), TRUE);
     m_chkAutoRun.SetCheck(LoadAutoRun() ? 1 : 0);
@@ -108,10 +108,10 @@ BOOL CDlgSysSetting::OnInitDialog() {
     }
     SelectTab(0);
     OnSize(0, 0, 0);
-    if (g_hook) {
+    if (g_dlgSysSettingHook) {
         const HWND self = m_hWnd;
         platform::RunOnUiThread([self] {
-            if (auto* dlg = dynamic_cast<CDlgSysSetting*>(CWnd::FromHandle(self)); dlg && g_hook) g_hook(*dlg);
+            if (auto* dlg = dynamic_cast<CDlgSysSetting*>(CWnd::FromHandle(self)); dlg && g_dlgSysSettingHook) g_dlgSysSettingHook(*dlg);
         });
     }
     return TRUE;
@@ -149,7 +149,7 @@ void CDlgSysSetting::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, Kind(89));
+    dc.FillSolidRect(&rc, DlgSysSettingKind(89));
 }
 
 LRESULT CDlgSysSetting::OnOkButton(WPARAM, LPARAM) {

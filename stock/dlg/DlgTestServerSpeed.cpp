@@ -26,7 +26,7 @@
 
 namespace {
 
-CDlgTestServerSpeed::ShowHook g_hook;
+CDlgTestServerSpeed::ShowHook g_dlgTestServerSpeedHook;
 struct Parked {
     unsigned long long tick;
     IPingrove* pingrove;
@@ -45,10 +45,10 @@ ParkedList g_parkedList;
 std::vector<Parked>& g_parked = g_parkedList.items;
 
 // Colour kind k of the skin is colour k - 2 of the colour manager's set.
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+COLORREF DlgTestServerSpeedKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
 bool Vietnamese() { return CLangPublic::GetInstance()->GetLang() == 3; }
 
-void RegisterLayout() {
+void RegisterDlgTestServerSpeedLayout() {
     static const bool once = [] {
         const std::string layout =
             "DIALOG 0 0 531 395 0x90C800C8\n"
@@ -114,7 +114,7 @@ int CompareRows(LPARAM a, LPARAM b, LPARAM context) {
 
 }  // namespace
 
-void CDlgTestServerSpeed::SetShowHook(ShowHook hook) { g_hook = std::move(hook); }
+void CDlgTestServerSpeed::SetShowHook(ShowHook hook) { g_dlgTestServerSpeedHook = std::move(hook); }
 std::size_t CDlgTestServerSpeed::ParkedCount() { return g_parked.size(); }
 
 void CDlgTestServerSpeed::ReleaseParked(unsigned long long olderThanMs) {
@@ -130,7 +130,7 @@ void CDlgTestServerSpeed::ReleaseParked(unsigned long long olderThanMs) {
     }
 }
 
-CDlgTestServerSpeed::CDlgTestServerSpeed(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgTestServerSpeed::CDlgTestServerSpeed(CWnd* parent) : CDialog((RegisterDlgTestServerSpeedLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 134, 0, 0, 2, 32, u"宋体");
     // The login window owns the running connections.
     m_switchMarket = [](const CString& host, int port) {
@@ -152,7 +152,7 @@ CDlgTestServerSpeed::~CDlgTestServerSpeed() {
 }
 
 INT_PTR CDlgTestServerSpeed::DoModal() {
-    if (!g_hook && platform::IsHeadless()) return IDCANCEL;
+    if (!g_dlgTestServerSpeedHook && platform::IsHeadless()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -188,8 +188,8 @@ BOOL CDlgTestServerSpeed::OnInitDialog() {
         b.Create(LANG_TEXT(text).GetString(), CRect(0, 0, 75, 24), this, id, msg);
         b.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
         b.m_pFont = &m_font;
-        b.m_crBack = Kind(50);
-        b.m_crText = Kind(91);
+        b.m_crBack = DlgTestServerSpeedKind(50);
+        b.m_crText = DlgTestServerSpeedKind(91);
     };
     setUp(m_btnRetest, 26716, 1227, kRetestMsg);
     setUp(m_btnReconnect, 26756, 1230, kReconnectMsg);
@@ -207,12 +207,12 @@ BOOL CDlgTestServerSpeed::OnInitDialog() {
         // The list set-up's header colours are one and the same in the white skin (the titles
         // vanish): the dialog's strip and text colours keep them readable in both skins.
         for (int c = 0; c < 5; ++c) {
-            g.SetItemBkColour(0, c, Kind(92));
-            g.SetItemFgColour(0, c, Kind(91));
+            g.SetItemBkColour(0, c, DlgTestServerSpeedKind(92));
+            g.SetItemFgColour(0, c, DlgTestServerSpeedKind(91));
         }
         // Below the rows the grid shows the dialog's background, not the header colour (a dark
         // block in the white skin).
-        g.m_crGridBkColour = Kind(50);
+        g.m_crGridBkColour = DlgTestServerSpeedKind(50);
         g.SetListMode(TRUE);
         g.SetRowHeight(0, 25);
         for (int c = 0; c < 5; ++c) {
@@ -234,10 +234,10 @@ BOOL CDlgTestServerSpeed::OnInitDialog() {
     OnSize(0, rc.Width(), rc.Height());
     StartKind(0);
     StartKind(1);
-    if (g_hook) {
+    if (g_dlgTestServerSpeedHook) {
         const HWND self = m_hWnd;
         platform::RunOnUiThread([self] {
-            if (auto* dlg = dynamic_cast<CDlgTestServerSpeed*>(CWnd::FromHandle(self)); dlg && g_hook) g_hook(*dlg);
+            if (auto* dlg = dynamic_cast<CDlgTestServerSpeed*>(CWnd::FromHandle(self)); dlg && g_dlgTestServerSpeedHook) g_dlgTestServerSpeedHook(*dlg);
         });
     }
     return TRUE;
@@ -474,7 +474,7 @@ void CDlgTestServerSpeed::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, Kind(50));
+    dc.FillSolidRect(&rc, DlgTestServerSpeedKind(50));
     CBrush fill(0xEDF5FF);
     CPen frame(PS_SOLID, 1, 0xA8A3E1);
     CBrush* oldBrush = dc.SelectObject(&fill);

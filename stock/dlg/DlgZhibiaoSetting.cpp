@@ -18,28 +18,28 @@
 
 namespace {
 
-using Hook = DialogShowHook<CDlgZhibiaoSetting>;
+using DlgZhibiaoSettingHook = DialogShowHook<CDlgZhibiaoSetting>;
 using formuladlg::Kind;
-constexpr UINT kOkMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kDlgZhibiaoSettingOkMsg = WM_USER + 111;
+constexpr UINT kDlgZhibiaoSettingCancelMsg = WM_USER + 112;
 
-struct ButtonSpec {
+struct DlgZhibiaoSettingButtonSpec {
     UINT id;
     int customText, favouriteText;
     UINT msg;
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr DlgZhibiaoSettingButtonSpec kDlgZhibiaoSettingButtons[] = {
     {CDlgZhibiaoSetting::kSearchId, 12109, 12109, WM_USER + 113},
     {CDlgZhibiaoSetting::kShowAllId, 12133, 12153, WM_USER + 114},
     {CDlgZhibiaoSetting::kShowId, 12137, 12157, WM_USER + 115},
     {CDlgZhibiaoSetting::kHideId, 12141, 12161, WM_USER + 116},
     {CDlgZhibiaoSetting::kHideAllId, 12117, 12117, WM_USER + 117},
     {CDlgZhibiaoSetting::kRestoreId, 12121, 12121, WM_USER + 118},
-    {IDOK, 9230, 9230, kOkMsg},
-    {IDCANCEL, 9234, 9234, kCancelMsg},
+    {IDOK, 9230, 9230, kDlgZhibiaoSettingOkMsg},
+    {IDCANCEL, 9234, 9234, kDlgZhibiaoSettingCancelMsg},
 };
 
-void RegisterLayout() {
+void RegisterDlgZhibiaoSettingLayout() {
     static const bool once = [] {
         const std::string l =
             "DIALOG 0 0 600 420 0x90C800C8\n"
@@ -66,7 +66,7 @@ void RegisterLayout() {
 
 }  // namespace
 
-CDlgZhibiaoSetting::CDlgZhibiaoSetting(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgZhibiaoSetting::CDlgZhibiaoSetting(CWnd* parent) : CDialog((RegisterDlgZhibiaoSettingLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
@@ -79,7 +79,7 @@ bool CDlgZhibiaoSetting::Run(bool custom) {
 }
 
 INT_PTR CDlgZhibiaoSetting::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!DlgZhibiaoSettingHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -161,7 +161,7 @@ BOOL CDlgZhibiaoSetting::OnInitDialog() {
     if (m_listAll.GetItemCount() > 0) m_listAll.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 
     SetWindowText(LANG_TEXT(m_bCustom ? 10816 : 10820));
-    for (const ButtonSpec& b : kButtons) {
+    for (const DlgZhibiaoSettingButtonSpec& b : kDlgZhibiaoSettingButtons) {
         CPngButtonEx& button = m_buttons[b.id];
         if (CWnd* t = GetDlgItem(static_cast<int>(b.id))) {
             CRect rc;
@@ -176,7 +176,7 @@ BOOL CDlgZhibiaoSetting::OnInitDialog() {
     if (CWnd* w = GetDlgItem(739)) w->SetWindowText(LANG_TEXT(m_bCustom ? 12149 : 12169));
     if (CWnd* w = GetDlgItem(736)) w->SetWindowText(LANG_TEXT(12173));
     PostMessage(WM_SIZE, 0, 0);
-    Hook::Schedule(this);
+    DlgZhibiaoSettingHook::Schedule(this);
     return FALSE;
 }
 
@@ -285,8 +285,8 @@ BOOL CDlgZhibiaoSetting::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult
 
 LRESULT CDlgZhibiaoSetting::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kOkMsg: OnOK(); return 0;
-        case kCancelMsg: OnCancel(); return 0;
+        case kDlgZhibiaoSettingOkMsg: OnOK(); return 0;
+        case kDlgZhibiaoSettingCancelMsg: OnCancel(); return 0;
         case WM_USER + 113: Search(); return 0;
         case WM_USER + 114: ShowAll(); return 0;
         case WM_USER + 115: MoveSelected(true, false); return 0;

@@ -13,10 +13,10 @@
 
 namespace {
 
-using Hook = DialogShowHook<CDlgZhouQiCiXu>;
-constexpr int kRowHeight = 18;
+using DlgZhouQiCiXuHook = DialogShowHook<CDlgZhouQiCiXu>;
+constexpr int kDlgZhouQiCiXuRowHeight = 18;
 
-void RegisterLayout() {
+void RegisterDlgZhouQiCiXuLayout() {
     static const bool once = [] {
         const std::string l =
             "DIALOG 0 0 300 400 0x90C800C8\n"
@@ -49,7 +49,7 @@ void DrawTick(CDC* dc, int x, int y, bool ticked) {
 
 }  // namespace
 
-void CPeriodOrderList::MeasureItem(LPMEASUREITEMSTRUCT mis) { mis->itemHeight = kRowHeight; }
+void CPeriodOrderList::MeasureItem(LPMEASUREITEMSTRUCT mis) { mis->itemHeight = kDlgZhouQiCiXuRowHeight; }
 
 void CPeriodOrderList::DrawItem(LPDRAWITEMSTRUCT dis) {
     if (!m_pOwner || static_cast<int>(dis->itemID) < 0) return;
@@ -57,12 +57,12 @@ void CPeriodOrderList::DrawItem(LPDRAWITEMSTRUCT dis) {
     m_pOwner->DrawRow(dc, CRect(dis->rcItem), static_cast<int>(dis->itemID), (dis->itemState & ODS_SELECTED) != 0);
 }
 
-CDlgZhouQiCiXu::CDlgZhouQiCiXu(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgZhouQiCiXu::CDlgZhouQiCiXu(CWnd* parent) : CDialog((RegisterDlgZhouQiCiXuLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
 INT_PTR CDlgZhouQiCiXu::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!DlgZhouQiCiXuHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -87,7 +87,7 @@ BOOL CDlgZhouQiCiXu::OnInitDialog() {
     if (CWnd* w = GetDlgItem(IDOK)) w->SetWindowText(LANG_TEXT(15772));
     if (CWnd* w = GetDlgItem(static_cast<int>(kUpId))) w->SetWindowText(LANG_TEXT(15920));
     if (CWnd* w = GetDlgItem(static_cast<int>(kDownId))) w->SetWindowText(LANG_TEXT(15924));
-    Hook::Schedule(this);
+    DlgZhouQiCiXuHook::Schedule(this);
     return TRUE;
 }
 

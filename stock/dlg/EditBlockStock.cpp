@@ -15,7 +15,7 @@
 
 namespace {
 
-void RegisterLayouts() {
+void RegisterEditBlockStockLayouts() {
     static const bool once = [] {
         // Dialog 176 (409 x 321 dialog units) in pixels.
         const std::string manager =
@@ -101,7 +101,7 @@ BEGIN_MESSAGE_MAP(CDlgEditBlockName, CDialog)
 ON_EN_CHANGE(986, &CDlgEditBlockName::OnNameChanged)
 END_MESSAGE_MAP()
 
-CDlgEditBlockName::CDlgEditBlockName(CWnd* parent) : CDialog((RegisterLayouts(), IDD), parent) {}
+CDlgEditBlockName::CDlgEditBlockName(CWnd* parent) : CDialog((RegisterEditBlockStockLayouts(), IDD), parent) {}
 
 INT_PTR CDlgEditBlockName::DoModal() {
     if (!DialogShowHook<CDlgEditBlockName>::MayRun()) return IDCANCEL;
@@ -193,7 +193,7 @@ ON_CBN_SELCHANGE(2060, &CEditBlockStock::OnBlockChanged)
 ON_EN_CHANGE(1001, &CEditBlockStock::OnSearchChanged)
 END_MESSAGE_MAP()
 
-CEditBlockStock::CEditBlockStock(CWnd* parent) : CDialog((RegisterLayouts(), IDD), parent) {}
+CEditBlockStock::CEditBlockStock(CWnd* parent) : CDialog((RegisterEditBlockStockLayouts(), IDD), parent) {}
 
 CEditBlockStock::~CEditBlockStock() {
     if (GetSafeHwnd()) CData::GetInstance()->GetZiXuan().RemoveWnd(m_hWnd);

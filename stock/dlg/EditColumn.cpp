@@ -13,7 +13,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterEditColumnLayout() {
     static const bool once = [] {
         // Dialog 177 (337 x 243 dialog units) in pixels.
         const std::string layout =
@@ -36,7 +36,7 @@ void RegisterLayout() {
 }
 
 constexpr UINT kTabId = 933, kSelectedId = 1014, kAvailableId = 992;
-constexpr UINT kButtons[] = {981, 978, 1010, 1011};
+constexpr UINT kEditColumnButtons[] = {981, 978, 1010, 1011};
 const char16_t* const kAmountRefusal = u"手数不允许编辑";
 
 }  // namespace
@@ -51,7 +51,7 @@ ON_NOTIFY(NM_CLICK, 1014, &CEditColumn::OnSelectedListClick)
 ON_NOTIFY(NM_CLICK, 992, &CEditColumn::OnAvailableListClick)
 END_MESSAGE_MAP()
 
-CEditColumn::CEditColumn(CWnd* parent, int currentPage) : CDialog((RegisterLayout(), IDD), parent), m_nCurrent(currentPage) {}
+CEditColumn::CEditColumn(CWnd* parent, int currentPage) : CDialog((RegisterEditColumnLayout(), IDD), parent), m_nCurrent(currentPage) {}
 
 INT_PTR CEditColumn::DoModal() {
     if (!DialogShowHook<CEditColumn>::MayRun()) return IDCANCEL;
@@ -249,7 +249,7 @@ void CEditColumn::OnColumnDown() {
 }
 
 void CEditColumn::EnableButtons(bool on) {
-    for (UINT id : kButtons)
+    for (UINT id : kEditColumnButtons)
         if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on);
 }
 

@@ -12,9 +12,9 @@
 
 namespace {
 
-using Hook = DialogShowHook<CExportFormular>;
+using ExportFormularHook = DialogShowHook<CExportFormular>;
 
-const std::string kLayout =
+const std::string kExportFormularLayout =
     "DIALOG 0 0 600 430 0x90C800C8\n"
     "CONTROL Static 1001 10 10 260 370 0x40000000\n"
     "CONTROL Button 1086 285 12 18 20 0x50010003\n"
@@ -30,10 +30,10 @@ const std::string kLayout =
 
 }  // namespace
 
-CExportFormular::CExportFormular(CWnd* parent) : CFormulaDialog(IDD, kLayout, parent) {}
+CExportFormular::CExportFormular(CWnd* parent) : CFormulaDialog(IDD, kExportFormularLayout, parent) {}
 
 INT_PTR CExportFormular::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!ExportFormularHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -66,7 +66,7 @@ BOOL CExportFormular::OnInitDialog() {
     SetWindowText(LANG_TEXT(19916));
     if (CWnd* s = GetDlgItem(1054)) s->SetWindowText(LANG_TEXT(19904));
     if (CWnd* s = GetDlgItem(1055)) s->SetWindowText(LANG_TEXT(19908));
-    Hook::Schedule(this);
+    ExportFormularHook::Schedule(this);
     return TRUE;
 }
 

@@ -22,7 +22,7 @@ const char16_t* const kRgbHelp =
     u"例如RGB(255,0,0)表示红色，RGB(0,0,255)表示蓝色";
 
 // The functions of each category, in table order; a header opens each group.
-const char16_t* const kLayout[] = {
+const char16_t* const kFormulaFunctionTableLayout[] = {
     u"#行情函数", u"ACTIVEBUYVOL", u"ACTIVESELLVOL", u"ADVANCE", u"AMOUNT", u"ASKPRICE(1)", u"ASKPRICE(2)",
     u"ASKPRICE(3)", u"ASKVOL(1)", u"ASKVOL(2)", u"ASKVOL(3)", u"BIDVOL(1)", u"BIDVOL(2)", u"BIDVOL(3)",
     u"BIDPRICE(1)", u"BIDPRICE(2)", u"BIDPRICE(3)", u"BUYVOL", u"CLOSE", u"DECLINE", u"HIGH", u"ISBUYORDER",
@@ -65,7 +65,7 @@ std::array<FormulaFunctionEntry, kFormulaFunctionCount> BuildTable() {
     auto add = [&](const CString& name, int kind) {
         if (e < table.size()) table[e++] = FormulaFunctionEntry{name, kind, CString()};
     };
-    for (const char16_t* item : kLayout) {
+    for (const char16_t* item : kFormulaFunctionTableLayout) {
         const CString s(item);
         if (s[0] == u'#') {
             add(s.Mid(1), -1);

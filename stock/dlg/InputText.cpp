@@ -6,10 +6,10 @@
 
 namespace {
 // The layout in pixels (the dialog-unit layout at the usual 1.5 x 1.625 pixels per unit).
-constexpr int kWidth = 329, kHeight = 101 + 30;
+constexpr int kInputTextWidth = 329, kInputTextHeight = 101 + 30;
 }  // namespace
 
-CInputText::CInputText(CWnd* parent) : CDialog(0, parent) { m_defaultSize = CSize(kWidth, kHeight); }
+CInputText::CInputText(CWnd* parent) : CDialog(0, parent) { m_defaultSize = CSize(kInputTextWidth, kInputTextHeight); }
 
 INT_PTR CInputText::DoModal() {
     if (!DialogShowHook<CInputText>::MayRun()) return IDCANCEL;

@@ -17,7 +17,7 @@ constexpr const char* kBoxTexts[CKlineDlgCanUsedPeriod::kCount] = {
     "闪电图", "分时图", "1分钟线", "5分钟线", "15分钟线", "30分钟线", "1小时线",
     "2小时线", "4小时线", "日线",   "周线",   "月线",   "任意分", "任意天"};
 
-void RegisterLayout() {
+void RegisterKlineDlgCanUsedPeriodLayout() {
     static const bool once = [] {
         std::string l = "DIALOG 0 0 260 250 0x90C800C8 0 \"可用周期\"\n";
         for (int i = 0; i < CKlineDlgCanUsedPeriod::kCount; ++i) {
@@ -36,7 +36,7 @@ void RegisterLayout() {
 
 }  // namespace
 
-CKlineDlgCanUsedPeriod::CKlineDlgCanUsedPeriod(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CKlineDlgCanUsedPeriod::CKlineDlgCanUsedPeriod(CWnd* parent) : CDialog((RegisterKlineDlgCanUsedPeriodLayout(), IDD), parent) {
     m_nFlags.fill(1);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "dlg/FormulaDialogLook.h"
 #include "core/UserUsageHabit.h"
 #include "controls/MemDCLy.h"
 #include "data/Data.h"
@@ -22,20 +23,20 @@
 
 namespace {
 
-constexpr UINT kOkMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kKlineDlgChangeIndexParamOkMsg = WM_USER + 111;
+constexpr UINT kKlineDlgChangeIndexParamCancelMsg = WM_USER + 112;
 constexpr UINT kRestoreMsg = WM_USER + 113;
 constexpr UINT kAllPeriodsMsg = WM_USER + 114;
-constexpr int kRowTop = 14;
+constexpr int kKlineDlgChangeIndexParamRowTop = 14;
 constexpr int kRowStep = 28;
 
-using Hook = DialogShowHook<CKlineDlgChangeIndexParam>;
+using KlineDlgChangeIndexParamHook = DialogShowHook<CKlineDlgChangeIndexParam>;
 
-void RegisterLayout() {
+void RegisterKlineDlgChangeIndexParamLayout() {
     static const bool once = [] {
         std::string layout = "DIALOG 0 0 320 150 0x90C800C8\n";
         for (int i = 0; i < CKlineDlgChangeIndexParam::kMaxRows; ++i) {
-            const int y = kRowTop + kRowStep * i;
+            const int y = kKlineDlgChangeIndexParamRowTop + kRowStep * i;
             layout += "CONTROL Static " + std::to_string(CKlineDlgChangeIndexParam::kLabelIds[i]) + " 15 " +
                       std::to_string(y) + " 90 20 0x40000200\n";
             layout += "CONTROL Edit " + std::to_string(CKlineDlgChangeIndexParam::kEditIds[i]) + " 110 " +
@@ -53,22 +54,19 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF KlineDlgChangeIndexParamKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 
-float ReadFloat(const CString& text) {
-    // Text that is no number reads as 0.
-    const std::string s = platform::Utf16ToUtf8(text.GetString());
-    return static_cast<float>(std::strtod(s.c_str(), nullptr));
-}
+// Text that is no number reads as 0.
+using formuladlg::ReadFloat;
 
 }  // namespace
 
-CKlineDlgChangeIndexParam::CKlineDlgChangeIndexParam(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CKlineDlgChangeIndexParam::CKlineDlgChangeIndexParam(CWnd* parent) : CDialog((RegisterKlineDlgChangeIndexParamLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
 INT_PTR CKlineDlgChangeIndexParam::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!KlineDlgChangeIndexParamHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -105,16 +103,16 @@ BOOL CKlineDlgChangeIndexParam::OnInitDialog() {
         b.Create(LANG_TEXT(text).GetString(), CRect(0, 0, 80, 24), this, id, msg);
         b.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
         b.m_pFont = &m_font;
-        b.m_crBack = Kind(48);
-        b.m_crText = Kind(89);
+        b.m_crBack = KlineDlgChangeIndexParamKind(48);
+        b.m_crText = KlineDlgChangeIndexParamKind(89);
     };
-    button(m_btnOk, IDOK, 9230, kOkMsg);
-    button(m_btnCancel, IDCANCEL, 9234, kCancelMsg);
+    button(m_btnOk, IDOK, 9230, kKlineDlgChangeIndexParamOkMsg);
+    button(m_btnCancel, IDCANCEL, 9234, kKlineDlgChangeIndexParamCancelMsg);
     button(m_btnRestore, kRestoreId, 16144, kRestoreMsg);
     m_chkAllPeriods.Create(LANG_TEXT(26340).GetString(), CRect(0, 0, 10, 15), this, kAllPeriodsId, kAllPeriodsMsg);
     m_chkAllPeriods.m_pFont = &m_font;
-    m_chkAllPeriods.m_crBack = Kind(48);
-    m_chkAllPeriods.m_crCheckText = Kind(89);
+    m_chkAllPeriods.m_crBack = KlineDlgChangeIndexParamKind(48);
+    m_chkAllPeriods.m_crCheckText = KlineDlgChangeIndexParamKind(89);
     CBitmap boxes;
     if (boxes.LoadBitmap(white ? 636 : 635)) {
         m_chkAllPeriods.m_imageList.Create(14, 14, ILC_COLOR24 | ILC_MASK, 2, 0);
@@ -128,7 +126,7 @@ BOOL CKlineDlgChangeIndexParam::OnInitDialog() {
     m_bInitialised = true;
     SetWindowText(m_strName + LANG_TEXT(18792) + TitleSuffix(m_nChartKind, m_nPeriod));
     PostMessage(WM_SIZE, 0, 0);
-    Hook::Schedule(this);
+    KlineDlgChangeIndexParamHook::Schedule(this);
     return TRUE;
 }
 
@@ -256,8 +254,8 @@ BOOL CKlineDlgChangeIndexParam::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CKlineDlgChangeIndexParam::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case kOkMsg: OnOK(); return 0;
-    case kCancelMsg: OnCancel(); return 0;
+    case kKlineDlgChangeIndexParamOkMsg: OnOK(); return 0;
+    case kKlineDlgChangeIndexParamCancelMsg: OnCancel(); return 0;
     case kRestoreMsg: OnRestoreDefault(); return 0;
     case kAllPeriodsMsg: m_bAllPeriods = m_chkAllPeriods.GetCheck() != 0; return 0;
     default: return CDialog::WindowProc(message, wParam, lParam);
@@ -288,13 +286,13 @@ void CKlineDlgChangeIndexParam::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, Kind(48));
+    dc.FillSolidRect(&rc, KlineDlgChangeIndexParamKind(48));
 }
 
 HBRUSH CKlineDlgChangeIndexParam::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
-    if (!m_brStatic.GetSafeHandle()) m_brStatic.CreateSolidBrush(Kind(48));
+    if (!m_brStatic.GetSafeHandle()) m_brStatic.CreateSolidBrush(KlineDlgChangeIndexParamKind(48));
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(Kind(89));
+    dc->SetTextColor(KlineDlgChangeIndexParamKind(89));
     return static_cast<HBRUSH>(m_brStatic.GetSafeHandle());
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterKlineDlgEditIndecatorLayout() {
     static const bool once = [] {
         std::string l = "DIALOG 0 0 740 540 0x90C800C8\n";
         // Name, password, description, group and placement.
@@ -67,7 +67,7 @@ void RegisterLayout() {
 }  // namespace
 
 CKlineDlgEditIndecator::CKlineDlgEditIndecator(CWnd* parent)
-    : CKlineDlgEditScreenStock((RegisterLayout(), IDD), parent) {}
+    : CKlineDlgEditScreenStock((RegisterKlineDlgEditIndecatorLayout(), IDD), parent) {}
 
 BOOL CKlineDlgEditIndecator::OnInitDialog() {
     CKlineDlgEditScreenStock::OnInitDialog();

@@ -31,13 +31,13 @@
 
 namespace {
 
-using Hook = DialogShowHook<CKlineDlgEditScreenStock>;
+using KlineDlgEditScreenStockHook = DialogShowHook<CKlineDlgEditScreenStock>;
 using formuladlg::Kind;
 using formuladlg::ReadFloat;
 
-constexpr UINT kTabMsg = WM_USER + 100;
-constexpr UINT kOkMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kKlineDlgEditScreenStockTabMsg = WM_USER + 100;
+constexpr UINT kKlineDlgEditScreenStockOkMsg = WM_USER + 111;
+constexpr UINT kKlineDlgEditScreenStockCancelMsg = WM_USER + 112;
 constexpr UINT kFunctionMsg = WM_USER + 113;
 constexpr UINT kTestMsg = WM_USER + 114;
 constexpr UINT kHiddenMsg = WM_USER + 115;
@@ -90,7 +90,7 @@ CKlineDlgEditScreenStock::CKlineDlgEditScreenStock(UINT templateId, CWnd* parent
 }
 
 INT_PTR CKlineDlgEditScreenStock::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!KlineDlgEditScreenStockHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -138,7 +138,7 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog() {
         t->ShowWindow(SW_HIDE);
     }
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, tabPlace, this, kTabId);
-    m_tab.m_nNotifyMsg = kTabMsg;
+    m_tab.m_nNotifyMsg = kKlineDlgEditScreenStockTabMsg;
     m_tab.m_nTabHeight = 24;
     m_tab.m_nStyle = 1;
     m_tab.m_crSelFill = Kind(91);
@@ -151,8 +151,8 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog() {
     m_tab.AddItem(LANG_TEXT(16052).GetString(), TRUE);
     m_tab.m_nCurSel = 0;
 
-    formuladlg::MakeButton(this, m_btnOk, IDOK, 0, kOkMsg, &m_font);
-    formuladlg::MakeButton(this, m_btnCancel, IDCANCEL, 0, kCancelMsg, &m_font);
+    formuladlg::MakeButton(this, m_btnOk, IDOK, 0, kKlineDlgEditScreenStockOkMsg, &m_font);
+    formuladlg::MakeButton(this, m_btnCancel, IDCANCEL, 0, kKlineDlgEditScreenStockCancelMsg, &m_font);
     formuladlg::MakeButton(this, m_btnFunction, 919, 0, kFunctionMsg, &m_font);
     formuladlg::MakeButton(this, m_btnTest, 924, 0, kTestMsg, &m_font);
     formuladlg::MakeButton(this, m_btnHidden, 1228, 0, kHiddenMsg, &m_font);
@@ -718,9 +718,9 @@ BOOL CKlineDlgEditScreenStock::OnCommand(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CKlineDlgEditScreenStock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-        case kTabMsg: OnParamPageChanged(static_cast<int>(wParam)); return 1;
-        case kOkMsg: OnOK(); return 0;
-        case kCancelMsg: OnCancel(); return 0;
+        case kKlineDlgEditScreenStockTabMsg: OnParamPageChanged(static_cast<int>(wParam)); return 1;
+        case kKlineDlgEditScreenStockOkMsg: OnOK(); return 0;
+        case kKlineDlgEditScreenStockCancelMsg: OnCancel(); return 0;
         case kFunctionMsg: InsertFunction(); return 0;
         case kTestMsg: CheckInput(); return 0;
         case kHiddenMsg: return 0;

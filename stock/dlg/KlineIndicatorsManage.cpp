@@ -22,25 +22,25 @@
 
 namespace {
 
-using Hook = DialogShowHook<CKlineIndicatorsManage>;
+using KlineIndicatorsManageHook = DialogShowHook<CKlineIndicatorsManage>;
 using M = CKlineIndicatorsManage;
 
-constexpr UINT kTabMsg = WM_USER + 100;
+constexpr UINT kKlineIndicatorsManageTabMsg = WM_USER + 100;
 constexpr int kVietnamese = 3;
-constexpr DWORD kFileFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | 0x2000;  // 0x2000: create prompt
+constexpr DWORD kKlineIndicatorsManageFileFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | 0x2000;  // 0x2000: create prompt
 
-struct ButtonSpec {
+struct KlineIndicatorsManageButtonSpec {
     UINT id;
     int text;
     UINT msg;
 };
 // In the order of their messages.
-constexpr ButtonSpec kButtons[] = {{M::kCloseId, 15960, WM_USER + 111},    {M::kQuitId, 16404, WM_USER + 112},
+constexpr KlineIndicatorsManageButtonSpec kKlineIndicatorsManageButtons[] = {{M::kCloseId, 15960, WM_USER + 111},    {M::kQuitId, 16404, WM_USER + 112},
                                    {M::kFavouriteId, 15996, WM_USER + 113}, {M::kModifyId, 15988, WM_USER + 114},
                                    {M::kNewId, 15984, WM_USER + 115},       {M::kDeleteId, 15992, WM_USER + 116},
                                    {M::kImportId, 16008, WM_USER + 117},    {M::kExportId, 16000, WM_USER + 118}};
 
-void RegisterLayout() {
+void RegisterKlineIndicatorsManageLayout() {
     static const bool once = [] {
         std::string layout = "DIALOG 0 0 440 480 0x90C800C8\n";
         layout += "CONTROL Static 1226 10 10 300 24 0x40000000\n";
@@ -58,7 +58,7 @@ void RegisterLayout() {
     (void)once;
 }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF KlineIndicatorsManageKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 
 CRect ChildRect(CWnd* dlg, UINT id) {
     CRect rc;
@@ -71,13 +71,13 @@ CRect ChildRect(CWnd* dlg, UINT id) {
 
 }  // namespace
 
-CKlineIndicatorsManage::CKlineIndicatorsManage(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CKlineIndicatorsManage::CKlineIndicatorsManage(CWnd* parent) : CDialog((RegisterKlineIndicatorsManageLayout(), IDD), parent) {
     m_strCaption = LANG_TEXT(13286);
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
 INT_PTR CKlineIndicatorsManage::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!KlineIndicatorsManageHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -98,33 +98,33 @@ BOOL CKlineIndicatorsManage::OnInitDialog() {
     const Mode mode = GetMode();
     // The template's placeholders give the places; the visible controls are our own.
     std::map<UINT, CRect> places;
-    for (const ButtonSpec& b : kButtons) places[b.id] = ChildRect(this, b.id);
+    for (const KlineIndicatorsManageButtonSpec& b : kKlineIndicatorsManageButtons) places[b.id] = ChildRect(this, b.id);
     const CRect tabPlace = ChildRect(this, kTabId), treePlace = ChildRect(this, kTreeId);
     for (UINT id : {kTabId, kTreeId})
         if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->DestroyWindow();
-    for (const ButtonSpec& b : kButtons)
+    for (const KlineIndicatorsManageButtonSpec& b : kKlineIndicatorsManageButtons)
         if (CWnd* w = GetDlgItem(static_cast<int>(b.id))) w->DestroyWindow();
 
     m_tab.Create(u"KvzTabBar", u"", 0x56002800, tabPlace, this, kTabId);
-    m_tab.m_nNotifyMsg = kTabMsg;
-    m_tab.m_crBack = Kind(48);
-    m_tab.m_crText = Kind(89);
-    m_tab.m_crSelText = Kind(89);
+    m_tab.m_nNotifyMsg = kKlineIndicatorsManageTabMsg;
+    m_tab.m_crBack = KlineIndicatorsManageKind(48);
+    m_tab.m_crText = KlineIndicatorsManageKind(89);
+    m_tab.m_crSelText = KlineIndicatorsManageKind(89);
     m_tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, treePlace,
                   this, kTreeId);
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
 
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     const int widen = CTextRes::GetInstance()->GetLangType() == kVietnamese ? 20 : 0;
-    for (const ButtonSpec& b : kButtons) {
+    for (const KlineIndicatorsManageButtonSpec& b : kKlineIndicatorsManageButtons) {
         CRect rc = places[b.id];
         rc.InflateRect(widen, 0);
         CPngButtonEx& button = m_buttons[b.id];
         button.Create(LANG_TEXT(b.text).GetString(), rc, this, b.id, b.msg);
         button.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");
         button.m_pFont = &m_font;
-        button.m_crBack = Kind(48);
-        button.m_crText = Kind(89);
+        button.m_crBack = KlineIndicatorsManageKind(48);
+        button.m_crText = KlineIndicatorsManageKind(89);
     }
 
     int layout = kTreeByGroup;
@@ -151,7 +151,7 @@ BOOL CKlineIndicatorsManage::OnInitDialog() {
     m_tree.Build(false, layout);
     m_tab.SetCurSel(0);
     if (HTREEITEM first = m_tree.GetRootItem()) m_tree.SelectItem(first);
-    Hook::Schedule(this);
+    KlineIndicatorsManageHook::Schedule(this);
     return TRUE;
 }
 
@@ -280,7 +280,7 @@ void CKlineIndicatorsManage::OnOK() {
 
 void CKlineIndicatorsManage::OnImportFormular() {
     m_bReady = false;
-    CFileDialog dlg(TRUE, nullptr, u"*.xj", kFileFlags, u"*.xj||", this);
+    CFileDialog dlg(TRUE, nullptr, u"*.xj", kKlineIndicatorsManageFileFlags, u"*.xj||", this);
     const CString folder = GetAppDir();
     dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() == IDOK && ImportFormulars(dlg.GetPathName(), true)) {
@@ -314,7 +314,7 @@ void CKlineIndicatorsManage::Act(UINT id) {
 BOOL CKlineIndicatorsManage::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (HIWORD(wParam) == 0)
-        for (const ButtonSpec& b : kButtons)
+        for (const KlineIndicatorsManageButtonSpec& b : kKlineIndicatorsManageButtons)
             if (b.id == id && id != kQuitId) {
                 Act(id);
                 return TRUE;
@@ -351,11 +351,11 @@ BOOL CKlineIndicatorsManage::PreTranslateMessage(MSG* pMsg) {
 }
 
 LRESULT CKlineIndicatorsManage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kTabMsg) {
+    if (message == kKlineIndicatorsManageTabMsg) {
         OnTabChanged(static_cast<int>(wParam));
         return 1;
     }
-    for (const ButtonSpec& b : kButtons)
+    for (const KlineIndicatorsManageButtonSpec& b : kKlineIndicatorsManageButtons)
         if (b.msg == message) {
             Act(b.id);
             return 0;
@@ -370,13 +370,13 @@ void CKlineIndicatorsManage::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, Kind(48));
+    dc.FillSolidRect(&rc, KlineIndicatorsManageKind(48));
 }
 
 HBRUSH CKlineIndicatorsManage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if ((ctlColor != CTLCOLOR_STATIC && ctlColor != CTLCOLOR_EDIT) || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
-    if (!m_brBack.GetSafeHandle()) m_brBack.CreateSolidBrush(Kind(48));
+    if (!m_brBack.GetSafeHandle()) m_brBack.CreateSolidBrush(KlineIndicatorsManageKind(48));
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(Kind(89));
+    dc->SetTextColor(KlineIndicatorsManageKind(89));
     return static_cast<HBRUSH>(m_brBack.GetSafeHandle());
 }

@@ -31,7 +31,7 @@ constexpr int kFormulaImage = 2;
 constexpr int kNormalImages = 0;  // the normal image list of a tree
 // Text, image, data and selected image of an inserted item.
 constexpr UINT kItemMask = 0x1 | 0x2 | 0x4 | 0x20;
-constexpr DWORD kFileFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | 0x2000;  // 0x2000: create prompt
+constexpr DWORD kKlineTreeCtlFileFlags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | 0x2000;  // 0x2000: create prompt
 
 std::vector<CFormularContent*> StoreRecordsByName() {
     std::vector<CFormularContent*> records;
@@ -234,7 +234,7 @@ std::vector<CFormularContent*> CKlineTreeCtl::CheckedRecords() const {
 bool CKlineTreeCtl::ExportChecked(bool setPassword, const CString& password) {
     std::vector<CFormularContent*> records = CheckedRecords();
     if (records.empty()) return false;
-    CFileDialog dlg(FALSE, nullptr, u"*.xj", kFileFlags, u"*.xj||", this);
+    CFileDialog dlg(FALSE, nullptr, u"*.xj", kKlineTreeCtlFileFlags, u"*.xj||", this);
     const CString folder = GetAppDir();
     dlg.m_ofn.lpstrInitialDir = folder.GetString();
     if (dlg.DoModal() != IDOK) return true;

@@ -15,12 +15,12 @@
 
 namespace {
 
-ILoginHost*& Installed() {
+ILoginHost*& LoginHostInstalled() {
     static ILoginHost* host = nullptr;
     return host;
 }
 
-void Absent(const char* what) {
+void LoginHostAbsent(const char* what) {
     GENERAL_LOG(std::string("[login] not available: ") + what);
     WriteLog(LOG_LEVEL_EVENT, u"login: %S not available", what);
 }
@@ -29,15 +29,15 @@ void Absent(const char* what) {
 
 ILoginHost* ILoginHost::Get() {
     static ILoginHost fallback;
-    ILoginHost* h = Installed();
+    ILoginHost* h = LoginHostInstalled();
     return h ? h : &fallback;
 }
 
-void ILoginHost::Set(ILoginHost* host) { Installed() = host; }
+void ILoginHost::Set(ILoginHost* host) { LoginHostInstalled() = host; }
 
 // ---- Trade module: only the program's host can start it.
 
-void ILoginHost::StartTrade(HWND, const CString&, const CString&, int) { Absent("trade module"); }
+void ILoginHost::StartTrade(HWND, const CString&, const CString&, int) { LoginHostAbsent("trade module"); }
 
 void ILoginHost::PrepareTradeSession(bool) {}
 
@@ -45,7 +45,7 @@ void ILoginHost::ResetTrade() {
     if (CGoldTraderDlg* dlg = CGoldTraderDlg::GetInstance()) dlg->Reset();
 }
 
-void ILoginHost::RestartTradeLogin() { Absent("trade login restart"); }
+void ILoginHost::RestartTradeLogin() { LoginHostAbsent("trade login restart"); }
 
 bool ILoginHost::HasTradeWindow() const { return CGoldTraderDlg::GetInstance() != nullptr; }
 
@@ -84,7 +84,7 @@ void ILoginHost::TestQuoteServers(int, HWND loginWnd) {
     if (loginWnd) ::PostMessage(loginWnd, WM_LOGIN_SERVER_REPLY, 2, 0);
 }
 
-void ILoginHost::TestTradeServersForLogin(int, HWND) { Absent("trade-server speed test"); }
+void ILoginHost::TestTradeServersForLogin(int, HWND) { LoginHostAbsent("trade-server speed test"); }
 
 std::vector<TestedServer> ILoginHost::GetTestedServers() const { return m_tested; }
 
@@ -118,7 +118,7 @@ void ILoginHost::SyncTimeZone() {}
 void ILoginHost::PostNetBreak(int textId) {
     CWnd* frame = GetMainFrame();
     if (frame && frame->GetSafeHwnd()) frame->PostMessage(WM_LOGIN_NET_BREAK, static_cast<WPARAM>(textId), 0);
-    else Absent("main frame for a failed re-login");
+    else LoginHostAbsent("main frame for a failed re-login");
 }
 
 void ILoginHost::ExitApplication() {
@@ -133,7 +133,7 @@ void ILoginHost::ExitApplication() {
 // ---- Application
 
 int ILoginHost::InitOtherInformation() {
-    Absent("second initialisation");
+    LoginHostAbsent("second initialisation");
     return 0;
 }
 

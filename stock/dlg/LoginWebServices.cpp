@@ -8,47 +8,47 @@
 
 namespace {
 
-ILoginWebServices*& Installed() {
+ILoginWebServices*& LoginWebServicesInstalled() {
     static ILoginWebServices* services = nullptr;
     return services;
 }
 
-void Absent(const char* what) {
+void LoginWebServicesAbsent(const char* what) {
     GENERAL_LOG(std::string("[login] not available: ") + what);
     WriteLog(LOG_LEVEL_EVENT, u"login: %S not available", what);
 }
 
-void Wipe(std::string& s) {
+void LoginWebServicesWipe(std::string& s) {
     for (char& c : s) c = '\0';
     s.clear();
 }
 
-void Wipe(CString& s) {
+void LoginWebServicesWipe(CString& s) {
     for (int i = 0; i < s.GetLength(); ++i) s.SetAt(i, u'\0');
     s.Empty();
 }
 
 }  // namespace
 
-MobileLoginResult::~MobileLoginResult() { Wipe(password); }
+MobileLoginResult::~MobileLoginResult() { LoginWebServicesWipe(password); }
 
-BindLoginResult::~BindLoginResult() { Wipe(password); }
+BindLoginResult::~BindLoginResult() { LoginWebServicesWipe(password); }
 
-ILoginWebServices::~ILoginWebServices() { Wipe(m_strPassword); }
+ILoginWebServices::~ILoginWebServices() { LoginWebServicesWipe(m_strPassword); }
 
 ILoginWebServices* ILoginWebServices::Get() {
     static ILoginWebServices fallback;
-    ILoginWebServices* s = Installed();
+    ILoginWebServices* s = LoginWebServicesInstalled();
     return s ? s : &fallback;
 }
 
-void ILoginWebServices::Set(ILoginWebServices* services) { Installed() = services; }
+void ILoginWebServices::Set(ILoginWebServices* services) { LoginWebServicesInstalled() = services; }
 
 void ILoginWebServices::SetLoginInfo(const CString& mobile, const CString& account, const CString& password, int real,
                                      int byPhone) {
     m_strMobile = mobile;
     m_strAccount = account;
-    Wipe(m_strPassword);
+    LoginWebServicesWipe(m_strPassword);
     m_strPassword = password;
     m_nReal = real;
     m_nByPhone = byPhone;
@@ -82,31 +82,31 @@ int ILoginWebServices::IsDemoAccount(const CString& account) const {
 }
 
 bool ILoginWebServices::QueryCustomerByMobile(const CString&, const CString&, HWND) {
-    Absent("account centre (login by mobile number)");
+    LoginWebServicesAbsent("account centre (login by mobile number)");
     return false;
 }
 
 CString ILoginWebServices::GetBindErrorText(const CString&, const CString&) const { return CString(); }
 
 int ILoginWebServices::ConfirmPassword(const CString&, const CString&, int, int, int) {
-    Absent("password confirmation of bound accounts");
+    LoginWebServicesAbsent("password confirmation of bound accounts");
     return IDCANCEL;
 }
 
-void ILoginWebServices::StartPortfolioDownload(int, int) { Absent("portfolio download"); }
+void ILoginWebServices::StartPortfolioDownload(int, int) { LoginWebServicesAbsent("portfolio download"); }
 
-void ILoginWebServices::RequestLoginApiToken() { Absent("login-API token"); }
+void ILoginWebServices::RequestLoginApiToken() { LoginWebServicesAbsent("login-API token"); }
 
 void ILoginWebServices::OpenPage(int kind) {
     GENERAL_LOG("[login] not available: account page " + std::to_string(kind));
     WriteLog(LOG_LEVEL_EVENT, u"login: account page %d not available", kind);
 }
 
-void ILoginWebServices::ArmDomainTimer() { Absent("service-domain manager"); }
+void ILoginWebServices::ArmDomainTimer() { LoginWebServicesAbsent("service-domain manager"); }
 
 void ILoginWebServices::KillDomainTimer() {}
 
-void ILoginWebServices::StartAdvertisement(HWND) { Absent("login picture"); }
+void ILoginWebServices::StartAdvertisement(HWND) { LoginWebServicesAbsent("login picture"); }
 
 bool ILoginWebServices::GetLoginPicture(CString&, CString&, CString&) const { return false; }
 

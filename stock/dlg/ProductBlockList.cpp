@@ -10,7 +10,7 @@
 #include "data/PriceHelpers.h"
 
 namespace {
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF ProductBlockListKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 constexpr std::uint32_t kWatchListKeys[] = {525057, 525058};
 }  // namespace
 
@@ -74,10 +74,10 @@ int CProductBlockList::AppendRow(CGridCtrl& grid, const CString& code, const CSt
     if (r < 0) return r;
     grid.SetItemText(r, 1, name);
     for (int c = 0; c < 2; ++c) {
-        grid.SetItemBkColour(r, c, Kind(94));
-        grid.SetItemFgColour(r, c, Kind(98));
+        grid.SetItemBkColour(r, c, ProductBlockListKind(94));
+        grid.SetItemFgColour(r, c, ProductBlockListKind(98));
         if (font) grid.SetItemFont(r, c, font);
-        if (CGridCellBase* cell = grid.GetCell(r, c)) cell->SetSelBackClr(Kind(100));
+        if (CGridCellBase* cell = grid.GetCell(r, c)) cell->SetSelBackClr(ProductBlockListKind(100));
     }
     if (height > 0) grid.SetRowHeight(r, height);
     grid.SetItemData(r, 0, data);

@@ -16,9 +16,9 @@
 
 namespace {
 
-using Hook = DialogShowHook<CReferenceLineDlg>;
+using ReferenceLineDlgHook = DialogShowHook<CReferenceLineDlg>;
 
-void RegisterLayout() {
+void RegisterReferenceLineDlgLayout() {
     static const bool once = [] {
         std::string layout = "DIALOG 0 0 190 330 0x90C800C8\n";
         for (int i = 0; i < CReferenceLineDlg::kFields; ++i) {
@@ -39,10 +39,10 @@ void RegisterLayout() {
 
 }  // namespace
 
-CReferenceLineDlg::CReferenceLineDlg(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+CReferenceLineDlg::CReferenceLineDlg(CWnd* parent) : CDialog((RegisterReferenceLineDlgLayout(), IDD), parent) {}
 
 INT_PTR CReferenceLineDlg::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!ReferenceLineDlgHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -112,7 +112,7 @@ BOOL CReferenceLineDlg::OnInitDialog() {
     SetWindowText(LANG_TEXT(20996));
     if (CWnd* ok = GetDlgItem(IDOK)) ok->SetWindowText(LANG_TEXT(18392));
     if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->SetWindowText(LANG_TEXT(15776));
-    Hook::Schedule(this);
+    ReferenceLineDlgHook::Schedule(this);
     return TRUE;
 }
 

@@ -13,10 +13,10 @@
 
 namespace {
 
-using Hook = DialogShowHook<CRenYiZhouqi>;
-constexpr UINT kOkMsg = WM_USER + 111;
+using RenYiZhouqiHook = DialogShowHook<CRenYiZhouqi>;
+constexpr UINT kRenYiZhouqiOkMsg = WM_USER + 111;
 
-void RegisterLayout() {
+void RegisterRenYiZhouqiLayout() {
     static const bool once = [] {
         const std::string l =
             "DIALOG 0 0 300 110 0x90C800C8\n"
@@ -34,12 +34,12 @@ void RegisterLayout() {
 
 }  // namespace
 
-CRenYiZhouqi::CRenYiZhouqi(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CRenYiZhouqi::CRenYiZhouqi(CWnd* parent) : CDialog((RegisterRenYiZhouqiLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
 }
 
 INT_PTR CRenYiZhouqi::DoModal() {
-    if (!Hook::MayRun()) return IDCANCEL;
+    if (!RenYiZhouqiHook::MayRun()) return IDCANCEL;
     return CDialog::DoModal();
 }
 
@@ -67,11 +67,11 @@ BOOL CRenYiZhouqi::OnInitDialog() {
         t->GetWindowRect(&m_rcOk);
         ScreenToClient(&m_rcOk);
     }
-    formuladlg::MakeButton(this, m_btnOk, IDOK, 9230, kOkMsg, &m_font);
+    formuladlg::MakeButton(this, m_btnOk, IDOK, 9230, kRenYiZhouqiOkMsg, &m_font);
     if (CWnd* w = GetDlgItem(2045)) w->SetWindowText(LANG_TEXT(19720));
     SetWindowText(LANG_TEXT(19716));
     UpdateData(FALSE);
-    Hook::Schedule(this);
+    RenYiZhouqiHook::Schedule(this);
     return TRUE;
 }
 
@@ -102,7 +102,7 @@ BOOL CRenYiZhouqi::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CRenYiZhouqi::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == kOkMsg) {
+    if (message == kRenYiZhouqiOkMsg) {
         OnOK();
         return 0;
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kOtherGroupText = 18436;
+constexpr int kOtherGroupTextId = 18436;
 
 std::mutex g_groupLock;
 std::array<std::vector<CString>, kFormularGroupRows> g_groups;
@@ -59,7 +59,7 @@ void UpdateFormularLanguage(CFormularList& working) {
         return vi.IsEmpty() ? text : vi;
     };
     ClearFormularGroups(0);
-    AddFormularGroup(FormulaHost().LoadText(kOtherGroupText), 0);
+    AddFormularGroup(FormulaHost().LoadText(kOtherGroupTextId), 0);
     working.ForEach([&](CFormularContent& r) {
         // A slot left empty keeps the text the record has, so a record written in one language
         // does not lose its texts in another.

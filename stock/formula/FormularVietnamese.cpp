@@ -6,13 +6,13 @@
 
 namespace {
 
-struct Text {
+struct VietnameseText {
     std::u16string_view english;
     std::u16string_view vietnamese;
 };
 
 // Sorted by the English text (binary search).
-constexpr std::array kTexts = std::to_array<Text>({
+constexpr std::array kTexts = std::to_array<VietnameseText>({
     {u"Accumulation swing index", u"Chỉ số dao động tích lũy"},
     {u"Amount", u"Giá trị giao dịch"},
     {u"Average true range", u"Biên độ dao động thực trung bình"},
@@ -75,7 +75,7 @@ static_assert(Sorted(), "the table is searched by halves");
 CString VietnameseFormularText(const CString& english) {
     const std::u16string_view key = english.view();
     auto it = std::lower_bound(kTexts.begin(), kTexts.end(), key,
-                               [](const Text& t, std::u16string_view k) { return t.english < k; });
+                               [](const VietnameseText& t, std::u16string_view k) { return t.english < k; });
     if (it == kTexts.end() || it->english != key) return CString();
     return CString(it->vietnamese);
 }

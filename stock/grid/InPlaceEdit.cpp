@@ -16,7 +16,7 @@ constexpr DWORD kUdsAlignRight = 0x0004;
 constexpr DWORD kUdsArrowKeys = 0x0020;
 constexpr DWORD kUdsHotTrack = 0x0100;
 constexpr DWORD kWsExNoParentNotify = 0x00000004;
-constexpr UINT kWmImeChar = 0x0286;
+constexpr UINT kEditImeChar = 0x0286;
 // The first key of an edit started by typing, replayed once the editor exists.
 constexpr UINT kWmTypeFirst = WM_APP + 0x3E1;
 
@@ -127,7 +127,7 @@ void CInPlaceEdit::TypeChar(UINT ch) {
 
 LRESULT CInPlaceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
-    if (message == kWmTypeFirst || message == kWmImeChar) {
+    if (message == kWmTypeFirst || message == kEditImeChar) {
         TypeChar(static_cast<UINT>(wParam));
         return 0;
     }

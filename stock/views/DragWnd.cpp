@@ -15,7 +15,7 @@
 
 namespace {
 
-COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind); }
+COLORREF DragWndKind(int kind) { return CColorManager::GetInstance()->GetColor(kind); }
 
 }  // namespace
 
@@ -38,7 +38,7 @@ BOOL CDragWnd::Create(CWnd* owner) {
 void CDragWnd::ApplySkin() {
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     for (CSkinButton* b : {&m_btnDock, &m_btnClose}) {
-        b->m_crText = Kind(93);
+        b->m_crText = DragWndKind(93);
         b->m_crRadioBack = white ? 0xDDDDDD : 0x1A1A1A;
         if (b->GetSafeHwnd()) b->Invalidate(FALSE);
     }
@@ -122,14 +122,14 @@ void CDragWnd::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
-    dc.FillSolidRect(&rc, Kind(87));
+    dc.FillSolidRect(&rc, DragWndKind(87));
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(Kind(88));
+    dc.SetTextColor(DragWndKind(88));
     CFont* old = dc.SelectObject(&m_font);
     CRect text(10, 5, 170, 25);
     dc.DrawText(LANG_TEXT(13266), &text, DT_SINGLELINE | DT_VCENTER);
     dc.SelectObject(old);
-    CPen pen(PS_SOLID, 1, Kind(166));
+    CPen pen(PS_SOLID, 1, DragWndKind(166));
     CPen* op = dc.SelectObject(&pen);
     dc.MoveTo(0, kCaptionHeight - 1);
     dc.LineTo(rc.right, kCaptionHeight - 1);

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr COLORREF kGrey = 0x7F7F7F;
+constexpr COLORREF kGridManagerGrey = 0x7F7F7F;
 constexpr COLORREF kStillTextWhiteSkin = RGB(0x33, 0x33, 0x33);
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF GridManagerKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 
 // Shown when non-zero: rounded to 4 decimals it differs from 0 by more than 1e-5.
 bool NonZero(float v) { return !IsNoValue(v) && std::isfinite(v) && std::fabs(RoundFloat(4, v)) > 1e-5; }
@@ -113,9 +113,9 @@ bool CGridManager::InitGridList(const ColumnList& list) {
     g.SetDefaultCellType(&CGridCellCombo::CreateObject);
     g.SetListMode(TRUE);
     g.m_bEditable = FALSE;
-    g.SetAlternateRowColours(TRUE, Kind(97), Kind(94));
+    g.SetAlternateRowColours(TRUE, GridManagerKind(97), GridManagerKind(94));
     g.SetGridLines(GVL_HORZ | GVL_VERT);
-    g.m_crGridLineColour = Kind(94);
+    g.m_crGridLineColour = GridManagerKind(94);
     g.m_bSortById = TRUE;
     g.m_bSortOnClick = TRUE;
     // A header dragged past its neighbours moves its column (the board keeps the new order).
@@ -148,8 +148,8 @@ bool CGridManager::InitGridList(const ColumnList& list) {
             g.SetItemText(0, i, caption);
             g.SetItemFormat(0, i, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
             g.SetItemData(0, i, kept[i].id);
-            g.SetItemFgColour(0, i, Kind(88));
-            g.SetItemBkColour(0, i, Kind(94));
+            g.SetItemFgColour(0, i, GridManagerKind(88));
+            g.SetItemBkColour(0, i, GridManagerKind(94));
             g.SetItemFont(0, i, &m_fontHeader);
             if (kept[i].width >= 0) g.SetColumnWidth(i, kept[i].width);
             if (kept[i].id == 30) g.SetNumericEditColumn(i);
@@ -162,8 +162,8 @@ bool CGridManager::InitGridList(const ColumnList& list) {
     g.SetGridLines(GVL_HORZ | GVL_VERT);
     for (auto* def : {g.GetDefaultCell(TRUE, FALSE), g.GetDefaultCell(FALSE, TRUE), g.GetDefaultCell(TRUE, TRUE)}) {
         if (!def) continue;
-        def->SetBackClr(Kind(94));
-        def->SetTextClr(Kind(98));
+        def->SetBackClr(GridManagerKind(94));
+        def->SetTextClr(GridManagerKind(98));
     }
     g.m_bAllowDraw = TRUE;
     WriteLog(4, u"out CGridManager::InitGridList");
@@ -239,7 +239,7 @@ void CGridManager::InitRowStyle(int row) {
         }
         m_pGrid->SetItemFont(row, c, font);
         m_pGrid->SetItemFgColour(row, c, fg);
-        m_pGrid->SetItemBkColour(row, c, Kind(97));
+        m_pGrid->SetItemBkColour(row, c, GridManagerKind(97));
         if (CGridCellBase* cell = m_pGrid->GetCell(row, c)) cell->SetSelBackClr(SelectedRowColour());
     }
     m_pGrid->SetRowHeight(row, kRowHeight);
@@ -538,8 +538,8 @@ void CGridManager::FormatStockRow(std::vector<CellLook>& looks, int row, const Q
     const bool active = q.sortFlag != 0;
     const int digits = GetPriceDigits(rec.productId);
     auto price = [&](float v) { return FormatFloatPrice(digits, v, false); };
-    auto pc = [&](float v) { return active ? cfg->GetPriceColor(2, v, q.prevClose) : kGrey; };
-    auto on = [&](COLORREF c) { return active ? c : kGrey; };
+    auto pc = [&](float v) { return active ? cfg->GetPriceColor(2, v, q.prevClose) : kGridManagerGrey; };
+    auto on = [&](COLORREF c) { return active ? c : kGridManagerGrey; };
     for (int c = 0; c < static_cast<int>(looks.size()); ++c) {
         CellLook& L = looks[static_cast<std::size_t>(c)];
         const int id = ColumnId(c);
@@ -579,7 +579,7 @@ void CGridManager::FormatStockRow(std::vector<CellLook>& looks, int row, const Q
             }
             case 12:
                 if (cls == 1) L.text = price(q.prevClose);
-                L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGrey;
+                L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGridManagerGrey;
                 break;
             case 13:
                 if (cls == 1) {
@@ -624,7 +624,7 @@ void CGridManager::FormatStockRow(std::vector<CellLook>& looks, int row, const Q
             case 532:
                 if (cls == 2 || cls == 3) {
                     L.text = price(q.prevClose);
-                    L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGrey;
+                    L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGridManagerGrey;
                 }
                 break;
             case 533:
@@ -663,11 +663,11 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
     const TradeProductEntry* entry = td->FindProductById(rec.productId);
     const KVZ3_DATA_SYMBOL* symbol = entry ? entry->symbol : nullptr;
     const int digits = info.decimals;
-    const COLORREF text98 = active ? Kind(98) : kGrey;
+    const COLORREF text98 = active ? GridManagerKind(98) : kGridManagerGrey;
     auto price = [&](float v) {
         return IsNoValue(v) ? CString(u"---") : FormatPrice(false, digits, static_cast<double>(v));
     };
-    auto pc = [&](float v) { return active ? cfg->GetPriceColor(2, v, q.prevClose) : kGrey; };
+    auto pc = [&](float v) { return active ? cfg->GetPriceColor(2, v, q.prevClose) : kGridManagerGrey; };
     m_pGrid->SetRowHeight(row, kRowHeight);
     const bool even = row % 2 == 0;
     const QuoteRecord* before = nullptr;
@@ -677,7 +677,7 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
         const int id = ColumnId(c);
         L.fg = text98;
         L.text = u"---";
-        if (id != 2 && id != 3) L.bk = Kind(even ? 97 : 94);
+        if (id != 2 && id != 3) L.bk = GridManagerKind(even ? 97 : 94);
         switch (id) {
             case 0: {
                 const CString code = GetTextAfterSlash(info.productCode);
@@ -707,15 +707,15 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
             case 2: case 3: {
                 const float v = id == 2 ? q.buy : q.sell;
                 L.text = price(v);
-                L.fg = Kind(105);
+                L.fg = GridManagerKind(105);
                 if (!active) {
-                    L.bk = kGrey;
+                    L.bk = kGridManagerGrey;
                     break;
                 }
                 const float prev = before ? (id == 2 ? before->quote.buy : before->quote.sell) : 0.0f;
                 const double tol = std::pow(10.0, -(digits + 1));
                 const COLORREF moved = before && !IsNoValue(prev) ? cfg->GetPriceColor(digits, v, prev) : 0;
-                if (moved != 0 && moved != kGrey) {
+                if (moved != 0 && moved != kGridManagerGrey) {
                     L.bk = moved;
                     if (id == 2) {
                         int dir = 0;
@@ -725,18 +725,18 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                 } else {
                     const int dir = GetDirection(rec.productId);
                     const COLORREF kept = m_pGrid->GetItemBkColour(row, c);
-                    L.bk = dir == 1 ? Kind(172) : dir == 2 ? Kind(173) : kept;
+                    L.bk = dir == 1 ? GridManagerKind(172) : dir == 2 ? GridManagerKind(173) : kept;
                     // White text needs a coloured cell: a still price on the white skin's light
                     // row face reads dark.
-                    if (dir == 0 && CColorManager::GetInstance()->m_nSkin == 1 && kept != Kind(172) &&
-                        kept != Kind(173) && kept != kGrey)
+                    if (dir == 0 && CColorManager::GetInstance()->m_nSkin == 1 && kept != GridManagerKind(172) &&
+                        kept != GridManagerKind(173) && kept != kGridManagerGrey)
                         L.fg = kStillTextWhiteSkin;
                 }
                 break;
             }
             case 4:
                 L.text = IsNoValue(q.change) ? CString(u"---") : FormatPrice(true, digits, q.change);
-                L.fg = active ? cfg->GetChangeColor(q.change) : kGrey;
+                L.fg = active ? cfg->GetChangeColor(q.change) : kGridManagerGrey;
                 break;
             case 5: L.text = TimeText(q.time); break;
             case 9: L.text = price(q.open); L.fg = pc(q.open); break;
@@ -744,22 +744,22 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                 const float v = id == 10 ? q.high : q.low;
                 L.text = price(v);
                 if (!active) break;
-                if (q.prevClose < 0.001f) L.fg = kGrey;
-                else L.fg = v > q.prevClose ? Kind(172) : v < q.prevClose ? Kind(173) : Kind(174);
+                if (q.prevClose < 0.001f) L.fg = kGridManagerGrey;
+                else L.fg = v > q.prevClose ? GridManagerKind(172) : v < q.prevClose ? GridManagerKind(173) : GridManagerKind(174);
                 break;
             }
-            case 12: L.text = price(q.prevClose); L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGrey; break;
+            case 12: L.text = price(q.prevClose); L.fg = active ? cfg->GetPriceColor(2, q.prevClose, q.prevClose) : kGridManagerGrey; break;
             case 14: {
                 const float v = QuoteWord(q, 64);
                 L.text = RatioText(v);
-                if (active && L.text != u"---") L.fg = v < 0 ? Kind(173) : v == 0 ? Kind(174) : Kind(172);
-                else L.fg = kGrey;
+                if (active && L.text != u"---") L.fg = v < 0 ? GridManagerKind(173) : v == 0 ? GridManagerKind(174) : GridManagerKind(172);
+                else L.fg = kGridManagerGrey;
                 break;
             }
             case 17: {
                 const float v = QuoteWord(q, 68);
                 L.text = RatioText(v);
-                L.fg = active && L.text != u"---" ? cfg->GetChangeColor(v) : kGrey;
+                L.fg = active && L.text != u"---" ? cfg->GetChangeColor(v) : kGridManagerGrey;
                 break;
             }
             case 21: {
@@ -854,17 +854,17 @@ void CGridManager::ApplySkin() {
     m_fontHeader = cfg->m_aFonts[6];
     LogFontOf(CPublicDraw::GetInstance()->GetFont(nullptr, 8), m_fontBidAsk);
     for (auto* def : {g.GetDefaultCell(FALSE, FALSE), g.GetDefaultCell(TRUE, FALSE), g.GetDefaultCell(FALSE, TRUE)})
-        if (def) def->SetBackClr(Kind(100));
-    g.m_crGridLineColour = Kind(94);
-    g.m_crFixedLineColour = Kind(94);
-    g.m_crGridBkColour = Kind(99);
-    g.SetAlternateRowColours(TRUE, Kind(97), Kind(94));
+        if (def) def->SetBackClr(GridManagerKind(100));
+    g.m_crGridLineColour = GridManagerKind(94);
+    g.m_crFixedLineColour = GridManagerKind(94);
+    g.m_crGridBkColour = GridManagerKind(99);
+    g.SetAlternateRowColours(TRUE, GridManagerKind(97), GridManagerKind(94));
     for (int r = 0; r < g.GetRowCount(); ++r) {
         if (r < g.GetFixedRowCount()) {
             for (int c = 0; c < g.GetColumnCount(); ++c) {
-                g.SetItemFgColour(r, c, Kind(88));
+                g.SetItemFgColour(r, c, GridManagerKind(88));
                 g.SetItemFont(r, c, &m_fontHeader);
-                g.SetItemBkColour(r, c, Kind(94));
+                g.SetItemBkColour(r, c, GridManagerKind(94));
             }
         } else {
             InitRowStyle(r);

@@ -25,10 +25,10 @@ namespace {
 
 std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-COLORREF Kind(int k) { return CColorManager::GetInstance()->GetColor(k); }
+COLORREF TradeCellKind(int k) { return CColorManager::GetInstance()->GetColor(k); }
 COLORREF Shared(int k) { return CPublicDraw::GetInstance()->GetColor(k); }
 CFont* Font(int k) { return CPublicDraw::GetInstance()->GetFont(nullptr, k); }
-constexpr COLORREF kGrey = RGB(119, 119, 119);
+constexpr COLORREF kTradeCellGrey = RGB(119, 119, 119);
 
 }  // namespace
 
@@ -551,8 +551,8 @@ void CTradeCell::Draw(CDC* dc) {
     const int w = m_nWidth ? m_nWidth : kWidth, h = m_nHeight ? m_nHeight : kHeight;
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     dc->SetBkMode(TRANSPARENT);
-    dc->FillSolidRect(0, 0, w, h, Kind(22));
-    dc->FillSolidRect(&m_rects.title, Kind(26));
+    dc->FillSolidRect(0, 0, w, h, TradeCellKind(22));
+    dc->FillSolidRect(&m_rects.title, TradeCellKind(26));
     auto text = [&](const CString& s, CRect r, COLORREF c, UINT fmt) {
         dc->SetTextColor(c);
         dc->DrawText(s.GetString(), s.GetLength(), &r, fmt | DT_SINGLELINE | DT_VCENTER);
@@ -564,11 +564,11 @@ void CTradeCell::Draw(CDC* dc) {
     const bool special = c2 == u"CLWTI" || c2 == u"USDX" || c2 == u"USDCNY" || c2 == u"USDHKD" || c2.IsEmpty();
     const bool closed = !special && (store->GetQuoteCode(Narrow(m_cur.code)).empty() || !store->CanTradeSymbol(m_cur.productId, result));
     const bool grey = closed || CTradeData::IsReferProduct(m_cur.productId);
-    text(m_cur.name, CRect(m_rects.title.left + 8, m_rects.title.top, m_rects.title.right, m_rects.title.bottom), grey ? kGrey : Kind(25),
+    text(m_cur.name, CRect(m_rects.title.left + 8, m_rects.title.top, m_rects.title.right, m_rects.title.bottom), grey ? kTradeCellGrey : TradeCellKind(25),
          DT_LEFT);
     const CString lastLabel = LANG_TEXT(14080);
     text(lastLabel, CRect(m_rects.pricePart.left + 8, m_rects.pricePart.top, m_rects.pricePart.right, m_rects.pricePart.bottom),
-         kGrey, DT_LEFT);
+         kTradeCellGrey, DT_LEFT);
     // The price starts after its label, which is longer than the usual room in some languages.
     const int priceLeft = std::max(38, 8 + static_cast<int>(dc->GetTextExtent(lastLabel).cx) + 4);
     dc->SelectObject(Font(8));
@@ -581,10 +581,10 @@ void CTradeCell::Draw(CDC* dc) {
     TimeParts parts;
     if (m_cur.time && SplitUserTime(static_cast<std::int64_t>(m_cur.time), &parts))
         t.Format(u"%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
-    text(t, CRect(m_rects.timePart.left, m_rects.timePart.top, m_rects.timePart.right - 8, m_rects.timePart.bottom), Kind(39), DT_RIGHT);
+    text(t, CRect(m_rects.timePart.left, m_rects.timePart.top, m_rects.timePart.right - 8, m_rects.timePart.bottom), TradeCellKind(39), DT_RIGHT);
     if (m_nTradeMode != 0) {
-        text(LANG_TEXT(26564), m_rects.lotsLabel, Kind(39), DT_LEFT);
-        if (m_pLots) m_pLots->SetColors(Kind(40), Kind(41), Kind(42));
+        text(LANG_TEXT(26564), m_rects.lotsLabel, TradeCellKind(39), DT_LEFT);
+        if (m_pLots) m_pLots->SetColors(TradeCellKind(40), TradeCellKind(41), TradeCellKind(42));
     }
     // The trade buttons (their tick pictures), then each side's label and price over them.
     CVirtualWndBase::Draw(dc);
@@ -604,19 +604,19 @@ void CTradeCell::Draw(CDC* dc) {
     area(m_nBuyDir, m_rects.buyLabel, m_rects.buyPrice, 14232, m_cur.buy);
     auto closeColour = [&](double v) { return Shared(ComparePrices(v, m_cur.prevClose, m_nDigits) > 0 ? 26 : (ComparePrices(v, m_cur.prevClose, m_nDigits) < 0 ? 25 : 27)); };
     dc->SelectObject(Font(2));
-    text(LANG_TEXT(14120), CRect(m_rects.low.left + 8, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), kGrey, DT_LEFT);
+    text(LANG_TEXT(14120), CRect(m_rects.low.left + 8, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), kTradeCellGrey, DT_LEFT);
     dc->SelectObject(Font(8));
     text(m_cur.low > 1e-6 ? FormatPrice(m_cur.low) : CString(u"---"),
          CRect(m_rects.low.left + 36, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), closeColour(m_cur.low), DT_LEFT);
     text(m_cur.high > 1e-6 ? FormatPrice(m_cur.high) : CString(u"---"),
          CRect(m_rects.high.left + 28, m_rects.high.top, m_rects.high.right - 8, m_rects.high.bottom + 2), closeColour(m_cur.high), DT_LEFT);
     dc->SelectObject(Font(2));
-    text(LANG_TEXT(14116), CRect(m_rects.high.left, m_rects.high.top, m_rects.high.right - 8, m_rects.high.bottom + 2), kGrey, DT_RIGHT);
+    text(LANG_TEXT(14116), CRect(m_rects.high.left, m_rects.high.top, m_rects.high.right - 8, m_rects.high.bottom + 2), kTradeCellGrey, DT_RIGHT);
     CString spread;
     spread.Format(u"%.1f", m_cur.spread);
-    dc->FillSolidRect(&m_rects.spread, Kind(22));
-    text(spread, m_rects.spread, kGrey, DT_CENTER);
-    CBrush outline(Kind(m_bHighlight ? 24 : 23));
+    dc->FillSolidRect(&m_rects.spread, TradeCellKind(22));
+    text(spread, m_rects.spread, kTradeCellGrey, DT_CENTER);
+    CBrush outline(TradeCellKind(m_bHighlight ? 24 : 23));
     CRect all(0, 0, w, h);
     dc->FrameRect(&all, &outline);
     dc->SelectObject(old);

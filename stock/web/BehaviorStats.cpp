@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Enc(const std::string& v) { return UrlEncode(Utf8StringToCString(v)); }
+std::string BehaviorStatsEnc(const std::string& v) { return UrlEncode(Utf8StringToCString(v)); }
 
 }  // namespace
 
@@ -55,12 +55,12 @@ std::string CBehaviorStats::BuildQuery(const std::string& category, const std::s
     const std::string resolution =
         std::to_string(GetSystemMetrics(SM_CXFULLSCREEN)) + "*" + std::to_string(GetSystemMetrics(SM_CYFULLSCREEN));
     // Values are form-encoded, so a value holding "&" or "=" cannot split the query.
-    return "logType=" + Enc(logType) + "&deviceId=" + Enc(deviceId) + "&deviceType=" + Enc(deviceType) +
-           "&userType=" + userType + "&platformType=" + Enc(platformType) + "&platformName=" + Enc(platformName) +
-           "&accountType=1&account=" + Enc(account) + "&channel=" + Enc(channel) + "&businessPlatform=" +
-           Enc(businessPlatform) + "&platformVersion=" + Enc(platformVersion) + "&deviceResolution=" + Enc(resolution) +
-           "&eventCategory=" + Enc(category) + "&eventAction=" + Enc(action) + "&eventValue=" + Enc(value) +
-           "&eventLabel=" + Enc(label);
+    return "logType=" + BehaviorStatsEnc(logType) + "&deviceId=" + BehaviorStatsEnc(deviceId) + "&deviceType=" + BehaviorStatsEnc(deviceType) +
+           "&userType=" + userType + "&platformType=" + BehaviorStatsEnc(platformType) + "&platformName=" + BehaviorStatsEnc(platformName) +
+           "&accountType=1&account=" + BehaviorStatsEnc(account) + "&channel=" + BehaviorStatsEnc(channel) + "&businessPlatform=" +
+           BehaviorStatsEnc(businessPlatform) + "&platformVersion=" + BehaviorStatsEnc(platformVersion) + "&deviceResolution=" + BehaviorStatsEnc(resolution) +
+           "&eventCategory=" + BehaviorStatsEnc(category) + "&eventAction=" + BehaviorStatsEnc(action) + "&eventValue=" + BehaviorStatsEnc(value) +
+           "&eventLabel=" + BehaviorStatsEnc(label);
 }
 
 void CBehaviorStats::SendEvent(const std::string& category, const std::string& action, const std::string& value,

@@ -27,7 +27,7 @@ bool CDlgDomainUpdateMgr::s_bRetryVersion = true;
 namespace {
 
 constexpr UINT kStyleOkCancel = 49;
-constexpr UINT kUnreadableReplyText = 41908;  // the status line: the version service answered unreadably
+constexpr UINT kDlgDomainUpdateMgrUnreadableReplyText = 41908;  // the status line: the version service answered unreadably
 constexpr UINT kStyleOk = 48;
 
 bool ReadFile(const CString& path, std::string& out) {
@@ -162,7 +162,7 @@ LRESULT CDlgDomainUpdateMgr::OnVersionIniDownFinish(WPARAM, LPARAM lParam) {
             ok = reply.Parse(body);
             if (!ok) {
                 WriteLogLimitedF(LOG_LEVEL_WARNING, "web: version reply", u"version reply refused (%d bytes)", static_cast<int>(body.size()));
-                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+                CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kDlgDomainUpdateMgrUnreadableReplyText);
             }
         }
     }

@@ -25,7 +25,7 @@ namespace {
 constexpr const char16_t* kRedirectFile = u"config/redirect.txt";
 constexpr const char16_t* kRedirect1File = u"config/redirect1.txt";
 
-CString Enc(const CString& s) { return Utf8ToCString(UrlEncode(s).c_str()); }
+CString DlgReportHtmlEnc(const CString& s) { return Utf8ToCString(UrlEncode(s).c_str()); }
 
 // Reads the first line of a reply file and empties the file, so a repeated notice finds nothing.
 std::string TakeFirstLine(const CString& path) {
@@ -63,7 +63,7 @@ CString CDlgReportHtml::GetBusyPage() const {
     // The page shows the text after the "#": "Loading data..." in the interface language.
     const CString file =
         platform::PathJoin(GetAppDir(), CConfig::GetInstance()->IsWhiteSkin() ? u"htmlpage/busy_white.html" : u"htmlpage/busy.html");
-    return u"file://" + file + u"#" + Enc(LANG_TEXT(26920));
+    return u"file://" + file + u"#" + DlgReportHtmlEnc(LANG_TEXT(26920));
 }
 
 BOOL CDlgReportHtml::OnInitDialog() {
@@ -248,7 +248,7 @@ CString CDlgReportHtml::RequestLoginUrl(int code) {
     if (!ok || cipher.empty()) return CString();
     const CString b64 = Base64Encode(cipher);
     if (b64.GetLength() > 4095) return CString();
-    const CString url = CDomainUpdateMgr::GetInstance()->GetRedirectUrl() + u"/loginApi?apiUser=" + user + u"&param=" + Enc(b64);
+    const CString url = CDomainUpdateMgr::GetInstance()->GetRedirectUrl() + u"/loginApi?apiUser=" + user + u"&param=" + DlgReportHtmlEnc(b64);
     Start(url, kRedirectFile, code);
     return CString();
 }
@@ -283,10 +283,10 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
         config->SetWebSid(Utf8ToCString(sid.c_str()), now);
         config->SetWebValues(Utf8ToCString(token.c_str()), CString(), now);
         const CString base = domains->GetRedirectUrl();
-        const CString url = base + u"/sso/register?_sid=" + Enc(Utf8ToCString(sid.c_str())) + u"&loginname=" +
-                            Enc(CString(std::to_string(customer).c_str())) + u"&weblinkId=" + Enc(CString(u"WMRV_REPORT")) +
-                            u"&fromURL=" + Enc(CString(u"WMRV")) + u"&toURL=" +
-                            Enc(domains->GetRedirectReportUrl() + u"/tradeRecord.do");
+        const CString url = base + u"/sso/register?_sid=" + DlgReportHtmlEnc(Utf8ToCString(sid.c_str())) + u"&loginname=" +
+                            DlgReportHtmlEnc(CString(std::to_string(customer).c_str())) + u"&weblinkId=" + DlgReportHtmlEnc(CString(u"WMRV_REPORT")) +
+                            u"&fromURL=" + DlgReportHtmlEnc(CString(u"WMRV")) + u"&toURL=" +
+                            DlgReportHtmlEnc(domains->GetRedirectReportUrl() + u"/tradeRecord.do");
         Start(url, kRedirect1File, code == 0 ? 1 : code + 1);
         return;
     }
@@ -302,7 +302,7 @@ void CDlgReportHtml::OnHttpReply(WPARAM wParam, LPARAM code) {
         }
         if (m_nPageKind != 0 || !m_pView) return;
         const CString report = domains->GetRedirectReportUrl();
-        const CString service = Enc(report + u"/tradeRecord.do?locale=zh_CN&timeZones=" + TimeZoneText(GetUserTimeZone()));
+        const CString service = DlgReportHtmlEnc(report + u"/tradeRecord.do?locale=zh_CN&timeZones=" + TimeZoneText(GetUserTimeZone()));
         const CString page = report + u"/rgsLogin.rgs?token=" + Utf8ToCString(ticket.c_str()) + u"&lang=" +
                              CString(webmsg::LangCode(CTextRes::GetInstance()->GetLangType())) +
                              u"&platform=KVZ3&service=" + service;

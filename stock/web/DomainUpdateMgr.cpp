@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr UINT kUnreadableReplyText = 41912;  // the status line: the domain list came back unreadable
+constexpr UINT kDomainUpdateMgrUnreadableReplyText = 41912;  // the status line: the domain list came back unreadable
 
 CDomainUpdateMgr*& Instance() {
     static CDomainUpdateMgr* mgr = nullptr;
@@ -67,7 +67,7 @@ bool ParseDomainListReply(const std::string& body, bool readUpdate, DomainListRe
     if (!webjson::Parse(body, root) || !root.isObject()) {
         WriteLogLimitedF(LOG_LEVEL_WARNING, "web: domain list", u"[domain] domain list reply refused (%d bytes): not a JSON object",
                  static_cast<int>(body.size()));
-        CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+        CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kDomainUpdateMgrUnreadableReplyText);
         return false;
     }
     DomainListReply r;

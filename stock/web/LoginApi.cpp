@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kMaxBase64 = 4095;  // 23 cipher blocks; a longer parameter is refused
-constexpr UINT kUnreadableReplyText = 41900;  // the status line: the web sign-in answered unreadably
+constexpr int kLoginApiMaxBase64 = 4095;  // 23 cipher blocks; a longer parameter is refused
+constexpr UINT kLoginApiUnreadableReplyText = 41900;  // the status line: the web sign-in answered unreadably
 
 CString ApiUser() {
     CString user = CClientConfig::GetString(u"PhoneAccount", u"LoginName", u"");
@@ -84,7 +84,7 @@ CString CLoginApi::BuildRequestUrl() const {
         return CString();
     }
     const CString base64 = Base64Encode(cipher);
-    if (base64.GetLength() > kMaxBase64) {
+    if (base64.GetLength() > kLoginApiMaxBase64) {
         WriteLog(LOG_LEVEL_WARNING, u"loginApi: the parameter is too long");
         return CString();
     }
@@ -107,7 +107,7 @@ bool CLoginApi::ParseReply(const std::string& body) {
     const bool readable = webjson::Parse(body, root) && root.isObject() && root.isMember("code") && root["code"].isString();
     if (!readable || webjson::String(root, "code") != "success") {
         WriteLogLimitedF(LOG_LEVEL_WARNING, "web: login API reply", u"loginApi reply refused (%d bytes)", static_cast<int>(body.size()));
-        if (!readable) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+        if (!readable) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kLoginApiUnreadableReplyText);
         return false;
     }
     m_token.held = true;

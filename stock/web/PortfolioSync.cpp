@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr UINT kUnreadableReplyText = 41904;  // the status line: the watch-list service answered unreadably
+constexpr UINT kPortfolioSyncUnreadableReplyText = 41904;  // the status line: the watch-list service answered unreadably
 
-std::string Enc(const std::string& bytes) { return UrlEncode(Utf8StringToCString(bytes)); }
+std::string PortfolioSyncEnc(const std::string& bytes) { return UrlEncode(Utf8StringToCString(bytes)); }
 
 bool TakeItems(const Json::Value& array, int companyId, PortfolioList& out) {
     if (!array.isArray() || array.empty()) return false;
@@ -67,10 +67,10 @@ std::string CPortfolioSync::DefaultUrl() const {
     return m_strBase + "/publicCollections/query?_collection=porfolio_default&companyId=" + std::to_string(m_nCompanyId);
 }
 std::string CPortfolioSync::UserUrl(const std::string& sid) const {
-    return m_strBase + "/collections/findOne?_collection=portfolio&_sid=" + Enc(sid);
+    return m_strBase + "/collections/findOne?_collection=portfolio&_sid=" + PortfolioSyncEnc(sid);
 }
 std::string CPortfolioSync::UploadUrl(const std::string& sid) const {
-    return m_strBase + "/collections/update?_collection=portfolio&_sid=" + Enc(sid);
+    return m_strBase + "/collections/update?_collection=portfolio&_sid=" + PortfolioSyncEnc(sid);
 }
 
 bool CPortfolioSync::ParseDefaultReply(const std::string& body, int companyId, PortfolioList& out) {
@@ -182,7 +182,7 @@ void CPortfolioSync::StartDefaultDownload() {
         if (rc != 0 || !ParseDefaultReply(body, company, *list)) {
             if (rc == 0) {
                 WriteLogLimitedF(LOG_LEVEL_WARNING, "web: default portfolio", u"default portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
-                if (IsUnreadableReply(body, false)) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+                if (IsUnreadableReply(body, false)) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kPortfolioSyncUnreadableReplyText);
             }
             list.reset();
         }
@@ -203,7 +203,7 @@ void CPortfolioSync::StartUserDownload() {
         if (rc != 0 || !ParseUserReply(body, company, *list)) {
             if (rc == 0) {
                 WriteLogLimitedF(LOG_LEVEL_WARNING, "web: user portfolio", u"user portfolio reply refused (%d bytes)", static_cast<int>(body.size()));
-                if (IsUnreadableReply(body, true)) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kUnreadableReplyText);
+                if (IsUnreadableReply(body, true)) CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, kPortfolioSyncUnreadableReplyText);
             }
             list.reset();
         }
@@ -215,7 +215,7 @@ void CPortfolioSync::StartUpload(std::string document) {
     const std::string url = UploadUrl(m_strUploadSid);
     const HWND wnd = m_hNotify;
     platform::StartWorkerThread([url, wnd, document = std::move(document)] {
-        const std::string fields = "_doc=" + Enc(document);
+        const std::string fields = "_doc=" + PortfolioSyncEnc(document);
         std::string body;
         int length = 0;
         const int rc = HttpRequest(nullptr, url.c_str(), fields.c_str(), &body, &length, TRUE, TRUE);

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kChunk = 117;
 constexpr std::size_t kMaxBlocks = 23;  // the Base64 text of more would not fit 4095 characters
-constexpr int kMaxBase64 = 4095;
+constexpr int kRealDemoLogicMaxBase64 = 4095;
 
 CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id); }
 std::string TextA(UINT id) { return CStringToString(Text(id)); }
@@ -150,7 +150,7 @@ std::string CRealDemoLogic::EncryptCenterParam(const std::string& plain, const s
         cipher += block;
     }
     const CString base64 = Base64Encode(cipher);
-    if (base64.GetLength() > kMaxBase64) return std::string();
+    if (base64.GetLength() > kRealDemoLogicMaxBase64) return std::string();
     return UrlEncodeString(CStringToString(base64));
 }
 
@@ -801,7 +801,7 @@ CString CRealDemoLogic::GeneralLoginConfigCenterUrl(const CString& account, cons
     Wipe(plain);
     if (!ok || cipher.empty()) return CString();
     const CString base64 = Base64Encode(cipher);
-    if (base64.GetLength() > kMaxBase64) return CString();
+    if (base64.GetLength() > kRealDemoLogicMaxBase64) return CString();
     CString url;
     url.Format(u"%s/loginApi?param=%s", CDomainUpdateMgr::GetInstance()->GetRedirectUrl(),
                Utf8StringToCString(UrlEncodeString(CStringToString(base64))));

@@ -31,8 +31,8 @@ const char16_t* const kShareMarker = u"https://kvz3-marker.invalid/share";
 namespace {
 
 CString FromUtf8(const std::string& s) { return Utf8ToCString(s.c_str()); }
-CString Enc(const std::string& s) { return FromUtf8(UrlEncode(FromUtf8(s))); }
-CString Enc(const CString& s) { return FromUtf8(UrlEncode(s)); }
+CString WebMsgServiceEnc(const std::string& s) { return FromUtf8(UrlEncode(FromUtf8(s))); }
+CString WebMsgServiceEnc(const CString& s) { return FromUtf8(UrlEncode(s)); }
 CString Num(long long v) { return CString(std::to_string(v).c_str()); }
 int Low32(std::int64_t v) { return static_cast<int>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) & 0xFFFFFFFFu)); }
 
@@ -81,13 +81,13 @@ const char* LangCode(int langType) {
 CString NoticeListUrl(const CString& base, const CString& companyId, int langType) {
     const std::string filter = "{\"companyId\":" + Utf8(companyId) + ",\"type.column\":\"4\",\"lang\":\"" +
                                LangCode(langType) + "\",\"channel.WMRV\":\"1\"}";
-    return base + u"/queryMsg/query?_limit=10&_skip=0&_doc=" + Enc(filter) + u"&_sort=" + Enc(std::string("{\"createtime\":-1}"));
+    return base + u"/queryMsg/query?_limit=10&_skip=0&_doc=" + WebMsgServiceEnc(filter) + u"&_sort=" + WebMsgServiceEnc(std::string("{\"createtime\":-1}"));
 }
 
 CString NoticeDetailUrl(const CString& base, const CString& sid, std::int64_t dataid) {
     const std::string filter = "{\"dataid\":" + std::to_string(Low32(dataid)) + "}";
-    return base + u"/queryMsg/query?_sid=" + Enc(sid) + u"&_limit=1&_skip=0&_doc=" + Enc(filter) + u"&_sort=" +
-           Enc(std::string("{\"createtime\":-1}"));
+    return base + u"/queryMsg/query?_sid=" + WebMsgServiceEnc(sid) + u"&_limit=1&_skip=0&_doc=" + WebMsgServiceEnc(filter) + u"&_sort=" +
+           WebMsgServiceEnc(std::string("{\"createtime\":-1}"));
 }
 
 std::string WebLoginText(const CString& account, const CString& password, int langType, bool demo,
@@ -106,11 +106,11 @@ CString WebLoginUrl(const CString& base, std::string& loginText) {
     if (!ok || cipher.empty()) return CString();
     const CString b64 = Base64Encode(cipher);
     if (b64.GetLength() >= 4096) return CString();
-    return base + u"/loginApi?param=" + Enc(b64);
+    return base + u"/loginApi?param=" + WebMsgServiceEnc(b64);
 }
 
 CString PrivateListUrl(const CString& base, const CString& sid, int langType) {
-    return base + u"/queryPrivateMsg/queryAll?_sid=" + Enc(sid) +
+    return base + u"/queryPrivateMsg/queryAll?_sid=" + WebMsgServiceEnc(sid) +
            u"&_trunc=-1&_limit=20&_skip=0&timeField=updatetime&sort=-1&lang=" + CString(LangCode(langType)) +
            u"&orderByWeight=false&channel={\"WMRV\":1}&platform={\"KVZ3\":1}";
 }
@@ -118,15 +118,15 @@ CString PrivateListUrl(const CString& base, const CString& sid, int langType) {
 CString PublicListUrl(const CString& base, int skip, const CString& companyId, int langType) {
     const std::string filter = "{\"companyId\":" + Utf8(companyId) + ",\"lang\":\"" + LangCode(langType) +
                                "\",\"channel.WMRV\":{\"$exists\":true}}";
-    return base + u"/queryMsg/query?_limit=100&_skip=" + Num(skip) + u"&_doc=" + Enc(filter) + u"&_sort=" +
-           Enc(std::string("{\"updatetime\":-1}"));
+    return base + u"/queryMsg/query?_limit=100&_skip=" + Num(skip) + u"&_doc=" + WebMsgServiceEnc(filter) + u"&_sort=" +
+           WebMsgServiceEnc(std::string("{\"updatetime\":-1}"));
 }
 
 CString ItemDetailUrl(const CString& base, const CString& sid, std::int64_t dataid, int column) {
-    if (column == 9) return base + u"/queryPrivateMsg/queryById?_sid=" + Enc(sid) + u"&dataid=" + Num(Low32(dataid));
+    if (column == 9) return base + u"/queryPrivateMsg/queryById?_sid=" + WebMsgServiceEnc(sid) + u"&dataid=" + Num(Low32(dataid));
     const std::string filter = "{\"dataid\":" + std::to_string(Low32(dataid)) + "}";
-    return base + u"/queryMsg/query?_sid=" + Enc(sid) + u"&_limit=10&_skip=0&_doc=" + Enc(filter) + u"&_sort=" +
-           Enc(std::string("{\"updatetime\":-1}"));
+    return base + u"/queryMsg/query?_sid=" + WebMsgServiceEnc(sid) + u"&_limit=10&_skip=0&_doc=" + WebMsgServiceEnc(filter) + u"&_sort=" +
+           WebMsgServiceEnc(std::string("{\"updatetime\":-1}"));
 }
 
 ReplyKind ClassifyCookie(LPARAM c) {

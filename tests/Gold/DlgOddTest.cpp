@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string DlgOddU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 constexpr std::int32_t kGold = 0x313031;  // "101"
 
@@ -158,7 +158,7 @@ protected:
         link->calls.clear();
         win.SetTrader(dlg.get(), store.get());
         win.SetMessageFn([this](const CString& text, const CString&, UINT, bool) {
-            messages.push_back(U8(text));
+            messages.push_back(DlgOddU8(text));
             return IDOK;
         });
         OrderWindowParam p;
@@ -198,7 +198,7 @@ protected:
     }
     std::string Lines() const {
         std::string s;
-        for (const CString& l : win.ViewLines()) s += U8(l) + "|";
+        for (const CString& l : win.ViewLines()) s += DlgOddU8(l) + "|";
         return s;
     }
     // A standing pending order on gold (type 2 limit, 4 stop; direction 1 buys) of 0.3 lots, in the
@@ -262,7 +262,7 @@ TEST_F(OrderWindowTest, TheProductListFollowsTheStoresNotices) {
     dlg->OnSymbolCmd(gold, true);
     platform::PumpPending();
     EXPECT_DOUBLE_EQ(win.Facts().maxVolume, 20);
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.30");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.30");
 
     dlg->OnSymbolDeleteCmd(2);
     platform::PumpPending();
@@ -277,7 +277,7 @@ TEST_F(OrderWindowTest, ALanguageChangeRelabelsAndKeepsWhatWasTyped) {
     EXPECT_EQ(Text(win.m_btnMarketTab), CTextRes::GetInstance()->LoadStringW(8616, 1));
     EXPECT_EQ(Text(win.m_btnOk), CTextRes::GetInstance()->LoadStringW(9230, 1));
     EXPECT_EQ(Text(win.m_editStopLoss), CTextRes::GetInstance()->LoadStringW(11485, 1));
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.70");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.70");
     EXPECT_EQ(win.m_comboExpiry.GetCount(), 2);
     CString caption;
     win.GetWindowText(caption);
@@ -326,35 +326,35 @@ TEST_F(OrderWindowTest, ASkinChangeRecoloursTheButtons) {
 TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     EXPECT_TRUE(win.IsWindowVisible());
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "30") << "the maximum deviation";
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.01") << "fewer than five presets: the minimum volume";
-    EXPECT_EQ(U8(Text(win.m_btnPresets[0])), "0.1");
-    EXPECT_EQ(U8(Text(win.m_btnPresets[2])), "1");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "30") << "the maximum deviation";
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.01") << "fewer than five presets: the minimum volume";
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnPresets[0])), "0.1");
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnPresets[2])), "1");
     EXPECT_TRUE(win.m_btnPresets[2].IsWindowVisible());
     EXPECT_FALSE(win.m_btnPresets[3].IsWindowVisible());
     win.SendMessage(1628, 0, 0);  // a fourth preset does not exist
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.01");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.01");
     win.SendMessage(1626, 0, 0);
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.50");
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "None");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.50");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "None");
     EXPECT_TRUE(win.m_radioBuy.GetCheck());
     EXPECT_EQ(Lines(), "Buy: 1200.37|Sell: 1199.87|");
     // Ticking the stops writes defaults on the grid beyond the minimum distance of 0.50.
     Tick(win.m_checkStopLoss);
     Tick(win.m_checkTakeProfit);
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1199.80");
-    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1200.90");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "1199.80");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editTakeProfit)), "1200.90");
     CDlgOdd::Hints hints = win.InputHints();
-    EXPECT_EQ(U8(hints.range), "(1200.07 - 1200.67)") << "the ask within 30 points";
-    EXPECT_EQ(U8(hints.stopLoss), "≤1199.87");
-    EXPECT_EQ(U8(hints.takeProfit), "≥1200.87");
+    EXPECT_EQ(DlgOddU8(hints.range), "(1200.07 - 1200.67)") << "the ask within 30 points";
+    EXPECT_EQ(DlgOddU8(hints.stopLoss), "≤1199.87");
+    EXPECT_EQ(DlgOddU8(hints.takeProfit), "≥1200.87");
     win.SendMessage(1246, 0, 0);  // sell
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1200.40");
-    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1199.30");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "1200.40");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editTakeProfit)), "1199.30");
     hints = win.InputHints();
-    EXPECT_EQ(U8(hints.range), "(1199.57 - 1200.17)");
-    EXPECT_EQ(U8(hints.stopLoss), "≥1200.37");
-    EXPECT_EQ(U8(hints.takeProfit), "≤1199.37");
+    EXPECT_EQ(DlgOddU8(hints.range), "(1199.57 - 1200.17)");
+    EXPECT_EQ(DlgOddU8(hints.stopLoss), "≥1200.37");
+    EXPECT_EQ(DlgOddU8(hints.takeProfit), "≤1199.37");
 
     platform::WindowImage image;
     platform::RenderWindow(win.GetSafeHwnd(), image);
@@ -420,7 +420,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_EQ(o.Direction, 1);
     EXPECT_EQ(o.Type, 1);
     EXPECT_EQ(o.Status, 1);
-    EXPECT_EQ(U8(o.Symbol), "XAUUSD");
+    EXPECT_EQ(DlgOddU8(o.Symbol), "XAUUSD");
     EXPECT_DOUBLE_EQ(o.Lots, 0.2);
     EXPECT_DOUBLE_EQ(o.Price, 1200.37);
     EXPECT_EQ(o.Deviation, 30);
@@ -431,7 +431,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     ASSERT_TRUE(req);
     EXPECT_EQ(req->kind, TRADE_REQ_MARKET);
     EXPECT_TRUE(win.IsBusy());
-    EXPECT_EQ(U8(Text(win.m_btnSending)), "Sending.  ");
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnSending)), "Sending.  ");
     EXPECT_FALSE(win.m_btnOk.IsWindowVisible());
 
     // The gateway's acknowledgement carries the filled order with its position.
@@ -444,7 +444,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
     EXPECT_EQ(win.GetResultCode(), 0);
     // The kind's title, the ticket and its time, the order with its lots, and its stops.
-    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID:#77|" + U8(FormatUserTime(1700000000)) +
+    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID:#77|" + DlgOddU8(FormatUserTime(1700000000)) +
                            "|Buy 0.20 Lot(s)  Gold @1200.41|SL: @1199.80|TP: None|");
     {
         const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
@@ -452,7 +452,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
         std::filesystem::create_directories(folder);
         platform::RenderWindowToPng(win.GetSafeHwnd(), folder + "/market_result.png");
     }
-    EXPECT_EQ(U8(Text(win.m_btnOk)), "Back To Trade");
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnOk)), "Back To Trade");
     // Back to trade: a fresh input view.
     win.OnSend();
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
@@ -471,7 +471,7 @@ TEST_F(OrderWindowTest, AnOrderOnADownLinkIsRefusedAndNothingWaitsForIt) {
     EXPECT_EQ(store->GetRequestCount(), requests);
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], U8(LANG_TEXT(10697)));
+    EXPECT_EQ(messages[0], DlgOddU8(LANG_TEXT(10697)));
     link->linkUp = true;
     win.OnSend();
     ASSERT_EQ(link->Count("PendOrder"), 2);
@@ -494,8 +494,8 @@ TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
     p.productId = kGold;
     p.direction = 2;
     ASSERT_TRUE(win.ShowNewOrder(p));
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "12");
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.40");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "12");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.40");
     EXPECT_TRUE(win.m_radioSell.GetCheck());
     // A remembered deviation above today's maximum is cut to it; a volume above the maximum too.
     {
@@ -504,8 +504,8 @@ TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
     }
     win.OnCancelButton();
     ASSERT_TRUE(win.ShowNewOrder(p));
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "30");
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "50.00");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "30");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "50.00");
 }
 
 TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
@@ -514,15 +514,15 @@ TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
     o.Flag = 1;
     ASSERT_TRUE(store->AddOrUpdateOrder(&o));
     ASSERT_TRUE(win.ShowModifyOrder(o, -1));
-    EXPECT_EQ(U8(Text(win)), "Modify Order #4711");
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "1210.00");
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.30");
+    EXPECT_EQ(DlgOddU8(Text(win)), "Modify Order #4711");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "1210.00");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.30");
     EXPECT_FALSE(win.m_editVolume.IsWindowEnabled()) << "the volume of a standing order stays";
     EXPECT_TRUE(win.m_radioLimitSell.GetCheck());
     EXPECT_EQ(win.m_comboPendType.GetCurSel(), 1);
     EXPECT_TRUE(win.m_checkStopLoss.GetCheck());
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1215.00");
-    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "None");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "1215.00");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editTakeProfit)), "None");
     EXPECT_TRUE(win.Shows(4711));
     // Nothing changed: nothing goes out.
     win.OnSend();
@@ -540,7 +540,7 @@ TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
     win.ShowPendOrderResult(&changed, 0, 1);
     CString first;
     win.m_btnOk.GetWindowText(first);
-    EXPECT_EQ(U8(first), "View Orders");
+    EXPECT_EQ(DlgOddU8(first), "View Orders");
     win.OnSend();
     EXPECT_FALSE(win.IsWindowVisible());
 
@@ -549,7 +549,7 @@ TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
     KVZ3_DATA_ORDER dragged = o;
     dragged.StopLoss = 1220.00;
     ASSERT_TRUE(win.ShowModifyOrder(dragged, 5));
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1220.00");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "1220.00");
     messages.clear();
     win.OnSend();
     EXPECT_TRUE(messages.empty()) << messages[0];
@@ -593,8 +593,8 @@ TEST_F(OrderWindowTest, RefusalAndTimeOutShowTheirTexts) {
     ASSERT_TRUE(win.IsBusy());
     win.ShowMarketOrderResult(nullptr, 64);
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
-    EXPECT_EQ(Lines(), "Failed to submit order|" + U8(GetRetCodeText(64)) + "|");
-    EXPECT_EQ(U8(Text(win.m_btnOk)), "Back");
+    EXPECT_EQ(Lines(), "Failed to submit order|" + DlgOddU8(GetRetCodeText(64)) + "|");
+    EXPECT_EQ(DlgOddU8(Text(win.m_btnOk)), "Back");
     win.OnSend();
     ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_INPUT);
 
@@ -615,14 +615,14 @@ TEST_F(OrderWindowTest, RefusalAndTimeOutShowTheirTexts) {
 TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     win.SendMessage(1256, 0, 0);  // pending tab: a buy opens as a buy limit
     EXPECT_EQ(win.m_nOrderKind, 1);
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "1199.87") << "ask - minimum distance";
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "1199.87") << "ask - minimum distance";
     EXPECT_TRUE(win.m_radioLimitBuy.GetCheck());
     // The Buy radio of the stop row, clicked.
     ClickRadio(win.m_radioStopBuy, 2);
     EXPECT_TRUE(win.m_radioStopBuy.GetCheck());
     EXPECT_FALSE(win.m_radioLimitBuy.GetCheck());
     EXPECT_EQ(win.m_comboPendType.GetCurSel(), 2);
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "1200.87");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "1200.87");
     win.OnSend();
     ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
     const KVZ3_DATA_ORDER& o = link->orders.back();
@@ -648,10 +648,10 @@ TEST_F(OrderWindowTest, TheTypeListAndTheRadiosAgreeAndAStandingOrderKeepsItsTyp
     EXPECT_EQ(win.m_nPendType, 3);
     EXPECT_TRUE(win.m_radioStopSell.GetCheck());
     for (CMySkinRadioButton* r : {&win.m_radioLimitBuy, &win.m_radioLimitSell, &win.m_radioStopBuy}) EXPECT_FALSE(r->GetCheck());
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "1199.37") << "bid - minimum distance";
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "1199.37") << "bid - minimum distance";
     ClickRadio(win.m_radioLimitSell, 1);
     EXPECT_EQ(win.m_comboPendType.GetCurSel(), 1);
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "1200.37") << "bid + minimum distance";
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "1200.37") << "bid + minimum distance";
     ClickRadio(win.m_radioStopSell, 3);
     win.OnSend();
     ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
@@ -671,7 +671,7 @@ TEST_F(OrderWindowTest, TheTypeListAndTheRadiosAgreeAndAStandingOrderKeepsItsTyp
     platform::PumpUntil([] { return false; }, 50);
     EXPECT_EQ(win.m_nPendType, 2);
     EXPECT_FALSE(win.m_radioLimitSell.GetCheck());
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "1250.00");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "1250.00");
 }
 
 // A standing order whose stops were set in pips opens in pips, and unchanged it is not sent.
@@ -685,9 +685,9 @@ TEST_F(OrderWindowTest, AnOrderWithStopsInPipsOpensInPips) {
     EXPECT_TRUE(win.IsPipsMode());
     EXPECT_TRUE(win.m_checkInPip.GetCheck());
     EXPECT_TRUE(win.m_checkStopLoss.GetCheck());
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "50");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "50");
     EXPECT_FALSE(win.m_checkTakeProfit.GetCheck());
-    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "None");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editTakeProfit)), "None");
     win.OnSend();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "Order has not been modified yet.") << "50 pips above 1210.00 is the stored stop";
@@ -705,9 +705,9 @@ TEST_F(OrderWindowTest, TypingRefreshesHintsAndColours) {
     win.m_editPrice.SetFocus();
     win.m_editPrice.SetSel(0, -1);
     TypeText(win.m_editPrice.GetSafeHwnd(), u"5");
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "5"; }, kEventWaitMs));
-    EXPECT_EQ(U8(win.ShownHints().range), "(1200.32 - 1200.42)") << "the buy price 1200.37 give or take 5 points";
-    EXPECT_EQ(U8(win.ShownHints().margin), U8(win.InputHints().margin));
+    ASSERT_TRUE(platform::PumpUntil([&] { return DlgOddU8(Text(win.m_editPrice)) == "5"; }, kEventWaitMs));
+    EXPECT_EQ(DlgOddU8(win.ShownHints().range), "(1200.32 - 1200.42)") << "the buy price 1200.37 give or take 5 points";
+    EXPECT_EQ(DlgOddU8(win.ShownHints().margin), DlgOddU8(win.InputHints().margin));
 
     auto redIn = [&](CWnd& w) {
         platform::WindowImage img;
@@ -719,23 +719,23 @@ TEST_F(OrderWindowTest, TypingRefreshesHintsAndColours) {
     win.m_editPrice.SetFocus();
     win.m_editPrice.SetSel(0, -1);
     TypeText(win.m_editPrice.GetSafeHwnd(), u"1300");
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editPrice)) == "1300"; }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return DlgOddU8(Text(win.m_editPrice)) == "1300"; }, kEventWaitMs));
     EXPECT_GT(redIn(win.m_editPrice), 0) << "a buy limit above the price";
     win.SendMessage(1250, 0, 0);  // the details
     win.m_editPrice.SetWindowText(u"1199.87");
     Tick(win.m_checkStopLoss);
-    EXPECT_EQ(redIn(win.m_editStopLoss), 0) << U8(Text(win.m_editStopLoss));
+    EXPECT_EQ(redIn(win.m_editStopLoss), 0) << DlgOddU8(Text(win.m_editStopLoss));
     win.m_editStopLoss.SetFocus();
     win.m_editStopLoss.SetSel(0, -1);
     TypeText(win.m_editStopLoss.GetSafeHwnd(), u"1199.80");
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "1199.80"; }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return DlgOddU8(Text(win.m_editStopLoss)) == "1199.80"; }, kEventWaitMs));
     EXPECT_GT(redIn(win.m_editStopLoss), 0) << "a stop loss closer than the minimum distance";
-    EXPECT_EQ(U8(win.ShownHints().stopLossDistance), "(pips 7)");
+    EXPECT_EQ(DlgOddU8(win.ShownHints().stopLossDistance), "(pips 7)");
 
     // An emptied stop shows "None" when left and makes way for typing when entered again.
     win.m_editStopLoss.SetWindowText(u"0");
     win.m_editVolume.SetFocus();
-    ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editStopLoss)) == "None"; }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return DlgOddU8(Text(win.m_editStopLoss)) == "None"; }, kEventWaitMs));
     win.m_editStopLoss.SetFocus();
     ASSERT_TRUE(platform::PumpUntil([&] { return Text(win.m_editStopLoss).IsEmpty(); }, kEventWaitMs));
 }
@@ -843,9 +843,9 @@ TEST_F(OrderWindowTest, TheMarginRowFollowsTheTypedVolumeOnBothTabs) {
             win.m_editVolume.SetFocus();
             win.m_editVolume.SendMessage(EM_SETSEL, 0, -1);
             platform::testinput::TypeText(win.m_editVolume.GetSafeHwnd(), c.typed);
-            EXPECT_EQ(U8(Text(win.m_editVolume)), U8(CString(c.typed)));
-            EXPECT_TRUE(platform::PumpUntil([&] { return U8(win.PaintedMargin()) == c.margin; }, kEventWaitMs))
-                << (tab == 1255u ? "market: " : "pending: ") << U8(CString(c.typed)) << " lots drew " << U8(win.PaintedMargin());
+            EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), DlgOddU8(CString(c.typed)));
+            EXPECT_TRUE(platform::PumpUntil([&] { return DlgOddU8(win.PaintedMargin()) == c.margin; }, kEventWaitMs))
+                << (tab == 1255u ? "market: " : "pending: ") << DlgOddU8(CString(c.typed)) << " lots drew " << DlgOddU8(win.PaintedMargin());
         }
     }
 }
@@ -881,28 +881,28 @@ TEST_F(OrderWindowTest, SpinsStepEachInputWithinItsRange) {
     for (const Case& c : cases) {
         Type(*c.edit, c.before);
         win.SpinStep(c.code);
-        EXPECT_EQ(U8(Text(*c.edit)), c.after) << U8(CString(c.before)) << " code " << c.code;
+        EXPECT_EQ(DlgOddU8(Text(*c.edit)), c.after) << DlgOddU8(CString(c.before)) << " code " << c.code;
     }
     // The arrow keys step the focused input the same way.
     Type(win.m_editVolume, u"0.50");
     MSG key{win.m_editVolume.GetSafeHwnd(), WM_KEYDOWN, VK_UP, 0};
     win.PreTranslateMessage(&key);
-    EXPECT_EQ(U8(Text(win.m_editVolume)), "0.51");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.51");
     key.wParam = VK_DOWN;
     key.hwnd = win.m_editPrice.GetSafeHwnd();
     Type(win.m_editPrice, u"10");
     win.PreTranslateMessage(&key);
-    EXPECT_EQ(U8(Text(win.m_editPrice)), "9");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "9");
     // An unticked stop does not move; in pips a stop moves by one pip.
     Type(win.m_editTakeProfit, u"1201.00");
     win.m_checkTakeProfit.SetCheck(FALSE);
     win.SpinStep(CDlgOdd::SPIN_TP_UP);
-    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "1201.00");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editTakeProfit)), "1201.00");
     win.m_checkInPip.SetCheck(TRUE);
     win.SendMessage(1249, 0, 0);
     Type(win.m_editStopLoss, u"50");
     win.SpinStep(CDlgOdd::SPIN_SL_UP);
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "51");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "51");
 }
 
 // A spin held down keeps stepping until the button comes up, wherever it comes up (over another
@@ -925,13 +925,13 @@ TEST_F(OrderWindowTest, AHeldSpinRepeatsUntilReleased) {
         Type(win.m_editVolume, u"0.10");
         SendMouse(win.GetSafeHwnd(), Mouse::Press, Button::Left, at, MK_LBUTTON);
         // The press is delivered from the queue.
-        ASSERT_TRUE(platform::PumpUntil([&] { return U8(Text(win.m_editVolume)) == "0.11"; }, kEventWaitMs)) << c.how;
+        ASSERT_TRUE(platform::PumpUntil([&] { return DlgOddU8(Text(win.m_editVolume)) == "0.11"; }, kEventWaitMs)) << c.how;
         EXPECT_EQ(CWnd::GetCapture(), &win) << c.how;
         ASSERT_TRUE(platform::PumpUntil([&] { return CDlgOdd::ParseNumber(Text(win.m_editVolume)) >= 0.1299; }, kEventWaitMs)) << c.how;
         c.end();
         const CString released = Text(win.m_editVolume);
         platform::PumpUntil([] { return false; }, 3 * CDlgOdd::kSpinRepeatMs);
-        EXPECT_EQ(U8(Text(win.m_editVolume)), U8(released)) << c.how;
+        EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), DlgOddU8(released)) << c.how;
         ReleaseCapture();
         EXPECT_EQ(CWnd::GetCapture(), nullptr) << c.how;
     }
@@ -949,15 +949,15 @@ TEST_F(OrderWindowTest, PipsModeConvertsStopsSendsTheirPointsAndIsRemembered) {
     win.m_checkInPip.SetCheck(TRUE);
     win.SendMessage(1249, 0, 0);
     ASSERT_TRUE(win.IsPipsMode());
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "57") << "(1200.37 - 1199.80) / 0.01";
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "57") << "(1200.37 - 1199.80) / 0.01";
     win.m_checkInPip.SetCheck(FALSE);
     win.SendMessage(1249, 0, 0);
-    EXPECT_EQ(U8(Text(win.m_editStopLoss)), "1199.80");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editStopLoss)), "1199.80");
     win.m_checkInPip.SetCheck(TRUE);
     win.SendMessage(1249, 0, 0);
     // A newly ticked stop starts at the minimum distance, in pips.
     Tick(win.m_checkTakeProfit);
-    EXPECT_EQ(U8(Text(win.m_editTakeProfit)), "50");
+    EXPECT_EQ(DlgOddU8(Text(win.m_editTakeProfit)), "50");
     Type(win.m_editStopLoss, u"80");
     Type(win.m_editTakeProfit, u"120");
     win.OnSend();
@@ -975,7 +975,7 @@ TEST_F(OrderWindowTest, PipsModeConvertsStopsSendsTheirPointsAndIsRemembered) {
     Type(win.m_editStopLoss, u"10");
     win.OnSend();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].rfind(U8(LANG_TEXT(13250)), 0), 0u) << messages[0];
+    EXPECT_EQ(messages[0].rfind(DlgOddU8(LANG_TEXT(13250)), 0), 0u) << messages[0];
     win.OnCancelButton();
     // The next order of the product opens in pips.
     OrderWindowParam p;
@@ -1023,7 +1023,7 @@ TEST_F(OrderWindowTest, ResultButtonsLeadToThePanelOrTheDepositPage) {
             win.ShowMarketOrderResult(nullptr, c.result);
         }
         ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT) << c.result;
-        EXPECT_EQ(U8(Text(win.m_btnCancel)), c.second);
+        EXPECT_EQ(DlgOddU8(Text(win.m_btnCancel)), c.second);
         win.OnCancelButton();
         EXPECT_EQ(windows.pages, c.wantPage < 0 ? std::vector<int>{} : std::vector<int>{c.wantPage}) << c.second;
         EXPECT_EQ(windows.webPages, c.wantDeposit ? std::vector<int>{100} : std::vector<int>{}) << c.second;

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string TradeSettingsAndFlashU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 class TradeSettingsTest : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ TEST_F(TradeSettingsTest, FasterTradingIsStoredOnlyAfterTheRiskWarningIsAccepted
         return answer;
     });
     std::vector<std::string> messages;
-    dlg.SetMessageFn([&](const CString& t) { messages.push_back(U8(t)); });
+    dlg.SetMessageFn([&](const CString& t) { messages.push_back(TradeSettingsAndFlashU8(t)); });
     dlg.ShowSettings();
     ASSERT_TRUE(dlg.IsWindowVisible());
     struct Case {
@@ -118,7 +118,7 @@ TEST_F(TradeSettingsTest, FasterTradingIsStoredOnlyAfterTheRiskWarningIsAccepted
     dlg.m_comboLots.SetWindowText(u"");
     dlg.OnApply();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], U8(LANG_TEXT(11657)));
+    EXPECT_EQ(messages[0], TradeSettingsAndFlashU8(LANG_TEXT(11657)));
     EXPECT_TRUE(dlg.IsWindowVisible());
     EXPECT_FALSE(store->m_TradeSetting.IsConstVol);
     dlg.m_comboLots.SetWindowText(u"0.50");
@@ -190,7 +190,7 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
             ASSERT_TRUE(dlg.IsWindowVisible());
             CString restore;
             dlg.m_btnRestore.GetWindowText(restore);
-            EXPECT_EQ(U8(restore), U8(LANG_TEXT(41360))) << lang;
+            EXPECT_EQ(TradeSettingsAndFlashU8(restore), TradeSettingsAndFlashU8(LANG_TEXT(41360))) << lang;
             const std::string tag = std::string(lang == 2 ? "en" : "vi") + (skin ? "_white" : "_black");
             for (int page : {1, 2}) {
                 dlg.SelectPage(page);

@@ -41,14 +41,14 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
+std::string FrameKeysArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
     std::filesystem::create_directories(folder);
     return folder + "/" + name + ".png";
 }
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string FrameKeysU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 class FrameKeysTest : public DataFixture {
 protected:
@@ -130,13 +130,13 @@ protected:
     std::vector<std::string> Column0() {
         std::vector<std::string> out;
         CCustomListCtrl& list = Wizard().Wizard().List();
-        for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(U8(list.GetItemText(i, 0)));
+        for (int i = 0; i < list.GetItemCount(); ++i) out.push_back(FrameKeysU8(list.GetItemText(i, 0)));
         return out;
     }
     std::string Selected() {
         CCustomListCtrl& list = Wizard().Wizard().List();
         const int sel = list.GetNextItem(-1, LVNI_SELECTED);
-        return sel < 0 ? std::string() : U8(list.GetItemText(sel, 0));
+        return sel < 0 ? std::string() : FrameKeysU8(list.GetItemText(sel, 0));
     }
     void Hide() {
         Wizard().Dismiss();
@@ -172,9 +172,9 @@ TEST_F(FrameKeysTest, TypingOpensTheWizardAndListsHotKeysFormulasAndProducts) {
     };
     for (const Case& c : cases) {
         Type(c.typed);
-        EXPECT_TRUE(Wizard().IsWindowVisible()) << U8(c.typed);
-        EXPECT_EQ(Column0(), c.list) << U8(c.typed);
-        EXPECT_EQ(Selected(), c.selected) << U8(c.typed);
+        EXPECT_TRUE(Wizard().IsWindowVisible()) << FrameKeysU8(c.typed);
+        EXPECT_EQ(Column0(), c.list) << FrameKeysU8(c.typed);
+        EXPECT_EQ(Selected(), c.selected) << FrameKeysU8(c.typed);
         Hide();
     }
     // The wizard sits at the bottom right of the main window, 170 x 230.
@@ -246,25 +246,25 @@ TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
     for (int skin : {0, 1}) {
         CColorManager::GetInstance()->m_nSkin = skin;
         Type(u"6");
-        EXPECT_TRUE(platform::RenderWindowToPng(Wizard().GetSafeHwnd(), Artefact(skin ? "wizard-white" : "wizard-black")));
+        EXPECT_TRUE(platform::RenderWindowToPng(Wizard().GetSafeHwnd(), FrameKeysArtefact(skin ? "wizard-white" : "wizard-black")));
         Hide();
     }
     CColorManager::GetInstance()->m_nSkin = 0;
     CString title;
     Wizard().GetWindowText(title);
-    EXPECT_EQ(U8(title), "键盘精灵");
+    EXPECT_EQ(FrameKeysU8(title), "键盘精灵");
     // The data fixture keeps the stores' notices: the frame is told of the change directly.
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();
     Wizard().GetWindowText(title);
     EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(19580, 1));
-    EXPECT_NE(U8(title), "键盘精灵");
+    EXPECT_NE(FrameKeysU8(title), "键盘精灵");
     // The hot keys are renamed with the language, so the menu finds Quit's own key by its name.
     char16_t quit[64] = {};
     GetMenuStringW(GetSubMenu(frame_->m_wndView.GetMainMenu(), frame_->m_wndView.m_nSystemPos), 57665, quit, 63,
                    MF_BYCOMMAND);
-    EXPECT_EQ(U8(CString(quit)), "Quit\tALT+F4");
+    EXPECT_EQ(FrameKeysU8(CString(quit)), "Quit\tALT+F4");
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();
@@ -278,13 +278,13 @@ TEST(HotKeyText, NormalFormAndRefusals) {
         {u"   ", u""}};
     for (const auto& [in, out] : valid) {
         CString t(in);
-        EXPECT_TRUE(CDlgHotKey::ValidateKeyText(t)) << U8(CString(in));
-        EXPECT_EQ(U8(t), U8(CString(out)));
+        EXPECT_TRUE(CDlgHotKey::ValidateKeyText(t)) << FrameKeysU8(CString(in));
+        EXPECT_EQ(FrameKeysU8(t), FrameKeysU8(CString(out)));
     }
     for (const char16_t* bad : {u"A", u"F13", u"F0", u"F", u"CTRL+SHIFT+A", u"AB+ENTER", u"CTRL+", u"+ENTER", u"CTRL+ENTER",
                                 u"A+B", u"CTRL+F13", u"HOME"}) {
         CString t(bad);
-        EXPECT_FALSE(CDlgHotKey::ValidateKeyText(t)) << U8(CString(bad));
+        EXPECT_FALSE(CDlgHotKey::ValidateKeyText(t)) << FrameKeysU8(CString(bad));
         EXPECT_EQ(t, CString(bad)) << "a refused text stays as typed";
     }
 }
@@ -294,7 +294,7 @@ TEST(HotKeyText, NormalFormAndRefusals) {
 TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
     std::vector<std::string> messages;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
-        messages.push_back(U8(dlg.m_strText));
+        messages.push_back(FrameKeysU8(dlg.m_strText));
         dlg.EndDialog(IDOK);
     });
     int rendered = 0;
@@ -308,8 +308,8 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
         }
         ASSERT_GT(settingsRow, 0);
         ASSERT_GT(orderRow, 0);
-        EXPECT_EQ(U8(g.GetItemText(settingsRow, 0)), "系统设置");
-        EXPECT_EQ(U8(g.GetItemText(settingsRow, 1)), "CTRL+O");
+        EXPECT_EQ(FrameKeysU8(g.GetItemText(settingsRow, 0)), "系统设置");
+        EXPECT_EQ(FrameKeysU8(g.GetItemText(settingsRow, 1)), "CTRL+O");
         struct Edit {
             const char16_t* typed;
             const char* cell;
@@ -324,11 +324,11 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
         for (const Edit& e : edits) {
             messages.clear();
             g.OnEndEditCell(settingsRow, 1, CString(e.typed));
-            EXPECT_EQ(U8(g.GetItemText(settingsRow, 1)), e.cell) << U8(CString(e.typed));
+            EXPECT_EQ(FrameKeysU8(g.GetItemText(settingsRow, 1)), e.cell) << FrameKeysU8(CString(e.typed));
             EXPECT_EQ(messages, e.message ? std::vector<std::string>{e.message} : std::vector<std::string>{});
         }
         g.OnEndEditCell(orderRow, 0, CString(u"renamed"));
-        EXPECT_EQ(U8(g.GetItemText(orderRow, 0)), "新订单") << "the name column is not edited";
+        EXPECT_EQ(FrameKeysU8(g.GetItemText(orderRow, 0)), "新订单") << "the name column is not edited";
         {
             // As first shown (black skin): the rows are drawn, not left blank after the grid took
             // its place in the content area.
@@ -344,7 +344,7 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             dlg.Invalidate();
-            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "hotkeys-white" : "hotkeys-black")));
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), FrameKeysArtefact(skin ? "hotkeys-white" : "hotkeys-black")));
         }
         // The help tab, clicked: the calendar view in the placeholder's place shows the help page.
         using namespace platform::testinput;
@@ -365,8 +365,8 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
                        text.Find(u"ENTER") >= 0;
             },
             60000))
-            << U8(dlg.m_help.GetUrl());
-        EXPECT_NE(U8(dlg.m_help.GetUrl()).find("htmlpage/hotkeyhelppage.html"), std::string::npos);
+            << FrameKeysU8(dlg.m_help.GetUrl());
+        EXPECT_NE(FrameKeysU8(dlg.m_help.GetUrl()).find("htmlpage/hotkeyhelppage.html"), std::string::npos);
         // Files dragged over the help show the move effect and are not taken; other data is refused.
         CRect help;
         dlg.m_help.GetClientRect(&help);
@@ -379,8 +379,8 @@ TEST_F(FrameKeysTest, HotKeyEditIsCheckedSavedAndUsedAfterARestart) {
         EXPECT_EQ(SendDrag(view, Drag::Enter, mid, {}, CString(u"CTRL+A")), DROPEFFECT_NONE);
         SendDrag(view, Drag::Leave, mid, {});
         platform::PumpPending();
-        EXPECT_NE(U8(dlg.m_help.GetUrl()).find("htmlpage/hotkeyhelppage.html"), std::string::npos) << "nothing dropped opened";
-        EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("hotkeys-help")));
+        EXPECT_NE(FrameKeysU8(dlg.m_help.GetUrl()).find("htmlpage/hotkeyhelppage.html"), std::string::npos) << "nothing dropped opened";
+        EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), FrameKeysArtefact("hotkeys-help")));
         // Back to the keys by their tab.
         const CPoint keys = dlg.m_rcTab[0].CenterPoint();
         SendClick(dlg.GetSafeHwnd(), POINT{keys.x, keys.y});
@@ -475,7 +475,7 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
         platform::PumpPending();
         CString text;
         box.GetWindowText(text);
-        EXPECT_EQ(U8(text), "73") << what;
+        EXPECT_EQ(FrameKeysU8(text), "73") << what;
         EXPECT_FALSE(Wizard().IsWindowVisible()) << what << ": the digit opened the wizard";
         EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd()) << what;
         Hide();

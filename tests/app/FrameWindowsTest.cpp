@@ -36,14 +36,14 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
+std::string FrameWindowsArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
     std::filesystem::create_directories(folder);
     return folder + "/" + name + ".png";
 }
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string FrameWindowsU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 // A 1 x 1 PNG.
 const unsigned char kPng[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
@@ -103,7 +103,7 @@ TEST_F(FrameWindowsTest, TitleStripButtonsAccountSwitchAndBanner) {
     // The account button names the environment; its menu offers the other one.
     CString text;
     Top().m_buttons[CTopLogoWnd::BTN_ACCOUNT].GetWindowText(text);
-    EXPECT_EQ(U8(text), "模拟");
+    EXPECT_EQ(FrameWindowsU8(text), "模拟");
     std::vector<std::string> offered;
     platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
         char16_t buf[64] = {};
@@ -139,7 +139,7 @@ TEST_F(FrameWindowsTest, TitleStripButtonsAccountSwitchAndBanner) {
     for (int skin : {0, 1}) {
         frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
         platform::PumpPending();
-        EXPECT_TRUE(platform::RenderWindowToPng(frame_->m_wndTitleBar.GetSafeHwnd(), Artefact(skin ? "title-white" : "title-black")));
+        EXPECT_TRUE(platform::RenderWindowToPng(frame_->m_wndTitleBar.GetSafeHwnd(), FrameWindowsArtefact(skin ? "title-white" : "title-black")));
     }
 }
 
@@ -176,7 +176,7 @@ TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
     CRect rc;
     bar.GetWindowRect(&rc);
     EXPECT_EQ(rc.top, 0) << "slid down into view";
-    EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact("floating-toolbar")));
+    EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), FrameWindowsArtefact("floating-toolbar")));
     bar.Slide(false);
     ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
     bar.GetWindowRect(&rc);
@@ -194,10 +194,10 @@ TEST_F(FrameWindowsTest, StatusBarTakesTradeEventLinesAndLampTooltip) {
     item.m_strLine = u"买入 1.00手 XAUUSD";
     item.m_strLineCht = u"買入 1.00手 XAUUSD";
     frame_->m_wndStatusBar.SendMessage(WM_TRADE_EVENT_LINE, reinterpret_cast<WPARAM>(&item), 0);
-    EXPECT_EQ(U8(frame_->m_wndStatusBar.GetNoticeText()), "买入 1.00手 XAUUSD");
+    EXPECT_EQ(FrameWindowsU8(frame_->m_wndStatusBar.GetNoticeText()), "买入 1.00手 XAUUSD");
     EXPECT_FALSE(frame_->m_wndStatusBar.GetNoticeTime().IsEmpty());
     ASSERT_TRUE(frame_->m_wndStatusBar.ConnectionTooltip().GetSafeHwnd());
-    EXPECT_EQ(U8(frame_->m_wndStatusBar.GetConnectionTip()), "网络已断开");
+    EXPECT_EQ(FrameWindowsU8(frame_->m_wndStatusBar.GetConnectionTip()), "网络已断开");
 }
 
 TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
@@ -224,7 +224,7 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             dlg.Invalidate();
-            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "syssetting-white" : "syssetting-black")));
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), FrameWindowsArtefact(skin ? "syssetting-white" : "syssetting-black")));
         }
         CColorManager::GetInstance()->m_nSkin = 0;
         dlg.EndDialog(IDCANCEL);
@@ -242,13 +242,13 @@ TEST_F(FrameWindowsTest, ApplicationCommandsReachTheApplication) {
     platform::SetDefaultPrinterOverride(false);
     std::vector<std::string> shown;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
-        shown.push_back(U8(dlg.m_strText));
+        shown.push_back(FrameWindowsU8(dlg.m_strText));
         dlg.EndDialog(IDOK);
     });
     frame_->SendMessage(WM_COMMAND, ID_FILE_PRINT_SETUP, 0);
     platform::PumpPending();
     platform::SetDefaultPrinterOverride(std::nullopt);
-    EXPECT_EQ(shown, std::vector<std::string>{U8(LoadLangString(18828))});
+    EXPECT_EQ(shown, std::vector<std::string>{FrameWindowsU8(LoadLangString(18828))});
 }
 
 }  // namespace

@@ -50,16 +50,16 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
+std::string MainFrameArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/mainframe";
     std::filesystem::create_directories(folder);
     return folder + "/" + name + ".png";
 }
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string MainFrameU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-std::string MenuText(HMENU menu, UINT item, UINT flags) {
+std::string MainFrameMenuText(HMENU menu, UINT item, UINT flags) {
     char16_t buf[128] = {};
     GetMenuStringW(menu, item, buf, 128, flags);
     return platform::Utf16ToUtf8(buf);
@@ -67,16 +67,16 @@ std::string MenuText(HMENU menu, UINT item, UINT flags) {
 
 std::vector<std::string> BarItems(CMainFrame& f) {
     std::vector<std::string> items;
-    for (int i = 0; i < f.m_wndMenuBar.GetItemCount(); ++i) items.push_back(U8(f.m_wndMenuBar.GetItemText(i)));
+    for (int i = 0; i < f.m_wndMenuBar.GetItemCount(); ++i) items.push_back(MainFrameU8(f.m_wndMenuBar.GetItemText(i)));
     return items;
 }
 
 // The command of the item that reads `text` in a menu or any of its sub-menus, 0 when none does.
-UINT FindItem(HMENU menu, const std::string& text) {
+UINT MainFrameFindItem(HMENU menu, const std::string& text) {
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         if (HMENU sub = GetSubMenu(menu, i)) {
-            if (UINT id = FindItem(sub, text)) return id;
-        } else if (MenuText(menu, static_cast<UINT>(i), MF_BYPOSITION) == text) {
+            if (UINT id = MainFrameFindItem(sub, text)) return id;
+        } else if (MainFrameMenuText(menu, static_cast<UINT>(i), MF_BYPOSITION) == text) {
             return GetMenuItemID(menu, i);
         }
     }
@@ -151,21 +151,21 @@ TEST_F(MainFrameTest, ShowsTitleMenusToolbarAndStatusBarInBothSkinsAndLanguages)
             Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
             CString title;
             frame_->GetWindowText(title);
-            EXPECT_EQ(U8(title), l.title);
+            EXPECT_EQ(MainFrameU8(title), l.title);
             EXPECT_EQ(BarItems(*frame_), l.menu);
             ASSERT_GT(frame_->m_wndToolBar.GetButtonCount(), 0);
-            EXPECT_EQ(U8(frame_->m_wndToolBar.GetCaption(0)), l.firstButton);
+            EXPECT_EQ(MainFrameU8(frame_->m_wndToolBar.GetCaption(0)), l.firstButton);
             EXPECT_TRUE(frame_->m_wndToolBar.IsButtonVisible(0));
             // Before the first server time every clock field reads 00.
-            EXPECT_EQ(U8(frame_->m_wndStatusBar.GetClockText()), "00-00-00 00:00:00");
-            EXPECT_EQ(U8(frame_->m_wndStatusBar.GetConnectionTip()), l.connection);
+            EXPECT_EQ(MainFrameU8(frame_->m_wndStatusBar.GetClockText()), "00-00-00 00:00:00");
+            EXPECT_EQ(MainFrameU8(frame_->m_wndStatusBar.GetConnectionTip()), l.connection);
             EXPECT_FALSE(frame_->m_wndStatusBar.GetTipText().IsEmpty());
 
             platform::WindowImage image;
             ASSERT_TRUE(platform::RenderWindow(frame_->GetSafeHwnd(), image));
             EXPECT_EQ(image.width, 1280);
             platform::RenderWindowToPng(frame_->GetSafeHwnd(),
-                                        Artefact(std::string("frame_") + (l.lang ? "en_" : "zh_") + (skin ? "white" : "black")));
+                                        MainFrameArtefact(std::string("frame_") + (l.lang ? "en_" : "zh_") + (skin ? "white" : "black")));
             // The empty part of the title strip right of the menu, and the toolbar right of its buttons.
             const CRect top = frame_->m_wndTitleBar.m_rcTopLogo;
             titleColour[skin] = image.Pixel(top.left + 40, 15);
@@ -189,13 +189,13 @@ TEST_F(MainFrameTest, LanguageCommandSwitchesMenusAndTicksTheChoice) {
     ASSERT_NE(langMenu, nullptr);
     EXPECT_EQ(GetMenuState(langMenu, 32862, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     EXPECT_EQ(GetMenuState(langMenu, 32860, MF_BYCOMMAND) & MF_CHECKED, 0u);
-    EXPECT_EQ(MenuText(langMenu, 32860, MF_BYCOMMAND), "简体中文(&C)");
+    EXPECT_EQ(MainFrameMenuText(langMenu, 32860, MF_BYCOMMAND), "简体中文(&C)");
     EXPECT_EQ(BarItems(*frame_).front(), "System");
 
     Command(32863);
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_VIE);
     EXPECT_EQ(BarItems(*frame_).front(), "Hệ thống");
-    EXPECT_EQ(U8(frame_->m_wndToolBar.GetCaption(0)), "Lệnh mới");
+    EXPECT_EQ(MainFrameU8(frame_->m_wndToolBar.GetCaption(0)), "Lệnh mới");
 
     Command(32860);
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHS);
@@ -206,7 +206,7 @@ TEST_F(MainFrameTest, LanguageCommandSwitchesMenusAndTicksTheChoice) {
     EXPECT_EQ(GetMenuState(trade, 33780, MF_BYCOMMAND), static_cast<UINT>(-1));
     // The exit item carries its accelerator.
     HMENU system = GetSubMenu(frame_->m_wndView.GetMainMenu(), 0);
-    EXPECT_EQ(MenuText(system, 57665, MF_BYCOMMAND), "退出\tCtrl+Alt+X");
+    EXPECT_EQ(MainFrameMenuText(system, 57665, MF_BYCOMMAND), "退出\tCtrl+Alt+X");
 }
 
 TEST_F(MainFrameTest, SkinCommandRecolorsAndTicksTheSkin) {
@@ -230,7 +230,7 @@ TEST_F(MainFrameTest, FullScreenAsksOnceAndTogglesTheBars) {
         ++asked;
         auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg);
         ASSERT_NE(tip, nullptr);
-        EXPECT_EQ(U8(tip->m_strKey), "F11");
+        EXPECT_EQ(MainFrameU8(tip->m_strKey), "F11");
         tip->SetDontRemind(true);
         tip->EndDialog(IDOK);
     });
@@ -308,7 +308,7 @@ TEST_F(MainFrameTest, CloseAsksAndExitDoesNot) {
     frame_->SendMessage(WM_CLOSE);
     platform::PumpPending();
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(U8(question), "是否退出平台");
+    EXPECT_EQ(MainFrameU8(question), "是否退出平台");
     ASSERT_TRUE(IsWindow(frame_->GetSafeHwnd()));
 
     answer = IDOK;
@@ -351,14 +351,14 @@ TEST_F(MainFrameTest, TrayMenuHasTwoItemsForDemoAndFourForReal) {
     EXPECT_EQ(GetMenuItemID(menu, 1), ID_TRAY_EXIT);
     // The items are drawn by the picture menu, which keeps their texts.
     ASSERT_EQ(frame_->m_trayMenu.m_items.size(), 2u);
-    EXPECT_EQ(U8(frame_->m_trayMenu.m_items[0]->text), "主界面");
+    EXPECT_EQ(MainFrameU8(frame_->m_trayMenu.m_items[0]->text), "主界面");
     CConfig::GetInstance()->m_bDemo = false;
     menu = frame_->BuildTrayMenu();
     CConfig::GetInstance()->m_bDemo = true;
     ASSERT_EQ(GetMenuItemCount(menu), 4);
     ASSERT_EQ(frame_->m_trayMenu.m_items.size(), 4u);
-    EXPECT_EQ(U8(frame_->m_trayMenu.m_items[1]->text), "客户中心");
-    EXPECT_EQ(U8(frame_->m_trayMenu.m_items[2]->text), "存款");
+    EXPECT_EQ(MainFrameU8(frame_->m_trayMenu.m_items[1]->text), "客户中心");
+    EXPECT_EQ(MainFrameU8(frame_->m_trayMenu.m_items[2]->text), "存款");
 }
 
 // A narrow window moves the rightmost buttons into "More", listed by ascending command id; a wide
@@ -408,7 +408,7 @@ TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
         Command(ID_LANG_FIRST + static_cast<UINT>(lang));
         EXPECT_EQ(LanguageItems(*frame_), all) << "language " << lang;
     }
-    platform::SetPopupMenuHook([](HMENU menu) { return FindItem(menu, "繁體中文(&T)"); });
+    platform::SetPopupMenuHook([](HMENU menu) { return MainFrameFindItem(menu, "繁體中文(&T)"); });
     EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 32861u);
     platform::PumpPending();
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHT);
@@ -416,9 +416,9 @@ TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
     EXPECT_EQ(LanguageItems(*frame_), all);
     HMENU langMenu = frame_->m_wndView.GetLanguageMenu();
     EXPECT_EQ(GetMenuState(langMenu, 32861, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
-    EXPECT_EQ(U8(frame_->m_wndToolBar.GetCaption(0)), "新訂單");
+    EXPECT_EQ(MainFrameU8(frame_->m_wndToolBar.GetCaption(0)), "新訂單");
     // And back to simplified Chinese from the traditional menu.
-    platform::SetPopupMenuHook([](HMENU menu) { return FindItem(menu, "簡體中文(&C)"); });
+    platform::SetPopupMenuHook([](HMENU menu) { return MainFrameFindItem(menu, "簡體中文(&C)"); });
     EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 32860u);
     platform::PumpPending();
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHS);
@@ -448,7 +448,7 @@ TEST_F(MainFrameTest, SystemMenuOpensTheNetworkSettings) {
             dlg.OnBtnCancel();
         });
         const std::string name = names[lang];
-        platform::SetPopupMenuHook([name](HMENU menu) { return FindItem(menu, name); });
+        platform::SetPopupMenuHook([name](HMENU menu) { return MainFrameFindItem(menu, name); });
         EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 33791u) << name;
         platform::PumpPending();
         DialogShowHook<CDlgSetWeb>::Set(nullptr);
@@ -461,14 +461,14 @@ TEST_F(MainFrameTest, StatusBarTimeZoneAndPageName) {
     ASSERT_EQ(bar.TimeZoneBox().GetCount(), 25);
     CString text;
     bar.TimeZoneBox().GetLBText(20, text);
-    EXPECT_EQ(U8(text), "GMT+8(北京,香港)");
+    EXPECT_EQ(MainFrameU8(text), "GMT+8(北京,香港)");
     bar.TimeZoneBox().GetLBText(0, text);
-    EXPECT_EQ(U8(text), "GMT-12");
+    EXPECT_EQ(MainFrameU8(text), "GMT-12");
     Command(32862);
     bar.SetPageName(u"最新頁面");
-    EXPECT_EQ(U8(bar.GetPageName()), "Latest Layout");
+    EXPECT_EQ(MainFrameU8(bar.GetPageName()), "Latest Layout");
     bar.TimeZoneBox().GetLBText(20, text);
-    EXPECT_EQ(U8(text), "GMT+8(Beijing,Hong Kong)");
+    EXPECT_EQ(MainFrameU8(text), "GMT+8(Beijing,Hong Kong)");
 }
 
 // The accelerator table, and two keys on the empty page: Ctrl+F4 asks for a pane first,
@@ -490,7 +490,7 @@ TEST_F(MainFrameTest, AcceleratorKeysRunTheirCommands) {
     using namespace platform::testinput;
     std::vector<std::string> shown;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
-        shown.push_back(U8(dlg.m_strText));
+        shown.push_back(MainFrameU8(dlg.m_strText));
         dlg.EndDialog(IDOK);
     });
     const HWND view = frame_->m_wndView.GetSafeHwnd();
@@ -555,11 +555,11 @@ TEST_F(MainFrameTest, YesNoQuestionsReadYesAndNo) {
         dlg.EndDialog(IDNO);
     });
     EXPECT_EQ(SkinMessageBox(u"?", MB_YESNO), IDNO);
-    EXPECT_EQ(U8(first), "是");
-    EXPECT_EQ(U8(second), "否");
+    EXPECT_EQ(MainFrameU8(first), "是");
+    EXPECT_EQ(MainFrameU8(second), "否");
     SkinMessageBoxButtons(u"?", u"t", nullptr, u"Agree", u"Disagree");
-    EXPECT_EQ(U8(first), "Agree");
-    EXPECT_EQ(U8(second), "Disagree");
+    EXPECT_EQ(MainFrameU8(first), "Agree");
+    EXPECT_EQ(MainFrameU8(second), "Disagree");
 }
 
 // A finished speed test: servers that answered go to the market-data start in the order given;
@@ -589,7 +589,7 @@ TEST_F(MainFrameTest, SpeedTestResultsChooseTheServers) {
         frame_->OnQuoteTestResults(1, c.results);
         platform::PumpPending();
         std::vector<std::string> servers;
-        for (const auto& s : frame_->m_vecQuoteServers) servers.push_back(U8(s.ip));
+        for (const auto& s : frame_->m_vecQuoteServers) servers.push_back(MainFrameU8(s.ip));
         EXPECT_EQ(servers, c.servers);
         const bool announced = !login.got.empty() && login.got.front() == std::make_pair(WM_LOGIN_SERVERS_READY, WPARAM(2));
         EXPECT_EQ(announced, c.announced);
@@ -597,10 +597,10 @@ TEST_F(MainFrameTest, SpeedTestResultsChooseTheServers) {
     }
     states.clear();
     frame_->OnQuoteTestResults(0, {{u"10.0.0.1", 80, -1, 0}, {u"10.0.0.2", 81, 30, 1}});
-    EXPECT_EQ(U8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
+    EXPECT_EQ(MainFrameU8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
     EXPECT_EQ(CConfig::GetInstance()->m_wTradePort, 81);
     frame_->OnQuoteTestResults(0, {{u"10.0.0.3", 80, -1, 0}});
-    EXPECT_EQ(U8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
+    EXPECT_EQ(MainFrameU8(CConfig::GetInstance()->m_strServerHost), "10.0.0.2");
     EXPECT_EQ(states, (std::vector<int>{0, 13}));
     CMainFrame::SetLoginWindow(nullptr, nullptr);
     login.DestroyWindow();
@@ -658,7 +658,7 @@ TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
     frame_->SendMessage(WM_NET_BREAK, 33725, 0);
     platform::PumpPending();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(U8(reason), "网络已断开");
+    EXPECT_EQ(MainFrameU8(reason), "网络已断开");
     EXPECT_FALSE(frame_->IsWindowVisible());
     EXPECT_EQ(frame_->m_bAllowSysCommand, 0);
     frame_->SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -767,11 +767,11 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
         n.text = c.text;
         n.productCode = c.code;
         bar.SetLatestNotice(&n);
-        EXPECT_EQ(U8(bar.GetNoticeText()), c.shown) << c.shown;
+        EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), c.shown) << c.shown;
         EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
     }
     bar.SetLatestNotice(nullptr);  // ignored
-    EXPECT_EQ(U8(bar.GetNoticeText()), "Gold without a code");
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Gold without a code");
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
 }
@@ -784,20 +784,20 @@ TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {
     for (const UINT id : {41900u, 41904u, 41908u, 41912u}) {
         CState::GetInstance()->Notify(DU_WEB_REPLY_REFUSED, id);
         platform::PumpPending();
-        EXPECT_EQ(U8(bar.GetNoticeText()), U8(texts->LoadStringW(id, 1))) << id;
+        EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), MainFrameU8(texts->LoadStringW(id, 1))) << id;
         EXPECT_FALSE(bar.GetNoticeText().IsEmpty()) << id;
         EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
     }
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_ENG), 0);
     platform::PumpPending();
-    EXPECT_EQ(U8(bar.GetNoticeText()), "Service addresses: reply unreadable, old kept");
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Service addresses: reply unreadable, old kept");
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_VIE), 0);
     platform::PumpPending();
-    EXPECT_EQ(U8(bar.GetNoticeText()), U8(texts->LoadStringW(41912, 1)));
-    EXPECT_NE(U8(bar.GetNoticeText()).find("dịch vụ"), std::string::npos);
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), MainFrameU8(texts->LoadStringW(41912, 1)));
+    EXPECT_NE(MainFrameU8(bar.GetNoticeText()).find("dịch vụ"), std::string::npos);
     for (int skin : {0, 1}) {
         Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
-        platform::RenderWindowToPng(frame_->GetSafeHwnd(), Artefact(std::string("statusbar_service_notice_vi_") + (skin ? "white" : "black")));
+        platform::RenderWindowToPng(frame_->GetSafeHwnd(), MainFrameArtefact(std::string("statusbar_service_notice_vi_") + (skin ? "white" : "black")));
     }
     TradeEventNotice n;
     n.time = 1700000000;
@@ -805,7 +805,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {
     bar.SetLatestNotice(&n);
     frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_CHS), 0);
     platform::PumpPending();
-    EXPECT_EQ(U8(bar.GetNoticeText()), "Silver buy") << "a trade notice takes the line";
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Silver buy") << "a trade notice takes the line";
 }
 
 // The system settings dialog over a program folder and desktop of its own.

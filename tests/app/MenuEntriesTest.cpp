@@ -40,21 +40,21 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string MenuEntriesU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-std::string MenuText(HMENU menu, UINT item, UINT flags) {
+std::string MenuEntriesMenuText(HMENU menu, UINT item, UINT flags) {
     char16_t buf[128] = {};
     GetMenuStringW(menu, item, buf, 128, flags);
     return platform::Utf16ToUtf8(buf);
 }
 
 // The command of the item that reads `text` in a menu or its sub-menus; 0 when none does.
-UINT FindItem(HMENU menu, const std::string& text) {
+UINT MenuEntriesFindItem(HMENU menu, const std::string& text) {
     for (int i = 0; i < GetMenuItemCount(menu); ++i) {
         if (HMENU sub = GetSubMenu(menu, i)) {
-            if (UINT id = FindItem(sub, text)) return id;
+            if (UINT id = MenuEntriesFindItem(sub, text)) return id;
         } else {
-            std::string item = MenuText(menu, static_cast<UINT>(i), MF_BYPOSITION);
+            std::string item = MenuEntriesMenuText(menu, static_cast<UINT>(i), MF_BYPOSITION);
             if (const auto tab = item.find('\t'); tab != std::string::npos) item.resize(tab);
             if (item == text) return GetMenuItemID(menu, i);
         }
@@ -62,7 +62,7 @@ UINT FindItem(HMENU menu, const std::string& text) {
     return 0;
 }
 
-std::string Artefact(const std::string& name) {
+std::string MenuEntriesArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/menu-entries";
     std::filesystem::create_directories(folder);
@@ -78,7 +78,7 @@ protected:
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         platform::SetDefaultPrinterOverride(true);
         CDlgMessage::SetShowHook([this](CDlgMessage& dlg) {
-            messages_.push_back(U8(dlg.m_strText));
+            messages_.push_back(MenuEntriesU8(dlg.m_strText));
             dlg.EndDialog(IDOK);
         });
         frame_ = kvz3test::ShowMainFrame();
@@ -107,7 +107,7 @@ protected:
     std::filesystem::path AppDir() const { return dir_.path() / "app"; }
     // Opens the menu bar's items in turn; the pop-up hook picks the item labelled `label`.
     UINT ChooseFromMenuBar(const std::string& label) {
-        platform::SetPopupMenuHook([&](HMENU menu) { return FindItem(menu, label); });
+        platform::SetPopupMenuHook([&](HMENU menu) { return MenuEntriesFindItem(menu, label); });
         UINT chosen = 0;
         for (int i = 0; i < frame_->m_wndMenuBar.GetItemCount() && !chosen; ++i) chosen = frame_->m_wndMenuBar.OpenItem(i);
         platform::SetPopupMenuHook(nullptr);
@@ -146,7 +146,7 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
     std::vector<std::string> opened;
     std::string tag;  // language and skin of the pictures taken
     const auto snap = [&](CWnd& dlg, const std::string& name) {
-        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(name + tag));
+        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), MenuEntriesArtefact(name + tag));
         dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     };
     CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
@@ -158,7 +158,7 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
         snap(dlg, opened.back());
     });
     DialogShowHook<CKlineIndicatorsManage>::Set([&](CKlineIndicatorsManage& dlg) {
-        opened.push_back("indicators:" + U8(dlg.m_strCaption));
+        opened.push_back("indicators:" + MenuEntriesU8(dlg.m_strCaption));
         snap(dlg, "indicators-" + std::to_string(opened.size()));
     });
     DialogShowHook<CDlgProduct>::Set([&](CDlgProduct& dlg) {
@@ -176,8 +176,8 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
     for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
         frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
         platform::PumpPending();
-        const std::string add = U8(CTextRes::GetInstance()->LoadStringW(16396, 1));
-        const std::string del = U8(CTextRes::GetInstance()->LoadStringW(16408, 1));
+        const std::string add = MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(16396, 1));
+        const std::string del = MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(16408, 1));
         for (const Entry& e : entries) {
             opened.clear();
             EXPECT_EQ(ChooseFromMenuBar(e.labels[lang]), e.command) << e.labels[lang];
@@ -196,7 +196,7 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
             }
             EXPECT_EQ(opened, expected) << e.labels[lang];
         }
-        for (const Entry& e : plain) EXPECT_EQ(FindItem(frame_->m_wndView.GetMainMenu(), e.labels[lang]), e.command) << e.labels[lang];
+        for (const Entry& e : plain) EXPECT_EQ(MenuEntriesFindItem(frame_->m_wndView.GetMainMenu(), e.labels[lang]), e.command) << e.labels[lang];
     }
     // The windows as a person sees them, in English and Vietnamese, on both skins.
     for (int skin : {0, 1}) {
@@ -227,16 +227,16 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     std::string tag;
     DialogShowHook<CReferenceLineDlg>::Set([&](CReferenceLineDlg& dlg) {
         ++references;
-        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("reference-lines" + tag));
+        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), MenuEntriesArtefact("reference-lines" + tag));
         dlg.EndDialog(IDCANCEL);
     });
     DialogShowHook<CDlgZhouQiCiXu>::Set([&](CDlgZhouQiCiXu& dlg) {
         ++orders;
-        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("period-order" + tag));
+        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), MenuEntriesArtefact("period-order" + tag));
         dlg.EndDialog(IDCANCEL);
     });
     const auto chooseInChart = [&](const std::string& label) {
-        platform::SetPopupMenuHook([&](HMENU menu) { return FindItem(menu, label); });
+        platform::SetPopupMenuHook([&](HMENU menu) { return MenuEntriesFindItem(menu, label); });
         chart->ShowContextMenu(100, 100);
         platform::SetPopupMenuHook(nullptr);
         platform::PumpPending();
@@ -287,7 +287,7 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     int n = 0;
     DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& dlg) {
         const CString name = CString(u"Blk") + CString(std::to_string(++n).c_str());
-        named.push_back(U8(name));
+        named.push_back(MenuEntriesU8(name));
         dlg.m_edit.SetWindowText(name);
         dlg.OnOK();
     });
@@ -301,7 +301,7 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     chooseInChart("新增自选板块");
     EXPECT_EQ(static_cast<int>(zx.GetBlockNames().size()), CZiXuan::kMaxBlocks);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], U8(CTextRes::GetInstance()->LoadStringW(25804, 1)));
+    EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(25804, 1)));
     zx.ClearAllBlocks();
 }
 
@@ -360,7 +360,7 @@ TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
     platform::PumpPending();
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0], U8(CTextRes::GetInstance()->LoadStringW(18828, 1)));
+    EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(18828, 1)));
 }
 
 // The screen picture, chosen from the Chart menu, is the whole screen as a bitmap file in the

@@ -10,7 +10,7 @@
 namespace charttest {
 namespace {
 
-constexpr std::uint32_t kStockKey = 0x010301;  // market kind 1: volume and flag columns
+constexpr std::uint32_t kFenBiWndStockKey = 0x010301;  // market kind 1: volume and flag columns
 constexpr std::uint32_t kT0 = kDay0 + 10 * 3600;
 
 class TickListTest : public ChartFixture {
@@ -21,7 +21,7 @@ protected:
         ChartFixture::SetUp();
         LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
                   MakeDictItem("102", "XAGUSD", kKey, 3, "现货白银", "Spot Silver"),
-                  MakeDictItem("103", "600000", kStockKey, 2, "浦发银行", "SPD Bank")});
+                  MakeDictItem("103", "600000", kFenBiWndStockKey, 2, "浦发银行", "SPD Bank")});
         CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
     }
     void TearDown() override {
@@ -330,7 +330,7 @@ TEST_F(TickListTest, FullListFiltersByVolume) {
 }
 
 TEST_F(TickListTest, ATitleWiderThanItsAreaMovesTheTopBar) {
-    LoadDict({MakeDictItem("103", "600000", kStockKey, 2, "浦发银行浦发银行浦发银行浦发银行浦发银行浦发银行",
+    LoadDict({MakeDictItem("103", "600000", kFenBiWndStockKey, 2, "浦发银行浦发银行浦发银行浦发银行浦发银行浦发银行",
                            "A product with a very long English name for the title")});
     StoreRising(stock, 10);
     Host(900, 400);

@@ -15,8 +15,8 @@
 namespace charttest {
 namespace {
 
-constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
-constexpr std::uint32_t kTuesday = kMonday + 86400;  // the trading day from Monday 18:00 UTC
+constexpr std::uint32_t kFenShiWndMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kFenShiWndTuesday = kFenShiWndMonday + 86400;  // the trading day from Monday 18:00 UTC
 
 class FenShiWndTest : public ChartFixture {
 protected:
@@ -123,13 +123,13 @@ TEST_F(FenShiWndTest, MainRangeIsSymmetricAboutThePreviousClose) {
 // Every point of the chart is the store's minute; the average is the running mean of the prices;
 // the price line passes through each minute's pixel.
 TEST_F(FenShiWndTest, PointsFollowTheStoreMinuteByMinute) {
-    SetMarketServerTime(kTuesday + 3600);  // after the session of the day
-    StoreDay(id, kTuesday, 300, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);  // after the session of the day
+    StoreDay(id, kFenShiWndTuesday, 300, 2000.0f);
     MakeFenShi(1000, 700);
     ShowFenShi(id);
     ASSERT_EQ(fs->m_nDayCount, 1);
     auto day = std::make_unique<UptrendDay>();
-    ASSERT_TRUE(CData::GetInstance()->GetUptrendData().GetDayUptrend(id, kTuesday, *day));
+    ASSERT_TRUE(CData::GetInstance()->GetUptrendData().GetDayUptrend(id, kFenShiWndTuesday, *day));
     ASSERT_EQ(static_cast<int>(fs->m_points.size()), day->count);
     double sum = 0;
     for (int i = 0; i < day->count; ++i) {
@@ -185,8 +185,8 @@ TEST_F(FenShiWndTest, EmptySingleAndGapFilledDays) {
     }
 
     // One minute only.
-    SetMarketServerTime(kTuesday - 6 * 3600 + 90);
-    StoreDay(id, kTuesday, 1, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday - 6 * 3600 + 90);
+    StoreDay(id, kFenShiWndTuesday, 1, 2000.0f);
     ShowFenShi(id);
     ASSERT_EQ(fs->m_nDayCount, 1);
     ASSERT_GE(fs->m_points.size(), 1u);
@@ -196,8 +196,8 @@ TEST_F(FenShiWndTest, EmptySingleAndGapFilledDays) {
     // A gap of 30 minutes is filled with the last price and no volume.
     ResetClocks();
     CData::GetInstance()->GetUptrendData().ClearData();
-    SetMarketServerTime(kTuesday + 3600);
-    StoreDay(id, kTuesday, 100, 2000.0f, 30);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);
+    StoreDay(id, kFenShiWndTuesday, 100, 2000.0f, 30);
     fs->SetProduct(id, FALSE);
     ASSERT_GT(fs->m_points.size(), 130u);
     const MinutePoint& before = fs->Point(50);
@@ -211,8 +211,8 @@ TEST_F(FenShiWndTest, EmptySingleAndGapFilledDays) {
 // A day of a product whose session crosses midnight: the time strip labels run from the start
 // hour past 24:00, and the x scale holds the whole session.
 TEST_F(FenShiWndTest, SessionCrossingMidnightKeepsItsLength) {
-    SetMarketServerTime(kTuesday + 3600);
-    StoreDay(id, kTuesday, 400, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);
+    StoreDay(id, kFenShiWndTuesday, 400, 2000.0f);
     MakeFenShi(1000, 600);
     ShowFenShi(id);
     ASSERT_FALSE(fs->m_sessions.empty());
@@ -234,8 +234,8 @@ TEST_F(FenShiWndTest, SessionCrossingMidnightKeepsItsLength) {
 // The chart a person sees: VOL and MACD panes under the price and average lines, an MA overlay,
 // the crosshair with its tags and the information box; in both skins.
 TEST_F(FenShiWndTest, RendersPanesOverlayCrosshairAndInfoBoxInBothSkins) {
-    SetMarketServerTime(kTuesday + 3600);
-    StoreDay(id, kTuesday, 600, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);
+    StoreDay(id, kFenShiWndTuesday, 600, 2000.0f);
     for (int skin : {0, 1}) {
         SetSkin(skin);
         CFenShiWnd::ClearLastState();
@@ -286,8 +286,8 @@ TEST_F(FenShiWndTest, RendersPanesOverlayCrosshairAndInfoBoxInBothSkins) {
 // A box line (STICKLINE) is drawn and hit as its boxes: each at its point between its two values,
 // as wide as given, filled or hollow; a click beside, above or between boxes hits nothing.
 TEST_F(FenShiWndTest, BoxLinesAreDrawnAndHitAsTheirBoxes) {
-    SetMarketServerTime(kTuesday + 3600);
-    StoreDay(id, kTuesday, 600, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);
+    StoreDay(id, kFenShiWndTuesday, 600, 2000.0f);
     MakeFenShi(1000, 700);
     ShowFenShi(id);
     const int n = static_cast<int>(fs->m_points.size());
@@ -338,8 +338,8 @@ TEST_F(FenShiWndTest, BoxLinesAreDrawnAndHitAsTheirBoxes) {
 
 // After a language switch the information box names the product in the new language at once.
 TEST_F(FenShiWndTest, InfoBoxNamesTheProductInTheNewLanguage) {
-    SetMarketServerTime(kTuesday + 3600);
-    StoreDay(id, kTuesday, 200, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);
+    StoreDay(id, kFenShiWndTuesday, 200, 2000.0f);
     MakeFenShi(1000, 600);
     ShowFenShi(id);
     fs->OnKeyDown(VK_LEFT);
@@ -357,8 +357,8 @@ TEST_F(FenShiWndTest, InfoBoxNamesTheProductInTheNewLanguage) {
 // Left and Right step the crosshair minute by minute; Esc turns it off; the wheel and the Up and
 // Down keys change the number of days shown between one and six.
 TEST_F(FenShiWndTest, KeysMoveTheCrosshairAndChangeTheDays) {
-    SetMarketServerTime(kTuesday + 5 * 86400 + 3600);
-    for (int d = 0; d < 4; ++d) StoreDay(id, kTuesday + d * 86400u, 200, 2000.0f + d, 0, 5 + d);
+    SetMarketServerTime(kFenShiWndTuesday + 5 * 86400 + 3600);
+    for (int d = 0; d < 4; ++d) StoreDay(id, kFenShiWndTuesday + d * 86400u, 200, 2000.0f + d, 0, 5 + d);
     MakeFenShi(1000, 600);
     ShowFenShi(id);
     ASSERT_EQ(fs->m_nDayCount, 1);
@@ -401,8 +401,8 @@ TEST_F(FenShiWndTest, KeysMoveTheCrosshairAndChangeTheDays) {
 // The saved state keeps overlays, the crosshair and the multi-overlay flag; its pane records
 // do not change the layout; a damaged record ends the reading without losing what came before.
 TEST_F(FenShiWndTest, ChartStateRoundTripAndDamage) {
-    SetMarketServerTime(kTuesday + 3600);
-    StoreDay(id, kTuesday, 200, 2000.0f);
+    SetMarketServerTime(kFenShiWndTuesday + 3600);
+    StoreDay(id, kFenShiWndTuesday, 200, 2000.0f);
     MakeFenShi(800, 600);
     ShowFenShi(id);
     fs->SetMultiOverlay(TRUE);

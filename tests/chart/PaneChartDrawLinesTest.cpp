@@ -21,8 +21,8 @@
 namespace charttest {
 namespace {
 
-constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
-constexpr std::uint32_t kTuesday = kMonday + 86400;
+constexpr std::uint32_t kPaneChartDrawLinesMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kPaneChartDrawLinesTuesday = kPaneChartDrawLinesMonday + 86400;
 
 class Notices : public CWnd {
 public:
@@ -99,14 +99,14 @@ protected:
         for (int l : {0, 1, 2}) screen->AddLayer(l);
         notices = std::make_unique<Notices>();
         if (Kind() == DCK_FENSHI) {
-            SetMarketServerTime(kTuesday + 3600);
-            StoreIntradayDay(id, kTuesday, 1100, 2000.0f);
+            SetMarketServerTime(kPaneChartDrawLinesTuesday + 3600);
+            StoreIntradayDay(id, kPaneChartDrawLinesTuesday, 1100, 2000.0f);
             fs = std::make_unique<CFenShiWnd>();
             chart = fs.get();
             fsBinding.SetWnd(fs.get());
             binding = &fsBinding;
         } else {
-            StoreTickWalk(id, 0, 1500, kMonday + 10 * 3600);
+            StoreTickWalk(id, 0, 1500, kPaneChartDrawLinesMonday + 10 * 3600);
             tw = std::make_unique<CTickWnd>();
             chart = tw.get();
             tickBinding.SetWnd(tw.get());

@@ -13,7 +13,7 @@
 namespace charttest {
 namespace {
 
-constexpr std::uint32_t kStockKey = 0x010301, kFutures2Key = 0x020301, kFutures3Key = 0x030301;
+constexpr std::uint32_t kQuoteColumnStockKey = 0x010301, kFutures2Key = 0x020301, kFutures3Key = 0x030301;
 
 class QuoteColumnTest : public ChartFixture {
 protected:
@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         ChartFixture::SetUp();
         LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
-                  MakeDictItem("201", "600000", kStockKey, 2, "浦发银行", "SPDB"),
+                  MakeDictItem("201", "600000", kQuoteColumnStockKey, 2, "浦发银行", "SPDB"),
                   MakeDictItem("202", "CU2501", kFutures2Key, 1, "沪铜", "Copper"),
                   MakeDictItem("203", "AU2501", kFutures3Key, 2, "沪金", "Gold Futures"),
                   MakeDictItem("204", "AG2501", kFutures3Key, 2, "沪银", "Silver Futures")});
@@ -110,7 +110,7 @@ TEST_F(QuoteColumnTest, LadderPricesAndColours) {
     EXPECT_EQ(fx.BuyButton(0).m_strText, P(id, 1989.5f));
     EXPECT_EQ(fx.BuyButton(0).m_nColourEntry, 37);
 
-    Quote(stock, kStockKey, 10, 10, 10, 9.99f);
+    Quote(stock, kQuoteColumnStockKey, 10, 10, 10, 9.99f);
     CPriceWnd& st = Ladder(stock);
     EXPECT_EQ(st.SellButton(0).m_nColourEntry, 36) << "level with the previous close";
     for (int i = 1; i < 5; ++i) {
@@ -145,7 +145,7 @@ TEST_F(QuoteColumnTest, LadderPricesAndColours) {
 // A press and release on a price opens the order window for its side; a release after the
 // pointer left does nothing.
 TEST_F(QuoteColumnTest, PriceClicksOpenTheOrderWindowForTheirSide) {
-    Quote(stock, kStockKey, 10, 10, 10, 9.99f);
+    Quote(stock, kQuoteColumnStockKey, 10, 10, 10, 9.99f);
     CPriceWnd& l = Ladder(stock);
     auto click = [](CPriceButton& b, bool leaveFirst) {
         b.OnMouseEnter();
@@ -165,7 +165,7 @@ TEST_F(QuoteColumnTest, PriceClicksOpenTheOrderWindowForTheirSide) {
 // The field sets by market kind and the rows they take.
 TEST_F(QuoteColumnTest, TableItemsAndHeightByMarketKind) {
     Quote(id, kKey, 2000, 1990, 2000, 2000.5f);
-    Quote(stock, kStockKey, 10, 9, 10, 10);
+    Quote(stock, kQuoteColumnStockKey, 10, 9, 10, 10);
     Quote(futures2, kFutures2Key, 500, 490, 500, 500);
     Quote(futures3, kFutures3Key, 500, 490, 500, 500);
     struct Case {
@@ -218,7 +218,7 @@ TEST_F(QuoteColumnTest, TableValuesFollowTheirRules) {
     EXPECT_EQ(Value(fx, 20624), P(id, 2001));
 
     // P/E and turnover of a stock-like product, set on the held quote as the store derives them.
-    Quote(stock, kStockKey, 10, 9, 10, 10);
+    Quote(stock, kQuoteColumnStockKey, 10, 9, 10, 10);
     CMarketWnd& st = Table(stock);
     struct PeCase {
         float pe;
@@ -264,7 +264,7 @@ TEST_F(QuoteColumnTest, ColumnStacksItsWindowsByLevelsAndTableHeight) {
 
     // A product of another kind changes the heights once the column is laid out again.
     Quote(id, kKey, 2000, 1990, 2000, 2000.5f);
-    Quote(stock, kStockKey, 10, 9, 10, 10);
+    Quote(stock, kQuoteColumnStockKey, 10, 9, 10, 10);
     CPriceWnd& p = Keep<CPriceWnd>();
     CMarketWnd& m = Keep<CMarketWnd>();
     CFenBiWnd& list = Keep<CFenBiWnd>();

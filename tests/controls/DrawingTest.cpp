@@ -12,17 +12,17 @@
 
 namespace {
 
-struct Canvas {
+struct DrawingCanvas {
     CDC dc;
     CBitmap bmp;
     CBitmap* old = nullptr;
-    Canvas(int w, int h, COLORREF fill) {
+    DrawingCanvas(int w, int h, COLORREF fill) {
         dc.CreateCompatibleDC(nullptr);
         bmp.CreateCompatibleBitmap(&dc, w, h);
         old = dc.SelectObject(&bmp);
         dc.FillSolidRect(0, 0, w, h, fill);
     }
-    ~Canvas() { dc.SelectObject(old); }
+    ~DrawingCanvas() { dc.SelectObject(old); }
 };
 
 class LangScope {
@@ -39,7 +39,7 @@ private:
 using DrawingTest = ControlsTest;
 
 TEST_F(DrawingTest, MemDcCopiesToTheRectangleTopLeftOnDestruction) {
-    Canvas target(64, 64, 0xFFFFFF);
+    DrawingCanvas target(64, 64, 0xFFFFFF);
     {
         CMemDCLy mem(&target.dc, CRect(10, 20, 40, 50));
         mem.FillSolidRect(0, 0, 30, 30, 0x0000FF);
@@ -112,7 +112,7 @@ TEST_F(DrawingTest, PublicDrawTextAlignments) {
         return -1;
     };
     for (int align : {0, 1, 2, 7}) {
-        Canvas c(200, 20, 0xFFFFFF);
+        DrawingCanvas c(200, 20, 0xFFFFFF);
         PublicTextItem item;
         item.text = u"MMMM";
         item.rect = CRect(0, 0, 200, 20);
@@ -174,12 +174,12 @@ TEST_F(DrawingTest, ImageObjDrawsOneStateStretched) {
     // Each state in turn: the generated strip fills normal, pressed, hover.
     const COLORREF fills[3] = {0xE39935, 0xB4701E, 0xF5B25A};
     for (int state = 0; state < 3; ++state) {
-        Canvas c(152, 48, 0x000000);
+        DrawingCanvas c(152, 48, 0x000000);
         img.DrawPng(&c.dc, CRect(0, 0, 152, 48), state);
         EXPECT_EQ(c.dc.GetPixel(76, 24), fills[state]) << state;
     }
     // A state the strip lacks draws state 0.
-    Canvas c(76, 24, 0x000000);
+    DrawingCanvas c(76, 24, 0x000000);
     img.DrawPng(&c.dc, CRect(0, 0, 76, 24), PIC_DISABLED);
     EXPECT_EQ(c.dc.GetPixel(38, 12), fills[0]);
     // Missing resources and files leave the object empty.

@@ -14,17 +14,17 @@ constexpr COLORREF kNormal = 0x2F67C8, kPressed = 0x1E4A96, kHover = 0x4A82E0;
 
 using PngButtonTest = ControlsTest;
 
-struct Canvas {
+struct PngButtonCanvas {
     CDC dc;
     CBitmap bmp;
     CBitmap* old = nullptr;
-    Canvas(int w, int h, COLORREF fill) {
+    PngButtonCanvas(int w, int h, COLORREF fill) {
         dc.CreateCompatibleDC(nullptr);
         bmp.CreateCompatibleBitmap(&dc, w, h);
         old = dc.SelectObject(&bmp);
         dc.FillSolidRect(0, 0, w, h, fill);
     }
-    ~Canvas() { dc.SelectObject(old); }
+    ~PngButtonCanvas() { dc.SelectObject(old); }
     // Rows that hold any pixel other than the fill.
     std::pair<int, int> InkRows(COLORREF fill, int w, int h) {
         int top = -1, bottom = -1;
@@ -148,7 +148,7 @@ TEST_F(PngButtonTest, SwatchArrowAndFrame) {
 TEST_F(PngButtonTest, DrawTextLinesUsesWholeTwentyPixelLines) {
     const CString text(u"The quick brown fox jumps over the lazy dogs!!");
     {
-        Canvas c(120, 60, 0xFFFFFF);
+        PngButtonCanvas c(120, 60, 0xFFFFFF);
         DrawTextLines(&c.dc, text, CRect(0, 0, 120, 50));
         const auto [top, bottom] = c.InkRows(0xFFFFFF, 120, 60);
         ASSERT_GE(top, 0);
@@ -156,7 +156,7 @@ TEST_F(PngButtonTest, DrawTextLinesUsesWholeTwentyPixelLines) {
         EXPECT_LT(bottom, 40) << "no third line in 50 pixels";
     }
     {
-        Canvas c(120, 60, 0xFFFFFF);
+        PngButtonCanvas c(120, 60, 0xFFFFFF);
         DrawTextLines(&c.dc, text, CRect(0, 0, 120, 19));
         EXPECT_EQ(c.InkRows(0xFFFFFF, 120, 60).first, -1);
     }
@@ -170,7 +170,7 @@ TEST_F(PngButtonTest, ImageHelpersLoadAndDraw) {
     std::unique_ptr<Gdiplus::Image> own(img);
     EXPECT_EQ(img->GetWidth(), 76u);
     EXPECT_EQ(img->GetHeight(), 72u);
-    Canvas c(100, 100, 0x000000);
+    PngButtonCanvas c(100, 100, 0x000000);
     DrawImage(&c.dc, img, 10, 5);
     EXPECT_EQ(c.dc.GetPixel(48, 17), kNormal);
     EXPECT_EQ(c.dc.GetPixel(48, 17 + 24), kPressed);
@@ -227,7 +227,7 @@ TEST_F(PngButtonTest, PngMenuItemLooks) {
     menu.m_pFirstItem = menu.m_items[0];
     menu.m_pLastItem = menu.m_items[2];
     auto draw = [&](UINT state) {
-        auto c = std::make_unique<Canvas>(150, 36, 0x123456);
+        auto c = std::make_unique<PngButtonCanvas>(150, 36, 0x123456);
         DRAWITEMSTRUCT dis{ODT_MENU, 0, 101, ODA_DRAWENTIRE, state, nullptr, c->dc.GetSafeHdc(), {0, 0, 150, 36},
                            reinterpret_cast<ULONG_PTR>(menu.m_items[1])};
         menu.DrawItem(&dis);

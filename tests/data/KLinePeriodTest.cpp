@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
-constexpr std::uint32_t kTen = kMonday + 10 * 3600;
+constexpr std::uint32_t kKLinePeriodMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kKLinePeriodTen = kKLinePeriodMonday + 10 * 3600;
 
 TEST(KLinePeriod, ArithmeticTable) {
     struct Case {
@@ -24,11 +24,11 @@ TEST(KLinePeriod, ArithmeticTable) {
         EXPECT_EQ(GetBasePeriod(c.code), c.base) << c.code;
         EXPECT_EQ(GetBaseBarsPerBar(c.n, c.code), c.perBar) << c.code;
     }
-    EXPECT_EQ(AlignBarTime(kTen + 7 * 60, 0, 2), kTen);
-    EXPECT_EQ(CeilBarTime(kTen + 7 * 60, 0, 2), kTen + 900);
-    EXPECT_EQ(CeilBarTime(kTen + 900, 0, 2), kTen + 900) << "already on a boundary";
-    EXPECT_EQ(AlignBarTime(kTen + 7 * 60, 0, 5), kTen + 7 * 60) << "day bars are not aligned";
-    EXPECT_EQ(CeilBarTime(kTen + 1, 0, 4), kTen + 1) << "60 minutes are aligned down, not up";
+    EXPECT_EQ(AlignBarTime(kKLinePeriodTen + 7 * 60, 0, 2), kKLinePeriodTen);
+    EXPECT_EQ(CeilBarTime(kKLinePeriodTen + 7 * 60, 0, 2), kKLinePeriodTen + 900);
+    EXPECT_EQ(CeilBarTime(kKLinePeriodTen + 900, 0, 2), kKLinePeriodTen + 900) << "already on a boundary";
+    EXPECT_EQ(AlignBarTime(kKLinePeriodTen + 7 * 60, 0, 5), kKLinePeriodTen + 7 * 60) << "day bars are not aligned";
+    EXPECT_EQ(CeilBarTime(kKLinePeriodTen + 1, 0, 4), kKLinePeriodTen + 1) << "60 minutes are aligned down, not up";
     EXPECT_EQ(SeriesKey(37, 0), (2u << 16) | 17u);
     EXPECT_EQ(SeriesKey(5, 0), 5u);
 }
@@ -61,40 +61,40 @@ protected:
 };
 
 TEST_F(BuildPeriodTest, FifteenMinutesLabelledAtTheirEnd) {
-    Deliver(1, {{kTen + 300, 1}, {kTen + 600, 2}, {kTen + 900, 3}});
+    Deliver(1, {{kKLinePeriodTen + 300, 1}, {kKLinePeriodTen + 600, 2}, {kKLinePeriodTen + 900, 3}});
     auto bars = Built(2);
     ASSERT_EQ(bars.size(), 1u);
-    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kTen + 900);
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kKLinePeriodTen + 900);
     EXPECT_FLOAT_EQ(bars[0].volume, 30);
     EXPECT_FLOAT_EQ(bars[0].open, 1);
     EXPECT_FLOAT_EQ(bars[0].close, 3);
 }
 
 TEST_F(BuildPeriodTest, MissingBaseBarClosesTheIntervalEarly) {
-    Deliver(1, {{kTen + 300, 1}, {kTen + 600, 2}, {kTen + 1200, 4}});
+    Deliver(1, {{kKLinePeriodTen + 300, 1}, {kKLinePeriodTen + 600, 2}, {kKLinePeriodTen + 1200, 4}});
     auto bars = Built(2);
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kTen + 900);
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kKLinePeriodTen + 900);
     EXPECT_FLOAT_EQ(bars[0].volume, 20);
-    EXPECT_EQ(static_cast<std::uint32_t>(bars[1].time), kTen + 1800);
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[1].time), kKLinePeriodTen + 1800);
 }
 
 TEST_F(BuildPeriodTest, WeekClosesWhenTheWeekdayFalls) {
     std::vector<std::pair<std::uint32_t, float>> days;
-    for (int d = 0; d < 5; ++d) days.push_back({kMonday + d * 86400u, 10.0f + d});
-    days.push_back({kMonday + 7 * 86400u, 20});
+    for (int d = 0; d < 5; ++d) days.push_back({kKLinePeriodMonday + d * 86400u, 10.0f + d});
+    days.push_back({kKLinePeriodMonday + 7 * 86400u, 20});
     Deliver(5, days);
     auto bars = Built(6);
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kMonday + 4 * 86400u) << "labelled with its Friday";
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kKLinePeriodMonday + 4 * 86400u) << "labelled with its Friday";
     EXPECT_FLOAT_EQ(bars[0].volume, 50);
     EXPECT_FLOAT_EQ(bars[0].close, 14);
 }
 
 TEST_F(BuildPeriodTest, NDaysHoldNDays) {
-    Deliver(5, {{kMonday, 1}, {kMonday + 86400, 2}, {kMonday + 2 * 86400, 3}, {kMonday + 3 * 86400, 4}});
-    const std::uint32_t aligned = kMonday / (2 * 86400) * (2 * 86400);
-    ASSERT_EQ(aligned, kMonday) << "fixture assumes an even day number";
+    Deliver(5, {{kKLinePeriodMonday, 1}, {kKLinePeriodMonday + 86400, 2}, {kKLinePeriodMonday + 2 * 86400, 3}, {kKLinePeriodMonday + 3 * 86400, 4}});
+    const std::uint32_t aligned = kKLinePeriodMonday / (2 * 86400) * (2 * 86400);
+    ASSERT_EQ(aligned, kKLinePeriodMonday) << "fixture assumes an even day number";
     auto bars = Built(15, 2);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_FLOAT_EQ(bars[0].volume, 20);
@@ -102,14 +102,14 @@ TEST_F(BuildPeriodTest, NDaysHoldNDays) {
 }
 
 TEST_F(BuildPeriodTest, NewServerBarsRebuildAndTwoHoursReadSixtyMinutes) {
-    Deliver(1, {{kTen + 300, 1}, {kTen + 600, 2}, {kTen + 900, 3}});
+    Deliver(1, {{kKLinePeriodTen + 300, 1}, {kKLinePeriodTen + 600, 2}, {kKLinePeriodTen + 900, 3}});
     Built(2);
-    Deliver(1, {{kTen + 600, 9}});
+    Deliver(1, {{kKLinePeriodTen + 600, 9}});
     auto bars = Built(2);
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_FLOAT_EQ(bars[0].high, 10) << "rebuilt from the new server bar";
 
-    Deliver(4, {{kTen + 3600, 1}, {kTen + 7200, 2}, {kTen + 10800, 3}});
+    Deliver(4, {{kKLinePeriodTen + 3600, 1}, {kKLinePeriodTen + 7200, 2}, {kKLinePeriodTen + 10800, 3}});
     KLineSeries out;
     ASSERT_TRUE(kline().GetOneKLine(id, 37, 0, -10, &out, nullptr, false));
     std::vector<KLineBar> two;
@@ -120,8 +120,8 @@ TEST_F(BuildPeriodTest, NewServerBarsRebuildAndTwoHoursReadSixtyMinutes) {
 
 TEST_F(BuildPeriodTest, MonthsAndTenMinutes) {
     // Day bars of 2026-02-26 .. 2026-03-03 (weekend skipped): February closes on the 27th.
-    const std::uint32_t feb26 = kMonday - 4 * 86400;
-    Deliver(5, {{feb26, 1}, {feb26 + 86400, 2}, {kMonday, 3}, {kMonday + 86400, 4}});
+    const std::uint32_t feb26 = kKLinePeriodMonday - 4 * 86400;
+    Deliver(5, {{feb26, 1}, {feb26 + 86400, 2}, {kKLinePeriodMonday, 3}, {kKLinePeriodMonday + 86400, 4}});
     auto months = Built(7);
     ASSERT_EQ(months.size(), 2u);
     EXPECT_EQ(static_cast<std::uint32_t>(months[0].time), feb26 + 86400) << "labelled with its last day";
@@ -130,13 +130,13 @@ TEST_F(BuildPeriodTest, MonthsAndTenMinutes) {
 
     // One-minute bars 10:01 .. 10:12 make 10-minute bars ending 10:10 and 10:20.
     std::vector<std::pair<std::uint32_t, float>> minutes;
-    for (int m = 1; m <= 12; ++m) minutes.push_back({kTen + 60u * m, static_cast<float>(m)});
+    for (int m = 1; m <= 12; ++m) minutes.push_back({kKLinePeriodTen + 60u * m, static_cast<float>(m)});
     Deliver(35, minutes);
     auto ten = Built(16, 10);
     ASSERT_EQ(ten.size(), 2u);
-    EXPECT_EQ(static_cast<std::uint32_t>(ten[0].time), kTen + 600);
+    EXPECT_EQ(static_cast<std::uint32_t>(ten[0].time), kKLinePeriodTen + 600);
     EXPECT_FLOAT_EQ(ten[0].volume, 100);
-    EXPECT_EQ(static_cast<std::uint32_t>(ten[1].time), kTen + 1200) << "the open interval is labelled with its end";
+    EXPECT_EQ(static_cast<std::uint32_t>(ten[1].time), kKLinePeriodTen + 1200) << "the open interval is labelled with its end";
 }
 
 TEST(KLineRequest, CountsAndTheSixteenBitLimit) {

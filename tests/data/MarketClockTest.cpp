@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::int64_t kDay = 86400;
 // 2026-03-02 (a Monday) 00:00:00 UTC.
-constexpr std::int64_t kMonday = 1772409600;
+constexpr std::int64_t kMarketClockMonday = 1772409600;
 
 class SessionTest : public DataFixture {
 protected:
@@ -34,20 +34,20 @@ TEST_F(SessionTest, SessionSourcesAndCutover) {
 
     int sh = -1, sm = -1;
     EXPECT_FALSE(CData::GetInstance()->GetBourseSessionTime(silver, sh, sm));
-    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMonday, silver, &s));
+    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMarketClockMonday, silver, &s));
     EXPECT_EQ(s.spans[0].startHour, 3) << "no record and no table: 3:00 to 3:00";
 
     DataServices svc = GetDataServices();
-    svc.historyCutover = [] { return kMonday + 10; };
+    svc.historyCutover = [] { return kMarketClockMonday + 10; };
     svc.sessionTable = [](const CString& code, int, bool, int& a, int& b, int& c, int& d) {
         if (code != u"XAGUSD") return false;
         a = 6, b = 30, c = 5, d = 0;
         return true;
     };
     SetDataServices(svc);
-    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMonday, silver, &s));
+    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMarketClockMonday, silver, &s));
     EXPECT_EQ(s.spans[0].startHour, 21) << "before the history cut-over: 21:00 to 21:00";
-    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMonday + 100, silver, &s));
+    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMarketClockMonday + 100, silver, &s));
     EXPECT_EQ(s.spans[0].startHour, 6);
     EXPECT_EQ(s.spans[0].startMinute, 30);
 
@@ -61,7 +61,7 @@ TEST_F(SessionTest, SessionSourcesAndCutover) {
 }
 
 TEST_F(SessionTest, MinuteIndexOfAFullDaySession) {
-    const std::int64_t d = kMonday + 18 * 3600;  // Monday 18:00 UTC, the session start
+    const std::int64_t d = kMarketClockMonday + 18 * 3600;  // Monday 18:00 UTC, the session start
     struct Case {
         std::int64_t t;
         int index;
@@ -71,24 +71,24 @@ TEST_F(SessionTest, MinuteIndexOfAFullDaySession) {
     EXPECT_EQ(SessionMinutes(gold, d), 1441);
     // Slot 1 of the trading day that starts Monday 18:00 (labelled Tuesday 00:00).
     const std::int64_t dayStart = GetTradingDayStart(d + 100);
-    EXPECT_EQ(dayStart, kMonday + kDay);
+    EXPECT_EQ(dayStart, kMarketClockMonday + kDay);
     EXPECT_EQ(SessionTimeOfIndex(dayStart, gold, 1, dayStart), d + 60);
     EXPECT_EQ(SessionTimeOfIndex(dayStart, PackId("999"), 1, dayStart), 0) << "unknown product";
     EXPECT_EQ(SessionStartTime(gold, d + 500, d), d);
 }
 
 TEST_F(SessionTest, TradingDayBoundaryAndMarketFields) {
-    const std::int64_t t1759 = kMonday + 18 * 3600 - 1;
-    EXPECT_EQ(GetTradingDayStart(t1759), kMonday);
-    EXPECT_EQ(GetTradingDayStart(t1759 + 1), kMonday + kDay) << "18:00 UTC starts the next trading day";
+    const std::int64_t t1759 = kMarketClockMonday + 18 * 3600 - 1;
+    EXPECT_EQ(GetTradingDayStart(t1759), kMarketClockMonday);
+    EXPECT_EQ(GetTradingDayStart(t1759 + 1), kMarketClockMonday + kDay) << "18:00 UTC starts the next trading day";
     EXPECT_EQ(GetTradingDayStart(0), 0);
     SetForeignTimeSpan(0);
-    EXPECT_EQ(GetTradingDayStart(t1759 + 1), kMonday);
+    EXPECT_EQ(GetTradingDayStart(t1759 + 1), kMarketClockMonday);
     EXPECT_EQ(GetMarketMinute(0), -1);
-    EXPECT_EQ(GetMarketWeekday(kMonday), 1);
-    EXPECT_EQ(GetMarketMonth(kMonday), 3);
-    EXPECT_EQ(GetMarketYear(kMonday), 2026);
-    EXPECT_EQ(GetMarketHour(kMonday + 3600 * 5 + 60 * 7), 5);
+    EXPECT_EQ(GetMarketWeekday(kMarketClockMonday), 1);
+    EXPECT_EQ(GetMarketMonth(kMarketClockMonday), 3);
+    EXPECT_EQ(GetMarketYear(kMarketClockMonday), 2026);
+    EXPECT_EQ(GetMarketHour(kMarketClockMonday + 3600 * 5 + 60 * 7), 5);
 }
 
 // The bounds the quote store keeps per product must agree with the day test everywhere, in
@@ -102,8 +102,8 @@ TEST_F(SessionTest, TradingDayBoundsAgreeWithTheDayTest) {
         s_nTimeDiff = st.diff;
         SetForeignTimeSpan(st.span);
         const std::int64_t settings = TradingDaySettings();
-        for (const std::int64_t t : {kMonday, kMonday + 18 * 3600 - 1, kMonday + 18 * 3600, kMonday - 1,
-                                     std::int64_t{-1}, std::int64_t{-86401}, std::int64_t{1}, kMonday + 12345}) {
+        for (const std::int64_t t : {kMarketClockMonday, kMarketClockMonday + 18 * 3600 - 1, kMarketClockMonday + 18 * 3600, kMarketClockMonday - 1,
+                                     std::int64_t{-1}, std::int64_t{-86401}, std::int64_t{1}, kMarketClockMonday + 12345}) {
             std::int64_t from = 0, to = 0;
             TradingDayBounds(t, from, to);
             EXPECT_LE(from, t);

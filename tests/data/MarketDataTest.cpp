@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
-constexpr std::uint32_t kForex = 0x080302, kStock = 0x010301;
+constexpr std::uint32_t kMarketDataMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kMarketDataForex = 0x080302, kMarketDataStock = 0x010301;
 
 class MarketDataTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
-        LoadDict({MakeDictItem("201", "EURUSD", kForex, 5, "欧元美元", "EUR/USD"),
-                  MakeDictItem("202", "GBPUSD", kForex, 5, "英镑美元", "GBP/USD"),
-                  MakeDictItem("203", "USDJPY", kForex, 3, "美元日元", "USD/JPY"),
-                  MakeDictItem("501", "STK1", kStock, 2, "股票", "Stock")});
+        LoadDict({MakeDictItem("201", "EURUSD", kMarketDataForex, 5, "欧元美元", "EUR/USD"),
+                  MakeDictItem("202", "GBPUSD", kMarketDataForex, 5, "英镑美元", "GBP/USD"),
+                  MakeDictItem("203", "USDJPY", kMarketDataForex, 3, "美元日元", "USD/JPY"),
+                  MakeDictItem("501", "STK1", kMarketDataStock, 2, "股票", "Stock")});
         for (const char* s : {"201", "202", "203", "501"})
             CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(PackId(s)), s, 5, 3, 1));
         CDataInterface::GetInstance()->SetInterfaces(&client, &client);
@@ -48,12 +48,12 @@ protected:
 };
 
 TEST_F(MarketDataTest, PushNeverCreatesAndTheFlushCoalesces) {
-    market().SaveOneMarket(eur, MakeQuote(eur, kForex, 1.1f, kMonday + 100), QUOTE_PUSH);
+    market().SaveOneMarket(eur, MakeQuote(eur, kMarketDataForex, 1.1f, kMarketDataMonday + 100), QUOTE_PUSH);
     EXPECT_FALSE(market().HasQuote(eur));
     market().FlushChanges();
     EXPECT_TRUE(PostLog::Get().Take().empty());
 
-    Page(kForex, 0, 1, {MakeQuote(eur, kForex, 1.1f, kMonday + 100)});
+    Page(kMarketDataForex, 0, 1, {MakeQuote(eur, kMarketDataForex, 1.1f, kMarketDataMonday + 100)});
     ASSERT_TRUE(market().HasQuote(eur));
     const auto posts = PostLog::Get().Take();
     ASSERT_EQ(posts.size(), 3u);
@@ -64,8 +64,8 @@ TEST_F(MarketDataTest, PushNeverCreatesAndTheFlushCoalesces) {
 
     market().FlushChanges();
     PostLog::Get().Clear();
-    market().SaveOneMarket(eur, MakeQuote(eur, kForex, 1.2f, kMonday + 110), QUOTE_PUSH);
-    market().SaveOneMarket(eur, MakeQuote(eur, kForex, 1.3f, kMonday + 120), QUOTE_PUSH);
+    market().SaveOneMarket(eur, MakeQuote(eur, kMarketDataForex, 1.2f, kMarketDataMonday + 110), QUOTE_PUSH);
+    market().SaveOneMarket(eur, MakeQuote(eur, kMarketDataForex, 1.3f, kMarketDataMonday + 120), QUOTE_PUSH);
     PostLog::Get().Clear();
     market().FlushChanges();
     EXPECT_EQ(PostLog::Get().Count(DU_PRODUCT), 1);
@@ -76,14 +76,14 @@ TEST_F(MarketDataTest, PushNeverCreatesAndTheFlushCoalesces) {
 }
 
 TEST_F(MarketDataTest, ForexDayRollClearsOnceAndKeepsTheLowestSell) {
-    const std::uint32_t evening = kMonday + 17 * 3600;
-    Page(kForex, 0, 1, {MakeQuote(gbp, kForex, 1.25f, evening)});
-    PushedQuote a = MakeQuote(gbp, kForex, 1.24f, evening + 60);
+    const std::uint32_t evening = kMarketDataMonday + 17 * 3600;
+    Page(kMarketDataForex, 0, 1, {MakeQuote(gbp, kMarketDataForex, 1.25f, evening)});
+    PushedQuote a = MakeQuote(gbp, kMarketDataForex, 1.24f, evening + 60);
     std::memcpy(a.classArea + 12, "XYZ", 3);  // bytes that only class 1 reads as a status
     market().SaveOneMarket(gbp, a, QUOTE_PUSH);
     EXPECT_EQ(PostLog::Get().Count(DU_BOURSE_CLEARED), 0);
-    market().SaveOneMarket(gbp, MakeQuote(gbp, kForex, 1.26f, kMonday + 18 * 3600 + 5), QUOTE_PUSH);
-    market().SaveOneMarket(gbp, MakeQuote(gbp, kForex, 1.27f, kMonday + 18 * 3600 + 65), QUOTE_PUSH);
+    market().SaveOneMarket(gbp, MakeQuote(gbp, kMarketDataForex, 1.26f, kMarketDataMonday + 18 * 3600 + 5), QUOTE_PUSH);
+    market().SaveOneMarket(gbp, MakeQuote(gbp, kMarketDataForex, 1.27f, kMarketDataMonday + 18 * 3600 + 65), QUOTE_PUSH);
     EXPECT_EQ(PostLog::Get().Count(DU_BOURSE_CLEARED), 1) << "once, on the push that crossed 18:00 UTC";
     const QuoteRecord r = Read(gbp);
     // Sell pushed: 1.24 - 1e-5 (spread), 1.26..., the lowest is the first one.
@@ -94,10 +94,10 @@ TEST_F(MarketDataTest, ForexDayRollClearsOnceAndKeepsTheLowestSell) {
 }
 
 TEST_F(MarketDataTest, HaltedClass1QuoteKeepsTheDayAndFeedsOldPriceToCharts) {
-    const std::uint32_t t = kMonday + 10 * 3600;
-    Page(kStock, 0, 1, {MakeQuote(stk, kStock, 10.0f, t)});
-    market().SaveOneMarket(stk, MakeQuote(stk, kStock, 10.0f, t + 1), QUOTE_PUSH);  // creates the tick entry
-    PushedQuote halted = MakeQuote(stk, kStock, 12.0f, t + 2);
+    const std::uint32_t t = kMarketDataMonday + 10 * 3600;
+    Page(kMarketDataStock, 0, 1, {MakeQuote(stk, kMarketDataStock, 10.0f, t)});
+    market().SaveOneMarket(stk, MakeQuote(stk, kMarketDataStock, 10.0f, t + 1), QUOTE_PUSH);  // creates the tick entry
+    PushedQuote halted = MakeQuote(stk, kMarketDataStock, 12.0f, t + 2);
     halted.volume = 999;
     halted.classArea[12] = 'D';
     market().SaveOneMarket(stk, halted, QUOTE_PUSH);
@@ -114,9 +114,9 @@ TEST_F(MarketDataTest, HaltedClass1QuoteKeepsTheDayAndFeedsOldPriceToCharts) {
 }
 
 TEST_F(MarketDataTest, FirstNonZeroPriceAsksOnceAndCancelsAtOnce) {
-    Page(kForex, 0, 1, {MakeQuote(jpy, kForex, 0.0f, kMonday + 100)});
-    market().SaveOneMarket(jpy, MakeQuote(jpy, kForex, 148.5f, kMonday + 110), QUOTE_PUSH);
-    market().SaveOneMarket(jpy, MakeQuote(jpy, kForex, 148.6f, kMonday + 120), QUOTE_PUSH);
+    Page(kMarketDataForex, 0, 1, {MakeQuote(jpy, kMarketDataForex, 0.0f, kMarketDataMonday + 100)});
+    market().SaveOneMarket(jpy, MakeQuote(jpy, kMarketDataForex, 148.5f, kMarketDataMonday + 110), QUOTE_PUSH);
+    market().SaveOneMarket(jpy, MakeQuote(jpy, kMarketDataForex, 148.6f, kMarketDataMonday + 120), QUOTE_PUSH);
     ASSERT_EQ(client.zixuan.size(), 1u);
     ASSERT_EQ(client.cancels.size(), 1u);
     EXPECT_EQ(client.order, (std::vector<int>{2, 6}));
@@ -125,20 +125,20 @@ TEST_F(MarketDataTest, FirstNonZeroPriceAsksOnceAndCancelsAtOnce) {
 }
 
 TEST_F(MarketDataTest, BoursePagesInOrderReversedAndIndexedOnlyWithoutSymbol) {
-    Page(kForex, 0, 1,
-         {MakeQuote(eur, kForex, 1.1f, kMonday + 1), MakeQuote(gbp, kForex, 1.2f, kMonday + 1),
-          MakeQuote(jpy, kForex, 148.0f, kMonday + 1)});
+    Page(kMarketDataForex, 0, 1,
+         {MakeQuote(eur, kMarketDataForex, 1.1f, kMarketDataMonday + 1), MakeQuote(gbp, kMarketDataForex, 1.2f, kMarketDataMonday + 1),
+          MakeQuote(jpy, kMarketDataForex, 148.0f, kMarketDataMonday + 1)});
     auto page = std::make_unique<QuoteRecordPage>();
-    market().GetBourseMarkets(kForex, 0, 1, 0, 3, page.get(), nullptr, false);
+    market().GetBourseMarkets(kMarketDataForex, 0, 1, 0, 3, page.get(), nullptr, false);
     ASSERT_EQ(page->count, 3);
     EXPECT_EQ(page->records[0].productId, eur);
     EXPECT_EQ(page->records[2].productId, jpy);
     EXPECT_EQ(page->records[0].valid, 1);
-    market().GetBourseMarkets(kForex, 0, 2, 0, 3, page.get(), nullptr, false);
+    market().GetBourseMarkets(kMarketDataForex, 0, 2, 0, 3, page.get(), nullptr, false);
     EXPECT_EQ(page->records[0].productId, jpy) << "order 2 reads the list from its end";
 
     QuoteRequestBlock req{0, 0, 77};
-    market().GetBourseMarkets(kForex, 5, 1, 0, 2000, page.get(), &req, true);
+    market().GetBourseMarkets(kMarketDataForex, 5, 1, 0, 2000, page.get(), &req, true);
     EXPECT_EQ(page->count, 0) << "an unknown list is requested";
     ASSERT_EQ(client.markets.size(), 1u);
     EXPECT_EQ(client.markets[0].num, 1024) << "at most a page";
@@ -146,7 +146,7 @@ TEST_F(MarketDataTest, BoursePagesInOrderReversedAndIndexedOnlyWithoutSymbol) {
 }
 
 TEST_F(MarketDataTest, SpecialPricesPatchStoredQuotes) {
-    Page(kForex, 0, 1, {MakeQuote(eur, kForex, 1.1f, kMonday + 1)});
+    Page(kMarketDataForex, 0, 1, {MakeQuote(eur, kMarketDataForex, 1.1f, kMarketDataMonday + 1)});
     market().FlushChanges();
     SpecialPriceRecord nominal{eur, 1.5f, 0};
     market().SetNominalPrice(eur, &nominal);

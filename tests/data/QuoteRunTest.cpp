@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
-constexpr std::uint32_t kForex = 0x080302, kStock = 0x010301;
+constexpr std::uint32_t kQuoteRunMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kQuoteRunForex = 0x080302, kQuoteRunStock = 0x010301;
 
 class QuoteRunTest : public DataFixture {
 protected:
@@ -34,19 +34,19 @@ protected:
         std::vector<DictItem> items;
         for (int i = 0; i < n; ++i) {
             const std::string src = Src(i);
-            items.push_back(MakeDictItem(src.c_str(), std::string("C").append(src).c_str(), kForex, 5));
+            items.push_back(MakeDictItem(src.c_str(), std::string("C").append(src).c_str(), kQuoteRunForex, 5));
             CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(i + 1), src.c_str(), 5, 3, 1));
             BourseTimeRecord bt{};
             bt.productId = Id(i);
             bt.summerStart = bt.summerEnd = bt.winterStart = bt.winterEnd = 18 * 60;
             data->SaveBourseTime(&bt);
         }
-        items.push_back(MakeDictItem("S1", "STK", kStock, 2));
+        items.push_back(MakeDictItem("S1", "STK", kQuoteRunStock, 2));
         LoadDict(items);
         for (int i = 0; i < listed; ++i)
-            data->GetMarketData().SaveOneMarket(Id(i), MakeQuote(Id(i), kForex, i == 3 ? 0.0f : 1.0f, kStart - 5),
+            data->GetMarketData().SaveOneMarket(Id(i), MakeQuote(Id(i), kQuoteRunForex, i == 3 ? 0.0f : 1.0f, kStart - 5),
                                                 QUOTE_SINGLE);  // product 3 has no price yet
-        data->GetMarketData().SaveOneMarket(stock, MakeQuote(stock, kStock, 10.0f, kStart - 5), QUOTE_SINGLE);
+        data->GetMarketData().SaveOneMarket(stock, MakeQuote(stock, kQuoteRunStock, 10.0f, kStart - 5), QUOTE_SINGLE);
         // An intraday day for product 0: the trading day that starts Monday 18:00 UTC.
         std::vector<std::uint8_t> buf(sizeof(PushedUptrend));
         PushedUptrend h{};
@@ -136,8 +136,8 @@ protected:
             store->RemoveWnd(FakeWnd(1));
     }
 
-    static constexpr std::uint32_t kStart = kMonday + 17 * 3600 + 58 * 60;  // two minutes before the forex day ends
-    static constexpr std::uint32_t kDay = kMonday + 86400;
+    static constexpr std::uint32_t kStart = kQuoteRunMonday + 17 * 3600 + 58 * 60;  // two minutes before the forex day ends
+    static constexpr std::uint32_t kDay = kQuoteRunMonday + 86400;
     FakeClient client;
     const std::int32_t stock = PackId("S1");
     const std::int32_t unknown = PackId("ZZ9");
@@ -151,12 +151,12 @@ TEST_F(QuoteRunTest, RunLeavesTheStoresAsOneByOne) {
     std::vector<PushedQuote> pushes;
     for (int r = 0; pushes.size() < 150; ++r)
         for (int i = 0; i < n; ++i) {
-            PushedQuote q = MakeQuote(Id(i), kForex, 1.0f + 0.001f * static_cast<float>((r * 3 + i) % 11), kStart + r);
+            PushedQuote q = MakeQuote(Id(i), kQuoteRunForex, 1.0f + 0.001f * static_cast<float>((r * 3 + i) % 11), kStart + r);
             q.curVolume = static_cast<float>(1 + i);
             pushes.push_back(q);
-            if (i == 2) pushes.push_back(MakeQuote(unknown, kForex, 2.0f, kStart + r));
+            if (i == 2) pushes.push_back(MakeQuote(unknown, kQuoteRunForex, 2.0f, kStart + r));
             if (i == 4) {
-                PushedQuote s = MakeQuote(stock, kStock, 10.0f + static_cast<float>(r), kStart + r);
+                PushedQuote s = MakeQuote(stock, kQuoteRunStock, 10.0f + static_cast<float>(r), kStart + r);
                 if (r % 3 == 1) s.classArea[12] = 'D';  // halted
                 pushes.push_back(s);
             }
@@ -174,11 +174,11 @@ TEST_F(QuoteRunTest, DayRollInTheMiddleOfARunClearsTheTicksBeforeItsOwnTick) {
     // Ticks of all three products before 18:00 UTC, then product 1 crosses into the next
     // trading day in the middle of the run (its ticks and the others' are cleared), then more.
     for (int r = 0; r < 4; ++r)
-        for (int i = 0; i < n; ++i) pushes.push_back(MakeQuote(Id(i), kForex, 1.1f + 0.01f * static_cast<float>(r), kStart + r));
-    pushes.push_back(MakeQuote(Id(1), kForex, 1.2f, kMonday + 18 * 3600 + 1));
-    for (int i = 0; i < n; ++i) pushes.push_back(MakeQuote(Id(i), kForex, 1.3f, kMonday + 18 * 3600 + 2));
-    pushes.push_back(MakeQuote(Id(0), kForex, 1.3f, kMonday + 18 * 3600 + 3));
-    pushes.push_back(MakeQuote(Id(0), kForex, 1.3f, kMonday + 18 * 3600 + 4));
+        for (int i = 0; i < n; ++i) pushes.push_back(MakeQuote(Id(i), kQuoteRunForex, 1.1f + 0.01f * static_cast<float>(r), kStart + r));
+    pushes.push_back(MakeQuote(Id(1), kQuoteRunForex, 1.2f, kQuoteRunMonday + 18 * 3600 + 1));
+    for (int i = 0; i < n; ++i) pushes.push_back(MakeQuote(Id(i), kQuoteRunForex, 1.3f, kQuoteRunMonday + 18 * 3600 + 2));
+    pushes.push_back(MakeQuote(Id(0), kQuoteRunForex, 1.3f, kQuoteRunMonday + 18 * 3600 + 3));
+    pushes.push_back(MakeQuote(Id(0), kQuoteRunForex, 1.3f, kQuoteRunMonday + 18 * 3600 + 4));
     ExpectRunEqualsOneByOne(pushes, n, n, "day roll mid-run");
 
     // And the clears really happened: every product's first push of the new day clears the
@@ -186,7 +186,7 @@ TEST_F(QuoteRunTest, DayRollInTheMiddleOfARunClearsTheTicksBeforeItsOwnTick) {
     TickSeriesEntry e;
     ASSERT_TRUE(CData::GetInstance()->GetDetailData().GetEntry(Id(0), e));
     ASSERT_EQ(e.ticks.size(), 1u);
-    EXPECT_EQ(e.ticks.begin()->second.time, kMonday + 18 * 3600u + 4);
+    EXPECT_EQ(e.ticks.begin()->second.time, kQuoteRunMonday + 18 * 3600u + 4);
 }
 
 TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
@@ -194,7 +194,7 @@ TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
     // of either is seen by the next run.
     Load(2, 2);
     auto afterRun = [&](std::int32_t id, float price, std::uint32_t t) {
-        const PushedQuote q = MakeQuote(id, kForex, price, t);
+        const PushedQuote q = MakeQuote(id, kQuoteRunForex, price, t);
         CDataInterface::GetInstance()->OnNotifyMarketRun(&q, 1);
         QuoteRecord r;
         EXPECT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(id, &r, nullptr, false));
@@ -210,8 +210,8 @@ TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
 
     // Product 1 leaves the dictionary: its pushes are dropped (no tick entry appears).
     CData::GetInstance()->GetDict().ClearData();
-    LoadDict({MakeDictItem("R10", "CR10", kForex, 5)});
-    const PushedQuote gone[] = {MakeQuote(Id(1), kForex, 1.7f, kStart + 3), MakeQuote(Id(1), kForex, 1.7f, kStart + 4)};
+    LoadDict({MakeDictItem("R10", "CR10", kQuoteRunForex, 5)});
+    const PushedQuote gone[] = {MakeQuote(Id(1), kQuoteRunForex, 1.7f, kStart + 3), MakeQuote(Id(1), kQuoteRunForex, 1.7f, kStart + 4)};
     CDataInterface::GetInstance()->OnNotifyMarketRun(gone, 2);
     TickSeriesEntry e;
     EXPECT_FALSE(CData::GetInstance()->GetDetailData().GetEntry(Id(1), e));

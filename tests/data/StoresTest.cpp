@@ -5,8 +5,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMonday = 1772409600;  // 2026-03-02 00:00 UTC
-constexpr std::uint32_t kTen = kMonday + 10 * 3600;
+constexpr std::uint32_t kStoresMonday = 1772409600;  // 2026-03-02 00:00 UTC
+constexpr std::uint32_t kStoresTen = kStoresMonday + 10 * 3600;
 constexpr std::uint32_t kKey = 0x080301;
 
 class StoresTest : public DataFixture {
@@ -49,24 +49,24 @@ protected:
 };
 
 TEST_F(StoresTest, QuotesBuildTheCurrentBarsAndServerBarsMergeOntoThem) {
-    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kTen + 7 * 60 + 30);
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kStoresTen + 7 * 60 + 30);
     kline().UpdateFromQuote(id, &q);
     std::vector<KLineBar> five;
     ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
     ASSERT_EQ(five.size(), 1u);
-    EXPECT_EQ(static_cast<std::uint32_t>(five[0].time), kTen + 600) << "10:07:30 lands in the 10:10 bar";
-    q = MakeQuote(id, kKey, 1952.0f, kTen + 8 * 60);
+    EXPECT_EQ(static_cast<std::uint32_t>(five[0].time), kStoresTen + 600) << "10:07:30 lands in the 10:10 bar";
+    q = MakeQuote(id, kKey, 1952.0f, kStoresTen + 8 * 60);
     kline().UpdateFromQuote(id, &q);
-    q = MakeQuote(id, kKey, 1951.0f, kTen + 10 * 60 + 30);
+    q = MakeQuote(id, kKey, 1951.0f, kStoresTen + 10 * 60 + 30);
     kline().UpdateFromQuote(id, &q);
     ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
     ASSERT_EQ(five.size(), 2u);
-    EXPECT_EQ(static_cast<std::uint32_t>(five[1].time), kTen + 900) << "10:10:30 makes the 10:15 bar";
+    EXPECT_EQ(static_cast<std::uint32_t>(five[1].time), kStoresTen + 900) << "10:10:30 makes the 10:15 bar";
     EXPECT_FLOAT_EQ(five[0].high, 1952.0f);
     EXPECT_FLOAT_EQ(five[0].close, 1952.0f);
     EXPECT_TRUE(BarIsLocal(five[1]));
 
-    Bars(1, 0, {{kTen + 600, 1940.0f}, {kTen + 900, 1945.0f}});
+    Bars(1, 0, {{kStoresTen + 600, 1940.0f}, {kStoresTen + 900, 1945.0f}});
     ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
     EXPECT_FLOAT_EQ(five[1].close, 1951.0f) << "the newest server bar keeps the quote-built close";
     EXPECT_FLOAT_EQ(five[1].open, 1945.0f);
@@ -77,10 +77,10 @@ TEST_F(StoresTest, QuotesBuildTheCurrentBarsAndServerBarsMergeOntoThem) {
     std::vector<KLineBar> day;
     ASSERT_TRUE(kline().GetSeriesBars(id, 5, day));
     ASSERT_EQ(day.size(), 1u);
-    EXPECT_EQ(static_cast<std::uint32_t>(day[0].time), kMonday) << "the trading day that began Sunday 18:00";
-    EXPECT_EQ(kline().CountBars(id, 1, kTen + 600, kTen + 900), 1);
-    EXPECT_EQ(kline().CountBars(id, 1, kTen + 601, kTen + 900), -1);
-    EXPECT_EQ(kline().GetTimeByOffset(id, 1, kTen + 600, 5), kTen + 900u) << "stops at the newest";
+    EXPECT_EQ(static_cast<std::uint32_t>(day[0].time), kStoresMonday) << "the trading day that began Sunday 18:00";
+    EXPECT_EQ(kline().CountBars(id, 1, kStoresTen + 600, kStoresTen + 900), 1);
+    EXPECT_EQ(kline().CountBars(id, 1, kStoresTen + 601, kStoresTen + 900), -1);
+    EXPECT_EQ(kline().GetTimeByOffset(id, 1, kStoresTen + 600, 5), kStoresTen + 900u) << "stops at the newest";
 }
 
 TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
@@ -90,22 +90,22 @@ TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
     ASSERT_EQ(client.klines.size(), 1u);
     EXPECT_EQ(client.klines[0].count, -500);
     EXPECT_EQ(client.klines[0].reqId, 41);
-    Bars(1, 0, {{kTen + 300, 1}, {kTen + 600, 2}, {kTen + 900, 3}});
+    Bars(1, 0, {{kStoresTen + 300, 1}, {kStoresTen + 600, 2}, {kStoresTen + 900, 3}});
     EXPECT_FALSE(kline().GetOneKLine(id, 1, 0, 50, &s, &req, true)) << "pos 0 forward: only the refresh";
-    EXPECT_EQ(client.klines.back().newestHeld, static_cast<std::int32_t>(kTen + 900));
+    EXPECT_EQ(client.klines.back().newestHeld, static_cast<std::int32_t>(kStoresTen + 900));
     ASSERT_TRUE(kline().GetOneKLine(id, 1, 0, -2, &s, nullptr, false));
     EXPECT_EQ(s.shownCount, 2);
     EXPECT_EQ(s.filledCount, 3);
     EXPECT_EQ(s.endsAtNewest, 1);
-    EXPECT_EQ(s.firstShownTime, kTen + 600);
-    ASSERT_TRUE(kline().GetOneKLine(id, 1, kTen + 600, 5, &s, nullptr, false));
+    EXPECT_EQ(s.firstShownTime, kStoresTen + 600);
+    ASSERT_TRUE(kline().GetOneKLine(id, 1, kStoresTen + 600, 5, &s, nullptr, false));
     EXPECT_EQ(s.firstShownIndex, 1000);
     EXPECT_EQ(s.shownCount, 2);
     EXPECT_EQ(s.firstFilledIndex, 999) << "one bar of warm-up before the window";
 
-    for (int i = 0; i < 101; ++i) Bars(1, 0, {{kTen, 1}}, 0x50000000 + i);
+    for (int i = 0; i < 101; ++i) Bars(1, 0, {{kStoresTen, 1}}, 0x50000000 + i);
     EXPECT_EQ(kline().GetProductCount(), 101u);
-    Bars(1, 0, {{kTen, 1}}, 0x50000000 + 200);
+    Bars(1, 0, {{kStoresTen, 1}}, 0x50000000 + 200);
     EXPECT_EQ(kline().GetProductCount(), 101u) << "the least recently used product made room";
 }
 
@@ -121,23 +121,23 @@ TEST_F(StoresTest, QuotesFollowTheNewestBarWhateverChangedIt) {
         kline().GetSeriesBars(id, KP_1MIN, bars);
         return bars;
     };
-    quote(1950.0f, kTen + 7 * 60 + 30);  // the 10:08 bar
-    Bars(KP_1MIN, 0, {{kTen + 8 * 60, 1940.0f}, {kTen + 9 * 60, 1945.0f}});
-    quote(1952.0f, kTen + 8 * 60 + 10);
+    quote(1950.0f, kStoresTen + 7 * 60 + 30);  // the 10:08 bar
+    Bars(KP_1MIN, 0, {{kStoresTen + 8 * 60, 1940.0f}, {kStoresTen + 9 * 60, 1945.0f}});
+    quote(1952.0f, kStoresTen + 8 * 60 + 10);
     auto bars = minuteBars();
     ASSERT_EQ(bars.size(), 2u);
-    EXPECT_EQ(static_cast<std::uint32_t>(bars[1].time), kTen + 9 * 60);
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[1].time), kStoresTen + 9 * 60);
     EXPECT_FLOAT_EQ(bars[1].open, 1945.0f) << "the delivered 10:09 bar is updated, not replaced";
     EXPECT_FLOAT_EQ(bars[1].close, 1952.0f);
 
     kline().DropSeries(id, KP_1MIN);
-    quote(1953.0f, kTen + 8 * 60 + 20);
+    quote(1953.0f, kStoresTen + 8 * 60 + 20);
     bars = minuteBars();
     ASSERT_EQ(bars.size(), 1u) << "a new series after the drop";
     EXPECT_FLOAT_EQ(bars[0].open, 1953.0f);
 
     kline().ClearData();
-    quote(1954.0f, kTen + 8 * 60 + 30);
+    quote(1954.0f, kStoresTen + 8 * 60 + 30);
     bars = minuteBars();
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_FLOAT_EQ(bars[0].open, 1954.0f);
@@ -147,12 +147,12 @@ TEST_F(StoresTest, QuotesInsideTheNewestBarsReachEveryReader) {
     // Quotes that land inside all four newest bars go to working copies of those bars: whatever
     // reads or changes the series next (a copy, a delivery, a dropped series, a built period)
     // must see the last of them.
-    SetMarketServerTime(kTen + 20 * 60);
+    SetMarketServerTime(kStoresTen + 20 * 60);
     float volume = 0;
     auto burst = [&](std::uint32_t minute, std::initializer_list<float> prices) {
         std::uint32_t second = 5;
         for (float price : prices) {
-            PushedQuote q = MakeQuote(id, kKey, price, kTen + minute * 60 + second);
+            PushedQuote q = MakeQuote(id, kKey, price, kStoresTen + minute * 60 + second);
             kline().UpdateFromQuote(id, &q);
             volume += q.curVolume;
             second += 7;
@@ -175,7 +175,7 @@ TEST_F(StoresTest, QuotesInsideTheNewestBarsReachEveryReader) {
 
     // A delivery of the newest minute merges onto the bar the quotes left.
     burst(8, {1956.0f, 1954.0f, 1955.0f});
-    Bars(KP_1MIN, 0, {{kTen + 9 * 60, 1951.0f}});  // high 1952, low 1950
+    Bars(KP_1MIN, 0, {{kStoresTen + 9 * 60, 1951.0f}});  // high 1952, low 1950
     KLineBar b = newest(KP_1MIN);
     EXPECT_FLOAT_EQ(b.high, 1956.0f) << "the quotes' high survives the merge";
     EXPECT_FLOAT_EQ(b.low, 1949.0f);
@@ -207,9 +207,9 @@ TEST_F(StoresTest, RememberedBarAnswersMatchFreshOnes) {
     r.productId = fresh;
     r.summerStart = r.summerEnd = r.winterStart = r.winterEnd = 18 * 60;
     CData::GetInstance()->SaveBourseTime(&r);
-    SetMarketServerTime(kMonday + 20 * 3600);
+    SetMarketServerTime(kStoresMonday + 20 * 3600);
     PushedKLine empty{fresh, KP_1MIN, 0, 0};
-    std::uint32_t t = kMonday + 15 * 3600 + 50 * 60;
+    std::uint32_t t = kStoresMonday + 15 * 3600 + 50 * 60;
     std::uint32_t seed = 12345;
     for (int i = 0; i < 3000; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -244,7 +244,7 @@ TEST_F(StoresTest, RememberedBarAnswersMatchFreshOnes) {
 }
 
 TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
-    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kTen);
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kStoresTen);
     detail().AddTickFromQuote(id, q);
     TickSeriesEntry e;
     ASSERT_TRUE(detail().GetEntry(id, e));
@@ -254,18 +254,18 @@ TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     ASSERT_EQ(e.ticks.size(), 1u);
     EXPECT_EQ(e.ticks.begin()->first, 1u);
 
-    auto old = Ticks({{50, kTen - 100}});
+    auto old = Ticks({{50, kStoresTen - 100}});
     EXPECT_TRUE(detail().IsStale(id, reinterpret_cast<const PushedTicks*>(old.data())))
         << "older than the quote-built tick";
     detail().ClearProduct(id);
-    auto rec = Ticks({{10, kTen + 1}, {11, kTen + 2}, {12, kTen + 3}});
+    auto rec = Ticks({{10, kStoresTen + 1}, {11, kStoresTen + 2}, {12, kStoresTen + 3}});
     ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
     ASSERT_TRUE(detail().GetEntry(id, e));
     EXPECT_EQ(e.newestServer, 12u);
     EXPECT_EQ(e.firstContinuous, 10u);
-    q.time = kTen + 4;
+    q.time = kStoresTen + 4;
     detail().AddTickFromQuote(id, q);
-    auto again = Ticks({{12, kTen + 3}});
+    auto again = Ticks({{12, kStoresTen + 3}});
     detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(again.data()));
     ASSERT_TRUE(detail().GetEntry(id, e));
     EXPECT_EQ(e.newest, 12u) << "quote-built ticks after the server's newest are dropped";
@@ -284,13 +284,13 @@ TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
 // the newest are kept and read back in order, and a delivery after it still merges.
 TEST_F(StoresTest, QuoteTicksStopAtTheirBoundKeepingTheNewest) {
     const std::size_t bound = CDetailData::kMaxTicksPerProduct;
-    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kTen);
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kStoresTen);
     detail().AddTickFromQuote(id, q);  // creates the entry
     const std::uint32_t fed = static_cast<std::uint32_t>(bound + bound / 4 + 3);
     std::size_t most = 0;
     TickSeriesEntry e;
     for (std::uint32_t i = 1; i <= fed; ++i) {
-        q.time = kTen + i;
+        q.time = kStoresTen + i;
         q.price = 1950.0f + static_cast<float>(i % 100) / 100.0f;
         detail().AddTickFromQuote(id, q);
         if (i % 4096 == 0 || i == fed) {
@@ -303,7 +303,7 @@ TEST_F(StoresTest, QuoteTicksStopAtTheirBoundKeepingTheNewest) {
     EXPECT_GE(e.ticks.size(), bound - bound / 8);
     EXPECT_EQ(e.newest, fed);
     EXPECT_EQ(e.ticks.rbegin()->first, fed);
-    EXPECT_EQ(e.ticks.rbegin()->second.time, kTen + fed);
+    EXPECT_EQ(e.ticks.rbegin()->second.time, kStoresTen + fed);
     EXPECT_EQ(e.ticks.begin()->first, fed - e.ticks.size() + 1) << "the oldest went, without a gap";
 
     TickList list;
@@ -312,10 +312,10 @@ TEST_F(StoresTest, QuoteTicksStopAtTheirBoundKeepingTheNewest) {
     for (int k = 0; k < 30; ++k) {
         const TickRecord& t = list.records[static_cast<std::size_t>(list.firstShownIndex + k)];
         EXPECT_EQ(t.index, fed - 29 + static_cast<std::uint32_t>(k));
-        EXPECT_EQ(t.time, kTen + fed - 29 + static_cast<std::uint32_t>(k));
+        EXPECT_EQ(t.time, kStoresTen + fed - 29 + static_cast<std::uint32_t>(k));
     }
     // A server delivery of the newest ticks replaces the quote-built ones and stays in bound.
-    auto rec = Ticks({{fed - 1, kTen + fed - 1}, {fed, kTen + fed}});
+    auto rec = Ticks({{fed - 1, kStoresTen + fed - 1}, {fed, kStoresTen + fed}});
     ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
     ASSERT_TRUE(detail().GetEntry(id, e));
     EXPECT_EQ(e.newestServer, fed);
@@ -328,10 +328,10 @@ TEST_F(StoresTest, ContinuousServerTicksStopAtAGap) {
     struct Step {
         std::vector<std::pair<std::uint32_t, std::uint32_t>> ticks;
         std::uint32_t newestServer, firstContinuous;
-    } steps[] = {{{{10, kTen + 1}, {11, kTen + 2}}, 11, 10},
-                 {{{14, kTen + 5}, {15, kTen + 6}}, 15, 14},
-                 {{{13, kTen + 4}}, 15, 13},
-                 {{{12, kTen + 3}}, 15, 10}};
+    } steps[] = {{{{10, kStoresTen + 1}, {11, kStoresTen + 2}}, 11, 10},
+                 {{{14, kStoresTen + 5}, {15, kStoresTen + 6}}, 15, 14},
+                 {{{13, kStoresTen + 4}}, 15, 13},
+                 {{{12, kStoresTen + 3}}, 15, 10}};
     for (const Step& st : steps) {
         auto rec = Ticks(st.ticks);
         ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
@@ -343,7 +343,7 @@ TEST_F(StoresTest, ContinuousServerTicksStopAtAGap) {
 }
 
 TEST_F(StoresTest, BackfillRequestOncePerOldestIndex) {
-    auto rec = Ticks({{10, kTen + 1}, {11, kTen + 2}}, 3);
+    auto rec = Ticks({{10, kStoresTen + 1}, {11, kStoresTen + 2}}, 3);
     detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data()));
     TickList list;
     detail().GetOneDetail(id, -1, -20, &list, nullptr, false, 5, 0);
@@ -357,8 +357,8 @@ TEST_F(StoresTest, BackfillRequestOncePerOldestIndex) {
 }
 
 TEST_F(StoresTest, IntradayFillsGapsAndShowsARange) {
-    const std::uint32_t dayStart = kMonday + 86400;  // the trading day from Monday 18:00
-    const std::uint32_t open = kMonday + 18 * 3600;
+    const std::uint32_t dayStart = kStoresMonday + 86400;  // the trading day from Monday 18:00
+    const std::uint32_t open = kStoresMonday + 18 * 3600;
     std::vector<std::uint8_t> buf(sizeof(PushedUptrend) + 3 * sizeof(UptrendWirePoint));
     PushedUptrend h{};
     h.productId = id;

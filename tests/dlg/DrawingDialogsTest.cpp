@@ -25,7 +25,7 @@ namespace {
 
 using namespace platform::testinput;
 
-void Press(CWnd& button) { SendClick(button.GetSafeHwnd(), POINT{5, 5}); }
+void ClickAt(CWnd& button) { SendClick(button.GetSafeHwnd(), POINT{5, 5}); }
 
 class DrawingDialogs : public ::testing::Test {
 protected:
@@ -50,8 +50,8 @@ TEST_F(DrawingDialogs, TextInputTakesTextFontAndColour) {
     });
     DialogShowHook<CInputText>::Set([](CInputText& d) {
         d.m_edit.SetWindowText(u"support 2000");
-        Press(d.m_btnFont);
-        Press(d.m_btnOk);
+        ClickAt(d.m_btnFont);
+        ClickAt(d.m_btnOk);
     });
     CInputText dlg;
     dlg.m_logfont.lfHeight = -12;
@@ -62,8 +62,8 @@ TEST_F(DrawingDialogs, TextInputTakesTextFontAndColour) {
     EXPECT_EQ(dlg.m_color, RGB(0, 200, 0));
     // Cancel after choosing a font: the caller gets IDCANCEL and keeps its own font.
     DialogShowHook<CInputText>::Set([](CInputText& d) {
-        Press(d.m_btnFont);
-        Press(d.m_btnCancel);
+        ClickAt(d.m_btnFont);
+        ClickAt(d.m_btnCancel);
     });
     CInputText again;
     EXPECT_EQ(again.DoModal(), IDCANCEL);
@@ -103,10 +103,10 @@ TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
     DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
         secondHidden = !(d.m_price[1].GetStyle() & WS_VISIBLE) && (d.m_price[0].GetStyle() & WS_VISIBLE);
         d.m_price[0].SetWindowText(u"not a price");
-        Press(d.m_btnOk);  // refused: the dialog stays
+        ClickAt(d.m_btnOk);  // refused: the dialog stays
         d.m_price[0].SetWindowText(u"2050.25");
         d.m_date[0].SetWindowText(u"2024-01-05");
-        Press(d.m_btnOk);
+        ClickAt(d.m_btnOk);
     });
     CDlgDrawlineProprety dlg;
     dlg.m_nLineType = 1;  // horizontal line

@@ -29,14 +29,14 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
+std::string BindingEndToEndArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
     std::filesystem::create_directories(folder);
     return folder + "/" + name + ".png";
 }
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string BindingEndToEndU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 // The login window's place: it keeps the mobile-number answer and the relayed binding.
 class LoginInbox : public CWnd {
@@ -115,7 +115,7 @@ protected:
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             dlg.Invalidate();
-            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(name + (skin ? "-white" : "-black"))));
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), BindingEndToEndArtefact(name + (skin ? "-white" : "-black"))));
         }
         CColorManager::GetInstance()->m_nSkin = 0;
     }
@@ -135,21 +135,21 @@ TEST_F(BindingOnBroker, MobileLoginConfirmsTheUnifiedPasswordAndLogsInToTheRealA
     int shown = 0;
     CBindDlgBase::SetShowHook([&](CBindDlgBase& dlg) {
         ++shown;
-        EXPECT_NE(U8(dlg.m_strPrompt).find("86000010"), std::string::npos);
-        EXPECT_NE(U8(dlg.m_strPrompt).find("9000010"), std::string::npos);
+        EXPECT_NE(BindingEndToEndU8(dlg.m_strPrompt).find("86000010"), std::string::npos);
+        EXPECT_NE(BindingEndToEndU8(dlg.m_strPrompt).find("9000010"), std::string::npos);
         // Nothing typed: asked for the password, nothing sent.
         dlg.SendMessage(CBindDlgBase::kOkMsg, 0, 0);
-        failures.push_back(U8(dlg.m_strFailure));
+        failures.push_back(BindingEndToEndU8(dlg.m_strFailure));
         TypeAndConfirm(dlg, u"wrong");
         ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_strFailure.IsEmpty(); }, kEventWaitMs));
-        failures.push_back(U8(dlg.m_strFailure));
+        failures.push_back(BindingEndToEndU8(dlg.m_strFailure));
         Render(dlg, "confirm-password");
         TypeAndConfirm(dlg, u"real-pass");
     });
     EXPECT_EQ(web.ConfirmPassword(u"86000010", u"9000010", 0, 0, 1), IDOK);
     EXPECT_EQ(shown, 1);
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0], U8(CTextRes::GetInstance()->LoadStringW(16416, 1)));
+    EXPECT_EQ(failures[0], BindingEndToEndU8(CTextRes::GetInstance()->LoadStringW(16416, 1)));
     EXPECT_FALSE(failures[1].empty());
     ASSERT_TRUE(platform::PumpUntil([&] { return !login.binds.empty(); }, kEventWaitMs));
     EXPECT_EQ(std::get<1>(login.binds[0]), "86000010") << "the login goes on with the real account";
@@ -224,7 +224,7 @@ TEST_F(BindingOnBroker, DemoToRealSwitchBindsTheRealAccountWithItsPassword) {
     CBindDlgBase::SetShowHook([&](CBindDlgBase& dlg) {
         auto* real = dynamic_cast<CDlgBindRealAccount*>(&dlg);
         ASSERT_TRUE(real);
-        EXPECT_NE(U8(real->m_strPrompt).find("86000030"), std::string::npos);
+        EXPECT_NE(BindingEndToEndU8(real->m_strPrompt).find("86000030"), std::string::npos);
         TypeAndConfirm(*real, u"   ");
         EXPECT_EQ(real->m_strFailure, CTextRes::GetInstance()->LoadStringW(16416, 1)) << "spaces are no password";
         Render(*real, "bind-real");

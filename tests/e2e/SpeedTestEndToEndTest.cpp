@@ -38,14 +38,14 @@ int DeadPort() {
     return ntohs(a.sin_port);
 }
 
-std::string Artefact(const std::string& name) {
+std::string SpeedTestEndToEndArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/frame";
     std::filesystem::create_directories(folder);
     return folder + "/" + name + ".png";
 }
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string SpeedTestEndToEndU8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 class SpeedTestOnBroker : public DemoBrokerFixture {};
 
@@ -63,31 +63,31 @@ TEST_F(SpeedTestOnBroker, MeasuresTheConfiguredServersAndReconnectsToTheTickedOn
     std::vector<std::pair<std::string, int>> market, trade;
     std::vector<std::string> messages;
     CDlgMessage::SetShowHook([&](CDlgMessage& m) {
-        messages.push_back(U8(m.m_strText));
+        messages.push_back(SpeedTestEndToEndU8(m.m_strText));
         m.EndDialog(IDOK);
     });
     int shown = 0;
     CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
         ++shown;
-        dlg.m_switchMarket = [&](const CString& h, int p) { market.emplace_back(U8(h), p); };
-        dlg.m_switchTrade = [&](const CString& h, int p) { trade.emplace_back(U8(h), p); };
+        dlg.m_switchMarket = [&](const CString& h, int p) { market.emplace_back(SpeedTestEndToEndU8(h), p); };
+        dlg.m_switchTrade = [&](const CString& h, int p) { trade.emplace_back(SpeedTestEndToEndU8(h), p); };
         ASSERT_EQ(dlg.m_grid[0].GetRowCount(), 3);
         ASSERT_EQ(dlg.m_grid[1].GetRowCount(), 2);
         ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, kEventWaitMs));
         // The live server first (sorted by latency), the dead one last: its quote source did not
         // answer.
         CGridCtrl& q = dlg.m_grid[0];
-        EXPECT_EQ(q.GetItemData(1, 4), 1) << U8(q.GetItemText(1, 4));
-        EXPECT_NE(U8(q.GetItemText(1, 4)).find(U8(LANG_TEXT(26760))), std::string::npos) << "the preferred server";
-        EXPECT_EQ(U8(q.GetItemText(2, 1)), U8(LANG_TEXT(26720)) + "2");
-        EXPECT_EQ(U8(q.GetItemText(2, 4)), "数据源断开");
-        EXPECT_EQ(U8(q.GetItemText(2, 2)), "-1");
+        EXPECT_EQ(q.GetItemData(1, 4), 1) << SpeedTestEndToEndU8(q.GetItemText(1, 4));
+        EXPECT_NE(SpeedTestEndToEndU8(q.GetItemText(1, 4)).find(SpeedTestEndToEndU8(LANG_TEXT(26760))), std::string::npos) << "the preferred server";
+        EXPECT_EQ(SpeedTestEndToEndU8(q.GetItemText(2, 1)), SpeedTestEndToEndU8(LANG_TEXT(26720)) + "2");
+        EXPECT_EQ(SpeedTestEndToEndU8(q.GetItemText(2, 4)), "数据源断开");
+        EXPECT_EQ(SpeedTestEndToEndU8(q.GetItemText(2, 2)), "-1");
         EXPECT_EQ(q.GetItemData(2, 4), 0);
         EXPECT_EQ(dlg.m_grid[1].GetItemData(1, 4), 1);
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             dlg.Invalidate();
-            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "speedtest-white" : "speedtest-black")));
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), SpeedTestEndToEndArtefact(skin ? "speedtest-white" : "speedtest-black")));
         }
         CColorManager::GetInstance()->m_nSkin = 0;
         // Nothing ticked, then the dead server: both refused with their messages.
@@ -103,7 +103,7 @@ TEST_F(SpeedTestOnBroker, MeasuresTheConfiguredServersAndReconnectsToTheTickedOn
     CDlgTestServerSpeed dlg(nullptr);
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(shown, 1);
-    EXPECT_EQ(messages, (std::vector<std::string>{U8(LANG_TEXT(26792)), U8(LANG_TEXT(26800))}));
+    EXPECT_EQ(messages, (std::vector<std::string>{SpeedTestEndToEndU8(LANG_TEXT(26792)), SpeedTestEndToEndU8(LANG_TEXT(26800))}));
     ASSERT_EQ(market.size(), 1u);
     EXPECT_EQ(market[0], std::make_pair(std::string("127.0.0.1"), feed->Port()));
     EXPECT_TRUE(trade.empty());

@@ -10,10 +10,10 @@ using formula_test::Eval;
 
 namespace {
 
-const std::vector<double> kCloses = {10, 11, 12, 11, 13, 14, 12, 15, 16, 14};
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::vector<double> kFormulaEvaluatorCloses = {10, 11, 12, 11, 13, 14, 12, 15, 16, 14};
+constexpr double FormulaEvaluatorNaN = std::numeric_limits<double>::quiet_NaN();
 
-void ExpectSeries(const std::u16string& text, const std::vector<double>& got, const std::vector<double>& want) {
+void FormulaEvaluatorExpectSeries(const std::u16string& text, const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size()) << std::string(text.begin(), text.end());
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (std::isnan(want[i])) {
@@ -24,9 +24,9 @@ void ExpectSeries(const std::u16string& text, const std::vector<double>& got, co
     }
 }
 
-// Hand-checked results over the fixed series (NaN = outside the line's valid range).
+// Hand-checked results over the fixed series (FormulaEvaluatorNaN = outside the line's valid range).
 TEST(FormulaEvaluator, HandCheckedTable) {
-    const auto bars = MakeBars(kCloses);
+    const auto bars = MakeBars(kFormulaEvaluatorCloses);
     struct Case {
         std::u16string text;
         std::vector<double> want;
@@ -55,42 +55,42 @@ TEST(FormulaEvaluator, HandCheckedTable) {
         {u"x:reverse(c)", {-10, -11, -12, -11, -13, -14, -12, -15, -16, -14}},
         {u"x:sumbars(c,30)", {0, 1, 2, 2, 2, 2, 2, 2, 1, 1}},
         // window words
-        {u"x:ma(c,3)", {NaN, NaN, 11, 34.0 / 3, 12, 38.0 / 3, 13, 41.0 / 3, 43.0 / 3, 15}},
-        {u"x:c-ma(c,3)", {NaN, NaN, 1, 11 - 34.0 / 3, 1, 14 - 38.0 / 3, -1, 15 - 41.0 / 3, 16 - 43.0 / 3, -1}},
-        {u"x:ref(c,2)", {NaN, NaN, 10, 11, 12, 11, 13, 14, 12, 15}},
+        {u"x:ma(c,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 11, 34.0 / 3, 12, 38.0 / 3, 13, 41.0 / 3, 43.0 / 3, 15}},
+        {u"x:c-ma(c,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 1, 11 - 34.0 / 3, 1, 14 - 38.0 / 3, -1, 15 - 41.0 / 3, 16 - 43.0 / 3, -1}},
+        {u"x:ref(c,2)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 10, 11, 12, 11, 13, 14, 12, 15}},
         {u"x:sum(c,0)", {10, 21, 33, 44, 57, 71, 83, 98, 114, 128}},
-        {u"x:sum(c,2)", {NaN, 21, 23, 23, 24, 27, 26, 27, 31, 30}},
+        {u"x:sum(c,2)", {FormulaEvaluatorNaN, 21, 23, 23, 24, 27, 26, 27, 31, 30}},
         {u"x:hhv(c,3)", {10, 11, 12, 12, 13, 14, 14, 15, 16, 16}},
         {u"x:llv(c,3)", {10, 10, 10, 11, 11, 11, 12, 12, 12, 14}},
         {u"x:hhv(c,0)", {10, 11, 12, 12, 13, 14, 14, 15, 16, 16}},
-        {u"x:count(c>o,3)", {NaN, NaN, 2, 2, 2, 2, 2, 2, 2, 2}},
+        {u"x:count(c>o,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 2, 2, 2, 2, 2, 2, 2, 2}},
         {u"x:count(c,0)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {u"x:ema(c,3)", {NaN, NaN, 12, 11.5, 12.25, 13.125, 12.5625, 13.78125, 14.890625, 14.4453125}},
+        {u"x:ema(c,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 12, 11.5, 12.25, 13.125, 12.5625, 13.78125, 14.890625, 14.4453125}},
         {u"x:ema(c,1)", {10, 11, 12, 11, 13, 14, 12, 15, 16, 14}},
-        {u"x:sma(c,3,1)", {NaN, NaN, 11, 11, 35.0 / 3, 112.0 / 9, 332.0 / 27, 1069.0 / 81, 3434.0 / 243, 10270.0 / 729}},
-        {u"x:cross(c,12.5)", {NaN, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
-        {u"x:std(c,2)", {NaN, std::sqrt(0.5), std::sqrt(0.5), std::sqrt(0.5), std::sqrt(2.0), std::sqrt(0.5), std::sqrt(2.0), std::sqrt(4.5), std::sqrt(0.5), std::sqrt(2.0)}},
+        {u"x:sma(c,3,1)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 11, 11, 35.0 / 3, 112.0 / 9, 332.0 / 27, 1069.0 / 81, 3434.0 / 243, 10270.0 / 729}},
+        {u"x:cross(c,12.5)", {FormulaEvaluatorNaN, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
+        {u"x:std(c,2)", {FormulaEvaluatorNaN, std::sqrt(0.5), std::sqrt(0.5), std::sqrt(0.5), std::sqrt(2.0), std::sqrt(0.5), std::sqrt(2.0), std::sqrt(4.5), std::sqrt(0.5), std::sqrt(2.0)}},
         {u"x:stdp(c,1)+varp(c,1)", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {u"x:var(c,2)", {NaN, 0.5, 0.5, 0.5, 2, 0.5, 2, 4.5, 0.5, 2}},
-        {u"x:devsq(c,2)", {NaN, 0.5, 0.5, 0.5, 2, 0.5, 2, 4.5, 0.5, 2}},
-        {u"x:avedev(c,2)", {NaN, 0.5, 0.5, 0.5, 1, 0.5, 1, 1.5, 0.5, 1}},
+        {u"x:var(c,2)", {FormulaEvaluatorNaN, 0.5, 0.5, 0.5, 2, 0.5, 2, 4.5, 0.5, 2}},
+        {u"x:devsq(c,2)", {FormulaEvaluatorNaN, 0.5, 0.5, 0.5, 2, 0.5, 2, 4.5, 0.5, 2}},
+        {u"x:avedev(c,2)", {FormulaEvaluatorNaN, 0.5, 0.5, 0.5, 1, 0.5, 1, 1.5, 0.5, 1}},
         // the window argument is read only where it is valid
-        {u"x:ref(c,barslast(c>=15))", {NaN, NaN, NaN, NaN, NaN, NaN, NaN, 12, 15, 16}},
-        {u"x:ma(c,barslast(c>=15)+2)", {NaN, NaN, NaN, NaN, NaN, NaN, NaN, 13.5, 15.5, 15}},
+        {u"x:ref(c,barslast(c>=15))", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, 12, 15, 16}},
+        {u"x:ma(c,barslast(c>=15)+2)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, 13.5, 15.5, 15}},
         // extended words
-        {u"x:barslast(c>o)", {NaN, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
-        {u"x:barscount(c>12)", {NaN, NaN, NaN, NaN, 1, 2, 3, 4, 5, 6}},
-        {u"x:barssince(c>12)", {NaN, NaN, NaN, NaN, 0, 1, 2, 3, 4, 5}},
-        {u"x:hhvbars(c,3)", {NaN, NaN, 0, 1, 0, 0, 1, 0, 0, 1}},
+        {u"x:barslast(c>o)", {FormulaEvaluatorNaN, 0, 0, 1, 0, 0, 1, 0, 0, 1}},
+        {u"x:barscount(c>12)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, 1, 2, 3, 4, 5, 6}},
+        {u"x:barssince(c>12)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, 0, 1, 2, 3, 4, 5}},
+        {u"x:hhvbars(c,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 0, 1, 0, 0, 1, 0, 0, 1}},
         {u"x:llvbars(c,0)", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {u"x:between(5,7,3)+range(5,7,3)*10", {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
         {u"x:rgb(255,0,0)+rgb(0,0,255)", {16711935, 16711935, 16711935, 16711935, 16711935, 16711935, 16711935, 16711935, 16711935, 16711935}},
         {u"x:filter(c>12,2)", {0, 0, 0, 0, 1, 0, 0, 1, 0, 0}},
         {u"x:filter(c>12,0)", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0}},
         {u"x:intpart(c/4)+ceiling(2.5)*100+floor(0-2.5)*1000", {-2698, -2698, -2697, -2698, -2697, -2697, -2697, -2697, -2696, -2697}},
-        {u"x:slope(c,2)", {NaN, 1, 1, -1, 2, 1, -2, 3, 1, -2}},
-        {u"x:forcast(c,2)", {NaN, 11, 12, 11, 13, 14, 12, 15, 16, 14}},
-        {u"x:dma(c,0.5)", {NaN, 11, 11.5, 11.25, 12.125, 13.0625, 12.53125, 13.765625, 14.8828125, 14.44140625}},
+        {u"x:slope(c,2)", {FormulaEvaluatorNaN, 1, 1, -1, 2, 1, -2, 3, 1, -2}},
+        {u"x:forcast(c,2)", {FormulaEvaluatorNaN, 11, 12, 11, 13, 14, 12, 15, 16, 14}},
+        {u"x:dma(c,0.5)", {FormulaEvaluatorNaN, 11, 11.5, 11.25, 12.125, 13.0625, 12.53125, 13.765625, 14.8828125, 14.44140625}},
         {u"x:upward(c,2)", {0, 0, 1, 0, 0, 1, 0, 0, 1, 0}},
         {u"x:selfadd(1,1,1)", {101, 102, 103, 104, 105, 106, 107, 108, 109, 110}},
         {u"x:reflast(c,1)+refbegin(c,2)*100", {1216, 1216, 1216, 1216, 1216, 1216, 1216, 1216, 1216, 1216}},
@@ -99,12 +99,12 @@ TEST(FormulaEvaluator, HandCheckedTable) {
     for (const auto& tc : cases) {
         auto r = Eval(tc.text, bars);
         ASSERT_EQ(r.status, 0) << std::string(tc.text.begin(), tc.text.end()) << " " << r.computer->GetErrorPosition();
-        ExpectSeries(tc.text, r.Line(0), tc.want);
+        FormulaEvaluatorExpectSeries(tc.text, r.Line(0), tc.want);
     }
 }
 
 TEST(FormulaEvaluator, StatusCodes) {
-    const auto bars = MakeBars(kCloses);
+    const auto bars = MakeBars(kFormulaEvaluatorCloses);
     struct Case {
         std::u16string text;
         int status;
@@ -119,14 +119,14 @@ TEST(FormulaEvaluator, StatusCodes) {
     // A negative root after the first bar repeats the previous one.
     auto r = Eval(u"x:sqrt(c-11)", MakeBars({12, 15, 10, 20}));
     ASSERT_EQ(r.status, 0);
-    ExpectSeries(u"sqrt", r.Line(0), {1, 2, 2, 3});
+    FormulaEvaluatorExpectSeries(u"sqrt", r.Line(0), {1, 2, 2, 3});
     // The computer computes once.
     EXPECT_EQ(r.computer->FormularCompute(), -100);
     EXPECT_NE(r.computer->GetMessage().Find(u"--SETNEW"), -1);
 }
 
 TEST(FormulaEvaluator, EmptyRangesAreSoft) {
-    const auto bars = MakeBars(kCloses);
+    const auto bars = MakeBars(kFormulaEvaluatorCloses);
     auto r = Eval(u"x:ref(c,20);y:x+1;z:c", bars);
     ASSERT_EQ(r.status, 0);
     EXPECT_GT(r.First(0), r.Last(0));
@@ -239,7 +239,7 @@ TEST(FormulaEvaluator, ParabolicStopFollowsTheTrend) {
 }
 
 TEST(FormulaEvaluator, DrawingWords) {
-    const auto bars = MakeBars(kCloses);
+    const auto bars = MakeBars(kFormulaEvaluatorCloses);
     auto r = Eval(u"a:drawline(c>13,h,c<13,l,11);b:stickline(c>o,o,c,0.8,1);d:drawtext(c>15,h,'buy');"
                  u"e:partline(c,c>o,255);f:drawicon(c>15,l,3);g:polyline(c>13,c)",
                  bars);
@@ -274,13 +274,13 @@ TEST(FormulaEvaluator, DrawingWords) {
 
 // partline takes only the arguments written for it, also inside a larger expression.
 TEST(FormulaEvaluator, PartlineTakesOnlyItsOwnArguments) {
-    const auto bars = MakeBars(kCloses);
+    const auto bars = MakeBars(kFormulaEvaluatorCloses);
     auto r = Eval(u"x:c+partline(c,c>o,255)", bars);
     ASSERT_EQ(r.status, 0);
-    ExpectSeries(u"partline", r.Line(0), {NaN, 22, 24, 22, 26, 28, 24, 30, 32, 28});
+    FormulaEvaluatorExpectSeries(u"partline", r.Line(0), {FormulaEvaluatorNaN, 22, 24, 22, 26, 28, 24, 30, 32, 28});
     auto m = Eval(u"x:max(partline(c,c>o,255,c<o,65280),12)", bars);
     ASSERT_EQ(m.status, 0);
-    ExpectSeries(u"partline in max", m.Line(0), {NaN, 12, 12, 12, 13, 14, 12, 15, 16, 14});
+    FormulaEvaluatorExpectSeries(u"partline in max", m.Line(0), {FormulaEvaluatorNaN, 12, 12, 12, 13, 14, 12, 15, 16, 14});
 }
 
 TEST(FormulaEvaluator, TurningPoints) {
@@ -288,10 +288,10 @@ TEST(FormulaEvaluator, TurningPoints) {
     auto r = Eval(u"z:zig(3,10);p:peak2(c,10,1);pb:peakbars2(c,10,1);t:trough2(c,10,1);w:winnertype(c,10,1);tb:troughbars2(c,10,1)", bars);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(r.Last(0), 9);  // zig leaves the last bar empty
-    ExpectSeries(u"zig", r.Line(0), {10, 12, 14, 12, 10, 11.6666666, 13.333333, 15, 13, 11, NaN});
-    ExpectSeries(u"peak2", r.Line(1), {NaN, NaN, NaN, 14, 14, 14, 14, 14, 15, 15, 15});
-    ExpectSeries(u"peakbars2", r.Line(2), {NaN, NaN, NaN, 1, 2, 3, 4, 5, 1, 2, 3});
-    ExpectSeries(u"winnertype", r.Line(4), r.Line(5));
+    FormulaEvaluatorExpectSeries(u"zig", r.Line(0), {10, 12, 14, 12, 10, 11.6666666, 13.333333, 15, 13, 11, FormulaEvaluatorNaN});
+    FormulaEvaluatorExpectSeries(u"peak2", r.Line(1), {FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, 14, 14, 14, 14, 14, 15, 15, 15});
+    FormulaEvaluatorExpectSeries(u"peakbars2", r.Line(2), {FormulaEvaluatorNaN, FormulaEvaluatorNaN, FormulaEvaluatorNaN, 1, 2, 3, 4, 5, 1, 2, 3});
+    FormulaEvaluatorExpectSeries(u"winnertype", r.Line(4), r.Line(5));
     // A zero in the series confirms nothing instead of dividing by it.
     auto zero = Eval(u"p:peak2(c-12,10,1);z:zig(3,10)", MakeBars({12, 0, 13, 0, 11, 12}));
     EXPECT_NE(zero.status, -100);

@@ -13,12 +13,12 @@ using formula_test::MakeBars;
 namespace {
 
 // closes 10 11 12 11 13 14 12 15 16 14; opens are the previous closes; volumes 100 + 10·(i mod 7).
-const std::vector<double> kCloses = {10, 11, 12, 11, 13, 14, 12, 15, 16, 14};
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+const std::vector<double> kFormulaFunctionCloses = {10, 11, 12, 11, 13, 14, 12, 15, 16, 14};
+constexpr double FormulaFunctionNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
-void ExpectSeries(const std::u16string& text, const std::vector<double>& got, const std::vector<double>& want) {
+void FormulaFunctionExpectSeries(const std::u16string& text, const std::vector<double>& got, const std::vector<double>& want) {
     ASSERT_EQ(got.size(), want.size()) << Narrow(text);
     for (std::size_t i = 0; i < want.size(); ++i) {
         if (std::isnan(want[i])) {
@@ -30,7 +30,7 @@ void ExpectSeries(const std::u16string& text, const std::vector<double>& got, co
 }
 
 TEST(FormulaFunctions, HandCheckedTable) {
-    const auto bars = MakeBars(kCloses);
+    const auto bars = MakeBars(kFormulaFunctionCloses);
     struct Case {
         std::u16string text;
         std::vector<double> want;
@@ -38,14 +38,14 @@ TEST(FormulaFunctions, HandCheckedTable) {
         // the true bar 8 and the two before it (N = 3 reaches back two bars)
         {u"x:backset(c>15,3)", {0, 0, 0, 0, 0, 0, 1, 1, 1, 0}},
         // from bar 0 + 1 + 2; each bar rewrites itself and the two before it, bar 9 clears 7..9
-        {u"x:backset2(c>15,2)", {NaN, NaN, NaN, 0, 0, 0, 1, 0, 0, 0}},
-        {u"x:towervalue(1)", {NaN, 11, 12, 11, 13, 14, 14, 15, 16, 16}},
-        {u"x:towervalue(2)", {NaN, 10, 11, 12, 12, 13, 12, 12, 15, 14}},
-        {u"x:towervalue(4)", {NaN, 1, 1, 1, 1, 1, 3, 3, 1, 3}},
+        {u"x:backset2(c>15,2)", {FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, 0, 0, 0, 1, 0, 0, 0}},
+        {u"x:towervalue(1)", {FormulaFunctionNaN, 11, 12, 11, 13, 14, 14, 15, 16, 16}},
+        {u"x:towervalue(2)", {FormulaFunctionNaN, 10, 11, 12, 12, 13, 12, 12, 15, 14}},
+        {u"x:towervalue(4)", {FormulaFunctionNaN, 1, 1, 1, 1, 1, 3, 3, 1, 3}},
         // half of the 1240 volume is reached at the second bar priced 12 (sorted by price, stable)
         {u"x:valueaverage(c,v,0.5)", {12, 12, 12, 12, 12, 12, 12, 12, 12, 12}},
-        {u"x:polylinevalue(c>12,c,1)", {NaN, NaN, NaN, NaN, NaN, 13, 14, 14, 15, 16}},
-        {u"x:polylinetime(c>12,c,1)", {NaN, NaN, NaN, NaN, NaN, 1, 1, 2, 1, 1}},
+        {u"x:polylinevalue(c>12,c,1)", {FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, 13, 14, 14, 15, 16}},
+        {u"x:polylinetime(c>12,c,1)", {FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, FormulaFunctionNaN, 1, 1, 2, 1, 1}},
         {u"x:slowupcross(2,c,12)", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
         {u"x:longcross(c,12,2)", {0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
         {u"x:slowdowncross(1,c,12)", {0, 0, 0, 0, 0, 0, 1, 0, 0, 0}},
@@ -63,7 +63,7 @@ TEST(FormulaFunctions, HandCheckedTable) {
     for (const auto& tc : cases) {
         auto r = Eval(tc.text, bars);
         ASSERT_EQ(r.status, 0) << Narrow(tc.text);
-        ExpectSeries(tc.text, r.Line(0), tc.want);
+        FormulaFunctionExpectSeries(tc.text, r.Line(0), tc.want);
     }
 }
 
@@ -72,13 +72,13 @@ TEST(FormulaFunctions, ExtremeBarsWithTies) {
     auto r = Eval(u"a:hhvbars(c,3);b:llvbars(c,0)", bars);
     ASSERT_EQ(r.status, 0);
     // an extreme equal to the bar itself gives 0, otherwise the oldest of equal extremes counts
-    ExpectSeries(u"hhvbars", r.Line(0), {NaN, NaN, 0, 2, 0});
-    ExpectSeries(u"llvbars", r.Line(1), {0, 1, 2, 0, 1});
+    FormulaFunctionExpectSeries(u"hhvbars", r.Line(0), {FormulaFunctionNaN, FormulaFunctionNaN, 0, 2, 0});
+    FormulaFunctionExpectSeries(u"llvbars", r.Line(1), {0, 1, 2, 0, 1});
 }
 
 TEST(FormulaFunctions, ValuedayOnAnIntradayChart) {
     // hourly bars from 2024-01-05 07:00 UTC
-    const auto bars = MakeBars(kCloses, 1704438000, 3600);
+    const auto bars = MakeBars(kFormulaFunctionCloses, 1704438000, 3600);
     struct Case {
         std::u16string text;
         double want;
@@ -101,9 +101,9 @@ TEST(FormulaFunctions, PriceTurningWordsEqualTheSeriesWords) {
                   bars);
     ASSERT_EQ(r.status, 0);
     EXPECT_LT(r.First(0), r.Last(0));
-    ExpectSeries(u"peak", r.Line(0), r.Line(1));
-    ExpectSeries(u"trough", r.Line(2), r.Line(3));
-    ExpectSeries(u"peakbars", r.Line(4), r.Line(5));
+    FormulaFunctionExpectSeries(u"peak", r.Line(0), r.Line(1));
+    FormulaFunctionExpectSeries(u"trough", r.Line(2), r.Line(3));
+    FormulaFunctionExpectSeries(u"peakbars", r.Line(4), r.Line(5));
 }
 
 TEST(FormulaFunctions, DistributionWordsStayInsideTheirBox) {

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s, s.GetLength())); }
+std::string CatalogueU8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s, s.GetLength())); }
 
 std::string Unescape(const std::string& s) {
     std::string out;
@@ -73,7 +73,7 @@ TEST(TextCatalogue, EveryRowIsServedWhereItsLayoutPutsIt) {
         if (std::regex_search(r.layout, m, std::regex("len:(\\d)"))) len = std::stoi(m[1]);
         for (int k = 0; k < len; ++k) {
             unsigned sid = r.id + static_cast<unsigned>(k) + (k >= gap ? 1u : 0u);
-            EXPECT_EQ(U8(res.LoadStringEx(sid)), r.texts[static_cast<std::size_t>(k)]) << "slot " << k;
+            EXPECT_EQ(CatalogueU8(res.LoadStringEx(sid)), r.texts[static_cast<std::size_t>(k)]) << "slot " << k;
         }
     }
 }
@@ -121,7 +121,7 @@ TEST(TextCatalogue, QuotedWordingInEveryLanguage) {
         for (int lang = 0; lang < 4; ++lang) {
             SCOPED_TRACE(testing::Message() << c.id << " language " << lang);
             res->SetLangType(lang);
-            EXPECT_EQ(U8(res->LoadStringW(c.id, 1)), c.text[lang]);
+            EXPECT_EQ(CatalogueU8(res->LoadStringW(c.id, 1)), c.text[lang]);
         }
     }
     CTextRes::DestroyInstance();

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string U8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
+std::string OneScriptPerLanguageU8(std::u16string_view s) { return platform::Utf16ToUtf8(s); }
 
 // CJK ideographs, their punctuation and the full-width forms (a Chinese colon in an English text).
 bool HasHan(std::u16string_view s) {
@@ -54,7 +54,7 @@ TEST(OneScriptPerLanguage, EveryCatalogueTextIsInItsLanguagesScript) {
         for (unsigned id : ids) {
             const CString text = res.LoadStringW(id, 1);
             const std::u16string_view view(text, text.GetLength());
-            EXPECT_FALSE(Foreign(lang, view)) << "text " << id << " in language " << lang << ": " << U8(view);
+            EXPECT_FALSE(Foreign(lang, view)) << "text " << id << " in language " << lang << ": " << OneScriptPerLanguageU8(view);
         }
     }
 }
@@ -87,7 +87,7 @@ TEST(OneScriptPerLanguage, EveryMenuIsInItsLanguagesScript) {
             for (const lang::MenuEntry* e = r.first; e != r.last; ++e) {
                 if (e->kind == lang::kMenuSeparator || IsLanguageName(*e) || !e->text) continue;
                 const std::u16string_view text(e->text);
-                EXPECT_FALSE(Foreign(lang, text)) << g.what << " " << g.ids[lang] << ", item " << e->command << ": " << U8(text);
+                EXPECT_FALSE(Foreign(lang, text)) << g.what << " " << g.ids[lang] << ", item " << e->command << ": " << OneScriptPerLanguageU8(text);
             }
         }
     }

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s, s.GetLength())); }
+std::string QuoteSideWordsU8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s, s.GetLength())); }
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -60,7 +60,7 @@ TEST(QuoteSideWords, EveryPriceCaptionNamesThePriceItShowsInEveryLanguage) {
         res.SetLangType(lang);
         const Words& w = kWords[lang];
         for (const Caption& c : kCaptions) {
-            const std::string text = U8(res.LoadStringW(c.id, 1));
+            const std::string text = QuoteSideWordsU8(res.LoadStringW(c.id, 1));
             SCOPED_TRACE(std::to_string(c.id) + " (" + c.where + ") language " + std::to_string(lang) + ": " + text);
             ASSERT_FALSE(text.empty());
             if (c.side == kSell) {
@@ -79,11 +79,11 @@ TEST(QuoteSideWords, HintsNameBothPricesInTheSameOrderInEveryLanguage) {
     CTextRes res;
     for (unsigned id : {11525u, 11529u}) {
         res.SetLangType(0);
-        const std::string zh = U8(res.LoadStringW(id, 1));
+        const std::string zh = QuoteSideWordsU8(res.LoadStringW(id, 1));
         const bool buyFirst = zh.find("买价") < zh.find("卖价");
         for (int lang = 1; lang < 4; ++lang) {
             res.SetLangType(lang);
-            const std::string text = U8(res.LoadStringW(id, 1));
+            const std::string text = QuoteSideWordsU8(res.LoadStringW(id, 1));
             const Words& w = kWords[lang];
             const auto buy = Lower(text).find(Lower(w.buy));
             const auto sell = Lower(text).find(Lower(w.sell));

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s, s.GetLength())); }
+std::string TextResU8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s, s.GetLength())); }
 
 // Every test starts and ends with no process-wide instance.
 class TextResTest : public ::testing::Test {
@@ -49,9 +49,9 @@ TEST_F(TextResTest, LastCloseFollowsTheLanguageOnlyWhenAsked) {
     for (int lang = 0; lang < 4; ++lang) {
         SCOPED_TRACE(lang);
         res->SetLangType(lang);
-        EXPECT_EQ(U8(res->LoadStringW(7188, 1)), byLang[lang]);
-        EXPECT_EQ(U8(res->LoadStringW(7188, 0)), "昨收");
-        EXPECT_EQ(U8(res->LoadStringEx(7188 + lang)), byLang[lang]);
+        EXPECT_EQ(TextResU8(res->LoadStringW(7188, 1)), byLang[lang]);
+        EXPECT_EQ(TextResU8(res->LoadStringW(7188, 0)), "昨收");
+        EXPECT_EQ(TextResU8(res->LoadStringEx(7188 + lang)), byLang[lang]);
     }
 }
 
@@ -63,7 +63,7 @@ TEST_F(TextResTest, NoticeCaptionIsInEveryLanguage) {
     for (int lang = 0; lang < 4; ++lang) {
         SCOPED_TRACE(lang);
         res->SetLangType(lang);
-        EXPECT_EQ(U8(res->LoadStringW(10441, 1)), byLang[lang]);
+        EXPECT_EQ(TextResU8(res->LoadStringW(10441, 1)), byLang[lang]);
     }
 }
 
@@ -79,7 +79,7 @@ TEST_F(TextResTest, MissingIdsGiveEmptyText) {
     EXPECT_TRUE(res->LoadStringW(7188, 1).IsEmpty());
     res->SetLangType(4);
     EXPECT_EQ(res->GetLangType(), 4);
-    EXPECT_EQ(U8(res->LoadStringW(7184, 1)), "昨收");
+    EXPECT_EQ(TextResU8(res->LoadStringW(7184, 1)), "昨收");
 }
 
 }  // namespace

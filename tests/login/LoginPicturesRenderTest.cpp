@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Artefact(const std::string& name) {
+std::string LoginPicturesRenderArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/login";
     fs::create_directories(folder);
@@ -72,7 +72,7 @@ TEST_F(LoginPictures, FirstStartDialogShowsItsSevenPicturesInBothSkins) {
         platform::PumpPending();
         platform::WindowImage img;
         ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
-        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(std::string("first_start_") + (skin ? "white" : "black")));
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginPicturesRenderArtefact(std::string("first_start_") + (skin ? "white" : "black")));
         const CRect white = ChildRect(dlg, dlg.m_picks[0]), black = ChildRect(dlg, dlg.m_picks[1]);
         // Inside each skin miniature, below its title bar: the board's background.
         const CRect whiteBody(white.left + 10, white.top + 30, white.left + 40, white.top + 60);
@@ -115,7 +115,7 @@ TEST_F(LoginPictures, LoginWindowUsesItsBackgroundsAndButtons) {
         CDlgLogin& dlg = Make(true, background);
         platform::WindowImage img;
         ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
-        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_pictures_" + std::to_string(background)));
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginPicturesRenderArtefact("login_pictures_" + std::to_string(background)));
         if (background == 0) {
             EXPECT_EQ(img.width, 520);
             EXPECT_EQ(img.height, 310);
@@ -165,7 +165,7 @@ TEST_F(LoginPictures, DisclaimerCheckBoxIsDrawnAndTicks) {
         platform::PumpPending();
         EXPECT_TRUE(sm->m_checkNoMore.GetCheck());
         ASSERT_TRUE(platform::RenderWindow(sm->GetSafeHwnd(), img));
-        platform::RenderWindowToPng(sm->GetSafeHwnd(), Artefact(std::string("disclaimer_") + (skin ? "white" : "black")));
+        platform::RenderWindowToPng(sm->GetSafeHwnd(), LoginPicturesRenderArtefact(std::string("disclaimer_") + (skin ? "white" : "black")));
         EXPECT_GT(Near(img, mark, kAccent, 30), 4);
         sm->Agree();
         EXPECT_EQ(platform::ProfileString(CString((dir.path() / "UserData/acc1/setting.ini").string()), u"MZSM",

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
+std::string LoginWindowRenderArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/login";
     std::filesystem::create_directories(folder);
@@ -87,7 +87,7 @@ TEST_F(LoginWindowRender, FieldsButtonsAndErrorTextInEveryLanguageAndBackground)
             platform::WindowImage after;
             ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), after));
             EXPECT_GT(RedPixels(after, dlg.GetRegion(15)), 30) << "the error text is drawn in the tip line";
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_" + std::to_string(background) + "_" +
+            platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_" + std::to_string(background) + "_" +
                                                                     std::to_string(lang)));
             login->DestroyWindow();
             login.reset();
@@ -129,7 +129,7 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
             dlg.RememberFont().GetLogFont(&lf);
             EXPECT_LT(lf.lfHeight, 12) << "Vietnamese takes a smaller font";
         }
-        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_fit_" + std::to_string(lang)));
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_fit_" + std::to_string(lang)));
         login->DestroyWindow();
         login.reset();
     }
@@ -175,7 +175,7 @@ TEST_F(LoginWindowRender, NetworkMarkOpensTheProxySettingsInBothLooks) {
         for (int y = mark.top; y < mark.bottom; ++y)
             for (int x = mark.left; x < mark.right; ++x) white += img.Pixel(x, y) == RGB(255, 255, 255);
         EXPECT_GT(white, 20);
-        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("login_netmark_" + std::to_string(background)));
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_netmark_" + std::to_string(background)));
 
         int opened = 0;
         DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& settings) {

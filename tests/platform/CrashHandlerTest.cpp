@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
+std::string CrashHandlerReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -66,7 +66,7 @@ TEST_F(CrashProbe, SegmentationFaultWritesAPrivateReportAndEndsWithTheSignal) {
     ASSERT_EQ(::stat(reports[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u) << "the report holds the trace log: the user's alone";
 
-    const std::string text = ReadAll(reports[0] / "crash.txt");
+    const std::string text = CrashHandlerReadAll(reports[0] / "crash.txt");
     EXPECT_NE(text.find("signal: 11 (SIGSEGV)"), std::string::npos) << text;
     EXPECT_NE(text.find("address: 0x0"), std::string::npos) << text;
     EXPECT_NE(text.find("version: version：1.2.3"), std::string::npos) << text;
@@ -74,7 +74,7 @@ TEST_F(CrashProbe, SegmentationFaultWritesAPrivateReportAndEndsWithTheSignal) {
     EXPECT_NE(text.find("日志文件2: 2026-3-5.txt.absent (missing)"), std::string::npos) << text;
     EXPECT_NE(text.find("stack:\n"), std::string::npos);
     EXPECT_GT(text.size() - text.find("stack:\n"), 40u) << "a stack trace follows";
-    EXPECT_EQ(ReadAll(reports[0] / "2026-3-5.txt"), ReadAll(attachment_));
+    EXPECT_EQ(CrashHandlerReadAll(reports[0] / "2026-3-5.txt"), CrashHandlerReadAll(attachment_));
 
     // It crashed within its first second: no restart loop.
     EXPECT_FALSE(WaitForMarker(1500));
@@ -85,7 +85,7 @@ TEST_F(CrashProbe, AbortAfterRunningAWhileIsReportedAndRestarted) {
     ASSERT_TRUE(p->Wait(20000));
     EXPECT_EQ(p->ExitCode(), 128 + SIGABRT);
     ASSERT_EQ(Reports(reports_).size(), 1u);
-    EXPECT_NE(ReadAll(Reports(reports_)[0] / "crash.txt").find("(SIGABRT)"), std::string::npos);
+    EXPECT_NE(CrashHandlerReadAll(Reports(reports_)[0] / "crash.txt").find("(SIGABRT)"), std::string::npos);
 
     auto late = Run("segv-late");
     ASSERT_TRUE(late->Wait(20000));

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
+std::string DesktopIntegrationReadAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -50,17 +50,17 @@ protected:
 
 TEST_F(Desktop, SchemeHandlerIsWrittenOnceAndMadeTheDefault) {
     EXPECT_EQ(RegisterUrlProtocol(platform::ProgramPath()), 1);
-    const std::string entry = ReadAll(Entry());
+    const std::string entry = DesktopIntegrationReadAll(Entry());
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/zpkvz3;\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Exec=\"" + Program() + "\" %u\n"), std::string::npos) << entry;
-    EXPECT_NE(ReadAll(MimeApps()).find("[Default Applications]\nx-scheme-handler/zpkvz3=kvz3-zpkvz3.desktop;"),
+    EXPECT_NE(DesktopIntegrationReadAll(MimeApps()).find("[Default Applications]\nx-scheme-handler/zpkvz3=kvz3-zpkvz3.desktop;"),
               std::string::npos);
 
     // Present: nothing is written, even for another program path.
     fs::remove(MimeApps());
     EXPECT_EQ(RegisterUrlProtocol(CString(u"/opt/other/KVZ3")), 2);
     EXPECT_FALSE(fs::exists(MimeApps()));
-    EXPECT_EQ(ReadAll(Entry()), entry);
+    EXPECT_EQ(DesktopIntegrationReadAll(Entry()), entry);
 }
 
 TEST_F(Desktop, HandlerOfAProgramThatIsGoneIsReplacedAndTheUsersChoiceKept) {
@@ -69,12 +69,12 @@ TEST_F(Desktop, HandlerOfAProgramThatIsGoneIsReplacedAndTheUsersChoiceKept) {
     fs::create_directories(MimeApps().parent_path());
     std::ofstream(MimeApps()) << "[Added Associations]\ntext/plain=ed.desktop;\n\n[Default Applications]\n"
                                  "x-scheme-handler/zpkvz3=mine.desktop;\ntext/html=web.desktop;\n";
-    const std::string before = ReadAll(MimeApps());
+    const std::string before = DesktopIntegrationReadAll(MimeApps());
     EXPECT_EQ(RegisterUrlProtocol(platform::ProgramPath()), 1);
     CString target;
     ASSERT_TRUE(platform::ResolveShortcutTarget(CString(Entry().string()), &target));
     EXPECT_EQ(target, platform::ProgramPath());
-    EXPECT_EQ(ReadAll(MimeApps()), before);
+    EXPECT_EQ(DesktopIntegrationReadAll(MimeApps()), before);
 }
 
 TEST_F(Desktop, RefusesPathsThatCannotNameTheProgram) {

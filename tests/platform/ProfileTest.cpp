@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
+std::string ProfileReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -64,7 +64,7 @@ TEST(Profile, ValuesWithEqualsAndSpacesRoundTripAndWritesKeepTheRest) {
     EXPECT_EQ(platform::ProfileString(file, u"A", u"url").str(), u"http://h/p?a=1&b=2 c");
     EXPECT_EQ(platform::ProfileInt(file, u"A", u"x", 0), 9);
     EXPECT_EQ(platform::ProfileString(file, u"新", u"名").str(), u"黄金");
-    const std::string text = ReadAll(dir.Utf8("d.ini"));
+    const std::string text = ProfileReadAll(dir.Utf8("d.ini"));
     EXPECT_NE(text.find("; keep me"), std::string::npos);
     EXPECT_NE(text.find("y=2"), std::string::npos);
     EXPECT_EQ(text.find("x=1"), std::string::npos);
@@ -89,7 +89,7 @@ TEST(Profile, WritingTheSameValueLeavesTheFileAlone) {
     const ino_t before = inode();
     ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"1", file));
     EXPECT_EQ(inode(), before);
-    EXPECT_EQ(ReadAll(dir.Utf8("s.ini")), "[A]\r\nx = 1\r\n");
+    EXPECT_EQ(ProfileReadAll(dir.Utf8("s.ini")), "[A]\r\nx = 1\r\n");
 
     const struct {
         const char16_t* key;
@@ -142,7 +142,7 @@ TEST(Profile, Utf16FilesAreReadAndWrittenBack) {
     const CString file = dir.File("g.ini");
     EXPECT_EQ(platform::ProfileString(file, u"S", u"k").str(), u"价格");
     ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"m", u"v", file));
-    const std::string after = ReadAll(dir.Utf8("g.ini"));
+    const std::string after = ProfileReadAll(dir.Utf8("g.ini"));
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after.substr(0, 2), "\xFF\xFE");
     EXPECT_EQ(platform::ProfileString(file, u"S", u"k").str(), u"价格");

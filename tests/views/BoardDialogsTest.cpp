@@ -45,13 +45,13 @@
 
 namespace {
 
-constexpr std::uint32_t kMetals = 0x080301, kForex = 0x080302;
-constexpr std::uint32_t kTime = 1772445600;
+constexpr std::uint32_t kBoardDialogsMetals = 0x080301, kBoardDialogsForex = 0x080302;
+constexpr std::uint32_t kBoardDialogsTime = 1772445600;
 
 // A window that keeps the commands posted to it.
-class CommandHost : public HostWnd {
+class BoardDialogsCommandHost : public HostWnd {
 public:
-    CommandHost() : HostWnd(600, 400) {}
+    BoardDialogsCommandHost() : HostWnd(600, 400) {}
     std::vector<UINT> commands;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_COMMAND) commands.push_back(static_cast<UINT>(LOWORD(wParam)));
@@ -79,10 +79,10 @@ protected:
         CData::GetInstance()->GetZiXuan().AddBlock(CZiXuan::DefaultBlockName());
         CStockPublic::GetInstance()->LoadAll();
         CStockPublic::GetInstance()->InitDefaultColumnLists();
-        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"),
-                  MakeDictItem("102", "XAGUSD", kMetals, 3, "白银", "Silver"),
-                  MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"),
-                  MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro")});
+        LoadDict({MakeDictItem("101", "XAUUSD", kBoardDialogsMetals, 2, "黄金", "Gold"),
+                  MakeDictItem("102", "XAGUSD", kBoardDialogsMetals, 3, "白银", "Silver"),
+                  MakeDictItem("103", "XPTUSD", kBoardDialogsMetals, 1, "铂金", "Platinum"),
+                  MakeDictItem("201", "EURUSD", kBoardDialogsForex, 5, "欧元", "Euro")});
         for (auto [id, digits] : {std::pair{"101", 2}, {"102", 3}, {"103", 1}, {"201", 5}}) {
             KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, digits);
             sym.SwapBuy = -1.25;
@@ -96,11 +96,11 @@ protected:
             CInterfaceSymbol::GetInstance()->AddSymbol(sym);  // the trading record behind the product
             CTradeData::GetInstance()->AddOrUpdateProduct(sym);
         }
-        Page(kMetals, {MakeQuote(gold, kMetals, 2350.25f, kTime), MakeQuote(silver, kMetals, 28.125f, kTime),
-                       MakeQuote(platinum, kMetals, 960.5f, kTime)});
-        Page(kForex, {MakeQuote(euro, kForex, 1.08512f, kTime)});
+        Page(kBoardDialogsMetals, {MakeQuote(gold, kBoardDialogsMetals, 2350.25f, kBoardDialogsTime), MakeQuote(silver, kBoardDialogsMetals, 28.125f, kBoardDialogsTime),
+                       MakeQuote(platinum, kBoardDialogsMetals, 960.5f, kBoardDialogsTime)});
+        Page(kBoardDialogsForex, {MakeQuote(euro, kBoardDialogsForex, 1.08512f, kBoardDialogsTime)});
         market().FlushChanges();
-        host = std::make_unique<CommandHost>();
+        host = std::make_unique<BoardDialogsCommandHost>();
         CReportView::GetHooks().mainView = host->GetSafeHwnd();
         board = std::make_unique<CReportView>();
         ASSERT_TRUE(board->Create(host.get(), 1301));
@@ -166,7 +166,7 @@ protected:
     const CString myBoard = CTextRes::GetInstance()->LoadStringW(11985, 1);
     TempDir dir;
     TradeServices savedServices;
-    std::unique_ptr<CommandHost> host;
+    std::unique_ptr<BoardDialogsCommandHost> host;
     std::unique_ptr<CReportView> board;
 };
 
@@ -197,8 +197,8 @@ TEST_F(BoardDialogsTest, StockFuturesAndOptionRowsFillTheirOwnColumns) {
     };
     // The options' codes name a March call (month letter C) and a March put (O).
     const Product products[] = {{"301", 0x010301}, {"302", 0x020301}, {"303", 0x030301}, {"304", 0x030301}};
-    LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"), MakeDictItem("102", "XAGUSD", kMetals, 3, "白银", "Silver"),
-              MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"), MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro"),
+    LoadDict({MakeDictItem("101", "XAUUSD", kBoardDialogsMetals, 2, "黄金", "Gold"), MakeDictItem("102", "XAGUSD", kBoardDialogsMetals, 3, "白银", "Silver"),
+              MakeDictItem("103", "XPTUSD", kBoardDialogsMetals, 1, "铂金", "Platinum"), MakeDictItem("201", "EURUSD", kBoardDialogsForex, 5, "欧元", "Euro"),
               MakeDictItem("301", "600000", 0x010301, 3, "浦发银行", "SPDB"), MakeDictItem("302", "CU2606", 0x020301, 3, "沪铜", "Copper"),
               MakeDictItem("303", "XAU02500C6", 0x030301, 3, "黄金", "Gold"), MakeDictItem("304", "XAU02500O6", 0x030301, 3, "黄金", "Gold")});
     auto put = [](PushedQuote& q, int offset, float v) { std::memcpy(reinterpret_cast<std::uint8_t*>(&q) + offset, &v, 4); };
@@ -206,7 +206,7 @@ TEST_F(BoardDialogsTest, StockFuturesAndOptionRowsFillTheirOwnColumns) {
     for (const Product& p : products) {
         const std::int32_t id = PackId(p.source);
         CInterfaceLockSymbol::GetInstance()->AddSymbol(MakeSymbol(static_cast<std::uint32_t>(id), p.source, 3));
-        PushedQuote q = MakeQuote(id, p.key, 100.0f, kTime);
+        PushedQuote q = MakeQuote(id, p.key, 100.0f, kBoardDialogsTime);
         q.high = 101;
         q.low = 98;
         q.value44 = 5;   // buy volume
@@ -454,9 +454,9 @@ TEST_F(BoardDialogsTest, ColumnChooserStoresTheChoiceAndRefusesTheAmountColumn) 
         dlg.SelectTab(1);
         // The Amount column cannot be added: a message, and the lists stay.
         const std::vector<CString> before = dlg.Selected(1);
-        const CString amount = CStockPublic::GetInstance()->GetColumnCaption(30, kForex);
-        const CString high = CStockPublic::GetInstance()->GetColumnCaption(10, kForex);
-        const CString time = CStockPublic::GetInstance()->GetColumnCaption(5, kForex);
+        const CString amount = CStockPublic::GetInstance()->GetColumnCaption(30, kBoardDialogsForex);
+        const CString high = CStockPublic::GetInstance()->GetColumnCaption(10, kBoardDialogsForex);
+        const CString time = CStockPublic::GetInstance()->GetColumnCaption(5, kBoardDialogsForex);
         auto pick = [&](const CString& caption) {
             for (int i = 0; i < dlg.m_listAvailable.GetItemCount(); ++i)
                 dlg.m_listAvailable.SetItemState(i, dlg.m_listAvailable.GetItemText(i, 0) == caption ? LVIS_SELECTED : 0,
@@ -604,11 +604,11 @@ TEST_F(WatchListManagerTest, AFullBlockTakesNoMoreThanFifty) {
     std::vector<DictItem> dict;
     for (int i = 0; i < 49; ++i) {
         const std::string src = std::to_string(300 + i);
-        dict.push_back(MakeDictItem(src.c_str(), ("C" + src).c_str(), kForex, 2, "x", "x"));
+        dict.push_back(MakeDictItem(src.c_str(), ("C" + src).c_str(), kBoardDialogsForex, 2, "x", "x"));
     }
-    dict.push_back(MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"));
-    dict.push_back(MakeDictItem("102", "XAGUSD", kMetals, 3, "白银", "Silver"));
-    dict.push_back(MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"));
+    dict.push_back(MakeDictItem("101", "XAUUSD", kBoardDialogsMetals, 2, "黄金", "Gold"));
+    dict.push_back(MakeDictItem("102", "XAGUSD", kBoardDialogsMetals, 3, "白银", "Silver"));
+    dict.push_back(MakeDictItem("103", "XPTUSD", kBoardDialogsMetals, 1, "铂金", "Platinum"));
     LoadDict(dict);
     std::vector<std::int32_t> stored;
     for (int i = 0; i < 49; ++i) stored.push_back(PackId(std::to_string(300 + i).c_str()));
@@ -710,14 +710,14 @@ TEST_F(BoardDialogsTest, ProductTableListsTabsSearchesAndRefusesChineseSearchTex
 TEST_F(BoardDialogsTest, ProductTablePagesAHundredProductsAtATime) {
     // 230 products in the metals block: the first page shows the tradable ones, the page buttons
     // every product of the block a hundred at a time.
-    std::vector<DictItem> items = {MakeDictItem("101", "XAUUSD", kMetals, 2, "黄金", "Gold"),
-                                   MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro")};
+    std::vector<DictItem> items = {MakeDictItem("101", "XAUUSD", kBoardDialogsMetals, 2, "黄金", "Gold"),
+                                   MakeDictItem("201", "EURUSD", kBoardDialogsForex, 5, "欧元", "Euro")};
     for (int i = 0; i < 229; ++i) {
         const std::string code = std::to_string(300 + i);
-        items.push_back(MakeDictItem(code.c_str(), ("M" + code).c_str(), kMetals, 2, "金属", "Metal"));
+        items.push_back(MakeDictItem(code.c_str(), ("M" + code).c_str(), kBoardDialogsMetals, 2, "金属", "Metal"));
     }
     LoadDict(items);
-    const int total = CData::GetInstance()->GetFenLei().GetProductCount(kMetals);
+    const int total = CData::GetInstance()->GetFenLei().GetProductCount(kBoardDialogsMetals);
     ASSERT_GT(total, 200);
     ASSERT_LT(total, 300);
     const int lastPage = total - 200;
@@ -827,7 +827,7 @@ TEST_F(BoardDialogsTest, ARowOrATabDroppedOnAChartInThePageShowsItsProductThere)
     CPageWnd& tabs = *board->GetTabStrip();
     int forex = -1;
     for (const auto& [i, tab] : board->PageMap())
-        if (tab.key == static_cast<int>(kForex)) forex = i;
+        if (tab.key == static_cast<int>(kBoardDialogsForex)) forex = i;
     ASSERT_GE(forex, 0);
     const CPoint t = tabs.GetTabRect(forex).CenterPoint();
     SendMouse(tabs.GetSafeHwnd(), Mouse::Press, Button::Left, t, MK_LBUTTON);

@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMetals = 0x080301;
-constexpr std::uint32_t kTime = 1772445600;  // 2026-03-02 10:00 UTC
+constexpr std::uint32_t kDepthBoardMetals = 0x080301;
+constexpr std::uint32_t kDepthBoardTime = 1772445600;  // 2026-03-02 10:00 UTC
 
 TEST(TradeCellRules, BigFiguresOfAPriceFollowThePipRatio) {
     struct Case {
@@ -67,9 +67,9 @@ TEST(TradeCellRules, BigFiguresOfAPriceFollowThePipRatio) {
 }
 
 // A host that keeps the commands sent to it (the pane's share of the board's menu).
-class CommandHost : public HostWnd {
+class DepthBoardCommandHost : public HostWnd {
 public:
-    CommandHost() : HostWnd(640, 320) {}
+    DepthBoardCommandHost() : HostWnd(640, 320) {}
     std::vector<UINT> commands;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_COMMAND) commands.push_back(static_cast<UINT>(LOWORD(wParam)));
@@ -91,8 +91,8 @@ protected:
         SetTradeServices(s);
         RegisterSkinImages();
         CUserUsageHabit::GetInstance()->m_nUpDownColorMode = 0;
-        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "Gold", "Gold"), MakeDictItem("102", "XAGUSD", kMetals, 3, "Silver", "Silver"),
-                  MakeDictItem("103", "XPTUSD", kMetals, 1, "Platinum", "Platinum")});
+        LoadDict({MakeDictItem("101", "XAUUSD", kDepthBoardMetals, 2, "Gold", "Gold"), MakeDictItem("102", "XAGUSD", kDepthBoardMetals, 3, "Silver", "Silver"),
+                  MakeDictItem("103", "XPTUSD", kDepthBoardMetals, 1, "Platinum", "Platinum")});
         struct Product {
             const char* id;
             const char16_t* code;
@@ -108,15 +108,15 @@ protected:
             CInterfaceSymbol::GetInstance()->AddSymbol(sym);  // the record the trade store links
             CTradeData::GetInstance()->AddOrUpdateProduct(sym);
         }
-        std::vector<PushedQuote> items = {MakeQuote(gold, kMetals, 2350.25f, kTime), MakeQuote(silver, kMetals, 28.125f, kTime),
-                                          MakeQuote(platinum, kMetals, 960.5f, kTime)};
+        std::vector<PushedQuote> items = {MakeQuote(gold, kDepthBoardMetals, 2350.25f, kDepthBoardTime), MakeQuote(silver, kDepthBoardMetals, 28.125f, kDepthBoardTime),
+                                          MakeQuote(platinum, kDepthBoardMetals, 960.5f, kDepthBoardTime)};
         std::vector<std::uint8_t> buf(sizeof(MarketListPage) + items.size() * sizeof(PushedQuote));
-        MarketListPage p{kMetals, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
+        MarketListPage p{kDepthBoardMetals, 0, 1, 0, static_cast<std::uint16_t>(items.size())};
         std::memcpy(buf.data(), &p, sizeof p);
         std::memcpy(buf.data() + sizeof p, items.data(), items.size() * sizeof(PushedQuote));
         CData::GetInstance()->GetMarketData().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
         CData::GetInstance()->GetMarketData().FlushChanges();
-        host = std::make_unique<CommandHost>();
+        host = std::make_unique<DepthBoardCommandHost>();
         board = std::make_unique<CReportView>();
         ASSERT_TRUE(board->Create(host.get(), 1301));
         board->MoveWindow(0, 0, 640, 320);
@@ -141,7 +141,7 @@ protected:
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103");
     TempDir dir;
     TradeServices savedServices;
-    std::unique_ptr<CommandHost> host;
+    std::unique_ptr<DepthBoardCommandHost> host;
     std::unique_ptr<CReportView> board;
 };
 
@@ -186,7 +186,7 @@ TEST_F(DepthBoardTest, APushedQuoteMovesItsTile) {
     const CTradeCell& tile = *depth->ActiveTiles()[0];
     ASSERT_EQ(tile.Current().productId, gold);
     ASSERT_DOUBLE_EQ(tile.Current().sell, 2350.25);
-    const PushedQuote q = MakeQuote(gold, kMetals, 2351.5f, kTime + 1);
+    const PushedQuote q = MakeQuote(gold, kDepthBoardMetals, 2351.5f, kDepthBoardTime + 1);
     CData::GetInstance()->GetMarketData().SavePushedQuotes(&q, 1);
     CData::GetInstance()->GetMarketData().FlushChanges();
     QuoteRecord stored{};
@@ -226,7 +226,7 @@ TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
     EXPECT_EQ(rec->gridMode, 0);
     EXPECT_EQ(rec->selectedTile, 1);
 
-    CommandHost otherHost;
+    DepthBoardCommandHost otherHost;
     CReportView other;
     ASSERT_TRUE(other.Create(&otherHost, 1302));
     other.MoveWindow(0, 0, 640, 320);

@@ -26,8 +26,8 @@
 
 namespace {
 
-constexpr std::uint32_t kMetals = 0x080301, kForex = 0x080302;
-constexpr std::uint32_t kTime = 1772445600;  // 2026-03-02 10:00 UTC
+constexpr std::uint32_t kQuoteBoardMetals = 0x080301, kQuoteBoardForex = 0x080302;
+constexpr std::uint32_t kQuoteBoardTime = 1772445600;  // 2026-03-02 10:00 UTC
 
 class QuoteBoardTest : public DataFixture {
 protected:
@@ -43,19 +43,19 @@ protected:
         SetTradeServices(s);
         RegisterSkinImages();
         CUserUsageHabit::GetInstance()->m_nUpDownColorMode = 0;
-        LoadDict({MakeDictItem("101", "XAUUSD", kMetals, 2, "Gold", "Gold"),
-                  MakeDictItem("102", "XAGUSD", kMetals, 3, "Silver", "Silver"),
-                  MakeDictItem("103", "XPTUSD", kMetals, 1, "Platinum", "Platinum"),
-                  MakeDictItem("201", "EURUSD", kForex, 5, "Euro", "Euro")});
+        LoadDict({MakeDictItem("101", "XAUUSD", kQuoteBoardMetals, 2, "Gold", "Gold"),
+                  MakeDictItem("102", "XAGUSD", kQuoteBoardMetals, 3, "Silver", "Silver"),
+                  MakeDictItem("103", "XPTUSD", kQuoteBoardMetals, 1, "Platinum", "Platinum"),
+                  MakeDictItem("201", "EURUSD", kQuoteBoardForex, 5, "Euro", "Euro")});
         for (auto [id, digits] : {std::pair{"101", 2}, {"102", 3}, {"103", 1}, {"201", 5}})
         {
             const KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, digits);
             CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
             CTradeData::GetInstance()->AddOrUpdateProduct(sym);  // the trading side offers it
         }
-        Page(kMetals, {MakeQuote(gold, kMetals, 2350.25f, kTime), MakeQuote(silver, kMetals, 28.125f, kTime),
-                       MakeQuote(platinum, kMetals, 960.5f, kTime)});
-        Page(kForex, {MakeQuote(euro, kForex, 1.08512f, kTime)});
+        Page(kQuoteBoardMetals, {MakeQuote(gold, kQuoteBoardMetals, 2350.25f, kQuoteBoardTime), MakeQuote(silver, kQuoteBoardMetals, 28.125f, kQuoteBoardTime),
+                       MakeQuote(platinum, kQuoteBoardMetals, 960.5f, kQuoteBoardTime)});
+        Page(kQuoteBoardForex, {MakeQuote(euro, kQuoteBoardForex, 1.08512f, kQuoteBoardTime)});
         market().FlushChanges();
         PostLog::Get().Clear();
         host = std::make_unique<HostWnd>(420, 300);
@@ -88,7 +88,7 @@ protected:
     }
     // A pushed quote as the feed delivers it, then the flush's notice to the board.
     void Push(std::int32_t id, float price, float buy) {
-        PushedQuote q = MakeQuote(id, kMetals, price, kTime + 60);
+        PushedQuote q = MakeQuote(id, kQuoteBoardMetals, price, kQuoteBoardTime + 60);
         q.buy = buy;
         market().SaveOneMarket(id, q, QUOTE_PUSH);
         board->SendMessage(WM_DATA_UPDATE, DU_PRODUCT, id);
@@ -140,8 +140,8 @@ TEST_F(QuoteBoardTest, ShowsTheFirstBlockWithPricesAtEachProductsDecimals) {
     const auto tabs = board->GetTabStrip()->GetPageList();
     ASSERT_EQ(MarketTabs(), 2) << "only the groups that hold tradable products get a tab";
     EXPECT_EQ(tabs.back().name, u"持有品种") << "the watch-list tabs follow the groups";
-    EXPECT_EQ(tabs.front().key, static_cast<int>(kMetals));
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+    EXPECT_EQ(tabs.front().key, static_cast<int>(kQuoteBoardMetals));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
 
     // The board's default columns: Name, Ask, Bid, Spread.
     ASSERT_EQ(grid().GetColumnCount(), 4);
@@ -312,14 +312,14 @@ TEST_F(QuoteBoardTest, ATabShowsItsBlockAndRemembersTheSelection) {
     grid().SelectRow(Row(silver));
     EXPECT_EQ(board->GetCurBlock(), silver);
     board->SendMessage(WM_SHOW_PAGE, 1, 0);
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
     EXPECT_EQ(Text(euro, 2), u"1.58512") << "five decimals";
     EXPECT_EQ(board->Subscribed(), std::vector<std::int32_t>{euro});
 
     // A product of the other block selected from outside brings its tab back.
     board->SelectProduct(platinum);
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
     EXPECT_EQ(board->GetCurBlock(), platinum);
 }
 
@@ -384,11 +384,11 @@ TEST_F(QuoteBoardTest, TheTabKeySwitchesAtMostOncePer300Ms) {
     ASSERT_TRUE(platform::PumpUntil([&] { return MarketTabs() == 2; }, kEventWaitMs));
     board->SendMessage(WM_SHOW_PAGE, 0, 0);
     Pump();
-    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
     for (int i = 0; i < 3; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
     Pump();
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex)) << "one switch for three quick presses";
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex)) << "one switch for three quick presses";
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
     std::this_thread::sleep_for(std::chrono::milliseconds(320));
     for (int i = 0; i < 2; ++i) board->SendMessage(WM_KEYDOWN, VK_TAB, 0);
@@ -410,9 +410,9 @@ TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
     EXPECT_EQ(rec->range.direction, 2);
 
     board->SendMessage(WM_SHOW_PAGE, 1, 0);
-    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kForex));
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
     ASSERT_TRUE(board->ApplyPaneRecord(rec.get(), sizeof *rec));
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kMetals));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
     EXPECT_EQ(Names(), (std::vector<CString>{u"Gold", u"Platinum", u"Silver"})) << "Bid, descending";
     EXPECT_EQ(board->GetCurBlock(), platinum);
 
@@ -422,7 +422,7 @@ TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
     bad.totalSize = 4000;
     EXPECT_FALSE(board->ApplyPaneRecord(&bad, sizeof bad));
     EXPECT_FALSE(board->ApplyPaneRecord(rec.get(), 8));
-    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kForex));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
 }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string Artefact(const std::string& name) {
+std::string DlgLiveRoomArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/web";
     std::filesystem::create_directories(folder);
@@ -105,7 +105,7 @@ TEST_F(LiveRoomPopup, FoldedCardAboveTheBottomLeftCorner) {
     // The fold and close buttons show their pictures on the blue band, not a dark face.
     EXPECT_EQ(img.Pixel(l.fold.left + 2, l.fold.top + 2), static_cast<COLORREF>(0x308FBB));
     EXPECT_EQ(img.Pixel(l.close.left + 11, l.close.top + 11), RGB(255, 255, 255)) << "the close cross";
-    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_folded"));
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), DlgLiveRoomArtefact("live_room_folded"));
 }
 
 TEST_F(LiveRoomPopup, StartedBannerUnfoldsAndItsButtonsAct) {
@@ -125,7 +125,7 @@ TEST_F(LiveRoomPopup, StartedBannerUnfoldsAndItsButtonsAct) {
     ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
     EXPECT_EQ(img.Pixel(400, 10), static_cast<COLORREF>(0x308FBB)) << "the band";
     EXPECT_EQ(img.Pixel(l.watchNow.left + 5, l.watchNow.top + 5), static_cast<COLORREF>(0x0064DF));
-    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_started"));
+    platform::RenderWindowToPng(dlg.GetSafeHwnd(), DlgLiveRoomArtefact("live_room_started"));
     // "Later" hides it.
     using namespace platform::testinput;
     const CPoint later = l.later.CenterPoint();
@@ -197,7 +197,7 @@ TEST_F(LiveRoomPopup, TextsFitTheirPlacesOrCarryATipInEveryLanguage) {
             platform::WindowImage img;
             ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
             if (lang == 3)
-                platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(started ? "live_room_started_vi" : "live_room_folded_vi"));
+                platform::RenderWindowToPng(dlg.GetSafeHwnd(), DlgLiveRoomArtefact(started ? "live_room_started_vi" : "live_room_folded_vi"));
             const CDlgLiveRoom::Layout& l = dlg.GetLayout();
             const CString subject = StringToCString(longSubject);
             struct Label {
@@ -248,7 +248,7 @@ TEST_F(LiveRoomPopup, FoldedLabelsStandApartFromTheirValuesInEveryLanguage) {
         dlg.ShowWindow(SW_SHOW);
         platform::PumpPending();
         platform::TextWatch watch;
-        ASSERT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("live_room_folded_" + std::to_string(lang))));
+        ASSERT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), DlgLiveRoomArtefact("live_room_folded_" + std::to_string(lang))));
         const std::vector<platform::DrawnLine> lines = watch.Take();
         EXPECT_EQ(kvz3test::TextFaults(lines), std::vector<std::string>{});
         const auto label = std::find_if(lines.begin(), lines.end(), [](const platform::DrawnLine& l) {

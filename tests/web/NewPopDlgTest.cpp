@@ -19,9 +19,9 @@
 
 namespace {
 
-std::string U8(const CString& s) { return CStringToUtf8(s); }
+std::string NewPopDlgU8(const CString& s) { return CStringToUtf8(s); }
 
-std::string Artefact(const std::string& name) {
+std::string NewPopDlgArtefact(const std::string& name) {
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/web";
     std::filesystem::create_directories(folder);
@@ -29,10 +29,10 @@ std::string Artefact(const std::string& name) {
 }
 
 TEST(NoticePopupText, CategoryCaptions) {
-    EXPECT_EQ(U8(CNewPopDlg::CategoryTitle(8)), "Service Notice");
-    EXPECT_EQ(U8(CNewPopDlg::CategoryTitle(99)), "My Message");
-    EXPECT_EQ(U8(CNewPopDlg::CategoryTitle(10)), "Latest Notice");
-    EXPECT_EQ(U8(CNewPopDlg::CategoryTitle(0)), "Latest Notice");
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::CategoryTitle(8)), "Service Notice");
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::CategoryTitle(99)), "My Message");
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::CategoryTitle(10)), "Latest Notice");
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::CategoryTitle(0)), "Latest Notice");
 }
 
 TEST(NoticePopupText, DescriptionBecomesPlainText) {
@@ -47,19 +47,19 @@ TEST(NoticePopupText, DescriptionBecomesPlainText) {
         {u"tail <img src=never-closed", "tail <img src=never-closed"},
         {u"<a no-close", "<a no-close"},
     };
-    for (const Case& c : cases) EXPECT_EQ(U8(CNewPopDlg::ReduceHtml(c.html)), c.text) << U8(c.html);
+    for (const Case& c : cases) EXPECT_EQ(NewPopDlgU8(CNewPopDlg::ReduceHtml(c.html)), c.text) << NewPopDlgU8(c.html);
 }
 
 TEST(NoticePopupText, ThirdLineIsCutAtASpace) {
-    EXPECT_EQ(U8(CNewPopDlg::ThirdLine(u"aaaaaaaaaaaaaaa bbbbbbbbb")), "aaaaaaaaaaaaaaa...");
-    EXPECT_EQ(U8(CNewPopDlg::ThirdLine(u"aaaaaaaaaaaaaaaaaaaaaaaaa")), "aaaaaaaaaaaaaaaaaaaa...");
-    EXPECT_EQ(U8(CNewPopDlg::ThirdLine(u"aaa bbbbbbbbbbbbbbbbbbbbb")), "aaa bbbbbbbbbbbbbbbb...") << "space before index 11";
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::ThirdLine(u"aaaaaaaaaaaaaaa bbbbbbbbb")), "aaaaaaaaaaaaaaa...");
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::ThirdLine(u"aaaaaaaaaaaaaaaaaaaaaaaaa")), "aaaaaaaaaaaaaaaaaaaa...");
+    EXPECT_EQ(NewPopDlgU8(CNewPopDlg::ThirdLine(u"aaa bbbbbbbbbbbbbbbbbbbbb")), "aaa bbbbbbbbbbbbbbbb...") << "space before index 11";
 }
 
 class NoticePopup : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetOpenWebLinkHook([this](const CString& u) { opened.push_back(U8(u)); });
+        platform::SetOpenWebLinkHook([this](const CString& u) { opened.push_back(NewPopDlgU8(u)); });
     }
     void TearDown() override {
         DestroyAllNoticePopups();
@@ -87,7 +87,7 @@ TEST_F(NoticePopup, OnePopupInTheCornerIsReused) {
     ASSERT_TRUE(pop && pop->IsWindowVisible());
     CString caption;
     pop->GetWindowText(caption);
-    EXPECT_EQ(U8(caption), "Service Notice");
+    EXPECT_EQ(NewPopDlgU8(caption), "Service Notice");
     RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     CRect rc;
@@ -107,7 +107,7 @@ TEST_F(NoticePopup, OnePopupInTheCornerIsReused) {
     EXPECT_GT(inked(CRect(10, 13, 285, 32)), 50) << "the title is drawn";
     EXPECT_GT(inked(CRect(13, 54, 285, 72)), 50) << "body line 1";
     EXPECT_GT(inked(CRect(13, 90, 285, 110)), 50) << "body line 3";
-    platform::RenderWindowToPng(pop->GetSafeHwnd(), Artefact("notice_popup"));
+    platform::RenderWindowToPng(pop->GetSafeHwnd(), NewPopDlgArtefact("notice_popup"));
 
     ShowPushNoticePopup(Notice(2, u""));
     EXPECT_EQ(NoticePopupCount(), 1);

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::string U8(const CString& s) { return CStringToUtf8(s); }
+std::string WebMsgServiceU8(const CString& s) { return CStringToUtf8(s); }
 
 std::string Element(std::int64_t id, bool deleted = false, bool valid = true) {
     return "{\"dataid\":" + std::to_string(id) + ",\"isvalid\":" + (valid ? "true" : "false") +
@@ -69,9 +69,9 @@ TEST(WebMsgReplies, SidLivesUntilTwoSecondsBeforeExpiry) {
 }
 
 TEST(WebMsgReplies, TimeTextUsesTheDisplayZone) {
-    EXPECT_EQ(U8(webmsg::FormatMsgTime(1700000000000LL, 0)), "2023-11-14 22:13:20");
-    EXPECT_EQ(U8(webmsg::FormatMsgTime(1700000000999LL, 8)), "2023-11-15 06:13:20");
-    EXPECT_EQ(U8(webmsg::FormatMsgTime(32535244800LL * 1000, 0)), "") << "from the year 3001 on";
+    EXPECT_EQ(WebMsgServiceU8(webmsg::FormatMsgTime(1700000000000LL, 0)), "2023-11-14 22:13:20");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::FormatMsgTime(1700000000999LL, 8)), "2023-11-15 06:13:20");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::FormatMsgTime(32535244800LL * 1000, 0)), "") << "from the year 3001 on";
 }
 
 TEST(WebMsgLists, PrivateListSkipsDeletedAndCountsEveryElement) {
@@ -136,7 +136,7 @@ TEST(WebMsgLists, DetailAndNotices) {
     EXPECT_EQ(elements, 2);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].dataid, 4);
-    EXPECT_EQ(U8(notices[0].timeText), "2026-01-01");
+    EXPECT_EQ(WebMsgServiceU8(notices[0].timeText), "2026-01-01");
     ASSERT_TRUE(webmsg::ParseNotices(R"({"data":{"dataid":9,"isvalid":true}})", notices, &elements));
     EXPECT_EQ(elements, 0);
     ASSERT_EQ(notices.size(), 1u);
@@ -144,25 +144,25 @@ TEST(WebMsgLists, DetailAndNotices) {
 }
 
 TEST(WebMsgRequests, AddressesCarryTheEncodedFilters) {
-    EXPECT_EQ(U8(webmsg::NoticeListUrl(u"https://h", u"7", 2)),
+    EXPECT_EQ(WebMsgServiceU8(webmsg::NoticeListUrl(u"https://h", u"7", 2)),
               "https://h/queryMsg/query?_limit=10&_skip=0&_doc=%7B%22companyId%22%3A7%2C%22type%2Ecolumn%22%3A%224%22%2C%22"
               "lang%22%3A%22en%5FUS%22%2C%22channel%2EWMRV%22%3A%221%22%7D&_sort=%7B%22createtime%22%3A%2D1%7D");
-    EXPECT_EQ(U8(webmsg::ItemDetailUrl(u"https://h", u"s 1", 4294967297LL, 9)), "https://h/queryPrivateMsg/queryById?_sid=s+1&dataid=1");
-    EXPECT_NE(U8(webmsg::ItemDetailUrl(u"https://h", u"s", 5, 1)).find("/queryMsg/query?_sid=s&_limit=10&_skip=0&_doc=%7B%22dataid%22%3A5%7D"),
+    EXPECT_EQ(WebMsgServiceU8(webmsg::ItemDetailUrl(u"https://h", u"s 1", 4294967297LL, 9)), "https://h/queryPrivateMsg/queryById?_sid=s+1&dataid=1");
+    EXPECT_NE(WebMsgServiceU8(webmsg::ItemDetailUrl(u"https://h", u"s", 5, 1)).find("/queryMsg/query?_sid=s&_limit=10&_skip=0&_doc=%7B%22dataid%22%3A5%7D"),
               std::string::npos);
-    EXPECT_NE(U8(webmsg::PublicListUrl(u"https://h", 20, u"1", 9)).find("_limit=100&_skip=20&"), std::string::npos);
-    EXPECT_NE(U8(webmsg::PublicListUrl(u"https://h", 20, u"1", 9)).find("zh%5FCN"), std::string::npos) << "unknown language";
+    EXPECT_NE(WebMsgServiceU8(webmsg::PublicListUrl(u"https://h", 20, u"1", 9)).find("_limit=100&_skip=20&"), std::string::npos);
+    EXPECT_NE(WebMsgServiceU8(webmsg::PublicListUrl(u"https://h", 20, u"1", 9)).find("zh%5FCN"), std::string::npos) << "unknown language";
     EXPECT_EQ(webmsg::WebLoginText(u"8001", u"pw", 3, true, u"1", 1700000000),
               "userId=8001&password=pw&lang=vi_VN&userType=demo&companyId=1&platTypeKey=wmrv&timeStamp=1700000000000");
 }
 
 TEST(WebMsgPage, CategoryLabelsByLanguageCode) {
-    EXPECT_EQ(U8(webmsg::GetCategoryName(9, u"zh")), "直播间快讯】");
-    EXPECT_EQ(U8(webmsg::GetCategoryName(2, u"tw")), "【交易時間安排】");
-    EXPECT_EQ(U8(webmsg::GetCategoryName(2, u"en")), "【Trading Time Arrangement】");
-    EXPECT_EQ(U8(webmsg::GetCategoryName(99, u"zh")), "【我的消息】");
-    EXPECT_EQ(U8(webmsg::GetCategoryName(0, u"en")), "No Data Available");
-    EXPECT_EQ(U8(webmsg::GetCategoryName(42, u"zh")), "目前沒有公告或消息");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(9, u"zh")), "直播间快讯】");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(2, u"tw")), "【交易時間安排】");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(2, u"en")), "【Trading Time Arrangement】");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(99, u"zh")), "【我的消息】");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(0, u"en")), "No Data Available");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::GetCategoryName(42, u"zh")), "目前沒有公告或消息");
 }
 
 TEST(WebMsgPage, LongLabelsAreCut) {
@@ -171,8 +171,8 @@ TEST(WebMsgPage, LongLabelsAreCut) {
     item.title = std::string(40, 'x');
     const CString label = webmsg::LineLabel(item, u"en");
     EXPECT_EQ(label.GetLength(), 36);
-    EXPECT_EQ(U8(label.Right(3)), "...");
-    EXPECT_EQ(U8(webmsg::EllipsizeLabel(u"short")), "short");
+    EXPECT_EQ(WebMsgServiceU8(label.Right(3)), "...");
+    EXPECT_EQ(WebMsgServiceU8(webmsg::EllipsizeLabel(u"short")), "short");
 }
 
 TEST(WebMsgPage, ServerTextIsEscapedInTheList) {
@@ -182,7 +182,7 @@ TEST(WebMsgPage, ServerTextIsEscapedInTheList) {
     hostile.subcolumn = 4;  // a short category label: the whole title fits the line
     hostile.title = "<img src=x>";
     hostile.timeText = u"<b>";
-    const std::string html = U8(webmsg::BuildListHtml({hostile}, nullptr, u"en", u"/app/", u"now"));
+    const std::string html = WebMsgServiceU8(webmsg::BuildListHtml({hostile}, nullptr, u"en", u"/app/", u"now"));
     EXPECT_EQ(html.find("<img src=x"), std::string::npos);
     EXPECT_NE(html.find("&lt;img src=x&gt;"), std::string::npos) << html;
     EXPECT_NE(html.find("id=ButtonList1 "), std::string::npos);
@@ -191,9 +191,9 @@ TEST(WebMsgPage, ServerTextIsEscapedInTheList) {
     WebMsgItem old = hostile;
     old.isNew = 0;
     const std::vector<WebMsgItem> list2 = {old};
-    const std::string two = U8(webmsg::BuildListHtml({old}, &list2, u"en", u"/app/", u"now"));
+    const std::string two = WebMsgServiceU8(webmsg::BuildListHtml({old}, &list2, u"en", u"/app/", u"now"));
     EXPECT_NE(two.find("ButtonList2"), std::string::npos);
-    EXPECT_NE(U8(webmsg::BuildListHtml({}, nullptr, u"en", u"/app/", u"now")).find("No Data Available"), std::string::npos);
+    EXPECT_NE(WebMsgServiceU8(webmsg::BuildListHtml({}, nullptr, u"en", u"/app/", u"now")).find("No Data Available"), std::string::npos);
 }
 
 TEST(WebMsgPage, DetailTemplateEscapesTitleAndFramesKeepToTheirAddress) {
@@ -204,9 +204,9 @@ TEST(WebMsgPage, DetailTemplateEscapesTitleAndFramesKeepToTheirAddress) {
     const std::string page =
         webmsg::FillDetailTemplate("<h2><!--ZP_TITLE--></h2><i><!--ZP_DATETIME--></i><!--ZP_CONTENT--><!--ZP_TITLE-->", item);
     EXPECT_EQ(page, "<h2>&lt;script&gt;x&lt;/script&gt;</h2><i>2026</i><p>body</p>&lt;script&gt;x&lt;/script&gt;");
-    const std::string frame = U8(webmsg::DetailFrameForUrl("http://h/a\" onload=\"x"));
+    const std::string frame = WebMsgServiceU8(webmsg::DetailFrameForUrl("http://h/a\" onload=\"x"));
     EXPECT_NE(frame.find("src=\"http://h/a&quot; onload=&quot;x\""), std::string::npos);
-    EXPECT_NE(U8(webmsg::DetailFrameForFile(u"/app/webdlg/right.html")).find("sandbox=\"allow-popups\""), std::string::npos)
+    EXPECT_NE(WebMsgServiceU8(webmsg::DetailFrameForFile(u"/app/webdlg/right.html")).find("sandbox=\"allow-popups\""), std::string::npos)
         << "the message's own HTML runs no scripts";
 }
 
@@ -225,8 +225,8 @@ TEST(WebMsgPage, NavigationOfTheTwoWindows) {
         {u"file:///app/webdlg/right.html", false, NavAction::Allow, NavAction::Allow},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(webmsg::NoticeWindowNavigation(c.url, c.userLink), c.notice) << U8(c.url);
-        EXPECT_EQ(webmsg::MessageCentreNavigation(c.url, c.userLink), c.centre) << U8(c.url);
+        EXPECT_EQ(webmsg::NoticeWindowNavigation(c.url, c.userLink), c.notice) << WebMsgServiceU8(c.url);
+        EXPECT_EQ(webmsg::MessageCentreNavigation(c.url, c.userLink), c.centre) << WebMsgServiceU8(c.url);
     }
 }
 
@@ -252,7 +252,7 @@ TEST(WebUrlPolicy, OnlyWebAddressesAndTheProgramsPages) {
         {u"ftp://broker.example/", UrlClass::Refused},
         {u"http:///nohost", UrlClass::Refused},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::web::ClassifyUrl(c.url, roots), c.want) << U8(c.url);
+    for (const Case& c : cases) EXPECT_EQ(platform::web::ClassifyUrl(c.url, roots), c.want) << WebMsgServiceU8(c.url);
 }
 
 class WebReadMarks : public WebFixture {};
@@ -272,12 +272,12 @@ TEST_F(WebReadMarks, SkipCheckBoxWritesOneThenZero) {
     CWebPageDlg dlg;
     dlg.LoadReadMarks();
     EXPECT_EQ(dlg.GetSkipFlag(), 0);
-    EXPECT_NE(U8(dlg.GetElementHtml(u"zp_text1")).find("id=\"zp_chk1\" />"), std::string::npos);
+    EXPECT_NE(WebMsgServiceU8(dlg.GetElementHtml(u"zp_text1")).find("id=\"zp_chk1\" />"), std::string::npos);
     const CString section = CConfig::GetInstance()->GetAccount();
     dlg.OnSkipOldMsgClick();
     EXPECT_EQ(webmsg::LoadSkipOldMsg(section), 1);
     dlg.UpdateSkipCheckBox();
-    EXPECT_NE(U8(dlg.GetElementHtml(u"zp_text1")).find("checked"), std::string::npos);
+    EXPECT_NE(WebMsgServiceU8(dlg.GetElementHtml(u"zp_text1")).find("checked"), std::string::npos);
     dlg.OnSkipOldMsgClick();
     EXPECT_EQ(webmsg::LoadSkipOldMsg(section), 0);
 }

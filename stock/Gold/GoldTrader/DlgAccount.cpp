@@ -20,9 +20,9 @@ namespace {
 bool g_accountWarned = false;
 
 // The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
-COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+COLORREF DlgAccountKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
 
-double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
+double DlgAccountRound2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
 
 }  // namespace
 
@@ -130,11 +130,11 @@ void CDlgAccount::FitLabels() {
 }
 
 void CDlgAccount::ChangeSkin() {
-    m_grid.SetGridBkColor(Kind(142));
+    m_grid.SetGridBkColor(DlgAccountKind(142));
     for (int r = 0; r < m_grid.GetRowCount(); ++r)
         for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
-            m_grid.SetItemBkColour(r, c, Kind(142));
-            m_grid.SetItemFgColour(r, c, Kind(c % 2 ? 143 : 144));
+            m_grid.SetItemBkColour(r, c, DlgAccountKind(142));
+            m_grid.SetItemFgColour(r, c, DlgAccountKind(c % 2 ? 143 : 144));
         }
     // The coloured figures take the new skin's colours.
     UpdateAccountInfo();
@@ -171,19 +171,19 @@ void CDlgAccount::UpdateAccountInfo() {
     auto set = [&](int r, int c, const CString& text) { m_grid.SetItemText(r, c, online ? text.GetString() : u"---"); };
     CString s;
     set(1, 1, store->m_Group.Currency);
-    s.Format(u"%.2f", Round2(acc.Balance));
+    s.Format(u"%.2f", DlgAccountRound2(acc.Balance));
     set(1, 3, s);
-    set(2, 1, FormatMoney(Round2(net) + Round2(acc.Balance), 2));
-    set(2, 3, std::fabs(margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(margin), 2));
-    set(3, 1, Round2(stopOut) == 0 ? CString(u"---") : FormatPrice(false, 2, stopOut));
+    set(2, 1, FormatMoney(DlgAccountRound2(net) + DlgAccountRound2(acc.Balance), 2));
+    set(2, 3, std::fabs(margin) < 0.0001 ? CString(u"0.00") : FormatMoney(DlgAccountRound2(margin), 2));
+    set(3, 1, DlgAccountRound2(stopOut) == 0 ? CString(u"---") : FormatPrice(false, 2, stopOut));
     // Under the warning level the stop-out figure is coloured.
     const bool warned = online && acc.MarginWarn > 0.000001 && acc.MarginWarn >= equity;
-    m_grid.SetItemFgColour(3, 1, Kind(warned ? 147 : 149));
-    set(3, 3, std::fabs(equity - margin) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(acc.Balance) + Round2(net) - Round2(margin), 2));
-    set(4, 1, std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(Round2(net), 2));
+    m_grid.SetItemFgColour(3, 1, DlgAccountKind(warned ? 147 : 149));
+    set(3, 3, std::fabs(equity - margin) < 0.0001 ? CString(u"0.00") : FormatMoney(DlgAccountRound2(acc.Balance) + DlgAccountRound2(net) - DlgAccountRound2(margin), 2));
+    set(4, 1, std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(DlgAccountRound2(net), 2));
     // The rise and fall colours of the trade lists: the summary's own kinds are white on the
     // white skin's white cells, and differ in meaning between the two skins.
-    m_grid.SetItemFgColour(4, 1, Kind(net > 0.0001 ? 174 : net < -0.0001 ? 175 : 143));
+    m_grid.SetItemFgColour(4, 1, DlgAccountKind(net > 0.0001 ? 174 : net < -0.0001 ? 175 : 143));
     if (margin > 0.000001) {
         s.Format(u"%.2f%%", std::floor(equity / margin * 100.0 * 100.0 + 0.5) / 100.0);
         set(4, 3, s);
@@ -203,10 +203,10 @@ void CDlgAccount::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
-    dc.FillSolidRect(&rc, Kind(142));
+    dc.FillSolidRect(&rc, DlgAccountKind(142));
     dc.FillSolidRect(16, 24, std::max(0, static_cast<int>(rc.Width()) - 45), 1, 0x777777);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(Kind(144));
+    dc.SetTextColor(DlgAccountKind(144));
     CRect title(16, 3, rc.right - 30, 22);
     dc.DrawText(LANG_TEXT(8649), &title, DT_SINGLELINE | DT_VCENTER);
 }

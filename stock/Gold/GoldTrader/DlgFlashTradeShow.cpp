@@ -21,10 +21,10 @@ using namespace tradedlg;
 namespace {
 
 constexpr UINT kCloseMsg = WM_USER + 111;
-constexpr UINT_PTR kTimeoutTimer = 100;
-constexpr UINT_PTR kAnimTimer = 204;
+constexpr UINT_PTR kDlgFlashTradeShowTimeoutTimer = 100;
+constexpr UINT_PTR kDlgFlashTradeShowAnimTimer = 204;
 
-int g_anim = 0;
+int g_dlgFlashTradeShowAnim = 0;
 
 }  // namespace
 
@@ -104,8 +104,8 @@ int CDlgFlashTradeShow::ShowSending(const KVZ3_DATA_ORDER* order) {
     CenterWindow(nullptr);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
-    SetTimer(kAnimTimer, 300);
-    SetTimer(kTimeoutTimer, m_timeoutMs);
+    SetTimer(kDlgFlashTradeShowAnimTimer, 300);
+    SetTimer(kDlgFlashTradeShowTimeoutTimer, m_timeoutMs);
     Invalidate(FALSE);
     return 1;
 }
@@ -129,7 +129,7 @@ void CDlgFlashTradeShow::CheckPosition() {
 void CDlgFlashTradeShow::ShowResult(const KVZ3_CHICANG_INDENT* row, int code) {
     if (!GetSafeHwnd() && !Create(0u, nullptr)) return;
     m_bSending = 0;
-    KillTimer(kTimeoutTimer);
+    KillTimer(kDlgFlashTradeShowTimeoutTimer);
     if (code == kTimeoutResult) SetWindowPos(nullptr, 0, 0, kWidth, kTimeoutHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     m_btnClose.SetWindowText(LANG_TEXT(7350));
     CenterWindow(nullptr);
@@ -202,22 +202,22 @@ BOOL CDlgFlashTradeShow::PreTranslateMessage(MSG* msg) {
 }
 
 void CDlgFlashTradeShow::OnTimer(UINT_PTR id) {
-    if (id == kTimeoutTimer) {
-        KillTimer(kTimeoutTimer);
-        KillTimer(kAnimTimer);
+    if (id == kDlgFlashTradeShowTimeoutTimer) {
+        KillTimer(kDlgFlashTradeShowTimeoutTimer);
+        KillTimer(kDlgFlashTradeShowAnimTimer);
         if (m_bSending) ShowResult(nullptr, kTimeoutResult);
         return;
     }
-    if (id == kAnimTimer) {
+    if (id == kDlgFlashTradeShowAnimTimer) {
         if (!m_bSending) {
-            KillTimer(kAnimTimer);
+            KillTimer(kDlgFlashTradeShowAnimTimer);
             m_btnClose.SetWindowText(LANG_TEXT(7350));
-            g_anim = 0;
+            g_dlgFlashTradeShowAnim = 0;
             return;
         }
         static const UINT kTexts[] = {13828, 13832, 13836};
-        m_btnClose.SetWindowText(LANG_TEXT(kTexts[g_anim % 3]));
-        ++g_anim;
+        m_btnClose.SetWindowText(LANG_TEXT(kTexts[g_dlgFlashTradeShowAnim % 3]));
+        ++g_dlgFlashTradeShowAnim;
         // The position of an accepted order may have arrived after the acknowledgement.
         CheckPosition();
         return;

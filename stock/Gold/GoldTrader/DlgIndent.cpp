@@ -34,7 +34,7 @@
 namespace {
 
 // The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
-COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+COLORREF DlgIndentKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
 
 constexpr UINT kDealIds[11] = {9978, 10074, 9982, 9986, 9990, 9994, 9998, 10575, 10002, 10006, 12517};
 constexpr UINT kOrderIds[10] = {10042, 10046, 10050, 10225, 10054, 10058, 10062, 10066, 10070, 10074};
@@ -55,7 +55,7 @@ constexpr COLORREF kBlueFace = 0xE6B45A;
 UINT ModeText(int mode) { return mode == 0 ? 13270 : mode == 1 ? 13274 : 13346; }
 
 // Rounded half away from zero to 2 decimals.
-double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
+double DlgIndentRound2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
 
 // Printed with three decimals and read back, then printed with two (the gateway's figures carry
 // binary noise below the cent).
@@ -132,7 +132,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
         auto* b = new CPngButtonEx();
         b->Create(text ? LANG_TEXT(text).GetString() : u"", CRect(0, 0, 0, 0), this, id, msg);
         b->m_crText = textColour;
-        b->m_crBack = Kind(92);
+        b->m_crBack = DlgIndentKind(92);
         b->m_pFont = &m_fontNormal13;
         b->ShowWindow(SW_HIDE);
         m_pButtons[slot] = b;
@@ -141,7 +141,7 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     summary->Create(u"<<", CRect(0, 0, 0, 0), this, 6001, kMsgSummary);
     summary->m_bVerticalText = 1;
     summary->m_crText = 0xFFFFFF;
-    summary->m_crRadioBack = Kind(92);
+    summary->m_crRadioBack = DlgIndentKind(92);
     summary->ShowWindow(SW_HIDE);
     m_pButtons[BTN_SUMMARY] = summary;
     png(BTN_MODIFY, 11505, 5003, kMsgModify, 0xFFFFFF);
@@ -476,11 +476,11 @@ void CDlgIndent::OnPaint() {
     const platform::DcBatch batch(&dc);  // the account figures' texts share one painter
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, Kind(2));
+    dc.FillSolidRect(&rc, DlgIndentKind(2));
     DrawPanel(&dc);
-    CBrush frame(Kind(168));
+    CBrush frame(DlgIndentKind(168));
     dc.FrameRect(&rc, &frame);
-    CPen pen(PS_SOLID, 1, Kind(168));
+    CPen pen(PS_SOLID, 1, DlgIndentKind(168));
     CPen* old = dc.SelectObject(&pen);
     dc.MoveTo(m_rcTab[0].left, m_rcTab[0].bottom);
     dc.LineTo(rc.right, m_rcTab[0].bottom);
@@ -501,8 +501,8 @@ void CDlgIndent::DrawPanel(CDC* dc) {
     CRect tabs = strip;
     for (const CRect& t : m_rcTab) tabs.UnionRect(&tabs, &t);
     if (dc->RectVisible(&tabs)) {
-        dc->FillSolidRect(&strip, Kind(92));
-        dc->FillSolidRect(&m_rcTab[m_nCurTab], Kind(93));
+        dc->FillSolidRect(&strip, DlgIndentKind(92));
+        dc->FillSolidRect(&m_rcTab[m_nCurTab], DlgIndentKind(93));
         DrawTabs(dc);
     }
     // Account rows, alternately shaded.
@@ -520,11 +520,11 @@ void CDlgIndent::DrawTabs(CDC* dc) {
         const CString value = LANG_TEXT(m_bDeviationDefault ? 13278 : 13724);
         CRect valueRc = DeviationValueRect();
         if (m_pButtons[BTN_DEVIATION] && m_pButtons[BTN_DEVIATION]->IsWindowVisible()) {
-            dc->SetTextColor(Kind(91));
+            dc->SetTextColor(DlgIndentKind(91));
             dc->DrawText(value, &valueRc, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
         }
     }
-    dc->SetTextColor(Kind(91));
+    dc->SetTextColor(DlgIndentKind(91));
     for (int i = 0; i < kTabs; ++i) {
         CRect r = m_rcTab[i];
         dc->DrawText(m_strTabCaption[i], &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_CENTER);
@@ -539,7 +539,7 @@ void CDlgIndent::DrawAccountColumn(CDC* dc) {
         CRect label = AccountLabelRect(i);
         CRect figure = AccountFigureRect(i);
         CFont* old = dc->SelectObject(&m_fontLabel13);
-        dc->SetTextColor(Kind(100));
+        dc->SetTextColor(DlgIndentKind(100));
         // The layout gave the labels the room of the longest one (FitAccountColumn).
         const CString text = LANG_TEXT(kAccountLabels[i]);
         if (dc->RectVisible(&label)) dc->DrawText(text, &label, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
@@ -612,7 +612,7 @@ void CDlgIndent::ApplySkin() {
         if (auto* b = static_cast<CSkinButton*>(m_pButtons[slot])) {
             if (b->GetSafeHwnd()) b->Invalidate(FALSE);
         }
-    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = Kind(92);
+    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = DlgIndentKind(92);
     // The id cells' close and cancel buttons: light on the black skin, dark on the white one.
     const int white = CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0;
     if (!m_bmpCellButton[white].GetSafeHandle() && !m_bmpCellButton[white].LoadBitmap(white ? 582 : 1671))
@@ -828,9 +828,9 @@ CRect CDlgIndent::AccountFigureRect(int i) const {
     return CRect(label.right, label.top, std::max(right, static_cast<int>(label.right)), label.bottom);
 }
 
-COLORREF CDlgIndent::GetAccountValueColour(int i) const { return i == 2 ? m_clrEquity : i == 6 ? m_clrNetProfit : Kind(100); }
+COLORREF CDlgIndent::GetAccountValueColour(int i) const { return i == 2 ? m_clrEquity : i == 6 ? m_clrNetProfit : DlgIndentKind(100); }
 
-COLORREF CDlgIndent::GetAccountBackColour(int i) const { return Kind(i % 2 == 0 ? 97 : 99); }
+COLORREF CDlgIndent::GetAccountBackColour(int i) const { return DlgIndentKind(i % 2 == 0 ? 97 : 99); }
 
 CString CDlgIndent::GetAccountValue(int i) const {
     if (m_bAccountDirty) const_cast<CDlgIndent*>(this)->UpdateAccountRow();
@@ -856,8 +856,8 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     if (!login.IsEmpty()) account.Format(u"%s(%s)", login.GetString(), currency.GetString());
     else account.Format(u"%d(%s)", static_cast<int>(acc.AccID), currency.GetString());
     m_strAccountValue[0] = account;
-    const double balance = Round2(acc.Balance);
-    const double netR = Round2(net);
+    const double balance = DlgIndentRound2(acc.Balance);
+    const double netR = DlgIndentRound2(net);
     const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
     const double stopOut = acc.StopOut;
     m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
@@ -875,10 +875,10 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     } else {
         m_strAccountValue[1].Format(u"%.2f", balance);
         m_strAccountValue[2] = FormatMoney(netR + balance, 2);
-        m_strAccountValue[3] = Round2(stopOut) == 0 ? dash : ThreeThenTwo(stopOut);
+        m_strAccountValue[3] = DlgIndentRound2(stopOut) == 0 ? dash : ThreeThenTwo(stopOut);
         m_strAccountValue[4] = std::fabs(margin) < 0.0001 ? CString(u"0.00") : ThreeThenTwo(margin);
         m_strAccountValue[5] = std::fabs(acc.Balance + net - margin) < 0.0001 ? CString(u"0.00")
-                                                                               : FormatMoney(balance + netR - Round2(margin), 2);
+                                                                               : FormatMoney(balance + netR - DlgIndentRound2(margin), 2);
         m_strAccountValue[6] = std::fabs(net) < 0.0001 ? CString(u"0.00") : FormatMoney(netR, 2);
         if (margin > 0.000001) {
             const double m = RoundByFormat(2, margin);

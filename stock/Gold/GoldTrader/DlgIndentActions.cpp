@@ -15,11 +15,11 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string DlgIndentActionsNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 // The position id a row's key holds; 0 for anything else.
 std::uint32_t KeyId(const CString& key) {
-    const std::string s = Narrow(key);
+    const std::string s = DlgIndentActionsNarrow(key);
     char* end = nullptr;
     const unsigned long v = std::strtoul(s.c_str(), &end, 10);
     return end && *end == 0 ? static_cast<std::uint32_t>(v) : 0;
@@ -128,7 +128,7 @@ void CDlgIndent::CancelOrderRow(int row) {
     CGoldTraderDlg* trader = Trader();
     const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
     if (!trader || !o) return;
-    const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(Narrow(o->Symbol)));
+    const TradeProductEntry* e = Store()->FindSymbolEntry(Store()->GetTradeCode(DlgIndentActionsNarrow(o->Symbol)));
     trader->CancelOrderOrClose(e ? e->productId : 0, o->id, 4);
 }
 
@@ -157,7 +157,7 @@ void CDlgIndent::OnMenuCommand(UINT id) {
     const int row = m_gridGuaDan.GetFocusCell().row;
     const KVZ3_DATA_ORDER* o = Store()->GetOrder(OrderIdAt(row));
     if (!o) return;
-    const std::string code = Narrow(o->Symbol);
+    const std::string code = DlgIndentActionsNarrow(o->Symbol);
     if (!PositionGuard(code)) return;
     if (windows && windows->IsTradeDlgOpen()) {
         windows->ActivateTradeDlg();

@@ -24,9 +24,9 @@
 namespace {
 
 // The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
-COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+COLORREF DlgIndentRowsKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string DlgIndentRowsNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 double Cents(double v) {
     // Multiply by 100, add 0.501 away from zero, truncate.
@@ -34,7 +34,7 @@ double Cents(double v) {
     return t / 100.0;
 }
 
-double Round2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
+double DlgIndentRowsRound2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
 
 constexpr double kPow10[9] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
 
@@ -67,20 +67,20 @@ bool WithinTwentyPoints(double level, double price, int digits, int ratio) {
 
 // A position's stop-loss or take-profit against the price it would close at now.
 COLORREF StopColour(const KVZ3_CHICANG_INDENT& r, double level, int digits) {
-    if (!r.Product || !r.Product->symbol || Zero(r.Product->buy) || Zero(r.Product->sell)) return Kind(100);
-    if (level <= std::pow(10.0, -digits)) return Kind(100);
+    if (!r.Product || !r.Product->symbol || Zero(r.Product->buy) || Zero(r.Product->sell)) return DlgIndentRowsKind(100);
+    if (level <= std::pow(10.0, -digits)) return DlgIndentRowsKind(100);
     const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
     const double scale = kPow10[std::clamp(digits, 0, 8)];
     const double rounded = std::round(close * scale) / scale;
-    return WithinTwentyPoints(level, rounded, digits, GetPointRatio(*r.Product->symbol)) ? kNearColour : Kind(100);
+    return WithinTwentyPoints(level, rounded, digits, GetPointRatio(*r.Product->symbol)) ? kNearColour : DlgIndentRowsKind(100);
 }
 
 }  // namespace
 
 COLORREF CDlgIndent::GetUpDownColorOf(double value) {
-    if (value > 0.0000001) return Kind(174);
-    if (value < -0.0000001) return Kind(175);
-    return Kind(176);
+    if (value > 0.0000001) return DlgIndentRowsKind(174);
+    if (value < -0.0000001) return DlgIndentRowsKind(175);
+    return DlgIndentRowsKind(176);
 }
 
 int CDlgIndent::ProductDigits(const std::string& code) const {
@@ -184,9 +184,9 @@ void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
     const LOGFONTW* font = &IBaseSkinDialog::Resources().gridCellLog;
     for (int c = 0; c < grid.GetColumnCount(); ++c) {
         grid.SetItemBkColour(row, c, cm->GetColor(row % 2 == 0 ? 95 : 97));
-        grid.SetItemFgColour(row, c, Kind(100));
+        grid.SetItemFgColour(row, c, DlgIndentRowsKind(100));
         grid.SetItemFont(row, c, font);
-        grid.SetItemSelectedBkColour(row, c, Kind(102));
+        grid.SetItemSelectedBkColour(row, c, DlgIndentRowsKind(102));
     }
     grid.SetRowHeight(row, 30);
 }
@@ -221,7 +221,7 @@ void CDlgIndent::WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool re
     if (r.Product && !Zero(r.Product->buy) && !Zero(r.Product->sell)) {
         const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
         const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
-        const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
+        const COLORREF c = move > -tolerance && move < tolerance ? DlgIndentRowsKind(176) : move > 0 ? DlgIndentRowsKind(174) : DlgIndentRowsKind(175);
         SetCell(g, row, 4, Price(digits, close), c, redraw);
     }
     SetCell(g, row, 3, Price(digits, r.OpenPrice), CLR_DEFAULT, redraw);
@@ -256,7 +256,7 @@ void CDlgIndent::WritePositionQuote(int row, PosRow& at, const KVZ3_CHICANG_INDE
         const int digits = r.Product->symbol ? std::clamp(static_cast<int>(r.Product->symbol->Digits), 0, 8) : 2;
         const double tolerance = 0.1 / kPow10[digits];
         const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
-        const COLORREF c = move > -tolerance && move < tolerance ? Kind(176) : move > 0 ? Kind(174) : Kind(175);
+        const COLORREF c = move > -tolerance && move < tolerance ? DlgIndentRowsKind(176) : move > 0 ? DlgIndentRowsKind(174) : DlgIndentRowsKind(175);
         SetCell(m_gridChiCang, row, 4, Price(digits, close), c, true);
         // The stops turn orange as the market comes near them and back as it leaves.
         if (r.StopLoss > 0 || r.TakeProfit > 0) WriteStopCells(row, r, digits, true);
@@ -288,12 +288,12 @@ void CDlgIndent::WriteStaleOrder(int row) {
     CTradeData* store = Store();
     const KVZ3_DATA_ORDER* o = store->GetOrder(OrderIdAt(row));
     if (!o) return;
-    const TradeProductEntry* entry = store->FindSymbolEntry(store->GetTradeCode(Narrow(o->Symbol)));
+    const TradeProductEntry* entry = store->FindSymbolEntry(store->GetTradeCode(DlgIndentRowsNarrow(o->Symbol)));
     if (!entry || !entry->symbol) return;
     const int digits = std::clamp(static_cast<int>(entry->symbol->Digits), 0, 8);
     const double market = std::round((o->Direction == 1 ? entry->buy : entry->sell) * kPow10[digits]) / kPow10[digits];
     const COLORREF colour =
-        !Zero(market) && WithinTwentyPoints(o->Price, market, digits, GetPointRatio(*entry->symbol)) ? kNearColour : Kind(100);
+        !Zero(market) && WithinTwentyPoints(o->Price, market, digits, GetPointRatio(*entry->symbol)) ? kNearColour : DlgIndentRowsKind(100);
     // The order's price is not the quote's: only a colour change touches the cell.
     if (m_gridGuaDan.GetItemFgColour(row, 4) == colour) return;
     SetCell(m_gridGuaDan, row, 4, Price(digits, o->Price), colour, true);
@@ -321,7 +321,7 @@ void CDlgIndent::InsertChiCangList(const KVZ3_CHICANG_INDENT& r) {
     const int row = g.InsertRow(r.Key.GetString(), 1);
     if (row < 0) return;
     StyleRow(g, row);
-    const std::string code = r.Product ? Narrow(r.Product->tradeCode) : std::string(r.Code);
+    const std::string code = r.Product ? DlgIndentRowsNarrow(r.Product->tradeCode) : std::string(r.Code);
     CString name = Store()->DisplayName(code);
     if (name.IsEmpty()) name = CString(code);
     g.SetItemText(row, 0, name.GetString());
@@ -407,7 +407,7 @@ int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
 }
 
 std::string CDlgIndent::SummaryCode(const KVZ3_CHICANG_INDENT& r) {
-    return r.Product ? Narrow(r.Product->tradeCode) : std::string(r.Code);
+    return r.Product ? DlgIndentRowsNarrow(r.Product->tradeCode) : std::string(r.Code);
 }
 
 void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys,
@@ -439,7 +439,7 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
             const double amount = (side == 0 ? rec->buy : rec->sell).amount;
             if (amount == sr.amount[side]) continue;
             sr.amount[side] = amount;
-            sr.rounded[side] = Round2(amount);
+            sr.rounded[side] = DlgIndentRowsRound2(amount);
             changed = true;
             // Written when read or drawn, like the position rows.
             m_gridChiCangSum.MarkRowStale(sr.row[side]);
@@ -564,13 +564,13 @@ void CDlgIndent::RebuildPositionSummary() {
             g.SetItemText(at, 1, LANG_TEXT(side == 1 ? 9106 : 9110).GetString());
             g.SetItemText(at, 2, Money(s.lots).GetString());
             g.SetItemText(at, 3, Price(digits, s.weighted / s.lots).GetString());
-            g.SetItemText(at, 4, Money(Round2(s.amount)).GetString());
+            g.SetItemText(at, 4, Money(DlgIndentRowsRound2(s.amount)).GetString());
             g.SetItemFgColour(at, 4, GetUpDownColorOf(s.amount));
-            total += Round2(s.amount);
+            total += DlgIndentRowsRound2(s.amount);
             lots += s.lots;
             sr.row[side - 1] = at;
             sr.amount[side - 1] = s.amount;
-            sr.rounded[side - 1] = Round2(s.amount);
+            sr.rounded[side - 1] = DlgIndentRowsRound2(s.amount);
         }
         if (sr.row[0] > 0 || sr.row[1] > 0) {
             for (int side = 0; side < 2; ++side) {
@@ -635,7 +635,7 @@ void CDlgIndent::RebuildOrderIndex() {
         const auto id = static_cast<std::uint32_t>(m_gridGuaDan.GetItemData(r, 0));
         m_orderRow[id] = r;
         if (const KVZ3_DATA_ORDER* o = store->GetOrder(id))
-            if (const TradeProductEntry* e = store->FindSymbolEntry(store->GetTradeCode(Narrow(o->Symbol))))
+            if (const TradeProductEntry* e = store->FindSymbolEntry(store->GetTradeCode(DlgIndentRowsNarrow(o->Symbol))))
                 m_ordersByEntry[e].push_back(r);
     }
 }
@@ -658,7 +658,7 @@ void CDlgIndent::LoadOrderArrows() {
 
 void CDlgIndent::WriteOrderRow(int row, const KVZ3_DATA_ORDER& o) {
     CtrlDll::CGridCtrl2& g = m_gridGuaDan;
-    const std::string code = Narrow(o.Symbol);
+    const std::string code = DlgIndentRowsNarrow(o.Symbol);
     const int digits = ProductDigits(code);
     CString name = Store()->DisplayName(code);
     if (name.IsEmpty()) name = o.Symbol;
@@ -727,7 +727,7 @@ void CDlgIndent::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) {
 
 void CDlgIndent::WriteDealRow(int row, const KVZ3_DATA_DEAL& d) {
     CtrlDll::CGridCtrl2& g = m_gridTodayDeal;
-    const std::string code = Narrow(d.Symbol);
+    const std::string code = DlgIndentRowsNarrow(d.Symbol);
     CString name = Store()->DisplayName(code);
     if (name.IsEmpty()) name = d.Symbol;
     const int a = d.Action;
@@ -741,7 +741,7 @@ void CDlgIndent::WriteDealRow(int row, const KVZ3_DATA_DEAL& d) {
     g.SetItemText(row, 4, LANG_TEXT(opening ? 7447 : 13720).GetString());
     g.SetItemText(row, 5, LANG_TEXT(tradeside::TextId(tradeside::DealSide(d))).GetString());
     g.SetItemText(row, 6, Money(d.Lots).GetString());
-    g.SetItemText(row, 7, Money(Round2(d.Commission)).GetString());
+    g.SetItemText(row, 7, Money(DlgIndentRowsRound2(d.Commission)).GetString());
     g.SetItemText(row, 8, Price(ProductDigits(code), d.Price).GetString());
     g.SetItemText(row, 9, FormatUserTime(d.Time).GetString());
     g.SetItemText(row, 10, a == 64 ? LANG_TEXT(8608).GetString() : u"");
@@ -772,7 +772,7 @@ void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
         if (row < 0) return;
         StyleRow(g, row);
     }
-    const std::string code = Narrow(d.Symbol);
+    const std::string code = DlgIndentRowsNarrow(d.Symbol);
     const int digits = ProductDigits(code);
     CString name = Store()->DisplayName(code);
     if (name.IsEmpty()) name = d.Symbol;
@@ -785,9 +785,9 @@ void CDlgIndent::UpdateTodayWinDeal(const KVZ3_DATA_DEAL& d) {
     g.SetItemText(row, 2, Money(d.Lots).GetString());
     g.SetItemText(row, 3, open ? Price(digits, open->Price).GetString() : u"");
     g.SetItemText(row, 4, Price(digits, d.Price).GetString());
-    g.SetItemText(row, 5, Money(Round2(d.Swap)).GetString());
-    g.SetItemText(row, 6, Money(Round2(d.Commission)).GetString());
-    g.SetItemText(row, 7, Money(Round2(d.Profit)).GetString());
+    g.SetItemText(row, 5, Money(DlgIndentRowsRound2(d.Swap)).GetString());
+    g.SetItemText(row, 6, Money(DlgIndentRowsRound2(d.Commission)).GetString());
+    g.SetItemText(row, 7, Money(DlgIndentRowsRound2(d.Profit)).GetString());
     g.SetItemFgColour(row, 7, GetUpDownColorOf(d.Profit));
     g.SetItemText(row, 8, id.GetString());
     g.SetItemText(row, 9, d.PositionID ? Int(d.PositionID).GetString() : u"");
@@ -807,16 +807,16 @@ void CDlgIndent::RebuildProfitSummary() {
     std::map<std::pair<std::string, int>, Sum> sums;
     for (const KVZ3_DATA_DEAL* d : Store()->m_dealList) {
         if (!d || IsOpeningDeal(d->Action) || FindRow(ID_TODAYWIN, 8, Int(d->id)) < 0) continue;
-        const std::string code = Narrow(d->Symbol);
+        const std::string code = DlgIndentRowsNarrow(d->Symbol);
         Sum& s = sums[{code, d->Direction == 1 ? 1 : 2}];
         if (s.name.IsEmpty()) {
             s.name = Store()->DisplayName(code);
             if (s.name.IsEmpty()) s.name = d->Symbol;
         }
         s.lots += d->Lots;
-        s.swap += Round2(d->Swap);
-        s.commission += Round2(d->Commission);
-        s.profit += Round2(d->Profit);
+        s.swap += DlgIndentRowsRound2(d->Swap);
+        s.commission += DlgIndentRowsRound2(d->Commission);
+        s.profit += DlgIndentRowsRound2(d->Profit);
     }
     CtrlDll::CGridCtrl2& g = m_gridTodayWinSum;
     g.SetRedraw(FALSE);
@@ -886,7 +886,7 @@ void CDlgIndent::RefreshRealInfoList() {
         if (const KVZ3_DATA_ORDER* o = store->GetOrder(OrderIdAt(row)))
             m_gridGuaDan.SetItemText(row, 8, FormatUserTime(o->OrderTime).GetString());
     auto findDeal = [store](const CString& idText) -> const KVZ3_DATA_DEAL* {
-        const std::uint64_t id = std::strtoull(Narrow(idText).c_str(), nullptr, 10);
+        const std::uint64_t id = std::strtoull(DlgIndentRowsNarrow(idText).c_str(), nullptr, 10);
         for (const KVZ3_DATA_DEAL* d : store->m_dealList)
             if (d && d->id == id) return d;
         return nullptr;

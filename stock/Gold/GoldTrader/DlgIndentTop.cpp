@@ -12,7 +12,7 @@ namespace {
 HWND g_paneManager = nullptr;
 
 // The trade windows number their colour kinds from 2: kind k is entry k - 2 of the current set.
-COLORREF Kind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
+COLORREF DlgIndentTopKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
 
 }  // namespace
 
@@ -54,11 +54,11 @@ void CDlgIndentTop::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
-    dc.FillSolidRect(&rc, Kind(89));
-    CBrush frame(Kind(168));
+    dc.FillSolidRect(&rc, DlgIndentTopKind(89));
+    CBrush frame(DlgIndentTopKind(168));
     dc.FrameRect(&rc, &frame);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(Kind(90));
+    dc.SetTextColor(DlgIndentTopKind(90));
     CFont* old = dc.SelectObject(&m_font);
     CRect text(5, 0, 165, rc.bottom);
     dc.DrawText(LANG_TEXT(13266), &text, DT_SINGLELINE | DT_VCENTER);

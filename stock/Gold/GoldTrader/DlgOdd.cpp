@@ -29,12 +29,12 @@
 namespace {
 
 constexpr UINT kSendMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kDlgOddCancelMsg = WM_USER + 112;
 constexpr UINT kTimeoutOkMsg = 1525;
 constexpr UINT kBuyMsg = 1245;
 constexpr UINT kSellMsg = 1246;
-constexpr UINT kStopLossMsg = 1247;
-constexpr UINT kTakeProfitMsg = 1248;
+constexpr UINT kDlgOddStopLossMsg = 1247;
+constexpr UINT kDlgOddTakeProfitMsg = 1248;
 constexpr UINT kMarketTabMsg = 1255;
 constexpr UINT kPendTabMsg = 1256;
 constexpr UINT kStopBuyMsg = 1251;    // radio 2204
@@ -44,10 +44,10 @@ constexpr UINT kLimitSellMsg = 1254;  // radio 2205
 constexpr UINT kInPipMsg = 1249;
 constexpr UINT kExpandMsg = 1250;
 
-constexpr UINT_PTR kTimeoutTimer = 100;
-constexpr UINT_PTR kAnimTimer = 204;
+constexpr UINT_PTR kDlgOddTimeoutTimer = 100;
+constexpr UINT_PTR kDlgOddAnimTimer = 204;
 constexpr UINT kTimeoutMs = 60000;
-constexpr UINT_PTR kQuoteTimer = 300;
+constexpr UINT_PTR kDlgOddQuoteTimer = 300;
 constexpr UINT kQuoteMs = 500;
 
 constexpr int kLabelX = 23;
@@ -68,14 +68,14 @@ constexpr int kPendFrameHeight = 22;
 // A market order has no expiry row: its margin row (and the expand button) take that place.
 int MarginRow(int orderKind) { return orderKind == 0 ? 3 : 4; }
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string DlgOddNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-double RoundTo(double v, int digits) {
+double DlgOddRoundTo(double v, int digits) {
     const double f = std::pow(10.0, digits);
     return std::round(v * f) / f;
 }
 
-CString Fixed(double v, int digits) {
+CString DlgOddFixed(double v, int digits) {
     CString f, s;
     f.Format(u"%%.%df", digits);
     s.Format(f.GetString(), v);
@@ -86,12 +86,12 @@ CString Fixed(double v, int digits) {
 
 BEGIN_MESSAGE_MAP(CDlgOdd, IBaseSkinDialog)
 ON_MESSAGE(kSendMsg, &CDlgOdd::OnSend)
-ON_MESSAGE(kCancelMsg, &CDlgOdd::OnCancelButton)
+ON_MESSAGE(kDlgOddCancelMsg, &CDlgOdd::OnCancelButton)
 ON_MESSAGE(kTimeoutOkMsg, &CDlgOdd::OnTimeoutOk)
 ON_MESSAGE(kBuyMsg, &CDlgOdd::OnBuyRadio)
 ON_MESSAGE(kSellMsg, &CDlgOdd::OnSellRadio)
-ON_MESSAGE(kStopLossMsg, &CDlgOdd::OnStopLossCheck)
-ON_MESSAGE(kTakeProfitMsg, &CDlgOdd::OnTakeProfitCheck)
+ON_MESSAGE(kDlgOddStopLossMsg, &CDlgOdd::OnStopLossCheck)
+ON_MESSAGE(kDlgOddTakeProfitMsg, &CDlgOdd::OnTakeProfitCheck)
 ON_MESSAGE(kMarketTabMsg, &CDlgOdd::OnMarketTab)
 ON_MESSAGE(kPendTabMsg, &CDlgOdd::OnPendTab)
 ON_MESSAGE(kLimitBuyMsg, &CDlgOdd::OnLimitBuyRadio)
@@ -139,7 +139,7 @@ bool CDlgOdd::CheckVolumeValue(double v, double openVolume, double minV, double 
 
 bool CDlgOdd::CompareRoundedPrices(int digits, double value, double upper, double lower) {
     // Rounded in double precision: single precision loses the last decimal of large prices.
-    const double v = RoundTo(value, digits), u = RoundTo(upper, digits), l = RoundTo(lower, digits);
+    const double v = DlgOddRoundTo(value, digits), u = DlgOddRoundTo(upper, digits), l = DlgOddRoundTo(lower, digits);
     const double eps = std::pow(10.0, -(digits + 1));
     return u - v >= -eps && v - l >= -eps;
 }
@@ -179,7 +179,7 @@ double CDlgOdd::DefaultPendPrice(int pendType, double ask, double bid, double mi
 
 double CDlgOdd::ParseNumber(const CString& text) {
     // Text that is no number counts as 0.
-    const std::string s = Narrow(text);
+    const std::string s = DlgOddNarrow(text);
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
     return end == s.c_str() || !std::isfinite(v) ? 0.0 : v;
@@ -249,8 +249,8 @@ BOOL CDlgOdd::OnInitDialog() {
         m_btnPresets[i].ShowWindow(SW_HIDE);
     }
     const int slTop = kRowTop + 3 * kRowStep + 2, tpTop = kRowTop + 4 * kRowStep + 2;
-    m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(kLabelX - 4, slTop, kInputX - 2, slTop + 20), this, 8001, kStopLossMsg);
-    m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(kLabelX - 4, tpTop, kInputX - 2, tpTop + 20), this, 8002, kTakeProfitMsg);
+    m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(kLabelX - 4, slTop, kInputX - 2, slTop + 20), this, 8001, kDlgOddStopLossMsg);
+    m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(kLabelX - 4, tpTop, kInputX - 2, tpTop + 20), this, 8002, kDlgOddTakeProfitMsg);
     edit(m_editStopLoss, 4050, 3, 120);
     edit(m_editTakeProfit, 4051, 4, 120);
     m_editStopLoss.SetWindowText(m_none);
@@ -263,7 +263,7 @@ BOOL CDlgOdd::OnInitDialog() {
     m_comboExpiry.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
     const CRect placed(0, 0, 90, 26);  // every control is put in its place by the size handler
     button(m_btnOk, LANG_TEXT(9230), 1362, kSendMsg, white ? 640 : 645, placed);
-    button(m_btnCancel, LANG_TEXT(9234), 1363, kCancelMsg, white ? 641 : 644, placed);
+    button(m_btnCancel, LANG_TEXT(9234), 1363, kDlgOddCancelMsg, white ? 641 : 644, placed);
     button(m_btnSending, LANG_TEXT(13828), 1364, kTimeoutOkMsg, white ? 640 : 645, placed);
     m_btnSending.ShowWindow(SW_HIDE);
     m_checkInPip.Create(LANG_TEXT(11577).GetString(), CRect(kLabelX - 4, kDetailTop, kLabelX + 116, kDetailTop + 20), this, 2233,
@@ -391,7 +391,7 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     m_bHasResult = false;
     m_none = LANG_TEXT(11485);
     m_productId = param.productId;
-    m_code = Narrow(param.code);
+    m_code = DlgOddNarrow(param.code);
     if (m_store && !m_code.empty()) m_code = m_store->GetTradeCode(m_code);
     m_name = m_store && m_productId ? m_store->DisplayNameW(param.code) : param.code;
     if (m_name.IsEmpty()) m_name = param.code;
@@ -431,7 +431,7 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     UpdateControls();
     CenterWindow(nullptr);
     // The prices follow the market while the window is up.
-    SetTimer(kQuoteTimer, kQuoteMs);
+    SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
     Invalidate(FALSE);
@@ -459,7 +459,7 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     m_bHasResult = false;
     m_nSendState = SEND_INPUT;
     m_none = LANG_TEXT(11485);
-    m_code = m_store ? m_store->GetTradeCode(Narrow(order.Symbol)) : Narrow(order.Symbol);
+    m_code = m_store ? m_store->GetTradeCode(DlgOddNarrow(order.Symbol)) : DlgOddNarrow(order.Symbol);
     const TradeProductEntry* e = m_store ? m_store->FindSymbolEntry(m_code) : nullptr;
     m_productId = e ? e->productId : 0;
     m_name = m_store ? m_store->DisplayNameW(order.Symbol) : order.Symbol;
@@ -505,7 +505,7 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     SetWindowText(caption);
     UpdateControls();
     CenterWindow(nullptr);
-    SetTimer(kQuoteTimer, kQuoteMs);
+    SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
     Invalidate(FALSE);
@@ -528,7 +528,7 @@ void CDlgOdd::SetKind(int kind) {
 
 void CDlgOdd::SetEditNumber(CEdit& edit, double value, int digits) {
     if (!edit.GetSafeHwnd()) return;
-    edit.SetWindowText(Fixed(value, digits));
+    edit.SetWindowText(DlgOddFixed(value, digits));
 }
 
 double CDlgOdd::OrderPrice() const {
@@ -859,8 +859,8 @@ void CDlgOdd::SendMarket() {
         order.Symbol = sym->Name;
         order.Lots = volume;
         order.Deviation = static_cast<std::uint16_t>(deviation);
-        order.Price = RoundTo(RefPrice(), sym->Digits);
-        if (TradeProductEntry* pe = m_store->FindProduct(Narrow(sym->Source))) pe->defaultLots = volume;
+        order.Price = DlgOddRoundTo(RefPrice(), sym->Digits);
+        if (TradeProductEntry* pe = m_store->FindProduct(DlgOddNarrow(sym->Source))) pe->defaultLots = volume;
     }
     order.Flag = 1;
     FillStops(order, false);
@@ -971,8 +971,8 @@ void CDlgOdd::FillStops(KVZ3_DATA_ORDER& order, bool pending) const {
     double sl = 0, tp = 0;
     StopPrices(sl, tp);
     if (m_facts.known) {
-        sl = RoundTo(sl, m_facts.digits);
-        tp = RoundTo(tp, m_facts.digits);
+        sl = DlgOddRoundTo(sl, m_facts.digits);
+        tp = DlgOddRoundTo(tp, m_facts.digits);
     }
     order.PointsFlag = 0;
     order.StopLoss = sl;
@@ -995,15 +995,15 @@ void CDlgOdd::EnterSending(std::uint32_t seq) {
     m_nWaitedId = 0;
     m_nSendState = SEND_SENDING;
     m_nAnim = 0;
-    KillTimer(kTimeoutTimer);
-    SetTimer(kAnimTimer, 300);
-    SetTimer(kTimeoutTimer, kTimeoutMs);
+    KillTimer(kDlgOddTimeoutTimer);
+    SetTimer(kDlgOddAnimTimer, 300);
+    SetTimer(kDlgOddTimeoutTimer, kTimeoutMs);
     UpdateControls();
 }
 
 void CDlgOdd::EnterResult(int kind, int code) {
-    KillTimer(kTimeoutTimer);
-    KillTimer(kAnimTimer);
+    KillTimer(kDlgOddTimeoutTimer);
+    KillTimer(kDlgOddAnimTimer);
     m_nOrderKind = kind;
     m_nResultCode = code;
     m_nSendState = SEND_RESULT;
@@ -1099,9 +1099,9 @@ void CDlgOdd::HideWindow() {
     m_nResultCode = 0;
     m_nStoredOrderId = 0;
     m_nWaitedId = 0;
-    KillTimer(kTimeoutTimer);
-    KillTimer(kAnimTimer);
-    KillTimer(kQuoteTimer);
+    KillTimer(kDlgOddTimeoutTimer);
+    KillTimer(kDlgOddAnimTimer);
+    KillTimer(kDlgOddQuoteTimer);
     ShowWindow(SW_HIDE);
 }
 
@@ -1193,16 +1193,16 @@ BOOL CDlgOdd::PreTranslateMessage(MSG* msg) {
 }
 
 void CDlgOdd::OnTimer(UINT_PTR id) {
-    if (id == kTimeoutTimer) {
-        KillTimer(kTimeoutTimer);
-        KillTimer(kAnimTimer);
+    if (id == kDlgOddTimeoutTimer) {
+        KillTimer(kDlgOddTimeoutTimer);
+        KillTimer(kDlgOddAnimTimer);
         if (m_nSendState == SEND_SENDING) {
             if (m_nOrderKind == 1) OnPendTimeout(m_nModify);
             else OnMarketTimeout();
         }
         return;
     }
-    if (id == kQuoteTimer) {
+    if (id == kDlgOddQuoteTimer) {
         TradeQuote q;
         if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(m_productId, q);
         return;
@@ -1213,9 +1213,9 @@ void CDlgOdd::OnTimer(UINT_PTR id) {
         else KillTimer(kSpinTimer);
         return;
     }
-    if (id == kAnimTimer) {
+    if (id == kDlgOddAnimTimer) {
         if (m_nSendState != SEND_SENDING) {
-            KillTimer(kAnimTimer);
+            KillTimer(kDlgOddAnimTimer);
             m_nAnim = 0;
             return;
         }
@@ -1352,7 +1352,7 @@ void CDlgOdd::OnStopModeChanged() {
 
 double CDlgOdd::StopReference() const { return OrderPrice(); }
 
-CString CDlgOdd::PipsText(double pips) const { return Fixed(pips, m_facts.pipDecimals); }
+CString CDlgOdd::PipsText(double pips) const { return DlgOddFixed(pips, m_facts.pipDecimals); }
 
 void CDlgOdd::SetPipsMode(bool pips, bool convert) {
     const bool was = m_bPipsMode;
@@ -1375,7 +1375,7 @@ void CDlgOdd::SetPipsMode(bool pips, bool convert) {
             edit.SetWindowText(PipsText(below ? (ref - v) / ps : (v - ref) / ps));
         } else {
             const double p = static_cast<float>(v);
-            edit.SetWindowText(Fixed(below ? std::fabs(p * ps - ref) : std::fabs(p * ps + ref), m_facts.digits));
+            edit.SetWindowText(DlgOddFixed(below ? std::fabs(p * ps - ref) : std::fabs(p * ps + ref), m_facts.digits));
         }
     };
     convertEdit(m_editStopLoss, m_checkStopLoss.GetCheck() != 0, true);
@@ -1484,7 +1484,7 @@ void CDlgOdd::SpinStep(int code) {
         } else if (!up && v <= ps + (stopLoss ? 0.0001 : 0.01001)) {
             edit.SetWindowText(u"0");
         } else {
-            edit.SetWindowText(Fixed(v + (up ? ps : -ps), m_facts.digits));
+            edit.SetWindowText(DlgOddFixed(v + (up ? ps : -ps), m_facts.digits));
         }
         break;
     }
@@ -1552,9 +1552,9 @@ void CDlgOdd::ApplyOrderInputs(bool market) {
     const CString hands = market ? m_inputs.hands : m_inputs.conHands;
     double volume = 0;
     if (!hands.IsEmpty() && hands != u"0") {
-        volume = RoundTo(ParseNumber(hands), 4);
-        if (volume < RoundTo(m_facts.minVolume, 4) - 1e-5) volume = m_facts.minVolume;
-        if (volume > RoundTo(m_facts.maxVolume, 4) + 1e-5) volume = m_facts.maxVolume;
+        volume = DlgOddRoundTo(ParseNumber(hands), 4);
+        if (volume < DlgOddRoundTo(m_facts.minVolume, 4) - 1e-5) volume = m_facts.minVolume;
+        if (volume > DlgOddRoundTo(m_facts.maxVolume, 4) + 1e-5) volume = m_facts.maxVolume;
     } else {
         // The smallest of the five preset slots; an empty slot counts as 0.
         volume = m_facts.presets.size() < 5 ? 0 : *std::min_element(m_facts.presets.begin(), m_facts.presets.end());
@@ -1569,7 +1569,7 @@ void CDlgOdd::ApplyOrderInputs(bool market) {
 }
 
 CString CDlgOdd::PresetText(double v) {
-    CString s = Fixed(v, 2);
+    CString s = DlgOddFixed(v, 2);
     s.TrimRight(u'0');
     s.TrimRight(u'.');
     return s;
@@ -1637,7 +1637,7 @@ void CDlgOdd::OnStopSetFocus(CEdit& edit) {
     CString t;
     edit.GetWindowText(t);
     t.Trim();
-    if (t != u"0" && std::fabs(RoundTo(ParseNumber(t), 4)) < 1e-5) edit.SetWindowText(u"");
+    if (t != u"0" && std::fabs(DlgOddRoundTo(ParseNumber(t), 4)) < 1e-5) edit.SetWindowText(u"");
 }
 
 void CDlgOdd::OnStopKillFocus(CEdit& edit) {
@@ -1703,7 +1703,7 @@ void CDlgOdd::UpdateMargin() {
     InvalidateRect(CRect(0, top, rc.Width(), top + 24), FALSE);
 }
 
-CString CDlgOdd::PriceText(double price) const { return Fixed(price, m_facts.digits); }
+CString CDlgOdd::PriceText(double price) const { return DlgOddFixed(price, m_facts.digits); }
 
 CDlgOdd::Hints CDlgOdd::InputHints() const {
     Hints h;
@@ -1743,7 +1743,7 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
         if (m_bPipsMode) return CString();
         if (std::fabs(stop) < 0.001 || ref <= 0 || m_facts.pointSize <= 0) return u"(" + pips + u")";
         const bool below = m_bBuy == stopLoss;  // a buy's stop loss lies below the price
-        const double d = RoundTo((below ? ref - stop : stop - ref) / m_facts.pointSize, m_facts.pipDecimals);
+        const double d = DlgOddRoundTo((below ? ref - stop : stop - ref) / m_facts.pointSize, m_facts.pipDecimals);
         CString f, t;
         f.Format(u"(%%s %%.%df)", m_facts.pipDecimals);
         t.Format(f.GetString(), pips.GetString(), d);
@@ -1770,10 +1770,10 @@ double CDlgOdd::ExpectedPL(double stop, double reference) const {
     if (!m_store || !m_facts.known) return 0;
     CString t;
     m_editVolume.GetWindowText(t);
-    const double diff = RoundTo(m_bBuy ? stop - reference : reference - stop, m_facts.digits);
+    const double diff = DlgOddRoundTo(m_bBuy ? stop - reference : reference - stop, m_facts.digits);
     double amount = diff * ParseNumber(t) * m_facts.contractSize;
     m_store->ToUsdAmount(amount, m_bBuy, stop, m_code, stop);
-    return RoundTo(amount, 2);
+    return DlgOddRoundTo(amount, 2);
 }
 
 std::vector<CString> CDlgOdd::ViewLines() const {
@@ -1980,7 +1980,7 @@ void CDlgOdd::FillProductList() {
     }
     const int lang = CTextRes::GetInstance()->GetLangType();
     for (const KVZ3_DATA_SYMBOL* s : listed) {
-        CString name = m_store->DisplayNameByLang(lang, m_store->GetTradeCode(Narrow(s->Name)));
+        CString name = m_store->DisplayNameByLang(lang, m_store->GetTradeCode(DlgOddNarrow(s->Name)));
         if (name.IsEmpty()) name = s->Name;
         const int i = m_comboProduct.AddString(name.GetString());
         m_comboProduct.SetItemData(i, s->id);

@@ -32,28 +32,28 @@ using namespace tradedlg;
 namespace {
 
 constexpr UINT kConfirmMsg = WM_USER + 222;
-constexpr UINT kCancelMsg = WM_USER + 223;
-constexpr UINT kThirdMsg = WM_USER + 228;
+constexpr UINT kDlgPingCangCancelMsg = WM_USER + 223;
+constexpr UINT kDlgPingCangThirdMsg = WM_USER + 228;
 constexpr UINT kSellPositionsMsg = 1350;
 constexpr UINT kBuyPositionsMsg = 1351;
 
-constexpr UINT_PTR kAnimTimer = 304;
-constexpr UINT_PTR kTimeoutTimer = 111;
-constexpr UINT_PTR kRepeatTimer = 2000;
-constexpr UINT_PTR kQuoteTimer = 305;
+constexpr UINT_PTR kDlgPingCangAnimTimer = 304;
+constexpr UINT_PTR kDlgPingCangTimeoutTimer = 111;
+constexpr UINT_PTR kDlgPingCangRepeatTimer = 2000;
+constexpr UINT_PTR kDlgPingCangQuoteTimer = 305;
 
 // Spin zones beside the two edits.
 const CRect kLotsUp(177, 83, 189, 93), kLotsDown(177, 93, 189, 103);
 const CRect kDevUp(177, 113, 189, 123), kDevDown(177, 123, 189, 133);
 
-int g_anim = 0;  // the sending animation's counter, shared by every opening
+int g_dlgPingCangAnim = 0;  // the sending animation's counter, shared by every opening
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgPingCang, IBaseSkinDialog)
 ON_MESSAGE(kConfirmMsg, &CDlgPingCang::OnSendClose)
-ON_MESSAGE(kCancelMsg, &CDlgPingCang::OnCancelButton)
-ON_MESSAGE(kThirdMsg, &CDlgPingCang::OnThirdButton)
+ON_MESSAGE(kDlgPingCangCancelMsg, &CDlgPingCang::OnCancelButton)
+ON_MESSAGE(kDlgPingCangThirdMsg, &CDlgPingCang::OnThirdButton)
 END_MESSAGE_MAP()
 
 CDlgPingCang::CDlgPingCang() : IBaseSkinDialog(1667) {
@@ -86,8 +86,8 @@ BOOL CDlgPingCang::OnInitDialog() {
         b.m_pFont = &m_boldFont;
     };
     button(m_btnOk, 9230, 1364, kConfirmMsg);
-    button(m_btnCancel, 9234, 1365, kCancelMsg);
-    button(m_btnSending, 13828, 2011, kThirdMsg);
+    button(m_btnCancel, 9234, 1365, kDlgPingCangCancelMsg);
+    button(m_btnSending, 13828, 2011, kDlgPingCangThirdMsg);
     m_radioSell.Create(LANG_TEXT(8998).GetString(), CRect(98, 46, 148, 72), this, 1501, 0);
     m_radioBuy.Create(LANG_TEXT(9002).GetString(), CRect(232, 46, 282, 72), this, 1502, 0);
     m_radioSell.m_pFont = &m_textFont;
@@ -278,7 +278,7 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
     GetClientRect(&client);
     OnSize(SIZE_RESTORED, client.Width(), client.Height());
     RecalcProfit();
-    SetTimer(kQuoteTimer, 500);
+    SetTimer(kDlgPingCangQuoteTimer, 500);
     Invalidate(FALSE);
     if (noQuickClose == 0 && m_store && m_store->m_TradeSetting.CloseMode != 0) {
         if (!DeviationDefault()) m_editDeviation.SetWindowText(u"0");
@@ -461,8 +461,8 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
         SetState(STATE_SENDING);
         ApplyVisibility();
         Invalidate(FALSE);
-        SetTimer(kAnimTimer, 300);
-        SetTimer(kTimeoutTimer, m_timeoutMs);
+        SetTimer(kDlgPingCangAnimTimer, 300);
+        SetTimer(kDlgPingCangTimeoutTimer, m_timeoutMs);
         return 0;
     }
     const std::uint32_t posId = static_cast<std::uint32_t>(ParseNumber(m_row.Key));
@@ -486,8 +486,8 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
     SetState(STATE_SENDING);
     ApplyVisibility();
     Invalidate(FALSE);
-    SetTimer(kAnimTimer, 300);
-    SetTimer(kTimeoutTimer, m_timeoutMs);
+    SetTimer(kDlgPingCangAnimTimer, 300);
+    SetTimer(kDlgPingCangTimeoutTimer, m_timeoutMs);
     return 0;
 }
 
@@ -519,7 +519,7 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
     }
     m_nResultCode = code;
     m_bSuccess = code == 0;
-    KillTimer(kTimeoutTimer);
+    KillTimer(kDlgPingCangTimeoutTimer);
     SaveInputs();
     PlayTradeSound(SOUND_DEAL_CLOSE, u"deal_close.wav");
     SetState(STATE_RESULT);
@@ -615,7 +615,7 @@ LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
 }
 
 void CDlgPingCang::EndSession() {
-    for (UINT_PTR id : {kAnimTimer, kTimeoutTimer, kRepeatTimer, kQuoteTimer}) KillTimer(id);
+    for (UINT_PTR id : {kDlgPingCangAnimTimer, kDlgPingCangTimeoutTimer, kDlgPingCangRepeatTimer, kDlgPingCangQuoteTimer}) KillTimer(id);
     m_nHeldZone = -1;
     m_nState = STATE_INPUT;
     m_closeOrder = KVZ3_DATA_ORDER{};
@@ -633,8 +633,8 @@ void CDlgPingCang::EndSession() {
 }
 
 void CDlgPingCang::HideWindow() {
-    KillTimer(kQuoteTimer);
-    KillTimer(kRepeatTimer);
+    KillTimer(kDlgPingCangQuoteTimer);
+    KillTimer(kDlgPingCangRepeatTimer);
     m_nHeldZone = -1;
     if (m_nState != STATE_SENDING) {
         m_closeOrder = KVZ3_DATA_ORDER{};
@@ -656,7 +656,7 @@ void CDlgPingCang::OnCancel() {
 }
 
 void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
-    KillTimer(kRepeatTimer);
+    KillTimer(kDlgPingCangRepeatTimer);
     m_nHeldZone = -1;
     if (GetCapture() == this) ReleaseCapture();
     // The caption's close button: after a time-out the lists are loaded again first.
@@ -674,7 +674,7 @@ void CDlgPingCang::OnLButtonUp(UINT flags, CPoint point) {
 
 void CDlgPingCang::OnCaptureChanged(CWnd* wnd) {
     // Another window took the mouse: the button-up will not come here.
-    KillTimer(kRepeatTimer);
+    KillTimer(kDlgPingCangRepeatTimer);
     m_nHeldZone = -1;
     IBaseSkinDialog::OnCaptureChanged(wnd);
 }
@@ -759,7 +759,7 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             if (zones[i]->PtInRect(p)) {
                 // One step now and more while the button is held.
                 m_nHeldZone = i;
-                SetTimer(kRepeatTimer, 300);
+                SetTimer(kDlgPingCangRepeatTimer, 300);
                 // The button may come up outside the window: it still ends the repeat.
                 SetCapture();
                 Step(i < 2, i % 2 == 0);
@@ -774,9 +774,9 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CDlgPingCang::OnTimer(UINT_PTR id) {
-    if (id == kTimeoutTimer) {
-        KillTimer(kTimeoutTimer);
-        KillTimer(kAnimTimer);
+    if (id == kDlgPingCangTimeoutTimer) {
+        KillTimer(kDlgPingCangTimeoutTimer);
+        KillTimer(kDlgPingCangAnimTimer);
         if (m_nState == STATE_SENDING) {
             m_bSuccess = false;
             m_nResultCode = kTimeoutResult;
@@ -787,25 +787,25 @@ void CDlgPingCang::OnTimer(UINT_PTR id) {
         }
         return;
     }
-    if (id == kAnimTimer) {
+    if (id == kDlgPingCangAnimTimer) {
         if (m_nState == STATE_RESULT) {
-            KillTimer(kAnimTimer);
-            g_anim = 0;
+            KillTimer(kDlgPingCangAnimTimer);
+            g_dlgPingCangAnim = 0;
             return;
         }
         static const UINT kTexts[] = {13828, 13832, 13836};
-        m_btnSending.SetWindowText(LANG_TEXT(kTexts[g_anim % 3]));
-        ++g_anim;
+        m_btnSending.SetWindowText(LANG_TEXT(kTexts[g_dlgPingCangAnim % 3]));
+        ++g_dlgPingCangAnim;
         return;
     }
-    if (id == kQuoteTimer) {
+    if (id == kDlgPingCangQuoteTimer) {
         TradeQuote q;
         if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(q, m_tradeCode);
         return;
     }
-    if (id == kRepeatTimer) {
+    if (id == kDlgPingCangRepeatTimer) {
         if (m_nHeldZone >= 0) Step(m_nHeldZone < 2, m_nHeldZone % 2 == 0);
-        else KillTimer(kRepeatTimer);
+        else KillTimer(kDlgPingCangRepeatTimer);
         return;
     }
     IBaseSkinDialog::OnTimer(id);

@@ -20,7 +20,7 @@ using namespace tradedlg;
 
 namespace {
 
-constexpr UINT_PTR kQuoteTimer = 305;
+constexpr UINT_PTR kDlgPingCangBatchQuoteTimer = 305;
 constexpr COLORREF kRed = 0x0000FA;
 constexpr COLORREF kGreen = 0x00FA00;
 
@@ -66,7 +66,7 @@ bool CDlgPingCang::ShowBatchClose(const std::string& code, bool buyPositions) {
     CRect client;
     GetClientRect(&client);
     OnSize(SIZE_RESTORED, client.Width(), client.Height());
-    SetTimer(kQuoteTimer, 500);
+    SetTimer(kDlgPingCangBatchQuoteTimer, 500);
     Invalidate(FALSE);
     return true;
 }
@@ -428,7 +428,7 @@ void CDlgPingCang::PaintBatch(CDC* dc, const CRect& rc) {
             line(lines[0], 265, 36, rc.Width() - 280, Colour(140));
             dc->SetTextColor(Colour(140));
             const int x = lines[1].GetLength() < 15 ? 305 : 265;
-            DrawTextLines(dc, lines[1], CRect(x, 70, rc.Width() - 20, 150));
+            tradedlg::DrawTextLines(dc, lines[1], CRect(x, 70, rc.Width() - 20, 150));
         } else {
             DrawResultIcon(dc, ICON_SUCCESS, 219, 50);
             line(lines[0], 265, 55, 130, 0x00FFFF);

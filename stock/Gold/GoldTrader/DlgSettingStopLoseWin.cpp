@@ -27,16 +27,16 @@ namespace {
 constexpr UINT kFirstMsg = WM_USER + 111;
 constexpr UINT kSecondMsg = WM_USER + 112;
 constexpr UINT kPipsMsg = WM_USER + 113;
-constexpr UINT kStopLossMsg = WM_USER + 115;
-constexpr UINT kTakeProfitMsg = WM_USER + 116;
-constexpr UINT kThirdMsg = WM_USER + 117;
+constexpr UINT kDlgSettingStopLoseWinStopLossMsg = WM_USER + 115;
+constexpr UINT kDlgSettingStopLoseWinTakeProfitMsg = WM_USER + 116;
+constexpr UINT kDlgSettingStopLoseWinThirdMsg = WM_USER + 117;
 
-constexpr UINT_PTR kTimeoutTimer = 6001;
-constexpr UINT_PTR kAnimTimer = 6002;
-constexpr UINT_PTR kQuoteTimer = 6003;
-constexpr UINT_PTR kRepeatTimer = 2000;  // a held spin arrow steps again every 300 ms
+constexpr UINT_PTR kDlgSettingStopLoseWinTimeoutTimer = 6001;
+constexpr UINT_PTR kDlgSettingStopLoseWinAnimTimer = 6002;
+constexpr UINT_PTR kDlgSettingStopLoseWinQuoteTimer = 6003;
+constexpr UINT_PTR kDlgSettingStopLoseWinRepeatTimer = 2000;  // a held spin arrow steps again every 300 ms
 
-int g_anim = 0;
+int g_dlgSettingStopLoseWinAnim = 0;
 
 bool IsZero(double v) { return v > -0.001 && v < 0.001; }
 
@@ -45,10 +45,10 @@ bool IsZero(double v) { return v > -0.001 && v < 0.001; }
 BEGIN_MESSAGE_MAP(CDlgSettingStopLoseWin, IBaseSkinDialog)
 ON_MESSAGE(kFirstMsg, &CDlgSettingStopLoseWin::OnSend)
 ON_MESSAGE(kSecondMsg, &CDlgSettingStopLoseWin::OnCloseButton)
-ON_MESSAGE(kThirdMsg, &CDlgSettingStopLoseWin::OnThirdButton)
+ON_MESSAGE(kDlgSettingStopLoseWinThirdMsg, &CDlgSettingStopLoseWin::OnThirdButton)
 ON_MESSAGE(kPipsMsg, &CDlgSettingStopLoseWin::OnPipsBox)
-ON_MESSAGE(kStopLossMsg, &CDlgSettingStopLoseWin::OnStopLossBox)
-ON_MESSAGE(kTakeProfitMsg, &CDlgSettingStopLoseWin::OnTakeProfitBox)
+ON_MESSAGE(kDlgSettingStopLoseWinStopLossMsg, &CDlgSettingStopLoseWin::OnStopLossBox)
+ON_MESSAGE(kDlgSettingStopLoseWinTakeProfitMsg, &CDlgSettingStopLoseWin::OnTakeProfitBox)
 END_MESSAGE_MAP()
 
 CDlgSettingStopLoseWin::CDlgSettingStopLoseWin() : IBaseSkinDialog(466) {
@@ -85,8 +85,8 @@ BOOL CDlgSettingStopLoseWin::OnInitDialog() {
     };
     edit(m_editStopLoss, 4050, 31);
     edit(m_editTakeProfit, 4051, 71);
-    m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(30, 31, 100, 51), this, 1005, kStopLossMsg);
-    m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(30, 71, 100, 91), this, 1006, kTakeProfitMsg);
+    m_checkStopLoss.Create(LANG_TEXT(11569).GetString(), CRect(30, 31, 100, 51), this, 1005, kDlgSettingStopLoseWinStopLossMsg);
+    m_checkTakeProfit.Create(LANG_TEXT(11573).GetString(), CRect(30, 71, 100, 91), this, 1006, kDlgSettingStopLoseWinTakeProfitMsg);
     m_checkPips.Create(LANG_TEXT(11577).GetString(), CRect(50, 101, 140, 121), this, 1003, kPipsMsg);
     for (CMySkinCheckBox* box : {&m_checkStopLoss, &m_checkTakeProfit, &m_checkPips}) box->m_pFont = &m_smallFont;
     auto button = [&](CPngButtonEx& b, UINT id, UINT msg) {
@@ -95,7 +95,7 @@ BOOL CDlgSettingStopLoseWin::OnInitDialog() {
     };
     button(m_btnFirst, 1001, kFirstMsg);
     button(m_btnSecond, 1002, kSecondMsg);
-    button(m_btnThird, 1004, kThirdMsg);
+    button(m_btnThird, 1004, kDlgSettingStopLoseWinThirdMsg);
     ChangeSkin();
     MoveWindow(0, 0, kWidth, kHeight);
     CenterWindow(nullptr);
@@ -245,7 +245,7 @@ void CDlgSettingStopLoseWin::ShowDialog(int preset) {
     ApplyInputControls();
     ApplyButtons();
     if (!IsWindowVisible()) CenterWindow(nullptr);
-    SetTimer(kQuoteTimer, 500);
+    SetTimer(kDlgSettingStopLoseWinQuoteTimer, 500);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
     Invalidate(FALSE);
@@ -586,8 +586,8 @@ LRESULT CDlgSettingStopLoseWin::OnSend(WPARAM, LPARAM) {
     m_nState = STATE_SENDING;
     ApplyInputControls();
     ApplyButtons();
-    SetTimer(kTimeoutTimer, m_timeoutMs);
-    SetTimer(kAnimTimer, 300);
+    SetTimer(kDlgSettingStopLoseWinTimeoutTimer, m_timeoutMs);
+    SetTimer(kDlgSettingStopLoseWinAnimTimer, 300);
     Invalidate(FALSE);
     return 0;
 }
@@ -595,7 +595,7 @@ LRESULT CDlgSettingStopLoseWin::OnSend(WPARAM, LPARAM) {
 void CDlgSettingStopLoseWin::ShowResult(const _st_Data2_Pos* pos, int code) {
     // Only the request the window sent is answered here; a late answer finds it elsewhere.
     if (m_nState != STATE_SENDING) return;
-    if (code != kTimeoutResult) KillTimer(kTimeoutTimer);
+    if (code != kTimeoutResult) KillTimer(kDlgSettingStopLoseWinTimeoutTimer);
     if (pos) m_result = *pos;
     m_nResultTime = tradesvc::TradeServerTime();
     m_nResultCode = code;
@@ -633,13 +633,13 @@ LRESULT CDlgSettingStopLoseWin::OnThirdButton(WPARAM, LPARAM) {
 }
 
 void CDlgSettingStopLoseWin::EndSession() {
-    for (UINT_PTR id : {kTimeoutTimer, kAnimTimer, kQuoteTimer, kRepeatTimer}) KillTimer(id);
+    for (UINT_PTR id : {kDlgSettingStopLoseWinTimeoutTimer, kDlgSettingStopLoseWinAnimTimer, kDlgSettingStopLoseWinQuoteTimer, kDlgSettingStopLoseWinRepeatTimer}) KillTimer(id);
     m_nState = STATE_INPUT;
     if (GetSafeHwnd()) ShowWindow(SW_HIDE);
 }
 
 void CDlgSettingStopLoseWin::HideWindow() {
-    KillTimer(kQuoteTimer);
+    KillTimer(kDlgSettingStopLoseWinQuoteTimer);
     if (m_nState == STATE_RESULT) m_nState = STATE_INPUT;
     ShowWindow(SW_HIDE);
 }
@@ -655,7 +655,7 @@ void CDlgSettingStopLoseWin::OnCancel() {
 }
 
 void CDlgSettingStopLoseWin::OnLButtonUp(UINT flags, CPoint point) {
-    KillTimer(kRepeatTimer);
+    KillTimer(kDlgSettingStopLoseWinRepeatTimer);
     m_nHeldSpin = -1;
     if (GetCapture() == this) ReleaseCapture();
     if (m_bPressed && m_nHover == 0) {
@@ -670,7 +670,7 @@ void CDlgSettingStopLoseWin::OnLButtonUp(UINT flags, CPoint point) {
 
 void CDlgSettingStopLoseWin::OnCaptureChanged(CWnd* wnd) {
     // Another window took the mouse: the button-up will not come here.
-    KillTimer(kRepeatTimer);
+    KillTimer(kDlgSettingStopLoseWinRepeatTimer);
     m_nHeldSpin = -1;
     IBaseSkinDialog::OnCaptureChanged(wnd);
 }
@@ -706,7 +706,7 @@ LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM l
                 if (!CRect(190, top + 11 * half, 202, top + 10 + 11 * half).PtInRect(p)) continue;
                 Step(edit, half == 0);
                 m_nHeldSpin = row * 2 + half;
-                SetTimer(kRepeatTimer, 300);
+                SetTimer(kDlgSettingStopLoseWinRepeatTimer, 300);
                 // The button may come up outside the window: it still ends the repeat.
                 SetCapture();
             }
@@ -731,35 +731,35 @@ LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM l
 }
 
 void CDlgSettingStopLoseWin::OnTimer(UINT_PTR id) {
-    if (id == kTimeoutTimer) {
-        KillTimer(kTimeoutTimer);
-        KillTimer(kAnimTimer);
+    if (id == kDlgSettingStopLoseWinTimeoutTimer) {
+        KillTimer(kDlgSettingStopLoseWinTimeoutTimer);
+        KillTimer(kDlgSettingStopLoseWinAnimTimer);
         if (m_nState == STATE_SENDING) {
             ShowResult(nullptr, kTimeoutResult);
             if (!IsWindowVisible()) ShowWindow(SW_SHOW);
         }
         return;
     }
-    if (id == kAnimTimer) {
+    if (id == kDlgSettingStopLoseWinAnimTimer) {
         if (m_nState != STATE_SENDING) {
-            KillTimer(kAnimTimer);
-            g_anim = 0;
+            KillTimer(kDlgSettingStopLoseWinAnimTimer);
+            g_dlgSettingStopLoseWinAnim = 0;
             return;
         }
         static const UINT kTexts[] = {13828, 13832, 13836};
-        m_btnThird.SetWindowText(LANG_TEXT(kTexts[g_anim % 3]));
-        ++g_anim;
+        m_btnThird.SetWindowText(LANG_TEXT(kTexts[g_dlgSettingStopLoseWinAnim % 3]));
+        ++g_dlgSettingStopLoseWinAnim;
         return;
     }
-    if (id == kRepeatTimer) {
+    if (id == kDlgSettingStopLoseWinRepeatTimer) {
         if (m_nHeldSpin < 0) {
-            KillTimer(kRepeatTimer);
+            KillTimer(kDlgSettingStopLoseWinRepeatTimer);
             return;
         }
         Step(m_nHeldSpin < 2 ? m_editStopLoss : m_editTakeProfit, m_nHeldSpin % 2 == 0);
         return;
     }
-    if (id == kQuoteTimer) {
+    if (id == kDlgSettingStopLoseWinQuoteTimer) {
         TradeQuote q;
         if (m_productId && tradesvc::GetQuote(m_productId, q)) UpdateQuote(q, m_tradeCode);
         // A position closed meanwhile (by its stops or elsewhere) takes the window with it.
@@ -885,7 +885,7 @@ void CDlgSettingStopLoseWin::OnPaint() {
             line(lines[0], 180, 48, 280, text);
             dc.SetTextColor(text);
             const int x = lines[1].GetLength() > 15 ? 95 : 140;
-            DrawTextLines(&dc, lines[1], CRect(x, 92, rc.Width() - 30, 132));
+            tradedlg::DrawTextLines(&dc, lines[1], CRect(x, 92, rc.Width() - 30, 132));
         }
     }
     dc.SelectObject(old);

@@ -17,7 +17,7 @@ constexpr UINT kAcceptMsg = WM_USER + 501;
 constexpr UINT kDisagreeMsg = WM_USER + 502;
 constexpr UINT kBoxMsg = WM_USER + 503;
 
-void RegisterLayout() {
+void RegisterDlgTradeMZSMLayout() {
     static const bool once = [] {
         const std::string layout = "DIALOG 0 0 650 550 0x80CA0000\n";
         platform::Resource::Register(platform::ResType::Dialog, CDlgTradeMZSM::IDD,
@@ -29,7 +29,7 @@ void RegisterLayout() {
 
 }  // namespace
 
-CDlgTradeMZSM::CDlgTradeMZSM(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {
+CDlgTradeMZSM::CDlgTradeMZSM(CWnd* parent) : CDialog((RegisterDlgTradeMZSMLayout(), IDD), parent) {
     m_font.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 134, 0, 0, 0, 0, u"宋体");
     m_titleFont.CreateFont(14, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, u"Arial");
     // The background of the skin: the configured picture, else the program's own.

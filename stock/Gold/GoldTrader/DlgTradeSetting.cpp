@@ -15,7 +15,7 @@ using namespace tradedlg;
 namespace {
 
 constexpr UINT kOkMsg = WM_USER + 111;
-constexpr UINT kCancelMsg = WM_USER + 112;
+constexpr UINT kDlgTradeSettingCancelMsg = WM_USER + 112;
 constexpr UINT kPage1Msg = WM_USER + 113;
 constexpr UINT kPage2Msg = WM_USER + 114;
 constexpr UINT kRestoreMsg = WM_USER + 115;
@@ -26,7 +26,7 @@ constexpr int kTradeChanged = 36;
 
 BEGIN_MESSAGE_MAP(CDlgTradeSetting, IBaseSkinDialog)
 ON_MESSAGE(kOkMsg, &CDlgTradeSetting::OnApply)
-ON_MESSAGE(kCancelMsg, &CDlgTradeSetting::OnCancelButton)
+ON_MESSAGE(kDlgTradeSettingCancelMsg, &CDlgTradeSetting::OnCancelButton)
 ON_MESSAGE(kRestoreMsg, &CDlgTradeSetting::OnRestore)
 END_MESSAGE_MAP()
 
@@ -66,7 +66,7 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     button(m_tabTrade, LANG_TEXT(11289), 4057, kPage1Msg, white ? 640 : 645);
     button(m_tabLots, LANG_TEXT(11297), 4056, kPage2Msg, white ? 641 : 644);
     button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg, white ? 640 : 645);
-    button(m_btnCancel, LANG_TEXT(9234), 4059, kCancelMsg, white ? 641 : 644);
+    button(m_btnCancel, LANG_TEXT(9234), 4059, kDlgTradeSettingCancelMsg, white ? 641 : 644);
     button(m_btnRestore, LANG_TEXT(41360), 4060, kRestoreMsg, white ? 641 : 644);
     // Each radio tells the dialog with a message of its own.
     auto radio = [&](CMySkinRadioButton& r, UINT id, int index, int x, int y) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-void RegisterLayout() {
+void RegisterDlgWaitingLayout() {
     static const bool once = [] {
         const std::string layout = "DIALOG 0 0 80 80 0x80000000\n";
         platform::Resource::Register(platform::ResType::Dialog, CDlgWaiting::IDD,
@@ -25,7 +25,7 @@ std::unique_ptr<CDlgWaiting>& SharedWindow() {
 
 }  // namespace
 
-CDlgWaiting::CDlgWaiting(CWnd* parent) : CDialog((RegisterLayout(), IDD), parent) {}
+CDlgWaiting::CDlgWaiting(CWnd* parent) : CDialog((RegisterDlgWaitingLayout(), IDD), parent) {}
 
 CDlgWaiting::~CDlgWaiting() {
     m_gif.Stop();

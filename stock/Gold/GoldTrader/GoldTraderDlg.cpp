@@ -30,7 +30,7 @@
 
 namespace {
 
-CGoldTraderDlg*& Instance() {
+CGoldTraderDlg*& GoldTraderDlgInstance() {
     static CGoldTraderDlg* p = nullptr;
     return p;
 }
@@ -50,7 +50,7 @@ std::int64_t SteadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string GoldTraderDlgNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 // Process CPU use since the previous call, in percent of the machine; the first call gives 0.
 double GetCpuUsage() {
@@ -76,8 +76,8 @@ void TradeLoginParams::ClearSecret() {
     password.Empty();
 }
 
-CGoldTraderDlg* CGoldTraderDlg::GetInstance() { return Instance(); }
-void CGoldTraderDlg::SetInstance(CGoldTraderDlg* dlg) { Instance() = dlg; }
+CGoldTraderDlg* CGoldTraderDlg::GetInstance() { return GoldTraderDlgInstance(); }
+void CGoldTraderDlg::SetInstance(CGoldTraderDlg* dlg) { GoldTraderDlgInstance() = dlg; }
 std::int64_t CGoldTraderDlg::GetTradeTimeMs() { return TradeTimeMs(); }
 
 CGoldTraderDlg::CGoldTraderDlg(ITradeWindows& windows, CTradeData* store, CInterfaceSymbol* symbols)
@@ -93,7 +93,7 @@ CGoldTraderDlg::CGoldTraderDlg(ITradeWindows& windows, CTradeData* store, CInter
 
 CGoldTraderDlg::~CGoldTraderDlg() {
     CDlgWaiting::ReleaseShared();
-    if (Instance() == this) Instance() = nullptr;
+    if (GoldTraderDlgInstance() == this) GoldTraderDlgInstance() = nullptr;
     CTradeEventText* events = CTradeEventText::GetInstance();
     if (GetSafeHwnd()) events->RemoveWnd(GetSafeHwnd());
     if (events->GetStore() == m_store) events->SetStore(nullptr);
@@ -267,7 +267,7 @@ void CGoldTraderDlg::InitSession() {
     const CString clientIni = GetAppDir() + u"config/zpclt.ini";
     CString certName = platform::ProfileString(clientIni, u"TPC_D", u"TPC_D", CString());
     if (certName.IsEmpty()) certName = u"TPC_D";
-    m_strCertFile = Narrow(GetAppDir() + certName);
+    m_strCertFile = GoldTraderDlgNarrow(GetAppDir() + certName);
     if (m_session) {
         m_session->SetSSL(0, false, m_strCertFile);
         m_session->SetSSL(1, false, m_strCertFile);
@@ -491,7 +491,7 @@ LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM lParam) {
         GENERAL_LOG("[main] connect: SetCompanyId=" + std::to_string(m_uCompanyId));
         login.companyId = m_uCompanyId;
         GENERAL_LOG("[main] connect: Login2 logintype=" + std::to_string(login.loginType) + ",username=" +
-                    Narrow(login.userName) + ",companyid=" + std::to_string(login.companyId) +
+                    GoldTraderDlgNarrow(login.userName) + ",companyid=" + std::to_string(login.companyId) +
                     ",time=" + std::to_string(login.time));
         if (m_session) m_session->Login2(login);
         login.ClearSecret();
@@ -506,7 +506,7 @@ LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM lParam) {
         if (!session.IsEmpty()) {
             const std::int64_t key = (static_cast<std::int64_t>(time[1]) << 32) | static_cast<std::uint32_t>(time[0]);
             if (m_session)
-                m_session->LoginMsgSvr(1, key, Narrow(session), Narrow(m_store->GetLoginAccount()),
+                m_session->LoginMsgSvr(1, key, GoldTraderDlgNarrow(session), GoldTraderDlgNarrow(m_store->GetLoginAccount()),
                                        std::to_string(m_uCompanyId), CConfig::GetInstance()->m_bDemo ? "demo" : "real");
             m_bMsgLoginSent = true;
         } else {
@@ -573,7 +573,7 @@ LRESULT CGoldTraderDlg::OnDisconnect(WPARAM wParam, LPARAM) {
     if (m_count[0] > 0) m_index[0] = m_index[0] % m_count[0] + 1;
     if (m_fail[0] <= m_count[0]) {
         const ServerEntry e = ReadServer(0, m_index[0]);
-        GENERAL_LOG("[main] disconnect . connect bakip=" + Narrow(e.host) + ",port=" + std::to_string(e.port));
+        GENERAL_LOG("[main] disconnect . connect bakip=" + GoldTraderDlgNarrow(e.host) + ",port=" + std::to_string(e.port));
         ConnectCurrent(0);
         return 0;
     }
@@ -865,7 +865,7 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         const std::int64_t key = (static_cast<std::int64_t>(time[1]) << 32) | static_cast<std::uint32_t>(time[0]);
         const int company = CClientConfig::GetInt(u"CONFIGVALUE", u"login-companyid", 1);
         if (m_session)
-            m_session->LoginMsgSvr(1, key, Narrow(session), Narrow(m_store->GetLoginAccount()), std::to_string(company),
+            m_session->LoginMsgSvr(1, key, GoldTraderDlgNarrow(session), GoldTraderDlgNarrow(m_store->GetLoginAccount()), std::to_string(company),
                                    CConfig::GetInstance()->m_bDemo ? "demo" : "real");
         m_bMsgLoginSent = true;
         StopTimer(TIMER_MSG_LOGIN_WAIT);

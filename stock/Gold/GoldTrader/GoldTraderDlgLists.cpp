@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string GoldTraderDlgListsNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 enum ListKind { LIST_ORDERS, LIST_POSITIONS, LIST_DEALS, LIST_SYMBOLS };
 
@@ -84,7 +84,7 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
         m_uAccountId = info->account.AccID;
         m_uGroupId = info->groupId;
         WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo -2.");
-        GENERAL_LOG("[main] LoginInfo: userid=" + std::to_string(info->user.id) + ",num=" + Narrow(info->number) +
+        GENERAL_LOG("[main] LoginInfo: userid=" + std::to_string(info->user.id) + ",num=" + GoldTraderDlgListsNarrow(info->number) +
                     ",groupid=" + std::to_string(info->groupId) + ",accountid=" + std::to_string(info->account.AccID) +
                     ",companyid=" + std::to_string(info->companyId));
         WriteLog(LOG_LEVEL_EVENT, u"OnLoginInfo -1.");
@@ -247,7 +247,7 @@ void CGoldTraderDlg::HandOverPositions() {
     m_store->CopyPositions(copy);
     for (const auto& [id, pos] : copy) {
         OnPositionOpened(pos);
-        m_hooks->UpdateProductSummary(Narrow(pos.Symbol));
+        m_hooks->UpdateProductSummary(GoldTraderDlgListsNarrow(pos.Symbol));
     }
 }
 
@@ -330,15 +330,15 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
         if (!locked->UpdateSymbol(symbol)) locked->AddSymbol(symbol);
         m_store->AddOrUpdateProduct(symbol);
         symbol.UpdatedCode = firstCode;
-        if (CSymbolEntry* entry = FindSymbolEntry(Narrow(firstCode))) entry->Refresh(symbol);
+        if (CSymbolEntry* entry = FindSymbolEntry(GoldTraderDlgListsNarrow(firstCode))) entry->Refresh(symbol);
     } else {
         SaveSymbolOrderInfo(symbol);
         symbol.UpdatedCode = symbol.DipName;
         m_symbols->AddSymbol(symbol);
         locked->AddSymbol(symbol);
         auto* entry = new TradeProductEntry();
-        entry->nameCode = Narrow(symbol.Name);
-        entry->sourceCode = Narrow(symbol.Source);
+        entry->nameCode = GoldTraderDlgListsNarrow(symbol.Name);
+        entry->sourceCode = GoldTraderDlgListsNarrow(symbol.Source);
         entry->symbol = m_symbols->FindSymbol(symbol.id);
         entry->defaultLots = 1.0;
         entry->tradeCode = symbol.DipName;
@@ -347,7 +347,7 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
             entry->defaultLots = static_cast<float>(entry->symbol->LotPresets.front());
         const std::string nameCode = entry->nameCode;
         m_store->AddProduct(entry);
-        m_store->AddCodeAlias(nameCode, Narrow(symbol.DipName));
+        m_store->AddCodeAlias(nameCode, GoldTraderDlgListsNarrow(symbol.DipName));
         // The order windows' entry; one already there under this trade code stays.
         const KVZ3_DATA_SYMBOL* kept = m_symbols->FindSymbol(symbol.id);
         auto sheetEntry = CSymbolEntry::Make(kept ? *kept : symbol);

@@ -23,10 +23,10 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string GoldTraderDlgOpenersNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 
-double RoundTo(double v, int digits) {
+double GoldTraderDlgOpenersRoundTo(double v, int digits) {
     const double f = std::pow(10.0, digits);
     return std::round(v * f) / f;
 }
@@ -162,7 +162,7 @@ void CGoldTraderDlg::CancelOrderOrClose(std::int32_t, std::uint32_t id, int line
         key.Format(u"%u", id);
         _st_Data2_Pos pos;
         if (!m_store->GetPosition(key, pos)) return;
-        const std::string code = Narrow(pos.Symbol);
+        const std::string code = GoldTraderDlgOpenersNarrow(pos.Symbol);
         if (m_store->CanClosePosition(code)) {
             if (m_windows->IsTradeDlgOpen()) m_windows->ActivateTradeDlg();
             else if (CheckQuoteConnection()) m_windows->ShowClosePosition(pos, quickClose, price);
@@ -197,8 +197,8 @@ bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range
         m_windows->ShowMessage(text, LANG_TEXT(10441), 48, true);
         return false;
     }
-    lots = RoundTo(lots, 4);
-    if (!(lots - RoundTo(0, 4) > 1e-5)) {
+    lots = GoldTraderDlgOpenersRoundTo(lots, 4);
+    if (!(lots - GoldTraderDlgOpenersRoundTo(0, 4) > 1e-5)) {
         m_windows->ShowMessage(LANG_TEXT(39920), CString(), 0, false);
         return false;
     }
@@ -220,7 +220,7 @@ bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range
         TradeQuote q;
         if (tradesvc::GetQuote(productId, q)) price = direction == 1 ? q.buy : q.sell;
     }
-    order.Price = RoundTo(price, sym.Digits);
+    order.Price = GoldTraderDlgOpenersRoundTo(price, sym.Digits);
     order.PointsFlag = 0;
     order.Deviation = static_cast<std::uint16_t>(range);
     order.Flag = 1;

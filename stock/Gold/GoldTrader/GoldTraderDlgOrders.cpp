@@ -12,14 +12,14 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string GoldTraderDlgOrdersNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 bool Standing(std::uint8_t status) { return status == 1 || status == 3; }
 
 }  // namespace
 
 std::int32_t CGoldTraderDlg::ProductIdOfSymbol(const CString& symbol) const {
-    const TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(Narrow(symbol)));
+    const TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(GoldTraderDlgOrdersNarrow(symbol)));
     return e ? e->productId : 0;
 }
 
@@ -29,7 +29,7 @@ void CGoldTraderDlg::OnOrderAdded(const KVZ3_DATA_ORDER& order) {
     const int kind = req ? req->kind : 0;
     switch (order.Type) {
     case 1: {
-        if (TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(Narrow(order.Symbol))))
+        if (TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(GoldTraderDlgOrdersNarrow(order.Symbol))))
             e->defaultLots = order.Lots;
         if (kind == TRADE_REQ_MARKET) {
             if (m_windows->IsOrderDlgVisible()) m_windows->SetOrderDlgOrder(order);

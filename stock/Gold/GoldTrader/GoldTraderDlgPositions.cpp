@@ -13,9 +13,9 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string GoldTraderDlgPositionsNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-double Round2(double v) {
+double GoldTraderDlgPositionsRound2(double v) {
     const double r = v >= 0 ? std::floor(v * 100.0 + 0.5) : std::ceil(v * 100.0 - 0.5);
     return r / 100.0;
 }
@@ -27,7 +27,7 @@ int RowDigits(const KVZ3_CHICANG_INDENT& row) {
 // The per-product summary is kept under the product's trade code, so rows reached through a name
 // alias add to the same record as the others.
 std::string SummaryCode(const KVZ3_CHICANG_INDENT& row) {
-    return row.Product ? Narrow(row.Product->tradeCode) : std::string(row.Code);
+    return row.Product ? GoldTraderDlgPositionsNarrow(row.Product->tradeCode) : std::string(row.Code);
 }
 
 ProductProfitInput RowRecord(const KVZ3_CHICANG_INDENT& row) {
@@ -69,9 +69,9 @@ double CGoldTraderDlg::RecalcRowProfit(KVZ3_CHICANG_INDENT& row) const {
         WriteLog(LOG_LEVEL_WARNING, u"RecaleChicangProfit error.");
         return 0;
     }
-    row.Profit = Round2(m_store->CalcFloatingProfit(row.Direction, row.Product, row.OpenPrice, row.Volume));
-    row.Amount1 = Round2(row.Amount1);
-    row.Total = Round2(row.Amount2) + row.Profit + row.Amount1;
+    row.Profit = GoldTraderDlgPositionsRound2(m_store->CalcFloatingProfit(row.Direction, row.Product, row.OpenPrice, row.Volume));
+    row.Amount1 = GoldTraderDlgPositionsRound2(row.Amount1);
+    row.Total = GoldTraderDlgPositionsRound2(row.Amount2) + row.Profit + row.Amount1;
     return row.Total;
 }
 
@@ -196,13 +196,13 @@ double CGoldTraderDlg::RecalcProductRows(TradeProductEntry* entry, double* margi
     // No position of the product: nothing to reprice and no summary row to keep.
     if (entry->rows.empty()) return 0;
     // The product's summary is rewritten whole, with one look-up.
-    if (entry->tradeKey.empty()) entry->tradeKey = Narrow(entry->tradeCode);
+    if (entry->tradeKey.empty()) entry->tradeKey = GoldTraderDlgPositionsNarrow(entry->tradeCode);
     ProductProfitRecord& info = m_store->ProductInfoFor(entry->tradeKey);
     info.buy = ProductProfitSide{};
     info.sell = ProductProfitSide{};
     double sum = 0, change = 0, marginChange = 0;
     for (KVZ3_CHICANG_INDENT* row : entry->rows) {
-        const double old = Round2(row->Total);
+        const double old = GoldTraderDlgPositionsRound2(row->Total);
         RecalcRowProfit(*row);
         sum += row->Total;
         change += row->Total - old;
@@ -217,7 +217,7 @@ double CGoldTraderDlg::RecalcProductRows(TradeProductEntry* entry, double* margi
         side.amount += row->Total;
     }
     if (addToTotal) {
-        m_store->m_dTotals[0] += Round2(change);
+        m_store->m_dTotals[0] += GoldTraderDlgPositionsRound2(change);
         if (withMargin) m_store->m_dTotals[1] += marginChange;
     }
     return sum;
@@ -266,6 +266,6 @@ void CGoldTraderDlg::RecomputeTotals() {
         profit += row->Total;
         margin += row->Margin;
     }
-    m_store->m_dTotals[0] = Round2(profit);
-    m_store->m_dTotals[1] = Round2(margin);
+    m_store->m_dTotals[0] = GoldTraderDlgPositionsRound2(profit);
+    m_store->m_dTotals[1] = GoldTraderDlgPositionsRound2(margin);
 }

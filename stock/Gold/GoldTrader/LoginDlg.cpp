@@ -8,20 +8,20 @@
 #include "platform/MessageQueue.h"
 
 namespace {
-CLoginDlg*& Instance() {
+CLoginDlg*& LoginDlgInstance() {
     static CLoginDlg* p = nullptr;
     return p;
 }
 }  // namespace
 
-CLoginDlg* CLoginDlg::GetInstance() { return Instance(); }
-void CLoginDlg::SetInstance(CLoginDlg* dlg) { Instance() = dlg; }
+CLoginDlg* CLoginDlg::GetInstance() { return LoginDlgInstance(); }
+void CLoginDlg::SetInstance(CLoginDlg* dlg) { LoginDlgInstance() = dlg; }
 
 CLoginDlg::CLoginDlg() : m_random([] { return std::rand(); }) {}
 
 CLoginDlg::~CLoginDlg() {
     ClearPassword();
-    if (Instance() == this) Instance() = nullptr;
+    if (LoginDlgInstance() == this) LoginDlgInstance() = nullptr;
     if (GetSafeHwnd()) DestroyWindow();
 }
 

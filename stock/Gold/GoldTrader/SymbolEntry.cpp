@@ -4,7 +4,7 @@
 #include "platform/Utf.h"
 
 namespace {
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string SymbolEntryNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 }  // namespace
 
 std::map<std::string, std::unique_ptr<CSymbolEntry>>& GetSymbolSheet() {
@@ -31,7 +31,7 @@ double CSymbolEntry::PipSizeOf(const CString& code, int digits) {
 }
 
 void CSymbolEntry::SetFigures(const KVZ3_DATA_SYMBOL& s) {
-    sourceCode = Narrow(s.Source);
+    sourceCode = SymbolEntryNarrow(s.Source);
     minVolume = s.MinVolume;
     maxVolume = s.MaxVolume;
     volumeStep = s.VolumeStep;
@@ -56,7 +56,7 @@ void CSymbolEntry::SetFigures(const KVZ3_DATA_SYMBOL& s) {
 
 std::unique_ptr<CSymbolEntry> CSymbolEntry::Make(const KVZ3_DATA_SYMBOL& s) {
     auto e = std::make_unique<CSymbolEntry>();
-    e->tradeCode = Narrow(s.DipName);
+    e->tradeCode = SymbolEntryNarrow(s.DipName);
     e->tradeCodeW = s.DipName;
     e->SetFigures(s);
     e->pipsRatio = s.LargePipsRatio;

@@ -7,20 +7,20 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string TradeDataComputeNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 double Pow10(int n) { return std::pow(10.0, n); }
 
 // Rounds half away from zero with the given bias (0.5, or 0.501 where the arithmetic asks).
 double RoundAway(double v, double bias = 0.5) { return v >= 0 ? std::floor(v + bias) : std::ceil(v - bias); }
 
-double RoundPrice(int n, double v) { return RoundAway(v * Pow10(n)) / Pow10(n); }
+double TradeDataComputeRoundPrice(int n, double v) { return RoundAway(v * Pow10(n)) / Pow10(n); }
 
-double MultiplyPrice(int n, double a, double b) {
+double TradeDataComputeMultiplyPrice(int n, double a, double b) {
     return RoundAway(a * Pow10(n)) * RoundAway(b * Pow10(n)) / Pow10(n) / Pow10(n);
 }
 
-double DividePrice(int n, double a, double b) {
+double TradeDataComputeDividePrice(int n, double a, double b) {
     if (RoundAway(a * Pow10(n), 0.501) == 0 || b == 0) return 0;
     return RoundAway(a / b * Pow10(n + 1), 0.501) / Pow10(n + 1);
 }
@@ -36,7 +36,7 @@ double CTradeData::GetConversionPrice(const std::string& code, int side, int& di
     if (e) {
         price = side == 2 ? e->buy : e->sell;
         if (e->symbol && digits < e->symbol->Digits) digits = e->symbol->Digits;
-        if (std::fabs(RoundPrice(4, price)) < 1e-5) {
+        if (std::fabs(TradeDataComputeRoundPrice(4, price)) < 1e-5) {
             TradeQuote q;
             if (tradesvc::GetQuote(e->productId, q)) price = side == 2 ? q.buy : q.sell;
         }
@@ -53,18 +53,18 @@ double CTradeData::CalcUsdValue(double buyPrice, int side, const TradeProductEnt
     if (s.ProfitCurrency == u"USD") return amount;
     if (s.BaseCurrency == u"USD") {
         const double price = side == 2 ? sellPrice : buyPrice;
-        return price == 0 ? amount : DividePrice(digits, amount, price);
+        return price == 0 ? amount : TradeDataComputeDividePrice(digits, amount, price);
     }
-    const std::string q = Narrow(s.ProfitCurrency);
+    const std::string q = TradeDataComputeNarrow(s.ProfitCurrency);
     int d = digits;
     if (FindSymbolEntry(q + "USD")) {
         const double p = GetConversionPrice(q + "USD", side, d);
-        return MultiplyPrice(d, amount, p);
+        return TradeDataComputeMultiplyPrice(d, amount, p);
     }
     if (FindSymbolEntry("USD" + q)) {
         // Without a price of the pair the amount cannot be told in dollars: nothing yet.
         const double p = GetConversionPrice("USD" + q, side, d);
-        return DividePrice(d, amount, p);
+        return TradeDataComputeDividePrice(d, amount, p);
     }
     return amount;
 }
@@ -82,7 +82,7 @@ std::int32_t CTradeData::GetUsdConversionProductId(const TradeProductEntry* entr
 double CTradeData::ToAccountCurrency(double usd) const {
     const CString cur = m_Group.Currency;
     if (cur.IsEmpty() || cur == u"USD") return usd;
-    const std::string code = "USD" + Narrow(cur);
+    const std::string code = "USD" + TradeDataComputeNarrow(cur);
     if (const auto* e = FindSymbolEntry(code); e && e->last != 0) return usd * e->last;
     TradeDictEntry d;
     std::int32_t id = 0;
@@ -114,7 +114,7 @@ void CTradeData::ToUsdAmount(double& amount, bool buy, double price, const std::
         amount = 0;
         return;
     }
-    amount = RoundPrice(2, CalcUsdValue(price, buy ? 1 : 2, e, amount, price2));
+    amount = TradeDataComputeRoundPrice(2, CalcUsdValue(price, buy ? 1 : 2, e, amount, price2));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +145,7 @@ double CTradeData::PositionMargin(const TradeProductEntry* entry, double volume)
     if (!entry || !entry->symbol) return 0;
     const KVZ3_DATA_SYMBOL& s = *entry->symbol;
     const double perLot = IsHolidayNow(s.Source) ? s.HolidayMarginInitial : s.MarginInitial;
-    return RoundPrice(2, perLot * volume);
+    return TradeDataComputeRoundPrice(2, perLot * volume);
 }
 
 double CTradeData::CalcMargin(std::int32_t productId, bool buy, double volume) const {
@@ -276,7 +276,7 @@ CString CTradeData::DisplayNameByLang(int lang, const std::string& code) const {
 
 CString CTradeData::DisplayName(const std::string& code) const { return DisplayNameByLang(tradesvc::LangType(), code); }
 
-CString CTradeData::DisplayNameW(const CString& code) const { return DisplayName(Narrow(code)); }
+CString CTradeData::DisplayNameW(const CString& code) const { return DisplayName(TradeDataComputeNarrow(code)); }
 
 CString CTradeData::DisplayNames(const std::string& code, CString& chs, CString& cht) const {
     chs.Empty();

@@ -9,8 +9,8 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-CString Wide(const std::string& s) { return CString(s); }
+std::string TradeDataProductsNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+CString TradeDataProductsWide(const std::string& s) { return CString(s); }
 
 std::string AfterSlash(const std::string& code) {
     const auto p = code.rfind('/');
@@ -39,13 +39,13 @@ void CTradeData::AddProduct(TradeProductEntry* entry) {
 }
 
 void CTradeData::AddOrUpdateProduct(const KVZ3_DATA_SYMBOL& sym) {
-    const std::string source = Narrow(sym.Source);
+    const std::string source = TradeDataProductsNarrow(sym.Source);
     if (auto* e = FindProduct(source)) {
-        e->nameCode = Narrow(sym.Name);
+        e->nameCode = TradeDataProductsNarrow(sym.Name);
         return;
     }
     auto* e = new TradeProductEntry();
-    e->nameCode = Narrow(sym.Name);
+    e->nameCode = TradeDataProductsNarrow(sym.Name);
     e->sourceCode = source;
     e->tradeCode = sym.DipName;
     e->productId = TradeKeyToProductId(source);
@@ -116,7 +116,7 @@ TradeProductEntry* CTradeData::FindProduct(const std::string& sourceCode) const 
     return it == m_productsBySource.end() ? nullptr : it->second;
 }
 
-TradeProductEntry* CTradeData::FindProductW(const CString& sourceCode) const { return FindProduct(Narrow(sourceCode)); }
+TradeProductEntry* CTradeData::FindProductW(const CString& sourceCode) const { return FindProduct(TradeDataProductsNarrow(sourceCode)); }
 
 TradeProductEntry* CTradeData::FindSymbolEntryW(const CString& code) const {
     CString s = code;
@@ -126,7 +126,7 @@ TradeProductEntry* CTradeData::FindSymbolEntryW(const CString& code) const {
     return it == m_productsByTrade.end() ? nullptr : it->second;
 }
 
-TradeProductEntry* CTradeData::FindSymbolEntry(const std::string& code) const { return FindSymbolEntryW(Wide(code)); }
+TradeProductEntry* CTradeData::FindSymbolEntry(const std::string& code) const { return FindSymbolEntryW(TradeDataProductsWide(code)); }
 
 void CTradeData::CopyProducts(std::vector<TradeProductEntry*>& out) const {
     out.clear();
@@ -171,7 +171,7 @@ std::string CTradeData::GetQuoteCode(const std::string& code) const {
 std::int32_t CTradeData::RemoveTradingSymbol(std::uint32_t symbolId) {
     const KVZ3_DATA_SYMBOL* sym = m_symbols->FindSymbol(symbolId);
     if (!sym) return 0;
-    const std::int32_t productId = TradeKeyToProductId(Narrow(sym->Source));
+    const std::int32_t productId = TradeKeyToProductId(TradeDataProductsNarrow(sym->Source));
     DeleteProduct(symbolId);
     m_symbols->MarkDeleted(symbolId);
     // The symbol's own trade-time records go, found by their symbol id (not by record id).
@@ -190,7 +190,7 @@ bool CTradeData::PassesCompanyTest(const TradeDictEntry& dict) {
 
 bool CTradeData::CheckTradeSymbol(ProductTradeInfo& info, const TradeDictEntry* dict, const std::string& code) const {
     const std::string shortCode = AfterSlash(code);
-    const CString w = Wide(shortCode);
+    const CString w = TradeDataProductsWide(shortCode);
     info.tradable = 1;
     info.tradeCode = w;
     info.symbolName = w;
@@ -200,7 +200,7 @@ bool CTradeData::CheckTradeSymbol(ProductTradeInfo& info, const TradeDictEntry* 
 
     TradeDictEntry found;
     const TradeDictEntry* d = dict;
-    if (!d && tradesvc::FindDictByCode(Wide(code), found)) d = &found;
+    if (!d && tradesvc::FindDictByCode(TradeDataProductsWide(code), found)) d = &found;
     if (d && !PassesCompanyTest(*d)) info.tradable = 0;
 
     const TradeProductEntry* e = FindByKey(d ? d->id : 0);
@@ -242,7 +242,7 @@ bool CTradeData::CheckTradeSymbol(ProductTradeInfo& info, const TradeDictEntry* 
 }
 
 bool CTradeData::CheckTradeSymbolW(const CString& code, ProductTradeInfo& info, const TradeDictEntry* dict) const {
-    return CheckTradeSymbol(info, dict, Narrow(code));
+    return CheckTradeSymbol(info, dict, TradeDataProductsNarrow(code));
 }
 
 bool CTradeData::ResolveProductCode(std::int32_t productId, std::string& code) const {
@@ -255,7 +255,7 @@ bool CTradeData::ResolveProductCode(std::int32_t productId, std::string& code) c
         code.clear();
         return false;
     }
-    code = Narrow(d.code);
+    code = TradeDataProductsNarrow(d.code);
     return PassesCompanyTest(d);
 }
 
@@ -292,7 +292,7 @@ bool CTradeData::MapQuoteSymbol(const std::string& code, std::int32_t& productId
         return true;
     }
     TradeDictEntry d;
-    if (!tradesvc::FindDictByCode(Wide(code), d)) return false;
+    if (!tradesvc::FindDictByCode(TradeDataProductsWide(code), d)) return false;
     productId = d.id;
     return true;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+std::string TradeEventTextNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 CString IdText(std::uint32_t id) {
     CString s;
@@ -88,7 +88,7 @@ void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* deal) {
     if (!deal) return;
     CTradeData* store = GetStore();
     if (deal->Time <= store->m_nFirstServerTime) return;  // loaded with the lists at login
-    const std::string code = Narrow(deal->Symbol);
+    const std::string code = TradeEventTextNarrow(deal->Symbol);
     const CString name = store->DisplayName(code);
     const CString action = DealActionText(deal->Action);
     CTradeEventItem item;
@@ -144,7 +144,7 @@ void CTradeEventText::AddOrderInfo(const KVZ3_DATA_ORDER* order) {
     if (!order) return;
     CTradeData* store = GetStore();
     if (order->OrderTime <= store->m_nFirstServerTime) return;
-    const std::string code = Narrow(order->Symbol);
+    const std::string code = TradeEventTextNarrow(order->Symbol);
     const bool points = order->PointsFlag != 0;
     CTradeEventItem item;
     item.m_nTime = order->OrderTime;
@@ -162,7 +162,7 @@ void CTradeEventText::AddOrderInfo(const KVZ3_DATA_ORDER* order) {
 void CTradeEventText::UpdateOrderInfo(const KVZ3_DATA_ORDER* old, const KVZ3_DATA_ORDER* now) {
     if (!old || !now) return;
     CTradeData* store = GetStore();
-    const std::string code = Narrow(now->Symbol);
+    const std::string code = TradeEventTextNarrow(now->Symbol);
     const int digits = Digits(code);
     CString line = store->DisplayName(code) + u" " + IdText(now->id) + u" ";
     auto change = [&](unsigned label, const CString& from, const CString& to) {
@@ -196,7 +196,7 @@ void CTradeEventText::UpdateOrderInfo(const KVZ3_DATA_ORDER* old, const KVZ3_DAT
 void CTradeEventText::RemoveOrderInfo(const KVZ3_DATA_ORDER* order, int reason, BOOL bySystem) {
     if (!order) return;
     CTradeData* store = GetStore();
-    const std::string code = Narrow(order->Symbol);
+    const std::string code = TradeEventTextNarrow(order->Symbol);
     CString line = store->DisplayNameW(order->Symbol) + u" " + IdText(order->id);
     if (!bySystem) line += u" " + LANG_TEXT(8600);
     else line += u"  " + (reason == 6 ? LANG_TEXT(11713) : LANG_TEXT(8604));
