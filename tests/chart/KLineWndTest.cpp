@@ -13,7 +13,24 @@
 namespace charttest {
 namespace {
 
-class KLineWndTest : public ChartFixture {};
+class KLineWndTest : public ChartFixture {
+protected:
+    // 400 bars in five panes: MA over the bars, then MACD, KDJ, RSI and VOL.
+    void ShowFivePanesOfIndicators() {
+        StoreBars(id, 400);
+        MakeChart(1000, 700);
+        Show(id);
+        wnd->SetPaneCount(5);
+        const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
+        for (int p = 1; p <= 4; ++p) {
+            wnd->m_nActivePane = p;
+            wnd->SetIndicator(subs[p - 1]);
+        }
+        wnd->SetIndicator(u"MA");
+        wnd->UpdateData(id, FALSE);
+        Paint();
+    }
+};
 
 TEST_F(KLineWndTest, PanesShareTheHeightAsWeighed) {
     MakeChart(800, 600);
@@ -307,18 +324,7 @@ TEST_F(KLineWndTest, LiveQuoteOnTheLastBarRepaintsOnlyAStrip) {
 // The strip a live quote repaints (bars, lines, volume bars, grid, axes and labels drawn only
 // where they meet the dirty area) leaves the picture a repaint of everything gives.
 TEST_F(KLineWndTest, LiveQuoteStripRepaintMatchesAFullRepaint) {
-    StoreBars(id, 400);
-    MakeChart(1000, 700);
-    Show(id);
-    wnd->SetPaneCount(5);
-    const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
-    for (int p = 1; p <= 4; ++p) {
-        wnd->m_nActivePane = p;
-        wnd->SetIndicator(subs[p - 1]);
-    }
-    wnd->SetIndicator(u"MA");
-    wnd->UpdateData(id, FALSE);
-    Paint();
+    ShowFivePanesOfIndicators();
     const int lastIdx = wnd->FirstVisible() + wnd->VisibleCount() - 1;
     // Closes inside the bar's range keep every scale, so the update stays a strip.
     for (const float towards : {0.25f, 0.75f}) {
@@ -353,18 +359,7 @@ TEST_F(KLineWndTest, LiveQuoteStripRepaintMatchesAFullRepaint) {
 // after repaints of only what changed (a live quote, the crosshair on and moving, a repaint of
 // one upper layer alone) is what a repaint of everything gives.
 TEST_F(KLineWndTest, WindowAfterPartialRepaintsMatchesAFullRepaint) {
-    StoreBars(id, 400);
-    MakeChart(1000, 700);
-    Show(id);
-    wnd->SetPaneCount(5);
-    const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
-    for (int p = 1; p <= 4; ++p) {
-        wnd->m_nActivePane = p;
-        wnd->SetIndicator(subs[p - 1]);
-    }
-    wnd->SetIndicator(u"MA");
-    wnd->UpdateData(id, FALSE);
-    Paint();
+    ShowFivePanesOfIndicators();
     const auto render = [&] {
         platform::WindowImage img;
         platform::RenderWindow(screen->GetSafeHwnd(), img);
