@@ -303,6 +303,18 @@ void StartTick(HWND, UINT, UINT_PTR timer, DWORD) {
                          g_startLang, g_loginLang, CLangPublic::GetInstance()->GetLang(), g_firstStartShown, g_firstStartLang,
                          g_disclaimerShown ? 1 : 0, frame->m_nSkin,
                          CUserUsageHabit::GetInstance()->ReadInt(u"DefaultMode", u"Theme", -1));
+            // The board's header face as drawn: it follows the skin like the rest of the page.
+            const std::vector<CReportView*> boards = frame->PageBoards();
+            if (!boards.empty()) {
+                CGridCtrl* grid = boards.front()->GetGridManager().GetGrid();
+                platform::WindowImage img;
+                CRect cell;
+                if (grid && grid->GetRowCount() > 0 && grid->GetColumnCount() > 0 && grid->GetCellRect(0, 0, &cell) &&
+                    platform::RenderWindow(grid->GetSafeHwnd(), img)) {
+                    const COLORREF c = img.Pixel(cell.left + 2, cell.top + 2);
+                    std::fprintf(f, "boardheader=%d\n", (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000);
+                }
+            }
             std::fclose(f);
         }
         if (g_language >= 0) frame->PostMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(g_language), 0);

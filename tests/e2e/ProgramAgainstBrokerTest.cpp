@@ -331,6 +331,8 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNex
         EXPECT_EQ(facts.at("firststart"), "0") << run << ": the first-start settings came again";
         EXPECT_EQ(facts.at("skin"), "1") << run << ": the white skin chosen at the first start";
         EXPECT_EQ(facts.at("savedtheme"), "1") << run;
+        ASSERT_TRUE(facts.count("boardheader")) << run;
+        EXPECT_GT(std::atoi(facts.at("boardheader").c_str()), 150) << run << ": the board's header in the white skin";
     }
     broker->Signal(SIGTERM);
     broker->Wait(10000);
