@@ -186,15 +186,15 @@ bool SingleInstance::Listen(Handler handler) {
     if (!MakeAddress(path, &addr)) return false;
     Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0) return false;
-    // Made private to the user before anyone can connect.
-    const mode_t oldMask = ::umask(077);
+    // Made private to the user before anyone can connect: on Linux the socket file takes the
+    // mode of the socket's own inode at bind, so no process-wide umask has to change meanwhile.
+    if (::fchmod(fd.Get(), 0600) != 0) return false;
     int bound = ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     if (bound != 0 && errno == EADDRINUSE) {
         // Nobody answered before we got here, so the socket belongs to an instance that is gone.
         ::unlink(path.c_str());
         bound = ::bind(fd.Get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     }
-    ::umask(oldMask);
     if (bound != 0 || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.Get(), SOMAXCONN) != 0) return false;
     m_listenFd = fd.Release();
     m_acceptNotifier = std::make_unique<QSocketNotifier>(static_cast<qintptr>(m_listenFd), QSocketNotifier::Read);
