@@ -193,19 +193,9 @@ void CVirtualScreen::DrawPanes(int number, CDC& dc, const CRgn& clip, const std:
 }
 
 void CVirtualScreen::CopyComposite(VirtualScreenLayer& from, VirtualScreenLayer& to, const CRgn& region) {
-    const CRect client = ClientRect();
-    CRect box;
-    region.GetRgnBox(&box);
-    box.IntersectRect(&box, &client);
-    if (box.IsRectEmpty()) return;
-    CBitmap* oldFrom = from.dc.SelectObject(&from.bitmap);
     CBitmap* oldTo = to.dc.SelectObject(&to.bitmap);
-    // Bounded by the region's box and clipped to the region itself.
-    to.dc.SelectClipRgn(const_cast<CRgn*>(&region));
-    to.dc.BitBlt(box.left, box.top, box.Width(), box.Height(), &from.dc, box.left, box.top, SRCCOPY);
-    to.dc.SelectClipRgn(nullptr);
+    CopyCompositeTo(from, to.dc, region);
     if (oldTo) to.dc.SelectObject(oldTo);
-    if (oldFrom) from.dc.SelectObject(oldFrom);
 }
 
 void CVirtualScreen::KeepComposite(std::size_t index, const CRgn& region) {
