@@ -1,5 +1,7 @@
 #include "VelmoraLoginHost.h"
 
+#include <algorithm>
+
 #include "MainView.h"
 
 #include "GoldTrade.h"
@@ -19,6 +21,7 @@
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/MessageQueue.h"
+#include "platform/Profile.h"
 
 namespace {
 IPingrove* SpeedTest() {
@@ -128,7 +131,7 @@ void CVelmoraLoginHost::LoadPages() {
 void CVelmoraLoginHost::TestQuoteServers(int param, HWND loginWnd) {
     IPingrove* test = SpeedTest();
     if (!test || !GetSafeHwnd()) {
-        ILoginHost::TestQuoteServers(param, loginWnd);
+        UseConfiguredQuoteServers(loginWnd);
         return;
     }
     m_hLogin = loginWnd;
@@ -142,8 +145,28 @@ void CVelmoraLoginHost::TestQuoteServers(int param, HWND loginWnd) {
     std::list<TestServerResult> none;
     if (!test->Test(1, PINGROVE_QUOTE, none)) {
         GENERAL_LOG("[app] quote-server speed test could not start; configured order used");
-        ILoginHost::TestQuoteServers(param, loginWnd);
+        UseConfiguredQuoteServers(loginWnd);
     }
+}
+
+// Without the speed test the servers of the environment's tessfeed.ini are taken in their
+// configured order; each serves the market feed and the history.
+void CVelmoraLoginHost::UseConfiguredQuoteServers(HWND loginWnd) {
+    m_tested.clear();
+    const CString ini = CConfig::GetInstance()->GetTessfeedIni();
+    const int count = std::min(platform::ProfileInt(ini, u"stocksvr", u"count", 0), 32);
+    for (int i = 1; i <= count; ++i) {
+        CString key;
+        key.Format(u"IP%d", i);
+        const CString host = platform::ProfileString(ini, u"stocksvr", key);
+        key.Format(u"port%d", i);
+        const int port = platform::ProfileInt(ini, u"stocksvr", key, 0);
+        if (host.IsEmpty() || port <= 0 || port > 65535) continue;
+        m_tested.push_back({1, host, port});
+        m_tested.push_back({2, host, port});
+    }
+    GENERAL_LOG("[login] market servers in configured order (no speed test): " + std::to_string(m_tested.size() / 2));
+    if (loginWnd) ::PostMessage(loginWnd, WM_LOGIN_SERVER_REPLY, 2, 0);
 }
 
 void CVelmoraLoginHost::TestTradeServersForLogin(int param, HWND loginWnd) {

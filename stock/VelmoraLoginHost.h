@@ -51,6 +51,7 @@ public:
     // one to connect to (none answering fails the login with its state); the backup list flags
     // of the configuration go to the trading session.
     void TestTradeServersForLogin(int param, HWND loginWnd) override;
+    void UseConfiguredQuoteServers(HWND loginWnd);
     void OnTradeServersTested(const std::list<TestServerResult>* results);
     void ChangeTradeLanguage() override;
     void ApplySkin() override;

@@ -118,7 +118,6 @@ CDlgLogin::~CDlgLogin() {
 
 void CDlgLogin::OnDestroy() {
     const HWND self = GetSafeHwnd();
-    ILoginWebServices::Get()->KillDomainTimer();
     KillTimer(TIMER_DOMAIN_CYCLE);
     KillLoginTimers();
     StopTimer(TIMER_LOGIN_RETRY);

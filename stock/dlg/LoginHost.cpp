@@ -1,16 +1,12 @@
 #include "dlg/LoginHost.h"
 
-#include <algorithm>
-
 #include "Gold/GoldTrader/GoldTraderDlg.h"
-#include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/State.h"
 #include "platform/MessageQueue.h"
-#include "platform/Profile.h"
 #include "platform/WinApp.h"
 
 namespace {
@@ -27,33 +23,49 @@ void LoginHostAbsent(const char* what) {
 
 }  // namespace
 
+// The host that answers while none is installed: the login window alone, before the program's
+// start-up or after its end. It starts nothing and says so in the logs.
+class AbsentLoginHost final : public ILoginHost {
+public:
+    void StartTrade(HWND, const CString&, const CString&, int) override { LoginHostAbsent("trade module"); }
+    void PrepareTradeSession(bool) override {}
+    void RestartTradeLogin() override { LoginHostAbsent("trade login restart"); }
+    void ChangeTradeLanguage() override {}
+    void OnTradeConnectState(int) override {}
+    void OnDictionaryComplete() override {}
+    // No servers: the login window reports that no market server answered.
+    void TestQuoteServers(int, HWND loginWnd) override {
+        LoginHostAbsent("market-server speed test");
+        m_tested.clear();
+        if (loginWnd) ::PostMessage(loginWnd, WM_LOGIN_SERVER_REPLY, 2, 0);
+    }
+    void TestTradeServersForLogin(int, HWND) override { LoginHostAbsent("trade-server speed test"); }
+    void ApplySkin() override {}
+    void ApplyTheme() override {}
+    bool HasLoginInfo() const override { return false; }
+    void LoadPages() override {}
+    void SyncTimeZone() override {}
+    int InitOtherInformation() override {
+        LoginHostAbsent("second initialisation");
+        return 0;
+    }
+};
+
 ILoginHost* ILoginHost::Get() {
-    static ILoginHost fallback;
+    static AbsentLoginHost fallback;
     ILoginHost* h = LoginHostInstalled();
     return h ? h : &fallback;
 }
 
 void ILoginHost::Set(ILoginHost* host) { LoginHostInstalled() = host; }
 
-// ---- Trade module: only the program's host can start it.
-
-void ILoginHost::StartTrade(HWND, const CString&, const CString&, int) { LoginHostAbsent("trade module"); }
-
-void ILoginHost::PrepareTradeSession(bool) {}
+// ---- Trade module
 
 void ILoginHost::ResetTrade() {
     if (CGoldTraderDlg* dlg = CGoldTraderDlg::GetInstance()) dlg->Reset();
 }
 
-void ILoginHost::RestartTradeLogin() { LoginHostAbsent("trade login restart"); }
-
 bool ILoginHost::HasTradeWindow() const { return CGoldTraderDlg::GetInstance() != nullptr; }
-
-void ILoginHost::ChangeTradeLanguage() {}
-
-void ILoginHost::OnTradeConnectState(int) {}
-
-void ILoginHost::OnDictionaryComplete() {}
 
 // ---- Main frame
 
@@ -63,28 +75,6 @@ bool ILoginHost::IsMainFrameVisible() const {
     CWnd* frame = GetMainFrame();
     return frame && frame->GetSafeHwnd() && frame->IsWindowVisible();
 }
-
-void ILoginHost::TestQuoteServers(int, HWND loginWnd) {
-    // Without the speed test the servers of the environment's tessfeed.ini are taken in their
-    // configured order; each serves the market feed and the history.
-    m_tested.clear();
-    const CString ini = CConfig::GetInstance()->GetTessfeedIni();
-    const int count = std::min(platform::ProfileInt(ini, u"stocksvr", u"count", 0), 32);
-    for (int i = 1; i <= count; ++i) {
-        CString key;
-        key.Format(u"IP%d", i);
-        const CString host = platform::ProfileString(ini, u"stocksvr", key);
-        key.Format(u"port%d", i);
-        const int port = platform::ProfileInt(ini, u"stocksvr", key, 0);
-        if (host.IsEmpty() || port <= 0 || port > 65535) continue;
-        m_tested.push_back({1, host, port});
-        m_tested.push_back({2, host, port});
-    }
-    GENERAL_LOG("[login] market servers in configured order (no speed test): " + std::to_string(m_tested.size() / 2));
-    if (loginWnd) ::PostMessage(loginWnd, WM_LOGIN_SERVER_REPLY, 2, 0);
-}
-
-void ILoginHost::TestTradeServersForLogin(int, HWND) { LoginHostAbsent("trade-server speed test"); }
 
 std::vector<TestedServer> ILoginHost::GetTestedServers() const { return m_tested; }
 
@@ -101,19 +91,9 @@ void ILoginHost::ResetData() {
     m_tested.clear();
 }
 
-void ILoginHost::ApplySkin() {}
-
-void ILoginHost::ApplyTheme() {}
-
-bool ILoginHost::HasLoginInfo() const { return false; }
-
 void ILoginHost::SetFirstStartDialogOpen(bool open) { m_bFirstStartOpen = open; }
 
 bool ILoginHost::IsFirstStartDialogOpen() const { return m_bFirstStartOpen; }
-
-void ILoginHost::LoadPages() {}
-
-void ILoginHost::SyncTimeZone() {}
 
 void ILoginHost::PostNetBreak(int textId) {
     CWnd* frame = GetMainFrame();
@@ -131,11 +111,6 @@ void ILoginHost::ExitApplication() {
 }
 
 // ---- Application
-
-int ILoginHost::InitOtherInformation() {
-    LoginHostAbsent("second initialisation");
-    return 0;
-}
 
 void ILoginHost::SetLoggedIn() { m_bLoggedIn = true; }
 

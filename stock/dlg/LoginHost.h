@@ -1,7 +1,6 @@
 // What the login window asks of the program around it: the trade module, the main frame and the
-// application's second initialisation. The program installs its own host at start-up; the
-// defaults here keep a login working without a main frame (servers taken in their configured
-// order instead of a speed test, the stores cleared directly) and say in the logs what is absent.
+// application's second initialisation. The program installs its own host at start-up; what is
+// shared by every host (the stores cleared, the frame found, the flags) is implemented here.
 #pragma once
 
 #include <vector>
@@ -26,49 +25,50 @@ class ILoginHost {
 public:
     virtual ~ILoginHost() = default;
 
-    // The installed host, or the default one; never null.
+    // The installed host; never null: with none installed (before the program's start-up or after
+    // its end) a host that logs each request as unavailable answers.
     static ILoginHost* Get();
-    // Null puts the default back.
+    // Null uninstalls.
     static void Set(ILoginHost* host);
 
     // ---- Trade module
     // Starts (or restarts) the trade module for the account; it reports to `notify` with
     // WM_USER+107. connect 1: log in at once; 0: the test mode of the trade servers.
-    virtual void StartTrade(HWND notify, const CString& account, const CString& password, int connect);
+    virtual void StartTrade(HWND notify, const CString& account, const CString& password, int connect) = 0;
     // The facade's environment text and a fresh gateway session, before a login.
-    virtual void PrepareTradeSession(bool demo);
+    virtual void PrepareTradeSession(bool demo) = 0;
     virtual void ResetTrade();
-    virtual void RestartTradeLogin();
+    virtual void RestartTradeLogin() = 0;
     virtual bool HasTradeWindow() const;
-    virtual void ChangeTradeLanguage();
+    virtual void ChangeTradeLanguage() = 0;
     // The trading connection state the trade module reported (0 idle, 1 connecting, 2 up).
-    virtual void OnTradeConnectState(int state);
+    virtual void OnTradeConnectState(int state) = 0;
     // The symbol dictionary has arrived: the traded products' quotes can be asked for.
-    virtual void OnDictionaryComplete();
+    virtual void OnDictionaryComplete() = 0;
 
     // ---- Main frame
     virtual CWnd* GetMainFrame() const;
     virtual bool IsMainFrameVisible() const;
     // A speed test of the market servers; its result reaches `loginWnd` as WM_LOGIN_SERVER_REPLY
     // with wParam 2, and GetTestedServers holds the servers.
-    virtual void TestQuoteServers(int param, HWND loginWnd);
+    virtual void TestQuoteServers(int param, HWND loginWnd) = 0;
     // A speed test of the trade servers for a login that received a server list.
-    virtual void TestTradeServersForLogin(int param, HWND loginWnd);
+    virtual void TestTradeServersForLogin(int param, HWND loginWnd) = 0;
     virtual std::vector<TestedServer> GetTestedServers() const;
     // The hosts of the type-1 and type-2 servers of the block last built.
     virtual void SetBlockHost(int type, const CString& host);
     // Stops the connection timers and clears the data state before the next attempt.
     virtual void ResetData();
     // WM_COMMAND 0 to the frame: the skin of CConfig is applied.
-    virtual void ApplySkin();
-    virtual void ApplyTheme();
+    virtual void ApplySkin() = 0;
+    virtual void ApplyTheme() = 0;
     // Set by the trade module once its login information has arrived.
-    virtual bool HasLoginInfo() const;
+    virtual bool HasLoginInfo() const = 0;
     virtual void SetFirstStartDialogOpen(bool open);
     virtual bool IsFirstStartDialogOpen() const;
     // The page list of the main view from the settings database.
-    virtual void LoadPages();
-    virtual void SyncTimeZone();
+    virtual void LoadPages() = 0;
+    virtual void SyncTimeZone() = 0;
     // WM_LOGIN_NET_BREAK to the frame: a failed re-login.
     virtual void PostNetBreak(int textId);
     // Ends the application without asking (the login window's cancel).
@@ -76,7 +76,7 @@ public:
 
     // ---- Application
     // The second initialisation after a completed login; 1 when the main window was shown.
-    virtual int InitOtherInformation();
+    virtual int InitOtherInformation() = 0;
     // The process-wide logged-in flag.
     virtual void SetLoggedIn();
     virtual bool IsLoggedIn() const;

@@ -36,8 +36,35 @@ BindLoginResult::~BindLoginResult() { LoginWebServicesWipe(password); }
 
 ILoginWebServices::~ILoginWebServices() { LoginWebServicesWipe(m_strPassword); }
 
+// The services that answer while none is installed: each request is logged as unavailable and
+// answered "no", so a login with a trading account still works against the trading gateway alone.
+class AbsentLoginWebServices final : public ILoginWebServices {
+public:
+    bool QueryCustomerByMobile(const CString&, const CString&, HWND) override {
+        LoginWebServicesAbsent("account centre (login by mobile number)");
+        return false;
+    }
+    CString GetBindErrorText(const CString&, const CString&) const override { return CString(); }
+    int ConfirmPassword(const CString&, const CString&, int, int, int) override {
+        LoginWebServicesAbsent("password confirmation of bound accounts");
+        return IDCANCEL;
+    }
+    void StartPortfolioDownload(int, int) override { LoginWebServicesAbsent("portfolio download"); }
+    void RequestLoginApiToken() override { LoginWebServicesAbsent("login-API token"); }
+    void OpenPage(int kind) override {
+        GENERAL_LOG("[login] not available: account page " + std::to_string(kind));
+        WriteLog(LOG_LEVEL_EVENT, u"login: account page %d not available", kind);
+    }
+    void ArmDomainTimer() override { LoginWebServicesAbsent("service-domain manager"); }
+    void StartAdvertisement(HWND) override { LoginWebServicesAbsent("login picture"); }
+    bool GetLoginPicture(CString&, CString&, CString&) const override { return false; }
+    void SendUsageEvent(const CString& category, const CString& action) override {
+        GENERAL_LOG(CString(u"[login] usage event not sent (no statistics service): ") + category + u"/" + action);
+    }
+};
+
 ILoginWebServices* ILoginWebServices::Get() {
-    static ILoginWebServices fallback;
+    static AbsentLoginWebServices fallback;
     ILoginWebServices* s = LoginWebServicesInstalled();
     return s ? s : &fallback;
 }
@@ -79,39 +106,6 @@ int ILoginWebServices::IsDemoAccount(const CString& account) const {
         if (m_nCompanyId == 1 && account.Left(2) == u"86") return 0;
     }
     return 1;
-}
-
-bool ILoginWebServices::QueryCustomerByMobile(const CString&, const CString&, HWND) {
-    LoginWebServicesAbsent("account centre (login by mobile number)");
-    return false;
-}
-
-CString ILoginWebServices::GetBindErrorText(const CString&, const CString&) const { return CString(); }
-
-int ILoginWebServices::ConfirmPassword(const CString&, const CString&, int, int, int) {
-    LoginWebServicesAbsent("password confirmation of bound accounts");
-    return IDCANCEL;
-}
-
-void ILoginWebServices::StartPortfolioDownload(int, int) { LoginWebServicesAbsent("portfolio download"); }
-
-void ILoginWebServices::RequestLoginApiToken() { LoginWebServicesAbsent("login-API token"); }
-
-void ILoginWebServices::OpenPage(int kind) {
-    GENERAL_LOG("[login] not available: account page " + std::to_string(kind));
-    WriteLog(LOG_LEVEL_EVENT, u"login: account page %d not available", kind);
-}
-
-void ILoginWebServices::ArmDomainTimer() { LoginWebServicesAbsent("service-domain manager"); }
-
-void ILoginWebServices::KillDomainTimer() {}
-
-void ILoginWebServices::StartAdvertisement(HWND) { LoginWebServicesAbsent("login picture"); }
-
-bool ILoginWebServices::GetLoginPicture(CString&, CString&, CString&) const { return false; }
-
-void ILoginWebServices::SendUsageEvent(const CString& category, const CString& action) {
-    GENERAL_LOG(CString(u"[login] usage event not sent (no statistics service): ") + category + u"/" + action);
 }
 
 void ILoginWebServices::OnLoginCompleted() {

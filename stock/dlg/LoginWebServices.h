@@ -1,9 +1,8 @@
 // The broker's web services as the login window uses them: the account centre (login record,
 // account kind, customer query by mobile number, binding texts), the login-API token, the
 // portfolio download, the service-domain pages and timer, the login picture and the usage
-// events. The web clients install their implementation at start-up; the defaults say in the logs
-// that a service is not available and answer "no", so a login with a trading account works
-// against the trading gateway alone.
+// events. The web clients install their implementation at start-up; the login record and the
+// account-kind rule are shared by every implementation and live here.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +53,8 @@ class ILoginWebServices {
 public:
     virtual ~ILoginWebServices();
 
-    // The installed services, or the defaults; never null.
+    // The installed services; never null: with none installed, services that log each request
+    // as unavailable and answer "no" stand in.
     static ILoginWebServices* Get();
     static void Set(ILoginWebServices* services);
 
@@ -68,26 +68,26 @@ public:
     virtual int IsDemoAccount(const CString& account) const;
     // Starts the customer query of a mobile number; its answer reaches `notify` as
     // WM_MOBILE_LOGIN_RESULT. False when it could not be started.
-    virtual bool QueryCustomerByMobile(const CString& mobile, const CString& password, HWND notify);
+    virtual bool QueryCustomerByMobile(const CString& mobile, const CString& password, HWND notify) = 0;
     // The text of a binding reply's error, empty when there is none to show.
-    virtual CString GetBindErrorText(const CString& code, const CString& message) const;
+    virtual CString GetBindErrorText(const CString& code, const CString& message) const = 0;
     // The unified-password confirmation of an account with a real and a demo number; IDOK when
     // it carried the binding on.
     virtual int ConfirmPassword(const CString& realAccount, const CString& demoAccount, int promptType, int real,
-                                int confirm);
+                                int confirm) = 0;
 
     // ---- Login side services
-    virtual void StartPortfolioDownload(int demo, int companyId);
-    virtual void RequestLoginApiToken();
+    virtual void StartPortfolioDownload(int demo, int companyId) = 0;
+    virtual void RequestLoginApiToken() = 0;
     // Page kinds: 1 open a real account, 2 open a demo account, 3 forgotten password.
-    virtual void OpenPage(int kind);
-    // The service-domain manager's timer of the domain cycle, armed by the login window.
-    virtual void ArmDomainTimer();
-    virtual void KillDomainTimer();
+    virtual void OpenPage(int kind) = 0;
+    // The service-domain manager's timer of the domain cycle, armed by the login window; it keeps
+    // running after the window has gone.
+    virtual void ArmDomainTimer() = 0;
     // The login picture: started for the window, read back when WM_LOGIN_AD_READY arrives.
-    virtual void StartAdvertisement(HWND notify);
-    virtual bool GetLoginPicture(CString& title, CString& link, CString& file) const;
-    virtual void SendUsageEvent(const CString& category, const CString& action);
+    virtual void StartAdvertisement(HWND notify) = 0;
+    virtual bool GetLoginPicture(CString& title, CString& link, CString& file) const = 0;
+    virtual void SendUsageEvent(const CString& category, const CString& action) = 0;
     // The login has completed: the default watch-list block is built (by the portfolio when
     // there is one).
     virtual void OnLoginCompleted();

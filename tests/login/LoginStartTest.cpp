@@ -130,6 +130,22 @@ TEST_F(LoginStart, EmptyQuoteTestIsRepeatedOnceThenFails) {
     EXPECT_EQ(host.resets, 1);
 }
 
+// Before the program installs its host (or after it has gone) a login neither hangs nor
+// pretends: the quote test finds no server and the window says so.
+TEST_F(LoginStart, WithNothingInstalledTheLoginEndsWithTheNoServerText) {
+    ILoginHost::Set(nullptr);
+    ILoginWebServices::Set(nullptr);
+    CDlgLogin& dlg = Make();
+    dlg.ShowLoginProgress(TRUE);
+    ILoginHost::Get()->TestQuoteServers(0, dlg.GetSafeHwnd());
+    platform::PumpPending();
+    EXPECT_TRUE(ILoginHost::Get()->GetTestedServers().empty());
+    EXPECT_EQ(dlg.GetTipText(), LANG_TEXT(23520));
+    EXPECT_FALSE(dlg.IsLoginRunning());
+    EXPECT_FALSE(ILoginWebServices::Get()->QueryCustomerByMobile(u"861234567", u"pw", dlg.GetSafeHwnd()));
+    EXPECT_EQ(ILoginWebServices::Get()->ConfirmPassword(u"86123456", u"12345678", 0, 1, 0), IDCANCEL);
+}
+
 TEST_F(LoginStart, ServerListReplies) {
     struct Case {
         const char* xml;

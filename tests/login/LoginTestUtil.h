@@ -55,6 +55,16 @@ struct RecordingHost : ILoginHost {
         ++secondInits;
         return 1;
     }
+    void PrepareTradeSession(bool) override {}
+    void RestartTradeLogin() override {}
+    void ChangeTradeLanguage() override {}
+    void OnTradeConnectState(int) override {}
+    void TestTradeServersForLogin(int, HWND) override {}
+    void ApplySkin() override {}
+    void ApplyTheme() override {}
+    bool HasLoginInfo() const override { return false; }
+    void LoadPages() override {}
+    void SyncTimeZone() override {}
 };
 
 struct RecordingWeb : ILoginWebServices {
@@ -68,6 +78,11 @@ struct RecordingWeb : ILoginWebServices {
     void RequestLoginApiToken() override {}
     void ArmDomainTimer() override {}
     void SendUsageEvent(const CString&, const CString&) override {}
+    CString GetBindErrorText(const CString&, const CString&) const override { return CString(); }
+    int ConfirmPassword(const CString&, const CString&, int, int, int) override { return IDCANCEL; }
+    void OpenPage(int) override {}
+    void StartAdvertisement(HWND) override {}
+    bool GetLoginPicture(CString&, CString&, CString&) const override { return false; }
 };
 
 class LoginFixture : public ::testing::Test {
