@@ -41,6 +41,10 @@ public:
     // the login window: texts to the trace log, connection state to CState, quotes asked for.
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
     void OnAccountSwitched() override;
+    // Both are done by the session itself: the reset of a switch empties the panel's event list
+    // with its other lists, and the session shows the shared waiting picture.
+    void ClearTradeEventTexts() override {}
+    void ShowWaiting(bool) override {}
     void SendUsageEvent(const char* category, const char* action, const char* value) override;
     // The trade pane's "Mini Mode" item swaps the frame and the mini window.
     void OnPanelItemClicked(int item) override;

@@ -22,14 +22,12 @@ public:
     std::vector<Row> rows;
     std::vector<std::string> usage;
     std::vector<std::int32_t> pushed;
-    int positionUpdates = 0;
     int accountRefreshes = 0;
     void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) override { rows.push_back({row.Key, action}); }
     void SendUsageEvent(const char* c, const char* a, const char* v) override {
         usage.push_back(std::string(c) + "/" + a + "/" + v);
     }
     void PushTradeQuote(const TradeProductEntry& e) override { pushed.push_back(e.productId); }
-    void OnPositionUpdated(const _st_Data2_Pos&, std::uint32_t) override { ++positionUpdates; }
     void RefreshAccountFigures() override { ++accountRefreshes; }
 };
 
@@ -327,14 +325,14 @@ TEST_F(PositionsTest, UpdatesByStatus) {
     EXPECT_EQ(CTradeEventText::GetInstance()->GetInfoList().back().m_strTitle, LANG_TEXT(8604)) << "stops removed";
     EXPECT_DOUBLE_EQ(Row(1).TakeProfit, 0);
 
-    // Status 3 changes nothing of the row; the windows still hear of it.
-    const int updates = win.positionUpdates;
+    // Status 3 changes nothing of the row; the margin display is still told.
+    const int refreshes = win.accountRefreshes;
     _st_Data2_Pos other = cleared;
     other.Status = 3;
     other.Lots = 9;
     dlg->OnPositionCmd(other, 0, false);
     EXPECT_DOUBLE_EQ(Row(1).Volume, 0.4);
-    EXPECT_EQ(win.positionUpdates, updates + 1);
+    EXPECT_EQ(win.accountRefreshes, refreshes + 1);
     EXPECT_EQ(EventLines(), 2u);
 }
 

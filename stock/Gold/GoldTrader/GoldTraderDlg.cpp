@@ -795,7 +795,6 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
     case TIMER_SERVER_CLOCK: {
         const std::int64_t seconds = m_store->GetSessionServerTime();
         m_tradeWnd.SetSvrTime(static_cast<std::uint64_t>(seconds) * 1000ULL);
-        m_hooks->SetServerClock(static_cast<std::uint64_t>(seconds) * 1000ULL);
         break;
     }
     case TIMER_SERVER_TIME:

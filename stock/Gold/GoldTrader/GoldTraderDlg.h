@@ -118,8 +118,8 @@ struct TradeListVersion {
 };
 
 // What the session does with the windows that are not part of it (order dialogs, trade pane,
-// trade windows, the re-login dialog, the program's after-login step). The defaults do nothing;
-// each owner installs its part.
+// trade windows, the re-login dialog, the program's after-login step). The program installs its
+// own; a session without windows (tests, benchmarks) installs the hooks below.
 class IGoldTraderHooks {
 public:
     virtual ~IGoldTraderHooks() = default;
@@ -127,26 +127,23 @@ public:
     virtual void EndTradeWindows() = 0;
     // The trade panel's lists and figures empty (the session's lists are requested again).
     virtual void ClearTradeViews() = 0;
-    virtual void AfterLogin() {}
-    virtual void ShowReLoginDialog(const CString& /*reason*/) {}
+    virtual void AfterLogin() = 0;
+    virtual void ShowReLoginDialog(const CString& reason) = 0;
     // The trade panel closes (the account was disabled or forced out).
     virtual void CloseTradePane() = 0;
-    virtual void RestartTradeLink() {}
-    virtual void OnPositionOpened(const _st_Data2_Pos& /*pos*/) {}
-    virtual void OnPositionUpdated(const _st_Data2_Pos& /*pos*/, std::uint32_t /*seq*/) {}
+    virtual void RestartTradeLink() = 0;
     // The gateway settled the day: today's deals and profit start over.
     virtual void OnSettlement() = 0;
-    virtual void SetServerClock(std::uint64_t /*ms*/) {}
     // The prices of traded products (0: all) are wanted from the quote store.
-    virtual void UpdateTradeQuotes(std::int32_t /*productId*/) {}
+    virtual void UpdateTradeQuotes(std::int32_t productId) = 0;
     // The market-data hub starts over with the trading symbols now known.
-    virtual void InitDataHub() {}
+    virtual void InitDataHub() = 0;
     // The notice pop-up of the web pages shows a pushed notice under the caption; while the
     // message centre's page is shown, pushed notices are not.
-    virtual bool IsMessageCentreVisible() { return false; }
-    virtual void ShowPushNotice(const PushNotice& /*notice*/, const CString& /*caption*/) {}
+    virtual bool IsMessageCentreVisible() = 0;
+    virtual void ShowPushNotice(const PushNotice& notice, const CString& caption) = 0;
     // A caption item of the status panel was clicked (11 to 16; the close box hides the panel).
-    virtual void OnPanelItemClicked(int /*item*/) {}
+    virtual void OnPanelItemClicked(int item) = 0;
     // The notice pop-up of this window closed: it goes for good.
     virtual void ClosePushNotice(HWND popup) = 0;
     // Mini mode on or off: the trade windows float above the others (or no longer), the main
@@ -156,20 +153,20 @@ public:
     // the program's login window and the trade facade get the new account and environment, and
     // the login window starts the trade-server link again (RestartTradeLink). The first display
     // of the trade windows after the new login runs OnAccountSwitched instead of AfterLogin.
-    virtual void ClearTradeEventTexts() {}
-    virtual void SetProgramLogin(const CString& /*account*/, const CString& /*password*/) {}
-    virtual void OnEnvironmentChanged(const CString& /*env*/) {}
-    virtual void OnAccountSwitched() {}
+    virtual void ClearTradeEventTexts() = 0;
+    virtual void SetProgramLogin(const CString& account, const CString& password) = 0;
+    virtual void OnEnvironmentChanged(const CString& env) = 0;
+    virtual void OnAccountSwitched() = 0;
     // A message box for the user (empty caption: the program's own); without one the answer is
     // Cancel (or No).
-    virtual int ShowMessage(const CString& /*text*/, UINT /*type*/, const CString& /*caption*/) { return IDCANCEL; }
+    virtual int ShowMessage(const CString& text, UINT type, const CString& caption) = 0;
     // The session window's waiting dialog while the account centre works.
-    virtual void ShowWaiting(bool /*show*/) {}
+    virtual void ShowWaiting(bool show) = 0;
     // A position row was added (action 1), removed (0) or changed (2): the positions grid and
     // the chart's trade lines follow.
     virtual void OnPositionRow(const KVZ3_CHICANG_INDENT& row, int action) = 0;
     // A usage-statistics event (category, action, value; no label).
-    virtual void SendUsageEvent(const char* /*category*/, const char* /*action*/, const char* /*value*/) {}
+    virtual void SendUsageEvent(const char* category, const char* action, const char* value) = 0;
     // A product's prices reached its entry: the trade windows show them.
     virtual void PushTradeQuote(const TradeProductEntry& entry) = 0;
     // One product's row of the profit summary (empty code: all of them).
@@ -178,9 +175,25 @@ public:
     virtual void RefreshAccountFigures() = 0;
 };
 
-// The hooks of a session without a trade panel (tests, benchmarks): the panel's calls go nowhere.
+// The hooks of a session without a trade panel (tests, benchmarks): the panel's calls go nowhere
+// and a question is answered Cancel.
 class CNoTradePanelHooks : public IGoldTraderHooks {
 public:
+    void AfterLogin() override {}
+    void ShowReLoginDialog(const CString&) override {}
+    void RestartTradeLink() override {}
+    void UpdateTradeQuotes(std::int32_t) override {}
+    void InitDataHub() override {}
+    bool IsMessageCentreVisible() override { return false; }
+    void ShowPushNotice(const PushNotice&, const CString&) override {}
+    void OnPanelItemClicked(int) override {}
+    void ClearTradeEventTexts() override {}
+    void SetProgramLogin(const CString&, const CString&) override {}
+    void OnEnvironmentChanged(const CString&) override {}
+    void OnAccountSwitched() override {}
+    int ShowMessage(const CString&, UINT, const CString&) override { return IDCANCEL; }
+    void ShowWaiting(bool) override {}
+    void SendUsageEvent(const char*, const char*, const char*) override {}
     void EndTradeWindows() override {}
     void ClearTradeViews() override {}
     void CloseTradePane() override {}

@@ -110,7 +110,6 @@ void CGoldTraderDlg::OnPositionOpened(const _st_Data2_Pos& pos) {
     if (row->Product) m_windows->UpdateTradeLines(row->Product->productId, pos.id, TRADE_LINE_POSITION, TRADE_LINE_ADD);
     AddRowToProductInfo(*row);
     m_hooks->OnPositionRow(*row, 1);
-    m_hooks->OnPositionOpened(pos);
     m_hooks->RefreshAccountFigures();
 }
 
@@ -147,7 +146,6 @@ void CGoldTraderDlg::OnPositionUpdated(const _st_Data2_Pos& pos, std::uint32_t s
     // The stop dialog hears how its request ended; the request stays registered.
     if (const TradeRequest* r = m_store->FindRequest(seq); r && r->kind == TRADE_REQ_SLTP && m_windows->IsStopDlgVisible())
         m_windows->ShowStopResult(&pos, 0);
-    m_hooks->OnPositionUpdated(pos, seq);
     m_hooks->RefreshAccountFigures();
 }
 
