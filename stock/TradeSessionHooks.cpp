@@ -16,6 +16,7 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "core/UserUsageHabit.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
@@ -105,7 +106,25 @@ void CTradeSessionHooks::RestartTradeLink() {
 }
 
 
+void CTradeSessionHooks::ApplyAccountDisplayModes() {
+    // The new account's saved theme, chart mode and colour mode replace the old account's; an
+    // account that saved none keeps the theme and chart mode on screen, with red rising.
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    int theme = habit->m_nTheme, chartMode = habit->m_nChartMode, colorMode = 0;
+    if (habit->HasSavedChartMode()) habit->ReadDefaultMode(&theme, &chartMode, &colorMode);
+    habit->SetChartMode(chartMode);
+    habit->SetTheme(theme);
+    habit->SetUpDownColorMode(colorMode);
+    if (CMainFrame* frame = GetMainFrame(); frame && frame->GetSafeHwnd()) {
+        frame->ApplyTheme();
+        if (frame->IsWindowVisible()) frame->ApplyChartMode();
+    }
+    habit->LoadFxsmNoShowAgain();
+    CConfig::GetInstance()->LoadUserSettings();
+}
+
 void CTradeSessionHooks::OnAccountSwitched() {
+    ApplyAccountDisplayModes();
     // Everything that shows the account or its settings is made again for the new one.
     if (CMainFrame* frame = GetMainFrame()) {
         frame->OnTradeLoginInfo();  // toolbar, account button, status bar's time zone

@@ -65,6 +65,8 @@ public:
     static void RefreshChartTradeLines();
 
 private:
+    // The display modes the account switched to saved: theme, chart mode, rise/fall colours.
+    void ApplyAccountDisplayModes();
     CGoldTraderDlg* (*m_dlg)();
     CTradeWindowHost* m_host = nullptr;
     std::set<std::int32_t> m_requested;

@@ -13,6 +13,7 @@
 #include "MainFrm.h"
 #include "MainView.h"
 #include "TopLogoWnd.h"
+#include "TradeSessionHooks.h"
 #include "TempDir.h"
 #include "controls/PngButtonEx.h"
 #include "controls/SkinImages.h"
@@ -20,11 +21,14 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
+#include "core/UserUsageHabit.h"
 #include "dlg/DlgLoginSM.h"
 #include "dlg/LoginWndHolder.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
+#include "platform/Profile.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "views/ReportView.h"
@@ -189,6 +193,67 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
     }
     // Four languages, four different captions of the name column.
     EXPECT_EQ(nameHeaders.size(), 4u);
+}
+
+// An account switch shows the display modes the new account saved: its skin on the frame and the
+// board, its chart mode and its rise/fall colours. An account that saved none keeps what is on
+// screen, with red rising, and is given those modes.
+TEST_F(LanguageSkinSwitch, AnAccountSwitchShowsTheModesTheOtherAccountSaved) {
+    platform::SetAppDirOverride(CString(dir_.path().string() + "/"));
+    CConfig* config = CConfig::GetInstance();
+    const CString account = config->GetAccount(), enc = config->m_strEncPassword;
+    const int save = config->m_nSavePassword;
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int theme = habit->m_nTheme, chartMode = habit->m_nChartMode, colorMode = habit->m_nUpDownColorMode;
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    const std::vector<CReportView*> boards = frame_->PageBoards();
+    ASSERT_FALSE(boards.empty());
+    const auto boardLuma = [&] {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(boards.front()->GetSafeHwnd(), img));
+        CRect rc;
+        boards.front()->GetClientRect(&rc);
+        return MedianLuma(img, rc);
+    };
+    std::filesystem::create_directories(dir_.path() / "UserData/white4");
+    std::filesystem::create_directories(dir_.path() / "UserData/blank");
+    const CString white4 = CString(dir_.path().string() + "/UserData/white4/setting.ini");
+    platform::WriteProfileString(white4, u"DefaultMode", u"Theme", u"1");
+    platform::WriteProfileString(white4, u"DefaultMode", u"ChartMode", u"4");
+    platform::WriteProfileString(white4, u"DefaultMode", u"UpDownColorMode", u"1");
+    habit->m_nTheme = 0;
+    habit->m_nChartMode = 0;
+    habit->m_nUpDownColorMode = 0;
+    Command(ID_SKIN_FIRST);
+    ASSERT_LT(boardLuma(), 110);
+
+    CTradeSessionHooks hooks;
+    config->SetLoginInfo(u"white4", CString(), 0);
+    hooks.OnAccountSwitched();
+    platform::PumpPending();
+    EXPECT_EQ(frame_->m_nSkin, 1);
+    EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
+    EXPECT_EQ(habit->m_nChartMode, 2);
+    EXPECT_EQ(habit->m_nUpDownColorMode, 1);
+    EXPECT_GT(boardLuma(), 150);
+
+    config->SetLoginInfo(u"blank", CString(), 0);
+    hooks.OnAccountSwitched();
+    platform::PumpPending();
+    EXPECT_EQ(frame_->m_nSkin, 1);
+    EXPECT_EQ(habit->m_nChartMode, 2);
+    EXPECT_EQ(habit->m_nUpDownColorMode, 0);
+    const CString blank = CString(dir_.path().string() + "/UserData/blank/setting.ini");
+    EXPECT_EQ(platform::ProfileString(blank, u"DefaultMode", u"Theme"), CString(u"1"));
+    EXPECT_EQ(platform::ProfileString(blank, u"DefaultMode", u"ChartMode"), CString(u"4"));
+    EXPECT_EQ(platform::ProfileString(blank, u"DefaultMode", u"UpDownColorMode"), CString(u"0"));
+
+    config->SetLoginInfo(account, enc, save);
+    habit->m_nTheme = theme;
+    habit->m_nChartMode = chartMode;
+    habit->m_nUpDownColorMode = colorMode;
+    platform::SetAppDirOverride(CString());
 }
 
 }  // namespace
