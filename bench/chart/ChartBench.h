@@ -48,7 +48,7 @@ inline void LoadDict(std::int32_t id, std::uint32_t marketKey, const std::u16str
     CData::GetInstance()->GetDict().OnDict(reinterpret_cast<const DictPayload*>(dict.data()));
 }
 
-class LibraryHost : public IFormulaHost {
+class LibraryHost : public CNoUserFormulaHost {
 public:
     CString GetUserName() override { return u"nobody-has-this-name"; }
     void ShowMessage(const CString&) override {}

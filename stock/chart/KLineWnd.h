@@ -32,18 +32,18 @@ public:
     virtual ~IKLineWndOwner() = default;
     // The view's chart number 1-4 (habits are kept per number); 0 keeps none.
     virtual int GetChartNumber() const = 0;
-    virtual void ShowContextMenu(int x, int y) {}
-    virtual void CycleChartType() {}
+    virtual void ShowContextMenu(int x, int y) = 0;
+    virtual void CycleChartType() = 0;
     // Esc with no crosshair: back to the previous chart type, or leave the chart.
-    virtual void OnChartEscape() {}
-    virtual void StepProduct(int direction) {}
+    virtual void OnChartEscape() = 0;
+    virtual void StepProduct(int direction) = 0;
     // WM_COMMAND 33415 (delete the selected indicator) or 33416 (its parameters), posted.
-    virtual void PostViewCommand(UINT id) {}
+    virtual void PostViewCommand(UINT id) = 0;
     // The indicator strip rebuilds its tabs.
-    virtual void RebuildSwitchTabs() {}
+    virtual void RebuildSwitchTabs() = 0;
     // The period (with its custom count) or the candle style the chart now shows, for the title bar.
-    virtual void OnPeriodShown(int period, int count) {}
-    virtual void OnKlineStyleShown(int style) {}
+    virtual void OnPeriodShown(int period, int count) = 0;
+    virtual void OnKlineStyleShown(int style) = 0;
 };
 
 // A title-row button.

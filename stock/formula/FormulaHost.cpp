@@ -9,9 +9,7 @@
 
 namespace {
 
-class DefaultHost final : public IFormulaHost {};
-
-DefaultHost g_default;
+CNoUserFormulaHost g_default;
 std::atomic<IFormulaHost*> g_host{nullptr};
 std::atomic<int> g_timeZone{0};
 

@@ -1,6 +1,6 @@
 // What the formula engine needs from its neighbours (language texts, interface language, the
 // period table of the settings, program folder and user, prompts, trace log), as one small
-// interface. The program installs its own; tests and tools use the default one.
+// interface. The program installs its own; tests and tools use the one without a user.
 #pragma once
 
 #include <array>
@@ -22,15 +22,25 @@ public:
     virtual std::array<int, 16> GetPeriodSlots();
     // Program folder with a trailing "/".
     virtual CString GetAppDir();
-    virtual CString GetUserName() { return CString(); }
-    virtual bool AskYesNo(const CString& text) { return false; }
-    virtual void ShowMessage(const CString& text) {}
-    virtual FormulaClashAnswer AskImportClash(const CString& name) { return FormulaClashAnswer::SkipAll; }
+    virtual CString GetUserName() = 0;
+    virtual bool AskYesNo(const CString& text) = 0;
+    virtual void ShowMessage(const CString& text) = 0;
+    virtual FormulaClashAnswer AskImportClash(const CString& name) = 0;
     // Trace log line (level as the trace logger's).
     virtual void WriteLog(int level, const CString& text);
 };
 
-// The process-wide host; never null. SetFormulaHost(nullptr) restores the default.
+// The engine without a user (tests, tools, before the program installs its host): no user
+// library, nothing shown, every question answered No or Skip.
+class CNoUserFormulaHost : public IFormulaHost {
+public:
+    CString GetUserName() override { return CString(); }
+    bool AskYesNo(const CString&) override { return false; }
+    void ShowMessage(const CString&) override {}
+    FormulaClashAnswer AskImportClash(const CString&) override { return FormulaClashAnswer::SkipAll; }
+};
+
+// The process-wide host; never null. SetFormulaHost(nullptr) puts the one without a user back.
 IFormulaHost& FormulaHost();
 void SetFormulaHost(IFormulaHost* host);
 

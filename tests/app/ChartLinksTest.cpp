@@ -79,7 +79,7 @@ UINT FindItem(HMENU m, const CString& prefix) {
     return 0;
 }
 
-class LibraryHost : public IFormulaHost {
+class LibraryHost : public CNoUserFormulaHost {
 public:
     CString GetUserName() override { return u"nobody-has-this-name"; }
     void ShowMessage(const CString&) override {}

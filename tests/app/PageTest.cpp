@@ -121,7 +121,7 @@ protected:
     CMainView& view() { return frame_->m_wndView; }
     // The shipped formula library, read for a user who has no library of his own.
     static void LoadBuiltInLibrary() {
-        struct Host : IFormulaHost {
+        struct Host : CNoUserFormulaHost {
             CString GetUserName() override { return u"nobody-has-this-name"; }
             void ShowMessage(const CString&) override {}
         };

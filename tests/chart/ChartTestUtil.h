@@ -27,7 +27,7 @@ namespace charttest {
 constexpr std::uint32_t kKey = 0x080301;
 constexpr std::uint32_t kDay0 = 1704067200;  // 2024-01-01 00:00 UTC
 
-class LibraryHost : public IFormulaHost {
+class LibraryHost : public CNoUserFormulaHost {
 public:
     CString GetUserName() override { return u"nobody-has-this-name"; }
     void ShowMessage(const CString&) override {}

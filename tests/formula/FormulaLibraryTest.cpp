@@ -15,7 +15,7 @@
 namespace {
 
 // The program folder is the build's bin/, where the library is built.
-class LibraryHost : public IFormulaHost {
+class LibraryHost : public CNoUserFormulaHost {
 public:
     LibraryHost() { SetFormulaHost(this); }
     ~LibraryHost() override { SetFormulaHost(nullptr); }

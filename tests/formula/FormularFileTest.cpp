@@ -18,7 +18,7 @@
 namespace {
 
 // Answers the engine's questions from a script and remembers what it was told.
-class TestHost : public IFormulaHost {
+class TestHost : public CNoUserFormulaHost {
 public:
     explicit TestHost(const TempDir& dir) : m_dir(CString(dir.path().string() + "/")) { SetFormulaHost(this); }
     ~TestHost() override { SetFormulaHost(nullptr); }
