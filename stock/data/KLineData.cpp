@@ -303,9 +303,12 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         }
         KLineBar* last = qs.last[k];
         auto newBar = [&](std::uint32_t at) {
-            KLineSeriesEntry& s = series();
-            s.bars[at] = NewQuoteBar(at, *q);
-            qs.last[k] = &s.bars.rbegin()->second;
+            auto& bars = series().bars;
+            // A quote's new bar nearly always comes after the newest: it goes in at the end
+            // without a walk down the series' tree.
+            if (bars.empty() || bars.rbegin()->first < at) bars.emplace_hint(bars.end(), at, NewQuoteBar(at, *q));
+            else bars[at] = NewQuoteBar(at, *q);
+            qs.last[k] = &bars.rbegin()->second;
         };
         if (period == KP_5MIN || period == KP_1MIN) {
             const std::uint32_t a = period == KP_5MIN ? t / 300 * 300 : Minute(t);
