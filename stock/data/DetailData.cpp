@@ -50,6 +50,7 @@ void CDetailData::EvictOldestProduct() {
             oldest = it;
     m_productCache.Forget(oldest->first);
     m_products.erase(oldest);
+    ++m_generation;
 }
 
 void CDetailData::DropQuoteTicks(TickSeriesEntry& e) {
@@ -124,7 +125,8 @@ void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q, int di
     AddTickLocked(id, q, digits, GetMarketTime());
 }
 
-void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n) {
+void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n,
+                                     StoreSlot* slots) {
     if (n == 0) return;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
@@ -136,7 +138,13 @@ void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int
     for (std::size_t from = 0; from < n; from += kBlock) {
         const std::size_t m = std::min(kBlock, n - from);
         for (std::size_t i = 0; i < m; ++i) {
-            entries[i] = FindEntryLocked(quotes[from + i]->productId);
+            StoreSlot* slot = slots ? &slots[from + i] : nullptr;
+            if (slot && slot->generation == m_generation) {
+                entries[i] = static_cast<TickSeriesEntry*>(slot->entry);
+            } else {
+                entries[i] = FindEntryLocked(quotes[from + i]->productId);
+                if (slot && entries[i]) *slot = StoreSlot{entries[i], m_generation};
+            }
             if (entries[i]) __builtin_prefetch(entries[i]);
         }
         for (std::size_t i = 0; i < m; ++i)
@@ -206,6 +214,7 @@ void CDetailData::ClearProduct(std::int32_t id) {
     CMyAutoLock l(m_lock);
     m_productCache.Forget(static_cast<std::uint32_t>(id));
     m_products.erase(static_cast<std::uint32_t>(id));
+    ++m_generation;
 }
 
 void CDetailData::ClearBourseTicks(int kind) {
@@ -218,6 +227,7 @@ void CDetailData::ClearBourseTicks(int kind) {
             static_cast<int>((key >> 16) & 0xFF) == kind) {
             m_productCache.Forget(it->first);
             it = m_products.erase(it);
+            ++m_generation;
         } else {
             ++it;
         }
@@ -228,6 +238,7 @@ void CDetailData::ClearData() {
     CMyAutoLock l(m_lock);
     m_productCache.Clear();
     m_products.clear();
+    ++m_generation;
 }
 
 void CDetailData::RequestTicks(std::uint32_t key, std::int32_t id, int pos, int num, QuoteRequestBlock* req, int last,

@@ -11,6 +11,7 @@
 #include "data/IdCache.h"
 #include "data/DataBase.h"
 #include "data/NodePool.h"
+#include "data/StoreSlot.h"
 #include "data/TickSeries.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -56,7 +57,10 @@ public:
     // look them up here.
     void AddTickFromQuote(std::int32_t id, const PushedQuote& q, int digits = -2);
     // The same for a run of quotes (ids from the quotes), under one lock; digits as above, no -2.
-    void AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n);
+    // slots (one a quote, or null): where each quote's product was last found here, used while
+    // still good and brought up to date.
+    void AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n,
+                            StoreSlot* slots = nullptr);
     bool IsStale(std::int32_t id, const PushedTicks* rec) const;
     void ClearProduct(std::int32_t id);
     void ClearBourseTicks(int kind);
@@ -81,6 +85,7 @@ private:
                        nodepool::Allocator<std::pair<const std::uint32_t, TickSeriesEntry>>>
         m_products;  // looked up on every pushed quote
     IdCache<TickSeriesEntry> m_productCache;  // in front of m_products; forgotten with every erase
+    std::uint64_t m_generation = 1;            // moved on with every erase (StoreSlot)
     bool m_pending = false;
     std::uint32_t m_lastBackfillIndex = 0;
 };

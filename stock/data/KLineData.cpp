@@ -106,6 +106,7 @@ void CKLineData::ClearData() {
     CMyAutoLock l(m_lock);
     m_productCache.Clear();
     m_products.clear();
+    ++m_generation;
 }
 
 void CKLineData::EvictOldestProduct() {
@@ -118,6 +119,7 @@ void CKLineData::EvictOldestProduct() {
             oldest = it;
     m_productCache.Forget(oldest->first);
     m_products.erase(oldest);
+    ++m_generation;
 }
 
 void CKLineData::ResetBuiltRanges(Product& p) {
@@ -186,7 +188,7 @@ CKLineData::Product& CKLineData::QuoteProduct(std::int32_t id) {
     return p;
 }
 
-void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n) {
+void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n, StoreSlot* slots) {
     if (n == 0) return;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
@@ -196,7 +198,15 @@ void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
     Product* products[kBlock];
     for (std::size_t from = 0; from < n; from += kBlock) {
         const std::size_t m = std::min(kBlock, n - from);
-        for (std::size_t i = 0; i < m; ++i) products[i] = &QuoteProduct(quotes[from + i]->productId);
+        for (std::size_t i = 0; i < m; ++i) {
+            StoreSlot* slot = slots ? &slots[from + i] : nullptr;
+            if (slot && slot->generation == m_generation) {
+                products[i] = static_cast<Product*>(slot->entry);
+            } else {
+                products[i] = &QuoteProduct(quotes[from + i]->productId);
+                if (slot) *slot = StoreSlot{products[i], m_generation};
+            }
+        }
         for (std::size_t i = 0; i < m; ++i) {
             const QuoteSeries& qs = products[i]->quoteSeries;
             if (qs.liveValid) {
@@ -303,9 +313,12 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         }
         KLineBar* last = qs.last[k];
         auto newBar = [&](std::uint32_t at) {
-            KLineSeriesEntry& s = series();
-            s.bars[at] = NewQuoteBar(at, *q);
-            qs.last[k] = &s.bars.rbegin()->second;
+            auto& bars = series().bars;
+            // A quote's new bar nearly always comes after the newest: it goes in at the end
+            // without a walk down the series' tree.
+            if (bars.empty() || bars.rbegin()->first < at) bars.emplace_hint(bars.end(), at, NewQuoteBar(at, *q));
+            else bars[at] = NewQuoteBar(at, *q);
+            qs.last[k] = &bars.rbegin()->second;
         };
         if (period == KP_5MIN || period == KP_1MIN) {
             const std::uint32_t a = period == KP_5MIN ? t / 300 * 300 : Minute(t);
@@ -596,6 +609,7 @@ void CKLineData::DropSeries(std::int32_t id, std::uint32_t key) {
     if (p->second.series.empty()) {
         m_productCache.Forget(p->first);
         m_products.erase(p);
+        ++m_generation;
     }
 }
 

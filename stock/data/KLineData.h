@@ -13,6 +13,7 @@
 #include "data/IdCache.h"
 #include "data/KLinePeriod.h"
 #include "data/NodePool.h"
+#include "data/StoreSlot.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -68,8 +69,10 @@ public:
                      bool bRequest, int n = 0, bool bNoRefresh = false, bool bAlign = false);
     void SaveKLine(std::int32_t id, int period, const PushedKLine* rec);
     void UpdateFromQuote(std::int32_t id, const PushedQuote* q);
-    // The same for a run of quotes (ids from the quotes), under one lock.
-    void UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n);
+    // The same for a run of quotes (ids from the quotes), under one lock. slots (one a quote, or
+    // null): where each quote's product was last found here, used while still good and brought
+    // up to date.
+    void UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n, StoreSlot* slots = nullptr);
     int CountBars(std::int32_t id, int period, std::uint32_t from, std::uint32_t to, int n = 0) const;
     std::uint32_t GetTimeByOffset(std::int32_t id, int period, std::uint32_t time, int offset, int n = 0) const;
     void ClearData(std::int32_t id, int period, int n);
@@ -167,5 +170,6 @@ private:
                        nodepool::Allocator<std::pair<const std::uint32_t, Product>>>
         m_products;
     IdCache<Product> m_productCache;  // in front of m_products; forgotten with every erase
+    std::uint64_t m_generation = 1;    // moved on with every erase (StoreSlot)
     std::map<std::int32_t, std::vector<int>> m_marked;
 };

@@ -228,6 +228,7 @@ struct CMarketData::Incoming {
     bool spread = false;
     int symbolDigits = -1;
     float p0 = 0;  // the stored price before a push
+    StoreSlot tickSlot, klineSlot;  // the stored quote's, when it has one
 };
 
 void CMarketData::Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
@@ -235,6 +236,7 @@ void CMarketData::Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in)
     in.pushed = &pushed;
     in.id = id;
     in.p0 = 0;
+    in.tickSlot = in.klineSlot = StoreSlot{};
     if (in.q.time == 0) {
         in.q.time = 0xFFFFFFFFu;
         WriteLog(2, u"CMarketData::SaveOneMarket(), Market time is illegal!");
@@ -340,6 +342,8 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
         } else if (kind == QUOTE_PUSH) {
             const bool dayRoll = RollsDay(*it->second, in);
             ApplyPush(*it->second, in, dayRoll);
+            in.tickSlot = it->second->tickSlot;
+            in.klineSlot = it->second->klineSlot;
             if (dayRoll) CData::GetInstance()->ClearBourseData(8);
         } else {
             QuoteFields& s = it->second->quote;
@@ -416,6 +420,8 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
                 if (dayRoll && n > 0) break;
                 ApplySpread(e, s.spread);
                 ApplyPush(s, e, dayRoll);
+                e.tickSlot = s.tickSlot;
+                e.klineSlot = s.klineSlot;
                 if (dayRoll) CData::GetInstance()->ClearBourseData(8);
                 if (!s.marked) {
                     s.marked = true;
@@ -439,11 +445,14 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
     PushedQuote* intraday[kChunk];
     PushedQuote* bars[kChunk];
     std::size_t intradayCount = 0;
+    StoreSlot tickSlots[kChunk], klineSlots[kChunk];
     for (std::size_t i = 0; i < n; ++i) {
         quotes[i] = &run[i]->q;
         digits[i] = run[i]->symbolDigits;
+        tickSlots[i] = run[i]->tickSlot;
+        klineSlots[i] = run[i]->klineSlot;
     }
-    data->GetDetailData().AddTicksFromQuotes(quotes, digits, n);
+    data->GetDetailData().AddTicksFromQuotes(quotes, digits, n, tickSlots);
     for (std::size_t i = 0; i < n; ++i) {
         Incoming& e = *run[i];
         bool feedUptrend = true;
@@ -456,7 +465,22 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
         bars[i] = &e.q;
     }
     data->GetUptrendData().UpdateFromQuotes(intraday, intradayCount);
-    data->GetKLineData().UpdateFromQuotes(bars, n);
+    data->GetKLineData().UpdateFromQuotes(bars, n, klineSlots);
+    // Slots that changed (a product new to a store, or a store that lost entries) go back to
+    // the stored quotes; the product may have left the quote store meanwhile.
+    bool changed = false;
+    for (std::size_t i = 0; i < n && !changed; ++i)
+        changed = !(tickSlots[i] == run[i]->tickSlot) || !(klineSlots[i] == run[i]->klineSlot);
+    if (changed) {
+        CMyAutoLock l(m_lock);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (tickSlots[i] == run[i]->tickSlot && klineSlots[i] == run[i]->klineSlot) continue;
+            auto it = m_quotes.find(static_cast<std::uint32_t>(run[i]->id));
+            if (it == m_quotes.end()) continue;
+            it->second->tickSlot = tickSlots[i];
+            it->second->klineSlot = klineSlots[i];
+        }
+    }
     for (std::size_t i = 0; i < n; ++i) {
         const Incoming& e = *run[i];
         const float p0 = e.p0;

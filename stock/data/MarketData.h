@@ -12,6 +12,7 @@
 #include "core/MyCriticalSection.h"
 #include "data/IdCache.h"
 #include "data/DataBase.h"
+#include "data/StoreSlot.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
 
@@ -124,6 +125,8 @@ private:
         // was worked out with: a push inside it keeps the day without a division.
         std::int64_t dayFrom = 0, dayTo = 0;
         std::int64_t daySettings = -1;
+        // Where the tick and K-line stores keep the product: one look-up here finds all three.
+        StoreSlot tickSlot, klineSlot;
         StoredQuote();
     };
     struct Incoming;
@@ -139,6 +142,7 @@ private:
     // Under m_lock.
     static void ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll);
     // The tick, intraday and K-line stores and the first-price requests, after the quote store.
+    // The stores' slots that changed go back to the stored quotes.
     void FeedStores(Incoming* const* run, std::size_t n);
     void AddOneMarket(std::int32_t id, const PushedQuote& q);
     bool FillRecord(std::int32_t id, QuoteRecord* out);

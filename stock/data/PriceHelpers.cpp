@@ -210,18 +210,16 @@ float RoundPriceToFloat(int digits, double value) {
     const double p = Pow10(digits);
     const double n = static_cast<double>(RoundScaled(value * p, 0.5));
     // n * (1/p) is within a few units in the last place of the quotient n / p. Both round to
-    // the same float unless they lie that close to a point halfway between two floats; only
-    // then is the division done.
+    // the same float unless they lie that close to a point halfway between two normal floats,
+    // which as a double has 1 and 28 zeros in the 29 mantissa bits a float drops. Only there,
+    // and outside the normal floats, is the division done.
     const double q = n * kInverse[digits];
-    const double a = std::fabs(q);
-    const float f = static_cast<float>(a);
-    const std::uint32_t bits = std::bit_cast<std::uint32_t>(f);
-    if (bits > 0 && bits < 0x7F7FFFFFu) {
-        const double below = (static_cast<double>(std::bit_cast<float>(bits - 1)) + f) / 2;
-        const double above = (static_cast<double>(std::bit_cast<float>(bits + 1)) + f) / 2;
-        const double slack = a * 0x1p-49;
-        if (a - below > slack && above - a > slack) return q < 0 ? -f : f;
-    }
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(q);
+    const auto exponent = static_cast<std::uint32_t>(bits >> 52) & 0x7FFu;
+    const auto dropped = static_cast<std::uint32_t>(bits) & 0x1FFFFFFFu;
+    constexpr std::uint32_t kHalfway = 1u << 28, kNear = 64;
+    constexpr std::uint32_t kLowestNormal = 1023 - 126, kNormals = 127 + 126;
+    if (exponent - kLowestNormal <= kNormals && dropped - (kHalfway - kNear) > 2 * kNear) return static_cast<float>(q);
     return static_cast<float>(n / p);
 }
 

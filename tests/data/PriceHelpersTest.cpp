@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
+#include <limits>
 
 #include "DataTestUtil.h"
 
@@ -124,6 +126,20 @@ TEST(PriceArithmetic, RoundingToAFloatMatchesTheDoubleRounding) {
         s = s * 1103515245u + 12345u;
         const double v = (static_cast<double>(s) / 4294967296.0) * scale * ((s & 1) ? -1 : 1);
         ASSERT_TRUE(same(digits, v)) << digits << " " << v;
+    }
+    // Prices whose rounded quotient lies within a few doubles of a point halfway between two
+    // floats, where the quick product and the quotient can round apart, and their neighbours.
+    for (int i = 0; i < 200000; ++i) {
+        s = s * 1103515245u + 12345u;
+        const int digits = 8 + static_cast<int>((s >> 4) % 5);
+        const int exponent = static_cast<int>((s >> 8) % 24) - 6;
+        s = s * 1103515245u + 12345u;
+        const float f = std::ldexp(1.0f + static_cast<float>(s >> 9) * 0x1p-23f, exponent);
+        const double halfway = (static_cast<double>(f) + std::nextafter(f, std::numeric_limits<float>::infinity())) / 2;
+        const double p = std::pow(10.0, digits);
+        const double v = std::round(halfway * p) / p * ((s & 1) ? -1 : 1);
+        for (double w : {v, std::nextafter(v, 0.0), std::nextafter(v, 1e300), std::nextafter(v, -1e300)})
+            ASSERT_TRUE(same(digits, w)) << digits << " " << w;
     }
 }
 

@@ -189,6 +189,54 @@ TEST_F(QuoteRunTest, DayRollInTheMiddleOfARunClearsTheTicksBeforeItsOwnTick) {
     EXPECT_EQ(e.ticks.begin()->second.time, kQuoteRunMonday + 18 * 3600u + 4);
 }
 
+TEST_F(QuoteRunTest, RunFindsTheTickAndKLineEntriesAfterTheStoresDropThem) {
+    // The stored quote remembers where the tick and K-line stores keep its product. After a
+    // store drops the product (or everything) and another product's entry is made in its
+    // place, the next quotes still land in the product's own entries.
+    Load(3, 3);
+    CData* data = CData::GetInstance();
+    std::uint32_t t = kStart;
+    auto push = [&](int i) {
+        const PushedQuote q = MakeQuote(Id(i), kQuoteRunForex, 1.0f + 0.01f * static_cast<float>(i), t++);
+        CDataInterface::GetInstance()->OnNotifyMarketRun(&q, 1);
+    };
+    auto tickPrices = [&](int i) {
+        std::vector<float> prices;
+        TickSeriesEntry e;
+        if (data->GetDetailData().GetEntry(Id(i), e))
+            for (const auto& [index, tick] : e.ticks) prices.push_back(tick.price);
+        return prices;
+    };
+    auto barCloses = [&](int i) {
+        std::vector<float> closes;
+        std::vector<KLineBar> bars;
+        if (data->GetKLineData().GetSeriesBars(Id(i), static_cast<std::uint32_t>(KP_1MIN), bars))
+            for (const KLineBar& b : bars) closes.push_back(b.close);
+        return closes;
+    };
+    // A product's first quote makes its tick entry, the next ones add ticks.
+    for (int k = 0; k < 3; ++k) push(0);
+    ASSERT_EQ(tickPrices(0), std::vector<float>(2, 1.0f));
+    data->GetDetailData().ClearProduct(Id(0));
+    for (int k = 0; k < 2; ++k) push(1);
+    for (int k = 0; k < 2; ++k) push(0);
+    EXPECT_EQ(tickPrices(1), std::vector<float>(1, 1.01f));
+    EXPECT_EQ(tickPrices(0), std::vector<float>(1, 1.0f));
+    data->GetDetailData().ClearData();
+    for (int k = 0; k < 2; ++k) push(2);
+    push(0);
+    EXPECT_EQ(tickPrices(2), std::vector<float>(1, 1.02f));
+    EXPECT_EQ(tickPrices(0), std::vector<float>());
+
+    ASSERT_EQ(barCloses(2), std::vector<float>(1, 1.02f));
+    data->GetKLineData().ClearData();
+    push(1);
+    push(2);
+    EXPECT_EQ(barCloses(1), std::vector<float>(1, 1.01f));
+    EXPECT_EQ(barCloses(2), std::vector<float>(1, 1.02f));
+    EXPECT_TRUE(data->GetKLineData().HasProduct(Id(2)));
+}
+
 TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
     // The stored quote remembers the spread and the dictionary's word between runs; a change
     // of either is seen by the next run.
