@@ -133,6 +133,7 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
     const platform::DcBatch batch(layer >= 0 ? dc : nullptr);
     dc->SetBkMode(TRANSPARENT);
     if (layer == 0) {
+        LayoutTimeAxis(dc);
         FillBackground(dc);
         DrawTimeAxis(dc);
         DrawMainPane(dc);
