@@ -361,6 +361,9 @@ private:
     bool m_bDestroyed = false;
     // Reused by every paint for the indicator polylines.
     std::vector<POINT> m_vecLinePoints;
+    // The filled candles' wicks of a paint, drawn one call per colour.
+    std::vector<POINT> m_vecRiseWicks, m_vecFallWicks;
+    std::vector<DWORD> m_vecWickCounts;
     // The time axis laid out for the paint in progress (LayoutTimeAxis).
     struct TimeMark {
         enum Kind { kWeekTick, kTick, kLabel };
