@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QPainterPath>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <unordered_set>
@@ -613,6 +614,12 @@ BOOL CDC::PolylineTo(const POINT* pts, int count) {
 
 BOOL CDC::PolyPolyline(const POINT* pts, const DWORD* counts, int polys) {
     if (!pts || !counts || polys <= 0) return FALSE;
+    // Upright two-point lines (a chart's grid) in one pass over the rows they cross.
+    if (impl_->valid && std::all_of(counts, counts + polys, [](DWORD c) { return c == 2; })) {
+        QVarLengthArray<QPoint, 128> v(2 * static_cast<qsizetype>(polys));
+        for (qsizetype i = 0; i < v.size(); ++i) v[i] = QPoint(pts[i].x, pts[i].y);
+        if (DrawUprightSegments(*impl_, v.constData(), polys)) return TRUE;
+    }
     for (int i = 0; i < polys; ++i) {
         Polyline(pts, static_cast<int>(counts[i]));
         pts += counts[i];

@@ -367,6 +367,49 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
     }
 }
 
+bool DrawUprightSegments(DcImpl& d, const QPoint* pts, qsizetype pairs) {
+    QImage* img = d.Target();
+    if (!img || !IsRgb32(*img) || d.st.rop2 != R2_COPYPEN || PenIsNull(d)) return false;
+    for (qsizetype i = 0; i < pairs; ++i)
+        if (pts[2 * i].x() != pts[2 * i + 1].x()) return false;
+    const PenInfo pen = PenOf(d);
+    QRect clip;
+    if (pen.width > 1 || !pen.dashes.isEmpty() || !d.SimpleClip(&clip)) return false;
+    if (clip.isEmpty()) return true;
+    const QPoint off = ImageOffset(d);
+    struct Span {
+        int x, lo, hi;
+    };
+    QVarLengthArray<Span, 64> spans;
+    int top = clip.bottom() + 1, bottom = clip.top() - 1;
+    qsizetype pixels = 0;
+    for (qsizetype i = 0; i < pairs; ++i) {
+        const int x = pts[2 * i].x() + off.x(), y0 = pts[2 * i].y() + off.y(), y1 = pts[2 * i + 1].y() + off.y();
+        // As DrawLines: the end point is left out.
+        const int lo = std::max(y0 < y1 ? y0 : y1 + 1, clip.top()), hi = std::min(y0 < y1 ? y1 - 1 : y0, clip.bottom());
+        if (x < clip.left() || x > clip.right() || lo > hi) continue;
+        spans.push_back(Span{x, lo, hi});
+        top = std::min(top, lo);
+        bottom = std::max(bottom, hi);
+        pixels += hi - lo + 1;
+    }
+    const QRgb v = 0xFF000000u | pen.color;
+    uchar* const bits = img->bits();
+    const qsizetype bpl = img->bytesPerLine();
+    // Many short segments (bar wicks) are cheaper one by one than tested on every row.
+    if (static_cast<qsizetype>(bottom - top + 1) * spans.size() > 4 * pixels) {
+        for (const Span& s : spans)
+            for (int y = s.lo; y <= s.hi; ++y) *reinterpret_cast<QRgb*>(bits + y * bpl + static_cast<qsizetype>(s.x) * 4) = v;
+        return true;
+    }
+    for (int y = top; y <= bottom; ++y) {
+        QRgb* const line = reinterpret_cast<QRgb*>(bits + y * bpl);
+        for (const Span& s : spans)
+            if (y >= s.lo && y <= s.hi) line[s.x] = v;
+    }
+    return true;
+}
+
 bool FillSolidFast(DcImpl& d, const QRect& logical, COLORREF c) {
     QImage* img = d.Target();
     QRect clip;

@@ -30,6 +30,10 @@ bool PenIsNull(const DcImpl& d);
 // Polyline through logical points with the selected pen; each segment leaves out its end point.
 void DrawLines(DcImpl& d, const QVector<QPoint>& pts, bool closedShape);
 void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool closedShape);
+// Upright two-point segments (pts holds `pairs` pairs sharing their x) with a solid one-pixel pen,
+// drawn row by row in one pass: the pixels DrawLines leaves, without walking the whole picture
+// top to bottom once per segment. False (nothing drawn) where DrawLines must draw them.
+bool DrawUprightSegments(DcImpl& d, const QPoint* pts, qsizetype pairs);
 // A solid colour over a logical rectangle where the target is 32-bit and the clip one
 // rectangle; false (nothing drawn) when the general region path must do it.
 bool FillSolidFast(DcImpl& d, const QRect& logical, COLORREF c);

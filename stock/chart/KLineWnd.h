@@ -248,6 +248,9 @@ public:
     BOOL HitSubIndicatorTitle(ZhiBiaoLineSet* set, int pane, int x, int y);
     BOOL HitMainIndicatorTitle(int x, int y, ZhiBiaoLineSet** hit);
     void DrawPriceAxis(CDC* dc, int pane);
+    // The time axis of a paint: its boundaries, labels and tall grid lines (within the DC's clip)
+    // are laid out before the background is filled, which draws the grid lines with it.
+    void LayoutTimeAxis(CDC* dc);
     void DrawTimeAxis(CDC* dc);
     void DrawCrossLines(CDC* dc);
     void DrawCrossLabels(CDC* dc);
@@ -358,4 +361,22 @@ private:
     bool m_bDestroyed = false;
     // Reused by every paint for the indicator polylines.
     std::vector<POINT> m_vecLinePoints;
+    // The filled candles' wicks of a paint, drawn one call per colour.
+    std::vector<POINT> m_vecRiseWicks, m_vecFallWicks;
+    std::vector<DWORD> m_vecWickCounts;
+    // The time axis laid out for the paint in progress (LayoutTimeAxis).
+    struct TimeMark {
+        enum Kind { kWeekTick, kTick, kLabel };
+        int x;
+        CString label;
+        int width;
+        Kind kind;
+    };
+    bool m_bTimeAxisLaidOut = false;
+    CString m_strTimeStart;
+    std::vector<TimeMark> m_vecTimeMarks;
+    std::vector<POINT> m_vecTimeGrid;  // pairs
+    COLORREF m_crTimeGrid = 0;
+    std::vector<POINT> m_vecBandGrid;
+    std::vector<DWORD> m_vecBandGridCounts;
 };

@@ -150,35 +150,25 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
 
 // ---- time axis
 
-void CKLineWnd::DrawTimeAxis(CDC* dc) {
+void CKLineWnd::LayoutTimeAxis(CDC* dc) {
+    m_vecTimeMarks.clear();
+    m_vecTimeGrid.clear();
+    m_bTimeAxisLaidOut = false;
     if (!HasBars() || !m_vecPane[0]->visible) return;
+    m_bTimeAxisLaidOut = true;
+    m_crTimeGrid = KLineWndAxesScheme(2);
     KLineWndAxesFontScope font(dc, 1);
-    dc->SetTextColor(KLineWndAxesScheme(3));
     const int Y = m_nTimeAxisY;
-    const int W = m_nWidth, A = m_nAxisWidth;
     TimeParts c;
     SplitUserTime(Bar(FirstVisible()).time, &c);
-    CString start;
+    CString& start = m_strTimeStart;
     if (MinutePeriod(m_nPeriod))
         start.Format(u"%d/%d/%d", c.year, c.month, c.day);
     else if (m_nPeriod == 5 || m_nPeriod == 6 || m_nPeriod == 15)
         start.Format(u"%d/%d", c.year, c.month);
     else
         start.Format(u"%d", c.year);
-    RECT sr{GetChartLeft(), Y, GetChartLeft() + W - A - 1, Y + 15};
-    dc->DrawText(start, &sr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     int L = GetChartLeft() + dc->GetTextExtent(start).cx;
-    {
-        CPen border(PS_SOLID, 1, KLineWndAxesScheme(4));
-        CPen* op = dc->SelectObject(&border);
-        dc->MoveTo(GetChartLeft(), Y + 15);
-        dc->LineTo(W - A, Y + 15);
-        dc->MoveTo(GetChartLeft(), Y);
-        dc->LineTo(W - A, Y);
-        dc->SelectObject(op);
-    }
-    CPen grid(PS_SOLID, 1, KLineWndAxesScheme(2));
-    CPen* op = dc->SelectObject(&grid);
     const int w = m_nBarWidth;
     // Lines and labels outside the clip are left out (a live bar repaints a narrow strip); the
     // label widths still decide which boundaries get a label, so each text is measured once.
@@ -208,10 +198,7 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
                     label.Format(u"%d/%d/%d", cur.year, cur.month, cur.day);
             }
         } else if (m_nPeriod == 5 || m_nPeriod == 15) {
-            if (!IsSameWeek(p, cur) && xc >= L && inClip(xc, xc + 1)) {
-                dc->MoveTo(xc, Y);
-                dc->LineTo(xc, Y + 4);
-            }
+            if (!IsSameWeek(p, cur) && xc >= L && inClip(xc, xc + 1)) m_vecTimeMarks.push_back(TimeMark{xc, {}, 0, TimeMark::kWeekTick});
             if (cur.month != p.month || cur.year != p.year) {
                 boundary = true;
                 if (cur.year == p.year)
@@ -236,21 +223,48 @@ void CKLineWnd::DrawTimeAxis(CDC* dc) {
         p = cur;
         if (!boundary || xc < L) continue;
         const int lw = widthOf(label);
+        const bool fits = xc + lw <= GetChartRight();
         if (inClip(xc, xc + 1)) {
-            dc->MoveTo(xc, Y);
-            dc->LineTo(xc, Y + 15);
-        }
-        if (xc + lw <= GetChartRight()) {
-            if (inClip(xc, xc + 1)) {
-                dc->MoveTo(xc, GetPaneTop(0));
-                dc->LineTo(xc, Y);
-                dc->MoveTo(xc, Y + 16);
-                dc->LineTo(xc, m_nHeight);
+            m_vecTimeMarks.push_back(TimeMark{xc, {}, 0, TimeMark::kTick});
+            if (fits) {
+                m_vecTimeGrid.push_back(POINT{xc, GetPaneTop(0)});
+                m_vecTimeGrid.push_back(POINT{xc, Y});
+                m_vecTimeGrid.push_back(POINT{xc, Y + 16});
+                m_vecTimeGrid.push_back(POINT{xc, m_nHeight});
             }
-            RECT lr{xc, Y, GetChartRight(), Y + 15};
-            if (inClip(xc, xc + lw)) dc->DrawText(label, &lr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         }
+        if (fits && inClip(xc, xc + lw)) m_vecTimeMarks.push_back(TimeMark{xc, label, lw, TimeMark::kLabel});
         L = xc + lw;
+    }
+}
+
+void CKLineWnd::DrawTimeAxis(CDC* dc) {
+    if (!m_bTimeAxisLaidOut) return;
+    KLineWndAxesFontScope font(dc, 1);
+    dc->SetTextColor(KLineWndAxesScheme(3));
+    const int Y = m_nTimeAxisY;
+    const int W = m_nWidth, A = m_nAxisWidth;
+    RECT sr{GetChartLeft(), Y, GetChartLeft() + W - A - 1, Y + 15};
+    dc->DrawText(m_strTimeStart, &sr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    {
+        CPen border(PS_SOLID, 1, KLineWndAxesScheme(4));
+        CPen* op = dc->SelectObject(&border);
+        dc->MoveTo(GetChartLeft(), Y + 15);
+        dc->LineTo(W - A, Y + 15);
+        dc->MoveTo(GetChartLeft(), Y);
+        dc->LineTo(W - A, Y);
+        dc->SelectObject(op);
+    }
+    CPen grid(PS_SOLID, 1, m_crTimeGrid);
+    CPen* op = dc->SelectObject(&grid);
+    for (const TimeMark& m : m_vecTimeMarks) {
+        if (m.kind == TimeMark::kLabel) {
+            RECT lr{m.x, Y, GetChartRight(), Y + 15};
+            dc->DrawText(m.label, &lr, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            continue;
+        }
+        dc->MoveTo(m.x, Y);
+        dc->LineTo(m.x, Y + (m.kind == TimeMark::kWeekTick ? 4 : 15));
     }
     dc->SelectObject(op);
 }

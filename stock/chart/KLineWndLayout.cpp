@@ -611,7 +611,33 @@ COLORREF CKLineWnd::GetRiseFallColor(double value, double reference) const {
 }
 
 void CKLineWnd::FillBackground(CDC* dc) {
-    dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, CColorManager::GetInstance()->GetColor(48));
+    const COLORREF bg = CColorManager::GetInstance()->GetColor(48);
+    if (m_vecTimeGrid.empty()) {
+        dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, bg);
+        return;
+    }
+    // The time axis's tall grid lines are drawn band by band right after each band's fill, while
+    // its rows are still in the cache: the same pixels as the whole fill and then the lines.
+    CPen grid(PS_SOLID, 1, m_crTimeGrid);
+    CPen* old = dc->SelectObject(&grid);
+    constexpr int kBand = 32;
+    for (int top = 0; top < m_nHeight; top += kBand) {
+        const int bottom = std::min(top + kBand, m_nHeight);
+        dc->FillSolidRect(0, top, m_nWidth, bottom - top, bg);
+        m_vecBandGrid.clear();
+        for (std::size_t i = 0; i + 1 < m_vecTimeGrid.size(); i += 2) {
+            // The rows a line draws, its end point left out, whichever way it runs.
+            const int y0 = m_vecTimeGrid[i].y, y1 = m_vecTimeGrid[i + 1].y;
+            const int from = std::max(y0 < y1 ? y0 : y1 + 1, top), to = std::min(y0 < y1 ? y1 : y0 + 1, bottom);
+            if (from >= to) continue;
+            m_vecBandGrid.push_back(POINT{m_vecTimeGrid[i].x, from});
+            m_vecBandGrid.push_back(POINT{m_vecTimeGrid[i].x, to});
+        }
+        if (m_vecBandGrid.empty()) continue;
+        m_vecBandGridCounts.assign(m_vecBandGrid.size() / 2, 2);
+        dc->PolyPolyline(m_vecBandGrid.data(), m_vecBandGridCounts.data(), static_cast<int>(m_vecBandGridCounts.size()));
+    }
+    dc->SelectObject(old);
 }
 
 void CKLineWnd::DrawLineOverBackground(CDC* dc, int x1, int x2, int y, COLORREF colour, int style) {

@@ -133,6 +133,7 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
     const platform::DcBatch batch(layer >= 0 ? dc : nullptr);
     dc->SetBkMode(TRANSPARENT);
     if (layer == 0) {
+        LayoutTimeAxis(dc);
         FillBackground(dc);
         DrawTimeAxis(dc);
         DrawMainPane(dc);
@@ -240,6 +241,10 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
         if (pen != selected) dc->SelectObject(pen);
         selected = pen;
     };
+    std::vector<POINT>& riseWicks = m_vecRiseWicks;
+    std::vector<POINT>& fallWicks = m_vecFallWicks;
+    riseWicks.clear();
+    fallWicks.clear();
     for (int i = start; i < end; ++i) {
         const KLineBar* b = &Bar(i);
         if (overlay) {
@@ -257,13 +262,15 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
                 RECT body = Normalized(RECT{x, Y(C), x + w, Y(O)});
                 body.bottom += 1;
                 // A filled body covers the wick between its ends, so the wick is one line under it.
+                // The filled bars' wicks are drawn together at the end, one call per colour: bars
+                // never share a column, and a wick over its own body leaves the same pixels.
                 if (C > O) {
-                    select(&risePen);
                     if (solidRise) {
-                        dc->MoveTo(xc, Y(T));
-                        dc->LineTo(xc, Y(Bm));
+                        riseWicks.push_back(POINT{xc, Y(T)});
+                        riseWicks.push_back(POINT{xc, Y(Bm)});
                         dc->FillSolidRect(&body, rise);
                     } else {
+                        select(&risePen);
                         dc->Rectangle(&body);
                         dc->MoveTo(xc, Y(T));
                         dc->LineTo(xc, Y(C));
@@ -277,16 +284,16 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
                     dc->MoveTo(xc, Y(T));
                     dc->LineTo(xc, Y(Bm));
                 } else {
-                    select(&fallPen);
                     if (hollowFall) {
+                        select(&fallPen);
                         dc->Rectangle(&body);
                         dc->MoveTo(xc, Y(T));
                         dc->LineTo(xc, Y(O));
                         dc->MoveTo(xc, Y(C));
                         dc->LineTo(xc, Y(Bm));
                     } else {
-                        dc->MoveTo(xc, Y(T));
-                        dc->LineTo(xc, Y(Bm));
+                        fallWicks.push_back(POINT{xc, Y(T)});
+                        fallWicks.push_back(POINT{xc, Y(Bm)});
                         dc->FillSolidRect(&body, fall);
                     }
                 }
@@ -393,6 +400,12 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
                 break;
             }
         }
+    }
+    for (auto [wicks, pen] : {std::pair{&riseWicks, &risePen}, std::pair{&fallWicks, &fallPen}}) {
+        if (wicks->empty()) continue;
+        select(pen);
+        m_vecWickCounts.assign(wicks->size() / 2, 2);
+        dc->PolyPolyline(wicks->data(), m_vecWickCounts.data(), static_cast<int>(m_vecWickCounts.size()));
     }
     dc->SelectObject(oldPen);
     if (oldBrush) dc->SelectObject(oldBrush->GetSafeHandle());

@@ -163,17 +163,27 @@ constexpr std::int64_t kTimeLimit = 32535215999LL;  // 3000-12-31 23:59:59 UTC
 
 bool Breakdown(std::int64_t t, TimeParts* out) {
     if (t < 0 || t > kTimeLimit) return false;
-    const time_t tt = static_cast<time_t>(t);
-    struct tm tmv{};
-    if (!gmtime_r(&tt, &tmv)) return false;
-    out->year = tmv.tm_year + 1900;
-    out->month = tmv.tm_mon + 1;
-    out->day = tmv.tm_mday;
-    out->hour = tmv.tm_hour;
-    out->minute = tmv.tm_min;
-    out->second = tmv.tm_sec;
-    out->yearDay = tmv.tm_yday;
-    out->weekday = tmv.tm_wday;
+    // The proleptic Gregorian date of the day count, as gmtime gives it, without a library call
+    // (and its lock) for each of the thousands of bars a chart's time axis walks.
+    const std::int64_t days = t / 86400, secs = t % 86400;
+    const std::int64_t z = days + 719468;  // days since 0000-03-01
+    const std::int64_t era = z / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);  // from March 1
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    static constexpr int kBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+    out->year = year;
+    out->month = month;
+    out->day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    out->hour = static_cast<int>(secs / 3600);
+    out->minute = static_cast<int>(secs / 60 % 60);
+    out->second = static_cast<int>(secs % 60);
+    out->yearDay = kBefore[month - 1] + (leap && month > 2 ? 1 : 0) + out->day - 1;
+    out->weekday = static_cast<int>((days + 4) % 7);  // 1970-01-01 was a Thursday
     return true;
 }
 }  // namespace

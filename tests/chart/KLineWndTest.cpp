@@ -7,6 +7,7 @@
 
 #include "chart/KLineChartState.h"
 #include "controls/ChartFormat.h"
+#include "data/PriceHelpers.h"
 #include "formula/CFormularContent.h"
 #include "platform/Dc.h"
 
@@ -146,6 +147,51 @@ TEST_F(KLineWndTest, RendersCandlesIndicatorPanesCrosshairAndInfoBox) {
         screen.reset();
         host.reset();
     }
+}
+
+// The time axis's tall grid lines (laid out before the background and drawn with it, band by
+// band) stand at the period's boundaries in the skin's grid colour, through every pane, and move
+// with a change of skin, zoom and period.
+TEST_F(KLineWndTest, TimeAxisGridLinesFollowSkinZoomAndPeriod) {
+    StoreBars(id, 400, 7, 5);
+    StoreBars(id, 400, 7, 15);
+    ShowFivePanesOfIndicators();
+    auto check = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const platform::WindowImage img = Picture();
+        const COLORREF grid = CColorManager::GetInstance()->GetColor(49);
+        // The boundaries the axis marks: a month (day bars) or a month (week bars) changes.
+        std::set<int> lines;
+        TimeParts prev;
+        SplitUserTime(wnd->Bar(wnd->FirstVisible()).time, &prev);
+        for (int i = wnd->FirstVisible() + 1; i < wnd->FirstVisible() + wnd->VisibleCount(); ++i) {
+            TimeParts cur;
+            SplitUserTime(wnd->Bar(i).time, &cur);
+            const int xc = wnd->IndexToX(i) + wnd->m_nBarWidth / 2;
+            // Away from the start label and the right edge, where a label may not fit.
+            if (cur.month != prev.month && xc > wnd->GetChartLeft() + 80 && xc + 40 < wnd->GetChartRight()) lines.insert(xc);
+            prev = cur;
+        }
+        ASSERT_GE(lines.size(), 3u);
+        auto gridRows = [&](int x) {
+            int n = 0;
+            for (int y = wnd->GetPaneTop(1); y < wnd->GetPlotBottom(4); ++y) n += img.Pixel(x, y) == grid;
+            return n;
+        };
+        const int rows = wnd->GetPlotBottom(4) - wnd->GetPaneTop(1);
+        for (int x : lines) EXPECT_GT(gridRows(x), rows / 2) << "a line at " << x;
+        // Midway between two boundaries no tall line runs.
+        const int mid = (*lines.begin() + *std::next(lines.begin())) / 2;
+        EXPECT_LT(gridRows(mid), rows / 4) << "none at " << mid;
+    };
+    check("black skin, day bars");
+    SetSkin(1);
+    check("white skin");
+    wnd->ZoomIn();
+    check("zoomed in");
+    wnd->SetPeriod(15, FALSE);
+    wnd->UpdateData(id, FALSE);
+    check("week bars");
 }
 
 // The values the panes show are the formula engine's: each plain line passes through the pixel of

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
+#include <vector>
 
 #include "DataTestUtil.h"
 
@@ -182,6 +184,34 @@ TEST(PriceProducts, KeysAndSlashes) {
     s.BaseCurrency = u"EUR";
     EXPECT_EQ(GetUsdPairType(&s), 3);
     EXPECT_EQ(GetUsdPairType(nullptr), 0);
+}
+
+// The breakdown of a UTC time is the C library's, field by field, from 1970 to the year 3000:
+// every day around the leap days of 2000 and 2100 and the turns of the years, and a walk with an
+// odd step through the whole range.
+TEST(TimeBreakdown, MatchesTheCLibraryFrom1970To3000) {
+    std::vector<std::int64_t> times = {0, 59, 86399, 86400, 951782399, 951782400, 951868800, 4107542399, 4107542400,
+                                       4107628800, 32535215999LL};
+    for (std::int64_t t = 946684800 - 40 * 86400; t < 946684800 + 400 * 86400; t += 86400 - 1) times.push_back(t);
+    for (std::int64_t t = 4102444800LL - 40 * 86400; t < 4102444800LL + 400 * 86400; t += 86400 + 1) times.push_back(t);
+    for (std::int64_t t = 0; t <= 32535215999LL; t += 2718281 * 3 + 7) times.push_back(t);
+    int wrong = 0;
+    for (const std::int64_t t : times) {
+        const time_t tt = static_cast<time_t>(t);
+        struct tm want{};
+        ASSERT_TRUE(gmtime_r(&tt, &want));
+        TimeParts got;
+        ASSERT_EQ(SplitGmtTime(t == 0 ? 1 : t, &got), (t == 0 ? 4 : want.tm_wday)) << t;
+        if (t == 0) continue;
+        const bool same = got.year == want.tm_year + 1900 && got.month == want.tm_mon + 1 && got.day == want.tm_mday &&
+                          got.hour == want.tm_hour && got.minute == want.tm_min && got.second == want.tm_sec &&
+                          got.yearDay == want.tm_yday && got.weekday == want.tm_wday;
+        if (!same && wrong++ < 5) ADD_FAILURE() << "at " << t;
+    }
+    EXPECT_EQ(wrong, 0);
+    TimeParts p;
+    EXPECT_FALSE(SplitUserTime(-1 - 24 * 3600, &p));
+    EXPECT_EQ(SplitGmtTime(32535216000LL, &p), 0) << "beyond the year 3000";
 }
 
 class UserTimeTest : public DataFixture {};

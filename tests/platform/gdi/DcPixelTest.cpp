@@ -120,6 +120,67 @@ TEST(DcPixels, LevelAndUprightLinesKeepToAClipWithAHole) {
     }
 }
 
+// Many two-point lines in one PolyPolyline (upright ones take a row-by-row short cut) leave the
+// pixels of drawing them one by one: either direction, zero length, off the picture, under a
+// clip of one rectangle or with a hole, at a moved origin, and with pens the short cut leaves to
+// the general path (dotted, wide, XOR) or a sloping line among the upright ones.
+TEST(DcPixels, PolyPolylineOfUprightLinesIsTheLinesOneByOne) {
+    struct Case {
+        const char* name;
+        std::vector<POINT> pts;  // pairs
+        int penStyle, penWidth, rop;
+        CRect clip;  // empty: none
+        bool hole;
+        POINT origin;
+    };
+    const std::vector<POINT> grid = {{3, 0}, {3, 40}, {7, 39}, {7, 2},  {11, 5}, {11, 5},  {15, -10}, {15, 60},
+                                     {19, 20}, {19, 21}, {-2, 0}, {-2, 30}, {45, 0}, {45, 30}, {23, 30}, {23, 10}};
+    std::vector<POINT> many;  // more short lines than rows: drawn one by one
+    for (int x = 0; x < 40; ++x) many.insert(many.end(), {POINT{x, 10 + x % 7}, POINT{x, 14 + x % 5}});
+    std::vector<POINT> sloped = grid;
+    sloped.insert(sloped.end(), {POINT{1, 1}, POINT{30, 35}});
+    const Case cases[] = {
+        {"solid", grid, PS_SOLID, 1, R2_COPYPEN, {}, false, {0, 0}},
+        {"one-rectangle clip", grid, PS_SOLID, 1, R2_COPYPEN, CRect(5, 4, 21, 33), false, {0, 0}},
+        {"clip with a hole", grid, PS_SOLID, 1, R2_COPYPEN, CRect(6, 8, 20, 14), true, {0, 0}},
+        {"moved origin", grid, PS_SOLID, 1, R2_COPYPEN, CRect(2, 3, 30, 30), false, {4, -3}},
+        {"many short lines", many, PS_SOLID, 1, R2_COPYPEN, {}, false, {0, 0}},
+        {"a sloping line among them", sloped, PS_SOLID, 1, R2_COPYPEN, {}, false, {0, 0}},
+        {"dotted", grid, PS_DOT, 1, R2_COPYPEN, {}, false, {0, 0}},
+        {"wide", grid, PS_SOLID, 3, R2_COPYPEN, {}, false, {0, 0}},
+        {"xor", grid, PS_SOLID, 1, R2_XORPEN, {}, false, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto setUp = [&](DibCanvas& canvas, CPen& pen) {
+            canvas.dc.FillSolidRect(0, 0, 10, 40, kBlue);  // something under the lines for XOR
+            canvas.dc.SelectObject(&pen);
+            canvas.dc.SetROP2(c.rop);
+            if (!c.clip.IsRectEmpty()) {
+                if (c.hole) canvas.dc.ExcludeClipRect(&c.clip);
+                else canvas.dc.IntersectClipRect(&c.clip);
+            }
+            canvas.dc.SetViewportOrg(c.origin.x, c.origin.y);
+        };
+        DibCanvas one(40, 40), all(40, 40);
+        CPen pen1(c.penStyle, c.penWidth, kRed), pen2(c.penStyle, c.penWidth, kRed);
+        setUp(one, pen1);
+        setUp(all, pen2);
+        for (std::size_t i = 0; i + 1 < c.pts.size(); i += 2) {
+            one.dc.MoveTo(c.pts[i].x, c.pts[i].y);
+            one.dc.LineTo(c.pts[i + 1].x, c.pts[i + 1].y);
+        }
+        const std::vector<DWORD> counts(c.pts.size() / 2, 2);
+        all.dc.MoveTo(1, 2);
+        EXPECT_TRUE(all.dc.PolyPolyline(c.pts.data(), counts.data(), static_cast<int>(counts.size())));
+        EXPECT_EQ(all.dc.GetCurrentPosition(), CPoint(1, 2));
+        DibCanvas blank(40, 40);
+        blank.dc.FillSolidRect(0, 0, 10, 40, kBlue);
+        EXPECT_NE(all.Snapshot(), blank.Snapshot()) << "the lines left ink";
+        EXPECT_EQ(all.Snapshot(), one.Snapshot());
+    }
+}
+
 TEST(DcPixels, XorAndNotXorDrawingTwiceRestoresThePixels) {
     for (int rop : {R2_NOTXORPEN, R2_XORPEN, R2_NOT}) {
         DibCanvas c(40, 30);
