@@ -11,6 +11,14 @@ namespace {
 // KVZ3_TEXT_CACHE=0 shapes every text afresh, to measure what the cache saves.
 std::atomic<bool> g_enabled{qEnvironmentVariable("KVZ3_TEXT_CACHE") != QLatin1String("0")};
 TextLayoutCache* g_cache = nullptr;  // UI thread only
+std::uint64_t g_picturesShown = 0;   // UI thread only
+
+qsizetype PictureBytes(const QHash<TextLayoutCache::Key, TextLayoutCache::Entry>& h) {
+    qsizetype n = 0;
+    for (const TextLayoutCache::Entry& e : h)
+        for (const TextLayoutCache::Picture& p : e.pictures) n += p.image.sizeInBytes();
+    return n;
+}
 
 // Glyph runs hold font engines: let them go with the application, not after it.
 void DropCache() {
@@ -43,6 +51,8 @@ TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
     if (newer_.size() >= kHalf) {
         older_ = std::move(newer_);
         newer_ = {};
+        // The dropped half's pictures no longer count.
+        pictureBytes_ = PictureBytes(older_);
     }
     // Still in use: back into the newer half.
     if (auto it = older_.find(k); it != older_.end()) {
@@ -52,5 +62,15 @@ TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
     }
     return *newer_.insert(k, Entry{});
 }
+
+bool TextLayoutCache::TakePictureBytes(qsizetype bytes) {
+    if (pictureBytes_ + bytes > kPictureBudget) return false;
+    pictureBytes_ += bytes;
+    return true;
+}
+
+std::uint64_t TextLayoutCache::PicturesShown() { return g_picturesShown; }
+
+void TextLayoutCache::NotePictureShown() { ++g_picturesShown; }
 
 }  // namespace platform::gdi
