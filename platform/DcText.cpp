@@ -132,8 +132,10 @@ bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
 
 // Whether every pixel of `r` (inside the image) is `v`.
 bool AllPixelsAre(const QImage& img, const QRect& r, QRgb v) {
+    const uchar* const bits = img.constBits();
+    const qsizetype bpl = img.bytesPerLine();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(img.constScanLine(y)) + r.left();
+        const QRgb* line = reinterpret_cast<const QRgb*>(bits + y * bpl) + r.left();
         for (int x = 0; x < r.width(); ++x)
             if (line[x] != v) return false;
     }

@@ -47,20 +47,31 @@ void TextLayoutCache::SetEnabled(bool on) {
 }
 
 TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
-    if (auto it = newer_.find(k); it != newer_.end()) return *it;
-    if (newer_.size() >= kHalf) {
-        older_ = std::move(newer_);
-        newer_ = {};
-        // The dropped half's pictures no longer count.
-        pictureBytes_ = PictureBytes(older_);
+    if (last_ && lastKey_ == k) return *last_;
+    // Inserting may move entries: the one found last is looked up again.
+    last_ = nullptr;
+    Entry* found = nullptr;
+    if (auto it = newer_.find(k); it != newer_.end()) {
+        found = &*it;
+    } else {
+        if (newer_.size() >= kHalf) {
+            older_ = std::move(newer_);
+            newer_ = {};
+            // The dropped half's pictures no longer count.
+            pictureBytes_ = PictureBytes(older_);
+        }
+        // Still in use: back into the newer half.
+        if (auto old = older_.find(k); old != older_.end()) {
+            Entry e = std::move(*old);
+            older_.erase(old);
+            found = &*newer_.insert(k, std::move(e));
+        } else {
+            found = &*newer_.insert(k, Entry{});
+        }
     }
-    // Still in use: back into the newer half.
-    if (auto it = older_.find(k); it != older_.end()) {
-        Entry e = std::move(*it);
-        older_.erase(it);
-        return *newer_.insert(k, std::move(e));
-    }
-    return *newer_.insert(k, Entry{});
+    lastKey_ = k;
+    last_ = found;
+    return *found;
 }
 
 bool TextLayoutCache::TakePictureBytes(qsizetype bytes) {

@@ -86,6 +86,9 @@ public:
 private:
     QHash<Key, Entry> newer_, older_;
     qsizetype pictureBytes_ = 0;
+    // The entry found last: a text is measured, placed and drawn in one call, each asking.
+    Key lastKey_;
+    Entry* last_ = nullptr;
 };
 
 size_t qHash(const TextLayoutCache::Key& k, size_t seed = 0) noexcept;
