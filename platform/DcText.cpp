@@ -159,7 +159,7 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     const QRect shown = ink & area & img.rect();
     if (shown.isEmpty()) return true;
     if (ink.width() * ink.height() > kMaxPicturePixels) return false;
-    const QRgb bg = reinterpret_cast<const QRgb*>(img.constScanLine(shown.top()))[shown.left()];
+    const QRgb bg = reinterpret_cast<const QRgb*>(img.constBits() + shown.top() * img.bytesPerLine())[shown.left()];
     if (!AllPixelsAre(img, shown, bg)) return false;
     TextLayoutCache::Picture* pic = nullptr;
     for (TextLayoutCache::Picture& p : e.pictures)
@@ -193,9 +193,10 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     }
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
-    const QImage& from = pic->image;
+    const uchar* const from = pic->image.constBits();
+    const qsizetype fromBpl = pic->image.bytesPerLine();
     for (int y = shown.top(); y <= shown.bottom(); ++y)
-        std::memcpy(bits + y * bpl + shown.left() * 4, from.constScanLine(y - ink.top()) + (shown.left() - ink.left()) * 4,
+        std::memcpy(bits + y * bpl + shown.left() * 4, from + (y - ink.top()) * fromBpl + (shown.left() - ink.left()) * 4,
                     static_cast<size_t>(shown.width()) * 4);
     TextLayoutCache::NotePictureShown();
     return true;
