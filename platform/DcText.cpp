@@ -171,6 +171,9 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     }
     if (!pic->usable) return false;
     if (pic->image.isNull()) {
+        // With the room used up, the line is drawn as any text (not pictured and thrown away).
+        const qsizetype bytes = qsizetype(ink.width()) * ink.height() * 4;
+        if (!cache->TakePictureBytes(bytes)) return false;
         QImage made(ink.size(), img.format());
         made.fill(bg);
         {
@@ -185,10 +188,10 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
                            AllPixelsAre(made, QRect(0, 0, 1, inside.height()), bg) &&
                            AllPixelsAre(made, QRect(inside.right(), 0, 1, inside.height()), bg);
         if (!clean) {
+            cache->TakePictureBytes(-bytes);
             pic->usable = false;
             return false;
         }
-        if (!cache->TakePictureBytes(made.sizeInBytes())) return false;
         pic->image = std::move(made);
     }
     uchar* const bits = img.bits();

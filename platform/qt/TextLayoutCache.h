@@ -77,7 +77,8 @@ public:
 
     // Bytes of pictures the cache may hold: kept pictures stop being made beyond it.
     static constexpr qsizetype kPictureBudget = qsizetype(4) << 20;
-    // Whether a picture of `bytes` may be made now; counts it when so.
+    // Whether a picture of `bytes` may be made now; counts it when so (a negative count gives
+    // bytes back).
     bool TakePictureBytes(qsizetype bytes);
     // Lines copied from pictures (for tests: a repaint must come from them).
     static std::uint64_t PicturesShown();
