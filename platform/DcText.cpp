@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <QVarLengthArray>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Dc.h"
 #include "platform/TextWatch.h"
@@ -74,14 +75,17 @@ QList<QGlyphRun> Shape(const QFont& font, const QString& s) {
     return runs;
 }
 
+// Whether a line's layout is kept: tabs move with the pen's place on the line, and a line's
+// underline follows each of its fonts, so such lines are shaped afresh.
+bool Kept(const TextFont& tf, const QString& s) {
+    return !tf.font.underline() && !tf.font.strikeOut() && !tf.font.overline() && !s.contains(QLatin1Char('\t'));
+}
+
 // Draws one line with its baseline at (x, baseline); the painter's font must be the text's when
 // the glyphs are not kept.
 void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QString& s) {
     if (s.isEmpty()) return;
-    // Tabs move with the pen's place on the line, and a line's underline follows each of its
-    // fonts: such lines are shaped afresh.
-    const bool plain = !tf.font.underline() && !tf.font.strikeOut() && !tf.font.overline() && !s.contains(QLatin1Char('\t'));
-    TextLayoutCache* cache = plain ? TextLayoutCache::For(tf) : nullptr;
+    TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
     if (!cache) {
         p.drawText(QPoint(x, baseline), s);
         return;
@@ -94,13 +98,8 @@ void DrawLine(QPainter& p, const TextFont& tf, int x, int baseline, const QStrin
     for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(x, baseline), r);
 }
 
-// Where a kept line drawn with its pen at (0, 0) on the baseline may touch pixels; false when
-// the line is not kept (it is drawn clipped, as any text).
-bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
-    const bool plain = !tf.font.underline() && !tf.font.strikeOut() && !tf.font.overline() && !s.contains(QLatin1Char('\t'));
-    TextLayoutCache* cache = plain ? TextLayoutCache::For(tf) : nullptr;
-    if (!cache) return false;
-    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
+// Shapes a kept line and works out where it may touch pixels, once.
+void Ink(TextLayoutCache::Entry& e, const TextFont& tf, const QString& s) {
     if (!e.shaped) {
         e.runs = Shape(tf.font, s);
         e.shaped = true;
@@ -118,7 +117,91 @@ bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
         e.ink = ink.toAlignedRect().adjusted(-2, -2, 2, 2);
         e.inked = true;
     }
+}
+
+// Where a kept line drawn with its pen at (0, 0) on the baseline may touch pixels; false when
+// the line is not kept (it is drawn clipped, as any text).
+bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
+    TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
+    if (!cache) return false;
+    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
+    Ink(e, tf, s);
     *out = e.ink;
+    return true;
+}
+
+// Whether every pixel of `r` (inside the image) is `v`.
+bool AllPixelsAre(const QImage& img, const QRect& r, QRgb v) {
+    const uchar* const bits = img.constBits();
+    const qsizetype bpl = img.bytesPerLine();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(bits + y * bpl) + r.left();
+        for (int x = 0; x < r.width(); ++x)
+            if (line[x] != v) return false;
+    }
+    return true;
+}
+
+// Pictures larger than this are not kept (a text that long is rarely drawn twice alike).
+constexpr int kMaxPicturePixels = 64 * 256;
+
+// Draws a one-line kept text from its picture: its glyphs blended once over the one colour
+// found under them, then copied as pixels. `pen` is the pen on the baseline and `area` where
+// the text may show, in image pixels. False when it must be drawn as any text: not kept, over
+// several colours, seen for the first time in these colours, or the pictures' room is used up.
+bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, const QRect& area, QRgb color) {
+    if (s.isEmpty() || img.devicePixelRatio() != 1.0) return false;
+    TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
+    if (!cache) return false;
+    TextLayoutCache::Entry& e = cache->Find(TextLayoutCache::KeyOf(tf, s));
+    Ink(e, tf, s);
+    const QRect ink = e.ink.translated(pen);
+    const QRect shown = ink & area & img.rect();
+    if (shown.isEmpty()) return true;
+    if (ink.width() * ink.height() > kMaxPicturePixels) return false;
+    const QRgb bg = reinterpret_cast<const QRgb*>(img.constBits() + shown.top() * img.bytesPerLine())[shown.left()];
+    if (!AllPixelsAre(img, shown, bg)) return false;
+    TextLayoutCache::Picture* pic = nullptr;
+    for (TextLayoutCache::Picture& p : e.pictures)
+        if (p.color == color && p.background == bg) pic = &p;
+    if (!pic) {
+        // Drawn once as any text; a picture is made when it comes again.
+        if (e.pictures.size() < TextLayoutCache::kPicturesPerText) e.pictures.push_back({color, bg, QImage(), true});
+        return false;
+    }
+    if (!pic->usable) return false;
+    if (pic->image.isNull()) {
+        // With the room used up, the line is drawn as any text (not pictured and thrown away).
+        const qsizetype bytes = qsizetype(ink.width()) * ink.height() * 4;
+        if (!cache->TakePictureBytes(bytes)) return false;
+        QImage made(ink.size(), img.format());
+        made.fill(bg);
+        {
+            QPainter p(&made);
+            p.setPen(QColor::fromRgba(color));
+            for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(-e.ink.left(), -e.ink.top()), r);
+        }
+        // The glyphs must stay off the picture's edge, and its background be the image's pixel.
+        const QRect inside = made.rect();
+        const bool clean = AllPixelsAre(made, QRect(0, 0, inside.width(), 1), bg) &&
+                           AllPixelsAre(made, QRect(0, inside.bottom(), inside.width(), 1), bg) &&
+                           AllPixelsAre(made, QRect(0, 0, 1, inside.height()), bg) &&
+                           AllPixelsAre(made, QRect(inside.right(), 0, 1, inside.height()), bg);
+        if (!clean) {
+            cache->TakePictureBytes(-bytes);
+            pic->usable = false;
+            return false;
+        }
+        pic->image = std::move(made);
+    }
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    const uchar* const from = pic->image.constBits();
+    const qsizetype fromBpl = pic->image.bytesPerLine();
+    for (int y = shown.top(); y <= shown.bottom(); ++y)
+        std::memcpy(bits + y * bpl + shown.left() * 4, from + (y - ink.top()) * fromBpl + (shown.left() - ink.left()) * 4,
+                    static_cast<size_t>(shown.width()) * 4);
+    TextLayoutCache::NotePictureShown();
     return true;
 }
 
@@ -378,27 +461,41 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
         int x = 0;
     };
     QVarLengthArray<Placed, 2> placed;
-    // The box clips only what reaches past it: a line wholly inside is drawn without it (a
-    // painter clipped to a small box sets up its clip for the whole image height).
-    bool clipped = false;
-    for (int i = 0, ly = y; i < shownLines; ++i, ly += lineHeight) {
+    for (int i = 0; i < shownLines; ++i) {
         Placed pl;
         pl.s = ellipsis ? Fit(tf, fm, lines[i].text, width, fmt, &pl.full) : lines[i].text;
         pl.w = !needWidth ? 0 : (pl.full >= 0 && pl.s == lines[i].text) ? pl.full : LineWidth(tf, fm, pl.s);
         pl.x = left;
         if (fmt & DT_CENTER) pl.x = left + (width - pl.w) / 2;
         else if (fmt & DT_RIGHT) pl.x = right - pl.w;
-        if (clip && !clipped && !pl.s.isEmpty()) {
-            QRect ink;
-            clipped = !InkOf(tf, pl.s, &ink) || !clipRect.contains(ink.translated(pl.x, ly + fm.ascent())) ||
-                      (opaque && !clipRect.contains(QRect(pl.x, ly, pl.w, lineHeight)));
-        }
         placed.push_back(std::move(pl));
     }
-    // A painter already clipped inside the box needs no clip of its own either.
     const QRect reach = clipRect.translated(ImageOffset(d));
+    // A line over a plain background drawn before in the same colours is copied from its picture
+    // (a cell's figure on each repaint), without a painter.
+    bool pictured = false;
+    if (shownLines == 1 && !opaque && !watch) {
+        QImage* img = d.Target();
+        QRect area;
+        if (img && (img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32_Premultiplied) &&
+            d.SimpleClip(&area, clip ? &reach : nullptr)) {
+            const QPoint pen = QPoint(placed[0].x, y + fm.ascent()) + ImageOffset(d);
+            if (DrawPicture(*img, tf, placed[0].s, pen, area, Color(textColor).rgba())) pictured = true;
+        }
+    }
+    // The box clips only what reaches past it: a line wholly inside is drawn without it (a
+    // painter clipped to a small box sets up its clip for the whole image height).
+    bool clipped = false;
+    for (int i = 0, ly = y; clip && !pictured && !clipped && i < shownLines; ++i, ly += lineHeight) {
+        const Placed& pl = placed[i];
+        if (pl.s.isEmpty()) continue;
+        QRect ink;
+        clipped = !InkOf(tf, pl.s, &ink) || !clipRect.contains(ink.translated(pl.x, ly + fm.ascent())) ||
+                  (opaque && !clipRect.contains(QRect(pl.x, ly, pl.w, lineHeight)));
+    }
+    // A painter already clipped inside the box needs no clip of its own either.
     bool withinReach = false;
-    WithPainter(d, [&](QPainter& p) {
+    if (!pictured) WithPainter(d, [&](QPainter& p) {
         if (clipped && !withinReach) p.setClipRect(clipRect, Qt::IntersectClip);
         p.setFont(tf.font);
         int ly = y;

@@ -11,6 +11,14 @@ namespace {
 // KVZ3_TEXT_CACHE=0 shapes every text afresh, to measure what the cache saves.
 std::atomic<bool> g_enabled{qEnvironmentVariable("KVZ3_TEXT_CACHE") != QLatin1String("0")};
 TextLayoutCache* g_cache = nullptr;  // UI thread only
+std::uint64_t g_picturesShown = 0;   // UI thread only
+
+qsizetype PictureBytes(const QHash<TextLayoutCache::Key, TextLayoutCache::Entry>& h) {
+    qsizetype n = 0;
+    for (const TextLayoutCache::Entry& e : h)
+        for (const TextLayoutCache::Picture& p : e.pictures) n += p.image.sizeInBytes();
+    return n;
+}
 
 // Glyph runs hold font engines: let them go with the application, not after it.
 void DropCache() {
@@ -39,18 +47,41 @@ void TextLayoutCache::SetEnabled(bool on) {
 }
 
 TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
-    if (auto it = newer_.find(k); it != newer_.end()) return *it;
-    if (newer_.size() >= kHalf) {
-        older_ = std::move(newer_);
-        newer_ = {};
+    if (last_ && lastKey_ == k) return *last_;
+    // Inserting may move entries: the one found last is looked up again.
+    last_ = nullptr;
+    Entry* found = nullptr;
+    if (auto it = newer_.find(k); it != newer_.end()) {
+        found = &*it;
+    } else {
+        if (newer_.size() >= kHalf) {
+            older_ = std::move(newer_);
+            newer_ = {};
+            // The dropped half's pictures no longer count.
+            pictureBytes_ = PictureBytes(older_);
+        }
+        // Still in use: back into the newer half.
+        if (auto old = older_.find(k); old != older_.end()) {
+            Entry e = std::move(*old);
+            older_.erase(old);
+            found = &*newer_.insert(k, std::move(e));
+        } else {
+            found = &*newer_.insert(k, Entry{});
+        }
     }
-    // Still in use: back into the newer half.
-    if (auto it = older_.find(k); it != older_.end()) {
-        Entry e = std::move(*it);
-        older_.erase(it);
-        return *newer_.insert(k, std::move(e));
-    }
-    return *newer_.insert(k, Entry{});
+    lastKey_ = k;
+    last_ = found;
+    return *found;
 }
+
+bool TextLayoutCache::TakePictureBytes(qsizetype bytes) {
+    if (pictureBytes_ + bytes > kPictureBudget) return false;
+    pictureBytes_ += bytes;
+    return true;
+}
+
+std::uint64_t TextLayoutCache::PicturesShown() { return g_picturesShown; }
+
+void TextLayoutCache::NotePictureShown() { ++g_picturesShown; }
 
 }  // namespace platform::gdi

@@ -6,15 +6,20 @@
 // the UI thread (a font's glyph tables belong to the thread that made them); other threads shape
 // every time. It is bounded: when the newer half fills up, the older half is dropped, so texts
 // drawn on every paint stay while passing ones (changing figures) age out.
+//
+// A one-line text drawn again in the same colours over a plain background is kept as its pixels
+// too (a picture): blending a dozen glyphs through a painter costs several times copying them.
 #pragma once
 
 #include <QFont>
 #include <QGlyphRun>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 namespace platform::gdi {
 
@@ -35,6 +40,14 @@ public:
         QString text;
         bool operator==(const Key&) const = default;
     };
+    // A line's pixels drawn with its pen at -ink.topLeft() over one background colour.
+    struct Picture {
+        QRgb color = 0;       // the text's
+        QRgb background = 0;  // the raw pixel under the ink
+        QImage image;         // null until the line is drawn a second time in these colours
+        bool usable = true;   // false when the glyphs reach the ink's edge (drawn as any text)
+    };
+    static constexpr int kPicturesPerText = 3;
     struct Entry {
         int advance = -1;  // not measured yet
         bool shaped = false;
@@ -43,6 +56,7 @@ public:
         QRect ink;  // the pixels the runs may touch, with a margin for smoothing
         bool fitted = false;
         QString fitText;  // the text cut to the key's width
+        std::vector<Picture> pictures;  // at most kPicturesPerText
     };
 
     // Entries kept in each half.
@@ -61,8 +75,21 @@ public:
     Entry& Find(const Key& k);
     qsizetype Size() const { return newer_.size() + older_.size(); }
 
+    // Bytes of pictures the cache may hold: kept pictures stop being made beyond it.
+    static constexpr qsizetype kPictureBudget = qsizetype(4) << 20;
+    // Whether a picture of `bytes` may be made now; counts it when so (a negative count gives
+    // bytes back).
+    bool TakePictureBytes(qsizetype bytes);
+    // Lines copied from pictures (for tests: a repaint must come from them).
+    static std::uint64_t PicturesShown();
+    static void NotePictureShown();
+
 private:
     QHash<Key, Entry> newer_, older_;
+    qsizetype pictureBytes_ = 0;
+    // The entry found last: a text is measured, placed and drawn in one call, each asking.
+    Key lastKey_;
+    Entry* last_ = nullptr;
 };
 
 size_t qHash(const TextLayoutCache::Key& k, size_t seed = 0) noexcept;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -386,6 +387,13 @@ private:
         std::vector<int> orderRows;
     };
     ProductView& ViewOf(const TradeProductEntry& entry);
-    std::unordered_map<const TradeProductEntry*, ProductView> m_views;
+    // Views in the order made (they stay in place), found by the slot kept in the product's
+    // entry, or else by its address.
+    struct KeptView {
+        const TradeProductEntry* entry = nullptr;
+        ProductView view;
+    };
+    std::deque<KeptView> m_views;
+    std::unordered_map<const TradeProductEntry*, std::uint32_t> m_viewIndex;
     std::uint64_t m_viewGen = 1;
 };

@@ -362,7 +362,14 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
 }
 
 CDlgIndent::ProductView& CDlgIndent::ViewOf(const TradeProductEntry& entry) {
-    ProductView& v = m_views[&entry];
+    std::uint32_t slot = entry.panelView;
+    if (slot >= m_views.size() || m_views[slot].entry != &entry) {
+        const auto [at, added] = m_viewIndex.try_emplace(&entry, static_cast<std::uint32_t>(m_views.size()));
+        if (added) m_views.push_back({&entry, ProductView{}});
+        slot = at->second;
+        entry.panelView = slot;
+    }
+    ProductView& v = m_views[slot].view;
     const bool current = v.gen == m_viewGen && v.productId == entry.productId && v.rows.size() == entry.rows.size() &&
                          std::equal(v.rows.begin(), v.rows.end(), entry.rows.begin());
     if (current) return v;
@@ -931,6 +938,7 @@ void CDlgIndent::ClearAllLists() {
     m_orderRow.clear();
     m_ordersByEntry.clear();
     m_views.clear();
+    m_viewIndex.clear();
     ++m_viewGen;
     m_dirty.clear();
     m_bSumTotalStale = false;

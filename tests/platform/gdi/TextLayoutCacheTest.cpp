@@ -269,6 +269,70 @@ TEST(TextLayoutCache, StaysBoundedUnderEverChangingFigures) {
     c.dc.SelectObject(old);
 }
 
+// What a cell's text is drawn with; a repaint in the same state copies the text's kept picture.
+struct CellState {
+    const char* name;
+    const char16_t* text;
+    int weight;
+    COLORREF color;
+    COLORREF background;
+    bool lineUnder = false;  // a grid line crossing the text: no one background colour
+    bool clipped = false;    // the paint's clip cuts the text
+};
+
+std::vector<std::uint32_t> DrawCell(const CellState& st) {
+    DibCanvas c(240, 70, st.background);
+    CFont font;
+    EXPECT_TRUE(font.CreateFont(-13, 0, 0, 0, st.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma"));
+    CFont* old = c.dc.SelectObject(&font);
+    if (st.lineUnder) c.dc.FillSolidRect(0, 35, 240, 1, RGB(128, 128, 128));
+    if (st.clipped) c.dc.IntersectClipRect(0, 0, 200, 38);
+    c.dc.SetTextColor(st.color);
+    c.dc.SetBkMode(TRANSPARENT);
+    CRect box(20, 20, 236, 50);
+    c.dc.DrawText(st.text, -1, &box, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+    c.dc.SelectObject(old);
+    return c.Snapshot();
+}
+
+// A cell repainted in one state, then in another: every repaint shows what is drawn without the
+// cache, and the repaints in an unchanged state come from the kept picture.
+TEST(TextLayoutCache, AKeptPictureNeverShowsAnOldTextFontColourOrBackground) {
+    const CellState base{"figure", u"-1,234.56 1.10012", FW_NORMAL, RGB(255, 80, 80), RGB(0, 0, 0)};
+    CellState text = base, font = base, colour = base, skin = base, line = base, clip = base;
+    text.name = "changed text", text.text = u"-1,234.57 1.10013";
+    font.name = "bold font", font.weight = FW_BOLD;
+    colour.name = "other colour", colour.color = RGB(80, 255, 80);
+    skin.name = "white skin", skin.color = RGB(200, 0, 0), skin.background = RGB(255, 255, 255);
+    line.name = "line under the text", line.lineUnder = true;
+    clip.name = "cut by the clip", clip.clipped = true;
+    const struct {
+        CellState state;
+        bool fromPicture;
+    } steps[] = {{base, true}, {text, true}, {base, true}, {font, true}, {colour, true}, {skin, true},
+                 {base, true}, {line, false}, {clip, true}, {base, true}};
+    // Drawn without the cache first: turning it off drops what it holds.
+    std::vector<std::vector<std::uint32_t>> uncached;
+    {
+        Uncached off;
+        for (const auto& step : steps) uncached.push_back(DrawCell(step.state));
+    }
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        const std::string what = step.state.name;
+        const auto& plain = uncached[i];
+        const auto first = DrawCell(step.state);
+        EXPECT_LE(DifferingPixels(plain, first), kAtlasSlack) << what << Difference(plain, first);
+        const std::uint64_t shown = TextLayoutCache::PicturesShown();
+        for (int repaint = 0; repaint < 2; ++repaint) {
+            const auto again = DrawCell(step.state);
+            EXPECT_TRUE(again == first) << what << ", repaint " << repaint << Difference(first, again);
+        }
+        if (step.fromPicture) EXPECT_EQ(TextLayoutCache::PicturesShown(), shown + 2) << what;
+        else EXPECT_EQ(TextLayoutCache::PicturesShown(), shown) << what;
+    }
+}
+
 TEST(TextLayoutCache, AnotherThreadDrawsTheSamePixels) {
     const FontCase& f = kFonts[1];
     const auto paint = [](CDC& dc) {
