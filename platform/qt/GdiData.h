@@ -91,6 +91,7 @@ bool IsLiveWrapper(const CGdiObject* w);
 // Image bytes (BMP, PNG, JPEG, GIF) as a 32-bit bitmap: colour premultiplied, alpha in the top
 // byte as a 32-bit DIB keeps it. Null, with a log line, when undecodable.
 QImage DecodeToRgb32(const QByteArray& bytes, const char* what);
+QImage DecodeToRgb32(QIODevice& device, const char* what);
 HGDIOBJ NewBitmap(QImage img, bool dib, int bpp);
 
 QColor ToQColor(COLORREF c);
