@@ -17,6 +17,21 @@ using namespace platform::gdi;
 
 namespace platform::gdi {
 
+void ChooseImageFormat(QImageReader& reader, QIODevice& device) {
+    const QByteArray head = device.peek(8);
+    const char* format = nullptr;
+    if (head.startsWith("BM")) format = "bmp";
+    else if (head.startsWith("\x89PNG\r\n\x1a\n")) format = "png";
+    else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) format = "gif";
+    else if (head.startsWith("\xFF\xD8\xFF")) format = "jpeg";
+    if (format) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);  // else every plugin is asked about the name first
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
+}
+
 // Decodes image bytes (BMP, PNG, JPEG, GIF first frame) into RGB32. Null on failure.
 QImage DecodeToRgb32(const QByteArray& bytes, const char* what) {
     QBuffer buf;
@@ -28,7 +43,7 @@ QImage DecodeToRgb32(const QByteArray& bytes, const char* what) {
 QImage DecodeToRgb32(QIODevice& device, const char* what) {
     QImageReader reader(&device);
     reader.setAutoTransform(false);
-    reader.setDecideFormatFromContent(true);  // as from bytes: a file's suffix decides nothing
+    ChooseImageFormat(reader, device);  // as from bytes: a file's suffix decides nothing
     QImage img = reader.read();
     if (img.isNull()) {
         qWarning().noquote() << "image: cannot decode" << what << "-" << reader.errorString();

@@ -10,6 +10,7 @@
 
 #include "platform/Dc.h"
 #include "platform/qt/DcPaint.h"
+#include "platform/qt/GdiData.h"
 #include "platform/qt/ImageFileCache.h"
 
 namespace Gdiplus {
@@ -68,7 +69,7 @@ void Image::Decode(const std::vector<std::uint8_t>& bytes) {
 platform::gdi::ImageFileCache::Decoded ImageFrames::Decode(QIODevice& device) {
     platform::gdi::ImageFileCache::Decoded out;
     QImageReader reader(&device);
-    reader.setDecideFormatFromContent(true);
+    platform::gdi::ChooseImageFormat(reader, device);
     // Bound what a hostile file can make us allocate.
     reader.setAllocationLimit(256);
     for (int guard = 0; guard < 4096; ++guard) {

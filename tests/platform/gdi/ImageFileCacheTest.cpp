@@ -158,4 +158,88 @@ TEST_F(ImageFileCacheTest, TheCacheStaysWithinItsBound) {
     EXPECT_EQ(Drawn(again), RGB(count - 1, 0, 0));
 }
 
+// A one-colour RGB picture as PNG and BMP bytes, made here: Qt's own writer would load the image
+// plugins this test looks for.
+std::uint32_t Crc32(const QByteArray& bytes) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (const char ch : bytes) {
+        c ^= static_cast<std::uint8_t>(ch);
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+void PutBigEndian(QByteArray& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.append(static_cast<char>((v >> shift) & 0xFF));
+}
+void PutLittleEndian(QByteArray& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+QByteArray PngBytes(int w, int h, QColor c) {
+    QByteArray rows;
+    for (int y = 0; y < h; ++y) {
+        rows.append('\0');
+        for (int x = 0; x < w; ++x) rows.append(static_cast<char>(c.red())).append(static_cast<char>(c.green())).append(static_cast<char>(c.blue()));
+    }
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        PutBigEndian(out, static_cast<std::uint32_t>(data.size()));
+        const QByteArray body = QByteArray(type, 4) + data;
+        out.append(body);
+        PutBigEndian(out, Crc32(body));
+    };
+    QByteArray ihdr;
+    PutBigEndian(ihdr, static_cast<std::uint32_t>(w));
+    PutBigEndian(ihdr, static_cast<std::uint32_t>(h));
+    ihdr.append("\x08\x02\x00\x00\x00", 5);  // 8 bits, RGB
+    chunk("IHDR", ihdr);
+    chunk("IDAT", qCompress(rows).mid(4));  // a zlib stream after Qt's length prefix
+    chunk("IEND", {});
+    return out;
+}
+QByteArray BmpBytes(int w, int h, QColor c) {
+    const int stride = (w * 3 + 3) / 4 * 4;
+    QByteArray out("BM");
+    PutLittleEndian(out, static_cast<std::uint32_t>(54 + stride * h), 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 54, 4);
+    PutLittleEndian(out, 40, 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(w), 4);
+    PutLittleEndian(out, static_cast<std::uint32_t>(h), 4);
+    PutLittleEndian(out, 1, 2);
+    PutLittleEndian(out, 24, 2);
+    for (int i = 0; i < 6; ++i) PutLittleEndian(out, 0, 4);
+    for (int y = 0; y < h; ++y) {
+        QByteArray row;
+        for (int x = 0; x < w; ++x) row.append(static_cast<char>(c.blue())).append(static_cast<char>(c.green())).append(static_cast<char>(c.red()));
+        row.append(QByteArray(stride - row.size(), '\0'));
+        out.append(row);
+    }
+    return out;
+}
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Pictures whose first bytes name their format go to that decoder without every image plugin
+// being loaded to be asked (the SVG one brings Qt SVG with it); the file's name decides nothing.
+TEST_F(ImageFileCacheTest, KnownFormatsAreDecodedWithoutLoadingTheImagePlugins) {
+    WriteBytes(dir.filePath("a.png"), PngBytes(4, 4, QColor(1, 2, 3)));
+    WriteBytes(dir.filePath("b.bmp"), BmpBytes(4, 4, QColor(4, 5, 6)));
+    WriteBytes(dir.filePath("png-named.bmp"), PngBytes(4, 4, QColor(7, 8, 9)));
+    CBitmap a, b, c;
+    ASSERT_TRUE(a.LoadFromFile(Path("a.png").c_str()));
+    ASSERT_TRUE(b.LoadFromFile(Path("b.bmp").c_str()));
+    ASSERT_TRUE(c.LoadFromFile(Path("png-named.bmp").c_str()));
+    std::unique_ptr<Gdiplus::Image> d(Gdiplus::Image::FromFile(Path("a.png").c_str()));
+    EXPECT_EQ(d->GetLastStatus(), Gdiplus::Ok);
+    EXPECT_EQ(Drawn(a), RGB(1, 2, 3));
+    EXPECT_EQ(Drawn(b), RGB(4, 5, 6));
+    EXPECT_EQ(Drawn(c), RGB(7, 8, 9));
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("imageformats/"));
+}
+
 }  // namespace
