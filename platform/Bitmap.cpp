@@ -11,18 +11,39 @@
 #include "platform/Resource.h"
 #include "platform/Utf.h"
 #include "platform/qt/GdiData.h"
+#include "platform/qt/ImageFileCache.h"
 
 using namespace platform::gdi;
 
 namespace platform::gdi {
+
+void ChooseImageFormat(QImageReader& reader, QIODevice& device) {
+    const QByteArray head = device.peek(8);
+    const char* format = nullptr;
+    if (head.startsWith("BM")) format = "bmp";
+    else if (head.startsWith("\x89PNG\r\n\x1a\n")) format = "png";
+    else if (head.startsWith("GIF87a") || head.startsWith("GIF89a")) format = "gif";
+    else if (head.startsWith("\xFF\xD8\xFF")) format = "jpeg";
+    if (format) {
+        reader.setFormat(format);
+        reader.setAutoDetectImageFormat(false);  // else every plugin is asked about the name first
+    } else {
+        reader.setDecideFormatFromContent(true);
+    }
+}
 
 // Decodes image bytes (BMP, PNG, JPEG, GIF first frame) into RGB32. Null on failure.
 QImage DecodeToRgb32(const QByteArray& bytes, const char* what) {
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
+    return DecodeToRgb32(buf, what);
+}
+
+QImage DecodeToRgb32(QIODevice& device, const char* what) {
+    QImageReader reader(&device);
     reader.setAutoTransform(false);
+    ChooseImageFormat(reader, device);  // as from bytes: a file's suffix decides nothing
     QImage img = reader.read();
     if (img.isNull()) {
         qWarning().noquote() << "image: cannot decode" << what << "-" << reader.errorString();
@@ -157,6 +178,18 @@ BOOL CBitmap::CreateDIBSection(const BITMAPINFO* info, void** bits) {
 }
 
 BOOL CBitmap::LoadBitmap(UINT id) {
+    // A resource kept in a file is decoded once for every window that loads it.
+    if (const auto file = ResourceFile(platform::ResType::Bitmap, id)) {
+        const QString& p = *file;
+        const auto decoded = ImageFileCache::Load(p, ImageFileCache::Kind::Rgb32, [&](QIODevice& f) {
+            ImageFileCache::Decoded d;
+            QImage img = DecodeToRgb32(f, QString("bitmap resource %1").arg(id).toUtf8().constData());
+            if (!img.isNull()) d.frames.push_back(std::move(img));
+            return d;
+        });
+        if (!decoded) return FALSE;
+        return Own(NewBitmap(decoded->frames.front(), false, 32));
+    }
     auto bytes = platform::Resource::Find(platform::ResType::Bitmap, id);
     if (!bytes) return FALSE;
     QImage img = DecodeToRgb32(QByteArray(reinterpret_cast<const char*>(bytes->data()), static_cast<qsizetype>(bytes->size())),
@@ -168,14 +201,19 @@ BOOL CBitmap::LoadBitmap(UINT id) {
 BOOL CBitmap::LoadFromFile(LPCWSTR path) {
     if (!path) return FALSE;
     const QString p = QString::fromUtf16(path);
-    QFile f(p);
-    if (!f.open(QIODevice::ReadOnly)) {
-        qWarning().noquote() << "bitmap: cannot open" << p;
+    bool opened = false;
+    const auto decoded = ImageFileCache::Load(p, ImageFileCache::Kind::Rgb32, [&](QIODevice& file) {
+        opened = true;
+        ImageFileCache::Decoded d;
+        QImage img = DecodeToRgb32(file, p.toUtf8().constData());
+        if (!img.isNull()) d.frames.push_back(std::move(img));
+        return d;
+    });
+    if (!decoded) {
+        if (!opened) qWarning().noquote() << "bitmap: cannot open" << p;
         return FALSE;
     }
-    QImage img = DecodeToRgb32(f.readAll(), p.toUtf8().constData());
-    if (img.isNull()) return FALSE;
-    return Own(NewBitmap(std::move(img), true, 32));
+    return Own(NewBitmap(decoded->frames.front(), true, 32));
 }
 
 BOOL CBitmap::LoadFromMemory(const void* data, std::size_t size) {

@@ -10,11 +10,19 @@
 
 #include "platform/Dc.h"
 #include "platform/qt/DcPaint.h"
+#include "platform/qt/GdiData.h"
+#include "platform/qt/ImageFileCache.h"
 
 namespace Gdiplus {
 
 struct Image::Frame {
     QImage image;  // ARGB32 premultiplied
+};
+
+// Decoding into frames and handing them to an image, shared by file and memory loads.
+struct ImageFrames {
+    static platform::gdi::ImageFileCache::Decoded Decode(QIODevice& device);
+    static void Adopt(Image& image, const platform::gdi::ImageFileCache::Decoded& decoded);
 };
 
 Image* Image::FromFile(LPCWSTR path) {
@@ -23,13 +31,18 @@ Image* Image::FromFile(LPCWSTR path) {
         img->m_status = InvalidParameter;
         return img;
     }
-    QFile f(QString::fromUtf16(path).replace(u'\\', u'/'));
-    if (!f.open(QIODevice::ReadOnly)) {
-        img->m_status = FileNotFound;
+    const QString p = QString::fromUtf16(path).replace(u'\\', u'/');
+    using platform::gdi::ImageFileCache;
+    bool opened = false;
+    const auto decoded = ImageFileCache::Load(p, ImageFileCache::Kind::PremultipliedFrames, [&](QIODevice& file) {
+        opened = true;
+        return ImageFrames::Decode(file);
+    });
+    if (!decoded) {
+        img->m_status = opened ? UnknownImageFormat : FileNotFound;
         return img;
     }
-    const QByteArray b = f.readAll();
-    img->Decode(std::vector<std::uint8_t>(b.begin(), b.end()));
+    ImageFrames::Adopt(*img, *decoded);
     return img;
 }
 
@@ -47,24 +60,38 @@ Image* Image::FromMemory(const void* data, std::size_t size) {
 Image::~Image() = default;
 
 void Image::Decode(const std::vector<std::uint8_t>& bytes) {
-    QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QByteArray raw = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     QBuffer buf(&raw);
     buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    reader.setDecideFormatFromContent(true);
+    ImageFrames::Adopt(*this, ImageFrames::Decode(buf));
+}
+
+platform::gdi::ImageFileCache::Decoded ImageFrames::Decode(QIODevice& device) {
+    platform::gdi::ImageFileCache::Decoded out;
+    QImageReader reader(&device);
+    platform::gdi::ChooseImageFormat(reader, device);
     // Bound what a hostile file can make us allocate.
     reader.setAllocationLimit(256);
     for (int guard = 0; guard < 4096; ++guard) {
         QImage frame;
         if (!reader.read(&frame)) break;
-        auto f = std::make_shared<Frame>();
-        f->image = frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        m_frames.push_back(std::move(f));
+        out.frames.push_back(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         const int delayMs = reader.nextImageDelay();
-        m_delays.push_back(static_cast<std::uint32_t>(std::max(0, delayMs) / 10));
+        out.delays.push_back(static_cast<std::uint32_t>(std::max(0, delayMs) / 10));
         if (!reader.supportsAnimation() || !reader.canRead()) break;
     }
-    m_status = m_frames.empty() ? UnknownImageFormat : Ok;
+    return out;
+}
+
+void ImageFrames::Adopt(Image& image, const platform::gdi::ImageFileCache::Decoded& decoded) {
+    image.m_frames.clear();
+    for (const QImage& f : decoded.frames) {
+        auto frame = std::make_shared<Image::Frame>();
+        frame->image = f;
+        image.m_frames.push_back(std::move(frame));
+    }
+    image.m_delays = decoded.delays;
+    image.m_status = image.m_frames.empty() ? UnknownImageFormat : Ok;
 }
 
 unsigned Image::GetWidth() const {

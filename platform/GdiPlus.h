@@ -86,6 +86,7 @@ private:
     std::uint16_t m_delayType = PropertyTagTypeLong;
     unsigned m_active = 0;
     friend class Graphics;
+    friend struct ImageFrames;
 };
 
 class Graphics {

@@ -1,5 +1,7 @@
 #include "platform/Resource.h"
 
+#include "platform/qt/ImageFileCache.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -206,3 +208,15 @@ int LoadStringW(UINT id, LPWSTR buffer, int size) {
     buffer[n] = 0;
     return n;
 }
+
+namespace platform::gdi {
+
+std::optional<QString> ResourceFile(ResType type, UINT id) {
+    auto& st = store();
+    std::lock_guard lock(st.mu);
+    const Entry* e = FindEntry(st, type, id);
+    if (!e || e->path.isEmpty()) return std::nullopt;
+    return e->path;
+}
+
+}  // namespace platform::gdi

@@ -10,6 +10,9 @@
 
 #include "platform/GdiTypes.h"
 
+class QImageReader;
+class QIODevice;
+
 class CGdiObject;
 
 namespace platform::gdi {
@@ -91,6 +94,11 @@ bool IsLiveWrapper(const CGdiObject* w);
 // Image bytes (BMP, PNG, JPEG, GIF) as a 32-bit bitmap: colour premultiplied, alpha in the top
 // byte as a 32-bit DIB keeps it. Null, with a log line, when undecodable.
 QImage DecodeToRgb32(const QByteArray& bytes, const char* what);
+QImage DecodeToRgb32(QIODevice& device, const char* what);
+// Points the reader at the format the device's first bytes name (BMP, PNG, GIF, JPEG), so it
+// takes that decoder at once instead of loading every image plugin to ask which one reads it;
+// other contents are left to the reader's own look at the bytes.
+void ChooseImageFormat(QImageReader& reader, QIODevice& device);
 HGDIOBJ NewBitmap(QImage img, bool dib, int bpp);
 
 QColor ToQColor(COLORREF c);
