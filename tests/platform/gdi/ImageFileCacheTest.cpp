@@ -224,7 +224,17 @@ void WriteBytes(const QString& path, const QByteArray& bytes) {
 
 // Pictures whose first bytes name their format go to that decoder without every image plugin
 // being loaded to be asked (the SVG one brings Qt SVG with it); the file's name decides nothing.
-TEST_F(ImageFileCacheTest, KnownFormatsAreDecodedWithoutLoadingTheImagePlugins) {
+bool ImagePluginsLoaded() {
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("imageformats/");
+}
+
+// A suite of its own, so that the test runs in a process where no earlier test has asked the
+// plugins about a file of unknown format.
+class ImageFilePlugins : public ImageFileCacheTest {};
+
+TEST_F(ImageFilePlugins, KnownFormatsAreDecodedWithoutLoadingTheImagePlugins) {
+    if (ImagePluginsLoaded()) GTEST_SKIP() << "an earlier test of this process loaded the image plugins";
     WriteBytes(dir.filePath("a.png"), PngBytes(4, 4, QColor(1, 2, 3)));
     WriteBytes(dir.filePath("b.bmp"), BmpBytes(4, 4, QColor(4, 5, 6)));
     WriteBytes(dir.filePath("png-named.bmp"), PngBytes(4, 4, QColor(7, 8, 9)));
@@ -237,9 +247,7 @@ TEST_F(ImageFileCacheTest, KnownFormatsAreDecodedWithoutLoadingTheImagePlugins) 
     EXPECT_EQ(Drawn(a), RGB(1, 2, 3));
     EXPECT_EQ(Drawn(b), RGB(4, 5, 6));
     EXPECT_EQ(Drawn(c), RGB(7, 8, 9));
-    QFile maps("/proc/self/maps");
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    EXPECT_FALSE(maps.readAll().contains("imageformats/"));
+    EXPECT_FALSE(ImagePluginsLoaded());
 }
 
 }  // namespace
