@@ -16,18 +16,22 @@ namespace {
 
 class KLineWndTest : public ChartFixture {
 protected:
-    // 400 bars in five panes: MA over the bars, then MACD, KDJ, RSI and VOL.
+    static constexpr const char16_t* kSubIndicators[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
+    // Five panes: MA over the bars, then MACD, KDJ, RSI and VOL.
+    void SetFivePanesOfIndicators() {
+        wnd->SetPaneCount(5);
+        for (int p = 1; p <= 4; ++p) {
+            wnd->m_nActivePane = p;
+            wnd->SetIndicator(kSubIndicators[p - 1]);
+        }
+        wnd->SetIndicator(u"MA");
+    }
+    // 400 bars in those five panes, painted.
     void ShowFivePanesOfIndicators() {
         StoreBars(id, 400);
         MakeChart(1000, 700);
         Show(id);
-        wnd->SetPaneCount(5);
-        const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
-        for (int p = 1; p <= 4; ++p) {
-            wnd->m_nActivePane = p;
-            wnd->SetIndicator(subs[p - 1]);
-        }
-        wnd->SetIndicator(u"MA");
+        SetFivePanesOfIndicators();
         wnd->UpdateData(id, FALSE);
         Paint();
     }
@@ -101,16 +105,10 @@ TEST_F(KLineWndTest, RendersCandlesIndicatorPanesCrosshairAndInfoBox) {
         CKLineWnd::ClearLastChartState();
         MakeChart(1000, 700);
         Show(id);
-        wnd->SetPaneCount(5);
-        const char16_t* subs[4] = {u"MACD", u"KDJ", u"RSI", u"VOL"};
-        for (int p = 1; p <= 4; ++p) {
-            wnd->m_nActivePane = p;
-            wnd->SetIndicator(subs[p - 1]);
-        }
-        wnd->SetIndicator(u"MA");
+        SetFivePanesOfIndicators();
         ASSERT_EQ(wnd->GetOverlayIndicatorNames().size(), 1u);
         for (int p = 1; p <= 4; ++p) {
-            EXPECT_EQ(wnd->m_vecSubSet[static_cast<std::size_t>(p - 1)]->name, CString(subs[p - 1]));
+            EXPECT_EQ(wnd->m_vecSubSet[static_cast<std::size_t>(p - 1)]->name, CString(kSubIndicators[p - 1]));
             EXPECT_GT(wnd->m_vecSubSet[static_cast<std::size_t>(p - 1)]->lineCount, 0) << p;
         }
         // Crosshair over a bar in the middle of the main pane.
