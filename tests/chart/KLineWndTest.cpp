@@ -26,6 +26,18 @@ protected:
         }
         wnd->SetIndicator(u"MA");
     }
+    // A pushed update of the bar at `lastIdx`: its close moves to `towards` of its range.
+    void PushClose(int lastIdx, float towards) {
+        const KLineBar last = wnd->Bar(lastIdx);
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + sizeof(KLineWireBar));
+        PushedKLine h{id, 5, 0, 1};
+        KLineWireBar b{static_cast<std::uint32_t>(last.time), last.open, last.high, last.low,
+                       last.low + (last.high - last.low) * towards, last.volume, last.amount};
+        std::memcpy(buf.data(), &h, sizeof h);
+        std::memcpy(buf.data() + sizeof h, &b, sizeof b);
+        CData::GetInstance()->GetKLineData().SaveKLine(id, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
+        wnd->UpdateData(id, FALSE);
+    }
     // 400 bars in those five panes, painted.
     void ShowFivePanesOfIndicators() {
         StoreBars(id, 400);
@@ -372,15 +384,7 @@ TEST_F(KLineWndTest, LiveQuoteStripRepaintMatchesAFullRepaint) {
     const int lastIdx = wnd->FirstVisible() + wnd->VisibleCount() - 1;
     // Closes inside the bar's range keep every scale, so the update stays a strip.
     for (const float towards : {0.25f, 0.75f}) {
-        const KLineBar last = wnd->Bar(lastIdx);
-        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + sizeof(KLineWireBar));
-        PushedKLine h{id, 5, 0, 1};
-        KLineWireBar b{static_cast<std::uint32_t>(last.time), last.open, last.high, last.low,
-                       last.low + (last.high - last.low) * towards, last.volume, last.amount};
-        std::memcpy(buf.data(), &h, sizeof h);
-        std::memcpy(buf.data() + sizeof h, &b, sizeof b);
-        CData::GetInstance()->GetKLineData().SaveKLine(id, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
-        wnd->UpdateData(id, FALSE);
+        PushClose(lastIdx, towards);
         const RECT farLeft{5, wnd->GetPaneTop(0) + 5, 200, wnd->GetPlotBottom(0) - 5};
         ASSERT_FALSE(screen->IsLayerRectDirty(0, farLeft)) << "a strip, not the whole chart";
         screen->UpdateWindow();
@@ -428,17 +432,7 @@ TEST_F(KLineWndTest, WindowAfterPartialRepaintsMatchesAFullRepaint) {
         EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
     };
     const int lastIdx = wnd->FirstVisible() + wnd->VisibleCount() - 1;
-    const auto quote = [&](float towards) {
-        const KLineBar last = wnd->Bar(lastIdx);
-        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + sizeof(KLineWireBar));
-        PushedKLine h{id, 5, 0, 1};
-        KLineWireBar b{static_cast<std::uint32_t>(last.time), last.open, last.high, last.low,
-                       last.low + (last.high - last.low) * towards, last.volume, last.amount};
-        std::memcpy(buf.data(), &h, sizeof h);
-        std::memcpy(buf.data() + sizeof h, &b, sizeof b);
-        CData::GetInstance()->GetKLineData().SaveKLine(id, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
-        wnd->UpdateData(id, FALSE);
-    };
+    const auto quote = [&](float towards) { PushClose(lastIdx, towards); };
     quote(0.25f);
     expectKeptAsWhole("live quote");
     wnd->OnMouseEnter();
