@@ -246,7 +246,11 @@ void Restart(const State& st) {
     if (st.restartProgram.empty()) return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (now.tv_sec - st.started.tv_sec < st.restartTimeout) return;  // crashed at once: no restart loop
+    // Crashed at once: no restart loop. Whole seconds alone would count a crash a few
+    // milliseconds after a second's turn as a second of running.
+    const long long ranMs = (static_cast<long long>(now.tv_sec) - st.started.tv_sec) * 1000 +
+                            (static_cast<long long>(now.tv_nsec) - st.started.tv_nsec) / 1000000;
+    if (ranMs < static_cast<long long>(st.restartTimeout) * 1000) return;
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child != 0) return;

@@ -80,6 +80,16 @@ TEST_F(CrashProbe, SegmentationFaultWritesAPrivateReportAndEndsWithTheSignal) {
     EXPECT_FALSE(WaitForMarker(1500));
 }
 
+// A crash a few milliseconds after the handler came, with a second's turn between them, is still
+// a crash at once.
+TEST_F(CrashProbe, ACrashJustAfterASecondTurnsIsNotRestarted) {
+    auto p = Run("segv-turn");
+    ASSERT_TRUE(p->Wait(20000));
+    EXPECT_EQ(p->ExitCode(), 128 + SIGSEGV);
+    EXPECT_EQ(Reports(reports_).size(), 1u);
+    EXPECT_FALSE(WaitForMarker(1500));
+}
+
 TEST_F(CrashProbe, AbortAfterRunningAWhileIsReportedAndRestarted) {
     auto p = Run("abort");
     ASSERT_TRUE(p->Wait(20000));

@@ -1,13 +1,15 @@
 // crash_probe REPORTDIR ATTACHMENT MODE [MARKER]
 // Installs the crash handler with ATTACHMENT and a restart of itself with "/restart", waits a
 // moment when MODE ends in "-late" (so the restart is allowed), then crashes: MODE "segv", "abort",
-// "segv-late". Started with "/restart" it only writes MARKER ("restarted") and ends.
+// "segv-late", or "segv-turn": installed just before the monotonic clock's second turns and
+// crashed just after it, a few milliseconds later. Started with "/restart" it only writes MARKER ("restarted") and ends.
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -36,8 +38,18 @@ int main(int argc, char** argv) {
     config.attachments.push_back({CString(std::string(argv[2]) + ".absent"), CString(u"日志文件2")});
     config.restartProgram = platform::ProgramPath();
     config.restartArgs = {CString(u"/restart")};
-    if (!platform::CrashHandler::Install(config)) return 3;
     const std::string mode = argv[3];
+    if (mode == "segv-turn") {
+        timespec now{};
+        do clock_gettime(CLOCK_MONOTONIC, &now);
+        while (now.tv_nsec < 985000000L);
+        if (!platform::CrashHandler::Install(config)) return 3;
+        const time_t second = now.tv_sec;
+        do clock_gettime(CLOCK_MONOTONIC, &now);
+        while (now.tv_sec == second);
+        return ReadNull();
+    }
+    if (!platform::CrashHandler::Install(config)) return 3;
     if (mode.size() > 5 && mode.substr(mode.size() - 5) == "-late") sleep(2);
     if (mode.rfind("segv", 0) == 0) return ReadNull();
     if (mode == "abort") std::abort();
