@@ -21,7 +21,6 @@ namespace {
 // Beyond this the line is written with its prefix only.
 constexpr int kMaxMessageChars = 204800;
 
-std::atomic<int> g_threshold{0};
 std::atomic<TraceLogTime (*)()> g_clock{nullptr};
 
 struct LogState {
@@ -62,8 +61,9 @@ std::size_t MaskValue(std::u16string& s, std::size_t i) {
 
 }  // namespace
 
-void SetLogLevel(int threshold) { g_threshold.store(threshold, std::memory_order_relaxed); }
-int GetLogLevel() { return g_threshold.load(std::memory_order_relaxed); }
+std::atomic<int> tracelog::g_threshold{0};
+
+void SetLogLevel(int threshold) { tracelog::g_threshold.store(threshold, std::memory_order_relaxed); }
 
 bool SetLogFileName(const char16_t* name) {
     if (!name) return false;

@@ -2,6 +2,8 @@
 // thread. A line is written only when its level is not above the process-wide threshold.
 #pragma once
 
+#include <atomic>
+
 #include "platform/CString.h"
 
 enum LogLevel {
@@ -20,7 +22,11 @@ struct TraceLogTime {
 // Threshold: 0 at load (nothing written), 1 from the first start-up line, then the configured
 // client_loglevel from the login on.
 void SetLogLevel(int threshold);
-int GetLogLevel();
+namespace tracelog {
+extern std::atomic<int> g_threshold;  // SetLogLevel's
+}
+// Asked before every line the feed thread might write: read in place, not through a call.
+inline int GetLogLevel() { return tracelog::g_threshold.load(std::memory_order_relaxed); }
 
 // Sets the log path to <program folder>/log/<name>; false (path unchanged) for a null name or one
 // without "." or with a folder part.

@@ -52,8 +52,7 @@ std::size_t CDataBase::GetWndCount() const {
     return m_vecWnds.size();
 }
 
-void CDataBase::Notify(int kind, LPARAM lParam) const {
-    if (m_wndCount.load(std::memory_order_acquire) == 0) return;
+void CDataBase::NotifyWindows(int kind, LPARAM lParam) const {
     // Posts go out from a copy taken under the lock; a few windows fit on the stack.
     constexpr std::size_t kInline = 16;
     HWND inlineWnds[kInline];

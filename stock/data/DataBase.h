@@ -85,13 +85,16 @@ public:
     void RemoveWnd(HWND hWnd);
     // Posts WM_DATA_UPDATE to every registered window, first registered first. Failed posts (a
     // window that is gone) are ignored.
-    void Notify(int kind, LPARAM lParam) const;
+    void Notify(int kind, LPARAM lParam) const {
+        if (m_wndCount.load(std::memory_order_acquire) != 0) NotifyWindows(kind, lParam);
+    }
     // One heap record per registered window, posted so that an undelivered record is freed.
     void NotifyKLineRequest(const KLineRequestNote& note) const;
     std::vector<HWND> GetWnds() const;
     std::size_t GetWndCount() const;
 
 private:
+    void NotifyWindows(int kind, LPARAM lParam) const;
     // Registrations run on the user-interface thread while client threads walk the list, so the
     // list has a lock of its own and posts are made from a copy.
     mutable std::mutex m_wndLock;

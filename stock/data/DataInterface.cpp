@@ -1,6 +1,7 @@
 #include "data/DataInterface.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cerrno>
 #include <chrono>
@@ -89,10 +90,17 @@ void LogPushedQuote(const PushedQuote* q) {
 namespace {
 // A pushed quote whose prices are not numbers, negative or beyond any price is refused: the
 // stored quote keeps its last good values.
-bool InRange(float v) { return std::isfinite(v) && v >= 0.0f && v < 1e9f; }
+// Every quote is checked: as bits, the floats in [0, 1e9) are exactly the words below 1e9's
+// (NaN, infinities and negatives lie above), and -0 is the one other word in range. Words that
+// fail add up to a nonzero sum of flags, so the seven checks take no branch.
+constexpr std::uint32_t kPriceLimitBits = std::bit_cast<std::uint32_t>(1e9f);
+std::uint32_t OutOfRange(float v) {
+    const auto b = std::bit_cast<std::uint32_t>(v);
+    return static_cast<std::uint32_t>(b >= kPriceLimitBits) & static_cast<std::uint32_t>(b != 0x80000000u);
+}
 bool QuoteInRange(const PushedQuote& q) {
-    return InRange(q.price) && InRange(q.buy) && InRange(q.sell) && InRange(q.open) && InRange(q.high) && InRange(q.low) &&
-           InRange(q.prevClose);
+    return (OutOfRange(q.price) | OutOfRange(q.buy) | OutOfRange(q.sell) | OutOfRange(q.open) | OutOfRange(q.high) |
+            OutOfRange(q.low) | OutOfRange(q.prevClose)) == 0;
 }
 void LogRefusedQuote(const PushedQuote& q) {
     WriteLogLimitedF(LOG_LEVEL_WARNING, "feed: quote out of range", u"quote of product %d refused: price %f, buy %f, sell %f out of range",

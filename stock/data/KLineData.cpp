@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "core/MyAutoLock.h"
 #include "core/TraceLog.h"
@@ -192,6 +193,7 @@ void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
     if (n == 0) return;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
+    const unsigned tradeTimesVersion = CData::GetInstance()->GetTradeTimesVersion();
     // The products of a block are found first and the bars they will update fetched ahead, so
     // that the memory waits of different products overlap.
     constexpr std::size_t kBlock = 64;
@@ -208,37 +210,49 @@ void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
             }
         }
         for (std::size_t i = 0; i < m; ++i) {
-            const QuoteSeries& qs = products[i]->quoteSeries;
-            if (qs.liveValid) {
-                for (std::size_t b = 0; b < sizeof qs.live; b += 64) __builtin_prefetch(reinterpret_cast<const char*>(qs.live) + b, 1);
-            } else {
-                for (int k = 0; k < 4; ++k)
-                    if (qs.lastKnown[k]) __builtin_prefetch(qs.last[k]);
-            }
+            // The product's stamp up to the end of the working copies (the usual quote's part).
+            const char* from = reinterpret_cast<const char*>(products[i]);
+            const char* to = reinterpret_cast<const char*>(std::end(products[i]->quoteSeries.live));
+            for (const char* a = from; a < to; a += 64) __builtin_prefetch(a, 1);
+            __builtin_prefetch(to - 1, 1);
         }
-        for (std::size_t i = 0; i < m; ++i) UpdateLocked(*products[i], quotes[from + i]->productId, quotes[from + i], now);
+        for (std::size_t i = 0; i < m; ++i) {
+            const PushedQuote* q = quotes[from + i];
+            if (UpdateLive(*products[i], *q, now, tradeTimesVersion)) Notify(DU_KLINE_TICK, q->productId);
+            else UpdateLocked(*products[i], q->productId, q, now);
+        }
     }
+}
+
+bool CKLineData::UpdateLive(Product& p, const PushedQuote& q, std::uint32_t now, unsigned tradeTimesVersion) {
+    QuoteSeries& qs = p.quoteSeries;
+    const std::uint32_t t = q.time;
+    if (!qs.liveValid || qs.generation != p.barsGeneration || qs.dayMinute != now / 60 ||
+        qs.dayVersion != tradeTimesVersion || !std::isfinite(q.price))
+        return false;
+    // Inside all four spans (a time of 0 or 0xFFFFFFFF never is).
+    bool current = true;
+    for (int k = 0; k < 4; ++k) current &= t >= qs.lo[k] && t < qs.hi[k];
+    if (!current || t == 0 || t == 0xFFFFFFFFu) return false;
+    p.useStamp = now;
+    const float amount = ClassAmount(q);
+    for (KLineBar& b : qs.live) UpdateQuoteBar(b, q, amount);
+    qs.liveDirty = true;
+    return true;
 }
 
 void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q, std::uint32_t now) {
     const std::uint32_t t = q->time;
     if (t == 0 || t == 0xFFFFFFFFu || !std::isfinite(q->price)) return;
     CData* data = CData::GetInstance();
-    p.useStamp = now;
-    QuoteSeries& qs = p.quoteSeries;
     // The usual quote lands inside the newest bar of all four periods, as worked out before: the
     // bars are updated without a question asked (the loop below would come to the same answer).
-    if (qs.liveValid && qs.generation == p.barsGeneration) {
-        bool current = qs.dayMinute == now / 60;
-        for (int k = 0; k < 4 && current; ++k) current = t >= qs.lo[k] && t < qs.hi[k];
-        if (current && qs.dayVersion == data->GetTradeTimesVersion()) {
-            const float amount = ClassAmount(*q);
-            for (KLineBar& b : qs.live) UpdateQuoteBar(b, *q, amount);
-            qs.liveDirty = true;
-            Notify(DU_KLINE_TICK, id);
-            return;
-        }
+    if (UpdateLive(p, *q, now, data->GetTradeTimesVersion())) {
+        Notify(DU_KLINE_TICK, id);
+        return;
     }
+    p.useStamp = now;
+    QuoteSeries& qs = p.quoteSeries;
     qs.Settle();
     // The one- and five-minute periods ask the same session questions about the same minute:
     // each is answered once per quote, when first needed.

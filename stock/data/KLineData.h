@@ -95,13 +95,22 @@ private:
     // every quote. The bars are trusted while the product's bar generation is unchanged (any
     // change of its bars other than by quotes moves it on). A copy starts empty: the pointers
     // belong to the product's own series.
+    // What the usual quote reads and writes comes first (with the product's stamp and
+    // generation in front of it): the working copies and the spans they hold for.
     struct QuoteSeries {
+        bool liveValid = false;
+        bool liveDirty = false;
+        std::uint32_t generation = 0;
+        // Quote times [lo, hi) that update the newest bar without a question asked (the answer
+        // is worked out for the whole span once); the day bar's span also needs the trading-time
+        // table version and market minute it was worked out with.
+        unsigned dayVersion = 0;
+        std::int64_t dayMinute = -1;
+        std::uint32_t lo[4] = {}, hi[4] = {};
         // Working copies of the four newest bars, side by side, which quotes inside all four
         // bars update; written back to the series (Settle) before anything else reads or
         // changes them.
         KLineBar live[4];
-        bool liveValid = false;
-        bool liveDirty = false;
         KLineSeriesEntry* entries[4] = {};
         KLineBar* last[4] = {};
         bool lastKnown[4] = {};
@@ -109,13 +118,6 @@ private:
         // time it belongs to.
         std::uint32_t fieldTime[4] = {};
         int field[4] = {};
-        // Quote times [lo, hi) that update the newest bar without a question asked (the answer
-        // is worked out for the whole span once); the day bar's span also needs the trading-time
-        // table version and market minute it was worked out with.
-        std::uint32_t lo[4] = {}, hi[4] = {};
-        unsigned dayVersion = 0;
-        std::int64_t dayMinute = -1;
-        std::uint32_t generation = 0;
         QuoteSeries() = default;
         QuoteSeries(const QuoteSeries&) {}
         QuoteSeries& operator=(const QuoteSeries&) {
@@ -143,10 +145,10 @@ private:
         }
     };
     struct Product {
-        PooledMap<std::uint32_t, KLineSeriesEntry> series;
         std::uint32_t useStamp = 0;
-        QuoteSeries quoteSeries;  // reset whenever a series is erased
         std::uint32_t barsGeneration = 0;
+        QuoteSeries quoteSeries;  // reset whenever a series is erased
+        PooledMap<std::uint32_t, KLineSeriesEntry> series;
         // The product's trading-day start hour as last looked up: good while the trading-time
         // table is unchanged and within the same minute of the market clock.
         unsigned sessionVersion = 0;
@@ -160,6 +162,9 @@ private:
     // The product of an id, created when absent (under m_lock).
     Product& QuoteProduct(std::int32_t id);
     void UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q, std::uint32_t now);
+    // The usual quote: inside the newest bar of all four periods, as worked out before. False
+    // (nothing done) when the long way is needed.
+    static bool UpdateLive(Product& p, const PushedQuote& q, std::uint32_t now, unsigned tradeTimesVersion);
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;

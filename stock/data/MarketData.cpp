@@ -22,6 +22,8 @@ std::atomic<std::int64_t> g_firstQuoteMs{-1};
 
 bool Zero4(float v) { return !std::isnan(v) && std::fabs(v) < 0.00005f; }
 bool Near0(double v) { return std::isnan(v) || std::fabs(v) <= 1e-8; }
+// The same for a float without widening it (no float lies between 1e-8f and 1e-8).
+bool Near0(float v) { return std::isnan(v) || std::fabs(v) <= 1e-8f; }
 
 float Ref(const QuoteFields& q) {
     if (!IsNoValue(q.prevClose) && !Near0(q.prevClose)) return q.prevClose;
@@ -280,11 +282,10 @@ bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& 
     return true;
 }
 
-bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in) {
+bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t settings) {
     const std::uint32_t t0 = stored.quote.time, t = in.q.time;
     if (in.cls != 4 && in.cls != 8) return false;
     if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
-    const std::int64_t settings = TradingDaySettings();
     if (stored.daySettings != settings || t0 < stored.dayFrom || t0 >= stored.dayTo) {
         TradingDayBounds(t0, stored.dayFrom, stored.dayTo);
         stored.daySettings = settings;
@@ -340,7 +341,7 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
             if (kind == QUOTE_PUSH) return;  // a push never creates a product
             AddOneMarket(id, in.q);
         } else if (kind == QUOTE_PUSH) {
-            const bool dayRoll = RollsDay(*it->second, in);
+            const bool dayRoll = RollsDay(*it->second, in, TradingDaySettings());
             ApplyPush(*it->second, in, dayRoll);
             in.tickSlot = it->second->tickSlot;
             in.klineSlot = it->second->klineSlot;
@@ -382,6 +383,7 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
             CDict& dict = CData::GetInstance()->GetDict();
             CInterfaceLockSymbol* symbols = CInterfaceLockSymbol::GetInstance();
             const unsigned dictVersion = dict.GetVersion(), symbolVersion = symbols->GetVersion();
+            const std::int64_t daySettings = TradingDaySettings();
             // The chunk's stored quotes are found first and fetched ahead, so that the memory
             // waits of different products overlap.
             StoredQuote* records[kChunk];
@@ -397,7 +399,7 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
                 }
                 records[i] = found;
                 if (found)
-                    for (std::size_t b = 0; b < sizeof(StoredQuote); b += 64)
+                    for (std::size_t b = 0; b < kStoredQuoteHotBytes; b += 64)
                         __builtin_prefetch(reinterpret_cast<const char*>(found) + b, 1);
             }
             for (; taken < ready; ++taken) {
@@ -416,7 +418,7 @@ void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count)
                     s.factsKnown = true;
                 }
                 if (!s.inDict) continue;
-                const bool dayRoll = RollsDay(s, e);
+                const bool dayRoll = RollsDay(s, e, daySettings);
                 if (dayRoll && n > 0) break;
                 ApplySpread(e, s.spread);
                 ApplyPush(s, e, dayRoll);

@@ -3,6 +3,7 @@
 // most twice a second.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <unordered_map>
@@ -109,11 +110,10 @@ private:
         int digits = -1, s1 = 0, s2 = 0;
         double sellDelta = 0, buyDelta = 0;
     };
-    struct StoredQuote {
+    // What a push reads and writes comes first, in as few cache lines as it takes; the finance
+    // figures, which pushes leave alone, at the end.
+    struct alignas(64) StoredQuote {
         QuoteFields quote;
-        std::uint8_t finance[32];
-        std::uint8_t finance2[8];
-        std::int32_t value100;
         bool marked = false;  // set in m_changed since the last flush
         // What the dictionary and the trading symbols said of the product, and their versions
         // then: asked again only when either has changed.
@@ -127,8 +127,12 @@ private:
         std::int64_t daySettings = -1;
         // Where the tick and K-line stores keep the product: one look-up here finds all three.
         StoreSlot tickSlot, klineSlot;
+        std::int32_t value100;
+        std::uint8_t finance[32];
+        std::uint8_t finance2[8];
         StoredQuote();
     };
+    static constexpr std::size_t kStoredQuoteHotBytes = offsetof(StoredQuote, value100);
     struct Incoming;
     static constexpr std::size_t kChunk = 64;
     // The quote as stored: time mended, the trading symbol's spread applied.
@@ -137,8 +141,9 @@ private:
     static void ApplySpread(Incoming& in, const SpreadFacts& f);
     // False when the dictionary does not know the product.
     static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
-    // Whether the push starts a new forex trading day (its ticks are then cleared).
-    static bool RollsDay(StoredQuote& stored, const Incoming& in);
+    // Whether the push starts a new forex trading day (its ticks are then cleared); settings:
+    // TradingDaySettings() as the caller took it.
+    static bool RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t settings);
     // Under m_lock.
     static void ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll);
     // The tick, intraday and K-line stores and the first-price requests, after the quote store.

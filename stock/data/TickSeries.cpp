@@ -101,12 +101,6 @@ TickSeries::value_type& TickSeries::Append(std::uint32_t index) {
     return v;
 }
 
-const void* TickSeries::NextSlot() const {
-    const std::size_t p = m_first + m_size;
-    if ((p >> kChunkShift) >= m_chunks.size()) return nullptr;
-    return &m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
-}
-
 TickSeries::iterator TickSeries::find(std::uint32_t index) {
     // Most look-ups are for the newest tick.
     if (m_size > 0 && At(m_size - 1).first == index) return {this, m_size - 1};
@@ -144,8 +138,7 @@ TickSeries::iterator TickSeries::erase(iterator it) {
     return {this, pos};
 }
 
-bool TickSeries::TrimOldest(std::size_t limit) {
-    if (m_size <= limit) return false;
+bool TickSeries::DropOldest(std::size_t limit) {
     const std::size_t keep = limit - limit / 8;
     m_first += m_size - keep;
     m_size = keep;

@@ -97,14 +97,29 @@ public:
     std::size_t count(std::uint32_t index) const { return find(index) != end() ? 1 : 0; }
     // The tick at an index, inserted (zeroed) when absent.
     TickRecord& operator[](std::uint32_t index);
-    // Stores a tick at an index, replacing one held there.
-    void Put(std::uint32_t index, const TickRecord& tick) { (*this)[index] = tick; }
+    // Stores a tick at an index, replacing one held there. A quote's tick goes after the newest,
+    // mostly into the last chunk's room: written once, without a call.
+    void Put(std::uint32_t index, const TickRecord& tick) {
+        const std::size_t p = m_first + m_size;
+        if (m_size != 0 && (p >> kChunkShift) < m_chunks.size() && At(m_size - 1).first < index) {
+            value_type& v = m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
+            v.first = index;
+            v.second = tick;
+            ++m_size;
+            return;
+        }
+        (*this)[index] = tick;
+    }
     iterator erase(iterator it);
     // Where the next appended tick would go (for fetching it ahead); null when it needs a new chunk.
-    const void* NextSlot() const;
+    const void* NextSlot() const {
+        const std::size_t p = m_first + m_size;
+        if ((p >> kChunkShift) >= m_chunks.size()) return nullptr;
+        return &m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
+    }
     // Keeps at most `limit` ticks, the newest; when over it drops down to limit - limit / 8 at
     // once. True when ticks were dropped.
-    bool TrimOldest(std::size_t limit);
+    bool TrimOldest(std::size_t limit) { return m_size > limit && DropOldest(limit); }
     // Stores every (index, tick) of a delivery as Put one after another would (a later tick of
     // the same index wins), in one pass over the series.
     void Merge(std::vector<value_type> incoming);
@@ -123,6 +138,7 @@ private:
     const value_type& At(std::size_t i) const { return const_cast<TickSeries*>(this)->At(i); }
     // A new zeroed tick at the end.
     value_type& Append(std::uint32_t index);
+    bool DropOldest(std::size_t limit);
     // Gives the chunks from `from` on back to the pool and forgets them.
     void ReleaseFrom(std::size_t from);
 

@@ -1,12 +1,15 @@
 // The stores' node pool: a node given back is handed out again, a table on it behaves as a plain
-// one through inserts and erases, the keeping is bounded, and the nodes a thread kept go back to
-// the heap when the thread ends (the leak checker of the test build would report them otherwise).
+// one through inserts and erases, a thread keeps a bounded number of nodes and shares the rest,
+// and the nodes of a thread that ended are taken by the next thread instead of new memory (the
+// leak checker of the test build also sees that nothing the nodes point to is lost).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -39,7 +42,8 @@ TEST(NodePool, ATableOnThePoolMatchesAPlainTableThroughInsertsAndErases) {
     std::map<int, long> plain;
     unsigned s = 7;
     for (int round = 0; round < 3; ++round) {
-        // Far more nodes than a thread keeps: the bound sends the rest to the heap.
+        // Far more nodes than a thread keeps, carved from small and huge blocks: the bound sends
+        // the rest to the shared list.
         for (int i = 0; i < 3 * static_cast<int>(nodepool::kKept); ++i) {
             s = s * 1103515245u + 12345u;
             const int k = static_cast<int>(s % 20000);
@@ -56,14 +60,52 @@ TEST(NodePool, ATableOnThePoolMatchesAPlainTableThroughInsertsAndErases) {
     EXPECT_EQ(pooled.at(1), 2);
 }
 
-TEST(NodePool, NodesKeptByAThreadGoBackToTheHeapWhenItEnds) {
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            PoolMap<int, std::array<int, 5>> m;
-            for (int i = 0; i < 1000 + t; ++i) m[i] = {i, i, i, i, i};
-            m.clear();  // every node onto this thread's list, freed when the thread ends
-        });
-    for (std::thread& th : threads) th.join();
-    SUCCEED();
+TEST(NodePool, NodesOfAThreadThatEndedAreTakenByTheNextOneBeforeNewMemory) {
+    // A node size of its own, so that no other test's nodes are on the lists.
+    using Node = std::array<char, 328>;
+    using List = nodepool::FreeList<sizeof(Node)>;
+    nodepool::Allocator<Node> a;
+    std::set<Node*> made;
+    std::thread([&] {
+        std::vector<Node*> nodes;
+        for (int i = 0; i < 1000; ++i) nodes.push_back(a.allocate(1));
+        for (Node* p : nodes) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u);
+            (*p)[0] = 'a';
+            (*p)[327] = 'z';
+            made.insert(p);
+            a.deallocate(p, 1);
+        }
+    }).join();
+    EXPECT_EQ(made.size(), 1000u) << "no node handed out twice while held";
+    EXPECT_EQ(List::SharedCount(), 1000u) << "the ended thread's list";
+    std::thread([&] {
+        std::vector<Node*> nodes;
+        for (int i = 0; i < 1000; ++i) nodes.push_back(a.allocate(1));
+        for (Node* p : nodes) EXPECT_TRUE(made.count(p)) << "a node of the first thread";
+        for (Node* p : nodes) a.deallocate(p, 1);
+    }).join();
+    EXPECT_EQ(List::SharedCount(), 1000u);
+}
+
+TEST(NodePool, AThreadKeepsABoundedNumberOfNodesAndSharesTheRest) {
+    using Node = std::array<char, 344>;
+    using List = nodepool::FreeList<sizeof(Node)>;
+    nodepool::Allocator<Node> a;
+    const std::size_t before = List::SharedCount();
+    std::thread([&] {
+        std::vector<Node*> nodes;
+        for (std::size_t i = 0; i < 3 * nodepool::kKept; ++i) nodes.push_back(a.allocate(1));
+        std::set<Node*> distinct(nodes.begin(), nodes.end());
+        EXPECT_EQ(distinct.size(), nodes.size());
+        for (Node* p : nodes) a.deallocate(p, 1);
+        // Past 2 * kKept the older half goes each time: the newest kKept stay here.
+        EXPECT_EQ(List::SharedCount() - before, 2 * nodepool::kKept);
+        // What this thread kept comes back first, without touching the shared list.
+        const std::size_t shared = List::SharedCount();
+        Node* again = a.allocate(1);
+        EXPECT_EQ(List::SharedCount(), shared);
+        a.deallocate(again, 1);
+    }).join();
+    EXPECT_EQ(List::SharedCount() - before, 3 * nodepool::kKept) << "every node is on a list once the thread ends";
 }

@@ -1,6 +1,9 @@
 // A run of pushes handed over together must leave every store exactly as the same pushes one by
 // one do: across chunk boundaries, with products first seen in the middle of a run, with unknown
 // and halted products, and with a forex day roll in the middle of a run.
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -264,6 +267,61 @@ TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
     TickSeriesEntry e;
     EXPECT_FALSE(CData::GetInstance()->GetDetailData().GetEntry(Id(1), e));
     EXPECT_NEAR(afterRun(Id(0), 1.6f, kStart + 4).price, 1.6f, 1e-6) << "product 0 still goes through";
+}
+
+TEST_F(QuoteRunTest, PricesOutsideZeroToABillionAreRefusedInEveryField) {
+    // Each value in each of the seven checked prices, alone and in the middle of a run: a refused
+    // push leaves the stored quote's time, a kept one moves it on.
+    Load(1, 1);
+    struct Case {
+        float value;
+        bool kept;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {{0.0f, true},
+                          {-0.0f, true},
+                          {std::numeric_limits<float>::denorm_min(), true},
+                          {1.0f, true},
+                          {std::nextafter(1e9f, 0.0f), true},
+                          {1e9f, false},
+                          {inf, false},
+                          {-inf, false},
+                          {nan, false},
+                          {-nan, false},
+                          {-std::numeric_limits<float>::denorm_min(), false},
+                          {-1.0f, false},
+                          {std::numeric_limits<float>::max(), false}};
+    float PushedQuote::*const fields[] = {&PushedQuote::price, &PushedQuote::buy,  &PushedQuote::sell,     &PushedQuote::open,
+                                          &PushedQuote::high,  &PushedQuote::low, &PushedQuote::prevClose};
+    std::uint32_t t = kStart;
+    auto storedTime = [&] {
+        QuoteRecord r;
+        EXPECT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(Id(0), &r, nullptr, false));
+        return r.quote.time;
+    };
+    for (const Case& c : cases)
+        for (std::size_t f = 0; f < std::size(fields); ++f)
+            for (bool inRun : {false, true}) {
+                PushedQuote q = MakeQuote(Id(0), kQuoteRunForex, 1.0f, ++t);
+                q.*fields[f] = c.value;
+                std::uint32_t refusedTime = storedTime();
+                if (inRun) {
+                    // The value once between good pushes and once at the end, where it decides
+                    // the stored time.
+                    PushedQuote last = q;
+                    last.time = t + 2;
+                    const PushedQuote run[] = {MakeQuote(Id(0), kQuoteRunForex, 1.0f, t), q,
+                                               MakeQuote(Id(0), kQuoteRunForex, 1.0f, t + 1), last};
+                    refusedTime = t + 1;
+                    t += 2;
+                    CDataInterface::GetInstance()->OnNotifyMarketRun(run, std::size(run));
+                } else {
+                    CDataInterface::GetInstance()->OnNotifyMarket(&q);
+                }
+                EXPECT_EQ(storedTime(), c.kept ? t : refusedTime)
+                    << "value " << c.value << " (bits " << std::bit_cast<std::uint32_t>(c.value) << ") in field " << f
+                    << (inRun ? " of a run" : " alone");
+            }
 }
 
 TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
