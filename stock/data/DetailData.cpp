@@ -125,9 +125,10 @@ void CDetailData::AddTickFromQuote(std::int32_t id, const PushedQuote& q, int di
     AddTickLocked(id, q, digits, GetMarketTime());
 }
 
-void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n,
+bool CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n,
                                      StoreSlot* slots) {
-    if (n == 0) return;
+    if (n == 0) return false;
+    bool slotsChanged = false;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
     // Each product's series and the end of its ticks are rarely in the cache when its next quote
@@ -143,7 +144,10 @@ void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int
                 entries[i] = static_cast<TickSeriesEntry*>(slot->entry);
             } else {
                 entries[i] = FindEntryLocked(quotes[from + i]->productId);
-                if (slot && entries[i]) *slot = StoreSlot{entries[i], m_generation};
+                if (slot && entries[i]) {
+                    *slot = StoreSlot{entries[i], m_generation};
+                    slotsChanged = true;
+                }
             }
             if (entries[i]) __builtin_prefetch(entries[i]);
         }
@@ -159,6 +163,7 @@ void CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int
             else AddTickLocked(quotes[k]->productId, *quotes[k], digits[k], now);
         }
     }
+    return slotsChanged;
 }
 
 TickSeriesEntry* CDetailData::FindEntryLocked(std::int32_t id) {

@@ -58,8 +58,8 @@ public:
     void AddTickFromQuote(std::int32_t id, const PushedQuote& q, int digits = -2);
     // The same for a run of quotes (ids from the quotes), under one lock; digits as above, no -2.
     // slots (one a quote, or null): where each quote's product was last found here, used while
-    // still good and brought up to date.
-    void AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n,
+    // still good and brought up to date; true when one was.
+    bool AddTicksFromQuotes(const PushedQuote* const* quotes, const int* digits, std::size_t n,
                             StoreSlot* slots = nullptr);
     bool IsStale(std::int32_t id, const PushedTicks* rec) const;
     void ClearProduct(std::int32_t id);

@@ -189,31 +189,35 @@ CKLineData::Product& CKLineData::QuoteProduct(std::int32_t id) {
     return p;
 }
 
-void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n, StoreSlot* slots) {
-    if (n == 0) return;
+bool CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n, StoreSlot* slots) {
+    if (n == 0) return false;
+    bool slotsChanged = false;
     CMyAutoLock l(m_lock);
     const std::uint32_t now = GetMarketTime();
     const unsigned tradeTimesVersion = CData::GetInstance()->GetTradeTimesVersion();
-    // The products of a block are found first and the bars they will update fetched ahead, so
-    // that the memory waits of different products overlap.
+    // The products of a block are found first and the part of them the usual quote updates
+    // fetched ahead, so that the memory waits of different products overlap.
     constexpr std::size_t kBlock = 64;
     Product* products[kBlock];
     for (std::size_t from = 0; from < n; from += kBlock) {
         const std::size_t m = std::min(kBlock, n - from);
         for (std::size_t i = 0; i < m; ++i) {
             StoreSlot* slot = slots ? &slots[from + i] : nullptr;
+            Product* p = nullptr;
             if (slot && slot->generation == m_generation) {
-                products[i] = static_cast<Product*>(slot->entry);
+                p = static_cast<Product*>(slot->entry);
             } else {
-                products[i] = &QuoteProduct(quotes[from + i]->productId);
-                if (slot) *slot = StoreSlot{products[i], m_generation};
+                p = &QuoteProduct(quotes[from + i]->productId);
+                if (slot) {
+                    *slot = StoreSlot{p, m_generation};
+                    slotsChanged = true;
+                }
             }
-        }
-        for (std::size_t i = 0; i < m; ++i) {
-            // The product's stamp up to the end of the working copies (the usual quote's part).
-            const char* from = reinterpret_cast<const char*>(products[i]);
-            const char* to = reinterpret_cast<const char*>(std::end(products[i]->quoteSeries.live));
-            for (const char* a = from; a < to; a += 64) __builtin_prefetch(a, 1);
+            products[i] = p;
+            // The product's stamp up to the end of the working copies.
+            const char* a = reinterpret_cast<const char*>(p);
+            const char* to = reinterpret_cast<const char*>(std::end(p->quoteSeries.live));
+            for (; a < to; a += 64) __builtin_prefetch(a, 1);
             __builtin_prefetch(to - 1, 1);
         }
         for (std::size_t i = 0; i < m; ++i) {
@@ -222,6 +226,7 @@ void CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
             else UpdateLocked(*products[i], q->productId, q, now);
         }
     }
+    return slotsChanged;
 }
 
 bool CKLineData::UpdateLive(Product& p, const PushedQuote& q, std::uint32_t now, unsigned tradeTimesVersion) {

@@ -71,8 +71,8 @@ public:
     void UpdateFromQuote(std::int32_t id, const PushedQuote* q);
     // The same for a run of quotes (ids from the quotes), under one lock. slots (one a quote, or
     // null): where each quote's product was last found here, used while still good and brought
-    // up to date.
-    void UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n, StoreSlot* slots = nullptr);
+    // up to date; true when one was.
+    bool UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t n, StoreSlot* slots = nullptr);
     int CountBars(std::int32_t id, int period, std::uint32_t from, std::uint32_t to, int n = 0) const;
     std::uint32_t GetTimeByOffset(std::int32_t id, int period, std::uint32_t time, int offset, int n = 0) const;
     void ClearData(std::int32_t id, int period, int n);

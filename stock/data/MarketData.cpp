@@ -262,11 +262,15 @@ CMarketData::SpreadFacts CMarketData::MakeSpread(bool found, int digits, int s1,
     return f;
 }
 
+namespace {
+[[gnu::noinline, gnu::cold]] void LogSpread(int s1, int s2) { WriteLog(5, u"spread %d(%d)", s1, s2); }
+}  // namespace
+
 void CMarketData::ApplySpread(Incoming& in, const SpreadFacts& f) {
     in.spread = f.found;
     in.symbolDigits = f.digits;
     if (!f.found) return;
-    WriteLog(5, u"spread %d(%d)", f.s1, f.s2);
+    if (GetLogLevel() >= 5) LogSpread(f.s1, f.s2);
     in.q.sell = static_cast<float>(in.q.sell - f.sellDelta);
     in.q.buy = static_cast<float>(in.q.buy + f.buyDelta);
 }
@@ -445,35 +449,43 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
     const PushedQuote* quotes[kChunk];
     int digits[kChunk];
     PushedQuote* intraday[kChunk];
-    PushedQuote* bars[kChunk];
     std::size_t intradayCount = 0;
     StoreSlot tickSlots[kChunk], klineSlots[kChunk];
-    for (std::size_t i = 0; i < n; ++i) {
-        quotes[i] = &run[i]->q;
-        digits[i] = run[i]->symbolDigits;
-        tickSlots[i] = run[i]->tickSlot;
-        klineSlots[i] = run[i]->klineSlot;
-    }
-    data->GetDetailData().AddTicksFromQuotes(quotes, digits, n, tickSlots);
+    // Quotes after which the product's quote is asked for (its first price, or status "U").
+    static_assert(kChunk <= 256);
+    std::uint8_t asks[kChunk];
+    std::size_t askCount = 0;
+    bool anyHalt = false;
     for (std::size_t i = 0; i < n; ++i) {
         Incoming& e = *run[i];
-        bool feedUptrend = true;
-        if (e.cls == 1 && IsHaltStatus(e.status)) e.q.price = e.p0;
-        if ((e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1) {
-            e.q.price = e.p0;
-            feedUptrend = false;
-        }
-        if (feedUptrend) intraday[intradayCount++] = &e.q;
-        bars[i] = &e.q;
+        quotes[i] = &e.q;
+        digits[i] = e.symbolDigits;
+        tickSlots[i] = e.tickSlot;
+        klineSlots[i] = e.klineSlot;
+        // A halted product's bars and intraday points keep the stored price; a stopped one of
+        // classes 2 and 3 gives no intraday point. Its tick has the pushed price.
+        const bool stopped = (e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1;
+        const bool halt = stopped || (e.cls == 1 && IsHaltStatus(e.status));
+        anyHalt |= halt;
+        if (!stopped) intraday[intradayCount++] = &e.q;
+        // A halt keeps the price it had, which is no first price.
+        const float p0 = e.p0;
+        const bool firstPrice = !halt && (IsNoValue(p0) || Zero4(p0)) && !Zero4(e.q.price) && !IsNoValue(e.q.price);
+        const bool upStatus = e.cls == 1 && std::memcmp(e.pushed->classArea + 12, "U\0\0\0", 4) == 0;
+        if (firstPrice || upStatus) asks[askCount++] = static_cast<std::uint8_t>(i);
     }
+    bool slotsChanged = data->GetDetailData().AddTicksFromQuotes(quotes, digits, n, tickSlots);
+    if (anyHalt)
+        for (std::size_t i = 0; i < n; ++i) {
+            Incoming& e = *run[i];
+            if ((e.cls == 1 && IsHaltStatus(e.status)) || ((e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1))
+                e.q.price = e.p0;
+        }
     data->GetUptrendData().UpdateFromQuotes(intraday, intradayCount);
-    data->GetKLineData().UpdateFromQuotes(bars, n, klineSlots);
+    slotsChanged |= data->GetKLineData().UpdateFromQuotes(quotes, n, klineSlots);
     // Slots that changed (a product new to a store, or a store that lost entries) go back to
     // the stored quotes; the product may have left the quote store meanwhile.
-    bool changed = false;
-    for (std::size_t i = 0; i < n && !changed; ++i)
-        changed = !(tickSlots[i] == run[i]->tickSlot) || !(klineSlots[i] == run[i]->klineSlot);
-    if (changed) {
+    if (slotsChanged) {
         CMyAutoLock l(m_lock);
         for (std::size_t i = 0; i < n; ++i) {
             if (tickSlots[i] == run[i]->tickSlot && klineSlots[i] == run[i]->klineSlot) continue;
@@ -483,12 +495,8 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
             it->second->klineSlot = klineSlots[i];
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
-        const Incoming& e = *run[i];
-        const float p0 = e.p0;
-        const bool firstPrice = (IsNoValue(p0) || Zero4(p0)) && !Zero4(e.q.price) && !IsNoValue(e.q.price);
-        const bool upStatus = e.cls == 1 && std::memcmp(e.pushed->classArea + 12, "U\0\0\0", 4) == 0;
-        if (!firstPrice && !upStatus) continue;
+    for (std::size_t a = 0; a < askCount; ++a) {
+        const Incoming& e = *run[asks[a]];
         std::uint32_t key = 0;
         int d = 0;
         if (!data->GetDict().GetKeyAndDecimals(e.id, key, d)) continue;
