@@ -214,11 +214,7 @@ bool CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
                 }
             }
             products[i] = p;
-            // The product's stamp up to the end of the working copies.
-            const char* a = reinterpret_cast<const char*>(p);
-            const char* to = reinterpret_cast<const char*>(std::end(p->quoteSeries.live));
-            for (; a < to; a += 64) __builtin_prefetch(a, 1);
-            __builtin_prefetch(to - 1, 1);
+            Prefetch(p);
         }
         for (std::size_t i = 0; i < m; ++i) {
             const PushedQuote* q = quotes[from + i];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -165,6 +166,14 @@ private:
     // The usual quote: inside the newest bar of all four periods, as worked out before. False
     // (nothing done) when the long way is needed.
     static bool UpdateLive(Product& p, const PushedQuote& q, std::uint32_t now, unsigned tradeTimesVersion);
+    // Fetches ahead what the usual quote of a product updates: its stamp up to the end of the
+    // working copies.
+    static void Prefetch(const Product* p) {
+        const char* a = reinterpret_cast<const char*>(p);
+        const char* to = reinterpret_cast<const char*>(std::end(p->quoteSeries.live));
+        for (; a < to; a += 64) __builtin_prefetch(a, 1);
+        __builtin_prefetch(to - 1, 1);
+    }
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);
     const KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key) const;

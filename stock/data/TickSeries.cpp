@@ -26,9 +26,10 @@ TickSeries::TickSeries(const TickSeries& other) {
 }
 
 TickSeries::TickSeries(TickSeries&& other) noexcept
-    : m_chunks(std::move(other.m_chunks)), m_first(other.m_first), m_size(other.m_size) {
+    : m_chunks(std::move(other.m_chunks)), m_first(other.m_first), m_size(other.m_size), m_tail(other.m_tail) {
     other.m_chunks.clear();
     other.m_first = other.m_size = 0;
+    other.m_tail = nullptr;
 }
 
 TickSeries& TickSeries::operator=(const TickSeries& other) {
@@ -45,7 +46,9 @@ TickSeries& TickSeries::operator=(TickSeries&& other) noexcept {
         m_chunks.swap(other.m_chunks);
         m_first = other.m_first;
         m_size = other.m_size;
+        m_tail = other.m_tail;
         other.m_first = other.m_size = 0;
+        other.m_tail = nullptr;
     }
     return *this;
 }
@@ -64,6 +67,7 @@ std::size_t TickSeries::PooledChunks() {
 }
 
 void TickSeries::ReleaseFrom(std::size_t from) {
+    m_tail = nullptr;
     if (from >= m_chunks.size()) return;
     Pool& pool = ThePool();
     {
@@ -98,6 +102,7 @@ TickSeries::value_type& TickSeries::Append(std::uint32_t index) {
     v.first = index;
     v.second = TickRecord{};
     ++m_size;
+    m_tail = ((p + 1) & (kChunkTicks - 1)) != 0 ? &v + 1 : nullptr;
     return v;
 }
 
@@ -125,6 +130,7 @@ TickRecord& TickSeries::operator[](std::uint32_t index) {
 }
 
 TickSeries::iterator TickSeries::erase(iterator it) {
+    m_tail = nullptr;
     const std::size_t pos = it.Position();
     for (std::size_t i = pos + 1; i < m_size; ++i) At(i - 1) = At(i);
     --m_size;
@@ -139,6 +145,7 @@ TickSeries::iterator TickSeries::erase(iterator it) {
 }
 
 bool TickSeries::DropOldest(std::size_t limit) {
+    m_tail = nullptr;
     const std::size_t keep = limit - limit / 8;
     m_first += m_size - keep;
     m_size = keep;

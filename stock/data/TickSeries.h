@@ -100,12 +100,12 @@ public:
     // Stores a tick at an index, replacing one held there. A quote's tick goes after the newest,
     // mostly into the last chunk's room: written once, without a call.
     void Put(std::uint32_t index, const TickRecord& tick) {
-        const std::size_t p = m_first + m_size;
-        if (m_size != 0 && (p >> kChunkShift) < m_chunks.size() && At(m_size - 1).first < index) {
-            value_type& v = m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
-            v.first = index;
-            v.second = tick;
+        if (m_tail && m_tail[-1].first < index) {
+            m_tail->first = index;
+            m_tail->second = tick;
             ++m_size;
+            ++m_tail;
+            if (((m_first + m_size) & (kChunkTicks - 1)) == 0) m_tail = nullptr;
             return;
         }
         (*this)[index] = tick;
@@ -113,6 +113,7 @@ public:
     iterator erase(iterator it);
     // Where the next appended tick would go (for fetching it ahead); null when it needs a new chunk.
     const void* NextSlot() const {
+        if (m_tail) return m_tail;
         const std::size_t p = m_first + m_size;
         if ((p >> kChunkShift) >= m_chunks.size()) return nullptr;
         return &m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
@@ -145,4 +146,8 @@ private:
     std::vector<Chunk*> m_chunks;  // the ticks in ascending index, each index once
     std::size_t m_first = 0;       // the oldest tick's place in the first chunk
     std::size_t m_size = 0;
+    // Where the next tick goes when that is inside the chunk of the newest one (so m_tail[-1] is
+    // the newest tick), or null: set by an append, forgotten by anything else that moves the
+    // end. A quote's tick goes there without a look at the chunk table.
+    value_type* m_tail = nullptr;
 };
