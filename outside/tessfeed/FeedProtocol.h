@@ -109,10 +109,11 @@ int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::ui
 
 // A callback that also takes a run of consecutive quote pushes in one call, so that the stores
 // take each of their locks once per run rather than once per quote. The quotes are in arrival
-// order; the result means what OnNotifyMarket's does.
+// order and the callee's to change (the stores mend them in place rather than copy each); the
+// result means what OnNotifyMarket's does.
 class IKQuoteRunCallBack {
 public:
-    virtual int OnNotifyMarketRun(const PushedQuote* quotes, std::size_t count) = 0;
+    virtual int OnNotifyMarketRun(PushedQuote* quotes, std::size_t count) = 0;
 
 protected:
     ~IKQuoteRunCallBack() = default;

@@ -121,7 +121,7 @@ int CDataInterface::OnNotifyMarket(const PushedQuote* q) {
     return 0;
 }
 
-int CDataInterface::OnNotifyMarketRun(const PushedQuote* quotes, std::size_t count) {
+int CDataInterface::OnNotifyMarketRun(PushedQuote* quotes, std::size_t count) {
     if (!quotes || count == 0) return 0;
     if (!Running()) return 1;
     if (GetLogLevel() >= 5)

@@ -27,7 +27,7 @@ public:
     // ---- Callbacks (client threads) ----
     int OnNotifyMarket(const PushedQuote* q) override;
     // Consecutive pushes as the client read them: stored as OnNotifyMarket would, one by one.
-    int OnNotifyMarketRun(const PushedQuote* quotes, std::size_t count) override;
+    int OnNotifyMarketRun(PushedQuote* quotes, std::size_t count) override;
     int OnMarket(const MarketListPage* page, int notify) override;
     int OnKLine(const PushedKLine* rec) override;
     int OnPriPriceFeed(const ResultRecord* rec) override;

@@ -220,10 +220,10 @@ void CMarketData::AddOneMarket(std::int32_t id, const PushedQuote& q) {
     WriteLog(4, u"AddOneMarket: nid=%d", id);
 }
 
-// A quote on its way into the stores: time mended, the trading symbol's spread applied.
+// A quote on its way into the stores: time mended, the trading symbol's spread applied (to the
+// quote itself, which the caller handed over for that).
 struct CMarketData::Incoming {
-    PushedQuote q;
-    const PushedQuote* pushed = nullptr;  // as it arrived
+    PushedQuote* q = nullptr;
     std::int32_t id = 0;
     int cls = 0;
     char status = 0;
@@ -233,18 +233,17 @@ struct CMarketData::Incoming {
     StoreSlot tickSlot, klineSlot;  // the stored quote's, when it has one
 };
 
-void CMarketData::Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
-    in.q = pushed;
-    in.pushed = &pushed;
+void CMarketData::Mend(std::int32_t id, PushedQuote& q, Incoming& in) {
+    in.q = &q;
     in.id = id;
     in.p0 = 0;
     in.tickSlot = in.klineSlot = StoreSlot{};
-    if (in.q.time == 0) {
-        in.q.time = 0xFFFFFFFFu;
+    if (q.time == 0) {
+        q.time = 0xFFFFFFFFu;
         WriteLog(2, u"CMarketData::SaveOneMarket(), Market time is illegal!");
     }
-    in.cls = in.q.marketKey[2];
-    in.status = StatusOf(in.q, in.cls);
+    in.cls = q.marketKey[2];
+    in.status = StatusOf(q, in.cls);
 }
 
 CMarketData::SpreadFacts CMarketData::MakeSpread(bool found, int digits, int s1, int s2) {
@@ -271,12 +270,12 @@ void CMarketData::ApplySpread(Incoming& in, const SpreadFacts& f) {
     in.symbolDigits = f.digits;
     if (!f.found) return;
     if (GetLogLevel() >= 5) LogSpread(f.s1, f.s2);
-    in.q.sell = static_cast<float>(in.q.sell - f.sellDelta);
-    in.q.buy = static_cast<float>(in.q.buy + f.buyDelta);
+    in.q->sell = static_cast<float>(in.q->sell - f.sellDelta);
+    in.q->buy = static_cast<float>(in.q->buy + f.buyDelta);
 }
 
-bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in) {
-    Mend(id, pushed, in);
+bool CMarketData::Prepare(std::int32_t id, PushedQuote& q, Incoming& in) {
+    Mend(id, q, in);
     std::uint32_t dictKey = 0;
     int dictDigits = 0;
     if (!CData::GetInstance()->GetDict().GetKeyAndDecimals(id, dictKey, dictDigits)) return false;
@@ -287,7 +286,7 @@ bool CMarketData::Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& 
 }
 
 bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t settings) {
-    const std::uint32_t t0 = stored.quote.time, t = in.q.time;
+    const std::uint32_t t0 = stored.quote.time, t = in.q->time;
     if (in.cls != 4 && in.cls != 8) return false;
     if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
     if (stored.daySettings != settings || t0 < stored.dayFrom || t0 >= stored.dayTo) {
@@ -298,7 +297,7 @@ bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t
 }
 
 void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
-    const PushedQuote& q = in.q;
+    const PushedQuote& q = *in.q;
     const int cls = in.cls;
     QuoteFields& s = stored.quote;
     in.p0 = s.price;
@@ -336,14 +335,15 @@ void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
 }
 
 void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int kind) {
+    PushedQuote q = pushed;
     Incoming in;
-    if (!Prepare(id, pushed, in)) return;
+    if (!Prepare(id, q, in)) return;
     {
         CMyAutoLock l(m_lock);
         auto it = m_quotes.find(static_cast<std::uint32_t>(id));
         if (it == m_quotes.end()) {
             if (kind == QUOTE_PUSH) return;  // a push never creates a product
-            AddOneMarket(id, in.q);
+            AddOneMarket(id, q);
         } else if (kind == QUOTE_PUSH) {
             const bool dayRoll = RollsDay(*it->second, in, TradingDaySettings());
             ApplyPush(*it->second, in, dayRoll);
@@ -353,10 +353,10 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
         } else {
             QuoteFields& s = it->second->quote;
             if (!in.spread) {
-                in.q.buy = s.buy;
-                in.q.sell = s.sell;
+                q.buy = s.buy;
+                q.sell = s.sell;
             }
-            std::memcpy(&s, &in.q, sizeof(QuoteFields));
+            std::memcpy(&s, &q, sizeof(QuoteFields));
         }
         if (kind != QUOTE_LIST_ITEM) m_changed[id] = true;
     }
@@ -365,7 +365,7 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
     FeedStores(&one, 1);
 }
 
-void CMarketData::SavePushedQuotes(const PushedQuote* quotes, std::size_t count) {
+void CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count) {
     if (!quotes) return;
     // Quotes go through in chunks: every store takes its lock once per chunk. A forex day roll
     // clears the ticks before its own quote's tick goes in, as one quote at a time would: the
@@ -458,7 +458,7 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
     bool anyHalt = false;
     for (std::size_t i = 0; i < n; ++i) {
         Incoming& e = *run[i];
-        quotes[i] = &e.q;
+        quotes[i] = e.q;
         digits[i] = e.symbolDigits;
         tickSlots[i] = e.tickSlot;
         klineSlots[i] = e.klineSlot;
@@ -467,11 +467,11 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
         const bool stopped = (e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1;
         const bool halt = stopped || (e.cls == 1 && IsHaltStatus(e.status));
         anyHalt |= halt;
-        if (!stopped) intraday[intradayCount++] = &e.q;
+        if (!stopped) intraday[intradayCount++] = e.q;
         // A halt keeps the price it had, which is no first price.
         const float p0 = e.p0;
-        const bool firstPrice = !halt && (IsNoValue(p0) || Zero4(p0)) && !Zero4(e.q.price) && !IsNoValue(e.q.price);
-        const bool upStatus = e.cls == 1 && std::memcmp(e.pushed->classArea + 12, "U\0\0\0", 4) == 0;
+        const bool firstPrice = !halt && (IsNoValue(p0) || Zero4(p0)) && !Zero4(e.q->price) && !IsNoValue(e.q->price);
+        const bool upStatus = e.cls == 1 && std::memcmp(e.q->classArea + 12, "U\0\0\0", 4) == 0;
         if (firstPrice || upStatus) asks[askCount++] = static_cast<std::uint8_t>(i);
     }
     bool slotsChanged = data->GetDetailData().AddTicksFromQuotes(quotes, digits, n, tickSlots);
@@ -479,7 +479,7 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             Incoming& e = *run[i];
             if ((e.cls == 1 && IsHaltStatus(e.status)) || ((e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1))
-                e.q.price = e.p0;
+                e.q->price = e.p0;
         }
     data->GetUptrendData().UpdateFromQuotes(intraday, intradayCount);
     slotsChanged |= data->GetKLineData().UpdateFromQuotes(quotes, n, klineSlots);

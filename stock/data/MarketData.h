@@ -77,8 +77,9 @@ public:
     bool GetOneMarket(std::int32_t id, QuoteRecord* out, QuoteRequestBlock* req, bool bSubscribe);
     void SaveOneMarket(std::int32_t id, const PushedQuote& q, int kind);
     // Pushes (QUOTE_PUSH) of a run that arrived together, in order: the same as SaveOneMarket for
-    // each, with every store's lock taken once per chunk of the run.
-    void SavePushedQuotes(const PushedQuote* quotes, std::size_t count);
+    // each, with every store's lock taken once per chunk of the run. The quotes are mended in
+    // place (time, spread, a halted product's price).
+    void SavePushedQuotes(PushedQuote* quotes, std::size_t count);
     void SaveMarketList(const MarketListPage* page, bool bNotify);
     bool SaveSnapshot(std::int32_t id, const PushedQuote& q);
     void SaveFinance(const FinancePayload* rec);
@@ -136,11 +137,11 @@ private:
     struct Incoming;
     static constexpr std::size_t kChunk = 64;
     // The quote as stored: time mended, the trading symbol's spread applied.
-    static void Mend(std::int32_t id, const PushedQuote& pushed, Incoming& in);
+    static void Mend(std::int32_t id, PushedQuote& q, Incoming& in);
     static SpreadFacts MakeSpread(bool found, int digits, int s1, int s2);
     static void ApplySpread(Incoming& in, const SpreadFacts& f);
     // False when the dictionary does not know the product.
-    static bool Prepare(std::int32_t id, const PushedQuote& pushed, Incoming& in);
+    static bool Prepare(std::int32_t id, PushedQuote& q, Incoming& in);
     // Whether the push starts a new forex trading day (its ticks are then cleared); settings:
     // TradingDaySettings() as the caller took it.
     static bool RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t settings);

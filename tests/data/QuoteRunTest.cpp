@@ -128,7 +128,8 @@ protected:
         const std::string one = Snapshot(n);
         const auto onePosts = Posts();
         Load(n, listed);
-        CDataInterface::GetInstance()->OnNotifyMarketRun(pushes.data(), pushes.size());
+        std::vector<PushedQuote> handed = pushes;  // the run is mended in place
+        CDataInterface::GetInstance()->OnNotifyMarketRun(handed.data(), handed.size());
         const std::string run = Snapshot(n);
         EXPECT_EQ(run, one) << what;
         EXPECT_EQ(Posts(), onePosts) << what;
@@ -200,7 +201,7 @@ TEST_F(QuoteRunTest, RunFindsTheTickAndKLineEntriesAfterTheStoresDropThem) {
     CData* data = CData::GetInstance();
     std::uint32_t t = kStart;
     auto push = [&](int i) {
-        const PushedQuote q = MakeQuote(Id(i), kQuoteRunForex, 1.0f + 0.01f * static_cast<float>(i), t++);
+        PushedQuote q = MakeQuote(Id(i), kQuoteRunForex, 1.0f + 0.01f * static_cast<float>(i), t++);
         CDataInterface::GetInstance()->OnNotifyMarketRun(&q, 1);
     };
     auto tickPrices = [&](int i) {
@@ -245,7 +246,7 @@ TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
     // of either is seen by the next run.
     Load(2, 2);
     auto afterRun = [&](std::int32_t id, float price, std::uint32_t t) {
-        const PushedQuote q = MakeQuote(id, kQuoteRunForex, price, t);
+        PushedQuote q = MakeQuote(id, kQuoteRunForex, price, t);
         CDataInterface::GetInstance()->OnNotifyMarketRun(&q, 1);
         QuoteRecord r;
         EXPECT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(id, &r, nullptr, false));
@@ -262,7 +263,7 @@ TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
     // Product 1 leaves the dictionary: its pushes are dropped (no tick entry appears).
     CData::GetInstance()->GetDict().ClearData();
     LoadDict({MakeDictItem("R10", "CR10", kQuoteRunForex, 5)});
-    const PushedQuote gone[] = {MakeQuote(Id(1), kQuoteRunForex, 1.7f, kStart + 3), MakeQuote(Id(1), kQuoteRunForex, 1.7f, kStart + 4)};
+    PushedQuote gone[] = {MakeQuote(Id(1), kQuoteRunForex, 1.7f, kStart + 3), MakeQuote(Id(1), kQuoteRunForex, 1.7f, kStart + 4)};
     CDataInterface::GetInstance()->OnNotifyMarketRun(gone, 2);
     TickSeriesEntry e;
     EXPECT_FALSE(CData::GetInstance()->GetDetailData().GetEntry(Id(1), e));
@@ -310,7 +311,7 @@ TEST_F(QuoteRunTest, PricesOutsideZeroToABillionAreRefusedInEveryField) {
                     // the stored time.
                     PushedQuote last = q;
                     last.time = t + 2;
-                    const PushedQuote run[] = {MakeQuote(Id(0), kQuoteRunForex, 1.0f, t), q,
+                    PushedQuote run[] = {MakeQuote(Id(0), kQuoteRunForex, 1.0f, t), q,
                                                MakeQuote(Id(0), kQuoteRunForex, 1.0f, t + 1), last};
                     refusedTime = t + 1;
                     t += 2;
@@ -329,7 +330,7 @@ TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
     // frame that does not check out stops the stream after the run before it.
     struct Sink : IKDataCallBack, tessfeed::IKQuoteRunCallBack {
         std::vector<std::string> log;
-        int OnNotifyMarketRun(const PushedQuote* q, std::size_t n) override {
+        int OnNotifyMarketRun(PushedQuote* q, std::size_t n) override {
             std::string s = "run";
             for (std::size_t i = 0; i < n; ++i) s += ' ' + std::to_string(q[i].productId);
             log.push_back(s);

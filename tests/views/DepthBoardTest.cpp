@@ -186,7 +186,7 @@ TEST_F(DepthBoardTest, APushedQuoteMovesItsTile) {
     const CTradeCell& tile = *depth->ActiveTiles()[0];
     ASSERT_EQ(tile.Current().productId, gold);
     ASSERT_DOUBLE_EQ(tile.Current().sell, 2350.25);
-    const PushedQuote q = MakeQuote(gold, kDepthBoardMetals, 2351.5f, kDepthBoardTime + 1);
+    PushedQuote q = MakeQuote(gold, kDepthBoardMetals, 2351.5f, kDepthBoardTime + 1);
     CData::GetInstance()->GetMarketData().SavePushedQuotes(&q, 1);
     CData::GetInstance()->GetMarketData().FlushChanges();
     QuoteRecord stored{};
