@@ -1,7 +1,6 @@
 #include "data/DataInterface.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cerrno>
 #include <chrono>
@@ -87,32 +86,11 @@ void LogPushedQuote(const PushedQuote* q) {
 }
 }  // namespace
 
-namespace {
-// A pushed quote whose prices are not numbers, negative or beyond any price is refused: the
-// stored quote keeps its last good values.
-// Every quote is checked: as bits, the floats in [0, 1e9) are exactly the words below 1e9's
-// (NaN, infinities and negatives lie above), and -0 is the one other word in range. Words that
-// fail add up to a nonzero sum of flags, so the seven checks take no branch.
-constexpr std::uint32_t kPriceLimitBits = std::bit_cast<std::uint32_t>(1e9f);
-std::uint32_t OutOfRange(float v) {
-    const auto b = std::bit_cast<std::uint32_t>(v);
-    return static_cast<std::uint32_t>(b >= kPriceLimitBits) & static_cast<std::uint32_t>(b != 0x80000000u);
-}
-bool QuoteInRange(const PushedQuote& q) {
-    return (OutOfRange(q.price) | OutOfRange(q.buy) | OutOfRange(q.sell) | OutOfRange(q.open) | OutOfRange(q.high) |
-            OutOfRange(q.low) | OutOfRange(q.prevClose)) == 0;
-}
-void LogRefusedQuote(const PushedQuote& q) {
-    WriteLogLimitedF(LOG_LEVEL_WARNING, "feed: quote out of range", u"quote of product %d refused: price %f, buy %f, sell %f out of range",
-                     q.productId, static_cast<double>(q.price), static_cast<double>(q.buy), static_cast<double>(q.sell));
-}
-}  // namespace
-
 int CDataInterface::OnNotifyMarket(const PushedQuote* q) {
     if (!q) return 0;
     if (!Running()) return 1;
-    if (!QuoteInRange(*q)) {
-        LogRefusedQuote(*q);
+    if (!PushedPricesInRange(*q)) {
+        LogRefusedPush(*q);
         return 0;
     }
     if (GetLogLevel() >= 5) LogPushedQuote(q);
@@ -126,21 +104,9 @@ int CDataInterface::OnNotifyMarketRun(PushedQuote* quotes, std::size_t count) {
     if (!Running()) return 1;
     if (GetLogLevel() >= 5)
         for (std::size_t i = 0; i < count; ++i) LogPushedQuote(&quotes[i]);
-    std::size_t good = 0;
-    while (good < count && QuoteInRange(quotes[good])) ++good;
-    if (good < count) {
-        // Rare: the run is stored without the refused quotes.
-        std::vector<PushedQuote> kept(quotes, quotes + good);
-        for (std::size_t i = good; i < count; ++i) {
-            if (QuoteInRange(quotes[i])) kept.push_back(quotes[i]);
-            else LogRefusedQuote(quotes[i]);
-        }
-        if (!kept.empty()) CData::GetInstance()->GetMarketData().SavePushedQuotes(kept.data(), kept.size());
-        m_quotesHandled.fetch_add(kept.size(), std::memory_order_relaxed);
-        return 0;
-    }
-    CData::GetInstance()->GetMarketData().SavePushedQuotes(quotes, count);
-    m_quotesHandled.fetch_add(count, std::memory_order_relaxed);
+    // Quotes out of range are refused on the way into the store.
+    const std::size_t kept = CData::GetInstance()->GetMarketData().SavePushedQuotes(quotes, count);
+    m_quotesHandled.fetch_add(kept, std::memory_order_relaxed);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -55,6 +56,27 @@ CInterfaceLockSymbol::SymbolPtr Symbol(std::int32_t id) { return CInterfaceLockS
 void FillNoValue(void* p, std::size_t n) { std::memset(p, 0xFF, n); }
 
 }  // namespace
+
+namespace {
+// As bits, the floats in [0, 1e9) are exactly the words below 1e9's (NaN, infinities and
+// negatives lie above), and -0 is the one other word in range. Every push is checked: words that
+// fail add up to a nonzero sum of flags, so the seven checks take no branch.
+constexpr std::uint32_t kPriceLimitBits = std::bit_cast<std::uint32_t>(1e9f);
+std::uint32_t OutOfRange(float v) {
+    const auto b = std::bit_cast<std::uint32_t>(v);
+    return static_cast<std::uint32_t>(b >= kPriceLimitBits) & static_cast<std::uint32_t>(b != 0x80000000u);
+}
+}  // namespace
+
+bool PushedPricesInRange(const PushedQuote& q) {
+    return (OutOfRange(q.price) | OutOfRange(q.buy) | OutOfRange(q.sell) | OutOfRange(q.open) | OutOfRange(q.high) |
+            OutOfRange(q.low) | OutOfRange(q.prevClose)) == 0;
+}
+
+void LogRefusedPush(const PushedQuote& q) {
+    WriteLogLimitedF(LOG_LEVEL_WARNING, "feed: quote out of range", u"quote of product %d refused: price %f, buy %f, sell %f out of range",
+                     q.productId, static_cast<double>(q.price), static_cast<double>(q.buy), static_cast<double>(q.sell));
+}
 
 float QuoteWord(const QuoteFields& q, int offset) {
     float v;
@@ -365,8 +387,9 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
     FeedStores(&one, 1);
 }
 
-void CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count) {
-    if (!quotes) return;
+std::size_t CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count) {
+    if (!quotes) return 0;
+    std::size_t refused = 0;
     // Quotes go through in chunks: every store takes its lock once per chunk. A forex day roll
     // clears the ticks before its own quote's tick goes in, as one quote at a time would: the
     // quote that rolls the day starts a new chunk.
@@ -376,8 +399,13 @@ void CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count) {
     std::size_t next = 0;
     while (next < count || ready > 0) {
         while (ready < kChunk && next < count) {
-            Mend(quotes[next].productId, quotes[next], in[ready++]);
-            ++next;
+            PushedQuote& q = quotes[next++];
+            if (!PushedPricesInRange(q)) {
+                LogRefusedPush(q);
+                ++refused;
+                continue;
+            }
+            Mend(q.productId, q, in[ready++]);
         }
         std::size_t taken = 0, n = 0;
         {
@@ -441,6 +469,7 @@ void CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count) {
         for (std::size_t i = taken; i < ready; ++i) in[i - taken] = in[i];
         ready -= taken;
     }
+    return count - refused;
 }
 
 void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {

@@ -19,6 +19,11 @@
 
 enum QuoteKind : int { QUOTE_SINGLE = 1, QUOTE_PUSH = 2, QUOTE_LIST_ITEM = 4 };
 
+// A pushed quote whose prices are not numbers, negative or beyond any price is refused (with a
+// log line at most once a minute): the stored quote keeps its last good values.
+bool PushedPricesInRange(const PushedQuote& q);
+void LogRefusedPush(const PushedQuote& q);
+
 #pragma pack(push, 1)
 // The first 84 bytes of a pushed quote, as the store keeps them.
 struct QuoteFields {
@@ -78,8 +83,9 @@ public:
     void SaveOneMarket(std::int32_t id, const PushedQuote& q, int kind);
     // Pushes (QUOTE_PUSH) of a run that arrived together, in order: the same as SaveOneMarket for
     // each, with every store's lock taken once per chunk of the run. The quotes are mended in
-    // place (time, spread, a halted product's price).
-    void SavePushedQuotes(PushedQuote* quotes, std::size_t count);
+    // place (time, spread, a halted product's price); those out of range are refused. Returns
+    // how many were not.
+    std::size_t SavePushedQuotes(PushedQuote* quotes, std::size_t count);
     void SaveMarketList(const MarketListPage* page, bool bNotify);
     bool SaveSnapshot(std::int32_t id, const PushedQuote& q);
     void SaveFinance(const FinancePayload* rec);
