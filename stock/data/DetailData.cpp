@@ -37,7 +37,17 @@ bool CDetailData::GetEntry(std::int32_t id, TickSeriesEntry& out) const {
     auto it = m_products.find(static_cast<std::uint32_t>(id));
     if (it == m_products.end()) return false;
     out = it->second;
+    for (auto& [index, tick] : out.ticks) tick = ReadTick(tick);
     return true;
+}
+
+TickRecord CDetailData::ReadTick(const TickRecord& stored) {
+    TickRecord t = stored;
+    if (t.index == 1 && t.extra[3] != 0) {
+        t.price = RoundPriceToFloat(t.extra[3] - 1, t.price);
+        t.extra[3] = 0;
+    }
+    return t;
 }
 
 void CDetailData::EvictOldestProduct() {
@@ -189,7 +199,9 @@ void CDetailData::AddTickTo(TickSeriesEntry& e, std::int32_t id, const PushedQuo
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     TickRecord t{};
     t.time = q.time;
-    t.price = digits >= 0 ? RoundPriceToFloat(digits, q.price) : q.price;
+    t.price = q.price;
+    if (digits > 12) t.price = RoundPriceToFloat(digits, q.price);
+    else if (digits >= 0) t.extra[3] = static_cast<std::uint8_t>(digits + 1);
     std::uint8_t vol[4] = {q.classArea[12], q.classArea[13], q.classArea[14], 0};
     std::memcpy(&t.volume, vol, 4);
     t.extra[0] = q.classArea[12];
@@ -299,7 +311,7 @@ bool CDetailData::GetOneDetail(std::int32_t id, int index, int num, TickList* ou
                 if (bRequest && lastServerIndex >= 0 && static_cast<std::int64_t>(lastServerIndex) - static_cast<std::int64_t>(t->first) > 5)
                     break;
                 if (Taken(t->second, minVolume, maxVolume)) {
-                    TickRecord r = t->second;
+                    TickRecord r = ReadTick(t->second);
                     const bool server = r.index == 0;
                     r.index = t->first;
                     out->records[static_cast<std::size_t>(slot--)] = r;
@@ -340,7 +352,7 @@ bool CDetailData::GetOneDetail(std::int32_t id, int index, int num, TickList* ou
             std::int64_t lastServerIndex = -1;
             for (auto t = at; t != e.ticks.end() && forward < n && 50 + forward < size; ++t) {
                 if (!Taken(t->second, minVolume, maxVolume)) continue;
-                TickRecord r = t->second;
+                TickRecord r = ReadTick(t->second);
                 const bool server = r.index == 0;
                 r.index = t->first;
                 out->records[static_cast<std::size_t>(50 + forward)] = r;
@@ -354,7 +366,7 @@ bool CDetailData::GetOneDetail(std::int32_t id, int index, int num, TickList* ou
             if (at != e.ticks.begin())
                 for (auto t = std::prev(at); backward < 50; --t) {
                     if (Taken(t->second, minVolume, maxVolume)) {
-                        TickRecord r = t->second;
+                        TickRecord r = ReadTick(t->second);
                         r.index = t->first;
                         out->records[static_cast<std::size_t>(49 - backward)] = r;
                         ++backward;

@@ -32,7 +32,10 @@ struct TickList {
 };
 
 struct TickSeriesEntry {
-    TickSeries ticks;  // index -> tick; the last word is 0 server, 1 quote
+    // index -> tick; the last word is 0 server, 1 quote. A quote's tick keeps the pushed price
+    // and, in extra[3], the decimals + 1 it is read at (0: as it stands): every quote is stored
+    // but few ticks are ever read, so the rounding is left to the readers (ReadTick).
+    TickSeries ticks;
     std::uint32_t firstContinuous = 0;
     std::uint32_t newestServer = 0;
     std::uint32_t newest = 0;
@@ -67,7 +70,10 @@ public:
     void ClearData() override;
 
     bool HasProduct(std::int32_t id) const;
+    // A copy of the product's entry, its ticks as ReadTick gives them.
     bool GetEntry(std::int32_t id, TickSeriesEntry& out) const;
+    // A stored tick as readers see it: a quote's tick at the decimals it was stored with.
+    static TickRecord ReadTick(const TickRecord& stored);
 
 private:
     void EvictOldestProduct();

@@ -2,6 +2,7 @@
 #include "DataTestUtil.h"
 #include "FakeClient.h"
 #include "data/KLinePeriod.h"
+#include "data/PriceHelpers.h"
 
 namespace {
 
@@ -278,6 +279,40 @@ TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     EXPECT_EQ(client.ticks.back().num, -7) << "asks for the 7 missing ticks";
     EXPECT_EQ(client.ticks.back().pos, 10);
     EXPECT_FALSE(detail().GetOneDetail(id, -1, 5, &list, nullptr, false)) << "newest with a forward count";
+}
+
+TEST_F(StoresTest, QuoteTicksReadAtTheDecimalsTheyWereStoredWith) {
+    // A quote's tick is stored as pushed and rounded when read: every reader sees the price at
+    // the symbol's decimals of the moment it came, and none sees the mark that says so.
+    struct Case {
+        int digits;
+        float pushed, read;
+    };
+    const Case cases[] = {{2, 1950.126f, 1950.13f}, {0, 7.5f, 8.0f},        {5, 1.234567f, 1.23457f},
+                          {12, 0.5f, 0.5f},          {-1, 1950.126f, 1950.126f}, {13, 1.25f, 1.25f}};
+    std::uint32_t t = kStoresTen;
+    PushedQuote q = MakeQuote(id, kKey, 1.0f, t);
+    detail().AddTickFromQuote(id, q);  // creates the entry
+    for (const Case& c : cases) {
+        q = MakeQuote(id, kKey, c.pushed, ++t);
+        detail().AddTickFromQuote(id, q, c.digits);
+    }
+    TickList list;
+    ASSERT_TRUE(detail().GetOneDetail(id, -1, -static_cast<int>(std::size(cases)), &list, nullptr, false));
+    ASSERT_EQ(list.shownCount, static_cast<int>(std::size(cases)));
+    TickSeriesEntry e;
+    ASSERT_TRUE(detail().GetEntry(id, e));
+    ASSERT_EQ(e.ticks.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const TickRecord& shown = list.records[static_cast<std::size_t>(list.firstShownIndex) + i];
+        const TickRecord& copied = (e.ticks.begin() + static_cast<std::ptrdiff_t>(i))->second;
+        const Case& c = cases[i];
+        EXPECT_EQ(shown.price, c.digits < 0 ? c.pushed : RoundPriceToFloat(c.digits, c.pushed)) << "digits " << c.digits;
+        EXPECT_FLOAT_EQ(shown.price, cases[i].read) << "digits " << cases[i].digits;
+        EXPECT_EQ(copied.price, shown.price) << "digits " << cases[i].digits;
+        EXPECT_EQ(shown.extra[3], 0) << "digits " << cases[i].digits;
+        EXPECT_EQ(copied.extra[3], 0) << "digits " << cases[i].digits;
+    }
 }
 
 // A day of quotes for a product nobody opens: the quote-built ticks stop growing at the bound,
