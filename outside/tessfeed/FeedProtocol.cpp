@@ -30,30 +30,14 @@ void FrameReader::Feed(const std::uint8_t* data, std::size_t size) {
 }
 
 bool FrameReader::Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error) {
-    if (buf_.size() - pos_ < sizeof(FrameHeader)) return false;
-    std::memcpy(&header, buf_.data() + pos_, sizeof header);
-    if (header.length > kMaxPayload) {
-        error = "frame length " + std::to_string(header.length) + " above the limit";
-        return false;
-    }
-    if (buf_.size() - pos_ - sizeof header < header.length) return false;
-    const std::uint8_t* p = buf_.data() + pos_ + sizeof header;
+    const std::uint8_t* p = nullptr;
+    if (!NextView(header, p, error)) return false;
     payload.assign(p, p + header.length);
-    pos_ += sizeof header + header.length;
     return true;
 }
 
-bool FrameReader::NextView(FrameHeader& header, const std::uint8_t*& payload, std::string& error) {
-    if (buf_.size() - pos_ < sizeof(FrameHeader)) return false;
-    std::memcpy(&header, buf_.data() + pos_, sizeof header);
-    if (header.length > kMaxPayload) {
-        error = "frame length " + std::to_string(header.length) + " above the limit";
-        return false;
-    }
-    if (buf_.size() - pos_ - sizeof header < header.length) return false;
-    payload = buf_.data() + pos_ + sizeof header;
-    pos_ += sizeof header + header.length;
-    return true;
+void FrameReader::TooLong(std::uint32_t length, std::string& error) {
+    error = "frame length " + std::to_string(length) + " above the limit";
 }
 
 namespace {
@@ -250,8 +234,9 @@ FrameDispatcher::Result FrameDispatcher::Drain(FrameReader& reader, std::string&
             return error.empty() ? Result::Drained : Result::Broken;
         }
         if (runCb_ && h.command == S_NOTIFY_MARKET && h.length == sizeof(PushedQuote)) {
-            run_.emplace_back();
-            std::memcpy(&run_.back(), p, sizeof(PushedQuote));
+            PushedQuote q;  // written once, not zeroed first
+            std::memcpy(&q, p, sizeof q);
+            run_.push_back(q);
             if (run_.size() >= kMaxRun) HandOverRun();
             continue;
         }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -89,10 +90,23 @@ public:
     // when the stream announces a payload above kMaxPayload; the stream is then unusable.
     bool Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error);
     // As Next, without copying: payload points into the reader and stays valid until the next Feed.
-    bool NextView(FrameHeader& header, const std::uint8_t*& payload, std::string& error);
+    // Inline: the feed thread takes every frame through it.
+    bool NextView(FrameHeader& header, const std::uint8_t*& payload, std::string& error) {
+        if (buf_.size() - pos_ < sizeof(FrameHeader)) return false;
+        std::memcpy(&header, buf_.data() + pos_, sizeof header);
+        if (header.length > kMaxPayload) {
+            TooLong(header.length, error);
+            return false;
+        }
+        if (buf_.size() - pos_ - sizeof header < header.length) return false;
+        payload = buf_.data() + pos_ + sizeof header;
+        pos_ += sizeof header + header.length;
+        return true;
+    }
     std::size_t Buffered() const { return buf_.size() - pos_; }
 
 private:
+    static void TooLong(std::uint32_t length, std::string& error);
     std::vector<std::uint8_t> buf_;
     std::size_t pos_ = 0;
 };
