@@ -14,6 +14,7 @@
 #include "data/IdCache.h"
 #include "data/KLinePeriod.h"
 #include "data/NodePool.h"
+#include "data/SortedSeries.h"
 #include "data/StoreSlot.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
@@ -47,8 +48,9 @@ struct KLineSeries {
 template <class K, class V>
 using PooledMap = std::map<K, V, std::less<K>, nodepool::Allocator<std::pair<const K, V>>>;
 
+// The bars sit side by side in chunks, each keyed by its time: a quote's new bar is an append.
 struct KLineSeriesEntry {
-    PooledMap<std::uint32_t, KLineBar> bars;
+    BarSeries bars;
     std::uint32_t newestDelivered = 0;
     std::uint32_t builtLow = 0;
     std::uint32_t builtHigh = 0;

@@ -84,6 +84,34 @@ TEST_F(StoresTest, QuotesBuildTheCurrentBarsAndServerBarsMergeOntoThem) {
     EXPECT_EQ(kline().GetTimeByOffset(id, 1, kStoresTen + 600, 5), kStoresTen + 900u) << "stops at the newest";
 }
 
+TEST_F(StoresTest, ADeliveryNewestFirstMergesOntoTheQuoteBuiltBars) {
+    // Quote-built 10:10 and 10:15 bars, then a delivery newest first that reaches further back
+    // and names 10:05 twice: the newest server bar keeps the quote-built close, older bars are
+    // replaced or put in front, and the later of two bars of one time wins.
+    PushedQuote q = MakeQuote(id, kKey, 1952.0f, kStoresTen + 8 * 60);
+    kline().UpdateFromQuote(id, &q);
+    q = MakeQuote(id, kKey, 1951.0f, kStoresTen + 10 * 60 + 30);
+    kline().UpdateFromQuote(id, &q);
+    Bars(1, 1, {{kStoresTen + 900, 1945.0f}, {kStoresTen + 600, 1940.0f}, {kStoresTen + 300, 1930.0f},
+                {kStoresTen, 1920.0f}, {kStoresTen + 300, 1935.0f}});
+    std::vector<KLineBar> five;
+    ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
+    std::vector<std::pair<std::uint32_t, float>> got;
+    for (const KLineBar& b : five) got.emplace_back(static_cast<std::uint32_t>(b.time) - kStoresTen, b.close);
+    const std::vector<std::pair<std::uint32_t, float>> want{{0, 1920.0f}, {300, 1935.0f}, {600, 1940.0f}, {900, 1951.0f}};
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(five.size(), 4u);
+    EXPECT_FLOAT_EQ(five[3].open, 1945.0f);
+    for (const KLineBar& b : five) EXPECT_FALSE(BarIsLocal(b)) << b.time;
+    // Quotes go on into the newest bar.
+    q = MakeQuote(id, kKey, 1960.0f, kStoresTen + 14 * 60);
+    kline().UpdateFromQuote(id, &q);
+    ASSERT_TRUE(kline().GetSeriesBars(id, 1, five));
+    ASSERT_EQ(five.size(), 4u);
+    EXPECT_FLOAT_EQ(five[3].close, 1960.0f);
+    EXPECT_FLOAT_EQ(five[3].high, 1960.0f);
+}
+
 TEST_F(StoresTest, KLineReadsRequestWhatIsMissing) {
     KLineSeries s;
     QuoteRequestBlock req{0, 0, 41};

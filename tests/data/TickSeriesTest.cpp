@@ -1,5 +1,5 @@
 // The tick array must answer like the ordered map it replaced, whatever order ticks arrive in.
-#include "data/TickSeries.h"
+#include "data/SortedSeries.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,17 @@
-#include "data/TickSeries.h"
+#include "data/SortedSeries.h"
 
 #include <algorithm>
 #include <mutex>
+#include <new>
+
+#include "data/NodePool.h"
 
 namespace {
 
-bool Before(const TickSeries::value_type& a, std::uint32_t index) { return a.first < index; }
+template <class V>
+bool Before(const V& a, std::uint32_t index) {
+    return a.first < index;
+}
 
 // Chunks given back by every series; series live on several threads (a reader's copy is
 // destroyed on the interface thread), so the pool has its own lock, taken once per chunk.
@@ -14,6 +20,8 @@ struct Pool {
     std::vector<void*> free;
 };
 
+// One pool a record type.
+template <class Record>
 Pool& ThePool() {
     static Pool* pool = new Pool;  // never destroyed: series in other statics may outlive it
     return *pool;
@@ -21,26 +29,30 @@ Pool& ThePool() {
 
 }  // namespace
 
-TickSeries::TickSeries(const TickSeries& other) {
+template <class Record>
+SortedSeries<Record>::SortedSeries(const SortedSeries& other) {
     for (const value_type& v : other) Append(v.first).second = v.second;
 }
 
-TickSeries::TickSeries(TickSeries&& other) noexcept
+template <class Record>
+SortedSeries<Record>::SortedSeries(SortedSeries&& other) noexcept
     : m_chunks(std::move(other.m_chunks)), m_first(other.m_first), m_size(other.m_size), m_tail(other.m_tail) {
     other.m_chunks.clear();
     other.m_first = other.m_size = 0;
     other.m_tail = nullptr;
 }
 
-TickSeries& TickSeries::operator=(const TickSeries& other) {
+template <class Record>
+SortedSeries<Record>& SortedSeries<Record>::operator=(const SortedSeries& other) {
     if (this != &other) {
-        TickSeries copy(other);
+        SortedSeries copy(other);
         *this = std::move(copy);
     }
     return *this;
 }
 
-TickSeries& TickSeries::operator=(TickSeries&& other) noexcept {
+template <class Record>
+SortedSeries<Record>& SortedSeries<Record>::operator=(SortedSeries&& other) noexcept {
     if (this != &other) {
         clear();
         m_chunks.swap(other.m_chunks);
@@ -53,23 +65,27 @@ TickSeries& TickSeries::operator=(TickSeries&& other) noexcept {
     return *this;
 }
 
-TickSeries::~TickSeries() { ReleaseFrom(0); }
+template <class Record>
+SortedSeries<Record>::~SortedSeries() { ReleaseFrom(0); }
 
-void TickSeries::clear() {
+template <class Record>
+void SortedSeries<Record>::clear() {
     ReleaseFrom(0);
     m_first = m_size = 0;
 }
 
-std::size_t TickSeries::PooledChunks() {
-    Pool& pool = ThePool();
+template <class Record>
+std::size_t SortedSeries<Record>::PooledChunks() {
+    Pool& pool = ThePool<Record>();
     std::lock_guard<std::mutex> l(pool.lock);
     return pool.free.size();
 }
 
-void TickSeries::ReleaseFrom(std::size_t from) {
+template <class Record>
+void SortedSeries<Record>::ReleaseFrom(std::size_t from) {
     m_tail = nullptr;
     if (from >= m_chunks.size()) return;
-    Pool& pool = ThePool();
+    Pool& pool = ThePool<Record>();
     {
         std::lock_guard<std::mutex> l(pool.lock);
         for (std::size_t c = from; c < m_chunks.size(); ++c) {
@@ -79,57 +95,65 @@ void TickSeries::ReleaseFrom(std::size_t from) {
             }
         }
     }
-    for (std::size_t c = from; c < m_chunks.size(); ++c) delete m_chunks[c];
+    for (std::size_t c = from; c < m_chunks.size(); ++c)
+        if (m_chunks[c]) nodepool::Allocator<Chunk>().deallocate(m_chunks[c], 1);
     m_chunks.resize(from);
 }
 
-TickSeries::value_type& TickSeries::Append(std::uint32_t index) {
+template <class Record>
+typename SortedSeries<Record>::value_type& SortedSeries<Record>::Append(std::uint32_t index) {
     const std::size_t p = m_first + m_size;
     if ((p >> kChunkShift) == m_chunks.size()) {
         Chunk* chunk = nullptr;
         {
-            Pool& pool = ThePool();
+            Pool& pool = ThePool<Record>();
             std::lock_guard<std::mutex> l(pool.lock);
             if (!pool.free.empty()) {
                 chunk = static_cast<Chunk*>(pool.free.back());
                 pool.free.pop_back();
             }
         }
-        if (!chunk) chunk = new Chunk;
+        // Fresh chunks are carved from the node pool's blocks (huge pages where the kernel
+        // allows): a series that keeps growing touches new memory with every chunk.
+        if (!chunk) chunk = new (nodepool::Allocator<Chunk>().allocate(1)) Chunk;
         m_chunks.push_back(chunk);
     }
     value_type& v = m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     v.first = index;
-    v.second = TickRecord{};
+    v.second = Record{};
     ++m_size;
     m_tail = ((p + 1) & (kChunkTicks - 1)) != 0 ? &v + 1 : nullptr;
     return v;
 }
 
-TickSeries::iterator TickSeries::find(std::uint32_t index) {
+template <class Record>
+typename SortedSeries<Record>::iterator SortedSeries<Record>::find(std::uint32_t index) {
     // Most look-ups are for the newest tick.
     if (m_size > 0 && At(m_size - 1).first == index) return {this, m_size - 1};
-    auto it = std::lower_bound(begin(), end(), index, Before);
+    auto it = std::lower_bound(begin(), end(), index, Before<value_type>);
     return it != end() && it->first == index ? it : end();
 }
 
-TickSeries::const_iterator TickSeries::find(std::uint32_t index) const {
-    return const_cast<TickSeries*>(this)->find(index);
+template <class Record>
+typename SortedSeries<Record>::const_iterator SortedSeries<Record>::find(std::uint32_t index) const {
+    return const_cast<SortedSeries*>(this)->find(index);
 }
 
-TickRecord& TickSeries::operator[](std::uint32_t index) {
+template <class Record>
+Record& SortedSeries<Record>::operator[](std::uint32_t index) {
     if (m_size == 0 || At(m_size - 1).first < index) return Append(index).second;
-    const auto it = std::lower_bound(begin(), end(), index, Before);
+    const auto it = std::lower_bound(begin(), end(), index, Before<value_type>);
     if (it != end() && it->first == index) return it->second;
     // An older tick put back: everything after its place moves up one.
     const std::size_t pos = it.Position();
     Append(0);
     for (std::size_t i = m_size - 1; i > pos; --i) At(i) = At(i - 1);
-    At(pos) = value_type{index, TickRecord{}};
+    At(pos) = value_type{index, Record{}};
     return At(pos).second;
 }
 
-TickSeries::iterator TickSeries::erase(iterator it) {
+template <class Record>
+typename SortedSeries<Record>::iterator SortedSeries<Record>::erase(iterator it) {
     m_tail = nullptr;
     const std::size_t pos = it.Position();
     for (std::size_t i = pos + 1; i < m_size; ++i) At(i - 1) = At(i);
@@ -144,7 +168,8 @@ TickSeries::iterator TickSeries::erase(iterator it) {
     return {this, pos};
 }
 
-bool TickSeries::DropOldest(std::size_t limit) {
+template <class Record>
+bool SortedSeries<Record>::DropOldest(std::size_t limit) {
     m_tail = nullptr;
     const std::size_t keep = limit - limit / 8;
     m_first += m_size - keep;
@@ -160,7 +185,8 @@ bool TickSeries::DropOldest(std::size_t limit) {
     return true;
 }
 
-void TickSeries::Merge(std::vector<value_type> incoming) {
+template <class Record>
+void SortedSeries<Record>::Merge(std::vector<value_type> incoming) {
     if (incoming.empty()) return;
     // Keep the last of each index, as one Put after another would.
     std::stable_sort(incoming.begin(), incoming.end(),
@@ -190,3 +216,6 @@ void TickSeries::Merge(std::vector<value_type> incoming) {
     clear();
     for (const value_type& v : merged) Append(v.first).second = v.second;
 }
+
+template class SortedSeries<TickRecord>;
+template class SortedSeries<KLineBar>;
