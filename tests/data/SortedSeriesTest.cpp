@@ -1,4 +1,5 @@
-// The tick array must answer like the ordered map it replaced, whatever order ticks arrive in.
+// The sorted chunked series (ticks here; bars share the code) must answer like the ordered map it
+// replaced, whatever order records arrive in.
 #include "data/SortedSeries.h"
 
 #include <gtest/gtest.h>
