@@ -68,7 +68,7 @@ void CDetailData::DropQuoteTicks(TickSeriesEntry& e) {
     e.newest = e.ticks.empty() ? 0 : e.ticks.rbegin()->first;
 }
 
-void CDetailData::TrimTicks(TickSeriesEntry& e) {
+inline void CDetailData::TrimTicks(TickSeriesEntry& e) {
     if (!e.ticks.TrimOldest(kMaxTicksPerProduct)) return;
     // The unbroken server run starts no lower than the oldest tick still held.
     const std::uint32_t oldest = e.ticks.begin()->first;
@@ -194,7 +194,7 @@ void CDetailData::AddTickLocked(std::int32_t id, const PushedQuote& q, int digit
     AddTickTo(*found, id, q, digits, now);
 }
 
-void CDetailData::AddTickTo(TickSeriesEntry& e, std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now) {
+inline void CDetailData::AddTickTo(TickSeriesEntry& e, std::int32_t id, const PushedQuote& q, int digits, std::uint32_t now) {
     e.useStamp = now;
     if (q.time == 0 || q.time == 0xFFFFFFFFu) return;
     TickRecord t{};

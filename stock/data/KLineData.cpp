@@ -237,7 +237,7 @@ bool CKLineData::UpdateFromQuotes(const PushedQuote* const* quotes, std::size_t 
     return slotsChanged;
 }
 
-bool CKLineData::UpdateLive(Product& p, const PushedQuote& q, std::uint32_t now, unsigned tradeTimesVersion) {
+inline bool CKLineData::UpdateLive(Product& p, const PushedQuote& q, std::uint32_t now, unsigned tradeTimesVersion) {
     QuoteSeries& qs = p.quoteSeries;
     const std::uint32_t t = q.time;
     if (!qs.liveValid || qs.generation != p.barsGeneration || qs.dayMinute != now / 60 ||

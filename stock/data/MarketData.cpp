@@ -255,7 +255,7 @@ struct CMarketData::Incoming {
     StoreSlot tickSlot, klineSlot;  // the stored quote's, when it has one
 };
 
-void CMarketData::Mend(std::int32_t id, PushedQuote& q, Incoming& in) {
+inline void CMarketData::Mend(std::int32_t id, PushedQuote& q, Incoming& in) {
     in.q = &q;
     in.id = id;
     in.p0 = 0;
@@ -287,7 +287,7 @@ namespace {
 [[gnu::noinline, gnu::cold]] void LogSpread(int s1, int s2) { WriteLog(5, u"spread %d(%d)", s1, s2); }
 }  // namespace
 
-void CMarketData::ApplySpread(Incoming& in, const SpreadFacts& f) {
+inline void CMarketData::ApplySpread(Incoming& in, const SpreadFacts& f) {
     in.spread = f.found;
     in.symbolDigits = f.digits;
     if (!f.found) return;
@@ -307,7 +307,7 @@ bool CMarketData::Prepare(std::int32_t id, PushedQuote& q, Incoming& in) {
     return true;
 }
 
-bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t settings) {
+inline bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in, std::int64_t settings) {
     const std::uint32_t t0 = stored.quote.time, t = in.q->time;
     if (in.cls != 4 && in.cls != 8) return false;
     if (t0 == 0 || t0 == 0xFFFFFFFFu || t == 0xFFFFFFFFu) return false;
