@@ -12,7 +12,7 @@
 #include "data/DataBase.h"
 #include "data/NodePool.h"
 #include "data/StoreSlot.h"
-#include "data/SortedSeries.h"
+#include "data/TickSeries.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
 

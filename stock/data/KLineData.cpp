@@ -146,23 +146,12 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
         const auto* bars = reinterpret_cast<const KLineWireBar*>(rec + 1);
         const int count = std::max(rec->count, 0);
         const int newestIndex = rec->order == 0 ? count - 1 : 0;
-        // The delivered bars are worked out against what the series holds (and earlier bars of
-        // the delivery), then merged into it in one pass: a delivery newest first would
-        // otherwise put each bar in front of all the others.
-        std::map<std::uint32_t, KLineBar> edits;
         for (int i = 0; i < count; ++i) {
             const KLineWireBar& w = bars[i];
-            auto edited = edits.find(w.time);
-            const KLineBar* held = nullptr;
-            if (edited != edits.end()) {
-                held = &edited->second;
-            } else {
-                auto found = s.bars.find(w.time);
-                if (found != s.bars.end()) held = &found->second;
-            }
-            const bool merge = held && BarIsLocal(*held) && i == newestIndex && (rec->order == 0 || rec->order == 1);
-            if (edited == edits.end()) edited = edits.emplace(w.time, held ? *held : KLineBar{}).first;
-            KLineBar& b = edited->second;
+            auto found = s.bars.find(w.time);
+            const bool merge = found != s.bars.end() && BarIsLocal(found->second) && i == newestIndex &&
+                               (rec->order == 0 || rec->order == 1);
+            KLineBar& b = s.bars[w.time];
             if (merge) {
                 b.open = w.open;
                 b.high = std::max(b.high, w.high);
@@ -180,7 +169,6 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
             SetBarIntVolume(b, std::isfinite(w.volume) && std::fabs(w.volume) < 2e9f ? static_cast<std::int32_t>(w.volume) : 0);
             SetBarLocal(b, false);
         }
-        s.bars.Merge(std::vector<BarSeries::value_type>(edits.begin(), edits.end()));
         if (count > 0) s.newestDelivered = bars[newestIndex].time;
         Notify(DU_KLINE, id);
     }
@@ -341,8 +329,10 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         KLineBar* last = qs.last[k];
         auto newBar = [&](std::uint32_t at) {
             auto& bars = series().bars;
-            // A quote's new bar nearly always comes after the newest: an append.
-            bars.Put(at, NewQuoteBar(at, *q));
+            // A quote's new bar nearly always comes after the newest: it goes in at the end
+            // without a walk down the series' tree.
+            if (bars.empty() || bars.rbegin()->first < at) bars.emplace_hint(bars.end(), at, NewQuoteBar(at, *q));
+            else bars[at] = NewQuoteBar(at, *q);
             qs.last[k] = &bars.rbegin()->second;
         };
         if (period == KP_5MIN || period == KP_1MIN) {

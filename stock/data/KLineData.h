@@ -14,7 +14,6 @@
 #include "data/IdCache.h"
 #include "data/KLinePeriod.h"
 #include "data/NodePool.h"
-#include "data/SortedSeries.h"
 #include "data/StoreSlot.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
@@ -48,9 +47,8 @@ struct KLineSeries {
 template <class K, class V>
 using PooledMap = std::map<K, V, std::less<K>, nodepool::Allocator<std::pair<const K, V>>>;
 
-// The bars sit side by side in chunks, each keyed by its time: a quote's new bar is an append.
 struct KLineSeriesEntry {
-    BarSeries bars;
+    PooledMap<std::uint32_t, KLineBar> bars;
     std::uint32_t newestDelivered = 0;
     std::uint32_t builtLow = 0;
     std::uint32_t builtHigh = 0;

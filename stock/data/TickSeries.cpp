@@ -1,17 +1,11 @@
-#include "data/SortedSeries.h"
+#include "data/TickSeries.h"
 
 #include <algorithm>
 #include <mutex>
-#include <new>
-
-#include "data/NodePool.h"
 
 namespace {
 
-template <class V>
-bool Before(const V& a, std::uint32_t index) {
-    return a.first < index;
-}
+bool Before(const TickSeries::value_type& a, std::uint32_t index) { return a.first < index; }
 
 // Chunks given back by every series; series live on several threads (a reader's copy is
 // destroyed on the interface thread), so the pool has its own lock, taken once per chunk.
@@ -20,8 +14,6 @@ struct Pool {
     std::vector<void*> free;
 };
 
-// One pool a record type.
-template <class Record>
 Pool& ThePool() {
     static Pool* pool = new Pool;  // never destroyed: series in other statics may outlive it
     return *pool;
@@ -29,30 +21,26 @@ Pool& ThePool() {
 
 }  // namespace
 
-template <class Record>
-SortedSeries<Record>::SortedSeries(const SortedSeries& other) {
+TickSeries::TickSeries(const TickSeries& other) {
     for (const value_type& v : other) Append(v.first).second = v.second;
 }
 
-template <class Record>
-SortedSeries<Record>::SortedSeries(SortedSeries&& other) noexcept
+TickSeries::TickSeries(TickSeries&& other) noexcept
     : m_chunks(std::move(other.m_chunks)), m_first(other.m_first), m_size(other.m_size), m_tail(other.m_tail) {
     other.m_chunks.clear();
     other.m_first = other.m_size = 0;
     other.m_tail = nullptr;
 }
 
-template <class Record>
-SortedSeries<Record>& SortedSeries<Record>::operator=(const SortedSeries& other) {
+TickSeries& TickSeries::operator=(const TickSeries& other) {
     if (this != &other) {
-        SortedSeries copy(other);
+        TickSeries copy(other);
         *this = std::move(copy);
     }
     return *this;
 }
 
-template <class Record>
-SortedSeries<Record>& SortedSeries<Record>::operator=(SortedSeries&& other) noexcept {
+TickSeries& TickSeries::operator=(TickSeries&& other) noexcept {
     if (this != &other) {
         clear();
         m_chunks.swap(other.m_chunks);
@@ -65,27 +53,23 @@ SortedSeries<Record>& SortedSeries<Record>::operator=(SortedSeries&& other) noex
     return *this;
 }
 
-template <class Record>
-SortedSeries<Record>::~SortedSeries() { ReleaseFrom(0); }
+TickSeries::~TickSeries() { ReleaseFrom(0); }
 
-template <class Record>
-void SortedSeries<Record>::clear() {
+void TickSeries::clear() {
     ReleaseFrom(0);
     m_first = m_size = 0;
 }
 
-template <class Record>
-std::size_t SortedSeries<Record>::PooledChunks() {
-    Pool& pool = ThePool<Record>();
+std::size_t TickSeries::PooledChunks() {
+    Pool& pool = ThePool();
     std::lock_guard<std::mutex> l(pool.lock);
     return pool.free.size();
 }
 
-template <class Record>
-void SortedSeries<Record>::ReleaseFrom(std::size_t from) {
+void TickSeries::ReleaseFrom(std::size_t from) {
     m_tail = nullptr;
     if (from >= m_chunks.size()) return;
-    Pool& pool = ThePool<Record>();
+    Pool& pool = ThePool();
     {
         std::lock_guard<std::mutex> l(pool.lock);
         for (std::size_t c = from; c < m_chunks.size(); ++c) {
@@ -95,65 +79,57 @@ void SortedSeries<Record>::ReleaseFrom(std::size_t from) {
             }
         }
     }
-    for (std::size_t c = from; c < m_chunks.size(); ++c)
-        if (m_chunks[c]) nodepool::Allocator<Chunk>().deallocate(m_chunks[c], 1);
+    for (std::size_t c = from; c < m_chunks.size(); ++c) delete m_chunks[c];
     m_chunks.resize(from);
 }
 
-template <class Record>
-typename SortedSeries<Record>::value_type& SortedSeries<Record>::Append(std::uint32_t index) {
+TickSeries::value_type& TickSeries::Append(std::uint32_t index) {
     const std::size_t p = m_first + m_size;
     if ((p >> kChunkShift) == m_chunks.size()) {
         Chunk* chunk = nullptr;
         {
-            Pool& pool = ThePool<Record>();
+            Pool& pool = ThePool();
             std::lock_guard<std::mutex> l(pool.lock);
             if (!pool.free.empty()) {
                 chunk = static_cast<Chunk*>(pool.free.back());
                 pool.free.pop_back();
             }
         }
-        // Fresh chunks are carved from the node pool's blocks (huge pages where the kernel
-        // allows): a series that keeps growing touches new memory with every chunk.
-        if (!chunk) chunk = new (nodepool::Allocator<Chunk>().allocate(1)) Chunk;
+        if (!chunk) chunk = new Chunk;
         m_chunks.push_back(chunk);
     }
     value_type& v = m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     v.first = index;
-    v.second = Record{};
+    v.second = TickRecord{};
     ++m_size;
     m_tail = ((p + 1) & (kChunkTicks - 1)) != 0 ? &v + 1 : nullptr;
     return v;
 }
 
-template <class Record>
-typename SortedSeries<Record>::iterator SortedSeries<Record>::find(std::uint32_t index) {
+TickSeries::iterator TickSeries::find(std::uint32_t index) {
     // Most look-ups are for the newest tick.
     if (m_size > 0 && At(m_size - 1).first == index) return {this, m_size - 1};
-    auto it = std::lower_bound(begin(), end(), index, Before<value_type>);
+    auto it = std::lower_bound(begin(), end(), index, Before);
     return it != end() && it->first == index ? it : end();
 }
 
-template <class Record>
-typename SortedSeries<Record>::const_iterator SortedSeries<Record>::find(std::uint32_t index) const {
-    return const_cast<SortedSeries*>(this)->find(index);
+TickSeries::const_iterator TickSeries::find(std::uint32_t index) const {
+    return const_cast<TickSeries*>(this)->find(index);
 }
 
-template <class Record>
-Record& SortedSeries<Record>::operator[](std::uint32_t index) {
+TickRecord& TickSeries::operator[](std::uint32_t index) {
     if (m_size == 0 || At(m_size - 1).first < index) return Append(index).second;
-    const auto it = std::lower_bound(begin(), end(), index, Before<value_type>);
+    const auto it = std::lower_bound(begin(), end(), index, Before);
     if (it != end() && it->first == index) return it->second;
     // An older tick put back: everything after its place moves up one.
     const std::size_t pos = it.Position();
     Append(0);
     for (std::size_t i = m_size - 1; i > pos; --i) At(i) = At(i - 1);
-    At(pos) = value_type{index, Record{}};
+    At(pos) = value_type{index, TickRecord{}};
     return At(pos).second;
 }
 
-template <class Record>
-typename SortedSeries<Record>::iterator SortedSeries<Record>::erase(iterator it) {
+TickSeries::iterator TickSeries::erase(iterator it) {
     m_tail = nullptr;
     const std::size_t pos = it.Position();
     for (std::size_t i = pos + 1; i < m_size; ++i) At(i - 1) = At(i);
@@ -168,8 +144,7 @@ typename SortedSeries<Record>::iterator SortedSeries<Record>::erase(iterator it)
     return {this, pos};
 }
 
-template <class Record>
-bool SortedSeries<Record>::DropOldest(std::size_t limit) {
+bool TickSeries::DropOldest(std::size_t limit) {
     m_tail = nullptr;
     const std::size_t keep = limit - limit / 8;
     m_first += m_size - keep;
@@ -185,8 +160,7 @@ bool SortedSeries<Record>::DropOldest(std::size_t limit) {
     return true;
 }
 
-template <class Record>
-void SortedSeries<Record>::Merge(std::vector<value_type> incoming) {
+void TickSeries::Merge(std::vector<value_type> incoming) {
     if (incoming.empty()) return;
     // Keep the last of each index, as one Put after another would.
     std::stable_sort(incoming.begin(), incoming.end(),
@@ -216,6 +190,3 @@ void SortedSeries<Record>::Merge(std::vector<value_type> incoming) {
     clear();
     for (const value_type& v : merged) Append(v.first).second = v.second;
 }
-
-template class SortedSeries<TickRecord>;
-template class SortedSeries<KLineBar>;

@@ -1,10 +1,9 @@
-// Records of one series by a 32-bit key (a tick's index, a bar's time), sorted, in fixed-size
-// chunks: records built from quotes are appended at the end without an allocation each, and a
-// growing series never moves the records it holds (a whole array copied at every doubling, and
-// fresh pages faulted in, cost more than the appends themselves). Chunks given back are kept in a
-// process-wide pool of each record type for the next series to grow (a new trading day fills the
-// stores again at the same pace). A server delivery is merged in one pass. Reads like the ordered
-// map it replaces (first the key, second the record).
+// The ticks of one product by index, sorted, in fixed-size chunks: quote-built ticks are appended
+// at the end without an allocation per tick, and a growing series never moves the ticks it holds
+// (a whole array copied at every doubling, and fresh pages faulted in, cost more than the appends
+// themselves). Chunks given back are kept in a process-wide pool for the next series to grow (a
+// new trading day fills the stores again at the same pace). A delivery of server ticks is merged
+// in one pass. Reads like the ordered map it replaces (first the index, second the tick).
 #pragma once
 
 #include <compare>
@@ -15,30 +14,28 @@
 #include <utility>
 #include <vector>
 
-#include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
 
-template <class Record>
-class SortedSeries {
+class TickSeries {
 public:
-    using value_type = std::pair<std::uint32_t, Record>;
+    using value_type = std::pair<std::uint32_t, TickRecord>;
     static constexpr std::size_t kChunkShift = 7;
-    static constexpr std::size_t kChunkTicks = std::size_t{1} << kChunkShift;  // 3 KiB a chunk of ticks
-    // Free chunks the pool keeps at most: 48 MiB (for ticks, 500 products' first 70 minutes at a
-    // tick a second), for the same products quoting again after a day roll or a new login.
-    // Further ones go back to the heap (whose search among thousands of freed blocks cost more
-    // than the appends themselves).
-    static constexpr std::size_t kPoolKept = (std::size_t{48} << 20) / (sizeof(value_type) * kChunkTicks);
+    static constexpr std::size_t kChunkTicks = std::size_t{1} << kChunkShift;  // 3 KiB a chunk
+    // Free chunks the pool keeps at most: 48 MiB, 500 products' first 70 minutes at a tick a
+    // second, for the same products quoting again after a day roll or a new login. Further ones
+    // go back to the heap (whose search among thousands of freed 3 KiB blocks cost more than the
+    // appends themselves).
+    static constexpr std::size_t kPoolKept = 16384;
 
     template <bool Const>
     class Iter {
     public:
         using iterator_category = std::random_access_iterator_tag;
-        using value_type = SortedSeries::value_type;
+        using value_type = TickSeries::value_type;
         using difference_type = std::ptrdiff_t;
         using pointer = std::conditional_t<Const, const value_type*, value_type*>;
         using reference = std::conditional_t<Const, const value_type&, value_type&>;
-        using Owner = std::conditional_t<Const, const SortedSeries*, SortedSeries*>;
+        using Owner = std::conditional_t<Const, const TickSeries*, TickSeries*>;
 
         Iter() = default;
         Iter(Owner s, std::size_t pos) : m_s(s), m_pos(pos) {}
@@ -65,7 +62,7 @@ public:
         std::size_t Position() const { return m_pos; }
 
     private:
-        friend class SortedSeries;
+        friend class TickSeries;
         friend class Iter<true>;
         Owner m_s = nullptr;
         std::size_t m_pos = 0;
@@ -75,12 +72,12 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-    SortedSeries() = default;
-    SortedSeries(const SortedSeries& other);
-    SortedSeries(SortedSeries&& other) noexcept;
-    SortedSeries& operator=(const SortedSeries& other);
-    SortedSeries& operator=(SortedSeries&& other) noexcept;
-    ~SortedSeries();
+    TickSeries() = default;
+    TickSeries(const TickSeries& other);
+    TickSeries(TickSeries&& other) noexcept;
+    TickSeries& operator=(const TickSeries& other);
+    TickSeries& operator=(TickSeries&& other) noexcept;
+    ~TickSeries();
 
     bool empty() const { return m_size == 0; }
     std::size_t size() const { return m_size; }
@@ -98,11 +95,11 @@ public:
     iterator find(std::uint32_t index);
     const_iterator find(std::uint32_t index) const;
     std::size_t count(std::uint32_t index) const { return find(index) != end() ? 1 : 0; }
-    // The record at a key, inserted (zeroed) when absent.
-    Record& operator[](std::uint32_t index);
-    // Stores a record at a key, replacing one held there. A quote's record goes after the newest,
+    // The tick at an index, inserted (zeroed) when absent.
+    TickRecord& operator[](std::uint32_t index);
+    // Stores a tick at an index, replacing one held there. A quote's tick goes after the newest,
     // mostly into the last chunk's room: written once, without a call.
-    void Put(std::uint32_t index, const Record& tick) {
+    void Put(std::uint32_t index, const TickRecord& tick) {
         if (m_tail && m_tail[-1].first < index) {
             m_tail->first = index;
             m_tail->second = tick;
@@ -139,7 +136,7 @@ private:
         const std::size_t p = m_first + i;
         return m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     }
-    const value_type& At(std::size_t i) const { return const_cast<SortedSeries*>(this)->At(i); }
+    const value_type& At(std::size_t i) const { return const_cast<TickSeries*>(this)->At(i); }
     // A new zeroed tick at the end.
     value_type& Append(std::uint32_t index);
     bool DropOldest(std::size_t limit);
@@ -154,10 +151,3 @@ private:
     // end. A quote's tick goes there without a look at the chunk table.
     value_type* m_tail = nullptr;
 };
-
-using TickSeries = SortedSeries<TickRecord>;
-// A series' bars by time (the key is the bar's time).
-using BarSeries = SortedSeries<KLineBar>;
-
-extern template class SortedSeries<TickRecord>;
-extern template class SortedSeries<KLineBar>;

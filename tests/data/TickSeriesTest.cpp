@@ -1,6 +1,5 @@
-// The sorted chunked series (ticks here; bars share the code) must answer like the ordered map it
-// replaced, whatever order records arrive in.
-#include "data/SortedSeries.h"
+// The tick array must answer like the ordered map it replaced, whatever order ticks arrive in.
+#include "data/TickSeries.h"
 
 #include <gtest/gtest.h>
 
