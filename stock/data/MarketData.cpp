@@ -55,9 +55,6 @@ CInterfaceLockSymbol::SymbolPtr Symbol(std::int32_t id) { return CInterfaceLockS
 
 void FillNoValue(void* p, std::size_t n) { std::memset(p, 0xFF, n); }
 
-}  // namespace
-
-namespace {
 // As bits, the floats in [0, 1e9) are exactly the words below 1e9's (NaN, infinities and
 // negatives lie above), and -0 is the one other word in range. Every push is checked: words that
 // fail add up to a nonzero sum of flags, so the seven checks take no branch.
