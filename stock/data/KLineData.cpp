@@ -231,7 +231,7 @@ inline bool CKLineData::UpdateLive(Product& p, const PushedQuote& q, std::uint32
     if (!qs.liveValid || qs.generation != p.barsGeneration || qs.dayMinute != now / 60 ||
         qs.dayVersion != tradeTimesVersion || !std::isfinite(q.price))
         return false;
-    // Inside all four spans (a time of 0 or 0xFFFFFFFF never is).
+    // Inside all four spans; a time of 0 or 0xFFFFFFFF is no time, whatever the spans say.
     bool current = true;
     for (int k = 0; k < 4; ++k) current &= t >= qs.lo[k] && t < qs.hi[k];
     if (!current || t == 0 || t == 0xFFFFFFFFu) return false;

@@ -95,9 +95,8 @@ private:
     // The four quote-fed series of a product and their newest bars, found once rather than on
     // every quote. The bars are trusted while the product's bar generation is unchanged (any
     // change of its bars other than by quotes moves it on). A copy starts empty: the pointers
-    // belong to the product's own series.
-    // What the usual quote reads and writes comes first (with the product's stamp and
-    // generation in front of it): the working copies and the spans they hold for.
+    // belong to the product's own series. What the usual quote reads and writes comes first
+    // (with the product's stamp and generation in front of it): the spans and the working copies.
     struct QuoteSeries {
         bool liveValid = false;
         bool liveDirty = false;

@@ -481,7 +481,9 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
     static_assert(kChunk <= 256);
     std::uint8_t asks[kChunk];
     std::size_t askCount = 0;
-    bool anyHalt = false;
+    // Quotes of halted or stopped products, whose price goes back to the stored one after the tick.
+    std::uint8_t halts[kChunk];
+    std::size_t haltCount = 0;
     for (std::size_t i = 0; i < n; ++i) {
         Incoming& e = *run[i];
         quotes[i] = e.q;
@@ -492,7 +494,7 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
         // classes 2 and 3 gives no intraday point. Its tick has the pushed price.
         const bool stopped = (e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1;
         const bool halt = stopped || (e.cls == 1 && IsHaltStatus(e.status));
-        anyHalt |= halt;
+        if (halt) halts[haltCount++] = static_cast<std::uint8_t>(i);
         if (!stopped) intraday[intradayCount++] = e.q;
         // A halt keeps the price it had, which is no first price.
         const float p0 = e.p0;
@@ -501,12 +503,7 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
         if (firstPrice || upStatus) asks[askCount++] = static_cast<std::uint8_t>(i);
     }
     bool slotsChanged = data->GetDetailData().AddTicksFromQuotes(quotes, digits, n, tickSlots);
-    if (anyHalt)
-        for (std::size_t i = 0; i < n; ++i) {
-            Incoming& e = *run[i];
-            if ((e.cls == 1 && IsHaltStatus(e.status)) || ((e.cls == 2 || e.cls == 3) && e.status != 0 && e.status != 1))
-                e.q->price = e.p0;
-        }
+    for (std::size_t h = 0; h < haltCount; ++h) run[halts[h]]->q->price = run[halts[h]]->p0;
     data->GetUptrendData().UpdateFromQuotes(intraday, intradayCount);
     slotsChanged |= data->GetKLineData().UpdateFromQuotes(quotes, n, klineSlots);
     // Slots that changed (a product new to a store, or a store that lost entries) go back to

@@ -4,7 +4,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "core/SystemIntegration.h"
@@ -47,39 +46,8 @@ int SplitGmtTime(std::int64_t utc, TimeParts* out);
 
 // ---- Exact arithmetic at n decimals ----
 double RoundPrice(int digits, double value);
-namespace pricedetail {
-inline constexpr double kPow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-inline constexpr double kInverse10[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
-// Half away from zero, with the given half (0.5, or 0.501 for the sums).
-inline long long RoundScaled(double x, double half) {
-    // A value past the range of long long (a corrupt price) saturates instead of overflowing.
-    const double r = x >= 0 ? x + half : x - half;
-    if (!(r == r)) return 0;
-    if (r >= 9.2e18) return std::numeric_limits<long long>::max();
-    if (r <= -9.2e18) return std::numeric_limits<long long>::min();
-    return static_cast<long long>(r);
-}
-float RoundPriceToFloatSlow(int digits, double value);
-}  // namespace pricedetail
-
-// RoundPrice as a float, the same value bit for bit (without its division when that cannot change
-// it). Inline: every pushed quote's tick is rounded with it.
-inline float RoundPriceToFloat(int digits, double value) {
-    if (digits < 0 || digits > 12) return pricedetail::RoundPriceToFloatSlow(digits, value);
-    const double n = static_cast<double>(pricedetail::RoundScaled(value * pricedetail::kPow10[digits], 0.5));
-    // n * (1/p) is within a few units in the last place of the quotient n / p. Both round to
-    // the same float unless they lie that close to a point halfway between two normal floats,
-    // which as a double has 1 and 28 zeros in the 29 mantissa bits a float drops. Only there,
-    // and outside the normal floats, is the division done.
-    const double q = n * pricedetail::kInverse10[digits];
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(q);
-    const auto exponent = static_cast<std::uint32_t>(bits >> 52) & 0x7FFu;
-    const auto dropped = static_cast<std::uint32_t>(bits) & 0x1FFFFFFFu;
-    constexpr std::uint32_t kHalfway = 1u << 28, kNear = 64;
-    constexpr std::uint32_t kLowestNormal = 1023 - 126, kNormals = 127 + 126;
-    if (exponent - kLowestNormal <= kNormals && dropped - (kHalfway - kNear) > 2 * kNear) return static_cast<float>(q);
-    return pricedetail::RoundPriceToFloatSlow(digits, value);
-}
+// RoundPrice as a float, the same value bit for bit (without its division when that cannot change it).
+float RoundPriceToFloat(int digits, double value);
 double AddPrice(int digits, double a, double b);
 double SubtractPrice(int digits, double a, double b);
 double MultiplyPrice(int digits, double a, double b);
