@@ -603,15 +603,22 @@ void CTradeCell::Draw(CDC* dc) {
     area(m_nSellDir, m_rects.sellLabel, m_rects.sellPrice, 14236, m_cur.sell);
     area(m_nBuyDir, m_rects.buyLabel, m_rects.buyPrice, 14232, m_cur.buy);
     auto closeColour = [&](double v) { return Shared(ComparePrices(v, m_cur.prevClose, m_nDigits) > 0 ? 26 : (ComparePrices(v, m_cur.prevClose, m_nDigits) < 0 ? 25 : 27)); };
+    // The low price starts after its label and the high price ends before its own, both measured:
+    // fixed offsets ran the figures into the words with wider faces.
     dc->SelectObject(Font(2));
-    text(LANG_TEXT(14120), CRect(m_rects.low.left + 8, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), kTradeCellGrey, DT_LEFT);
+    const CString lowLabel = LANG_TEXT(14120), highLabel = LANG_TEXT(14116);
+    const int lowLabelWidth = static_cast<int>(dc->GetTextExtent(lowLabel).cx);
+    const int highLabelWidth = static_cast<int>(dc->GetTextExtent(highLabel).cx);
+    text(lowLabel, CRect(m_rects.low.left + 8, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), kTradeCellGrey, DT_LEFT);
+    text(highLabel, CRect(m_rects.high.left, m_rects.high.top, m_rects.high.right - 8, m_rects.high.bottom + 2), kTradeCellGrey, DT_RIGHT);
     dc->SelectObject(Font(8));
     text(m_cur.low > 1e-6 ? FormatPrice(m_cur.low) : CString(u"---"),
-         CRect(m_rects.low.left + 36, m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2), closeColour(m_cur.low), DT_LEFT);
+         CRect(m_rects.low.left + std::max(36, 8 + lowLabelWidth + 4), m_rects.low.top, m_rects.low.right, m_rects.low.bottom + 2),
+         closeColour(m_cur.low), DT_LEFT);
     text(m_cur.high > 1e-6 ? FormatPrice(m_cur.high) : CString(u"---"),
-         CRect(m_rects.high.left + 28, m_rects.high.top, m_rects.high.right - 8, m_rects.high.bottom + 2), closeColour(m_cur.high), DT_LEFT);
+         CRect(m_rects.high.left, m_rects.high.top, m_rects.high.right - 8 - highLabelWidth - 4, m_rects.high.bottom + 2),
+         closeColour(m_cur.high), DT_RIGHT);
     dc->SelectObject(Font(2));
-    text(LANG_TEXT(14116), CRect(m_rects.high.left, m_rects.high.top, m_rects.high.right - 8, m_rects.high.bottom + 2), kTradeCellGrey, DT_RIGHT);
     CString spread;
     spread.Format(u"%.1f", m_cur.spread);
     dc->FillSolidRect(&m_rects.spread, TradeCellKind(22));

@@ -116,10 +116,11 @@ BOOL CDlgPingCang::OnInitDialog() {
     m_comboProduct.Create(comboStyle, CRect(390, 27, 475, 227), this, 2102);
     for (CComboBox* c : {&m_comboShown, &m_comboProduct})
         c->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
-    m_gridBatch.Create(CRect(390, 51, 700, 251), this, 1376, nullptr);
+    m_gridBatch.Create(CRect(390, 51, 390 + kBatchGridWidth, 251), this, 1376, nullptr);
     InitSkinGrid(&m_gridBatch, 0, 5, 10138);
-    // The id column is wide enough for the broker's position ids.
-    static const int kColumnWidths[] = {40, 70, 50, 70, 70};
+    // The id column is wide enough for the broker's position ids, the price column for its
+    // header in Arial-metric faces.
+    static const int kColumnWidths[] = {40, 70, 50, 78, 70};
     for (int c = 0; c < 5; ++c) m_gridBatch.SetColumnWidth(c, kColumnWidths[c]);
     m_gridBatch.SetEditable(TRUE);
     m_gridBatch.SetNumericEditColumn(BATCH_LOTS);

@@ -33,6 +33,7 @@ public:
     static constexpr int kHeight = 268;
     static constexpr int kBatchWidth = 718;
     static constexpr int kBatchHeight = 342;
+    static constexpr int kBatchGridWidth = 318;  // its columns and a border
     // The batch list's columns.
     enum BatchColumn { BATCH_TICK = 0, BATCH_ID = 1, BATCH_LOTS = 2, BATCH_PRICE = 3, BATCH_PROFIT = 4 };
 

@@ -365,7 +365,7 @@ void CDlgPingCang::LayoutBatch(int cx, int cy) {
     const int w = lang == 2 || lang == 3 ? 105 : 60;
     m_radioBuyPositions.MoveWindow(477, 31, w, 20);
     m_radioSellPositions.MoveWindow(477 + w + 4, 31, w, 20);
-    m_gridBatch.MoveWindow(390, 51, 310, 200);
+    m_gridBatch.MoveWindow(390, 51, kBatchGridWidth, 200);
     m_comboShown.MoveWindow(97, 27, 85, 200);
     m_comboProduct.MoveWindow(390, 27, 85, 200);
 }
