@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "data/PriceHelpers.h"
 #include "platform/PaintDc.h"
 
 namespace {
@@ -77,11 +78,11 @@ bool CTradeCombobox::CanReachMinimum(const CString& text) const {
     if (dot >= 0) {
         const int have = text.GetLength() - dot - 1;
         if (have >= m_nMaxDecimals) return false;
-        return meets(value, value + std::pow(10.0, -have));
+        return meets(value, value + PowerOfTen(-have));
     }
     if (text == u"0") return m_bDecimal && m_nMaxDecimals > 0 && meets(0, 1);  // only "0." can follow a zero
     for (int k = 0; k < 16; ++k) {
-        const double scale = std::pow(10.0, k);
+        const double scale = PowerOfTen(k);
         const double lo = value * scale;
         if (lo > m_dMax) break;
         // k more digits: [value * 10^k, (value + 1) * 10^k), plus decimals after them.

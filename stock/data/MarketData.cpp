@@ -272,8 +272,7 @@ CMarketData::SpreadFacts CMarketData::MakeSpread(bool found, int digits, int s1,
     f.s1 = s1;
     f.s2 = s2;
     if (found) {
-        static const double kScale[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
-        const double scale = digits >= 0 && digits < 10 ? kScale[digits] : std::pow(10.0, digits);
+        const double scale = PowerOfTen(digits);
         f.sellDelta = s2 / scale;
         f.buyDelta = (s1 - s2) / scale;
     }

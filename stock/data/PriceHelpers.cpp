@@ -19,12 +19,6 @@ namespace {
 
 std::atomic<int> g_userTimeZone{0};
 
-double Pow10(int n) {
-    static const double table[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    if (n >= 0 && n <= 12) return table[n];
-    return std::pow(10.0, n);
-}
-
 // Half away from zero, with the given half (0.5, or 0.501 for the sums).
 long long RoundScaled(double x, double half) {
     // A value past the range of long long (a corrupt price) saturates instead of overflowing.
@@ -72,25 +66,25 @@ double RoundByFormat(int digits, double value) {
 
 
 CString FormatPrice(bool allowZero, int digits, double value) {
-    const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));
+    const double tol = digits == 0 ? 0.1 : PowerOfTen(-(digits + 1));
     if (!allowZero && std::fabs(value) <= tol) return u"---";
     // The board formats every price of every row on each quote: printf only where the quick
     // digits could differ from it.
-    if (digits <= 8) return FormatFixed(digits, value + Pow10(-(digits + 2)));
+    if (digits <= 8) return FormatFixed(digits, value + PowerOfTen(-(digits + 2)));
     CString s;
-    s.Format(DecimalFormat(digits).GetString(), value + Pow10(-(digits + 2)));
+    s.Format(DecimalFormat(digits).GetString(), value + PowerOfTen(-(digits + 2)));
     return s;
 }
 
 CString FormatPriceZero(int digits, double value) {
-    const double tol = digits == 0 ? 0.1 : Pow10(-(digits + 1));
+    const double tol = digits == 0 ? 0.1 : PowerOfTen(-(digits + 1));
     if (std::fabs(value) <= tol) return u"0.00";
     return FormatPrice(true, digits, value);
 }
 
 CString FormatFixed(int digits, double value) {
     digits = digits < 0 ? 0 : digits > 8 ? 8 : digits;
-    const double scaled = std::fabs(value) * Pow10(digits);
+    const double scaled = std::fabs(value) * PowerOfTen(digits);
     const double whole = std::floor(scaled);
     const double frac = scaled - whole;
     // Only a figure within a hair of a rounding tie (or too large for the scaled integer) needs
@@ -210,14 +204,14 @@ int SplitGmtTime(std::int64_t utc, TimeParts* out) {
 // ---- Exact arithmetic ----
 
 double RoundPrice(int digits, double value) {
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     return static_cast<double>(RoundScaled(value * p, 0.5)) / p;
 }
 
 float RoundPriceToFloat(int digits, double value) {
     static const double kInverse[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
     if (digits < 0 || digits > 12) return static_cast<float>(RoundPrice(digits, value));
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     const double n = static_cast<double>(RoundScaled(value * p, 0.5));
     // n * (1/p) is within a few units in the last place of the quotient n / p. Both round to
     // the same float unless they lie that close to a point halfway between two normal floats,
@@ -234,17 +228,17 @@ float RoundPriceToFloat(int digits, double value) {
 }
 
 double AddPrice(int digits, double a, double b) {
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     return static_cast<double>(RoundScaled(a * p, 0.501) + RoundScaled(b * p, 0.501)) / p;
 }
 
 double SubtractPrice(int digits, double a, double b) {
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     return static_cast<double>(RoundScaled(a * p, 0.501) - RoundScaled(b * p, 0.501)) / p;
 }
 
 double MultiplyPrice(int digits, double a, double b) {
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     return static_cast<double>(RoundScaled(a * p, 0.5)) * static_cast<double>(RoundScaled(b * p, 0.5)) / p / p;
 }
 
@@ -253,31 +247,31 @@ double MultiplyMoney(double amount, int count) {
 }
 
 double DividePrice(int digits, double a, double b) {
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     // A zero divisor yields 0 rather than an infinity that would print as garbage.
     if (RoundScaled(a * p, 0.501) == 0 || std::fabs(b) < 1e-12) return 0;
-    const double q = Pow10(digits + 1);
+    const double q = PowerOfTen(digits + 1);
     return static_cast<double>(RoundScaled(a / b * q, 0.501)) / q;
 }
 
 long long PriceDiffPoints(int digits, double a, double b) {
-    const double p = Pow10(digits);
+    const double p = PowerOfTen(digits);
     return static_cast<long long>(a * p + 0.501) - static_cast<long long>(b * p + 0.501);
 }
 
 double PriceDiffScaled(int digits, double a, double b) {
-    return digits >= 0 ? (a - b) * Pow10(digits) : (a - b) / Pow10(-digits);
+    return digits >= 0 ? (a - b) * PowerOfTen(digits) : (a - b) / PowerOfTen(-digits);
 }
 
 double PointsToPrice(int digits, double value) {
-    return digits >= 0 ? value / Pow10(digits) : value * Pow10(-digits);
+    return digits >= 0 ? value / PowerOfTen(digits) : value * PowerOfTen(-digits);
 }
 
 double PriceDiffInPips(int digits, double a, double b, double factor) {
     if (factor == 0) factor = 1;
     if (digits == 1)
         return static_cast<double>(RoundScaled(a * 10, 0.5) - RoundScaled(b * 10, 0.5)) / factor;
-    return (a - b) / (factor * Pow10(-digits));
+    return (a - b) / (factor * PowerOfTen(-digits));
 }
 
 int CountDecimalDigits(double value) {

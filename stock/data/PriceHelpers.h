@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,18 @@ inline constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
 // Inline: the quote path asks it a dozen times per quote.
 inline bool IsNoValue(float v) { return std::bit_cast<std::uint32_t>(v) == kNoValueBits; }
 float NoValueFloat();
+
+// 10^n, from a table where a price's decimals or a point's size can fall (the trade side asks it
+// several times for each position at every quote); the same values as std::pow(10.0, n).
+inline double PowerOfTen(int n) {
+    static constexpr double kTable[] = {1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10,
+                                        1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1,
+                                        1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,
+                                        1e11,  1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,
+                                        1e21,  1e22};
+    if (n >= -20 && n <= 22) return kTable[n + 20];
+    return std::pow(10.0, n);
+}
 
 // The value printed with `digits` decimals and read back (RoundFloat, in single precision, is the
 // application core's).

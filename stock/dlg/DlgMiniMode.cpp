@@ -67,7 +67,7 @@ COLORREF GetUpDownColor(double value) { return DlgMiniModeKind(value > 0.001 ? 1
 COLORREF GetDirectionColor(int direction) { return direction == 1 ? DlgMiniModeKind(172) : direction == 2 ? DlgMiniModeKind(173) : 0; }
 
 COLORREF GetHighLowColor(float value, float reference, int decimals) {
-    const double t = std::pow(10.0, -(decimals + 1));
+    const double t = PowerOfTen(-(decimals + 1));
     if (reference < t) return 0x7F7F7F;
     if (value - reference > t) return DlgMiniModeKind(172);
     if (value - reference < -t) return DlgMiniModeKind(173);
@@ -512,7 +512,7 @@ int CDlgMiniMode::GetDirection(std::int32_t id) const {
 }
 
 void CDlgMiniMode::SetPriceDirection(std::int32_t id, float price, float previous, int decimals) {
-    const double t = std::pow(10.0, -(decimals + 1));
+    const double t = PowerOfTen(-(decimals + 1));
     int dir = 0;
     if (previous >= t) dir = price - previous > t ? 1 : price - previous < -t ? 2 : 0;
     for (auto& [pid, d] : m_directions)

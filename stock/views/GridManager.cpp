@@ -713,7 +713,7 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                     break;
                 }
                 const float prev = before ? (id == 2 ? before->quote.buy : before->quote.sell) : 0.0f;
-                const double tol = std::pow(10.0, -(digits + 1));
+                const double tol = PowerOfTen(-(digits + 1));
                 const COLORREF moved = before && !IsNoValue(prev) ? cfg->GetPriceColor(digits, v, prev) : 0;
                 if (moved != 0 && moved != kGridManagerGrey) {
                     L.bk = moved;

@@ -166,7 +166,7 @@ void CTradeCell::Repaint(const CRect& r) { InvalidateRect(&r, FALSE); }
 
 int CTradeCell::ComparePrices(double a, double b, int digits) {
     const double ra = RoundFloat(digits, static_cast<float>(a)), rb = RoundFloat(digits, static_cast<float>(b));
-    const double t = digits <= 0 ? 0.1 : std::pow(10.0, -(digits + 1));
+    const double t = digits <= 0 ? 0.1 : PowerOfTen(-(digits + 1));
     const double d = ra - rb;
     return d > t ? 1 : (d < -t ? -1 : 0);
 }
@@ -174,7 +174,7 @@ int CTradeCell::ComparePrices(double a, double b, int digits) {
 CString CTradeCell::FormatPrice(double v) const {
     CString f, s;
     f.Format(u"%%0.%df", m_nDigits);
-    s.Format(f.GetString(), v + std::pow(10.0, -(m_nDigits + 2)));
+    s.Format(f.GetString(), v + PowerOfTen(-(m_nDigits + 2)));
     return s;
 }
 
@@ -253,7 +253,7 @@ void CTradeCell::UpdateQuote(const QuoteRecord& q) {
         m_dRefPrice = p;
     }
     m_cur.price = p;
-    double unit = m_nPipRatio * std::pow(10.0, -m_nDigits);
+    double unit = m_nPipRatio * PowerOfTen(-m_nDigits);
     if (!(unit > 0)) unit = 1;
     m_cur.spread = (RoundPrice(m_nDigits, m_cur.buy) - RoundPrice(m_nDigits, m_cur.sell)) / unit;
     auto side = [&](double now, double before, int tickByte, int& dir, int& changed, CVirtualSkinButton* button, bool sell) {

@@ -145,6 +145,16 @@ TEST(PriceArithmetic, RoundingToAFloatMatchesTheDoubleRounding) {
     }
 }
 
+// The powers of ten every price rounding scales by come from a table: each entry, and the
+// exponents past both its ends, give what std::pow gives, bit for bit.
+TEST(PriceArithmetic, PowersOfTenAreThoseOfTheMathLibrary) {
+    volatile double ten = 10.0;  // computed at run time, as the library computes it
+    for (int n = -30; n <= 30; ++n) {
+        const double want = std::pow(ten, n);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(PowerOfTen(n)), std::bit_cast<std::uint64_t>(want)) << n;
+    }
+}
+
 TEST(PriceArithmetic, ExactAtDecimals) {
     EXPECT_DOUBLE_EQ(RoundPrice(2, 1.0051), 1.01);
     EXPECT_DOUBLE_EQ(RoundPrice(2, -1.0051), -1.01);

@@ -68,7 +68,7 @@ bool WithinTwentyPoints(double level, double price, int digits, int ratio) {
 // A position's stop-loss or take-profit against the price it would close at now.
 COLORREF StopColour(const KVZ3_CHICANG_INDENT& r, double level, int digits) {
     if (!r.Product || !r.Product->symbol || Zero(r.Product->buy) || Zero(r.Product->sell)) return DlgIndentRowsKind(100);
-    if (level <= std::pow(10.0, -digits)) return DlgIndentRowsKind(100);
+    if (level <= PowerOfTen(-digits)) return DlgIndentRowsKind(100);
     const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
     const double scale = kPow10[std::clamp(digits, 0, 8)];
     const double rounded = std::round(close * scale) / scale;
@@ -216,7 +216,7 @@ CString CDlgIndent::PositionKeyAt(int row) const {
 void CDlgIndent::WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool redraw) {
     CtrlDll::CGridCtrl2& g = m_gridChiCang;
     const int digits = r.Product && r.Product->symbol ? static_cast<int>(r.Product->symbol->Digits) : 2;
-    const double tolerance = std::pow(10.0, -(digits + 1));
+    const double tolerance = PowerOfTen(-(digits + 1));
     // Close price: a buy closes at the bid, a sell at the ask.
     if (r.Product && !Zero(r.Product->buy) && !Zero(r.Product->sell)) {
         const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
@@ -233,7 +233,7 @@ void CDlgIndent::WritePositionRow(int row, const KVZ3_CHICANG_INDENT& r, bool re
 }
 
 void CDlgIndent::WriteStopCells(int row, const KVZ3_CHICANG_INDENT& r, int digits, bool redraw) {
-    const double floor = std::pow(10.0, -digits);
+    const double floor = PowerOfTen(-digits);
     SetCell(m_gridChiCang, row, 5, r.StopLoss > floor ? Price(digits, r.StopLoss) : CString(), StopColour(r, r.StopLoss, digits), redraw);
     SetCell(m_gridChiCang, row, 6, r.TakeProfit > floor ? Price(digits, r.TakeProfit) : CString(), StopColour(r, r.TakeProfit, digits),
             redraw);

@@ -71,7 +71,7 @@ int MarginRow(int orderKind) { return orderKind == 0 ? 3 : 4; }
 std::string DlgOddNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 double DlgOddRoundTo(double v, int digits) {
-    const double f = std::pow(10.0, digits);
+    const double f = PowerOfTen(digits);
     return std::round(v * f) / f;
 }
 
@@ -140,7 +140,7 @@ bool CDlgOdd::CheckVolumeValue(double v, double openVolume, double minV, double 
 bool CDlgOdd::CompareRoundedPrices(int digits, double value, double upper, double lower) {
     // Rounded in double precision: single precision loses the last decimal of large prices.
     const double v = DlgOddRoundTo(value, digits), u = DlgOddRoundTo(upper, digits), l = DlgOddRoundTo(lower, digits);
-    const double eps = std::pow(10.0, -(digits + 1));
+    const double eps = PowerOfTen(-(digits + 1));
     return u - v >= -eps && v - l >= -eps;
 }
 
@@ -367,7 +367,7 @@ void CDlgOdd::LoadFacts() {
     m_facts.digits = s.Digits;
     const int ratio = GetPointRatio(s) > 0 ? GetPointRatio(s) : 1;
     m_facts.pointRatio = ratio;
-    m_facts.pointSize = ratio * std::pow(10.0, -s.Digits);
+    m_facts.pointSize = ratio * PowerOfTen(-s.Digits);
     for (int r = ratio; r > 9; r /= 10) ++m_facts.pipDecimals;
     m_facts.minVolume = s.MinVolume;
     m_facts.maxVolume = s.MaxVolume;
@@ -1712,7 +1712,7 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
     if (m_nOrderKind == 0 && m_facts.known && ref > 0) {
         CString t;
         m_editPrice.GetWindowText(t);
-        const double span = ParseNumber(t) * std::pow(10.0, -m_facts.digits);
+        const double span = ParseNumber(t) * PowerOfTen(-m_facts.digits);
         h.range = u"(" + PriceText(ref - span) + u" - " + PriceText(ref + span) + u")";
     }
     CString volumeText;

@@ -8,6 +8,7 @@
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "data/PriceHelpers.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "core/ClientConfig.h"
 #include "core/GeneralLog.h"
@@ -27,7 +28,7 @@ std::string GoldTraderDlgOpenersNarrow(const CString& s) { return platform::Utf1
 
 
 double GoldTraderDlgOpenersRoundTo(double v, int digits) {
-    const double f = std::pow(10.0, digits);
+    const double f = PowerOfTen(digits);
     return std::round(v * f) / f;
 }
 

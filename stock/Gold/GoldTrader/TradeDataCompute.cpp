@@ -3,26 +3,25 @@
 #include <cmath>
 
 #include "Gold/GoldTrader/TradeData.h"
+#include "data/PriceHelpers.h"
 #include "platform/Utf.h"
 
 namespace {
 
 std::string TradeDataComputeNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-double Pow10(int n) { return std::pow(10.0, n); }
-
 // Rounds half away from zero with the given bias (0.5, or 0.501 where the arithmetic asks).
 double RoundAway(double v, double bias = 0.5) { return v >= 0 ? std::floor(v + bias) : std::ceil(v - bias); }
 
-double TradeDataComputeRoundPrice(int n, double v) { return RoundAway(v * Pow10(n)) / Pow10(n); }
+double TradeDataComputeRoundPrice(int n, double v) { return RoundAway(v * PowerOfTen(n)) / PowerOfTen(n); }
 
 double TradeDataComputeMultiplyPrice(int n, double a, double b) {
-    return RoundAway(a * Pow10(n)) * RoundAway(b * Pow10(n)) / Pow10(n) / Pow10(n);
+    return RoundAway(a * PowerOfTen(n)) * RoundAway(b * PowerOfTen(n)) / PowerOfTen(n) / PowerOfTen(n);
 }
 
 double TradeDataComputeDividePrice(int n, double a, double b) {
-    if (RoundAway(a * Pow10(n), 0.501) == 0 || b == 0) return 0;
-    return RoundAway(a / b * Pow10(n + 1), 0.501) / Pow10(n + 1);
+    if (RoundAway(a * PowerOfTen(n), 0.501) == 0 || b == 0) return 0;
+    return RoundAway(a / b * PowerOfTen(n + 1), 0.501) / PowerOfTen(n + 1);
 }
 
 }  // namespace
@@ -99,11 +98,11 @@ double CTradeData::CalcFloatingProfit(int direction, const TradeProductEntry* en
     if (!entry || !entry->symbol || entry->buy == 0 || entry->sell == 0) return 0;
     const int digits = entry->symbol->Digits;
     auto diffPoints = [&](double a, double b) {
-        return RoundAway(a * Pow10(digits), 0.501) - RoundAway(b * Pow10(digits), 0.501);
+        return RoundAway(a * PowerOfTen(digits), 0.501) - RoundAway(b * PowerOfTen(digits), 0.501);
     };
     const double points = direction == 2 ? diffPoints(price, entry->buy) : diffPoints(entry->sell, price);
     if (points == 0) return 0;
-    const double pointValue = static_cast<double>(entry->symbol->ContractSize) / 1000.0 / Pow10(digits);
+    const double pointValue = static_cast<double>(entry->symbol->ContractSize) / 1000.0 / PowerOfTen(digits);
     const double lots1000 = static_cast<double>(std::llround(volume * 1000));  // 0.29 lots is 290, not 289
     return pointValue * lots1000 * points * CalcUsdValue(entry->sell, direction, entry, 1.0, entry->buy);
 }
@@ -182,12 +181,12 @@ double CTradeData::CalcMargin(std::int32_t productId, bool buy, double volume) c
 double CTradeData::GetPointSize(const std::string& code) const {
     const auto* e = FindSymbolEntry(code);
     if (!e || !e->symbol) return 1.0;
-    return GetPointRatio(*e->symbol) * Pow10(-e->symbol->Digits);
+    return GetPointRatio(*e->symbol) * PowerOfTen(-e->symbol->Digits);
 }
 
 double CTradeData::GetPointsPerUnit(const std::string& code) const {
     ProductTradeInfo info;
-    if (CheckTradeSymbol(info, nullptr, code) && info.pointRatio != 0) return Pow10(info.decimals) / info.pointRatio;
+    if (CheckTradeSymbol(info, nullptr, code) && info.pointRatio != 0) return PowerOfTen(info.decimals) / info.pointRatio;
     return 1.0;
 }
 
@@ -197,7 +196,7 @@ CString CTradeData::FormatPrice(int digits, bool roundUp, double price) {
     CString s;
     s.Format(f.GetString(), price);
     if (roundUp && !s.IsEmpty() && s.GetAt(s.GetLength() - 1) != u'0') {
-        price += 9.01 * Pow10(-digits);
+        price += 9.01 * PowerOfTen(-digits);
         s.Format(f.GetString(), price);
     }
     // Prices sit on a grid of ten units of the last decimal.

@@ -5,6 +5,7 @@
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "core/ColorManager.h"
+#include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/Brush.h"
@@ -109,7 +110,7 @@ CString Fixed(double v, int digits) {
 }
 
 double RoundTo(double v, int digits) {
-    const double f = std::pow(10.0, digits);
+    const double f = PowerOfTen(digits);
     return std::round(v * f) / f;
 }
 
