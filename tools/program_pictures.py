@@ -388,7 +388,17 @@ def pictures():
     png("img/f11-logo.png", f11_logo())
     # The contract sheet's fold button: folded (plus) and unfolded (minus), side by side.
     bitmap("img/cell-right-btn.bmp", cell_button_strip())
+    # The skinned scroll bar's bitmap, in its grey colours: the track, the thumb, the thumb dragged.
+    bitmap("ScrollBar.bmp", scroll_bar_strip())
     return out
+
+
+def scroll_bar_strip():
+    grey, dark = rgba(0xD2, 0xD2, 0xD2), rgba(0x73, 0x73, 0x73)
+    c = Pic(48, 16, grey)
+    c.box(16, 0, 32, 16, dark)
+    c.fill(32, 0, 48, 16, dark)
+    return c
 
 
 def f11_logo():

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "platform/Bitmap.h"
+#include "platform/Dc.h"
 
 namespace {
 
@@ -121,11 +122,34 @@ ScrollBarSkin& GetScrollBarSkin() {
     return skin;
 }
 
-int InitScrollBarColors(int flag) {
+namespace {
+std::unique_ptr<CDC>& ScrollBarDc() {
+    static std::unique_ptr<CDC> dc;
+    return dc;
+}
+}  // namespace
+
+int InitScrollBarDC(CBitmap* bitmap, int flag) {
+    ReleaseScrollBarDC();
+    auto dc = std::make_unique<CDC>();
     auto& s = GetScrollBarSkin();
+    if (dc->CreateCompatibleDC(nullptr)) {
+        // The bitmap stays selected: it is the caller's and outlives the DC.
+        if (bitmap && bitmap->GetSafeHandle()) dc->SelectObject(bitmap);
+        s.dc = dc->GetSafeHdc();
+        ScrollBarDc() = std::move(dc);
+    }
     s.inited = 1;
     const COLORREF grey[4] = {0xD2D2D2, 0xD2D2D2, 0xD2D2D2, 0x737373};
     const COLORREF violet[4] = {0xEAE6F9, 0xD6D2F4, 0xC6C1F0, 0x827ED0};
     for (int i = 0; i < 4; ++i) s.colour[i] = flag ? grey[i] : violet[i];
+    return 1;
+}
+
+int ReleaseScrollBarDC() {
+    auto& dc = ScrollBarDc();
+    if (!dc) return 0;
+    dc.reset();
+    GetScrollBarSkin().dc = nullptr;
     return 1;
 }

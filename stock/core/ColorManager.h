@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/GdiTypes.h"
 #include "platform/WinTypes.h"
 
 class CBitmap;
@@ -43,11 +44,17 @@ private:
     std::map<UINT, std::unique_ptr<CBitmap>> m_bitmaps;  // by resource id
 };
 
-// Process-wide scroll-bar skin colours that the trade module's start-up chooses.
+// Process-wide scroll-bar skin that the trade module's start-up chooses: the skinned scroll
+// bar's bitmap in a memory DC, and four colours (the thumb's face, its face while dragged, the
+// track, the outline).
 struct ScrollBarSkin {
     int inited = 1;
     COLORREF colour[4] = {0xF9F0AA, 0xFFF0C8, 0xF9F3E6, 0xD0AF7E};
+    HDC dc = nullptr;  // the memory DC holding the bitmap, none until the first InitScrollBarDC
 };
 ScrollBarSkin& GetScrollBarSkin();
-// Sets the scroll-bar colours for the grey (flag non-zero) or the violet scheme; returns 1.
-int InitScrollBarColors(int flag);
+// Replaces the memory DC with a new one holding `bitmap` (the caller keeps the bitmap) and sets
+// the grey (flag non-zero) or the violet colours; returns 1.
+int InitScrollBarDC(CBitmap* bitmap, int flag);
+// Deletes the memory DC: 1, or 0 when there is none.
+int ReleaseScrollBarDC();

@@ -56,7 +56,11 @@ void CGridScrollBar::OnPaint() {
     const ScrollBarSkin& skin = GetScrollBarSkin();
     dc.FillSolidRect(&client, skin.colour[2]);
     const CRect thumb = GetThumbRect();
-    if (!thumb.IsRectEmpty()) dc.FillSolidRect(&thumb, m_bDragging ? skin.colour[3] : skin.colour[0]);
+    if (thumb.IsRectEmpty()) return;
+    // The outline keeps the thumb apart from the track where the two faces share a colour (the
+    // grey scheme).
+    dc.FillSolidRect(&thumb, m_bDragging ? skin.colour[1] : skin.colour[0]);
+    dc.Draw3dRect(&thumb, skin.colour[3], skin.colour[3]);
 }
 
 void CGridScrollBar::Notify(UINT code, int pos) {

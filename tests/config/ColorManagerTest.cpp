@@ -4,6 +4,9 @@
 
 #include "core/ColorManager.h"
 
+#include "platform/Bitmap.h"
+#include "platform/Dc.h"
+
 namespace {
 
 struct SkinGuard {
@@ -73,12 +76,30 @@ TEST(ColorManager, BitmapIdsFollowTheSkinOnlyForTheFirstFiveKinds) {
     EXPECT_EQ(g.cm->GetBitmapResourceId(22), 582u);
 }
 
-TEST(ColorManager, ScrollBarColours) {
-    EXPECT_EQ(GetScrollBarSkin().colour[0], 0xF9F0AAu);
-    InitScrollBarColors(1);
-    EXPECT_EQ(GetScrollBarSkin().colour[3], 0x737373u);
-    InitScrollBarColors(0);
-    EXPECT_EQ(GetScrollBarSkin().colour[0], 0xEAE6F9u);
+// The scroll-bar skin: its first colours, the grey and violet schemes, and the memory DC that
+// holds the bitmap, replaced by a second set-up and released once.
+TEST(ColorManager, ScrollBarSkinState) {
+    ScrollBarSkin& s = GetScrollBarSkin();
+    EXPECT_EQ(s.colour[0], 0xF9F0AAu);
+    EXPECT_EQ(ReleaseScrollBarDC(), 0) << "nothing held before the first set-up";
+    CBitmap bitmap;
+    ASSERT_TRUE(bitmap.CreateBitmap(8, 8, 1, 32, nullptr));
+    EXPECT_EQ(InitScrollBarDC(&bitmap, 1), 1);
+    const COLORREF grey[4] = {0xD2D2D2, 0xD2D2D2, 0xD2D2D2, 0x737373};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s.colour[i], grey[i]) << i;
+    ASSERT_NE(s.dc, nullptr);
+    const HDC first = s.dc;
+    CBitmap* selected = CDC::FromHandle(first)->GetCurrentBitmap();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->GetSafeHandle(), bitmap.GetSafeHandle()) << "the bitmap is selected into the DC";
+    EXPECT_EQ(InitScrollBarDC(nullptr, 0), 1);
+    EXPECT_EQ(s.colour[0], 0xEAE6F9u);
+    EXPECT_EQ(s.colour[3], 0x827ED0u);
+    EXPECT_NE(s.dc, nullptr);
+    EXPECT_EQ(ReleaseScrollBarDC(), 1);
+    EXPECT_EQ(s.dc, nullptr);
+    EXPECT_EQ(ReleaseScrollBarDC(), 0) << "released once";
+    EXPECT_TRUE(bitmap.GetSafeHandle()) << "the caller's bitmap outlives the DC";
 }
 
 // A selected tab's caption reads on its face and the face stands apart from the other tabs' in

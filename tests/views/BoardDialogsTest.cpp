@@ -33,6 +33,7 @@
 #include "grid/GridCellCombo.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/RenderWindow.h"
 #include "platform/AppDir.h"
 #include "platform/ComboBox.h"
 #include "platform/PaintDc.h"
@@ -893,6 +894,19 @@ TEST_F(BoardDialogsTest, TheHorizontalBarScrollsColumnsTooWideForTheBoard) {
     KeepArtefact(Picture(*board), "board_hscroll_white");
     CColorManager::GetInstance()->m_nSkin = 0;
     board->OnSkinChanged();
+    // In the grey scheme the trade module's start sets, the thumb's face is the track's colour:
+    // its outline still sets it apart.
+    const ScrollBarSkin before = GetScrollBarSkin();
+    InitScrollBarDC(nullptr, 1);
+    platform::WindowImage bar1;
+    ASSERT_TRUE(platform::RenderWindow(bar->GetSafeHwnd(), bar1));
+    thumb = bar->GetThumbRect();
+    const int y = thumb.CenterPoint().y;
+    EXPECT_EQ(bar1.Pixel(thumb.left, y), GetScrollBarSkin().colour[3]) << "the thumb's outline";
+    EXPECT_EQ(bar1.Pixel(thumb.CenterPoint().x, y), GetScrollBarSkin().colour[0]) << "its face";
+    EXPECT_EQ(bar1.Pixel(thumb.left > 4 ? 1 : client.right - 2, y), GetScrollBarSkin().colour[2]) << "the track";
+    ReleaseScrollBarDC();
+    GetScrollBarSkin() = before;
     // Wide enough again: the bar goes and the first columns come back.
     board->MoveWindow(0, 0, 1400, 400);
     Pump();

@@ -5,7 +5,9 @@
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "controls/SkinButton.h"
 #include "controls/SkinImages.h"
+#include "core/ColorManager.h"
 #include "lang/TextRes.h"
+#include "platform/AppDir.h"
 #include "platform/Bitmap.h"
 #include "platform/Brush.h"
 #include "platform/Dc.h"
@@ -44,9 +46,14 @@ struct CGoldTraderDlg::PanelResources {
     CImageList modeImages;
     CBitmap buttonBitmap;
     CSkinButton reconnect;
+    CBitmap scrollBarBitmap;  // selected into the skinned scroll bar's memory DC
 };
 
-void CGoldTraderDlg::PanelDeleter::operator()(PanelResources* p) const { delete p; }
+void CGoldTraderDlg::PanelDeleter::operator()(PanelResources* p) const {
+    // The memory DC goes before the bitmap it holds.
+    if (p) ReleaseScrollBarDC();
+    delete p;
+}
 
 void CGoldTraderDlg::CreatePanelResources() {
     if (m_pPanel) return;
@@ -55,6 +62,10 @@ void CGoldTraderDlg::CreatePanelResources() {
     PanelResources& r = *m_pPanel;
     r.boldFont.CreateFont(13, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
     r.underlineFont.CreateFont(12, 0, 0, 0, 400, 0, 1, 0, 136, 0, 0, 0, 0, u"宋体");
+    // The skinned scroll bar's bitmap from the program folder (the grey colours hold without it).
+    const CString scrollBarFile = GetAppDir() + u"ScrollBar.bmp";
+    r.scrollBarBitmap.Attach(static_cast<HBITMAP>(LoadImageW(scrollBarFile.GetString(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE)));
+    InitScrollBarDC(&r.scrollBarBitmap, 1);
     CBitmap bmp;
     r.closeImages.Create(16, 16, ILC_COLOR24 | ILC_MASK, 0, 3);
     if (bmp.LoadBitmap(33522)) r.closeImages.Add(&bmp, static_cast<COLORREF>(0xFFFFFF));
