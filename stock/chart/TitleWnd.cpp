@@ -404,7 +404,6 @@ void CTitleWnd::Repaint(CWnd& button) {
 }
 
 void CTitleWnd::UpdateLang() {
-    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
     for (auto* list : {&m_klineTools, &m_intradayTools, &m_tickTools})
         for (CVirtualButton* b : *list) b->m_strTip = GetToolButtonTip(static_cast<int>(b->m_nID), true);
     if (m_btnLink.GetSafeHwnd()) m_btnLink.SetToolTip(TitleWndText(10908), 500);
@@ -424,6 +423,8 @@ void CTitleWnd::UpdateLang() {
     m_btnPriceLine.SetCaption(TitleWndText(13543));
     FitTextButtons();
     RecalcLayout();
+    // After the buttons moved: the strip is painted again where they were too.
+    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
 }
 
 void CTitleWnd::ApplyTheme() {
