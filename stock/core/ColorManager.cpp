@@ -136,7 +136,6 @@ int InitScrollBarDC(CBitmap* bitmap, int flag) {
     if (dc->CreateCompatibleDC(nullptr)) {
         // The bitmap stays selected: it is the caller's and outlives the DC.
         if (bitmap && bitmap->GetSafeHandle()) dc->SelectObject(bitmap);
-        s.dc = dc->GetSafeHdc();
         ScrollBarDc() = std::move(dc);
     }
     s.inited = 1;
@@ -150,6 +149,10 @@ int ReleaseScrollBarDC() {
     auto& dc = ScrollBarDc();
     if (!dc) return 0;
     dc.reset();
-    GetScrollBarSkin().dc = nullptr;
     return 1;
+}
+
+HDC GetScrollBarDC() {
+    const auto& dc = ScrollBarDc();
+    return dc ? dc->GetSafeHdc() : nullptr;
 }

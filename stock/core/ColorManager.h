@@ -50,9 +50,10 @@ private:
 struct ScrollBarSkin {
     int inited = 1;
     COLORREF colour[4] = {0xF9F0AA, 0xFFF0C8, 0xF9F3E6, 0xD0AF7E};
-    HDC dc = nullptr;  // the memory DC holding the bitmap, none until the first InitScrollBarDC
 };
 ScrollBarSkin& GetScrollBarSkin();
+// The memory DC holding the bitmap; null until the first InitScrollBarDC and after a release.
+HDC GetScrollBarDC();
 // Replaces the memory DC with a new one holding `bitmap` (the caller keeps the bitmap) and sets
 // the grey (flag non-zero) or the violet colours; returns 1.
 int InitScrollBarDC(CBitmap* bitmap, int flag);

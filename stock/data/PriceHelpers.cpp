@@ -209,7 +209,6 @@ double RoundPrice(int digits, double value) {
 }
 
 float RoundPriceToFloat(int digits, double value) {
-    static const double kInverse[] = {1, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12};
     if (digits < 0 || digits > 12) return static_cast<float>(RoundPrice(digits, value));
     const double p = PowerOfTen(digits);
     const double n = static_cast<double>(RoundScaled(value * p, 0.5));
@@ -217,7 +216,7 @@ float RoundPriceToFloat(int digits, double value) {
     // the same float unless they lie that close to a point halfway between two normal floats,
     // which as a double has 1 and 28 zeros in the 29 mantissa bits a float drops. Only there,
     // and outside the normal floats, is the division done.
-    const double q = n * kInverse[digits];
+    const double q = n * PowerOfTen(-digits);
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(q);
     const auto exponent = static_cast<std::uint32_t>(bits >> 52) & 0x7FFu;
     const auto dropped = static_cast<std::uint32_t>(bits) & 0x1FFFFFFFu;

@@ -197,15 +197,15 @@ TEST_F(PanelTest, TheTradeModulesStartSkinsTheScrollBarsGrey) {
     const ScrollBarSkin& s = GetScrollBarSkin();
     const COLORREF grey[4] = {0xD2D2D2, 0xD2D2D2, 0xD2D2D2, 0x737373};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.colour[i], grey[i]) << i;
-    ASSERT_NE(s.dc, nullptr);
-    CBitmap* bitmap = CDC::FromHandle(s.dc)->GetCurrentBitmap();
+    ASSERT_NE(GetScrollBarDC(), nullptr);
+    CBitmap* bitmap = CDC::FromHandle(GetScrollBarDC())->GetCurrentBitmap();
     ASSERT_TRUE(bitmap && bitmap->GetSafeHandle());
     BITMAP bm{};
     bitmap->GetBitmap(&bm);
     EXPECT_EQ(bm.bmWidth, 48) << "the program folder's ScrollBar.bmp is in the DC";
     EXPECT_EQ(bm.bmHeight, 16);
     dlg.reset();
-    EXPECT_EQ(s.dc, nullptr);
+    EXPECT_EQ(GetScrollBarDC(), nullptr);
     EXPECT_EQ(ReleaseScrollBarDC(), 0);
 }
 

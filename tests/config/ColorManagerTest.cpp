@@ -87,17 +87,17 @@ TEST(ColorManager, ScrollBarSkinState) {
     EXPECT_EQ(InitScrollBarDC(&bitmap, 1), 1);
     const COLORREF grey[4] = {0xD2D2D2, 0xD2D2D2, 0xD2D2D2, 0x737373};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(s.colour[i], grey[i]) << i;
-    ASSERT_NE(s.dc, nullptr);
-    const HDC first = s.dc;
+    ASSERT_NE(GetScrollBarDC(), nullptr);
+    const HDC first = GetScrollBarDC();
     CBitmap* selected = CDC::FromHandle(first)->GetCurrentBitmap();
     ASSERT_TRUE(selected);
     EXPECT_EQ(selected->GetSafeHandle(), bitmap.GetSafeHandle()) << "the bitmap is selected into the DC";
     EXPECT_EQ(InitScrollBarDC(nullptr, 0), 1);
     EXPECT_EQ(s.colour[0], 0xEAE6F9u);
     EXPECT_EQ(s.colour[3], 0x827ED0u);
-    EXPECT_NE(s.dc, nullptr);
+    EXPECT_NE(GetScrollBarDC(), nullptr);
     EXPECT_EQ(ReleaseScrollBarDC(), 1);
-    EXPECT_EQ(s.dc, nullptr);
+    EXPECT_EQ(GetScrollBarDC(), nullptr);
     EXPECT_EQ(ReleaseScrollBarDC(), 0) << "released once";
     EXPECT_TRUE(bitmap.GetSafeHandle()) << "the caller's bitmap outlives the DC";
 }

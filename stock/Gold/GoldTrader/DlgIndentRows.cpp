@@ -36,8 +36,6 @@ double Cents(double v) {
 
 double DlgIndentRowsRound2(double v) { return v >= 0 ? std::floor(v * 100.0 + 0.5) / 100.0 : std::ceil(v * 100.0 - 0.5) / 100.0; }
 
-constexpr double kPow10[9] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-
 CString Price(int digits, double v) { return FormatFixed(digits, v); }
 
 CString Money(double v) { return Price(2, v); }
@@ -59,7 +57,7 @@ constexpr COLORREF kNearColour = 0x0A80DD;
 
 bool WithinTwentyPoints(double level, double price, int digits, int ratio) {
     if (ratio <= 0) return false;
-    const auto perUnit = static_cast<std::uint64_t>(kPow10[std::clamp(digits, 0, 8)]) / static_cast<std::uint64_t>(ratio);
+    const auto perUnit = static_cast<std::uint64_t>(PowerOfTen(std::clamp(digits, 0, 8))) / static_cast<std::uint64_t>(ratio);
     const auto d = static_cast<float>(std::fabs(price - level) * static_cast<double>(perUnit));
     const double rounded = std::round(static_cast<double>(d) * 1e4) / 1e4;
     return rounded - 20.0 <= 1e-5;
@@ -70,7 +68,7 @@ COLORREF StopColour(const KVZ3_CHICANG_INDENT& r, double level, int digits) {
     if (!r.Product || !r.Product->symbol || Zero(r.Product->buy) || Zero(r.Product->sell)) return DlgIndentRowsKind(100);
     if (level <= PowerOfTen(-digits)) return DlgIndentRowsKind(100);
     const double close = r.Direction == 1 ? r.Product->sell : r.Product->buy;
-    const double scale = kPow10[std::clamp(digits, 0, 8)];
+    const double scale = PowerOfTen(std::clamp(digits, 0, 8));
     const double rounded = std::round(close * scale) / scale;
     return WithinTwentyPoints(level, rounded, digits, GetPointRatio(*r.Product->symbol)) ? kNearColour : DlgIndentRowsKind(100);
 }
@@ -254,7 +252,7 @@ void CDlgIndent::WritePositionQuote(int row, PosRow& at, const KVZ3_CHICANG_INDE
     if (double close = 0; ClosePrice(r, close) && close != at.close) {
         at.close = close;
         const int digits = r.Product->symbol ? std::clamp(static_cast<int>(r.Product->symbol->Digits), 0, 8) : 2;
-        const double tolerance = 0.1 / kPow10[digits];
+        const double tolerance = 0.1 / PowerOfTen(digits);
         const double move = r.Direction == 1 ? close - r.OpenPrice : r.OpenPrice - close;
         const COLORREF c = move > -tolerance && move < tolerance ? DlgIndentRowsKind(176) : move > 0 ? DlgIndentRowsKind(174) : DlgIndentRowsKind(175);
         SetCell(m_gridChiCang, row, 4, Price(digits, close), c, true);
@@ -291,7 +289,7 @@ void CDlgIndent::WriteStaleOrder(int row) {
     const TradeProductEntry* entry = store->FindSymbolEntry(store->GetTradeCode(DlgIndentRowsNarrow(o->Symbol)));
     if (!entry || !entry->symbol) return;
     const int digits = std::clamp(static_cast<int>(entry->symbol->Digits), 0, 8);
-    const double market = std::round((o->Direction == 1 ? entry->buy : entry->sell) * kPow10[digits]) / kPow10[digits];
+    const double market = std::round((o->Direction == 1 ? entry->buy : entry->sell) * PowerOfTen(digits)) / PowerOfTen(digits);
     const COLORREF colour =
         !Zero(market) && WithinTwentyPoints(o->Price, market, digits, GetPointRatio(*entry->symbol)) ? kNearColour : DlgIndentRowsKind(100);
     // The order's price is not the quote's: only a colour change touches the cell.

@@ -70,11 +70,6 @@ int MarginRow(int orderKind) { return orderKind == 0 ? 3 : 4; }
 
 std::string DlgOddNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-double DlgOddRoundTo(double v, int digits) {
-    const double f = PowerOfTen(digits);
-    return std::round(v * f) / f;
-}
-
 CString DlgOddFixed(double v, int digits) {
     CString f, s;
     f.Format(u"%%.%df", digits);
@@ -139,7 +134,7 @@ bool CDlgOdd::CheckVolumeValue(double v, double openVolume, double minV, double 
 
 bool CDlgOdd::CompareRoundedPrices(int digits, double value, double upper, double lower) {
     // Rounded in double precision: single precision loses the last decimal of large prices.
-    const double v = DlgOddRoundTo(value, digits), u = DlgOddRoundTo(upper, digits), l = DlgOddRoundTo(lower, digits);
+    const double v = tradedlg::RoundTo(value, digits), u = tradedlg::RoundTo(upper, digits), l = tradedlg::RoundTo(lower, digits);
     const double eps = PowerOfTen(-(digits + 1));
     return u - v >= -eps && v - l >= -eps;
 }
@@ -859,7 +854,7 @@ void CDlgOdd::SendMarket() {
         order.Symbol = sym->Name;
         order.Lots = volume;
         order.Deviation = static_cast<std::uint16_t>(deviation);
-        order.Price = DlgOddRoundTo(RefPrice(), sym->Digits);
+        order.Price = tradedlg::RoundTo(RefPrice(), sym->Digits);
         if (TradeProductEntry* pe = m_store->FindProduct(DlgOddNarrow(sym->Source))) pe->defaultLots = volume;
     }
     order.Flag = 1;
@@ -971,8 +966,8 @@ void CDlgOdd::FillStops(KVZ3_DATA_ORDER& order, bool pending) const {
     double sl = 0, tp = 0;
     StopPrices(sl, tp);
     if (m_facts.known) {
-        sl = DlgOddRoundTo(sl, m_facts.digits);
-        tp = DlgOddRoundTo(tp, m_facts.digits);
+        sl = tradedlg::RoundTo(sl, m_facts.digits);
+        tp = tradedlg::RoundTo(tp, m_facts.digits);
     }
     order.PointsFlag = 0;
     order.StopLoss = sl;
@@ -1552,9 +1547,9 @@ void CDlgOdd::ApplyOrderInputs(bool market) {
     const CString hands = market ? m_inputs.hands : m_inputs.conHands;
     double volume = 0;
     if (!hands.IsEmpty() && hands != u"0") {
-        volume = DlgOddRoundTo(ParseNumber(hands), 4);
-        if (volume < DlgOddRoundTo(m_facts.minVolume, 4) - 1e-5) volume = m_facts.minVolume;
-        if (volume > DlgOddRoundTo(m_facts.maxVolume, 4) + 1e-5) volume = m_facts.maxVolume;
+        volume = tradedlg::RoundTo(ParseNumber(hands), 4);
+        if (volume < tradedlg::RoundTo(m_facts.minVolume, 4) - 1e-5) volume = m_facts.minVolume;
+        if (volume > tradedlg::RoundTo(m_facts.maxVolume, 4) + 1e-5) volume = m_facts.maxVolume;
     } else {
         // The smallest of the five preset slots; an empty slot counts as 0.
         volume = m_facts.presets.size() < 5 ? 0 : *std::min_element(m_facts.presets.begin(), m_facts.presets.end());
@@ -1637,7 +1632,7 @@ void CDlgOdd::OnStopSetFocus(CEdit& edit) {
     CString t;
     edit.GetWindowText(t);
     t.Trim();
-    if (t != u"0" && std::fabs(DlgOddRoundTo(ParseNumber(t), 4)) < 1e-5) edit.SetWindowText(u"");
+    if (t != u"0" && std::fabs(tradedlg::RoundTo(ParseNumber(t), 4)) < 1e-5) edit.SetWindowText(u"");
 }
 
 void CDlgOdd::OnStopKillFocus(CEdit& edit) {
@@ -1743,7 +1738,7 @@ CDlgOdd::Hints CDlgOdd::InputHints() const {
         if (m_bPipsMode) return CString();
         if (std::fabs(stop) < 0.001 || ref <= 0 || m_facts.pointSize <= 0) return u"(" + pips + u")";
         const bool below = m_bBuy == stopLoss;  // a buy's stop loss lies below the price
-        const double d = DlgOddRoundTo((below ? ref - stop : stop - ref) / m_facts.pointSize, m_facts.pipDecimals);
+        const double d = tradedlg::RoundTo((below ? ref - stop : stop - ref) / m_facts.pointSize, m_facts.pipDecimals);
         CString f, t;
         f.Format(u"(%%s %%.%df)", m_facts.pipDecimals);
         t.Format(f.GetString(), pips.GetString(), d);
@@ -1770,10 +1765,10 @@ double CDlgOdd::ExpectedPL(double stop, double reference) const {
     if (!m_store || !m_facts.known) return 0;
     CString t;
     m_editVolume.GetWindowText(t);
-    const double diff = DlgOddRoundTo(m_bBuy ? stop - reference : reference - stop, m_facts.digits);
+    const double diff = tradedlg::RoundTo(m_bBuy ? stop - reference : reference - stop, m_facts.digits);
     double amount = diff * ParseNumber(t) * m_facts.contractSize;
     m_store->ToUsdAmount(amount, m_bBuy, stop, m_code, stop);
-    return DlgOddRoundTo(amount, 2);
+    return tradedlg::RoundTo(amount, 2);
 }
 
 std::vector<CString> CDlgOdd::ViewLines() const {

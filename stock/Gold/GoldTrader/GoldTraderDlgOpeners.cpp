@@ -8,7 +8,7 @@
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
-#include "data/PriceHelpers.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeWindows.h"
 #include "core/ClientConfig.h"
 #include "core/GeneralLog.h"
@@ -25,12 +25,6 @@
 namespace {
 
 std::string GoldTraderDlgOpenersNarrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
-
-
-double GoldTraderDlgOpenersRoundTo(double v, int digits) {
-    const double f = PowerOfTen(digits);
-    return std::round(v * f) / f;
-}
 
 }  // namespace
 
@@ -198,8 +192,8 @@ bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range
         m_windows->ShowMessage(text, LANG_TEXT(10441), 48, true);
         return false;
     }
-    lots = GoldTraderDlgOpenersRoundTo(lots, 4);
-    if (!(lots - GoldTraderDlgOpenersRoundTo(0, 4) > 1e-5)) {
+    lots = tradedlg::RoundTo(lots, 4);
+    if (!(lots - tradedlg::RoundTo(0, 4) > 1e-5)) {
         m_windows->ShowMessage(LANG_TEXT(39920), CString(), 0, false);
         return false;
     }
@@ -221,7 +215,7 @@ bool CGoldTraderDlg::FlashOrder(std::int32_t productId, int direction, int range
         TradeQuote q;
         if (tradesvc::GetQuote(productId, q)) price = direction == 1 ? q.buy : q.sell;
     }
-    order.Price = GoldTraderDlgOpenersRoundTo(price, sym.Digits);
+    order.Price = tradedlg::RoundTo(price, sym.Digits);
     order.PointsFlag = 0;
     order.Deviation = static_cast<std::uint16_t>(range);
     order.Flag = 1;
