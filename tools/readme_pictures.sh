@@ -39,5 +39,6 @@ for _ in $(seq 1 600); do
   kill -0 "$SIM_PID" 2>/dev/null || { cat "$TMP/sim.log"; exit 1; }
   sleep 0.1
 done
-mkdir -p docs/images
-timeout 300 "$BIN/ReadmePictures" --appdir "$APP" --out "$ROOT/docs/images" --language "${1:-2}"
+OUT=${KVZ3_PICTURES_OUT:-$ROOT/docs/images}
+mkdir -p "$OUT"
+timeout 300 "$BIN/ReadmePictures" --appdir "$APP" --out "$OUT" --language "${1:-2}"
