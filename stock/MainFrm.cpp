@@ -552,6 +552,7 @@ void CMainFrame::OnLanguageChanged() {
         Shell_NotifyIconW(NIM_MODIFY, &m_tray);
     }
     if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
+    if (CWebNoticeMgr* notices = CWebNoticeMgr::GetInstance()) notices->ChangeLanguage();
 }
 
 // ---- notifications and timers ----------------------------------------------------------------
@@ -1315,7 +1316,9 @@ CWnd* CMainFrame::GetActiveBusinessWnd(int* kind) {
 void CMainFrame::RunMainViewCommand(UINT id) { m_wndView.SendMessage(WM_COMMAND, id, 0); }
 
 void CMainFrame::OnTradeLoginInfo() {
-    m_bLoginInfo = 1;
+    // Login information for a session already under way (an account switch, a re-login) passes
+    // the login disclaimer by; the first login's does not, so the disclaimer can show.
+    if (CVelmoraApp* app = GetVelmoraApp(); app && app->m_bLoginDone) m_bLoginInfo = 1;
     if (!GetSafeHwnd()) return;
     m_wndTitleBar.m_wndTopLogo.UpdateAccountButtonText();
     m_wndTitleBar.m_wndTopLogo.UpdateAdPicture();
