@@ -526,6 +526,11 @@ int CKLineView::SwitchChartType(int type) {
     return old;
 }
 
+bool CKLineView::IsInputChild(HWND target) const {
+    if (!target) return false;
+    return target == m_fullTicks.m_editFrom.GetSafeHwnd() || target == m_fullTicks.m_editTo.GetSafeHwnd();
+}
+
 void CKLineView::OnFullTickListEscape() {
     if (m_nChartType != CT_TICK_LIST) return;
     SwitchChartType(m_nPrevChartType != CT_NONE && m_nPrevChartType != CT_TICK_LIST ? m_nPrevChartType : CT_KLINE);
