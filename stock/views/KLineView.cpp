@@ -63,6 +63,7 @@ CDrawLineMgr::AttributeInput RunLineAttributes(const CDrawLineMgr::AttributeInpu
     dlg.m_crColor = cur.colour;
     dlg.m_nLineType = type;
     dlg.m_nPeriod = cur.period;
+    dlg.m_nDigits = cur.digits;
     CDrawLineMgr::AttributeInput out = cur;
     if (dlg.DoModal() != IDOK) return out;
     out.ok = true;

@@ -279,6 +279,83 @@ TEST_F(DrawLinesTest, HoverMoveAndDeleteKey) {
     EXPECT_EQ(Read(LineFile(platform::Utf16ToUtf8(name.GetString()))), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
 }
 
+// Marks keep the colour they were drawn with: an up arrow green, a down arrow red, a text in the
+// colour its dialog returned, each shown in exactly that colour on the chart, after a restart
+// (new managers reading the file) and on the other skin.
+TEST_F(DrawLinesTest, MarksKeepTheirColoursAcrossARestartAndASkinChange) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    const COLORREF back = CColorManager::GetInstance()->GetColor(48);
+    // A free stretch of chart (no bars, no title) for the three marks.
+    POINT at{-1, -1};
+    {
+        const platform::WindowImage img = Picture();
+        for (int y = plot.top + 20; y + 20 < plot.bottom && at.x < 0; y += 2)
+            for (int x = plot.left + 20; x + 130 < plot.right && at.x < 0; x += 10) {
+                bool clear = true;
+                for (int dy = 0; dy < 20 && clear; ++dy)
+                    for (int dx = 0; dx < 130 && clear; ++dx) clear = img.Pixel(x + dx, y + dy) == back;
+                if (clear) at = POINT{x, y};
+            }
+    }
+    ASSERT_GE(at.x, 0) << "no free stretch on the chart";
+    const POINT up{at.x + 10, at.y + 2}, down{at.x + 40, at.y + 2}, text{at.x + 60, at.y + 2};
+    CurDrawLineType[DCK_KLINE] = DLT_UP_ARROW;
+    Click(up.x, up.y);
+    CurDrawLineType[DCK_KLINE] = DLT_DOWN_ARROW;
+    Click(down.x, down.y);
+    CurDrawLineType[DCK_KLINE] = DLT_TEXT;
+    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF colour) {
+        CDrawLineMgr::TextInput in;  // the dialog confirmed with its defaults
+        in.ok = true;
+        in.text = u"HHHH";
+        in.font = font;
+        in.colour = colour;
+        return in;
+    };
+    Click(text.x, text.y);
+    mgr[0]->EditText();
+    CDrawLineMgr::TextInputProvider() = nullptr;
+    ASSERT_EQ(mgr[0]->m_lines.size(), 3u);
+    const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0);
+    auto count = [&](const platform::WindowImage& img, POINT p, int w, int h, COLORREF c) {
+        int n = 0;
+        for (int y = p.y; y < p.y + h; ++y)
+            for (int x = p.x; x < p.x + w; ++x) n += img.Pixel(x, y) == c;
+        return n;
+    };
+    auto check = [&](const char* when) {
+        Move(plot.left + 2, plot.bottom - 2);  // no hover marks
+        screen->InvalidateWnd(1, wnd.get());
+        const platform::WindowImage img = Picture();
+        EXPECT_GT(count(img, POINT{up.x - 8, up.y}, 16, 16, green), 40) << when;
+        EXPECT_GT(count(img, POINT{down.x - 8, down.y}, 16, 16, red), 40) << when;
+        // The text's glyphs are the colour itself, no darker smoothing shades around it.
+        const int exact = count(img, text, 60, 16, red), inked = 60 * 16 - count(img, text, 60, 16, CColorManager::GetInstance()->GetColor(48));
+        EXPECT_EQ(inked, exact) << when;
+        EXPECT_GT(exact, 20) << when;
+    };
+    check("drawn");
+    Keep("marks-drawn-black");
+
+    // The next start: new managers read the file.
+    for (int p = 0; p < 5; ++p) wnd->SetDrawLineMgr(p, nullptr);
+    for (auto& m : mgr) m.reset();
+    Wire();
+    mgr[0]->LoadLines();
+    ASSERT_EQ(mgr[0]->m_lines.size(), 3u);
+    check("after a restart");
+    // The white skin: the marks keep their colours.
+    SetSkin(1);
+    for (auto& m : mgr) m->ApplyTheme();
+    wnd->ApplyTheme();
+    Paint();
+    const COLORREF white = CColorManager::GetInstance()->GetColor(48);
+    ASSERT_NE(white, back);
+    check("white skin");
+    Keep("marks-white");
+}
+
 TEST_F(DrawLinesTest, AnchorHandleDragReanchorsTheEnd) {
     Open();
     const RECT plot = chart.PlotArea(0);

@@ -174,6 +174,18 @@ TEST(DrawLineGeometry, HitRulesTable) {
         {Line(DLT_CYCLE, 100, 50, 130, 50), 175, 10, false},
         {Line(DLT_CYCLE, 100, 50, 130, 50), 90, 10, false},
         {Line(DLT_CYCLE, 100, 50, 100, 80), 102, 10, true},  // equal x: one line
+        // Periods under 4 px: the first line is hit from the left too, and far along the set.
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 96, 10, false},
+        {Line(DLT_CYCLE, 100, 50, 102, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 103, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 103, 50), 96, 10, false},
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 399, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 403, 10, true},   // the line at the right edge
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 404, 10, false},  // beyond the pane no line
+        {Line(DLT_CYCLE, 100, 50, 107, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 107, 50), 104, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 107, 50), 110, 10, true},
         {Line(DLT_FIBONACCI_TIME, 100, 50), 140, 10, true},  // 5 steps of 8
         {Line(DLT_FIBONACCI_TIME, 100, 50), 132, 10, false},
         {Line(DLT_GANN_FAN, 100, 100, 200, 50), 300, 1, true},     // ratio 1 through E and on
@@ -337,6 +349,25 @@ TEST_F(DrawPixels, CloseFibonacciLevelsDoNotStackTheirLabels) {
     for (int y = 89; y < 100; ++y)
         for (int x = 10; x < 60; ++x) far += At(x, y) != kBack;
     EXPECT_GT(far, 10) << "161.8% keeps its label";
+}
+
+// The labels are XORed onto the chart: drawn over an anchor's solid row they would punch the
+// row full of holes. Short tools, whose labels reach the anchors, keep both rows whole on every
+// chart kind, drawn upward and downward.
+TEST_F(DrawPixels, LevelToolAnchorRowsStayWholeUnderTheLabels) {
+    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK})
+        for (int type : {DLT_FIBONACCI, DLT_PERCENT, DLT_COMPLEX_PERCENT})
+            for (int height : {5, 13, 20, -13, -20}) {
+                chart.kind = kind;
+                dc.FillSolidRect(0, 0, 420, 220, kBack);
+                const COLORREF c = RGB(255, 0, 0);
+                Draw(type, 50, 120, 300, 120 + height, c);
+                for (int row : {120, 120 + height}) {
+                    int gaps = 0;
+                    for (int x = 10; x < 410; ++x) gaps += At(x, row) != c;
+                    EXPECT_EQ(gaps, 0) << "kind " << kind << " tool " << type << " height " << height << " row " << row;
+                }
+            }
 }
 
 TEST_F(DrawPixels, ArrowAndTextShowInTheirColourOverTheBackground) {
