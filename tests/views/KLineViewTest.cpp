@@ -2,7 +2,10 @@
 // its pane record carries product and chart state to another view; a damaged state is refused.
 #include "chart/ChartTestUtil.h"
 
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
 #include "chart/KLineChartState.h"
+#include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
 #include "data/MarketClock.h"
@@ -99,6 +102,56 @@ TEST_F(KLineViewTest, DataNoticesLoadTheBarsOfTheViewsProduct) {
     StoreBars(id, 80);
     v->SendMessage(WM_DATA_UPDATE, DU_KLINE, id);
     EXPECT_EQ(v->GetKLineWnd().VisibleCount(), 80);
+}
+
+// A configuration change reaches an open view: the strip and information-bar flags as the
+// settings hold them, the title bar shown, and a skin change recolours the splitter bars of the
+// intraday and tick charts' sub-panes, hidden ones included.
+TEST_F(KLineViewTest, ConfigChangeTakesTheFlagsAndTheSkinIntoOpenViews) {
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    ASSERT_TRUE(v->RunCommand(33351));  // title bar off
+    ASSERT_FALSE(v->IsTitleOn());
+    CConfig* config = CConfig::GetInstance();
+    const int strip = config->m_aOptions[20];
+    config->m_aOptions[20] = 0;
+    v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    EXPECT_FALSE(v->IsStripOn());
+    EXPECT_TRUE(v->IsTitleOn());
+    config->m_aOptions[20] = 1;
+    v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    EXPECT_TRUE(v->IsStripOn());
+    config->m_aOptions[20] = strip;
+
+    for (int skin : {1, 0}) {
+        SetSkin(skin);
+        v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        const COLORREF want = skin == 1 ? 0x1A1A1A : 0xFFFFFF;
+        for (CPaneChartWnd* chart : {static_cast<CPaneChartWnd*>(&v->GetFenShiWnd()), static_cast<CPaneChartWnd*>(&v->GetTickWnd())})
+            for (auto& pane : chart->m_panes)
+                if (pane->splitter) EXPECT_EQ(pane->splitter->m_color, want) << "skin " << skin;
+    }
+}
+
+// The charted product withdrawn from trading: the view steps on to the next tradable product.
+TEST_F(KLineViewTest, ProductWithdrawnFromTradingStepsTheChartOn) {
+    CTradeData* store = CTradeData::GetInstance();
+    KVZ3_DATA_SYMBOL gold = MakeSymbol(901, "101", 2), silver = MakeSymbol(902, "102", 3);
+    gold.Name = gold.DipName = u"XAUUSD";
+    silver.Name = silver.DipName = u"XAGUSD";
+    for (const KVZ3_DATA_SYMBOL& s : {gold, silver}) {
+        CInterfaceSymbol::GetInstance()->AddSymbol(s);
+        store->AddOrUpdateProduct(s);
+    }
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    ASSERT_EQ(v->GetProduct(), id);
+    v->SendMessage(WM_DATA_UPDATE, DU_TRADE_PRODUCT, PackId("102"));
+    EXPECT_EQ(v->GetProduct(), id) << "another product's withdrawal leaves the chart";
+    ASSERT_EQ(store->RemoveTradingSymbol(901), id);
+    v->SendMessage(WM_DATA_UPDATE, DU_TRADE_PRODUCT, id);
+    EXPECT_EQ(v->GetProduct(), PackId("102"));
+    store->ClearProducts();
 }
 
 TEST_F(KLineViewTest, PaneRecordCarriesProductAndChartStateAndRefusesDamage) {
