@@ -989,6 +989,14 @@ void CDrawLineMgr::ParseLineFile(const CString& text, int chartKind, COLORREF ba
     }
 }
 
+void CDrawLineMgr::AdoptLines(std::vector<DrawLineRecord> lines) {
+    const COLORREF background = m_pChart ? m_pChart->Background() : 0;
+    for (DrawLineRecord& r : lines) r.colour = ShownColour(r.type, r.fileColour, m_nKind, background);
+    m_lines = std::move(lines);
+    UpdateShowLines();
+    SaveLines();
+}
+
 void CDrawLineMgr::LoadLines() {
     m_lines.clear();
     m_pRoutines->m_shownLines.clear();

@@ -438,25 +438,26 @@ void CDrawLineRoutines::DrawLevels(CDC* dc, int kind, POINT* b, POINT* e, COLORR
         return;
     }
     const std::vector<Level> levels = Levels(kind, b->y, e->y, false);
-    // Levels closer than a text row keep their lines but only the first of them its labels:
-    // labels drawn over each other in XOR cancel out into an unreadable smear.
+    // Every level inside the pane is labelled. Labels drawn over each other in XOR would cancel
+    // out into a smear, so a level closer than a text row to the one before moves its labels
+    // along the row: the percentage past the earlier ones to the right, the price to the left.
     const int row = std::abs(static_cast<int>(m_labelFont.lfHeight)) + 2;
-    std::vector<const Level*> labelled;
+    int lastY = 0, shiftRight = 0, shiftLeft = 0;
+    bool first = true;
     for (const Level& l : levels) {
         if (!(top < l.y && l.y < bottom)) continue;
-        if (!labelled.empty() && std::abs(l.y - labelled.back()->y) < row) continue;
-        labelled.push_back(&l);
-    }
-    for (const Level* l : labelled) {
-        POINT at{m_rcPane.left, l->y + 1};
-        DrawXorText(dc, &at, CString(l->label), &m_labelFont, label);
-    }
-    for (const Level* l : labelled) {
-        const float price = m_pChart ? m_pChart->YToPrice(l->y, m_nPane) : 0.0f;
+        if (first || std::abs(l.y - lastY) >= row) shiftRight = shiftLeft = 0;
+        first = false;
+        lastY = l.y;
+        POINT at{m_rcPane.left + shiftRight, l.y + 1};
+        DrawXorText(dc, &at, CString(l.label), &m_labelFont, label);
+        shiftRight += static_cast<int>(m_textSize.cx) + 6;
+        const float price = m_pChart ? m_pChart->YToPrice(l.y, m_nPane) : 0.0f;
         CString text;
         text.Format(u"%.3f", static_cast<double>(price));
-        POINT at{m_rcPane.right - 100, l->y + 1};
+        at = POINT{m_rcPane.right - 100 - shiftLeft, l.y + 1};
         DrawXorText(dc, &at, text, &m_labelFont, label);
+        shiftLeft += static_cast<int>(m_textSize.cx) + 6;
     }
     for (const Level& l : levels)
         if (top < l.y && l.y < bottom) DrawHorizontal(dc, PS_DOT, c, POINT{m_rcPane.left, l.y});

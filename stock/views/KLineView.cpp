@@ -719,14 +719,23 @@ bool CKLineView::RunCommand(UINT id) {
         SetKlineStyle(id);
         return true;
     }
-    if (id >= 33324 && id <= 33328 && m_nChartType == CT_INTRADAY) {
-        m_fenshi.SetPaneCount(static_cast<int>(id - 33324) + 1);
-        CUserUsageHabit::GetInstance()->SetFenShiViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
-        return true;
-    }
-    if (id >= 33324 && id <= 33328 && m_nChartType == CT_TICK) {
-        m_tick.SetPaneCount(static_cast<int>(id - 33324) + 1);
-        CUserUsageHabit::GetInstance()->SetTickViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
+    if (id >= 33324 && id <= 33328) {
+        // The pane count: the shown chart takes it, and the saved defaults of this chart number
+        // follow for that chart and the ones after it (K-line -> intraday -> tick).
+        const int n = static_cast<int>(id - 33324) + 1;
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        if (m_nChartType == CT_TICK) {
+            m_tick.SetPaneCount(n);
+        } else if (m_nChartType == CT_INTRADAY) {
+            m_fenshi.SetPaneCount(n);
+            habit->SetFenShiViewCount(m_nChartNumber, n);
+        } else {
+            k.SetPaneCount(n);
+            habit->SetKLineViewCount(m_nChartNumber, n);
+            habit->SetFenShiViewCount(m_nChartNumber, n);
+        }
+        habit->SetTickViewCount(m_nChartNumber, n);
+        m_switch.RebuildTabs();
         return true;
     }
     if (id == 33346 || (id >= 33340 && id <= 33344)) {
@@ -740,11 +749,6 @@ bool CKLineView::RunCommand(UINT id) {
         dlg.m_time = CTime::GetCurrentTime();
         if (dlg.DoModal() != IDOK) return true;
         ShowIntradayDays(static_cast<int>(dlg.m_time.GetTime()), 1);
-        return true;
-    }
-    if (id >= 33324 && id <= 33328) {
-        k.SetPaneCount(static_cast<int>(id - 33324) + 1);
-        CUserUsageHabit::GetInstance()->SetKLineViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
         return true;
     }
     switch (id) {

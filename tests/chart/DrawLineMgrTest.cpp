@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "chart/DrawLineMgr.h"
+#include "chart/KLineChartState.h"
 #include "core/XmlDoc.h"
 #include "platform/AppDir.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 namespace charttest {
 namespace {
@@ -354,6 +356,62 @@ TEST_F(DrawLinesTest, MarksKeepTheirColoursAcrossARestartAndASkinChange) {
     ASSERT_NE(white, back);
     check("white skin");
     Keep("marks-white");
+}
+
+// A saved page's chart state carries the drawn lines (one type 5 record each, pane 0 first):
+// the string's size counts them, and a page restored where the product's line file is missing
+// (another machine, a lost folder) brings its lines back into the file; where the file holds
+// lines they stay the lines, nothing doubled.
+TEST_F(DrawLinesTest, ChartStateCarriesTheDrawnLines) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    DrawSegment(plot.left + 100, plot.top + 60, plot.left + 300, plot.top + 200);
+    CurDrawLineType[DCK_KLINE] = DLT_TEXT;
+    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF) {
+        CDrawLineMgr::TextInput in;
+        in.ok = true;
+        in.text = u"note";
+        in.font = font;
+        in.colour = RGB(0, 128, 255);
+        return in;
+    };
+    Click(plot.left + 350, plot.top + 120);
+    mgr[0]->EditText();
+    CDrawLineMgr::TextInputProvider() = nullptr;
+    ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
+    const std::vector<DrawLineRecord> drawn = mgr[0]->m_lines;
+
+    std::vector<std::uint8_t> blob(static_cast<std::size_t>(wnd->GetChartStateSize(true)));
+    wnd->WriteChartState(blob.data());
+    std::vector<ChartStateRecord> records;
+    CString why;
+    ASSERT_TRUE(ParseChartState(blob.data(), static_cast<int>(blob.size()), records, &why)) << platform::Utf16ToUtf8(why.view());
+    int lines = 0;
+    for (const ChartStateRecord& r : records) lines += r.type == KCS_DRAW_LINE;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(records.back().text, CString(u"note"));
+
+    // The line files are gone: the restored page brings the lines back, and into the file.
+    std::filesystem::remove_all(dir / "UserData" / "880011" / "DrawLineData");
+    wnd->LoadChartState(blob.data(), static_cast<int>(blob.size()));
+    Show(id);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(mgr[0]->m_lines[i].type, drawn[i].type);
+        EXPECT_EQ(mgr[0]->m_lines[i].begin.time, drawn[i].begin.time);
+        EXPECT_FLOAT_EQ(mgr[0]->m_lines[i].begin.price, drawn[i].begin.price);
+        EXPECT_EQ(mgr[0]->m_lines[i].end.time, drawn[i].end.time);
+        EXPECT_EQ(mgr[0]->m_lines[i].fileColour, drawn[i].fileColour);
+        EXPECT_EQ(mgr[0]->m_lines[i].text, drawn[i].text);
+    }
+    CKlineDrawLineMgr fresh;
+    fresh.SetChart(&chart, 0);
+    fresh.LoadLines();
+    EXPECT_EQ(fresh.m_lines.size(), 2u) << "written to the file again";
+    // With the file there, the page's copy adds nothing.
+    wnd->LoadChartState(blob.data(), static_cast<int>(blob.size()));
+    Show(id);
+    EXPECT_EQ(mgr[0]->m_lines.size(), 2u);
 }
 
 TEST_F(DrawLinesTest, AnchorHandleDragReanchorsTheEnd) {

@@ -8,6 +8,7 @@
 #include "chart/DrawLineRoutines.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -313,33 +314,45 @@ TEST_F(DrawPixels, LevelToolLinesAndAnchors) {
     for (int x = 10; x < 60; ++x) EXPECT_EQ(At(x, 63), kBack);
 }
 
-// A short Fibonacci puts 61.8%, 50% and 38.2% within a few rows of each other: only the first of
-// them keeps its labels, so the picture between the level rows is "61.8%" alone, readable, and
-// the far levels keep theirs; the level lines are all drawn.
-TEST_F(DrawPixels, CloseFibonacciLevelsDoNotStackTheirLabels) {
+// A short Fibonacci puts 61.8%, 50% and 38.2% within a few rows of each other: every level keeps
+// its labels, moved along the row so that none is drawn over another (XOR would cancel the
+// overlap into a smear): the ink of the picture is the ink of each label drawn alone.
+TEST_F(DrawPixels, CloseFibonacciLevelsLabelEveryLevelSideBySide) {
     Draw(DLT_FIBONACCI, 50, 100, 300, 120);  // levels at 68, 88, 108, 110, 113
-    CDC ref;
-    CBitmap refBmp;
-    ASSERT_TRUE(ref.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(refBmp.CreateCompatibleBitmap(&ref, 420, 220));
-    CBitmap* refOld = ref.SelectObject(&refBmp);
-    ref.FillSolidRect(0, 0, 420, 220, kBack);
-    POINT at{10, 109};
-    r.DrawXorText(&ref, &at, CString(u"61.8%"), &r.m_labelFont, RGB(255, 0, 0));
-    at = POINT{310, 109};
-    r.DrawXorText(&ref, &at, CString(u"892.000"), &r.m_labelFont, RGB(255, 0, 0));
-    int ink = 0, differ = 0;
-    for (int y = 109; y < 126; ++y) {
-        if (y == 110 || y == 113 || y == 120) continue;  // level and anchor rows
-        for (int x = 10; x < 410; ++x) {
-            const COLORREF want = ref.GetPixel(x, y) & 0xFFFFFF;
-            ink += want != kBack;
-            differ += At(x, y) != want;
+    auto ink = [&](CDC& d, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            if (y == 108 || y == 110 || y == 113 || y == 120 || y == 100) continue;  // level and anchor rows
+            for (int x = 10; x < 410; ++x) n += (d.GetPixel(x, y) & 0xFFFFFF) != kBack;
         }
+        return n;
+    };
+    // Each label of the three close levels alone, on a blank picture.
+    int alone = 0;
+    const char16_t* texts[] = {u"61.8%", u"50%", u"38.2%"};
+    const int rows[] = {108, 110, 113};
+    int shiftRight = 0, shiftLeft = 0;
+    for (int i = 0; i < 3; ++i) {
+        CDC one;
+        CBitmap oneBmp;
+        ASSERT_TRUE(one.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(oneBmp.CreateCompatibleBitmap(&one, 420, 220));
+        CBitmap* oneOld = one.SelectObject(&oneBmp);
+        one.FillSolidRect(0, 0, 420, 220, kBack);
+        POINT at{10 + shiftRight, rows[i] + 1};
+        r.DrawXorText(&one, &at, CString(texts[i]), &r.m_labelFont, RGB(255, 0, 0));
+        shiftRight += static_cast<int>(r.m_textSize.cx) + 6;
+        CString price;
+        price.Format(u"%.3f", static_cast<double>(chart.YToPrice(rows[i], 0)));
+        at = POINT{310 - shiftLeft, rows[i] + 1};
+        r.DrawXorText(&one, &at, price, &r.m_labelFont, RGB(255, 0, 0));
+        shiftLeft += static_cast<int>(r.m_textSize.cx) + 6;
+        const int n = ink(one, 109, 130);
+        EXPECT_GT(n, 15) << platform::Utf16ToUtf8(std::u16string_view(texts[i]));
+        alone += n;
+        one.SelectObject(oneOld);
     }
-    ref.SelectObject(refOld);
-    EXPECT_GT(ink, 20);
-    EXPECT_EQ(differ, 0) << "labels of the close levels were drawn over each other";
+    EXPECT_EQ(ink(dc, 109, 130), alone) << "labels of the close levels were drawn over each other";
     for (int y : {110, 113}) {
         int dots = 0;
         for (int x = 150; x < 250; ++x) dots += At(x, y) == RGB(255, 0, 0);
