@@ -194,6 +194,8 @@ public:
 
     // ---- Collections ----
     bool AddPosition(const _st_Data2_Pos& pos);
+    // Adds the position or replaces the one of its id.
+    void PutPosition(const _st_Data2_Pos& pos);
     bool CopyPositions(std::map<std::uint32_t, _st_Data2_Pos>& out) const;
     bool GetPosition(const CString& idText, _st_Data2_Pos& out) const;
     bool GetPositionById(std::uint32_t id, _st_Data2_Pos& out) const;
