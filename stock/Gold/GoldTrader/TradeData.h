@@ -360,6 +360,10 @@ bool LoadSymbolOrderInfo(const CString& section, int& digit, int& pips);
 void SaveOrderLots(double lots, const CString& section);
 // Path of a per-user file, or empty when the account name could leave the user folder.
 CString TradeUserFilePath(const CString& fileName);
+// The deviation in points a market order of the product goes with, as the order window fills it:
+// the one remembered for the product ("Band") when within the product's largest, else the
+// largest (1 when the broker serves none). 0 without the product's symbol.
+int MarketOrderDeviation(const TradeProductEntry* entry);
 
 // Display helpers of product codes.
 bool FormatContractName(const CString& code, CString& result);
