@@ -347,6 +347,10 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
         entry->productId = TradeKeyToProductId(entry->sourceCode);
         if (entry->symbol && !entry->symbol->LotPresets.empty())
             entry->defaultLots = static_cast<float>(entry->symbol->LotPresets.front());
+        entry->ownLots = entry->defaultLots;
+        // The account's fixed one-click lots hold for the products of every login.
+        if (m_store->m_TradeSetting.IsConstVol && m_store->m_TradeSetting.ConstVol > 0.001)
+            entry->defaultLots = m_store->m_TradeSetting.ConstVol;
         const std::string nameCode = entry->nameCode;
         m_store->AddProduct(entry);
         m_store->AddCodeAlias(nameCode, GoldTraderDlgListsNarrow(symbol.DipName));

@@ -29,8 +29,11 @@ void CGoldTraderDlg::OnOrderAdded(const KVZ3_DATA_ORDER& order) {
     const int kind = req ? req->kind : 0;
     switch (order.Type) {
     case 1: {
-        if (TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(GoldTraderDlgOrdersNarrow(order.Symbol))))
-            e->defaultLots = order.Lots;
+        // The product's last traded lots; they are its one-click lots unless fixed lots are set.
+        if (TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(GoldTraderDlgOrdersNarrow(order.Symbol)))) {
+            e->ownLots = order.Lots;
+            if (!m_store->m_TradeSetting.IsConstVol) e->defaultLots = order.Lots;
+        }
         if (kind == TRADE_REQ_MARKET) {
             if (m_windows->IsOrderDlgVisible()) m_windows->SetOrderDlgOrder(order);
             m_store->RemoveRequest(order.Seq);
