@@ -18,7 +18,9 @@
 #include "config/OwnUserFolder.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
+#include "Gold/GoldTrader/TradeData.h"
 #include "core/Config.h"
+#include "data/DataTradeBridge.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
@@ -225,15 +227,25 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
         SendClick(button->GetSafeHwnd(), rc.CenterPoint());
         platform::PumpPending();
     };
+    // A restart: the exit saves the configuration; the next start reads a new one from disk,
+    // builds the frame and its panel before the login, and the login then names the account.
+    const CString account = config->GetAccount();
+    InstallDataTradeServices();  // the store's notices reach the windows, as in the program
     const auto restart = [&] {
         frame_->DestroyWindow();
         frame_.reset();
-        config->Save();  // what the exit does
-        config->m_bIndentExpanded = -1;  // a new process knows nothing yet
+        CConfig::GetInstance()->Save();
+        CConfig::ReleaseInstance();
         platform::PumpPending();
+        config = CConfig::GetInstance();
+        config->SetMainWndShown(true);
         frame_ = kvz3test::ShowMainFrame();
         ASSERT_TRUE(frame_);
         ASSERT_TRUE(panel() && panel()->GetSafeHwnd());
+        EXPECT_TRUE(panel()->IsSummaryExpanded()) << "before the login no account's state is known";
+        config->SetLoginInfo(account, CString(), 0, CString());
+        CTradeData::GetInstance()->Notify(DU_TRADE_ACCOUNT, 0);
+        platform::PumpPending();
     };
     ASSERT_TRUE(panel() && panel()->GetSafeHwnd());
     if (panel()->IsSummaryExpanded()) click();
@@ -244,9 +256,8 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
     ASSERT_TRUE(panel()->IsSummaryExpanded());
     restart();
     EXPECT_TRUE(panel()->IsSummaryExpanded()) << "the summary opened before the exit stays open";
-    EXPECT_EQ(config->m_bIndentExpanded, 1);
-    config->SetMainWndShown(false);
-    config->m_bIndentExpanded = -1;
+    EXPECT_EQ(CConfig::GetInstance()->m_bIndentExpanded, 1);
+    CConfig::GetInstance()->SetMainWndShown(false);
 }
 
 }  // namespace
