@@ -11,8 +11,10 @@
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
+#include "Gold/GoldTrader/DlgOdd.h"
 #include "FrameFixture.h"
 #include "MainFrm.h"
+#include "MainView.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
 #include "config/OwnUserFolder.h"
@@ -258,6 +260,25 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
     EXPECT_TRUE(panel()->IsSummaryExpanded()) << "the summary opened before the exit stays open";
     EXPECT_EQ(CConfig::GetInstance()->m_bIndentExpanded, 1);
     CConfig::GetInstance()->SetMainWndShown(false);
+}
+
+// A language chosen in the frame's menu reaches the trade module: its own language code (held
+// for Vietnamese) and the trade windows' texts, the panel's deviation button among them.
+TEST_F(TradePaneFrameTest, AMenuLanguageSwitchReachesTheTradeModule) {
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(panel && panel->DeviationButton());
+    const struct {
+        int lang, tradeCode;
+    } steps[] = {{LANG_CHT, 3}, {LANG_ENG, 1}, {LANG_CHS, 2}, {LANG_VIE, 2}, {LANG_ENG, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.lang);
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(step.lang), 0);
+        platform::PumpPending();
+        EXPECT_EQ(CGoldTrade::GetInstance()->GetTradeLanguage(), step.tradeCode);
+        CString text;
+        panel->DeviationButton()->GetWindowText(text);
+        EXPECT_EQ(text, LANG_TEXT(7547));
+    }
 }
 
 }  // namespace
