@@ -279,10 +279,13 @@ TEST_F(OrderWindowTest, ALanguageChangeRelabelsAndKeepsWhatWasTyped) {
     EXPECT_EQ(Text(win.m_editStopLoss), CTextRes::GetInstance()->LoadStringW(11485, 1));
     EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "0.70");
     EXPECT_EQ(win.m_comboExpiry.GetCount(), 2);
+    // The title names the window's job; the product list names the product in the new language.
     CString caption;
     win.GetWindowText(caption);
-    EXPECT_EQ(caption.Find(CTextRes::GetInstance()->LoadStringW(8616, 1)), 0);
-    EXPECT_NE(caption.Find(u"黄金"), -1);
+    EXPECT_EQ(caption, CTextRes::GetInstance()->LoadStringW(11629, 1));
+    CString product;
+    win.m_comboProduct.GetLBText(win.m_comboProduct.GetCurSel(), product);
+    EXPECT_NE(product.Find(u"黄金"), -1) << DlgOddU8(product);
 }
 
 // Pixels of a rectangle within a small distance of a colour (text edges are blended).
@@ -371,7 +374,7 @@ TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
         win.UpdateQuote(kGold, q);
         EXPECT_EQ(win.PriceMove(), move);
         ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), image));
-        EXPECT_GT(CountNear(image, priceRow, tradedlg::Colour(move > 0 ? 174 : 175), 20), 10) << move;
+        EXPECT_GT(CountNear(image, priceRow, tradedlg::Colour(move > 0 ? 174 : 173), 20), 10) << move;
         EXPECT_GT(image.CountColour(priceRow, move > 0 ? RGB(0xE0, 0x3A, 0x3A) : RGB(0x2E, 0xB4, 0x4E)), 10) << move;
     }
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");

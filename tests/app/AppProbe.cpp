@@ -15,13 +15,15 @@
 // "--start-report FILE": once the main window shows, FILE gets the start's facts (the language
 // the program started in and the login window showed, how often and in which language the
 // first-start settings dialog came, whether the disclaimer showed); the dialog is answered with
-// its OK button as a user would and drawn as FILE.first.png. With "--language N" the language is
+// its OK button as a user would and drawn as FILE.first.png. In every mode the login disclaimer,
+// when it shows, is agreed to with its button as a user would. With "--language N" the language is
 // then switched through the frame's menu command, with "--skin N" the skin (0 black, 1 white);
 // the program leaves through its Exit command.
-// "--open-pages FILE": once the main window shows, the Trade menu's real-time commentary and
-// financial video pages are opened in turn; FILE gets, per page, what its window shows once it
-// settles ("loaded", "failed", or "stuck" when it still waits after two minutes), then the
-// program leaves through its Exit command.
+// "--open-pages FILE": once the main window shows, every client page the menus open is opened in
+// turn through its menu command; FILE gets, per page, what shows once it settles: "loaded" when
+// the page window (or, for a page handed to the desktop's browser, the address it was given)
+// shows one of the broker's pages, else "failed", "stuck" (still waiting after two minutes),
+// "no address" or the broker's answer; then the program leaves through its Exit command.
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
 // next product (the Page Down key's handler) and the next period (the next-period hot key's
 // command) in turn every half second, and FILE gets a line a second: seconds since the start,
@@ -65,6 +67,8 @@
 #include "controls/PageWnd.h"
 #include "views/SeparateBar.h"
 #include "core/ColorManager.h"
+#include "core/HttpRequest.h"
+#include "platform/OpenLink.h"
 #include "core/Config.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
@@ -285,6 +289,21 @@ int FirstStartAsAUser() {
     return IDOK;
 }
 
+// The login disclaimer as a user meets it: seen, then agreed to with its button (the box left
+// unticked, so it comes again at the next login).
+void DisclaimerTick(HWND, UINT, UINT_PTR, DWORD) {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    if (!holder || !holder->HasLoginSMDlg()) return;
+    CDlgLoginSM* sm = holder->GetLoginSMDlg();
+    if (!sm->GetSafeHwnd() || !sm->IsWindowVisible()) return;
+    g_disclaimerShown = true;
+    CRect rc;
+    sm->m_btnAgree.GetClientRect(&rc);
+    platform::testinput::SendMouse(sm->m_btnAgree.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                   {rc.CenterPoint().x, rc.CenterPoint().y});
+    platform::testinput::SendClick(sm->m_btnAgree.GetSafeHwnd(), {rc.CenterPoint().x, rc.CenterPoint().y});
+}
+
 void StartTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int stage = 0;
     CVelmoraApp* app = GetVelmoraApp();
@@ -293,8 +312,6 @@ void StartTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (CLoginWndHolder* holder = stage == 0 ? CLoginWndHolder::GetInstance() : nullptr) {
         // The language the login window showed (it stays, hidden, after the login).
         if (holder->HasLoginDlg()) g_loginLang = holder->GetLoginDlg()->GetShownLanguage();
-        if (holder->HasLoginSMDlg())
-            if (CDlgLoginSM* sm = holder->GetLoginSMDlg(); sm->GetSafeHwnd() && sm->IsWindowVisible()) g_disclaimerShown = true;
     }
     if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
     if (stage == 0) {
@@ -326,7 +343,21 @@ void StartTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
-// ---- the Trade menu's information pages ------------------------------------------------------
+// ---- the client pages the menus open ---------------------------------------------------------
+
+// The menus' client pages: those shown in the trade module's page window (index of the window)
+// and those handed to the desktop's browser (-1).
+struct MenuPage {
+    UINT command;
+    const char* name;
+    int window;
+};
+constexpr MenuPage kMenuPages[] = {
+    {33237, "instant", 2},  {33843, "commentary", 2}, {33845, "expert", 2},  {33846, "video", 2},
+    {33429, "calendar", -1}, {33752, "faq", -1},      {33753, "service", -1}, {33765, "chat", -1},
+    {51058, "liveroom", -1},
+};
+std::string g_lastOutsideLink;
 
 std::string PageState(CDlgReportHtml* dlg) {
     CReportHtmlView* view = dlg ? dlg->GetView() : nullptr;
@@ -337,28 +368,52 @@ std::string PageState(CDlgReportHtml* dlg) {
     return "";
 }
 
+// What the broker answers for the address: "loaded" for one of its pages, else why not.
+std::string Served(const std::string& url) {
+    if (url.empty()) return "no address";
+    HttpCall call;
+    call.url = url;
+    call.useCookieFile = false;
+    HttpReply reply;
+    if (const int rc = HttpPerform(call, reply); rc != 0) return "no answer " + std::to_string(rc);
+    if (reply.status != 200 || reply.body.find("kvz3-page") == std::string::npos) return "status " + std::to_string(reply.status);
+    return "loaded";
+}
+
 void PagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
-    static int stage = 0, waited = 0;
+    static std::size_t stage = 0;
+    static int waited = 0;
     static std::string facts;
     CVelmoraApp* app = GetVelmoraApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
-    static constexpr std::pair<UINT, const char*> kPages[] = {{33843, "commentary"}, {33846, "video"}};
-    if (stage % 2 == 0 && stage / 2 < 2) {
-        frame->m_wndView.SendMessage(WM_COMMAND, kPages[stage / 2].first, 0);
+    constexpr std::size_t kCount = sizeof kMenuPages / sizeof kMenuPages[0];
+    if (stage % 2 == 0 && stage / 2 < kCount) {
+        g_lastOutsideLink.clear();
+        // As the menu sends it: to the main window.
+        frame->SendMessage(WM_COMMAND, kMenuPages[stage / 2].command, 0);
         waited = 0;
         ++stage;
         return;
     }
     if (stage % 2 == 1) {
-        CTradeWindowHost* host = CTradeWindowHost::Current();
-        CDlgReportHtml* dlg = host ? host->ReportDlg(2) : nullptr;
-        std::string state = PageState(dlg);
-        // Two minutes at 300 ms a tick: long past any page of the demo broker.
-        if (state.empty() && ++waited < 400) return;
-        if (state.empty()) state = "stuck";
-        facts += std::string(kPages[stage / 2].second) + "=" + state + "\n";
-        if (dlg) platform::RenderWindowToPng(dlg->GetSafeHwnd(), g_pagesReport + "." + kPages[stage / 2].second + ".png");
+        const MenuPage& page = kMenuPages[stage / 2];
+        std::string state;
+        CDlgReportHtml* dlg = nullptr;
+        if (page.window < 0) {
+            state = Served(g_lastOutsideLink);
+        } else {
+            CTradeWindowHost* host = CTradeWindowHost::Current();
+            dlg = host ? host->ReportDlg(page.window) : nullptr;
+            state = PageState(dlg);
+            // Two minutes at 300 ms a tick: long past any page of the demo broker.
+            if (state.empty() && ++waited < 400) return;
+            if (state.empty()) state = "stuck";
+            // A page that loaded is one of the broker's pages, not its "not found".
+            if (state == "loaded") state = Served(U8(dlg->GetView()->GetUrl()));
+        }
+        facts += std::string(page.name) + "=" + state + "\n";
+        if (dlg) platform::RenderWindowToPng(dlg->GetSafeHwnd(), g_pagesReport + "." + page.name + ".png");
         ++stage;
         return;
     }
@@ -437,10 +492,14 @@ public:
     BOOL InitInstance() override {
         if (!g_startReport.empty()) CDlgLogin::s_firstStartDialog = &FirstStartAsAUser;
         const BOOL ok = CVelmoraApp::InitInstance();
+        if (ok) ::SetTimer(nullptr, 0, 100, &DisclaimerTick);
         g_startLang = CLangPublic::GetInstance()->GetLang();
         if (ok && !g_report.empty()) ::SetTimer(nullptr, 0, 300, &Tick);
         if (ok && !g_startReport.empty()) ::SetTimer(nullptr, 0, 100, &StartTick);
-        if (ok && !g_pagesReport.empty()) ::SetTimer(nullptr, 0, 300, &PagesTick);
+        if (ok && !g_pagesReport.empty()) {
+            platform::SetOpenWebLinkHook([](const CString& url) { g_lastOutsideLink = U8(url); });
+            ::SetTimer(nullptr, 0, 300, &PagesTick);
+        }
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         return ok;
     }

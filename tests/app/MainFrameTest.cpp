@@ -780,6 +780,23 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     CZPStatusBar::SetNameLookup(nullptr);
 }
 
+// The Chinese name forms follow the interface language's script as at start-up (the trade
+// side reads traditional names only in form 1); the English form a user chose stays.
+TEST_F(MainFrameTest, LanguageSwitchCarriesTheNameDisplayToTheNewScript) {
+    CConfig* config = CConfig::GetInstance();
+    const int mode = config->m_nDisplayMode;
+    struct Case {
+        int from, lang, to;
+    };
+    for (const Case& c : {Case{0, LANG_CHT, 1}, Case{1, LANG_ENG, 0}, Case{1, LANG_VIE, 0}, Case{1, LANG_CHS, 0}, Case{2, LANG_CHT, 2}}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(c.lang == LANG_ENG ? LANG_VIE : LANG_ENG));
+        config->m_nDisplayMode = c.from;
+        Command(ID_LANG_FIRST + static_cast<UINT>(c.lang));
+        EXPECT_EQ(config->m_nDisplayMode, c.to) << c.from << " " << c.lang;
+    }
+    config->m_nDisplayMode = mode;
+}
+
 // A web service's unreadable reply puts that service's line on the status bar, in the current
 // language and following a language switch, until the next trade notice.
 TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {

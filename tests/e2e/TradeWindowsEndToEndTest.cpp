@@ -190,7 +190,7 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).StopLoss - sl) < 0.001; }, kEventWaitMs));
     EXPECT_NEAR(Stored(pos.id).TakeProfit, tp, 0.001);
     std::string lines = Joined(stop->ResultLines());
-    EXPECT_EQ(lines.rfind("SL/TPsubmitted|#" + std::to_string(pos.id), 0), 0u) << lines;
+    EXPECT_EQ(lines.rfind("SL/TP submitted|#" + std::to_string(pos.id), 0), 0u) << lines;
     t.Format(u"SL：%.2f|TP：%.2f|", sl, tp);
     EXPECT_NE(lines.find(U8(t)), std::string::npos) << lines;
     platform::RenderWindowToPng(stop->GetSafeHwnd(), Folder() + "/stop_result_en_black.png");

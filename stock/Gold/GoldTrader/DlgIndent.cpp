@@ -634,7 +634,8 @@ void CDlgIndent::ApplySkin() {
 
 void CDlgIndent::ResetGridHeaders() {
     if (m_pButtons[BTN_CLOSEMODE]) m_pButtons[BTN_CLOSEMODE]->SetWindowText(LANG_TEXT(ModeText(GetCloseMode())));
-    if (m_pButtons[BTN_DEVIATION]) m_pButtons[BTN_DEVIATION]->SetWindowText(LANG_TEXT(13695));
+    // The button keeps the name it was made with ("Deviation"), in the new language.
+    if (m_pButtons[BTN_DEVIATION]) m_pButtons[BTN_DEVIATION]->SetWindowText(LANG_TEXT(7547));
     if (m_pButtons[BTN_MODIFY]) m_pButtons[BTN_MODIFY]->SetWindowText(LANG_TEXT(11505));
     if (m_pButtons[BTN_CANCEL]) m_pButtons[BTN_CANCEL]->SetWindowText(LANG_TEXT(11509));
     UpdateSummaryButtonText();

@@ -75,6 +75,8 @@ public:
     CRect GetTabRect(int tab) const { return tab >= 0 && tab < kTabs ? m_rcTab[tab] : CRect(); }
     bool IsSummaryExpanded() const { return m_bSummaryExpanded; }
     CWnd* SummaryButton() const { return m_pButtons[0]; }
+    CWnd* ModifyButton() const { return m_pButtons[1]; }
+    CWnd* DeviationButton() const { return m_pButtons[4]; }
     void ToggleSummary();
 
     // ---- Positions ----

@@ -97,6 +97,8 @@ public:
     void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result);
     void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify);
     void OnMarketTimeout();
+    // How long an answer is waited for (60 s; tests shorten it).
+    void SetTimeoutMs(UINT ms) { m_nTimeoutMs = ms; }
     void OnPendTimeout(int modify);
     void HideWindow();
 
@@ -226,6 +228,7 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnCaptureChanged(CWnd* wnd) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -273,6 +276,8 @@ private:
     void ApplyEditLimits();
     void ApplyStopBox(bool stopLoss);
     void SetKind(int kind);
+    // The title: "New Order", or "Modify Order #id" while a pending order is modified.
+    void SetCaption();
     // The tab of the order kind shown wears the skin's accent face with white text.
     void MarkKindTabs();
     void ApplyOrderInputs(bool market);
@@ -334,6 +339,7 @@ private:
     bool m_bExpanded = false;
     bool m_bPipsMode = false;
     int m_nHeldSpin = -1;
+    UINT m_nTimeoutMs = 60000;
 
     std::string m_code;            // trade-side product code
     std::int32_t m_productId = 0;

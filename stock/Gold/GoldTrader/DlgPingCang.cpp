@@ -261,8 +261,8 @@ bool CDlgPingCang::ShowClosePosition(const KVZ3_CHICANG_INDENT& row, int noQuick
         (buyPosition ? m_quote.sell : m_quote.buy) = price;
     }
     m_nCloseSide = buyPosition ? 1 : 0;
-    m_radioSell.SetCheck(buyPosition ? 3 : 2);
-    m_radioBuy.SetCheck(buyPosition ? 2 : 3);
+    m_radioSell.SetState(buyPosition ? 3 : 2);
+    m_radioBuy.SetState(buyPosition ? 2 : 3);
     m_editLots.SetDecimals(2);
     m_editLots.SetRange(0, row.Volume);
     m_editDeviation.SetDecimals(0);
@@ -865,7 +865,9 @@ std::vector<CString> CDlgPingCang::ViewLines() const {
     lines.push_back(LANG_TEXT(9190));
     if (m_bHasResultDeal) {
         lines.push_back(FormatUserTime(m_resultDeal.Time));
-        s.Format(u"%s #%d", m_name.GetString(), static_cast<int>(m_resultDeal.OrderID));
+        // The position closed, by the number the panel showed it under.
+        const std::uint32_t position = m_resultDeal.PositionID ? m_resultDeal.PositionID : m_nClosingPosition;
+        s.Format(u"%s #%u", m_name.GetString(), position);
         lines.push_back(s);
         CString f;
         f.Format(u"%s  %s %%.2f%s  @%%.%df", LANG_TEXT(8440).GetString(),

@@ -50,8 +50,8 @@ bool CDlgPingCang::ShowBatchClose(const std::string& code, bool buyPositions) {
     m_nMarker = 0;
     m_nPositionSide = buyPositions ? 1 : 0;
     m_nCloseSide = buyPositions ? 1 : 0;
-    m_radioSell.SetCheck(buyPositions ? 3 : 2);
-    m_radioBuy.SetCheck(buyPositions ? 2 : 3);
+    m_radioSell.SetState(buyPositions ? 3 : 2);
+    m_radioBuy.SetState(buyPositions ? 2 : 3);
     m_radioBuyPositions.SetCheck(buyPositions ? 1 : 0);
     m_radioSellPositions.SetCheck(buyPositions ? 0 : 1);
     SetWindowText(LANG_TEXT(41348));
@@ -126,8 +126,8 @@ void CDlgPingCang::OnBatchSide(bool buyPositions) {
     m_nCloseSide = buyPositions ? 1 : 0;
     m_radioBuyPositions.SetCheck(buyPositions ? 1 : 0);
     m_radioSellPositions.SetCheck(buyPositions ? 0 : 1);
-    m_radioSell.SetCheck(buyPositions ? 3 : 2);
-    m_radioBuy.SetCheck(buyPositions ? 2 : 3);
+    m_radioSell.SetState(buyPositions ? 3 : 2);
+    m_radioBuy.SetState(buyPositions ? 2 : 3);
     m_batchLots.clear();
     FillBatchRows();
     Invalidate(FALSE);
