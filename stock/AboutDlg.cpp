@@ -28,7 +28,19 @@ BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 ON_MESSAGE(kCloseMsg, &CAboutDlg::OnCloseButton)
 END_MESSAGE_MAP()
 
-CAboutDlg::CAboutDlg() : CDialog(100) {
+namespace {
+// The dialog's own layout: the window alone, its controls made in code.
+void RegisterAboutDlgLayout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 352 89 0x80C808C0\n";
+        platform::Resource::Register(platform::ResType::Dialog, 100, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
+CAboutDlg::CAboutDlg() : CDialog((RegisterAboutDlgLayout(), 100)) {
     m_font.CreateFont(12, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_defaultSize = CSize(352, 89);  // 235 x 55 dialog units
 }

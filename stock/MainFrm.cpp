@@ -180,8 +180,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
         return CTradeData::GetInstance()->DisplayNameByLang(lang, code);
     });
-    SetDisplayModeHook([] {
+    SetDisplayModeHook([this] {
         if (g_pZPStatusBar) g_pZPStatusBar->RefreshNoticeNames();
+        // The boards write every row's name again; the charts' strips and title bars draw theirs
+        // at their next paint.
+        for (CReportView* board : PageBoards()) board->RefreshData(false);
+        if (m_wndView.GetSafeHwnd()) m_wndView.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     });
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 3...");
     if (!m_wndTitleBar.Create(this)) {
@@ -553,6 +557,7 @@ void CMainFrame::OnLanguageChanged() {
     for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
+    CGoldTrade::GetInstance()->ChangeLanguage(m_nLang);
     // The hot keys are named in the new language before the menu labels are looked up by name.
     CConfig::GetInstance()->RefreshTexts();
     m_wndView.ReloadLangMainMenu();
@@ -570,6 +575,7 @@ void CMainFrame::OnLanguageChanged() {
         Shell_NotifyIconW(NIM_MODIFY, &m_tray);
     }
     if (m_trayMenu.m_hMenu) m_trayMenu.Clear();
+    if (CWebNoticeMgr* notices = CWebNoticeMgr::GetInstance()) notices->ChangeLanguage();
 }
 
 // ---- notifications and timers ----------------------------------------------------------------
@@ -1404,7 +1410,9 @@ CWnd* CMainFrame::GetActiveBusinessWnd(int* kind) {
 void CMainFrame::RunMainViewCommand(UINT id) { m_wndView.SendMessage(WM_COMMAND, id, 0); }
 
 void CMainFrame::OnTradeLoginInfo() {
-    m_bLoginInfo = 1;
+    // Login information for a session already under way (an account switch, a re-login) passes
+    // the login disclaimer by; the first login's does not, so the disclaimer can show.
+    if (CVelmoraApp* app = GetVelmoraApp(); app && app->m_bLoginDone) m_bLoginInfo = 1;
     if (!GetSafeHwnd()) return;
     m_wndTitleBar.m_wndTopLogo.UpdateAccountButtonText();
     m_wndTitleBar.m_wndTopLogo.UpdateAdPicture();

@@ -1,6 +1,7 @@
 // Starts a program with its own environment and waits for it, for tests that need real processes.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,8 +19,9 @@ class ChildProcess {
 public:
     // env: variables set or replaced on top of this process's environment; unset: variables of
     // this process's environment the program does not get.
+    // errorFile: the program's standard error goes there (its console warnings), when given.
     ChildProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                 const std::vector<std::string>& unset = {}) {
+                 const std::vector<std::string>& unset = {}, const std::string& errorFile = {}) {
         std::map<std::string, std::string> all;
         for (char** e = environ; *e; ++e) {
             std::string kv(*e);
@@ -36,7 +38,11 @@ public:
         std::vector<std::string> argCopy = argv;
         for (auto& s : argCopy) args.push_back(s.data());
         args.push_back(nullptr);
-        if (posix_spawn(&pid_, args[0], nullptr, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errorFile.empty()) posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~ChildProcess() {
         if (pid_ > 0 && !exited_) {

@@ -15,6 +15,7 @@ CDHtmlDialog::~CDHtmlDialog() {
         m_browser->onBeforeNavigate = nullptr;
         m_browser->onLoadFinished = nullptr;
         m_browser->onElementClick = nullptr;
+        m_browser->onKeyDown = nullptr;
     }
 }
 
@@ -33,6 +34,10 @@ CWebBrowser* CDHtmlDialog::EnsureBrowser() {
         }
     };
     m_browser->onElementClick = [this](const CString& id) { return OnElementClick(id); };
+    // Esc in the page is the dialog's Esc: its Cancel.
+    m_browser->onKeyDown = [this](UINT vk) {
+        if (vk == VK_ESCAPE) PostMessage(WM_COMMAND, IDCANCEL, 0);
+    };
     CRect rc;
     GetClientRect(&rc);
     if (!m_browser->Create(WS_CHILD | WS_VISIBLE, rc, this, kBrowserId)) {

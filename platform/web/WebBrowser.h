@@ -45,6 +45,8 @@ public:
     // A click in the page: the ids of the clicked element and its ancestors, innermost first.
     // The first id answered true has taken the click.
     std::function<bool(const CString& id)> onElementClick;
+    // A key pressed in the page that the page left alone (only Esc is reported: VK_ESCAPE).
+    std::function<void(UINT vk)> onKeyDown;
     // alert (MB_OK) and confirm (MB_OKCANCEL); answers IDOK or IDCANCEL.
     std::function<int(const CString& text, UINT type)> onMessageBox;
     // window.external.<method>(arg) for the methods of SetExternalMethods; arg 0 when absent.

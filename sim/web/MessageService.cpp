@@ -283,12 +283,15 @@ bool MessageService::Handle(const std::string& method, const std::string& path, 
     }
     if (path == "/live/livelist") {
         out = {200, "application/json",
-               "{\"result\":0,\"data\":[{\"startTime\":\"20:00\",\"endTime\":\"21:00\",\"lecturer\":\"Lee\","
-               "\"title\":\"Gold outlook for the week\"}]}"};
+               // Two sessions cover the day (China time): one always runs, so the room is
+               // announced only when the next one begins.
+               "{\"result\":0,\"data\":[{\"startTime\":\"00:00\",\"endTime\":\"11:59\",\"lecturer\":\"Lee\","
+               "\"title\":\"Gold and silver: the morning session\"},{\"startTime\":\"12:00\",\"endTime\":\"23:59\","
+               "\"lecturer\":\"Lee\",\"title\":\"Gold outlook for the week\"}]}"};
         return true;
     }
     if (path == "/live/room.html") {
-        out = Html("<html><body style=\"background:#222;color:#ddd\"><h3>Live room</h3></body></html>");
+        out = Html("<html><head><meta charset=\"utf-8\"><title>Live room</title></head><body style=\"background:#222;color:#ddd\"><h3 id=\"kvz3-page\">Live room</h3></body></html>");
         return true;
     }
     if (path == "/msg/page.html") {

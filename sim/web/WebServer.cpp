@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -342,7 +343,95 @@ WebServer::Reply WebServer::Handle(const Request& r) {
     if (messages_.Handle(r.method, r.path, r.query, r.body, BaseUrl(), TlsBaseUrl(), message))
         return {message.status, message.type, message.body};
     if (r.path == "/release/kvz3.zip") return {200, "application/zip", "PK\x05\x06" + std::string(18, '\0')};
+    for (const ClientPage& page : ClientPages())
+        if (r.path == page.path) return ClientPageReply(page, r);
     return {404, "text/plain", "not found"};
+}
+
+const std::vector<ClientPage>& ClientPages() {
+    static const std::vector<ClientPage> pages = {
+        {1, "RegReal", "/register/real", "Open a real account"},
+        {2, "RegDemo", "/register/demo", "Open a demo account"},
+        {3, "ForgetPwd", "/password", "Reset your password"},
+        {4, "LoginLeftPic", "/promo", "KVZ3 demo broker"},
+        {5, "NewsInstant", "/news/instant", "Instant news"},
+        {6, "NewsSsjp", "/news/realtime", "Real-time commentary"},
+        {7, "NewsCjrl", "/calendar", "Financial calendar"},
+        {8, "NewsComment", "/news/comment", "Expert commentary"},
+        {9, "NewsVideo", "/news/video", "Financial video"},
+        {10, "CommonQuestion", "/faq", "Common questions"},
+        {11, "LiveRoom", "/live/room.html", "Live room"},
+        {12, "OnlineService", "/service", "Online service"},
+        {13, "QQService", "/service/chat", "Chat with us"},
+        {14, "FrontIndex", "/account", "Customer centre"},
+        {15, "FrontCunkuan", "/account/deposit", "Deposit"},
+        {16, "FrontQukuan", "/account/withdraw", "Withdrawal"},
+        {17, "FrontModifyPwd", "/account/password", "Change password"},
+        {18, "FrontModifyInfo", "/account/info", "Personal details"},
+    };
+    return pages;
+}
+
+namespace {
+std::string HtmlText(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+std::string TodayText() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+}  // namespace
+
+// A page of the broker's site: its heading and a few lines of the day about the demo's products.
+WebServer::Reply WebServer::ClientPageReply(const ClientPage& page, const Request& r) const {
+    std::string body;
+    const std::string today = TodayText();
+    const std::vector<SimProduct>& products = Products();
+    switch (page.kind) {
+    case 5:
+    case 6:
+    case 8:
+        body += "<ul id=\"items\">";
+        for (std::size_t i = 0; i < products.size() && i < 6; ++i)
+            body += "<li><span class=\"time\">" + today + "</span> " + HtmlText(products[i].nameEn) + " (" +
+                    HtmlText(products[i].code) + "): " +
+                    (i % 2 ? "buyers hold the day's range; watch the session high." : "sellers test the last support; volume is light.") +
+                    "</li>";
+        body += "</ul>";
+        break;
+    case 9:
+        body += "<ol id=\"items\">";
+        for (std::size_t i = 0; i < products.size() && i < 4; ++i)
+            body += "<li>" + today + " - " + HtmlText(products[i].nameEn) + ": the week ahead (12 min)</li>";
+        body += "</ol>";
+        break;
+    case 7:
+        body += "<table id=\"items\"><tr><th>Time</th><th>Event</th></tr><tr><td>" + today +
+                " 08:30</td><td>Non-farm payrolls</td></tr><tr><td>" + today + " 14:00</td><td>Rate decision</td></tr></table>";
+        break;
+    default:
+        body += "<p id=\"items\">This is the demo broker's page. " +
+                std::string(r.query.empty() ? "" : "Asked with " + std::to_string(r.query.size()) + " characters of parameters.") +
+                "</p>";
+        break;
+    }
+    return {200, "text/html; charset=utf-8",
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + HtmlText(page.title) +
+                "</title></head><body style=\"background:#fff;color:#222;font-family:sans-serif\"><h2 id=\"kvz3-page\">" +
+                HtmlText(page.title) + "</h2>" + body + "</body></html>"};
 }
 
 // A request's kind for the malformed rotation: its path and the names of its query parameters.
@@ -570,6 +659,15 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
         fs::create_directories(config / env, ec);
         put(config / env / "zpsvr.ini", u"REPORT", u"URL", base + "/report");
     }
+    // The pages the terminal opens by client address kind, in every language's section.
+    const std::string http = server.BaseUrl();
+    for (const char* env : {"zpsvrdemo.ini", "zpsvrreal.ini"})
+        for (const char16_t* section : {u"URL", u"URL2", u"URL3"})
+            for (const ClientPage& page : ClientPages()) {
+                std::string address = http + page.path;
+                if (page.kind == 12) address += "?vister_type=V&account=";
+                put(config / env, section, W(page.key).GetString(), address);
+            }
     const fs::path clt = config / "zpclt.ini";
     put(clt, u"PhoneAccount", u"CenterUrl", base + "/center");
     put(clt, u"PhoneAccount", u"WebUrl", base + "/demo/open");

@@ -35,6 +35,16 @@ struct WebOptions {
     std::string packageSha256;          // empty: 64 zeros
 };
 
+// A page of the broker's site that the terminal opens by its client address kind (the [URL]
+// keys of the environment's link file): the key, the path served and the page's heading.
+struct ClientPage {
+    int kind;
+    const char* key;
+    const char* path;
+    const char* title;
+};
+const std::vector<ClientPage>& ClientPages();
+
 // One customer of the account centre.
 struct WebCustomer {
     std::string mobile, password, realAccount, demoAccount, uuid;
@@ -98,6 +108,7 @@ private:
     Reply Collections(const Request& r);
     Reply Portal(const Request& r);
     Reply Advertisement(const Request& r);
+    Reply ClientPageReply(const ClientPage& page, const Request& r) const;
     bool DecryptParam(const std::string& encoded, std::string& plain) const;
 
     WebOptions opt_;

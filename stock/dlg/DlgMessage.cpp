@@ -1,5 +1,7 @@
 #include "dlg/DlgMessage.h"
 
+#include "platform/Resource.h"
+
 #include "controls/ImageHelpers.h"
 #include "controls/MemDCLy.h"
 #include "core/ColorManager.h"
@@ -26,8 +28,20 @@ END_MESSAGE_MAP()
 
 void CDlgMessage::SetShowHook(ShowHook hook) { g_showHook = std::move(hook); }
 
+namespace {
+// The dialog's own layout: the window alone, its controls made in code.
+void RegisterDlgMessageLayout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 340 170 0x80C808C0\n";
+        platform::Resource::Register(platform::ResType::Dialog, 700, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
 CDlgMessage::CDlgMessage(CWnd* parent, LPCWSTR firstButton, LPCWSTR secondButton)
-    : IBaseSkinDialog(700, parent), m_pParent(parent) {
+    : IBaseSkinDialog((RegisterDlgMessageLayout(), 700), parent), m_pParent(parent) {
     m_strCaption = LANG_TEXT(10441);
     if (firstButton && secondButton) {
         m_strFirst = firstButton;

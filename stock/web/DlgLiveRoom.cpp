@@ -1,5 +1,7 @@
 #include "web/DlgLiveRoom.h"
 
+#include "platform/Resource.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -35,7 +37,19 @@ constexpr UINT kLine = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFI
 
 }  // namespace
 
-CDlgLiveRoom::CDlgLiveRoom() : CDialog(IDD, nullptr) {
+namespace {
+// The dialog's own layout: the window alone, its controls made in code.
+void RegisterDlgLiveRoomLayout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 260 90 0x80040000\n";
+        platform::Resource::Register(platform::ResType::Dialog, CDlgLiveRoom::IDD, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
+CDlgLiveRoom::CDlgLiveRoom() : CDialog((RegisterDlgLiveRoomLayout(), IDD), nullptr) {
     m_fontTitle.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
     m_fontText.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 0, 0, u"宋体");
     m_brushWhite.CreateSolidBrush(RGB(255, 255, 255));
@@ -349,6 +363,8 @@ BOOL CDlgLiveRoom::PreTranslateMessage(MSG* pMsg) {
             m_nHover = hover;
             Invalidate();
         }
+        // The fold and close buttons take a click only where they saw the pointer come in.
+        if (pMsg->hwnd == m_btnFold.GetSafeHwnd() || pMsg->hwnd == m_btnClose.GetSafeHwnd()) return CDialog::PreTranslateMessage(pMsg);
         return TRUE;
     }
     return CDialog::PreTranslateMessage(pMsg);
@@ -400,23 +416,39 @@ bool CDlgLiveRoom::FindSession(const std::vector<LIVEROOM_INFO>& list, int now, 
 }
 
 void CDlgLiveRoom::ApplySchedule(int now) {
-    LIVEROOM_INFO session;
-    bool running = false;
     KillTimer(kScheduleTimer);
-    if (!FindSession(m_schedule, now, session, running)) return;
-    if (running) {
-        if (!IsWindowVisible()) {
-            SetLiveInfo(TRUE, TRUE, session);
-            ShowWindow(SW_SHOWNOACTIVATE);
-        }
+    // The running session and the next one are looked up each on its own.
+    bool running = false;
+    for (const LIVEROOM_INFO& e : m_schedule) running = running || (e.startMinutes <= now && now <= e.endMinutes);
+    const LIVEROOM_INFO* next = nullptr;
+    for (const LIVEROOM_INFO& e : m_schedule)
+        if (e.startMinutes > now && (!next || e.startMinutes < next->startMinutes)) next = &e;
+    m_bNextArmed = next != nullptr;
+    if (next) {
+        // The next session is only waited for: the pop-up comes when it begins.
+        m_next = *next;
+        SetTimer(kScheduleTimer, static_cast<UINT>((next->startMinutes - now) * 60000), nullptr);
         return;
     }
-    // The next session: announced in the folded card, the banner when it starts.
-    SetLiveInfo(FALSE, FALSE, session);
-    m_bFolded = TRUE;
-    ApplyFoldState();
-    ShowWindow(SW_SHOWNOACTIVATE);
-    SetTimer(kScheduleTimer, static_cast<UINT>((session.startMinutes - now) * 60000), nullptr);
+    if (running) return;  // a session already running at the start is not announced
+    // Nothing running and nothing to come: the room itself, unfolded at its place.
+    if (!IsWindowVisible()) {
+        m_bShowStarted = m_bLiveNow = FALSE;
+        m_bFolded = FALSE;
+        ApplyFoldState();
+        ShowWindow(SW_SHOWNOACTIVATE);
+    }
+}
+
+void CDlgLiveRoom::OnScheduleTimer(int now) {
+    const bool due = m_bNextArmed;
+    const LIVEROOM_INFO started = m_next;
+    ApplySchedule(now);
+    // The stored session begins: the started banner, unfolded.
+    if (due && !IsWindowVisible()) {
+        SetLiveInfo(TRUE, TRUE, started);
+        ShowWindow(SW_SHOWNOACTIVATE);
+    }
 }
 
 void CDlgLiveRoom::RequestSchedule() {
@@ -459,13 +491,20 @@ LRESULT CDlgLiveRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_HTTP_REPLY:
         if (lParam == kScheduleCookie && wParam) {
-            m_schedule = ParseSchedule(webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), u"livelist")));
+            // A reply that cannot be read changes nothing.
+            const std::string text = webmsg::ReadReplyFile(platform::PathJoin(GetAppDir(), u"livelist"));
+            Json::Value root;
+            if (!webjson::Parse(text, root) || webjson::Int(root, "result", -1) != 0) {
+                WriteLog(LOG_LEVEL_WARNING, u"[live room] schedule reply not read");
+                return 0;
+            }
+            m_schedule = ParseSchedule(text);
             ApplySchedule(NowMinutes());
         }
         return 0;
     case WM_TIMER:
         if (wParam == kScheduleTimer) {
-            ApplySchedule(NowMinutes());
+            OnScheduleTimer(NowMinutes());
             return 0;
         }
         break;

@@ -54,8 +54,13 @@ public:
     static int Minutes(const std::string& text);
     // The running session (true) or the next one of the schedule at nowMinutes; false when none.
     static bool FindSession(const std::vector<LIVEROOM_INFO>& list, int nowMinutes, LIVEROOM_INFO& found, bool& running);
-    // Shows the pop-up for the schedule at nowMinutes and arms the timer for the next start.
+    // The schedule at nowMinutes: the next session's start is waited for (the pop-up stays
+    // hidden); with neither a running nor a next session the pop-up shows unfolded.
     void ApplySchedule(int nowMinutes);
+    // The schedule's timer: the waited-for session begins and shows its started banner.
+    void OnScheduleTimer(int nowMinutes);
+    bool IsNextArmed() const { return m_bNextArmed; }
+    const LIVEROOM_INFO& NextSession() const { return m_next; }
 
     // Hover area under a client point in the current state (0 none).
     int HitArea(CPoint pt) const;
@@ -69,6 +74,8 @@ public:
     CSkinButton m_btnFold, m_btnClose;
     CZPHtmlView m_view;
     std::vector<LIVEROOM_INFO> m_schedule;
+    LIVEROOM_INFO m_next;
+    bool m_bNextArmed = false;
 
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;

@@ -1,5 +1,7 @@
 #include "web/DlgReportHtml.h"
 
+#include "platform/Resource.h"
+
 #include <cstring>
 #include <ctime>
 
@@ -51,7 +53,19 @@ std::function<void(int)>& AccountPageOpener() {
 
 void CDlgReportHtml::SetAccountPageOpener(std::function<void(int)> opener) { AccountPageOpener() = std::move(opener); }
 
-CDlgReportHtml::CDlgReportHtml() : IBaseSkinDialog(IDD, nullptr) {}
+namespace {
+// The dialog's own layout: the window alone, its controls made in code.
+void RegisterDlgReportHtmlLayout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 900 320 0x80C808C0\n";
+        platform::Resource::Register(platform::ResType::Dialog, CDlgReportHtml::IDD, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
+CDlgReportHtml::CDlgReportHtml() : IBaseSkinDialog((RegisterDlgReportHtmlLayout(), IDD), nullptr) {}
 
 CDlgReportHtml::~CDlgReportHtml() {
     if (GetSafeHwnd()) DestroyWindow();

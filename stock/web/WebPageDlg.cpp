@@ -1,5 +1,7 @@
 #include "web/WebPageDlg.h"
 
+#include "platform/Resource.h"
+
 #include "core/Config.h"
 #include "core/TraceLog.h"
 #include "data/PriceHelpers.h"
@@ -9,7 +11,19 @@
 #include "web/DomainUpdateMgr.h"
 #include "web/ZPHtmlView.h"
 
-CWebPageDlg::CWebPageDlg() : CDHtmlDialog(IDD, nullptr) {}
+namespace {
+// The dialog's own layout: the window alone, its controls made in code.
+void RegisterWebPageDlgLayout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 850 550 0x80C808C0\n";
+        platform::Resource::Register(platform::ResType::Dialog, CWebPageDlg::IDD, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
+CWebPageDlg::CWebPageDlg() : CDHtmlDialog((RegisterWebPageDlgLayout(), IDD), nullptr) {}
 
 CWebPageDlg::~CWebPageDlg() {
     if (GetSafeHwnd()) DestroyWindow();

@@ -1,5 +1,7 @@
 #include "web/WebPageDlg1.h"
 
+#include "platform/Resource.h"
+
 #include <cstdio>
 #include <ctime>
 
@@ -62,7 +64,19 @@ bool WriteWholeFile(const CString& path, const std::string& text) {
 
 void CWebPageDlg1::SetClock(std::function<std::int64_t()> clock) { Clock() = std::move(clock); }
 
-CWebPageDlg1::CWebPageDlg1() : CDHtmlDialog(IDD, nullptr) {}
+namespace {
+// The dialog's own layout: the window alone, its controls made in code.
+void RegisterWebPageDlg1Layout() {
+    static const bool once = [] {
+        const std::string layout = "DIALOG 0 0 1274 574 0x80C808C0\n";
+        platform::Resource::Register(platform::ResType::Dialog, CWebPageDlg1::IDD, std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace
+
+CWebPageDlg1::CWebPageDlg1() : CDHtmlDialog((RegisterWebPageDlg1Layout(), IDD), nullptr) {}
 
 CWebPageDlg1::~CWebPageDlg1() {
     if (GetSafeHwnd()) DestroyWindow();
@@ -98,6 +112,9 @@ void CWebPageDlg1::LoadReadMarks() {
 }
 
 void CWebPageDlg1::Open(int id) {
+    // A language chosen while the centre was hidden is its title's too.
+    SetWindowText(LANG_TEXT(12533));
+    m_nListLang = CTextRes::GetInstance()->GetLangType();
     ShowWindow(SW_SHOW);
     BringWindowToTop();
     LoadReadMarks();
@@ -307,7 +324,10 @@ void CWebPageDlg1::OnHttpReply(WPARAM wParam, LPARAM cookie) {
         }
         m_nSkip = ParsePrivateList(text);
         if (!m_list1.empty()) {
-            OpenItem(m_nItemToOpen < 1 ? 1 : m_nItemToOpen);
+            // The message shown at the opening is read as one clicked is: its "new" mark goes.
+            const int line = m_nItemToOpen < 1 ? 1 : m_nItemToOpen;
+            MarkItemRead(line);
+            OpenItem(line);
             SetTimer(webmsg::TIMER_PUBLIC_LIST, 100, nullptr);
             m_nItemToOpen = -1;
         } else {
@@ -374,6 +394,11 @@ void CWebPageDlg1::RefreshIfVisible() {
 
 void CWebPageDlg1::ApplyLanguage() {
     SetWindowText(LANG_TEXT(12533));
+    // The language notification and the trade module's language change both come with one
+    // switch: the lists are asked for once in the new language.
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    if (lang == m_nListLang) return;
+    m_nListLang = lang;
     RefreshIfVisible();
 }
 
@@ -393,7 +418,8 @@ LRESULT CWebPageDlg1::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_DATA_UPDATE:
-        if (wParam == DU_LANGUAGE || wParam == DU_DETAIL_RESET) RefreshIfVisible();
+        if (wParam == DU_LANGUAGE) ApplyLanguage();
+        else if (wParam == DU_DETAIL_RESET) RefreshIfVisible();
         else if (wParam == DU_USER_HABIT) ReloadSkinPage();
         return 0;
     case WM_DESTROY:

@@ -77,6 +77,7 @@ private:
     WebMsgItem* ItemAt(int line);
     CString PageFile(const char16_t* black, const char16_t* white) const;
     void RefreshIfVisible();
+    int m_nListLang = -1;  // the language the lists were last asked for in
 
     CString m_strLang = u"en";
     CString m_strSection;

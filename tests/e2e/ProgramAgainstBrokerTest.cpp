@@ -375,15 +375,21 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNex
 
     for (const char* run : {"second", "third"}) {
         const fs::path next = dir_.path() / run;
-        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", next.string()}, env_);
+        const fs::path console = dir_.path() / (std::string(run) + ".console");
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", next.string()}, env_, {}, console.string());
         ASSERT_TRUE(program.Started());
         ASSERT_TRUE(program.Wait(180000)) << Logs();
         EXPECT_EQ(program.ExitCode(), 0);
+        // Every window the start makes finds its layout: the console has no missing resource.
+        const std::string said = ReadAll(console);
+        EXPECT_EQ(said.find("resource: no"), std::string::npos) << run << ":\n" << said;
         const auto facts = Facts(next);
         EXPECT_EQ(facts.at("startlang"), "2") << run;
         EXPECT_EQ(facts.at("loginlang"), "2") << run;
         EXPECT_EQ(facts.at("lang"), "2") << run;
         EXPECT_EQ(facts.at("firststart"), "0") << run << ": the first-start settings came again";
+        // Agreed to without its box ticked, the disclaimer comes at every login.
+        EXPECT_EQ(facts.at("disclaimer"), "1") << run;
         EXPECT_EQ(facts.at("skin"), "1") << run << ": the white skin chosen at the first start";
         EXPECT_EQ(facts.at("savedtheme"), "1") << run;
         ASSERT_TRUE(facts.count("boardheader")) << run;
@@ -393,9 +399,10 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNex
     broker->Wait(10000);
 }
 
-// The Trade menu's information pages open in their window for a person running the program as
-// root, with the web engine's sandbox left to the program (the test command turns it off for the
-// whole suite): the program goes on, and each window shows its page or says it cannot.
+// The client pages the menus open, for a person running the program as root, with the web
+// engine's sandbox left to the program (the test command turns it off for the whole suite): the
+// program goes on, and each page window shows the broker's page; the pages handed to the
+// desktop's browser are addresses the broker serves.
 TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path report = dir_.path() / "pages";
@@ -406,10 +413,13 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
     EXPECT_EQ(program.ExitCode(), 0) << "the program ended while opening a page";
     ASSERT_TRUE(fs::exists(report));
     const auto facts = Facts(report);
-    for (const char* page : {"commentary", "video"}) {
+    // Every client page the menus open is one the broker serves, in the page window or handed
+    // to the desktop's browser.
+    for (const char* page : {"instant", "commentary", "expert", "video", "calendar", "faq", "service", "chat", "liveroom"}) {
         ASSERT_TRUE(facts.count(page)) << page;
-        EXPECT_TRUE(facts.at(page) == "loaded" || facts.at(page) == "failed") << page << ": " << facts.at(page);
+        EXPECT_EQ(facts.at(page), "loaded") << page;
     }
+    EXPECT_EQ(Logs().find("no address for client page"), std::string::npos);
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

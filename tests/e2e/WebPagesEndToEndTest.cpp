@@ -200,13 +200,16 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
     CWebBrowser* page = centre->GetBrowser();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4"; },
                                     kWaitMs));
-    EXPECT_EQ(Eval(page, u"document.querySelectorAll('#content-i3 img').length"), "4") << "all new the first time";
+    // All new the first time, but the first, which the opening shows: read as a clicked one is.
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, kWaitMs));
+    EXPECT_EQ(centre->List1()[0].isNew, 0);
+    EXPECT_EQ(Eval(page, u"document.querySelectorAll('#ButtonList1 img').length"), "0") << "no \"new\" mark on the message read";
     // A click on the live-room line: marked read, its detail from the private query.
     const int byId = web->Requests("/queryPrivateMsg/queryById");
     Eval(page, u"document.getElementById('ButtonList2').click(); 1");
     ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryById") == byId + 1; }, kWaitMs));
     EXPECT_EQ(centre->List1()[1].isNew, 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, kWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "2"; }, kWaitMs));
     ASSERT_TRUE(platform::PumpUntil(
         [&] {
             std::ifstream in(fs::path(U8(centre->GetDetailPage())));
@@ -231,6 +234,52 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
     // Closing hides; the next opening starts with a login again.
     centre->SendMessage(WM_CLOSE, 0, 0);
     EXPECT_FALSE(centre->IsWindowVisible());
+}
+
+// The message centre closes by its own close button and by Esc pressed in its page, and its
+// title speaks the language chosen while it was hidden as well as one chosen while it shows.
+TEST_F(WebPagesEndToEnd, MessageCentreClosesByButtonAndEscAndFollowsTheLanguage) {
+    CTextRes::GetInstance()->SetLangType(3);
+    ASSERT_TRUE(LogIn());
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre && centre->GetSafeHwnd());
+    CTextRes::GetInstance()->SetLangType(2);
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    ASSERT_TRUE(centre->IsWindowVisible());
+    CString title;
+    centre->GetWindowText(title);
+    EXPECT_EQ(U8(title), "Message") << "not the Vietnamese of the start";
+    CWebBrowser* page = centre->GetBrowser();
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('ButtonCancel') ? 'y' : ''") == "y"; }, kWaitMs));
+    platform::PumpUntil([&] { return centre->List1().size() == 2; }, kWaitMs);
+    platform::RenderWindowToPng(centre->GetSafeHwnd(), Artefact("message_centre_close_button"));
+
+    // A switch while it shows: the title follows, the lists are asked for once more.
+    CTextRes::GetInstance()->SetLangType(3);
+    CWebNoticeMgr::GetInstance()->ChangeLanguage();
+    centre->GetWindowText(title);
+    EXPECT_EQ(title, LANG_TEXT(12533));
+    EXPECT_EQ(U8(title), "Tin nhắn");
+    CTextRes::GetInstance()->SetLangType(2);
+
+    // The close button in the page's corner.
+    Eval(page, u"document.getElementById('ButtonCancel').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return !centre->IsWindowVisible(); }, kWaitMs)) << "the close button hides it";
+
+    // Esc pressed in the page.
+    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    ASSERT_TRUE(centre->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('ButtonCancel') ? 'y' : ''") == "y"; }, kWaitMs));
+    Eval(page, u"document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return !centre->IsWindowVisible(); }, kWaitMs)) << "Esc hides it";
+    // A key the page takes for itself (Esc in a box that handles it) leaves the window open.
+    CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('ButtonCancel') ? 'y' : ''") == "y"; }, kWaitMs));
+    Eval(page, u"document.body.addEventListener('keydown', function (e) { e.preventDefault(); }, {once: true});"
+               u"document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true, cancelable: true})); 1");
+    platform::PumpUntil([] { return false; }, 300);
+    EXPECT_TRUE(centre->IsWindowVisible());
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {

@@ -261,3 +261,63 @@ TEST_F(LiveRoomPopup, FoldedLabelsStandApartFromTheirValuesInEveryLanguage) {
 }
 
 }  // namespace
+
+// When the pop-up comes: a session still to come is only waited for (the pop-up stays hidden at
+// the start), its start brings the started banner unfolded; a session running at the start is
+// not announced; a schedule with nothing running and nothing to come shows the room unfolded.
+TEST_F(LiveRoomPopup, TheScheduleShowsThePopupOnlyWhenASessionBegins) {
+    dlg.m_schedule = {Session("20:00", "21:00", "Gold outlook for the week"), Session("09:00", "10:00", "Morning")};
+    dlg.ApplySchedule(12 * 60);
+    EXPECT_FALSE(dlg.IsWindowVisible()) << "nothing shows at the start for a later session";
+    ASSERT_TRUE(dlg.IsNextArmed());
+    EXPECT_EQ(dlg.NextSession().title, "Gold outlook for the week");
+
+    dlg.OnScheduleTimer(20 * 60);
+    EXPECT_TRUE(dlg.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_bFolded);
+    EXPECT_TRUE(dlg.m_bShowStarted) << "the started banner";
+    EXPECT_EQ(dlg.m_strSubject, CString(u"Gold outlook for the week"));
+    dlg.ShowWindow(SW_HIDE);
+
+    dlg.ApplySchedule(9 * 60 + 30);  // the morning session runs, the evening one is next
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(dlg.IsNextArmed());
+    dlg.ApplySchedule(20 * 60 + 30);  // the last session runs
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_FALSE(dlg.IsNextArmed());
+
+    dlg.m_schedule.clear();
+    dlg.ApplySchedule(12 * 60);
+    EXPECT_TRUE(dlg.IsWindowVisible()) << "nothing scheduled: the room itself";
+    EXPECT_FALSE(dlg.m_bFolded);
+    EXPECT_FALSE(dlg.m_bShowStarted);
+}
+
+// The fold and close buttons answer a person's mouse: the pointer comes over the button, which
+// is pressed and released.
+TEST_F(LiveRoomPopup, FoldAndCloseButtonsAnswerTheMouse) {
+    using namespace platform::testinput;
+    dlg.SetLiveInfo(FALSE, FALSE, Session("20:00", "21:00", "Gold"));
+    dlg.ApplyFoldState();
+    dlg.ShowWindow(SW_SHOW);
+    platform::PumpPending();
+    auto click = [](CWnd& button) {
+        ASSERT_TRUE(button.GetSafeHwnd());
+        CRect rc;
+        button.GetClientRect(&rc);
+        const POINT c{rc.CenterPoint().x, rc.CenterPoint().y};
+        SendMouse(button.GetSafeHwnd(), Mouse::Move, Button::None, c);
+        platform::PumpPending();
+        SendClick(button.GetSafeHwnd(), c);
+        platform::PumpPending();
+    };
+    click(dlg.m_btnFold);
+    EXPECT_FALSE(dlg.m_bFolded) << "the fold button unfolds";
+    CRect rc;
+    dlg.GetWindowRect(&rc);
+    EXPECT_EQ(rc.Width(), 820);
+    click(dlg.m_btnFold);
+    EXPECT_TRUE(dlg.m_bFolded) << "and folds again";
+    click(dlg.m_btnClose);
+    EXPECT_FALSE(dlg.IsWindowVisible()) << "the close button hides the pop-up";
+}

@@ -153,6 +153,9 @@ const char* const kHostScript = R"JS(
     }
     if (ids.length) send('click', ids.join('\n'));
   }, true);
+  document.addEventListener('keydown', function (e) {
+    if (e.key === 'Escape' && !e.defaultPrevented) send('key', 27);
+  });
   document.addEventListener('kvz3-external', function () {
     var d = document.documentElement, v = d.getAttribute('data-kvz3-external') || '';
     d.removeAttribute('data-kvz3-external');
@@ -186,6 +189,9 @@ public:
             return;
         }
         owner->onLinkClick(FromQ(href));
+    }
+    Q_INVOKABLE void key(int vk) {
+        if (owner && owner->onKeyDown && vk == 0x1B) owner->onKeyDown(0x1B);  // VK_ESCAPE
     }
     Q_INVOKABLE void external(const QString& call);
 };
