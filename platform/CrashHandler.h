@@ -1,6 +1,8 @@
 // The crash handler: on a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) it writes a report
 // folder <report folder>/<date>-<time>-<pid>/ readable by the user alone, with crash.txt (signal,
-// fault address, program and version, stack trace) and copies of the attached files, then restarts
+// fault address, program and version, the faulting thread's stack from the signal's context with
+// each frame's module, offset and function symbol, then file and line by addr2line when the
+// system has it) and copies of the attached files, then restarts
 // the program with its restart arguments when it had run long enough, and lets the signal end the
 // process. Nothing is sent anywhere.
 #pragma once

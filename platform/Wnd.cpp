@@ -1,5 +1,6 @@
 #include "platform/Wnd.h"
 #include "platform/UpdateRect.h"
+#include "platform/WndBusy.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -757,6 +758,16 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 BOOL DestroyWindow(HWND hWnd) {
     CWnd* w = CWnd::FromHandle(hWnd);
     return w ? w->DestroyWindow() : FALSE;
+}
+
+bool IsWindowInHandler(HWND hWnd) {
+    WndState* st = platform::detail::StateOf(hWnd);
+    if (!st) return false;
+    // CallWndProc marks the message in progress and puts back the one before when it returns.
+    if (st->current.hwnd) return true;
+    for (HWND child : st->children)
+        if (IsWindowInHandler(child)) return true;
+    return false;
 }
 
 HWND GetParent(HWND hWnd) {

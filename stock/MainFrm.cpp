@@ -33,6 +33,8 @@
 #include "dlg/DlgSysSetting.h"
 #include "DlgHotKey.h"
 #include "dlg/DlgNetTip.h"
+#include "dlg/DlgDrawTool.h"
+#include "dlg/DlgLogin.h"
 #include "dlg/LoginWndHolder.h"
 #include "dlg/DialogMZSM.h"
 #include "dlg/DlgSetWeb.h"
@@ -45,6 +47,8 @@
 #include "outside/pingrove/Pingrove.h"
 #include "web/DomainUpdateMgr.h"
 #include "web/WebNoticeMgr.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "platform/Keyboard.h"
 #include "platform/LayeredWindow.h"
@@ -344,6 +348,21 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
 
 void CMainFrame::OnShowWindow(BOOL show, UINT status) {
     CWnd::OnShowWindow(show, status);
+    if (show) return;
+    // The charts' floating drawing palettes do not stay on screen without their window.
+    std::vector<IBusinessWnd*> charts;
+    m_wndView.FindKLineViews(charts);
+    for (IBusinessWnd* chart : charts)
+        if (auto* view = dynamic_cast<CKLineView*>(chart))
+            if (CDlgDrawTool* palette = view->GetDrawPalette(); palette && palette->GetSafeHwnd())
+                palette->ShowWindow(SW_HIDE);
+}
+
+void CMainFrame::CloseWaitingOnRestore(UINT command) {
+    if ((command & 0xFFF0) != SC_RESTORE) return;
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    if (!trader || !trader->GetSafeHwnd()) return;
+    if (CDlgWaiting* waiting = CDlgWaiting::Shared(); waiting && waiting->GetSafeHwnd()) waiting->PostMessage(WM_CLOSE);
 }
 
 // The network tip belongs to the login's side of the program; the frame has nothing to place yet.
@@ -444,6 +463,17 @@ void CMainFrame::UpdateViewMenuChecks() {
         CheckMenuItem(view, id, MF_BYCOMMAND | (id == ID_SKIN_FIRST + static_cast<UINT>(m_nSkin) ? MF_CHECKED : MF_UNCHECKED));
 }
 
+void CMainFrame::SlideInFloatingToolbar() {
+    // The floating bar hangs from the top of the screen and slides into view.
+    if (!m_wndFloatingToolbar.GetSafeHwnd()) return;
+    CRect rc;
+    GetWindowRect(&rc);
+    ::SetWindowPos(m_wndFloatingToolbar.GetSafeHwnd(), HWND_TOPMOST, (rc.left + rc.right - CFloatingToolbar::kWidth) / 2,
+                   5 - CFloatingToolbar::kHeight, CFloatingToolbar::kWidth, CFloatingToolbar::kHeight,
+                   SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    m_wndFloatingToolbar.Slide(true);
+}
+
 void CMainFrame::ToggleFullScreen() {
     if (!m_bFullScreen) {
         if (!CFullScreenTishi::AskBeforeFullScreen(this)) return;
@@ -455,15 +485,7 @@ void CMainFrame::ToggleFullScreen() {
         m_bToolBarVisible = false;
         ShowWindow(SW_MAXIMIZE);
         FitToScreen(true);
-        // The floating bar hangs from the top of the screen and slides into view.
-        if (m_wndFloatingToolbar.GetSafeHwnd()) {
-            CRect rc;
-            GetWindowRect(&rc);
-            ::SetWindowPos(m_wndFloatingToolbar.GetSafeHwnd(), HWND_TOPMOST, (rc.left + rc.right - CFloatingToolbar::kWidth) / 2,
-                                              5 - CFloatingToolbar::kHeight, CFloatingToolbar::kWidth,
-                                              CFloatingToolbar::kHeight, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-            m_wndFloatingToolbar.Slide(true);
-        }
+        SlideInFloatingToolbar();
     } else {
         m_bFullScreen = 0;
         if (m_wndFloatingToolbar.GetSafeHwnd()) m_wndFloatingToolbar.ShowWindow(SW_HIDE);
@@ -589,9 +611,11 @@ void CMainFrame::OnDataUpdate(int kind, LPARAM lParam) {
         break;
     case DU_NET_STATE: {
         const int state = CState::GetInstance()->m_nMarketState;
-        if (state == 4 || (state == 2 && !GetVelmoraApp()->m_bMainWndShown)) {
+        CVelmoraApp* app = GetVelmoraApp();
+        if (state == 4 || (state == 2 && !(app && app->m_bMainWndShown))) {
             KillTimer(TIMER_KEEPALIVE);
-            PostMessage(WM_NET_BREAK, 33725, 0);
+            // The login window on screen reports its own failures.
+            if (!LoginWindowVisible()) PostMessage(WM_NET_BREAK, 33725, 0);
         }
         break;
     }
@@ -763,18 +787,26 @@ void CMainFrame::ShowReLoginDlg(const CString& message) {
     GENERAL_LOG(CString(u"[mainframe] re-login asked with no login host: ") + message);
 }
 
-void CMainFrame::CloseOtherPopups(bool) {
+void CMainFrame::CloseOtherPopups(bool keepTradeWindows) {
+    if (m_bPreviewMode) SendMessage(WM_COMMAND, 0xE300, 0);
+    // A re-login closes the trade pane.
+    if (!keepTradeWindows)
+        if (CPaneManager* dock = CPaneManager::GetInstance(); dock && dock->GetSafeHwnd())
+            dock->SendMessage(WM_SHOW_TRADE_PANE, 3, 0);
     // The program's own pop-ups: modal ones end with 1013, others are hidden; modeless dialogs stay.
     std::vector<HWND> tops;
     EnumWindows([&](HWND h) {
         tops.push_back(h);
         return TRUE;
     });
+    const bool minimised = IsIconic() != FALSE;
     for (HWND h : tops) {
         if (h == m_hWnd || !IsWindow(h)) continue;
         CWnd* w = CWnd::FromHandle(h);
         if (!w || !(w->GetStyle() & WS_POPUP)) continue;
-        if (!w->IsWindowVisible()) continue;
+        if (!w->IsWindowVisible() && !minimised) continue;
+        // Entering mini mode keeps the trade windows (every dialog and the floating trade pane).
+        if (keepTradeWindows && CGoldTrade::IsTradeWindow(w)) continue;
         if (w->IsInModalLoop()) {
             w->EndModalLoop(1013);
             continue;
@@ -919,6 +951,8 @@ void CMainFrame::ShowAnalysisMenu(bool show) {
 
 LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {
     if (wParam == 0) CloseOtherPopups(true);
+    // Back from mini mode in full screen: the floating bar the switch hid comes back.
+    else if (wParam == 1 && m_bFullScreen) SlideInFloatingToolbar();
     return 1;
 }
 
@@ -1018,14 +1052,59 @@ void CMainFrame::RestoreFromTray() {
         if (g_reLoginHandler) g_reLoginHandler(CString());
         return;
     }
+    // In mini mode the mini window is the one that comes back, never the full window beside it.
+    const bool mini = InMiniMode();
+    CDlgMiniMode* miniWnd = CDlgMiniMode::GetInstance();
+    const bool miniExists = miniWnd && miniWnd->GetSafeHwnd();
     if (IsIconic()) {
+        if (mini && miniExists) {
+            ShowMiniMode(true);
+            return;
+        }
         ShowWindow(SW_RESTORE);
         SetForegroundWindow();
         BringWindowToTop();
         return;
     }
     if (IsWindowVisible()) return;
-    if (CConfig::GetInstance()->GetTrayFlag()) ShowWindow(SW_SHOW);
+    if (mini && miniExists && miniWnd->IsWindowVisible()) return;
+    if (!CConfig::GetInstance()->GetTrayFlag()) return;
+    if (mini) {
+        if (miniExists) ShowMiniMode(true);
+        return;
+    }
+    ShowWindow(SW_SHOW);
+}
+
+bool CMainFrame::InMiniMode() const {
+    if (IsMiniModeShown()) return true;
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    return trader && trader->GetSafeHwnd() && trader->IsMiniMode();
+}
+
+bool CMainFrame::LoginWindowVisible() const {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgLogin* login = holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
+    return login && login->GetSafeHwnd() && login->IsWindowVisible();
+}
+
+void CMainFrame::BackToLoginWindow() {
+    WriteLog(LOG_LEVEL_EVENT, u"MainFrm: closed before the login completed, back to the login window.");
+    if (CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance(); trader && trader->GetSafeHwnd())
+        trader->ShowWindow(SW_HIDE);
+    ShowWindow(SW_HIDE);
+    CGoldTrade::GetInstance()->Logout();
+    CTradeData::GetInstance()->m_byLoginFlags[0] = 0;
+    CDataInterface::GetInstance()->InformExit();
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgLogin* login = holder ? holder->GetLoginDlg() : nullptr;
+    if (!login || !login->GetSafeHwnd()) return;
+    login->KillLoginTimers();
+    login->SetTipText(CString(), 0);
+    login->ShowLoginProgress(FALSE);
+    login->UpdateData(FALSE);
+    login->ShowWindow(SW_RESTORE);
+    login->FocusAccountBox();
 }
 
 void CMainFrame::OnTrayCommand(UINT id) {
@@ -1049,6 +1128,7 @@ void CMainFrame::OnAppExit() {
 
 void CMainFrame::OnSysCommand(UINT id, LPARAM lParam) {
     const UINT cmd = id & 0xFFF0;
+    CloseWaitingOnRestore(cmd);
     if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return;
     if (cmd == SC_MAXIMIZE) {
         ShowWindow(SW_MAXIMIZE);
@@ -1079,7 +1159,10 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
     if (!pMsg) return FALSE;
     if (pMsg->message == WM_SYSCOMMAND && pMsg->hwnd == m_hWnd) {
         const UINT cmd = static_cast<UINT>(pMsg->wParam) & 0xFFF0;
-        if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) return TRUE;
+        if ((cmd == SC_MAXIMIZE || cmd == SC_MINIMIZE || cmd == SC_RESTORE) && !m_bAllowSysCommand) {
+            CloseWaitingOnRestore(cmd);
+            return TRUE;
+        }
     }
     if ((pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_RBUTTONDOWN) && m_pKeyAngel &&
         m_pKeyAngel->GetSafeHwnd() && !m_pKeyAngel->IsHiddenFlag() && pMsg->hwnd != m_pKeyAngel->GetSafeHwnd() &&
@@ -1101,14 +1184,24 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
 void CMainFrame::OnClose() {
     CVelmoraApp* app = GetVelmoraApp();
     const bool loggedIn = app && app->m_bMainWndShown;
-    // 2. Hide to the tray, or ask.
-    if (IsWindowVisible() && !m_bExitApp) {
+    CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    const bool traderExists = trader && trader->GetSafeHwnd();
+    // 1. A login that started the trade module but did not complete: back to the login window.
+    if (!loggedIn && !m_bExitApp && traderExists) {
+        BackToLoginWindow();
+        return;
+    }
+    // 2. Hide to the tray, or ask; in mini mode the mini window is the one shown.
+    const bool mini = InMiniMode();
+    if ((IsWindowVisible() || mini) && !m_bExitApp) {
         if (CConfig::GetInstance()->GetTrayFlag()) {
             ShowWindow(SW_HIDE);
+            if (CDlgMiniMode* miniWnd = CDlgMiniMode::GetInstance(); miniWnd && miniWnd->GetSafeHwnd())
+                miniWnd->ShowWindow(SW_HIDE);
             CState::GetInstance()->m_bLoginProgress = 0;
             return;
         }
-        CExitMarket ask(this);
+        CExitMarket ask(mini ? static_cast<CWnd*>(traderExists ? trader : nullptr) : this);
         if (ask.DoModal() != IDOK) return;
     }
     // 3-4. Tray icon, market data.

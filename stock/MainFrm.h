@@ -89,6 +89,15 @@ public:
     void OnQuoteTestResults(int kind, const std::vector<QuoteServerResult>& results);
     // The tray icon's restore.
     void RestoreFromTray();
+    // The trade module is in mini mode (the mini window stands in for the frame).
+    bool InMiniMode() const;
+    // Closing before a started login completed: the frame and the trade window hide, the login
+    // is dropped and the login window comes back.
+    void BackToLoginWindow();
+    bool LoginWindowVisible() const;
+    void SlideInFloatingToolbar();
+    // A restore from the system menu or the task bar ends the trade module's waiting window.
+    void CloseWaitingOnRestore(UINT command);
     // Builds (or keeps) the tray menu; its commands in order.
     HMENU BuildTrayMenu();
 

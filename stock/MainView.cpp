@@ -108,6 +108,7 @@ void CMainView::OnDestroy() {
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     CData::GetInstance()->GetZiXuan().RemoveWnd(m_hWnd);
     ClearPage();
+    m_layout.DeleteRetired(true);
     IBusinessWnd::ActivePaneChangedHook() = nullptr;
     CKLineView::GetHooks() = CKLineView::Hooks{};
     auto& hooks = CReportView::GetHooks();

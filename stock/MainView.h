@@ -104,6 +104,8 @@ public:
     // A new empty pane at an edge of the page (0 left, 1 bottom, 2 right, 3 top).
     void SplitPageAtEdge(int edge, double firstShare);
     void ClosePane(IBusinessWnd* pane);
+    // True for a node of the page's tree (not one taken off it and waiting for deletion).
+    bool IsOnPage(const ITreeNode* node) const;
     void MaximisePane(IBusinessWnd* pane);
     void RestorePane(IBusinessWnd* pane);
     // Replaces a pane by one of the record's kind (1 board, 2 K-line view); the record is freed.
@@ -123,6 +125,8 @@ public:
     // A board's Bid or Ask click: the order window for that product.
     void OpenOrder(std::int32_t codeId, int side) override;
     void ReloadKLineViews();
+    // After a login again: every chart asks for its history anew and the boards for their quotes.
+    void ReloadPageData();
     void RefreshPaneLists();
     HWND GetToolStripWindow() const;
 

@@ -187,6 +187,14 @@ void CMainView::ReloadKLineViews() {
     }
 }
 
+void CMainView::ReloadPageData() {
+    ReloadKLineViews();
+    std::vector<IBusinessWnd*> panes;
+    for (int kind : {BUSINESS_QUOTE_BOARD, BUSINESS_TICK_VIEW}) FindBusinessWnds(GetRoot(), kind, panes);
+    for (IBusinessWnd* pane : panes) pane->RefreshData();
+    RefreshMenuBar();
+}
+
 void CMainView::RefreshPaneLists() {
     std::vector<IBusinessWnd*> charts;
     FindKLineViews(charts);
@@ -767,6 +775,15 @@ LRESULT CMainView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_BUSINESSWND_CMD:
             OnBusinessCmd(static_cast<int>(wParam), IBusinessWnd::FromPaneHandle(reinterpret_cast<HWND>(lParam)));
             return 0;
+        case WM_LAYOUT_RETIRED:
+            m_layout.DeleteRetired(false);
+            return 0;
+        case WM_TIMER:
+            if (wParam == CLayoutManager::kRetireTimer) {
+                m_layout.DeleteRetired(false);
+                return 0;
+            }
+            break;
         case WM_MAINVIEW_TRADELINES:
             m_layout.RefreshAllTradeLines();
             return 0;

@@ -130,7 +130,12 @@ void CMainView::ClearPage() {
     m_hToolsView = nullptr;
     m_pHoverBar = nullptr;
     m_bDragging = false;
-    delete root;
+    m_layout.Retire(root);
+}
+
+bool CMainView::IsOnPage(const ITreeNode* node) const {
+    while (node && node->m_pParent) node = node->m_pParent;
+    return node && node == GetRoot();
 }
 
 void CMainView::ActivateSomePane() {
@@ -324,7 +329,7 @@ void CMainView::RestorePane(IBusinessWnd* pane) {
 }
 
 IBusinessWnd* CMainView::ChangePaneKind(IBusinessWnd* pane, int kind, PaneRecord* record) {
-    if (!pane || !pane->GetSafeHwnd()) {
+    if (!pane || !pane->GetSafeHwnd() || !IsOnPage(pane)) {
         FreePaneRecord(record);
         return nullptr;
     }
@@ -387,8 +392,8 @@ IBusinessWnd* CMainView::ChangePaneKind(IBusinessWnd* pane, int kind, PaneRecord
     fresh->m_nFixedWidth = pane->m_nFixedWidth;
     fresh->m_bCollapsed = pane->m_bCollapsed;
     fresh->m_nSavedFixedWidth = pane->m_nSavedFixedWidth;
-    pane->m_pParent = nullptr;
-    delete pane;
+    // The old pane may be the one whose click asked for this: it goes once its handler returned.
+    m_layout.Retire(pane);
     if (wasMax) {
         m_layout.SetMaximised(fresh);
         fresh->SetMaximised(true);
@@ -417,7 +422,8 @@ void CMainView::PaneBack(IBusinessWnd* pane) {
 }
 
 void CMainView::OnBusinessCmd(int code, IBusinessWnd* pane) {
-    if (!pane || pane->GetParent() != this) return;
+    // A pane taken off the page waits hidden for its deletion: what it asked before is void.
+    if (!pane || pane->GetParent() != this || !IsOnPage(pane)) return;
     switch (code) {
         case BWC_CLOSE:
             ClosePane(pane);

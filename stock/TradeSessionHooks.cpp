@@ -10,6 +10,7 @@
 
 #include "GoldTrade.h"
 #include "TradeWindowHost.h"
+#include "ZPStatusBar.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "data/DataBase.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -37,7 +38,11 @@ void CTradeSessionHooks::AfterLogin() {
     if (!CConfig::GetInstance()->m_bDemo) CWxPic::StartForLogin();
 }
 
-void CTradeSessionHooks::InitDataHub() { CData::GetInstance()->Init(); }
+void CTradeSessionHooks::InitDataHub() {
+    CData::GetInstance()->Init();
+    // The product list arrived or changed: the status bar's notice names its product anew.
+    if (g_pZPStatusBar && g_pZPStatusBar->GetSafeHwnd()) g_pZPStatusBar->RefreshNoticeNames();
+}
 
 void CTradeSessionHooks::UpdateTradeQuotes(std::int32_t) { RequestMissingQuotes(); }
 

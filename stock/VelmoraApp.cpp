@@ -401,11 +401,10 @@ int CVelmoraApp::InitOtherInformation() {
     GENERAL_LOG("[app] InitOtherInformation");
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame || !frame->GetSafeHwnd()) return 0;
-    // Without a market-data connection the user logs in again. A feed connection closed just now
-    // (2: not connected while the client connects again) is not that: a feed that stays away is
-    // reported down (4), which brings the login back through the frame.
+    // Without a market-data connection (connected 1 or logged in 3) the user logs in again: a
+    // login that completed while the feed was reconnecting (2) has no quotes to show either.
     const int market = CState::GetInstance()->m_nMarketState.load();
-    if (!CState::IsUp(market) && market != 2) {
+    if (!CState::IsUp(market)) {
         frame->ShowReLoginDlg(CString());
         return 0;
     }
@@ -420,8 +419,18 @@ int CVelmoraApp::InitOtherInformation() {
     const bool miniMode = trader && trader->IsMiniMode() && mini && mini->GetSafeHwnd();
     frame->ShowAfterLogin(!miniMode);
     if (miniMode) mini->ShowWindow(SW_SHOW);
-    // The user's start page; a board that is the active pane shows its block.
-    frame->m_wndView.OpenStartPage();
+    // The user's start page; a board that is the active pane shows its block. A login again of
+    // the same account (after a break) keeps the page the user left, its charts' periods and its
+    // boards' tabs included, and has its data read again.
+    const CString account = CConfig::GetInstance()->GetAccount();
+    if (m_bPageOpened && account == m_strPageAccount && frame->m_wndView.GetRoot()) {
+        GENERAL_LOG("[app] the same account logged in again: the page is kept");
+        frame->m_wndView.ReloadPageData();
+    } else {
+        frame->m_wndView.OpenStartPage();
+    }
+    m_bPageOpened = true;
+    m_strPageAccount = account;
     int kind = 0;
     if (CWnd* active = frame->GetActiveBusinessWnd(&kind); active && kind == BUSINESS_QUOTE_BOARD)
         active->PostMessage(WM_USER + 200, 0, 0);

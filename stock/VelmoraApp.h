@@ -80,6 +80,9 @@ private:
     // The main window (the frame of the single-document template); hidden until the login ends.
     std::unique_ptr<CMainFrame> m_pFrame;
     IPingrove* m_pPingrove = nullptr;
+    // The account the page was opened for: a login again with it keeps the page as it is.
+    CString m_strPageAccount;
+    bool m_bPageOpened = false;
 };
 
 CVelmoraApp* GetVelmoraApp();

@@ -436,6 +436,10 @@ void CDlgLogin::SetTipText(const CString& text, int kind) {
         CRect strip(m_rcRegions[14].left, m_rcRegions[14].bottom, m_rcRegions[14].right, m_rcRegions[14].bottom + 30);
         InvalidateRect(&strip, FALSE);
     }
+    // A long tip may take the room around its line.
+    CRect room(m_rcRegions[15].left, std::min(m_rcRegions[15].top, m_rcRegions[14].bottom + 2), m_rcRegions[15].right,
+               std::max(m_rcRegions[15].bottom, m_rcRegions[18].top - 1));
+    InvalidateRect(&room, FALSE);
     if (m_btnLogin.GetSafeHwnd()) m_btnLogin.Invalidate();
 }
 
@@ -1012,7 +1016,42 @@ void CDlgLogin::DrawTip(CDC& dc) {
     CFont* oldFont = dc.SelectObject(font);
     dc.SetTextColor(m_bNewBk ? kNewTip : kClassicTip);
     CRect r = m_rcRegions[15];
-    dc.DrawText(m_strTip, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    constexpr UINT kOneLine = DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
+    if (dc.GetTextExtent(m_strTip).cx <= r.Width()) {
+        dc.DrawText(m_strTip, &r, kOneLine);
+        dc.SelectObject(oldFont);
+        return;
+    }
+    // A long message (a failure with its error code) is drawn smaller, on one line or on two in
+    // the free room between the login button and the links, so that it shows whole.
+    const CRect room(r.left, std::min(r.top, m_rcRegions[14].bottom + 2), r.right,
+                     std::max(r.bottom, m_rcRegions[18].top - 1));
+    LOGFONTW lf{};
+    font->GetLogFont(&lf);
+    const int base = std::abs(static_cast<int>(lf.lfHeight));
+    for (int h = base - 1; h >= kSmallestTipHeight; --h) {
+        lf.lfHeight = -h;
+        CFont smaller;
+        smaller.CreateFontIndirect(&lf);
+        dc.SelectObject(&smaller);
+        if (dc.GetTextExtent(m_strTip).cx <= r.Width()) {
+            dc.DrawText(m_strTip, &r, kOneLine);
+            dc.SelectObject(oldFont);
+            return;
+        }
+        CRect need(0, 0, room.Width(), 0);
+        dc.DrawText(m_strTip, &need, DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+        if (need.Height() <= room.Height() && need.Width() <= room.Width()) {
+            CRect out = room;
+            out.top += (room.Height() - need.Height()) / 2;
+            out.bottom = out.top + need.Height();
+            dc.DrawText(m_strTip, &out, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+            dc.SelectObject(oldFont);
+            return;
+        }
+    }
+    dc.SelectObject(font);
+    dc.DrawText(m_strTip, &r, kOneLine | DT_END_ELLIPSIS);
     dc.SelectObject(oldFont);
 }
 

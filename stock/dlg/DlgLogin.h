@@ -91,6 +91,9 @@ public:
     // reason as its tip.
     void ShowForReLogin(const CString& message);
     void KillLoginTimers();
+    void FocusAccountBox() {
+        if (m_comboAccount.GetSafeHwnd()) m_comboAccount.SetFocus();
+    }
     void SwitchMarketServer(const CString& host, int port);
     void SwitchTradeServer(const CString& host, int port);
     void SetRegisterLoginInfo(const CString& lang, const CString& accountType, const CString& loginName,
@@ -275,6 +278,8 @@ public:
     // Texts that do not fit their regions in a language are drawn smaller (down to 9 px), and
     // cut with the full text as a tooltip when even that is too wide; the regions stay put.
     static constexpr int kSmallestFitSize = 9;
+    // The smallest pixel height a long tip is drawn at before it is cut.
+    static constexpr int kSmallestTipHeight = 11;
     int FitSize(const CString& text, int width, CFont& out);
     void FitRememberBox();
     CFont& RememberFont() { return m_fontRememberFit; }

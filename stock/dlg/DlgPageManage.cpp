@@ -268,8 +268,9 @@ void CDlgPageManage::OnSetDefault() {
     if (mark >= 0) name = name.Left(mark);
     name.Trim();
     const bool found = m_pHost && m_pHost->SetDefaultPage(name);
-    for (_LayoutInfo& i : m_items) i.nFlag = i.name == name ? 1 : 0;
-    m_items.front().nFlag = found ? 0 : 1;
+    // The system page's record may stand anywhere after Up/Down: it is known by its name.
+    const CString system = Text(18312);
+    for (_LayoutInfo& i : m_items) i.nFlag = i.name == system ? (found ? 0 : 1) : (i.name == name ? 1 : 0);
     ShowList();
 }
 

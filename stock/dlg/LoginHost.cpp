@@ -104,7 +104,10 @@ void ILoginHost::PostNetBreak(int textId) {
 void ILoginHost::ExitApplication() {
     CWnd* frame = GetMainFrame();
     if (frame && frame->GetSafeHwnd()) {
-        frame->PostMessage(WM_CLOSE);
+        // The frame's Exit command: closing without the question and without going back to the
+        // login window a started login would otherwise return to.
+        constexpr UINT kAppExit = 57665;
+        frame->PostMessage(WM_COMMAND, kAppExit, 0);
         return;
     }
     PostQuitMessage(0);

@@ -1,8 +1,10 @@
 #include "views/LayoutManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/Data.h"
+#include "platform/WndBusy.h"
 #include "views/SeparateBar.h"
 
 void InitKLinePaneRecord(KLineProductRecord* record) {
@@ -35,8 +37,76 @@ CLayoutManager::CLayoutManager() = default;
 
 CLayoutManager::~CLayoutManager() {
     RemoveAll();
+    DeleteRetired(true);
     m_hwndViews.clear();
     m_views.clear();
+}
+
+namespace {
+
+void CollectPanes(ITreeNode* node, std::vector<IBusinessWnd*>& out) {
+    if (!node) return;
+    if (node->IsLeaf()) {
+        if (auto* pane = dynamic_cast<IBusinessWnd*>(node)) out.push_back(pane);
+        return;
+    }
+    auto* split = static_cast<CSeparateBar*>(node);
+    CollectPanes(split->m_pFirst, out);
+    CollectPanes(split->m_pSecond, out);
+}
+
+bool NodeInHandler(ITreeNode* node) {
+    std::vector<IBusinessWnd*> panes;
+    CollectPanes(node, panes);
+    for (IBusinessWnd* pane : panes)
+        if (IsWindowInHandler(pane->GetSafeHwnd())) return true;
+    return false;
+}
+
+}  // namespace
+
+void CLayoutManager::Retire(ITreeNode* node) {
+    if (!node) return;
+    std::vector<IBusinessWnd*> panes;
+    CollectPanes(node, panes);
+    auto inside = [&panes](const IBusinessWnd* view) {
+        return view && std::find(panes.begin(), panes.end(), view) != panes.end();
+    };
+    if (inside(IBusinessWnd::GetActivePane())) IBusinessWnd::Activate(nullptr);
+    if (inside(m_pMaximised)) m_pMaximised = nullptr;
+    if (inside(m_pBoard)) m_pBoard = nullptr;
+    if (inside(m_pTick)) m_pTick = nullptr;
+    if (inside(m_primary.view)) m_primary = Entry{};
+    std::erase_if(m_views, [&](const auto& kv) { return inside(kv.second.view); });
+    std::erase_if(m_hwndViews, [&](const auto& kv) { return inside(kv.second.view); });
+    if (m_pRoot == node) m_pRoot = nullptr;
+    node->m_pParent = nullptr;
+    if (!NodeInHandler(node)) {
+        delete node;
+        return;
+    }
+    node->Show(SW_HIDE);
+    m_retired.push_back(node);
+    if (m_retired.size() == 1 && m_pHost && m_pHost->GetSafeHwnd()) m_pHost->PostMessage(WM_LAYOUT_RETIRED, 0, 0);
+}
+
+bool CLayoutManager::DeleteRetired(bool force) {
+    std::vector<ITreeNode*> keep;
+    std::vector<ITreeNode*> retired;
+    retired.swap(m_retired);
+    for (ITreeNode* node : retired) {
+        if (!force && NodeInHandler(node)) keep.push_back(node);
+        else delete node;
+    }
+    // A deletion may have retired more.
+    keep.insert(keep.end(), m_retired.begin(), m_retired.end());
+    m_retired = std::move(keep);
+    const bool host = m_pHost && m_pHost->GetSafeHwnd();
+    if (host) {
+        if (m_retired.empty()) m_pHost->KillTimer(kRetireTimer);
+        else m_pHost->SetTimer(kRetireTimer, 20, nullptr);
+    }
+    return m_retired.empty();
 }
 
 bool CLayoutManager::Alive(const Entry& e) {
@@ -182,7 +252,10 @@ void CLayoutManager::RemoveView(IBusinessWnd* pane) {
         if (m_onMaximisedCleared) m_onMaximisedCleared();
         if (m_pRoot) m_pRoot->Show(SW_SHOW);
     }
-    delete parent;  // takes the pane with it
+    parent->ReplaceChild(pane, nullptr);
+    parent->m_pParent = nullptr;
+    delete parent;
+    Retire(pane);
     RecalcLayout(grand && !wasMaximised ? grand : nullptr);
 }
 

@@ -40,10 +40,15 @@ void InitKLinePaneRecord(KLineProductRecord* record);
 // view's own maximised and linked states.
 KLineProductRecord* NewKLineProductRecord(const IBusinessWnd& chart, std::int32_t codeId);
 
+// Posted to the host when retired nodes wait for deletion; the host calls DeleteRetired.
+constexpr UINT WM_LAYOUT_RETIRED = WM_USER + 203;
+
 class CLayoutManager {
 public:
     static constexpr int kFirstKey = 103;
     static constexpr UINT kKLineViewId = 100;
+    // The host's timer that tries again while a retired pane's handler still runs (a modal loop).
+    static constexpr UINT_PTR kRetireTimer = 0x5E71;
 
     CLayoutManager();
     ~CLayoutManager();
@@ -82,6 +87,14 @@ public:
     void LayoutFourCharts();
     void SplitView(IBusinessWnd* existing, IBusinessWnd* newPane, int orientation, double ratio);
     void RemoveView(IBusinessWnd* pane);
+    // Takes a node that is out of the tree (and its subtree) out of use: hidden, forgotten by the
+    // registries and the active, maximised, board, tick and primary marks. It is deleted at once
+    // unless one of its windows is inside a handler further up the stack (a pane whose own click
+    // replaced or closed it): then it is deleted once that handler has returned.
+    void Retire(ITreeNode* node);
+    // Deletes the retired nodes no handler is running in (every one with force); true when none is left.
+    bool DeleteRetired(bool force);
+    bool HasRetired() const { return !m_retired.empty(); }
     void RecalcLayout(ITreeNode* node = nullptr);
     void MaximizeView(IBusinessWnd* pane);
     // 0 when no view takes it (the record stays with the caller); else 1, the record freed.
@@ -125,4 +138,5 @@ private:
     IBusinessWnd* m_pTick = nullptr;
     int m_nBottomMargin = 0;
     std::function<void()> m_onMaximisedCleared;
+    std::vector<ITreeNode*> m_retired;
 };

@@ -1,5 +1,7 @@
 #include "views/PaneManager.h"
 
+#include "data/State.h"
+
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "core/ColorManager.h"
 #include "core/TraceLog.h"
@@ -93,14 +95,20 @@ void CPaneManager::Show(int code, CWnd* pane) {
         habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
         break;
     }
-    case STATE_CLOSED:
+    case STATE_CLOSED: {
         Tell(STATE_CLOSED);
+        // Only the user's close of the floating pane while connected is kept for the next start:
+        // a re-login's close (the connection already down) and a docked pane's close are not.
+        const bool floating = m_float.GetSafeHwnd() && m_float.IsWindowVisible();
+        if (floating && habit->ReadInt(u"IndentInfo", u"ClosePane", 0) != 1 &&
+            CState::IsUp(CState::GetInstance()->m_nMarketState.load()))
+            habit->WriteInt(u"IndentInfo", u"ClosePane", 1);
         if (m_float.GetPane()) m_float.ReleasePane();
         if (m_pPane && m_pPane->GetSafeHwnd()) m_pPane->ShowWindow(SW_HIDE);
         m_bDocked = false;
         ShowWindow(SW_HIDE);
-        habit->WriteInt(u"IndentInfo", u"ClosePane", 1);
         break;
+    }
     default:
         WriteLog(LOG_LEVEL_WARNING, u"trade pane: unknown show code %d", code);
         m_nState = m_nPrevState;

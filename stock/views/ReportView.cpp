@@ -301,8 +301,19 @@ void CReportView::LoadBlockTabs() {
         m_pTabs->SetSortState(id, PageSortState{id, id == 255 ? 26 : 0, 1});
         ++index;
     }
-    if (m_pTabs->m_nCurSel >= index) m_pTabs->m_nCurSel = 0;
+    if (const int chosen = ChosenTabIndex(); chosen >= 0) m_pTabs->m_nCurSel = chosen;
+    else if (m_pTabs->m_nCurSel >= index) m_pTabs->m_nCurSel = 0;
     m_pTabs->Invalidate();
+}
+
+int CReportView::ChosenTabIndex() const {
+    if (!m_pTabs || m_chosenTab.key == 0) return -1;
+    int i = 0;
+    for (const tagPAGEITEM& p : m_pTabs->GetPageList()) {
+        if (p.key == m_chosenTab.key && (p.key != 255 || p.name == m_chosenTab.name)) return i;
+        ++i;
+    }
+    return -1;
 }
 
 void CReportView::InitBlockTabs() {
@@ -314,6 +325,7 @@ void CReportView::InitBlockTabs() {
         else if ((k & 0xFF) == 3) tab = 2;
     }
     if (tab >= m_pTabs->GetPageCount() && tab >= static_cast<int>(m_pTabs->GetPageList().size())) tab = 0;
+    if (const int chosen = ChosenTabIndex(); chosen >= 0) tab = chosen;
     m_pTabs->SetCurSel(tab);
     Layout();
     if (m_bGridMode || !m_pDeep) {
@@ -359,10 +371,11 @@ void CReportView::OnShowTypeInner() {
     RestoreSelection();
 }
 
-void CReportView::OnShowPage(int index) {
+void CReportView::OnShowPage(int index, bool chosen) {
     if (!m_pTabs) return;
     if (index >= 0 && index < static_cast<int>(m_pTabs->GetPageList().size()) && index != m_pTabs->m_nCurSel)
         m_pTabs->SetCurSel(index);
+    if (const tagPAGEITEM cur = GetCurTab(); chosen && cur.key != -1) m_chosenTab = cur;
     OnShowTypeInner();
     const int i = m_pTabs->m_nCurSel;
     if (i >= 0 && i < CPageWnd::kSlots) {
@@ -488,13 +501,13 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
             const int before = GetCurTabIndex();
             LoadBlockTabs();
             if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 1);
             break;
         }
         case DU_CONFIG:
             return 0;
         case DU_CONFIG_LIST:
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 1);
             break;
         case DU_TRADE_NET_STATE: case DU_TRADE_SYMBOL_UPDATE:
             WriteLog(3, u"CReportView::OnDataUpdate Update Symbol-------wParam = %d", kind);
@@ -1195,8 +1208,8 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DATA_UPDATE:
             return OnDataUpdate(static_cast<int>(wParam), lParam);
-        case WM_SHOW_PAGE:  // also the tab strip's page change
-            OnShowPage(static_cast<int>(wParam));
+        case WM_SHOW_PAGE:  // also the tab strip's page change; lParam 1: the tabs were refreshed
+            OnShowPage(static_cast<int>(wParam), lParam != 1);
             return 0;
         case WM_BOARD_SELECT: {
             const int i = GetCurTabIndex();

@@ -93,7 +93,8 @@ public:
     int GetCurTabIndex() const;
     BoardBlock CurrentBlock() const;
     void OnShowTypeInner();
-    void OnShowPage(int index);
+    // chosen: the user picked the tab (the strip or the Tab key), not a refresh of the tabs.
+    void OnShowPage(int index, bool chosen = true);
     void ShowCurrentBlock(const GridRowRequest* range, int firstRow);
     void ApplyPageOptions();
     void ApplyPageSort(int columnId, bool ascending);
@@ -217,6 +218,11 @@ private:
     unsigned long long m_lastTabTick = 0;
     bool m_bGridMode = true;
     int m_nTabRetry = 0;
+    // The tab the user chose: it is chosen again whenever the tabs are built anew (a login again
+    // empties and refills the groups), as soon as it is there. Watch-lists share key 255, so
+    // their name tells them apart.
+    tagPAGEITEM m_chosenTab{CString(), 0};
+    int ChosenTabIndex() const;
     // Optional columns present in the board column list: High, Low, Time, swap sell, swap buy, Change %.
     bool m_bToggles[6] = {};
 };

@@ -24,6 +24,10 @@
 // the page window (or, for a page handed to the desktop's browser, the address it was given)
 // shows one of the broker's pages, else "failed", "stuck" (still waiting after two minutes),
 // "no address" or the broker's answer; then the program leaves through its Exit command.
+// "--relogin-report FILE": once the page's chart shows its history, the user steps the chart to
+// the next period and the board to its next tab (FILE.before: the period caption and the tab);
+// when the broker is gone and the login window is back, FILE.break holds its tip; once FILE.go
+// exists the login button is pressed, and FILE gets the same facts once the page is back.
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
 // next product (the Page Down key's handler) and the next period (the next-period hot key's
 // command) in turn every half second, and FILE gets a line a second: seconds since the start,
@@ -90,6 +94,7 @@
 #include "platform/WinUser.h"
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -501,6 +506,120 @@ void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
     else chart->PostMessage(WM_COMMAND, 33479, 0);
 }
 
+// ---- a broken connection and the login again ------------------------------------------------
+
+std::string g_reloginReport;
+
+void WriteFacts(const std::string& path, const std::string& facts) {
+    const std::string part = path + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fputs(facts.c_str(), f);
+        std::fclose(f);
+        std::rename(part.c_str(), path.c_str());
+    }
+}
+
+// The chart's period caption and the board's tab, as a person reads them.
+std::string ChosenFacts(CMainFrame& frame) {
+    CMainView& view = frame.m_wndView;
+    std::string facts;
+    if (auto* chart = dynamic_cast<CKLineView*>(view.GetLayoutManager().GetPrimary())) {
+        CString caption;
+        chart->GetTitleWnd().m_btnPeriod.GetWindowText(caption);
+        facts += "period=" + U8(caption) + "\n";
+        facts += "bars=" + std::to_string(chart->GetKLineWnd().VisibleCount()) + "\n";
+    }
+    if (CReportView* board = Board(view)) {
+        facts += "tab=" + std::to_string(board->GetCurTabIndex()) + "\n";
+        facts += "tabname=" + U8(board->GetCurTab().name) + "\n";
+    }
+    facts += "kinds=" + Kinds(view.GetRoot()) + "\n";
+    return facts;
+}
+
+CDlgLogin* LoginWindow() {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    return holder && holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
+}
+
+// Once the page shows its history the user picks the next period and the board's next tab;
+// FILE.before tells what shows. When the broker goes away and the login window comes back,
+// FILE.break gets its tip. Once FILE.go exists (the broker is back) the user presses the login
+// button; FILE gets what shows once the page has its history again, and the program leaves.
+void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0, waited = 0;
+    static std::string periodBefore;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame) return;
+    CMainView& view = frame->m_wndView;
+    auto* chart = dynamic_cast<CKLineView*>(view.GetLayoutManager().GetPrimary());
+    const bool shown = app->m_bMainWndShown && frame->IsWindowVisible();
+    switch (stage) {
+        case 0: {
+            if (!shown || !chart || chart->GetKLineWnd().VisibleCount() <= 1) return;
+            CString caption;
+            chart->GetTitleWnd().m_btnPeriod.GetWindowText(caption);
+            periodBefore = U8(caption);
+            chart->PostMessage(WM_COMMAND, 33479, 0);
+            if (CReportView* board = Board(view)) platform::testinput::TypeKey(board->GetSafeHwnd(), VK_TAB);
+            stage = 1;
+            return;
+        }
+        case 1: {
+            CString caption;
+            if (chart) chart->GetTitleWnd().m_btnPeriod.GetWindowText(caption);
+            // The new period's history first.
+            if (!chart || U8(caption) == periodBefore || (chart->GetKLineWnd().VisibleCount() <= 1 && ++waited < 100)) return;
+            WriteFacts(g_reloginReport + ".before", ChosenFacts(*frame));
+            stage = 2;
+            return;
+        }
+        case 2: {
+            CDlgLogin* login = LoginWindow();
+            if (!login || !login->IsWindowVisible() || frame->IsWindowVisible()) return;
+            WriteFacts(g_reloginReport + ".break", "tip=" + U8(login->GetTipText()) + "\n");
+            platform::RenderWindowToPng(login->GetSafeHwnd(), g_reloginReport + ".break.png");
+            stage = 3;
+            return;
+        }
+        case 3: {
+            if (!std::filesystem::exists(g_reloginReport + ".go")) return;
+            CDlgLogin* login = LoginWindow();
+            CWnd* button = login ? login->GetDlgItem(100001) : nullptr;
+            if (!button) return;
+            // The password, as the user types it when the box is empty (FILE.go holds it).
+            CString typed;
+            login->m_editPassword.GetWindowText(typed);
+            if (typed.IsEmpty()) {
+                std::ifstream in(g_reloginReport + ".go");
+                std::string password;
+                std::getline(in, password);
+                login->m_editPassword.SetFocus();
+                platform::testinput::TypeText(login->m_editPassword.GetSafeHwnd(),
+                                              CString(platform::Utf8ToUtf16(password).c_str()).GetString());
+                platform::PumpPending();
+            }
+            CRect rc;
+            button->GetClientRect(&rc);
+            platform::testinput::SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+            waited = 0;
+            stage = 4;
+            return;
+        }
+        case 4: {
+            if (!shown || !chart || (chart->GetKLineWnd().VisibleCount() <= 1 && ++waited < 100)) return;
+            ::KillTimer(nullptr, timer);
+            WriteFacts(g_reloginReport, ChosenFacts(*frame));
+            platform::RenderWindowToPng(frame->GetSafeHwnd(), g_reloginReport + ".png");
+            frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+            return;
+        }
+        default:
+            return;
+    }
+}
+
 // ---- typing into the views' boxes --------------------------------------------------------------
 
 std::string g_boxesReport;
@@ -668,6 +787,7 @@ public:
         }
         if (ok && !g_boxesReport.empty()) ::SetTimer(nullptr, 0, 300, &BoxesTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
+        if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         return ok;
     }
 };
@@ -701,6 +821,8 @@ int main(int argc, char** argv) {
             g_soakSeconds = std::atoi(argv[++i]);
         } else if (a == "--soak-report" && i + 1 < argc) {
             g_soakReport = argv[++i];
+        } else if (a == "--relogin-report" && i + 1 < argc) {
+            g_reloginReport = argv[++i];
         } else if (a == "--type-into-boxes" && i + 1 < argc) {
             g_boxesReport = argv[++i];
         } else if (a == "--split-page") {

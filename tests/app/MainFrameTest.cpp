@@ -12,9 +12,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
+#include "MiniModeHost.h"
+#include "TradeSessionHooks.h"
+#include "dlg/DlgMiniMode.h"
 #include "VelmoraApp.h"
 #include "ShippedConfig.h"
 #include "TempDir.h"
@@ -651,6 +655,75 @@ TEST_F(MainFrameTest, MarketServerTestMeasuresRealServers) {
 
 // A lost connection sends the user back to the login: the settings version is kept, the frame
 // hides and cannot be brought back from the task bar until the next login; the reason is shown.
+// In mini mode the mini window stands in for the frame: its close button asks the exit question
+// (Cancel keeps both windows as they are, OK ends the program) or, with the tray setting, hides
+// it to the tray; a click on the tray icon then brings the mini window back, not the full one.
+TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
+    using namespace platform::testinput;
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    app.m_bMainWndShown = 1;
+    InstallMiniModeHooks();
+    int asked = 0;
+    int answer = IDCANCEL;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        ++asked;
+        EXPECT_TRUE(CExitMarket::IsExitQuestion(dlg));
+        dlg.EndDialog(answer);
+    });
+    ShowMiniMode(true);
+    platform::PumpPending();
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    ASSERT_FALSE(frame_->IsWindowVisible());
+    const auto clickClose = [&] {
+        CWnd* close = mini->GetDlgItem(6500);
+        ASSERT_TRUE(close && close->IsWindowVisible());
+        CRect rc;
+        close->GetClientRect(&rc);
+        SendClick(close->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    clickClose();
+    EXPECT_EQ(asked, 1) << "the mini window's close asks as the frame's does";
+    ASSERT_TRUE(IsWindow(frame_->GetSafeHwnd()));
+    EXPECT_TRUE(mini->IsWindowVisible());
+    EXPECT_FALSE(frame_->IsWindowVisible());
+
+    CConfig::GetInstance()->SetTray(1);
+    clickClose();
+    EXPECT_EQ(asked, 1) << "hidden to the tray without a question";
+    ASSERT_TRUE(IsWindow(frame_->GetSafeHwnd()));
+    EXPECT_FALSE(mini->IsWindowVisible());
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    frame_->SendMessage(WM_TRAY_NOTIFY, 128, WM_LBUTTONUP);
+    platform::PumpPending();
+    EXPECT_TRUE(mini->IsWindowVisible()) << "the tray brings the mini window back";
+    EXPECT_FALSE(frame_->IsWindowVisible()) << "and not the full window beside it";
+    // Back to the full window: hidden to the tray, the tray brings the full window.
+    ShowMiniMode(false);
+    platform::PumpPending();
+    ASSERT_TRUE(frame_->IsWindowVisible());
+    frame_->SendMessage(WM_CLOSE);
+    platform::PumpPending();
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    frame_->SendMessage(WM_TRAY_NOTIFY, 128, WM_LBUTTONUP);
+    platform::PumpPending();
+    EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_FALSE(mini->IsWindowVisible());
+    CConfig::GetInstance()->SetTray(0);
+
+    ShowMiniMode(true);
+    platform::PumpPending();
+    answer = IDOK;
+    clickClose();
+    EXPECT_EQ(asked, 2);
+    EXPECT_FALSE(IsWindow(frame_->GetSafeHwnd())) << "OK ends the program from the mini window";
+    CDlgMiniMode::Destroy();
+    CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
+    app.m_pMainWnd = nullptr;
+}
+
 TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
     CConfig::GetInstance()->m_nSettingsVersion = 9;
     CString reason = u"unset";
@@ -715,9 +788,9 @@ TEST_F(MainFrameTest, QuoteLinkThatComesBackKeepsTheSessionAndOneThatIsGoneEndsI
     st->ClearData();
 }
 
-// The second initialisation after a login: a feed connection that closed a moment before (and is
-// being opened again) does not send the user back to the login; a feed reported down does.
-TEST_F(MainFrameTest, SecondInitialisationRidesThroughAFeedReconnecting) {
+// The second initialisation after a login shows the main window only with the feed connected
+// (1) or logged in (3); a feed that is reconnecting (2) or down (4) brings the login back.
+TEST_F(MainFrameTest, SecondInitialisationNeedsTheFeedUp) {
     CVelmoraApp app;
     app.m_pMainWnd = frame_.get();
     int calls = 0;
@@ -727,7 +800,7 @@ TEST_F(MainFrameTest, SecondInitialisationRidesThroughAFeedReconnecting) {
         int reLogins;
         int shown;
     };
-    const Case cases[] = {{3, 0, 1}, {2, 0, 1}, {4, 1, 0}};
+    const Case cases[] = {{3, 0, 1}, {1, 0, 1}, {2, 1, 0}, {4, 1, 0}};
     for (const Case& c : cases) {
         calls = 0;
         app.m_bMainWndShown = 0;
@@ -776,6 +849,31 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     }
     bar.SetLatestNotice(nullptr);  // ignored
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Gold without a code");
+    CConfig::GetInstance()->m_nDisplayMode = mode;
+    CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// A product list that arrives after a notice (the trade session's symbols, read again after a
+// change) names the notice's product anew.
+TEST_F(MainFrameTest, StatusBarNoticeIsRenamedWhenTheProductListChanges) {
+    bool listed = false;
+    CZPStatusBar::SetNameLookup([&listed](const std::string& code, int lang) {
+        if (!listed || code != "XAGUSD") return CString();
+        return lang == 2 ? CString(u"Silver") : CString(u"白银");
+    });
+    const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    CConfig::GetInstance()->m_nDisplayMode = 0;
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    TradeEventNotice n;
+    n.time = 1700000000;
+    n.text = u"Silver buy 1.00 filled";
+    n.productCode = "XAGUSD";
+    bar.SetLatestNotice(&n);
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Silver buy 1.00 filled");
+    listed = true;
+    CTradeSessionHooks hooks;
+    hooks.InitDataHub();
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "白银 buy 1.00 filled");
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -515,6 +516,113 @@ TEST_F(PageTest, PageManagerSavesAndRefusesReservedNames) {
     EXPECT_TRUE(dlg.CanDeletePage(page));
     EXPECT_TRUE(dlg.DeletePage(u"行情"));
     EXPECT_TRUE(view().GetPageList().empty());
+}
+
+// Manage Pages driven with the mouse: the system page and the user pages move with Up/Down, a
+// page is deleted after its question, Set Default marks the chosen row wherever it stands, and
+// Confirm stores the order and the default, which a new main window reads back.
+TEST_F(PageTest, ManagePagesReordersDeletesAndSetsTheDefaultThroughTheDialog) {
+    using namespace platform::testinput;
+    view().InitDefaultPage();
+    {
+        CDlgPageManage save(&view(), CDlgPageManage::kSaveMode);
+        for (const char16_t* name : {u"甲", u"乙", u"丙"}) ASSERT_TRUE(save.AddPage(name));
+    }
+    ASSERT_EQ(view().GetPageList().size(), 3u);
+    CDlgMessage::SetShowHook([this](CDlgMessage& dlg) {
+        messages.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDYES);
+    });
+    using Step = std::function<void(CDlgPageManage&)>;
+    const auto rows = [](CDlgPageManage& dlg) {
+        std::vector<std::string> out;
+        auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998));
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            CString text;
+            list->GetText(i, text);
+            out.push_back(U8(text));
+        }
+        return out;
+    };
+    const auto pick = [](CDlgPageManage& dlg, int row) {
+        auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998));
+        ASSERT_TRUE(list);
+        RECT r{};
+        list->GetItemRect(row, &r);
+        SendClick(list->GetSafeHwnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        platform::PumpPending();
+    };
+    const auto press = [](CDlgPageManage& dlg, int id) {
+        CWnd* button = dlg.GetDlgItem(id);
+        ASSERT_TRUE(button && button->IsWindowVisible()) << id;
+        CRect rc;
+        button->GetClientRect(&rc);
+        SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    const std::string mark = U8(CTextRes::GetInstance()->LoadStringW(18304, 1));
+    const std::string system = U8(CTextRes::GetInstance()->LoadStringW(18312, 1));
+    const auto manage = [&](const Step& steps) {
+        int shown = 0;
+        CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+            ++shown;
+            steps(dlg);
+        });
+        view().SendMessage(WM_COMMAND, 33206, 0);
+        platform::PumpPending();
+        CDlgPageManage::SetShowHook(nullptr);
+        EXPECT_EQ(shown, 1);
+    };
+    manage([&](CDlgPageManage& dlg) {
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{system + mark, "甲", "乙", "丙"}));
+        pick(dlg, 3);
+        press(dlg, 996);
+        press(dlg, 996);
+        press(dlg, 996);  // above the system page too
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙", system + mark, "甲", "乙"}));
+        pick(dlg, 0);
+        press(dlg, 2017);
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙" + mark, system, "甲", "乙"})) << "the chosen row is the default";
+        pick(dlg, 3);
+        press(dlg, 1008);
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙" + mark, system, "甲"}));
+        pick(dlg, 2);
+        press(dlg, 1012);  // the last row stays where it is
+        press(dlg, 1);
+    });
+    auto names = [&] {
+        std::vector<std::pair<std::string, int>> out;
+        for (const _LayoutInfo& i : view().GetPageList()) out.emplace_back(U8(i.name), i.nFlag);
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 1}, {"甲", 0}}));
+    EXPECT_EQ(view().GetPageList().front().nIndex, 1);
+    EXPECT_EQ(view().GetPageList().back().nIndex, 2);
+
+    // The system page chosen as default below a user page: no user page keeps the mark.
+    manage([&](CDlgPageManage& dlg) {
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{system, "丙" + mark, "甲"}));
+        pick(dlg, 0);
+        press(dlg, 1012);
+        pick(dlg, 1);
+        press(dlg, 2017);
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙", system + mark, "甲"}));
+        press(dlg, 1);
+    });
+    EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 0}}));
+    manage([&](CDlgPageManage& dlg) {
+        pick(dlg, 2);
+        press(dlg, 2017);
+        press(dlg, 1);
+    });
+    EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 1}}));
+
+    // A new main window reads the stored list.
+    frame_->DestroyWindow();
+    frame_ = kvz3test::ShowMainFrame();
+    ASSERT_TRUE(frame_);
+    view().LoadPageList();
+    EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 1}}));
 }
 
 TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {

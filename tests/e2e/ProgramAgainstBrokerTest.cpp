@@ -5,6 +5,9 @@
 // comes back after a restart, and a SIGTERM keeps the page as the latest page, as leaving does.
 // The program folder holds the shipped configuration: its quote board groups fill the board.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -294,6 +297,58 @@ TEST_F(ProgramAgainstBroker, TerminationKeepsThePageAsTheLatestPage) {
     EXPECT_EQ(Facts(again).at("kinds"), expected);
     second.Signal(SIGTERM);
     EXPECT_TRUE(second.Wait(30000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// The broker goes away under a logged-in user and comes back: the login window returns with its
+// reason shown whole, and the login the user makes then brings the page back as the user left it,
+// the chart's period and the board's tab included.
+TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoardTab) {
+    // The same ports for the broker that comes back.
+    std::vector<std::string> ports;
+    for (const char* option : {"--port", "--gateway-port", "--web-port", "--web-tls-port"}) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        socklen_t n = sizeof a;
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+        ports.push_back(option);
+        ports.push_back(std::to_string(ntohs(a.sin_port)));
+        ::close(s);
+    }
+    std::unique_ptr<ChildProcess> broker = StartBroker(ports);
+    const fs::path report = dir_.path() / "relogin";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--relogin-report", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".before"); }, 180000)) << Logs();
+    const std::map<std::string, std::string> before = Facts(report.string() + ".before");
+
+    broker->Signal(SIGTERM);
+    ASSERT_TRUE(broker->Wait(20000));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".break"); }, 180000)) << Logs();
+    EXPECT_FALSE(Facts(report.string() + ".break").at("tip").empty()) << "the login window says why";
+
+    fs::remove(app_ / "config/kvz3-sim.ready");
+    broker = StartBroker(ports);
+    std::string password;
+    {
+        std::istringstream in(ReadAll(app_ / "config/demo/demoaccount.ini"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("password=", 0) == 0) password = line.substr(9);
+    }
+    std::ofstream(report.string() + ".go") << password << "\n";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 180000)) << Logs();
+    const std::map<std::string, std::string> after = Facts(report);
+    EXPECT_EQ(after.at("period"), before.at("period"));
+    EXPECT_NE(after.at("period").rfind("0 ", 0), 0u) << after.at("period");
+    EXPECT_EQ(after.at("tab"), before.at("tab"));
+    EXPECT_EQ(after.at("tabname"), before.at("tabname"));
+    EXPECT_EQ(after.at("kinds"), before.at("kinds"));
+    EXPECT_GT(std::atoi(after.at("bars").c_str()), 1) << "the chart has its history again";
+    EXPECT_TRUE(program.Wait(60000));
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "LoginTestUtil.h"
+#include "TextFaults.h"
+#include "platform/TextWatch.h"
 #include "controls/SkinImages.h"
 #include "core/ProxySetting.h"
 #include "dlg/DialogShowHook.h"
@@ -133,6 +135,51 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
         login->DestroyWindow();
         login.reset();
     }
+}
+
+// The failure texts with their error codes ("... Error Code 10229") are longer than the tip line:
+// they show whole, smaller or on two lines above the links, in every language and both looks.
+TEST_F(LoginWindowRender, LongFailureTipsShowWhole) {
+    for (int background : {0, 1}) {
+        for (int lang = 0; lang < 4; ++lang) {
+            SCOPED_TRACE("background " + std::to_string(background) + " language " + std::to_string(lang));
+            CLangPublic::GetInstance()->SetLang(lang);
+            CDlgLogin& dlg = Make(true, background);
+            ASSERT_TRUE(dlg.GetSafeHwnd());
+            for (UINT id : {7016u, 8815u, 8584u, 23520u}) {
+                dlg.SetTipText(LANG_TEXT(id), 1);
+                platform::WindowImage img;
+                std::vector<platform::DrawnLine> lines;
+                {
+                    platform::TextWatch watch;
+                    ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                    lines = watch.Take();
+                }
+                EXPECT_EQ(kvz3test::TextFaults(lines), std::vector<std::string>{}) << "text " << id;
+                // Every word of the tip is drawn between the login button and the links below.
+                const CRect room(dlg.GetRegion(15).left, dlg.GetRegion(14).bottom, dlg.GetRegion(15).right,
+                                 dlg.GetRegion(18).top);
+                std::u16string drawn;
+                for (const platform::DrawnLine& l : lines) {
+                    CRect common;
+                    if (l.text.empty() || !common.IntersectRect(&l.shown, &room)) continue;
+                    if (dlg.GetTipText().view().find(l.text) == std::u16string_view::npos) continue;
+                    drawn += l.text;
+                    EXPECT_TRUE(EqualRect(&common, &l.shown)) << "text " << id << " runs out of its room";
+                }
+                std::u16string whole(dlg.GetTipText().view());
+                std::erase(whole, u' ');
+                std::erase(drawn, u' ');
+                EXPECT_EQ(drawn, whole) << "text " << id;
+                if (id == 7016u)
+                    platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_longtip_" + std::to_string(background) +
+                                                                                        "_" + std::to_string(lang)));
+            }
+            login->DestroyWindow();
+            login.reset();
+        }
+    }
+    CLangPublic::GetInstance()->SetLang(0);
 }
 
 // A user behind a proxy sets it before any login (and before it is known whether the account is

@@ -1,6 +1,7 @@
 // The crash handler in a process that really crashes: the report folder, what is in it, who may
 // read it, and the restart with "/restart" only after the program has run long enough.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +89,48 @@ TEST_F(CrashProbe, ACrashJustAfterASecondTurnsIsNotRestarted) {
     EXPECT_EQ(p->ExitCode(), 128 + SIGSEGV);
     EXPECT_EQ(Reports(reports_).size(), 1u);
     EXPECT_FALSE(WaitForMarker(1500));
+}
+
+// The report names the faulting thread's whole stack from the signal's context, innermost first:
+// the faulting function and every caller down to main, also when the fault is a jump to an
+// address that holds no code (a call through a freed object), with file and line where the
+// system can read them.
+TEST_F(CrashProbe, TheStackNamesEveryCallerDownToTheFault) {
+    struct Case {
+        const char* mode;
+        std::vector<std::string> chain;
+    } cases[] = {
+        {"deep", {"ReadNull", "ProbeInnerLevel", "ProbeOuterLevel", "main"}},
+        {"nowhere", {"ProbeCallsNowhere", "ProbeInnerLevel", "ProbeOuterLevel", "main"}},
+    };
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove_all(reports_, ec);
+        auto p = Run(c.mode);
+        ASSERT_TRUE(p->Wait(20000)) << c.mode;
+        EXPECT_EQ(p->ExitCode(), 128 + SIGSEGV) << c.mode;
+        const auto reports = Reports(reports_);
+        ASSERT_EQ(reports.size(), 1u) << c.mode;
+        const std::string text = CrashHandlerReadAll(reports[0] / "crash.txt");
+        const std::size_t stack = text.find("stack:\n");
+        ASSERT_NE(stack, std::string::npos) << text;
+        const std::size_t source = text.find("source:\n");
+        const std::string frames = text.substr(stack, source == std::string::npos ? std::string::npos : source - stack);
+        std::size_t at = 0;
+        for (const std::string& name : c.chain) {
+            const std::size_t found = frames.find(name, at);
+            EXPECT_NE(found, std::string::npos) << c.mode << ": " << name << " missing or out of order\n" << text;
+            if (found != std::string::npos) at = found;
+        }
+        EXPECT_EQ(frames.find("OnFatalSignal"), std::string::npos) << "the handler's own frames are not the stack\n" << text;
+        if (c.mode == std::string("nowhere"))
+            EXPECT_NE(frames.find("#00 0x000000000010 (no code at this address)"), std::string::npos) << text;
+        if (::access("/usr/bin/addr2line", X_OK) == 0) {
+            ASSERT_NE(source, std::string::npos) << text;
+            EXPECT_NE(text.find("CrashProbe.cpp:", source), std::string::npos) << text;
+            EXPECT_NE(text.find(c.chain[1] + "(bool)", source), std::string::npos) << "readable names\n" << text;
+        }
+    }
 }
 
 TEST_F(CrashProbe, AbortAfterRunningAWhileIsReportedAndRestarted) {

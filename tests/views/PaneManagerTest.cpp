@@ -3,6 +3,8 @@
 // next start.
 #include <gtest/gtest.h>
 
+#include "data/State.h"
+
 #include <memory>
 #include <vector>
 
@@ -106,10 +108,41 @@ TEST_F(PaneManagerTest, DockFloatDockAndCloseWithTheStateKeptForTheNextStart) {
     EXPECT_FALSE(pane.IsWindowVisible());
     EXPECT_EQ(dock->GetDockHeight(), 0);
     EXPECT_EQ(pane.states.back(), 3);
-    EXPECT_EQ(CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"ClosePane", 0), 1);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->ReadInt(u"IndentInfo", u"ClosePane", 0), 0)
+        << "a docked pane's close is not kept";
     // An unknown code changes nothing.
     dock->Show(7, &pane);
     EXPECT_EQ(dock->GetState(), CPaneManager::STATE_CLOSED);
+}
+
+// The floating pane closed by the user while connected is kept closed for the next start, written
+// once; closed while the connection is down (a re-login closes it) it is not.
+TEST_F(PaneManagerTest, OnlyAConnectedCloseOfTheFloatingPaneIsKept) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    CState* st = CState::GetInstance();
+    struct Case {
+        int market;
+        int kept;
+    } cases[] = {{2, 0}, {4, 0}, {1, 1}, {3, 1}};
+    dock->Attach(&pane);
+    for (const Case& c : cases) {
+        habit->WriteInt(u"IndentInfo", u"ClosePane", 0);
+        Post(1);
+        ASSERT_TRUE(dock->GetFloatWnd().IsWindowVisible());
+        st->m_nMarketState = c.market;
+        Post(3);
+        EXPECT_EQ(dock->GetState(), CPaneManager::STATE_CLOSED);
+        EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"ClosePane", 0), c.kept) << "market state " << c.market;
+        if (c.kept) {
+            CPaneManager again;
+            ASSERT_TRUE(again.Create(&host, nullptr));
+            again.Attach(&pane);
+            EXPECT_EQ(again.GetState(), CPaneManager::STATE_CLOSED) << "the next start keeps it closed";
+            dock->Show(CPaneManager::STATE_DOCKED, &pane);  // the pane comes home before that dock goes
+        }
+        CDlgIndentTop::SetPaneManager(dock->GetSafeHwnd());
+    }
+    st->m_nMarketState = 0;
 }
 
 TEST_F(PaneManagerTest, TheTitleStripDocksFloatsAndCloses) {

@@ -2,10 +2,12 @@
 // Installs the crash handler with ATTACHMENT and a restart of itself with "/restart", waits a
 // moment when MODE ends in "-late" (so the restart is allowed), then crashes: MODE "segv", "abort",
 // "segv-late", or "segv-turn": installed just before the monotonic clock's second turns and
-// crashed just after it, a few milliseconds later. Started with "/restart" it only writes MARKER ("restarted") and ends.
+// crashed just after it, a few milliseconds later; "deep": a null read two named calls down;
+// "nowhere": a call to an address that is no code, two named calls down. Started with "/restart" it only writes MARKER ("restarted") and ends.
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,17 @@ volatile int* g_null = nullptr;
 
 // A real invalid read, not one the sanitizers would stop first.
 __attribute__((no_sanitize("address", "undefined"), noinline)) int ReadNull() { return *g_null; }
+
+// Named callers, so a report can be checked for the whole chain down to the fault.
+using Jump = int (*)();
+volatile std::uintptr_t g_noCode = 0x10;
+__attribute__((no_sanitize("address", "undefined"), noinline)) int ProbeCallsNowhere() {
+    // A call into no code, as through a freed object's function table.
+    const auto target = reinterpret_cast<Jump>(g_noCode);
+    return target() + 1;
+}
+__attribute__((noinline)) int ProbeInnerLevel(bool nowhere) { return (nowhere ? ProbeCallsNowhere() : ReadNull()) + 1; }
+__attribute__((noinline)) int ProbeOuterLevel(bool nowhere) { return ProbeInnerLevel(nowhere) + 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +64,8 @@ int main(int argc, char** argv) {
     }
     if (!platform::CrashHandler::Install(config)) return 3;
     if (mode.size() > 5 && mode.substr(mode.size() - 5) == "-late") sleep(2);
+    if (mode == "deep") return ProbeOuterLevel(false);
+    if (mode == "nowhere") return ProbeOuterLevel(true);
     if (mode.rfind("segv", 0) == 0) return ReadNull();
     if (mode == "abort") std::abort();
     return 4;
