@@ -24,6 +24,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "platform/MessageQueue.h"
+#include "web/DomainUpdateMgr.h"
 #include "platform/ProcessClock.h"
 
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
@@ -38,6 +39,11 @@ void CTradeSessionHooks::AfterLogin() {
 }
 
 void CTradeSessionHooks::InitDataHub() { CData::GetInstance()->Init(); }
+
+CString CTradeSessionHooks::ServiceHost(const CString& host, int channel) {
+    CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
+    return channel == 0 ? domains->ReplaceTradeDomain(host) : domains->ReplaceDomain(host);
+}
 
 void CTradeSessionHooks::UpdateTradeQuotes(std::int32_t) { RequestMissingQuotes(); }
 
