@@ -46,7 +46,7 @@ public:
         if (!tip.isEmpty() && TextWatch::On()) {
             DrawnLine line;
             line.text = full.toStdU16String();
-            line.target = this;
+            line.target = m_picture;
             line.box = line.shown = CRect(field.left(), field.top(), field.right() + 1, field.bottom() + 1);
             line.needed = fontMetrics().horizontalAdvance(full);
             line.room = field.width() - 2;
@@ -57,6 +57,7 @@ public:
     }
 
 private:
+    const std::uint64_t m_picture = NewPictureId();
     HWND m_h;
 };
 

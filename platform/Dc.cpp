@@ -81,6 +81,15 @@ QImage* DcImpl::Target() const {
     return nullptr;
 }
 
+std::uint64_t DcImpl::PictureId() const {
+    if (!valid) return 0;
+    // A caller's image goes by its pixels' serial (new for every image made), kept apart from
+    // the bitmaps' ids by the top bit.
+    if (external) return (std::uint64_t{1} << 63) | (static_cast<std::uint64_t>(external->cacheKey()) >> 32);
+    if (st.bitmap && st.bitmap->kind == Kind::Bitmap) return static_cast<BitmapData*>(st.bitmap.get())->picture;
+    return 0;
+}
+
 namespace {
 // The DC whose painter is open on this thread: one at a time, so that two never paint the same
 // image at once.

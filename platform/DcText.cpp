@@ -224,7 +224,7 @@ void NoteLine(const DcImpl& d, const QString& text, const QRect& box, QRect area
     const bool height = shown.height() * 2 < box.height();
     DrawnLine line;
     line.text = text.toStdU16String();
-    line.target = d.Target();
+    line.target = d.PictureId();
     line.box = ToCRect(box);
     line.shown = ToCRect(shown);
     line.needed = needed;
@@ -524,7 +524,7 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
             for (int i = shownLines; i < static_cast<int>(lines.size()); ++i) {
                 DrawnLine line;
                 line.text = lines[i].text.toStdU16String();
-                line.target = d.Target();
+                line.target = d.PictureId();
                 line.needed = LineWidth(tf, fm, lines[i].text);
                 line.room = width;
                 line.cut = true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/TextWatch.h"
 #include "platform/Brush.h"
 #include "platform/Font.h"
 #include "platform/Pen.h"
@@ -51,6 +52,8 @@ std::unique_ptr<CGdiObject> MakeWrapper(Kind k) {
 }
 
 }  // namespace
+
+BitmapData::BitmapData() : GdiData(Kind::Bitmap), picture(NewPictureId()) {}
 
 void FontData::SetFont(const QFont& f) {
     font = f;

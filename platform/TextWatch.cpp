@@ -1,11 +1,17 @@
 #include "platform/TextWatch.h"
 
+#include <atomic>
 #include <utility>
 
 namespace platform {
 
 namespace {
 TextWatch* g_watch = nullptr;
+}
+
+std::uint64_t NewPictureId() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 TextWatch::TextWatch() { g_watch = this; }

@@ -5,6 +5,7 @@
 // context may draw in. Turned text is not watched.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace platform {
 
 struct DrawnLine {
     std::u16string text;       // the whole line, as asked for (mnemonic marks removed)
-    const void* target = nullptr;  // the picture drawn on: lines of different pictures never meet
+    std::uint64_t target = 0;  // the picture drawn on (NewPictureId): lines of different pictures never meet
     CRect box;                 // where the whole line lies, in the picture's pixels
     CRect shown;               // the part of box that can show (box inside the clip)
     int needed = 0;            // the whole line's width in the font it was drawn with
@@ -22,6 +23,11 @@ struct DrawnLine {
     bool cut = false;
     bool edgeOnly = false;     // cut only where the visible area ends (a list scrolled sideways)
 };
+
+// An id no picture of the process had before. A picture's address is no name for it: the next
+// picture made after one is freed often gets the same address (a window's paint buffer after
+// another's), and lines of the two would seem to meet.
+std::uint64_t NewPictureId();
 
 // One watch at a time, on the UI thread; lines are collected from creation to Take.
 class TextWatch {

@@ -18,7 +18,9 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -x "$BIN/kvz3-sim" ]; then
-  "$BIN/kvz3-sim" --config "$BIN" &
+  # KVZ3_SIM_ARGS: the demo broker's own options (faults to try), split at spaces.
+  # shellcheck disable=SC2086
+  "$BIN/kvz3-sim" --config "$BIN" ${KVZ3_SIM_ARGS:-} &
   SIM_PID=$!
   # The terminal starts once the broker has written all of its configuration (its trust file
   # and keys among it).

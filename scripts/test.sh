@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, builds once with AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test
 # offscreen, then runs each benchmark and fuzz target briefly as a smoke check, and compiles the
-# tree with GCC too.
+# tree with GCC too, where the suites that check drawn texts run again without sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # KVZ3_QUICK=1 skips the package check, the smoke runs and the GCC pass (re-check of an already
@@ -43,14 +43,21 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # tests are written to pass beside a build), and the compiles fill that time. In batches too,
   # as GCC 12 cannot use the precompiled headers.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
+  PLAIN_TARGETS="texts_fit_tests gold_orderdlg_tests frame_languages_tests e2e_tradewin_tests"
+  PLAIN_SUITES='^(texts_fit_tests:TextsFitTest|gold_orderdlg_tests:(OrderWindowTest|TradeSettingsTest)|frame_languages_tests:FrameLanguagesTest|e2e_tradewin_tests:TradeWindowsE2E)$'
   GCC_LOG=$GCC_BUILD/gcc-pass.log
   mkdir -p "$GCC_BUILD"
   (
     cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON -DKVZ3_TEST_PER_SUITE=ON \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
     mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
-    exec nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
+    nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
+    # The sanitizers' allocator never hands a freed block's address to the next allocation at
+    # once and fills new blocks with a fixed byte, so a fault that hangs on either passes there:
+    # the suites that compare what was drawn on many pictures also run in this build without
+    # them, linked from the objects just compiled.
+    exec nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" $PLAIN_TARGETS
   ) > "$GCC_LOG" 2>&1 &
   GCC_PID=$!
   # Stopped with the script when a stage before it fails.
@@ -69,4 +76,6 @@ if [ -n "$GCC_PID" ]; then
   echo "== GCC pass ($GCC_LOG)"
   wait "$GCC_PID" || { tail -n 100 "$GCC_LOG"; echo "The GCC pass failed: $GCC_LOG"; exit 1; }
   tail -n 1 "$GCC_LOG"
+  echo "== Drawn-text suites without sanitizers ($GCC_BUILD)"
+  ctest --test-dir "$GCC_BUILD" -j "$JOBS" --output-on-failure --no-tests=error -R "$PLAIN_SUITES"
 fi

@@ -176,8 +176,12 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
         return CTradeData::GetInstance()->DisplayNameByLang(lang, code);
     });
-    SetDisplayModeHook([] {
+    SetDisplayModeHook([this] {
         if (g_pZPStatusBar) g_pZPStatusBar->RefreshNoticeNames();
+        // The boards write every row's name again; the charts' strips and title bars draw theirs
+        // at their next paint.
+        for (CReportView* board : PageBoards()) board->RefreshData(false);
+        if (m_wndView.GetSafeHwnd()) m_wndView.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     });
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 3...");
     if (!m_wndTitleBar.Create(this)) {
@@ -531,6 +535,7 @@ void CMainFrame::OnLanguageChanged() {
     for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
+    CGoldTrade::GetInstance()->ChangeLanguage(m_nLang);
     // The hot keys are named in the new language before the menu labels are looked up by name.
     CConfig::GetInstance()->RefreshTexts();
     m_wndView.ReloadLangMainMenu();

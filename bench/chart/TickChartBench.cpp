@@ -2,8 +2,9 @@
 // MACD and VOL panes under the price line:
 //  - a full repaint of every layer, against drawing the same price line, indicator lines and
 //    volume bars straight onto one image with the same device context calls, in the same run;
-//  - a new tick appended to the store while the page follows the newest tick: the reload and the
-//    repaint of what the chart invalidates (the page moves by one tick, so all of it).
+//  - a new tick appended to the store while the page follows the newest tick: the chart reads the
+//    page again, appends the tick and the screen repaints what the chart invalidated (the strip
+//    right of the old newest tick, the quote marks and the title rows).
 // The ratios full / direct and new tick / full are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -135,7 +136,9 @@ void BM_TickNewTickAppended(benchmark::State& state) {
     Fixture& f = *g_fixture;
     for (auto _ : state) {
         f.NewTick();
-        f.canvas.PaintDirty();
+        // Only what the chart invalidated is recomposed; the paint clip is the dirty area, as the
+        // window's update region.
+        f.canvas.PaintDirtyRegion();
     }
     state.counters["ticks"] = f.chart.Count();
 }
@@ -152,6 +155,10 @@ int main(int argc, char** argv) {
                                          if (full > 0 && direct > 0)
                                              std::printf("tick chart full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
                                          if (full > 0 && tick > 0)
-                                             std::printf("new tick (reload + repaint) / full repaint: %.2f\n", tick / full);
+                                             std::printf("new tick / full repaint: %.2f (goal <= 0.3)\n", tick / full);
+                                         const double fullCpu = r.MedianCpu("BM_TickFullRepaint"),
+                                                      tickCpu = r.MedianCpu("BM_TickNewTickAppended");
+                                         if (fullCpu > 0 && tickCpu > 0)
+                                             std::printf("processor time: full %.2f ms, new tick / full %.2f\n", fullCpu, tickCpu / fullCpu);
                                      });
 }

@@ -22,7 +22,8 @@ void CTradeComboboxEx::Repaint() {
 
 HBRUSH CTradeComboboxEx::ReflectCtlColor(CDC* dc, UINT) {
     if (dc) {
-        dc->SetTextColor(GetTextColor());
+        // A disabled list reads grey, so it does not look as if it would open.
+        dc->SetTextColor(GetSafeHwnd() && !IsWindowEnabled() ? kDisabledText : GetTextColor());
         dc->SetBkColor(GetFaceColor());
     }
     return static_cast<HBRUSH>(m_brush.GetSafeHandle());

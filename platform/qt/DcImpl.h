@@ -75,6 +75,8 @@ struct DcImpl {
 
     // The image drawn on, or null.
     QImage* Target() const;
+    // The picture drawn on as a text watch names it (0: none).
+    std::uint64_t PictureId() const;
     // Logical -> image pixel coordinates.
     QPoint ToImage(int x, int y) const {
         return QPoint(x - st.windowOrg.x() + st.viewportOrg.x() + deviceOffset.x(),

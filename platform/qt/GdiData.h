@@ -56,12 +56,15 @@ struct FontData : GdiData {
 };
 
 struct BitmapData : GdiData {
-    BitmapData() : GdiData(Kind::Bitmap) {}
+    BitmapData();
     // RGB32 for colour bitmaps, Indexed8 for 8-bpp DIB sections, Mono (MSB first, like Windows)
     // for 1-bpp ones. Never copied while in use: DIB section callers hold a pointer to its bits.
     QImage image;
     bool dibSection = false;
     int bitsPixel = 32;
+    // Names the bitmap's picture to a text watch (the image's own serial changes when a shared
+    // image is first drawn on).
+    const std::uint64_t picture;
 };
 
 struct RegionData : GdiData {

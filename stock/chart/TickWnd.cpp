@@ -119,6 +119,7 @@ void CTickWnd::SetProduct(int nId, BOOL bKeepLines) {
 void CTickWnd::UpdateData(int nID, int nFlag) {
     WriteLog(5, u"CTickWnd::UpdateData  nID=%d, bActive=%d, m_bData=%d, m_nId=%d", nID, nFlag, m_bData, m_nId);
     if (!m_bData || (nID != -1 && nID != m_nId)) return;
+    if (nFlag == 0 && AppendNewTicks()) return;
     if (LoadData(0, nFlag != 0)) UpdateInfoBox();
     if (!m_bSubComputed && HasTicks()) {
         for (int p = 1; p <= 4; ++p)
@@ -204,6 +205,11 @@ bool CTickWnd::LoadData(int nRetry, bool bRequest) {
         m_nAnchorId = -1;
         m_bExcludeAnchor = m_bForward = 0;
     }
+    ComputePage(true);
+    return true;
+}
+
+void CTickWnd::ComputePage(bool sets) {
     m_fHigh = m_fLow = Tick(First()).price;
     m_fMaxVolume = 0;
     const int kind = m_ticks.marketKey[2];
@@ -219,8 +225,9 @@ bool CTickWnd::LoadData(int nRetry, bool bRequest) {
         m_fLow = std::min(m_fLow, q);
     }
     m_fPreClose = m_quote.valid && !IsNoValue(m_quote.quote.prevClose) ? m_quote.quote.prevClose : 0;
-    for (int p = 1; p <= 4; ++p)
-        if (Pane(p).visible) ComputeSet(PaneSet(p));
+    if (sets)
+        for (int p = 1; p <= 4; ++p)
+            if (Pane(p).visible) ComputeSet(PaneSet(p));
     for (int p = 0; p < 5; ++p) ComputePaneRange(p);
     // Title items follow the lines of each set; they are rebuilt only when the lines changed.
     for (int p = 1; p <= 4; ++p) {
@@ -229,6 +236,73 @@ bool CTickWnd::LoadData(int nRetry, bool bRequest) {
         for (int li = 0; li < PaneSet(p)->lineCount; ++li) titled += Titled(PaneSet(p)->lines[static_cast<std::size_t>(li)]);
         if (Pane(p).titleItems.size() != titled) BuildSubTitleItems(PaneSet(p), p, true);
     }
+}
+
+bool CTickWnd::AppendNewTicks() {
+    if (!m_bActive || !m_pScreen || m_panes.size() != 5 || !HasTicks() || !FollowsNewest() || m_bReloadOnTimer)
+        return false;
+    // Until the sub-panes were computed once, a notice goes the whole way (UpdateData).
+    for (int p = 1; p <= 4; ++p)
+        if (Pane(p).visible && !m_bSubComputed) return false;
+    const int oldCount = Count(), cap = GetCapacity();
+    // Room enough for any forward read of the page: the list is not allocated again per tick.
+    m_fresh.Reserve(static_cast<std::size_t>(cap) + 101);
+    if (!CData::GetInstance()->GetDetailData().GetOneDetail(m_nId, static_cast<int>(Tick(First()).index), cap + 1,
+                                                           &m_fresh, nullptr, false))
+        return false;
+    const int n = m_fresh.shownCount, f = m_fresh.firstShownIndex;
+    // The newest tick must stay inside the chart: past its right edge the page moves (a reload).
+    if (n < oldCount || n > cap || m_fresh.records[static_cast<std::size_t>(f + n - 1)].index != m_fresh.newestIndex)
+        return false;
+    // A delivery may have replaced ticks the page shows: then the page is loaded again in full.
+    if (std::memcmp(&m_fresh.records[static_cast<std::size_t>(f)], &m_ticks.records[static_cast<std::size_t>(First())],
+                    static_cast<std::size_t>(oldCount) * sizeof(TickRecord)) != 0)
+        return false;
+    double oldMin[5], oldMax[5];
+    for (int p = 0; p < 5; ++p) {
+        oldMin[p] = Pane(p).scaleMin;
+        oldMax[p] = Pane(p).scaleMax;
+    }
+    std::vector<RECT> layer0, layer2;
+    CollectQuoteMarks(layer0);
+    CollectDynamic(layer2);
+    std::swap(m_ticks, m_fresh);
+    if (!CData::GetInstance()->GetMarketData().GetOneMarket(m_nId, &m_quote, nullptr, false)) m_quote.valid = 0;
+    // The same ticks give the same sets: a quote alone moves only the price range.
+    ComputePage(n > oldCount);
+    UpdateInfoBox();
+    CollectQuoteMarks(layer0);
+    CollectDynamic(layer2);
+    if (n > oldCount) {
+        // From the old newest tick to past the newest one's time label: the new line and bars,
+        // time labels and grid.
+        const int x0 = ToIntWithTolerance(IndexToX(First() + oldCount - 1));
+        int label = 0;
+        if (CDC* dc = m_pScreen->GetWndDC(0, this)) {
+            FontScope font(dc, 1);
+            label = dc->GetTextExtent(CString(u"12/31-23:59")).cx + 4;
+            m_pScreen->ReleaseWndDC(0, dc);
+        }
+        const int x1 = ToIntWithTolerance(IndexToX(First() + n - 1)) + label;
+        layer0.push_back(RECT{std::max(x0 - 1, 0), 0, std::min(x1, AxisAtRight() ? GetAxisLeft() : m_nWidth), m_nHeight});
+    }
+    for (int p = 0; p < 5; ++p) {
+        if (!Pane(p).visible) continue;
+        bool whole = Pane(p).scaleMin != oldMin[p] || Pane(p).scaleMax != oldMax[p];
+        // The selection marks stand every tenth of the page.
+        if (n != oldCount && p == m_nSelPane && m_pSelSet) whole = true;
+        if (const ZhiBiaoLineSet* set = p >= 1 ? PaneSet(p) : nullptr)
+            for (int li = 0; li < set->lineCount; ++li) {
+                const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
+                // Lines whose older values move, and smoothed curves (drawn past the clip).
+                if (l.line.backset || (Smoothing() && l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_LINE)) whole = true;
+            }
+        if (whole) layer0.push_back(RECT{0, GetPaneY(p), m_nWidth, GetPaneY(p) + Pane(p).height});
+    }
+    for (const RECT& r : layer0)
+        if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(0, this, &r);
+    for (const RECT& r : layer2)
+        if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(2, this, &r);
     return true;
 }
 
@@ -347,6 +421,16 @@ int CTickWnd::XToIndex(double x) const {
     if (std::fabs(f - 1) <= 0.01f) ++d;
     else if (std::fabs(f + 1) <= 0.01f) --d;
     return First() + d;
+}
+
+void CTickWnd::ClipTicks(CDC* dc, int pad, int* from, int* to) const {
+    *from = First();
+    *to = First() + Count();
+    RECT box{};
+    if (dc->GetClipBox(&box) == ERROR) return;
+    // Two ticks either side: the segments into the box are drawn with their true ends.
+    *from = std::max(*from, XToIndex(box.left - pad) - 2);
+    *to = std::min(*to, XToIndex(box.right + pad) + 3);
 }
 
 double CTickWnd::PriceToY(float p, int pane) const {
@@ -714,7 +798,7 @@ void CTickWnd::Draw(int layer, CDC* dc) {
     }
 }
 
-void CTickWnd::GridLine(int y) {
+void CTickWnd::GridLine(CDC* dc, int y) {
     if (!m_pScreen) return;
     const VirtualLayerBits bits = m_pScreen->GetLayerBits(0);
     if (!bits.bits) return;
@@ -725,7 +809,11 @@ void CTickWnd::GridLine(int y) {
     const std::uint32_t bg = pixel(Colour(0)), pix = pixel(Colour(2));
     auto* line = static_cast<std::uint32_t*>(bits.bits) + static_cast<std::size_t>(row) * static_cast<std::size_t>(bits.width);
     const RECT vis = m_pScreen->GetWndVisibleRect(this);
-    for (int x = GetChartLeft(); x < GetChartRight(); ++x) {
+    // Within the paint's clip columns (outside them the row already holds the grid).
+    RECT box{0, 0, m_nWidth, m_nHeight};
+    dc->GetClipBox(&box);
+    if (y < box.top || y >= box.bottom) return;
+    for (int x = std::max(GetChartLeft(), static_cast<int>(box.left)); x < std::min(GetChartRight(), static_cast<int>(box.right)); ++x) {
         const int col = x + o.x;
         if (col < 0 || col >= bits.width || col < vis.left || col >= vis.right) continue;
         if ((line[col] & 0xFFFFFF) == bg) line[col] = pix;
@@ -803,7 +891,7 @@ void CTickWnd::DrawPaneGrid(CDC* dc, int pane) {
         double v = v0;
         if (!IsNoValue(static_cast<float>(v0))) v = std::clamp(static_cast<double>(RoundToDigits(v0, d, 0)), P.scaleMin, P.scaleMax);
         const int y = ToIntWithTolerance(PriceToY(static_cast<float>(v), pane));
-        GridLine(y);
+        GridLine(dc, y);
         CString s;
         if (pane == 0) {
             if (IsNoValue(static_cast<float>(v0)))
@@ -823,20 +911,41 @@ void CTickWnd::DrawPaneGrid(CDC* dc, int pane) {
 
 void CTickWnd::DrawPriceLine(CDC* dc) {
     if (!Pane(0).visible) return;
-    std::vector<POINT> pts(static_cast<std::size_t>(Count()));
-    for (int i = 0; i < Count(); ++i)
-        pts[static_cast<std::size_t>(i)] =
-            POINT{ToIntWithTolerance(IndexToX(First() + i)), ToIntWithTolerance(PriceToY(Tick(First() + i).price, 0))};
+    int from = 0, to = 0;
+    ClipTicks(dc, 0, &from, &to);
+    if (to - from < 2) return;
+    std::vector<POINT> pts(static_cast<std::size_t>(to - from));
+    for (int i = from; i < to; ++i)
+        pts[static_cast<std::size_t>(i - from)] = POINT{ToIntWithTolerance(IndexToX(i)), ToIntWithTolerance(PriceToY(Tick(i).price, 0))};
     PenScope pen(dc, PS_SOLID, 1, Kind(81));
     dc->Polyline(pts.data(), static_cast<int>(pts.size()));
 }
 
-void CTickWnd::DrawLastPrice(CDC* dc) {
-    if (!Pane(0).visible || !FollowsNewest() || !m_quote.valid) return;
+bool CTickWnd::LastPriceTag(CDC* dc, RECT* r, CString* text) const {
+    if (!Pane(0).visible || !FollowsNewest() || !m_quote.valid) return false;
     const float q = m_quote.quote.price;
-    if (IsNoValue(q) || std::fabs(RoundFloat(4, q)) <= 1e-5) return;
+    if (IsNoValue(q) || std::fabs(RoundFloat(4, q)) <= 1e-5) return false;
     const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
     const int y = ToIntWithTolerance(PriceToY(q, 0));
+    FontScope font(dc, 1);
+    *text = FormatFloatPrice(m_nDigits, q, false);
+    const CSize sz = dc->GetTextExtent(*text);
+    // Centred on the price beside the axis in the default layout, above it in the others.
+    const int left = ValueTagLeft(sz.cx);
+    const int tagTop = AxisAtRight() && RightPriceLabel() ? y + sz.cy / 2 - sz.cy : y - sz.cy;
+    *r = RECT{left, tagTop, left + sz.cx, tagTop + sz.cy};
+    if (r->top < top) OffsetRect(r, 0, top - r->top);
+    if (r->bottom > bottom) OffsetRect(r, 0, bottom - r->bottom);
+    r->right += 5;
+    return true;
+}
+
+void CTickWnd::DrawLastPrice(CDC* dc) {
+    RECT r;
+    CString t;
+    if (!LastPriceTag(dc, &r, &t)) return;
+    const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
+    const int y = ToIntWithTolerance(PriceToY(m_quote.quote.price, 0));
     HLine(dc, GetChartLeft(), GetChartRight() - 1, y, Kind(67), PS_DOT);
     auto side = [&](int flag, float v) {
         if (!flag || IsNoValue(v)) return;
@@ -846,53 +955,74 @@ void CTickWnd::DrawLastPrice(CDC* dc) {
     side(m_bShowBuyLine, m_quote.quote.buy);
     side(m_bShowSellLine, m_quote.quote.sell);
     FontScope font(dc, 1);
-    const CString t = FormatFloatPrice(m_nDigits, q, false);
-    const CSize sz = dc->GetTextExtent(t);
-    // Centred on the price beside the axis in the default layout, above it in the others.
-    const int left = ValueTagLeft(sz.cx);
-    const int tagTop = AxisAtRight() && RightPriceLabel() ? y + sz.cy / 2 - sz.cy : y - sz.cy;
-    RECT r{left, tagTop, left + sz.cx, tagTop + sz.cy};
-    if (r.top < top) OffsetRect(&r, 0, top - r.top);
-    if (r.bottom > bottom) OffsetRect(&r, 0, bottom - r.bottom);
-    r.right += 5;
     Tag(dc, r, t, DT_LEFT);
 }
 
-void CTickWnd::DrawBidAskTags(CDC* dc) {
-    if (!Pane(0).visible || !FollowsNewest() || !m_quote.valid) return;
+bool CTickWnd::BidAskTag(CDC* dc, float v, bool above, RECT* r, CString* text) const {
+    if (!Pane(0).visible || !FollowsNewest() || !m_quote.valid) return false;
     const float buy = m_quote.quote.buy, sell = m_quote.quote.sell;
-    auto ok = [](float v) { return !IsNoValue(v) && std::fabs(RoundFloat(4, v)) > 1e-5; };
-    if (!ok(buy) || !ok(sell)) return;
-    FontScope font(dc, 1);
-    const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
+    auto ok = [](float x) { return !IsNoValue(x) && std::fabs(RoundFloat(4, x)) > 1e-5; };
+    if (!ok(buy) || !ok(sell)) return false;
     const bool standard = AxisAtRight() && RightPriceLabel();
-    auto tag = [&](int flag, float v, bool above) {
-        // Outside the default layout only the buy tag is placed, over the current price's side.
-        if (!flag || (!standard && !above)) return;
-        const CString t = FormatFloatPrice(m_nDigits, v, false);
-        const CSize sz = dc->GetTextExtent(t);
-        const int y = ToIntWithTolerance(PriceToY(v, 0));
+    // Outside the default layout only the buy tag is placed, over the current price's side.
+    if ((above ? !m_bShowBuyLine : !m_bShowSellLine) || (!standard && !above)) return false;
+    const int top = GetPaneTop(0), bottom = GetPaneBottom(0);
+    FontScope font(dc, 1);
+    *text = FormatFloatPrice(m_nDigits, v, false);
+    const CSize sz = dc->GetTextExtent(*text);
+    const int y = ToIntWithTolerance(PriceToY(v, 0));
+    r->left = standard            ? GetChartRight() - sz.cx - 3
+              : !AxisAtRight()    ? (RightPriceLabel() ? GetChartRight() - sz.cx : GetAxisRight() - sz.cx - 7)
+                                  : GetChartLeft();
+    r->top = above ? y - sz.cy - 1 : y + 2;
+    r->right = r->left + sz.cx + 5;
+    r->bottom = r->top + sz.cy;
+    return r->bottom > top && r->top < bottom;
+}
+
+void CTickWnd::DrawBidAskTags(CDC* dc) {
+    FontScope font(dc, 1);
+    for (const bool above : {true, false}) {
         RECT r;
-        r.left = standard            ? GetChartRight() - sz.cx - 3
-                 : !AxisAtRight()    ? (RightPriceLabel() ? GetChartRight() - sz.cx : GetAxisRight() - sz.cx - 7)
-                                     : GetChartLeft();
-        r.top = above ? y - sz.cy - 1 : y + 2;
-        r.right = r.left + sz.cx + 5;
-        r.bottom = r.top + sz.cy;
-        if (r.bottom > top && r.top < bottom) Tag(dc, r, t);
+        CString t;
+        if (BidAskTag(dc, above ? m_quote.quote.buy : m_quote.quote.sell, above, &r, &t)) Tag(dc, r, t);
+    }
+}
+
+void CTickWnd::CollectQuoteMarks(std::vector<RECT>& list) {
+    if (!m_pScreen || m_panes.size() != 5 || !HasTicks()) return;
+    CDC* dc = m_pScreen->GetWndDC(0, this);
+    if (!dc) return;
+    RECT r;
+    CString t;
+    // The tags' text may reach a little past their boxes.
+    auto add = [&](RECT x) {
+        InflateRect(&x, 3, 3);
+        list.push_back(x);
     };
-    tag(m_bShowBuyLine, buy, true);
-    tag(m_bShowSellLine, sell, false);
+    if (LastPriceTag(dc, &r, &t)) {
+        add(r);
+        for (const float v : {m_quote.quote.price, m_quote.quote.buy, m_quote.quote.sell}) {
+            if (IsNoValue(v)) continue;
+            const int y = ToIntWithTolerance(PriceToY(v, 0));
+            list.push_back(RECT{GetChartLeft(), y, GetChartRight(), y + 1});
+        }
+    }
+    for (const bool above : {true, false})
+        if (BidAskTag(dc, above ? m_quote.quote.buy : m_quote.quote.sell, above, &r, &t)) add(r);
+    m_pScreen->ReleaseWndDC(0, dc);
 }
 
 void CTickWnd::DrawSelectionMarks(CDC* dc) {
     if (m_nSelPane < 1 || !m_pSelSet || !Pane(m_nSelPane).visible || !HasTicks()) return;
     const int step = (Count() + 9) / 10;
+    int clipFrom = 0, clipTo = 0;
+    ClipTicks(dc, 3, &clipFrom, &clipTo);
     for (int li = 0; li < m_pSelSet->lineCount; ++li) {
         const ZhiBiaoLine& l = m_pSelSet->lines[static_cast<std::size_t>(li)];
         if (!l.line.line) continue;
-        const int to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
-        for (int i = std::max(l.line.first, 0); i < to; ++i) {
+        const int to = std::min({l.line.last + 1, Count(), l.GetAllocated(), clipTo - First()});
+        for (int i = std::max({l.line.first, 0, clipFrom - First()}); i < to; ++i) {
             if (i % step != 0 || !std::isfinite(l.line.line[i])) continue;
             const int x = ToIntWithTolerance(IndexToX(First() + i));
             const int y = ToIntWithTolerance(PriceToY(static_cast<float>(l.line.line[i]), m_nSelPane));
@@ -926,10 +1056,13 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
     if (!Pane(pane).visible || !set) return;
     auto Y = [&](double v) { return ToIntWithTolerance(PriceToY(static_cast<float>(v), pane)); };
     const int y0 = Y(0);
+    // Only the ticks that reach the clip box (a new tick repaints a strip at the right).
+    int clipFrom = 0, clipTo = 0;
+    ClipTicks(dc, 3, &clipFrom, &clipTo);
     if (IsVolSet(set)) {
         const bool amount = set->name == CString(u"AMOUNT");
         PenScope pen(dc, PS_SOLID, 1, 0x00C0C0);
-        for (int i = First(); i < First() + Count(); ++i) {
+        for (int i = clipFrom; i < clipTo; ++i) {
             const int x = ToIntWithTolerance(IndexToX(i));
             dc->MoveTo(x, Y(amount ? static_cast<double>(Tick(i).volume) * Tick(i).price : Tick(i).volume));
             dc->LineTo(x, y0);
@@ -943,9 +1076,14 @@ void CTickWnd::DrawSubPane(CDC* dc, int pane) {
             const std::size_t item = static_cast<std::size_t>(++counted);
             if (item < P.titleItems.size() && !P.titleItems[item].checked) continue;
         }
-        const int from = std::max(l.line.first, 0), to = std::min({l.line.last + 1, Count(), l.GetAllocated()});
-        if (from >= to || !l.line.line) continue;
+        const int all = std::max(l.line.first, 0), end = std::min({l.line.last + 1, Count(), l.GetAllocated()});
         auto xAt = [&](int i) { return ToIntWithTolerance(IndexToX(First() + i)); };
+        // Smoothed curves are drawn whole (their pixels are blended, not clipped), and boxes of
+        // any width are not narrowed to the clip either.
+        const bool whole = l.drawStyle == 0 && (l.line.kind == FORMULA_DRAW_STICKLINE ||
+                                                (Smoothing() && l.line.kind == FORMULA_DRAW_LINE));
+        const int from = whole ? all : std::max(all, clipFrom - First()), to = whole ? end : std::min(end, clipTo - First());
+        if (from >= to || !l.line.line) continue;
         if (l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE) {
             DrawBoxes(dc, l, from, to, xAt, Y);
             continue;

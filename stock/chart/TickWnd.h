@@ -152,6 +152,21 @@ public:
 
 private:
     bool ComputeSet(ZhiBiaoLineSet* set);
+    // The page's price and volume extremes, the sets (when asked), the pane scales and title
+    // items, after a load.
+    void ComputePage(bool sets);
+    // A notice while following the newest tick: the page is read again from its first tick; when
+    // the ticks it showed are unchanged and the new ones still fit the chart, they are appended
+    // and only what they change is invalidated. False leaves everything as it was.
+    bool AppendNewTicks();
+    // Where the current price, buy and sell marks are drawn (lines and tags).
+    void CollectQuoteMarks(std::vector<RECT>& list);
+    // The ticks whose drawing may reach the DC's clip box widened by pad pixels: [*from, *to).
+    void ClipTicks(CDC* dc, int pad, int* from, int* to) const;
+    // The current price's tag and text; false when it is not drawn.
+    bool LastPriceTag(CDC* dc, RECT* r, CString* text) const;
+    // A buy (above) or sell tag and text; false when it is not drawn.
+    bool BidAskTag(CDC* dc, float v, bool above, RECT* r, CString* text) const;
     void ShowSubPane(int pane, bool shown);
     void CrossStep(bool left);
     void DragTo(int x);
@@ -170,7 +185,7 @@ private:
     void DrawSelectionBox(CDC* dc);
     void DrawTitles(CDC* dc);
     // A grid row written into the layer's pixels only where the background still shows.
-    void GridLine(int y);
+    void GridLine(CDC* dc, int y);
     void BuildSubTitleItems(ZhiBiaoLineSet* set, int pane, bool bKeepChecks);
     void BuildAllTitleItems(bool bKeepChecks);
     void AddBoxEdges(std::vector<RECT>& list) const;
@@ -180,4 +195,5 @@ private:
     void DrawInfoBox(CDC* dc);
     POINT InfoBoxOrigin();
     UINT m_nTimer = 0;
+    TickList m_fresh;  // the page read again by AppendNewTicks
 };

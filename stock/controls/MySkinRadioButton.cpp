@@ -16,6 +16,12 @@ void CMySkinRadioButton::SetCheck(int check) {
     Invalidate(FALSE);
 }
 
+void CMySkinRadioButton::SetState(int state) {
+    if (m_nState == (state & 3)) return;
+    m_nState = state & 3;
+    Invalidate(FALSE);
+}
+
 void CMySkinRadioButton::SetLock(BOOL lock) {
     m_nState = (m_nState & 1) | (lock ? 2 : 0);
     Invalidate(FALSE);

@@ -17,6 +17,8 @@ public:
     void SetCheck(int check);
     int GetCheck() const { return m_nState & 1; }
     void SetLock(BOOL lock);
+    // The whole state at once: 0 clear, 1 selected, 2 locked and clear, 3 locked and selected.
+    void SetState(int state);
 
     std::array<CBitmap, 4> m_bitmaps;
     int m_nState = 0;

@@ -191,8 +191,9 @@ CString CConfig::GetPeriodName(int code) {
 
 void CConfig::RefreshTexts() {
     const int lang = CTextRes::GetInstance()->GetLangType();
-    if (lang == 0 && m_nDisplayMode == 1) m_nDisplayMode = 0;
-    if (lang == 1 && m_nDisplayMode == 0) m_nDisplayMode = 1;
+    // Modes 0 and 1 follow the script of the interface language, as at start-up; the windows
+    // that show product names hear of a change through the display-mode hook.
+    ApplyLanguageToDisplayMode(lang);
     for (HotKeyRecord* r : m_listHotKeys) {
         // Long names (English, Vietnamese) are cut to the 19 characters the record holds.
         if (r->id >= 1 && r->id <= 58) CopyFixedText(r->name, GetHotKeyName(r->id).GetString());

@@ -19,6 +19,7 @@
 #include "ShippedConfig.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
+#include "controls/TradeDraw.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -142,6 +143,9 @@ TEST_F(MainFrameTest, ShowsTitleMenusToolbarAndStatusBarInBothSkinsAndLanguages)
         {LANG_ENG, "KVZ3 Trading Terminal", {"System", "Chart", "Trade", "Tools", "Help"}, "New Order",
          "Network Disconnected"},
     };
+    // The toolbar made the trade windows' shared fonts and pictures (the speed test's tip uses them).
+    ASSERT_NE(CTradeDraw::GetInstance(), nullptr);
+    EXPECT_NE(CTradeDraw::GetInstance()->GetFont(nullptr, 2), nullptr);
     COLORREF titleColour[2] = {}, toolColour[2] = {};
     for (const Lang& l : langs) {
         frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(l.lang), 0);
@@ -774,6 +778,23 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Gold without a code");
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// The Chinese name forms follow the interface language's script as at start-up (the trade
+// side reads traditional names only in form 1); the English form a user chose stays.
+TEST_F(MainFrameTest, LanguageSwitchCarriesTheNameDisplayToTheNewScript) {
+    CConfig* config = CConfig::GetInstance();
+    const int mode = config->m_nDisplayMode;
+    struct Case {
+        int from, lang, to;
+    };
+    for (const Case& c : {Case{0, LANG_CHT, 1}, Case{1, LANG_ENG, 0}, Case{1, LANG_VIE, 0}, Case{1, LANG_CHS, 0}, Case{2, LANG_CHT, 2}}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(c.lang == LANG_ENG ? LANG_VIE : LANG_ENG));
+        config->m_nDisplayMode = c.from;
+        Command(ID_LANG_FIRST + static_cast<UINT>(c.lang));
+        EXPECT_EQ(config->m_nDisplayMode, c.to) << c.from << " " << c.lang;
+    }
+    config->m_nDisplayMode = mode;
 }
 
 // A web service's unreadable reply puts that service's line on the status bar, in the current

@@ -113,16 +113,134 @@ TEST_F(TickWndTest, PagesThroughTheStoreByAnchor) {
     tw->MoveForward();  // following the newest: nothing to do
     EXPECT_EQ(LastShown(), 1199);
 
-    // A new tick shifts a following page by one; an anchored page stays put.
+    // A new tick joins a following page while it fits the chart (into the right margin); an
+    // anchored page stays put.
+    tw->UpdateData(id, 0);  // the first notice computes the sub-panes once
+    const int firstBefore = FirstShown();
     StoreTicks(id, 1200, 1201);
     tw->UpdateData(id, 0);
     EXPECT_EQ(LastShown(), 1200);
-    EXPECT_EQ(tw->Count(), g);
+    EXPECT_EQ(FirstShown(), firstBefore);
+    EXPECT_EQ(tw->Count(), g + 1);
     tw->MoveBackward();
     const int before = LastShown();
     StoreTicks(id, 1201, 1202);
     tw->UpdateData(id, 0);
     EXPECT_EQ(LastShown(), before);
+}
+
+// While the page follows the newest tick, a new tick that still fits the chart is appended to the
+// page (its first tick stays) and only what it changes is invalidated: the strip from the old
+// newest tick on, the quote marks, the titles and the crosshair; a tick past the chart's right
+// edge moves the page back to its margin. What the window keeps after repaints of only those
+// parts - over a run of ticks, a tick outside the price range, a louder volume, a zoom and a
+// scroll - is pixel for pixel what a repaint of everything gives, in both skins.
+TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "skin " << skin);
+        SetSkin(skin);
+        CTickWnd::ClearLastState();
+        CData::GetInstance()->GetDetailData().ClearData();
+        StoreTicks(id, 0, 814);
+        MakeTick(900, 600);
+        tw->SetProduct(id, FALSE);
+        tw->SetPaneCount(3);
+        tw->m_nActiveSub = 2;
+        tw->SetIndicator(u"VOL");
+        tw->UpdateData(id, 0);  // the first notice computes the sub-panes once
+        const int cap = tw->GetCapacity();
+        ASSERT_EQ(tw->Count(), cap - 20);
+        SymbolInfo info;
+        ASSERT_TRUE(CData::GetInstance()->GetDict().GetSymbolInfo(id, &info));
+        int seq = 814;
+        // One tick and the quote that comes with it.
+        auto push = [&](float price, float volume) {
+            std::vector<std::uint8_t> buf(sizeof(PushedTicks) + sizeof(TickRecord));
+            PushedTicks h{id, 1, {}};
+            const TickRecord t{kStart + static_cast<std::uint32_t>(seq) * 5, price, volume, {}, static_cast<std::uint32_t>(seq)};
+            std::memcpy(buf.data(), &h, sizeof h);
+            std::memcpy(buf.data() + sizeof h, &t, sizeof t);
+            ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(id, reinterpret_cast<const PushedTicks*>(buf.data())));
+            CData::GetInstance()->GetMarketData().SaveOneMarket(id, MakeQuote(id, info.Key(), price, t.time), QUOTE_SINGLE);
+            ++seq;
+            tw->UpdateData(id, 0);
+        };
+        auto mid = [&] { return (tw->m_fHigh + tw->m_fLow) / 2; };
+        const auto expectKeptAsWhole = [&](const std::string& step) {
+            screen->UpdateWindow();
+            platform::PumpPending();
+            ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
+            platform::WindowImage kept;
+            ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
+            const platform::WindowImage whole = TickPicture();
+            ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
+            int differ = 0, firstX = -1, firstY = -1;
+            for (std::size_t i = 0; i < whole.pixels.size(); ++i)
+                if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
+                    firstX = static_cast<int>(i) % whole.width;
+                    firstY = static_cast<int>(i) / whole.width;
+                }
+            EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
+        };
+        // The crosshair and its box over the page.
+        const int cx = ToIntWithTolerance(tw->IndexToX(tw->First() + tw->Count() / 2));
+        const int cy = (tw->GetPaneTop(0) + tw->GetPaneBottom(0)) / 2;
+        tw->OnMouseEnter();
+        tw->OnMouseMove(cx, cy);
+        tw->OnLButtonDblClk(cx, cy);
+        ASSERT_TRUE(tw->m_bCross);
+        expectKeptAsWhole("start");
+        // Far left in the volume pane: untouched by a tick at the right.
+        const RECT farLeft{5, tw->GetPaneTop(2) + 3, 200, tw->GetPaneBottom(2)};
+        const int first = FirstShown();
+        for (int k = 0; k < 20; ++k) {
+            const int count = tw->Count();
+            push(mid() + static_cast<float>(k % 5 - 2) / 100.0f, 4);
+            ASSERT_EQ(FirstShown(), first) << "appended, the page keeps its first tick";
+            ASSERT_EQ(tw->Count(), count + 1);
+            EXPECT_FALSE(screen->IsLayerRectDirty(0, farLeft)) << "tick " << k;
+            expectKeptAsWhole("tick " + std::to_string(k));
+        }
+        ASSERT_EQ(tw->Count(), cap);
+        // A quote alone moves the current price's line and tag.
+        CData::GetInstance()->GetMarketData().SaveOneMarket(id, MakeQuote(id, info.Key(), mid() + 0.05f, kStart + seq * 5), QUOTE_SINGLE);
+        tw->UpdateData(id, 0);
+        EXPECT_EQ(tw->Count(), cap);
+        EXPECT_FALSE(screen->IsLayerRectDirty(0, farLeft));
+        expectKeptAsWhole("quote alone");
+        push(mid(), 4);
+        EXPECT_EQ(tw->Count(), cap - 20) << "past the right edge the page moves back to its margin";
+        EXPECT_EQ(LastShown(), seq - 1);
+        expectKeptAsWhole("page moved");
+        push(tw->m_fHigh + 3, 4);
+        EXPECT_EQ(tw->Count(), cap - 19);
+        EXPECT_TRUE(screen->IsLayerRectDirty(0, RECT{5, tw->GetPaneTop(0) + 3, 200, tw->GetPaneBottom(0)}))
+            << "a price above the range moves the main pane's scale";
+        expectKeptAsWhole("price above the range");
+        push(mid(), 40);
+        EXPECT_TRUE(screen->IsLayerRectDirty(0, farLeft)) << "a louder volume moves the volume pane's scale";
+        expectKeptAsWhole("louder volume");
+        tw->ZoomIn();
+        expectKeptAsWhole("zoomed in");
+        for (int k = 0; k < 3; ++k) push(mid(), 4);
+        expectKeptAsWhole("ticks after the zoom");
+        // Dragging the time strip to the left widens the margin; new ticks fill it.
+        const int y = tw->m_nTimeAxisY + 5;
+        tw->OnLButtonDown(400, y);
+        tw->OnMouseMove(340, y);
+        tw->OnLButtonUp(340, y);
+        expectKeptAsWhole("scrolled");
+        for (int k = 0; k < 3; ++k) push(mid(), 4);
+        expectKeptAsWhole("ticks after the scroll");
+        tw->MoveBackward();
+        push(mid(), 4);
+        EXPECT_FALSE(tw->FollowsNewest());
+        expectKeptAsWhole("tick while paged back");
+        tw.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
 }
 
 // Zoom doubles or halves the step and keeps the newest tick at the right; the main range is a

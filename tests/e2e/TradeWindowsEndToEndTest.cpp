@@ -190,7 +190,7 @@ TEST_F(TradeWindowsE2E, OneClickThenStopsThenPartialCloseThenClose) {
     ASSERT_TRUE(platform::PumpUntil([&] { return std::fabs(Stored(pos.id).StopLoss - sl) < 0.001; }, kEventWaitMs));
     EXPECT_NEAR(Stored(pos.id).TakeProfit, tp, 0.001);
     std::string lines = Joined(stop->ResultLines());
-    EXPECT_EQ(lines.rfind("SL/TPsubmitted|#" + std::to_string(pos.id), 0), 0u) << lines;
+    EXPECT_EQ(lines.rfind("SL/TP submitted|#" + std::to_string(pos.id), 0), 0u) << lines;
     t.Format(u"SL：%.2f|TP：%.2f|", sl, tp);
     EXPECT_NE(lines.find(U8(t)), std::string::npos) << lines;
     platform::RenderWindowToPng(stop->GetSafeHwnd(), Folder() + "/stop_result_en_black.png");
@@ -709,7 +709,9 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(close->GetResultCode(), 0);
     lines = Joined(close->ViewLines());
-    EXPECT_EQ(lines, U8(LANG_TEXT(7619)) + "|" + U8(LANG_TEXT(7623)) + "|");
+    // The result names both closes.
+    EXPECT_EQ(lines.rfind(U8(LANG_TEXT(7619)) + "|#" + std::to_string(first.id) + "  Sell 0.10 Lot(s)  @", 0), 0u) << lines;
+    EXPECT_NE(lines.find("|#" + std::to_string(third.id) + "  Sell 0.30 Lot(s)  @"), std::string::npos) << lines;
     platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_result_en_black.png");
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, kEventWaitMs));
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders + 2);

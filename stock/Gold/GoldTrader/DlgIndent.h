@@ -75,6 +75,8 @@ public:
     CRect GetTabRect(int tab) const { return tab >= 0 && tab < kTabs ? m_rcTab[tab] : CRect(); }
     bool IsSummaryExpanded() const { return m_bSummaryExpanded; }
     CWnd* SummaryButton() const { return m_pButtons[0]; }
+    CWnd* ModifyButton() const { return m_pButtons[1]; }
+    CWnd* DeviationButton() const { return m_pButtons[4]; }
     void ToggleSummary();
 
     // ---- Positions ----
@@ -236,7 +238,12 @@ private:
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();
     void UpdateSummaryButtonText();
+    // Lays the panel out for the summary's state.
+    void ApplySummaryLayout();
+    CString m_strSummaryAccount;  // the account whose saved summary state the panel took
 public:
+    // Once the logged-in account is known its saved summary state applies (read once per account).
+    void FollowSavedSummaryState();
     // Without positions the summary folds away (the user's stored choice stays as it is).
     void UpdateEmptyState();
 private:

@@ -357,6 +357,8 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
     const auto it = m_posRow.find(std::u16string(r.Key.view()));
     if (it == m_posRow.end()) return;
     WritePositionRow(it->second.row, r, true);
+    // A stop set later (an empty cell before) needs its whole price.
+    WidenColumnsFor(m_gridChiCang, it->second.row);
 }
 
 CDlgIndent::ProductView& CDlgIndent::ViewOf(const TradeProductEntry& entry) {
@@ -715,6 +717,7 @@ void CDlgIndent::UpdateGuaDanRow(const KVZ3_DATA_ORDER& order) {
     const auto it = m_orderRow.find(order.id);
     if (it == m_orderRow.end()) return;
     WriteOrderRow(it->second, order);
+    WidenColumnsFor(m_gridGuaDan, it->second);
 }
 
 void CDlgIndent::RemoveGuaDanList(const KVZ3_DATA_ORDER& order) {

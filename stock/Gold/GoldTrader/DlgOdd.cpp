@@ -15,6 +15,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "data/DataBase.h"
+#include "data/DataInterface.h"
 #include "data/PriceHelpers.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
@@ -46,7 +47,6 @@ constexpr UINT kExpandMsg = 1250;
 
 constexpr UINT_PTR kDlgOddTimeoutTimer = 100;
 constexpr UINT_PTR kDlgOddAnimTimer = 204;
-constexpr UINT kTimeoutMs = 60000;
 constexpr UINT_PTR kDlgOddQuoteTimer = 300;
 constexpr UINT kQuoteMs = 500;
 
@@ -191,7 +191,9 @@ CDlgOdd::CDlgOdd() : IBaseSkinDialog(1657) {
     m_none = LANG_TEXT(11485);
 }
 
-CDlgOdd::~CDlgOdd() = default;
+CDlgOdd::~CDlgOdd() {
+    if (m_nSubscribed) CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, true);
+}
 
 void CDlgOdd::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
     m_trader = trader;
@@ -275,6 +277,7 @@ BOOL CDlgOdd::OnInitDialog() {
     button(m_btnExpand, CString(), 3001, kExpandMsg, 693, CRect(0, 0, 24, 22));
     ApplyExpandImage();
     ApplyWindowSize();
+    SetCaption();
     CRect client;
     GetClientRect(&client);
     PlaceControls(client.Width(), client.Height());
@@ -340,14 +343,35 @@ void CDlgOdd::ChangeLanguage() {
     m_comboPendType.ResetContent();
     for (UINT text : {11641u, 11645u, 11649u, 11653u}) m_comboPendType.AddString(LANG_TEXT(text).GetString());
     FillProductList();
-    CString caption;
-    if (m_nModify) caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(m_nStoredOrderId));
-    else caption.Format(u"%s  %s", (m_nOrderKind ? LANG_TEXT(8641) : LANG_TEXT(8616)).GetString(), m_name.GetString());
-    SetWindowText(caption);
+    SetCaption();
     // Vietnamese needs the wider window.
     ApplyWindowSize();
     UpdateControls();
     Invalidate(FALSE);
+}
+
+void CDlgOdd::SubscribeQuotes() {
+    // The window's product is on the market feed while the window shows it.
+    const std::int32_t id = GetSafeHwnd() && IsWindowVisible() ? m_productId : 0;
+    if (id == m_nSubscribed) return;
+    CDataInterface* data = CDataInterface::GetInstance();
+    if (m_nSubscribed && id) data->ReplaceSubscription(m_nSubscribed, id, true);
+    else if (id) {
+        data->GetRegistry().Add(true, {id});
+        data->SendSubscription(true);
+    } else {
+        data->RemoveSubscription(m_nSubscribed, true);
+        data->SendSubscription(true);
+    }
+    m_nSubscribed = id;
+}
+
+void CDlgOdd::SetCaption() {
+    // One title for a new order whatever its kind (the tabs say which); a modification names its
+    // order.
+    CString caption = LANG_TEXT(11629);
+    if (m_nModify) caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(m_nStoredOrderId));
+    if (GetSafeHwnd()) SetWindowText(caption);
 }
 
 void CDlgOdd::LoadFacts() {
@@ -420,14 +444,13 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     m_editVolume.GetWindowText(opened);
     m_dOpenVolume = ParseNumber(opened);
     UpdateLotPresets();
-    CString caption;
-    caption.Format(u"%s  %s", (m_nOrderKind ? LANG_TEXT(8641) : LANG_TEXT(8616)).GetString(), m_name.GetString());
-    SetWindowText(caption);
+    SetCaption();
     UpdateControls();
     CenterWindow(nullptr);
     // The prices follow the market while the window is up.
     SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
+    SubscribeQuotes();
     BringWindowToTop();
     Invalidate(FALSE);
     return TRUE;
@@ -495,13 +518,12 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     };
     stop(m_checkStopLoss, m_editStopLoss, order.StopLoss, order.StopLossPoints);
     stop(m_checkTakeProfit, m_editTakeProfit, order.TakeProfit, order.TakeProfitPoints);
-    CString caption;
-    caption.Format(u"%s #%d", LANG_TEXT(26892).GetString(), static_cast<int>(order.id));
-    SetWindowText(caption);
+    SetCaption();
     UpdateControls();
     CenterWindow(nullptr);
     SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
+    SubscribeQuotes();
     BringWindowToTop();
     Invalidate(FALSE);
     return TRUE;
@@ -650,8 +672,10 @@ void CDlgOdd::UpdateControls() {
     m_btnExpand.ShowWindow(result ? SW_HIDE : SW_SHOW);
     m_btnExpand.EnableWindow(input);
     UpdateLotPresets();
-    m_comboProduct.ShowWindow(result ? SW_HIDE : SW_SHOW);
+    // A modification keeps its product and its kind: no product list and the pending tab alone.
+    m_comboProduct.ShowWindow(result || m_nModify ? SW_HIDE : SW_SHOW);
     m_comboProduct.EnableWindow(input && !m_nModify);
+    m_btnMarketTab.ShowWindow(result || m_nModify ? SW_HIDE : SW_SHOW);
     if (m_comboExpiry.GetCount() != 2) {
         m_comboExpiry.ResetContent();
         m_comboExpiry.AddString(LANG_TEXT(12978).GetString());
@@ -806,7 +830,10 @@ LRESULT CDlgOdd::OnSend(WPARAM, LPARAM) {
             if (ITradeWindows* windows = m_trader ? m_trader->GetTradeWindows() : nullptr) windows->ShowTradePanePage(1);
             HideWindow();
         }
-        else if (m_nModify && m_nResultCode == kTimeoutResult) {
+        else if (m_nResultCode == kTimeoutResult) {
+            // Nobody knows what became of the order: Enter confirms the time-out as its OK
+            // does, and the order is never sent a second time from here.
+            OnTimeoutOk(0, 0);
         } else BackToInput();
         return 0;
     }
@@ -992,7 +1019,7 @@ void CDlgOdd::EnterSending(std::uint32_t seq) {
     m_nAnim = 0;
     KillTimer(kDlgOddTimeoutTimer);
     SetTimer(kDlgOddAnimTimer, 300);
-    SetTimer(kDlgOddTimeoutTimer, kTimeoutMs);
+    SetTimer(kDlgOddTimeoutTimer, m_nTimeoutMs);
     UpdateControls();
 }
 
@@ -1041,7 +1068,8 @@ void CDlgOdd::ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int 
     m_nModify = modify;
     if (result == 0 && order) FillResult(*order);
     EnterResult(1, result);
-    if (result == 0 && order && !modify) HandTradeSummary(false);
+    // A modified order is reported as a placed one is.
+    if (result == 0 && order) HandTradeSummary(false);
     tradedlg::PlayTradeSound(tradedlg::SOUND_PENDING, u"pending_order.wav");
 }
 
@@ -1100,6 +1128,16 @@ void CDlgOdd::HideWindow() {
     ShowWindow(SW_HIDE);
 }
 
+void CDlgOdd::OnShowWindow(BOOL show, UINT status) {
+    // However the window is hidden, its subscription ends with it.
+    if (!show && m_nSubscribed) {
+        CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, true);
+        CDataInterface::GetInstance()->SendSubscription(true);
+        m_nSubscribed = 0;
+    }
+    IBaseSkinDialog::OnShowWindow(show, status);
+}
+
 void CDlgOdd::UpdateQuote(std::int32_t productId, const TradeQuote& quote) {
     m_quotes[productId] = quote;
     if (productId != m_productId || m_nSendState != SEND_INPUT) return;
@@ -1131,8 +1169,6 @@ LRESULT CDlgOdd::OnCancelButton(WPARAM, LPARAM) {
 
 LRESULT CDlgOdd::OnTimeoutOk(WPARAM, LPARAM) {
     if (m_nSendState != SEND_RESULT) return 0;
-    // Nobody knows what became of the order: the lists are loaded again.
-    if (m_nResultCode == kTimeoutResult) tradedlg::ReloadAllTradeLists(m_trader);
     OnCancel();
     return 0;
 }
@@ -1143,7 +1179,24 @@ void CDlgOdd::OnOK() {
 
 void CDlgOdd::OnCancel() {
     if (m_nSendState == SEND_SENDING) return;
+    // However the time-out view is left (its OK, Enter, Esc, the close box), nobody knows what
+    // became of the order: the session reconnects and loads the lists again.
+    if (m_nSendState == SEND_RESULT && m_nResultCode == kTimeoutResult) {
+        HideWindow();
+        tradedlg::ReloadAllTradeLists(m_trader);
+        return;
+    }
     HideWindow();
+}
+
+BOOL CDlgOdd::OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) {
+    // The mode tabs of a new order in the input view are links to the other kind.
+    const bool tab = wnd && (wnd == &m_btnMarketTab || wnd == &m_btnPendTab);
+    if (tab && m_nSendState == SEND_INPUT && !m_nModify) {
+        ::SetCursor(::LoadCursor(nullptr, IDC_HAND));
+        return TRUE;
+    }
+    return IBaseSkinDialog::OnSetCursor(wnd, hitTest, message);
 }
 
 void CDlgOdd::OnLButtonUp(UINT flags, CPoint point) {
@@ -1170,7 +1223,8 @@ void CDlgOdd::OnCaptureChanged(CWnd* wnd) {
 BOOL CDlgOdd::PreTranslateMessage(MSG* msg) {
     if (msg->message == WM_HOTKEY) return TRUE;
     if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN) {
-        if (m_nSendState != SEND_SENDING) OnSend();
+        // A hidden window sends nothing.
+        if (m_nSendState != SEND_SENDING && IsWindowVisible()) OnSend();
         return TRUE;
     }
     if (msg->message == WM_KEYDOWN && (msg->wParam == VK_UP || msg->wParam == VK_DOWN)) {
@@ -1310,6 +1364,8 @@ void CDlgOdd::PlaceControls(int cx, int cy) {
     m_editStopLoss.MoveWindow(kInputX, StopLossTop(), kStopWidth, kEditHeight);
     m_editTakeProfit.MoveWindow(kInputX, TakeProfitTop(), kStopWidth, kEditHeight);
     m_comboProduct.MoveWindow(200, 27, cx - 210, 200);
+    m_btnMarketTab.MoveWindow(10, 26, 90, 24);
+    m_btnPendTab.MoveWindow(m_nModify ? 10 : 104, 26, 90, 24);
     const int bw = 90, bh = 26, top = cy - 46;
     m_btnOk.MoveWindow(cx / 2 - 10 - bw, top, bw, bh);
     m_btnCancel.MoveWindow(cx / 2 + 10, top, bw, bh);
@@ -1845,13 +1901,15 @@ void CDlgOdd::OnPaint() {
     if (m_nSendState != SEND_RESULT) {
         // The two prices: in the move's colour with its arrow after a move.
         const COLORREF priceColour = m_nPriceMove > 0 ? tradedlg::Colour(174)
-                                   : m_nPriceMove < 0 ? tradedlg::Colour(175)
+                                   : m_nPriceMove < 0 ? tradedlg::Colour(173)
                                                       : tradedlg::Colour(176);
         for (int i = 0; i < 2; ++i) {
             const int x = kLabelX + i * 170;
             line(lines[static_cast<std::size_t>(i)], x, 50, 150, priceColour);
             if (m_nPriceMove != 0) image(m_nPriceMove > 0 ? 459 : 460, x + dc.GetTextExtent(lines[static_cast<std::size_t>(i)]).cx + 4, 55);
         }
+        // A modification names its order's product where the product list stands otherwise.
+        if (m_nModify) line(m_name, 200, 29, rc.Width() - 210, text);
         line(m_nOrderKind == 0 ? LANG_TEXT(12573) : LANG_TEXT(9146), kLabelX, RowTop(1) + 1, 88, text);
         line(LANG_TEXT(10146), kLabelX, RowTop(2) + 1, 88, text);
         line(m_nOrderKind == 0 ? LANG_TEXT(9386) : LANG_TEXT(13254), kLabelX, RowTop(0) + 1, 88, text);

@@ -97,6 +97,8 @@ public:
     void ShowMarketOrderResult(const KVZ3_DATA_ORDER* order, int result);
     void ShowPendOrderResult(const KVZ3_DATA_ORDER* order, int result, int modify);
     void OnMarketTimeout();
+    // How long an answer is waited for (60 s; tests shorten it).
+    void SetTimeoutMs(UINT ms) { m_nTimeoutMs = ms; }
     void OnPendTimeout(int modify);
     void HideWindow();
 
@@ -104,6 +106,8 @@ public:
     bool IsBusy() const { return m_nSendState == SEND_SENDING; }
     std::uint32_t WaitedId() const { return m_nWaitedId; }
     std::uint32_t WaitedSeq() const { return m_nWaitedSeq; }
+    // The product whose quotes the window has subscribed to (0 while hidden).
+    std::int32_t SubscribedProduct() const { return m_nSubscribed; }
     bool Shows(std::uint32_t id) const { return id != 0 && (id == m_nWaitedId || id == m_nStoredOrderId); }
     int GetResultCode() const { return m_nResultCode; }
     bool IsDepositButton() const { return m_bDepositButton; }
@@ -226,6 +230,8 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnCaptureChanged(CWnd* wnd) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnShowWindow(BOOL show, UINT status) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -273,6 +279,10 @@ private:
     void ApplyEditLimits();
     void ApplyStopBox(bool stopLoss);
     void SetKind(int kind);
+    // The title: "New Order", or "Modify Order #id" while a pending order is modified.
+    void SetCaption();
+    // Moves the market-data subscription to the shown product (none while hidden).
+    void SubscribeQuotes();
     // The tab of the order kind shown wears the skin's accent face with white text.
     void MarkKindTabs();
     void ApplyOrderInputs(bool market);
@@ -334,6 +344,8 @@ private:
     bool m_bExpanded = false;
     bool m_bPipsMode = false;
     int m_nHeldSpin = -1;
+    UINT m_nTimeoutMs = 60000;
+    std::int32_t m_nSubscribed = 0;   // the product whose quotes the window subscribed to
 
     std::string m_code;            // trade-side product code
     std::int32_t m_productId = 0;

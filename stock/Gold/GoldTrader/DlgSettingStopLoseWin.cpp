@@ -794,7 +794,10 @@ std::vector<CString> CDlgSettingStopLoseWin::ResultLines() const {
         lines.push_back(GetRetCodeText(m_nResultCode));
         return lines;
     }
-    lines.push_back(LANG_TEXT(12894) + LANG_TEXT(26924));
+    // "SL/TP" and "submitted" are two words in the languages that part words by spaces.
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const bool spaced = lang == LANG_ENG || lang == LANG_VIE;
+    lines.push_back(LANG_TEXT(12894) + (spaced ? u" " : u"") + LANG_TEXT(26924));
     CString s;
     s.Format(u"#%s  %s", m_row.Key.GetString(), FormatUserTime(m_nResultTime).GetString());
     lines.push_back(s);
