@@ -1290,11 +1290,15 @@ void CMainFrame::OnCalculator() {
 }
 
 void CMainFrame::OnUserGuide() {
-    const CString value = CClientConfig::GetString(u"CONFIGVALUE", CString(u"help-pdf") + CString(std::to_string(CTextRes::GetInstance()->GetLangType()).c_str()), u"");
+    const CString value = CClientConfig::GetInstance()->GetConfigString(CV_HELP_PDF, CTextRes::GetInstance()->GetLangType());
     if (value.IsEmpty()) return;
-    // Only web addresses are opened; a local guide would need a viewer the program does not start.
-    if (value.Left(4) == u"http") ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
-    else GENERAL_LOG(CString(u"[mainframe] user guide not opened (not a web address): ") + value);
+    if (value.Left(4) == u"http") {
+        ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
+        return;
+    }
+    // Any other value names a guide of the program folder, opened by the desktop.
+    if (!platform::OpenProgramDocument(platform::PathJoin(GetAppDir(), value)))
+        GENERAL_LOG(CString(u"[mainframe] user guide not found in the program folder: ") + value);
 }
 
 void CMainFrame::OnClientUrl(UINT id) {

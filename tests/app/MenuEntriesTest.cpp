@@ -16,6 +16,7 @@
 #include "ShippedConfig.h"
 #include "VelmoraApp.h"
 #include "TempDir.h"
+#include "core/ClientConfig.h"
 #include "TextFaults.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -33,6 +34,7 @@
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/Menu.h"
+#include "platform/OpenLink.h"
 #include "platform/MessageQueue.h"
 #include "platform/PrintJob.h"
 #include "platform/ShowInFolder.h"
@@ -312,6 +314,53 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
     CColorManager::GetInstance()->m_nSkin = 0;
     CConfig::GetInstance()->m_nSkin = 0;
     CWebNoticeMgr::Release();
+}
+
+// The Message Centre entry opens the message centre, titled in the current language; Help's User
+// Guide opens the guide of the current language shipped in the program folder.
+TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
+    std::vector<std::string> documents;
+    platform::SetOpenProgramDocumentHook([&](const CString& path) { documents.push_back(MenuEntriesU8(path)); });
+    struct Case {
+        int lang;
+        const char* centre;
+        const char* guide;
+        const char* file;
+    };
+    const Case cases[] = {{LANG_ENG, "Message Centre", "User Guide(&H)", "guide_en.html"},
+                          {LANG_VIE, "Trung tâm tin nhắn", nullptr, "guide_vi.html"},
+                          {LANG_CHS, "消息中心", "使用说明(&H)", "guide_zh.html"}};
+    for (const Case& c : cases) {
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(c.lang), 0);
+        platform::PumpPending();
+        EXPECT_EQ(ChooseFromMenuBar(c.centre), 51060u) << c.centre;
+        CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+        ASSERT_TRUE(centre && centre->GetSafeHwnd());
+        EXPECT_TRUE(centre->IsWindowVisible()) << c.centre;
+        CString title;
+        centre->GetWindowText(title);
+        EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(12533, 1)) << c.centre;
+        centre->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        EXPECT_FALSE(centre->IsWindowVisible());
+        documents.clear();
+        if (c.guide) EXPECT_EQ(ChooseFromMenuBar(c.guide), 32965u) << c.guide;
+        else frame_->SendMessage(WM_COMMAND, 32965, 0);
+        ASSERT_EQ(documents.size(), 1u) << c.file;
+        EXPECT_NE(documents[0].find(std::string("/htmlpage/") + c.file), std::string::npos) << documents[0];
+        std::ifstream guide(documents[0]);
+        EXPECT_NE(std::string(std::istreambuf_iterator<char>(guide), {}).find("id=\"guide\""), std::string::npos) << documents[0];
+    }
+    // A guide named outside the program folder is not opened.
+    const CString zpclt = platform::PathJoin(GetAppDir(), u"config/zpclt.ini");
+    WritePrivateProfileStringW(u"CONFIGVALUE", u"help-pdf0", u"../outside.html", zpclt);
+    std::ofstream(dir_.path() / "outside.html") << "<p>not the program's</p>";
+    CClientConfig::ReleaseInstance();
+    documents.clear();
+    frame_->SendMessage(WM_COMMAND, 32965, 0);
+    EXPECT_TRUE(documents.empty());
+    CClientConfig::ReleaseInstance();
+    CWebNoticeMgr::Release();
+    platform::SetOpenProgramDocumentHook(nullptr);
 }
 
 // The chart's own menu and the Analysis menu reach the reference lines and the period order; the
