@@ -90,6 +90,7 @@ public:
     CString GetPaneCellText(int grid, int row, int col) const override;
     void ShowTradePane() override;
     void ShowTradePanePage(int tab) override;
+    void FollowDisplayTimeZone() override;
     // The panel, made on first use as a hidden child of `parent` (null: a window of its own); it
     // fills itself from the trade store, so rows that came before it are not lost.
     CDlgIndent* EnsurePanel(CWnd* parent);

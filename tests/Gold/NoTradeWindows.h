@@ -50,6 +50,7 @@ public:
     void OpenServiceUrl() override {}
     void ShowTradePane() override {}
     void ShowTradePanePage(int) override {}
+    void FollowDisplayTimeZone() override {}
     void ShowSwapHistory() override {}
     void RefreshWebPages() override {}
 };

@@ -116,4 +116,7 @@ public:
     // The swap history, centred and brought to the top when hidden.
     virtual void ShowSwapHistory() = 0;
     virtual void RefreshWebPages() = 0;
+    // The display time zone changed: the trade windows draw their times again and a shown report
+    // page is asked again.
+    virtual void FollowDisplayTimeZone() = 0;
 };
