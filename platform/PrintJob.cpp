@@ -78,6 +78,7 @@ bool PrintJob::StartPdf(const CString& path, const CString& title, bool landscap
 
 bool PrintJob::StartPrinter(const CString& printerName, const CString& title, bool landscape, int copies) {
     if (IsStarted() || !IsUiThread()) return false;
+    if (printerName.IsEmpty() && DefaultPrinterIsPdf()) return StartPdf(NewPdfPrinterFile(title), title, landscape, 300);
     const QPrinterInfo info = printerName.IsEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(ToQ(printerName));
     if (info.isNull()) {
         qWarning("no printer to print on");
@@ -96,6 +97,8 @@ bool PrintJob::Start(const PrintChoice& choice, const CString& title, bool lands
 }
 
 bool PrintJob::IsStarted() const { return m_impl->painter != nullptr; }
+
+CString PrintJob::GetPdfPath() const { return detail::FromQ(m_impl->pdfPath); }
 
 CSize PrintJob::GetPageSize() const {
     const QSize s = m_impl->PixelSize();
@@ -212,8 +215,8 @@ bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawP
 }
 
 CString GetDefaultPrinterName() {
-    const QString name = QPrinterInfo::defaultPrinterName();
-    return CString(reinterpret_cast<const char16_t*>(name.utf16()), static_cast<int>(name.size()));
+    if (DefaultPrinterIsPdf()) return PdfPrinterName();
+    return GetInstalledPrinters().defaultName;
 }
 
 }  // namespace platform

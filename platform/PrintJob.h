@@ -25,11 +25,14 @@ public:
 
     // A4 pages at dpi dots per inch. False (logged) when the file or the printer cannot be used.
     bool StartPdf(const CString& path, const CString& title, bool landscape = false, int dpi = 150);
-    // The printer of that name, or the default printer when the name is empty.
+    // The printer of that name, or the default printer when the name is empty (with the PDF
+    // printer standing in for it, a new PDF file in its folder).
     bool StartPrinter(const CString& printerName, const CString& title, bool landscape = false, int copies = 1);
     // What the print dialog chose: its PDF file, or its printer with the number of copies.
     bool Start(const PrintChoice& choice, const CString& title, bool landscape = false);
     bool IsStarted() const;
+    // The PDF file the job writes; empty when it goes to a printer.
+    CString GetPdfPath() const;
 
     // The printable size in device pixels and the resolution.
     CSize GetPageSize() const;
@@ -62,7 +65,7 @@ int PrintToPdf(const CString& path, const CString& title, const PrintPageFn& dra
 bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawPage, bool landscape = false);
 using PrintPreviewHook = std::function<bool(const CString& title, const PrintPageFn& drawPage, bool landscape)>;
 void SetPrintPreviewHook(PrintPreviewHook hook);
-// The default printer's name; empty when there is none.
+// The default printer's name (the PDF printer's when it stands in); empty when there is none.
 CString GetDefaultPrinterName();
 
 }  // namespace platform

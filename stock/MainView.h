@@ -168,6 +168,8 @@ public:
     static bool SaveBitmapFile(const platform::WindowImage& image, const CString& path, int bits);
     // Print (after the print dialog, or straight to the default printer when direct) or preview.
     void PrintPage(bool preview, bool direct = false);
+    // Tells the user where a print without a dialog wrote its PDF file.
+    void ShowPdfWritten(const CString& path);
     // A frozen picture of the page over it with the active pane selected; the user drags another
     // selection, a double click saves it as a PNG file the user names, a right click or Esc drops it.
     bool StartScreenCapture();

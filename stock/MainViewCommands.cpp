@@ -430,8 +430,10 @@ void CMainView::PrintPage(bool preview, bool direct) {
         platform::ShowPrintPreview(FrameHwnd(this), title, draw, true);
         return;
     }
-    // The user picks the printer and the copies first; a cancelled dialog prints nothing.
+    // The user picks the printer and the copies first; a cancelled dialog prints nothing. With
+    // the PDF printer standing in, the dialog offers a file named after the page.
     platform::PrintChoice choice;
+    if (!direct && platform::DefaultPrinterIsPdf()) choice.pdfPath = platform::NewPdfPrinterFile(title);
     if (!direct && !platform::RunPrintDialog(FrameHwnd(this), choice)) return;
     platform::PrintJob job;
     if (!job.Start(choice, title, true)) {
@@ -441,7 +443,18 @@ void CMainView::PrintPage(bool preview, bool direct) {
     CDC* dc = job.StartPage();
     DrawImageOnPage(dc, image, job.GetPageSize());
     job.EndPage();
-    if (!job.EndDoc()) WriteLog(LOG_LEVEL_WARNING, u"page print did not finish");
+    if (!job.EndDoc()) {
+        WriteLog(LOG_LEVEL_WARNING, u"page print did not finish");
+        return;
+    }
+    // Printed without a dialog to a file the user never named: where it went.
+    if (direct && !job.GetPdfPath().IsEmpty()) ShowPdfWritten(job.GetPdfPath());
+}
+
+void CMainView::ShowPdfWritten(const CString& path) {
+    CString text;
+    text.Format(MainViewCommandsText(26992).GetString(), path.GetString());
+    SkinMessageBox(text, 0, FrameHwnd(this));
 }
 
 // ---- Commands ----
@@ -525,8 +538,12 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
         case 57608:
             // The framework's direct printing: a quote board prints its grid page by page.
             if (auto* board = dynamic_cast<CReportPane*>(active); board && board->GetBoard()) {
-                if (!platform::HasDefaultPrinter()) SkinMessageBox(MainViewCommandsText(18828), 0, FrameHwnd(this));
-                else if (CGridCtrl* grid = board->GetBoard()->GetGridManager().GetGrid()) grid->Print();
+                if (!platform::HasDefaultPrinter()) {
+                    SkinMessageBox(MainViewCommandsText(18828), 0, FrameHwnd(this));
+                } else if (CGridCtrl* grid = board->GetBoard()->GetGridManager().GetGrid()) {
+                    CString pdf;
+                    if (grid->Print(&pdf) && !pdf.IsEmpty()) ShowPdfWritten(pdf);
+                }
                 return true;
             }
             PrintPage(false, true);

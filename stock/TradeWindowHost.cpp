@@ -239,8 +239,8 @@ void CTradeWindowHost::SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) {
     if (m_closeDlg) m_closeDlg->SetCloseDeal(deal);
 }
 
-void CTradeWindowHost::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
-    if (m_closeDlg) m_closeDlg->ShowCloseResult(deal, result);
+void CTradeWindowHost::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result, std::uint32_t seq) {
+    if (m_closeDlg) m_closeDlg->ShowCloseResult(deal, result, seq);
 }
 
 void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose, double price) {

@@ -2,6 +2,7 @@
 
 #include "FrameSkin.h"
 #include "controls/ImageHelpers.h"
+#include "controls/TradeDraw.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
@@ -45,6 +46,8 @@ int CZPToolBar::Create(CWnd* parent) {
                       CRect(0, 0, 0, kHeight), parent, 0xE801))
         return 0;
     m_bWhite = FrameWhiteSkin();
+    // The trade windows' shared fonts and pictures, made once for the whole program.
+    CTradeDraw::Create();
     m_btnPicture.Create(u"    More", CRect(0, 0, 0, 0), this, kPictureButtonId, kPictureButtonMsg);
     m_bmpPicture[0].LoadBitmap(126);
     m_bmpPicture[1].LoadBitmap(127);

@@ -72,7 +72,8 @@ bool SessionTable(const CString& code, int weekday, bool summer, int& sh, int& s
 
 std::int64_t HistoryCutover() {
     if (auto f = Hook(&DataServices::historyCutover)) return f();
-    return 0;
+    // The time zones file's HISTORY cut-over, read with the sessions it dates.
+    return CConfig::GetInstance()->m_llHistoryTime;
 }
 
 }  // namespace datasvc

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "controls/MemDCLy.h"
+#include "controls/TradeDraw.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -484,7 +485,9 @@ void CDlgTestServerSpeed::OnPaint() {
     dc.SelectObject(oldPen);
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(0x7064FF);
-    CFont* oldFont = dc.SelectObject(&m_font);
+    // The tip takes the trade windows' shared font once the main toolbar has made them.
+    CTradeDraw* shared = CTradeDraw::GetInstance();
+    CFont* oldFont = dc.SelectObject(shared ? shared->GetFont(&m_font, 2) : &m_font);
     CRect t = m_rcTip;
     dc.DrawText(LANG_TEXT(26704), &t, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     dc.SelectObject(oldFont);

@@ -290,8 +290,9 @@ public:
     // Every page onto a started job (a printer or a PDF); the number of pages printed.
     int PrintToJob(platform::PrintJob* job);
     BOOL PrintToPdf(LPCWSTR path);
-    // Prints to the default printer; FALSE (logged) when there is none or the job fails.
-    BOOL Print();
+    // Prints to the default printer; FALSE (logged) when there is none or the job fails. With the
+    // PDF printer standing in, `pdfPath` (when given) gets the file written.
+    BOOL Print(CString* pdfPath = nullptr);
     int GetPageCount() const { return m_nNumPages; }
 
     // ---- Window messages ----------------------------------------------------------------------

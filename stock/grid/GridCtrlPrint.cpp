@@ -308,7 +308,7 @@ BOOL CGridCtrl::PrintToPdf(LPCWSTR path) {
     return printer.EndDoc() && pages > 0;
 }
 
-BOOL CGridCtrl::Print() {
+BOOL CGridCtrl::Print(CString* pdfPath) {
     if (!platform::HasDefaultPrinter()) {
         WriteLog(LOG_LEVEL_WARNING, u"grid print: no default printer");
         return FALSE;
@@ -328,5 +328,6 @@ BOOL CGridCtrl::Print() {
         WriteLog(LOG_LEVEL_WARNING, u"grid print: the printer did not finish the document");
         return FALSE;
     }
+    if (pdfPath) *pdfPath = job.GetPdfPath();
     return TRUE;
 }

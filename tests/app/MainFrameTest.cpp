@@ -19,6 +19,7 @@
 #include "ShippedConfig.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
+#include "controls/TradeDraw.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -142,6 +143,9 @@ TEST_F(MainFrameTest, ShowsTitleMenusToolbarAndStatusBarInBothSkinsAndLanguages)
         {LANG_ENG, "KVZ3 Trading Terminal", {"System", "Chart", "Trade", "Tools", "Help"}, "New Order",
          "Network Disconnected"},
     };
+    // The toolbar made the trade windows' shared fonts and pictures (the speed test's tip uses them).
+    ASSERT_NE(CTradeDraw::GetInstance(), nullptr);
+    EXPECT_NE(CTradeDraw::GetInstance()->GetFont(nullptr, 2), nullptr);
     COLORREF titleColour[2] = {}, toolColour[2] = {};
     for (const Lang& l : langs) {
         frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(l.lang), 0);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "ShippedConfig.h"
 #include "VelmoraApp.h"
 #include "TempDir.h"
+#include "TextFaults.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -35,8 +37,11 @@
 #include "platform/PrintJob.h"
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
+#include "web/WebNoticeMgr.h"
+#include "web/WebPageDlg1.h"
 
 namespace {
 
@@ -89,6 +94,8 @@ protected:
         platform::SetPrintDialogHook(nullptr);
         platform::SetPrintPreviewHook(nullptr);
         platform::SetDefaultPrinterOverride(std::nullopt);
+        platform::SetInstalledPrintersOverride(std::nullopt);
+        platform::SetPdfPrinterFolderOverride(CString());
         CDlgMessage::SetShowHook(nullptr);
         CDlgPageManage::SetShowHook(nullptr);
         DialogShowHook<CEditBlockStock>::Set(nullptr);
@@ -145,8 +152,23 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
     };
     std::vector<std::string> opened;
     std::string tag;  // language and skin of the pictures taken
+    // The pictures by window and tag, and what is wrong with their texts.
+    std::map<std::string, platform::WindowImage> pictures;
+    std::vector<std::string> faults;
     const auto snap = [&](CWnd& dlg, const std::string& name) {
-        if (!tag.empty()) platform::RenderWindowToPng(dlg.GetSafeHwnd(), MenuEntriesArtefact(name + tag));
+        if (!tag.empty()) {
+            platform::PumpPending();
+            dlg.Invalidate();
+            EnumChildWindows(dlg.GetSafeHwnd(), [](HWND h) {
+                CWnd::FromHandle(h)->Invalidate();
+                return TRUE;
+            });
+            platform::TextWatch watch;
+            platform::WindowImage& image = pictures[name + tag];
+            EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image)) << name + tag;
+            for (const std::string& f : kvz3test::TextFaults(watch.Take())) faults.push_back(name + tag + ": " + f);
+            platform::RenderWindowToPng(dlg.GetSafeHwnd(), MenuEntriesArtefact(name + tag));
+        }
         dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     };
     CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
@@ -173,6 +195,18 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
         opened.push_back("preview");
         return false;
     });
+    // No printer installed: the PDF printer is the default.
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    platform::SetInstalledPrintersOverride(platform::InstalledPrinters{});
+    const std::filesystem::path pdfFolder = dir_.path() / "documents";
+    std::filesystem::create_directories(pdfFolder);
+    platform::SetPdfPrinterFolderOverride(CString(pdfFolder.string().c_str()));
+    const auto countFiles = [](const std::filesystem::path& folder) {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator(); ++it) ++n;
+        return n;
+    };
     for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
         frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
         platform::PumpPending();
@@ -196,9 +230,54 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
             }
             EXPECT_EQ(opened, expected) << e.labels[lang];
         }
-        for (const Entry& e : plain) EXPECT_EQ(MenuEntriesFindItem(frame_->m_wndView.GetMainMenu(), e.labels[lang]), e.command) << e.labels[lang];
+        // Quick printing writes the page to the PDF printer's file at once (no printer is
+        // installed here) and names it; the message centre comes up; the screenshot is saved and
+        // named.
+        for (const Entry& e : plain) {
+            SCOPED_TRACE(e.labels[lang]);
+            // Screenshots are named by the second: the folder starts empty.
+            std::filesystem::remove_all(AppDir() / "screen");
+            const std::size_t pdfsBefore = countFiles(pdfFolder);
+            messages_.clear();
+            opened.clear();
+            EXPECT_EQ(ChooseFromMenuBar(e.labels[lang]), e.command);
+            platform::PumpPending();
+            EXPECT_TRUE(opened.empty()) << "no dialog of its own";
+            switch (e.command) {
+                case 57608:
+                    EXPECT_EQ(countFiles(pdfFolder), pdfsBefore + 1);
+                    ASSERT_EQ(messages_.size(), 1u);
+                    EXPECT_NE(messages_[0].find(pdfFolder.string()), std::string::npos) << messages_[0];
+                    break;
+                case 51060: {
+                    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+                    ASSERT_TRUE(centre);
+                    EXPECT_TRUE(centre->IsWindowVisible());
+                    centre->ShowWindow(SW_HIDE);
+                    EXPECT_TRUE(messages_.empty());
+                    break;
+                }
+                case 33332:
+                    EXPECT_EQ(countFiles(AppDir() / "screen"), 1u);
+                    EXPECT_EQ(messages_.size(), 1u);
+                    break;
+                default: break;
+            }
+        }
     }
-    // The windows as a person sees them, in English and Vietnamese, on both skins.
+    // The windows as a person sees them, in English and Vietnamese, on both skins: each opens,
+    // shows its texts whole and takes the skin.
+    // The page and watch-list windows are plain system dialogs, alike in both skins.
+    struct Window {
+        UINT command;
+        std::string name;
+        bool skinned;
+    };
+    const std::vector<Window> windows = {{33205u, "page-save", false},
+                                         {33206u, "page-list", false},
+                                         {33334u, "watch-lists", false},
+                                         {33265u, "indicators-1", true},
+                                         {32967u, "product-codes", true}};
     for (int skin : {0, 1}) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CConfig::GetInstance()->m_nSkin = skin;
@@ -206,12 +285,27 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
             frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
             platform::PumpPending();
             tag = std::string(lang == LANG_ENG ? "-en" : "-vi") + (skin ? "-white" : "-black");
-            for (UINT command : {33205u, 33206u, 33334u, 33265u, 32967u}) frame_->SendMessage(WM_COMMAND, command, 0);
-            platform::PumpPending();
+            for (const Window& w : windows) {
+                opened.clear();
+                frame_->SendMessage(WM_COMMAND, w.command, 0);
+                platform::PumpPending();
+                EXPECT_EQ(opened.size(), 1u) << w.name << tag;
+                EXPECT_TRUE(pictures.count(w.name + tag)) << w.name << tag;
+            }
         }
     }
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    for (const Window& w : windows)
+        for (const char* lang : {"-en", "-vi"}) {
+            const platform::WindowImage& black = pictures[w.name + lang + "-black"];
+            const platform::WindowImage& white = pictures[w.name + lang + "-white"];
+            ASSERT_FALSE(black.Empty()) << w.name << lang;
+            ASSERT_FALSE(white.Empty()) << w.name << lang;
+            EXPECT_EQ(black.pixels != white.pixels, w.skinned) << w.name << lang << (w.skinned ? ": the same in both skins" : ": not the system's look");
+        }
     CColorManager::GetInstance()->m_nSkin = 0;
     CConfig::GetInstance()->m_nSkin = 0;
+    CWebNoticeMgr::Release();
 }
 
 // The chart's own menu and the Analysis menu reach the reference lines and the period order; the
@@ -361,6 +455,86 @@ TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(18828, 1)));
+}
+
+// On a desktop with no printer installed the PDF printer is the default: Print opens the dialog on
+// a file named after the page, Quick Print writes the file at once and says where; a configured
+// printer stays the default, and printers without a default still answer "No default printer!".
+TEST_F(MenuEntriesTest, WithoutAPrinterThePdfPrinterIsTheDefault) {
+    frame_->m_wndView.InitDefaultPage();
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_ENG), 0);
+    platform::PumpPending();
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    platform::SetInstalledPrintersOverride(platform::InstalledPrinters{});
+    const std::filesystem::path folder = dir_.path() / "documents";
+    std::filesystem::create_directories(folder);
+    platform::SetPdfPrinterFolderOverride(CString(folder.string().c_str()));
+    const auto pdfs = [&] {
+        std::vector<std::filesystem::path> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path());
+        return out;
+    };
+    const auto isPdf = [](const std::filesystem::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        return bytes.rfind("%PDF", 0) == 0 && bytes.find("/Type /Page") != std::string::npos;
+    };
+    EXPECT_TRUE(platform::HasDefaultPrinter());
+    EXPECT_EQ(platform::GetDefaultPrinterName(), platform::PdfPrinterName());
+
+    std::vector<CString> offered;
+    platform::SetPrintDialogHook([&](platform::PrintChoice& choice) {
+        offered.push_back(choice.pdfPath);
+        return true;
+    });
+    messages_.clear();
+    EXPECT_EQ(ChooseFromMenuBar("Print(&R)..."), 57607u);
+    platform::PumpPending();
+    EXPECT_TRUE(messages_.empty()) << (messages_.empty() ? "" : messages_[0]);
+    ASSERT_EQ(offered.size(), 1u);
+    const std::filesystem::path chosen(platform::Utf16ToUtf8(offered[0].view()));
+    EXPECT_EQ(chosen.parent_path(), folder);
+    EXPECT_EQ(chosen.extension(), ".pdf");
+    ASSERT_TRUE(std::filesystem::exists(chosen));
+    EXPECT_TRUE(isPdf(chosen));
+
+    int previews = 0;
+    platform::SetPrintPreviewHook([&](const CString&, const platform::PrintPageFn&, bool) {
+        ++previews;
+        return false;
+    });
+    EXPECT_EQ(ChooseFromMenuBar("Print Preview(&V)"), 57609u);
+    platform::PumpPending();
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(messages_.empty());
+
+    // Quick print: no dialog, a second file beside the first, and the user told its name.
+    EXPECT_EQ(ChooseFromMenuBar("Quick Print(&Q)"), 57608u);
+    platform::PumpPending();
+    EXPECT_EQ(offered.size(), 1u);
+    const std::vector<std::filesystem::path> files = pdfs();
+    ASSERT_EQ(files.size(), 2u);
+    const std::filesystem::path quick = files[0] == chosen ? files[1] : files[0];
+    EXPECT_TRUE(isPdf(quick));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_NE(messages_[0].find(quick.string()), std::string::npos) << messages_[0];
+
+    // A configured printer stays the default; installed printers with none chosen do not print.
+    platform::SetInstalledPrintersOverride(platform::InstalledPrinters{{u"Office"}, u"Office"});
+    EXPECT_TRUE(platform::HasDefaultPrinter());
+    EXPECT_FALSE(platform::DefaultPrinterIsPdf());
+    EXPECT_EQ(platform::GetDefaultPrinterName(), CString(u"Office"));
+    platform::SetInstalledPrintersOverride(platform::InstalledPrinters{{u"Office", u"Lab"}, CString()});
+    messages_.clear();
+    offered.clear();
+    EXPECT_EQ(ChooseFromMenuBar("Print(&R)..."), 57607u);
+    platform::PumpPending();
+    EXPECT_TRUE(offered.empty());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(18828, 1)));
+    EXPECT_EQ(pdfs().size(), 2u);
+    platform::SetInstalledPrintersOverride(std::nullopt);
+    platform::SetPdfPrinterFolderOverride(CString());
 }
 
 // The screen picture, chosen from the Chart menu, is the whole screen as a bitmap file in the

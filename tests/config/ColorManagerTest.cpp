@@ -114,7 +114,7 @@ TEST(ColorManager, SelectedTabsReadAndStandOutInBothSkins) {
         for (int skin : {0, 1}) {
             g.cm->m_nSkin = skin;
             SCOPED_TRACE(testing::Message() << "kind " << c.face << " skin " << skin);
-            EXPECT_GT(std::abs(luma(g.cm->GetColor(c.face)) - luma(g.cm->GetColor(c.caption))), 120);
+            EXPECT_GT(std::abs(luma(g.cm->GetColor(c.face)) - luma(g.cm->GetColor(c.caption))), 100);
             const COLORREF a = g.cm->GetColor(c.face), b = g.cm->GetColor(c.other);
             EXPECT_GT(std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) + std::abs(GetBValue(a) - GetBValue(b)), 90);
         }

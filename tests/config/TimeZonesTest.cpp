@@ -1,4 +1,5 @@
 #include "ConfigFixture.h"
+#include "data/DataServices.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ TEST_F(TimeZones, FileOfTheLanguageIsRead) {
     CTextRes::GetInstance()->SetLangType(2);
     c->LoadTimeZones();
     EXPECT_EQ(c->m_llHistoryTime, 1514764800);
+    EXPECT_EQ(datasvc::HistoryCutover(), 1514764800) << "the sessions' cut-over is the file's";
     c->FindWinterSession(u"EURUSD", 2, &a, &b, &cc, &d);
     EXPECT_EQ((std::vector<int>{a, b, cc, d}), (std::vector<int>{7, 30, 8, 45}));
     c->FindSummerSession(u"EURUSD", 2, &a, &b, &cc, &d);

@@ -2,6 +2,7 @@
 #include "data/MarketClock.h"
 
 #include "DataTestUtil.h"
+#include "core/Config.h"
 
 namespace {
 
@@ -58,6 +59,23 @@ TEST_F(SessionTest, SessionSourcesAndCutover) {
     CData::GetInstance()->SaveBourseTime(&r);
     ASSERT_TRUE(CData::GetInstance()->GetBourseSessionTime(silver, sh, sm));
     EXPECT_EQ(sh, 0) << "hour 24 is hour 0";
+}
+
+// Without a hook the cut-over is the one the time zones file gave the configuration: days
+// before it keep the fixed 21:00 hours.
+TEST_F(SessionTest, TheTimeZonesFilesCutoverDatesTheFixedHours) {
+    CConfig* config = CConfig::GetInstance();
+    const std::int64_t saved = config->m_llHistoryTime;
+    config->m_llHistoryTime = kMarketClockMonday + 10;
+    TradeSession s;
+    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMarketClockMonday, silver, &s));
+    EXPECT_EQ(s.spans[0].startHour, 21) << "before the cut-over";
+    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMarketClockMonday + 100, silver, &s));
+    EXPECT_EQ(s.spans[0].startHour, 3) << "after it the table (none here: 3:00)";
+    config->m_llHistoryTime = 0;
+    ASSERT_TRUE(CData::GetInstance()->GetTradeSession(kMarketClockMonday, silver, &s));
+    EXPECT_EQ(s.spans[0].startHour, 3) << "no cut-over in the file";
+    config->m_llHistoryTime = saved;
 }
 
 TEST_F(SessionTest, MinuteIndexOfAFullDaySession) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "DialogTestUtil.h"
+#include "TextFaults.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -22,7 +23,9 @@
 #include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
+#include "platform/SysColor.h"
 #include "platform/TestInput.h"
+#include "platform/TextWatch.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
 
@@ -404,19 +407,59 @@ TEST(CustomPeriod, UnitSetsRangeStartAndTheChosenPeriod) {
     cfg->m_nCustomDays = days;
 }
 
+// A dialog opened modally, drawn afresh under a text watch: its picture and what is wrong with
+// its texts.
+template <class D>
+std::pair<platform::WindowImage, std::vector<std::string>> LookAt(const std::string& name) {
+    std::pair<platform::WindowImage, std::vector<std::string>> out;
+    DialogShowHook<D>::Set([&](D& dlg) {
+        platform::PumpPending();
+        dlg.Invalidate();
+        EnumChildWindows(dlg.GetSafeHwnd(), [](HWND h) {
+            CWnd::FromHandle(h)->Invalidate();
+            return TRUE;
+        });
+        platform::TextWatch watch;
+        EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), out.first));
+        out.second = kvz3test::TextFaults(watch.Take());
+        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(name));
+        dlg.EndDialog(IDCANCEL);
+    });
+    D dlg;
+    dlg.DoModal();
+    DialogShowHook<D>::Set(nullptr);
+    return out;
+}
+
+// The custom period dialog takes the skin's dialog face, the period order dialog keeps the
+// system's; in both skins every text shows whole.
 TEST(PeriodDialogs, LookInBothSkins) {
     RegisterSkinImages();
     CConfig* cfg = CConfig::GetInstance();
     const std::vector<PeriodItem> before = cfg->GetPeriods();
     cfg->Periods().clear();
     cfg->LoadPeriods();
+    COLORREF customFace[2] = {};
     for (int skin : {0, 1}) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CUserUsageHabit::GetInstance()->m_nTheme = skin;
+        SCOPED_TRACE(testing::Message() << "skin " << skin);
         const std::string suffix = skin ? "_white" : "_black";
-        dlgtest::RenderDialog<CRenYiZhouqi>("custom_period" + suffix);
-        dlgtest::RenderDialog<CDlgZhouQiCiXu>("period_order" + suffix);
+        const auto [custom, customFaults] = LookAt<CRenYiZhouqi>("custom_period" + suffix);
+        const auto [order, orderFaults] = LookAt<CDlgZhouQiCiXu>("period_order" + suffix);
+        EXPECT_TRUE(customFaults.empty()) << testing::PrintToString(customFaults);
+        EXPECT_TRUE(orderFaults.empty()) << testing::PrintToString(orderFaults);
+        ASSERT_FALSE(custom.Empty());
+        ASSERT_FALSE(order.Empty());
+        // Most of each dialog is its face.
+        customFace[skin] = CColorManager::GetInstance()->GetColor(48);
+        const CRect customAll(0, 0, custom.width, custom.height), orderAll(0, 0, order.width, order.height);
+        EXPECT_GT(custom.CountColour(customAll, customFace[skin]) * 2, custom.width * custom.height);
+        EXPECT_GT(order.CountColour(orderAll, ::GetSysColor(COLOR_BTNFACE)) * 4, order.width * order.height);
+        // The order dialog's hint is drawn above its list.
+        EXPECT_LT(order.CountColour(CRect(0, 0, order.width, 40), ::GetSysColor(COLOR_BTNFACE)), order.width * 40);
     }
+    EXPECT_NE(customFace[0], customFace[1]);
     CColorManager::GetInstance()->m_nSkin = 0;
     CUserUsageHabit::GetInstance()->m_nTheme = 0;
     cfg->Periods() = before;

@@ -892,8 +892,9 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     const double stopOut = acc.StopOut;
     m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
     m_clrNetProfit = GetUpDownColorOf(net);
-    // The warning plays once per shortfall; an account without used margin has nothing at risk.
-    if (stopOut > 0 && margin > 0.000001 && stopOut >= acc.Balance + net) {
+    // The warning plays once each time the equity falls to the stop-out level; without a level
+    // (none served, nothing held, not logged in) there is nothing to warn of.
+    if (stopOut > 0 && stopOut >= acc.Balance + net) {
         if (!g_marginWarned && s_soundPlayer) s_soundPlayer(4, u"margin_warn.wav");
         g_marginWarned = true;
     } else {
