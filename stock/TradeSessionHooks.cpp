@@ -155,7 +155,7 @@ void CTradeSessionHooks::OnAccountSwitched() {
     }
     if (CTradeWindowHost* host = WindowHost()) {
         if (CDlgIndent* panel = host->Panel(); panel && panel->GetSafeHwnd()) panel->ApplyTradeMode();
-        host->ChangeSkin();
+        host->OnAccountSwitched();
     }
     RefreshChartTradeLines();
     GENERAL_LOG("[main] account switched, trading lists loaded");
