@@ -75,7 +75,24 @@ int QtKeyFor(UINT vk, DWORD mods) {
 
 }  // namespace
 
+namespace {
+
+void DeliverMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held, bool giveFocus);
+
+}  // namespace
+
 void SendMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held) {
+    DeliverMouse(hWnd, action, button, client, held, false);
+}
+
+void SendUserClick(HWND hWnd, POINT client) {
+    DeliverMouse(hWnd, Mouse::Press, Button::Left, client, MK_LBUTTON, true);
+    DeliverMouse(hWnd, Mouse::Release, Button::Left, client, 0, true);
+}
+
+namespace {
+
+void DeliverMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held, bool giveFocus) {
     detail::WndWidget* host = detail::WidgetOf(hWnd);
     QWidget* t = Target(hWnd);
     if (!host || !t) return;
@@ -95,8 +112,24 @@ void SendMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held) 
     case Mouse::Move: type = QEvent::MouseMove; break;
     }
     QMouseEvent e(type, QPointF(local), QPointF(t->mapToGlobal(local)), QtButton(button), Held(held), HeldMods(held));
+    if (giveFocus && type == QEvent::MouseButtonPress) {
+        // What the application does with a press from the window system, before the press is
+        // delivered: the first widget from the one under the pointer up to its window that takes
+        // the focus on a click gets it, unless one on the way has it already.
+        QPoint pos = local;
+        for (QWidget* f = t; f; f = f->parentWidget()) {
+            if (f->isEnabled() && f->rect().contains(pos) && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                f->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (f->isWindow() || f->hasFocus()) break;
+            pos += f->pos();
+        }
+    }
     QCoreApplication::sendEvent(t, &e);
 }
+
+}  // namespace
 
 void SendDoubleClick(HWND hWnd, POINT p) {
     SendMouse(hWnd, Mouse::Press, Button::Left, p, MK_LBUTTON);

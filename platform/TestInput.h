@@ -16,6 +16,9 @@ void SendMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT held =
 // What Qt delivers for one double click: press, release, press, double-click, release.
 void SendDoubleClick(HWND hWnd, POINT client);
 void SendClick(HWND hWnd, POINT client);
+// A left click as the window system delivers it: a control that takes the focus on a click gets
+// the keyboard focus before the press reaches it (SendClick leaves the focus where it is).
+void SendUserClick(HWND hWnd, POINT client);
 void SendWheel(HWND hWnd, int delta, POINT client);
 void SendLeave(HWND hWnd);
 

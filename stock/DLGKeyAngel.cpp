@@ -5,6 +5,7 @@
 
 #include "HotKeys.h"
 #include "KBWizardSearch.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
@@ -77,6 +78,7 @@ void CDLGKeyAngel::ShowWithChar(wchar_t ch) {
     SetWindowPos(nullptr, at.x, at.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     m_bHidden = 0;
     SetEnterConsumed(0);
+    m_wizard.ApplySkin(CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0);
     ShowWindow(SW_SHOW);
     SetForegroundWindow();
     CString text;
@@ -105,8 +107,18 @@ LRESULT CDLGKeyAngel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == CKBWizard::kNotifyMessage) {
         // The Enter that chose the entry is spent here: the main window must not take it again.
         if (wParam == VK_RETURN) SetEnterConsumed(1);
+        const bool chosen = m_wizard.List().GetNextItem(-1, LVNI_SELECTED) >= 0;
         RunSelection();
+        // The entry is carried out: the wizard goes and the keyboard is the view's again.
+        if (chosen && !m_bHidden) Dismiss();
         return 1;
+    }
+    if (message == WM_SHOWWINDOW && !wParam && !m_bHidden) {
+        // Hidden by the search window itself (an emptied search line, a double click): the same
+        // as a dismissal, so the keyboard does not stay with a hidden window.
+        const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
+        Dismiss();
+        return r;
     }
     if (message == WM_ACTIVATE && LOWORD(wParam) == 0 /* WA_INACTIVE */) {
         if (!m_bHidden) Dismiss();

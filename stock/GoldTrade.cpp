@@ -46,12 +46,12 @@ HWND CGoldTrade::Start(HWND notify, int, const CString& account, const CString& 
 
 namespace {
 // The session window prices the trade side from the quote store: it hears the quotes, the
-// dictionary and the connection state.
+// dictionary, the connection state and the data hub (the display time zone).
 void RegisterForQuotes(HWND wnd, bool on) {
     if (!wnd) return;
     CData* data = CData::GetInstance();
     for (CDataBase* store : {static_cast<CDataBase*>(&data->GetMarketData()), static_cast<CDataBase*>(&data->GetDict()),
-                             static_cast<CDataBase*>(CState::GetInstance())}) {
+                             static_cast<CDataBase*>(CState::GetInstance()), static_cast<CDataBase*>(data)}) {
         if (on) store->AddWnd(wnd);
         else store->RemoveWnd(wnd);
     }

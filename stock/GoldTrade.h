@@ -74,6 +74,8 @@ public:
     // The trade module takes the interface language (its own numbering; Vietnamese keeps the
     // one it had).
     void FollowLanguage(int language);
+    // A language chosen in the menu: the trade language code and every trade window follow.
+    void ChangeLanguage(int language);
     // Trade sounds: the switch (on at start) and the last sound played by the trade windows.
     int GetSoundSwitch() const { return m_nSound; }
     void SetSoundSwitch(int on) { m_nSound = on; }

@@ -1,8 +1,11 @@
 // The trade facade's window operations: the account menu and the test for trade windows.
 #include "GoldTrade.h"
+#include "TradeWindowHost.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "core/ClientConfig.h"
+#include "lang/TextRes.h"
 #include "platform/Dialog.h"
 #include "views/PaneManager.h"
 
@@ -24,4 +27,12 @@ bool CGoldTrade::IsTradeWindow(const CWnd* wnd) {
     if (!wnd) return false;
     return dynamic_cast<const CDialog*>(wnd) || dynamic_cast<const CDlgIndent*>(wnd) ||
            dynamic_cast<const CDlgIndentTop*>(wnd) || dynamic_cast<const CPaneManager*>(wnd);
+}
+
+void CGoldTrade::ChangeLanguage(int language) {
+    // The trade module's own language code, in both places it is kept, then every trade window.
+    FollowLanguage(language);
+    CClientConfig::GetInstance()->ApplyLanguageUrlMode(language);
+    if (CGoldTraderDlg* trader = GetTraderDlg(); trader && trader->GetSafeHwnd()) trader->SetWindowText(LANG_TEXT(7148));
+    if (auto* host = m_pWindows ? dynamic_cast<CTradeWindowHost*>(m_pWindows) : &m_defaultWindows) host->ChangeLanguage();
 }

@@ -1,6 +1,7 @@
 #include "HotKeys.h"
 
-#include "controls/TradeCombobox.h"
+#include "platform/ComboBox.h"
+#include "platform/Edit.h"
 #include "core/Config.h"
 #include "grid/GridCtrl.h"
 #include "platform/Keyboard.h"
@@ -51,12 +52,23 @@ constexpr ActionCommand kCommands[] = {
     {56, Target::View, 32976}, {57, Target::View, 32971},
 };
 
-// A key typed into the in-place list editor of a grid cell being edited.
-bool IsGridEditKey(HWND target) {
-    auto* combo = dynamic_cast<CTradeCombobox*>(CWnd::FromHandle(target));
-    if (!combo) return false;
-    auto* grid = dynamic_cast<CGridCtrl*>(combo->GetParent());
-    return grid && grid->GetFocusCell().IsValid() && grid->IsEditingCell();
+// A key that belongs to a grid edit: typed into the in-place editor of a cell being edited (the
+// editor, or its edit part, is a child of the grid), or a character typed on a grid whose current
+// cell is editable, which the grid takes to begin the edit.
+bool IsGridEditKey(HWND target, UINT vk) {
+    CWnd* wnd = CWnd::FromHandle(target);
+    if (!wnd) return false;
+    if (auto* grid = dynamic_cast<CGridCtrl*>(wnd)) {
+        const bool character = (vk >= '0' && vk <= 'Z') || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL ||
+                               vk == VK_OEM_PERIOD;
+        const CCellID cell = grid->GetFocusCell();
+        return character && !grid->IsEditingCell() && grid->IsValid(cell) && grid->IsCellEditable(cell);
+    }
+    for (CWnd* w = wnd; w; w = w->GetParent()) {
+        if (auto* grid = dynamic_cast<CGridCtrl*>(w)) return w != wnd && grid->GetFocusCell().IsValid() && grid->IsEditingCell();
+        if (!dynamic_cast<CComboBox*>(w) && !dynamic_cast<CEdit*>(w)) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -160,7 +172,7 @@ BOOL TranslateHotKey(MSG* msg, IHotKeyHost& host) {
         if (vk == VK_ESCAPE || msg->lParam == 1) handled = true;
         CWnd* target = CWnd::FromHandle(msg->hwnd);
         if (!handled && dynamic_cast<CGridCtrl*>(target) && (vk == VK_UP || vk == VK_DOWN)) handled = true;
-        if (!handled && IsGridEditKey(msg->hwnd)) {
+        if (!handled && IsGridEditKey(msg->hwnd, vk)) {
             gridEdit = true;
             handled = true;
         }

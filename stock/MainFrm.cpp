@@ -535,6 +535,7 @@ void CMainFrame::OnLanguageChanged() {
     for (CReportView* board : PageBoards()) board->GetGridManager().RetitleColumns();
     SetWindowText(CClientConfig::GetText(TEXT_MAIN_TITLE));
     m_nLang = CLangPublic::GetInstance()->GetLang();
+    CGoldTrade::GetInstance()->ChangeLanguage(m_nLang);
     // The hot keys are named in the new language before the menu labels are looked up by name.
     CConfig::GetInstance()->RefreshTexts();
     m_wndView.ReloadLangMainMenu();

@@ -229,8 +229,8 @@ void CTradeWindowHost::SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) {
     if (m_closeDlg) m_closeDlg->SetCloseDeal(deal);
 }
 
-void CTradeWindowHost::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) {
-    if (m_closeDlg) m_closeDlg->ShowCloseResult(deal, result);
+void CTradeWindowHost::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result, std::uint32_t seq) {
+    if (m_closeDlg) m_closeDlg->ShowCloseResult(deal, result, seq);
 }
 
 void CTradeWindowHost::ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose, double price) {
@@ -307,10 +307,25 @@ void CTradeWindowHost::SetTradeWindowsTopmost(bool on) {
 }
 
 void CTradeWindowHost::ChangeLanguage() {
-    if (m_swap) m_swap->ChangeLanguage();
+    // The report pages shown are asked again in the new language (their titles with them); the
+    // hidden ones take it when next opened.
+    for (int i : {0, 2, 1})
+        if (CDlgReportHtml* d = m_reportDlg[static_cast<std::size_t>(i)].get(); d && d->GetSafeHwnd() && d->IsWindowVisible())
+            d->RefreshPage();
     if (m_closeDlg) m_closeDlg->ChangeLanguage();
     if (m_stopDlg) m_stopDlg->ChangeLanguage();
+    if (m_orderDlg) m_orderDlg->ChangeLanguage();
     if (m_flashDlg) m_flashDlg->ChangeLanguage();
+    if (CWebNoticeMgr* notices = CWebNoticeMgr::GetInstance()) notices->ChangeLanguage();
+    if (m_swap) m_swap->ChangeLanguage();
+}
+
+void CTradeWindowHost::FollowDisplayTimeZone() {
+    for (CWnd* w : std::initializer_list<CWnd*>{m_flashDlg.get(), m_orderDlg.get(), m_closeDlg.get(), m_stopDlg.get()})
+        if (w && w->GetSafeHwnd()) w->Invalidate(FALSE);
+    // A report page that finished loading shows its times in the zone it was asked with.
+    if (CDlgReportHtml* d = m_reportDlg[0].get(); d && d->GetSafeHwnd() && d->IsWindowVisible() && d->IsReportLoaded())
+        d->OpenPage(d->GetPageKind());
 }
 
 void CTradeWindowHost::ChangeSkin() {

@@ -54,7 +54,7 @@ public:
     bool GetCloseDlgPosition(_st_Data2_Pos& pos) const override;
     void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) override;
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) override;
-    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) override;
+    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result, std::uint32_t seq) override;
     void ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose = false, double price = 0) override;
     void ShowBatchClose(const CString& code, bool buyPositions) override;
     CDlgPingCang* CloseDlg() const { return m_closeDlg.get(); }
@@ -90,6 +90,7 @@ public:
     CString GetPaneCellText(int grid, int row, int col) const override;
     void ShowTradePane() override;
     void ShowTradePanePage(int tab) override;
+    void FollowDisplayTimeZone() override;
     // The panel, made on first use as a hidden child of `parent` (null: a window of its own); it
     // fills itself from the trade store, so rows that came before it are not lost.
     CDlgIndent* EnsurePanel(CWnd* parent);

@@ -83,10 +83,10 @@ def rgb(cref):
     return (cref & 0xFF, (cref >> 8) & 0xFF, (cref >> 16) & 0xFF, 255)
 
 
-def close_strip():
+def close_strip(idle=(0xE8, 0xEC, 0xF4, 255)):
     # Three 16-wide close glyphs (normal, hover, pressed) on white, which the image list masks out.
     c = Canvas(48, 14, WHITE)
-    for i, (face, cross) in enumerate([(None, (0xE8, 0xEC, 0xF4, 255)),
+    for i, (face, cross) in enumerate([(None, idle),
                                         ((0xE0, 0x50, 0x40, 255), (0xFE, 0xFE, 0xFE, 255)),
                                         ((0xA0, 0x30, 0x28, 255), (0xF0, 0xF0, 0xF0, 255))]):
         x0 = i * 16
@@ -165,6 +165,17 @@ def glyph(seed, w=16, h=16, back=MAGENTA, dark=False):
     return c
 
 
+def crosshair_strip():
+    # The chart title bar's crosshair button, normal and hover, 24x20 each, on the mask colour:
+    # a plus sign that reads on both skins' title strips.
+    c = Canvas(48, 20, MAGENTA)
+    for i, pen in enumerate([(0x8C, 0x8C, 0x8C, 255), (0x35, 0x99, 0xE3, 255)]):
+        x0 = i * 24
+        c.rect(x0 + 11, 4, x0 + 13, 16, pen)
+        c.rect(x0 + 6, 9, x0 + 18, 11, pen)
+    return c
+
+
 def icon_strip(count, seed0):
     c = Canvas(16 * count, 16, MAGENTA)
     for i in range(count):
@@ -237,6 +248,10 @@ def images():
     # The business panes' shared images: the 24x16 button strip and the close button.
     bmp(133, icon_strip(6, 20))
     bmp(136, close_strip())
+    # The white skin's pane close button: a dark cross that reads on the light title strip.
+    bmp(53103, close_strip((0x50, 0x50, 0x50, 255)))
+    # The intraday chart's crosshair button, where no picture file stands in for it.
+    bmp(302, crosshair_strip())
     bmp(137, glyph(30))
     bmp(138, glyph(31))
     bmp(51016, header_back())

@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
                                          if (full > 0 && direct > 0)
                                              std::printf("tick chart full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
                                          if (full > 0 && tick > 0)
-                                             std::printf("new tick (reload + repaint) / full repaint: %.2f\n", tick / full);
+                                             std::printf("new tick / full repaint: %.2f (goal <= 0.3)\n", tick / full);
+                                         const double fullCpu = r.MedianCpu("BM_TickFullRepaint"),
+                                                      tickCpu = r.MedianCpu("BM_TickNewTickAppended");
+                                         if (fullCpu > 0 && tickCpu > 0)
+                                             std::printf("processor time: full %.2f ms, new tick / full %.2f\n", fullCpu, tickCpu / fullCpu);
                                      });
 }

@@ -2,8 +2,9 @@
 // every cell has its time, price with arrow, and volume):
 //  - a full repaint of the page, against drawing the same cells straight onto one image with the
 //    same device context calls, in the same run;
-//  - a new tick appended: the store takes it, the list reloads its page and the screen repaints
-//    what the list invalidated.
+//  - a new tick appended: the store takes it, the list reads its page again, moves the cells'
+//    picture down a row and the screen repaints what the list invalidated (the first cell of
+//    each block).
 // The ratios full / direct and new tick / full are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -77,7 +78,8 @@ struct Fixture {
 
     Fixture() {
         LoadData(id);
-        canvas.Open(&list, {0});
+        // The layers of the views that show the list (the tick view, the K-line view).
+        canvas.Open(&list, {0, 1, 2});
         list.SetActive(TRUE);
         list.SetProduct(id);
         PaintAll();
@@ -142,7 +144,9 @@ void BM_NewTickAppended(benchmark::State& state) {
     Fixture& f = *g_fixture;
     for (auto _ : state) {
         f.NewTick();
-        f.canvas.PaintDirty();
+        // Only what the list invalidated is recomposed; the paint clip is the dirty area, as the
+        // window's update region.
+        f.canvas.PaintDirtyRegion();
     }
 }
 BENCHMARK(BM_NewTickAppended)->Unit(benchmark::kMillisecond);
@@ -156,6 +160,9 @@ int main(int argc, char** argv) {
                                                       tick = r.Time("BM_NewTickAppended");
                                          if (full > 0 && direct > 0)
                                              std::printf("tick list full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
-                                         if (full > 0 && tick > 0) std::printf("new tick / full repaint: %.2f\n", tick / full);
+                                         if (full > 0 && tick > 0) std::printf("new tick / full repaint: %.2f (goal <= 0.3)\n", tick / full);
+                                         const double fullCpu = r.MedianCpu("BM_FullRepaint"), tickCpu = r.MedianCpu("BM_NewTickAppended");
+                                         if (fullCpu > 0 && tickCpu > 0)
+                                             std::printf("processor time: full %.2f ms, new tick / full %.2f\n", fullCpu, tickCpu / fullCpu);
                                      });
 }

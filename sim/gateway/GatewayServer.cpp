@@ -319,7 +319,10 @@ void GatewayServer::WatchLoop() {
     int ticks = 0;
     while (!stop_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (++ticks % 12 == 0) CheckTriggers();
+        if (++ticks % 12 == 0) {
+            CheckTriggers();
+            CheckSettlement();
+        }
         if (opt_.dropAfterMs <= 0) continue;
         const std::int64_t now = GatewayClockMs();
         std::lock_guard<std::mutex> l(mu_);
@@ -516,7 +519,9 @@ void GatewayServer::SendLoginInfo(Conn& c) {
     kvz3::CGroupListVersionAckCmd versions;
     versions.m_Info.id = a.groupId;
     versions.m_Info.SymbolListID = 1;
-    versions.m_Info.SymbolListVersion = ListVersion(Symbols());
+    // The list as served (its largest deviation included): a client's cached copy of another
+    // deviation is not taken for it.
+    versions.m_Info.SymbolListVersion = ListVersion(ServedSymbols());
     versions.m_Info.TradeTimeListID = 2;
     versions.m_Info.TradeTimeListVersion = ListVersion(ServedTradeTimes());
     Send(c, versions);
@@ -775,6 +780,16 @@ void GatewayServer::KickOut(std::uint32_t accountId, std::uint32_t reason) {
     cmd.m_uUserID = a.userId;
     cmd.m_uReason = reason;
     SendToAccount(accountId, cmd);
+}
+
+void GatewayServer::CheckSettlement() {
+    const std::int64_t now = Now();
+    const std::int64_t day = PriceModel::TradingDayStart(now);
+    if (tradingDay_ == 0) tradingDay_ = day;
+    if (day == tradingDay_) return;
+    tradingDay_ = day;
+    GatewayLog("trading day settled; the new day starts");
+    NotifySettlement(++settlements_, PriceModel::IsWeekendDay(day), now);
 }
 
 void GatewayServer::NotifySettlement(std::uint32_t id, bool weekend, std::int64_t time) {

@@ -87,6 +87,10 @@ public:
     // Checks standing orders and stops against the prices now (the watch thread does this
     // every quarter second; tests call it to step).
     void CheckTriggers();
+    // At the start of a new trading day the sessions are told of the day's settlement, as a
+    // broker's settlement tells them: their deals of the day start over (the watch thread does
+    // this with the triggers).
+    void CheckSettlement();
 
     // Makes sure the demo account exists and that the password in the file at iniPath opens it;
     // otherwise gives it a new random password and writes the file ([account] name, password),
@@ -178,6 +182,8 @@ private:
     std::atomic<int> refuse_{0};
     std::atomic<int> maxDeviation_{0};
     std::atomic<int> fillSlip_{0};
+    std::int64_t tradingDay_ = 0;   // the trading day settled last (watch thread)
+    std::uint32_t settlements_ = 0;
     std::atomic<int> logins_{0};
     std::atomic<int> requests_{0};
     mutable std::mutex codeCountMu_;

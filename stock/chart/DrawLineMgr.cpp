@@ -12,6 +12,7 @@
 #include "core/Config.h"
 #include "core/TraceLog.h"
 #include "core/XmlDoc.h"
+#include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/CtrlTypes.h"
@@ -37,6 +38,27 @@ const char16_t* FolderOfKind(int kind) {
 }
 
 bool IsArrowKind(int t) { return t == 19 || t == 20 || (t >= 29 && t <= 32); }
+
+// An arrow's own colour: green pointing up, red pointing down (a darker green on the white skin,
+// where full green is hard to see).
+COLORREF ArrowColour(int type) {
+    if (type == 20 || type == 31 || type == 32) return RGB(255, 0, 0);
+    return CConfig::GetInstance()->IsWhiteSkin() ? RGB(0, 150, 0) : RGB(0, 255, 0);
+}
+
+// The colour a stored line is handed to its routine with, so that it shows in its file colour:
+// arrows are XORed onto every chart and texts onto the intraday and tick charts (the K-line
+// text routine applies the background itself), so those take the file colour XOR the
+// background. An arrow without a colour of its own (older files hold the "none" colour) shows
+// its direction's colour.
+COLORREF ShownColour(int type, COLORREF& fileColour, int chartKind, COLORREF background) {
+    if (IsArrowKind(type)) {
+        if (fileColour == kDrawColourNone) fileColour = ArrowColour(type);
+        return XorRgb(fileColour, background);
+    }
+    if (type == DLT_TEXT && chartKind != DCK_KLINE) return XorRgb(fileColour, background);
+    return fileColour;
+}
 
 // Strict number readers: the whole text must be the number.
 bool ReadInt(const CString& s, long long* v) {
@@ -79,7 +101,6 @@ CDrawLineMgr::CDrawLineMgr(int chartKind) : m_nKind(chartKind), m_pRoutines(std:
     m_lfText.lfHeight = -12;
     m_lfText.lfWeight = 400;
     m_lfText.lfCharSet = 134;
-    m_crDefault = CColorManager::GetInstance()->GetColor(48);
 }
 
 CDrawLineMgr::~CDrawLineMgr() = default;
@@ -539,15 +560,13 @@ void CDrawLineMgr::AddLine() {
                 std::swap(r.x1, r.x2);
                 std::swap(r.y1, r.y2);
             }
-            // The user's text colour goes into the file too, so it survives a restart.
-            if (tool == DLT_TEXT) r.colour = r.fileColour = m_crText;
-            if (IsArrowKind(tool)) r.colour = m_crDefault;
-        } else {
-            if (tool == DLT_TEXT) {
-                r.fileColour = m_crText;
-                r.colour = XorRgb(m_crText, m_pChart->Background());
-            }
-            if (IsArrowKind(tool)) r.colour = XorRgb(m_crNone, m_pChart->Background());
+        }
+        // The user's text colour and an arrow's own colour go into the file too, so the mark
+        // keeps the colour it was drawn with across a restart and a skin change.
+        if (tool == DLT_TEXT) r.fileColour = m_crText;
+        if (IsArrowKind(tool)) r.fileColour = ArrowColour(tool);
+        r.colour = ShownColour(tool, r.fileColour, m_nKind, m_pChart->Background());
+        if (m_nKind != DCK_KLINE) {
             if (m_nKind == DCK_FENSHI && m_pChart->VisibleCount() > 0)
                 r.x2 = std::min(r.x2, TruncSat(m_pChart->IndexToX(m_pChart->FirstVisible() + m_pChart->VisibleCount() - 1)));
         }
@@ -693,7 +712,9 @@ int CDrawLineMgr::EditLineAttributes() {
     cur.t2 = IsOneAnchorKind(r.type) ? 0 : AnchorTimeForDialog(r.end);
     cur.p1 = r.begin.price;
     cur.p2 = r.end.price;
-    cur.colour = r.colour;
+    cur.colour = r.fileColour;
+    // An anchor price is a float: shown with every digit it would read 2265.5595703.
+    if (const int pid = m_pChart->ProductId()) cur.digits = GetPriceDigits(pid);
     cur.period = m_nKind == DCK_KLINE ? m_pChart->PeriodCode() : m_nKind == DCK_FENSHI ? 16 : -1;
     const AttributeInput in = AttributesProvider()(cur, r.type);
     if (!in.ok) return 0;
@@ -732,8 +753,8 @@ void CDrawLineMgr::ApplyLineAttributes(std::int64_t t1, COLORREF colour, std::in
     if (!IsOneAnchorKind(SelDrawLine[m_nKind].type) && !onPoint(t2)) t2 = FixAnchorTime(t2);
     r->begin.time = static_cast<std::int32_t>(std::clamp<std::int64_t>(t1, INT32_MIN, INT32_MAX));
     r->end.time = static_cast<std::int32_t>(std::clamp<std::int64_t>(t2, INT32_MIN, INT32_MAX));
-    r->colour = r->fileColour = colour;
-    if (m_nKind != DCK_KLINE && r->type == DLT_TEXT) r->colour = XorRgb(colour, m_pChart->Background());
+    r->fileColour = colour;
+    r->colour = ShownColour(r->type, r->fileColour, m_nKind, m_pChart->Background());
     r->begin.offset = r->end.offset = 0;
     r->begin.price = p1;
     r->end.price = p2;
@@ -743,13 +764,9 @@ void CDrawLineMgr::ApplyLineAttributes(std::int64_t t1, COLORREF colour, std::in
 }
 
 void CDrawLineMgr::ApplyTheme() {
-    for (DrawLineRecord& r : m_lines) {
-        if (m_nKind == DCK_KLINE) {
-            if (IsArrowKind(r.type) || r.type == DLT_TEXT) r.colour = r.type == DLT_TEXT ? r.fileColour : m_crDefault;
-        } else if (r.type == DLT_TEXT && m_pChart) {
-            r.colour = XorRgb(r.fileColour, m_pChart->Background());
-        }
-    }
+    // Marks keep their own colours; only what the routines XOR follows the new background.
+    if (m_pChart)
+        for (DrawLineRecord& r : m_lines) r.colour = ShownColour(r.type, r.fileColour, m_nKind, m_pChart->Background());
     UpdateShowLines();
     Repaint();
 }
@@ -966,10 +983,18 @@ void CDrawLineMgr::ParseLineFile(const CString& text, int chartKind, COLORREF ba
         }
         next.begin = DrawLineAnchor{static_cast<std::int32_t>(bt), bo, static_cast<float>(bp)};
         next.end = DrawLineAnchor{static_cast<std::int32_t>(et), eo, static_cast<float>(ep)};
-        if (chartKind != DCK_KLINE && next.type == DLT_TEXT) next.colour = XorRgb(next.fileColour, background);
+        next.colour = ShownColour(next.type, next.fileColour, chartKind, background);
         r = next;
         out.push_back(next);
     }
+}
+
+void CDrawLineMgr::AdoptLines(std::vector<DrawLineRecord> lines) {
+    const COLORREF background = m_pChart ? m_pChart->Background() : 0;
+    for (DrawLineRecord& r : lines) r.colour = ShownColour(r.type, r.fileColour, m_nKind, background);
+    m_lines = std::move(lines);
+    UpdateShowLines();
+    SaveLines();
 }
 
 void CDrawLineMgr::LoadLines() {

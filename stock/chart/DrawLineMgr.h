@@ -57,6 +57,8 @@ public:
     // Files.
     CString GetFilePath() const;
     void SaveLines();
+    // Lines from elsewhere (a restored page's chart state) become the pane's lines and its file's.
+    void AdoptLines(std::vector<DrawLineRecord> lines);
     void LoadLines();
     // Reads a line file's text: the good records in order; every refused one adds a reason.
     static void ParseLineFile(const CString& text, int chartKind, COLORREF background, std::vector<DrawLineRecord>& out,
@@ -86,6 +88,7 @@ public:
         float p1 = 0, p2 = 0;
         COLORREF colour = 0;
         int period = -1;  // the chart's period code (K-line), 16 intraday, -1 tick
+        int digits = -1;  // the product's price digits (-1: no product)
     };
     using AttributesHook = AttributeInput (*)(const AttributeInput& current, int type);
     static AttributesHook& AttributesProvider();
@@ -104,7 +107,6 @@ public:
     int m_bDragImage = 0;
     int m_nDrawClicks = 0, m_nMoveClicks = 0, m_nAnchorReleases = 0;
     COLORREF m_crNone = kDrawColourNone;
-    COLORREF m_crDefault = 0;
     CString m_strText;
     LOGFONTW m_lfText{};
     COLORREF m_crText = 0;

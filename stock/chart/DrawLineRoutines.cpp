@@ -44,6 +44,9 @@ constexpr POINT kArrows[6][7] = {
     {{9, 14}, {2, 14}, {2, 7}, {4, 9}, {11, 2}, {14, 5}, {7, 12}},       // 32 down-left
 };
 
+// Division rounding toward minus infinity (d > 0).
+std::int64_t FloorDiv(std::int64_t a, std::int64_t d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
+
 int ArrowRow(int kind) {
     switch (kind) {
         case 19: return 0;
@@ -293,9 +296,16 @@ void CDrawLineRoutines::DrawRectangle(CDC* dc, POINT* b, POINT* e, COLORREF c) {
 void CDrawLineRoutines::DrawXorText(CDC* dc, POINT* p, const CString& text, const LOGFONTW* font, COLORREF c) {
     CDC mem;
     if (!mem.CreateCompatibleDC(dc)) return;
+    // Glyphs without smoothing: an edge pixel blended toward black would come out of the XOR
+    // as a darker shade of the colour, not the colour, and the text would read dark and blurred.
     CFont f;
     CFont* of = nullptr;
-    if (font && f.CreateFontIndirect(font)) of = mem.SelectObject(&f);
+    LOGFONTW sharp{};
+    if (font) {
+        sharp = *font;
+        sharp.lfQuality = NONANTIALIASED_QUALITY;
+    }
+    if (font && f.CreateFontIndirect(&sharp)) of = mem.SelectObject(&f);
     const CSize sz = mem.GetTextExtent(text);
     m_textSize = SIZE{sz.cx, sz.cy};
     if (sz.cx > 0 && sz.cy > 0) {
@@ -416,32 +426,42 @@ std::vector<CDrawLineRoutines::Level> CDrawLineRoutines::Levels(int kind, int y1
 void CDrawLineRoutines::DrawLevels(CDC* dc, int kind, POINT* b, POINT* e, COLORREF c) {
     const COLORREF label = IsKLine() ? c : XorRgb(c, Background());
     const int top = m_rcPane.top, bottom = m_rcPane.bottom;
-    if (top < b->y && b->y < bottom) DrawHorizontal(dc, PS_SOLID, c, *b);
-    if (top < e->y && e->y < bottom) DrawHorizontal(dc, PS_SOLID, c, *e);
-    if (b->y == e->y) return;
+    // The anchors' solid rows come last: the labels are XORed onto the chart, and a label that
+    // reaches an anchor row (a short tool) would otherwise invert that row's pixels under its
+    // glyphs and leave the row broken.
+    auto anchors = [&] {
+        if (top < b->y && b->y < bottom) DrawHorizontal(dc, PS_SOLID, c, *b);
+        if (top < e->y && e->y < bottom) DrawHorizontal(dc, PS_SOLID, c, *e);
+    };
+    if (b->y == e->y) {
+        anchors();
+        return;
+    }
     const std::vector<Level> levels = Levels(kind, b->y, e->y, false);
-    // Levels closer than a text row keep their lines but only the first of them its labels:
-    // labels drawn over each other in XOR cancel out into an unreadable smear.
+    // Every level inside the pane is labelled. Labels drawn over each other in XOR would cancel
+    // out into a smear, so a level closer than a text row to the one before moves its labels
+    // along the row: the percentage past the earlier ones to the right, the price to the left.
     const int row = std::abs(static_cast<int>(m_labelFont.lfHeight)) + 2;
-    std::vector<const Level*> labelled;
+    int lastY = 0, shiftRight = 0, shiftLeft = 0;
+    bool first = true;
     for (const Level& l : levels) {
         if (!(top < l.y && l.y < bottom)) continue;
-        if (!labelled.empty() && std::abs(l.y - labelled.back()->y) < row) continue;
-        labelled.push_back(&l);
-    }
-    for (const Level* l : labelled) {
-        POINT at{m_rcPane.left, l->y + 1};
-        DrawXorText(dc, &at, CString(l->label), &m_labelFont, label);
-    }
-    for (const Level* l : labelled) {
-        const float price = m_pChart ? m_pChart->YToPrice(l->y, m_nPane) : 0.0f;
+        if (first || std::abs(l.y - lastY) >= row) shiftRight = shiftLeft = 0;
+        first = false;
+        lastY = l.y;
+        POINT at{m_rcPane.left + shiftRight, l.y + 1};
+        DrawXorText(dc, &at, CString(l.label), &m_labelFont, label);
+        shiftRight += static_cast<int>(m_textSize.cx) + 6;
+        const float price = m_pChart ? m_pChart->YToPrice(l.y, m_nPane) : 0.0f;
         CString text;
         text.Format(u"%.3f", static_cast<double>(price));
-        POINT at{m_rcPane.right - 100, l->y + 1};
+        at = POINT{m_rcPane.right - 100 - shiftLeft, l.y + 1};
         DrawXorText(dc, &at, text, &m_labelFont, label);
+        shiftLeft += static_cast<int>(m_textSize.cx) + 6;
     }
     for (const Level& l : levels)
         if (top < l.y && l.y < bottom) DrawHorizontal(dc, PS_DOT, c, POINT{m_rcPane.left, l.y});
+    anchors();
 }
 
 const float* CDrawLineRoutines::FanRatios(int kind, int* count) {
@@ -813,13 +833,13 @@ bool CDrawLineRoutines::HitLine(const ShownLine& l, int mx, int my) {
         case DLT_CYCLE: {
             const std::int64_t d = std::llabs(static_cast<std::int64_t>(x1) - x2);
             if (d == 0) return std::abs(mx - x1) < 4;
+            // Every n whose line lies within 3 px of the mouse: with a period under 4 px that is
+            // more than the nearest three, and left of the first line only n = 0 can qualify.
             const std::int64_t maxN = (m_rcPane.right - m_rcPane.left) / d;
-            const std::int64_t near = (static_cast<std::int64_t>(mx) - x1) / d;
-            for (std::int64_t n = near - 1; n <= near + 1; ++n) {
-                if (n < 0 || n > maxN) continue;
-                const std::int64_t x = x1 + n * d;
-                if (x <= m_rcPane.right && std::llabs(mx - x) < 4) return true;
-            }
+            const std::int64_t from = std::max<std::int64_t>(0, FloorDiv(static_cast<std::int64_t>(mx) - 3 - x1 + d - 1, d));
+            const std::int64_t to = std::min(maxN, FloorDiv(static_cast<std::int64_t>(mx) + 3 - x1, d));
+            for (std::int64_t n = from; n <= to; ++n)
+                if (x1 + n * d <= m_rcPane.right) return true;
             return false;
         }
         case DLT_FIBONACCI_TIME: {

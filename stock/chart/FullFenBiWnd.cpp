@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "chart/ChartHelpers.h"
 #include "controls/ImageHelpers.h"
@@ -191,8 +193,67 @@ void CFullFenBiWnd::SetProduct(int nId) {
 
 void CFullFenBiWnd::UpdateData(int nID, int bRequest) {
     if (!m_bData || (nID != -1 && nID != m_nId)) return;
+    const std::vector<CellKey> before = CellKeys();
     LoadPage(0, bRequest != 0);
-    Repaint();
+    if (!RepaintMoved(before)) Repaint();
+}
+
+bool CFullFenBiWnd::CellKey::operator==(const CellKey& o) const {
+    return shown == o.shown && hasPrev == o.hasPrev && prev == o.prev && std::memcmp(&tick, &o.tick, sizeof tick) == 0;
+}
+
+std::vector<CFullFenBiWnd::CellKey> CFullFenBiWnd::CellKeys() const {
+    std::vector<CellKey> keys(static_cast<std::size_t>(std::max(PageSize(), 0)));
+    if (m_ticks.shownCount <= 0) return keys;
+    for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i) {
+        const int k = CellOf(i);
+        if (k < 0 || k >= static_cast<int>(keys.size())) continue;
+        CellKey& c = keys[static_cast<std::size_t>(k)];
+        c.tick = m_ticks.records[static_cast<std::size_t>(i)];
+        c.shown = 1;
+        if (const TickRecord* prev = fenbi::PreviousTick(m_ticks, i, m_bHasPrev != 0)) {
+            c.hasPrev = 1;
+            c.prev = prev->price;
+        }
+    }
+    return keys;
+}
+
+RECT CFullFenBiWnd::CellRect(int k) const {
+    const int rows = RowsPerBlock(), x = (k / rows) * Pitch(), y = kCellTop + (k % rows) * kCell;
+    return RECT{x, y, x + Pitch(), y + kCell};
+}
+
+bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
+    const std::vector<CellKey> after = CellKeys();
+    const int cells = static_cast<int>(after.size()), rows = RowsPerBlock();
+    if (!m_pScreen || before.size() != after.size() || cells == 0 || !before[0].shown || !after[0].shown) return false;
+    // The rows the ticks moved: where the new first cell's tick stood, or where the old first
+    // cell's tick stands now.
+    int shift = cells;
+    for (int k = 0; k < cells && shift == cells; ++k) {
+        if (before[static_cast<std::size_t>(k)].shown && before[static_cast<std::size_t>(k)].tick.index == after[0].tick.index)
+            shift = -k;
+        else if (after[static_cast<std::size_t>(k)].shown && after[static_cast<std::size_t>(k)].tick.index == before[0].tick.index)
+            shift = k;
+    }
+    if (std::abs(shift) >= rows) return false;
+    // A cell keeps what the moved picture brings to it when that is what it shows now.
+    std::vector<int> changed;
+    for (int k = 0; k < cells; ++k) {
+        const int r = k % rows, from = k - shift;
+        const bool brought = shift >= 0 ? r >= shift : r < rows + shift;
+        if (!brought || from < 0 || from >= cells || !(before[static_cast<std::size_t>(from)] == after[static_cast<std::size_t>(k)]))
+            changed.push_back(k);
+    }
+    if (static_cast<int>(changed.size()) > cells / 2) return false;
+    if (shift != 0)
+        m_pScreen->ScrollWnd(this, RECT{1, kCellTop + 1, Blocks() * Pitch(), kCellTop + rows * kCell}, shift * kCell);
+    for (int k : changed) {
+        const RECT r = CellRect(k);
+        m_pScreen->InvalidateWnd(0, this, &r);
+    }
+    return true;
 }
 
 void CFullFenBiWnd::ResetFilter() {
@@ -439,6 +500,9 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, Kind(82));
     if (!m_bData) return;
     dc->SetBkMode(TRANSPARENT);
+    // Only the cells that reach the clip are drawn (a new tick repaints a few).
+    RECT clip{0, 0, m_nWidth, m_nHeight};
+    dc->GetClipBox(&clip);
     const int blocks = Blocks(), pitch = Pitch(), rows = RowsPerBlock();
     const int right = blocks * pitch;
     {
@@ -459,7 +523,7 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
     const bool volume = VolumeShown();
     SymbolInfo info;
     const int kind = CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info) ? info.marketKey[2] : m_ticks.marketKey[2];
-    {
+    if (clip.top < kCellTop) {
         FontScope font(dc, 5);
         CTextRes* texts = CTextRes::GetInstance();
         Text(dc, Title(), RECT{0, 0, m_nTitleWidth, kTopBar}, Colour(23), DT_LEFT);
@@ -482,6 +546,8 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
         const TickRecord& t = m_ticks.records[static_cast<std::size_t>(i)];
         const int k = CellOf(i);
         const int x = (k / rows) * pitch, y = kCellTop + (k % rows) * kCell;
+        // The texts may reach a little past their cell.
+        if (x > clip.right || x + pitch < clip.left || y - 4 > clip.bottom || y + kCell + 4 < clip.top) continue;
         {
             FontScope font(dc, 2);
             Text(dc, fenbi::TimeText(t.time), RECT{x + m_cols.timeX, y, x + m_cols.timeX + m_cols.timeW, y + kCell},

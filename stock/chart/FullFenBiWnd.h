@@ -5,6 +5,9 @@
 // tick list and trade strip.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "chart/FenBiWnd.h"
 #include "controls/VirtualButton.h"
 #include "platform/Button.h"
@@ -94,6 +97,18 @@ public:
     CEdit m_editFrom, m_editTo;
 
 private:
+    // What a cell shows: its tick and the price it is coloured against.
+    struct CellKey {
+        TickRecord tick{};
+        float prev = 0;
+        std::uint8_t shown = 0, hasPrev = 0;
+        bool operator==(const CellKey& o) const;
+    };
+    std::vector<CellKey> CellKeys() const;
+    // After a load: moves the cells' picture by the rows the ticks moved and invalidates only the
+    // cells that then differ from what they show. False when most of the page changed.
+    bool RepaintMoved(const std::vector<CellKey>& before);
+    RECT CellRect(int k) const;
     void Repaint();
     void FollowNewest();
     void SetAnchor(int id, int bForward);

@@ -192,9 +192,11 @@ void CKLineWnd::SetProduct(int nId, BOOL bKeepLines) {
     m_bForward = FALSE;
     if (LoadData(0, TRUE, TRUE, FALSE)) UpdateInfoBox();
     if (m_pTradeLineMgr) m_pTradeLineMgr->Reload(nId);
-    if (!bKeepLines)
+    if (!bKeepLines) {
         for (CDrawLineMgr* m : m_pDrawLineMgr)
             if (m) m->LoadLines();
+        AdoptStateLines();
+    }
     Redraw();
 }
 
@@ -558,6 +560,7 @@ void CKLineWnd::SetPeriod(int nPeriod, BOOL bTakeCustom) {
     // Each period keeps its own lines.
     for (CDrawLineMgr* m : m_pDrawLineMgr)
         if (m) m->LoadLines();
+    AdoptStateLines();
     Redraw();
     if (m_pOwner) m_pOwner->OnPeriodShown(nPeriod, nPeriod == 16 ? m_nMinuteN : nPeriod == 17 ? m_nHourN : nPeriod == 15 ? m_nDayN : 0);
 }
@@ -667,7 +670,12 @@ int CKLineWnd::GetChartStateSize(bool bFull) const {
     for (const auto& s : m_listOverlaySet) size += 18 + 2 * s->name.GetLength();
     size += 88;
     for (const auto& s : m_vecSubSet) size += 2 * s->name.GetLength();
-    if (bFull) size += 16 * static_cast<int>(m_vecOverlay.size());
+    if (bFull) {
+        size += 16 * static_cast<int>(m_vecOverlay.size());
+        for (const CDrawLineMgr* m : m_pDrawLineMgr)
+            if (m)
+                for (const DrawLineRecord& r : m->m_lines) size += 158 + 2 * r.text.GetLength();
+    }
     return size;
 }
 
@@ -713,7 +721,39 @@ void CKLineWnd::WriteChartState(std::uint8_t* buffer) {
         const std::int32_t id = o->id;
         AppendChartStateRecord(out, KCS_OVERLAY_PRODUCT, &id, nullptr);
     }
+    // The drawn lines, pane 0's manager first.
+    for (int p = 0; p < 5; ++p) {
+        const CDrawLineMgr* m = m_pDrawLineMgr[p];
+        if (!m) continue;
+        for (const DrawLineRecord& r : m->m_lines) {
+            ChartStateDrawLine v;
+            v.toolKind = r.type;
+            v.textBytes = 2 * r.text.GetLength() + 2;
+            v.font = r.font;
+            v.beginTime = r.begin.time;
+            v.beginOffset = r.begin.offset;
+            v.beginPrice = r.begin.price;
+            v.endTime = r.end.time;
+            v.endOffset = r.end.offset;
+            v.endPrice = r.end.price;
+            v.pane = p;
+            v.colour = r.fileColour;
+            AppendChartStateRecord(out, KCS_DRAW_LINE, &v, &r.text);
+        }
+    }
     std::memcpy(buffer, out.data(), out.size());
+}
+
+void CKLineWnd::AdoptStateLines() {
+    // The line files stay the lines' home (every change is saved there at once); a page's copy
+    // fills only a pane whose file holds none, so nothing is doubled.
+    for (int p = 0; p < 5; ++p) {
+        std::vector<DrawLineRecord> lines = std::move(m_pendingStateLines[p]);
+        m_pendingStateLines[p].clear();
+        CDrawLineMgr* m = m_pDrawLineMgr[p];
+        if (!m || lines.empty() || !m->m_lines.empty()) continue;
+        m->AdoptLines(std::move(lines));
+    }
 }
 
 void CKLineWnd::ApplyDefaultSubPane() {
@@ -767,6 +807,27 @@ void CKLineWnd::ApplyRecord(int type, const std::uint8_t* value, const CString& 
         case KCS_SUB_INDICATOR:
             ApplyDefaultSubPane();
             break;
+        case KCS_DRAW_LINE: {
+            ChartStateDrawLine v;
+            std::memcpy(&v, value, sizeof v);
+            if (!IsStoredKind(v.toolKind) || v.pane < 0 || v.pane > 4) {
+                WriteLog(2, u"CKLineWnd::ApplyRecord: drawn line of kind %d in pane %d refused", static_cast<int>(v.toolKind),
+                         static_cast<int>(v.pane));
+                break;
+            }
+            DrawLineRecord r;
+            r.type = v.toolKind;
+            if (v.textBytes != 0) {
+                r.text = text;
+                r.font = v.font;
+                r.font.lfFaceName[31] = 0;
+            }
+            r.begin = DrawLineAnchor{v.beginTime, v.beginOffset, v.beginPrice};
+            r.end = DrawLineAnchor{v.endTime, v.endOffset, v.endPrice};
+            r.colour = r.fileColour = static_cast<COLORREF>(v.colour & 0xFFFFFF);
+            m_pendingStateLines[v.pane].push_back(std::move(r));
+            break;
+        }
         case KCS_OVERLAY_PRODUCT: {
             std::int32_t id = 0;
             std::memcpy(&id, value, 4);
@@ -842,6 +903,7 @@ void CKLineWnd::LoadChartState(const std::uint8_t* blob, int length) {
                  blob ? why.GetString() : u"no string");
         return;
     }
+    for (auto& lines : m_pendingStateLines) lines.clear();
     m_listOverlaySet.clear();
     m_vecTitleButtons.clear();
     m_pSelSet = m_nSelPane == 0 ? nullptr : m_pSelSet;

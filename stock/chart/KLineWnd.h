@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "chart/DrawLineTypes.h"
 #include "controls/GifPlayer.h"
 #include "controls/VirtualSplitterWnd.h"
 #include "controls/VirtualWnd.h"
@@ -134,6 +135,10 @@ public:
     // The managers of the shown panes, in pane order.
     std::vector<CDrawLineMgr*> ShownDrawLineMgrs() const;
     CDrawLineMgr* m_pDrawLineMgr[5] = {};
+    // Drawn lines a restored page's chart state carried, per pane, until the product's line
+    // files are read: a pane whose file holds no lines takes them.
+    std::vector<DrawLineRecord> m_pendingStateLines[5];
+    void AdoptStateLines();
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, BOOL bActive);
     void SetActive(BOOL bActive);

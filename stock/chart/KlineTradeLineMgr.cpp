@@ -406,16 +406,9 @@ void CKlineTradeLineMgr::DrawOverlay(CDC* dc) {
         // The held line follows the mouse up and down, kept inside the plot.
         TradeLine copy = m_current;
         copy.useStoredY = 1;
-        const int dy = m_ptLast.y - m_ptPress.y;
-        copy.y1 += dy;
-        copy.y2 += dy;
-        for (std::int32_t* end : {&copy.y1, &copy.y2}) {
-            const int clamped = std::clamp(static_cast<int>(*end), static_cast<int>(m_plot.top + 1),
-                                           static_cast<int>(m_plot.bottom - 1));
-            const int shift = clamped - *end;
-            copy.y1 += shift;
-            copy.y2 += shift;
-        }
+        const int y1 = GhostY(m_ptLast.y);
+        copy.y2 += y1 - copy.y1;
+        copy.y1 = y1;
         DrawLine(dc, copy, RGB(255, 0, 255), true);
     } else if (m_bArmed) {
         CPen pen(PS_SOLID, 1, kLineColour);
@@ -548,27 +541,32 @@ int CKlineTradeLineMgr::PickLine(int x, int y) {
 }
 
 BOOL CKlineTradeLineMgr::OnLButtonDown(int x, int y) {
-    if (!m_bArmed) {
+    // A label's set button opens its menu; a line held at that moment is put back first, so a
+    // press on a label never drops a line at the label's price.
+    if (!m_bArmed || m_bHolding) {
         for (const TradeLine& l : m_lines) {
             const RECT set{l.label.left + 1, l.label.top + 1, l.label.left + 19, l.label.bottom - 1};
             if (Inside(set, x, y)) {
-                ShowLineMenu(l);
+                const TradeLine line = l;
+                if (m_bHolding) CancelHold();
+                ShowLineMenu(line);
                 return TRUE;
             }
         }
         for (AverageLine* a : {&m_buyAverage, &m_sellAverage}) {
             const RECT set{a->label.left + 1, a->label.top + 1, a->label.left + 19, a->label.bottom - 1};
             if (a->volume >= 0.001 && Inside(set, x, y)) {
+                if (m_bHolding) CancelHold();
                 ShowAverageLineMenu(*a);
                 return TRUE;
             }
         }
-        return FALSE;
+        if (!m_bArmed) return FALSE;
     }
-    m_ptPress = m_ptLast = POINT{x, y};
     const int clicks = m_nClicks++;
     if (clicks % 2 == 0) {
         // Pick-up. Lines lying on one another are told apart by a menu.
+        m_ptPress = m_ptLast = POINT{x, y};
         if (!m_bHolding && PickLine(x, y) < 2) {
             EndInteraction();
             m_nClicks = clicks;
@@ -597,33 +595,63 @@ BOOL CKlineTradeLineMgr::OnLButtonDown(int x, int y) {
         }
         return TRUE;
     }
-    // Drop.
-    if (m_pWnd && !m_bAdjusting) {
-        const float price = m_pWnd->YToPrice(y, 0);
-        if (CGoldTraderDlg* dlg = CGoldTraderDlg::GetInstance())
-            dlg->OpenDealWindow(m_pWnd->m_nId, m_current.itemId, m_current.kind, price);
-    } else if (m_bAdjusting) {
+    Drop(x, y);
+    return TRUE;
+}
+
+int CKlineTradeLineMgr::GhostY(int y) const {
+    // The ghost moves with the mouse from the pick-up point and stays inside the plot.
+    const int dy = y - m_ptPress.y;
+    int y1 = m_current.y1 + dy, y2 = m_current.y2 + dy;
+    for (int* end : {&y1, &y2}) {
+        const int clamped = std::clamp(*end, static_cast<int>(m_plot.top + 1), static_cast<int>(m_plot.bottom - 1));
+        const int shift = clamped - *end;
+        y1 += shift;
+        y2 += shift;
+    }
+    return y1;
+}
+
+void CKlineTradeLineMgr::Drop(int x, int y) {
+    if (m_bAdjusting) {
         for (TradeLine& l : m_lines)
             if (l.itemId == m_current.itemId && l.kind == m_current.kind) {
                 l.customLength = 1;
                 const int w = std::max(static_cast<int>(m_plot.right - m_plot.left), 1);
                 l.lengthRatio = static_cast<float>(x) / static_cast<float>(w);
             }
+    } else if (m_pWnd) {
+        // The price is read where the ghost lies, which is what the user sees; a line put down
+        // on its own row is not moved (the row's price is not exactly the stored level).
+        const int row = GhostY(y);
+        if (row != m_current.y1) {
+            const float price = m_pWnd->YToPrice(row, 0);
+            if (CGoldTraderDlg* dlg = CGoldTraderDlg::GetInstance())
+                dlg->OpenDealWindow(m_pWnd->m_nId, m_current.itemId, m_current.kind, price);
+        }
     }
     EndInteraction();
     RepaintLines();
     InvalidateOverlay();
-    return TRUE;
 }
 
-BOOL CKlineTradeLineMgr::OnLButtonUp(int, int) {
+BOOL CKlineTradeLineMgr::OnLButtonUp(int x, int y) {
     if (!m_bArmed) return FALSE;
+    if (m_bHolding && x >= 0 && y >= 0) {
+        // A line dragged and let go is dropped there, as a second click would drop it; a press
+        // and release in place keeps it held until the next click.
+        const int travel = m_bAdjusting ? std::abs(x - m_ptPress.x) : std::abs(y - m_ptPress.y);
+        if (travel >= kDragDistance) {
+            ++m_nClicks;
+            Drop(x, y);
+        }
+        return TRUE;
+    }
     if (!m_bHolding) RepaintLines();
     return TRUE;
 }
 
-BOOL CKlineTradeLineMgr::OnRButtonUp() {
-    if (!m_bArmed) return FALSE;
+void CKlineTradeLineMgr::CancelHold() {
     // A cancelled length change goes back to the length the line had.
     if (m_bAdjusting)
         for (TradeLine& l : m_lines)
@@ -635,6 +663,11 @@ BOOL CKlineTradeLineMgr::OnRButtonUp() {
     m_nClicks = 2;
     RepaintLines();
     InvalidateOverlay();
+}
+
+BOOL CKlineTradeLineMgr::OnRButtonUp() {
+    if (!m_bArmed) return FALSE;
+    CancelHold();
     return TRUE;
 }
 

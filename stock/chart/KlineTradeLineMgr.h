@@ -56,6 +56,8 @@ struct AverageLine {
 
 class CKlineTradeLineMgr {
 public:
+    // Travel (pixels) between pick-up and release that makes the release a drop.
+    static constexpr int kDragDistance = 3;
     CKlineTradeLineMgr();
     ~CKlineTradeLineMgr();
     CKlineTradeLineMgr(const CKlineTradeLineMgr&) = delete;
@@ -114,6 +116,12 @@ private:
     void DrawAverageLine(CDC* dc, AverageLine& line);
     int StartX(int labelPos, std::uint8_t custom, float ratio) const;
     void EndInteraction();
+    // Puts a held line back where it was (a right click, or a press on a label while holding).
+    void CancelHold();
+    // Lets the held line go at (x, y): a moved line opens its trade window, a length is kept.
+    void Drop(int x, int y);
+    // The row of the held line's ghost for the mouse at y.
+    int GhostY(int y) const;
     void RepaintLines();
     // 0 nothing chosen, 1 the menu failed, 2 one candidate (the hovered line), 3 a line chosen.
     int PickLine(int x, int y);

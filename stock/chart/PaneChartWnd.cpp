@@ -80,8 +80,9 @@ void CPaneChartWnd::CancelRequest() {
 
 void CPaneChartWnd::ApplyTheme() {
     const COLORREF c = CConfig::GetInstance()->IsWhiteSkin() ? 0x1A1A1A : 0xFFFFFF;
+    // Hidden panes' bars too: a pane shown later must not bring back the old skin's bar.
     for (auto& p : m_panes)
-        if (p->splitter && p->visible) p->splitter->m_color = c;
+        if (p->splitter) p->splitter->m_color = c;
 }
 
 std::vector<CDrawLineMgr*> CPaneChartWnd::ShownLineMgrs() const {

@@ -205,11 +205,11 @@ bool CTickWnd::LoadData(int nRetry, bool bRequest) {
         m_nAnchorId = -1;
         m_bExcludeAnchor = m_bForward = 0;
     }
-    ComputePage();
+    ComputePage(true);
     return true;
 }
 
-void CTickWnd::ComputePage() {
+void CTickWnd::ComputePage(bool sets) {
     m_fHigh = m_fLow = Tick(First()).price;
     m_fMaxVolume = 0;
     const int kind = m_ticks.marketKey[2];
@@ -225,8 +225,9 @@ void CTickWnd::ComputePage() {
         m_fLow = std::min(m_fLow, q);
     }
     m_fPreClose = m_quote.valid && !IsNoValue(m_quote.quote.prevClose) ? m_quote.quote.prevClose : 0;
-    for (int p = 1; p <= 4; ++p)
-        if (Pane(p).visible) ComputeSet(PaneSet(p));
+    if (sets)
+        for (int p = 1; p <= 4; ++p)
+            if (Pane(p).visible) ComputeSet(PaneSet(p));
     for (int p = 0; p < 5; ++p) ComputePaneRange(p);
     // Title items follow the lines of each set; they are rebuilt only when the lines changed.
     for (int p = 1; p <= 4; ++p) {
@@ -267,7 +268,8 @@ bool CTickWnd::AppendNewTicks() {
     CollectDynamic(layer2);
     std::swap(m_ticks, m_fresh);
     if (!CData::GetInstance()->GetMarketData().GetOneMarket(m_nId, &m_quote, nullptr, false)) m_quote.valid = 0;
-    ComputePage();
+    // The same ticks give the same sets: a quote alone moves only the price range.
+    ComputePage(n > oldCount);
     UpdateInfoBox();
     CollectQuoteMarks(layer0);
     CollectDynamic(layer2);

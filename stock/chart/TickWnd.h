@@ -152,8 +152,9 @@ public:
 
 private:
     bool ComputeSet(ZhiBiaoLineSet* set);
-    // The page's price and volume extremes, the sets, the pane scales and title items, after a load.
-    void ComputePage();
+    // The page's price and volume extremes, the sets (when asked), the pane scales and title
+    // items, after a load.
+    void ComputePage(bool sets);
     // A notice while following the newest tick: the page is read again from its first tick; when
     // the ticks it showed are unchanged and the new ones still fit the chart, they are appended
     // and only what they change is invalidated. False leaves everything as it was.

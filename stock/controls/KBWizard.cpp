@@ -58,6 +58,38 @@ void CKBWizard::SetEditText(const CString& text) {
 
 void CKBWizard::OnEditChange() { Search(); }
 
+void CKBWizard::ApplySkin(int skin) {
+    m_nSkin = skin == 0 ? 0 : 1;
+    if (m_nSkin == 1) {
+        m_crFrame = 0xB99D7F;
+        m_crEditBack = 0xFFFFFF;
+        m_crEditText = 0x000000;
+        m_list.SetRowColors(CCustomListCtrl::kEvenBack, CCustomListCtrl::kEvenText, CCustomListCtrl::kOddBack,
+                            CCustomListCtrl::kOddText);
+        if (m_list.GetSafeHwnd()) m_list.SetBkColor(0xFFFFFF);
+    } else {
+        // The black skin: dark rows with light texts in the two row colours' hues.
+        m_crFrame = 0x4C4C4C;
+        m_crEditBack = 0x1A1A1A;
+        m_crEditText = 0xFFFFFF;
+        m_list.SetRowColors(0x2B2A2A, 0x66CCFF, 0x202020, 0xFFC080);
+        if (m_list.GetSafeHwnd()) m_list.SetBkColor(0x141414);
+    }
+    m_brEdit.DeleteObject();
+    m_brEdit.CreateSolidBrush(m_crEditBack);
+    if (GetSafeHwnd()) Invalidate(TRUE);
+    if (m_edit.GetSafeHwnd()) m_edit.Invalidate(TRUE);
+}
+
+HBRUSH CKBWizard::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (dc && wnd == &m_edit && (ctlColor == CTLCOLOR_EDIT || ctlColor == CTLCOLOR_STATIC) && m_brEdit.GetSafeHandle()) {
+        dc->SetTextColor(m_crEditText);
+        dc->SetBkColor(m_crEditBack);
+        return static_cast<HBRUSH>(m_brEdit.GetSafeHandle());
+    }
+    return CWnd::OnCtlColor(dc, wnd, ctlColor);
+}
+
 void CKBWizard::Search() {
     CString text;
     m_edit.GetWindowText(text);
@@ -160,5 +192,5 @@ void CKBWizard::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, 0xB99D7F);
+    dc.FillSolidRect(&rc, m_crFrame);
 }

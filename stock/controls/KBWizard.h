@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/CustomListCtrl.h"
+#include "platform/Brush.h"
 #include "platform/CString.h"
 #include "platform/Edit.h"
 #include "platform/Font.h"
@@ -48,7 +49,12 @@ public:
     CCustomListCtrl& List() { return m_list; }
     CEdit& Edit() { return m_edit; }
 
+    // The colours of the skin (0 black, 1 white): rows, search line and frame.
+    void ApplySkin(int skin);
+    int GetSkin() const { return m_nSkin; }
+
     BOOL PreTranslateMessage(MSG* msg) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
 
@@ -72,4 +78,8 @@ private:
     UINT m_nNotifyMsg = 0;
     CImageList m_images;
     KBWizardSearch m_search;
+    int m_nSkin = 1;
+    COLORREF m_crFrame = 0xB99D7F;
+    COLORREF m_crEditBack = 0xFFFFFF, m_crEditText = 0x000000;
+    CBrush m_brEdit;
 };

@@ -1,5 +1,8 @@
 // The drawing layers of the host screen and its painting.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 #include "controls/VirtualScreen.h"
 #include "platform/PaintDc.h"
@@ -82,6 +85,50 @@ void CVirtualScreen::InvalidateWnd(int layer, CVirtualWnd* pane, const RECT* rec
         area = clipped;
     }
     InvalidateLayers(layer, area);
+}
+
+void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dy) {
+    const VirtualWndNode* node = FindNode(pane);
+    if (!node || !IsNodeShown(node) || m_layers.empty()) return;
+    const RECT visible = NodeVisibleRect(node);
+    const POINT o = NodeOrigin(node);
+    RECT r = rect;
+    OffsetRect(&r, o.x, o.y);
+    if (!IntersectRect(&r, &r, &visible) || dy == 0) return;
+    VirtualScreenLayer& bottom = *m_layers[0];
+    RECT layerRect{0, 0, bottom.width, bottom.height};
+    if (m_layers.size() < 2 || !bottom.bits || !IntersectRect(&r, &r, &layerRect) || std::abs(dy) >= r.bottom - r.top) {
+        InvalidateLayers(bottom.number, r);
+        return;
+    }
+    // Parts still waiting for their paint move with the pixels and stay waiting.
+    std::vector<RECT> moved;
+    for (const RECT& d : bottom.dirtyRects) {
+        RECT s;
+        if (!IntersectRect(&s, &d, &r)) continue;
+        OffsetRect(&s, 0, dy);
+        if (IntersectRect(&s, &s, &r)) moved.push_back(s);
+    }
+    ::GdiFlush();
+    auto* bits = static_cast<std::uint32_t*>(bottom.bits);
+    const std::size_t stride = static_cast<std::size_t>(bottom.width), bytes = static_cast<std::size_t>(r.right - r.left) * 4u;
+    auto row = [&](int y) { return bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(r.left); };
+    if (dy > 0)
+        for (int y = r.bottom - 1; y >= r.top + dy; --y) std::memmove(row(y), row(y - dy), bytes);
+    else
+        for (int y = r.top; y < r.bottom + dy; ++y) std::memmove(row(y), row(y - dy), bytes);
+    RECT dest = r;
+    RECT exposed = r;
+    if (dy > 0) {
+        dest.top += dy;
+        exposed.bottom = r.top + dy;
+    } else {
+        dest.bottom += dy;
+        exposed.top = r.bottom + dy;
+    }
+    InvalidateLayers(m_layers[1]->number, dest);
+    InvalidateLayers(bottom.number, exposed);
+    for (const RECT& m : moved) InvalidateLayers(bottom.number, m);
 }
 
 BOOL CVirtualScreen::IsWndDirty(int layer, CVirtualWnd* pane, const RECT* rect) const {

@@ -63,11 +63,17 @@ std::uint32_t OutOfRange(float v) {
     const auto b = std::bit_cast<std::uint32_t>(v);
     return static_cast<std::uint32_t>(b >= kPriceLimitBits) & static_cast<std::uint32_t>(b != 0x80000000u);
 }
+// The day's open, high, low and previous close of a push are not merged (the stored quote makes
+// its own from the prices); a feed may leave them at "no value", all bits set.
+constexpr std::uint32_t kNoValueBits = 0xFFFFFFFFu;
+std::uint32_t OutOfRangeUnlessUnset(float v) {
+    return OutOfRange(v) & static_cast<std::uint32_t>(std::bit_cast<std::uint32_t>(v) != kNoValueBits);
+}
 }  // namespace
 
 bool PushedPricesInRange(const PushedQuote& q) {
-    return (OutOfRange(q.price) | OutOfRange(q.buy) | OutOfRange(q.sell) | OutOfRange(q.open) | OutOfRange(q.high) |
-            OutOfRange(q.low) | OutOfRange(q.prevClose)) == 0;
+    return (OutOfRange(q.price) | OutOfRange(q.buy) | OutOfRange(q.sell) | OutOfRangeUnlessUnset(q.open) |
+            OutOfRangeUnlessUnset(q.high) | OutOfRangeUnlessUnset(q.low) | OutOfRangeUnlessUnset(q.prevClose)) == 0;
 }
 
 void LogRefusedPush(const PushedQuote& q) {

@@ -1,5 +1,6 @@
 #include "dlg/DlgDrawlineProprety.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -82,8 +83,12 @@ bool CDlgDrawlineProprety::ParseTimeOfDay(const CString& text, int* h, int* m, i
     return *h >= 0 && *h < 24 && *m >= 0 && *m < 60 && *s >= 0 && *s < 60;
 }
 
-CString CDlgDrawlineProprety::FormatPrice(double price) {
+CString CDlgDrawlineProprety::FormatPrice(double price, int digits) {
     char buf[64];
+    if (digits >= 0 && std::isfinite(price) && std::fabs(price) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.*f", std::min(digits, 8), price);
+        return CString(buf);
+    }
     std::snprintf(buf, sizeof buf, "%.15g", price);
     CString s(buf);
     const int dot = s.Find(u'.');
@@ -114,7 +119,7 @@ BOOL CDlgDrawlineProprety::OnInitDialog() {
             m_date[i].SetWindowText(FormatDate(times[i]));
             m_time[i].SetWindowText(FormatTimeOfDay(times[i]));
         }
-        m_price[i].SetWindowText(FormatPrice(prices[i]));
+        m_price[i].SetWindowText(FormatPrice(prices[i], m_nDigits));
         if (DisablesTimeOfDay(m_nPeriod)) m_time[i].EnableWindow(FALSE);
     }
     const int buttonsTop = m_bOneAnchor ? kDlgDrawlinePropretyRowTop[1] - 10 : kDlgDrawlinePropretyHeight - 36;

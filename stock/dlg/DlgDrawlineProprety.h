@@ -29,8 +29,8 @@ public:
     static CString FormatTimeOfDay(std::int64_t t);
     static bool ParseDate(const CString& text, std::int64_t* midnight);
     static bool ParseTimeOfDay(const CString& text, int* h, int* m, int* s);
-    // A price's text with at most 7 digits after the point.
-    static CString FormatPrice(double price);
+    // A price's text with the product's digits after the point, or (digits < 0) at most 7.
+    static CString FormatPrice(double price, int digits = -1);
     static bool DisablesTimeOfDay(int period) { return (period >= 5 && period <= 8) || period == 15; }
 
     std::int64_t m_tBegin = 0;
@@ -40,6 +40,7 @@ public:
     COLORREF m_crColor = 0;
     int m_nLineType = 0;
     int m_nPeriod = 5;
+    int m_nDigits = -1;  // the product's price digits (-1: none known)
     BOOL m_bOneAnchor = FALSE;
 
     CEdit m_date[2], m_time[2], m_price[2];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -458,8 +459,8 @@ void CDlgMiniMode::RefreshAccountInfo() {
     CState* st = CState::GetInstance();
     const bool online = st->m_nTradeNetState != 0 && st->m_nTradeNetState != 1 && CState::IsUp(st->m_nMarketState);
     const double B = td->m_Account.Balance, F = td->GetTotalProfit(), M = td->m_Account.Margin;
-    // The account record carries no stop-out level; the row shows "---" until it does.
-    const double S = 0.0;
+    // The equity at which the broker closes positions, as the account record carries it.
+    const double S = td->m_Account.StopOut;
     const CString currency = td->m_Group.Currency;
     const CString login = td->GetLoginAccount();
     if (!login.IsEmpty()) m_values[0].Format(u"%s(%s)", login.GetString(), currency.GetString());
@@ -467,9 +468,12 @@ void CDlgMiniMode::RefreshAccountInfo() {
     m_values[1].Format(u"%.2f", R2(B));
     m_values[2] = FormatMoney(R2(F) + R2(B), 2);
     m_crEquity = GetUpDownColor(R2(F) + R2(B) - B);
-    if (S >= B + F && S > 0) {
+    // No stop-out level (none served, nothing held, not logged in) warns of nothing: an empty
+    // account would sound at every start.
+    if (S > 0 && S >= B + F) {
         if (!m_bMarginWarned) {
-            PlaySoundW(GetAppDir() + u"sound/margin_warn.wav", nullptr, 0x22013);
+            // Through the trade facade: it keeps the last sound and its switch decides.
+            if (CDlgIndent::s_soundPlayer) CDlgIndent::s_soundPlayer(4, u"margin_warn.wav");
             m_bMarginWarned = true;
         }
     } else {

@@ -617,7 +617,9 @@ void CKlineDlgEditScreenStock::OnOK() {
     std::copy(m_usablePeriods.begin(), m_usablePeriods.end(), std::begin(r->data.periodFlags));
     r->note2 = m_strParamGuide;
     r->group = m_strGroup;
-    AddFormularGroup(m_strGroup, 0);
+    // A built-in group keeps its name in each language's slot, whatever language it was chosen in.
+    ApplyGroupLanguage(r);
+    AddFormularGroup(r->group, 0);
     const bool favouriteNow = m_bFavourite != 0;
     r->data.frequentlyUsed = favouriteNow ? 1 : 0;
     const auto slot = static_cast<std::size_t>(LanguageSlot());

@@ -81,22 +81,26 @@ float GetFormularParamValue(int i, int period, const CFormularContent* record) {
     return record->periodParams[static_cast<std::size_t>(i)].v[slot];
 }
 
+int BuiltInGroupText(const CString& name) {
+    static constexpr int kTexts[] = {13732, 13736, 13740, 13744, 13748, 13752, 13756, 13760};
+    if (name.IsEmpty()) return 0;
+    // Found by its name in any language: libraries written by earlier versions may hold a
+    // translated name in any slot.
+    for (int text : kTexts)
+        for (int lang = 0; lang <= 3; ++lang)
+            if (FormulaHost().LoadTextIn(text, lang) == name) return text;
+    return 0;
+}
+
 void ApplyGroupLanguage(CFormularContent* record) {
     if (!record) return;
-    const int lang = FormulaHost().GetLangType();
-    if (lang < 2) return;
-    static const struct {
-        const char16_t* name;
-        int text;
-    } groups[] = {{u"1.趋向指标", 13732}, {u"2.反趋向指标", 13736}, {u"3.能量指标", 13740},   {u"4.量价指标", 13744},
-                  {u"5.压力支撑指标", 13748}, {u"6.成交量指标", 13752}, {u"7.摆动指标", 13756}, {u"8.特色指标", 13760}};
-    for (const auto& g : groups) {
-        if (record->group == g.name) {
-            record->group = FormulaHost().LoadText(g.text);
-            record->groupByLang[2] = record->group;
-            return;
-        }
-    }
+    const int text = BuiltInGroupText(record->group);
+    if (!text) return;
+    // The name is shown in the current language, and each slot holds its own language's name:
+    // the English slot (read again after every switch to English or Vietnamese) never takes
+    // the Vietnamese one, which would then stay after a switch to English.
+    record->group = FormulaHost().LoadText(text);
+    for (int k = 0; k < 3; ++k) record->groupByLang[static_cast<std::size_t>(k)] = FormulaHost().LoadTextIn(text, k);
 }
 
 namespace {

@@ -104,6 +104,8 @@ private:
 // Value of parameter i for a chart period.
 float GetFormularParamValue(int i, int period, const CFormularContent* record);
 
-// Replaces group and groupByLang[2] with the language's name for the eight built-in groups when
-// the interface language is English or Vietnamese.
+// The text id of one of the eight built-in groups named in any language; 0 for another group.
+int BuiltInGroupText(const CString& name);
+// For the eight built-in groups: group takes the name in the current language and each
+// language slot its own language's name. Any other group stays as it is.
 void ApplyGroupLanguage(CFormularContent* record);

@@ -15,8 +15,9 @@ std::atomic<int> g_timeZone{0};
 
 }  // namespace
 
-CString IFormulaHost::LoadText(int id) {
-    const int lang = GetLangType();
+CString IFormulaHost::LoadText(int id) { return LoadTextIn(id, GetLangType()); }
+
+CString IFormulaHost::LoadTextIn(int id, int lang) {
     return CTextRes::GetInstance()->LoadStringEx(static_cast<UINT>(id + (lang >= 0 && lang <= 3 ? lang : 0)));
 }
 

@@ -16,6 +16,8 @@ public:
     virtual ~IFormulaHost() = default;
     // Text of a language-library id in the current interface language.
     virtual CString LoadText(int id);
+    // Text of a language-library id in the given language (GetLangType's numbering).
+    virtual CString LoadTextIn(int id, int lang);
     // 0 simplified Chinese, 1 traditional Chinese, 2 English, 3 Vietnamese.
     virtual int GetLangType();
     // The 16 period codes of the settings' period slots (per-period parameters).

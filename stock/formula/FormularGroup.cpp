@@ -67,6 +67,8 @@ void UpdateFormularLanguage(CFormularList& working) {
         if (!r.note1ByLang[k].IsEmpty()) r.note1 = r.note1ByLang[k];
         if (!r.note2ByLang[k].IsEmpty()) r.note2 = r.note2ByLang[k];
         if (!r.groupByLang[k].IsEmpty()) r.group = r.groupByLang[k];
+        // The built-in groups have a name in every language (Vietnamese has no slot of its own).
+        ApplyGroupLanguage(&r);
         AddFormularGroup(r.group, 0);
     });
 }

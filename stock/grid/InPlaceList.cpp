@@ -48,6 +48,29 @@ CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id
         SetEditSel(len, len);
     else
         SetEditSel(0, -1);
+    TypeFirstKey(firstChar);
+}
+
+void CInPlaceList::TypeFirstKey(UINT ch) {
+    // The key that opened the editor is typed into it, as the edit part would take it: a
+    // character replaces the selected text, Backspace takes the last character.
+    CString text = m_sInitText;
+    if (ch == VK_BACK) {
+        if (text.IsEmpty()) return;
+        text = text.Left(text.GetLength() - 1);
+    } else {
+        if (ch < 0x20 || ch == 0x7F || !CNumericEditRules::PassesFilter(ch, m_options, false)) return;
+        text = CString();
+        text.AppendChar(static_cast<char16_t>(ch));
+    }
+    const auto out = CNumericEditRules::CheckChange(text, m_sLastText, m_options, nullptr);
+    if (out.kind == CNumericEditRules::Outcome::Refuse) return;
+    m_bSettingText = true;
+    SetWindowText(out.kind == CNumericEditRules::Outcome::Replace ? out.text.GetString() : text.GetString());
+    m_bSettingText = false;
+    m_sLastText = out.last;
+    const int n = GetWindowTextLength();
+    SetEditSel(n, n);
 }
 
 CInPlaceList::~CInPlaceList() = default;

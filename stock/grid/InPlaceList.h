@@ -29,6 +29,7 @@ public:
 
 private:
     void LeaveToGrid();
+    void TypeFirstKey(UINT ch);
     int m_nNumLines = 4;
     CString m_sInitText;
     int m_nRow, m_nCol;

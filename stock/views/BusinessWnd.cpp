@@ -224,18 +224,25 @@ IBusinessWnd* IBusinessWnd::FromPaneHandle(HWND hWnd) {
     return nullptr;
 }
 
-IBusinessWnd* IBusinessWnd::Activate(IBusinessWnd* pane) {
+namespace {
+
+IBusinessWnd* ActivatePane(IBusinessWnd* pane, bool takeFocus) {
     IBusinessWnd* previous = g_activePane;
     if (pane == previous && (!pane || pane->GetViewKind() != BUSINESS_KLINE_VIEW)) return previous;
     g_activePane = pane;
     if (previous && previous != pane && previous->GetSafeHwnd()) previous->Invalidate(FALSE);
     if (pane && pane->GetSafeHwnd()) {
-        pane->SetFocus();
+        if (takeFocus) pane->SetFocus();
         pane->Invalidate(FALSE);
-        if (auto& hook = ActivePaneChangedHook()) hook(pane);
+        if (auto& hook = IBusinessWnd::ActivePaneChangedHook()) hook(pane);
     }
     return previous;
 }
+
+}  // namespace
+
+IBusinessWnd* IBusinessWnd::Activate(IBusinessWnd* pane) { return ActivatePane(pane, true); }
+IBusinessWnd* IBusinessWnd::ActivateKeepingFocus(IBusinessWnd* pane) { return ActivatePane(pane, false); }
 
 void IBusinessWnd::PostPaneCmd(int code) const {
     if (CWnd* parent = GetParent()) {
@@ -346,7 +353,9 @@ BOOL IBusinessWnd::PreTranslateMessage(MSG* pMsg) {
             break;
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
-            Activate(this);
+            // A click on one of the pane's boxes leaves the focus in the box it gives it to.
+            if (pMsg->hwnd != m_hWnd && IsInputChild(pMsg->hwnd)) ActivateKeepingFocus(this);
+            else Activate(this);
             if (pMsg->hwnd == m_hWnd && m_nHover >= 0) m_bPressed = true;
             break;
         case WM_LBUTTONUP:

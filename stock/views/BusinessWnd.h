@@ -81,6 +81,8 @@ public:
 
     // Makes a pane (or none) the active one; returns the one that was active.
     static IBusinessWnd* Activate(IBusinessWnd* pane);
+    // The same without moving the keyboard focus to the pane (a click on one of its boxes).
+    static IBusinessWnd* ActivateKeepingFocus(IBusinessWnd* pane);
     static IBusinessWnd* GetActivePane();
     // Told when a pane with a window became the active one (the main view rebuilds its menu).
     static std::function<void(IBusinessWnd*)>& ActivePaneChangedHook();

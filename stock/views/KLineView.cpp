@@ -63,6 +63,7 @@ CDrawLineMgr::AttributeInput RunLineAttributes(const CDrawLineMgr::AttributeInpu
     dlg.m_crColor = cur.colour;
     dlg.m_nLineType = type;
     dlg.m_nPeriod = cur.period;
+    dlg.m_nDigits = cur.digits;
     CDrawLineMgr::AttributeInput out = cur;
     if (dlg.DoModal() != IDOK) return out;
     out.ok = true;
@@ -186,10 +187,14 @@ void CKLineView::RegisterWithStores(bool add) {
         else
             s->RemoveWnd(m_hWnd);
     }
-    if (add)
+    if (add) {
         CLangPublic::GetInstance()->AddWnd(m_hWnd);
-    else
+        // Products withdrawn from trading; the trade store has no removal: a posting to a handle
+        // that is gone does nothing.
+        CTradeData::GetInstance()->AddWnd(m_hWnd);
+    } else {
         CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
+    }
 }
 
 int CKLineView::OnCreate(LPCREATESTRUCT cs) {
@@ -526,6 +531,11 @@ int CKLineView::SwitchChartType(int type) {
     return old;
 }
 
+bool CKLineView::IsInputChild(HWND target) const {
+    if (!target) return false;
+    return target == m_fullTicks.m_editFrom.GetSafeHwnd() || target == m_fullTicks.m_editTo.GetSafeHwnd();
+}
+
 void CKLineView::OnFullTickListEscape() {
     if (m_nChartType != CT_TICK_LIST) return;
     SwitchChartType(m_nPrevChartType != CT_NONE && m_nPrevChartType != CT_TICK_LIST ? m_nPrevChartType : CT_KLINE);
@@ -714,14 +724,23 @@ bool CKLineView::RunCommand(UINT id) {
         SetKlineStyle(id);
         return true;
     }
-    if (id >= 33324 && id <= 33328 && m_nChartType == CT_INTRADAY) {
-        m_fenshi.SetPaneCount(static_cast<int>(id - 33324) + 1);
-        CUserUsageHabit::GetInstance()->SetFenShiViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
-        return true;
-    }
-    if (id >= 33324 && id <= 33328 && m_nChartType == CT_TICK) {
-        m_tick.SetPaneCount(static_cast<int>(id - 33324) + 1);
-        CUserUsageHabit::GetInstance()->SetTickViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
+    if (id >= 33324 && id <= 33328) {
+        // The pane count: the shown chart takes it, and the saved defaults of this chart number
+        // follow for that chart and the ones after it (K-line -> intraday -> tick).
+        const int n = static_cast<int>(id - 33324) + 1;
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        if (m_nChartType == CT_TICK) {
+            m_tick.SetPaneCount(n);
+        } else if (m_nChartType == CT_INTRADAY) {
+            m_fenshi.SetPaneCount(n);
+            habit->SetFenShiViewCount(m_nChartNumber, n);
+        } else {
+            k.SetPaneCount(n);
+            habit->SetKLineViewCount(m_nChartNumber, n);
+            habit->SetFenShiViewCount(m_nChartNumber, n);
+        }
+        habit->SetTickViewCount(m_nChartNumber, n);
+        m_switch.RebuildTabs();
         return true;
     }
     if (id == 33346 || (id >= 33340 && id <= 33344)) {
@@ -735,11 +754,6 @@ bool CKLineView::RunCommand(UINT id) {
         dlg.m_time = CTime::GetCurrentTime();
         if (dlg.DoModal() != IDOK) return true;
         ShowIntradayDays(static_cast<int>(dlg.m_time.GetTime()), 1);
-        return true;
-    }
-    if (id >= 33324 && id <= 33328) {
-        k.SetPaneCount(static_cast<int>(id - 33324) + 1);
-        CUserUsageHabit::GetInstance()->SetKLineViewCount(m_nChartNumber, static_cast<int>(id - 33324) + 1);
         return true;
     }
     switch (id) {
@@ -1018,10 +1032,24 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_UPTREND_TICK:
             m_fenshi.UpdateData(id, 0);
             break;
-        case DU_CONFIG:
-            // A skin change comes as a configuration change: the chart's lines and the palette
-            // take the new skin's colours.
+        case DU_CONFIG: {
+            // Changed defaults reach open views: the information bar and the strip as configured,
+            // the title bar shown (flag and windows together, so the layout leaves no empty band).
+            CConfig* config = CConfig::GetInstance();
+            m_bInfoBar = config->m_aOptions[1] != 0 ? 1 : 0;
+            m_bStrip = config->m_aOptions[20] != 0 ? 1 : 0;
+            m_bTitle = 1;
+            m_screen.ShowWnd(&m_title, TRUE);
+            m_screen.ShowWnd(&m_titleLine, TRUE);
+            const BOOL strip = m_bStrip && m_nChartType != CT_NONE && m_nChartType != CT_TICK_LIST ? TRUE : FALSE;
+            m_screen.ShowWnd(&m_switch, strip);
+            m_screen.ShowWnd(&m_stripLine, strip);
+            RecalcLayout();
+            // A skin change comes as a configuration change: the chart's lines, the sub-pane
+            // splitter bars and the palette take the new skin's colours.
             m_kline.ApplyTheme();
+            m_fenshi.ApplyTheme();
+            m_tick.ApplyTheme();
             for (int p = 0; p < 5; ++p) {
                 m_fenshiLines[p].ApplyTheme();
                 m_tickLines[p].ApplyTheme();
@@ -1037,6 +1065,20 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
                                    static_cast<CVirtualWnd*>(&m_switch), static_cast<CVirtualWnd*>(&m_stripLine)})
                 m_screen.InvalidateWnd(0, w);
             break;
+        }
+        case DU_TRADE_PRODUCT: {
+            // The charted product was withdrawn from trading: the chart steps on to the next
+            // tradable product, or to the first product of the dictionary when none follows.
+            if (id != m_nProduct || id == 0) break;
+            StepProduct(true);
+            if (m_nProduct != id) break;
+            const int first = CData::GetInstance()->GetDict().GetFirstQueryId();
+            SymbolInfo info;
+            if (first == id || !CData::GetInstance()->GetDict().GetSymbolInfo(first, &info)) break;
+            SetLinked(true);
+            LoadInitialProduct(first, static_cast<int>(info.Key()), -1);
+            break;
+        }
         case DU_LANGUAGE:
             m_kline.OnLanguageChange();
             m_fenshi.OnLanguageChange();

@@ -49,6 +49,8 @@ public:
     void RestorePaneRecord(const PaneRecord* record) override;
     bool RefreshData() override;
     int SerialSize() override;
+    // The full tick list's volume filter (chart type 4): typed into, never taken as hot keys.
+    bool IsInputChild(HWND target) const override;
 
     // ---- IKLineWndOwner
     int GetChartNumber() const override { return m_nChartNumber; }

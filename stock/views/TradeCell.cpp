@@ -421,11 +421,13 @@ void CTradeCell::PlaceOrder(bool doubleClick, int event, int x, int y) {
         if (h.openOrder) h.openOrder(m_cur.productId, direction);
         break;
     case 1:
-        if (!doubleClick && h.addTrade) h.addTrade(m_cur.productId, direction, 0, m_dLots);
+    case 2: {
+        if (doubleClick != (m_nTradeMode == 2) || !h.addTrade) break;
+        // The tile's order goes with the deviation the order window would send for the product.
+        const TradeProductEntry* entry = CTradeData::GetInstance()->FindProduct(TradeProductIdToKey(m_cur.productId));
+        h.addTrade(m_cur.productId, direction, MarketOrderDeviation(entry), m_dLots);
         break;
-    case 2:
-        if (doubleClick && h.addTrade) h.addTrade(m_cur.productId, direction, 0, m_dLots);
-        break;
+    }
     default:
         break;
     }

@@ -33,6 +33,8 @@
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/TextWatch.h"
+#include "platform/AppDir.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -702,18 +704,59 @@ TEST_F(PanelTest, EachTabShowsItsListsAndButtons) {
         EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible() != FALSE, c.positionsSummary);
         EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_TODAYWIN_SUM)->IsWindowVisible() != FALSE, c.profitSummary);
     }
-    // Collapsed, no summary is shown even on its tab; the choice is kept for the next start.
+    // Collapsed, no summary is shown even on its tab.
     panel->SelectTab(CDlgIndent::TAB_POSITIONS);
     panel->ToggleSummary();
     EXPECT_FALSE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
-    EXPECT_FALSE(CDlgIndent(store.get()).IsSummaryExpanded());
     panel->ToggleSummary();
-    EXPECT_TRUE(CDlgIndent(store.get()).IsSummaryExpanded());
+    EXPECT_TRUE(panel->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
     // A click on a tab selects it.
     const CRect tab = panel->GetTabRect(CDlgIndent::TAB_EVENTS);
     panel->OnMouseMove(0, tab.CenterPoint());
     panel->OnLButtonUp(0, tab.CenterPoint());
     EXPECT_EQ(panel->GetCurTab(), CDlgIndent::TAB_EVENTS);
+}
+
+// The summary's state is the account's, kept across restarts: each start is a new configuration
+// read from disk, and the panel is built before the login names the account, as in the program.
+TEST_F(PanelTest, AnAccountsSummaryStateSurvivesARestart) {
+    const CString savedDir = GetAppDir();
+    TempDir home;
+    platform::SetAppDirOverride(CString(home.path().string() + "/"));
+    auto start = [&](const char16_t* account) {
+        CConfig::ReleaseInstance();
+        auto p = std::make_unique<CDlgIndent>(store.get());
+        EXPECT_TRUE(p->Create(nullptr));
+        EXPECT_TRUE(p->IsSummaryExpanded()) << "no account yet: the summary opens";
+        CConfig::GetInstance()->SetLoginInfo(account, CString(), 0);
+        p->OnDataUpdate(36, 1);  // the account's trade settings are loaded
+        return p;
+    };
+    auto exit = [](std::unique_ptr<CDlgIndent>& p) {
+        CConfig::GetInstance()->Save();
+        p.reset();
+    };
+    auto p = start(u"acc1");
+    EXPECT_TRUE(p->IsSummaryExpanded()) << "a first start opens it";
+    p->ToggleSummary();
+    exit(p);
+    p = start(u"acc1");
+    EXPECT_FALSE(p->IsSummaryExpanded()) << "closed before the exit, closed after the start";
+    EXPECT_FALSE(p->GetGrid(CDlgIndent::ID_CHICANG_SUM)->IsWindowVisible());
+    // Another account keeps its own state.
+    CConfig::GetInstance()->SetLoginInfo(u"acc2", CString(), 0);
+    p->OnDataUpdate(36, 1);
+    EXPECT_TRUE(p->IsSummaryExpanded());
+    CConfig::GetInstance()->SetLoginInfo(u"acc1", CString(), 0);
+    p->OnDataUpdate(36, 1);
+    EXPECT_FALSE(p->IsSummaryExpanded());
+    p->ToggleSummary();
+    exit(p);
+    p = start(u"acc1");
+    EXPECT_TRUE(p->IsSummaryExpanded()) << "opened before the exit, open after the start";
+    exit(p);
+    CConfig::ReleaseInstance();
+    platform::SetAppDirOverride(savedDir);
 }
 
 // At the main window's smallest width nothing in the tab-strip row overlaps: the tabs give way to

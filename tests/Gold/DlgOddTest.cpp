@@ -2,6 +2,8 @@
 // with a recording gateway link: what it sends, what it refuses and what a person sees.
 #include "EventWait.h"
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <functional>
 
 #include "GoldTestUtil.h"
@@ -14,6 +16,7 @@
 #include "core/ColorManager.h"
 #include "data/DataBase.h"
 #include "data/PriceHelpers.h"
+#include "platform/AppDir.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/TextWatch.h"
@@ -638,6 +641,57 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
     EXPECT_EQ(Lines(), "Order Submitted|Deal ID:#901||Buy 0.01 Lot(s)  Gold @1200.87|");
+}
+
+// With the trade summary switched on, a placed pending order and its modification each start the
+// summary afresh with the order's line and the panel's newest order and event lines.
+TEST_F(OrderWindowTest, APlacedAndAModifiedPendingOrderWriteTheirSummaryLines) {
+    char old[4096];
+    ASSERT_TRUE(::getcwd(old, sizeof old));
+    std::filesystem::create_directories(dir.path() / "app");
+    std::filesystem::create_directories(dir.path() / "cwd");
+    std::ofstream(dir.Utf8("app/openoutput.txt")) << "";
+    platform::SetAppDirOverride(CString((dir.path() / "app").string() + "/"));
+    ASSERT_EQ(::chdir((dir.path() / "cwd").c_str()), 0);
+    store->m_strLoginAccount = u"81234567";
+    auto output = [&] {
+        std::ifstream f(dir.Utf8("cwd/output.txt"));
+        std::vector<std::string> out;
+        for (std::string line; std::getline(f, line);) {
+            const std::string marker = "] 交易简述：";
+            const auto p = line.find(marker);
+            out.push_back(p == std::string::npos ? line : line.substr(p + marker.size()));
+        }
+        return out;
+    };
+    win.SendMessage(1256, 0, 0);  // pending tab
+    win.OnSend();
+    ASSERT_EQ(link->Count("PendOrder"), 1) << ::testing::PrintToString(messages);
+    KVZ3_DATA_ORDER ack = link->orders.back();
+    ack.id = 901;
+    win.ShowPendOrderResult(&ack, 0, 0);
+    std::vector<std::string> lines = output();
+    ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("挂单成功,交易账号=\"81234567\",订单号=\"901\",方向=\"Buy\",", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("仓位动态-挂单,交易账号=\"81234567\",", 0), 0u) << lines[1];
+    EXPECT_EQ(lines[2].rfind("仓位动态-实时动态,交易账号=\"81234567\",", 0), 0u) << lines[2];
+    win.OnCancelButton();
+
+    ASSERT_TRUE(store->AddOrUpdateOrder(&ack));
+    ASSERT_TRUE(win.ShowModifyOrder(ack, -1));
+    Type(win.m_editPrice, u"1190.00");
+    win.OnSend();
+    ASSERT_EQ(link->Count("UpdateOrder"), 1) << ::testing::PrintToString(messages);
+    KVZ3_DATA_ORDER modified = ack;
+    modified.Price = 1190.0;
+    win.ShowPendOrderResult(&modified, 0, 1);
+    lines = output();
+    ASSERT_EQ(lines.size(), 3u) << "the modification starts the summary afresh: " << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("挂单成功,交易账号=\"81234567\",订单号=\"901\",", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("价格=\"1190.000000\""), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[1].rfind("仓位动态-挂单,", 0), 0u) << lines[1];
+    (void)!::chdir(old);
+    platform::SetAppDirOverride(CString());
 }
 
 // The list of the four types and the radios of the two rows choose the same type; a standing

@@ -72,7 +72,7 @@ public:
     bool IsCloseDlgVisible() const override { return closeVisible; }
     std::uint32_t CloseDlgWaitedId() const override { return closeWaits; }
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL& d) override { Call("SetCloseDlgDeal " + N(d.id)); }
-    void ShowCloseResult(const KVZ3_DATA_DEAL* d, int r) override { Call("ShowCloseResult " + N(d ? d->id : 0) + " " + N(r)); }
+    void ShowCloseResult(const KVZ3_DATA_DEAL* d, int r, std::uint32_t) override { Call("ShowCloseResult " + N(d ? d->id : 0) + " " + N(r)); }
     void ShowClosePosition(const _st_Data2_Pos& p, bool, double) override { Call("ShowClosePosition " + N(p.id)); }
     bool IsStopDlgVisible() const override { return stopVisible; }
     void ShowStopResult(const _st_Data2_Pos* p, int r) override { Call("ShowStopResult " + N(p ? p->id : 0) + " " + N(r)); }

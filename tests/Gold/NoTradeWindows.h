@@ -28,7 +28,7 @@ public:
     bool GetCloseDlgPosition(_st_Data2_Pos&) const override { return false; }
     void SetCloseDlgOrder(const KVZ3_DATA_ORDER&) override {}
     void SetCloseDlgDeal(const KVZ3_DATA_DEAL&) override {}
-    void ShowCloseResult(const KVZ3_DATA_DEAL*, int) override {}
+    void ShowCloseResult(const KVZ3_DATA_DEAL*, int, std::uint32_t) override {}
     void ShowClosePosition(const _st_Data2_Pos&, bool = false, double = 0) override {}
     void ShowBatchClose(const CString&, bool) override {}
     bool IsStopDlgVisible() const override { return false; }
@@ -50,6 +50,7 @@ public:
     void OpenServiceUrl() override {}
     void ShowTradePane() override {}
     void ShowTradePanePage(int) override {}
+    void FollowDisplayTimeZone() override {}
     void ShowSwapHistory() override {}
     void RefreshWebPages() override {}
 };

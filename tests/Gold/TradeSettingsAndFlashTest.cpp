@@ -223,3 +223,40 @@ TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fixed lots are every product's one-click lots while set; switching back to the last traded
+// lots gives each product its own again (its preset, then what it last traded).
+TEST_F(TradeSettingsTest, FixedLotsStandInForEachProductsOwnLotsUntilSwitchedBack) {
+    CDlgTradeSetting::LoadSettings(store.get());
+    KVZ3_DATA_SYMBOL gold = TradingSymbol(1, "101", "XAUUSD");
+    gold.LotPresets = {0.3, 1, 2};
+    KVZ3_DATA_SYMBOL silver = TradingSymbol(2, "102", "XAGUSD");
+    silver.LotPresets = {2, 5};
+    for (const KVZ3_DATA_SYMBOL& s : {gold, silver}) {
+        ASSERT_TRUE(symbols.AddSymbol(s));
+        store->AddOrUpdateProduct(s);
+    }
+    TradeProductEntry* g = store->FindProduct("101");
+    TradeProductEntry* s = store->FindProduct("102");
+    ASSERT_TRUE(g && s);
+    EXPECT_NEAR(g->defaultLots, 0.3, 1e-6);
+    EXPECT_NEAR(s->defaultLots, 2, 1e-6);
+    dlg.SetStore(store.get());
+    dlg.SetDisclaimerFn([] { return IDOK; });
+    auto apply = [&](bool fixed, double lots) {
+        dlg.ShowSettings();
+        dlg.SetPage2(fixed, lots);
+        dlg.OnApply();
+    };
+    apply(true, 0.5);
+    EXPECT_DOUBLE_EQ(g->defaultLots, 0.5);
+    EXPECT_DOUBLE_EQ(s->defaultLots, 0.5);
+    apply(false, 1.0);
+    EXPECT_NEAR(g->defaultLots, 0.3, 1e-6) << "gold's own lots come back";
+    EXPECT_NEAR(s->defaultLots, 2, 1e-6) << "silver's own lots come back";
+    EXPECT_FALSE(store->m_TradeSetting.IsConstVol);
+}
+
+}  // namespace

@@ -31,9 +31,17 @@
 // the window queue, spot gold's stored price (0 before its first quote) and 1 when a stored gold
 // price is not a number or below zero (else 0). After SECONDS the program leaves through its
 // Exit command. A main window that goes away during the run adds the line "lost the main window".
+// "--type-into-boxes FILE": once the page's chart shows its history, digits are typed as a
+// person does (a click on the box, then keys to whatever has the focus) into the tick view's
+// trade strip (lots, range), the K-line view's full tick list (CTRL+2) volume filter, and, with
+// the board turned into the market depth (33230), a depth tile's lots box and the strip again;
+// finally a digit on the page itself. FILE gets a line per box: name=text|wizard shown|focus on
+// the box (1/0); the program then leaves through its Exit command.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -61,9 +69,15 @@
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
+#include "views/DeepReportWnd.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "views/FenbiView.h"
+#include "views/TradeCell.h"
+#include "DLGKeyAngel.h"
 #include "views/ReportPane.h"
 #include "views/ReportView.h"
 #include "grid/GridCtrl.h"
+#include "grid/GridCellBase.h"
 #include "controls/PageWnd.h"
 #include "views/SeparateBar.h"
 #include "core/ColorManager.h"
@@ -487,6 +501,158 @@ void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
     else chart->PostMessage(WM_COMMAND, 33479, 0);
 }
 
+// ---- typing into the views' boxes --------------------------------------------------------------
+
+std::string g_boxesReport;
+
+// A digit typed as a person does it: to whatever window has the keyboard focus.
+void TypeDigitToFocus(char16_t digit) {
+    const char16_t text[2] = {digit, 0};
+    platform::testinput::TypeKey(::GetFocus(), digit, text);
+    platform::PumpPending();
+}
+
+// A click in the middle of a window, through the application's pre-translation.
+void ClickMiddle(CWnd& w) {
+    CRect rc;
+    w.GetClientRect(&rc);
+    platform::testinput::SendUserClick(w.GetSafeHwnd(), POINT{rc.Width() / 2, rc.Height() / 2});
+    platform::PumpPending();
+}
+
+std::string TypeIntoBox(CMainFrame& frame, CWnd* away, CWnd* box) {
+    if (!box || !box->GetSafeHwnd() || !box->IsWindowVisible()) return "missing";
+    if (!box->IsWindowEnabled()) return "disabled";
+    CDLGKeyAngel* wizard = frame.GetKeyAngel();
+    if (wizard && wizard->GetSafeHwnd() && wizard->IsWindowVisible()) wizard->Dismiss();
+    frame.SetForegroundWindow();
+    platform::PumpPending();
+    // Another pane is the active one first: a click on the box makes its own pane active.
+    if (away && away->GetSafeHwnd()) ClickMiddle(*away);
+    box->SetWindowText(u"");
+    ClickMiddle(*box);
+    const bool focused = ::GetFocus() == box->GetSafeHwnd();
+    // Where the keys went instead, for the report.
+    CWnd* focus = CWnd::FromHandle(::GetFocus());
+    const std::string elsewhere = focused ? std::string() : std::string(" focus on ") + (focus ? typeid(*focus).name() : "nothing");
+    TypeDigitToFocus(u'2');
+    CString text;
+    box->GetWindowText(text);
+    const bool shown = wizard && wizard->GetSafeHwnd() && wizard->IsWindowVisible();
+    if (shown) wizard->Dismiss();
+    return platform::Utf16ToUtf8(text.view()) + "|" + (shown ? "1" : "0") + "|" + (focused ? "1" : "0") + elsewhere;
+}
+
+void BoxesTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    auto* chart = dynamic_cast<CKLineView*>(view.GetLayoutManager().GetPrimary());
+    auto* tick = dynamic_cast<CFenbiView*>(view.FindFirstPane(BUSINESS_TICK_VIEW));
+    auto* boardPane = dynamic_cast<CReportPane*>(view.FindFirstPane(BUSINESS_QUOTE_BOARD));
+    static int waited = 0;
+    if (!chart || !tick || !boardPane || chart->GetKLineWnd().VisibleCount() <= 1 ||
+        !tick->GetTradeStrip().LotsEdit().IsWindowVisible()) {
+        if (++waited < 200) return;
+    }
+    ::KillTimer(nullptr, timer);
+    std::string facts;
+    const auto note = [&](const char* name, const std::string& what) { facts += std::string(name) + "=" + what + "\n"; };
+    if (!chart || !tick || !boardPane) {
+        note("page", "incomplete");
+    } else {
+        CReportView* board = boardPane->GetBoard();
+        // The strip's boxes take amounts in the one-click modes: its mode button is clicked once
+        // (confirmation -> double click), the risk notice already accepted for good.
+        CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 1;
+        {
+            CVirtualScreen& screen = tick->GetScreen();
+            CPriceButtonEx& toggle = tick->GetTradeStrip().ModeToggle();
+            const POINT o = screen.GetWndOrigin(&toggle);
+            const RECT r = screen.GetWndRect(&toggle);
+            const POINT at{o.x + (r.right - r.left) / 2, o.y + (r.bottom - r.top) / 2};
+            // The pointer comes over the button before the click, as a hand's does.
+            platform::testinput::SendMouse(screen.GetSafeHwnd(), platform::testinput::Mouse::Move,
+                                           platform::testinput::Button::None, at);
+            platform::testinput::SendUserClick(screen.GetSafeHwnd(), at);
+            platform::PumpPending();
+            note("trademode", std::to_string(CTradeData::GetInstance()->m_TradeSetting.TradeMode));
+        }
+        note("striplots", TypeIntoBox(*frame, chart, &tick->GetTradeStrip().LotsEdit()));
+        note("striprange", TypeIntoBox(*frame, board, &tick->GetTradeStrip().RangeEdit()));
+        // The K-line view's full tick list, by its hot key typed on the chart.
+        ClickMiddle(*chart);
+        platform::testinput::TypeKey(::GetFocus(), '2', nullptr, platform::testinput::kCtrl);
+        platform::PumpPending();
+        CFullFenBiWnd& full = chart->GetFullTickList();
+        // The volume filter is typed into once its check box is ticked.
+        if (full.m_check.GetSafeHwnd()) ClickMiddle(full.m_check);
+        note("fullfrom", TypeIntoBox(*frame, board, &full.m_editFrom));
+        note("fullto", TypeIntoBox(*frame, nullptr, &full.m_editTo));
+        chart->OnFullTickListEscape();
+        platform::PumpPending();
+        // The board turned into the market depth, from the Chart menu.
+        ClickMiddle(*board);
+        view.SendMessage(WM_COMMAND, 33230, 0);
+        platform::PumpPending();
+        CDeepReportWnd* depth = board->GetDepthReport();
+        CWnd* lots = depth && !depth->ActiveTiles().empty() ? depth->ActiveTiles()[0]->LotsBox() : nullptr;
+        note("tilelots", TypeIntoBox(*frame, chart, lots));
+        note("depthstriplots", TypeIntoBox(*frame, depth, &tick->GetTradeStrip().LotsEdit()));
+        // The board's lots cell, once the user has the lots column shown: a digit typed on it as
+        // the current cell is the start of its edit.
+        ClickMiddle(*board);
+        view.SendMessage(WM_COMMAND, 33229, 0);
+        platform::PumpPending();
+        ColumnList columns = CReportView::BoardColumns();
+        if (std::none_of(columns.begin(), columns.end(), [](const ColumnEntry& e) { return e.id == 30; }))
+            columns.push_back(ColumnEntry{30, 60});
+        CReportView::BoardColumns() = columns;
+        board->OnShowTypeInner();
+        platform::PumpPending();
+        CGridCtrl* grid = board->GetGridManager().GetGrid();
+        int lotsCol = -1;
+        for (int c = 0; grid && c < grid->GetColumnCount(); ++c)
+            if (board->GetGridManager().ColumnId(c) == 30) lotsCol = c;
+        const int row = grid ? grid->GetFixedRowCount() : 0;
+        if (!grid || lotsCol < 0 || row >= grid->GetRowCount()) {
+            note("boardlots", "missing, columns " + BoardColumns(view));
+        } else {
+            ClickMiddle(*chart);
+            CRect cell;
+            grid->GetCellRect(row, lotsCol, &cell);
+            platform::testinput::SendUserClick(grid->GetSafeHwnd(), POINT{cell.CenterPoint().x, cell.CenterPoint().y});
+            platform::PumpPending();
+            TypeDigitToFocus(u'2');
+            CDLGKeyAngel* wizard = frame->GetKeyAngel();
+            const bool shown = wizard && wizard->GetSafeHwnd() && wizard->IsWindowVisible();
+            if (shown) wizard->Dismiss();
+            CGridCellBase* lotsCell = grid->GetCell(row, lotsCol);
+            CWnd* editor = lotsCell ? lotsCell->GetEditWnd() : nullptr;
+            CString text;
+            if (editor && editor->GetSafeHwnd()) editor->GetWindowText(text);
+            note("boardlots", platform::Utf16ToUtf8(text.view()) + "|" + (shown ? "1" : "0") + "|" +
+                                  (grid->IsEditingCell() ? "1" : "0"));
+            if (editor && editor->GetSafeHwnd()) platform::testinput::TypeKey(editor->GetSafeHwnd(), VK_ESCAPE);
+            platform::PumpPending();
+        }
+        // A digit on the chart itself opens the wizard.
+        ClickMiddle(*chart);
+        TypeDigitToFocus(u'6');
+        CDLGKeyAngel* wizard = frame->GetKeyAngel();
+        note("chartwizard", wizard && wizard->GetSafeHwnd() && wizard->IsWindowVisible() ? "1" : "0");
+        if (wizard && wizard->GetSafeHwnd()) wizard->Dismiss();
+    }
+    const std::string part = g_boxesReport + ".part";
+    if (FILE* f = std::fopen(part.c_str(), "w")) {
+        std::fputs(facts.c_str(), f);
+        std::fclose(f);
+        std::rename(part.c_str(), g_boxesReport.c_str());
+    }
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -500,6 +666,7 @@ public:
             platform::SetOpenWebLinkHook([](const CString& url) { g_lastOutsideLink = U8(url); });
             ::SetTimer(nullptr, 0, 300, &PagesTick);
         }
+        if (ok && !g_boxesReport.empty()) ::SetTimer(nullptr, 0, 300, &BoxesTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         return ok;
     }
@@ -534,6 +701,8 @@ int main(int argc, char** argv) {
             g_soakSeconds = std::atoi(argv[++i]);
         } else if (a == "--soak-report" && i + 1 < argc) {
             g_soakReport = argv[++i];
+        } else if (a == "--type-into-boxes" && i + 1 < argc) {
+            g_boxesReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--move-board-column") {

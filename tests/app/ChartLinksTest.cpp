@@ -243,6 +243,12 @@ TEST_F(ChartLinksTest, AnIndicatorPickedOnTheIntradayChartShowsOnTheIntradayChar
     EXPECT_EQ(captions, (std::vector<CString>{tr->LoadStringW(20748, 1), tr->LoadStringW(20752, 1), tr->LoadStringW(20756, 1),
                                               tr->LoadStringW(16480, 1)}));
     EXPECT_NE(chosen, 0u) << "the user's formula is in the Custom pop-up";
+    {
+        const std::vector<CString> overlays = chart_->GetKLineWnd().GetOverlayIndicatorNames();
+        EXPECT_TRUE(chart_->GetKLineWnd().GetActivePaneIndicatorName() == u"MYIND" ||
+                    std::find(overlays.begin(), overlays.end(), CString(u"MYIND")) != overlays.end())
+            << "the K-line chart shows the picked formula";
+    }
 
     chart_->SendMessage(WM_COMMAND, 33232, 0);  // the intraday chart
     platform::PumpPending();

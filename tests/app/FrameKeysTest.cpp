@@ -195,8 +195,8 @@ TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
     ASSERT_EQ(opened().size(), 1u);
     EXPECT_EQ(opened()[0].first, PackId("102"));
     EXPECT_EQ(opened()[0].second, 0) << "the K-line chart";
-    EXPECT_TRUE(Wizard().IsWindowVisible()) << "Enter keeps the wizard until it loses activation";
-    Hide();
+    EXPECT_FALSE(Wizard().IsWindowVisible()) << "the entry carried out, the wizard goes";
+    EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd()) << "the keyboard is the main window's again";
 
     // An indicator needs an active K-line view: on the empty page nothing happens.
     int applied = 0;
@@ -221,6 +221,54 @@ TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
     EXPECT_EQ(settings, 1);
 }
 
+// On a chart, Enter on an indicator puts it on the chart; the wizard then goes and the keys are
+// the chart's again, as after Esc: the next digit opens the wizard anew.
+TEST_F(FrameKeysTest, AnIndicatorChosenWithEnterIsAppliedAndTheKeysComeBack) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_NE(chart, nullptr);
+    IBusinessWnd::Activate(chart);
+    platform::PumpPending();
+    std::vector<std::string> applied;
+    CDLGKeyAngel::GetHooks().applyIndicator = [&](CWnd*, const CString& name) { applied.push_back(FrameKeysU8(name)); };
+    Type(u"macdx");
+    Enter();
+    ASSERT_EQ(applied, std::vector<std::string>{"MACDX"});
+    EXPECT_FALSE(Wizard().IsWindowVisible()) << "the indicator applied, the wizard goes";
+    EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd());
+    const auto focusInChart = [&] {
+        for (HWND h = ::GetFocus(); h; h = ::GetParent(h))
+            if (h == chart->GetSafeHwnd()) return true;
+        return false;
+    };
+    EXPECT_TRUE(focusInChart()) << "the keyboard is the chart's";
+    // Esc takes the wizard away the same way; typing goes on in the main window.
+    Type(u"m");
+    ASSERT_TRUE(Wizard().IsWindowVisible());
+    platform::testinput::TypeKey(Wizard().Wizard().Edit().GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    platform::PumpPending();
+    EXPECT_FALSE(Wizard().IsWindowVisible());
+    EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd());
+    EXPECT_TRUE(focusInChart());
+    platform::testinput::TypeKey(::GetFocus(), '7', u"7");
+    platform::PumpPending();
+    EXPECT_TRUE(Wizard().IsWindowVisible()) << "a digit after Esc opens the wizard again";
+    CString text;
+    Wizard().Wizard().Edit().GetWindowText(text);
+    EXPECT_EQ(FrameKeysU8(text), "7");
+    // A double click on an entry hides the wizard from inside; the keys come back all the same.
+    Type(u"macdx");
+    CRect item;
+    ASSERT_TRUE(Wizard().Wizard().List().GetItemRect(0, &item, LVIR_BOUNDS));
+    platform::testinput::SendDoubleClick(Wizard().Wizard().List().GetSafeHwnd(), item.CenterPoint());
+    platform::PumpPending();
+    EXPECT_EQ(applied.size(), 2u);
+    EXPECT_FALSE(Wizard().IsWindowVisible());
+    EXPECT_TRUE(Wizard().IsHiddenFlag());
+    EXPECT_TRUE(focusInChart());
+}
+
 TEST_F(FrameKeysTest, AClickElsewhereHidesItAndModifiedKeysDoNotOpenIt) {
     using namespace platform::testinput;
     Type(u"x");
@@ -243,10 +291,29 @@ TEST_F(FrameKeysTest, AClickElsewhereHidesItAndModifiedKeysDoNotOpenIt) {
 }
 
 TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
+    const auto light = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
     for (int skin : {0, 1}) {
         CColorManager::GetInstance()->m_nSkin = skin;
         Type(u"6");
         EXPECT_TRUE(platform::RenderWindowToPng(Wizard().GetSafeHwnd(), FrameKeysArtefact(skin ? "wizard-white" : "wizard-black")));
+        // The rows, the empty list under them and the search line wear the skin.
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(Wizard().GetSafeHwnd(), img));
+        CRect listRc, editRc, wizardRc;
+        Wizard().GetWindowRect(&wizardRc);
+        Wizard().Wizard().List().GetWindowRect(&listRc);
+        Wizard().Wizard().Edit().GetWindowRect(&editRc);
+        listRc.OffsetRect(-wizardRc.left, -wizardRc.top);
+        editRc.OffsetRect(-wizardRc.left, -wizardRc.top);
+        CRect row;
+        ASSERT_TRUE(Wizard().Wizard().List().GetItemRect(1, &row, LVIR_BOUNDS));
+        const COLORREF rowColour = img.Pixel(listRc.left + row.right - 3, listRc.top + row.CenterPoint().y);
+        const COLORREF emptyColour = img.Pixel(listRc.CenterPoint().x, listRc.bottom - 4);
+        const COLORREF editColour = img.Pixel(editRc.right - 4, editRc.CenterPoint().y);
+        for (COLORREF c : {rowColour, emptyColour, editColour}) {
+            if (skin == 0) EXPECT_LT(light(c), 80) << std::hex << c << ": light in the black skin";
+            else EXPECT_GT(light(c), 170) << std::hex << c << ": dark in the white skin";
+        }
         Hide();
     }
     CColorManager::GetInstance()->m_nSkin = 0;
@@ -463,13 +530,20 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
     tick->SetProduct(PackId("101"));
     platform::PumpPending();
 
-    const auto typeInto = [&](CWnd& box, const char* what) {
+    const auto typeInto = [&](CWnd& box, const char* what, IBusinessWnd* away) {
         ASSERT_TRUE(box.GetSafeHwnd()) << what;
         box.EnableWindow(TRUE);
         box.SetWindowText(u"");
         frame_->SetForegroundWindow();
-        box.SetFocus();
+        // Another pane is the active one; the click on the box makes its pane active and leaves
+        // the keyboard in the box.
+        if (away) IBusinessWnd::Activate(away);
         platform::PumpPending();
+        CRect rc;
+        box.GetClientRect(&rc);
+        SendUserClick(box.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        EXPECT_EQ(::GetFocus(), box.GetSafeHwnd()) << what;
         TypeKey(box.GetSafeHwnd(), '7', u"7");
         TypeKey(box.GetSafeHwnd(), VK_NUMPAD0 + 3, u"3", kKeypad);
         platform::PumpPending();
@@ -480,12 +554,13 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
         EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd()) << what;
         Hide();
     };
-    typeInto(tick->GetTradeStrip().LotsEdit(), "the strip's lots");
-    typeInto(tick->GetTradeStrip().RangeEdit(), "the strip's range");
+    typeInto(tick->GetTradeStrip().LotsEdit(), "the strip's lots", board);
+    typeInto(tick->GetTradeStrip().RangeEdit(), "the strip's range", board);
     tick->ShowList(CFenbiView::kFullList);
     platform::PumpPending();
-    typeInto(tick->GetFullList().m_editFrom, "the volume filter's low end");
-    typeInto(tick->GetFullList().m_editTo, "the volume filter's high end");
+    // The full list fills the page: its own pane is the active one.
+    typeInto(tick->GetFullList().m_editFrom, "the volume filter's low end", nullptr);
+    typeInto(tick->GetFullList().m_editTo, "the volume filter's high end", nullptr);
     tick->ShowList(CFenbiView::kTickList);
     board->GetBoard()->ShowBlock(false);
     platform::PumpPending();
@@ -497,7 +572,7 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
     // The test's product cannot be traded: its box shows "---" and takes no amount above 0.
     lots->m_strLast = CString();
     lots->m_dMax = 9999;
-    typeInto(*lots, "a depth tile's lots");
+    typeInto(*lots, "a depth tile's lots", tick);
 
     // The same digit on the page itself still opens the wizard.
     Type(u"7");

@@ -11,14 +11,18 @@
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
+#include "Gold/GoldTrader/DlgOdd.h"
 #include "FrameFixture.h"
 #include "MainFrm.h"
+#include "MainView.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
 #include "config/OwnUserFolder.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
+#include "Gold/GoldTrader/TradeData.h"
 #include "core/Config.h"
+#include "data/DataTradeBridge.h"
 #include "core/LangPublic.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
@@ -225,15 +229,25 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
         SendClick(button->GetSafeHwnd(), rc.CenterPoint());
         platform::PumpPending();
     };
+    // A restart: the exit saves the configuration; the next start reads a new one from disk,
+    // builds the frame and its panel before the login, and the login then names the account.
+    const CString account = config->GetAccount();
+    InstallDataTradeServices();  // the store's notices reach the windows, as in the program
     const auto restart = [&] {
         frame_->DestroyWindow();
         frame_.reset();
-        config->Save();  // what the exit does
-        config->m_bIndentExpanded = -1;  // a new process knows nothing yet
+        CConfig::GetInstance()->Save();
+        CConfig::ReleaseInstance();
         platform::PumpPending();
+        config = CConfig::GetInstance();
+        config->SetMainWndShown(true);
         frame_ = kvz3test::ShowMainFrame();
         ASSERT_TRUE(frame_);
         ASSERT_TRUE(panel() && panel()->GetSafeHwnd());
+        EXPECT_TRUE(panel()->IsSummaryExpanded()) << "before the login no account's state is known";
+        config->SetLoginInfo(account, CString(), 0, CString());
+        CTradeData::GetInstance()->Notify(DU_TRADE_ACCOUNT, 0);
+        platform::PumpPending();
     };
     ASSERT_TRUE(panel() && panel()->GetSafeHwnd());
     if (panel()->IsSummaryExpanded()) click();
@@ -244,9 +258,27 @@ TEST_F(TradePaneFrameTest, TheSummaryStateSurvivesARestart) {
     ASSERT_TRUE(panel()->IsSummaryExpanded());
     restart();
     EXPECT_TRUE(panel()->IsSummaryExpanded()) << "the summary opened before the exit stays open";
-    EXPECT_EQ(config->m_bIndentExpanded, 1);
-    config->SetMainWndShown(false);
-    config->m_bIndentExpanded = -1;
+    EXPECT_EQ(CConfig::GetInstance()->m_bIndentExpanded, 1);
+    CConfig::GetInstance()->SetMainWndShown(false);
+}
+
+// A language chosen in the frame's menu reaches the trade module: its own language code (held
+// for Vietnamese) and the trade windows' texts, the panel's deviation button among them.
+TEST_F(TradePaneFrameTest, AMenuLanguageSwitchReachesTheTradeModule) {
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(panel && panel->DeviationButton());
+    const struct {
+        int lang, tradeCode;
+    } steps[] = {{LANG_CHT, 3}, {LANG_ENG, 1}, {LANG_CHS, 2}, {LANG_VIE, 2}, {LANG_ENG, 1}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.lang);
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(step.lang), 0);
+        platform::PumpPending();
+        EXPECT_EQ(CGoldTrade::GetInstance()->GetTradeLanguage(), step.tradeCode);
+        CString text;
+        panel->DeviationButton()->GetWindowText(text);
+        EXPECT_EQ(text, LANG_TEXT(7547));
+    }
 }
 
 }  // namespace

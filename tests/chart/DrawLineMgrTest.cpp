@@ -7,9 +7,11 @@
 #include <sstream>
 
 #include "chart/DrawLineMgr.h"
+#include "chart/KLineChartState.h"
 #include "core/XmlDoc.h"
 #include "platform/AppDir.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 namespace charttest {
 namespace {
@@ -277,6 +279,139 @@ TEST_F(DrawLinesTest, HoverMoveAndDeleteKey) {
     CString name;
     name.Format(u"%d_5.xml", id);
     EXPECT_EQ(Read(LineFile(platform::Utf16ToUtf8(name.GetString()))), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n");
+}
+
+// Marks keep the colour they were drawn with: an up arrow green, a down arrow red, a text in the
+// colour its dialog returned, each shown in exactly that colour on the chart, after a restart
+// (new managers reading the file) and on the other skin.
+TEST_F(DrawLinesTest, MarksKeepTheirColoursAcrossARestartAndASkinChange) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    const COLORREF back = CColorManager::GetInstance()->GetColor(48);
+    // A free stretch of chart (no bars, no title) for the three marks.
+    POINT at{-1, -1};
+    {
+        const platform::WindowImage img = Picture();
+        for (int y = plot.top + 20; y + 20 < plot.bottom && at.x < 0; y += 2)
+            for (int x = plot.left + 20; x + 130 < plot.right && at.x < 0; x += 10) {
+                bool clear = true;
+                for (int dy = 0; dy < 20 && clear; ++dy)
+                    for (int dx = 0; dx < 130 && clear; ++dx) clear = img.Pixel(x + dx, y + dy) == back;
+                if (clear) at = POINT{x, y};
+            }
+    }
+    ASSERT_GE(at.x, 0) << "no free stretch on the chart";
+    const POINT up{at.x + 10, at.y + 2}, down{at.x + 40, at.y + 2}, text{at.x + 60, at.y + 2};
+    CurDrawLineType[DCK_KLINE] = DLT_UP_ARROW;
+    Click(up.x, up.y);
+    CurDrawLineType[DCK_KLINE] = DLT_DOWN_ARROW;
+    Click(down.x, down.y);
+    CurDrawLineType[DCK_KLINE] = DLT_TEXT;
+    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF colour) {
+        CDrawLineMgr::TextInput in;  // the dialog confirmed with its defaults
+        in.ok = true;
+        in.text = u"HHHH";
+        in.font = font;
+        in.colour = colour;
+        return in;
+    };
+    Click(text.x, text.y);
+    mgr[0]->EditText();
+    CDrawLineMgr::TextInputProvider() = nullptr;
+    ASSERT_EQ(mgr[0]->m_lines.size(), 3u);
+    const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0);
+    auto count = [&](const platform::WindowImage& img, POINT p, int w, int h, COLORREF c) {
+        int n = 0;
+        for (int y = p.y; y < p.y + h; ++y)
+            for (int x = p.x; x < p.x + w; ++x) n += img.Pixel(x, y) == c;
+        return n;
+    };
+    auto check = [&](const char* when) {
+        Move(plot.left + 2, plot.bottom - 2);  // no hover marks
+        screen->InvalidateWnd(1, wnd.get());
+        const platform::WindowImage img = Picture();
+        EXPECT_GT(count(img, POINT{up.x - 8, up.y}, 16, 16, green), 40) << when;
+        EXPECT_GT(count(img, POINT{down.x - 8, down.y}, 16, 16, red), 40) << when;
+        // The text's glyphs are the colour itself, no darker smoothing shades around it.
+        const int exact = count(img, text, 60, 16, red), inked = 60 * 16 - count(img, text, 60, 16, CColorManager::GetInstance()->GetColor(48));
+        EXPECT_EQ(inked, exact) << when;
+        EXPECT_GT(exact, 20) << when;
+    };
+    check("drawn");
+    Keep("marks-drawn-black");
+
+    // The next start: new managers read the file.
+    for (int p = 0; p < 5; ++p) wnd->SetDrawLineMgr(p, nullptr);
+    for (auto& m : mgr) m.reset();
+    Wire();
+    mgr[0]->LoadLines();
+    ASSERT_EQ(mgr[0]->m_lines.size(), 3u);
+    check("after a restart");
+    // The white skin: the marks keep their colours.
+    SetSkin(1);
+    for (auto& m : mgr) m->ApplyTheme();
+    wnd->ApplyTheme();
+    Paint();
+    const COLORREF white = CColorManager::GetInstance()->GetColor(48);
+    ASSERT_NE(white, back);
+    check("white skin");
+    Keep("marks-white");
+}
+
+// A saved page's chart state carries the drawn lines (one type 5 record each, pane 0 first):
+// the string's size counts them, and a page restored where the product's line file is missing
+// (another machine, a lost folder) brings its lines back into the file; where the file holds
+// lines they stay the lines, nothing doubled.
+TEST_F(DrawLinesTest, ChartStateCarriesTheDrawnLines) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    DrawSegment(plot.left + 100, plot.top + 60, plot.left + 300, plot.top + 200);
+    CurDrawLineType[DCK_KLINE] = DLT_TEXT;
+    CDrawLineMgr::TextInputProvider() = [](const LOGFONTW& font, COLORREF) {
+        CDrawLineMgr::TextInput in;
+        in.ok = true;
+        in.text = u"note";
+        in.font = font;
+        in.colour = RGB(0, 128, 255);
+        return in;
+    };
+    Click(plot.left + 350, plot.top + 120);
+    mgr[0]->EditText();
+    CDrawLineMgr::TextInputProvider() = nullptr;
+    ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
+    const std::vector<DrawLineRecord> drawn = mgr[0]->m_lines;
+
+    std::vector<std::uint8_t> blob(static_cast<std::size_t>(wnd->GetChartStateSize(true)));
+    wnd->WriteChartState(blob.data());
+    std::vector<ChartStateRecord> records;
+    CString why;
+    ASSERT_TRUE(ParseChartState(blob.data(), static_cast<int>(blob.size()), records, &why)) << platform::Utf16ToUtf8(why.view());
+    int lines = 0;
+    for (const ChartStateRecord& r : records) lines += r.type == KCS_DRAW_LINE;
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(records.back().text, CString(u"note"));
+
+    // The line files are gone: the restored page brings the lines back, and into the file.
+    std::filesystem::remove_all(dir / "UserData" / "880011" / "DrawLineData");
+    wnd->LoadChartState(blob.data(), static_cast<int>(blob.size()));
+    Show(id);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 2u);
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        EXPECT_EQ(mgr[0]->m_lines[i].type, drawn[i].type);
+        EXPECT_EQ(mgr[0]->m_lines[i].begin.time, drawn[i].begin.time);
+        EXPECT_FLOAT_EQ(mgr[0]->m_lines[i].begin.price, drawn[i].begin.price);
+        EXPECT_EQ(mgr[0]->m_lines[i].end.time, drawn[i].end.time);
+        EXPECT_EQ(mgr[0]->m_lines[i].fileColour, drawn[i].fileColour);
+        EXPECT_EQ(mgr[0]->m_lines[i].text, drawn[i].text);
+    }
+    CKlineDrawLineMgr fresh;
+    fresh.SetChart(&chart, 0);
+    fresh.LoadLines();
+    EXPECT_EQ(fresh.m_lines.size(), 2u) << "written to the file again";
+    // With the file there, the page's copy adds nothing.
+    wnd->LoadChartState(blob.data(), static_cast<int>(blob.size()));
+    Show(id);
+    EXPECT_EQ(mgr[0]->m_lines.size(), 2u);
 }
 
 TEST_F(DrawLinesTest, AnchorHandleDragReanchorsTheEnd) {

@@ -8,6 +8,7 @@
 #include "chart/DrawLineRoutines.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -174,6 +175,18 @@ TEST(DrawLineGeometry, HitRulesTable) {
         {Line(DLT_CYCLE, 100, 50, 130, 50), 175, 10, false},
         {Line(DLT_CYCLE, 100, 50, 130, 50), 90, 10, false},
         {Line(DLT_CYCLE, 100, 50, 100, 80), 102, 10, true},  // equal x: one line
+        // Periods under 4 px: the first line is hit from the left too, and far along the set.
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 96, 10, false},
+        {Line(DLT_CYCLE, 100, 50, 102, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 103, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 103, 50), 96, 10, false},
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 399, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 403, 10, true},   // the line at the right edge
+        {Line(DLT_CYCLE, 100, 50, 101, 50), 404, 10, false},  // beyond the pane no line
+        {Line(DLT_CYCLE, 100, 50, 107, 50), 97, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 107, 50), 104, 10, true},
+        {Line(DLT_CYCLE, 100, 50, 107, 50), 110, 10, true},
         {Line(DLT_FIBONACCI_TIME, 100, 50), 140, 10, true},  // 5 steps of 8
         {Line(DLT_FIBONACCI_TIME, 100, 50), 132, 10, false},
         {Line(DLT_GANN_FAN, 100, 100, 200, 50), 300, 1, true},     // ratio 1 through E and on
@@ -301,33 +314,45 @@ TEST_F(DrawPixels, LevelToolLinesAndAnchors) {
     for (int x = 10; x < 60; ++x) EXPECT_EQ(At(x, 63), kBack);
 }
 
-// A short Fibonacci puts 61.8%, 50% and 38.2% within a few rows of each other: only the first of
-// them keeps its labels, so the picture between the level rows is "61.8%" alone, readable, and
-// the far levels keep theirs; the level lines are all drawn.
-TEST_F(DrawPixels, CloseFibonacciLevelsDoNotStackTheirLabels) {
+// A short Fibonacci puts 61.8%, 50% and 38.2% within a few rows of each other: every level keeps
+// its labels, moved along the row so that none is drawn over another (XOR would cancel the
+// overlap into a smear): the ink of the picture is the ink of each label drawn alone.
+TEST_F(DrawPixels, CloseFibonacciLevelsLabelEveryLevelSideBySide) {
     Draw(DLT_FIBONACCI, 50, 100, 300, 120);  // levels at 68, 88, 108, 110, 113
-    CDC ref;
-    CBitmap refBmp;
-    ASSERT_TRUE(ref.CreateCompatibleDC(nullptr));
-    ASSERT_TRUE(refBmp.CreateCompatibleBitmap(&ref, 420, 220));
-    CBitmap* refOld = ref.SelectObject(&refBmp);
-    ref.FillSolidRect(0, 0, 420, 220, kBack);
-    POINT at{10, 109};
-    r.DrawXorText(&ref, &at, CString(u"61.8%"), &r.m_labelFont, RGB(255, 0, 0));
-    at = POINT{310, 109};
-    r.DrawXorText(&ref, &at, CString(u"892.000"), &r.m_labelFont, RGB(255, 0, 0));
-    int ink = 0, differ = 0;
-    for (int y = 109; y < 126; ++y) {
-        if (y == 110 || y == 113 || y == 120) continue;  // level and anchor rows
-        for (int x = 10; x < 410; ++x) {
-            const COLORREF want = ref.GetPixel(x, y) & 0xFFFFFF;
-            ink += want != kBack;
-            differ += At(x, y) != want;
+    auto ink = [&](CDC& d, int y0, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            if (y == 108 || y == 110 || y == 113 || y == 120 || y == 100) continue;  // level and anchor rows
+            for (int x = 10; x < 410; ++x) n += (d.GetPixel(x, y) & 0xFFFFFF) != kBack;
         }
+        return n;
+    };
+    // Each label of the three close levels alone, on a blank picture.
+    int alone = 0;
+    const char16_t* texts[] = {u"61.8%", u"50%", u"38.2%"};
+    const int rows[] = {108, 110, 113};
+    int shiftRight = 0, shiftLeft = 0;
+    for (int i = 0; i < 3; ++i) {
+        CDC one;
+        CBitmap oneBmp;
+        ASSERT_TRUE(one.CreateCompatibleDC(nullptr));
+        ASSERT_TRUE(oneBmp.CreateCompatibleBitmap(&one, 420, 220));
+        CBitmap* oneOld = one.SelectObject(&oneBmp);
+        one.FillSolidRect(0, 0, 420, 220, kBack);
+        POINT at{10 + shiftRight, rows[i] + 1};
+        r.DrawXorText(&one, &at, CString(texts[i]), &r.m_labelFont, RGB(255, 0, 0));
+        shiftRight += static_cast<int>(r.m_textSize.cx) + 6;
+        CString price;
+        price.Format(u"%.3f", static_cast<double>(chart.YToPrice(rows[i], 0)));
+        at = POINT{310 - shiftLeft, rows[i] + 1};
+        r.DrawXorText(&one, &at, price, &r.m_labelFont, RGB(255, 0, 0));
+        shiftLeft += static_cast<int>(r.m_textSize.cx) + 6;
+        const int n = ink(one, 109, 130);
+        EXPECT_GT(n, 15) << platform::Utf16ToUtf8(std::u16string_view(texts[i]));
+        alone += n;
+        one.SelectObject(oneOld);
     }
-    ref.SelectObject(refOld);
-    EXPECT_GT(ink, 20);
-    EXPECT_EQ(differ, 0) << "labels of the close levels were drawn over each other";
+    EXPECT_EQ(ink(dc, 109, 130), alone) << "labels of the close levels were drawn over each other";
     for (int y : {110, 113}) {
         int dots = 0;
         for (int x = 150; x < 250; ++x) dots += At(x, y) == RGB(255, 0, 0);
@@ -337,6 +362,25 @@ TEST_F(DrawPixels, CloseFibonacciLevelsDoNotStackTheirLabels) {
     for (int y = 89; y < 100; ++y)
         for (int x = 10; x < 60; ++x) far += At(x, y) != kBack;
     EXPECT_GT(far, 10) << "161.8% keeps its label";
+}
+
+// The labels are XORed onto the chart: drawn over an anchor's solid row they would punch the
+// row full of holes. Short tools, whose labels reach the anchors, keep both rows whole on every
+// chart kind, drawn upward and downward.
+TEST_F(DrawPixels, LevelToolAnchorRowsStayWholeUnderTheLabels) {
+    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK})
+        for (int type : {DLT_FIBONACCI, DLT_PERCENT, DLT_COMPLEX_PERCENT})
+            for (int height : {5, 13, 20, -13, -20}) {
+                chart.kind = kind;
+                dc.FillSolidRect(0, 0, 420, 220, kBack);
+                const COLORREF c = RGB(255, 0, 0);
+                Draw(type, 50, 120, 300, 120 + height, c);
+                for (int row : {120, 120 + height}) {
+                    int gaps = 0;
+                    for (int x = 10; x < 410; ++x) gaps += At(x, row) != c;
+                    EXPECT_EQ(gaps, 0) << "kind " << kind << " tool " << type << " height " << height << " row " << row;
+                }
+            }
 }
 
 TEST_F(DrawPixels, ArrowAndTextShowInTheirColourOverTheBackground) {

@@ -329,6 +329,117 @@ TEST_F(TickListTest, FullListFiltersByVolume) {
     EXPECT_EQ(full.ShownCount(), 10);
 }
 
+// A new tick moves the full list's cells a row on (newest first) or back (oldest first, once the
+// page is full) by moving their picture; only the cells that then show something else are drawn
+// again (the first of each block, a new cell). Ticks the volume filter keeps out change nothing.
+// What the window keeps after repaints of only those parts is pixel for pixel what a repaint of
+// everything gives, in both skins.
+TEST_F(TickListTest, FullListNewTicksMoveTheCellsAndMatchAFullRepaint) {
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "skin " << skin);
+        SetSkin(skin);
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
+        CData::GetInstance()->GetDetailData().ClearData();
+        StoreTicks(stock, 300, [](int i) { return 2000.0f + static_cast<float>(i % 7); },
+                   [](int i) { return static_cast<float>(1000 * (1 + i % 9)); });
+        Host(900, 500);
+        CFullFenBiWnd full;
+        screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 900, 500});
+        full.SetActive(TRUE);
+        full.SetProduct(stock);
+        const int rows = full.RowsPerBlock(), page = full.PageSize();
+        ASSERT_GT(full.Blocks(), 2);
+        ASSERT_EQ(full.ShownCount(), page);
+        int seq = 300;
+        // n ticks of the given volume, then the list's notice.
+        auto push = [&](int n, float volume) {
+            std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+            PushedTicks h{stock, n, {}};
+            std::memcpy(buf.data(), &h, sizeof h);
+            for (int i = 0; i < n; ++i, ++seq) {
+                const TickRecord t{kT0 + static_cast<std::uint32_t>(seq), 2000.0f + static_cast<float>(seq % 5), volume,
+                                   {'S', 0, 0, 0}, static_cast<std::uint32_t>(seq)};
+                std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+            }
+            ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(stock, reinterpret_cast<const PushedTicks*>(buf.data())));
+            full.UpdateData(stock, 0);
+        };
+        const auto expectKeptAsWhole = [&](const std::string& step) {
+            screen->UpdateWindow();
+            platform::PumpPending();
+            ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
+            platform::WindowImage kept;
+            ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
+            screen->InvalidateWnd(0, &full);
+            screen->UpdateWindow();
+            platform::PumpPending();
+            platform::WindowImage whole;
+            platform::RenderWindow(host->GetSafeHwnd(), whole);
+            ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
+            int differ = 0, firstX = -1, firstY = -1;
+            // Below the top bar, whose filter controls are windows of their own.
+            for (std::size_t i = static_cast<std::size_t>(CFullFenBiWnd::kTopBar * whole.width); i < whole.pixels.size(); ++i)
+                if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
+                    firstX = static_cast<int>(i) % whole.width;
+                    firstY = static_cast<int>(i) / whole.width;
+                }
+            EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
+        };
+        expectKeptAsWhole("start");
+        // The middle of the second block: moved, not drawn again.
+        const RECT middle{full.Pitch() + 10, CFullFenBiWnd::kCellTop + (rows / 2) * CFullFenBiWnd::kCell + 5,
+                          full.Pitch() + 100, CFullFenBiWnd::kCellTop + (rows / 2) * CFullFenBiWnd::kCell + 15};
+        for (int k = 0; k < 4; ++k) {
+            push(1, 3000);
+            ASSERT_EQ(full.TickInCell(0)->index, static_cast<std::uint32_t>(seq - 1));
+            ASSERT_EQ(full.TickInCell(rows)->index, static_cast<std::uint32_t>(seq - 1 - rows)) << "a block's last row went on to the next block";
+            EXPECT_FALSE(screen->IsLayerRectDirty(0, middle)) << "tick " << k;
+            expectKeptAsWhole("newest first, tick " + std::to_string(k));
+        }
+        push(3, 5000);
+        expectKeptAsWhole("three ticks at once");
+
+        // Only ticks of 4K to 6K.
+        full.m_check.SetCheck(BST_CHECKED);
+        full.OnFilterCheck();
+        full.m_editFrom.SetWindowText(u"4K");
+        full.m_editTo.SetWindowText(u"6K");
+        full.OnButtonClick(2);
+        full.UpdateData(stock, 0);  // the page the request asked for
+        expectKeptAsWhole("filtered");
+        const std::uint32_t newest = full.TickInCell(0)->index;
+        push(1, 9000);
+        EXPECT_EQ(full.TickInCell(0)->index, newest) << "a louder tick stays out";
+        EXPECT_EQ(screen->GetLowestDirtyLayer(), -1) << "and nothing is drawn";
+        push(1, 5000);
+        EXPECT_EQ(full.TickInCell(0)->index, static_cast<std::uint32_t>(seq - 1));
+        EXPECT_EQ(full.TickInCell(1)->index, newest);
+        expectKeptAsWhole("filtered tick");
+        full.ResetFilter();
+        full.ApplyFilter();
+
+        // Oldest first: the full page moves back a row, the newest tick in the last cell.
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 1;
+        screen->InvalidateWnd(0, &full);
+        expectKeptAsWhole("oldest first");
+        for (int k = 0; k < 2; ++k) {
+            push(1, 3000);
+            ASSERT_EQ(full.TickInCell(page - 1)->index, static_cast<std::uint32_t>(seq - 1));
+            EXPECT_FALSE(screen->IsLayerRectDirty(0, middle)) << "tick " << k;
+            expectKeptAsWhole("oldest first, tick " + std::to_string(k));
+        }
+        // Paged back, a new tick changes nothing shown.
+        full.PageNext();
+        expectKeptAsWhole("paged back");
+        push(1, 3000);
+        expectKeptAsWhole("tick while paged back");
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+}
+
 TEST_F(TickListTest, ATitleWiderThanItsAreaMovesTheTopBar) {
     LoadDict({MakeDictItem("103", "600000", kFenBiWndStockKey, 2, "浦发银行浦发银行浦发银行浦发银行浦发银行浦发银行",
                            "A product with a very long English name for the title")});

@@ -13,6 +13,7 @@
 #include "chart/TickDrawLineMgr.h"
 #include "chart/TickWnd.h"
 #include "core/XmlDoc.h"
+#include "data/PriceHelpers.h"
 #include "data/MarketClock.h"
 #include "platform/AppDir.h"
 #include "platform/Cursor.h"
@@ -362,6 +363,7 @@ TEST_P(PaneDrawLinesTest, AttributesMoveTheAnchorsOntoDataPointsOfThePage) {
     EXPECT_EQ(seen.t1, r.begin.time) << "the dialog starts from the line's anchors";
     EXPECT_EQ(seen.t2, r.end.time);
     EXPECT_EQ(seen.period, Kind() == DCK_FENSHI ? 16 : -1);
+    EXPECT_EQ(seen.digits, GetPriceDigits(binding->ProductId())) << "prices shown with the product's digits";
     const DrawLineRecord& a = mgr[0]->m_lines[0];
     EXPECT_EQ(a.begin.time, Kind() == DCK_FENSHI ? binding->TimeKey(f + 11) : binding->TimeKey(f + 10));
     EXPECT_EQ(a.end.time, binding->TimeKey(f + n - 1));

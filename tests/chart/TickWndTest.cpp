@@ -202,6 +202,12 @@ TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
             expectKeptAsWhole("tick " + std::to_string(k));
         }
         ASSERT_EQ(tw->Count(), cap);
+        // A quote alone moves the current price's line and tag.
+        CData::GetInstance()->GetMarketData().SaveOneMarket(id, MakeQuote(id, info.Key(), mid() + 0.05f, kStart + seq * 5), QUOTE_SINGLE);
+        tw->UpdateData(id, 0);
+        EXPECT_EQ(tw->Count(), cap);
+        EXPECT_FALSE(screen->IsLayerRectDirty(0, farLeft));
+        expectKeptAsWhole("quote alone");
         push(mid(), 4);
         EXPECT_EQ(tw->Count(), cap - 20) << "past the right edge the page moves back to its margin";
         EXPECT_EQ(LastShown(), seq - 1);

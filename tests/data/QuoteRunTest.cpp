@@ -325,6 +325,38 @@ TEST_F(QuoteRunTest, PricesOutsideZeroToABillionAreRefusedInEveryField) {
             }
 }
 
+TEST_F(QuoteRunTest, AnUnsetOpenHighLowOrPreviousCloseDoesNotStopTheProduct) {
+    // "No value" (all bits set) in a field the merge does not read goes through and the quote
+    // moves on; in the price, Buy or Sell it is refused.
+    Load(1, 1);
+    const float unset = std::bit_cast<float>(0xFFFFFFFFu);
+    struct Case {
+        float PushedQuote::*field;
+        bool kept;
+    };
+    const Case cases[] = {{&PushedQuote::open, true},       {&PushedQuote::high, true}, {&PushedQuote::low, true},
+                          {&PushedQuote::prevClose, true},  {&PushedQuote::price, false}, {&PushedQuote::buy, false},
+                          {&PushedQuote::sell, false}};
+    std::uint32_t t = kStart;
+    float price = 1.0f;
+    for (const Case& c : cases) {
+        QuoteRecord before;
+        ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(Id(0), &before, nullptr, false));
+        price += 0.01f;
+        PushedQuote q = MakeQuote(Id(0), kQuoteRunForex, price, ++t);
+        q.*c.field = unset;
+        if (c.field != &PushedQuote::prevClose) q.prevClose = unset;  // most feeds leave both unset
+        CDataInterface::GetInstance()->OnNotifyMarket(&q);
+        QuoteRecord after;
+        ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(Id(0), &after, nullptr, false));
+        EXPECT_EQ(after.quote.time, c.kept ? t : before.quote.time);
+        if (c.kept) {
+            EXPECT_FLOAT_EQ(after.quote.price, price);
+            EXPECT_TRUE(std::isfinite(after.quote.open) && std::isfinite(after.quote.prevClose)) << "the stored day figures stay numbers";
+        }
+    }
+}
+
 TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
     // The client's dispatcher: pushes between other frames arrive as runs, in order, and a
     // frame that does not check out stops the stream after the run before it.

@@ -82,6 +82,10 @@ TEST_F(DrawingDialogs, AttributeTimesFollowThePeriod) {
     for (const Case& c : cases) EXPECT_EQ(CDlgDrawlineProprety::ComposeTime(midnight, 13, 45, 30, c.period), c.want) << c.period;
     EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(1234.123456789), CString(u"1234.1234567"));
     EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(2001.5), CString(u"2001.5"));
+    // With the product's digits the float noise of a stored anchor does not show.
+    EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(2265.5595703125, 2), CString(u"2265.56"));
+    EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(1.0850000381469727, 5), CString(u"1.08500"));
+    EXPECT_EQ(CDlgDrawlineProprety::FormatPrice(2001.5, 0), CString(u"2002"));
     std::int64_t t = 0;
     EXPECT_FALSE(CDlgDrawlineProprety::ParseDate(u"2024-02-30", &t));
     EXPECT_FALSE(CDlgDrawlineProprety::ParseDate(u"20240101", &t));
@@ -100,8 +104,10 @@ TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
     p.tm_isdst = -1;
     const std::int64_t begin = std::mktime(&p);
     bool secondHidden = false;
+    CString shownPrice;
     DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
         secondHidden = !(d.m_price[1].GetStyle() & WS_VISIBLE) && (d.m_price[0].GetStyle() & WS_VISIBLE);
+        d.m_price[0].GetWindowText(shownPrice);
         d.m_price[0].SetWindowText(u"not a price");
         ClickAt(d.m_btnOk);  // refused: the dialog stays
         d.m_price[0].SetWindowText(u"2050.25");
@@ -112,10 +118,12 @@ TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
     dlg.m_nLineType = 1;  // horizontal line
     dlg.m_nPeriod = 5;
     dlg.m_tBegin = begin;
-    dlg.m_dBeginPrice = 2001;
+    dlg.m_dBeginPrice = 2265.5595703125;  // a float anchor price
+    dlg.m_nDigits = 2;
     // The refusal's message box is answered at once.
     ASSERT_EQ(dlg.DoModal(), IDOK);
     EXPECT_TRUE(secondHidden);
+    EXPECT_EQ(shownPrice, CString(u"2265.56"));
     EXPECT_DOUBLE_EQ(dlg.m_dBeginPrice, 2050.25);
     EXPECT_EQ(dlg.m_tBegin, begin + 2 * 86400) << "same time of day, two days later";
 }

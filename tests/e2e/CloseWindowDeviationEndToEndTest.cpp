@@ -23,6 +23,14 @@
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/Profile.h"
+#include "core/TraceLog.h"
+#include "data/Data.h"
+#include "data/MarketData.h"
+#include "views/DeepReportWnd.h"
+#include "views/TradeCell.h"
+#include "outside/zpconnect/ZpProtocol.h"
+#include <fstream>
 #include "platform/Utf.h"
 #include "sim/gateway/GatewayServer.h"
 
@@ -181,6 +189,130 @@ TEST_F(CloseDeviationE2E, PicturesTipAndTextsOfTheCloseWindow) {
             close->OnCancelButton();
         }
     }
+}
+
+// A second login after the broker changed its largest deviation takes the new one, although the
+// symbol list of the first login is in the cache; a one-click close by single click then goes
+// with the deviation typed for the product earlier and gets through a market that moved less,
+// and the day's log says what was sent.
+TEST_F(CloseDeviationE2E, TheBrokersLargestDeviationOutlivesTheCachedListAndOneClickCloseSendsTheTypedOne) {
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_EQ(store->FindProduct("101")->symbol->uRange_, 200);
+    gateway->SetMaxDeviation(100);
+    // A new start of the program: new session objects, an empty store, the same user folder.
+    const int symbolAsks = gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST);
+    login.reset();
+    CGoldTrade::GetInstance()->Release();
+    store->ClearAll();
+    login = std::make_unique<CDemoAutoLogin>();
+    ASSERT_NO_FATAL_FAILURE(LogIn(&host, 2));
+    ASSERT_TRUE(WaitForGoldSymbol());
+    EXPECT_EQ(store->FindProduct("101")->symbol->uRange_, 100) << "the cached list of the other deviation is not taken";
+    EXPECT_GT(gateway->RequestsSeen(zpconnect::REQ_GROUP_SYMBOL_LIST), symbolAsks);
+
+    SetLogLevel(LOG_LEVEL_EVENT);
+    ASSERT_TRUE(SetLogFileName(u"closes.txt"));
+    std::filesystem::create_directories(dir.path() / "log");
+    // 5 typed into the close window is taken (not cut to 1) and remembered for gold (the
+    // one-click orders remember theirs too, so both positions are opened first).
+    const _st_Data2_Pos typed = OpenByOneClick(0.10);
+    const _st_Data2_Pos quick = OpenByOneClick(0.10);
+    dlg->CancelOrderOrClose(gold, typed.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    EXPECT_DOUBLE_EQ(close->m_editDeviation.GetMaximum(), 100.0);
+    host.messages.clear();
+    TypeDeviationAndConfirm(close, u"5");
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
+        << ::testing::PrintToString(host.messages);
+    EXPECT_EQ(close->GetResultCode(), 0);
+    close->OnCancelButton();
+
+    // One click closes at once: the market moved 3 points, within the 5 remembered.
+    store->m_TradeSetting.CloseMode = 1;
+    gateway->SetFillSlip(3);
+    TradeQuote q;
+    ASSERT_TRUE(GoldQuote(gold, q));
+    dlg->CancelOrderOrClose(gold, quick.id, 0, true, q.sell);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !Held(quick.id); }, kEventWaitMs)) << ::testing::PrintToString(host.messages);
+    store->m_TradeSetting.CloseMode = 0;
+    gateway->SetFillSlip(0);
+    int sent = -1;
+    for (const KVZ3_DATA_ORDER& o : gateway->ReceivedOrders())
+        if (o.Type == 8 && o.PositionID == quick.id) sent = o.Deviation;
+    EXPECT_EQ(sent, 5);
+    std::ifstream in(U8(GetLogFilePath()));
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    const std::string line = "close sent: posid=" + std::to_string(quick.id) + ",volume=0.10,";
+    const auto at = log.find(line);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_NE(log.find("deviation=5 (largest 100)", at), std::string::npos) << log.substr(at, 200);
+    SetLogLevel(0);
+    if (close->IsWindowVisible()) close->OnCancelButton();
+}
+
+// A depth tile's one-click buy goes with the deviation the order window would send for the
+// product (the remembered one, else the broker's largest), so a small move does not refuse it.
+TEST_F(CloseDeviationE2E, ADepthTilesOneClickBuyCarriesTheDeviationSetting) {
+    CTradeData* store = CTradeData::GetInstance();
+    QuoteRecord rec;
+    ASSERT_TRUE(CData::GetInstance()->GetMarketData().GetOneMarket(gold, &rec, nullptr, false));
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 640, 300), nullptr, 0));
+    CDeepReportWnd depth;
+    ASSERT_TRUE(depth.Create(CRect(0, 0, 640, 300), &parent, &parent));
+    const DepthBlock block{u"", static_cast<std::int32_t>(rec.Key())};
+    depth.SetBlock(4, &block);
+    depth.UpdateRptMarketData(block, true);
+    CTradeCell* tile = nullptr;
+    for (CTradeCell* t : depth.ActiveTiles())
+        if (t->Current().productId == gold) tile = t;
+    ASSERT_TRUE(tile);
+    CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
+        return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);
+    };
+    store->m_TradeSetting.TradeMode = 1;
+    tile->ApplyTradeSettings();
+    gateway->SetFillSlip(30);
+    auto buyByClick = [&] {
+        const std::size_t before = store->GetPositionCount();
+        const CPoint buy(tile->m_rect.left + tile->Rects().buyArea.right - 10, tile->m_rect.top + tile->Rects().buyArea.top + 10);
+
+        // The pointer comes over the button first, as a person's does.
+        platform::testinput::SendMouse(depth.TileHostWnd()->GetSafeHwnd(), platform::testinput::Mouse::Move,
+                                       platform::testinput::Button::None, buy, 0);
+        platform::testinput::SendClick(depth.TileHostWnd()->GetSafeHwnd(), buy);
+        CDlgFlashTradeShow* flash = host.FlashDlg();
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && flash->IsWindowVisible() && !flash->IsSending(); }, kEventWaitMs));
+        const bool opened = store->GetPositionCount() > before;
+        if (flash) flash->ShowWindow(SW_HIDE);
+        return opened;
+    };
+    auto lastDeviation = [&] {
+        int d = -1;
+        for (const KVZ3_DATA_ORDER& o : gateway->ReceivedOrders())
+            if (o.Type == 1) d = o.Deviation;
+        return d;
+    };
+    // Nothing remembered: the broker's largest, 200; the 30-point move is within it.
+    EXPECT_TRUE(buyByClick());
+    EXPECT_EQ(lastDeviation(), 200);
+    // 50 remembered for gold (as the order window keeps it): within it again.
+    const CString file = TradeUserFilePath(u"OrderInfo.ini");
+    std::filesystem::create_directories(std::filesystem::path(U8(file)).parent_path());
+    platform::WriteProfileString(file, u"XAUUSD", u"Band", u"50");
+    EXPECT_TRUE(buyByClick());
+    EXPECT_EQ(lastDeviation(), 50);
+    // 10 remembered: the move is past it and the broker refuses, as it would the order window's.
+    platform::WriteProfileString(file, u"XAUUSD", u"Band", u"10");
+    EXPECT_FALSE(buyByClick());
+    EXPECT_EQ(lastDeviation(), 10);
+    EXPECT_EQ(host.FlashDlg()->GetResultCode(), static_cast<int>(sim::GatewayServer::kPriceChanged));
+    gateway->SetFillSlip(0);
+    CTradeCell::GetHooks() = CTradeCell::Hooks{};
+    store->m_TradeSetting.TradeMode = 0;
+    depth.DestroyWindow();
+    parent.DestroyWindow();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "EventWait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -112,8 +113,9 @@ protected:
         platform::SetAppDirOverride(CString(dir.path().string() + "/"));
         std::filesystem::create_directories(dir.path() / "config/demo");
         const auto start = std::chrono::steady_clock::now();
-        auto clock = [start] {
-            return kMonday + std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        auto clock = [start, shift = clockShift] {
+            return kMonday + shift->load() +
+                   std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
         };
         sim::FeedOptions opt;
         opt.pushIntervalMs = 50;
@@ -303,6 +305,8 @@ protected:
     CGoldTraderDlg* dlg = nullptr;
     std::int32_t gold = 0;
     int savedLang = -1;
+    // Seconds the broker's clock (feed and gateway) is moved on, as time passing would.
+    std::shared_ptr<std::atomic<std::int64_t>> clockShift = std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 // The program's own trade windows; message boxes are recorded and answered OK instead of waiting

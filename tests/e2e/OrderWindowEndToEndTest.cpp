@@ -27,6 +27,7 @@
 #include "data/MarketData.h"
 #include "data/MarketClock.h"
 #include "data/State.h"
+#include "data/SubscriptionRegistry.h"
 #include "lang/TextRes.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/zpconnect/ZpProtocol.h"
@@ -109,6 +110,8 @@ TEST_F(OrderWindowE2E, OrderTheBrokerRefusesShowsTheRefusalText) {
 
 TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     CTradeData* store = CTradeData::GetInstance();
+    SubscriptionRegistry& subscribed = CDataInterface::GetInstance()->GetRegistry();
+    const int goldBefore = subscribed.GetCount(gold);
     CDlgOdd* w = Open();
     ASSERT_TRUE(w);
     ASSERT_GT(w->m_comboProduct.GetCount(), 1);
@@ -122,9 +125,16 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     for (int i = 0; i < w->m_comboProduct.GetCount(); ++i)
         if (w->m_comboProduct.GetItemData(i) == silver->symbol->id) item = i;
     ASSERT_GE(item, 0);
+    const int silverBefore = subscribed.GetCount(silver->productId);
+    EXPECT_EQ(w->SubscribedProduct(), gold);
+    EXPECT_EQ(subscribed.GetCount(gold), goldBefore + 1) << "the window's product is on the feed";
     w->m_comboProduct.SetCurSel(item);
     w->OnProductChanged();
     EXPECT_EQ(w->Facts().digits, 3);
+    // The subscription moved with the product.
+    EXPECT_EQ(w->SubscribedProduct(), silver->productId);
+    EXPECT_EQ(subscribed.GetCount(silver->productId), silverBefore + 1);
+    EXPECT_EQ(subscribed.GetCount(gold), goldBefore);
     w->m_editVolume.SetWindowText(u"0.10");
     // The margin of the volume is the store's, and more volume needs more.
     const CString margin = w->InputHints().margin;
@@ -139,6 +149,9 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     EXPECT_EQ(U8(NewestPosition().Symbol), "XAGUSD");
     w->OnCancelButton();
+    // Hidden, the window holds no subscription.
+    EXPECT_EQ(w->SubscribedProduct(), 0);
+    EXPECT_EQ(subscribed.GetCount(silver->productId), silverBefore);
 
     // A pending order with the daily expiry.
     w = Open();

@@ -5,6 +5,7 @@
 
 #include "EventWait.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "controls/BaseSkinDialog.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
+#include "data/PriceHelpers.h"
 #include "platform/Cursor.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -316,6 +318,31 @@ TEST_F(OrderWindowPanelE2E, TheWindowsSayWhatTheyMeanInEveryLanguage) {
         close->OnCancelButton();
         ASSERT_TRUE(platform::PumpUntil([&] { return PositionRow(pos.id) < 0; }, kEventWaitMs));
     }
+}
+
+// A new display time zone: the order window's result shows the order's time in it at once.
+TEST_F(OrderWindowPanelE2E, ANewDisplayTimeZoneRedrawsTheTimesShown) {
+    CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
+    CDlgOdd* w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    w->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
+    ASSERT_EQ(w->GetResultCode(), 0);
+    w->UpdateWindow();
+    const std::string before = U8(w->ViewLines().at(2));
+    const int zone = CurrentUserTimeZone();
+    platform::TextWatch watch;
+    SetUserTimeZone(zone == 12 ? 9 : zone + 3);
+    const std::string after = U8(w->ViewLines().at(2));
+    EXPECT_NE(after, before);
+    std::vector<std::string> drawn;
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] {
+            for (const platform::DrawnLine& l : watch.Take()) drawn.push_back(U8(CString(l.text.c_str())));
+            return std::find(drawn.begin(), drawn.end(), after) != drawn.end();
+        }, kEventWaitMs)) << "the window was not drawn again: " << ::testing::PrintToString(drawn);
+    SetUserTimeZone(zone);
+    w->OnCancelButton();
 }
 
 }  // namespace

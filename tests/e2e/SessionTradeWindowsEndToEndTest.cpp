@@ -353,6 +353,21 @@ TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 5000000, 4000000));
     gateway->PushAccountState(account.accountId);
     ASSERT_TRUE(platform::PumpUntil([&] { return warnings() > once; }, kEventWaitMs));
+
+    // The mini window shows the account's stop-out too and warns with a mark of its own, through
+    // the trade facade, once while the equity stays under it.
+    const auto before = warnings();
+    InstallMiniModeHooks();
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    EXPECT_TRUE(platform::PumpUntil([&] {
+        mini->RefreshAccountInfo();
+        return mini->AccountValue(3) == money(store->m_Account.StopOut);
+    }, kEventWaitMs)) << U8(mini->AccountValue(3)) << " want " << U8(money(store->m_Account.StopOut));
+    EXPECT_EQ(warnings(), before + 1);
+    EXPECT_EQ(CGoldTrade::GetInstance()->GetLastSound(), 4);
+    ShowMiniMode(false);
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
 }
 

@@ -174,3 +174,135 @@ TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheO
 }
 
 }  // namespace
+
+namespace {
+
+// A restart of the program with positions open and deals of the day: the session objects, the
+// trade store and the panel start empty, as in a new process, and the lists the new login loads
+// equal the broker's book, each row once, also after the first-positions timer asked again.
+TEST_F(TradePanelAgainstBroker, ARestartLoadsTheBooksPositionsAndDealsEachOnce) {
+    ASSERT_TRUE(LogIn());
+    CTradeData* store = CTradeData::GetInstance();
+    std::vector<std::uint32_t> opened;
+    for (double lots : {0.1, 0.2, 0.3}) {
+        const std::size_t before = BrokerPositions().size();
+        ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
+        // The one-click window takes the next order once it shows this one's result.
+        CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return BrokerPositions().size() == before + 1 && store->GetPositionCount() == before + 1 && flash && !flash->IsSending(); },
+            kEventWaitMs));
+        opened.push_back(NewestPosition().id);
+    }
+    // Two closes, whole: five deals of the day, one position left.
+    for (std::size_t i = 0; i < 2; ++i) {
+        SendClose(opened[i], i == 0 ? 0.1 : 0.2);
+        ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 2 - i; }, kEventWaitMs));
+    }
+    auto bookDeals = [&] {
+        std::multiset<std::string> ids;
+        for (const KVZ3_DATA_DEAL& d : gateway->Book().DealsSince(AccountId(), 0)) ids.insert(std::to_string(d.id));
+        return ids;
+    };
+    ASSERT_EQ(bookDeals().size(), 5u);
+    ASSERT_TRUE(ShowsTheBook("before the restart"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals(); }, kEventWaitMs))
+        << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
+
+    // The restart: everything the program held goes, a new login starts from nothing.
+    const int logins = gateway->LoginsSeen();
+    login.reset();
+    CGoldTrade::GetInstance()->Release();
+    store->ClearAll();
+    CTradeEventText::GetInstance()->Clear();
+    panel->ClearPanel();
+    std::vector<std::string> logged;
+    const TradeServices saved = GetTradeServices();
+    TradeServices hooked = saved;
+    hooked.log = [&](int, const CString& line) { logged.push_back(U8(line)); };
+    SetTradeServices(hooked);
+    login = std::make_unique<CDemoAutoLogin>();
+    ASSERT_TRUE(LogIn());
+    EXPECT_GT(gateway->LoginsSeen(), logins);
+    ASSERT_TRUE(ShowsTheBook("after the restart"));
+    EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals(); }, kEventWaitMs))
+        << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
+    EXPECT_EQ(Column(CDlgIndent::ID_TODAYWIN, 9).size(), 2u);
+
+    // The first-positions timer runs out with the lists loaded; a trade made after it has had
+    // its answer, so the broker saw whatever the timer asked.
+    const int positionAsks = gateway->RequestsSeen(zpconnect::REQ_POSITION_LIST);
+    dlg->SendMessage(WM_TIMER, TIMER_FIRST_POSITIONS, 0);
+    CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+    ASSERT_TRUE(!flash || !flash->IsSending());
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return bookDeals().size() == 6 && Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals() && flash && !flash->IsSending(); },
+        kEventWaitMs));
+    EXPECT_EQ(gateway->RequestsSeen(zpconnect::REQ_POSITION_LIST), positionAsks) << "the loaded list is not asked again";
+    ASSERT_TRUE(ShowsTheBook("after the timer"));
+    EXPECT_EQ(StorePositionIds(), BookPositionIds(AccountId()));
+    TradeServices now = GetTradeServices();
+    now.log = saved.log;
+    SetTradeServices(now);
+    for (const std::string& l : logged) EXPECT_EQ(l.find("posid existed"), std::string::npos) << l;
+}
+
+}  // namespace
+
+namespace {
+
+// The broker's trading day ends while the program runs: its settlement empties the day's deals,
+// so the list shows what a restart would load (the broker's deals of the new day), not the
+// deals of the day before.
+TEST_F(TradePanelAgainstBroker, TheBrokersDayRollLeavesTheListsARestartWouldLoad) {
+    ASSERT_TRUE(LogIn());
+    CTradeData* store = CTradeData::GetInstance();
+    auto buy = [&](double lots) {
+        const std::size_t before = BrokerPositions().size();
+        ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
+        CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return BrokerPositions().size() == before + 1 && store->GetPositionCount() == before + 1 && flash && !flash->IsSending(); },
+            kEventWaitMs));
+    };
+    // The deals the broker counts as today's (its day starts six hours before midnight).
+    auto todaysDeals = [&] {
+        std::multiset<std::string> ids;
+        const std::int64_t start = ((gateway->Now() + 21600) / 86400) * 86400 - 21600;
+        for (const KVZ3_DATA_DEAL& d : gateway->Book().DealsSince(AccountId(), start)) ids.insert(std::to_string(d.id));
+        return ids;
+    };
+    ASSERT_NO_FATAL_FAILURE(buy(0.1));
+    ASSERT_NO_FATAL_FAILURE(buy(0.2));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == todaysDeals(); }, kEventWaitMs));
+    ASSERT_EQ(todaysDeals().size(), 2u);
+
+    // The clock passes the start of the next trading day (18:00 UTC).
+    const std::int64_t now = gateway->Now();
+    const std::int64_t next = ((now + 21600) / 86400) * 86400 + 86400 - 21600;
+    clockShift->fetch_add(next - now + 1);
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) == 0; }, kEventWaitMs))
+        << "the settlement of the day";
+    EXPECT_TRUE(todaysDeals().empty());
+    ASSERT_TRUE(ShowsTheBook("after the day roll")) << "positions stay";
+    ASSERT_NO_FATAL_FAILURE(buy(0.3));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == todaysDeals(); }, kEventWaitMs));
+    const std::multiset<std::string> before = Column(CDlgIndent::ID_TODAYDEAL, 0);
+    ASSERT_EQ(before.size(), 1u);
+
+    // A restart loads the same.
+    login.reset();
+    CGoldTrade::GetInstance()->Release();
+    store->ClearAll();
+    CTradeEventText::GetInstance()->Clear();
+    panel->ClearPanel();
+    login = std::make_unique<CDemoAutoLogin>();
+    ASSERT_TRUE(LogIn());
+    ASSERT_TRUE(ShowsTheBook("after the restart"));
+    EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == before; }, kEventWaitMs))
+        << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
+}
+
+}  // namespace

@@ -709,7 +709,9 @@ TEST_F(TradeWindowsE2E, BatchCloseSendsOneCloseForEveryTickedPosition) {
         << ::testing::PrintToString(host.messages);
     EXPECT_EQ(close->GetResultCode(), 0);
     lines = Joined(close->ViewLines());
-    EXPECT_EQ(lines, U8(LANG_TEXT(7619)) + "|" + U8(LANG_TEXT(7623)) + "|");
+    // The result names both closes.
+    EXPECT_EQ(lines.rfind(U8(LANG_TEXT(7619)) + "|#" + std::to_string(first.id) + "  Sell 0.10 Lot(s)  @", 0), 0u) << lines;
+    EXPECT_NE(lines.find("|#" + std::to_string(third.id) + "  Sell 0.30 Lot(s)  @"), std::string::npos) << lines;
     platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/batch_result_en_black.png");
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 2; }, kEventWaitMs));
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders + 2);

@@ -467,13 +467,68 @@ TEST(FormularGroups, SortedRowsAndLanguages) {
     one.Add(r);
     UpdateFormularLanguage(one);
     EXPECT_EQ(r->description, u"English");
-    EXPECT_EQ(r->group, u"1.趋向指标");
+    EXPECT_EQ(r->group, u"1.Trend indicators") << "a built-in group has a name in every language";
     host.lang = 3;  // Vietnamese reads the English slot
     r->description = u"";
     UpdateFormularLanguage(one);
     EXPECT_EQ(r->description, u"English");
     EXPECT_TRUE(IsNotEmptyString(u" "));
     EXPECT_FALSE(IsNotEmptyString(u""));
+}
+
+// The library loaded in Vietnamese, saved, and read again by the next start in English: the
+// built-in groups read in English everywhere the working list feeds (the group rows, each
+// record), with no Vietnamese name left in the English slot. A library an earlier version
+// saved with Vietnamese names in that slot is mended the same way; a user's group stays.
+TEST(FormularGroups, BuiltInGroupsFollowASwitchFromVietnameseToEnglish) {
+    TempDir dir;
+    TestHost host(dir);
+    const CString trendVi = host.LoadTextIn(13732, 3), trendEn = host.LoadTextIn(13732, 2);
+    ASSERT_NE(trendVi, trendEn);
+    {
+        CFormularList shipped;
+        auto* a = MakeRecord(u"MA");
+        a->groupByLang = {u"1.趋向指标", u"1.趨向指標", trendEn};
+        auto* b = MakeRecord(u"OLD");  // written by an earlier version in Vietnamese
+        b->group = host.LoadTextIn(13736, 3);
+        b->groupByLang = {u"2.反趋向指标", u"2.反趨向指標", host.LoadTextIn(13736, 3)};
+        auto* c = MakeRecord(u"MINE");
+        c->group = u"Của tôi";
+        c->groupByLang = {u"", u"", u"Của tôi"};
+        shipped.Add(a);
+        shipped.Add(b);
+        shipped.Add(c);
+        ASSERT_TRUE(SerializeFormularFile(false, shipped, nullptr));
+    }
+    host.lang = 3;
+    {
+        CFormularList working;
+        ASSERT_TRUE(SerializeFormularFile(true, working, nullptr));
+        EXPECT_EQ(working.Find(u"MA")->group, trendVi);
+        EXPECT_EQ(working.Find(u"MA")->groupByLang[2], trendEn);
+        ASSERT_TRUE(SerializeFormularFile(false, working, nullptr));
+        // A switch to English while running.
+        host.lang = 2;
+        UpdateFormularLanguage(working);
+        EXPECT_EQ(working.Find(u"MA")->group, trendEn);
+        EXPECT_EQ(working.Find(u"OLD")->group, host.LoadTextIn(13736, 2));
+    }
+    // The next start, in English.
+    CFormularList next;
+    ASSERT_TRUE(SerializeFormularFile(true, next, nullptr));
+    UpdateFormularLanguage(next);
+    EXPECT_EQ(next.Find(u"MA")->group, trendEn);
+    EXPECT_EQ(next.Find(u"OLD")->group, host.LoadTextIn(13736, 2));
+    EXPECT_EQ(next.Find(u"OLD")->groupByLang[2], host.LoadTextIn(13736, 2));
+    EXPECT_EQ(next.Find(u"MINE")->group, u"Của tôi");
+    const std::vector<CString> rows = GetFormularGroups(0);
+    for (const CString& g : rows)
+        for (int text = 13732; text <= 13760; text += 4) EXPECT_NE(g, host.LoadTextIn(text, 3)) << "a Vietnamese group row in English";
+    EXPECT_NE(std::find(rows.begin(), rows.end(), trendEn), rows.end());
+    // And back to Vietnamese: the Vietnamese names return.
+    host.lang = 3;
+    UpdateFormularLanguage(next);
+    EXPECT_EQ(next.Find(u"MA")->group, trendVi);
 }
 
 TEST(FormularList, NamesAreUniqueAndSearchStopsAtFifty) {

@@ -3,9 +3,12 @@
 // live prices and switch, and how they look.
 #include "chart/ChartTestUtil.h"
 
+#include <cstring>
 #include <functional>
 
 #include "chart/ChartHelpers.h"
+#include "chart/FenShiWnd.h"
+#include "chart/TickWnd.h"
 #include "config/OwnUserFolder.h"
 #include "core/UserUsageHabit.h"
 #include "data/PriceHelpers.h"
@@ -161,6 +164,69 @@ TEST_F(ChartPanelsTest, ToolButtonsMoveAndZoomTheChart) {
     EXPECT_EQ(CTitleWnd::GetToolButtonTip(17), CTextRes::GetInstance()->LoadStringW(10920));
     v->GetTitleWnd().UpdateLang();
     EXPECT_EQ(v->GetTitleWnd().m_klineTools[4]->m_strTip, CTextRes::GetInstance()->LoadStringW(10828));
+}
+
+// The tick chart's buttons (older, newer, zoom in, zoom out, crosshair) and the intraday chart's
+// crosshair button, clicked with the mouse on the title bar, act on the chart they belong to.
+TEST_F(ChartPanelsTest, TickAndIntradayToolButtonsActOnTheirCharts) {
+    {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + 3000 * sizeof(TickRecord));
+        PushedTicks h{id, 3000, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < 3000; ++i) {
+            TickRecord t{1772445600u + static_cast<std::uint32_t>(i) * 5, 2000.0f + static_cast<float>(i % 13), 1, {},
+                         static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        CData::GetInstance()->GetDetailData().SaveTicks(id, reinterpret_cast<const PushedTicks*>(buf.data()));
+    }
+    CKLineView* v = MakeView(900);
+    CTitleWnd& t = v->GetTitleWnd();
+    CVirtualScreen& s = v->GetScreen();
+    auto click = [&](const std::vector<CVirtualButton*>& tools, UINT id) {
+        for (CVirtualButton* b : tools) {
+            if (b->m_nID != id) continue;
+            EXPECT_TRUE(s.IsWndShown(b)) << id;
+            const RECT r = s.GetWndRect(b);
+            const POINT c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            using namespace platform::testinput;
+            SendMouse(s.GetSafeHwnd(), Mouse::Move, Button::None, c);
+            SendMouse(s.GetSafeHwnd(), Mouse::Press, Button::Left, c, MK_LBUTTON);
+            SendMouse(s.GetSafeHwnd(), Mouse::Release, Button::Left, c);
+            platform::PumpPending();
+            return;
+        }
+        ADD_FAILURE() << "no button " << id;
+    };
+    ASSERT_TRUE(v->RunCommand(33231));
+    CTickWnd& tick = v->GetTickWnd();
+    ASSERT_GT(tick.Count(), 0);
+    const double step = tick.m_fStepWidth;
+    click(t.m_tickTools, 31);  // zoom in
+    EXPECT_GT(tick.m_fStepWidth, step);
+    click(t.m_tickTools, 30);  // zoom out
+    EXPECT_DOUBLE_EQ(tick.m_fStepWidth, step);
+    ASSERT_TRUE(tick.FollowsNewest());
+    click(t.m_tickTools, 29);  // older
+    EXPECT_FALSE(tick.FollowsNewest());
+    const std::uint32_t older = tick.Tick(tick.First()).index;
+    click(t.m_tickTools, 28);  // newer
+    EXPECT_GT(tick.Tick(tick.First()).index, older);
+    const int tickCross = tick.m_bCross;
+    click(t.m_tickTools, 34);
+    EXPECT_NE(tick.m_bCross, tickCross);
+    click(t.m_tickTools, 34);  // the crosshair state outlives the chart: put back
+    EXPECT_EQ(tick.m_bCross, tickCross);
+
+    ASSERT_TRUE(v->RunCommand(33232));
+    CFenShiWnd& f = v->GetFenShiWnd();
+    const int cross = f.m_bCross;
+    const int klineCross = v->GetKLineWnd().m_bCross;
+    click(t.m_intradayTools, 27);
+    EXPECT_NE(f.m_bCross, cross);
+    EXPECT_EQ(v->GetKLineWnd().m_bCross, klineCross) << "the hidden K-line chart is left alone";
+    click(t.m_intradayTools, 27);
+    EXPECT_EQ(f.m_bCross, cross);
 }
 
 TEST_F(ChartPanelsTest, PeriodMenuSetsThePeriodCaptionAndHabit) {

@@ -2,7 +2,13 @@
 // its pane record carries product and chart state to another view; a damaged state is refused.
 #include "chart/ChartTestUtil.h"
 
+#include <algorithm>
+#include <functional>
+
+#include "Gold/GoldTrader/InterfaceSymbol.h"
+#include "Gold/GoldTrader/TradeData.h"
 #include "chart/KLineChartState.h"
+#include "core/Config.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
 #include "data/MarketClock.h"
@@ -99,6 +105,101 @@ TEST_F(KLineViewTest, DataNoticesLoadTheBarsOfTheViewsProduct) {
     StoreBars(id, 80);
     v->SendMessage(WM_DATA_UPDATE, DU_KLINE, id);
     EXPECT_EQ(v->GetKLineWnd().VisibleCount(), 80);
+}
+
+// A configuration change reaches an open view: the strip and information-bar flags as the
+// settings hold them, the title bar shown, and a skin change recolours the splitter bars of the
+// intraday and tick charts' sub-panes, hidden ones included.
+TEST_F(KLineViewTest, ConfigChangeTakesTheFlagsAndTheSkinIntoOpenViews) {
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    ASSERT_TRUE(v->RunCommand(33351));  // title bar off
+    ASSERT_FALSE(v->IsTitleOn());
+    CConfig* config = CConfig::GetInstance();
+    const int strip = config->m_aOptions[20];
+    config->m_aOptions[20] = 0;
+    v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    EXPECT_FALSE(v->IsStripOn());
+    EXPECT_TRUE(v->IsTitleOn());
+    config->m_aOptions[20] = 1;
+    v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+    EXPECT_TRUE(v->IsStripOn());
+    config->m_aOptions[20] = strip;
+
+    for (int skin : {1, 0}) {
+        SetSkin(skin);
+        v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        const COLORREF want = skin == 1 ? 0x1A1A1A : 0xFFFFFF;
+        for (CPaneChartWnd* chart : {static_cast<CPaneChartWnd*>(&v->GetFenShiWnd()), static_cast<CPaneChartWnd*>(&v->GetTickWnd())})
+            for (auto& pane : chart->m_panes)
+                if (pane->splitter) EXPECT_EQ(pane->splitter->m_color, want) << "skin " << skin;
+    }
+}
+
+// The pane count: chosen on the K-line chart it becomes the saved default of all three charts of
+// the chart number, on the intraday chart of the intraday and tick charts, on the tick chart of
+// the tick chart alone. The tick chart's own menu (5690) offers the counts and the choice lands.
+TEST_F(KLineViewTest, PaneCountsSetTheHabitsOfTheChartAndTheOnesAfterIt) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    ASSERT_TRUE(v->RunCommand(33326));  // three panes on the K-line chart
+    EXPECT_EQ(v->GetKLineWnd().GetPaneCount(), 3);
+    EXPECT_EQ(habit->GetKLineViewCount(1), 3);
+    EXPECT_EQ(habit->GetFenShiViewCount(1), 3);
+    EXPECT_EQ(habit->GetTickViewCount(1), 3);
+    ASSERT_TRUE(v->RunCommand(33232));
+    ASSERT_TRUE(v->RunCommand(33325));  // two on the intraday chart
+    EXPECT_EQ(habit->GetKLineViewCount(1), 3);
+    EXPECT_EQ(habit->GetFenShiViewCount(1), 2);
+    EXPECT_EQ(habit->GetTickViewCount(1), 2);
+    ASSERT_TRUE(v->RunCommand(33231));
+    ASSERT_EQ(v->GetChartType(), CT_TICK);
+    // The tick chart's menu: its pane-count item chosen as a person would.
+    std::vector<UINT> ids;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        std::function<void(HMENU)> walk = [&](HMENU h) {
+            for (int i = 0; i < GetMenuItemCount(h); ++i) {
+                if (HMENU sub = GetSubMenu(h, i)) walk(sub);
+                else ids.push_back(GetMenuItemID(h, i));
+            }
+        };
+        walk(m);
+        return 33324u;
+    });
+    v->ShowContextMenu(100, 100);
+    platform::SetPopupMenuHook(nullptr);
+    platform::PumpPending();
+    for (UINT want : {33324u, 33325u, 33326u, 33327u, 33328u})
+        EXPECT_NE(std::find(ids.begin(), ids.end(), want), ids.end()) << "the tick menu offers " << want;
+    EXPECT_EQ(v->GetTickWnd().GetPaneCount(), 1);
+    EXPECT_EQ(habit->GetTickViewCount(1), 1);
+    EXPECT_EQ(habit->GetFenShiViewCount(1), 2);
+    EXPECT_EQ(habit->GetKLineViewCount(1), 3);
+    ASSERT_TRUE(v->RunCommand(33324 + 0));
+    ASSERT_TRUE(v->RunCommand(33233));
+    ASSERT_TRUE(v->RunCommand(33325));  // back to the usual two
+}
+
+// The charted product withdrawn from trading: the view steps on to the next tradable product.
+TEST_F(KLineViewTest, ProductWithdrawnFromTradingStepsTheChartOn) {
+    CTradeData* store = CTradeData::GetInstance();
+    KVZ3_DATA_SYMBOL gold = MakeSymbol(901, "101", 2), silver = MakeSymbol(902, "102", 3);
+    gold.Name = gold.DipName = u"XAUUSD";
+    silver.Name = silver.DipName = u"XAGUSD";
+    for (const KVZ3_DATA_SYMBOL& s : {gold, silver}) {
+        CInterfaceSymbol::GetInstance()->AddSymbol(s);
+        store->AddOrUpdateProduct(s);
+    }
+    CKLineView* v = MakeView();
+    v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    ASSERT_EQ(v->GetProduct(), id);
+    v->SendMessage(WM_DATA_UPDATE, DU_TRADE_PRODUCT, PackId("102"));
+    EXPECT_EQ(v->GetProduct(), id) << "another product's withdrawal leaves the chart";
+    ASSERT_EQ(store->RemoveTradingSymbol(901), id);
+    v->SendMessage(WM_DATA_UPDATE, DU_TRADE_PRODUCT, id);
+    EXPECT_EQ(v->GetProduct(), PackId("102"));
+    store->ClearProducts();
 }
 
 TEST_F(KLineViewTest, PaneRecordCarriesProductAndChartStateAndRefusesDamage) {

@@ -73,15 +73,19 @@ bool CDlgIndent::MarginWarned() { return g_marginWarned; }
 void CDlgIndent::ResetMarginWarning() { g_marginWarned = false; }
 
 CDlgIndent::CDlgIndent(CTradeData* store) : m_store(store) {
-    // A settings file without the section starts expanded; the configuration keeps the state
-    // from here on and writes it at exit.
-    // A panel made again in the same run takes the state the configuration holds.
+    // The summary opens as the account left it; before the account is known it opens expanded
+    // and takes the account's state once the login names it (FollowSavedSummaryState). A panel
+    // made again in the same run takes the state the configuration holds.
     CConfig* config = CConfig::GetInstance();
-    if (config->m_bIndentExpanded >= 0)
-        m_bSummaryExpanded = config->m_bIndentExpanded != 0;
-    else
-        m_bSummaryExpanded = config->LacksIndentSection() || config->IsIndentExpanded();
-    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
+    const CString account = config->GetAccount();
+    if (!account.IsEmpty()) {
+        m_strSummaryAccount = account;
+        if (config->m_bIndentExpanded >= 0)
+            m_bSummaryExpanded = config->m_bIndentExpanded != 0;
+        else
+            m_bSummaryExpanded = config->LacksIndentSection() || config->IsIndentExpanded();
+        config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
+    }
     m_fontBold14.CreateFont(-14, 0, 0, 0, 700, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontNormal13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_fontLabel13.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
@@ -314,8 +318,29 @@ void CDlgIndent::ShowTabControls() {
     show(*m_pButtons[BTN_GOFRONT], true);
 }
 
+void CDlgIndent::FollowSavedSummaryState() {
+    CConfig* config = CConfig::GetInstance();
+    const CString account = config->GetAccount();
+    if (account.IsEmpty() || account == m_strSummaryAccount) return;
+    // The account's own file: a file without the section opens expanded.
+    m_strSummaryAccount = account;
+    const bool expanded = config->LacksIndentSection() || config->IsIndentExpanded();
+    config->m_bIndentExpanded = expanded ? 1 : 0;
+    if (expanded == m_bSummaryExpanded) return;
+    m_bSummaryExpanded = expanded;
+    ApplySummaryLayout();
+}
+
 void CDlgIndent::ToggleSummary() {
     m_bSummaryExpanded = !m_bSummaryExpanded;
+    ApplySummaryLayout();
+    CConfig* config = CConfig::GetInstance();
+    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
+    config->SaveIndentExpanded(config->m_bIndentExpanded);
+}
+
+void CDlgIndent::ApplySummaryLayout() {
+    if (!GetSafeHwnd()) return;
     LayoutControls();
     UpdateTabCaptions();
     if (m_bSummaryExpanded) {
@@ -324,10 +349,7 @@ void CDlgIndent::ToggleSummary() {
     }
     ShowTabControls();
     UpdateSummaryButtonText();
-    CConfig* config = CConfig::GetInstance();
-    config->m_bIndentExpanded = m_bSummaryExpanded ? 1 : 0;
-    config->SaveIndentExpanded(config->m_bIndentExpanded);
-    if (GetSafeHwnd()) Invalidate(FALSE);
+    Invalidate(FALSE);
 }
 
 void CDlgIndent::UpdateEmptyState() {
@@ -688,10 +710,15 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
         // change shows the mode as stored.
         if (value == 1) ApplyTradeMode();
         else SetCloseMode(GetCloseMode(), false);
+        FollowSavedSummaryState();
+        break;
+    case DU_TRADE_ACCOUNT:
+        // The logged-in account is known by now: its saved summary state applies.
+        FollowSavedSummaryState();
+        RefreshAccountRow();
         break;
     case DU_NET_STATE:
     case DU_TRADE_NET_STATE:
-    case DU_TRADE_ACCOUNT:
         RefreshAccountRow();
         break;
     case DU_DETAIL_RESET:
@@ -863,8 +890,9 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     const double stopOut = acc.StopOut;
     m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
     m_clrNetProfit = GetUpDownColorOf(net);
-    // The warning plays once per shortfall; an account without used margin has nothing at risk.
-    if (stopOut > 0 && margin > 0.000001 && stopOut >= acc.Balance + net) {
+    // The warning plays once each time the equity falls to the stop-out level; without a level
+    // (none served, nothing held, not logged in) there is nothing to warn of.
+    if (stopOut > 0 && stopOut >= acc.Balance + net) {
         if (!g_marginWarned && s_soundPlayer) s_soundPlayer(4, u"margin_warn.wav");
         g_marginWarned = true;
     } else {

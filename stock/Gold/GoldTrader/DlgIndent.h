@@ -238,7 +238,12 @@ private:
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();
     void UpdateSummaryButtonText();
+    // Lays the panel out for the summary's state.
+    void ApplySummaryLayout();
+    CString m_strSummaryAccount;  // the account whose saved summary state the panel took
 public:
+    // Once the logged-in account is known its saved summary state applies (read once per account).
+    void FollowSavedSummaryState();
     // Without positions the summary folds away (the user's stored choice stays as it is).
     void UpdateEmptyState();
 private:

@@ -15,6 +15,7 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "data/DataBase.h"
+#include "data/DataInterface.h"
 #include "data/PriceHelpers.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
@@ -190,7 +191,9 @@ CDlgOdd::CDlgOdd() : IBaseSkinDialog(1657) {
     m_none = LANG_TEXT(11485);
 }
 
-CDlgOdd::~CDlgOdd() = default;
+CDlgOdd::~CDlgOdd() {
+    if (m_nSubscribed) CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, true);
+}
 
 void CDlgOdd::SetTrader(CGoldTraderDlg* trader, CTradeData* store) {
     m_trader = trader;
@@ -347,6 +350,22 @@ void CDlgOdd::ChangeLanguage() {
     Invalidate(FALSE);
 }
 
+void CDlgOdd::SubscribeQuotes() {
+    // The window's product is on the market feed while the window shows it.
+    const std::int32_t id = GetSafeHwnd() && IsWindowVisible() ? m_productId : 0;
+    if (id == m_nSubscribed) return;
+    CDataInterface* data = CDataInterface::GetInstance();
+    if (m_nSubscribed && id) data->ReplaceSubscription(m_nSubscribed, id, true);
+    else if (id) {
+        data->GetRegistry().Add(true, {id});
+        data->SendSubscription(true);
+    } else {
+        data->RemoveSubscription(m_nSubscribed, true);
+        data->SendSubscription(true);
+    }
+    m_nSubscribed = id;
+}
+
 void CDlgOdd::SetCaption() {
     // One title for a new order whatever its kind (the tabs say which); a modification names its
     // order.
@@ -431,6 +450,7 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     // The prices follow the market while the window is up.
     SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
+    SubscribeQuotes();
     BringWindowToTop();
     Invalidate(FALSE);
     return TRUE;
@@ -503,6 +523,7 @@ BOOL CDlgOdd::ShowModifyOrder(const KVZ3_DATA_ORDER& order, int source) {
     CenterWindow(nullptr);
     SetTimer(kDlgOddQuoteTimer, kQuoteMs);
     ShowWindow(SW_SHOW);
+    SubscribeQuotes();
     BringWindowToTop();
     Invalidate(FALSE);
     return TRUE;
@@ -1105,6 +1126,16 @@ void CDlgOdd::HideWindow() {
     KillTimer(kDlgOddAnimTimer);
     KillTimer(kDlgOddQuoteTimer);
     ShowWindow(SW_HIDE);
+}
+
+void CDlgOdd::OnShowWindow(BOOL show, UINT status) {
+    // However the window is hidden, its subscription ends with it.
+    if (!show && m_nSubscribed) {
+        CDataInterface::GetInstance()->RemoveSubscription(m_nSubscribed, true);
+        CDataInterface::GetInstance()->SendSubscription(true);
+        m_nSubscribed = 0;
+    }
+    IBaseSkinDialog::OnShowWindow(show, status);
 }
 
 void CDlgOdd::UpdateQuote(std::int32_t productId, const TradeQuote& quote) {

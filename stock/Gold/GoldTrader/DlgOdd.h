@@ -106,6 +106,8 @@ public:
     bool IsBusy() const { return m_nSendState == SEND_SENDING; }
     std::uint32_t WaitedId() const { return m_nWaitedId; }
     std::uint32_t WaitedSeq() const { return m_nWaitedSeq; }
+    // The product whose quotes the window has subscribed to (0 while hidden).
+    std::int32_t SubscribedProduct() const { return m_nSubscribed; }
     bool Shows(std::uint32_t id) const { return id != 0 && (id == m_nWaitedId || id == m_nStoredOrderId); }
     int GetResultCode() const { return m_nResultCode; }
     bool IsDepositButton() const { return m_bDepositButton; }
@@ -229,6 +231,7 @@ public:
     void OnLButtonUp(UINT flags, CPoint point) override;
     void OnCaptureChanged(CWnd* wnd) override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+    void OnShowWindow(BOOL show, UINT status) override;
     BOOL PreTranslateMessage(MSG* msg) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -278,6 +281,8 @@ private:
     void SetKind(int kind);
     // The title: "New Order", or "Modify Order #id" while a pending order is modified.
     void SetCaption();
+    // Moves the market-data subscription to the shown product (none while hidden).
+    void SubscribeQuotes();
     // The tab of the order kind shown wears the skin's accent face with white text.
     void MarkKindTabs();
     void ApplyOrderInputs(bool market);
@@ -340,6 +345,7 @@ private:
     bool m_bPipsMode = false;
     int m_nHeldSpin = -1;
     UINT m_nTimeoutMs = 60000;
+    std::int32_t m_nSubscribed = 0;   // the product whose quotes the window subscribed to
 
     std::string m_code;            // trade-side product code
     std::int32_t m_productId = 0;

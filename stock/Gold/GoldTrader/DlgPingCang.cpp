@@ -120,7 +120,7 @@ BOOL CDlgPingCang::OnInitDialog() {
     InitSkinGrid(&m_gridBatch, 0, 5, 10138);
     // The id column is wide enough for the broker's position ids, the price column for its
     // header in Arial-metric faces.
-    static const int kColumnWidths[] = {40, 70, 50, 78, 70};
+    static const int kColumnWidths[] = {40, 66, 50, 82, 70};
     for (int c = 0; c < 5; ++c) m_gridBatch.SetColumnWidth(c, kColumnWidths[c]);
     m_gridBatch.SetEditable(TRUE);
     m_gridBatch.SetNumericEditColumn(BATCH_LOTS);
@@ -150,6 +150,12 @@ void CDlgPingCang::ChangeSkin() {
     }
     m_btnCancel.m_image.SetImage(white ? 641 : 644, 3, 1, u"png");
     m_btnCancel.m_crText = text;
+    // The batch's product lists take the skin's face, as the order window's do.
+    for (CTradeComboboxEx* c : {&m_comboShown, &m_comboProduct}) {
+        c->SetBkCol(Colour(109));
+        c->SetSkin(white ? 1 : 0);
+    }
+    ColourBatchRows();
     Invalidate(FALSE);
 }
 
@@ -162,6 +168,9 @@ void CDlgPingCang::ChangeLanguage() {
     SetState(m_nState);
     if (m_bBatch) {
         SetWindowText(LANG_TEXT(41348));
+        static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
+        for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
+        m_gridBatch.Invalidate(FALSE);
         CRect rc;
         GetClientRect(&rc);
         LayoutBatch(rc.Width(), rc.Height());
@@ -437,6 +446,9 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
         ApplyVisibility();
         return 0;
     }
+    // The lots a cell shows are the lots sent: an edit still open ends first, and lots it
+    // refuses stop the confirm.
+    if (m_bBatch && !EndBatchEdit()) return 0;
     // A window left over from an earlier session holds that session's position ids.
     if (m_trader && m_trader->SessionGeneration() != m_nSessionGen) {
         WriteLog(LOG_LEVEL_EVENT, u"close window: position %s belongs to an ended session, nothing sent", m_row.Key.GetString());
@@ -476,6 +488,10 @@ LRESULT CDlgPingCang::OnSendClose(WPARAM, LPARAM) {
              static_cast<int>(order.SecondID), static_cast<int>(order.PositionID), static_cast<int>(order.AccountID),
              static_cast<int>(order.Direction), static_cast<int>(order.Type), static_cast<int>(order.Status),
              order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price);
+    // What the close goes with, in the day's log whatever its level: a refused close is read
+    // against it.
+    WriteLog(LOG_LEVEL_EVENT, u"close sent: posid=%u,volume=%.2f,price=%.6f,deviation=%d (largest %u),seq=%u", posId, order.Lots,
+             order.Price, static_cast<int>(order.Deviation), m_nMaxDeviation, order.Seq);
     if (!session->PendOrder(0, order)) {
         // The link is down: nothing went out, so nothing waits for an answer.
         m_store->RemoveRequest(order.Seq);
@@ -505,15 +521,21 @@ void CDlgPingCang::SetCloseDeal(const KVZ3_DATA_DEAL& deal) {
 
 bool CDlgPingCang::ShowsPosition(std::uint32_t positionId) const {
     if (positionId == 0 || m_nState != STATE_SENDING) return false;
-    // A batch waits for the first answer about any of its positions.
-    if (m_bBatch && std::find(m_batchSent.begin(), m_batchSent.end(), positionId) != m_batchSent.end()) return true;
+    // A batch waits for an answer about each of its positions.
+    if (m_bBatch)
+        return std::any_of(m_batchSent.begin(), m_batchSent.end(),
+                           [&](const BatchClose& b) { return b.position == positionId && !b.answered; });
     return positionId == m_nClosingPosition || positionId == m_closeOrder.PositionID;
 }
 
-void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
+void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code, std::uint32_t seq) {
     ApplyVisibility();
     // Answers that come after the result, or for a request the window no longer waits for.
     if (m_nState != STATE_SENDING) return;
+    if (m_bBatch) {
+        OnBatchAnswer(deal, code, seq);
+        return;
+    }
     if (deal) {
         m_resultDeal = *deal;
         m_bHasResultDeal = true;
@@ -538,7 +560,6 @@ void CDlgPingCang::ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code) {
     m_closeOrder.SecondID = 0;
     m_closeOrder.PositionID = 0;
     m_nClosingPosition = 0;
-    m_batchSent.clear();
 }
 
 bool CDlgPingCang::GetResultPosition(_st_Data2_Pos& pos) const {
@@ -742,12 +763,19 @@ LRESULT CDlgPingCang::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (edit) OnBatchCellEdited(edit->row, edit->column);
         return 0;
     }
+    if (message == kBatchRefusalMsg) {
+        if (!m_batchRefusal.IsEmpty()) Message(m_batchRefusal, 48);
+        m_batchRefusal.Empty();
+        return 0;
+    }
     if (message == WM_NOTIFY && lParam) {
         const auto* nm = reinterpret_cast<const GV_NOTIFY*>(lParam);
         if (nm->hdr.idFrom == 1376 && static_cast<int>(nm->hdr.code) == GVN_CLICK) {
             OnBatchGridClick(nm->iRow, nm->iColumn);
             return 0;
         }
+        if (nm->hdr.idFrom == 1376 && static_cast<int>(nm->hdr.code) == GVN_ENDLABELEDIT)
+            return OnBatchLotsEditEnd(nm->iRow, nm->iColumn);
     }
     if (message == WM_COMMAND && LOWORD(wParam) == 2102 && HIWORD(wParam) == CBN_SELCHANGE) {
         if (m_nState == STATE_INPUT) OnBatchProductChanged();

@@ -15,6 +15,7 @@
 #include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
 #include "outside/control/GridCtrl2.h"
+#include "outside/control/TradeComboboxEx.h"
 #include "outside/control/TradeEdit2.h"
 #include "outside/zpconnect/ZpRecords.h"
 #include "platform/ComboBox.h"
@@ -34,6 +35,7 @@ public:
     static constexpr int kBatchWidth = 718;
     static constexpr int kBatchHeight = 342;
     static constexpr int kBatchGridWidth = 318;  // its columns and a border
+    static constexpr UINT kBatchRefusalMsg = 0x0400 + 229;  // WM_USER+229: tell why a cell's lots were refused
     // The batch list's columns.
     enum BatchColumn { BATCH_TICK = 0, BATCH_ID = 1, BATCH_LOTS = 2, BATCH_PRICE = 3, BATCH_PROFIT = 4 };
 
@@ -65,7 +67,8 @@ public:
     // ---- What the session routes to the window ----
     void SetCloseOrder(const KVZ3_DATA_ORDER& order);
     void SetCloseDeal(const KVZ3_DATA_DEAL& deal);
-    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code);
+    // seq: the request the answer is for (0 when not known); a batch matches it to its position.
+    void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int code, std::uint32_t seq = 0);
     std::uint32_t WaitedOrderId() const { return m_closeOrder.id; }
     bool ShowsOrder(std::uint32_t id) const { return id != 0 && (id == m_closeOrder.id || id == m_closeOrder.SecondID); }
     bool ShowsPosition(std::uint32_t positionId) const;
@@ -91,6 +94,19 @@ public:
     int BatchRowCount() const;
     std::uint32_t BatchRowPosition(int row) const;
     bool IsBatchRowTicked(int row) const;
+    // The lots a row shows: what is closed of its position.
+    double BatchRowLots(int row) const;
+    // One close of a batch on its way or answered.
+    struct BatchClose {
+        std::uint32_t position = 0;
+        std::uint32_t seq = 0;
+        double lots = 0;           // sent; the deal's once it came
+        bool buyPosition = true;
+        bool answered = false;
+        int code = 0;              // 0 closed, else the gateway's result
+        double price = 0;          // the deal's price
+    };
+    const std::vector<BatchClose>& BatchCloses() const { return m_batchSent; }
     int BatchSelectedCount() const { return m_nBatchSelected; }
     double BatchTotalLots() const { return m_dBatchLots; }
     double BatchTotalProfit() const { return m_dBatchProfit; }
@@ -99,14 +115,20 @@ public:
     // product chooser, as the controls report them.
     void OnBatchGridClick(int row, int col);
     void OnBatchCellEdited(int row, int col);
+    // The end of a lots cell's edit (the cell already holds the text): 0 keeps it, -1 puts the
+    // old lots back and tells why.
+    LRESULT OnBatchLotsEditEnd(int row, int col);
+    // Ends an edit of the list in progress; false when its lots were refused.
+    bool EndBatchEdit();
     void OnBatchSide(bool buyPositions);
     void OnBatchProductChanged();
     // A close of one position at its whole or part volume, its request registered.
     KVZ3_DATA_ORDER MakeCloseOrder(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
                                    double volume, double price);
-    // Sends the close of one whole position of the batch; false when the link is down (nothing stays registered).
-    bool SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation, double volume,
-                        double price);
+    // Sends the close of the lots of one position of the batch; 0 when the link is down
+    // (nothing stays registered), else the request's sequence number.
+    std::uint32_t SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
+                                 double volume, double price);
 
     // Checks the inputs; shows the reason when showMessages.
     bool CheckInputs(bool showMessages);
@@ -130,8 +152,8 @@ public:
     CMySkinRadioButton m_radioBuy;
     CMySkinRadioButton m_radioBuyPositions;   // batch: close the buy positions
     CMySkinRadioButton m_radioSellPositions;  // batch: close the sell positions
-    CComboBox m_comboShown;                   // batch: the product, following the chooser
-    CComboBox m_comboProduct;                 // batch: the product chooser
+    CTradeComboboxEx m_comboShown;            // batch: the product, following the chooser
+    CTradeComboboxEx m_comboProduct;          // batch: the product chooser
     CtrlDll::CGridCtrl2 m_gridBatch;          // batch: the positions of the product and side
     // The last quote's move (1 rise, -1 fall, 0 none) and the ".." tip under the amount label.
     int PriceMarker() const { return m_nMarker; }
@@ -168,8 +190,12 @@ private:
     void SetBatchTick(int row, bool ticked);
     void SyncBatchTicks();
     void LayoutBatch(int cx, int cy);
+    // The list's rows in the skin's colours: alternate faces, readable text, selected rows too.
+    void ColourBatchRows();
     void PaintBatch(CDC* dc, const CRect& rc);
     bool SendBatch(int deviation, double price);
+    void OnBatchAnswer(const KVZ3_DATA_DEAL* deal, int code, std::uint32_t seq);
+    std::vector<CString> BatchResultLines() const;
 
     CGoldTraderDlg* m_trader = nullptr;
     CTradeData* m_store = nullptr;
@@ -213,7 +239,9 @@ private:
     bool m_bBatch = false;
     int m_nPositionSide = 1;       // batch: 1 the buy positions are closed
     std::map<std::uint32_t, double> m_batchLots;     // lots typed into the list, by position
-    std::vector<std::uint32_t> m_batchSent;          // the positions of the batch on their way
+    std::vector<BatchClose> m_batchSent;             // the closes of the batch on their way
+    bool m_bBatchEditRefused = false;                // the last edit's lots were refused
+    CString m_batchRefusal;                          // why, shown once the edit has ended
     int m_nBatchSelected = 0;
     double m_dBatchLots = 0;
     double m_dBatchProfit = 0;

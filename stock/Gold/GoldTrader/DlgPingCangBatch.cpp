@@ -1,5 +1,5 @@
 // The close window's batch mode: every open position of one product and one side listed with a
-// tick box, the ticked ones closed whole at the market with one request each.
+// tick box and the lots to close, the ticked ones closed at the market with one request each.
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +21,7 @@ using namespace tradedlg;
 namespace {
 
 constexpr UINT_PTR kDlgPingCangBatchQuoteTimer = 305;
+constexpr UINT_PTR kDlgPingCangBatchTimeoutTimer = 111;
 constexpr COLORREF kRed = 0x0000FA;
 constexpr COLORREF kGreen = 0x00FA00;
 
@@ -43,6 +44,7 @@ bool CDlgPingCang::ShowBatchClose(const std::string& code, bool buyPositions) {
     m_nClosingPosition = 0;
     m_batchSent.clear();
     m_batchLots.clear();
+    m_bBatchEditRefused = false;
     m_closeOrder = KVZ3_DATA_ORDER{};
     m_bSuccess = true;
     m_nResultCode = 0;
@@ -162,13 +164,15 @@ void CDlgPingCang::FillBatchRows() {
                 // Only the lots are typed into.
                 if (c != BATCH_LOTS) m_gridBatch.SetItemState(r, c, m_gridBatch.GetItemState(r, c) | GVIS_READONLY);
             }
-            // Lots with two decimals, up to the position's volume, with a spin in steps of 0.01.
+            // Lots with two decimals and a spin in steps of 0.01 up to the position's volume. A
+            // larger value typed stays in the box until the edit ends, where it is refused with
+            // its reason rather than silently replaced.
             NumericEditRecord rule;
             rule.numeric = 1;
             rule.decimalPoint = 1;
             rule.decimals = 2;
             rule.minimum = 0;
-            rule.maximum = row->Volume;
+            rule.maximum = 1e6;
             const SpinRangeRecord spin{0.01, row->Volume, 0.01, 1.0};
             if (CGridCellBase* cell = m_gridBatch.GetCell(r, BATCH_LOTS)) cell->SetNumericEdit(TRUE, &rule, TRUE, &spin);
         }
@@ -177,8 +181,32 @@ void CDlgPingCang::FillBatchRows() {
     static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
     for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
     for (int r = 1; r < m_gridBatch.GetRowCount(); ++r) SetBatchTick(r, true);
+    ColourBatchRows();
     m_gridBatch.SetRedraw(TRUE, TRUE);
     RecalcBatch();
+}
+
+void CDlgPingCang::ColourBatchRows() {
+    if (!m_gridBatch.GetSafeHwnd()) return;
+    // The kinds the skinned trade grids are set up with.
+    CColorManager* cm = CColorManager::GetInstance();
+    for (int r = 0; r < m_gridBatch.GetRowCount(); ++r)
+        for (int c = 0; c < m_gridBatch.GetColumnCount(); ++c) {
+            if (r == 0) {
+                m_gridBatch.SetItemBkColour(r, c, cm->GetColor(95));
+                m_gridBatch.SetItemFgColour(r, c, cm->GetColor(96));
+                continue;
+            }
+            m_gridBatch.SetItemBkColour(r, c, cm->GetColor(r % 2 == 0 ? 95 : 97));
+            m_gridBatch.SetItemSelectedBkColour(r, c, cm->GetColor(100));
+            // The profit keeps its red or green, selected or not.
+            if (c == BATCH_PROFIT) continue;
+            m_gridBatch.SetItemFgColour(r, c, cm->GetColor(101));
+            m_gridBatch.SetItemSelectedFgColour(r, c, cm->GetColor(98));
+        }
+    m_gridBatch.m_crGridBkColour = cm->GetColor(94);
+    m_gridBatch.m_crGridLineColour = cm->GetColor(99);
+    m_gridBatch.Invalidate(FALSE);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,6 +221,11 @@ std::uint32_t CDlgPingCang::BatchRowPosition(int row) const {
 
 bool CDlgPingCang::IsBatchRowTicked(int row) const {
     return row >= 1 && row < m_gridBatch.GetRowCount() && m_gridBatch.GetItemImage(row, BATCH_TICK) == kTicked;
+}
+
+double CDlgPingCang::BatchRowLots(int row) const {
+    if (row < 1 || row >= m_gridBatch.GetRowCount()) return 0;
+    return ParseNumber(m_gridBatch.GetItemText(row, BATCH_LOTS));
 }
 
 void CDlgPingCang::SetBatchTick(int row, bool ticked) {
@@ -224,22 +257,49 @@ void CDlgPingCang::OnBatchGridClick(int row, int col) {
     RecalcBatch();
 }
 
+// The grid tells the end of an edit once more, after the cell took (or refused) the lots.
 void CDlgPingCang::OnBatchCellEdited(int row, int col) {
-    if (!m_bBatch || row < 1 || row >= m_gridBatch.GetRowCount() || col != BATCH_LOTS || !m_store) return;
+    if (!m_bBatch || row < 1 || row >= m_gridBatch.GetRowCount() || col != BATCH_LOTS) return;
+    RecalcBatch();
+}
+
+LRESULT CDlgPingCang::OnBatchLotsEditEnd(int row, int col) {
+    if (!m_bBatch || row < 1 || row >= m_gridBatch.GetRowCount() || col != BATCH_LOTS || !m_store) return 0;
     const std::uint32_t id = BatchRowPosition(row);
     CString key;
     key.Format(u"%u", id);
     const KVZ3_CHICANG_INDENT* pos = m_store->FindPositionRow(key);
-    if (!pos) return;
-    const double lots = ParseNumber(m_gridBatch.GetItemText(row, col));
-    if (lots > pos->Volume + 0.0001) Message(LANG_TEXT(10543), 48);
-    else if (!IsValidLots(lots)) Message(LANG_TEXT(10547), 48);
-    // Shown as typed; each ticked position is closed whole all the same.
+    if (!pos) return 0;
+    CString text = m_gridBatch.GetItemText(row, col);
+    text.Trim();
+    const double lots = ParseNumber(text);
+    // The least that can be closed: the product's minimum lots, never above the position.
+    const double least = std::max(0.01, std::min(m_dMinLots, pos->Volume));
+    UINT reason = 0;
+    if (lots > pos->Volume + 0.0001) reason = 10543;
+    else if (text.IsEmpty() || lots < least - 0.0001) reason = 10417;
+    else if (!IsValidLots(lots)) reason = 10547;
+    m_bBatchEditRefused = reason != 0;
+    if (reason) {
+        WriteLog(LOG_LEVEL_DETAIL, u"batch close: %s lots refused for position %u (it holds %.2f)", text.GetString(), id,
+                 pos->Volume);
+        // Told once the edit has ended: a message box inside the end of an edit would run its
+        // own loop while the cell's editor is still closing.
+        m_batchRefusal = LANG_TEXT(reason);
+        PostMessage(kBatchRefusalMsg, 0, 0);
+        return -1;
+    }
     m_batchLots[id] = lots;
-    double sum = 0;
-    for (const auto& [k, v] : m_batchLots) sum += v;
-    m_editLots.SetWindowText(Fixed(sum, 2));
-    Invalidate(FALSE);
+    return 0;
+}
+
+bool CDlgPingCang::EndBatchEdit() {
+    if (m_gridBatch.GetSafeHwnd() && m_gridBatch.IsEditingCell()) m_gridBatch.EndEditing();
+    // A refusal seen by the end of an edit (here or when the focus left the cell) stops this
+    // confirm once; the cell shows its old lots again.
+    const bool refused = m_bBatchEditRefused;
+    m_bBatchEditRefused = false;
+    return !refused;
 }
 
 // The ticked count, their lots and expected profit, every row's expected profit in its colour
@@ -257,17 +317,21 @@ void CDlgPingCang::RecalcBatch() {
         const KVZ3_CHICANG_INDENT* pos = m_store ? m_store->FindPositionRow(key) : nullptr;
         const bool ticked = IsBatchRowTicked(r);
         allTicked = allTicked && ticked;
+        // The lots the row shows are the lots closed: its profit and the totals follow them.
+        const double lots = BatchRowLots(r);
         double profit = 0;
-        if (pos && entry) profit = m_store->CalcFloatingProfit(direction, entry, pos->OpenPrice, pos->Volume);
+        if (pos && entry) profit = m_store->CalcFloatingProfit(direction, entry, pos->OpenPrice, lots);
         if (ticked) {
             ++m_nBatchSelected;
             if (pos) {
-                m_dBatchLots += pos->Volume;
+                m_dBatchLots += lots;
                 m_dBatchProfit += profit;
             }
         }
         m_gridBatch.SetItemText(r, BATCH_PROFIT, Fixed(profit, 2).GetString());
-        m_gridBatch.SetItemFgColour(r, BATCH_PROFIT, profit < -0.0001 ? kRed : (profit > 0.0001 ? kGreen : 0x000000));
+        const COLORREF flat = CColorManager::GetInstance()->GetColor(101);  // the list's text: black is lost on the dark skin
+        m_gridBatch.SetItemFgColour(r, BATCH_PROFIT, profit < -0.0001 ? kRed : (profit > 0.0001 ? kGreen : flat));
+        m_gridBatch.SetItemSelectedFgColour(r, BATCH_PROFIT, profit < -0.0001 ? kRed : (profit > 0.0001 ? kGreen : flat));
     }
     if (m_gridBatch.GetSafeHwnd() && m_gridBatch.GetRowCount() > 0) {
         const bool all = allTicked && m_gridBatch.GetRowCount() > 1;
@@ -283,31 +347,53 @@ void CDlgPingCang::RecalcBatch() {
 // Sending
 
 bool CDlgPingCang::SendBatch(int deviation, double price) {
-    std::vector<std::uint32_t> ticked;
+    struct Wanted {
+        std::uint32_t id;
+        double lots;
+    };
+    std::vector<Wanted> ticked;
     for (int r = 1; r < m_gridBatch.GetRowCount(); ++r)
-        if (IsBatchRowTicked(r) && BatchRowPosition(r)) ticked.push_back(BatchRowPosition(r));
+        if (IsBatchRowTicked(r) && BatchRowPosition(r)) ticked.push_back({BatchRowPosition(r), BatchRowLots(r)});
     if (ticked.empty()) {
         Message(LANG_TEXT(26916));
         return false;
     }
+    // Every row is checked before the first request: a batch goes out whole or not at all.
+    for (const Wanted& w : ticked) {
+        CString key;
+        key.Format(u"%u", w.id);
+        const KVZ3_CHICANG_INDENT* pos = m_store->FindPositionRow(key);
+        if (!pos) continue;
+        if (w.lots > pos->Volume + 0.0001 || w.lots < 0.0001) {
+            Message(LANG_TEXT(w.lots > pos->Volume ? 10543 : 10417), 48);
+            return false;
+        }
+    }
     m_batchSent.clear();
     m_closeOrder = KVZ3_DATA_ORDER{};
-    for (std::uint32_t id : ticked) {
+    for (const Wanted& w : ticked) {
         CString key;
-        key.Format(u"%u", id);
+        key.Format(u"%u", w.id);
         const KVZ3_CHICANG_INDENT* pos = m_store->FindPositionRow(key);
         // A position that went while the list showed it is not asked for again.
         if (!pos) continue;
-        if (!SendBatchClose(std::string(pos->Code), id, pos->Direction == 1, deviation, pos->Volume, price)) {
+        const bool buyPosition = pos->Direction == 1;
+        const std::uint32_t seq = SendBatchClose(std::string(pos->Code), w.id, buyPosition, deviation, w.lots, price);
+        if (!seq) {
             // The link went down: what was not sent is not waited for, and the user is told.
-            WriteLog(LOG_LEVEL_DETAIL, u"batch close stopped: the trading link is down, position=%u", id);
+            WriteLog(LOG_LEVEL_DETAIL, u"batch close stopped: the trading link is down, position=%u", w.id);
             if (m_batchSent.empty()) {
                 Message(LANG_TEXT(10697), 48);
                 return false;
             }
             break;
         }
-        m_batchSent.push_back(id);
+        BatchClose sent;
+        sent.position = w.id;
+        sent.seq = seq;
+        sent.lots = w.lots;
+        sent.buyPosition = buyPosition;
+        m_batchSent.push_back(sent);
     }
     if (m_batchSent.empty()) {
         Message(LANG_TEXT(26916));
@@ -315,6 +401,71 @@ bool CDlgPingCang::SendBatch(int deviation, double price) {
         return false;
     }
     return true;
+}
+
+// One answer of the batch: a deal names its position, a refusal its request. The result shows
+// once every close sent has its answer.
+void CDlgPingCang::OnBatchAnswer(const KVZ3_DATA_DEAL* deal, int code, std::uint32_t seq) {
+    BatchClose* item = nullptr;
+    for (BatchClose& b : m_batchSent) {
+        if (b.answered) continue;
+        if ((deal && b.position == deal->PositionID) || (!deal && seq != 0 && b.seq == seq)) {
+            item = &b;
+            break;
+        }
+    }
+    // A refusal that names no request of the batch is the oldest one still waiting.
+    if (!item && !deal)
+        for (BatchClose& b : m_batchSent)
+            if (!b.answered) {
+                item = &b;
+                break;
+            }
+    if (!item) return;
+    item->answered = true;
+    item->code = deal ? 0 : code;
+    if (deal) {
+        item->price = deal->Price;
+        if (deal->Lots > 0) item->lots = deal->Lots;
+        m_resultDeal = *deal;
+        m_bHasResultDeal = true;
+    }
+    if (!std::all_of(m_batchSent.begin(), m_batchSent.end(), [](const BatchClose& b) { return b.answered; })) return;
+    m_bSuccess = true;
+    m_nResultCode = 0;
+    for (const BatchClose& b : m_batchSent)
+        if (b.code != 0) {
+            m_bSuccess = false;
+            m_nResultCode = b.code;
+            break;
+        }
+    KillTimer(kDlgPingCangBatchTimeoutTimer);
+    SaveInputs();
+    PlayTradeSound(SOUND_DEAL_CLOSE, u"deal_close.wav");
+    SetState(STATE_RESULT);
+    ApplyVisibility();
+    Invalidate(FALSE);
+}
+
+// A line for every close sent: position, side, lots and price, or why the broker refused it.
+std::vector<CString> CDlgPingCang::BatchResultLines() const {
+    std::vector<CString> lines;
+    for (const BatchClose& b : m_batchSent) {
+        CString s;
+        if (!b.answered) {
+            s.Format(u"#%u  %.2f %s  %s", b.position, b.lots, LANG_TEXT(13856).GetString(), LANG_TEXT(7639).GetString());
+        } else if (b.code != 0) {
+            s.Format(u"#%u  %.2f %s  %s", b.position, b.lots, LANG_TEXT(13856).GetString(), GetRetCodeText(b.code).GetString());
+        } else {
+            // The close sells a buy position and buys a sell position.
+            CString f;
+            f.Format(u"#%%u  %s %%.2f %s  @%%.%df", LANG_TEXT(b.buyPosition ? 8998 : 9002).GetString(),
+                     LANG_TEXT(13856).GetString(), m_nDigits);
+            s.Format(f.GetString(), b.position, b.lots, b.price);
+        }
+        lines.push_back(s);
+    }
+    return lines;
 }
 
 KVZ3_DATA_ORDER CDlgPingCang::MakeCloseOrder(const std::string& code, std::uint32_t positionId, bool isBuyPosition,
@@ -340,14 +491,17 @@ KVZ3_DATA_ORDER CDlgPingCang::MakeCloseOrder(const std::string& code, std::uint3
     return order;
 }
 
-bool CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
-                                  double volume, double price) {
+std::uint32_t CDlgPingCang::SendBatchClose(const std::string& code, std::uint32_t positionId, bool isBuyPosition, int deviation,
+                                           double volume, double price) {
     ITradeSessionLink* session = m_trader ? m_trader->GetSession() : nullptr;
-    if (!session || !m_store) return false;
+    if (!session || !m_store) return 0;
     KVZ3_DATA_ORDER order = MakeCloseOrder(code, positionId, isBuyPosition, deviation, volume, price);
-    if (session->PendOrder(0, order)) return true;
+    WriteLog(LOG_LEVEL_EVENT, u"batch close sent: posid=%u,dir=%d,symbol=%s,volume=%.2f,range=%d,price=%.6f,seq=%u", positionId,
+             static_cast<int>(order.Direction), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price,
+             order.Seq);
+    if (session->PendOrder(0, order)) return order.Seq;
     m_store->RemoveRequest(order.Seq);
-    return false;
+    return 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,12 +531,9 @@ std::vector<CString> CDlgPingCang::BatchViewLines() const {
         if (m_nResultCode == kTimeoutResult) {
             lines.push_back(LANG_TEXT(7639));
             lines.push_back(LANG_TEXT(12934));
-        } else if (!m_bSuccess) {
-            lines.push_back(LANG_TEXT(7635));
-            lines.push_back(GetRetCodeText(m_nResultCode));
         } else {
-            lines.push_back(LANG_TEXT(7619));
-            lines.push_back(LANG_TEXT(7623));
+            lines.push_back(LANG_TEXT(m_bSuccess ? 7619 : 7635));
+            for (const CString& l : BatchResultLines()) lines.push_back(l);
         }
         return lines;
     }
@@ -423,16 +574,19 @@ void CDlgPingCang::PaintBatch(CDC* dc, const CRect& rc) {
             DrawResultIcon(dc, ICON_ATTENTION, 219, 30);
             line(lines[0], 265, 36, rc.Width() - 280, Colour(140));
             DrawTimeoutAdvice(dc, &m_textFont, 40, 72, rc.Width() - 70);
-        } else if (!m_bSuccess) {
-            DrawResultIcon(dc, ICON_FAILURE, 219, 30);
-            line(lines[0], 265, 36, rc.Width() - 280, Colour(140));
-            dc->SetTextColor(Colour(140));
-            const int x = lines[1].GetLength() < 15 ? 305 : 265;
-            tradedlg::DrawTextLines(dc, lines[1], CRect(x, 70, rc.Width() - 20, 150));
         } else {
-            DrawResultIcon(dc, ICON_SUCCESS, 219, 50);
-            line(lines[0], 265, 55, 130, 0x00FFFF);
-            line(lines[1], 261, 90, 340, 0xCCCCCC);
+            // The outcome, then one line for each close sent, as many as the window holds.
+            DrawResultIcon(dc, m_bSuccess ? ICON_SUCCESS : ICON_FAILURE, 219, 30);
+            const COLORREF done = CColorManager::GetInstance()->m_nSkin == 1 ? Colour(174) : 0x00FFFF;
+            line(lines[0], 265, 36, rc.Width() - 280, m_bSuccess ? done : Colour(140));
+            const int top = 72, step = 22;
+            const int room = std::max(1, (rc.Height() - 60 - top) / step);
+            const int count = static_cast<int>(lines.size()) - 1;
+            for (int i = 0; i < count && i < room; ++i) {
+                const bool last = i == room - 1 && count > room;
+                line(last ? CString(u"…") : lines[static_cast<std::size_t>(i) + 1], 219, top + i * step, rc.Width() - 240,
+                     m_bSuccess ? Colour(128) : Colour(140));
+            }
         }
         return;
     }

@@ -232,12 +232,11 @@ LRESULT CDlgTradeSetting::OnApply(WPARAM, LPARAM) {
     b.CloseMode = close;
     b.TradeMode = mode;
     m_store->SaveTradeSetting();
-    if (fixed) {
-        std::vector<TradeProductEntry*> products;
-        m_store->CopyProducts(products);
-        for (TradeProductEntry* e : products)
-            if (e) e->defaultLots = lots;
-    }
+    // One-click lots: the fixed size for every product, or back to each product's own.
+    std::vector<TradeProductEntry*> products;
+    m_store->CopyProducts(products);
+    for (TradeProductEntry* e : products)
+        if (e) e->defaultLots = fixed ? lots : e->ownLots;
     RefreshLotList();
     SetPage2(b.IsConstVol, b.ConstVol);
     tradesvc::NotifyTradeChanged(kTradeChanged, 0);

@@ -889,7 +889,9 @@ void CGoldTraderDlg::OnTimer(UINT_PTR id) {
         break;
     case TIMER_FIRST_POSITIONS:
         StopTimer(TIMER_FIRST_POSITIONS);
-        if (m_session) m_session->GetPositionList(0, m_uAccountId, 0);
+        // Asked again only when the login's list has not come: a loaded list asked twice would
+        // hand the same positions over a second time.
+        if (m_session && !m_bPositionsLoaded && m_state[0] == CS_LOGGEDIN) m_session->GetPositionList(0, m_uAccountId, 0);
         break;
     default:
         CWnd::OnTimer(id);

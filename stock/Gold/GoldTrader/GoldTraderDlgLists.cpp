@@ -282,7 +282,9 @@ void CGoldTraderDlg::OnOrderListPage(const std::list<KVZ3_DATA_ORDER>* orders, b
 void CGoldTraderDlg::OnPositionListPage(const std::list<_st_Data2_Pos>* positions, bool finished, std::uint32_t offset) {
     if (positions) {
         for (const _st_Data2_Pos& p : *positions) {
-            m_store->AddPosition(p);
+            // A position already there (a push before its page, a list asked twice) takes the
+            // list's record: the list is the broker's book.
+            m_store->PutPosition(p);
             CString line;
             line.Format(u"CMD_POSITION_LIST(0x%x) ,posid = %u , dr = %d,type = %d ,volume = %.2f ,price = %.5f,time = %I64d,swap = %.2f ,Comment = %s name = %s.",
                         static_cast<unsigned>(kvz3::CMD_POSITION_LIST), p.id, static_cast<int>(p.Direction),
@@ -345,6 +347,10 @@ void CGoldTraderDlg::AddOrUpdateTradingSymbol(KVZ3_DATA_SYMBOL& symbol, int noti
         entry->productId = TradeKeyToProductId(entry->sourceCode);
         if (entry->symbol && !entry->symbol->LotPresets.empty())
             entry->defaultLots = static_cast<float>(entry->symbol->LotPresets.front());
+        entry->ownLots = entry->defaultLots;
+        // The account's fixed one-click lots hold for the products of every login.
+        if (m_store->m_TradeSetting.IsConstVol && m_store->m_TradeSetting.ConstVol > 0.001)
+            entry->defaultLots = m_store->m_TradeSetting.ConstVol;
         const std::string nameCode = entry->nameCode;
         m_store->AddProduct(entry);
         m_store->AddCodeAlias(nameCode, GoldTraderDlgListsNarrow(symbol.DipName));

@@ -29,8 +29,11 @@ void CGoldTraderDlg::OnOrderAdded(const KVZ3_DATA_ORDER& order) {
     const int kind = req ? req->kind : 0;
     switch (order.Type) {
     case 1: {
-        if (TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(GoldTraderDlgOrdersNarrow(order.Symbol))))
-            e->defaultLots = order.Lots;
+        // The product's last traded lots; they are its one-click lots unless fixed lots are set.
+        if (TradeProductEntry* e = m_store->FindSymbolEntry(m_store->GetTradeCode(GoldTraderDlgOrdersNarrow(order.Symbol)))) {
+            e->ownLots = order.Lots;
+            if (!m_store->m_TradeSetting.IsConstVol) e->defaultLots = order.Lots;
+        }
         if (kind == TRADE_REQ_MARKET) {
             if (m_windows->IsOrderDlgVisible()) m_windows->SetOrderDlgOrder(order);
             m_store->RemoveRequest(order.Seq);
@@ -168,7 +171,7 @@ void CGoldTraderDlg::OnDealAdded(const KVZ3_DATA_DEAL& deal, std::uint32_t seq, 
         const TradeRequest* req = seq ? m_store->FindRequest(seq) : nullptr;
         if (req && req->kind == TRADE_REQ_CLOSE && m_windows->IsCloseDlgVisible()) m_windows->SetCloseDlgDeal(deal);
         if (m_windows->IsCloseDlgVisible() && m_windows->CloseDlgShowsPosition(deal.PositionID))
-            m_windows->ShowCloseResult(&deal, 0);
+            m_windows->ShowCloseResult(&deal, 0, seq);
     }
     if (pushed) {
         m_store->m_Account.Balance = deal.Balance;
@@ -234,7 +237,7 @@ void RouteByWaitedId(ITradeWindows* w, const KVZ3_SIMRESPONSE& r) {
     }
     if (r.ID != 0 && w->IsCloseDlgVisible() && w->CloseDlgWaitedId() == r.ID) {
         events->AddFailInfo(r, TRADE_REQ_CLOSE);
-        w->ShowCloseResult(nullptr, result);
+        w->ShowCloseResult(nullptr, result, r.MsgID);
     }
 }
 
@@ -270,7 +273,7 @@ void CGoldTraderDlg::RouteSimpleResponse(const KVZ3_SIMRESPONSE& r) {
             if (m_windows->IsOrderDlgVisible()) m_windows->ShowPendOrderResult(nullptr, result, 1);
             break;
         case TRADE_REQ_CLOSE:
-            if (m_windows->IsCloseDlgVisible() && result != 0) m_windows->ShowCloseResult(nullptr, result);
+            if (m_windows->IsCloseDlgVisible() && result != 0) m_windows->ShowCloseResult(nullptr, result, r.MsgID);
             break;
         default:
             break;

@@ -52,6 +52,10 @@ LRESULT CGoldTraderDlg::OnDataUpdate(WPARAM wParam, LPARAM lParam) {
         WriteLog(LOG_LEVEL_EVENT, u"recv DMP_DICT.");
         FirstReqTick();
         break;
+    case DU_DETAIL_RESET:
+        // The display time zone changed (the panel refills its event times itself).
+        if (m_windows) m_windows->FollowDisplayTimeZone();
+        break;
     default:
         break;
     }

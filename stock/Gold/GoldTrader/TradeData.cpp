@@ -222,6 +222,12 @@ bool CTradeData::AddPosition(const _st_Data2_Pos& pos) {
     return true;
 }
 
+void CTradeData::PutPosition(const _st_Data2_Pos& pos) {
+    auto it = m_positions.find(pos.id);
+    if (it == m_positions.end()) m_positions.emplace(pos.id, std::make_unique<_st_Data2_Pos>(pos));
+    else *it->second = pos;
+}
+
 bool CTradeData::CopyPositions(std::map<std::uint32_t, _st_Data2_Pos>& out) const {
     if (m_positions.empty()) return false;
     out.clear();

@@ -194,6 +194,8 @@ public:
 
     // ---- Collections ----
     bool AddPosition(const _st_Data2_Pos& pos);
+    // Adds the position or replaces the one of its id.
+    void PutPosition(const _st_Data2_Pos& pos);
     bool CopyPositions(std::map<std::uint32_t, _st_Data2_Pos>& out) const;
     bool GetPosition(const CString& idText, _st_Data2_Pos& out) const;
     bool GetPositionById(std::uint32_t id, _st_Data2_Pos& out) const;
@@ -358,6 +360,10 @@ bool LoadSymbolOrderInfo(const CString& section, int& digit, int& pips);
 void SaveOrderLots(double lots, const CString& section);
 // Path of a per-user file, or empty when the account name could leave the user folder.
 CString TradeUserFilePath(const CString& fileName);
+// The deviation in points a market order of the product goes with, as the order window fills it:
+// the one remembered for the product ("Band") when within the product's largest, else the
+// largest (1 when the broker serves none). 0 without the product's symbol.
+int MarketOrderDeviation(const TradeProductEntry* entry);
 
 // Display helpers of product codes.
 bool FormatContractName(const CString& code, CString& result);

@@ -52,6 +52,7 @@ void CTradeData::AddOrUpdateProduct(const KVZ3_DATA_SYMBOL& sym) {
     e->symbol = m_symbols->FindSymbol(sym.id);
     e->defaultLots = 1.0;
     if (e->symbol && !e->symbol->LotPresets.empty()) e->defaultLots = static_cast<float>(e->symbol->LotPresets.front());
+    e->ownLots = e->defaultLots;
     AddProduct(e);
 }
 

@@ -18,7 +18,8 @@ struct TradeProductEntry {
     std::int32_t productId = 0;    // the source code's first four bytes, little-endian
     std::list<KVZ3_CHICANG_INDENT*> rows;  // this product's position rows
     int rowCount = 0;
-    double defaultLots = 1.0;
+    double defaultLots = 1.0;      // the one-click lots: the fixed lot size when set, else ownLots
+    double ownLots = 1.0;          // the product's own lots: its first preset, then the last traded
     double buy = 0;                // quote fields kept by the quote-driven updates
     double sell = 0;
     double last = 0;

@@ -54,6 +54,15 @@ CString TradeUserFilePath(const CString& fileName) {
     return platform::IsPathInside(userData, path) ? path : CString();
 }
 
+int MarketOrderDeviation(const TradeProductEntry* entry) {
+    if (!entry || !entry->symbol) return 0;
+    const int largest = entry->symbol->uRange_ ? entry->symbol->uRange_ : 1;
+    const CString file = TradeUserFilePath(kOrderInfoFile);
+    if (file.IsEmpty()) return largest;
+    const double band = TextToDouble(platform::ProfileString(file, entry->tradeCode, u"Band", u"0"));
+    return band > 0 && band <= largest ? static_cast<int>(band) : largest;
+}
+
 bool CTradeData::LoadTradeSetting() {
     m_TradeSetting = TradeSettingBlock{};
     const CString file = TradeUserFilePath(kTradeSettingFile);

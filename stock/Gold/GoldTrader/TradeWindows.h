@@ -67,7 +67,8 @@ public:
     virtual bool GetCloseDlgPosition(_st_Data2_Pos& pos) const = 0;
     virtual void SetCloseDlgOrder(const KVZ3_DATA_ORDER& order) = 0;
     virtual void SetCloseDlgDeal(const KVZ3_DATA_DEAL& deal) = 0;
-    virtual void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result) = 0;
+    // seq: the request answered (0 when not known); a batch close matches its positions by it.
+    virtual void ShowCloseResult(const KVZ3_DATA_DEAL* deal, int result, std::uint32_t seq) = 0;
     // quickClose lets the close-without-confirmation modes send at once; price stands in for the
     // close price until a quote arrives.
     virtual void ShowClosePosition(const _st_Data2_Pos& pos, bool quickClose = false, double price = 0) = 0;
@@ -115,4 +116,7 @@ public:
     // The swap history, centred and brought to the top when hidden.
     virtual void ShowSwapHistory() = 0;
     virtual void RefreshWebPages() = 0;
+    // The display time zone changed: the trade windows draw their times again and a shown report
+    // page is asked again.
+    virtual void FollowDisplayTimeZone() = 0;
 };

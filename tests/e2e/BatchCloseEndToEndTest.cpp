@@ -1,0 +1,252 @@
+// The batch close against the demo broker, driven with real mouse and key input: the lots a row
+// shows when the edit ends (by Enter, Tab, a click on another row or a click straight on OK) are
+// the lots summed in Amount, sent, and closed in the broker's book; lots outside what a position
+// can close are refused in the cell with the reason; the result names every close sent.
+#include <gtest/gtest.h>
+
+#include "EventWait.h"
+
+#include <functional>
+#include <string>
+
+#include "DemoBrokerFixture.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
+#include "Gold/GoldTrader/RetCodeText.h"
+#include "core/ColorManager.h"
+#include "grid/InPlaceEdit.h"
+#include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
+
+namespace {
+
+using namespace platform::testinput;
+
+class BatchCloseE2E : public DemoWindowsFixture<> {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(17));
+        ASSERT_NO_FATAL_FAILURE(LogInToWindows());
+    }
+    void TearDown() override {
+        DemoWindowsFixture::TearDown();
+        CColorManager::GetInstance()->m_nSkin = 0;
+    }
+
+    _st_Data2_Pos OpenByOneClick(double lots) {
+        CTradeData* store = CTradeData::GetInstance();
+        const std::size_t before = store->GetPositionCount();
+        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 100, lots));
+        CDlgFlashTradeShow* flash = host.FlashDlg();
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; },
+                                        kEventWaitMs));
+        return NewestPosition();
+    }
+    // The batch close of gold's buy positions with only the given positions ticked.
+    CDlgPingCang* OpenBatchWith(std::initializer_list<std::uint32_t> ids) {
+        dlg->OpenBatchClose("XAUUSD", true);
+        CDlgPingCang* close = host.CloseDlg();
+        if (!close || !close->IsWindowVisible() || !close->IsBatch()) return nullptr;
+        for (int r = 1; r <= close->BatchRowCount(); ++r) {
+            bool wanted = false;
+            for (std::uint32_t id : ids) wanted = wanted || close->BatchRowPosition(r) == id;
+            if (close->IsBatchRowTicked(r) != wanted) ClickCell(close, r, CDlgPingCang::BATCH_TICK);
+        }
+        return close;
+    }
+    static _st_Data2_Pos Stored(std::uint32_t id) {
+        _st_Data2_Pos p;
+        CTradeData::GetInstance()->GetPositionById(id, p);
+        return p;
+    }
+    static int RowOf(CDlgPingCang* close, std::uint32_t id) {
+        for (int r = 1; r <= close->BatchRowCount(); ++r)
+            if (close->BatchRowPosition(r) == id) return r;
+        return -1;
+    }
+    static void ClickCell(CDlgPingCang* close, int row, int col) {
+        CRect cell;
+        ASSERT_TRUE(close->m_gridBatch.GetCellRect(row, col, &cell));
+        SendClick(close->m_gridBatch.GetSafeHwnd(), cell.CenterPoint());
+        platform::PumpPending();
+    }
+    // Opens the lots cell of a row by a double click and types the lots over what it holds;
+    // the editor is left open.
+    static CInPlaceEdit* TypeLots(CDlgPingCang* close, int row, const char16_t* lots) {
+        CGridCtrl& grid = close->m_gridBatch;
+        CRect cell;
+        if (!grid.GetCellRect(row, CDlgPingCang::BATCH_LOTS, &cell)) return nullptr;
+        SendDoubleClick(grid.GetSafeHwnd(), cell.CenterPoint());
+        platform::PumpPending();
+        auto* edit = dynamic_cast<CInPlaceEdit*>(grid.GetCell(row, CDlgPingCang::BATCH_LOTS)->GetEditWnd());
+        if (!edit) return nullptr;
+        for (int i = 0; i < 6; ++i) TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+        TypeText(edit->GetSafeHwnd(), lots);
+        return edit;
+    }
+    static void ClickOk(CDlgPingCang* close) {
+        CRect ok;
+        close->m_btnOk.GetClientRect(&ok);
+        SendClick(close->m_btnOk.GetSafeHwnd(), ok.CenterPoint());
+        platform::PumpPending();
+    }
+    static std::string Amount(CDlgPingCang* close) {
+        CString t;
+        close->m_editLots.GetWindowText(t);
+        return U8(t);
+    }
+    // The close orders the broker received for a position, lots each.
+    std::vector<double> ClosesReceived(std::uint32_t position) const {
+        std::vector<double> lots;
+        for (const KVZ3_DATA_ORDER& o : gateway->ReceivedOrders())
+            if (o.Type == 8 && o.PositionID == position) lots.push_back(o.Lots);
+        return lots;
+    }
+    double BookLots(std::uint32_t position) const {
+        _st_Data2_Pos p;
+        return gateway->Book().FindPosition(position, p) ? p.Lots : 0;
+    }
+    // The broker's closing deal of a position: its lots and price.
+    bool BookClosingDeal(std::uint32_t position, KVZ3_DATA_DEAL& out) const {
+        for (const KVZ3_DATA_DEAL& d : gateway->Book().DealsSince(AccountId(), 0))
+            if (d.PositionID == position && (d.Action == 8 || d.Action == 0x80)) out = d;  // whole or part
+        return out.PositionID == position;
+    }
+};
+
+// Each way of ending the edit of a lots cell: the grid, Amount, the request and the broker's
+// book all carry the 0.5 lots typed for the 1-lot position, and the 0.1-lot one closes whole.
+TEST_F(BatchCloseE2E, TheLotsTheGridShowsAreSentWhateverEndsTheEdit) {
+    struct Way {
+        const char* name;
+        std::function<void(CDlgPingCang*, CInPlaceEdit*, int otherRow)> end;
+    };
+    const Way ways[] = {
+        {"Enter", [](CDlgPingCang*, CInPlaceEdit* e, int) { TypeKey(e->GetSafeHwnd(), VK_RETURN, u"\r"); }},
+        {"Tab", [](CDlgPingCang*, CInPlaceEdit* e, int) { TypeKey(e->GetSafeHwnd(), VK_TAB, u"\t"); }},
+        {"a click on another row",
+         [](CDlgPingCang* c, CInPlaceEdit*, int other) { ClickCell(c, other, CDlgPingCang::BATCH_PRICE); }},
+        {"a click straight on OK", [](CDlgPingCang*, CInPlaceEdit*, int) {}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const _st_Data2_Pos big = OpenByOneClick(1.00);
+        const _st_Data2_Pos small = OpenByOneClick(0.10);
+        ASSERT_TRUE(big.id && small.id && big.id != small.id);
+        CDlgPingCang* close = OpenBatchWith({big.id, small.id});
+        ASSERT_NE(close, nullptr) << ::testing::PrintToString(host.messages);
+        ASSERT_EQ(close->BatchSelectedCount(), 2);
+        EXPECT_EQ(Amount(close), "1.10");
+        const int row = RowOf(close, big.id);
+        CInPlaceEdit* edit = TypeLots(close, row, u"0.5");
+        ASSERT_NE(edit, nullptr);
+        const bool byOk = std::string(way.name) == "a click straight on OK";
+        way.end(close, edit, RowOf(close, small.id));
+        if (!byOk) {
+            platform::PumpPending();
+            EXPECT_FALSE(close->m_gridBatch.IsEditingCell());
+            EXPECT_EQ(U8(close->m_gridBatch.GetItemText(row, CDlgPingCang::BATCH_LOTS)), "0.5");
+            EXPECT_EQ(Amount(close), "0.60") << "Amount sums the lots the rows show";
+            EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+        }
+        host.messages.clear();
+        ClickOk(close);
+        ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
+            << ::testing::PrintToString(host.messages);
+        EXPECT_TRUE(host.messages.empty()) << ::testing::PrintToString(host.messages);
+        EXPECT_EQ(Amount(close), "0.60");
+        ASSERT_EQ(ClosesReceived(big.id), std::vector<double>{0.5});
+        ASSERT_EQ(ClosesReceived(small.id), std::vector<double>{0.1});
+        EXPECT_NEAR(BookLots(big.id), 0.5, 1e-9) << "half the position stays in the book";
+        EXPECT_EQ(BookLots(small.id), 0.0) << "the small one closed whole";
+        // The result names each close: position, side, lots and the broker's price.
+        EXPECT_TRUE(close->IsSuccess());
+        const std::vector<CString> lines = close->ViewLines();
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(U8(lines[0]), U8(LANG_TEXT(7619)));
+        for (const auto& [pos, text] : {std::pair{big, "0.50"}, std::pair{small, "0.10"}}) {
+            KVZ3_DATA_DEAL deal;
+            ASSERT_TRUE(BookClosingDeal(pos.id, deal));
+            CString want;
+            want.Format(u"#%u  Sell %s Lot(s)  @%.2f", pos.id, CString(platform::Utf8ToUtf16(text).c_str()).GetString(),
+                        deal.Price);
+            const std::string all = U8(lines[1]) + "|" + U8(lines[2]);
+            EXPECT_NE(all.find(U8(want)), std::string::npos) << all << " wants " << U8(want);
+        }
+        // The store follows the book.
+        EXPECT_TRUE(platform::PumpUntil([&] { return Stored(big.id).Lots > 0.49 && Stored(big.id).Lots < 0.51; }, kEventWaitMs));
+        EXPECT_TRUE(platform::PumpUntil([&] { return Stored(small.id).id == 0; }, kEventWaitMs));
+        if (std::string(way.name) == "Enter")
+            platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/result_en_black.png");
+        close->OnCancelButton();
+        ASSERT_FALSE(close->IsWindowVisible());
+    }
+}
+
+// Lots over the position's or under the least lots are refused in the cell with the reason,
+// whatever ends the edit; a refusal at a click on OK sends nothing, and the next OK sends what the
+// grid shows.
+TEST_F(BatchCloseE2E, LotsOutsideWhatThePositionHoldsAreRefusedInTheCell) {
+    const _st_Data2_Pos big = OpenByOneClick(1.00);
+    const _st_Data2_Pos small = OpenByOneClick(0.10);
+    CDlgPingCang* close = OpenBatchWith({big.id, small.id});
+    ASSERT_NE(close, nullptr);
+    const int row = RowOf(close, big.id);
+    const int orders = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    struct Case {
+        const char16_t* typed;
+        UINT reason;
+    };
+    for (const Case& c : {Case{u"1.5", 10543}, Case{u"0", 10417}, Case{u"0.00", 10417}}) {
+        SCOPED_TRACE(U8(CString(c.typed)));
+        host.messages.clear();
+        CInPlaceEdit* edit = TypeLots(close, row, c.typed);
+        ASSERT_NE(edit, nullptr);
+        TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+        ASSERT_TRUE(platform::PumpUntil([&] { return !host.messages.empty(); }, kEventWaitMs));
+        EXPECT_EQ(host.messages, std::vector<std::string>{U8(LANG_TEXT(c.reason))});
+        EXPECT_EQ(U8(close->m_gridBatch.GetItemText(row, CDlgPingCang::BATCH_LOTS)), "1.00") << "the old lots stay";
+        EXPECT_EQ(Amount(close), "1.10");
+    }
+    // Refused by the click on OK: nothing goes out.
+    host.messages.clear();
+    ASSERT_NE(TypeLots(close, row, u"2"), nullptr);
+    ClickOk(close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !host.messages.empty(); }, kEventWaitMs));
+    EXPECT_EQ(host.messages, std::vector<std::string>{U8(LANG_TEXT(10543))});
+    EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
+    EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_ORDER_ADD), orders);
+    EXPECT_EQ(U8(close->m_gridBatch.GetItemText(row, CDlgPingCang::BATCH_LOTS)), "1.00");
+    // The next OK closes what the grid shows.
+    host.messages.clear();
+    ClickOk(close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    EXPECT_EQ(ClosesReceived(big.id), std::vector<double>{1.0});
+    EXPECT_EQ(ClosesReceived(small.id), std::vector<double>{0.1});
+    EXPECT_TRUE(platform::PumpUntil([&] { return BookLots(big.id) == 0 && BookLots(small.id) == 0; }, kEventWaitMs));
+}
+
+// One close of the batch refused by the broker: the result names the closed one with its price
+// and the refused one with the broker's reason.
+TEST_F(BatchCloseE2E, TheResultNamesTheRefusedCloseWithItsReason) {
+    const _st_Data2_Pos big = OpenByOneClick(1.00);
+    const _st_Data2_Pos small = OpenByOneClick(0.10);
+    CDlgPingCang* close = OpenBatchWith({big.id, small.id});
+    ASSERT_NE(close, nullptr);
+    // The small position leaves the book behind the window's back.
+    ASSERT_TRUE(gateway->Book().RemovePosition(small.id));
+    ClickOk(close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    EXPECT_FALSE(close->IsSuccess());
+    const std::vector<CString> lines = close->ViewLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(U8(lines[0]), U8(LANG_TEXT(7635)));
+    const std::string all = U8(lines[1]) + "|" + U8(lines[2]);
+    EXPECT_NE(all.find("#" + std::to_string(big.id) + "  Sell 1.00 Lot(s)  @"), std::string::npos) << all;
+    EXPECT_NE(all.find("#" + std::to_string(small.id) + "  0.10 Lot(s)  " +
+                       U8(GetRetCodeText(static_cast<int>(sim::GatewayServer::kNoPosition)))),
+              std::string::npos)
+        << all;
+    platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/result_refused_en_black.png");
+}
+
+}  // namespace
