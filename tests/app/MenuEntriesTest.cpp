@@ -556,8 +556,8 @@ TEST_F(MenuEntriesTest, WithoutAPrinterThePdfPrinterIsTheDefault) {
     platform::PumpPending();
     platform::SetDefaultPrinterOverride(std::nullopt);
     platform::SetInstalledPrintersOverride(platform::InstalledPrinters{});
+    // The documents folder does not exist yet: printing makes it.
     const std::filesystem::path folder = dir_.path() / "documents";
-    std::filesystem::create_directories(folder);
     platform::SetPdfPrinterFolderOverride(CString(folder.string().c_str()));
     const auto pdfs = [&] {
         std::vector<std::filesystem::path> out;
