@@ -101,6 +101,9 @@ void CAboutDlg::OnPaint() {
     CMemDCLy dc(&paintDc, rc);
     auto* cm = CColorManager::GetInstance();
     dc.FillSolidRect(&rc, cm->GetColor(50));
+    // Without a caption the box needs an edge of its own, or it melts into a dark main window.
+    CBrush edge(LineColour(cm->GetColor(50), cm->GetColor(177)));
+    dc.FrameRect(&rc, &edge);
     dc.SetTextColor(LineColour(cm->GetColor(50), cm->GetColor(91)));
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(&m_font);

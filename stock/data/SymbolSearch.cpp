@@ -139,8 +139,13 @@ void SearchSymbolsByCode(const SymbolMap& dict, const CString& text, std::set<st
 
 void SearchSymbolsByName(const SymbolMap& dict, const CString& text, std::set<std::int32_t>& result) {
     if (Full(result)) return;
+    // Names are written as words ("Spot Platinum"): "pla" must find them whatever the case.
+    CString want = text;
+    want.MakeLower();
     for (const auto& [id, e] : dict) {
-        if (e->strName.Find(text.GetString()) >= 0) {
+        CString name = e->strName;
+        name.MakeLower();
+        if (name.Find(want.GetString()) >= 0) {
             result.insert(id);
             if (Full(result)) return;
         }
@@ -195,7 +200,11 @@ void SearchSymbolsIn(const SymbolMap& dict, const CString& text, std::set<std::i
     result.clear();
     if (text.IsEmpty()) return;
     std::string gbk;
-    if (!ToGbk(text, gbk)) return;
+    // A text with no GBK form (a Vietnamese name) can still be part of a product's name.
+    if (!ToGbk(text, gbk)) {
+        SearchSymbolsByName(dict, text, result);
+        return;
+    }
     bool skipSpaces = true;
     std::string normalised;
     const int kind = ClassifySearchText(gbk, normalised, skipSpaces);

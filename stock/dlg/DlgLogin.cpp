@@ -314,7 +314,8 @@ void CDlgLogin::LayoutClassic() {
     m_rcRegions[10].SetRect(200, 141, 300, 164);
     m_rcRegions[11].SetRect(300, 98, 420, 121);
     m_rcRegions[12].SetRect(300, 141, 420, 164);
-    m_rcRegions[13].SetRect(300, 173, 365, 189);
+    // To the password box's right edge and a little past: "Remember Password" reads whole.
+    m_rcRegions[13].SetRect(300, 173, 430, 189);
     m_rcRegions[14].SetRect(241, 215, 434, 247);
     m_rcRegions[15].SetRect(200, 260, w - 5, 280);
     m_rcRegions[16].SetRect(200, 85, 300, 108);

@@ -7,6 +7,7 @@
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "core/ColorManager.h"
+#include "platform/PaintDc.h"
 #include "core/Config.h"
 #include "core/TraceLog.h"
 #include "data/PriceHelpers.h"
@@ -60,7 +61,11 @@ CString Money(double v) {
     return s;
 }
 
-constexpr COLORREF kLevelBack = RGB(230, 240, 255);
+bool DarkSkin() { return CColorManager::GetInstance()->m_nSkin != 1; }
+// The white skin's pale blue level rows; the black skin's a shade above its cells.
+COLORREF LevelBack() { return DarkSkin() ? DlgSpecificationsKind(90) : RGB(230, 240, 255); }
+// The note's red, lighter on the black skin's dark ground so it reads.
+COLORREF NoteText() { return DarkSkin() ? RGB(255, 110, 100) : RGB(254, 1, 0); }
 constexpr COLORREF kThird = RGB(187, 212, 250);
 constexpr int kDlgSpecificationsRowHeight = 26;
 
@@ -122,8 +127,11 @@ int CDlgSpecifications::AddRow(const CString& label, const CString& value, int r
     m_grid.SetItemText(r, 1, value);
     m_grid.SetItemExtraText(r, 1, TRUE, value, 1000);
     m_grid.SetRowHeight(r, kDlgSpecificationsRowHeight);
-    for (int c = 0; c < m_grid.GetColumnCount(); ++c)
-        if (CGridCellBase* cell = m_grid.GetCell(r, c)) cell->SetSelBackClr(kThird);
+    for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
+        m_grid.SetItemBkColour(r, c, DlgSpecificationsKind(48));
+        m_grid.SetItemFgColour(r, c, DlgSpecificationsKind(89));
+        if (CGridCellBase* cell = m_grid.GetCell(r, c)) cell->SetSelBackClr(DarkSkin() ? DlgSpecificationsKind(177) : kThird);
+    }
     return 1;
 }
 
@@ -232,7 +240,7 @@ void CDlgSpecifications::AddMarginLevelRows(std::uint32_t symbolId, int kind) {
     auto levelRow = [&](const CString& value) {
         const int r = m_grid.GetRowCount();
         AddRow(CString(), value, r);
-        for (int c = 0; c < m_grid.GetColumnCount(); ++c) m_grid.SetItemBkColour(r, c, kLevelBack);
+        for (int c = 0; c < m_grid.GetColumnCount(); ++c) m_grid.SetItemBkColour(r, c, LevelBack());
         if (CGridCellBase* cell = m_grid.GetCell(r, 1))
             cell->SetSplitText(u"|", DlgSpecificationsKind(98), DlgSpecificationsKind(98), DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS,
                                DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS);
@@ -277,10 +285,19 @@ HBRUSH CDlgSpecifications::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
     const bool note = wnd && wnd->GetDlgCtrlID() == static_cast<int>(kNoteLabel);
     CBrush& brush = note ? m_brNote : m_brStatic;
-    if (!brush.GetSafeHandle()) brush.CreateSolidBrush(DlgSpecificationsKind(177));
+    if (!brush.GetSafeHandle()) brush.CreateSolidBrush(DlgSpecificationsKind(note ? 50 : 177));
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(note ? RGB(254, 1, 0) : DlgSpecificationsKind(89));
+    dc->SetTextColor(note ? NoteText() : DlgSpecificationsKind(89));
     return static_cast<HBRUSH>(brush.GetSafeHandle());
+}
+
+BOOL CDlgSpecifications::OnEraseBkgnd(CDC*) { return TRUE; }
+
+void CDlgSpecifications::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, DlgSpecificationsKind(50));
 }
 
 std::vector<std::pair<CString, CString>> CDlgSpecifications::Rows() const {

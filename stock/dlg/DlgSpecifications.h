@@ -31,6 +31,8 @@ public:
     BOOL OnInitDialog() override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnPaint() override;
 
     // Rebuilds the table from the sheet text; an unparsable sheet leaves the header row only.
     void FillSheet();

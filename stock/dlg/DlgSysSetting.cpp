@@ -1,5 +1,7 @@
 #include "dlg/DlgSysSetting.h"
 
+#include <algorithm>
+
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
@@ -85,6 +87,8 @@ BOOL CDlgSysSetting::OnInitDialog() {
     setUp(m_btnCancel, LANG_TEXT(9234), IDCANCEL, kCancelMsg);
     m_chkAutoRun.Create(LANG_TEXT(13651), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 140, 28), this, kAutoRunId);
     m_chkTray.Create(LANG_TEXT(13655), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 350, 28), this, kTrayId);
+    for (CButton* box : {&m_chkAutoRun, &m_chkTray})
+        box->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_checkFont.GetSafeHandle()), TRUE);
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 24), this, kTabId);
     m_tab.m_nNotifyMsg = kTabMsg;
     m_tab.m_crBack = DlgSysSettingKind(89);
@@ -141,8 +145,20 @@ void CDlgSysSetting::OnSize(UINT, int, int) {
     if (m_pPage && m_pPage->GetSafeHwnd()) m_pPage->MoveWindow(rc.left, rc.top + 46, w, rc.bottom - rc.top - 96);
     m_btnOk.MoveWindow(w / 2 - 110, rc.bottom - 35, 90, 26);
     m_btnCancel.MoveWindow(w / 2 + 20, rc.bottom - 35, 90, 26);
-    m_chkAutoRun.MoveWindow(40, rc.top + 85, 140, 28);
-    m_chkTray.MoveWindow(40, rc.top + 133, 350, 28);
+    constexpr int kLeft = 20;
+    // Each box as wide as its text and mark need (the Vietnamese texts outgrow the usual widths),
+    // within the dialog.
+    auto fit = [&](CButton& box, int usual) {
+        CString text;
+        box.GetWindowText(text);
+        CClientDC dc(&box);
+        CFont* old = dc.SelectObject(&m_checkFont);
+        const int need = static_cast<int>(dc.GetTextExtent(text).cx) + 20;
+        dc.SelectObject(old);
+        return std::min(std::max(usual, need), w - kLeft - 6);
+    };
+    m_chkAutoRun.MoveWindow(kLeft, rc.top + 85, fit(m_chkAutoRun, 140), 28);
+    m_chkTray.MoveWindow(kLeft, rc.top + 133, fit(m_chkTray, 350), 28);
 }
 
 void CDlgSysSetting::OnPaint() {
@@ -150,6 +166,18 @@ void CDlgSysSetting::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     dc.FillSolidRect(&rc, DlgSysSettingKind(89));
+}
+
+HBRUSH CDlgSysSetting::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    const HWND h = wnd ? wnd->GetSafeHwnd() : nullptr;
+    if (!dc || !h || (h != m_chkAutoRun.GetSafeHwnd() && h != m_chkTray.GetSafeHwnd()))
+        return CDialog::OnCtlColor(dc, wnd, ctlColor);
+    // The boxes on the dialog's own ground, their words in its text colour.
+    if (!m_brCheck.GetSafeHandle()) m_brCheck.CreateSolidBrush(DlgSysSettingKind(89));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetBkColor(DlgSysSettingKind(89));
+    dc->SetTextColor(DlgSysSettingKind(91));
+    return static_cast<HBRUSH>(m_brCheck.GetSafeHandle());
 }
 
 LRESULT CDlgSysSetting::OnOkButton(WPARAM, LPARAM) {

@@ -30,6 +30,7 @@ public:
     void OnCancel() override;
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
     // The general page's state as loaded: start at logon is what the desktop really does (the
     // ini is corrected to match), hide to tray is the ini's.
@@ -64,4 +65,5 @@ protected:
 private:
     CFont m_buttonFont;
     CFont m_checkFont;
+    CBrush m_brCheck;
 };

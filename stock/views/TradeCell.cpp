@@ -57,7 +57,8 @@ void TileRects::Compute(int w, int h) {
     bottom = CRect(3, 108, w - 3, h - 3);
     low = CRect(3, 108, 3 + b, h - 3);
     high = CRect(w - 3 - b, 108, w - 3, h - 3);
-    spread = CRect(e - 13, h - 37, e + 15, h - 21);
+    // Between the buttons' inner bottom corners, ending with them, wide enough for "9999.9".
+    spread = CRect(e - 22, 89, e + 22, 106);
 }
 
 CTradeCell::Hooks& CTradeCell::GetHooks() {
@@ -93,8 +94,11 @@ void CTradeCell::Create(CTradeVirtualWnd* host, int width, int height, CVirtualW
         round.CreateRoundRectRgn(0, 0, 96, 81, 2, 2);
         rounded.CreateRectRgn(0, 0, 0, 0);
         rounded.CombineRgn(&outer, &round, RGN_AND);
-        if (b == m_pSell) notch.CreateRoundRectRgn(76, 62, 96, 81, 2, 2);
-        else notch.CreateRoundRectRgn(0, 62, 20, 81, 2, 2);
+        const CRect& area = b == m_pSell ? m_rects.sellArea : m_rects.buyArea;
+        CRect corner;
+        corner.IntersectRect(&m_rects.spread, &area);
+        corner.OffsetRect(-area.left, -area.top);
+        notch.CreateRoundRectRgn(corner.left, corner.top, corner.right + 1, corner.bottom + 1, 2, 2);
         shape.CreateRectRgn(0, 0, 0, 0);
         shape.CombineRgn(&rounded, &notch, RGN_DIFF);
         b->SetRegion(&shape);
@@ -552,6 +556,8 @@ void CTradeCell::DrawBigPrice(CDC* dc, double value, const CRect& r, COLORREF co
 void CTradeCell::Draw(CDC* dc) {
     const int w = m_nWidth ? m_nWidth : kWidth, h = m_nHeight ? m_nHeight : kHeight;
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    // The shared unchanged grey is for dark grounds; the white skin has its own.
+    const COLORREF unchanged = white ? TradeCellKind(174) : Shared(27);
     dc->SetBkMode(TRANSPARENT);
     dc->FillSolidRect(0, 0, w, h, TradeCellKind(22));
     dc->FillSolidRect(&m_rects.title, TradeCellKind(26));
@@ -574,7 +580,7 @@ void CTradeCell::Draw(CDC* dc) {
     // The price starts after its label, which is longer than the usual room in some languages.
     const int priceLeft = std::max(38, 8 + static_cast<int>(dc->GetTextExtent(lastLabel).cx) + 4);
     dc->SelectObject(Font(8));
-    const COLORREF priceColour = Shared(m_nPriceDir > 0 ? 25 : (m_nPriceDir < 0 ? 26 : 27));
+    const COLORREF priceColour = m_nPriceDir > 0 ? Shared(25) : m_nPriceDir < 0 ? Shared(26) : unchanged;
     text(m_cur.price > 1e-6 ? FormatPrice(m_cur.price) : CString(u"---"),
          CRect(m_rects.pricePart.left + priceLeft, m_rects.pricePart.top, m_rects.pricePart.right + 20, m_rects.pricePart.bottom), priceColour,
          DT_LEFT);
@@ -597,14 +603,18 @@ void CTradeCell::Draw(CDC* dc) {
         // The sell label runs right from its corner and the buy label left from its own, so a
         // longer word stays inside its button.
         const bool buySide = &label == &m_rects.buyLabel;
-        const CRect room = buySide ? CRect(m_rects.buyArea.left + 4, label.top, label.right, label.bottom)
-                                   : CRect(label.left, label.top, m_rects.sellArea.right - 4, label.bottom);
+        // Each ends before the spread box in the inner corner.
+        const CRect room = buySide ? CRect(std::max(m_rects.buyArea.left + 4, m_rects.spread.right + 2), label.top, label.right, label.bottom)
+                                   : CRect(label.left, label.top, std::min(m_rects.sellArea.right - 4, m_rects.spread.left - 2), label.bottom);
         text(LANG_TEXT(labelId), room, labelColour, buySide ? DT_RIGHT : DT_LEFT);
         DrawBigPrice(dc, value, price, valueColour);
     };
     area(m_nSellDir, m_rects.sellLabel, m_rects.sellPrice, 14236, m_cur.sell);
     area(m_nBuyDir, m_rects.buyLabel, m_rects.buyPrice, 14232, m_cur.buy);
-    auto closeColour = [&](double v) { return Shared(ComparePrices(v, m_cur.prevClose, m_nDigits) > 0 ? 26 : (ComparePrices(v, m_cur.prevClose, m_nDigits) < 0 ? 25 : 27)); };
+    auto closeColour = [&](double v) {
+        const int cmp = ComparePrices(v, m_cur.prevClose, m_nDigits);
+        return cmp > 0 ? Shared(26) : cmp < 0 ? Shared(25) : unchanged;
+    };
     // The low price starts after its label and the high price ends before its own, both measured:
     // fixed offsets ran the figures into the words with wider faces.
     dc->SelectObject(Font(2));

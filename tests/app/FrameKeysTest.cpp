@@ -2,6 +2,8 @@
 // what Enter does with the chosen entry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +189,34 @@ TEST_F(FrameKeysTest, TypingOpensTheWizardAndListsHotKeysFormulasAndProducts) {
     EXPECT_EQ(wizardRc.bottom, frameRc.bottom);
     EXPECT_EQ(wizardRc.Width(), 170);
     EXPECT_EQ(wizardRc.Height(), 230);
+}
+
+// In English the products are found by a piece of their names too, whatever its case.
+TEST_F(FrameKeysTest, ProductsAreFoundByTheirNamesInEnglish) {
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
+    frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    // The fixture's data store is not started: the dictionary hears the language as the started
+    // store's hook would tell it.
+    CData::GetInstance()->GetDict().OnLanguageChanged(LANG_ENG);
+    platform::PumpPending();
+    struct Case {
+        const char16_t* typed;
+        std::vector<std::string> list;
+    };
+    const Case cases[] = {{u"sil", {"XAGUSD"}}, {u"Gold", {"XAUUSD"}}, {u"spot", {"XAUUSD", "XAGUSD"}}, {u"qqq", {}}};
+    for (const Case& c : cases) {
+        Type(c.typed);
+        std::vector<std::string> got = Column0();
+        std::vector<std::string> want = c.list;
+        std::sort(got.begin(), got.end());
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(got, want) << FrameKeysU8(c.typed);
+        Hide();
+    }
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    CData::GetInstance()->GetDict().OnLanguageChanged(LANG_CHS);
+    platform::PumpPending();
 }
 
 TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {

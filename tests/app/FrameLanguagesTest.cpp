@@ -217,6 +217,18 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
 
             CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
                 Look(dlg, "system_settings" + tag);
+                // The General page: its two boxes whole, on the dialog's own ground.
+                dlg.SelectTab(1);
+                Look(dlg, "system_settings_general" + tag);
+                platform::WindowImage img;
+                ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                const COLORREF ground = img.Pixel(5, 60);
+                for (CButton* box : {&dlg.m_chkAutoRun, &dlg.m_chkTray}) {
+                    CRect r;
+                    box->GetWindowRect(&r);
+                    dlg.ScreenToClient(&r);
+                    EXPECT_EQ(img.Pixel(r.right - 2, r.top + 1), ground) << "a block behind the box's words";
+                }
                 dlg.EndDialog(IDCANCEL);
             });
             Command(32933);

@@ -150,6 +150,10 @@ TEST_F(MessageDialogTest, AboutVersionShowsInBothSkins) {
         for (int y = 20; y < 45; ++y)
             for (int x = 62; x < 212; ++x) ink += img.Pixel(x, y) != back;
         EXPECT_GT(ink, 20) << "the version line";
+        // A captionless box over a main window of the same dark: its edge has to show.
+        auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+        for (const CPoint p : {CPoint(0, img.height / 2), CPoint(img.width / 2, img.height - 1), CPoint(img.width - 1, img.height / 2)})
+            EXPECT_GE(std::abs(luma(img.Pixel(p.x, p.y)) - luma(back)), 60) << p.x << "," << p.y;
         platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "about_white" : "about_black"));
         dlg.DestroyWindow();
     }

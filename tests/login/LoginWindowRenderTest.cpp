@@ -109,28 +109,23 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
         const int label = dlg.FitSize(dlg.GetAccountLabel(), dlg.GetRegion(9).Width(), probe);
         const int remember = dlg.FitSize(LANG_TEXT(12886), dlg.GetRegion(13).Width() - 18, probe);
         EXPECT_GE(label, CDlgLogin::kSmallestFitSize) << "account label cut";
-        // English "Remember Password" is too long even at the smallest size: cut, with the whole
-        // text as the box's tooltip.
-        if (lang == 2) {
-            EXPECT_EQ(remember, 0);
-            EXPECT_TRUE(dlg.FitTooltip().GetSafeHwnd());
-        } else {
-            EXPECT_GE(remember, CDlgLogin::kSmallestFitSize) << "remember box cut";
-        }
+        // English "Remember Password" included: the box reaches the password box's right edge.
+        EXPECT_GE(remember, CDlgLogin::kSmallestFitSize) << "remember box cut";
         CRect box;
         dlg.m_checkRemember.GetWindowRect(&box);
         dlg.ScreenToClient(&box);
         EXPECT_EQ(box, dlg.GetRegion(13));
         // The language name beside its flag ("Tiếng Việt" used to lose its last letter).
         platform::WindowImage shown;
-        ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), shown));
-        EXPECT_GE(dlg.GetLanguageNameSize(), CDlgLogin::kSmallestFitSize) << "language name cut";
-        if (lang == 3) {
-            EXPECT_LT(dlg.GetLanguageNameSize(), 12);
-            LOGFONT lf{};
-            dlg.RememberFont().GetLogFont(&lf);
-            EXPECT_LT(lf.lfHeight, 12) << "Vietnamese takes a smaller font";
+        {
+            platform::TextWatch watch;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), shown));
+            const std::string remembered = kvz3test::U8(LANG_TEXT(12886).GetString());
+            for (const std::string& fault : kvz3test::TextFaults(watch.Take()))
+                EXPECT_EQ(fault.find(remembered), std::string::npos) << fault;
         }
+        EXPECT_GE(dlg.GetLanguageNameSize(), CDlgLogin::kSmallestFitSize) << "language name cut";
+        if (lang == 3) EXPECT_LT(dlg.GetLanguageNameSize(), 12);
         platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_fit_" + std::to_string(lang)));
         login->DestroyWindow();
         login.reset();

@@ -11,6 +11,7 @@
 
 #include "ShippedConfig.h"
 #include "TempDir.h"
+#include "TextFaults.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -433,6 +434,51 @@ TEST_F(BoardDialogsTest, ProductSpecificationShowsTheSelectedProductsSheet) {
     int dayRows = 0;
     for (const auto& r : rows) dayRows += r.second.Find(u":") > 0 && (r.first.IsEmpty() || r.first == CTextRes::GetInstance()->LoadStringW(13483, 1));
     EXPECT_EQ(dayRows, 7) << "one trading-time row per weekday";
+}
+
+// The sheet follows the skin: on the black skin no white table, and the red note stands out from
+// the ground it is drawn on; in both skins the texts are whole.
+TEST_F(BoardDialogsTest, ProductSpecificationFollowsTheSkin) {
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        CColorManager::GetInstance()->m_nSkin = skin;
+        bool seen = false;
+        DialogShowHook<CDlgSpecifications>::Set([&](CDlgSpecifications& dlg) {
+            seen = true;
+            platform::TextWatch watch;
+            const Pic pic = Picture(dlg);
+            EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
+            KeepArtefact(pic, skin ? "specifications_white" : "specifications_black");
+            const COLORREF ground = CColorManager::GetInstance()->GetColor(50);
+            CRect rc;
+            dlg.GetClientRect(&rc);
+            EXPECT_EQ(pic.At(rc.right - 3, rc.bottom - 3), ground);
+            // The table's cells: mostly light on the white skin, nearly none light on the black.
+            CRect grid;
+            dlg.Grid().GetWindowRect(&grid);
+            dlg.ScreenToClient(&grid);
+            int light = 0, all = 0;
+            for (int y = grid.top; y < grid.bottom; y += 2)
+                for (int x = grid.left; x < grid.right; x += 2, ++all) light += luma(pic.At(x, y)) > 200;
+            if (skin == 0) EXPECT_LT(light * 10, all) << "a light table on the black skin";
+            else EXPECT_GT(light * 2, all);
+            // The note: enough of its letters far from the ground to be read.
+            CRect note;
+            dlg.GetDlgItem(CDlgSpecifications::kNoteLabel)->GetWindowRect(&note);
+            dlg.ScreenToClient(&note);
+            const COLORREF back = pic.At(note.left + 1, note.top + 1);
+            int ink = 0;
+            for (int y = note.top; y < note.bottom; ++y)
+                for (int x = note.left; x < note.right; ++x) ink += std::abs(luma(pic.At(x, y)) - luma(back)) >= 60;
+            EXPECT_GT(ink, 40) << "the note's letters against their ground";
+            dlg.EndDialog(IDOK);
+        });
+        Select(gold);
+        board->OnBoardCommand(52221);
+        EXPECT_TRUE(seen);
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 TEST_F(BoardDialogsTest, ADamagedSheetOpensAnEmptyTable) {

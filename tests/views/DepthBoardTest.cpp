@@ -218,6 +218,50 @@ TEST_F(DepthBoardTest, TileWordsReadWholeInEveryLanguageAndSkin) {
     CTextRes::GetInstance()->SetLangType(0);
 }
 
+// The white skin's tiles: an unchanged last, low or high price reads against the tile, and the
+// spread ("500.0") sits whole in its box between the buttons' corners, not over their faces.
+TEST_F(DepthBoardTest, WhiteTilesShowUnchangedPricesAndTheWholeSpread) {
+    board->ShowBlock(false);
+    Pump();
+    CDeepReportWnd* depth = board->GetDepthReport();
+    ASSERT_TRUE(depth && !depth->ActiveTiles().empty());
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {1, 0}) {
+        SCOPED_TRACE(skin);
+        CColorManager::GetInstance()->m_nSkin = skin;
+        depth->TileHostWnd()->Invalidate(FALSE);
+        const Pic pic = Picture(*depth->TileHostWnd());
+        for (const CTradeCell* tile : depth->ActiveTiles()) {
+            const POINT o = tile->GetAbsoluteOrigin();
+            const TileRects& r = tile->Rects();
+            const COLORREF ground = CColorManager::GetInstance()->GetColor(22);
+            // The prices in the Last line and the Low/High line, past their grey labels: some ink
+            // well apart from the tile.
+            for (const CRect part : {CRect(r.pricePart.left + 45, r.pricePart.top, r.pricePart.right, r.pricePart.bottom),
+                                     CRect(r.bottom.left + 40, r.bottom.top, r.bottom.right - 40, r.bottom.bottom)}) {
+                int ink = 0;
+                for (int y = part.top; y < part.bottom; ++y)
+                    for (int x = part.left; x < part.right; ++x) ink += std::abs(luma(pic.At(o.x + x, o.y + y)) - luma(ground)) >= 90;
+                EXPECT_GT(ink, 30) << "prices in " << part.top;
+            }
+            // The spread's own text fits its box, and the box lies within the buttons' height.
+            CClientDC dc(depth->TileHostWnd());
+            CFont* old = dc.SelectObject(CPublicDraw::GetInstance()->GetFont(nullptr, 2));
+            CString spread;
+            spread.Format(u"%.1f", tile->Current().spread);
+            EXPECT_LE(dc.GetTextExtent(spread).cx + 4, r.spread.Width()) << kvz3test::U8(spread.GetString());
+            dc.SelectObject(old);
+            EXPECT_LE(r.spread.bottom, r.sellArea.bottom);
+            EXPECT_GE(r.spread.top, r.sellLabel.top);
+            // Its box is drawn: the tile's ground under its corners, not the button's face.
+            EXPECT_EQ(pic.At(o.x + r.spread.left + 1, o.y + r.spread.bottom - 2), ground);
+            EXPECT_EQ(pic.At(o.x + r.spread.right - 2, o.y + r.spread.bottom - 2), ground);
+        }
+        KeepArtefact(pic, skin ? "depth-tiles-spread-white" : "depth-tiles-spread-black");
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+}
+
 TEST_F(DepthBoardTest, DepthModeAndItsTileSurviveThePaneRecord) {
     board->ShowBlock(false);
     Pump();
