@@ -62,7 +62,7 @@ TEST(TradeCellRules, BigFiguresOfAPriceFollowThePipRatio) {
     r.Compute(198, 130);
     EXPECT_EQ(r.buyArea, CRect(101, 44, 195, 106));
     EXPECT_EQ(r.lotsBox, CRect(144, 2, 196, 24));
-    EXPECT_EQ(r.spread, CRect(85, 93, 113, 109));
+    EXPECT_EQ(r.spread, CRect(76, 89, 120, 106)) << "between the buttons' inner corners, ending with them";
     EXPECT_EQ(r.high, CRect(99, 108, 195, 127));
 }
 
