@@ -31,8 +31,13 @@ QString QtFilter(const CString& filter) {
     QStringList out;
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
-        QString patterns = parts[i + 1];
+        QString patterns = parts[i + 1].trimmed();
         patterns.replace(';', ' ');
+        if (patterns.isEmpty()) {
+            // The description is the pattern: listed as it stands, never as "*.xj ()".
+            out << parts[i];
+            continue;
+        }
         out << (parts[i].contains('(') ? parts[i] : parts[i] + " (" + patterns + ")");
     }
     return out.join(";;");
@@ -105,6 +110,8 @@ bool RunCommonDialog(CommonDialogRequest& request) {
     }
     return RunDesktop(request);
 }
+
+CString DesktopFileFilter(const CString& filter) { return FromQ(QtFilter(filter)); }
 
 }  // namespace platform
 

@@ -48,6 +48,11 @@ CommonDialogHook SetCommonDialogHook(CommonDialogHook hook);
 // Runs one request: through the hook, else the desktop's dialog; true for OK.
 bool RunCommonDialog(CommonDialogRequest& request);
 
+// A file dialog's "description|patterns|..." filter as the desktop's dialog lists it: one entry
+// per pair, ";;" between them. A pair whose patterns are empty ("*.xj||") filters by its
+// description, as the Windows dialog does.
+CString DesktopFileFilter(const CString& filter);
+
 }  // namespace platform
 
 class CFileDialog {

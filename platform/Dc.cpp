@@ -938,8 +938,13 @@ int CDC::GetDeviceCaps(int index) const {
     case HORZRES: return img ? img->width() : 0;
     case VERTRES: return img ? img->height() : 0;
     case BITSPIXEL: return 32;
+    // A printer page's resolution is the printer's (the print job marks its pages); every other
+    // image is the screen's 96.
     case LOGPIXELSX:
-    case LOGPIXELSY: return 96;
+    case LOGPIXELSY: {
+        const int dpi = img ? img->text(QStringLiteral("kvz3-dpi")).toInt() : 0;
+        return dpi > 0 ? dpi : 96;
+    }
     default: return 0;
     }
 }

@@ -98,6 +98,9 @@ INT_PTR CDialog::DoModal() {
     CWnd* parent = m_pParentWnd;
     if (!parent) parent = CWnd::GetActiveWindow();
     const HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
+    // The window the user was in (another modal dialog above a disabled owner, say) gets the
+    // keyboard back at the end, as Win32 gives it to the next window that takes input.
+    const HWND previous = ::GetActiveWindow();
     if (!CreateDialogWindow(parent, true)) {
         m_continueModal = false;
         return -1;
@@ -116,7 +119,10 @@ INT_PTR CDialog::DoModal() {
         ShowWindow(SW_HIDE);
         DestroyWindow();
     }
-    if (IsWindow(owner)) ::SetForegroundWindow(owner);
+    if (previous && previous != self && IsWindow(previous) && ::IsWindowEnabled(previous) && ::IsWindowVisible(previous))
+        ::SetForegroundWindow(previous);
+    else if (IsWindow(owner))
+        ::SetForegroundWindow(owner);
     return m_nModalResult;
 }
 

@@ -13,4 +13,10 @@ bool OpenWebLink(const CString& url);
 // Tests see the addresses instead of a browser opening; nullptr restores the browser.
 void SetOpenWebLinkHook(std::function<void(const CString&)> hook);
 
+// Opens one of the program's own documents (a user guide) with the desktop's application for its
+// kind: only an existing regular file inside the program folder; true when it was handed over.
+bool OpenProgramDocument(const CString& path);
+// Tests see the documents' paths instead; nullptr restores the desktop.
+void SetOpenProgramDocumentHook(std::function<void(const CString&)> hook);
+
 }  // namespace platform

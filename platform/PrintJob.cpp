@@ -113,6 +113,8 @@ CDC* PrintJob::StartPage() {
     const QSize s = m_impl->PixelSize();
     m_impl->page = QImage(s, QImage::Format_RGB32);
     m_impl->page.fill(Qt::white);
+    // The page's device context answers the printer's resolution for LOGPIXELSX/Y.
+    m_impl->page.setText(QStringLiteral("kvz3-dpi"), QString::number(m_impl->dpi));
     m_impl->dc = std::make_unique<CDC>();
     qt::AttachDcToImage(*m_impl->dc, &m_impl->page);
     return m_impl->dc.get();
@@ -202,6 +204,7 @@ bool ShowPrintPreview(HWND owner, const CString& title, const PrintPageFn& drawP
         for (int page = 0; page < 10000; ++page) {
             QImage img(size, QImage::Format_RGB32);
             img.fill(Qt::white);
+            img.setText(QStringLiteral("kvz3-dpi"), QString::number(dpi));
             CDC dc;
             qt::AttachDcToImage(dc, &img);
             const bool more = drawPage(&dc, page, CSize(size.width(), size.height()));

@@ -69,6 +69,8 @@ CString NewPdfPrinterFile(const CString& title) {
         if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) c = QLatin1Char('_');
     if (base.isEmpty() || base == QLatin1String(".") || base == QLatin1String("..")) base = QStringLiteral("print");
     const QDir folder(ToQ(PdfPrinterFolder()));
+    // A fresh account may have no documents folder yet.
+    folder.mkpath(QStringLiteral("."));
     QString path = folder.filePath(base + QStringLiteral(".pdf"));
     for (int n = 2; QFileInfo::exists(path) && n < 10000; ++n) path = folder.filePath(QStringLiteral("%1 (%2).pdf").arg(base).arg(n));
     return FromQ(path);

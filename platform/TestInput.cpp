@@ -113,9 +113,14 @@ void DeliverMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT hel
     }
     QMouseEvent e(type, QPointF(local), QPointF(t->mapToGlobal(local)), QtButton(button), Held(held), HeldMods(held));
     if (giveFocus && type == QEvent::MouseButtonPress) {
-        // What the application does with a press from the window system, before the press is
-        // delivered: the first widget from the one under the pointer up to its window that takes
+        // What the window system and the application do with a press before it is delivered:
+        // the first widget from the one under the pointer up to its window that takes
         // the focus on a click gets it, unless one on the way has it already.
+        // A click in an inactive window activates it first.
+        if (QWidget* win = t->window(); win && !win->isActiveWindow() && win->isVisible()) {
+            win->activateWindow();
+            QApplication::setActiveWindow(win);
+        }
         QPoint pos = local;
         for (QWidget* f = t; f; f = f->parentWidget()) {
             if (f->isEnabled() && f->rect().contains(pos) && (f->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {

@@ -205,6 +205,9 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     w->setGeometry(x, y, std::max(cx, 0), std::max(cy, 0));
     w->setWindowTitle(ToQ(cs.lpszName));
     if (style & WS_DISABLED) w->setEnabled(false);
+    // Qt disables a new widget under a disabled parent; a window owned by a disabled window (a
+    // prompt opened while a modal dialog holds its owner) takes input as on Win32.
+    else if (!(style & WS_CHILD) && qparent && !qparent->isEnabled()) w->setEnabled(true);
     if (style & WS_CHILD) {
         if (WndState* ps = platform::detail::StateOf(parent)) ps->children.push_back(m_hWnd);
     } else {

@@ -8,6 +8,9 @@
 #include "lang/TextRes.h"
 #include "platform/Dialog.h"
 #include "views/PaneManager.h"
+#include "core/ClientConfig.h"
+#include "web/BehaviorStats.h"
+#include "web/DomainUpdateMgr.h"
 
 void CGoldTrade::OpenWebMenu(const CString& text) {
     static const struct {
@@ -20,7 +23,11 @@ void CGoldTrade::OpenWebMenu(const CString& text) {
             if (trader) trader->OpenWebPage(p.code);
             return;
         }
-    if (text == CString(u"在线客服") && trader) trader->OpenServiceUrl();
+    // The online service: its client address, and the usage event of a consultation begun.
+    if (text == CString(u"在线客服")) {
+        CDomainUpdateMgr::GetInstance()->OpenClientUrl(URL_ONLINE_SERVICE);
+        CBehaviorStats::GetInstance()->SendEvent("Advisory", "Begin", "Live800", "");
+    }
 }
 
 bool CGoldTrade::IsTradeWindow(const CWnd* wnd) {

@@ -485,7 +485,15 @@ void CMainFrame::ToggleFullScreen() {
         m_bToolBarVisible = false;
         ShowWindow(SW_MAXIMIZE);
         FitToScreen(true);
-        SlideInFloatingToolbar();
+        // The floating bar shows at the top of the screen and slides out of sight, leaving its
+        // 5-pixel strip over the page: it comes down when the mouse touches the strip.
+        if (m_wndFloatingToolbar.GetSafeHwnd()) {
+            CRect rc;
+            GetWindowRect(&rc);
+            ::SetWindowPos(m_wndFloatingToolbar.GetSafeHwnd(), HWND_TOPMOST, (rc.left + rc.right - CFloatingToolbar::kWidth) / 2,
+                                              0, CFloatingToolbar::kWidth, CFloatingToolbar::kHeight, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+            m_wndFloatingToolbar.Slide(false);
+        }
     } else {
         m_bFullScreen = 0;
         if (m_wndFloatingToolbar.GetSafeHwnd()) m_wndFloatingToolbar.ShowWindow(SW_HIDE);
@@ -503,6 +511,15 @@ void CMainFrame::ToggleFullScreen() {
     RecalcLayout();
     UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
+    // The window changed its kind (top-most or not) and was shown again: the keyboard stays the
+    // page's, so F11 and the other keys work at once.
+    if (IsWindowVisible()) {
+        SetForegroundWindow();
+        if (IBusinessWnd* pane = m_wndView.GetSafeHwnd() ? m_wndView.GetActivePane() : nullptr; pane && pane->GetSafeHwnd())
+            pane->SetFocus();
+        else if (m_wndView.GetSafeHwnd())
+            m_wndView.SetFocus();
+    }
 }
 
 void CMainFrame::FitToScreen(bool fullScreen) {
@@ -1273,11 +1290,15 @@ void CMainFrame::OnCalculator() {
 }
 
 void CMainFrame::OnUserGuide() {
-    const CString value = CClientConfig::GetString(u"CONFIGVALUE", CString(u"help-pdf") + CString(std::to_string(CTextRes::GetInstance()->GetLangType()).c_str()), u"");
+    const CString value = CClientConfig::GetInstance()->GetConfigString(CV_HELP_PDF, CTextRes::GetInstance()->GetLangType());
     if (value.IsEmpty()) return;
-    // Only web addresses are opened; a local guide would need a viewer the program does not start.
-    if (value.Left(4) == u"http") ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
-    else GENERAL_LOG(CString(u"[mainframe] user guide not opened (not a web address): ") + value);
+    if (value.Left(4) == u"http") {
+        ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
+        return;
+    }
+    // Any other value names a guide of the program folder, opened by the desktop.
+    if (!platform::OpenProgramDocument(platform::PathJoin(GetAppDir(), value)))
+        GENERAL_LOG(CString(u"[mainframe] user guide not found in the program folder: ") + value);
 }
 
 void CMainFrame::OnClientUrl(UINT id) {
@@ -1416,7 +1437,8 @@ void CMainFrame::OnTradeLoginInfo() {
     if (!GetSafeHwnd()) return;
     m_wndTitleBar.m_wndTopLogo.UpdateAccountButtonText();
     m_wndTitleBar.m_wndTopLogo.UpdateAdPicture();
-    if (m_wndToolBar.GetSafeHwnd()) m_wndToolBar.ReloadButtons();
+    // The buttons of the logged-in environment, in the skin in force.
+    if (m_wndToolBar.GetSafeHwnd()) m_wndToolBar.ReloadAll();
     if (m_wndStatusBar.GetSafeHwnd()) m_wndStatusBar.SyncTimeZone();
 }
 

@@ -8,6 +8,7 @@
 #include "MiniModeHost.h"
 #include "TradeWindowHost.h"
 #include "ZPStatusBar.h"
+#include "ZPToolBar.h"
 #include "controls/MenuBar.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -88,6 +89,13 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
         if (!strip) return false;
         ::PostMessage(strip, CToolsWnd::kMoveToLastMsg, 0, 0);
         return true;
+    };
+    // The main toolbar marks the button of the period a chart was given.
+    CKLineView::GetHooks().periodChosen = [](UINT command) {
+        if (g_pZPToolBar) g_pZPToolBar->SetCheckedButton(command);
+    };
+    CKLineView::GetHooks().periodKept = [] {
+        if (g_pZPToolBar) g_pZPToolBar->RestoreSelectedButton();
     };
     CTradeCell::GetHooks().addTrade = [](std::int32_t id, int direction, int range, double lots) {
         return CGoldTrade::GetInstance()->AddTrade(id, direction, range, lots);

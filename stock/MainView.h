@@ -170,6 +170,10 @@ public:
     // A standard bitmap file of the picture; bits is the display's depth (24 or 32 are written,
     // shallower displays give 24). False when the file cannot be written.
     static bool SaveBitmapFile(const platform::WindowImage& image, const CString& path, int bits);
+    // A captured part of the page as a bitmap file at the display's depth.
+    static bool SaveCaptureBitmap(HBITMAP picture, const CString& path);
+    // In full screen the floating toolbar slides out of sight (before printing, 33228, 33236).
+    void SlideFloatingToolbarAway();
     // Print (after the print dialog, or straight to the default printer when direct) or preview.
     void PrintPage(bool preview, bool direct = false);
     // Tells the user where a print without a dialog wrote its PDF file.

@@ -35,6 +35,7 @@
 #include "platform/Dc.h"
 #include "platform/Printer.h"
 #include "platform/PrintJob.h"
+#include "platform/ShowInFolder.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "grid/GridCtrl.h"
@@ -77,10 +78,15 @@ bool DrawImageOnPage(CDC* dc, const platform::WindowImage& image, CSize page) {
     CDC mem;
     mem.CreateCompatibleDC(dc);
     CBitmap* old = mem.SelectObject(&bmp);
-    // Landscape page: the picture keeps its proportions across the page's width.
-    const double scale = std::min(static_cast<double>(page.cx) / image.width, static_cast<double>(page.cy) / image.height);
-    dc->StretchBlt(0, 0, static_cast<int>(image.width * scale), static_cast<int>(image.height * scale), &mem, 0, 0,
-                   image.width, image.height, SRCCOPY);
+    // The picture keeps its size on paper: the screen's pixels times the printer's pixels per inch
+    // over the screen's, from the page's origin.
+    (void)page;
+    CClientDC screen(nullptr);
+    const int screenX = std::max(1, screen.GetDeviceCaps(LOGPIXELSX)), screenY = std::max(1, screen.GetDeviceCaps(LOGPIXELSY));
+    const double rx = static_cast<double>(dc->GetDeviceCaps(LOGPIXELSX)) / screenX;
+    const double ry = static_cast<double>(dc->GetDeviceCaps(LOGPIXELSY)) / screenY;
+    dc->StretchBlt(0, 0, static_cast<int>(image.width * rx), static_cast<int>(image.height * ry), &mem, 0, 0, image.width,
+                   image.height, SRCCOPY);
     mem.SelectObject(old);
     return true;
 }
@@ -381,6 +387,20 @@ CString CMainView::SaveScreenPicture() {
     return path;
 }
 
+bool CMainView::SaveCaptureBitmap(HBITMAP picture, const CString& path) {
+    CBitmap* bmp = CBitmap::FromHandle(picture);
+    BITMAP info{};
+    if (!bmp || !bmp->GetBitmap(&info) || info.bmWidth <= 0 || info.bmHeight <= 0) return false;
+    platform::WindowImage image;
+    image.width = info.bmWidth;
+    image.height = info.bmHeight;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+    const DWORD bytes = static_cast<DWORD>(image.pixels.size() * sizeof(std::uint32_t));
+    if (bmp->GetBitmapBits(bytes, image.pixels.data()) != bytes) return false;
+    // The file's depth follows the display's, as for the screen picture.
+    return SaveBitmapFile(image, path, platform::ScreenDepth() > 24 ? 32 : 24);
+}
+
 bool CMainView::StartScreenCapture() {
     if (m_screenshot.m_pCaptureWnd) return false;  // one capture at a time
     CRect sel;
@@ -407,12 +427,12 @@ void CMainView::EndScreenCapture(bool keep) {
         const CString folder = GetAppDir() + u"screen";
         std::error_code ec;
         std::filesystem::create_directories(platform::Utf16ToUtf8(folder.view()), ec);
-        CFileDialog dlg(FALSE, u"png", PictureTimeName(u"png"), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                        u"PNG Files (*.png)|*.png||", this);
+        CFileDialog dlg(FALSE, u"bmp", PictureTimeName(u"bmp"), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                        u"BMP Files (*.bmp)|*.bmp||", this);
         dlg.m_ofn.lpstrInitialDir = folder.GetString();
         if (dlg.DoModal() == IDOK) {
             const CString path = dlg.GetPathName();
-            if (SaveBitmapToPng(picture, path.GetString())) {
+            if (SaveCaptureBitmap(picture, path)) {
                 CString text;
                 text.Format(MainViewCommandsText(26992).GetString(), path.GetString());
                 SkinMessageBox(text, 0, FrameHwnd(this));
@@ -424,11 +444,18 @@ void CMainView::EndScreenCapture(bool keep) {
     ::DeleteObject(picture);
 }
 
+void CMainView::SlideFloatingToolbarAway() {
+    auto* frame = dynamic_cast<CMainFrame*>(GetParent());
+    if (frame && frame->m_wndFloatingToolbar.GetSafeHwnd() && frame->m_wndFloatingToolbar.IsWindowVisible())
+        frame->m_wndFloatingToolbar.Slide(false);
+}
+
 void CMainView::PrintPage(bool preview, bool direct) {
     if (!platform::HasDefaultPrinter()) {
         SkinMessageBox(MainViewCommandsText(18828), 0, FrameHwnd(this));
         return;
     }
+    SlideFloatingToolbarAway();
     platform::WindowImage image;
     if (!platform::RenderWindow(m_hWnd, image) || image.Empty()) return;
     GreyForPrinting(image);
@@ -562,7 +589,9 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
             if (!path.IsEmpty()) {
                 CString text;
                 text.Format(MainViewCommandsText(26992).GetString(), path.GetString());
-                SkinMessageBox(text, 0, FrameHwnd(this));
+                SkinMessageBoxEx(text, MainViewCommandsText(26988), 0);
+                // The folder opens with the picture selected.
+                if (!platform::ShowFileInFolder(path)) WriteLog(LOG_LEVEL_WARNING, u"no file manager to show %s", path.GetString());
             }
             return true;
         }
@@ -637,6 +666,8 @@ bool CMainView::OnPageCommand(UINT id, LPARAM lParam) {
             return true;
         case 33228:
         case 33236:
+            // In full screen the floating toolbar slides out of the way.
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParent()); frame && frame->m_bFullScreen) SlideFloatingToolbarAway();
             return true;
         case 57680:
         case 57681: ActivateNeighbour(id == 57680); return true;

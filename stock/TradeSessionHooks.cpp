@@ -25,6 +25,7 @@
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "platform/MessageQueue.h"
+#include "web/DomainUpdateMgr.h"
 #include "platform/ProcessClock.h"
 
 void CTradeSessionHooks::ShowReLoginDialog(const CString& reason) { ::ShowReLoginDialog(reason); }
@@ -42,6 +43,11 @@ void CTradeSessionHooks::InitDataHub() {
     CData::GetInstance()->Init();
     // The product list arrived or changed: the status bar's notice names its product anew.
     if (g_pZPStatusBar && g_pZPStatusBar->GetSafeHwnd()) g_pZPStatusBar->RefreshNoticeNames();
+}
+
+CString CTradeSessionHooks::ServiceHost(const CString& host, int channel) {
+    CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
+    return channel == 0 ? domains->ReplaceTradeDomain(host) : domains->ReplaceDomain(host);
 }
 
 void CTradeSessionHooks::UpdateTradeQuotes(std::int32_t) { RequestMissingQuotes(); }
@@ -149,7 +155,7 @@ void CTradeSessionHooks::OnAccountSwitched() {
     }
     if (CTradeWindowHost* host = WindowHost()) {
         if (CDlgIndent* panel = host->Panel(); panel && panel->GetSafeHwnd()) panel->ApplyTradeMode();
-        host->ChangeSkin();
+        host->OnAccountSwitched();
     }
     RefreshChartTradeLines();
     GENERAL_LOG("[main] account switched, trading lists loaded");

@@ -50,6 +50,7 @@ public:
     void OnPanelItemClicked(int item) override;
     void ClosePushNotice(HWND popup) override;
     void SwitchMiniMode(bool on) override;
+    CString ServiceHost(const CString& host, int channel) override;
 
     // Who starts the trade-server link again with the credentials of an account switch (the
     // program's login window, or its stand-in).

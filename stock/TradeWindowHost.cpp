@@ -45,6 +45,16 @@ int CTradeWindowHost::ShowMessage(const CString& text, const CString& caption, U
         mainShown = true;
     }
     if (!owner) {
+        // Neither is up (the tray, or before the frame shows): the trade window the user is
+        // working in owns the box, the order window first.
+        for (CWnd* w : std::initializer_list<CWnd*>{m_orderDlg.get(), m_closeDlg.get(), m_stopDlg.get(), m_flashDlg.get(),
+                                                     m_settingsDlg.get()})
+            if (w && w->GetSafeHwnd() && w->IsWindowVisible()) {
+                owner = w->GetSafeHwnd();
+                break;
+            }
+    }
+    if (!owner) {
         WriteLog(LOG_LEVEL_WARNING, u"[trade] message (%s,%u,%d) with no window to answer it: %s", caption.GetString(), type,
                  systemBox ? 1 : 0, text.GetString());
         return IDCANCEL;

@@ -98,6 +98,8 @@ public:
     // The session's reset ends the order, close and stop-loss windows; a disabled or forced-out
     // account closes the panel.
     void EndTradeWindows();
+    // The lists of another account arrived: the windows show that account.
+    void OnAccountSwitched();
     void CloseTradePane();
     // The account summary window (commands 33721 and 33732), made on first use.
     void ShowAccountSummary(CWnd* over);

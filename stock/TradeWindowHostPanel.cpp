@@ -12,6 +12,7 @@
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "TradeWindowHost.h"
+#include "core/UserUsageHabit.h"
 #include "platform/ShownMessageBoxes.h"
 #include "platform/MessageQueue.h"
 #include "web/DlgLiveRoom.h"
@@ -89,6 +90,23 @@ void CTradeWindowHost::EndTradeWindows() {
     for (auto& report : m_reportDlg) others.push_back(report.get());
     for (CWnd* w : others)
         if (w && w->GetSafeHwnd()) w->ShowWindow(SW_HIDE);
+    // A floating panel goes back into its dock with the session; the user's choice to float it
+    // stays saved for the next login, and a closed panel stays closed.
+    HWND pm = CDlgIndentTop::GetPaneManager();
+    if (pm && m_panel && m_panel->GetSafeHwnd() && m_panel->GetPaneState() == PANE_FLOATING) {
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        const int floating = habit->ReadInt(u"IndentInfo", u"FloatPane", 0);
+        const int closed = habit->ReadInt(u"IndentInfo", u"ClosePane", 0);
+        ::SendMessageW(pm, WM_SHOW_TRADE_PANE, 2, reinterpret_cast<LPARAM>(m_panel->GetSafeHwnd()));
+        habit->WriteInt(u"IndentInfo", u"FloatPane", floating);
+        habit->WriteInt(u"IndentInfo", u"ClosePane", closed);
+    }
+}
+
+void CTradeWindowHost::OnAccountSwitched() {
+    ChangeSkin();
+    // The order window lists the new account's products when it is next opened.
+    if (m_orderDlg && m_orderDlg->GetSafeHwnd()) m_orderDlg->m_comboProduct.ResetContent();
 }
 
 void CTradeWindowHost::CloseTradePane() {

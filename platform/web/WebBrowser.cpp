@@ -192,7 +192,8 @@ bool CWebBrowser::EvaluateScript(const CString& script, CString* result, int tim
 }
 
 bool CWebBrowser::Print() {
-    if (!m_impl->view || platform::IsHeadless()) return false;
+    // The print dialog answers for a machine without a screen (its hook, or no printing).
+    if (!m_impl->view) return false;
     return m_impl->view->Print();
 }
 

@@ -5,6 +5,7 @@
 // positions) lives in <dir>/sim unless --gateway-db names a file. "--port 0" takes a free port.
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
+#include "sim/web/BookStatement.h"
 #include "sim/web/WebServer.h"
 
 #include <sys/stat.h>
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
         }
     }
     sim::WebServer webServer(web);
+    webServer.SetStatementSource(sim::BookStatement(gateway));
     if (!webServer.Start()) {
         std::fprintf(stderr, "kvz3-sim: cannot start the web services on %s\n", web.host.c_str());
         return 1;

@@ -339,6 +339,7 @@ WebServer::Reply WebServer::Handle(const Request& r) {
         events_.push_back(r.query);
         return {200, "text/plain", "ok"};
     }
+    if (Reply report; ReportReply(r, report)) return report;
     WebReply message;
     if (messages_.Handle(r.method, r.path, r.query, r.body, BaseUrl(), TlsBaseUrl(), message))
         return {message.status, message.type, message.body};
@@ -346,6 +347,137 @@ WebServer::Reply WebServer::Handle(const Request& r) {
     for (const ClientPage& page : ClientPages())
         if (r.path == page.path) return ClientPageReply(page, r);
     return {404, "text/plain", "not found"};
+}
+
+void WebServer::SetStatementSource(StatementSource source) {
+    std::lock_guard lock(mutex_);
+    statement_ = std::move(source);
+}
+
+namespace {
+
+std::string DateText(std::int64_t t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+std::string TimeText(std::int64_t t) {
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm tm{};
+    gmtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// "YYYY-MM-DD" as the day's first second (UTC); -1 when it is no date.
+std::int64_t ParseDate(const std::string& text) {
+    std::tm tm{};
+    if (text.size() != 10 || !strptime(text.c_str(), "%Y-%m-%d", &tm)) return -1;
+    return static_cast<std::int64_t>(timegm(&tm));
+}
+
+std::string Money(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return buf;
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
+const char* ActionText(int direction, int action) {
+    const bool buy = direction == 0;
+    switch (action) {
+    case 1: return buy ? "Buy (open)" : "Sell (open)";
+    case 16: return buy ? "Buy (stop loss)" : "Sell (stop loss)";
+    case 32: return buy ? "Buy (take profit)" : "Sell (take profit)";
+    default: return buy ? "Buy (close)" : "Sell (close)";
+    }
+}
+
+}  // namespace
+
+bool WebServer::ReportReply(const Request& r, Reply& out) {
+    std::unique_lock lock(mutex_);
+    if (!statement_) return false;
+    if (r.path == "/sso/register") {
+        const auto it = sidUsers_.find(UrlDecode(QueryValue(r.query, "_sid")));
+        if (it == sidUsers_.end()) return false;
+        const std::string ticket = "ticket-" + WebServerRandomHex(20);
+        if (ticketUsers_.size() > 1000) ticketUsers_.clear();
+        ticketUsers_[ticket] = it->second;
+        out = {200, "application/json", "{\"code\":\"success\",\"data\":" + Json(ticket) + "}"};
+        return true;
+    }
+    if (r.path != "/report/rgsLogin.rgs" && r.path != "/report/tradeRecord.do") return false;
+    const std::string token = UrlDecode(QueryValue(r.query, "token"));
+    const auto it = ticketUsers_.find(token);
+    if (it == ticketUsers_.end()) return false;
+    const std::string login = it->second;
+    const StatementSource source = statement_;
+    lock.unlock();
+
+    // The range asked for; the last 30 days by default, at most a year.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    std::int64_t to = ParseDate(UrlDecode(QueryValue(r.query, "to")));
+    std::int64_t from = ParseDate(UrlDecode(QueryValue(r.query, "from")));
+    if (to < 0) to = ParseDate(DateText(now));
+    if (from < 0 || from > to) from = to - 29 * 86400;
+    if (to - from > 366 * 86400) from = to - 366 * 86400;
+    const Statement st = source(login, from, to + 86399);
+
+    std::string rows;
+    double profit = 0, swap = 0;
+    for (const StatementDeal& d : st.deals) {
+        profit += d.profit;
+        swap += d.swap;
+        rows += "<tr><td>" + TimeText(d.time) + "</td><td>" + std::to_string(d.deal) + "</td><td>" + std::to_string(d.position) +
+                "</td><td>" + Escape(d.symbol) + "</td><td>" + ActionText(d.direction, d.action) + "</td><td class=\"n\">" +
+                Money(d.lots) + "</td><td class=\"n\">" + Money(d.price) + "</td><td class=\"n\">" + Money(d.profit) +
+                "</td><td class=\"n\">" + Money(d.balance) + "</td></tr>";
+    }
+    if (st.deals.empty()) rows = "<tr><td colspan=\"9\" id=\"none\">No deals in this period.</td></tr>";
+    const double closing = st.deals.empty() ? st.balance : st.deals.back().balance;
+    const double opening = st.deals.empty() ? st.balance : st.deals.front().balance - st.deals.front().profit - st.deals.front().swap;
+    const std::string tls = TlsBaseUrl();
+    std::string body =
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Trade record</title>"
+        "<style>body{margin:0;background:#1a1a1a;color:#d7d7d7;font:13px sans-serif}#band{height:60px;background:#2a6fdb}"
+        "h2{margin:12px 16px}form,p,table{margin:8px 16px}table{border-collapse:collapse;width:calc(100% - 32px)}"
+        "th,td{border-bottom:1px solid #333;padding:4px 6px;text-align:left}td.n{text-align:right}a{color:#13a9da}"
+        "#demo{display:none}</style></head><body><div id=\"band\"></div><h2 id=\"title\">Trade record</h2>"
+        "<p id=\"account\">Account " + Escape(login) + (st.found ? "" : " (not known to the book)") + "</p>"
+        "<form id=\"range\" method=\"get\" action=\"" + tls + "/report/tradeRecord.do\"><input type=\"hidden\" name=\"token\" value=\"" +
+        Escape(token) + "\">From <input type=\"date\" id=\"from\" name=\"from\" value=\"" + DateText(from) +
+        "\"> to <input type=\"date\" id=\"to\" name=\"to\" value=\"" + DateText(to) +
+        "\"> <button type=\"submit\" id=\"show\">Show</button></form>"
+        "<table id=\"deals\"><tr><th>Time</th><th>Deal</th><th>Position</th><th>Product</th><th>Type</th><th>Lots</th><th>Price</th>"
+        "<th>Profit</th><th>Balance</th></tr>" + rows + "</table>"
+        "<p id=\"summary\">Opening balance <b id=\"opening\">" + Money(opening) + "</b> &middot; profit <b id=\"profit\">" +
+        Money(profit) + "</b> &middot; swap <b>" + Money(swap) + "</b> &middot; closing balance <b id=\"closing\">" + Money(closing) +
+        "</b> &middot; balance now <b id=\"balance\">" + Money(st.balance) + "</b></p>"
+        // The older report's pages and controls, which the program's tests still drive.
+        "<div id=\"demo\"><a id=\"next\" href=\"" + tls + "/report/tradeRecord.do?page=2\">Next page</a> <a id=\"rel\" "
+        "href=\"page3.html\">Relative</a> <a id=\"js\" href=\"javascript:alert('x')\">Script</a> <a id=\"img\" href=\"" + tls +
+        "/report/tradeRecord.do?page=2\"><span id=\"inner\">Inside</span></a>"
+        "<button id=\"msg\" onclick=\"window.answer=confirm('Close the report?')\">Message</button>"
+        "<button id=\"more\" onclick=\"window.external.GetMoreNews()\">More</button></div></body></html>";
+    out = {200, "text/html; charset=utf-8", std::move(body)};
+    return true;
 }
 
 const std::vector<ClientPage>& ClientPages() {
@@ -507,8 +639,14 @@ WebServer::Reply WebServer::LoginApi(const Request& r) {
                 demo = c.demoAccount;
             }
     }
+    const std::string sid = "sid-" + WebServerRandomHex(24);
+    {
+        std::lock_guard lock(mutex_);
+        if (sidUsers_.size() > 1000) sidUsers_.clear();
+        sidUsers_[sid] = user;
+    }
     return {200, "application/json",
-            "{\"code\":\"success\",\"sid\":" + Json("sid-" + WebServerRandomHex(24)) + ",\"token\":" + Json(WebServerRandomHex(32)) +
+            "{\"code\":\"success\",\"sid\":" + Json(sid) + ",\"token\":" + Json(WebServerRandomHex(32)) +
                 ",\"userId\":" + Json(user) + ",\"mobilePhone\":" + Json(mobile) + ",\"relatedCustomer\":{\"demoCustomerNumber\":" +
                 Json(demo) + "},\"systemTime\":" + std::to_string(now) + ",\"expireTime\":" + std::to_string(now + 3600000) +
                 ",\"kvz3CustomerId\":1001}"};

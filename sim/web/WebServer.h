@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,23 @@ struct ClientPage {
 };
 const std::vector<ClientPage>& ClientPages();
 
+// An account's statement for a date range, from the broker's book: the deals (oldest first) and
+// the balance now; found is false for an account the book does not know.
+struct StatementDeal {
+    std::int64_t time = 0;  // trade-server time, seconds
+    std::uint32_t deal = 0, position = 0;
+    std::string symbol;
+    int direction = 0;      // 0 buy, 1 sell
+    int action = 0;         // 1 open, 8 close, 16 stop loss, 32 take profit
+    double lots = 0, price = 0, profit = 0, swap = 0, balance = 0;
+};
+struct Statement {
+    bool found = false;
+    double balance = 0;
+    std::vector<StatementDeal> deals;
+};
+using StatementSource = std::function<Statement(const std::string& login, std::int64_t from, std::int64_t to)>;
+
 // One customer of the account centre.
 struct WebCustomer {
     std::string mobile, password, realAccount, demoAccount, uuid;
@@ -78,6 +97,9 @@ public:
     void SetDomainListReply(const std::string& json);
     void SetVersion(const std::string& version, int isForce, const std::string& url, const std::string& sha256);
     void AddCustomer(const WebCustomer& c);
+    // Where the report pages take an account's statement (the trading gateway's book); without
+    // one the report pages are the plain demonstration pages.
+    void SetStatementSource(StatementSource source);
 
     int Requests(const std::string& path) const;  // answered requests by path
     std::vector<std::string> CollectedEvents() const;
@@ -109,6 +131,8 @@ private:
     Reply Portal(const Request& r);
     Reply Advertisement(const Request& r);
     Reply ClientPageReply(const ClientPage& page, const Request& r) const;
+    // The report sign-on and pages for a signed-on account; false when the request is not one.
+    bool ReportReply(const Request& r, Reply& out);
     bool DecryptParam(const std::string& encoded, std::string& plain) const;
 
     WebOptions opt_;
@@ -134,6 +158,8 @@ private:
     std::vector<std::string> events_;
     std::vector<WebCustomer> customers_;
     std::map<std::string, std::string> portfolios_;  // sid -> document
+    std::map<std::string, std::string> sidUsers_, ticketUsers_;  // web session / report ticket -> login
+    StatementSource statement_;
     int nextDemo_ = 7000001;
     MessageService messages_;
 };

@@ -261,7 +261,8 @@ LRESULT CDlgLogin::OnPhoneLoginResult(WPARAM, LPARAM lParam) {
         break;
     case 1024:
         if (!rec->confirmed) {
-            web->ConfirmPassword(FromNarrow(rec->realAccount), FromNarrow(rec->demoAccount), 0, 1, 1);
+            // The prompt names the real account whose password both accounts take.
+            web->ConfirmPassword(FromNarrow(rec->realAccount), FromNarrow(rec->demoAccount), 1, 1, 1);
             ShowLoginProgress(FALSE);
             SetTipText(CString(), 0);
             break;

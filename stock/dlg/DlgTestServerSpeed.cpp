@@ -255,7 +255,9 @@ void CDlgTestServerSpeed::LoadServerLists() {
     const CString account = config->GetAccount();
     if (!account.IsEmpty() && CConfig::IsSafeAccountName(account)) {
         const CString own = platform::PathJoin(platform::PathJoin(platform::PathJoin(GetAppDir(), u"config"), account), u"zpsvr.ini");
-        if (PathFileExistsW(own)) {
+        // Only a file that lists trading servers: an account named like an environment ("demo")
+        // finds that environment's own server file there, which has none.
+        if (PathFileExistsW(own) && GetPrivateProfileIntW(u"ZPGAMESVR", u"count", 0, own) > 0) {
             tradeFile = own;
             m_pPingrove->SetUser(account);
         }

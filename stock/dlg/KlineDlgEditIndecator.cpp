@@ -15,8 +15,8 @@ void RegisterKlineDlgEditIndecatorLayout() {
         // Name, password, description, group and placement.
         l += "CONTROL Static 1054 10 14 96 20 0x50000200\n";
         l += "CONTROL Edit 917 108 12 120 22 0x50810080\n";
-        l += "CONTROL Button 877 238 14 130 20 0x50010003\n";
-        l += "CONTROL Static 1062 372 14 78 20 0x50000200\n";
+        l += "CONTROL Button 877 236 14 152 20 0x50010003\n";
+        l += "CONTROL Static 1062 390 14 60 20 0x50000200\n";
         l += "CONTROL Edit 875 452 12 90 22 0x588100A0\n";
         l += "CONTROL Static 1055 10 42 96 20 0x50000200\n";
         l += "CONTROL Edit 1106 108 40 434 22 0x50810080\n";

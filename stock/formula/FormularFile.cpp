@@ -268,7 +268,9 @@ bool ExportFormulars(const CString& path, bool protectAll, const CString& export
     if (written.size() < chosen) FormulaHost().ShowMessage(FormulaHost().LoadText(kLockedNotExportedText));
     CString done;
     const int count = static_cast<int>(written.size());
-    if (FormulaHost().GetLangType() == 2)
+    if (FormulaHost().GetLangType() == 2 && count == 1)
+        done = u"1 indicator has been exported.";  // the catalogue's English is the plural form
+    else if (FormulaHost().GetLangType() == 2)
         done.Format(u"%d%s", count, FormulaHost().LoadText(kExportedCountText2).GetString());
     else
         done.Format(u"%s%d%s", FormulaHost().LoadText(kExportedCountText1).GetString(), count,

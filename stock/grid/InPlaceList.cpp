@@ -132,6 +132,11 @@ void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags) {
 BOOL CInPlaceList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     if (message == WM_COMMAND) {
         const UINT code = HIWORD(wParam);
+        if (code == CBN_DROPDOWN) {
+            // The entries may have changed since the last drop: the width follows them each time.
+            SetDroppedWidth(static_cast<UINT>(GetCorrectDropWidth()));
+            return FALSE;
+        }
         if (code == CBN_KILLFOCUS) {
             // The list ends editing whenever it loses the focus to another window.
             EndEdit();

@@ -718,6 +718,7 @@ bool CKLineView::RunCommand(UINT id) {
     if (period >= 0) {
         k.SetPeriod(period, TRUE);
         SwitchChartType(CT_KLINE);
+        if (GetHooks().periodChosen) GetHooks().periodChosen(id);
         return true;
     }
     if (id >= 33471 && id <= 33480) {
@@ -833,6 +834,7 @@ bool CKLineView::RunCommand(UINT id) {
             if (dlg.DoModal() != IDOK) {
                 // The period button shows again what was chosen before the custom item.
                 m_title.RestorePeriodCaption();
+                if (GetHooks().periodKept) GetHooks().periodKept();
                 return true;
             }
             k.SetPeriod(dlg.m_nPeriod, TRUE);
@@ -841,7 +843,11 @@ bool CKLineView::RunCommand(UINT id) {
         }
         case 33417:
         case 33414: {
-            CFormularContent* r = CData::GetInstance()->GetKLineData().FindFormular(k.GetSelectedIndicatorName());
+            // The indicator selected in the chart shown: the K-line, intraday or tick chart.
+            const CString selected = m_nChartType == CT_INTRADAY ? m_fenshi.GetSelectedIndicatorName()
+                                     : m_nChartType == CT_TICK   ? m_tick.GetSelectedIndicatorName()
+                                                                 : k.GetSelectedIndicatorName();
+            CFormularContent* r = CData::GetInstance()->GetKLineData().FindFormular(selected);
             if (!r) return true;
             if (id == 33414) {
                 CDialogLOGGSSM note(this);

@@ -154,6 +154,10 @@ public:
         std::function<void()> indicatorsEdited;
         // The page's tool strip toggles Move To Last for every chart; false without a strip.
         std::function<bool()> moveToLast;
+        // A period command chose the chart's period (the main toolbar marks its button); a
+        // cancelled custom period leaves the mark where it was.
+        std::function<void(UINT command)> periodChosen;
+        std::function<void()> periodKept;
     };
     static Hooks& GetHooks();
     // The commands that reach beyond the chart: product choice and overlay, watch-list, order

@@ -296,7 +296,11 @@ void CReportView::LoadBlockTabs() {
         // The held-products block keeps its simplified-Chinese name in every language (the
         // watch-lists know it by that name); its tab shows it in the interface language.
         const CString name = CClientConfig::GetBlockName(n);
-        m_pTabs->AddPage(index, name, id, id == 255 && CZiXuan::IsHeldBlock(name) ? LANG_TEXT(25784) : CString());
+        // So does the default watch-list, under its name in any language.
+        CString shown;
+        if (id == 255 && CZiXuan::IsHeldBlock(name)) shown = LANG_TEXT(25784);
+        else if (id == 255 && CZiXuan::IsDefaultBlockName(name)) shown = CZiXuan::DefaultBlockName();
+        m_pTabs->AddPage(index, name, id, shown);
         // Every loading of the tabs gives each block its default sort.
         m_pTabs->SetSortState(id, PageSortState{id, id == 255 ? 26 : 0, 1});
         ++index;

@@ -237,7 +237,8 @@ void CRealDemoCenter::ShowBindDemoDialog(const RealDemoAnswer& answer, const CSt
     dlg.DoModal();
 }
 
-bool CRealDemoCenter::ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount, HWND wnd) {
+bool CRealDemoCenter::ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount,
+                                      int bindReal, HWND wnd) {
     CDlgConfirmPwd dlg(Opener(wnd));
     dlg.SetRealAccount(realAccount);
     dlg.SetDemoAccount(demoAccount);
@@ -246,7 +247,7 @@ bool CRealDemoCenter::ConfirmPassword(const CString& prompt, const CString& real
     // under the real password); from a real account to the demo one.
     const bool fromDemo = CConfig::GetInstance()->m_bDemo;
     dlg.m_bLoginReal = fromDemo ? 1 : 0;
-    dlg.m_bBindReal = 0;
+    dlg.m_bBindReal = bindReal;
     dlg.m_relay = [wnd](UINT message, const BindResult& r) { RelayToSession(wnd, message, r); };
     return dlg.DoModal() == IDOK;
 }

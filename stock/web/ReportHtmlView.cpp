@@ -29,21 +29,9 @@ void CReportHtmlView::OpenUrl(const char* url) {
     NavigateNoCache(StringToCString(url));
 }
 
-namespace {
-
-std::function<void(CReportHtmlView&)>& PrintHook() {
-    static std::function<void(CReportHtmlView&)> hook;
-    return hook;
-}
-
-}  // namespace
-
-void CReportHtmlView::SetPrintHook(std::function<void(CReportHtmlView&)> hook) { PrintHook() = std::move(hook); }
-
 LRESULT CReportHtmlView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && LOWORD(wParam) == ID_FILE_PRINT_VIEW) {
-        if (PrintHook()) PrintHook()(*this);
-        else Print();
+        Print();
         return 0;
     }
     return CZPHtmlView::WindowProc(message, wParam, lParam);

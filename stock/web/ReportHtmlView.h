@@ -23,6 +23,4 @@ public:
     // Files dragged over the view show the move effect; other data is the base view's, and a drop
     // is left to it (declined).
     DWORD OnDragOver(const std::vector<UINT>& formats) override;
-    // Tests see the print command here instead of the printer dialog; null restores it.
-    static void SetPrintHook(std::function<void(CReportHtmlView&)> hook);
 };

@@ -18,6 +18,7 @@
 #include "Gold/GoldTrader/TradeServices.h"
 #include "Gold/NoTradeWindows.h"
 #include "controls/ControlsTestUtil.h"
+#include "controls/PngButtonEx.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
 #include "core/Config.h"
@@ -757,6 +758,58 @@ TEST_F(PanelTest, AnAccountsSummaryStateSurvivesARestart) {
     exit(p);
     CConfig::ReleaseInstance();
     platform::SetAppDirOverride(savedDir);
+}
+
+// The account column's eye and go-front buttons are pictures: the eye of the theme, crossed out
+// on the white theme while the figures are hidden (a click hides them), the deposit picture on
+// the go-front button when the server names none.
+TEST_F(PanelTest, TheAccountColumnsButtonsShowTheirPictures) {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    const int theme = habit->m_nTheme;
+    const int hidden = habit->ReadInt(u"IndentInfo", u"AccountHide", 0);
+    if (hidden) panel->ToggleAccountHidden();
+    auto* eye = dynamic_cast<CPngButtonEx*>(panel->AccountEyeButton());
+    auto* front = dynamic_cast<CPngButtonEx*>(panel->GoFrontButton());
+    ASSERT_TRUE(eye && front);
+    auto render = [](CWnd* w) {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(w->GetSafeHwnd(), img));
+        return img.pixels;
+    };
+    auto click = [&] {
+        CRect rc;
+        eye->GetClientRect(&rc);
+        platform::testinput::SendMouse(eye->GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                       rc.CenterPoint());
+        platform::testinput::SendClick(eye->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    habit->m_nTheme = 1;
+    panel->OnDataUpdate(DU_USER_HABIT, 0);
+    ASSERT_TRUE(eye->IsWindowVisible());
+    CString caption;
+    eye->GetWindowText(caption);
+    EXPECT_TRUE(caption.IsEmpty());
+    EXPECT_TRUE(eye->m_image.IsValid());
+    EXPECT_EQ(eye->m_image.GetCount(), 4);
+    EXPECT_TRUE(front->m_image.IsValid());
+    EXPECT_EQ(front->m_image.GetCount(), 4);
+    const auto shown = render(eye);
+    click();
+    EXPECT_TRUE(panel->IsAccountHidden());
+    EXPECT_EQ(eye->m_image.GetCount(), 3) << "the crossed-out eye";
+    EXPECT_NE(render(eye), shown);
+    click();
+    EXPECT_FALSE(panel->IsAccountHidden());
+    EXPECT_EQ(eye->m_image.GetCount(), 4);
+    // The black theme keeps its one eye picture whatever the state.
+    habit->m_nTheme = 0;
+    panel->OnDataUpdate(DU_USER_HABIT, 0);
+    click();
+    EXPECT_EQ(eye->m_image.GetCount(), 4);
+    click();
+    habit->m_nTheme = theme;
+    panel->OnDataUpdate(DU_USER_HABIT, 0);
 }
 
 // At the main window's smallest width nothing in the tab-strip row overlaps: the tabs give way to

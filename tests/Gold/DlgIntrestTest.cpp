@@ -83,9 +83,11 @@ TEST_F(SwapHistoryTest, AnAnswerFillsTheListAndSetsThePages) {
     dlg.Pager().m_nCurPage = 7;
     ASSERT_TRUE(dlg.LoadReply(Reply(kThreeRows)));
     ASSERT_EQ(dlg.GetDataRowCount(), 3);
-    const char* want[3][5] = {{"2026-01-07 23:59:00", "XAUUSD", "1", "-0.78", "0.20"},
-                              {"2026-01-07 23:59:00", "XAGUSD", "3", "-0.01", "0.00"},
-                              {"2026-01-06 23:59:00", "现货", "1", "-0.78", "0.20"}};
+    // The mode in words: 1 a day's swap, 3 the triple one.
+    const std::string daily = U8(LANG_TEXT(41960)), triple = U8(LANG_TEXT(41964));
+    const std::string want[3][5] = {{"2026-01-07 23:59:00", "XAUUSD", daily, "-0.78", "0.20"},
+                                    {"2026-01-07 23:59:00", "XAGUSD", triple, "-0.01", "0.00"},
+                                    {"2026-01-06 23:59:00", "现货", daily, "-0.78", "0.20"}};
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 5; ++c) EXPECT_EQ(U8(dlg.GetCellText(r + 1, c)), want[r][c]) << r << "," << c;
     EXPECT_EQ(dlg.Grid().GetItemBkColour(2, 3), 0x1A1A1Au);
@@ -266,7 +268,7 @@ TEST_F(SwapHistoryTest, PicturesInBothSkinsAndTwoLanguages) {
             platform::PumpPending();
             platform::WindowImage image;
             ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image));
-            EXPECT_EQ(image.width, CDlgIntrest::kWidth);
+            EXPECT_EQ(image.width, lang == 2 ? CDlgIntrest::kWideWidth : CDlgIntrest::kWidth);
             // The black band behind the dates, a data row's dark cells and the strip's face.
             EXPECT_EQ(image.Pixel(30, 48), 0u);
             EXPECT_EQ(image.Pixel(300, 49 + 30 + 25), 0x1A1A1Au);

@@ -43,6 +43,7 @@ public:
     void Close() override { calls.push_back("Close"); }
     void Login2(const TradeLoginParams& p) override {
         lastPassword = platform::Utf16ToUtf8(p.password.view());
+        lastMac = platform::Utf16ToUtf8(p.mac.view());
         calls.push_back("Login2 " + platform::Utf16ToUtf8(p.userName.view()));
     }
     void LoginMsgSvr(int, std::int64_t, const std::string&, const std::string&, const std::string&, const std::string&) override {
@@ -100,6 +101,7 @@ public:
     std::vector<KVZ3_DATA_ORDER> orders;
     std::vector<KVZ3_DATA_ORDER> updates;
     std::string lastPassword;
+    std::string lastMac;
 };
 
 class RecordingHooks : public CNoTradePanelHooks {

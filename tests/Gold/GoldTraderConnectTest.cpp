@@ -1,4 +1,5 @@
 // Connection, login and reconnection of the gateway channels, and the session timers.
+#include "platform/SystemInfo.h"
 #include "GoldTestUtil.h"
 #include "core/Config.h"
 #include "core/ProxySetting.h"
@@ -104,6 +105,13 @@ TEST_F(SessionTest, LoginSendsTheCredentialsAndWaitsForTheLoginInformation) {
     EXPECT_EQ(dlg->GetChannelState(0), CS_CONNECTED);
     EXPECT_EQ(link->Count("Login2 81234567"), 1);
     EXPECT_EQ(link->lastPassword, "secret");
+    // The machine's adapter address goes with the login, in the gateway's form.
+    EXPECT_EQ(link->lastMac, platform::Utf16ToUtf8(platform::GetMacAddress().view()));
+    if (!link->lastMac.empty()) {
+        ASSERT_EQ(link->lastMac.size(), 17u) << link->lastMac;
+        for (std::size_t i = 2; i < 17; i += 3) EXPECT_EQ(link->lastMac[i], '-') << link->lastMac;
+        EXPECT_NE(link->lastMac, "00-00-00-00-00-00");
+    }
     EXPECT_TRUE(dlg->IsTimerRunning(TIMER_CONNECT_RETRY));
     auto rec = std::make_unique<TradeLoginUserRecord>();
     rec->userId = 9;

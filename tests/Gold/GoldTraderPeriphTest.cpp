@@ -560,8 +560,8 @@ public:
         calls.push_back("BindDemoDlg " + std::to_string(a.accounts.size()) + " " + Narrow(account) + " " +
                         std::to_string(code));
     }
-    bool ConfirmPassword(const CString& prompt, const CString& real, const CString& demo, HWND) override {
-        calls.push_back("Confirm " + Narrow(real) + " " + Narrow(demo));
+    bool ConfirmPassword(const CString& prompt, const CString& real, const CString& demo, int bindReal, HWND) override {
+        calls.push_back("Confirm " + Narrow(real) + " " + Narrow(demo) + (bindReal ? " bind-real" : ""));
         prompts.push_back(prompt);
         return confirm;
     }
@@ -764,7 +764,7 @@ TEST_F(RealDemoTest, RealToDemoAnswers) {
     dlg->HandlerSwitchReal2Demo(Answer(4));
     dlg->HandlerSwitchReal2Demo(Answer(6));
     EXPECT_EQ(center.calls, (std::vector<std::string>{"NewDemo uuid-1 81234567", "BindDemoDlg 1 81234567 4108",
-                                                      "Confirm 81234567 90000001", "Confirm 81234567 81000001"}));
+                                                      "Confirm 81234567 90000001 bind-real", "Confirm 81234567 81000001"}));
     EXPECT_FALSE(Switched());
     CString prompt;
     prompt.Format(LANG_TEXT(13631).GetString(), u"90000001");

@@ -269,6 +269,26 @@ TEST_F(FrameKeysTest, AnIndicatorChosenWithEnterIsAppliedAndTheKeysComeBack) {
     EXPECT_TRUE(focusInChart());
 }
 
+// F11 typed on the page enters full screen and, typed again where the keyboard then is, leaves
+// it: no click on the page in between.
+TEST_F(FrameKeysTest, F11EntersAndLeavesFullScreenWithoutAClick) {
+    CDlgMessage::SetShowHook([](CDlgMessage& dlg) { dlg.EndDialog(IDOK); });  // the full-screen tip
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    frame_->SetForegroundWindow();
+    platform::PumpPending();
+    platform::testinput::TypeKey(frame_->m_wndView.GetSafeHwnd(), VK_F1 + 10);
+    platform::PumpPending();
+    ASSERT_TRUE(frame_->m_bFullScreen);
+    EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd());
+    ASSERT_NE(::GetFocus(), nullptr) << "the keyboard went nowhere";
+    platform::testinput::TypeKey(::GetFocus(), VK_F1 + 10);
+    platform::PumpPending();
+    EXPECT_FALSE(frame_->m_bFullScreen);
+    EXPECT_FALSE(Wizard().IsWindowVisible());
+    CDlgMessage::SetShowHook(nullptr);
+}
+
 TEST_F(FrameKeysTest, AClickElsewhereHidesItAndModifiedKeysDoNotOpenIt) {
     using namespace platform::testinput;
     Type(u"x");
@@ -530,7 +550,7 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
     tick->SetProduct(PackId("101"));
     platform::PumpPending();
 
-    const auto typeInto = [&](CWnd& box, const char* what, IBusinessWnd* away) {
+    const auto typeInto = [&](CWnd& box, const char* what, IBusinessWnd* away, bool tradable = true) {
         ASSERT_TRUE(box.GetSafeHwnd()) << what;
         box.EnableWindow(TRUE);
         box.SetWindowText(u"");
@@ -543,7 +563,11 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
         box.GetClientRect(&rc);
         SendUserClick(box.GetSafeHwnd(), rc.CenterPoint());
         platform::PumpPending();
-        EXPECT_EQ(::GetFocus(), box.GetSafeHwnd()) << what;
+        // (A tile whose product cannot be traded keeps the click for itself; the started program's
+        // test clicks a tradable tile's box.)
+        if (tradable) {
+            EXPECT_EQ(::GetFocus(), box.GetSafeHwnd()) << what;
+        }
         TypeKey(box.GetSafeHwnd(), '7', u"7");
         TypeKey(box.GetSafeHwnd(), VK_NUMPAD0 + 3, u"3", kKeypad);
         platform::PumpPending();
@@ -572,7 +596,7 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
     // The test's product cannot be traded: its box shows "---" and takes no amount above 0.
     lots->m_strLast = CString();
     lots->m_dMax = 9999;
-    typeInto(*lots, "a depth tile's lots", tick);
+    typeInto(*lots, "a depth tile's lots", tick, false);
 
     // The same digit on the page itself still opens the wizard.
     Type(u"7");

@@ -168,6 +168,8 @@ TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
     EXPECT_EQ(bar.CellRect(5), CRect(90, 26, 114, 48));
     EXPECT_EQ(bar.CellRect(7), CRect(154, 26, 178, 48));
 
+    // Entering full screen, the bar shows and slides out of sight, so it covers no toolbar of the
+    // page, leaving a five-pixel strip.
     frame_->SendMessage(WM_COMMAND, ID_VIEW_FULLSCREEN, 0);
     platform::PumpPending();
     ASSERT_TRUE(frame_->m_bFullScreen);
@@ -175,12 +177,23 @@ TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
     ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
     CRect rc;
     bar.GetWindowRect(&rc);
-    EXPECT_EQ(rc.top, 0) << "slid down into view";
-    EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), FrameWindowsArtefact("floating-toolbar")));
-    bar.Slide(false);
+    EXPECT_EQ(rc.bottom, 5) << "a five-pixel strip stays";
+    // The mouse touching the strip brings it down into view.
+    platform::testinput::SendMouse(bar.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                   {300, 2});
     ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
     bar.GetWindowRect(&rc);
-    EXPECT_EQ(rc.bottom, 5) << "a five-pixel strip stays";
+    EXPECT_EQ(rc.top, 0) << "slid down into view";
+    EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), FrameWindowsArtefact("floating-toolbar")));
+    // 33228 and 33236 send it out of sight again.
+    for (UINT command : {33228u, 33236u}) {
+        bar.MoveWindow(rc.left, 0, rc.Width(), rc.Height());
+        frame_->m_wndView.SendMessage(WM_COMMAND, command, 0);
+        ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
+        CRect now;
+        bar.GetWindowRect(&now);
+        EXPECT_EQ(now.bottom, 5) << command;
+    }
     // The leave-full-screen icon ends full screen.
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar.CellRect(5).left + 3, bar.CellRect(5).top + 3));
     platform::PumpPending();

@@ -38,6 +38,8 @@
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "dlg/DialogShowHook.h"
+#include "views/KLineView.h"
+#include "dlg/RenYiZhouqi.h"
 #include "dlg/DlgSetWeb.h"
 #include "dlg/SkinMessageBox.h"
 #include "dlg/ExitMarket.h"
@@ -400,6 +402,32 @@ TEST_F(MainFrameTest, ToolbarOverflowGoesIntoTheMoreMenu) {
     platform::PumpPending();
     EXPECT_FALSE(bar.HasOverflow());
     EXPECT_FALSE(bar.IsButtonVisible(count - 1));
+}
+
+// A chart's period chosen by command marks its button on the toolbar (none when the period has
+// no button there, as with the shipped buttons); a custom period dialog cancelled leaves the mark
+// where it was.
+TEST_F(MainFrameTest, ToolbarMarksTheChartsPeriod) {
+    CZPToolBar& bar = frame_->m_wndToolBar;
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_NE(chart, nullptr);
+    const int fullScreen = bar.FindButton(33226);
+    ASSERT_GE(fullScreen, 0);
+    bar.SetCheckedButton(33226);
+    EXPECT_EQ(bar.GetSelectedIndex(), fullScreen);
+    for (UINT command : {32891u, 50243u, 32890u, 32889u, 32888u, 32892u, 50244u, 50245u, 32896u, 32897u, 32898u}) {
+        chart->SendMessage(WM_COMMAND, command, 0);
+        platform::PumpPending();
+        EXPECT_EQ(bar.GetSelectedIndex(), bar.FindButton(command)) << command;
+    }
+    bar.SetCheckedButton(33226);
+    DialogShowHook<CRenYiZhouqi>::Set([](CRenYiZhouqi& dlg) { dlg.EndDialog(IDCANCEL); });
+    chart->SendMessage(WM_COMMAND, 32899, 0);
+    platform::PumpPending();
+    DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+    EXPECT_EQ(bar.GetSelectedIndex(), fullScreen) << "the cancelled custom period keeps the mark";
 }
 
 // A menu bar click opens the item's pop-up; the chosen command reaches the frame.

@@ -16,6 +16,7 @@
 #include "ShippedConfig.h"
 #include "VelmoraApp.h"
 #include "TempDir.h"
+#include "core/ClientConfig.h"
 #include "TextFaults.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -33,8 +34,10 @@
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/Menu.h"
+#include "platform/OpenLink.h"
 #include "platform/MessageQueue.h"
 #include "platform/PrintJob.h"
+#include "platform/ShowInFolder.h"
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
 #include "platform/TextWatch.h"
@@ -84,8 +87,10 @@ protected:
         platform::SetDefaultPrinterOverride(true);
         CDlgMessage::SetShowHook([this](CDlgMessage& dlg) {
             messages_.push_back(MenuEntriesU8(dlg.m_strText));
+            captions_.push_back(MenuEntriesU8(dlg.m_strCaption));
             dlg.EndDialog(IDOK);
         });
+        platform::SetShowInFolderHook([this](const CString& path) { shown_.push_back(MenuEntriesU8(path)); });
         frame_ = kvz3test::ShowMainFrame();
         ASSERT_TRUE(frame_);
     }
@@ -93,6 +98,7 @@ protected:
         platform::SetPopupMenuHook(nullptr);
         platform::SetPrintDialogHook(nullptr);
         platform::SetPrintPreviewHook(nullptr);
+        platform::SetShowInFolderHook(nullptr);
         platform::SetDefaultPrinterOverride(std::nullopt);
         platform::SetInstalledPrintersOverride(std::nullopt);
         platform::SetPdfPrinterFolderOverride(CString());
@@ -124,6 +130,8 @@ protected:
     TempDir dir_;
     std::unique_ptr<CMainFrame> frame_;
     std::vector<std::string> messages_;
+    std::vector<std::string> captions_;
+    std::vector<std::string> shown_;
 };
 
 // Each window reached from the main menu bar, in every language: the label, the command it sends
@@ -308,6 +316,53 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
     CWebNoticeMgr::Release();
 }
 
+// The Message Centre entry opens the message centre, titled in the current language; Help's User
+// Guide opens the guide of the current language shipped in the program folder.
+TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
+    std::vector<std::string> documents;
+    platform::SetOpenProgramDocumentHook([&](const CString& path) { documents.push_back(MenuEntriesU8(path)); });
+    struct Case {
+        int lang;
+        const char* centre;
+        const char* guide;
+        const char* file;
+    };
+    const Case cases[] = {{LANG_ENG, "Message Centre", "User Guide(&H)", "guide_en.html"},
+                          {LANG_VIE, "Trung tâm tin nhắn", nullptr, "guide_vi.html"},
+                          {LANG_CHS, "消息中心", "使用说明(&H)", "guide_zh.html"}};
+    for (const Case& c : cases) {
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(c.lang), 0);
+        platform::PumpPending();
+        EXPECT_EQ(ChooseFromMenuBar(c.centre), 51060u) << c.centre;
+        CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+        ASSERT_TRUE(centre && centre->GetSafeHwnd());
+        EXPECT_TRUE(centre->IsWindowVisible()) << c.centre;
+        CString title;
+        centre->GetWindowText(title);
+        EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(12533, 1)) << c.centre;
+        centre->SendMessage(WM_COMMAND, IDCANCEL, 0);
+        EXPECT_FALSE(centre->IsWindowVisible());
+        documents.clear();
+        if (c.guide) EXPECT_EQ(ChooseFromMenuBar(c.guide), 32965u) << c.guide;
+        else frame_->SendMessage(WM_COMMAND, 32965, 0);
+        ASSERT_EQ(documents.size(), 1u) << c.file;
+        EXPECT_NE(documents[0].find(std::string("/htmlpage/") + c.file), std::string::npos) << documents[0];
+        std::ifstream guide(documents[0]);
+        EXPECT_NE(std::string(std::istreambuf_iterator<char>(guide), {}).find("id=\"guide\""), std::string::npos) << documents[0];
+    }
+    // A guide named outside the program folder is not opened.
+    const CString zpclt = platform::PathJoin(GetAppDir(), u"config/zpclt.ini");
+    WritePrivateProfileStringW(u"CONFIGVALUE", u"help-pdf0", u"../outside.html", zpclt);
+    std::ofstream(dir_.path() / "outside.html") << "<p>not the program's</p>";
+    CClientConfig::ReleaseInstance();
+    documents.clear();
+    frame_->SendMessage(WM_COMMAND, 32965, 0);
+    EXPECT_TRUE(documents.empty());
+    CClientConfig::ReleaseInstance();
+    CWebNoticeMgr::Release();
+    platform::SetOpenProgramDocumentHook(nullptr);
+}
+
 // The chart's own menu and the Analysis menu reach the reference lines and the period order; the
 // chart menu also makes a new watch-list block.
 TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) {
@@ -447,6 +502,41 @@ TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
     EXPECT_EQ(pages, 1);
     EXPECT_TRUE(landscape);
 
+    // The picture keeps its size on paper: on a 192-dpi page it covers twice the view's pixels,
+    // from the page's origin, whatever the page's size.
+    frame_->ShowWindow(SW_RESTORE);
+    frame_->MoveWindow(0, 0, 700, 500);
+    platform::PumpPending();
+    CRect viewRc;
+    frame_->m_wndView.GetClientRect(&viewRc);
+    int checked = 0;
+    platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
+        platform::PrintJob job;
+        EXPECT_TRUE(job.StartPdf(CString((dir_.path() / "dpi.pdf").string().c_str()), title, wide, 192));
+        CDC* dc = job.StartPage();
+        if (!dc) return false;
+        const CSize size = job.GetPageSize();
+        EXPECT_TRUE(draw(dc, 0, size));
+        const int w = viewRc.Width() * 2, h = viewRc.Height() * 2;
+        // Inked up to the scaled size (the view's grey picture), white beyond it.
+        if (w + 8 < size.cx && h + 8 < size.cy) {
+            ++checked;
+            // Beyond the view's own size, up to twice it, the picture is drawn.
+            int inked = 0;
+            for (int y = h / 2 + 4; y < h - 2; y += 3)
+                for (int x = w / 2 + 4; x < w - 2; x += 3) inked += dc->GetPixel(x, y) != 0xFFFFFF;
+            EXPECT_GT(inked, 0) << "the picture reaches twice the view's size";
+            for (int y = 0; y < size.cy; y += 11) EXPECT_EQ(dc->GetPixel(w + 4, y), 0xFFFFFFu) << y;
+            for (int x = 0; x < size.cx; x += 11) EXPECT_EQ(dc->GetPixel(x, h + 4), 0xFFFFFFu) << x;
+        }
+        job.DiscardPage();
+        job.AbortDoc();
+        return false;
+    });
+    frame_->SendMessage(WM_COMMAND, 57609, 0);
+    platform::PumpPending();
+    EXPECT_EQ(checked, 1) << "the view fits the page twice over";
+
     // Without a printer neither runs.
     platform::SetDefaultPrinterOverride(false);
     messages_.clear();
@@ -466,8 +556,8 @@ TEST_F(MenuEntriesTest, WithoutAPrinterThePdfPrinterIsTheDefault) {
     platform::PumpPending();
     platform::SetDefaultPrinterOverride(std::nullopt);
     platform::SetInstalledPrintersOverride(platform::InstalledPrinters{});
+    // The documents folder does not exist yet: printing makes it.
     const std::filesystem::path folder = dir_.path() / "documents";
-    std::filesystem::create_directories(folder);
     platform::SetPdfPrinterFolderOverride(CString(folder.string().c_str()));
     const auto pdfs = [&] {
         std::vector<std::filesystem::path> out;
@@ -554,6 +644,11 @@ TEST_F(MenuEntriesTest, TheScreenPictureIsTheWholeScreenAsABitmapFile) {
     EXPECT_EQ(files[0].extension(), ".bmp");
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_NE(messages_[0].find(files[0].filename().string()), std::string::npos);
+    ASSERT_EQ(captions_.size(), 1u);
+    EXPECT_EQ(captions_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(26988, 1))) << "the Screenshots caption";
+    // Then the folder opens with the picture selected.
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(shown_[0]).filename(), files[0].filename());
     std::ifstream in(files[0], std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
     ASSERT_GT(bytes.size(), 54u);

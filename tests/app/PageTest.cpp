@@ -46,6 +46,7 @@
 #include "platform/WinApp.h"
 #include "chart/DrawLineTypes.h"
 #include "views/KLineView.h"
+#include "dlg/DialogLOGGSSM.h"
 #include "views/PageLayoutBlob.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
@@ -401,7 +402,7 @@ TEST_F(PageTest, CapturedSelectionIsSavedAsPng) {
     platform::PumpPending();
     platform::WindowImage page;
     ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), page));
-    const std::string file = (dir_.path() / "part.png").string();
+    const std::string file = (dir_.path() / "part.bmp").string();
     std::vector<platform::CommonDialogRequest> asked;
     platform::SetCommonDialogHook([&](platform::CommonDialogRequest& r) {
         asked.push_back(r);
@@ -429,7 +430,8 @@ TEST_F(PageTest, CapturedSelectionIsSavedAsPng) {
     EXPECT_EQ(view().GetScreenshot().m_pCaptureWnd, nullptr);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].kind, platform::CommonDialogKind::SaveFile);
-    EXPECT_EQ(U8(asked[0].defaultExt), "png");
+    EXPECT_EQ(U8(asked[0].defaultExt), "bmp");
+    EXPECT_EQ(U8(asked[0].filter), "BMP Files (*.bmp)|*.bmp||");
     CBitmap saved;
     ASSERT_TRUE(saved.LoadFromFile(platform::Utf8ToUtf16(file).c_str()));
     ASSERT_EQ(saved.GetBitmapDimension(), CSize(160, 50));
@@ -442,7 +444,7 @@ TEST_F(PageTest, CapturedSelectionIsSavedAsPng) {
     dc.SelectObject(old);
     EXPECT_GT(same, 160 * 50 * 95 / 100);
     ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("part.png"), std::string::npos);
+    EXPECT_NE(messages.back().find("part.bmp"), std::string::npos);
 
     // Esc and a right click drop the capture without asking for a file.
     for (UINT end : {static_cast<UINT>(WM_KEYDOWN), static_cast<UINT>(WM_RBUTTONDOWN)}) {
@@ -825,6 +827,55 @@ TEST_F(PageTest, EditedIndicatorReachesTheAnalysisMenu) {
     EXPECT_EQ(userList(), std::vector<std::string>{"MYIND2"});
     EXPECT_EQ(IBusinessWnd::GetActivePane(), chart);
     if (CFormularContent* r = store.FindFormular(u"MYIND2")) store.RemoveFormular(r);
+}
+
+// Indicator usage (33414) tells of the indicator selected in the chart shown: on the intraday
+// chart its selection, not the K-line chart's.
+TEST_F(PageTest, IndicatorUsageFollowsTheSelectionOfTheChartShown) {
+    LoadBuiltInLibrary();
+    auto& store = CData::GetInstance()->GetKLineData();
+    const auto add = [&](const char16_t* name, const char16_t* note) {
+        auto* f = new CFormularContent();
+        f->name = name;
+        f->source = u"a:close;";
+        f->group = u"自编";
+        f->note1 = note;
+        f->data.isSystem = 0;
+        store.AddFormular(f);
+    };
+    add(u"KIND", u"the K-line chart's");
+    add(u"FIND", u"the intraday chart's");
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    chart->Activate();
+    CKLineWnd& k = chart->GetKLineWnd();
+    k.m_nActivePane = 1;
+    ASSERT_TRUE(chart->ApplyIndicatorByName(u"KIND"));
+    for (auto& set : k.m_vecSubSet)
+        if (set && set->name == u"KIND") k.m_pSelSet = set.get();
+    ASSERT_NE(k.m_pSelSet, nullptr);
+    chart->SwitchChartType(CT_INTRADAY);
+    platform::PumpPending();
+    CFenShiWnd& intraday = chart->GetFenShiWnd();
+    ASSERT_TRUE(chart->ApplyIndicatorByName(u"FIND"));
+    for (auto& set : intraday.m_subSets)
+        if (set && set->name == u"FIND") intraday.m_pSelSet = set.get();
+    ASSERT_NE(intraday.m_pSelSet, nullptr);
+    std::vector<std::string> told;
+    DialogShowHook<CDialogLOGGSSM>::Set([&](CDialogLOGGSSM& dlg) {
+        told.push_back(U8(dlg.m_strText));
+        dlg.EndDialog(IDCANCEL);
+    });
+    chart->SendMessage(WM_COMMAND, 33414, 0);
+    chart->SwitchChartType(CT_KLINE);
+    chart->SendMessage(WM_COMMAND, 33414, 0);
+    platform::PumpPending();
+    DialogShowHook<CDialogLOGGSSM>::Set(nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"the intraday chart's", "the K-line chart's"}));
+    for (const char16_t* name : {u"KIND", u"FIND"})
+        if (CFormularContent* r = store.FindFormular(name)) store.RemoveFormular(r);
 }
 
 // The frame's drawing-tool bar: a drawing tool brings it up and it then shows with every chart made

@@ -281,4 +281,29 @@ TEST_F(TradePaneFrameTest, AMenuLanguageSwitchReachesTheTradeModule) {
     }
 }
 
+// A session that ends (a reset, an account switch) takes a floating panel back into its dock; the
+// user's choice to float it stays saved for the next login, and a closed panel stays closed.
+TEST_F(TradePaneFrameTest, TheEndOfASessionDocksAFloatingPanelAndKeepsTheUsersChoice) {
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CTradeWindowHost& host = CGoldTrade::GetInstance()->GetWindowHost();
+    CDlgIndent* panel = host.Panel();
+    ASSERT_TRUE(dock && panel && panel->GetSafeHwnd());
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    dock->Show(CPaneManager::STATE_FLOATING, panel);
+    platform::PumpPending();
+    ASSERT_EQ(panel->GetPaneState(), PANE_FLOATING);
+    host.EndTradeWindows();
+    platform::PumpPending();
+    EXPECT_EQ(panel->GetPaneState(), PANE_DOCKED);
+    EXPECT_FALSE(dock->GetFloatWnd().IsWindowVisible());
+    EXPECT_EQ(habit->ReadInt(u"IndentInfo", u"FloatPane", 0), 1) << "the next login floats it again";
+    dock->Show(CPaneManager::STATE_CLOSED, nullptr);
+    platform::PumpPending();
+    host.EndTradeWindows();
+    platform::PumpPending();
+    EXPECT_FALSE(panel->IsWindowVisible());
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
+    platform::PumpPending();
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "DialogTestUtil.h"
+#include "TextFaults.h"
+#include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "TempDir.h"
 #include "core/Config.h"
 #include "core/ProxySetting.h"
@@ -169,10 +172,41 @@ TEST_F(NetworkSettingsTest, NonNumericPortReadsBackAsZero) {
     EXPECT_EQ(p.Port, 0);
 }
 
+// In every language the dialog's title and labels are that language's texts, each label shows
+// whole in its place, and the proxy kinds are listed in it.
 TEST_F(NetworkSettingsTest, RendersInEveryLanguage) {
+    const std::pair<UINT, UINT> labels[] = {{CDlgSetWeb::IDC_LABEL_TYPE, 7861}, {CDlgSetWeb::IDC_LABEL_ADDR, 7837},
+                                            {CDlgSetWeb::IDC_LABEL_PORT, 7841}, {CDlgSetWeb::IDC_LABEL_USER, 7845},
+                                            {CDlgSetWeb::IDC_LABEL_PWD, 7849},  {CDlgSetWeb::IDC_BTN_SET, 7853}};
     for (int lang = 0; lang < 4; ++lang) {
         CTextRes::GetInstance()->SetLangType(lang);
-        dlgtest::RenderDialog<CDlgSetWeb>("network_settings_" + std::to_string(lang));
+        int checked = 0;
+        dlgtest::RenderDialog<CDlgSetWeb>("network_settings_" + std::to_string(lang), [&](CDlgSetWeb& dlg) {
+            DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& shown) {
+                platform::PumpPending();
+                CString text;
+                shown.GetWindowText(text);
+                EXPECT_EQ(text, LANG_TEXT(7813)) << lang;
+                for (const auto& [control, id] : labels) {
+                    CWnd* w = shown.GetDlgItem(control);
+                    ASSERT_TRUE(w) << control;
+                    w->GetWindowText(text);
+                    EXPECT_EQ(text, LANG_TEXT(id)) << lang << " control " << control;
+                    ++checked;
+                }
+                EXPECT_EQ(shown.m_comboType.GetCount(), 3) << lang;
+                CString kind;
+                shown.m_comboType.GetLBText(0, kind);
+                EXPECT_EQ(kind, LANG_TEXT(7825)) << lang;
+                // Every text drawn shows whole and apart from the others.
+                platform::TextWatch watch;
+                platform::RenderWindowToPng(shown.GetSafeHwnd(), dlgtest::Artefact("network_settings_" + std::to_string(lang)));
+                EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << lang;
+                shown.EndDialog(IDCANCEL);
+            });
+            (void)dlg;
+        });
+        EXPECT_EQ(checked, 6) << lang;
     }
     CTextRes::GetInstance()->SetLangType(0);
 }

@@ -249,4 +249,40 @@ TEST_F(BatchCloseE2E, TheResultNamesTheRefusedCloseWithItsReason) {
     platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/result_refused_en_black.png");
 }
 
+// The list's rows in both skins: every cell's text stands out from its face, the selected row's
+// too (it was black on the dark skin's grey).
+TEST_F(BatchCloseE2E, TheListsRowsAreReadableSelectedOrNotInBothSkins) {
+    const _st_Data2_Pos first = OpenByOneClick(0.10);
+    const _st_Data2_Pos second = OpenByOneClick(0.20);
+    CDlgPingCang* close = OpenBatchWith({first.id, second.id});
+    ASSERT_NE(close, nullptr);
+    // How far apart two colours are: the largest difference of a channel (red text on grey is
+    // far from it, though of the same brightness).
+    auto apart = [](COLORREF a, COLORREF b) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        return d;
+    };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        CColorManager::GetInstance()->m_nSkin = skin;
+        host.ChangeSkin();
+        // A click on the second row's price selects it.
+        ClickCell(close, 2, CDlgPingCang::BATCH_PRICE);
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(close->m_gridBatch.GetSafeHwnd(), image));
+        platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + (skin ? "/input_white.png" : "/input_black.png"));
+        for (int row : {1, 2})
+            for (int col : {CDlgPingCang::BATCH_ID, CDlgPingCang::BATCH_LOTS, CDlgPingCang::BATCH_PRICE, CDlgPingCang::BATCH_PROFIT}) {
+                CRect cell;
+                ASSERT_TRUE(close->m_gridBatch.GetCellRect(row, col, &cell));
+                const COLORREF face = image.Pixel(cell.left + 2, cell.top + 2);
+                int ink = 0;
+                for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+                    for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += apart(image.Pixel(x, y), face) > 110;
+                EXPECT_GT(ink, 8) << "row " << row << " column " << col << " has no readable text";
+            }
+    }
+}
+
 }  // namespace

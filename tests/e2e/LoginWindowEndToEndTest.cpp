@@ -4,6 +4,9 @@
 // unreachable servers ends with a text.
 #include <gtest/gtest.h>
 
+#include "dlg/DlgTestServerSpeed.h"
+#include "dlg/DlgMessage.h"
+#include "controls/SkinImages.h"
 #include "EventWait.h"
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -178,6 +181,42 @@ TEST_F(LoginWindowAgainstBroker, AccountSwitchAfterTheWindowsLoginLogsInWithTheO
     EXPECT_EQ(gateway->LoginsSeen(), 2);
     EXPECT_TRUE(platform::PumpUntil([&] { return CState::GetInstance()->m_nTradeNetState.load() == 2; }, kEventWaitMs))
         << CState::GetInstance()->m_nTradeNetState.load();
+}
+
+// The speed test's trade server, ticked and reconnected to, becomes the program's chosen trade
+// server through the login window, and the trading session logs in to it again.
+TEST_F(LoginWindowAgainstBroker, ASpeedTestedTradeServerIsReconnectedToForReal) {
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->MainWindowShown(); }, kEventWaitMs));
+    ASSERT_EQ(gateway->LoginsSeen(), 1);
+    RegisterSkinImages();
+    CDlgMessage::SetShowHook([](CDlgMessage& m) { m.EndDialog(IDOK); });
+    int shown = 0;
+    CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& speed) {
+        ++shown;
+        EXPECT_EQ(speed.m_grid[1].GetRowCount(), 2) << "the demo environment's trading server";
+        EXPECT_TRUE(platform::PumpUntil([&] { return !speed.m_bTesting[0] && !speed.m_bTesting[1]; }, kEventWaitMs));
+        if (speed.m_grid[1].GetRowCount() < 2) {
+            speed.EndDialog(IDCANCEL);
+            return;
+        }
+        speed.ClickRow(1, 1);
+        speed.SendMessage(CDlgTestServerSpeed::kReconnectMsg, 0, 0);
+    });
+    {
+        CDlgTestServerSpeed speed(nullptr);
+        speed.DoModal();
+    }
+    CDlgTestServerSpeed::SetShowHook(nullptr);
+    CDlgMessage::SetShowHook(nullptr);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(CConfig::GetInstance()->m_strServerHost, CString(u"127.0.0.1"));
+    EXPECT_EQ(CConfig::GetInstance()->m_wTradePort, gateway->Port());
+    EXPECT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() == 2 && dlg->GetChannelState(0) == CS_LOGGEDIN; }, kEventWaitMs))
+        << "logins " << gateway->LoginsSeen() << " state " << dlg->GetChannelState(0);
 }
 
 TEST_F(LoginWindowAgainstBroker, WrongPasswordEndsWithTheGatewaysText) {

@@ -15,6 +15,8 @@
 #include "controls/BaseSkinDialog.h"
 #include "core/ColorManager.h"
 #include "core/LangPublic.h"
+#include "dlg/DlgMessage.h"
+#include "platform/WinApp.h"
 #include "data/PriceHelpers.h"
 #include "platform/Cursor.h"
 #include "platform/RenderWindow.h"
@@ -26,7 +28,17 @@ namespace {
 using platform::testinput::Button;
 using platform::testinput::Mouse;
 
-class OrderWindowPanelE2E : public DemoWindowsFixture<> {
+// The recording host, or the program's own message dialogs as a person meets them.
+class BoxHost : public RecordingWindowHost {
+public:
+    bool programBoxes = false;
+    int ShowMessage(const CString& text, const CString& caption, UINT type, bool systemBox) override {
+        const int answer = RecordingWindowHost::ShowMessage(text, caption, type, systemBox);
+        return programBoxes ? CTradeWindowHost::ShowMessage(text, caption, type, systemBox) : answer;
+    }
+};
+
+class OrderWindowPanelE2E : public DemoWindowsFixture<BoxHost> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(31));
@@ -45,6 +57,7 @@ protected:
         panel->ApplyTradeMode();
     }
     void TearDown() override {
+        CDlgMessage::SetShowHook(nullptr);
         CDlgIndent::s_message = nullptr;
         CTextRes::GetInstance()->SetLangType(2);
         CColorManager::GetInstance()->m_nSkin = 0;
@@ -342,6 +355,32 @@ TEST_F(OrderWindowPanelE2E, ANewDisplayTimeZoneRedrawsTheTimesShown) {
             return std::find(drawn.begin(), drawn.end(), after) != drawn.end();
         }, kEventWaitMs)) << "the window was not drawn again: " << ::testing::PrintToString(drawn);
     SetUserTimeZone(zone);
+    w->OnCancelButton();
+}
+
+// With neither the main window nor the mini window up (the tray, or before the frame shows), the
+// order window's message stands over the order window, where the user can answer it.
+TEST_F(OrderWindowPanelE2E, WithoutTheMainWindowTheMessageStandsOverTheOrderWindow) {
+    ASSERT_FALSE(AfxGetMainWnd() && AfxGetMainWnd()->IsWindowVisible());
+    host.programBoxes = true;
+    std::vector<std::string> shown;
+    HWND owner = nullptr;
+    CDlgMessage::SetShowHook([&](CDlgMessage& box) {
+        shown.push_back(U8(box.m_strText));
+        owner = box.GetParent() ? box.GetParent()->GetSafeHwnd() : nullptr;
+        box.EndDialog(IDOK);
+    });
+    CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
+    CDlgOdd* w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    w->m_editPrice.SetFocus();
+    w->m_editPrice.SendMessage(EM_SETSEL, 0, -1);
+    platform::testinput::TypeKey(w->m_editPrice.GetSafeHwnd(), VK_DELETE);
+    platform::testinput::TypeKey(w->m_editPrice.GetSafeHwnd(), VK_RETURN, u"\r");
+    platform::PumpPending();
+    ASSERT_EQ(shown.size(), 1u) << "the empty deviation is refused where the user sees it";
+    EXPECT_EQ(shown[0], U8(LANG_TEXT(10313)));
+    EXPECT_EQ(owner, w->GetSafeHwnd());
     w->OnCancelButton();
 }
 

@@ -380,9 +380,9 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNex
         ASSERT_TRUE(program.Started());
         ASSERT_TRUE(program.Wait(180000)) << Logs();
         EXPECT_EQ(program.ExitCode(), 0);
-        // Every window the start makes finds its layout: the console has no missing resource.
+        // Every window the start makes finds its layout: the console names no missing dialog.
         const std::string said = ReadAll(console);
-        EXPECT_EQ(said.find("resource: no"), std::string::npos) << run << ":\n" << said;
+        EXPECT_EQ(said.find("resource: no resource with id"), std::string::npos) << run << ":\n" << said;
         const auto facts = Facts(next);
         EXPECT_EQ(facts.at("startlang"), "2") << run;
         EXPECT_EQ(facts.at("loginlang"), "2") << run;

@@ -14,6 +14,7 @@
 #include <filesystem>
 
 #include "DemoBrokerFixture.h"
+#include "ShippedConfig.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -107,6 +108,38 @@ TEST_F(SpeedTestOnBroker, MeasuresTheConfiguredServersAndReconnectsToTheTickedOn
     ASSERT_EQ(market.size(), 1u);
     EXPECT_EQ(market[0], std::make_pair(std::string("127.0.0.1"), feed->Port()));
     EXPECT_TRUE(trade.empty());
+    CDlgTestServerSpeed::SetShowHook(nullptr);
+    CDlgMessage::SetShowHook(nullptr);
+}
+
+// The shipped configuration lists a trading server in both environments, so the speed test has
+// one to measure before any broker wrote its own; the demo broker's own port replaces it.
+TEST_F(SpeedTestOnBroker, TheShippedConfigurationListsATradingServerInBothEnvironments) {
+    RegisterSkinImages();
+    kvz3test::CopyShippedConfig(dir.path());
+    std::vector<std::string> hosts;
+    CDlgMessage::SetShowHook([](CDlgMessage& m) { m.EndDialog(IDOK); });
+    CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
+        for (std::size_t i = 0; i < dlg.m_servers[1].size(); ++i)
+            hosts.push_back(SpeedTestEndToEndU8(dlg.m_servers[1][i].host) + ":" + std::to_string(dlg.m_servers[1][i].port));
+        platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, kEventWaitMs);
+        dlg.EndDialog(IDCANCEL);
+    });
+    for (bool demo : {false, true}) {
+        CConfig::GetInstance()->m_bDemo = demo;
+        hosts.clear();
+        CDlgTestServerSpeed dlg(nullptr);
+        dlg.DoModal();
+        EXPECT_EQ(hosts, std::vector<std::string>{"127.0.0.1:17820"}) << (demo ? "demo" : "real");
+    }
+    // The broker writes its port into the demo environment's file.
+    ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
+    hosts.clear();
+    {
+        CDlgTestServerSpeed dlg(nullptr);
+        dlg.DoModal();
+    }
+    EXPECT_EQ(hosts, std::vector<std::string>{"127.0.0.1:" + std::to_string(gateway->Port())});
     CDlgTestServerSpeed::SetShowHook(nullptr);
     CDlgMessage::SetShowHook(nullptr);
 }

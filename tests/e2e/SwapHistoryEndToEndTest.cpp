@@ -5,12 +5,17 @@
 
 #include "EventWait.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIntrest.h"
 #include "Gold/GoldTrader/DlgQueryPage.h"
 #include "TempDir.h"
+#include "TextFaults.h"
+#include "lang/TextRes.h"
+#include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "TradeWindowHost.h"
 #include "core/Config.h"
 #include "core/HttpRequest.h"
@@ -31,6 +36,13 @@ SYSTEMTIME Day(int y, int m, int d) {
     t.wMonth = static_cast<WORD>(m);
     t.wDay = static_cast<WORD>(d);
     return t;
+}
+
+std::string SwapArtefact(const std::string& name) {
+    const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
+    const std::string folder = std::string(dir ? dir : "artefacts") + "/trade";
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name + ".png";
 }
 
 class SwapHistoryAgainstBroker : public ::testing::Test {
@@ -91,8 +103,24 @@ TEST_F(SwapHistoryAgainstBroker, QueryAndWalkThePages) {
     EXPECT_EQ(U8(swap->GetCellText(1, 4)), "0.20");
     // Wednesday the 14th rolls three days.
     EXPECT_EQ(U8(swap->GetCellText(7, 0)), "2026-01-14 23:59:00");
-    EXPECT_EQ(U8(swap->GetCellText(7, 2)), "3");
+    EXPECT_EQ(swap->GetCellText(7, 2), LANG_TEXT(41964)) << "the broker's mode 3 in words";
+    EXPECT_EQ(swap->GetCellText(1, 2), LANG_TEXT(41960)) << "the broker's mode 1 in words";
     EXPECT_EQ(U8(swap->GetCellText(7, 3)), "-2.34");
+
+    // In every language the window's texts show whole: the query button, the status, the type.
+    for (int lang : {2, 3, 0, 1}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        swap->ChangeLanguage();
+        swap->SendMessage(CDlgIntrest::kMsgQuery, 0, 0);
+        ASSERT_TRUE(Answered());
+        platform::PumpPending();
+        platform::TextWatch watch;
+        ASSERT_TRUE(platform::RenderWindowToPng(swap->GetSafeHwnd(), SwapArtefact("rate_history_" + std::to_string(lang))));
+        EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << lang;
+        EXPECT_EQ(swap->GetCellText(7, 2), LANG_TEXT(41964)) << lang;
+    }
+    CTextRes::GetInstance()->SetLangType(2);
+    swap->ChangeLanguage();
 
     CDlgQueryPage& pager = swap->Pager();
     ASSERT_TRUE(pager.PressLink(CDlgQueryPage::LINK_NEXT));
@@ -109,7 +137,7 @@ TEST_F(SwapHistoryAgainstBroker, QueryAndWalkThePages) {
     ASSERT_EQ(swap->GetDataRowCount(), 10);
     EXPECT_EQ(U8(swap->GetCellText(10, 0)), "2026-01-05 23:59:00");
     EXPECT_FALSE(pager.PressLink(CDlgQueryPage::LINK_NEXT));
-    EXPECT_EQ(server->Requests("/report/rpt_swap.qvs"), 3);
+    EXPECT_EQ(server->Requests("/report/rpt_swap.qvs"), 7) << "three pages walked, one query per language";
     EXPECT_NE(U8(swap->LastUrl()).find("Login=81234567&page_no=3&page_count=10&BeginTime=2026-01-05&EndTime=2026-01-16"),
               std::string::npos);
 }

@@ -25,10 +25,14 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
+#include "platform/Printer.h"
+#include "platform/Profile.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/WorkerThread.h"
+#include "sim/web/BookStatement.h"
 #include "sim/web/WebServer.h"
+#include "web/BehaviorStats.h"
 #include "web/DlgReportHtml.h"
 #include "web/DomainUpdateMgr.h"
 #include "web/NewPopDlg.h"
@@ -308,6 +312,96 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
 }
 
+// The service-domain manager moves the trading servers and the message server: the trading
+// channel connects to the host its trade-domain pair gives, the message channel to the host with
+// the live service domain put in; neither configured host exists.
+TEST_F(WebPagesEndToEnd, TradeAndMessageChannelsConnectWhereTheServiceDomainsSay) {
+    const CString links = CString((dir.path() / "config/zpsvrdemo.ini").string().c_str());
+    platform::WriteProfileString(links, u"ZPGAMESVR", u"host1", u"trade.kvz3.invalid");
+    platform::WriteProfileString(links, u"ZPMARKETSVR", u"host1", u"msg.kvz3.invalid");
+    const CString clt = CString((dir.path() / "config/zpclt.ini").string().c_str());
+    platform::WriteProfileString(clt, u"domain", u"domain-src", u"msg.kvz3.invalid");
+    CClientConfig::ReleaseInstance();
+    CDomainUpdateMgr::ReleaseInstance();
+    CDomainUpdateMgr* domains = CDomainUpdateMgr::GetInstance();
+    domains->OnDomainResult(1, "trade.kvz3.invalid,127.0.0.1");
+    domains->OnDomainResult(0, "127.0.0.1");
+    CGoldTraderDlg* dlg = LogIn();
+    ASSERT_TRUE(dlg) << "the trading channel reached the broker through the trade-domain pair";
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(1) == CS_LOGGEDIN; }, kWaitMs))
+        << "the message channel reached the broker through the live domain";
+}
+
+// The account menu's online service opens the service's client address for a demo visitor and
+// tells the usage statistics that a consultation began.
+TEST_F(WebPagesEndToEnd, OnlineServiceOpensItsAddressAndSendsItsUsageEvent) {
+    ASSERT_TRUE(LogIn());
+    // The statistics service of this run's broker (the reporter is made once per process).
+    CBehaviorStats* stats = CBehaviorStats::GetInstance();
+    const std::string endpoint = stats->endpoint, device = stats->deviceId;
+    stats->endpoint = web->TlsBaseUrl() + "/collect";
+    stats->deviceId = "e2e-device";
+    CGoldTrade::GetInstance()->OpenWebMenu(CString(u"在线客服"));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_NE(opened[0].find("/service?vister_type=D&account="), std::string::npos) << opened[0];
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            for (const std::string& e : web->CollectedEvents())
+                if (e.find("Live800") != std::string::npos && e.find("Advisory") != std::string::npos) return true;
+            return false;
+        },
+        kWaitMs));
+    platform::WaitForWorkerThreads(15000);
+    stats->endpoint = endpoint;
+    stats->deviceId = device;
+}
+
+// F3's report is the account's statement from the broker's book: its deals of the range with
+// their profit and the balance after each, the range chosen in the page.
+TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
+    web->SetStatementSource(sim::BookStatement(*gateway));
+    CGoldTraderDlg* trader = LogIn();
+    ASSERT_TRUE(trader);
+    KVZ3_DATA_DEAL deal;
+    deal.id = gateway->Book().NextDealId();
+    deal.PositionID = 424242;
+    deal.Direction = 1;
+    deal.Action = 8;
+    deal.Symbol = u"XAUUSD";
+    deal.Lots = 0.5;
+    deal.Price = 2310.25;
+    deal.Time = gateway->Now();
+    deal.Profit = 12.5;
+    deal.Balance = 10012.5;
+    ASSERT_TRUE(gateway->Book().AddDeal(deal, trader->GetAccountId()));
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    host->OpenReportPage(0);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg && dlg->IsWindowVisible());
+    CReportHtmlView* view = dlg->GetView();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('deals') ? 'y' : ''") == "y"; }, kWaitMs))
+        << U8(view->GetUrl());
+    EXPECT_EQ(Eval(view, u"String(document.getElementById('deals').rows.length)"), "2") << "the header and the deal";
+    const std::string table = Eval(view, u"document.getElementById('deals').textContent");
+    EXPECT_NE(table.find("424242"), std::string::npos) << table;
+    EXPECT_NE(table.find("XAUUSD"), std::string::npos) << table;
+    EXPECT_NE(table.find("Sell (close)"), std::string::npos) << table;
+    EXPECT_NE(table.find("10012.50"), std::string::npos) << table;
+    EXPECT_EQ(Eval(view, u"document.getElementById('profit').textContent"), "12.50");
+    EXPECT_EQ(Eval(view, u"document.getElementById('opening').textContent"), "10000.00");
+    platform::PumpUntil([] { return false; }, 500);
+    platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_statement"));
+    // A range before the deal: nothing in it.
+    Eval(view, u"document.getElementById('from').value = '2020-01-01'; document.getElementById('to').value = '2020-01-31';"
+               u"document.getElementById('show').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('none') ? 'y' : ''") == "y"; }, kWaitMs))
+        << U8(view->GetUrl());
+    EXPECT_EQ(Eval(view, u"document.getElementById('from').value"), "2020-01-01");
+}
+
 TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     ASSERT_TRUE(LogIn());
     CTradeWindowHost* host = CTradeWindowHost::Current();
@@ -380,18 +474,30 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
         EXPECT_EQ(head, "%PDF");
     }
     EXPECT_EQ(view->GetContextMenuMode(), 0);
-    // The caption band's Print button sends the view its print command.
-    int printed = 0;
-    CReportHtmlView::SetPrintHook([&](CReportHtmlView& v) { printed += &v == view ? 1 : 100; });
+    // The caption band's Print button: the program's print dialog, whose choice (here a PDF
+    // file) the page is printed to.
+    int dialogs = 0;
+    const fs::path chosen = dir.path() / "report-printed.pdf";
+    platform::SetPrintDialogHook([&](platform::PrintChoice& choice) {
+        ++dialogs;
+        choice.pdfPath = CString(chosen.string().c_str());
+        return true;
+    });
     const CRect print = dlg->GetPrintRect();
     ASSERT_FALSE(print.IsRectEmpty());
     CPoint onButton(print.CenterPoint().x, print.CenterPoint().y);
     dlg->ClientToScreen(&onButton);
     EXPECT_EQ(dlg->OnNcHitTest(onButton), HTCLIENT) << "the button is not part of the band that moves the window";
     platform::testinput::SendClick(dlg->GetSafeHwnd(), POINT{print.CenterPoint().x, print.CenterPoint().y});
-    ASSERT_TRUE(platform::PumpUntil([&] { return printed != 0; }, kWaitMs));
-    EXPECT_EQ(printed, 1);
-    CReportHtmlView::SetPrintHook(nullptr);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dialogs > 0 && fs::exists(chosen) && fs::file_size(chosen) > 4; }, kWaitMs));
+    EXPECT_EQ(dialogs, 1);
+    platform::SetPrintDialogHook(nullptr);
+    {
+        std::ifstream pdf(chosen, std::ios::binary);
+        std::string head(4, '\0');
+        pdf.read(head.data(), 4);
+        EXPECT_EQ(head, "%PDF") << "the page printed to the chosen file";
+    }
     platform::RenderWindowToPng(dlg->GetSafeHwnd(), (dir.path() / "report_print_button.png").string());
 
     // Files dragged over the report show the move effect; a drop is declined and the report stays.

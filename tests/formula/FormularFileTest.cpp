@@ -357,8 +357,11 @@ TEST(FormularExchange, ExportSkipsLockedAndProtectsCopies) {
     host.yes = true;
     host.shown.clear();
     ASSERT_TRUE(ExportFormulars(path, false, u"", {std::vector<CFormularContent*>{a.get()}, {}, {}}));
-    EXPECT_EQ(host.shown.back(), u"1" + host.LoadText(18620));
+    EXPECT_EQ(host.shown.back(), u"1 indicator has been exported.");
     EXPECT_FALSE(ExportFormulars(path, false, u"", {}));
+    host.shown.clear();
+    ASSERT_TRUE(ExportFormulars(path, false, u"", {std::vector<CFormularContent*>{a.get(), b.get()}, {}, {}}));
+    EXPECT_EQ(host.shown.back(), u"2" + host.LoadText(18620));
 }
 
 TEST(FormularExchange, ImportClashAnswers) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lang/MenuTable.h"
@@ -89,6 +90,24 @@ TEST(OneScriptPerLanguage, EveryMenuIsInItsLanguagesScript) {
                 const std::u16string_view text(e->text);
                 EXPECT_FALSE(Foreign(lang, text)) << g.what << " " << g.ids[lang] << ", item " << e->command << ": " << OneScriptPerLanguageU8(text);
             }
+        }
+    }
+}
+
+// The languages of the Analysis menu offer the same commands in the same order: no language
+// lacks an entry the others have (the Vietnamese one once lacked the reference lines and the
+// period order).
+TEST(OneScriptPerLanguage, EveryLanguageOfTheAnalysisMenuOffersTheSameCommands) {
+    for (const Group& g : kGroups) {
+        if (std::string_view(g.what) != "Analysis menu") continue;
+        std::vector<unsigned> first;
+        for (int lang = 0; lang < 4; ++lang) {
+            const lang::MenuRange r = lang::FindMenu(g.ids[lang]);
+            std::vector<unsigned> commands;
+            for (const lang::MenuEntry* e = r.first; e != r.last; ++e)
+                if (e->kind == lang::kMenuItem) commands.push_back(e->command);
+            if (lang == 0) first = commands;
+            else EXPECT_EQ(commands, first) << g.what << " " << g.ids[lang];
         }
     }
 }

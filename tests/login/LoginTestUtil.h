@@ -79,7 +79,15 @@ struct RecordingWeb : ILoginWebServices {
     void ArmDomainTimer() override {}
     void SendUsageEvent(const CString&, const CString&) override {}
     CString GetBindErrorText(const CString&, const CString&) const override { return CString(); }
-    int ConfirmPassword(const CString&, const CString&, int, int, int) override { return IDCANCEL; }
+    struct Confirm {
+        CString real, demo;
+        int promptType, bindReal, loginReal;
+    };
+    std::vector<Confirm> confirms;
+    int ConfirmPassword(const CString& real, const CString& demo, int promptType, int bindReal, int loginReal) override {
+        confirms.push_back({real, demo, promptType, bindReal, loginReal});
+        return IDCANCEL;
+    }
     void OpenPage(int) override {}
     void StartAdvertisement(HWND) override {}
     bool GetLoginPicture(CString&, CString&, CString&) const override { return false; }

@@ -4,6 +4,7 @@
 #include "VelmoraLoginWebServices.h"
 #include "core/ColorManager.h"
 #include "dlg/DialogMZSM.h"
+#include "dlg/DlgConfirmPwd.h"
 #include "dlg/DlgMessage.h"
 #include "web/RealDemoLogic.h"
 
@@ -58,6 +59,42 @@ TEST_F(LoginWebAnswers, StatusesOfTheMobileLogin) {
             EXPECT_EQ(real, 0);
         }
     }
+}
+
+// A mobile number whose real and demo accounts are not yet under one password: the confirmation
+// asks for the real account's password, naming the real account (prompt 13635), and the login
+// waits for it.
+TEST_F(LoginWebAnswers, UnconfirmedAccountsAskForTheRealAccountsPassword) {
+    WriteTradeServers("demo", 1);
+    CDlgLogin& dlg = Make();
+    web.SetLoginInfo(u"861234567", CString(), u"pw", 1, 1);
+    auto r = Result(1024, 1, "r200");
+    r->realAccount = "r200";
+    r->demoAccount = "d100";
+    r->confirmed = 0;
+    Answer(dlg, std::move(r));
+    ASSERT_EQ(web.confirms.size(), 1u);
+    EXPECT_EQ(web.confirms[0].real, u"r200");
+    EXPECT_EQ(web.confirms[0].demo, u"d100");
+    EXPECT_EQ(web.confirms[0].promptType, 1) << "prompt 13635 with the real account";
+    EXPECT_EQ(web.confirms[0].bindReal, 1);
+    EXPECT_TRUE(host.starts.empty());
+    EXPECT_FALSE(dlg.IsLoginRunning());
+    // The prompt the dialog shows for that type.
+    CDlgConfirmPwd confirm(nullptr);
+    confirm.SetRealAccount(u"r200");
+    confirm.SetDemoAccount(u"d100");
+    confirm.SetPromptType(web.confirms[0].promptType);
+    CString want;
+    want.Format(LANG_TEXT(13635).GetString(), u"r200");
+    EXPECT_EQ(confirm.m_strPrompt, want);
+    // Once confirmed, the login goes on.
+    auto again = Result(1024, 1, "r200");
+    again->confirmed = 1;
+    Answer(dlg, std::move(again));
+    EXPECT_EQ(web.confirms.size(), 1u);
+    ASSERT_EQ(host.starts.size(), 1u);
+    EXPECT_EQ(host.starts[0].account, u"r200");
 }
 
 TEST_F(LoginWebAnswers, SummaryCodesThatStopTheLogin) {

@@ -68,3 +68,17 @@ TEST_F(CommonDialogsTest, HeadlessWithoutAHookCancels) {
 }
 
 }  // namespace
+
+// What the desktop's file dialog lists for the Windows-style filters the windows pass.
+TEST(FileDialogFilter, PairsBecomeEntriesAndAPatternAloneIsListedAsItStands) {
+    struct Case {
+        const char16_t* filter;
+        const char16_t* listed;
+    };
+    for (const Case& c : {Case{u"*.xj||", u"*.xj"},
+                          Case{u"BMP Files (*.bmp)|*.bmp||", u"BMP Files (*.bmp)"},
+                          Case{u"Formulas|*.fnc;*.xj|All|*.*||", u"Formulas (*.fnc *.xj);;All (*.*)"},
+                          Case{u"", u""}}) {
+        EXPECT_EQ(platform::DesktopFileFilter(c.filter), CString(c.listed)) << platform::Utf16ToUtf8(c.filter);
+    }
+}

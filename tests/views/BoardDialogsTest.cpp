@@ -3,6 +3,8 @@
 // saved watch-list after a restart), the limits it refuses, and a dragged row's picture.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -648,6 +650,67 @@ TEST_F(WatchListManagerTest, ProtectedBlocksLockTheirEditButtons) {
         EXPECT_TRUE(enabled(1010));
         return false;
     });
+}
+
+// "New" in the manager asks for the name over the main window, which the manager holds disabled:
+// the prompt takes the click and the typing, its OK makes the block, and the keyboard goes back
+// to the manager.
+TEST_F(WatchListManagerTest, ANewBlockIsNamedWithTheMouseAndKeysOverTheManager) {
+    using namespace platform::testinput;
+    HostWnd frame(900, 600);
+    std::unique_ptr<CWinApp> app;
+    if (!AfxGetApp()) app = std::make_unique<CWinApp>();
+    CWnd* savedMain = AfxGetApp()->m_pMainWnd;
+    AfxGetApp()->m_pMainWnd = &frame;
+    frame.SetForegroundWindow();
+    Pump();
+    const auto centre = [](CWnd& w) {
+        CRect rc;
+        w.GetClientRect(&rc);
+        return rc.CenterPoint();
+    };
+    // The hooks run inside the dialogs' set-up; what a person does comes once the dialog shows
+    // and its modal loop runs (queued from another thread, the task waits for the loop).
+    const auto later = [](std::function<void()> work) { std::thread([&] { platform::RunOnUiThread(work); }).join(); };
+    bool prompted = false;
+    DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& shown) {
+      later([&, self = shown.GetSafeHwnd()] {
+        auto* found = dynamic_cast<CDlgEditBlockName*>(CWnd::FromHandle(self));
+        if (!found) return;
+        CDlgEditBlockName& dlg = *found;
+        prompted = true;
+        EXPECT_TRUE(dlg.IsWindowEnabled()) << "the prompt came up disabled";
+        if (!dlg.IsWindowEnabled()) {
+            dlg.EndDialog(IDCANCEL);  // nobody could answer it
+            return;
+        }
+        EXPECT_TRUE(dlg.m_edit.IsWindowEnabled());
+        for (UINT id : {1u, 2u}) EXPECT_TRUE(dlg.GetDlgItem(id)->IsWindowEnabled()) << id;
+        SendUserClick(dlg.m_edit.GetSafeHwnd(), centre(dlg.m_edit));
+        EXPECT_EQ(::GetFocus(), dlg.m_edit.GetSafeHwnd());
+        TypeText(::GetFocus(), u"Metals");
+        SendUserClick(dlg.GetDlgItem(IDOK)->GetSafeHwnd(), centre(*dlg.GetDlgItem(IDOK)));
+      });
+    });
+    HWND manager = nullptr;
+    DialogShowHook<CEditBlockStock>::Set([&](CEditBlockStock& shown) {
+      later([&, self = shown.GetSafeHwnd()] {
+        auto* dlg = dynamic_cast<CEditBlockStock*>(CWnd::FromHandle(self));
+        if (!dlg) return;
+        manager = self;
+        EXPECT_FALSE(frame.IsWindowEnabled()) << "the manager holds the main window";
+        SendUserClick(dlg->GetDlgItem(2057)->GetSafeHwnd(), centre(*dlg->GetDlgItem(2057)));
+        Pump();
+        EXPECT_EQ(::GetActiveWindow(), manager) << "the keyboard is the manager's again";
+        dlg->EndDialog(IDCANCEL);
+      });
+    });
+    CEditBlockStock dlg(&frame);
+    dlg.DoModal();
+    EXPECT_TRUE(prompted);
+    EXPECT_TRUE(zx().BlockExists(u"Metals"));
+    EXPECT_TRUE(frame.IsWindowEnabled());
+    AfxGetApp()->m_pMainWnd = savedMain;
 }
 
 TEST(BlockNameTest, NamesAreLettersDigitsOrWideCharactersAndCutAtTwelveBytes) {

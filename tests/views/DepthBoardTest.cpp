@@ -328,9 +328,10 @@ TEST_F(DepthBoardTest, ATradeAreaOpensTheOrderWindowOrTradesByTheTradeMode) {
         int event;
         const char* want;
     } cases[] = {
+        // A trade goes with the order window's deviation: here 1, as the symbol serves none.
         {0, false, buy, CTradeCell::EVENT_BUY, "open 1 0"},      {0, true, sell, CTradeCell::EVENT_SELL, "open 1 1"},
-        {1, false, sell, CTradeCell::EVENT_SELL, "trade 1 1 0 1"}, {1, true, buy, CTradeCell::EVENT_BUY, ""},
-        {2, false, buy, CTradeCell::EVENT_BUY, ""},               {2, true, buy, CTradeCell::EVENT_BUY, "trade 1 0 0 1"},
+        {1, false, sell, CTradeCell::EVENT_SELL, "trade 1 1 1 1"}, {1, true, buy, CTradeCell::EVENT_BUY, ""},
+        {2, false, buy, CTradeCell::EVENT_BUY, ""},               {2, true, buy, CTradeCell::EVENT_BUY, "trade 1 0 1 1"},
         {1, false, spread, CTradeCell::EVENT_BUY, ""},            {3, false, buy, CTradeCell::EVENT_BUY, ""},
     };
     // Lots typed into the tile are the order's and the product remembers them.

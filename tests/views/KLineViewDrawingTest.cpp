@@ -8,8 +8,12 @@
 #include <sstream>
 
 #include "data/MarketClock.h"
+#include "data/PriceHelpers.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgDrawlineProprety.h"
 #include "platform/AppDir.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 #include "views/KLineView.h"
 
 namespace charttest {
@@ -87,6 +91,47 @@ protected:
         return s.str();
     }
 };
+
+// Line Attributes opened from the K-line chart's line: the anchor price, a float, reads with
+// the product's price digits, not with every digit the float holds.
+TEST_F(KLineViewDrawingTest, LineAttributesShowTheAnchorPriceWithTheProductsDigits) {
+    StoreBars(id, 200);
+    page = std::make_unique<ChartHost>(1000, 700);
+    view = std::make_unique<CKLineView>();
+    view->SetChartNumber(1);
+    ASSERT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+    view->MoveWindow(CRect(0, 0, 1000, 700));
+    view->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    Paint();
+    CKLineWnd& k = view->GetKLineWnd();
+    ASSERT_TRUE(k.HasBars());
+    CurDrawLineType[DCK_KLINE] = DLT_HORIZONTAL;
+    const int x = k.GetChartLeft() + 300, y = k.GetPaneTop(0) + 101;
+    Click(&k, x, y);
+    // Hovered, as the line menu's command needs.
+    {
+        using namespace platform::testinput;
+        const POINT o = view->GetScreen().GetWndOrigin(&k);
+        SendMouse(view->GetScreen().GetSafeHwnd(), Mouse::Move, Button::None, POINT{o.x + x + 60, o.y + y});
+        Paint();
+    }
+    CString shown;
+    bool ran = false;
+    DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
+        ran = true;
+        d.m_price[0].GetWindowText(shown);
+        d.EndDialog(IDCANCEL);
+    });
+    view->RunCommand(728);
+    DialogShowHook<CDlgDrawlineProprety>::Set(nullptr);
+    ASSERT_TRUE(ran) << "the attributes dialog did not open";
+    const int dot = shown.Find(u'.');
+    const int digits = GetPriceDigits(id);
+    if (digits == 0)
+        EXPECT_LT(dot, 0) << platform::Utf16ToUtf8(shown.view());
+    else
+        EXPECT_EQ(shown.GetLength() - dot - 1, digits) << platform::Utf16ToUtf8(shown.view());
+}
 
 TEST_F(KLineViewDrawingTest, SegmentsOnTheIntradayAndTickCharts) {
     struct Kind {

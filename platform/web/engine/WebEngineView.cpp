@@ -16,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 #include <QPointer>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
 #include <QSslCertificate>
@@ -35,6 +34,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/MessageBox.h"
+#include "platform/Printer.h"
 #include "platform/detail/ControlClass.h"
 #include "platform/web/BrowserView.h"
 #include "platform/web/UrlPolicy.h"
@@ -505,9 +505,13 @@ public:
 
     bool Print() override {
         if (!m_view) return false;
+        // The program's print dialog: a printer and copies, or a PDF file.
+        platform::PrintChoice choice;
+        if (!platform::RunPrintDialog(m_view->owner ? m_view->owner->GetSafeHwnd() : nullptr, choice) || !m_view) return false;
+        if (!choice.pdfPath.IsEmpty()) return PrintToPdf(choice.pdfPath, 120000);
         QPrinter printer;
-        QPrintDialog dialog(&printer, m_view);
-        if (dialog.exec() != QDialog::Accepted || !m_view) return false;
+        if (!choice.printer.IsEmpty()) printer.setPrinterName(ToQ(choice.printer));
+        printer.setCopyCount(choice.copies > 0 ? choice.copies : 1);
         QEventLoop loop;
         bool finished = false, ok = false;
         QObject::connect(m_view, &QWebEngineView::printFinished, &loop, [&](bool success) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
@@ -156,15 +157,16 @@ BOOL CDlgIndent::Create(CWnd* parent) {
     for (int slot : {BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE})
         static_cast<CPngButtonEx*>(m_pButtons[slot])->m_crBack = kYellowFace;
     static_cast<CPngButtonEx*>(m_pButtons[BTN_DEVIATION])->m_crBack = kBlueFace;
-    auto small = [this](int slot, const char16_t* text, UINT id, UINT msg) {
-        auto* b = new CSkinButton();
-        b->Create(text, CRect(0, 0, 0, 0), this, id, msg);
-        b->m_crText = 0xE0E0E0;  // the face without a picture is dark in both skins
+    // The account column's picture buttons: the eye (figures shown or hidden) and the go-front
+    // button; ApplyAccountButtonImages gives them the theme's pictures.
+    for (const auto& [slot, id, msg] : {std::tuple{BTN_EYE, 5007u, kMsgAccountEye}, std::tuple{BTN_GOFRONT, 5008u, kMsgGoFront}}) {
+        auto* b = new CPngButtonEx();
+        b->Create(u"", CRect(0, 0, 0, 0), this, id, msg);
+        b->m_crBack = DlgIndentKind(92);
         b->ShowWindow(SW_HIDE);
         m_pButtons[slot] = b;
-    };
-    small(BTN_EYE, m_bAccountHidden ? u"*" : u"o", 5007, kMsgAccountEye);
-    small(BTN_GOFRONT, u"+", 5008, kMsgGoFront);
+    }
+    ApplyAccountButtonImages();
     m_pTop = new CDlgIndentTop();
     m_pTop->Create(this);
     m_pTop->ShowWindow(SW_HIDE);
@@ -190,6 +192,7 @@ void CDlgIndent::OnTimer(UINT_PTR id) {
     if (stored != m_bAccountHideStored) {
         m_bAccountHideStored = stored;
         UpdateAccountRow();
+        ApplyAccountButtonImages();
     }
 }
 
@@ -630,10 +633,7 @@ void CDlgIndent::ApplySkin() {
     }
     for (int slot : {BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE, BTN_DEVIATION})
         if (auto* b = static_cast<CPngButtonEx*>(m_pButtons[slot]); b && b->GetSafeHwnd()) b->Invalidate(FALSE);
-    for (int slot : {BTN_EYE, BTN_GOFRONT})
-        if (auto* b = static_cast<CSkinButton*>(m_pButtons[slot])) {
-            if (b->GetSafeHwnd()) b->Invalidate(FALSE);
-        }
+    ApplyAccountButtonImages();
     if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = DlgIndentKind(92);
     // The id cells' close and cancel buttons: light on the black skin, dark on the white one.
     const int white = CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0;
@@ -699,6 +699,8 @@ void CDlgIndent::OnDataUpdate(int kind, LPARAM value) {
         if (m_nSkinSeen != CColorManager::GetInstance()->m_nSkin) {
             m_nSkinSeen = CColorManager::GetInstance()->m_nSkin;
             ApplySkin();
+        } else if (kind == DU_USER_HABIT) {
+            ApplyAccountButtonImages();  // the theme chooses the account column's pictures
         }
         RefreshAccountRow();
         break;
@@ -940,12 +942,32 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     }
 }
 
+void CDlgIndent::ApplyAccountButtonImages() {
+    const bool whiteTheme = CUserUsageHabit::GetInstance()->m_nTheme != 0;
+    if (auto* eye = static_cast<CPngButtonEx*>(m_pButtons[BTN_EYE])) {
+        // The white theme crosses the eye out while the figures are hidden.
+        if (!whiteTheme) eye->m_image.SetImage(659, 4, 1, u"png");
+        else if (m_bAccountHidden) eye->m_image.SetImage(662, 3, 1, u"png");
+        else eye->m_image.SetImage(654, 4, 1, u"png");
+        eye->m_crBack = DlgIndentKind(92);
+        if (eye->GetSafeHwnd()) eye->Invalidate(FALSE);
+    }
+    if (auto* front = static_cast<CPngButtonEx*>(m_pButtons[BTN_GOFRONT])) {
+        // The server configuration may name a picture; without one the deposit picture stands.
+        const CString file = whiteTheme ? CClientConfig::GetIndentFrontImage() : CClientConfig::GetIndentGoFrontImage();
+        if (file.IsEmpty() || !PathFileExistsW(file.GetString()) || !front->m_image.SetImage(file, 4, 1, u"png"))
+            front->m_image.SetImage(whiteTheme ? 653 : 657, 4, 1, u"png");
+        front->m_crBack = DlgIndentKind(92);
+        if (front->GetSafeHwnd()) front->Invalidate(FALSE);
+    }
+}
+
 void CDlgIndent::ToggleAccountHidden() {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
     const bool now = habit->ReadInt(u"IndentInfo", u"AccountHide", 0) == 0;
     habit->WriteInt(u"IndentInfo", u"AccountHide", now ? 1 : 0);
     m_bAccountHidden = m_bAccountHideStored = now;
-    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_EYE])) b->SetText(now ? u"*" : u"o");
+    ApplyAccountButtonImages();
     UpdateAccountRow();
     if (GetSafeHwnd()) Invalidate(FALSE);
 }

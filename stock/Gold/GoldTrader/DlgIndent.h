@@ -128,6 +128,7 @@ public:
     CFont& AccountLabelFont() { return m_fontLabel13; }
     CFont& AccountFigureFont() { return m_fontValue12; }
     CWnd* AccountEyeButton() const { return m_pButtons[5]; }
+    CWnd* GoFrontButton() const { return m_pButtons[6]; }
     // Where the positions tab writes the deviation setting, right of its button.
     CRect DeviationValueRect() const;
     bool IsAccountHidden() const { return m_bAccountHidden; }
@@ -238,6 +239,8 @@ private:
     void SetCloseMode(int mode, bool save = true);
     void CreateCloseModeTip();
     void UpdateSummaryButtonText();
+    // The eye and go-front buttons take the pictures of the theme and of the hidden state.
+    void ApplyAccountButtonImages();
     // Lays the panel out for the summary's state.
     void ApplySummaryLayout();
     CString m_strSummaryAccount;  // the account whose saved summary state the panel took

@@ -1,5 +1,6 @@
 #include "Gold/GoldTrader/DlgIntrest.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "Gold/GoldTrader/TradeData.h"
@@ -26,6 +27,14 @@ long DayKey(const SYSTEMTIME& t) { return t.wYear * 10000L + t.wMonth * 100L + t
 
 // The pickers sit further left for English.
 bool EnglishLayout() { return CTextRes::GetInstance()->GetLangType() == 2; }
+
+// The days a swap is charged for, as the type column reads it: daily, or triple (the day that
+// carries the weekend); another value as the broker gave it.
+CString InterestModeText(const CString& mode) {
+    if (mode == u"1") return LANG_TEXT(41960);
+    if (mode == u"3") return LANG_TEXT(41964);
+    return mode;
+}
 
 }  // namespace
 
@@ -94,7 +103,7 @@ BOOL CDlgIntrest::OnInitDialog() {
     m_bQuerying = 0;
     m_nTotalPages = 1;
     m_nRequestedPage = 1;
-    SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(nullptr, 0, 0, WindowWidth(), kHeight, SWP_NOMOVE | SWP_NOZORDER);
     CRect rc;
     GetClientRect(&rc);
     OnSize(0, rc.Width(), rc.Height());
@@ -126,7 +135,15 @@ void CDlgIntrest::LayoutControls() {
     // next control still starts clear of each.
     m_dateBegin.MoveWindow(english ? 60 : 80, 24, 88, 20);
     m_dateEnd.MoveWindow(english ? 210 : 245, 24, 88, 20);
-    m_btnQuery.MoveWindow(english ? 300 : 335, 24, 60, 20);
+    // The button as wide as its picture and text (no shorter than before), so no language cuts it.
+    int queryWidth = 60;
+    if (m_btnQuery.GetSafeHwnd()) {
+        CClientDC dc(&m_btnQuery);
+        CFont* old = dc.SelectObject(&m_fontBold12);
+        queryWidth = std::max(queryWidth, static_cast<int>(dc.GetTextExtent(LANG_TEXT(8492)).cx) + 20 + 10);
+        dc.SelectObject(old);
+    }
+    m_btnQuery.MoveWindow(english ? 300 : 335, 24, queryWidth, 20);
     m_gridSwap.MoveWindow(10, 49, std::max(0, static_cast<int>(rc.Width()) - 20), std::max(0, static_cast<int>(rc.Height()) - 79));
     m_pager.MoveWindow(7, rc.Height() - 29, std::max(0, static_cast<int>(rc.Width()) - 14), 27);
 }
@@ -150,9 +167,17 @@ void CDlgIntrest::OnPaint() {
     DrawText(this, label);
 }
 
+int CDlgIntrest::WindowWidth() {
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    return lang == 2 || lang == 3 ? kWideWidth : kWidth;
+}
+
 void CDlgIntrest::ChangeLanguage() {
     if (!GetSafeHwnd()) return;
     SetWindowText(LANG_TEXT(10523));
+    CRect window;
+    GetWindowRect(&window);
+    if (window.Width() != WindowWidth()) SetWindowPos(nullptr, 0, 0, WindowWidth(), window.Height(), SWP_NOMOVE | SWP_NOZORDER);
     for (int c = 0; c < 5; ++c) m_gridSwap.SetItemText(0, c, LANG_TEXT(10495 + 4 * static_cast<UINT>(c)).GetString());
     m_btnQuery.SetText(LANG_TEXT(8492).GetString());
     m_btnQuery.Invalidate(FALSE);
@@ -275,7 +300,7 @@ bool CDlgIntrest::LoadReply(const CString& path) {
                 const int row = m_gridSwap.InsertRow(doc.GetAttribute(u"time").GetString(), -1);
                 if (row < 0) break;
                 m_gridSwap.SetItemText(row, 1, name.GetString());
-                m_gridSwap.SetItemText(row, 2, doc.GetAttribute(u"interest_mode").GetString());
+                m_gridSwap.SetItemText(row, 2, InterestModeText(doc.GetAttribute(u"interest_mode")).GetString());
                 m_gridSwap.SetItemText(row, 3, doc.GetAttribute(u"swap_long").GetString());
                 m_gridSwap.SetItemText(row, 4, doc.GetAttribute(u"swap_short").GetString());
                 m_gridSwap.SetRowHeight(row, 20);

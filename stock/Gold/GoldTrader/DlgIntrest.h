@@ -24,6 +24,9 @@ public:
     static constexpr UINT kTimeoutMs = 60000;
     static constexpr int kRowsPerPage = 10;
     static constexpr int kWidth = 680;
+    // Wider where the page strip's words are longer (English, Vietnamese), so its status shows whole.
+    static constexpr int kWideWidth = 760;
+    static int WindowWidth();
     static constexpr int kHeight = 260;
 
     CDlgIntrest();

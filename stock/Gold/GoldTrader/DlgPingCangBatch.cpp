@@ -201,7 +201,7 @@ void CDlgPingCang::ColourBatchRows() {
             m_gridBatch.SetItemSelectedBkColour(r, c, cm->GetColor(100));
             // The profit keeps its red or green, selected or not.
             if (c == BATCH_PROFIT) continue;
-            m_gridBatch.SetItemFgColour(r, c, cm->GetColor(101));
+            m_gridBatch.SetItemFgColour(r, c, cm->GetColor(98));
             m_gridBatch.SetItemSelectedFgColour(r, c, cm->GetColor(98));
         }
     m_gridBatch.m_crGridBkColour = cm->GetColor(94);
@@ -329,7 +329,7 @@ void CDlgPingCang::RecalcBatch() {
             }
         }
         m_gridBatch.SetItemText(r, BATCH_PROFIT, Fixed(profit, 2).GetString());
-        const COLORREF flat = CColorManager::GetInstance()->GetColor(101);  // the list's text: black is lost on the dark skin
+        const COLORREF flat = CColorManager::GetInstance()->GetColor(98);  // the list's text: black is lost on the dark skin
         m_gridBatch.SetItemFgColour(r, BATCH_PROFIT, profit < -0.0001 ? kRed : (profit > 0.0001 ? kGreen : flat));
         m_gridBatch.SetItemSelectedFgColour(r, BATCH_PROFIT, profit < -0.0001 ? kRed : (profit > 0.0001 ? kGreen : flat));
     }

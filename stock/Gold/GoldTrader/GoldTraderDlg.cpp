@@ -25,6 +25,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
+#include "platform/SystemInfo.h"
 #include "platform/Time.h"
 #include "platform/Utf.h"
 
@@ -406,8 +407,9 @@ void CGoldTraderDlg::ConnectCurrent(int channel) {
         return;
     }
     const TradeProxy proxy = LoadProxy();
-    WriteLog(LOG_LEVEL_EVENT, u"Connect IP:%s Port:%d!", e.host.GetString(), static_cast<int>(e.port));
-    m_session->Connect(channel, e.host, e.port, proxy);
+    const CString host = m_hooks->ServiceHost(e.host, channel);
+    WriteLog(LOG_LEVEL_EVENT, u"Connect IP:%s Port:%d!", host.GetString(), static_cast<int>(e.port));
+    m_session->Connect(channel, host, e.port, proxy);
     if (channel == 0) ShowLoginStatus(0, TLS_CONNECTING, 0);
 }
 
@@ -485,6 +487,7 @@ LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM lParam) {
         m_store->m_strLoginAccount = login.userName;
         m_store->SetPassword(login.password);
         login.loginType = 0;
+        login.mac = platform::GetMacAddress();
         login.time = static_cast<std::int64_t>(std::time(nullptr));
         m_uCompanyId = static_cast<std::uint32_t>(
             std::max(0, CClientConfig::GetInt(u"CONFIGVALUE", u"login-companyid", 1)));
@@ -786,8 +789,9 @@ void CGoldTraderDlg::ConnectMessageChannel() {
     m_state[1] = CS_CONNECTING;
     m_session->SetSSL(1, type == 2, m_strCertFile);
     const TradeProxy proxy = LoadProxy();
-    WriteLog(LOG_LEVEL_EVENT, u"11 Connect IP:%s %s, Port:%d!", host.GetString(), host.GetString(), static_cast<int>(port));
-    m_session->Connect(1, host, port, proxy);
+    const CString live = m_hooks->ServiceHost(host, 1);
+    WriteLog(LOG_LEVEL_EVENT, u"11 Connect IP:%s %s, Port:%d!", host.GetString(), live.GetString(), static_cast<int>(port));
+    m_session->Connect(1, live, port, proxy);
 }
 
 void CGoldTraderDlg::OnTimer(UINT_PTR id) {

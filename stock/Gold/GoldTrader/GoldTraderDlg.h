@@ -173,6 +173,10 @@ public:
     virtual void UpdateProductSummary(const std::string& code) = 0;
     // The account figures (floating profit, used margin) changed.
     virtual void RefreshAccountFigures() = 0;
+    // The host a channel connects to, as the service-domain manager has it: the trading
+    // channel's (0) through its trade-domain pair, the message channel's (1) with the live
+    // service domain put in.
+    virtual CString ServiceHost(const CString& host, int channel) = 0;
 };
 
 // The hooks of a session without a trade panel (tests, benchmarks): the panel's calls go nowhere
@@ -204,6 +208,7 @@ public:
     void RefreshAccountFigures() override {}
     void ClosePushNotice(HWND) override {}
     void SwitchMiniMode(bool) override {}
+    CString ServiceHost(const CString& host, int) override { return host; }
 };
 
 class CGoldTraderDlg : public CWnd {
@@ -660,5 +665,6 @@ private:
     void StartWebLogin(int flag, UINT message, int kind);
     void EndSessionForNewLogin();
     CString AnswerErrorText(const RealDemoAnswer& answer) const;
-    void ConfirmPassword(int textId, const CString& shown, const CString& realAccount, const CString& demoAccount);
+    void ConfirmPassword(int textId, const CString& shown, const CString& realAccount, const CString& demoAccount,
+                         int bindReal = 0);
 };

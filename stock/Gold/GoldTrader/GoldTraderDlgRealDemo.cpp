@@ -162,10 +162,10 @@ CString CGoldTraderDlg::AnswerErrorText(const RealDemoAnswer& a) const {
 }
 
 void CGoldTraderDlg::ConfirmPassword(int textId, const CString& shown, const CString& realAccount,
-                                     const CString& demoAccount) {
+                                     const CString& demoAccount, int bindReal) {
     CString prompt;
     prompt.Format(LANG_TEXT(textId).GetString(), shown.GetString());
-    const bool confirmed = m_pRealDemo && m_pRealDemo->ConfirmPassword(prompt, realAccount, demoAccount, GetSafeHwnd());
+    const bool confirmed = m_pRealDemo && m_pRealDemo->ConfirmPassword(prompt, realAccount, demoAccount, bindReal, GetSafeHwnd());
     if (!confirmed) ShowWaiting(false);
 }
 
@@ -250,7 +250,8 @@ void CGoldTraderDlg::HandlerSwitchReal2Demo(std::unique_ptr<RealDemoAnswer> answ
             const CString password = !a.password.IsEmpty() ? a.password : form ? form->GetPassword() : CString();
             SwitchLoginEx(0, a.account, password);
         } else {
-            ConfirmPassword(13631, a.account, formAccount, a.account);
+            // A demo account bound already: the real account is bound first.
+            ConfirmPassword(13631, a.account, formAccount, a.account, 1);
         }
         break;
     }
@@ -261,7 +262,7 @@ void CGoldTraderDlg::HandlerSwitchReal2Demo(std::unique_ptr<RealDemoAnswer> answ
                  first.GetString());
         CString prompt;
         prompt.Format(LANG_TEXT(13631).GetString(), first.GetString());
-        if (m_pRealDemo) m_pRealDemo->ConfirmPassword(prompt, formAccount, first, GetSafeHwnd());
+        if (m_pRealDemo) m_pRealDemo->ConfirmPassword(prompt, formAccount, first, 0, GetSafeHwnd());
         ShowWaiting(false);
         break;
     }

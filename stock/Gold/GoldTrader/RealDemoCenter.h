@@ -99,9 +99,10 @@ public:
     virtual void ClearNoRealAccount() = 0;
     virtual void ClearPending(int which) = 0;
     // Dialogs: the binding dialogs post WM_REALDEMO_SWITCH_REAL / _DEMO when completed; the
-    // password confirmation is modal and true when the user confirmed (binding then runs).
+    // password confirmation is modal and true when the user confirmed (binding then runs);
+    // bindReal: the real account is bound first (a demo account already bound elsewhere).
     virtual void ShowBindRealDialog(const RealDemoAnswer& answer, HWND wnd) = 0;
     virtual void ShowBindDemoDialog(const RealDemoAnswer& answer, const CString& account, int serverCode, HWND wnd) = 0;
     virtual bool ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount,
-                                 HWND wnd) = 0;
+                                 int bindReal, HWND wnd) = 0;
 };
