@@ -192,15 +192,6 @@ def button_states(w, h, fills, border, text_mark=None):
     return c
 
 
-def light_button_back(w, h):
-    # A stretchable light push-button face for black captions: normal, hover, pressed, stacked.
-    c = Canvas(w, h * 3, WHITE)
-    for i, f in enumerate([(0xF0, 0xF0, 0xF0, 255), (0xFF, 0xFF, 0xFF, 255), (0xD8, 0xD8, 0xD8, 255)]):
-        c.round_rect(0, i * h, w, (i + 1) * h, (0xA0, 0xA0, 0xA0, 255), 3)
-        c.round_rect(1, i * h + 1, w - 1, (i + 1) * h - 1, f, 3)
-    return c
-
-
 def header_back():
     c = Canvas(4, 26)
     c.vgradient(0, 0, 4, 26, (0xF6, 0xF8, 0xFA), (0xDA, 0xE2, 0xEA))
@@ -262,8 +253,6 @@ def images():
     # The intraday chart's crosshair button, where no picture file stands in for it.
     bmp(302, crosshair_strip())
     # The swap history's Query button and its pager's Go button.
-    bmp(1679, light_button_back(60, 24))
-    bmp(1681, light_button_back(40, 22))
     bmp(137, glyph(30))
     bmp(138, glyph(31))
     bmp(51016, header_back())
