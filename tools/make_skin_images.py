@@ -252,6 +252,7 @@ def images():
     bmp(53103, close_strip((0x50, 0x50, 0x50, 255)))
     # The intraday chart's crosshair button, where no picture file stands in for it.
     bmp(302, crosshair_strip())
+    # The swap history's Query button and its pager's Go button.
     bmp(137, glyph(30))
     bmp(138, glyph(31))
     bmp(51016, header_back())

@@ -238,7 +238,7 @@ void CPageWnd::OnLButtonDown(UINT flags, CPoint point) {
     for (int i = m_nFirstVisible; i < m_nPageCount; ++i) {
         if (GetTabRect(i).PtInRect(point)) {
             m_nCurSel = i;
-            if (CWnd* parent = GetParent()) parent->PostMessage(kPageChanged, static_cast<WPARAM>(i), 0);
+            if (CWnd* parent = GetParent()) parent->PostMessage(kPageChanged, static_cast<WPARAM>(i), kUserChoice);
             if (m_pDragOwner) {
                 // The tab may be dragged out onto a chart.
                 m_nDragTab = i;

@@ -38,6 +38,8 @@ public:
 class CPageWnd : public CWnd {
 public:
     static constexpr UINT kPageChanged = WM_USER + 200;
+    // lParam of kPageChanged when the user clicked the tab (0: the page was changed for him).
+    static constexpr LPARAM kUserChoice = 2;
     static constexpr UINT kScrollHome = WM_USER + 20;
     static constexpr UINT kScrollEnd = WM_USER + 21;
     static constexpr UINT kId = 40022;

@@ -505,13 +505,13 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
             const int before = GetCurTabIndex();
             LoadBlockTabs();
             if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 1);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
             break;
         }
         case DU_CONFIG:
             return 0;
         case DU_CONFIG_LIST:
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 1);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
             break;
         case DU_TRADE_NET_STATE: case DU_TRADE_SYMBOL_UPDATE:
             WriteLog(3, u"CReportView::OnDataUpdate Update Symbol-------wParam = %d", kind);
@@ -1200,7 +1200,7 @@ void CReportView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
             m_lastTabTick = now;
             const int next = (GetCurTabIndex() + 1) % n;
             m_pTabs->SetCurSel(next);
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(next), 0);
+            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(next), CPageWnd::kUserChoice);
         }
     } else if (g && g->GetSafeHwnd() && CWnd::GetFocus() != g) {
         g->PostMessage(WM_KEYDOWN, ch, 0);
@@ -1212,8 +1212,8 @@ LRESULT CReportView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_DATA_UPDATE:
             return OnDataUpdate(static_cast<int>(wParam), lParam);
-        case WM_SHOW_PAGE:  // also the tab strip's page change; lParam 1: the tabs were refreshed
-            OnShowPage(static_cast<int>(wParam), lParam != 1);
+        case WM_SHOW_PAGE:  // also the tab strip's page change
+            OnShowPage(static_cast<int>(wParam), lParam == CPageWnd::kUserChoice);
             return 0;
         case WM_BOARD_SELECT: {
             const int i = GetCurTabIndex();

@@ -93,8 +93,8 @@ public:
     int GetCurTabIndex() const;
     BoardBlock CurrentBlock() const;
     void OnShowTypeInner();
-    // chosen: the user picked the tab (the strip or the Tab key), not a refresh of the tabs.
-    void OnShowPage(int index, bool chosen = true);
+    // chosen: the user picked the tab (a click on the strip or the Tab key).
+    void OnShowPage(int index, bool chosen = false);
     void ShowCurrentBlock(const GridRowRequest* range, int firstRow);
     void ApplyPageOptions();
     void ApplyPageSort(int columnId, bool ascending);

@@ -595,7 +595,9 @@ TEST_F(FrameKeysTest, DigitsTypedIntoTheViewsBoxesStayThereAndOpenNoWizard) {
         platform::PumpPending();
         // (A tile whose product cannot be traded keeps the click for itself; the started program's
         // test clicks a tradable tile's box.)
-        if (tradable) EXPECT_EQ(::GetFocus(), box.GetSafeHwnd()) << what;
+        if (tradable) {
+            EXPECT_EQ(::GetFocus(), box.GetSafeHwnd()) << what;
+        }
         TypeKey(box.GetSafeHwnd(), '7', u"7");
         TypeKey(box.GetSafeHwnd(), VK_NUMPAD0 + 3, u"3", kKeypad);
         platform::PumpPending();

@@ -19,6 +19,9 @@
 #include "MiniModeHost.h"
 #include "TradeSessionHooks.h"
 #include "dlg/DlgMiniMode.h"
+#include "dlg/DlgLogin.h"
+#include "dlg/LoginWndHolder.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "VelmoraApp.h"
 #include "ShippedConfig.h"
 #include "TempDir.h"
@@ -752,6 +755,39 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
     app.m_pMainWnd = nullptr;
 }
 
+// Entering mini mode hides the program's own pop-ups but keeps the trade windows (the dialogs);
+// a re-login closes the pop-ups too. Coming back from mini mode in full screen, the floating bar
+// the switch hid slides in again.
+TEST_F(MainFrameTest, MiniModeSwitchKeepsTheTradeWindowsAndBringsBackTheFloatingBar) {
+    CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
+        if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetDontRemind(true);
+        dlg.EndDialog(IDOK);
+    });
+    Command(ID_VIEW_FULLSCREEN);
+    ASSERT_TRUE(frame_->m_bFullScreen);
+    CWnd& bar = frame_->m_wndFloatingToolbar;
+    ASSERT_TRUE(bar.GetSafeHwnd());
+    EXPECT_TRUE(bar.IsWindowVisible());
+    CWnd popup;
+    ASSERT_TRUE(popup.CreateEx(0, u"KvzTestPopup", u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 60, 60), frame_.get(), 0));
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* dialog = CDlgWaiting::Shared();
+    ASSERT_TRUE(dialog && dialog->IsWindowVisible());
+
+    frame_->SendMessage(WM_MINIMODE_SWITCH, 0, 0);
+    EXPECT_FALSE(popup.IsWindowVisible());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    EXPECT_TRUE(dialog->IsWindowVisible()) << "a trade window stays in mini mode";
+
+    frame_->SendMessage(WM_MINIMODE_SWITCH, 1, 0);
+    platform::PumpPending();
+    EXPECT_TRUE(bar.IsWindowVisible()) << "back in full screen: the floating bar comes back";
+
+    Command(ID_VIEW_FULLSCREEN);
+    CDlgWaiting::ReleaseShared();
+    popup.DestroyWindow();
+}
+
 TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
     CConfig::GetInstance()->m_nSettingsVersion = 9;
     CString reason = u"unset";
@@ -813,6 +849,31 @@ TEST_F(MainFrameTest, QuoteLinkThatComesBackKeepsTheSessionAndOneThatIsGoneEndsI
         EXPECT_EQ(calls, c.reLogins) << c.what;
     }
     CMainFrame::SetReLoginHandler(nullptr);
+    st->ClearData();
+}
+
+// A feed reported down while the login window shows is the login window's to report: the frame
+// does not take the user through a re-login on top of it.
+TEST_F(MainFrameTest, AFeedDownWhileTheLoginWindowShowsIsLeftToIt) {
+    CVelmoraApp app;
+    app.m_bMainWndShown = 1;
+    int calls = 0;
+    CMainFrame::SetReLoginHandler([&](const CString&) { ++calls; });
+    CDlgLogin* login = CLoginWndHolder::GetInstance()->GetLoginDlg();
+    ASSERT_TRUE(login && login->GetSafeHwnd());
+    CState* st = CState::GetInstance();
+    for (bool shown : {true, false}) {
+        calls = 0;
+        login->ShowWindow(shown ? SW_SHOW : SW_HIDE);
+        st->m_nMarketState = 3;
+        const ServerStateRecord down{4, 1, 0};
+        st->OnNetStateChange(&down);
+        platform::PumpPending();
+        EXPECT_EQ(calls, shown ? 0 : 1) << "login window shown " << shown;
+    }
+    login->ShowWindow(SW_HIDE);
+    CMainFrame::SetReLoginHandler(nullptr);
+    CLoginWndHolder::ResetForTests();
     st->ClearData();
 }
 

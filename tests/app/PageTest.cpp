@@ -24,6 +24,7 @@
 #include "config/OwnUserFolder.h"
 #include "dlg/DialogShowHook.h"
 #include "DlgHotKey.h"
+#include "dlg/DlgDrawTool.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/DlgPageManage.h"
@@ -625,6 +626,26 @@ TEST_F(PageTest, ManagePagesReordersDeletesAndSetsTheDefaultThroughTheDialog) {
     ASSERT_TRUE(frame_);
     view().LoadPageList();
     EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 1}}));
+}
+
+// The charts' floating drawing palettes do not stay on screen when the main window hides (the
+// tray, a re-login), and a hidden frame leaves them where they are when it shows again.
+TEST_F(PageTest, HidingTheMainWindowHidesTheChartsDrawingPalettes) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    std::vector<IBusinessWnd*> charts;
+    view().FindKLineViews(charts);
+    ASSERT_FALSE(charts.empty());
+    auto* chart = dynamic_cast<CKLineView*>(charts.front());
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(chart->RunCommand(33442));
+    ASSERT_TRUE(chart->GetDrawPalette() && chart->GetDrawPalette()->IsWindowVisible());
+    frame_->ShowWindow(SW_HIDE);
+    platform::PumpPending();
+    EXPECT_FALSE(chart->GetDrawPalette()->IsWindowVisible());
+    frame_->ShowWindow(SW_SHOW);
+    platform::PumpPending();
+    EXPECT_FALSE(chart->GetDrawPalette()->IsWindowVisible()) << "it comes back with its tool, not by itself";
 }
 
 TEST_F(PageTest, LinkedProductReachesLinkedChartsOnly) {

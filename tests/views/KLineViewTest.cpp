@@ -132,7 +132,9 @@ TEST_F(KLineViewTest, ConfigChangeTakesTheFlagsAndTheSkinIntoOpenViews) {
         const COLORREF want = skin == 1 ? 0x1A1A1A : 0xFFFFFF;
         for (CPaneChartWnd* chart : {static_cast<CPaneChartWnd*>(&v->GetFenShiWnd()), static_cast<CPaneChartWnd*>(&v->GetTickWnd())})
             for (auto& pane : chart->m_panes)
-                if (pane->splitter) EXPECT_EQ(pane->splitter->m_color, want) << "skin " << skin;
+                if (pane->splitter) {
+                    EXPECT_EQ(pane->splitter->m_color, want) << "skin " << skin;
+                }
     }
 }
 
