@@ -123,8 +123,9 @@ TEST_F(CrashProbe, TheStackNamesEveryCallerDownToTheFault) {
             if (found != std::string::npos) at = found;
         }
         EXPECT_EQ(frames.find("OnFatalSignal"), std::string::npos) << "the handler's own frames are not the stack\n" << text;
-        if (c.mode == std::string("nowhere"))
+        if (c.mode == std::string("nowhere")) {
             EXPECT_NE(frames.find("#00 0x000000000010 (no code at this address)"), std::string::npos) << text;
+        }
         if (::access("/usr/bin/addr2line", X_OK) == 0) {
             ASSERT_NE(source, std::string::npos) << text;
             EXPECT_NE(text.find("CrashProbe.cpp:", source), std::string::npos) << text;
