@@ -569,6 +569,9 @@ TEST_F(PageTest, ManagePagesReordersDeletesAndSetsTheDefaultThroughTheDialog) {
         int shown = 0;
         CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
             ++shown;
+            // The hook is posted from the dialog's set-up: it can run before the modal loop shows it.
+            if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+            platform::PumpPending();
             steps(dlg);
         });
         view().SendMessage(WM_COMMAND, 33206, 0);
