@@ -125,7 +125,9 @@ TEST_F(LoginWindowRender, LongTextsFitTheirRegionsInEveryLanguage) {
                 EXPECT_EQ(fault.find(remembered), std::string::npos) << fault;
         }
         EXPECT_GE(dlg.GetLanguageNameSize(), CDlgLogin::kSmallestFitSize) << "language name cut";
-        if (lang == 3) EXPECT_LT(dlg.GetLanguageNameSize(), 12);
+        if (lang == 3) {
+            EXPECT_LT(dlg.GetLanguageNameSize(), 12);
+        }
         platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginWindowRenderArtefact("login_fit_" + std::to_string(lang)));
         login->DestroyWindow();
         login.reset();
