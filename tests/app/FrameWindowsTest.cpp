@@ -248,6 +248,32 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
     EXPECT_TRUE(pageShown);
 }
 
+// The settings dialog's chosen tab reads in both skins: its caption stands out from the tab's face.
+TEST_F(FrameWindowsTest, SettingsDialogsChosenTabReadsInBothSkins) {
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        int ink = -1;
+        CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(dlg.m_tab.GetSafeHwnd(), img));
+            ASSERT_FALSE(dlg.m_tab.m_items.empty());
+            CRect tab = dlg.m_tab.m_items[static_cast<std::size_t>(dlg.m_tab.GetCurSel())].rect;
+            tab.DeflateRect(2, 2);
+            const int face = luma(img.Pixel(tab.left + 1, tab.top + 1));
+            ink = 0;
+            for (int y = tab.top; y < tab.bottom; ++y)
+                for (int x = tab.left; x < tab.right; ++x) ink += std::abs(luma(img.Pixel(x, y)) - face) > 90;
+            dlg.EndDialog(IDCANCEL);
+        });
+        frame_->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        EXPECT_GT(ink, 20) << "skin " << skin;
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+}
+
 // Commands the frame and the page do not handle reach the application (Help > About, printer
 // set-up): without a default printer the set-up says so.
 TEST_F(FrameWindowsTest, ApplicationCommandsReachTheApplication) {
