@@ -39,6 +39,7 @@
 #include "platform/OpenLink.h"
 #include "platform/MessageQueue.h"
 #include "platform/PrintJob.h"
+#include "platform/Profile.h"
 #include "platform/ShowInFolder.h"
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
