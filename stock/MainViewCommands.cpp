@@ -34,7 +34,6 @@
 #include "platform/Bitmap.h"
 #include "platform/MessageBox.h"
 #include "platform/Dc.h"
-#include "platform/PaintDc.h"
 #include "platform/Printer.h"
 #include "platform/PrintJob.h"
 #include "platform/ShowInFolder.h"
