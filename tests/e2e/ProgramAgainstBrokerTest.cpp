@@ -170,6 +170,9 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     // A new user's board shows the demo products after the login.
     EXPECT_GE(std::stoi(page["boardtabs"]), 3);
     EXPECT_GE(std::stoi(page["boardrows"]), 4) << "the precious metals";
+    // A fresh start reads the default colour scheme the build ships: rises green, falls red and
+    // no change light grey on the black skin (without it all three were the black ground's).
+    EXPECT_EQ(page["changecolours"], "38bc6c,d7d1c7,5543ff");
     {
         const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
         const fs::path folder = fs::path(art ? art : "artefacts") / "program";
