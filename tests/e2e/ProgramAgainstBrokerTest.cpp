@@ -359,6 +359,24 @@ TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoa
 // A new user's first starts: the first-start settings come once, in the language of the start;
 // the language and the skin chosen in the main window are the ones the next start (its login
 // window included) comes up in.
+// A feed whose every connection the broker closes 100 ms after its login: the client connects
+// again at once each time, so a login finishing in between still reaches the main window (the
+// link is not taken as lost, no login window comes back), and the program leaves cleanly.
+TEST_F(ProgramAgainstBroker, ALoginWhileTheFeedKeepsClosingItsConnectionReachesTheMainWindow) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--drop-after-ms", "100"});
+    const fs::path report = dir_.path() / "start";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    const bool shown = WaitFor([&] { return fs::exists(report); }, 120000);
+    if (!shown) program.Signal(SIGTERM);
+    ASSERT_TRUE(program.Wait(60000)) << Logs();
+    EXPECT_TRUE(shown) << "the main window never showed\n" << Logs();
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(Logs().find("ShowReLoginDlg"), std::string::npos);
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNextStart) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path first = dir_.path() / "first";
