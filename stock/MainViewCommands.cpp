@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "dlg/EditBlockStock.h"
+#include "platform/PaintDc.h"
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +27,7 @@
 #include "dlg/DlgZhouQiCiXu.h"
 #include "dlg/WatchListUpload.h"
 #include "dlg/SkinMessageBox.h"
+#include "dlg/EditBlockStock.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/CommonDialogs.h"
