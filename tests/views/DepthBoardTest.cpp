@@ -20,6 +20,7 @@
 #include "Gold/GoldTrader/TradeServices.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/TextWatch.h"
