@@ -456,6 +456,12 @@ bool CGridManager::WriteCell(int row, int col, const CellLook& look) {
             cell->SetBackClr(look.bk);
             changed = true;
         }
+        // The row's light selection band would put the price box's white text on pale blue.
+        const COLORREF selected = look.ownGround && look.bk != CLR_DEFAULT ? look.bk : SelectedRowColour();
+        if (cell->GetSelBackClr() != selected) {
+            cell->SetSelBackClr(selected);
+            changed = true;
+        }
         if (look.mark) {
             cell->SetMarked(TRUE);
             changed = true;
@@ -677,6 +683,7 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
         const int id = ColumnId(c);
         L.fg = text98;
         L.text = u"---";
+        L.ownGround = false;
         if (id != 2 && id != 3) L.bk = GridManagerKind(even ? 97 : 94);
         switch (id) {
             case 0: {
@@ -710,6 +717,7 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                 L.fg = GridManagerKind(105);
                 if (!active) {
                     L.bk = kGridManagerGrey;
+                    L.ownGround = true;
                     break;
                 }
                 const float prev = before ? (id == 2 ? before->quote.buy : before->quote.sell) : 0.0f;
@@ -732,6 +740,7 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                         kept != GridManagerKind(173) && kept != kGridManagerGrey)
                         L.fg = kStillTextWhiteSkin;
                 }
+                L.ownGround = L.fg != kStillTextWhiteSkin;
                 break;
             }
             case 4:

@@ -94,6 +94,8 @@ private:
         COLORREF fg = CLR_DEFAULT;
         COLORREF bk = CLR_DEFAULT;
         bool mark = false;
+        // White text chosen for the cell's own ground: a selected row keeps that ground here.
+        bool ownGround = false;
     };
     bool WriteCell(int row, int col, const CellLook& look);
     std::vector<CellLook> m_looks;  // the row being formatted

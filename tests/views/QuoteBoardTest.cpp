@@ -218,11 +218,13 @@ TEST_F(QuoteBoardTest, StillBidAndAskPricesReadOnBothSkins) {
 }
 
 // The row picked with the mouse stands out in both skins and keeps its texts readable: on the
-// white skin the band is light (it was the black one, under dark texts).
+// white skin the band is light (it was the black one, under dark texts), and the moved Bid/Ask
+// boxes keep their rise/fall ground under their white prices (they were white on the pale band).
 TEST_F(QuoteBoardTest, PickedRowReadsOnBothSkins) {
     const auto luma = [](COLORREF c) {
         return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
     };
+    Push(silver, 27.5f, 27.75f);  // Bid and Ask down: white prices on the fall colour
     for (int skin : {0, 1}) {
         CConfig::GetInstance()->m_nSkin = skin;
         CColorManager::GetInstance()->m_nSkin = skin;
@@ -242,6 +244,16 @@ TEST_F(QuoteBoardTest, PickedRowReadsOnBothSkins) {
         for (int y = rc.top; y < rc.bottom; ++y)
             for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - band) > 60;
         EXPECT_GT(ink, 20) << "skin " << skin;
+        for (int column : {2, 3}) {
+            CRect box;
+            ASSERT_TRUE(grid().GetCellRect(Row(silver), Col(column), &box));
+            const COLORREF ground = CellColour(pic, Row(silver), Col(column));
+            EXPECT_EQ(ground, CColorManager::GetInstance()->GetColor(173)) << "skin " << skin << " column " << column;
+            int priceInk = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x) priceInk += std::abs(luma(pic.At(x, y)) - luma(ground)) > 60;
+            EXPECT_GT(priceInk, 20) << "skin " << skin << " column " << column;
+        }
     }
     CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;
