@@ -248,6 +248,47 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
     EXPECT_TRUE(pageShown);
 }
 
+// System Setup opened from its command in each skin: the selected tab's caption reads on its face
+// and the face stands apart from the bar (on the white skin it was a black face under a dark caption).
+TEST_F(FrameWindowsTest, SystemSetupsSelectedTabReadsInBothSkins) {
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->m_nTheme = skin;
+        int shown = 0;
+        CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+            ++shown;
+            platform::WindowImage bar;
+            ASSERT_TRUE(platform::RenderWindow(dlg.m_tab.GetSafeHwnd(), bar));
+            EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), FrameWindowsArtefact(skin ? "syssetting-tab-white" : "syssetting-tab-black")));
+            ASSERT_EQ(dlg.m_tab.GetCurSel(), 0);
+            CRect tab = dlg.m_tab.m_items[0].rect;
+            tab.DeflateRect(2, 2);
+            const COLORREF face = bar.Pixel(tab.left + 1, tab.top + 1);
+            // The bar's ground right of the last tab.
+            const COLORREF ground = bar.Pixel(bar.width - 2, 2);
+            EXPECT_GT(std::abs(GetRValue(face) - GetRValue(ground)) + std::abs(GetGValue(face) - GetGValue(ground)) +
+                          std::abs(GetBValue(face) - GetBValue(ground)),
+                      90)
+                << std::hex << face << " on " << ground;
+            int ink = 0;
+            for (int y = tab.top; y < tab.bottom; ++y)
+                for (int x = tab.left; x < tab.right; ++x) ink += std::abs(luma(bar.Pixel(x, y)) - luma(face)) > 60;
+            EXPECT_GT(ink, 15) << "the caption reads on the face";
+            dlg.EndDialog(IDCANCEL);
+        });
+        frame_->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        EXPECT_EQ(shown, 1);
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
+}
+
 // Commands the frame and the page do not handle reach the application (Help > About, printer
 // set-up): without a default printer the set-up says so.
 TEST_F(FrameWindowsTest, ApplicationCommandsReachTheApplication) {
