@@ -3,10 +3,12 @@
 #include "EventWait.h"
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "GoldTestUtil.h"
 #include "TextFaults.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
@@ -203,6 +205,39 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
     }
     CColorManager::GetInstance()->m_nSkin = 0;
     CTextRes::GetInstance()->SetLangType(0);
+}
+
+// The page tabs in both skins, chosen with the mouse: the shown page's tab wears the primary face
+// (the OK button's), the other the secondary one (Cancel's), and neither looks disabled.
+TEST_F(TradeSettingsTest, TheShownPagesTabStandsOutAndNoneLooksDisabled) {
+    CDlgTradeSetting::LoadSettings(store.get());
+    dlg.SetStore(store.get());
+    const auto face = [](CWnd& w) {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(w.GetSafeHwnd(), img));
+        return img.Pixel(img.width / 2, 3);
+    };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        CColorManager::GetInstance()->m_nSkin = skin;
+        if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
+        dlg.ShowSettings();
+        ASSERT_TRUE(dlg.IsWindowVisible());
+        const COLORREF primary = face(dlg.m_btnOk), secondary = face(dlg.m_btnCancel);
+        ASSERT_NE(primary, secondary);
+        for (auto [tab, page] : {std::pair<CPngButtonEx*, int>{&dlg.m_tabLots, 2}, {&dlg.m_tabTrade, 1}}) {
+            CRect rc;
+            tab->GetClientRect(&rc);
+            platform::testinput::SendClick(tab->GetSafeHwnd(), rc.CenterPoint());
+            platform::PumpPending();
+            EXPECT_TRUE(dlg.m_tabTrade.IsWindowEnabled() && dlg.m_tabLots.IsWindowEnabled()) << "page " << page;
+            CPngButtonEx& other = page == 1 ? dlg.m_tabLots : dlg.m_tabTrade;
+            EXPECT_EQ(face(*tab), primary) << "page " << page;
+            EXPECT_EQ(face(other), secondary) << "page " << page;
+            EXPECT_EQ(dlg.m_radioLastLots.IsWindowVisible() != FALSE, page == 2);
+        }
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {

@@ -1,5 +1,7 @@
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 
+#include <utility>
+
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "controls/MemDCLy.h"
@@ -198,8 +200,14 @@ void CDlgTradeSetting::ApplyPageVisibility() {
                                                  &m_radioCloseAtOnce})
         w->ShowWindow(one);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_radioLastLots, &m_radioFixedLots, &m_comboLots}) w->ShowWindow(two);
-    m_tabTrade.EnableWindow(m_nPage != 1);
-    m_tabLots.EnableWindow(m_nPage != 2);
+    // The shown page's tab takes the primary face, the other the secondary one; both stay
+    // enabled (a disabled tab drew greyed, as if the shown page could not be chosen).
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    for (auto [tab, shown] : {std::pair<CPngButtonEx*, bool>{&m_tabTrade, m_nPage == 1}, {&m_tabLots, m_nPage == 2}}) {
+        tab->m_image.SetImage(shown ? (white ? 640u : 645u) : (white ? 641u : 644u), 3, 1, u"png");
+        tab->EnableWindow(TRUE);
+        tab->Invalidate();
+    }
 }
 
 void CDlgTradeSetting::ShowSettings() {
