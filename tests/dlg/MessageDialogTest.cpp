@@ -61,6 +61,32 @@ TEST_F(MessageDialogTest, ButtonsReturnTheirCodesInBothSkins) {
     }
 }
 
+// The notice's body follows the skin and its text reads on it: the white skin's body is light
+// (it was black there), the black skin's stays black.
+TEST_F(MessageDialogTest, TheBodyFollowsTheSkinAndItsTextReads) {
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        CColorManager::GetInstance()->m_nSkin = skin;
+        platform::WindowImage img;
+        CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+            EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+            dlg.EndDialog(IDOK);
+        });
+        SkinMessageBox(u"Close all positions?", MB_OK);
+        ASSERT_FALSE(img.Empty());
+        const COLORREF body = img.Pixel(img.width - 12, 50);
+        if (skin == 1) EXPECT_GT(luma(body), 200);
+        else EXPECT_EQ(body, RGB(0, 0, 0));
+        // The text's rows, above the buttons.
+        const CRect text(7 + 16, 45 + 10, img.width - 7 - 16, 45 + 40);
+        int ink = 0;
+        for (int y = text.top; y < text.bottom; ++y)
+            for (int x = text.left; x < text.right; ++x) ink += std::abs(luma(img.Pixel(x, y)) - luma(body)) > 100;
+        EXPECT_GT(ink, 30);
+    }
+}
+
 TEST_F(MessageDialogTest, CaptionsAndButtonTextsComeFromTheCatalogue) {
     CString caption, first, second;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
