@@ -100,7 +100,7 @@ BOOL CDlgMessage::OnInitDialog() {
     auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, int left) {
         b.Create(text.GetString(), CRect(left, top, left + w, top + h), this, id, msg);
         b.m_image.SetImage(png, 3, 1, u"png");
-        b.m_crBack = BodyColour();
+        b.m_crBack = 0x000000;
         b.m_crText = white ? 0x333333 : 0xFFFFFF;
         b.m_pFont = &m_textFont;
     };
@@ -140,27 +140,20 @@ void CDlgMessage::OnLButtonUp(UINT flags, CPoint point) {
     IBaseSkinDialog::OnLButtonUp(flags, point);
 }
 
-// The notice's body: the white skin's dialog ground (a black body there read as a dark box), black
-// on the black skin.
-COLORREF CDlgMessage::BodyColour() {
-    return CColorManager::GetInstance()->m_nSkin == 1 ? CColorManager::GetInstance()->GetColor(48) : 0x000000;
-}
-
 void CDlgMessage::OnPaint() {
     CPaintDC paintDc(this);
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
-    DrawFrame(&dc, 0xC7D0D4, FALSE);
+    DrawFrame(&dc, 0xC7D0D4, TRUE);
+    // The white skin's message reads dark on a light body, as its buttons do; the black skin keeps
+    // the frame's dark panel.
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     CRect body(rc.left + 7, rc.top + 45, rc.right - 7, rc.bottom - 7);
-    dc.FillSolidRect(&body, BodyColour());
-    if (CColorManager::GetInstance()->m_nSkin == 1) {
-        CBrush edge(0xC7D0D4);
-        dc.FrameRect(&body, &edge);
-    }
+    if (white) dc.FillSolidRect(CRect(body.left + 1, body.top + 1, body.right - 1, body.bottom - 1), 0xFFFFFF);
     CRect text(body.left + 16, body.top + 10, body.right - 16, body.bottom - 50);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(CColorManager::GetInstance()->m_nSkin == 1 ? CColorManager::GetInstance()->GetColor(89) : 0xFFFFFF);
+    dc.SetTextColor(white ? 0x333333 : 0xFFFFFF);
     CFont* old = dc.SelectObject(&m_textFont);
     DrawTextLines(&dc, m_strText, text);
     dc.SelectObject(old);

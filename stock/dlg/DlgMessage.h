@@ -34,7 +34,6 @@ public:
     void OnOK() override;
     void OnCancel() override;
     void OnPaint() override;
-    static COLORREF BodyColour();
     void OnLButtonUp(UINT flags, CPoint point) override;
 
 protected:

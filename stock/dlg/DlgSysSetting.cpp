@@ -1,7 +1,6 @@
 #include "dlg/DlgSysSetting.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -94,27 +93,10 @@ BOOL CDlgSysSetting::OnInitDialog() {
     m_tab.m_nNotifyMsg = kTabMsg;
     m_tab.m_crBack = DlgSysSettingKind(89);
     m_tab.m_crText = DlgSysSettingKind(91);
-    // The selected tab's face and caption of the skin (as the indicator tabs'): the bar's own
-    // black face under the white skin's dark caption read as a black, blank tab.
-    m_tab.m_crSelFill = CColorManager::GetInstance()->GetColor(61);
-    m_tab.m_crSelLine = m_tab.m_crSelFill;
-    {
-        // Of the skin's light and dark captions, the one with the higher contrast on the face (on
-        // the white skin's light face white text fades).
-        const auto lum = [](COLORREF c) {
-            const auto lin = [](int v) {
-                const double s = v / 255.0;
-                return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * lin(GetRValue(c)) + 0.7152 * lin(GetGValue(c)) + 0.0722 * lin(GetBValue(c));
-        };
-        const auto contrast = [&](COLORREF a, COLORREF b) {
-            const double x = lum(a) + 0.05, y = lum(b) + 0.05;
-            return x > y ? x / y : y / x;
-        };
-        const COLORREF light = CColorManager::GetInstance()->GetColor(65), dark = DlgSysSettingKind(91);
-        m_tab.m_crSelText = contrast(light, m_tab.m_crSelFill) >= contrast(dark, m_tab.m_crSelFill) ? light : dark;
-    }
+    // The chosen tab in the skin's page colour with its own text colour, as the product picker's:
+    // both read on it in either skin (the bar's black default hid the dark caption on the white one).
+    m_tab.m_crSelFill = CColorManager::GetInstance()->GetColor(91);
+    m_tab.m_crSelText = CColorManager::GetInstance()->GetColor(152);
     m_tab.AddItem(LANG_TEXT(13282), FALSE);
     m_tab.AddItem(LANG_TEXT(13647), TRUE);
     m_chkAutoRun.SetCheck(LoadAutoRun() ? 1 : 0);

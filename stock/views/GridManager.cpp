@@ -456,10 +456,8 @@ bool CGridManager::WriteCell(int row, int col, const CellLook& look) {
             cell->SetBackClr(look.bk);
             changed = true;
         }
-        // The row's light selection band would put the price box's white text on pale blue.
-        const COLORREF selected = look.ownGround && look.bk != CLR_DEFAULT ? look.bk : SelectedRowColour();
-        if (cell->GetSelBackClr() != selected) {
-            cell->SetSelBackClr(selected);
+        if (look.sel != CLR_DEFAULT && cell->GetSelBackClr() != look.sel) {
+            cell->SetSelBackClr(look.sel);
             changed = true;
         }
         if (look.mark) {
@@ -683,7 +681,6 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
         const int id = ColumnId(c);
         L.fg = text98;
         L.text = u"---";
-        L.ownGround = false;
         if (id != 2 && id != 3) L.bk = GridManagerKind(even ? 97 : 94);
         switch (id) {
             case 0: {
@@ -717,7 +714,6 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                 L.fg = GridManagerKind(105);
                 if (!active) {
                     L.bk = kGridManagerGrey;
-                    L.ownGround = true;
                     break;
                 }
                 const float prev = before ? (id == 2 ? before->quote.buy : before->quote.sell) : 0.0f;
@@ -740,7 +736,11 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                         kept != GridManagerKind(173) && kept != kGridManagerGrey)
                         L.fg = kStillTextWhiteSkin;
                 }
-                L.ownGround = L.fg != kStillTextWhiteSkin;
+                // A coloured price block keeps its colour in the picked row: its white text would
+                // vanish on the white skin's light band.
+                L.sel = L.bk != CLR_DEFAULT && L.bk != GridManagerKind(97) && L.bk != GridManagerKind(94)
+                            ? L.bk
+                            : SelectedRowColour();
                 break;
             }
             case 4:

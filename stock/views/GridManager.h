@@ -93,9 +93,8 @@ private:
         CString text;
         COLORREF fg = CLR_DEFAULT;
         COLORREF bk = CLR_DEFAULT;
+        COLORREF sel = CLR_DEFAULT;  // the ground when the row is picked (default: unchanged)
         bool mark = false;
-        // White text chosen for the cell's own ground: a selected row keeps that ground here.
-        bool ownGround = false;
     };
     bool WriteCell(int row, int col, const CellLook& look);
     std::vector<CellLook> m_looks;  // the row being formatted

@@ -3,12 +3,10 @@
 #include "EventWait.h"
 #include <filesystem>
 #include <fstream>
-#include <utility>
 
 #include "GoldTestUtil.h"
 #include "TextFaults.h"
 #include "platform/RenderWindow.h"
-#include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
@@ -200,44 +198,28 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
                 platform::TextWatch watch;
                 EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/page" + std::to_string(page) + "_" + tag + ".png"));
                 EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << tag << " page " << page;
+                // The shown page's tab wears the OK button's face and reads; the other the Cancel's.
+                const auto face = [](CWnd& w) {
+                    platform::WindowImage img;
+                    EXPECT_TRUE(platform::RenderWindow(w.GetSafeHwnd(), img));
+                    return img;
+                };
+                const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+                CWnd& chosen = page == 1 ? static_cast<CWnd&>(dlg.m_tabTrade) : dlg.m_tabLots;
+                CWnd& other = page == 1 ? static_cast<CWnd&>(dlg.m_tabLots) : dlg.m_tabTrade;
+                const platform::WindowImage c = face(chosen), o = face(other), ok = face(dlg.m_btnOk), cancel = face(dlg.m_btnCancel);
+                EXPECT_EQ(c.Pixel(c.width / 2, 4), ok.Pixel(ok.width / 2, 4)) << tag << " page " << page;
+                EXPECT_EQ(o.Pixel(o.width / 2, 4), cancel.Pixel(cancel.width / 2, 4)) << tag << " page " << page;
+                const int ground = luma(c.Pixel(c.width / 2, 4));
+                int ink = 0;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 8; x < c.width - 8; ++x) ink += std::abs(luma(c.Pixel(x, y)) - ground) > 90;
+                EXPECT_GT(ink, 20) << tag << " page " << page << ": the chosen tab's caption";
             }
         }
     }
     CColorManager::GetInstance()->m_nSkin = 0;
     CTextRes::GetInstance()->SetLangType(0);
-}
-
-// The page tabs in both skins, chosen with the mouse: the shown page's tab wears the primary face
-// (the OK button's), the other the secondary one (Cancel's), and neither looks disabled.
-TEST_F(TradeSettingsTest, TheShownPagesTabStandsOutAndNoneLooksDisabled) {
-    CDlgTradeSetting::LoadSettings(store.get());
-    dlg.SetStore(store.get());
-    const auto face = [](CWnd& w) {
-        platform::WindowImage img;
-        EXPECT_TRUE(platform::RenderWindow(w.GetSafeHwnd(), img));
-        return img.Pixel(img.width / 2, 3);
-    };
-    for (int skin : {0, 1}) {
-        SCOPED_TRACE(skin ? "white" : "black");
-        CColorManager::GetInstance()->m_nSkin = skin;
-        if (dlg.GetSafeHwnd()) dlg.DestroyWindow();
-        dlg.ShowSettings();
-        ASSERT_TRUE(dlg.IsWindowVisible());
-        const COLORREF primary = face(dlg.m_btnOk), secondary = face(dlg.m_btnCancel);
-        ASSERT_NE(primary, secondary);
-        for (auto [tab, page] : {std::pair<CPngButtonEx*, int>{&dlg.m_tabLots, 2}, {&dlg.m_tabTrade, 1}}) {
-            CRect rc;
-            tab->GetClientRect(&rc);
-            platform::testinput::SendClick(tab->GetSafeHwnd(), rc.CenterPoint());
-            platform::PumpPending();
-            EXPECT_TRUE(dlg.m_tabTrade.IsWindowEnabled() && dlg.m_tabLots.IsWindowEnabled()) << "page " << page;
-            CPngButtonEx& other = page == 1 ? dlg.m_tabLots : dlg.m_tabTrade;
-            EXPECT_EQ(face(*tab), primary) << "page " << page;
-            EXPECT_EQ(face(other), secondary) << "page " << page;
-            EXPECT_EQ(dlg.m_radioLastLots.IsWindowVisible() != FALSE, page == 2);
-        }
-    }
-    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {

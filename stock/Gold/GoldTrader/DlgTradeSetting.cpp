@@ -200,13 +200,16 @@ void CDlgTradeSetting::ApplyPageVisibility() {
                                                  &m_radioCloseAtOnce})
         w->ShowWindow(one);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_radioLastLots, &m_radioFixedLots, &m_comboLots}) w->ShowWindow(two);
-    // The shown page's tab takes the primary face, the other the secondary one; both stay
-    // enabled (a disabled tab drew greyed, as if the shown page could not be chosen).
+    m_tabTrade.EnableWindow(m_nPage != 1);
+    m_tabLots.EnableWindow(m_nPage != 2);
+    // The shown page's tab wears the OK button's face, the other the Cancel button's; the chosen
+    // one is disabled (nothing to switch to) but must read as chosen, not as greyed out.
     const bool white = CColorManager::GetInstance()->m_nSkin == 1;
-    for (auto [tab, shown] : {std::pair<CPngButtonEx*, bool>{&m_tabTrade, m_nPage == 1}, {&m_tabLots, m_nPage == 2}}) {
-        tab->m_image.SetImage(shown ? (white ? 640u : 645u) : (white ? 641u : 644u), 3, 1, u"png");
-        tab->EnableWindow(TRUE);
-        tab->Invalidate();
+    for (auto [tab, page] : {std::pair{&m_tabTrade, 1}, std::pair{&m_tabLots, 2}}) {
+        const bool chosen = m_nPage == page;
+        tab->m_image.SetImage(chosen ? (white ? 640 : 645) : (white ? 641 : 644), 3, 1, u"png");
+        tab->m_crDisabledText = tab->m_crText;
+        tab->Invalidate(FALSE);
     }
 }
 
