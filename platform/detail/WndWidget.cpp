@@ -144,6 +144,7 @@ WndWidget::WndWidget(HWND hwnd, QWidget* parent, Qt::WindowFlags flags)
 }
 
 WndWidget::~WndWidget() {
+    delete m_frame;
     // Qt deletes child widgets with their parent; a window still alive loses its widget here.
     if (WndState* st = StateOf(m_hwnd)) {
         if (st->widget == this) st->widget = nullptr;
@@ -255,14 +256,29 @@ void WndWidget::ShowBacking(const QRegion& region) {
     for (const QRect& r : region) copy(r);
 }
 
+void WndWidget::UpdateDrawnFrame() {
+    if (!m_hwnd || (windowFlags() & Qt::FramelessWindowHint) || !DrawnFrame::WindowsGoBare()) {
+        delete m_frame;
+        return;
+    }
+    if (!m_frame) m_frame = new DrawnFrame(this);
+    m_frame->Follow();
+    m_frame->show();
+    // X stacks a window by when it was made, not when it was shown: the frame, made after this
+    // window, would cover it.
+    m_frame->StackBelowClient();
+}
+
 void WndWidget::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    if (m_frame) m_frame->Follow();
     if (m_inner) m_inner->setGeometry(rect());
     NotifyGeometry(m_hwnd);
 }
 
 void WndWidget::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
+    if (m_frame) m_frame->Follow();
     NotifyGeometry(m_hwnd);
 }
 
@@ -272,6 +288,22 @@ void WndWidget::closeEvent(QCloseEvent* e) {
 }
 
 bool WndWidget::event(QEvent* e) {
+    if (isWindow()) {
+        switch (e->type()) {
+        case QEvent::Show: UpdateDrawnFrame(); break;
+        case QEvent::Hide:
+            if (m_frame) m_frame->hide();
+            break;
+        case QEvent::WindowTitleChange:
+        case QEvent::EnabledChange:
+            if (m_frame) m_frame->update();
+            break;
+        case QEvent::ZOrderChange:
+            if (m_frame) m_frame->StackBelowClient();
+            break;
+        default: break;
+        }
+    }
     if (m_hwnd && m_inner) {
         // Input the control inside left unhandled comes up here too; the filter already turned
         // it into messages once.

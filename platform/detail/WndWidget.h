@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/GdiTypes.h"
+#include "platform/detail/DrawnFrame.h"
 #include "platform/Wnd.h"
 
 class QTimer;
@@ -100,6 +101,8 @@ private:
     bool HandleInput(QEvent* e, bool fromInner);
     bool SendMouse(UINT msg, QMouseEvent* me, bool fromInner);
     void FlushPendingPress();
+    // A captioned top-level gets a drawn frame where no window manager frames it.
+    void UpdateDrawnFrame();
 
     HWND m_hwnd;
     QWidget* m_inner = nullptr;
@@ -118,6 +121,7 @@ private:
     QPoint m_pendingPos;
     Qt::MouseButtons m_pendingButtons;
     Qt::KeyboardModifiers m_pendingMods;
+    QPointer<DrawnFrame> m_frame;
 };
 
 WndState* StateOf(HWND hwnd);  // UI thread only; null for a stale handle
