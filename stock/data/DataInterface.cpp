@@ -451,6 +451,16 @@ void CDataInterface::TakeInterfaces(IKDataInterface*& history, IKDataInterface*&
 }
 
 void CDataInterface::Start(const std::vector<std::uint8_t>& serverBlock) {
+    // Clients still running (a start from the configuration again, as the trade link's restart
+    // does) are stopped and freed first: left running they stayed logged in beside the new ones
+    // and went on reporting into the same states.
+    IKDataInterface *oldHistory = nullptr, *oldMarket = nullptr;
+    TakeInterfaces(oldHistory, oldMarket);
+    for (IKDataInterface* old : {oldHistory, oldMarket})
+        if (old) {
+            old->InformExit();
+            old->Release();
+        }
     IKDataInterface* history = GetKDataInterface();
     IKDataInterface* market = history ? GetKDataInterface_Market() : nullptr;
     if (!history || !market) {

@@ -24,9 +24,7 @@
 #include <string>
 #include <thread>
 
-#include "ChildProcess.h"
-#include "ShippedConfig.h"
-#include "TempDir.h"
+#include "StartedProgramFixture.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
 #include "platform/Profile.h"
@@ -37,79 +35,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
+using kvz3test::Facts;
+using kvz3test::ReadAll;
 
-// The key=value lines the probe writes about the page.
-std::map<std::string, std::string> Facts(const fs::path& p) {
-    std::map<std::string, std::string> out;
-    std::istringstream in(ReadAll(p));
-    for (std::string line; std::getline(in, line);)
-        if (const auto eq = line.find('='); eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
-    return out;
-}
-
-class ProgramAgainstBroker : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app_ = dir_.path() / "app";
-        fs::create_directories(app_ / "config");
-        fs::create_directories(app_ / "log");
-        fs::copy_file(fs::path(KVZ3_SOURCE_DIR) / "dist/config/log.conf", app_ / "config/log.conf");
-        // The configuration shipped beside the program, as a new user's folder has it.
-        kvz3test::CopyShippedConfig(app_);
-        // The built-in indicators live beside the program.
-        fs::create_directories(app_ / "DATA/Formular");
-        fs::copy_file(fs::path(KVZ3_APP_PROBE).parent_path() / "DATA/Formular/formular.dat", app_ / "DATA/Formular/formular.dat");
-        // A desktop-sized screen: the main window opens maximised on it.
-        const fs::path screen = dir_.path() / "screen.json";
-        std::ofstream(screen) << R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
-                              << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        for (const char* d : {"run", "cfg", "data", "home"}) {
-            fs::create_directories(dir_.path() / d);
-            ::chmod((dir_.path() / d).c_str(), 0700);
-        }
-        env_ = {{"XDG_RUNTIME_DIR", (dir_.path() / "run").string()},
-                {"XDG_CONFIG_HOME", (dir_.path() / "cfg").string()},
-                {"XDG_DATA_HOME", (dir_.path() / "data").string()},
-                {"HOME", (dir_.path() / "home").string()},
-                {"QT_QPA_PLATFORM", "offscreen:configfile=" + (dir_.path() / "screen.json").string()}};
-    }
-    std::string Logs() const {
-        std::string all;
-        for (const auto& e : fs::recursive_directory_iterator(app_ / "log"))
-            if (e.is_regular_file()) all += ReadAll(e.path());
-        return all;
-    }
-    bool WaitFor(const std::function<bool()>& pred, int timeoutMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return pred();
-    }
-
-    // extra: the broker's fault options.
-    std::unique_ptr<ChildProcess> StartBroker(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> argv{KVZ3_SIM, "--config", app_.string(), "--port", "0", "--gateway-port", "0",
-                                      "--gateway-db", (dir_.path() / "gateway.sqlite").string()};
-        argv.insert(argv.end(), extra.begin(), extra.end());
-        auto broker = std::make_unique<ChildProcess>(argv, env_);
-        EXPECT_TRUE(broker->Started());
-        // The marker comes after every file of the terminal's configuration.
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(app_ / "config/kvz3-sim.ready"); }, 60000));
-        return broker;
-    }
-
-    TempDir dir_;
-    fs::path app_;
-    std::map<std::string, std::string> env_;
-};
+class ProgramAgainstBroker : public kvz3test::StartedProgramFixture {};
 
 TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     ChildProcess broker({KVZ3_SIM, "--config", app_.string(), "--port", "0", "--gateway-port", "0", "--gateway-db",
@@ -172,6 +101,9 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     // A new user's board shows the demo products after the login.
     EXPECT_GE(std::stoi(page["boardtabs"]), 3);
     EXPECT_GE(std::stoi(page["boardrows"]), 4) << "the precious metals";
+    // A fresh start reads the default colour scheme the build ships: rises green, falls red and
+    // no change light grey on the black skin (without it all three were the black ground's).
+    EXPECT_EQ(page["changecolours"], "38bc6c,d7d1c7,5543ff");
     {
         const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
         const fs::path folder = fs::path(art ? art : "artefacts") / "program";
@@ -400,6 +332,24 @@ TEST_F(ProgramAgainstBroker, ASpeedTestedMarketServerIsReconnectedToForReal) {
 // A new user's first starts: the first-start settings come once, in the language of the start;
 // the language and the skin chosen in the main window are the ones the next start (its login
 // window included) comes up in.
+// A feed whose every connection the broker closes 100 ms after its login: the client connects
+// again at once each time, so a login finishing in between still reaches the main window (the
+// link is not taken as lost, no login window comes back), and the program leaves cleanly.
+TEST_F(ProgramAgainstBroker, ALoginWhileTheFeedKeepsClosingItsConnectionReachesTheMainWindow) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--drop-after-ms", "100"});
+    const fs::path report = dir_.path() / "start";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    const bool shown = WaitFor([&] { return fs::exists(report); }, 120000);
+    if (!shown) program.Signal(SIGTERM);
+    ASSERT_TRUE(program.Wait(60000)) << Logs();
+    EXPECT_TRUE(shown) << "the main window never showed\n" << Logs();
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(Logs().find("ShowReLoginDlg"), std::string::npos);
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNextStart) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path first = dir_.path() / "first";

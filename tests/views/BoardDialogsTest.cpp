@@ -11,6 +11,7 @@
 
 #include "ShippedConfig.h"
 #include "TempDir.h"
+#include "LabelFit.h"
 #include "TextFaults.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
@@ -33,6 +34,7 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "controls/TradeCombobox.h"
 #include "grid/GridCellCombo.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
@@ -341,6 +343,79 @@ TEST_F(BoardDialogsTest, LotsCellIsTypedIntoInPlace) {
     SendDoubleClick(gridWnd, nameRect.CenterPoint());
     Pump();
     EXPECT_FALSE(grid().IsEditingCell());
+}
+
+// The lots cell's editor is a trade combo box in the skin's colours, black or white like the board
+// around it; an entry of its list is chosen with the arrow keys and kept with Enter.
+TEST_F(BoardDialogsTest, TheLotsEditorTakesTheSkinAndAnEntryIsChosenWithTheKeys) {
+    using namespace platform::testinput;
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;
+    ShowColumns({{8, 85}, {2, 70}, {3, 70}, {30, 60}});
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    const HWND gridWnd = grid().GetSafeHwnd();
+    const int row = Row(gold), col = Col(30);
+    ASSERT_GT(row, 0);
+    ASSERT_GE(col, 0);
+    CRect cellRect;
+    ASSERT_TRUE(grid().GetCellRect(row, col, &cellRect));
+    auto* cell = dynamic_cast<CGridCellCombo*>(grid().GetCell(row, col));
+    ASSERT_NE(cell, nullptr);
+    const auto open = [&] {
+        grid().SetFocus();
+        SendDoubleClick(gridWnd, cellRect.CenterPoint());
+        Pump();
+        return dynamic_cast<CTradeCombobox*>(cell->GetEditWnd());
+    };
+    COLORREF faces[2] = {};
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+        CTradeCombobox* box = open();
+        ASSERT_NE(box, nullptr) << "the editor is a trade combo box";
+        faces[skin] = CColorManager::GetInstance()->GetColor(40);
+        const Pic pic = Picture(*box);
+        ASSERT_FALSE(pic.image.Empty());
+        KeepArtefact(pic, skin ? "board-lots-editor-white" : "board-lots-editor-black");
+        const CRect all(0, 0, pic.image.width, pic.image.height);
+        EXPECT_GT(pic.image.CountColour(all, faces[skin]) * 2, pic.image.width * pic.image.height) << "skin " << skin;
+        TypeKey(box->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+        Pump();
+        EXPECT_FALSE(grid().IsEditingCell());
+    }
+    EXPECT_NE(faces[0], faces[1]);
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+
+    // Down picks the next entry of the list, Enter keeps it.
+    CTradeCombobox* box = open();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(box->GetCount(), 2);
+    CString before;
+    box->GetWindowText(before);
+    const int was = box->GetCurSel();
+    TypeKey(box->GetSafeHwnd(), VK_DOWN);
+    const int now = box->GetCurSel();
+    ASSERT_EQ(now, was + 1) << "Down moves to the next entry";
+    CString chosen, shown;
+    box->GetLBText(now, chosen);
+    box->GetWindowText(shown);
+    EXPECT_EQ(shown, chosen);
+    EXPECT_NE(shown, before);
+    TypeKey(box->GetSafeHwnd(), VK_RETURN, u"\r");
+    Pump();
+    EXPECT_FALSE(grid().IsEditingCell());
+    EXPECT_EQ(Text(gold, 30), chosen) << "the entry chosen is the cell's lots";
+    CString shown2;
+    // Alt with a digit is a menu key, never the cell's text.
+    box = open();
+    ASSERT_NE(box, nullptr);
+    box->GetWindowText(shown2);
+    TypeKey(box->GetSafeHwnd(), '7', u"7", kAlt);
+    CString after;
+    box->GetWindowText(after);
+    EXPECT_EQ(after, shown2);
+    TypeKey(box->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    Pump();
 }
 
 // A header dragged past five pixels shows its picture and, dropped on another column, moves its
@@ -757,6 +832,48 @@ TEST_F(WatchListManagerTest, ANewBlockIsNamedWithTheMouseAndKeysOverTheManager) 
     EXPECT_TRUE(zx().BlockExists(u"Metals"));
     EXPECT_TRUE(frame.IsWindowEnabled());
     AfxGetApp()->m_pMainWnd = savedMain;
+}
+
+// The manager and the name prompt show their labels and buttons whole in every language and skin
+// (the system draws them: measured against their controls), with the default block named in the
+// language shown.
+TEST_F(WatchListManagerTest, LabelsAndButtonsShowWholeInEveryLanguageAndSkin) {
+    for (int lang : {0, 1, 2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CConfig::GetInstance()->m_nSkin = skin;
+            CUserUsageHabit::GetInstance()->m_nTheme = skin;
+            const std::string tag = std::to_string(lang) + (skin ? "_white" : "_black");
+            SCOPED_TRACE(tag);
+            auto look = [&](CDialog& dlg, const std::string& name) {
+                platform::TextWatch watch;
+                const Pic pic = Picture(dlg);
+                KeepArtefact(pic, name + "_" + tag);
+                EXPECT_EQ(kvz3test::CutLabels(dlg), std::vector<std::string>{}) << name;
+                EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << name;
+            };
+            Run([&](CEditBlockStock& dlg) {
+                look(dlg, "edit_block_stock");
+                // The default block in the language shown.
+                CString first;
+                dlg.m_comboBlock.GetLBText(0, first);
+                EXPECT_EQ(first, CTextRes::GetInstance()->LoadStringW(25788));
+                return false;
+            });
+            DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& dlg) {
+                look(dlg, "edit_block_name");
+                dlg.EndDialog(IDCANCEL);
+            });
+            CDlgEditBlockName prompt;
+            prompt.DoModal();
+            DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+        }
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 TEST(BlockNameTest, NamesAreLettersDigitsOrWideCharactersAndCutAtTwelveBytes) {
