@@ -5,6 +5,7 @@
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/LoginDlg.h"
 #include "core/Config.h"
+#include "web/RealDemoLogic.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
@@ -59,6 +60,8 @@ bool CDemoAutoLogin::Start() {
     CString name, password, reason;
     const bool haveAccount = ReadDemoAccount(DemoAccountPath(), name, password, reason);
     if (haveAccount) config->SetLoginInfo(name, CString(), 0);
+    // A login by account: a mobile login of an earlier session no longer names the user.
+    CRealDemoLogic::GetInstance()->loginByPhone = 0;
 
     // Market data first: the dictionary gates the quotes, and the trade login needs none of it.
     if (!CDataInterface::GetInstance()->StartFromConfig()) {

@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the market-data client's frame reader and payload checks, and reads
-// every item a checked payload claims to hold.
+// every item a checked payload claims to hold; and to the speed test's reader of a probe answer.
 #include "outside/tessfeed/FeedProtocol.h"
 
 #include <cstdint>
@@ -48,6 +48,9 @@ struct Reader : IKDataCallBack {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The speed test's reading of a market server's answer.
+    tessfeed::ProbeRecord probe{};
+    if (tessfeed::ReadProbeAnswer(data, size, probe) > 0) Touch(&probe, 1);
     Reader reader;
     tessfeed::FrameReader frames;
     frames.Feed(data, size);

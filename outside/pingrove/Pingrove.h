@@ -18,10 +18,10 @@ struct TestServerResult {
     CString host;
     int port = 0;
     int latency = -1;          // milliseconds to connect; -1 when the server did not answer
-    unsigned load = 0;         // a connect test learns no load: 0
-    unsigned capacity = 0;     // 0: not known (load / capacity is then no percentage)
+    unsigned load = 0;         // clients a market server serves (a trade server's is not asked: 0)
+    unsigned capacity = 0;     // clients it takes; 0: not known (load / capacity is then no percentage)
     int preferred = 0;         // 1 for the fastest server that answered
-    int connected = 0;         // 1 when the connection was accepted
+    int connected = 0;         // 1 when the connection was accepted (a market server: and its quote source answered)
 };
 
 // A server to test, as a configuration file names it.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "outside/pingrove/TcpProbe.h"
+#include "outside/tessfeed/FeedProtocol.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
@@ -115,8 +116,9 @@ std::vector<PingroveServer> CPingroveTester::ConfiguredServers(int kind) const {
     if (slot == 1) return ReadSection(config + env + u"/tessfeed.ini", u"stocksvr", u"IP", u"port");
     // The account's own server file when it has one, else the environment's.
     CString file = config + u"zpsvr" + env + u".ini";
-    // An account names a folder only while it stays inside config/.
-    if (!m_strUser.IsEmpty()) {
+    // An account names a folder only while it stays inside config/ and is not an environment's
+    // own folder (that one holds the environment's files).
+    if (!m_strUser.IsEmpty() && m_strUser != u"demo" && m_strUser != u"real") {
         const CString own = platform::PathJoin(config, m_strUser + u"/zpsvr.ini");
         if (platform::IsPathInside(config, own) && PathFileExistsW(own)) file = own;
     }
@@ -171,7 +173,22 @@ void CPingroveTester::Run(int slot, std::vector<PingroveServer> servers, HWND wn
     std::vector<pingrove::ProbeTarget> targets;
     targets.reserve(servers.size());
     for (const auto& s : servers) targets.push_back({platform::Utf16ToUtf8(s.host.view()), s.port});
-    const std::vector<pingrove::ProbeResult> probes = pingrove::ProbeConnects(targets, timeoutMs, &m_cancel);
+    // A market server is asked how busy it is: its answer gives the load and whether its quote
+    // source is up, and the latency covers the whole exchange.
+    pingrove::ProbeExchange ask;
+    tessfeed::AppendFrame(ask.question, tessfeed::C_PROBE, 1, nullptr, 0);
+    ask.answer = [](const std::vector<std::uint8_t>& bytes, pingrove::ProbeResult& r) {
+        tessfeed::ProbeRecord rec{};
+        const int got = tessfeed::ReadProbeAnswer(bytes.data(), bytes.size(), rec);
+        if (got > 0) {
+            r.load = rec.load;
+            r.capacity = rec.capacity;
+            r.sourceUp = rec.sourceUp != 0;
+        }
+        return got;
+    };
+    const std::vector<pingrove::ProbeResult> probes =
+        pingrove::ProbeConnects(targets, timeoutMs, &m_cancel, slot == 1 ? &ask : nullptr);
     if (m_cancel) {
         m_running[slot] = false;
         return;
@@ -181,8 +198,11 @@ void CPingroveTester::Run(int slot, std::vector<PingroveServer> servers, HWND wn
         TestServerResult r;
         r.host = servers[i].host;
         r.port = servers[i].port;
-        r.connected = probes[i].connected ? 1 : 0;
+        // A market server counts as connected only when its quote source answered.
+        r.connected = probes[i].connected && (slot != 1 || (probes[i].answered && probes[i].sourceUp)) ? 1 : 0;
         r.latency = probes[i].connected ? probes[i].latencyMs : -1;
+        r.load = probes[i].load;
+        r.capacity = probes[i].capacity;
         measured.push_back(r);
     }
     {

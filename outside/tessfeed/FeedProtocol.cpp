@@ -155,9 +155,21 @@ std::string CheckClientPayload(std::uint16_t command, const std::uint8_t* p, std
         return List(p, n, 8, 4, [](const std::uint8_t* q) { return Load<std::int32_t>(q + 4); }, "subscription");
     case C_EXIT:
         return Exact(n, 0, "exit");
+    case C_PROBE:
+        return Exact(n, 0, "probe");
     default:
         return "unknown command " + std::to_string(command);
     }
+}
+
+int ReadProbeAnswer(const std::uint8_t* p, std::size_t n, ProbeRecord& out) {
+    if (n < sizeof(FrameHeader)) return 0;
+    FrameHeader h;
+    std::memcpy(&h, p, sizeof h);
+    if (h.command != S_PROBE || h.length != sizeof(ProbeRecord)) return -1;
+    if (n < sizeof h + sizeof out) return 0;
+    std::memcpy(&out, p + sizeof h, sizeof out);
+    return 1;
 }
 
 int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::uint8_t* p, std::size_t n,

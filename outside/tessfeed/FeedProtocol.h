@@ -42,6 +42,7 @@ enum Command : std::uint16_t {
     C_CLEAR_DATA = 9,
     C_SUBSCRIBE = 10,   // {int32 mode, int32 count, count x int32}
     C_EXIT = 11,
+    C_PROBE = 12,       // no payload: how busy the server is (the speed test's question)
     // server to client
     S_NOTIFY_MARKET = 0x101,
     S_MARKET = 0x102,   // {int32 notify} then the page
@@ -68,7 +69,19 @@ enum Command : std::uint16_t {
     S_NET_FLOW = 0x117,
     S_PACKAGE_NUM = 0x118,
     S_BOURSE_TIME = 0x119,
+    S_PROBE = 0x11A,    // ProbeRecord, the answer to C_PROBE; only the asker gets it
 };
+
+// How busy a market server is: clients served against how many it takes, and whether its quote
+// source is up.
+struct ProbeRecord {
+    std::uint32_t load;
+    std::uint32_t capacity;
+    std::int32_t sourceUp;
+};
+// Reads a probe answer from a byte stream: 1 with the record once the stream starts with a whole
+// S_PROBE frame, 0 while it is still short, -1 when it holds anything else.
+int ReadProbeAnswer(const std::uint8_t* p, std::size_t n, ProbeRecord& out);
 
 struct HelloRecord {
     std::int32_t kind;

@@ -253,7 +253,7 @@ struct KVZ3_SIMRESPONSE {
 
 // One page of today's deals.
 struct KVZ3_DATA_DEALTODAYLIST {
-    std::int64_t Time = 0;         // trade-server time of the page, seconds
+    std::int64_t Time = 0;         // the trading day's settlement time, seconds (UTC)
     std::list<KVZ3_DATA_DEAL> Deals;
 };
 

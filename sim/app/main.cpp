@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -31,6 +32,7 @@ void Usage() {
         "         [--refuse-login] [--feed-malformed-ms N [--feed-malformed-kinds 1-4]] [--gateway-port N] [--gateway-db FILE] [--gateway-page N]\n"
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-refuse-login CODE]\n"
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
+        "         [--demo-mobile NUMBER (13600000000; the demo account's mobile login, prefix 86; \"\" none)]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
 }
 
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
         else if (a == "--gateway-key") gw.tlsKeyFile = next("--gateway-key");
         else if (a == "--market-hours") gw.marketHours = true;
         else if (a == "--max-deviation") gw.maxDeviation = std::atoi(next("--max-deviation"));
+        else if (a == "--demo-mobile") gw.demoMobile = next("--demo-mobile");
         else if (a == "--gateway-refuse-login") gw.refuseLoginResult = std::atoi(next("--gateway-refuse-login"));
         else if (a == "--web-port") web.port = std::atoi(next("--web-port"));
         else if (a == "--web-tls-port") web.tlsPort = std::atoi(next("--web-tls-port"));
@@ -131,6 +134,12 @@ int main(int argc, char** argv) {
     if (opt.port < 0 || opt.port > 65535 || gw.port < 0 || gw.port > 65535 || web.port < 0 || web.port > 65535 ||
         web.tlsPort < 0 || web.tlsPort > 65535) {
         std::fprintf(stderr, "kvz3-sim: bad port\n");
+        return 2;
+    }
+    // The login window takes an entry of nine characters or more for a mobile number.
+    if (!gw.demoMobile.empty() && (gw.demoMobile.size() < 9 || gw.demoMobile.size() > 15 ||
+                                   !std::all_of(gw.demoMobile.begin(), gw.demoMobile.end(), [](char c) { return c >= '0' && c <= '9'; }))) {
+        std::fprintf(stderr, "kvz3-sim: --demo-mobile takes 9 to 15 digits\n");
         return 2;
     }
     if (!configDir.empty()) {
@@ -181,6 +190,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: cannot write the web configuration under %s\n", configDir.c_str());
         return 1;
     }
+    // The demo account's person, for a login with the mobile number.
+    if (!configDir.empty() && !gw.demoMobile.empty())
+        sim::AddDemoCustomer(webServer, (std::filesystem::path(configDir) / "config" / "demo" / "demoaccount.ini").string());
     if (!configDir.empty() && !WriteReadyMarker(configDir, feed.Port(), gateway.Port(), webServer.Port(), webServer.TlsPort())) {
         std::fprintf(stderr, "kvz3-sim: cannot write %s\n", ReadyMarker(configDir).c_str());
         return 1;

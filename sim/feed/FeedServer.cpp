@@ -391,6 +391,12 @@ void FeedServer::Handle(Conn& c, std::uint16_t cmd, std::uint32_t reqId, const s
         c.alive = false;
         ::shutdown(c.fd, SHUT_RDWR);
         break;
+    case C_PROBE: {
+        // The speed test's question: the sessions served against the connections taken.
+        ProbeRecord r{static_cast<std::uint32_t>(LoggedInConnections()), static_cast<std::uint32_t>(opt_.maxConnections), 1};
+        AppendFrame(out, S_PROBE, reqId, &r, sizeof r);
+        break;
+    }
     default:  // cancels and drop requests need no answer
         break;
     }

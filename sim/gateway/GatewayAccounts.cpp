@@ -80,7 +80,8 @@ bool GatewayAccounts::Open(const std::string& path, std::string& error) {
         !Exec("CREATE TABLE IF NOT EXISTS groups ("
               " id INTEGER PRIMARY KEY,"
               " warn_percent REAL NOT NULL DEFAULT 100,"
-              " stop_out_percent REAL NOT NULL DEFAULT 50);")) {
+              " stop_out_percent REAL NOT NULL DEFAULT 50);") ||
+        !Exec("CREATE TABLE IF NOT EXISTS phones (phone TEXT PRIMARY KEY, login TEXT NOT NULL UNIQUE);")) {
         error = sqlite3_errmsg(m_db);
         sqlite3_close(m_db);
         m_db = nullptr;
@@ -210,6 +211,35 @@ bool GatewayAccounts::SetEnabled(const std::string& login, bool enabled) {
     sqlite3_bind_int(st.s, 1, enabled ? 1 : 0);
     st.Text(2, login);
     return sqlite3_step(st.s) == SQLITE_DONE && sqlite3_changes(m_db) == 1;
+}
+
+bool GatewayAccounts::SetPhone(const std::string& login, const std::string& phone) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (!m_db) return false;
+    {
+        Stmt st(m_db, "DELETE FROM phones WHERE login = ?1 OR phone = ?2");
+        if (!st) return false;
+        st.Text(1, login);
+        st.Text(2, phone);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return false;
+    }
+    if (phone.empty()) return true;
+    Stmt st(m_db, "INSERT INTO phones (phone, login) VALUES (?1, ?2)");
+    if (!st) return false;
+    st.Text(1, phone);
+    st.Text(2, login);
+    return sqlite3_step(st.s) == SQLITE_DONE;
+}
+
+bool GatewayAccounts::LoginOfPhone(const std::string& phone, std::string& login) {
+    std::lock_guard<std::mutex> g(m_mutex);
+    if (!m_db || phone.empty()) return false;
+    Stmt st(m_db, "SELECT login FROM phones WHERE phone = ?1");
+    if (!st) return false;
+    st.Text(1, phone);
+    if (sqlite3_step(st.s) != SQLITE_ROW) return false;
+    login = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0));
+    return true;
 }
 
 bool GatewayAccounts::SetGroupLevels(std::uint32_t groupId, double warnPercent, double stopOutPercent) {

@@ -40,6 +40,11 @@ public:
     bool FindById(std::uint32_t accountId, GatewayAccount& out);
     bool SetBalance(std::uint32_t accountId, double balance);
     bool SetEnabled(const std::string& login, bool enabled);
+    // The account's phone number as a mobile login names it (the prefix followed by the number);
+    // an empty phone removes it. One phone names one account.
+    bool SetPhone(const std::string& login, const std::string& phone);
+    // The login of the account the phone names; false when none does.
+    bool LoginOfPhone(const std::string& phone, std::string& login);
     // A group's margin-warning and stop-out levels, in percent of the used margin (a margin level
     // at or under them warns or closes). Groups without a row of their own use 100 and 50.
     bool SetGroupLevels(std::uint32_t groupId, double warnPercent, double stopOutPercent);

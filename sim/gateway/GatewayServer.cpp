@@ -547,12 +547,22 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
             if (!ZpDecode(p, n, login)) return false;
             ++logins_;
             LoginUserRecord rec;
-            const std::string name = platform::Utf16ToUtf8(login.UserName.view());
+            std::string name = platform::Utf16ToUtf8(login.UserName.view());
             const std::string password = platform::Utf16ToUtf8(login.Password.view());
             GatewayAccount a;
+            {
+                std::lock_guard<std::mutex> l(lastLoginMu_);
+                lastLogin_ = {login.LoginType, name};
+            }
+            // A mobile login names the account by its phone (prefix and number).
+            const bool byPhone = login.LoginType == 3;
+            std::string owner;
             if (const int r = refuse_.load(); r != 0) {
                 rec.Result = static_cast<std::uint8_t>(r);
+            } else if (byPhone && !accounts_.LoginOfPhone(name, owner)) {
+                rec.Result = kLoginUnknownAccount;
             } else {
+                if (byPhone) name = owner;
                 switch (accounts_.Verify(name, password, a)) {
                     case GatewayAccounts::Check::Ok: rec.Result = a.enabled ? kLoginOk : kLoginDisabled; break;
                     case GatewayAccounts::Check::BadPassword: rec.Result = kLoginBadPassword; break;
@@ -690,7 +700,8 @@ bool GatewayServer::Handle(Conn& c, std::uint16_t code, std::uint32_t seq, const
                 d.m_uOffset = static_cast<std::uint32_t>(to);
                 d.m_uAllSize = static_cast<std::uint32_t>(all.size());
                 d.m_uFinish = to >= all.size() ? 1 : 0;
-                d.m_Page.Time = Now();
+                // The page names the day's settlement: the end of the trading day under way.
+                d.m_Page.Time = PriceModel::TradingDayStart(Now()) + 64800;
                 Send(c, d);
             }
             return true;
@@ -810,22 +821,27 @@ bool GatewayServer::EnsureDemoLogin(const std::string& iniPath) {
     const CString file = Wide(iniPath);
     const std::string name = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"name").view());
     const std::string password = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"password").view());
+    const std::string mobile = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"mobile").view());
+    if (!accounts_.SetPhone(kDemoLogin, opt_.demoMobile.empty() ? std::string() : opt_.phonePrefix + opt_.demoMobile)) return false;
     GatewayAccount a;
-    if (name == kDemoLogin && !password.empty() && accounts_.Verify(name, password, a) == GatewayAccounts::Check::Ok) {
+    const bool opens = name == kDemoLogin && !password.empty() && accounts_.Verify(name, password, a) == GatewayAccounts::Check::Ok;
+    if (opens && mobile == opt_.demoMobile) {
         ::chmod(iniPath.c_str(), 0600);
         return true;
     }
-    // The password is kept only as a hash, so a file that does not open the account gets a new one.
-    const std::string fresh = GatewayAccounts::RandomPassword();
-    if (fresh.empty() || !accounts_.SetPassword(kDemoLogin, fresh)) return false;
+    // The password is kept only as a hash, so a file that does not open the account gets a new one
+    // (a file that does, with another mobile number, keeps its password).
+    const std::string fresh = opens ? password : GatewayAccounts::RandomPassword();
+    if (fresh.empty() || (!opens && !accounts_.SetPassword(kDemoLogin, fresh))) return false;
     std::error_code ec;
     fs::create_directories(fs::path(iniPath).parent_path(), ec);
     const std::string tmp = iniPath + ".tmp";
     ::unlink(tmp.c_str());
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const std::string text = "; The demo account of the local demo broker. Readable by you alone.\n[account]\nname=" +
-                             std::string(kDemoLogin) + "\npassword=" + fresh + "\n";
+    const std::string text = "; The demo account of the local demo broker. Readable by you alone. A mobile login takes\n"
+                             "; the mobile number with the same password.\n[account]\nname=" +
+                             std::string(kDemoLogin) + "\npassword=" + fresh + "\nmobile=" + opt_.demoMobile + "\n";
     bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
               ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "outside/zpconnect/ZpRecords.h"
@@ -46,6 +47,10 @@ struct GatewayOptions {
     // lies further from the fill than its own deviation is refused ("price has changed"); 0
     // serves no deviation and fills at any price, as before.
     int maxDeviation = 0;
+    // The demo account's mobile number and its country prefix: a mobile login (login type 3)
+    // names the account by the two together. An empty number gives the demo account no phone.
+    std::string demoMobile = "13600000000";
+    std::string phonePrefix = "86";
 };
 
 // The options of the kvz3-sim program before its command line: a largest deviation of 100 points,
@@ -93,8 +98,9 @@ public:
     void CheckSettlement();
 
     // Makes sure the demo account exists and that the password in the file at iniPath opens it;
-    // otherwise gives it a new random password and writes the file ([account] name, password),
-    // readable by the user alone.
+    // otherwise gives it a new random password and writes the file ([account] name, password and
+    // the mobile number a mobile login takes), readable by the user alone. The account gets the
+    // options' phone.
     bool EnsureDemoLogin(const std::string& iniPath);
     static constexpr const char* kDemoLogin = "demo";
 
@@ -125,6 +131,11 @@ public:
     void PushAccountState(std::uint32_t accountId);
     int Connections() const;
     int LoginsSeen() const { return logins_.load(); }
+    // The login type and user name of the last trading login request.
+    std::pair<int, std::string> LastLogin() const {
+        std::lock_guard<std::mutex> l(lastLoginMu_);
+        return lastLogin_;
+    }
     int RequestsSeen() const { return requests_.load(); }
     // Requests of one command code seen so far.
     int RequestsSeen(std::uint16_t code) const;
@@ -185,6 +196,8 @@ private:
     std::int64_t tradingDay_ = 0;   // the trading day settled last (watch thread)
     std::uint32_t settlements_ = 0;
     std::atomic<int> logins_{0};
+    mutable std::mutex lastLoginMu_;
+    std::pair<int, std::string> lastLogin_;
     std::atomic<int> requests_{0};
     mutable std::mutex codeCountMu_;
     std::map<std::uint16_t, int> codeCounts_;

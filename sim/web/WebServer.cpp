@@ -81,6 +81,19 @@ struct Conn {
     }
 };
 
+// Text put into a page: the HTML special characters escaped.
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else if (c == '"') out += "&quot;";
+        else out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string UrlDecode(const std::string& text) {
@@ -220,7 +233,20 @@ void WebServer::SetVersion(const std::string& version, int isForce, const std::s
 
 void WebServer::AddCustomer(const WebCustomer& c) {
     std::lock_guard lock(mutex_);
+    // A mobile number names one person: a later one with the same number takes its place.
+    customers_.erase(std::remove_if(customers_.begin(), customers_.end(), [&](const WebCustomer& x) { return x.mobile == c.mobile; }),
+                     customers_.end());
     customers_.push_back(c);
+}
+
+bool WebServer::FindCustomer(const std::string& mobile, WebCustomer& out) const {
+    std::lock_guard lock(mutex_);
+    for (const WebCustomer& c : customers_)
+        if (c.mobile == mobile) {
+            out = c;
+            return true;
+        }
+    return false;
 }
 
 int WebServer::Requests(const std::string& path) const {
@@ -387,18 +413,6 @@ std::string Money(double v) {
     return buf;
 }
 
-std::string Escape(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
 const char* ActionText(int direction, int action) {
     const bool buy = direction == 0;
     switch (action) {
@@ -505,18 +519,6 @@ const std::vector<ClientPage>& ClientPages() {
 }
 
 namespace {
-std::string HtmlText(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
-    }
-    return out;
-}
-
 std::string TodayText() {
     const std::time_t t = std::time(nullptr);
     std::tm tm{};
@@ -538,8 +540,8 @@ WebServer::Reply WebServer::ClientPageReply(const ClientPage& page, const Reques
     case 8:
         body += "<ul id=\"items\">";
         for (std::size_t i = 0; i < products.size() && i < 6; ++i)
-            body += "<li><span class=\"time\">" + today + "</span> " + HtmlText(products[i].nameEn) + " (" +
-                    HtmlText(products[i].code) + "): " +
+            body += "<li><span class=\"time\">" + today + "</span> " + Escape(products[i].nameEn) + " (" +
+                    Escape(products[i].code) + "): " +
                     (i % 2 ? "buyers hold the day's range; watch the session high." : "sellers test the last support; volume is light.") +
                     "</li>";
         body += "</ul>";
@@ -547,7 +549,7 @@ WebServer::Reply WebServer::ClientPageReply(const ClientPage& page, const Reques
     case 9:
         body += "<ol id=\"items\">";
         for (std::size_t i = 0; i < products.size() && i < 4; ++i)
-            body += "<li>" + today + " - " + HtmlText(products[i].nameEn) + ": the week ahead (12 min)</li>";
+            body += "<li>" + today + " - " + Escape(products[i].nameEn) + ": the week ahead (12 min)</li>";
         body += "</ol>";
         break;
     case 7:
@@ -561,9 +563,9 @@ WebServer::Reply WebServer::ClientPageReply(const ClientPage& page, const Reques
         break;
     }
     return {200, "text/html; charset=utf-8",
-            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + HtmlText(page.title) +
+            "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + Escape(page.title) +
                 "</title></head><body style=\"background:#fff;color:#222;font-family:sans-serif\"><h2 id=\"kvz3-page\">" +
-                HtmlText(page.title) + "</h2>" + body + "</body></html>"};
+                Escape(page.title) + "</h2>" + body + "</body></html>"};
 }
 
 // A request's kind for the malformed rotation: its path and the names of its query parameters.
@@ -841,6 +843,19 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
     std::ofstream out(caPath, std::ios::trunc);
     out << server.Certs().caCertPem;
     return ok && static_cast<bool>(out);
+}
+
+bool AddDemoCustomer(WebServer& server, const std::string& demoAccountIni) {
+    const CString file(platform::Utf8ToUtf16(demoAccountIni).c_str());
+    auto read = [&](const char16_t* key) { return platform::Utf16ToUtf8(platform::ProfileString(file, u"account", key).view()); };
+    WebCustomer person;
+    person.mobile = read(u"mobile");
+    person.password = read(u"password");
+    person.demoAccount = read(u"name");
+    person.uuid = "5b2c7e1a-sim-demo";
+    if (person.mobile.empty() || person.password.empty() || person.demoAccount.empty()) return false;
+    server.AddCustomer(person);
+    return true;
 }
 
 }  // namespace sim

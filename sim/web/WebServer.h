@@ -96,7 +96,10 @@ public:
     // The reply of the domain list (JSON text); empty: the HTTPS address of this server.
     void SetDomainListReply(const std::string& json);
     void SetVersion(const std::string& version, int isForce, const std::string& url, const std::string& sha256);
+    // A person of the account centre; one already known by the mobile number is replaced.
     void AddCustomer(const WebCustomer& c);
+    // The person of a mobile number as the account centre holds it now; false when unknown.
+    bool FindCustomer(const std::string& mobile, WebCustomer& out) const;
     // Where the report pages take an account's statement (the trading gateway's book); without
     // one the report pages are the plain demonstration pages.
     void SetStatementSource(StatementSource source);
@@ -170,6 +173,11 @@ private:
 // program, and the test CA where security.ini's [tls] ca_file points (setting it to
 // config/kvz3-sim-ca.pem when unset).
 bool WriteWebConfig(const std::string& dir, const WebServer& server);
+
+// Makes the demo account's person known to the account centre: the mobile number and password
+// of the demo account file (the one the trading gateway wrote), the demo account bound to it.
+// False when the file names no mobile number.
+bool AddDemoCustomer(WebServer& server, const std::string& demoAccountIni);
 
 // Helpers shared with the tests.
 std::string UrlDecode(const std::string& text);

@@ -143,6 +143,11 @@ bool CConfig::IsSafeAccountName(const CString& account) {
     return true;
 }
 
+CString CConfig::AccountServerIni(const CString& account) {
+    if (!IsSafeAccountName(account) || account == EnvName(true) || account == EnvName(false)) return CString();
+    return GetAppDir() + u"config/" + account + u"/zpsvr.ini";
+}
+
 CString CConfig::GetUserDir(const CString& account) {
     const CString base = GetAppDir() + u"UserData/";
     if (!IsSafeAccountName(account)) {

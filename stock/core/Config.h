@@ -138,6 +138,10 @@ public:
     // Folder of an account under UserData (trailing '/'); empty when the name would leave it.
     static CString GetUserDir(const CString& account);
     static bool IsSafeAccountName(const CString& account);
+    // The account's own server file, config/<account>/zpsvr.ini; empty for a name that cannot own
+    // a folder there: an unsafe one, or an environment's ("demo", "real"), whose folder holds that
+    // environment's own files.
+    static CString AccountServerIni(const CString& account);
     static CString GetUserIniPath();  // <program>/UserData/User.ini
 
     // ---- saved accounts (User.ini)

@@ -138,15 +138,16 @@ int CDlgLogin::ParseServerList(const std::string& utf8, bool write) {
     if (result != 0) return result;
     if (!write) return 0;
     const CString account = CConfig::GetInstance()->GetAccount();
-    if (!CConfig::IsSafeAccountName(account)) {
-        // The account names a folder: one that would leave config/ is not written.
+    const CString file = CConfig::AccountServerIni(account);
+    if (file.IsEmpty()) {
+        // The account names a folder: one that would leave config/, or an environment's own
+        // folder (its server file would be overwritten), is not written.
         WriteLog(LOG_LEVEL_WARNING, u"server list: account name not usable as a folder");
         return 0;
     }
     const CString dir = GetAppDir() + u"config/" + account + u"/";
     SHCreateDirectoryExW(nullptr, dir + u"real", nullptr);
     SHCreateDirectoryExW(nullptr, dir + u"demo", nullptr);
-    const CString file = dir + u"zpsvr.ini";
     DeleteFileW(file);
     auto put = [&](const CString& section, const CString& key, const CString& value) {
         WritePrivateProfileStringW(section, key, value, file);
@@ -209,11 +210,8 @@ LRESULT CDlgLogin::OnServerListReply(UINT message, WPARAM text, LPARAM length) {
         if (have) {
             config->m_nConnFlags[2] = ParseServerList(utf8, true) == 0 ? 1 : 0;
         } else {
-            const CString account = config->GetAccount();
-            config->m_nConnFlags[2] = CConfig::IsSafeAccountName(account) &&
-                                              PathFileExistsW(GetAppDir() + u"config/" + account + u"/zpsvr.ini")
-                                          ? 1
-                                          : 0;
+            const CString own = CConfig::AccountServerIni(config->GetAccount());
+            config->m_nConnFlags[2] = !own.IsEmpty() && PathFileExistsW(own) ? 1 : 0;
         }
         host->TestTradeServersForLogin(0, GetSafeHwnd());
         return 0;

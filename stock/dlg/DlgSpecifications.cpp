@@ -184,8 +184,9 @@ void CDlgSpecifications::FillSheet() {
         s.Format(u"%s:%s", T(static_cast<UINT>(26804 + day * 4)).GetString(), value.GetString());
         add(day == 0 ? T(13483) : CString(), s);
     }
-    // The trade store keeps no settlement time of the day's deals yet: the row stays empty.
-    add(T(13479), CString());
+    // The time of day of the settlement the broker named with today's deals; none known, none shown.
+    const std::int64_t settlement = CTradeData::GetInstance()->m_nMarginLevelTime;
+    add(T(13479), settlement > 0 ? FormatUserTime(settlement).Right(8) : CString());
     if (Int(v, "showEndTime") != 0 && type == 2) add(T(13896), Str(v, "endTime"));
     SetWindowText(T(7443));
     if (CWnd* w = GetDlgItem(kNameLabel)) w->SetWindowText(Str(v, "showName"));

@@ -258,14 +258,10 @@ void CDlgTestServerSpeed::LoadServerLists() {
     // The account's own trade-server file, else the environment's.
     CString tradeFile = config->GetEnvServerIni();
     const CString account = config->GetAccount();
-    if (!account.IsEmpty() && CConfig::IsSafeAccountName(account)) {
-        const CString own = platform::PathJoin(platform::PathJoin(platform::PathJoin(GetAppDir(), u"config"), account), u"zpsvr.ini");
-        // Only a file that lists trading servers: an account named like an environment ("demo")
-        // finds that environment's own server file there, which has none.
-        if (PathFileExistsW(own) && GetPrivateProfileIntW(u"ZPGAMESVR", u"count", 0, own) > 0) {
-            tradeFile = own;
-            m_pPingrove->SetUser(account);
-        }
+    const CString own = CConfig::AccountServerIni(account);
+    if (!own.IsEmpty() && PathFileExistsW(own)) {
+        tradeFile = own;
+        m_pPingrove->SetUser(account);
     }
     struct Source {
         CString file, section, hostKey;

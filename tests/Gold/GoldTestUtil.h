@@ -44,6 +44,8 @@ public:
     void Login2(const TradeLoginParams& p) override {
         lastPassword = platform::Utf16ToUtf8(p.password.view());
         lastMac = platform::Utf16ToUtf8(p.mac.view());
+        lastLoginType = p.loginType;
+        lastPhoneName = platform::Utf16ToUtf8(p.phoneName.view());
         calls.push_back("Login2 " + platform::Utf16ToUtf8(p.userName.view()));
     }
     void LoginMsgSvr(int, std::int64_t, const std::string&, const std::string&, const std::string&, const std::string&) override {
@@ -101,6 +103,8 @@ public:
     std::vector<KVZ3_DATA_ORDER> orders;
     std::vector<KVZ3_DATA_ORDER> updates;
     std::string lastPassword;
+    int lastLoginType = -1;
+    std::string lastPhoneName;
     std::string lastMac;
 };
 

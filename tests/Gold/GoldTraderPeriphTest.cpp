@@ -627,6 +627,25 @@ TEST_F(RealDemoTest, EntryPointsStartTheirWebLoginOrTheCustomerQuery) {
     EXPECT_EQ(center.calls, (std::vector<std::string>{"Query 13800000000 secret 1", "Query 555013800000000 secret 1"}));
 }
 
+// A login with the mobile number goes to the gateway as a mobile login: type 3, named by the phone
+// prefix and the number (also the mobile name), written back into the trade-login window; the
+// store keeps the trading account, at a reconnect too.
+TEST_F(RealDemoTest, AMobileLoginIsSentAsTypeThreeWithThePrefixAndKeepsTheTradingAccount) {
+    const std::string phone = platform::Utf16ToUtf8((config->GetPhonePrefix() + center.GetPhone()).view());
+    ConnectAndLogin(7, 81234567);
+    EXPECT_EQ(link->lastLoginType, 3);
+    EXPECT_EQ(link->Count("Login2 " + phone), 1);
+    EXPECT_EQ(link->lastPhoneName, phone);
+    EXPECT_EQ(platform::Utf16ToUtf8(form->GetAccount().view()), phone) << "written back into the trade-login window";
+    EXPECT_EQ(store->GetLoginAccount(), CString(u"81234567"));
+    // The channel drops and the session logs in again, the window now holding the phone name.
+    dlg->OnDisconnect(0, 0);
+    platform::PumpPending();
+    ConnectAndLoginAgain();
+    EXPECT_EQ(link->Count("Login2 " + phone), 2);
+    EXPECT_EQ(store->GetLoginAccount(), CString(u"81234567")) << "a reconnect keeps the trading account";
+}
+
 TEST_F(RealDemoTest, WebLoginRepliesWithoutAUsableMobileNumberEndInAMessage) {
     struct Case {
         const char* name;

@@ -41,6 +41,12 @@
 // the board turned into the market depth (33230), a depth tile's lots box and the strip again;
 // finally a digit on the page itself. FILE gets a line per box: name=text|wizard shown|focus on
 // the box (1/0); the program then leaves through its Exit command.
+// "--switch-feed PORT FILE": once the main window shows and the market feed is logged in, the
+// speed test opens through the frame's menu command; once it has measured, the market server
+// listed with PORT is ticked with the mouse and the Reconnect button clicked. FILE gets the
+// market rows seen ("rows"), whether PORT's row was there and usable ("ticked"), and, once the
+// feed has gone down and logged in again, "relogged=1" with the market state; then the program
+// leaves through its Exit command.
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +67,7 @@
 #include "dlg/DlgLogin.h"
 #include "dlg/DlgLoginSM.h"
 #include "dlg/DlgPageManage.h"
+#include "dlg/DlgTestServerSpeed.h"
 #include "dlg/LoginWndHolder.h"
 #include "web/DlgReportHtml.h"
 #include "web/ReportHtmlView.h"
@@ -91,6 +98,7 @@
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
+#include "data/State.h"
 #include "platform/WinUser.h"
 
 #include <chrono>
@@ -776,6 +784,61 @@ void BoxesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+int g_switchPort = 0;
+std::string g_switchReport;
+
+// In the speed test as a person: the measured market row of the port ticked, then Reconnect.
+void TickMarketServer(CDlgTestServerSpeed& dlg, std::string& facts) {
+    platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, 60000);
+    CGridCtrl& grid = dlg.m_grid[0];
+    facts += "rows=" + std::to_string(grid.GetRowCount() - 1) + "\n";
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+        const auto entry = static_cast<std::size_t>(grid.GetItemData(r, 0));
+        if (entry >= dlg.m_servers[0].size() || dlg.m_servers[0][entry].port != g_switchPort) continue;
+        facts += "ticked=" + std::string(grid.GetItemData(r, 4) == 1 ? "1" : "0") + "\n";
+        CRect cell;
+        grid.GetCellRect(r, 1, &cell);
+        platform::testinput::SendClick(grid.GetSafeHwnd(), POINT{cell.CenterPoint().x, cell.CenterPoint().y});
+        platform::PumpPending();
+        CRect button;
+        dlg.m_btnReconnect.GetClientRect(&button);
+        platform::testinput::SendClick(dlg.m_btnReconnect.GetSafeHwnd(), POINT{button.CenterPoint().x, button.CenterPoint().y});
+        platform::PumpPending();
+        return;
+    }
+    facts += "ticked=missing\n";
+    dlg.EndDialog(IDCANCEL);
+}
+
+void SwitchFeedTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0;
+    static std::string facts;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CDataInterface* feed = CDataInterface::GetInstance();
+    const bool up = feed->m_bMarketLoggedIn.load() && CState::GetInstance()->m_nMarketState.load() == 3;
+    if (stage == 0) {
+        if (!up) return;
+        stage = 1;
+        CDlgTestServerSpeed::SetShowHook([](CDlgTestServerSpeed& dlg) { TickMarketServer(dlg, facts); });
+        // As the menu sends it: to the main window.
+        frame->SendMessage(WM_COMMAND, 33738, 0);
+        CDlgTestServerSpeed::SetShowHook(nullptr);
+        return;
+    }
+    // The switch takes the feed down first (a second's pause), then logs in to the chosen server.
+    if (stage == 1) {
+        if (!feed->m_bMarketLoggedIn.load()) stage = 2;
+        return;
+    }
+    if (!up) return;
+    ::KillTimer(nullptr, timer);
+    facts += "relogged=1\nmarket=" + std::to_string(CState::GetInstance()->m_nMarketState.load()) + "\n";
+    WriteFacts(g_switchReport, facts);
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -792,6 +855,7 @@ public:
         if (ok && !g_boxesReport.empty()) ::SetTimer(nullptr, 0, 300, &BoxesTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
+        if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
         return ok;
     }
 };
@@ -829,6 +893,9 @@ int main(int argc, char** argv) {
             g_reloginReport = argv[++i];
         } else if (a == "--type-into-boxes" && i + 1 < argc) {
             g_boxesReport = argv[++i];
+        } else if (a == "--switch-feed" && i + 2 < argc) {
+            g_switchPort = std::atoi(argv[++i]);
+            g_switchReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--move-board-column") {

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "EventWait.h"
+#include "outside/tessfeed/FeedProtocol.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -714,6 +718,27 @@ TEST_F(MainFrameTest, MarketServerTestMeasuresRealServers) {
     socklen_t len = sizeof addr;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     const int openPort = ntohs(addr.sin_port);
+    // The open server answers as a market server does: its load, its quote source up.
+    std::thread answerer([listener] {
+        pollfd p{listener, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0) return;
+        const int c = ::accept(listener, nullptr, nullptr);
+        if (c < 0) return;
+        std::uint8_t question[sizeof(tessfeed::FrameHeader)];
+        std::size_t got = 0;
+        pollfd q{c, POLLIN, 0};
+        while (got < sizeof question && ::poll(&q, 1, 10000) > 0) {
+            const ssize_t n = ::recv(c, question + got, sizeof question - got, 0);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        std::vector<std::uint8_t> out;
+        const tessfeed::ProbeRecord r{1, 32, 1};
+        tessfeed::AppendFrame(out, tessfeed::S_PROBE, 1, &r, sizeof r);
+        ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
+        ::poll(&q, 1, 10000);  // until the tester has read it and closed
+        ::close(c);
+    });
     const int closed = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in caddr{};
     caddr.sin_family = AF_INET;
@@ -737,6 +762,7 @@ TEST_F(MainFrameTest, MarketServerTestMeasuresRealServers) {
     EXPECT_EQ(frame_->m_vecQuoteServers.size(), 1u);
     frame_->SetPingrove(nullptr);
     ReleasePingroveInterface(pingrove);
+    answerer.join();
     ::close(listener);
 }
 

@@ -236,4 +236,44 @@ TEST_F(BindingOnBroker, DemoToRealSwitchBindsTheRealAccountWithItsPassword) {
     EXPECT_EQ(session.switches[0].account, CString(u"86000030"));
 }
 
+// A demo user asking for the real account whose mobile number has the real account and several
+// demo accounts, none bound (0x100E): the typed password binds the real account, then the current
+// demo account under the same password, and the switch that follows goes to the real account
+// the person asked for.
+TEST_F(BindingOnBroker, DemoToRealWithSeveralUnboundDemosBindsBothAndSwitchesToTheRealAccount) {
+    sim::WebCustomer person{"13900000004", "real-4", "", "", "uuid-0040", {"86000040"}, {"9000040", "9000041"}};
+    server->AddCustomer(person);
+    CConfig::GetInstance()->m_bDemo = true;
+    SessionInbox session;
+    CRealDemoCenter center(session.m_hWnd);
+    RealDemoAnswer answer;
+    answer.account = u"86000040";
+    answer.serverCode = CBindDlgBase::kRealNoBindDemos;
+    CRealDemoLogic::GetInstance()->SetLoginInfo(u"13900000004", u"9000040", u"x", 0, 1);
+    int shown = 0;
+    CBindDlgBase::SetShowHook([&](CBindDlgBase& dlg) {
+        ++shown;
+        auto* real = dynamic_cast<CDlgBindRealAccount*>(&dlg);
+        ASSERT_TRUE(real);
+        EXPECT_EQ(real->m_strDemo, CString(u"9000040")) << "the demo account bound after the real one";
+        TypeAndConfirm(*real, u"wrong");
+        ASSERT_TRUE(platform::PumpUntil([&] { return !real->m_strFailure.IsEmpty(); }, kEventWaitMs));
+        EXPECT_TRUE(session.switches.empty()) << "a refusal keeps the dialog open";
+        TypeAndConfirm(*real, u"real-4");
+    });
+    center.ShowBindRealDialog(answer, session.m_hWnd);
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(platform::PumpUntil([&] { return !session.switches.empty(); }, kEventWaitMs));
+    platform::PumpPending();
+    ASSERT_EQ(session.switches.size(), 1u) << "one switch for the two bindings";
+    EXPECT_EQ(session.switches[0].real, 1);
+    EXPECT_EQ(session.switches[0].account, CString(u"86000040"));
+    EXPECT_EQ(session.switches[0].password, CString(u"real-4"));
+    sim::WebCustomer now;
+    ASSERT_TRUE(server->FindCustomer("13900000004", now));
+    EXPECT_EQ(now.realAccount, "86000040") << "the real account is bound";
+    EXPECT_EQ(now.demoAccount, "9000040") << "and the current demo account after it";
+    EXPECT_EQ(now.unboundDemos, std::vector<std::string>{"9000041"});
+}
+
 }  // namespace

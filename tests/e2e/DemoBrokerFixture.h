@@ -127,6 +127,7 @@ protected:
         sim::GatewayOptions gopt;
         gopt.seed = seed;
         gopt.clock = clock;
+        gopt.marketHours = marketHours;
         gateway = std::make_unique<sim::GatewayServer>(gopt);
         ASSERT_TRUE(gateway->Start());
         ASSERT_TRUE(sim::WriteGatewayConfig(dir.path().string(), "127.0.0.1", gateway->Port()));
@@ -305,6 +306,8 @@ protected:
     CGoldTraderDlg* dlg = nullptr;
     std::int32_t gold = 0;
     int savedLang = -1;
+    // The broker keeps real market hours (its breaks enabled) when set before StartBroker.
+    bool marketHours = false;
     // Seconds the broker's clock (feed and gateway) is moved on, as time passing would.
     std::shared_ptr<std::atomic<std::int64_t>> clockShift = std::make_shared<std::atomic<std::int64_t>>(0);
 };

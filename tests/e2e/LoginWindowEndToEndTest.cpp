@@ -41,6 +41,15 @@
 #include "platform/Utf.h"
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
+#include "sim/web/WebServer.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "VelmoraLoginWebServices.h"
+#include "core/HttpRequest.h"
+#include "core/SecuritySettings.h"
+#include "platform/TestInput.h"
+#include "platform/WorkerThread.h"
+#include "web/DomainUpdateMgr.h"
+#include "web/RealDemoLogic.h"
 
 namespace {
 
@@ -249,6 +258,83 @@ TEST_F(LoginWindowAgainstBroker, NoReachableTradeServerEndsWithAText) {
     EXPECT_EQ(login->GetTipText(), LANG_TEXT(7016));
     EXPECT_TRUE(login->m_btnLogin.IsWindowEnabled());
     EXPECT_EQ(gateway->LoginsSeen(), 0);
+}
+
+// The login window with the broker's account centre as well: the demo account's person is known
+// there by the mobile number the broker gave the demo account.
+class MobileLoginAgainstBroker : public LoginWindowAgainstBroker {
+protected:
+    void SetUp() override {
+        LoginWindowAgainstBroker::SetUp();
+        if (HasFatalFailure()) return;
+        web = std::make_unique<sim::WebServer>(sim::WebOptions());
+        ASSERT_TRUE(web->Start());
+        ASSERT_TRUE(sim::WriteWebConfig(dir.path().string(), *web));
+        CString error;
+        ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir.path() / "config/security.ini").string().c_str()), &error));
+        CClientConfig::ReleaseInstance();
+        SetHttpTimeouts(20000, 20000, 40000);
+        ASSERT_TRUE(sim::AddDemoCustomer(*web, dir.Utf8("config/demo/demoaccount.ini")));
+        // As the program's start reads it (the shipped default, 86).
+        CConfig::GetInstance()->LoadPhonePrefix();
+        services.Install();
+        // As the login window does at its opening with the services there: the service-domain
+        // manager's window, which takes the web replies after the login.
+        services.ArmDomainTimer();
+    }
+    void TearDown() override {
+        platform::WaitForWorkerThreads(15000);
+        platform::PumpPending();
+        services.Uninstall();
+        CRealDemoLogic::GetInstance()->onLoginByPhone = nullptr;
+        CRealDemoLogic::GetInstance()->loginByPhone = 0;
+        CDomainUpdateMgr::ReleaseInstance();
+        web.reset();
+        SetHttpTimeouts(0, 0, 0);
+        CSecuritySettings::Instance().ResetToDefaults();
+        LoginWindowAgainstBroker::TearDown();
+    }
+    std::unique_ptr<sim::WebServer> web;
+    CVelmoraLoginWebServices services;
+};
+
+// The user types the demo account's mobile number and its password and clicks Login: the account
+// centre names the demo account, and the trading login goes as a mobile login (type 3, the phone
+// prefix and the number) that the gateway takes for that account.
+TEST_F(MobileLoginAgainstBroker, TheMobileNumberLogsInToItsAccountAsAMobileLogin) {
+    const CString mobile = platform::ProfileString(CString(dir.Utf8("config/demo/demoaccount.ini").c_str()), u"account", u"mobile");
+    ASSERT_EQ(mobile, CString(u"13600000000")) << "the broker's default";
+    using namespace platform::testinput;
+    auto typeInto = [](CWnd& box, const CString& text) {
+        box.SetWindowText(u"");
+        SendUserClick(box.GetSafeHwnd(), POINT{10, 10});
+        platform::PumpPending();
+        TypeText(box.GetSafeHwnd(), text.GetString());
+        platform::PumpPending();
+    };
+    typeInto(login->m_comboAccount, mobile);
+    typeInto(login->m_editPassword, password);
+    CString typed;
+    login->m_comboAccount.GetWindowText(typed);
+    ASSERT_EQ(typed, mobile);
+    const HWND button = login->m_btnLogin.GetSafeHwnd();
+    SendMouse(button, Mouse::Move, Button::None, {10, 10}, 0);
+    SendMouse(button, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
+    SendMouse(button, Mouse::Release, Button::Left, {10, 10}, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs))
+        << platform::Utf16ToUtf8(login->GetTipText().view()) << " centre asked " << web->Requests("/center/invokeApi/invoke")
+        << " gateway logins " << gateway->LoginsSeen() << " last " << gateway->LastLogin().first << " "
+        << gateway->LastLogin().second << " by phone " << CRealDemoLogic::GetInstance()->loginByPhone << " account "
+        << platform::Utf16ToUtf8(CRealDemoLogic::GetInstance()->loginAccount.view());
+    const auto [type, name] = gateway->LastLogin();
+    EXPECT_EQ(type, 3) << "a mobile login";
+    EXPECT_EQ(name, "86" + platform::Utf16ToUtf8(mobile.view())) << "the prefix and the number";
+    sim::GatewayAccount demo;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, demo));
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == demo.accountId; }, kEventWaitMs));
+    EXPECT_EQ(CTradeData::GetInstance()->m_strLoginAccount, CString(u"demo")) << "the store keeps the trading account";
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include "MiniModeHost.h"
 #include "data/PriceHelpers.h"
+#include "dlg/DialogShowHook.h"
 #include "dlg/DlgMiniMode.h"
+#include "dlg/DlgSpecifications.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/Menu.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 
 namespace {
 
@@ -72,5 +76,89 @@ TEST_F(MiniModeAgainstBroker, ShowsTheAccountAndLiveWatchListThenHandsBack) {
     EXPECT_FALSE(IsMiniModeShown());
     EXPECT_FALSE(dlg->IsMiniMode());
 }
+
+// A product's contract terms opened from the mini window's quote list with the mouse, against
+// the broker with and without real market hours: each weekday's trading time is what the
+// broker's breaks leave (the whole week when it trades at any hour), shown in the user's zone,
+// and the settlement time is the end of the broker's trading day (18:00 UTC).
+class ProductSheetAgainstBroker : public DemoTradeFixture, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        marketHours = GetParam();
+        savedZone = CurrentUserTimeZone();
+        ASSERT_NO_FATAL_FAILURE(StartBroker(31));
+    }
+    void TearDown() override {
+        DialogShowHook<CDlgSpecifications>::Set(nullptr);
+        platform::SetPopupMenuHook(nullptr);
+        CDlgMiniMode::Destroy();
+        StopBroker();
+        SetUserTimeZone(savedZone);
+        CDorvane::ReleaseInstance();
+        platform::SetAppDirOverride(CString());
+    }
+    int savedZone = 0;
+};
+
+TEST_P(ProductSheetAgainstBroker, TradingAndSettlementTimesComeFromTheBroker) {
+    ASSERT_TRUE(login->Start());
+    dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->SymbolsLoaded() && dlg->MainWindowShown() && dlg->DealsLoaded(); }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        QuoteRecord q;
+        return CData::GetInstance()->GetMarketData().GetOneMarket(gold, &q, nullptr, false) && q.quote.sell > 0;
+    }, kEventWaitMs));
+    savedLang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
+    SetUserTimeZone(8);
+
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    if (!zx.BlockExists(CZiXuan::DefaultBlockName())) zx.AddBlock(CZiXuan::DefaultBlockName());
+    ASSERT_EQ(zx.SetBlockItems(CZiXuan::DefaultBlockName(), {gold}), 0);
+    InstallMiniModeHooks();
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    mini->RefreshCustomProductList();
+    CtrlDll::CGridCtrl2& grid = mini->Grid();
+    ASSERT_TRUE(platform::PumpUntil([&] { return grid.GetRowCount() == 2; }, kEventWaitMs));
+
+    bool offered = false;
+    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
+        const UINT state = GetMenuState(menu, 4002, MF_BYCOMMAND);
+        offered = state != static_cast<UINT>(-1) && !(state & MF_GRAYED);
+        return offered ? 4002u : 0u;
+    });
+    std::vector<std::pair<CString, CString>> rows;
+    DialogShowHook<CDlgSpecifications>::Set([&](CDlgSpecifications& sheet) {
+        rows = sheet.Rows();
+        platform::RenderWindowToPng(sheet.GetSafeHwnd(), ArtefactFolder("minimode") + (GetParam() ? "/sheet_hours.png" : "/sheet_always.png"));
+        sheet.EndDialog(IDOK);
+    });
+    CRect cell;
+    ASSERT_TRUE(grid.GetCellRect(1, 1, &cell));
+    const POINT at{cell.CenterPoint().x, cell.CenterPoint().y};
+    platform::testinput::SendMouse(grid.GetSafeHwnd(), platform::testinput::Mouse::Press, platform::testinput::Button::Right, at, MK_RBUTTON);
+    platform::testinput::SendMouse(grid.GetSafeHwnd(), platform::testinput::Mouse::Release, platform::testinput::Button::Right, at, 0);
+    ASSERT_TRUE(offered) << "the contract terms are offered for gold";
+    ASSERT_FALSE(rows.empty()) << "the contract terms dialog showed";
+
+    // The broker's week at +8: it trades from Sunday 18:00 to Friday 18:00 UTC with real hours.
+    const char* always[7] = {"00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. "};
+    const char* hours[7] = {"", "02:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-24:00. ", "00:00-02:00. "};
+    const char** expect = GetParam() ? hours : always;
+    std::size_t first = rows.size();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].first == LANG_TEXT(13483)) first = i;
+    ASSERT_LE(first + 8, rows.size()) << "seven trading-time rows and the settlement row";
+    for (int d = 0; d < 7; ++d)
+        EXPECT_EQ(U8(rows[first + static_cast<std::size_t>(d)].second), U8(LANG_TEXT(static_cast<UINT>(26804 + 4 * d))) + ":" + expect[d]) << d;
+    EXPECT_EQ(U8(rows[first + 7].first), U8(LANG_TEXT(13479)));
+    EXPECT_EQ(U8(rows[first + 7].second), "02:00:00") << "18:00 UTC at +8";
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, ProductSheetAgainstBroker, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "MarketHours" : "AnyHour"; });
 
 }  // namespace

@@ -27,7 +27,9 @@
 #include "StartedProgramFixture.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
+#include "platform/Profile.h"
 #include "platform/Utf.h"
+#include "sim/feed/FeedServer.h"
 
 namespace fs = std::filesystem;
 
@@ -281,6 +283,48 @@ TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoa
     EXPECT_EQ(after.at("kinds"), before.at("kinds"));
     EXPECT_GT(std::atoi(after.at("bars").c_str()), 1) << "the chart has its history again";
     EXPECT_TRUE(program.Wait(60000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// A second market server beside the broker's own, listed first: the program starts on it, and a
+// user who ticks the broker's server in the speed test and clicks Reconnect moves the program's
+// feed over for real: the first server loses its sessions and the program's feed logs in again.
+TEST_F(ProgramAgainstBroker, ASpeedTestedMarketServerIsReconnectedToForReal) {
+    // The broker's feed answers slowly, so the first start takes the other one.
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--delay-ms", "150"});
+    const CString quotes = CString((app_ / "config/demo/tessfeed.ini").string().c_str());
+    const int brokerPort = platform::ProfileInt(quotes, u"stocksvr", u"port1", 0);
+    ASSERT_GT(brokerPort, 0);
+    sim::FeedOptions opt;
+    opt.seed = 11;
+    sim::FeedServer first(opt);
+    ASSERT_TRUE(first.Start());
+    CString port;
+    port.Format(u"%d", first.Port());
+    platform::WriteProfileString(quotes, u"stocksvr", u"count", u"2");
+    platform::WriteProfileString(quotes, u"stocksvr", u"port1", port);
+    platform::WriteProfileString(quotes, u"stocksvr", u"IP2", u"127.0.0.1");
+    port.Format(u"%d", brokerPort);
+    platform::WriteProfileString(quotes, u"stocksvr", u"port2", port);
+
+    const fs::path report = dir_.path() / "switch";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--switch-feed", std::to_string(brokerPort), report.string()},
+                         env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return first.LoggedInConnections() > 0 || fs::exists(report); }, 180000)) << Logs();
+    ASSERT_GT(first.LoggedInConnections(), 0) << "the program started on the first server";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 180000)) << Logs();
+    const std::map<std::string, std::string> facts = Facts(report);
+    EXPECT_EQ(facts.count("rows") ? facts.at("rows") : "", "2");
+    EXPECT_EQ(facts.count("ticked") ? facts.at("ticked") : "", "1") << "the broker's row was there and usable";
+    EXPECT_EQ(facts.count("relogged") ? facts.at("relogged") : "", "1");
+    EXPECT_EQ(facts.count("market") ? facts.at("market") : "", "3");
+    const int loginsBefore = first.LoginsSeen();
+    EXPECT_EQ(first.LoggedInConnections(), 0) << "the program's feed left the first server";
+    EXPECT_TRUE(program.Wait(60000));
+    EXPECT_EQ(first.LoginsSeen(), loginsBefore) << "and never came back to it";
+    first.Stop();
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

@@ -115,6 +115,39 @@ TEST_F(SpeedTestOnBroker, MeasuresTheConfiguredServersAndReconnectsToTheTickedOn
     CDlgMessage::SetShowHook(nullptr);
 }
 
+// The market server is measured against the feed itself: a feed that answers slowly reads slow
+// (and so only "good"), and its load is the program's own session among the clients it takes.
+TEST_F(SpeedTestOnBroker, TheMarketServerIsTimedAndLoadedByTheFeedsOwnAnswer) {
+    RegisterSkinImages();
+    CConfig::GetInstance()->m_bDemo = true;
+    ASSERT_TRUE(login->Start());
+    // The program's market and history sessions.
+    ASSERT_TRUE(platform::PumpUntil([&] { return feed->LoggedInConnections() == 2; }, kEventWaitMs));
+    feed->SetDelay(120);
+    CString latency, load, verdict;
+    CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
+        ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, kEventWaitMs));
+        latency = dlg.m_grid[0].GetItemText(1, 2);
+        load = dlg.m_grid[0].GetItemText(1, 3);
+        verdict = dlg.m_grid[0].GetItemText(1, 4);
+        dlg.EndDialog(IDCANCEL);
+    });
+    {
+        CDlgTestServerSpeed dlg(nullptr);
+        dlg.DoModal();
+    }
+    feed->SetDelay(0);
+    CDlgTestServerSpeed::SetShowHook(nullptr);
+    const int ms = std::atoi(SpeedTestEndToEndU8(latency).c_str());
+    EXPECT_GE(ms, 120) << SpeedTestEndToEndU8(latency);
+    EXPECT_LT(ms, 10000);
+    EXPECT_EQ(SpeedTestEndToEndU8(load), "6") << "the program's two sessions of the 32 the feed takes";
+    bool usable = false;
+    const UINT word = CDlgTestServerSpeed::Verdict(ms, &usable);
+    EXPECT_NE(word, 26764u) << "not \"very good\" at 120 ms or more";
+    EXPECT_EQ(SpeedTestEndToEndU8(verdict), SpeedTestEndToEndU8(LANG_TEXT(word) + u"(" + LANG_TEXT(26760) + u")"));
+}
+
 // The shipped configuration lists a trading server in both environments, so the speed test has
 // one to measure before any broker wrote its own; the demo broker's own port replaces it.
 TEST_F(SpeedTestOnBroker, TheShippedConfigurationListsATradingServerInBothEnvironments) {

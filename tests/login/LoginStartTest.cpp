@@ -177,6 +177,19 @@ TEST_F(LoginStart, ServerListReplies) {
     CConfig::GetInstance()->SetLoginInfo(u"../../x", CString(), 0);
     EXPECT_EQ(dlg.ParseServerList(cases[0].xml, true), 0);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "x"));
+    // Nor does an account named like an environment: that folder's server file is the
+    // environment's own and stays as it was.
+    for (const char* env : {"demo", "real"}) {
+        std::filesystem::create_directories(dir.path() / "config" / env);
+        const std::string own = (dir.path() / "config" / env / "zpsvr.ini").string();
+        { std::ofstream(own) << "[ZPTRADESVR]\ncount=1\nhost1=127.0.0.1\nport=17820\n"; }
+        CConfig::GetInstance()->SetLoginInfo(CString(platform::Utf8ToUtf16(env)), CString(), 0);
+        EXPECT_TRUE(CConfig::AccountServerIni(CConfig::GetInstance()->GetAccount()).IsEmpty()) << env;
+        EXPECT_EQ(dlg.ParseServerList(cases[0].xml, true), 0);
+        const CString envFile = CString(own.c_str());
+        EXPECT_EQ(platform::ProfileString(envFile, u"ZPTRADESVR", u"host1"), u"127.0.0.1") << env;
+        EXPECT_EQ(platform::ProfileInt(envFile, u"ZPGAMESVR", u"count", 0), 0) << env;
+    }
 }
 
 TEST_F(LoginStart, RegionsOfBothBackgrounds) {

@@ -111,6 +111,30 @@ TEST(GatewayServer, DemoLoginFileOpensTheDemoAccountAndOnlyItsOwnerReadsIt) {
         EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, fresh, a), sim::GatewayAccounts::Check::Ok);
         EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, password, a),
                   sim::GatewayAccounts::Check::BadPassword);
+        password = fresh;
+        // The demo account's mobile login: the file names the number, the account has the phone.
+        EXPECT_EQ(IniValue(ini, u"account", u"mobile"), "13600000000");
+        std::string owner;
+        ASSERT_TRUE(s.Accounts().LoginOfPhone("8613600000000", owner));
+        EXPECT_EQ(owner, sim::GatewayServer::kDemoLogin);
+    }
+    {
+        // Another number for the demo account: the file names it and keeps its password, the old
+        // phone names no account any more.
+        sim::GatewayOptions other = o;
+        other.demoMobile = "13700000001";
+        sim::GatewayServer s(other);
+        ASSERT_TRUE(s.Start());
+        ASSERT_TRUE(s.EnsureDemoLogin(ini));
+        EXPECT_EQ(IniValue(ini, u"account", u"mobile"), "13700000001");
+        EXPECT_EQ(IniValue(ini, u"account", u"password"), password);
+        std::string owner;
+        EXPECT_FALSE(s.Accounts().LoginOfPhone("8613600000000", owner));
+        ASSERT_TRUE(s.Accounts().LoginOfPhone("8613700000001", owner));
+        EXPECT_EQ(owner, sim::GatewayServer::kDemoLogin);
+        struct stat st{};
+        ASSERT_EQ(::stat(ini.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
 }
 

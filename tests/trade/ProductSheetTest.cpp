@@ -21,7 +21,7 @@ protected:
         EXPECT_TRUE(r->parse(text.data(), text.data() + text.size(), &v, &err)) << err;
         return v;
     }
-    void Span(std::uint32_t id, std::uint32_t symbol, int day, int start, int end) {
+    void Break(std::uint32_t id, std::uint32_t symbol, int day, int start, int end) {
         KVZ3_TRADETIME_INFO t;
         t.id = id;
         t.SymbolID = symbol;
@@ -33,34 +33,53 @@ protected:
     }
 };
 
-TEST_F(ProductSheetTest, WeekdayTextsShiftToTheDisplayZone) {
+// The records are breaks (as the order rule reads them): each day shows the spans no break of the
+// symbol covers, in the display zone, merged across the records.
+TEST_F(ProductSheetTest, WeekdayTextsAreTheTimeNoBreakCoversInTheDisplayZone) {
+    struct Break {
+        int day, start, end;
+    };
+    const char16_t* full = u"00:00-24:00. ";
     struct Case {
         const char* what;
-        int day, start, end, zone;
+        std::vector<Break> breaks;
+        int zone;
         const char16_t* expect[7];
     } cases[] = {
-        {"Monday 22-24 at +8", 1, 1320, 1440, 8, {u"", u"", u"06:00-08:00. ", u"", u"", u"", u""}},
-        {"Sunday 01-03 at -2", 0, 60, 180, -2, {u"00:00-01:00. ", u"", u"", u"", u"", u"", u"23:00-24:00. "}},
-        {"Saturday 20-23 at +3", 6, 1200, 1380, 3, {u"00:00-02:00. ", u"", u"", u"", u"", u"", u"23:00-24:00. "}},
-        {"Wednesday 01-02 at -3", 3, 60, 120, -3, {u"", u"", u"22:00-23:00. ", u"", u"", u"", u""}},
-        {"weekday 7 is Sunday", 7, 600, 660, 0, {u"10:00-11:00. ", u"", u"", u"", u"", u"", u""}},
+        {"no break: the whole week", {}, 0, {full, full, full, full, full, full, full}},
+        {"a Monday break 22:00-24:00 at +8", {{1, 1320, 1440}}, 8,
+         {full, full, u"00:00-06:00. 08:00-24:00. ", full, full, full, full}},
+        {"Friday 18:00 to Sunday 18:00 closed, at -2", {{5, 1080, 1439}, {6, 0, 1439}, {0, 0, 1079}}, -2,
+         {u"16:00-24:00. ", full, full, full, full, u"00:00-16:00. ", u""}},
+        {"weekday 7 is Sunday", {{7, 600, 659}}, 0, {u"00:00-10:00. 11:00-24:00. ", full, full, full, full, full, full}},
+        {"two breaks of one day in any order", {{3, 900, 959}, {3, 60, 119}}, 0,
+         {full, full, full, u"00:00-01:00. 02:00-15:00. 16:00-24:00. ", full, full, full}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::list<KVZ3_TRADETIME_INFO> records;
+        for (const Break& b : c.breaks) {
+            KVZ3_TRADETIME_INFO t;
+            t.SymbolID = 4;
+            t.DayOfWeek = static_cast<std::uint8_t>(b.day);
+            t.StartTime = static_cast<std::uint16_t>(b.start);
+            t.EndTime = static_cast<std::uint16_t>(b.end);
+            t.Enable = 1;
+            records.push_back(t);
+            // Records the order rule ignores change nothing either: another symbol's, a disabled
+            // or a deleted one.
+            KVZ3_TRADETIME_INFO other = t, off = t, gone = t;
+            other.SymbolID = 5;
+            other.StartTime = 0;
+            other.EndTime = 1439;
+            off.Enable = 0;
+            off.StartTime = 0;
+            gone.Deleted = 1;
+            gone.StartTime = 0;
+            records.insert(records.end(), {other, off, gone});
+        }
         std::list<KVZ3_TRADETIME_INFO*> list;
-        KVZ3_TRADETIME_INFO t;
-        t.SymbolID = 4;
-        t.DayOfWeek = static_cast<std::uint8_t>(c.day);
-        t.StartTime = static_cast<std::uint16_t>(c.start);
-        t.EndTime = static_cast<std::uint16_t>(c.end);
-        t.Enable = 1;
-        list.push_back(&t);
-        KVZ3_TRADETIME_INFO skipped = t;
-        skipped.Holiday = 1;
-        list.push_back(&skipped);
-        KVZ3_TRADETIME_INFO other = t;
-        other.SymbolID = 5;
-        list.push_back(&other);
+        for (auto& r : records) list.push_back(&r);
         CString days[7];
         FormatTradeTimes(list, days, 4, c.zone);
         for (int d = 0; d < 7; ++d) EXPECT_EQ(days[d], CString(c.expect[d])) << d;
@@ -85,7 +104,7 @@ TEST_F(ProductSheetTest, DocumentFromSymbolDictionaryAndTexts) {
     s.StartTime = 1;
     s.EndTime = 1704103200;
     AddSymbol(s);
-    Span(1, 9, 1, 1320, 1440);
+    Break(1, 9, 1, 1320, 1440);
     zone = 8;
     serverTime = 1704103200 - 3600;
 
@@ -105,7 +124,7 @@ TEST_F(ProductSheetTest, DocumentFromSymbolDictionaryAndTexts) {
     EXPECT_EQ(v["showEndTime"].asInt(), 1);
     EXPECT_EQ(v["endTime"].asString(), "2024-01-01 18:00:00");
     ASSERT_EQ(v["tradeTime"].size(), 7u);
-    EXPECT_EQ(v["tradeTime"][2].asString(), "06:00-08:00. ");
+    EXPECT_EQ(v["tradeTime"][2].asString(), "00:00-06:00. 08:00-24:00. ") << "Monday's break, at +8";
 
     // Without a start time there is no end time, even with the end set.
     s.StartTime = 0;

@@ -11,6 +11,7 @@
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/LoginDlg.h"
+#include "Gold/GoldTrader/RealDemoCenter.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeWindows.h"
@@ -484,9 +485,21 @@ LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM lParam) {
         login.userName = form ? form->GetAccount() : CString();
         login.password = form ? form->GetPassword() : CString();
         m_strEnv = CConfig::GetInstance()->m_bDemo ? u"Demo" : u"Real";
-        m_store->m_strLoginAccount = login.userName;
+        // A mobile login names the user by the phone prefix and the mobile number (written back
+        // into the trade-login window); the store keeps the trading account the window held.
+        const CString account = login.userName;
+        const CString mobile = m_pRealDemo && m_pRealDemo->GetLoginByPhone() ? m_pRealDemo->GetPhone() : CString();
+        if (!mobile.IsEmpty()) {
+            login.loginType = 3;
+            login.userName = CConfig::GetInstance()->GetPhonePrefix() + mobile;
+            login.phoneName = login.userName;
+            if (form) form->SetAccount(login.userName);
+        } else {
+            login.loginType = 0;
+        }
+        // A reconnect finds the phone name written back: the login account stays the trading one.
+        if (login.loginType == 0 || account != login.userName) m_store->m_strLoginAccount = account;
         m_store->SetPassword(login.password);
-        login.loginType = 0;
         login.mac = platform::GetMacAddress();
         login.time = static_cast<std::int64_t>(std::time(nullptr));
         m_uCompanyId = static_cast<std::uint32_t>(

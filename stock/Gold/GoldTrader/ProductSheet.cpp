@@ -1,8 +1,10 @@
 // Content of the product sheet: one JSON document of a product's contract terms.
 #include <json/json.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "platform/Utf.h"
@@ -65,32 +67,33 @@ CString FormatMinuteOfDay(int minutes) {
 
 void FormatTradeTimes(const std::list<KVZ3_TRADETIME_INFO*>& times, CString (&days)[7], std::uint32_t symbolId,
                       int zoneHours) {
-    CString out[7];
-    auto put = [&](int day, int from, int to) {
-        out[day].AppendFormat(u"%s-%s. ", FormatMinuteOfDay(from), FormatMinuteOfDay(to));
-    };
+    // The records are the symbol's breaks (the rule that refuses orders reads them so): the
+    // trading time is every minute of the trade-server week no break covers, shown in the
+    // user's zone and merged into whole spans per day.
+    constexpr int kDay = 1440, kWeek = 7 * kDay;
+    std::vector<bool> trading(kWeek, true);
     for (const auto* t : times) {
-        if (!t || t->SymbolID != symbolId) continue;
-        if (t->Holiday || !t->Enable || t->Flag || t->Deleted) continue;
-        const int d = t->DayOfWeek % 7;
-        const int s = static_cast<std::int16_t>(t->StartTime + zoneHours * 60);
-        const int e = static_cast<std::int16_t>(t->EndTime + zoneHours * 60);
-        const int next = (d + 1) % 7, prev = (d + 6) % 7;
-        if (s >= 1441) {
-            put(next, s - 1440, e - 1440);
-        } else if (e >= 1441) {
-            put(d, s, 1440);
-            put(next, 0, e - 1440);
-        } else if (e < 0) {
-            put(prev, s + 1440, e + 1440);
-        } else if (s < 0) {
-            put(d, 0, e);
-            put(prev, s + 1440, 1440);
-        } else {
-            put(d, s, e);
-        }
+        if (!t || !CTradeData::CountsAsTradeBreak(*t, symbolId)) continue;
+        const int d = t->DayOfWeek == 7 ? 0 : t->DayOfWeek;
+        if (d > 6) continue;
+        for (int m = t->StartTime; m <= std::min<int>(t->EndTime, kDay - 1); ++m) trading[static_cast<std::size_t>(d * kDay + m)] = false;
     }
-    for (int i = 0; i < 7; ++i) days[i] = out[i];
+    const int shift = ((zoneHours * 60) % kWeek + kWeek) % kWeek;
+    std::vector<bool> shown(kWeek);
+    for (int m = 0; m < kWeek; ++m) shown[static_cast<std::size_t>((m + shift) % kWeek)] = trading[static_cast<std::size_t>(m)];
+    for (int d = 0; d < 7; ++d) {
+        CString text;
+        for (int m = 0; m < kDay;) {
+            if (!shown[static_cast<std::size_t>(d * kDay + m)]) {
+                ++m;
+                continue;
+            }
+            const int from = m;
+            while (m < kDay && shown[static_cast<std::size_t>(d * kDay + m)]) ++m;
+            text.AppendFormat(u"%s-%s. ", FormatMinuteOfDay(from).GetString(), FormatMinuteOfDay(m).GetString());
+        }
+        days[d] = text;
+    }
 }
 
 void CTradeData::BuildProductSheet(std::int32_t productId, char*& buffer, int& length) const {

@@ -189,6 +189,10 @@ public:
     int CountTradableNow() const;
     // Trade-time records are break spans: true while the trade-server time lies in one.
     bool IsInTradeBreak(std::uint32_t symbolId) const;
+    // Whether a trade-time record is a break of the symbol that the rule above honours.
+    static bool CountsAsTradeBreak(const KVZ3_TRADETIME_INFO& t, std::uint32_t symbolId) {
+        return t.Deleted != 1 && t.SymbolID == symbolId && t.Enable != 0;
+    }
     // True while an enabled holiday whose symbol text contains `text` covers the server time.
     bool IsHolidayNow(const CString& text) const;
 

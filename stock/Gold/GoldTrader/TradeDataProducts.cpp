@@ -393,7 +393,7 @@ bool CTradeData::IsInTradeBreak(std::uint32_t symbolId) const {
     const int weekday = static_cast<int>(((day + 4) % 7 + 7) % 7);  // 1970-01-01 was a Thursday
     const int minute = static_cast<int>((now - day * 86400) / 60);
     for (const auto* t : m_tradeTimeList) {
-        if (t->Deleted == 1 || t->SymbolID != symbolId || t->Enable == 0) continue;
+        if (!CountsAsTradeBreak(*t, symbolId)) continue;
         const int d = t->DayOfWeek == 7 ? 0 : t->DayOfWeek;
         if (d == weekday && minute >= t->StartTime && minute <= t->EndTime) return true;
     }

@@ -8,11 +8,17 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <poll.h>
+#include <thread>
 
 #include "TempDir.h"
 #include "outside/pingrove/PingroveTester.h"
 #include "outside/pingrove/TcpProbe.h"
+#include "outside/tessfeed/FeedProtocol.h"
 #include "platform/MessageQueue.h"
 #include "platform/Utf.h"
 #include "platform/Wnd.h"
@@ -41,6 +47,7 @@ public:
         fd_ = -1;
     }
     int port() const { return port_; }
+    int fd() const { return fd_; }
 
 private:
     int fd_ = -1;
@@ -68,6 +75,53 @@ public:
 };
 
 std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// A market server for one speed test: it takes one connection, reads the question and answers
+// as told (its load, its quote source down, bytes that are no answer, or nothing), after a pause
+// when given one.
+class ProbedServer {
+public:
+    enum class Answer { Load, SourceDown, Garbage, Silent };
+    explicit ProbedServer(Answer answer, int pauseMs = 0) {
+        thread_ = std::thread([this, answer, pauseMs] {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 5000) <= 0) return;
+            const int c = accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            std::uint8_t question[sizeof(tessfeed::FrameHeader)];
+            std::size_t got = 0;
+            pollfd q{c, POLLIN, 0};
+            while (got < sizeof question && poll(&q, 1, 5000) > 0) {
+                const ssize_t n = recv(c, question + got, sizeof question - got, 0);
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            tessfeed::FrameHeader h{};
+            std::memcpy(&h, question, sizeof h);
+            asked = got == sizeof question && h.command == tessfeed::C_PROBE && h.length == 0;
+            if (pauseMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+            std::vector<std::uint8_t> out;
+            tessfeed::ProbeRecord r{3, 32, answer == Answer::SourceDown ? 0 : 1};
+            if (answer == Answer::Garbage) out.assign(16, 0xEE);
+            else if (answer != Answer::Silent) tessfeed::AppendFrame(out, tessfeed::S_PROBE, h.requestId, &r, sizeof r);
+            if (!out.empty()) send(c, out.data(), out.size(), MSG_NOSIGNAL);
+            // Held open until the tester is done with it.
+            pollfd w{c, POLLIN, 0};
+            poll(&w, 1, 5000);
+            close(c);
+        });
+    }
+    ~ProbedServer() {
+        thread_.join();
+    }
+    int port() const { return listener_.port(); }
+    std::atomic<bool> asked{false};
+
+private:
+    Listener listener_;
+    int fd_ = listener_.fd();
+    std::thread thread_;
+};
 
 TEST(TcpProbe, ListeningRefusedAndUnusableTargets) {
     Listener open;
@@ -190,7 +244,8 @@ TEST_F(PingroveTesterTest, TradeServersOfTheEnvironmentAreTimedAndAnnouncedOnce)
 }
 
 TEST_F(PingroveTesterTest, QuoteServersComeFromTessfeedAndTheAccountFileIsPreferredWhenSafe) {
-    Listener quote, own;
+    ProbedServer quote(ProbedServer::Answer::Load);
+    Listener own;
     auto* impl = static_cast<CPingroveTester*>(tester);
     Write("config/demo/tessfeed.ini", "[stocksvr]\ncount=2\nIP1=127.0.0.1\nport1=" + std::to_string(quote.port()) +
                                           "\nIP2=127.0.0.2\nport2=1\n");
@@ -198,6 +253,8 @@ TEST_F(PingroveTesterTest, QuoteServersComeFromTessfeedAndTheAccountFileIsPrefer
     Write("config/81234567/zpsvr.ini",
           "[ZPGAMESVR]\ncount=1\nhost1=127.0.0.1\nport1=" + std::to_string(own.port()) + "\n");
     Write("secret/zpsvr.ini", "[ZPGAMESVR]\ncount=1\nhost1=6.6.6.6\nport1=66\n");
+    // The environment's own folder is no account's, whatever it holds.
+    Write("config/demo/zpsvr.ini", "[ZPGAMESVR]\ncount=1\nhost1=7.7.7.7\nport1=77\n");
     tester->SetEnvironment(1);
 
     const auto quotes = impl->ConfiguredServers(PINGROVE_QUOTE);
@@ -210,7 +267,7 @@ TEST_F(PingroveTesterTest, QuoteServersComeFromTessfeedAndTheAccountFileIsPrefer
         const char* host;
     };
     for (const Case& c : {Case{u"", "10.1.1.1"}, Case{u"81234567", "127.0.0.1"}, Case{u"nobody", "10.1.1.1"},
-                          Case{u"../secret", "10.1.1.1"}, Case{u"../../etc", "10.1.1.1"}}) {
+                          Case{u"../secret", "10.1.1.1"}, Case{u"../../etc", "10.1.1.1"}, Case{u"demo", "10.1.1.1"}}) {
         tester->SetUser(c.user);
         const auto trade = impl->ConfiguredServers(PINGROVE_TRADE);
         ASSERT_EQ(trade.size(), 1u) << Narrow(c.user);
@@ -221,6 +278,43 @@ TEST_F(PingroveTesterTest, QuoteServersComeFromTessfeedAndTheAccountFileIsPrefer
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results.front().port, quote.port());
     EXPECT_EQ(results.front().connected, 1);
+    EXPECT_EQ(results.front().load, 3u);
+}
+
+// A market server is asked how busy it is: the answer gives its load and capacity, and only a
+// server whose quote source answered counts as connected; the latency covers the whole exchange
+// (a slow answer reads slow) and is never 0 ms for an answer that came.
+TEST_F(PingroveTesterTest, MarketServersAreAskedTheirLoadAndTimedUntilTheirAnswer) {
+    using A = ProbedServer::Answer;
+    struct Case {
+        const char* what;
+        A answer;
+        int pauseMs;
+        int connected;
+        unsigned load, capacity;
+        int minLatency;
+    } cases[] = {
+        {"answers with its load", A::Load, 0, 1, 3, 32, 1},
+        {"answers slowly", A::Load, 150, 1, 3, 32, 150},
+        {"its quote source is down", A::SourceDown, 0, 0, 3, 32, 1},
+        {"answers with no answer", A::Garbage, 0, 0, 0, 0, 1},
+        {"never answers", A::Silent, 0, 0, 0, 0, 1},
+    };
+    tester->SetTimeout(400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbedServer server(c.answer, c.pauseMs);
+        tester->SetServers(PINGROVE_QUOTE, {{u"127.0.0.1", server.port()}});
+        const auto results = RunKind(PINGROVE_QUOTE);
+        ASSERT_EQ(results.size(), 1u);
+        const TestServerResult& r = results.front();
+        EXPECT_TRUE(server.asked.load()) << "the question reached the server";
+        EXPECT_EQ(r.connected, c.connected);
+        EXPECT_EQ(r.load, c.load);
+        EXPECT_EQ(r.capacity, c.capacity);
+        EXPECT_GE(r.latency, c.minLatency) << "the connection was accepted: its time is shown";
+        EXPECT_LT(r.latency, 10000);
+    }
 }
 
 TEST_F(PingroveTesterTest, AGivenListReplacesTheFilesAndHugeCountsAreBounded) {

@@ -194,9 +194,11 @@ protected:
                         CString(), CString());
         ASSERT_TRUE(handler.WaitFor("connected " + std::to_string(ch)));
     }
-    std::uint8_t Login(const char16_t* user, const char16_t* password) {
+    std::uint8_t Login(const char16_t* user, const char16_t* password, std::uint8_t type = 0) {
         KVZ3_USERLOGIN login;
+        login.LoginType = type;
         login.UserName = user;
+        if (type == 3) login.MobileName = user;
         login.Password = password;
         login.CompanyID = 1;
         session.Login2(login);
@@ -214,21 +216,30 @@ protected:
 
 }  // namespace
 
+// Logins by account, and mobile logins (type 3) that name the account by its phone: the prefix
+// and the number the account was given.
 TEST_F(GatewaySession, LoginResultsComeInTheLoginRecord) {
+    ASSERT_TRUE(server->Accounts().SetPhone("trader1", "8613900000007"));
     struct Case {
         const char16_t* user;
         const char16_t* password;
+        std::uint8_t type;
         std::uint8_t result;
     } cases[] = {
-        {u"trader1", u"s3cret!", 0},
-        {u"trader1", u"s3cret", 1},
-        {u"trader1", u"", 1},
-        {u"nobody", u"s3cret!", 13},
+        {u"trader1", u"s3cret!", 0, 0},
+        {u"trader1", u"s3cret", 0, 1},
+        {u"trader1", u"", 0, 1},
+        {u"nobody", u"s3cret!", 0, 13},
+        {u"8613900000007", u"s3cret!", 3, 0},
+        {u"8613900000007", u"s3cret", 3, 1},
+        {u"8613900000008", u"s3cret!", 3, 13},
+        {u"trader1", u"s3cret!", 3, 13},         // an account name is no phone
+        {u"8613900000007", u"s3cret!", 0, 13},   // nor a phone an account name
     };
     for (const Case& c : cases) {
         handler.Clear();
         Connect();
-        EXPECT_EQ(Login(c.user, c.password), c.result) << platform::Utf16ToUtf8(c.user);
+        EXPECT_EQ(Login(c.user, c.password, c.type), c.result) << platform::Utf16ToUtf8(c.user) << " type " << int(c.type);
         const LoginUserRecord rec = handler.Login();
         if (c.result == 0) {
             EXPECT_EQ(rec.UserID, account.userId);
