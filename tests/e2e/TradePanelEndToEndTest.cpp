@@ -163,8 +163,13 @@ TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheO
     ASSERT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 1);
     const std::string mine = U8(panel->GetCellText(CDlgIndent::ID_CHICANG, 1, 11));
 
+    // The program's feed links (market and history) before the switch: the switch starts the
+    // market data again, which must replace them, not run a second pair beside them.
+    ASSERT_TRUE(platform::PumpUntil([&] { return feed->LoggedInConnections() == 2; }, kEventWaitMs)) << feed->Connections();
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && Ready(); }, kEventWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return feed->Connections() == 2 && feed->LoggedInConnections() == 2; }, kEventWaitMs))
+        << feed->Connections() << " feed links after the switch";
     ASSERT_TRUE(ShowsTheBook("second account"));
     EXPECT_EQ(Column(CDlgIndent::ID_CHICANG, 11), (std::multiset<std::string>{std::to_string(theirs.id)}));
     EXPECT_EQ(panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(mine)), -1);
@@ -224,6 +229,8 @@ TEST_F(TradePanelAgainstBroker, ARestartLoadsTheBooksPositionsAndDealsEachOnce) 
     login = std::make_unique<CDemoAutoLogin>();
     ASSERT_TRUE(LogIn());
     EXPECT_GT(gateway->LoginsSeen(), logins);
+    EXPECT_TRUE(platform::PumpUntil([&] { return feed->Connections() == 2 && feed->LoggedInConnections() == 2; }, kEventWaitMs))
+        << feed->Connections() << " feed links after the login again";
     ASSERT_TRUE(ShowsTheBook("after the restart"));
     EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals(); }, kEventWaitMs))
         << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
@@ -256,15 +263,20 @@ namespace {
 // The broker's trading day ends while the program runs: its settlement empties the day's deals,
 // so the list shows what a restart would load (the broker's deals of the new day), not the
 // deals of the day before.
-// Off for now: in about half the runs of the whole suite the first one-click order after the login
-// is refused for a minute (AddTrade answers false); the cause is not found yet.
-TEST_F(TradePanelAgainstBroker, DISABLED_TheBrokersDayRollLeavesTheListsARestartWouldLoad) {
+// It runs after a test that logged in again: the feed links of that test's first login, left
+// running, reported the end of their server here and one-click orders were refused as "no quotes".
+TEST_F(TradePanelAgainstBroker, TheBrokersDayRollLeavesTheListsARestartWouldLoad) {
     ASSERT_TRUE(LogIn());
     CTradeData* store = CTradeData::GetInstance();
     auto buy = [&](double lots) {
         const std::size_t before = BrokerPositions().size();
-        ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
         CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+        int why = 0;
+        ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots))
+            << "market " << CState::GetInstance()->m_nMarketState.load() << " sending " << (flash && flash->IsSending())
+            << " tradable " << store->CanTradeSymbol(gold, why) << " reason " << why << " server time "
+            << tradesvc::TradeServerTime() << " broker " << gateway->Now();
+        flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
         ASSERT_TRUE(platform::PumpUntil(
             [&] { return BrokerPositions().size() == before + 1 && store->GetPositionCount() == before + 1 && flash && !flash->IsSending(); },
             kEventWaitMs));
