@@ -142,6 +142,8 @@ ON_COMMAND_RANGE(51052, 51052, &CMainFrame::OnNoAction)
 ON_COMMAND(50900, &CMainFrame::OnNewOrder)
 ON_COMMAND(33774, &CMainFrame::OnDataRefresh)
 ON_COMMAND(33775, &CMainFrame::OnSaveImage)
+ON_UPDATE_COMMAND_UI(32935, &CMainFrame::OnUpdateEditColumns)
+ON_UPDATE_COMMAND_UI(33210, &CMainFrame::OnUpdateClosePane)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() {
@@ -615,6 +617,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MINIMODE_SWITCH: return OnMiniModeSwitch(wParam);
     case WM_TRAY_NOTIFY: return OnTrayNotify(wParam, lParam);
     case WM_QUERYOPEN: return m_bAllowSysCommand ? CWnd::WindowProc(message, wParam, lParam) : FALSE;
+    case WM_INITMENUPOPUP: UpdateMenuStates(reinterpret_cast<HMENU>(wParam)); return 0;
     default: break;
     }
     return CWnd::WindowProc(message, wParam, lParam);
@@ -1193,6 +1196,11 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
             return TRUE;
         }
     }
+    if (pMsg->message == WM_MOUSEMOVE && m_wndView.GetSafeHwnd()) {
+        POINT at{GET_X_LPARAM(pMsg->lParam), GET_Y_LPARAM(pMsg->lParam)};
+        ::ClientToScreen(pMsg->hwnd, &at);
+        m_wndView.TrackToolStripHover(at);
+    }
     if (pMsg->message == WM_LBUTTONDOWN || pMsg->message == WM_MOUSEMOVE || pMsg->message == WM_LBUTTONUP)
         m_dragHelper.OnMessage(pMsg, TradePaneCaption());
     return CWnd::PreTranslateMessage(pMsg);
@@ -1356,6 +1364,34 @@ void CMainFrame::OnWebMenu(UINT id) {
 
 
 void CMainFrame::OnNoAction(UINT) {}
+
+void CMainFrame::UpdateMenuStates(HMENU menu) {
+    // A pop-up opens with its sub-menus filled at once, so every level is brought up to date now.
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            UpdateMenuStates(sub);
+            continue;
+        }
+        const UINT id = GetMenuItemID(menu, i);
+        if (id == 0 || id == static_cast<UINT>(-1)) continue;
+        CCmdUI ui;
+        ui.m_nID = id;
+        ui.m_nIndex = static_cast<UINT>(i);
+        ui.m_hMenu = menu;
+        ui.DoUpdate(this);
+    }
+}
+
+void CMainFrame::OnUpdateEditColumns(CCmdUI* ui) {
+    const IBusinessWnd* active = m_wndView.GetSafeHwnd() ? m_wndView.GetActivePane() : nullptr;
+    ui->Enable(!active || active->GetViewKind() == BUSINESS_QUOTE_BOARD);
+}
+
+void CMainFrame::OnUpdateClosePane(CCmdUI* ui) {
+    // Only a pane that shares the page with another can be closed: the last one has no split above it.
+    const IBusinessWnd* active = m_wndView.GetSafeHwnd() ? m_wndView.GetActivePane() : nullptr;
+    ui->Enable(!active || active->m_pParent != nullptr);
+}
 
 void CMainFrame::OnNewOrder() { m_wndView.OnCmdMsg(33763, CN_COMMAND, nullptr, nullptr); }
 

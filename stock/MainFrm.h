@@ -231,6 +231,10 @@ public:
     afx_msg void OnNewOrder();
     afx_msg void OnDataRefresh();
     afx_msg void OnSaveImage();
+    afx_msg void OnUpdateEditColumns(CCmdUI* ui);
+    afx_msg void OnUpdateClosePane(CCmdUI* ui);
+    // Runs the update handlers of every command item of a menu that is about to open.
+    void UpdateMenuStates(HMENU menu);
 
 protected:
     DECLARE_MESSAGE_MAP()

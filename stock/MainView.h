@@ -129,6 +129,10 @@ public:
     void ReloadPageData();
     void RefreshPaneLists();
     HWND GetToolStripWindow() const;
+    // The pointer at a screen point (every mouse move over the frame): the chart tool strip comes
+    // out while it is near the strip, or near the top edge of a maximised K-line view, and goes
+    // away once it leaves.
+    void TrackToolStripHover(POINT screen);
 
     // ---- The page store ----
     // Saves the page under a name; the database's result (0 with no page). The blob's length
@@ -186,6 +190,8 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
+    // Ticks and greys the chart items of the menus as they open; false for a command it leaves alone.
+    bool UpdateCommandState(UINT id, CCmdUI* ui);
     BOOL PreTranslateMessage(MSG* pMsg) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "dlg/EditBlockStock.h"
+#include "platform/PaintDc.h"
 #include <filesystem>
 #include <fstream>
 
@@ -27,6 +27,7 @@
 #include "dlg/DlgZhouQiCiXu.h"
 #include "dlg/WatchListUpload.h"
 #include "dlg/SkinMessageBox.h"
+#include "dlg/EditBlockStock.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/CommonDialogs.h"
@@ -784,8 +785,36 @@ void CMainView::AddToBlock(UINT command, std::int32_t product) {
     RequestWatchListUpload();
 }
 
+bool CMainView::UpdateCommandState(UINT id, CCmdUI* ui) {
+    // The chart commands act on the active K-line view, or on the chart that owns the Analysis
+    // menu while another pane of the page is active; their marks follow the same chart.
+    auto* chart = dynamic_cast<CKLineView*>(GetActivePane());
+    if (!chart) chart = dynamic_cast<CKLineView*>(AnalysisChart());
+    if (id >= 33324 && id <= 33328) {
+        ui->SetCheck(chart && static_cast<int>(id - 33323) == chart->GetPaneCount());
+        return true;
+    }
+    if (id == 33267) {
+        int on = 0;
+        if (chart && chart->GetChartType() == CT_KLINE) on = chart->GetKLineWnd().m_bMultiOverlay ? 1 : 0;
+        if (chart && chart->GetChartType() == CT_INTRADAY) on = chart->GetFenShiWnd().m_bMultiOverlay ? 1 : 0;
+        ui->SetCheck(on);
+        return true;
+    }
+    if (id == 32919) {
+        ui->Enable(chart && chart->GetChartType() == CT_KLINE);
+        return true;
+    }
+    if (id >= 33245 && id <= 33247) {
+        ui->SetCheck(CConfig::GetInstance()->m_nExRightsMode == static_cast<int>(id - 33245));
+        return true;
+    }
+    return false;
+}
+
 BOOL CMainView::OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) {
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (nCode == CN_UPDATE_COMMAND_UI) return pExtra && UpdateCommandState(nID, static_cast<CCmdUI*>(pExtra)) ? TRUE : FALSE;
     if (nCode != CN_COMMAND) return FALSE;
     if (nID == 33334) {  // watch-list management
         CEditBlockStock dlg;

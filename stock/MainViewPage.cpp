@@ -107,6 +107,40 @@ HWND CMainView::GetToolStripWindow() const {
     return m_hToolsView && CWnd::FromHandle(m_hToolsView) ? m_pToolsView->GetStripWindow() : nullptr;
 }
 
+void CMainView::TrackToolStripHover(POINT screen) {
+    const HWND strip = GetToolStripWindow();
+    if (!strip) return;
+    CWnd* bar = CWnd::FromHandle(strip);
+    CRect hot;
+    bar->GetWindowRect(&hot);
+    if (IBusinessWnd* maxed = GetMaximised()) {
+        if (maxed->GetViewKind() != BUSINESS_KLINE_VIEW || !maxed->GetSafeHwnd()) {
+            // The page the strip belongs to is hidden behind the window.
+            if (bar->IsWindowVisible()) ::PostMessage(strip, WM_USER + 1001, 1, 0);
+            return;
+        }
+        CRect view;
+        maxed->GetWindowRect(&view);
+        CRect band(view.left, view.top - 5, view.right, view.top + 3);
+        // The strip comes down over the chart's top edge; once shown it stays while the pointer
+        // is on it, or its buttons could never be reached below the band.
+        if (!bar->IsWindowVisible() || !CRect(hot.left, hot.top - 5, hot.right, hot.bottom + 1).PtInRect(screen)) {
+            if (band.PtInRect(screen)) {
+                CRect place = view;
+                ScreenToClient(&place);
+                bar->MoveWindow(place.left, place.top, place.Width(), CToolsWnd::kHeight, TRUE);
+            }
+            hot = band;
+        } else {
+            hot.InflateRect(0, 5, 0, 1);
+        }
+    } else {
+        hot.InflateRect(0, 5, 0, 1);
+    }
+    if (hot.PtInRect(screen)) ::PostMessage(strip, WM_USER + 1001, 0, 0);
+    else if (bar->IsWindowVisible()) ::PostMessage(strip, WM_USER + 1001, 1, 0);
+}
+
 void CMainView::RedrawPaneButtons() {
     for (int kind : {BUSINESS_PLAIN, BUSINESS_QUOTE_BOARD, BUSINESS_KLINE_VIEW, BUSINESS_TICK_VIEW, BUSINESS_TOOL_STRIP}) {
         std::vector<IBusinessWnd*> panes;

@@ -120,18 +120,22 @@ void CZPToolBar::ReloadButtons() {
 }
 
 void CZPToolBar::PlacePictureButton() {
-    if (!m_btnPicture.GetSafeHwnd()) return;
+    if (MovePictureButton()) Generate();
+}
+
+bool CZPToolBar::MovePictureButton() {
+    if (!m_btnPicture.GetSafeHwnd()) return false;
     const int i = FindButton(ID_TOOLBAR_PICTURE);
     if (i < 0 || !IsButtonVisible(i)) {
         m_btnPicture.ShowWindow(SW_HIDE);
-        return;
+        return false;
     }
     CRect r = GetButtonRect(i);
     r.top += 2;
     m_btnPicture.MoveWindow(&r);
     m_btnPicture.EnableButton(FALSE);
     m_btnPicture.ShowWindow(SW_SHOW);
-    Generate();
+    return true;
 }
 
 void CZPToolBar::Generate() {
@@ -168,6 +172,13 @@ void CZPToolBar::Generate() {
 }
 
 BOOL CZPToolBar::PreTranslateMessage(MSG* msg) {
+    // The pointer arriving on the picture button rebuilds its tip before the tip shows.
+    if (msg && msg->message == WM_MOUSEMOVE && m_btnPicture.GetSafeHwnd() &&
+        m_htmlTip.GetShownTool() != m_btnPicture.GetSafeHwnd()) {
+        const bool onPicture = msg->hwnd == m_btnPicture.GetSafeHwnd() ||
+                               (msg->hwnd == m_hWnd && GetButtonId(HitButton(CPoint(msg->lParam))) == ID_TOOLBAR_PICTURE);
+        if (onPicture) Generate();
+    }
     if (m_htmlTip.GetSafeHwnd()) m_htmlTip.RelayEvent(msg);
     return CWnd::PreTranslateMessage(msg);
 }
@@ -258,6 +269,8 @@ void CZPToolBar::FitButtons() {
     m_bOverflow = m_overflow.empty() ? 0 : 1;
     m_buttons.back().hidden = m_bOverflow == 0;
     Layout();
+    // The picture stays over its button when the captions or the width move it, or hides with it.
+    MovePictureButton();
 }
 
 UINT CZPToolBar::GetButtonId(int index) const {
@@ -367,7 +380,6 @@ void CZPToolBar::OnPaint() {
 void CZPToolBar::OnMouseMove(UINT, CPoint point) {
     if (!m_bTracking) m_bTracking = ::TrackMouseLeave(m_hWnd);
     const int hover = HitButton(point);
-    if (hover >= 0 && GetButtonId(hover) == ID_TOOLBAR_PICTURE) Generate();
     if (hover != m_nHover) {
         m_nHover = hover;
         Invalidate();

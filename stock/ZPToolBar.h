@@ -68,6 +68,8 @@ public:
     CXSuperTooltip m_htmlTip;
     CBitmap m_bmpPicture[2];  // 126 black skin, 127 white skin
     void PlacePictureButton();
+    // Lays the picture button over button 51052, or hides it with that button; false when hidden.
+    bool MovePictureButton();
     // Rebuilds the picture button's tooltip: the [wx] text of the client configuration beside
     // the scan-to-bind picture.
     void Generate();

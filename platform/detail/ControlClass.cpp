@@ -73,6 +73,17 @@ void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
     } else if (dc.GetBkColor() != bkBefore) {
         pal.setColor(QPalette::Base, gdi::ToQColor(dc.GetBkColor()));
     }
+    // A disabled control draws its text greyed whatever colour its parent answers, as on Win32,
+    // so a box that takes no input does not look like one that does.
+    const auto greyed = [&pal](QPalette::ColorRole textRole, QPalette::ColorRole groundRole) {
+        const QColor t = pal.color(QPalette::Active, textRole);
+        const QColor g = pal.color(QPalette::Active, groundRole);
+        pal.setColor(QPalette::Disabled, textRole,
+                     QColor((t.red() + g.red()) / 2, (t.green() + g.green()) / 2, (t.blue() + g.blue()) / 2));
+    };
+    greyed(QPalette::WindowText, QPalette::Window);
+    greyed(QPalette::Text, QPalette::Base);
+    greyed(QPalette::ButtonText, QPalette::Button);
     if (pal != inner->palette()) inner->setPalette(pal);
 }
 

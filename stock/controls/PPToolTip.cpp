@@ -182,18 +182,28 @@ const PPTOOLTIP_INFO* CPPToolTip::FindTool(HWND wnd) const {
 void CPPToolTip::RelayEvent(MSG* msg) {
     if (!msg || !GetSafeHwnd()) return;
     switch (msg->message) {
-    case WM_MOUSEMOVE:
-        if (FindTool(msg->hwnd)) {
-            if (m_hShownTool != msg->hwnd) {
-                POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
-                ::ClientToScreen(msg->hwnd, &p);
-                ShowTip(msg->hwnd, p);
-            }
+    case WM_MOUSEMOVE: {
+        POINT p{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+        HWND tool = msg->hwnd;
+        if (!FindTool(tool)) {
+            // A disabled control lets the pointer through to its parent; its tip is still its own.
+            const HWND child = ::ChildWindowFromPoint(msg->hwnd, p);
+            if (child && child != msg->hwnd && ::IsWindowVisible(child) && FindTool(child)) tool = child;
+        }
+        ::ClientToScreen(msg->hwnd, &p);
+        if (FindTool(tool)) {
+            if (m_hShownTool != tool) ShowTip(tool, p);
         } else if (m_hShownTool) {
             HideTip();
         }
         break;
-    case WM_MOUSELEAVE:
+    }
+    case WM_MOUSELEAVE: {
+        // A window is left also when the pointer goes on to a child of its own: the tip of that
+        // child stays until the child itself is left.
+        if (m_hShownTool && !::IsChild(msg->hwnd, m_hShownTool)) HideTip();
+        break;
+    }
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_KEYDOWN:

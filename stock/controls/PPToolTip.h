@@ -84,6 +84,7 @@ public:
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
 
     HWND GetShownTool() const { return m_hShownTool; }
+    const CString& GetShownHtml() const { return m_strShown; }
 
 private:
     std::map<HWND, PPTOOLTIP_INFO> m_tools;

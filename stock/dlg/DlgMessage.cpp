@@ -146,12 +146,14 @@ void CDlgMessage::OnPaint() {
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
     DrawFrame(&dc, 0xC7D0D4, TRUE);
-    auto* cm = CColorManager::GetInstance();
-    (void)cm;
+    // The white skin's message reads dark on a light body, as its buttons do; the black skin keeps
+    // the frame's dark panel.
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
     CRect body(rc.left + 7, rc.top + 45, rc.right - 7, rc.bottom - 7);
+    if (white) dc.FillSolidRect(CRect(body.left + 1, body.top + 1, body.right - 1, body.bottom - 1), 0xFFFFFF);
     CRect text(body.left + 16, body.top + 10, body.right - 16, body.bottom - 50);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(0xFFFFFF);
+    dc.SetTextColor(white ? 0x333333 : 0xFFFFFF);
     CFont* old = dc.SelectObject(&m_textFont);
     DrawTextLines(&dc, m_strText, text);
     dc.SelectObject(old);

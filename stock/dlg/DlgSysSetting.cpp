@@ -93,7 +93,10 @@ BOOL CDlgSysSetting::OnInitDialog() {
     m_tab.m_nNotifyMsg = kTabMsg;
     m_tab.m_crBack = DlgSysSettingKind(89);
     m_tab.m_crText = DlgSysSettingKind(91);
-    m_tab.m_crSelText = DlgSysSettingKind(91);
+    // The chosen tab in the skin's page colour with its own text colour, as the product picker's:
+    // both read on it in either skin (the bar's black default hid the dark caption on the white one).
+    m_tab.m_crSelFill = CColorManager::GetInstance()->GetColor(91);
+    m_tab.m_crSelText = CColorManager::GetInstance()->GetColor(152);
     m_tab.AddItem(LANG_TEXT(13282), FALSE);
     m_tab.AddItem(LANG_TEXT(13647), TRUE);
     m_chkAutoRun.SetCheck(LoadAutoRun() ? 1 : 0);

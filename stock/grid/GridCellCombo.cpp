@@ -28,8 +28,8 @@ BOOL CGridCellCombo::Edit(int row, int col, CRect rect, CPoint, UINT id, UINT ch
     }
     m_pEditWnd = list;
     if (m_pNumeric) {
-        list->m_options.maximum = m_pNumeric->maximum;
-        list->m_options.minimum = m_pNumeric->minimum;
+        list->m_options.maximum = list->m_dMax = m_pNumeric->maximum;
+        list->m_options.minimum = list->m_dMin = m_pNumeric->minimum;
     }
     return TRUE;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ColorManager.h"
 #include "grid/GridCtrl.h"
 #include "platform/Keyboard.h"
 #include "platform/PaintDc.h"
@@ -15,6 +16,17 @@ CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id
     m_options.decimals = 2;
     m_options.maximum = 9999.0;
     m_options.minimum = 0.0;
+    // The trade combo box's own form: numbers of two decimals from 0 to 9999, painted in the skin.
+    m_bNumeric = 1;
+    m_bDecimal = 1;
+    m_nMaxDecimals = 2;
+    m_dMax = m_options.maximum;
+    m_dMin = m_options.minimum;
+    m_bLetters = 0;
+    m_bDropDown = 1;
+    m_bSkinned = 1;
+    CColorManager* colours = CColorManager::GetInstance();
+    SetColors(colours->GetColor(40), colours->GetColor(41), colours->GetColor(42));
 
     const int height = rect.Height();
     CRect dropRect = rect;
@@ -25,13 +37,13 @@ CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id
     SetItemHeight(-1, static_cast<UINT>(std::max(height, 1)));
     SetDroppedWidth(static_cast<UINT>(GetCorrectDropWidth()));
     const int at = FindStringExact(-1, initText.GetString());
-    m_bSettingText = true;
+    m_bSettingText = 1;
     if (at >= 0)
         SetCurSel(at);
     else
         SetWindowText(initText.GetString());
-    m_bSettingText = false;
-    m_sLastText = initText;
+    m_bSettingText = 0;
+    m_strLast = initText;
     ShowDropDown(TRUE);
     SetFocus();
     if ((style & 0x3) == CBS_DROPDOWNLIST) return;
@@ -63,12 +75,12 @@ void CInPlaceList::TypeFirstKey(UINT ch) {
         text = CString();
         text.AppendChar(static_cast<char16_t>(ch));
     }
-    const auto out = CNumericEditRules::CheckChange(text, m_sLastText, m_options, nullptr);
+    const auto out = CNumericEditRules::CheckChange(text, m_strLast, m_options, nullptr);
     if (out.kind == CNumericEditRules::Outcome::Refuse) return;
-    m_bSettingText = true;
+    m_bSettingText = 1;
     SetWindowText(out.kind == CNumericEditRules::Outcome::Replace ? out.text.GetString() : text.GetString());
-    m_bSettingText = false;
-    m_sLastText = out.last;
+    m_bSettingText = 0;
+    m_strLast = out.last;
     const int n = GetWindowTextLength();
     SetEditSel(n, n);
 }
@@ -92,7 +104,9 @@ int CInPlaceList::GetCorrectDropWidth() {
 
 LRESULT CInPlaceList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
-    return CComboBox::WindowProc(message, wParam, lParam);
+    // Alt-key characters are menu keys, never text of the cell.
+    if (message == WM_SYSCHAR) return 0;
+    return CTradeCombobox::WindowProc(message, wParam, lParam);
 }
 
 void CInPlaceList::LeaveToGrid() {
@@ -108,7 +122,7 @@ void CInPlaceList::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
         LeaveToGrid();
         return;
     }
-    CComboBox::OnKeyDown(ch, repeat, flags);
+    CTradeCombobox::OnKeyDown(ch, repeat, flags);
 }
 
 void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags) {
@@ -118,15 +132,15 @@ void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags) {
         return;
     }
     if (ch == VK_ESCAPE) {
-        m_bSettingText = true;
+        m_bSettingText = 1;
         SetWindowText(m_sInitText.GetString());
-        m_bSettingText = false;
+        m_bSettingText = 0;
         m_nLastChar = ch;
         LeaveToGrid();
         return;
     }
     if (!CNumericEditRules::PassesFilter(ch, m_options, false)) return;
-    CComboBox::OnChar(ch, repeat, flags);
+    CTradeCombobox::OnChar(ch, repeat, flags);
 }
 
 BOOL CInPlaceList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -145,17 +159,23 @@ BOOL CInPlaceList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
         if (code == CBN_EDITCHANGE && !m_bSettingText && (GetStyle() & 0x3) != CBS_DROPDOWNLIST) {
             CString text;
             GetWindowText(text);
-            const auto out = CNumericEditRules::CheckChange(text, m_sLastText, m_options, nullptr);
+            const auto out = CNumericEditRules::CheckChange(text, m_strLast, m_options, nullptr);
             if (out.kind == CNumericEditRules::Outcome::Refuse || out.kind == CNumericEditRules::Outcome::Replace) {
-                m_bSettingText = true;
-                SetWindowText(out.kind == CNumericEditRules::Outcome::Refuse ? m_sLastText.GetString() : out.text.GetString());
-                m_bSettingText = false;
+                m_bSettingText = 1;
+                SetWindowText(out.kind == CNumericEditRules::Outcome::Refuse ? m_strLast.GetString() : out.text.GetString());
+                m_bSettingText = 0;
             }
-            if (out.kind != CNumericEditRules::Outcome::Refuse) m_sLastText = out.last;
+            if (out.kind != CNumericEditRules::Outcome::Refuse) m_strLast = out.last;
+            return TRUE;
+        }
+        if (code == CBN_SELCHANGE) {
+            // An entry chosen from the list is the text to keep; the grid hears of it at the end.
+            const int sel = GetCurSel();
+            if (sel >= 0) GetLBText(sel, m_strLast);
             return TRUE;
         }
     }
-    return CComboBox::OnChildNotify(message, wParam, lParam, result);
+    return CTradeCombobox::OnChildNotify(message, wParam, lParam, result);
 }
 
 void CInPlaceList::EndEdit() {

@@ -1,13 +1,14 @@
-// The drop-down list a combo cell opens over itself. It reports the final text to the grid with
-// the end-of-edit notification (code -176) and destroys itself.
+// The drop-down list a combo cell opens over itself: a trade combo box in the skin's colours. It
+// reports the final text to the grid with the end-of-edit notification (code -176) and destroys
+// itself.
 #pragma once
 
 #include <vector>
 
 #include "grid/NumericEditRules.h"
-#include "platform/ComboBox.h"
+#include "controls/TradeCombobox.h"
 
-class CInPlaceList : public CComboBox {
+class CInPlaceList : public CTradeCombobox {
 public:
     CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col, COLORREF crFore,
                  COLORREF crBack, const std::vector<CString>& items, const CString& initText, UINT firstChar);
@@ -35,7 +36,5 @@ private:
     int m_nRow, m_nCol;
     UINT m_nLastChar = 0;
     BOOL m_bExitOnArrows = FALSE;
-    CString m_sLastText;
-    bool m_bSettingText = false;
     bool m_bEnded = false;
 };

@@ -456,6 +456,10 @@ bool CGridManager::WriteCell(int row, int col, const CellLook& look) {
             cell->SetBackClr(look.bk);
             changed = true;
         }
+        if (look.sel != CLR_DEFAULT && cell->GetSelBackClr() != look.sel) {
+            cell->SetSelBackClr(look.sel);
+            changed = true;
+        }
         if (look.mark) {
             cell->SetMarked(TRUE);
             changed = true;
@@ -732,6 +736,11 @@ void CGridManager::FormatTradeRow(std::vector<CellLook>& looks, int row, int j, 
                         kept != GridManagerKind(173) && kept != kGridManagerGrey)
                         L.fg = kStillTextWhiteSkin;
                 }
+                // A coloured price block keeps its colour in the picked row: its white text would
+                // vanish on the white skin's light band.
+                L.sel = L.bk != CLR_DEFAULT && L.bk != GridManagerKind(97) && L.bk != GridManagerKind(94)
+                            ? L.bk
+                            : SelectedRowColour();
                 break;
             }
             case 4:

@@ -93,6 +93,7 @@ private:
         CString text;
         COLORREF fg = CLR_DEFAULT;
         COLORREF bk = CLR_DEFAULT;
+        COLORREF sel = CLR_DEFAULT;  // the ground when the row is picked (default: unchanged)
         bool mark = false;
     };
     bool WriteCell(int row, int col, const CellLook& look);

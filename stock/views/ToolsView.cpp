@@ -236,6 +236,15 @@ LRESULT CToolsWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnButton(static_cast<UINT>(wParam));
         return 0;
     }
+    if (message == kShowMsg) {
+        if (wParam == 0) {
+            if (!IsWindowVisible()) ShowWindow(SW_SHOW);
+            BringWindowToTop();
+        } else if (IsWindowVisible()) {
+            ShowWindow(SW_HIDE);
+        }
+        return 0;
+    }
     if (message == WM_DATA_UPDATE) {
         if (wParam == DU_LANGUAGE) SetTips();
         return 0;
@@ -270,7 +279,7 @@ void CToolsView::PlaceStrip() {
     CRect rc;
     GetWindowRect(&rc);
     GetParent()->ScreenToClient(&rc);
-    m_strip.MoveWindow(rc.left, rc.top + 1, rc.Width(), 24, TRUE);
+    m_strip.MoveWindow(rc.left, rc.top + 1, rc.Width(), CToolsWnd::kHeight, TRUE);
 }
 
 void CToolsView::ShowStrip(bool show) {

@@ -26,6 +26,9 @@ void LoadDealLineFlags();
 class CToolsWnd : public CWnd {
 public:
     static constexpr UINT kButtonIds[9] = {101, 102, 103, 104, 105, 107, 109, 110, 108};
+    static constexpr int kHeight = 24;
+    // Posted by the main view's hover test: wParam 0 shows the strip on top, 1 hides it.
+    static constexpr UINT kShowMsg = WM_USER + 1001;
 
     // What the strip asks of the page (set by the main view).
     struct Actions {

@@ -198,6 +198,23 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
                 platform::TextWatch watch;
                 EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/page" + std::to_string(page) + "_" + tag + ".png"));
                 EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << tag << " page " << page;
+                // The shown page's tab wears the OK button's face and reads; the other the Cancel's.
+                const auto face = [](CWnd& w) {
+                    platform::WindowImage img;
+                    EXPECT_TRUE(platform::RenderWindow(w.GetSafeHwnd(), img));
+                    return img;
+                };
+                const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+                CWnd& chosen = page == 1 ? static_cast<CWnd&>(dlg.m_tabTrade) : dlg.m_tabLots;
+                CWnd& other = page == 1 ? static_cast<CWnd&>(dlg.m_tabLots) : dlg.m_tabTrade;
+                const platform::WindowImage c = face(chosen), o = face(other), ok = face(dlg.m_btnOk), cancel = face(dlg.m_btnCancel);
+                EXPECT_EQ(c.Pixel(c.width / 2, 4), ok.Pixel(ok.width / 2, 4)) << tag << " page " << page;
+                EXPECT_EQ(o.Pixel(o.width / 2, 4), cancel.Pixel(cancel.width / 2, 4)) << tag << " page " << page;
+                const int ground = luma(c.Pixel(c.width / 2, 4));
+                int ink = 0;
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 8; x < c.width - 8; ++x) ink += std::abs(luma(c.Pixel(x, y)) - ground) > 90;
+                EXPECT_GT(ink, 20) << tag << " page " << page << ": the chosen tab's caption";
             }
         }
     }

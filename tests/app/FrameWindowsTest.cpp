@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
@@ -24,6 +25,7 @@
 #include "dlg/DlgTestServerSpeed.h"
 #include "dlg/FullScreenTishi.h"
 #include "Gold/GoldTrader/TradeEventText.h"
+#include "views/ToolsView.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/Menu.h"
@@ -201,6 +203,82 @@ TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
     EXPECT_FALSE(bar.IsWindowVisible());
 }
 
+// The chart tool strip comes out when the pointer nears it on the page, or nears the top edge of
+// a maximised K-line chart (where it then comes down), and goes away when the pointer moves off.
+TEST_F(FrameWindowsTest, ChartToolStripComesOutUnderThePointer) {
+    CMainView& view = frame_->m_wndView;
+    view.InitDefaultPage();
+    platform::PumpPending();
+    CWnd* strip = CWnd::FromHandle(view.GetToolStripWindow());
+    auto* chart = view.FindFirstPane(BUSINESS_KLINE_VIEW);
+    IBusinessWnd* board = view.FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_TRUE(strip);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(board);
+    // The pointer moved to a screen point, over whatever window is there.
+    const auto moveTo = [&](POINT screen) {
+        const HWND under = ::WindowFromPoint(screen);
+        ASSERT_TRUE(under);
+        POINT client = screen;
+        ::ScreenToClient(under, &client);
+        platform::testinput::SendMouse(under, platform::testinput::Mouse::Move, platform::testinput::Button::None, client);
+        platform::PumpPending();
+    };
+    const auto rectOf = [](CWnd* w) {
+        CRect rc;
+        w->GetWindowRect(&rc);
+        return rc;
+    };
+    const auto text = [](const CRect& rc) {
+        return std::to_string(rc.left) + "," + std::to_string(rc.top) + "," + std::to_string(rc.right) + "," + std::to_string(rc.bottom);
+    };
+    const auto middle = [](const CRect& rc) { return POINT{rc.CenterPoint().x, rc.CenterPoint().y}; };
+    const CRect home = rectOf(strip);
+    ASSERT_EQ(home.Height(), CToolsWnd::kHeight);
+
+    moveTo(middle(rectOf(board)));
+    EXPECT_FALSE(strip->IsWindowVisible());
+    // Just above the strip's place, inside its hot band.
+    moveTo(POINT{home.CenterPoint().x, home.top - 3});
+    ASSERT_TRUE(platform::PumpUntil([&] { return strip->IsWindowVisible() != FALSE; }, kEventWaitMs));
+    EXPECT_EQ(text(rectOf(strip)), text(home));
+    moveTo(middle(home));
+    EXPECT_TRUE(strip->IsWindowVisible());
+    moveTo(middle(rectOf(board)));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !strip->IsWindowVisible(); }, kEventWaitMs));
+
+    // A maximised K-line chart: the strip comes down over its top edge and stays while the
+    // pointer is on it.
+    platform::testinput::SendClick(chart->m_btnMax.GetSafeHwnd(), POINT{4, 4});
+    platform::PumpPending();
+    ASSERT_EQ(view.GetMaximised(), chart);
+    const CRect full = rectOf(chart);
+    moveTo(POINT{full.CenterPoint().x, full.top + 40});
+    EXPECT_FALSE(strip->IsWindowVisible());
+    moveTo(POINT{full.CenterPoint().x, full.top + 1});
+    ASSERT_TRUE(platform::PumpUntil([&] { return strip->IsWindowVisible() != FALSE; }, kEventWaitMs));
+    EXPECT_EQ(text(rectOf(strip)), text(CRect(full.left, full.top, full.right, full.top + CToolsWnd::kHeight)));
+    moveTo(POINT{full.CenterPoint().x, full.top + CToolsWnd::kHeight - 4});
+    EXPECT_TRUE(strip->IsWindowVisible()) << "the buttons below the band are reachable";
+    moveTo(POINT{full.CenterPoint().x, full.top + 60});
+    ASSERT_TRUE(platform::PumpUntil([&] { return !strip->IsWindowVisible(); }, kEventWaitMs));
+
+    // Restored, the strip goes back to its place on the page.
+    platform::testinput::SendClick(chart->m_btnMax.GetSafeHwnd(), POINT{4, 4});
+    platform::PumpPending();
+    ASSERT_EQ(view.GetMaximised(), nullptr);
+    EXPECT_EQ(text(rectOf(strip)), text(home));
+    // A maximised quote board has no strip.
+    view.SendMessage(WM_BUSINESSWND_CMD, 1, reinterpret_cast<LPARAM>(board->GetSafeHwnd()));
+    platform::PumpPending();
+    ASSERT_EQ(view.GetMaximised(), board);
+    moveTo(middle(rectOf(board)));
+    ASSERT_TRUE(platform::PumpUntil([&] { return !strip->IsWindowVisible(); }, kEventWaitMs));
+    const CRect boardRect = rectOf(board);
+    moveTo(POINT{boardRect.CenterPoint().x, boardRect.top + 1});
+    EXPECT_FALSE(strip->IsWindowVisible());
+}
+
 TEST_F(FrameWindowsTest, StatusBarTakesTradeEventLinesAndLampTooltip) {
     CTradeEventItem item;
     item.m_nTime = 1700000000;
@@ -246,6 +324,32 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
     platform::PumpPending();
     CDlgSysSetting::SetShowHook(nullptr);
     EXPECT_TRUE(pageShown);
+}
+
+// The settings dialog's chosen tab reads in both skins: its caption stands out from the tab's face.
+TEST_F(FrameWindowsTest, SettingsDialogsChosenTabReadsInBothSkins) {
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        int ink = -1;
+        CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(dlg.m_tab.GetSafeHwnd(), img));
+            ASSERT_FALSE(dlg.m_tab.m_items.empty());
+            CRect tab = dlg.m_tab.m_items[static_cast<std::size_t>(dlg.m_tab.GetCurSel())].rect;
+            tab.DeflateRect(2, 2);
+            const int face = luma(img.Pixel(tab.left + 1, tab.top + 1));
+            ink = 0;
+            for (int y = tab.top; y < tab.bottom; ++y)
+                for (int x = tab.left; x < tab.right; ++x) ink += std::abs(luma(img.Pixel(x, y)) - face) > 90;
+            dlg.EndDialog(IDCANCEL);
+        });
+        frame_->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        EXPECT_GT(ink, 20) << "skin " << skin;
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 // Commands the frame and the page do not handle reach the application (Help > About, printer

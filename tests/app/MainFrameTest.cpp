@@ -430,6 +430,62 @@ TEST_F(MainFrameTest, ToolbarMarksTheChartsPeriod) {
     EXPECT_EQ(bar.GetSelectedIndex(), fullScreen) << "the cancelled custom period keeps the mark";
 }
 
+// The picture button laid over toolbar button 51052 shows its tooltip under the pointer: the
+// configuration's scan text (the second text outside simplified Chinese) beside the picture,
+// "demo" in the demo environment and the shipped "wx2" picture in the real one.
+TEST_F(MainFrameTest, PictureButtonShowsItsTooltipUnderThePointer) {
+    frame_->DestroyWindow();
+    frame_.reset();
+    std::ofstream(AppDir() / "config/zpsvrdemo.ini", std::ios::app)
+        << "\nbuttonid7=51052\nbuttonshow7=1\nbuttonname07=扫码\nbuttonname17=掃碼\nbuttonname27=Scan\nbuttonname37=Quét mã\n";
+    std::ofstream(AppDir() / "config/zpclt.ini", std::ios::app)
+        << "\n[wx]\ntooltip-text=扫码绑定微信\ntooltip-text2=Scan to bind WeChat\n";
+    frame_ = kvz3test::ShowMainFrame();
+    ASSERT_TRUE(frame_);
+    CZPToolBar& bar = frame_->m_wndToolBar;
+    const int index = bar.FindButton(51052);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(bar.IsButtonVisible(index));
+    ASSERT_TRUE(bar.m_btnPicture.IsWindowVisible());
+    const auto moveTo = [&](POINT client) {
+        POINT screen = client;
+        bar.ClientToScreen(&screen);
+        const HWND under = ::WindowFromPoint(screen);
+        ASSERT_TRUE(under);
+        POINT local = screen;
+        ::ScreenToClient(under, &local);
+        platform::testinput::SendMouse(under, platform::testinput::Mouse::Move, platform::testinput::Button::None, local);
+        platform::PumpPending();
+    };
+    // The buttons' places change with the language of their captions.
+    const auto hover = [&] {
+        const CRect button = bar.GetButtonRect(bar.FindButton(51052));
+        const CRect other = bar.GetButtonRect(0);
+        moveTo(POINT{other.CenterPoint().x, other.CenterPoint().y});
+        EXPECT_FALSE(bar.m_htmlTip.IsWindowVisible());
+        moveTo(POINT{button.CenterPoint().x, button.CenterPoint().y});
+        EXPECT_TRUE(bar.m_htmlTip.IsWindowVisible());
+        EXPECT_EQ(bar.m_htmlTip.GetShownTool(), bar.m_btnPicture.GetSafeHwnd());
+        return MainFrameU8(bar.m_htmlTip.GetShownHtml());
+    };
+    std::string html = hover();
+    EXPECT_NE(html.find("扫码绑定微信"), std::string::npos) << html;
+    EXPECT_NE(html.find("demo.bmp"), std::string::npos) << html;
+    EXPECT_TRUE(platform::RenderWindowToPng(bar.m_htmlTip.GetSafeHwnd(), MainFrameArtefact("picture-tip")));
+    moveTo(POINT{bar.GetButtonRect(0).CenterPoint().x, bar.GetButtonRect(0).CenterPoint().y});
+    EXPECT_FALSE(bar.m_htmlTip.IsWindowVisible()) << "the tip goes with the pointer";
+
+    Command(ID_LANG_FIRST + LANG_ENG);
+    html = hover();
+    EXPECT_NE(html.find("Scan to bind WeChat"), std::string::npos) << html;
+
+    std::ofstream(AppDir() / "wx2.bmp") << "BM";
+    CConfig::GetInstance()->m_bDemo = false;
+    html = hover();
+    CConfig::GetInstance()->m_bDemo = true;
+    EXPECT_NE(html.find("wx2.bmp"), std::string::npos) << html;
+}
+
 // A menu bar click opens the item's pop-up; the chosen command reaches the frame.
 TEST_F(MainFrameTest, MenuBarRoutesTheChosenCommandToTheFrame) {
     platform::SetPopupMenuHook([](HMENU) { return static_cast<UINT>(ID_SKIN_LAST); });

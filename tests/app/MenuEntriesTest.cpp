@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@
 #include "VelmoraApp.h"
 #include "TempDir.h"
 #include "core/ClientConfig.h"
-#include "TextFaults.h"
+#include "WindowLook.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
@@ -27,6 +28,7 @@
 #include "dlg/DlgPageManage.h"
 #include "dlg/DlgProduct.h"
 #include "dlg/DlgZhouQiCiXu.h"
+#include "dlg/EditColumn.h"
 #include "dlg/EditBlockStock.h"
 #include "dlg/KlineIndicatorsManage.h"
 #include "dlg/ReferenceLineDlg.h"
@@ -37,9 +39,11 @@
 #include "platform/OpenLink.h"
 #include "platform/MessageQueue.h"
 #include "platform/PrintJob.h"
+#include "platform/Profile.h"
 #include "platform/ShowInFolder.h"
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "platform/Utf.h"
 #include "views/KLineView.h"
@@ -165,17 +169,9 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
     std::vector<std::string> faults;
     const auto snap = [&](CWnd& dlg, const std::string& name) {
         if (!tag.empty()) {
-            platform::PumpPending();
-            dlg.Invalidate();
-            EnumChildWindows(dlg.GetSafeHwnd(), [](HWND h) {
-                CWnd::FromHandle(h)->Invalidate();
-                return TRUE;
-            });
-            platform::TextWatch watch;
-            platform::WindowImage& image = pictures[name + tag];
-            EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image)) << name + tag;
-            for (const std::string& f : kvz3test::TextFaults(watch.Take())) faults.push_back(name + tag + ": " + f);
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), MenuEntriesArtefact(name + tag));
+            kvz3test::WindowLook look = kvz3test::LookAtWindow(dlg, MenuEntriesArtefact(name + tag));
+            pictures[name + tag] = std::move(look.image);
+            for (const std::string& f : look.faults) faults.push_back(name + tag + ": " + f);
         }
         dlg.SendMessage(WM_COMMAND, IDCANCEL, 0);
     };
@@ -452,6 +448,131 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0], MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(25804, 1)));
     zx.ClearAllBlocks();
+}
+
+// The menus tick and grey their items as they open under the mouse: the price adjustment in force,
+// the chart's overlay and pane count, reference lines for the K-line chart only, the column editor
+// for the quote board only, and closing a pane only while another shares the page.
+TEST_F(MenuEntriesTest, TheMenusTickAndGreyTheirItemsAsTheyOpen) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
+    IBusinessWnd* board = frame_->m_wndView.FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(board);
+    const auto clickPane = [&](CWnd* pane) {
+        CRect rc;
+        pane->GetClientRect(&rc);
+        platform::testinput::SendUserClick(pane->GetSafeHwnd(), POINT{rc.Width() / 2, rc.Height() / 2});
+        platform::PumpPending();
+    };
+    clickPane(chart);
+    ASSERT_EQ(frame_->m_wndView.GetActivePane(), chart);
+    CMenuBar& bar = frame_->m_wndMenuBar;
+    struct Seen {
+        UINT state = static_cast<UINT>(-1);  // -1: in no menu of the bar
+        std::string text;
+    };
+    // Clicks every item of the menu bar in turn and reads the command's item in the pop-up that
+    // opens; `choose` picks it there.
+    const auto open = [&](UINT command, bool choose = false) {
+        Seen seen;
+        std::function<bool(HMENU)> find = [&](HMENU menu) {
+            for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                if (HMENU sub = GetSubMenu(menu, i)) {
+                    if (find(sub)) return true;
+                } else if (GetMenuItemID(menu, i) == command) {
+                    seen.state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+                    seen.text = MenuEntriesMenuText(menu, static_cast<UINT>(i), MF_BYPOSITION);
+                    return true;
+                }
+            }
+            return false;
+        };
+        platform::SetPopupMenuHook([&](HMENU menu) { return find(menu) && choose && !(seen.state & MF_GRAYED) ? command : 0u; });
+        for (int i = 0; i < bar.GetItemCount() && seen.state == static_cast<UINT>(-1); ++i) {
+            const CRect rc = bar.GetItemRect(i);
+            platform::testinput::SendClick(bar.GetSafeHwnd(), POINT{rc.CenterPoint().x, rc.CenterPoint().y});
+        }
+        platform::SetPopupMenuHook(nullptr);
+        platform::PumpPending();
+        return seen;
+    };
+    const auto checked = [&](UINT command) { return (open(command).state & MF_CHECKED) != 0; };
+    const auto greyed = [&](UINT command) { return (open(command).state & MF_GRAYED) != 0; };
+
+    // In every language: the adjustment in force is ticked in the Analysis menu, and the items of
+    // the Chart menu are there with the close key beside "Close Window".
+    const char* closeTexts[] = {"关闭窗口\tCtrl+F4", "關閉視窗\tCtrl+F4", "Close Window\tCtrl+F4", "Đóng cửa sổ\tCtrl+F4"};
+    CConfig::GetInstance()->m_nExRightsMode = 0;
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        platform::PumpPending();
+        clickPane(chart);
+        EXPECT_TRUE(checked(33245)) << lang;
+        EXPECT_FALSE(checked(33246)) << lang;
+        EXPECT_FALSE(checked(33247)) << lang;
+        EXPECT_EQ(open(33210).text, closeTexts[lang]);
+        EXPECT_NE(open(32935).state, static_cast<UINT>(-1)) << lang;
+    }
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    platform::PumpPending();
+    clickPane(chart);
+
+    // Choosing an adjustment moves the tick to it.
+    for (UINT command : {33247u, 33246u, 33245u}) {
+        open(command, true);
+        EXPECT_EQ(CConfig::GetInstance()->m_nExRightsMode, static_cast<int>(command - 33245));
+        for (UINT other : {33245u, 33246u, 33247u}) EXPECT_EQ(checked(other), other == command) << command << " " << other;
+    }
+
+    // Overlay: ticked once switched on for the K-line chart, unticked on the tick chart.
+    EXPECT_FALSE(checked(33267));
+    open(33267, true);
+    EXPECT_TRUE(chart->GetKLineWnd().m_bMultiOverlay);
+    EXPECT_TRUE(checked(33267));
+    // Pane count: the item of the chart's count.
+    for (UINT command : {33325u, 33324u}) {
+        open(command, true);
+        EXPECT_EQ(chart->GetPaneCount(), static_cast<int>(command - 33323));
+        for (UINT item = 33324; item <= 33328; ++item) EXPECT_EQ(checked(item), item == command) << command << " " << item;
+    }
+    EXPECT_FALSE(greyed(32919));
+    chart->SwitchChartType(CT_TICK);
+    platform::PumpPending();
+    EXPECT_FALSE(checked(33267));
+    EXPECT_TRUE(greyed(32919));
+    chart->SwitchChartType(CT_KLINE);
+    platform::PumpPending();
+    EXPECT_TRUE(checked(33267));
+    open(33267, true);
+
+    // Edit Columns is for the quote board: greyed over the chart, and on the board it opens the editor.
+    EXPECT_TRUE(greyed(32935));
+    clickPane(board);
+    ASSERT_EQ(frame_->m_wndView.GetActivePane(), board);
+    EXPECT_FALSE(greyed(32935));
+    int editors = 0;
+    DialogShowHook<CEditColumn>::Set([&](CEditColumn& dlg) {
+        ++editors;
+        dlg.EndDialog(IDCANCEL);
+    });
+    open(32935, true);
+    platform::PumpPending();
+    DialogShowHook<CEditColumn>::Set(nullptr);
+    EXPECT_EQ(editors, 1);
+
+    // Close Window closes the active pane until one is left, which cannot be closed.
+    int closed = 0;
+    while (!greyed(33210) && closed < 20) {
+        open(33210, true);
+        ++closed;
+    }
+    EXPECT_GT(closed, 0);
+    IBusinessWnd* last = frame_->m_wndView.GetActivePane();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(static_cast<ITreeNode*>(last), frame_->m_wndView.GetRoot()) << "one pane is left when the item greys";
+    CConfig::GetInstance()->m_nExRightsMode = 0;
 }
 
 // Print: the dialog first, then the page on the printer or in the file chosen there; a cancelled

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "DialogTestUtil.h"
-#include "TextFaults.h"
+#include "WindowLook.h"
 #include "chart/ZhiBiaoSwitchWnd.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -410,19 +410,10 @@ TEST(CustomPeriod, UnitSetsRangeStartAndTheChosenPeriod) {
 // A dialog opened modally, drawn afresh under a text watch: its picture and what is wrong with
 // its texts.
 template <class D>
-std::pair<platform::WindowImage, std::vector<std::string>> LookAt(const std::string& name) {
-    std::pair<platform::WindowImage, std::vector<std::string>> out;
+kvz3test::WindowLook LookAt(const std::string& name) {
+    kvz3test::WindowLook out;
     DialogShowHook<D>::Set([&](D& dlg) {
-        platform::PumpPending();
-        dlg.Invalidate();
-        EnumChildWindows(dlg.GetSafeHwnd(), [](HWND h) {
-            CWnd::FromHandle(h)->Invalidate();
-            return TRUE;
-        });
-        platform::TextWatch watch;
-        EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), out.first));
-        out.second = kvz3test::TextFaults(watch.Take());
-        platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(name));
+        out = kvz3test::LookAtWindow(dlg, Artefact(name));
         dlg.EndDialog(IDCANCEL);
     });
     D dlg;

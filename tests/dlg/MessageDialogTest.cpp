@@ -51,8 +51,20 @@ TEST_F(MessageDialogTest, ButtonsReturnTheirCodesInBothSkins) {
             CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
                 seen = true;
                 EXPECT_EQ(IsWindow(dlg.m_btnSecond.GetSafeHwnd()) != FALSE, (c.style & MB_TYPEMASK) != MB_OK);
-                if (c.style == MB_YESNO && !c.second)
+                if (c.style == MB_YESNO && !c.second) {
                     platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "message_white" : "message_black"));
+                    // The body follows the skin and its text reads on it.
+                    platform::WindowImage img;
+                    EXPECT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                    const auto luma = [](COLORREF v) { return (GetRValue(v) * 299 + GetGValue(v) * 587 + GetBValue(v) * 114) / 1000; };
+                    const int ground = luma(img.Pixel(12, img.height - 11));
+                    if (skin == 1) EXPECT_GT(ground, 200) << "a light body on the white skin";
+                    else EXPECT_LT(ground, 60) << "a dark body on the black skin";
+                    int ink = 0;
+                    for (int y = 55; y < 85; ++y)
+                        for (int x = 20; x < img.width - 20; ++x) ink += std::abs(luma(img.Pixel(x, y)) - ground) > 90;
+                    EXPECT_GT(ink, 30) << "the message reads, skin " << skin;
+                }
                 Press(c.second ? dlg.m_btnSecond : dlg.m_btnFirst);
             });
             EXPECT_EQ(SkinMessageBox(u"Close all positions?", c.style), c.want) << skin << " " << c.style;

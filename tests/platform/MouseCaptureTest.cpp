@@ -2,6 +2,7 @@
 #include "ControlTestUtil.h"
 #include "platform/Brush.h"
 #include "platform/Dc.h"
+#include "platform/Edit.h"
 #include "platform/RenderWindow.h"
 #include "platform/Static.h"
 #include "platform/TestInput.h"
@@ -119,6 +120,39 @@ TEST(CtlColorTest, ParentHandlerAndTheControlsOwnAnswerColourTheControls) {
     EXPECT_GT(img.CountColour(CRect(150, 0, 250, 30), RGB(0, 128, 0)), 100 * 30 / 2);
     ASSERT_FALSE(parent.kinds.empty());
     EXPECT_EQ(parent.kinds.front(), CTLCOLOR_STATIC);
+    parent.DestroyWindow();
+    SettleQueue();
+}
+
+// A disabled edit looks it: its text is greyed even where the parent answers a text colour, so a
+// box that takes no digits is not mistaken for one that does.
+TEST(CtlColorTest, ADisabledEditGreysTheTextItsParentColours) {
+    SettleQueue();
+    class Parent : public CWnd {
+    public:
+        CBrush brush;
+        HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override {
+            if (wnd && wnd->GetDlgCtrlID() == 1) {
+                dc->SetTextColor(RGB(0, 0, 0));
+                return static_cast<HBRUSH>(brush.GetSafeHandle());
+            }
+            return CWnd::OnCtlColor(dc, wnd, ctlColor);
+        }
+    } parent;
+    parent.brush.CreateSolidBrush(RGB(255, 255, 255));
+    ASSERT_TRUE(parent.CreateEx(0, u"P", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 200, 60), nullptr, 0));
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, CRect(10, 10, 190, 50), &parent, 1));
+    edit.SetWindowText(u"8888");
+    const CRect box(10, 10, 190, 50);
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(parent.m_hWnd, img));
+    EXPECT_GT(img.CountColour(box, RGB(0, 0, 0)), 4) << "enabled: the parent's black text";
+    edit.EnableWindow(FALSE);
+    ASSERT_TRUE(platform::RenderWindow(parent.m_hWnd, img));
+    EXPECT_EQ(img.CountColour(box, RGB(0, 0, 0)), 0) << "disabled: no text in the enabled colour";
+    EXPECT_GT(img.CountColour(box, RGB(127, 127, 127)), 4) << "disabled: greyed text";
+    EXPECT_GT(img.CountColour(box, RGB(255, 255, 255)), 180 * 40 / 2) << "the ground stays";
     parent.DestroyWindow();
     SettleQueue();
 }

@@ -33,6 +33,7 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "controls/TradeCombobox.h"
 #include "grid/GridCellCombo.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
@@ -341,6 +342,79 @@ TEST_F(BoardDialogsTest, LotsCellIsTypedIntoInPlace) {
     SendDoubleClick(gridWnd, nameRect.CenterPoint());
     Pump();
     EXPECT_FALSE(grid().IsEditingCell());
+}
+
+// The lots cell's editor is a trade combo box in the skin's colours, black or white like the board
+// around it; an entry of its list is chosen with the arrow keys and kept with Enter.
+TEST_F(BoardDialogsTest, TheLotsEditorTakesTheSkinAndAnEntryIsChosenWithTheKeys) {
+    using namespace platform::testinput;
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 1;
+    ShowColumns({{8, 85}, {2, 70}, {3, 70}, {30, 60}});
+    CTradeData::GetInstance()->m_TradeSetting.TradeMode = 0;
+    const HWND gridWnd = grid().GetSafeHwnd();
+    const int row = Row(gold), col = Col(30);
+    ASSERT_GT(row, 0);
+    ASSERT_GE(col, 0);
+    CRect cellRect;
+    ASSERT_TRUE(grid().GetCellRect(row, col, &cellRect));
+    auto* cell = dynamic_cast<CGridCellCombo*>(grid().GetCell(row, col));
+    ASSERT_NE(cell, nullptr);
+    const auto open = [&] {
+        grid().SetFocus();
+        SendDoubleClick(gridWnd, cellRect.CenterPoint());
+        Pump();
+        return dynamic_cast<CTradeCombobox*>(cell->GetEditWnd());
+    };
+    COLORREF faces[2] = {};
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CConfig::GetInstance()->m_nSkin = skin;
+        CTradeCombobox* box = open();
+        ASSERT_NE(box, nullptr) << "the editor is a trade combo box";
+        faces[skin] = CColorManager::GetInstance()->GetColor(40);
+        const Pic pic = Picture(*box);
+        ASSERT_FALSE(pic.image.Empty());
+        KeepArtefact(pic, skin ? "board-lots-editor-white" : "board-lots-editor-black");
+        const CRect all(0, 0, pic.image.width, pic.image.height);
+        EXPECT_GT(pic.image.CountColour(all, faces[skin]) * 2, pic.image.width * pic.image.height) << "skin " << skin;
+        TypeKey(box->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+        Pump();
+        EXPECT_FALSE(grid().IsEditingCell());
+    }
+    EXPECT_NE(faces[0], faces[1]);
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+
+    // Down picks the next entry of the list, Enter keeps it.
+    CTradeCombobox* box = open();
+    ASSERT_NE(box, nullptr);
+    ASSERT_GE(box->GetCount(), 2);
+    CString before;
+    box->GetWindowText(before);
+    const int was = box->GetCurSel();
+    TypeKey(box->GetSafeHwnd(), VK_DOWN);
+    const int now = box->GetCurSel();
+    ASSERT_EQ(now, was + 1) << "Down moves to the next entry";
+    CString chosen, shown;
+    box->GetLBText(now, chosen);
+    box->GetWindowText(shown);
+    EXPECT_EQ(shown, chosen);
+    EXPECT_NE(shown, before);
+    TypeKey(box->GetSafeHwnd(), VK_RETURN, u"\r");
+    Pump();
+    EXPECT_FALSE(grid().IsEditingCell());
+    EXPECT_EQ(Text(gold, 30), chosen) << "the entry chosen is the cell's lots";
+    CString shown2;
+    // Alt with a digit is a menu key, never the cell's text.
+    box = open();
+    ASSERT_NE(box, nullptr);
+    box->GetWindowText(shown2);
+    TypeKey(box->GetSafeHwnd(), '7', u"7", kAlt);
+    CString after;
+    box->GetWindowText(after);
+    EXPECT_EQ(after, shown2);
+    TypeKey(box->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    Pump();
 }
 
 // A header dragged past five pixels shows its picture and, dropped on another column, moves its

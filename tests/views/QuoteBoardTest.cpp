@@ -223,6 +223,7 @@ TEST_F(QuoteBoardTest, PickedRowReadsOnBothSkins) {
     const auto luma = [](COLORREF c) {
         return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
     };
+    Push(silver, 29.0f, 29.375f);  // its prices rise: coloured blocks with white texts
     for (int skin : {0, 1}) {
         CConfig::GetInstance()->m_nSkin = skin;
         CColorManager::GetInstance()->m_nSkin = skin;
@@ -242,6 +243,17 @@ TEST_F(QuoteBoardTest, PickedRowReadsOnBothSkins) {
         for (int y = rc.top; y < rc.bottom; ++y)
             for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - band) > 60;
         EXPECT_GT(ink, 20) << "skin " << skin;
+        // The moved prices keep their rise colour in the picked row, so their white texts read.
+        for (int column : {2, 3}) {
+            CRect pc;
+            ASSERT_TRUE(grid().GetCellRect(Row(silver), Col(column), &pc));
+            const COLORREF ground = CellColour(pic, Row(silver), Col(column));
+            EXPECT_EQ(ground, CColorManager::GetInstance()->GetColor(172)) << "skin " << skin << " column " << column;
+            int priceInk = 0;
+            for (int y = pc.top; y < pc.bottom; ++y)
+                for (int x = pc.left; x < pc.right; ++x) priceInk += std::abs(luma(pic.At(x, y)) - luma(ground)) > 60;
+            EXPECT_GT(priceInk, 20) << "skin " << skin << " column " << column;
+        }
     }
     CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;

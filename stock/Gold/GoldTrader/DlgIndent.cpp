@@ -25,6 +25,7 @@
 #include "data/PriceHelpers.h"
 #include "data/State.h"
 #include "lang/TextRes.h"
+#include "platform/AppDir.h"
 #include "platform/Brush.h"
 #include "platform/Cursor.h"
 #include "platform/DcBatch.h"

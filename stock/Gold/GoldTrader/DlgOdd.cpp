@@ -22,6 +22,7 @@
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
 #include "platform/AppDir.h"
+#include "platform/Cursor.h"
 #include "platform/PaintDc.h"
 #include "platform/Profile.h"
 #include "platform/Utf.h"

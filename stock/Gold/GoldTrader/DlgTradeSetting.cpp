@@ -1,5 +1,7 @@
 #include "Gold/GoldTrader/DlgTradeSetting.h"
 
+#include <utility>
+
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "controls/MemDCLy.h"
@@ -200,6 +202,15 @@ void CDlgTradeSetting::ApplyPageVisibility() {
     for (CWnd* w : std::initializer_list<CWnd*>{&m_radioLastLots, &m_radioFixedLots, &m_comboLots}) w->ShowWindow(two);
     m_tabTrade.EnableWindow(m_nPage != 1);
     m_tabLots.EnableWindow(m_nPage != 2);
+    // The shown page's tab wears the OK button's face, the other the Cancel button's; the chosen
+    // one is disabled (nothing to switch to) but must read as chosen, not as greyed out.
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    for (auto [tab, page] : {std::pair{&m_tabTrade, 1}, std::pair{&m_tabLots, 2}}) {
+        const bool chosen = m_nPage == page;
+        tab->m_image.SetImage(chosen ? (white ? 640 : 645) : (white ? 641 : 644), 3, 1, u"png");
+        tab->m_crDisabledText = tab->m_crText;
+        tab->Invalidate(FALSE);
+    }
 }
 
 void CDlgTradeSetting::ShowSettings() {

@@ -7,6 +7,7 @@
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeListCache.h"
+#include "Gold/GoldTrader/TradeWindows.h"
 #include "core/TraceLog.h"
 #include "data/DataBase.h"
 #include "outside/dorvane/Dorvane.h"
