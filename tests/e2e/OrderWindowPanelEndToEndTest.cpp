@@ -153,6 +153,18 @@ TEST_F(OrderWindowPanelE2E, AStandingOrderModifiedFromThePanel) {
     platform::testinput::SendClick(w->m_comboExpiry.GetSafeHwnd(), box.CenterPoint());
     platform::PumpPending();
     EXPECT_FALSE(w->m_comboExpiry.GetDroppedState());
+    // So are its lots: the lot presets beside the locked box change nothing.
+    CString lots;
+    w->m_editVolume.GetWindowText(lots);
+    EXPECT_EQ(U8(lots), "0.20");
+    for (CPngButtonEx& preset : w->m_btnPresets) {
+        if (!preset.IsWindowVisible()) continue;
+        EXPECT_FALSE(preset.IsWindowEnabled());
+        Click(preset);
+        CString now;
+        w->m_editVolume.GetWindowText(now);
+        EXPECT_EQ(U8(now), "0.20");
+    }
     platform::WindowImage fixed;
     ASSERT_TRUE(platform::RenderWindow(w->GetSafeHwnd(), fixed));
     const int fixedContrast = Contrast(fixed, ChildRect(*w, w->m_comboExpiry));
@@ -185,6 +197,8 @@ TEST_F(OrderWindowPanelE2E, AStandingOrderModifiedFromThePanel) {
                 if (o.id == id) booked = o.Price;
             return std::fabs(booked - CDlgOdd::ParseNumber(price)) < 0.001;
         }, kEventWaitMs)) << booked;
+    for (const KVZ3_DATA_ORDER& o : gateway->Book().Orders(AccountId()))
+        if (o.id == id) EXPECT_NEAR(o.Lots, 0.2, 1e-6) << "the order keeps its lots";
     w->OnCancelButton();
 
     // A new order: "New Order" whichever tab is chosen, and its expiry list reads as live.
