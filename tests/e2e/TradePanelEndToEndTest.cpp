@@ -13,6 +13,7 @@
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -176,6 +177,36 @@ TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheO
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL), 0) << "the first account's deal is gone";
     EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetAccountValue(1) == CString(u"25000.00"); }, kEventWaitMs))
         << U8(panel->GetAccountValue(1));
+}
+
+// A part of a position closed through the close window: the positions summary shows the lots
+// still held, not those the position was opened with.
+TEST_F(TradePanelAgainstBroker, APartClosedLeavesTheSummaryWithTheLotsStillHeld) {
+    ASSERT_TRUE(LogIn());
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 1.0));
+    CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && flash && !flash->IsSending(); }, kEventWaitMs));
+    const _st_Data2_Pos pos = NewestPosition();
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    auto summaryLots = [&](int row) { return U8(panel->GetCellText(CDlgIndent::ID_CHICANG_SUM, row, 2)); };
+    ASSERT_TRUE(platform::PumpUntil([&] { return summaryLots(1) == "1.00"; }, kEventWaitMs)) << summaryLots(1);
+
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = CGoldTrade::GetInstance()->GetWindowHost().CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->m_editLots.SetWindowText(u"0.40");
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    ASSERT_EQ(close->GetResultCode(), 0);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            _st_Data2_Pos now;
+            return store->GetPosition(CString(std::to_string(pos.id)), now) && std::fabs(now.Lots - 0.6) < 1e-6;
+        }, kEventWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return summaryLots(1) == "0.60"; }, kEventWaitMs)) << summaryLots(1);
+    EXPECT_EQ(summaryLots(2), "0.60") << "the total row";
 }
 
 }  // namespace
