@@ -313,10 +313,31 @@ void CTitleWnd::RecalcLayout() {
     if (type >= 0 && type <= 2) ShowControlsOf(type);
 }
 
-void CTitleWnd::LayoutControls() {
-    const int n = CalcOverflowCount();
-    m_nOverflow = n;
+// A pane too narrow for the caption buttons and the overflow button after them folds the caption
+// buttons, the least used first, into the overflow menu (every tool goes there too) rather than
+// letting the bar's edge cut them.
+int CTitleWnd::CalcFoldedCaptions() const {
     const int type = ViewChartType();
+    if (m_textButtonX.size() < 5 || type < 0 || type > 2) return 0;
+    std::vector<int> ends;  // right ends of the foldable buttons, left to right
+    if (type == 0) {
+        for (std::size_t i : {2u, 3u, 4u}) ends.push_back(m_textButtonX[i] + m_textButtonW[i]);
+    } else {
+        const int x2 = m_textButtonX[2];
+        const int wi = m_bFittedWidths ? m_textButtonW[3] : 60, wp = m_bFittedWidths ? m_textButtonW[4] : 60;
+        const int x3 = m_bFittedWidths ? x2 + wi + 3 : m_textButtonX[3];
+        ends = {x2 + wi, x3 + wp};
+    }
+    int shown = static_cast<int>(ends.size());
+    while (shown > 0 && ends[static_cast<std::size_t>(shown - 1)] + 3 + 24 > m_nWidth) --shown;
+    return static_cast<int>(ends.size()) - shown;
+}
+
+void CTitleWnd::LayoutControls() {
+    const int type = ViewChartType();
+    m_nFolded = CalcFoldedCaptions();
+    const int n = m_nFolded > 0 ? (type == 1 ? 5 : 10) + 1 : CalcOverflowCount();
+    m_nOverflow = n;
     const std::vector<CVirtualButton*>* tools = ToolsOf(type);
     if (!tools || !m_pScreen) return;
     int x = 0;
@@ -341,6 +362,17 @@ void CTitleWnd::LayoutControls() {
         m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x2, 2, x2 + wi, 22});
         x = m_bFittedWidths ? x3 + wp + 3 : x3 + 83;
     }
+    if (m_nFolded > 0 && m_textButtonX.size() >= 5) {
+        // The overflow button follows the last caption button left standing.
+        CWnd* last = &m_btnPeriod;
+        if (type == 0 && m_nFolded < 3) last = m_nFolded == 2 ? static_cast<CWnd*>(&m_btnStyle) : &m_btnIndicator;
+        if (type != 0 && m_nFolded < 2) last = &m_btnIndicator;
+        RECT rc{};
+        last->GetWindowRect(&rc);
+        POINT right{rc.right, rc.top};
+        m_pScreen->ScreenToClient(&right);
+        x = right.x + 3;
+    }
     const int size = static_cast<int>(tools->size());
     for (int k = 0; k < size; ++k) {
         if (n - 3 + k < size) {
@@ -363,8 +395,10 @@ void CTitleWnd::ShowControlsOf(int chartType) {
     if (!m_pScreen) return;
     for (auto* list : {&m_klineTools, &m_intradayTools, &m_tickTools})
         for (CVirtualButton* b : *list) m_pScreen->ShowWnd(b, FALSE);
-    m_pScreen->ShowChildCtrl(this, &m_btnIndicator, TRUE);
-    m_pScreen->ShowChildCtrl(this, &m_btnStyle, chartType == 0);
+    const int folded = m_nFolded;
+    m_pScreen->ShowChildCtrl(this, &m_btnIndicator, folded < 2);
+    m_pScreen->ShowChildCtrl(this, &m_btnStyle, chartType == 0 && folded < 3);
+    m_pScreen->ShowChildCtrl(this, &m_btnPriceLine, folded < 1);
     const int n = m_nOverflow;
     if (const std::vector<CVirtualButton*>* tools = ToolsOf(chartType)) {
         const int size = static_cast<int>(tools->size());
@@ -561,9 +595,11 @@ void CTitleWnd::OnButtonClick(UINT uid) {
     }
 }
 
-POINT CTitleWnd::MenuPointUnder(CWnd& button) const {
+POINT CTitleWnd::MenuPointUnder(CWnd& button) {
     RECT rc{};
-    if (button.GetSafeHwnd()) button.GetWindowRect(&rc);
+    // A button folded into the overflow menu opens its menu under the overflow button.
+    CWnd& under = button.GetSafeHwnd() && !button.IsWindowVisible() && m_btnOverflow.GetSafeHwnd() ? m_btnOverflow : button;
+    if (under.GetSafeHwnd()) under.GetWindowRect(&rc);
     return POINT{rc.left, rc.bottom + 1};
 }
 
@@ -586,6 +622,14 @@ void CTitleWnd::ShowOverflowMenu() {
     const int total = type == 1 ? 5 : 10;
     const int n = m_nOverflow;
     HMENU menu = CreatePopupMenu();
+    auto caption = [&](CWnd& b, UINT command) {
+        CString text;
+        b.GetWindowText(text);
+        AppendMenuW(menu, MF_STRING, command, text.GetString());
+    };
+    if (type == 0 && m_nFolded >= 3) caption(m_btnStyle, kFoldedStyle);
+    if (m_nFolded >= 2) caption(m_btnIndicator, kFoldedIndicator);
+    if (m_nFolded >= 1) caption(m_btnPriceLine, kFoldedPriceLine);
     for (int i = 0; i < count; ++i) {
         if (i < total - n) continue;
         const UINT command = static_cast<UINT>(rows[i].id + 1);
@@ -604,7 +648,10 @@ void CTitleWnd::ShowOverflowMenu() {
     const int c = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, 0,
                                  m_pScreen ? m_pScreen->GetSafeHwnd() : nullptr, nullptr);
     DestroyMenu(menu);
-    if (c > 0) OnButtonClick(static_cast<UINT>(c - 1));
+    if (c == static_cast<int>(kFoldedStyle)) ShowKlineStyleMenu(false);
+    else if (c == static_cast<int>(kFoldedIndicator)) ShowIndicatorMenu();
+    else if (c == static_cast<int>(kFoldedPriceLine)) ShowPriceLineMenu();
+    else if (c > 0) OnButtonClick(static_cast<UINT>(c - 1));
 }
 
 // ---- product catalogue

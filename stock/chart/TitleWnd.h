@@ -126,6 +126,10 @@ public:
     CPngButtonEx m_btnIndentLeft, m_btnIndentRight, m_btnOverflow, m_btnLink;
     std::vector<CVirtualButton*> m_klineTools, m_intradayTools, m_tickTools;
     int m_nOverflow = 0;
+    // Caption buttons folded into the overflow menu, from the right: the price-line button, then
+    // the indicator button, then (K-line chart) the style button.
+    int m_nFolded = 0;
+    static constexpr UINT kFoldedStyle = 101, kFoldedIndicator = 102, kFoldedPriceLine = 103;
     std::vector<int> m_textButtonX, m_textButtonW;
     bool m_bFittedWidths = false;  // caption buttons as wide as their texts (outside Chinese)
     std::map<int, CString> m_periodTexts;
@@ -139,11 +143,12 @@ private:
     const std::vector<CVirtualButton*>* ToolsOf(int chartType) const;
     void ShowControlsOf(int chartType);
     void LayoutControls();
+    int CalcFoldedCaptions() const;
     void FitTextButtons();
     void SyncPressedStates();
     void ShowOverflowMenu();
     void Repaint(CWnd& button);
-    POINT MenuPointUnder(CWnd& button) const;
+    POINT MenuPointUnder(CWnd& button);
     CString PeriodCaption(int period, int count) const;
 
     CVirtualScreen* m_pScreen = nullptr;

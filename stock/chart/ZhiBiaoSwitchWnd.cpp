@@ -102,6 +102,74 @@ void CZhiBiaoSwitchWnd::RebuildTabs() {
     Invalidate();
 }
 
+namespace {
+
+// A tab, the ">>" and the setup button are 50 pixels wide, wider when their text needs it; one
+// pixel parts each from the next.
+int SlotWidth(CDC* dc, const CString& text) {
+    return std::max(kSlot - 1, static_cast<int>(dc->GetTextExtent(text).cx) + 6);
+}
+
+}  // namespace
+
+// Places the mode buttons, the tabs that fit, ">>" and the setup button for the bar's width. The
+// mode buttons keep their 120 and 136 pixels while that leaves room for a tab (or every tab, or
+// with no tabs the setup button); a narrower bar gives them their texts' widths. Whatever still
+// does not fit is left out (an empty rectangle), never drawn cut.
+void CZhiBiaoSwitchWnd::Layout(CDC* dc) {
+    const int W = m_nWidth, H = m_nHeight;
+    CFont* surface = dc->SelectObject(&m_font);
+    const int common = static_cast<int>(dc->GetTextExtent(ZhiBiaoSwitchWndText(12097)).cx) + 12;
+    const int custom = static_cast<int>(dc->GetTextExtent(ZhiBiaoSwitchWndText(12101)).cx) + 12;
+    const int setupW = SlotWidth(dc, ZhiBiaoSwitchWndText(7853));
+    if (surface) dc->SelectObject(surface);
+    // ">>" is drawn in the font the surface had before the paint.
+    const int moreW = SlotWidth(dc, CString(u">>"));
+    CFont chartFont;
+    chartFont.CreateFontIndirect(&CConfig::GetInstance()->m_aFonts[0]);
+    dc->SelectObject(&chartFont);
+    std::vector<int> widths;
+    int all = 0;
+    for (const IndicatorTab& t : m_tabs) {
+        widths.push_back(SlotWidth(dc, t.name));
+        all += widths.back() + 1;
+    }
+    if (surface) dc->SelectObject(surface);
+    auto tabsLeft = [&](bool compact) {
+        return compact ? common + 1 + custom : std::max(120, common) + 1 + std::max(kTabsLeft - 121, custom);
+    };
+    auto fits = [&](int left) {
+        if (m_tabs.empty()) return left + 1 + setupW <= W;
+        return left + all + setupW + 1 <= W || left + widths[0] + 1 + moreW + 1 + setupW + 1 <= W;
+    };
+    const bool compact = !fits(tabsLeft(false));
+    const int left = compact ? common : std::max(120, common);
+    m_rcCommon = CRect(0, 0, left, H);
+    m_rcCustom = CRect(left + 1, 0, tabsLeft(compact), H);
+    m_nTabsLeft = m_rcCustom.right;
+
+    // Every tab when they all fit before the setup button; otherwise as many as leave room for
+    // ">>" and the setup button, the rest in the ">>" menu.
+    const bool more = !m_tabs.empty() && m_nTabsLeft + all + setupW + 1 > W;
+    const int reserve = setupW + 1 + (more ? moreW + 1 : 0);
+    m_tabRects.clear();
+    int x = m_nTabsLeft;
+    for (std::size_t i = 0; i < m_tabs.size() && x + widths[i] + 1 + reserve <= W; ++i) {
+        m_tabRects.emplace_back(x, 0, x + widths[i], H);
+        x += widths[i] + 1;
+    }
+    auto place = [&](int w) {
+        if (x + w > W) return CRect(0, 0, 0, 0);
+        const CRect rc(x, 0, x + w, H);
+        x += w + 1;
+        return rc;
+    };
+    // With no tabs the setup button stands one pixel right of the Customized button.
+    if (m_tabs.empty()) x = m_nTabsLeft + 1;
+    m_rcMore = more ? place(moreW) : CRect(0, 0, 0, 0);
+    m_rcSetup = place(setupW);
+}
+
 void CZhiBiaoSwitchWnd::DrawModeButtons(CDC* dc) {
     CFont* oldFont = dc->SelectObject(&m_font);
     const int oldMode = dc->SetBkMode(TRANSPARENT);
@@ -111,15 +179,15 @@ void CZhiBiaoSwitchWnd::DrawModeButtons(CDC* dc) {
         dc->SetTextColor(ZhiBiaoSwitchWndKind(current ? 65 : 64));
         dc->DrawText(ZhiBiaoSwitchWndText(text), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     };
-    button(CRect(0, 0, 120, m_nHeight), 12097, m_bCommon != 0);
-    button(CRect(121, 0, kTabsLeft, m_nHeight), 12101, m_bCommon == 0);
+    button(m_rcCommon, 12097, m_bCommon != 0);
+    button(m_rcCustom, 12101, m_bCommon == 0);
     dc->SetTextColor(oldText);
     dc->SetBkMode(oldMode);
     if (oldFont) dc->SelectObject(oldFont);
-    m_nTabsLeft = kTabsLeft;
 }
 
 void CZhiBiaoSwitchWnd::DrawSetup(CDC* dc, const CRect& rc) {
+    if (rc.IsRectEmpty()) return;
     CRect r = rc;
     dc->FillSolidRect(&r, ZhiBiaoSwitchWndKind(59));
     CFont* oldFont = dc->SelectObject(&m_font);
@@ -133,49 +201,32 @@ void CZhiBiaoSwitchWnd::DrawSetup(CDC* dc, const CRect& rc) {
 
 void CZhiBiaoSwitchWnd::Draw(int layer, CDC* dc) {
     if (!dc) return;
-    const int W = m_nWidth, H = m_nHeight;
+    Layout(dc);
     if (layer != 0) {
         DrawModeButtons(dc);
-        if (m_tabs.empty()) {
-            m_rcSetup = CRect(kTabsLeft + 1, 0, kTabsLeft + 51, H);
-            DrawSetup(dc, m_rcSetup);
-        }
+        if (m_tabs.empty()) DrawSetup(dc, m_rcSetup);
         return;
     }
-    dc->FillSolidRect(0, 0, W, H, ZhiBiaoSwitchWndKind(59));
+    dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, ZhiBiaoSwitchWndKind(59));
     DrawModeButtons(dc);
     const COLORREF oldText = dc->SetTextColor(ZhiBiaoSwitchWndKind(64));
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     CFont chartFont;
     chartFont.CreateFontIndirect(&CConfig::GetInstance()->m_aFonts[0]);
     CFont* before = dc->SelectObject(&chartFont);
-    const int s = (W - kTabsLeft) / kSlot;
-    int v = static_cast<int>(m_tabs.size());
-    bool more = false;
-    if (v >= s) {
-        v = std::max(0, s - 2);
-        more = true;
-    }
-    for (int i = 0; i < v; ++i) {
-        CRect rc(kTabsLeft + kSlot * i, 0, kTabsLeft + 50 + kSlot * i, H);
-        const IndicatorTab& t = m_tabs[static_cast<std::size_t>(i)];
+    for (std::size_t i = 0; i < m_tabRects.size() && i < m_tabs.size(); ++i) {
+        CRect rc = m_tabRects[i];
+        const IndicatorTab& t = m_tabs[i];
         if (t.selected) dc->FillSolidRect(&rc, ZhiBiaoSwitchWndKind(61));
         dc->SetTextColor(ZhiBiaoSwitchWndKind(t.selected ? 65 : 64));
         dc->DrawText(t.name, &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
-    CRect slot = v > 0 ? CRect(kTabsLeft + kSlot * v, 0, kTabsLeft + 50 + kSlot * v, H) : CRect(1, 0, 51, 0);
-    m_rcMore = CRect(0, 0, 0, 0);
-    if (more) {
-        m_rcMore = slot;
-        // ">>" in the font the surface had before this paint.
+    if (!m_rcMore.IsRectEmpty()) {
         dc->SelectObject(before);
         dc->SetTextColor(ZhiBiaoSwitchWndKind(64));
-        CRect rc = slot;
+        CRect rc = m_rcMore;
         dc->DrawText(CString(u">>"), &rc, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-        dc->SelectObject(&chartFont);
-        slot.OffsetRect(kSlot, 0);
     }
-    m_rcSetup = slot;
     if (before) dc->SelectObject(before);
     dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
@@ -198,31 +249,31 @@ void CZhiBiaoSwitchWnd::OnLButtonDown(int x, int y) {
         }
         return;
     }
-    // Right of the setup button nothing answers; the mode buttons always do.
-    if (x > m_nTabsLeft && x >= m_rcSetup.right) return;
+    // Only the mode buttons, the tabs drawn and ">>" answer besides the setup button.
     if (x <= m_nTabsLeft) {
-        m_bCommon = x <= 122 ? 1 : 0;
+        m_bCommon = x <= m_rcCommon.right + 2 ? 1 : 0;
         if (chart == 0 && m_pKLineWnd) m_pKLineWnd->SetSwitchFlag(m_bCommon == 0);
         Invalidate();
         RebuildTabs();
         return;
     }
-    int i = (x - m_nTabsLeft) / kSlot;
-    if (i >= static_cast<int>(m_tabs.size())) return;
+    int i = -1;
+    for (std::size_t k = 0; k < m_tabRects.size() && k < m_tabs.size(); ++k)
+        if (x >= m_tabRects[k].left && x <= m_tabRects[k].right) i = static_cast<int>(k);
     if (!m_rcMore.IsRectEmpty() && m_rcMore.PtInRect(pt)) {
-        const int s = (m_nWidth - kTabsLeft) / kSlot;
         HMENU menu = CreatePopupMenu();
-        for (int k = std::max(0, s - 2); k < static_cast<int>(m_tabs.size()); ++k)
-            AppendMenuW(menu, MF_STRING | (m_tabs[static_cast<std::size_t>(k)].selected ? MF_CHECKED : 0),
-                        static_cast<UINT_PTR>(k + 1), m_tabs[static_cast<std::size_t>(k)].name.GetString());
+        for (std::size_t k = m_tabRects.size(); k < m_tabs.size(); ++k)
+            AppendMenuW(menu, MF_STRING | (m_tabs[k].selected ? MF_CHECKED : 0), static_cast<UINT_PTR>(k + 1),
+                        m_tabs[k].name.GetString());
         POINT cursor{};
         ::GetCursorPos(&cursor);
         const int c = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, cursor.x, cursor.y, 0,
                                      m_pScreen ? m_pScreen->GetSafeHwnd() : nullptr, nullptr);
         DestroyMenu(menu);
-        if (c <= 0) return;
+        if (c <= 0 || c > static_cast<int>(m_tabs.size())) return;
         i = c - 1;
     }
+    if (i < 0) return;
     const IndicatorTab tab = m_tabs[static_cast<std::size_t>(i)];
     if (tab.selected) {
         if (tab.mainChart && chart == 0 && m_pKLineWnd) {

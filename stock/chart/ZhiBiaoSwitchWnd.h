@@ -55,9 +55,13 @@ public:
     CRect m_rcSetup{0, 0, 0, 0};
     CRect m_rcMore{0, 0, 0, 0};
     CFont m_font;
+    // Placed by each paint: the two mode buttons and the tabs drawn (the first ones of m_tabs).
+    CRect m_rcCommon{0, 0, 120, 0}, m_rcCustom{121, 0, 257, 0};
+    std::vector<CRect> m_tabRects;
 
 private:
     IChartPanelHost* View() const;
+    void Layout(CDC* dc);
     void DrawModeButtons(CDC* dc);
     void DrawSetup(CDC* dc, const CRect& rc);
     void Invalidate();

@@ -227,9 +227,14 @@ BOOL CDlgTestServerSpeed::OnInitDialog() {
     m_pPingrove->SetNotify(m_hWnd, WM_TESTSPEED_RESULT);
     m_pPingrove->Reset();
     m_pPingrove->SetOption(1);
-    SetWindowPos(nullptr, 0, 0, Vietnamese() ? 680 : 531, 395, SWP_NOMOVE | SWP_NOZORDER);
-    CenterWindow(GetParent());
     LoadServerLists();
+    // The dialog's border and the lists' margins (6 px each side) around the columns.
+    CRect outer, inner;
+    GetWindowRect(&outer);
+    GetClientRect(&inner);
+    const int frame = std::max(0, outer.Width() - inner.Width());
+    SetWindowPos(nullptr, 0, 0, std::max(Vietnamese() ? 680 : 531, FitColumns() + 12 + frame), 395, SWP_NOMOVE | SWP_NOZORDER);
+    CenterWindow(GetParent());
     CRect rc;
     GetClientRect(&rc);
     OnSize(0, rc.Width(), rc.Height());
@@ -298,6 +303,39 @@ void CDlgTestServerSpeed::LoadServerLists() {
         g.InitCheckColumn(0);
         g.Invalidate();
     }
+}
+
+int CDlgTestServerSpeed::FitColumns() {
+    std::vector<CString> verdicts;
+    for (UINT id : {26764u, 26768u, 26772u, 26776u, 26780u, 26728u}) {
+        verdicts.push_back(LANG_TEXT(id));
+        verdicts.push_back(LANG_TEXT(id) + u"(" + LANG_TEXT(26760) + u")");
+    }
+    verdicts.push_back(u"数据源断开");
+    int widest = 0;
+    for (int k = 0; k < 2; ++k) {
+        CGridCtrl& g = m_grid[k];
+        CGridCellBase* body = g.GetRowCount() > 1 ? g.GetCell(1, 1) : g.GetDefaultCell(FALSE, FALSE);
+        int total = 0;
+        for (int c = 0; c < g.GetColumnCount(); ++c) {
+            int need = 0;
+            auto take = [&](CGridCellBase* cell, const CString& text) {
+                if (cell) need = std::max(need, static_cast<int>(cell->GetTextExtent(text.GetString(), nullptr).cx + 2 * cell->GetMargin()) + 4);
+            };
+            if (c > 0) {
+                take(g.GetCell(0, c), g.GetItemText(0, c));
+                for (int r = 1; r < g.GetRowCount(); ++r) take(g.GetCell(r, c), g.GetItemText(r, c));
+                if (c == 4)
+                    for (const CString& v : verdicts) take(body, v);
+            }
+            if (need > g.GetColumnWidth(c)) g.SetColumnWidth(c, need);
+            total += g.GetColumnWidth(c);
+        }
+        // Room for the list's own scroll bar and frame.
+        widest = std::max(widest, total + 20);
+        g.ResetScrollBars();
+    }
+    return widest;
 }
 
 void CDlgTestServerSpeed::StartKind(int kind) {

@@ -50,6 +50,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void LoadServerLists();
+    // Widens each column to the longest text it can show in the language (the title, the server
+    // names, every verdict with the preferred mark); gives the width the lists then need.
+    int FitColumns();
     void StartKind(int kind);
     void OnResult(int pingroveKind);
     void Retest();

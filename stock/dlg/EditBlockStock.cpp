@@ -10,6 +10,8 @@
 #include "lang/TextRes.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageBox.h"
+#include "platform/PaintDc.h"
+#include "platform/Font.h"
 #include "platform/Resource.h"
 #include "platform/WinApp.h"
 
@@ -76,7 +78,33 @@ CacheSlot g_cache[CEditBlockStock::kAvailableBlocks];
 
 const char16_t* const kHeld = u"持有品种";
 bool IsHeld(const CString& name) { return name == kHeld; }
-bool IsDefault(const CString& name) { return name == LANG_TEXT(13764); }
+// The default block under its name in any language (the store made it under the first language's).
+bool IsDefault(const CString& name) { return name == LANG_TEXT(13764) || CZiXuan::IsDefaultBlockName(name); }
+
+// A label whose text is wider than its place (a longer language, a wider font) takes the room it
+// needs from the control after it on its row, whose right edge stays.
+void FitLabel(CWnd* dlg, UINT labelId, UINT nextId) {
+    CWnd* label = dlg->GetDlgItem(static_cast<int>(labelId));
+    CWnd* next = dlg->GetDlgItem(static_cast<int>(nextId));
+    if (!label || !next) return;
+    CString text;
+    label->GetWindowText(text);
+    CClientDC dc(label);
+    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)));
+    CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+    const int need = static_cast<int>(dc.GetTextExtent(text).cx) + 2;
+    if (old) dc.SelectObject(old);
+    CRect l, n;
+    label->GetWindowRect(&l);
+    next->GetWindowRect(&n);
+    dlg->ScreenToClient(&l);
+    dlg->ScreenToClient(&n);
+    if (need <= l.Width()) return;
+    const int gap = n.left - l.right;
+    const int right = std::min(l.left + need, n.right - 40 - gap);
+    label->MoveWindow(l.left, l.top, right - l.left, l.Height());
+    next->MoveWindow(right + gap, n.top, n.right - right - gap, n.Height());
+}
 
 }  // namespace
 
@@ -114,6 +142,7 @@ BOOL CDlgEditBlockName::OnInitDialog() {
     SetWindowText(LANG_TEXT(m_nMode == 1 ? 25820 : 25816));
     if (m_nMode == 1) m_edit.SetWindowText(m_strOldName);
     if (CWnd* w = GetDlgItem(1051)) w->SetWindowText(LANG_TEXT(26148));
+    FitLabel(this, 1051, 986);
     if (CWnd* w = GetDlgItem(IDOK)) w->SetWindowText(LANG_TEXT(18392));
     if (CWnd* w = GetDlgItem(IDCANCEL)) w->SetWindowText(LANG_TEXT(26156));
     DialogShowHook<CDlgEditBlockName>::Schedule(this);
@@ -234,10 +263,61 @@ BOOL CEditBlockStock::OnInitDialog() {
                  {1229, 39960, u""}};
     for (const auto& t : texts)
         if (CWnd* w = GetDlgItem(t.id)) w->SetWindowText(LANG_TEXT(t.text) + t.tail);
+    FitButtonColumn();
+    FitLabel(this, 2059, 2060);
+    FitLabel(this, 2061, 993);
+    FitLabel(this, 2048, 1001);
     SetWindowText(LANG_TEXT(26144));
     CData::GetInstance()->GetZiXuan().AddWnd(m_hWnd);
     DialogShowHook<CEditBlockStock>::Schedule(this);
     return TRUE;
+}
+
+void CEditBlockStock::FitButtonColumn() {
+    // The buttons between the lists share one width: wider when a caption needs it, taken from
+    // the lists and labels on either side.
+    static constexpr UINT kButtons[] = {2057, 2058, 1229, 981, 978, 1009, 1010, 1011, 1013, 1012, 975};
+    int need = 0;
+    for (UINT id : kButtons) {
+        CWnd* b = GetDlgItem(static_cast<int>(id));
+        if (!b) continue;
+        CString text;
+        b->GetWindowText(text);
+        CClientDC dc(b);
+        CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(b->SendMessage(WM_GETFONT)));
+        CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+        need = std::max(need, static_cast<int>(dc.GetTextExtent(text).cx) + 10);
+        if (old) dc.SelectObject(old);
+    }
+    CWnd* first = GetDlgItem(2057);
+    if (!first) return;
+    CRect rc;
+    first->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    if (need <= rc.Width()) return;
+    const int centre = rc.CenterPoint().x, left = centre - need / 2, right = left + need;
+    auto place = [&](CWnd* w, int l, int r) {
+        if (!w) return;
+        CRect c;
+        w->GetWindowRect(&c);
+        ScreenToClient(&c);
+        w->MoveWindow(l < 0 ? c.left : l, c.top, (r < 0 ? c.right : r) - (l < 0 ? c.left : l), c.Height());
+    };
+    for (UINT id : kButtons) place(GetDlgItem(static_cast<int>(id)), left, right);
+    for (CWnd* w : {static_cast<CWnd*>(&m_listSelected), GetDlgItem(2049), GetDlgItem(2060)}) {
+        CRect c;
+        if (!w) continue;
+        w->GetWindowRect(&c);
+        ScreenToClient(&c);
+        if (c.right > left - 4) place(w, -1, left - 4);
+    }
+    for (CWnd* w : {static_cast<CWnd*>(&m_listAvail), GetDlgItem(2061), GetDlgItem(2048), GetDlgItem(2050)}) {
+        CRect c;
+        if (!w) continue;
+        w->GetWindowRect(&c);
+        ScreenToClient(&c);
+        if (c.left < right + 4) place(w, right + 4, -1);
+    }
 }
 
 void CEditBlockStock::LoadBlocks() {

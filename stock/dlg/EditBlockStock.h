@@ -95,6 +95,7 @@ public:
     CEdit m_editSearch;
 
 private:
+    void FitButtonColumn();
     void LoadBlocks();
     void InitLists();
     void FillSelectedList();

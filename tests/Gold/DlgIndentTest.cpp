@@ -1101,6 +1101,30 @@ TEST_F(PanelTest, TheDisclaimerItselfAcceptsOrDeclines) {
     store->m_TradeSetting.CloseMode = 0;
 }
 
+// The disclaimer's "don't show again" box reads on the dialog's ground in both skins (its dark
+// face hid the dark text on the white one).
+TEST_F(PanelTest, TheDisclaimersBoxReadsInBothSkins) {
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        CColorManager::GetInstance()->m_nSkin = skin;
+        int ink = -1;
+        DialogShowHook<CDlgTradeMZSM>::Set([&](CDlgTradeMZSM& d) {
+            platform::WindowImage box;
+            EXPECT_TRUE(platform::RenderWindow(d.m_checkNoShow.GetSafeHwnd(), box));
+            const int ground = luma(box.Pixel(2, 2));
+            ink = 0;
+            for (int y = 0; y < box.height; ++y)
+                for (int x = 0; x < box.width - 30; ++x) ink += std::abs(luma(box.Pixel(x, y)) - ground) > 90;  // the text, not the box picture
+            d.EndDialog(IDCANCEL);
+        });
+        CDlgTradeMZSM dlg(panel.get());
+        dlg.DoModal();
+        EXPECT_GT(ink, 20) << "skin " << skin;
+    }
+    DialogShowHook<CDlgTradeMZSM>::Set(nullptr);
+    CColorManager::GetInstance()->m_nSkin = 0;
+}
+
 // The event list holds as many lines as the event store, newest on top.
 TEST_F(PanelTest, EventListKeepsTheNewestPastItsBound) {
     const int bound = static_cast<int>(CTradeEventText::kMaxItems);

@@ -11,6 +11,7 @@
 #include "FrameFixture.h"
 #include "MainFrm.h"
 #include "TempDir.h"
+#include "LabelFit.h"
 #include "TextFaults.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -53,49 +54,6 @@ std::string Artefact(const std::string& name) {
 
 std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
-// The labels, buttons and check boxes of a window whose single line of text is wider than the
-// control leaves for it and whose whole text no tooltip of `tips` shows, as "text (needed >
-// available)".
-std::vector<std::string> CutTexts(CWnd& wnd, CToolTipCtrl* tips = nullptr) {
-    std::vector<std::string> cut;
-    EnumChildWindows(wnd.GetSafeHwnd(), [&](HWND child) {
-        // Picture buttons draw their captions themselves, cut with "..." and the whole text as tip.
-        if (auto* button = dynamic_cast<CPngButtonEx*>(CWnd::FromHandle(child))) {
-            CString text, tip;
-            button->GetWindowText(text);
-            if (button->m_tooltip.GetSafeHwnd()) button->m_tooltip.GetText(tip, button);
-            if (button->IsCaptionCut() && tip != text) cut.push_back(U8(text) + " (picture button, no tip)");
-            return TRUE;
-        }
-        if (!(CWnd::FromHandle(child)->GetStyle() & WS_VISIBLE)) return TRUE;
-        char16_t cls[32] = {};
-        GetClassNameW(child, cls, 32);
-        const std::u16string kind(cls);
-        if (kind != u"Static" && kind != u"Button") return TRUE;
-        CWnd* w = CWnd::FromHandle(child);
-        CString text;
-        w->GetWindowText(text);
-        text.Remove(u'&');
-        if (text.IsEmpty() || text.Find(u'\n') >= 0) return TRUE;
-        CRect r;
-        w->GetClientRect(&r);
-        CClientDC dc(w);
-        CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(w->SendMessage(WM_GETFONT)));
-        CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
-        const CSize size = dc.GetTextExtent(text);
-        if (old) dc.SelectObject(old);
-        const DWORD type = static_cast<DWORD>(w->GetStyle()) & 0x0F;
-        int room = r.Width();
-        if (kind == u"Button") room -= (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW) ? 4 : 18;
-        CString tip;
-        if (tips && tips->GetSafeHwnd()) tips->GetText(tip, w);
-        if (size.cx > room && tip != text)
-            cut.push_back(U8(text) + " (" + std::to_string(size.cx) + " > " + std::to_string(room) + ")");
-        return TRUE;
-    });
-    return cut;
-}
-
 class FrameLanguagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,7 +84,7 @@ protected:
         // Drawn first: self-drawn captions find out whether they are cut while they paint.
         platform::TextWatch watch;
         EXPECT_TRUE(platform::RenderWindowToPng(wnd.GetSafeHwnd(), Artefact(name)));
-        EXPECT_EQ(CutTexts(wnd, tips), std::vector<std::string>{}) << name;
+        EXPECT_EQ(kvz3test::CutLabels(wnd, tips), std::vector<std::string>{}) << name;
         // And what the windows draw themselves.
         EXPECT_EQ(kvz3test::TextFaults(watch.Take(), {std::u16string(tipped.view())}), std::vector<std::string>{}) << name;
     }

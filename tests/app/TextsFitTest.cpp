@@ -44,6 +44,13 @@
 #include "platform/Utf.h"
 #include "views/FenbiView.h"
 #include "views/KLineView.h"
+#include "GoldTrade.h"
+#include "TradeWindowHost.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "data/KLineData.h"
+#include "chart/TitleWnd.h"
+#include "chart/ZhiBiaoSwitchWnd.h"
+#include "formula/CFormularContent.h"
 
 namespace {
 
@@ -138,6 +145,7 @@ protected:
         CStockPublic::GetInstance()->LoadColumnCaptions();
         CColorManager::GetInstance()->m_nSkin = 0;
         CConfig::GetInstance()->m_nSkin = 0;
+        CTradeData::GetInstance()->ClearPositionRows();
         CTradeData::GetInstance()->ClearProducts();
         CInterfaceSymbol::GetInstance()->Clear();
         CStockPublic::GetInstance()->InitDefaultColumnLists();
@@ -226,6 +234,100 @@ TEST_F(TextsFitTest, TheMainWindowShowsEveryTextWholeInEveryLanguageAndSkin) {
                       std::vector<std::string>{});
         }
     }
+}
+
+
+// Visible windows that reach past their parent's client area, where the parent's edge cuts them.
+std::vector<std::string> OutOfParents(CWnd& top) {
+    std::vector<std::string> out;
+    EnumChildWindows(top.GetSafeHwnd(), [&](HWND h) {
+        CWnd* w = CWnd::FromHandle(h);
+        CWnd* parent = w->GetParent();
+        if (!parent || !w->IsWindowVisible()) return TRUE;
+        CRect rc, room;
+        w->GetWindowRect(&rc);
+        parent->GetClientRect(&room);
+        parent->ClientToScreen(&room);
+        if (rc.Width() > 0 && rc.Height() > 0 && (rc.left < room.left || rc.right > room.right)) {
+            CString text;
+            w->GetWindowText(text);
+            char16_t cls[32] = {};
+            GetClassNameW(h, cls, 32);
+            out.push_back(kvz3test::U8(std::u16string(cls)) + " \"" + kvz3test::U8(std::u16string(text.view())) + "\" " +
+                          std::to_string(rc.left - room.left) + ".." + std::to_string(rc.right - room.left) + " of " +
+                          std::to_string(room.Width()));
+        }
+        return TRUE;
+    });
+    return out;
+}
+
+// At the smallest screen the program is made for, 1024x768, the toolbars, the chart's title bar,
+// the indicator strip under the K-line chart (with a long indicator name among its tabs) and the
+// trade panel with positions read whole in English and Vietnamese, on both skins: buttons that do
+// not fit fold into the overflow menus, tabs shorten by rule, lists scroll sideways.
+TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
+    CKLineData& formulas = CData::GetInstance()->GetKLineData();
+    if (!formulas.FindFormular(u"MACD")) formulas.InitFormulars();
+    CFormularContent* amount = formulas.FindFormular(u"AMOUNT");
+    ASSERT_TRUE(amount);
+    const std::int32_t wasCommon = amount->data.frequentlyUsed;
+    amount->data.frequentlyUsed = 1;
+    frame_->MoveWindow(0, 0, 1024, 768);
+    platform::PumpPending();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(panel);
+    for (std::uint32_t id : {200001u, 200002u}) {
+        auto* row = new KVZ3_CHICANG_INDENT;
+        row->Key.Format(u"%u", id);
+        std::strcpy(row->Code, "XAUUSD");
+        row->Volume = 1.25;
+        row->OpenPrice = 2350.25;
+        row->Direction = id == 200001u ? 1 : 2;
+        row->StopLoss = 2300.5;
+        row->TakeProfit = 2400.75;
+        row->Profit = -1234.56;
+        row->Amount1 = -12.5;
+        row->Amount2 = -3.75;
+        row->OpenTime = kTime;
+        CTradeData::GetInstance()->AddPositionRow(row);
+        panel->InsertChiCangList(*row);
+    }
+    CZhiBiaoSwitchWnd& strip = chart_->GetSwitchWnd();
+    CTitleWnd& title = chart_->GetTitleWnd();
+    for (int lang : {LANG_ENG, LANG_VIE}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        for (int skin : {0, 1}) {
+            Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+            strip.RebuildTabs();
+            const std::string tag = std::to_string(lang) + (skin ? "_white" : "_black");
+            SCOPED_TRACE(tag);
+            EXPECT_EQ(Look(*frame_, "small_" + tag), std::vector<std::string>{});
+            EXPECT_EQ(OutOfParents(*frame_), std::vector<std::string>{});
+            EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 2);
+            // The strip: AMOUNT leads the tabs, drawn whole; ">>" and the setup button inside the bar.
+            ASSERT_FALSE(strip.m_tabs.empty());
+            EXPECT_EQ(strip.m_tabs[0].name, CString(u"AMOUNT"));
+            ASSERT_FALSE(strip.m_tabRects.empty()) << "a tab fits beside the shortened mode buttons";
+            EXPECT_FALSE(strip.m_rcMore.IsRectEmpty());
+            EXPECT_FALSE(strip.m_rcSetup.IsRectEmpty());
+            EXPECT_LE(strip.m_rcSetup.right, strip.m_nWidth);
+            // The title bar's folded buttons are in its overflow menu.
+            EXPECT_GT(title.m_nFolded, 0);
+            EXPECT_TRUE(title.m_btnOverflow.IsWindowVisible());
+        }
+    }
+    // Narrower still, with only the mode buttons and the setup button: nothing is drawn cut.
+    for (int width : {340, 250}) {
+        CRect pane;
+        chart_->GetWindowRect(&pane);
+        frame_->m_wndView.ScreenToClient(&pane);
+        chart_->MoveWindow(CRect(pane.left, pane.top, pane.left + width, pane.bottom));
+        SCOPED_TRACE(width);
+        EXPECT_EQ(Look(*chart_, "small_chart_" + std::to_string(width)), std::vector<std::string>{});
+        EXPECT_EQ(OutOfParents(*chart_), std::vector<std::string>{});
+    }
+    amount->data.frequentlyUsed = wasCommon;
 }
 
 }  // namespace

@@ -15,6 +15,9 @@
 
 #include "DemoBrokerFixture.h"
 #include "ShippedConfig.h"
+#include "TextFaults.h"
+#include "core/LangPublic.h"
+#include "platform/TextWatch.h"
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -156,6 +159,51 @@ TEST(SpeedTestVerdict, LatencyAndLoad) {
     EXPECT_EQ(CDlgTestServerSpeed::LoadText(0, 0), CString(u"0"));
     EXPECT_EQ(CDlgTestServerSpeed::LoadText(1, 1000), CString(u"1"));
     EXPECT_EQ(CDlgTestServerSpeed::LoadText(250, 1000), CString(u"25"));
+}
+
+// With the demo broker's servers measured, every row's texts show whole in each language and skin:
+// the verdict column ("Very Good(Preferred)" and the others) is as wide as its longest text.
+TEST_F(SpeedTestOnBroker, MeasuredRowsShowTheirWholeTextsInEveryLanguageAndSkin) {
+    RegisterSkinImages();
+    CConfig::GetInstance()->m_bDemo = true;
+    CDlgMessage::SetShowHook([](CDlgMessage& m) { m.EndDialog(IDOK); });
+    for (int lang : {0, 1, 2, 3}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        SCOPED_TRACE(lang);
+        int shown = 0;
+        CDlgTestServerSpeed::SetShowHook([&](CDlgTestServerSpeed& dlg) {
+            ++shown;
+            ASSERT_TRUE(platform::PumpUntil([&] { return !dlg.m_bTesting[0] && !dlg.m_bTesting[1]; }, kEventWaitMs));
+            CGridCtrl& q = dlg.m_grid[0];
+            ASSERT_GE(q.GetRowCount(), 2);
+            EXPECT_NE(SpeedTestEndToEndU8(q.GetItemText(1, 4)).find(SpeedTestEndToEndU8(LANG_TEXT(26760))), std::string::npos)
+                << "the live server carries the preferred mark";
+            for (int skin : {0, 1}) {
+                CColorManager::GetInstance()->m_nSkin = skin;
+                dlg.Invalidate();
+                platform::PumpPending();
+                platform::TextWatch watch;
+                EXPECT_TRUE(platform::RenderWindowToPng(
+                    dlg.GetSafeHwnd(), SpeedTestEndToEndArtefact("speedtest-rows-" + std::to_string(lang) + (skin ? "-white" : "-black"))));
+                EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << "skin " << skin;
+            }
+            // The longest verdict fits its column too, whatever the measured latency.
+            for (UINT id : {26764u, 26768u, 26772u, 26776u, 26780u}) {
+                const CString text = LANG_TEXT(id) + u"(" + LANG_TEXT(26760) + u")";
+                CGridCellBase* cell = q.GetCell(1, 4);
+                EXPECT_LE(static_cast<int>(cell->GetTextExtent(text.GetString(), nullptr).cx + 2 * cell->GetMargin()), q.GetColumnWidth(4))
+                    << SpeedTestEndToEndU8(text);
+            }
+            CColorManager::GetInstance()->m_nSkin = 0;
+            dlg.EndDialog(IDCANCEL);
+        });
+        CDlgTestServerSpeed dlg(nullptr);
+        dlg.DoModal();
+        EXPECT_EQ(shown, 1);
+    }
+    CLangPublic::GetInstance()->SetLang(0);
+    CDlgTestServerSpeed::SetShowHook(nullptr);
+    CDlgMessage::SetShowHook(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "ShippedConfig.h"
 #include "TempDir.h"
+#include "LabelFit.h"
 #include "TextFaults.h"
 #include "controls/ControlsTestUtil.h"
 #include "core/ColorManager.h"
@@ -831,6 +832,48 @@ TEST_F(WatchListManagerTest, ANewBlockIsNamedWithTheMouseAndKeysOverTheManager) 
     EXPECT_TRUE(zx().BlockExists(u"Metals"));
     EXPECT_TRUE(frame.IsWindowEnabled());
     AfxGetApp()->m_pMainWnd = savedMain;
+}
+
+// The manager and the name prompt show their labels and buttons whole in every language and skin
+// (the system draws them: measured against their controls), with the default block named in the
+// language shown.
+TEST_F(WatchListManagerTest, LabelsAndButtonsShowWholeInEveryLanguageAndSkin) {
+    for (int lang : {0, 1, 2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        for (int skin : {0, 1}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CConfig::GetInstance()->m_nSkin = skin;
+            CUserUsageHabit::GetInstance()->m_nTheme = skin;
+            const std::string tag = std::to_string(lang) + (skin ? "_white" : "_black");
+            SCOPED_TRACE(tag);
+            auto look = [&](CDialog& dlg, const std::string& name) {
+                platform::TextWatch watch;
+                const Pic pic = Picture(dlg);
+                KeepArtefact(pic, name + "_" + tag);
+                EXPECT_EQ(kvz3test::CutLabels(dlg), std::vector<std::string>{}) << name;
+                EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << name;
+            };
+            Run([&](CEditBlockStock& dlg) {
+                look(dlg, "edit_block_stock");
+                // The default block in the language shown.
+                CString first;
+                dlg.m_comboBlock.GetLBText(0, first);
+                EXPECT_EQ(first, CTextRes::GetInstance()->LoadStringW(25788));
+                return false;
+            });
+            DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& dlg) {
+                look(dlg, "edit_block_name");
+                dlg.EndDialog(IDCANCEL);
+            });
+            CDlgEditBlockName prompt;
+            prompt.DoModal();
+            DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+        }
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CConfig::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 TEST(BlockNameTest, NamesAreLettersDigitsOrWideCharactersAndCutAtTwelveBytes) {

@@ -132,7 +132,16 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
         return 0u;
     });
     t.OnButtonClick(TITLE_BTN_OVERFLOW);
-    EXPECT_EQ(items.size(), 10u);
+    // The price-line button would reach past the overflow button: it is folded into the menu too.
+    EXPECT_EQ(t.m_nFolded, 1);
+    EXPECT_FALSE(t.m_btnPriceLine.IsWindowVisible());
+    EXPECT_TRUE(t.m_btnIndicator.IsWindowVisible());
+    EXPECT_LE(CtrlRect(t.m_btnOverflow).right, 410);
+    EXPECT_GE(CtrlRect(t.m_btnOverflow).left, CtrlRect(t.m_btnIndicator).right);
+    ASSERT_EQ(items.size(), 11u);
+    EXPECT_EQ(items[0].first, CTitleWnd::kFoldedPriceLine);
+    EXPECT_EQ(items[0].second, CTextRes::GetInstance()->LoadStringW(13543));
+    items.erase(items.begin());
     const std::pair<UINT, UINT> expected[] = {{22, 670}, {17, 607}, {16, 608}, {19, 610}, {18, 609},
                                               {37, 0},   {27, 606}, {26, 0},   {38, 0},   {39, 0}};
     for (const auto& [command, resource] : expected) {
@@ -147,6 +156,35 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
         ASSERT_TRUE(named.LoadBitmap(resource)) << resource;
         EXPECT_EQ(pixels(unchecked), pixels(named)) << "item " << command << " shows bitmap " << resource;
     }
+
+    // The folded price-line item opens the price-line menu under the overflow button.
+    std::vector<std::vector<std::pair<UINT, CString>>> menus;
+    platform::SetPopupMenuHook([&](HMENU m) {
+        menus.push_back(Items(m));
+        return menus.size() == 1 ? CTitleWnd::kFoldedPriceLine : 0u;
+    });
+    t.OnButtonClick(TITLE_BTN_OVERFLOW);
+    ASSERT_EQ(menus.size(), 2u);
+    ASSERT_FALSE(menus[1].empty());
+    EXPECT_EQ(menus[1][0].first, 40012u) << "the price-line menu";
+
+    // 250 px: only the product and period buttons stand; style, indicator and price line lead the
+    // menu in that order, and none of the bar's buttons reaches past its edge.
+    view->MoveWindow(CRect(0, 0, 252, 502));
+    EXPECT_EQ(t.m_nFolded, 3);
+    for (CWnd* b : {static_cast<CWnd*>(&t.m_btnStyle), static_cast<CWnd*>(&t.m_btnIndicator), static_cast<CWnd*>(&t.m_btnPriceLine)})
+        EXPECT_FALSE(b->IsWindowVisible());
+    EXPECT_TRUE(t.m_btnPeriod.IsWindowVisible());
+    EXPECT_LE(CtrlRect(t.m_btnOverflow).right, 250);
+    platform::SetPopupMenuHook([&](HMENU m) {
+        items = Items(m);
+        return 0u;
+    });
+    t.OnButtonClick(TITLE_BTN_OVERFLOW);
+    ASSERT_GE(items.size(), 3u);
+    EXPECT_EQ(items[0].first, CTitleWnd::kFoldedStyle);
+    EXPECT_EQ(items[1].first, CTitleWnd::kFoldedIndicator);
+    EXPECT_EQ(items[2].first, CTitleWnd::kFoldedPriceLine);
 }
 
 TEST_F(ChartPanelsTest, ToolButtonsMoveAndZoomTheChart) {

@@ -413,19 +413,46 @@ void CDlgIndent::UpdateTabCaptions() {
         total += w;
     }
     // A narrow panel (the main window at its smallest) would run the tabs under the buttons of the
-    // tab-strip row: the tabs then share the room left of the leftmost button, their captions cut
-    // short with an ellipsis.
+    // tab-strip row. The tabs then give up their padding down to 10 pixels, then draw their
+    // captions smaller, a pixel at a time down to 9 pixels; only when even that does not fit do
+    // they share the room left of the leftmost button, their captions cut short with an ellipsis.
+    int fontHeight = 13;
     if (window) {
         CRect client;
         GetClientRect(&client);
         const int room = client.right + TabButtonsLeft(lang) - 2 - x;
         if (room > 0 && total > room) {
-            int used = 0;
-            for (int i = 0; i < kTabs; ++i) {
-                widths[i] = i == kTabs - 1 ? room - used : std::max(1, widths[i] * room / total);
-                used += widths[i];
+            for (fontHeight = 13; fontHeight >= 9; --fontHeight) {
+                CFont font;
+                font.CreateFont(-fontHeight, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+                dc.SelectObject(&font);
+                total = 0;
+                for (int i = 0; i < kTabs; ++i) {
+                    widths[i] = static_cast<int>(dc.GetTextExtent(m_strTabCaption[i]).cx) + 10;
+                    total += widths[i];
+                }
+                dc.SelectObject(&m_fontBold14);
+                if (total <= room) break;
+            }
+            if (total > room) {
+                // Too little room even for small captions: the usual size, cut short.
+                fontHeight = 13;
+                int used = 0;
+                for (int i = 0; i < kTabs; ++i) {
+                    widths[i] = i == kTabs - 1 ? room - used : std::max(1, widths[i] * room / total);
+                    used += widths[i];
+                }
+            } else {
+                // What is left over goes to the tabs evenly.
+                const int extra = (room - total) / kTabs;
+                for (int& w : widths) w += extra;
             }
         }
+    }
+    if (fontHeight != m_nTabFontHeight || !m_fontTabs.GetSafeHandle()) {
+        m_fontTabs.DeleteObject();
+        m_fontTabs.CreateFont(-fontHeight, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
+        m_nTabFontHeight = fontHeight;
     }
     for (int i = 0; i < kTabs; ++i) {
         m_rcTab[i] = CRect(x, top, x + widths[i], top + 22);
@@ -551,6 +578,7 @@ void CDlgIndent::DrawTabs(CDC* dc) {
         }
     }
     dc->SetTextColor(DlgIndentKind(91));
+    if (m_fontTabs.GetSafeHandle()) dc->SelectObject(&m_fontTabs);
     for (int i = 0; i < kTabs; ++i) {
         CRect r = m_rcTab[i];
         dc->DrawText(m_strTabCaption[i], &r, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_CENTER);

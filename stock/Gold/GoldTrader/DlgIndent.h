@@ -332,6 +332,9 @@ private:
     CRect m_rcStatusTime, m_rcStatusText, m_rcStatusIcon;
     CString m_strLastEventTime, m_strLastEventText;
     CFont m_fontBold14, m_fontNormal13, m_fontLabel13, m_fontValue12, m_fontVertical;
+    // The tab captions' font: m_fontNormal13, or a smaller one while the tab row is short of room.
+    CFont m_fontTabs;
+    int m_nTabFontHeight = 13;
     CBitmap m_bmpCellButton[2];  // black skin, white skin
     int m_nRedraws = 0;
 

@@ -1,5 +1,7 @@
 #include "Gold/GoldTrader/DlgTradeMZSM.h"
 
+#include <algorithm>
+
 #include "controls/MemDCLy.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
@@ -77,6 +79,8 @@ BOOL CDlgTradeMZSM::OnInitDialog() {
     m_checkNoShow.Create(LANG_TEXT(13351).GetString(), CRect(45, 490, 285, 518), this, 1003, kBoxMsg);
     m_checkNoShow.SetCheck(FALSE);
     m_checkNoShow.ApplySkin(white);
+    // The box sits on the dialog's ground: its own dark face hid the dark text on the white skin.
+    m_checkNoShow.m_crBack = GroundColour();
     SetWindowText(LANG_TEXT(18344));
     MoveWindow(0, 0, kWidth, kHeight);
     CenterWindow(nullptr);
@@ -96,6 +100,19 @@ void CDlgTradeMZSM::OnSize(UINT type, int cx, int cy) {
     m_btnAccept.MoveWindow(vi ? 275 : 295, h - 60, vi ? 180 : 120, 28);
     m_btnDisagree.MoveWindow(vi ? 485 : 445, h - 60, vi ? 130 : 120, 28);
     m_checkNoShow.MoveWindow(vi ? 25 : 45, h - 60, 240, 28);
+}
+
+COLORREF CDlgTradeMZSM::GroundColour() {
+    if (!m_bmpBack.GetSafeHandle()) return CColorManager::GetInstance()->GetColor(131);
+    BITMAP bm{};
+    m_bmpBack.GetBitmap(&bm);
+    CDC mem;
+    mem.CreateCompatibleDC(nullptr);
+    CBitmap* oldBmp = mem.SelectObject(&m_bmpBack);
+    // Beside the bottom row of controls, where the box stands.
+    const COLORREF c = mem.GetPixel(4, std::max(0, bm.bmHeight - 8));
+    mem.SelectObject(oldBmp);
+    return c;
 }
 
 void CDlgTradeMZSM::OnPaint() {

@@ -38,6 +38,8 @@ public:
 
 private:
     void LoadPage();
+    // The colour the dialog's ground has at the bottom row of controls.
+    COLORREF GroundColour();
     CFont m_font;
     CFont m_titleFont;
     CBitmap m_bmpBack;
