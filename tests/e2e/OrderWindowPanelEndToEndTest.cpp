@@ -198,7 +198,9 @@ TEST_F(OrderWindowPanelE2E, AStandingOrderModifiedFromThePanel) {
             return std::fabs(booked - CDlgOdd::ParseNumber(price)) < 0.001;
         }, kEventWaitMs)) << booked;
     for (const KVZ3_DATA_ORDER& o : gateway->Book().Orders(AccountId()))
-        if (o.id == id) EXPECT_NEAR(o.Lots, 0.2, 1e-6) << "the order keeps its lots";
+        if (o.id == id) {
+            EXPECT_NEAR(o.Lots, 0.2, 1e-6) << "the order keeps its lots";
+        }
     w->OnCancelButton();
 
     // A new order: "New Order" whichever tab is chosen, and its expiry list reads as live.
