@@ -47,6 +47,7 @@ mkdir -p "$APP/config" "$APP/log" "$APP/DATA/Formular"
 (cd config && find . -type d -exec mkdir -p "$APP/config/{}" \; && \
   find . -type f \( -name '*.ini' -o -name '*.xml' -o -name '*.conf' \) -exec cp {} "$APP/config/{}" \;)
 cp dist/config/log.conf "$APP/config/log.conf"
+cp "$BIN/config/defaultconfig.db" "$APP/config/"
 cp "$BIN/DATA/Formular/formular.dat" "$APP/DATA/Formular/"
 for d in "$BIN"/*/; do
   name=$(basename "$d")

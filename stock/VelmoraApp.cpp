@@ -401,11 +401,10 @@ int CVelmoraApp::InitOtherInformation() {
     GENERAL_LOG("[app] InitOtherInformation");
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
     if (!frame || !frame->GetSafeHwnd()) return 0;
-    // Without a market-data connection the user logs in again. A feed connection closed just now
-    // (2: not connected while the client connects again) is not that: a feed that stays away is
-    // reported down (4), which brings the login back through the frame.
+    // Without a market-data connection (connected 1 or logged in 3) the user logs in again. A feed
+    // session that closes and connects again is never reported as anything else.
     const int market = CState::GetInstance()->m_nMarketState.load();
-    if (!CState::IsUp(market) && market != 2) {
+    if (!CState::IsUp(market)) {
         frame->ShowReLoginDlg(CString());
         return 0;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <system_error>
 
 namespace kvz3test {
 
@@ -16,6 +17,10 @@ inline void CopyShippedConfig(const std::filesystem::path& appDir) {
         if (e.is_directory()) fs::create_directories(to);
         else if (ext == ".ini" || ext == ".xml" || ext == ".conf") fs::copy_file(e.path(), to, fs::copy_options::overwrite_existing);
     }
+    // The default settings database is made by the build, beside the test programs.
+    std::error_code ec;
+    const fs::path built = fs::read_symlink("/proc/self/exe", ec).parent_path() / "config/defaultconfig.db";
+    if (!ec && fs::exists(built)) fs::copy_file(built, appDir / "config/defaultconfig.db", fs::copy_options::overwrite_existing, ec);
 }
 
 // The shipped configuration, and the build's other program files (pictures, resources,

@@ -23,6 +23,7 @@ chmod 700 "$TMP/run"
 # A fresh installation's folder: the shipped configuration, the build's other program files.
 (cd config && find . -type f \( -name '*.ini' -o -name '*.xml' -o -name '*.conf' \) -exec cp --parents {} "$APP/config/" \;)
 cp dist/config/log.conf "$APP/config/"
+cp "$BIN/config/defaultconfig.db" "$APP/config/"
 for d in "$BIN"/*/; do
   name=$(basename "$d")
   [ "$name" = config ] || [ "$name" = log ] || [ -e "$APP/$name" ] || ln -s "$d" "$APP/$name"

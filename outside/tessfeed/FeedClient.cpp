@@ -92,8 +92,9 @@ void CFeedClient::Pause(int ms) {
     waitCv_.wait_for(l, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
 }
 
-// A session that ends is "not connected" (2) while the next connection is tried; "down" (4) is
-// for no server answering at all, which the program takes as the link lost.
+// The client reports what the servers say (connected 1, logged in 3) and "down" (4) when no
+// server answers. A session that ends is not reported: the next connection is tried at once, and
+// a login finishing meanwhile must not read the link as lost.
 void CFeedClient::ReportState(int state) {
     connected_ = false;
     if (reported_ == state || stop_) return;
@@ -160,7 +161,6 @@ void CFeedClient::Run() {
         }
         Session(fd);
         if (stop_) break;
-        ReportState(2);
         next = (next + 1) % servers_.size();  // try the next server first
         Pause(300);
     }

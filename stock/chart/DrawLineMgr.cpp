@@ -46,19 +46,6 @@ COLORREF ArrowColour(int type) {
     return CConfig::GetInstance()->IsWhiteSkin() ? RGB(0, 150, 0) : RGB(0, 255, 0);
 }
 
-// The colour a stored line is handed to its routine with, so that it shows in its file colour:
-// arrows are XORed onto every chart and texts onto the intraday and tick charts (the K-line
-// text routine applies the background itself), so those take the file colour XOR the
-// background. An arrow without a colour of its own (older files hold the "none" colour) shows
-// its direction's colour.
-COLORREF ShownColour(int type, COLORREF& fileColour, int chartKind, COLORREF background) {
-    if (IsArrowKind(type)) {
-        if (fileColour == kDrawColourNone) fileColour = ArrowColour(type);
-        return XorRgb(fileColour, background);
-    }
-    if (type == DLT_TEXT && chartKind != DCK_KLINE) return XorRgb(fileColour, background);
-    return fileColour;
-}
 
 // Strict number readers: the whole text must be the number.
 bool ReadInt(const CString& s, long long* v) {
@@ -96,6 +83,16 @@ int HexDigit(char16_t c) {
 }
 
 }  // namespace
+
+COLORREF CDrawLineMgr::ShownColour(int type, COLORREF& fileColour, int chartKind, COLORREF background) {
+    if (IsArrowKind(type)) {
+        if (fileColour == kDrawColourNone) fileColour = ArrowColour(type);
+        return XorRgb(fileColour, background);
+    }
+    if (type == DLT_TEXT && chartKind != DCK_KLINE) return XorRgb(fileColour, background);
+    return fileColour;
+}
+
 
 CDrawLineMgr::CDrawLineMgr(int chartKind) : m_nKind(chartKind), m_pRoutines(std::make_unique<CDrawLineRoutines>()) {
     m_lfText.lfHeight = -12;

@@ -64,6 +64,12 @@ public:
     static void ParseLineFile(const CString& text, int chartKind, COLORREF background, std::vector<DrawLineRecord>& out,
                               std::vector<CString>* refused);
     static CString FormatLineFile(const std::vector<DrawLineRecord>& lines);
+    // The colour a stored line is handed to its routine with, so that it shows in its file colour:
+    // arrows are XORed onto every chart and texts onto the intraday and tick charts (the K-line
+    // text routine applies the background itself), so those take the file colour XOR the
+    // background. An arrow without a colour of its own (older files hold the "none" colour) is
+    // given its direction's colour.
+    static COLORREF ShownColour(int type, COLORREF& fileColour, int chartKind, COLORREF background);
 
     // Anchoring (pixel points to anchors) and its inverse.
     void AnchorRecord(DrawLineRecord& r) const;

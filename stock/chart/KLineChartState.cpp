@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "chart/DrawLineTypes.h"
+
 namespace {
 
 constexpr int kKLineChartStateHeader = 12;
@@ -113,4 +115,34 @@ void AppendChartStateRecord(std::vector<std::uint8_t>& out, int type, const void
     WriteInt(p + 8, type);
     std::memcpy(p + kKLineChartStateHeader, value, static_cast<std::size_t>(valueLen));
     if (textBytes > 2) std::memcpy(p + kKLineChartStateHeader + valueLen, text->GetString(), static_cast<std::size_t>(textBytes - 2));
+}
+
+ChartStateDrawLine ChartStateLineValue(const DrawLineRecord& r, int pane) {
+    ChartStateDrawLine v;
+    v.toolKind = r.type;
+    v.textBytes = 2 * r.text.GetLength() + 2;
+    v.font = r.font;
+    v.beginTime = r.begin.time;
+    v.beginOffset = r.begin.offset;
+    v.beginPrice = r.begin.price;
+    v.endTime = r.end.time;
+    v.endOffset = r.end.offset;
+    v.endPrice = r.end.price;
+    v.pane = pane;
+    v.colour = r.fileColour;
+    return v;
+}
+
+DrawLineRecord LineOfChartStateValue(const ChartStateDrawLine& v, const CString& text) {
+    DrawLineRecord r;
+    r.type = v.toolKind;
+    if (v.textBytes != 0) {
+        r.text = text;
+        r.font = v.font;
+        r.font.lfFaceName[LF_FACESIZE - 1] = 0;
+    }
+    r.begin = DrawLineAnchor{v.beginTime, v.beginOffset, v.beginPrice};
+    r.end = DrawLineAnchor{v.endTime, v.endOffset, v.endPrice};
+    r.colour = r.fileColour = static_cast<COLORREF>(v.colour & 0xFFFFFF);
+    return r;
 }

@@ -9,6 +9,8 @@
 #include "platform/CString.h"
 #include "platform/GdiTypes.h"
 
+struct DrawLineRecord;
+
 enum KLineChartStateType : int {
     KCS_SETTINGS = 0,
     KCS_PANE = 1,
@@ -90,6 +92,13 @@ bool ParseChartState(const std::uint8_t* blob, int length, std::vector<ChartStat
 
 // Appends one record.
 void AppendChartStateRecord(std::vector<std::uint8_t>& out, int type, const void* value, const CString* text);
+
+// The saved form of one drawn line of `pane` (the same value in the K-line, intraday and tick
+// states): the colour the user chose, the text's bytes with its terminating 0.
+ChartStateDrawLine ChartStateLineValue(const DrawLineRecord& r, int pane);
+// A line back from its saved form (the shown colour is the manager's to derive); the text and
+// font only when the value says there is text.
+DrawLineRecord LineOfChartStateValue(const ChartStateDrawLine& v, const CString& text);
 
 // Fills a value buffer of a type with its defaults (`customN` the configuration's N of periods
 // 16, 17 and 15).

@@ -726,18 +726,7 @@ void CKLineWnd::WriteChartState(std::uint8_t* buffer) {
         const CDrawLineMgr* m = m_pDrawLineMgr[p];
         if (!m) continue;
         for (const DrawLineRecord& r : m->m_lines) {
-            ChartStateDrawLine v;
-            v.toolKind = r.type;
-            v.textBytes = 2 * r.text.GetLength() + 2;
-            v.font = r.font;
-            v.beginTime = r.begin.time;
-            v.beginOffset = r.begin.offset;
-            v.beginPrice = r.begin.price;
-            v.endTime = r.end.time;
-            v.endOffset = r.end.offset;
-            v.endPrice = r.end.price;
-            v.pane = p;
-            v.colour = r.fileColour;
+            const ChartStateDrawLine v = ChartStateLineValue(r, p);
             AppendChartStateRecord(out, KCS_DRAW_LINE, &v, &r.text);
         }
     }
@@ -815,16 +804,7 @@ void CKLineWnd::ApplyRecord(int type, const std::uint8_t* value, const CString& 
                          static_cast<int>(v.pane));
                 break;
             }
-            DrawLineRecord r;
-            r.type = v.toolKind;
-            if (v.textBytes != 0) {
-                r.text = text;
-                r.font = v.font;
-                r.font.lfFaceName[31] = 0;
-            }
-            r.begin = DrawLineAnchor{v.beginTime, v.beginOffset, v.beginPrice};
-            r.end = DrawLineAnchor{v.endTime, v.endOffset, v.endPrice};
-            r.colour = r.fileColour = static_cast<COLORREF>(v.colour & 0xFFFFFF);
+            DrawLineRecord r = LineOfChartStateValue(v, text);
             m_pendingStateLines[v.pane].push_back(std::move(r));
             break;
         }

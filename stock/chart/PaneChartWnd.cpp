@@ -486,18 +486,7 @@ void CPaneChartWnd::PutLineRecords(std::vector<std::uint8_t>& out, std::uint32_t
     for (int p = 0; p < 5; ++p) {
         if (!m_pLineMgrs[p]) continue;
         for (const DrawLineRecord& r : m_pLineMgrs[p]->m_lines) {
-            ChartStateDrawLine v;
-            v.toolKind = r.type;
-            v.textBytes = r.text.IsEmpty() ? 0 : (r.text.GetLength() + 1) * 2;
-            v.font = r.font;
-            v.beginTime = r.begin.time;
-            v.beginOffset = r.begin.offset;
-            v.beginPrice = r.begin.price;
-            v.endTime = r.end.time;
-            v.endOffset = r.end.offset;
-            v.endPrice = r.end.price;
-            v.pane = p;
-            v.colour = r.colour;
+            const ChartStateDrawLine v = ChartStateLineValue(r, p);
             PutStateRecord(out, type, &v, sizeof v, &r.text);
         }
     }
@@ -516,30 +505,18 @@ void CPaneChartWnd::ApplyLineRecord(const std::uint8_t* value, std::size_t value
     // A shorter value keeps the defaults of the rest (the colour unset).
     ChartStateDrawLine v;
     std::memcpy(&v, value, std::min(valueLen, sizeof v));
-    DrawLineRecord r;
-    r.type = v.toolKind;
-    r.begin = DrawLineAnchor{v.beginTime, v.beginOffset, v.beginPrice};
-    r.end = DrawLineAnchor{v.endTime, v.endOffset, v.endPrice};
+    std::u16string s(v.textBytes != 0 ? textBytes / 2 : 0, u'\0');
+    if (!s.empty()) std::memcpy(s.data(), text, s.size() * 2);
+    s.resize(std::char_traits<char16_t>::length(s.c_str()));
+    DrawLineRecord r = LineOfChartStateValue(v, CString(s.c_str()));
     const int pane = v.pane;
-    const std::int32_t textLen = v.textBytes;
-    const std::uint32_t colour = v.colour;
     if (pane < 0 || pane > 4 || !IsStoredKind(r.type) || !std::isfinite(r.begin.offset) || !std::isfinite(r.end.offset)) {
         WriteLog(LOG_LEVEL_WARNING, u"chart state: drawn line of kind %d in pane %d refused", r.type, pane);
         return;
     }
-    if (!m_pLineMgrs[pane]) return;
-    r.colour = colour & 0xFFFFFF;
-    // A Text line is drawn XOR the background; its file keeps the colour the user chose.
-    r.fileColour = r.type == DLT_TEXT && m_pLineMgrs[pane]->m_pChart
-                       ? XorRgb(r.colour, m_pLineMgrs[pane]->m_pChart->Background())
-                       : r.colour;
-    if (textLen != 0) {
-        r.font = v.font;
-        r.font.lfFaceName[LF_FACESIZE - 1] = 0;
-        std::u16string s(textBytes / 2, u'\0');
-        if (!s.empty()) std::memcpy(s.data(), text, s.size() * 2);
-        s.resize(std::char_traits<char16_t>::length(s.c_str()));
-        r.text = CString(s.c_str());
-    }
+    CDrawLineMgr* m = m_pLineMgrs[pane];
+    if (!m) return;
+    // The state keeps the colour the user chose; what the routine is handed follows the ground.
+    r.colour = CDrawLineMgr::ShownColour(r.type, r.fileColour, m->m_nKind, m->m_pChart ? m->m_pChart->Background() : 0);
     m_pLineMgrs[pane]->m_lines.push_back(r);
 }

@@ -207,6 +207,10 @@ void WriteReport(const std::string& path, CMainFrame& frame, CKLineView& chart) 
                      static_cast<long>(subPlot.top), static_cast<long>(subPlot.right), static_cast<long>(subPlot.bottom));
         const auto [tabs, rows] = BoardFacts(view);
         std::fprintf(f, "boardtabs=%d\nboardrows=%d\nboardcolumns=%s\n", tabs, rows, BoardColumns(view).c_str());
+        // The colours of a rise, no change and a fall (change cells, tick rows, flat candles).
+        const CConfig* config = CConfig::GetInstance();
+        std::fprintf(f, "changecolours=%06x,%06x,%06x\n", static_cast<unsigned>(config->GetChangeColor(1.0f)),
+                     static_cast<unsigned>(config->GetChangeColor(0.0f)), static_cast<unsigned>(config->GetChangeColor(-1.0f)));
         std::fclose(f);
         std::rename(part.c_str(), path.c_str());
     }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <system_error>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
@@ -254,6 +255,39 @@ TEST_F(LanguageSkinSwitch, AnAccountSwitchShowsTheModesTheOtherAccountSaved) {
     habit->m_nChartMode = chartMode;
     habit->m_nUpDownColorMode = colorMode;
     platform::SetAppDirOverride(CString());
+}
+
+// The default database the build ships gives each skin its scheme: the skin switch takes the
+// first scheme for the black skin and the third for the white one, and the quote board's and the
+// charts' change colours (rise, unchanged, fall) all stand out from the skin's ground.
+TEST_F(LanguageSkinSwitch, TheShippedColourSchemesGiveEachSkinReadableChangeColours) {
+    std::error_code ec;
+    const auto shipped = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "config/defaultconfig.db";
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
+    std::filesystem::create_directories(dir_.path() / "config");
+    std::filesystem::copy_file(shipped, dir_.path() / "config/defaultconfig.db");
+    CConfig* config = CConfig::GetInstance();
+    COLORREF before[kSchemeColours];
+    std::copy(std::begin(config->m_aColours), std::end(config->m_aColours), before);
+    // A fresh start: no user scheme, the default ones from the shipped file.
+    config->m_listUserSchemes.clear();
+    ASSERT_EQ(config->LoadDefaultSchemes(), 1);
+    ASSERT_EQ(config->m_listDefaultSchemes.size(), 3u);
+    EXPECT_EQ(config->m_listDefaultSchemes.front().id, 0);
+    EXPECT_EQ(config->m_listDefaultSchemes.back().id, 1);
+    for (int skin : {1, 0}) {
+        SCOPED_TRACE(testing::Message() << "skin " << skin);
+        Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+        const int ground = Luma(CColorManager::GetInstance()->GetColor(48));
+        EXPECT_EQ(config->GetChangeColor(1.0f), 0x38BC6Cu);
+        EXPECT_EQ(config->GetChangeColor(-1.0f), 0x5543FFu);
+        for (float change : {1.0f, 0.0f, -1.0f})
+            EXPECT_GT(std::abs(Luma(config->GetChangeColor(change)) - ground), 60) << "change " << change;
+        // The volume figures under the chart.
+        EXPECT_GT(std::abs(Luma(config->m_aColours[12]) - ground), 100);
+    }
+    config->m_listDefaultSchemes.clear();
+    std::copy(std::begin(before), std::end(before), config->m_aColours);
 }
 
 }  // namespace

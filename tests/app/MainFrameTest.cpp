@@ -935,8 +935,6 @@ TEST_F(MainFrameTest, AFeedDownWhileTheLoginWindowShowsIsLeftToIt) {
 
 // The second initialisation after a login shows the main window only with the feed connected
 // (1) or logged in (3); a feed that is reconnecting (2) or down (4) brings the login back.
-// A feed reconnecting (2) rides through: a login in the same process often completes while the
-// feed client connects again.
 TEST_F(MainFrameTest, SecondInitialisationNeedsTheFeedUp) {
     CVelmoraApp app;
     app.m_pMainWnd = frame_.get();
@@ -947,7 +945,7 @@ TEST_F(MainFrameTest, SecondInitialisationNeedsTheFeedUp) {
         int reLogins;
         int shown;
     };
-    const Case cases[] = {{3, 0, 1}, {1, 0, 1}, {2, 0, 1}, {4, 1, 0}};
+    const Case cases[] = {{3, 0, 1}, {1, 0, 1}, {2, 1, 0}, {4, 1, 0}};
     for (const Case& c : cases) {
         calls = 0;
         app.m_bMainWndShown = 0;

@@ -415,13 +415,20 @@ TEST_P(PaneDrawLinesTest, SavedLayoutCarriesTheLinesOfEveryPane) {
     DrawLineRecord sub = mgr[0]->m_lines[0];
     sub.type = DLT_HORIZONTAL;
     mgr[2]->m_lines.push_back(sub);
+    // An up arrow keeps its own green; it is XORed onto the chart, so its routine is handed green
+    // XOR the ground, and the layout must carry the green, not what the routine was handed.
+    DrawLineRecord arrow = sub;
+    arrow.type = DLT_UP_ARROW;
+    arrow.fileColour = RGB(0, 255, 0);
+    arrow.colour = XorRgb(arrow.fileColour, binding->Background());
+    mgr[1]->m_lines.push_back(arrow);
 
     auto size = [&](CPaneChartWnd* c, bool full) {
         return Kind() == DCK_FENSHI ? static_cast<CFenShiWnd*>(c)->GetChartStateSize(full)
                                     : static_cast<CTickWnd*>(c)->GetChartStateSize(full);
     };
     const int full = size(chart, true);
-    EXPECT_EQ(full, size(chart, false) + 3 * 158 + 2 * 9) << "158 bytes a line and two a character of its text";
+    EXPECT_EQ(full, size(chart, false) + 4 * 158 + 2 * 9) << "158 bytes a line and two a character of its text";
     std::vector<std::uint8_t> blob(static_cast<std::size_t>(full), 0);
     chart->WriteChartState(blob.data());
 

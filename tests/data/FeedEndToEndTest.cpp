@@ -307,4 +307,17 @@ TEST_F(FeedEndToEnd, RestartReplacesTheClientsWithoutLosingTheStores) {
     EXPECT_TRUE(CDataInterface::GetInstance()->HasMarket());
 }
 
+// Starting from the configuration again (the trade link's restart does) replaces the running
+// clients: the server keeps one logged-in connection per kind, not the old pair beside the new.
+TEST_F(FeedEndToEnd, StartingAgainReplacesTheRunningClients) {
+    CState* st = CState::GetInstance();
+    ASSERT_TRUE(Until([&] { return BothLoggedIn() && Count(DMP_DICT3) > 0; }));
+    const int logins = server->LoginsSeen();
+    CDataInterface::GetInstance()->Start(
+        tessfeed::BuildServerBlock(0, {{1, u"127.0.0.1", server->Port()}, {2, u"127.0.0.1", server->Port()}}));
+    ASSERT_TRUE(Until([&] { return server->LoginsSeen() >= logins + 2 && st->m_nMarketState.load() == 3; }));
+    ASSERT_TRUE(Until([&] { return server->Connections() <= 2; })) << server->Connections() << " connections";
+    EXPECT_EQ(server->LoggedInConnections(), 2);
+}
+
 }  // namespace

@@ -99,6 +99,9 @@ TEST_F(ProgramAgainstBroker, DefaultPageIsDrawnAndASavedPageSurvivesARestart) {
     // A new user's board shows the demo products after the login.
     EXPECT_GE(std::stoi(page["boardtabs"]), 3);
     EXPECT_GE(std::stoi(page["boardrows"]), 4) << "the precious metals";
+    // A fresh start reads the default colour scheme the build ships: rises green, falls red and
+    // no change light grey on the black skin (without it all three were the black ground's).
+    EXPECT_EQ(page["changecolours"], "38bc6c,d7d1c7,5543ff");
     {
         const char* art = std::getenv("KVZ3_TEST_ARTEFACTS");
         const fs::path folder = fs::path(art ? art : "artefacts") / "program";
@@ -285,6 +288,24 @@ TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoa
 // A new user's first starts: the first-start settings come once, in the language of the start;
 // the language and the skin chosen in the main window are the ones the next start (its login
 // window included) comes up in.
+// A feed whose every connection the broker closes 100 ms after its login: the client connects
+// again at once each time, so a login finishing in between still reaches the main window (the
+// link is not taken as lost, no login window comes back), and the program leaves cleanly.
+TEST_F(ProgramAgainstBroker, ALoginWhileTheFeedKeepsClosingItsConnectionReachesTheMainWindow) {
+    std::unique_ptr<ChildProcess> broker = StartBroker({"--drop-after-ms", "100"});
+    const fs::path report = dir_.path() / "start";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--start-report", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    const bool shown = WaitFor([&] { return fs::exists(report); }, 120000);
+    if (!shown) program.Signal(SIGTERM);
+    ASSERT_TRUE(program.Wait(60000)) << Logs();
+    EXPECT_TRUE(shown) << "the main window never showed\n" << Logs();
+    EXPECT_EQ(program.ExitCode(), 0);
+    EXPECT_EQ(Logs().find("ShowReLoginDlg"), std::string::npos);
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNextStart) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path first = dir_.path() / "first";

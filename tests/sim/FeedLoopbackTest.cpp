@@ -178,19 +178,20 @@ TEST_F(FeedFixture, HistoryRepliesWithBarsTicksAndIntraday) {
     EXPECT_EQ(rec.uptrendCounts[1], 1440u);  // yesterday's whole trading day, minute by minute
 }
 
-// A dropped session is reported as "not connected" (2) while the client connects again; only a
-// server that no longer answers is "down" (4), which the program takes as the link lost.
+// A dropped session is not reported: the client connects again at once and the server's
+// "connected" follows; only a server that no longer answers is "down" (4), which the program
+// takes as the link lost. Nothing in between reads "not connected".
 TEST_F(FeedFixture, DroppedConnectionIsReportedAndRestored) {
     StartServer();
     Connect();
     server->DropAll();
-    ASSERT_TRUE(rec.WaitFor([&] { return rec.LastState() == 1 && rec.states.size() >= 4; }));
+    ASSERT_TRUE(rec.WaitFor([&] { return rec.LastState() == 1 && rec.states.size() >= 3; }));
     std::vector<int> seen;
     {
         std::lock_guard<std::mutex> l(rec.mu);
         for (const ServerStateRecord& s : rec.states) seen.push_back(s.state);
     }
-    EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 1})) << "a drop that comes back is never reported down";
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 1})) << "a drop that comes back is never reported down";
     EXPECT_EQ(dynamic_cast<tessfeed::CFeedClient*>(client)->Connects(), 2);
 }
 
@@ -204,10 +205,10 @@ TEST_F(FeedFixture, ServerGoneIsReportedDownOnce) {
         std::lock_guard<std::mutex> l(rec.mu);
         for (const ServerStateRecord& s : rec.states) seen.push_back(s.state);
     }
-    EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 4}));
+    EXPECT_EQ(seen, (std::vector<int>{1, 3, 4}));
     client->InformExit();  // the retries that fail meanwhile report nothing more
     std::lock_guard<std::mutex> l(rec.mu);
-    EXPECT_EQ(rec.states.size(), 4u);
+    EXPECT_EQ(rec.states.size(), 3u);
 }
 
 TEST_F(FeedFixture, RefusedLoginReportsNegativeState) {

@@ -19,9 +19,12 @@
 #include "Gold/GoldTrader/DlgOdd.h"
 #include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLogin.h"
+#include "dlg/DlgLoginSM.h"
+#include "dlg/LoginWndHolder.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "views/KLineView.h"
 
 namespace {
@@ -45,8 +48,20 @@ bool Render(CWnd* wnd, const char* name) {
     return ok;
 }
 
+// The login disclaimer a new program folder shows is agreed to with its button.
+void AgreeToDisclaimer() {
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    if (!holder || !holder->HasLoginSMDlg()) return;
+    CDlgLoginSM* sm = holder->GetLoginSMDlg();
+    if (!sm->GetSafeHwnd() || !sm->IsWindowVisible()) return;
+    CRect rc;
+    sm->m_btnAgree.GetClientRect(&rc);
+    platform::testinput::SendClick(sm->m_btnAgree.GetSafeHwnd(), {rc.CenterPoint().x, rc.CenterPoint().y});
+}
+
 void Tick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int stage = 0, waited = 0;
+    AgreeToDisclaimer();
     CVelmoraApp* app = GetVelmoraApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
     if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
