@@ -1065,16 +1065,6 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     const double balance = RoundTo(a.balance + profit, 2);
     accounts_.SetBalance(accountId, balance);
     const std::int64_t now = Now();
-    if (whole) {
-        book_.RemovePosition(pos.id);
-        pos.Status = 2;
-    } else {
-        const double left = RoundTo(pos.Lots - closed, 8);
-        pos.Margin = RoundTo(pos.Margin * left / pos.Lots, 2);
-        pos.Lots = left;
-        pos.Status = 1;
-        book_.SavePosition(pos);
-    }
     KVZ3_DATA_DEAL deal;
     deal.id = book_.NextDealId();
     deal.PositionID = pos.id;
@@ -1089,7 +1079,19 @@ void GatewayServer::ClosePosition(std::uint32_t accountId, std::uint32_t seq, _s
     deal.Time = now;
     deal.Profit = profit;
     deal.Balance = balance;
+    // The deal is in the book before the position changes: a list asked in between had the
+    // position gone and its closing deal not yet there.
     book_.AddDeal(deal, accountId);
+    if (whole) {
+        book_.RemovePosition(pos.id);
+        pos.Status = 2;
+    } else {
+        const double left = RoundTo(pos.Lots - closed, 8);
+        pos.Margin = RoundTo(pos.Margin * left / pos.Lots, 2);
+        pos.Lots = left;
+        pos.Status = 1;
+        book_.SavePosition(pos);
+    }
 
     if (order) {
         kvz3::CPendOrderAckCmd ack(seq);

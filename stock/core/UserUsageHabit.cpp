@@ -214,8 +214,10 @@ int CUserUsageHabit::GetViewCount(int kind, int page) {
 void CUserUsageHabit::SetViewCount(int kind, int page, int count) {
     if (!ValidPage(page) || count < 1 || count > 5) return;
     int* members = kind == 0 ? m_nKLineViews : (kind == 1 ? m_nFenShiViews : m_nTickViews);
-    if (members[page - 1] == count) return;
     members[page - 1] = count;
+    // The file decides whether there is anything to write: the remembered figure may be another
+    // account's (the file follows the login), and skipping on it lost this account's choice.
+    if (ReadInt(GetChartSection(kind), KeyNum(u"ViewCount", page), -1) == count) return;
     WriteInt(GetChartSection(kind), KeyNum(u"ViewCount", page), count);
 }
 

@@ -451,16 +451,14 @@ void CDataInterface::TakeInterfaces(IKDataInterface*& history, IKDataInterface*&
 }
 
 void CDataInterface::Start(const std::vector<std::uint8_t>& serverBlock) {
-    // Clients still running (a start from the configuration again, as the trade link's restart
-    // does) are stopped and freed first: left running they stayed logged in beside the new ones
-    // and went on reporting into the same states.
-    IKDataInterface *oldHistory = nullptr, *oldMarket = nullptr;
-    TakeInterfaces(oldHistory, oldMarket);
-    for (IKDataInterface* old : {oldHistory, oldMarket})
-        if (old) {
-            old->InformExit();
-            old->Release();
-        }
+    // A start while clients run (a login again, an account switch) replaces them: left running,
+    // they stayed connected, handed in every quote twice and reported their own link's end as the
+    // program's, so a live feed read as down and one-click orders were refused.
+    Stop();
+    StartClients(serverBlock);
+}
+
+void CDataInterface::StartClients(const std::vector<std::uint8_t>& serverBlock) {
     IKDataInterface* history = GetKDataInterface();
     IKDataInterface* market = history ? GetKDataInterface_Market() : nullptr;
     if (!history || !market) {
@@ -526,7 +524,7 @@ void CDataInterface::RestartKDataInterfaces(const std::vector<std::uint8_t>& ser
     if (oldHistory) oldHistory->Release();
     if (oldMarket) oldMarket->Release();
     std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    Start(serverBlock);
+    StartClients(serverBlock);
 }
 
 void CDataInterface::Restart(const std::vector<std::uint8_t>& serverBlock) {

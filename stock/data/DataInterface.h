@@ -76,7 +76,8 @@ public:
     SubscriptionRegistry& GetRegistry() { return m_registry; }
 
     // ---- Start, restart and stop of the client ----
-    // First start (user-interface thread): creates and initialises both interfaces.
+    // Start (user-interface thread): stops the clients running, if any, then creates and
+    // initialises both interfaces.
     void Start(const std::vector<std::uint8_t>& serverBlock);
     // Later starts: a worker thread stops the old clients, waits a second and starts new ones.
     void Restart(const std::vector<std::uint8_t>& serverBlock);
@@ -84,7 +85,7 @@ public:
     // The server block of a tessfeed.ini: section "stocksvr", keys "count", "IP<n>" and "port<n>";
     // every server serves both the market and the history interface. Empty when none is usable.
     static std::vector<std::uint8_t> BuildServerBlockFromIni(const CString& iniPath, int clientType = 0);
-    // First start with the servers of the environment's tessfeed.ini; false when it names none.
+    // Start with the servers of the environment's tessfeed.ini; false when it names none.
     bool StartFromConfig();
     // Stops and frees both clients; no callback follows once it returns.
     void Stop();
@@ -101,6 +102,7 @@ private:
     template <class F>
     int WithMarket(F f) const;
     void TakeInterfaces(IKDataInterface*& history, IKDataInterface*& market);
+    void StartClients(const std::vector<std::uint8_t>& serverBlock);
 
     SubscriptionRegistry m_registry;
     // Guards the two pointers: a request holds it for its call, a restart swaps under it and

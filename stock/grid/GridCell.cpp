@@ -145,6 +145,7 @@ BOOL CGridCell::Edit(int row, int col, CRect rect, CPoint point, UINT id, UINT c
             const double v = std::strtod(CStringA(m_strText).GetString(), nullptr);
             spin->SetPos(v >= spin->m_dMin && v <= spin->m_dMax ? v : spin->m_dMin);
         }
+    edit->TypeFirstChar();
     return TRUE;
 }
 

@@ -17,9 +17,6 @@ constexpr DWORD kUdsArrowKeys = 0x0020;
 constexpr DWORD kUdsHotTrack = 0x0100;
 constexpr DWORD kWsExNoParentNotify = 0x00000004;
 constexpr UINT kEditImeChar = 0x0286;
-// The first key of an edit started by typing, replayed once the editor exists.
-constexpr UINT kWmTypeFirst = WM_APP + 0x3E1;
-
 }  // namespace
 
 CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col,
@@ -60,7 +57,7 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id
     case VK_RETURN: SetSel(initText.GetLength(), initText.GetLength()); return;
     case VK_BACK:
         SetSel(initText.GetLength(), initText.GetLength());
-        PostMessage(kWmTypeFirst, firstChar, 0);
+        m_nFirstChar = firstChar;
         return;
     case VK_TAB:
     case VK_SPACE:
@@ -74,9 +71,15 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id
     case VK_DOWN: SetSel(0, -1); return;
     default:
         SetSel(0, -1);
-        PostMessage(kWmTypeFirst, firstChar, 0);
+        m_nFirstChar = firstChar;
         return;
     }
+}
+
+void CInPlaceEdit::TypeFirstChar() {
+    const UINT ch = m_nFirstChar;
+    m_nFirstChar = 0;
+    if (ch) TypeChar(ch);
 }
 
 CInPlaceEdit::~CInPlaceEdit() {
@@ -127,7 +130,7 @@ void CInPlaceEdit::TypeChar(UINT ch) {
 
 LRESULT CInPlaceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_GETDLGCODE) return DLGC_WANTALLKEYS;
-    if (message == kWmTypeFirst || message == kEditImeChar) {
+    if (message == kEditImeChar) {
         TypeChar(static_cast<UINT>(wParam));
         return 0;
     }

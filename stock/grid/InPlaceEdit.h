@@ -21,6 +21,10 @@ public:
     void EndEdit();
     // Types one character as a key press would (the first key of an edit, keys sent by the cell).
     void TypeChar(UINT ch);
+    // Types the key that started the edit, once its entry rules are set. Typed at once, before
+    // any key after it (posted, it came after keys typed quickly behind it: "0.30" over "0.60"
+    // gave "0.63").
+    void TypeFirstChar();
     // Closes without reporting (the cell is going away).
     void Abandon();
 
@@ -47,4 +51,5 @@ private:
     CString m_sLastText;
     bool m_bSettingText = false;
     bool m_bEnded = false;
+    UINT m_nFirstChar = 0;  // the key that started the edit, not yet typed
 };

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "chart/FenShiWnd.h"
 #include "chart/KLineWnd.h"
+#include "chart/TickWnd.h"
 #include "controls/SkinImages.h"
 #include "controls/VirtualScreen.h"
 #include "core/ColorManager.h"
@@ -111,7 +113,10 @@ protected:
         DataFixture::SetUp();
         RegisterSkinImages();
         EnsureLibrary();
+        // A new chart takes the last chart's state: each test starts from none.
         CKLineWnd::ClearLastChartState();
+        CFenShiWnd::ClearLastState();
+        CTickWnd::ClearLastState();
         SetSkin(0);
         LoadDict({MakeDictItem("101", "XAUUSD", kKey, 2, "现货黄金", "Spot Gold"),
                   MakeDictItem("102", "XAGUSD", kKey, 3, "现货白银", "Spot Silver")});

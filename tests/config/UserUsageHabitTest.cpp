@@ -84,6 +84,23 @@ TEST_F(Habits, ViewCountsAreCorrectedAndKept) {
     EXPECT_FALSE(h()->HasViewCount(5, 1));
 }
 
+// A pane count chosen after a change of account goes into that account's file, also when it is
+// the count the account before had chosen.
+TEST_F(Habits, AViewCountIsWrittenForTheAccountLoggedIn) {
+    LoginAs(u"880011");
+    h()->SetTickViewCount(1, 1);
+    h()->SetKLineViewCount(3, 4);
+    EXPECT_EQ(Ini("UserData/880011/setting.ini", u"tickChart", u"ViewCount1"), u"1");
+    LoginAs(u"880022");
+    h()->SetTickViewCount(1, 1);
+    h()->SetKLineViewCount(3, 4);
+    EXPECT_EQ(Ini("UserData/880022/setting.ini", u"tickChart", u"ViewCount1"), u"1");
+    EXPECT_EQ(Ini("UserData/880022/setting.ini", u"klineChart", u"ViewCount3"), u"4");
+    EXPECT_EQ(h()->GetTickViewCount(1), 1);
+    LoginAs(u"880011");
+    EXPECT_EQ(h()->GetKLineViewCount(3), 4);
+}
+
 TEST_F(Habits, FloatSizeIsClampedAndWrittenWhenChanged) {
     LoginAs(u"880011");
     h()->SetFloatSize(800, 200);

@@ -153,6 +153,18 @@ TEST_F(OrderWindowPanelE2E, AStandingOrderModifiedFromThePanel) {
     platform::testinput::SendClick(w->m_comboExpiry.GetSafeHwnd(), box.CenterPoint());
     platform::PumpPending();
     EXPECT_FALSE(w->m_comboExpiry.GetDroppedState());
+    // So are its lots: the lot presets beside the locked box change nothing.
+    CString lots;
+    w->m_editVolume.GetWindowText(lots);
+    EXPECT_EQ(U8(lots), "0.20");
+    for (CPngButtonEx& preset : w->m_btnPresets) {
+        if (!preset.IsWindowVisible()) continue;
+        EXPECT_FALSE(preset.IsWindowEnabled());
+        Click(preset);
+        CString now;
+        w->m_editVolume.GetWindowText(now);
+        EXPECT_EQ(U8(now), "0.20");
+    }
     platform::WindowImage fixed;
     ASSERT_TRUE(platform::RenderWindow(w->GetSafeHwnd(), fixed));
     const int fixedContrast = Contrast(fixed, ChildRect(*w, w->m_comboExpiry));
@@ -185,6 +197,10 @@ TEST_F(OrderWindowPanelE2E, AStandingOrderModifiedFromThePanel) {
                 if (o.id == id) booked = o.Price;
             return std::fabs(booked - CDlgOdd::ParseNumber(price)) < 0.001;
         }, kEventWaitMs)) << booked;
+    for (const KVZ3_DATA_ORDER& o : gateway->Book().Orders(AccountId()))
+        if (o.id == id) {
+            EXPECT_NEAR(o.Lots, 0.2, 1e-6) << "the order keeps its lots";
+        }
     w->OnCancelButton();
 
     // A new order: "New Order" whichever tab is chosen, and its expiry list reads as live.
@@ -219,14 +235,16 @@ TEST_F(OrderWindowPanelE2E, EveryWayOutOfATimeOutReloadsAndNoneSendsAgain) {
         platform::testinput::SendMouse(w->m_btnPendTab.GetSafeHwnd(), Mouse::Move, Button::None, tab.CenterPoint());
         EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
         w->SetTimeoutMs(300);
-        gateway->SetDelay(1500);
+        // The broker holds the order until the user has left the time-out: an answer that came
+        // first (a delayed one did when the test process was held up longer than the delay) tells
+        // the window the outcome, and there is nothing to reload.
+        const std::size_t positions = BookPositionIds(AccountId()).size();
+        gateway->HoldOpenConnections();
         const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
         w->OnSend();
         ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
         ASSERT_EQ(w->GetResultCode(), CDlgOdd::kTimeoutResult);
-        gateway->SetDelay(0);
         ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
-        // The broker filled it meanwhile; the terminal is not told until it loads the lists.
         const int logins = gateway->LoginsSeen();
         switch (way) {
         case OK_BUTTON: Click(w->m_btnSending); break;
@@ -243,9 +261,13 @@ TEST_F(OrderWindowPanelE2E, EveryWayOutOfATimeOutReloadsAndNoneSendsAgain) {
         }
         platform::PumpPending();
         EXPECT_FALSE(w->IsWindowVisible());
-        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && SessionReady(); }, 40000))
+        // The broker fills it now; the terminal learns of it from the lists it loads again.
+        gateway->ReleaseHeld();
+        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && SessionReady(); }, kEventWaitMs))
             << "the lists were not loaded again";
-        ASSERT_TRUE(platform::PumpUntil([&] { return StorePositionIds() == BookPositionIds(AccountId()); }, kEventWaitMs));
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return BookPositionIds(AccountId()).size() == positions + 1 && StorePositionIds() == BookPositionIds(AccountId()); },
+            kEventWaitMs));
         // Enter again: the hidden window sends nothing.
         platform::testinput::TypeKey(w->GetSafeHwnd(), VK_RETURN, u"\r");
         platform::PumpPending();

@@ -13,6 +13,7 @@
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/InterfaceLockSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -163,14 +164,49 @@ TEST_F(TradePanelAgainstBroker, AnAccountSwitchEmptiesThePanelAndFillsItWithTheO
     ASSERT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 1);
     const std::string mine = U8(panel->GetCellText(CDlgIndent::ID_CHICANG, 1, 11));
 
+    // The program's feed links (market and history) before the switch: the switch starts the
+    // market data again, which must replace them, not run a second pair beside them.
+    ASSERT_TRUE(platform::PumpUntil([&] { return feed->LoggedInConnections() == 2; }, kEventWaitMs)) << feed->Connections();
     dlg->SwitchLoginEx(0, u"demo2", u"second-pass");
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == second.accountId && Ready(); }, kEventWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return feed->Connections() == 2 && feed->LoggedInConnections() == 2; }, kEventWaitMs))
+        << feed->Connections() << " feed links after the switch";
     ASSERT_TRUE(ShowsTheBook("second account"));
     EXPECT_EQ(Column(CDlgIndent::ID_CHICANG, 11), (std::multiset<std::string>{std::to_string(theirs.id)}));
     EXPECT_EQ(panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(mine)), -1);
     EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL), 0) << "the first account's deal is gone";
     EXPECT_TRUE(platform::PumpUntil([&] { return panel->GetAccountValue(1) == CString(u"25000.00"); }, kEventWaitMs))
         << U8(panel->GetAccountValue(1));
+}
+
+// A part of a position closed through the close window: the positions summary shows the lots
+// still held, not those the position was opened with.
+TEST_F(TradePanelAgainstBroker, APartClosedLeavesTheSummaryWithTheLotsStillHeld) {
+    ASSERT_TRUE(LogIn());
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 1.0));
+    CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1 && flash && !flash->IsSending(); }, kEventWaitMs));
+    const _st_Data2_Pos pos = NewestPosition();
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
+    auto summaryLots = [&](int row) { return U8(panel->GetCellText(CDlgIndent::ID_CHICANG_SUM, row, 2)); };
+    ASSERT_TRUE(platform::PumpUntil([&] { return summaryLots(1) == "1.00"; }, kEventWaitMs)) << summaryLots(1);
+
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = CGoldTrade::GetInstance()->GetWindowHost().CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    close->m_editLots.SetWindowText(u"0.40");
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    ASSERT_EQ(close->GetResultCode(), 0);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] {
+            _st_Data2_Pos now;
+            return store->GetPosition(CString(std::to_string(pos.id)), now) && std::fabs(now.Lots - 0.6) < 1e-6;
+        }, kEventWaitMs));
+    EXPECT_TRUE(platform::PumpUntil([&] { return summaryLots(1) == "0.60"; }, kEventWaitMs)) << summaryLots(1);
+    EXPECT_EQ(summaryLots(2), "0.60") << "the total row";
 }
 
 }  // namespace
@@ -224,6 +260,8 @@ TEST_F(TradePanelAgainstBroker, ARestartLoadsTheBooksPositionsAndDealsEachOnce) 
     login = std::make_unique<CDemoAutoLogin>();
     ASSERT_TRUE(LogIn());
     EXPECT_GT(gateway->LoginsSeen(), logins);
+    EXPECT_TRUE(platform::PumpUntil([&] { return feed->Connections() == 2 && feed->LoggedInConnections() == 2; }, kEventWaitMs))
+        << feed->Connections() << " feed links after the login again";
     ASSERT_TRUE(ShowsTheBook("after the restart"));
     EXPECT_TRUE(platform::PumpUntil([&] { return Column(CDlgIndent::ID_TODAYDEAL, 0) == bookDeals(); }, kEventWaitMs))
         << ::testing::PrintToString(Column(CDlgIndent::ID_TODAYDEAL, 0));
@@ -256,15 +294,20 @@ namespace {
 // The broker's trading day ends while the program runs: its settlement empties the day's deals,
 // so the list shows what a restart would load (the broker's deals of the new day), not the
 // deals of the day before.
-// Off for now: in about half the runs of the whole suite the first one-click order after the login
-// is refused for a minute (AddTrade answers false); the cause is not found yet.
-TEST_F(TradePanelAgainstBroker, DISABLED_TheBrokersDayRollLeavesTheListsARestartWouldLoad) {
+// It runs after a test that logged in again: the feed links of that test's first login, left
+// running, reported the end of their server here and one-click orders were refused as "no quotes".
+TEST_F(TradePanelAgainstBroker, TheBrokersDayRollLeavesTheListsARestartWouldLoad) {
     ASSERT_TRUE(LogIn());
     CTradeData* store = CTradeData::GetInstance();
     auto buy = [&](double lots) {
         const std::size_t before = BrokerPositions().size();
-        ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots));
         CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+        int why = 0;
+        ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, lots))
+            << "market " << CState::GetInstance()->m_nMarketState.load() << " sending " << (flash && flash->IsSending())
+            << " tradable " << store->CanTradeSymbol(gold, why) << " reason " << why << " server time "
+            << tradesvc::TradeServerTime() << " broker " << gateway->Now();
+        flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
         ASSERT_TRUE(platform::PumpUntil(
             [&] { return BrokerPositions().size() == before + 1 && store->GetPositionCount() == before + 1 && flash && !flash->IsSending(); },
             kEventWaitMs));

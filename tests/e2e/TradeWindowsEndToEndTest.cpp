@@ -494,7 +494,8 @@ TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
     const int updates = gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE);
     stop->OnSend();
     ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].rfind(U8(LANG_TEXT(13250)) + "\r\n(", 0), 0u) << host.messages[0];
+    // The broker sets no largest distance: a buy's stop-loss band has only its upper end.
+    EXPECT_EQ(host.messages[0].rfind(U8(LANG_TEXT(13250)) + "\r\n(≤", 0), 0u) << host.messages[0];
     stop->m_checkStopLoss.SetCheck(0);
     stop->OnStopLossBox();
     stop->m_checkTakeProfit.SetCheck(1);
@@ -503,7 +504,8 @@ TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
     stop->m_editTakeProfit.SetWindowText(t);
     stop->OnSend();
     ASSERT_EQ(host.messages.size(), 2u);
-    EXPECT_EQ(host.messages[1].rfind(U8(LANG_TEXT(13258)) + "\r\n(", 0), 0u) << host.messages[1];
+    EXPECT_EQ(host.messages[1].rfind(U8(LANG_TEXT(13258)) + "\r\n(≥", 0), 0u) << host.messages[1];
+    for (const std::string& m : host.messages) EXPECT_EQ(m.find(" - "), std::string::npos) << "no made-up other end: " << m;
     EXPECT_EQ(gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE), updates);
     EXPECT_EQ(stop->GetState(), CDlgSettingStopLoseWin::STATE_INPUT);
     platform::RenderWindowToPng(stop->GetSafeHwnd(), Folder() + "/stop_input_en_black.png");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/TextConvert.h"
@@ -287,6 +288,28 @@ TEST(GridInPlaceEdit, TypingStartsAnEditWithThatKey) {
     CString shown;
     edit->GetWindowText(shown);
     EXPECT_EQ(shown, CString(u"8")) << "the key replaces the old text";
+}
+
+// Keys typed quickly after the one that opened the editor reach it before anything else runs:
+// they follow the first key, whatever the cell held ("123" typed over "60" was "231").
+TEST(GridInPlaceEdit, KeysTypedQuicklyAfterTheFirstFollowIt) {
+    GridFixture f(3, 3);
+    CGridCtrl& g = *f.grid;
+    g.SetNumericEditColumn(1);
+    g.SetNumericRange(0.0f, 1000.0f);
+    g.SetItemText(2, 1, u"60");
+    g.SetFocusCell(2, 1);
+    g.SendMessage(WM_CHAR, '1', 0);
+    CWnd* edit = g.GetCell(2, 1)->GetEditWnd();
+    ASSERT_NE(edit, nullptr);
+    platform::testinput::TypeText(edit->GetSafeHwnd(), u"23");
+    platform::PumpPending();
+    CString shown;
+    edit->GetWindowText(shown);
+    EXPECT_EQ(shown, CString(u"123"));
+    platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+    platform::PumpPending();
+    EXPECT_EQ(g.GetItemText(2, 1), CString(u"123"));
 }
 
 TEST(GridInPlaceEdit, ComboCellsEditThroughTheirList) {

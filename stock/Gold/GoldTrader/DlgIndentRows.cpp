@@ -359,6 +359,9 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
     WritePositionRow(it->second.row, r, true);
     // A stop set later (an empty cell before) needs its whole price.
     WidenColumnsFor(m_gridChiCang, it->second.row);
+    // A part closed changes the product's lots and average price: the summary is made again
+    // (its amounts alone follow the quotes in place).
+    m_bSummaryDirty = true;
 }
 
 CDlgIndent::ProductView& CDlgIndent::ViewOf(const TradeProductEntry& entry) {

@@ -1632,12 +1632,13 @@ void CDlgOdd::UpdateLotPresets() {
         const bool has = i < static_cast<int>(m_facts.presets.size());
         m_btnPresets[i].SetWindowText(has ? PresetText(static_cast<float>(m_facts.presets[i])) : CString());
         m_btnPresets[i].ShowWindow(has && m_nSendState != SEND_RESULT ? SW_SHOW : SW_HIDE);
-        m_btnPresets[i].EnableWindow(has && m_nSendState == SEND_INPUT);
+        // A modification keeps the order's lots: its lots box is locked, and so are the presets.
+        m_btnPresets[i].EnableWindow(has && m_nSendState == SEND_INPUT && !m_nModify);
     }
 }
 
 LRESULT CDlgOdd::OnLotPreset(int index) {
-    if (m_nSendState != SEND_INPUT || index >= static_cast<int>(m_facts.presets.size())) return 0;
+    if (m_nSendState != SEND_INPUT || m_nModify || index >= static_cast<int>(m_facts.presets.size())) return 0;
     SetEditNumber(m_editVolume, std::max(m_facts.minVolume, static_cast<double>(static_cast<float>(m_facts.presets[index]))), 2);
     return 0;
 }

@@ -528,6 +528,11 @@ LRESULT CDlgSettingStopLoseWin::OnSend(WPARAM, LPARAM) {
         auto bandText = [&](bool stopLoss) {
             double lower = 0, upper = 0;
             Band(stopLoss, lower, upper);
+            // Without a largest distance the band has one end: the other is no price to show.
+            if (m_dMaxDistancePips <= 0) {
+                const bool below = (m_row.Direction == 1) == stopLoss;
+                return below ? u"\r\n(≤" + PriceText(upper) + u")" : u"\r\n(≥" + PriceText(lower) + u")";
+            }
             CString f, s;
             f.Format(u"\r\n(%%.%df - %%.%df)", m_nDigits, m_nDigits);
             s.Format(f.GetString(), lower, upper);
