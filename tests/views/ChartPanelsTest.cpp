@@ -244,10 +244,11 @@ TEST_F(ChartPanelsTest, CaptionButtonsKeepTheirPlacesAndWidenOnlyForTextsThatDoN
         // starts 10 px in. Widened, a button keeps 2 px from the frame either side of the text.
         auto expectWidth = [&](const RECT& r, int place, std::size_t i, const char* what) {
             const int lead = i == 0 ? 10 : 0;
-            if (lead + widest[i] + 12 <= place)
+            if (lead + widest[i] + 12 <= place) {
                 EXPECT_EQ(r.right - r.left, place) << what << ": its text fits its place";
-            else
+            } else {
                 EXPECT_EQ(r.right - r.left, lead + widest[i] + 12 + (lead ? 2 : 4)) << what << ": widened to its text";
+            }
         };
         const int places[] = {85, 80, 83, 80, 80};
         const char* names[] = {"product", "period", "style", "indicator", "price line"};
@@ -261,7 +262,9 @@ TEST_F(ChartPanelsTest, CaptionButtonsKeepTheirPlacesAndWidenOnlyForTextsThatDoN
             x = r.right + 3;
         }
         const RECT priceLine = CtrlRect(t.m_btnPriceLine);
-        if (l.lang < 2) EXPECT_EQ(priceLine.left, 343) << "Chinese words fit their places";
+        if (l.lang < 2) {
+            EXPECT_EQ(priceLine.left, 343) << "Chinese words fit their places";
+        }
         // The overflow count from the price line's place: (700 - (x4 + 60 + widening) - 20) / 24
         // slots for the ten items.
         const int slots = (700 - (priceLine.left + 60 + (priceLine.right - priceLine.left - 80)) - 20) / 24;
@@ -290,7 +293,9 @@ TEST_F(ChartPanelsTest, CaptionButtonsKeepTheirPlacesAndWidenOnlyForTextsThatDoN
             }
             const std::vector<CVirtualButton*>& tools = type == 1 ? t.m_intradayTools : t.m_tickTools;
             ASSERT_FALSE(tools.empty());
-            if (s.IsWndShown(tools[0])) EXPECT_EQ(s.GetWndRect(tools[0]).left, price.left + std::max(83, price.right - price.left + 3));
+            if (s.IsWndShown(tools[0])) {
+                EXPECT_EQ(s.GetWndRect(tools[0]).left, price.left + std::max(83, price.right - price.left + 3));
+            }
         }
         v->SwitchChartType(0);
         platform::PumpPending();
