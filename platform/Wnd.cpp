@@ -619,6 +619,18 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     if ((now ^ old) & WS_DISABLED) EnableWindow(!(now & WS_DISABLED));
     st = platform::detail::StateOf(m_hWnd);
     if (st) st->style = now & ~WS_VISIBLE & ~WS_DISABLED;
+    // A top-level that takes its caption off (a skinned dialog drawing its own) loses the system's
+    // frame with it, and gets it back with the caption.
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_CAPTION | WS_POPUP))) {
+        const bool frameless = (now & WS_POPUP) && (now & WS_CAPTION) != WS_CAPTION;
+        if (w->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+            const bool shown = w->isVisible();
+            const QRect at = w->geometry();
+            w->setWindowFlag(Qt::FramelessWindowHint, frameless);  // hides a shown window
+            w->setGeometry(at);
+            if (shown) w->show();
+        }
+    }
     return TRUE;
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
