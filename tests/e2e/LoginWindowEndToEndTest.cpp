@@ -339,7 +339,7 @@ TEST_F(MobileLoginAgainstBroker, WithTheRealAccountBoundTheMobileNumberLogsInToT
     ASSERT_TRUE(sim::AddDemoCustomer(*web, dir.Utf8("config/demo/demoaccount.ini"), true));
     ASSERT_TRUE(gateway->Accounts().SetPhone(sim::GatewayServer::kRealLogin, "8613600000000"));
     using namespace platform::testinput;
-    for (auto [box, text] : {std::pair<CWnd*, CString>{&login->m_comboAccount, CString(u"13600000000")},
+    for (const auto& [box, text] : {std::pair<CWnd*, CString>{&login->m_comboAccount, CString(u"13600000000")},
                              std::pair<CWnd*, CString>{&login->m_editPassword, password}}) {
         box->SetWindowText(u"");
         SendUserClick(box->GetSafeHwnd(), POINT{10, 10});
