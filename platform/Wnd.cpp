@@ -15,6 +15,7 @@
 #include "platform/Menu.h"
 #include "platform/OwnerDraw.h"
 #include "platform/MessageQueue.h"
+#include "platform/MessageWatch.h"
 #include "platform/detail/ControlClass.h"
 #include "platform/detail/HandleTable.h"
 #include "platform/detail/MessageLoop.h"
@@ -59,6 +60,12 @@ HWND HwndOfWidget(const QWidget* w) {
     return nullptr;
 }
 
+// The handled-message watcher (user-interface thread only).
+platform::MessageWatch& HandledWatch() {
+    static platform::MessageWatch watch;
+    return watch;
+}
+
 LRESULT CallWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReached) {
     WndState* st = StateOf(hwnd);
     if (!st || !st->wnd) return 0;
@@ -75,6 +82,7 @@ LRESULT CallWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReache
     } else if (defaultReached) {
         *defaultReached = false;
     }
+    if (HandledWatch()) HandledWatch()(hwnd, msg, w, l);
     return r;
 }
 
@@ -100,6 +108,12 @@ void KillAllTimers(WndState* st) {
 }
 
 }  // namespace platform::detail
+
+platform::MessageWatch platform::SetMessageWatch(MessageWatch watch) {
+    MessageWatch old = std::move(detail::HandledWatch());
+    detail::HandledWatch() = std::move(watch);
+    return old;
+}
 
 BOOL platform::WalkPreTranslateTree(MSG* msg) {
     HWND h = msg ? msg->hwnd : nullptr;
