@@ -24,6 +24,7 @@
 #include "platform/AppDir.h"
 #include "platform/Menu.h"
 #include "platform/MessageQueue.h"
+#include "platform/Profile.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -294,6 +295,30 @@ TEST_F(KitStyleTest, AMissingOrDamagedStyleFileKeepsTheLook) {
     ChooseWithMouse(victim.text[LANG_CHS]);
     EXPECT_EQ(frame_->m_nSkinStyleCmd, static_cast<int>(victim.id));
     EXPECT_NE(Read("").caption, look.caption);
+}
+
+// The settings may name a kit skin for a colour skin: switching to that skin loads it; a skin
+// they name nothing for keeps the kit's style, and a named file that is missing changes nothing.
+TEST_F(KitStyleTest, TheSettingsCanNameTheKitSkinOfAColourSkin) {
+    const CString ini = CString((AppDir() / "config" / "zpclt.ini").string());
+    ASSERT_TRUE(platform::WriteProfileString(ini, u"skin", u"dir", u"toolkit/styles"));
+    ASSERT_TRUE(platform::WriteProfileString(ini, u"skin", u"skin-1-filename", u"Aquanox.cjstyles"));
+    ASSERT_TRUE(platform::WriteProfileString(ini, u"skin", u"skin-1-ini", u"NormalShallow.ini"));
+    ChooseWithMouse("白色风格");
+    ASSERT_TRUE(XTPSkinManager()->IsLoaded());
+    EXPECT_EQ(platform::Utf16ToUtf8(XTPSkinManager()->GetIniName().view()), "NormalShallow.ini");
+    const Look styled = Read("settings_named_white");
+    EXPECT_EQ(styled.caption, XTPSkinManager()->GetColours().captionBack);
+    EXPECT_EQ(styled.page, CColorManager::GetInstance()->GetColor(0));
+
+    ChooseWithMouse("黑色风格");
+    EXPECT_EQ(Read("").caption, styled.caption);
+
+    ASSERT_TRUE(platform::WriteProfileString(ini, u"skin", u"skin-1-filename", u"Gone.cjstyles"));
+    ChooseWithMouse("白色风格");
+    EXPECT_EQ(platform::Utf16ToUtf8(XTPSkinManager()->GetIniName().view()), "NormalShallow.ini");
+    EXPECT_EQ(Read("").caption, styled.caption);
+    EXPECT_NE(LogText().find("Gone.cjstyles"), std::string::npos);
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 #include <initializer_list>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "ControlTestUtil.h"
 #include "TempDir.h"
 #include "platform/Button.h"
+#include "platform/ImageFile.h"
+#include "platform/Menu.h"
 #include "platform/RenderWindow.h"
 #include "platform/ScrollBar.h"
 #include "platform/XTPSkinManager.h"
@@ -29,7 +33,38 @@ XTPSkinColours SampleColours() {
     c.scrollBarGroove = 0x2050E0;  // a red-orange no standard style draws
     c.scrollBarThumb = 0x20A020;
     c.buttonFace = 0xC040C0;
+    c.menuBack = 0xA0E0F0;  // pale yellow
+    c.menuText = 0x200000;
     return c;
+}
+
+// How many pixels of a pop-up menu, as a person sees it, lie near a colour.
+int MenuPixelsNear(HMENU menu, COLORREF want, const TempDir& dir) {
+    const CString png = dir.File("menu.png"), bmp = dir.File("menu.bmp");
+    if (!platform::RenderMenuToPng(menu, dir.Utf8("menu.png")) || !platform::ReencodeAsBmp(png, bmp)) return -1;
+    std::ifstream in(dir.Utf8("menu.bmp"), std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                                          static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<unsigned char>(b[at + 3]) << 24);
+    };
+    if (b.size() < 54) return -1;
+    const std::uint32_t offset = u32(10), width = u32(18), height = u32(22) & 0x7FFFFFFF;
+    const unsigned bytes = static_cast<unsigned char>(b[28]) / 8;
+    if (bytes < 3) return -1;
+    const std::size_t stride = (width * bytes + 3) / 4 * 4;
+    int n = 0;
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::size_t at = offset + y * stride + x * bytes;
+            if (at + 2 >= b.size()) return -1;
+            // BMP rows hold blue, green, red.
+            const int px[3] = {static_cast<unsigned char>(b[at + 2]), static_cast<unsigned char>(b[at + 1]), static_cast<unsigned char>(b[at])};
+            bool near = true;
+            for (int i = 0; i < 3; ++i) near = near && std::abs(px[i] - static_cast<int>((want >> (8 * i)) & 0xFF)) <= 24;
+            n += near ? 1 : 0;
+        }
+    return n;
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
@@ -163,8 +198,17 @@ TEST_F(XTPSkinManagerControls, ALoadedStyleColoursScrollBarsAndButtonsUntilRemov
     EXPECT_TRUE(kit->GetColours() == SampleColours());
     EXPECT_EQ(StyledPixels(), styled);
 
+    // Pop-up menus take the style's ground.
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 1, u"Item one");
+    AppendMenuW(menu, MF_STRING | MF_CHECKED, 2, u"Item two");
+    const int styledMenu = MenuPixelsNear(menu, SampleColours().menuBack, dir);
+    EXPECT_GT(styledMenu, 500);
+
     kit->RemoveSkin();
     EXPECT_FALSE(kit->IsLoaded());
+    EXPECT_EQ(MenuPixelsNear(menu, SampleColours().menuBack, dir), 0);
+    DestroyMenu(menu);
     platform::PumpPending();
     platform::WindowImage after;
     ASSERT_TRUE(platform::RenderWindow(parent.GetSafeHwnd(), after));
