@@ -191,6 +191,8 @@ QImage& WndWidget::Backing() {
             QPainter p(&next);
             p.drawImage(0, 0, m_backing);
         }
+        const QRect kept = m_backing.isNull() ? QRect() : QRect(QPoint(), m_backing.size());
+        m_unpainted = (m_unpainted + (QRegion(QRect(QPoint(), want)) - kept)) & QRect(QPoint(), want);
         m_backing = std::move(next);
     }
     return m_backing;
@@ -203,6 +205,7 @@ void WndWidget::PaintNow(const QRegion& r) {
     m_inPaint = true;
     m_paintRegion = r;
     m_pendingUpdate -= r;
+    m_unpainted -= r;
     bool reached = false;
     CallWndProc(h, WM_ERASEBKGND, 0, 0, &reached);
     if (!IsWindow(h)) return;
@@ -221,7 +224,10 @@ void WndWidget::PaintNow(const QRegion& r) {
 
 void WndWidget::FlushBacking() {
     if (!m_hwnd || m_inner) return;
-    m_flushOnly += rect();
+    Backing();
+    // What the window has never painted (the part it grew by since its last paint, say) still
+    // gets its WM_PAINT, or it would show the bare background.
+    m_flushOnly += QRegion(rect()) - m_unpainted;
     update();
 }
 
