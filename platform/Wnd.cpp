@@ -619,6 +619,16 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     if ((now ^ old) & WS_DISABLED) EnableWindow(!(now & WS_DISABLED));
     st = platform::detail::StateOf(m_hWnd);
     if (st) st->style = now & ~WS_VISIBLE & ~WS_DISABLED;
+    // A top-level window that gives up its caption (a dialog that draws its own) loses the frame
+    // with it, as a pop-up made without a caption never had one; one that takes a caption gets it.
+    if (st && st->widget && !(now & WS_CHILD) && ((now ^ old) & WS_CAPTION)) {
+        const bool frameless = (now & WS_CAPTION) != WS_CAPTION;
+        if (st->widget->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+            const bool shown = st->widget->isVisible();
+            st->widget->setWindowFlag(Qt::FramelessWindowHint, frameless);
+            if (shown) st->widget->show();
+        }
+    }
     return TRUE;
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {
