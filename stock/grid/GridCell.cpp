@@ -144,6 +144,8 @@ BOOL CGridCell::Edit(int row, int col, CRect rect, CPoint point, UINT id, UINT c
             if (spin->m_dStep != 0.0) spin->UpdateRange();
             const double v = std::strtod(CStringA(m_strText).GetString(), nullptr);
             spin->SetPos(v >= spin->m_dMin && v <= spin->m_dMax ? v : spin->m_dMin);
+            // Setting the position rewrites the text and drops its selection.
+            edit->SelectForStart();
         }
     edit->TypeFirstChar();
     return TRUE;

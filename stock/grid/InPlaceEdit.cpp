@@ -52,27 +52,21 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id
     m_sLastText = initText;
     SetFocus();
 
-    switch (firstChar) {
-    case VK_LBUTTON:
-    case VK_RETURN: SetSel(initText.GetLength(), initText.GetLength()); return;
-    case VK_BACK:
-        SetSel(initText.GetLength(), initText.GetLength());
+    m_nStartKey = firstChar;
+    if (firstChar != VK_LBUTTON && firstChar != VK_RETURN && firstChar != VK_TAB && firstChar != VK_SPACE &&
+        !(firstChar >= VK_PRIOR && firstChar <= VK_DOWN))
         m_nFirstChar = firstChar;
-        return;
-    case VK_TAB:
-    case VK_SPACE:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_END:
-    case VK_HOME:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN: SetSel(0, -1); return;
-    default:
-        SetSel(0, -1);
-        m_nFirstChar = firstChar;
-        return;
+    SelectForStart();
+}
+
+void CInPlaceEdit::SelectForStart() {
+    const int length = GetWindowTextLength();
+    switch (m_nStartKey) {
+    // Opened by a double click: what is typed next replaces the old value.
+    case VK_LBUTTON: SetSel(0, -1); return;
+    case VK_RETURN:
+    case VK_BACK: SetSel(length, length); return;
+    default: SetSel(0, -1); return;
     }
 }
 
@@ -138,6 +132,11 @@ LRESULT CInPlaceEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CInPlaceEdit::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
+    // Its character (0x01) never passes the entry rules, so the line edit would not see the key.
+    if (ch == 'A' && (::GetKeyState(VK_CONTROL) & 0x8000)) {
+        SetSel(0, -1);
+        return;
+    }
     const bool move = ch == VK_PRIOR || ch == VK_NEXT || ch == VK_LEFT || ch == VK_UP || ch == VK_RIGHT || ch == VK_DOWN;
     if (move && (m_bExitOnArrows || (::GetKeyState(VK_CONTROL) & 0x8000))) {
         m_nLastChar = ch;

@@ -25,6 +25,8 @@ public:
     // any key after it (posted, it came after keys typed quickly behind it: "0.30" over "0.60"
     // gave "0.63").
     void TypeFirstChar();
+    // Selects as the way the edit started wants (again after a spin set the text).
+    void SelectForStart();
     // Closes without reporting (the cell is going away).
     void Abandon();
 
@@ -52,4 +54,5 @@ private:
     bool m_bSettingText = false;
     bool m_bEnded = false;
     UINT m_nFirstChar = 0;  // the key that started the edit, not yet typed
+    UINT m_nStartKey = 0;
 };

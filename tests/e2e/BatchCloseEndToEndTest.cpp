@@ -69,8 +69,8 @@ protected:
         SendClick(close->m_gridBatch.GetSafeHwnd(), cell.CenterPoint());
         platform::PumpPending();
     }
-    // Opens the lots cell of a row by a double click and types the lots over what it holds;
-    // the editor is left open.
+    // Opens the lots cell of a row by a double click and types the lots straight over what it
+    // holds, as a person does (the double click selects the old lots); the editor is left open.
     static CInPlaceEdit* TypeLots(CDlgPingCang* close, int row, const char16_t* lots) {
         CGridCtrl& grid = close->m_gridBatch;
         CRect cell;
@@ -79,7 +79,6 @@ protected:
         platform::PumpPending();
         auto* edit = dynamic_cast<CInPlaceEdit*>(grid.GetCell(row, CDlgPingCang::BATCH_LOTS)->GetEditWnd());
         if (!edit) return nullptr;
-        for (int i = 0; i < 6; ++i) TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
         TypeText(edit->GetSafeHwnd(), lots);
         return edit;
     }
@@ -144,7 +143,8 @@ TEST_F(BatchCloseE2E, TheLotsTheGridShowsAreSentWhateverEndsTheEdit) {
         if (!byOk) {
             platform::PumpPending();
             EXPECT_FALSE(close->m_gridBatch.IsEditingCell());
-            EXPECT_EQ(U8(close->m_gridBatch.GetItemText(row, CDlgPingCang::BATCH_LOTS)), "0.5");
+            EXPECT_EQ(U8(close->m_gridBatch.GetItemText(row, CDlgPingCang::BATCH_LOTS)), "0.50")
+                << "the typed lots show as the other rows' do";
             EXPECT_EQ(Amount(close), "0.60") << "Amount sums the lots the rows show";
             EXPECT_EQ(close->GetState(), CDlgPingCang::STATE_INPUT);
         }

@@ -8,6 +8,7 @@
 #include "core/TextConvert.h"
 #include "grid/GridCellCombo.h"
 #include "grid/GridTestUtil.h"
+#include "grid/InPlaceEdit.h"
 #include "platform/ComboBox.h"
 #include "platform/PdfPrintDC.h"
 #include "platform/PrintJob.h"
@@ -310,6 +311,66 @@ TEST(GridInPlaceEdit, KeysTypedQuicklyAfterTheFirstFollowIt) {
     platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
     platform::PumpPending();
     EXPECT_EQ(g.GetItemText(2, 1), CString(u"123"));
+}
+
+// The editor a double click opens holds its whole text selected, so what is typed replaces the
+// old value ("0.5" typed over "1.00" was "10.5"); a typed first key replaces it too; Ctrl+A
+// selects the whole text again after the caret moved.
+TEST(GridInPlaceEdit, TypingOverTheOpenedCellReplacesItsValue) {
+    struct Case {
+        const char* name;
+        bool byDoubleClick;
+        bool caretMovedThenCtrlA;
+    };
+    const Case cases[] = {{"double click", true, false},
+                          {"typed first key", false, false},
+                          {"Ctrl+A after moving the caret", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GridFixture f(3, 3);
+        CGridCtrl& g = *f.grid;
+        g.SetNumericEditColumn(1);
+        g.SetNumericRange(0.0f, 1000.0f);
+        g.SetItemText(1, 1, u"1.00");
+        CRect cell;
+        ASSERT_TRUE(g.GetCellRect(1, 1, &cell));
+        CWnd* edit = nullptr;
+        if (c.byDoubleClick) {
+            platform::testinput::SendDoubleClick(g.GetSafeHwnd(), cell.CenterPoint());
+            platform::PumpPending();
+            edit = g.GetCell(1, 1)->GetEditWnd();
+            ASSERT_NE(edit, nullptr);
+            if (c.caretMovedThenCtrlA) {
+                platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_END);
+                platform::PumpPending();
+                int start = 0, end = 0;
+                static_cast<CInPlaceEdit*>(edit)->GetSel(start, end);
+                ASSERT_EQ(start, end) << "End leaves nothing selected";
+                platform::testinput::TypeKey(edit->GetSafeHwnd(), 'A', u"\x01", platform::testinput::kCtrl);
+                platform::PumpPending();
+            }
+            int start = -1, end = -1;
+            static_cast<CInPlaceEdit*>(edit)->GetSel(start, end);
+            EXPECT_EQ(start, 0);
+            EXPECT_EQ(end, 4);
+            platform::testinput::TypeText(edit->GetSafeHwnd(), u"0.5");
+        } else {
+            platform::testinput::SendUserClick(g.GetSafeHwnd(), cell.CenterPoint());
+            platform::PumpPending();
+            platform::testinput::TypeText(g.GetSafeHwnd(), u"0");
+            edit = g.GetCell(1, 1)->GetEditWnd();
+            ASSERT_NE(edit, nullptr);
+            platform::testinput::TypeText(edit->GetSafeHwnd(), u".5");
+        }
+        platform::PumpPending();
+        CString shown;
+        edit->GetWindowText(shown);
+        EXPECT_EQ(shown, CString(u"0.5"));
+        platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+        platform::PumpPending();
+        EXPECT_FALSE(g.IsEditingCell());
+        EXPECT_EQ(g.GetItemText(1, 1), CString(u"0.5"));
+    }
 }
 
 TEST(GridInPlaceEdit, ComboCellsEditThroughTheirList) {

@@ -290,6 +290,8 @@ LRESULT CDlgPingCang::OnBatchLotsEditEnd(int row, int col) {
         return -1;
     }
     m_batchLots[id] = lots;
+    // Shown as the other rows show their lots ("0.50", not the "0.5" typed).
+    m_gridBatch.SetItemText(row, col, Fixed(lots, 2).GetString());
     return 0;
 }
 
