@@ -1150,7 +1150,17 @@ BOOL CReportView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
         case GVN_CLICK: OnGridClick(nm->iRow, nm->iColumn); break;
         case GVN_SELCHANGED: OnItemChanged(); break;
         case GVN_DBLCLICK: break;  // a double click opens nothing
-        case GVN_RCLICK: ShowGridMenu(); break;
+        case GVN_RCLICK:
+            // The menu acts on the row under the pointer: it becomes the selected row first.
+            if (CGridCtrl* g = m_grid.GetGrid(); g && nm->iRow >= g->GetFixedRowCount() && nm->iRow < g->GetRowCount()) {
+                const CCellRange sel = g->GetSelectedCellRange();
+                if (!sel.IsValid() || sel.minRow != nm->iRow) {
+                    g->SelectRow(nm->iRow);
+                    OnItemChanged();
+                }
+            }
+            ShowGridMenu();
+            break;
         case GVN_BEGINLABELEDIT:
             if (result) *result = OnLotsBeginEdit(nm->iRow, nm->iColumn) ? 0 : -1;
             return TRUE;

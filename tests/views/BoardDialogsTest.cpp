@@ -43,6 +43,7 @@
 #include "platform/ComboBox.h"
 #include "platform/PaintDc.h"
 #include "platform/SysColor.h"
+#include "platform/Menu.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "platform/WinApp.h"
@@ -509,6 +510,44 @@ TEST_F(BoardDialogsTest, ProductSpecificationShowsTheSelectedProductsSheet) {
     int dayRows = 0;
     for (const auto& r : rows) dayRows += r.second.Find(u":") > 0 && (r.first.IsEmpty() || r.first == CTextRes::GetInstance()->LoadStringW(13483, 1));
     EXPECT_EQ(dayRows, 7) << "one trading-time row per weekday";
+}
+
+// A right click on a row that is not the selected one picks that row: the menu's Product
+// Specification opens the sheet of the product under the pointer.
+TEST_F(BoardDialogsTest, ProductSpecificationFromARightClickShowsThatRowsProduct) {
+    // Told apart by their decimals: silver 3, platinum 1.
+    const struct {
+        std::int32_t selected, clicked;
+        const char16_t* digits;
+    } cases[] = {{gold, silver, u"3"}, {silver, platinum, u"1"}};
+    const CString digitsLabel = CTextRes::GetInstance()->LoadStringW(13507, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::Utf16ToUtf8(c.digits));
+        Select(c.selected);
+        Pump();
+        CString shownDigits = u"<no sheet>";
+        DialogShowHook<CDlgSpecifications>::Set([&](CDlgSpecifications& dlg) {
+            for (const auto& r : dlg.Rows())
+                if (r.first == digitsLabel) shownDigits = r.second;
+            dlg.EndDialog(IDOK);
+        });
+        bool offered = false;
+        platform::SetPopupMenuHook([&](HMENU m) {
+            offered = (GetMenuState(m, 52221, MF_BYCOMMAND) & MF_GRAYED) == 0;
+            return 52221u;
+        });
+        CRect cell;
+        ASSERT_TRUE(grid().GetCellRect(Row(c.clicked), 1, &cell));
+        using namespace platform::testinput;
+        SendMouse(grid().GetSafeHwnd(), Mouse::Press, Button::Right, cell.CenterPoint(), MK_RBUTTON);
+        SendMouse(grid().GetSafeHwnd(), Mouse::Release, Button::Right, cell.CenterPoint());
+        Pump();
+        platform::SetPopupMenuHook(nullptr);
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(platform::Utf16ToUtf8(shownDigits.view()), platform::Utf16ToUtf8(c.digits))
+            << "the sheet of the row right-clicked";
+        EXPECT_EQ(board->GetCurBlock(), c.clicked);
+    }
 }
 
 // The sheet follows the skin: on the black skin no white table, and the red note stands out from
