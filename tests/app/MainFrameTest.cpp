@@ -58,6 +58,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/MessageQueue.h"
+#include "platform/MessageWatch.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -243,15 +244,28 @@ TEST_F(MainFrameTest, SkinCommandRecolorsAndTicksTheSkin) {
 // title bar and toolbar; leaving brings them back.
 TEST_F(MainFrameTest, FullScreenAsksOnceAndTogglesTheBars) {
     int asked = 0;
+    COLORREF checkGround = CLR_INVALID;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
         ++asked;
         auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg);
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(MainFrameU8(tip->m_strKey), "F11");
         tip->SetDontRemind(true);
-        tip->EndDialog(IDOK);
+        // Once the tip has its check box: it stands on the message's dark body, not on a white strip.
+        const HWND self = tip->GetSafeHwnd();
+        platform::SetMessageWatch([&checkGround, tip, self](HWND h, UINT, WPARAM, LPARAM) {
+            if (h != self || checkGround != CLR_INVALID || !tip->m_chkDontRemind.GetSafeHwnd()) return;
+            platform::WindowImage whole;
+            CRect box;
+            tip->m_chkDontRemind.GetWindowRect(&box);
+            tip->ScreenToClient(&box);
+            if (platform::RenderWindow(self, whole)) checkGround = whole.Pixel(box.right - 3, box.CenterPoint().y);
+            tip->EndDialog(IDOK);
+        });
     });
     Command(ID_VIEW_FULLSCREEN);
+    platform::SetMessageWatch(nullptr);
+    EXPECT_EQ(checkGround, COLORREF{0x000000});
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(frame_->m_bFullScreen);
     EXPECT_FALSE(frame_->m_wndTitleBar.IsWindowVisible());
