@@ -21,6 +21,14 @@
 #include "FrameFixture.h"
 #include "MainFrm.h"
 #include "MiniModeHost.h"
+#include "GoldTrade.h"
+#include "TopLogoWnd.h"
+#include "TradeWindowHost.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/PushNotice.h"
+#include "views/PaneManager.h"
+#include "web/DlgLiveRoom.h"
+#include "web/NewPopDlg.h"
 #include "TradeSessionHooks.h"
 #include "dlg/DlgMiniMode.h"
 #include "dlg/DlgLogin.h"
@@ -784,11 +792,15 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
         EXPECT_TRUE(CExitMarket::IsExitQuestion(dlg));
         dlg.EndDialog(answer);
     });
+    // The session is told whether the frame shows, whichever way it comes and goes.
+    const auto frameShown = [] { return CState::GetInstance()->m_bMainWndShown.load(); };
+    EXPECT_EQ(frameShown(), 1);
     ShowMiniMode(true);
     platform::PumpPending();
     CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
     ASSERT_TRUE(mini && mini->IsWindowVisible());
     ASSERT_FALSE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 0);
     const auto clickClose = [&] {
         CWnd* close = mini->GetDlgItem(6500);
         ASSERT_TRUE(close && close->IsWindowVisible());
@@ -817,12 +829,15 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
     ShowMiniMode(false);
     platform::PumpPending();
     ASSERT_TRUE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 1);
     frame_->SendMessage(WM_CLOSE);
     platform::PumpPending();
     EXPECT_FALSE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 0) << "hidden to the tray";
     frame_->SendMessage(WM_TRAY_NOTIFY, 128, WM_LBUTTONUP);
     platform::PumpPending();
     EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 1) << "back from the tray";
     EXPECT_FALSE(mini->IsWindowVisible());
     CConfig::GetInstance()->SetTray(0);
 
@@ -837,37 +852,90 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
     app.m_pMainWnd = nullptr;
 }
 
-// Entering mini mode hides the program's own pop-ups but keeps the trade windows (the dialogs);
-// a re-login closes the pop-ups too. Coming back from mini mode in full screen, the floating bar
-// the switch hid slides in again.
+// Entering mini mode by the title bar's button hides the program's own pop-ups but keeps the trade
+// windows: the floating trade pane, a notice pop-up, the live room and the trade dialogs. In full
+// screen (where the title bar is away and the trade panel's item switches), the floating bar goes
+// with the frame and, back by the mini window's button, slides in again.
 TEST_F(MainFrameTest, MiniModeSwitchKeepsTheTradeWindowsAndBringsBackTheFloatingBar) {
+    using namespace platform::testinput;
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    app.m_bMainWndShown = 1;
+    InstallMiniModeHooks();
     CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
         if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetDontRemind(true);
         dlg.EndDialog(IDOK);
     });
+    const auto click = [](CWnd* button) {
+        ASSERT_TRUE(button && button->GetSafeHwnd() && button->IsWindowVisible());
+        CRect rc;
+        button->GetClientRect(&rc);
+        SendMouse(button->GetSafeHwnd(), Mouse::Move, Button::None, rc.CenterPoint());
+        SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    // The program's own pop-up, which mini mode puts away.
+    CWnd popup;
+    ASSERT_TRUE(popup.CreateEx(0, u"KvzTestPopup", u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 60, 60), frame_.get(), 0));
+    // The trade windows: the trade pane floated off the main window, a pushed notice, the live
+    // room with no session on the schedule, the session's waiting window.
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(dock && panel);
+    dock->Show(CPaneManager::STATE_FLOATING, panel);
+    platform::PumpPending();
+    CWnd& floating = dock->GetFloatWnd();
+    ASSERT_TRUE(floating.IsWindowVisible());
+    PushNotice notice;
+    notice.dataId = 4711;
+    notice.subColumn = 8;
+    notice.title = u"Gold opens late";
+    notice.description = u"<p>The gold market opens one hour late.</p>";
+    ShowPushNoticePopup(notice);
+    CNewPopDlg* pop = FindOldestNoticePopup();
+    ASSERT_TRUE(pop && pop->IsWindowVisible());
+    CDlgLiveRoom room;
+    ASSERT_TRUE(room.Create(nullptr));
+    room.ApplySchedule(10 * 60);
+    ASSERT_TRUE(room.IsWindowVisible());
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* waiting = CDlgWaiting::Shared();
+    ASSERT_TRUE(waiting && waiting->IsWindowVisible());
+
+    click(&frame_->m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_MINI]);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    EXPECT_FALSE(popup.IsWindowVisible());
+    EXPECT_TRUE(floating.IsWindowVisible()) << "the floating trade pane stays in mini mode";
+    EXPECT_TRUE(pop->IsWindowVisible()) << "the notice pop-up stays";
+    EXPECT_TRUE(room.IsWindowVisible()) << "the live room stays";
+    EXPECT_TRUE(waiting->IsWindowVisible()) << "the trade dialogs stay";
+    click(mini->GetDlgItem(6502));
+    EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_FALSE(mini->IsWindowVisible());
+
     Command(ID_VIEW_FULLSCREEN);
     ASSERT_TRUE(frame_->m_bFullScreen);
     CWnd& bar = frame_->m_wndFloatingToolbar;
     ASSERT_TRUE(bar.GetSafeHwnd());
     EXPECT_TRUE(bar.IsWindowVisible());
-    CWnd popup;
-    ASSERT_TRUE(popup.CreateEx(0, u"KvzTestPopup", u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 60, 60), frame_.get(), 0));
-    CDlgWaiting::ShowShared(true);
-    CDlgWaiting* dialog = CDlgWaiting::Shared();
-    ASSERT_TRUE(dialog && dialog->IsWindowVisible());
-
-    frame_->SendMessage(WM_MINIMODE_SWITCH, 0, 0);
-    EXPECT_FALSE(popup.IsWindowVisible());
-    EXPECT_FALSE(bar.IsWindowVisible());
-    EXPECT_TRUE(dialog->IsWindowVisible()) << "a trade window stays in mini mode";
-
-    frame_->SendMessage(WM_MINIMODE_SWITCH, 1, 0);
+    EnterMiniMode();
     platform::PumpPending();
+    ASSERT_TRUE(mini->IsWindowVisible());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    click(mini->GetDlgItem(6502));
     EXPECT_TRUE(bar.IsWindowVisible()) << "back in full screen: the floating bar comes back";
 
     Command(ID_VIEW_FULLSCREEN);
+    DestroyAllNoticePopups();
+    room.DestroyWindow();
     CDlgWaiting::ReleaseShared();
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
     popup.DestroyWindow();
+    CDlgMiniMode::Destroy();
+    CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {
