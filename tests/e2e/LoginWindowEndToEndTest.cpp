@@ -55,6 +55,7 @@
 #include "app/FrameFixture.h"
 #include "Gold/GoldTrader/DlgWaiting.h"
 #include "MainFrm.h"
+#include "core/LangPublic.h"
 #include "TopLogoWnd.h"
 #include "VelmoraApp.h"
 
@@ -271,11 +272,10 @@ TEST_F(LoginWindowAgainstBroker, NoReachableTradeServerEndsWithAText) {
 // disagrees is taken back to the login window (the trade session logged out, the main window kept
 // hidden for the next attempt), and the next login, agreed to, shows the main window. There the
 // session knows the window shows, and the restore button closes the session's waiting window.
-class MainWindowThroughTheLogin : public LoginWindowAgainstBroker {};
-
-TEST_F(MainWindowThroughTheLogin, DisagreeingGoesBackToTheLoginWindowAndTheNextLoginShowsTheMainWindow) {
+TEST_F(LoginWindowAgainstBroker, DisagreeingGoesBackToTheLoginWindowAndTheNextLoginShowsTheMainWindow) {
     using namespace platform::testinput;
     kvz3test::OpenFrameStore(dir.path().string(), u"disagree");
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);  // chosen at the program's start, before the frame
     CVelmoraApp app;
     CMainFrame frame;  // made hidden at the start, as the program makes it
     ASSERT_TRUE(frame.LoadFrame());
