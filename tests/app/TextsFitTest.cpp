@@ -127,7 +127,7 @@ protected:
         chart_ = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
         tick_ = dynamic_cast<CFenbiView*>(frame_->m_wndView.FindFirstPane(BUSINESS_TICK_VIEW));
         ASSERT_TRUE(chart_ && tick_);
-        // Gold on the chart, and with it on the tick view's trade strip.
+        // Gold on the chart; the tick view's trade strip has a product of its own.
         PickFromMenu(chart_->GetTitleWnd().m_btnProduct, [](HMENU m) -> UINT {
             for (int i = 0; i < GetMenuItemCount(m); ++i)
                 if (HMENU sub = GetSubMenu(m, i)) return GetMenuItemCount(sub) ? GetMenuItemID(sub, 0) : 0;
@@ -293,6 +293,8 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
         CTradeData::GetInstance()->AddPositionRow(row);
         panel->InsertChiCangList(*row);
     }
+    panel->SelectChiCangTab();
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
     CZhiBiaoSwitchWnd& strip = chart_->GetSwitchWnd();
     CTitleWnd& title = chart_->GetTitleWnd();
     for (int lang : {LANG_ENG, LANG_VIE}) {
@@ -305,6 +307,16 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
             EXPECT_EQ(Look(*frame_, "small_" + tag), std::vector<std::string>{});
             EXPECT_EQ(OutOfParents(*frame_), std::vector<std::string>{});
             EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 2);
+            // The positions' summary has no sideways scrolling: its columns, the last title
+            // included, lie within it.
+            panel->RefreshSummaryIfDue();
+            CtrlDll::CGridCtrl2* sum = panel->GetGrid(CDlgIndent::ID_CHICANG_SUM);
+            ASSERT_TRUE(sum && sum->IsWindowVisible());
+            CRect sumClient;
+            sum->GetClientRect(&sumClient);
+            int columns = 0;
+            for (int c = 0; c < sum->GetColumnCount(); ++c) columns += sum->GetColumnWidth(c);
+            EXPECT_LE(columns, sumClient.Width()) << "the summary's last column is cut";
             // The strip: AMOUNT leads the tabs, drawn whole; ">>" and the setup button inside the bar.
             ASSERT_FALSE(strip.m_tabs.empty());
             EXPECT_EQ(strip.m_tabs[0].name, CString(u"AMOUNT"));
