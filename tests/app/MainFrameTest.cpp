@@ -408,30 +408,104 @@ TEST_F(MainFrameTest, ToolbarOverflowGoesIntoTheMoreMenu) {
     EXPECT_FALSE(bar.IsButtonVisible(count - 1));
 }
 
-// A chart's period chosen by command marks its button on the toolbar (none when the period has
-// no button there, as with the shipped buttons); a custom period dialog cancelled leaves the mark
-// where it was.
+// The toolbar of the environment logged in to, read again at the login, may carry period buttons
+// (the real environment's here; the shipped ones carry none). A period given to the chart, by a
+// click on such a button or by the chart's own commands, marks that button, which shows pressed;
+// a period without a button clears the mark. A click on the custom period's button marks it at
+// once; its dialog cancelled, the mark goes back to the chart's period.
 TEST_F(MainFrameTest, ToolbarMarksTheChartsPeriod) {
+    std::ofstream real(AppDir() / "config/zpsvrreal.ini", std::ios::app);
+    const struct {
+        UINT id;
+        const char* names[4];
+    } periods[] = {{32891, {"1分钟", "1分鐘", "1 Min", "1 phút"}},     {32890, {"5分钟", "5分鐘", "5 Min", "5 phút"}},
+                   {32889, {"15分钟", "15分鐘", "15 Min", "15 phút"}}, {32888, {"30分钟", "30分鐘", "30 Min", "30 phút"}},
+                   {32892, {"60分钟", "60分鐘", "60 Min", "60 phút"}}, {32896, {"日线", "日線", "Daily", "Ngày"}},
+                   {32899, {"自定义", "自訂", "Custom", "Tùy chỉnh"}},   {32897, {"周线", "週線", "Weekly", "Tuần"}}};
+    int key = 7;
+    for (const auto& p : periods) {
+        real << "\nbuttonid" << key << "=" << p.id << "\nbuttonshow" << key << "=1";
+        for (int lang = 0; lang < 4; ++lang) real << "\nbuttonname" << lang << key << "=" << p.names[lang];
+        ++key;
+    }
+    real << "\n";
+    real.close();
     CZPToolBar& bar = frame_->m_wndToolBar;
+    EXPECT_LT(bar.FindButton(32896), 0) << "the demo environment's buttons";
+    CConfig::GetInstance()->m_bDemo = false;
+    frame_->OnTradeLoginInfo();
+    platform::PumpPending();
+    for (const auto& p : periods) ASSERT_GE(bar.FindButton(p.id), 0) << "the buttons of the environment logged in to: " << p.id;
+    const int day = bar.FindButton(32896), week = bar.FindButton(32897), custom = bar.FindButton(32899);
+    ASSERT_GE(custom, 12) << "the custom period's button is one a click marks at once";
+    ASSERT_LE(custom, 17);
     frame_->m_wndView.InitDefaultPage();
     platform::PumpPending();
-    IBusinessWnd* chart = frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW);
+    auto* chart = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
     ASSERT_NE(chart, nullptr);
-    const int fullScreen = bar.FindButton(33226);
-    ASSERT_GE(fullScreen, 0);
-    bar.SetCheckedButton(33226);
-    EXPECT_EQ(bar.GetSelectedIndex(), fullScreen);
-    for (UINT command : {32891u, 50243u, 32890u, 32889u, 32888u, 32892u, 50244u, 50245u, 32896u, 32897u, 32898u}) {
-        chart->SendMessage(WM_COMMAND, command, 0);
-        platform::PumpPending();
-        EXPECT_EQ(bar.GetSelectedIndex(), bar.FindButton(command)) << command;
-    }
-    bar.SetCheckedButton(33226);
-    DialogShowHook<CRenYiZhouqi>::Set([](CRenYiZhouqi& dlg) { dlg.EndDialog(IDCANCEL); });
-    chart->SendMessage(WM_COMMAND, 32899, 0);
+    IBusinessWnd::Activate(chart);
     platform::PumpPending();
-    DialogShowHook<CRenYiZhouqi>::Set(nullptr);
-    EXPECT_EQ(bar.GetSelectedIndex(), fullScreen) << "the cancelled custom period keeps the mark";
+    // A button shows pressed where its face, left of its picture, has the pressed colour.
+    const auto pressed = [&](int index) {
+        platform::WindowImage image;
+        EXPECT_TRUE(platform::RenderWindow(bar.GetSafeHwnd(), image));
+        const CRect r = bar.GetButtonRect(index);
+        return image.Pixel(r.left + 2, r.CenterPoint().y) == (CConfig::GetInstance()->m_nSkin == 1 ? 0xD9D9D9u : 0x3A3A3Au);
+    };
+    const auto onlyPressed = [&](int index) {
+        for (const auto& p : periods) {
+            const int i = bar.FindButton(p.id);
+            if (pressed(i) != (i == index)) return false;
+        }
+        return true;
+    };
+    using namespace platform::testinput;
+    const auto click = [&](int index) {
+        const CPoint at = bar.GetButtonRect(index).CenterPoint();
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, at, 0);
+        SendMouse(bar.GetSafeHwnd(), Mouse::Press, Button::Left, at, MK_LBUTTON);
+        SendMouse(bar.GetSafeHwnd(), Mouse::Release, Button::Left, at, 0);
+    };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "skin " << skin);
+        Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+        ASSERT_TRUE(bar.IsButtonVisible(week));
+        // A click on the toolbar's week button: the chart shows weeks, the button is marked.
+        click(week);
+        ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetKLineWnd().m_nPeriod == 6; }, kEventWaitMs));
+        EXPECT_EQ(bar.GetSelectedIndex(), week);
+        // The pointer goes on past the buttons.
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(bar.GetButtonRect(week).right + 60, 10), 0);
+        platform::PumpPending();
+        EXPECT_TRUE(onlyPressed(week));
+        platform::RenderWindowToPng(bar.GetSafeHwnd(), MainFrameArtefact(std::string("toolbar_week_") + (skin ? "white" : "black")));
+        // The chart's own period commands move the mark, or clear it for a period with no button.
+        for (UINT command : {32891u, 50243u, 32890u, 32889u, 32888u, 32892u, 50244u, 50245u, 32898u, 32896u}) {
+            chart->SendMessage(WM_COMMAND, command, 0);
+            platform::PumpPending();
+            const int marked = bar.FindButton(command);
+            EXPECT_EQ(bar.GetSelectedIndex(), marked) << command;
+            EXPECT_TRUE(onlyPressed(marked)) << command;
+        }
+        // The custom period's button: marked by the click, back on the day once its dialog is
+        // cancelled.
+        int shownWithMark = -1;
+        DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
+            shownWithMark = bar.GetSelectedIndex();
+            dlg.EndDialog(IDCANCEL);
+        });
+        click(custom);
+        ASSERT_TRUE(platform::PumpUntil([&] { return shownWithMark != -1; }, kEventWaitMs));
+        platform::PumpPending();
+        DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+        EXPECT_EQ(shownWithMark, custom);
+        EXPECT_EQ(chart->GetKLineWnd().m_nPeriod, 5) << "still days";
+        EXPECT_EQ(bar.GetSelectedIndex(), day) << "the cancelled custom period gives the mark back";
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(bar.GetButtonRect(week).right + 60, 10), 0);
+        platform::PumpPending();
+        EXPECT_TRUE(onlyPressed(day));
+    }
+    CConfig::GetInstance()->m_bDemo = true;
 }
 
 // The picture button laid over toolbar button 51052 shows its tooltip under the pointer: the
