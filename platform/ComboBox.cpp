@@ -106,6 +106,16 @@ protected:
         QComboBox::resizeEvent(e);
         PlaceEdit();
     }
+    // A box with an edit part hands the keys that reach it to the edit (its window procedure
+    // does); the toolkit's own key handling of a list box would move the choice a second time.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (hasEdit) e->ignore();
+        else QComboBox::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (hasEdit) e->ignore();
+        else QComboBox::keyReleaseEvent(e);
+    }
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
         const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
@@ -256,6 +266,9 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         handled = false;
         return 0;
     }
+    // Keys that reach the box itself are its edit part's, as on Windows; the toolkit's box does
+    // not see them.
+    if (IsWindow(c->edit) && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR)) return ::SendMessage(c->edit, msg, w, l);
     const Mute mute(h);  // the program's own changes are not reported
     const int n = c->count();
     const int index = static_cast<int>(static_cast<std::intptr_t>(w));

@@ -220,10 +220,8 @@ void SendKey(HWND hWnd, UINT vk, bool down, LPCWSTR text, DWORD mods) {
     detail::WndWidget* host = detail::WidgetOf(hWnd);
     if (!host) return;
     // Keys go where the focus is inside the window; without focus, to the window itself.
-    // (A control's own part, such as a combo box's edit, is inside the window.)
     QWidget* t = QApplication::focusWidget();
-    const HWND focused = t ? detail::HwndOfWidget(t) : nullptr;
-    if (!t || (focused != hWnd && !::IsChild(hWnd, focused))) t = Target(hWnd);
+    if (!t || detail::HwndOfWidget(t) != hWnd) t = Target(hWnd);
     const QString s = text ? QString::fromUtf16(text) : QString();
     QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyFor(vk, mods), KeyMods(mods), s);
     QCoreApplication::sendEvent(t, &e);

@@ -497,3 +497,29 @@ TEST(GridInPlaceEdit, ComboCellListDropsAtTheWidthOfItsEntriesEachTime) {
     platform::PumpPending();
     EXPECT_FALSE(g.grid->IsEditingCell());
 }
+
+// A drop-list cell has no edit part: the list itself holds the keys, an entry is chosen with the
+// arrows and kept with Enter, and the focus leaving it ends the edit.
+TEST(GridInPlaceEdit, DropListComboCellChoosesWithTheKeysAndEndsWhenTheFocusLeaves) {
+    using namespace platform::testinput;
+    ComboGrid g;
+    for (int r = 1; r < 3; ++r) g.Cell(r)->SetStyle(CBS_DROPDOWNLIST);
+    EXPECT_EQ(g.Open(), nullptr) << "no edit part to hand out";
+    ASSERT_TRUE(g.grid->IsEditingCell());
+    auto* list = dynamic_cast<CInPlaceList*>(CWnd::GetFocus());
+    ASSERT_NE(list, nullptr) << "the list holds the keyboard";
+    EXPECT_EQ(list->GetWindow(GW_CHILD), nullptr);
+    EXPECT_LE(list->GetCorrectDropWidth(), 200);
+    TypeKey(list->GetSafeHwnd(), VK_DOWN);
+    TypeKey(list->GetSafeHwnd(), VK_RETURN, u"\r");
+    platform::PumpPending();
+    EXPECT_FALSE(g.grid->IsEditingCell());
+    EXPECT_EQ(g.grid->GetItemText(1, 1), CString(u"10"));
+
+    EXPECT_EQ(g.Open(2), nullptr);
+    ASSERT_TRUE(g.grid->IsEditingCell());
+    g.host->SetFocus();
+    platform::PumpPending();
+    EXPECT_FALSE(g.grid->IsEditingCell()) << "the focus leaving the list ends the edit";
+    EXPECT_EQ(g.grid->GetItemText(2, 1), CString(u"2.5"));
+}
