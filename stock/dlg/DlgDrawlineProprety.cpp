@@ -18,10 +18,11 @@
 #include "platform/Utf.h"
 
 namespace {
-constexpr int kDlgDrawlinePropretyWidth = 246, kDlgDrawlinePropretyHeight = 189;
+constexpr int kDlgDrawlinePropretyWidth = 246, kDlgDrawlinePropretyHeight = 205;
 constexpr UINT kDateIds[2] = {1350, 1352}, kTimeIds[2] = {1351, 1353}, kPriceIds[2] = {1000, 1001};
 // Row tops of the two anchors' controls.
-constexpr int kDlgDrawlinePropretyRowTop[2] = {28, 88};
+// The second anchor's heading sits below the first anchor's price row.
+constexpr int kDlgDrawlinePropretyRowTop[2] = {28, 104};
 constexpr int kControlLeft = 62;
 
 CBrush& BackBrush() {
@@ -142,6 +143,13 @@ BOOL CDlgDrawlineProprety::OnInitDialog() {
     return TRUE;
 }
 
+CRect CDlgDrawlineProprety::LabelRect(int anchor, int label) {
+    const int top = kDlgDrawlinePropretyRowTop[anchor == 0 ? 0 : 1];
+    if (label == 0) return CRect(kControlLeft - 45, top - 20, kControlLeft + 115, top - 5);
+    if (label == 1) return CRect(kControlLeft - 35, top, kControlLeft - 2, top + 22);
+    return CRect(kControlLeft - 35, top + 27, kControlLeft - 2, top + 49);
+}
+
 void CDlgDrawlineProprety::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
@@ -155,13 +163,10 @@ void CDlgDrawlineProprety::OnPaint() {
     dc.SetTextColor(cm->GetColor(89));
     const UINT fmt = DT_SINGLELINE | DT_VCENTER;
     for (int i = 0; i < (m_bOneAnchor ? 1 : 2); ++i) {
-        const int top = kDlgDrawlinePropretyRowTop[i];
-        RECT head{kControlLeft - 45, top - 20, kControlLeft + 115, top - 5};
-        dc.DrawText(LANG_TEXT(i == 0 ? 26408 : 26420), &head, fmt);
-        RECT time{kControlLeft - 35, top, kControlLeft - 2, top + 22};
-        dc.DrawText(LANG_TEXT(26412), &time, fmt);
-        RECT price{kControlLeft - 35, top + 27, kControlLeft - 2, top + 49};
-        dc.DrawText(LANG_TEXT(26416), &price, fmt);
+        for (int label = 0; label < 3; ++label) {
+            RECT r = LabelRect(i, label);
+            dc.DrawText(LANG_TEXT(label == 0 ? (i == 0 ? 26408 : 26420) : label == 1 ? 26412 : 26416), &r, fmt);
+        }
     }
     dc.SelectObject(of);
 }

@@ -31,6 +31,8 @@ public:
     static bool ParseTimeOfDay(const CString& text, int* h, int* m, int* s);
     // A price's text with the product's digits after the point, or (digits < 0) at most 7.
     static CString FormatPrice(double price, int digits = -1);
+    // Where the dialog draws an anchor's heading (label 0), "Time:" (1) and "Price:" (2).
+    static CRect LabelRect(int anchor, int label);
     static bool DisablesTimeOfDay(int period) { return (period >= 5 && period <= 8) || period == 15; }
 
     std::int64_t m_tBegin = 0;

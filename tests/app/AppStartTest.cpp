@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "PrivateDesktop.h"
 #include "TempDir.h"
 
 namespace fs = std::filesystem;
@@ -45,15 +46,7 @@ protected:
         fs::create_directories(app_ / "config");
         fs::create_directories(app_ / "log");
         fs::copy_file(fs::path(KVZ3_SOURCE_DIR) / "dist/config/log.conf", app_ / "config/log.conf");
-        for (const char* d : {"run", "cfg", "data", "home"}) {
-            fs::create_directories(dir_.path() / d);
-            ::chmod((dir_.path() / d).c_str(), 0700);
-        }
-        env_ = {{"XDG_RUNTIME_DIR", (dir_.path() / "run").string()},
-                {"XDG_CONFIG_HOME", (dir_.path() / "cfg").string()},
-                {"XDG_DATA_HOME", (dir_.path() / "data").string()},
-                {"HOME", (dir_.path() / "home").string()},
-                {"QT_QPA_PLATFORM", "offscreen"}};
+        env_ = PrivateDesktopEnv(dir_.path(), "offscreen");
     }
 
     std::unique_ptr<ChildProcess> Start(std::vector<std::string> extra = {}) {

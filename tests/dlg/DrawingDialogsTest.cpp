@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
@@ -20,6 +22,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -126,6 +129,55 @@ TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
     EXPECT_EQ(shownPrice, CString(u"2265.56"));
     EXPECT_DOUBLE_EQ(dlg.m_dBeginPrice, 2050.25);
     EXPECT_EQ(dlg.m_tBegin, begin + 2 * 86400) << "same time of day, two days later";
+}
+
+TEST_F(DrawingDialogs, AttributeLabelsOfATwoAnchorLineStandClearOfTheControls) {
+    std::vector<std::pair<CString, CRect>> controls;
+    CRect client;
+    DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
+        d.GetClientRect(&client);
+        auto add = [&](const char16_t* name, CWnd& w) {
+            CRect r;
+            w.GetWindowRect(&r);
+            d.ScreenToClient(&r);
+            if (w.GetStyle() & WS_VISIBLE) controls.emplace_back(CString(name), r);
+        };
+        for (int i = 0; i < 2; ++i) {
+            add(u"date", d.m_date[i]);
+            add(u"time", d.m_time[i]);
+            add(u"price", d.m_price[i]);
+        }
+        add(u"colour", d.m_btnColour);
+        add(u"ok", d.m_btnOk);
+        add(u"cancel", d.m_btnCancel);
+        ClickAt(d.m_btnCancel);
+    });
+    CDlgDrawlineProprety dlg;
+    dlg.m_nLineType = 4;  // two anchors
+    dlg.m_nPeriod = 5;
+    dlg.m_tBegin = 1704268800;
+    dlg.m_tEnd = 1704441600;
+    dlg.m_dBeginPrice = 2050;
+    dlg.m_dEndPrice = 2060;
+    dlg.m_nDigits = 2;
+    ASSERT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(controls.size(), 9u);
+    std::vector<CRect> labels;
+    for (int anchor = 0; anchor < 2; ++anchor)
+        for (int label = 0; label < 3; ++label) labels.push_back(CDlgDrawlineProprety::LabelRect(anchor, label));
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(labels[i].left >= client.left && labels[i].top >= client.top && labels[i].right <= client.right &&
+                    labels[i].bottom <= client.bottom)
+            << "label " << i << " leaves the dialog";
+        for (const auto& [name, r] : controls) {
+            CRect both;
+            EXPECT_FALSE(both.IntersectRect(&labels[i], &r)) << "label " << i << " lies under the " << platform::Utf16ToUtf8(name.GetString());
+        }
+        for (std::size_t j = i + 1; j < labels.size(); ++j) {
+            CRect both;
+            EXPECT_FALSE(both.IntersectRect(&labels[i], &labels[j])) << "labels " << i << " and " << j;
+        }
+    }
 }
 
 TEST_F(DrawingDialogs, PaletteButtonsPostTheirCommands) {

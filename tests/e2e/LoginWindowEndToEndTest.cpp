@@ -44,6 +44,7 @@
 #include "sim/web/WebServer.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "VelmoraLoginWebServices.h"
+#include "BrokerWebServices.h"
 #include "core/HttpRequest.h"
 #include "core/SecuritySettings.h"
 #include "platform/TestInput.h"
@@ -267,13 +268,8 @@ protected:
     void SetUp() override {
         LoginWindowAgainstBroker::SetUp();
         if (HasFatalFailure()) return;
-        web = std::make_unique<sim::WebServer>(sim::WebOptions());
-        ASSERT_TRUE(web->Start());
-        ASSERT_TRUE(sim::WriteWebConfig(dir.path().string(), *web));
-        CString error;
-        ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir.path() / "config/security.ini").string().c_str()), &error));
-        CClientConfig::ReleaseInstance();
-        SetHttpTimeouts(20000, 20000, 40000);
+        StartBrokerWebServices(dir.path(), web);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(sim::AddDemoCustomer(*web, dir.Utf8("config/demo/demoaccount.ini")));
         // As the program's start reads it (the shipped default, 86).
         CConfig::GetInstance()->LoadPhonePrefix();

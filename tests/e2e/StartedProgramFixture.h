@@ -3,7 +3,6 @@
 // logs, and the demo broker started on free ports against that folder.
 #pragma once
 
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "PrivateDesktop.h"
 #include "ShippedConfig.h"
 #include "TempDir.h"
 
@@ -57,15 +57,7 @@ protected:
         const fs::path screen = dir_.path() / "screen.json";
         std::ofstream(screen) << R"({"screens": [{"name": "Desk", "x": 0, "y": 0, "width": 1600, "height": 1000,)"
                               << R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-        for (const char* d : {"run", "cfg", "data", "home"}) {
-            fs::create_directories(dir_.path() / d);
-            ::chmod((dir_.path() / d).c_str(), 0700);
-        }
-        env_ = {{"XDG_RUNTIME_DIR", (dir_.path() / "run").string()},
-                {"XDG_CONFIG_HOME", (dir_.path() / "cfg").string()},
-                {"XDG_DATA_HOME", (dir_.path() / "data").string()},
-                {"HOME", (dir_.path() / "home").string()},
-                {"QT_QPA_PLATFORM", "offscreen:configfile=" + (dir_.path() / "screen.json").string()}};
+        env_ = PrivateDesktopEnv(dir_.path(), "offscreen:configfile=" + (dir_.path() / "screen.json").string());
     }
     std::string Logs() const {
         std::string all;

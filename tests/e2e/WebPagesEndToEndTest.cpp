@@ -16,6 +16,7 @@
 #include "TradeWindowHost.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
+#include "BrokerWebServices.h"
 #include "core/HttpRequest.h"
 #include "core/SecuritySettings.h"
 #include "core/TextConvert.h"
@@ -77,15 +78,9 @@ protected:
         DemoBrokerFixture::SetUp();
         if (HasFatalFailure()) return;
         CopyPages(dir.path());
-        web = std::make_unique<sim::WebServer>(sim::WebOptions());
-        ASSERT_TRUE(web->Start());
-        ASSERT_TRUE(sim::WriteWebConfig(dir.path().string(), *web));
-        CString error;
-        ASSERT_TRUE(CSecuritySettings::Instance().Load(CString((dir.path() / "config/security.ini").string().c_str()), &error));
-        CClientConfig::ReleaseInstance();
+        StartBrokerWebServices(dir.path(), web);
+        if (HasFatalFailure()) return;
         CDomainUpdateMgr::ReleaseInstance();
-        // Long enough for a sanitized program and server on a busy machine; a reply ends the wait.
-        SetHttpTimeouts(20000, 20000, 40000);
         CTextRes::GetInstance()->SetLangType(0);
         platform::SetOpenWebLinkHook([this](const CString& u) { opened.push_back(U8(u)); });
     }
