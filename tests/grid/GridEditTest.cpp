@@ -486,7 +486,9 @@ TEST(GridInPlaceEdit, ComboCellListDropsAtTheWidthOfItsEntriesEachTime) {
         ASSERT_TRUE(list->GetDroppedState());
         const int width = list->GetCorrectDropWidth();
         EXPECT_GT(width, last);
-        if (s.capped) EXPECT_EQ(width, 200);
+        if (s.capped) {
+            EXPECT_EQ(width, 200);
+        }
         EXPECT_EQ(list->GetDroppedWidth(), std::max(width, box.Width()));
         const CRect open = dropped();
         EXPECT_GE(open.Width(), width);
