@@ -379,6 +379,11 @@ TEST_F(BoardDialogsTest, TheLotsEditorTakesTheSkinAndAnEntryIsChosenWithTheKeys)
         KeepArtefact(pic, skin ? "board-lots-editor-white" : "board-lots-editor-black");
         const CRect all(0, 0, pic.image.width, pic.image.height);
         EXPECT_GT(pic.image.CountColour(all, faces[skin]) * 2, pic.image.width * pic.image.height) << "skin " << skin;
+        // Its list, open below it, wears the same face.
+        platform::WindowImage list;
+        ASSERT_TRUE(platform::RenderDroppedList(box->GetSafeHwnd(), list)) << "the list opens with the editor";
+        EXPECT_GT(list.CountColour(CRect(0, 0, list.width, list.height), faces[skin]) * 2, list.width * list.height)
+            << "the open list, skin " << skin;
         // Typed into, its edit part shows the digits in the skin's text colour on the face.
         COMBOBOXINFO info{};
         info.cbSize = sizeof(info);
