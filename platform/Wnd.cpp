@@ -16,6 +16,7 @@
 #include "platform/Menu.h"
 #include "platform/OwnerDraw.h"
 #include "platform/MessageQueue.h"
+#include "platform/MessageWatch.h"
 #include "platform/detail/ControlClass.h"
 #include "platform/detail/HandleTable.h"
 #include "platform/detail/MessageLoop.h"
@@ -60,6 +61,12 @@ HWND HwndOfWidget(const QWidget* w) {
     return nullptr;
 }
 
+// The handled-message watcher (user-interface thread only).
+platform::MessageWatch& HandledWatch() {
+    static platform::MessageWatch watch;
+    return watch;
+}
+
 LRESULT CallWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReached) {
     WndState* st = StateOf(hwnd);
     if (!st || !st->wnd) return 0;
@@ -76,6 +83,7 @@ LRESULT CallWndProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l, bool* defaultReache
     } else if (defaultReached) {
         *defaultReached = false;
     }
+    if (HandledWatch()) HandledWatch()(hwnd, msg, w, l);
     return r;
 }
 
@@ -101,6 +109,12 @@ void KillAllTimers(WndState* st) {
 }
 
 }  // namespace platform::detail
+
+platform::MessageWatch platform::SetMessageWatch(MessageWatch watch) {
+    MessageWatch old = std::move(detail::HandledWatch());
+    detail::HandledWatch() = std::move(watch);
+    return old;
+}
 
 BOOL platform::WalkPreTranslateTree(MSG* msg) {
     HWND h = msg ? msg->hwnd : nullptr;
@@ -624,6 +638,18 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
     if ((now ^ old) & WS_DISABLED) EnableWindow(!(now & WS_DISABLED));
     st = platform::detail::StateOf(m_hWnd);
     if (st) st->style = now & ~WS_VISIBLE & ~WS_DISABLED;
+    // A top-level that takes its caption off (a skinned dialog drawing its own) loses the system's
+    // frame with it, and gets it back with the caption.
+    if (WndWidget* w = st ? st->widget : nullptr; w && !(now & WS_CHILD) && ((now ^ old) & (WS_CAPTION | WS_POPUP))) {
+        const bool frameless = (now & WS_POPUP) && (now & WS_CAPTION) != WS_CAPTION;
+        if (w->windowFlags().testFlag(Qt::FramelessWindowHint) != frameless) {
+            const bool shown = w->isVisible();
+            const QRect at = w->geometry();
+            w->setWindowFlag(Qt::FramelessWindowHint, frameless);  // hides a shown window
+            w->setGeometry(at);
+            if (shown) w->show();
+        }
+    }
     return TRUE;
 }
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT) {

@@ -77,13 +77,13 @@ void CTitlBar::OnPaint() {
     if (!GetParent()) return;
     CRect rc;
     GetClientRect(&rc);
-    const COLORREF back = FrameColour(8);
+    const COLORREF back = CaptionBackColour();
     dc.FillSolidRect(&rc, back);
-    const COLORREF mark = FrameWhiteSkin() ? 0x404040 : 0xD0D0D0;
+    const COLORREF mark = CaptionTextColour();
     for (int b = BOX_MIN; b <= BOX_MINI; ++b) {
         CRect box = BoxRect(b);
         if (box.IsRectEmpty()) continue;
-        if (b == m_nHotBox) dc.FillSolidRect(&box, b == BOX_CLOSE ? 0x2020C8 : (FrameWhiteSkin() ? 0xD8D8D8 : 0x505050));
+        if (b == m_nHotBox) dc.FillSolidRect(&box, b == BOX_CLOSE ? 0x2020C8 : CaptionHotColour());
         CPen pen(PS_SOLID, 1, b == m_nHotBox && b == BOX_CLOSE ? 0xFFFFFF : mark);
         CPen* old = dc.SelectObject(&pen);
         const CPoint c = box.CenterPoint();

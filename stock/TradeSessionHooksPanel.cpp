@@ -1,6 +1,7 @@
 // What the session tells the trade panel: position rows, repriced products, the per-product
 // summary, the account figures, the end of a session and the day's settlement.
 #include "GoldTrade.h"
+#include "MainFrm.h"
 #include "MainView.h"
 #include "Gold/GoldTrader/DlgAccount.h"
 #include "Gold/GoldTrader/DlgIndent.h"
@@ -45,7 +46,11 @@ void CTradeSessionHooks::RefreshChartTradeLines() {
     if (g_pMainView && g_pMainView->GetSafeHwnd()) g_pMainView->PostMessage(WM_MAINVIEW_TRADELINES, 0, 0);
 }
 
-void CTradeSessionHooks::EndTradeWindows() { WindowHost()->EndTradeWindows(); }
+void CTradeSessionHooks::EndTradeWindows() {
+    WindowHost()->EndTradeWindows();
+    // The frame holds no trading login until the next login information arrives.
+    if (CMainFrame* frame = GetMainFrame()) frame->m_bLoginInfo = 0;
+}
 
 void CTradeSessionHooks::CloseTradePane() { WindowHost()->CloseTradePane(); }
 

@@ -90,10 +90,10 @@ void CTradeWindowHost::EndTradeWindows() {
     for (auto& report : m_reportDlg) others.push_back(report.get());
     for (CWnd* w : others)
         if (w && w->GetSafeHwnd()) w->ShowWindow(SW_HIDE);
-    // A floating panel goes back into its dock with the session; the user's choice to float it
-    // stays saved for the next login, and a closed panel stays closed.
+    // The panel goes back into its dock with the session; the user's choice to float it stays
+    // saved for the next login, and a closed panel stays closed.
     HWND pm = CDlgIndentTop::GetPaneManager();
-    if (pm && m_panel && m_panel->GetSafeHwnd() && m_panel->GetPaneState() == PANE_FLOATING) {
+    if (pm && m_panel && m_panel->GetSafeHwnd() && m_panel->GetPaneState() != PANE_CLOSED) {
         CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
         const int floating = habit->ReadInt(u"IndentInfo", u"FloatPane", 0);
         const int closed = habit->ReadInt(u"IndentInfo", u"ClosePane", 0);

@@ -266,7 +266,10 @@ def images():
     trade_buttons = {51000: ("rise", True), 51003: ("fall", True), 51015: ("none", True),
                      51001: ("rise", True), 51002: ("fall", True), 51014: ("none", True)}
     for n, i in enumerate(shared):
-        if i in trade_buttons:
+        if i == 492:
+            # The settings dialogs' radio mark: clear above, chosen below, on the see-through magenta.
+            bmp(i, radio_strip())
+        elif i in trade_buttons:
             bmp(i, trade_button_strip(trade_buttons[i][0], dark=True))
         else:
             bmp(i, glyph(n))
@@ -527,6 +530,17 @@ def radio_picture(checked, dim):
                 c.set(x, y, edge if d > 20 else (0xFF, 0xFF, 0xFF, 255))
             if checked and d <= 7:
                 c.set(x, y, (0x35, 0x99, 0xE3, 255) if not dim else (0x7A, 0x9C, 0xBE, 255))
+    return c
+
+
+def radio_strip():
+    c = Canvas(12, 24, MAGENTA)
+    for half in range(2):
+        mark = radio_picture(half == 1, False)
+        for y in range(12):
+            for x in range(12):
+                if mark.px[y * 12 + x][3]:
+                    c.set(x, half * 12 + y, mark.px[y * 12 + x])
     return c
 
 

@@ -190,9 +190,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kvz3-sim: cannot write the web configuration under %s\n", configDir.c_str());
         return 1;
     }
-    // The demo account's person, for a login with the mobile number.
-    if (!configDir.empty() && !gw.demoMobile.empty())
-        sim::AddDemoCustomer(webServer, (std::filesystem::path(configDir) / "config" / "demo" / "demoaccount.ini").string());
+    // The demo account's person, for a login with the mobile number. The person holds the real
+    // account too, bound in the account centre, so the terminal's account menu switches between
+    // the two; a mobile login goes to the real account, as a person's with a live account does.
+    if (!configDir.empty() && !gw.demoMobile.empty() &&
+        sim::AddDemoCustomer(webServer, (std::filesystem::path(configDir) / "config" / "demo" / "demoaccount.ini").string(), true) &&
+        !gateway.Accounts().SetPhone(sim::GatewayServer::kRealLogin, gw.phonePrefix + gw.demoMobile))
+        std::fprintf(stderr, "kvz3-sim: the real account keeps no mobile number\n");
     if (!configDir.empty() && !WriteReadyMarker(configDir, feed.Port(), gateway.Port(), webServer.Port(), webServer.TlsPort())) {
         std::fprintf(stderr, "kvz3-sim: cannot write %s\n", ReadyMarker(configDir).c_str());
         return 1;

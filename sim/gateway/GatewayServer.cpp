@@ -53,6 +53,7 @@ struct GatewayServer::Conn {
 namespace {
 
 constexpr double kDemoBalance = 100000.0;
+constexpr double kRealBalance = 20000.0;
 constexpr const char16_t* kGroupName = u"DEMO-PM";
 // The dictionary product that is shown but never traded on the demo platform.
 constexpr const char* kUntradable = "121";
@@ -816,23 +817,30 @@ int GatewayServer::Connections() const {
     return static_cast<int>(std::count_if(conns_.begin(), conns_.end(), [](auto& c) { return c->alive.load(); }));
 }
 
+bool GatewayServer::EnsureRealLogin(const std::string& password) {
+    GatewayAccount a;
+    if (!accounts_.Find(kRealLogin, a)) return accounts_.Add(kRealLogin, password, kRealBalance);
+    return accounts_.Verify(kRealLogin, password, a) == GatewayAccounts::Check::Ok || accounts_.SetPassword(kRealLogin, password);
+}
+
 bool GatewayServer::EnsureDemoLogin(const std::string& iniPath) {
     namespace fs = std::filesystem;
     const CString file = Wide(iniPath);
     const std::string name = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"name").view());
     const std::string password = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"password").view());
     const std::string mobile = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"mobile").view());
+    const std::string real = platform::Utf16ToUtf8(platform::ProfileString(file, u"account", u"real").view());
     if (!accounts_.SetPhone(kDemoLogin, opt_.demoMobile.empty() ? std::string() : opt_.phonePrefix + opt_.demoMobile)) return false;
     GatewayAccount a;
     const bool opens = name == kDemoLogin && !password.empty() && accounts_.Verify(name, password, a) == GatewayAccounts::Check::Ok;
-    if (opens && mobile == opt_.demoMobile) {
+    if (opens && mobile == opt_.demoMobile && real == kRealLogin) {
         ::chmod(iniPath.c_str(), 0600);
-        return true;
+        return EnsureRealLogin(password);
     }
     // The password is kept only as a hash, so a file that does not open the account gets a new one
     // (a file that does, with another mobile number, keeps its password).
     const std::string fresh = opens ? password : GatewayAccounts::RandomPassword();
-    if (fresh.empty() || (!opens && !accounts_.SetPassword(kDemoLogin, fresh))) return false;
+    if (fresh.empty() || (!opens && !accounts_.SetPassword(kDemoLogin, fresh)) || !EnsureRealLogin(fresh)) return false;
     std::error_code ec;
     fs::create_directories(fs::path(iniPath).parent_path(), ec);
     const std::string tmp = iniPath + ".tmp";
@@ -840,8 +848,9 @@ bool GatewayServer::EnsureDemoLogin(const std::string& iniPath) {
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const std::string text = "; The demo account of the local demo broker. Readable by you alone. A mobile login takes\n"
-                             "; the mobile number with the same password.\n[account]\nname=" +
-                             std::string(kDemoLogin) + "\npassword=" + fresh + "\nmobile=" + opt_.demoMobile + "\n";
+                             "; the mobile number with the same password. The same person's real account opens with\n"
+                             "; that password too: the account menu switches between the two.\n[account]\nname=" +
+                             std::string(kDemoLogin) + "\npassword=" + fresh + "\nmobile=" + opt_.demoMobile + "\nreal=" + kRealLogin + "\n";
     bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
               ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
@@ -854,22 +863,27 @@ bool GatewayServer::EnsureDemoLogin(const std::string& iniPath) {
 
 bool WriteGatewayConfig(const std::string& dir, const std::string& host, int port, bool tls) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::create_directories(fs::path(dir) / "config" / "demo", ec);
     const CString h = Wide(host);
     CString p;
     p.Format(u"%d", port);
-    const CString trade = Wide((fs::path(dir) / "config" / "demo" / "zpsvr.ini").string());
-    bool ok = platform::WriteProfileString(trade, u"ZPTRADESVR", u"count", u"1") &&
-              platform::WriteProfileString(trade, u"ZPTRADESVR", u"host1", h) &&
-              platform::WriteProfileString(trade, u"ZPTRADESVR", u"port", p);
-    // The trading session reads its two channels' servers from the environment's link file.
-    const CString links = Wide((fs::path(dir) / "config" / "zpsvrdemo.ini").string());
-    for (const char16_t* section : {u"ZPGAMESVR", u"ZPMARKETSVR"}) {
-        ok = platform::WriteProfileString(links, section, u"count", u"1") &&
-             platform::WriteProfileString(links, section, u"host1", h) &&
-             platform::WriteProfileString(links, section, u"port1", p) &&
-             platform::WriteProfileString(links, section, u"type1", tls ? u"2" : u"0") && ok;
+    bool ok = true;
+    // Both environments lead to this gateway: the demo account logs in to the demo one, the
+    // person's real account to the real one.
+    for (const char* env : {"demo", "real"}) {
+        std::error_code ec;
+        fs::create_directories(fs::path(dir) / "config" / env, ec);
+        const CString trade = Wide((fs::path(dir) / "config" / env / "zpsvr.ini").string());
+        ok = platform::WriteProfileString(trade, u"ZPTRADESVR", u"count", u"1") &&
+             platform::WriteProfileString(trade, u"ZPTRADESVR", u"host1", h) &&
+             platform::WriteProfileString(trade, u"ZPTRADESVR", u"port", p) && ok;
+        // The trading session reads its two channels' servers from the environment's link file.
+        const CString links = Wide((fs::path(dir) / "config" / ("zpsvr" + std::string(env) + ".ini")).string());
+        for (const char16_t* section : {u"ZPGAMESVR", u"ZPMARKETSVR"}) {
+            ok = platform::WriteProfileString(links, section, u"count", u"1") &&
+                 platform::WriteProfileString(links, section, u"host1", h) &&
+                 platform::WriteProfileString(links, section, u"port1", p) &&
+                 platform::WriteProfileString(links, section, u"type1", tls ? u"2" : u"0") && ok;
+        }
     }
     return ok;
 }

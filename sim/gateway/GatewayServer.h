@@ -98,11 +98,14 @@ public:
     void CheckSettlement();
 
     // Makes sure the demo account exists and that the password in the file at iniPath opens it;
-    // otherwise gives it a new random password and writes the file ([account] name, password and
-    // the mobile number a mobile login takes), readable by the user alone. The account gets the
-    // options' phone.
+    // otherwise gives it a new random password and writes the file ([account] name, password, the
+    // mobile number a mobile login takes and the person's real account), readable by the user
+    // alone. The account gets the options' phone. The real account belongs to the same person and
+    // opens with the same password, so the terminal can switch between the two.
     bool EnsureDemoLogin(const std::string& iniPath);
     static constexpr const char* kDemoLogin = "demo";
+    // A live account's number as the terminal tells it from a demo one (86 and six digits).
+    static constexpr const char* kRealLogin = "86000001";
 
     // Test controls.
     void DropAll();
@@ -163,6 +166,8 @@ private:
     void Send(Conn& c, const kvz3::CAckCmd& cmd);
     void SendFrame(Conn& c, std::uint16_t code, std::uint32_t seq, const std::vector<std::uint8_t>& payload);
     void SendLoginInfo(Conn& c);
+    // The person's real account exists and opens with the password.
+    bool EnsureRealLogin(const std::string& password);
     void Refuse(Conn& c, std::uint16_t code, std::uint32_t seq, std::uint32_t result, const char16_t* comment);
     void WatchLoop();
     // Trading.
@@ -210,9 +215,9 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Points the terminal's demo environment under dir at the gateway: the port (and host) of
-// [ZPTRADESVR] in "config/demo/zpsvr.ini" and the trading and message servers of
-// "config/zpsvrdemo.ini", keeping the files' other sections and keys.
+// Points the terminal's demo and real environments under dir at the gateway: the port (and
+// host) of [ZPTRADESVR] in "config/<env>/zpsvr.ini" and the trading and message servers of
+// "config/zpsvr<env>.ini", keeping the files' other sections and keys.
 // With tls the servers are marked as TLS ones (type 2).
 bool WriteGatewayConfig(const std::string& dir, const std::string& host, int port, bool tls = false);
 

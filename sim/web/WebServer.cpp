@@ -845,13 +845,14 @@ bool WriteWebConfig(const std::string& dir, const WebServer& server) {
     return ok && static_cast<bool>(out);
 }
 
-bool AddDemoCustomer(WebServer& server, const std::string& demoAccountIni) {
+bool AddDemoCustomer(WebServer& server, const std::string& demoAccountIni, bool withReal) {
     const CString file(platform::Utf8ToUtf16(demoAccountIni).c_str());
     auto read = [&](const char16_t* key) { return platform::Utf16ToUtf8(platform::ProfileString(file, u"account", key).view()); };
     WebCustomer person;
     person.mobile = read(u"mobile");
     person.password = read(u"password");
     person.demoAccount = read(u"name");
+    if (withReal) person.realAccount = read(u"real");
     person.uuid = "5b2c7e1a-sim-demo";
     if (person.mobile.empty() || person.password.empty() || person.demoAccount.empty()) return false;
     server.AddCustomer(person);

@@ -175,9 +175,10 @@ private:
 bool WriteWebConfig(const std::string& dir, const WebServer& server);
 
 // Makes the demo account's person known to the account centre: the mobile number and password
-// of the demo account file (the one the trading gateway wrote), the demo account bound to it.
-// False when the file names no mobile number.
-bool AddDemoCustomer(WebServer& server, const std::string& demoAccountIni);
+// of the demo account file (the one the trading gateway wrote), the demo account bound to it and,
+// withReal, the real account the file names bound as well. False when the file names no mobile
+// number.
+bool AddDemoCustomer(WebServer& server, const std::string& demoAccountIni, bool withReal = false);
 
 // Helpers shared with the tests.
 std::string UrlDecode(const std::string& text);

@@ -70,13 +70,21 @@ void CMySkinRadioButton::OnPaint() {
     GetWindowText(caption);
     CFont* old = m_pFont ? dc.SelectObject(m_pFont) : nullptr;
     const bool checked = (m_nState & 1) != 0;
-    if (checked) {
+    if (checked && !caption.IsEmpty()) {
         const CSize size = dc.GetTextExtent(caption);
         dc.FillSolidRect(text.left - 3, text.top, size.cx + 6, text.Height(), m_crHighlight);
     }
     dc.SetTextColor(checked ? m_crDisabledText : m_crText);
     dc.DrawText(caption, &text, DT_SINGLELINE | DT_VCENTER);
     if (old) dc.SelectObject(old);
-    if (Gdiplus::Image* img = m_pImages[static_cast<std::size_t>(m_nState & 3)])
+    if (Gdiplus::Image* img = m_pImages[static_cast<std::size_t>(m_nState & 3)]) {
         DrawImage(&dc, img, 0, (rc.Height() - 12) / 2);
+    } else if (BITMAP bm{}; m_pMarkStrip && m_pMarkStrip->GetSafeHandle() && m_pMarkStrip->GetBitmap(&bm)) {
+        CDC src;
+        src.CreateCompatibleDC(&dc);
+        CBitmap* oldBitmap = src.SelectObject(m_pMarkStrip);
+        const int half = bm.bmHeight / 2;
+        dc.TransparentBlt(0, (rc.Height() - 12) / 2, 12, 12, &src, 0, checked ? half : 0, bm.bmWidth, half, 0xFF00FF);
+        src.SelectObject(oldBitmap);
+    }
 }

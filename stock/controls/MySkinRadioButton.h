@@ -25,6 +25,9 @@ public:
     // Pictures of the states 0-3, set by the owner (not owned).
     std::array<Gdiplus::Image*, 4> m_pImages{};
     COLORREF m_crHighlight = 0x1E46BE;
+    // Without state pictures: a 12-pixel mark strip, clear above and chosen below, magenta see-through
+    // (not owned).
+    CBitmap* m_pMarkStrip = nullptr;
 
     void OnPaint() override;
     void OnLButtonDown(UINT flags, CPoint point) override;

@@ -215,6 +215,22 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
                 for (int y = 0; y < c.height; ++y)
                     for (int x = 8; x < c.width - 8; ++x) ink += std::abs(luma(c.Pixel(x, y)) - ground) > 90;
                 EXPECT_GT(ink, 20) << tag << " page " << page << ": the chosen tab's caption";
+                // The radios stand on the page's ground with a mark that tells the chosen one.
+                CMySkinRadioButton& chosenRadio = page == 1 ? dlg.m_radioConfirm : dlg.m_radioLastLots;
+                CMySkinRadioButton& clearRadio = page == 1 ? dlg.m_radioOneClick : dlg.m_radioFixedLots;
+                ASSERT_TRUE(chosenRadio.GetCheck() && !clearRadio.GetCheck());
+                const platform::WindowImage on = face(chosenRadio), off = face(clearRadio), whole = face(dlg);
+                const COLORREF pageGround = whole.Pixel(whole.width / 2, whole.height / 2);
+                EXPECT_EQ(on.Pixel(on.width - 2, 1), pageGround) << tag << " page " << page;
+                EXPECT_EQ(off.Pixel(off.width - 2, 1), pageGround) << tag << " page " << page;
+                int marked = 0, differ = 0;
+                for (int y = 0; y < on.height; ++y)
+                    for (int x = 0; x < 12; ++x) {
+                        marked += std::abs(luma(off.Pixel(x, y)) - luma(pageGround)) > 60;
+                        differ += on.Pixel(x, y) != off.Pixel(x, y);
+                    }
+                EXPECT_GT(marked, 20) << tag << " page " << page << ": the radio's ring";
+                EXPECT_GT(differ, 4) << tag << " page " << page << ": the chosen radio's dot";
             }
         }
     }

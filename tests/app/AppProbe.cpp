@@ -47,10 +47,20 @@
 // market rows seen ("rows"), whether PORT's row was there and usable ("ticked"), and, once the
 // feed has gone down and logged in again, "relogged=1" with the market state; then the program
 // leaves through its Exit command.
+// "--switch-account FILE": once the demo account's lists show, the person switches to the real
+// account and back through the title bar's account menu (the account button clicked, the entry
+// read and chosen; a binding dialog, should one come, answered with the password of the demo
+// account file and its OK button, and named in FILE as "bind.account"). Per account ("demo", "real", "back") FILE gets the account,
+// the environment, the lists of the store and the trade pane, the frame's login-information flag,
+// the order window and the account summary, then the order window's products once it is opened
+// again and the menu offered; "atswitch" and "atswitchback" hold the same right after each switch
+// was handled, "real.whenswitched" and "back.whenswitched" the order window's list right after the
+// new account's lists were taken as those of the switch. The program then leaves through its Exit command (FILE.progress as it goes).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <typeinfo>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +69,18 @@
 #include <vector>
 
 #include "MainFrm.h"
+#include "DemoAutoLogin.h"
+#include "GoldTrade.h"
+#include "TopLogoWnd.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
+#include "dlg/BindDlgBase.h"
+#include "dlg/DlgBindRealAccount.h"
+#include "Gold/GoldTrader/DlgAccount.h"
+#include "lang/TextRes.h"
+#include "platform/MessageWatch.h"
 #include "core/UserUsageHabit.h"
 #include "VelmoraApp.h"
 #include "TradeWindowHost.h"
@@ -840,6 +862,219 @@ void SwitchFeedTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+// ---- the account switch through the title bar's account menu ----------------------------------
+
+std::string g_accountReport;
+std::string g_accountFacts;
+int g_accountStage = 0;
+bool g_switchSeen = false;
+
+CGoldTraderDlg* Trader() { return CGoldTraderDlg::GetInstance(); }
+
+std::string JoinIds(const std::vector<std::uint32_t>& ids) {
+    std::string out;
+    for (std::uint32_t id : ids) out += (out.empty() ? "" : ",") + std::to_string(id);
+    return out;
+}
+
+std::vector<std::uint32_t> StorePositions() {
+    std::map<std::uint32_t, _st_Data2_Pos> positions;
+    CTradeData::GetInstance()->CopyPositions(positions);
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, p] : positions) ids.push_back(id);
+    return ids;
+}
+
+std::vector<std::uint32_t> StoreOrders() {
+    std::vector<std::uint32_t> ids;
+    for (const auto& [id, o] : CTradeData::GetInstance()->m_orders) ids.push_back(id);
+    return ids;
+}
+
+bool Shown(CWnd* w) { return w && w->GetSafeHwnd() && w->IsWindowVisible(); }
+
+// The symbols the order window offers, in its list's order.
+std::string OrderProducts() {
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    CDlgOdd* order = host ? host->OrderDlg() : nullptr;
+    if (!order || !order->m_comboProduct.GetSafeHwnd()) return "none";
+    std::vector<std::uint32_t> ids;
+    for (int i = 0; i < order->m_comboProduct.GetCount(); ++i)
+        ids.push_back(static_cast<std::uint32_t>(order->m_comboProduct.GetItemData(i)));
+    return JoinIds(ids);
+}
+
+int PaneRows(UINT grid) {
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    CDlgIndent* panel = host ? host->Panel() : nullptr;
+    return panel && panel->GetSafeHwnd() ? panel->GetDataRowCount(grid) : -1;
+}
+
+// The account's lists as the program holds and shows them, and the windows around them.
+void NoteAccount(CMainFrame& frame, const std::string& prefix) {
+    CTradeData* store = CTradeData::GetInstance();
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    CDlgIndent* panel = host ? host->Panel() : nullptr;
+    const auto note = [&](const char* key, const std::string& value) { g_accountFacts += prefix + "." + key + "=" + value + "\n"; };
+    note("account", U8(store->GetLoginAccount()));
+    note("accountid", std::to_string(Trader() ? Trader()->GetAccountId() : 0));
+    note("demo", CConfig::GetInstance()->m_bDemo ? "1" : "0");
+    note("env", U8(CGoldTrade::GetInstance()->GetEnvironmentText()));
+    note("button", U8([&] {
+             CString text;
+             frame.m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_ACCOUNT].GetWindowText(text);
+             return text;
+         }()));
+    note("positions", JoinIds(StorePositions()));
+    note("orders", JoinIds(StoreOrders()));
+    note("panepositions", std::to_string(PaneRows(CDlgIndent::ID_CHICANG)));
+    note("paneorders", std::to_string(PaneRows(CDlgIndent::ID_GUADAN)));
+    note("panestate", std::to_string(panel ? panel->GetPaneState() : 0));
+    note("paneshown", Shown(panel) ? "1" : "0");
+    note("loginflag", std::to_string(frame.m_bLoginInfo));
+    note("ordershown", host && host->IsOrderDlgVisible() ? "1" : "0");
+    note("summaryshown", Shown(host ? host->AccountSummary() : nullptr) ? "1" : "0");
+    note("orderproducts", OrderProducts());
+}
+
+// The session's lists are in and shown for an account other than the one before the switch.
+bool AccountReady(std::uint32_t notAccount) {
+    CGoldTraderDlg* t = Trader();
+    if (!t || t->GetChannelState(0) != CS_LOGGEDIN || !t->MainWindowShown() || !t->PositionsLoaded() || !t->OrdersLoaded() ||
+        t->GetAccountSwitchFlag() != 0 || t->GetAccountId() == 0 || t->GetAccountId() == notAccount)
+        return false;
+    // The trade pane shows what the store holds (it is handed the lists after they arrive).
+    return PaneRows(CDlgIndent::ID_CHICANG) == static_cast<int>(StorePositions().size()) &&
+           PaneRows(CDlgIndent::ID_GUADAN) == static_cast<int>(StoreOrders().size());
+}
+
+// A person's click on the account button of the title bar, then the menu entry that reads text.
+void ChooseFromAccountMenu(CMainFrame& frame, int text, const std::string& prefix) {
+    CPngButtonEx& button = frame.m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_ACCOUNT];
+    std::string offered;
+    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
+        UINT chosen = 0;
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char16_t buf[128] = {};
+            GetMenuStringW(menu, static_cast<UINT>(i), buf, 128, MF_BYPOSITION);
+            offered += (offered.empty() ? "" : "|") + platform::Utf16ToUtf8(buf);
+            if (CString(buf) == LANG_TEXT(text)) chosen = GetMenuItemID(menu, i);
+        }
+        return chosen;
+    });
+    CRect rc;
+    button.GetClientRect(&rc);
+    platform::testinput::SendMouse(button.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                   rc.CenterPoint());
+    platform::testinput::SendClick(button.GetSafeHwnd(), rc.CenterPoint());
+    platform::PumpPending();
+    platform::SetPopupMenuHook(nullptr);
+    g_accountFacts += prefix + ".menu=" + offered + "\n";
+}
+
+// A binding of the real account asks for the person's password: typed into the box and confirmed
+// with the OK button, as a person does.
+void AnswerBindDialog(CBindDlgBase& dlg) {
+    const auto* real = dynamic_cast<CDlgBindRealAccount*>(&dlg);
+    g_accountFacts += "bind.account=" + (real ? U8(real->m_strReal) : std::string(typeid(dlg).name())) + "\n";
+    CString name, password, reason;
+    if (!dlg.m_pPassword || !CDemoAutoLogin::ReadDemoAccount(CDemoAutoLogin::DemoAccountPath(), name, password, reason)) {
+        g_accountFacts += "bind.answered=0\n";
+        dlg.EndDialog(IDCANCEL);
+        return;
+    }
+    platform::testinput::SendUserClick(dlg.m_pPassword->GetSafeHwnd(), POINT{10, 10});
+    platform::testinput::TypeText(dlg.m_pPassword->GetSafeHwnd(), password.GetString());
+    platform::PumpPending();
+    CRect rc;
+    dlg.m_btnOk.GetClientRect(&rc);
+    platform::testinput::SendClick(dlg.m_btnOk.GetSafeHwnd(), rc.CenterPoint());
+    g_accountFacts += "bind.answered=1\n";
+}
+
+// Right after the message that switched the account has been handled: what the switch left
+// before the new login comes in.
+// Then, right after the message that handled the new account's lists as those of a switch: the
+// order window's list as that left it (later notices of the new account's symbols fill it again).
+bool g_awaitSwitched = false;
+
+void WatchTheSwitch(HWND hWnd, UINT message, WPARAM, LPARAM) {
+    static bool inside = false;
+    static int switches = 0;
+    CGoldTraderDlg* t = Trader();
+    if (inside || !t) return;
+    // The lists arrive as the session's commands; messages sent while one is handled end first.
+    if (g_awaitSwitched && t->GetAccountSwitchFlag() == 0 && hWnd == t->GetSafeHwnd() && message == WM_TRADE_CMD) {
+        g_awaitSwitched = false;
+        g_accountFacts += std::string(switches == 1 ? "real" : "back") + ".whenswitched=" + OrderProducts() + "\n";
+        return;
+    }
+    if (g_switchSeen || (g_accountStage != 1 && g_accountStage != 3) || t->GetAccountSwitchFlag() != 1) return;
+    inside = true;
+    g_switchSeen = true;
+    g_awaitSwitched = true;
+    ++switches;
+    CVelmoraApp* app = GetVelmoraApp();
+    if (auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr)
+        NoteAccount(*frame, g_accountStage == 1 ? "atswitch" : "atswitchback");
+    inside = false;
+}
+
+void AccountSwitchTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static std::uint32_t before = 0;
+    static int waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    // A list that never matches what the pane shows is reported as it stands after about a
+    // minute, so the test fails with the facts rather than a silent wait.
+    const bool ready = AccountReady(before) || ++waited > 300;
+    switch (g_accountStage) {
+    case 0:
+    case 2:
+    case 4: {
+        if (!ready) return;
+        waited = 0;
+        const std::string prefix = g_accountStage == 0 ? "demo" : g_accountStage == 2 ? "real" : "back";
+        NoteAccount(*frame, prefix);
+        // The order window, opened from the menu command, lists the account's products.
+        frame->SendMessage(WM_COMMAND, 50900, 0);
+        platform::PumpPending();
+        g_accountFacts += prefix + ".reopened=" + OrderProducts() + "\n";
+        g_accountFacts += prefix + ".reopenedshown=" + std::string(host && host->IsOrderDlgVisible() ? "1" : "0") + "\n";
+        // The account summary is open beside it, and before the first switch the trade pane
+        // floats (a double click on its title strip).
+        if (host) host->ShowAccountSummary(nullptr);
+        g_accountFacts += prefix + ".summaryopened=" + std::string(Shown(host ? host->AccountSummary() : nullptr) ? "1" : "0") + "\n";
+        CDlgIndent* panel = host ? host->Panel() : nullptr;
+        if (g_accountStage == 0 && panel && panel->GetTopStrip() && panel->GetTopStrip()->GetSafeHwnd()) {
+            platform::testinput::SendDoubleClick(panel->GetTopStrip()->GetSafeHwnd(), POINT{20, 10});
+            platform::PumpPending();
+            g_accountFacts += "demo.floated=" + std::to_string(panel->GetPaneState()) + "\n";
+        }
+        WriteFacts(g_accountReport + ".progress", g_accountFacts);
+        if (g_accountStage == 4) {
+            ::KillTimer(nullptr, timer);
+            platform::SetMessageWatch(nullptr);
+            WriteFacts(g_accountReport, g_accountFacts);
+            frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+            return;
+        }
+        before = Trader() ? Trader()->GetAccountId() : 0;
+        g_switchSeen = false;
+        ++g_accountStage;
+        ChooseFromAccountMenu(*frame, g_accountStage == 1 ? 7222 : 7226, prefix);
+        return;
+    }
+    default:
+        if (!g_switchSeen && waited < 300) return;
+        waited = 0;
+        ++g_accountStage;
+        return;
+    }
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -857,6 +1092,11 @@ public:
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
+        if (ok && !g_accountReport.empty()) {
+            CBindDlgBase::SetShowHook(&AnswerBindDialog);
+            platform::SetMessageWatch(&WatchTheSwitch);
+            ::SetTimer(nullptr, 0, 200, &AccountSwitchTick);
+        }
         return ok;
     }
 };
@@ -897,6 +1137,8 @@ int main(int argc, char** argv) {
         } else if (a == "--switch-feed" && i + 2 < argc) {
             g_switchPort = std::atoi(argv[++i]);
             g_switchReport = argv[++i];
+        } else if (a == "--switch-account" && i + 1 < argc) {
+            g_accountReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--move-board-column") {

@@ -333,4 +333,33 @@ TEST_F(MobileLoginAgainstBroker, TheMobileNumberLogsInToItsAccountAsAMobileLogin
     EXPECT_EQ(CTradeData::GetInstance()->m_strLoginAccount, CString(u"demo")) << "the store keeps the trading account";
 }
 
+// The person as the kvz3-sim program keeps it: the real account bound beside the demo one and the
+// mobile number leading to it. The mobile login goes to the real account, in the real environment.
+TEST_F(MobileLoginAgainstBroker, WithTheRealAccountBoundTheMobileNumberLogsInToTheRealAccount) {
+    ASSERT_TRUE(sim::AddDemoCustomer(*web, dir.Utf8("config/demo/demoaccount.ini"), true));
+    ASSERT_TRUE(gateway->Accounts().SetPhone(sim::GatewayServer::kRealLogin, "8613600000000"));
+    using namespace platform::testinput;
+    for (const auto& [box, text] : {std::pair<CWnd*, CString>{&login->m_comboAccount, CString(u"13600000000")},
+                             std::pair<CWnd*, CString>{&login->m_editPassword, password}}) {
+        box->SetWindowText(u"");
+        SendUserClick(box->GetSafeHwnd(), POINT{10, 10});
+        platform::PumpPending();
+        TypeText(box->GetSafeHwnd(), text.GetString());
+        platform::PumpPending();
+    }
+    const HWND button = login->m_btnLogin.GetSafeHwnd();
+    SendMouse(button, Mouse::Move, Button::None, {10, 10}, 0);
+    SendMouse(button, Mouse::Press, Button::Left, {10, 10}, MK_LBUTTON);
+    SendMouse(button, Mouse::Release, Button::Left, {10, 10}, 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs))
+        << platform::Utf16ToUtf8(login->GetTipText().view()) << " gateway logins " << gateway->LoginsSeen();
+    EXPECT_EQ(gateway->LastLogin().first, 3) << "a mobile login";
+    sim::GatewayAccount real;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kRealLogin, real));
+    CGoldTraderDlg* dlg = CGoldTrade::GetInstance()->GetTraderDlg();
+    ASSERT_TRUE(dlg);
+    EXPECT_TRUE(platform::PumpUntil([&] { return dlg->GetAccountId() == real.accountId; }, kEventWaitMs));
+    EXPECT_FALSE(CConfig::GetInstance()->m_bDemo) << "the real environment";
+}
+
 }  // namespace

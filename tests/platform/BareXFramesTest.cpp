@@ -85,6 +85,15 @@ TEST(DISABLED_BareXFrames, ACaptionedWindowIsFramedAndStandsApartFromTheWindowBe
     screen = ScreenOnce([&](const platform::WindowImage& s) { return framed(s, at) && s.Pixel(440, 200) == kGround; });
     EXPECT_TRUE(framed(screen, at));
     EXPECT_EQ(screen.Pixel(440, 200), kGround) << "no frame left at the old place";
+    // A skinned dialog takes its caption off (it draws its own): the frame goes with it, and comes
+    // back with the caption.
+    dialog.ModifyStyle(WS_CAPTION, 0);
+    screen = ScreenOnce([&](const platform::WindowImage& s) { return s.Pixel(at.left - 1, at.top + 10) == kGround; });
+    EXPECT_EQ(screen.Pixel(at.left - 1, at.top + 10), kGround);
+    EXPECT_EQ(screen.Pixel(at.left + 10, at.top - caption / 2), kGround);
+    dialog.ModifyStyle(0, WS_CAPTION);
+    screen = ScreenOnce([&](const platform::WindowImage& s) { return framed(s, at); });
+    EXPECT_TRUE(framed(screen, at));
     dialog.ShowWindow(SW_HIDE);
     screen = ScreenOnce([&](const platform::WindowImage& s) { return s.Pixel(at.left - 1, at.top + 10) == kGround; });
     EXPECT_EQ(screen.Pixel(at.left - 1, at.top + 10), kGround);

@@ -86,6 +86,9 @@ TEST(GatewayServer, DemoLoginFileOpensTheDemoAccountAndOnlyItsOwnerReadsIt) {
         ASSERT_FALSE(password.empty());
         sim::GatewayAccount a;
         EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, password, a), sim::GatewayAccounts::Check::Ok);
+        // The same person's real account, named in the file, opens with the same password.
+        EXPECT_EQ(IniValue(ini, u"account", u"real"), sim::GatewayServer::kRealLogin);
+        EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kRealLogin, password, a), sim::GatewayAccounts::Check::Ok);
     }
     {
         // A restart keeps the account and the file that opens it.
@@ -111,6 +114,8 @@ TEST(GatewayServer, DemoLoginFileOpensTheDemoAccountAndOnlyItsOwnerReadsIt) {
         EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, fresh, a), sim::GatewayAccounts::Check::Ok);
         EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kDemoLogin, password, a),
                   sim::GatewayAccounts::Check::BadPassword);
+        EXPECT_EQ(s.Accounts().Verify(sim::GatewayServer::kRealLogin, fresh, a), sim::GatewayAccounts::Check::Ok)
+            << "the real account follows the new password";
         password = fresh;
         // The demo account's mobile login: the file names the number, the account has the phone.
         EXPECT_EQ(IniValue(ini, u"account", u"mobile"), "13600000000");
@@ -152,6 +157,12 @@ TEST(GatewayServer, ConfigurationPointsTheTerminalAtTheGatewayAndKeepsOtherKeys)
     EXPECT_EQ(IniValue(links, u"ZPGAMESVR", u"port1"), "23456");
     EXPECT_EQ(IniValue(links, u"ZPMARKETSVR", u"host1"), "127.0.0.1");
     EXPECT_EQ(IniValue(links, u"NEWS", u"redirect"), "http://127.0.0.1:17830");
+    // The real environment leads to the same gateway (the person's real account is served there).
+    EXPECT_EQ(IniValue(dir.Utf8("config/real/zpsvr.ini"), u"ZPTRADESVR", u"port"), "23456");
+    for (const char16_t* section : {u"ZPGAMESVR", u"ZPMARKETSVR"}) {
+        EXPECT_EQ(IniValue(dir.Utf8("config/zpsvrreal.ini"), section, u"port1"), "23456");
+        EXPECT_EQ(IniValue(dir.Utf8("config/zpsvrreal.ini"), section, u"host1"), "127.0.0.1");
+    }
 }
 
 TEST(GatewayServer, SymbolsAndTradeTimesFollowTheProductTable) {

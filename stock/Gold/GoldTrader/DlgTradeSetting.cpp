@@ -5,6 +5,7 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "controls/MemDCLy.h"
+#include "controls/PublicDraw.h"
 #include "core/ColorManager.h"
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
@@ -71,8 +72,12 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     button(m_btnCancel, LANG_TEXT(9234), 4059, kDlgTradeSettingCancelMsg, white ? 641 : 644);
     button(m_btnRestore, LANG_TEXT(41360), 4060, kRestoreMsg, white ? 641 : 644);
     // Each radio tells the dialog with a message of its own.
+    // The radios sit on the pages' ground (kind 150; kind 148 is a bright green mark colour, no
+    // ground) with the shared radio mark.
     auto radio = [&](CMySkinRadioButton& r, UINT id, int index, int x, int y) {
         r.Create(u"", CRect(x, y, x + 32, y + 20), this, id, kRadioMsg + index);
+        r.m_crRadioBack = Colour(150);
+        r.m_pMarkStrip = CPublicDraw::GetInstance()->GetBitmap(nullptr, 84);
     };
     radio(m_radioConfirm, 4053, 0, 43, 70);
     radio(m_radioOneClick, 4054, 1, 43, 97);
