@@ -1314,9 +1314,15 @@ void CMainFrame::OnUserGuide() {
         ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
         return;
     }
-    // Any other value names a guide of the program folder, opened by the desktop.
-    if (!platform::OpenProgramDocument(platform::PathJoin(GetAppDir(), value)))
-        GENERAL_LOG(CString(u"[mainframe] user guide not found in the program folder: ") + value);
+    // Any other value names a guide of the program folder, opened by the desktop. A guide that is
+    // missing, or that no program of the desktop opens, is said so rather than nothing happening.
+    const CString path = platform::PathJoin(GetAppDir(), value);
+    if (!platform::OpenProgramDocument(path)) {
+        GENERAL_LOG(CString(u"[mainframe] user guide could not be opened: ") + value);
+        CString text;
+        text.Format(LANG_TEXT(41996).GetString(), path.GetString());
+        SkinMessageBox(text, 0, m_hWnd);
+    }
 }
 
 void CMainFrame::OnClientUrl(UINT id) {

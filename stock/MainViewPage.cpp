@@ -134,6 +134,11 @@ void CMainView::TrackToolStripHover(POINT screen) {
         } else {
             hot.InflateRect(0, 5, 0, 1);
         }
+    } else if (!bar->IsWindowVisible() && m_hToolsView && CWnd::FromHandle(m_hToolsView)) {
+        // Hidden, it comes out only when the pointer reaches its band: its place reaches down over
+        // the chart's title bar, whose buttons must stay within the pointer's reach.
+        ::GetWindowRect(m_hToolsView, &hot);
+        hot.InflateRect(0, 5, 0, 1);
     } else {
         hot.InflateRect(0, 5, 0, 1);
     }

@@ -150,11 +150,11 @@ UINT CTitlBar::TrackSystemMenu(CPoint screen) {
     if (!frame) return 0;
     HMENU menu = CreatePopupMenu();
     const bool zoomed = frame->IsZoomed() != FALSE;
-    AppendMenuW(menu, MF_STRING | (zoomed ? 0u : MF_GRAYED), SC_RESTORE, u"Restore");
-    AppendMenuW(menu, MF_STRING, SC_MINIMIZE, u"Minimize");
-    AppendMenuW(menu, MF_STRING | (zoomed ? MF_GRAYED : 0u), SC_MAXIMIZE, u"Maximize");
+    AppendMenuW(menu, MF_STRING | (zoomed ? 0u : MF_GRAYED), SC_RESTORE, LANG_TEXT(41968).GetString());
+    AppendMenuW(menu, MF_STRING, SC_MINIMIZE, LANG_TEXT(41972).GetString());
+    AppendMenuW(menu, MF_STRING | (zoomed ? MF_GRAYED : 0u), SC_MAXIMIZE, LANG_TEXT(41976).GetString());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, SC_CLOSE, u"Close\tAlt+F4");
+    AppendMenuW(menu, MF_STRING, SC_CLOSE, (LANG_TEXT(7350) + u"\tAlt+F4").GetString());
     const UINT cmd = static_cast<UINT>(
         ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);

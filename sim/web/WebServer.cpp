@@ -413,10 +413,14 @@ std::string Money(double v) {
     return buf;
 }
 
+// The side a deal trades, as the terminal's lists name it: direction 1 is a buy; an opening
+// deal (market, limit or stop fill) trades the position's side, a closing deal carries the
+// direction of the position it closes and trades the other side.
 const char* ActionText(int direction, int action) {
-    const bool buy = direction == 0;
+    const bool opening = action == 1 || action == 2 || action == 4;
+    const bool buy = opening ? direction == 1 : direction != 1;
+    if (opening) return buy ? "Buy (open)" : "Sell (open)";
     switch (action) {
-    case 1: return buy ? "Buy (open)" : "Sell (open)";
     case 16: return buy ? "Buy (stop loss)" : "Sell (stop loss)";
     case 32: return buy ? "Buy (take profit)" : "Sell (take profit)";
     default: return buy ? "Buy (close)" : "Sell (close)";

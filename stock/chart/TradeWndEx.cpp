@@ -23,6 +23,9 @@ using chartpaint::Kind;
 
 namespace {
 
+// The notice the trade windows get when the trade settings change.
+constexpr int kTradeSettingsChanged = 36;
+
 CString TradeWndExText(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
 
 void MakeFont(CFont& f, int height, int weight, const char16_t* face = u"宋体") {
@@ -99,6 +102,9 @@ void CTradeWndEx::StoreTradeMode(int mode) {
     CTradeData* store = CTradeData::GetInstance();
     store->m_TradeSetting.TradeMode = mode;
     store->SaveTradeSetting();
+    // The other windows that trade by the mode (the depth board's tiles) follow at once, as they
+    // do a change made in the trade settings.
+    store->Notify(kTradeSettingsChanged, 0);
 }
 
 void CTradeWndEx::Invalidate() {

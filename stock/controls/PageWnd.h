@@ -65,6 +65,10 @@ public:
     // The stored record; without one, `state` comes back with its key set.
     PageSortState LookupSortState(int key, PageSortState state = {}) const;
     std::list<tagPAGEITEM> GetPageList() const { return m_pageList; }
+    // The text tab i shows (empty past the last tab).
+    CString GetTabCaption(int i) const {
+        return i >= 0 && i < static_cast<int>(m_captions.size()) ? m_captions[static_cast<std::size_t>(i)] : CString();
+    }
     std::map<int, tagPAGEITEM> GetPages() const { return m_pages; }
     void LoadArrowBitmaps();
     void Draw(CDC* dc);

@@ -107,6 +107,14 @@ BOOL CDlgSpecifications::OnInitDialog() {
     CDialog::OnInitDialog();
     m_grid.Create(CRect(5, 40, 345, 550), this, kGridId);
     GetGridPublic()->InitListGrid({T(13062), T(13066)}, &m_grid);
+    // The list set-up gives the header the same colour as its titles in the white skin: the
+    // dialog's strip and text colours keep the titles readable in both skins, and below the rows
+    // the table shows the dialog's ground rather than the header's colour.
+    for (int c = 0; c < m_grid.GetColumnCount(); ++c) {
+        m_grid.SetItemBkColour(0, c, DlgSpecificationsKind(92));
+        m_grid.SetItemFgColour(0, c, DlgSpecificationsKind(91));
+    }
+    m_grid.m_crGridBkColour = DlgSpecificationsKind(50);
     m_grid.SetColumnWidth(0, CTextRes::GetInstance()->GetLangType() == 3 ? 158 : 105);
     m_grid.SetColumnWidth(1, 216);
     m_grid.m_bEditable = FALSE;

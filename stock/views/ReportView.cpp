@@ -299,7 +299,7 @@ void CReportView::LoadBlockTabs() {
         // So does the default watch-list, under its name in any language.
         CString shown;
         if (id == 255 && CZiXuan::IsHeldBlock(name)) shown = LANG_TEXT(25784);
-        else if (id == 255 && CZiXuan::IsDefaultBlockName(name)) shown = CZiXuan::DefaultBlockName();
+        else if (id == 255 && CZiXuan::IsDefaultBlockName(name)) shown = LANG_TEXT(13764);
         m_pTabs->AddPage(index, name, id, shown);
         // Every loading of the tabs gives each block its default sort.
         m_pTabs->SetSortState(id, PageSortState{id, id == 255 ? 26 : 0, 1});

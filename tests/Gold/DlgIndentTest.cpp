@@ -462,6 +462,36 @@ TEST_F(PanelTest, AQuoteReachesRowsThatCameWentOrMovedSinceTheLastQuote) {
 
 // A quote paints the cells and account figures it changed and nothing else: marks drawn over the
 // windows' images stay where nothing changed and are painted over where something did.
+// A stop set later needs a wider column: everything right of it moves, so the whole list, titles
+// and other rows included, is painted again (no half-moved rows over each other).
+TEST_F(PanelTest, AStopThatWidensItsColumnRepaintsTheWholeList) {
+    Quote("101", 2010.50, 2010.80);
+    dlg->OnPositionOpened(Position(41, u"XAUUSD", 1, 1, 2000.00));
+    dlg->OnPositionOpened(Position(42, u"XAUUSD", 1, 1, 2001.00));
+    panel->SelectChiCangTab();
+    platform::PumpPending();
+    CtrlDll::CGridCtrl2* grid = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    grid->UpdateWindow();
+    const int before = grid->GetColumnWidth(6);
+    CRect title, other;
+    ASSERT_TRUE(grid->GetCellRect(0, 9, &title));
+    ASSERT_TRUE(grid->GetCellRect(PosRow(42), 9, &other));
+    constexpr COLORREF kMark = RGB(1, 2, 3);
+    {
+        CClientDC dc(grid);
+        for (const CRect& r : {title, other}) dc.FillSolidRect(r.left + 1, r.top + 1, 3, 3, kMark);
+    }
+    _st_Data2_Pos changed = Position(41, u"XAUUSD", 1, 1, 2000.00);
+    changed.TakeProfit = 123456.75;
+    dlg->OnPositionUpdated(changed, 0);
+    ASSERT_GT(grid->GetColumnWidth(6), before) << "the take-profit column widened";
+    platform::PumpPending();
+    grid->UpdateWindow();
+    CClientDC dc(grid);
+    EXPECT_NE(dc.GetPixel(title.left + 2, title.top + 2), kMark) << "the title right of the widened column";
+    EXPECT_NE(dc.GetPixel(other.left + 2, other.top + 2), kMark) << "another row's cell right of it";
+}
+
 TEST_F(PanelTest, AQuotePaintsOnlyTheCellsAndFiguresItChanged) {
     Quote("101", 2010.50, 2010.80);
     Quote("204", 1.10000, 1.10010);

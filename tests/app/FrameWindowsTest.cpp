@@ -238,6 +238,12 @@ TEST_F(FrameWindowsTest, ChartToolStripComesOutUnderThePointer) {
 
     moveTo(middle(rectOf(board)));
     EXPECT_FALSE(strip->IsWindowVisible());
+    // Its place reaches down over the chart's title bar: a pointer that comes there from below,
+    // without crossing the band, finds the title bar's buttons, not the strip.
+    moveTo(POINT{home.CenterPoint().x, home.bottom + 40});
+    moveTo(POINT{home.CenterPoint().x, home.bottom - 4});
+    platform::PumpPending();
+    EXPECT_FALSE(strip->IsWindowVisible()) << "the strip covered the chart's title bar";
     // Just above the strip's place, inside its hot band.
     moveTo(POINT{home.CenterPoint().x, home.top - 3});
     ASSERT_TRUE(platform::PumpUntil([&] { return strip->IsWindowVisible() != FALSE; }, kEventWaitMs));

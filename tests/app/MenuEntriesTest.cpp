@@ -352,8 +352,18 @@ TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
     std::ofstream(dir_.path() / "outside.html") << "<p>not the program's</p>";
     CClientConfig::ReleaseInstance();
     documents.clear();
+    // Nor is it left at nothing: the user is told the guide could not be opened.
+    std::vector<std::string> told;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        told.push_back(MenuEntriesU8(dlg.m_strText));
+        dlg.EndDialog(IDOK);
+    });
     frame_->SendMessage(WM_COMMAND, 32965, 0);
     EXPECT_TRUE(documents.empty());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(41996, 1).Left(6))), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("outside.html"), std::string::npos) << told[0];
+    CDlgMessage::SetShowHook(nullptr);
     CClientConfig::ReleaseInstance();
     CWebNoticeMgr::Release();
     platform::SetOpenProgramDocumentHook(nullptr);

@@ -293,6 +293,8 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
         CTradeData::GetInstance()->AddPositionRow(row);
         panel->InsertChiCangList(*row);
     }
+    panel->SelectChiCangTab();
+    if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
     CZhiBiaoSwitchWnd& strip = chart_->GetSwitchWnd();
     CTitleWnd& title = chart_->GetTitleWnd();
     for (int lang : {LANG_ENG, LANG_VIE}) {
@@ -305,6 +307,16 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
             EXPECT_EQ(Look(*frame_, "small_" + tag), std::vector<std::string>{});
             EXPECT_EQ(OutOfParents(*frame_), std::vector<std::string>{});
             EXPECT_EQ(panel->GetDataRowCount(CDlgIndent::ID_CHICANG), 2);
+            // The positions' summary has no sideways scrolling: its columns, the last title
+            // included, lie within it.
+            panel->RefreshSummaryIfDue();
+            CtrlDll::CGridCtrl2* sum = panel->GetGrid(CDlgIndent::ID_CHICANG_SUM);
+            ASSERT_TRUE(sum && sum->IsWindowVisible());
+            CRect sumClient;
+            sum->GetClientRect(&sumClient);
+            int columns = 0;
+            for (int c = 0; c < sum->GetColumnCount(); ++c) columns += sum->GetColumnWidth(c);
+            EXPECT_LE(columns, sumClient.Width()) << "the summary's last column is cut";
             // The strip: AMOUNT leads the tabs, drawn whole; ">>" and the setup button inside the bar.
             ASSERT_FALSE(strip.m_tabs.empty());
             EXPECT_EQ(strip.m_tabs[0].name, CString(u"AMOUNT"));

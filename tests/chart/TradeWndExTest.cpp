@@ -1,6 +1,9 @@
 // The tick view's trade strip: its layout by width and language, what each trade mode does with a
 // click, the lots and range edits with their spin arrows and presets, the prices on the buttons,
 // and how it looks.
+#include <algorithm>
+
+#include "EventWait.h"
 #include "TextFaults.h"
 #include "chart/ChartTestUtil.h"
 
@@ -8,8 +11,10 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/TradeWndEx.h"
 #include "core/UserUsageHabit.h"
+#include "data/DataBase.h"
 #include "data/DataTradeBridge.h"
 #include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
 #include "platform/TextWatch.h"
 
 namespace charttest {
@@ -273,6 +278,33 @@ TEST_F(TradeStripTest, OneClickModesSendTheEditsValues) {
     EXPECT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, TRADE_MODE_DOUBLE);
     EXPECT_EQ(s->ModeToggle().m_strText, CTextRes::GetInstance()->LoadStringW(13326, 1));
     EXPECT_EQ(s->SellButton().m_strTip, CTextRes::GetInstance()->LoadStringW(13326, 1));
+}
+
+// The windows registered with the trade store (the depth board's tiles) hear of each mode the
+// strip's toggle sets, as they do of a change in the trade settings, so they trade by it at once.
+TEST_F(TradeStripTest, TheModeToggleTellsTheTradeWindows) {
+    struct Listener : CWnd {
+        std::vector<WPARAM> notices;
+        LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+            if (message == WM_DATA_UPDATE) notices.push_back(wParam);
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    } listener;
+    ASSERT_TRUE(listener.CreateEx(0, u"KvzTest", u"", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    CTradeData::GetInstance()->AddWnd(listener.GetSafeHwnd());
+    Offer(Symbol());
+    CTradeWndEx* s = Make();
+    s->SetProduct(id);
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 1;
+    for (const int want : {TRADE_MODE_DOUBLE, TRADE_MODE_SINGLE, TRADE_MODE_CONFIRM}) {
+        listener.notices.clear();
+        Click(s->ModeToggle());
+        ASSERT_EQ(CTradeData::GetInstance()->m_TradeSetting.TradeMode, want);
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] { return std::count(listener.notices.begin(), listener.notices.end(), WPARAM{36}) == 1; }, kEventWaitMs))
+            << "mode " << want;
+    }
+    listener.DestroyWindow();
 }
 
 TEST_F(TradeStripTest, SpinArrowsAndPresetsFollowTheSymbol) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "DemoAutoLogin.h"
 #include "DemoBrokerFixture.h"
@@ -30,6 +31,7 @@
 #include "platform/Profile.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 #include "platform/WorkerThread.h"
 #include "sim/web/BookStatement.h"
 #include "sim/web/WebServer.h"
@@ -389,6 +391,42 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     EXPECT_EQ(Eval(view, u"document.getElementById('opening').textContent"), "10000.00");
     platform::PumpUntil([] { return false; }, 500);
     platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_statement"));
+
+    // Each deal's side as the terminal's lists name it: direction 1 is a buy; an opening fill
+    // trades the position's side, a closing deal (which carries its position's direction) the
+    // other one.
+    struct SideCase {
+        int direction;
+        int action;
+        const char* want;
+    } sides[] = {
+        {1, 1, "Buy (open)"},         {2, 1, "Sell (open)"},        {1, 2, "Buy (open)"},
+        {2, 4, "Sell (open)"},        {2, 8, "Buy (close)"},        {1, 16, "Sell (stop loss)"},
+        {2, 32, "Buy (take profit)"}, {2, 128, "Buy (close)"},
+    };
+    std::uint32_t position = 500000;
+    for (const SideCase& c : sides) {
+        KVZ3_DATA_DEAL d = deal;
+        d.id = gateway->Book().NextDealId();
+        d.PositionID = ++position;
+        d.Direction = static_cast<decltype(d.Direction)>(c.direction);
+        d.Action = static_cast<decltype(d.Action)>(c.action);
+        d.Profit = 0;
+        ASSERT_TRUE(gateway->Book().AddDeal(d, trader->GetAccountId()));
+    }
+    Eval(view, u"document.getElementById('show').click(); 1");
+    ASSERT_TRUE(platform::PumpUntil(
+        [&] { return Eval(view, u"String(document.getElementById('deals') ? document.getElementById('deals').rows.length : 0)") ==
+                     std::to_string(2 + std::size(sides)); },
+        kWaitMs));
+    position = 500000;
+    for (const SideCase& c : sides) {
+        const std::string id = std::to_string(++position);
+        const std::string js = "(function(){var r=document.getElementById('deals').rows;for(var i=1;i<r.length;++i)"
+                               "if(r[i].cells[2].textContent=='" + id + "')return r[i].cells[4].textContent;return '';})()";
+        EXPECT_EQ(Eval(view, platform::Utf8ToUtf16(js).c_str()), c.want)
+            << "direction " << c.direction << " action " << c.action;
+    }
     // A range before the deal: nothing in it.
     Eval(view, u"document.getElementById('from').value = '2020-01-01'; document.getElementById('to').value = '2020-01-31';"
                u"document.getElementById('show').click(); 1");

@@ -78,6 +78,19 @@ TEST(DISABLED_BareXFrames, ACaptionedWindowIsFramedAndStandsApartFromTheWindowBe
     // Nothing frames the captionless popup.
     EXPECT_EQ(screen.Pixel(20, 379), kGround);
     EXPECT_EQ(screen.Pixel(19, 400), kGround);
+    // Nor a dialog that gives up its caption before it shows (one that draws its own caption band):
+    // it would otherwise stand under two captions.
+    GroundWnd stripped;
+    stripped.colour = RGB(90, 0, 0);
+    ASSERT_TRUE(stripped.CreateEx(0, u"Box", u"Own caption", WS_POPUP | WS_CAPTION | WS_SYSMENU, CRect(480, 60, 600, 120),
+                                  &beneath, 0));
+    stripped.ModifyStyle(WS_CAPTION | WS_SYSMENU, 0);
+    stripped.ShowWindow(SW_SHOW);
+    screen = ScreenOnce([&](const platform::WindowImage& s) { return s.Pixel(500, 80) == RGB(90, 0, 0); });
+    ASSERT_EQ(screen.Pixel(500, 80), RGB(90, 0, 0));
+    EXPECT_EQ(screen.Pixel(479, 80), kGround) << "no border";
+    EXPECT_EQ(screen.Pixel(500, 60 - caption / 2), kGround) << "no caption over the dialog's own";
+    stripped.DestroyWindow();
 
     // The frame goes where the window goes, and away with it.
     dialog.MoveWindow(100, 100, 240, 180);

@@ -576,6 +576,17 @@ TEST_F(BoardDialogsTest, ProductSpecificationFollowsTheSkin) {
                 for (int x = grid.left; x < grid.right; x += 2, ++all) light += luma(pic.At(x, y)) > 200;
             if (skin == 0) EXPECT_LT(light * 10, all) << "a light table on the black skin";
             else EXPECT_GT(light * 2, all);
+            // The header's titles stand out from their strip.
+            for (int c = 0; c < dlg.Grid().GetColumnCount(); ++c) {
+                CRect cell;
+                ASSERT_TRUE(dlg.Grid().GetCellRect(0, c, &cell));
+                cell.OffsetRect(grid.TopLeft());
+                const COLORREF strip = pic.At(cell.right - 3, cell.top + 3);
+                int titleInk = 0;
+                for (int y = cell.top + 1; y < cell.bottom - 1; ++y)
+                    for (int x = cell.left + 1; x < cell.right - 1; ++x) titleInk += std::abs(luma(pic.At(x, y)) - luma(strip)) >= 60;
+                EXPECT_GT(titleInk, 15) << "header title " << c << " against its strip";
+            }
             // The note: enough of its letters far from the ground to be read.
             CRect note;
             dlg.GetDlgItem(CDlgSpecifications::kNoteLabel)->GetWindowRect(&note);

@@ -609,6 +609,30 @@ TEST_F(DepthBoardTest, TheWatchListMenuGreysWhatNeedsATileAndTheLanguagePicksThe
     GetDataServices().langType = [] { return 0; };
 }
 
+// The default watch-list's tab reads in the interface language, whichever language its stored
+// name is in.
+TEST_F(DepthBoardTest, TheDefaultWatchListTabReadsInTheInterfaceLanguage) {
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    zx.ClearAllBlocks();
+    zx.AddBlock(CZiXuan::DefaultBlockName());
+    const struct {
+        int lang;
+        const char16_t* want;
+    } cases[] = {{0, u"自选板块"}, {1, u"自選板塊"}, {2, u"My Board"}, {3, u"Danh mục của tôi"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lang);
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        board->LoadBlockTabs();
+        int watchTab = -1;
+        for (const auto& [i, page] : board->PageMap())
+            if (page.key == 255 && CZiXuan::IsDefaultBlockName(page.name)) watchTab = i;
+        ASSERT_GE(watchTab, 0) << "the default watch-list block has a tab";
+        EXPECT_EQ(board->GetTabStrip()->GetTabCaption(watchTab), CString(c.want));
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+    board->LoadBlockTabs();
+}
+
 // The tile host's tip: shown over the given place for a second, restarted by each show, and
 // telling its parent when it goes if asked to.
 TEST_F(DepthBoardTest, TheTipPopupShowsOneLineAndHidesByItsTimer) {

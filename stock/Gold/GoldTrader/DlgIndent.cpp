@@ -348,8 +348,8 @@ void CDlgIndent::ApplySummaryLayout() {
     LayoutControls();
     UpdateTabCaptions();
     if (m_bSummaryExpanded) {
-        m_gridChiCangSum.AutoSizeColumns(0, 20);
-        m_gridTodayWinSum.AutoSizeColumns(0, 20);
+        FitSummaryColumns(m_gridChiCangSum);
+        FitSummaryColumns(m_gridTodayWinSum);
     }
     ShowTabControls();
     UpdateSummaryButtonText();

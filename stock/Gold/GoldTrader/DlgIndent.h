@@ -296,6 +296,9 @@ private:
     static std::string SummaryCode(const KVZ3_CHICANG_INDENT& r);
     // The longest amount text of the summary, which its column was sized to hold.
     void NoteSummaryFit();
+    // Sizes a summary list's columns to their texts, giving up padding when the list's width would
+    // otherwise cut its last column (the Vietnamese titles).
+    static void FitSummaryColumns(CtrlDll::CGridCtrl2& grid);
     int SelectedOrderRow() const;
     bool PositionGuard(const std::string& code);
     void CancelOrderRow(int row);

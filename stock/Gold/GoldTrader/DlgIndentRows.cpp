@@ -174,7 +174,11 @@ void CDlgIndent::WidenColumnsFor(CtrlDll::CGridCtrl2& grid, int row) {
             wider = true;
         }
     }
-    if (wider) grid.ResetScrollBars();
+    if (!wider) return;
+    grid.ResetScrollBars();
+    // Every column right of a wider one moves, the header's titles with them: the whole list is
+    // painted again, not only the cells whose text changed.
+    if (grid.GetSafeHwnd()) grid.Invalidate(FALSE);
 }
 
 void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
@@ -527,6 +531,20 @@ void CDlgIndent::WriteSummaryAmount(int row, double colourOf, double shown) {
     }
 }
 
+void CDlgIndent::FitSummaryColumns(CtrlDll::CGridCtrl2& grid) {
+    grid.AutoSizeColumns(0, 20);
+    if (!grid.GetSafeHwnd()) return;
+    CRect rc;
+    grid.GetClientRect(&rc);
+    if (rc.Width() <= 0) return;
+    auto total = [&grid] {
+        int w = 0;
+        for (int c = 0; c < grid.GetColumnCount(); ++c) w += grid.GetColumnWidth(c);
+        return w;
+    };
+    for (int extra = 16; extra >= 4 && total() > rc.Width(); extra -= 4) grid.AutoSizeColumns(0, extra);
+}
+
 void CDlgIndent::NoteSummaryFit() {
     m_sumFitChars = 0;
     for (int r = 1; r < m_gridChiCangSum.GetRowCount(); ++r)
@@ -606,7 +624,7 @@ void CDlgIndent::RebuildPositionSummary() {
         g.SetItemText(at, 4, Money(total).GetString());
         g.SetItemFgColour(at, 4, GetUpDownColorOf(total));
     }
-    g.AutoSizeColumns(0, 20);
+    FitSummaryColumns(g);
     g.SetRedraw(TRUE);
     NoteSummaryFit();
 }
@@ -622,7 +640,7 @@ void CDlgIndent::RefreshSummaryIfDue() {
         // Amounts written in place only ever widen their column; a narrower one follows here.
         if (m_bSummaryWidthsStale && m_gridChiCangSum.GetSafeHwnd() && m_gridChiCangSum.IsWindowVisible()) {
             m_bSummaryWidthsStale = false;
-            m_gridChiCangSum.AutoSizeColumns(0, 20);
+            FitSummaryColumns(m_gridChiCangSum);
             m_gridChiCangSum.Invalidate(FALSE);
             NoteSummaryFit();
         }
@@ -856,7 +874,7 @@ void CDlgIndent::RebuildProfitSummary() {
         g.SetItemText(at, 5, Money(total.profit).GetString());
         g.SetItemFgColour(at, 5, GetUpDownColorOf(total.profit));
     }
-    g.AutoSizeColumns(0, 20);
+    FitSummaryColumns(g);
     g.SetRedraw(TRUE);
     NoteSummaryFit();
 }
