@@ -890,7 +890,7 @@ LONG_PTR GetWindowLongPtr(HWND hWnd, int index) {
     case GWL_STYLE: {
         DWORD s = st->style;
         if (st->widget && !st->widget->isHidden()) s |= WS_VISIBLE;
-        if (st->widget && st->widget->testAttribute(Qt::WA_Disabled)) s |= WS_DISABLED;
+        if (st->widget && st->widget->testAttribute(Qt::WA_ForceDisabled)) s |= WS_DISABLED;
         return static_cast<LONG>(s);
     }
     case GWL_EXSTYLE: return static_cast<LONG>(st->exStyle);
@@ -1059,14 +1059,18 @@ BOOL IsWindowVisible(HWND hWnd) {
 BOOL EnableWindow(HWND hWnd, BOOL enable) {
     WndState* st = platform::detail::StateOf(hWnd);
     if (!st || !st->widget) return FALSE;
-    const BOOL wasDisabled = st->widget->testAttribute(Qt::WA_Disabled);
+    // A window's own state, as WS_DISABLED on Win32: Qt marks the children of a disabled widget
+    // disabled too (WA_Disabled), but only the widget that was disabled itself carries
+    // WA_ForceDisabled. A child disabled while its parent is disabled stays so when the parent
+    // is enabled again.
+    const BOOL wasDisabled = st->widget->testAttribute(Qt::WA_ForceDisabled);
     if (static_cast<bool>(wasDisabled) == !enable) return wasDisabled;
     // Qt disables the windows a widget owns along with it; Win32 only its child windows. A modal
     // dialog, owned by the window its DoModal disables, must keep taking input.
     std::vector<QWidget*> owned;
     if (!enable)
         for (QObject* o : st->widget->children())
-            if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !w->testAttribute(Qt::WA_Disabled))
+            if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !w->testAttribute(Qt::WA_ForceDisabled))
                 owned.push_back(w);
     st->widget->setEnabled(enable != FALSE);
     for (QWidget* w : owned) w->setEnabled(true);
@@ -1074,9 +1078,11 @@ BOOL EnableWindow(HWND hWnd, BOOL enable) {
     return wasDisabled;
 }
 
+// The window's own state: the controls of a window a modal dialog disables keep their enabled
+// look, as on Win32 (input is held back by the disabled top-level window).
 BOOL IsWindowEnabled(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
-    return w && !w->testAttribute(Qt::WA_Disabled);
+    return w && !w->testAttribute(Qt::WA_ForceDisabled);
 }
 
 BOOL IsIconic(HWND hWnd) {

@@ -60,6 +60,7 @@
 #include "platform/AppDir.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
+#include "platform/XTPSkinManager.h"
 #include "views/KLineView.h"
 #include "views/PaneManager.h"
 #include "views/ReportPane.h"
@@ -133,7 +134,7 @@ ON_COMMAND_RANGE(51055, 51055, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(33723, 33723, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51060, 51060, &CMainFrame::OnWebMenu)
 ON_COMMAND_RANGE(51064, 51065, &CMainFrame::OnTradeCommand)
-ON_COMMAND_RANGE(33447, 33453, &CMainFrame::OnSkinStyle)
+ON_COMMAND_RANGE(ID_KIT_STYLE_FIRST, ID_KIT_STYLE_LAST, &CMainFrame::OnSkinStyle)
 ON_COMMAND_RANGE(33722, 33722, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(33790, 33790, &CMainFrame::OnTradeCommand)
 ON_COMMAND_RANGE(33690, 33690, &CMainFrame::OnNoAction)
@@ -250,8 +251,7 @@ int CMainFrame::ShowMenuBar(int) {
     m_pMenuBar = &m_wndMenuBar;
     m_pTitleMenuBar = &m_wndMenuBar;
     m_wndMenuBar.SetCommandTarget(m_hWnd);
-    m_wndMenuBar.SetColours(FrameColour(8), FrameWhiteSkin() ? 0x333333 : 0xE0E0E0,
-                            FrameWhiteSkin() ? 0xD8D8D8 : 0x505050);
+    ApplyMenuBarColours();
     m_wndMenuBar.LoadMenu(m_wndView.GetMainMenu());
     m_wndTitleBar.SetMenuBar(&m_wndMenuBar);
     GENERAL_LOG("[mainframe] end");
@@ -431,9 +431,17 @@ void CMainFrame::SetColourScheme(int skin) {
         std::advance(it, static_cast<long>(want));
         std::copy(std::begin(it->colours), std::end(it->colours), std::begin(config->m_aColours));
     }
+    // The kit skin the settings name for this skin, when they name one; without it the kit keeps
+    // the style it has.
+    CString display, file, ini;
+    CClientConfig::GetSkinInfo(skin, display, file, ini);
+    if (!file.IsEmpty()) {
+        const CString dir = platform::PathJoin(GetAppDir(), CClientConfig::GetSkinDir());
+        LoadKitSkin(platform::PathJoin(dir, file), ini);
+    }
     CColorManager::GetInstance()->m_nSkin = skin;
     config->NotifySettingsChanged();
-    m_wndMenuBar.SetColours(FrameColour(8), skin ? 0x333333 : 0xE0E0E0, skin ? 0xD8D8D8 : 0x505050);
+    ApplyMenuBarColours();
     m_wndView.RefreshMenuBar();
     m_wndToolBar.ApplySkin(skin == 1);
     m_wndDrawToolBar.ApplySkin();
@@ -463,6 +471,8 @@ void CMainFrame::UpdateViewMenuChecks() {
     CheckMenuItem(view, ID_VIEW_FULLSCREEN, MF_BYCOMMAND | (m_bFullScreen ? MF_CHECKED : MF_UNCHECKED));
     for (UINT id = ID_SKIN_FIRST; id <= ID_SKIN_LAST; ++id)
         CheckMenuItem(view, id, MF_BYCOMMAND | (id == ID_SKIN_FIRST + static_cast<UINT>(m_nSkin) ? MF_CHECKED : MF_UNCHECKED));
+    for (UINT id = ID_KIT_STYLE_FIRST; id <= ID_KIT_STYLE_LAST; ++id)
+        CheckMenuItem(view, id, MF_BYCOMMAND | (id == static_cast<UINT>(m_nSkinStyleCmd) ? MF_CHECKED : MF_UNCHECKED));
 }
 
 void CMainFrame::SlideInFloatingToolbar() {
@@ -1440,22 +1450,55 @@ void CMainFrame::OnActivePaneCommand() {
     if (active && active != &m_wndView && active->GetSafeHwnd()) active->PostMessage(WM_COMMAND, 33228, 0);
 }
 
+namespace {
+// The kit styles of the View menu, in command order: style file and the colour set it offers.
+constexpr const char16_t* kKitStyles[][2] = {
+    {u"DeepBeaut.cjstyles", u"Normalorange.ini"}, {u"LiveXP.cjstyles", u"NormalDefault.ini"},
+    {u"DzVista.cjstyles", u"NormalDzVista.ini"},  {u"Aquanox.cjstyles", u"NormalShallow.ini"},
+    {u"Vista.cjstyles", u"NormalBlack2.ini"},     {u"market_Pink.cjstyles", u"NormalBlue.ini"},
+    {u"market_green.cjstyles", u"NormalBlue.ini"}};
+}  // namespace
+
 void CMainFrame::OnSkinStyle(UINT id) {
-    static const char16_t* const kStyles[][2] = {
-        {u"DeepBeaut.cjstyles", u"Normalorange.ini"}, {u"LiveXP.cjstyles", u"NormalDefault.ini"},
-        {u"DzVista.cjstyles", u"NormalDzVista.ini"},  {u"Aquanox.cjstyles", u"NormalShallow.ini"},
-        {u"Vista.cjstyles", u"NormalBlack2.ini"},     {u"market_Pink.cjstyles", u"NormalBlue.ini"},
-        {u"market_green.cjstyles", u"NormalBlue.ini"}};
-    if (HMENU view = m_wndView.GetViewMenu()) {
-        if (m_nSkinStyleCmd) CheckMenuItem(view, static_cast<UINT>(m_nSkinStyleCmd), MF_BYCOMMAND | MF_UNCHECKED);
-        CheckMenuItem(view, id, MF_BYCOMMAND | MF_CHECKED);
-    }
+    if (id < ID_KIT_STYLE_FIRST || id > ID_KIT_STYLE_LAST) return;
+    const auto& style = kKitStyles[id - ID_KIT_STYLE_FIRST];
+    const CString path = platform::PathJoin(GetAppDir(), CString(u"toolkit/styles/") + style[0]);
+    // A style that cannot be loaded leaves the look and the tick where they were, so the menu
+    // never claims a look the window does not have.
+    if (!LoadKitSkin(path, CString(style[1]))) return;
     m_nSkinStyleCmd = static_cast<int>(id);
+    UpdateViewMenuChecks();
     m_wndView.RefreshMenuBar();
-    // The frame draws its own bars, so a kit style only names the look; the colours stay those of
-    // the black or white skin.
-    const auto& style = kStyles[id - 33447];
-    WriteLog(LOG_LEVEL_EVENT, u"cmainframe skin style toolkit\\styles\\%s %s", style[0], style[1]);
+    RedrawKitParts();
+}
+
+bool CMainFrame::LoadKitSkin(const CString& path, const CString& ini) {
+    CXTPSkinManager* kit = XTPSkinManager();
+    if (!kit->LoadSkin(path, ini)) {
+        WriteLog(LOG_LEVEL_WARNING, u"cmainframe kit style %s (%s) refused: %s; the look stays", path.GetString(), ini.GetString(),
+                 kit->GetLoadError().GetString());
+        GENERAL_LOG(CString(u"[mainframe] kit style refused: ") + path + u" " + ini + u": " + kit->GetLoadError());
+        return false;
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"cmainframe kit style %s (%s) loaded", path.GetString(), ini.GetString());
+    return true;
+}
+
+void CMainFrame::ApplyMenuBarColours() {
+    if (const XTPSkinColours* kit = FrameKitStyle()) {
+        m_wndMenuBar.SetColours(kit->menuBarBack, kit->menuBarText, kit->menuBarHot);
+        return;
+    }
+    const bool white = FrameWhiteSkin();
+    m_wndMenuBar.SetColours(FrameColour(8), white ? 0x333333 : 0xE0E0E0, white ? 0xD8D8D8 : 0x505050);
+}
+
+void CMainFrame::RedrawKitParts() {
+    // Every part the kit draws takes the new colours: the menu bar, the caption strip with its
+    // boxes and the command bar; then the whole frame is drawn again.
+    ApplyMenuBarColours();
+    if (m_wndTitleBar.m_wndTopLogo.GetSafeHwnd()) m_wndTitleBar.m_wndTopLogo.ApplySkin(m_nSkin == 1);
+    if (m_wndToolBar.GetSafeHwnd()) m_wndToolBar.ApplySkin(m_nSkin == 1);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 }
 

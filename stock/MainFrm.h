@@ -37,6 +37,9 @@ constexpr UINT ID_APP_EXIT_CMD = 57665;
 constexpr UINT ID_VIEW_FULLSCREEN = 33226;
 constexpr UINT ID_VIEW_TOOLBAR_CMD = 33221;
 constexpr UINT ID_VIEW_STATUSBAR_CMD = 33222;
+// The kit styles of the View menu.
+constexpr UINT ID_KIT_STYLE_FIRST = 33447;
+constexpr UINT ID_KIT_STYLE_LAST = 33453;
 constexpr UINT ID_TRAY_MAIN = 8525;
 constexpr UINT ID_TRAY_CENTER = 8526;
 constexpr UINT ID_TRAY_DEPOSIT = 8527;
@@ -240,6 +243,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Loads a kit style file's colour set; a refused one is logged and the look stays.
+    bool LoadKitSkin(const CString& path, const CString& ini);
+    void ApplyMenuBarColours();
+    // Draws every kit part of the frame again with the kit's current colours.
+    void RedrawKitParts();
     void OnDataUpdate(int kind, LPARAM lParam);
     void OnLanguageChanged();
     void UpdateViewMenuChecks();

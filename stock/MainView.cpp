@@ -4,6 +4,7 @@
 
 #include "FrameSkin.h"
 #include "GoldTrade.h"
+#include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "MainFrm.h"
 #include "MiniModeHost.h"
 #include "TradeWindowHost.h"
@@ -80,7 +81,12 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
     };
     CKLineView::GetHooks().openOrder = [](int id) { CGoldTrade::GetInstance()->OpenOrderWindow(id, 0, 0); };
     CKLineView::GetHooks().applyChartMode = [this] { PostMessage(WM_MAINVIEW_CHARTMODE, 0, 0); };
-    CKLineView::GetHooks().linkProduct = [this](int id, IBusinessWnd* from) { LinkProduct(id, from); };
+    // A chart's own product choice reaches the rest of the page only while the trading window has
+    // its window. The chart that chose is passed so it is not loaded a second time.
+    CKLineView::GetHooks().linkProduct = [this](int id, IBusinessWnd* from) {
+        const CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg();
+        if (trader && trader->GetSafeHwnd()) LinkProduct(id, from);
+    };
     // Dropping the cached chart type makes the next activation build the indicator lists anew.
     CKLineView::GetHooks().indicatorsEdited = [this] { ForgetAnalysisOwner(); };
     // A chart's Move To Last button is the strip's: every chart takes the margin.

@@ -77,13 +77,13 @@ void CTitlBar::OnPaint() {
     if (!GetParent()) return;
     CRect rc;
     GetClientRect(&rc);
-    const COLORREF back = FrameColour(8);
+    const COLORREF back = CaptionBackColour();
     dc.FillSolidRect(&rc, back);
-    const COLORREF mark = FrameWhiteSkin() ? 0x404040 : 0xD0D0D0;
+    const COLORREF mark = CaptionTextColour();
     for (int b = BOX_MIN; b <= BOX_MINI; ++b) {
         CRect box = BoxRect(b);
         if (box.IsRectEmpty()) continue;
-        if (b == m_nHotBox) dc.FillSolidRect(&box, b == BOX_CLOSE ? 0x2020C8 : (FrameWhiteSkin() ? 0xD8D8D8 : 0x505050));
+        if (b == m_nHotBox) dc.FillSolidRect(&box, b == BOX_CLOSE ? 0x2020C8 : CaptionHotColour());
         CPen pen(PS_SOLID, 1, b == m_nHotBox && b == BOX_CLOSE ? 0xFFFFFF : mark);
         CPen* old = dc.SelectObject(&pen);
         const CPoint c = box.CenterPoint();
@@ -150,11 +150,11 @@ UINT CTitlBar::TrackSystemMenu(CPoint screen) {
     if (!frame) return 0;
     HMENU menu = CreatePopupMenu();
     const bool zoomed = frame->IsZoomed() != FALSE;
-    AppendMenuW(menu, MF_STRING | (zoomed ? 0u : MF_GRAYED), SC_RESTORE, u"Restore");
-    AppendMenuW(menu, MF_STRING, SC_MINIMIZE, u"Minimize");
-    AppendMenuW(menu, MF_STRING | (zoomed ? MF_GRAYED : 0u), SC_MAXIMIZE, u"Maximize");
+    AppendMenuW(menu, MF_STRING | (zoomed ? 0u : MF_GRAYED), SC_RESTORE, LANG_TEXT(41968).GetString());
+    AppendMenuW(menu, MF_STRING, SC_MINIMIZE, LANG_TEXT(41972).GetString());
+    AppendMenuW(menu, MF_STRING | (zoomed ? MF_GRAYED : 0u), SC_MAXIMIZE, LANG_TEXT(41976).GetString());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, SC_CLOSE, u"Close\tAlt+F4");
+    AppendMenuW(menu, MF_STRING, SC_CLOSE, (LANG_TEXT(7350) + u"\tAlt+F4").GetString());
     const UINT cmd = static_cast<UINT>(
         ::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, screen.x, screen.y, 0, m_hWnd, nullptr));
     DestroyMenu(menu);

@@ -40,8 +40,8 @@ void CTitleLogo::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, FrameColour(8));
-    if (Gdiplus::Image* image = FrameWhiteSkin() ? m_pWhite : m_pBlack) DrawImage(&dc, image, 5, 2);
+    dc.FillSolidRect(&rc, CaptionBackColour());
+    if (Gdiplus::Image* image = CaptionIsLight() ? m_pWhite : m_pBlack) DrawImage(&dc, image, 5, 2);
 }
 
 // The logo is where the window is dragged from; its left end opens the system menu instead.

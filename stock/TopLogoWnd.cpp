@@ -59,14 +59,16 @@ BOOL CTopLogoWnd::Create(CWnd* parent) {
 }
 
 void CTopLogoWnd::ApplySkin(bool white) {
-    const COLORREF back = FrameColour(8);
+    const COLORREF back = CaptionBackColour();
+    // A kit style's strip may be light in the black skin or dark in the white one.
+    if (FrameKitStyle()) white = CaptionIsLight();
     const bool zoomed = GetParent() && GetParent()->GetParent() && GetParent()->GetParent()->IsZoomed();
     for (int b = 0; b < BTN_COUNT; ++b) {
         CPngButtonEx& btn = m_buttons[b];
         btn.m_crBack = back;
         if (b == BTN_ACCOUNT) {
             // White text would vanish on the white skin's light strip; the hover highlight keeps it.
-            btn.m_crText = white ? RGB(0x33, 0x33, 0x33) : RGB(0xFF, 0xFF, 0xFF);
+            btn.m_crText = FrameKitStyle() ? CaptionTextColour() : white ? RGB(0x33, 0x33, 0x33) : RGB(0xFF, 0xFF, 0xFF);
             if (btn.GetSafeHwnd()) btn.Invalidate();
             continue;
         }
@@ -143,7 +145,7 @@ void CTopLogoWnd::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, FrameColour(8));
+    dc.FillSolidRect(&rc, CaptionBackColour());
     if (m_nBannerKind == 1 && m_still.GetSafeHwnd()) {
         ::SetWindowPos(m_still.GetSafeHwnd(), nullptr, m_rcBanner.left, m_rcBanner.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         if (m_gif.GetSafeHwnd()) ::ShowWindow(m_gif.GetSafeHwnd(), SW_HIDE);

@@ -189,11 +189,13 @@ void CZPToolBar::ReloadAll() {
 }
 
 void CZPToolBar::ApplySkin(bool white) {
+    // A kit style's bar may be light in the black skin or dark in the white one.
+    if (FrameKitStyle()) white = CommandBarIsLight();
     m_bWhite = white;
     LoadImages(white);
     if (m_btnPicture.GetSafeHwnd()) {
-        m_btnPicture.m_crRadioBack = FrameColour(11);
-        m_btnPicture.m_crText = FrameColour(12);
+        m_btnPicture.m_crRadioBack = CommandBarBackColour();
+        m_btnPicture.m_crText = CommandBarTextColour();
         if (m_bmpPicture[white ? 1 : 0].GetSafeHandle())
             m_btnPicture.SetImage(static_cast<HBITMAP>(m_bmpPicture[white ? 1 : 0].GetSafeHandle()), 0, 0, 0);
         m_btnPicture.Invalidate();
@@ -347,9 +349,9 @@ void CZPToolBar::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, FrameColour(11));
+    dc.FillSolidRect(&rc, CommandBarBackColour());
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(FrameColour(12));
+    dc.SetTextColor(CommandBarTextColour());
     CFont* old = dc.SelectObject(&m_font);
     const int lang = Lang();
     for (int i = 0; i < GetButtonCount(); ++i) {
@@ -358,11 +360,11 @@ void CZPToolBar::OnPaint() {
         if ((i == m_nHover && m_bPressed) || i == m_nSelected) {
             CRect hot = b.rect;
             hot.DeflateRect(1, 3);
-            dc.FillSolidRect(&hot, FrameWhiteSkin() ? 0xD9D9D9 : 0x3A3A3A);
+            dc.FillSolidRect(&hot, CommandBarPressedColour());
         } else if (i == m_nHover) {
             CRect hot = b.rect;
             hot.DeflateRect(1, 3);
-            dc.FillSolidRect(&hot, FrameWhiteSkin() ? 0xE8E8E8 : 0x2C2C2C);
+            dc.FillSolidRect(&hot, CommandBarHotColour());
         }
         if (b.image) DrawImageStretch(&dc, b.image, b.rect.left + 4, b.rect.top + 7, b.rect.left + 4 + kImageSize,
                                       b.rect.top + 7 + kImageSize);

@@ -37,6 +37,21 @@ bool AskMoving(HWND hwnd, QWidget* win, QPoint topLeft, RECT& rc) {
 
 bool IsSizingHit(LRESULT hit) { return hit >= HTLEFT && hit <= HTBOTTOMRIGHT; }
 
+// The input a disabled widget does not take (QWidget::event drops the same kinds).
+bool IsUserInput(QEvent::Type t) {
+    switch (t) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu: return true;
+    default: return false;
+    }
+}
+
 // Manual resize from an edge answered by WM_NCHITTEST, where the window system cannot do it or
 // the window sets limits (WM_SIZING, WM_GETMINMAXINFO) that it must see on every step.
 struct DragSize {
@@ -176,6 +191,8 @@ QImage& WndWidget::Backing() {
             QPainter p(&next);
             p.drawImage(0, 0, m_backing);
         }
+        const QRect kept = m_backing.isNull() ? QRect() : QRect(QPoint(), m_backing.size());
+        m_unpainted = (m_unpainted + (QRegion(QRect(QPoint(), want)) - kept)) & QRect(QPoint(), want);
         m_backing = std::move(next);
     }
     return m_backing;
@@ -188,6 +205,7 @@ void WndWidget::PaintNow(const QRegion& r) {
     m_inPaint = true;
     m_paintRegion = r;
     m_pendingUpdate -= r;
+    m_unpainted -= r;
     bool reached = false;
     CallWndProc(h, WM_ERASEBKGND, 0, 0, &reached);
     if (!IsWindow(h)) return;
@@ -206,7 +224,10 @@ void WndWidget::PaintNow(const QRegion& r) {
 
 void WndWidget::FlushBacking() {
     if (!m_hwnd || m_inner) return;
-    m_flushOnly += rect();
+    Backing();
+    // What the window has never painted (the part it grew by since its last paint, say) still
+    // gets its WM_PAINT, or it would show the bare background.
+    m_flushOnly += QRegion(rect()) - m_unpainted;
     update();
 }
 
@@ -304,6 +325,9 @@ bool WndWidget::event(QEvent* e) {
         default: break;
         }
     }
+    // The windows of a window a modal dialog holds (and any disabled window) take no input, as on
+    // Win32; the messages below would otherwise bypass the check QWidget::event makes.
+    if (m_hwnd && !isEnabled() && IsUserInput(e->type())) return false;
     if (m_hwnd && m_inner) {
         // Input the control inside left unhandled comes up here too; the filter already turned
         // it into messages once.
@@ -344,6 +368,7 @@ bool WndWidget::event(QEvent* e) {
 
 bool WndWidget::eventFilter(QObject* watched, QEvent* e) {
     if (!m_hwnd || !m_inner) return false;
+    if (!isEnabled() && IsUserInput(e->type())) return false;
     switch (e->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:

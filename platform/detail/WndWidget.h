@@ -112,6 +112,9 @@ private:
     bool m_paintedByQt = false;
     QColor m_background;
     QRegion m_flushOnly;
+    // Parts of the backing no WM_PAINT has drawn since the window grew over them: a drawing through
+    // a window DC does not make them shown as they are.
+    QRegion m_unpainted;
     QRegion m_pendingUpdate;
     QPointer<QWidget> m_eventSource;  // the inner widget (or a child of it) of the event in hand  // areas whose backing is newer than the screen and need no WM_PAINT
     // A press held back until we know whether a double click follows (Qt sends press, release,

@@ -250,27 +250,20 @@ void CTitleWnd::OnSize(int width, int height) {
 
 int CTitleWnd::CalcOverflowCount() const {
     if (m_textButtonX.size() < 5) return 0;
-    int x4 = m_textButtonX[4];
-    // Buttons as wide as their texts: the price-line button's end decides on the K-line chart,
-    // and without the style button the tools follow the price-line button.
-    int priceLineExtra = 0;
-    if (m_bFittedWidths) {
-        priceLineExtra = m_textButtonW[4] - 80;
-        if (ViewChartType() != 0) x4 = m_textButtonX[2] + m_textButtonW[3] + 3 + m_textButtonW[4] + 3;
-    }
+    const int x4 = m_textButtonX[4];
+    const int type = ViewChartType();
     int slots = 0, total = 0;
-    switch (ViewChartType()) {
+    switch (type) {
         case 0:
-            slots = (m_nWidth - (x4 + 60 + priceLineExtra) - 20) / 24;
+            // A price-line button wider than its 80 px pushes the tools right by as much.
+            slots = (m_nWidth - (x4 + 60 + (m_textButtonW[4] - 80)) - 20) / 24;
             total = 10;
             break;
         case 1:
-            slots = (m_nWidth - x4 - 20) / 24;
-            total = 5;
-            break;
         case 2:
-            slots = (m_nWidth - x4 - 20) / 24;
-            total = 10;
+            // The tools begin at x4 unless a widened button pushes them further.
+            slots = (m_nWidth - std::max(x4, PlacesOf(type).toolsX) - 20) / 24;
+            total = type == 1 ? 5 : 10;
             break;
         default:
             return 0;
@@ -278,33 +271,66 @@ int CTitleWnd::CalcOverflowCount() const {
     return slots > total - 1 ? 0 : total - slots + 1;
 }
 
-void CTitleWnd::FitTextButtons() {
-    if (m_textButtonX.size() < 5 || !m_pScreen || !m_pScreen->GetSafeHwnd()) return;
-    // Outside Chinese each caption button is as wide as the longest caption it can show in the
-    // language, with room for its arrow; never narrower than its Chinese width.
-    m_textButtonW = {85, 80, 83, 80, 80};
-    m_bFittedWidths = CTextRes::GetInstance()->GetLangType() >= 2;
-    if (!m_bFittedWidths) {
-        for (std::size_t i = 1; i < m_textButtonX.size(); ++i) m_textButtonX[i] = m_textButtonX[i - 1] + m_textButtonW[i - 1] + 3;
-        return;
-    }
-    CClientDC dc(m_pScreen);
+CTitleWnd::CaptionPlaces CTitleWnd::PlacesOf(int chartType) const {
+    const int x2 = m_textButtonX[2], x3 = m_textButtonX[3], x4 = m_textButtonX[4];
+    if (chartType == 0) return {x3, m_textButtonW[3], x4, m_textButtonW[4], x4 + std::max(83, m_textButtonW[4] + 3)};
+    // Without the style button the indicator takes its place and the price line the indicator's.
+    const int px = std::max(x3, x2 + m_nIntradayW[0] + 3);
+    return {x2, m_nIntradayW[0], px, m_nIntradayW[1], px + std::max(83, m_nIntradayW[1] + 3)};
+}
+
+bool CTitleWnd::FitTextButtons() {
+    if (!m_btnPriceLine.GetSafeHwnd()) return false;
+    // Each caption button keeps its width unless a text it shows would not fit there in the
+    // title font; then it widens to that text and the buttons after it move. Measured on a
+    // memory DC: the chart window's DC would make and fill its whole image.
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr)) return false;
     CFont* old = dc.SelectObject(&m_titleFont);
-    auto widest = [&](const std::vector<CString>& texts, int least) {
+    auto widest = [&](const std::vector<CString>& texts) {
         int w = 0;
         for (const CString& t : texts) w = std::max(w, static_cast<int>(dc.GetTextExtent(t).cx));
-        return std::max(least, w + 24);
+        return w;
     };
-    if (m_periodTexts.empty()) ShowPeriodMenu(true);
-    std::vector<CString> periods, styles;
-    for (const auto& [item, text] : m_periodTexts) periods.push_back(text);
+    auto caption = [](CWnd& b) {
+        CString text;
+        b.GetWindowText(text);
+        return text;
+    };
+    // A text fits where the button leaves room for it beside the arrow's 12 px (the product's
+    // starts 10 px in from the left); a button widened for it keeps 2 px from the frame on
+    // either side.
+    constexpr int kArrow = 12, kMargin = 2;
+    auto fit = [](int place, int text, int lead) {
+        const int room = lead + text + kArrow;
+        if (room <= place) return place;
+        return room + (lead ? kMargin : 2 * kMargin);
+    };
+    std::vector<CString> periods;
+    for (const auto& [item, text] : PeriodMenuTexts()) periods.push_back(text);
+    periods.push_back(caption(m_btnPeriod));
+    std::vector<CString> styles;
     for (const StyleRow& r : kStyles) styles.push_back(TitleWndText(r.text));
-    m_textButtonW[1] = widest(periods, 80);
-    m_textButtonW[2] = widest(styles, 83);
-    m_textButtonW[3] = widest({TitleWndText(10928)}, 80);
-    m_textButtonW[4] = widest({TitleWndText(13543)}, 80);
+    const int indicator = widest({caption(m_btnIndicator)}), priceLine = widest({caption(m_btnPriceLine)});
+    const std::vector<int> widths = {
+        fit(85, widest({caption(m_btnProduct)}), 10), fit(80, widest(periods), 0), fit(83, widest(styles), 0),
+        fit(80, indicator, 0), fit(80, priceLine, 0),
+    };
+    const std::array<int, 2> intraday = {fit(60, indicator, 0), fit(60, priceLine, 0)};
     dc.SelectObject(old);
-    for (std::size_t i = 1; i < m_textButtonX.size(); ++i) m_textButtonX[i] = m_textButtonX[i - 1] + m_textButtonW[i - 1] + 3;
+    std::vector<int> xs = {3};
+    for (std::size_t i = 1; i < widths.size(); ++i) xs.push_back(xs[i - 1] + widths[i - 1] + 3);
+    const bool changed = widths != m_textButtonW || xs != m_textButtonX || intraday != m_nIntradayW;
+    m_textButtonW = widths;
+    m_textButtonX = xs;
+    m_nIntradayW = intraday;
+    return changed;
+}
+
+void CTitleWnd::RefitTextButtons() {
+    if (!FitTextButtons()) return;
+    RecalcLayout();
+    if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
 }
 
 void CTitleWnd::RecalcLayout() {
@@ -320,14 +346,10 @@ int CTitleWnd::CalcFoldedCaptions() const {
     const int type = ViewChartType();
     if (m_textButtonX.size() < 5 || type < 0 || type > 2) return 0;
     std::vector<int> ends;  // right ends of the foldable buttons, left to right
-    if (type == 0) {
-        for (std::size_t i : {2u, 3u, 4u}) ends.push_back(m_textButtonX[i] + m_textButtonW[i]);
-    } else {
-        const int x2 = m_textButtonX[2];
-        const int wi = m_bFittedWidths ? m_textButtonW[3] : 60, wp = m_bFittedWidths ? m_textButtonW[4] : 60;
-        const int x3 = m_bFittedWidths ? x2 + wi + 3 : m_textButtonX[3];
-        ends = {x2 + wi, x3 + wp};
-    }
+    const CaptionPlaces p = PlacesOf(type);
+    if (type == 0) ends.push_back(m_textButtonX[2] + m_textButtonW[2]);
+    ends.push_back(p.indicatorX + p.indicatorW);
+    ends.push_back(p.priceLineX + p.priceLineW);
     int shown = static_cast<int>(ends.size());
     while (shown > 0 && ends[static_cast<std::size_t>(shown - 1)] + 3 + 24 > m_nWidth) --shown;
     return static_cast<int>(ends.size()) - shown;
@@ -342,25 +364,14 @@ void CTitleWnd::LayoutControls() {
     if (!tools || !m_pScreen) return;
     int x = 0;
     if (m_textButtonX.size() >= 5) {
-        m_pScreen->MoveChildCtrl(this, &m_btnPeriod, RECT{m_textButtonX[1], 2, m_textButtonX[1] + m_textButtonW[1], 22});
-        m_pScreen->MoveChildCtrl(this, &m_btnStyle, RECT{m_textButtonX[2], 2, m_textButtonX[2] + m_textButtonW[2], 22});
-    }
-    if (type == 0) {
-        if (m_textButtonX.size() >= 5) {
-            const int x3 = m_textButtonX[3], x4 = m_textButtonX[4];
-            m_pScreen->MoveChildCtrl(this, &m_btnPriceLine, RECT{x4, 2, x4 + m_textButtonW[4], 22});
-            m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x3, 2, x3 + m_textButtonW[3], 22});
-            x = x4 + m_textButtonW[4] + 3;
-        }
-    } else if (m_textButtonX.size() >= 5) {
-        // Without the style button the indicator and price-line buttons move left, narrower in
-        // Chinese.
-        const int x2 = m_textButtonX[2];
-        const int wi = m_bFittedWidths ? m_textButtonW[3] : 60, wp = m_bFittedWidths ? m_textButtonW[4] : 60;
-        const int x3 = m_bFittedWidths ? x2 + wi + 3 : m_textButtonX[3];
-        m_pScreen->MoveChildCtrl(this, &m_btnPriceLine, RECT{x3, 2, x3 + wp, 22});
-        m_pScreen->MoveChildCtrl(this, &m_btnIndicator, RECT{x2, 2, x2 + wi, 22});
-        x = m_bFittedWidths ? x3 + wp + 3 : x3 + 83;
+        auto place = [&](CWnd& b, int left, int width) { m_pScreen->MoveChildCtrl(this, &b, RECT{left, 2, left + width, 22}); };
+        place(m_btnProduct, m_textButtonX[0], m_textButtonW[0]);
+        place(m_btnPeriod, m_textButtonX[1], m_textButtonW[1]);
+        place(m_btnStyle, m_textButtonX[2], m_textButtonW[2]);
+        const CaptionPlaces p = PlacesOf(type);
+        place(m_btnPriceLine, p.priceLineX, p.priceLineW);
+        place(m_btnIndicator, p.indicatorX, p.indicatorW);
+        x = p.toolsX;
     }
     if (m_nFolded > 0 && m_textButtonX.size() >= 5) {
         // The overflow button follows the last caption button left standing.
@@ -760,6 +771,7 @@ void CTitleWnd::SetProduct(int id) {
         auto it = map.find(id);
         if (it != map.end()) {
             m_btnProduct.SetCaption(it->second.second);
+            RefitTextButtons();
             return;
         }
     }
@@ -776,25 +788,32 @@ void CTitleWnd::SetProduct(int id) {
         name = info.NameEng;
     }
     m_btnProduct.SetCaption(name);
+    RefitTextButtons();
 }
 
 // ---- period
 
-void CTitleWnd::ShowPeriodMenu(bool onlyCaption) {
-    // "15分钟" in Chinese; elsewhere the number and the short word apart ("15 Min", "15 Phút").
-    const bool chinese = CTextRes::GetInstance()->GetLangType() < 2;
-    const CString minute = chinese ? TitleWndText(7415) : CString(u" ") + TitleWndText(26484);
-    m_periodTexts.clear();
+std::map<int, CString> CTitleWnd::PeriodMenuTexts() {
+    std::map<int, CString> texts;
+    const CString minute = TitleWndText(7415);
     const char16_t* digits[] = {u"1", u"3", u"5", u"15", u"30", u"60"};
-    for (int i = 0; i < 6; ++i) m_periodTexts[i + 1] = CString(digits[i]) + minute;
-    const int texts[] = {15628, 15632, 15636, 15640, 15648, 10860, 10864, 10868};
-    for (int i = 0; i < 8; ++i) m_periodTexts[7 + i] = TitleWndText(texts[i]);
+    for (int i = 0; i < 6; ++i) texts[i + 1] = CString(digits[i]) + minute;
+    const int ids[] = {15628, 15632, 15636, 15640, 15648, 10860, 10864, 10868};
+    for (int i = 0; i < 8; ++i) texts[7 + i] = TitleWndText(ids[i]);
+    return texts;
+}
+
+void CTitleWnd::ShowPeriodMenu(bool onlyCaption) {
+    m_periodTexts = PeriodMenuTexts();
     auto textOf = [&](int item) {
         auto it = m_periodTexts.find(item);
         return it == m_periodTexts.end() ? CString() : it->second;
     };
     if (onlyCaption) {
-        if (m_btnPeriod.GetSafeHwnd()) m_btnPeriod.SetCaption(textOf(m_btnPeriod.m_nCurItem));
+        if (m_btnPeriod.GetSafeHwnd()) {
+            m_btnPeriod.SetCaption(textOf(m_btnPeriod.m_nCurItem));
+            RefitTextButtons();
+        }
         return;
     }
     HMENU menu = CreatePopupMenu();
@@ -809,6 +828,7 @@ void CTitleWnd::ShowPeriodMenu(bool onlyCaption) {
     OnButtonClick(static_cast<UINT>(c));
     m_btnPeriod.SetCurItem(c);
     m_btnPeriod.SetCaption(textOf(c));
+    RefitTextButtons();
 }
 
 void CTitleWnd::SelectPeriodButton(int id) {
@@ -818,6 +838,7 @@ void CTitleWnd::SelectPeriodButton(int id) {
     OnButtonClick(static_cast<UINT>(id));
     m_btnPeriod.SetCurItem(id);
     m_btnPeriod.SetCaption(text);
+    RefitTextButtons();
 }
 
 void CTitleWnd::UpdateChartTypeText() {
@@ -840,16 +861,14 @@ void CTitleWnd::UpdateChartTypeText() {
         default:
             break;
     }
+    RefitTextButtons();
 }
 
 CString CTitleWnd::PeriodCaption(int period, int count) const {
-    // The unit words of the custom period dialog, written as the fixed periods are: "10分钟" in
-    // Chinese, "10 Min" / "10 Phút" elsewhere.
-    const int unit = period == 15 ? 19728 : period == 16 ? 19724 : period == 17 ? 18580 : 0;
+    // The count and the unit word: minutes, hours or days ("10分钟", "4小时", "3日").
+    const int unit = period == 16 ? 7415 : period == 17 ? 7419 : period == 15 ? 19728 : 0;
     CString s;
-    if (unit == 0) return s;
-    const bool chinese = CTextRes::GetInstance()->GetLangType() < 2;
-    s.Format(chinese ? u"%d%s" : u"%d %s", count, TitleWndText(unit).GetString());
+    if (unit != 0) s.Format(u"%d%s", count, TitleWndText(unit).GetString());
     return s;
 }
 
@@ -862,30 +881,32 @@ void CTitleWnd::SetKlinePeriodCaption(int period, int count) {
         CString caption = PeriodCaption(period, count);
         if (caption.IsEmpty()) caption = TitleWndText(10868);
         m_btnPeriod.SetCaption(caption);
-        return;
-    }
-    if (const int item = PeriodItemOfCode(period)) {
+    } else if (const int item = PeriodItemOfCode(period)) {
         m_btnPeriod.SetCurItem(item);
         auto it = m_periodTexts.find(item);
         if (it != m_periodTexts.end()) m_btnPeriod.SetCaption(it->second);
-        return;
+    } else {
+        m_btnPeriod.SetCurItem(0);
+        m_btnPeriod.SetCaption(PeriodCaption(period, count));
     }
-    m_btnPeriod.SetCurItem(0);
-    m_btnPeriod.SetCaption(PeriodCaption(period, count));
+    RefitTextButtons();
 }
 
 void CTitleWnd::RestorePeriodCaption() {
     const int p = m_btnPeriod.m_nPrevItem;
-    if (p < 0 || p >= static_cast<int>(m_periodTexts.size())) {
+    // Item 0 is the custom period's own caption: the custom item chosen again over a custom
+    // period and cancelled gives that caption back, not the custom item's word.
+    if (p <= 0 || p >= static_cast<int>(m_periodTexts.size())) {
         m_btnPeriod.SetCurItem(0);
         CString caption = PeriodCaption(m_nKlinePeriod, m_nCustomCount);
         if (caption.IsEmpty()) caption = TitleWndText(10868);
         m_btnPeriod.SetCaption(caption);
-        return;
+    } else {
+        m_btnPeriod.m_nCurItem = m_btnPeriod.m_nPrevItem = p;
+        auto it = m_periodTexts.find(p);
+        if (it != m_periodTexts.end()) m_btnPeriod.SetCaption(it->second);
     }
-    m_btnPeriod.m_nCurItem = m_btnPeriod.m_nPrevItem = p;
-    auto it = m_periodTexts.find(p);
-    if (it != m_periodTexts.end()) m_btnPeriod.SetCaption(it->second);
+    RefitTextButtons();
 }
 
 // ---- style, indicators, price lines

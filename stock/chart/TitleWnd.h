@@ -3,6 +3,7 @@
 // tools, move to last), linkage and indent buttons, and an overflow menu of whatever does not fit.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <utility>
@@ -117,6 +118,8 @@ public:
     // Sort-key ordered entries of one group: (id, name).
     std::vector<std::pair<int, CString>> GetGroupEntries(std::uint32_t key) const;
 
+    // The period menu's texts by item, in the current language.
+    static std::map<int, CString> PeriodMenuTexts();
     // The item id of a period code in the period menu (0 when none).
     static int PeriodItemOfCode(int period);
     static int PeriodCodeOfItem(int item);
@@ -130,8 +133,11 @@ public:
     // the indicator button, then (K-line chart) the style button.
     int m_nFolded = 0;
     static constexpr UINT kFoldedStyle = 101, kFoldedIndicator = 102, kFoldedPriceLine = 103;
+    // The caption buttons' recorded left edges and widths (product, period, style, indicator,
+    // price line), each at its own width unless its text needs more; and the indicator's and
+    // price line's widths beside the intraday and tick charts.
     std::vector<int> m_textButtonX, m_textButtonW;
-    bool m_bFittedWidths = false;  // caption buttons as wide as their texts (outside Chinese)
+    std::array<int, 2> m_nIntradayW{60, 60};
     std::map<int, CString> m_periodTexts;
     int m_nKlinePeriod = 16;
     int m_nCustomCount = 0;
@@ -144,7 +150,16 @@ private:
     void ShowControlsOf(int chartType);
     void LayoutControls();
     int CalcFoldedCaptions() const;
-    void FitTextButtons();
+    // Where the indicator and price-line buttons stand beside a chart type, and where the tools
+    // begin.
+    struct CaptionPlaces {
+        int indicatorX, indicatorW, priceLineX, priceLineW, toolsX;
+    };
+    CaptionPlaces PlacesOf(int chartType) const;
+    // True when a caption button's width or place changed.
+    bool FitTextButtons();
+    // After a caption changed: widths again, and the layout when they moved.
+    void RefitTextButtons();
     void SyncPressedStates();
     void ShowOverflowMenu();
     void Repaint(CWnd& button);

@@ -172,38 +172,47 @@ void CTradeWndEx::OnSize(int W, int H) {
     m_rcChange = RECT{W / 2, 40, W / 2 + 60, 65};
     m_rcRatio = RECT{W / 2 + 65, 40, W / 2 + 115, 65};
     const RECT sell{5, 70, 5 + B, 108}, buy{W - 5 - B, 70, W - 5, 108};
-    // The row under the price buttons: in Chinese at its drawn widths; in other languages each
-    // label as wide as its word in the row's font and the mode toggle as wide as its widest
-    // caption (the row keeps its place when the mode changes).
-    const bool chinese = !en && !vi;
-    int toggleW = 66, lotsW = 30, rangeW = 55, editW = 50;
+    // The row under the price buttons at its places for the language; a label or the mode toggle
+    // whose text would not fit there in the row's font widens to it, and what follows moves.
+    int toggleW = en ? 86 : vi ? 50 : 66;
+    int lotsW = en || vi ? 35 : 30;
+    const int lotsEditW = vi ? 35 : 50;
+    int rangeW = en ? 36 : vi ? 98 : 55;
+    const int rangeGap = vi ? 8 : 3;
+    const int rangeEditW = en ? 45 : vi ? 35 : 50;
     // Measured on a memory DC: the chart window's DC would make and fill its whole image.
-    if (CDC dc; !chinese && m_pScreen->GetSafeHwnd() && dc.CreateCompatibleDC(nullptr)) {
+    if (CDC dc; m_pScreen->GetSafeHwnd() && dc.CreateCompatibleDC(nullptr)) {
         CFont* old = dc.SelectObject(&m_fontSmall);
-        int widest = 0;
-        for (UINT id : {13322u, 13326u, 13330u}) widest = std::max(widest, static_cast<int>(dc.GetTextExtent(TradeWndExText(id)).cx));
-        int current = static_cast<int>(dc.GetTextExtent(m_modeToggle.m_strText).cx);
-        lotsW = static_cast<int>(dc.GetTextExtent(TradeWndExText(10050)).cx) + 2;
-        rangeW = static_cast<int>(dc.GetTextExtent(TradeWndExText(13338)).cx) + 2;
+        auto width = [&](UINT id) { return static_cast<int>(dc.GetTextExtent(TradeWndExText(id)).cx); };
+        // The toggle is as wide as its widest caption, so the row keeps its place when the mode
+        // changes; its caption keeps 2 px from either edge.
+        const int toggleText = std::max({width(13322), width(13326), width(13330)}) + 4;
+        const int rangeText = width(13338);
+        toggleW = std::max(toggleW, toggleText);
+        lotsW = std::max(lotsW, width(10050));
+        rangeW = std::max(rangeW, rangeText);
         dc.SelectObject(old);
-        editW = 40;
-        // toggle, gaps, the two edits with their spin arrows
-        const int fixed = 6 + 5 + 3 + (editW + 12) + 3 + 3 + (editW + 12);
-        toggleW = widest + 12;
-        if (fixed + toggleW + lotsW + rangeW > W) toggleW = current + 12;
+        // A row that would run past the strip's right edge gives back the room the range label,
+        // then the toggle, have beyond their texts, so the range arrows stay inside.
+        const int end = 6 + toggleW + 5 + lotsW + 3 + lotsEditW + 12 + 3 + rangeW + rangeGap + rangeEditW + 12;
+        int over = end - W;
+        const int fromRange = std::clamp(over, 0, rangeW - rangeText);
+        rangeW -= fromRange;
+        over -= fromRange;
+        toggleW -= std::clamp(over, 0, toggleW - toggleText);
     }
     const RECT toggle{6, 117, 6 + toggleW, 137};
     int x = toggle.right + 5;
     m_rcLotsLabel = RECT{x, 117, x + lotsW, 137};
     x = m_rcLotsLabel.right + 3;
-    m_rcLotsEdit = RECT{x, 120, x + editW, 136};
+    m_rcLotsEdit = RECT{x, 120, x + lotsEditW, 136};
     x = m_rcLotsEdit.right;
     m_rcLotsUp = RECT{x, 120, x + 12, 128};
     m_rcLotsDown = RECT{x, 128, x + 12, 136};
     x = m_rcLotsUp.right + 3;
     m_rcRangeLabel = RECT{x, 117, x + rangeW, 137};
-    x = m_rcRangeLabel.right + 3;
-    m_rcRangeEdit = RECT{x, 120, x + editW, 136};
+    x = m_rcRangeLabel.right + rangeGap;
+    m_rcRangeEdit = RECT{x, 120, x + rangeEditW, 136};
     x = m_rcRangeEdit.right;
     m_rcRangeUp = RECT{x, 120, x + 12, 128};
     m_rcRangeDown = RECT{x, 128, x + 12, 136};

@@ -83,6 +83,8 @@ public:
     CString GetExpiryText() const { return m_strExpiry; }
     bool IsExpiryShown() const { return m_bExpiryShown != 0; }
     // Rectangles of the layout (strip coordinates).
+    RECT LotsLabelRect() const { return m_rcLotsLabel; }
+    RECT RangeLabelRect() const { return m_rcRangeLabel; }
     RECT LotsUpRect() const { return m_rcLotsUp; }
     RECT LotsDownRect() const { return m_rcLotsDown; }
     RECT RangeUpRect() const { return m_rcRangeUp; }

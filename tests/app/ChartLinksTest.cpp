@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FrameFixture.h"
+#include "GoldTrade.h"
 #include "HotKeys.h"
 #include "MainFrm.h"
 #include "ShippedConfig.h"
@@ -190,15 +191,39 @@ protected:
 }  // namespace
 
 // The title bar's product menu lists the products by market group; the one picked shows on the
-// chart and goes on to the board's selection and the tick view with its trade strip.
+// chart. While the trading window has its window (after a login) the pick goes on to the board's
+// selection and the tick view with its trade strip; before that only the chart changes.
 TEST_F(ChartLinksTest, AProductPickedOnTheChartTitleBarReachesTheBoardAndTheTradeStrip) {
     std::vector<std::string> groups;
-    platform::SetPopupMenuHook([&](HMENU m) {
-        for (int i = 0; i < GetMenuItemCount(m); ++i) groups.push_back(U8(MenuText(m, i)));
-        return FindItem(m, CTradeData::GetInstance()->DisplayNameByLang(0, CTradeData::GetInstance()->FindProductById(euro)->nameCode));
-    });
-    Click(chart_->GetTitleWnd().m_btnProduct);
+    auto pick = [&](std::int32_t product) {
+        platform::SetPopupMenuHook([&, product](HMENU m) {
+            groups.clear();
+            for (int i = 0; i < GetMenuItemCount(m); ++i) groups.push_back(U8(MenuText(m, i)));
+            return FindItem(m, CTradeData::GetInstance()->DisplayNameByLang(0, CTradeData::GetInstance()->FindProductById(product)->nameCode));
+        });
+        Click(chart_->GetTitleWnd().m_btnProduct);
+        platform::SetPopupMenuHook(nullptr);
+    };
+    ASSERT_EQ(CGoldTrade::GetInstance()->GetTraderDlg(), nullptr);
+    const std::int32_t boardBefore = board_->GetCurBlock(), tickBefore = tick_->GetProduct();
+    ASSERT_NE(tickBefore, euro);
+    pick(euro);
     ASSERT_GE(groups.size(), 2u) << "the forex and metals groups";
+    EXPECT_EQ(chart_->GetProduct(), euro);
+    EXPECT_EQ(board_->GetCurBlock(), boardBefore) << "no trading window: the board keeps its row";
+    EXPECT_EQ(tick_->GetProduct(), tickBefore);
+
+    // The trading window made as a login makes it (not connected).
+    ASSERT_TRUE(CGoldTrade::GetInstance()->Start(frame_->GetSafeHwnd(), 0, u"81234567", u"pw", frame_.get(), 0));
+    struct ReleaseTrade {
+        ~ReleaseTrade() { CGoldTrade::GetInstance()->Release(); }
+    } release;
+    platform::PumpPending();
+    pick(platinum);
+    EXPECT_EQ(chart_->GetProduct(), platinum);
+    EXPECT_EQ(board_->GetCurBlock(), platinum) << "the board selects it";
+    EXPECT_EQ(tick_->GetProduct(), platinum);
+    pick(euro);
     EXPECT_EQ(chart_->GetProduct(), euro);
     EXPECT_EQ(board_->GetCurBlock(), euro) << "the board selects it, on its own tab";
     EXPECT_EQ(board_->GetCurTab().key, static_cast<int>(kForex));

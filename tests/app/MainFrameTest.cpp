@@ -555,6 +555,29 @@ TEST_F(MainFrameTest, SystemMenuOpensTheNetworkSettings) {
     }
 }
 
+TEST_F(MainFrameTest, TheTitleBarsWindowMenuSpeaksTheInterfacesLanguage) {
+    const char* names[][4] = {{"还原", "最小化", "最大化", "关闭\tAlt+F4"},
+                              {"還原", "最小化", "最大化", "關閉\tAlt+F4"},
+                              {"Restore", "Minimize", "Maximize", "Close\tAlt+F4"},
+                              {"Khôi phục", "Thu nhỏ", "Phóng to", "Đóng\tAlt+F4"}};
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        platform::PumpPending();
+        std::vector<std::string> shown;
+        platform::SetPopupMenuHook([&](HMENU menu) {
+            for (int i = 0; i < GetMenuItemCount(menu); ++i)
+                if (GetMenuItemID(menu, i) != 0) shown.push_back(MainFrameMenuText(menu, static_cast<UINT>(i), MF_BYPOSITION));
+            return 0u;
+        });
+        CTitlBar& bar = frame_->m_wndTitleBar;
+        ASSERT_FALSE(bar.m_rcSysMenu.IsRectEmpty());
+        platform::testinput::SendClick(bar.GetSafeHwnd(), bar.m_rcSysMenu.CenterPoint());
+        platform::PumpPending();
+        platform::SetPopupMenuHook(nullptr);
+        EXPECT_EQ(shown, (std::vector<std::string>{names[lang][0], names[lang][1], names[lang][2], names[lang][3]})) << lang;
+    }
+}
+
 TEST_F(MainFrameTest, StatusBarTimeZoneAndPageName) {
     CZPStatusBar& bar = frame_->m_wndStatusBar;
     ASSERT_EQ(bar.TimeZoneBox().GetCount(), 25);

@@ -127,7 +127,7 @@ protected:
         chart_ = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
         tick_ = dynamic_cast<CFenbiView*>(frame_->m_wndView.FindFirstPane(BUSINESS_TICK_VIEW));
         ASSERT_TRUE(chart_ && tick_);
-        // Gold on the chart, and with it on the tick view's trade strip.
+        // Gold on the chart; the tick view's trade strip has a product of its own.
         PickFromMenu(chart_->GetTitleWnd().m_btnProduct, [](HMENU m) -> UINT {
             for (int i = 0; i < GetMenuItemCount(m); ++i)
                 if (HMENU sub = GetSubMenu(m, i)) return GetMenuItemCount(sub) ? GetMenuItemID(sub, 0) : 0;

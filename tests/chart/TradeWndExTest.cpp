@@ -113,34 +113,73 @@ protected:
 };
 
 TEST_F(TradeStripTest, LayoutFollowsWidthAndLanguage) {
-    // Chinese keeps its drawn widths: toggle 66, label at 77, edit at 110 (50 wide), arrows to
-    // 172, range label 175 to 230, edit 233 to 283. Elsewhere the labels are as wide as their
-    // words: the row's parts follow each other inside the strip and every text shows whole.
-    for (int lang : {0, 1, 2, 3}) {
-        SCOPED_TRACE(testing::Message() << "language " << lang);
-        CTextRes::GetInstance()->SetLangType(lang);
-        CTradeWndEx* s = Make();
+    // The row under the price buttons at its places per language: the toggle from x 6, the lots
+    // label 5 px after it, the lots edit 3 px after that with its 12-px arrows, the range label
+    // 3 px on, the range edit after it with its arrows. A label or the toggle narrower than its
+    // text (the toggle's widest caption, 2 px either side) in the row's font widens to it; a row
+    // that would pass the strip's edge takes the range label's spare room back.
+    struct Row {
+        int lang, width;
+        int toggle, lotsLabel, lotsEdit, rangeLabel, rangeGap, rangeEdit;
+    } rows[] = {
+        {0, 298, 66, 30, 50, 55, 3, 50}, {1, 298, 66, 30, 50, 55, 3, 50}, {2, 298, 86, 35, 50, 36, 3, 45},
+        {3, 360, 50, 35, 35, 98, 8, 35}, {3, 298, 50, 35, 35, 98, 8, 35},
+    };
+    CFont rowFont;
+    rowFont.CreateFont(12, 0, 0, 0, 400, FALSE, FALSE, FALSE, 136, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, PROOF_QUALITY,
+                       FF_SWISS, u"宋体");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "language " << r.lang << " width " << r.width);
+        CTextRes::GetInstance()->SetLangType(r.lang);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CFont* old = dc.SelectObject(&rowFont);
+        auto text = [&](UINT id) { return static_cast<int>(dc.GetTextExtent(CTextRes::GetInstance()->LoadStringW(id)).cx); };
+        const int toggleText = std::max({text(13322), text(13326), text(13330)}) + 4;
+        const int lotsText = text(10050), rangeText = text(13338);
+        dc.SelectObject(old);
+        CTradeWndEx* s = Make(r.width);
+        const RECT toggle = Rect(&s->ModeToggle()), lotsLabel = s->LotsLabelRect(), rangeLabel = s->RangeLabelRect();
         CRect lots, range;
         s->LotsEdit().GetWindowRect(&lots);
         screen->ScreenToClient(&lots);
         s->RangeEdit().GetWindowRect(&range);
         screen->ScreenToClient(&range);
-        if (lang == 0) {
+        EXPECT_EQ(toggle.left, 6);
+        EXPECT_EQ(toggle.right - toggle.left, std::max(r.toggle, toggleText));
+        EXPECT_EQ(lotsLabel.left, toggle.right + 5);
+        EXPECT_EQ(lotsLabel.right - lotsLabel.left, std::max(r.lotsLabel, lotsText));
+        EXPECT_EQ(lots.left, lotsLabel.right + 3);
+        EXPECT_EQ(lots.Width(), r.lotsEdit);
+        EXPECT_EQ(s->LotsUpRect().left, lots.right);
+        EXPECT_EQ(s->LotsUpRect().right, lots.right + 12);
+        EXPECT_EQ(rangeLabel.left, s->LotsUpRect().right + 3);
+        // Where the row would pass the edge, the range label is narrower than its place, never
+        // than its word.
+        const int end = 6 + std::max(r.toggle, toggleText) + 5 + std::max(r.lotsLabel, lotsText) + 3 + r.lotsEdit + 12 + 3 +
+                        std::max(r.rangeLabel, rangeText) + r.rangeGap + r.rangeEdit + 12;
+        if (end <= r.width) {
+            EXPECT_EQ(rangeLabel.right - rangeLabel.left, std::max(r.rangeLabel, rangeText));
+        } else {
+            EXPECT_LT(rangeLabel.right - rangeLabel.left, r.rangeLabel);
+            EXPECT_GE(rangeLabel.right - rangeLabel.left, rangeText);
+        }
+        EXPECT_EQ(range.left, rangeLabel.right + r.rangeGap);
+        EXPECT_EQ(range.Width(), r.rangeEdit);
+        EXPECT_EQ(s->RangeUpRect().left, range.right);
+        EXPECT_LE(s->RangeUpRect().right, r.width) << "inside the strip";
+        if (r.lang < 2) {
+            // Chinese words fit their places: the row stands exactly where it is drawn to.
+            EXPECT_EQ(toggle.right, 72);
             EXPECT_EQ(lots.left, 110);
-            EXPECT_EQ(lots.right, 160);
             EXPECT_EQ(range.left, 233);
             EXPECT_EQ(range.right, 283);
         }
-        EXPECT_EQ(s->LotsUpRect().left, lots.right);
-        EXPECT_EQ(s->RangeUpRect().left, range.right);
-        EXPECT_LT(s->LotsUpRect().right, range.left) << "the range label lies between the edits";
-        EXPECT_LE(s->RangeUpRect().right, 298) << "inside the strip";
-        EXPECT_GE(lots.Width(), 35) << "room for a lot size";
         CRect all;
         screen->GetClientRect(&all);
         for (int layer : screen->GetLayerNumbers()) screen->InvalidateLayers(layer, all);
         platform::TextWatch watch;
-        Keep("trade_strip_row_" + std::to_string(lang));  // the whole strip drawn afresh under the watch
+        Keep("trade_strip_row_" + std::to_string(r.lang) + "_" + std::to_string(r.width));  // drawn afresh under the watch
         EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
         strip.reset();
         screen->DestroyWindow();

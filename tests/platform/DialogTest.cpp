@@ -5,6 +5,7 @@
 #include "platform/Button.h"
 #include "platform/CtrlTypes.h"
 #include "platform/Dialog.h"
+#include "platform/RenderWindow.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Resource.h"
 #include "platform/TestInput.h"
@@ -101,6 +102,94 @@ TEST_F(DialogTest, EndDialogDuringInitReturnsAtOnceAndTheOwnerIsEnabledAgain) {
     EXPECT_TRUE(timed.dialogEnabled);
     EXPECT_TRUE(timed.buttonEnabled);
     EXPECT_TRUE(owner.IsWindowEnabled());
+}
+
+// The window a modal dialog holds takes no clicks, not even in windows of the program's own, while
+// its controls keep their own state: they draw enabled (a dark page does not flash light disabled
+// faces), and one disabled meanwhile stays disabled once the dialog is gone.
+TEST_F(DialogTest, TheOwnersControlsKeepTheirOwnStateWhileADialogHoldsTheOwner) {
+    RecordingWnd owner;
+    std::vector<UINT> drawnStates;
+    owner.onMessage = [&drawnStates](UINT m, WPARAM, LPARAM l, bool* handled) -> LRESULT {
+        if (m != WM_DRAWITEM) return 0;
+        drawnStates.push_back(reinterpret_cast<DRAWITEMSTRUCT*>(l)->itemState);
+        *handled = true;
+        return TRUE;
+    };
+    ASSERT_TRUE(owner.CreatePopup(300, 200, WS_POPUP | WS_VISIBLE));
+    CButton drawn, plain;
+    ASSERT_TRUE(drawn.Create(u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(5, 5, 85, 35), &owner, 21));
+    ASSERT_TRUE(plain.Create(u"Go", WS_CHILD | WS_VISIBLE, CRect(5, 45, 85, 75), &owner, 22));
+    RecordingWnd pad;  // a window of the program's own, not a Qt control
+    ASSERT_TRUE(pad.CreateChild(&owner, 23, CRect(100, 5, 200, 105)));
+    pad.Watch({WM_LBUTTONDOWN, WM_LBUTTONUP});
+
+    struct Observed {
+        bool ownerDisabled = false, drawnEnabled = false, drawnStyleDisabled = true, plainWasDisabled = true;
+        std::size_t padClicks = 99;
+        std::vector<UINT> states;
+    } seen;
+    using namespace platform::testinput;
+    class TimerDialog : public StepDialog {
+    public:
+        std::function<void()> step;
+        void OnTimer(UINT_PTR) override {
+            KillTimer(1);
+            step();
+            EndDialog(IDOK);
+        }
+    } dlg;
+    dlg.m_pParentWnd = &owner;
+    dlg.step = [&] {
+        seen.ownerDisabled = !owner.IsWindowEnabled();
+        seen.drawnEnabled = drawn.IsWindowEnabled() != FALSE;
+        seen.drawnStyleDisabled = (drawn.GetStyle() & WS_DISABLED) != 0;
+        drawnStates.clear();
+        platform::WindowImage img;
+        platform::RenderWindow(owner.m_hWnd, img);
+        seen.states = drawnStates;
+        // Disabled while its window is held: Win32 answers that it was enabled.
+        seen.plainWasDisabled = plain.EnableWindow(FALSE) != FALSE;
+        // A click on the held window reaches none of its windows.
+        SendMouse(pad.m_hWnd, Mouse::Press, Button::Left, POINT{10, 10}, MK_LBUTTON);
+        SendMouse(pad.m_hWnd, Mouse::Release, Button::Left, POINT{10, 10});
+        platform::PumpPending();
+        seen.padClicks = pad.seen.size();
+    };
+    dlg.onInit = [](StepDialog& d) { d.SetTimer(1, 1, nullptr); };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+
+    EXPECT_TRUE(seen.ownerDisabled);
+    EXPECT_TRUE(seen.drawnEnabled);
+    EXPECT_FALSE(seen.drawnStyleDisabled);
+    ASSERT_FALSE(seen.states.empty());
+    for (UINT s : seen.states) EXPECT_EQ(s & ODS_DISABLED, 0u);
+    EXPECT_FALSE(seen.plainWasDisabled);
+    EXPECT_EQ(seen.padClicks, 0u);
+    EXPECT_TRUE(owner.IsWindowEnabled());
+    EXPECT_TRUE(drawn.IsWindowEnabled());
+    EXPECT_FALSE(plain.IsWindowEnabled());
+    EXPECT_NE(plain.GetStyle() & WS_DISABLED, 0u);
+    const auto clicks = [&owner] {
+        return std::count_if(owner.seen.begin(), owner.seen.end(), [](const ::Seen& m) {
+            return m.msg == WM_COMMAND && LOWORD(m.w) == 22 && HIWORD(m.w) == BN_CLICKED;
+        });
+    };
+    const POINT inside{10, 10};
+    SendMouse(plain.m_hWnd, Mouse::Press, Button::Left, inside, MK_LBUTTON);
+    SendMouse(plain.m_hWnd, Mouse::Release, Button::Left, inside);
+    platform::PumpPending();
+    EXPECT_EQ(clicks(), 0);
+    plain.EnableWindow(TRUE);
+    SendMouse(plain.m_hWnd, Mouse::Press, Button::Left, inside, MK_LBUTTON);
+    SendMouse(plain.m_hWnd, Mouse::Release, Button::Left, inside);
+    platform::PumpPending();
+    EXPECT_EQ(clicks(), 1);
+    SendMouse(pad.m_hWnd, Mouse::Press, Button::Left, POINT{10, 10}, MK_LBUTTON);
+    SendMouse(pad.m_hWnd, Mouse::Release, Button::Left, POINT{10, 10});
+    platform::PumpPending();
+    EXPECT_EQ(pad.Messages(), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    owner.DestroyWindow();
 }
 
 TEST_F(DialogTest, DestroyingTheDialogEndsItsLoopWithMinusOne) {

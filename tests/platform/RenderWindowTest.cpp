@@ -97,6 +97,32 @@ TEST_F(RenderWindowTest, ClientDcDrawingShowsWithoutRepaintUntilInvalidated) {
     EXPECT_EQ(img.Pixel(1, 1), RGB(1, 2, 3));
 }
 
+// A window that grows and is drawn through a window DC before its next paint (a board ticking while
+// the page beside it gives up room) still paints the part it grew by; it showed the bare white
+// background there until something invalidated it.
+TEST_F(RenderWindowTest, TheGrownPartOfAWindowDrawnThroughAClientDcIsPainted) {
+    FilledWnd w;
+    w.colour = RGB(20, 20, 20);
+    ASSERT_TRUE(w.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 40, 30), nullptr, 0));
+    w.ShowWindow(SW_SHOW);
+    w.UpdateWindow();
+    SettleQueue();
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::RenderWindow(w.m_hWnd, img));
+    w.MoveWindow(0, 0, 40, 90);
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(2, 2, 4, 4, RGB(0, 128, 0));
+    }
+    // What the screen gets: the paints the window system asks for, not a fresh picture.
+    platform::PumpPending();
+    ASSERT_TRUE(platform::KeptWindowImage(w.m_hWnd, img));
+    ASSERT_EQ(img.height, 90);
+    EXPECT_EQ(img.CountColour(CRect(0, 30, 40, 90), RGB(20, 20, 20)), 40 * 60);
+    EXPECT_EQ(img.Pixel(3, 3), RGB(0, 128, 0));
+    w.DestroyWindow();
+}
+
 // Two small invalidated corners: one paint, clipped to the two corners and not to the box around
 // them, so the rest of the window keeps what it showed (as Win32's update region does).
 TEST_F(RenderWindowTest, UpdateWindowPaintsTheInvalidatedRegionNotTheBoxAroundIt) {

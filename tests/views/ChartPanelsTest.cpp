@@ -2,6 +2,7 @@
 // menus do to the chart, the period and style captions, the tabs and their clicks, the column's
 // live prices and switch, and how they look.
 #include "chart/ChartTestUtil.h"
+#include "TextFaults.h"
 
 #include <cstring>
 #include <functional>
@@ -11,6 +12,8 @@
 #include "chart/TickWnd.h"
 #include "config/OwnUserFolder.h"
 #include "core/UserUsageHabit.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/RenYiZhouqi.h"
 #include "data/PriceHelpers.h"
 #include "formula/FormularGroup.h"
 #include "lang/TextRes.h"
@@ -187,6 +190,131 @@ TEST_F(ChartPanelsTest, ToolButtonsGiveWayToTheOverflowMenuAsTheBarNarrows) {
     EXPECT_EQ(items[2].first, CTitleWnd::kFoldedPriceLine);
 }
 
+// The caption buttons stand at their places in every language and skin: on the K-line chart the
+// product at 3-88, period 91-171, style 174-257, indicator 260-340 and price line 343-423; beside
+// the intraday and tick charts the indicator at 174-234 and the price line at 260-320. A button
+// widens only where a text it shows would not fit there in its font (the arrow takes 12 px, and
+// 2 px are kept from the frame); the buttons after it move by as much, the tools follow the
+// price line, and the overflow count follows the price line's place. No caption is drawn cut.
+TEST_F(ChartPanelsTest, CaptionButtonsKeepTheirPlacesAndWidenOnlyForTextsThatDoNotFit) {
+    struct Look {
+        int lang, skin;
+    } looks[] = {{0, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}};
+    for (const Look& l : looks) {
+        SCOPED_TRACE(testing::Message() << "language " << l.lang << " skin " << l.skin);
+        SetSkin(l.skin);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        CKLineView* v = MakeView(700, 400);
+        v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        platform::PumpPending();
+        CTitleWnd& t = v->GetTitleWnd();
+        CVirtualScreen& s = v->GetScreen();
+        // Every text a button shows: its caption, and the period and style menus' items.
+        auto menuTexts = [&](CTitleTextButton& b) {
+            std::vector<CString> texts;
+            platform::SetPopupMenuHook([&](HMENU m) {
+                for (const auto& [command, text] : Items(m)) texts.push_back(text);
+                return 0u;
+            });
+            CRect rc;
+            b.GetClientRect(&rc);
+            platform::testinput::SendClick(b.GetSafeHwnd(), rc.CenterPoint());
+            platform::PumpPending();
+            platform::SetPopupMenuHook(nullptr);
+            return texts;
+        };
+        CTitleTextButton* buttons[] = {&t.m_btnProduct, &t.m_btnPeriod, &t.m_btnStyle, &t.m_btnIndicator, &t.m_btnPriceLine};
+        std::vector<std::vector<CString>> shown(5);
+        for (int i = 0; i < 5; ++i) {
+            CString caption;
+            buttons[i]->GetWindowText(caption);
+            shown[static_cast<std::size_t>(i)].push_back(caption);
+        }
+        for (int i : {1, 2})
+            for (const CString& text : menuTexts(*buttons[i])) shown[static_cast<std::size_t>(i)].push_back(text);
+        ASSERT_EQ(shown[1].size(), 15u);
+        CDC dc;
+        ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+        CFont* old = dc.SelectObject(t.m_btnPeriod.m_pFont);
+        std::vector<int> widest(5, 0);
+        for (std::size_t i = 0; i < 5; ++i)
+            for (const CString& text : shown[i]) widest[i] = std::max(widest[i], static_cast<int>(dc.GetTextExtent(text).cx));
+        dc.SelectObject(old);
+        // The room a text takes in a button: the arrow's 12 px beside it, and the product's text
+        // starts 10 px in. Widened, a button keeps 2 px from the frame either side of the text.
+        auto expectWidth = [&](const RECT& r, int place, std::size_t i, const char* what) {
+            const int lead = i == 0 ? 10 : 0;
+            if (lead + widest[i] + 12 <= place) {
+                EXPECT_EQ(r.right - r.left, place) << what << ": its text fits its place";
+            } else {
+                EXPECT_EQ(r.right - r.left, lead + widest[i] + 12 + (lead ? 2 : 4)) << what << ": widened to its text";
+            }
+        };
+        const int places[] = {85, 80, 83, 80, 80};
+        const char* names[] = {"product", "period", "style", "indicator", "price line"};
+        int x = 3;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const RECT r = CtrlRect(*buttons[i]);
+            EXPECT_EQ(r.left, x) << names[i];
+            EXPECT_EQ(r.top, 2);
+            EXPECT_EQ(r.bottom, 22);
+            expectWidth(r, places[i], i, names[i]);
+            x = r.right + 3;
+        }
+        const RECT priceLine = CtrlRect(t.m_btnPriceLine);
+        if (l.lang < 2) {
+            EXPECT_EQ(priceLine.left, 343) << "Chinese words fit their places";
+        }
+        // The overflow count from the price line's place: (700 - (x4 + 60 + widening) - 20) / 24
+        // slots for the ten items.
+        const int slots = (700 - (priceLine.left + 60 + (priceLine.right - priceLine.left - 80)) - 20) / 24;
+        EXPECT_EQ(t.m_nOverflow, slots > 9 ? 0 : 11 - slots);
+        ASSERT_FALSE(t.m_klineTools.empty());
+        EXPECT_EQ(s.GetWndRect(t.m_klineTools[0]).left, priceLine.right + 3) << "the tools follow the price line";
+
+        // Beside the intraday and tick charts the style button is away; the indicator stands at
+        // its place, the price line at the indicator's.
+        const RECT style = CtrlRect(t.m_btnStyle), indicator = CtrlRect(t.m_btnIndicator);
+        for (int type : {1, 2}) {
+            v->SwitchChartType(type);
+            platform::PumpPending();
+            SCOPED_TRACE(type);
+            EXPECT_FALSE(t.m_btnStyle.IsWindowVisible());
+            const RECT ind = CtrlRect(t.m_btnIndicator), price = CtrlRect(t.m_btnPriceLine);
+            EXPECT_EQ(ind.left, style.left);
+            expectWidth(ind, 60, 3, "indicator");
+            EXPECT_EQ(price.left, std::max(indicator.left, ind.right + 3));
+            expectWidth(price, 60, 4, "price line");
+            if (l.lang < 2) {
+                EXPECT_EQ(ind.left, 174);
+                EXPECT_EQ(ind.right, 234);
+                EXPECT_EQ(price.left, 260);
+                EXPECT_EQ(price.right, 320);
+            }
+            const std::vector<CVirtualButton*>& tools = type == 1 ? t.m_intradayTools : t.m_tickTools;
+            ASSERT_FALSE(tools.empty());
+            if (s.IsWndShown(tools[0])) {
+                EXPECT_EQ(s.GetWndRect(tools[0]).left, price.left + std::max(83, price.right - price.left + 3));
+            }
+        }
+        v->SwitchChartType(0);
+        platform::PumpPending();
+
+        // Drawn afresh under the watch: every caption whole.
+        CRect all;
+        s.GetClientRect(&all);
+        for (int layer : s.GetLayerNumbers()) s.InvalidateLayers(layer, all);
+        for (CTitleTextButton* b : buttons) b->Invalidate();
+        platform::TextWatch watch;
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::RenderWindow(s.GetSafeHwnd(), img));
+        EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{});
+        for (CTitleTextButton* b : buttons) EXPECT_FALSE(b->IsCaptionCut());
+        view.reset();
+        page.reset();
+    }
+}
+
 TEST_F(ChartPanelsTest, ToolButtonsMoveAndZoomTheChart) {
     CKLineView* v = MakeView(900);
     CKLineWnd& k = v->GetKLineWnd();
@@ -306,24 +434,76 @@ TEST_F(ChartPanelsTest, PeriodMenuSetsThePeriodCaptionAndHabit) {
         EXPECT_EQ(caption, c.caption) << c.period;
         EXPECT_EQ(t.m_btnPeriod.m_nCurItem, c.item) << c.period;
     }
-    // Outside Chinese a custom period reads as the fixed ones do: the count, a space, the unit word
-    // of the custom period dialog.
-    struct Custom {
-        int lang, period, count;
-        const char16_t* caption;
-    } custom[] = {
-        {2, 16, 10, u"10 Min"}, {2, 17, 4, u"4 Hour"}, {2, 15, 120, u"120 Day"},
-        {3, 16, 10, u"10 Phút"}, {3, 17, 4, u"4 Giờ"}, {3, 15, 120, u"120 Ngày"},
-        {1, 16, 10, u"10分鐘"}, {1, 15, 3, u"3日"},
+    // Per language: the minute items are the number and the minutes word; a custom period is the
+    // count and the unit word, shown while the custom item is current and again when its dialog
+    // is cancelled.
+    struct Texts {
+        int lang;
+        const char16_t *fifteen, *minutes, *hours, *days;
+    } texts[] = {
+        {0, u"15分钟", u"10分钟", u"4小时", u"120日"},
+        {1, u"15分鐘", u"10分鐘", u"4小時", u"120日"},
+        {2, u"15Minute(s)", u"10Minute(s)", u"4Hour(s)", u"120Day"},
+        {3, u"15Phút", u"10Phút", u"4Giờ", u"120Ngày"},
     };
-    for (const Custom& c : custom) {
-        CTextRes::GetInstance()->SetLangType(c.lang);
-        t.m_btnPeriod.m_nCurItem = 14;
-        t.SetKlinePeriodCaption(c.period, c.count);
-        t.m_btnPeriod.GetWindowText(caption);
-        EXPECT_EQ(caption, CString(c.caption)) << c.lang << " " << c.period;
+    for (const Texts& l : texts) {
+        SCOPED_TRACE(l.lang);
+        CTextRes::GetInstance()->SetLangType(l.lang);
+        v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        platform::PumpPending();
+        // The menu as the button opens it.
+        platform::SetPopupMenuHook([&](HMENU m) {
+            items = Items(m);
+            return 0u;
+        });
+        CRect rc;
+        t.m_btnPeriod.GetClientRect(&rc);
+        platform::testinput::SendClick(t.m_btnPeriod.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        ASSERT_EQ(items.size(), 14u);
+        EXPECT_EQ(items[3].second, CString(l.fifteen));
+        EXPECT_EQ(items[13].second, CTextRes::GetInstance()->LoadStringW(10868));
+        const std::pair<int, const char16_t*> custom[] = {{16, l.minutes}, {17, l.hours}, {15, l.days}};
+        for (const auto& [period, text] : custom) {
+            const int count = period == 16 ? 10 : period == 17 ? 4 : 120;
+            t.m_btnPeriod.SetCurItem(14);
+            t.SetKlinePeriodCaption(period, count);
+            t.m_btnPeriod.GetWindowText(caption);
+            EXPECT_EQ(caption, CString(text)) << period;
+            t.m_btnPeriod.SetCurItem(14);  // the custom item again, its dialog cancelled
+            t.RestorePeriodCaption();
+            t.m_btnPeriod.GetWindowText(caption);
+            EXPECT_EQ(caption, CString(text)) << period << " restored";
+        }
     }
+    // Through the menu and the custom period dialog: ten minutes chosen, then the custom item
+    // chosen again and its dialog cancelled: the caption reads the ten minutes still.
+    auto custom = [&](bool ok) {
+        DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
+            if (!ok) {
+                dlg.EndDialog(IDCANCEL);
+                return;
+            }
+            if (CWnd* count = dlg.GetDlgItem(static_cast<int>(CRenYiZhouqi::kCountId))) count->SetWindowText(u"10");
+            dlg.SendMessage(WM_USER + 111, 0, 0);
+        });
+        platform::SetPopupMenuHook([](HMENU) { return 14u; });
+        CRect rc;
+        t.m_btnPeriod.GetClientRect(&rc);
+        platform::testinput::SendClick(t.m_btnPeriod.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+        platform::SetPopupMenuHook(nullptr);
+        t.m_btnPeriod.GetWindowText(caption);
+    };
+    custom(true);
+    EXPECT_EQ(v->GetKLineWnd().m_nPeriod, 16);
+    EXPECT_EQ(caption, CString(u"10Phút"));
+    custom(false);
+    EXPECT_EQ(caption, CString(u"10Phút"));
     CTextRes::GetInstance()->SetLangType(0);
+    v->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+    platform::PumpPending();
     // The custom item chosen from day bars, then its dialog cancelled: back to the day caption.
     t.m_btnPeriod.m_nCurItem = 9;
     t.m_btnPeriod.SetCurItem(14);
