@@ -439,6 +439,17 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('none') ? 'y' : ''") == "y"; }, kWaitMs))
         << U8(view->GetUrl());
     EXPECT_EQ(Eval(view, u"document.getElementById('from').value"), "2020-01-01");
+    // The wait page names the wait with its spaces (the address carries them as "+").
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
+    ASSERT_TRUE(view->NavigateNoCache(dlg->GetBusyPage()));
+    const std::string waiting = U8(LANG_TEXT(26920));
+    ASSERT_NE(waiting.find(' '), std::string::npos);
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] { return Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''") == waiting; },
+        kWaitMs))
+        << Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''");
+    CTextRes::GetInstance()->SetLangType(lang);
 }
 
 // The main window's choices reach the shown report page: a display time zone picked in the status
