@@ -1,11 +1,14 @@
 #include "platform/ComboBox.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
+#include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 #include "platform/TextWatch.h"
 #include "platform/detail/ControlClass.h"
@@ -18,11 +21,40 @@ class Combo : public QComboBox {
 public:
     explicit Combo(HWND h) : m_h(h) {}
     bool dropped = false;
+    bool hasEdit = false;  // CBS_DROPDOWN, CBS_SIMPLE: an edit part of its own
+    HWND edit = nullptr;   // that edit part's window
+    // The edit part's line, where the keys of an open list go.
+    QLineEdit* EditLine() const {
+        WndWidget* w = WidgetOf(edit);
+        return w ? qobject_cast<QLineEdit*>(w->Inner()) : nullptr;
+    }
+    // Where the edit part sits, in the combo box's client coordinates.
+    QRect EditField() const {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this).translated(pos());
+    }
+    QRect ArrowButton() const {
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxArrow, this).translated(pos());
+    }
+    void PlaceEdit() {
+        if (!hasEdit || !IsWindow(edit)) return;
+        const QRect f = EditField();
+        SetWindowPos(edit, nullptr, f.x(), f.y(), f.width(), f.height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
     void showPopup() override {
         NotifyCommand(m_h, CBN_DROPDOWN);
         if (!IsWindow(m_h)) return;
         dropped = true;
         QComboBox::showPopup();
+        if (hasEdit) {
+            // The keyboard stays with the edit part while the list is open, as on Windows: the
+            // list's keys are typed into the edit, which moves the choice or closes the list.
+            view()->installEventFilter(this);
+            if (QWidget* box = view()->parentWidget()) box->installEventFilter(this);
+        }
     }
     void hidePopup() override {
         QComboBox::hidePopup();
@@ -37,6 +69,13 @@ public:
         QStylePainter painter(this);
         QStyleOptionComboBox opt;
         initStyleOption(&opt);
+        if (hasEdit) {
+            // The face of a box with an edit part; the text is the edit's to draw.
+            opt.currentText.clear();
+            opt.currentIcon = QIcon();
+            painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+            return;
+        }
         painter.drawComplexControl(QStyle::CC_ComboBox, opt);
         const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
         const QString full = opt.currentText;
@@ -54,6 +93,45 @@ public:
             TextWatch::Note(std::move(line));
         }
         painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+
+protected:
+    // A box with an edit part looks and drops its list as an editable one: a field with an arrow,
+    // the list below it and as wide as asked (not a menu over the box as wide as its entries).
+    void initStyleOption(QStyleOptionComboBox* option) const override {
+        QComboBox::initStyleOption(option);
+        if (hasEdit) option->editable = true;
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QComboBox::resizeEvent(e);
+        PlaceEdit();
+    }
+    // A box with an edit part hands the keys that reach it to the edit (its window procedure
+    // does); the toolkit's own key handling of a list box would move the choice a second time.
+    void keyPressEvent(QKeyEvent* e) override {
+        if (hasEdit) e->ignore();
+        else QComboBox::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override {
+        if (hasEdit) e->ignore();
+        else QComboBox::keyReleaseEvent(e);
+    }
+public:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
+        const bool listKey = hasEdit && dropped && (watched == view() || watched == view()->parentWidget());
+        // The list's own handling (Enter choosing its highlighted row, say) starts at the shortcut
+        // check before the key: the key is the edit's, so the list never sees either.
+        if (listKey && e->type() == QEvent::ShortcutOverride) return true;
+        if (key && listKey) {
+            if (QLineEdit* line = EditLine()) {
+                auto* ke = static_cast<QKeyEvent*>(e);
+                QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->text(), ke->isAutoRepeat(), ke->count());
+                QCoreApplication::sendEvent(line, &copy);
+                return true;
+            }
+        }
+        return QComboBox::eventFilter(watched, e);
     }
 
 private:
@@ -85,13 +163,112 @@ int Find(QComboBox* c, int startAfter, const QString& s, bool exact) {
     return CB_ERR;
 }
 
+// Writes the edit part's text as the box's own change: the edit does not report it.
+void SetEditText(Combo* c, const QString& text) {
+    QLineEdit* line = c->EditLine();
+    if (!line) return;
+    const Mute mute(c->edit);
+    line->setText(text);
+}
+
+// The choice moves to index (-1: none); a box with an edit part shows the chosen text there.
+void ShowChoice(Combo* c, int index) {
+    c->setCurrentIndex(index);
+    if (!c->hasEdit) return;
+    SetEditText(c, index >= 0 ? c->itemText(index) : QString());
+    if (QLineEdit* line = c->EditLine(); line && line->hasFocus()) line->selectAll();
+}
+
+// The keys of the edit part that belong to the box: F4 and Alt+Up/Down open and close the list,
+// Up/Down and Page Up/Down move the choice, Enter and Esc close an open list.
+bool ComboEditKey(HWND combo, UINT msg, WPARAM vk) {
+    Combo* c = ComboOf(combo);
+    if (!c) return false;
+    const bool alt = msg == WM_SYSKEYDOWN;
+    if ((vk == VK_F1 + 3 && !alt) || (alt && (vk == VK_UP || vk == VK_DOWN))) {
+        if (c->dropped) c->hidePopup();
+        else c->showPopup();
+        return true;
+    }
+    if (alt) return false;
+    if (vk == VK_RETURN || vk == VK_ESCAPE) {
+        if (!c->dropped) return false;
+        NotifyCommand(combo, vk == VK_RETURN ? CBN_SELENDOK : CBN_SELENDCANCEL);
+        if (Combo* again = ComboOf(combo); again && again->dropped) again->hidePopup();
+        return true;
+    }
+    int step = 0;
+    if (vk == VK_UP) step = -1;
+    else if (vk == VK_DOWN) step = 1;
+    else if (vk == VK_PRIOR) step = -std::max(c->maxVisibleItems() - 1, 1);
+    else if (vk == VK_NEXT) step = std::max(c->maxVisibleItems() - 1, 1);
+    if (step == 0 || c->count() == 0) return step != 0;
+    const int from = c->currentIndex();
+    const int to = from < 0 ? (step > 0 ? 0 : c->count() - 1) : std::clamp(from + step, 0, c->count() - 1);
+    if (to == from) return true;
+    ShowChoice(c, to);
+    if (c->dropped) c->view()->setCurrentIndex(c->model()->index(to, c->modelColumn()));
+    NotifyCommand(combo, CBN_SELCHANGE);
+    return true;
+}
+
+// What the edit part tells its box becomes the box's news to its parent, as on Windows.
+void ComboEditNotify(HWND combo, UINT code) {
+    Combo* c = ComboOf(combo);
+    if (!c) return;
+    switch (code) {
+    case EN_UPDATE: NotifyCommand(combo, CBN_EDITUPDATE); break;
+    case EN_CHANGE: {
+        // Typing leaves the list's choice behind; an open list follows the text.
+        const QString text = c->EditLine() ? c->EditLine()->text() : QString();
+        int at = -1;
+        if (c->dropped && !text.isEmpty()) at = Find(c, -1, text, false);
+        if (at != c->currentIndex()) {
+            c->setCurrentIndex(at);
+            if (c->dropped && at >= 0) c->view()->setCurrentIndex(c->model()->index(at, c->modelColumn()));
+        }
+        NotifyCommand(combo, CBN_EDITCHANGE);
+        break;
+    }
+    case EN_SETFOCUS: NotifyCommand(combo, CBN_SETFOCUS); break;
+    case EN_KILLFOCUS:
+        if (c->dropped) c->hidePopup();
+        if (IsWindow(combo)) NotifyCommand(combo, CBN_KILLFOCUS);
+        break;
+    default: break;
+    }
+}
+
 LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     Combo* c = ComboOf(h);
     WndState* st = StateOf(h);
     if (!c || !st) return 0;
     handled = true;
     LRESULT r = 0;
-    if (CommonControlMessage(h, msg, w, l, r)) return r;
+    // The edit part takes the box's font, and its questions go on to the box's parent.
+    if (msg == WM_SETFONT && IsWindow(c->edit)) ::SendMessage(c->edit, WM_SETFONT, w, l);
+    if (CommonControlMessage(h, msg, w, l, r)) {
+        if (msg == WM_SETFONT) c->PlaceEdit();
+        return r;
+    }
+    if (msg >= 0x0132 && msg <= WM_CTLCOLORSTATIC)  // WM_CTLCOLORMSGBOX .. WM_CTLCOLORSTATIC
+        return IsWindow(st->parent) ? ::SendMessage(st->parent, msg, w, l) : 0;
+    if (msg == WM_COMMAND) {
+        if (!c->edit || reinterpret_cast<HWND>(l) != c->edit) {
+            handled = false;
+            return 0;
+        }
+        ComboEditNotify(h, HIWORD(w));
+        return 0;
+    }
+    if (msg == WM_SIZE) {
+        c->PlaceEdit();
+        handled = false;
+        return 0;
+    }
+    // Keys that reach the box itself are its edit part's, as on Windows; the toolkit's box does
+    // not see them.
+    if (IsWindow(c->edit) && (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR)) return ::SendMessage(c->edit, msg, w, l);
     const Mute mute(h);  // the program's own changes are not reported
     const int n = c->count();
     const int index = static_cast<int>(static_cast<std::intptr_t>(w));
@@ -115,17 +292,16 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         return c->count();
     case CB_RESETCONTENT:
         c->clear();
-        if (c->isEditable()) c->setEditText(QString());
+        SetEditText(c, QString());
         return 0;
     case CB_GETCOUNT: return n;
     case CB_GETCURSEL: return c->currentIndex();
     case CB_SETCURSEL:
         if (index < 0 || index >= n) {
-            c->setCurrentIndex(-1);
-            if (c->isEditable()) c->setEditText(QString());
+            ShowChoice(c, -1);
             return CB_ERR;
         }
-        c->setCurrentIndex(index);
+        ShowChoice(c, index);
         return index;
     case CB_GETLBTEXT: {
         if (index < 0 || index >= n || !l) return CB_ERR;
@@ -137,7 +313,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case CB_FINDSTRINGEXACT: return Find(c, index, ToQ(reinterpret_cast<LPCWSTR>(l)), true);
     case CB_SELECTSTRING: {
         const int found = Find(c, index, ToQ(reinterpret_cast<LPCWSTR>(l)), false);
-        if (found != CB_ERR) c->setCurrentIndex(found);
+        if (found != CB_ERR) ShowChoice(c, found);
         return found;
     }
     case CB_GETITEMDATA:
@@ -153,25 +329,49 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         return TRUE;
     case CB_GETDROPPEDSTATE: return c->dropped;
     case CB_LIMITTEXT:
-        if (QLineEdit* e = c->lineEdit()) e->setMaxLength(w ? static_cast<int>(w) : 32767);
+        if (!IsWindow(c->edit)) return CB_ERR;
+        ::SendMessage(c->edit, EM_LIMITTEXT, w ? w : 32767, 0);
         return TRUE;
-    case CB_SETEDITSEL:
-        if (QLineEdit* e = c->lineEdit()) {
-            const int s = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l)));
-            int t = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l)));
-            if (t < 0) t = static_cast<int>(e->text().size());
-            if (s < 0) e->deselect();
-            else e->setSelection(s, t - s);
+    case CB_SETEDITSEL: {
+        if (!IsWindow(c->edit)) return CB_ERR;
+        // -1 as the start takes the selection away; -1 as the end runs it to the end.
+        const int s = static_cast<short>(LOWORD(static_cast<std::uintptr_t>(l)));
+        const int t = static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l)));
+        ::SendMessage(c->edit, EM_SETSEL, static_cast<WPARAM>(s), t);
+        return TRUE;
+    }
+    case CB_GETEDITSEL:
+        if (!IsWindow(c->edit)) return CB_ERR;
+        return ::SendMessage(c->edit, EM_GETSEL, w, l);
+    case CB_GETCOMBOBOXINFO: {
+        auto* info = reinterpret_cast<COMBOBOXINFO*>(l);
+        if (!info) return FALSE;
+        const QRect field = c->hasEdit ? c->EditField() : QRect();
+        const QRect arrow = c->ArrowButton();
+        const auto out = [](const QRect& q) { return q.isNull() ? RECT{0, 0, 0, 0} : RECT{q.left(), q.top(), q.right() + 1, q.bottom() + 1}; };
+        info->rcItem = out(field.isNull() ? c->geometry().adjusted(2, 2, -arrow.width() - 2, -2) : field);
+        info->rcButton = out(arrow);
+        info->stateButton = c->dropped ? STATE_SYSTEM_PRESSED : 0;
+        info->hwndCombo = h;
+        info->hwndItem = IsWindow(c->edit) ? c->edit : h;
+        info->hwndList = nullptr;
+        return TRUE;
+    }
+    case CB_GETDROPPEDCONTROLRECT: {
+        // Screen coordinates of the open list (of the box with the list below it when closed).
+        auto* rc = reinterpret_cast<RECT*>(l);
+        if (!rc) return CB_ERR;
+        QWidget* list = c->view() ? c->view()->window() : nullptr;
+        if (c->dropped && list && list != c->window() && list->isVisible()) {
+            const QRect g = list->geometry();
+            *rc = RECT{g.left(), g.top(), g.right() + 1, g.bottom() + 1};
             return TRUE;
         }
-        return CB_ERR;
-    case CB_GETEDITSEL:
-        if (QLineEdit* e = c->lineEdit()) {
-            const int s = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
-            const int t = e->hasSelectedText() ? s + static_cast<int>(e->selectedText().size()) : s;
-            return MAKELONG(static_cast<WORD>(s), static_cast<WORD>(t));
-        }
-        return CB_ERR;
+        const QPoint tl = c->mapToGlobal(QPoint(0, 0));
+        const int width = std::max(c->view()->minimumWidth(), c->width());
+        *rc = RECT{tl.x(), tl.y(), tl.x() + width, tl.y() + c->height() + c->view()->sizeHintForRow(0) * std::min(c->count(), c->maxVisibleItems())};
+        return TRUE;
+    }
     case CB_SETITEMHEIGHT:
         if (index == -1) {
             if (WndWidget* ww = st->widget) ww->setFixedHeight(static_cast<int>(l) + 6);
@@ -188,8 +388,8 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
     case CB_GETDROPPEDWIDTH: return std::max(c->view()->minimumWidth(), st->widget ? st->widget->width() : 0);
     case WM_SETTEXT: {
         const QString s = ToQ(reinterpret_cast<LPCWSTR>(l));
-        if (c->isEditable()) {
-            c->setEditText(s);
+        if (c->hasEdit) {
+            SetEditText(c, s);
             return TRUE;
         }
         const int found = Find(c, -1, s, true);
@@ -197,8 +397,12 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         c->setCurrentIndex(found);
         return TRUE;
     }
-    case WM_GETTEXT: return CopyOut(c->currentText(), w, l);
-    case WM_GETTEXTLENGTH: return c->currentText().size();
+    case WM_GETTEXT:
+        if (c->hasEdit) return IsWindow(c->edit) ? ::SendMessage(c->edit, WM_GETTEXT, w, l) : CopyOut(QString(), w, l);
+        return CopyOut(c->currentText(), w, l);
+    case WM_GETTEXTLENGTH:
+        if (c->hasEdit) return IsWindow(c->edit) ? ::SendMessage(c->edit, WM_GETTEXTLENGTH, 0, 0) : 0;
+        return c->currentText().size();
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS | (c->dropped ? DLGC_WANTALLKEYS : 0);
     default: break;
     }
@@ -212,20 +416,17 @@ WndWidget* MakeComboBox(HWND hwnd, QWidget* parent, WndState* st) {
     const DWORD style = st->style;
     auto* c = new Combo(hwnd);
     const DWORD kind = style & 0x3;
-    c->setEditable(kind == CBS_DROPDOWN || kind == CBS_SIMPLE);
+    // The edit part is a window of its own, made once the box's window exists.
+    c->hasEdit = kind == CBS_DROPDOWN || kind == CBS_SIMPLE;
+    c->setEditable(false);
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setFocusPolicy(Qt::StrongFocus);
     c->setMaxVisibleItems(30);
-    QObject::connect(c, &QComboBox::activated, c, [hwnd](int) {
+    QObject::connect(c, &QComboBox::activated, c, [hwnd](int index) {
+        if (Combo* box = ComboOf(hwnd); box && box->hasEdit) ShowChoice(box, index);
         NotifyCommand(hwnd, CBN_SELCHANGE);
         NotifyCommand(hwnd, CBN_SELENDOK);
     });
-    if (QLineEdit* e = c->lineEdit()) {
-        QObject::connect(e, &QLineEdit::textEdited, e, [hwnd](const QString&) {
-            NotifyCommand(hwnd, CBN_EDITUPDATE);
-            NotifyCommand(hwnd, CBN_EDITCHANGE);
-        });
-    }
     st->classProc = [hwnd](UINT m, WPARAM w, LPARAM l, bool& handled) {
         if (m == WM_SETFOCUS || m == WM_KILLFOCUS) {
             NotifyCommand(hwnd, m == WM_SETFOCUS ? CBN_SETFOCUS : CBN_KILLFOCUS);
@@ -240,7 +441,45 @@ WndWidget* MakeComboBox(HWND hwnd, QWidget* parent, WndState* st) {
     return host;
 }
 
+void ComboBoxCreated(HWND hwnd) {
+    Combo* c = ComboOf(hwnd);
+    WndState* st = StateOf(hwnd);
+    if (!c || !st || !c->hasEdit) return;
+    DWORD style = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL;
+    if (st->style & CBS_UPPERCASE) style |= ES_UPPERCASE;
+    if (st->style & CBS_LOWERCASE) style |= ES_LOWERCASE;
+    const HWND edit = CreateWindowExW(0, u"Edit", u"", style, 0, 0, 0, 0, hwnd,
+                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_COMBO_EDIT)), nullptr, nullptr);
+    WndState* es = StateOf(edit);
+    if (!es) return;
+    c->edit = edit;
+    // The box's own keys reach it through the edit part's default handling, so a subclass of the
+    // edit that does not pass a key on keeps it from the box.
+    const auto editProc = es->classProc;
+    es->classProc = [hwnd, editProc](UINT m, WPARAM w, LPARAM l, bool& handled) -> LRESULT {
+        if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && ComboEditKey(hwnd, m, w)) {
+            handled = true;
+            return 0;
+        }
+        LRESULT r = editProc ? editProc(m, w, l, handled) : 0;
+        if (m == WM_GETDLGCODE)
+            if (Combo* box = ComboOf(hwnd); box && box->dropped) r |= DLGC_WANTALLKEYS;
+        return r;
+    };
+    if (QLineEdit* line = c->EditLine()) {
+        line->setFont(c->font());
+        c->setFocusProxy(line);
+    }
+    if (st->font) ::SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(st->font), 0);
+    c->PlaceEdit();
+}
+
 }  // namespace platform::detail
+
+BOOL GetComboBoxInfo(HWND combo, PCOMBOBOXINFO info) {
+    if (!info || !IsWindow(combo)) return FALSE;
+    return static_cast<BOOL>(::SendMessage(combo, CB_GETCOMBOBOXINFO, 0, reinterpret_cast<LPARAM>(info)));
+}
 
 BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     return CWnd::Create(u"ComboBox", u"", style, rect, parent, id);
@@ -296,3 +535,5 @@ int CComboBox::SetItemHeight(int index, UINT height) {
 int CComboBox::GetItemHeight(int index) const { return static_cast<int>(SendMessage(CB_GETITEMHEIGHT, static_cast<WPARAM>(index))); }
 int CComboBox::SetDroppedWidth(UINT width) { return static_cast<int>(SendMessage(CB_SETDROPPEDWIDTH, width)); }
 int CComboBox::GetDroppedWidth() const { return static_cast<int>(SendMessage(CB_GETDROPPEDWIDTH)); }
+void CComboBox::GetDroppedControlRect(LPRECT rect) const { SendMessage(CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(rect)); }
+BOOL CComboBox::GetComboBoxInfo(PCOMBOBOXINFO info) const { return ::GetComboBoxInfo(m_hWnd, info); }

@@ -2,6 +2,9 @@
 // (CBS_DROPDOWN, CBS_SIMPLE), "ComboBox". A selection by the user sends CBN_SELCHANGE (never
 // CB_SETCURSEL by the program); typing sends CBN_EDITCHANGE; opening and closing the list send
 // CBN_DROPDOWN and CBN_CLOSEUP. The window's height is that of the closed box.
+// The edit part is a real "Edit" child window (id 1001, GetWindow(GW_CHILD), GetComboBoxInfo's
+// hwndItem): it holds the focus and the keys, can be subclassed, and its EN_ notifications
+// become the box's CBN_ ones; its WM_CTLCOLOREDIT goes through the box to the box's parent.
 #pragma once
 
 #include "platform/CtrlTypes.h"
@@ -50,4 +53,7 @@ public:
     int GetItemHeight(int index) const;
     int SetDroppedWidth(UINT width);
     int GetDroppedWidth() const;
+    // Screen rectangle of the open list.
+    void GetDroppedControlRect(LPRECT rect) const;
+    BOOL GetComboBoxInfo(PCOMBOBOXINFO info) const;
 };

@@ -5,6 +5,7 @@
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
 
+#include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 #include "platform/detail/ControlClass.h"
 
@@ -211,6 +212,18 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM w, LPARAM l, bool& handled) {
         LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
         if (e.multi && (st->style & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
         return code;
+    }
+    case WM_CHAR: {
+        // A typed key is the line editor's own; a character the program sends is typed here,
+        // as a key would type it.
+        if (TypingLiveChar(h) || !e.line || e.line->isReadOnly()) {
+            handled = false;
+            return 0;
+        }
+        const auto ch = static_cast<char16_t>(w);
+        if (ch == VK_BACK) e.line->backspace();
+        else if (ch >= 0x20 && ch != 0x7F) e.line->insert(QString(QChar(ch)));
+        return 0;
     }
     case WM_SETFOCUS: NotifyCommand(h, EN_SETFOCUS); return 0;
     case WM_KILLFOCUS: NotifyCommand(h, EN_KILLFOCUS); return 0;

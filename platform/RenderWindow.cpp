@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDebug>
 #include <QImage>
 #include <QGuiApplication>
@@ -66,6 +67,20 @@ static void CopyPixels(const QImage& img, WindowImage& out) {
 bool RenderWindow(HWND hWnd, WindowImage& out) {
     QImage img;
     if (!RenderImage(hWnd, img)) return false;
+    CopyPixels(img, out);
+    return true;
+}
+
+bool RenderDroppedList(HWND combo, WindowImage& out) {
+    detail::WndWidget* w = detail::WidgetOf(combo);
+    auto* box = w ? qobject_cast<QComboBox*>(w->Inner()) : nullptr;
+    QWidget* list = box ? box->view()->window() : nullptr;
+    if (!list || list == box->window() || !list->isVisible() || !IsUiThread()) return false;
+    QApplication::sendPostedEvents();
+    box->view()->doItemsLayout();
+    QImage img(list->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    img.fill(Qt::black);
+    list->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     CopyPixels(img, out);
     return true;
 }

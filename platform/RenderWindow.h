@@ -25,6 +25,8 @@ struct WindowImage {
 
 // Paints the window (shown or not) and its visible children into an image of its client area.
 bool RenderWindow(HWND hWnd, WindowImage& out);
+// The open list of a combo box, as it shows below the box; false when the list is closed.
+bool RenderDroppedList(HWND combo, WindowImage& out);
 // The window's own client image as the paints so far left it, without painting it again (what
 // repaints of only the changed parts add up to).
 bool KeptWindowImage(HWND hWnd, WindowImage& out);

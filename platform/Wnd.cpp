@@ -3,6 +3,7 @@
 #include "platform/WndBusy.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
@@ -229,6 +230,10 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD 
     }
 
     const HWND self = m_hWnd;
+    if (const auto* cls = platform::detail::FindControlClass(st->className); cls && cls->created) {
+        cls->created(self);
+        if (!IsWindow(self)) return FALSE;
+    }
     const LRESULT created = platform::detail::CallWndProc(self, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs));
     if (!IsWindow(self)) return FALSE;
     if (created == -1) {
@@ -1100,6 +1105,9 @@ HWND SetFocus(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return old;
     QWidget* target = w->Inner() ? w->Inner() : w;
+    // The focus going elsewhere closes an open drop-down list, as its box loses the focus.
+    if (QWidget* popup = QApplication::activePopupWidget(); platform::detail::IsComboPopup(popup) && !popup->isAncestorOf(target))
+        if (auto* box = qobject_cast<QComboBox*>(popup->parentWidget())) box->hidePopup();
     if (QWidget* win = target->window(); win && !win->isActiveWindow() && win->isVisible()) {
         win->activateWindow();
         QApplication::setActiveWindow(win);
@@ -1108,7 +1116,14 @@ HWND SetFocus(HWND hWnd) {
     return old;
 }
 
-HWND GetFocus() { return platform::detail::HwndOfWidget(QApplication::focusWidget()); }
+HWND GetFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    // An open drop-down list holds the toolkit's focus; the window keeps it, as on Windows.
+    if (QWidget* popup = QApplication::activePopupWidget();
+        popup && focus && (popup == focus || popup->isAncestorOf(focus)) && platform::detail::IsComboPopup(popup))
+        if (const HWND last = platform::detail::LastFocusWindow(); IsWindow(last)) return last;
+    return platform::detail::HwndOfWidget(focus);
+}
 
 HWND GetActiveWindow() { return platform::detail::HwndOfWidget(QApplication::activeWindow()); }
 HWND GetForegroundWindow() { return GetActiveWindow(); }

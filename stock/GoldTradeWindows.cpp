@@ -32,6 +32,10 @@ void CGoldTrade::OpenWebMenu(const CString& text) {
 
 bool CGoldTrade::IsTradeWindow(const CWnd* wnd) {
     if (!wnd) return false;
+    // The pane manager floats the trade pane in a window of its own, which counts with it.
+    if (CPaneManager* dock = CPaneManager::GetInstance(); dock && wnd->GetSafeHwnd() &&
+                                                          wnd->GetSafeHwnd() == dock->GetFloatWnd().GetSafeHwnd())
+        return true;
     return dynamic_cast<const CDialog*>(wnd) || dynamic_cast<const CDlgIndent*>(wnd) ||
            dynamic_cast<const CDlgIndentTop*>(wnd) || dynamic_cast<const CPaneManager*>(wnd);
 }

@@ -35,6 +35,7 @@
 #include "dlg/DlgNetTip.h"
 #include "dlg/DlgDrawTool.h"
 #include "dlg/DlgLogin.h"
+#include "dlg/LoginHost.h"
 #include "dlg/LoginWndHolder.h"
 #include "dlg/DialogMZSM.h"
 #include "dlg/DlgSetWeb.h"
@@ -265,6 +266,7 @@ void CMainFrame::OnDestroy() {
     KillTimer(TIMER_KEEPALIVE);
     RemoveTray();
     CState::GetInstance()->RemoveWnd(m_hWnd);
+    CState::GetInstance()->m_bMainWndShown = 0;
     CLangPublic::GetInstance()->RemoveWnd(m_hWnd);
     CConfig::GetInstance()->RemoveWnd(m_hWnd);
     ::SetReLoginHandler(nullptr);
@@ -350,6 +352,7 @@ void CMainFrame::OnGetMinMaxInfo(MINMAXINFO* info) {
 
 void CMainFrame::OnShowWindow(BOOL show, UINT status) {
     CWnd::OnShowWindow(show, status);
+    CState::GetInstance()->m_bMainWndShown = show ? 1 : 0;
     if (show) return;
     // The charts' floating drawing palettes do not stay on screen without their window.
     std::vector<IBusinessWnd*> charts;
@@ -1125,6 +1128,10 @@ void CMainFrame::BackToLoginWindow() {
     ShowWindow(SW_HIDE);
     CGoldTrade::GetInstance()->Logout();
     CTradeData::GetInstance()->m_byLoginFlags[0] = 0;
+    // The next login is a first login again: it shows the disclaimer that was just refused.
+    if (ILoginHost* host = ILoginHost::Get()) host->ClearLoggedIn();
+    if (CVelmoraApp* app = GetVelmoraApp()) app->m_bLoginDone = 0;
+    m_bLoginInfo = 0;
     CDataInterface::GetInstance()->InformExit();
     CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
     CDlgLogin* login = holder ? holder->GetLoginDlg() : nullptr;

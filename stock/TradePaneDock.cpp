@@ -6,10 +6,9 @@
 #include "GoldTrade.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "TradeWindowHost.h"
 #include "core/TraceLog.h"
-#include "platform/AppDir.h"
-#include "platform/Sound.h"
 #include "views/PaneManager.h"
 
 namespace {
@@ -41,13 +40,9 @@ void CreateTradePaneDock(CWnd* frame, void (*relayout)(CWnd* frame)) {
     CDlgIndent::s_message = [](const CString& text, const CString& caption, UINT type) {
         return CGoldTrade::GetInstance()->GetWindowHost().ShowMessage(text, caption, type, false);
     };
-    CDlgIndent::s_soundPlayer = [](int kind, const CString& file) {
-        CGoldTrade* trade = CGoldTrade::GetInstance();
-        trade->SetLastSound(kind);
-        if (!trade->GetSoundSwitch()) return;
-        const CString path = GetAppDir() + u"sound/" + file;
-        ::PlaySoundW(path.GetString(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
-    };
+    // The panel's, the account summary's and the mini window's warnings are trade sounds: the
+    // facade keeps the last one and its switch decides.
+    CDlgIndent::s_soundPlayer = [](int kind, const CString& file) { tradedlg::PlayTradeSound(kind, file.GetString()); };
     CDlgIndent::s_openDeposit = [] { CGoldTrade::GetInstance()->OpenWebMenu(u"存款"); };
     CDlgIndent::s_disclaimer = [] { return CGoldTrade::GetInstance()->GetWindowHost().ShowTradeDisclaimer(); };
     dock->Attach(panel);

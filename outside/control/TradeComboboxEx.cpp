@@ -22,8 +22,9 @@ void CTradeComboboxEx::Repaint() {
 
 HBRUSH CTradeComboboxEx::ReflectCtlColor(CDC* dc, UINT) {
     if (dc) {
-        // A disabled list reads grey, so it does not look as if it would open.
-        dc->SetTextColor(GetSafeHwnd() && !IsWindowEnabled() ? kDisabledText : GetTextColor());
+        // The list's own text colour, disabled or not: a disabled control greys what it is given
+        // (halfway to its face), and a grey given as well would fade the text into the face.
+        dc->SetTextColor(GetTextColor());
         dc->SetBkColor(GetFaceColor());
     }
     return static_cast<HBRUSH>(m_brush.GetSafeHandle());

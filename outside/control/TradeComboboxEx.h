@@ -14,14 +14,13 @@ public:
     void SetBkCol(COLORREF colour);
     int GetSkin() const { return m_nSkin; }
     COLORREF GetFaceColor() const { return m_nSkin == 1 ? m_clrWhiteBack : kBlackBack; }
-    // The text colour of the enabled list.
+    // The list's text colour; disabled, the control greys it.
     COLORREF GetTextColor() const { return m_nSkin == 1 ? RGB(0x20, 0x20, 0x20) : RGB(0xE6, 0xE6, 0xE6); }
 
     HBRUSH ReflectCtlColor(CDC* dc, UINT ctlColor) override;
 
 private:
     static constexpr COLORREF kBlackBack = RGB(0x2B, 0x2A, 0x2A);
-    static constexpr COLORREF kDisabledText = RGB(0x8C, 0x8C, 0x8C);
     void Repaint();
     int m_nSkin = 0;
     COLORREF m_clrWhiteBack = RGB(0xDE, 0xDE, 0xDE);

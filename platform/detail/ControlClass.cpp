@@ -34,7 +34,7 @@ const ControlClass kClasses[] = {
     {u"Edit", MakeEdit},
     {u"Button", MakeButton},
     {u"Static", MakeStatic},
-    {u"ComboBox", MakeComboBox},
+    {u"ComboBox", MakeComboBox, ComboBoxCreated},
     {u"ListBox", MakeListBox},
     {u"SysListView32", MakeListView},
     {u"SysTreeView32", MakeTreeView},

@@ -16,6 +16,8 @@ namespace platform::detail {
 struct ControlClass {
     const char16_t* name;
     WndWidget* (*make)(HWND hwnd, QWidget* parent, WndState* st);
+    // Runs once the new window is in the table, before WM_CREATE (child windows of the control).
+    void (*created)(HWND hwnd) = nullptr;
 };
 
 // The class of that name (case-insensitive), or null for a class of the program's own.
@@ -64,6 +66,7 @@ WndWidget* MakeEdit(HWND, QWidget*, WndState*);
 WndWidget* MakeButton(HWND, QWidget*, WndState*);
 WndWidget* MakeStatic(HWND, QWidget*, WndState*);
 WndWidget* MakeComboBox(HWND, QWidget*, WndState*);
+void ComboBoxCreated(HWND);
 WndWidget* MakeListBox(HWND, QWidget*, WndState*);
 WndWidget* MakeListView(HWND, QWidget*, WndState*);
 WndWidget* MakeTreeView(HWND, QWidget*, WndState*);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,6 +21,7 @@ namespace {
 
 std::vector<HWND> g_tracking;  // windows waiting for WM_MOUSELEAVE
 HWND g_lastFocus = nullptr;
+HWND g_liveChar = nullptr;  // the window a typed character is being delivered to
 
 // Manual window move for WM_NCHITTEST == HTCAPTION where the window system cannot move it.
 struct DragMove {
@@ -124,6 +126,12 @@ LPARAM PackPoint(QPoint p) { return MAKELPARAM(static_cast<WORD>(p.x()), static_
 void NotifyGeometry(HWND hwnd);
 
 }  // namespace
+
+HWND LastFocusWindow() { return g_lastFocus; }
+
+bool TypingLiveChar(HWND hwnd) { return hwnd && g_liveChar == hwnd; }
+
+bool IsComboPopup(const QWidget* popup) { return popup && popup->inherits("QComboBoxPrivateContainer"); }
 
 UINT MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods) {
     UINT f = 0;
@@ -587,7 +595,10 @@ bool WndWidget::HandleInput(QEvent* e, bool fromInner) {
                 const char16_t u = c.unicode();
                 if (u == 0x7F) continue;
                 bool creached = false;
+                const HWND outer = g_liveChar;
+                g_liveChar = h;
                 const bool cs = DeliverInput(h, sys ? WM_SYSCHAR : WM_CHAR, u, lp, &creached);
+                g_liveChar = outer;
                 consumed = consumed || cs;
             }
         }
@@ -602,6 +613,13 @@ bool WndWidget::HandleInput(QEvent* e, bool fromInner) {
         return false;
     }
     case QEvent::FocusOut: {
+        // A combo box's list opening (and its list taking the keys) takes the toolkit's focus,
+        // not the window's.
+        if (QWidget* popup = QApplication::activePopupWidget(); IsComboPopup(popup)) {
+            QWidget* to = QApplication::focusWidget();
+            if (static_cast<QFocusEvent*>(e)->reason() == Qt::PopupFocusReason || (to && (to == popup || popup->isAncestorOf(to))))
+                return false;
+        }
         HWND next = HwndOfWidget(QApplication::focusWidget());
         if (next == h) return false;
         if (g_lastFocus == h) g_lastFocus = nullptr;

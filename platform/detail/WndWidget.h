@@ -140,6 +140,13 @@ UINT QtKeyToVk(int key, Qt::KeyboardModifiers mods, quint32 nativeVk);
 void NoteKeyEvent(UINT vk, bool down, Qt::KeyboardModifiers mods);
 void NoteMouseButtons(Qt::MouseButtons buttons);
 void CancelLeaveTracking(HWND except);
+// True while a key typed on the keyboard is being delivered to hwnd as WM_CHAR (the toolkit
+// control types it after the window procedure); false for a WM_CHAR the program sends.
+bool TypingLiveChar(HWND hwnd);
+// The window that last took the keyboard focus (through WM_SETFOCUS).
+HWND LastFocusWindow();
+// The open list of a combo box (a toolkit popup that must not take the focus from the window).
+bool IsComboPopup(const QWidget* popup);
 void KillAllTimers(WndState* st);
 // Sends WM_SIZE / WM_MOVE when the widget's geometry differs from what the window was last told.
 void NotifyGeometryChange(HWND hwnd);

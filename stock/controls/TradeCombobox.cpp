@@ -20,6 +20,7 @@ bool IsDigit(UINT c) { return c >= '0' && c <= '9'; }
 BEGIN_MESSAGE_MAP(CTradeCombobox, CComboBox)
 ON_CONTROL_REFLECT_EX(CBN_EDITCHANGE, &CTradeCombobox::OnEditChange)
 ON_CONTROL_REFLECT_EX(CBN_SELCHANGE, &CTradeCombobox::OnSelChange)
+ON_CONTROL_REFLECT_EX(CBN_KILLFOCUS, &CTradeCombobox::OnComboKillFocus)
 END_MESSAGE_MAP()
 
 CTradeCombobox::CTradeCombobox() {
@@ -213,8 +214,9 @@ BOOL CTradeCombobox::OnSelChange() {
     return FALSE;
 }
 
-void CTradeCombobox::OnKillFocus(CWnd* newWnd) {
-    CComboBox::OnKillFocus(newWnd);
+// The focus that leaves a box with an edit part leaves the edit, never the box's own window, so
+// the box hears of it through its CBN_KILLFOCUS (a drop-list's too, once, from its own window).
+BOOL CTradeCombobox::OnComboKillFocus() {
     if (m_bNumeric) {
         // A number left below the minimum when the typing ended goes back to the last one accepted.
         CString text;
@@ -222,6 +224,14 @@ void CTradeCombobox::OnKillFocus(CWnd* newWnd) {
         if (!text.IsEmpty() && text != m_strLast && TradeComboboxValueOf(text) < m_dMin) RestoreText();
     }
     if (m_pHandler) m_pHandler->OnTradeComboKillFocus(static_cast<UINT>(GetDlgCtrlID()));
+    return FALSE;
+}
+
+HBRUSH CTradeCombobox::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    const HWND self = GetSafeHwnd();
+    HBRUSH brush = CComboBox::OnCtlColor(dc, wnd, ctlColor);
+    if (!::IsWindow(self) || !m_bSkinned) return brush;
+    return CtlColor(dc);
 }
 
 LRESULT CTradeCombobox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

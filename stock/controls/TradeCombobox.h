@@ -63,7 +63,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override;
-    void OnKillFocus(CWnd* newWnd) override;
+    // The parts' WM_CTLCOLOR* (the edit part asks its box): the skinned form's colours.
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     // The colours of the edit and list parts in the skinned form, for the parent's WM_CTLCOLOR.
     HBRUSH CtlColor(CDC* dc) const;
     // The parent's WM_CTLCOLOR comes back here: the skinned face colours the edit and list parts.
@@ -72,6 +73,8 @@ public:
 protected:
     BOOL OnEditChange();
     BOOL OnSelChange();
+    // The box as a whole (its edit part) lost the focus.
+    BOOL OnComboKillFocus();
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -28,6 +28,8 @@ public:
     std::atomic<int> m_nOtherState{0};
     std::atomic<int> m_nHistoryState{0};
     std::atomic<int> m_bLoginProgress{0};
+    // Whether the main frame is on screen: set and cleared by the frame as it shows and hides.
+    std::atomic<int> m_bMainWndShown{0};
     std::atomic<int> m_bStockData{0};
     std::atomic<int> m_bDerivData{0};
     std::atomic<int> m_bDataSrcConnected{0};

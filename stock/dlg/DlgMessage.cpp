@@ -140,6 +140,16 @@ void CDlgMessage::OnLButtonUp(UINT flags, CPoint point) {
     IBaseSkinDialog::OnLButtonUp(flags, point);
 }
 
+HBRUSH CDlgMessage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (ctlColor != CTLCOLOR_STATIC && ctlColor != CTLCOLOR_BTN) return IBaseSkinDialog::OnCtlColor(dc, wnd, ctlColor);
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    const COLORREF ground = white ? 0xFFFFFF : 0x000000;
+    if (!m_bodyBrush.GetSafeHandle()) m_bodyBrush.CreateSolidBrush(ground);
+    dc->SetTextColor(white ? 0x333333 : 0xFFFFFF);
+    dc->SetBkColor(ground);
+    return static_cast<HBRUSH>(m_bodyBrush.GetSafeHandle());
+}
+
 void CDlgMessage::OnPaint() {
     CPaintDC paintDc(this);
     CRect rc;

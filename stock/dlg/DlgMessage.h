@@ -6,6 +6,7 @@
 
 #include "controls/BaseSkinDialog.h"
 #include "controls/PngButtonEx.h"
+#include "platform/Brush.h"
 
 class CDlgMessage : public IBaseSkinDialog {
 public:
@@ -35,6 +36,8 @@ public:
     void OnCancel() override;
     void OnPaint() override;
     void OnLButtonUp(UINT flags, CPoint point) override;
+    // Controls a caller adds to the body (a check box) stand on the body's ground.
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
 protected:
     LRESULT OnFirst(WPARAM, LPARAM);
@@ -47,4 +50,5 @@ private:
     CString m_strSecond;
     bool m_bCustomTexts = false;  // the caller gave both button texts
     CFont m_textFont;
+    CBrush m_bodyBrush;
 };

@@ -80,6 +80,9 @@ public:
     // The process-wide logged-in flag.
     virtual void SetLoggedIn();
     virtual bool IsLoggedIn() const;
+    // A login given up before the main window showed (back to the login window): the next
+    // completion is a first login again, disclaimer included.
+    void ClearLoggedIn() { m_bLoggedIn = false; }
 
 protected:
     std::vector<TestedServer> m_tested;

@@ -28,16 +28,16 @@ BOOL CGridCellCombo::Edit(int row, int col, CRect rect, CPoint, UINT id, UINT ch
     }
     m_pEditWnd = list;
     if (m_pNumeric) {
-        list->m_options.maximum = list->m_dMax = m_pNumeric->maximum;
-        list->m_options.minimum = list->m_dMin = m_pNumeric->minimum;
+        list->m_dMax = m_pNumeric->maximum;
+        list->m_dMin = m_pNumeric->minimum;
     }
     return TRUE;
 }
 
 CWnd* CGridCellCombo::GetEditWnd() const {
-    // A drop-list has no edit part to hand out.
-    if (!m_pEditWnd || (m_dwStyle & 0x3) == CBS_DROPDOWNLIST) return nullptr;
-    return m_pEditWnd;
+    // The list's edit part; a drop-list has none to hand out.
+    auto* list = dynamic_cast<CInPlaceList*>(m_pEditWnd);
+    return list && list->GetSafeHwnd() ? list->GetEdit() : nullptr;
 }
 
 void CGridCellCombo::EndEdit() {

@@ -8,20 +8,15 @@
 #include "platform/PaintDc.h"
 #include "platform/SysColor.h"
 
-CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col, COLORREF crFore,
-                           COLORREF crBack, const std::vector<CString>& items, const CString& initText, UINT firstChar)
+CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id, int row, int col, COLORREF,
+                           COLORREF, const std::vector<CString>& items, const CString& initText, UINT firstChar)
     : m_sInitText(initText), m_nRow(row), m_nCol(col) {
-    m_options.numeric = true;
-    m_options.decimalPoint = true;
-    m_options.decimals = 2;
-    m_options.maximum = 9999.0;
-    m_options.minimum = 0.0;
     // The trade combo box's own form: numbers of two decimals from 0 to 9999, painted in the skin.
     m_bNumeric = 1;
     m_bDecimal = 1;
     m_nMaxDecimals = 2;
-    m_dMax = m_options.maximum;
-    m_dMin = m_options.minimum;
+    m_dMax = 9999.0;
+    m_dMin = 0.0;
     m_bLetters = 0;
     m_bDropDown = 1;
     m_bSkinned = 1;
@@ -43,11 +38,14 @@ CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id
     else
         SetWindowText(initText.GetString());
     m_bSettingText = 0;
-    m_strLast = initText;
-    ShowDropDown(TRUE);
+    GetWindowText(m_strLast);
+    // The focus goes to the box (its edit part) before the list opens: the open list then holds
+    // the toolkit's focus without taking it from the edit.
+    if (!IsDropList()) m_edit.SubclassWindow(::GetDlgItem(m_hWnd, IDC_COMBO_EDIT));
     SetFocus();
-    if ((style & 0x3) == CBS_DROPDOWNLIST) return;
-    const int len = initText.GetLength();
+    ShowDropDown(TRUE);
+    if (IsDropList() || !m_edit.GetSafeHwnd()) return;
+    const int len = GetWindowTextLength();
     if (firstChar == VK_LBUTTON || firstChar == VK_RETURN) {
         SetEditSel(len, len);
         return;
@@ -60,29 +58,8 @@ CInPlaceList::CInPlaceList(CWnd* parent, const CRect& rect, DWORD style, UINT id
         SetEditSel(len, len);
     else
         SetEditSel(0, -1);
-    TypeFirstKey(firstChar);
-}
-
-void CInPlaceList::TypeFirstKey(UINT ch) {
-    // The key that opened the editor is typed into it, as the edit part would take it: a
-    // character replaces the selected text, Backspace takes the last character.
-    CString text = m_sInitText;
-    if (ch == VK_BACK) {
-        if (text.IsEmpty()) return;
-        text = text.Left(text.GetLength() - 1);
-    } else {
-        if (ch < 0x20 || ch == 0x7F || !CNumericEditRules::PassesFilter(ch, m_options, false)) return;
-        text = CString();
-        text.AppendChar(static_cast<char16_t>(ch));
-    }
-    const auto out = CNumericEditRules::CheckChange(text, m_strLast, m_options, nullptr);
-    if (out.kind == CNumericEditRules::Outcome::Refuse) return;
-    m_bSettingText = 1;
-    SetWindowText(out.kind == CNumericEditRules::Outcome::Replace ? out.text.GetString() : text.GetString());
-    m_bSettingText = 0;
-    m_strLast = out.last;
-    const int n = GetWindowTextLength();
-    SetEditSel(n, n);
+    // Typed into the edit part at once, so it goes through the box's typing rules like any key.
+    m_edit.SendMessage(WM_CHAR, firstChar, 1);
 }
 
 CInPlaceList::~CInPlaceList() = default;
@@ -125,21 +102,24 @@ void CInPlaceList::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     CTradeCombobox::OnKeyDown(ch, repeat, flags);
 }
 
-void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags) {
-    if (ch == VK_TAB || ch == VK_RETURN) {
-        m_nLastChar = ch;
-        LeaveToGrid();
-        return;
-    }
+void CInPlaceList::OnKeyUp(UINT ch, UINT repeat, UINT flags) {
     if (ch == VK_ESCAPE) {
         m_bSettingText = 1;
         SetWindowText(m_sInitText.GetString());
         m_bSettingText = 0;
+    }
+    if (ch == VK_TAB || ch == VK_RETURN || ch == VK_ESCAPE) {
         m_nLastChar = ch;
         LeaveToGrid();
         return;
     }
-    if (!CNumericEditRules::PassesFilter(ch, m_options, false)) return;
+    CTradeCombobox::OnKeyUp(ch, repeat, flags);
+}
+
+void CInPlaceList::OnChar(UINT ch, UINT repeat, UINT flags) {
+    // A drop-list holds the keys itself: these end the edit on their key-up, and a Tab must not
+    // move the focus on before that.
+    if (ch == VK_TAB || ch == VK_RETURN || ch == VK_ESCAPE) return;
     CTradeCombobox::OnChar(ch, repeat, flags);
 }
 
@@ -152,26 +132,14 @@ BOOL CInPlaceList::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRE
             return FALSE;
         }
         if (code == CBN_KILLFOCUS) {
-            // The list ends editing whenever it loses the focus to another window.
+            // The listener hears of it first; then a list with an edit part ends editing whenever
+            // the edit loses the focus, a drop-list unless the focus stays in its own window.
+            const HWND self = GetSafeHwnd();
+            CTradeCombobox::OnChildNotify(message, wParam, lParam, result);
+            if (!::IsWindow(self)) return TRUE;
+            const HWND focus = ::GetFocus();
+            if (IsDropList() && (focus == self || ::IsChild(self, focus))) return TRUE;
             EndEdit();
-            return TRUE;
-        }
-        if (code == CBN_EDITCHANGE && !m_bSettingText && (GetStyle() & 0x3) != CBS_DROPDOWNLIST) {
-            CString text;
-            GetWindowText(text);
-            const auto out = CNumericEditRules::CheckChange(text, m_strLast, m_options, nullptr);
-            if (out.kind == CNumericEditRules::Outcome::Refuse || out.kind == CNumericEditRules::Outcome::Replace) {
-                m_bSettingText = 1;
-                SetWindowText(out.kind == CNumericEditRules::Outcome::Refuse ? m_strLast.GetString() : out.text.GetString());
-                m_bSettingText = 0;
-            }
-            if (out.kind != CNumericEditRules::Outcome::Refuse) m_strLast = out.last;
-            return TRUE;
-        }
-        if (code == CBN_SELCHANGE) {
-            // An entry chosen from the list is the text to keep; the grid hears of it at the end.
-            const int sel = GetCurSel();
-            if (sel >= 0) GetLBText(sel, m_strLast);
             return TRUE;
         }
     }

@@ -1,12 +1,12 @@
-// The drop-down list a combo cell opens over itself: a trade combo box in the skin's colours. It
-// reports the final text to the grid with the end-of-edit notification (code -176) and destroys
-// itself.
+// The drop-down list a combo cell opens over itself: a trade combo box in the skin's colours,
+// whose edit part is a CComboEdit. It reports the final text to the grid with the end-of-edit
+// notification (code -176) and destroys itself.
 #pragma once
 
 #include <vector>
 
-#include "grid/NumericEditRules.h"
 #include "controls/TradeCombobox.h"
+#include "grid/ComboEdit.h"
 
 class CInPlaceList : public CTradeCombobox {
 public:
@@ -18,19 +18,21 @@ public:
     void Abandon();
     // The widest entry plus a scroll bar and one "0", at most 200 pixels.
     int GetCorrectDropWidth();
-    // Numeric entry of the edit part (a price: 2 decimals from 0 to 9999 unless the cell says).
-    CNumericEditRules::Options m_options;
     UINT GetLastKey() const { return m_nLastChar; }
+    // The edit part while it is open; null for a drop-list.
+    CComboEdit* GetEdit() { return m_edit.GetSafeHwnd() ? &m_edit : nullptr; }
 
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnKeyDown(UINT ch, UINT repeat, UINT flags) override;
+    void OnKeyUp(UINT ch, UINT repeat, UINT flags) override;
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void PostNcDestroy() override;
 
 private:
     void LeaveToGrid();
-    void TypeFirstKey(UINT ch);
+    bool IsDropList() const { return (GetStyle() & 0x3) == CBS_DROPDOWNLIST; }
+    CComboEdit m_edit;
     int m_nNumLines = 4;
     CString m_sInitText;
     int m_nRow, m_nCol;

@@ -70,6 +70,11 @@ bool CReportPane::IsInputChild(HWND target) const {
     if (!target || !m_pBoard || !m_pBoard->GetSafeHwnd()) return false;
     CWnd* control = CWnd::FromHandle(target);
     CWnd* parent = control ? control->GetParent() : nullptr;
+    // The edit part of a lots box stands for its box.
+    if (parent && parent->GetClassName().CompareNoCase(u"ComboBox") == 0) {
+        control = parent;
+        parent = control->GetParent();
+    }
     if (!parent) return false;
     // A depth tile's lots box sits on the tile host, whose parent is the depth board.
     CDeepReportWnd* depth = m_pBoard->GetDepthReport();

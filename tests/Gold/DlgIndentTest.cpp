@@ -713,6 +713,57 @@ TEST_F(PanelTest, AccountFiguresFromTheStoreAndOfflineDashes) {
     EXPECT_FALSE(CDlgIndent::MarginWarned());
 }
 
+// The margin warning sounds once each time the served stop-out level reaches the equity, with no
+// margin in use as well, and whether or not the figures are shown; without a level it is silent.
+TEST_F(PanelTest, TheMarginWarningSoundsWhenTheStopOutReachesTheEquityWithNoMarginUsed) {
+    std::vector<std::string> played;
+    CDlgIndent::s_soundPlayer = [&](int kind, const CString& file) {
+        EXPECT_EQ(kind, 4);
+        played.push_back(U8(file));
+    };
+    // The store's notices reach the panel as in the program.
+    const TradeServices saved = GetTradeServices();
+    TradeServices posting = saved;
+    posting.postMessage = [](TradeWnd w, UINT msg, WPARAM wp, LPARAM lp) {
+        return ::PostMessageW(static_cast<HWND>(w), msg, wp, lp) != FALSE;
+    };
+    SetTradeServices(posting);
+    CDlgIndent::ResetMarginWarning();
+    store->m_dTotals[0] = 0;
+    struct Case {
+        double balance, margin, stopOut;
+        int tradeState;
+        std::size_t sounded;  // warnings so far
+    } cases[] = {
+        {1000, 0, 0, 3, 0},       // no level served
+        {1000, 0, 1000, 3, 1},    // the level reached with nothing held
+        {1000, 0, 1100, 3, 1},    // still under it: once
+        {1000, 0, 999.99, 3, 1},  // back over the level
+        {1000, 0, 1200, 3, 2},    // and under it again
+        {1000, 250, 300, 3, 2},   // margin in use, equity over the level
+        {200, 250, 300, 3, 3},    // and under it
+        {1000, 0, 100, 0, 3},     // offline, over the level
+        {1000, 0, 1500, 0, 4},    // offline, under it: it sounds though the figures are dashes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "balance " << c.balance << " margin " << c.margin << " stop-out " << c.stopOut
+                                        << " state " << c.tradeState);
+        CState::GetInstance()->m_nTradeNetState = c.tradeState;
+        KVZ3_ACCOUNT_INFO account = store->m_Account;
+        account.Balance = c.balance;
+        account.Margin = c.margin;
+        account.StopOut = c.stopOut;
+        dlg->OnAccountCmd(account, false);  // the gateway's account update
+        platform::PumpPending();
+        EXPECT_EQ(played.size(), c.sounded);
+        EXPECT_EQ(CDlgIndent::MarginWarned(), c.stopOut > 0 && c.stopOut >= c.balance);
+    }
+    EXPECT_EQ(played, std::vector<std::string>(played.size(), "margin_warn.wav"));
+    CDlgIndent::s_soundPlayer = nullptr;
+    CDlgIndent::ResetMarginWarning();
+    SetTradeServices(saved);
+}
+
 TEST_F(PanelTest, EachTabShowsItsListsAndButtons) {
     struct Case {
         int tab;

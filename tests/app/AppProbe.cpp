@@ -684,7 +684,8 @@ std::string TypeIntoBox(CMainFrame& frame, CWnd* away, CWnd* box) {
     if (away && away->GetSafeHwnd()) ClickMiddle(*away);
     box->SetWindowText(u"");
     ClickMiddle(*box);
-    const bool focused = ::GetFocus() == box->GetSafeHwnd();
+    // (A combo box's keyboard is its edit part's, a window of the box.)
+    const bool focused = ::GetFocus() == box->GetSafeHwnd() || ::IsChild(box->GetSafeHwnd(), ::GetFocus());
     // Where the keys went instead, for the report.
     CWnd* focus = CWnd::FromHandle(::GetFocus());
     const std::string elsewhere = focused ? std::string() : std::string(" focus on ") + (focus ? typeid(*focus).name() : "nothing");

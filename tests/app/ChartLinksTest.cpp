@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "EventWait.h"
 #include "FrameFixture.h"
 #include "GoldTrade.h"
 #include "HotKeys.h"
@@ -546,3 +547,81 @@ TEST_F(ChartLinksTest, TheStatusBarNoticeFollowsTheProductNameDisplay) {
 }
 
 }  // namespace
+
+// A fresh start reads the colour schemes the build ships. After a skin switch from the menu, the
+// chart's price ladder draws a price over the previous close in the scheme's rise colour, one
+// under it in its fall colour and one level with it in the skin's scheme's unchanged colour, each
+// standing out from the ladder's ground.
+TEST_F(ChartLinksTest, TheLadderDrawsItsPricesInTheShippedSchemesColoursInBothSkins) {
+    std::error_code ec;
+    const auto shipped = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "config/defaultconfig.db";
+    ASSERT_TRUE(std::filesystem::exists(shipped)) << shipped;
+    std::filesystem::create_directories(dir_.path() / "config");
+    std::filesystem::copy_file(shipped, dir_.path() / "config/defaultconfig.db", std::filesystem::copy_options::overwrite_existing);
+    CConfig* config = CConfig::GetInstance();
+    const auto savedColours = std::vector<COLORREF>(std::begin(config->m_aColours), std::end(config->m_aColours));
+    config->m_listUserSchemes.clear();
+    ASSERT_EQ(config->LoadDefaultSchemes(), 1);
+    ASSERT_EQ(config->m_listDefaultSchemes.size(), 3u);
+    // A main window wide enough for the quote column beside the chart.
+    frame_->MoveWindow(0, 0, 1600, 900);
+    IBusinessWnd::Activate(chart_);
+    chart_->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+    platform::PumpPending();
+    ASSERT_TRUE(chart_->IsQuoteColumnShown());
+    CVirtualScreen& screen = chart_->GetScreen();
+    CPriceWnd& ladder = chart_->GetPriceWnd();
+    CDataBase::SetPostHook(nullptr);  // the store's notices go through the real queue
+    auto far = [](COLORREF a, COLORREF b) {
+        int d = 0;
+        for (int shift : {0, 8, 16}) d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+        return d;
+    };
+    auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    // The pixels of a price button drawn in a colour (anti-aliased edges aside).
+    auto inked = [&](const platform::WindowImage& img, CPriceButton& button, COLORREF colour) {
+        const RECT column = screen.GetWndRect(&chart_->GetQuoteColumn());
+        const RECT r = screen.GetWndRect(&button);
+        int n = 0;
+        for (int y = column.top + r.top; y < column.top + r.bottom; ++y)
+            for (int x = column.left + r.left; x < column.left + r.right; ++x) n += far(img.Pixel(x, y), colour) <= 12;
+        return n;
+    };
+    for (int skin : {1, 0}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        platform::PumpPending();
+        // The skin's scheme: the first shipped one for the black skin, the third for the white one.
+        const ColourScheme& scheme = *std::next(config->m_listDefaultSchemes.begin(), skin ? 2 : 0);
+        const struct {
+            float prevClose, sell, buy;
+            COLORREF sellColour, buyColour;
+        } cases[] = {{2350.0f, 2351.0f, 2349.0f, 0x38BC6C, 0x5543FF},
+                     {2350.0f, 2350.0f, 2350.0f, scheme.colours[36], scheme.colours[36]}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "sell " << c.sell << " buy " << c.buy);
+            PushedQuote q = MakeQuote(gold, kMetals, c.sell, kTime + 60);
+            q.prevClose = c.prevClose;
+            q.sell = c.sell;
+            q.buy = c.buy;
+            // The whole quote, as the server sends it, previous close included.
+            CData::GetInstance()->GetMarketData().SaveOneMarket(gold, q, QUOTE_SINGLE);
+            CData::GetInstance()->GetMarketData().FlushChanges();
+            ASSERT_TRUE(platform::PumpUntil([&] { return ladder.Quote().quote.buy == c.buy; }, kEventWaitMs));
+            platform::PumpPending();
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(screen.GetSafeHwnd(), img));
+            platform::RenderWindowToPng(screen.GetSafeHwnd(),
+                                        Artefact(std::string("ladder_") + (skin ? "white_" : "black_") + (c.sell == c.buy ? "level" : "apart")));
+            const RECT column = screen.GetWndRect(&chart_->GetQuoteColumn());
+            const COLORREF ground = img.Pixel(column.right - 3, column.top + 45);
+            for (auto [button, colour] : {std::pair<CPriceButton*, COLORREF>{&ladder.SellButton(0), c.sellColour},
+                                          std::pair<CPriceButton*, COLORREF>{&ladder.BuyButton(0), c.buyColour}}) {
+                EXPECT_GT(inked(img, *button, colour), 8) << std::hex << "no price drawn in 0x" << colour;
+                EXPECT_GT(std::abs(luma(colour) - luma(ground)), 60) << std::hex << "0x" << colour << " on 0x" << ground;
+            }
+        }
+    }
+    config->m_listDefaultSchemes.clear();
+    std::copy(savedColours.begin(), savedColours.end(), config->m_aColours);
+}

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
 #include "VelmoraApp.h"
+#include "platform/PrintJob.h"
 #include "platform/Printer.h"
 #include "TempDir.h"
 #include "controls/SkinImages.h"
@@ -196,6 +198,33 @@ TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
         bar.GetWindowRect(&now);
         EXPECT_EQ(now.bottom, 5) << command;
     }
+    // Printing (Ctrl+P, here cancelled in the print dialog) and the print preview send it out of
+    // sight before the page is taken for the printer.
+    int dialogs = 0;
+    platform::SetPrintDialogHook([&](platform::PrintChoice&) {
+        ++dialogs;
+        return false;
+    });
+    platform::SetPrintPreviewHook([](const CString&, const platform::PrintPageFn&, bool) { return false; });
+    const struct {
+        const char* what;
+        std::function<void()> print;
+    } prints[] = {
+        {"Ctrl+P", [&] { platform::testinput::TypeKey(frame_->m_wndView.GetSafeHwnd(), 'P', nullptr, platform::testinput::kCtrl); }},
+        {"print preview", [&] { frame_->SendMessage(WM_COMMAND, 57609, 0); }},
+    };
+    for (const auto& p : prints) {
+        bar.MoveWindow(rc.left, 0, rc.Width(), rc.Height());  // in view, as the pointer brought it
+        p.print();
+        platform::PumpPending();
+        ASSERT_TRUE(platform::PumpUntil([&] { return bar.GetSpeed() == 0; }, kEventWaitMs));
+        CRect now;
+        bar.GetWindowRect(&now);
+        EXPECT_EQ(now.bottom, 5) << p.what;
+    }
+    EXPECT_EQ(dialogs, 1) << "Ctrl+P reached the print dialog";
+    platform::SetPrintDialogHook(nullptr);
+    platform::SetPrintPreviewHook(nullptr);
     // The leave-full-screen icon ends full screen.
     bar.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(bar.CellRect(5).left + 3, bar.CellRect(5).top + 3));
     platform::PumpPending();

@@ -21,6 +21,14 @@
 #include "FrameFixture.h"
 #include "MainFrm.h"
 #include "MiniModeHost.h"
+#include "GoldTrade.h"
+#include "TopLogoWnd.h"
+#include "TradeWindowHost.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "Gold/GoldTrader/PushNotice.h"
+#include "views/PaneManager.h"
+#include "web/DlgLiveRoom.h"
+#include "web/NewPopDlg.h"
 #include "TradeSessionHooks.h"
 #include "dlg/DlgMiniMode.h"
 #include "dlg/DlgLogin.h"
@@ -58,6 +66,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/MessageQueue.h"
+#include "platform/MessageWatch.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -243,15 +252,28 @@ TEST_F(MainFrameTest, SkinCommandRecolorsAndTicksTheSkin) {
 // title bar and toolbar; leaving brings them back.
 TEST_F(MainFrameTest, FullScreenAsksOnceAndTogglesTheBars) {
     int asked = 0;
+    COLORREF checkGround = CLR_INVALID;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
         ++asked;
         auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg);
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(MainFrameU8(tip->m_strKey), "F11");
         tip->SetDontRemind(true);
-        tip->EndDialog(IDOK);
+        // Once the tip has its check box: it stands on the message's dark body, not on a white strip.
+        const HWND self = tip->GetSafeHwnd();
+        platform::SetMessageWatch([&checkGround, tip, self](HWND h, UINT, WPARAM, LPARAM) {
+            if (h != self || checkGround != CLR_INVALID || !tip->m_chkDontRemind.GetSafeHwnd()) return;
+            platform::WindowImage whole;
+            CRect box;
+            tip->m_chkDontRemind.GetWindowRect(&box);
+            tip->ScreenToClient(&box);
+            if (platform::RenderWindow(self, whole)) checkGround = whole.Pixel(box.right - 3, box.CenterPoint().y);
+            tip->EndDialog(IDOK);
+        });
     });
     Command(ID_VIEW_FULLSCREEN);
+    platform::SetMessageWatch(nullptr);
+    EXPECT_EQ(checkGround, COLORREF{0x000000});
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(frame_->m_bFullScreen);
     EXPECT_FALSE(frame_->m_wndTitleBar.IsWindowVisible());
@@ -408,30 +430,104 @@ TEST_F(MainFrameTest, ToolbarOverflowGoesIntoTheMoreMenu) {
     EXPECT_FALSE(bar.IsButtonVisible(count - 1));
 }
 
-// A chart's period chosen by command marks its button on the toolbar (none when the period has
-// no button there, as with the shipped buttons); a custom period dialog cancelled leaves the mark
-// where it was.
+// The toolbar of the environment logged in to, read again at the login, may carry period buttons
+// (the real environment's here; the shipped ones carry none). A period given to the chart, by a
+// click on such a button or by the chart's own commands, marks that button, which shows pressed;
+// a period without a button clears the mark. A click on the custom period's button marks it at
+// once; its dialog cancelled, the mark goes back to the chart's period.
 TEST_F(MainFrameTest, ToolbarMarksTheChartsPeriod) {
+    std::ofstream real(AppDir() / "config/zpsvrreal.ini", std::ios::app);
+    const struct {
+        UINT id;
+        const char* names[4];
+    } periods[] = {{32891, {"1分钟", "1分鐘", "1 Min", "1 phút"}},     {32890, {"5分钟", "5分鐘", "5 Min", "5 phút"}},
+                   {32889, {"15分钟", "15分鐘", "15 Min", "15 phút"}}, {32888, {"30分钟", "30分鐘", "30 Min", "30 phút"}},
+                   {32892, {"60分钟", "60分鐘", "60 Min", "60 phút"}}, {32896, {"日线", "日線", "Daily", "Ngày"}},
+                   {32899, {"自定义", "自訂", "Custom", "Tùy chỉnh"}},   {32897, {"周线", "週線", "Weekly", "Tuần"}}};
+    int key = 7;
+    for (const auto& p : periods) {
+        real << "\nbuttonid" << key << "=" << p.id << "\nbuttonshow" << key << "=1";
+        for (int lang = 0; lang < 4; ++lang) real << "\nbuttonname" << lang << key << "=" << p.names[lang];
+        ++key;
+    }
+    real << "\n";
+    real.close();
     CZPToolBar& bar = frame_->m_wndToolBar;
+    EXPECT_LT(bar.FindButton(32896), 0) << "the demo environment's buttons";
+    CConfig::GetInstance()->m_bDemo = false;
+    frame_->OnTradeLoginInfo();
+    platform::PumpPending();
+    for (const auto& p : periods) ASSERT_GE(bar.FindButton(p.id), 0) << "the buttons of the environment logged in to: " << p.id;
+    const int day = bar.FindButton(32896), week = bar.FindButton(32897), custom = bar.FindButton(32899);
+    ASSERT_GE(custom, 12) << "the custom period's button is one a click marks at once";
+    ASSERT_LE(custom, 17);
     frame_->m_wndView.InitDefaultPage();
     platform::PumpPending();
-    IBusinessWnd* chart = frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW);
+    auto* chart = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
     ASSERT_NE(chart, nullptr);
-    const int fullScreen = bar.FindButton(33226);
-    ASSERT_GE(fullScreen, 0);
-    bar.SetCheckedButton(33226);
-    EXPECT_EQ(bar.GetSelectedIndex(), fullScreen);
-    for (UINT command : {32891u, 50243u, 32890u, 32889u, 32888u, 32892u, 50244u, 50245u, 32896u, 32897u, 32898u}) {
-        chart->SendMessage(WM_COMMAND, command, 0);
-        platform::PumpPending();
-        EXPECT_EQ(bar.GetSelectedIndex(), bar.FindButton(command)) << command;
-    }
-    bar.SetCheckedButton(33226);
-    DialogShowHook<CRenYiZhouqi>::Set([](CRenYiZhouqi& dlg) { dlg.EndDialog(IDCANCEL); });
-    chart->SendMessage(WM_COMMAND, 32899, 0);
+    IBusinessWnd::Activate(chart);
     platform::PumpPending();
-    DialogShowHook<CRenYiZhouqi>::Set(nullptr);
-    EXPECT_EQ(bar.GetSelectedIndex(), fullScreen) << "the cancelled custom period keeps the mark";
+    // A button shows pressed where its face, left of its picture, has the pressed colour.
+    const auto pressed = [&](int index) {
+        platform::WindowImage image;
+        EXPECT_TRUE(platform::RenderWindow(bar.GetSafeHwnd(), image));
+        const CRect r = bar.GetButtonRect(index);
+        return image.Pixel(r.left + 2, r.CenterPoint().y) == (CConfig::GetInstance()->m_nSkin == 1 ? 0xD9D9D9u : 0x3A3A3Au);
+    };
+    const auto onlyPressed = [&](int index) {
+        for (const auto& p : periods) {
+            const int i = bar.FindButton(p.id);
+            if (pressed(i) != (i == index)) return false;
+        }
+        return true;
+    };
+    using namespace platform::testinput;
+    const auto click = [&](int index) {
+        const CPoint at = bar.GetButtonRect(index).CenterPoint();
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, at, 0);
+        SendMouse(bar.GetSafeHwnd(), Mouse::Press, Button::Left, at, MK_LBUTTON);
+        SendMouse(bar.GetSafeHwnd(), Mouse::Release, Button::Left, at, 0);
+    };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "skin " << skin);
+        Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
+        ASSERT_TRUE(bar.IsButtonVisible(week));
+        // A click on the toolbar's week button: the chart shows weeks, the button is marked.
+        click(week);
+        ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetKLineWnd().m_nPeriod == 6; }, kEventWaitMs));
+        EXPECT_EQ(bar.GetSelectedIndex(), week);
+        // The pointer goes on past the buttons.
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(bar.GetButtonRect(week).right + 60, 10), 0);
+        platform::PumpPending();
+        EXPECT_TRUE(onlyPressed(week));
+        platform::RenderWindowToPng(bar.GetSafeHwnd(), MainFrameArtefact(std::string("toolbar_week_") + (skin ? "white" : "black")));
+        // The chart's own period commands move the mark, or clear it for a period with no button.
+        for (UINT command : {32891u, 50243u, 32890u, 32889u, 32888u, 32892u, 50244u, 50245u, 32898u, 32896u}) {
+            chart->SendMessage(WM_COMMAND, command, 0);
+            platform::PumpPending();
+            const int marked = bar.FindButton(command);
+            EXPECT_EQ(bar.GetSelectedIndex(), marked) << command;
+            EXPECT_TRUE(onlyPressed(marked)) << command;
+        }
+        // The custom period's button: marked by the click, back on the day once its dialog is
+        // cancelled.
+        int shownWithMark = -1;
+        DialogShowHook<CRenYiZhouqi>::Set([&](CRenYiZhouqi& dlg) {
+            shownWithMark = bar.GetSelectedIndex();
+            dlg.EndDialog(IDCANCEL);
+        });
+        click(custom);
+        ASSERT_TRUE(platform::PumpUntil([&] { return shownWithMark != -1; }, kEventWaitMs));
+        platform::PumpPending();
+        DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+        EXPECT_EQ(shownWithMark, custom);
+        EXPECT_EQ(chart->GetKLineWnd().m_nPeriod, 5) << "still days";
+        EXPECT_EQ(bar.GetSelectedIndex(), day) << "the cancelled custom period gives the mark back";
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, CPoint(bar.GetButtonRect(week).right + 60, 10), 0);
+        platform::PumpPending();
+        EXPECT_TRUE(onlyPressed(day));
+    }
+    CConfig::GetInstance()->m_bDemo = true;
 }
 
 // The picture button laid over toolbar button 51052 shows its tooltip under the pointer: the
@@ -807,11 +903,15 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
         EXPECT_TRUE(CExitMarket::IsExitQuestion(dlg));
         dlg.EndDialog(answer);
     });
+    // The session is told whether the frame shows, whichever way it comes and goes.
+    const auto frameShown = [] { return CState::GetInstance()->m_bMainWndShown.load(); };
+    EXPECT_EQ(frameShown(), 1);
     ShowMiniMode(true);
     platform::PumpPending();
     CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
     ASSERT_TRUE(mini && mini->IsWindowVisible());
     ASSERT_FALSE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 0);
     const auto clickClose = [&] {
         CWnd* close = mini->GetDlgItem(6500);
         ASSERT_TRUE(close && close->IsWindowVisible());
@@ -840,12 +940,15 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
     ShowMiniMode(false);
     platform::PumpPending();
     ASSERT_TRUE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 1);
     frame_->SendMessage(WM_CLOSE);
     platform::PumpPending();
     EXPECT_FALSE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 0) << "hidden to the tray";
     frame_->SendMessage(WM_TRAY_NOTIFY, 128, WM_LBUTTONUP);
     platform::PumpPending();
     EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_EQ(frameShown(), 1) << "back from the tray";
     EXPECT_FALSE(mini->IsWindowVisible());
     CConfig::GetInstance()->SetTray(0);
 
@@ -860,37 +963,90 @@ TEST_F(MainFrameTest, MiniWindowCloseAndTrayFollowTheFrame) {
     app.m_pMainWnd = nullptr;
 }
 
-// Entering mini mode hides the program's own pop-ups but keeps the trade windows (the dialogs);
-// a re-login closes the pop-ups too. Coming back from mini mode in full screen, the floating bar
-// the switch hid slides in again.
+// Entering mini mode by the title bar's button hides the program's own pop-ups but keeps the trade
+// windows: the floating trade pane, a notice pop-up, the live room and the trade dialogs. In full
+// screen (where the title bar is away and the trade panel's item switches), the floating bar goes
+// with the frame and, back by the mini window's button, slides in again.
 TEST_F(MainFrameTest, MiniModeSwitchKeepsTheTradeWindowsAndBringsBackTheFloatingBar) {
+    using namespace platform::testinput;
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    app.m_bMainWndShown = 1;
+    InstallMiniModeHooks();
     CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
         if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetDontRemind(true);
         dlg.EndDialog(IDOK);
     });
+    const auto click = [](CWnd* button) {
+        ASSERT_TRUE(button && button->GetSafeHwnd() && button->IsWindowVisible());
+        CRect rc;
+        button->GetClientRect(&rc);
+        SendMouse(button->GetSafeHwnd(), Mouse::Move, Button::None, rc.CenterPoint());
+        SendClick(button->GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    // The program's own pop-up, which mini mode puts away.
+    CWnd popup;
+    ASSERT_TRUE(popup.CreateEx(0, u"KvzTestPopup", u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 60, 60), frame_.get(), 0));
+    // The trade windows: the trade pane floated off the main window, a pushed notice, the live
+    // room with no session on the schedule, the session's waiting window.
+    CPaneManager* dock = CPaneManager::GetInstance();
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(dock && panel);
+    dock->Show(CPaneManager::STATE_FLOATING, panel);
+    platform::PumpPending();
+    CWnd& floating = dock->GetFloatWnd();
+    ASSERT_TRUE(floating.IsWindowVisible());
+    PushNotice notice;
+    notice.dataId = 4711;
+    notice.subColumn = 8;
+    notice.title = u"Gold opens late";
+    notice.description = u"<p>The gold market opens one hour late.</p>";
+    ShowPushNoticePopup(notice);
+    CNewPopDlg* pop = FindOldestNoticePopup();
+    ASSERT_TRUE(pop && pop->IsWindowVisible());
+    CDlgLiveRoom room;
+    ASSERT_TRUE(room.Create(nullptr));
+    room.ApplySchedule(10 * 60);
+    ASSERT_TRUE(room.IsWindowVisible());
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* waiting = CDlgWaiting::Shared();
+    ASSERT_TRUE(waiting && waiting->IsWindowVisible());
+
+    click(&frame_->m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_MINI]);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    EXPECT_FALSE(frame_->IsWindowVisible());
+    EXPECT_FALSE(popup.IsWindowVisible());
+    EXPECT_TRUE(floating.IsWindowVisible()) << "the floating trade pane stays in mini mode";
+    EXPECT_TRUE(pop->IsWindowVisible()) << "the notice pop-up stays";
+    EXPECT_TRUE(room.IsWindowVisible()) << "the live room stays";
+    EXPECT_TRUE(waiting->IsWindowVisible()) << "the trade dialogs stay";
+    click(mini->GetDlgItem(6502));
+    EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_FALSE(mini->IsWindowVisible());
+
     Command(ID_VIEW_FULLSCREEN);
     ASSERT_TRUE(frame_->m_bFullScreen);
     CWnd& bar = frame_->m_wndFloatingToolbar;
     ASSERT_TRUE(bar.GetSafeHwnd());
     EXPECT_TRUE(bar.IsWindowVisible());
-    CWnd popup;
-    ASSERT_TRUE(popup.CreateEx(0, u"KvzTestPopup", u"", WS_POPUP | WS_VISIBLE, CRect(10, 10, 60, 60), frame_.get(), 0));
-    CDlgWaiting::ShowShared(true);
-    CDlgWaiting* dialog = CDlgWaiting::Shared();
-    ASSERT_TRUE(dialog && dialog->IsWindowVisible());
-
-    frame_->SendMessage(WM_MINIMODE_SWITCH, 0, 0);
-    EXPECT_FALSE(popup.IsWindowVisible());
-    EXPECT_FALSE(bar.IsWindowVisible());
-    EXPECT_TRUE(dialog->IsWindowVisible()) << "a trade window stays in mini mode";
-
-    frame_->SendMessage(WM_MINIMODE_SWITCH, 1, 0);
+    EnterMiniMode();
     platform::PumpPending();
+    ASSERT_TRUE(mini->IsWindowVisible());
+    EXPECT_FALSE(bar.IsWindowVisible());
+    click(mini->GetDlgItem(6502));
     EXPECT_TRUE(bar.IsWindowVisible()) << "back in full screen: the floating bar comes back";
 
     Command(ID_VIEW_FULLSCREEN);
+    DestroyAllNoticePopups();
+    room.DestroyWindow();
     CDlgWaiting::ReleaseShared();
+    dock->Show(CPaneManager::STATE_DOCKED, panel);
     popup.DestroyWindow();
+    CDlgMiniMode::Destroy();
+    CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(MainFrameTest, NetBreakHidesTheFrameAndHandsOverToTheLogin) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -392,8 +393,9 @@ TEST_F(PageTest, FourPanePageInBothSkins) {
 }
 
 // "Save image to file": the page frozen with the active pane selected; a dragged selection is saved
-// as a PNG of its size and pixels under the name the user gives; Esc and a right click save nothing.
-TEST_F(PageTest, CapturedSelectionIsSavedAsPng) {
+// as a bitmap file (.bmp) of its size and pixels under the name the user gives; Esc and a right
+// click save nothing.
+TEST_F(PageTest, CapturedSelectionIsSavedAsABitmapFile) {
     view().InitDefaultPage();
     platform::PumpPending();
     IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
@@ -432,6 +434,9 @@ TEST_F(PageTest, CapturedSelectionIsSavedAsPng) {
     EXPECT_EQ(asked[0].kind, platform::CommonDialogKind::SaveFile);
     EXPECT_EQ(U8(asked[0].defaultExt), "bmp");
     EXPECT_EQ(U8(asked[0].filter), "BMP Files (*.bmp)|*.bmp||");
+    char magic[2] = {};
+    std::ifstream(file, std::ios::binary).read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM") << "a bitmap file, whatever its name";
     CBitmap saved;
     ASSERT_TRUE(saved.LoadFromFile(platform::Utf8ToUtf16(file).c_str()));
     ASSERT_EQ(saved.GetBitmapDimension(), CSize(160, 50));
@@ -832,9 +837,9 @@ TEST_F(PageTest, EditedIndicatorReachesTheAnalysisMenu) {
     if (CFormularContent* r = store.FindFormular(u"MYIND2")) store.RemoveFormular(r);
 }
 
-// Indicator usage (33414) tells of the indicator selected in the chart shown: on the intraday
-// chart its selection, not the K-line chart's.
-TEST_F(PageTest, IndicatorUsageFollowsTheSelectionOfTheChartShown) {
+// Indicator usage (33414) and Modify Formula (33417) act on the indicator selected in the chart
+// shown: on the intraday or the tick chart its own selection, not the K-line chart's.
+TEST_F(PageTest, IndicatorUsageAndEditFollowTheSelectionOfTheChartShown) {
     LoadBuiltInLibrary();
     auto& store = CData::GetInstance()->GetKLineData();
     const auto add = [&](const char16_t* name, const char16_t* note) {
@@ -848,6 +853,7 @@ TEST_F(PageTest, IndicatorUsageFollowsTheSelectionOfTheChartShown) {
     };
     add(u"KIND", u"the K-line chart's");
     add(u"FIND", u"the intraday chart's");
+    add(u"TIND", u"the tick chart's");
     view().InitDefaultPage();
     platform::PumpPending();
     auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
@@ -859,25 +865,53 @@ TEST_F(PageTest, IndicatorUsageFollowsTheSelectionOfTheChartShown) {
     for (auto& set : k.m_vecSubSet)
         if (set && set->name == u"KIND") k.m_pSelSet = set.get();
     ASSERT_NE(k.m_pSelSet, nullptr);
-    chart->SwitchChartType(CT_INTRADAY);
-    platform::PumpPending();
-    CFenShiWnd& intraday = chart->GetFenShiWnd();
-    ASSERT_TRUE(chart->ApplyIndicatorByName(u"FIND"));
-    for (auto& set : intraday.m_subSets)
-        if (set && set->name == u"FIND") intraday.m_pSelSet = set.get();
-    ASSERT_NE(intraday.m_pSelSet, nullptr);
-    std::vector<std::string> told;
+    // The intraday and tick charts each select an indicator of their own.
+    const auto selectOn = [&](int type, CPaneChartWnd& pane, const char16_t* name) {
+        chart->SwitchChartType(type);
+        platform::PumpPending();
+        ASSERT_TRUE(chart->ApplyIndicatorByName(name));
+        for (auto& set : pane.m_subSets)
+            if (set && set->name == name) pane.m_pSelSet = set.get();
+        ASSERT_NE(pane.m_pSelSet, nullptr);
+    };
+    ASSERT_NO_FATAL_FAILURE(selectOn(CT_INTRADAY, chart->GetFenShiWnd(), u"FIND"));
+    ASSERT_NO_FATAL_FAILURE(selectOn(CT_TICK, chart->GetTickWnd(), u"TIND"));
+    std::string told, edited;
     DialogShowHook<CDialogLOGGSSM>::Set([&](CDialogLOGGSSM& dlg) {
-        told.push_back(U8(dlg.m_strText));
+        told = U8(dlg.m_strText);
         dlg.EndDialog(IDCANCEL);
     });
-    chart->SendMessage(WM_COMMAND, 33414, 0);
-    chart->SwitchChartType(CT_KLINE);
-    chart->SendMessage(WM_COMMAND, 33414, 0);
-    platform::PumpPending();
+    DialogShowHook<CKlineDlgEditScreenStock>::Set([&](CKlineDlgEditScreenStock& dlg) {
+        edited = U8(dlg.m_strOpenName);
+        dlg.EndDialog(IDCANCEL);
+    });
+    struct Case {
+        int type;
+        UINT command;
+        const char* usage;   // the explanation 33414 shows
+        const char* opened;  // the formula 33417 opens
+    } cases[] = {
+        {CT_INTRADAY, 33414, "the intraday chart's", ""},
+        {CT_INTRADAY, 33417, "", "FIND"},
+        {CT_TICK, 33414, "the tick chart's", ""},
+        {CT_TICK, 33417, "", "TIND"},
+        {CT_KLINE, 33414, "the K-line chart's", ""},
+        {CT_KLINE, 33417, "", "KIND"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "chart " << c.type << ", command " << c.command);
+        told.clear();
+        edited.clear();
+        chart->SwitchChartType(c.type);
+        platform::PumpPending();
+        chart->SendMessage(WM_COMMAND, c.command, 0);
+        platform::PumpPending();
+        EXPECT_EQ(told, c.usage);
+        EXPECT_EQ(edited, c.opened);
+    }
     DialogShowHook<CDialogLOGGSSM>::Set(nullptr);
-    EXPECT_EQ(told, (std::vector<std::string>{"the intraday chart's", "the K-line chart's"}));
-    for (const char16_t* name : {u"KIND", u"FIND"})
+    DialogShowHook<CKlineDlgEditScreenStock>::Set(nullptr);
+    for (const char16_t* name : {u"KIND", u"FIND", u"TIND"})
         if (CFormularContent* r = store.FindFormular(name)) store.RemoveFormular(r);
 }
 

@@ -250,8 +250,10 @@ TEST_F(BatchCloseE2E, TheResultNamesTheRefusedCloseWithItsReason) {
 }
 
 // The list's rows in both skins: every cell's text stands out from its face, the selected row's
-// too (it was black on the dark skin's grey).
-TEST_F(BatchCloseE2E, TheListsRowsAreReadableSelectedOrNotInBothSkins) {
+// too (it was black on the dark skin's grey). The two product boxes (the one that follows the
+// choice, greyed, and the chooser) take the skin's face, dark or light, and their product reads
+// on it.
+TEST_F(BatchCloseE2E, TheListsRowsAndTheProductBoxesAreReadableInBothSkins) {
     const _st_Data2_Pos first = OpenByOneClick(0.10);
     const _st_Data2_Pos second = OpenByOneClick(0.20);
     CDlgPingCang* close = OpenBatchWith({first.id, second.id});
@@ -282,6 +284,32 @@ TEST_F(BatchCloseE2E, TheListsRowsAreReadableSelectedOrNotInBothSkins) {
                     for (int x = cell.left + 1; x < cell.right - 1; ++x) ink += apart(image.Pixel(x, y), face) > 110;
                 EXPECT_GT(ink, 8) << "row " << row << " column " << col << " has no readable text";
             }
+        platform::WindowImage dialog;
+        ASSERT_TRUE(platform::RenderWindow(close->GetSafeHwnd(), dialog));
+        auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+        for (int id : {2101, 2102}) {
+            SCOPED_TRACE(id);
+            CWnd* box = close->GetDlgItem(id);
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(box->IsWindowVisible());
+            EXPECT_EQ(box->IsWindowEnabled() != FALSE, id == 2102) << "only the chooser takes input";
+            CRect rc;
+            box->GetWindowRect(&rc);
+            close->ScreenToClient(&rc);
+            // The face left of the text, and the text itself.
+            const COLORREF face = dialog.Pixel(rc.left + 2, rc.CenterPoint().y);
+            if (skin == 1) {
+                EXPECT_GT(luma(face), 170) << std::hex << face;
+            } else {
+                EXPECT_LT(luma(face), 80) << std::hex << face;
+            }
+            // The greyed box's text is fainter, as a disabled control's is, but still reads.
+            const int contrast = id == 2102 ? 110 : 50;
+            int ink = 0;
+            for (int y = rc.top + 2; y < rc.bottom - 2; ++y)
+                for (int x = rc.left + 2; x < rc.right - 20; ++x) ink += apart(dialog.Pixel(x, y), face) > contrast;
+            EXPECT_GT(ink, 8) << "the product does not read on its face";
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
@@ -51,6 +52,12 @@
 #include "platform/WorkerThread.h"
 #include "web/DomainUpdateMgr.h"
 #include "web/RealDemoLogic.h"
+#include "app/FrameFixture.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
+#include "MainFrm.h"
+#include "core/LangPublic.h"
+#include "TopLogoWnd.h"
+#include "VelmoraApp.h"
 
 namespace {
 
@@ -259,6 +266,98 @@ TEST_F(LoginWindowAgainstBroker, NoReachableTradeServerEndsWithAText) {
     EXPECT_EQ(login->GetTipText(), LANG_TEXT(7016));
     EXPECT_TRUE(login->m_btnLogin.IsWindowEnabled());
     EXPECT_EQ(gateway->LoginsSeen(), 0);
+}
+
+// The disclaimer that follows a good login is the last step before the main window: a user who
+// disagrees is taken back to the login window (the trade session logged out, the main window kept
+// hidden for the next attempt), and the next login, agreed to, shows the main window. There the
+// session knows the window shows, and the restore button closes the session's waiting window.
+TEST_F(LoginWindowAgainstBroker, DisagreeingGoesBackToTheLoginWindowAndTheNextLoginShowsTheMainWindow) {
+    using namespace platform::testinput;
+    kvz3test::OpenFrameStore(dir.path().string(), u"disagree");
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);  // chosen at the program's start, before the frame
+    CVelmoraApp app;
+    CMainFrame frame;  // made hidden at the start, as the program makes it
+    ASSERT_TRUE(frame.LoadFrame());
+    app.m_pMainWnd = &frame;
+    const auto click = [](CWnd& button) {
+        ASSERT_TRUE(button.GetSafeHwnd() && button.IsWindowVisible());
+        CRect rc;
+        button.GetClientRect(&rc);
+        SendMouse(button.GetSafeHwnd(), Mouse::Move, Button::None, rc.CenterPoint());
+        SendClick(button.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    CDlgLoginSM* disclaimer = CLoginWndHolder::GetInstance()->GetLoginSMDlg();
+    ASSERT_TRUE(disclaimer);
+    // Disagreeing by the button, and by Esc, which the disclaimer takes the same way.
+    const struct {
+        const char* way;
+        std::function<void()> disagree;
+    } ways[] = {
+        {"the Disagree button", [&] { click(disclaimer->m_btnDisagree); }},
+        {"Esc", [&] {
+             TypeKey(disclaimer->GetSafeHwnd(), VK_ESCAPE);
+             platform::PumpPending();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        const int logins = gateway->LoginsSeen();
+        login->LoginWith(account, password, TRUE);
+        ASSERT_TRUE(platform::PumpUntil([&] { return disclaimer->IsWindowVisible(); }, kEventWaitMs))
+            << platform::Utf16ToUtf8(login->GetTipText().view());
+        EXPECT_EQ(gateway->LoginsSeen(), logins + 1);
+        CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg();
+        ASSERT_TRUE(trader && trader->GetSafeHwnd());
+        ASSERT_EQ(trader->GetChannelState(0), CS_LOGGEDIN);
+        EXPECT_FALSE(frame.IsWindowVisible());
+        EXPECT_EQ(CState::GetInstance()->m_bMainWndShown.load(), 0);
+
+        way.disagree();
+        ASSERT_TRUE(IsWindow(frame.GetSafeHwnd())) << "the program goes on";
+        EXPECT_FALSE(frame.IsWindowVisible());
+        EXPECT_FALSE(disclaimer->IsWindowVisible());
+        EXPECT_TRUE(login->IsWindowVisible()) << "back to the login window";
+        EXPECT_FALSE(login->IsLoginRunning()) << "its progress stopped";
+        EXPECT_TRUE(login->m_btnLogin.IsWindowEnabled());
+        EXPECT_TRUE(login->GetTipText().IsEmpty()) << platform::Utf16ToUtf8(login->GetTipText().view());
+        EXPECT_FALSE(trader->IsWindowVisible());
+        EXPECT_NE(trader->GetChannelState(0), CS_LOGGEDIN) << "the trade session is logged out";
+        EXPECT_EQ(CTradeData::GetInstance()->m_byLoginFlags[0], 0);
+        const HWND focus = ::GetFocus();
+        EXPECT_TRUE(focus == login->m_comboAccount.GetSafeHwnd() || ::IsChild(login->m_comboAccount.GetSafeHwnd(), focus))
+            << "the account box has the keyboard";
+        EXPECT_EQ(app.m_bMainWndShown, 0);
+    }
+
+    // The next login, agreed to, shows the main window.
+    const int logins = gateway->LoginsSeen();
+    login->LoginWith(account, password, TRUE);
+    ASSERT_TRUE(platform::PumpUntil([&] { return disclaimer->IsWindowVisible(); }, kEventWaitMs))
+        << platform::Utf16ToUtf8(login->GetTipText().view());
+    EXPECT_EQ(gateway->LoginsSeen(), logins + 1);
+    click(disclaimer->m_btnAgree);
+    ASSERT_TRUE(platform::PumpUntil([&] { return frame.IsWindowVisible() && app.m_bMainWndShown; }, kEventWaitMs));
+    EXPECT_FALSE(login->IsWindowVisible());
+    EXPECT_EQ(CState::GetInstance()->m_bMainWndShown.load(), 1) << "the session knows the main window shows";
+
+    // The title bar's restore button closes the session's waiting window; maximising leaves it.
+    CPngButtonEx& size = frame.m_wndTitleBar.m_wndTopLogo.m_buttons[CTopLogoWnd::BTN_MAX];
+    ASSERT_TRUE(frame.IsZoomed()) << "shown maximised";
+    CDlgWaiting::ShowShared(true);
+    CDlgWaiting* waiting = CDlgWaiting::Shared();
+    ASSERT_TRUE(waiting && waiting->IsWindowVisible());
+    click(size);
+    EXPECT_FALSE(frame.IsZoomed());
+    EXPECT_TRUE(platform::PumpUntil([&] { return !waiting->IsWindowVisible(); }, kEventWaitMs)) << "restoring closes it";
+    CDlgWaiting::ShowShared(true);
+    click(size);
+    EXPECT_TRUE(frame.IsZoomed());
+    EXPECT_TRUE(waiting->IsWindowVisible()) << "maximising leaves it";
+    CDlgWaiting::ShowShared(false);
+    frame.DestroyWindow();
+    app.m_pMainWnd = nullptr;
 }
 
 // The login window with the broker's account centre as well: the demo account's person is known

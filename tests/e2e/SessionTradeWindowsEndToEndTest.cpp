@@ -23,6 +23,7 @@
 #include "Gold/GoldTrader/DlgSettingStopLoseWin.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/TradeData.h"
+#include "Gold/GoldTrader/TradeDlgCommon.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "TradeWindowHost.h"
 #include "MiniModeHost.h"
@@ -74,13 +75,10 @@ protected:
         CDlgIndent::s_message = [this](const CString& text, const CString& caption, UINT type) {
             return host.ShowMessage(text, caption, type, false);
         };
-        // The panel's sounds as the program wires them.
+        // The panel's sounds through the program's trade sound, which the facade's switch governs.
         CDlgIndent::s_soundPlayer = [this](int kind, const CString& file) {
             asked.push_back(U8(file));
-            CGoldTrade::GetInstance()->SetLastSound(kind);
-            if (!CGoldTrade::GetInstance()->GetSoundSwitch()) return;
-            const CString path = GetAppDir() + u"sound/" + file;
-            ::PlaySoundW(path.GetString(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT | SND_NOSTOP | SND_NOWAIT);
+            tradedlg::PlayTradeSound(kind, file.GetString());
         };
         panel = host.EnsurePanel(nullptr);
         ASSERT_TRUE(panel);
@@ -98,6 +96,7 @@ protected:
         CDlgIndent::s_disclaimer = nullptr;
         CDlgIndent::s_message = nullptr;
         CDlgIndent::s_soundPlayer = nullptr;
+        CGoldTrade::GetInstance()->SetSoundSwitch(1);
         CDlgMessage::SetShowHook(nullptr);
         if (IsMiniModeShown()) ShowMiniMode(false);
         CDlgMiniMode::Destroy();
@@ -367,6 +366,36 @@ TEST_F(SessionWindowsE2E, TheStopOutFigureFollowsTheBrokerAndTheWarningSounds) {
     }, kEventWaitMs)) << U8(mini->AccountValue(3)) << " want " << U8(money(store->m_Account.StopOut));
     EXPECT_EQ(warnings(), before + 1);
     EXPECT_EQ(CGoldTrade::GetInstance()->GetLastSound(), 4);
+
+    // The facade's sound switch off: the next crossing is still marked and kept as the last sound,
+    // but nothing reaches the device.
+    ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
+    gateway->PushAccountState(account.accountId);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        mini->RefreshAccountInfo();
+        return store->m_Account.StopOut < store->m_Account.Balance && mini->AccountValue(3) == money(store->m_Account.StopOut);
+    }, kEventWaitMs));
+    CGoldTrade::GetInstance()->SetSoundSwitch(0);
+    CGoldTrade::GetInstance()->SetLastSound(-1);
+    // A sound still playing would drop the next one whatever the switch said.
+    ASSERT_TRUE(platform::PumpUntil([] { return !platform::IsSoundPlaying(); }, kEventWaitMs));
+    auto heard = [&] {
+        return std::count_if(sounds.begin(), sounds.end(), [](const std::string& p) { return p.ends_with("margin_warn.wav"); });
+    };
+    const auto heardBefore = heard();
+    const auto askedBefore = warnings();
+    ASSERT_FALSE(mini->MarginWarned());
+    ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 5000000, 4000000));
+    gateway->PushAccountState(account.accountId);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        mini->RefreshAccountInfo();
+        return store->m_Account.StopOut > store->m_Account.Balance && mini->AccountValue(3) == money(store->m_Account.StopOut);
+    }, kEventWaitMs));
+    EXPECT_TRUE(mini->MarginWarned());
+    EXPECT_GT(warnings(), askedBefore);
+    EXPECT_EQ(CGoldTrade::GetInstance()->GetLastSound(), 4);
+    EXPECT_EQ(heard(), heardBefore) << "the switch is off";
+    CGoldTrade::GetInstance()->SetSoundSwitch(1);
     ShowMiniMode(false);
     ASSERT_TRUE(gateway->Accounts().SetGroupLevels(account.groupId, 100, 50));
 }

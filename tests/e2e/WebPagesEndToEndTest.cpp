@@ -43,6 +43,12 @@
 #include "web/WebPageDlg.h"
 #include "web/WebPageDlg1.h"
 #include "web/WxPic.h"
+#include "web/WebMsgService.h"
+#include "app/FrameFixture.h"
+#include "MainFrm.h"
+#include "MainView.h"
+#include "core/LangPublic.h"
+#include "data/PriceHelpers.h"
 
 namespace {
 
@@ -433,6 +439,88 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('none') ? 'y' : ''") == "y"; }, kWaitMs))
         << U8(view->GetUrl());
     EXPECT_EQ(Eval(view, u"document.getElementById('from').value"), "2020-01-01");
+    // The wait page names the wait with its spaces (the address carries them as "+").
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(2);
+    ASSERT_TRUE(view->NavigateNoCache(dlg->GetBusyPage()));
+    const std::string waiting = U8(LANG_TEXT(26920));
+    ASSERT_NE(waiting.find(' '), std::string::npos);
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] { return Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''") == waiting; },
+        kWaitMs))
+        << Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''");
+    CTextRes::GetInstance()->SetLangType(lang);
+}
+
+// The main window's choices reach the shown report page: a display time zone picked in the status
+// bar asks the page again for its times in that zone, and a language picked in the menu asks it
+// again in that language under a title in it, and retitles the message centre shown beside it.
+TEST_F(WebPagesEndToEnd, TheMainWindowsTimeZoneAndLanguageAskTheShownReportPageAgain) {
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
+    kvz3test::OpenFrameStore(dir.path().string(), u"webpages");
+    std::unique_ptr<CMainFrame> frame = kvz3test::ShowMainFrame();
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(LogIn());
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    ASSERT_TRUE(host);
+    host->OpenReportPage(0);
+    CDlgReportHtml* dlg = host->ReportDlg(0);
+    ASSERT_TRUE(dlg && dlg->IsWindowVisible());
+    CReportHtmlView* view = dlg->GetView();
+    ASSERT_TRUE(view);
+    // The address the page was last asked at, its service part read as the broker reads it.
+    const auto asked = [&] {
+        std::string url = U8(view->GetUrl());
+        for (const auto& [code, c] : {std::pair<const char*, const char*>{"%3D", "="}, {"%2B", "+"}, {"%26", "&"}})
+            for (std::size_t at; (at = url.find(code)) != std::string::npos;) url.replace(at, 3, c);
+        return url;
+    };
+    const auto shownWith = [&](const std::string& part) {
+        return platform::PumpUntil(
+            [&] {
+                return asked().find("/report/rgsLogin.rgs?") != std::string::npos && asked().find(part) != std::string::npos &&
+                       Eval(view, u"document.title") == "Trade record";
+            },
+            kWaitMs);
+    };
+    const int zone = CurrentUserTimeZone();
+    ASSERT_TRUE(shownWith("timeZones=" + U8(CDlgReportHtml::TimeZoneText(zone)))) << asked();
+    EXPECT_NE(asked().find("lang=zh_CN"), std::string::npos) << asked();
+
+    // The status bar's time zone box, stepped with the arrow key.
+    CComboBox& zoneBox = frame->m_wndStatusBar.TimeZoneBox();
+    zoneBox.SetFocus();
+    platform::testinput::TypeKey(zoneBox.GetSafeHwnd(), zone < 12 ? VK_DOWN : VK_UP);
+    platform::PumpPending();
+    const int picked = zone < 12 ? zone + 1 : zone - 1;
+    ASSERT_EQ(CurrentUserTimeZone(), picked);
+    EXPECT_TRUE(shownWith("timeZones=" + U8(CDlgReportHtml::TimeZoneText(picked)))) << asked();
+
+    // The message centre beside it, then English from the menu.
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre && centre->IsWindowVisible());
+    CString before;
+    dlg->GetWindowText(before);
+    frame->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
+    platform::PumpPending();
+    ASSERT_EQ(CTextRes::GetInstance()->GetLangType(), LANG_ENG);
+    EXPECT_TRUE(shownWith(std::string("lang=") + webmsg::LangCode(LANG_ENG))) << asked();
+    CString title;
+    dlg->GetWindowText(title);
+    EXPECT_EQ(U8(title), U8(LANG_TEXT(8496)));
+    EXPECT_NE(U8(title), U8(before));
+    centre->GetWindowText(title);
+    EXPECT_EQ(U8(title), "Message");
+
+    frame->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    SetUserTimeZone(zone);
+    dlg->SendMessage(WM_CLOSE, 0, 0);
+    centre->SendMessage(WM_CLOSE, 0, 0);
+    frame->DestroyWindow();
+    frame.reset();
+    CDorvane::GetInstance()->CloseDb();
+    platform::PumpPending();
 }
 
 TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {

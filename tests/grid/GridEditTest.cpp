@@ -1,6 +1,7 @@
 // The grid side of editing and the clipboard: limits, owner refusals, copy, cut and paste.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/TextConvert.h"
 #include "grid/GridCellCombo.h"
 #include "grid/GridTestUtil.h"
+#include "grid/InPlaceList.h"
 #include "platform/ComboBox.h"
 #include "platform/PdfPrintDC.h"
 #include "platform/PrintJob.h"
@@ -15,6 +17,7 @@
 #include "platform/ClipboardText.h"
 #include "platform/MessageQueue.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -328,7 +331,8 @@ TEST(GridInPlaceEdit, ComboCellsEditThroughTheirList) {
     cell->SetOptions({u"1.5", u"2.5", u"10"});
     grid->OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
     ASSERT_TRUE(grid->IsEditingCell());
-    auto* list = dynamic_cast<CComboBox*>(cell->GetEditWnd());
+    ASSERT_NE(cell->GetEditWnd(), nullptr);
+    auto* list = dynamic_cast<CComboBox*>(cell->GetEditWnd()->GetParent());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCount(), 3);
     list->SetCurSel(1);
@@ -339,4 +343,185 @@ TEST(GridInPlaceEdit, ComboCellsEditThroughTheirList) {
     grid.reset();
     host->DestroyWindow();
     platform::PumpPending();
+}
+
+namespace {
+
+// A grid of combo cells whose column 1 is typed into; cell (1, 1) starts at "2.5".
+struct ComboGrid {
+    std::unique_ptr<GridHost> host = std::make_unique<GridHost>();
+    std::unique_ptr<CGridCtrl> grid = std::make_unique<CGridCtrl>();
+    ComboGrid() {
+        host->CreateEx(0, u"GridHost", u"", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0);
+        grid->SetDefaultCellType(&CGridCellCombo::CreateObject);
+        grid->Create(CRect(0, 0, 300, 200), host.get(), 7);
+        grid->SetColumnCount(3);
+        grid->SetRowCount(3);
+        grid->SetFixedRowCount(1);
+        grid->SetNumericEditColumn(1);
+        grid->SetNumericRange(0.0f, 10000.0f);
+        for (int r = 1; r < 3; ++r) {
+            grid->SetItemText(r, 1, u"2.5");
+            Cell(r)->SetOptions({u"1.5", u"2.5", u"10"});
+        }
+    }
+    ~ComboGrid() {
+        grid.reset();
+        host->DestroyWindow();
+        platform::PumpPending();
+    }
+    CGridCellCombo* Cell(int row) { return dynamic_cast<CGridCellCombo*>(grid->GetCell(row, 1)); }
+    // Opens (row, 1) as a click would; answers its edit part.
+    CWnd* Open(int row = 1, UINT key = VK_LBUTTON) {
+        grid->SetFocus();
+        grid->SetFocusCell(row, 1);
+        grid->OnEditCell(row, 1, CPoint(-1, -1), key);
+        platform::PumpPending();
+        return Cell(row)->GetEditWnd();
+    }
+    CInPlaceList* List(CWnd* edit) { return edit ? dynamic_cast<CInPlaceList*>(edit->GetParent()) : nullptr; }
+};
+
+}  // namespace
+
+// The edit part keeps the box's typing rules (two decimals, no letters, no leading zeros) and
+// ends the edit on the key-up of Enter, Tab or Esc (Esc puts the old text back), or when the
+// focus leaves it; Ctrl with an arrow leaves the cell that way.
+TEST(GridInPlaceEdit, ComboCellEditPartTypesByTheBoxRulesAndEndsOnItsKeys) {
+    using namespace platform::testinput;
+    const struct {
+        const char16_t* typed;
+        UINT key;  // 0: the focus goes back to the grid
+        const char16_t* cell;
+        CCellID focus;
+    } cases[] = {
+        {u"1.234", VK_RETURN, u"1.23", CCellID(1, 1)},  // a third decimal is refused
+        {u"4x", VK_RETURN, u"4", CCellID(1, 1)},        // letters never reach it
+        {u".5", VK_RETURN, u"0.5", CCellID(1, 1)},      // a point first shows "0."
+        {u"007", VK_RETURN, u"7", CCellID(1, 1)},       // leading zeros go
+        {u"1.2.3", VK_RETURN, u"1.23", CCellID(1, 1)},  // one point only
+        {u"7", VK_ESCAPE, u"2.5", CCellID(1, 1)},       // Esc keeps the old text
+        {u"3", VK_TAB, u"3", CCellID(1, 2)},            // Tab moves on
+        {u"6", 0, u"6", CCellID(1, 1)},                 // the focus leaving keeps the text
+    };
+    for (const auto& c : cases) {
+        ComboGrid g;
+        CWnd* edit = g.Open();
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(::GetFocus(), edit->GetSafeHwnd()) << "the edit part holds the keyboard";
+        EXPECT_EQ(edit->GetDlgCtrlID(), IDC_COMBO_EDIT);
+        edit->SendMessage(EM_SETSEL, 0, -1);
+        TypeText(edit->GetSafeHwnd(), c.typed);
+        if (c.key == VK_RETURN) TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
+        else if (c.key == VK_ESCAPE) TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+        else if (c.key == VK_TAB) TypeKey(edit->GetSafeHwnd(), VK_TAB, u"\t");
+        else g.grid->SetFocus();
+        platform::PumpPending();
+        const std::string what = platform::Utf16ToUtf8(std::u16string_view(c.typed));
+        EXPECT_FALSE(g.grid->IsEditingCell()) << what;
+        EXPECT_EQ(g.grid->GetItemText(1, 1), CString(c.cell)) << what;
+        EXPECT_EQ(g.grid->GetFocusCell(), c.focus) << what;
+    }
+}
+
+TEST(GridInPlaceEdit, ComboCellArrowsMoveTheChoiceAndCtrlArrowsLeaveTheCell) {
+    using namespace platform::testinput;
+    ComboGrid g;
+    CWnd* edit = g.Open();
+    ASSERT_NE(edit, nullptr);
+    CInPlaceList* list = g.List(edit);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetCurSel(), 1) << "the cell's text is the chosen entry";
+    TypeKey(edit->GetSafeHwnd(), VK_DOWN);
+    EXPECT_TRUE(g.grid->IsEditingCell());
+    CString text;
+    edit->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"10"));
+    // Alt with a digit is a menu key, never text.
+    TypeKey(edit->GetSafeHwnd(), '5', u"5", kAlt);
+    edit->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"10"));
+    TypeKey(edit->GetSafeHwnd(), VK_DOWN, nullptr, kCtrl);
+    platform::PumpPending();
+    EXPECT_EQ(g.grid->GetItemText(1, 1), CString(u"10"));
+    EXPECT_EQ(g.grid->GetFocusCell(), CCellID(2, 1)) << "Ctrl+Down leaves for the cell below";
+    EXPECT_TRUE(g.grid->IsEditingCell()) << "and edits it";
+    ASSERT_NE(g.Cell(2)->GetEditWnd(), nullptr);
+    TypeKey(g.Cell(2)->GetEditWnd()->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    platform::PumpPending();
+    EXPECT_FALSE(g.grid->IsEditingCell());
+}
+
+// The list drops at the width of its widest entry (a scroll bar and a "0" more, 200 pixels at
+// most), worked out again at every drop.
+TEST(GridInPlaceEdit, ComboCellListDropsAtTheWidthOfItsEntriesEachTime) {
+    using namespace platform::testinput;
+    ComboGrid g;
+    CWnd* edit = g.Open();
+    ASSERT_NE(edit, nullptr);
+    CInPlaceList* list = g.List(edit);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->GetDroppedState()) << "the list opens with the edit";
+    CRect box;
+    list->GetWindowRect(&box);
+    const auto dropped = [&] {
+        CRect open;
+        list->GetDroppedControlRect(&open);
+        return open;
+    };
+    const int first = list->GetCorrectDropWidth();
+    EXPECT_EQ(list->GetDroppedWidth(), std::max(first, box.Width()));
+    EXPECT_GE(dropped().Width(), std::max(first, box.Width()));
+
+    const struct {
+        const char16_t* entry;
+        bool capped;
+    } steps[] = {{u"1234567.89 lots of gold", false}, {u"a very long entry that no list of 200 pixels holds whole", true}};
+    int last = first;
+    for (const auto& s : steps) {
+        list->AddString(s.entry);
+        TypeKey(edit->GetSafeHwnd(), VK_F1 + 3);  // F4 closes the list
+        ASSERT_FALSE(list->GetDroppedState());
+        TypeKey(edit->GetSafeHwnd(), VK_F1 + 3);  // and opens it again
+        ASSERT_TRUE(list->GetDroppedState());
+        const int width = list->GetCorrectDropWidth();
+        EXPECT_GT(width, last);
+        if (s.capped) {
+            EXPECT_EQ(width, 200);
+        }
+        EXPECT_EQ(list->GetDroppedWidth(), std::max(width, box.Width()));
+        const CRect open = dropped();
+        EXPECT_GE(open.Width(), width);
+        EXPECT_LE(open.Width(), width + 12) << "the list is as wide as asked, not wider";
+        last = width;
+    }
+    TypeKey(edit->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
+    platform::PumpPending();
+    EXPECT_FALSE(g.grid->IsEditingCell());
+}
+
+// A drop-list cell has no edit part: the list itself holds the keys, an entry is chosen with the
+// arrows and kept with Enter, and the focus leaving it ends the edit.
+TEST(GridInPlaceEdit, DropListComboCellChoosesWithTheKeysAndEndsWhenTheFocusLeaves) {
+    using namespace platform::testinput;
+    ComboGrid g;
+    for (int r = 1; r < 3; ++r) g.Cell(r)->SetStyle(CBS_DROPDOWNLIST);
+    EXPECT_EQ(g.Open(), nullptr) << "no edit part to hand out";
+    ASSERT_TRUE(g.grid->IsEditingCell());
+    auto* list = dynamic_cast<CInPlaceList*>(CWnd::GetFocus());
+    ASSERT_NE(list, nullptr) << "the list holds the keyboard";
+    EXPECT_EQ(list->GetWindow(GW_CHILD), nullptr);
+    EXPECT_LE(list->GetCorrectDropWidth(), 200);
+    TypeKey(list->GetSafeHwnd(), VK_DOWN);
+    TypeKey(list->GetSafeHwnd(), VK_RETURN, u"\r");
+    platform::PumpPending();
+    EXPECT_FALSE(g.grid->IsEditingCell());
+    EXPECT_EQ(g.grid->GetItemText(1, 1), CString(u"10"));
+
+    EXPECT_EQ(g.Open(2), nullptr);
+    ASSERT_TRUE(g.grid->IsEditingCell());
+    g.host->SetFocus();
+    platform::PumpPending();
+    EXPECT_FALSE(g.grid->IsEditingCell()) << "the focus leaving the list ends the edit";
+    EXPECT_EQ(g.grid->GetItemText(2, 1), CString(u"2.5"));
 }

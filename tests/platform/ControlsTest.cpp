@@ -1,10 +1,13 @@
 // Standard controls: what the program reads back and which notifications reach the parent.
+#include <algorithm>
+
 #include "ControlTestUtil.h"
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
 #include "platform/ListBox.h"
 #include "platform/Static.h"
+#include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
 using namespace platform::testinput;
@@ -208,6 +211,127 @@ TEST_F(ControlsTest, EditableComboReportsTyping) {
     CString text;
     combo.GetWindowText(text);
     EXPECT_EQ(text, CString(u"abc"));
+}
+
+// The edit part of a combo box is a window of its own, found the ways Win32 code finds it; it
+// holds the focus and the keys, and what it tells its box reaches the parent as the box's news.
+TEST_F(ControlsTest, EditableComboHasARealEditChild) {
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 200, 300), &parent, 303));
+    for (auto s : {u"0.10", u"0.50", u"1.00"}) combo.AddString(s);
+    CWnd* edit = combo.GetWindow(GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetClassName(), CString(u"Edit"));
+    EXPECT_EQ(edit->GetDlgCtrlID(), IDC_COMBO_EDIT);
+    EXPECT_EQ(edit->GetParent(), &combo);
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(combo.GetComboBoxInfo(&info));
+    EXPECT_EQ(info.hwndCombo, combo.m_hWnd);
+    EXPECT_EQ(info.hwndItem, edit->m_hWnd);
+    const CRect item(info.rcItem), button(info.rcButton);
+    CRect client;
+    combo.GetClientRect(&client);
+    EXPECT_TRUE(item.Width() > 0 && item.Height() > 0 && item.right <= button.left && button.right <= client.right);
+    EXPECT_EQ(ChildWindowFromPoint(combo.m_hWnd, item.CenterPoint()), edit->m_hWnd);
+    EXPECT_EQ(ChildWindowFromPoint(combo.m_hWnd, button.CenterPoint()), combo.m_hWnd);
+
+    // Focus given to the box goes to its edit; typing there is the box's typing.
+    combo.SetFocus();
+    EXPECT_EQ(::GetFocus(), edit->m_hWnd);
+    EXPECT_EQ(parent.Count(303, CBN_SETFOCUS), 1);
+    TypeText(combo.m_hWnd, u"0.2");
+    CString text;
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"0.2"));
+    edit->GetWindowText(text);
+    EXPECT_EQ(text, CString(u"0.2"));
+    EXPECT_EQ(parent.Count(303, CBN_EDITCHANGE), 3);
+    EXPECT_EQ(parent.Count(303, CBN_EDITUPDATE), 3);
+    EXPECT_EQ(parent.Count(IDC_COMBO_EDIT, EN_CHANGE), 0) << "the edit tells its box, not the box's parent";
+    EXPECT_EQ(combo.GetCurSel(), CB_ERR) << "typed text leaves the list's choice behind";
+    DWORD start = 0, end = 0;
+    combo.SendMessage(CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 3u);
+    EXPECT_EQ(end, 3u);
+
+    // The program's text for the box is not reported; text put into the edit itself is, as the
+    // box cannot tell it from typing.
+    parent.notes.clear();
+    combo.SetWindowText(u"abc");
+    EXPECT_EQ(parent.Count(303, CBN_EDITCHANGE), 0);
+    edit->SetWindowText(u"xyz");
+    EXPECT_EQ(parent.Count(303, CBN_EDITCHANGE), 1);
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"xyz"));
+
+    // Down moves the choice and shows it in the edit; F4 opens the list without taking the focus
+    // from the edit, Esc closes it.
+    parent.notes.clear();
+    TypeKey(combo.m_hWnd, VK_DOWN);
+    EXPECT_EQ(combo.GetCurSel(), 0);
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"0.10"));
+    EXPECT_EQ(parent.Count(303, CBN_SELCHANGE), 1);
+    TypeKey(combo.m_hWnd, VK_F1 + 3);
+    EXPECT_TRUE(combo.GetDroppedState());
+    EXPECT_EQ(parent.Count(303, CBN_DROPDOWN), 1);
+    EXPECT_EQ(::GetFocus(), edit->m_hWnd) << "an open list leaves the keyboard with the edit";
+    TypeKey(combo.m_hWnd, VK_DOWN);
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    TypeKey(combo.m_hWnd, VK_ESCAPE, u"\x1b");
+    EXPECT_FALSE(combo.GetDroppedState());
+    EXPECT_EQ(parent.Count(303, CBN_CLOSEUP), 1);
+    EXPECT_EQ(parent.Count(303, CBN_KILLFOCUS), 0);
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"0.50"));
+
+    // The edit's colour question goes through the box to the parent, naming the edit.
+    parent.Watch({WM_CTLCOLOREDIT});
+    platform::WindowImage shot;
+    platform::RenderWindow(combo.m_hWnd, shot);
+    ASSERT_FALSE(parent.seen.empty());
+    EXPECT_NE(std::find_if(parent.seen.begin(), parent.seen.end(),
+                           [&](const Seen& m) { return reinterpret_cast<HWND>(m.l) == edit->m_hWnd; }),
+              parent.seen.end());
+    parent.Watch({});
+
+    // The focus leaving the edit leaves the box.
+    parent.SetFocus();
+    EXPECT_EQ(parent.Count(303, CBN_KILLFOCUS), 1);
+
+    CComboBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 40, 200, 300), &parent, 304));
+    EXPECT_EQ(list.GetWindow(GW_CHILD), nullptr) << "a drop-down list has no edit part";
+    ASSERT_TRUE(list.GetComboBoxInfo(&info));
+    EXPECT_EQ(info.hwndItem, list.m_hWnd);
+}
+
+// A subclass of the edit part sees the keys first: what it keeps never reaches the box.
+TEST_F(ControlsTest, SubclassedComboEditTakesTheKeysFirst) {
+    struct NoLetters : CEdit {
+        void OnChar(UINT ch, UINT repeat, UINT flags) override {
+            if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) return;
+            CEdit::OnChar(ch, repeat, flags);
+        }
+    } edit;
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWN, CRect(10, 10, 200, 300), &parent, 305));
+    ASSERT_TRUE(edit.SubclassWindow(::GetDlgItem(combo.m_hWnd, IDC_COMBO_EDIT)));
+    combo.SetFocus();
+    TypeText(combo.m_hWnd, u"a1b2");
+    CString text;
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"12"));
+    EXPECT_EQ(parent.Count(305, CBN_EDITCHANGE), 2);
+    // A character the program sends is typed as a key would type it.
+    edit.SendMessage(WM_CHAR, '3', 1);
+    edit.SendMessage(WM_CHAR, VK_BACK, 1);
+    edit.SendMessage(WM_CHAR, '4', 1);
+    combo.GetWindowText(text);
+    EXPECT_EQ(text, CString(u"124"));
+    combo.DestroyWindow();
+    EXPECT_EQ(edit.GetSafeHwnd(), nullptr) << "the edit part goes with its box";
 }
 
 TEST_F(ControlsTest, ListBoxSelectionsAndNotifications) {

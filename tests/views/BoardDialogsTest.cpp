@@ -305,8 +305,8 @@ TEST_F(BoardDialogsTest, LotsCellIsTypedIntoInPlace) {
 
     CWnd* edit = open();
     ASSERT_NE(edit, nullptr) << "a double click on the lots cell opens its editor";
-    auto* list = dynamic_cast<CComboBox*>(edit);
-    ASSERT_NE(list, nullptr);
+    auto* list = dynamic_cast<CComboBox*>(edit->GetParent());
+    ASSERT_NE(list, nullptr) << "the editor is the edit part of a drop-down list";
     EXPECT_EQ(list->GetCount(), 3) << "the product's lot sizes to choose from";
     KeepArtefact(Picture(*board), "board-lots-edit");
     typeOver(edit, u"0.25");
@@ -364,7 +364,8 @@ TEST_F(BoardDialogsTest, TheLotsEditorTakesTheSkinAndAnEntryIsChosenWithTheKeys)
         grid().SetFocus();
         SendDoubleClick(gridWnd, cellRect.CenterPoint());
         Pump();
-        return dynamic_cast<CTradeCombobox*>(cell->GetEditWnd());
+        CWnd* edit = cell->GetEditWnd();
+        return edit ? dynamic_cast<CTradeCombobox*>(edit->GetParent()) : nullptr;
     };
     COLORREF faces[2] = {};
     for (int skin : {0, 1}) {
@@ -378,6 +379,43 @@ TEST_F(BoardDialogsTest, TheLotsEditorTakesTheSkinAndAnEntryIsChosenWithTheKeys)
         KeepArtefact(pic, skin ? "board-lots-editor-white" : "board-lots-editor-black");
         const CRect all(0, 0, pic.image.width, pic.image.height);
         EXPECT_GT(pic.image.CountColour(all, faces[skin]) * 2, pic.image.width * pic.image.height) << "skin " << skin;
+        // Its list, open below it, wears the same face.
+        platform::WindowImage list;
+        ASSERT_TRUE(platform::RenderDroppedList(box->GetSafeHwnd(), list)) << "the list opens with the editor";
+        EXPECT_GT(list.CountColour(CRect(0, 0, list.width, list.height), faces[skin]) * 2, list.width * list.height)
+            << "the open list, skin " << skin;
+        // Typed into, its edit part shows the digits in the skin's text colour on the face.
+        COMBOBOXINFO info{};
+        info.cbSize = sizeof(info);
+        ASSERT_TRUE(box->GetComboBoxInfo(&info));
+        CWnd* edit = CWnd::FromHandle(info.hwndItem);
+        ASSERT_TRUE(edit && edit != box && edit == cell->GetEditWnd());
+        ASSERT_EQ(::GetFocus(), edit->GetSafeHwnd()) << "the keyboard is in the edit part";
+        const CRect field(info.rcItem);
+        const COLORREF ink = CColorManager::GetInstance()->GetColor(41);
+        // Text is smoothed at its edges: pixels close to the ink count as ink.
+        const auto inkIn = [&](const Pic& p) {
+            int n = 0;
+            for (int y = field.top; y < field.bottom; ++y)
+                for (int x = field.left; x < field.right; ++x) {
+                    const COLORREF c = p.At(x, y);
+                    if (std::abs(int(GetRValue(c)) - int(GetRValue(ink))) < 48 && std::abs(int(GetGValue(c)) - int(GetGValue(ink))) < 48 &&
+                        std::abs(int(GetBValue(c)) - int(GetBValue(ink))) < 48)
+                        ++n;
+                }
+            return n;
+        };
+        edit->SendMessage(EM_SETSEL, 0, -1);
+        TypeKey(edit->GetSafeHwnd(), VK_BACK, u"\b");
+        const int inkBefore = inkIn(Picture(*box));
+        TypeText(edit->GetSafeHwnd(), u"8.88");
+        CString typed;
+        edit->GetWindowText(typed);
+        EXPECT_EQ(typed, u"8.88");
+        const Pic typedPic = Picture(*box);
+        KeepArtefact(typedPic, skin ? "board-lots-typed-white" : "board-lots-typed-black");
+        EXPECT_GT(inkIn(typedPic), inkBefore + 20) << "the digits in the text colour, skin " << skin;
+        EXPECT_GT(typedPic.image.CountColour(field, faces[skin]) * 2, field.Width() * field.Height()) << "on the face, skin " << skin;
         TypeKey(box->GetSafeHwnd(), VK_ESCAPE, u"\x1b");
         Pump();
         EXPECT_FALSE(grid().IsEditingCell());

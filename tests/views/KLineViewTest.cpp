@@ -125,6 +125,17 @@ TEST_F(KLineViewTest, ConfigChangeTakesTheFlagsAndTheSkinIntoOpenViews) {
     v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
     EXPECT_TRUE(v->IsStripOn());
     config->m_aOptions[20] = strip;
+    // The information bar (the quote column beside the charts) follows its flag: without it the
+    // chart starts at the view's left edge.
+    const int infoBar = config->m_aOptions[1];
+    for (int on : {0, 1, 0}) {
+        config->m_aOptions[1] = on;
+        v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
+        EXPECT_EQ(v->IsInfoBarOn() != 0, on != 0) << on;
+        EXPECT_EQ(v->IsQuoteColumnShown(), on != 0) << on;
+        EXPECT_EQ(v->GetScreen().GetWndRect(&v->GetKLineWnd()).left > 0, on != 0) << on;
+    }
+    config->m_aOptions[1] = infoBar;
 
     for (int skin : {1, 0}) {
         SetSkin(skin);
