@@ -1,7 +1,9 @@
 #include "platform/detail/ControlClass.h"
 
 #include <QBitmap>
+#include <QCheckBox>
 #include <QPalette>
+#include <QRadioButton>
 
 #include "platform/Button.h"
 #include "platform/ComboBox.h"
@@ -72,6 +74,13 @@ void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
         }
     } else if (dc.GetBkColor() != bkBefore) {
         pal.setColor(QPalette::Base, gdi::ToQColor(dc.GetBkColor()));
+    }
+    // The box of a check box or radio button keeps the system's window face and mark whatever the
+    // parent answers, as on Win32: only its label takes the colours, else a dark skin's box and a
+    // light mark vanish into the dark ground.
+    if (qobject_cast<QCheckBox*>(inner) || qobject_cast<QRadioButton*>(inner)) {
+        pal.setColor(QPalette::Base, gdi::ToQColor(::GetSysColor(COLOR_WINDOW)));
+        pal.setColor(QPalette::Text, gdi::ToQColor(::GetSysColor(COLOR_WINDOWTEXT)));
     }
     // A disabled control draws its text greyed whatever colour its parent answers, as on Win32,
     // so a box that takes no input does not look like one that does.

@@ -30,8 +30,9 @@ void CMySkinCheckBox::OnPaint() {
         text.left = rc.left + 19;
         box = CPoint(rc.left + 2, (rc.Height() - 18) / 2 + 2);
     } else {
-        text.right = rc.right - 14;
-        box = CPoint(rc.right - 12, rc.top + 2);
+        // The 14 x 14 box whole inside the control's right edge.
+        text.right = rc.right - 17;
+        box = CPoint(rc.right - 14, rc.top + (rc.Height() - 14) / 2);
     }
     CString caption;
     GetWindowText(caption);

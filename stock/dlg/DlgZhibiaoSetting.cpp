@@ -161,6 +161,7 @@ BOOL CDlgZhibiaoSetting::OnInitDialog() {
     if (m_listAll.GetItemCount() > 0) m_listAll.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 
     SetWindowText(LANG_TEXT(m_bCustom ? 10816 : 10820));
+    FitNameLabel();
     for (const DlgZhibiaoSettingButtonSpec& b : kDlgZhibiaoSettingButtons) {
         CPngButtonEx& button = m_buttons[b.id];
         if (CWnd* t = GetDlgItem(static_cast<int>(b.id))) {
@@ -174,10 +175,38 @@ BOOL CDlgZhibiaoSetting::OnInitDialog() {
     if (m_bCustom) m_buttons[kRestoreId].ShowWindow(SW_HIDE);
     if (CWnd* w = GetDlgItem(740)) w->SetWindowText(LANG_TEXT(m_bCustom ? 12145 : 12165));
     if (CWnd* w = GetDlgItem(739)) w->SetWindowText(LANG_TEXT(m_bCustom ? 12149 : 12169));
-    if (CWnd* w = GetDlgItem(736)) w->SetWindowText(LANG_TEXT(12173));
     PostMessage(WM_SIZE, 0, 0);
     DlgZhibiaoSettingHook::Schedule(this);
     return FALSE;
+}
+
+void CDlgZhibiaoSetting::FitNameLabel() {
+    CWnd* label = GetDlgItem(static_cast<int>(kNameLabelId));
+    if (!label) return;
+    const CString text = LANG_TEXT(12173);
+    label->SetWindowText(text);
+    // A label narrower than its text wraps and loses its first line above the field: widen it on
+    // one line and move the field and the search button along.
+    CClientDC dc(label);
+    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)));
+    CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+    const int needed = dc.GetTextExtent(text).cx + 4;
+    if (old) dc.SelectObject(old);
+    CRect rc;
+    label->GetWindowRect(&rc);
+    ScreenToClient(&rc);
+    const int shift = needed - rc.Width();
+    if (shift <= 0) return;
+    rc.right += shift;
+    label->MoveWindow(&rc);
+    for (UINT id : {kKeywordId, kSearchId})
+        if (CWnd* w = GetDlgItem(static_cast<int>(id))) {
+            CRect r;
+            w->GetWindowRect(&r);
+            ScreenToClient(&r);
+            r.OffsetRect(shift, 0);
+            w->MoveWindow(&r);
+        }
 }
 
 void CDlgZhibiaoSetting::SelectRowsStartingWith(CListCtrl& list, const CString& name, bool onlyFirst) {

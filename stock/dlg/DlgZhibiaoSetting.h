@@ -18,6 +18,7 @@ class CFormularContent;
 class CDlgZhibiaoSetting : public CDialog {
 public:
     enum { IDD = 735 };
+    static constexpr UINT kNameLabelId = 736;
     static constexpr UINT kKeywordId = 737;
     static constexpr UINT kAllListId = 741;
     static constexpr UINT kShownListId = 742;
@@ -73,6 +74,7 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 
 private:
+    void FitNameLabel();
     void SelectRowsStartingWith(CListCtrl& list, const CString& name, bool onlyFirst);
     CFont m_font;
     CBrush m_brBack;

@@ -1,5 +1,6 @@
 #include "dlg/ExportFormular.h"
 
+#include <algorithm>
 #include <string>
 
 #include "dlg/DialogShowHook.h"
@@ -9,6 +10,7 @@
 #include "lang/TextRes.h"
 #include "platform/CtrlTypes.h"
 #include "platform/DataExchange.h"
+#include "platform/PaintDc.h"
 
 namespace {
 
@@ -64,10 +66,67 @@ BOOL CExportFormular::OnInitDialog() {
 
     MakeOkCancel(9230, 9234);
     SetWindowText(LANG_TEXT(19916));
-    if (CWnd* s = GetDlgItem(1054)) s->SetWindowText(LANG_TEXT(19904));
-    if (CWnd* s = GetDlgItem(1055)) s->SetWindowText(LANG_TEXT(19908));
+    if (CWnd* s = GetDlgItem(static_cast<int>(kSetPasswordLabelId))) s->SetWindowText(LANG_TEXT(19904));
+    if (CWnd* s = GetDlgItem(static_cast<int>(kFullEncryptLabelId))) s->SetWindowText(LANG_TEXT(19908));
+    FitLabels();
     ExportFormularHook::Schedule(this);
     return TRUE;
+}
+
+void CExportFormular::FitLabels() {
+    // The right column from top to bottom; the last field gives up the height the labels take.
+    const UINT column[] = {kSetPasswordId, kSetPasswordLabelId, kPasswordId, kFullEncryptId, kFullEncryptLabelId,
+                           kDescriptionId, kExplanationId, kTextId};
+    CWnd* widest = GetDlgItem(static_cast<int>(kDescriptionId));
+    if (!widest) return;
+    CRect edge;
+    widest->GetWindowRect(&edge);
+    ScreenToClient(&edge);
+    auto place = [this](UINT id) {
+        CRect r;
+        if (CWnd* w = GetDlgItem(static_cast<int>(id))) {
+            w->GetWindowRect(&r);
+            ScreenToClient(&r);
+        }
+        return r;
+    };
+    for (UINT labelId : {kSetPasswordLabelId, kFullEncryptLabelId}) {
+        CWnd* label = GetDlgItem(static_cast<int>(labelId));
+        if (!label) continue;
+        CRect rc = place(labelId);
+        rc.right = edge.right;
+        CString text;
+        label->GetWindowText(text);
+        CClientDC dc(label);
+        CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)));
+        CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+        CRect need(0, 0, rc.Width(), 0);
+        dc.DrawText(text, &need, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+        if (old) dc.SelectObject(old);
+        const int shift = std::max(0, need.Height() + 4 - rc.Height());
+        rc.bottom += shift;
+        label->MoveWindow(&rc);
+        if (shift == 0) continue;
+        // Its box stays level with the middle of the text.
+        if (CWnd* box = GetDlgItem(static_cast<int>(labelId == kSetPasswordLabelId ? kSetPasswordId : kFullEncryptId))) {
+            CRect b = place(labelId == kSetPasswordLabelId ? kSetPasswordId : kFullEncryptId);
+            b.OffsetRect(0, rc.CenterPoint().y - b.CenterPoint().y);
+            box->MoveWindow(&b);
+        }
+        bool below = false;
+        for (UINT id : column) {
+            if (id == labelId) {
+                below = true;
+                continue;
+            }
+            CWnd* w = GetDlgItem(static_cast<int>(id));
+            if (!below || !w) continue;
+            CRect r = place(id);
+            r.top += shift;
+            if (id != kTextId) r.bottom += shift;
+            w->MoveWindow(&r);
+        }
+    }
 }
 
 void CExportFormular::OnTreeSelChanged() {

@@ -15,6 +15,8 @@ public:
     static constexpr UINT kTextId = 1004;
     static constexpr UINT kSetPasswordId = 1086;
     static constexpr UINT kFullEncryptId = 1087;
+    static constexpr UINT kSetPasswordLabelId = 1054;
+    static constexpr UINT kFullEncryptLabelId = 1055;
 
     explicit CExportFormular(CWnd* parent = nullptr);
 
@@ -38,6 +40,9 @@ public:
     void OnOK() override;
 
 protected:
+    // Widens the check boxes' labels to the column and lets a long one take more lines, moving
+    // the controls below it down.
+    void FitLabels();
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
 };

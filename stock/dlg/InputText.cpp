@@ -1,8 +1,10 @@
 #include "dlg/InputText.h"
 
+#include "core/ColorManager.h"
 #include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
 #include "platform/CommonDialogs.h"
+#include "platform/PaintDc.h"
 
 namespace {
 // The layout in pixels (the dialog-unit layout at the usual 1.5 x 1.625 pixels per unit).
@@ -48,4 +50,19 @@ void CInputText::OnFont() {
     if (dlg.DoModal() != IDOK) return;
     dlg.GetCurrentFont(&m_logfont);
     m_color = dlg.GetColor();
+}
+
+void CInputText::OnPaint() {
+    CPaintDC dc(this);
+    CRect rc;
+    GetClientRect(&rc);
+    dc.FillSolidRect(&rc, CColorManager::GetInstance()->GetColor(48));
+}
+
+HBRUSH CInputText::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
+    if (!m_brBack.GetSafeHandle()) m_brBack.CreateSolidBrush(CColorManager::GetInstance()->GetColor(48));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(CColorManager::GetInstance()->GetColor(89));
+    return static_cast<HBRUSH>(m_brBack.GetSafeHandle());
 }

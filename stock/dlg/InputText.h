@@ -1,6 +1,7 @@
 // The Text drawing tool's input: one line of text, with a button that picks the font and colour.
 #pragma once
 
+#include "platform/Brush.h"
 #include "platform/Button.h"
 #include "platform/Dialog.h"
 #include "platform/Edit.h"
@@ -14,6 +15,9 @@ public:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The face and labels in the skin's dialog colours, as the chart's other dialogs.
+    void OnPaint() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     // The font button: the system font dialog with effects and a colour.
     void OnFont();
 
@@ -23,4 +27,7 @@ public:
 
     CEdit m_edit;
     CButton m_btnOk, m_btnCancel, m_btnFont;
+
+private:
+    CBrush m_brBack;
 };

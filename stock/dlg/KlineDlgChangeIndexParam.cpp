@@ -111,6 +111,7 @@ BOOL CKlineDlgChangeIndexParam::OnInitDialog() {
     button(m_btnRestore, kRestoreId, 16144, kRestoreMsg);
     m_chkAllPeriods.Create(LANG_TEXT(26340).GetString(), CRect(0, 0, 10, 15), this, kAllPeriodsId, kAllPeriodsMsg);
     m_chkAllPeriods.m_pFont = &m_font;
+    m_chkAllPeriods.m_bBoxLeft = 1;
     m_chkAllPeriods.m_crBack = KlineDlgChangeIndexParamKind(48);
     m_chkAllPeriods.m_crCheckText = KlineDlgChangeIndexParamKind(89);
     CBitmap boxes;
@@ -174,7 +175,8 @@ void CKlineDlgChangeIndexParam::LoadParams() {
         MoveWindow(&window);
         CRect client;
         GetClientRect(&client);
-        m_chkAllPeriods.MoveWindow(10, rowClient.bottom + 21, client.right - 10, 15);
+        // The box leads, under the labels; the line ends inside the window's margin.
+        m_chkAllPeriods.MoveWindow(12, rowClient.bottom + 21, client.right - 24, 16);
         m_chkAllPeriods.ShowWindow(SW_SHOW);
     } else {
         MoveWindow(&window);

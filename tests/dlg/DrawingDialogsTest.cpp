@@ -2,6 +2,7 @@
 // driven the way a person would use them.
 #include <gtest/gtest.h>
 
+#include "DialogTestUtil.h"
 #include "EventWait.h"
 
 #include <cstdlib>
@@ -70,6 +71,31 @@ TEST_F(DrawingDialogs, TextInputTakesTextFontAndColour) {
     });
     CInputText again;
     EXPECT_EQ(again.DoModal(), IDCANCEL);
+}
+
+// The text prompt wears the skin's dialog face in both skins, as the line attributes do.
+TEST_F(DrawingDialogs, TextInputFollowsTheSkin) {
+    for (int skin : {0, 1}) {
+        CConfig::GetInstance()->m_nSkin = skin;
+        CColorManager::GetInstance()->m_nSkin = skin;
+        COLORREF face = 0;
+        DialogShowHook<CInputText>::Set([&](CInputText& d) {
+            platform::PumpPending();
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(d.GetSafeHwnd(), img));
+            // Between the font and OK buttons, below the field.
+            CRect font;
+            d.m_btnFont.GetWindowRect(&font);
+            CRect win;
+            d.GetWindowRect(&win);
+            face = img.Pixel(font.right + 10 - win.left, font.top + 5 - win.top);
+            platform::RenderWindowToPng(d.GetSafeHwnd(), dlgtest::Artefact(skin ? "text_input_white" : "text_input_black"));
+            ClickAt(d.m_btnCancel);
+        });
+        CInputText dlg;
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(face, CColorManager::GetInstance()->GetColor(48)) << "skin " << skin;
+    }
 }
 
 TEST_F(DrawingDialogs, AttributeTimesFollowThePeriod) {

@@ -2,6 +2,7 @@
 // modes, import into the tree and export of ticked formulas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,8 @@
 #include "lang/TextRes.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageQueue.h"
+#include "platform/PaintDc.h"
+#include "platform/TestInput.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 
@@ -299,6 +302,77 @@ TEST_F(FormulaManager, ImportRebuildsTheTreeAndExportWritesTheTickedFormulas) {
     ASSERT_EQ(written.size(), 3u);
     EXPECT_EQ(written[0]->name, CString(u"MA"));
     EXPECT_NE(std::find(told.begin(), told.end(), LANG_TEXT(18612)), told.end());
+}
+
+// The export's two check boxes: each label shows all its lines above the next field in every
+// language, and each box stands out from the dialog's face in both skins and answers a click.
+TEST_F(FormulaManager, ExportCheckBoxesShowWholeAndStandOut) {
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(int(GetRValue(a)) - int(GetRValue(b))) + std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
+               std::abs(int(GetBValue(a)) - int(GetBValue(b)));
+    };
+    for (int skin : {0, 1})
+        for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CUserUsageHabit::GetInstance()->m_nTheme = skin;
+            CTextRes::GetInstance()->SetLangType(lang);
+            const std::string where = "skin " + std::to_string(skin) + " lang " + std::to_string(lang);
+            ExportHook::Set([&](CExportFormular& dlg) {
+                platform::PumpPending();
+                auto place = [&](UINT id) {
+                    CRect r;
+                    dlg.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+                    dlg.ScreenToClient(&r);
+                    return r;
+                };
+                CRect client;
+                dlg.GetClientRect(&client);
+                platform::WindowImage img;
+                ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+                CRect win;
+                dlg.GetWindowRect(&win);
+                CPoint origin(0, 0);
+                dlg.ClientToScreen(&origin);
+                const COLORREF face = CColorManager::GetInstance()->GetColor(48);
+                const struct {
+                    UINT label, box, next;
+                } rows[] = {{CExportFormular::kSetPasswordLabelId, CExportFormular::kSetPasswordId, CExportFormular::kPasswordId},
+                            {CExportFormular::kFullEncryptLabelId, CExportFormular::kFullEncryptId, CExportFormular::kDescriptionId}};
+                for (const auto& row : rows) {
+                    CWnd* label = dlg.GetDlgItem(static_cast<int>(row.label));
+                    const CRect at = place(row.label);
+                    CString text;
+                    label->GetWindowText(text);
+                    CClientDC dc(label);
+                    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)));
+                    CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+                    CRect need(0, 0, at.Width(), 0);
+                    dc.DrawText(text, &need, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+                    if (old) dc.SelectObject(old);
+                    EXPECT_LE(need.Height(), at.Height()) << where << " label " << row.label;
+                    EXPECT_LE(at.bottom, place(row.next).top) << where << " label " << row.label;
+                    EXPECT_LE(at.right, client.right) << where;
+                    // The box face: some of its pixels differ plainly from the dialog's face.
+                    const CRect box = place(row.box);
+                    int best = 0;
+                    for (int y = box.top; y < box.bottom; ++y)
+                        for (int x = box.left; x < box.left + 16; ++x)
+                            best = std::max(best, distance(img.Pixel(x + origin.x - win.left, y + origin.y - win.top), face));
+                    EXPECT_GT(best, 150) << where << " box " << row.box;
+                    auto* button = static_cast<CButton*>(dlg.GetDlgItem(static_cast<int>(row.box)));
+                    platform::testinput::SendClick(button->GetSafeHwnd(), POINT{7, box.Height() / 2});
+                    platform::PumpPending();
+                    EXPECT_EQ(button->GetCheck(), BST_CHECKED) << where << " box " << row.box;
+                }
+                if (lang == LANG_VIE)
+                    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "formula_export_vi_white" : "formula_export_vi_black"));
+                dlg.EndDialog(IDCANCEL);
+            });
+            CExportFormular dlg;
+            dlg.DoModal();
+            ExportHook::Set(nullptr);
+        }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
 }
 
 TEST_F(FormulaManager, LooksInBothSkins) {
