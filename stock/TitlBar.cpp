@@ -4,6 +4,7 @@
 #include "MiniModeHost.h"
 #include "controls/MenuBar.h"
 #include "dlg/DlgMiniMode.h"
+#include "lang/TextRes.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
 #include "platform/PaintDc.h"

@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/ColorManager.h"
+#include "core/UserUsageHabit.h"
 #include "dlg/DialogShowHook.h"
+#include "lang/TextRes.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -48,6 +51,19 @@ void RenderDialog(const std::string& name, Setup setup) {
 template <class D>
 void RenderDialog(const std::string& name) {
     RenderDialog<D>(name, [](D&) {});
+}
+
+// Runs body once per skin (black, white) and interface language, with both set as the program
+// sets them; where names the pair for failure messages.
+template <class Body>
+void ForEachSkinAndLanguage(Body body) {
+    for (int skin : {0, 1})
+        for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+            CColorManager::GetInstance()->m_nSkin = skin;
+            CUserUsageHabit::GetInstance()->m_nTheme = skin;
+            CTextRes::GetInstance()->SetLangType(lang);
+            body(skin, lang, "skin " + std::to_string(skin) + " lang " + std::to_string(lang));
+        }
 }
 
 }  // namespace dlgtest

@@ -24,6 +24,7 @@
 #include "formula/FormularFile.h"
 #include "formula/FormularGroup.h"
 #include "lang/TextRes.h"
+#include "platform/Button.h"
 #include "platform/CommonDialogs.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
@@ -311,67 +312,62 @@ TEST_F(FormulaManager, ExportCheckBoxesShowWholeAndStandOut) {
         return std::abs(int(GetRValue(a)) - int(GetRValue(b))) + std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
                std::abs(int(GetBValue(a)) - int(GetBValue(b)));
     };
-    for (int skin : {0, 1})
-        for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-            CColorManager::GetInstance()->m_nSkin = skin;
-            CUserUsageHabit::GetInstance()->m_nTheme = skin;
-            CTextRes::GetInstance()->SetLangType(lang);
-            const std::string where = "skin " + std::to_string(skin) + " lang " + std::to_string(lang);
-            ExportHook::Set([&](CExportFormular& dlg) {
+    dlgtest::ForEachSkinAndLanguage([&](int skin, int lang, const std::string& where) {
+        ExportHook::Set([&](CExportFormular& dlg) {
+            platform::PumpPending();
+            auto place = [&](UINT id) {
+                CRect r;
+                dlg.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+                dlg.ScreenToClient(&r);
+                return r;
+            };
+            CRect client;
+            dlg.GetClientRect(&client);
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
+            CRect win;
+            dlg.GetWindowRect(&win);
+            CPoint origin(0, 0);
+            dlg.ClientToScreen(&origin);
+            const COLORREF face = CColorManager::GetInstance()->GetColor(48);
+            const struct {
+                UINT label, box, next;
+            } rows[] = {{CExportFormular::kSetPasswordLabelId, CExportFormular::kSetPasswordId, CExportFormular::kPasswordId},
+                        {CExportFormular::kFullEncryptLabelId, CExportFormular::kFullEncryptId, CExportFormular::kDescriptionId}};
+            for (const auto& row : rows) {
+                CWnd* label = dlg.GetDlgItem(static_cast<int>(row.label));
+                const CRect at = place(row.label);
+                CString text;
+                label->GetWindowText(text);
+                CClientDC dc(label);
+                CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)));
+                CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+                CRect need(0, 0, at.Width(), 0);
+                dc.DrawText(text, &need, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+                if (old) dc.SelectObject(old);
+                EXPECT_LE(need.Height(), at.Height()) << where << " label " << row.label;
+                EXPECT_LE(at.bottom, place(row.next).top) << where << " label " << row.label;
+                EXPECT_LE(at.right, client.right) << where;
+                // The box face: some of its pixels differ plainly from the dialog's face.
+                const CRect box = place(row.box);
+                int best = 0;
+                for (int y = box.top; y < box.bottom; ++y)
+                    for (int x = box.left; x < box.left + 16; ++x)
+                        best = std::max(best, distance(img.Pixel(x + origin.x - win.left, y + origin.y - win.top), face));
+                EXPECT_GT(best, 150) << where << " box " << row.box;
+                auto* button = static_cast<CButton*>(dlg.GetDlgItem(static_cast<int>(row.box)));
+                platform::testinput::SendClick(button->GetSafeHwnd(), POINT{7, box.Height() / 2});
                 platform::PumpPending();
-                auto place = [&](UINT id) {
-                    CRect r;
-                    dlg.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
-                    dlg.ScreenToClient(&r);
-                    return r;
-                };
-                CRect client;
-                dlg.GetClientRect(&client);
-                platform::WindowImage img;
-                ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
-                CRect win;
-                dlg.GetWindowRect(&win);
-                CPoint origin(0, 0);
-                dlg.ClientToScreen(&origin);
-                const COLORREF face = CColorManager::GetInstance()->GetColor(48);
-                const struct {
-                    UINT label, box, next;
-                } rows[] = {{CExportFormular::kSetPasswordLabelId, CExportFormular::kSetPasswordId, CExportFormular::kPasswordId},
-                            {CExportFormular::kFullEncryptLabelId, CExportFormular::kFullEncryptId, CExportFormular::kDescriptionId}};
-                for (const auto& row : rows) {
-                    CWnd* label = dlg.GetDlgItem(static_cast<int>(row.label));
-                    const CRect at = place(row.label);
-                    CString text;
-                    label->GetWindowText(text);
-                    CClientDC dc(label);
-                    CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(label->SendMessage(WM_GETFONT)));
-                    CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
-                    CRect need(0, 0, at.Width(), 0);
-                    dc.DrawText(text, &need, DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
-                    if (old) dc.SelectObject(old);
-                    EXPECT_LE(need.Height(), at.Height()) << where << " label " << row.label;
-                    EXPECT_LE(at.bottom, place(row.next).top) << where << " label " << row.label;
-                    EXPECT_LE(at.right, client.right) << where;
-                    // The box face: some of its pixels differ plainly from the dialog's face.
-                    const CRect box = place(row.box);
-                    int best = 0;
-                    for (int y = box.top; y < box.bottom; ++y)
-                        for (int x = box.left; x < box.left + 16; ++x)
-                            best = std::max(best, distance(img.Pixel(x + origin.x - win.left, y + origin.y - win.top), face));
-                    EXPECT_GT(best, 150) << where << " box " << row.box;
-                    auto* button = static_cast<CButton*>(dlg.GetDlgItem(static_cast<int>(row.box)));
-                    platform::testinput::SendClick(button->GetSafeHwnd(), POINT{7, box.Height() / 2});
-                    platform::PumpPending();
-                    EXPECT_EQ(button->GetCheck(), BST_CHECKED) << where << " box " << row.box;
-                }
-                if (lang == LANG_VIE)
-                    platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "formula_export_vi_white" : "formula_export_vi_black"));
-                dlg.EndDialog(IDCANCEL);
-            });
-            CExportFormular dlg;
-            dlg.DoModal();
-            ExportHook::Set(nullptr);
-        }
+                EXPECT_EQ(button->GetCheck(), BST_CHECKED) << where << " box " << row.box;
+            }
+            if (lang == LANG_VIE)
+                platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "formula_export_vi_white" : "formula_export_vi_black"));
+            dlg.EndDialog(IDCANCEL);
+        });
+        CExportFormular dlg;
+        dlg.DoModal();
+        ExportHook::Set(nullptr);
+    });
     CTextRes::GetInstance()->SetLangType(LANG_CHS);
 }
 

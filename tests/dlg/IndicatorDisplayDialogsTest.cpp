@@ -248,34 +248,29 @@ TEST_F(DisplaySettings, LooksInBothSkinsAndEnglish) {
 // "Indicator Name:" stays on one line beside its field in every language and skin: no label of the
 // dialog is narrower than its text, and the label, field and search button do not overlap.
 TEST_F(DisplaySettings, NameLabelFitsBesideTheSearchField) {
-    for (int skin : {0, 1})
-        for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-            CColorManager::GetInstance()->m_nSkin = skin;
-            CUserUsageHabit::GetInstance()->m_nTheme = skin;
-            CTextRes::GetInstance()->SetLangType(lang);
-            const std::string where = "skin " + std::to_string(skin) + " lang " + std::to_string(lang);
-            std::vector<std::string> cut;
-            CRect label, field, search, client;
-            Run(false, [&](CDlgZhibiaoSetting& dlg) {
-                platform::PumpPending();
-                cut = kvz3test::CutLabels(dlg);
-                auto place = [&](UINT id, CRect& r) {
-                    dlg.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
-                    dlg.ScreenToClient(&r);
-                };
-                place(CDlgZhibiaoSetting::kNameLabelId, label);
-                place(CDlgZhibiaoSetting::kKeywordId, field);
-                dlg.m_buttons[CDlgZhibiaoSetting::kSearchId].GetWindowRect(&search);
-                dlg.ScreenToClient(&search);
-                dlg.GetClientRect(&client);
-                if (lang == LANG_ENG) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "display_settings_name_white" : "display_settings_name_black"));
-                Press(dlg.m_buttons[IDCANCEL]);
-            });
-            EXPECT_TRUE(cut.empty()) << where << ": " << (cut.empty() ? "" : cut.front());
-            EXPECT_LE(label.right, field.left) << where;
-            EXPECT_LE(field.right, search.left) << where;
-            EXPECT_LE(search.right, client.right) << where;
-        }
+    dlgtest::ForEachSkinAndLanguage([&](int skin, int lang, const std::string& where) {
+        std::vector<std::string> cut;
+        CRect label, field, search, client;
+        Run(false, [&](CDlgZhibiaoSetting& dlg) {
+            platform::PumpPending();
+            cut = kvz3test::CutLabels(dlg);
+            auto place = [&](UINT id, CRect& r) {
+                dlg.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+                dlg.ScreenToClient(&r);
+            };
+            place(CDlgZhibiaoSetting::kNameLabelId, label);
+            place(CDlgZhibiaoSetting::kKeywordId, field);
+            dlg.m_buttons[CDlgZhibiaoSetting::kSearchId].GetWindowRect(&search);
+            dlg.ScreenToClient(&search);
+            dlg.GetClientRect(&client);
+            if (lang == LANG_ENG) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "display_settings_name_white" : "display_settings_name_black"));
+            Press(dlg.m_buttons[IDCANCEL]);
+        });
+        EXPECT_TRUE(cut.empty()) << where << ": " << (cut.empty() ? "" : cut.front());
+        EXPECT_LE(label.right, field.left) << where;
+        EXPECT_LE(field.right, search.left) << where;
+        EXPECT_LE(search.right, client.right) << where;
+    });
 }
 
 TEST(ColourTree, ItemsKeepTheirOwnColourAndLosingTheEntryRestoresTheTreeColour) {

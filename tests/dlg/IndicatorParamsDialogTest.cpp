@@ -269,45 +269,40 @@ TEST_F(IndicatorParamsDialog, LooksInBothSkinsAndEnglish) {
 // The all-periods box and its whole text lie inside the window, clear of its edge, in every
 // language and skin, and a click on the box itself ticks it.
 TEST_F(IndicatorParamsDialog, AllPeriodsBoxStandsWholeInsideTheWindow) {
-    for (int skin : {0, 1})
-        for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-            CColorManager::GetInstance()->m_nSkin = skin;
-            CUserUsageHabit::GetInstance()->m_nTheme = skin;
-            CTextRes::GetInstance()->SetLangType(lang);
-            const std::string where = "skin " + std::to_string(skin) + " lang " + std::to_string(lang);
-            CRect client, box;
-            int textWidth = 0;
-            Run(0, 5, [&](CKlineDlgChangeIndexParam& dlg) {
+    dlgtest::ForEachSkinAndLanguage([&](int skin, int lang, const std::string& where) {
+        CRect client, box;
+        int textWidth = 0;
+        Run(0, 5, [&](CKlineDlgChangeIndexParam& dlg) {
+            platform::PumpPending();
+            dlg.GetClientRect(&client);
+            dlg.m_chkAllPeriods.GetWindowRect(&box);
+            dlg.ScreenToClient(&box);
+            CClientDC dc(&dlg.m_chkAllPeriods);
+            CFont* old = dc.SelectObject(dlg.m_chkAllPeriods.m_pFont);
+            CString text;
+            dlg.m_chkAllPeriods.GetWindowText(text);
+            textWidth = dc.GetTextExtent(text).cx;
+            dc.SelectObject(old);
+            // The box is drawn at the control's left end.
+            {
+                using namespace platform::testinput;
+                const HWND h = dlg.m_chkAllPeriods.GetSafeHwnd();
+                const POINT at{8, box.Height() / 2};
+                SendMouse(h, Mouse::Move, Button::None, at, 0);
+                SendMouse(h, Mouse::Press, Button::Left, at, MK_LBUTTON);
+                SendMouse(h, Mouse::Release, Button::Left, at, 0);
                 platform::PumpPending();
-                dlg.GetClientRect(&client);
-                dlg.m_chkAllPeriods.GetWindowRect(&box);
-                dlg.ScreenToClient(&box);
-                CClientDC dc(&dlg.m_chkAllPeriods);
-                CFont* old = dc.SelectObject(dlg.m_chkAllPeriods.m_pFont);
-                CString text;
-                dlg.m_chkAllPeriods.GetWindowText(text);
-                textWidth = dc.GetTextExtent(text).cx;
-                dc.SelectObject(old);
-                // The box is drawn at the control's left end.
-                {
-                    using namespace platform::testinput;
-                    const HWND h = dlg.m_chkAllPeriods.GetSafeHwnd();
-                    const POINT at{8, box.Height() / 2};
-                    SendMouse(h, Mouse::Move, Button::None, at, 0);
-                    SendMouse(h, Mouse::Press, Button::Left, at, MK_LBUTTON);
-                    SendMouse(h, Mouse::Release, Button::Left, at, 0);
-                    platform::PumpPending();
-                }
-                EXPECT_NE(dlg.m_chkAllPeriods.GetCheck(), 0) << where;
-                if (skin == 0 && lang == LANG_ENG) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("indicator_params_all_periods"));
-                Press(dlg.m_btnCancel);
-            });
-            EXPECT_GE(box.left, client.left + 8) << where;
-            EXPECT_LE(box.right, client.right - 8) << where;
-            EXPECT_LE(box.bottom, client.bottom - 4) << where;
-            EXPECT_GE(box.Height(), 14) << where << ": the 14-pixel box fits in height";
-            EXPECT_LE(textWidth + 19, box.Width()) << where << ": box and text fit";
-        }
+            }
+            EXPECT_NE(dlg.m_chkAllPeriods.GetCheck(), 0) << where;
+            if (skin == 0 && lang == LANG_ENG) platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact("indicator_params_all_periods"));
+            Press(dlg.m_btnCancel);
+        });
+        EXPECT_GE(box.left, client.left + 8) << where;
+        EXPECT_LE(box.right, client.right - 8) << where;
+        EXPECT_LE(box.bottom, client.bottom - 4) << where;
+        EXPECT_GE(box.Height(), 14) << where << ": the 14-pixel box fits in height";
+        EXPECT_LE(textWidth + 19, box.Width()) << where << ": box and text fit";
+    });
 }
 
 TEST_F(IndicatorParamsDialog, ANewValueReachesTheComputedChartValues) {
