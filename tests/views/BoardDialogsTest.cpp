@@ -550,9 +550,9 @@ TEST_F(BoardDialogsTest, ProductSpecificationShowsTheSelectedProductsSheet) {
     EXPECT_EQ(dayRows, 7) << "one trading-time row per weekday";
 }
 
-// A right click on a row that is not the selected one picks that row: the menu's Product
-// Specification opens the sheet of the product under the pointer.
-TEST_F(BoardDialogsTest, ProductSpecificationFromARightClickShowsThatRowsProduct) {
+// A right click on a row that is not the selected one picks that row: the menu's contract-terms
+// item opens the sheet of the product under the pointer.
+TEST_F(BoardDialogsTest, ContractTermsFromARightClickShowThatRowsProduct) {
     // Told apart by their decimals: silver 3, platinum 1.
     const struct {
         std::int32_t selected, clicked;
