@@ -113,12 +113,14 @@ int CVelmoraLoginWebServices::ConfirmPassword(const CString& realAccount, const 
     return static_cast<int>(dlg.DoModal());
 }
 
-void CVelmoraLoginWebServices::StartPortfolioDownload(int, int) {
-    // The portfolio's login step also asks the login API for a fresh token.
-    CPortfolioSync::GetInstance()->StartLogin();
-}
+void CVelmoraLoginWebServices::StartPortfolioDownload(int, int) { CPortfolioSync::GetInstance()->StartLogin(); }
 
-void CVelmoraLoginWebServices::RequestLoginApiToken() {}
+void CVelmoraLoginWebServices::RequestLoginApiToken() {
+    // Each login fetches a fresh token; its answer (cookie 1) fetches the user's portfolio.
+    CLoginApi* api = CLoginApi::GetInstance();
+    api->SetHeld(false);
+    api->GetToken(1);
+}
 
 void CVelmoraLoginWebServices::OnLoginCompleted() { CPortfolioSync::GetInstance()->OnLoginComplete(); }
 

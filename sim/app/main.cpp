@@ -178,6 +178,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // The uploaded portfolios are kept beside the broker's book.
+    web.portfolioFile = (std::filesystem::path(gw.database).parent_path() / "portfolios.tsv").string();
     sim::WebServer webServer(web);
     webServer.SetStatementSource(sim::BookStatement(gateway));
     if (!webServer.Start()) {

@@ -153,6 +153,30 @@ WebServer::WebServer(WebOptions options) : opt_(std::move(options)) {
     malformedAll_ = opt_.malformedAll;
     messages_.SetMalformed(opt_.malformed);
     customers_.push_back({"13800000000", "demo1234", "86000001", "9000001", "5b2c7e1a-sim-0001"});
+    LoadPortfolios();
+}
+
+// One line per login: the login, a tab and the document as it was uploaded (one line of JSON).
+void WebServer::LoadPortfolios() {
+    if (opt_.portfolioFile.empty()) return;
+    std::ifstream in(opt_.portfolioFile);
+    for (std::string line; std::getline(in, line);) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0 || line.size() <= tab + 1 || line[tab + 1] != '{') continue;
+        portfolios_[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+}
+
+void WebServer::SavePortfolios() const {
+    if (opt_.portfolioFile.empty()) return;
+    const std::string temp = opt_.portfolioFile + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        for (const auto& [login, doc] : portfolios_) out << login << '\t' << doc << '\n';
+        if (!out.flush()) return;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, opt_.portfolioFile, ec);
 }
 
 WebServer::~WebServer() { Stop(); }
@@ -740,18 +764,23 @@ WebServer::Reply WebServer::Collections(const Request& r) {
                     "{\"proId\":" + std::to_string(sim::PackProductId("102")) +
                     ",\"companyId\":1,\"zoneId\":0,\"precise\":3,\"ushPips\":10}]}"};
     }
+    // A portfolio belongs to the login the sid was issued to, so it follows the user from one
+    // sign-in (and one machine) to the next.
     const std::string sid = UrlDecode(QueryValue(r.query, "_sid"));
-    if (sid.rfind("sid-", 0) != 0) return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"sid\"}"};
     std::lock_guard lock(mutex_);
+    const auto user = sidUsers_.find(sid);
+    if (user == sidUsers_.end()) return {200, "application/json", "{\"code\":\"fail\",\"msg\":\"sid\"}"};
     if (r.path == "/collections/findOne") {
-        const auto it = portfolios_.find(sid);
+        const auto it = portfolios_.find(user->second);
         const std::string doc = it == portfolios_.end() ? "{\"productlist\":[]}" : it->second;
         return {200, "application/json", "{\"code\":\"success\",\"data\":" + doc + "}"};
     }
     if (r.path == "/collections/update" && r.method == "POST") {
         const std::string doc = UrlDecode(QueryValue(r.body, "_doc"));
-        if (doc.empty() || doc.front() != '{') return {200, "application/json", "{\"code\":\"fail\"}"};
-        portfolios_[sid] = doc;
+        if (doc.empty() || doc.front() != '{' || doc.find('\n') != std::string::npos)
+            return {200, "application/json", "{\"code\":\"fail\"}"};
+        portfolios_[user->second] = doc;
+        SavePortfolios();
         return {200, "application/json", "{\"code\":\"success\"}"};
     }
     return {404, "text/plain", "not found"};

@@ -35,6 +35,8 @@ struct WebOptions {
     int isForce = 0;
     std::string packageUrl;             // empty: <https base>/release/kvz3.zip
     std::string packageSha256;          // empty: 64 zeros
+    // The file that keeps each login's uploaded portfolio across restarts; empty: memory only.
+    std::string portfolioFile;
 };
 
 // A page of the broker's site that the terminal opens by its client address kind (the [URL]
@@ -160,7 +162,9 @@ private:
     std::map<std::string, int> counts_;
     std::vector<std::string> events_;
     std::vector<WebCustomer> customers_;
-    std::map<std::string, std::string> portfolios_;  // sid -> document
+    std::map<std::string, std::string> portfolios_;  // login -> document
+    void LoadPortfolios();
+    void SavePortfolios() const;
     std::map<std::string, std::string> sidUsers_, ticketUsers_;  // web session / report ticket -> login
     StatementSource statement_;
     int nextDemo_ = 7000001;

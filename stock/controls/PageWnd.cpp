@@ -140,10 +140,14 @@ void CPageWnd::RecalcLayout() {
     if (sum > rc.Width() - 5) {
         m_bScrollMode = TRUE;
         if (ArrowsExist()) {
+            // The strip starts again at its first tab: only the right arrow leads anywhere (it was
+            // left disabled when the strip had been scrolled to its end before).
             m_btnLeft.ShowWindow(SW_SHOW);
             m_btnRight.ShowWindow(SW_SHOW);
             m_btnLeft.EnableButton(FALSE);
+            m_btnRight.EnableButton(TRUE);
             m_btnLeft.Invalidate(FALSE);
+            m_btnRight.Invalidate(FALSE);
         }
     } else {
         m_bScrollMode = FALSE;

@@ -11,6 +11,7 @@
 #include "core/TextConvert.h"
 #include "core/TraceLog.h"
 #include "core/UserUsageHabit.h"
+#include "data/Data.h"
 #include "outside/dorvane/Dorvane.h"
 
 namespace {
@@ -95,6 +96,8 @@ void CConfig::LoadUserSettings() {
     LoadUserFonts();
     LoadOptions();
     LoadOptionTexts();
+    // The account's watch-lists as it saved them; the default block is built on them afterwards.
+    CData::GetInstance()->GetZiXuan().LoadSaved();
 }
 
 // ---------------------------------------------------------------- colour schemes

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/MyAutoLock.h"
+#include "core/TraceLog.h"
 #include "data/Data.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
@@ -40,10 +41,54 @@ CZiXuan::Block* CZiXuan::Find(const CString& name) {
 const CZiXuan::Block* CZiXuan::Find(const CString& name) const { return const_cast<CZiXuan*>(this)->Find(name); }
 
 bool CZiXuan::Init() {
-    AddBlock(DefaultBlockName());
     CMyAutoLock l(m_lock);
+    // Blocks made afresh are defaults until the account's saved copy has been read.
+    bool fresh = true;
+    for (const Block& b : m_blocks) fresh = fresh && IsHeldBlock(b.name);
+    if (fresh) m_bSavedCopyPending = true;
+    AddBlock(DefaultBlockName());
     m_saved = false;
     return true;
+}
+
+bool CZiXuan::IsSavedCopyPending() const {
+    CMyAutoLock l(m_lock);
+    return m_bSavedCopyPending;
+}
+
+CZiXuan::SavedCopy CZiXuan::LoadSaved() {
+    {
+        CMyAutoLock l(m_lock);
+        if (!m_bSavedCopyPending) return SavedCopy::AlreadyRead;
+        m_bSavedCopyPending = false;
+    }
+    std::vector<std::uint8_t> blob;
+    bool found = false;
+    if (m_reader) {
+        found = m_reader(blob);
+    } else {
+        CDorvane* db = CDorvane::GetInstance();
+        int size = 0;
+        if (db->LoadUserConfigParamBlobInfo(DB_CONFIG_ZIXUAN, nullptr, size) && size > 0 && size <= (1 << 20)) {
+            blob.resize(static_cast<std::size_t>(size));
+            int got = size;
+            found = db->LoadUserConfigParamBlobInfo(DB_CONFIG_ZIXUAN, blob.data(), got) && got == size;
+        }
+    }
+    if (!found || blob.empty()) return SavedCopy::None;
+    if (!LoadBlob(blob.data(), blob.size())) {
+        WriteLog(LOG_LEVEL_WARNING, u"watch-lists: saved copy refused (%d bytes), the default lists stay",
+                 static_cast<int>(blob.size()));
+        return SavedCopy::Refused;
+    }
+    {
+        // A copy saved without the default block gets it back (it cannot be deleted).
+        CMyAutoLock l(m_lock);
+        if (!Find(DefaultBlockName())) m_blocks.push_front(Block{DefaultBlockName(), {}});
+    }
+    RemoveUnknownIds();
+    WriteLog(LOG_LEVEL_EVENT, u"watch-lists: %d blocks read from the saved copy", GetBlockTotal());
+    return SavedCopy::Loaded;
 }
 
 std::vector<std::uint8_t> CZiXuan::BuildBlob() const {
@@ -99,33 +144,40 @@ bool CZiXuan::LoadBlob(const std::uint8_t* data, std::size_t size) {
     }
     if (off != size) return false;
     CMyAutoLock l(m_lock);
-    std::list<Block> kept;
+    // The held-products block is never saved: it stays, after the default block as when it was
+    // made.
+    std::list<Block> held;
     for (Block& b : m_blocks)
-        if (IsHeldBlock(b.name)) kept.push_back(b);
-    for (Block& b : blocks) kept.push_back(b);
-    m_blocks.swap(kept);
+        if (IsHeldBlock(b.name)) held.push_back(b);
+    auto at = blocks.begin();
+    if (at != blocks.end() && IsDefaultBlockName(at->name)) ++at;
+    blocks.splice(at, held);
+    m_blocks.swap(blocks);
     Notify(DU_ZIXUAN_BLOCKS, 0);
     return true;
 }
 
 bool CZiXuan::SaveBlocks() {
+    CMyAutoLock l(m_lock);
     bool any = false;
-    {
-        CMyAutoLock l(m_lock);
-        for (const Block& b : m_blocks) any = any || !IsHeldBlock(b.name);
-    }
+    for (const Block& b : m_blocks) any = any || !IsHeldBlock(b.name);
     if (!any) return false;
+    if (m_bSavedCopyPending) {
+        WriteLog(LOG_LEVEL_WARNING, u"watch-lists not saved: the saved copy has not been read yet");
+        return false;
+    }
     const std::vector<std::uint8_t> blob = BuildBlob();
     if (m_writer) return m_writer(blob);
     return CDorvane::GetInstance()->SavUserConfigParamBlobInfo(DB_CONFIG_ZIXUAN, blob.data(),
-                                                                static_cast<int>(blob.size())) == 0;
+                                                                static_cast<int>(blob.size())) != 0;
 }
 
 void CZiXuan::ClearData() {
     CMyAutoLock l(m_lock);
     if (m_saved) return;
     m_saved = true;
-    if (SaveBlocks()) m_blocks.clear();
+    SaveBlocks();
+    m_blocks.clear();
 }
 
 int CZiXuan::AddBlock(const CString& name) {

@@ -1,5 +1,5 @@
 // The user's watch-lists: named blocks of product ids in display order. Written to the settings
-// database as blob 100 when the data are cleared.
+// database as blob 100 when the data are cleared, read back from it once per login.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,9 @@ public:
     // Where blob 100 goes; the settings database by default.
     using BlobWriter = std::function<bool(const std::vector<std::uint8_t>&)>;
     void SetBlobWriter(BlobWriter w) { m_writer = std::move(w); }
+    // Where the saved blob 100 comes from; the settings database by default. False: none saved.
+    using BlobReader = std::function<bool(std::vector<std::uint8_t>&)>;
+    void SetBlobReader(BlobReader r) { m_reader = std::move(r); }
 
     CZiXuan() = default;
     ~CZiXuan() override = default;
@@ -30,6 +33,11 @@ public:
     std::vector<std::uint8_t> BuildBlob() const;
     // Restores blocks from blob 100; a blob that does not check out changes nothing.
     bool LoadBlob(const std::uint8_t* data, std::size_t size);
+    // The saved copy of the account's blocks, read once after the blocks were made afresh (Init on
+    // an empty store). Until then nothing is written: the defaults would overwrite the saved copy.
+    enum class SavedCopy { AlreadyRead, None, Loaded, Refused };
+    SavedCopy LoadSaved();
+    bool IsSavedCopyPending() const;
 
     int AddBlock(const CString& name);
     int DeleteBlock(const CString& name);
@@ -70,5 +78,7 @@ private:
     mutable CMyCriticalSection m_lock;
     std::list<Block> m_blocks;
     bool m_saved = false;
+    bool m_bSavedCopyPending = false;
     BlobWriter m_writer;
+    BlobReader m_reader;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/ClientConfig.h"
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "dlg/DialogShowHook.h"
@@ -64,17 +65,13 @@ void RegisterEditBlockStockLayouts() {
     (void)once;
 }
 
-constexpr UINT kAvailableTexts = 33979;
-constexpr std::uint32_t kAvailableKeys[CEditBlockStock::kAvailableBlocks] = {
-    0x010301, 0x010302, 0x010309, 0x010307, 0x010308, 0x010305,
-    0x010306, 0x010303, 0x010304, 0x020302, 0x020301, 0x030301};
-
-// Products of each available block, read once per process.
+// Products of each available block by its market key, read once per process (again while the
+// market has none yet).
 struct CacheSlot {
     std::vector<std::int32_t> ids;
     bool loaded = false;
 };
-CacheSlot g_cache[CEditBlockStock::kAvailableBlocks];
+std::map<std::uint32_t, CacheSlot> g_cache;
 
 const char16_t* const kHeld = u"持有品种";
 bool IsHeld(const CString& name) { return name == kHeld; }
@@ -228,8 +225,24 @@ CEditBlockStock::~CEditBlockStock() {
     if (GetSafeHwnd()) CData::GetInstance()->GetZiXuan().RemoveWnd(m_hWnd);
 }
 
-std::uint32_t CEditBlockStock::AvailableKey(int row) {
-    return row >= 0 && row < kAvailableBlocks ? kAvailableKeys[row] : 0;
+std::vector<CEditBlockStock::AvailableBlock> CEditBlockStock::AvailableBlocks() {
+    // The product choosers' blocks of the client configuration: the broker's markets, named in
+    // the interface language.
+    std::vector<AvailableBlock> out;
+    for (int n = 1; n < 1000; ++n) {
+        CString key;
+        key.Format(u"%s%d", u"blockid", n);
+        const int id = CClientConfig::GetInt(u"SELECTBLOCK", key, 0);
+        if (id == 0) break;
+        key.Format(u"%s%d", u"blockshow", n);
+        if (CClientConfig::GetInt(u"SELECTBLOCK", key, 1) == 0) continue;
+        out.push_back(AvailableBlock{static_cast<std::uint32_t>(id), CClientConfig::GetSelectBlockName(n)});
+    }
+    return out;
+}
+
+std::uint32_t CEditBlockStock::AvailableKey(int row) const {
+    return row >= 0 && row < static_cast<int>(m_available.size()) ? m_available[static_cast<std::size_t>(row)].key : 0;
 }
 
 INT_PTR CEditBlockStock::DoModal() {
@@ -320,23 +333,31 @@ void CEditBlockStock::FitButtonColumn() {
     }
 }
 
-void CEditBlockStock::LoadBlocks() {
+void CEditBlockStock::FillBlockCombo() {
     m_comboBlock.ResetContent();
     for (const CString& name : CData::GetInstance()->GetZiXuan().GetBlockNames()) {
         CString shown = name;
         if (IsDefault(name)) shown = LANG_TEXT(25788);
         else if (IsHeld(name)) shown = LANG_TEXT(25784);
         m_comboBlock.AddString(shown);
-        auto copy = std::make_unique<BlockSymbolList>();
-        GetBlockSymbolList(name, *copy);
-        m_copies[name] = std::move(copy);
+        // A block new to the dialog gets its working copy; the others keep theirs.
+        if (m_copies.find(name) == m_copies.end()) {
+            auto copy = std::make_unique<BlockSymbolList>();
+            GetBlockSymbolList(name, *copy);
+            m_copies[name] = std::move(copy);
+        }
     }
+}
+
+void CEditBlockStock::LoadBlocks() {
+    FillBlockCombo();
     m_comboBlock.SetCurSel(0);
 }
 
 void CEditBlockStock::InitLists() {
     if (CWnd* w = GetDlgItem(986)) w->SetWindowText(LANG_TEXT(13988));
-    for (int i = 0; i < kAvailableBlocks; ++i) m_comboAvail.AddString(LANG_TEXT(kAvailableTexts + static_cast<UINT>(i)));
+    m_available = AvailableBlocks();
+    for (const AvailableBlock& b : m_available) m_comboAvail.AddString(b.name);
     m_comboAvail.SetCurSel(0);
     OnBlockChanged();
     FillSelectedList();
@@ -392,11 +413,13 @@ void CEditBlockStock::FillSelectedList() {
 
 void CEditBlockStock::FillAvailableList() {
     m_listAvail.DeleteAllItems();
-    if (m_nAvail < 0 || m_nAvail >= kAvailableBlocks) return;
-    CacheSlot& slot = g_cache[m_nAvail];
+    const std::uint32_t key = AvailableKey(m_nAvail);
+    if (key == 0) return;
+    CacheSlot& slot = g_cache[key];
     if (!slot.loaded) {
-        CData::GetInstance()->GetFenLei().GetProductIds(kAvailableKeys[m_nAvail], slot.ids);
-        slot.loaded = true;
+        slot.ids.clear();
+        CData::GetInstance()->GetFenLei().GetProductIds(key, slot.ids);
+        slot.loaded = !slot.ids.empty();
     }
     for (std::int32_t id : slot.ids) {
         SymbolInfo info;
@@ -567,12 +590,13 @@ void CEditBlockStock::OnNewBlock() {
     dlg.m_nMode = 0;
     if (dlg.DoModal() != IDOK || dlg.GetBlockName().IsEmpty()) return;
     m_nRestore = m_comboBlock.GetCurSel();
-    zx.AddBlock(dlg.GetBlockName());
+    // The new block is the one the user goes on with.
+    if (zx.AddBlock(dlg.GetBlockName()) == 0) m_strRestoreName = dlg.GetBlockName();
 }
 
 void CEditBlockStock::OnDeleteBlock() {
     const CString name = GetCurBlockName();
-    if (name.IsEmpty()) return;
+    if (name.IsEmpty() || IsHeld(name) || IsDefault(name)) return;
     CString text;
     text.Format(LANG_TEXT(25824).GetString(), name.GetString());
     if (SkinMessageBoxEx(text, LANG_TEXT(25828), MB_OKCANCEL) != IDOK) return;
@@ -582,7 +606,7 @@ void CEditBlockStock::OnDeleteBlock() {
 
 void CEditBlockStock::OnRenameBlock() {
     const CString name = GetCurBlockName();
-    if (name.IsEmpty()) return;
+    if (name.IsEmpty() || IsHeld(name) || IsDefault(name)) return;
     CDlgEditBlockName dlg(AfxGetMainWnd());
     dlg.m_nMode = 1;
     dlg.m_strOldName = name;
@@ -591,7 +615,15 @@ void CEditBlockStock::OnRenameBlock() {
     CZiXuan& zx = CData::GetInstance()->GetZiXuan();
     if (fresh.IsEmpty() || fresh == name || zx.BlockExists(fresh)) return;
     m_nRestore = m_comboBlock.GetCurSel();
-    zx.RenameBlock(name, fresh);
+    if (zx.RenameBlock(name, fresh) == 0) {
+        // The working copy goes with the name.
+        auto it = m_copies.find(name);
+        if (it != m_copies.end() && m_copies.find(fresh) == m_copies.end()) {
+            m_copies[fresh] = std::move(it->second);
+            m_copies.erase(it);
+        }
+        m_strRestoreName = fresh;
+    }
 }
 
 void CEditBlockStock::OnConfirm() {
@@ -622,17 +654,17 @@ void CEditBlockStock::OnCancelButton() { EndDialog(IDCANCEL); }
 
 LRESULT CEditBlockStock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DATA_UPDATE && wParam == DU_ZIXUAN_BLOCKS) {
-        m_comboBlock.ResetContent();
-        for (const CString& name : CData::GetInstance()->GetZiXuan().GetBlockNames()) {
-            m_comboBlock.AddString(name);
-            if (m_copies.find(name) == m_copies.end()) {
-                auto copy = std::make_unique<BlockSymbolList>();
-                GetBlockSymbolList(name, *copy);
-                m_copies[name] = std::move(copy);
-            }
+        FillBlockCombo();
+        int sel = m_nRestore >= 0 && m_nRestore < m_comboBlock.GetCount() ? m_nRestore : 0;
+        if (!m_strRestoreName.IsEmpty()) {
+            const std::vector<CString> names = CData::GetInstance()->GetZiXuan().GetBlockNames();
+            const auto it = std::find(names.begin(), names.end(), m_strRestoreName);
+            if (it != names.end()) sel = static_cast<int>(it - names.begin());
+            m_strRestoreName.Empty();
         }
-        m_comboBlock.SetCurSel(m_nRestore >= 0 && m_nRestore < m_comboBlock.GetCount() ? m_nRestore : 0);
-        FillSelectedList();
+        m_comboBlock.SetCurSel(sel);
+        // The buttons follow the block now shown (the held products cannot be deleted).
+        OnBlockChanged();
         return 0;
     }
     if (message == WM_DATA_UPDATE) return 0;

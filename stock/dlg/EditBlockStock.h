@@ -56,7 +56,6 @@ public:
     enum { IDD = 176 };
     static constexpr int kMaxProducts = 50;
     static constexpr int kMaxBlocks = 6;
-    static constexpr int kAvailableBlocks = 12;
 
     explicit CEditBlockStock(CWnd* parent = nullptr);
     ~CEditBlockStock() override;
@@ -86,7 +85,13 @@ public:
     CString GetCurBlockName() const;
     // The working copy of a block, for the checks; null when none.
     const BlockSymbolList* WorkingCopy(const CString& name) const;
-    static std::uint32_t AvailableKey(int row);
+    // The blocks products are picked from: a market key and its name.
+    struct AvailableBlock {
+        std::uint32_t key = 0;
+        CString name;
+    };
+    static std::vector<AvailableBlock> AvailableBlocks();
+    std::uint32_t AvailableKey(int row) const;
 
     CComboBox m_comboAvail;
     CComboBox m_comboBlock;
@@ -97,6 +102,7 @@ public:
 private:
     void FitButtonColumn();
     void LoadBlocks();
+    void FillBlockCombo();
     void InitLists();
     void FillSelectedList();
     void FillAvailableList();
@@ -109,10 +115,12 @@ private:
     void SelectRow(int row);
     void EnableEdits(const CString& name);
 
+    std::vector<AvailableBlock> m_available;
     std::map<CString, std::unique_ptr<BlockSymbolList>> m_copies;
     BlockSymbolList m_removed;
     int m_nAvail = 0;
     int m_nRestore = 0;
+    CString m_strRestoreName;  // the block to show after the next block-list notice
     CString m_strLastSearch;
 
     DECLARE_MESSAGE_MAP()

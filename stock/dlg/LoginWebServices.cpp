@@ -5,6 +5,8 @@
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
+#include "data/Data.h"
+#include "lang/TextRes.h"
 
 namespace {
 
@@ -109,6 +111,8 @@ int ILoginWebServices::IsDemoAccount(const CString& account) const {
 }
 
 void ILoginWebServices::OnLoginCompleted() {
-    std::vector<std::int32_t> selection;
-    CConfig::GetInstance()->InitDefaultZiXuan({}, selection, nullptr, nullptr);
+    // No portfolio to build it from: the default block stays as the saved copy left it.
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    const CString name = CTextRes::GetInstance()->LoadStringW(13764, 0);
+    if (!zx.BlockExists(name)) zx.AddBlock(name);
 }

@@ -28,8 +28,9 @@ constexpr UINT kPortfolioSyncUnreadableReplyText = 41904;  // the status line: t
 
 std::string PortfolioSyncEnc(const std::string& bytes) { return UrlEncode(Utf8StringToCString(bytes)); }
 
+// An empty list is an answer too: the user has none saved (or the company offers none).
 bool TakeItems(const Json::Value& array, int companyId, PortfolioList& out) {
-    if (!array.isArray() || array.empty()) return false;
+    if (!array.isArray()) return false;
     PortfolioList list;
     for (const Json::Value& item : array) {
         if (!item.isObject()) continue;
@@ -158,12 +159,10 @@ void CPortfolioSync::OnLoginComplete() {
 void CPortfolioSync::StartLogin() {
     m_default.clear();
     m_user.clear();
-    m_bLoginComplete = m_bUserArrived = false;
+    m_bLoginComplete = m_bUserArrived = m_bBuiltWithoutDefaults = false;
     m_nCompanyId = CClientConfig::GetInstance()->GetConfigInt(CV_LOGIN_COMPANYID);
     m_strBase = CStringToString(CDomainUpdateMgr::GetInstance()->GetRedirectUrl());
     StartDefaultDownload();
-    CLoginApi::GetInstance()->SetHeld(false);
-    CLoginApi::GetInstance()->GetToken(1);
 }
 
 void CPortfolioSync::RequestUpload() { CLoginApi::GetInstance()->GetToken(2); }
@@ -235,14 +234,24 @@ void CPortfolioSync::OnGetTokenDo(WPARAM cookie, LPARAM available) {
             StartUserDownload();
         }
     } else if (cookie == 2) {
-        if (available) ::SetTimer(m_hNotify, kPortfolioUploadTimer, kUploadSoonMs, nullptr);
+        if (available) {
+            ::SetTimer(m_hNotify, kPortfolioUploadTimer, kUploadSoonMs, nullptr);
+            m_bUploadDue = true;
+        }
     } else {
         return;
     }
     WriteLog(LOG_LEVEL_EVENT, u"OnGetTokenDo nType=%d, bOK=%d", static_cast<int>(cookie), static_cast<int>(available));
 }
 
+void CPortfolioSync::UploadIfDue() {
+    if (!m_bUploadDue) return;
+    ::KillTimer(m_hNotify, kPortfolioUploadTimer);
+    OnUploadTimer();
+}
+
 void CPortfolioSync::OnUploadTimer() {
+    m_bUploadDue = false;
     CLoginApi* api = CLoginApi::GetInstance();
     if (!api->Token().held) return;
     m_hNotify = api->GetNotifyWnd();
@@ -264,10 +273,17 @@ void CPortfolioSync::OnReply(UINT message, LPARAM lParam) {
         }
         break;
     case WM_PORTFOLIO_DEFAULT_REPLY:
-        if (auto list = platform::TakePayload<PortfolioList>(lParam)) m_default = std::move(*list);
+        if (auto list = platform::TakePayload<PortfolioList>(lParam)) {
+            m_default = std::move(*list);
+            // The user's list came first and found no company list to start a new account with.
+            if (m_bBuiltWithoutDefaults && !m_default.empty()) BuildDefaultBlock();
+        }
         break;
     case WM_PORTFOLIO_UPLOAD_REPLY:
-        if (lParam == 0) ::SetTimer(m_hNotify, kPortfolioUploadTimer, kUploadRetryMs, nullptr);
+        if (lParam == 0) {
+            ::SetTimer(m_hNotify, kPortfolioUploadTimer, kUploadRetryMs, nullptr);
+            m_bUploadDue = true;
+        }
         break;
     default:
         break;
@@ -289,5 +305,11 @@ void CPortfolioSync::BuildDefaultBlock() {
             return trade->ResolveProductCode(id, code);
         },
         &upload);
-    if (upload) RequestUpload();
+    m_bBuiltWithoutDefaults = defaults.empty();
+    if (upload) {
+        // The company's list became the user's.
+        m_user.clear();
+        for (std::int32_t id : selection) m_user.push_back(PortfolioItem{id, m_nCompanyId, 0, 0, 0});
+        RequestUpload();
+    }
 }

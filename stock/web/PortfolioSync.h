@@ -43,7 +43,7 @@ public:
     int GetCompanyId() const { return m_nCompanyId; }
 
     // The login's step: lists emptied, company and base address set, the default portfolio
-    // fetched, and a fresh token asked for with cookie 1.
+    // fetched. The login asks the login API for the token (cookie 1) that fetches the user's list.
     void StartLogin();
     // The login has completed: the default watch-list block is built once the user's portfolio
     // is there too.
@@ -58,11 +58,14 @@ public:
     // The hidden window's handlers.
     void OnGetTokenDo(WPARAM cookie, LPARAM available);
     void OnUploadTimer();
+    // The program is leaving: an upload still waiting for its timer starts now (a change made
+    // just before quitting reaches the service too).
+    void UploadIfDue();
     void OnReply(UINT message, LPARAM lParam);
 
     // Reply readers: false (list untouched) when the reply is not JSON, its code is not
-    // "success" or the array is missing or empty. Items whose companyId shares no bit with the
-    // own company are left out.
+    // "success" or the array is missing; an empty array is a list. Items whose companyId shares
+    // no bit with the own company are left out.
     static bool ParseDefaultReply(const std::string& body, int companyId, PortfolioList& out);
     static bool ParseUserReply(const std::string& body, int companyId, PortfolioList& out);
     static bool ParseUploadReply(const std::string& body);
@@ -93,4 +96,6 @@ private:
     PortfolioList m_default, m_user;
     bool m_bLoginComplete = false;
     bool m_bUserArrived = false;
+    bool m_bBuiltWithoutDefaults = false;
+    bool m_bUploadDue = false;
 };

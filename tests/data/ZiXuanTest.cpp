@@ -87,10 +87,76 @@ TEST_F(ZiXuanTest, MoveStepAndBlob) {
     EXPECT_FALSE(other.LoadBlob(bad.data(), bad.size())) << "a cut blob is refused";
     EXPECT_EQ(other.GetBlockCount(def), 4) << "and the blocks stay";
 
+    // Nothing is written before the account's saved copy has been read (here: there is none).
+    EXPECT_FALSE(zx().SaveBlocks());
+    zx().SetBlobReader([](std::vector<std::uint8_t>&) { return false; });
+    EXPECT_EQ(zx().LoadSaved(), CZiXuan::SavedCopy::None);
     zx().ClearData();
     zx().ClearData();
     EXPECT_EQ(blobs.size(), 1u) << "written once";
     EXPECT_EQ(zx().GetBlockTotal(), 0);
+    zx().SetBlobReader(nullptr);
+}
+
+// The account's saved copy comes back once per login, before anything may overwrite it: a damaged
+// copy is refused and the defaults stay, and blocks made afresh are never written over a copy
+// that has not been read.
+TEST_F(ZiXuanTest, TheSavedCopyIsReadOnceAndNeverOverwrittenByDefaults) {
+    const CString def = CZiXuan::DefaultBlockName();
+    // What a previous run saved: the default block and "Keep1".
+    CZiXuan before;
+    before.AddBlock(def);
+    before.SetBlockItems(def, {0x313031, 0x333031});
+    before.AddBlock(u"Keep1");
+    before.SetBlockItems(u"Keep1", {0x323031});
+    const std::vector<std::uint8_t> good = before.BuildBlob();
+    std::vector<std::uint8_t> damaged = good;
+    damaged.resize(damaged.size() - 2);
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> saved;
+        CZiXuan::SavedCopy result;
+        std::vector<CString> blocks;
+    } cases[] = {
+        {"good copy", good, CZiXuan::SavedCopy::Loaded, {def, CZiXuan::kHeldBlockName, u"Keep1"}},
+        {"damaged copy", damaged, CZiXuan::SavedCopy::Refused, {def, CZiXuan::kHeldBlockName}},
+        {"no copy", {}, CZiXuan::SavedCopy::None, {def, CZiXuan::kHeldBlockName}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        zx().ClearAllBlocks();
+        blobs.clear();
+        // A fresh login: the store made anew, the held products filled in before the settings load.
+        zx().Init();
+        zx().AddBlock(CZiXuan::kHeldBlockName);
+        zx().AddToBlock(CZiXuan::kHeldBlockName, 0x313031);
+        EXPECT_TRUE(zx().IsSavedCopyPending());
+        zx().ClearData();  // a login that broke off before the settings were read
+        EXPECT_TRUE(blobs.empty()) << "defaults written over the saved copy";
+        zx().Init();
+        zx().AddBlock(CZiXuan::kHeldBlockName);
+        int reads = 0;
+        zx().SetBlobReader([&](std::vector<std::uint8_t>& out) {
+            ++reads;
+            out = c.saved;
+            return !c.saved.empty();
+        });
+        EXPECT_EQ(zx().LoadSaved(), c.result);
+        EXPECT_EQ(zx().LoadSaved(), CZiXuan::SavedCopy::AlreadyRead);
+        EXPECT_EQ(reads, 1);
+        EXPECT_EQ(zx().GetBlockNames(), c.blocks);
+        if (c.result == CZiXuan::SavedCopy::Loaded) {
+            std::list<std::int32_t> ids;
+            zx().GetBlockItems(u"Keep1", ids);
+            EXPECT_EQ(ids, (std::list<std::int32_t>{0x323031}));
+        }
+        // Now the user's OK writes what the store holds.
+        EXPECT_TRUE(zx().SaveBlocks());
+        ASSERT_EQ(blobs.size(), 1u);
+        if (c.result == CZiXuan::SavedCopy::Loaded) EXPECT_EQ(blobs[0], good);
+        zx().SetBlobReader(nullptr);
+    }
 }
 
 }  // namespace

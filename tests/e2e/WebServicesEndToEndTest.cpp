@@ -3,6 +3,8 @@
 // and what a delaying or refusing service does to them.
 #include <gtest/gtest.h>
 
+#include "VelmoraLoginWebServices.h"
+
 #include "EventWait.h"
 
 #include <arpa/inet.h>
@@ -152,8 +154,12 @@ TEST_F(WebServicesEndToEnd, TokenFetchHandsTheSidToThePortfolio) {
     ASSERT_EQ(api->GetNotifyWnd(), mgr->GetHwnd());
     const CString url = api->BuildRequestUrl();
     EXPECT_EQ(url.Find(u"password"), -1);  // the credentials travel encrypted only
-    // The login's step: the default portfolio, and a fresh token for cookie 1.
-    CPortfolioSync::GetInstance()->StartLogin();
+    // The login's steps as the login window takes them: the default portfolio, then a fresh
+    // token for cookie 1, asked for once.
+    const int tokensBefore = server->Requests("/loginApi");
+    CVelmoraLoginWebServices web;
+    web.StartPortfolioDownload(1, 1);
+    web.RequestLoginApiToken();
     ASSERT_TRUE(platform::PumpUntil([&] { return api->Token().held; }, kEventWaitMs));
     EXPECT_EQ(api->Token().sid.rfind("sid-", 0), 0u);
     EXPECT_EQ(api->Token().userId, "86000001");
@@ -162,6 +168,7 @@ TEST_F(WebServicesEndToEnd, TokenFetchHandsTheSidToThePortfolio) {
     ASSERT_TRUE(platform::PumpUntil([&] { return server->Requests("/collections/findOne") == 1; }, kEventWaitMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return CPortfolioSync::GetInstance()->GetDefaultList().size() == 2; }, kEventWaitMs));
     EXPECT_EQ(server->Requests("/publicCollections/query"), 1);
+    EXPECT_EQ(server->Requests("/loginApi"), tokensBefore + 1) << "one token request per login";
 }
 
 // Replies that cannot be read keep what the program had and tell the user: each service puts its

@@ -774,6 +774,29 @@ protected:
         CEditBlockStock dlg;
         return dlg.DoModal();
     }
+    // The manager run with `body` once it shows and its modal loop runs (the show hook runs inside
+    // the dialog's set-up; the person's input is queued from another thread to come after it).
+    static void Later(std::function<void()> work) { std::thread([&] { platform::RunOnUiThread(work); }).join(); }
+    INT_PTR RunShown(std::function<void(CEditBlockStock&)> body) {
+        DialogShowHook<CEditBlockStock>::Set([body](CEditBlockStock& shown) {
+            Later([body, self = shown.GetSafeHwnd()] {
+                if (auto* dlg = dynamic_cast<CEditBlockStock*>(CWnd::FromHandle(self))) body(*dlg);
+            });
+        });
+        CEditBlockStock dlg;
+        return dlg.DoModal();
+    }
+    // A person's click: the pointer comes over the control first, as a hand's does.
+    static void Click(CWnd* w, CPoint at = CPoint(-1, -1)) {
+        using namespace platform::testinput;
+        if (!w) return;
+        CRect rc;
+        w->GetClientRect(&rc);
+        if (at.x < 0) at = rc.CenterPoint();
+        SendMouse(w->GetSafeHwnd(), Mouse::Move, Button::None, at);
+        SendUserClick(w->GetSafeHwnd(), at);
+        platform::PumpPending();
+    }
     static void SelectAvailable(CEditBlockStock& dlg, const std::vector<std::int32_t>& ids) {
         for (int i = 0; i < dlg.m_listAvail.GetItemCount(); ++i) {
             const auto id = static_cast<std::int32_t>(dlg.m_listAvail.GetItemData(i));
@@ -962,6 +985,129 @@ TEST_F(WatchListManagerTest, LabelsAndButtonsShowWholeInEveryLanguageAndSkin) {
     CConfig::GetInstance()->m_nSkin = 0;
     CUserUsageHabit::GetInstance()->m_nTheme = 0;
     CTextRes::GetInstance()->SetLangType(0);
+}
+
+// The blocks products are picked from are the broker's markets of the shipped configuration,
+// named in the interface language, each listing its products; a product is added with the mouse.
+TEST_F(WatchListManagerTest, AvailableBlocksListTheMarketsProducts) {
+    using namespace platform::testinput;
+    for (int lang : {2, 3}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        SCOPED_TRACE(lang);
+        RunShown([&](CEditBlockStock& dlg) {
+            std::vector<CString> names;
+            for (int i = 0; i < dlg.m_comboAvail.GetCount(); ++i) {
+                CString n;
+                dlg.m_comboAvail.GetLBText(i, n);
+                names.push_back(n);
+            }
+            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Indices", u"Contracts"}
+                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Chỉ số", u"Hợp đồng"};
+            EXPECT_EQ(names, want);
+            const auto rows = [&] {
+                std::vector<std::int32_t> ids;
+                for (int i = 0; i < dlg.m_listAvail.GetItemCount(); ++i) ids.push_back(static_cast<std::int32_t>(dlg.m_listAvail.GetItemData(i)));
+                return ids;
+            };
+            EXPECT_EQ(rows(), (std::vector<std::int32_t>{silver, gold, platinum})) << "in code order";
+            // The next block, chosen with the keyboard.
+            dlg.m_comboAvail.SetFocus();
+            TypeKey(dlg.m_comboAvail.GetSafeHwnd(), VK_DOWN);
+            platform::PumpPending();
+            EXPECT_EQ(rows(), (std::vector<std::int32_t>{euro}));
+            // Euro picked and added to My Board with the mouse.
+            CRect row;
+            dlg.m_listAvail.GetItemRect(0, &row, LVIR_BOUNDS);
+            Click(&dlg.m_listAvail, row.CenterPoint());
+            Click(dlg.GetDlgItem(981));
+            const BlockSymbolList* copy = dlg.WorkingCopy(myBoard);
+            EXPECT_TRUE(copy && copy->size() == 1u) << "euro not added";
+            dlg.EndDialog(IDCANCEL);
+        });
+    }
+    CTextRes::GetInstance()->SetLangType(0);
+}
+
+// A person makes a list and deletes lists in a row, with the mouse and keys: the new list is the
+// one shown after it is made, the held products are never offered for deletion or a new name,
+// and the board's tab strip, scrolled to its end before, still leads to every tab afterwards.
+TEST_F(WatchListManagerTest, DeletingListsInARowKeepsEveryBoardTabReachable) {
+    using namespace platform::testinput;
+    const auto enabled = [](CEditBlockStock& dlg, UINT id) { return dlg.GetDlgItem(static_cast<int>(id))->IsWindowEnabled() != FALSE; };
+    // The store's notices reach the windows, as in the program.
+    CDataBase::SetPostHook(nullptr);
+    const auto u8 = [](const CString& s) { return platform::Utf16ToUtf8(s.view()); };
+    zx().AddBlock(CZiXuan::kHeldBlockName);
+    board->MoveWindow(0, 0, 200, 400);
+    Pump();
+    CPageWnd& strip = *board->GetTabStrip();
+    ASSERT_TRUE(strip.IsScrollMode());
+    const int tabs = strip.GetPageCount();
+    ASSERT_EQ(tabs, 4) << "Metals, Forex, My Board, Holdings";
+    // The user has looked at the last tabs: the strip is scrolled to its end.
+    Click(&strip.RightArrow());
+    ASSERT_GT(strip.GetFirstVisible(), 0);
+    ASSERT_FALSE(strip.RightArrow().IsWindowEnabled());
+
+    // A list "Z" is made and kept with OK.
+    DialogShowHook<CDlgEditBlockName>::Set([&](CDlgEditBlockName& shown) {
+        Later([&, self = shown.GetSafeHwnd()] {
+            auto* prompt = dynamic_cast<CDlgEditBlockName*>(CWnd::FromHandle(self));
+            if (!prompt) return;
+            Click(&prompt->m_edit);
+            TypeText(::GetFocus(), u"Z");
+            Click(prompt->GetDlgItem(IDOK));
+        });
+    });
+    EXPECT_EQ(RunShown([&](CEditBlockStock& dlg) {
+                  Click(dlg.GetDlgItem(2057));
+                  Pump();
+                  EXPECT_EQ(u8(dlg.GetCurBlockName()), "Z") << "the new list is the one shown";
+                  EXPECT_TRUE(enabled(dlg, 2058));
+                  Click(dlg.GetDlgItem(2065));
+              }),
+              IDOK);
+    ASSERT_TRUE(zx().BlockExists(u"Z"));
+
+    // Reopened: "Z" chosen with the keyboard and deleted; the choice moves on to the held products,
+    // which offer neither Delete nor Rename; a click on Delete there asks nothing.
+    EXPECT_EQ(RunShown([&](CEditBlockStock& dlg) {
+                  dlg.m_comboBlock.SetFocus();
+                  TypeKey(dlg.m_comboBlock.GetSafeHwnd(), VK_END);
+                  platform::PumpPending();
+                  EXPECT_EQ(u8(dlg.GetCurBlockName()), "Z");
+                  Click(dlg.GetDlgItem(2058));
+                  Pump();
+                  EXPECT_FALSE(zx().BlockExists(u"Z"));
+                  EXPECT_EQ(u8(dlg.GetCurBlockName()), u8(CZiXuan::kHeldBlockName));
+                  CString shown;
+                  dlg.m_comboBlock.GetLBText(dlg.m_comboBlock.GetCurSel(), shown);
+                  EXPECT_EQ(u8(shown), u8(CTextRes::GetInstance()->LoadStringW(25784, 1))) << "named in the language shown";
+                  EXPECT_FALSE(enabled(dlg, 2058));
+                  EXPECT_FALSE(enabled(dlg, 1229));
+                  const std::size_t asked = g_messages.size();
+                  Click(dlg.GetDlgItem(2058));
+                  EXPECT_EQ(g_messages.size(), asked) << "asked to delete the held products";
+                  Click(dlg.GetDlgItem(2065));
+              }),
+              IDOK);
+    DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+    Pump();
+    EXPECT_TRUE(zx().BlockExists(CZiXuan::kHeldBlockName));
+
+    // The strip starts again at its first tab and its right arrow leads on to the last one, which
+    // a click then shows.
+    ASSERT_EQ(strip.GetPageCount(), tabs);
+    EXPECT_EQ(strip.GetFirstVisible(), 0);
+    EXPECT_TRUE(strip.RightArrow().IsWindowEnabled());
+    Click(&strip.RightArrow());
+    EXPECT_GT(strip.GetFirstVisible(), 0);
+    mouse::Click(strip, strip.GetTabRect(tabs - 1).CenterPoint());
+    Pump();
+    EXPECT_EQ(strip.m_nCurSel, tabs - 1);
+    EXPECT_EQ(u8(board->GetCurTab().name), u8(CZiXuan::kHeldBlockName));
+    KeepArtefact(Picture(*board), "board_tabs_after_list_deletes");
+    CDataBase::SetPostHook(&PostLog::Hook);
 }
 
 TEST(BlockNameTest, NamesAreLettersDigitsOrWideCharactersAndCutAtTwelveBytes) {

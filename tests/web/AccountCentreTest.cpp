@@ -294,10 +294,18 @@ TEST(PortfolioTest, RepliesKeepItemsOfTheOwnCompany) {
     EXPECT_EQ(list[0].zoneId, 2);
     EXPECT_EQ(list[1].proId, 0);  // not an integer
     PortfolioList keep = {{9, 1, 0, 0, 0}};
-    EXPECT_FALSE(CPortfolioSync::ParseDefaultReply(R"({"code":"success","data":[]})", 1, keep));
     EXPECT_FALSE(CPortfolioSync::ParseDefaultReply(R"({"code":"fail","data":[{"proId":1,"companyId":1}]})", 1, keep));
     EXPECT_FALSE(CPortfolioSync::ParseUserReply("{", 1, keep));
+    EXPECT_FALSE(CPortfolioSync::ParseUserReply(R"({"code":"success","data":{"productlist":7}})", 1, keep));
     EXPECT_EQ(keep.size(), 1u);
+    // A new user's empty list is an answer: the list becomes empty (the company's list then
+    // starts the user's watch-list).
+    PortfolioList none = {{9, 1, 0, 0, 0}};
+    EXPECT_TRUE(CPortfolioSync::ParseUserReply(R"({"code":"success","data":{"productlist":[]}})", 1, none));
+    EXPECT_TRUE(none.empty());
+    none = {{9, 1, 0, 0, 0}};
+    EXPECT_TRUE(CPortfolioSync::ParseDefaultReply(R"({"code":"success","data":[]})", 1, none));
+    EXPECT_TRUE(none.empty());
     ASSERT_TRUE(CPortfolioSync::ParseUserReply(R"({"code":"success","data":{"productlist":[{"proId":5,"companyId":1}]}})", 1, list));
     EXPECT_EQ(list.size(), 1u);
     EXPECT_TRUE(CPortfolioSync::ParseUploadReply(R"({"code":"success"})"));
