@@ -40,6 +40,7 @@
 #include "dlg/DialogMZSM.h"
 #include "dlg/DlgSetWeb.h"
 #include "dlg/DlgTestServerSpeed.h"
+#include "web/PortfolioSync.h"
 #include "web/BehaviorStats.h"
 #include "dlg/SkinMessageBox.h"
 #include "Gold/GoldTrader/TradeData.h"
@@ -796,6 +797,7 @@ void CMainFrame::ResetData() {
     m_wndStatusBar.ResetConnection();
     CGoldTrade::GetInstance()->Reset();
     CState::GetInstance()->ClearData();
+    CPortfolioSync::GetInstance()->UploadIfDue();
     CData::GetInstance()->ClearData();
     CDataInterface::GetInstance()->InformExit();
     KillTimer(TIMER_RETEST);
@@ -1253,6 +1255,7 @@ void CMainFrame::OnClose() {
     // 5. The page is kept under "最新页面" once a login has completed.
     if (loggedIn) m_wndView.SaveLatestPage();
     // 7-9. Stores, trade module, the user's settings.
+    CPortfolioSync::GetInstance()->UploadIfDue();
     CData::GetInstance()->ClearData();
     CGoldTrade::GetInstance()->Release();
     if (loggedIn) CConfig::GetInstance()->Save();

@@ -54,7 +54,6 @@
 #include "platform/Wnd.h"
 #include "platform/WorkerThread.h"
 #include "web/BehaviorStats.h"
-#include "web/PortfolioSync.h"
 #include "TradeWindowHost.h"
 #include "web/WebNoticeMgr.h"
 #include "web/DomainUpdateMgr.h"
@@ -481,7 +480,6 @@ void CVelmoraApp::ShowLoginWindow(const CWebProtocolCommandLineInfo& rgs) {
 int CVelmoraApp::ExitInstance() {
     GENERAL_LOG("[app] ExitInstance start.");
     if (m_bInitDone) {
-        CPortfolioSync::GetInstance()->UploadIfDue();
         CBehaviorStats::GetInstance()->SendEvent("Main", "Quit", "", "");
         // The web workers (that event among them) finish before the services they log to go.
         platform::WaitForWorkerThreads(3000);

@@ -178,6 +178,8 @@ void CZiXuan::ClearData() {
     m_saved = true;
     SaveBlocks();
     m_blocks.clear();
+    // The next account's (or login's) blocks come from its own saved copy.
+    m_bSavedCopyPending = true;
 }
 
 int CZiXuan::AddBlock(const CString& name) {

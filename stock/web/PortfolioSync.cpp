@@ -159,13 +159,17 @@ void CPortfolioSync::OnLoginComplete() {
 void CPortfolioSync::StartLogin() {
     m_default.clear();
     m_user.clear();
-    m_bLoginComplete = m_bUserArrived = m_bBuiltWithoutDefaults = false;
+    m_bLoginComplete = m_bUserArrived = m_bBuiltWithoutDefaults = m_bBuilt = false;
     m_nCompanyId = CClientConfig::GetInstance()->GetConfigInt(CV_LOGIN_COMPANYID);
     m_strBase = CStringToString(CDomainUpdateMgr::GetInstance()->GetRedirectUrl());
     StartDefaultDownload();
 }
 
-void CPortfolioSync::RequestUpload() { CLoginApi::GetInstance()->GetToken(2); }
+void CPortfolioSync::RequestUpload() {
+    // Owed from now on, even should the program leave before the token's answer comes.
+    m_bUploadDue = true;
+    CLoginApi::GetInstance()->GetToken(2);
+}
 
 void CPortfolioSync::StartDefaultDownload() {
     const std::string url = DefaultUrl();
@@ -245,7 +249,7 @@ void CPortfolioSync::OnGetTokenDo(WPARAM cookie, LPARAM available) {
 }
 
 void CPortfolioSync::UploadIfDue() {
-    if (!m_bUploadDue) return;
+    if (!m_bUploadDue || !CLoginApi::GetInstance()->IsValid()) return;
     ::KillTimer(m_hNotify, kPortfolioUploadTimer);
     OnUploadTimer();
 }
@@ -254,10 +258,17 @@ void CPortfolioSync::OnUploadTimer() {
     m_bUploadDue = false;
     CLoginApi* api = CLoginApi::GetInstance();
     if (!api->Token().held) return;
+    // Lists cleared (a logout) or not yet the account's own: nothing to send, and an empty list
+    // would replace the user's at the service.
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    if (!zx.BlockExists(CustomBlockName()) || zx.IsSavedCopyPending()) {
+        WriteLog(LOG_LEVEL_EVENT, u"PutSelectInfo skipped: the watch-lists are not loaded");
+        return;
+    }
     m_hNotify = api->GetNotifyWnd();
     m_strUploadSid = api->Token().sid;
     std::list<std::int32_t> items;
-    CData::GetInstance()->GetZiXuan().GetBlockItems(CustomBlockName(), items);
+    zx.GetBlockItems(CustomBlockName(), items);
     const std::vector<std::int32_t> ids(items.begin(), items.end());
     StartUpload(BuildUploadDocument(ids, m_nCompanyId, &CPortfolioSync::LookupProduct));
     WriteLog(LOG_LEVEL_EVENT, u"PutSelectInfo lsZixuan=%d", static_cast<int>(ids.size()));
@@ -306,6 +317,7 @@ void CPortfolioSync::BuildDefaultBlock() {
         },
         &upload);
     m_bBuiltWithoutDefaults = defaults.empty();
+    m_bBuilt = true;
     if (upload) {
         // The company's list became the user's.
         m_user.clear();

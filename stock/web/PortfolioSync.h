@@ -58,8 +58,8 @@ public:
     // The hidden window's handlers.
     void OnGetTokenDo(WPARAM cookie, LPARAM available);
     void OnUploadTimer();
-    // The program is leaving: an upload still waiting for its timer starts now (a change made
-    // just before quitting reaches the service too).
+    // The lists are about to be cleared (logout, exit): an upload still waiting for its timer
+    // starts now, so a change made just before reaches the service too.
     void UploadIfDue();
     void OnReply(UINT message, LPARAM lParam);
 
@@ -78,6 +78,8 @@ public:
     static PortfolioProductFacts LookupProduct(std::int32_t id);
 
     const PortfolioList& GetDefaultList() const { return m_default; }
+    // The login's default block has been built from the lists (since the last login step).
+    bool IsDefaultBlockBuilt() const { return m_bBuilt; }
     const PortfolioList& GetUserList() const { return m_user; }
 
     // Address builders (the sid form-encoded).
@@ -98,4 +100,5 @@ private:
     bool m_bUserArrived = false;
     bool m_bBuiltWithoutDefaults = false;
     bool m_bUploadDue = false;
+    bool m_bBuilt = false;
 };

@@ -56,6 +56,18 @@
 // again and the menu offered; "atswitch" and "atswitchback" hold the same right after each switch
 // was handled, "real.whenswitched" and "back.whenswitched" the order window's list right after the
 // new account's lists were taken as those of the switch. The program then leaves through its Exit command (FILE.progress as it goes).
+//
+// "--watchlists FILE": once the main window shows and the login's watch-lists are in (the saved
+// copy read, the default block built from the portfolio service), FILE gets them as a person
+// reads them ("before.lists" and "before.list.NAME" = product codes in order; the default block
+// is "MyBoard", the held products "Holdings"). With "--watchlist-edit SCRIPT" the list manager is
+// then opened from the Chart menu's command and SCRIPT done in it with the mouse and keys, steps
+// separated by ';': "new:NAME" (New, the name typed, OK), "select:NAME", "add:CODE" (typed into
+// the code search, Add), "remove:CODE", "top:CODE", "bottom:CODE", "delete:NAME" (confirmed),
+// "ok" / "cancel" (OK when the script names neither). FILE then gets "lists" and "list.NAME" as
+// they stand ("failed=STEP" for a step that could not be taken, "shownafternew" the list shown
+// after New, "deleteoffered.NAME" whether Delete was enabled). The program then leaves through its
+// Exit command, unless "--keep-running" is given.
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,7 +100,11 @@
 #include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/DlgLoginSM.h"
+#include "dlg/DlgMessage.h"
 #include "dlg/DlgPageManage.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/EditBlockStock.h"
+#include "web/PortfolioSync.h"
 #include "dlg/DlgTestServerSpeed.h"
 #include "dlg/LoginWndHolder.h"
 #include "web/DlgReportHtml.h"
@@ -126,6 +142,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
+#include <list>
+#include <thread>
 
 namespace {
 
@@ -1075,6 +1095,176 @@ void AccountSwitchTick(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// ---- watch-lists: edited in the list manager as a person does, and read back ---------------
+
+std::string g_listsReport;
+std::string g_listsScript;
+bool g_keepRunning = false;
+
+// The pointer comes over the control, then a left click, as a hand does it.
+void ClickControl(CWnd* w, CPoint at = CPoint(-1, -1)) {
+    if (!w || !w->GetSafeHwnd()) return;
+    CRect rc;
+    w->GetClientRect(&rc);
+    if (at.x < 0) at = rc.CenterPoint();
+    platform::testinput::SendMouse(w->GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, at);
+    platform::testinput::SendUserClick(w->GetSafeHwnd(), at);
+    platform::PumpPending();
+}
+
+// Work queued to come after a dialog's set-up, once its modal loop runs.
+void AfterSetUp(std::function<void()> work) { std::thread([&] { platform::RunOnUiThread(work); }).join(); }
+
+// The lists as a person reads them: the default block as "MyBoard", the held products as
+// "Holdings", every other under its own name; each with its products' codes in order.
+std::string ListFacts() {
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    std::string names, facts;
+    for (const CString& name : zx.GetBlockNames()) {
+        const std::string shown = CZiXuan::IsDefaultBlockName(name) ? "MyBoard" : CZiXuan::IsHeldBlock(name) ? "Holdings" : U8(name);
+        names += (names.empty() ? "" : "|") + shown;
+        std::list<std::int32_t> ids;
+        zx.GetBlockItems(name, ids);
+        std::string codes;
+        for (std::int32_t id : ids) {
+            SymbolInfo info;
+            codes += (codes.empty() ? "" : ",") + (CData::GetInstance()->GetDict().GetSymbolInfo(id, &info) ? U8(info.strCode) : std::to_string(id));
+        }
+        facts += "list." + shown + "=" + codes + "\n";
+    }
+    return "lists=" + names + "\n" + facts;
+}
+
+// One step of the script in the list manager; false when it could not be taken.
+bool ListStep(CEditBlockStock& dlg, const std::string& step, std::string& facts) {
+    using namespace platform::testinput;
+    const auto colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const CString arg = colon == std::string::npos ? CString() : CString(platform::Utf8ToUtf16(step.substr(colon + 1)).c_str());
+    const auto choose = [&](const CString& name) {
+        // The block chosen with the keyboard in the block list; the default block answers to its
+        // name in any language and to "MyBoard".
+        dlg.m_comboBlock.SetFocus();
+        TypeKey(dlg.m_comboBlock.GetSafeHwnd(), VK_HOME);
+        platform::PumpPending();
+        for (int i = 0; i <= dlg.m_comboBlock.GetCount(); ++i) {
+            const CString cur = dlg.GetCurBlockName();
+            if (cur == name || (name == u"MyBoard" && CZiXuan::IsDefaultBlockName(cur)) ||
+                (name == u"Holdings" && CZiXuan::IsHeldBlock(cur)))
+                return true;
+            TypeKey(dlg.m_comboBlock.GetSafeHwnd(), VK_DOWN);
+            platform::PumpPending();
+        }
+        return false;
+    };
+    const auto selectedRow = [&](const CString& code) {
+        for (int i = 0; i < dlg.m_listSelected.GetItemCount(); ++i)
+            if (dlg.m_listSelected.GetItemText(i, 0) == code) {
+                CRect row;
+                dlg.m_listSelected.GetItemRect(i, &row, LVIR_BOUNDS);
+                ClickControl(&dlg.m_listSelected, row.CenterPoint());
+                return true;
+            }
+        return false;
+    };
+    if (verb == "new") {
+        DialogShowHook<CDlgEditBlockName>::Set([arg](CDlgEditBlockName& shown) {
+            AfterSetUp([arg, self = shown.GetSafeHwnd()] {
+                auto* prompt = dynamic_cast<CDlgEditBlockName*>(CWnd::FromHandle(self));
+                if (!prompt) return;
+                ClickControl(&prompt->m_edit);
+                TypeText(::GetFocus(), arg.GetString());
+                ClickControl(prompt->GetDlgItem(IDOK));
+            });
+        });
+        ClickControl(dlg.GetDlgItem(2057));
+        DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+        platform::PumpPending();
+        facts += "shownafternew=" + U8(dlg.GetCurBlockName()) + "\n";
+        return dlg.GetCurBlockName() == arg;
+    }
+    if (verb == "select") return choose(arg);
+    if (verb == "add") {
+        // The code typed over what the search box held.
+        ClickControl(&dlg.m_editSearch);
+        TypeKey(dlg.m_editSearch.GetSafeHwnd(), 'A', nullptr, kCtrl);
+        TypeText(dlg.m_editSearch.GetSafeHwnd(), arg.GetString());
+        platform::PumpPending();
+        ClickControl(dlg.GetDlgItem(981));
+        return true;
+    }
+    if (verb == "remove" || verb == "top" || verb == "bottom") {
+        if (!selectedRow(arg)) return false;
+        ClickControl(dlg.GetDlgItem(verb == "remove" ? 978 : verb == "top" ? 1013 : 1012));
+        return true;
+    }
+    if (verb == "delete") {
+        if (!choose(arg)) return false;
+        CWnd* del = dlg.GetDlgItem(2058);
+        facts += "deleteoffered." + U8(arg) + "=" + (del && del->IsWindowEnabled() ? "1" : "0") + "\n";
+        CDlgMessage::SetShowHook([](CDlgMessage& shown) {
+            AfterSetUp([self = shown.GetSafeHwnd()] {
+                if (auto* box = dynamic_cast<CDlgMessage*>(CWnd::FromHandle(self))) ClickControl(&box->m_btnFirst);
+            });
+        });
+        ClickControl(del);
+        CDlgMessage::SetShowHook(nullptr);
+        platform::PumpPending();
+        return true;
+    }
+    return false;
+}
+
+void RunListScript(CMainFrame& frame, std::string& facts) {
+    DialogShowHook<CEditBlockStock>::Set([&facts](CEditBlockStock& shown) {
+        AfterSetUp([&facts, self = shown.GetSafeHwnd()] {
+            auto* dlg = dynamic_cast<CEditBlockStock*>(CWnd::FromHandle(self));
+            if (!dlg) return;
+            std::string script = g_listsScript;
+            bool ended = false;
+            for (std::size_t at = 0; at <= script.size() && !ended;) {
+                std::size_t end = script.find(';', at);
+                if (end == std::string::npos) end = script.size();
+                const std::string step = script.substr(at, end - at);
+                at = end + 1;
+                if (step.empty()) continue;
+                if (step == "ok" || step == "cancel") {
+                    ClickControl(dlg->GetDlgItem(step == "ok" ? 2065 : 2066));
+                    ended = true;
+                } else if (!ListStep(*dlg, step, facts)) {
+                    facts += "failed=" + step + "\n";
+                }
+            }
+            if (!ended) ClickControl(dlg->GetDlgItem(2065));
+        });
+    });
+    // Chart > Watch Lists, as the menu sends it.
+    frame.m_wndView.SendMessage(WM_COMMAND, 33334, 0);
+    DialogShowHook<CEditBlockStock>::Set(nullptr);
+}
+
+void ListsTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    // The login's lists are in: the saved copy read and the default block built from the
+    // portfolio service (a service that does not answer is given about a minute).
+    const bool settled = !CData::GetInstance()->GetZiXuan().IsSavedCopyPending() && CPortfolioSync::GetInstance()->IsDefaultBlockBuilt();
+    if (!settled && ++waited < 200) return;
+    ::KillTimer(nullptr, timer);
+    std::string facts = "settled=" + std::string(settled ? "1" : "0") + "\n";
+    {
+        std::istringstream before(ListFacts());
+        for (std::string line; std::getline(before, line);) facts += "before." + line + "\n";
+    }
+    if (!g_listsScript.empty()) RunListScript(*frame, facts);
+    platform::PumpPending();
+    facts += ListFacts();
+    WriteFacts(g_listsReport, facts);
+    if (!g_keepRunning) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -1089,6 +1279,7 @@ public:
             ::SetTimer(nullptr, 0, 300, &PagesTick);
         }
         if (ok && !g_boxesReport.empty()) ::SetTimer(nullptr, 0, 300, &BoxesTick);
+        if (ok && !g_listsReport.empty()) ::SetTimer(nullptr, 0, 300, &ListsTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
@@ -1139,6 +1330,12 @@ int main(int argc, char** argv) {
             g_switchReport = argv[++i];
         } else if (a == "--switch-account" && i + 1 < argc) {
             g_accountReport = argv[++i];
+        } else if (a == "--watchlists" && i + 1 < argc) {
+            g_listsReport = argv[++i];
+        } else if (a == "--watchlist-edit" && i + 1 < argc) {
+            g_listsScript = argv[++i];
+        } else if (a == "--keep-running") {
+            g_keepRunning = true;
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--move-board-column") {

@@ -506,4 +506,105 @@ TEST_F(ProgramAgainstBroker, MalformedFeedAndWebRepliesLeaveTheProgramWorking) {
     broker->Wait(10000);
 }
 
+// The watch-lists a person keeps in the list manager come back in a new process on the same
+// folder: a new account's My Board starts as the broker's company list, a product added to it
+// stays, a list made and filled (reordered) stays, and the next process reads the saved lists
+// back before anything could write over them.
+TEST_F(ProgramAgainstBroker, WatchListsMadeInTheManagerComeBackAfterAQuit) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path first = dir_.path() / "lists1";
+    {
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--watchlists", first.string(), "--watchlist-edit",
+                              "add:XPTUSD;new:Keep1;add:XAUUSD;add:XAGUSD;top:XAGUSD;ok"},
+                             env_);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(first); }, 180000)) << Logs();
+        ASSERT_TRUE(program.Wait(60000));
+        EXPECT_EQ(program.ExitCode(), 0);
+    }
+    std::map<std::string, std::string> made = Facts(first);
+    EXPECT_EQ(made["settled"], "1") << ReadAll(first);
+    EXPECT_EQ(made["before.list.MyBoard"], "XAUUSD,XAGUSD") << "a new account starts with the company's list";
+    EXPECT_EQ(made["shownafternew"], "Keep1") << "the new list is the one shown";
+    EXPECT_EQ(made.count("failed"), 0u) << made["failed"];
+    EXPECT_EQ(made["lists"], "MyBoard|Keep1");
+    EXPECT_EQ(made["list.MyBoard"], "XAUUSD,XAGUSD,XPTUSD");
+    EXPECT_EQ(made["list.Keep1"], "XAGUSD,XAUUSD");
+
+    const fs::path second = dir_.path() / "lists2";
+    ChildProcess again({KVZ3_APP_PROBE, "--appdir", app_.string(), "--watchlists", second.string()}, env_);
+    ASSERT_TRUE(again.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(second); }, 180000)) << Logs();
+    ASSERT_TRUE(again.Wait(60000));
+    std::map<std::string, std::string> back = Facts(second);
+    EXPECT_EQ(back["settled"], "1");
+    EXPECT_EQ(back["before.lists"], "MyBoard|Keep1");
+    const auto portfolioLines = [&] {
+        std::istringstream in(Logs());
+        std::string out;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("SelectInfo") != std::string::npos || line.find("OnGetTokenDo") != std::string::npos ||
+                line.find("portfolio") != std::string::npos || line.find("watch-lists") != std::string::npos)
+                out += line.substr(0, 300) + '\n';
+        return out;
+    };
+    EXPECT_EQ(back["before.list.MyBoard"], "XAUUSD,XAGUSD,XPTUSD") << ReadAll(second) << portfolioLines();
+    EXPECT_EQ(back["before.list.Keep1"], "XAGUSD,XAUUSD");
+    EXPECT_NE(Logs().find("watch-lists: 2 blocks read from the saved copy"), std::string::npos);
+    EXPECT_EQ(Logs().find("user portfolio reply refused"), std::string::npos) << "a new user's empty list was refused";
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// My Board follows the account through the broker's collection service: changed in one program
+// folder (and left at once), it is what a fresh program folder shows at its first login.
+TEST_F(ProgramAgainstBroker, MyBoardFollowsTheAccountToAFreshProgramFolder) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path changed = dir_.path() / "changed";
+    {
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--watchlists", changed.string(), "--watchlist-edit",
+                              "select:MyBoard;remove:XAGUSD;add:XPDUSD;ok"},
+                             env_);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(changed); }, 180000)) << Logs();
+        ASSERT_TRUE(program.Wait(60000));
+        EXPECT_EQ(program.ExitCode(), 0);
+    }
+    std::map<std::string, std::string> made = Facts(changed);
+    EXPECT_EQ(made.count("failed"), 0u) << ReadAll(changed);
+    EXPECT_EQ(made["list.MyBoard"], "XAUUSD,XPDUSD");
+
+    // Another machine: the program folder as shipped with what the broker writes into it (its
+    // addresses, its keys), and nothing of the user's.
+    const fs::path fresh = dir_.path() / "fresh";
+    fs::create_directories(fresh / "log");
+    for (const auto& e : fs::directory_iterator(app_))
+        if (e.path().filename() != "UserData" && e.path().filename() != "log")
+            fs::copy(e.path(), fresh / e.path().filename(), fs::copy_options::recursive);
+    ASSERT_FALSE(fs::exists(fresh / "UserData"));
+    const fs::path there = dir_.path() / "there";
+    ChildProcess other({KVZ3_APP_PROBE, "--appdir", fresh.string(), "--watchlists", there.string()}, env_);
+    ASSERT_TRUE(other.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(there); }, 180000)) << Logs();
+    ASSERT_TRUE(other.Wait(60000));
+    std::map<std::string, std::string> seen = Facts(there);
+    const auto freshLines = [&] {
+        std::string out;
+        for (const auto& e : fs::recursive_directory_iterator(fresh / "log"))
+            if (e.is_regular_file()) {
+                std::istringstream in(ReadAll(e.path()));
+                for (std::string line; std::getline(in, line);)
+                    if (line.find("SelectInfo") != std::string::npos || line.find("OnGetTokenDo") != std::string::npos ||
+                        line.find("portfolio") != std::string::npos || line.find("watch-lists") != std::string::npos ||
+                        line.find("loginApi") != std::string::npos || line.find("web") != std::string::npos)
+                        out += line.substr(0, 300) + '\n';
+            }
+        return out;
+    };
+    EXPECT_EQ(seen["settled"], "1") << ReadAll(there) << freshLines();
+    EXPECT_EQ(seen["before.list.MyBoard"], "XAUUSD,XPDUSD") << "the company list came back instead of the user's";
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 }  // namespace
