@@ -1232,7 +1232,9 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
         }
     }
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
-    LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, 0);
+    // With chart states the charts keep the lines the states brought (the page's own lines).
+    const bool states = record->totalSize >= 136;
+    LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, states ? 1 : 0);
     // The record may switch the information bar, strip or title bar; a page that keeps the pane's
     // size sends no WM_SIZE, so the view lays itself out now.
     RecalcLayout();
