@@ -1,5 +1,6 @@
 // The main view's page store: pages saved to and read from the settings database (blob kind 1),
 // the page list, the start page and the latest page kept at exit.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -48,7 +49,10 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
         if (board->CreatePane(this, kMainViewStorePaneId, u"KvzReportPane")) pane = board;
         else delete board;
     } else if (record->viewKind == BUSINESS_KLINE_VIEW) {
-        pane = m_layout.CreateKLineView(0, false, 0, 0);
+        // The page's charts take the chart numbers 1 to 4 in their order, as the system page's do,
+        // so they find the user's chart habits (indicators, pane counts).
+        m_nRestoredCharts = std::min(m_nRestoredCharts + 1, 4);
+        pane = m_layout.CreateKLineView(0, false, 0, m_nRestoredCharts);
         if (pane && !pane->GetSafeHwnd()) {
             delete pane;
             pane = nullptr;
@@ -81,6 +85,7 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
 
 bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
     ClearPage();
+    m_nRestoredCharts = 0;
     std::vector<PageNode> nodes;
     std::string why;
     if (!ParsePageBlob(blob, size, nodes, &why)) {

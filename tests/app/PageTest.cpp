@@ -1236,15 +1236,27 @@ TEST_F(PageTest, IndicatorsAddedOnTheChartsComeBackAtTheNextStart) {
     chart->GetFenShiWnd().SetIndicator(u"KDJ");
     chart->GetKLineWnd().SetIndicator(u"RSI");
     chart->GetTickWnd().SetIndicator(u"OBV");
-    frame_->DestroyWindow();
-    frame_ = kvz3test::ShowMainFrame();
-    ASSERT_TRUE(frame_);
-    view().InitDefaultPage();
-    platform::PumpPending();
-    chart = dynamic_cast<CKLineView*>(view().GetLayoutManager().GetPrimary());
-    ASSERT_TRUE(chart);
-    EXPECT_EQ(chart->GetFenShiWnd().GetPaneCount(), 2);
-    EXPECT_EQ(U8(chart->GetFenShiWnd().GetActivePaneIndicatorName()), "KDJ");
-    EXPECT_EQ(U8(chart->GetKLineWnd().m_vecSubSet[0]->name), "RSI");
-    EXPECT_EQ(U8(chart->GetTickWnd().GetActivePaneIndicatorName()), "OBV");
+    // Kept as a page of his own too, the start page of the next start.
+    ASSERT_NE(view().SavePageLayout(u"甲", 0, 1, nullptr), 0);
+    view().SetPageList({_LayoutInfo{u"甲", 0, 1}});
+    view().SavePageList();
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "the saved page" : "the system page");
+        frame_->DestroyWindow();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        if (saved) {
+            view().LoadPageList();
+            view().OpenStartPage();
+        } else {
+            view().InitDefaultPage();
+        }
+        platform::PumpPending();
+        chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->GetFenShiWnd().GetPaneCount(), 2);
+        EXPECT_EQ(U8(chart->GetFenShiWnd().GetActivePaneIndicatorName()), "KDJ");
+        EXPECT_EQ(U8(chart->GetKLineWnd().m_vecSubSet[0]->name), "RSI");
+        EXPECT_EQ(U8(chart->GetTickWnd().GetActivePaneIndicatorName()), "OBV");
+    }
 }
