@@ -75,6 +75,7 @@
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "dlg/BindDlgBase.h"
 #include "dlg/DlgBindRealAccount.h"
@@ -935,6 +936,20 @@ void NoteAccount(CMainFrame& frame, const std::string& prefix) {
     note("ordershown", host && host->IsOrderDlgVisible() ? "1" : "0");
     note("summaryshown", Shown(host ? host->AccountSummary() : nullptr) ? "1" : "0");
     note("orderproducts", OrderProducts());
+    // Small windows of their own left on the screen (the switch's waiting picture among them).
+    note("waitingshown", Shown(CDlgWaiting::Shared()) ? "1" : "0");
+    std::string small;
+    EnumWindows([&](HWND h) {
+        RECT rc{};
+        if (::IsWindowVisible(h) && ::GetWindowRect(h, &rc) && rc.right - rc.left <= 120 && rc.bottom - rc.top <= 120) {
+            char16_t name[64] = {};
+            GetClassNameW(h, name, 64);
+            // A tooltip of the control under the pointer comes and goes with the pointer.
+            if (CString(name) != u"tooltips_class32") small += (small.empty() ? "" : ",") + platform::Utf16ToUtf8(name);
+        }
+        return TRUE;
+    });
+    note("smallwindows", small);
 }
 
 // The session's lists are in and shown for an account other than the one before the switch.
