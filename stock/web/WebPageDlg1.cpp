@@ -30,14 +30,8 @@ std::function<std::int64_t()>& Clock() {
 
 std::int64_t Now() { return Clock() ? Clock()() : static_cast<std::int64_t>(std::time(nullptr)); }
 
-CString LocalNowText() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return CString(buf);
-}
+// Now in the user's display zone, as the messages' own times are shown (not the machine's zone).
+CString LocalNowText() { return webmsg::FormatMsgTime(Now() * 1000, GetUserTimeZone()); }
 
 std::string ReadWholeFile(const CString& path, std::size_t limit) {
     std::FILE* f = std::fopen(CStringToUtf8(platform::NativePath(path)).c_str(), "rb");

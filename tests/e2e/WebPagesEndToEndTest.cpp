@@ -380,6 +380,20 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     deal.Profit = 12.5;
     deal.Balance = 10012.5;
     ASSERT_TRUE(gateway->Book().AddDeal(deal, trader->GetAccountId()));
+    // Silver at its three decimals, opened earlier.
+    KVZ3_DATA_DEAL silver = deal;
+    silver.id = gateway->Book().NextDealId();
+    silver.PositionID = 424243;
+    silver.Action = 1;
+    silver.Symbol = u"XAGUSD";
+    silver.Price = 21.007;
+    silver.Time = deal.Time - 60;
+    silver.Profit = 0;
+    silver.Balance = 10000;
+    ASSERT_TRUE(gateway->Book().AddDeal(silver, trader->GetAccountId()));
+    // The user reads times at GMT+8, as every other window shows them.
+    const int savedZone = CurrentUserTimeZone();
+    SetUserTimeZone(8);
     CTradeWindowHost* host = CTradeWindowHost::Current();
     ASSERT_TRUE(host);
     host->OpenReportPage(0);
@@ -389,7 +403,7 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('deals') ? 'y' : ''") == "y"; }, kWaitMs))
         << U8(view->GetUrl());
-    EXPECT_EQ(Eval(view, u"String(document.getElementById('deals').rows.length)"), "2") << "the header and the deal";
+    EXPECT_EQ(Eval(view, u"String(document.getElementById('deals').rows.length)"), "3") << "the header and the deals";
     const std::string table = Eval(view, u"document.getElementById('deals').textContent");
     EXPECT_NE(table.find("424242"), std::string::npos) << table;
     EXPECT_NE(table.find("XAUUSD"), std::string::npos) << table;
@@ -397,6 +411,25 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     EXPECT_NE(table.find("10012.50"), std::string::npos) << table;
     EXPECT_EQ(Eval(view, u"document.getElementById('profit').textContent"), "12.50");
     EXPECT_EQ(Eval(view, u"document.getElementById('opening').textContent"), "10000.00");
+    // Each deal's time in the user's zone and its price at its product's decimals.
+    auto cell = [&](int row, int col) {
+        return Eval(view, platform::Utf8ToUtf16("document.getElementById('deals').rows[" + std::to_string(row) + "].cells[" +
+                                                std::to_string(col) + "].textContent")
+                              .c_str());
+    };
+    auto at8 = [](std::int64_t t) {
+        const std::time_t shown = static_cast<std::time_t>(t + 8 * 3600);
+        std::tm tm{};
+        gmtime_r(&shown, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        return std::string(buf);
+    };
+    EXPECT_EQ(cell(0, 0), "Time (GMT+8)");
+    EXPECT_EQ(cell(1, 0), at8(silver.Time));
+    EXPECT_EQ(cell(1, 6), "21.007");
+    EXPECT_EQ(cell(2, 0), at8(deal.Time));
+    EXPECT_EQ(cell(2, 6), "2310.25");
     platform::PumpUntil([] { return false; }, 500);
     platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_statement"));
 
@@ -425,8 +458,9 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     Eval(view, u"document.getElementById('show').click(); 1");
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return Eval(view, u"String(document.getElementById('deals') ? document.getElementById('deals').rows.length : 0)") ==
-                     std::to_string(2 + std::size(sides)); },
+                     std::to_string(3 + std::size(sides)); },
         kWaitMs));
+    EXPECT_EQ(cell(0, 0), "Time (GMT+8)") << "the range chosen in the page keeps the zone";
     position = 500000;
     for (const SideCase& c : sides) {
         const std::string id = std::to_string(++position);
@@ -452,6 +486,7 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
         kWaitMs))
         << Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''");
     CTextRes::GetInstance()->SetLangType(lang);
+    SetUserTimeZone(savedZone);
 }
 
 // The main window's choices reach the shown report page: a display time zone picked in the status
