@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -315,6 +316,34 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
     ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryAll") == again + 1 && !centre->ListRefused(); }, kWaitMs));
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
+}
+
+// With nothing to list (the first reply unreadable) the message centre's line carries the time
+// now in the user's display zone, as the messages' own times and every other window do.
+TEST_F(WebPagesEndToEnd, AnEmptyMessageListGivesTheTimeInTheUsersZone) {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    CWebPageDlg1::SetClock([now] { return now; });
+    web->SetMalformed(true);
+    ASSERT_TRUE(LogIn());
+    // The user's zone, kept with the account's settings.
+    const int savedZone = CurrentUserTimeZone();
+    SetUserTimeZone(8);
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->ListRefused(); }, kWaitMs));
+    const std::time_t shown = static_cast<std::time_t>(now + 8 * 3600);
+    std::tm tm{};
+    gmtime_r(&shown, &tm);
+    char want[32];
+    std::strftime(want, sizeof want, "%Y-%m-%d %H:%M:%S", &tm);
+    CWebBrowser* page = centre->GetBrowser();
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] { return Eval(page, u"(document.querySelector('#ButtonList1 .time') || {}).textContent || ''") == want; }, kWaitMs))
+        << Eval(page, u"document.getElementById('content-i3').innerHTML") << " want " << want;
+    web->SetMalformed(false);
+    CWebPageDlg1::SetClock(nullptr);
+    SetUserTimeZone(savedZone);
 }
 
 // The service-domain manager moves the trading servers and the message server: the trading
