@@ -168,7 +168,8 @@ void CDlgPingCang::ChangeLanguage() {
     SetState(m_nState);
     if (m_bBatch) {
         SetWindowText(LANG_TEXT(41348));
-        static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
+        // The id column holds position ids.
+        static const UINT kHeaders[] = {10138, 9914, 10146, 10150, 10154};
         for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
         m_gridBatch.Invalidate(FALSE);
         CRect rc;
