@@ -3,6 +3,7 @@
 // the message centre lists, opens and marks; the report dialog signs on, follows links inside
 // itself and shows a page's message box as the program's own; the account picture is fetched,
 // re-encoded and scaled. Pages run in Qt WebEngine (started on first use).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "core/TextConvert.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
+#include "platform/LayeredWindow.h"
 #include "platform/ImageFile.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -601,7 +603,9 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     EXPECT_NE(U8(view->GetUrl()).find("/report/rgsLogin.rgs?token=ticket-"), std::string::npos);
     CRect rc;
     dlg->GetWindowRect(&rc);
-    EXPECT_EQ(rc.Width(), 1242);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(rc.Width(), std::min(1242, static_cast<int>(work.right - work.left))) << "its own width, or the screen's when smaller";
 
     // The page is drawn: wait for the band's colour.
     ASSERT_TRUE(platform::PumpUntil(
