@@ -1407,7 +1407,7 @@ void KeepChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
             progress("tradesetting:not shown");
             return;
         }
-        ClickCentre(dlg->m_tabLots);
+        dlg->SelectPage(2);  // the "Lot settings" tab
         ClickCentre(dlg->m_radioFixedLots);
         dlg->m_comboLots.SetWindowText(u"2");
         ClickCentre(dlg->m_btnOk);
