@@ -13,6 +13,7 @@
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "core/ColorManager.h"
+#include "grid/GridCellBase.h"
 #include "grid/InPlaceEdit.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -311,6 +312,32 @@ TEST_F(BatchCloseE2E, TheListsRowsAndTheProductBoxesAreReadableInBothSkins) {
             EXPECT_GT(ink, 8) << "the product does not read on its face";
         }
     }
+}
+
+// The batch close's id column holds the positions' ids and says so in every language.
+TEST_F(BatchCloseE2E, TheIdColumnIsHeadedPositionIdInEveryLanguage) {
+    const _st_Data2_Pos first = OpenByOneClick(0.10);
+    CDlgPingCang* close = OpenBatchWith({first.id});
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->BatchRowPosition(1), first.id);
+    EXPECT_EQ(U8(close->m_gridBatch.GetItemText(1, CDlgPingCang::BATCH_ID)), std::to_string(first.id));
+    const char* const heading[] = {"持仓单号", "持倉單號", "Position ID", "Mã vị thế"};
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    for (int l = 0; l < 4; ++l) {
+        CTextRes::GetInstance()->SetLangType(l);
+        close->ChangeLanguage();
+        EXPECT_EQ(U8(close->m_gridBatch.GetItemText(0, CDlgPingCang::BATCH_ID)), heading[l]) << l;
+        // Every heading reads whole in its column.
+        for (int c = 1; c < 5; ++c) {
+            CGridCellBase* cell = close->m_gridBatch.GetCell(0, c);
+            ASSERT_TRUE(cell);
+            EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, close->m_gridBatch.GetColumnWidth(c))
+                << l << " column " << c << " " << U8(CString(cell->GetText()));
+        }
+        if (l >= 2) platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + (l == 2 ? "/heading_en.png" : "/heading_vi.png"));
+    }
+    CTextRes::GetInstance()->SetLangType(lang);
+    close->ChangeLanguage();
 }
 
 }  // namespace
