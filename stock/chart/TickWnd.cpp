@@ -417,6 +417,15 @@ bool CTickWnd::AppendNewTicks() {
         if (last >= 0)
             layer0.push_back(RECT{0, pane.top, ToIntWithTolerance(IndexToX(First() + last + 1)) + 6, pane.bottom});
     }
+    if (shift > 0) {
+        // Strips scattered over most of the chart are drawn slower than the whole chart is.
+        long long area = 0;
+        for (const RECT& r : layer0) area += static_cast<long long>(std::max(0L, static_cast<long>(r.right - r.left))) * std::max(0L, static_cast<long>(r.bottom - r.top));
+        if (layer0.size() > 24 || 3 * area > static_cast<long long>(m_nWidth) * m_nHeight) {
+            Redraw();
+            return true;
+        }
+    }
     for (const RECT& r : layer0)
         if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(0, this, &r);
     for (const RECT& r : layer2)
@@ -722,15 +731,20 @@ void CTickWnd::SetPaneCount(int n) {
 void CTickWnd::SetIndicator(const CString& name) {
     CFormularContent* f = TickWndFormulas().FindFormular(name);
     if (!f || f->data.onMainChart) return;
-    if (m_nActiveSub < 1) {
+    const bool opened = m_nActiveSub < 1;
+    if (opened) {
         m_nActiveSub = 1;
         ShowSubPane(1, true);
     }
     ZhiBiaoLineSet* set = PaneSet(m_nActiveSub);
     set->name = name;
     WriteChartState(nullptr);
-    if (m_pOwner && m_pOwner->GetChartNumber() > 0)
-        CUserUsageHabit::GetInstance()->SetSubIndicator(2, m_pOwner->GetChartNumber(), m_nActiveSub, name);
+    if (m_pOwner && m_pOwner->GetChartNumber() > 0) {
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        habit->SetSubIndicator(2, m_pOwner->GetChartNumber(), m_nActiveSub, name);
+        // The pane the indicator opened is kept with it.
+        if (opened) habit->SetTickViewCount(m_pOwner->GetChartNumber(), GetPaneCount());
+    }
     if (HasTicks()) {
         ComputeSet(set);
         ComputePaneRange(m_nActiveSub);

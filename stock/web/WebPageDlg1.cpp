@@ -1,5 +1,6 @@
 #include "web/WebPageDlg1.h"
 
+#include "controls/FitToScreen.h"
 #include "platform/Resource.h"
 
 #include <cstdio>
@@ -109,6 +110,7 @@ void CWebPageDlg1::Open(int id) {
     // A language chosen while the centre was hidden is its title's too.
     SetWindowText(LANG_TEXT(12533));
     m_nListLang = CTextRes::GetInstance()->GetLangType();
+    FitToWorkArea(this);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
     LoadReadMarks();

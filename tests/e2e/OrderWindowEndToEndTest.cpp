@@ -33,6 +33,7 @@
 #include "outside/zpconnect/ZpProtocol.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
+#include "platform/Profile.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -257,6 +258,9 @@ TEST_F(OrderWindowE2E, TheExpectedLossAtATypedStopIsTheStopWindowsFigure) {
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     const _st_Data2_Pos pos = NewestPosition();
     ASSERT_EQ(U8(pos.Symbol), "XAGUSD");
+    // The window remembers the inputs under the trading code, where the close window reads them.
+    EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"XAGUSD", u"Hands", u"-")), "0.10");
+    EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"102", u"Hands", u"-")), "-");
     w->OnCancelButton();
     _st_Data2_Pos booked;
     for (const _st_Data2_Pos& p : gateway->Book().Positions(AccountId()))

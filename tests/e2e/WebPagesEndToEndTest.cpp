@@ -3,10 +3,12 @@
 // the message centre lists, opens and marks; the report dialog signs on, follows links inside
 // itself and shows a page's message box as the program's own; the account picture is fetched,
 // re-encoded and scaled. Pages run in Qt WebEngine (started on first use).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +25,7 @@
 #include "core/TextConvert.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
+#include "platform/LayeredWindow.h"
 #include "platform/ImageFile.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -315,6 +318,34 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
 }
 
+// With nothing to list (the first reply unreadable) the message centre's line carries the time
+// now in the user's display zone, as the messages' own times and every other window do.
+TEST_F(WebPagesEndToEnd, AnEmptyMessageListGivesTheTimeInTheUsersZone) {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    CWebPageDlg1::SetClock([now] { return now; });
+    web->SetMalformed(true);
+    ASSERT_TRUE(LogIn());
+    // The user's zone, kept with the account's settings.
+    const int savedZone = CurrentUserTimeZone();
+    SetUserTimeZone(8);
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->ListRefused(); }, kWaitMs));
+    const std::time_t shown = static_cast<std::time_t>(now + 8 * 3600);
+    std::tm tm{};
+    gmtime_r(&shown, &tm);
+    char want[32];
+    std::strftime(want, sizeof want, "%Y-%m-%d %H:%M:%S", &tm);
+    CWebBrowser* page = centre->GetBrowser();
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] { return Eval(page, u"(document.querySelector('#ButtonList1 .time') || {}).textContent || ''") == want; }, kWaitMs))
+        << Eval(page, u"document.getElementById('content-i3').innerHTML") << " want " << want;
+    web->SetMalformed(false);
+    CWebPageDlg1::SetClock(nullptr);
+    SetUserTimeZone(savedZone);
+}
+
 // The service-domain manager moves the trading servers and the message server: the trading
 // channel connects to the host its trade-domain pair gives, the message channel to the host with
 // the live service domain put in; neither configured host exists.
@@ -572,7 +603,9 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     EXPECT_NE(U8(view->GetUrl()).find("/report/rgsLogin.rgs?token=ticket-"), std::string::npos);
     CRect rc;
     dlg->GetWindowRect(&rc);
-    EXPECT_EQ(rc.Width(), 1242);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(rc.Width(), std::min(1242, static_cast<int>(work.right - work.left))) << "its own width, or the screen's when smaller";
 
     // The page is drawn: wait for the band's colour.
     ASSERT_TRUE(platform::PumpUntil(

@@ -418,6 +418,11 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     m_productId = param.productId;
     m_code = DlgOddNarrow(param.code);
     if (m_store && !m_code.empty()) m_code = m_store->GetTradeCode(m_code);
+    // Opened by product id the caller may name the product by its quote key ("102"): the window
+    // keeps the trading code, which its stops are valued and its inputs remembered under.
+    if (const TradeProductEntry* e = m_store && m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
+        e && e->symbol)
+        m_code = m_store->GetTradeCode(DlgOddNarrow(e->symbol->Name));
     m_name = m_store && m_productId ? m_store->DisplayNameW(param.code) : param.code;
     if (m_name.IsEmpty()) m_name = param.code;
     LoadFacts();
@@ -1863,6 +1868,8 @@ std::vector<CString> CDlgOdd::ViewLines() const {
         lines.push_back(LANG_TEXT(7639));
         lines.push_back(LANG_TEXT(7631));
         lines.push_back(LANG_TEXT(12934));
+        // What leaving the view does: the session connects again and loads the lists.
+        lines.push_back(LANG_TEXT(12946));
         return lines;
     }
     if (m_nResultCode != 0) {
