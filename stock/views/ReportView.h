@@ -223,6 +223,8 @@ private:
     // their name tells them apart.
     tagPAGEITEM m_chosenTab{CString(), 0};
     int ChosenTabIndex() const;
+    // The strip's index of a tab (by key; watch-lists by name too), -1 when it has none.
+    int FindTab(const tagPAGEITEM& tab) const;
     // Optional columns present in the board column list: High, Low, Time, swap sell, swap buy, Change %.
     bool m_bToggles[6] = {};
 };
