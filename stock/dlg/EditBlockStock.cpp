@@ -80,6 +80,12 @@ const char16_t* const kHeld = u"持有品种";
 bool IsHeld(const CString& name) { return name == kHeld; }
 // The default block under its name in any language (the store made it under the first language's).
 bool IsDefault(const CString& name) { return name == LANG_TEXT(13764) || CZiXuan::IsDefaultBlockName(name); }
+// The default and held blocks in the interface language; the store keeps their own names.
+CString ShownBlockName(const CString& name) {
+    if (IsDefault(name)) return LANG_TEXT(25788);
+    if (IsHeld(name)) return LANG_TEXT(25784);
+    return name;
+}
 
 // A label whose text is wider than its place (a longer language, a wider font) takes the room it
 // needs from the control after it on its row, whose right edge stays.
@@ -323,10 +329,7 @@ void CEditBlockStock::FitButtonColumn() {
 void CEditBlockStock::LoadBlocks() {
     m_comboBlock.ResetContent();
     for (const CString& name : CData::GetInstance()->GetZiXuan().GetBlockNames()) {
-        CString shown = name;
-        if (IsDefault(name)) shown = LANG_TEXT(25788);
-        else if (IsHeld(name)) shown = LANG_TEXT(25784);
-        m_comboBlock.AddString(shown);
+        m_comboBlock.AddString(ShownBlockName(name));
         auto copy = std::make_unique<BlockSymbolList>();
         GetBlockSymbolList(name, *copy);
         m_copies[name] = std::move(copy);
@@ -624,7 +627,7 @@ LRESULT CEditBlockStock::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_DATA_UPDATE && wParam == DU_ZIXUAN_BLOCKS) {
         m_comboBlock.ResetContent();
         for (const CString& name : CData::GetInstance()->GetZiXuan().GetBlockNames()) {
-            m_comboBlock.AddString(name);
+            m_comboBlock.AddString(ShownBlockName(name));
             if (m_copies.find(name) == m_copies.end()) {
                 auto copy = std::make_unique<BlockSymbolList>();
                 GetBlockSymbolList(name, *copy);

@@ -519,17 +519,16 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_ZIXUAN_ITEMS: case DU_ZIXUAN_MOVE:
             if (GetCurTab().key == 255) ShowCurrentBlock(nullptr, 1);
             break;
-        case DU_ZIXUAN_BLOCKS: {
-            const int before = GetCurTabIndex();
+        case DU_ZIXUAN_BLOCKS:
+            // The tab shown stays (the reload keeps it wherever it now stands) and is shown again
+            // once this notice is over.
             LoadBlockTabs();
-            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
             break;
-        }
         case DU_CONFIG:
             return 0;
         case DU_CONFIG_LIST:
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
             break;
         case DU_TRADE_NET_STATE: case DU_TRADE_SYMBOL_UPDATE:
             WriteLog(3, u"CReportView::OnDataUpdate Update Symbol-------wParam = %d", kind);

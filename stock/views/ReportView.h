@@ -17,6 +17,8 @@
 #include "platform/Wnd.h"
 
 constexpr UINT WM_SHOW_PAGE = 1224;
+// WM_SHOW_PAGE's wParam for "show the tab that is current when the message is handled".
+constexpr WPARAM kShowCurrentTab = static_cast<WPARAM>(-1);
 constexpr UINT WM_BOARD_SELECT = 1357;
 
 #pragma pack(push, 1)

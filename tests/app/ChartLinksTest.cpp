@@ -540,7 +540,7 @@ TEST_F(ChartLinksTest, TheStatusBarNoticeFollowsTheProductNameDisplay) {
     platform::PumpPending();
     EXPECT_EQ(U8(bar.GetNoticeText()), "Spot Gold buy 1.00 filled");
     EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact("status_notice_en")));
-    frame_->SendMessage(WM_COMMAND, 32860, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();
     config->m_nDisplayMode = mode;

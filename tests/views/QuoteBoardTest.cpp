@@ -528,4 +528,48 @@ TEST_F(QuoteBoardTest, ATabShowsItsOwnProductsOnlyAndANewBoardComesBackOnTheTabI
     }
 }
 
+// A login again empties the trading side's products and fills them again, the board's tabs are
+// built anew on the way, and the program asks an active board to show its block: in whatever
+// order these come, the board ends on the tab the user chose, never on the first tab.
+TEST_F(QuoteBoardTest, ALoginAgainEndsOnTheChosenTabWhateverTheOrder) {
+    using platform::testinput::SendClick;
+    auto clickTab = [&](int i) {
+        CPageWnd* strip = board->GetTabStrip();
+        SendClick(strip->GetSafeHwnd(), strip->GetTabRect(i).CenterPoint());
+        Pump();
+    };
+    auto offer = [&](bool on) {
+        if (!on) {
+            CTradeData::GetInstance()->ClearProducts();
+            return;
+        }
+        for (const char* id : {"101", "102", "103", "201"})
+            CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
+    };
+    // The dictionary's notice before and after the products come back, and the show request
+    // before, between and after them.
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        clickTab(0);
+        clickTab(1);
+        ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+        offer(false);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+        Pump();
+        EXPECT_EQ(MarketTabs(), 0);
+        if (order == 0) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
+        offer(true);
+        if (order == 1) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT2, 0);
+        if (order == 2) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
+        Pump();
+        EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+        EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+    }
+    // A watch-list block made meanwhile (the default portfolio arriving late) leaves it there too.
+    CData::GetInstance()->GetZiXuan().AddBlock(u"Late");
+    Pump();
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+}
+
 }  // namespace
