@@ -294,6 +294,12 @@ void CReportView::LoadBlockTabs() {
     if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return;
     // The strip starts again on its first tab when it is filled; the tab shown stays shown.
     const tagPAGEITEM shown = GetCurTab();
+    // A login again empties the trading side's product list before it fills it again: meanwhile
+    // the groups the strip has stay (their products are on the way), so the board does not fall
+    // back to a watch-list tab and the user's tab stays shown.
+    std::vector<int> kept;
+    if (CTradeData::GetInstance()->GetProductCount() == 0)
+        for (const tagPAGEITEM& p : m_pTabs->GetPageList()) kept.push_back(p.key);
     m_pTabs->RemoveAll();
     CFenLei& fenlei = CData::GetInstance()->GetFenLei();
     int index = 0;
@@ -304,7 +310,9 @@ void CReportView::LoadBlockTabs() {
         if (id == 0) break;
         key.Format(u"%s%d", u"blockshow", n);
         if (CClientConfig::GetInt(u"BLOCK", key, 1) == 0) continue;
-        if (id != 255 && fenlei.GetTradableCount(static_cast<std::uint32_t>(id)) <= 0) continue;
+        if (id != 255 && fenlei.GetTradableCount(static_cast<std::uint32_t>(id)) <= 0 &&
+            std::find(kept.begin(), kept.end(), id) == kept.end())
+            continue;
         // The held-products block keeps its simplified-Chinese name in every language (the
         // watch-lists know it by that name); its tab shows it in the interface language.
         const CString name = CClientConfig::GetBlockName(n);

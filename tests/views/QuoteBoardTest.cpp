@@ -530,7 +530,7 @@ TEST_F(QuoteBoardTest, ATabShowsItsOwnProductsOnlyAndANewBoardComesBackOnTheTabI
 
 // A login again empties the trading side's products and fills them again, the board's tabs are
 // built anew on the way, and the program asks an active board to show its block: in whatever
-// order these come, the board ends on the tab the user chose, never on the first tab.
+// order these come, the board keeps the tab the user chose, never the first tab.
 TEST_F(QuoteBoardTest, ALoginAgainEndsOnTheChosenTabWhateverTheOrder) {
     using platform::testinput::SendClick;
     auto clickTab = [&](int i) {
@@ -556,7 +556,9 @@ TEST_F(QuoteBoardTest, ALoginAgainEndsOnTheChosenTabWhateverTheOrder) {
         offer(false);
         board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
         Pump();
-        EXPECT_EQ(MarketTabs(), 0);
+        // The groups stay while the products come again, and so does the tab.
+        EXPECT_EQ(MarketTabs(), 2);
+        EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
         if (order == 0) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
         offer(true);
         if (order == 1) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
