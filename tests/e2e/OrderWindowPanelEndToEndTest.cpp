@@ -436,7 +436,11 @@ TEST_F(OrderWindowPanelE2E, AnOrderWhoseLinkDropsSaysItsOutcomeIsUnknown) {
     std::string lines;
     for (const CString& l : w->ViewLines()) lines += U8(l) + "|";
     EXPECT_NE(lines.find(U8(LANG_TEXT(12934))), std::string::npos) << lines;
+    EXPECT_NE(lines.find(U8(LANG_TEXT(12946))), std::string::npos) << "the lists are loaded again: " << lines;
     platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_en.png");
+    SwitchLanguage(3);
+    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_vi.png");
+    SwitchLanguage(2);
     // The broker carries out the order it received; the reconnection's lists show it.
     gateway->SetOrderDelay(0);
     ASSERT_TRUE(platform::PumpUntil([&] {

@@ -437,6 +437,43 @@ TEST_F(SessionWindowsE2E, ATimedOutCloseReloadsTheListsWhileTheLinkIsUp) {
     EXPECT_EQ(PanelRow(pos.id), -1) << "the close went through meanwhile";
 }
 
+// A close with the broker when the trade link drops: the close window stays and says that the
+// close's outcome is unknown (its time-out's view), the reconnection loads the lists without the
+// position the broker closed meanwhile, and leaving the view loads nothing more.
+TEST_F(SessionWindowsE2E, ACloseWhoseLinkDropsSaysItsOutcomeIsUnknown) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    gateway->SetOrderDelay(600000);
+    const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+    ASSERT_EQ(close->GetState(), CDlgPingCang::STATE_SENDING);
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    EXPECT_EQ(close->GetResultCode(), CDlgPingCang::kTimeoutResult);
+    EXPECT_TRUE(close->IsWindowVisible());
+    EXPECT_TRUE(close->SessionEnded());
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_link_lost_en.png");
+    gateway->SetOrderDelay(0);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && dlg->GetChannelState(0) == CS_LOGGEDIN && dlg->PositionsLoaded() && !Held(pos.id) &&
+               StorePositionIds() == BookPositionIds(dlg->GetAccountId());
+    }, kEventWaitMs)) << "the lists were not loaded again";
+    EXPECT_TRUE(close->IsWindowVisible()) << "the window still tells the user";
+    const int after = gateway->LoginsSeen();
+    CRect r;
+    close->m_btnSending.GetClientRect(&r);
+    platform::testinput::SendClick(close->m_btnSending.GetSafeHwnd(), {r.CenterPoint().x, r.CenterPoint().y});
+    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, kEventWaitMs));
+    platform::PumpPending();
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_EQ(gateway->LoginsSeen(), after) << "the reconnection has loaded them: nothing is loaded again";
+}
+
 TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQuestion) {
     CTradeData* store = CTradeData::GetInstance();
     const std::uint32_t id = PlaceLimitOrder(0.2, 0.5);

@@ -1868,6 +1868,8 @@ std::vector<CString> CDlgOdd::ViewLines() const {
         lines.push_back(LANG_TEXT(7639));
         lines.push_back(LANG_TEXT(7631));
         lines.push_back(LANG_TEXT(12934));
+        // What leaving the view does: the session connects again and loads the lists.
+        lines.push_back(LANG_TEXT(12946));
         return lines;
     }
     if (m_nResultCode != 0) {

@@ -632,12 +632,22 @@ LRESULT CDlgPingCang::OnCancelButton(WPARAM, LPARAM) {
 
 LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
     if (m_nState != STATE_RESULT) return 0;
-    if (m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
+    if (m_nResultCode == kTimeoutResult && !m_bSessionEnded) ReloadAllTradeLists(m_trader);
     HideWindow();
     return 0;
 }
 
 void CDlgPingCang::EndSession() {
+    // A close still with the broker when the session ends (its link dropped): nobody knows what
+    // became of it, which the window keeps saying as its time-out does; the reconnection loads
+    // the lists.
+    const bool waiting = m_nState == STATE_SENDING;
+    if (GetSafeHwnd() && (waiting || (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult && IsWindowVisible()))) {
+        if (waiting) OnTimer(kDlgPingCangTimeoutTimer);
+        m_bSessionEnded = true;
+        WriteLog(LOG_LEVEL_EVENT, u"close window: the session ended with a close of unknown outcome");
+        return;
+    }
     for (UINT_PTR id : {kDlgPingCangAnimTimer, kDlgPingCangTimeoutTimer, kDlgPingCangRepeatTimer, kDlgPingCangQuoteTimer}) KillTimer(id);
     m_nHeldZone = -1;
     m_nState = STATE_INPUT;
@@ -656,6 +666,7 @@ void CDlgPingCang::EndSession() {
 }
 
 void CDlgPingCang::HideWindow() {
+    m_bSessionEnded = false;
     KillTimer(kDlgPingCangQuoteTimer);
     KillTimer(kDlgPingCangRepeatTimer);
     m_nHeldZone = -1;
@@ -674,7 +685,7 @@ void CDlgPingCang::OnOK() {
 
 void CDlgPingCang::OnCancel() {
     if (m_nState == STATE_SENDING) return;
-    if (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
+    if (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult && !m_bSessionEnded) ReloadAllTradeLists(m_trader);
     HideWindow();
 }
 
