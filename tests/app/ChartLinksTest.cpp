@@ -777,6 +777,6 @@ TEST_F(ChartLinksTest, TheFullTickListKeepsItsFilterInViewOnASmallScreen) {
                 EXPECT_TRUE(platform::RenderWindowToPng(chart_->GetSafeHwnd(), Artefact("tick_list_1024_en")));
         }
     }
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_CHS), 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
 }
