@@ -14,19 +14,43 @@ SIM_PID=""
 WATCH_PID=""
 cleanup() {
   [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null || true
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null || true
+  if [ -n "$SIM_PID" ]; then
+    kill "$SIM_PID" 2>/dev/null || true
+    wait "$SIM_PID" 2>/dev/null || true
+    rm -f "$BIN/config/kvz3-sim.pid"
+  fi
 }
 trap cleanup EXIT
 if [ -x "$BIN/kvz3-sim" ]; then
+  PIDFILE="$BIN/config/kvz3-sim.pid"
+  # A broker an earlier run left behind (its script killed) would share this folder's book and
+  # configuration with the new one: it is stopped first. Only our own program is signalled.
+  if [ -f "$PIDFILE" ]; then
+    old=$(cat "$PIDFILE" 2>/dev/null || true)
+    if [ -n "$old" ] && [ "$(readlink "/proc/$old/exe" 2>/dev/null)" = "$(readlink -f "$BIN/kvz3-sim")" ]; then
+      echo "Stopping the demo broker left running by an earlier run (pid $old)."
+      kill "$old" 2>/dev/null || true
+      for _ in $(seq 1 100); do kill -0 "$old" 2>/dev/null || break; sleep 0.1; done
+      kill -9 "$old" 2>/dev/null || true
+    fi
+    rm -f "$PIDFILE"
+  fi
+  # Only this start's marker counts: one left by an earlier run would let the terminal start
+  # before this broker has written its addresses.
+  rm -f "$BIN/config/kvz3-sim.ready"
   # KVZ3_SIM_ARGS: the demo broker's own options (faults to try), split at spaces.
   # shellcheck disable=SC2086
   "$BIN/kvz3-sim" --config "$BIN" ${KVZ3_SIM_ARGS:-} &
   SIM_PID=$!
+  mkdir -p "$BIN/config"
+  echo "$SIM_PID" > "$PIDFILE"
   # The terminal starts once the broker has written all of its configuration (its trust file
   # and keys among it).
-  for _ in $(seq 1 300); do
-    [ -f "$BIN/config/kvz3-sim.ready" ] && break
-    kill -0 "$SIM_PID" 2>/dev/null || break
+  until [ -f "$BIN/config/kvz3-sim.ready" ]; do
+    if ! kill -0 "$SIM_PID" 2>/dev/null; then
+      echo "The demo broker kvz3-sim did not start (see its messages above)." >&2
+      exit 1
+    fi
     sleep 0.1
   done
 fi

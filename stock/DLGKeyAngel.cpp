@@ -5,7 +5,6 @@
 
 #include "HotKeys.h"
 #include "KBWizardSearch.h"
-#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
@@ -78,7 +77,6 @@ void CDLGKeyAngel::ShowWithChar(wchar_t ch) {
     SetWindowPos(nullptr, at.x, at.y, kWidth, kHeight, SWP_NOZORDER | SWP_NOACTIVATE);
     m_bHidden = 0;
     SetEnterConsumed(0);
-    m_wizard.ApplySkin(CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0);
     ShowWindow(SW_SHOW);
     SetForegroundWindow();
     CString text;

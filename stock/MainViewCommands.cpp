@@ -34,6 +34,7 @@
 #include "platform/Bitmap.h"
 #include "platform/MessageBox.h"
 #include "platform/Dc.h"
+#include "core/ColorManager.h"
 #include "platform/Printer.h"
 #include "platform/PrintJob.h"
 #include "platform/ShowInFolder.h"
@@ -54,22 +55,43 @@ CString MainViewCommandsText(UINT id) { return CTextRes::GetInstance()->LoadStri
 
 HWND FrameHwnd(const CWnd* view) { return view->GetParent() ? view->GetParent()->GetSafeHwnd() : nullptr; }
 
-// A grey picture of the page for the printer: the scheme's background colours become white,
-// light colours and the scheme's text colours black, then every pixel its channels' mean.
-void GreyForPrinting(platform::WindowImage& image) {
+// A grey picture of the page for the printer, dark ink on white paper from either skin: the
+// scheme's background colours become white and its text colours black; on the black skin the
+// other dark grounds (row stripes, panels) become white too and light texts black, on the white
+// skin the light grounds white; then every pixel takes its channels' mean.
+void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
     const COLORREF* scheme = CConfig::GetInstance()->m_aColours;
     auto asRef = [](std::uint32_t p) -> COLORREF { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); };
     for (std::uint32_t& p : image.pixels) {
         const COLORREF c = asRef(p);
+        const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
+        const int darkest = std::min({r, g, b}), lightest = std::max({r, g, b});
         if (c == scheme[0] || c == scheme[24] || c == scheme[26] || c == scheme[38]) {
             p = 0xFFFFFF;
-        } else if ((((p >> 16) & 0xFF) > 127 && ((p >> 8) & 0xFF) > 127 && (p & 0xFF) > 127) || c == scheme[6] ||
-                   c == scheme[7] || c == scheme[29] || c == scheme[36]) {
+        } else if (c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36]) {
             p = 0x000000;
+        } else if (!whiteSkin) {
+            if (darkest > 127) p = 0x000000;
+            else if (lightest < 0x40) p = 0xFFFFFF;
+        } else if (darkest > 0xC0) {
+            p = 0xFFFFFF;
         }
         const std::uint32_t mean = (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
         p = mean << 16 | mean << 8 | mean;
     }
+}
+
+// Where the picture goes on a page of `page` device pixels: its size on paper (the screen's
+// pixels times the printer's pixels per inch over the screen's) from the page's origin, scaled
+// down to the page, proportions kept, when that is larger than the page.
+CRect PrintedPictureRect(CSize picture, CSize page, double ratioX, double ratioY) {
+    double w = picture.cx * ratioX, h = picture.cy * ratioY;
+    if (page.cx > 0 && page.cy > 0 && (w > page.cx || h > page.cy)) {
+        const double f = std::min(page.cx / w, page.cy / h);
+        w *= f;
+        h *= f;
+    }
+    return CRect(0, 0, static_cast<int>(w), static_cast<int>(h));
 }
 
 bool DrawImageOnPage(CDC* dc, const platform::WindowImage& image, CSize page) {
@@ -79,15 +101,16 @@ bool DrawImageOnPage(CDC* dc, const platform::WindowImage& image, CSize page) {
     CDC mem;
     mem.CreateCompatibleDC(dc);
     CBitmap* old = mem.SelectObject(&bmp);
-    // The picture keeps its size on paper: the screen's pixels times the printer's pixels per inch
-    // over the screen's, from the page's origin.
-    (void)page;
     CClientDC screen(nullptr);
     const int screenX = std::max(1, screen.GetDeviceCaps(LOGPIXELSX)), screenY = std::max(1, screen.GetDeviceCaps(LOGPIXELSY));
-    const double rx = static_cast<double>(dc->GetDeviceCaps(LOGPIXELSX)) / screenX;
-    const double ry = static_cast<double>(dc->GetDeviceCaps(LOGPIXELSY)) / screenY;
-    dc->StretchBlt(0, 0, static_cast<int>(image.width * rx), static_cast<int>(image.height * ry), &mem, 0, 0, image.width,
-                   image.height, SRCCOPY);
+    const CRect to = PrintedPictureRect(CSize(image.width, image.height), page,
+                                        static_cast<double>(dc->GetDeviceCaps(LOGPIXELSX)) / screenX,
+                                        static_cast<double>(dc->GetDeviceCaps(LOGPIXELSY)) / screenY);
+    // Scaled down, each printed pixel averages the ones it covers, so thin lines and small texts
+    // stay readable instead of every other row of pixels being dropped.
+    const int oldMode = dc->SetStretchBltMode(HALFTONE);
+    dc->StretchBlt(to.left, to.top, to.Width(), to.Height(), &mem, 0, 0, image.width, image.height, SRCCOPY);
+    dc->SetStretchBltMode(oldMode);
     mem.SelectObject(old);
     return true;
 }
@@ -459,7 +482,7 @@ void CMainView::PrintPage(bool preview, bool direct) {
     SlideFloatingToolbarAway();
     platform::WindowImage image;
     if (!platform::RenderWindow(m_hWnd, image) || image.Empty()) return;
-    GreyForPrinting(image);
+    GreyForPrinting(image, CColorManager::GetInstance()->m_nSkin == 1);
     const CString title = m_strPageName.IsEmpty() ? CString(u"KVZ3") : m_strPageName;
     auto draw = [image](CDC* dc, int page, CSize size) { return page == 0 && DrawImageOnPage(dc, image, size); };
     if (preview) {

@@ -157,13 +157,18 @@ def panes_choice(layout):
             r = int(l0 + cc * (r0 - l0)) - (1 if cc < 1 else 0)
             bt = int(t0 + d * (b0 - t0)) - (1 if d < 1 else 0)
             c.box(l, t, r, bt, rgba(0x9B, 0x9B, 0x9B, 200))
-            # Candles in the upper part and volume bars at the foot of each pane; the middle band
-            # stays quiet for the caption.
-            candles(c, l + 3, t + 2, r - 2, t + max((bt - t) // 3, 4), rgba(0xE0, 0x3A, 0x3A, 170),
+            # Candles in the upper part and volume bars at the foot of each pane, a lower pane's
+            # candles under the caption's band (below).
+            ct = max(t + 2, h // 2 + 10) if t > h // 2 - 8 and t < h // 2 + 8 else t + 2
+            candles(c, l + 3, ct, r - 2, ct - 2 + max((bt - t) // 3, 4), rgba(0xE0, 0x3A, 0x3A, 170),
                     rgba(0x2E, 0xB4, 0x4E, 170), seed=n + 2, width=2 if layout == 4 else 3)
             for i in range((r - l - 4) // 4):
                 vh = 1 + (i * 7 + n * 3) % 4
                 c.fill(l + 3 + i * 4, bt - 2 - vh, l + 5 + i * 4, bt - 2, rgba(0x35, 0x99, 0xE3, 150))
+        # The caption goes across the middle: a band free of pane lines from frame to frame, so the
+        # text never lies over a drawing, however wide the choice is stretched.
+        c.clear(ox + 1, h // 2 - 8, ox + w - 1, h // 2 + 8)
+        c.fill(ox + 1, h // 2 - 8, ox + w - 1, h // 2 + 8, rgba(0x80, 0x80, 0x80, 40))
         c.box(ox, 0, ox + w, h, frame, 2 if state else 1)
         if state:
             tick_badge(c, ox + w, h, 12)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include "chart/ChartHelpers.h"
 #include "chart/DrawLineMgr.h"
@@ -238,26 +239,72 @@ void CTickWnd::ComputePage(bool sets) {
     }
 }
 
+std::vector<std::vector<int>> CTickWnd::PanePointRows(int pane) const {
+    std::vector<std::vector<int>> rows;
+    const ZhiBiaoLineSet* set = PaneSet(pane);
+    if (!set || !HasTicks()) return rows;
+    const int n = Count();
+    if (IsVolSet(set)) {
+        const bool amount = set->name == CString(u"AMOUNT");
+        std::vector<int>& r = rows.emplace_back(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const TickRecord& t = Tick(First() + i);
+            r[static_cast<std::size_t>(i)] = ToIntWithTolerance(
+                PriceToY(static_cast<float>(amount ? static_cast<double>(t.volume) * t.price : t.volume), pane));
+        }
+    }
+    for (int li = 0; li < set->lineCount; ++li) {
+        const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
+        std::vector<int>& r = rows.emplace_back(static_cast<std::size_t>(n), std::numeric_limits<int>::min());
+        if (!l.line.line) continue;
+        const int to = std::min({l.line.last + 1, n, l.GetAllocated()});
+        for (int i = std::max(l.line.first, 0); i < to; ++i)
+            if (std::isfinite(l.line.line[i]))
+                r[static_cast<std::size_t>(i)] = ToIntWithTolerance(PriceToY(static_cast<float>(l.line.line[i]), pane));
+    }
+    return rows;
+}
+
 bool CTickWnd::AppendNewTicks() {
     if (!m_bActive || !m_pScreen || m_panes.size() != 5 || !HasTicks() || !FollowsNewest() || m_bReloadOnTimer)
         return false;
     // Until the sub-panes were computed once, a notice goes the whole way (UpdateData).
     for (int p = 1; p <= 4; ++p)
         if (Pane(p).visible && !m_bSubComputed) return false;
-    const int oldCount = Count(), cap = GetCapacity();
-    // Room enough for any forward read of the page: the list is not allocated again per tick.
-    m_fresh.Reserve(static_cast<std::size_t>(cap) + 101);
-    if (!CData::GetInstance()->GetDetailData().GetOneDetail(m_nId, static_cast<int>(Tick(First()).index), cap + 1,
-                                                           &m_fresh, nullptr, false))
-        return false;
+    const int oldCount = Count(), g = std::max(GetCapacity() - m_nRightMargin, 2);
+    // Room enough for the page: the list is not allocated again per tick.
+    m_fresh.Reserve(static_cast<std::size_t>(g) + 101);
+    // The page a reload shows: the newest g ticks.
+    if (!CData::GetInstance()->GetDetailData().GetOneDetail(m_nId, -1, -g, &m_fresh, nullptr, false)) return false;
     const int n = m_fresh.shownCount, f = m_fresh.firstShownIndex;
-    // The newest tick must stay inside the chart: past its right edge the page moves (a reload).
-    if (n < oldCount || n > cap || m_fresh.records[static_cast<std::size_t>(f + n - 1)].index != m_fresh.newestIndex)
-        return false;
+    if (n <= 0 || m_fresh.records[static_cast<std::size_t>(f + n - 1)].index != m_fresh.newestIndex) return false;
+    // How many ticks the page moved on: where its new first tick stood in the old page.
+    const std::uint32_t firstIndex = m_fresh.records[static_cast<std::size_t>(f)].index;
+    int shift = -1;
+    for (int k = 0; k < oldCount; ++k)
+        if (Tick(First() + k).index == firstIndex) {
+            shift = k;
+            break;
+        }
+    const int kept = oldCount - shift;
     // A delivery may have replaced ticks the page shows: then the page is loaded again in full.
-    if (std::memcmp(&m_fresh.records[static_cast<std::size_t>(f)], &m_ticks.records[static_cast<std::size_t>(First())],
-                    static_cast<std::size_t>(oldCount) * sizeof(TickRecord)) != 0)
+    if (shift < 0 || n < kept ||
+        std::memcmp(&m_fresh.records[static_cast<std::size_t>(f)], &m_ticks.records[static_cast<std::size_t>(First() + shift)],
+                    static_cast<std::size_t>(kept) * sizeof(TickRecord)) != 0)
         return false;
+    // The page moves by whole pixels only while the step is: otherwise the ticks fall on other
+    // columns and everything is drawn again.
+    const double dxExact = shift * m_fStepWidth;
+    const int dx = static_cast<int>(dxExact);
+    const RECT scroll{GetChartLeft(), GetPaneTop(0), GetChartRight(), m_nHeight};
+    if (shift > 0 && (dxExact != dx || 2 * dx >= scroll.right - scroll.left)) {
+        std::swap(m_ticks, m_fresh);
+        if (!CData::GetInstance()->GetMarketData().GetOneMarket(m_nId, &m_quote, nullptr, false)) m_quote.valid = 0;
+        ComputePage(true);
+        UpdateInfoBox();
+        Redraw();
+        return true;
+    }
     double oldMin[5], oldMax[5];
     for (int p = 0; p < 5; ++p) {
         oldMin[p] = Pane(p).scaleMin;
@@ -266,17 +313,63 @@ bool CTickWnd::AppendNewTicks() {
     std::vector<RECT> layer0, layer2;
     CollectQuoteMarks(layer0);
     CollectDynamic(layer2);
+    // What a moved page needs to tell which of its pixels the scroll brings to their place.
+    struct Label {
+        int x, w;
+        CString text;
+    };
+    auto drawnLabels = [&] {
+        std::vector<Label> out;
+        CDC* dc = m_pScreen->GetWndDC(0, this);
+        if (!dc) return out;
+        {
+            FontScope font(dc, 1);
+            for (const TimeLabel& l : TimeLabels([dc](const CString& t) { return dc->GetTextExtent(t).cx; }))
+                if (l.drawn) out.push_back(Label{l.x, dc->GetTextExtent(l.text).cx, l.text});
+        }
+        m_pScreen->ReleaseWndDC(0, dc);
+        return out;
+    };
+    std::vector<Label> oldLabels;
+    std::vector<std::vector<int>> oldRows[5];
+    if (shift > 0) {
+        oldLabels = drawnLabels();
+        for (int p = 1; p <= 4; ++p)
+            if (Pane(p).visible) oldRows[p] = PanePointRows(p);
+    }
     std::swap(m_ticks, m_fresh);
     if (!CData::GetInstance()->GetMarketData().GetOneMarket(m_nId, &m_quote, nullptr, false)) m_quote.valid = 0;
     // The same ticks give the same sets: a quote alone moves only the price range.
-    ComputePage(n > oldCount);
+    ComputePage(n != oldCount || shift > 0);
     UpdateInfoBox();
+    if (shift > 0) {
+        // What stood at the old marks moves with the page: those parts are drawn again first.
+        for (const RECT& r : layer0)
+            if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(0, this, &r);
+        layer0.clear();
+        m_pScreen->ScrollWnd(this, scroll, -dx, 0);
+        // The segments into the old first ticks, at the left edge.
+        layer0.push_back(RECT{scroll.left, scroll.top, scroll.left + 6, scroll.bottom});
+        // Time labels (and their grid columns) that the moved picture does not bring as they are now.
+        const std::vector<Label> now = drawnLabels();
+        auto has = [](const std::vector<Label>& list, int x, const CString& text) {
+            return std::any_of(list.begin(), list.end(), [&](const Label& o) { return o.x == x && o.text == text; });
+        };
+        auto column = [&](int x, int w) {
+            layer0.push_back(RECT{x, GetPaneTop(0), x + 1, m_nHeight});
+            layer0.push_back(RECT{x - 1, m_nTimeAxisY, x + w + 2, m_nTimeAxisY + 16});
+        };
+        for (const Label& l : now)
+            if (!has(oldLabels, l.x + dx, l.text)) column(l.x, l.w);
+        for (const Label& l : oldLabels)
+            if (!has(now, l.x - dx, l.text)) column(l.x - dx, l.w);
+    }
     CollectQuoteMarks(layer0);
     CollectDynamic(layer2);
-    if (n > oldCount) {
+    if (n > kept) {
         // From the old newest tick to past the newest one's time label: the new line and bars,
         // time labels and grid.
-        const int x0 = ToIntWithTolerance(IndexToX(First() + oldCount - 1));
+        const int x0 = ToIntWithTolerance(IndexToX(First() + kept - 1));
         int label = 0;
         if (CDC* dc = m_pScreen->GetWndDC(0, this)) {
             FontScope font(dc, 1);
@@ -290,14 +383,39 @@ bool CTickWnd::AppendNewTicks() {
         if (!Pane(p).visible) continue;
         bool whole = Pane(p).scaleMin != oldMin[p] || Pane(p).scaleMax != oldMax[p];
         // The selection marks stand every tenth of the page.
-        if (n != oldCount && p == m_nSelPane && m_pSelSet) whole = true;
+        if ((n != oldCount || shift > 0) && p == m_nSelPane && m_pSelSet) whole = true;
         if (const ZhiBiaoLineSet* set = p >= 1 ? PaneSet(p) : nullptr)
             for (int li = 0; li < set->lineCount; ++li) {
                 const ZhiBiaoLine& l = set->lines[static_cast<std::size_t>(li)];
-                // Lines whose older values move, and smoothed curves (drawn past the clip).
-                if (l.line.backset || (Smoothing() && l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_LINE)) whole = true;
+                // Lines whose older values move, smoothed curves (drawn past the clip), and boxes
+                // of any width on a moved page.
+                if (l.line.backset || (Smoothing() && l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_LINE) ||
+                    (shift > 0 && l.drawStyle == 0 && l.line.kind == FORMULA_DRAW_STICKLINE))
+                    whole = true;
             }
-        if (whole) layer0.push_back(RECT{0, GetPaneY(p), m_nWidth, GetPaneY(p) + Pane(p).height});
+        const RECT pane{0, GetPaneY(p), m_nWidth, GetPaneY(p) + Pane(p).height};
+        if (whole) {
+            layer0.push_back(pane);
+            continue;
+        }
+        if (shift <= 0 || p == 0) continue;
+        // A set computed over the moved page may differ where the page starts (averages that
+        // begin there): drawn again from the left edge to the last point that moved otherwise.
+        const std::vector<std::vector<int>> rows = PanePointRows(p);
+        const std::vector<std::vector<int>>& before = oldRows[p];
+        int last = -1;
+        if (rows.size() != before.size()) {
+            last = n - 1;
+        } else {
+            for (std::size_t li = 0; li < rows.size(); ++li)
+                for (int j = kept - 1; j > last; --j)
+                    if (rows[li][static_cast<std::size_t>(j)] != before[li][static_cast<std::size_t>(j + shift)]) {
+                        last = j;
+                        break;
+                    }
+        }
+        if (last >= 0)
+            layer0.push_back(RECT{0, pane.top, ToIntWithTolerance(IndexToX(First() + last + 1)) + 6, pane.bottom});
     }
     for (const RECT& r : layer0)
         if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(0, this, &r);
@@ -313,14 +431,20 @@ bool CTickWnd::ComputeSet(ZhiBiaoLineSet* set) {
         set->lineCount = 0;
         return false;
     }
-    std::vector<KLineBar> bars(static_cast<std::size_t>(Count()));
+    // The bars are kept between computations (with room for the ticks a live page adds): a page
+    // of thousands of ticks is not allocated and faulted in again for every tick.
+    std::vector<KLineBar>& bars = m_setBars;
+    const std::size_t count = static_cast<std::size_t>(Count());
+    if (bars.capacity() < count) bars.reserve(count + count / 8 + 64);
+    bars.resize(count);
     for (int i = 0; i < Count(); ++i) {
         const TickRecord& t = Tick(First() + i);
-        KLineBar& b = bars[static_cast<std::size_t>(i)];
+        KLineBar b;
         b.time = static_cast<std::int32_t>(t.time);
         b.open = b.high = b.low = b.close = t.price;
         b.volume = t.volume;
         b.amount = t.volume * t.price;
+        bars[static_cast<std::size_t>(i)] = b;
     }
     SetFormulaTimeZone(CurrentUserTimeZone());  // the kept zone: no settings read per tick
     const bool ok = TickWndFormulas().ComputeFormular(set->name, bars.data(), 35, 0, Count(), 0, set);
@@ -828,7 +952,13 @@ std::vector<CTickWnd::TimeLabel> CTickWnd::TimeLabels(const std::function<int(co
     int limit = ToIntWithTolerance(IndexToX(First()));
     // Labels of neighbouring minutes would otherwise run together ("20:5020:56").
     const int gap = std::max(6, width(CString(u"0")));
+    std::uint32_t prevMinute = 0;
     for (int i = First(); i < First() + Count(); ++i) {
+        // Ticks within the minute of the tick before share its date and minute (the display zone
+        // is whole hours off): no label, and no date worked out for each of the page's ticks.
+        const std::uint32_t minute = Tick(i).time / 60;
+        if (i != First() && minute == prevMinute) continue;
+        prevMinute = minute;
         TimeParts t;
         SplitUserTime(Tick(i).time, &t);
         const bool differs = i == First() || t.year != prev.year || t.month != prev.month || t.day != prev.day ||

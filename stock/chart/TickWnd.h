@@ -155,10 +155,14 @@ private:
     // The page's price and volume extremes, the sets (when asked), the pane scales and title
     // items, after a load.
     void ComputePage(bool sets);
-    // A notice while following the newest tick: the page is read again from its first tick; when
-    // the ticks it showed are unchanged and the new ones still fit the chart, they are appended
-    // and only what they change is invalidated. False leaves everything as it was.
+    // A notice while following the newest tick: the page a reload would show is read; when the
+    // ticks the page kept are unchanged, the new ones are appended, the picture moves left by the
+    // ticks that left the page and only what that does not bring into place is invalidated.
+    // False leaves everything as it was.
     bool AppendNewTicks();
+    // Each line a sub-pane draws, as the pixel row of every tick of the page (INT_MIN where the
+    // line has no value); the volume bars of a volume pane first.
+    std::vector<std::vector<int>> PanePointRows(int pane) const;
     // Where the current price, buy and sell marks are drawn (lines and tags).
     void CollectQuoteMarks(std::vector<RECT>& list);
     // The ticks whose drawing may reach the DC's clip box widened by pad pixels: [*from, *to).
@@ -196,4 +200,5 @@ private:
     POINT InfoBoxOrigin();
     UINT m_nTimer = 0;
     TickList m_fresh;  // the page read again by AppendNewTicks
+    std::vector<KLineBar> m_setBars;  // the page as bars, for the sets' formulas
 };

@@ -11,21 +11,13 @@ BOOL CCustomListCtrl::IsRowHighlighted(int item) const {
     return GetFocus() == this || (GetStyle() & LVS_SHOWSELALWAYS) != 0;
 }
 
-void CCustomListCtrl::SetRowColors(COLORREF evenBack, COLORREF evenText, COLORREF oddBack, COLORREF oddText) {
-    m_crEvenBack = evenBack;
-    m_crEvenText = evenText;
-    m_crOddBack = oddBack;
-    m_crOddText = oddText;
-    if (GetSafeHwnd()) Invalidate(FALSE);
-}
-
 void CCustomListCtrl::DrawItem(LPDRAWITEMSTRUCT di) {
     CDC* dc = CDC::FromHandle(di->hDC);
     if (!dc) return;
     const int item = static_cast<int>(di->itemID);
     const bool highlighted = IsRowHighlighted(item);
-    COLORREF back = (item % 2 == 0) ? m_crEvenBack : m_crOddBack;
-    COLORREF text = (item % 2 == 0) ? m_crEvenText : m_crOddText;
+    COLORREF back = (item % 2 == 0) ? kEvenBack : kOddBack;
+    COLORREF text = (item % 2 == 0) ? kEvenText : kOddText;
     if (highlighted) {
         back = ::GetSysColor(COLOR_HIGHLIGHT);
         text = ::GetSysColor(COLOR_HIGHLIGHTTEXT);

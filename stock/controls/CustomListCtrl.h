@@ -13,11 +13,6 @@ public:
     static constexpr COLORREF kOddText = 0xFF8000;
 
     virtual void DrawItem(LPDRAWITEMSTRUCT item);
-    // The row colours (even back, even text, odd back, odd text); the constants above by default.
-    void SetRowColors(COLORREF evenBack, COLORREF evenText, COLORREF oddBack, COLORREF oddText);
     // Is row `item` drawn highlighted (selected, and the list focused or showing its selection)?
     BOOL IsRowHighlighted(int item) const;
-
-private:
-    COLORREF m_crEvenBack = kEvenBack, m_crEvenText = kEvenText, m_crOddBack = kOddBack, m_crOddText = kOddText;
 };

@@ -30,6 +30,7 @@ BOOL CKBWizard::Create(const RECT& rect, CWnd* parent) {
     // Sub-item images and hidden labels have no effect here: the rows draw no images.
     m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT);
     m_list.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
+    m_list.SetBkColor(kEditBack);
     m_list.ShowWindow(SW_SHOW);
     if (m_images.Create(10, 10, ILC_COLOR24 | ILC_MASK, 0, 6)) {
         for (UINT id : {167u, 168u, 169u, 170u, 171u, 166u}) {
@@ -45,6 +46,9 @@ BOOL CKBWizard::Create(const RECT& rect, CWnd* parent) {
     if (!m_edit.Create(WS_CHILD | WS_VISIBLE | ES_UPPERCASE, editRect, this, kEditId)) return FALSE;
     m_edit.ShowWindow(SW_SHOW);
     m_edit.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
+    // The host sizes the wizard once, before the controls exist: lay them out now (the search
+    // line on top inside the frame's margin, the list under it).
+    OnSize(SIZE_RESTORED, rc.Width(), rc.Height());
     return TRUE;
 }
 
@@ -58,33 +62,12 @@ void CKBWizard::SetEditText(const CString& text) {
 
 void CKBWizard::OnEditChange() { Search(); }
 
-void CKBWizard::ApplySkin(int skin) {
-    m_nSkin = skin == 0 ? 0 : 1;
-    if (m_nSkin == 1) {
-        m_crFrame = 0xB99D7F;
-        m_crEditBack = 0xFFFFFF;
-        m_crEditText = 0x000000;
-        m_list.SetRowColors(CCustomListCtrl::kEvenBack, CCustomListCtrl::kEvenText, CCustomListCtrl::kOddBack,
-                            CCustomListCtrl::kOddText);
-        if (m_list.GetSafeHwnd()) m_list.SetBkColor(0xFFFFFF);
-    } else {
-        // The black skin: dark rows with light texts in the two row colours' hues.
-        m_crFrame = 0x4C4C4C;
-        m_crEditBack = 0x1A1A1A;
-        m_crEditText = 0xFFFFFF;
-        m_list.SetRowColors(0x2B2A2A, 0x66CCFF, 0x202020, 0xFFC080);
-        if (m_list.GetSafeHwnd()) m_list.SetBkColor(0x141414);
-    }
-    m_brEdit.DeleteObject();
-    m_brEdit.CreateSolidBrush(m_crEditBack);
-    if (GetSafeHwnd()) Invalidate(TRUE);
-    if (m_edit.GetSafeHwnd()) m_edit.Invalidate(TRUE);
-}
-
 HBRUSH CKBWizard::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
-    if (dc && wnd == &m_edit && (ctlColor == CTLCOLOR_EDIT || ctlColor == CTLCOLOR_STATIC) && m_brEdit.GetSafeHandle()) {
-        dc->SetTextColor(m_crEditText);
-        dc->SetBkColor(m_crEditBack);
+    // The search line is black on white in either skin, inside the frame's margin.
+    if (dc && wnd == &m_edit && (ctlColor == CTLCOLOR_EDIT || ctlColor == CTLCOLOR_STATIC)) {
+        if (!m_brEdit.GetSafeHandle()) m_brEdit.CreateSolidBrush(kEditBack);
+        dc->SetTextColor(kEditText);
+        dc->SetBkColor(kEditBack);
         return static_cast<HBRUSH>(m_brEdit.GetSafeHandle());
     }
     return CWnd::OnCtlColor(dc, wnd, ctlColor);
@@ -192,5 +175,5 @@ void CKBWizard::OnPaint() {
     CPaintDC dc(this);
     CRect rc;
     GetClientRect(&rc);
-    dc.FillSolidRect(&rc, m_crFrame);
+    dc.FillSolidRect(&rc, kFrame);
 }

@@ -49,9 +49,11 @@ public:
     CCustomListCtrl& List() { return m_list; }
     CEdit& Edit() { return m_edit; }
 
-    // The colours of the skin (0 black, 1 white): rows, search line and frame.
-    void ApplySkin(int skin);
-    int GetSkin() const { return m_nSkin; }
+    // One look in both skins: the frame round the search line, the line black on white, the
+    // list's light rows.
+    static constexpr COLORREF kFrame = 0xB99D7F;
+    static constexpr COLORREF kEditBack = 0xFFFFFF;
+    static constexpr COLORREF kEditText = 0x000000;
 
     BOOL PreTranslateMessage(MSG* msg) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
@@ -78,8 +80,5 @@ private:
     UINT m_nNotifyMsg = 0;
     CImageList m_images;
     KBWizardSearch m_search;
-    int m_nSkin = 1;
-    COLORREF m_crFrame = 0xB99D7F;
-    COLORREF m_crEditBack = 0xFFFFFF, m_crEditText = 0x000000;
     CBrush m_brEdit;
 };

@@ -114,10 +114,11 @@ public:
     void AddLayer(int number);
     void InvalidateLayers(int layer, RECT rect);
     void InvalidateWnd(int layer, CVirtualWnd* pane, const RECT* rect = nullptr);
-    // Moves what the bottom layer shows in the pane's rect (pane coordinates) dy pixels down (up
-    // when negative) without drawing it again; what scrolls in is invalidated, and the layers
-    // above are drawn again over what moved. Without a layer above, or for a shift as high as the
-    // rect, the rect is invalidated instead.
+    // Moves what the bottom layer shows in the pane's rect (pane coordinates) dx pixels right and
+    // dy pixels down (left, up when negative) without drawing it again; what scrolls in is
+    // invalidated, and the layers above are drawn again over what moved. Without a layer above,
+    // or for a shift as wide or as high as the rect, the rect is invalidated instead.
+    void ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int dy);
     void ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dy);
     BOOL IsWndDirty(int layer, CVirtualWnd* pane, const RECT* rect) const;
     BOOL IsLayerRectDirty(int layer, RECT rect) const;

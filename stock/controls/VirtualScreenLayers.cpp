@@ -87,17 +87,20 @@ void CVirtualScreen::InvalidateWnd(int layer, CVirtualWnd* pane, const RECT* rec
     InvalidateLayers(layer, area);
 }
 
-void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dy) {
+void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dy) { ScrollWnd(pane, rect, 0, dy); }
+
+void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int dy) {
     const VirtualWndNode* node = FindNode(pane);
     if (!node || !IsNodeShown(node) || m_layers.empty()) return;
     const RECT visible = NodeVisibleRect(node);
     const POINT o = NodeOrigin(node);
     RECT r = rect;
     OffsetRect(&r, o.x, o.y);
-    if (!IntersectRect(&r, &r, &visible) || dy == 0) return;
+    if (!IntersectRect(&r, &r, &visible) || (dx == 0 && dy == 0)) return;
     VirtualScreenLayer& bottom = *m_layers[0];
     RECT layerRect{0, 0, bottom.width, bottom.height};
-    if (m_layers.size() < 2 || !bottom.bits || !IntersectRect(&r, &r, &layerRect) || std::abs(dy) >= r.bottom - r.top) {
+    if (m_layers.size() < 2 || !bottom.bits || !IntersectRect(&r, &r, &layerRect) || std::abs(dy) >= r.bottom - r.top ||
+        std::abs(dx) >= r.right - r.left) {
         InvalidateLayers(bottom.number, r);
         return;
     }
@@ -106,28 +109,30 @@ void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dy) {
     for (const RECT& d : bottom.dirtyRects) {
         RECT s;
         if (!IntersectRect(&s, &d, &r)) continue;
-        OffsetRect(&s, 0, dy);
+        OffsetRect(&s, dx, dy);
         if (IntersectRect(&s, &s, &r)) moved.push_back(s);
     }
     ::GdiFlush();
     auto* bits = static_cast<std::uint32_t*>(bottom.bits);
-    const std::size_t stride = static_cast<std::size_t>(bottom.width), bytes = static_cast<std::size_t>(r.right - r.left) * 4u;
-    auto row = [&](int y) { return bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(r.left); };
+    const std::size_t stride = static_cast<std::size_t>(bottom.width);
+    const std::size_t bytes = static_cast<std::size_t>(r.right - r.left - std::abs(dx)) * 4u;
+    const int toX = r.left + std::max(dx, 0), fromX = r.left + std::max(-dx, 0);
+    auto row = [&](int y, int x) { return bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x); };
     if (dy > 0)
-        for (int y = r.bottom - 1; y >= r.top + dy; --y) std::memmove(row(y), row(y - dy), bytes);
+        for (int y = r.bottom - 1; y >= r.top + dy; --y) std::memmove(row(y, toX), row(y - dy, fromX), bytes);
     else
-        for (int y = r.top; y < r.bottom + dy; ++y) std::memmove(row(y), row(y - dy), bytes);
+        for (int y = r.top; y < r.bottom + dy; ++y) std::memmove(row(y, toX), row(y - dy, fromX), bytes);
     RECT dest = r;
-    RECT exposed = r;
-    if (dy > 0) {
-        dest.top += dy;
-        exposed.bottom = r.top + dy;
-    } else {
-        dest.bottom += dy;
-        exposed.top = r.bottom + dy;
-    }
+    OffsetRect(&dest, dx, dy);
+    IntersectRect(&dest, &dest, &r);
+    // What scrolls in: a band along the edge the pixels left, one for each direction.
+    std::vector<RECT> exposed;
+    if (dy > 0) exposed.push_back(RECT{r.left, r.top, r.right, r.top + dy});
+    if (dy < 0) exposed.push_back(RECT{r.left, r.bottom + dy, r.right, r.bottom});
+    if (dx > 0) exposed.push_back(RECT{r.left, r.top, r.left + dx, r.bottom});
+    if (dx < 0) exposed.push_back(RECT{r.right + dx, r.top, r.right, r.bottom});
     InvalidateLayers(m_layers[1]->number, dest);
-    InvalidateLayers(bottom.number, exposed);
+    for (const RECT& e : exposed) InvalidateLayers(bottom.number, e);
     for (const RECT& m : moved) InvalidateLayers(bottom.number, m);
 }
 

@@ -1,6 +1,8 @@
 #include "dlg/DlgSysSetting.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/ColorManager.h"
 #include "core/Config.h"
@@ -13,12 +15,29 @@
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/PaintDc.h"
+#include "platform/Resource.h"
 
 namespace {
 CDlgSysSetting::ShowHook g_dlgSysSettingHook;
 constexpr int kDlgSysSettingWidth = 410;
 constexpr int kDlgSysSettingHeight = 350;
 COLORREF DlgSysSettingKind(int k) { return CColorManager::GetInstance()->GetColor(k - 2); }
+
+// The dialog's layout: a tab control the tab bar replaces and the idle-lock minute field (edit,
+// its words, its spin), all kept hidden; the program sizes and fills the dialog itself.
+void RegisterDlgSysSettingLayout() {
+    static const bool once = [] {
+        std::string layout = "DIALOG 0 0 464 328 0x90C800C8\n";
+        layout += "CONTROL SysTabControl32 933 10 10 444 300 0x44000000\n";
+        layout += "CONTROL Edit 1001 110 181 40 26 0x40810080\n";
+        layout += "CONTROL Static 1002 180 186 150 28 0x40000000\n";
+        layout += "CONTROL msctls_updown32 1003 150 181 20 26 0x400000A6\n";
+        platform::Resource::Register(platform::ResType::Dialog, CDlgSysSetting::kTemplateId,
+                                     std::vector<std::uint8_t>(layout.begin(), layout.end()));
+        return true;
+    }();
+    (void)once;
+}
 
 CString AutoRunName() {
     CString name = CConfig::GetInstance()->GetAutoRunName();
@@ -38,7 +57,7 @@ END_MESSAGE_MAP()
 
 void CDlgSysSetting::SetShowHook(ShowHook hook) { g_dlgSysSettingHook = std::move(hook); }
 
-CDlgSysSetting::CDlgSysSetting(CWnd* parent) : CDialog(114, parent) {
+CDlgSysSetting::CDlgSysSetting(CWnd* parent) : CDialog((RegisterDlgSysSettingLayout(), kTemplateId), parent) {
     m_buttonFont.CreateFont(-14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
     m_checkFont.CreateFont(-13, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }

@@ -17,6 +17,7 @@ class CDlgSysSetting : public CDialog {
 public:
     static constexpr UINT kAutoRunId = 8030;
     static constexpr UINT kTrayId = 8031;
+    static constexpr UINT kTemplateId = 114;
     static constexpr UINT kTabId = 1033;
     static constexpr UINT kOkMsg = WM_USER + 531;
     static constexpr UINT kCancelMsg = WM_USER + 532;

@@ -1,5 +1,6 @@
 #include "dlg/KlineIndicatorsManage.h"
 
+#include <algorithm>
 #include <string>
 
 #include "controls/MemDCLy.h"
@@ -107,18 +108,39 @@ BOOL CKlineIndicatorsManage::OnInitDialog() {
 
     m_tab.Create(u"KvzTabBar", u"", 0x56002800, tabPlace, this, kTabId);
     m_tab.m_nNotifyMsg = kKlineIndicatorsManageTabMsg;
-    m_tab.m_crBack = KlineIndicatorsManageKind(48);
-    m_tab.m_crText = KlineIndicatorsManageKind(89);
-    m_tab.m_crSelText = KlineIndicatorsManageKind(89);
+    // The formula editor's tab look: the chosen tab in the page colour with the skin's strong
+    // text, the others in the bar's colour (the bar's black defaults hid the chosen tab's dark
+    // caption in the white skin).
+    m_tab.m_nStyle = 1;
+    m_tab.m_crSelFill = KlineIndicatorsManageKind(91);
+    m_tab.m_crSelLine = KlineIndicatorsManageKind(148);
+    m_tab.m_crBack = KlineIndicatorsManageKind(90);
+    m_tab.m_crLine = KlineIndicatorsManageKind(166);
+    m_tab.m_crText = KlineIndicatorsManageKind(151);
+    m_tab.m_crSelText = KlineIndicatorsManageKind(152);
     m_tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, treePlace,
                   this, kTreeId);
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);
 
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
-    const int widen = CTextRes::GetInstance()->GetLangType() == kVietnamese ? 20 : 0;
+    // The Vietnamese texts need buttons 40 pixels wider; they keep their gap from the tree and
+    // the dialog grows to the right to hold them.
+    if (CTextRes::GetInstance()->GetLangType() == kVietnamese) {
+        const int gap = places[kNewId].left - treePlace.right;
+        int right = 0;
+        for (auto& [id, rc] : places) {
+            rc.InflateRect(20, 0);
+            rc.OffsetRect(std::max(0, treePlace.right + gap - rc.left), 0);
+            right = std::max(right, static_cast<int>(rc.right));
+        }
+        CRect client, window;
+        GetClientRect(&client);
+        GetWindowRect(&window);
+        window.right += std::max(0, right + gap - static_cast<int>(client.right));
+        MoveWindow(&window);
+    }
     for (const KlineIndicatorsManageButtonSpec& b : kKlineIndicatorsManageButtons) {
-        CRect rc = places[b.id];
-        rc.InflateRect(widen, 0);
+        const CRect rc = places[b.id];
         CPngButtonEx& button = m_buttons[b.id];
         button.Create(LANG_TEXT(b.text).GetString(), rc, this, b.id, b.msg);
         button.m_image.SetImage(white ? 640u : 645u, 3, 1, u"png");

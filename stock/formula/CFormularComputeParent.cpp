@@ -66,8 +66,9 @@ BufferCache& ThreadBufferCache() {
 }  // namespace
 
 CFormularComputeParent::~CFormularComputeParent() {
+    if (m_bufferStore.empty() || m_bufferMixed) return;
     BufferCache& cache = ThreadBufferCache();
-    const std::size_t n = static_cast<std::size_t>(std::max(m_barCount, 1));
+    const std::size_t n = m_bufferLength;
     if (cache.length != n) {
         cache.buffers.clear();
         cache.length = n;
@@ -150,19 +151,30 @@ int CFormularComputeParent::GetOutputLine(int& index, ARRAY_BE& out, CString& na
 }
 
 double* CFormularComputeParent::AcquireBuffer() {
+    const std::size_t n = static_cast<std::size_t>(std::max(m_barCount, 1));
+    if (m_bufferLength != 0 && m_bufferLength < n) {
+        // More bars than the buffers so far hold: none of them serves again, nor goes to the cache.
+        m_freeBuffers.clear();
+        m_bufferLength = 0;
+        m_bufferMixed = true;
+    }
     if (!m_freeBuffers.empty()) {
         double* p = m_freeBuffers.back();
         m_freeBuffers.pop_back();
         return p;
     }
-    const std::size_t n = static_cast<std::size_t>(std::max(m_barCount, 1));
     BufferCache& cache = ThreadBufferCache();
-    if (cache.length == n && !cache.buffers.empty()) {
+    if (m_bufferLength == 0) {
+        // The kept buffers serve as long as they are long enough and not far too long; new ones
+        // have room for the bars a live chart adds, so the next computations keep taking them.
+        m_bufferLength = cache.length >= n && cache.length <= 4 * n + 1024 ? cache.length : n + n / 8 + 64;
+    }
+    if (cache.length == m_bufferLength && !cache.buffers.empty()) {
         // Values outside a result's valid range are never defined, so earlier contents may stay.
         m_bufferStore.push_back(std::move(cache.buffers.back()));
         cache.buffers.pop_back();
     } else {
-        m_bufferStore.push_back(std::make_unique<double[]>(n));  // zeroed: stale reads stay defined
+        m_bufferStore.push_back(std::make_unique<double[]>(m_bufferLength));  // zeroed: stale reads stay defined
     }
     return m_bufferStore.back().get();
 }

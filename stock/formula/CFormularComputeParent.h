@@ -196,5 +196,7 @@ protected:
 
     // Value buffers of bar-count doubles, reused across operations; all zeroed when first made.
     std::vector<std::unique_ptr<double[]>> m_bufferStore;
+    std::size_t m_bufferLength = 0;  // of the buffers handed out, set by the first
+    bool m_bufferMixed = false;      // buffers of different lengths: none is kept for later
     std::vector<double*> m_freeBuffers;
 };

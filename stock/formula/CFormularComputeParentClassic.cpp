@@ -51,6 +51,18 @@ void SlidingExtreme(const double* x, int bx, int b, int e, int nv, double* o, Do
     }
 }
 
+// o[b..e] = the sum of the nv values up to each bar, added in the same order as one bar at a
+// time (from 0, oldest first) so the sums are the same to the bit, but many bars side by side.
+void WindowSums(const double* x, int b, int e, int nv, double* o) {
+    const std::size_t n = static_cast<std::size_t>(e - b + 1);
+    double* __restrict out = o + b;
+    std::fill(out, out + n, 0.0);
+    for (int k = 0; k < nv; ++k) {
+        const double* __restrict in = x + (b - nv + 1 + k);
+        for (std::size_t i = 0; i < n; ++i) out[i] += in[i];
+    }
+}
+
 // Per-bar window, never reaching before the data's first bar.
 inline int Window(double nv, int i, int bx) { return std::min(std::max(1, Whole(nv)), i - bx + 1); }
 
@@ -121,6 +133,11 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
     const int b = res.first, e = res.last;
     switch (id) {
         case FN_MA:
+            if (ConstantWindow(w, b, e, nv) && b - nv + 1 >= bx) {
+                WindowSums(x, b, e, nv, o);
+                for (int i = b; i <= e; ++i) o[i] /= nv;
+                break;
+            }
             for (int i = b; i <= e; ++i) {
                 const int win = Window(w[i], i, bx);
                 double s = 0;
@@ -136,6 +153,8 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
                     s += x[i];
                     o[i] = s;
                 }
+            } else if (ConstantWindow(w, b, e, nv) && b - nv + 1 >= bx) {
+                WindowSums(x, b, e, nv, o);
             } else {
                 for (int i = b; i <= e; ++i) {
                     const int win = Window(w[i], i, bx);

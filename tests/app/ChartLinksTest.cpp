@@ -36,6 +36,9 @@
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/Menu.h"
+#include "platform/Printer.h"
+#include "platform/PrintJob.h"
+#include "platform/Dc.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -624,4 +627,102 @@ TEST_F(ChartLinksTest, TheLadderDrawsItsPricesInTheShippedSchemesColoursInBothSk
     }
     config->m_listDefaultSchemes.clear();
     std::copy(savedColours.begin(), savedColours.end(), config->m_aColours);
+}
+
+// Print: the page holds the whole view, scaled down to the paper when the view is larger than
+// the paper at its own size, and the quote column's tick rows print readable (a light ground,
+// dark text) in both skins, every other row too.
+TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
+    CDataBase::SetPostHook(nullptr);  // the stores' and the skin's notices reach the windows, as in the program
+    {
+        const int n = 60;
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{gold, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5),
+                         {}, static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    frame_->MoveWindow(0, 0, 1600, 1000);
+    chart_->ChooseProduct(gold);
+    platform::PumpPending();
+    // The chart's quote column lists the product's ticks.
+    CFenBiWnd& ticks = chart_->GetColumnTickList();
+    platform::SetDefaultPrinterOverride(true);
+    const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        const std::string where = "skin " + std::to_string(skin);
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        platform::PumpPending();
+        ASSERT_GT(ticks.RowCount(), 4) << where;
+        CRect viewRc;
+        view().GetClientRect(&viewRc);
+        // Where the tick list lies in the view.
+        CRect listRc = chart_->GetScreen().GetWndRect(&ticks);
+        chart_->GetScreen().ClientToScreen(&listRc);
+        view().ScreenToClient(&listRc);
+        int checked = 0;
+        platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
+            platform::PrintJob job;
+            EXPECT_TRUE(job.StartPdf(CString((dir_.path() / "page.pdf").string().c_str()), title, wide, 150));
+            CDC* dc = job.StartPage();
+            if (!dc) return false;
+            const CSize page = job.GetPageSize();
+            EXPECT_TRUE(draw(dc, 0, page));
+            ++checked;
+            // The view is larger than the paper at its own size: it is scaled to fit, whole.
+            const double f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
+            EXPECT_LT(f * 96, 150.0) << where << ": the view is larger than the paper";
+            const int w = static_cast<int>(viewRc.Width() * f), h = static_cast<int>(viewRc.Height() * f);
+            platform::WindowImage printed;
+            printed.width = page.cx;
+            printed.height = page.cy;
+            printed.pixels.resize(static_cast<std::size_t>(page.cx) * static_cast<std::size_t>(page.cy));
+            for (int y = 0; y < page.cy; ++y)
+                for (int x = 0; x < page.cx; ++x) {
+                    const COLORREF c = dc->GetPixel(x, y);
+                    printed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.cx) + static_cast<std::size_t>(x)] =
+                        static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+                }
+            CMainView::SaveBitmapFile(printed, CString(Artefact(skin ? "printed_white" : "printed_black").c_str()) + u".bmp", 24);
+            // Inked up to the fitted picture's right and bottom edges (the view's own edges), white beyond.
+            int rightInk = 0, bottomInk = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = w - w / 40; x < w; ++x) rightInk += printed.Pixel(x, y) != 0xFFFFFF;
+            for (int y = h - h / 40; y < h; ++y)
+                for (int x = 0; x < w; ++x) bottomInk += printed.Pixel(x, y) != 0xFFFFFF;
+            EXPECT_GT(rightInk, 0) << where << ": the view's right side is printed";
+            EXPECT_GT(bottomInk, 0) << where << ": the view's foot is printed";
+            int beyond = 0;
+            for (int y = 0; y < page.cy; y += 3)
+                for (int x = w + 3; x < page.cx; x += 3) beyond += printed.Pixel(x, y) != 0xFFFFFF;
+            for (int y = h + 3; y < page.cy; y += 3)
+                for (int x = 0; x < page.cx; x += 3) beyond += printed.Pixel(x, y) != 0xFFFFFF;
+            EXPECT_EQ(beyond, 0) << where << ": ink outside the fitted picture";
+            // Each tick row: a light ground with dark text on it.
+            for (int r = 0; r < std::min(ticks.RowCount(), 8); ++r) {
+                const int top = listRc.top + 25 + 24 * r;
+                const CRect row(static_cast<int>((listRc.left + 2) * f), static_cast<int>((top + 2) * f),
+                                static_cast<int>((listRc.right - 2) * f), static_cast<int>((top + 22) * f));
+                int dark = 0, all = 0;
+                for (int y = row.top; y < row.bottom; ++y)
+                    for (int x = row.left; x < row.right; ++x, ++all) dark += luma(printed.Pixel(x, y)) < 128;
+                EXPECT_LT(dark * 3, all) << where << " row " << r << ": a dark band";
+                EXPECT_GT(dark, 20) << where << " row " << r << ": its texts print";
+            }
+            job.DiscardPage();
+            job.AbortDoc();
+            return false;
+        });
+        frame_->SendMessage(WM_COMMAND, 57609, 0);
+        platform::PumpPending();
+        EXPECT_EQ(checked, 1) << where;
+    }
+    platform::SetPrintPreviewHook(nullptr);
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
+    platform::PumpPending();
 }

@@ -15,6 +15,7 @@
 #include "controls/SkinImages.h"
 #include "core/ColorManager.h"
 #include "core/Config.h"
+#include "core/UserUsageHabit.h"
 #include "core/LangPublic.h"
 #include "data/DataTestUtil.h"
 #include "data/DataTradeBridge.h"
@@ -341,12 +342,14 @@ TEST_F(FrameKeysTest, AClickElsewhereHidesItAndModifiedKeysDoNotOpenIt) {
 }
 
 TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
-    const auto light = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+    // One look in both skins: the blue-grey frame round the search line, the line white, the
+    // rows light in their two alternating colours with their dark texts, white under them.
     for (int skin : {0, 1}) {
         CColorManager::GetInstance()->m_nSkin = skin;
-        Type(u"6");
+        CUserUsageHabit::GetInstance()->m_nTheme = skin;
+        Type(u"d");
+        ASSERT_GE(Wizard().Wizard().List().GetItemCount(), 3);
         EXPECT_TRUE(platform::RenderWindowToPng(Wizard().GetSafeHwnd(), FrameKeysArtefact(skin ? "wizard-white" : "wizard-black")));
-        // The rows, the empty list under them and the search line wear the skin.
         platform::WindowImage img;
         ASSERT_TRUE(platform::RenderWindow(Wizard().GetSafeHwnd(), img));
         CRect listRc, editRc, wizardRc;
@@ -355,18 +358,33 @@ TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
         Wizard().Wizard().Edit().GetWindowRect(&editRc);
         listRc.OffsetRect(-wizardRc.left, -wizardRc.top);
         editRc.OffsetRect(-wizardRc.left, -wizardRc.top);
-        CRect row;
-        ASSERT_TRUE(Wizard().Wizard().List().GetItemRect(1, &row, LVIR_BOUNDS));
-        const COLORREF rowColour = img.Pixel(listRc.left + row.right - 3, listRc.top + row.CenterPoint().y);
-        const COLORREF emptyColour = img.Pixel(listRc.CenterPoint().x, listRc.bottom - 4);
-        const COLORREF editColour = img.Pixel(editRc.right - 4, editRc.CenterPoint().y);
-        for (COLORREF c : {rowColour, emptyColour, editColour}) {
-            if (skin == 0) EXPECT_LT(light(c), 80) << std::hex << c << ": light in the black skin";
-            else EXPECT_GT(light(c), 170) << std::hex << c << ": dark in the white skin";
+        const std::string where = "skin " + std::to_string(skin);
+        EXPECT_EQ(img.Pixel(0, editRc.CenterPoint().y), CKBWizard::kFrame) << where << ": margin left of the line";
+        EXPECT_EQ(img.Pixel(editRc.CenterPoint().x, 0), CKBWizard::kFrame) << where << ": margin above the line";
+        EXPECT_EQ(img.Pixel(editRc.right - 4, editRc.CenterPoint().y), CKBWizard::kEditBack) << where;
+        for (int i : {1, 2}) {
+            CRect row;
+            ASSERT_TRUE(Wizard().Wizard().List().GetItemRect(i, &row, LVIR_BOUNDS));
+            row.OffsetRect(listRc.left, listRc.top);
+            const bool odd = i % 2 == 1;
+            EXPECT_EQ(img.Pixel(row.right - 3, row.CenterPoint().y), odd ? CCustomListCtrl::kOddBack : CCustomListCtrl::kEvenBack)
+                << where << " row " << i;
+            const COLORREF ink = odd ? CCustomListCtrl::kOddText : CCustomListCtrl::kEvenText;
+            int nearest = 1000;
+            for (int y = row.top; y < row.bottom; ++y)
+                for (int x = row.left; x < row.right; ++x) {
+                    const COLORREF c = img.Pixel(x, y);
+                    nearest = std::min(nearest, std::abs(int(GetRValue(c)) - int(GetRValue(ink))) +
+                                                    std::abs(int(GetGValue(c)) - int(GetGValue(ink))) +
+                                                    std::abs(int(GetBValue(c)) - int(GetBValue(ink))));
+                }
+            EXPECT_LT(nearest, 60) << where << " row " << i << ": its text in the row's text colour";
         }
+        EXPECT_EQ(img.Pixel(listRc.CenterPoint().x, listRc.bottom - 4), CKBWizard::kEditBack) << where << ": under the rows";
         Hide();
     }
     CColorManager::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
     CString title;
     Wizard().GetWindowText(title);
     EXPECT_EQ(FrameKeysU8(title), "键盘精灵");

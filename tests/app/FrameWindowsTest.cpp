@@ -347,6 +347,12 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
         ASSERT_NE(dlg.m_page, nullptr);
         pageShown = (dlg.m_page->GetStyle() & WS_VISIBLE) != 0 && (dlg.m_page->GetStyle() & WS_CHILD) != 0;
         EXPECT_EQ(dlg.m_pPage, dlg.m_page.get());
+        // Its layout is there: the template's tab control and idle-lock field, all hidden.
+        for (int id : {933, 1001, 1002, 1003}) {
+            CWnd* w = dlg.GetDlgItem(id);
+            ASSERT_NE(w, nullptr) << id;
+            EXPECT_EQ(w->GetStyle() & WS_VISIBLE, 0u) << id;
+        }
         for (int skin : {0, 1}) {
             CColorManager::GetInstance()->m_nSkin = skin;
             dlg.Invalidate();

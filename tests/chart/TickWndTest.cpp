@@ -113,28 +113,32 @@ TEST_F(TickWndTest, PagesThroughTheStoreByAnchor) {
     tw->MoveForward();  // following the newest: nothing to do
     EXPECT_EQ(LastShown(), 1199);
 
-    // A new tick joins a following page while it fits the chart (into the right margin); an
-    // anchored page stays put.
+    // A new tick moves a following page on by one tick; an anchored page stays put.
     tw->UpdateData(id, 0);  // the first notice computes the sub-panes once
     const int firstBefore = FirstShown();
     StoreTicks(id, 1200, 1201);
     tw->UpdateData(id, 0);
     EXPECT_EQ(LastShown(), 1200);
-    EXPECT_EQ(FirstShown(), firstBefore);
-    EXPECT_EQ(tw->Count(), g + 1);
+    EXPECT_EQ(FirstShown(), firstBefore + 1);
+    EXPECT_EQ(tw->Count(), g);
+    StoreTicks(id, 1201, 1204);  // three at once: three ticks on
+    tw->UpdateData(id, 0);
+    EXPECT_EQ(LastShown(), 1203);
+    EXPECT_EQ(FirstShown(), firstBefore + 4);
+    EXPECT_EQ(tw->Count(), g);
     tw->MoveBackward();
     const int before = LastShown();
-    StoreTicks(id, 1201, 1202);
+    StoreTicks(id, 1204, 1205);
     tw->UpdateData(id, 0);
     EXPECT_EQ(LastShown(), before);
 }
 
-// While the page follows the newest tick, a new tick that still fits the chart is appended to the
-// page (its first tick stays) and only what it changes is invalidated: the strip from the old
-// newest tick on, the quote marks, the titles and the crosshair; a tick past the chart's right
-// edge moves the page back to its margin. What the window keeps after repaints of only those
-// parts - over a run of ticks, a tick outside the price range, a louder volume, a zoom and a
-// scroll - is pixel for pixel what a repaint of everything gives, in both skins.
+// While the page follows the newest tick, a new tick moves the page on by one tick: the drawn
+// picture moves left by a step and only what that does not bring into place is drawn again (the
+// new strip, the quote marks, the left edge, the time labels that change, the titles and the
+// crosshair). What the window keeps after repaints of only those parts - over a run of ticks, a
+// tick outside the price range, a louder volume, a zoom, a scroll that widened the margin and a
+// page not yet full - is pixel for pixel what a repaint of everything gives, in both skins.
 TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
     for (const int skin : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "skin " << skin);
@@ -190,48 +194,61 @@ TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
         tw->OnLButtonDblClk(cx, cy);
         ASSERT_TRUE(tw->m_bCross);
         expectKeptAsWhole("start");
-        // Far left in the volume pane: untouched by a tick at the right.
-        const RECT farLeft{5, tw->GetPaneTop(2) + 3, 200, tw->GetPaneBottom(2)};
-        const int first = FirstShown();
+        // The middle of the volume pane: moved with the page, not drawn again but for the grid
+        // columns of time labels that change.
+        const RECT middle{200, tw->GetPaneTop(2) + 3, 500, tw->GetPaneBottom(2)};
+        auto dirtyColumns = [&] {
+            int n = 0;
+            for (int x = middle.left; x < middle.right; ++x) n += screen->IsLayerRectDirty(0, RECT{x, middle.top, x + 1, middle.bottom}) ? 1 : 0;
+            return n;
+        };
+        const int first = FirstShown(), g = cap - 20;
         for (int k = 0; k < 20; ++k) {
-            const int count = tw->Count();
             push(mid() + static_cast<float>(k % 5 - 2) / 100.0f, 4);
-            ASSERT_EQ(FirstShown(), first) << "appended, the page keeps its first tick";
-            ASSERT_EQ(tw->Count(), count + 1);
-            EXPECT_FALSE(screen->IsLayerRectDirty(0, farLeft)) << "tick " << k;
+            ASSERT_EQ(FirstShown(), first + k + 1) << "the page moves on by one tick";
+            ASSERT_EQ(tw->Count(), g);
+            EXPECT_LE(dirtyColumns(), (middle.right - middle.left) / 10) << "tick " << k;
             expectKeptAsWhole("tick " + std::to_string(k));
         }
-        ASSERT_EQ(tw->Count(), cap);
         // A quote alone moves the current price's line and tag.
         CData::GetInstance()->GetMarketData().SaveOneMarket(id, MakeQuote(id, info.Key(), mid() + 0.05f, kStart + seq * 5), QUOTE_SINGLE);
         tw->UpdateData(id, 0);
-        EXPECT_EQ(tw->Count(), cap);
-        EXPECT_FALSE(screen->IsLayerRectDirty(0, farLeft));
+        EXPECT_EQ(tw->Count(), g);
+        EXPECT_EQ(FirstShown(), first + 20);
+        EXPECT_EQ(dirtyColumns(), 0);
         expectKeptAsWhole("quote alone");
-        push(mid(), 4);
-        EXPECT_EQ(tw->Count(), cap - 20) << "past the right edge the page moves back to its margin";
-        EXPECT_EQ(LastShown(), seq - 1);
-        expectKeptAsWhole("page moved");
         push(tw->m_fHigh + 3, 4);
-        EXPECT_EQ(tw->Count(), cap - 19);
-        EXPECT_TRUE(screen->IsLayerRectDirty(0, RECT{5, tw->GetPaneTop(0) + 3, 200, tw->GetPaneBottom(0)}))
+        EXPECT_EQ(tw->Count(), g);
+        EXPECT_EQ(LastShown(), seq - 1);
+        EXPECT_TRUE(screen->IsLayerRectDirty(0, RECT{200, tw->GetPaneTop(0) + 3, 500, tw->GetPaneBottom(0)}))
             << "a price above the range moves the main pane's scale";
         expectKeptAsWhole("price above the range");
         push(mid(), 40);
-        EXPECT_TRUE(screen->IsLayerRectDirty(0, farLeft)) << "a louder volume moves the volume pane's scale";
+        EXPECT_EQ(dirtyColumns(), middle.right - middle.left) << "a louder volume moves the volume pane's scale";
         expectKeptAsWhole("louder volume");
         tw->ZoomIn();
         expectKeptAsWhole("zoomed in");
         for (int k = 0; k < 3; ++k) push(mid(), 4);
         expectKeptAsWhole("ticks after the zoom");
-        // Dragging the time strip to the left widens the margin; new ticks fill it.
+        // Dragging the time strip to the left widens the margin; the next tick brings the page to it.
         const int y = tw->m_nTimeAxisY + 5;
         tw->OnLButtonDown(400, y);
         tw->OnMouseMove(340, y);
         tw->OnLButtonUp(340, y);
         expectKeptAsWhole("scrolled");
         for (int k = 0; k < 3; ++k) push(mid(), 4);
+        EXPECT_EQ(tw->Count(), tw->GetCapacity() - tw->m_nRightMargin);
+        EXPECT_EQ(LastShown(), seq - 1);
         expectKeptAsWhole("ticks after the scroll");
+        // Zoomed out past what the store holds: the page is not full and new ticks join it.
+        tw->ZoomOut();
+        tw->ZoomOut();
+        const int shown = tw->Count(), firstNow = FirstShown();
+        ASSERT_LT(shown, tw->GetCapacity() - tw->m_nRightMargin);
+        push(mid(), 4);
+        EXPECT_EQ(tw->Count(), shown + 1);
+        EXPECT_EQ(FirstShown(), firstNow);
+        expectKeptAsWhole("tick on a page not yet full");
         tw->MoveBackward();
         push(mid(), 4);
         EXPECT_FALSE(tw->FollowsNewest());

@@ -402,3 +402,54 @@ TEST_F(FormulaManager, LooksInBothSkins) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tab bar's chosen tab reads in every skin and language (its caption stands out from its
+// fill), and the buttons beside the tree, wider in Vietnamese, keep clear of the tree's border
+// and of the dialog's edge and show their texts whole.
+TEST_F(FormulaManager, ChosenTabReadsAndButtonsKeepClearOfTheTree) {
+    auto distance = [](COLORREF a, COLORREF b) {
+        return std::abs(int(GetRValue(a)) - int(GetRValue(b))) + std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
+               std::abs(int(GetBValue(a)) - int(GetBValue(b)));
+    };
+    dlgtest::ForEachSkinAndLanguage([&](int skin, int lang, const std::string& where) {
+        RunManager(CString(), [&](CKlineIndicatorsManage& dlg) {
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(dlg.m_tab.GetSafeHwnd(), img));
+            ASSERT_EQ(dlg.m_tab.GetCurSel(), 0) << where;
+            CRect chosen = dlg.m_tab.m_items[0].rect;
+            chosen.DeflateRect(2, 2);
+            const COLORREF fill = img.Pixel(chosen.left + 1, chosen.top + 1);
+            int strongest = 0;
+            for (int y = chosen.top; y < chosen.bottom; ++y)
+                for (int x = chosen.left; x < chosen.right; ++x) strongest = std::max(strongest, distance(img.Pixel(x, y), fill));
+            EXPECT_GT(strongest, 300) << where << ": the chosen tab's caption against its fill " << std::hex << fill;
+
+            CRect client, tree;
+            dlg.GetClientRect(&client);
+            dlg.m_tree.GetWindowRect(&tree);
+            dlg.ScreenToClient(&tree);
+            for (auto& [id, button] : dlg.m_buttons) {
+                if (!(button.GetStyle() & WS_VISIBLE)) continue;
+                CRect rc;
+                button.GetWindowRect(&rc);
+                dlg.ScreenToClient(&rc);
+                EXPECT_GE(rc.left, tree.right + 4) << where << " button " << id << " runs onto the tree";
+                EXPECT_LE(rc.right, client.right - 4) << where << " button " << id << " runs off the dialog";
+                CString text;
+                button.GetWindowText(text);
+                CClientDC dc(&button);
+                CFont* old = button.m_pFont ? dc.SelectObject(button.m_pFont) : nullptr;
+                EXPECT_LE(dc.GetTextExtent(text).cx + 8, rc.Width()) << where << " button " << id;
+                if (old) dc.SelectObject(old);
+            }
+            if (lang == LANG_VIE)
+                platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(skin ? "formula_manager_vi_white" : "formula_manager_vi_black"));
+            dlg.EndDialog(IDOK);
+        });
+    });
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+}
+
+}  // namespace

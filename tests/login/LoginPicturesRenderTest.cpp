@@ -8,6 +8,7 @@
 #include "core/ColorManager.h"
 #include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLoginSM.h"
+#include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 
@@ -172,6 +173,47 @@ TEST_F(LoginPictures, DisclaimerCheckBoxIsDrawnAndTicks) {
                                           u"NotShowAgain"),
                   u"1");
     }
+}
+
+// The layout choices' captions lie on a band of their pictures with no drawing in it, in every
+// language (the choices are wider in English and Vietnamese): with the caption taken away, the
+// place where it is drawn holds one colour.
+TEST_F(LoginPictures, LayoutCaptionsLieOnAnEmptyBandOfTheirPictures) {
+    for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        CDlgDefaultSettingFirst dlg;
+        ASSERT_TRUE(dlg.Create(CDlgDefaultSettingFirst::IDD, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        for (int i = 2; i <= 4; ++i) {
+            CPngCheckBox& pick = dlg.m_picks[i];
+            CString text;
+            pick.GetWindowText(text);
+            ASSERT_FALSE(text.IsEmpty());
+            CRect rc, need;
+            pick.GetClientRect(&rc);
+            {
+                CClientDC dc(&pick);
+                CFont* old = dc.SelectObject(pick.m_pFont ? pick.m_pFont : &pick.m_font);
+                need = CRect(0, 0, 0, 0);
+                dc.DrawText(text, &need, DT_CALCRECT | DT_SINGLELINE);
+                dc.SelectObject(old);
+            }
+            ASSERT_LE(need.Width(), rc.Width() - 4) << "lang " << lang << " pick " << i << ": the caption fits";
+            const CRect place(rc.CenterPoint().x - need.Width() / 2 - 1, rc.CenterPoint().y - need.Height() / 2 - 1,
+                              rc.CenterPoint().x + need.Width() / 2 + 2, rc.CenterPoint().y + need.Height() / 2 + 2);
+            pick.SetWindowText(u"");
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(pick.GetSafeHwnd(), img));
+            const COLORREF ground = img.Pixel(place.left, place.top);
+            EXPECT_EQ(img.CountColour(place, ground), place.Width() * place.Height())
+                << "lang " << lang << " pick " << i << ": drawing under the caption";
+            pick.SetWindowText(text);
+        }
+        if (lang == LANG_VIE) platform::RenderWindowToPng(dlg.GetSafeHwnd(), LoginPicturesRenderArtefact("first_start_vi"));
+        dlg.DestroyWindow();
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
 }
 
 }  // namespace
