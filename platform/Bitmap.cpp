@@ -282,6 +282,21 @@ HBITMAP LoadBitmapW(UINT id) {
     return static_cast<HBITMAP>(b.Detach());
 }
 
+HICON LoadIconW(HINSTANCE, LPCWSTR id) {
+    const auto raw = reinterpret_cast<std::uintptr_t>(id);
+    if (raw == 0 || raw >= 0x10000) return nullptr;
+    const auto bytes = platform::Resource::Find(platform::ResType::Icon, static_cast<UINT>(raw));
+    if (!bytes) return nullptr;
+    QImage img;
+    if (!img.loadFromData(bytes->data(), static_cast<int>(bytes->size()))) {
+        qWarning().noquote() << "icon resource" << raw << "cannot be decoded";
+        return nullptr;
+    }
+    return static_cast<HICON>(NewBitmap(img.convertToFormat(QImage::Format_ARGB32_Premultiplied), false, 32));
+}
+
+BOOL DestroyIcon(HICON icon) { return icon ? DeleteObject(static_cast<HGDIOBJ>(icon)) : FALSE; }
+
 HANDLE LoadImageW(LPCWSTR nameOrPath, UINT type, int, int, UINT flags) {
     if (type != IMAGE_BITMAP) return nullptr;
     CBitmap b;

@@ -2,9 +2,11 @@
 // pixels the caller reads and writes directly, and bitmaps loaded from resources or files.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/GdiObject.h"
+#include "platform/WinUser.h"
 
 class CDC;
 
@@ -41,6 +43,12 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
 HBITMAP LoadBitmapW(UINT id);
 // LR_LOADFROMFILE with IMAGE_BITMAP: an image file as a DIB section; by id otherwise.
 HANDLE LoadImageW(LPCWSTR nameOrPath, UINT type, int cx, int cy, UINT flags);
+// An icon resource by id (MAKEINTRESOURCEW(id); see Resource.h): a 32-bit picture that keeps its
+// see-through pixels, drawn by CDC::DrawIcon and shown by the notification area. The program is
+// one module, so the instance handle is not looked at. Null, with a log line, when missing.
+#define MAKEINTRESOURCEW(id) (reinterpret_cast<LPCWSTR>(static_cast<std::uintptr_t>(static_cast<WORD>(id))))
+HICON LoadIconW(HINSTANCE instance, LPCWSTR id);
+BOOL DestroyIcon(HICON icon);
 // Writes the bitmap as a PNG file (32-bit colour, no alpha); false, with a log line, for a null
 // bitmap or a file that cannot be written.
 BOOL SaveBitmapToPng(HBITMAP bitmap, LPCWSTR path);

@@ -20,6 +20,10 @@ struct Icon {
     QIcon image;
 };
 
+bool g_headlessTray = true;
+
+bool TrayAvailable() { return platform::IsHeadless() ? g_headlessTray : QSystemTrayIcon::isSystemTrayAvailable(); }
+
 std::map<std::pair<HWND, UINT>, Icon>& Icons() {
     static auto* m = new std::map<std::pair<HWND, UINT>, Icon>;
     return *m;
@@ -60,11 +64,21 @@ void Apply(Icon& icon, HWND owner, UINT id, const NOTIFYICONDATAW& d) {
     if (d.uFlags & NIF_MESSAGE) icon.callback = d.uCallbackMessage;
     if (d.uFlags & NIF_TIP) icon.info.tip = Field(d.szTip, 128);
     if (d.uFlags & NIF_ICON) {
-        if (auto bmp = platform::gdi::LookupAs<platform::gdi::BitmapData>(static_cast<HGDIOBJ>(d.hIcon), platform::gdi::Kind::Bitmap))
-            icon.image = QIcon(QPixmap::fromImage(bmp->image));
+        // The shell keeps its own copy: the caller may destroy its icon afterwards.
+        const auto bmp = platform::gdi::LookupAs<platform::gdi::BitmapData>(static_cast<HGDIOBJ>(d.hIcon), platform::gdi::Kind::Bitmap);
+        const QImage picture = bmp ? bmp->image.convertToFormat(QImage::Format_ARGB32) : QImage();
+        icon.image = picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+        icon.info.pictureWidth = picture.width();
+        icon.info.pictureHeight = picture.height();
+        icon.info.picture.clear();
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(picture.constScanLine(y));
+            icon.info.picture.insert(icon.info.picture.end(), row, row + picture.width());
+        }
     }
     if (d.uFlags & NIF_STATE) icon.info.visible = !((d.dwState & d.dwStateMask) & NIS_HIDDEN);
-    if (!icon.tray && !platform::IsHeadless() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    // Made even while the desktop has no tray: the toolkit shows the icon once one appears.
+    if (!icon.tray && !platform::IsHeadless()) {
         icon.tray = new QSystemTrayIcon(qApp);
         QObject::connect(icon.tray, &QSystemTrayIcon::activated, icon.tray, [owner, id](QSystemTrayIcon::ActivationReason r) {
             Post(owner, id, r == QSystemTrayIcon::DoubleClick ? 1 : r == QSystemTrayIcon::Context ? 2 : 0);
@@ -73,8 +87,9 @@ void Apply(Icon& icon, HWND owner, UINT id, const NOTIFYICONDATAW& d) {
     if (icon.tray) {
         icon.tray->setToolTip(ToQ(icon.info.tip));
         if (!icon.image.isNull()) icon.tray->setIcon(icon.image);
-        else if (icon.tray->icon().isNull()) icon.tray->setIcon(QApplication::windowIcon());
-        icon.tray->setVisible(icon.info.visible);
+        else if (icon.tray->icon().isNull() && !QApplication::windowIcon().isNull()) icon.tray->setIcon(QApplication::windowIcon());
+        // An icon without a picture cannot be shown (nor clicked).
+        icon.tray->setVisible(icon.info.visible && !icon.tray->icon().isNull());
     }
     if (d.uFlags & NIF_INFO) {
         icon.info.balloonTitle = Field(d.szInfoTitle, 64);
@@ -132,6 +147,15 @@ bool GetTrayIconInfo(HWND owner, UINT id, TrayIconInfo* info) {
     if (info) *info = it->second.info;
     return true;
 }
+
+bool IsTrayIconReachable(HWND owner, UINT id) {
+    auto it = Icons().find({owner, id});
+    if (it == Icons().end() || !it->second.info.visible || it->second.image.isNull()) return false;
+    if (!TrayAvailable()) return false;
+    return IsHeadless() || (it->second.tray && it->second.tray->isVisible());
+}
+
+void SetSystemTrayForTest(bool available) { g_headlessTray = available; }
 
 bool ClickTrayIconForTest(HWND owner, UINT id, int reason) {
     if (!Icons().count({owner, id})) return false;

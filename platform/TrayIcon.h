@@ -1,8 +1,12 @@
 // The notification-area icon (Shell_NotifyIconW) on the desktop's system tray. Clicks on the
 // icon come back to the owner window as its callback message (wParam the icon id, lParam the
 // mouse message: WM_LBUTTONDOWN/UP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN/UP), as on Windows. Without
-// a system tray (headless) the icon is kept and answers the same calls, only nobody sees it.
+// a system tray the icon is kept and answers the same calls, only nobody sees it; it shows once a
+// tray appears. Headless, a tray is assumed (tests can take it away).
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/CString.h"
 #include "platform/GdiTypes.h"
@@ -52,11 +56,21 @@ struct TrayIconInfo {
     CString balloonTitle;
     CString balloonText;
     bool visible = false;
+    // The icon's picture (NIF_ICON), ARGB rows top-down; empty without one.
+    int pictureWidth = 0;
+    int pictureHeight = 0;
+    std::vector<std::uint32_t> picture;
 };
 // The state of an icon (tests); false when there is none.
 bool GetTrayIconInfo(HWND owner, UINT id, TrayIconInfo* info);
 // What the desktop does when the user clicks the icon: reason 0 click, 1 double click, 2 the
 // context click (right button).
 bool ClickTrayIconForTest(HWND owner, UINT id, int reason);
+// Whether the user can see and click the icon now: it exists, has a picture, is not hidden, and
+// the desktop has a notification area to show it in. A window hidden to the tray without this
+// would be out of reach.
+bool IsTrayIconReachable(HWND owner, UINT id);
+// Headless runs: whether the pretended desktop has a notification area (default yes).
+void SetSystemTrayForTest(bool available);
 
 }  // namespace platform

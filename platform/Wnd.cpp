@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -21,6 +23,7 @@
 #include "platform/detail/HandleTable.h"
 #include "platform/detail/MessageLoop.h"
 #include "platform/detail/WndWidget.h"
+#include "platform/qt/GdiData.h"
 
 using platform::detail::WndState;
 using platform::detail::WndWidget;
@@ -530,6 +533,19 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return n;
     }
     case WM_GETTEXTLENGTH: return st->text.GetLength();
+    case WM_SETICON: {
+        // The desktop shows a top-level window's icon in its task bar and switcher; the picture
+        // is copied, so the caller keeps its icon.
+        const HICON old = st->icons[wParam == ICON_BIG ? 1 : 0];
+        const auto icon = reinterpret_cast<HICON>(lParam);
+        st->icons[wParam == ICON_BIG ? 1 : 0] = icon;
+        if (w && !(st->style & WS_CHILD)) {
+            const auto bmp = platform::gdi::LookupAs<platform::gdi::BitmapData>(static_cast<HGDIOBJ>(icon), platform::gdi::Kind::Bitmap);
+            if (bmp && !bmp->image.isNull()) w->setWindowIcon(QIcon(QPixmap::fromImage(bmp->image)));
+            else if (!icon) w->setWindowIcon(QIcon());
+        }
+        return reinterpret_cast<LRESULT>(old);
+    }
     case WM_NCHITTEST: {
         RECT rc;
         GetWindowRect(&rc);
@@ -744,6 +760,13 @@ void CWnd::SetRedraw(BOOL redraw) {
 }
 
 void CWnd::SetWindowText(LPCWSTR text) { ::SetWindowTextW(m_hWnd, text); }
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon) {
+    return reinterpret_cast<HICON>(SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+HICON CWnd::GetIcon(BOOL bigIcon) const {
+    const WndState* st = platform::detail::StateOf(m_hWnd);
+    return st ? st->icons[bigIcon ? 1 : 0] : nullptr;
+}
 int CWnd::GetWindowText(LPWSTR buf, int max) const { return ::GetWindowTextW(m_hWnd, buf, max); }
 void CWnd::GetWindowText(CString& text) const {
     const int n = GetWindowTextLength();

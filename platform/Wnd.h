@@ -140,6 +140,9 @@ public:
 
     // Text.
     void SetWindowText(LPCWSTR text);
+    // WM_SETICON: the window's big or small icon; returns the one it had.
+    HICON SetIcon(HICON icon, BOOL bigIcon);
+    HICON GetIcon(BOOL bigIcon) const;
     int GetWindowText(LPWSTR buf, int max) const;
     void GetWindowText(CString& text) const;
     int GetWindowTextLength() const;

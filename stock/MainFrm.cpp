@@ -36,6 +36,8 @@
 #include "dlg/DlgDrawTool.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/LoginHost.h"
+#include "controls/SkinImages.h"
+#include "dlg/DlgLoginSM.h"
 #include "dlg/LoginWndHolder.h"
 #include "dlg/DialogMZSM.h"
 #include "dlg/DlgSetWeb.h"
@@ -59,6 +61,7 @@
 #include "platform/StartProgram.h"
 #include "controls/ImageHelpers.h"
 #include "platform/AppDir.h"
+#include "platform/Bitmap.h"
 #include "platform/ShellExecute.h"
 #include "platform/SysColor.h"
 #include "platform/XTPSkinManager.h"
@@ -161,6 +164,7 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     if (GetSafeHwnd()) DestroyWindow();
+    if (m_hIcon) ::DestroyIcon(m_hIcon);
     if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -809,6 +813,7 @@ void CMainFrame::ShowReLoginDlg(const CString& message) {
     CConfig::GetInstance()->SaveSettingsVersion();
     ResetData();
     m_bAllowSysCommand = 0;
+    m_bHiddenInTray = 0;
     if (m_bFullScreen) ToggleFullScreen();
     ShowWindow(SW_HIDE);
     CloseOtherPopups(false);
@@ -873,6 +878,8 @@ LRESULT CMainFrame::OnActiveShow(WPARAM wParam) {
         // A second start: only a finished login brings this one to the front.
         if (!app || !app->m_bLoginDone) return 0;
         WriteLog(LOG_LEVEL_EVENT, u"recv active [%s]...m_bExitApp=%d", GetMainWndClassName().GetString(), m_bExitApp);
+        // A window hidden to the tray comes back as a click on the tray brings it.
+        if (m_bHiddenInTray) RestoreFromTray();
         if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd() && IsMiniModeShown()) {
             if (mini->IsIconic()) mini->ShowWindow(SW_RESTORE);
             mini->SetForegroundWindow();
@@ -992,12 +999,18 @@ LRESULT CMainFrame::OnMiniModeSwitch(WPARAM wParam) {
 // ---- tray, close and exit --------------------------------------------------------------------
 
 void CMainFrame::InitTray() {
+    RegisterSkinImages();  // the icon is drawn with the skin images
+    if (!m_hIcon) m_hIcon = ::LoadIconW(nullptr, MAKEINTRESOURCEW(128));
+    // The desktop's task bar and window switcher show the same picture as the tray.
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
     m_tray = NOTIFYICONDATAW{};
     m_tray.cbSize = 952;
     m_tray.hWnd = m_hWnd;
     m_tray.uID = 128;
     m_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     m_tray.uCallbackMessage = WM_TRAY_NOTIFY;
+    m_tray.hIcon = m_hIcon;
     const CString tip = CClientConfig::GetText(TEXT_MAIN_TITLE).Left(127);
     std::copy(tip.GetString(), tip.GetString() + tip.GetLength(), m_tray.szTip);
     Shell_NotifyIconW(NIM_ADD, &m_tray);
@@ -1081,8 +1094,17 @@ void CMainFrame::RestoreFromTray() {
     if (m_bFirstStartDialog) return;
     CVelmoraApp* app = GetVelmoraApp();
     if (!app || !app->m_bMainWndShown) {
-        // Before the login the login window is the one to come back; it registers for re-login.
-        if (g_reLoginHandler) g_reLoginHandler(CString());
+        // Before the login the login window comes back as it is: a login under way goes on, and
+        // the disclaimer, when it shows, stays the window in front.
+        CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+        if (!holder) return;
+        if (CDlgLoginSM* sm = holder->HasLoginSMDlg() ? holder->GetLoginSMDlg() : nullptr;
+            sm && sm->GetSafeHwnd() && sm->IsWindowVisible())
+            return;
+        CDlgLogin* login = holder->HasLoginDlg() ? holder->GetLoginDlg() : nullptr;
+        if (!login || !login->GetSafeHwnd()) return;
+        login->ShowWindow(SW_RESTORE);
+        login->SetForegroundWindow();
         return;
     }
     // In mini mode the mini window is the one that comes back, never the full window beside it.
@@ -1090,6 +1112,7 @@ void CMainFrame::RestoreFromTray() {
     CDlgMiniMode* miniWnd = CDlgMiniMode::GetInstance();
     const bool miniExists = miniWnd && miniWnd->GetSafeHwnd();
     if (IsIconic()) {
+        m_bHiddenInTray = 0;
         if (mini && miniExists) {
             ShowMiniMode(true);
             return;
@@ -1102,11 +1125,13 @@ void CMainFrame::RestoreFromTray() {
     if (IsWindowVisible()) return;
     if (mini && miniExists && miniWnd->IsWindowVisible()) return;
     if (!CConfig::GetInstance()->GetTrayFlag()) return;
+    m_bHiddenInTray = 0;
     if (mini) {
         if (miniExists) ShowMiniMode(true);
         return;
     }
     ShowWindow(SW_SHOW);
+    SetForegroundWindow();
 }
 
 bool CMainFrame::InMiniMode() const {
@@ -1237,9 +1262,18 @@ void CMainFrame::OnClose() {
     const bool mini = InMiniMode();
     if ((IsWindowVisible() || mini) && !m_bExitApp) {
         if (CConfig::GetInstance()->GetTrayFlag()) {
+            CDlgMiniMode* miniWnd = CDlgMiniMode::GetInstance();
+            if (!platform::IsTrayIconReachable(m_hWnd, m_tray.uID)) {
+                // No notification area to come back from: a hidden window would be out of reach
+                // for good, so the window only goes down to the task bar.
+                WriteLog(LOG_LEVEL_EVENT, u"MainFrm: OnClose. no notification area, minimised instead of hidden.");
+                if (mini && miniWnd && miniWnd->GetSafeHwnd()) miniWnd->ShowWindow(SW_MINIMIZE);
+                else ShowWindow(SW_MINIMIZE);
+                return;
+            }
             ShowWindow(SW_HIDE);
-            if (CDlgMiniMode* miniWnd = CDlgMiniMode::GetInstance(); miniWnd && miniWnd->GetSafeHwnd())
-                miniWnd->ShowWindow(SW_HIDE);
+            if (miniWnd && miniWnd->GetSafeHwnd()) miniWnd->ShowWindow(SW_HIDE);
+            m_bHiddenInTray = 1;
             CState::GetInstance()->m_bLoginProgress = 0;
             return;
         }

@@ -140,7 +140,10 @@ public:
     int m_nSkin = 0;
     int m_nLang = 0;
     int m_bFirstStartDialog = 0;
+    // Hidden by the close box to the tray (not by a re-login): a second start brings it back.
+    int m_bHiddenInTray = 0;
     NOTIFYICONDATAW m_tray{};
+    HICON m_hIcon = nullptr;  // icon 128: the window's and the tray's
     CPngMenu m_trayMenu;
     int m_nTrayMenuDemo = -1;
     int m_bExitApp = 0;

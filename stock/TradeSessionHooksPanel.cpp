@@ -8,6 +8,7 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "TradeSessionHooks.h"
 #include "TradeWindowHost.h"
+#include "dlg/DlgMiniMode.h"
 
 CTradeWindowHost* CTradeSessionHooks::WindowHost() const {
     return m_host ? m_host : &CGoldTrade::GetInstance()->GetWindowHost();
@@ -33,6 +34,8 @@ void CTradeSessionHooks::RefreshAccountFigures() {
     if (CDlgIndent* panel = WindowHost()->Panel()) panel->RefreshAccountRow();
     if (CDlgAccount* summary = WindowHost()->AccountSummary(); summary && summary->IsWindowVisible())
         summary->UpdateAccountInfo();
+    // The mini window stands in for the panel and moves with the same prices.
+    if (CDlgMiniMode* mini = CDlgMiniMode::GetInstance(); mini && mini->GetSafeHwnd()) mini->RefreshAccountInfo();
 }
 
 void CTradeSessionHooks::ClearTradeViews() {

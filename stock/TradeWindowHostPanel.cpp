@@ -83,7 +83,8 @@ void CTradeWindowHost::EndTradeWindows() {
     // Questions of the ended session go unanswered; the trade windows hold its ids and figures.
     CloseModalDialogs();
     if (m_flashDlg && m_flashDlg->GetSafeHwnd()) m_flashDlg->ShowWindow(SW_HIDE);
-    if (IsOrderDlgVisible()) OrderDlg()->ShowWindow(SW_HIDE);
+    // An order still with the broker keeps its window, which says its outcome is unknown.
+    if (m_orderDlg) m_orderDlg->EndSession();
     if (m_closeDlg) m_closeDlg->EndSession();
     if (m_stopDlg) m_stopDlg->EndSession();
     std::vector<CWnd*> others{m_account.get(), m_swap.get(), m_liveRoom.get()};

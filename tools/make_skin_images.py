@@ -747,7 +747,7 @@ def main():
         with open(os.path.join(res_dir, f"{kind.lower()}_{rid}.png"), "wb") as f:
             f.write(data)
         lines.append(f"const std::uint8_t k{n}[] = {{" + ",".join(str(b) for b in data) + "};")
-        t = "Bitmap" if kind == "BITMAP" else "Png"
+        t = {"BITMAP": "Bitmap", "PNG": "Png", "ICON": "Icon"}[kind]
         regs.append(f"    platform::Resource::Register(platform::ResType::{t}, {rid}, "
                     f"std::vector<std::uint8_t>(k{n}, k{n} + sizeof k{n}));")
     for rel, canvas in files:

@@ -418,6 +418,19 @@ def f11_logo():
     return c
 
 
+def program_icon(size=64):
+    """The program's icon (the window and the notification area): the logo's mark, three rising
+    dark bars on an orange rounded square, on a see-through ground."""
+    c = Pic(size, size, CLEAR)
+    u = size / 32.0
+    c.round_rect(0, 0, size, size, rgba(0xE6, 0xAA, 0x28), int(6 * u))
+    bar = rgba(0x28, 0x28, 0x28)
+    for i, top in enumerate((17, 11, 5)):
+        left = int((6 + i * 8) * u)
+        c.fill(left, int(top * u), left + int(5 * u), int(27 * u), bar)
+    return c
+
+
 def cell_button_strip():
     c = Pic(24, 12, WHITE)
     for i in range(2):
@@ -581,4 +594,6 @@ def resources():
     out.append(("BITMAP", 635, check_pair(True)))
     # The chart's formula icons 1-14.
     out += [("BITMAP", 467 + n, draw_icon(n)) for n in range(1, 15)]
+    # The program's icon (128): the main window's and the notification area's.
+    out.append(("ICON", 128, program_icon()))
     return out

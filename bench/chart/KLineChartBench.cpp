@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
                                                       live = r.Median("BM_LiveQuoteOnLastBar"),
                                                       repaint = r.Median("BM_LiveQuoteRepaint");
                                          if (full > 0 && direct > 0)
-                                             std::printf("full repaint / direct draw: %.2f (goal <= 2); full repaint %.2f ms (goal < 8)\n",
+                                             std::printf("full repaint / direct draw: %.2f (goal <= 1.8); full repaint %.2f ms (goal < 8)\n",
                                                          full / direct, full);
                                          if (full > 0 && repaint > 0)
                                              std::printf("live quote repaint / full repaint: %.3f (goal <= 0.2)\n", repaint / full);

@@ -4,7 +4,9 @@
 //    volume bars straight onto one image with the same device context calls, in the same run;
 //  - a new tick appended to the store while the page follows the newest tick: the chart reads the
 //    page again, appends the tick and the screen repaints what the chart invalidated (the strip
-//    right of the old newest tick, the quote marks and the title rows).
+//    right of the old newest tick, the quote marks and the title rows);
+//  - at one pixel a tick, where the ticks fill the page, a full repaint and a new tick that moves
+//    the page on by one tick.
 // The ratios full / direct and new tick / full are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -144,6 +146,32 @@ void BM_TickNewTickAppended(benchmark::State& state) {
 }
 BENCHMARK(BM_TickNewTickAppended)->Unit(benchmark::kMillisecond);
 
+// The same at one pixel a tick, where the 10,000 ticks fill the page: each new tick moves the page
+// on by one tick (the picture scrolls a step and the new strip is drawn).
+void AtOnePixelATick(Fixture& f) {
+    while (f.chart.m_fStepWidth < 1) f.chart.ZoomIn();
+    f.PaintAll();
+}
+
+void BM_TickFullRepaintFullPage(benchmark::State& state) {
+    Fixture& f = *g_fixture;
+    AtOnePixelATick(f);
+    for (auto _ : state) f.PaintAll();
+    state.counters["ticks"] = f.chart.Count();
+}
+BENCHMARK(BM_TickFullRepaintFullPage)->Unit(benchmark::kMillisecond);
+
+void BM_TickNewTickMovesPage(benchmark::State& state) {
+    Fixture& f = *g_fixture;
+    AtOnePixelATick(f);
+    for (auto _ : state) {
+        f.NewTick();
+        f.canvas.PaintDirtyRegion();
+    }
+    state.counters["ticks"] = f.chart.Count();
+}
+BENCHMARK(BM_TickNewTickMovesPage)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,10 +183,15 @@ int main(int argc, char** argv) {
                                          if (full > 0 && direct > 0)
                                              std::printf("tick chart full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
                                          if (full > 0 && tick > 0)
-                                             std::printf("new tick / full repaint: %.2f (goal <= 0.3)\n", tick / full);
+                                             std::printf("new tick / full repaint: %.2f (goal <= 0.25)\n", tick / full);
                                          const double fullCpu = r.MedianCpu("BM_TickFullRepaint"),
                                                       tickCpu = r.MedianCpu("BM_TickNewTickAppended");
                                          if (fullCpu > 0 && tickCpu > 0)
                                              std::printf("processor time: full %.2f ms, new tick / full %.2f\n", fullCpu, tickCpu / fullCpu);
+                                         const double pageCpu = r.MedianCpu("BM_TickFullRepaintFullPage"),
+                                                      moveCpu = r.MedianCpu("BM_TickNewTickMovesPage");
+                                         if (pageCpu > 0 && moveCpu > 0)
+                                             std::printf("full page at a pixel a tick, processor time: full %.2f ms, new tick moving the page / full %.2f\n",
+                                                         pageCpu, moveCpu / pageCpu);
                                      });
 }

@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
                                                       tick = r.Time("BM_NewTickAppended");
                                          if (full > 0 && direct > 0)
                                              std::printf("tick list full repaint / direct draw: %.2f (goal <= 2)\n", full / direct);
-                                         if (full > 0 && tick > 0) std::printf("new tick / full repaint: %.2f (goal <= 0.3)\n", tick / full);
+                                         if (full > 0 && tick > 0) std::printf("new tick / full repaint: %.2f (goal <= 0.25)\n", tick / full);
                                          const double fullCpu = r.MedianCpu("BM_FullRepaint"), tickCpu = r.MedianCpu("BM_NewTickAppended");
                                          if (fullCpu > 0 && tickCpu > 0)
                                              std::printf("processor time: full %.2f ms, new tick / full %.2f\n", fullCpu, tickCpu / fullCpu);

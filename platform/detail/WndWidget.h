@@ -28,6 +28,7 @@ struct WndState {
     UINT id = 0;
     CString className;
     CString text;
+    HICON icons[2] = {};              // WM_SETICON: ICON_SMALL, ICON_BIG
     LONG_PTR userData = 0;
     bool ownsObject = false;          // created through CreateWindowEx: the object dies with the window
     bool destroying = false;

@@ -271,13 +271,6 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
     if (bounds.isEmpty()) return;
     if (clipRects.isEmpty()) clipRects.push_back(bounds);  // the level/upright spans walk the rectangles
     const int cl = bounds.left(), ct = bounds.top(), cr = bounds.right(), cb = bounds.bottom();
-    auto visible = [&](int x, int y) {
-        if (x < cl || x > cr || y < ct || y > cb) return false;
-        if (clipRects.size() <= 1) return true;
-        for (const QRect& r : clipRects)
-            if (r.contains(x, y)) return true;
-        return false;
-    };
     const std::uint32_t bk = ToRgb(d.st.bkColor);
     const bool opaqueGaps = d.st.bkMode == OPAQUE;
     const bool dashed = !pen.dashes.isEmpty();
@@ -341,6 +334,22 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
             }
             continue;
         }
+        // Of a clip of many rectangles (a repaint of scattered strips), only those the segment's
+        // box meets are tested for its pixels.
+        QVarLengthArray<QRect, 8> near;
+        if (clipRects.size() > 1) {
+            const QRect box(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1)));
+            for (const QRect& r : clipRects)
+                if (r.intersects(box)) near.push_back(r);
+            if (near.isEmpty() && !dashed) continue;
+        }
+        auto shown = [&](int x, int y) {
+            if (x < cl || x > cr || y < ct || y > cb) return false;
+            if (clipRects.size() <= 1) return true;
+            for (const QRect& r : near)
+                if (r.contains(x, y)) return true;
+            return false;
+        };
         // Bounded walk: never more steps than the segment's length.
         for (long steps = std::max<long>(dx, -dy); steps > 0; --steps) {
             bool on = true;
@@ -351,7 +360,7 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
                     dashLeft = pen.dashes[dashIndex];
                 }
             }
-            if ((on || opaqueGaps) && visible(x0, y0)) {
+            if ((on || opaqueGaps) && shown(x0, y0)) {
                 const std::uint32_t c = on ? pen.color : bk;
                 if (bits) {
                     QRgb& px = reinterpret_cast<QRgb*>(bits + y0 * bpl)[x0];

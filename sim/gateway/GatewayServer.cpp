@@ -14,6 +14,7 @@
 #include <openssl/ssl.h>
 
 #include <algorithm>
+#include <deque>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -211,6 +212,7 @@ std::vector<KVZ3_TRADETIME_INFO> GatewayServer::ServedTradeTimes() const {
 
 GatewayServer::GatewayServer(GatewayOptions options) : opt_(std::move(options)), model_(opt_.seed) {
     delayMs_ = opt_.delayMs;
+    orderDelayMs_ = opt_.orderDelayMs;
     maxDeviation_ = opt_.maxDeviation;
     refuse_ = opt_.refuseLoginResult;
 }
@@ -430,7 +432,30 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
     tessfeed::FrameHeader h{};
     std::vector<std::uint8_t> payload, buf(64 * 1024);
     bool ok = !tlsCtx_ || StartTls(*c);
+    // Order requests waiting out the order delay, in arrival order; carried out on this thread
+    // like any other request, so the connection's state is read where it always is.
+    struct Deferred {
+        std::chrono::steady_clock::time_point arrived;
+        std::uint16_t code;
+        std::uint32_t seq;
+        std::vector<std::uint8_t> payload;
+    };
+    std::deque<Deferred> deferred;
+    auto runDue = [&](bool linkUp) {
+        while (!deferred.empty() && (!linkUp || c->alive) && !stop_ &&
+               std::chrono::steady_clock::now() - deferred.front().arrived >= std::chrono::milliseconds(orderDelayMs_.load())) {
+            Deferred d = std::move(deferred.front());
+            deferred.pop_front();
+            if (!Handle(*c, d.code, d.seq, d.payload)) {
+                GatewayLog("bad request frame (code " + std::to_string(d.code) + "); closing the connection");
+                c->alive = false;
+                return false;
+            }
+        }
+        return true;
+    };
     while (ok && c->alive && !stop_) {
+        if (!runDue(true)) break;
         bool pending = false;
         if (c->ssl) {
             std::lock_guard<std::mutex> g(c->sslMu);
@@ -453,6 +478,14 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
             }
             if (const int d = delayMs_.load(); d > 0) std::this_thread::sleep_for(std::chrono::milliseconds(d));
             while (c->held && h.command == REQ_PEND_ORDER && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // An order behind a waiting one waits too, so orders keep their order; so does a
+            // log-out, which would otherwise take the account from the orders sent before it.
+            const bool order = h.command == REQ_PEND_ORDER || h.command == REQ_UPDATE_ORDER || h.command == REQ_CANCEL_ORDER ||
+                               h.command == REQ_UPDATE_POSITION;
+            if ((order && orderDelayMs_.load() > 0) || ((order || h.command == REQ_LOGOUT2) && !deferred.empty())) {
+                deferred.push_back({std::chrono::steady_clock::now(), h.command, h.requestId, payload});
+                continue;
+            }
             if (!Handle(*c, h.command, h.requestId, payload)) {
                 GatewayLog("bad request frame (code " + std::to_string(h.command) + "); closing the connection");
                 c->alive = false;
@@ -464,13 +497,21 @@ void GatewayServer::Serve(std::shared_ptr<Conn> c) {
             break;
         }
     }
-    std::lock_guard<std::mutex> l(c->writeMu);
-    c->alive = false;
-    if (c->fd >= 0) {
-        ::shutdown(c->fd, SHUT_RDWR);
-        ::close(c->fd);
+    {
+        std::lock_guard<std::mutex> l(c->writeMu);
+        c->alive = false;
+        if (c->fd >= 0) {
+            ::shutdown(c->fd, SHUT_RDWR);
+            ::close(c->fd);
+        }
+        c->fd = -1;
     }
-    c->fd = -1;
+    // Orders the broker received are carried out though their link is gone, as a broker's
+    // are; their answers go nowhere and the next login's lists show them.
+    while (!deferred.empty() && !stop_) {
+        if (!runDue(false)) break;
+        if (!deferred.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void GatewayServer::Refuse(Conn& c, std::uint16_t code, std::uint32_t seq, std::uint32_t result, const char16_t* comment) {

@@ -33,6 +33,10 @@ struct GatewayOptions {
     std::uint64_t seed = 20260101; // prices: the market feed's model with the same seed
     int pageSize = 8;              // records per list page
     int delayMs = 0;               // every answer waits this long
+    // Order requests (new, pending, close, modify and cancel orders, stop changes) are carried
+    // out and answered this long after they arrive, while the connection's other requests
+    // (keep-alive, lists, time) are answered at once: an order's time-out with the link up.
+    int orderDelayMs = 0;
     int refuseLoginResult = 0;     // non-zero: every login is answered with this result
     int dropAfterMs = 0;           // every connection is dropped this long after its login
     int maxConnections = 32;
@@ -110,6 +114,9 @@ public:
     // Test controls.
     void DropAll();
     void SetDelay(int ms) { delayMs_ = ms; }
+    // The order delay from now on; orders already waiting go as soon as they have waited it
+    // (0 sends them at once).
+    void SetOrderDelay(int ms) { orderDelayMs_ = ms; }
     // Order requests (new, pending and close orders) the connections open now read from here on
     // wait, unanswered and not carried out, until ReleaseHeld, even when their link is gone
     // meanwhile: the broker then carries out an order whose link dropped after a new login's
@@ -195,6 +202,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> delayMs_{0};
+    std::atomic<int> orderDelayMs_{0};
     std::atomic<int> refuse_{0};
     std::atomic<int> maxDeviation_{0};
     std::atomic<int> fillSlip_{0};

@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -413,6 +415,25 @@ std::string Money(double v) {
     return buf;
 }
 
+// A price at its product's decimals (two for a product the table does not know).
+std::string PriceText(const std::string& symbol, double v) {
+    const SimProduct* p = FindProductByCode(symbol);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", p ? p->decimals : 2, v);
+    return buf;
+}
+
+// The hours east of UTC of a "GMT+8" / "GMT-5" zone text; 0 for anything else. A plus the
+// query decoding turned into a space counts as the plus.
+int ZoneHours(std::string text) {
+    if (text.size() >= 4 && text[3] == ' ') text[3] = '+';
+    if (text.size() < 4 || text.compare(0, 3, "GMT") != 0 || (text[3] != '+' && text[3] != '-')) return 0;
+    char* end = nullptr;
+    const long h = std::strtol(text.c_str() + 3, &end, 10);
+    if (!end || *end != '\0' || h < -12 || h > 14) return 0;
+    return static_cast<int>(h);
+}
+
 // The side a deal trades, as the terminal's lists name it: direction 1 is a buy; an opening
 // deal (market, limit or stop fill) trades the position's side, a closing deal carries the
 // direction of the position it closes and trades the other side.
@@ -449,23 +470,36 @@ bool WebServer::ReportReply(const Request& r, Reply& out) {
     const StatementSource source = statement_;
     lock.unlock();
 
-    // The range asked for; the last 30 days by default, at most a year.
+    // The terminal names the user's display zone ("timeZones", on the first page inside the
+    // service address it gives): days, times and the range are the user's.
+    std::string zoneText = UrlDecode(QueryValue(r.query, "timeZones"));
+    if (zoneText.empty()) {
+        const std::string service = UrlDecode(QueryValue(r.query, "service"));
+        if (const std::size_t q = service.find('?'); q != std::string::npos)
+            zoneText = UrlDecode(QueryValue(service.substr(q + 1), "timeZones"));
+    }
+    const int zone = ZoneHours(zoneText);
+    const std::int64_t shift = static_cast<std::int64_t>(zone) * 3600;
+    char zoneLabel[16];
+    std::snprintf(zoneLabel, sizeof zoneLabel, "GMT%+d", zone);
+
+    // The range asked for, in the user's days; the last 30 days by default, at most a year.
     const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     std::int64_t to = ParseDate(UrlDecode(QueryValue(r.query, "to")));
     std::int64_t from = ParseDate(UrlDecode(QueryValue(r.query, "from")));
-    if (to < 0) to = ParseDate(DateText(now));
+    if (to < 0) to = ParseDate(DateText(now + shift));
     if (from < 0 || from > to) from = to - 29 * 86400;
     if (to - from > 366 * 86400) from = to - 366 * 86400;
-    const Statement st = source(login, from, to + 86399);
+    const Statement st = source(login, from - shift, to - shift + 86399);
 
     std::string rows;
     double profit = 0, swap = 0;
     for (const StatementDeal& d : st.deals) {
         profit += d.profit;
         swap += d.swap;
-        rows += "<tr><td>" + TimeText(d.time) + "</td><td>" + std::to_string(d.deal) + "</td><td>" + std::to_string(d.position) +
+        rows += "<tr><td>" + TimeText(d.time + shift) + "</td><td>" + std::to_string(d.deal) + "</td><td>" + std::to_string(d.position) +
                 "</td><td>" + Escape(d.symbol) + "</td><td>" + ActionText(d.direction, d.action) + "</td><td class=\"n\">" +
-                Money(d.lots) + "</td><td class=\"n\">" + Money(d.price) + "</td><td class=\"n\">" + Money(d.profit) +
+                Money(d.lots) + "</td><td class=\"n\">" + PriceText(d.symbol, d.price) + "</td><td class=\"n\">" + Money(d.profit) +
                 "</td><td class=\"n\">" + Money(d.balance) + "</td></tr>";
     }
     if (st.deals.empty()) rows = "<tr><td colspan=\"9\" id=\"none\">No deals in this period.</td></tr>";
@@ -480,10 +514,11 @@ bool WebServer::ReportReply(const Request& r, Reply& out) {
         "#demo{display:none}</style></head><body><div id=\"band\"></div><h2 id=\"title\">Trade record</h2>"
         "<p id=\"account\">Account " + Escape(login) + (st.found ? "" : " (not known to the book)") + "</p>"
         "<form id=\"range\" method=\"get\" action=\"" + tls + "/report/tradeRecord.do\"><input type=\"hidden\" name=\"token\" value=\"" +
-        Escape(token) + "\">From <input type=\"date\" id=\"from\" name=\"from\" value=\"" + DateText(from) +
+        Escape(token) + "\"><input type=\"hidden\" name=\"timeZones\" value=\"" + zoneLabel +
+        "\">From <input type=\"date\" id=\"from\" name=\"from\" value=\"" + DateText(from) +
         "\"> to <input type=\"date\" id=\"to\" name=\"to\" value=\"" + DateText(to) +
         "\"> <button type=\"submit\" id=\"show\">Show</button></form>"
-        "<table id=\"deals\"><tr><th>Time</th><th>Deal</th><th>Position</th><th>Product</th><th>Type</th><th>Lots</th><th>Price</th>"
+        "<table id=\"deals\"><tr><th>Time (" + std::string(zoneLabel) + ")</th><th>Deal</th><th>Position</th><th>Product</th><th>Type</th><th>Lots</th><th>Price</th>"
         "<th>Profit</th><th>Balance</th></tr>" + rows + "</table>"
         "<p id=\"summary\">Opening balance <b id=\"opening\">" + Money(opening) + "</b> &middot; profit <b id=\"profit\">" +
         Money(profit) + "</b> &middot; swap <b>" + Money(swap) + "</b> &middot; closing balance <b id=\"closing\">" + Money(closing) +

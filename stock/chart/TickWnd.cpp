@@ -417,6 +417,15 @@ bool CTickWnd::AppendNewTicks() {
         if (last >= 0)
             layer0.push_back(RECT{0, pane.top, ToIntWithTolerance(IndexToX(First() + last + 1)) + 6, pane.bottom});
     }
+    if (shift > 0) {
+        // Strips scattered over most of the chart are drawn slower than the whole chart is.
+        long long area = 0;
+        for (const RECT& r : layer0) area += static_cast<long long>(std::max(0L, static_cast<long>(r.right - r.left))) * std::max(0L, static_cast<long>(r.bottom - r.top));
+        if (layer0.size() > 24 || 3 * area > static_cast<long long>(m_nWidth) * m_nHeight) {
+            Redraw();
+            return true;
+        }
+    }
     for (const RECT& r : layer0)
         if (r.right > r.left && r.bottom > r.top) m_pScreen->InvalidateWnd(0, this, &r);
     for (const RECT& r : layer2)

@@ -458,7 +458,8 @@ void CDlgMiniMode::RefreshAccountInfo() {
     CTradeData* td = CTradeData::GetInstance();
     CState* st = CState::GetInstance();
     const bool online = st->m_nTradeNetState != 0 && st->m_nTradeNetState != 1 && CState::IsUp(st->m_nMarketState);
-    const double B = td->m_Account.Balance, F = td->GetTotalProfit(), M = td->m_Account.Margin;
+    // The floating profit and margin the trade panel shows (the store's lots total is no money).
+    const double B = td->m_Account.Balance, F = td->FloatingProfit(), M = td->UsedMargin();
     // The equity at which the broker closes positions, as the account record carries it.
     const double S = td->m_Account.StopOut;
     const CString currency = td->m_Group.Currency;

@@ -1,5 +1,6 @@
 #include "web/DlgReportHtml.h"
 
+#include "controls/FitToScreen.h"
 #include "platform/Resource.h"
 
 #include <cstring>
@@ -136,6 +137,7 @@ void CDlgReportHtml::SizeAndShow(int kind) {
     GetWindowRect(&rc);
     SetWindowPos(nullptr, rc.left, rc.top, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
     CenterWindow();
+    FitToWorkArea(this);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
 }

@@ -1,5 +1,6 @@
 #include "web/WebPageDlg1.h"
 
+#include "controls/FitToScreen.h"
 #include "platform/Resource.h"
 
 #include <cstdio>
@@ -29,14 +30,8 @@ std::function<std::int64_t()>& Clock() {
 
 std::int64_t Now() { return Clock() ? Clock()() : static_cast<std::int64_t>(std::time(nullptr)); }
 
-CString LocalNowText() {
-    const std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return CString(buf);
-}
+// Now in the user's display zone, as the messages' own times are shown (not the machine's zone).
+CString LocalNowText() { return webmsg::FormatMsgTime(Now() * 1000, GetUserTimeZone()); }
 
 std::string ReadWholeFile(const CString& path, std::size_t limit) {
     std::FILE* f = std::fopen(CStringToUtf8(platform::NativePath(path)).c_str(), "rb");
@@ -115,6 +110,7 @@ void CWebPageDlg1::Open(int id) {
     // A language chosen while the centre was hidden is its title's too.
     SetWindowText(LANG_TEXT(12533));
     m_nListLang = CTextRes::GetInstance()->GetLangType();
+    FitToWorkArea(this);
     ShowWindow(SW_SHOW);
     BringWindowToTop();
     LoadReadMarks();

@@ -450,7 +450,7 @@ TEST_F(OrderWindowTest, MarketOrderIsSentOnceAndItsResultShown) {
     EXPECT_EQ(win.GetSendState(), CDlgOdd::SEND_RESULT);
     EXPECT_EQ(win.GetResultCode(), 0);
     // The kind's title, the ticket and its time, the order with its lots, and its stops.
-    EXPECT_EQ(Lines(), "Position is opened by market order|Deal ID:#77|" + DlgOddU8(FormatUserTime(1700000000)) +
+    EXPECT_EQ(Lines(), "Position is opened by market order|Position ID:#77|" + DlgOddU8(FormatUserTime(1700000000)) +
                            "|Buy 0.20 Lot(s)  Gold @1200.41|SL: @1199.80|TP: None|");
     {
         const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
@@ -512,6 +512,41 @@ TEST_F(OrderWindowTest, InputsAreRememberedPerProduct) {
     ASSERT_TRUE(win.ShowNewOrder(p));
     EXPECT_EQ(DlgOddU8(Text(win.m_editPrice)), "30");
     EXPECT_EQ(DlgOddU8(Text(win.m_editVolume)), "50.00");
+}
+
+// The result of a modification names the kind of order modified, and the number under the order
+// id's own heading, in every language.
+TEST_F(OrderWindowTest, AModifiedStopOrderSaysStopUnderItsOrderId) {
+    const struct {
+        int lang;
+        std::uint8_t type;
+        const char* title;
+        const char* ticket;
+    } cases[] = {
+        {2, 4, "Stop order has been modified", "Order ID:#"}, {2, 2, "Limit order has been modified", "Order ID:#"},
+        {0, 4, "停损挂单已修改", "订单号：#"},                  {1, 4, "停損掛單已修改", "訂單號：#"},
+        {3, 4, "Đã sửa lệnh dừng", "Mã lệnh:#"},             {3, 2, "Đã sửa lệnh giới hạn", "Mã lệnh:#"},
+    };
+    std::uint32_t id = 4712;
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    for (const auto& c : cases) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        KVZ3_DATA_ORDER o = StandingOrder(++id, 1, c.type, c.type == 4 ? 1230.00 : 1190.00);
+        ASSERT_TRUE(store->AddOrUpdateOrder(&o));
+        ASSERT_TRUE(win.ShowModifyOrder(o, -1));
+        Type(win.m_editPrice, c.type == 4 ? u"1231.00" : u"1189.00");
+        win.OnSend();
+        ASSERT_EQ(win.GetSendState(), CDlgOdd::SEND_SENDING) << ::testing::PrintToString(messages);
+        KVZ3_DATA_ORDER changed = o;
+        changed.Price = c.type == 4 ? 1231.00 : 1189.00;
+        win.ShowPendOrderResult(&changed, 0, 1);
+        const std::vector<CString> lines = win.ViewLines();
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(DlgOddU8(lines[0]), c.title) << c.lang;
+        EXPECT_EQ(DlgOddU8(lines[1]), c.ticket + std::to_string(id)) << c.lang;
+        win.OnCancelButton();
+    }
+    CTextRes::GetInstance()->SetLangType(lang);
 }
 
 TEST_F(OrderWindowTest, ModifyingAStandingOrder) {
@@ -640,7 +675,7 @@ TEST_F(OrderWindowTest, PendingOrderSendsItsTypeSideAndExpiry) {
     KVZ3_DATA_ORDER ack = o;
     ack.id = 901;
     win.ShowPendOrderResult(&ack, 0, 0);
-    EXPECT_EQ(Lines(), "Order Submitted|Deal ID:#901||Buy 0.01 Lot(s)  Gold @1200.87|");
+    EXPECT_EQ(Lines(), "Order Submitted|Order ID:#901||Buy 0.01 Lot(s)  Gold @1200.87|");
 }
 
 // With the trade summary switched on, a placed pending order and its modification each start the

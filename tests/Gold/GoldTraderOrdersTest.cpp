@@ -680,12 +680,35 @@ TEST_F(OrdersTest, EnglishLines) {
     KVZ3_DATA_DEAL d = Deal(1, 1, 55);
     CTradeEventText::GetInstance()->AddDealInfo(&d);
     EXPECT_EQ(LastLine(), "Gold #55 Open By Market Order Buy 0.50Lot(s) @1950.25");
+    // A filled limit order and a filled stop order each name their own kind, in every language.
+    const struct {
+        int lang;
+        const char* limit;
+        const char* stop;
+    } fills[] = {{0, "挂单开仓", "停损挂单开仓"}, {1, "掛單開倉", "停損掛單開倉"},
+                 {2, "Open By Limit Order", "Open By Stop Order"}, {3, "Mở theo lệnh giới hạn", "Mở theo lệnh dừng"}};
+    for (const auto& f : fills) {
+        CTextRes::GetInstance()->SetLangType(f.lang);
+        for (const std::uint16_t action : {2, 4}) {
+            KVZ3_DATA_DEAL fill = Deal(2 + action, action, 56);
+            CTradeEventText::GetInstance()->AddDealInfo(&fill);
+            const CTradeEventItem item = CTradeEventText::GetInstance()->GetInfoList().back();
+            EXPECT_EQ(U8(item.m_strTitle), action == 2 ? f.limit : f.stop) << f.lang;
+            EXPECT_NE(LastLine().find(action == 2 ? f.limit : f.stop), std::string::npos) << LastLine();
+        }
+    }
+    // The traditional form of a simplified line says stop too.
+    CTextRes::GetInstance()->SetLangType(0);
+    KVZ3_DATA_DEAL stopFill = Deal(9, 4, 57);
+    CTradeEventText::GetInstance()->AddDealInfo(&stopFill);
+    EXPECT_EQ(U8(CTradeEventText::GetInstance()->GetInfoList().back().m_strTitleCht), "停損掛單開倉");
+    CTextRes::GetInstance()->SetLangType(2);
     KVZ3_SIMRESPONSE r;
     r.Result = 67;
     CTradeEventText::GetInstance()->AddFailInfo(r, TRADE_REQ_PART_CLOSE);
     EXPECT_EQ(LastLine(), "Failed To Partial Close！Amount exceeds the open position size.(67)");
     CTradeEventText::GetInstance()->AddFailInfo(r, 10);
-    EXPECT_EQ(CTradeEventText::GetInstance()->GetCount(), 2u);
+    EXPECT_EQ(CTradeEventText::GetInstance()->GetCount(), 11u);
 }
 
 // ---------------------------------------------------------------------------------------------

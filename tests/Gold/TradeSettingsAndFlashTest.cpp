@@ -7,6 +7,7 @@
 #include "GoldTestUtil.h"
 #include "TextFaults.h"
 #include "platform/RenderWindow.h"
+#include "platform/TestInput.h"
 #include "platform/TextWatch.h"
 #include "Gold/GoldTrader/DlgFlashTradeShow.h"
 #include "Gold/GoldTrader/DlgTradeSetting.h"
@@ -198,44 +199,89 @@ TEST_F(TradeSettingsTest, BothPagesSpeakTheInterfacesLanguage) {
                 platform::TextWatch watch;
                 EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/page" + std::to_string(page) + "_" + tag + ".png"));
                 EXPECT_EQ(kvz3test::TextFaults(watch.Take()), std::vector<std::string>{}) << tag << " page " << page;
-                // The shown page's tab wears the OK button's face and reads; the other the Cancel's.
                 const auto face = [](CWnd& w) {
                     platform::WindowImage img;
                     EXPECT_TRUE(platform::RenderWindow(w.GetSafeHwnd(), img));
                     return img;
                 };
                 const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
-                CWnd& chosen = page == 1 ? static_cast<CWnd&>(dlg.m_tabTrade) : dlg.m_tabLots;
-                CWnd& other = page == 1 ? static_cast<CWnd&>(dlg.m_tabLots) : dlg.m_tabTrade;
-                const platform::WindowImage c = face(chosen), o = face(other), ok = face(dlg.m_btnOk), cancel = face(dlg.m_btnCancel);
-                EXPECT_EQ(c.Pixel(c.width / 2, 4), ok.Pixel(ok.width / 2, 4)) << tag << " page " << page;
-                EXPECT_EQ(o.Pixel(o.width / 2, 4), cancel.Pixel(cancel.width / 2, 4)) << tag << " page " << page;
-                const int ground = luma(c.Pixel(c.width / 2, 4));
-                int ink = 0;
-                for (int y = 0; y < c.height; ++y)
-                    for (int x = 8; x < c.width - 8; ++x) ink += std::abs(luma(c.Pixel(x, y)) - ground) > 90;
-                EXPECT_GT(ink, 20) << tag << " page " << page << ": the chosen tab's caption";
-                // The radios stand on the page's ground with a mark that tells the chosen one.
-                CMySkinRadioButton& chosenRadio = page == 1 ? dlg.m_radioConfirm : dlg.m_radioLastLots;
-                CMySkinRadioButton& clearRadio = page == 1 ? dlg.m_radioOneClick : dlg.m_radioFixedLots;
-                ASSERT_TRUE(chosenRadio.GetCheck() && !clearRadio.GetCheck());
-                const platform::WindowImage on = face(chosenRadio), off = face(clearRadio), whole = face(dlg);
+                // The tab bar shows the page's tab chosen, in the page's ground, its caption reading.
+                ASSERT_EQ(dlg.m_tab.GetCurSel(), page - 1) << tag;
+                ASSERT_EQ(dlg.m_tab.m_items.size(), 2u) << tag << ": the bar made again holds its two tabs";
+                const platform::WindowImage bar = face(dlg.m_tab), whole = face(dlg);
+                CRect tab = dlg.m_tab.m_items[static_cast<std::size_t>(page - 1)].rect;
+                tab.DeflateRect(2, 2);
+                const COLORREF tabGround = bar.Pixel(tab.left + 1, tab.top + 2);
                 const COLORREF pageGround = whole.Pixel(whole.width / 2, whole.height / 2);
+                EXPECT_EQ(tabGround, pageGround) << tag << " page " << page << ": the chosen tab opens into the page";
+                int ink = 0;
+                for (int y = tab.top; y < tab.bottom; ++y)
+                    for (int x = tab.left; x < tab.right; ++x) ink += std::abs(luma(bar.Pixel(x, y)) - luma(tabGround)) > 90;
+                EXPECT_GT(ink, 20) << tag << " page " << page << ": the chosen tab's caption";
+                CRect other = dlg.m_tab.m_items[static_cast<std::size_t>(2 - page)].rect;
+                EXPECT_NE(bar.Pixel(other.left + 3, other.top + 3), tabGround) << tag << " page " << page << ": the other tab";
+                // The radios stand on the page's ground with their mark 12 pixels in, the chosen
+                // one's mark telling it from the others'.
+                CRadioEx& chosenRadio = page == 1 ? dlg.m_radioConfirm : dlg.m_radioLastLots;
+                CRadioEx& clearRadio = page == 1 ? dlg.m_radioOneClick : dlg.m_radioFixedLots;
+                ASSERT_TRUE(chosenRadio.m_bChecked && !clearRadio.m_bChecked);
+                const platform::WindowImage on = face(chosenRadio), off = face(clearRadio);
                 EXPECT_EQ(on.Pixel(on.width - 2, 1), pageGround) << tag << " page " << page;
                 EXPECT_EQ(off.Pixel(off.width - 2, 1), pageGround) << tag << " page " << page;
-                int marked = 0, differ = 0;
-                for (int y = 0; y < on.height; ++y)
-                    for (int x = 0; x < 12; ++x) {
+                int marked = 0, differ = 0, left = 0;
+                for (int y = 0; y < on.height; ++y) {
+                    for (int x = 12; x < 24; ++x) {
                         marked += std::abs(luma(off.Pixel(x, y)) - luma(pageGround)) > 60;
                         differ += on.Pixel(x, y) != off.Pixel(x, y);
                     }
+                    for (int x = 0; x < 12; ++x) left += on.Pixel(x, y) != pageGround || off.Pixel(x, y) != pageGround;
+                }
                 EXPECT_GT(marked, 20) << tag << " page " << page << ": the radio's ring";
                 EXPECT_GT(differ, 4) << tag << " page " << page << ": the chosen radio's dot";
+                EXPECT_EQ(left, 0) << tag << " page " << page << ": the mark starts 12 pixels in";
             }
         }
     }
     CColorManager::GetInstance()->m_nSkin = 0;
     CTextRes::GetInstance()->SetLangType(0);
+}
+
+// A person's clicks: a radio pressed becomes the only one of its group, and the tab bar's other
+// tab shows the other page.
+TEST_F(TradeSettingsTest, ClicksChooseARadioAndThePage) {
+    using namespace platform::testinput;
+    CDlgTradeSetting::LoadSettings(store.get());
+    dlg.SetStore(store.get());
+    dlg.ShowSettings();
+    ASSERT_TRUE(dlg.IsWindowVisible());
+    ASSERT_EQ(dlg.CurrentPage(), 1);
+    ASSERT_TRUE(dlg.m_radioConfirm.m_bChecked);
+    SendClick(dlg.m_radioDoubleClick.GetSafeHwnd(), POINT{18, 10});
+    platform::PumpPending();
+    EXPECT_TRUE(dlg.m_radioDoubleClick.m_bChecked);
+    EXPECT_FALSE(dlg.m_radioConfirm.m_bChecked);
+    EXPECT_FALSE(dlg.m_radioOneClick.m_bChecked);
+    EXPECT_TRUE(dlg.m_radioCloseConfirm.m_bChecked) << "the close group keeps its own choice";
+    int mode = -1, close = -1;
+    dlg.GetPage1(mode, close);
+    EXPECT_EQ(mode, 2);
+    SendClick(dlg.m_radioCloseAtOnce.GetSafeHwnd(), POINT{18, 10});
+    platform::PumpPending();
+    dlg.GetPage1(mode, close);
+    EXPECT_EQ(close, 1);
+    // The lots tab: a move over it, then the press, as the mouse gives them.
+    const CRect lotsTab = dlg.m_tab.m_items[1].rect;
+    SendMouse(dlg.m_tab.GetSafeHwnd(), Mouse::Move, Button::None, lotsTab.CenterPoint(), 0);
+    SendClick(dlg.m_tab.GetSafeHwnd(), lotsTab.CenterPoint());
+    platform::PumpPending();
+    EXPECT_EQ(dlg.CurrentPage(), 2);
+    EXPECT_EQ(dlg.m_tab.GetCurSel(), 1);
+    EXPECT_TRUE(dlg.m_radioFixedLots.IsWindowVisible());
+    EXPECT_FALSE(dlg.m_radioDoubleClick.IsWindowVisible());
+    SendClick(dlg.m_radioFixedLots.GetSafeHwnd(), POINT{18, 10});
+    platform::PumpPending();
+    EXPECT_TRUE(dlg.m_radioFixedLots.m_bChecked);
+    EXPECT_FALSE(dlg.m_radioLastLots.m_bChecked);
 }
 
 TEST(WaitingWindow, ShowsTheAnimatedPictureWhileWaiting) {

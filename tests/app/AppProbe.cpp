@@ -57,6 +57,12 @@
 // again and the menu offered; "atswitch" and "atswitchback" hold the same right after each switch
 // was handled, "real.whenswitched" and "back.whenswitched" the order window's list right after the
 // new account's lists were taken as those of the switch. The program then leaves through its Exit command (FILE.progress as it goes).
+// "--tray-report FILE": once the main window shows after the login, the title bar's close box is
+// clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
+// (its picture's size, whether it can be clicked). Once the window is back (a second start of the
+// program brings it), the close box is clicked again and then the tray icon, as the desktop
+// delivers its click; FILE gets whether each brought the main window back, and the program leaves
+// through its Exit command.
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,9 +79,12 @@
 #include "DemoAutoLogin.h"
 #include "GoldTrade.h"
 #include "TopLogoWnd.h"
+#include "platform/TrayIcon.h"
+#include "TitlBar.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/DlgIndentTop.h"
 #include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/DlgWaiting.h"
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "dlg/BindDlgBase.h"
 #include "dlg/DlgBindRealAccount.h"
@@ -939,6 +948,20 @@ void NoteAccount(CMainFrame& frame, const std::string& prefix) {
     note("ordershown", host && host->IsOrderDlgVisible() ? "1" : "0");
     note("summaryshown", Shown(host ? host->AccountSummary() : nullptr) ? "1" : "0");
     note("orderproducts", OrderProducts());
+    // Small windows of their own left on the screen (the switch's waiting picture among them).
+    note("waitingshown", Shown(CDlgWaiting::Shared()) ? "1" : "0");
+    std::string small;
+    EnumWindows([&](HWND h) {
+        RECT rc{};
+        if (::IsWindowVisible(h) && ::GetWindowRect(h, &rc) && rc.right - rc.left <= 120 && rc.bottom - rc.top <= 120) {
+            char16_t name[64] = {};
+            GetClassNameW(h, name, 64);
+            // A tooltip of the control under the pointer comes and goes with the pointer.
+            if (CString(name) != u"tooltips_class32") small += (small.empty() ? "" : ",") + platform::Utf16ToUtf8(name);
+        }
+        return TRUE;
+    });
+    note("smallwindows", small);
 }
 
 // The session's lists are in and shown for an account other than the one before the switch.
@@ -1079,6 +1102,57 @@ void AccountSwitchTick(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+// ---- hidden to the tray and back -------------------------------------------------------------
+
+std::string g_trayReport;
+
+void ClickCloseBox(CMainFrame& frame) {
+    CTitlBar& bar = frame.m_wndTitleBar;
+    const CPoint at = bar.BoxRect(CTitlBar::BOX_CLOSE).CenterPoint();
+    platform::testinput::SendMouse(bar.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, at);
+    platform::testinput::SendClick(bar.GetSafeHwnd(), at);
+    platform::PumpPending();
+}
+
+void TrayTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0;
+    static std::string facts;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !frame->GetSafeHwnd() || !app->m_bLoginDone || !app->m_bMainWndShown) return;
+    const HWND hwnd = frame->GetSafeHwnd();
+    switch (stage) {
+    case 0: {
+        if (!frame->IsWindowVisible()) return;
+        platform::TrayIconInfo info;
+        const bool icon = platform::GetTrayIconInfo(hwnd, 128, &info);
+        facts += "icon=" + std::string(icon ? "1" : "0") + "\n";
+        facts += "picture=" + std::to_string(info.pictureWidth) + "x" + std::to_string(info.pictureHeight) + "\n";
+        facts += "reachable=" + std::string(platform::IsTrayIconReachable(hwnd, 128) ? "1" : "0") + "\n";
+        ClickCloseBox(*frame);
+        facts += "hidden=" + std::string(!frame->IsWindowVisible() && !frame->IsIconic() ? "1" : "0") + "\n";
+        WriteFacts(g_trayReport + ".hidden", facts);
+        stage = 1;
+        return;
+    }
+    case 1:
+        // The test starts the program a second time; that start hands over and ends.
+        if (!frame->IsWindowVisible()) return;
+        facts += "bysecondstart=1\n";
+        ClickCloseBox(*frame);
+        facts += "hiddenagain=" + std::string(!frame->IsWindowVisible() ? "1" : "0") + "\n";
+        platform::ClickTrayIconForTest(hwnd, 128, 0);
+        platform::PumpPending();
+        facts += "bytray=" + std::string(frame->IsWindowVisible() && !frame->IsIconic() ? "1" : "0") + "\n";
+        ::KillTimer(nullptr, timer);
+        WriteFacts(g_trayReport, facts);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+        stage = 2;
+        return;
+    default: return;
+    }
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -1096,6 +1170,7 @@ public:
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
+        if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -1141,6 +1216,8 @@ int main(int argc, char** argv) {
         } else if (a == "--switch-feed" && i + 2 < argc) {
             g_switchPort = std::atoi(argv[++i]);
             g_switchReport = argv[++i];
+        } else if (a == "--tray-report" && i + 1 < argc) {
+            g_trayReport = argv[++i];
         } else if (a == "--switch-account" && i + 1 < argc) {
             g_accountReport = argv[++i];
         } else if (a == "--split-page") {

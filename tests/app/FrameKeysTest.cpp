@@ -29,6 +29,7 @@
 #include "web/DlgReportHtml.h"
 #include "lang/TextRes.h"
 #include "platform/Keyboard.h"
+#include "platform/LayeredWindow.h"
 #include "formula/CFormularContent.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/MessageQueue.h"
@@ -574,6 +575,23 @@ TEST_F(FrameKeysTest, F3OpensTheTradeRecordReport) {
     ASSERT_TRUE(platform::PumpUntil([&] { return host.FindReportDlg(0) && host.FindReportDlg(0)->GetPageKind() == 0; }, 60000))
         << "no report page";
     EXPECT_FALSE(Wizard().GetSafeHwnd() && Wizard().IsWindowVisible()) << "the key is not typed into the wizard";
+    // The report is wider (1242) than the test's screen: it fits the screen, its close box and
+    // Print button on it.
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    ASSERT_LT(work.right - work.left, 1242);
+    CDlgReportHtml* report = host.FindReportDlg(0);
+    CRect rc, print = report->GetPrintRect(), close = report->m_rcClose;
+    report->GetWindowRect(&rc);
+    EXPECT_GE(rc.left, work.left);
+    EXPECT_GE(rc.top, work.top);
+    EXPECT_LE(rc.right, work.right);
+    EXPECT_LE(rc.bottom, work.bottom);
+    report->ClientToScreen(&print);
+    report->ClientToScreen(&close);
+    EXPECT_FALSE(print.IsRectEmpty());
+    EXPECT_GE(print.left, work.left);
+    EXPECT_LE(close.right, work.right) << "the close box is on the screen";
     host.DestroyWebWindows();
 }
 

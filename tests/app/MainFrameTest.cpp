@@ -33,6 +33,8 @@
 #include "dlg/DlgMiniMode.h"
 #include "dlg/DlgLogin.h"
 #include "dlg/LoginWndHolder.h"
+#include "TitlBar.h"
+#include "dlg/DlgLoginSM.h"
 #include "Gold/GoldTrader/DlgWaiting.h"
 #include "VelmoraApp.h"
 #include "ShippedConfig.h"
@@ -61,6 +63,7 @@
 #include "outside/dorvane/Dorvane.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/AppDir.h"
+#include "platform/Bitmap.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Menu.h"
 #include "platform/MessageBox.h"
@@ -381,6 +384,156 @@ TEST_F(MainFrameTest, CloseWithTheTraySettingHidesWithoutAsking) {
     Command(ID_TRAY_EXIT);
     EXPECT_EQ(asked, 0);
     EXPECT_FALSE(IsWindow(frame_->GetSafeHwnd()));
+}
+
+// With the tray setting on, the title bar's close box hides the window to the tray, whose icon
+// shows the program's picture; a click on the icon and a second start each bring the hidden
+// window back, the full one or the mini one. Where the desktop has no tray the close box only
+// minimises, so the window never ends out of reach.
+TEST_F(MainFrameTest, TheTrayIconShowsTheProgramAndBringsTheHiddenWindowBack) {
+    using namespace platform::testinput;
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    app.m_bMainWndShown = 1;
+    app.m_bLoginDone = 1;
+    InstallMiniModeHooks();
+    int asked = 0;
+    CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+        ++asked;
+        dlg.EndDialog(IDCANCEL);
+    });
+    const HWND hwnd = frame_->GetSafeHwnd();
+    platform::TrayIconInfo tray;
+    ASSERT_TRUE(platform::GetTrayIconInfo(hwnd, 128, &tray));
+    // The icon's picture is the program's icon 128, the window's own.
+    HICON program = ::LoadIconW(nullptr, MAKEINTRESOURCEW(128));
+    ASSERT_TRUE(program);
+    CBitmap* programPicture = CBitmap::FromHandle(reinterpret_cast<HBITMAP>(program));
+    const CSize size = programPicture->GetBitmapDimension();
+    EXPECT_GE(size.cx, 32);
+    EXPECT_EQ(tray.pictureWidth, size.cx);
+    EXPECT_EQ(tray.pictureHeight, size.cy);
+    ASSERT_EQ(tray.picture.size(), static_cast<std::size_t>(size.cx * size.cy));
+    std::vector<std::uint32_t> programPixels(tray.picture.size());
+    programPicture->GetBitmapBits(static_cast<DWORD>(programPixels.size() * 4), programPixels.data());
+    EXPECT_TRUE(tray.picture == programPixels) << "the tray shows icon 128";
+    EXPECT_EQ(tray.picture[0] >> 24, 0u) << "see-through corners";
+    EXPECT_EQ(tray.picture[tray.picture.size() / 2] >> 24, 0xFFu);
+    EXPECT_TRUE(frame_->GetIcon(TRUE) && frame_->GetIcon(FALSE)) << "the task bar shows the same picture";
+    ::DestroyIcon(program);
+    EXPECT_TRUE(platform::IsTrayIconReachable(hwnd, 128));
+
+    const auto clickClose = [&] {
+        CTitlBar& bar = frame_->m_wndTitleBar;
+        const CPoint at = bar.BoxRect(CTitlBar::BOX_CLOSE).CenterPoint();
+        SendMouse(bar.GetSafeHwnd(), Mouse::Move, Button::None, at);
+        SendClick(bar.GetSafeHwnd(), at);
+        platform::PumpPending();
+    };
+    const auto secondStart = [&] {
+        // What the single-instance socket hands over when KVZ3 is started again.
+        ::PostMessage(hwnd, WM_ACTIVE_SHOW, ACTIVE_SHOW_REQUEST, 0);
+        platform::PumpPending();
+    };
+    const auto clickTray = [&] {
+        ASSERT_TRUE(platform::ClickTrayIconForTest(hwnd, 128, 0));
+        platform::PumpPending();
+    };
+    CConfig::GetInstance()->SetTray(1);
+    struct Case {
+        const char* what;
+        bool mini;
+        bool bySecondStart;
+    };
+    for (const Case& c : {Case{"full window, tray click", false, false}, Case{"full window, second start", false, true},
+                          Case{"mini window, tray click", true, false}, Case{"mini window, second start", true, true}}) {
+        ShowMiniMode(c.mini);
+        platform::PumpPending();
+        CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+        ASSERT_TRUE(mini);
+        CWnd* shown = c.mini ? static_cast<CWnd*>(mini) : frame_.get();
+        ASSERT_TRUE(shown->IsWindowVisible()) << c.what;
+        if (c.mini) {
+            CWnd* close = mini->GetDlgItem(6500);
+            ASSERT_TRUE(close);
+            CRect rc;
+            close->GetClientRect(&rc);
+            SendClick(close->GetSafeHwnd(), rc.CenterPoint());
+            platform::PumpPending();
+        } else {
+            clickClose();
+        }
+        EXPECT_FALSE(frame_->IsWindowVisible()) << c.what;
+        EXPECT_FALSE(mini->IsWindowVisible()) << c.what;
+        if (c.bySecondStart) secondStart();
+        else clickTray();
+        EXPECT_TRUE(shown->IsWindowVisible()) << c.what << ": back";
+        EXPECT_FALSE(shown->IsIconic()) << c.what;
+        EXPECT_FALSE((c.mini ? static_cast<CWnd*>(frame_.get()) : mini)->IsWindowVisible()) << c.what << ": and not the other one";
+    }
+    ShowMiniMode(false);
+    platform::PumpPending();
+
+    // A desktop without a tray: the close box minimises; a second start brings the window back.
+    platform::SetSystemTrayForTest(false);
+    EXPECT_FALSE(platform::IsTrayIconReachable(hwnd, 128));
+    clickClose();
+    EXPECT_TRUE(frame_->IsWindowVisible()) << "not hidden out of reach";
+    EXPECT_TRUE(frame_->IsIconic());
+    secondStart();
+    EXPECT_FALSE(frame_->IsIconic());
+    EXPECT_TRUE(frame_->IsWindowVisible());
+    platform::SetSystemTrayForTest(true);
+    CConfig::GetInstance()->SetTray(0);
+    EXPECT_EQ(asked, 0) << "the tray setting never asks";
+    CDlgMiniMode::Destroy();
+    CDlgMiniMode::GetHooks() = CDlgMiniMode::Hooks{};
+    app.m_pMainWnd = nullptr;
+}
+
+// A click on the tray icon during a login brings the login window back as it is: the login goes
+// on (progress, a disabled Login button, the tip), and while the login disclaimer shows the
+// click leaves the login window hidden behind it.
+TEST_F(MainFrameTest, ATrayClickDuringALoginLeavesTheLoginAlone) {
+    CVelmoraApp app;
+    app.m_pMainWnd = frame_.get();
+    frame_->ShowWindow(SW_HIDE);
+    // The login host's re-login, as the program installs it.
+    CMainFrame::SetReLoginHandler([](const CString& message) {
+        if (CDlgLogin* l = CLoginWndHolder::GetInstance()->GetLoginDlg()) l->ShowForReLogin(message);
+    });
+    CLoginWndHolder* holder = CLoginWndHolder::GetInstance();
+    CDlgLogin* login = holder->GetLoginDlg();
+    ASSERT_TRUE(login && login->GetSafeHwnd());
+    login->ShowWindow(SW_SHOW);
+    login->ShowLoginProgress(TRUE);
+    login->SetTipText(u"正在连接行情服务器", 0);
+    login->ShowWindow(SW_MINIMIZE);
+    platform::PumpPending();
+    ASSERT_TRUE(platform::ClickTrayIconForTest(frame_->GetSafeHwnd(), 128, 0));
+    platform::PumpPending();
+    EXPECT_TRUE(login->IsWindowVisible());
+    EXPECT_FALSE(login->IsIconic());
+    EXPECT_EQ(login->IsLoginRunning(), 1) << "the login goes on";
+    EXPECT_FALSE(login->m_btnLogin.IsWindowEnabled());
+    EXPECT_EQ(MainFrameU8(login->GetTipText()), "正在连接行情服务器");
+    EXPECT_FALSE(frame_->IsWindowVisible());
+
+    // The login succeeded and its disclaimer asks: the tray does not put the login window over it.
+    login->ShowLoginProgress(FALSE);
+    login->ShowWindow(SW_HIDE);
+    CDlgLoginSM* disclaimer = holder->GetLoginSMDlg();
+    ASSERT_TRUE(disclaimer && disclaimer->GetSafeHwnd());
+    disclaimer->ShowWindow(SW_SHOW);
+    platform::PumpPending();
+    ASSERT_TRUE(platform::ClickTrayIconForTest(frame_->GetSafeHwnd(), 128, 0));
+    platform::PumpPending();
+    EXPECT_FALSE(login->IsWindowVisible());
+    EXPECT_TRUE(disclaimer->IsWindowVisible());
+    disclaimer->ShowWindow(SW_HIDE);
+    CMainFrame::SetReLoginHandler(nullptr);
+    CLoginWndHolder::ResetForTests();
+    app.m_pMainWnd = nullptr;
 }
 
 TEST_F(MainFrameTest, TrayMenuHasTwoItemsForDemoAndFourForReal) {

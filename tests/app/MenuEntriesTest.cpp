@@ -41,6 +41,7 @@
 #include "platform/PrintJob.h"
 #include "platform/Profile.h"
 #include "platform/ShowInFolder.h"
+#include "platform/LayeredWindow.h"
 #include "platform/Printer.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -336,6 +337,19 @@ TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
         CString title;
         centre->GetWindowText(title);
         EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(12533, 1)) << c.centre;
+        // Wider (1274) than the test's screen, the centre opens fitted to it, its page (the close
+        // box at its top right among it) on the screen. The test platform keeps a shown window's
+        // frame two pixels in from the screen's left edge.
+        RECT work{};
+        ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+        ASSERT_LT(work.right - work.left, CWebPageDlg1::kWidth);
+        CRect rc;
+        centre->GetClientRect(&rc);
+        centre->ClientToScreen(&rc);
+        EXPECT_LE(rc.Width(), work.right - work.left) << c.centre;
+        EXPECT_LE(rc.Height(), work.bottom - work.top) << c.centre;
+        EXPECT_TRUE(rc.left >= work.left && rc.top >= work.top && rc.right <= work.right + 2 && rc.bottom <= work.bottom)
+            << rc.left << "," << rc.top << " " << rc.Width() << "x" << rc.Height() << " on " << work.right << "x" << work.bottom;
         centre->SendMessage(WM_COMMAND, IDCANCEL, 0);
         EXPECT_FALSE(centre->IsWindowVisible());
         documents.clear();

@@ -178,6 +178,9 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
         EXPECT_EQ(f[p + ".orderproducts"], f["demo.reopened"]) << p;
         EXPECT_EQ(f[p + ".reopened"], f["demo.reopened"]) << p;
         EXPECT_EQ(f[p + ".reopenedshown"], "1") << p;
+        // The switch's waiting picture goes once the new account is in; no small window is left.
+        EXPECT_EQ(f[p + ".waitingshown"], "0") << p;
+        EXPECT_EQ(f[p + ".smallwindows"], "") << p;
     }
     // The account button names the environment; its menu offers the other one.
     EXPECT_NE(f["real.button"], f["demo.button"]);

@@ -313,4 +313,23 @@ TEST_F(BatchCloseE2E, TheListsRowsAndTheProductBoxesAreReadableInBothSkins) {
     }
 }
 
+// The batch close's id column holds the positions' ids and says so in every language.
+TEST_F(BatchCloseE2E, TheIdColumnIsHeadedPositionIdInEveryLanguage) {
+    const _st_Data2_Pos first = OpenByOneClick(0.10);
+    CDlgPingCang* close = OpenBatchWith({first.id});
+    ASSERT_NE(close, nullptr);
+    ASSERT_EQ(close->BatchRowPosition(1), first.id);
+    EXPECT_EQ(U8(close->m_gridBatch.GetItemText(1, CDlgPingCang::BATCH_ID)), std::to_string(first.id));
+    const char* const heading[] = {"持仓单号", "持倉單號", "Position ID", "Mã vị thế"};
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    for (int l = 0; l < 4; ++l) {
+        CTextRes::GetInstance()->SetLangType(l);
+        close->ChangeLanguage();
+        EXPECT_EQ(U8(close->m_gridBatch.GetItemText(0, CDlgPingCang::BATCH_ID)), heading[l]) << l;
+        if (l >= 2) platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + (l == 2 ? "/heading_en.png" : "/heading_vi.png"));
+    }
+    CTextRes::GetInstance()->SetLangType(lang);
+    close->ChangeLanguage();
+}
+
 }  // namespace

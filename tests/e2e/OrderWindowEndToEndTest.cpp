@@ -37,6 +37,7 @@
 #include "core/TraceLog.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
+#include "platform/Profile.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -85,7 +86,7 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     EXPECT_EQ(pos.Direction, 1);
     EXPECT_DOUBLE_EQ(pos.Lots, 0.3);
     const std::string lines = Lines(*w);
-    EXPECT_EQ(lines.rfind("Position is opened by market order|Deal ID:#" + std::to_string(pos.id) + "|", 0), 0u) << lines;
+    EXPECT_EQ(lines.rfind("Position is opened by market order|Position ID:#" + std::to_string(pos.id) + "|", 0), 0u) << lines;
     EXPECT_NE(lines.find("|Buy 0.30 Lot(s)  Spot Gold @"), std::string::npos) << lines;
     EXPECT_EQ(store->GetRequestCount(), 0u);
     EXPECT_FALSE(host.IsTradeDlgOpen());
@@ -264,6 +265,98 @@ TEST_F(OrderWindowE2E, TheMarginShownIsTheMarginTheBrokerTakes) {
         w->OnCancelButton();
     }
     EXPECT_NEAR(store->m_dTotals[1], accountMargin, 0.005) << "the used margin of the rows";
+}
+
+// The expected profit or loss at a stop typed into the order window (details open, stop-loss box
+// ticked by the mouse, the price typed) is the stop window's figure for the same stop: both value
+// the lots between the price they start from and the stop as the book would, on silver.
+TEST_F(OrderWindowE2E, TheExpectedLossAtATypedStopIsTheStopWindowsFigure) {
+    CTradeData* store = CTradeData::GetInstance();
+    const sim::SimProduct* product = sim::FindProductByCode("XAGUSD");
+    ASSERT_TRUE(product);
+    const std::int32_t silver = sim::PackProductId(product->source);
+    auto money = [](double v) {
+        CString t;
+        t.Format(u"%.2f", std::round(v * 100) / 100);
+        return U8(t);
+    };
+    auto click = [](CWnd& wnd) {
+        CRect rc;
+        wnd.GetClientRect(&rc);
+        platform::testinput::SendMouse(wnd.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                       rc.CenterPoint());
+        platform::testinput::SendClick(wnd.GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+    };
+    auto type = [](CEdit& edit, const char16_t* text) {
+        edit.SetFocus();
+        edit.SendMessage(EM_SETSEL, 0, -1);
+        platform::testinput::TypeText(edit.GetSafeHwnd(), text);
+        platform::PumpPending();
+    };
+    // A silver position of 0.10 lots bought in the window.
+    CGoldTrade::GetInstance()->OpenOrderWindow(silver, 0, 0);
+    CDlgOdd* w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    type(w->m_editVolume, u"0.10");
+    w->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
+    ASSERT_EQ(w->GetResultCode(), 0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
+    const _st_Data2_Pos pos = NewestPosition();
+    ASSERT_EQ(U8(pos.Symbol), "XAGUSD");
+    // The window remembers the inputs under the trading code, where the close window reads them.
+    EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"XAGUSD", u"Hands", u"-")), "0.10");
+    EXPECT_EQ(U8(platform::ProfileString(TradeUserFilePath(u"OrderInfo.ini"), u"102", u"Hands", u"-")), "-");
+    w->OnCancelButton();
+    _st_Data2_Pos booked;
+    for (const _st_Data2_Pos& p : gateway->Book().Positions(AccountId()))
+        if (p.id == pos.id) booked = p;
+    ASSERT_EQ(booked.id, pos.id);
+    // A stop half a dollar under the price.
+    TradeQuote q;
+    ASSERT_TRUE(GoldQuote(silver, q));
+    CString stopText;
+    stopText.Format(u"%.3f", std::round((q.sell - 0.5) * 1000) / 1000);
+    const double stop = CDlgOdd::ParseNumber(stopText);
+
+    // The stop window: its figure is the book's position valued at the stop.
+    dlg->OpenDealWindowById(silver, pos.id, 0);
+    CDlgSettingStopLoseWin* sltp = host.StopDlg();
+    ASSERT_TRUE(sltp && sltp->IsWindowVisible());
+    ASSERT_TRUE(sltp->m_checkStopLoss.IsWindowVisible() && sltp->m_checkStopLoss.IsWindowEnabled());
+    click(sltp->m_checkStopLoss);
+    ASSERT_TRUE(sltp->m_checkStopLoss.GetCheck());
+    type(sltp->m_editStopLoss, stopText.GetString());
+    CString sl, tp;
+    sltp->ExpectedTexts(sl, tp);
+    const double bookLoss = (stop - booked.OpenPrice) * booked.Lots * product->contractSize;
+    EXPECT_EQ(U8(sl), money(bookLoss));
+    EXPECT_EQ(U8(tp), "---");
+    sltp->OnCloseButton();
+
+    // The order window for another 0.10 lots: the same figure from the buy price it would fill at.
+    CGoldTrade::GetInstance()->OpenOrderWindow(silver, 0, 0);
+    w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    type(w->m_editVolume, u"0.10");
+    if (!w->IsExpanded()) click(w->m_btnExpand);
+    ASSERT_TRUE(w->IsExpanded());
+    click(w->m_checkStopLoss);
+    ASSERT_TRUE(w->m_checkStopLoss.GetCheck());
+    type(w->m_editStopLoss, stopText.GetString());
+    std::string why;
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        TradeQuote now;
+        if (!tradesvc::GetQuote(silver, now)) return false;
+        const std::string want = money((stop - now.buy) * 0.10 * product->contractSize);
+        why = U8(w->ShownHints().stopLossPL) + " want " + want;
+        return U8(w->ShownHints().stopLossPL) == want;
+    }, kEventWaitMs)) << why;
+    EXPECT_LT(w->ShownHints().stopLossValue, 0) << "a loss";
+    EXPECT_EQ(U8(w->ShownHints().takeProfitPL), "---");
+    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/expected_loss_silver.png");
+    w->OnCancelButton();
 }
 
 }  // namespace

@@ -235,16 +235,22 @@ TEST_F(OrderWindowPanelE2E, EveryWayOutOfATimeOutReloadsAndNoneSendsAgain) {
         platform::testinput::SendMouse(w->m_btnPendTab.GetSafeHwnd(), Mouse::Move, Button::None, tab.CenterPoint());
         EXPECT_EQ(GetCursor(), LoadCursor(nullptr, IDC_HAND));
         w->SetTimeoutMs(300);
-        // The broker holds the order until the user has left the time-out: an answer that came
-        // first (a delayed one did when the test process was held up longer than the delay) tells
-        // the window the outcome, and there is nothing to reload.
+        // The broker's order delay holds the order until the user has left the time-out (an
+        // answer that came first would tell the window the outcome, and there would be nothing
+        // to reload), while the link's keep-alive and everything else are answered.
         const std::size_t positions = BookPositionIds(AccountId()).size();
-        gateway->HoldOpenConnections();
+        gateway->SetOrderDelay(600000);
         const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
         w->OnSend();
         ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
         ASSERT_EQ(w->GetResultCode(), CDlgOdd::kTimeoutResult);
         ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+        // The link is up: the broker's time asked now is answered though the order waits.
+        CTradeData::GetInstance()->m_nLastServerTime = 0;
+        dlg->GetSession()->GetServerTime(0);
+        ASSERT_TRUE(platform::PumpUntil([&] { return CTradeData::GetInstance()->m_nLastServerTime != 0; }, kEventWaitMs));
+        EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+        EXPECT_EQ(BookPositionIds(AccountId()).size(), positions) << "not carried out yet";
         const int logins = gateway->LoginsSeen();
         switch (way) {
         case OK_BUTTON: Click(w->m_btnSending); break;
@@ -262,12 +268,14 @@ TEST_F(OrderWindowPanelE2E, EveryWayOutOfATimeOutReloadsAndNoneSendsAgain) {
         platform::PumpPending();
         EXPECT_FALSE(w->IsWindowVisible());
         // The broker fills it now; the terminal learns of it from the lists it loads again.
-        gateway->ReleaseHeld();
+        gateway->SetOrderDelay(0);
         ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && SessionReady(); }, kEventWaitMs))
             << "the lists were not loaded again";
         ASSERT_TRUE(platform::PumpUntil(
             [&] { return BookPositionIds(AccountId()).size() == positions + 1 && StorePositionIds() == BookPositionIds(AccountId()); },
-            kEventWaitMs));
+            kEventWaitMs))
+            << "book " << BookPositionIds(AccountId()).size() << " store " << StorePositionIds().size() << " before " << positions
+            << " received " << gateway->ReceivedOrders().size();
         // Enter again: the hidden window sends nothing.
         platform::testinput::TypeKey(w->GetSafeHwnd(), VK_RETURN, u"\r");
         platform::PumpPending();
@@ -404,6 +412,52 @@ TEST_F(OrderWindowPanelE2E, WithoutTheMainWindowTheMessageStandsOverTheOrderWind
     EXPECT_EQ(shown[0], U8(LANG_TEXT(10313)));
     EXPECT_EQ(owner, w->GetSafeHwnd());
     w->OnCancelButton();
+}
+
+// An order with the broker when the trade link drops: the window stays and says that the order's
+// outcome is unknown (the time-out's view), the reconnection loads the lists with the order the
+// broker carried out meanwhile, and leaving the view loads nothing more.
+TEST_F(OrderWindowPanelE2E, AnOrderWhoseLinkDropsSaysItsOutcomeIsUnknown) {
+    CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
+    CDlgOdd* w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    const std::size_t positions = BookPositionIds(AccountId()).size();
+    gateway->SetOrderDelay(600000);
+    const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    Click(w->m_btnOk);
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+    ASSERT_EQ(w->GetSendState(), CDlgOdd::SEND_SENDING);
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
+    EXPECT_EQ(w->GetResultCode(), CDlgOdd::kTimeoutResult);
+    EXPECT_TRUE(w->IsWindowVisible());
+    EXPECT_TRUE(w->SessionEnded());
+    std::string lines;
+    for (const CString& l : w->ViewLines()) lines += U8(l) + "|";
+    EXPECT_NE(lines.find(U8(LANG_TEXT(12934))), std::string::npos) << lines;
+    EXPECT_NE(lines.find(U8(LANG_TEXT(12946))), std::string::npos) << "the lists are loaded again: " << lines;
+    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_en.png");
+    SwitchLanguage(3);
+    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_vi.png");
+    SwitchLanguage(2);
+    // The broker carries out the order it received; the reconnection's lists show it.
+    gateway->SetOrderDelay(0);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && SessionReady() && BookPositionIds(AccountId()).size() == positions + 1 &&
+               StorePositionIds() == BookPositionIds(AccountId());
+    }, kEventWaitMs)) << "the lists were not loaded again";
+    EXPECT_TRUE(w->IsWindowVisible()) << "the window still tells the user";
+    const int after = gateway->LoginsSeen();
+    Click(w->m_btnSending);
+    EXPECT_FALSE(w->IsWindowVisible());
+    platform::PumpPending();
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_EQ(gateway->LoginsSeen(), after) << "the reconnection has loaded them: nothing is loaded again";
+    // The window opens again for the next order.
+    CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
+    EXPECT_TRUE(w->IsWindowVisible());
+    EXPECT_EQ(w->GetSendState(), CDlgOdd::SEND_INPUT);
 }
 
 }  // namespace

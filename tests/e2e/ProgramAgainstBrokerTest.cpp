@@ -235,6 +235,41 @@ TEST_F(ProgramAgainstBroker, TerminationKeepsThePageAsTheLatestPage) {
     broker->Wait(10000);
 }
 
+// With "Hide to the notification area" chosen in the system settings, the title bar's close box
+// hides the logged-in main window to the tray, whose icon carries the program's picture; starting
+// KVZ3 again hands over to the running program and brings the hidden window back, and so does a
+// click on the tray icon.
+TEST_F(ProgramAgainstBroker, AWindowHiddenToTheTrayComesBackByASecondStartAndTheTrayIcon) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    // What System Setup › General keeps for the choice.
+    ASSERT_TRUE(WritePrivateProfileStringW(u"system", u"tray", u"1", CString((app_ / "config/syssetting.ini").u16string().c_str())));
+    const fs::path report = dir_.path() / "tray";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--tray-report", report.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".hidden"); }, 120000)) << Logs();
+    std::map<std::string, std::string> f = Facts(report.string() + ".hidden");
+    EXPECT_EQ(f["icon"], "1");
+    EXPECT_EQ(f["picture"], "64x64") << "the tray icon has the program's picture";
+    EXPECT_EQ(f["reachable"], "1");
+    ASSERT_EQ(f["hidden"], "1") << "the close box hides to the tray";
+
+    // KVZ3 started again: it hands over to the running program and ends.
+    ChildProcess again({KVZ3_APP_PROBE, "--appdir", app_.string()}, env_);
+    ASSERT_TRUE(again.Started());
+    ASSERT_TRUE(again.Wait(30000)) << "the second start kept running";
+    EXPECT_EQ(again.ExitCode(), 0);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 60000)) << Logs();
+    f = Facts(report);
+    EXPECT_EQ(f["bysecondstart"], "1");
+    EXPECT_EQ(f["hiddenagain"], "1");
+    EXPECT_EQ(f["bytray"], "1") << "a click on the tray icon brings the window back";
+    EXPECT_NE(Logs().find("recv active end..."), std::string::npos);
+    EXPECT_TRUE(program.Wait(30000));
+    EXPECT_EQ(program.ExitCode(), 0);
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
 // The broker goes away under a logged-in user and comes back: the login window returns with its
 // reason shown whole, and the login the user makes then brings the page back as the user left it,
 // the chart's period and the board's tab included.

@@ -437,6 +437,43 @@ TEST_F(SessionWindowsE2E, ATimedOutCloseReloadsTheListsWhileTheLinkIsUp) {
     EXPECT_EQ(PanelRow(pos.id), -1) << "the close went through meanwhile";
 }
 
+// A close with the broker when the trade link drops: the close window stays and says that the
+// close's outcome is unknown (its time-out's view), the reconnection loads the lists without the
+// position the broker closed meanwhile, and leaving the view loads nothing more.
+TEST_F(SessionWindowsE2E, ACloseWhoseLinkDropsSaysItsOutcomeIsUnknown) {
+    const _st_Data2_Pos pos = OpenByOneClick(0.10);
+    ASSERT_NE(pos.id, 0u);
+    dlg->CancelOrderOrClose(gold, pos.id, 0);
+    CDlgPingCang* close = host.CloseDlg();
+    ASSERT_TRUE(close && close->IsWindowVisible());
+    gateway->SetOrderDelay(600000);
+    const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    close->OnSendClose();
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+    ASSERT_EQ(close->GetState(), CDlgPingCang::STATE_SENDING);
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    EXPECT_EQ(close->GetResultCode(), CDlgPingCang::kTimeoutResult);
+    EXPECT_TRUE(close->IsWindowVisible());
+    EXPECT_TRUE(close->SessionEnded());
+    platform::RenderWindowToPng(close->GetSafeHwnd(), Folder() + "/close_link_lost_en.png");
+    gateway->SetOrderDelay(0);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && dlg->GetChannelState(0) == CS_LOGGEDIN && dlg->PositionsLoaded() && !Held(pos.id) &&
+               StorePositionIds() == BookPositionIds(dlg->GetAccountId());
+    }, kEventWaitMs)) << "the lists were not loaded again";
+    EXPECT_TRUE(close->IsWindowVisible()) << "the window still tells the user";
+    const int after = gateway->LoginsSeen();
+    CRect r;
+    close->m_btnSending.GetClientRect(&r);
+    platform::testinput::SendClick(close->m_btnSending.GetSafeHwnd(), {r.CenterPoint().x, r.CenterPoint().y});
+    EXPECT_TRUE(platform::PumpUntil([&] { return !close->IsWindowVisible(); }, kEventWaitMs));
+    platform::PumpPending();
+    EXPECT_EQ(dlg->GetChannelState(0), CS_LOGGEDIN);
+    EXPECT_EQ(gateway->LoginsSeen(), after) << "the reconnection has loaded them: nothing is loaded again";
+}
+
 TEST_F(SessionWindowsE2E, InMiniModeAPendingOrderIsCancelledFromThePaneAfterItsQuestion) {
     CTradeData* store = CTradeData::GetInstance();
     const std::uint32_t id = PlaceLimitOrder(0.2, 0.5);
@@ -537,6 +574,74 @@ TEST_F(SessionWindowsE2E, CloseWindowPanelAndSummaryInTwoLanguagesAndBothSkins) 
         }
     }
     CTextRes::GetInstance()->SetLangType(LANG_ENG);
+}
+
+// The mini window's money against the panel's and the broker's book: with a position held, its
+// floating profit, equity and free margin are the panel's, and the profit is the book's position
+// valued at the price the terminal holds (not the lots held), in English and Vietnamese.
+TEST_F(SessionWindowsE2E, TheMiniWindowShowsThePanelsFloatingProfitAndTheBooksFigures) {
+    const _st_Data2_Pos pos = OpenByOneClick(1.00);
+    ASSERT_NE(pos.id, 0u);
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    _st_Data2_Pos booked;
+    for (const _st_Data2_Pos& p : gateway->Book().Positions(account.accountId))
+        if (p.id == pos.id) booked = p;
+    ASSERT_EQ(booked.id, pos.id) << "the book holds the position";
+    const sim::SimProduct* product = sim::FindProductByCode("XAUUSD");
+    ASSERT_TRUE(product);
+    InstallMiniModeHooks();
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_TRUE(mini && mini->IsWindowVisible());
+    mini->SendMessage(WM_MINI_EXPAND, 0, 0);
+    auto money = [](double v) {
+        CString t;
+        t.Format(u"%.2f", v);
+        return U8(t);
+    };
+    CTradeData* store = CTradeData::GetInstance();
+    std::string why;
+    // Prices move every 50 ms: the figures are compared at a moment the windows have caught up
+    // with the price the terminal holds; the mini window follows the quotes by itself.
+    auto agree = [&] {
+        TradeQuote q;
+        if (!tradesvc::GetQuote(gold, q) || q.sell <= 0) return false;
+        sim::GatewayAccount now;
+        if (!gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, now)) return false;
+        double usedMargin = 0;
+        for (const _st_Data2_Pos& p : gateway->Book().Positions(account.accountId)) usedMargin += p.Margin;
+        // The book's valuation of its position at the terminal's bid: a buy closes there.
+        const double profit = std::round((q.sell - booked.OpenPrice) * booked.Lots * product->contractSize * 100) / 100;
+        const std::vector<std::pair<std::string, std::string>> pairs = {
+            {U8(mini->AccountValue(6)), money(profit)},
+            {U8(panel->GetAccountValue(6)), money(profit)},
+            {U8(mini->AccountValue(1)), money(now.balance)},
+            {U8(mini->AccountValue(2)), money(now.balance + profit)},
+            {U8(panel->GetAccountValue(2)), money(now.balance + profit)},
+            {U8(mini->AccountValue(4)), money(usedMargin)},
+            {U8(mini->AccountValue(5)), money(now.balance + profit - usedMargin)},
+            {U8(panel->GetAccountValue(5)), money(now.balance + profit - usedMargin)},
+        };
+        why.clear();
+        for (const auto& [shown, want] : pairs) why += shown + "/" + want + " ";
+        for (const auto& [shown, want] : pairs)
+            if (shown != want) return false;
+        return true;
+    };
+    ASSERT_TRUE(platform::PumpUntil(agree, kEventWaitMs)) << "shown/book: " << why;
+    // A loss of the spread and more, far from the lot held.
+    EXPECT_NE(U8(mini->AccountValue(6)), money(store->GetTotalProfit())) << why;
+    EXPECT_DOUBLE_EQ(store->GetTotalProfit(), 1.00) << "the store's lots total stays lots";
+    for (int lang : {LANG_ENG, LANG_VIE}) {
+        CTextRes::GetInstance()->SetLangType(lang);
+        mini->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
+        platform::PumpPending();
+        ASSERT_TRUE(platform::PumpUntil(agree, kEventWaitMs)) << "shown/book: " << why;
+        platform::RenderWindowToPng(mini->GetSafeHwnd(), Folder() + (lang == LANG_ENG ? "/mini_profit_en.png" : "/mini_profit_vi.png"));
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_ENG);
+    ShowMiniMode(false);
 }
 
 }  // namespace

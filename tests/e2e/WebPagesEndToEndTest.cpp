@@ -3,10 +3,12 @@
 // the message centre lists, opens and marks; the report dialog signs on, follows links inside
 // itself and shows a page's message box as the program's own; the account picture is fetched,
 // re-encoded and scaled. Pages run in Qt WebEngine (started on first use).
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 
@@ -23,6 +25,7 @@
 #include "core/TextConvert.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
+#include "platform/LayeredWindow.h"
 #include "platform/ImageFile.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -315,6 +318,34 @@ TEST_F(WebPagesEndToEnd, MalformedRepliesKeepWhatWasShown) {
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('list-refused') ? 'y' : 'n'") == "n"; }, kWaitMs));
 }
 
+// With nothing to list (the first reply unreadable) the message centre's line carries the time
+// now in the user's display zone, as the messages' own times and every other window do.
+TEST_F(WebPagesEndToEnd, AnEmptyMessageListGivesTheTimeInTheUsersZone) {
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    CWebPageDlg1::SetClock([now] { return now; });
+    web->SetMalformed(true);
+    ASSERT_TRUE(LogIn());
+    // The user's zone, kept with the account's settings.
+    const int savedZone = CurrentUserTimeZone();
+    SetUserTimeZone(8);
+    CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    ASSERT_TRUE(centre);
+    ASSERT_TRUE(platform::PumpUntil([&] { return centre->ListRefused(); }, kWaitMs));
+    const std::time_t shown = static_cast<std::time_t>(now + 8 * 3600);
+    std::tm tm{};
+    gmtime_r(&shown, &tm);
+    char want[32];
+    std::strftime(want, sizeof want, "%Y-%m-%d %H:%M:%S", &tm);
+    CWebBrowser* page = centre->GetBrowser();
+    EXPECT_TRUE(platform::PumpUntil(
+        [&] { return Eval(page, u"(document.querySelector('#ButtonList1 .time') || {}).textContent || ''") == want; }, kWaitMs))
+        << Eval(page, u"document.getElementById('content-i3').innerHTML") << " want " << want;
+    web->SetMalformed(false);
+    CWebPageDlg1::SetClock(nullptr);
+    SetUserTimeZone(savedZone);
+}
+
 // The service-domain manager moves the trading servers and the message server: the trading
 // channel connects to the host its trade-domain pair gives, the message channel to the host with
 // the live service domain put in; neither configured host exists.
@@ -378,6 +409,20 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     deal.Profit = 12.5;
     deal.Balance = 10012.5;
     ASSERT_TRUE(gateway->Book().AddDeal(deal, trader->GetAccountId()));
+    // Silver at its three decimals, opened earlier.
+    KVZ3_DATA_DEAL silver = deal;
+    silver.id = gateway->Book().NextDealId();
+    silver.PositionID = 424243;
+    silver.Action = 1;
+    silver.Symbol = u"XAGUSD";
+    silver.Price = 21.007;
+    silver.Time = deal.Time - 60;
+    silver.Profit = 0;
+    silver.Balance = 10000;
+    ASSERT_TRUE(gateway->Book().AddDeal(silver, trader->GetAccountId()));
+    // The user reads times at GMT+8, as every other window shows them.
+    const int savedZone = CurrentUserTimeZone();
+    SetUserTimeZone(8);
     CTradeWindowHost* host = CTradeWindowHost::Current();
     ASSERT_TRUE(host);
     host->OpenReportPage(0);
@@ -387,7 +432,7 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     ASSERT_TRUE(view);
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(view, u"document.getElementById('deals') ? 'y' : ''") == "y"; }, kWaitMs))
         << U8(view->GetUrl());
-    EXPECT_EQ(Eval(view, u"String(document.getElementById('deals').rows.length)"), "2") << "the header and the deal";
+    EXPECT_EQ(Eval(view, u"String(document.getElementById('deals').rows.length)"), "3") << "the header and the deals";
     const std::string table = Eval(view, u"document.getElementById('deals').textContent");
     EXPECT_NE(table.find("424242"), std::string::npos) << table;
     EXPECT_NE(table.find("XAUUSD"), std::string::npos) << table;
@@ -395,6 +440,25 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     EXPECT_NE(table.find("10012.50"), std::string::npos) << table;
     EXPECT_EQ(Eval(view, u"document.getElementById('profit').textContent"), "12.50");
     EXPECT_EQ(Eval(view, u"document.getElementById('opening').textContent"), "10000.00");
+    // Each deal's time in the user's zone and its price at its product's decimals.
+    auto cell = [&](int row, int col) {
+        return Eval(view, platform::Utf8ToUtf16("document.getElementById('deals').rows[" + std::to_string(row) + "].cells[" +
+                                                std::to_string(col) + "].textContent")
+                              .c_str());
+    };
+    auto at8 = [](std::int64_t t) {
+        const std::time_t shown = static_cast<std::time_t>(t + 8 * 3600);
+        std::tm tm{};
+        gmtime_r(&shown, &tm);
+        char buf[32];
+        std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+        return std::string(buf);
+    };
+    EXPECT_EQ(cell(0, 0), "Time (GMT+8)");
+    EXPECT_EQ(cell(1, 0), at8(silver.Time));
+    EXPECT_EQ(cell(1, 6), "21.007");
+    EXPECT_EQ(cell(2, 0), at8(deal.Time));
+    EXPECT_EQ(cell(2, 6), "2310.25");
     platform::PumpUntil([] { return false; }, 500);
     platform::RenderWindowToPng(dlg->GetSafeHwnd(), Artefact("report_statement"));
 
@@ -423,8 +487,9 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
     Eval(view, u"document.getElementById('show').click(); 1");
     ASSERT_TRUE(platform::PumpUntil(
         [&] { return Eval(view, u"String(document.getElementById('deals') ? document.getElementById('deals').rows.length : 0)") ==
-                     std::to_string(2 + std::size(sides)); },
+                     std::to_string(3 + std::size(sides)); },
         kWaitMs));
+    EXPECT_EQ(cell(0, 0), "Time (GMT+8)") << "the range chosen in the page keeps the zone";
     position = 500000;
     for (const SideCase& c : sides) {
         const std::string id = std::to_string(++position);
@@ -450,6 +515,7 @@ TEST_F(WebPagesEndToEnd, ReportPageShowsTheAccountStatementFromTheBook) {
         kWaitMs))
         << Eval(view, u"document.getElementById('msg') ? document.getElementById('msg').textContent : ''");
     CTextRes::GetInstance()->SetLangType(lang);
+    SetUserTimeZone(savedZone);
 }
 
 // The main window's choices reach the shown report page: a display time zone picked in the status
@@ -537,7 +603,9 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     EXPECT_NE(U8(view->GetUrl()).find("/report/rgsLogin.rgs?token=ticket-"), std::string::npos);
     CRect rc;
     dlg->GetWindowRect(&rc);
-    EXPECT_EQ(rc.Width(), 1242);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(rc.Width(), std::min(1242, static_cast<int>(work.right - work.left))) << "its own width, or the screen's when smaller";
 
     // The page is drawn: wait for the band's colour.
     ASSERT_TRUE(platform::PumpUntil(

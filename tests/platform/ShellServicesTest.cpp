@@ -14,6 +14,7 @@
 #include "platform/PrintJob.h"
 #include "platform/ShellExecute.h"
 #include "platform/Sound.h"
+#include "platform/Bitmap.h"
 #include "platform/TrayIcon.h"
 
 namespace {
@@ -150,6 +151,27 @@ TEST_F(ShellServicesTest, TrayIconClicksComeBackAsTheCallbackMessage) {
         mouse.push_back(s.l);
     }
     EXPECT_EQ(mouse, (std::vector<LPARAM>{WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP}));
+
+    // Without a picture nothing shows to click; with one it does, where the desktop has a tray.
+    EXPECT_TRUE(info.picture.empty());
+    EXPECT_FALSE(platform::IsTrayIconReachable(owner.m_hWnd, 1));
+    CBitmap picture;
+    ASSERT_TRUE(picture.CreateBitmap(16, 16, 1, 32, nullptr));
+    nid.uFlags = NIF_ICON;
+    nid.hIcon = reinterpret_cast<HICON>(static_cast<HBITMAP>(picture));
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &nid));
+    picture.DeleteObject();  // the shell keeps its own copy
+    platform::GetTrayIconInfo(owner.m_hWnd, 1, &info);
+    EXPECT_EQ(info.pictureWidth, 16);
+    EXPECT_EQ(info.picture.size(), 256u);
+    EXPECT_TRUE(platform::IsTrayIconReachable(owner.m_hWnd, 1));
+    platform::SetSystemTrayForTest(false);
+    EXPECT_FALSE(platform::IsTrayIconReachable(owner.m_hWnd, 1));
+    platform::SetSystemTrayForTest(true);
+    // The window's own icon (task bar, switcher) is the caller's to keep.
+    EXPECT_EQ(owner.SetIcon(nid.hIcon, TRUE), nullptr);
+    EXPECT_EQ(owner.GetIcon(TRUE), nid.hIcon);
+    EXPECT_EQ(owner.GetIcon(FALSE), nullptr);
 
     ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
     EXPECT_FALSE(Shell_NotifyIconW(NIM_MODIFY, &nid));

@@ -2,7 +2,9 @@
 // updater's command line.
 #include <gtest/gtest.h>
 
+#include "EventWait.h"
 #include "WebFixture.h"
+#include "platform/WorkerThread.h"
 #include "web/DlgDomainUpdateMgr.h"
 #include "web/DomainUpdateMgr.h"
 #include "web/VersionReply.h"
@@ -105,11 +107,17 @@ TEST_F(DomainManagerTest, ResultsChangeLiveDomainAndTradePair) {
 
 TEST_F(DomainManagerTest, EmptyListUrlOnlyStartsTheVersionQuery) {
     SetIni("config/zpsvrreal.ini", u"NEWS", u"redirect", "https://127.0.0.1:1");
+    // A query first removes the reply an earlier one saved: its start shows as that file going.
+    Write("config/MsgVersion.txt", "an earlier reply");
     CDomainUpdateMgr* mgr = CDomainUpdateMgr::GetInstance();
     mgr->GetWnd()->m_nVersionWaitMs = 0;
     const int before = mgr->GetCyclesLeft();
     mgr->RunCycle();
     EXPECT_EQ(mgr->GetCyclesLeft(), before);  // not decremented without an address
+    EXPECT_TRUE(platform::PumpUntil([&] { return !std::filesystem::exists(dir / "config/MsgVersion.txt"); }, kEventWaitMs))
+        << "the version query starts";
+    // Its request (refused at once) ends within the test, not in the next one's folder.
+    EXPECT_TRUE(platform::WaitForWorkerThreads(kEventWaitMs));
 }
 
 TEST(VersionReplyTest, VersionNumbers) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "EventWait.h"
 #include "config/TestDirs.h"
 #include "core/ClientConfig.h"
 #include "core/Config.h"
@@ -15,6 +16,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
+#include "platform/WorkerThread.h"
 #include "web/DomainUpdateMgr.h"
 
 class WebFixture : public ::testing::Test {
@@ -31,6 +33,10 @@ protected:
         CConfig::GetInstance()->m_bDemo = true;
     }
     void TearDown() override {
+        // What a test started on worker threads ends before the settings and the folder it reads
+        // go: the manager's window closes the wait of a version query that has not begun.
+        CDomainUpdateMgr::ReleaseInstance();
+        platform::WaitForWorkerThreads(kEventWaitMs);
         platform::PumpPending();
         Reset();
         platform::SetAppDirOverride(CString());

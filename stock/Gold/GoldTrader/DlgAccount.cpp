@@ -151,7 +151,7 @@ void CDlgAccount::UpdateAccountInfo() {
     if (m_grid.GetRowCount() < 5) return;
     const CTradeData* store = Store();
     const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
-    const double net = store->m_dTotals[0];
+    const double net = store->FloatingProfit();
     CState* state = CState::GetInstance();
     const int trade = state->m_nTradeNetState.load();
     const bool online = trade != 0 && trade != 1 && CState::IsUp(state->m_nMarketState.load());
@@ -159,7 +159,7 @@ void CDlgAccount::UpdateAccountInfo() {
     CString account = store->GetLoginAccount();
     if (account.IsEmpty()) account.Format(u"%d", static_cast<int>(acc.AccID));
     m_grid.SetItemText(0, 1, account.GetString());
-    const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
+    const double margin = store->UsedMargin();
     const double equity = acc.Balance + net;
     const double stopOut = acc.StopOut;
     if (stopOut > 0 && margin > 0.000001 && stopOut >= equity) {

@@ -905,7 +905,7 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     m_bAccountHidden = m_bAccountHideStored;
     const CTradeData* store = Store();
     const KVZ3_ACCOUNT_INFO& acc = store->m_Account;
-    const double net = store->m_dTotals[0];
+    const double net = store->FloatingProfit();
     CState* state = CState::GetInstance();
     const int trade = state->m_nTradeNetState.load();
     const bool online = trade != 0 && trade != 1 && CState::IsUp(state->m_nMarketState.load());
@@ -917,7 +917,7 @@ void CDlgIndent::UpdateAccountRow(bool invalidate) {
     m_strAccountValue[0] = account;
     const double balance = DlgIndentRound2(acc.Balance);
     const double netR = DlgIndentRound2(net);
-    const double margin = acc.Margin != 0 ? acc.Margin : store->m_dTotals[1];
+    const double margin = store->UsedMargin();
     const double stopOut = acc.StopOut;
     m_clrEquity = GetUpDownColorOf(balance + netR - acc.Balance);
     m_clrNetProfit = GetUpDownColorOf(net);

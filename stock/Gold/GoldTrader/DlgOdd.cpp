@@ -375,11 +375,16 @@ void CDlgOdd::SetCaption() {
     if (GetSafeHwnd()) SetWindowText(caption);
 }
 
-void CDlgOdd::LoadFacts() {
-    m_facts = OrderProductFacts{};
-    if (!m_store) return;
+const TradeProductEntry* CDlgOdd::ProductEntry() const {
+    if (!m_store) return nullptr;
     const TradeProductEntry* e = m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
     if (!e && !m_code.empty()) e = m_store->FindSymbolEntry(m_code);
+    return e;
+}
+
+void CDlgOdd::LoadFacts() {
+    m_facts = OrderProductFacts{};
+    const TradeProductEntry* e = ProductEntry();
     if (!e || !e->symbol) return;
     const KVZ3_DATA_SYMBOL& s = *e->symbol;
     m_facts.known = true;
@@ -413,6 +418,11 @@ BOOL CDlgOdd::ShowNewOrder(const OrderWindowParam& param) {
     m_productId = param.productId;
     m_code = DlgOddNarrow(param.code);
     if (m_store && !m_code.empty()) m_code = m_store->GetTradeCode(m_code);
+    // Opened by product id the caller may name the product by its quote key ("102"): the window
+    // keeps the trading code, which its stops are valued and its inputs remembered under.
+    if (const TradeProductEntry* e = m_store && m_productId ? m_store->FindProduct(TradeProductIdToKey(m_productId)) : nullptr;
+        e && e->symbol)
+        m_code = m_store->GetTradeCode(DlgOddNarrow(e->symbol->Name));
     m_name = m_store && m_productId ? m_store->DisplayNameW(param.code) : param.code;
     if (m_name.IsEmpty()) m_name = param.code;
     LoadFacts();
@@ -1117,7 +1127,23 @@ void CDlgOdd::OnPendTimeout(int modify) {
     EnterResult(1, kTimeoutResult);
 }
 
+void CDlgOdd::EndSession() {
+    if (!GetSafeHwnd()) return;
+    const bool waiting = m_nSendState == SEND_SENDING;
+    if (waiting || (m_nSendState == SEND_RESULT && m_nResultCode == kTimeoutResult && IsWindowVisible())) {
+        if (waiting && m_nOrderKind == 0) OnMarketTimeout();
+        else if (waiting) OnPendTimeout(m_nModify);
+        m_bSessionEnded = true;
+        WriteLog(LOG_LEVEL_EVENT, u"order window: the session ended with an order of unknown outcome");
+        ShowWindow(SW_SHOW);
+        Invalidate(FALSE);
+        return;
+    }
+    if (IsWindowVisible()) HideWindow();
+}
+
 void CDlgOdd::HideWindow() {
+    m_bSessionEnded = false;
     m_nSendState = SEND_INPUT;
     m_nModify = 0;
     m_nResultCode = 0;
@@ -1183,8 +1209,10 @@ void CDlgOdd::OnCancel() {
     // However the time-out view is left (its OK, Enter, Esc, the close box), nobody knows what
     // became of the order: the session reconnects and loads the lists again.
     if (m_nSendState == SEND_RESULT && m_nResultCode == kTimeoutResult) {
+        // After a lost link the reconnection under way loads them.
+        const bool reload = !m_bSessionEnded;
         HideWindow();
-        tradedlg::ReloadAllTradeLists(m_trader);
+        if (reload) tradedlg::ReloadAllTradeLists(m_trader);
         return;
     }
     HideWindow();
@@ -1823,10 +1851,7 @@ double CDlgOdd::ExpectedPL(double stop, double reference) const {
     if (!m_store || !m_facts.known) return 0;
     CString t;
     m_editVolume.GetWindowText(t);
-    const double diff = tradedlg::RoundTo(m_bBuy ? stop - reference : reference - stop, m_facts.digits);
-    double amount = diff * ParseNumber(t) * m_facts.contractSize;
-    m_store->ToUsdAmount(amount, m_bBuy, stop, m_code, stop);
-    return tradedlg::RoundTo(amount, 2);
+    return m_store->StopProfit(ProductEntry(), m_bBuy, reference, stop, ParseNumber(t));
 }
 
 std::vector<CString> CDlgOdd::ViewLines() const {
@@ -1843,6 +1868,8 @@ std::vector<CString> CDlgOdd::ViewLines() const {
         lines.push_back(LANG_TEXT(7639));
         lines.push_back(LANG_TEXT(7631));
         lines.push_back(LANG_TEXT(12934));
+        // What leaving the view does: the session connects again and loads the lists.
+        lines.push_back(LANG_TEXT(12946));
         return lines;
     }
     if (m_nResultCode != 0) {
@@ -1851,9 +1878,16 @@ std::vector<CString> CDlgOdd::ViewLines() const {
         return lines;
     }
     // The kind's own title, then the ticket, its time, the order and its stops.
-    lines.push_back(LANG_TEXT(m_nOrderKind == 0 ? 11617 : (m_nModify ? 11621 : 11625)));
+    // A modified stop order says stop: the catalogue's "pending order" reads as a limit in English.
+    const bool stopModified = m_nModify && (m_stored.Type == 4 || (m_bHasResult && m_result.Type == 4));
+    lines.push_back(LANG_TEXT(m_nOrderKind == 0 ? 11617 : (m_nModify ? (stopModified ? 41376 : 11621) : 11625)));
     if (!m_bHasResult) return lines;
-    s.Format(u"%s#%u", LANG_TEXT(7463).GetString(), m_nOrderKind == 0 && m_result.PositionID ? m_result.PositionID : m_result.id);
+    // The number is the position a market order opened, else the order's own id, each under
+    // its own heading.
+    const bool position = m_nOrderKind == 0 && m_result.PositionID;
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    s.Format(u"%s%s#%u", LANG_TEXT(position ? 9914 : 10074).GetString(), lang == 0 || lang == 1 ? u"\uFF1A" : u":",
+             position ? m_result.PositionID : m_result.id);
     lines.push_back(s);
     lines.push_back(m_result.OrderTime > 0 ? FormatUserTime(m_result.OrderTime) : CString());
     CString f;

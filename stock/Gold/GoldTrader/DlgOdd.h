@@ -24,6 +24,7 @@
 
 class CGoldTraderDlg;
 class CTradeData;
+struct TradeProductEntry;
 
 // The trading facts of one product as the order window checks against them.
 struct OrderProductFacts {
@@ -101,6 +102,12 @@ public:
     void SetTimeoutMs(UINT ms) { m_nTimeoutMs = ms; }
     void OnPendTimeout(int modify);
     void HideWindow();
+    // The trading session ended (the link dropped, a log-out): an order still with the broker
+    // has an unknown outcome, which the window keeps telling as a time-out does; otherwise it
+    // hides.
+    void EndSession();
+    // The time-out view stands for an order whose session has ended.
+    bool SessionEnded() const { return m_bSessionEnded; }
 
     int GetSendState() const { return m_nSendState; }
     bool IsBusy() const { return m_nSendState == SEND_SENDING; }
@@ -144,6 +151,8 @@ public:
 
     // Expected profit or loss in USD of the volume closed at a stop price (0 without a product).
     double ExpectedPL(double stop, double reference) const;
+    // The trade store's entry of the window's product (by product id, else by trading code).
+    const TradeProductEntry* ProductEntry() const;
     Hints InputHints() const;
     // What the window shows: the hints of the last change of an input, the quote or the order.
     const Hints& ShownHints() const { return m_hints; }
@@ -357,6 +366,7 @@ private:
     KVZ3_DATA_ORDER m_stored;      // the order being modified
     KVZ3_DATA_ORDER m_result;      // the order the result view shows
     bool m_bHasResult = false;
+    bool m_bSessionEnded = false;
     CString m_none;
     Hints m_hints;
     int m_nPriceMove = 0;

@@ -168,7 +168,8 @@ void CDlgPingCang::ChangeLanguage() {
     SetState(m_nState);
     if (m_bBatch) {
         SetWindowText(LANG_TEXT(41348));
-        static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
+        // The id column holds position ids.
+        static const UINT kHeaders[] = {10138, 9914, 10146, 10150, 10154};
         for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
         m_gridBatch.Invalidate(FALSE);
         CRect rc;
@@ -631,12 +632,22 @@ LRESULT CDlgPingCang::OnCancelButton(WPARAM, LPARAM) {
 
 LRESULT CDlgPingCang::OnThirdButton(WPARAM, LPARAM) {
     if (m_nState != STATE_RESULT) return 0;
-    if (m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
+    if (m_nResultCode == kTimeoutResult && !m_bSessionEnded) ReloadAllTradeLists(m_trader);
     HideWindow();
     return 0;
 }
 
 void CDlgPingCang::EndSession() {
+    // A close still with the broker when the session ends (its link dropped): nobody knows what
+    // became of it, which the window keeps saying as its time-out does; the reconnection loads
+    // the lists.
+    const bool waiting = m_nState == STATE_SENDING;
+    if (GetSafeHwnd() && (waiting || (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult && IsWindowVisible()))) {
+        if (waiting) OnTimer(kDlgPingCangTimeoutTimer);
+        m_bSessionEnded = true;
+        WriteLog(LOG_LEVEL_EVENT, u"close window: the session ended with a close of unknown outcome");
+        return;
+    }
     for (UINT_PTR id : {kDlgPingCangAnimTimer, kDlgPingCangTimeoutTimer, kDlgPingCangRepeatTimer, kDlgPingCangQuoteTimer}) KillTimer(id);
     m_nHeldZone = -1;
     m_nState = STATE_INPUT;
@@ -655,6 +666,7 @@ void CDlgPingCang::EndSession() {
 }
 
 void CDlgPingCang::HideWindow() {
+    m_bSessionEnded = false;
     KillTimer(kDlgPingCangQuoteTimer);
     KillTimer(kDlgPingCangRepeatTimer);
     m_nHeldZone = -1;
@@ -673,7 +685,7 @@ void CDlgPingCang::OnOK() {
 
 void CDlgPingCang::OnCancel() {
     if (m_nState == STATE_SENDING) return;
-    if (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult) ReloadAllTradeLists(m_trader);
+    if (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult && !m_bSessionEnded) ReloadAllTradeLists(m_trader);
     HideWindow();
 }
 

@@ -59,9 +59,12 @@ public:
     // The panel's deviation switch as the session keeps it (set when there is no session).
     bool DeviationDefault() const;
     void PrepareShow();
-    // The session ended (reset, kick-out, account switch): whatever the window shows or waits
-    // for goes, and the window hides.
+    // The session ended (reset, kick-out, account switch, a dropped link): a close still with the
+    // broker keeps the window, which says its outcome is unknown; otherwise whatever the window
+    // shows goes, and it hides.
     void EndSession();
+    // The time-out view stands for a close whose session has ended.
+    bool SessionEnded() const { return m_bSessionEnded; }
     void UpdateQuote(const TradeQuote& quote, const std::string& code);
 
     // ---- What the session routes to the window ----
@@ -205,6 +208,7 @@ private:
     int m_nState = STATE_INPUT;
     bool m_bSuccess = true;
     int m_nResultCode = 0;
+    bool m_bSessionEnded = false;
     int m_nCloseSide = 1;          // 1: the close sells (a buy position)
 
     KVZ3_CHICANG_INDENT m_row;     // the position being closed

@@ -178,7 +178,8 @@ void CDlgPingCang::FillBatchRows() {
         }
     }
     // The header row in the interface language of this opening.
-    static const UINT kHeaders[] = {10138, 10142, 10146, 10150, 10154};
+    // The id column holds position ids.
+    static const UINT kHeaders[] = {10138, 9914, 10146, 10150, 10154};
     for (int c = 1; c < 5; ++c) m_gridBatch.SetItemText(0, c, LANG_TEXT(kHeaders[c]).GetString());
     for (int r = 1; r < m_gridBatch.GetRowCount(); ++r) SetBatchTick(r, true);
     ColourBatchRows();

@@ -177,7 +177,6 @@ void CDlgSettingStopLoseWin::LoadParameters() {
     const int ratio = GetPointRatio(s) > 0 ? GetPointRatio(s) : 1;
     m_nPipDecimals = 0;
     for (int r = ratio; r > 9; r /= 10) ++m_nPipDecimals;
-    m_dContract = s.ContractSize;
     m_dMinDistancePips = static_cast<double>(s.StopLevel) / ratio;
 }
 
@@ -401,15 +400,9 @@ void CDlgSettingStopLoseWin::ExpectedTexts(CString& stopLoss, CString& takeProfi
         const double v = EditValue(edit);
         if (!ticked || IsZero(v)) return u"---";
         const double level = LevelPrice(isStop, v);
-        double diff = buy ? level - m_row.OpenPrice : m_row.OpenPrice - level;
-        diff = RoundTo(diff, m_nDigits);
-        double value = diff * m_row.Volume * m_dContract;
-        if (m_store) {
-            m_store->ToUsdAmount(value, buy, level, m_tradeCode, level);
-            value = m_store->ToAccountCurrency(value);
-        }
+        const double value = m_store ? m_store->StopProfit(m_store->FindSymbolEntry(m_tradeCode), buy, m_row.OpenPrice, level, m_row.Volume) : 0;
         CString s;
-        s.Format(u"%.2f", RoundTo(value, 2));
+        s.Format(u"%.2f", value);
         return s;
     };
     stopLoss = amount(true, m_editStopLoss, m_checkStopLoss.GetCheck() != 0);

@@ -139,7 +139,6 @@ private:
     double m_dPointSize = 0.01;
     double m_dPipsPerUnit = 100;
     int m_nPipDecimals = 0;
-    double m_dContract = 1;
     double m_dMinDistancePips = 0;
     double m_dMaxDistancePips = 0;  // 0: no outer bound
     bool m_bHasSymbol = false;

@@ -22,7 +22,8 @@ constexpr UINT kDlgTradeSettingCancelMsg = WM_USER + 112;
 constexpr UINT kPage1Msg = WM_USER + 113;
 constexpr UINT kPage2Msg = WM_USER + 114;
 constexpr UINT kRestoreMsg = WM_USER + 115;
-constexpr UINT kRadioMsg = WM_USER + 120;  // to WM_USER + 126, one per radio
+constexpr UINT kTabMsg = WM_USER + 2;
+constexpr UINT kTabId = 12001;
 constexpr int kTradeChanged = 36;
 
 }  // namespace
@@ -66,26 +67,47 @@ BOOL CDlgTradeSetting::OnInitDialog() {
         b.m_crText = white ? 0x000000 : 0xFFFFFF;
         b.m_pFont = &m_font;
     };
-    button(m_tabTrade, LANG_TEXT(11289), 4057, kPage1Msg, white ? 640 : 645);
-    button(m_tabLots, LANG_TEXT(11297), 4056, kPage2Msg, white ? 641 : 644);
     button(m_btnOk, LANG_TEXT(9230), 4058, kOkMsg, white ? 640 : 645);
     button(m_btnCancel, LANG_TEXT(9234), 4059, kDlgTradeSettingCancelMsg, white ? 641 : 644);
     button(m_btnRestore, LANG_TEXT(41360), 4060, kRestoreMsg, white ? 641 : 644);
-    // Each radio tells the dialog with a message of its own.
-    // The radios sit on the pages' ground (kind 150; kind 148 is a bright green mark colour, no
-    // ground) with the shared radio mark.
-    auto radio = [&](CMySkinRadioButton& r, UINT id, int index, int x, int y) {
-        r.Create(u"", CRect(x, y, x + 32, y + 20), this, id, kRadioMsg + index);
-        r.m_crRadioBack = Colour(150);
-        r.m_pMarkStrip = CPublicDraw::GetInstance()->GetBitmap(nullptr, 84);
+    // The pages' tab bar in the skin's colours: the chosen tab in the page's ground, opening into
+    // the page, its caption bright; the others on the bar's ground.
+    m_tab.Create(u"KvzTabBar", u"", 0x56002800, CRect(0, 0, 300, 30), this, kTabId);
+    m_tab.m_nNotifyMsg = kTabMsg;
+    m_tab.m_nStyle = 1;
+    m_tab.m_nTabHeight = 28;
+    m_tab.m_nTabWidth = 110;
+    m_tab.m_nGap = 4;
+    m_tab.m_nLeftMargin = 10;
+    m_tab.m_crSelText = Colour(154);
+    m_tab.m_crText = Colour(153);
+    m_tab.m_crSelLine = Colour(150);
+    m_tab.m_crSelFill = Colour(150);
+    m_tab.m_crBack = Colour(151);
+    m_tab.m_crLine = Colour(151);
+    m_tab.m_bBottomLine = 1;
+    // A window made again (after a language switch) starts its bar afresh.
+    m_tab.m_items.clear();
+    m_tab.m_nCurSel = -1;
+    m_tab.AddItem(LANG_TEXT(11289).GetString(), FALSE);
+    m_tab.AddItem(LANG_TEXT(11297).GetString(), TRUE);
+    // Each radio is an owner-drawn button (its click comes as BN_CLICKED) painted by the radio:
+    // on the pages' ground (kind 150; kind 148 is a bright green mark colour, no ground), the
+    // shared radio mark 12 pixels in.
+    auto radio = [&](CRadioEx& r, UINT id, int x, int y) {
+        r.Create(u"Button", u"", WS_CHILD | WS_VISIBLE | BS_OWNERDRAW, CRect(x, y, x + 32, y + 20), this, id);
+        r.m_crBack = Colour(150);
+        r.m_crText = Colour(156);
+        r.m_pMarkImage = CPublicDraw::GetInstance()->GetBitmap(nullptr, 84);
+        r.m_bChecked = 0;
     };
-    radio(m_radioConfirm, 4053, 0, 43, 70);
-    radio(m_radioOneClick, 4054, 1, 43, 97);
-    radio(m_radioDoubleClick, 4055, 2, 43, 124);
-    radio(m_radioCloseConfirm, 891, 3, 43, 208);
-    radio(m_radioCloseAtOnce, 892, 4, 43, 238);
-    radio(m_radioLastLots, 4155, 5, 48, 74);
-    radio(m_radioFixedLots, 4156, 6, 48, 109);
+    radio(m_radioConfirm, 4053, 43, 70);
+    radio(m_radioOneClick, 4054, 43, 97);
+    radio(m_radioDoubleClick, 4055, 43, 124);
+    radio(m_radioCloseConfirm, 891, 43, 208);
+    radio(m_radioCloseAtOnce, 892, 43, 238);
+    radio(m_radioLastLots, 4155, 48, 74);
+    radio(m_radioFixedLots, 4156, 48, 109);
     m_comboLots.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, CRect(135, 106, 187, 163), this, 4157);
     m_comboLots.m_bSkinned = 1;
     {
@@ -121,8 +143,7 @@ void CDlgTradeSetting::OnSize(UINT type, int cx, int cy) {
     IBaseSkinDialog::OnSize(type, cx, cy);
     m_rcClose = CRect(cx - 20, 3, cx - 5, 18);
     if (!m_btnOk.GetSafeHwnd()) return;
-    m_tabTrade.MoveWindow(10, 26, 110, 26);
-    m_tabLots.MoveWindow(124, 26, 110, 26);
+    m_tab.MoveWindow(1, 24, cx - 2, 28);
     m_btnRestore.MoveWindow(cx - 165, cy - 78, 150, 28);  // wide enough for the Vietnamese text
     // The lots box follows its label, which is longer in English and Vietnamese.
     if (m_comboLots.GetSafeHwnd()) m_comboLots.MoveWindow(82 + FixedLabelWidth() + 3, 106, 52, 57);
@@ -130,9 +151,9 @@ void CDlgTradeSetting::OnSize(UINT type, int cx, int cy) {
     m_btnCancel.MoveWindow(cx / 3 - 40 + 170, cy - 38, 90, 28);
 }
 
-void CDlgTradeSetting::Select(CMySkinRadioButton& chosen, std::initializer_list<CMySkinRadioButton*> group) {
-    for (CMySkinRadioButton* r : group) {
-        r->SetCheck(r == &chosen ? 1 : 0);
+void CDlgTradeSetting::Select(CRadioEx& chosen, std::initializer_list<CRadioEx*> group) {
+    for (CRadioEx* r : group) {
+        r->m_bChecked = r == &chosen ? 1 : 0;
         r->Invalidate(FALSE);
     }
 }
@@ -148,8 +169,8 @@ void CDlgTradeSetting::GetPage1(int& tradeMode, int& closeMode) const {
     tradeMode = 0;
     closeMode = 0;
     if (!m_radioConfirm.GetSafeHwnd()) return;
-    tradeMode = m_radioOneClick.GetCheck() ? 1 : (m_radioDoubleClick.GetCheck() ? 2 : 0);
-    closeMode = m_radioCloseAtOnce.GetCheck() ? 1 : 0;
+    tradeMode = m_radioOneClick.m_bChecked ? 1 : (m_radioDoubleClick.m_bChecked ? 2 : 0);
+    closeMode = m_radioCloseAtOnce.m_bChecked ? 1 : 0;
 }
 
 void CDlgTradeSetting::SetPage2(bool fixed, double lots) {
@@ -169,7 +190,7 @@ void CDlgTradeSetting::SetPage2(bool fixed, double lots) {
 bool CDlgTradeSetting::GetPage2(bool& fixed, double& lots) {
     fixed = false;
     lots = 1.0;
-    if (!m_radioFixedLots.GetSafeHwnd() || !m_radioFixedLots.GetCheck()) return true;
+    if (!m_radioFixedLots.GetSafeHwnd() || !m_radioFixedLots.m_bChecked) return true;
     CString t;
     m_comboLots.GetWindowText(t);
     t.Trim();
@@ -205,16 +226,9 @@ void CDlgTradeSetting::ApplyPageVisibility() {
                                                  &m_radioCloseAtOnce})
         w->ShowWindow(one);
     for (CWnd* w : std::initializer_list<CWnd*>{&m_radioLastLots, &m_radioFixedLots, &m_comboLots}) w->ShowWindow(two);
-    m_tabTrade.EnableWindow(m_nPage != 1);
-    m_tabLots.EnableWindow(m_nPage != 2);
-    // The shown page's tab wears the OK button's face, the other the Cancel button's; the chosen
-    // one is disabled (nothing to switch to) but must read as chosen, not as greyed out.
-    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
-    for (auto [tab, page] : {std::pair{&m_tabTrade, 1}, std::pair{&m_tabLots, 2}}) {
-        const bool chosen = m_nPage == page;
-        tab->m_image.SetImage(chosen ? (white ? 640 : 645) : (white ? 641 : 644), 3, 1, u"png");
-        tab->m_crDisabledText = tab->m_crText;
-        tab->Invalidate(FALSE);
+    if (m_tab.GetSafeHwnd() && m_tab.GetCurSel() != m_nPage - 1) {
+        m_tab.m_nCurSel = m_nPage - 1;
+        m_tab.Invalidate(FALSE);
     }
 }
 
@@ -285,20 +299,33 @@ BOOL CDlgTradeSetting::PreTranslateMessage(MSG* msg) {
     return IBaseSkinDialog::PreTranslateMessage(msg);
 }
 
+BOOL CDlgTradeSetting::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == BN_CLICKED) {
+        // The radio pressed becomes the only one of its group.
+        CRadioEx* trade[] = {&m_radioConfirm, &m_radioOneClick, &m_radioDoubleClick};
+        CRadioEx* close[] = {&m_radioCloseConfirm, &m_radioCloseAtOnce};
+        CRadioEx* lots[] = {&m_radioLastLots, &m_radioFixedLots};
+        switch (LOWORD(wParam)) {
+        case 4053: Select(*trade[0], {trade[0], trade[1], trade[2]}); return TRUE;
+        case 4054: Select(*trade[1], {trade[0], trade[1], trade[2]}); return TRUE;
+        case 4055: Select(*trade[2], {trade[0], trade[1], trade[2]}); return TRUE;
+        case 891: Select(*close[0], {close[0], close[1]}); return TRUE;
+        case 892: Select(*close[1], {close[0], close[1]}); return TRUE;
+        case 4155: Select(*lots[0], {lots[0], lots[1]}); return TRUE;
+        case 4156: Select(*lots[1], {lots[0], lots[1]}); return TRUE;
+        default: break;
+        }
+    }
+    return IBaseSkinDialog::OnCommand(wParam, lParam);
+}
+
 LRESULT CDlgTradeSetting::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == kPage1Msg || message == kPage2Msg) {
         SelectPage(message == kPage1Msg ? 1 : 2);
         return 0;
     }
-    if (message >= kRadioMsg && message <= kRadioMsg + 6) {
-        // The radio pressed becomes the only one of its group.
-        CMySkinRadioButton* trade[] = {&m_radioConfirm, &m_radioOneClick, &m_radioDoubleClick};
-        CMySkinRadioButton* close[] = {&m_radioCloseConfirm, &m_radioCloseAtOnce};
-        CMySkinRadioButton* lots[] = {&m_radioLastLots, &m_radioFixedLots};
-        const UINT i = message - kRadioMsg;
-        if (i < 3) Select(*trade[i], {trade[0], trade[1], trade[2]});
-        else if (i < 5) Select(*close[i - 3], {close[0], close[1]});
-        else Select(*lots[i - 5], {lots[0], lots[1]});
+    if (message == kTabMsg) {
+        SelectPage(static_cast<int>(wParam) + 1);
         return 0;
     }
     return IBaseSkinDialog::WindowProc(message, wParam, lParam);
@@ -323,7 +350,7 @@ void CDlgTradeSetting::OnPaint() {
         text(LANG_TEXT(11517), 12, 184, 700, 20, head);
         dc.SelectObject(&m_smallFont);
         const struct {
-            CMySkinRadioButton* radio;
+            CRadioEx* radio;
             UINT id;
         } rows[] = {{&m_radioConfirm, 11521}, {&m_radioOneClick, 11525}, {&m_radioDoubleClick, 11529},
                     {&m_radioCloseConfirm, 11533}, {&m_radioCloseAtOnce, 11537}};

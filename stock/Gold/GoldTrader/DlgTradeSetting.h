@@ -7,8 +7,9 @@
 #include <functional>
 
 #include "controls/BaseSkinDialog.h"
-#include "controls/MySkinRadioButton.h"
 #include "controls/PngButtonEx.h"
+#include "controls/RadioEx.h"
+#include "controls/TabCtlBarEx.h"
 #include "controls/TradeCombobox.h"
 
 class CTradeData;
@@ -49,10 +50,12 @@ public:
     LRESULT OnCancelButton(WPARAM = 0, LPARAM = 0);
     LRESULT OnRestore(WPARAM = 0, LPARAM = 0);
 
-    CPngButtonEx m_tabTrade, m_tabLots;
-    CMySkinRadioButton m_radioConfirm, m_radioOneClick, m_radioDoubleClick;
-    CMySkinRadioButton m_radioCloseConfirm, m_radioCloseAtOnce;
-    CMySkinRadioButton m_radioLastLots, m_radioFixedLots;
+    // The two pages' tabs ("Trade settings", "Lot settings"); a click on one posts WM_USER+2.
+    CTabCtlBarEx m_tab;
+    // Radios that only paint; a click on one comes as its button's click and checks it here.
+    CRadioEx m_radioConfirm, m_radioOneClick, m_radioDoubleClick;
+    CRadioEx m_radioCloseConfirm, m_radioCloseAtOnce;
+    CRadioEx m_radioLastLots, m_radioFixedLots;
     CTradeCombobox m_comboLots;
     CPngButtonEx m_btnOk, m_btnCancel, m_btnRestore;
 
@@ -62,13 +65,14 @@ public:
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
     BOOL PreTranslateMessage(MSG* msg) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void Select(CMySkinRadioButton& chosen, std::initializer_list<CMySkinRadioButton*> group);
+    void Select(CRadioEx& chosen, std::initializer_list<CRadioEx*> group);
     void ApplyPageVisibility();
 
     CTradeData* m_store = nullptr;

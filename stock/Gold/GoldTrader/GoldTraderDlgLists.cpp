@@ -102,6 +102,8 @@ void CGoldTraderDlg::OnLoginInfo(int, unsigned result, const TradeLoginInfo* inf
         if (result == 14 && m_uAccountId != 0 && m_session)
             m_session->LogOut2(m_store->FindListedAccount(m_uAccountId) ? m_uAccountId : 0, m_store->m_nSessionUserId);
         ShowLoginStatus(0, TLS_RESULT_TEXT, static_cast<int>(result));
+        // The switch that waited for this login has its answer.
+        ShowWaiting(false);
         if (m_bAccountSwitch) {
             // The new account of a switch could not log in: the user hears why.
             m_bAccountSwitch = 0;
@@ -212,12 +214,15 @@ void CGoldTraderDlg::ShowMainWindow() {
     if (m_bSymbolsLoaded && m_bPositionsLoaded && m_bOrdersLoaded && !m_bMainShown) {
         m_bMainShown = 1;
         StopTimer(TIMER_LISTS_TIMEOUT);
+        // The waiting picture of a real/demo switch stays up only until the new account is in.
+        ShowWaiting(false);
         if (m_bAccountSwitch) {
             m_bAccountSwitch = 0;
             OnAccountSwitched();
         } else {
             m_hooks->AfterLogin();
         }
+        ShowWaiting(false);
         m_nDisplayState = 2;
         CLoginDlg* form = m_pLoginForm ? m_pLoginForm : CLoginDlg::GetInstance();
         if (form) form->ShowConnectState(2);

@@ -244,7 +244,13 @@ public:
     // Moves whenever a per-product record is removed: a record's address kept since stays good
     // while it does not move.
     std::uint64_t ProductInfoEpoch() const { return m_productInfoEpoch; }
+    // The lots held over every product (buy plus sell), not money.
     double GetTotalProfit() const;
+    // The net floating profit of the open positions and the margin they use, as the positions
+    // list keeps them with every quote: what the account figures show.
+    double FloatingProfit() const { return m_dTotals[0]; }
+    // The account's margin, or the positions' own total while the broker has sent none.
+    double UsedMargin() const { return m_Account.Margin != 0 ? m_Account.Margin : m_dTotals[1]; }
 
     void StoreMarginLevelPage(bool finished, const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& levels);
     void BatchUpdateMarginLevels(std::uint32_t symbolId, bool keep, const std::vector<KVZ3_SYMBOL_MARGIN_LEVEL>& levels);
@@ -280,6 +286,9 @@ public:
     std::int32_t GetUsdConversionProductId(const TradeProductEntry* entry) const;
     // A USD amount in the account currency.
     double ToAccountCurrency(double usd) const;
+    // What the lots opened at `open` (buy or sell) earn when closed at `level`, in the account's
+    // currency to the cent: the expected profit or loss every window shows for a stop.
+    double StopProfit(const TradeProductEntry* entry, bool buy, double open, double level, double lots) const;
     // Last Sell (side 2: Buy) kept for a code, else the quote store's; digits raised to the symbol's.
     double GetConversionPrice(const std::string& code, int side, int& digits) const;
 

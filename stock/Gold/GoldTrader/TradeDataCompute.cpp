@@ -116,6 +116,15 @@ void CTradeData::ToUsdAmount(double& amount, bool buy, double price, const std::
     amount = TradeDataComputeRoundPrice(2, CalcUsdValue(price, buy ? 1 : 2, e, amount, price2));
 }
 
+double CTradeData::StopProfit(const TradeProductEntry* entry, bool buy, double open, double level, double lots) const {
+    if (!entry || !entry->symbol) return 0;
+    const KVZ3_DATA_SYMBOL& s = *entry->symbol;
+    const double f = PowerOfTen(s.Digits);
+    const double diff = std::round((buy ? level - open : open - level) * f) / f;
+    const double usd = TradeDataComputeRoundPrice(2, CalcUsdValue(level, buy ? 1 : 2, entry, diff * lots * s.ContractSize, level));
+    return std::round(ToAccountCurrency(usd) * 100) / 100;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Margin
 

@@ -37,8 +37,8 @@ const CString kColon = u"\uFF1A";
 CString DealActionText(int action) {
     switch (action) {
     case 1: return LANG_TEXT(13659);
-    case 2:
-    case 4: return LANG_TEXT(13663);
+    case 2: return LANG_TEXT(13663);
+    case 4: return LANG_TEXT(41380);  // a stop order's fill says stop
     case 8: return LANG_TEXT(13667);
     case 16: return LANG_TEXT(13675);
     case 32: return LANG_TEXT(13679);
@@ -287,7 +287,7 @@ CString CTradeEventText::ToTraditionalLine(const CString& line) {
 
 CString CTradeEventText::ToTraditionalTitle(const CString& title) {
     static const char16_t* const kPairs[][2] = {
-        {u"系统", u"系統"}, {u"市价", u"市價"}, {u"开仓", u"開倉"}, {u"平仓", u"平倉"}, {u"挂单", u"掛單"}, {u"止损", u"止損"},
+        {u"停损", u"停損"}, {u"系统", u"系統"}, {u"市价", u"市價"}, {u"开仓", u"開倉"}, {u"平仓", u"平倉"}, {u"挂单", u"掛單"}, {u"止损", u"止損"},
         {u"止盈", u"止盈"}, {u"设置", u"設置"}, {u"手动", u"手動"}, {u"闪电", u"閃電"}, {u"撤单", u"撤單"}, {u"失败", u"失敗"},
     };
     CString s = title;
