@@ -35,31 +35,42 @@ JOBS=${KVZ3_JOBS:-$(nproc)}
 cmake --build "$BUILD" -j "$JOBS"
 GCC_PID=""
 if [ "${KVZ3_QUICK:-0}" != 1 ]; then
-  # GCC, Debian's default compiler, compiles the whole tree too, warnings as errors, so that its
-  # build cannot rot. Objects only: linking adds nothing to what the compiler checks. -O1 keeps
-  # the warnings GCC finds by following values through the code (uninitialised use among them)
-  # at two thirds of -O2's time. It runs beside the tests and the smoke runs, at a lower
-  # priority: they spend much of their time waiting on sockets, timers and child programs (the
-  # tests are written to pass beside a build), and the compiles fill that time. In batches too,
-  # as GCC 12 cannot use the precompiled headers.
+  # Two compile checks run beside the tests and the smoke runs, at a lower priority: those spend
+  # much of their time waiting on sockets, timers and child programs (the tests are written to
+  # pass beside a build), and the compiles fill that time.
+  # 1. GCC, Debian's default compiler, compiles the whole tree, warnings as errors, so that its
+  #    build cannot rot. In batches, as the clang build (GCC 12 cannot use the precompiled
+  #    headers), at -O1, which keeps the warnings GCC finds by following values through the code
+  #    (uninitialised use among them). The suites that check drawn texts link from it.
+  # 2. Each source on its own, as the run command's and a plain build compile them: a batch
+  #    hides a source that leans on a header an earlier source of its batch included. Only
+  #    parsed (nothing links): the code is generated and checked in the two builds already.
+  #    With clang, which parses faster, the standard headers precompiled.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
+  SOLO_BUILD=${KVZ3_SOLO_BUILD:-build-solo}
   PLAIN_TARGETS="texts_fit_tests gold_orderdlg_tests frame_languages_tests e2e_tradewin_tests"
   PLAIN_SUITES='^(texts_fit_tests:TextsFitTest|gold_orderdlg_tests:(OrderWindowTest|TradeSettingsTest)|frame_languages_tests:FrameLanguagesTest|e2e_tradewin_tests:TradeWindowsE2E)$'
   GCC_LOG=$GCC_BUILD/gcc-pass.log
   mkdir -p "$GCC_BUILD"
-  # Each source on its own, as the run command's build compiles them: a batch hides a source
-  # that leans on a header an earlier source of its batch included.
+  objects_of() { ninja -C "$1" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p'; }
   (
     cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_TEST_PER_SUITE=ON \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON -DKVZ3_TEST_PER_SUITE=ON \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
-    mapfile -t objects < <(ninja -C "$GCC_BUILD" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p')
+    mapfile -t objects < <(objects_of "$GCC_BUILD")
+    echo "== GCC: ${#objects[@]} objects"
     nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
     # The sanitizers' allocator never hands a freed block's address to the next allocation at
     # once and fills new blocks with a fixed byte, so a fault that hangs on either passes there:
     # the suites that compare what was drawn on many pictures also run in this build without
     # them, linked from the objects just compiled.
-    exec nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" $PLAIN_TARGETS
+    nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" $PLAIN_TARGETS
+    cmake -S . -B "$SOLO_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_PCH=ON -DKVZ3_SYNTAX_ONLY=ON \
+      -DKVZ3_TEST_PER_SUITE=ON -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG"
+    mapfile -t sources < <(objects_of "$SOLO_BUILD")
+    echo "== Each source on its own: ${#sources[@]} sources"
+    exec nice -n 10 ninja -C "$SOLO_BUILD" -j "$JOBS" "${sources[@]}"
   ) > "$GCC_LOG" 2>&1 &
   GCC_PID=$!
   # Stopped with the script when a stage before it fails.
@@ -75,8 +86,8 @@ ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
 [ "${KVZ3_QUICK:-0}" = 1 ] || bash scripts/smoke.sh "$BUILD"
 if [ -n "$GCC_PID" ]; then
   trap - EXIT
-  echo "== GCC pass ($GCC_LOG)"
-  wait "$GCC_PID" || { tail -n 100 "$GCC_LOG"; echo "The GCC pass failed: $GCC_LOG"; exit 1; }
+  echo "== GCC and each-source pass ($GCC_LOG)"
+  wait "$GCC_PID" || { tail -n 100 "$GCC_LOG"; echo "The GCC or each-source pass failed: $GCC_LOG"; exit 1; }
   tail -n 1 "$GCC_LOG"
   echo "== Drawn-text suites without sanitizers ($GCC_BUILD)"
   ctest --test-dir "$GCC_BUILD" -j "$JOBS" --output-on-failure --no-tests=error -R "$PLAIN_SUITES"

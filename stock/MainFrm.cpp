@@ -412,16 +412,22 @@ void CMainFrame::ApplyTheme() {
 }
 
 int CMainFrame::ApplyChartMode() {
-    // The chart mode of the settings: one, two or four charts on the page.
+    // The chart mode of the settings: one, two or four charts on the page. The page is laid out
+    // again only when its number of charts differs, so the other charts keep their products and
+    // periods through every OK of the settings and every account switch.
     CLayoutManager& layout = m_wndView.GetLayoutManager();
-    if (!layout.GetPrimary()) return 0;
-    switch (CUserUsageHabit::GetInstance()->m_nChartMode) {
+    const int count = static_cast<int>(layout.RegisteredViews().size());
+    if (!layout.GetPrimary()) return count;
+    const int mode = CUserUsageHabit::GetInstance()->m_nChartMode;
+    const int wanted = mode == 0 ? 1 : mode == 1 ? 2 : mode == 2 ? 4 : count;
+    if (wanted == count) return count;
+    switch (mode) {
         case 1: layout.LayoutTwoCharts(); break;
         case 2: layout.LayoutFourCharts(); break;
         default: layout.KeepPrimaryOnly(); break;
     }
     layout.RecalcLayout(nullptr);
-    return 1;
+    return static_cast<int>(layout.RegisteredViews().size());
 }
 
 void CMainFrame::SetColourScheme(int skin) {

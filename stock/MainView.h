@@ -235,6 +235,8 @@ private:
     CLayoutManager m_layout;
     std::list<_LayoutInfo> m_pageList;
     bool m_bUnsaved = false;
+    // Charts made so far while a page is read: the next one's chart number.
+    int m_nRestoredCharts = 0;
     int m_nPanelHeight = 0;
     CToolsView* m_pToolsView = nullptr;
     HWND m_hToolsView = nullptr;

@@ -1,11 +1,13 @@
 // The main view's page store: pages saved to and read from the settings database (blob kind 1),
 // the page list, the start page and the latest page kept at exit.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "MainView.h"
 #include "ZPStatusBar.h"
 #include "core/Config.h"
+#include "data/Data.h"
 #include "core/GeneralLog.h"
 #include "core/TraceLog.h"
 #include "lang/TextRes.h"
@@ -47,7 +49,10 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
         if (board->CreatePane(this, kMainViewStorePaneId, u"KvzReportPane")) pane = board;
         else delete board;
     } else if (record->viewKind == BUSINESS_KLINE_VIEW) {
-        pane = m_layout.CreateKLineView(0, false, 0, 0);
+        // The page's charts take the chart numbers 1 to 4 in their order, as the system page's do,
+        // so they find the user's chart habits (indicators, pane counts).
+        m_nRestoredCharts = std::min(m_nRestoredCharts + 1, 4);
+        pane = m_layout.CreateKLineView(0, false, 0, m_nRestoredCharts);
         if (pane && !pane->GetSafeHwnd()) {
             delete pane;
             pane = nullptr;
@@ -80,6 +85,7 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
 
 bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
     ClearPage();
+    m_nRestoredCharts = 0;
     std::vector<PageNode> nodes;
     std::string why;
     if (!ParsePageBlob(blob, size, nodes, &why)) {
@@ -123,6 +129,17 @@ bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
     FindBusinessWnds(root, BUSINESS_KLINE_VIEW, charts);
     if (!charts.empty()) m_layout.SetPrimary(charts.front());
     for (IBusinessWnd* chart : charts) m_layout.RegisterHwnd(chart);
+    // The tick view's record keeps no product: its list and trade strip follow the page's chart,
+    // as they do when a product is picked.
+    if (!charts.empty()) {
+        const std::int32_t product = m_layout.GetKLineProduct(charts.front());
+        std::vector<IBusinessWnd*> ticks;
+        FindBusinessWnds(root, BUSINESS_TICK_VIEW, ticks);
+        SymbolInfo info;
+        const int key = product && CData::GetInstance()->GetDict().GetSymbolInfo(product, &info) ? static_cast<int>(info.Key()) : 0;
+        for (IBusinessWnd* tick : ticks)
+            if (auto* view = dynamic_cast<CFenbiView*>(tick); view && product) view->SetProductWithKey(product, key);
+    }
     if (IBusinessWnd* max = m_layout.GetMaximised()) {
         root->Show(SW_HIDE);
         max->ShowWindow(SW_SHOW);
@@ -159,6 +176,16 @@ void CMainView::OpenStartPage() {
         }
     }
     if (name == MainViewStoreText(18316)) name = kLatestPageName;
+    // Without a page of his own as the start page, the user finds the page as he left it: the
+    // latest page, kept at every exit; the system page when there is none yet.
+    if (name.IsEmpty()) {
+        const std::vector<std::uint8_t> latest = LoadPageBlob(kLatestPageName);
+        if (!latest.empty() && RestorePage(latest.data(), static_cast<int>(latest.size()))) {
+            SetPageName(MainViewStoreText(18316));
+            RefreshMenuBar();
+            return;
+        }
+    }
     if (!name.IsEmpty()) {
         const std::vector<std::uint8_t> blob = LoadPageBlob(name);
         if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) InitDefaultPage();

@@ -986,12 +986,12 @@ void CDrawLineMgr::ParseLineFile(const CString& text, int chartKind, COLORREF ba
     }
 }
 
-void CDrawLineMgr::AdoptLines(std::vector<DrawLineRecord> lines) {
+void CDrawLineMgr::AdoptLines(std::vector<DrawLineRecord> lines, bool save) {
     const COLORREF background = m_pChart ? m_pChart->Background() : 0;
     for (DrawLineRecord& r : lines) r.colour = ShownColour(r.type, r.fileColour, m_nKind, background);
     m_lines = std::move(lines);
     UpdateShowLines();
-    SaveLines();
+    if (save) SaveLines();
 }
 
 void CDrawLineMgr::LoadLines() {

@@ -58,7 +58,7 @@ public:
     CString GetFilePath() const;
     void SaveLines();
     // Lines from elsewhere (a restored page's chart state) become the pane's lines and its file's.
-    void AdoptLines(std::vector<DrawLineRecord> lines);
+    void AdoptLines(std::vector<DrawLineRecord> lines, bool save = true);
     void LoadLines();
     // Reads a line file's text: the good records in order; every refused one adds a reason.
     static void ParseLineFile(const CString& text, int chartKind, COLORREF background, std::vector<DrawLineRecord>& out,

@@ -505,7 +505,8 @@ void CFenShiWnd::SetIndicator(const CString& name) {
         set->lineCount = 0;
         WriteChartState(nullptr);
     } else {
-        if (m_nActiveSub < 1) {
+        const bool opened = m_nActiveSub < 1;
+        if (opened) {
             m_nActiveSub = 1;
             ShowSubPane(1, true);
         }
@@ -513,8 +514,13 @@ void CFenShiWnd::SetIndicator(const CString& name) {
         set = PaneSet(pane);
         set->name = name;
         WriteChartState(nullptr);
-        if (m_pOwner && m_pOwner->GetChartNumber() > 0)
-            CUserUsageHabit::GetInstance()->SetSubIndicator(1, m_pOwner->GetChartNumber(), pane, name);
+        if (m_pOwner && m_pOwner->GetChartNumber() > 0) {
+            CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+            habit->SetSubIndicator(1, m_pOwner->GetChartNumber(), pane, name);
+            // The pane the indicator opened is kept too: without it the next start shows the
+            // chart without the pane, and so without the indicator.
+            if (opened) habit->SetFenShiViewCount(m_pOwner->GetChartNumber(), GetPaneCount());
+        }
     }
     if (m_bData && m_nDayCount > 0) {
         ComputeSet(set);
@@ -743,6 +749,8 @@ void CFenShiWnd::ApplyChartState(const void* blob, int len) {
 void CFenShiWnd::LoadChartState(const void* blob, int len) {
     if (m_nSelPane == 0) ClearSelection();
     m_overlays.clear();
+    // A page's state brings the page's own drawn lines in place of the ones shown.
+    ClearStateLines();
     ApplyChartState(blob, len);
     WriteChartState(nullptr);
 }

@@ -34,8 +34,12 @@ public:
     static constexpr UINT kCheckId = 33685;
     static constexpr UINT kFromId = 33682;
     static constexpr UINT kToId = 33683;
+    // The top bar (title, paging, volume filter) and the row of column headings under it, on a
+    // page wide enough for the bar in one row; a narrower page takes the filter on a second row.
     static constexpr int kTopBar = 40;
     static constexpr int kCellTop = 60;
+    int TopBar() const { return m_nTopBar; }
+    int CellTop() const { return m_nTopBar + (kCellTop - kTopBar); }
     static constexpr int kCell = 20;
 
     CFullFenBiWnd();
@@ -94,6 +98,7 @@ public:
     int m_nTitleWidth = 230;
     int m_nTitleExtra = 0;
     CVirtualButton m_buttons[3];
+    int m_nTopBar = kTopBar;
     CButton m_check;
     CEdit m_editFrom, m_editTo;
 

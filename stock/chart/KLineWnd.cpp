@@ -192,7 +192,9 @@ void CKLineWnd::SetProduct(int nId, BOOL bKeepLines) {
     m_bForward = FALSE;
     if (LoadData(0, TRUE, TRUE, FALSE)) UpdateInfoBox();
     if (m_pTradeLineMgr) m_pTradeLineMgr->Reload(nId);
-    if (!bKeepLines) {
+    if (bKeepLines && m_bStateLinesPending) {
+        TakeStateLines();
+    } else if (!bKeepLines) {
         for (CDrawLineMgr* m : m_pDrawLineMgr)
             if (m) m->LoadLines();
         AdoptStateLines();
@@ -733,9 +735,22 @@ void CKLineWnd::WriteChartState(std::uint8_t* buffer) {
     std::memcpy(buffer, out.data(), out.size());
 }
 
+void CKLineWnd::TakeStateLines() {
+    // A restored page shows its own lines, in every pane (a pane the page drew nothing in shows
+    // none). The line files are left as they are until the user changes a line.
+    m_bStateLinesPending = FALSE;
+    for (int p = 0; p < 5; ++p) {
+        std::vector<DrawLineRecord> lines = std::move(m_pendingStateLines[p]);
+        m_pendingStateLines[p].clear();
+        CDrawLineMgr* m = m_pDrawLineMgr[p];
+        if (m) m->AdoptLines(std::move(lines), false);
+    }
+}
+
 void CKLineWnd::AdoptStateLines() {
     // The line files stay the lines' home (every change is saved there at once); a page's copy
     // fills only a pane whose file holds none, so nothing is doubled.
+    m_bStateLinesPending = FALSE;
     for (int p = 0; p < 5; ++p) {
         std::vector<DrawLineRecord> lines = std::move(m_pendingStateLines[p]);
         m_pendingStateLines[p].clear();
@@ -884,6 +899,7 @@ void CKLineWnd::LoadChartState(const std::uint8_t* blob, int length) {
         return;
     }
     for (auto& lines : m_pendingStateLines) lines.clear();
+    m_bStateLinesPending = TRUE;
     m_listOverlaySet.clear();
     m_vecTitleButtons.clear();
     m_pSelSet = m_nSelPane == 0 ? nullptr : m_pSelSet;

@@ -135,10 +135,13 @@ public:
     // The managers of the shown panes, in pane order.
     std::vector<CDrawLineMgr*> ShownDrawLineMgrs() const;
     CDrawLineMgr* m_pDrawLineMgr[5] = {};
-    // Drawn lines a restored page's chart state carried, per pane, until the product's line
-    // files are read: a pane whose file holds no lines takes them.
+    // Drawn lines a restored page's chart state carried, per pane, until the product is set:
+    // with the page's states the page's lines are shown (TakeStateLines); a product loaded with
+    // its line files fills only the panes whose file holds none (AdoptStateLines).
     std::vector<DrawLineRecord> m_pendingStateLines[5];
+    BOOL m_bStateLinesPending = FALSE;
     void AdoptStateLines();
+    void TakeStateLines();
     void SetProduct(int nId, BOOL bKeepLines);
     void UpdateData(int nID, BOOL bActive);
     void SetActive(BOOL bActive);

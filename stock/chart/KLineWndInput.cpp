@@ -51,7 +51,8 @@ void CKLineWnd::SetIndicator(const CString& name) {
         SaveOverlayIndicatorHabit();
         WriteChartState(nullptr);
     } else {
-        if (m_nActivePane < 1) {
+        const bool opened = m_nActivePane < 1;
+        if (opened) {
             m_nActivePane = 1;
             ShowPane(1, TRUE);
         }
@@ -60,7 +61,10 @@ void CKLineWnd::SetIndicator(const CString& name) {
         if (!target) return;
         target->name = name;
         WriteChartState(nullptr);
-        CUserUsageHabit::GetInstance()->SetSubIndicator(0, ChartNumber(), pane, name);
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        habit->SetSubIndicator(0, ChartNumber(), pane, name);
+        // The pane the indicator opened is kept with it.
+        if (opened) habit->SetKLineViewCount(ChartNumber(), GetPaneCount());
     }
     if (HasBars()) {
         ComputeIndicator(target);

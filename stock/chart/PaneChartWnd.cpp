@@ -500,6 +500,11 @@ int CPaneChartWnd::LineRecordsSize() const {
     return n;
 }
 
+void CPaneChartWnd::ClearStateLines() {
+    for (CDrawLineMgr* m : m_pLineMgrs)
+        if (m) m->m_lines.clear();
+}
+
 void CPaneChartWnd::ApplyLineRecord(const std::uint8_t* value, std::size_t valueLen, const std::uint8_t* text,
                                     std::size_t textBytes) {
     // A shorter value keeps the defaults of the rest (the colour unset).

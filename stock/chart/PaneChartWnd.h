@@ -150,6 +150,8 @@ protected:
     // A line record read back goes to the manager of its pane; a pane or tool kind out of range
     // is refused with a log line.
     void ApplyLineRecord(const std::uint8_t* value, std::size_t valueLen, const std::uint8_t* text, std::size_t textBytes);
+    // Empties the five managers' lines before a page's state brings its own.
+    void ClearStateLines();
 
     static bool IsVolSet(const ZhiBiaoLineSet* s);
     // A line that has a title entry: any drawn style but a plain curve, or a formula line.

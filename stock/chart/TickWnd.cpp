@@ -731,15 +731,20 @@ void CTickWnd::SetPaneCount(int n) {
 void CTickWnd::SetIndicator(const CString& name) {
     CFormularContent* f = TickWndFormulas().FindFormular(name);
     if (!f || f->data.onMainChart) return;
-    if (m_nActiveSub < 1) {
+    const bool opened = m_nActiveSub < 1;
+    if (opened) {
         m_nActiveSub = 1;
         ShowSubPane(1, true);
     }
     ZhiBiaoLineSet* set = PaneSet(m_nActiveSub);
     set->name = name;
     WriteChartState(nullptr);
-    if (m_pOwner && m_pOwner->GetChartNumber() > 0)
-        CUserUsageHabit::GetInstance()->SetSubIndicator(2, m_pOwner->GetChartNumber(), m_nActiveSub, name);
+    if (m_pOwner && m_pOwner->GetChartNumber() > 0) {
+        CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+        habit->SetSubIndicator(2, m_pOwner->GetChartNumber(), m_nActiveSub, name);
+        // The pane the indicator opened is kept with it.
+        if (opened) habit->SetTickViewCount(m_pOwner->GetChartNumber(), GetPaneCount());
+    }
     if (HasTicks()) {
         ComputeSet(set);
         ComputePaneRange(m_nActiveSub);

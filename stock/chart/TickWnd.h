@@ -76,7 +76,12 @@ public:
     int GetChartStateSize(bool bFull) const;
     void WriteChartState(void* buffer) override;
     void ApplyChartState(const void* blob, int len);
-    void LoadChartState(const void* blob, int len) { ApplyChartState(blob, len); WriteChartState(nullptr); }
+    // A page's state brings the page's own drawn lines in place of the ones shown.
+    void LoadChartState(const void* blob, int len) {
+        ClearStateLines();
+        ApplyChartState(blob, len);
+        WriteChartState(nullptr);
+    }
     static const std::vector<std::uint8_t>& GetLastState();
     static void ClearLastState();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/UserUsageHabit.h"
 #include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/Dc.h"
@@ -42,6 +43,10 @@ void RegisterDlgPageManageLayout() {
 }
 
 CString Text(UINT id) { return CTextRes::GetInstance()->LoadStringW(id, 1); }
+
+// The user's setting that keeps the system page's row in the list.
+constexpr const char16_t* kPageSection = u"PageManage";
+constexpr const char16_t* kSystemPageRow = u"SystemPageRow";
 
 }  // namespace
 
@@ -101,9 +106,12 @@ void CDlgPageManage::FillPageList() {
     if (m_pHost)
         for (const _LayoutInfo& info : m_pHost->GetPageList()) anyDefault = anyDefault || info.nFlag == 1;
     system.nFlag = anyDefault ? 0 : 1;
-    m_items.push_back(system);
     if (m_pHost)
         for (const _LayoutInfo& info : m_pHost->GetPageList()) m_items.push_back(info);
+    // The system page stands where the user last put it (first until he moves it).
+    const int row = std::clamp(CUserUsageHabit::GetInstance()->ReadInt(kPageSection, kSystemPageRow, 0), 0,
+                               static_cast<int>(m_items.size()));
+    m_items.insert(m_items.begin() + row, system);
     ShowList();
 }
 
@@ -278,6 +286,15 @@ void CDlgPageManage::OnConfirm() {
     if (m_nMode == kListMode) {
         std::list<_LayoutInfo> order;
         int index = 1;
+        // The stored order leaves the system page out; its place among the pages is kept apart,
+        // so a page moved above it stays there after a restart.
+        int systemRow = 0;
+        for (const _LayoutInfo& i : m_items) {
+            if (i.name == Text(18312)) break;
+            ++systemRow;
+        }
+        if (systemRow < static_cast<int>(m_items.size()))
+            CUserUsageHabit::GetInstance()->WriteInt(kPageSection, kSystemPageRow, systemRow);
         for (const _LayoutInfo& i : m_items) {
             if (i.name == Text(18312)) continue;
             _LayoutInfo copy = i;

@@ -214,15 +214,9 @@ int CKLineView::OnCreate(LPCREATESTRUCT cs) {
     m_screen.AddWnd(&m_title, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_titleLine, nullptr, m_bTitle ? TRUE : FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_kline, nullptr, FALSE, RECT{0, 0, 0, 0});
-    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
-    m_kline.LoadSubIndicatorHabits();
     m_screen.AddWnd(&m_fenshi, nullptr, FALSE, RECT{0, 0, 0, 0});
-    if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
-    m_fenshi.LoadSubIndicatorHabits();
     m_screen.AddWnd(&m_tick, nullptr, FALSE, RECT{0, 0, 0, 0});
-    if (habit->HasViewCount(2, m_nChartNumber)) m_tick.SetPaneCount(habit->GetTickViewCount(m_nChartNumber));
-    m_tick.LoadSubIndicatorHabits();
+    ApplyIndicatorHabits();
     m_screen.AddWnd(&m_fullTicks, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_stripLine, nullptr, FALSE, RECT{0, 0, 0, 0});
     m_screen.AddWnd(&m_switch, nullptr, FALSE, RECT{0, 0, 0, 0});
@@ -1180,6 +1174,16 @@ PaneRecord* CKLineView::SavePaneRecord() const {
     return raw;
 }
 
+void CKLineView::ApplyIndicatorHabits() {
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
+    m_kline.LoadSubIndicatorHabits();
+    if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
+    m_fenshi.LoadSubIndicatorHabits();
+    if (habit->HasViewCount(2, m_nChartNumber)) m_tick.SetPaneCount(habit->GetTickViewCount(m_nChartNumber));
+    m_tick.LoadSubIndicatorHabits();
+}
+
 void CKLineView::RestorePaneRecord(const PaneRecord* record) {
     if (!record) return;
     IBusinessWnd::RestorePaneRecord(record);
@@ -1232,7 +1236,12 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
         }
     }
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
-    LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, 0);
+    // With chart states the charts keep the lines the states brought (the page's own lines).
+    const bool states = record->totalSize >= 136;
+    // A state always brings the main pane with MACD under it; the panes and indicators the user
+    // chose on this chart number stand over that.
+    if (states) ApplyIndicatorHabits();
+    LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, states ? 1 : 0);
     // The record may switch the information bar, strip or title bar; a page that keeps the pane's
     // size sends no WM_SIZE, so the view lays itself out now.
     RecalcLayout();

@@ -102,6 +102,9 @@ public:
     // with the order lines, and the average line from the habit.
     void ApplyChartLineFlags(bool ask, bool bid, bool deal);
     void SetChartNumber(int n) { m_nChartNumber = n; }
+    // The pane counts and indicators the user chose on this chart number (setting.ini), applied
+    // to the K-line, intraday and tick charts.
+    void ApplyIndicatorHabits();
     // The intraday chart from the latest day (start 0) or a given day with n days, reloaded.
     void ShowIntradayDays(int day, int days);
 

@@ -115,6 +115,18 @@
 #include "views/DeepReportWnd.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "views/FenbiView.h"
+#include "DlgHotKey.h"
+#include "Gold/GoldTrader/DlgTradeSetting.h"
+#include "chart/DrawLineMgr.h"
+#include "chart/DrawLineTypes.h"
+#include "core/ConfigBlobs.h"
+#include "data/ZiXuan.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/DlgMessage.h"
+#include "dlg/EditBlockStock.h"
+#include "dlg/DlgDefaultSetting.h"
+#include "dlg/DlgSysSetting.h"
+#include "platform/Menu.h"
 #include "views/TradeCell.h"
 #include "DLGKeyAngel.h"
 #include "views/ReportPane.h"
@@ -1102,6 +1114,501 @@ void AccountSwitchTick(HWND, UINT, UINT_PTR timer, DWORD) {
     }
 }
 
+
+// ---- what a user keeps, changed in one start and read back in the next ---------------------
+
+std::string g_keepReport;
+int g_keepStage = 0;  // 1 change and quit, 2 read back and quit
+std::string g_keepFacts;
+
+void KeepFact(const std::string& key, const std::string& value) { g_keepFacts += key + "=" + value + "\n"; }
+
+void ClickCentre(CWnd& w) {
+    CRect rc;
+    w.GetClientRect(&rc);
+    platform::testinput::SendMouse(w.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None,
+                                   rc.CenterPoint());
+    platform::testinput::SendClick(w.GetSafeHwnd(), rc.CenterPoint());
+    platform::PumpPending();
+}
+
+// A menu item of the main menu (any depth) whose text starts with `prefix`; 0 when none.
+UINT FindMenuCommand(HMENU menu, const CString& prefix) {
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (const UINT id = FindMenuCommand(sub, prefix)) return id;
+            continue;
+        }
+        char16_t buf[128] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), buf, 127, MF_BYPOSITION);
+        if (CString(buf).Find(prefix) == 0) return GetMenuItemID(menu, i);
+    }
+    return 0;
+}
+
+// Whether the menu (any depth) has an item sending `id`.
+bool HasMenuCommand(HMENU menu, UINT id) {
+    for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (HasMenuCommand(sub, id)) return true;
+        } else if (GetMenuItemID(menu, i) == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The page list as the page manager shows it (its rows, the default page marked).
+std::string PageManagerRows(CMainView& view, const std::function<void(CDlgPageManage&)>& more = nullptr) {
+    std::string rows;
+    CDlgPageManage::SetShowHook([&](CDlgPageManage& dlg) {
+        if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        if (more) more(dlg);
+        if (auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998)))
+            for (int i = 0; i < list->GetCount(); ++i) {
+                CString text;
+                list->GetText(i, text);
+                rows += (rows.empty() ? "" : "|") + U8(text);
+            }
+        if (CWnd* close = dlg.GetDlgItem(IDOK)) ClickCentre(*close);
+    });
+    view.SendMessage(WM_COMMAND, 33206, 0);
+    platform::PumpPending();
+    CDlgPageManage::SetShowHook(nullptr);
+    return rows;
+}
+
+void ClickListRow(CDlgPageManage& dlg, int row) {
+    auto* list = dynamic_cast<CListBox*>(dlg.GetDlgItem(998));
+    if (!list) return;
+    RECT r{};
+    list->GetItemRect(row, &r);
+    platform::testinput::SendClick(list->GetSafeHwnd(), POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    platform::PumpPending();
+}
+
+std::vector<CKLineView*> PageCharts(CMainView& view) {
+    std::vector<IBusinessWnd*> panes;
+    CMainView::FindBusinessWnds(view.GetRoot(), BUSINESS_KLINE_VIEW, panes);
+    std::vector<CKLineView*> out;
+    for (IBusinessWnd* p : panes)
+        if (auto* k = dynamic_cast<CKLineView*>(p)) out.push_back(k);
+    return out;
+}
+
+// The products of a watch-list, "-" when there is no list of that name.
+std::string ListItems(const CString& name) {
+    const CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    if (!zx.BlockExists(name)) return "-";
+    std::list<std::int32_t> items;
+    zx.GetBlockItems(name, items);
+    std::string ids;
+    for (std::int32_t id : items) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    return ids;
+}
+
+// The facts both starts write: what the user sees of each kept thing.
+void NoteKeptThings(CMainFrame& frame) {
+    CMainView& view = frame.m_wndView;
+    CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
+    KeepFact("lang", std::to_string(CLangPublic::GetInstance()->GetLang()));
+    KeepFact("skin", std::to_string(frame.m_nSkin));
+    KeepFact("chartmode", std::to_string(habit->m_nChartMode));
+    KeepFact("page", U8(view.GetPageName()));
+    KeepFact("kinds", Kinds(view.GetRoot()));
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    if (!charts.empty()) {
+        CKLineView* c = charts.front();
+        KeepFact("chart.product", std::to_string(c->GetProduct()));
+        KeepFact("chart.type", std::to_string(c->GetChartType()));
+        CKLineWnd& k = c->GetKLineWnd();
+        KeepFact("chart.kline.sub", k.m_vecSubSet.empty() || !k.m_vecSubSet[0] ? "" : U8(k.m_vecSubSet[0]->name));
+        KeepFact("chart.intraday.panes", std::to_string(c->GetFenShiWnd().GetPaneCount()));
+        KeepFact("chart.intraday.sub", U8(c->GetFenShiWnd().GetActivePaneIndicatorName()));
+        KeepFact("chart.tick.sub", U8(c->GetTickWnd().GetActivePaneIndicatorName()));
+        KeepFact("chart.intraday.lines", std::to_string(c->GetLineMgr(DCK_FENSHI, 0).m_lines.size()));
+    }
+    std::vector<IBusinessWnd*> boards;
+    CMainView::FindBusinessWnds(view.GetRoot(), BUSINESS_QUOTE_BOARD, boards);
+    std::string depth;
+    for (IBusinessWnd* b : boards) {
+        auto* pane = dynamic_cast<CReportPane*>(b);
+        depth += (depth.empty() ? "" : ",") + std::string(pane && pane->GetBoard() && !pane->GetBoard()->IsGridMode() ? "depth" : "grid");
+    }
+    KeepFact("boards", depth);
+    if (auto* tick = dynamic_cast<CFenbiView*>(view.FindFirstPane(BUSINESS_TICK_VIEW))) {
+        KeepFact("tickview.product", std::to_string(tick->GetProduct()));
+        KeepFact("tickview.strip", std::to_string(tick->GetTradeStrip().GetProduct()));
+    }
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    CDlgIndent* panel = host ? host->Panel() : nullptr;
+    KeepFact("panel.summary", panel ? std::to_string(panel->IsSummaryExpanded() ? 1 : 0) : "none");
+    const TradeSettingBlock& trade = CTradeData::GetInstance()->m_TradeSetting;
+    KeepFact("trade.fixedlots", std::to_string(trade.IsConstVol ? 1 : 0) + "/" + std::to_string(static_cast<int>(trade.ConstVol * 100 + 0.5)));
+    std::string hotkey;
+    for (HotKeyRecord* r : CConfig::GetInstance()->GetHotKeyList())
+        if (r && r->id == 1) hotkey = U8(CString(r->key));
+    KeepFact("hotkey.1", hotkey);
+    const CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    std::string lists;
+    for (const CString& name : zx.GetBlockNames()) {
+        std::list<std::int32_t> items;
+        zx.GetBlockItems(name, items);
+        std::string ids;
+        for (std::int32_t id : items) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+        lists += (lists.empty() ? "" : ";") + U8(name) + ":" + ids;
+    }
+    KeepFact("watchlists", lists);
+    KeepFact("watch.ListA", ListItems(u"ListA"));
+    KeepFact("watch.ListZ", ListItems(u"ListZ"));
+    // My Board under its name in the language of the start (and the simplified-Chinese one).
+    const std::string board = ListItems(LANG_TEXT(11985));
+    KeepFact("myboard", board != "-" ? board : ListItems(CTextRes::GetInstance()->LoadStringW(11985, 0)));
+}
+
+void ClickButton(CDialog& dlg, int id) {
+    if (CWnd* b = dlg.GetDlgItem(id); b && b->GetSafeHwnd()) ClickCentre(*b);
+}
+
+// A list-view row selected as a click does it.
+void ClickListViewRow(CListCtrl& list, int row) {
+    CRect r;
+    if (!list.GetSafeHwnd() || !list.GetItemRect(row, &r, LVIR_BOUNDS)) return;
+    platform::testinput::SendClick(list.GetSafeHwnd(), POINT{r.left + 8, r.CenterPoint().y});
+    platform::PumpPending();
+}
+
+// The watch-list manager: lists "ListA" (two products, the second moved up) and "ListZ" made,
+// then "ListZ" deleted, then OK.
+void EditWatchLists(CEditBlockStock& dlg) {
+    if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+    platform::PumpPending();
+    const auto newList = [&](const char16_t* name) {
+        DialogShowHook<CDlgEditBlockName>::Set([name](CDlgEditBlockName& n) {
+            platform::testinput::SendUserClick(n.m_edit.GetSafeHwnd(), POINT{5, 5});
+            platform::testinput::TypeText(n.m_edit.GetSafeHwnd(), name);
+            ClickButton(n, IDOK);
+        });
+        ClickButton(dlg, 2057);
+        DialogShowHook<CDlgEditBlockName>::Set(nullptr);
+    };
+    const auto choose = [&](const CString& name) {
+        for (int i = 0; i < dlg.m_comboBlock.GetCount(); ++i) {
+            CString text;
+            dlg.m_comboBlock.GetLBText(i, text);
+            if (text != name) continue;
+            dlg.m_comboBlock.SetCurSel(i);
+            dlg.OnBlockChanged();
+            platform::PumpPending();
+            return true;
+        }
+        return false;
+    };
+    newList(u"ListA");
+    newList(u"ListZ");
+    KeepFact("watch.chosen", choose(u"ListA") ? "1" : "0");
+    std::string added;
+    for (const char16_t* code : {u"XAUUSD", u"XAGUSD"}) {
+        platform::testinput::SendUserClick(dlg.m_editSearch.GetSafeHwnd(), POINT{5, 5});
+        dlg.m_editSearch.SetWindowText(u"");
+        platform::testinput::TypeText(dlg.m_editSearch.GetSafeHwnd(), code);
+        platform::PumpPending();
+        if (dlg.m_listAvail.GetItemCount() > 0) {
+            added += (added.empty() ? "" : ",") + std::to_string(dlg.m_listAvail.GetItemData(0));
+            ClickListViewRow(dlg.m_listAvail, 0);
+            ClickButton(dlg, 981);
+        }
+    }
+    KeepFact("watch.added", added);
+    // The second product moved to the top.
+    ClickListViewRow(dlg.m_listSelected, 1);
+    ClickButton(dlg, 1010);
+    std::string order;
+    for (int i = 0; i < dlg.m_listSelected.GetItemCount(); ++i)
+        order += (order.empty() ? "" : ",") + std::to_string(dlg.m_listSelected.GetItemData(i));
+    KeepFact("watch.listA", order);
+    if (choose(u"ListZ")) {
+        CDlgMessage::SetShowHook([](CDlgMessage& m) { m.EndDialog(IDOK); });
+        ClickButton(dlg, 2058);
+        CDlgMessage::SetShowHook(nullptr);
+    }
+    ClickButton(dlg, 2065);
+}
+
+void KeepChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    using namespace platform::testinput;
+    static int step = 0;
+    static int waited = 0;
+    static std::int32_t product = 0, first = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    std::vector<CKLineView*> charts = PageCharts(view);
+    const auto progress = [&](const std::string& what) {
+        static const auto start = std::chrono::steady_clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        g_keepFacts += "step" + std::to_string(step) + "=" + what + " +" + std::to_string(ms) + "ms\n";
+        WriteFacts(g_keepReport + ".progress", g_keepFacts);
+        ++step;
+        waited = 0;
+    };
+    switch (step) {
+    case 0: {
+        // The page's chart shows its history and the trade panel its lists.
+        if (charts.empty() || charts.front()->GetKLineWnd().VisibleCount() <= 1) return;
+        CTradeWindowHost* host = CTradeWindowHost::Current();
+        if ((!host || !host->Panel() || !host->Panel()->GetSafeHwnd()) && ++waited < 300) return;
+        first = charts.front()->GetProduct();
+        NoteKeptThings(*frame);
+        WriteFacts(g_keepReport + ".before", g_keepFacts);
+        g_keepFacts.clear();
+        progress("ready");
+        return;
+    }
+    case 1: {
+        // Tools > System Setup: two charts on a page, then OK.
+        CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) {
+            dlg.SelectTab(0);
+            if (dlg.m_page && dlg.m_page->m_picks[3].GetSafeHwnd()) ClickCentre(dlg.m_page->m_picks[3]);
+            ClickCentre(dlg.m_btnOk);
+        });
+        frame->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        progress("chartmode");
+        return;
+    }
+    case 2: {
+        // Tools > Hot Keys: the first action's key typed anew, then OK.
+        CDlgHotKey::SetShowHook([](CDlgHotKey& dlg) {
+            KeepFact("hotkey.edit", std::to_string(dlg.EndEdit(1, u"CTRL+F9")));
+            ClickCentre(dlg.m_btnOk);
+        });
+        frame->SendMessage(WM_COMMAND, 32936, 0);
+        platform::PumpPending();
+        CDlgHotKey::SetShowHook(nullptr);
+        progress("hotkey");
+        return;
+    }
+    case 3: {
+        // The trade settings from the quote board's menu: fixed lots of 2.
+        const std::vector<CReportView*> boards = frame->PageBoards();
+        CGridCtrl* grid = boards.empty() ? nullptr : boards.front()->GetGridManager().GetGrid();
+        if (!grid) return;
+        platform::SetPopupMenuHook([](HMENU) -> UINT { return 51021; });
+        CRect cell;
+        grid->GetCellRect(grid->GetFixedRowCount(), 1, &cell);
+        SendMouse(grid->GetSafeHwnd(), Mouse::Press, Button::Right, cell.CenterPoint(), MK_RBUTTON);
+        SendMouse(grid->GetSafeHwnd(), Mouse::Release, Button::Right, cell.CenterPoint());
+        platform::PumpPending();
+        platform::SetPopupMenuHook(nullptr);
+        CTradeWindowHost* host = CTradeWindowHost::Current();
+        CDlgTradeSetting* dlg = host ? host->SettingsDlg() : nullptr;
+        if (!dlg || !dlg->GetSafeHwnd() || !dlg->IsWindowVisible()) {
+            if (++waited < 20) return;
+            progress("tradesetting:not shown");
+            return;
+        }
+        dlg->SelectPage(2);  // the "Lot settings" tab
+        ClickCentre(dlg->m_radioFixedLots);
+        dlg->m_comboLots.SetWindowText(u"2");
+        ClickCentre(dlg->m_btnOk);
+        progress("tradesetting");
+        return;
+    }
+    case 4: {
+        // The trade panel's summary folded or unfolded with its button.
+        CTradeWindowHost* host = CTradeWindowHost::Current();
+        CDlgIndent* panel = host ? host->Panel() : nullptr;
+        if (panel && panel->SummaryButton()) ClickCentre(*panel->SummaryButton());
+        KeepFact("panel.summary.set", panel ? std::to_string(panel->IsSummaryExpanded() ? 1 : 0) : "none");
+        progress("summary");
+        return;
+    }
+    case 5: {
+        // Another product picked on the board: a row below the first one.
+        const std::vector<CReportView*> boards = frame->PageBoards();
+        CGridCtrl* grid = boards.empty() ? nullptr : boards.front()->GetGridManager().GetGrid();
+        if (!grid || grid->GetRowCount() < grid->GetFixedRowCount() + 2) return;
+        // A row below the first that shows another product than the chart.
+        const std::int32_t shown = first;
+        int row = grid->GetFixedRowCount() + 1;
+        while (row + 1 < grid->GetRowCount() &&
+               (grid->GetItemData(row, 0) == 0 || static_cast<std::int32_t>(grid->GetItemData(row, 0)) == shown))
+            ++row;
+        product = static_cast<std::int32_t>(grid->GetItemData(row, 0));
+        CRect cell;
+        grid->GetCellRect(row, 1, &cell);
+        SendClick(grid->GetSafeHwnd(), cell.CenterPoint());
+        platform::PumpPending();
+        KeepFact("picked", std::to_string(product));
+        progress("product");
+        return;
+    }
+    case 6: {
+        // Indicators from the Analysis menu on each chart type of the first chart.
+        if (charts.empty()) return;
+        CKLineView* chart = charts.front();
+        IBusinessWnd::Activate(chart);
+        platform::PumpPending();
+        const auto add = [&](UINT type, const char16_t* name) {
+            frame->SendMessage(WM_COMMAND, type, 0);
+            platform::PumpPending();
+            view.RefreshMenuBar();
+            const UINT id = FindMenuCommand(view.GetMainMenu(), CString(name) + u" ");
+            KeepFact(std::string("indicator.") + U8(CString(name)), std::to_string(id));
+            if (id) frame->SendMessage(WM_COMMAND, id, 0);
+            platform::PumpPending();
+        };
+        add(33233, u"RSI");
+        add(33231, u"OBV");
+        add(33232, u"KDJ");
+        progress("indicators");
+        return;
+    }
+    case 7: {
+        // A segment drawn on the intraday chart with two clicks.
+        if (charts.empty()) return;
+        CKLineView* chart = charts.front();
+        CFenShiWnd& f = chart->GetFenShiWnd();
+        if (f.m_nDayCount <= 0 && ++waited < 100) return;
+        frame->SendMessage(WM_COMMAND, 700, 0);
+        platform::PumpPending();
+        CDrawLineMgr& mgr = chart->GetLineMgr(DCK_FENSHI, 0);
+        if (mgr.m_pChart) {
+            const RECT plot = mgr.m_pChart->PlotArea(0);
+            const POINT o = chart->GetScreen().GetWndOrigin(&f);
+            const HWND s = chart->GetScreen().GetSafeHwnd();
+            for (const POINT p : {POINT{plot.left + 60, plot.top + 40}, POINT{plot.left + 200, plot.top + 120}}) {
+                const POINT at{o.x + p.x, o.y + p.y};
+                SendMouse(s, Mouse::Move, Button::None, at);
+                SendMouse(s, Mouse::Press, Button::Left, at, MK_LBUTTON);
+                SendMouse(s, Mouse::Release, Button::Left, at);
+                chart->GetScreen().UpdateWindow();
+                platform::PumpPending();
+            }
+        }
+        KeepFact("lines.drawn", std::to_string(mgr.m_lines.size()));
+        progress("line");
+        return;
+    }
+    case 8: {
+        // The second chart switched to the market depth from the menu.
+        if (charts.size() >= 2) {
+            IBusinessWnd::Activate(charts[1]);
+            platform::PumpPending();
+            frame->SendMessage(WM_COMMAND, 33230, 0);
+            platform::PumpPending();
+        }
+        progress("depth");
+        return;
+    }
+    case 9: {
+        // Layout > Save Layout as "Keep1", typed into the dialog; then Manage Layouts: Keep1 moved
+        // above the system page and made the default page.
+        CDlgPageManage::SetShowHook([](CDlgPageManage& dlg) {
+            if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+            platform::PumpPending();
+            if (CWnd* edit = dlg.GetDlgItem(997)) {
+                platform::testinput::SendUserClick(edit->GetSafeHwnd(), POINT{5, 5});
+                edit->SetWindowText(u"");
+                platform::testinput::TypeText(edit->GetSafeHwnd(), u"Keep1");
+            }
+            if (CWnd* ok = dlg.GetDlgItem(IDOK)) ClickCentre(*ok);
+        });
+        // A selected row would ask to replace it: none is selected in a fresh dialog.
+        frame->SendMessage(WM_COMMAND, 33205, 0);
+        platform::PumpPending();
+        CDlgPageManage::SetShowHook(nullptr);
+        KeepFact("saved.kinds", Kinds(view.GetRoot()));
+        KeepFact("pages.managed", PageManagerRows(view, [](CDlgPageManage& dlg) {
+                     for (std::size_t i = 0; i < dlg.m_items.size(); ++i)
+                         if (dlg.m_items[i].name == u"Keep1") {
+                             ClickListRow(dlg, static_cast<int>(i));
+                             for (std::size_t up = 0; up < i; ++up)
+                                 if (CWnd* b = dlg.GetDlgItem(996)) ClickCentre(*b);
+                         }
+                     if (CWnd* b = dlg.GetDlgItem(2017)) ClickCentre(*b);
+                 }));
+        progress("pages");
+        return;
+    }
+    case 10: {
+        // Chart > Watch Lists.
+        DialogShowHook<CEditBlockStock>::Set(&EditWatchLists);
+        frame->SendMessage(WM_COMMAND, 33334, 0);
+        platform::PumpPending();
+        DialogShowHook<CEditBlockStock>::Set(nullptr);
+        progress("watch-lists");
+        return;
+    }
+    case 11: {
+        // The picked product added to My Board from the board's menu (a right click on its row).
+        const std::vector<CReportView*> boards = frame->PageBoards();
+        CGridCtrl* grid = boards.empty() ? nullptr : boards.front()->GetGridManager().GetGrid();
+        if (!grid) return;
+        for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row) {
+            if (static_cast<std::int32_t>(grid->GetItemData(row, 0)) != product) continue;
+            CRect cell;
+            grid->GetCellRect(row, 1, &cell);
+            platform::SetPopupMenuHook([](HMENU) -> UINT { return 50006; });
+            SendMouse(grid->GetSafeHwnd(), Mouse::Press, Button::Right, cell.CenterPoint(), MK_RBUTTON);
+            SendMouse(grid->GetSafeHwnd(), Mouse::Release, Button::Right, cell.CenterPoint());
+            platform::PumpPending();
+            platform::SetPopupMenuHook(nullptr);
+            break;
+        }
+        progress("my board");
+        return;
+    }
+    case 12:
+        // View > Language > English, then View > Skin > white, from the menu.
+        frame->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
+        platform::PumpPending();
+        frame->SendMessage(WM_COMMAND, ID_SKIN_FIRST + 1, 0);
+        platform::PumpPending();
+        progress("language and skin");
+        return;
+    default: {
+        ::KillTimer(nullptr, timer);
+        NoteKeptThings(*frame);
+        WriteFacts(g_keepReport, g_keepFacts);
+        // System > Quit: the menu item's own command.
+        const UINT quit = HasMenuCommand(GetSubMenu(view.GetMainMenu(), 0), ID_APP_EXIT_CMD) ? ID_APP_EXIT_CMD : 0;
+        if (!quit) std::fprintf(stderr, "the System menu has no Quit\n");
+        frame->PostMessage(WM_COMMAND, quit, 0);
+        return;
+    }
+    }
+}
+
+void KeepReadTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    // The page and the trade panel are up, the chart's history in.
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    CKLineView* chart = charts.empty() ? nullptr : charts.front();
+    const bool shown = chart && (chart->GetChartType() == CT_INTRADAY ? chart->GetFenShiWnd().m_nDayCount > 0
+                                 : chart->GetChartType() == CT_TICK   ? chart->GetTickWnd().HasTicks()
+                                                                      : chart->GetKLineWnd().VisibleCount() > 1);
+    const bool ready = shown && host && host->Panel() && host->Panel()->GetSafeHwnd();
+    if (!ready && ++waited < 300) return;
+    ::KillTimer(nullptr, timer);
+    NoteKeptThings(*frame);
+    KeepFact("pages", PageManagerRows(view));
+    WriteFacts(g_keepReport, g_keepFacts);
+    const UINT quit = HasMenuCommand(GetSubMenu(view.GetMainMenu(), 0), ID_APP_EXIT_CMD) ? ID_APP_EXIT_CMD : 0;
+    if (!quit) std::fprintf(stderr, "the System menu has no Quit\n");
+    frame->PostMessage(WM_COMMAND, quit, 0);
+}
+
+
 // ---- hidden to the tray and back -------------------------------------------------------------
 
 std::string g_trayReport;
@@ -1170,6 +1677,7 @@ public:
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
+        if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
@@ -1220,6 +1728,9 @@ int main(int argc, char** argv) {
             g_trayReport = argv[++i];
         } else if (a == "--switch-account" && i + 1 < argc) {
             g_accountReport = argv[++i];
+        } else if (a == "--keep" && i + 2 < argc) {
+            g_keepStage = std::atoi(argv[++i]);
+            g_keepReport = argv[++i];
         } else if (a == "--split-page") {
             g_split = true;
         } else if (a == "--move-board-column") {

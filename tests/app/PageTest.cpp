@@ -4,6 +4,7 @@
 // ones refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "dlg/DlgMessage.h"
 #include "dlg/KlineDlgEditIndecator.h"
 #include "dlg/DlgPageManage.h"
+#include "dlg/DlgSysSetting.h"
 #include "data/Data.h"
 #include "formula/CFormularContent.h"
 #include "formula/FormulaHost.h"
@@ -47,6 +49,7 @@
 #include "platform/WinApp.h"
 #include "chart/DrawLineTypes.h"
 #include "views/KLineView.h"
+#include "views/FenbiView.h"
 #include "dlg/DialogLOGGSSM.h"
 #include "views/PageLayoutBlob.h"
 #include "views/ReportPane.h"
@@ -115,6 +118,7 @@ protected:
         CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
         habit->WriteInt(u"MainGrid", u"LeftFrameWidth", 300);
         habit->WriteInt(u"MainGrid", u"ReportViewShow", 1);
+        habit->WriteInt(u"PageManage", u"SystemPageRow", 0);
         habit->m_nLeftFrameWidth = 300;
         habit->m_nChartMode = 0;
     }
@@ -610,30 +614,36 @@ TEST_F(PageTest, ManagePagesReordersDeletesAndSetsTheDefaultThroughTheDialog) {
     EXPECT_EQ(view().GetPageList().front().nIndex, 1);
     EXPECT_EQ(view().GetPageList().back().nIndex, 2);
 
-    // The system page chosen as default below a user page: no user page keeps the mark.
+    // The system page keeps the row it was given; chosen as default below the user pages, no
+    // user page keeps the mark.
     manage([&](CDlgPageManage& dlg) {
-        EXPECT_EQ(rows(dlg), (std::vector<std::string>{system, "丙" + mark, "甲"}));
-        pick(dlg, 0);
-        press(dlg, 1012);
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙" + mark, system, "甲"}));
         pick(dlg, 1);
+        press(dlg, 1012);
+        pick(dlg, 2);
         press(dlg, 2017);
-        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙", system + mark, "甲"}));
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙", "甲", system + mark}));
         press(dlg, 1);
     });
     EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 0}}));
     manage([&](CDlgPageManage& dlg) {
-        pick(dlg, 2);
+        pick(dlg, 1);
         press(dlg, 2017);
         press(dlg, 1);
     });
     EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 1}}));
 
-    // A new main window reads the stored list.
+    // A new main window reads the stored list, and the dialog shows the pages in the order they
+    // were left in.
     frame_->DestroyWindow();
     frame_ = kvz3test::ShowMainFrame();
     ASSERT_TRUE(frame_);
     view().LoadPageList();
     EXPECT_EQ(names(), (std::vector<std::pair<std::string, int>>{{"丙", 0}, {"甲", 1}}));
+    manage([&](CDlgPageManage& dlg) {
+        EXPECT_EQ(rows(dlg), (std::vector<std::string>{"丙", "甲" + mark, system}));
+        press(dlg, 1);
+    });
 }
 
 // The charts' floating drawing palettes do not stay on screen when the main window hides (the
@@ -1100,4 +1110,153 @@ TEST_F(PageTest, ChartGroupItemsRebuildThePage) {
         EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nChartMode, static_cast<int>(c.command - 8006));
     }
     CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+}
+
+// Without a page of his own as the start page, the next start shows the page as the user left it
+// (kept as the latest page at the exit), not the system page again; a start page of his own wins.
+TEST_F(PageTest, WithoutADefaultPageTheNextStartShowsThePageAsItWasLeft) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    IBusinessWnd* chart = view().FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_TRUE(chart);
+    Pane(BWC_SPLIT_H, chart);
+    std::vector<int> left = Kinds(view().GetRoot());
+    std::replace(left.begin(), left.end(), 13, 0);  // the tool strip is kept as an empty pane
+    view().SaveLatestPage();
+    view().SavePageList();
+    const auto restart = [this] {
+        frame_->DestroyWindow();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        view().LoadPageList();
+        view().OpenStartPage();
+        platform::PumpPending();
+    };
+    restart();
+    EXPECT_EQ(Kinds(view().GetRoot()), left);
+    EXPECT_EQ(view().GetPageName(), CTextRes::GetInstance()->LoadStringW(18316, 1));
+
+    // A page of his own made the start page opens instead.
+    view().InitDefaultPage();
+    ASSERT_NE(view().SavePageLayout(u"甲", 0, 1, nullptr), 0);
+    std::list<_LayoutInfo> pages = view().GetPageList();
+    pages.push_back(_LayoutInfo{u"甲", 2, 1});
+    view().SetPageList(pages);
+    view().SavePageList();
+    restart();
+    EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, 2, 0, 12}));
+    EXPECT_EQ(U8(view().GetPageName()), "甲");
+}
+
+// The tick view of a restored page shows the product of the page's chart, in its list and its
+// trade strip, as when the product is picked.
+TEST_F(PageTest, ARestoredPagesTickViewShowsTheProductOfItsChart) {
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(chart);
+    const std::int32_t other = 0x333031;
+    view().LinkProduct(other, nullptr);
+    platform::PumpPending();
+    ASSERT_EQ(chart->GetProduct(), other);
+    ASSERT_NE(view().SavePageLayout(u"银", 0, 1, nullptr), 0);
+    view().SetPageList({_LayoutInfo{u"银", 0, 1}});
+    view().SavePageList();
+
+    frame_->DestroyWindow();
+    frame_ = kvz3test::ShowMainFrame();
+    ASSERT_TRUE(frame_);
+    view().LoadPageList();
+    view().OpenStartPage();
+    platform::PumpPending();
+    auto* restored = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+    auto* tick = dynamic_cast<CFenbiView*>(view().FindFirstPane(BUSINESS_TICK_VIEW));
+    ASSERT_TRUE(restored && tick);
+    EXPECT_EQ(restored->GetProduct(), other);
+    EXPECT_EQ(tick->GetProduct(), other);
+    EXPECT_EQ(tick->GetTradeStrip().GetProduct(), other);
+}
+
+// Every OK of Tools > System Setup leaves the page's charts as they are when the chart mode did
+// not change: the second to fourth charts keep their products and periods; a changed mode lays the
+// page out again.
+TEST_F(PageTest, SystemSetupOkKeepsTheChartsWhileTheChartModeStays) {
+    using namespace platform::testinput;
+    CUserUsageHabit::GetInstance()->SetChartMode(2);
+    view().InitDefaultPage();
+    platform::PumpPending();
+    CLayoutManager& layout = view().GetLayoutManager();
+    std::vector<IBusinessWnd*> charts = layout.RegisteredViews();
+    ASSERT_EQ(charts.size(), 4u);
+    auto* second = dynamic_cast<CKLineView*>(charts[1]);
+    ASSERT_TRUE(second);
+    second->LoadProduct(0x333031, 0, CT_NONE, 0);
+    second->GetKLineWnd().SetPeriod(7, TRUE);
+    const auto facts = [&layout] {
+        std::vector<std::pair<int, int>> out;
+        for (IBusinessWnd* c : layout.RegisteredViews())
+            if (auto* k = dynamic_cast<CKLineView*>(c)) out.emplace_back(k->GetProduct(), k->GetKLineWnd().m_nPeriod);
+        return out;
+    };
+    const std::vector<std::pair<int, int>> before = facts();
+    ASSERT_EQ(before[1], (std::pair<int, int>{0x333031, 7}));
+    const auto ok = [this] {
+        int shown = 0;
+        CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+            ++shown;
+            CRect rc;
+            dlg.m_btnOk.GetClientRect(&rc);
+            SendClick(dlg.m_btnOk.GetSafeHwnd(), rc.CenterPoint());
+        });
+        frame_->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        EXPECT_EQ(shown, 1);
+    };
+    ok();
+    ok();
+    EXPECT_EQ(layout.RegisteredViews(), charts) << "the same charts";
+    EXPECT_EQ(facts(), before);
+    // Another chart mode does lay the page out.
+    CUserUsageHabit::GetInstance()->SetChartMode(1);
+    EXPECT_EQ(frame_->ApplyChartMode(), 2);
+    EXPECT_EQ(layout.RegisteredViews().size(), 2u);
+    EXPECT_EQ(frame_->ApplyChartMode(), 2);
+}
+
+// Indicators the user adds on the K-line, intraday and tick charts are there again in the charts of
+// the next start, the pane an indicator opened included.
+TEST_F(PageTest, IndicatorsAddedOnTheChartsComeBackAtTheNextStart) {
+    LoadBuiltInLibrary();
+    view().InitDefaultPage();
+    platform::PumpPending();
+    auto* chart = dynamic_cast<CKLineView*>(view().GetLayoutManager().GetPrimary());
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->GetFenShiWnd().GetPaneCount(), 1) << "the intraday chart starts without an indicator pane";
+    chart->GetFenShiWnd().SetIndicator(u"KDJ");
+    chart->GetKLineWnd().SetIndicator(u"RSI");
+    chart->GetTickWnd().SetIndicator(u"OBV");
+    // Kept as a page of his own too, the start page of the next start.
+    ASSERT_NE(view().SavePageLayout(u"甲", 0, 1, nullptr), 0);
+    view().SetPageList({_LayoutInfo{u"甲", 0, 1}});
+    view().SavePageList();
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "the saved page" : "the system page");
+        frame_->DestroyWindow();
+        frame_ = kvz3test::ShowMainFrame();
+        ASSERT_TRUE(frame_);
+        if (saved) {
+            view().LoadPageList();
+            view().OpenStartPage();
+        } else {
+            view().InitDefaultPage();
+        }
+        platform::PumpPending();
+        chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+        ASSERT_TRUE(chart);
+        EXPECT_EQ(chart->GetFenShiWnd().GetPaneCount(), 2);
+        EXPECT_EQ(U8(chart->GetFenShiWnd().GetActivePaneIndicatorName()), "KDJ");
+        EXPECT_EQ(U8(chart->GetKLineWnd().m_vecSubSet[0]->name), "RSI");
+        EXPECT_EQ(U8(chart->GetTickWnd().GetActivePaneIndicatorName()), "OBV");
+    }
 }

@@ -246,9 +246,11 @@ TEST_F(TickListTest, FullListBlocksAndRowsFollowTheSize) {
     screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 500, 80});
     full.SetActive(TRUE);
     full.SetProduct(stock);
+    // A page narrower than its top bar takes the volume filter on a second row of the bar: its
+    // cells start 40 pixels lower.
     struct Case {
         int w, h, blocks, rows;
-    } cases[] = {{500, 80, 1, 1}, {500, 79, 1, 1}, {500, 100, 1, 2}, {1000, 260, 3, 10}, {100, 300, 1, 12}};
+    } cases[] = {{700, 80, 2, 1}, {700, 79, 2, 1}, {700, 100, 2, 2}, {1000, 260, 3, 10}, {500, 140, 1, 2}, {100, 300, 1, 10}};
     for (const Case& c : cases) {
         screen->MoveWnd(&full, RECT{0, 0, c.w, c.h});
         EXPECT_EQ(full.Blocks(), c.blocks) << c.w << "x" << c.h;
@@ -260,8 +262,8 @@ TEST_F(TickListTest, FullListPagesThroughTheDay) {
     StoreRising(stock, 35);
     Host(600, 400);
     CFullFenBiWnd full;
-    // One block of ten rows: a page of ten ticks.
-    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 260});
+    // One block of ten rows (under a two-row top bar): a page of ten ticks.
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 300});
     full.SetActive(TRUE);
     full.SetProduct(stock);
     ASSERT_EQ(full.PageSize(), 10);
@@ -301,7 +303,7 @@ TEST_F(TickListTest, FullListFiltersByVolume) {
                [](int i) { return 1000.0f * static_cast<float>(i + 1); });
     Host(600, 400);
     CFullFenBiWnd full;
-    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 260});
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 300});
     full.SetActive(TRUE);
     full.SetProduct(stock);
     full.m_check.SetCheck(BST_CHECKED);

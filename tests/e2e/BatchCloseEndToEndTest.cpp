@@ -13,6 +13,7 @@
 #include "Gold/GoldTrader/DlgPingCang.h"
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "core/ColorManager.h"
+#include "grid/GridCellBase.h"
 #include "grid/InPlaceEdit.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -326,6 +327,13 @@ TEST_F(BatchCloseE2E, TheIdColumnIsHeadedPositionIdInEveryLanguage) {
         CTextRes::GetInstance()->SetLangType(l);
         close->ChangeLanguage();
         EXPECT_EQ(U8(close->m_gridBatch.GetItemText(0, CDlgPingCang::BATCH_ID)), heading[l]) << l;
+        // Every heading reads whole in its column.
+        for (int c = 1; c < 5; ++c) {
+            CGridCellBase* cell = close->m_gridBatch.GetCell(0, c);
+            ASSERT_TRUE(cell);
+            EXPECT_LE(cell->GetTextExtent(cell->GetText()).cx, close->m_gridBatch.GetColumnWidth(c))
+                << l << " column " << c << " " << U8(CString(cell->GetText()));
+        }
         if (l >= 2) platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + (l == 2 ? "/heading_en.png" : "/heading_vi.png"));
     }
     CTextRes::GetInstance()->SetLangType(lang);

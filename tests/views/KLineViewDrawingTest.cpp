@@ -92,6 +92,55 @@ protected:
     }
 };
 
+// A saved page's chart shows the page's own drawn lines when the page is restored, on the K-line,
+// intraday and tick charts alike, whatever the product's line files hold by then; the files are
+// left as they are.
+TEST_F(KLineViewDrawingTest, ARestoredPageShowsItsOwnDrawnLines) {
+    StoreBars(id, 200);
+    StoreIntradayDay(1772409600 + 86400);
+    StoreTicks(0, 2000);
+    page = std::make_unique<ChartHost>(1002, 702);
+    view = std::make_unique<CKLineView>();
+    view->SetChartNumber(1);
+    ASSERT_TRUE(view->CreatePane(page.get(), 100, u"KvzKLineView"));
+    view->MoveWindow(CRect(0, 0, 1000, 700));
+    view->LoadProduct(id, static_cast<int>(kKey), 0, 0);
+    const auto line = [](float price) {
+        DrawLineRecord r;
+        r.type = DLT_HORIZONTAL;
+        r.begin.price = r.end.price = price;
+        return r;
+    };
+    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
+        CDrawLineMgr& mgr = view->GetLineMgr(kind, 0);
+        mgr.m_lines = {line(2001.5f)};
+        mgr.SaveLines();
+    }
+    PaneRecord* saved = view->SavePaneRecord();
+    ASSERT_TRUE(saved);
+    // The files change after the page was saved.
+    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
+        CDrawLineMgr& mgr = view->GetLineMgr(kind, 0);
+        mgr.m_lines = {line(1990.0f), line(1995.0f)};
+        mgr.SaveLines();
+    }
+    const std::string fileBefore = Read(platform::Utf16ToUtf8(view->GetLineMgr(DCK_KLINE, 0).GetFilePath().view()));
+    auto other = std::make_unique<CKLineView>();
+    other->SetChartNumber(1);
+    ASSERT_TRUE(other->CreatePane(page.get(), 101, u"KvzKLineView"));
+    other->MoveWindow(CRect(0, 0, 1000, 700));
+    other->RestorePaneRecord(saved);
+    FreePaneRecord(saved);
+    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
+        SCOPED_TRACE(kind);
+        const std::vector<DrawLineRecord>& lines = other->GetLineMgr(kind, 0).m_lines;
+        ASSERT_EQ(lines.size(), 1u) << "the page's line, not the file's two";
+        EXPECT_FLOAT_EQ(lines[0].begin.price, 2001.5f);
+    }
+    EXPECT_EQ(Read(platform::Utf16ToUtf8(view->GetLineMgr(DCK_KLINE, 0).GetFilePath().view())), fileBefore);
+    other.reset();
+}
+
 // Line Attributes opened from the K-line chart's line: the anchor price, a float, reads with
 // the product's price digits, not with every digit the float holds.
 TEST_F(KLineViewDrawingTest, LineAttributesShowTheAnchorPriceWithTheProductsDigits) {

@@ -118,9 +118,9 @@ BOOL CDlgPingCang::OnInitDialog() {
         c->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_textFont.GetSafeHandle()), TRUE);
     m_gridBatch.Create(CRect(390, 51, 390 + kBatchGridWidth, 251), this, 1376, nullptr);
     InitSkinGrid(&m_gridBatch, 0, 5, 10138);
-    // The id column is wide enough for the broker's position ids, the price column for its
-    // header in Arial-metric faces.
-    static const int kColumnWidths[] = {40, 66, 50, 82, 70};
+    // The id column is wide enough for its "Position ID" heading in every language, the price
+    // column for its header in Arial-metric faces; the tick box needs little.
+    static const int kColumnWidths[] = {30, 86, 46, 82, 64};
     for (int c = 0; c < 5; ++c) m_gridBatch.SetColumnWidth(c, kColumnWidths[c]);
     m_gridBatch.SetEditable(TRUE);
     m_gridBatch.SetNumericEditColumn(BATCH_LOTS);
