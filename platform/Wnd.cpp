@@ -1190,6 +1190,9 @@ HWND GetFocus() {
     if (QWidget* popup = QApplication::activePopupWidget();
         popup && focus && (popup == focus || popup->isAncestorOf(focus)) && platform::detail::IsComboPopup(popup))
         if (const HWND last = platform::detail::LastFocusWindow(); IsWindow(last)) return last;
+    // A disabled edit box clicked last holds the keyboard (and takes no keys).
+    if (!focus)
+        if (const HWND parked = platform::detail::ParkedKeyboardWindow()) return parked;
     return platform::detail::HwndOfWidget(focus);
 }
 

@@ -125,7 +125,10 @@ void CConfig::LoadTradeServers() {
                                    IniInt(ver, u"Version", u"ThirdVer", 0));
 }
 
-void CConfig::LoadClientLogLevel() { m_nClientLogLevel = IniInt(GetTessfeedIni(), u"log", u"client_loglevel", 0); }
+void CConfig::LoadClientLogLevel() {
+    m_nClientLogLevel = IniInt(GetTessfeedIni(), u"log", u"client_loglevel", 0);
+    SetLogLevel(m_nClientLogLevel);
+}
 
 void CConfig::LoadPhonePrefix() {
     m_strPhonePrefix = IniText(GetAppDir() + u"config/zpclt.ini", u"PhoneAccount", u"prevnum", u"86");

@@ -95,6 +95,7 @@ public:
     CString GetTradeServerIni() const;         // <program>/config/<env>/zpsvr.ini
     CString GetTessfeedIni() const;            // <program>/config/<env>/tessfeed.ini
     void LoadTradeServers();
+    // Rereads the environment's trace level and makes the trace log use it from now on.
     void LoadClientLogLevel();
     void LoadPhonePrefix();
     CString GetPhonePrefix() const { return m_strPhonePrefix; }
