@@ -49,6 +49,9 @@ public:
         if (!IsWindow(m_h)) return;
         dropped = true;
         QComboBox::showPopup();
+        // The toolkit may close the list by itself (another window shown): the box hears of it
+        // as of any closing.
+        if (QWidget* box = view()->parentWidget()) box->installEventFilter(this);
         if (hasEdit) {
             // The keyboard stays with the edit part while the list is open, as on Windows: the
             // list's keys are typed into the edit, which moves the choice or closes the list.
@@ -118,6 +121,11 @@ protected:
     }
 public:
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Hide && dropped && watched == view()->parentWidget()) {
+            dropped = false;
+            NotifyCommand(m_h, CBN_CLOSEUP);
+            return false;
+        }
         const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
         const bool listKey = hasEdit && dropped && (watched == view() || watched == view()->parentWidget());
         // The list's own handling (Enter choosing its highlighted row, say) starts at the shortcut

@@ -44,6 +44,50 @@ HWND g_capture = nullptr;
 
 using platform::detail::ToQ;
 
+// An open drop-down list closes when another window takes the activation or the focus, as its
+// box loses the focus on Windows. `to` is the widget that takes it.
+void CloseDropDownsFor(const QWidget* to) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!platform::detail::IsComboPopup(popup) || (to && (popup == to || popup->isAncestorOf(to)))) return;
+    auto* box = qobject_cast<QComboBox*>(popup->parentWidget());
+    if (box && to && box->window() == to && to->isWindow()) return;  // its own window coming forward
+    if (box) box->hidePopup();
+    else popup->close();
+}
+
+// Owned windows stay above their owner, as Windows keeps them: raising a top-level window raises
+// the visible windows it owns after it, and theirs after them. The list of top-level windows
+// keeps the same order (bottom first), which is the stacking where there is no window system.
+void RaiseWithOwned(QWidget* win) {
+    win->raise();
+    if (const HWND h = platform::detail::HwndOfWidget(win)) {
+        auto& tops = TopLevels();
+        if (auto it = std::find(tops.begin(), tops.end(), h); it != tops.end()) {
+            tops.erase(it);
+            tops.push_back(h);
+        }
+    }
+    std::vector<QWidget*> owned;
+    for (QObject* o : win->children())
+        if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && w->isVisible() && platform::detail::HwndOfWidget(w))
+            owned.push_back(w);
+    for (QWidget* w : owned) RaiseWithOwned(w);
+}
+
+// The window that takes the keyboard when `win` is brought forward: a window held by a modal
+// dialog hands it to the enabled window it owns on top (the dialog), as a click on it would.
+QWidget* ActivationTarget(QWidget* win) {
+    if (win->isEnabled()) return win;
+    const auto& tops = TopLevels();
+    for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+        QWidget* w = platform::detail::WidgetOf(*it);
+        if (!w || w == win || !w->isVisible() || !w->isEnabled()) continue;
+        for (QWidget* o = w->parentWidget(); o; o = o->parentWidget())
+            if (o == win) return w;
+    }
+    return win;
+}
+
 }  // namespace
 
 namespace platform::detail {
@@ -1065,10 +1109,11 @@ BOOL ShowWindow(HWND hWnd, int cmd) {
         w->setAttribute(Qt::WA_ShowWithoutActivating, false);
         break;
     default:
+        if (w->isWindow()) CloseDropDownsFor(w);
         w->show();
         if (w->isWindow()) {
-            w->raise();
-            w->activateWindow();
+            RaiseWithOwned(w);
+            ActivationTarget(w)->activateWindow();
         }
         break;
     }
@@ -1145,6 +1190,9 @@ HWND GetFocus() {
     if (QWidget* popup = QApplication::activePopupWidget();
         popup && focus && (popup == focus || popup->isAncestorOf(focus)) && platform::detail::IsComboPopup(popup))
         if (const HWND last = platform::detail::LastFocusWindow(); IsWindow(last)) return last;
+    // A disabled edit box clicked last holds the keyboard (and takes no keys).
+    if (!focus)
+        if (const HWND parked = platform::detail::ParkedKeyboardWindow()) return parked;
     return platform::detail::HwndOfWidget(focus);
 }
 
@@ -1155,16 +1203,18 @@ BOOL SetForegroundWindow(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return FALSE;
     QWidget* win = w->window();
+    CloseDropDownsFor(win);
     if (win->isMinimized()) win->showNormal();
-    win->raise();
-    win->activateWindow();
+    RaiseWithOwned(win);
+    ActivationTarget(win)->activateWindow();
     return TRUE;
 }
 
 BOOL BringWindowToTop(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return FALSE;
-    w->raise();
+    if (w->isWindow()) RaiseWithOwned(w);
+    else w->raise();
     return TRUE;
 }
 

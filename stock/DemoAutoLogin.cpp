@@ -57,6 +57,8 @@ bool CDemoAutoLogin::Start() {
 
     CConfig* config = CConfig::GetInstance();
     config->m_bDemo = true;
+    // This start stands for the login button: the demo environment's trace level from here on.
+    config->LoadClientLogLevel();
     CString name, password, reason;
     const bool haveAccount = ReadDemoAccount(DemoAccountPath(), name, password, reason);
     if (haveAccount) config->SetLoginInfo(name, CString(), 0);

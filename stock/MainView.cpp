@@ -167,11 +167,12 @@ bool CMainView::LoadLangMainMenu() {
     }
     if (m_hMainMenu) DestroyMenu(m_hMainMenu);
     m_hMainMenu = menu;
-    // Every interface language stays choosable (each menu resource lacks one of them, and a user
-    // who left simplified Chinese could otherwise never come back); with "only simplified
-    // Chinese" the traditional item goes.
+    // The language items in the order of the language numbers, each named in its own writing.
+    // Simplified Chinese is never offered here (it is chosen in the login window); with "only
+    // simplified Chinese" the traditional item goes too.
     CompleteLanguageMenu(menu);
     if (CClientConfig::GetInt(u"FUNCCTL", u"onlychsimple", 0) != 0) DeleteMenu(menu, 32861, MF_BYCOMMAND);
+    DeleteMenu(menu, 32860, MF_BYCOMMAND);
     if (CConfig::GetInstance()->m_bDemo) {
         DeleteMenu(menu, 33712, MF_BYCOMMAND);
         DeleteMenu(menu, 33780, MF_BYCOMMAND);

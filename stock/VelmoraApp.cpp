@@ -24,6 +24,7 @@
 #include "core/HttpRequest.h"
 #include "core/GeneralLog.h"
 #include "core/LangPublic.h"
+#include "views/ReportView.h"
 #include "core/StockPublic.h"
 #include "core/SystemIntegration.h"
 #include "core/TraceLog.h"
@@ -432,8 +433,10 @@ int CVelmoraApp::InitOtherInformation() {
     m_bPageOpened = true;
     m_strPageAccount = account;
     int kind = 0;
+    // An active board shows its block: the tab it shows, not the first tab, which would undo
+    // the tab a restored or kept page has (the message may also come after its tabs were rebuilt).
     if (CWnd* active = frame->GetActiveBusinessWnd(&kind); active && kind == BUSINESS_QUOTE_BOARD)
-        active->PostMessage(WM_USER + 200, 0, 0);
+        active->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
     frame->UpdateWindow();
     frame->m_wndView.RefreshMenuBar();
     frame->CreateKeyWizard();

@@ -2,7 +2,9 @@
 
 #include <QBitmap>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 
 #include "platform/Button.h"
@@ -52,13 +54,28 @@ const ControlClass kClasses[] = {
 void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
     WndState* st = StateOf(hwnd);
     if (!st || !st->parent || !inner) return;
+    // A disabled edit asks for a static text's colours, as on Win32, and unanswered shows the
+    // button face rather than a field to type in.
+    const bool disabledEdit =
+        (qobject_cast<QLineEdit*>(inner) || qobject_cast<QPlainTextEdit*>(inner)) && !inner->isEnabled();
+    if (disabledEdit && msg == WM_CTLCOLOREDIT) msg = WM_CTLCOLORSTATIC;
     CDC dc;
     dc.CreateCompatibleDC(nullptr);
     dc.SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
     const COLORREF bkBefore = dc.GetBkColor();
     const LRESULT brush = ::SendMessage(st->parent, msg, reinterpret_cast<WPARAM>(dc.m_hDC), reinterpret_cast<LPARAM>(hwnd));
     if (!IsWindow(hwnd)) return;
+    // The field's own colours are kept while it is disabled and come back when it is enabled.
     QPalette pal = inner->palette();
+    if (disabledEdit && !inner->property("kvzEnabledPalette").isValid()) {
+        inner->setProperty("kvzEnabledPalette", QVariant::fromValue(pal));
+        inner->setProperty("kvzEnabledFill", inner->autoFillBackground());
+    } else if (!disabledEdit && inner->property("kvzEnabledPalette").isValid()) {
+        pal = inner->property("kvzEnabledPalette").value<QPalette>();
+        inner->setAutoFillBackground(inner->property("kvzEnabledFill").toBool());
+        inner->setProperty("kvzEnabledPalette", QVariant());
+        inner->setProperty("kvzEnabledFill", QVariant());
+    }
     const QColor text = gdi::ToQColor(dc.GetTextColor());
     pal.setColor(QPalette::WindowText, text);
     pal.setColor(QPalette::Text, text);
@@ -74,6 +91,8 @@ void ApplyCtlColor(HWND hwnd, UINT msg, QWidget* inner) {
         }
     } else if (dc.GetBkColor() != bkBefore) {
         pal.setColor(QPalette::Base, gdi::ToQColor(dc.GetBkColor()));
+    } else if (disabledEdit) {
+        pal.setColor(QPalette::Base, gdi::ToQColor(::GetSysColor(COLOR_BTNFACE)));
     }
     // The box of a check box or radio button keeps the system's window face and mark whatever the
     // parent answers, as on Win32: only its label takes the colours, else a dark skin's box and a

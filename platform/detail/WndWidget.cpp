@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWindow>
@@ -22,6 +24,7 @@ namespace {
 std::vector<HWND> g_tracking;  // windows waiting for WM_MOUSELEAVE
 HWND g_lastFocus = nullptr;
 HWND g_liveChar = nullptr;  // the window a typed character is being delivered to
+HWND g_parked = nullptr;    // a disabled edit box clicked since the last focus change
 
 // Manual window move for WM_NCHITTEST == HTCAPTION where the window system cannot move it.
 struct DragMove {
@@ -128,6 +131,11 @@ void NotifyGeometry(HWND hwnd);
 }  // namespace
 
 HWND LastFocusWindow() { return g_lastFocus; }
+
+HWND ParkedKeyboardWindow() {
+    if (!g_parked || QApplication::focusWidget() || !IsWindow(g_parked)) return nullptr;
+    return g_parked;
+}
 
 bool TypingLiveChar(HWND hwnd) { return hwnd && g_liveChar == hwnd; }
 
@@ -331,6 +339,28 @@ bool WndWidget::event(QEvent* e) {
             if (m_frame) m_frame->StackBelowClient();
             break;
         default: break;
+        }
+    }
+    // A click on an edit box that is itself disabled ends there: it neither reaches the window
+    // behind the box nor leaves the keyboard with the window that had it, so keys typed "into"
+    // the box go nowhere (they would open the keyboard wizard of a chart behind it).
+    if (m_hwnd && m_inner && testAttribute(Qt::WA_ForceDisabled) && parentWidget() && parentWidget()->isEnabled() &&
+        (qobject_cast<QLineEdit*>(m_inner) || qobject_cast<QPlainTextEdit*>(m_inner))) {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+            if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window()) focus->clearFocus();
+            g_parked = m_hwnd;
+            e->accept();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            e->accept();
+            return true;
+        }
+        // Keys aimed at the box itself stop here too.
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            if (ParkedKeyboardWindow() == m_hwnd) HandleInput(e, false);
+            e->accept();
+            return true;
         }
     }
     // The windows of a window a modal dialog holds (and any disabled window) take no input, as on
@@ -582,6 +612,14 @@ bool WndWidget::HandleInput(QEvent* e, bool fromInner) {
         if (ke->isAutoRepeat() || !down) lp |= 1 << 30;
         if (!down) lp |= static_cast<LPARAM>(1u << 31);
         if (vk == 0 && ke->text().isEmpty()) return false;
+        // Keys after a click on a disabled edit box are that box's: it takes none of them, and
+        // they are no one else's (not the keyboard wizard's of the window behind it).
+        const HWND parked = fromInner ? nullptr : ParkedKeyboardWindow();
+        if (parked && WidgetOf(parked) && WidgetOf(parked)->window() == window()) {
+            bool unused = false;
+            DeliverInput(parked, msg, vk, lp, &unused);
+            return true;
+        }
         bool reached = true;
         // A character without a key of its own (an input method's) still makes WM_CHAR.
         const bool swallowed = vk ? DeliverInput(h, msg, vk, lp, &reached) : false;
@@ -606,6 +644,7 @@ bool WndWidget::HandleInput(QEvent* e, bool fromInner) {
         return fromInner ? consumed : true;
     }
     case QEvent::FocusIn: {
+        g_parked = nullptr;
         const HWND old = g_lastFocus;
         g_lastFocus = h;
         if (old == h) return false;

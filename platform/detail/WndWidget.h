@@ -146,6 +146,9 @@ void CancelLeaveTracking(HWND except);
 bool TypingLiveChar(HWND hwnd);
 // The window that last took the keyboard focus (through WM_SETFOCUS).
 HWND LastFocusWindow();
+// The disabled edit box last clicked, while no window has the focus since: the keyboard is its,
+// and it takes no keys.
+HWND ParkedKeyboardWindow();
 // The open list of a combo box (a toolkit popup that must not take the focus from the window).
 bool IsComboPopup(const QWidget* popup);
 void KillAllTimers(WndState* st);

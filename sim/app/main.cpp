@@ -81,6 +81,7 @@ bool WriteReadyMarker(const std::string& configDir, int feed, int gateway, int w
 
 int main(int argc, char** argv) {
     sim::FeedOptions opt;
+    opt.warmUp = true;
     // The symbols carry a largest deviation unless --max-deviation 0 asks for none (fills at any price).
     sim::GatewayOptions gw = sim::ProgramGatewayOptions();
     sim::WebOptions web;

@@ -104,6 +104,13 @@ bool FeedServer::Start() {
     stop_ = false;
     acceptThread_ = std::thread([this] { AcceptLoop(); });
     pushThread_ = std::thread([this] { PushLoop(); });
+    if (opt_.warmUp)
+        warmThread_ = std::thread([this] {
+            for (const auto& p : Products()) {
+                if (stop_) return;
+                MakeQuote(p, Now());
+            }
+        });
     return true;
 }
 
@@ -112,6 +119,7 @@ void FeedServer::Stop() {
     if (listenFd_ >= 0) ::shutdown(listenFd_, SHUT_RDWR);
     if (acceptThread_.joinable()) acceptThread_.join();
     if (pushThread_.joinable()) pushThread_.join();
+    if (warmThread_.joinable()) warmThread_.join();
     DropAll();
     std::vector<std::thread> ts;
     {
@@ -205,8 +213,10 @@ PushedQuote FeedServer::MakeQuote(const SimProduct& p, std::int64_t t) const {
     double price = model_.Price(p, t);
     q.prevClose = static_cast<float>(model_.Price(p, dayStart - 1));
     q.open = static_cast<float>(open);
-    q.high = static_cast<float>(std::max(open, price));
-    q.low = static_cast<float>(std::min(open, price));
+    // The day's extremes of every price served so far, as its minute and day bars have them.
+    const auto [high, low] = model_.Extremes(p, dayStart, t + 1);
+    q.high = static_cast<float>(high);
+    q.low = static_cast<float>(low);
     q.price = static_cast<float>(price);
     q.curVolume = static_cast<float>(model_.Volume(p, t));
     q.volume = static_cast<float>((t - dayStart) / 60 * 5 + 1);

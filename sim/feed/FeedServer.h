@@ -28,6 +28,9 @@ struct FeedOptions {
     bool refuseLogin = false;     // logins answered with a negative login state
     int dropAfterMs = 0;          // every connection is dropped this long after its login
     int maxConnections = 32;
+    // Works out the current day's highs and lows of every product at the start, so that the
+    // first market pages need not wait for them.
+    bool warmUp = false;
     // Every this many milliseconds (0: never) one piece of malformed data to every market
     // connection, the kinds in turn: a good quote cut in two halves sent apart, quotes out of
     // range (a price that is not a number, a negative buy price), a record of an unknown kind,
@@ -90,6 +93,7 @@ private:
     std::atomic<int> malformedSent_{0};
     std::thread acceptThread_;
     std::thread pushThread_;
+    std::thread warmThread_;
     mutable std::mutex mu_;
     std::vector<std::shared_ptr<Conn>> conns_;
     std::vector<std::thread> threads_;

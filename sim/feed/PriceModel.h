@@ -7,6 +7,9 @@
 #include "sim/common/ProductTable.h"
 
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -18,8 +21,15 @@ public:
     double Price(const SimProduct& p, std::int64_t t) const;
     // Volume traded in the second at t (small whole numbers).
     double Volume(const SimProduct& p, std::int64_t t) const;
-    // The bar covering [start, end): open, high, low, close, volume, amount.
-    KLineWireBar Bar(const SimProduct& p, std::int64_t start, std::int64_t end) const;
+    // The bar covering [start, end): open, high, low, close, volume, amount. With exact, high and
+    // low are the extremes of the price of every second in it (the prices quotes serve); without,
+    // of a sample of them (cheap, for long histories).
+    KLineWireBar Bar(const SimProduct& p, std::int64_t start, std::int64_t end, bool exact = true) const;
+    // Highest and lowest price of every second in [start, end) (end > start).
+    std::pair<double, double> Extremes(const SimProduct& p, std::int64_t start, std::int64_t end) const;
+    // Bars that start this long before the current trading day, or later, have exact extremes:
+    // the days the intraday chart and the minute history reach.
+    static constexpr std::int64_t kExactSpan = 14 * 86400;
 
     // Server bars of a kept period (35 one minute, 1 five minutes, 4 sixty minutes, 5 day), in time
     // order. Minute and hour bars are labelled with the end of their interval, day bars with 00:00
@@ -34,6 +44,16 @@ public:
 private:
     double Noise(std::uint64_t product, int octave, double x) const;
     std::uint64_t seed_;
+
+    // Extremes of whole minutes, computed once: one table of a day's 1440 minutes per product and
+    // day (minutes counted from the epoch), the oldest tables dropped past a bound.
+    struct MinuteTable {
+        std::vector<float> high, low;  // NaN until computed
+        std::uint64_t used = 0;
+    };
+    mutable std::mutex cacheMu_;
+    mutable std::map<std::pair<std::int32_t, std::int64_t>, MinuteTable> minutes_;
+    mutable std::uint64_t useCount_ = 0;
 };
 
 // Tick index of a time: one tick every 5 seconds counted from 2020-01-01.

@@ -39,23 +39,14 @@ FenBiColumns ComputeFenBiColumns(int width, bool volume) {
 
 namespace {
 
-// A limit as typed: digits with K (thousand) and M (million); empty reads 0. False for any other
+// A limit as typed: digits only (the boxes take no other key); empty reads 0. False for any other
 // character or a value no volume reaches.
 bool ReadLimit(const CString& text, std::int64_t* out) {
     std::int64_t v = 0;
     for (int i = 0; i < text.GetLength(); ++i) {
         const char16_t ch = text[i];
-        int zeros = 0;
-        if (ch >= u'0' && ch <= u'9') {
-            v = v * 10 + (ch - u'0');
-        } else if (ch == u'K') {
-            zeros = 3;
-        } else if (ch == u'M') {
-            zeros = 6;
-        } else {
-            return false;
-        }
-        for (int z = 0; z < zeros; ++z) v *= 10;
+        if (ch < u'0' || ch > u'9') return false;
+        v = v * 10 + (ch - u'0');
         if (v > INT_MAX) return false;
     }
     *out = v;
@@ -109,9 +100,10 @@ void CFullFenBiWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     const RECT check{340, 10, 355, 26}, from{390, 10, 450, 31}, to{470, 10, 530, 31};
     m_check.Create(u"", WS_CHILD | BS_AUTOCHECKBOX, check, screen, kCheckId);
     screen->AddChildCtrl(this, &m_check, kCheckId, TRUE, CString(), check);
-    m_editFrom.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL, from, screen, kFromId);
+    // A volume is a whole number: the boxes take digits only.
+    m_editFrom.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL | ES_NUMBER, from, screen, kFromId);
     screen->AddChildCtrl(this, &m_editFrom, kFromId, TRUE, CString(), from);
-    m_editTo.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL, to, screen, kToId);
+    m_editTo.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL | ES_NUMBER, to, screen, kToId);
     screen->AddChildCtrl(this, &m_editTo, kToId, TRUE, CString(), to);
     PlaceTopBar();
     screen->SetWndTimer(this, 0, 500);
@@ -150,10 +142,21 @@ void CFullFenBiWnd::PlaceTopBar() {
     const int d = wide ? 100 : 0;
     m_pScreen->MoveWnd(&m_buttons[0], wide ? RECT{e + 220, 0, e + 320, 40} : RECT{e + 220, 0, e + 270, 40});
     m_pScreen->MoveWnd(&m_buttons[1], wide ? RECT{e + 322, 0, e + 402, 40} : RECT{e + 272, 0, e + 302, 40});
-    m_pScreen->MoveChildCtrl(this, &m_check, RECT{e + d + 340, 10, e + d + 355, 26});
-    m_pScreen->MoveChildCtrl(this, &m_editFrom, RECT{e + d + 390, 10, e + d + 450, 31});
-    m_pScreen->MoveChildCtrl(this, &m_editTo, RECT{e + d + 470, 10, e + d + 530, 31});
-    m_pScreen->MoveWnd(&m_buttons[2], RECT{e + d + 560, 0, e + d + 590, 40});
+    // The filter (box, two limits, apply) follows the paging buttons; on a page too narrow for
+    // that (a small screen) it takes a second row under them, so it stays in view.
+    int x = e + d + 340, y = 0;
+    const int oldTop = m_nTopBar;
+    m_nTopBar = kTopBar;
+    if (m_nWidth > 0 && x + 250 + 4 > m_nWidth) {
+        x = 10;
+        y = kTopBar;
+        m_nTopBar = 2 * kTopBar;
+    }
+    m_pScreen->MoveChildCtrl(this, &m_check, RECT{x, y + 10, x + 15, y + 26});
+    m_pScreen->MoveChildCtrl(this, &m_editFrom, RECT{x + 50, y + 10, x + 110, y + 31});
+    m_pScreen->MoveChildCtrl(this, &m_editTo, RECT{x + 130, y + 10, x + 190, y + 31});
+    m_pScreen->MoveWnd(&m_buttons[2], RECT{x + 220, y, x + 250, y + 40});
+    if (m_nTopBar != oldTop) m_bReloadOnTimer = 1;  // the rows per block change with the bar
 }
 
 void CFullFenBiWnd::SetActive(BOOL b) {
@@ -220,7 +223,7 @@ std::vector<CFullFenBiWnd::CellKey> CFullFenBiWnd::CellKeys() const {
 }
 
 RECT CFullFenBiWnd::CellRect(int k) const {
-    const int rows = RowsPerBlock(), x = (k / rows) * Pitch(), y = kCellTop + (k % rows) * kCell;
+    const int rows = RowsPerBlock(), x = (k / rows) * Pitch(), y = CellTop() + (k % rows) * kCell;
     return RECT{x, y, x + Pitch(), y + kCell};
 }
 
@@ -248,7 +251,7 @@ bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
     }
     if (static_cast<int>(changed.size()) > cells / 2) return false;
     if (shift != 0)
-        m_pScreen->ScrollWnd(this, RECT{1, kCellTop + 1, Blocks() * Pitch(), kCellTop + rows * kCell}, shift * kCell);
+        m_pScreen->ScrollWnd(this, RECT{1, CellTop() + 1, Blocks() * Pitch(), CellTop() + rows * kCell}, shift * kCell);
     for (int k : changed) {
         const RECT r = CellRect(k);
         m_pScreen->InvalidateWnd(0, this, &r);
@@ -272,12 +275,16 @@ void CFullFenBiWnd::UpdateLanguage() {
 
 void CFullFenBiWnd::OnSize(int cx, int cy) {
     const bool taller = cy != m_nHeight;
+    const bool wider = cx != m_nWidth;
     m_nWidth = cx;
     m_nHeight = cy;
+    if (wider) PlaceTopBar();
     if (!m_bData) return;
     if (taller) m_bReloadOnTimer = 1;
     m_cols = ComputeFenBiColumns(cx, VolumeShown());
 }
+
+COLORREF CFullFenBiWnd::ControlGround() const { return Kind(82); }
 
 bool CFullFenBiWnd::VolumeShown() const {
     SymbolInfo info;
@@ -332,7 +339,7 @@ void CFullFenBiWnd::OnFilterCheck() {
 
 int CFullFenBiWnd::Blocks() const { return m_nWidth >= Pitch() ? m_nWidth / Pitch() : 1; }
 
-int CFullFenBiWnd::RowsPerBlock() const { return m_nHeight > 79 ? (m_nHeight - kCellTop) / kCell : 1; }
+int CFullFenBiWnd::RowsPerBlock() const { return m_nHeight > CellTop() + 19 ? (m_nHeight - CellTop()) / kCell : 1; }
 
 bool CFullFenBiWnd::LoadPage(int nRetry, bool bRequest) {
     if (!m_bActive) {
@@ -511,19 +518,19 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
         dc->LineTo(0, m_nHeight);
         dc->MoveTo(right, 0);
         dc->LineTo(right, m_nHeight);
-        for (int y : {kTopBar, kCellTop}) {
+        for (int y : {TopBar(), CellTop()}) {
             dc->MoveTo(0, y);
             dc->LineTo(right, y);
         }
         for (int i = 1; i < blocks; ++i) {
-            dc->MoveTo(i * pitch, kTopBar);
+            dc->MoveTo(i * pitch, TopBar());
             dc->LineTo(i * pitch, m_nHeight);
         }
     }
     const bool volume = VolumeShown();
     SymbolInfo info;
     const int kind = CData::GetInstance()->GetDict().GetSymbolInfo(m_nId, &info) ? info.marketKey[2] : m_ticks.marketKey[2];
-    if (clip.top < kCellTop) {
+    if (clip.top < CellTop()) {
         FontScope font(dc, 5);
         CTextRes* texts = CTextRes::GetInstance();
         Text(dc, Title(), RECT{0, 0, m_nTitleWidth, kTopBar}, Colour(23), DT_LEFT);
@@ -531,12 +538,12 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
                       vol = texts->LoadStringW(20744, 1);
         for (int b = 0; b < blocks; ++b) {
             const int x = b * pitch;
-            Text(dc, timeHead, RECT{x + m_cols.timeX, kTopBar, x + m_cols.timeX + m_cols.timeW, kCellTop}, Colour(23),
+            Text(dc, timeHead, RECT{x + m_cols.timeX, TopBar(), x + m_cols.timeX + m_cols.timeW, CellTop()}, Colour(23),
                  DT_LEFT);
-            Text(dc, price, RECT{x + m_cols.priceX, kTopBar, x + m_cols.priceX + m_cols.priceW, kCellTop}, Colour(23),
+            Text(dc, price, RECT{x + m_cols.priceX, TopBar(), x + m_cols.priceX + m_cols.priceW, CellTop()}, Colour(23),
                  DT_CENTER);
             if (volume)
-                Text(dc, vol, RECT{x + m_cols.volumeX, kTopBar, x + m_cols.volumeX + m_cols.volumeW, kCellTop},
+                Text(dc, vol, RECT{x + m_cols.volumeX, TopBar(), x + m_cols.volumeX + m_cols.volumeW, CellTop()},
                      Colour(23), DT_CENTER);
         }
     }
@@ -545,7 +552,7 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
     for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i) {
         const TickRecord& t = m_ticks.records[static_cast<std::size_t>(i)];
         const int k = CellOf(i);
-        const int x = (k / rows) * pitch, y = kCellTop + (k % rows) * kCell;
+        const int x = (k / rows) * pitch, y = CellTop() + (k % rows) * kCell;
         // The texts may reach a little past their cell.
         if (x > clip.right || x + pitch < clip.left || y - 4 > clip.bottom || y + kCell + 4 < clip.top) continue;
         {

@@ -1,7 +1,7 @@
 // The full-page tick list ("Time && Sales"): a product's ticks in blocks of time, price and volume
 // columns side by side across the page, paged backwards and forwards through the stored ticks,
-// and optionally restricted to ticks whose volume lies within limits the user types ("5K",
-// "2M"). The K-line view shows it as its tick-list chart; the tick view shows it in place of its
+// and optionally restricted to ticks whose volume lies within limits the user types (whole
+// numbers). The K-line view shows it as its tick-list chart; the tick view shows it in place of its
 // tick list and trade strip.
 #pragma once
 
@@ -24,7 +24,7 @@ struct FenBiColumns {
 // spare width of the page is shared out among the columns.
 FenBiColumns ComputeFenBiColumns(int width, bool volume);
 
-// Reads the filter's two limits ("" = no limit; digits with K for thousands and M for millions).
+// Reads the filter's two limits ("" = no limit; digits only).
 // False, leaving the outputs alone, for a refused pair: other characters, a highest limit below
 // the lowest, a highest limit that reads as 0, or a value too large to be a volume.
 bool ParseVolumeFilter(const CString& lowest, const CString& highest, float* from, float* to);
@@ -34,8 +34,12 @@ public:
     static constexpr UINT kCheckId = 33685;
     static constexpr UINT kFromId = 33682;
     static constexpr UINT kToId = 33683;
+    // The top bar (title, paging, volume filter) and the row of column headings under it, on a
+    // page wide enough for the bar in one row; a narrower page takes the filter on a second row.
     static constexpr int kTopBar = 40;
     static constexpr int kCellTop = 60;
+    int TopBar() const { return m_nTopBar; }
+    int CellTop() const { return m_nTopBar + (kCellTop - kTopBar); }
     static constexpr int kCell = 20;
 
     CFullFenBiWnd();
@@ -51,6 +55,7 @@ public:
     void OnTimer(UINT id) override;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     void OnButtonClick(UINT id) override;
+    COLORREF ControlGround() const override;
 
     void SetHost(IFenBiHost* host) { m_pHost = host; }
     void SetActive(BOOL b);
@@ -93,6 +98,7 @@ public:
     int m_nTitleWidth = 230;
     int m_nTitleExtra = 0;
     CVirtualButton m_buttons[3];
+    int m_nTopBar = kTopBar;
     CButton m_check;
     CEdit m_editFrom, m_editTo;
 

@@ -571,7 +571,6 @@ CString CTradeWndEx::ProductTitle() const {
     SymbolInfo info;
     if (!CData::GetInstance()->GetDict().GetSymbolInfo(m_nProductId, &info)) return CString();
     const int mode = CConfig::GetInstance()->m_nDisplayMode;
-    if (mode == 1) return info.strNameCht;
     if (mode == 2) {
         const KVZ3_DATA_SYMBOL* sym = Symbol();
         if (sym && sym->SymbolType == 2) {
@@ -580,7 +579,7 @@ CString CTradeWndEx::ProductTitle() const {
             return GetTextAfterSlash(info.strCode);
         }
     }
-    return info.NameEng;
+    return CConfig::GetInstance()->ProductNameByMode(info.strNameChs, info.strNameCht, info.NameEng);
 }
 
 void CTradeWndEx::DrawEditFrame(CDC* dc, CTradeEdit2& edit, const RECT& up, const RECT& down) {

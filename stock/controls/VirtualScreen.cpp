@@ -4,6 +4,7 @@
 
 #include "grid/TitleTip.h"
 #include "platform/Cursor.h"
+#include "platform/Edit.h"
 #include "platform/ScrollBar.h"
 
 namespace {
@@ -173,6 +174,27 @@ void CVirtualScreen::PlaceChildCtrl(VirtualChildCtrl* record) {
     const POINT o = NodeOrigin(record->owner);
     const RECT r = Offset(record->rect, o.x, o.y);
     record->ctrl->MoveWindow(&r, TRUE);
+}
+
+HBRUSH CVirtualScreen::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    // A disabled edit box of a pane: grey, halfway between the pane's ground and mid grey, so that
+    // it reads as switched off on a dark ground as on a light one.
+    if (ctlColor == CTLCOLOR_STATIC && wnd && dc && dynamic_cast<CEdit*>(wnd) && !wnd->IsWindowEnabled()) {
+        for (const auto& [id, rec] : m_ctrlIds) {
+            if (rec->ctrl != wnd || !rec->owner || !rec->owner->pane) continue;
+            const COLORREF ground = rec->owner->pane->ControlGround();
+            if (ground == CLR_INVALID) break;
+            const COLORREF grey = RGB((GetRValue(ground) + 0x80) / 2, (GetGValue(ground) + 0x80) / 2, (GetBValue(ground) + 0x80) / 2);
+            if (grey != m_disabledEditColor || !m_disabledEditBrush.GetSafeHandle()) {
+                m_disabledEditBrush.DeleteObject();
+                m_disabledEditBrush.CreateSolidBrush(grey);
+                m_disabledEditColor = grey;
+            }
+            dc->SetBkColor(grey);
+            return static_cast<HBRUSH>(m_disabledEditBrush.GetSafeHandle());
+        }
+    }
+    return CWnd::OnCtlColor(dc, wnd, ctlColor);
 }
 
 void CVirtualScreen::AddChildCtrl(CVirtualWnd* pane, CWnd* ctrl, UINT id, BOOL visible, CString caption,

@@ -143,6 +143,7 @@ public:
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* pDC) override { return TRUE; }
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override { return FALSE; }
     void OnMouseMove(UINT flags, CPoint point) override;
     void OnMouseLeave() override;
@@ -163,6 +164,8 @@ public:
     void PaintOn(CDC* dc);
 
 private:
+    CBrush m_disabledEditBrush;
+    COLORREF m_disabledEditColor = CLR_INVALID;
     VirtualWndNode* FindNode(const CVirtualWnd* pane) const;
     bool IsNodeShown(const VirtualWndNode* node) const;
     RECT NodeVisibleRect(const VirtualWndNode* node) const;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/CmdTarget.h"
+#include "platform/GdiTypes.h"
 #include "platform/WinUser.h"
 
 class CDC;
@@ -46,4 +47,7 @@ public:
     virtual void OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) {}
     // Pre-translation of a message for one of the pane's registered controls; TRUE = handled.
     virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
+    // The ground the pane draws behind its registered controls (CLR_INVALID: none of its own); a
+    // disabled edit box among them is greyed against it.
+    virtual COLORREF ControlGround() const { return CLR_INVALID; }
 };

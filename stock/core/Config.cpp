@@ -125,7 +125,10 @@ void CConfig::LoadTradeServers() {
                                    IniInt(ver, u"Version", u"ThirdVer", 0));
 }
 
-void CConfig::LoadClientLogLevel() { m_nClientLogLevel = IniInt(GetTessfeedIni(), u"log", u"client_loglevel", 0); }
+void CConfig::LoadClientLogLevel() {
+    m_nClientLogLevel = IniInt(GetTessfeedIni(), u"log", u"client_loglevel", 0);
+    SetLogLevel(m_nClientLogLevel);
+}
 
 void CConfig::LoadPhonePrefix() {
     m_strPhonePrefix = IniText(GetAppDir() + u"config/zpclt.ini", u"PhoneAccount", u"prevnum", u"86");
@@ -245,10 +248,25 @@ void CConfig::CycleDisplayMode() {
     if (g_displayModeHook) g_displayModeHook();
 }
 
-void CConfig::ApplyLanguageToDisplayMode(int lang) {
+void CConfig::ApplyStartUpLanguage(int lang) {
     const int before = m_nDisplayMode;
     if (m_nDisplayMode == 0 || m_nDisplayMode == 1) m_nDisplayMode = lang == 1 ? 1 : 0;
     if (m_nDisplayMode != before && g_displayModeHook) g_displayModeHook();
+}
+
+void CConfig::ApplyLanguageToDisplayMode(int lang) {
+    const int before = m_nDisplayMode;
+    if (lang == 0 && m_nDisplayMode == 1) m_nDisplayMode = 0;
+    else if (lang == 1 && m_nDisplayMode == 0) m_nDisplayMode = 1;
+    if (m_nDisplayMode != before && g_displayModeHook) g_displayModeHook();
+}
+
+CString CConfig::ProductNameByMode(const CString& chs, const CString& cht, const CString& eng) const {
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    const CString* name = &eng;
+    if (m_nDisplayMode == 1) name = &cht;
+    else if (m_nDisplayMode == 0 && (lang == 0 || lang == 1)) name = &chs;
+    return name->IsEmpty() ? eng : *name;
 }
 
 // ---------------------------------------------------------------- load and save

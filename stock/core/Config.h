@@ -84,7 +84,8 @@ public:
     // default colour schemes and fonts.
     void LoadAtStartUp();
     // After the language switch has read the saved language.
-    void ApplyStartUpLanguage(int lang) { ApplyLanguageToDisplayMode(lang); }
+    // A name form 0 or 1 takes the Chinese script of the language (1 for traditional Chinese).
+    void ApplyStartUpLanguage(int lang);
 
     // ---- environments and servers
     CString GetEnvDir() const;                 // <program>/config/demo or .../real
@@ -94,6 +95,7 @@ public:
     CString GetTradeServerIni() const;         // <program>/config/<env>/zpsvr.ini
     CString GetTessfeedIni() const;            // <program>/config/<env>/tessfeed.ini
     void LoadTradeServers();
+    // Rereads the environment's trace level and makes the trace log use it from now on.
     void LoadClientLogLevel();
     void LoadPhonePrefix();
     CString GetPhonePrefix() const { return m_strPhonePrefix; }
@@ -121,8 +123,14 @@ public:
     CString GetRedirectNewUrl() const { return m_strRedirectNew; }
     CString GetRedirectReportNewUrl() const { return m_strRedirectReportNew; }
     void CycleDisplayMode();
-    // After the language is known at start-up: mode 0 or 1 follows the Chinese script.
+    // A language switch: simplified Chinese turns form 1 into 0, traditional Chinese 0 into 1;
+    // the other languages leave the form as it is.
     void ApplyLanguageToDisplayMode(int lang);
+    // A product's name as the name form says, for the windows that follow it (the quote board,
+    // the tick view's trade strip): form 2 the English name, form 1 the traditional-Chinese one,
+    // form 0 the simplified-Chinese one under a Chinese interface and the English one otherwise.
+    // A missing name gives the English one.
+    CString ProductNameByMode(const CString& chs, const CString& cht, const CString& eng) const;
     bool IsWhiteSkin() const { return m_nSkin == 1; }
     void NotifySettingsChanged() { Notify(DU_CONFIG, 0); }
     void NotifyListChanged() { Notify(DU_CONFIG_LIST, 0); }
@@ -226,7 +234,8 @@ public:
     // The trade panel's summary state; -1 until a panel has read it (nothing to save then).
     int m_bIndentExpanded = -1;
     CString m_strLastEnv;
-    int m_nDisplayMode = 2;
+    // The product-name form; the start-up sets it from the language (ApplyStartUpLanguage).
+    int m_nDisplayMode = 0;
     int m_nConnFlags[4] = {0, 0, 0, 0};
     int m_nConnFlag5 = 0;
     CString m_strServerHost;

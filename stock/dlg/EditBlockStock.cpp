@@ -77,6 +77,12 @@ const char16_t* const kHeld = u"持有品种";
 bool IsHeld(const CString& name) { return name == kHeld; }
 // The default block under its name in any language (the store made it under the first language's).
 bool IsDefault(const CString& name) { return name == LANG_TEXT(13764) || CZiXuan::IsDefaultBlockName(name); }
+// The default and held blocks in the interface language; the store keeps their own names.
+CString ShownBlockName(const CString& name) {
+    if (IsDefault(name)) return LANG_TEXT(25788);
+    if (IsHeld(name)) return LANG_TEXT(25784);
+    return name;
+}
 
 // A label whose text is wider than its place (a longer language, a wider font) takes the room it
 // needs from the control after it on its row, whose right edge stays.
@@ -336,10 +342,7 @@ void CEditBlockStock::FitButtonColumn() {
 void CEditBlockStock::FillBlockCombo() {
     m_comboBlock.ResetContent();
     for (const CString& name : CData::GetInstance()->GetZiXuan().GetBlockNames()) {
-        CString shown = name;
-        if (IsDefault(name)) shown = LANG_TEXT(25788);
-        else if (IsHeld(name)) shown = LANG_TEXT(25784);
-        m_comboBlock.AddString(shown);
+        m_comboBlock.AddString(ShownBlockName(name));
         // A block new to the dialog gets its working copy; the others keep theirs.
         if (m_copies.find(name) == m_copies.end()) {
             auto copy = std::make_unique<BlockSymbolList>();

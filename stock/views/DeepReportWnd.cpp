@@ -115,7 +115,11 @@ void CDeepReportWnd::SetTileCount(int n) {
         t->ShowWindow(TRUE, TRUE);
         t->Invalidate(FALSE);
     }
-    if (m_host->GetSafeHwnd()) m_host->LayoutTiles();
+    if (m_host->GetSafeHwnd()) {
+        m_host->LayoutTiles();
+        // The places of tiles that went spare show the empty ground again, not their last picture.
+        m_host->Invalidate(FALSE);
+    }
     if (GetSafeHwnd()) PostMessage(kLotsMessage, 0, 0);
 }
 

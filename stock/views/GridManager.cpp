@@ -523,7 +523,7 @@ CString CGridManager::TradeRowName(const QuoteRecord& rec, const ProductTradeInf
     SymbolInfo dict;
     const int mode = CConfig::GetInstance()->m_nDisplayMode;
     if (CData::GetInstance()->GetDict().GetSymbolInfo(rec.productId, &dict)) {
-        const CString& name = mode == 1 ? dict.strNameCht : dict.NameEng;
+        const CString name = CConfig::GetInstance()->ProductNameByMode(dict.strNameChs, dict.strNameCht, dict.NameEng);
         if (!name.IsEmpty()) text = name;
     }
     if (mode == 2) {

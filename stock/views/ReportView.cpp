@@ -46,8 +46,10 @@
 
 namespace {
 
-// The key of the tab shown when the last board went, and the product last linked from a board.
+// The key of the tab shown when the last board went (its name tells watch-lists apart), and the
+// product last linked from a board.
 std::int32_t g_lastBoardKey = 0;
+CString g_lastBoardName;
 std::int32_t g_lastLinkedProduct = 0;
 
 std::unique_ptr<CReportView> g_pageBoard;
@@ -154,8 +156,16 @@ void CReportView::OnDestroy() {
         CDataInterface::GetInstance()->SendSubscription(true);
         m_subscribed.clear();
     }
-    const tagPAGEITEM tab = GetCurTab();
-    if (tab.key > 0) g_lastBoardKey = tab.key & 0x00FFFFFF;
+    // The strip's window may be gone already (children go first); its pages are still there.
+    tagPAGEITEM tab{CString(), -1};
+    if (m_pTabs) {
+        const auto pages = m_pTabs->GetPageList();
+        if (const int i = m_pTabs->m_nCurSel; i >= 0 && i < static_cast<int>(pages.size())) tab = *std::next(pages.begin(), i);
+    }
+    if (tab.key > 0) {
+        g_lastBoardKey = tab.key & 0x00FFFFFF;
+        g_lastBoardName = tab.name;
+    }
     CWnd::OnDestroy();
 }
 
@@ -282,6 +292,14 @@ void CReportView::OnSetFocus(CWnd* oldWnd) {
 
 void CReportView::LoadBlockTabs() {
     if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return;
+    // The strip starts again on its first tab when it is filled; the tab shown stays shown.
+    const tagPAGEITEM shown = GetCurTab();
+    // A login again empties the trading side's product list before it fills it again: meanwhile
+    // the groups the strip has stay (their products are on the way), so the board does not fall
+    // back to a watch-list tab and the user's tab stays shown.
+    std::vector<int> kept;
+    if (CTradeData::GetInstance()->GetProductCount() == 0)
+        for (const tagPAGEITEM& p : m_pTabs->GetPageList()) kept.push_back(p.key);
     m_pTabs->RemoveAll();
     CFenLei& fenlei = CData::GetInstance()->GetFenLei();
     int index = 0;
@@ -292,7 +310,9 @@ void CReportView::LoadBlockTabs() {
         if (id == 0) break;
         key.Format(u"%s%d", u"blockshow", n);
         if (CClientConfig::GetInt(u"BLOCK", key, 1) == 0) continue;
-        if (id != 255 && fenlei.GetTradableCount(static_cast<std::uint32_t>(id)) <= 0) continue;
+        if (id != 255 && fenlei.GetTradableCount(static_cast<std::uint32_t>(id)) <= 0 &&
+            std::find(kept.begin(), kept.end(), id) == kept.end())
+            continue;
         // The held-products block keeps its simplified-Chinese name in every language (the
         // watch-lists know it by that name); its tab shows it in the interface language.
         const CString name = CClientConfig::GetBlockName(n);
@@ -306,19 +326,22 @@ void CReportView::LoadBlockTabs() {
         ++index;
     }
     if (const int chosen = ChosenTabIndex(); chosen >= 0) m_pTabs->m_nCurSel = chosen;
+    else if (const int same = FindTab(shown); same >= 0) m_pTabs->m_nCurSel = same;
     else if (m_pTabs->m_nCurSel >= index) m_pTabs->m_nCurSel = 0;
     m_pTabs->Invalidate();
 }
 
-int CReportView::ChosenTabIndex() const {
-    if (!m_pTabs || m_chosenTab.key == 0) return -1;
+int CReportView::FindTab(const tagPAGEITEM& tab) const {
+    if (!m_pTabs || tab.key <= 0) return -1;
     int i = 0;
     for (const tagPAGEITEM& p : m_pTabs->GetPageList()) {
-        if (p.key == m_chosenTab.key && (p.key != 255 || p.name == m_chosenTab.name)) return i;
+        if (p.key == tab.key && (p.key != 255 || p.name == tab.name)) return i;
         ++i;
     }
     return -1;
 }
+
+int CReportView::ChosenTabIndex() const { return FindTab(m_chosenTab); }
 
 void CReportView::InitBlockTabs() {
     if (!m_pTabs || !m_pTabs->GetSafeHwnd()) return;
@@ -329,6 +352,9 @@ void CReportView::InitBlockTabs() {
         else if ((k & 0xFF) == 3) tab = 2;
     }
     if (tab >= m_pTabs->GetPageCount() && tab >= static_cast<int>(m_pTabs->GetPageList().size())) tab = 0;
+    // A board made again comes back on the tab the last one left, wherever the strip has it
+    // (the key's low byte is not the tab's place: Metals 0x080301 is the first tab, not the second).
+    if (const int last = FindTab(tagPAGEITEM{g_lastBoardName, k}); last >= 0) tab = last;
     if (const int chosen = ChosenTabIndex(); chosen >= 0) tab = chosen;
     m_pTabs->SetCurSel(tab);
     Layout();
@@ -501,30 +527,27 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
         case DU_ZIXUAN_ITEMS: case DU_ZIXUAN_MOVE:
             if (GetCurTab().key == 255) ShowCurrentBlock(nullptr, 1);
             break;
-        case DU_ZIXUAN_BLOCKS: {
-            const int before = GetCurTabIndex();
+        case DU_ZIXUAN_BLOCKS:
+            // The tab shown stays (the reload keeps it wherever it now stands) and is shown again
+            // once this notice is over.
             LoadBlockTabs();
-            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
             break;
-        }
         case DU_CONFIG:
             return 0;
         case DU_CONFIG_LIST:
-            PostMessage(WM_SHOW_PAGE, static_cast<WPARAM>(GetCurTabIndex()), 0);
+            PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
             break;
         case DU_TRADE_NET_STATE: case DU_TRADE_SYMBOL_UPDATE:
             WriteLog(3, u"CReportView::OnDataUpdate Update Symbol-------wParam = %d", kind);
             RefreshData(false);
             break;
-        case DU_LANGUAGE: {
-            const int before = GetCurTabIndex();
+        case DU_LANGUAGE:
+            // The tabs take the new language's names; the tab shown stays.
             LoadBlockTabs();
             m_grid.RetitleColumns();
-            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
             RefreshData(false);
             break;
-        }
         case DMP_DICT: {
             // The dictionary named the markets: the tabs can be built now.
             const bool hadTabs = !m_pTabs->GetPageList().empty();
@@ -534,10 +557,8 @@ LRESULT CReportView::OnDataUpdate(int kind, LPARAM lParam) {
             break;
         }
         case DMP_DICT2: {
-            const int before = GetCurTabIndex();
             const bool hadTabs = !m_pTabs->GetPageList().empty();
             LoadBlockTabs();
-            if (before >= 0 && before < static_cast<int>(m_pTabs->GetPageList().size())) m_pTabs->SetCurSel(before);
             if (!hadTabs && !m_pTabs->GetPageList().empty()) InitBlockTabs();
             m_bRefreshPending = true;
             RefreshData(false);

@@ -17,6 +17,8 @@
 #include "platform/Wnd.h"
 
 constexpr UINT WM_SHOW_PAGE = 1224;
+// WM_SHOW_PAGE's wParam for "show the tab that is current when the message is handled".
+constexpr WPARAM kShowCurrentTab = static_cast<WPARAM>(-1);
 constexpr UINT WM_BOARD_SELECT = 1357;
 
 #pragma pack(push, 1)
@@ -223,6 +225,8 @@ private:
     // their name tells them apart.
     tagPAGEITEM m_chosenTab{CString(), 0};
     int ChosenTabIndex() const;
+    // The strip's index of a tab (by key; watch-lists by name too), -1 when it has none.
+    int FindTab(const tagPAGEITEM& tab) const;
     // Optional columns present in the board column list: High, Low, Time, swap sell, swap buy, Change %.
     bool m_bToggles[6] = {};
 };

@@ -39,8 +39,9 @@
 // person does (a click on the box, then keys to whatever has the focus) into the tick view's
 // trade strip (lots, range), the K-line view's full tick list (CTRL+2) volume filter, and, with
 // the board turned into the market depth (33230), a depth tile's lots box and the strip again;
-// finally a digit on the page itself. FILE gets a line per box: name=text|wizard shown|focus on
-// the box (1/0); the program then leaves through its Exit command.
+// finally a digit on the page itself. Before the filter's check box is ticked, a digit is typed
+// the same way into its disabled lowest-volume box ("fulldisabled"). FILE gets a line per box:
+// name=text|wizard shown|focus on the box (1/0); the program then leaves through its Exit command.
 // "--switch-feed PORT FILE": once the main window shows and the market feed is logged in, the
 // speed test opens through the frame's menu command; once it has measured, the market server
 // listed with PORT is ticked with the mouse and the Reconnect button clicked. FILE gets the
@@ -711,9 +712,9 @@ void ClickMiddle(CWnd& w) {
     platform::PumpPending();
 }
 
-std::string TypeIntoBox(CMainFrame& frame, CWnd* away, CWnd* box) {
+std::string TypeIntoBox(CMainFrame& frame, CWnd* away, CWnd* box, bool disabled = false) {
     if (!box || !box->GetSafeHwnd() || !box->IsWindowVisible()) return "missing";
-    if (!box->IsWindowEnabled()) return "disabled";
+    if (!box->IsWindowEnabled() != disabled) return disabled ? "enabled" : "disabled";
     CDLGKeyAngel* wizard = frame.GetKeyAngel();
     if (wizard && wizard->GetSafeHwnd() && wizard->IsWindowVisible()) wizard->Dismiss();
     frame.SetForegroundWindow();
@@ -778,6 +779,9 @@ void BoxesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         platform::testinput::TypeKey(::GetFocus(), '2', nullptr, platform::testinput::kCtrl);
         platform::PumpPending();
         CFullFenBiWnd& full = chart->GetFullTickList();
+        // Before its check box is ticked a volume box takes no keys, and they open no wizard
+        // of the chart behind it (which had the keyboard).
+        note("fulldisabled", TypeIntoBox(*frame, chart, &full.m_editFrom, true));
         // The volume filter is typed into once its check box is ticked.
         if (full.m_check.GetSafeHwnd()) ClickMiddle(full.m_check);
         note("fullfrom", TypeIntoBox(*frame, board, &full.m_editFrom));

@@ -543,7 +543,7 @@ TEST_F(ChartLinksTest, TheStatusBarNoticeFollowsTheProductNameDisplay) {
     platform::PumpPending();
     EXPECT_EQ(U8(bar.GetNoticeText()), "Spot Gold buy 1.00 filled");
     EXPECT_TRUE(platform::RenderWindowToPng(bar.GetSafeHwnd(), Artefact("status_notice_en")));
-    frame_->SendMessage(WM_COMMAND, 32860, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();
     config->m_nDisplayMode = mode;
@@ -724,5 +724,59 @@ TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
     platform::SetPrintPreviewHook(nullptr);
     platform::SetDefaultPrinterOverride(std::nullopt);
     frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
+    platform::PumpPending();
+}
+
+// The full tick list's filter (box, two limits, apply) stays in view however narrow the chart
+// pane: at 1024 x 768 it moves to a second row of the top bar, the cells below it.
+TEST_F(ChartLinksTest, TheFullTickListKeepsItsFilterInViewOnASmallScreen) {
+    using namespace platform::testinput;
+    {
+        const int n = 200;
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+        PushedTicks h{gold, n, {}};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            TickRecord t{kTime + static_cast<std::uint32_t>(i) * 5, 2350.0f + static_cast<float>(i % 17) / 4, 1.0f + static_cast<float>(i % 5),
+                         {}, static_cast<std::uint32_t>(i)};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+        }
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(gold, reinterpret_cast<const PushedTicks*>(buf.data())));
+    }
+    chart_->ChooseProduct(gold);
+    chart_->Activate();
+    platform::PumpPending();
+    TypeKey(chart_->GetScreen().GetSafeHwnd(), '2', nullptr, kCtrl);
+    platform::PumpPending();
+    ASSERT_EQ(chart_->GetChartType(), CT_TICK_LIST);
+    CFullFenBiWnd& list = chart_->GetFullTickList();
+    CVirtualScreen& screen = chart_->GetScreen();
+    for (int lang : {LANG_CHS, LANG_ENG, LANG_VIE}) {
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        for (CSize size : {CSize(1600, 1000), CSize(1024, 768)}) {
+            const std::string where = "lang " + std::to_string(lang) + " " + std::to_string(size.cx) + "x" + std::to_string(size.cy);
+            frame_->MoveWindow(0, 0, size.cx, size.cy);
+            platform::PumpPending();
+            const RECT listRc = screen.GetWndRect(&list);
+            const int width = listRc.right - listRc.left;
+            int lowest = 0;
+            for (CWnd* w : {static_cast<CWnd*>(&list.m_check), static_cast<CWnd*>(&list.m_editFrom), static_cast<CWnd*>(&list.m_editTo)}) {
+                CRect rc;
+                w->GetWindowRect(&rc);
+                screen.ScreenToClient(&rc);
+                EXPECT_TRUE(w->IsWindowVisible()) << where;
+                EXPECT_GE(rc.left, listRc.left) << where;
+                EXPECT_LE(rc.right, listRc.right) << where << ": a filter box past the pane's edge (" << width << " wide)";
+                lowest = std::max(lowest, static_cast<int>(rc.bottom) - listRc.top);
+            }
+            const RECT apply = screen.GetWndRect(&list.m_buttons[2]);
+            EXPECT_LE(apply.right, listRc.right) << where << ": the apply button past the pane's edge";
+            EXPECT_LE(lowest, list.TopBar()) << where << ": the cells start under the filter";
+            EXPECT_GT(list.ShownCount(), 0) << where;
+            if (lang == LANG_ENG && size.cx == 1024)
+                EXPECT_TRUE(platform::RenderWindowToPng(chart_->GetSafeHwnd(), Artefact("tick_list_1024_en")));
+        }
+    }
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
 }

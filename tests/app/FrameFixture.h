@@ -8,6 +8,9 @@
 #include "MainFrm.h"
 #include "controls/SkinImages.h"
 #include "core/Config.h"
+#include "core/LangPublic.h"
+#include "lang/TextRes.h"
+#include "MainView.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/MessageQueue.h"
 
@@ -28,6 +31,16 @@ inline std::unique_ptr<CMainFrame> ShowMainFrame() {
     frame->ShowWindow(SW_SHOW);
     platform::PumpPending();
     return frame;
+}
+
+// A language switch while the main window shows: traditional Chinese, English and Vietnamese
+// from the main window's language menu; simplified Chinese, which no menu offers, as a start
+// with the saved language 0 sets it.
+inline void ChooseLanguage(CMainFrame& frame, int lang) {
+    if (lang == LANG_CHS) CLangPublic::GetInstance()->SetLang(lang);
+    else frame.SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+    // The windows hear of it through their posted notices.
+    platform::PumpPending();
 }
 
 }  // namespace kvz3test

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "FrameFixture.h"
 #include "DLGKeyAngel.h"
 #include "MainFrm.h"
 #include "TempDir.h"
@@ -195,7 +196,7 @@ TEST_F(FrameKeysTest, TypingOpensTheWizardAndListsHotKeysFormulasAndProducts) {
 
 // In English the products are found by a piece of their names too, whatever its case.
 TEST_F(FrameKeysTest, ProductsAreFoundByTheirNamesInEnglish) {
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_ENG);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     // The fixture's data store is not started: the dictionary hears the language as the started
     // store's hook would tell it.
@@ -215,7 +216,7 @@ TEST_F(FrameKeysTest, ProductsAreFoundByTheirNamesInEnglish) {
         EXPECT_EQ(got, want) << FrameKeysU8(c.typed);
         Hide();
     }
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     CData::GetInstance()->GetDict().OnLanguageChanged(LANG_CHS);
     platform::PumpPending();
@@ -390,7 +391,7 @@ TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
     Wizard().GetWindowText(title);
     EXPECT_EQ(FrameKeysU8(title), "键盘精灵");
     // The data fixture keeps the stores' notices: the frame is told of the change directly.
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_ENG, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_ENG);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();
     Wizard().GetWindowText(title);
@@ -401,7 +402,7 @@ TEST_F(FrameKeysTest, RendersInBothSkinsAndFollowsTheLanguage) {
     GetMenuStringW(GetSubMenu(frame_->m_wndView.GetMainMenu(), frame_->m_wndView.m_nSystemPos), 57665, quit, 63,
                    MF_BYCOMMAND);
     EXPECT_EQ(FrameKeysU8(CString(quit)), "Quit\tALT+F4");
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     platform::PumpPending();
 }

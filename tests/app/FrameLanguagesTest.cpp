@@ -98,7 +98,7 @@ protected:
 
 TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
     for (int lang = 0; lang < 4; ++lang) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        kvz3test::ChooseLanguage(*frame_, lang);
         ASSERT_EQ(CLangPublic::GetInstance()->GetLang(), lang);
         for (int skin : {0, 1}) {
             Command(ID_SKIN_FIRST + static_cast<UINT>(skin));

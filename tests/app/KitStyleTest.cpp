@@ -232,7 +232,7 @@ TEST_F(KitStyleTest, TheItemsStandInEveryLanguageAndKeepTheTick) {
     ASSERT_EQ(frame_->m_nSkinStyleCmd, static_cast<int>(kStyles[3].id));
     for (int lang : {LANG_CHT, LANG_ENG, LANG_VIE, LANG_CHS}) {
         SCOPED_TRACE(testing::Message() << "language " << lang);
-        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        kvz3test::ChooseLanguage(*frame_, lang);
         platform::PumpPending();
         for (const StyleItem& s : kStyles) {
             const UINT state = ChooseWithMouse(s.text[lang], false);

@@ -115,7 +115,7 @@ TEST_F(LanguageSkinSwitch, ReachesTheFrameTheBoardAndAnOpenDialog) {
     std::set<std::string> nameHeaders;
     COLORREF header[2] = {}, under[2] = {};
     for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_CHS}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        kvz3test::ChooseLanguage(*frame_, lang);
         ASSERT_EQ(CTextRes::GetInstance()->GetLangType(), lang);
         for (int skin : {1, 0}) {
             SCOPED_TRACE(testing::Message() << "language " << lang << " skin " << skin);

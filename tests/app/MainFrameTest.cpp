@@ -173,7 +173,7 @@ TEST_F(MainFrameTest, ShowsTitleMenusToolbarAndStatusBarInBothSkinsAndLanguages)
     EXPECT_NE(CTradeDraw::GetInstance()->GetFont(nullptr, 2), nullptr);
     COLORREF titleColour[2] = {}, toolColour[2] = {};
     for (const Lang& l : langs) {
-        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(l.lang), 0);
+        kvz3test::ChooseLanguage(*frame_, l.lang);
         platform::PumpPending();
         for (int skin : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "language " << l.lang << " skin " << skin);
@@ -210,15 +210,14 @@ TEST_F(MainFrameTest, ShowsTitleMenusToolbarAndStatusBarInBothSkinsAndLanguages)
 }
 
 // The language items: choosing one switches everything and ticks it; the item in force does
-// nothing; simplified Chinese stays offered so a user can come back to it.
+// nothing; simplified Chinese is never among them.
 TEST_F(MainFrameTest, LanguageCommandSwitchesMenusAndTicksTheChoice) {
     Command(32862);
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_ENG);
     HMENU langMenu = frame_->m_wndView.GetLanguageMenu();
     ASSERT_NE(langMenu, nullptr);
     EXPECT_EQ(GetMenuState(langMenu, 32862, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
-    EXPECT_EQ(GetMenuState(langMenu, 32860, MF_BYCOMMAND) & MF_CHECKED, 0u);
-    EXPECT_EQ(MainFrameMenuText(langMenu, 32860, MF_BYCOMMAND), "简体中文(&C)");
+    EXPECT_EQ(GetMenuState(langMenu, 32860, MF_BYCOMMAND), static_cast<UINT>(-1));
     EXPECT_EQ(BarItems(*frame_).front(), "System");
 
     Command(32863);
@@ -226,7 +225,8 @@ TEST_F(MainFrameTest, LanguageCommandSwitchesMenusAndTicksTheChoice) {
     EXPECT_EQ(BarItems(*frame_).front(), "Hệ thống");
     EXPECT_EQ(MainFrameU8(frame_->m_wndToolBar.GetCaption(0)), "Lệnh mới");
 
-    Command(32860);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
+    platform::PumpPending();
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHS);
     EXPECT_EQ(BarItems(*frame_).front(), "系统");
     // The demo account's trade menu has neither deposit nor customer centre; 33752 never shows.
@@ -747,29 +747,34 @@ TEST_F(MainFrameTest, MenuBarRoutesTheChosenCommandToTheFrame) {
     EXPECT_EQ(CColorManager::GetInstance()->m_nSkin, 1);
 }
 
-// Every interface language is offered whatever the language shown (each menu resource lacks
-// one), and traditional Chinese is chosen like any other, through the menu bar; only the
-// "only simplified Chinese" configuration takes it away.
-TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
-    const std::vector<UINT> all{32860, 32861, 32862, 32863};
+// The language menu offers traditional Chinese, English and Vietnamese whatever the language
+// shown, never simplified Chinese (the saved language or the configuration sets that one); traditional Chinese
+// is chosen like any other, through the menu bar, and only the "only simplified Chinese"
+// configuration takes it away.
+TEST_F(MainFrameTest, LanguageMenuOffersTraditionalChineseEnglishAndVietnamese) {
+    const std::vector<UINT> offered{32861, 32862, 32863};
     for (int lang : {LANG_CHS, LANG_ENG, LANG_VIE}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
-        EXPECT_EQ(LanguageItems(*frame_), all) << "language " << lang;
+        kvz3test::ChooseLanguage(*frame_, lang);
+        EXPECT_EQ(LanguageItems(*frame_), offered) << "language " << lang;
     }
     platform::SetPopupMenuHook([](HMENU menu) { return MainFrameFindItem(menu, "繁體中文(&T)"); });
     EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 32861u);
     platform::PumpPending();
     EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHT);
     EXPECT_EQ(BarItems(*frame_).front(), "系統");
-    EXPECT_EQ(LanguageItems(*frame_), all);
+    EXPECT_EQ(LanguageItems(*frame_), offered);
     HMENU langMenu = frame_->m_wndView.GetLanguageMenu();
     EXPECT_EQ(GetMenuState(langMenu, 32861, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
     EXPECT_EQ(MainFrameU8(frame_->m_wndToolBar.GetCaption(0)), "新訂單");
-    // And back to simplified Chinese from the traditional menu.
+    // Simplified Chinese is not among the traditional menu's items either.
     platform::SetPopupMenuHook([](HMENU menu) { return MainFrameFindItem(menu, "簡體中文(&C)"); });
-    EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 32860u);
+    EXPECT_EQ(frame_->m_wndMenuBar.OpenItem(0), 0u);
     platform::PumpPending();
-    EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHS);
+    EXPECT_EQ(CLangPublic::GetInstance()->GetLang(), LANG_CHT);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
+    platform::PumpPending();
+    EXPECT_EQ(BarItems(*frame_).front(), "系统");
+    EXPECT_EQ(LanguageItems(*frame_), offered);
 
     TempDir onlySimplified;
     std::filesystem::create_directories(onlySimplified.path() / "config");
@@ -777,7 +782,7 @@ TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
     platform::SetAppDirOverride(CString(onlySimplified.path().string() + "/"));
     frame_->m_wndView.ReloadLangMainMenu();
     platform::SetAppDirOverride(CString(AppDir().string() + "/"));
-    EXPECT_EQ(LanguageItems(*frame_), (std::vector<UINT>{32860, 32862, 32863}));
+    EXPECT_EQ(LanguageItems(*frame_), (std::vector<UINT>{32862, 32863}));
     frame_->m_wndView.ReloadLangMainMenu();
 }
 
@@ -785,7 +790,7 @@ TEST_F(MainFrameTest, LanguageMenuOffersAllFourLanguages) {
 TEST_F(MainFrameTest, SystemMenuOpensTheNetworkSettings) {
     const char* names[] = {"网络设置", "網路設定", "Network Settings", "Cài đặt mạng"};
     for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        kvz3test::ChooseLanguage(*frame_, lang);
         int opened = 0;
         DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& dlg) {
             ++opened;
@@ -810,7 +815,7 @@ TEST_F(MainFrameTest, TheTitleBarsWindowMenuSpeaksTheInterfacesLanguage) {
                               {"Restore", "Minimize", "Maximize", "Close\tAlt+F4"},
                               {"Khôi phục", "Thu nhỏ", "Phóng to", "Đóng\tAlt+F4"}};
     for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        kvz3test::ChooseLanguage(*frame_, lang);
         platform::PumpPending();
         std::vector<std::string> shown;
         platform::SetPopupMenuHook([&](HMENU menu) {
@@ -1381,18 +1386,20 @@ TEST_F(MainFrameTest, StatusBarNoticeIsRenamedWhenTheProductListChanges) {
     CZPStatusBar::SetNameLookup(nullptr);
 }
 
-// The Chinese name forms follow the interface language's script as at start-up (the trade
-// side reads traditional names only in form 1); the English form a user chose stays.
+// A switch to a Chinese language carries the Chinese name form to its script; English and
+// Vietnamese leave the form as it was (traditional names stay traditional); the English form a
+// user chose stays.
 TEST_F(MainFrameTest, LanguageSwitchCarriesTheNameDisplayToTheNewScript) {
     CConfig* config = CConfig::GetInstance();
     const int mode = config->m_nDisplayMode;
     struct Case {
         int from, lang, to;
     };
-    for (const Case& c : {Case{0, LANG_CHT, 1}, Case{1, LANG_ENG, 0}, Case{1, LANG_VIE, 0}, Case{1, LANG_CHS, 0}, Case{2, LANG_CHT, 2}}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(c.lang == LANG_ENG ? LANG_VIE : LANG_ENG));
+    for (const Case& c : {Case{0, LANG_CHT, 1}, Case{1, LANG_ENG, 1}, Case{1, LANG_VIE, 1}, Case{0, LANG_ENG, 0},
+                        Case{1, LANG_CHS, 0}, Case{2, LANG_CHT, 2}, Case{2, LANG_CHS, 2}}) {
+        kvz3test::ChooseLanguage(*frame_, c.lang == LANG_ENG ? LANG_VIE : LANG_ENG);
         config->m_nDisplayMode = c.from;
-        Command(ID_LANG_FIRST + static_cast<UINT>(c.lang));
+        kvz3test::ChooseLanguage(*frame_, c.lang);
         EXPECT_EQ(config->m_nDisplayMode, c.to) << c.from << " " << c.lang;
     }
     config->m_nDisplayMode = mode;
@@ -1410,10 +1417,10 @@ TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {
         EXPECT_FALSE(bar.GetNoticeText().IsEmpty()) << id;
         EXPECT_EQ(bar.GetNoticeTime().GetLength(), 19);
     }
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_ENG), 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_ENG);
     platform::PumpPending();
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Service addresses: reply unreadable, old kept");
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_VIE), 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_VIE);
     platform::PumpPending();
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), MainFrameU8(texts->LoadStringW(41912, 1)));
     EXPECT_NE(MainFrameU8(bar.GetNoticeText()).find("dịch vụ"), std::string::npos);
@@ -1425,7 +1432,7 @@ TEST_F(MainFrameTest, StatusBarSaysWhichWebServiceAnsweredUnreadably) {
     n.time = 1700000000;
     n.text = u"Silver buy";
     bar.SetLatestNotice(&n);
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_CHS), 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Silver buy") << "a trade notice takes the line";
 }

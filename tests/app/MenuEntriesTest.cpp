@@ -213,7 +213,7 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
         return n;
     };
     for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        kvz3test::ChooseLanguage(*frame_, lang);
         platform::PumpPending();
         const std::string add = MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(16396, 1));
         const std::string del = MenuEntriesU8(CTextRes::GetInstance()->LoadStringW(16408, 1));
@@ -287,7 +287,7 @@ TEST_F(MenuEntriesTest, TheMainMenuOpensEveryWindowThatHasNoButton) {
         CColorManager::GetInstance()->m_nSkin = skin;
         CConfig::GetInstance()->m_nSkin = skin;
         for (int lang : {LANG_ENG, LANG_VIE}) {
-            frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+            kvz3test::ChooseLanguage(*frame_, lang);
             platform::PumpPending();
             tag = std::string(lang == LANG_ENG ? "-en" : "-vi") + (skin ? "-white" : "-black");
             for (const Window& w : windows) {
@@ -328,7 +328,7 @@ TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
                           {LANG_VIE, "Trung tâm tin nhắn", nullptr, "guide_vi.html"},
                           {LANG_CHS, "消息中心", "使用说明(&H)", "guide_zh.html"}};
     for (const Case& c : cases) {
-        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(c.lang), 0);
+        kvz3test::ChooseLanguage(*frame_, c.lang);
         platform::PumpPending();
         EXPECT_EQ(ChooseFromMenuBar(c.centre), 51060u) << c.centre;
         CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
@@ -416,7 +416,7 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
         CColorManager::GetInstance()->m_nSkin = skin;
         CConfig::GetInstance()->m_nSkin = skin;
         for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-            frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+            kvz3test::ChooseLanguage(*frame_, lang);
             platform::PumpPending();
             tag = lang == LANG_ENG || lang == LANG_VIE ? std::string(lang == LANG_ENG ? "-en" : "-vi") + (skin ? "-white" : "-black")
                                                         : std::string();
@@ -430,7 +430,7 @@ TEST_F(MenuEntriesTest, TheChartMenusOpenReferenceLinesPeriodOrderAndANewBlock) 
     tag.clear();
     CColorManager::GetInstance()->m_nSkin = 0;
     CConfig::GetInstance()->m_nSkin = 0;
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
     IBusinessWnd::Activate(chart);
     platform::PumpPending();
@@ -530,7 +530,7 @@ TEST_F(MenuEntriesTest, TheMenusTickAndGreyTheirItemsAsTheyOpen) {
     const char* closeTexts[] = {"关闭窗口\tCtrl+F4", "關閉視窗\tCtrl+F4", "Close Window\tCtrl+F4", "Đóng cửa sổ\tCtrl+F4"};
     CConfig::GetInstance()->m_nExRightsMode = 0;
     for (int lang : {LANG_CHS, LANG_CHT, LANG_ENG, LANG_VIE}) {
-        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        kvz3test::ChooseLanguage(*frame_, lang);
         platform::PumpPending();
         clickPane(chart);
         EXPECT_TRUE(checked(33245)) << lang;
@@ -539,7 +539,7 @@ TEST_F(MenuEntriesTest, TheMenusTickAndGreyTheirItemsAsTheyOpen) {
         EXPECT_EQ(open(33210).text, closeTexts[lang]);
         EXPECT_NE(open(32935).state, static_cast<UINT>(-1)) << lang;
     }
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
     clickPane(chart);
 
@@ -697,7 +697,7 @@ TEST_F(MenuEntriesTest, PrintGoesThroughTheDialogToAPdf) {
 // printer stays the default, and printers without a default still answer "No default printer!".
 TEST_F(MenuEntriesTest, WithoutAPrinterThePdfPrinterIsTheDefault) {
     frame_->m_wndView.InitDefaultPage();
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_ENG), 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_ENG);
     platform::PumpPending();
     platform::SetDefaultPrinterOverride(std::nullopt);
     platform::SetInstalledPrintersOverride(platform::InstalledPrinters{});
@@ -776,7 +776,7 @@ TEST_F(MenuEntriesTest, WithoutAPrinterThePdfPrinterIsTheDefault) {
 // "screen" folder.
 TEST_F(MenuEntriesTest, TheScreenPictureIsTheWholeScreenAsABitmapFile) {
     frame_->m_wndView.InitDefaultPage();
-    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(LANG_VIE), 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_VIE);
     platform::PumpPending();
     // Pictures of an earlier run of this program folder are not this run's.
     std::filesystem::remove_all(AppDir() / "screen");

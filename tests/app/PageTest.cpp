@@ -792,7 +792,7 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     }
     EXPECT_TRUE(groupShown(macd->groupByLang[2])) << "the sub-chart groups stayed in Chinese";
     EXPECT_FALSE(groupShown(macd->groupByLang[0]));
-    frame_->SendMessage(WM_COMMAND, 32860, 0);
+    kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
     EXPECT_EQ(macd->group, macd->groupByLang[0]);
     EXPECT_TRUE(groupShown(macd->groupByLang[0]));

@@ -187,7 +187,7 @@ protected:
 TEST_F(TextsFitTest, TheMainWindowShowsEveryTextWholeInEveryLanguageAndSkin) {
     CTitleWnd& title = chart_->GetTitleWnd();
     for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_CHS}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        kvz3test::ChooseLanguage(*frame_, lang);
         ASSERT_EQ(CTextRes::GetInstance()->GetLangType(), lang);
         for (int skin : {1, 0}) {
             Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
@@ -298,7 +298,7 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
     CZhiBiaoSwitchWnd& strip = chart_->GetSwitchWnd();
     CTitleWnd& title = chart_->GetTitleWnd();
     for (int lang : {LANG_ENG, LANG_VIE}) {
-        Command(ID_LANG_FIRST + static_cast<UINT>(lang));
+        kvz3test::ChooseLanguage(*frame_, lang);
         for (int skin : {0, 1}) {
             Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
             strip.RebuildTabs();

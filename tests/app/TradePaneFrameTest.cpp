@@ -272,7 +272,7 @@ TEST_F(TradePaneFrameTest, AMenuLanguageSwitchReachesTheTradeModule) {
     } steps[] = {{LANG_CHT, 3}, {LANG_ENG, 1}, {LANG_CHS, 2}, {LANG_VIE, 2}, {LANG_ENG, 1}};
     for (const auto& step : steps) {
         SCOPED_TRACE(step.lang);
-        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(step.lang), 0);
+        kvz3test::ChooseLanguage(*frame_, step.lang);
         platform::PumpPending();
         EXPECT_EQ(CGoldTrade::GetInstance()->GetTradeLanguage(), step.tradeCode);
         CString text;

@@ -6,6 +6,9 @@
 #include "chart/FullFenBiWnd.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
+#include "platform/MessageWatch.h"
+#include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 namespace charttest {
 namespace {
@@ -208,18 +211,19 @@ TEST(FullTickListGeometry, VolumeFilterTexts) {
         bool ok;
         float from, to;
     } cases[] = {
-        {u"5K", u"2M", true, 5000, 2000000},
-        {u"", u"10K", true, 0, 10000},
+        {u"5000", u"2000000", true, 5000, 2000000},
+        {u"", u"10000", true, 0, 10000},
         {u"300", u"", true, 300, 0},
         {u"", u"", true, 0, 0},
-        {u"5K", u"1K", false, 0, 0},      // highest below lowest
-        {u"2.5K", u"", false, 0, 0},      // no point
-        {u"5k", u"", false, 0, 0},        // K only in capitals
+        {u"5000", u"1000", false, 0, 0},  // highest below lowest
+        {u"10K5", u"", false, 0, 0},      // a volume is digits only: no shorthand to misread
+        {u"5K", u"2M", false, 0, 0},
+        {u"2.5", u"", false, 0, 0},       // no point
         {u"", u"0", false, 0, 0},         // a highest limit of 0
-        {u"", u"00K", false, 0, 0},
-        {u"3000M", u"", false, 0, 0},     // more than any volume can be
+        {u"", u"000", false, 0, 0},
+        {u"3000000000", u"", false, 0, 0},  // more than any volume can be
         {u"", u"99999999999", false, 0, 0},
-        {u"2000M", u"2100M", true, 2e9f, 2.1e9f},
+        {u"2000000000", u"2100000000", true, 2e9f, 2.1e9f},
         {u"1-2", u"", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -242,9 +246,11 @@ TEST_F(TickListTest, FullListBlocksAndRowsFollowTheSize) {
     screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 500, 80});
     full.SetActive(TRUE);
     full.SetProduct(stock);
+    // A page narrower than its top bar takes the volume filter on a second row of the bar: its
+    // cells start 40 pixels lower.
     struct Case {
         int w, h, blocks, rows;
-    } cases[] = {{500, 80, 1, 1}, {500, 79, 1, 1}, {500, 100, 1, 2}, {1000, 260, 3, 10}, {100, 300, 1, 12}};
+    } cases[] = {{700, 80, 2, 1}, {700, 79, 2, 1}, {700, 100, 2, 2}, {1000, 260, 3, 10}, {500, 140, 1, 2}, {100, 300, 1, 10}};
     for (const Case& c : cases) {
         screen->MoveWnd(&full, RECT{0, 0, c.w, c.h});
         EXPECT_EQ(full.Blocks(), c.blocks) << c.w << "x" << c.h;
@@ -256,8 +262,8 @@ TEST_F(TickListTest, FullListPagesThroughTheDay) {
     StoreRising(stock, 35);
     Host(600, 400);
     CFullFenBiWnd full;
-    // One block of ten rows: a page of ten ticks.
-    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 260});
+    // One block of ten rows (under a two-row top bar): a page of ten ticks.
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 300});
     full.SetActive(TRUE);
     full.SetProduct(stock);
     ASSERT_EQ(full.PageSize(), 10);
@@ -297,25 +303,25 @@ TEST_F(TickListTest, FullListFiltersByVolume) {
                [](int i) { return 1000.0f * static_cast<float>(i + 1); });
     Host(600, 400);
     CFullFenBiWnd full;
-    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 260});
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 300, 300});
     full.SetActive(TRUE);
     full.SetProduct(stock);
     full.m_check.SetCheck(BST_CHECKED);
     full.OnFilterCheck();
     EXPECT_TRUE(full.m_editFrom.IsWindowEnabled());
-    full.m_editFrom.SetWindowText(u"5K");
-    full.m_editTo.SetWindowText(u"9K");
+    full.m_editFrom.SetWindowText(u"5000");
+    full.m_editTo.SetWindowText(u"9000");
     full.OnButtonClick(2);
     EXPECT_FLOAT_EQ(full.m_fVolumeFrom, 5000);
     EXPECT_FLOAT_EQ(full.m_fVolumeTo, 9000);
     EXPECT_EQ(Cells(full), (std::vector<std::uint32_t>{8, 7, 6, 5, 4, kNone, kNone, kNone, kNone, kNone}));
 
-    full.m_editTo.SetWindowText(u"3M.5");  // refused: the filter and the page stay
+    full.m_editTo.SetWindowText(u"3M.5");  // refused (pasted past the box): the filter and the page stay
     full.OnButtonClick(2);
     EXPECT_FLOAT_EQ(full.m_fVolumeTo, 9000);
     EXPECT_EQ(full.ShownCount(), 5);
 
-    full.m_editFrom.SetWindowText(u"50K");  // nothing that high: no cells, paging does nothing
+    full.m_editFrom.SetWindowText(u"50000");  // nothing that high: no cells, paging does nothing
     full.m_editTo.SetWindowText(u"");
     full.OnButtonClick(2);
     EXPECT_EQ(full.ShownCount(), -1);
@@ -399,11 +405,11 @@ TEST_F(TickListTest, FullListNewTicksMoveTheCellsAndMatchAFullRepaint) {
         push(3, 5000);
         expectKeptAsWhole("three ticks at once");
 
-        // Only ticks of 4K to 6K.
+        // Only ticks of 4000 to 6000.
         full.m_check.SetCheck(BST_CHECKED);
         full.OnFilterCheck();
-        full.m_editFrom.SetWindowText(u"4K");
-        full.m_editTo.SetWindowText(u"6K");
+        full.m_editFrom.SetWindowText(u"4000");
+        full.m_editTo.SetWindowText(u"6000");
         full.OnButtonClick(2);
         full.UpdateData(stock, 0);  // the page the request asked for
         expectKeptAsWhole("filtered");
@@ -457,6 +463,88 @@ TEST_F(TickListTest, ATitleWiderThanItsAreaMovesTheTopBar) {
     full.m_check.GetWindowRect(&rc);
     screen->ScreenToClient(&rc);
     EXPECT_EQ(rc.left, e + 340);
+}
+
+// The volume boxes as a person meets them, in both skins: unticked they are grey against the
+// list's ground (not a field to type in), a click on one and keys typed go nowhere, not even to the window
+// behind; ticked they are white fields that take digits only ("10K5" types as "105").
+TEST_F(TickListTest, FullListVolumeBoxesLookDisabledTakeNoKeysAndOnlyDigits) {
+    StoreRising(stock, 40);
+    auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white" : "black");
+        SetSkin(skin);
+        Host(900, 420);
+        auto full = std::make_unique<CFullFenBiWnd>();
+        screen->AddWnd(full.get(), nullptr, TRUE, RECT{0, 0, 900, 420});
+        full->SetActive(TRUE);
+        full->SetProduct(stock);
+        screen->InvalidateWnd(0, full.get());
+        auto middleOf = [&](CWnd& w) {
+            platform::WindowImage img;
+            screen->UpdateWindow();
+            platform::PumpPending();
+            platform::RenderWindow(host->GetSafeHwnd(), img);
+            CRect rc;
+            w.GetWindowRect(&rc);
+            host->ScreenToClient(&rc);
+            const CPoint c = rc.CenterPoint();
+            return img.pixels[static_cast<std::size_t>(c.y * img.width + c.x)];
+        };
+        // Keys as a person types them: to whatever has the keyboard.
+        auto typeText = [](const char16_t* text) {
+            for (const char16_t* p = text; *p; ++p) {
+                const char16_t one[2] = {*p, 0};
+                platform::testinput::TypeKey(::GetFocus(), *p >= u'a' && *p <= u'z' ? *p - 32 : *p, one);
+                platform::PumpPending();
+            }
+        };
+        auto click = [](CWnd& w) {
+            CRect rc;
+            w.GetClientRect(&rc);
+            platform::testinput::SendUserClick(w.GetSafeHwnd(), POINT{rc.Width() / 2, rc.Height() / 2});
+            platform::PumpPending();
+        };
+        const COLORREF ground = CColorManager::GetInstance()->GetColor(82);
+        const std::uint32_t face = rgb(RGB((GetRValue(ground) + 0x80) / 2, (GetGValue(ground) + 0x80) / 2, (GetBValue(ground) + 0x80) / 2));
+        ASSERT_FALSE(full->m_editFrom.IsWindowEnabled());
+        EXPECT_EQ(middleOf(full->m_editFrom), face) << "an unticked box looks disabled";
+        EXPECT_EQ(middleOf(full->m_editTo), face);
+        KeepScreen(std::string("fulltick-boxes-off-") + (skin ? "white" : "black"));
+
+        // The chart behind the box has the keyboard; a click on the disabled box takes it away.
+        screen->SetFocus();
+        platform::PumpPending();
+        click(full->m_editFrom);
+        EXPECT_EQ(::GetFocus(), full->m_editFrom.GetSafeHwnd()) << "the keyboard is the disabled box's";
+        std::vector<UINT> reached;
+        const platform::MessageWatch old = platform::SetMessageWatch([&](HWND h, UINT m, WPARAM, LPARAM) {
+            if ((m == WM_KEYDOWN || m == WM_CHAR) && h != full->m_editFrom.GetSafeHwnd()) reached.push_back(m);
+        });
+        typeText(u"10K5");
+        platform::SetMessageWatch(old);
+        CString text;
+        full->m_editFrom.GetWindowText(text);
+        EXPECT_TRUE(text.IsEmpty()) << platform::Utf16ToUtf8(text.view());
+        EXPECT_TRUE(reached.empty()) << "keys typed on a disabled box reached another window";
+
+        // Ticked with the mouse: white fields that take digits only.
+        click(full->m_check);
+        ASSERT_TRUE(full->m_editFrom.IsWindowEnabled());
+        EXPECT_NE(middleOf(full->m_editFrom), face) << "a ticked box is a field to type in";
+        KeepScreen(std::string("fulltick-boxes-on-") + (skin ? "white" : "black"));
+        click(full->m_editFrom);
+        EXPECT_EQ(::GetFocus(), full->m_editFrom.GetSafeHwnd());
+        typeText(u"10K5");
+        full->m_editFrom.GetWindowText(text);
+        EXPECT_EQ(platform::Utf16ToUtf8(text.view()), "105");
+        click(full->m_check);
+        EXPECT_FALSE(full->m_editFrom.IsWindowEnabled());
+        EXPECT_EQ(middleOf(full->m_editFrom), face) << "unticked again";
+        full.reset();
+        screen->DestroyWindow();
+        screen.reset();
+    }
 }
 
 TEST_F(TickListTest, PicturesInBothSkinsAndTwoLanguages) {

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "DemoBrokerFixture.h"
 #include "GoldTrade.h"
@@ -31,6 +34,7 @@
 #include "lang/TextRes.h"
 #include "outside/tessfeed/FeedClient.h"
 #include "outside/zpconnect/ZpProtocol.h"
+#include "core/TraceLog.h"
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
@@ -88,6 +92,49 @@ TEST_F(OrderWindowE2E, MarketOrderFromTheWindowIsFilledAndItsResultShown) {
     EXPECT_FALSE(host.IsTradeDlgOpen());
     const std::string folder = ArtefactFolder("orderdlg");
     platform::RenderWindowToPng(w->GetSafeHwnd(), folder + "/market_filled.png");
+}
+
+// The demo environment's trace level (client_loglevel 3 in its tessfeed.ini) holds from the login
+// on: the order request reaches the trace log, with no password in it.
+class OrderWindowTraceE2E : public OrderWindowE2E {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(5));
+        std::ofstream(dir.path() / "config/demo/tessfeed.ini", std::ios::app) << "\n[log]\nclient_loglevel=3\n";
+        SetLogLevel(LOG_LEVEL_EVENT);  // as from the start-up on
+        std::filesystem::create_directories(dir.path() / "log");
+        ASSERT_TRUE(SetLogFileName(u"trace.txt"));
+        ASSERT_NO_FATAL_FAILURE(LogInToWindows());
+    }
+    void TearDown() override {
+        SetLogLevel(0);
+        OrderWindowE2E::TearDown();
+    }
+};
+
+TEST_F(OrderWindowTraceE2E, TheConfiguredTraceLevelLogsTheOrderRequestWithoutSecrets) {
+    EXPECT_EQ(GetLogLevel(), 3) << "the login applies the environment's trace level";
+    CTradeWindowHost::OpenNewOrder();
+    CDlgOdd* w = host.OrderDlg();
+    ASSERT_TRUE(w && w->IsWindowVisible());
+    w->m_editVolume.SetWindowText(u"0.20");
+    w->OnSend();
+    ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT; }, kEventWaitMs));
+    std::ifstream in(U8(GetLogFilePath()));
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    std::string request;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("[3] ", 0) == 0 && line.find("symbol=XAUUSD,volume=0.20") != std::string::npos) request = line;
+    EXPECT_FALSE(request.empty()) << log;
+    // Level 4 (keep-alive and the like) stays out.
+    EXPECT_EQ(log.find("\n[4] "), std::string::npos);
+    std::string password;
+    std::ifstream account(dir.path() / "config/demo/demoaccount.ini");
+    for (std::string line; std::getline(account, line);)
+        if (line.rfind("password=", 0) == 0) password = line.substr(9);
+    ASSERT_FALSE(password.empty());
+    EXPECT_EQ(log.find(password), std::string::npos) << "the demo password reached the trace log";
 }
 
 TEST_F(OrderWindowE2E, OrderTheBrokerRefusesShowsTheRefusalText) {

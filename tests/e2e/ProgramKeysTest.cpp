@@ -1,6 +1,6 @@
 // Typing in the started program against the demo broker, as a person types: a click on a box and
 // keys to whatever has the focus. Digits typed into the views' boxes stay there on every page that
-// hosts one; a digit on the chart opens the keyboard wizard.
+// hosts one, a disabled box takes none; a digit on the chart opens the keyboard wizard.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +34,10 @@ TEST_F(ProgramKeys, DigitsTypedIntoEveryPagesBoxesStayThereAndOpenNoWizard) {
         // text|wizard shown|focus on the box
         EXPECT_EQ(facts.at(box), "2|0|1") << box;
     }
+    // The full tick list's volume box before its check box is ticked: disabled, it takes no key,
+    // and the key opens no wizard of the chart behind it.
+    ASSERT_TRUE(facts.count("fulldisabled"));
+    EXPECT_EQ(facts.at("fulldisabled"), "|0|1");
     // The board's lots cell: text of its editor|wizard shown|editing.
     ASSERT_TRUE(facts.count("boardlots"));
     EXPECT_EQ(facts.at("boardlots"), "2|0|1") << "a digit on the board's lots cell";

@@ -579,7 +579,8 @@ TEST_F(WebPagesEndToEnd, TheMainWindowsTimeZoneAndLanguageAskTheShownReportPageA
     centre->GetWindowText(title);
     EXPECT_EQ(U8(title), "Message");
 
-    frame->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_CHS, 0);
+    // Back to the language the test began in (no menu offers simplified Chinese).
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
     SetUserTimeZone(zone);
     dlg->SendMessage(WM_CLOSE, 0, 0);
     centre->SendMessage(WM_CLOSE, 0, 0);

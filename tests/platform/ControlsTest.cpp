@@ -426,3 +426,43 @@ TEST(ControlLifetimeTest, ParentDestroyedFromInsideItsControlsNotificationsIsSaf
 }
 
 }  // namespace
+
+namespace {
+
+// An open drop-down list closes when another window comes forward (a key that opens a window, a
+// window the program brings to the front), as its box loses the focus on Windows; the choice
+// stays as it was.
+TEST_F(ControlsTest, AnOpenDropDownListClosesWhenAnotherWindowComesForward) {
+    CComboBox zones;
+    ASSERT_TRUE(zones.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 300), &parent, 306));
+    zones.AddString(u"GMT+8");
+    zones.AddString(u"GMT+0");
+    zones.SetCurSel(0);
+    parent.SetForegroundWindow();
+    struct Way {
+        const char* what;
+        int how;
+    };
+    for (const Way& way : {Way{"a window shown", 0}, Way{"a window brought to the front", 1}}) {
+        parent.notes.clear();
+        SendUserClick(zones.m_hWnd, POINT{20, 8});
+        ASSERT_TRUE(zones.GetDroppedState()) << way.what;
+        RecordingWnd order;
+        ASSERT_TRUE(order.CreatePopup(300, 200, WS_POPUP));
+        if (way.how == 0) {
+            order.ShowWindow(SW_SHOW);
+        } else {
+            order.ShowWindow(SW_SHOWNA);
+            order.SetForegroundWindow();
+        }
+        platform::PumpPending();
+        EXPECT_FALSE(zones.GetDroppedState()) << way.what;
+        EXPECT_EQ(parent.Count(306, CBN_CLOSEUP), 1) << way.what;
+        EXPECT_EQ(zones.GetCurSel(), 0) << way.what;
+        order.DestroyWindow();
+        parent.SetForegroundWindow();
+        platform::PumpPending();
+    }
+}
+
+}  // namespace

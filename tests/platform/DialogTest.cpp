@@ -354,3 +354,59 @@ TEST_F(DialogTest, LayoutResourceCreatesControlsThatMembersCanBindTo) {
 }
 
 }  // namespace
+
+// A window owned by another stays above it, as on Windows. Inside a modal dialog (an indicator
+// manager over the main window), a second modal dialog owned by the main window is asked while a
+// file picker of its own has the activation; the picker is gone when the question ends, so the
+// activation falls back to the question's owner, the held main window. The manager stays on top
+// of it and takes the keyboard; the main window stays held.
+TEST_F(DialogTest, AQuestionOwnedByAHeldWindowEndsWithTheDialogHoldingItOnTopAndActive) {
+    RecordingWnd main;
+    ASSERT_TRUE(main.CreatePopup(600, 400, WS_POPUP | WS_VISIBLE));
+    main.SetForegroundWindow();
+    RecordingWnd driver;
+    ASSERT_TRUE(driver.CreatePopup());
+    StepDialog manager, question;
+    manager.m_pParentWnd = &main;
+    question.m_pParentWnd = &main;
+    RecordingWnd picker;
+    bool mainHeld = false;
+    HWND managerWnd = nullptr;
+    HWND activeAfter = nullptr;
+    bool managerOnTop = false;
+    driver.onMessage = [&](UINT m, WPARAM w, LPARAM, bool* handled) -> LRESULT {
+        if (m != kStep) return 0;
+        *handled = true;
+        if (w == 1) {
+            // The file picker: a window of its own, active while the question opens.
+            EXPECT_TRUE(picker.CreatePopup(200, 100, WS_POPUP));
+            picker.ShowWindow(SW_SHOW);
+            platform::PumpPending();
+            question.DoModal();
+            platform::PumpPending();
+            mainHeld = !main.IsWindowEnabled();
+            activeAfter = ::GetActiveWindow();
+            managerWnd = manager.m_hWnd;
+            CRect rc;
+            manager.GetWindowRect(&rc);
+            const HWND at = ::WindowFromPoint(rc.CenterPoint());
+            managerOnTop = at == managerWnd || ::IsChild(managerWnd, at);
+            // The user presses Escape in the window that has the keyboard.
+            platform::testinput::TypeKey(::GetActiveWindow(), VK_ESCAPE);
+        } else if (w == 2) {
+            picker.DestroyWindow();
+            question.EndDialog(IDCANCEL);  // "Cancel All"
+        }
+        return 0;
+    };
+    manager.onInit = [&](StepDialog& d) {
+        d.MoveWindow(100, 100, 300, 200);
+        driver.PostMessage(kStep, 1);
+    };
+    question.onInit = [&](StepDialog&) { driver.PostMessage(kStep, 2); };
+    EXPECT_EQ(manager.DoModal(), IDCANCEL) << "the manager took the Escape key";
+    EXPECT_TRUE(mainHeld);
+    EXPECT_EQ(activeAfter, managerWnd) << "the manager has the keyboard";
+    EXPECT_TRUE(managerOnTop) << "the manager stays above the main window";
+    EXPECT_TRUE(main.IsWindowEnabled());
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -28,6 +30,9 @@ public:
     std::vector<int> tickCounts;
     std::vector<std::uint32_t> uptrendCounts;
     std::vector<LoginStateRecord> logins;
+    std::vector<PushedQuote> quotes;                 // every pushed quote
+    std::vector<std::vector<KLineWireBar>> bars;     // the bars of every K-line reply
+    std::vector<std::vector<TickRecord>> ticks;      // the ticks of every tick reply
     std::atomic<int> calls{0};
 
     template <class P>
@@ -40,6 +45,7 @@ public:
     int OnNotifyMarket(const PushedQuote* q) override {
         std::lock_guard<std::mutex> l(mu);
         pushed.push_back(q->productId);
+        quotes.push_back(*q);
         Done();
         return 0;
     }
@@ -54,6 +60,7 @@ public:
         klines.push_back(*k);
         auto* bars = reinterpret_cast<const KLineWireBar*>(k + 1);
         firstBarTimes.push_back(k->count ? bars[0].time : 0);
+        this->bars.emplace_back(bars, bars + k->count);
         Done();
         return 0;
     }
@@ -61,6 +68,8 @@ public:
     int OnTick(const PushedTicks* t) override {
         std::lock_guard<std::mutex> l(mu);
         tickCounts.push_back(t->count);
+        auto* first = reinterpret_cast<const TickRecord*>(t + 1);
+        ticks.emplace_back(first, first + t->count);
         Done();
         return 0;
     }
@@ -176,6 +185,83 @@ TEST_F(FeedFixture, HistoryRepliesWithBarsTicksAndIntraday) {
     ASSERT_TRUE(rec.WaitFor([&] { return !rec.tickCounts.empty() && rec.uptrendCounts.size() == 2; }));
     EXPECT_EQ(rec.tickCounts[0], 100);
     EXPECT_EQ(rec.uptrendCounts[1], 1440u);  // yesterday's whole trading day, minute by minute
+}
+
+// The day's high and low a quote carries are the extremes of every price the feed served that
+// day: the same as the day's minute bars and its day bar, within them every tick, and they only
+// ever widen as the day goes on (a quote used to take them from the open and the current price).
+TEST_F(FeedFixture, TheDaysHighAndLowAreTheExtremesOfItsMinuteBarsAndDayBar) {
+    std::atomic<std::int64_t> clock{0};
+    // A Tuesday: its trading day began at 18:00 UTC on the Monday.
+    const std::int64_t day = 1765843200;  // 2025-12-16 00:00 UTC
+    const std::int64_t dayStart = day - 21600;
+    clock = dayStart + 3600;
+    sim::FeedOptions o;
+    o.clock = [&clock] { return clock.load(); };
+    StartServer(o);
+    Connect(true);
+    const sim::SimProduct& gold = *sim::FindProductByCode("XAUUSD");
+    const int id = sim::PackProductId(gold.source);
+    float lastHigh = 0, lastLow = 0;
+    int reqId = 100;
+    int widerThanOpenAndPrice = 0;
+    for (std::int64_t hours : {1, 5, 9, 14, 20, 23}) {
+        SCOPED_TRACE(hours);
+        const std::int64_t now = dayStart + hours * 3600 + 1234;
+        clock = now;
+        // The quote every market page and push of this second carries.
+        const PushedQuote q = server->MakeQuote(gold, now);
+        const std::size_t before = rec.bars.size(), ticksBefore = rec.ticks.size();
+        ReqKLineRecord minutes{++reqId, 0x080301, id, static_cast<std::uint32_t>(now), -1440, 0, 35, 0};
+        client->ReqKLine(&minutes);
+        ASSERT_TRUE(rec.WaitFor([&] { return rec.bars.size() == before + 1; }));
+        ReqKLineRecord days{++reqId, 0x080301, id, static_cast<std::uint32_t>(now), -1, 0, 5, 0};
+        client->ReqKLine(&days);
+        ASSERT_TRUE(rec.WaitFor([&] { return rec.bars.size() == before + 2; }));
+        ReqTickRecord t{++reqId, 0x080301, id, -1, -2000, 0, 0};
+        client->ReqTick(&t);
+        ASSERT_TRUE(rec.WaitFor([&] { return rec.ticks.size() == ticksBefore + 1; }));
+        std::vector<KLineWireBar> minuteBars, dayBars;
+        std::vector<TickRecord> ticks;
+        {
+            std::lock_guard<std::mutex> l(rec.mu);
+            minuteBars = rec.bars[before];
+            dayBars = rec.bars[before + 1];
+            ticks = rec.ticks[ticksBefore];
+        }
+        float high = -1, low = 1e30f;
+        int counted = 0;
+        for (const KLineWireBar& b : minuteBars)
+            if (b.time > dayStart) {  // minute bars carry the end of their minute
+                high = std::max(high, b.high);
+                low = std::min(low, b.low);
+                ++counted;
+            }
+        ASSERT_EQ(counted, (now - dayStart) / 60 + 1) << "every minute of the day so far";
+        EXPECT_EQ(q.high, high) << "the day's high is its minute chart's peak";
+        EXPECT_EQ(q.low, low) << "the day's low is its minute chart's trough";
+        ASSERT_EQ(dayBars.size(), 1u);
+        EXPECT_EQ(dayBars[0].time, static_cast<std::uint32_t>(day));
+        EXPECT_EQ(dayBars[0].high, q.high);
+        EXPECT_EQ(dayBars[0].low, q.low);
+        EXPECT_EQ(dayBars[0].open, q.open);
+        ASSERT_FALSE(ticks.empty());
+        for (const TickRecord& tk : ticks) {
+            if (tk.time < dayStart) continue;
+            EXPECT_GE(tk.price, q.low) << tk.time;
+            EXPECT_LE(tk.price, q.high) << tk.time;
+        }
+        EXPECT_LE(q.low, q.price);
+        EXPECT_GE(q.high, q.price);
+        if (q.high > std::max(q.open, q.price) || q.low < std::min(q.open, q.price)) ++widerThanOpenAndPrice;
+        if (lastHigh != 0) {
+            EXPECT_GE(q.high, lastHigh) << "a day's high never falls";
+            EXPECT_LE(q.low, lastLow) << "a day's low never rises";
+        }
+        lastHigh = q.high;
+        lastLow = q.low;
+    }
+    EXPECT_GT(widerThanOpenAndPrice, 0) << "the day went beyond its open and its current price";
 }
 
 // A dropped session is not reported: the client connects again at once and the server's

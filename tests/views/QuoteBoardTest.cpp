@@ -21,8 +21,11 @@
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
 #include "platform/Menu.h"
+#include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
+#include "views/DeepReportWnd.h"
 #include "views/ReportView.h"
+#include "views/TradeCell.h"
 
 namespace {
 
@@ -436,6 +439,139 @@ TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
     EXPECT_FALSE(board->ApplyPaneRecord(rec.get(), 8));
     EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+}
+
+// A tab shows its own products only, in the grid and in the depth tiles, whichever tab came first
+// and however many products it had; a board made again comes back on the tab the last one left.
+TEST_F(QuoteBoardTest, ATabShowsItsOwnProductsOnlyAndANewBoardComesBackOnTheTabItLeft) {
+    using platform::testinput::SendClick;
+    // Forex holds more products than Metals.
+    const std::int32_t pound = PackId("202"), yen = PackId("203"), franc = PackId("205");
+    LoadDict({MakeDictItem("101", "XAUUSD", kQuoteBoardMetals, 2, "Gold", "Gold"),
+              MakeDictItem("102", "XAGUSD", kQuoteBoardMetals, 3, "Silver", "Silver"),
+              MakeDictItem("103", "XPTUSD", kQuoteBoardMetals, 1, "Platinum", "Platinum"),
+              MakeDictItem("201", "EURUSD", kQuoteBoardForex, 5, "Euro", "Euro"),
+              MakeDictItem("202", "GBPUSD", kQuoteBoardForex, 5, "Pound", "Pound"),
+              MakeDictItem("203", "USDJPY", kQuoteBoardForex, 3, "Yen", "Yen"),
+              MakeDictItem("205", "USDCHF", kQuoteBoardForex, 5, "Franc", "Franc")});
+    for (const char* id : {"202", "203", "205"}) {
+        const KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 5);
+        CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+        CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+    }
+    Page(kQuoteBoardForex, {MakeQuote(euro, kQuoteBoardForex, 1.08512f, kQuoteBoardTime),
+                            MakeQuote(pound, kQuoteBoardForex, 1.26512f, kQuoteBoardTime),
+                            MakeQuote(yen, kQuoteBoardForex, 148.5f, kQuoteBoardTime),
+                            MakeQuote(franc, kQuoteBoardForex, 0.88123f, kQuoteBoardTime)});
+    market().FlushChanges();
+    board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    Pump();
+    auto clickTab = [&](int i) {
+        CPageWnd* strip = board->GetTabStrip();
+        SendClick(strip->GetSafeHwnd(), strip->GetTabRect(i).CenterPoint());
+        Pump();
+    };
+    auto shownTiles = [&] {
+        std::vector<std::int32_t> ids;
+        for (CTradeCell* t : board->GetDepthReport()->ActiveTiles())
+            if (t->IsVisible()) ids.push_back(t->Current().productId);
+        return ids;
+    };
+    const std::vector<CString> metals{u"Gold", u"Silver", u"Platinum"};
+    for (bool gridMode : {true, false}) {
+        SCOPED_TRACE(gridMode ? "grid" : "depth tiles");
+        // A board made while Forex was shown last comes back on Forex.
+        clickTab(1);
+        ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+        board.reset();
+        Pump();
+        board = std::make_unique<CReportView>();
+        ASSERT_TRUE(board->Create(host.get(), 1301));
+        board->MoveWindow(0, 0, 420, 300);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+        Pump();
+        EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex)) << "the tab the last board left";
+        board->ShowBlock(gridMode);
+        Pump();
+        if (gridMode) EXPECT_EQ(Names().size(), 4u);
+        else EXPECT_EQ(shownTiles().size(), 4u);
+        // Where Forex's fourth product showed.
+        CWnd* face = gridMode ? static_cast<CWnd*>(&grid()) : board->GetDepthReport()->TileHostWnd();
+        CRect fourth;
+        if (gridMode) grid().GetCellRect(4, 0, &fourth);
+        else fourth = board->GetDepthReport()->ActiveTiles()[3]->m_rect;
+        // Then Metals: its three products, nothing left over from Forex, on screen either.
+        clickTab(0);
+        ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardMetals));
+        if (gridMode) {
+            EXPECT_EQ(Names(), metals);
+            EXPECT_EQ(Row(franc), -1);
+            EXPECT_EQ(Row(yen), -1);
+        } else {
+            EXPECT_EQ(shownTiles(), (std::vector<std::int32_t>{gold, silver, platinum}));
+        }
+        platform::WindowImage kept;
+        ASSERT_TRUE(platform::KeptWindowImage(face->GetSafeHwnd(), kept));
+        const COLORREF ground = gridMode ? grid().m_crGridBkColour : CColorManager::GetInstance()->GetColor(21);
+        EXPECT_GT(kept.CountColour(fourth, ground), fourth.Width() * fourth.Height() * 9 / 10)
+            << "the fourth place shows the empty ground, not Forex's last picture";
+        // And back, both ways: each tab its own products.
+        clickTab(1);
+        clickTab(0);
+        if (gridMode) EXPECT_EQ(Names(), metals);
+        else EXPECT_EQ(shownTiles(), (std::vector<std::int32_t>{gold, silver, platinum}));
+        clickTab(1);
+        if (gridMode) EXPECT_EQ(Names().size(), 4u);
+        else EXPECT_EQ(shownTiles().size(), 4u);
+        clickTab(0);
+        KeepArtefact(Picture(*board), gridMode ? "quote-board-metals-after-forex" : "depth-board-metals-after-forex");
+    }
+}
+
+// A login again empties the trading side's products and fills them again, the board's tabs are
+// built anew on the way, and the program asks an active board to show its block: in whatever
+// order these come, the board keeps the tab the user chose, never the first tab.
+TEST_F(QuoteBoardTest, ALoginAgainEndsOnTheChosenTabWhateverTheOrder) {
+    using platform::testinput::SendClick;
+    auto clickTab = [&](int i) {
+        CPageWnd* strip = board->GetTabStrip();
+        SendClick(strip->GetSafeHwnd(), strip->GetTabRect(i).CenterPoint());
+        Pump();
+    };
+    auto offer = [&](bool on) {
+        if (!on) {
+            CTradeData::GetInstance()->ClearProducts();
+            return;
+        }
+        for (const char* id : {"101", "102", "103", "201"})
+            CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
+    };
+    // The dictionary's notice before and after the products come back, and the show request
+    // before, between and after them.
+    for (int order = 0; order < 3; ++order) {
+        SCOPED_TRACE(testing::Message() << "order " << order);
+        clickTab(0);
+        clickTab(1);
+        ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+        offer(false);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+        Pump();
+        // The groups stay while the products come again, and so does the tab.
+        EXPECT_EQ(MarketTabs(), 2);
+        EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+        if (order == 0) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
+        offer(true);
+        if (order == 1) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT2, 0);
+        if (order == 2) board->PostMessage(WM_SHOW_PAGE, kShowCurrentTab, 0);
+        Pump();
+        EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+        EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+    }
+    // A watch-list block made meanwhile (the default portfolio arriving late) leaves it there too.
+    CData::GetInstance()->GetZiXuan().AddBlock(u"Late");
+    Pump();
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
 }
 
 }  // namespace
