@@ -196,10 +196,13 @@ TEST_F(OrderWindowE2E, AnotherProductFromTheListAndADailyPendingOrder) {
     ASSERT_EQ(w->GetResultCode(), 0);
     ASSERT_TRUE(platform::PumpUntil([&] { return store->GetPositionCount() == 1; }, kEventWaitMs));
     EXPECT_EQ(U8(NewestPosition().Symbol), "XAGUSD");
+    // The new silver position is priced by the lists, which take subscriptions of their own
+    // once its notice arrives: only the window's one is counted here.
+    const int silverHeld = subscribed.GetCount(silver->productId);
     w->OnCancelButton();
     // Hidden, the window holds no subscription.
     EXPECT_EQ(w->SubscribedProduct(), 0);
-    EXPECT_EQ(subscribed.GetCount(silver->productId), silverBefore);
+    EXPECT_EQ(subscribed.GetCount(silver->productId), silverHeld - 1);
 
     // A pending order with the daily expiry.
     w = Open();
