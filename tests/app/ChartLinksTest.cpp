@@ -773,8 +773,9 @@ TEST_F(ChartLinksTest, TheFullTickListKeepsItsFilterInViewOnASmallScreen) {
             EXPECT_LE(apply.right, listRc.right) << where << ": the apply button past the pane's edge";
             EXPECT_LE(lowest, list.TopBar()) << where << ": the cells start under the filter";
             EXPECT_GT(list.ShownCount(), 0) << where;
-            if (lang == LANG_ENG && size.cx == 1024)
+            if (lang == LANG_ENG && size.cx == 1024) {
                 EXPECT_TRUE(platform::RenderWindowToPng(chart_->GetSafeHwnd(), Artefact("tick_list_1024_en")));
+            }
         }
     }
     kvz3test::ChooseLanguage(*frame_, LANG_CHS);
