@@ -154,7 +154,9 @@ TEST_F(ZiXuanTest, TheSavedCopyIsReadOnceAndNeverOverwrittenByDefaults) {
         // Now the user's OK writes what the store holds.
         EXPECT_TRUE(zx().SaveBlocks());
         ASSERT_EQ(blobs.size(), 1u);
-        if (c.result == CZiXuan::SavedCopy::Loaded) EXPECT_EQ(blobs[0], good);
+        if (c.result == CZiXuan::SavedCopy::Loaded) {
+            EXPECT_EQ(blobs[0], good);
+        }
         zx().SetBlobReader(nullptr);
     }
 }
