@@ -1,5 +1,7 @@
 #include "dlg/EditBlockStock.h"
 
+#include "dlg/ProductBlockList.h"
+
 #include <algorithm>
 
 #include "core/ClientConfig.h"
@@ -235,15 +237,8 @@ std::vector<CEditBlockStock::AvailableBlock> CEditBlockStock::AvailableBlocks() 
     // The product choosers' blocks of the client configuration: the broker's markets, named in
     // the interface language.
     std::vector<AvailableBlock> out;
-    for (int n = 1; n < 1000; ++n) {
-        CString key;
-        key.Format(u"%s%d", u"blockid", n);
-        const int id = CClientConfig::GetInt(u"SELECTBLOCK", key, 0);
-        if (id == 0) break;
-        key.Format(u"%s%d", u"blockshow", n);
-        if (CClientConfig::GetInt(u"SELECTBLOCK", key, 1) == 0) continue;
-        out.push_back(AvailableBlock{static_cast<std::uint32_t>(id), CClientConfig::GetSelectBlockName(n)});
-    }
+    for (const auto& [n, key] : CProductBlockList::ShownBlocks())
+        out.push_back(AvailableBlock{key, CClientConfig::GetSelectBlockName(n)});
     return out;
 }
 

@@ -14,8 +14,8 @@ COLORREF ProductBlockListKind(int k) { return CColorManager::GetInstance()->GetC
 constexpr std::uint32_t kWatchListKeys[] = {525057, 525058};
 }  // namespace
 
-std::vector<std::uint32_t> CProductBlockList::LoadTabs(CTabCtlBarEx& tabs) {
-    std::vector<std::uint32_t> keys;
+std::vector<std::pair<int, std::uint32_t>> CProductBlockList::ShownBlocks() {
+    std::vector<std::pair<int, std::uint32_t>> out;
     for (int n = 1; n < 1000; ++n) {
         CString key;
         key.Format(u"%s%d", u"blockid", n);
@@ -23,7 +23,14 @@ std::vector<std::uint32_t> CProductBlockList::LoadTabs(CTabCtlBarEx& tabs) {
         if (id == 0) break;
         key.Format(u"%s%d", u"blockshow", n);
         if (CClientConfig::GetInt(u"SELECTBLOCK", key, 1) == 0) continue;
-        const auto k = static_cast<std::uint32_t>(id);
+        out.emplace_back(n, static_cast<std::uint32_t>(id));
+    }
+    return out;
+}
+
+std::vector<std::uint32_t> CProductBlockList::LoadTabs(CTabCtlBarEx& tabs) {
+    std::vector<std::uint32_t> keys;
+    for (const auto& [n, k] : ShownBlocks()) {
         const bool watchList = k == kWatchListKeys[0] || k == kWatchListKeys[1];
         if (!watchList && CData::GetInstance()->GetFenLei().GetTradableCount(k) < 1) continue;
         // Room for 11 tabs; further blocks are left out.

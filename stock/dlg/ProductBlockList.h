@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "data/SymbolInfo.h"
@@ -17,6 +18,8 @@ public:
     static constexpr int kMaxTabs = 11;
     static constexpr int kPageRows = 100;
 
+    // The shown blocks of [SELECTBLOCK] in order: each one's place in the list (for its name) and key.
+    static std::vector<std::pair<int, std::uint32_t>> ShownBlocks();
     // One tab per shown block that has tradable products (the two watch-list keys always), at
     // most 11; the blocks' keys in tab order.
     static std::vector<std::uint32_t> LoadTabs(CTabCtlBarEx& tabs);
