@@ -130,6 +130,7 @@ protected:
         DialogShowHook<CDlgProduct>::Set(nullptr);
         CDlgMiniMode::Destroy();
         board.reset();
+        CReportView::ForgetLastTab();  // the next test's board starts on its first tab
         CReportView::GetHooks() = CReportView::Hooks();
         host.reset();
         Pump();
@@ -1001,8 +1002,8 @@ TEST_F(WatchListManagerTest, AvailableBlocksListTheMarketsProducts) {
                 dlg.m_comboAvail.GetLBText(i, n);
                 names.push_back(n);
             }
-            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Indices", u"Contracts"}
-                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Chỉ số", u"Hợp đồng"};
+            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Contracts", u"Indices"}
+                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Hợp đồng", u"Chỉ số"};
             EXPECT_EQ(names, want);
             const auto rows = [&] {
                 std::vector<std::int32_t> ids;

@@ -71,6 +71,7 @@ protected:
     }
     void TearDown() override {
         board.reset();
+        CReportView::ForgetLastTab();  // the next test's board starts on its first tab
         host.reset();
         Pump();
         platform::ResetMessageQueue();
