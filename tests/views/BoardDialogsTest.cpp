@@ -1038,8 +1038,8 @@ TEST_F(WatchListManagerTest, AvailableBlocksListTheMarketsProducts) {
                 dlg.m_comboAvail.GetLBText(i, n);
                 names.push_back(n);
             }
-            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Contracts", u"Indices"}
-                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Hợp đồng", u"Chỉ số"};
+            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Contracts", u"Indices", u"ETFs"}
+                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Hợp đồng", u"Chỉ số", u"Quỹ ETF"};
             EXPECT_EQ(names, want);
             const auto rows = [&] {
                 std::vector<std::int32_t> ids;
