@@ -70,6 +70,12 @@
 // program brings it), the close box is clicked again and then the tray icon, as the desktop
 // delivers its click; FILE gets whether each brought the main window back, and the program leaves
 // through its Exit command.
+// "--tls-pages FILE": once the trade lists show, F3 is pressed on the main window and, once the
+// statement shows, FILE gets its band's colour ("band", "failed" when the window shows why it
+// could not load, "stuck" after two minutes), its address without the query and its title; with
+// "--foreign-page URL" that address is then opened in the same window ("foreign": the text of its
+// element "foreign", or "failed"); then the first news page opens through its menu command
+// ("news": its heading); the program then leaves through its Exit command (FILE.*.png as shown).
 //
 // "--watchlists FILE": once the main window shows and the login's watch-lists are in (the saved
 // copy read, the default block built from the portfolio service), FILE gets them as a person
@@ -962,6 +968,9 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
             return;
         }
         case 2: {  // the filtered page against every stored tick of its span
+            // The page is read again from the store just before the store is looked at, so that
+            // both are of the same moment; a delivery between the two is waited out.
+            full.LoadPage(0, false);
             storedOf(fund);
             const std::string shown = ShownTicks(full, stored, &live, &history);
             bool inRange = full.m_ticks.shownCount > 0;
@@ -970,8 +979,7 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
                 inRange = v >= 3 && v <= 6;
             }
             if ((!inRange || live < 1) && ++waited < 200) return;
-            note("filter.ticks", shown);
-            std::string span;
+            std::string span, kept, wanted;
             if (full.m_ticks.shownCount > 0) {
                 const std::size_t first = static_cast<std::size_t>(full.m_ticks.firstShownIndex);
                 const std::uint32_t oldest = full.m_ticks.records[first].index;
@@ -981,8 +989,15 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
                     char cell[64];
                     std::snprintf(cell, sizeof cell, "%u:%g;", index, static_cast<double>(t.volume));
                     span += cell;
+                    if (t.volume >= 3 && t.volume <= 6) wanted += std::to_string(index) + ";";
                 }
+                for (std::size_t i = first; i < first + static_cast<std::size_t>(full.m_ticks.shownCount); ++i)
+                    kept += std::to_string(full.m_ticks.records[i].index) + ";";
             }
+            static int tries = 0;
+            if (kept != wanted && ++tries < 20) return;
+            note("filter.tries", std::to_string(tries + 1));
+            note("filter.ticks", shown);
             note("filter.stored", span);
             platform::RenderWindowToPng(frame->GetSafeHwnd(), g_volumesReport + ".filter.png");
             ChooseProductByKeys(*chart, "XAUUSD");
@@ -2003,6 +2018,103 @@ void ListsTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!g_keepRunning) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+// ---- the broker's pages over its TLS port ------------------------------------------------------
+
+std::string g_tlsReport;
+std::string g_foreignPage;
+
+std::string PageEval(CWebBrowser* view, const char16_t* script) {
+    CString out;
+    if (!view || !view->EvaluateScript(script, &out, 5000)) return "";
+    return U8(out);
+}
+
+// The page window's state: "failed" (a note instead of the page), the id'd element's text once
+// the page shows it, "" while it is still on its way.
+std::string ShownElement(CWebBrowser* view, const std::string& id) {
+    if (!view || !view->GetSafeHwnd()) return "";
+    if (view->ShowsLoadFailure()) return "failed";
+    if (view->IsLoading()) return "";
+    const std::string js = "(function(){var e=document.getElementById('" + id +
+                           "');if(!e)return '';var c=getComputedStyle(e).backgroundColor;"
+                           "return e.textContent.trim()||c;})()";
+    return PageEval(view, platform::Utf8ToUtf16(js).c_str());
+}
+
+// Pressed F3 once the lists show; the report page's band and title as they show, then the
+// foreign page in the same window, then the first news page through its menu command.
+void TlsPagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0;
+    static int waited = 0;
+    static bool inTick = false;
+    static std::string facts;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (inTick || !frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    if (!host || !CGoldTrade::GetInstance()->GetTraderDlg()) return;
+    // A script's answer pumps messages: this tick must not run inside itself.
+    inTick = true;
+    struct Leave {
+        ~Leave() { inTick = false; }
+    } leave;
+    constexpr int kTicks = 400;  // two minutes at 300 ms
+    CDlgReportHtml* report = host->FindReportDlg(0);
+    CWebBrowser* view = report ? report->GetView() : nullptr;
+    auto settle = [&](const std::string& key, CWebBrowser* v, const std::string& id, const char* png, CDlgReportHtml* dlg) {
+        const std::string state = ShownElement(v, id);
+        if (state.empty() && ++waited < kTicks) return false;
+        facts += key + "=" + (state.empty() ? std::string("stuck") : state) + "\n";
+        facts += key + ".url=" + (v ? U8(v->GetUrl()).substr(0, U8(v->GetUrl()).find('?')) : std::string()) + "\n";
+        if (dlg) platform::RenderWindowToPng(dlg->GetSafeHwnd(), g_tlsReport + "." + png + ".png");
+        waited = 0;
+        ++stage;
+        return true;
+    };
+    switch (stage) {
+    case 0:
+        frame->SetForegroundWindow();
+        platform::testinput::TypeKey(frame->m_wndView.GetSafeHwnd(), VK_F1 + 2);
+        ++stage;
+        return;
+    case 1: {
+        // The busy page comes first: the statement is the page with the table.
+        if (view && !view->ShowsLoadFailure() && ShownElement(view, "deals").empty() && ++waited < kTicks) return;
+        waited = kTicks;
+        if (!settle("band", view, "band", "report", report)) return;
+        facts += "title=" + ShownElement(view, "title") + "\n";
+        return;
+    }
+    case 2:
+        if (g_foreignPage.empty() || !view) {
+            stage = 4;
+            return;
+        }
+        view->Navigate(CString(platform::Utf8ToUtf16(g_foreignPage).c_str()));
+        ++stage;
+        return;
+    case 3:
+        // Refused, the window says so; were it taken, the page's heading would show.
+        settle("foreign", view, "foreign", "foreign", report);
+        return;
+    case 4:
+        frame->SendMessage(WM_COMMAND, 33237, 0);
+        ++stage;
+        return;
+    case 5: {
+        CDlgReportHtml* news = host->FindReportDlg(2);
+        CWebBrowser* page = news ? news->GetView() : nullptr;
+        settle("news", page, "kvz3-page", "news", news);
+        return;
+    }
+    default:
+        break;
+    }
+    ::KillTimer(nullptr, timer);
+    WriteFacts(g_tlsReport, facts);
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -2024,6 +2136,7 @@ public:
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
         if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
+        if (ok && !g_tlsReport.empty()) ::SetTimer(nullptr, 0, 300, &TlsPagesTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -2078,6 +2191,10 @@ int main(int argc, char** argv) {
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];
+        } else if (a == "--tls-pages" && i + 1 < argc) {
+            g_tlsReport = argv[++i];
+        } else if (a == "--foreign-page" && i + 1 < argc) {
+            g_foreignPage = argv[++i];
         } else if (a == "--watchlists" && i + 1 < argc) {
             g_listsReport = argv[++i];
         } else if (a == "--watchlist-edit" && i + 1 < argc) {
