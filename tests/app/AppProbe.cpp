@@ -968,6 +968,9 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
             return;
         }
         case 2: {  // the filtered page against every stored tick of its span
+            // The page is read again from the store just before the store is looked at, so that
+            // both are of the same moment; a delivery between the two is waited out.
+            full.LoadPage(0, false);
             storedOf(fund);
             const std::string shown = ShownTicks(full, stored, &live, &history);
             bool inRange = full.m_ticks.shownCount > 0;
@@ -976,8 +979,7 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
                 inRange = v >= 3 && v <= 6;
             }
             if ((!inRange || live < 1) && ++waited < 200) return;
-            note("filter.ticks", shown);
-            std::string span;
+            std::string span, kept, wanted;
             if (full.m_ticks.shownCount > 0) {
                 const std::size_t first = static_cast<std::size_t>(full.m_ticks.firstShownIndex);
                 const std::uint32_t oldest = full.m_ticks.records[first].index;
@@ -987,8 +989,15 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
                     char cell[64];
                     std::snprintf(cell, sizeof cell, "%u:%g;", index, static_cast<double>(t.volume));
                     span += cell;
+                    if (t.volume >= 3 && t.volume <= 6) wanted += std::to_string(index) + ";";
                 }
+                for (std::size_t i = first; i < first + static_cast<std::size_t>(full.m_ticks.shownCount); ++i)
+                    kept += std::to_string(full.m_ticks.records[i].index) + ";";
             }
+            static int tries = 0;
+            if (kept != wanted && ++tries < 20) return;
+            note("filter.tries", std::to_string(tries + 1));
+            note("filter.ticks", shown);
             note("filter.stored", span);
             platform::RenderWindowToPng(frame->GetSafeHwnd(), g_volumesReport + ".filter.png");
             ChooseProductByKeys(*chart, "XAUUSD");
