@@ -254,6 +254,11 @@ void WndWidget::NoteInvalid(const QRect& r) {
     m_pendingUpdate += r.isNull() ? rect() : r;
 }
 
+void WndWidget::NoteInvalid(const QRegion& r) {
+    if (!m_flushOnly.isEmpty()) m_flushOnly -= r;
+    m_pendingUpdate += r;
+}
+
 void WndWidget::paintEvent(QPaintEvent* e) {
     if (!m_hwnd) return;
     if (m_inner) {  // the control paints itself; the host only shows through at its edges
