@@ -1,4 +1,5 @@
-// Whether part of a window waits to be painted, as Win32's GetUpdateRect answers it.
+// Whether part of a window waits to be painted, as Win32's GetUpdateRect answers it, and the
+// invalidation of several rectangles at once.
 #pragma once
 
 #include "platform/Geometry.h"
@@ -7,3 +8,6 @@
 // True when part of the window is invalid and not yet painted; rect (may be null) gets the
 // bounds of that part in client coordinates, or an empty rectangle.
 BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL erase);
+
+// As InvalidateRect for each of `count` rectangles, with the window's update region grown once.
+BOOL InvalidateRects(HWND hWnd, const RECT* rects, int count);

@@ -1243,6 +1243,22 @@ BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL) {
     return TRUE;
 }
 
+BOOL InvalidateRects(HWND hWnd, const RECT* rects, int count) {
+    if (!hWnd || !rects || count <= 0) return hWnd ? IsWindow(hWnd) : FALSE;
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return FALSE;
+    // One region made from all the rectangles: a few changed cells grow the window's update
+    // region and the toolkit's once, not once per cell.
+    QRegion region;
+    for (int i = 0; i < count; ++i)
+        if (rects[i].right > rects[i].left && rects[i].bottom > rects[i].top)
+            region += QRect(rects[i].left, rects[i].top, rects[i].right - rects[i].left, rects[i].bottom - rects[i].top);
+    if (region.isEmpty()) return TRUE;
+    w->NoteInvalid(region);
+    (w->Inner() ? w->Inner() : static_cast<QWidget*>(w))->update(region);
+    return TRUE;
+}
+
 BOOL ValidateRect(HWND hWnd, const RECT*) { return IsWindow(hWnd); }
 
 BOOL UpdateWindow(HWND hWnd) {

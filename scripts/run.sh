@@ -10,6 +10,25 @@ export CC=${CC:-clang} CXX=${CXX:-clang++}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKVZ3_BUILD_TESTS=OFF
 cmake --build "$BUILD" -j "$(nproc)"
 BIN="$BUILD/bin"
+# Starts the terminal with the given arguments, under Xvfb when there is no display.
+start_terminal() {
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: starting the terminal under Xvfb."
+    xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/KVZ3" "$@"
+  else
+    "$BIN/KVZ3" "$@"
+  fi
+}
+# A terminal of this folder still running (the run command started twice, or its script killed)
+# keeps its broker: this start only brings that terminal to the front, as a second start does.
+TERMINAL=$(readlink -f "$BIN/KVZ3")
+for proc in /proc/[0-9]*; do
+  if [ "$(readlink "$proc/exe" 2>/dev/null)" = "$TERMINAL" ]; then
+    echo "KVZ3 is already running from $BIN (pid ${proc#/proc/}): bringing it to the front."
+    start_terminal "$@"
+    exit 0
+  fi
+done
 SIM_PID=""
 WATCH_PID=""
 cleanup() {
@@ -21,6 +40,9 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
+# A stopped script stops its broker too (the trap runs once the terminal in front has ended).
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ -x "$BIN/kvz3-sim" ]; then
   PIDFILE="$BIN/config/kvz3-sim.pid"
   # A broker an earlier run left behind (its script killed) would share this folder's book and
@@ -68,9 +90,4 @@ FROM=$(( $( (cat "$TRACE" 2>/dev/null || true) | wc -l) + 1 ))
   echo "KVZ3: no quotes within two minutes; see $TRACE"
 ) &
 WATCH_PID=$!
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "No display: starting the terminal under Xvfb."
-  xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/KVZ3" "$@"
-else
-  "$BIN/KVZ3" "$@"
-fi
+start_terminal "$@"

@@ -243,13 +243,20 @@ void WndWidget::FlushBacking() {
     Backing();
     // What the window has never painted (the part it grew by since its last paint, say) still
     // gets its WM_PAINT, or it would show the bare background.
-    m_flushOnly += QRegion(rect()) - m_unpainted;
+    // Nor does a part invalidated and not painted yet: it was asked for a new look (a language or
+    // skin switch), which a cell drawn meanwhile through a window DC does not give it.
+    m_flushOnly += QRegion(rect()) - m_unpainted - m_pendingUpdate;
     update();
 }
 
 void WndWidget::NoteInvalid(const QRect& r) {
     m_flushOnly -= r.isNull() ? rect() : r;
     m_pendingUpdate += r.isNull() ? rect() : r;
+}
+
+void WndWidget::NoteInvalid(const QRegion& r) {
+    if (!m_flushOnly.isEmpty()) m_flushOnly -= r;
+    m_pendingUpdate += r;
 }
 
 void WndWidget::paintEvent(QPaintEvent* e) {

@@ -82,6 +82,7 @@ public:
     void ShowBacking(const QRegion& region);
     // The area needs a real WM_PAINT again (it was invalidated).
     void NoteInvalid(const QRect& r);
+    void NoteInvalid(const QRegion& r);
     // What InvalidateRect asked for and no paint has covered yet (UpdateWindow paints just that).
     const QRegion& PendingUpdate() const { return m_pendingUpdate; }
     void SetBackground(QColor c) { m_background = c; }

@@ -64,8 +64,8 @@ void SetEngineModulePath(const CString& path);
 CString EngineModulePath();
 
 // The CA file trusted for pages beside the system's (CWebBrowser::SetTrustedCaFile); the engine
-// reads it when it makes a page or meets a certificate, so that the program's start never loads
-// Qt's TLS support for it. Empty: none.
+// reads it when it meets a certificate of an authority the system does not know, and trusts
+// nothing else of it. Empty: none.
 CString TrustedCaFile();
 void SetTrustedCaFile(const CString& path);
 

@@ -5,6 +5,8 @@ namespace sim {
 namespace {
 constexpr std::uint32_t kMetals = 0x080301, kForex = 0x080302, kEnergy = 0x080303, kContracts = 0x080304,
                         kIndices = 0x080305;
+// Exchange-traded funds: a class that trades in shares, so its ticks carry a volume.
+constexpr std::uint32_t kFunds = 0x010306;
 constexpr std::uint16_t kDay = 18 * 60;  // the trading day starts at 18:00 market time
 }  // namespace
 
@@ -29,6 +31,8 @@ const std::vector<SimProduct>& Products() {
         {"502", "SP500", "标普500", "標普500", "SP500", 1, kIndices, 4700.0, 0.010, 6, 10, kDay, kDay, 500},
         {"503", "DJ30", "道琼斯", "道瓊斯", "DJ30", 1, kIndices, 37000.0, 0.009, 30, 10, kDay, kDay, 3700},
         {"504", "JPN225", "日经225", "日經225", "JPN225", 0, kIndices, 33000.0, 0.012, 10, 10, kDay, kDay, 300},
+        // New products go last: the gateway numbers its symbols in this order.
+        {"601", "GLD", "黄金ETF", "黃金ETF", "Gold ETF", 2, kFunds, 180.0, 0.010, 5, 100, kDay, kDay, 1800},
     };
     return table;
 }

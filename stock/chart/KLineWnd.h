@@ -110,6 +110,9 @@ public:
     void Detach();
     void OnSize(int cx, int cy) override;
     void Draw(int layer, CDC* dc) override;
+    BOOL PaintsWholeBottom() const override { return TRUE; }
+    // Smoothed lines are drawn into the bottom layer's pixels.
+    BOOL KeepsOffLayerPixels() const override;
     BOOL CanFocus() override { return TRUE; }
     BOOL OnSetCursor(int x, int y) override;
     void OnMouseEnter() override;
@@ -202,6 +205,9 @@ public:
     void LayoutSplitterRanges();
     void ShowPane(int pane, BOOL bShow);
     int IndexToX(int i) const;
+    // The bar a pane's repaint starts from, relative to the first shown: the strip a live quote
+    // invalidated, or 0 when the paint's clip reaches left of it (a part drawn for another reason).
+    int RepaintFrom(const KLinePane& pane, CDC* dc) const;
     int XToIndex(int x) const;
     int GetChartLeft() const { return 0; }
     int GetChartRight() const { return m_nWidth - m_nAxisWidth - 1; }

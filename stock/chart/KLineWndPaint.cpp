@@ -167,6 +167,17 @@ void CKLineWnd::Draw(int layer, CDC* dc) {
     }
 }
 
+BOOL CKLineWnd::KeepsOffLayerPixels() const { return Option(14) == 0; }
+
+int CKLineWnd::RepaintFrom(const KLinePane& pane, CDC* dc) const {
+    if (pane.nRepaintFrom <= 0) return 0;
+    int p = 0;
+    while (p < static_cast<int>(m_vecPane.size()) && m_vecPane[static_cast<std::size_t>(p)].get() != &pane) ++p;
+    const int top = GetPaneRectTop(p);
+    const RECT left{0, top, IndexToX(FirstVisible() + pane.nRepaintFrom), top + pane.height};
+    return dc->RectVisible(&left) ? 0 : pane.nRepaintFrom;
+}
+
 // ---- main pane
 
 void CKLineWnd::DrawMainPane(CDC* dc) {
@@ -216,8 +227,9 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
     const int w = m_nBarWidth;
     const int first = FirstVisible(), end = first + VisibleCount();
     int start = first;
-    const bool incremental = pane0.nRepaintFrom > 0 && !overlay;
-    if (incremental) start = first + pane0.nRepaintFrom;
+    const int from = overlay ? 0 : RepaintFrom(pane0, dc);
+    const bool incremental = from > 0;
+    if (incremental) start = first + from;
     const int seriesIdx = overlay ? overlayIndex : -1;
     auto Y = [&](float v) { return ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(v, 0, seriesIdx)), 0)); };
     // Tower state.
@@ -764,7 +776,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
     const int T = GetPaneRectTop(pane);
     if (pane == m_nActivePane && m_vecPane[2]->visible) Outline(dc, RECT{0, T, m_nWidth, T + kp.height}, KLineWndPaintScheme(4));
     const int f = FirstVisible(), end = f + VisibleCount();
-    const int start = kp.nRepaintFrom > 0 ? f + kp.nRepaintFrom : f;
+    const int start = f + RepaintFrom(kp, dc);
     const int w = m_nBarWidth;
     auto Y = [&](double v) {
         const double a = pane == 0 ? PriceToAxis(static_cast<float>(v), 0, -1) : v;

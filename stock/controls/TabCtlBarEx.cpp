@@ -1,6 +1,7 @@
 #include "controls/TabCtlBarEx.h"
 
 #include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
 #include "platform/Brush.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
@@ -71,6 +72,18 @@ void CTabCtlBarEx::SetCurSel(int index) {
     m_nCurSel = index;
     Invalidate(FALSE);
     if (CWnd* parent = GetParent()) parent->PostMessage(m_nNotifyMsg, static_cast<WPARAM>(index), 0);
+}
+
+void CTabCtlBarEx::UseSkinColours(const SkinKinds& kinds) {
+    CColorManager* cm = CColorManager::GetInstance();
+    m_nStyle = 1;
+    m_crText = cm->GetColor(151);
+    m_crSelText = cm->GetColor(152);
+    m_crBack = cm->GetColor(kinds.ground);
+    m_crSelFill = cm->GetColor(kinds.chosenFill);
+    m_crSelLine = cm->GetColor(kinds.chosenLine);
+    m_crLine = cm->GetColor(kinds.bottomLine);
+    m_bBottomLine = 1;
 }
 
 int CTabCtlBarEx::HitTest(CPoint point) const {

@@ -26,6 +26,17 @@ public:
     int HitTest(CPoint point) const;
     void RecalcLayout();
 
+    // The flat bar in the current skin's colours (colour manager kinds): captions in 151, the
+    // chosen one in 152 on its fill and over its underline; the bar's ground and its bottom line.
+    struct SkinKinds {
+        int ground = 90;
+        int chosenFill = 91;
+        int chosenLine = 148;
+        int bottomLine = 166;
+    };
+    void UseSkinColours(const SkinKinds& kinds);
+    void UseSkinColours() { UseSkinColours(SkinKinds{}); }
+
     std::array<CBitmap, 4> m_bitmaps;
     CBitmap* m_pBackImage = nullptr;
     CBitmap* m_pTabImage = nullptr;

@@ -58,9 +58,10 @@ struct VirtualScreenLayer {
     int height = 0;
     std::unique_ptr<CRgn> dirtyRegion;  // null when clean
     std::vector<RECT> dirtyRects;       // client coordinates, since the last paint
-    // Where this layer's own bitmap does not hold its composite: a paint drew the layers above the
-    // bottom one straight onto the window. Rebuilt there when a later paint needs it (as the base
-    // of a layer above, or for a part of the window nothing invalidated). Null when whole.
+    // Where this layer's own bitmap does not hold its composite: a paint drew this layer straight
+    // onto the window (the layers above the bottom one, and the bottom one of panes that allow it).
+    // Rebuilt there when a later paint needs it (as the base of a layer above, for a part of the
+    // window nothing invalidated, or before a scroll). Null when whole.
     std::unique_ptr<CRgn> staleRegion;
 };
 
@@ -191,6 +192,11 @@ private:
     // Makes the composite of the layer at `index` whole within region (rebuilding it from the
     // layers under it where a paint left it stale).
     void KeepComposite(std::size_t index, const CRgn& region);
+    // Where the bottom layer is drawn straight onto the window: the shown top-level panes that
+    // paint it whole and keep off the layers' pixels (with every shown pane inside them), and
+    // overlap no other shown top-level pane.
+    void StraightBottomRgn(CRgn* out) const;
+    bool SubtreeKeepsOffPixels(const VirtualWndNode* node) const;
     void DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list);
     CRect ClientRect() const;
 

@@ -104,6 +104,12 @@ void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int 
         InvalidateLayers(bottom.number, r);
         return;
     }
+    // The pixels that move must be there first.
+    if (bottom.staleRegion) {
+        CRgn need;
+        need.CreateRectRgnIndirect(&r);
+        KeepComposite(0, need);
+    }
     // Parts still waiting for their paint move with the pixels and stay waiting.
     std::vector<RECT> moved;
     for (const RECT& d : bottom.dirtyRects) {
@@ -233,7 +239,8 @@ void CVirtualScreen::DrawPanes(int number, CDC& dc, const CRgn& clip, const std:
                 break;
             }
         }
-        if (!touched) continue;
+        // Nor is a pane the clip leaves out (a paint of several parts drawn apart).
+        if (!touched || !clip.RectInRegion(&vis)) continue;
         dc.SelectClipRgn(const_cast<CRgn*>(&clip));
         dc.IntersectClipRect(&vis);
         dc.SetViewportOrg(NodeOrigin(node));
@@ -251,7 +258,7 @@ void CVirtualScreen::CopyComposite(VirtualScreenLayer& from, VirtualScreenLayer&
 }
 
 void CVirtualScreen::KeepComposite(std::size_t index, const CRgn& region) {
-    if (index == 0 || index >= m_layers.size()) return;
+    if (index >= m_layers.size()) return;
     VirtualScreenLayer& layer = *m_layers[index];
     if (!layer.staleRegion || !layer.bits) return;
     CRgn need;
@@ -260,8 +267,11 @@ void CVirtualScreen::KeepComposite(std::size_t index, const CRgn& region) {
     CRect box;
     need.GetRgnBox(&box);
     if (box.IsRectEmpty()) return;
-    KeepComposite(index - 1, need);
-    CopyComposite(*m_layers[index - 1], layer, need);
+    // The bottom layer has nothing beneath: its panes paint every pixel there.
+    if (index > 0) {
+        KeepComposite(index - 1, need);
+        CopyComposite(*m_layers[index - 1], layer, need);
+    }
     CBitmap* old = layer.dc.SelectObject(&layer.bitmap);
     DrawPanes(layer.number, layer.dc, need, {box}, m_topLevel);
     if (old) layer.dc.SelectObject(old);
@@ -269,6 +279,33 @@ void CVirtualScreen::KeepComposite(std::size_t index, const CRgn& region) {
     CRect left;
     layer.staleRegion->GetRgnBox(&left);
     if (left.IsRectEmpty()) layer.staleRegion.reset();
+}
+
+bool CVirtualScreen::SubtreeKeepsOffPixels(const VirtualWndNode* node) const {
+    if (!node->pane->KeepsOffLayerPixels()) return false;
+    for (const VirtualWndNode* child : node->children)
+        if (child->visible && !SubtreeKeepsOffPixels(child)) return false;
+    return true;
+}
+
+void CVirtualScreen::StraightBottomRgn(CRgn* out) const {
+    out->SetRectRgn(0, 0, 0, 0);
+    for (const VirtualWndNode* node : m_topLevel) {
+        if (!node->visible || !node->pane->PaintsWholeBottom() || !SubtreeKeepsOffPixels(node)) continue;
+        const RECT vis = NodeVisibleRect(node);
+        if (vis.right <= vis.left || vis.bottom <= vis.top) continue;
+        // Panes drawn over one another keep their order only through the picture.
+        const bool alone = std::none_of(m_topLevel.begin(), m_topLevel.end(), [&](const VirtualWndNode* other) {
+            if (other == node || !other->visible) return false;
+            const RECT o = NodeVisibleRect(other);
+            RECT common;
+            return IntersectRect(&common, &o, &vis) != 0;
+        });
+        if (!alone) continue;
+        CRgn r;
+        r.CreateRectRgnIndirect(&vis);
+        out->CombineRgn(out, &r, RGN_OR);
+    }
 }
 
 void CVirtualScreen::DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list) {
@@ -354,17 +391,52 @@ void CVirtualScreen::PaintOn(CDC* dc) {
             return *l.dirtyRegion;
         };
         std::size_t fromIndex = first;  // the first layer drawn onto the window
+        // The bottom layer's dirty part that panes draw straight onto the window (a full repaint
+        // of a chart then copies no picture); the layer's own picture is left stale there.
+        CRgn straight;
+        straight.CreateRectRgn(0, 0, 0, 0);
+        CRect straightBox(0, 0, 0, 0);
         if (first == 0) {
             VirtualScreenLayer& bottom = *m_layers[0];
-            CBitmap* old = bottom.dc.SelectObject(&bottom.bitmap);
-            DrawPanes(bottom.number, bottom.dc, regionOf(bottom), bottom.dirtyRects, m_topLevel);
-            if (old) bottom.dc.SelectObject(old);
+            const CRgn& dirty = regionOf(bottom);
+            StraightBottomRgn(&straight);
+            straight.CombineRgn(&straight, &dirty, RGN_AND);
+            straight.GetRgnBox(&straightBox);
+            CRgn inPicture;
+            inPicture.CreateRectRgn(0, 0, 0, 0);
+            inPicture.CombineRgn(&dirty, &straight, RGN_DIFF);
+            CRect pictureBox;
+            inPicture.GetRgnBox(&pictureBox);
+            if (!pictureBox.IsRectEmpty()) {
+                CBitmap* old = bottom.dc.SelectObject(&bottom.bitmap);
+                DrawPanes(bottom.number, bottom.dc, inPicture, bottom.dirtyRects, m_topLevel);
+                if (old) bottom.dc.SelectObject(old);
+            }
             fromIndex = 1;
         }
         const CRgn& area = regionOf(top);
         rest.CombineRgn(&rest, &area, RGN_DIFF);
-        KeepComposite(fromIndex - 1, area);
-        CopyCompositeTo(*m_layers[fromIndex - 1], *dc, area);
+        CRgn copied;  // what the window takes from the composite beneath the first layer drawn on it
+        copied.CreateRectRgn(0, 0, 0, 0);
+        copied.CopyRgn(&area);
+        if (!straightBox.IsRectEmpty()) copied.CombineRgn(&copied, &straight, RGN_DIFF);
+        // The straight part first: a pane's bottom layer is drawn there for what it invalidated,
+        // before any stale part of its picture under the copy is drawn again (the two never meet).
+        if (!straightBox.IsRectEmpty()) {
+            VirtualScreenLayer& bottom = *m_layers[0];
+            CRgn onWindow;
+            limited(straight, onWindow);
+            DrawPanes(bottom.number, *dc, onWindow, bottom.dirtyRects, m_topLevel);
+            if (bottom.staleRegion) {
+                bottom.staleRegion->CombineRgn(bottom.staleRegion.get(), &straight, RGN_OR);
+            } else {
+                bottom.staleRegion = std::make_unique<CRgn>();
+                bottom.staleRegion->CreateRectRgn(0, 0, 0, 0);
+                bottom.staleRegion->CopyRgn(&straight);
+            }
+        }
+        KeepComposite(fromIndex - 1, copied);
+        CopyCompositeTo(*m_layers[fromIndex - 1], *dc, copied);
         CRgn onWindow;
         limited(area, onWindow);
         for (std::size_t i = fromIndex; i <= topIndex; ++i) {

@@ -50,4 +50,12 @@ public:
     // The ground the pane draws behind its registered controls (CLR_INVALID: none of its own); a
     // disabled edit box among them is greyed against it.
     virtual COLORREF ControlGround() const { return CLR_INVALID; }
+    // A top-level pane that paints every pixel of its rectangle on the bottom layer and keeps off
+    // the layers' pixels, with all panes inside it keeping off them too, has its bottom layer drawn
+    // straight onto the window: a full repaint of it copies no picture, and the layer's own
+    // picture is drawn again where a later paint needs it.
+    virtual BOOL PaintsWholeBottom() const { return FALSE; }
+    // TRUE when the pane's drawing neither reads nor writes a layer's pixels directly
+    // (GetLayerBits) and it scrolls none (ScrollWnd).
+    virtual BOOL KeepsOffLayerPixels() const { return FALSE; }
 };

@@ -202,8 +202,9 @@ inline void CDetailData::AddTickTo(TickSeriesEntry& e, std::int32_t id, const Pu
     t.price = q.price;
     if (digits > 12) t.price = RoundPriceToFloat(digits, q.price);
     else if (digits >= 0) t.extra[3] = static_cast<std::uint8_t>(digits + 1);
-    std::uint8_t vol[4] = {q.classArea[12], q.classArea[13], q.classArea[14], 0};
-    std::memcpy(&t.volume, vol, 4);
+    // The tick's volume is the quote's volume of the last trade. Bytes 76 to 78 carry class 1's
+    // status characters, not a number: read as the volume they made every live tick's volume 0.
+    t.volume = q.curVolume;
     t.extra[0] = q.classArea[12];
     t.index = 1;
     e.newest = e.newest + 1;

@@ -334,15 +334,15 @@ void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
     if (IsNoValue(s.open) || Zero4(s.open)) s.open = q.price;
     if (IsNoValue(s.high) || q.price > s.high) s.high = q.price;
     if (IsNoValue(s.low) || Zero4(s.low) || s.low > q.price) s.low = q.price;
-    if (cls == 4 || cls == 8) {
-        s.price = q.price;
-        if (in.spread) {
-            s.buy = q.buy;
-            s.sell = q.sell;
-        }
-        const float ref = Ref(s);
-        s.change = !IsNoValue(ref) && !Near0(ref) ? s.price - ref : 0.0f;
+    // Every class takes the pushed price: a push is the product's latest trade, and a stock-like
+    // product whose price stayed at its first page would show one price while its ticks move.
+    s.price = q.price;
+    if (in.spread) {
+        s.buy = q.buy;
+        s.sell = q.sell;
     }
+    const float ref = Ref(s);
+    s.change = !IsNoValue(ref) && !Near0(ref) ? s.price - ref : 0.0f;
     // The day's extremes of Buy and Sell.
     const float hb = Area(s, 0), lb = Area(s, 1), hs = Area(s, 2), ls = Area(s, 3);
     if (IsNoValue(hb) || q.buy > hb) SetArea(s, 0, q.buy);

@@ -56,12 +56,8 @@ BOOL CDlgMiniProduct::OnInitDialog() {
     CDialog::OnInitDialog();
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(14, 10, 249, 35), this, kTabId);
     m_tab.m_nNotifyMsg = WM_TAB_CHANGED;
-    m_tab.m_crText = DlgMiniProductKind(151);
-    m_tab.m_crBack = DlgMiniProductKind(151);
-    m_tab.m_crSelText = DlgMiniProductKind(152);
-    // The chosen tab in the page colour of the skin: its text colour reads on it in both skins.
-    m_tab.m_crSelFill = DlgMiniProductKind(91);
-    m_tab.m_crLine = DlgMiniProductKind(166);
+    // The other tabs' captions on the bar's ground, not on their own grey, so they read.
+    m_tab.UseSkinColours();
     m_tab.m_nTabHeight = 25;
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     auto button = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg) {

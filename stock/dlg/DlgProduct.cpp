@@ -57,12 +57,7 @@ BOOL CDlgProduct::OnInitDialog() {
     const UINT caption = m_nPickMode == 2 ? 19604 : m_nPickMode == 3 ? 19608 : 13932;
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(10, 10, 406, 35), this, kTabId);
     m_tab.m_nNotifyMsg = WM_TAB_CHANGED;
-    m_tab.m_crSelText = DlgProductKind(152);
-    // The chosen tab in the page colour of the skin: its text colour reads on it in both skins.
-    m_tab.m_crSelFill = DlgProductKind(91);
-    m_tab.m_crText = DlgProductKind(151);
-    m_tab.m_crLine = DlgProductKind(166);
-    m_tab.m_crBack = DlgProductKind(90);
+    m_tab.UseSkinColours();
     m_tab.m_nTabHeight = 25;
     const bool white = CUserUsageHabit::GetInstance()->m_nTheme == 1;
     auto button = [&](CPngButtonEx& b, UINT text, UINT id, UINT msg) {

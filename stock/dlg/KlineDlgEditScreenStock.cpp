@@ -140,13 +140,7 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog() {
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, tabPlace, this, kTabId);
     m_tab.m_nNotifyMsg = kKlineDlgEditScreenStockTabMsg;
     m_tab.m_nTabHeight = 24;
-    m_tab.m_nStyle = 1;
-    m_tab.m_crSelFill = Kind(91);
-    m_tab.m_crSelLine = Kind(148);
-    m_tab.m_crBack = Kind(90);
-    m_tab.m_crLine = Kind(166);
-    m_tab.m_crText = Kind(151);
-    m_tab.m_crSelText = Kind(152);
+    m_tab.UseSkinColours();
     m_tab.AddItem(LANG_TEXT(16048).GetString(), TRUE);
     m_tab.AddItem(LANG_TEXT(16052).GetString(), TRUE);
     m_tab.m_nCurSel = 0;

@@ -108,16 +108,7 @@ BOOL CKlineIndicatorsManage::OnInitDialog() {
 
     m_tab.Create(u"KvzTabBar", u"", 0x56002800, tabPlace, this, kTabId);
     m_tab.m_nNotifyMsg = kKlineIndicatorsManageTabMsg;
-    // The formula editor's tab look: the chosen tab in the page colour with the skin's strong
-    // text, the others in the bar's colour (the bar's black defaults hid the chosen tab's dark
-    // caption in the white skin).
-    m_tab.m_nStyle = 1;
-    m_tab.m_crSelFill = KlineIndicatorsManageKind(91);
-    m_tab.m_crSelLine = KlineIndicatorsManageKind(148);
-    m_tab.m_crBack = KlineIndicatorsManageKind(90);
-    m_tab.m_crLine = KlineIndicatorsManageKind(166);
-    m_tab.m_crText = KlineIndicatorsManageKind(151);
-    m_tab.m_crSelText = KlineIndicatorsManageKind(152);
+    m_tab.UseSkinColours();
     m_tree.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS, treePlace,
                   this, kTreeId);
     m_tree.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_font.GetSafeHandle()), TRUE);

@@ -340,7 +340,8 @@ BOOL CGridCellBase::Draw(CDC* dc, int row, int col, CRect rect, BOOL eraseBk) {
             if (eraseBk) FillRectColour(dc, CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), backClr);
             dc->SetTextColor(textClr);
         }
-        if (!m_bSelHighlight && eraseBk) {
+        // A cell neither focused nor selected was just filled with this very colour.
+        if (!m_bSelHighlight && eraseBk && (IsFocused() || IsSelected())) {
             const COLORREF normal = GetBackClr() == CLR_DEFAULT ? def->GetBackClr() : GetBackClr();
             FillRectColour(dc, CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), normal);
         }

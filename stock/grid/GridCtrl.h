@@ -106,6 +106,8 @@ public:
     BOOL PaintCell(int row, int col, CDC* dc = nullptr);
     BOOL RedrawCell(int row, int col, CDC* dc = nullptr);
     BOOL RedrawCell(const CCellID& c, CDC* dc = nullptr) { return RedrawCell(c.row, c.col, dc); }
+    // RedrawCell for each of `n` cells, invalidated together; returns how many were in sight.
+    int RedrawCells(const CCellID* cells, std::size_t n);
     BOOL RedrawRow(int row);
     BOOL RedrawColumn(int col);
     BOOL GetCellOrigin(int row, int col, LPPOINT p);

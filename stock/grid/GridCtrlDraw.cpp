@@ -10,6 +10,7 @@
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
 #include "platform/SysColor.h"
+#include "platform/UpdateRect.h"
 
 namespace {
 constexpr int kVBarWidth = 16;
@@ -219,6 +220,23 @@ BOOL CGridCtrl::RedrawCell(int row, int col, CDC*) {
     rect.bottom++;
     InvalidateRect(&rect, TRUE);
     return TRUE;
+}
+
+int CGridCtrl::RedrawCells(const CCellID* cells, std::size_t n) {
+    if (!GetSafeHwnd() || !m_bAllowDraw || n == 0) return 0;
+    std::vector<RECT> rects;
+    rects.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const int row = cells[i].row, col = cells[i].col;
+        if (!IsValid(row, col) || !IsCellVisible(row, col)) continue;
+        CRect rect;
+        if (!GetCellRect(row, col, &rect)) continue;
+        rect.right++;
+        rect.bottom++;
+        rects.push_back(rect);
+    }
+    if (!rects.empty()) ::InvalidateRects(GetSafeHwnd(), rects.data(), static_cast<int>(rects.size()));
+    return static_cast<int>(rects.size());
 }
 
 void CGridCtrl::InvalidateCellRect(int row, int col) { RedrawCell(row, col); }

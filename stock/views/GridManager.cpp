@@ -207,7 +207,9 @@ void CGridManager::ApplyColumnWidths(const ColumnList& list) {
 
 void CGridManager::LoadPalette() {
     CConfig* cfg = CConfig::GetInstance();
-    m_crCode = cfg->m_aColours[28];
+    // Scheme slot 28 is set to the chart background in both skins, which hid the codes and
+    // names of stock-like rows: they take the text colour of the trade rows' names instead.
+    m_crCode = GridManagerKind(98);
     m_crTime = cfg->m_aColours[30];
     m_crVolume = cfg->m_aColours[31];
     m_crVolumeChanged = cfg->m_aColours[33];

@@ -341,6 +341,11 @@ int CReportView::FindTab(const tagPAGEITEM& tab) const {
     return -1;
 }
 
+void CReportView::ForgetLastTab() {
+    g_lastBoardKey = 0;
+    g_lastBoardName = CString();
+}
+
 int CReportView::ChosenTabIndex() const { return FindTab(m_chosenTab); }
 
 void CReportView::InitBlockTabs() {

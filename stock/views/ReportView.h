@@ -81,6 +81,8 @@ public:
         std::function<void(HWND chart, std::int32_t id, const tagPAGEITEM& tab)> dropOnChart;
     };
     static Hooks& GetHooks();
+    // Forgets the tab the last board left, so the next board starts on its first tab.
+    static void ForgetLastTab();
 
     CReportView();
     ~CReportView() override;

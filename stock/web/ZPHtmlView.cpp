@@ -19,9 +19,9 @@ std::function<int(const CString&, const CString&, UINT)>& MessageHook() {
 }  // namespace
 
 void ApplyWebPageTrust() {
+    // An emptied setting ends the trust as well.
     CString ca = CSecuritySettings::Instance().Get().caFile;
-    if (ca.IsEmpty()) return;
-    if (ca[0] != u'/') ca = platform::PathJoin(GetAppDir(), ca);
+    if (!ca.IsEmpty() && ca[0] != u'/') ca = platform::PathJoin(GetAppDir(), ca);
     CWebBrowser::SetTrustedCaFile(ca);
 }
 

@@ -42,6 +42,13 @@
 // finally a digit on the page itself. Before the filter's check box is ticked, a digit is typed
 // the same way into its disabled lowest-volume box ("fulldisabled"). FILE gets a line per box:
 // name=text|wizard shown|focus on the box (1/0); the program then leaves through its Exit command.
+// "--tick-volumes FILE": once the page's chart shows its history, the gold fund (GLD) is chosen
+// by its code typed on the chart and its full tick list opened (CTRL+2); once it shows history
+// ticks and live ones, FILE gets its market kind, volume column width and ticks ("fund.*"); then
+// the volume filter is set as a person does (box ticked, 3 and 6 typed, the filter button
+// clicked) and FILE gets the page ("filter.ticks") and every stored tick of its span
+// ("filter.stored"); last spot gold is chosen the same way ("gold.*"). Pictures FILE.fund.png,
+// FILE.filter.png and FILE.gold.png; the program then leaves through its Exit command.
 // "--switch-feed PORT FILE": once the main window shows and the market feed is logged in, the
 // speed test opens through the frame's menu command; once it has measured, the market server
 // listed with PORT is ticked with the mouse and the Reconnect button clicked. FILE gets the
@@ -63,6 +70,12 @@
 // program brings it), the close box is clicked again and then the tray icon, as the desktop
 // delivers its click; FILE gets whether each brought the main window back, and the program leaves
 // through its Exit command.
+// "--tls-pages FILE": once the trade lists show, F3 is pressed on the main window and, once the
+// statement shows, FILE gets its band's colour ("band", "failed" when the window shows why it
+// could not load, "stuck" after two minutes), its address without the query and its title; with
+// "--foreign-page URL" that address is then opened in the same window ("foreign": the text of its
+// element "foreign", or "failed"); then the first news page opens through its menu command
+// ("news": its heading); the program then leaves through its Exit command (FILE.*.png as shown).
 //
 // "--watchlists FILE": once the main window shows and the login's watch-lists are in (the saved
 // copy read, the default block built from the portfolio service), FILE gets them as a person
@@ -847,6 +860,164 @@ void BoxesTick(HWND, UINT, UINT_PTR timer, DWORD) {
         std::rename(part.c_str(), g_boxesReport.c_str());
     }
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
+// ---- the full tick list's volumes ---------------------------------------------------------------
+
+std::string g_volumesReport;
+
+// A product's id: its key text packed low byte first ("101" is 0x313031).
+std::int32_t PackedId(const char* key) {
+    std::uint32_t id = 0;
+    for (int i = 0; i < 4 && key[i]; ++i) id |= static_cast<std::uint32_t>(static_cast<unsigned char>(key[i])) << (8 * i);
+    return static_cast<std::int32_t>(id);
+}
+
+// A product chosen as a person does: its code typed on the chart (the keyboard wizard opens with
+// the first key and takes the rest), then Enter.
+void ChooseProductByKeys(CKLineView& chart, const char* code) {
+    ClickMiddle(chart);
+    for (const char* c = code; *c; ++c) TypeDigitToFocus(static_cast<char16_t>(*c));
+    platform::testinput::TypeKey(::GetFocus(), VK_RETURN);
+    platform::PumpPending();
+}
+
+// The shown ticks as "index:time:volume:live" (live: built from a quote), oldest first.
+std::string ShownTicks(const CFullFenBiWnd& full, const TickSeriesEntry& stored, int* live, int* history) {
+    std::string out;
+    *live = *history = 0;
+    for (int i = full.m_ticks.firstShownIndex; full.m_ticks.shownCount > 0 && i < full.m_ticks.firstShownIndex + full.m_ticks.shownCount; ++i) {
+        const TickRecord& t = full.m_ticks.records[static_cast<std::size_t>(i)];
+        const auto at = stored.ticks.find(t.index);
+        const bool fromQuote = at != stored.ticks.end() && at->second.index == 1;
+        ++*(fromQuote ? live : history);
+        char cell[96];
+        std::snprintf(cell, sizeof cell, "%u:%u:%g:%d;", t.index, t.time, static_cast<double>(t.volume), fromQuote ? 1 : 0);
+        out += cell;
+    }
+    return out;
+}
+
+void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    auto* chart = dynamic_cast<CKLineView*>(frame->m_wndView.GetLayoutManager().GetPrimary());
+    static int stage = 0, waited = 0;
+    static std::string facts;
+    const auto note = [&](const std::string& name, const std::string& what) { facts += name + "=" + what + "\n"; };
+    const auto finish = [&] {
+        ::KillTimer(nullptr, timer);
+        const std::string part = g_volumesReport + ".part";
+        if (FILE* f = std::fopen(part.c_str(), "w")) {
+            std::fputs(facts.c_str(), f);
+            std::fclose(f);
+            std::rename(part.c_str(), g_volumesReport.c_str());
+        }
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    };
+    if (!chart) return;
+    CFullFenBiWnd& full = chart->GetFullTickList();
+    const std::int32_t fund = PackedId("601"), gold = PackedId("101");
+    TickSeriesEntry stored;
+    const auto storedOf = [&](std::int32_t id) {
+        stored = TickSeriesEntry();
+        CData::GetInstance()->GetDetailData().GetEntry(id, stored);
+    };
+    int live = 0, history = 0;
+    switch (stage) {
+        case 0:  // the page's chart shows its history: the fund, then its full tick list (CTRL+2)
+            if (chart->GetKLineWnd().VisibleCount() <= 1 && ++waited < 200) return;
+            ChooseProductByKeys(*chart, "GLD");
+            note("chosen", std::to_string(chart->GetProduct() == fund ? 1 : 0));
+            ClickMiddle(*chart);
+            platform::testinput::TypeKey(::GetFocus(), '2', nullptr, platform::testinput::kCtrl);
+            platform::PumpPending();
+            stage = 1;
+            waited = 0;
+            return;
+        case 1: {  // history ticks and live ones on the page
+            storedOf(fund);
+            const std::string shown = ShownTicks(full, stored, &live, &history);
+            if ((live < 3 || history < 3) && ++waited < 400) return;
+            note("fund.kind", std::to_string(full.m_ticks.marketKey[2]));
+            note("fund.volumewidth", std::to_string(full.Columns().volumeW));
+            note("fund.ticks", shown);
+            platform::RenderWindowToPng(frame->GetSafeHwnd(), g_volumesReport + ".fund.png");
+            // The filter as a person sets it: the box ticked, the limits typed, the button clicked.
+            ClickMiddle(full.m_check);
+            for (auto [box, digit] : {std::pair{&full.m_editFrom, u'3'}, std::pair{&full.m_editTo, u'6'}}) {
+                box->SetWindowText(u"");
+                ClickMiddle(*box);
+                TypeDigitToFocus(digit);
+            }
+            CString from, to;
+            full.m_editFrom.GetWindowText(from);
+            full.m_editTo.GetWindowText(to);
+            note("filter.typed", U8(from) + "-" + U8(to));
+            CVirtualScreen& screen = chart->GetScreen();
+            const POINT o = screen.GetWndOrigin(&full.m_buttons[2]);
+            const RECT r = screen.GetWndRect(&full.m_buttons[2]);
+            const POINT at{o.x + (r.right - r.left) / 2, o.y + (r.bottom - r.top) / 2};
+            platform::testinput::SendMouse(screen.GetSafeHwnd(), platform::testinput::Mouse::Move,
+                                           platform::testinput::Button::None, at);
+            platform::testinput::SendUserClick(screen.GetSafeHwnd(), at);
+            platform::PumpPending();
+            stage = 2;
+            waited = 0;
+            return;
+        }
+        case 2: {  // the filtered page against every stored tick of its span
+            // The page is read again from the store just before the store is looked at, so that
+            // both are of the same moment; a delivery between the two is waited out.
+            full.LoadPage(0, false);
+            storedOf(fund);
+            const std::string shown = ShownTicks(full, stored, &live, &history);
+            bool inRange = full.m_ticks.shownCount > 0;
+            for (int i = full.m_ticks.firstShownIndex; inRange && i < full.m_ticks.firstShownIndex + full.m_ticks.shownCount; ++i) {
+                const float v = full.m_ticks.records[static_cast<std::size_t>(i)].volume;
+                inRange = v >= 3 && v <= 6;
+            }
+            if ((!inRange || live < 1) && ++waited < 200) return;
+            std::string span, kept, wanted;
+            if (full.m_ticks.shownCount > 0) {
+                const std::size_t first = static_cast<std::size_t>(full.m_ticks.firstShownIndex);
+                const std::uint32_t oldest = full.m_ticks.records[first].index;
+                const std::uint32_t newest = full.m_ticks.records[first + static_cast<std::size_t>(full.m_ticks.shownCount) - 1].index;
+                for (const auto& [index, t] : stored.ticks) {
+                    if (index < oldest || index > newest) continue;
+                    char cell[64];
+                    std::snprintf(cell, sizeof cell, "%u:%g;", index, static_cast<double>(t.volume));
+                    span += cell;
+                    if (t.volume >= 3 && t.volume <= 6) wanted += std::to_string(index) + ";";
+                }
+                for (std::size_t i = first; i < first + static_cast<std::size_t>(full.m_ticks.shownCount); ++i)
+                    kept += std::to_string(full.m_ticks.records[i].index) + ";";
+            }
+            static int tries = 0;
+            if (kept != wanted && ++tries < 20) return;
+            note("filter.tries", std::to_string(tries + 1));
+            note("filter.ticks", shown);
+            note("filter.stored", span);
+            platform::RenderWindowToPng(frame->GetSafeHwnd(), g_volumesReport + ".filter.png");
+            ChooseProductByKeys(*chart, "XAUUSD");
+            stage = 3;
+            waited = 0;
+            return;
+        }
+        case 3:  // spot gold, a product without volume
+            storedOf(gold);
+            if ((full.m_nId != gold || full.m_ticks.shownCount <= 0) && ++waited < 200) return;
+            note("gold.chosen", std::to_string(chart->GetProduct() == gold ? 1 : 0));
+            note("gold.kind", std::to_string(full.m_ticks.marketKey[2]));
+            note("gold.volumewidth", std::to_string(full.Columns().volumeW));
+            note("gold.shown", std::to_string(full.m_ticks.shownCount));
+            platform::RenderWindowToPng(frame->GetSafeHwnd(), g_volumesReport + ".gold.png");
+            finish();
+            return;
+        default:
+            return;
+    }
 }
 
 int g_switchPort = 0;
@@ -1847,6 +2018,103 @@ void ListsTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!g_keepRunning) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+// ---- the broker's pages over its TLS port ------------------------------------------------------
+
+std::string g_tlsReport;
+std::string g_foreignPage;
+
+std::string PageEval(CWebBrowser* view, const char16_t* script) {
+    CString out;
+    if (!view || !view->EvaluateScript(script, &out, 5000)) return "";
+    return U8(out);
+}
+
+// The page window's state: "failed" (a note instead of the page), the id'd element's text once
+// the page shows it, "" while it is still on its way.
+std::string ShownElement(CWebBrowser* view, const std::string& id) {
+    if (!view || !view->GetSafeHwnd()) return "";
+    if (view->ShowsLoadFailure()) return "failed";
+    if (view->IsLoading()) return "";
+    const std::string js = "(function(){var e=document.getElementById('" + id +
+                           "');if(!e)return '';var c=getComputedStyle(e).backgroundColor;"
+                           "return e.textContent.trim()||c;})()";
+    return PageEval(view, platform::Utf8ToUtf16(js).c_str());
+}
+
+// Pressed F3 once the lists show; the report page's band and title as they show, then the
+// foreign page in the same window, then the first news page through its menu command.
+void TlsPagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int stage = 0;
+    static int waited = 0;
+    static bool inTick = false;
+    static std::string facts;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (inTick || !frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    if (!host || !CGoldTrade::GetInstance()->GetTraderDlg()) return;
+    // A script's answer pumps messages: this tick must not run inside itself.
+    inTick = true;
+    struct Leave {
+        ~Leave() { inTick = false; }
+    } leave;
+    constexpr int kTicks = 400;  // two minutes at 300 ms
+    CDlgReportHtml* report = host->FindReportDlg(0);
+    CWebBrowser* view = report ? report->GetView() : nullptr;
+    auto settle = [&](const std::string& key, CWebBrowser* v, const std::string& id, const char* png, CDlgReportHtml* dlg) {
+        const std::string state = ShownElement(v, id);
+        if (state.empty() && ++waited < kTicks) return false;
+        facts += key + "=" + (state.empty() ? std::string("stuck") : state) + "\n";
+        facts += key + ".url=" + (v ? U8(v->GetUrl()).substr(0, U8(v->GetUrl()).find('?')) : std::string()) + "\n";
+        if (dlg) platform::RenderWindowToPng(dlg->GetSafeHwnd(), g_tlsReport + "." + png + ".png");
+        waited = 0;
+        ++stage;
+        return true;
+    };
+    switch (stage) {
+    case 0:
+        frame->SetForegroundWindow();
+        platform::testinput::TypeKey(frame->m_wndView.GetSafeHwnd(), VK_F1 + 2);
+        ++stage;
+        return;
+    case 1: {
+        // The busy page comes first: the statement is the page with the table.
+        if (view && !view->ShowsLoadFailure() && ShownElement(view, "deals").empty() && ++waited < kTicks) return;
+        waited = kTicks;
+        if (!settle("band", view, "band", "report", report)) return;
+        facts += "title=" + ShownElement(view, "title") + "\n";
+        return;
+    }
+    case 2:
+        if (g_foreignPage.empty() || !view) {
+            stage = 4;
+            return;
+        }
+        view->Navigate(CString(platform::Utf8ToUtf16(g_foreignPage).c_str()));
+        ++stage;
+        return;
+    case 3:
+        // Refused, the window says so; were it taken, the page's heading would show.
+        settle("foreign", view, "foreign", "foreign", report);
+        return;
+    case 4:
+        frame->SendMessage(WM_COMMAND, 33237, 0);
+        ++stage;
+        return;
+    case 5: {
+        CDlgReportHtml* news = host->FindReportDlg(2);
+        CWebBrowser* page = news ? news->GetView() : nullptr;
+        settle("news", page, "kvz3-page", "news", news);
+        return;
+    }
+    default:
+        break;
+    }
+    ::KillTimer(nullptr, timer);
+    WriteFacts(g_tlsReport, facts);
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
@@ -1861,12 +2129,14 @@ public:
             ::SetTimer(nullptr, 0, 300, &PagesTick);
         }
         if (ok && !g_boxesReport.empty()) ::SetTimer(nullptr, 0, 300, &BoxesTick);
+        if (ok && !g_volumesReport.empty()) ::SetTimer(nullptr, 0, 300, &VolumesTick);
         if (ok && !g_listsReport.empty()) ::SetTimer(nullptr, 0, 300, &ListsTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
         if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
+        if (ok && !g_tlsReport.empty()) ::SetTimer(nullptr, 0, 300, &TlsPagesTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -1909,6 +2179,8 @@ int main(int argc, char** argv) {
             g_reloginReport = argv[++i];
         } else if (a == "--type-into-boxes" && i + 1 < argc) {
             g_boxesReport = argv[++i];
+        } else if (a == "--tick-volumes" && i + 1 < argc) {
+            g_volumesReport = argv[++i];
         } else if (a == "--switch-feed" && i + 2 < argc) {
             g_switchPort = std::atoi(argv[++i]);
             g_switchReport = argv[++i];
@@ -1919,6 +2191,10 @@ int main(int argc, char** argv) {
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];
+        } else if (a == "--tls-pages" && i + 1 < argc) {
+            g_tlsReport = argv[++i];
+        } else if (a == "--foreign-page" && i + 1 < argc) {
+            g_foreignPage = argv[++i];
         } else if (a == "--watchlists" && i + 1 < argc) {
             g_listsReport = argv[++i];
         } else if (a == "--watchlist-edit" && i + 1 < argc) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -30,6 +31,7 @@
 #include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/Profile.h"
+#include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
 #include "views/ReportView.h"
@@ -291,3 +293,58 @@ TEST_F(LanguageSkinSwitch, TheShippedColourSchemesGiveEachSkinReadableChangeColo
 }
 
 }  // namespace
+
+// What the screen shows after a switch from the menu (the windows' kept pictures, not fresh
+// paints), also when a quote's row is drawn at once through the window DC before the switch's
+// paint comes: the quote board's header and empty area take the new skin, both ways, and its
+// headers are drawn again in the new language.
+TEST_F(LanguageSkinSwitch, TheScreenShowsTheSwitchAtOnce) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    const std::vector<CReportView*> boards = frame_->PageBoards();
+    ASSERT_FALSE(boards.empty());
+    CReportView* board = boards.front();
+    CGridCtrl& grid = *board->GetGridManager().GetGrid();
+    const auto quoteDrawnAtOnce = [&] {
+        CClientDC dc(&grid);
+        dc.SetPixel(0, grid.GetFixedRowHeight() + 1, dc.GetPixel(0, grid.GetFixedRowHeight() + 1));
+    };
+    for (int skin : {1, 0, 1}) {
+        SCOPED_TRACE(skin);
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        quoteDrawnAtOnce();
+        platform::PumpPending();
+        platform::WindowImage img;
+        ASSERT_TRUE(platform::KeptWindowImage(grid.GetSafeHwnd(), img));
+        platform::RenderWindowToPng(frame_->GetSafeHwnd(), Artefact(std::string("skin_at_once_") + (skin ? "white" : "black")));
+        CRect cell;
+        ASSERT_TRUE(grid.GetCellRect(0, 0, &cell));
+        const COLORREF header = img.Pixel(cell.left + 2, cell.top + 2);
+        const COLORREF under = img.Pixel(img.width / 2, img.height - 6);
+        if (skin == 1) {
+            EXPECT_GT(Luma(header), 150) << std::hex << header;
+            EXPECT_GT(Luma(under), 150) << std::hex << under;
+        } else {
+            EXPECT_LT(Luma(header), 110) << std::hex << header;
+            EXPECT_LT(Luma(under), 110) << std::hex << under;
+        }
+    }
+    // The header row as the screen has it: its words change with each language.
+    const auto headerShown = [&] {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::KeptWindowImage(grid.GetSafeHwnd(), img));
+        std::vector<std::uint32_t> px;
+        for (int y = 0; y < grid.GetFixedRowHeight() && y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) px.push_back(img.pixels[static_cast<std::size_t>(y * img.width + x)]);
+        return px;
+    };
+    for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT}) {
+        SCOPED_TRACE(lang);
+        const std::vector<std::uint32_t> before = headerShown();
+        frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + static_cast<UINT>(lang), 0);
+        quoteDrawnAtOnce();
+        platform::PumpPending();
+        EXPECT_EQ(grid.GetItemText(0, 0), LANG_TEXT(14108));
+        EXPECT_NE(headerShown(), before) << "the headers shown in the new language";
+    }
+}

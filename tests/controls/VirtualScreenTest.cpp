@@ -35,6 +35,10 @@ public:
         }
     }
     BOOL CanFocus() override { return focusable; }
+    BOOL PaintsWholeBottom() const override { return whole; }
+    BOOL KeepsOffLayerPixels() const override { return keepsOff; }
+    BOOL whole = FALSE;
+    BOOL keepsOff = FALSE;
     void OnMouseEnter() override { Note("enter"); }
     void OnMouseLeave() override { Note("leave"); }
     void OnMouseMove(int x, int y) override { Note("move", x, y); }
@@ -456,6 +460,81 @@ TEST_F(VirtualScreenTest, MiddleLayerCompositeFollowsRepaintsOfEveryLayer) {
         }
         expectPicture("after the steps");
     }
+}
+
+// A pane that paints its whole bottom layer and keeps off the layers' pixels has that layer
+// drawn straight onto the window; its own picture is drawn again only where a later paint needs
+// it (under a repaint of a higher layer, for an uncovered window, before a scroll), so the window
+// always shows every layer. A pane overlapped by another top-level one goes through the picture.
+TEST_F(VirtualScreenTest, BottomLayerDrawnStraightIsRebuiltWhereAPaintNeedsIt) {
+    for (int n : {0, 1, 2}) screen.AddLayer(n);
+    ProbePane back("B", log, RGB(0, 0, 200)), mid("M", log, RGB(0, 200, 0)), top("T", log, RGB(200, 0, 0));
+    ProbePane side("S", log, RGB(90, 90, 90));
+    back.drawLayer = 0;
+    back.whole = back.keepsOff = TRUE;
+    mid.drawLayer = 1;
+    mid.keepsOff = TRUE;
+    top.drawLayer = 2;
+    top.keepsOff = TRUE;
+    side.drawLayer = 0;
+    screen.AddWnd(&back, nullptr, TRUE, CRect(0, 0, 300, 300));
+    screen.AddWnd(&side, nullptr, TRUE, CRect(300, 0, 400, 300));
+    screen.AddWnd(&top, &back, TRUE, CRect(180, 180, 260, 260));
+    screen.AddWnd(&mid, &back, TRUE, CRect(100, 100, 200, 200));
+    const auto bottomAt = [&](int x, int y) {
+        const VirtualLayerBits b = screen.GetLayerBits(0);
+        return static_cast<const std::uint32_t*>(b.bits)[y * b.width + x] & 0xFFFFFF;
+    };
+    auto expectPicture = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const Pic kept = KeptPicture(screen);
+        EXPECT_EQ(kept.At(150, 150), RGB(0, 200, 0));
+        EXPECT_EQ(kept.At(190, 190), RGB(200, 0, 0));
+        EXPECT_EQ(kept.At(95, 95), RGB(0, 0, 200));
+        EXPECT_EQ(kept.At(350, 150), RGB(90, 90, 90));
+        const Pic pic = Picture(screen);
+        EXPECT_EQ(pic.At(150, 150), RGB(0, 200, 0));
+        EXPECT_EQ(pic.At(190, 190), RGB(200, 0, 0));
+        EXPECT_EQ(pic.At(95, 95), RGB(0, 0, 200));
+        EXPECT_EQ(pic.At(350, 150), RGB(90, 90, 90));
+    };
+    Paint();
+    // The straight pane's bottom layer went onto the window only; its neighbour's through the picture.
+    EXPECT_NE(bottomAt(10, 10), 0x0000C8u);
+    EXPECT_EQ(bottomAt(350, 10), 0x5A5A5Au);
+    EXPECT_EQ(KeptPicture(screen).At(10, 10), RGB(0, 0, 200));
+    // A repaint of the top layer rebuilds the bottom picture under it first, there only.
+    back.draws.clear();
+    screen.InvalidateLayers(2, RECT{90, 90, 210, 210});
+    Paint();
+    EXPECT_EQ(back.draws, (std::vector<int>{0, 1, 2, -1}));
+    EXPECT_EQ(bottomAt(95, 95), 0x0000C8u);
+    EXPECT_NE(bottomAt(10, 10), 0x0000C8u);
+    expectPicture("top layer repainted");
+    // The picture of an uncovered window made the bottom picture whole.
+    EXPECT_EQ(bottomAt(10, 10), 0x0000C8u);
+    back.draws.clear();
+    screen.InvalidateLayers(2, RECT{90, 90, 210, 210});
+    Paint();
+    EXPECT_EQ(back.draws, (std::vector<int>{2, -1}));
+
+    // A scroll of a stale part first draws what moves.
+    screen.InvalidateLayers(0, RECT{0, 0, 400, 300});
+    Paint();
+    back.draws.clear();
+    screen.ScrollWnd(&back, RECT{0, 0, 300, 300}, 0, 10);
+    EXPECT_EQ(back.draws, (std::vector<int>{0}));
+    EXPECT_EQ(bottomAt(20, 20), 0x0000C8u);
+    Paint();
+    expectPicture("after a scroll");
+
+    // Overlapped by another top-level pane, the pane is drawn through the picture.
+    screen.MoveWnd(&side, CRect(250, 0, 400, 300));
+    screen.InvalidateLayers(0, RECT{0, 0, 400, 300});
+    Paint();
+    EXPECT_EQ(bottomAt(20, 20), 0x0000C8u);
+    EXPECT_EQ(bottomAt(280, 20), 0x0000C8u);
+    expectPicture("overlapped");
 }
 
 TEST_F(VirtualScreenTest, LayerEdgeCases) {

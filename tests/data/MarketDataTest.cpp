@@ -113,6 +113,26 @@ TEST_F(MarketDataTest, HaltedClass1QuoteKeepsTheDayAndFeedsOldPriceToCharts) {
     EXPECT_FLOAT_EQ(bars.back().close, 10.0f) << "the chart keeps the previous price";
 }
 
+// Pushes move the price of every class, not only of forex and metals: a stock-like product's
+// board and strip follow its trades as its tick list does.
+TEST_F(MarketDataTest, PushesMoveThePriceOfEveryClass) {
+    const std::uint32_t t = kMarketDataMonday + 10 * 3600;
+    struct Case {
+        std::int32_t id;
+        std::uint32_t key;
+    };
+    for (const Case& c : {Case{stk, kMarketDataStock}, Case{eur, kMarketDataForex}}) {
+        Page(c.key, 0, 1, {MakeQuote(c.id, c.key, 10.0f, t)});
+        market().SaveOneMarket(c.id, MakeQuote(c.id, c.key, 10.5f, t + 1), QUOTE_PUSH);
+        market().SaveOneMarket(c.id, MakeQuote(c.id, c.key, 10.25f, t + 2), QUOTE_PUSH);
+        const QuoteRecord r = Read(c.id);
+        EXPECT_FLOAT_EQ(r.quote.price, 10.25f) << c.key;
+        EXPECT_FLOAT_EQ(r.quote.high, 10.5f) << c.key;
+        EXPECT_NEAR(r.quote.sell, 10.25f - 0.00001f, 1e-5) << c.key << ": the symbol's spread applied";
+        EXPECT_NEAR(r.quote.change, 10.25f - 9.0f, 1e-5) << c.key;
+    }
+}
+
 TEST_F(MarketDataTest, FirstNonZeroPriceAsksOnceAndCancelsAtOnce) {
     Page(kMarketDataForex, 0, 1, {MakeQuote(jpy, kMarketDataForex, 0.0f, kMarketDataMonday + 100)});
     market().SaveOneMarket(jpy, MakeQuote(jpy, kMarketDataForex, 148.5f, kMarketDataMonday + 110), QUOTE_PUSH);

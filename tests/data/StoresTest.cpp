@@ -309,6 +309,36 @@ TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     EXPECT_FALSE(detail().GetOneDetail(id, -1, 5, &list, nullptr, false)) << "newest with a forward count";
 }
 
+// A live tick takes the volume of the quote's last trade, so that the tick lists show it and
+// their volume filter finds it; class 1's status character still rides along.
+TEST_F(StoresTest, QuoteTicksCarryTheTradeVolumeThroughTheFilter) {
+    PushedQuote q = MakeQuote(id, kKey, 1950.0f, kStoresTen);
+    detail().AddTickFromQuote(id, q);  // creates the entry
+    const float volumes[] = {3, 7, 1, 9, 5};
+    for (std::size_t i = 0; i < std::size(volumes); ++i) {
+        q = MakeQuote(id, kKey, 1950.0f + static_cast<float>(i), kStoresTen + 1 + static_cast<std::uint32_t>(i));
+        q.curVolume = volumes[i];
+        std::memcpy(q.classArea + 12, "B\x01\x02", 3);  // status bytes, not a number
+        detail().AddTickFromQuote(id, q);
+    }
+    struct Case {
+        float from, to;
+        std::vector<float> kept;  // oldest first
+    };
+    const Case cases[] = {{0, 0, {3, 7, 1, 9, 5}}, {5, 0, {7, 9, 5}}, {0, 3, {3, 1}}, {3, 7, {3, 7, 5}}, {8, 8.5f, {}}};
+    for (const Case& c : cases) {
+        TickList list;
+        const bool found = detail().GetOneDetail(id, -1, -10, &list, nullptr, false, c.from, c.to);
+        std::vector<float> kept;
+        for (int i = 0; found && i < list.shownCount; ++i) {
+            const TickRecord& t = list.records[static_cast<std::size_t>(list.firstShownIndex + i)];
+            kept.push_back(t.volume);
+            EXPECT_EQ(t.extra[0], 'B');
+        }
+        EXPECT_EQ(kept, c.kept) << "limits " << c.from << " to " << c.to;
+    }
+}
+
 TEST_F(StoresTest, QuoteTicksReadAtTheDecimalsTheyWereStoredWith) {
     // A quote's tick is stored as pushed and rounded when read: every reader sees the price at
     // the symbol's decimals of the moment it came, and none sees the mark that says so.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <thread>
 
 #include "StartedProgramFixture.h"
+#include "core/HttpTestServer.h"
 #include "platform/Bitmap.h"
 #include "platform/Dc.h"
 #include "platform/Profile.h"
@@ -449,6 +451,40 @@ TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
         EXPECT_EQ(facts.at(page), "loaded") << page;
     }
     EXPECT_EQ(Logs().find("no address for client page"), std::string::npos);
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// The statement F3 opens comes over the broker's TLS port, its certificate issued by the authority
+// the broker wrote to the program's trust file: it shows its band and title. A server whose
+// certificate comes from another authority is refused in the same window and never gets a
+// request; a news page opened after it still shows.
+TEST_F(ProgramAgainstBroker, TheBrokersHttpsPagesShowAndAnotherAuthorityIsRefused) {
+    std::atomic<int> foreignRequests{0};
+    HttpTestServer foreign(
+        [&](const TestHttpRequest&) {
+            ++foreignRequests;
+            const std::string body = "<html><body><h1 id=\"foreign\">foreign page</h1></body></html>";
+            return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                   "\r\nConnection: close\r\n\r\n" + body;
+        },
+        true, (dir_.path() / "foreign-ca.pem").string());
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const fs::path report = dir_.path() / "tls";
+    const std::string foreignUrl = "https://localhost:" + std::to_string(foreign.port()) + "/page";
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--tls-pages", report.string(), "--foreign-page", foreignUrl},
+                         env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(program.Wait(400000)) << Logs();
+    EXPECT_EQ(program.ExitCode(), 0);
+    ASSERT_TRUE(fs::exists(report)) << Logs();
+    const auto facts = Facts(report);
+    EXPECT_EQ(facts.at("band"), "rgb(42, 111, 219)") << "the statement's band, as the broker colours it";
+    EXPECT_EQ(facts.at("band.url").rfind("https://localhost:", 0), 0u) << facts.at("band.url");
+    EXPECT_EQ(facts.at("title"), "Trade record");
+    EXPECT_EQ(facts.at("foreign"), "failed") << "a certificate of another authority is refused";
+    EXPECT_EQ(foreignRequests.load(), 0);
+    EXPECT_EQ(facts.at("news"), "Instant news");
     broker->Signal(SIGTERM);
     broker->Wait(10000);
 }

@@ -46,6 +46,9 @@
 #include "web/WebPageDlg.h"
 #include "web/WebPageDlg1.h"
 #include "web/WxPic.h"
+#include "web/ZPHtmlView.h"
+#include "core/HttpTestServer.h"
+#include "platform/Wnd.h"
 #include "web/WebMsgService.h"
 #include "app/FrameFixture.h"
 #include "MainFrm.h"
@@ -730,6 +733,63 @@ TEST_F(WebPagesEndToEnd, AccountPictureIsFetchedReencodedAndScaled) {
     EXPECT_EQ(pic.Thread(), -10) << "no picture address";
     EXPECT_EQ(CWxPic::PictureUrl(R"({"url":"file:///etc/passwd"})"), "") << "only web addresses";
     EXPECT_EQ(CWxPic::PictureUrl(R"({"url":"https://h/p.bmp"})"), "https://h/p.bmp");
+}
+
+// Pages over TLS: beside the system's store a certificate is taken only when the authority of the
+// configured CA file issued it for the page's host. Another authority, another name, no file, or
+// a file without a certificate: the window says it cannot load the page and the server never sees
+// a request.
+TEST(PageCertificates, OnlyTheConfiguredAuthorityIsTrustedAndOnlyForTheNameItGave) {
+    TempDir dir;
+    // A CA file of an authority no server here uses.
+    HttpTestServer stranger([](const TestHttpRequest&) { return std::string(); }, true, dir.path() / "stranger-ca.pem");
+    {
+        std::ofstream(dir.path() / "no-cert.pem") << "-----BEGIN CERTIFICATE-----\nnot a certificate\n-----END CERTIFICATE-----\n";
+    }
+    enum class Trust { Own, Stranger, None, NoCertificate };
+    struct Case {
+        const char* what;
+        const char* names;
+        Trust trust;
+        bool loads;
+    } cases[] = {
+        {"another authority", "DNS:localhost", Trust::Stranger, false},
+        {"another name", "DNS:other.example", Trust::Own, false},
+        {"no CA file", "DNS:localhost", Trust::None, false},
+        {"no certificate in the CA file", "DNS:localhost", Trust::NoCertificate, false},
+        {"the configured authority", "DNS:localhost", Trust::Own, true},
+    };
+    CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, u"KvzTest", u"pages", WS_POPUP | WS_VISIBLE, CRect(10, 10, 610, 410), nullptr, 0));
+    int n = 0;
+    for (const Case& c : cases) {
+        const fs::path ownCa = dir.path() / ("ca" + std::to_string(++n) + ".pem");
+        std::atomic<int> requests{0};
+        HttpTestServer server(
+            [&](const TestHttpRequest&) {
+                ++requests;
+                const std::string body = "<html><body><p id=\"ok\">ok</p></body></html>";
+                return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body;
+            },
+            true, ownCa.string(), c.names);
+        const fs::path trusted = c.trust == Trust::Own ? ownCa
+                                 : c.trust == Trust::Stranger ? dir.path() / "stranger-ca.pem"
+                                 : c.trust == Trust::NoCertificate ? dir.path() / "no-cert.pem"
+                                                                   : fs::path();
+        CSecuritySettings::Instance().SetCaFile(CString(platform::Utf8ToUtf16(trusted.string()).c_str()));
+        CZPHtmlView view;
+        ASSERT_TRUE(view.CreateView(CRect(0, 0, 600, 400), &parent, 100)) << c.what;
+        ASSERT_TRUE(view.Navigate(CString(platform::Utf8ToUtf16("https://localhost:" + std::to_string(server.port()) + "/").c_str())));
+        ASSERT_TRUE(platform::PumpUntil(
+            [&] { return view.ShowsLoadFailure() || Eval(&view, u"document.getElementById('ok') ? 'y' : ''") == "y"; }, kWaitMs))
+            << c.what;
+        EXPECT_EQ(!view.ShowsLoadFailure(), c.loads) << c.what;
+        EXPECT_EQ(requests.load() > 0, c.loads) << c.what;
+        view.DestroyWindow();
+        platform::PumpPending();
+    }
+    CSecuritySettings::Instance().ResetToDefaults();
 }
 
 }  // namespace

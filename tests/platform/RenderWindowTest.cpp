@@ -123,6 +123,43 @@ TEST_F(RenderWindowTest, TheGrownPartOfAWindowDrawnThroughAClientDcIsPainted) {
     w.DestroyWindow();
 }
 
+// A window invalidated and then drawn on (or only measured with) through a window DC before its
+// paint comes still gets that paint: the quote board's headers kept the old language, and its
+// header and empty area the old skin, when a cell was drawn between the change and the paint.
+TEST_F(RenderWindowTest, AnInvalidatedWindowDrawnThroughAClientDcBeforeItsPaintIsStillPainted) {
+    FilledWnd w;
+    w.colour = RGB(20, 20, 20);
+    ASSERT_TRUE(w.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 40, 30), nullptr, 0));
+    w.ShowWindow(SW_SHOW);
+    w.UpdateWindow();
+    SettleQueue();
+    const int paints = w.paints;
+    // The new look asked for, then one cell drawn at once, before the queue runs.
+    w.colour = RGB(200, 200, 200);
+    w.Invalidate();
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(2, 2, 4, 4, RGB(0, 128, 0));
+    }
+    platform::PumpPending();
+    EXPECT_GT(w.paints, paints);
+    platform::WindowImage img;
+    ASSERT_TRUE(platform::KeptWindowImage(w.m_hWnd, img));
+    EXPECT_EQ(img.CountColour(CRect(0, 10, 40, 30), RGB(200, 200, 200)), 40 * 20) << "the whole window in its new look";
+    // A part invalidated after the window DC's drawing is painted too, the rest kept as drawn.
+    w.colour = RGB(50, 60, 70);
+    {
+        CClientDC dc(&w);
+        dc.FillSolidRect(2, 2, 4, 4, RGB(0, 128, 0));
+    }
+    w.InvalidateRect(CRect(0, 20, 40, 30));
+    platform::PumpPending();
+    ASSERT_TRUE(platform::KeptWindowImage(w.m_hWnd, img));
+    EXPECT_EQ(img.CountColour(CRect(0, 20, 40, 30), RGB(50, 60, 70)), 40 * 10);
+    EXPECT_EQ(img.Pixel(3, 3), RGB(0, 128, 0));
+    w.DestroyWindow();
+}
+
 // Two small invalidated corners: one paint, clipped to the two corners and not to the box around
 // them, so the rest of the window keeps what it showed (as Win32's update region does).
 TEST_F(RenderWindowTest, UpdateWindowPaintsTheInvalidatedRegionNotTheBoxAroundIt) {

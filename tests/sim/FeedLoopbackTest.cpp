@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace {
@@ -262,6 +264,78 @@ TEST_F(FeedFixture, TheDaysHighAndLowAreTheExtremesOfItsMinuteBarsAndDayBar) {
         lastLow = q.low;
     }
     EXPECT_GT(widerThanOpenAndPrice, 0) << "the day went beyond its open and its current price";
+}
+
+// A quote pushed live carries the volume of its second's trade, the same volume the tick pages
+// give that tick, so a tick list reads the same volume whether the tick came live or from history.
+// The fund's quotes carry the class whose lists show volume.
+TEST_F(FeedFixture, PushedQuotesCarryTheVolumeTheirTickPageGives) {
+    std::atomic<std::int64_t> clock{0};
+    const std::int64_t base = 1765843200 + 10 * 3600;  // 2025-12-16 10:00 UTC, a tick's second
+    ASSERT_EQ((base - sim::kTickEpoch) % sim::kTickStep, 0);
+    clock = base;
+    sim::FeedOptions o;
+    o.clock = [&clock] { return clock.load(); };
+    StartServer(o);
+    Connect();
+    auto* history = GetKDataInterface();
+    Recorder hrec;
+    struct Release {
+        IKDataInterface* i;
+        ~Release() { i->Release(); }
+    } releaseHistory{history};
+    auto block = tessfeed::BuildServerBlock(0, {{1, u"127.0.0.1", server->Port()}});
+    ASSERT_EQ(history->Init(&hrec, block.data()), 1);
+    ASSERT_TRUE(hrec.WaitFor([&] { return hrec.LastState() == 1; }));
+    history->Login(u"tester");
+    ASSERT_TRUE(hrec.WaitFor([&] { return hrec.LastState() == 3; }));
+
+    const sim::SimProduct& fund = *sim::FindProductByCode("GLD");
+    EXPECT_EQ(fund.marketKey >> 16, 1u) << "a class whose tick lists have a volume column";
+    int reqId = 200;
+    std::set<float> seen;
+    for (const char* code : {"GLD", "XAUUSD"}) {
+        const sim::SimProduct& p = *sim::FindProductByCode(code);
+        const std::int32_t id = sim::PackProductId(p.source);
+        SubscribeRecord sub{};
+        sub.count = 1;
+        sub.idBuf[0] = id;
+        client->Subscribe(&sub);
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(std::string(code) + " tick " + std::to_string(k));
+            const std::int64_t now = base + k * sim::kTickStep;
+            clock = now;
+            const std::size_t ticksBefore = [&] {
+                std::lock_guard<std::mutex> l(hrec.mu);
+                return hrec.ticks.size();
+            }();
+            ReqTickRecord t{++reqId, static_cast<std::int32_t>(p.marketKey), id, -1, -1, 0, 0};
+            history->ReqTick(&t);
+            ASSERT_TRUE(hrec.WaitFor([&] { return hrec.ticks.size() == ticksBefore + 1; }));
+            TickRecord tick;
+            {
+                std::lock_guard<std::mutex> l(hrec.mu);
+                ASSERT_EQ(hrec.ticks.back().size(), 1u);
+                tick = hrec.ticks.back()[0];
+            }
+            ASSERT_EQ(tick.time, static_cast<std::uint32_t>(now));
+            PushedQuote q{};
+            ASSERT_TRUE(rec.WaitFor([&] {
+                for (auto it = rec.quotes.rbegin(); it != rec.quotes.rend(); ++it)
+                    if (it->productId == id && it->time == static_cast<std::uint32_t>(now)) {
+                        q = *it;
+                        return true;
+                    }
+                return false;
+            }));
+            EXPECT_EQ(q.curVolume, tick.volume);
+            EXPECT_GE(q.curVolume, 1.0f);
+            EXPECT_LE(q.curVolume, 9.0f);
+            EXPECT_EQ(q.marketKey[2], static_cast<std::uint8_t>(p.marketKey >> 16));
+            seen.insert(q.curVolume);
+        }
+    }
+    EXPECT_GT(seen.size(), 2u) << "the volumes vary from trade to trade";
 }
 
 // A dropped session is not reported: the client connects again at once and the server's

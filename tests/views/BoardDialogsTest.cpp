@@ -130,6 +130,7 @@ protected:
         DialogShowHook<CDlgProduct>::Set(nullptr);
         CDlgMiniMode::Destroy();
         board.reset();
+        CReportView::ForgetLastTab();  // the next test's board starts on its first tab
         CReportView::GetHooks() = CReportView::Hooks();
         host.reset();
         Pump();
@@ -735,6 +736,42 @@ TEST_F(BoardDialogsTest, MyBoardPickerAddsUpToTwentyAndUploadsOnOk) {
     EXPECT_EQ(WatchListUploadCount(), uploads + 1);
 }
 
+// Every tab of the My Board picker reads in both skins: a tab not chosen shows its caption on
+// the bar's ground (it was grey on the same grey), the chosen one on its fill.
+TEST_F(BoardDialogsTest, MyBoardPickerTabsReadInBothSkins) {
+    for (const int skin : {0, 1}) {
+        SCOPED_TRACE(skin);
+        CColorManager::GetInstance()->m_nSkin = skin;
+        CUserUsageHabit::GetInstance()->m_nTheme = skin;
+        DialogShowHook<CDlgMiniProduct>::Set([&](CDlgMiniProduct& dlg) {
+            ASSERT_GE(dlg.TabCount(), 2) << "Metals and Forex";
+            const Pic pic = Picture(dlg.m_tab);
+            KeepArtefact(Picture(dlg), skin ? "mini_product_white" : "mini_product_black");
+            for (int i = 0; i < 2; ++i) {
+                const CRect tab = dlg.m_tab.m_items[static_cast<std::size_t>(i)].rect;
+                const COLORREF text = i == dlg.m_tab.GetCurSel() ? dlg.m_tab.m_crSelText : dlg.m_tab.m_crText;
+                const COLORREF ground = i == dlg.m_tab.GetCurSel() ? dlg.m_tab.m_crSelFill : dlg.m_tab.m_crBack;
+                EXPECT_NE(text, ground) << "tab " << i;
+                EXPECT_GT(pic.image.CountColour(tab, ground), tab.Width() * tab.Height() / 3) << "tab " << i;
+                // Caption pixels: nearer the text colour than the ground (the text is smoothed).
+                const auto dist = [](COLORREF a, COLORREF b) {
+                    return std::abs(int(GetRValue(a)) - int(GetRValue(b))) + std::abs(int(GetGValue(a)) - int(GetGValue(b))) +
+                           std::abs(int(GetBValue(a)) - int(GetBValue(b)));
+                };
+                int inked = 0;
+                for (int y = tab.top; y < tab.bottom; ++y)
+                    for (int x = tab.left; x < tab.right; ++x)
+                        if (dist(pic.At(x, y), text) < dist(pic.At(x, y), ground)) ++inked;
+                EXPECT_GT(inked, 10) << "tab " << i << ": its caption";
+            }
+            dlg.EndDialog(IDCANCEL);
+        });
+        board->OnBoardCommand(50008);
+    }
+    CColorManager::GetInstance()->m_nSkin = 0;
+    CUserUsageHabit::GetInstance()->m_nTheme = 0;
+}
+
 TEST_F(BoardDialogsTest, MyBoardPickerRefusesTheTwentyFirstProduct) {
     // Twenty rows chosen already.
     DialogShowHook<CDlgMiniProduct>::Set([&](CDlgMiniProduct& dlg) {
@@ -1001,8 +1038,8 @@ TEST_F(WatchListManagerTest, AvailableBlocksListTheMarketsProducts) {
                 dlg.m_comboAvail.GetLBText(i, n);
                 names.push_back(n);
             }
-            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Indices", u"Contracts"}
-                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Chỉ số", u"Hợp đồng"};
+            const std::vector<CString> want = lang == 2 ? std::vector<CString>{u"Metals", u"Forex", u"Energy", u"Contracts", u"Indices", u"ETFs"}
+                                                        : std::vector<CString>{u"Kim loại quý", u"Ngoại hối", u"Năng lượng", u"Hợp đồng", u"Chỉ số", u"Quỹ ETF"};
             EXPECT_EQ(names, want);
             const auto rows = [&] {
                 std::vector<std::int32_t> ids;

@@ -71,6 +71,7 @@ protected:
     }
     void TearDown() override {
         board.reset();
+        CReportView::ForgetLastTab();  // the next test's board starts on its first tab
         host.reset();
         Pump();
         platform::ResetMessageQueue();
@@ -214,6 +215,46 @@ TEST_F(QuoteBoardTest, StillBidAndAskPricesReadOnBothSkins) {
                     for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;
                 EXPECT_GT(ink, 20) << "skin " << skin << " product " << id << " column " << column << " on luma " << back;
             }
+    }
+    CConfig::GetInstance()->m_nSkin = 0;
+    CColorManager::GetInstance()->m_nSkin = 0;
+    board->OnSkinChanged();
+}
+
+// A stock-like product's row (the gold fund, product class 1) shows its name in both skins: the
+// name took a colour that is the chart background in each skin, and could not be read.
+TEST_F(QuoteBoardTest, AStockLikeRowsNameReadsOnBothSkins) {
+    const auto luma = [](COLORREF c) {
+        return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
+    };
+    constexpr std::uint32_t kFunds = 0x010306;
+    const std::int32_t fund = PackId("601");
+    LoadDict({MakeDictItem("601", "GLD", kFunds, 2, "Gold ETF", "Gold ETF")});
+    const KVZ3_DATA_SYMBOL sym = MakeSymbol(static_cast<std::uint32_t>(fund), "601", 2);
+    CInterfaceLockSymbol::GetInstance()->AddSymbol(sym);
+    CTradeData::GetInstance()->AddOrUpdateProduct(sym);
+    Page(kFunds, {MakeQuote(fund, kFunds, 180.25f, kQuoteBoardTime)});
+    board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    Pump();
+    board->SelectProduct(fund);
+    Pump();
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kFunds));
+    ASSERT_GE(Row(fund), 1);
+    EXPECT_EQ(Text(fund, 8), u"Gold ETF");
+    for (int skin : {0, 1}) {
+        CConfig::GetInstance()->m_nSkin = skin;
+        CColorManager::GetInstance()->m_nSkin = skin;
+        board->OnSkinChanged();
+        Pump();
+        const Pic pic = Picture(grid());
+        KeepArtefact(Picture(*board), skin == 1 ? "quote-board-fund-white" : "quote-board-fund-black");
+        CRect rc;
+        grid().GetCellRect(Row(fund), Col(8), &rc);
+        const int back = luma(CellColour(pic, Row(fund), Col(8)));
+        int ink = 0;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x) ink += std::abs(luma(pic.At(x, y)) - back) > 60;
+        EXPECT_GT(ink, 20) << "skin " << skin << " on luma " << back;
     }
     CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;

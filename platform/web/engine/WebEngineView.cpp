@@ -3,6 +3,10 @@
 #include <memory>
 #include <mutex>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 #include <unistd.h>
 
 #include <QContextMenuEvent>
@@ -19,7 +23,6 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QWebChannel>
 #include <QWebEngineCertificateError>
 #include <QWebEngineContextMenuRequest>
@@ -196,30 +199,82 @@ public:
     Q_INVOKABLE void external(const QString& call);
 };
 
-// The configured CA file joins Qt's default TLS configuration, which the check below verifies
-// against; read again when the setting names another file.
-void ApplyTrustedCa() {
-    static QString added;
-    const QString file = ToQ(platform::web::TrustedCaFile());
-    if (file.isEmpty() || file == added) return;
-    const QList<QSslCertificate> certs = QSslCertificate::fromPath(file, QSsl::Pem);
-    if (certs.isEmpty()) {
-        Log(QStringLiteral("no CA certificate in ") + file);
-        return;
-    }
-    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-    conf.addCaCertificates(certs);
-    QSslConfiguration::setDefaultConfiguration(conf);
-    added = file;
+// OpenSSL objects freed with their own functions.
+struct FreeX509 {
+    void operator()(X509* p) const { X509_free(p); }
+};
+struct FreeStore {
+    void operator()(X509_STORE* p) const { X509_STORE_free(p); }
+};
+struct FreeStoreCtx {
+    void operator()(X509_STORE_CTX* p) const { X509_STORE_CTX_free(p); }
+};
+struct FreeStack {
+    void operator()(STACK_OF(X509) * p) const { sk_X509_pop_free(p, X509_free); }
+};
+struct FreeBio {
+    void operator()(BIO* p) const { BIO_free(p); }
+};
+
+X509* FromDer(const QSslCertificate& cert) {
+    const QByteArray der = cert.toDer();
+    const auto* p = reinterpret_cast<const unsigned char*>(der.constData());
+    return d2i_X509(nullptr, &p, der.size());
 }
 
-// A certificate the engine does not trust is accepted only when it chains to the configured CA
-// and names the host.
+// Whether the presented chain leads to a certificate of the configured CA file and names the
+// host. Only that file is trusted here: the engine has already checked the system's store. The
+// file is read at each question, so a changed setting or file counts at once.
+bool ChainsToConfiguredCa(const QList<QSslCertificate>& chain, const QString& host) {
+    const QString file = ToQ(platform::web::TrustedCaFile());
+    if (file.isEmpty() || chain.isEmpty() || host.isEmpty()) return false;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        Log(QStringLiteral("cannot read the CA file ") + file);
+        return false;
+    }
+    const QByteArray pem = in.read(1 << 20);
+    std::unique_ptr<BIO, FreeBio> bio(BIO_new_mem_buf(pem.constData(), static_cast<int>(pem.size())));
+    std::unique_ptr<X509_STORE, FreeStore> store(X509_STORE_new());
+    if (!bio || !store) return false;
+    int authorities = 0;
+    while (X509* ca = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store.get(), ca) == 1) ++authorities;
+        X509_free(ca);
+    }
+    ERR_clear_error();
+    if (authorities == 0) {
+        Log(QStringLiteral("no CA certificate in ") + file);
+        return false;
+    }
+    std::unique_ptr<X509, FreeX509> leaf(FromDer(chain.front()));
+    std::unique_ptr<STACK_OF(X509), FreeStack> others(sk_X509_new_null());
+    std::unique_ptr<X509_STORE_CTX, FreeStoreCtx> ctx(X509_STORE_CTX_new());
+    if (!leaf || !others || !ctx) return false;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        if (X509* c = FromDer(chain[i]); c && !sk_X509_push(others.get(), c)) X509_free(c);
+    if (X509_STORE_CTX_init(ctx.get(), store.get(), leaf.get(), others.get()) != 1) return false;
+    X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
+    X509_VERIFY_PARAM_set_purpose(param, X509_PURPOSE_SSL_SERVER);
+    // A certificate of the file is an anchor even when it is not a root, as for the HTTP clients.
+    X509_VERIFY_PARAM_set_flags(param, X509_V_FLAG_PARTIAL_CHAIN);
+    X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+    const QByteArray name = host.toUtf8();
+    if (X509_VERIFY_PARAM_set1_ip_asc(param, name.constData()) != 1) {
+        ERR_clear_error();
+        if (X509_VERIFY_PARAM_set1_host(param, name.constData(), static_cast<size_t>(name.size())) != 1) return false;
+    }
+    const bool ok = X509_verify_cert(ctx.get()) == 1;
+    ERR_clear_error();
+    return ok;
+}
+
+// The engine asks only for a certificate it could not tie to the system's store. It is taken
+// when its one fault is that: its authority is the configured one and it names the host. Any
+// other fault (expired, another name, revoked) is refused as the engine found it.
 void OnCertificateError(QWebEngineCertificateError error) {
-    ApplyTrustedCa();
-    const QList<QSslCertificate> chain = error.certificateChain();
-    const bool trusted = error.isOverridable() && !chain.isEmpty() &&
-                         QSslCertificate::verify(chain, error.url().host()).isEmpty();
+    const bool trusted = error.isOverridable() && error.type() == QWebEngineCertificateError::CertificateAuthorityInvalid &&
+                         ChainsToConfiguredCa(error.certificateChain(), error.url().host(QUrl::FullyEncoded));
     if (trusted) {
         error.acceptCertificate();
         return;
@@ -552,7 +607,6 @@ private:
 class Engine : public platform::web::BrowserEngine {
 public:
     std::unique_ptr<platform::web::BrowserView> CreateView(CWebBrowser& owner) override {
-        ApplyTrustedCa();
         return std::make_unique<EngineView>(owner);
     }
 };

@@ -127,19 +127,21 @@ void CDlgIndent::RepaintDirtyCells() {
         CtrlDll::CGridCtrl2* grid;
         bool shown;
         CCellRange range;
+        std::vector<CCellID> cells;  // in sight, invalidated together
     };
     std::vector<InView> lists;
     for (const DirtyCell& d : dirty) {
         auto at = std::find_if(lists.begin(), lists.end(), [&](const InView& v) { return v.grid == d.grid; });
         if (at == lists.end()) {
             const bool shown = d.grid->GetSafeHwnd() && d.grid->IsWindowVisible();
-            lists.push_back({d.grid, shown, shown ? d.grid->GetVisibleNonFixedCellRange() : CCellRange()});
+            lists.push_back({d.grid, shown, shown ? d.grid->GetVisibleNonFixedCellRange() : CCellRange(), {}});
             at = lists.end() - 1;
         }
         const CCellRange& v = at->range;
         if (at->shown && d.row >= v.minRow && d.row <= v.maxRow && d.col >= v.minCol && d.col <= v.maxCol)
-            d.grid->RedrawCell(d.row, d.col);
+            at->cells.emplace_back(d.row, d.col);
     }
+    for (const InView& v : lists) v.grid->RedrawCells(v.cells.data(), v.cells.size());
     // Kept for the next burst instead of allocated again.
     dirty.clear();
     if (m_dirty.empty()) m_dirty.swap(dirty);

@@ -74,18 +74,11 @@ BOOL CDlgTradeSetting::OnInitDialog() {
     // the page, its caption bright; the others on the bar's ground.
     m_tab.Create(u"KvzTabBar", u"", 0x56002800, CRect(0, 0, 300, 30), this, kTabId);
     m_tab.m_nNotifyMsg = kTabMsg;
-    m_tab.m_nStyle = 1;
     m_tab.m_nTabHeight = 28;
     m_tab.m_nTabWidth = 110;
     m_tab.m_nGap = 4;
     m_tab.m_nLeftMargin = 10;
-    m_tab.m_crSelText = Colour(154);
-    m_tab.m_crText = Colour(153);
-    m_tab.m_crSelLine = Colour(150);
-    m_tab.m_crSelFill = Colour(150);
-    m_tab.m_crBack = Colour(151);
-    m_tab.m_crLine = Colour(151);
-    m_tab.m_bBottomLine = 1;
+    m_tab.UseSkinColours({.ground = 149, .chosenFill = 148, .chosenLine = 148, .bottomLine = 149});
     // A window made again (after a language switch) starts its bar afresh.
     m_tab.m_items.clear();
     m_tab.m_nCurSel = -1;
