@@ -188,6 +188,9 @@ bool CMainView::LoadLangMainMenu() {
 }
 
 bool CMainView::ReloadLangMainMenu() {
+    // The chart the Analysis menu was built for gets it back in the new menu, whichever pane is
+    // active now (the board clicked last, say): the reload alone dropped it.
+    IBusinessWnd* chart = m_nAnalysisPos != -1 ? AnalysisChart() : nullptr;
     if (!LoadLangMainMenu()) return false;
     AddHotKeyLabels(m_hMainMenu);
     if (HMENU langMenu = GetLanguageMenu()) {
@@ -195,6 +198,7 @@ bool CMainView::ReloadLangMainMenu() {
         for (UINT id = ID_LANG_FIRST; id <= ID_LANG_LAST; ++id)
             CheckMenuItem(langMenu, id, MF_BYCOMMAND | (id == ID_LANG_FIRST + static_cast<UINT>(lang) ? MF_CHECKED : MF_UNCHECKED));
     }
+    if (chart) UpdateMenusForPane(chart);
     return true;
 }
 

@@ -281,7 +281,8 @@ HMENU CMainView::GetAnalysisMenu() const {
 }
 
 void CMainView::UpdateChartMenus(int flag) {
-    auto* view = dynamic_cast<CKLineView*>(GetActivePane());
+    // The chart the menu is for, which need not be the active pane (after a language switch).
+    auto* view = dynamic_cast<CKLineView*>(AnalysisChart());
     HMENU analysis = GetAnalysisMenu();
     if (!view || !analysis) return;
     const int type = view->GetChartType();
@@ -308,7 +309,7 @@ void CMainView::UpdateChartMenus(int flag) {
 }
 
 void CMainView::FillCombinationMenu(HMENU menu) {
-    auto* view = dynamic_cast<CKLineView*>(GetActivePane());
+    auto* view = dynamic_cast<CKLineView*>(AnalysisChart());
     if (!menu || !view) return;
     const int panes = view->GetPaneCount();
     const int limit = view->GetChartType() == CT_KLINE ? 5 : panes;

@@ -194,6 +194,7 @@ CDlgSettingStopLoseWin* CTradeWindowHost::EnsureStopDlg() {
 CDlgFlashTradeShow* CTradeWindowHost::EnsureFlashDlg() {
     if (!m_flashDlg) m_flashDlg = std::make_unique<CDlgFlashTradeShow>();
     m_flashDlg->SetStore(CTradeData::GetInstance());
+    m_flashDlg->SetTrader(CGoldTrade::GetInstance()->GetTraderDlg());
     if (!m_flashDlg->GetSafeHwnd()) m_flashDlg->Create(0u, nullptr);
     return m_flashDlg.get();
 }

@@ -82,8 +82,8 @@ void CTradeWindowHost::ShowTradePanePage(int tab) {
 void CTradeWindowHost::EndTradeWindows() {
     // Questions of the ended session go unanswered; the trade windows hold its ids and figures.
     CloseModalDialogs();
-    if (m_flashDlg && m_flashDlg->GetSafeHwnd()) m_flashDlg->ShowWindow(SW_HIDE);
     // An order still with the broker keeps its window, which says its outcome is unknown.
+    if (m_flashDlg) m_flashDlg->EndSession();
     if (m_orderDlg) m_orderDlg->EndSession();
     if (m_closeDlg) m_closeDlg->EndSession();
     if (m_stopDlg) m_stopDlg->EndSession();

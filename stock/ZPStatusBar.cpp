@@ -261,7 +261,7 @@ void CZPStatusBar::SetPageName(const CString& name) {
 void CZPStatusBar::SetLatestNotice(const TradeEventNotice* notice) {
     if (!notice) return;
     m_nServiceNoticeId = 0;
-    m_strNoticeTime = FormatUserTime(notice->time);
+    m_nNoticeTime = notice->time;
     m_strNoticeText = CTextRes::GetInstance()->GetLangType() == 1 ? notice->textTw : notice->text;
     m_strNoticeCode = notice->productCode;
     ApplyNameRule();
@@ -271,10 +271,12 @@ void CZPStatusBar::SetLatestNotice(const TradeEventNotice* notice) {
     }
 }
 
+CString CZPStatusBar::GetNoticeTime() const { return m_nNoticeTime > 0 ? FormatUserTime(m_nNoticeTime) : CString(); }
+
 void CZPStatusBar::ShowServiceNotice(UINT textId) {
     if (!textId) return;
     m_nServiceNoticeId = textId;
-    m_strNoticeTime = FormatUserTime(static_cast<std::int64_t>(std::time(nullptr)));
+    m_nNoticeTime = static_cast<std::int64_t>(std::time(nullptr));
     m_strNoticeText = CTextRes::GetInstance()->LoadStringW(textId, 1);
     m_strNoticeCode.clear();
     if (GetSafeHwnd()) {
@@ -410,10 +412,11 @@ void CZPStatusBar::OnPaint() {
     CRect clock = m_rcClock;
     dc.DrawText(GetClockText(), &clock, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     // Notice.
-    if (!m_strNoticeTime.IsEmpty() || !m_strNoticeText.IsEmpty()) {
+    const CString noticeTime = GetNoticeTime();
+    if (!noticeTime.IsEmpty() || !m_strNoticeText.IsEmpty()) {
         dc.FillSolidRect(14, m_rcNotice.top + 11, 8, 8, FrameColour(9));
         CRect t = m_rcNoticeTime;
-        dc.DrawText(m_strNoticeTime, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        dc.DrawText(noticeTime, &t, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         CRect n = m_rcNoticeText;
         dc.DrawText(u"  " + m_strNoticeText, &n, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }

@@ -65,7 +65,8 @@ public:
     CString GetTipText() const;
     bool IsConnected() const;
     CString GetConnectionTip() const { return m_strConnTip; }
-    CString GetNoticeTime() const { return m_strNoticeTime; }
+    // The notice's time in the display time zone as it stands now (empty without a notice).
+    CString GetNoticeTime() const;
     CString GetNoticeText() const { return m_strNoticeText; }
     CComboBox& TimeZoneBox() { return m_combo; }
     void RecalcAreas();
@@ -105,7 +106,8 @@ private:
     CFont m_font;
     CFont m_linkFont;
     CString m_strPageName;
-    CString m_strNoticeTime, m_strNoticeText, m_strConnTip;
+    std::int64_t m_nNoticeTime = 0;  // UTC seconds; formatted when shown, so it follows the zone
+    CString m_strNoticeText, m_strConnTip;
     std::string m_strNoticeCode;
     UINT m_nServiceNoticeId = 0;  // the notice line holds this text (0: a trade notice or nothing)
     int m_bHover = 0;

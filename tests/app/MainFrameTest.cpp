@@ -71,6 +71,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/MessageWatch.h"
 #include "platform/RenderWindow.h"
+#include "platform/TextWatch.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 
@@ -1384,6 +1385,42 @@ TEST_F(MainFrameTest, StatusBarNoticeIsRenamedWhenTheProductListChanges) {
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "白银 buy 1.00 filled");
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// The last trade notice's time is shown in the display time zone and follows a zone the user
+// picks in the status bar's box, on the bar as painted.
+TEST_F(MainFrameTest, StatusBarNoticeTimeFollowsTheDisplayZone) {
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    const int saved = CurrentUserTimeZone();
+    SetUserTimeZone(8);
+    bar.SyncTimeZone();
+    TradeEventNotice n;
+    n.time = 1700000000;  // 2023-11-14 22:13:20 UTC
+    n.text = u"Gold buy 1.00 filled";
+    bar.SetLatestNotice(&n);
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeTime()), "2023-11-15 06:13:20");
+    auto painted = [&] {
+        platform::TextWatch watch;
+        platform::WindowImage image;
+        platform::RenderWindow(bar.GetSafeHwnd(), image);
+        for (const platform::DrawnLine& l : watch.Take())
+            if (l.text.rfind(u"2023-", 0) == 0) return platform::Utf16ToUtf8(l.text);
+        return std::string();
+    };
+    EXPECT_EQ(painted(), "2023-11-15 06:13:20");
+    // One zone down with the box's arrow key, as a person steps it.
+    CComboBox& zoneBox = bar.TimeZoneBox();
+    zoneBox.SetFocus();
+    platform::testinput::TypeKey(zoneBox.GetSafeHwnd(), VK_UP);
+    platform::PumpPending();
+    ASSERT_EQ(CurrentUserTimeZone(), 7);
+    EXPECT_EQ(MainFrameU8(bar.GetNoticeTime()), "2023-11-15 05:13:20");
+    EXPECT_EQ(painted(), "2023-11-15 05:13:20");
+    SetUserTimeZone(0);
+    bar.SyncTimeZone();
+    EXPECT_EQ(painted(), "2023-11-14 22:13:20");
+    SetUserTimeZone(saved);
+    bar.SyncTimeZone();
 }
 
 // A switch to a Chinese language carries the Chinese name form to its script; English and

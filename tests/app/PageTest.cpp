@@ -792,6 +792,18 @@ TEST_F(PageTest, AnalysisMenuFollowsTheActiveChart) {
     }
     EXPECT_TRUE(groupShown(macd->groupByLang[2])) << "the sub-chart groups stayed in Chinese";
     EXPECT_FALSE(groupShown(macd->groupByLang[0]));
+    // With the board active (clicked last), a switch from the menu keeps the chart's Analysis
+    // menu, in the new language (it went from the menu bar).
+    board->Activate();
+    platform::PumpPending();
+    frame_->SendMessage(WM_COMMAND, ID_LANG_FIRST + LANG_VIE, 0);
+    platform::PumpPending();
+    ASSERT_EQ(view().m_nAnalysisPos, 2) << "the language switch took the chart's Analysis menu away";
+    EXPECT_EQ(text(view().GetMainMenu(), 2), U8(LANG_TEXT(16464)));
+    EXPECT_EQ(view().m_nTradePos, 3);
+    frame_->SendMessage(WM_COMMAND, panes == 1 ? 33324 : 33325, 0);
+    platform::PumpPending();
+    EXPECT_EQ(chart->GetPaneCount(), panes) << "the Analysis menu's command missed the chart";
     kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
     EXPECT_EQ(macd->group, macd->groupByLang[0]);

@@ -433,13 +433,32 @@ TEST_F(OrderWindowPanelE2E, AnOrderWhoseLinkDropsSaysItsOutcomeIsUnknown) {
     EXPECT_EQ(w->GetResultCode(), CDlgOdd::kTimeoutResult);
     EXPECT_TRUE(w->IsWindowVisible());
     EXPECT_TRUE(w->SessionEnded());
-    std::string lines;
-    for (const CString& l : w->ViewLines()) lines += U8(l) + "|";
-    EXPECT_NE(lines.find(U8(LANG_TEXT(12934))), std::string::npos) << lines;
-    EXPECT_NE(lines.find(U8(LANG_TEXT(12946))), std::string::npos) << "the lists are loaded again: " << lines;
-    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_en.png");
-    SwitchLanguage(3);
-    platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_vi.png");
+    // In every language: the message, then the advice (the order may have gone through, what
+    // OK does, what to check, whom to ask), in red above the OK button and nowhere cut off.
+    for (int lang : {2, 0, 1, 3}) {
+        SwitchLanguage(lang);
+        const std::vector<CString> want = {LANG_TEXT(7639),  LANG_TEXT(7631),  LANG_TEXT(12934),
+                                           LANG_TEXT(12938) + LANG_TEXT(12942), LANG_TEXT(12946), LANG_TEXT(12950),
+                                           LANG_TEXT(12962) + LANG_TEXT(12966)};
+        EXPECT_EQ(w->ViewLines(), want) << "language " << lang;
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderWindow(w->GetSafeHwnd(), image));
+        int firstRed = -1, lastRed = -1;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const std::uint32_t p = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+                if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40) {
+                    if (firstRed < 0) firstRed = y;
+                    lastRed = y;
+                }
+            }
+        CRect ok;
+        w->m_btnSending.GetWindowRect(&ok);
+        w->ScreenToClient(&ok);
+        EXPECT_GT(lastRed - firstRed, 60) << "language " << lang << ": the advice's lines";
+        EXPECT_LT(lastRed, ok.top) << "language " << lang << ": the advice runs under the OK button";
+        platform::RenderWindowToPng(w->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/link_lost_" + std::to_string(lang) + ".png");
+    }
     SwitchLanguage(2);
     // The broker carries out the order it received; the reconnection's lists show it.
     gateway->SetOrderDelay(0);
@@ -458,6 +477,73 @@ TEST_F(OrderWindowPanelE2E, AnOrderWhoseLinkDropsSaysItsOutcomeIsUnknown) {
     CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
     EXPECT_TRUE(w->IsWindowVisible());
     EXPECT_EQ(w->GetSendState(), CDlgOdd::SEND_INPUT);
+}
+
+// A one-click order with the broker when the trade link drops: its status window stays and says
+// that the order's outcome is unknown, the reconnection loads the lists with the position the
+// broker opened meanwhile, and closing the window loads nothing more. A window that showed a
+// finished order hides with the session. A time-out of a running session loads the lists again
+// when the window is closed, as its advice says.
+TEST_F(OrderWindowPanelE2E, AOneClickOrderWhoseLinkDropsSaysItsOutcomeIsUnknown) {
+    // A finished order's window goes with the session.
+    Buy(0.1);
+    CDlgFlashTradeShow* flash = host.FlashDlg();
+    ASSERT_TRUE(flash);
+    flash->ShowWindow(SW_SHOW);
+    int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsWindowVisible(); }, kEventWaitMs)) << "the finished order's window stays";
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > logins && SessionReady(); }, kEventWaitMs));
+
+    // After a login the session takes orders once its products and the server's time are in.
+    auto oneClick = [&] {
+        return WaitForGoldSymbol() && WaitPastFirstServerTime() && CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1);
+    };
+
+    // An order still with the broker.
+    const std::size_t positions = BookPositionIds(AccountId()).size();
+    gateway->SetOrderDelay(600000);
+    int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    ASSERT_TRUE(oneClick()) << ::testing::PrintToString(host.messages);
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+    ASSERT_TRUE(flash->IsSending() && flash->IsWindowVisible());
+    logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsSending(); }, kEventWaitMs));
+    EXPECT_EQ(flash->GetResultCode(), CDlgFlashTradeShow::kTimeoutResult);
+    EXPECT_TRUE(flash->IsWindowVisible());
+    EXPECT_TRUE(flash->SessionEnded());
+    std::string lines;
+    for (const CString& l : flash->ViewLines()) lines += U8(l) + "|";
+    EXPECT_NE(lines.find(U8(LANG_TEXT(12934))), std::string::npos) << lines;
+    platform::RenderWindowToPng(flash->GetSafeHwnd(), ArtefactFolder("orderdlg") + "/one_click_link_lost.png");
+    gateway->SetOrderDelay(0);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && SessionReady() && BookPositionIds(AccountId()).size() == positions + 1 &&
+               StorePositionIds() == BookPositionIds(AccountId());
+    }, kEventWaitMs)) << "the lists were not loaded again";
+    EXPECT_TRUE(flash->IsWindowVisible()) << "the window still tells the user";
+    int after = gateway->LoginsSeen();
+    Click(flash->m_btnClose);
+    EXPECT_FALSE(flash->IsWindowVisible());
+    platform::PumpPending();
+    EXPECT_EQ(gateway->LoginsSeen(), after) << "the reconnection has loaded them: nothing is loaded again";
+
+    // No answer within the time-out on a link that stays: closing the window reconnects.
+    host.FlashDlg()->SetTimeoutMs(1500);
+    gateway->SetOrderDelay(600000);
+    sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    ASSERT_TRUE(oneClick());
+    ASSERT_TRUE(platform::PumpUntil([&] { return !flash->IsSending(); }, kEventWaitMs));
+    ASSERT_EQ(flash->GetResultCode(), CDlgFlashTradeShow::kTimeoutResult);
+    EXPECT_FALSE(flash->SessionEnded());
+    gateway->SetOrderDelay(0);
+    after = gateway->LoginsSeen();
+    Click(flash->m_btnClose);
+    EXPECT_FALSE(flash->IsWindowVisible());
+    EXPECT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > after && SessionReady(); }, kEventWaitMs))
+        << "closing the time-out loads the lists again";
+    host.FlashDlg()->SetTimeoutMs(60000);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/LangPublic.h"
+#include "core/TraceLog.h"
 #include "data/DataBase.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
@@ -96,6 +97,7 @@ int CDlgFlashTradeShow::ShowSending(const KVZ3_DATA_ORDER* order) {
         return 0;
     }
     m_bSending = 1;
+    m_bSessionEnded = false;
     m_sent = *order;
     m_accepted = KVZ3_DATA_ORDER{};
     SetWindowPos(nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -174,23 +176,50 @@ LRESULT CDlgFlashTradeShow::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
     return IBaseSkinDialog::WindowProc(message, wParam, lParam);
 }
 
+void CDlgFlashTradeShow::EndSession() {
+    if (!GetSafeHwnd()) return;
+    const bool waiting = m_bSending && IsWindowVisible();
+    if (waiting || (!m_bSending && m_nResultCode == kTimeoutResult && IsWindowVisible())) {
+        if (waiting) {
+            KillTimer(kDlgFlashTradeShowAnimTimer);
+            ShowResult(nullptr, kTimeoutResult);
+        }
+        m_bSessionEnded = true;
+        WriteLog(LOG_LEVEL_EVENT, u"one-click window: the session ended with an order of unknown outcome");
+        return;
+    }
+    KillTimer(kDlgFlashTradeShowTimeoutTimer);
+    KillTimer(kDlgFlashTradeShowAnimTimer);
+    ShowWindow(SW_HIDE);
+}
+
+void CDlgFlashTradeShow::Leave() {
+    // The time-out's advice says leaving reconnects: nobody knows what became of the order. After
+    // a lost link the reconnection under way loads the lists.
+    const bool reload = !m_bSending && m_nResultCode == kTimeoutResult && !m_bSessionEnded && IsWindowVisible();
+    m_bSessionEnded = false;
+    ShowWindow(SW_HIDE);
+    if (reload) ReloadAllTradeLists(m_trader);
+}
+
 LRESULT CDlgFlashTradeShow::OnCloseButton(WPARAM, LPARAM) {
-    if (!m_bSending) ShowWindow(SW_HIDE);
+    if (!m_bSending) Leave();
     return 1;
 }
 
 void CDlgFlashTradeShow::OnOK() {
-    if (!m_bSending) ShowWindow(SW_HIDE);
+    if (!m_bSending) Leave();
 }
 
 void CDlgFlashTradeShow::OnCancel() {
-    if (!m_bSending) ShowWindow(SW_HIDE);
+    if (!m_bSending) Leave();
 }
 
 void CDlgFlashTradeShow::OnLButtonUp(UINT flags, CPoint point) {
     if (m_bPressed && m_nHover == 0) {
         m_bPressed = 0;
-        ShowWindow(SW_HIDE);
+        if (m_bSending) ShowWindow(SW_HIDE);
+        else Leave();
         return;
     }
     IBaseSkinDialog::OnLButtonUp(flags, point);

@@ -8,6 +8,7 @@
 #include "controls/PngButtonEx.h"
 #include "outside/zpconnect/ZpRecords.h"
 
+class CGoldTraderDlg;
 class CTradeData;
 
 class CDlgFlashTradeShow : public IBaseSkinDialog {
@@ -23,6 +24,7 @@ public:
     ~CDlgFlashTradeShow() override;
 
     void SetStore(CTradeData* store) { m_store = store; }
+    void SetTrader(CGoldTraderDlg* trader) { m_trader = trader; }
     void SetTimeoutMs(UINT ms) { m_timeoutMs = ms; }
 
     // 1 when the window took the order (the caller sends it), 0 while an earlier one is still
@@ -34,6 +36,10 @@ public:
     void ShowResult(const KVZ3_CHICANG_INDENT* row, int code);
     void ChangeLanguage();
     void ChangeSkin();
+    // The trading session ended (its link dropped): an order still with the broker keeps the
+    // window, which says its outcome is unknown as a time-out does; otherwise the window hides.
+    void EndSession();
+    bool SessionEnded() const { return m_bSessionEnded; }
 
     bool IsSending() const { return m_bSending != 0; }
     int GetResultCode() const { return m_nResultCode; }
@@ -63,8 +69,12 @@ private:
     CString OrderLine(const CString& name, int direction, double lots, double price) const;
     void SaveOrderInputs();
     void CheckPosition();
+    // Hides the window; leaving a time-out of a running session loads the trade lists again.
+    void Leave();
 
     CTradeData* m_store = nullptr;
+    CGoldTraderDlg* m_trader = nullptr;
+    bool m_bSessionEnded = false;
     UINT m_timeoutMs = 60000;
     KVZ3_CHICANG_INDENT m_shown;
     CString m_shownName;

@@ -1867,9 +1867,13 @@ std::vector<CString> CDlgOdd::ViewLines() const {
     if (m_nResultCode == kTimeoutResult) {
         lines.push_back(LANG_TEXT(7639));
         lines.push_back(LANG_TEXT(7631));
+        // The advice: the order may have gone through, leaving the view reconnects and loads the
+        // lists, and where else to turn. Split texts are read as one.
         lines.push_back(LANG_TEXT(12934));
-        // What leaving the view does: the session connects again and loads the lists.
+        lines.push_back(LANG_TEXT(12938) + LANG_TEXT(12942));
         lines.push_back(LANG_TEXT(12946));
+        lines.push_back(LANG_TEXT(12950));
+        lines.push_back(LANG_TEXT(12962) + LANG_TEXT(12966));
         return lines;
     }
     if (m_nResultCode != 0) {
@@ -2032,12 +2036,25 @@ void CDlgOdd::OnPaint() {
             }
             y += i >= 4 ? 30 : 28;
         }
+    } else if (m_nResultCode == kTimeoutResult) {
+        // The title, the message, then the advice in red, each broken into lines within the
+        // width and placed below the one before, above the OK button.
+        dc.SelectObject(&m_boldFont);
+        line(lines[0], 20, 40, rc.Width() - 40, 0x4040FF, DT_CENTER);
+        int y = 66;
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            dc.SelectObject(i == 1 ? &m_textFont : &m_smallFont);
+            dc.SetTextColor(i == 1 ? text : RGB(250, 0, 0));
+            CRect r(20, y, rc.Width() - 20, y + 20);
+            dc.DrawText(lines[i].GetString(), lines[i].GetLength(), &r, DT_CALCRECT | DT_WORDBREAK);
+            dc.DrawText(lines[i].GetString(), lines[i].GetLength(), &r, DT_WORDBREAK);
+            y = r.bottom + (i == 1 ? 6 : 2);
+        }
     } else {
         dc.SelectObject(&m_boldFont);
         int y = 80;
         for (std::size_t i = 0; i < lines.size(); ++i) {
-            line(lines[i], 20, y, rc.Width() - 40, i == 0 ? 0x4040FF : (m_nResultCode == kTimeoutResult && i == 2 ? RGB(250, 0, 0) : text),
-                 DT_CENTER);
+            line(lines[i], 20, y, rc.Width() - 40, i == 0 ? 0x4040FF : text, DT_CENTER);
             if (i == 0) dc.SelectObject(&m_textFont);
             y += 28;
         }
