@@ -580,14 +580,14 @@ void WriteReport(const State& st, int sig, siginfo_t* info, void* context) {
     ::close(fd);
 }
 
-void Restart(const State& st) {
+// `faulted`: when the signal came. The time the report took to write is not time the program ran
+// (a slow disk or a busy machine would otherwise turn a crash at once into a restart loop).
+void Restart(const State& st, const timespec& faulted) {
     if (st.restartProgram.empty()) return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
     // Crashed at once: no restart loop. Whole seconds alone would count a crash a few
     // milliseconds after a second's turn as a second of running.
-    const long long ranMs = (static_cast<long long>(now.tv_sec) - st.started.tv_sec) * 1000 +
-                            (static_cast<long long>(now.tv_nsec) - st.started.tv_nsec) / 1000000;
+    const long long ranMs = (static_cast<long long>(faulted.tv_sec) - st.started.tv_sec) * 1000 +
+                            (static_cast<long long>(faulted.tv_nsec) - st.started.tv_nsec) / 1000000;
     if (ranMs < static_cast<long long>(st.restartTimeout) * 1000) return;
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -602,12 +602,14 @@ void Restart(const State& st) {
 }
 
 void OnFatalSignal(int sig, siginfo_t* info, void* context) {
+    timespec faulted{};
+    clock_gettime(CLOCK_MONOTONIC, &faulted);
     if (g_inCrash.exchange(1)) {
         for (;;) pause();  // another thread is writing the report; its signal ends the process
     }
     if (const State* st = g_state.load()) {
         WriteReport(*st, sig, info, context);
-        Restart(*st);
+        Restart(*st, faulted);
     }
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;

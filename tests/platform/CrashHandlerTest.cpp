@@ -1,11 +1,13 @@
 // The crash handler in a process that really crashes: the report folder, what is in it, who may
 // read it, and the restart with "/restart" only after the program has run long enough.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,26 @@ TEST_F(CrashProbe, TheStackNamesEveryCallerDownToTheFault) {
             EXPECT_NE(text.find(c.chain[1] + "(bool)", source), std::string::npos) << "readable names\n" << text;
         }
     }
+}
+
+// The time a report takes to write (here an attachment that arrives late, as from a slow disk)
+// is not time the program ran: a crash at once stays a crash at once.
+TEST_F(CrashProbe, ACrashAtOnceWhoseReportIsSlowToWriteIsNotRestarted) {
+    fs::remove(attachment_);
+    ASSERT_EQ(::mkfifo(attachment_.c_str(), 0600), 0);
+    auto p = Run("segv");
+    // Opening the writing end returns once the handler opens the attachment to copy it.
+    const int fd = ::open(attachment_.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const char line[] = "late line\n";
+    EXPECT_EQ(::write(fd, line, sizeof line - 1), static_cast<ssize_t>(sizeof line - 1));
+    ::close(fd);
+    ASSERT_TRUE(p->Wait(20000));
+    EXPECT_EQ(p->ExitCode(), 128 + SIGSEGV);
+    ASSERT_EQ(Reports(reports_).size(), 1u);
+    EXPECT_EQ(CrashHandlerReadAll(Reports(reports_)[0] / "2026-3-5.txt"), "late line\n");
+    EXPECT_FALSE(WaitForMarker(1500));
 }
 
 TEST_F(CrashProbe, AbortAfterRunningAWhileIsReportedAndRestarted) {
