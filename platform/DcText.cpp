@@ -130,25 +130,45 @@ bool InkOf(const TextFont& tf, const QString& s, QRect* out) {
     return true;
 }
 
-// Whether every pixel of `r` (inside the image) is `v`.
-bool AllPixelsAre(const QImage& img, const QRect& r, QRgb v) {
-    const uchar* const bits = img.constBits();
-    const qsizetype bpl = img.bytesPerLine();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(bits + y * bpl) + r.left();
-        for (int x = 0; x < r.width(); ++x)
-            if (line[x] != v) return false;
-    }
-    return true;
-}
-
 // Pictures larger than this are not kept (a text that long is rarely drawn twice alike).
 constexpr int kMaxPicturePixels = 64 * 256;
 
+// Works out which pixels of its ink a kept line's glyphs touch: drawn in white on black, a pixel
+// they leave black is one the painter leaves as it was (it skips pixels of no coverage).
+void Spans(TextLayoutCache::Entry& e, QImage::Format format) {
+    if (e.spanned) return;
+    e.spanned = true;
+    e.spans.clear();
+    QImage cover(e.ink.size(), format);
+    cover.fill(QColor(0, 0, 0));
+    {
+        QPainter p(&cover);
+        p.setPen(QColor(255, 255, 255));
+        for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(-e.ink.left(), -e.ink.top()), r);
+    }
+    const int w = cover.width(), h = cover.height();
+    bool edge = false;
+    for (int y = 0; y < h; ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(cover.constScanLine(y));
+        for (int x = 0; x < w;) {
+            if (!(line[x] & 0xFFFFFFu)) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < w && (line[x] & 0xFFFFFFu)) ++x;
+            e.spans.push_back({y, x0, x});
+            edge = edge || y == 0 || y == h - 1 || x0 == 0 || x == w;
+        }
+    }
+    e.spansInside = !edge;
+}
+
 // Draws a one-line kept text from its picture: its glyphs blended once over the one colour
-// found under them, then copied as pixels. `pen` is the pen on the baseline and `area` where
-// the text may show, in image pixels. False when it must be drawn as any text: not kept, over
-// several colours, seen for the first time in these colours, or the pictures' room is used up.
+// found under the pixels they touch, then those pixels copied. `pen` is the pen on the baseline
+// and `area` where the text may show, in image pixels. False when it must be drawn as any text:
+// not kept, over several colours, seen for the first time in these colours, or the pictures'
+// room is used up.
 bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, const QRect& area, QRgb color) {
     if (s.isEmpty() || img.devicePixelRatio() != 1.0) return false;
     TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
@@ -159,17 +179,38 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     const QRect shown = ink & area & img.rect();
     if (shown.isEmpty()) return true;
     if (ink.width() * ink.height() > kMaxPicturePixels) return false;
-    const QRgb bg = reinterpret_cast<const QRgb*>(img.constBits() + shown.top() * img.bytesPerLine())[shown.left()];
-    if (!AllPixelsAre(img, shown, bg)) return false;
+    Spans(e, img.format());
+    // Glyphs reaching the ink's edge may reach past it.
+    if (!e.spansInside) return false;
+    // The touched pixels in view, clipped to `shown` (ink coordinates).
+    const QRect in = shown.translated(-ink.topLeft());
+    uchar* const bits = img.bits();
+    const qsizetype bpl = img.bytesPerLine();
+    auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + (y + ink.top()) * bpl) + ink.left(); };
+    bool found = false;
+    QRgb bg = 0;
+    for (const TextLayoutCache::Span& sp : e.spans) {
+        if (sp.y < in.top() || sp.y > in.bottom()) continue;
+        const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
+        if (x0 >= x1) continue;
+        const QRgb* line = row(sp.y);
+        if (!found) {
+            bg = line[x0];
+            found = true;
+        }
+        for (int x = x0; x < x1; ++x)
+            if (line[x] != bg) return false;
+    }
+    // No touched pixel in view: the painter would change nothing.
+    if (!found) return true;
     TextLayoutCache::Picture* pic = nullptr;
     for (TextLayoutCache::Picture& p : e.pictures)
         if (p.color == color && p.background == bg) pic = &p;
     if (!pic) {
         // Drawn once as any text; a picture is made when it comes again.
-        if (e.pictures.size() < TextLayoutCache::kPicturesPerText) e.pictures.push_back({color, bg, QImage(), true});
+        if (e.pictures.size() < TextLayoutCache::kPicturesPerText) e.pictures.push_back({color, bg, QImage()});
         return false;
     }
-    if (!pic->usable) return false;
     if (pic->image.isNull()) {
         // With the room used up, the line is drawn as any text (not pictured and thrown away).
         const qsizetype bytes = qsizetype(ink.width()) * ink.height() * 4;
@@ -181,26 +222,15 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
             p.setPen(QColor::fromRgba(color));
             for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(-e.ink.left(), -e.ink.top()), r);
         }
-        // The glyphs must stay off the picture's edge, and its background be the image's pixel.
-        const QRect inside = made.rect();
-        const bool clean = AllPixelsAre(made, QRect(0, 0, inside.width(), 1), bg) &&
-                           AllPixelsAre(made, QRect(0, inside.bottom(), inside.width(), 1), bg) &&
-                           AllPixelsAre(made, QRect(0, 0, 1, inside.height()), bg) &&
-                           AllPixelsAre(made, QRect(inside.right(), 0, 1, inside.height()), bg);
-        if (!clean) {
-            cache->TakePictureBytes(-bytes);
-            pic->usable = false;
-            return false;
-        }
         pic->image = std::move(made);
     }
-    uchar* const bits = img.bits();
-    const qsizetype bpl = img.bytesPerLine();
-    const uchar* const from = pic->image.constBits();
-    const qsizetype fromBpl = pic->image.bytesPerLine();
-    for (int y = shown.top(); y <= shown.bottom(); ++y)
-        std::memcpy(bits + y * bpl + shown.left() * 4, from + (y - ink.top()) * fromBpl + (shown.left() - ink.left()) * 4,
-                    static_cast<size_t>(shown.width()) * 4);
+    const QImage& from = pic->image;
+    for (const TextLayoutCache::Span& sp : e.spans) {
+        if (sp.y < in.top() || sp.y > in.bottom()) continue;
+        const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
+        if (x0 >= x1) continue;
+        std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(from.constScanLine(sp.y)) + x0, static_cast<size_t>(x1 - x0) * 4);
+    }
     TextLayoutCache::NotePictureShown();
     return true;
 }
@@ -397,7 +427,8 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     if (fmt & DT_EXPANDTABS) text.replace('\t', QString(8, ' '));
     QVector<int> srcIndex;
     // Without prefixes and with nobody asking how much was drawn, the text is shown as it is.
-    const bool asIs = (fmt & DT_NOPREFIX) && !(fmt & DT_PREFIXONLY) && !params;
+    // Nor is a text without an ampersand (chart labels and figures).
+    const bool asIs = ((fmt & DT_NOPREFIX) || !text.contains(QLatin1Char('&'))) && !(fmt & DT_PREFIXONLY) && !params;
     const QString shown = asIs ? text : (fmt & DT_PREFIXONLY) ? QString() : StripPrefix(text, fmt, srcIndex);
     if (params && srcIndex.isEmpty()) srcIndex << 0;
 

@@ -7,8 +7,9 @@
 // every time. It is bounded: when the newer half fills up, the older half is dropped, so texts
 // drawn on every paint stay while passing ones (changing figures) age out.
 //
-// A one-line text drawn again in the same colours over a plain background is kept as its pixels
-// too (a picture): blending a dozen glyphs through a painter costs several times copying them.
+// A one-line text drawn again in the same colours over one background colour (under the pixels
+// its glyphs touch) is kept as its pixels too (a picture): blending a dozen glyphs through a
+// painter costs several times copying them.
 #pragma once
 
 #include <QFont>
@@ -45,7 +46,12 @@ public:
         QRgb color = 0;       // the text's
         QRgb background = 0;  // the raw pixel under the ink
         QImage image;         // null until the line is drawn a second time in these colours
-        bool usable = true;   // false when the glyphs reach the ink's edge (drawn as any text)
+    };
+    // A row's run of pixels the glyphs touch, in ink coordinates: [x0, x1) on row y.
+    struct Span {
+        int y = 0;
+        int x0 = 0;
+        int x1 = 0;
     };
     static constexpr int kPicturesPerText = 3;
     struct Entry {
@@ -57,6 +63,11 @@ public:
         bool fitted = false;
         QString fitText;  // the text cut to the key's width
         std::vector<Picture> pictures;  // at most kPicturesPerText
+        // The pixels the glyphs touch: only those must lie on one colour for a picture, and
+        // only those are copied (a label beside a grid line or over a line's end keeps them).
+        bool spanned = false;
+        bool spansInside = false;  // no touched pixel on the ink's edge
+        std::vector<Span> spans;
     };
 
     // Entries kept in each half.

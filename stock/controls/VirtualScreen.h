@@ -193,9 +193,9 @@ private:
     // layers under it where a paint left it stale).
     void KeepComposite(std::size_t index, const CRgn& region);
     // Where the bottom layer is drawn straight onto the window: the shown top-level panes that
-    // paint it whole and keep off the layers' pixels (with every shown pane inside them), and
-    // overlap no other shown top-level pane.
-    void StraightBottomRgn(CRgn* out) const;
+    // paint it whole and keep off the layers' pixels (with every shown pane inside them), overlap
+    // no other shown top-level pane and lie wholly in the bottom layer's dirty region.
+    void StraightBottomRgn(const CRgn& dirty, CRgn* out) const;
     bool SubtreeKeepsOffPixels(const VirtualWndNode* node) const;
     void DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list);
     CRect ClientRect() const;

@@ -288,7 +288,7 @@ bool CVirtualScreen::SubtreeKeepsOffPixels(const VirtualWndNode* node) const {
     return true;
 }
 
-void CVirtualScreen::StraightBottomRgn(CRgn* out) const {
+void CVirtualScreen::StraightBottomRgn(const CRgn& dirty, CRgn* out) const {
     out->SetRectRgn(0, 0, 0, 0);
     for (const VirtualWndNode* node : m_topLevel) {
         if (!node->visible || !node->pane->PaintsWholeBottom() || !SubtreeKeepsOffPixels(node)) continue;
@@ -302,8 +302,16 @@ void CVirtualScreen::StraightBottomRgn(CRgn* out) const {
             return IntersectRect(&common, &o, &vis) != 0;
         });
         if (!alone) continue;
+        // Only a repaint of all of it: a part repainted through the picture copies little and
+        // keeps the picture whole under the repaints of the layers above that follow.
         CRgn r;
         r.CreateRectRgnIndirect(&vis);
+        CRgn left;
+        left.CreateRectRgn(0, 0, 0, 0);
+        left.CombineRgn(&r, &dirty, RGN_DIFF);
+        CRect leftBox;
+        left.GetRgnBox(&leftBox);
+        if (!leftBox.IsRectEmpty()) continue;
         out->CombineRgn(out, &r, RGN_OR);
     }
 }
@@ -399,8 +407,7 @@ void CVirtualScreen::PaintOn(CDC* dc) {
         if (first == 0) {
             VirtualScreenLayer& bottom = *m_layers[0];
             const CRgn& dirty = regionOf(bottom);
-            StraightBottomRgn(&straight);
-            straight.CombineRgn(&straight, &dirty, RGN_AND);
+            StraightBottomRgn(dirty, &straight);
             straight.GetRgnBox(&straightBox);
             CRgn inPicture;
             inPicture.CreateRectRgn(0, 0, 0, 0);
@@ -411,6 +418,12 @@ void CVirtualScreen::PaintOn(CDC* dc) {
                 CBitmap* old = bottom.dc.SelectObject(&bottom.bitmap);
                 DrawPanes(bottom.number, bottom.dc, inPicture, bottom.dirtyRects, m_topLevel);
                 if (old) bottom.dc.SelectObject(old);
+                if (bottom.staleRegion) {
+                    bottom.staleRegion->CombineRgn(bottom.staleRegion.get(), &inPicture, RGN_DIFF);
+                    CRect staleBox;
+                    bottom.staleRegion->GetRgnBox(&staleBox);
+                    if (staleBox.IsRectEmpty()) bottom.staleRegion.reset();
+                }
             }
             fromIndex = 1;
         }

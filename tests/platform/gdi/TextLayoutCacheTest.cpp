@@ -278,6 +278,7 @@ struct CellState {
     COLORREF background;
     bool lineUnder = false;  // a grid line crossing the text: no one background colour
     bool clipped = false;    // the paint's clip cuts the text
+    int lineRow = -1;        // a grid line along this row, when not -1
 };
 
 std::vector<std::uint32_t> DrawCell(const CellState& st) {
@@ -286,6 +287,7 @@ std::vector<std::uint32_t> DrawCell(const CellState& st) {
     EXPECT_TRUE(font.CreateFont(-13, 0, 0, 0, st.weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, u"Tahoma"));
     CFont* old = c.dc.SelectObject(&font);
     if (st.lineUnder) c.dc.FillSolidRect(0, 35, 240, 1, RGB(128, 128, 128));
+    if (st.lineRow >= 0) c.dc.FillSolidRect(0, st.lineRow, 240, 1, RGB(128, 128, 128));
     if (st.clipped) c.dc.IntersectClipRect(0, 0, 200, 38);
     c.dc.SetTextColor(st.color);
     c.dc.SetBkMode(TRANSPARENT);
@@ -306,11 +308,22 @@ TEST(TextLayoutCache, AKeptPictureNeverShowsAnOldTextFontColourOrBackground) {
     skin.name = "white skin", skin.color = RGB(200, 0, 0), skin.background = RGB(255, 255, 255);
     line.name = "line under the text", line.lineUnder = true;
     clip.name = "cut by the clip", clip.clipped = true;
+    // A grid line next to the glyphs, on the row above the first they touch (a time label beside
+    // its tick): the touched pixels still lie on one colour.
+    CellState beside = base;
+    beside.name = "line beside the glyphs";
+    {
+        Uncached off;
+        const auto pixels = DrawCell(base);
+        const auto first = std::find_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != pixels.front(); });
+        ASSERT_NE(first, pixels.end());
+        beside.lineRow = static_cast<int>((first - pixels.begin()) / 240) - 1;
+    }
     const struct {
         CellState state;
         bool fromPicture;
     } steps[] = {{base, true}, {text, true}, {base, true}, {font, true}, {colour, true}, {skin, true},
-                 {base, true}, {line, false}, {clip, true}, {base, true}};
+                 {base, true}, {line, false}, {clip, true}, {base, true}, {beside, true}};
     // Drawn without the cache first: turning it off drops what it holds.
     std::vector<std::vector<std::uint32_t>> uncached;
     {
