@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
@@ -52,12 +53,9 @@ public:
         // The toolkit may close the list by itself (another window shown): the box hears of it
         // as of any closing.
         if (QWidget* box = view()->parentWidget()) box->installEventFilter(this);
-        if (hasEdit) {
-            // The keyboard stays with the edit part while the list is open, as on Windows: the
-            // list's keys are typed into the edit, which moves the choice or closes the list.
-            view()->installEventFilter(this);
-            if (QWidget* box = view()->parentWidget()) box->installEventFilter(this);
-        }
+        // The keyboard stays with the box (or its edit part) while the list is open, as on
+        // Windows: the list sees the keys first only to hand back those that are not its own.
+        view()->installEventFilter(this);
     }
     void hidePopup() override {
         QComboBox::hidePopup();
@@ -112,7 +110,11 @@ protected:
     // A box with an edit part hands the keys that reach it to the edit (its window procedure
     // does); the toolkit's own key handling of a list box would move the choice a second time.
     void keyPressEvent(QKeyEvent* e) override {
-        if (hasEdit) e->ignore();
+        // A key that brought another window forward (F4 as a hot key) is that window's business:
+        // the box, no longer in the active window, does not drop its list over it.
+        const bool dropKey = (e->key() == Qt::Key_F4 && !(e->modifiers() & Qt::AltModifier)) ||
+                             ((e->modifiers() & Qt::AltModifier) && (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down));
+        if (hasEdit || handingBack || (dropKey && !window()->isActiveWindow())) e->ignore();
         else QComboBox::keyPressEvent(e);
     }
     void keyReleaseEvent(QKeyEvent* e) override {
@@ -127,7 +129,29 @@ public:
             return false;
         }
         const bool key = e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease;
-        const bool listKey = hasEdit && dropped && (watched == view() || watched == view()->parentWidget());
+        const bool inList = dropped && (watched == view() || watched == view()->parentWidget());
+        // The list's own shortcut check before the key would close it on F4 and keep the key.
+        if (inList && !hasEdit && e->type() == QEvent::ShortcutOverride && !IsListKey(*static_cast<QKeyEvent*>(e)))
+            return true;
+        if (inList && !hasEdit && e->type() == QEvent::KeyPress && !IsListKey(*static_cast<QKeyEvent*>(e))) {
+            // A key the list has no use for (a function key, a Ctrl or Alt chord) closes the list
+            // and goes to the box as to any window with the keyboard: through the program's hot
+            // keys first, so one F4 both closes the list and opens the window it stands for.
+            auto* ke = static_cast<QKeyEvent*>(e);
+            QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->nativeScanCode(), ke->nativeVirtualKey(),
+                           ke->nativeModifiers(), ke->text(), ke->isAutoRepeat(), static_cast<quint16>(ke->count()));
+            hidePopup();
+            if (IsWindow(m_h)) {
+                // The list is closed already: the box's own handling (F4 would drop it again)
+                // stays out of it.
+                handingBack = true;
+                QPointer<Combo> self(this);
+                QCoreApplication::sendEvent(this, &copy);
+                if (self) handingBack = false;
+            }
+            return true;
+        }
+        const bool listKey = hasEdit && inList;
         // The list's own handling (Enter choosing its highlighted row, say) starts at the shortcut
         // check before the key: the key is the edit's, so the list never sees either.
         if (listKey && e->type() == QEvent::ShortcutOverride) return true;
@@ -143,6 +167,18 @@ public:
     }
 
 private:
+    // The keys an open list uses itself: moving and choosing, closing, typing to find a row.
+    static bool IsListKey(const QKeyEvent& e) {
+        const Qt::KeyboardModifiers mods = e.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const int k = e.key();
+        if (k == Qt::Key_Control || k == Qt::Key_Shift || k == Qt::Key_Alt || k == Qt::Key_Meta || k == Qt::Key_AltGr)
+            return true;  // a chord being begun
+        const bool arrow = k == Qt::Key_Up || k == Qt::Key_Down;
+        if (mods == Qt::AltModifier && arrow) return true;  // Alt+Up/Down close the list
+        if (mods) return false;
+        return k < Qt::Key_F1 || k > Qt::Key_F35;
+    }
+    bool handingBack = false;
     const std::uint64_t m_picture = NewPictureId();
     HWND m_h;
 };

@@ -97,7 +97,16 @@ INT_PTR CDialog::DoModal() {
     m_continueModal = true;
     CWnd* parent = m_pParentWnd;
     if (!parent) parent = CWnd::GetActiveWindow();
-    const HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
+    HWND owner = parent ? TopLevelOf(parent->m_hWnd) : nullptr;
+    // A window held by a modal dialog hands the ownership to that dialog, as the framework's
+    // safe owner does: a question asked over the main window while the user is in a dialog belongs
+    // to the dialog, which it holds and hands the keyboard back to.
+    if (owner && !::IsWindowEnabled(owner)) {
+        if (CWnd* popup = CWnd::FromHandle(::GetLastActivePopup(owner)); popup && popup->m_hWnd != owner) {
+            parent = popup;
+            owner = popup->m_hWnd;
+        }
+    }
     // The window the user was in (another modal dialog above a disabled owner, say) gets the
     // keyboard back at the end, as Win32 gives it to the next window that takes input.
     const HWND previous = ::GetActiveWindow();

@@ -219,9 +219,12 @@ DWORD SendDrag(HWND hWnd, Drag stage, POINT client, const std::vector<CString>& 
 void SendKey(HWND hWnd, UINT vk, bool down, LPCWSTR text, DWORD mods) {
     detail::WndWidget* host = detail::WidgetOf(hWnd);
     if (!host) return;
-    // Keys go where the focus is inside the window; without focus, to the window itself.
+    // Keys go where the focus is inside the window; without focus, to the window itself. An open
+    // pop-up (a drop-down list) has the keyboard whichever window the key was meant for, as the
+    // toolkit routes a real key there.
     QWidget* t = QApplication::focusWidget();
-    if (!t || detail::HwndOfWidget(t) != hWnd) t = Target(hWnd);
+    if (QWidget* popup = QApplication::activePopupWidget()) t = popup->focusWidget() ? popup->focusWidget() : popup;
+    else if (!t || detail::HwndOfWidget(t) != hWnd) t = Target(hWnd);
     const QString s = text ? QString::fromUtf16(text) : QString();
     QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, QtKeyFor(vk, mods), KeyMods(mods), s);
     QCoreApplication::sendEvent(t, &e);

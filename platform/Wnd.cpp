@@ -1210,6 +1210,13 @@ BOOL SetForegroundWindow(HWND hWnd) {
     return TRUE;
 }
 
+HWND GetLastActivePopup(HWND hWnd) {
+    WndWidget* w = platform::detail::WidgetOf(hWnd);
+    if (!w) return hWnd;
+    const HWND h = platform::detail::HwndOfWidget(ActivationTarget(w->window()));
+    return h ? h : hWnd;
+}
+
 BOOL BringWindowToTop(HWND hWnd) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     if (!w) return FALSE;

@@ -275,6 +275,9 @@ HWND GetActiveWindow();
 HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hWnd);
 BOOL BringWindowToTop(HWND hWnd);
+// The window that stands for a top-level window in a new dialog's ownership: itself, or while a
+// modal dialog holds it, the enabled window it owns on top (that dialog).
+HWND GetLastActivePopup(HWND hWnd);
 BOOL InvalidateRect(HWND hWnd, const RECT* rect, BOOL erase);
 BOOL ValidateRect(HWND hWnd, const RECT* rect);
 BOOL UpdateWindow(HWND hWnd);

@@ -23,7 +23,9 @@
 #include "core/Config.h"
 #include "core/LangPublic.h"
 #include "data/Data.h"
+#include "ProgramFormulaHost.h"
 #include "dlg/DialogShowHook.h"
+#include "dlg/DlgFormularFugai.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/DlgPageManage.h"
 #include "dlg/DlgProduct.h"
@@ -34,7 +36,10 @@
 #include "dlg/ReferenceLineDlg.h"
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
+#include "formula/CFormularContent.h"
+#include "formula/FormularFile.h"
 #include "platform/AppDir.h"
+#include "platform/CommonDialogs.h"
 #include "platform/Menu.h"
 #include "platform/OpenLink.h"
 #include "platform/MessageQueue.h"
@@ -125,7 +130,10 @@ protected:
     std::filesystem::path AppDir() const { return dir_.path() / "app"; }
     // Opens the menu bar's items in turn; the pop-up hook picks the item labelled `label`.
     UINT ChooseFromMenuBar(const std::string& label) {
-        platform::SetPopupMenuHook([&](HMENU menu) { return MenuEntriesFindItem(menu, label); });
+        return ChooseFromMenuBar(std::function<UINT(HMENU)>([&](HMENU menu) { return MenuEntriesFindItem(menu, label); }));
+    }
+    UINT ChooseFromMenuBar(const std::function<UINT(HMENU)>& pick) {
+        platform::SetPopupMenuHook(pick);
         UINT chosen = 0;
         for (int i = 0; i < frame_->m_wndMenuBar.GetItemCount() && !chosen; ++i) chosen = frame_->m_wndMenuBar.OpenItem(i);
         platform::SetPopupMenuHook(nullptr);
@@ -841,6 +849,149 @@ TEST_F(MenuEntriesTest, ASecondStartBringsItForwardOnlyOnceLoggedIn) {
     frame_->SendMessage(WM_USER + 444, 100, 0);
     platform::PumpPending();
     EXPECT_FALSE(frame_->IsIconic());
+}
+
+// A window that runs the test's next step when a step message reaches it.
+class StepWnd : public CWnd {
+public:
+    static constexpr UINT kStep = WM_USER + 0x3A1;
+    std::function<void(WPARAM)> onStep;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kStep && onStep) {
+            onStep(wParam);
+            return 0;
+        }
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The item of a menu (or its sub-menus) that sends `command`; 0 when none does.
+UINT MenuEntriesFindCommand(HMENU menu, UINT command) {
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = GetSubMenu(menu, i)) {
+            if (MenuEntriesFindCommand(sub, command)) return command;
+        } else if (GetMenuItemID(menu, i) == command) {
+            return command;
+        }
+    }
+    return 0;
+}
+
+// The Indicator Manager from the menu bar, an import whose indicators clash with the library, and
+// "Cancel All" clicked in the question: the manager stays on top of the main window with the
+// keyboard, takes Escape, and once it is closed the main window takes the user's keys again.
+TEST_F(MenuEntriesTest, CancelAllInTheImportQuestionLeavesTheIndicatorManagerOnTopAndTheMainWindowWorking) {
+    CProgramFormulaHost::Install();
+    auto* mine = new CFormularContent();
+    mine->name = u"KVZCLASH";
+    mine->source = u"mine";
+    mine->group = u"1.趋向指标";
+    CData::GetInstance()->GetKLineData().AddFormular(mine);
+    const std::filesystem::path file = dir_.path() / "clash.xj";
+    {
+        CFormularContent a, b;
+        a.name = u"KVZCLASH";
+        b.name = u"KVZNEW";
+        a.source = b.source = u"theirs";
+        a.group = b.group = u"1.趋向指标";
+        CDlgMessage::SetShowHook([](CDlgMessage& d) { d.EndDialog(IDOK); });
+        ASSERT_TRUE(ExportFormulars(CString(file.string().c_str()), false, u"", {std::vector<CFormularContent*>{&a, &b}, {}, {}}));
+    }
+    platform::SetCommonDialogHook([&](platform::CommonDialogRequest& r) {
+        r.fileName = CString(file.string().c_str());
+        return true;
+    });
+    // The user's steps, each taken from the message loop of the window that is up at the time.
+    StepWnd driver;
+    ASSERT_TRUE(driver.CreateEx(0, u"KvzStepDriver", u"", WS_POPUP, CRect(0, 0, 1, 1), nullptr, 0));
+    const auto clickButton = [](CWnd& dlg, UINT id) {
+        CWnd* button = dlg.GetDlgItem(static_cast<int>(id));
+        if (!button) return false;
+        CRect rc;
+        button->GetClientRect(&rc);
+        platform::testinput::SendUserClick(button->GetSafeHwnd(), rc.CenterPoint());
+        return true;
+    };
+    CKlineIndicatorsManage* manager = nullptr;
+    CDlgFormularFugai* question = nullptr;
+    HWND questionWnd = nullptr;
+    int asked = 0;
+    bool held = false, onTop = false, active = false, escaped = false;
+    enum { kClickImport = 1, kAnswer, kLookAtTheManager };
+    DialogShowHook<CKlineIndicatorsManage>::Set([&](CKlineIndicatorsManage& m) {
+        manager = &m;
+        driver.PostMessage(StepWnd::kStep, kClickImport);
+    });
+    DialogShowHook<CDlgFormularFugai>::Set([&](CDlgFormularFugai& q) {
+        ++asked;
+        question = &q;
+        questionWnd = q.GetSafeHwnd();
+        driver.PostMessage(StepWnd::kStep, kAnswer);
+    });
+    driver.onStep = [&](WPARAM step) {
+        switch (step) {
+        case kClickImport:
+            if (!clickButton(*manager, CKlineIndicatorsManage::kImportId)) {
+                ADD_FAILURE() << "no import button";
+                manager->EndDialog(IDCANCEL);
+            }
+            driver.PostMessage(StepWnd::kStep, kLookAtTheManager);
+            break;
+        case kAnswer:
+            EXPECT_TRUE(clickButton(*question, CDlgFormularFugai::kSkipAllId));
+            break;
+        case kLookAtTheManager: {
+            // Once the question has come and gone.
+            if (!asked || ::IsWindow(questionWnd)) {
+                driver.PostMessage(StepWnd::kStep, kLookAtTheManager);
+                break;
+            }
+            // The activation the question's end hands on arrives from the window system.
+            platform::PumpUntil([] { return ::GetActiveWindow() != nullptr; });
+            held = !frame_->IsWindowEnabled();
+            CRect rc;
+            manager->GetWindowRect(&rc);
+            const HWND at = ::WindowFromPoint(rc.CenterPoint());
+            onTop = at == manager->GetSafeHwnd() || ::IsChild(manager->GetSafeHwnd(), at);
+            active = ::GetActiveWindow() == manager->GetSafeHwnd();
+            // The user closes it with Escape, typed to whichever window has the keyboard.
+            platform::testinput::TypeKey(::GetActiveWindow(), VK_ESCAPE);
+            escaped = !manager->ContinueModal();
+            if (!escaped) manager->EndDialog(IDCANCEL);
+            break;
+        }
+        default: break;
+        }
+    };
+    EXPECT_EQ(ChooseFromMenuBar(std::function<UINT(HMENU)>([](HMENU menu) { return MenuEntriesFindCommand(menu, 33333); })), 33333u);
+    platform::SetCommonDialogHook(nullptr);
+    DialogShowHook<CDlgFormularFugai>::Set(nullptr);
+    CProgramFormulaHost::Uninstall();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(CData::GetInstance()->GetKLineData().FindFormular(u"KVZCLASH")->source, CString(u"mine"));
+    EXPECT_FALSE(CData::GetInstance()->GetKLineData().FindFormular(u"KVZNEW")) << "Cancel All brings nothing in";
+    EXPECT_TRUE(held) << "the main window waits for the manager";
+    EXPECT_TRUE(onTop) << "the manager stays above the main window";
+    EXPECT_TRUE(active) << "the manager has the keyboard";
+    EXPECT_FALSE(::IsWindow(questionWnd));
+    EXPECT_TRUE(escaped) << "the manager took the Escape key";
+    // The main window is back: enabled, active, on top, and the keys typed go to it.
+    EXPECT_TRUE(frame_->IsWindowEnabled());
+    EXPECT_EQ(::GetActiveWindow(), frame_->GetSafeHwnd());
+    CRect main;
+    frame_->GetWindowRect(&main);
+    const HWND at = ::WindowFromPoint(main.CenterPoint());
+    EXPECT_TRUE(at == frame_->GetSafeHwnd() || ::IsChild(frame_->GetSafeHwnd(), at));
+    HWND keyTo = nullptr;
+    platform::SetAppPreTranslate([&](MSG* m) -> BOOL {
+        if (m->message == WM_KEYDOWN && m->wParam == VK_F1 + 7) keyTo = m->hwnd;
+        return FALSE;
+    });
+    platform::testinput::TypeKey(::GetActiveWindow(), VK_F1 + 7);
+    platform::SetAppPreTranslate(nullptr);
+    EXPECT_TRUE(keyTo && (keyTo == frame_->GetSafeHwnd() || ::IsChild(frame_->GetSafeHwnd(), keyTo)));
+    if (CFormularContent* f = CData::GetInstance()->GetKLineData().FindFormular(u"KVZCLASH"))
+        CData::GetInstance()->GetKLineData().RemoveFormular(f);
 }
 
 }  // namespace

@@ -466,3 +466,52 @@ TEST_F(ControlsTest, AnOpenDropDownListClosesWhenAnotherWindowComesForward) {
 }
 
 }  // namespace
+
+namespace {
+
+// Keys typed while a drop-down list is open: the list keeps the keys it uses (moving the choice),
+// and any other (a function key, a Ctrl chord) closes the list and reaches the program as from the
+// box, its hot keys first; F4 that no hot key takes only closes the list.
+TEST_F(ControlsTest, AKeyTheOpenListHasNoUseForClosesItAndReachesTheProgram) {
+    CComboBox zones;
+    ASSERT_TRUE(zones.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, CRect(10, 10, 200, 300), &parent, 307));
+    for (const char16_t* z : {u"GMT+7", u"GMT+8", u"GMT+9"}) zones.AddString(z);
+    zones.SetCurSel(0);
+    parent.SetForegroundWindow();
+    std::vector<std::pair<HWND, WPARAM>> seen;  // key downs the program's filter saw
+    bool takeF5 = false;
+    platform::SetAppPreTranslate([&](MSG* m) -> BOOL {
+        if (m->message != WM_KEYDOWN && m->message != WM_SYSKEYDOWN) return FALSE;
+        seen.emplace_back(m->hwnd, m->wParam);
+        return takeF5 && m->wParam == (VK_F1 + 4);
+    });
+    const struct {
+        const char* what;
+        UINT vk;
+        DWORD mods;
+        bool taken;
+        bool staysOpen;
+    } cases[] = {
+        {"Down moves in the list", VK_DOWN, 0, false, true},
+        {"a hot key the program takes", (VK_F1 + 4), 0, true, false},
+        {"a function key nobody takes", (VK_F1 + 5), 0, false, false},
+        {"F4 nobody takes", (VK_F1 + 3), 0, false, false},
+        {"a Ctrl chord", 'P', kCtrl, false, false},
+    };
+    for (const auto& c : cases) {
+        seen.clear();
+        takeF5 = c.taken;
+        SendUserClick(zones.m_hWnd, POINT{20, 8});
+        ASSERT_TRUE(zones.GetDroppedState()) << c.what;
+        TypeKey(zones.m_hWnd, c.vk, nullptr, c.mods);
+        platform::PumpPending();
+        EXPECT_EQ(zones.GetDroppedState() != FALSE, c.staysOpen) << c.what;
+        const bool reached = std::count(seen.begin(), seen.end(), std::make_pair(zones.m_hWnd, WPARAM{c.vk})) == 1;
+        EXPECT_EQ(reached, !c.staysOpen) << c.what << " seen " << seen.size();
+        if (zones.GetDroppedState()) zones.ShowDropDown(FALSE);
+        platform::PumpPending();
+    }
+    platform::SetAppPreTranslate(nullptr);
+}
+
+}  // namespace
