@@ -320,6 +320,7 @@ int CDataInterface::Login(const CString& userName, bool history) {
         return WithHistory([&](IKDataInterface* i) { return i->Login(name.GetString()); });
     }
     m_bMarketLoggedIn = true;
+    ++m_nMarketLogins;
     WriteLog(4, u"Login market, User Name:%s.", logged);
     return WithMarket([&](IKDataInterface* i) { return i->Login(name.GetString()); });
 }

@@ -94,6 +94,9 @@ public:
 
     std::atomic<bool> m_bHistoryLoggedIn{false};
     std::atomic<bool> m_bMarketLoggedIn{false};
+    // Market logins sent since the start: a reconnection shows as a new count even when the link
+    // was down for less time than anyone looked.
+    std::atomic<int> m_nMarketLogins{0};
 
 private:
     std::atomic<std::uint64_t> m_quotesHandled{0};

@@ -1048,6 +1048,7 @@ void TickMarketServer(CDlgTestServerSpeed& dlg, std::string& facts) {
 
 void SwitchFeedTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static int stage = 0;
+    static int loginsBefore = 0;
     static std::string facts;
     CVelmoraApp* app = GetVelmoraApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
@@ -1057,18 +1058,18 @@ void SwitchFeedTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (stage == 0) {
         if (!up) return;
         stage = 1;
+        loginsBefore = feed->m_nMarketLogins.load();
         CDlgTestServerSpeed::SetShowHook([](CDlgTestServerSpeed& dlg) { TickMarketServer(dlg, facts); });
         // As the menu sends it: to the main window.
         frame->SendMessage(WM_COMMAND, 33738, 0);
         CDlgTestServerSpeed::SetShowHook(nullptr);
         return;
     }
-    // The switch takes the feed down first (a second's pause), then logs in to the chosen server.
-    if (stage == 1) {
-        if (!feed->m_bMarketLoggedIn.load()) stage = 2;
-        return;
-    }
-    if (!up) return;
+    // The switch takes the feed down first (a second's pause), then logs in to the chosen server:
+    // counted by its login, since a busy machine may run no tick while the feed is down.
+    if (facts.find("ticked=missing") != std::string::npos) stage = 2;
+    if (stage == 1 && feed->m_nMarketLogins.load() > loginsBefore) stage = 2;
+    if (stage == 1 || !up) return;
     ::KillTimer(nullptr, timer);
     facts += "relogged=1\nmarket=" + std::to_string(CState::GetInstance()->m_nMarketState.load()) + "\n";
     WriteFacts(g_switchReport, facts);
