@@ -19,11 +19,13 @@ start_terminal() {
     "$BIN/KVZ3" "$@"
   fi
 }
+# The program a process runs, also when the build has replaced its file since it started.
+exe_of() { local e; e=$(readlink "/proc/$1/exe" 2>/dev/null) || return 0; echo "${e% (deleted)}"; }
 # A terminal of this folder still running (the run command started twice, or its script killed)
 # keeps its broker: this start only brings that terminal to the front, as a second start does.
 TERMINAL=$(readlink -f "$BIN/KVZ3")
 for proc in /proc/[0-9]*; do
-  if [ "$(readlink "$proc/exe" 2>/dev/null)" = "$TERMINAL" ]; then
+  if [ "$(exe_of "${proc#/proc/}")" = "$TERMINAL" ]; then
     echo "KVZ3 is already running from $BIN (pid ${proc#/proc/}): bringing it to the front."
     start_terminal "$@"
     exit 0
@@ -49,7 +51,7 @@ if [ -x "$BIN/kvz3-sim" ]; then
   # configuration with the new one: it is stopped first. Only our own program is signalled.
   if [ -f "$PIDFILE" ]; then
     old=$(cat "$PIDFILE" 2>/dev/null || true)
-    if [ -n "$old" ] && [ "$(readlink "/proc/$old/exe" 2>/dev/null)" = "$(readlink -f "$BIN/kvz3-sim")" ]; then
+    if [ -n "$old" ] && [ "$(exe_of "$old")" = "$(readlink -f "$BIN/kvz3-sim")" ]; then
       echo "Stopping the demo broker left running by an earlier run (pid $old)."
       kill "$old" 2>/dev/null || true
       for _ in $(seq 1 100); do kill -0 "$old" 2>/dev/null || break; sleep 0.1; done
