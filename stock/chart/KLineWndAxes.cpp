@@ -100,6 +100,10 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
     RECT clip{};
     dc->GetClipBox(&clip);
     const bool axisShown = clip.right > GetAxisLeft() && clip.left < m_nWidth;
+    // The trade lines' price tags stand on the main pane's axis: its scale leaves their places free.
+    std::vector<RECT> tags;
+    if (pane == 0 && axisShown && m_vecPane.size() == 5 && m_vecPane[0]->visible && m_pTradeLineMgr)
+        tags = m_pTradeLineMgr->PriceTagRects(dc);
     for (double v : values) {
         const double m = std::pow(10.0, d);
         const double s = v * m;
@@ -143,6 +147,7 @@ void CKLineWnd::DrawPriceAxis(CDC* dc, int pane) {
         }
         const CSize sz = dc->GetTextExtent(label);
         RECT lr{GetAxisLeft() + 7, y - sz.cy / 2, GetAxisLeft() + m_nAxisWidth, y - sz.cy / 2 + sz.cy};
+        if (std::any_of(tags.begin(), tags.end(), [&](const RECT& t) { return lr.top < t.bottom && t.top < lr.bottom; })) continue;
         dc->DrawText(label, &lr, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOCLIP);
     }
     dc->SelectObject(old);

@@ -365,37 +365,72 @@ void CKlineTradeLineMgr::DrawAverageLine(CDC* dc, AverageLine& line) {
     dc->DrawText(p, &pb, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
-void CKlineTradeLineMgr::DrawPriceTags(CDC* dc) {
-    if (m_lines.empty() || !m_pWnd || !m_pWnd->HasBars()) return;
-    LOGFONTW lf = CConfig::GetInstance()->m_aFonts[1];
-    if (lf.lfHeight == 0) lf.lfHeight = -12;
-    CFont font;
-    font.CreateFontIndirect(&lf);
-    CFont* of = dc->SelectObject(&font);
-    CPen pen(PS_SOLID, 1, kLineColour);
-    CBrush brush;
-    brush.CreateSolidBrush(kLineColour);
-    CPen* op = dc->SelectObject(&pen);
-    CBrush* ob = dc->SelectObject(&brush);
+std::vector<CKlineTradeLineMgr::PriceTag> CKlineTradeLineMgr::LayOutPriceTags(CDC* dc) const {
+    std::vector<PriceTag> tags;
+    if (m_lines.empty() || !m_pWnd || !m_pWnd->HasBars()) return tags;
     const int T = TitleOffset(), H = m_pWnd->m_vecPane[0]->height;
     for (const TradeLine& l : m_lines) {
         const int y = PriceY(l.price);
         if (!(T + 22 < y && y <= H + T - 9)) continue;
-        const CString text = FormatFloatPrice(m_pWnd->m_nDigits, static_cast<float>(l.price), false);
-        const CSize sz = dc->GetTextExtent(text);
-        RECT r{m_pWnd->GetAxisLeft() + 7, y - (sz.cy + 3) / 2, m_pWnd->GetAxisLeft() + 7 + sz.cx, y - (sz.cy + 3) / 2 + sz.cy + 3};
+        PriceTag tag{RECT{}, FormatFloatPrice(m_pWnd->m_nDigits, static_cast<float>(l.price), false)};
+        const CSize sz = dc->GetTextExtent(tag.text);
+        RECT& r = tag.box;
+        r = RECT{m_pWnd->GetAxisLeft() + 7, y - (sz.cy + 3) / 2, m_pWnd->GetAxisLeft() + 7 + sz.cx, y - (sz.cy + 3) / 2 + sz.cy + 3};
         if (r.top < T + 22)
             OffsetRect(&r, 0, T + 22 - r.top);
         else if (r.bottom > H + T - 9)
             OffsetRect(&r, 0, H + T - 9 - r.bottom);
         r.right += 5;
+        tags.push_back(tag);
+    }
+    return tags;
+}
+
+namespace {
+// The tags' font, selected for the life of the scope.
+class PriceTagFont {
+public:
+    explicit PriceTagFont(CDC* dc) : m_dc(dc) {
+        LOGFONTW lf = CConfig::GetInstance()->m_aFonts[1];
+        if (lf.lfHeight == 0) lf.lfHeight = -12;
+        m_font.CreateFontIndirect(&lf);
+        m_old = dc->SelectObject(&m_font);
+    }
+    ~PriceTagFont() { m_dc->SelectObject(m_old); }
+    PriceTagFont(const PriceTagFont&) = delete;
+    PriceTagFont& operator=(const PriceTagFont&) = delete;
+
+private:
+    CDC* m_dc;
+    CFont m_font;
+    CFont* m_old = nullptr;
+};
+}  // namespace
+
+std::vector<RECT> CKlineTradeLineMgr::PriceTagRects(CDC* dc) {
+    std::vector<RECT> rects;
+    if (m_lines.empty() || !m_pWnd || !m_pWnd->HasBars()) return rects;
+    const PriceTagFont font(dc);
+    for (const PriceTag& t : LayOutPriceTags(dc)) rects.push_back(t.box);
+    return rects;
+}
+
+void CKlineTradeLineMgr::DrawPriceTags(CDC* dc) {
+    if (m_lines.empty() || !m_pWnd || !m_pWnd->HasBars()) return;
+    const PriceTagFont font(dc);
+    CPen pen(PS_SOLID, 1, kLineColour);
+    CBrush brush;
+    brush.CreateSolidBrush(kLineColour);
+    CPen* op = dc->SelectObject(&pen);
+    CBrush* ob = dc->SelectObject(&brush);
+    for (PriceTag& tag : LayOutPriceTags(dc)) {
+        const RECT& r = tag.box;
         dc->RoundRect(r.left, r.top, r.right, r.bottom, 2, 2);
         dc->SetTextColor(CColorManager::GetInstance()->GetColor(52));
-        dc->DrawText(text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        dc->DrawText(tag.text, &tag.box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
     dc->SelectObject(ob);
     dc->SelectObject(op);
-    dc->SelectObject(of);
 }
 
 void CKlineTradeLineMgr::DrawOverlay(CDC* dc) {

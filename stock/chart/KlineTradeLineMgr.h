@@ -78,6 +78,8 @@ public:
 
     void Draw(CDC* dc);
     void DrawPriceTags(CDC* dc);
+    // Where the lines' price tags sit on the price axis (its scale leaves these places free).
+    std::vector<RECT> PriceTagRects(CDC* dc);
     void DrawOverlay(CDC* dc);
 
     void OnMouseMove(int x, int y);
@@ -113,6 +115,12 @@ private:
     int PriceY(double price) const;
     bool InBand(int y) const;
     void DrawLine(CDC* dc, TradeLine& line, COLORREF colour, bool ghost);
+    struct PriceTag {
+        RECT box;
+        CString text;
+    };
+    // The tags with the tags' font selected into dc.
+    std::vector<PriceTag> LayOutPriceTags(CDC* dc) const;
     void DrawAverageLine(CDC* dc, AverageLine& line);
     int StartX(int labelPos, std::uint8_t custom, float ratio) const;
     void EndInteraction();

@@ -7,6 +7,7 @@
 #include "chart/KlineTradeLineMgr.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
+#include "platform/TextWatch.h"
 #include "platform/Utf.h"
 
 namespace charttest {
@@ -246,6 +247,63 @@ TEST_F(TradeLinesTest, LinesArePickedMovedAndLengthenedWithTheMouse) {
     EXPECT_EQ(mgr.GetLines().front().x1, static_cast<int>(mgr.GetLines().front().lengthRatio * (wnd->GetChartRight())));
     platform::SetPopupMenuHook(nullptr);
     wnd->SetTradeLineMgr(nullptr);
+}
+
+// The lines' price tags on the price axis and the axis's own price labels never run into each
+// other: ten positions spread over the pane, on a chart the size of a 1024x768 screen's and of a
+// 1920x1080 screen's, in both skins. Each tag stays where its price is.
+TEST_F(TradeLinesTest, PriceTagsLeaveTheAxisPriceLabelsClear) {
+    StoreBars(id, 200);
+    const struct {
+        int w, h;
+    } sizes[] = {{600, 420}, {1500, 860}};
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        for (const auto& size : sizes) {
+            const std::string what = std::to_string(size.w) + "x" + std::to_string(size.h) + " skin " + std::to_string(skin);
+            MakeChart(size.w, size.h);
+            mgr.SetWnd(wnd.get());
+            mgr.SetAverageLines(0);
+            wnd->SetTradeLineMgr(&mgr);
+            Show(id);
+            const float lo = wnd->m_Series.lowPrice, hi = wnd->m_Series.highPrice;
+            CTradeData::GetInstance()->ClearPositionRows();
+            for (int k = 0; k < 10; ++k) AddPosition(40 + k, 1, lo + (hi - lo) * (static_cast<float>(k) + 0.5f) / 10, 0, 0, 1, 10 + k);
+            mgr.Reload(id);
+            ASSERT_EQ(mgr.GetLines().size(), 10u) << what;
+            std::vector<platform::DrawnLine> lines;
+            {
+                platform::TextWatch watch;
+                Picture();
+                lines = watch.Take();
+            }
+            // The texts right of the plot, on the main pane: the axis labels and the tags.
+            const int top = wnd->GetPaneRectTop(0), bottom = wnd->GetPaneRectBottom(0);
+            std::vector<platform::DrawnLine> axis;
+            for (const platform::DrawnLine& l : lines)
+                if (l.box.left >= wnd->GetAxisLeft() && l.box.top >= top && l.box.bottom <= bottom) axis.push_back(l);
+            int tags = 0;
+            for (const TradeLine& l : mgr.GetLines()) {
+                const CString text = FormatFloatPrice(wnd->m_nDigits, static_cast<float>(l.price), false);
+                const int y = ToIntWithTolerance(wnd->AxisToY(static_cast<float>(wnd->PriceToAxis(static_cast<float>(l.price), 0, -1)), 0));
+                tags += std::count_if(axis.begin(), axis.end(), [&](const platform::DrawnLine& d) {
+                    return d.text == text.GetString() && d.box.top <= y && y <= d.box.bottom;
+                }) > 0;
+            }
+            EXPECT_GE(tags, 8) << what << ": the tags stand at their prices";
+            std::vector<std::string> faults;
+            for (std::size_t i = 0; i < axis.size(); ++i)
+                for (std::size_t j = i + 1; j < axis.size(); ++j) {
+                    const platform::DrawnLine &a = axis[i], &b = axis[j];
+                    if (a.text == b.text && EqualRect(&a.box, &b.box)) continue;  // drawn again in place
+                    if (a.box.top < b.box.bottom && b.box.top < a.box.bottom)
+                        faults.push_back(platform::Utf16ToUtf8(a.text) + " over " + platform::Utf16ToUtf8(b.text));
+                }
+            EXPECT_TRUE(faults.empty()) << what << ": " << ::testing::PrintToString(faults);
+            Keep("trade_line_tags_" + std::to_string(size.w) + "_skin" + std::to_string(skin));
+            wnd->SetTradeLineMgr(nullptr);
+        }
+    }
 }
 
 }  // namespace

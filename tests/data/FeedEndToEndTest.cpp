@@ -316,8 +316,10 @@ TEST_F(FeedEndToEnd, StartingAgainReplacesTheRunningClients) {
     CDataInterface::GetInstance()->Start(
         tessfeed::BuildServerBlock(0, {{1, u"127.0.0.1", server->Port()}, {2, u"127.0.0.1", server->Port()}}));
     ASSERT_TRUE(Until([&] { return server->LoginsSeen() >= logins + 2 && st->m_nMarketState.load() == 3; }));
-    ASSERT_TRUE(Until([&] { return server->Connections() <= 2; })) << server->Connections() << " connections";
-    EXPECT_EQ(server->LoggedInConnections(), 2);
+    // The server may count a login before it marks its connection logged in: wait for the end
+    // state, which the old pair beside the new would never reach.
+    EXPECT_TRUE(Until([&] { return server->Connections() == 2 && server->LoggedInConnections() == 2; }))
+        << server->Connections() << " connections, " << server->LoggedInConnections() << " logged in";
 }
 
 }  // namespace
