@@ -57,10 +57,22 @@ bool IsUserInput(QEvent::Type t) {
     }
 }
 
+// True when `owner` owns the top-level window `win`, directly or through other owned windows.
+bool OwnsWindow(QWidget* owner, QWidget* win) {
+    HWND h = HwndOfWidget(win);
+    for (int depth = 0; h && depth < 32; ++depth) {
+        h = ::GetParent(h);
+        WndWidget* w = WidgetOf(h);
+        if (!w) return false;
+        if (w->window() == owner) return true;
+    }
+    return false;
+}
+
 // The window system moves its input focus some time after a window asks for it: keys typed
-// meanwhile still come to the window that had the keyboard. When the focus has already gone to
-// another of our top-level windows (a pop-up opened by the first key, which takes the keys that
-// follow), those keys are that window's, as on Win32 where the keyboard follows SetFocus at once.
+// meanwhile still come to the window that had the keyboard. When the focus has already gone to a
+// window it owns (a pop-up opened by the first key, which takes the keys that follow), those keys
+// are that window's, as on Win32 where the keyboard follows SetFocus at once.
 bool ForwardStrayKey(QWidget* receiver, QEvent* e) {
     if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
     if (QApplication::activePopupWidget()) return false;
@@ -68,6 +80,7 @@ bool ForwardStrayKey(QWidget* receiver, QEvent* e) {
     if (!focus || !receiver || focus->window() == receiver->window()) return false;
     QWidget* win = focus->window();
     if (QApplication::activeWindow() != win || !win->isVisible() || !focus->isEnabled()) return false;
+    if (!OwnsWindow(receiver->window(), win)) return false;
     static int depth = 0;
     if (depth > 0) return false;
     ++depth;
