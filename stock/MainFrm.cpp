@@ -8,6 +8,7 @@
 #include "FrameSkin.h"
 #include "GoldTrade.h"
 #include "TradeWindowHost.h"
+#include "Gold/GoldTrader/DlgIndent.h"
 #include "TradePaneDock.h"
 #include "VelmoraApp.h"
 #include "core/ClientConfig.h"
@@ -186,14 +187,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     }
     // A notice names its product in the script the name display asks for (from the trade store).
-    CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
-        return CTradeData::GetInstance()->DisplayNameByLang(lang, code);
-    });
+    CZPStatusBar::SetNameLookup(&CZPStatusBar::StoreNames);
     SetDisplayModeHook([this] {
         if (g_pZPStatusBar) g_pZPStatusBar->RefreshNoticeNames();
         // The boards write every row's name again; the charts' strips and title bars draw theirs
         // at their next paint.
         for (CReportView* board : PageBoards()) board->RefreshData(false);
+        // The trade panel's rows name their products the same way.
+        if (CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel(); panel && panel->GetSafeHwnd())
+            panel->RefillFromStore();
         if (m_wndView.GetSafeHwnd()) m_wndView.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
     });
     WriteLog(LOG_LEVEL_EVENT, u"cmainframe oncreate 3...");

@@ -43,6 +43,9 @@ void CTradeSessionHooks::InitDataHub() {
     CData::GetInstance()->Init();
     // The product list arrived or changed: the status bar's notice names its product anew.
     if (g_pZPStatusBar && g_pZPStatusBar->GetSafeHwnd()) g_pZPStatusBar->RefreshNoticeNames();
+    // Rows handed over before the product list (a login again after the broker came back) were
+    // named by their codes: they are written again with the products' names.
+    if (CDlgIndent* panel = WindowHost()->Panel(); panel && panel->GetSafeHwnd()) panel->RefillFromStore();
 }
 
 CString CTradeSessionHooks::ServiceHost(const CString& host, int channel) {

@@ -1,6 +1,7 @@
 #include "ZPStatusBar.h"
 
 #include <ctime>
+#include <vector>
 
 #include "dlg/DialogMZSM.h"
 #include "dlg/DlgTestServerSpeed.h"
@@ -53,6 +54,16 @@ CString ZoneText(int zone) {
 }
 }  // namespace
 
+CString CZPStatusBar::StoreNames(const std::string& code, int lang) {
+    CTradeData* store = CTradeData::GetInstance();
+    if (lang < 0) return store->DisplayName(code);
+    if (lang == 3) {  // the English name as the dictionary writes it
+        CString chs, cht;
+        return store->DisplayNames(code, chs, cht);
+    }
+    return store->DisplayNameByLang(lang, code);
+}
+
 void CZPStatusBar::SetNameLookup(NameLookup lookup) { g_nameLookup = std::move(lookup); }
 void CZPStatusBar::SetClickHandler(ClickHandler handler) { g_clickHandler = std::move(handler); }
 
@@ -98,7 +109,7 @@ int CZPStatusBar::Init() {
     // Every trade event line the trading side writes is the bar's latest notice.
     CTradeEventText::GetInstance()->AddWnd(m_hWnd);
     if (!g_nameLookup)
-        g_nameLookup = [](const std::string& code, int lang) { return CTradeData::GetInstance()->DisplayNameByLang(lang, code); };
+        g_nameLookup = NameLookup(StoreNames);
     WriteLog(LOG_LEVEL_EVENT, u"zpstatusbar::init 3");
     UpdateConnectionTip();
     RecalcAreas();
@@ -290,17 +301,16 @@ void CZPStatusBar::RefreshNoticeNames() {
     if (GetSafeHwnd()) InvalidateRect(&m_rcNoticeText);
 }
 
-// The notice starts with the product's name in one script; it is shown in the one the
-// configuration's name display asks for.
+// The notice starts with the product's name in the form it was written in; it is shown in the one
+// the name display asks for, as the board shows it (lookup -1: that name; 0-2 one script's).
 void CZPStatusBar::ApplyNameRule() {
     if (m_strNoticeCode.empty() || m_strNoticeText.IsEmpty() || !g_nameLookup) return;
-    const CString chinese = g_nameLookup(m_strNoticeCode, CTextRes::GetInstance()->GetLangType() == 1 ? 1 : 0);
-    const CString english = g_nameLookup(m_strNoticeCode, 2);
-    const bool toEnglish = CConfig::GetInstance()->m_nDisplayMode == 2;
-    const CString& expected = toEnglish ? chinese : english;
-    const CString& replacement = toEnglish ? english : chinese;
-    if (expected.IsEmpty() || m_strNoticeText.Left(expected.GetLength()) != expected) return;
-    m_strNoticeText = replacement + m_strNoticeText.Mid(expected.GetLength());
+    const int script = CTradeData::NameScript(CConfig::GetInstance()->m_nDisplayMode, CTextRes::GetInstance()->GetLangType());
+    CString target = g_nameLookup(m_strNoticeCode, -1);
+    if (target.IsEmpty()) target = g_nameLookup(m_strNoticeCode, script);
+    const std::vector<CString> names{g_nameLookup(m_strNoticeCode, 0), g_nameLookup(m_strNoticeCode, 1),
+                                     g_nameLookup(m_strNoticeCode, 2), g_nameLookup(m_strNoticeCode, 3)};
+    m_strNoticeText = CTradeEventText::RenameProduct(m_strNoticeText, names, target);
 }
 
 void CZPStatusBar::OnDataUpdate(int kind) {

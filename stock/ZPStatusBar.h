@@ -75,6 +75,9 @@ public:
     // Display names of a product by language (the trade store supplies them).
     using NameLookup = std::function<CString(const std::string& code, int lang)>;
     static void SetNameLookup(NameLookup lookup);
+    // The trade store's names: lang -1 the name the name display gives, 0-2 one script's,
+    // 3 the dictionary's English name.
+    static CString StoreNames(const std::string& code, int lang);
     // Clicks on the indicator and the link: the speed test and the disclaimer when they exist.
     using ClickHandler = std::function<void(int what)>;  // 0 indicator, 1 disclaimer
     static void SetClickHandler(ClickHandler handler);

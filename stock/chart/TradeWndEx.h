@@ -72,6 +72,8 @@ public:
 
     // ---- state, for the view and tests
     int GetProduct() const { return m_nProductId; }
+    // The product's name on the title row, as the name form says.
+    CString ProductTitle() const;
     int GetPresetCount() const { return m_nPresetCount; }
     CPriceButtonEx& SellButton() { return m_sellButton; }
     CPriceButtonEx& BuyButton() { return m_buyButton; }
@@ -121,7 +123,6 @@ private:
     void StepLotsDown();
     void ClearPresets();
     void DrawEditFrame(CDC* dc, CTradeEdit2& edit, const RECT& up, const RECT& down);
-    CString ProductTitle() const;
     void SetPriceBitmap(CPriceButtonEx& button, int direction);
 
     CVirtualBorderWnd m_bandBorder, m_bottomBorder;

@@ -63,5 +63,7 @@ void InstallDataTradeServices() {
     s.quoteState = [] { return CState::GetInstance()->m_nMarketState.load(); };
     // The per-user trade files (trade settings, remembered deviations) live under the login account.
     s.account = [] { return CConfig::GetInstance()->GetAccount(); };
+    // The trade windows name a product as the board does.
+    s.nameDisplayMode = [] { return CConfig::GetInstance()->m_nDisplayMode; };
     SetTradeServices(s);
 }

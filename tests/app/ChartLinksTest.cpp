@@ -14,6 +14,8 @@
 #include "EventWait.h"
 #include "FrameFixture.h"
 #include "GoldTrade.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "TradeWindowHost.h"
 #include "HotKeys.h"
 #include "MainFrm.h"
 #include "ShippedConfig.h"
@@ -780,4 +782,67 @@ TEST_F(ChartLinksTest, TheFullTickListKeepsItsFilterInViewOnASmallScreen) {
     }
     kvz3test::ChooseLanguage(*frame_, LANG_CHS);
     platform::PumpPending();
+}
+
+// Spot gold keeps one name across the quote board, the tick view's trade strip and the trade
+// panel's positions through language switches from the menu and a click that cycles the name
+// form: the name form says which of its names they all show.
+TEST_F(ChartLinksTest, SpotGoldHasOneNameOnTheBoardTheStripAndThePanelAfterEachSwitch) {
+    CDataBase::SetPostHook(nullptr);  // the language notice goes through the real queue
+    DictItem named = MakeDictItem("101", "XAUUSD", kMetals, 2, "现货黄金", "Spot Gold");
+    PutText(named.nameTw, 61, "現貨黃金");
+    LoadDict({named, MakeDictItem("102", "XAGUSD", kMetals, 3, "现货白银", "Spot Silver"),
+              MakeDictItem("103", "XPTUSD", kMetals, 1, "铂金", "Platinum"), MakeDictItem("201", "EURUSD", kForex, 5, "欧元", "Euro")});
+    board_->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    board_->SelectProduct(gold);
+    tick_->GetTradeStrip().SetProduct(gold);
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(panel && panel->GetSafeHwnd());
+    const TradeProductEntry* product = CTradeData::GetInstance()->FindProductById(gold);
+    ASSERT_TRUE(product);
+    auto* position = new KVZ3_CHICANG_INDENT;
+    position->Key = u"300001";
+    std::strncpy(position->Code, U8(product->tradeCode).c_str(), sizeof position->Code - 1);
+    position->Volume = 1;
+    position->OpenPrice = 2350.25;
+    position->Direction = 1;
+    position->OpenTime = kTime;
+    CTradeData::GetInstance()->AddPositionRow(position);
+    panel->InsertChiCangList(*position);
+    platform::PumpPending();
+    CConfig* config = CConfig::GetInstance();
+    const int mode = config->m_nDisplayMode;
+    config->m_nDisplayMode = 0;
+    CGridCtrl& grid = *board_->GetGridManager().GetGrid();
+    const int nameCol = board_->GetGridManager().FindColumn(8);
+    ASSERT_GE(nameCol, 0);
+    const auto boardName = [&] {
+        for (int r = grid.GetFixedRowCount(); r < grid.GetRowCount(); ++r)
+            if (static_cast<std::int32_t>(grid.GetItemData(r, 0)) == gold) return U8(grid.GetItemText(r, nameCol));
+        return std::string("<no gold row>");
+    };
+    CtrlDll::CGridCtrl2* positions = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    ASSERT_TRUE(positions && positions->GetRowCount() == 2);
+
+    // Vietnamese and English show the English name in form 0; traditional Chinese turns form 0
+    // into 1, which a later Vietnamese keeps; the positions' header click then gives form 2.
+    const struct {
+        int lang;
+        bool cycle;
+        int form;
+        const char* name;
+    } steps[] = {{LANG_VIE, false, 0, "Spot Gold"}, {LANG_ENG, false, 0, "Spot Gold"}, {LANG_CHT, false, 1, "現貨黃金"},
+                 {LANG_VIE, false, 1, "現貨黃金"},   {LANG_VIE, true, 2, "Spot Gold"},   {LANG_CHT, false, 2, "Spot Gold"},
+                 {LANG_CHT, true, 1, "現貨黃金"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(testing::Message() << "language " << step.lang << (step.cycle ? " and a header click" : ""));
+        kvz3test::ChooseLanguage(*frame_, step.lang);
+        if (step.cycle) panel->CycleProductNames();
+        platform::PumpPending();
+        ASSERT_EQ(config->m_nDisplayMode, step.form);
+        EXPECT_EQ(boardName(), step.name) << "the quote board";
+        EXPECT_EQ(U8(tick_->GetTradeStrip().ProductTitle()), step.name) << "the trade strip";
+        EXPECT_EQ(U8(positions->GetItemText(1, 0)), step.name) << "the trade panel's positions";
+    }
+    config->m_nDisplayMode = mode;
 }

@@ -8,8 +8,12 @@
 #include <vector>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <system_error>
+#include <thread>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
@@ -24,6 +28,13 @@
 #include "core/LangPublic.h"
 #include "core/StockPublic.h"
 #include "core/UserUsageHabit.h"
+#include "GoldTrade.h"
+#include "TradeWindowHost.h"
+#include "Gold/GoldTrader/DlgIndent.h"
+#include "data/Data.h"
+#include "data/ZiXuan.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/EditBlockStock.h"
 #include "dlg/DlgLoginSM.h"
 #include "dlg/LoginWndHolder.h"
 #include "lang/TextRes.h"
@@ -34,6 +45,7 @@
 #include "platform/PaintDc.h"
 #include "platform/RenderWindow.h"
 #include "platform/Utf.h"
+#include "views/KLineView.h"
 #include "views/ReportView.h"
 
 namespace {
@@ -46,6 +58,30 @@ std::string Artefact(const std::string& name) {
 }
 
 // Light or dark as a person sees it.
+// The catalogue as it ships: id to its four languages' texts, in the catalogue's column order.
+const std::map<unsigned, std::vector<std::string>>& Catalogue() {
+    static const auto texts = [] {
+        std::map<unsigned, std::vector<std::string>> out;
+        std::ifstream in(std::string(KVZ3_SOURCE_DIR) + "/lang/texts.tsv");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::vector<std::string> cells;
+            std::stringstream row(line);
+            for (std::string cell; std::getline(row, cell, '\t');) cells.push_back(cell);
+            if (cells.size() >= 5) out[static_cast<unsigned>(std::stoul(cells[0]))] = {cells.begin() + 1, cells.begin() + 5};
+        }
+        return out;
+    }();
+    return texts;
+}
+// The catalogue's text for id in lang (0 simplified, 1 traditional, 2 English, 3 Vietnamese).
+std::string Catalogued(unsigned id, int lang) {
+    const auto it = Catalogue().find(id);
+    return it == Catalogue().end() ? std::string("<no text ") + std::to_string(id) + ">" : it->second[static_cast<std::size_t>(lang)];
+}
+std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
 int Luma(COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; }
 
 // The look of a pane as a whole: the median over a grid of points, so that texts, lines and
@@ -346,5 +382,79 @@ TEST_F(LanguageSkinSwitch, TheScreenShowsTheSwitchAtOnce) {
         platform::PumpPending();
         EXPECT_EQ(grid.GetItemText(0, 0), LANG_TEXT(14108));
         EXPECT_NE(headerShown(), before) << "the headers shown in the new language";
+    }
+}
+
+// The language chosen from the menu with the page and the trade panel showing:
+// each switch reaches them all at once, as the catalogue words it for the new language, and the
+// watch-list manager opened then names the default and held lists in that language too.
+TEST_F(LanguageSkinSwitch, EveryOpenWindowTakesTheMenusLanguageAtOnce) {
+    frame_->m_wndView.InitDefaultPage();
+    platform::PumpPending();
+    const std::vector<CReportView*> boards = frame_->PageBoards();
+    ASSERT_FALSE(boards.empty());
+    CReportView* board = boards.front();
+    CGridCtrl& grid = *board->GetGridManager().GetGrid();
+    const int nameCol = board->GetGridManager().FindColumn(8);
+    ASSERT_GE(nameCol, 0);
+    auto* kline = dynamic_cast<CKLineView*>(frame_->m_wndView.FindFirstPane(BUSINESS_KLINE_VIEW));
+    ASSERT_TRUE(kline);
+    CDlgIndent* panel = CGoldTrade::GetInstance()->GetWindowHost().Panel();
+    ASSERT_TRUE(panel && panel->GetSafeHwnd());
+    CtrlDll::CGridCtrl2* positions = panel->GetGrid(CDlgIndent::ID_CHICANG);
+    ASSERT_TRUE(positions);
+    CZiXuan& lists = CData::GetInstance()->GetZiXuan();
+    lists.AddBlock(CZiXuan::kHeldBlockName);
+
+    for (int lang : {LANG_VIE, LANG_ENG, LANG_CHT, LANG_VIE}) {
+        SCOPED_TRACE(testing::Message() << "language " << lang);
+        kvz3test::ChooseLanguage(*frame_, lang);
+        ASSERT_EQ(CTextRes::GetInstance()->GetLangType(), lang);
+        // The quote board: its name header and the tabs that name the user's lists.
+        EXPECT_EQ(U8(grid.GetItemText(0, nameCol)), Catalogued(14108, lang));
+        CPageWnd& tabs = *board->GetTabStrip();
+        int i = 0, listTabs = 0;
+        for (const tagPAGEITEM& page : tabs.GetPageList()) {
+            const int at = i++;
+            if (page.key != 255) continue;
+            const std::string shown = U8(tabs.GetTabCaption(at));
+            if (CZiXuan::IsHeldBlock(page.name)) EXPECT_EQ(shown, Catalogued(25784, lang));
+            else if (CZiXuan::IsDefaultBlockName(page.name)) EXPECT_EQ(shown, Catalogued(13764, lang));
+            ++listTabs;
+        }
+        EXPECT_EQ(listTabs, 2) << "My Board and Holdings";
+        // The K-line chart's title bar.
+        CString caption;
+        kline->GetTitleWnd().m_btnIndicator.GetWindowText(caption);
+        EXPECT_EQ(U8(caption), Catalogued(10928, lang));
+        kline->GetTitleWnd().m_btnPriceLine.GetWindowText(caption);
+        EXPECT_EQ(U8(caption), Catalogued(13543, lang));
+        // The trade panel: its tabs and the positions list's header.
+        EXPECT_EQ(U8(panel->GetTabCaption(CDlgIndent::TAB_POSITIONS)).rfind(Catalogued(8633, lang), 0), 0u)
+            << U8(panel->GetTabCaption(CDlgIndent::TAB_POSITIONS));
+        EXPECT_EQ(U8(panel->GetTabCaption(CDlgIndent::TAB_EVENTS)), Catalogued(8645, lang));
+        EXPECT_EQ(U8(positions->GetItemText(0, 0)), Catalogued(9870, lang));
+        // The watch-list manager opened now: the default and held lists in this language.
+        std::vector<std::string> named;
+        DialogShowHook<CEditBlockStock>::Set([&named](CEditBlockStock& shown) {
+            std::thread([&named, self = shown.GetSafeHwnd()] {
+                platform::RunOnUiThread([&named, self] {
+                    auto* dlg = dynamic_cast<CEditBlockStock*>(CWnd::FromHandle(self));
+                    if (!dlg) return;
+                    for (int i = 0; i < dlg->m_comboBlock.GetCount(); ++i) {
+                        CString n;
+                        dlg->m_comboBlock.GetLBText(i, n);
+                        named.push_back(U8(n));
+                    }
+                    dlg->EndDialog(IDCANCEL);
+                });
+            }).join();
+        });
+        CEditBlockStock manager(frame_.get());
+        manager.DoModal();
+        DialogShowHook<CEditBlockStock>::Set(nullptr);
+        EXPECT_NE(std::find(named.begin(), named.end(), Catalogued(25784, lang)), named.end());
+        EXPECT_EQ(std::find(named.begin(), named.end(), Catalogued(25784, LANG_CHS)), named.end());
+        EXPECT_EQ(std::find(named.begin(), named.end(), Catalogued(25788, LANG_CHS)), named.end());
     }
 }

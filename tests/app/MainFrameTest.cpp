@@ -1328,7 +1328,7 @@ TEST_F(MainFrameTest, SecondInitialisationNeedsTheFeedUp) {
 // configuration's name display asks for, and leaves other texts as they are.
 TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     CZPStatusBar::SetNameLookup([](const std::string& code, int lang) {
-        if (code != "XAUUSD") return CString();
+        if (code != "XAUUSD" || lang < 0 || lang > 2) return CString();
         return lang == 2 ? CString(u"Gold") : (lang == 1 ? CString(u"黃金") : CString(u"黄金"));
     });
     struct Case {
@@ -1346,6 +1346,8 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     };
     CZPStatusBar& bar = frame_->m_wndStatusBar;
     const int mode = CConfig::GetInstance()->m_nDisplayMode;
+    const int lang = CTextRes::GetInstance()->GetLangType();
+    CTextRes::GetInstance()->SetLangType(0);
     for (const Case& c : cases) {
         CConfig::GetInstance()->m_nDisplayMode = c.displayMode;
         TradeEventNotice n;
@@ -1358,6 +1360,34 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
     }
     bar.SetLatestNotice(nullptr);  // ignored
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "Gold without a code");
+    // The name the notice shows is the one the board shows for the language and the name form,
+    // whichever script the line was written in.
+    struct LangCase {
+        int lang;
+        int displayMode;
+        const char* shown;
+    };
+    const LangCase langCases[] = {
+        {0, 0, "黄金"}, {0, 1, "黃金"}, {0, 2, "Gold"}, {1, 1, "黃金"}, {1, 0, "黄金"}, {1, 2, "Gold"},
+        {2, 0, "Gold"}, {2, 1, "黃金"}, {2, 2, "Gold"}, {3, 0, "Gold"}, {3, 1, "黃金"}, {3, 2, "Gold"},
+    };
+    for (const LangCase& c : langCases) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        CConfig::GetInstance()->m_nDisplayMode = c.displayMode;
+        const CString board = CConfig::GetInstance()->ProductNameByMode(u"黄金", u"黃金", u"Gold");
+        EXPECT_EQ(MainFrameU8(board), c.shown) << "board, language " << c.lang << " form " << c.displayMode;
+        for (const char16_t* written : {u"黄金 buy 1.00", u"黃金 buy 1.00", u"Gold buy 1.00"}) {
+            TradeEventNotice n;
+            n.time = 1700000000;
+            n.text = written;
+            n.textTw = written;
+            n.productCode = "XAUUSD";
+            bar.SetLatestNotice(&n);
+            EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), std::string(c.shown) + " buy 1.00")
+                << "language " << c.lang << " form " << c.displayMode << " written " << MainFrameU8(CString(written));
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(lang);
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
 }
@@ -1367,7 +1397,7 @@ TEST_F(MainFrameTest, StatusBarNoticeTakesTheConfiguredProductName) {
 TEST_F(MainFrameTest, StatusBarNoticeIsRenamedWhenTheProductListChanges) {
     bool listed = false;
     CZPStatusBar::SetNameLookup([&listed](const std::string& code, int lang) {
-        if (!listed || code != "XAGUSD") return CString();
+        if (!listed || code != "XAGUSD" || lang < 0 || lang > 2) return CString();
         return lang == 2 ? CString(u"Silver") : CString(u"白银");
     });
     const int mode = CConfig::GetInstance()->m_nDisplayMode;

@@ -223,7 +223,10 @@ TEST_F(GifTest, SignaturesAndBadData) {
     DecoderHolder old;
     ASSERT_TRUE(old.Open(MakeGif(2, 2, {{Fill(2, 2, 1), 0, 0, 10, 0, -1, false, false}}, "GIF87a")));
     EXPECT_EQ(old.d->version, 87);
-    EXPECT_EQ(GifDecoder::NextFrame(old.d), 1);  // no control block: delay 1 (plus decoding time)
+    // No control block: delay 1; the answer adds the decoding time, a millisecond or more on a
+    // busy machine.
+    EXPECT_GE(GifDecoder::NextFrame(old.d), 1);
+    EXPECT_EQ(old.d->delay, 1);
     // Every cut of a valid file decodes without reading past its end.
     const Bytes whole = MakeGif(20, 20, {{Pattern(20, 20)}, {Fill(5, 5, 2), 3, 3}});
     for (std::size_t n = 0; n < whole.size(); ++n) {

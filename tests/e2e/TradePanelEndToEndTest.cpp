@@ -21,6 +21,9 @@
 #include "Gold/GoldTrader/TradeServices.h"
 #include "TempDir.h"
 #include "TradeWindowHost.h"
+#include "core/Config.h"
+#include "core/LangPublic.h"
+#include "lang/TextRes.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
 #include "data/MarketData.h"
@@ -216,6 +219,64 @@ namespace {
 // A restart of the program with positions open and deals of the day: the session objects, the
 // trade store and the panel start empty, as in a new process, and the lists the new login loads
 // equal the broker's book, each row once, also after the first-positions timer asked again.
+// One product, one name: after a login again (the broker came back), the position loaded at login,
+// a new deal's position, the pending order, the deal and the message line all name gold as the
+// board does, in every language and name form.
+TEST_F(TradePanelAgainstBroker, EveryListNamesTheProductAsTheBoardInEachLanguage) {
+    sim::GatewayAccount account;
+    ASSERT_TRUE(gateway->Accounts().Find(sim::GatewayServer::kDemoLogin, account));
+    const _st_Data2_Pos held = HoldInBook(account.accountId, 1, 0.5);
+    ASSERT_TRUE(LogIn());
+    login.reset();
+    CGoldTrade::GetInstance()->Release();
+    CTradeData::GetInstance()->ClearAll();
+    CTradeEventText::GetInstance()->Clear();
+    panel->ClearPanel();
+    login = std::make_unique<CDemoAutoLogin>();
+    ASSERT_TRUE(LogIn());
+    ASSERT_TRUE(ShowsTheBook("login again"));
+    ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
+    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 2; }, kEventWaitMs));
+    ASSERT_NE(PlaceLimitOrder(0.2, 0.5), 0u);
+    ASSERT_TRUE(ShowsTheBook("a deal and an order"));
+    ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) >= 1; }, kEventWaitMs));
+
+    SymbolInfo info;
+    ASSERT_TRUE(CData::GetInstance()->GetDict().GetSymbolInfo(gold, &info));
+    CConfig* config = CConfig::GetInstance();
+    const int savedLang = CTextRes::GetInstance()->GetLangType();
+    const int savedMode = config->m_nDisplayMode;
+    struct Case {
+        int lang;
+        int mode;
+    };
+    // Each language with the form it starts with, and the English form.
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 0}, Case{3, 0}, Case{1, 2}, Case{3, 1}, Case{2, 2}}) {
+        CTextRes::GetInstance()->SetLangType(c.lang);
+        config->m_nDisplayMode = c.mode;
+        CLangPublic::GetInstance()->Notify(DU_LANGUAGE, 0);
+        platform::PumpPending();
+        const std::string board = U8(config->ProductNameByMode(info.strNameChs, info.strNameCht, info.NameEng));
+        const std::string tag = "language " + std::to_string(c.lang) + " form " + std::to_string(c.mode);
+        ASSERT_FALSE(board.empty()) << tag;
+        const int heldRow = panel->FindRow(CDlgIndent::ID_CHICANG, 11, CString(std::to_string(held.id)));
+        ASSERT_GT(heldRow, 0) << tag;
+        for (int r = 1; r <= panel->GetDataRowCount(CDlgIndent::ID_CHICANG); ++r)
+            EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_CHICANG, r, 0)), board) << tag << (r == heldRow ? " held" : " new");
+        EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_GUADAN, 1, 0)), board) << tag << " order";
+        EXPECT_EQ(U8(panel->GetCellText(CDlgIndent::ID_TODAYDEAL, 1, 2)), board) << tag << " deal";
+        ASSERT_GE(panel->GetDataRowCount(CDlgIndent::ID_REALINFO), 1) << tag;
+        for (int r = 1; r <= panel->GetDataRowCount(CDlgIndent::ID_REALINFO); ++r) {
+            const std::string line = U8(panel->GetCellText(CDlgIndent::ID_REALINFO, r, 2));
+            EXPECT_EQ(line.rfind(board + " ", 0), 0u) << tag << " message " << line;
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(savedLang);
+    config->m_nDisplayMode = savedMode;
+    CLangPublic::GetInstance()->Notify(DU_LANGUAGE, 0);
+    platform::PumpPending();
+}
+
 TEST_F(TradePanelAgainstBroker, ARestartLoadsTheBooksPositionsAndDealsEachOnce) {
     ASSERT_TRUE(LogIn());
     CTradeData* store = CTradeData::GetInstance();

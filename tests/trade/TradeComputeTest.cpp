@@ -283,4 +283,32 @@ TEST_F(TradeComputeTest, ContractNamesAndDisplayNames) {
     oil.SymbolType = 2;
     AddSymbol(oil);
     EXPECT_EQ(store.DisplayNameByLang(2, "CLF8"), CString(u"USOil1801"));
+
+    // The trade windows' name follows the name form as the board does: form 1 traditional, form 0
+    // simplified under a Chinese interface and English otherwise, form 2 English with contracts by
+    // month; a missing Chinese name gives the English one.
+    dict[Id("101")].nameCht = u"";
+    struct ByForm {
+        int lang;
+        int mode;
+        const char16_t* gold;
+        const char16_t* oil;
+    } forms[] = {{0, 0, u"黄金", u"CLF8"}, {1, 0, u"黄金", u"CLF8"}, {2, 0, u"Gold", u"CLF8"}, {3, 0, u"Gold", u"CLF8"},
+                 {0, 1, u"Gold", u"CLF8"}, {3, 1, u"Gold", u"CLF8"}, {0, 2, u"Gold", u"USOil1801"}, {3, 2, u"Gold", u"USOil1801"}};
+    for (const ByForm& f : forms) {
+        TradeServices svc = GetTradeServices();
+        svc.langType = [&f] { return f.lang; };
+        svc.nameDisplayMode = [&f] { return f.mode; };
+        SetTradeServices(svc);
+        EXPECT_EQ(store.DisplayName("XAUUSD"), CString(f.gold)) << f.lang << " " << f.mode;
+        EXPECT_EQ(store.DisplayName("CLF8"), CString(f.oil)) << f.lang << " " << f.mode;
+    }
+    dict[Id("101")].nameCht = u"黃金";
+    for (int lang : {0, 2, 3}) {
+        TradeServices svc = GetTradeServices();
+        svc.langType = [lang] { return lang; };
+        svc.nameDisplayMode = [] { return 1; };
+        SetTradeServices(svc);
+        EXPECT_EQ(store.DisplayName("XAUUSD"), CString(u"黃金")) << lang;
+    }
 }

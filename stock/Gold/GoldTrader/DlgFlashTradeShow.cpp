@@ -142,7 +142,7 @@ void CDlgFlashTradeShow::ShowResult(const KVZ3_CHICANG_INDENT* row, int code) {
     if (code == 0 && row) {
         m_shown = *row;
         const std::string code8 = m_store ? m_store->GetTradeCode(std::string(row->Code)) : std::string(row->Code);
-        m_shownName = m_store ? m_store->DisplayNameByLang(CTextRes::GetInstance()->GetLangType(), code8) : Wide(code8);
+        m_shownName = m_store ? m_store->DisplayName(code8) : Wide(code8);
         if (m_shownName.IsEmpty()) m_shownName = Wide(code8);
         if (m_store) m_nDigits = m_store->GetDigits(code8);
         SaveOrderInputs();
@@ -269,7 +269,7 @@ std::vector<CString> CDlgFlashTradeShow::ViewLines() const {
         const int mode = m_store ? m_store->m_TradeSetting.TradeMode : 0;
         lines.push_back(LANG_TEXT(mode == 2 ? 26880 : 26884));
         const std::string code = m_store ? m_store->GetTradeCode(Narrow(m_sent.Symbol)) : Narrow(m_sent.Symbol);
-        CString name = m_store ? m_store->DisplayNameByLang(CTextRes::GetInstance()->GetLangType(), code) : m_sent.Symbol;
+        CString name = m_store ? m_store->DisplayName(code) : m_sent.Symbol;
         if (name.IsEmpty()) name = m_sent.Symbol;
         lines.push_back(OrderLine(name, m_sent.Direction, m_sent.Lots, m_sent.Price));
         return lines;

@@ -887,7 +887,7 @@ void CDlgIndent::RebuildProfitSummary() {
 void CDlgIndent::AddRealInfoRow(const CTradeEventItem& item) {
     const bool traditional = CTextRes::GetInstance()->GetLangType() == 1;
     const CString& status = traditional && !item.m_strTitleCht.IsEmpty() ? item.m_strTitleCht : item.m_strTitle;
-    const CString& line = traditional && !item.m_strLineCht.IsEmpty() ? item.m_strLineCht : item.m_strLine;
+    const CString line = CTradeEventText::GetInstance()->ShownLine(item, traditional);
     const CString time = FormatUserTime(item.m_nTime);
     CtrlDll::CGridCtrl2& g = m_gridRealInfo;
     const int row = g.InsertRow(time.GetString(), 1);

@@ -2084,9 +2084,8 @@ void CDlgOdd::FillProductList() {
             at = std::find_if(listed.begin(), listed.end(), [](const KVZ3_DATA_SYMBOL* x) { return x->SymbolType == 2; });
         listed.insert(at, s);
     }
-    const int lang = CTextRes::GetInstance()->GetLangType();
     for (const KVZ3_DATA_SYMBOL* s : listed) {
-        CString name = m_store->DisplayNameByLang(lang, m_store->GetTradeCode(DlgOddNarrow(s->Name)));
+        CString name = m_store->DisplayName(m_store->GetTradeCode(DlgOddNarrow(s->Name)));
         if (name.IsEmpty()) name = s->Name;
         const int i = m_comboProduct.AddString(name.GetString());
         m_comboProduct.SetItemData(i, s->id);

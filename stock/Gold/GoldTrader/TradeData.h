@@ -273,7 +273,10 @@ public:
     double GetPointsPerUnit(const std::string& code) const;
     static CString FormatPrice(int digits, bool roundUp, double price);
     void ToUsdAmount(double& amount, bool buy, double price, const std::string& code, double price2) const;
+    // The product's name as the name display says (the form the board shows).
     CString DisplayName(const std::string& code) const;
+    // Which name the form gives under an interface language: 0 simplified, 1 traditional, 2 English.
+    static int NameScript(int displayMode, int lang);
     CString DisplayNameW(const CString& code) const;
     CString DisplayNameByLang(int lang, const std::string& code) const;
     CString DisplayNames(const std::string& code, CString& chs, CString& cht) const;

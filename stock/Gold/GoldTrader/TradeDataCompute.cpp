@@ -282,7 +282,27 @@ CString CTradeData::DisplayNameByLang(int lang, const std::string& code) const {
     return CodeAfterSlash(CString(code));
 }
 
-CString CTradeData::DisplayName(const std::string& code) const { return DisplayNameByLang(tradesvc::LangType(), code); }
+// The name display's form, as the board and the trade strip read it: form 1 the traditional-Chinese
+// name, form 0 the simplified one under a Chinese interface and the English one otherwise, form 2 the
+// English one. Only form 2 reads a contract by its month.
+int CTradeData::NameScript(int displayMode, int lang) {
+    if (displayMode == 1) return 1;
+    if (displayMode == 0 && (lang == 0 || lang == 1)) return 0;
+    return 2;
+}
+
+CString CTradeData::DisplayName(const std::string& code) const {
+    const int mode = tradesvc::NameDisplayMode();
+    const int script = NameScript(mode, tradesvc::LangType());
+    TradeDictEntry d;
+    const TradeProductEntry* e = FindSymbolEntry(GetTradeCode(code));
+    if (e && e->symbol && tradesvc::FindDictById(TradeKeyToProductId(e->sourceCode), d)) {
+        // A missing Chinese name gives the English one, as on the board.
+        if ((script == 0 && d.nameChs.IsEmpty()) || (script == 1 && d.nameCht.IsEmpty()) || (script == 2 && mode != 2))
+            return d.nameEng.IsEmpty() ? DisplayNameByLang(2, code) : d.nameEng;
+    }
+    return DisplayNameByLang(script, code);
+}
 
 CString CTradeData::DisplayNameW(const CString& code) const { return DisplayName(TradeDataComputeNarrow(code)); }
 

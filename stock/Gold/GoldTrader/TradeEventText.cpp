@@ -295,6 +295,26 @@ CString CTradeEventText::ToTraditionalTitle(const CString& title) {
     return s;
 }
 
+CString CTradeEventText::RenameProduct(const CString& line, const std::vector<CString>& names, const CString& target) {
+    if (target.IsEmpty()) return line;
+    // The longest written form first: one name can start another ("Gold" in "Gold Mini").
+    const CString* found = nullptr;
+    for (const CString& n : names)
+        if (!n.IsEmpty() && line.Left(n.GetLength()) == n && (!found || n.GetLength() > found->GetLength())) found = &n;
+    if (!found) return line;
+    return target + line.Mid(found->GetLength());
+}
+
+CString CTradeEventText::ShownLine(const CTradeEventItem& item, bool traditional) const {
+    const CString& line = traditional && !item.m_strLineCht.IsEmpty() ? item.m_strLineCht : item.m_strLine;
+    if (item.m_strCode.empty()) return line;
+    const CTradeData* store = GetStore();
+    CString chs, cht;
+    const CString eng = store->DisplayNames(item.m_strCode, chs, cht);
+    const std::vector<CString> names{chs, cht, eng, store->DisplayNameByLang(2, item.m_strCode)};
+    return RenameProduct(line, names, store->DisplayName(item.m_strCode));
+}
+
 void CTradeEventText::Add(CTradeEventItem item) {
     CString cht = item.m_strLineCht.IsEmpty() ? item.m_strLine : item.m_strLineCht;
     if (!item.m_strCode.empty()) {

@@ -72,6 +72,12 @@ public:
     void AddWnd(HWND wnd);
     void RemoveWnd(HWND wnd);
 
+    // A line starts with its product's name in the form it was written in (any of `names`); the
+    // line with `target` there instead. Lines starting otherwise stay as they are.
+    static CString RenameProduct(const CString& line, const std::vector<CString>& names, const CString& target);
+    // The item's line in the interface language, naming its product as the name display says.
+    CString ShownLine(const CTradeEventItem& item, bool traditional) const;
+
     // Price with the product's digits, and a lots text "1.00手".
     CString FormatPrice(const std::string& code, double price) const;
     static CString FormatLots(double lots);

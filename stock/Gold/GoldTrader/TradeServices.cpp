@@ -40,6 +40,7 @@ CString LoadText(int textId) {
     return S().loadText ? S().loadText(textId) : CTextRes::GetInstance()->LoadStringW(static_cast<UINT>(textId), 1);
 }
 int LangType() { return S().langType ? S().langType() : CTextRes::GetInstance()->GetLangType(); }
+int NameDisplayMode() { return S().nameDisplayMode ? S().nameDisplayMode() : (LangType() == 1 ? 1 : 0); }
 int UserTimeZone() { return S().userTimeZone ? S().userTimeZone() : 0; }
 bool Post(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp) { return S().postMessage && S().postMessage(wnd, msg, wp, lp); }
 void NotifyTradeChanged(int kind, LPARAM lp) {

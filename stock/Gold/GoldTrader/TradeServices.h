@@ -52,6 +52,7 @@ struct TradeServices {
     std::function<CString()> appDir;   // program folder with a trailing separator
     std::function<CString(int textId)> loadText;  // language library text in the current language
     std::function<int()> langType;     // 0 simplified, 1 traditional, 2 English, 3 Vietnamese
+    std::function<int()> nameDisplayMode;  // the product-name form: 0 by language, 1 traditional, 2 English
     std::function<int()> userTimeZone; // display time zone in hours
     std::function<bool(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp)> postMessage;
     std::function<void(int kind, LPARAM lp)> notifyTradeChanged;  // the depth settings' window list
@@ -80,6 +81,8 @@ bool IsDemo();
 CString AppDir();
 CString LoadText(int textId);
 int LangType();
+// Unset: the form the interface language starts with (traditional Chinese 1, else 0).
+int NameDisplayMode();
 int UserTimeZone();
 bool Post(TradeWnd wnd, UINT msg, WPARAM wp, LPARAM lp);
 void NotifyTradeChanged(int kind, LPARAM lp);
