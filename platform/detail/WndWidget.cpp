@@ -57,6 +57,42 @@ bool IsUserInput(QEvent::Type t) {
     }
 }
 
+// True when `owner` owns the top-level window `win`, directly or through other owned windows.
+bool OwnsWindow(QWidget* owner, QWidget* win) {
+    HWND h = HwndOfWidget(win);
+    for (int depth = 0; h && depth < 32; ++depth) {
+        h = ::GetParent(h);
+        WndWidget* w = WidgetOf(h);
+        if (!w) return false;
+        if (w->window() == owner) return true;
+    }
+    return false;
+}
+
+// The window system moves its input focus some time after a window asks for it: keys typed
+// meanwhile still come to the window that had the keyboard. When the focus has already gone to a
+// window it owns (a pop-up opened by the first key, which takes the keys that follow), those keys
+// are that window's, as on Win32 where the keyboard follows SetFocus at once.
+bool ForwardStrayKey(QWidget* receiver, QEvent* e) {
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+    if (QApplication::activePopupWidget()) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !receiver || focus->window() == receiver->window()) return false;
+    QWidget* win = focus->window();
+    if (QApplication::activeWindow() != win || !win->isVisible() || !focus->isEnabled()) return false;
+    if (!OwnsWindow(receiver->window(), win)) return false;
+    static int depth = 0;
+    if (depth > 0) return false;
+    ++depth;
+    auto* ke = static_cast<QKeyEvent*>(e);
+    QKeyEvent copy(ke->type(), ke->key(), ke->modifiers(), ke->nativeScanCode(), ke->nativeVirtualKey(),
+                   ke->nativeModifiers(), ke->text(), ke->isAutoRepeat(), static_cast<quint16>(ke->count()));
+    QCoreApplication::sendEvent(focus, &copy);
+    --depth;
+    e->accept();
+    return true;
+}
+
 // Manual resize from an edge answered by WM_NCHITTEST, where the window system cannot do it or
 // the window sets limits (WM_SIZING, WM_GETMINMAXINFO) that it must see on every step.
 struct DragSize {
@@ -370,6 +406,7 @@ bool WndWidget::event(QEvent* e) {
             return true;
         }
     }
+    if (m_hwnd && ForwardStrayKey(this, e)) return true;
     // The windows of a window a modal dialog holds (and any disabled window) take no input, as on
     // Win32; the messages below would otherwise bypass the check QWidget::event makes.
     if (m_hwnd && !isEnabled() && IsUserInput(e->type())) return false;
@@ -413,6 +450,7 @@ bool WndWidget::event(QEvent* e) {
 
 bool WndWidget::eventFilter(QObject* watched, QEvent* e) {
     if (!m_hwnd || !m_inner) return false;
+    if (ForwardStrayKey(qobject_cast<QWidget*>(watched), e)) return true;
     if (!isEnabled() && IsUserInput(e->type())) return false;
     switch (e->type()) {
     case QEvent::MouseButtonPress:

@@ -874,11 +874,18 @@ std::int32_t PackedId(const char* key) {
 }
 
 // A product chosen as a person does: its code typed on the chart (the keyboard wizard opens with
-// the first key and takes the rest), then Enter.
+// the first key and takes the rest), then Enter. The window system may go on sending keys to the
+// window the typing began in until the wizard has its focus: every key is aimed at the chart, with
+// the queue run between keys as a person's small gaps allow.
 void ChooseProductByKeys(CKLineView& chart, const char* code) {
     ClickMiddle(chart);
-    for (const char* c = code; *c; ++c) TypeDigitToFocus(static_cast<char16_t>(*c));
-    platform::testinput::TypeKey(::GetFocus(), VK_RETURN);
+    const HWND typedInto = ::GetFocus() ? ::GetFocus() : chart.GetSafeHwnd();
+    for (const char* c = code; *c; ++c) {
+        const char16_t text[2] = {static_cast<char16_t>(*c), 0};
+        platform::testinput::TypeKey(typedInto, static_cast<UINT>(*c), text);
+        platform::PumpPending();
+    }
+    platform::testinput::TypeKey(typedInto, VK_RETURN);
     platform::PumpPending();
 }
 

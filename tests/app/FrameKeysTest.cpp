@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include <cstdlib>
 #include <cstring>
@@ -220,6 +221,37 @@ TEST_F(FrameKeysTest, ProductsAreFoundByTheirNamesInEnglish) {
     frame_->SendMessage(WM_DATA_UPDATE, DU_LANGUAGE, 0);
     CData::GetInstance()->GetDict().OnLanguageChanged(LANG_CHS);
     platform::PumpPending();
+}
+
+// The first key opens the wizard and gives it the keyboard; the window system may still send the
+// keys typed right after it to the main window. Typed back to back (nothing handled in between)
+// or with the queue run between keys, every key reaches the search line in order.
+TEST_F(FrameKeysTest, KeysTypedWhileTheWizardOpensReachItInOrder) {
+    using namespace platform::testinput;
+    for (const bool pumpBetween : {false, true}) {
+        SCOPED_TRACE(pumpBetween ? "queue run between keys" : "back to back");
+        actions_->charts.clear();
+        frame_->SetForegroundWindow();
+        platform::PumpPending();
+        const HWND owner = frame_->m_wndView.GetSafeHwnd();
+        for (const char16_t c : std::u16string_view(u"XAG")) {
+            const char16_t one[2] = {c, 0};
+            TypeKey(owner, c, one, kShift);
+            if (pumpBetween) platform::PumpPending();
+        }
+        platform::PumpPending();
+        ASSERT_TRUE(Wizard().IsWindowVisible());
+        CString text;
+        Wizard().Wizard().Edit().GetWindowText(text);
+        EXPECT_EQ(FrameKeysU8(text), "XAG");
+        EXPECT_EQ(Selected(), "XAGUSD");
+        // Enter comes the same way, to the window the typing began in.
+        TypeKey(owner, VK_RETURN);
+        platform::PumpPending();
+        ASSERT_EQ(opened().size(), 1u);
+        EXPECT_EQ(opened()[0].first, PackId("102"));
+        EXPECT_FALSE(Wizard().IsWindowVisible());
+    }
 }
 
 TEST_F(FrameKeysTest, EnterOpensTheProductOrRunsTheHotKey) {
