@@ -112,6 +112,14 @@ void DeliverMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT hel
     case Mouse::Move: type = QEvent::MouseMove; break;
     }
     QMouseEvent e(type, QPointF(local), QPointF(t->mapToGlobal(local)), QtButton(button), Held(held), HeldMods(held));
+    // A press outside an open pop-up (a drop-down list) closes it first, as the toolkit does with
+    // a real press; the press then reaches the window under the pointer.
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)
+        while (QWidget* popup = QApplication::activePopupWidget()) {
+            if (popup == t || popup->isAncestorOf(t)) break;
+            popup->close();
+            if (QApplication::activePopupWidget() == popup) break;
+        }
     if (giveFocus && type == QEvent::MouseButtonPress) {
         // What the window system and the application do with a press before it is delivered:
         // the first widget from the one under the pointer up to its window that takes
