@@ -418,8 +418,11 @@ TEST_F(LanguageSkinSwitch, EveryOpenWindowTakesTheMenusLanguageAtOnce) {
             const int at = i++;
             if (page.key != 255) continue;
             const std::string shown = U8(tabs.GetTabCaption(at));
-            if (CZiXuan::IsHeldBlock(page.name)) EXPECT_EQ(shown, Catalogued(25784, lang));
-            else if (CZiXuan::IsDefaultBlockName(page.name)) EXPECT_EQ(shown, Catalogued(13764, lang));
+            if (CZiXuan::IsHeldBlock(page.name)) {
+                EXPECT_EQ(shown, Catalogued(25784, lang));
+            } else if (CZiXuan::IsDefaultBlockName(page.name)) {
+                EXPECT_EQ(shown, Catalogued(13764, lang));
+            }
             ++listTabs;
         }
         EXPECT_EQ(listTabs, 2) << "My Board and Holdings";

@@ -5,6 +5,7 @@
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/KlineTradeLineMgr.h"
+#include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
 #include "platform/Menu.h"
 #include "platform/TextWatch.h"
