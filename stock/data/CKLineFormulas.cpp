@@ -41,7 +41,7 @@ void CKLineFormulas::ReleaseFormulars() {
 }
 
 bool CKLineFormulas::ComputeFormular(const CString& name, const KLineBar* bars, int period, int first, int count, int context,
-                                     ZhiBiaoLineSet* set) {
+                                     ZhiBiaoLineSet* set, CFormulaKeptCompute* kept) {
     if (!bars || !set || count <= 0) return false;
     set->lineCount = 0;
     CFormularContent* formula = FindFormular(name);
@@ -54,10 +54,19 @@ bool CKLineFormulas::ComputeFormular(const CString& name, const KLineBar* bars, 
     request.formula = formula;
     request.name = name;
     request.period = period;
-    CFormularCompute* raw = nullptr;
-    const int status = CreateFormularCompute(&raw, &request);
-    std::unique_ptr<CFormularCompute> computer(raw);
-    if (status != 0 || !computer) return false;
+    std::unique_ptr<CFormularCompute> owned;
+    CFormularCompute* computer = nullptr;
+    if (kept) {
+        if (kept->Compute(&request) != 0) return false;
+        computer = kept->Computer();
+    } else {
+        CFormularCompute* raw = nullptr;
+        const int status = CreateFormularCompute(&raw, &request);
+        owned.reset(raw);
+        if (status != 0) return false;
+        computer = raw;
+    }
+    if (!computer) return false;
 
     const int lines = std::min(computer->GetOutputCount(), ZhiBiaoLineSet::kMaxLines);
     set->lineCount = lines;
