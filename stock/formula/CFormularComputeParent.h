@@ -214,6 +214,7 @@ protected:
     bool m_keepBuffers = false;    // every buffer keeps its place and values for the next run
     bool m_extendable = false;
     bool m_extendFailed = false;  // a word of an extending run found it could not extend
+    bool m_windowsVary = false;   // a kept run met a window of more than one length
     std::size_t m_acquired = 0;         // buffers handed out so far in this run (kept mode)
     std::size_t m_compileAcquired = 0;  // of them, by the compiler
     std::size_t m_runAcquired = 0;      // by a whole run

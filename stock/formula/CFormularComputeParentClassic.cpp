@@ -104,7 +104,16 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
     res.last = -1;
     if (!HasRange(X) || !HasRange(N)) return id == FN_SUM ? 0 : 999;
     const bool largest = id == FN_MA || id == FN_SUM || id == FN_HHV || id == FN_LLV || id == FN_REF;
-    const int nv = largest ? LargestWhole(N) : FirstWhole(N);
+    // A window chosen by its largest value over all bars extends only while it is one value at
+    // every bar (a new bar with a longer one would change the older results): a kept run checks
+    // it over all bars, an extending run over the new ones, and then takes that value.
+    if (m_keepBuffers && largest)
+        for (int i = std::max(N.first, m_from); i <= N.last; ++i)
+            if (Whole(N.line[i]) != Whole(N.line[N.first])) {
+                (m_from > 0 ? m_extendFailed : m_windowsVary) = true;
+                break;
+            }
+    const int nv = !largest ? FirstWhole(N) : m_from > 0 ? Whole(N.line[N.first]) : LargestWhole(N);
     int minN = 1;
     if (id == FN_SUM || id == FN_HHV || id == FN_LLV || id == FN_COUNT) minN = 0;
     if (nv < minN) return id - 8000;
@@ -131,19 +140,12 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
     const double* w = N.line;
     double* o = res.line;
     const int b = res.first, e = res.last;
-    // An extending run computes from s on, carrying running values from the bar before. A window
-    // chosen by its largest value over all bars must be the same at every bar: a new bar with a
-    // longer one would change the older results.
+    // An extending run computes from s on, carrying running values from the bar before; its
+    // windows are one value at every bar, so those of the new bars tell.
     const int s = StartAt(b);
-    if (m_from > 0 && largest)
-        for (int i = N.first; i <= N.last; ++i)
-            if (Whole(w[i]) != Whole(w[N.first])) {
-                m_extendFailed = true;
-                return 0;
-            }
     switch (id) {
         case FN_MA:
-            if (ConstantWindow(w, b, e, nv) && b - nv + 1 >= bx) {
+            if (ConstantWindow(w, s, e, nv) && b - nv + 1 >= bx) {
                 WindowSums(x, s, e, nv, o);
                 for (int i = s; i <= e; ++i) o[i] /= nv;
                 break;
@@ -167,7 +169,7 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
                     sum += x[i];
                     o[i] = sum;
                 }
-            } else if (ConstantWindow(w, b, e, nv) && b - nv + 1 >= bx) {
+            } else if (ConstantWindow(w, s, e, nv) && b - nv + 1 >= bx) {
                 WindowSums(x, s, e, nv, o);
             } else {
                 for (int i = s; i <= e; ++i) {
@@ -187,7 +189,7 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
                     m = hi ? std::max(m, x[i]) : std::min(m, x[i]);
                     if (i >= b) o[i] = m;
                 }
-            } else if (ConstantWindow(w, b, e, nv)) {
+            } else if (ConstantWindow(w, s, e, nv)) {
                 // The extremes of a window depend on its bars alone: an extending run starts
                 // the queue at the first window it computes.
                 const int from = s > b ? std::max(bx, s - nv + 1) : bx;

@@ -206,7 +206,7 @@ int CFormularComputeParent::FormularCompute() {
         // Only a run without soft failures extends: a window too long for the bars so far
         // starts later once the bars grew, and the results before it would change.
         m_runAcquired = m_acquired;
-        m_extendable = m_keepBuffers && clean && status == 0 && !m_bufferMixed && !m_extendFailed &&
+        m_extendable = m_keepBuffers && clean && status == 0 && !m_bufferMixed && !m_extendFailed && !m_windowsVary &&
                        std::all_of(m_code.begin(), m_code.end(), ExtendsAtTheEnd);
         return 0;
     } catch (...) {
