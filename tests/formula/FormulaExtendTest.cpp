@@ -86,8 +86,11 @@ int GrowAndCompare(CFormularContent* f, const std::vector<KLineBar>& bars, int s
         count = std::min(count + steps[s++ % steps.size()], static_cast<int>(bars.size()));
         req = Request(f, bars, count);
         EXPECT_EQ(kept.Compute(&req), 0) << what;
-        if (kept.ComputedFrom() == old) ++extended;
-        else EXPECT_EQ(kept.ComputedFrom(), 0) << what;
+        if (kept.ComputedFrom() == old) {
+            ++extended;
+        } else {
+            EXPECT_EQ(kept.ComputedFrom(), 0) << what;
+        }
         ExpectSameAsAfresh(kept, f, bars, count, what + " at " + std::to_string(count) + " bars");
         if (testing::Test::HasFatalFailure()) break;
     }
@@ -121,10 +124,11 @@ TEST(FormulaExtend, NewBarsAloneGiveTheValuesOfAComputationAfresh) {
         const std::string what = platform::Utf16ToUtf8(c.source);
         const auto f = Formula(c.source);
         const int extended = GrowAndCompare(f.get(), bars, 120, {1, 1, 3, 1, 17}, what);
-        if (c.extends)
+        if (c.extends) {
             EXPECT_GT(extended, 0) << what;
-        else
+        } else {
             EXPECT_EQ(extended, 0) << what;
+        }
     }
 }
 
