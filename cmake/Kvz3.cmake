@@ -136,7 +136,7 @@ set(KVZ3_TEST_OPT "" CACHE STRING "Optimisation flag for the tests' and benchmar
 # The test command's GCC build generates code for the program and for the test programs it runs
 # there (KVZ3_BUILT_TESTS); the other test, benchmark and fuzz programs are only parsed, warnings
 # as errors: their code is generated and run in the clang build.
-option(KVZ3_PARSE_ONLY_TESTS "Only parse the test, benchmark and fuzz programs' sources" OFF)
+option(KVZ3_PARSE_ONLY_TESTS "Only parse the test, benchmark and fuzz programs' sources (those programs do not link)" OFF)
 set(KVZ3_BUILT_TESTS "" CACHE STRING "Test programs still built when KVZ3_PARSE_ONLY_TESTS is on")
 function(kvz3_test_opt target)
   if(KVZ3_TEST_OPT AND NOT "FAST_CODE" IN_LIST ARGN)
