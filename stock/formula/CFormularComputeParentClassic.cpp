@@ -225,7 +225,17 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
         }
         case FN_COUNT:
             if (nv == 0) {
-                for (int i = s; i <= e; ++i) o[i] = i + 1;
+                // Counts the bars where X holds from the first bar on.
+                double c = 0;
+                if (s > b) {
+                    c = o[s - 1];
+                } else {
+                    for (int i = bx; i < b; ++i) c += IsTrue(x[i]) ? 1 : 0;
+                }
+                for (int i = s; i <= e; ++i) {
+                    c += IsTrue(x[i]) ? 1 : 0;
+                    o[i] = c;
+                }
             } else {
                 for (int i = s; i <= e; ++i) {
                     int c = 0;

@@ -109,7 +109,7 @@ TEST(FormulaExtend, NewBarsAloneGiveTheValuesOfAComputationAfresh) {
         {u"VOL,VOLSTICK;MA1:MA(VOL,5);MA2:MA(VOL,10);", true},
         {u"A:=SUM(VOL,0);B:SUM(C,7);C1:A/B;C2:0-C/(H-L);", true},
         {u"RSV:=(C-LLV(L,9))/(HHV(H,9)-LLV(L,9))*100;K:SMA(RSV,3,1);D:SMA(K,3,1);J:3*K-2*D;", true},
-        {u"X:HHV(H,0)-LLV(L,0);Y:REF(C,3);Z:CROSS(MA(C,5),MA(C,10));W:COUNT(C>O,5);", true},
+        {u"X:HHV(H,0)-LLV(L,0);Y:REF(C,3);Z:CROSS(MA(C,5),MA(C,10));W:COUNT(C>O,5);CN:COUNT(C>O,0);", true},
         {u"M:IF(C>REF(C,1),MAX(C,O),MIN(C,O));N:ABS(C-O)+NOT(C>O);P:MOD(C*100,7);", true},
         // A window longer than the first page: the run did not compute every line, so afresh.
         {u"A:MA(C,300);B:EMA(C,3);", false},
