@@ -128,11 +128,32 @@ endfunction()
 
 option(KVZ3_TEST_PER_SUITE "One test per GoogleTest suite instead of per case" OFF)
 
+# The test command compiles the tests' own sources and the benchmarks (which it only runs for a
+# moment) at -O0: optimising them was over half of its compile time, and the suite spends its
+# processor time in the program's code, which the build type still optimises. Empty: as the
+# build type says.
+set(KVZ3_TEST_OPT "" CACHE STRING "Optimisation flag for the tests' and benchmarks' own sources")
+# The test command's GCC build generates code for the program and for the test programs it runs
+# there (KVZ3_BUILT_TESTS); the other test, benchmark and fuzz programs are only parsed, warnings
+# as errors: their code is generated and run in the clang build.
+option(KVZ3_PARSE_ONLY_TESTS "Only parse the test, benchmark and fuzz programs' sources" OFF)
+set(KVZ3_BUILT_TESTS "" CACHE STRING "Test programs still built when KVZ3_PARSE_ONLY_TESTS is on")
+function(kvz3_test_opt target)
+  if(KVZ3_TEST_OPT AND NOT "FAST_CODE" IN_LIST ARGN)
+    target_compile_options(${target} PRIVATE ${KVZ3_TEST_OPT})
+  endif()
+  if(KVZ3_PARSE_ONLY_TESTS AND NOT target IN_LIST KVZ3_BUILT_TESTS)
+    target_compile_options(${target} PRIVATE -fsyntax-only)
+  endif()
+endfunction()
+
 # kvz3_test(name SOURCES a.cpp b.cpp LIBS l1 l2): one GoogleTest program, its cases discovered
 # at test time (not build time) and run offscreen: each case a test of its own, or with
 # KVZ3_TEST_PER_SUITE (the test command) each suite, its cases in one process.
+# FAST_CODE: a program whose own code does the heavy work (scanning the sources, comparing pictures
+# pixel by pixel) keeps the build type's optimisation under KVZ3_TEST_OPT.
 function(kvz3_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "FAST_CODE" "" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
@@ -141,13 +162,22 @@ function(kvz3_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KVZ3_SOURCE_DIR="${CMAKE_SOURCE_DIR}" KVZ3_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   kvz3_warnings(${name})
+  if(A_FAST_CODE)
+    kvz3_test_opt(${name} FAST_CODE)
+  else()
+    kvz3_test_opt(${name})
+  endif()
   # Qt's targets add -fPIC to whoever links them, and a header built for a position-independent
   # executable is refused there.
+  # A header is shared only between programs of the same optimisation.
+  set(group tests)
   if(A_LIBS MATCHES "Qt6::")
-    kvz3_pch(${name} MIN 1 SHARE tests_qt <gtest/gtest.h> <gmock/gmock.h>)
-  else()
-    kvz3_pch(${name} MIN 1 SHARE tests <gtest/gtest.h> <gmock/gmock.h>)
+    string(APPEND group _qt)
   endif()
+  if(A_FAST_CODE AND KVZ3_TEST_OPT)
+    string(APPEND group _fast)
+  endif()
+  kvz3_pch(${name} MIN 1 SHARE ${group} <gtest/gtest.h> <gmock/gmock.h>)
   set(env "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts")
   if(KVZ3_TEST_PER_SUITE)
     # The same listing as GoogleTest's discovery, at test time, but a test per suite.
@@ -180,6 +210,7 @@ function(kvz3_bench name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   kvz3_warnings(${name})
+  kvz3_test_opt(${name})
   set_property(GLOBAL APPEND PROPERTY KVZ3_BENCHES ${name})
 endfunction()
 
@@ -197,6 +228,9 @@ function(kvz3_fuzz name)
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
   endif()
   kvz3_warnings(${name})
+  if(KVZ3_PARSE_ONLY_TESTS)
+    target_compile_options(${name} PRIVATE -fsyntax-only)
+  endif()
   set_property(GLOBAL APPEND PROPERTY KVZ3_FUZZERS ${name})
 endfunction()
 

@@ -26,8 +26,10 @@ export CC=clang CXX=clang++
 # string code when they come from a precompiled header, so the GCC pass below parses them.
 # Each target's sources are compiled in batches (unity build), so the Qt and platform headers are
 # parsed once per batch rather than once per source.
+# The tests' own sources and the benchmarks are compiled at -O0: their optimisation was a third of
+# the build's compile time, and the suite's processor time goes to the program's code.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZE=ON -DKVZ3_WERROR=ON \
-  -DKVZ3_TEST_PER_SUITE=ON -DKVZ3_PCH=ON -DKVZ3_UNITY=ON \
+  -DKVZ3_TEST_PER_SUITE=ON -DKVZ3_PCH=ON -DKVZ3_UNITY=ON -DKVZ3_TEST_OPT=-O0 \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
@@ -41,14 +43,16 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # 1. GCC, Debian's default compiler, compiles the whole tree, warnings as errors, so that its
   #    build cannot rot. In batches, as the clang build (GCC 12 cannot use the precompiled
   #    headers), at -O1, which keeps the warnings GCC finds by following values through the code
-  #    (uninitialised use among them). The suites that check drawn texts link from it.
+  #    (uninitialised use among them). The suites that check drawn texts link from it. The other
+  #    test, benchmark and fuzz programs are only parsed (their code is generated and run in the
+  #    clang build): generating it was over two fifths of this pass.
   # 2. Each source on its own, as the run command's and a plain build compile them: a batch
   #    hides a source that leans on a header an earlier source of its batch included. Only
   #    parsed (nothing links): the code is generated and checked in the two builds already.
   #    With clang, which parses faster, the standard headers precompiled.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
   SOLO_BUILD=${KVZ3_SOLO_BUILD:-build-solo}
-  PLAIN_TARGETS="texts_fit_tests gold_orderdlg_tests frame_languages_tests e2e_tradewin_tests"
+  PLAIN_TARGETS="texts_fit_tests;gold_orderdlg_tests;frame_languages_tests;e2e_tradewin_tests"
   PLAIN_SUITES='^(texts_fit_tests:TextsFitTest|gold_orderdlg_tests:(OrderWindowTest|TradeSettingsTest)|frame_languages_tests:FrameLanguagesTest|e2e_tradewin_tests:TradeWindowsE2E)$'
   GCC_LOG=$GCC_BUILD/gcc-pass.log
   mkdir -p "$GCC_BUILD"
@@ -56,6 +60,7 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   (
     cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
       -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON -DKVZ3_TEST_PER_SUITE=ON \
+      -DKVZ3_PARSE_ONLY_TESTS=ON -DKVZ3_BUILT_TESTS="$PLAIN_TARGETS" \
       -DCMAKE_C_FLAGS_RELEASE="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG"
     mapfile -t objects < <(objects_of "$GCC_BUILD")
     echo "== GCC: ${#objects[@]} objects"
@@ -64,7 +69,7 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
     # once and fills new blocks with a fixed byte, so a fault that hangs on either passes there:
     # the suites that compare what was drawn on many pictures also run in this build without
     # them, linked from the objects just compiled.
-    nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" $PLAIN_TARGETS
+    nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" ${PLAIN_TARGETS//;/ }
     cmake -S . -B "$SOLO_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_PCH=ON -DKVZ3_SYNTAX_ONLY=ON \
       -DKVZ3_TEST_PER_SUITE=ON -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG"
