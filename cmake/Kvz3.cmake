@@ -180,14 +180,17 @@ function(kvz3_test name)
   kvz3_pch(${name} MIN 1 SHARE ${group} <gtest/gtest.h> <gmock/gmock.h>)
   set(env "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts")
   if(KVZ3_TEST_PER_SUITE)
-    # The same listing as GoogleTest's discovery, at test time, but a test per suite.
+    # The same listing as GoogleTest's discovery, at test time, but a test per suite. The time
+    # limit only ends a hung suite: five minutes a case, as a case that starts the program five
+    # times took over two when two busy cores ran four suites and a build (about a minute alone).
     set(base "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites")
     file(GENERATE OUTPUT "${base}_include.cmake" CONTENT
 "if(EXISTS \"$<TARGET_FILE:${name}>\")
-  if(NOT EXISTS \"${base}_tests.cmake\" OR NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\")
+  if(NOT EXISTS \"${base}_tests.cmake\" OR NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"$<TARGET_FILE:${name}>\"
+     OR NOT \"${base}_tests.cmake\" IS_NEWER_THAN \"${base}_include.cmake\")
     include(\"${CMAKE_SOURCE_DIR}/cmake/Kvz3SuiteTests.cmake\")
     kvz3_suite_tests(EXE [==[$<TARGET_FILE:${name}>]==] OUT [==[${base}_tests.cmake]==] PROGRAM ${name}
-      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CASE_TIMEOUT 120 ENV [==[${env}]==])
+      WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] CASE_TIMEOUT 300 ENV [==[${env}]==])
   endif()
   include(\"${base}_tests.cmake\")
 else()

@@ -221,6 +221,19 @@ public:
     int GetPlotHeight(int pane) const;
     double PriceToAxis(float v, int pane, int series) const;
     double AxisToY(float a, int pane) const;
+    // A pane's vertical scale looked up once, for painters that map thousands of values: ToY is
+    // AxisToY's arithmetic without finding the pane's geometry again for each value.
+    struct AxisScale {
+        int bottom = 0, top = 0, height = 0;
+        double min = 0, range = 0;
+        bool flipped = false, valid = false;
+        double ToY(float a) const {
+            if (!valid) return 0;
+            if (flipped) return std::fabs(range) < 1e-8 ? top : top + (height - 1) * (a - min) / range;
+            return std::fabs(range) < 1e-8 ? bottom : bottom - (height - 1) * (a - min) / range;
+        }
+    };
+    AxisScale GetAxisScale(int pane) const;
     float YToAxis(double y, int pane) const;
     float YToPrice(double y, int pane) const;
     BOOL HitTest(int x, int y, int* pane, int* area) const;

@@ -217,18 +217,21 @@ static bool PaneFlipped(const CKLineWnd& w, int pane) {
     return (pane == 0 && w.m_bReverse) || (pane > 0 && w.m_bReverse && w.m_bSubReverse);
 }
 
-double CKLineWnd::AxisToY(float a, int pane) const {
-    if (pane < 0 || pane > 4 || m_vecPane.size() != 5) return 0;
+CKLineWnd::AxisScale CKLineWnd::GetAxisScale(int pane) const {
+    AxisScale s;
+    if (pane < 0 || pane > 4 || m_vecPane.size() != 5) return s;
     const KLinePane& p = *m_vecPane[static_cast<std::size_t>(pane)];
-    const int B = GetPlotBottom(pane) - 1, P = GetPaneTop(pane), h = GetPlotHeight(pane);
-    const double range = p.max - p.min;
-    if (PaneFlipped(*this, pane)) {
-        if (std::fabs(range) < 1e-8) return P;
-        return P + (h - 1) * (a - p.min) / range;
-    }
-    if (std::fabs(range) < 1e-8) return B;
-    return B - (h - 1) * (a - p.min) / range;
+    s.bottom = GetPlotBottom(pane) - 1;
+    s.top = GetPaneTop(pane);
+    s.height = GetPlotHeight(pane);
+    s.min = p.min;
+    s.range = p.max - p.min;
+    s.flipped = PaneFlipped(*this, pane);
+    s.valid = true;
+    return s;
 }
+
+double CKLineWnd::AxisToY(float a, int pane) const { return GetAxisScale(pane).ToY(a); }
 
 float CKLineWnd::YToAxis(double y, int pane) const {
     if (pane < 0 || pane > 4 || m_vecPane.size() != 5) return 0;

@@ -231,7 +231,10 @@ void CKLineWnd::DrawBars(CDC* dc, const KLineSeries& series, int overlayIndex) {
     const bool incremental = from > 0;
     if (incremental) start = first + from;
     const int seriesIdx = overlay ? overlayIndex : -1;
-    auto Y = [&](float v) { return ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(v, 0, seriesIdx)), 0)); };
+    const AxisScale scale = GetAxisScale(0);
+    auto Y = [&](float v) {
+        return ToIntWithTolerance(scale.ToY(m_nCoordType == 0 ? v : static_cast<float>(PriceToAxis(v, 0, seriesIdx))));
+    };
     // Tower state.
     bool hasState = false;
     double P = 0, Tn = 0, Cp = 0;
@@ -778,12 +781,16 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
     const int f = FirstVisible(), end = f + VisibleCount();
     const int start = f + RepaintFrom(kp, dc);
     const int w = m_nBarWidth;
+    // The scale and the bar columns are found once: a pane maps thousands of values.
+    const AxisScale scale = GetAxisScale(pane);
+    const bool plainAxis = pane != 0 || m_nCoordType == 0;
     auto Y = [&](double v) {
-        const double a = pane == 0 ? PriceToAxis(static_cast<float>(v), 0, -1) : v;
-        return ToIntWithTolerance(AxisToY(static_cast<float>(a), pane));
+        const double a = plainAxis ? static_cast<double>(static_cast<float>(v)) : PriceToAxis(static_cast<float>(v), 0, -1);
+        return ToIntWithTolerance(scale.ToY(static_cast<float>(a)));
     };
-    auto X = [&](int i) { return IndexToX(i); };
-    auto XC = [&](int i) { return IndexToX(i) + w / 2; };
+    const int x0 = IndexToX(0), pitch = IndexToX(1) - x0;
+    auto X = [&](int i) { return x0 + pitch * i; };
+    auto XC = [&](int i) { return x0 + pitch * i + w / 2; };
     const COLORREF rise = KLineWndPaintKind(172), fall = KLineWndPaintKind(173), flat = KLineWndPaintKind(174);
     const bool volLike = set->name == u"VOL" || set->name == u"AMOUNT";
     // Clip to the pane so that values outside its scale never spill over a neighbour.

@@ -456,7 +456,9 @@ bool CTickWnd::ComputeSet(ZhiBiaoLineSet* set) {
         bars[static_cast<std::size_t>(i)] = b;
     }
     SetFormulaTimeZone(CurrentUserTimeZone());  // the kept zone: no settings read per tick
-    const bool ok = TickWndFormulas().ComputeFormular(set->name, bars.data(), 35, 0, Count(), 0, set);
+    std::unique_ptr<CFormulaKeptCompute>& kept = m_keptSets[set];
+    if (!kept) kept = std::make_unique<CFormulaKeptCompute>();
+    const bool ok = TickWndFormulas().ComputeFormular(set->name, bars.data(), 35, 0, Count(), 0, set, kept.get());
     if (!ok) {
         set->Clear();
         set->lineCount = 0;

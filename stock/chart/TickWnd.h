@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "data/DetailData.h"
 #include "data/MarketData.h"
 #include "data/ZhiBiaoLineSet.h"
+#include "formula/CFormularCompute.h"
 
 class CDC;
 class CDrawLineMgr;
@@ -206,4 +208,6 @@ private:
     UINT m_nTimer = 0;
     TickList m_fresh;  // the page read again by AppendNewTicks
     std::vector<KLineBar> m_setBars;  // the page as bars, for the sets' formulas
+    // Each set's computation, kept so a page grown by new ticks computes the new ticks only.
+    std::unordered_map<const ZhiBiaoLineSet*, std::unique_ptr<CFormulaKeptCompute>> m_keptSets;
 };

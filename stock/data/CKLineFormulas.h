@@ -10,6 +10,8 @@
 #include "formula/CFormularList.h"
 #include "formula/KLineBar.h"
 
+class CFormulaKeptCompute;
+
 class CKLineFormulas {
 public:
     // The first instance registers its lists with the formula files.
@@ -33,8 +35,10 @@ public:
     // valid range raised to at least `first` (the first shown bar), the minimum and maximum of
     // each line and of the set over the shown part. False when the formula is unknown or does
     // not compute; the caller then empties the set.
+    // With `kept`, the computation is kept there and a later call over the same bars grown at the
+    // end computes the added bars only.
     bool ComputeFormular(const CString& name, const KLineBar* bars, int period, int first, int count, int context,
-                         ZhiBiaoLineSet* set);
+                         ZhiBiaoLineSet* set, CFormulaKeptCompute* kept = nullptr);
 
     // Loads the formula library into the lists.
     bool InitFormulars();

@@ -151,6 +151,13 @@ int CFormularComputeParent::GetOutputLine(int& index, ARRAY_BE& out, CString& na
 }
 
 double* CFormularComputeParent::AcquireBuffer() {
+    // Kept mode: the k-th buffer of a run is the k-th of the first run, so each word of the code
+    // writes its results where it wrote them before.
+    if (m_keepBuffers && m_acquired < m_bufferStore.size()) return m_bufferStore[m_acquired++].get();
+    if (m_keepBuffers) {
+        if (m_from > 0) m_extendFailed = true;  // a run unlike the first
+        ++m_acquired;
+    }
     const std::size_t n = static_cast<std::size_t>(std::max(m_barCount, 1));
     if (m_bufferLength != 0 && m_bufferLength < n) {
         // More bars than the buffers so far hold: none of them serves again, nor goes to the cache.
@@ -158,7 +165,7 @@ double* CFormularComputeParent::AcquireBuffer() {
         m_bufferLength = 0;
         m_bufferMixed = true;
     }
-    if (!m_freeBuffers.empty()) {
+    if (!m_freeBuffers.empty() && !m_keepBuffers) {
         double* p = m_freeBuffers.back();
         m_freeBuffers.pop_back();
         return p;
@@ -180,7 +187,7 @@ double* CFormularComputeParent::AcquireBuffer() {
 }
 
 void CFormularComputeParent::ReleaseBuffer(double*& p) {
-    if (p) m_freeBuffers.push_back(p);
+    if (p && !m_keepBuffers) m_freeBuffers.push_back(p);
     p = nullptr;
 }
 

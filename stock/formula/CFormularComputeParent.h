@@ -80,6 +80,20 @@ public:
     // 1 when index >= output count; otherwise copies output line index into out.
     int GetOutputLine(int& index, ARRAY_BE& out, CString& name);
 
+    // Before FormularCompute: every value buffer keeps its values after the run, so the run can
+    // be extended over bars added at the end.
+    void KeepForExtension() { m_keepBuffers = true; }
+    // Runs the compiled code again over bars that grew at the end (the bars computed so far
+    // unchanged, at the same place in `bars`), computing only the new bars; each word carries
+    // its running values (averages, sums, extremes) on from the bars before, so every value is
+    // the one a computation over all the bars gives. False when the formula uses a word whose
+    // older values a new bar may change (or that has no such carried form), a window that is not
+    // the same at every bar, or when the bars outgrew the buffers: the computer is then spent
+    // and the caller computes afresh.
+    bool ExtendCompute(const KLineBar* bars, int last);
+    // Whether ExtendCompute may serve: a kept run that succeeded with words that all extend.
+    bool IsExtendable() const { return m_extendable; }
+
     bool LookupName(const CString& name, int& id) const;
     bool GetArgCount(int id, int& count) const;
 
@@ -193,6 +207,17 @@ protected:
     int m_period = -1;
     int m_computed = 0;
     bool m_checkMode = false;
+
+    // The first bar an extending run computes (0 in a full run).
+    int StartAt(int f) const { return f > m_from ? f : m_from; }
+    int m_from = 0;
+    bool m_keepBuffers = false;    // every buffer keeps its place and values for the next run
+    bool m_extendable = false;
+    bool m_extendFailed = false;  // a word of an extending run found it could not extend
+    bool m_windowsVary = false;   // a kept run met a window of more than one length
+    std::size_t m_acquired = 0;         // buffers handed out so far in this run (kept mode)
+    std::size_t m_compileAcquired = 0;  // of them, by the compiler
+    std::size_t m_runAcquired = 0;      // by a whole run
 
     // Value buffers of bar-count doubles, reused across operations; all zeroed when first made.
     std::vector<std::unique_ptr<double[]>> m_bufferStore;

@@ -104,7 +104,16 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
     res.last = -1;
     if (!HasRange(X) || !HasRange(N)) return id == FN_SUM ? 0 : 999;
     const bool largest = id == FN_MA || id == FN_SUM || id == FN_HHV || id == FN_LLV || id == FN_REF;
-    const int nv = largest ? LargestWhole(N) : FirstWhole(N);
+    // A window chosen by its largest value over all bars extends only while it is one value at
+    // every bar (a new bar with a longer one would change the older results): a kept run checks
+    // it over all bars, an extending run over the new ones, and then takes that value.
+    if (m_keepBuffers && largest)
+        for (int i = std::max(N.first, m_from); i <= N.last; ++i)
+            if (Whole(N.line[i]) != Whole(N.line[N.first])) {
+                (m_from > 0 ? m_extendFailed : m_windowsVary) = true;
+                break;
+            }
+    const int nv = !largest ? FirstWhole(N) : m_from > 0 ? Whole(N.line[N.first]) : LargestWhole(N);
     int minN = 1;
     if (id == FN_SUM || id == FN_HHV || id == FN_LLV || id == FN_COUNT) minN = 0;
     if (nv < minN) return id - 8000;
@@ -131,14 +140,17 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
     const double* w = N.line;
     double* o = res.line;
     const int b = res.first, e = res.last;
+    // An extending run computes from s on, carrying running values from the bar before; its
+    // windows are one value at every bar, so those of the new bars tell.
+    const int s = StartAt(b);
     switch (id) {
         case FN_MA:
-            if (ConstantWindow(w, b, e, nv) && b - nv + 1 >= bx) {
-                WindowSums(x, b, e, nv, o);
-                for (int i = b; i <= e; ++i) o[i] /= nv;
+            if (ConstantWindow(w, s, e, nv) && b - nv + 1 >= bx) {
+                WindowSums(x, s, e, nv, o);
+                for (int i = s; i <= e; ++i) o[i] /= nv;
                 break;
             }
-            for (int i = b; i <= e; ++i) {
+            for (int i = s; i <= e; ++i) {
                 const int win = Window(w[i], i, bx);
                 double s = 0;
                 for (int j = i - win + 1; j <= i; ++j) s += x[j];
@@ -147,16 +159,20 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
             break;
         case FN_SUM:
             if (nv == 0) {
-                double s = 0;
-                for (int i = bx; i < b; ++i) s += x[i];
-                for (int i = b; i <= e; ++i) {
-                    s += x[i];
-                    o[i] = s;
+                double sum = 0;
+                if (s > b) {
+                    sum = o[s - 1];
+                } else {
+                    for (int i = bx; i < b; ++i) sum += x[i];
                 }
-            } else if (ConstantWindow(w, b, e, nv) && b - nv + 1 >= bx) {
-                WindowSums(x, b, e, nv, o);
+                for (int i = s; i <= e; ++i) {
+                    sum += x[i];
+                    o[i] = sum;
+                }
+            } else if (ConstantWindow(w, s, e, nv) && b - nv + 1 >= bx) {
+                WindowSums(x, s, e, nv, o);
             } else {
-                for (int i = b; i <= e; ++i) {
+                for (int i = s; i <= e; ++i) {
                     const int win = Window(w[i], i, bx);
                     double s = 0;
                     for (int j = i - win + 1; j <= i; ++j) s += x[j];
@@ -168,18 +184,21 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
         case FN_LLV: {
             const bool hi = id == FN_HHV;
             if (nv == 0) {
-                double m = x[bx];
-                for (int i = bx; i <= e; ++i) {
+                double m = s > b ? o[s - 1] : x[bx];
+                for (int i = s > b ? s : bx; i <= e; ++i) {
                     m = hi ? std::max(m, x[i]) : std::min(m, x[i]);
                     if (i >= b) o[i] = m;
                 }
-            } else if (ConstantWindow(w, b, e, nv)) {
+            } else if (ConstantWindow(w, s, e, nv)) {
+                // The extremes of a window depend on its bars alone: an extending run starts
+                // the queue at the first window it computes.
+                const int from = s > b ? std::max(bx, s - nv + 1) : bx;
                 if (hi)
-                    SlidingExtreme(x, bx, b, e, nv, o, [](double kept, double v) { return kept <= v; });
+                    SlidingExtreme(x, from, s, e, nv, o, [](double kept, double v) { return kept <= v; });
                 else
-                    SlidingExtreme(x, bx, b, e, nv, o, [](double kept, double v) { return kept >= v; });
+                    SlidingExtreme(x, from, s, e, nv, o, [](double kept, double v) { return kept >= v; });
             } else {
-                for (int i = b; i <= e; ++i) {
+                for (int i = s; i <= e; ++i) {
                     const int win = Window(w[i], i, bx);
                     double m = x[i - win + 1];
                     for (int j = i - win + 2; j <= i; ++j) m = hi ? std::max(m, x[j]) : std::min(m, x[j]);
@@ -189,15 +208,15 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
             break;
         }
         case FN_REF:
-            for (int i = b; i <= e; ++i) {
+            for (int i = s; i <= e; ++i) {
                 const int win = std::max(1, Whole(w[i]));
                 o[i] = x[std::max(bx, i - win)];
             }
             break;
         case FN_EMA: {
-            double r = x[b];
-            o[b] = r;
-            for (int i = b + 1; i <= e; ++i) {
+            double r = s > b ? o[s - 1] : x[b];
+            if (s == b) o[b] = r;
+            for (int i = std::max(s, b + 1); i <= e; ++i) {
                 const int L = std::max(1, Whole(w[i] + 1));
                 r = r + 2 * (x[i] - r) / L;
                 o[i] = r;
@@ -206,9 +225,19 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
         }
         case FN_COUNT:
             if (nv == 0) {
-                for (int i = b; i <= e; ++i) o[i] = i + 1;
+                // Counts the bars where X holds from the first bar on.
+                double c = 0;
+                if (s > b) {
+                    c = o[s - 1];
+                } else {
+                    for (int i = bx; i < b; ++i) c += IsTrue(x[i]) ? 1 : 0;
+                }
+                for (int i = s; i <= e; ++i) {
+                    c += IsTrue(x[i]) ? 1 : 0;
+                    o[i] = c;
+                }
             } else {
-                for (int i = b; i <= e; ++i) {
+                for (int i = s; i <= e; ++i) {
                     int c = 0;
                     for (int j = i - nv + 1; j <= i; ++j) c += IsTrue(x[j]) ? 1 : 0;
                     o[i] = c;
@@ -275,13 +304,17 @@ int CFormularComputeParent::ClassicSma(ARRAY_BE& X, ARRAY_BE& N, ARRAY_BE& M, AR
     if (res.last < res.first || res.first < 0 || res.last > m_barCount - 1) return 999;
     const double* x = X.line;
     double* o = res.line;
-    const int b = res.first;
+    const int b = res.first, s = StartAt(b);
     double r = 0;
-    for (int j = b - nv + 1; j <= b; ++j) r += x[j];
-    r /= nv;
-    o[b] = r;
+    if (s > b) {
+        r = o[s - 1];  // an extending run carries on from the bar before
+    } else {
+        for (int j = b - nv + 1; j <= b; ++j) r += x[j];
+        r /= nv;
+        o[b] = r;
+    }
     const double keep = nv - mv, dn = nv, dm = mv;
-    for (int i = b + 1; i <= res.last; ++i) {
+    for (int i = std::max(s, b + 1); i <= res.last; ++i) {
         r = (r * keep + x[i] * dm) / dn;
         o[i] = r;
     }
@@ -294,7 +327,7 @@ int CFormularComputeParent::ClassicCross(ARRAY_BE& A, ARRAY_BE& B, ARRAY_BE& res
     if (res.last < res.first || res.first < 0 || res.last > m_barCount - 1) return 999;
     const double* a = A.line;
     const double* b = B.line;
-    for (int i = res.first; i <= res.last; ++i) res.line[i] = (b[i - 1] > a[i - 1] && a[i] > b[i]) ? 1 : 0;
+    for (int i = StartAt(res.first); i <= res.last; ++i) res.line[i] = (b[i - 1] > a[i - 1] && a[i] > b[i]) ? 1 : 0;
     return 0;
 }
 

@@ -18,9 +18,47 @@ struct FormulaRunError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void Fill(ARRAY_BE& a, double v) {
-    if (a.first > a.last) return;
-    std::fill(a.line + a.first, a.line + a.last + 1, v);
+void Fill(ARRAY_BE& a, int from, double v) {
+    from = std::max(from, a.first);
+    if (from > a.last) return;
+    std::fill(a.line + from, a.line + a.last + 1, v);
+}
+
+// Whether a run of the word extends over bars added at the end with every older value as it
+// was: words that read only the bars up to each bar, with windows the same at every bar, and no
+// bar times (whose words follow the time zone).
+bool ExtendsAtTheEnd(int id) {
+    if (id >= TK_ZERO) {
+        if (id == TK_ZERO) return true;
+        if ((id >= DW_WEEKDAY && id <= DW_MINUTE) || id == DW_TIME || id == DW_DATE) return false;
+        if (id >= DW_OPEN && id <= DW_VOLUNIT) return true;
+        return (id >= TK_VARIABLE && id < TK_TEXT);  // variables, lines and numbers
+    }
+    switch (id) {
+        case TK_OUTPUT:
+        case TK_ASSIGN:
+        case FN_MAX:
+        case FN_MIN:
+        case FN_ABS:
+        case FN_IF:
+        case FN_NOT:
+        case FN_REVERSE:
+        case FN_SGN:
+        case FN_MOD:
+        case FN_EXP:
+        case FN_POW:
+        case FN_MA:
+        case FN_EMA:
+        case FN_SMA:
+        case FN_SUM:
+        case FN_HHV:
+        case FN_LLV:
+        case FN_REF:
+        case FN_COUNT:
+        case FN_CROSS:
+            return true;
+        default: return id >= TK_OR && id <= TK_DIVNEG;
+    }
 }
 
 }  // namespace
@@ -57,7 +95,7 @@ void CFormularComputeParent::GetOperandData(int id, ARRAY_BE& out) {
     out.first = m_firstIndex;
     out.last = m_barCount - 1;
     if (id == TK_ZERO) {
-        Fill(out, 0.0);
+        Fill(out, m_from, 0.0);
     } else if (id >= DW_OPEN && id <= DW_VOLUNIT) {
         FillDataWord(id, out);
     } else if (id >= TK_VARIABLE && id < TK_VARIABLE + m_variableCount) {
@@ -65,9 +103,9 @@ void CFormularComputeParent::GetOperandData(int id, ARRAY_BE& out) {
     } else if (id >= TK_OUTLINE && id < TK_OUTLINE + m_outputCount) {
         out.CopyFrom(m_outputs[static_cast<std::size_t>(id - TK_OUTLINE)]);
     } else if (id >= TK_REAL && id < TK_REAL + static_cast<int>(m_reals.size())) {
-        Fill(out, m_reals[static_cast<std::size_t>(id - TK_REAL)]);
+        Fill(out, m_from, m_reals[static_cast<std::size_t>(id - TK_REAL)]);
     } else if (id >= TK_INT && id < TK_INT + static_cast<int>(m_ints.size())) {
-        Fill(out, m_ints[static_cast<std::size_t>(id - TK_INT)]);
+        Fill(out, m_from, m_ints[static_cast<std::size_t>(id - TK_INT)]);
     } else if (id >= TK_TEXT && id < TK_TEXT + static_cast<int>(m_texts.size())) {
         out.kind = FORMULA_DRAW_TEXT;
         out.text = m_texts[static_cast<std::size_t>(id - TK_TEXT)];
@@ -94,7 +132,7 @@ void CFormularComputeParent::GetOperandData(int id, ARRAY_BE& out) {
 }
 
 void CFormularComputeParent::FillDataWord(int id, ARRAY_BE& out) {
-    const int from = out.first, to = out.last;
+    const int from = StartAt(out.first), to = out.last;
     double* d = out.line;
     if (from > to) return;
     const KLineBar* b = m_bars;
@@ -148,24 +186,59 @@ int CFormularComputeParent::FormularCompute() {
         return -100;
     }
     m_computed = 1;
+    m_from = 0;
     try {
         ParseFormular();
         if (m_errorPos != -1) return -100;
+        m_compileAcquired = m_acquired;
         m_stack.clear();
         int status = 0;
+        bool clean = true;
         for (std::size_t e = 0; e < m_code.size(); ++e) {
             if (status != 0) {
+                clean = false;
                 m_messageId = 20336;
                 m_message = FormulaHost().LoadText(20336);
                 if (status != 999) return status;
             }
             status = RunEntry(m_code[e], m_codeArgs[e]);
         }
+        // Only a run without soft failures extends: a window too long for the bars so far
+        // starts later once the bars grew, and the results before it would change.
+        m_runAcquired = m_acquired;
+        m_extendable = m_keepBuffers && clean && status == 0 && !m_bufferMixed && !m_extendFailed && !m_windowsVary &&
+                       std::all_of(m_code.begin(), m_code.end(), ExtendsAtTheEnd);
         return 0;
     } catch (...) {
         m_message = FormulaHost().LoadText(20336);
         return -100;
     }
+}
+
+bool CFormularComputeParent::ExtendCompute(const KLineBar* bars, int last) {
+    if (!m_extendable || !bars || last + 1 < m_barCount || static_cast<std::size_t>(last) + 1 > m_bufferLength)
+        return false;
+    m_extendable = false;  // spent unless this run succeeds
+    m_bars = bars;
+    if (last + 1 == m_barCount) {
+        m_extendable = true;
+        return true;
+    }
+    m_from = m_barCount;
+    m_barCount = last + 1;
+    m_stack.clear();
+    m_work.clear();
+    m_acquired = m_compileAcquired;
+    m_extendFailed = false;
+    bool ok = true;
+    try {
+        for (std::size_t e = 0; e < m_code.size() && ok; ++e) ok = RunEntry(m_code[e], m_codeArgs[e]) == 0;
+    } catch (...) {
+        ok = false;
+    }
+    m_from = 0;
+    m_extendable = ok && !m_extendFailed && !m_bufferMixed && m_acquired == m_runAcquired;
+    return m_extendable;
 }
 
 int CFormularComputeParent::RunEntry(int id, int argCount) {
@@ -237,7 +310,7 @@ int CFormularComputeParent::RunBinary(int id) {
         const double* l = L.line;
         const double* r = R.line;
         double* o = res.line;
-        const int f = res.first, e = res.last;
+        const int f = StartAt(res.first), e = res.last;
         switch (id) {
             case TK_OR: for (int i = f; i <= e; ++i) o[i] = (l[i] != 0 || r[i] != 0) ? 1 : 0; break;
             case TK_AND: for (int i = f; i <= e; ++i) o[i] = (l[i] == 0 || r[i] == 0) ? 0 : 1; break;
@@ -253,7 +326,8 @@ int CFormularComputeParent::RunBinary(int id) {
             case TK_MULNEG: for (int i = f; i <= e; ++i) o[i] = -(l[i] * r[i]); break;
             case TK_DIV:
             case TK_DIVNEG: {
-                double prev = 0;
+                // An extending run carries on from the result before its first bar.
+                double prev = f > res.first ? (id == TK_DIVNEG ? -o[f - 1] : o[f - 1]) : 0;
                 for (int i = f; i <= e; ++i) {
                     double v;
                     if (std::fabs(l[i]) < 1e-7)
@@ -305,7 +379,7 @@ int CFormularComputeParent::RunBuiltin(int id) {
         const double* b = A[1].line;
         const double* c = A[2].line;
         double* o = res.line;
-        const int f = res.first, e = res.last;
+        const int f = StartAt(res.first), e = res.last;
         switch (id) {
             case FN_MAX: for (int i = f; i <= e; ++i) o[i] = a[i] > b[i] ? a[i] : b[i]; break;
             case FN_MIN: for (int i = f; i <= e; ++i) o[i] = a[i] < b[i] ? a[i] : b[i]; break;

@@ -284,6 +284,9 @@ void CToolsView::PlaceStrip() {
 
 void CToolsView::ShowStrip(bool show) {
     if (!m_strip.GetSafeHwnd()) return;
+    // A show asked for before another window was maximised (a restore's, still in the queue)
+    // would put the strip over that window: the page, this pane with it, is hidden then.
+    if (show && !IsWindowVisible()) return;
     if (show) {
         PlaceStrip();
         m_strip.ShowWindow(SW_SHOW);

@@ -314,6 +314,33 @@ TEST_F(FrameWindowsTest, ChartToolStripComesOutUnderThePointer) {
     EXPECT_FALSE(strip->IsWindowVisible());
 }
 
+// A restored chart asks for the strip through the queue; a window maximised before the queue is
+// run hides the page, and the strip must not come out over it.
+TEST_F(FrameWindowsTest, AStripAskedForByARestoreStaysInWhenAnotherWindowIsMaximisedFirst) {
+    CMainView& view = frame_->m_wndView;
+    view.InitDefaultPage();
+    platform::PumpPending();
+    CWnd* strip = CWnd::FromHandle(view.GetToolStripWindow());
+    IBusinessWnd* chart = view.FindFirstPane(BUSINESS_KLINE_VIEW);
+    IBusinessWnd* board = view.FindFirstPane(BUSINESS_QUOTE_BOARD);
+    ASSERT_TRUE(strip && chart && board);
+    for (IBusinessWnd* second : {board, chart}) {
+        view.SendMessage(WM_BUSINESSWND_CMD, BWC_MAXIMISE, reinterpret_cast<LPARAM>(chart->GetSafeHwnd()));
+        platform::PumpPending();
+        strip->ShowWindow(SW_HIDE);
+        // The restore and the next maximise both before the queue runs.
+        view.SendMessage(WM_BUSINESSWND_CMD, BWC_RESTORE, reinterpret_cast<LPARAM>(chart->GetSafeHwnd()));
+        view.SendMessage(WM_BUSINESSWND_CMD, BWC_MAXIMISE, reinterpret_cast<LPARAM>(second->GetSafeHwnd()));
+        platform::PumpPending();
+        ASSERT_EQ(view.GetMaximised(), second);
+        EXPECT_FALSE(strip->IsWindowVisible()) << "the strip came out over the maximised window";
+        view.SendMessage(WM_BUSINESSWND_CMD, BWC_RESTORE, reinterpret_cast<LPARAM>(second->GetSafeHwnd()));
+        platform::PumpPending();
+        ASSERT_EQ(view.GetMaximised(), nullptr);
+        EXPECT_TRUE(strip->IsWindowVisible()) << "a restore brings the strip back on the page";
+    }
+}
+
 TEST_F(FrameWindowsTest, StatusBarTakesTradeEventLinesAndLampTooltip) {
     CTradeEventItem item;
     item.m_nTime = 1700000000;

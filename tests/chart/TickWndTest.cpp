@@ -186,6 +186,43 @@ TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
                 }
             EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
         };
+        // Each shown indicator's lines are those a computation afresh over the page gives, to the
+        // bit, however the chart came to them (new ticks computed alone or the page again).
+        const auto expectSetsAsAfresh = [&](const std::string& step) {
+            std::vector<KLineBar> bars;
+            for (int i = tw->First(); i < tw->First() + tw->Count(); ++i) {
+                const TickRecord& t = tw->Tick(i);
+                KLineBar b;
+                b.time = static_cast<std::int32_t>(t.time);
+                b.open = b.high = b.low = b.close = t.price;
+                b.volume = t.volume;
+                b.amount = t.volume * t.price;
+                bars.push_back(b);
+            }
+            int checked = 0;
+            for (int p = 1; p <= 4; ++p) {
+                const ZhiBiaoLineSet* set = tw->m_subSets[static_cast<std::size_t>(p - 1)].get();
+                if (!tw->m_panes[static_cast<std::size_t>(p)]->visible || !set || set->name.IsEmpty()) continue;
+                ZhiBiaoLineSet fresh;
+                ASSERT_TRUE(CData::GetInstance()->GetKLineData().ComputeFormular(set->name, bars.data(), 35, 0,
+                                                                                 static_cast<int>(bars.size()), 0, &fresh))
+                    << step;
+                ASSERT_EQ(set->lineCount, fresh.lineCount) << step;
+                for (int li = 0; li < fresh.lineCount; ++li) {
+                    const ZhiBiaoLine& a = set->lines[static_cast<std::size_t>(li)];
+                    const ZhiBiaoLine& b = fresh.lines[static_cast<std::size_t>(li)];
+                    ASSERT_EQ(a.line.first, b.line.first) << step;
+                    ASSERT_EQ(a.line.last, b.line.last) << step;
+                    EXPECT_EQ(a.minValue, b.minValue) << step;
+                    EXPECT_EQ(a.maxValue, b.maxValue) << step;
+                    for (int i = a.line.first; i <= a.line.last; ++i)
+                        ASSERT_EQ(std::memcmp(&a.line.line[i], &b.line.line[i], sizeof(double)), 0)
+                            << step << " " << platform::Utf16ToUtf8(set->name.view()) << " line " << li << " tick " << i;
+                }
+                ++checked;
+            }
+            EXPECT_EQ(checked, 2) << step;
+        };
         // The crosshair and its box over the page.
         const int cx = ToIntWithTolerance(tw->IndexToX(tw->First() + tw->Count() / 2));
         const int cy = (tw->GetPaneTop(0) + tw->GetPaneBottom(0)) / 2;
@@ -212,6 +249,7 @@ TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
             ASSERT_EQ(tw->Count(), g);
             if (dirtyColumns() <= (middle.right - middle.left) / 10) ++moved;
             expectKeptAsWhole("tick " + std::to_string(k));
+            expectSetsAsAfresh("tick " + std::to_string(k));
         }
         EXPECT_GE(moved, 15);
         // A quote alone moves the current price's line and tag.
@@ -249,10 +287,13 @@ TEST_F(TickWndTest, NewTicksRepaintOnlyWhatTheyChangeAndMatchAFullRepaint) {
         tw->ZoomOut();
         const int shown = tw->Count(), firstNow = FirstShown();
         ASSERT_LT(shown, tw->GetCapacity() - tw->m_nRightMargin);
-        push(mid(), 4);
-        EXPECT_EQ(tw->Count(), shown + 1);
-        EXPECT_EQ(FirstShown(), firstNow);
-        expectKeptAsWhole("tick on a page not yet full");
+        for (int k = 0; k < 5; ++k) {
+            push(mid() + static_cast<float>(k % 3) / 100.0f, static_cast<float>(1 + k));
+            EXPECT_EQ(tw->Count(), shown + 1 + k);
+            EXPECT_EQ(FirstShown(), firstNow);
+            expectSetsAsAfresh("tick on a page not yet full " + std::to_string(k));
+        }
+        expectKeptAsWhole("ticks on a page not yet full");
         tw->MoveBackward();
         push(mid(), 4);
         EXPECT_FALSE(tw->FollowsNewest());
