@@ -139,6 +139,7 @@ void Spans(TextLayoutCache::Entry& e, QImage::Format format) {
     if (e.spanned) return;
     e.spanned = true;
     e.spans.clear();
+    e.rows.clear();
     QImage cover(e.ink.size(), format);
     cover.fill(QColor(0, 0, 0));
     {
@@ -158,6 +159,8 @@ void Spans(TextLayoutCache::Entry& e, QImage::Format format) {
             const int x0 = x;
             while (x < w && (line[x] & 0xFFFFFFu)) ++x;
             e.spans.push_back({y, x0, x});
+            if (!e.rows.empty() && e.rows.back().y == y) e.rows.back().x1 = x;
+            else e.rows.push_back({y, x0, x});
             edge = edge || y == 0 || y == h - 1 || x0 == 0 || x == w;
         }
     }
@@ -187,19 +190,30 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     uchar* const bits = img.bits();
     const qsizetype bpl = img.bytesPerLine();
     auto row = [&](int y) { return reinterpret_cast<QRgb*>(bits + (y + ink.top()) * bpl) + ink.left(); };
+    // Whether every pixel of `runs` in view is `bg` (the first such pixel when none is found yet).
+    const auto plain = [&](const std::vector<TextLayoutCache::Span>& runs, bool& found, QRgb& bg) {
+        for (const TextLayoutCache::Span& sp : runs) {
+            if (sp.y < in.top() || sp.y > in.bottom()) continue;
+            const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
+            if (x0 >= x1) continue;
+            const QRgb* line = row(sp.y);
+            if (!found) {
+                bg = line[x0];
+                found = true;
+            }
+            for (int x = x0; x < x1; ++x)
+                if (line[x] != bg) return false;
+        }
+        return true;
+    };
     bool found = false;
     QRgb bg = 0;
-    for (const TextLayoutCache::Span& sp : e.spans) {
-        if (sp.y < in.top() || sp.y > in.bottom()) continue;
-        const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
-        if (x0 >= x1) continue;
-        const QRgb* line = row(sp.y);
-        if (!found) {
-            bg = line[x0];
-            found = true;
-        }
-        for (int x = x0; x < x1; ++x)
-            if (line[x] != bg) return false;
+    // The rows whole when their gaps lie on the background too (the picture holds it there), else
+    // only the touched pixels; both find the same first pixel.
+    const bool wholeRows = plain(e.rows, found, bg);
+    if (!wholeRows) {
+        found = false;
+        if (!plain(e.spans, found, bg)) return false;
     }
     // No touched pixel in view: the painter would change nothing.
     if (!found) return true;
@@ -225,7 +239,7 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
         pic->image = std::move(made);
     }
     const QImage& from = pic->image;
-    for (const TextLayoutCache::Span& sp : e.spans) {
+    for (const TextLayoutCache::Span& sp : wholeRows ? e.rows : e.spans) {
         if (sp.y < in.top() || sp.y > in.bottom()) continue;
         const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
         if (x0 >= x1) continue;

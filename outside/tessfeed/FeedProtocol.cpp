@@ -223,13 +223,14 @@ int DispatchServerFrame(IKDataCallBack* cb, std::uint16_t command, const std::ui
 
 FrameDispatcher::FrameDispatcher(IKDataCallBack* cb)
     : cb_(cb), runCb_(dynamic_cast<IKQuoteRunCallBack*>(cb)) {
-    if (runCb_) run_.reserve(kMaxRun);
+    if (runCb_) run_.resize(kMaxRun);
 }
 
 void FrameDispatcher::HandOverRun() {
-    if (run_.empty()) return;
-    runCb_->OnNotifyMarketRun(run_.data(), run_.size());
-    run_.clear();
+    if (runCount_ == 0) return;
+    const std::size_t n = runCount_;
+    runCount_ = 0;
+    runCb_->OnNotifyMarketRun(run_.data(), n);
 }
 
 FrameDispatcher::Result FrameDispatcher::Drain(FrameReader& reader, std::string& error, std::uint16_t& command,
@@ -246,10 +247,9 @@ FrameDispatcher::Result FrameDispatcher::Drain(FrameReader& reader, std::string&
             return error.empty() ? Result::Drained : Result::Broken;
         }
         if (runCb_ && h.command == S_NOTIFY_MARKET && h.length == sizeof(PushedQuote)) {
-            PushedQuote q;  // written once, not zeroed first
-            std::memcpy(&q, p, sizeof q);
-            run_.push_back(q);
-            if (run_.size() >= kMaxRun) HandOverRun();
+            // Straight into its place in the run (a copy on the way doubled the bytes moved).
+            std::memcpy(&run_[runCount_], p, sizeof(PushedQuote));
+            if (++runCount_ >= kMaxRun) HandOverRun();
             continue;
         }
         HandOverRun();

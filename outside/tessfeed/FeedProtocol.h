@@ -168,7 +168,8 @@ private:
 
     IKDataCallBack* cb_;
     IKQuoteRunCallBack* runCb_;
-    std::vector<PushedQuote> run_;
+    std::vector<PushedQuote> run_;  // kMaxRun places, the first runCount_ gathered
+    std::size_t runCount_ = 0;
 };
 
 }  // namespace tessfeed

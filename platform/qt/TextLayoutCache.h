@@ -68,6 +68,9 @@ public:
         bool spanned = false;
         bool spansInside = false;  // no touched pixel on the ink's edge
         std::vector<Span> spans;
+        // Each row's touched pixels from its first to its last, gaps included: over a plain
+        // background (a cell just filled) a row is checked and copied at once.
+        std::vector<Span> rows;
     };
 
     // Entries kept in each half.

@@ -32,14 +32,16 @@ struct TickList {
 };
 
 struct TickSeriesEntry {
+    // What a quote's tick reads and writes first, with the series' end: the first kQuoteBytes.
+    static constexpr std::size_t kQuoteBytes = 40;
+    std::uint32_t newest = 0;
+    std::uint32_t useStamp = 0;
     // index -> tick; the last word is 0 server, 1 quote. A quote's tick keeps the pushed price
     // and, in extra[3], the decimals + 1 it is read at (0: as it stands): every quote is stored
     // but few ticks are ever read, so the rounding is left to the readers (ReadTick).
     TickSeries ticks;
     std::uint32_t firstContinuous = 0;
     std::uint32_t newestServer = 0;
-    std::uint32_t newest = 0;
-    std::uint32_t useStamp = 0;
 };
 
 class CDetailData : public CDataBase {

@@ -146,12 +146,21 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
         const auto* bars = reinterpret_cast<const KLineWireBar*>(rec + 1);
         const int count = std::max(rec->count, 0);
         const int newestIndex = rec->order == 0 ? count - 1 : 0;
+        // The delivered bars go in with one merge (older bars put in one at a time would move
+        // the newer ones up each time). Only the newest delivered bar may merge into a bar the
+        // quotes built, and not when an earlier bar of the delivery has replaced it already.
+        std::vector<std::pair<std::uint32_t, KLineBar>> delivered;
+        delivered.reserve(static_cast<std::size_t>(count));
         for (int i = 0; i < count; ++i) {
             const KLineWireBar& w = bars[i];
-            auto found = s.bars.find(w.time);
-            const bool merge = found != s.bars.end() && BarIsLocal(found->second) && i == newestIndex &&
-                               (rec->order == 0 || rec->order == 1);
-            KLineBar& b = s.bars[w.time];
+            KLineBar b;
+            bool merge = false;
+            if (i == newestIndex && (rec->order == 0 || rec->order == 1)) {
+                auto found = s.bars.find(w.time);
+                merge = found != s.bars.end() && BarIsLocal(found->second);
+                for (int j = 0; j < i && merge; ++j) merge = bars[j].time != w.time;
+                if (merge) b = found->second;
+            }
             if (merge) {
                 b.open = w.open;
                 b.high = std::max(b.high, w.high);
@@ -168,7 +177,9 @@ void CKLineData::SaveKLine(std::int32_t id, int period, const PushedKLine* rec) 
             b.amount = w.amount;
             SetBarIntVolume(b, std::isfinite(w.volume) && std::fabs(w.volume) < 2e9f ? static_cast<std::int32_t>(w.volume) : 0);
             SetBarLocal(b, false);
+            delivered.emplace_back(w.time, b);
         }
+        s.bars.Merge(std::move(delivered));
         if (count > 0) s.newestDelivered = bars[newestIndex].time;
         Notify(DU_KLINE, id);
     }
@@ -232,12 +243,17 @@ inline bool CKLineData::UpdateLive(Product& p, const PushedQuote& q, std::uint32
         qs.dayVersion != tradeTimesVersion || !std::isfinite(q.price))
         return false;
     // Inside all four spans; a time of 0 or 0xFFFFFFFF is no time, whatever the spans say.
-    bool current = true;
-    for (int k = 0; k < 4; ++k) current &= t >= qs.lo[k] && t < qs.hi[k];
-    if (!current || t == 0 || t == 0xFFFFFFFFu) return false;
+    if (t < qs.liveLo || t >= qs.liveHi || t == 0 || t == 0xFFFFFFFFu) return false;
     p.useStamp = now;
-    const float amount = ClassAmount(q);
-    for (KLineBar& b : qs.live) UpdateQuoteBar(b, q, amount);
+    // As UpdateQuoteBar does to each bar.
+    const float price = q.price, curVolume = q.curVolume, amount = ClassAmount(q);
+    for (int k = 0; k < 4; ++k) {
+        qs.high[k] = std::max(qs.high[k], price);
+        qs.low[k] = std::min(qs.low[k], price);
+        qs.close[k] = price;
+        qs.volume[k] += curVolume;
+        qs.amount[k] += amount;
+    }
     qs.liveDirty = true;
     return true;
 }
@@ -329,48 +345,60 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         KLineBar* last = qs.last[k];
         auto newBar = [&](std::uint32_t at) {
             auto& bars = series().bars;
-            // A quote's new bar nearly always comes after the newest: it goes in at the end
-            // without a walk down the series' tree.
-            if (bars.empty() || bars.rbegin()->first < at) bars.emplace_hint(bars.end(), at, NewQuoteBar(at, *q));
-            else bars[at] = NewQuoteBar(at, *q);
+            // A quote's new bar nearly always comes after the newest: it goes into the room at
+            // the end of the series.
+            bars.Put(at, NewQuoteBar(at, *q));
             qs.last[k] = &bars.rbegin()->second;
         };
         if (period == KP_5MIN || period == KP_1MIN) {
             const std::uint32_t a = period == KP_5MIN ? t / 300 * 300 : Minute(t);
             const std::uint32_t e = a + (period == KP_5MIN ? 300 : 60);
+            // Whether a quote at t goes into a bar of time lt, and if so the span of quote times
+            // with the same answer.
+            auto joins = [&](std::uint32_t lt) {
+                if (period == KP_5MIN) {
+                    if (!(a < Minute(lt) && Minute(lt) <= e)) return false;
+                    qs.lo[k] = a;
+                    qs.hi[k] = a + 300;
+                    return true;
+                }
+                // The minute test alone would merge a quote an hour later into this bar.
+                if (!(lt >= t && lt + 3600 > t && (fieldOfT(60, 60) + 1) % 60 == fieldOfBar(k, lt, 60, 60)))
+                    return false;
+                localSpan(60, lt, k);
+                return true;
+            };
+            // A bar a quote opens is the one the next quotes of its span go into: the span is
+            // worked out now, so that they take the short way at once.
+            auto open = [&](std::uint32_t at) {
+                newBar(at);
+                joins(static_cast<std::uint32_t>(qs.last[k]->time));
+            };
             if (!last) {
-                newBar(e);
+                open(e);
                 continue;
             }
             const std::uint32_t lt = static_cast<std::uint32_t>(last->time);
-            bool update = false;
-            if (period == KP_5MIN) {
-                update = a < Minute(lt) && Minute(lt) <= e;
-            } else {
-                // The minute test alone would merge a quote an hour later into this bar.
-                update = lt >= t && lt + 3600 > t && (fieldOfT(60, 60) + 1) % 60 == fieldOfBar(k, lt, 60, 60);
-            }
-            if (update) {
+            if (joins(lt)) {
                 UpdateQuoteBar(*last, *q);
-                if (period == KP_5MIN) {
-                    qs.lo[k] = a;
-                    qs.hi[k] = a + 300;
-                } else {
-                    localSpan(60, lt, k);
-                }
             } else if (!isOutside()) {
-                newBar(e);
+                open(e);
             } else if (isSpanStart()) {
                 if (Minute(lt) == m) UpdateQuoteBar(*last, *q);
                 else newBar(m);
             }
         } else if (period == KP_60MIN) {
-            const std::uint32_t lt = last ? static_cast<std::uint32_t>(last->time) : 0;
-            if (!last || lt < t || lt + 7200 <= t || (fieldOfT(3600, 24) + 1) % 24 != fieldOfBar(k, lt, 3600, 24)) {
-                newBar((t + 3600) / 3600 * 3600);
-            } else {
-                UpdateQuoteBar(*last, *q);
+            auto joins = [&](std::uint32_t lt) {
+                if (lt < t || lt + 7200 <= t || (fieldOfT(3600, 24) + 1) % 24 != fieldOfBar(k, lt, 3600, 24))
+                    return false;
                 localSpan(3600, lt, k);
+                return true;
+            };
+            if (last && joins(static_cast<std::uint32_t>(last->time))) {
+                UpdateQuoteBar(*last, *q);
+            } else {
+                newBar((t + 3600) / 3600 * 3600);
+                joins(static_cast<std::uint32_t>(qs.last[k]->time));
             }
         } else {
             // A product with a bourse time always has a session; only without one is the
@@ -390,28 +418,25 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
                 if (h > 8) d += 86400;
             }
             const std::uint32_t day = static_cast<std::uint32_t>(d / 86400 * 86400);
-            if (last && static_cast<std::uint32_t>(last->time) == day) {
-                UpdateQuoteBar(*last, *q);
-                if (bourse && d >= 0) {
-                    // Every quote time whose shifted time falls in the same day gives this day.
-                    const std::int64_t lo = static_cast<std::int64_t>(t) - (d - static_cast<std::int64_t>(day));
-                    if (lo >= 0 && lo + 86400 <= 0xFFFFFFFFLL) {
-                        qs.lo[k] = static_cast<std::uint32_t>(lo);
-                        qs.hi[k] = static_cast<std::uint32_t>(lo + 86400);
-                        qs.dayVersion = p.sessionVersion;
-                        qs.dayMinute = p.sessionMinute;
-                    }
+            if (last && static_cast<std::uint32_t>(last->time) == day) UpdateQuoteBar(*last, *q);
+            else newBar(day);
+            // The span of the day's bar, also when the quote opened it.
+            if (bourse && d >= 0 && static_cast<std::uint32_t>(qs.last[k]->time) == day) {
+                // Every quote time whose shifted time falls in the same day gives this day.
+                const std::int64_t lo = static_cast<std::int64_t>(t) - (d - static_cast<std::int64_t>(day));
+                if (lo >= 0 && lo + 86400 <= 0xFFFFFFFFLL) {
+                    qs.lo[k] = static_cast<std::uint32_t>(lo);
+                    qs.hi[k] = static_cast<std::uint32_t>(lo + 86400);
+                    qs.dayVersion = p.sessionVersion;
+                    qs.dayMinute = p.sessionMinute;
                 }
-            } else {
-                newBar(day);
             }
         }
     }
     bool all = true;
     for (int k = 0; k < 4 && all; ++k) all = qs.lastKnown[k] && qs.last[k];
-    if (all)
-        for (int k = 0; k < 4; ++k) qs.live[k] = *qs.last[k];
-    qs.liveValid = all;
+    if (all) qs.TakeLive();
+    else qs.liveValid = false;
     Notify(DU_KLINE_TICK, id);
 }
 

@@ -2,6 +2,7 @@
 // quote-fed periods kept current from real-time quotes, and larger periods built from their base.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -15,6 +16,7 @@
 #include "data/KLinePeriod.h"
 #include "data/NodePool.h"
 #include "data/StoreSlot.h"
+#include "data/TickSeries.h"
 #include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/CString.h"
@@ -43,12 +45,13 @@ struct KLineSeries {
 };
 
 // The series' and products' table nodes come from the node pool: a product's first quote makes
-// one node per quote-fed period and one per new bar.
+// one node per quote-fed period.
 template <class K, class V>
 using PooledMap = std::map<K, V, std::less<K>, nodepool::Allocator<std::pair<const K, V>>>;
 
 struct KLineSeriesEntry {
-    PooledMap<std::uint32_t, KLineBar> bars;
+    // By bar time; a bar's time is its key.
+    ChunkSeries<KLineBar> bars;
     std::uint32_t newestDelivered = 0;
     std::uint32_t builtLow = 0;
     std::uint32_t builtHigh = 0;
@@ -95,22 +98,28 @@ private:
     // The four quote-fed series of a product and their newest bars, found once rather than on
     // every quote. The bars are trusted while the product's bar generation is unchanged (any
     // change of its bars other than by quotes moves it on). A copy starts empty: the pointers
-    // belong to the product's own series. What the usual quote reads and writes comes first
-    // (with the product's stamp and generation in front of it): the spans and the working copies.
+    // belong to the product's own series.
     struct QuoteSeries {
+        // What the usual quote reads and writes, in the product's first two cache lines (after
+        // its stamp and generation): the checks, the quote times that update all four newest
+        // bars and the working copies of what a quote changes in them.
         bool liveValid = false;
         bool liveDirty = false;
         std::uint32_t generation = 0;
-        // Quote times [lo, hi) that update the newest bar without a question asked (the answer
-        // is worked out for the whole span once); the day bar's span also needs the trading-time
-        // table version and market minute it was worked out with.
+        // The day bar's span also needs the trading-time table version and market minute it
+        // was worked out with.
         unsigned dayVersion = 0;
+        // Quote times [liveLo, liveHi) inside all four spans below.
+        std::uint32_t liveLo = 0, liveHi = 0;
         std::int64_t dayMinute = -1;
+        // High, low, close, volume and amount of the four newest bars, a field at a time so that
+        // a quote updates the four bars together; written back to the series (Settle) before
+        // anything else reads or changes them. Quotes set a bar's local flag, and the bars'
+        // other fields do not change while the copies are in use.
+        float high[4] = {}, low[4] = {}, close[4] = {}, volume[4] = {}, amount[4] = {};
+        // Quote times [lo, hi) that update the newest bar of each period without a question
+        // asked (the answer is worked out for the whole span once).
         std::uint32_t lo[4] = {}, hi[4] = {};
-        // Working copies of the four newest bars, side by side, which quotes inside all four
-        // bars update; written back to the series (Settle) before anything else reads or
-        // changes them.
-        KLineBar live[4];
         KLineSeriesEntry* entries[4] = {};
         KLineBar* last[4] = {};
         bool lastKnown[4] = {};
@@ -128,11 +137,35 @@ private:
             for (int k = 0; k < 4; ++k) entries[k] = nullptr;
             ForgetBars();
         }
+        // The working copies taken from the four newest bars, the quote times of all four spans.
+        void TakeLive() {
+            liveLo = 0;
+            liveHi = 0xFFFFFFFFu;
+            for (int k = 0; k < 4; ++k) {
+                const KLineBar& b = *last[k];
+                high[k] = b.high;
+                low[k] = b.low;
+                close[k] = b.close;
+                volume[k] = b.volume;
+                amount[k] = b.amount;
+                liveLo = std::max(liveLo, lo[k]);
+                liveHi = std::min(liveHi, hi[k]);
+            }
+            liveDirty = false;
+            liveValid = true;
+        }
         // The working copies back into the series; the next quote takes the long way once.
         void Settle() {
             if (liveDirty)
                 for (int k = 0; k < 4; ++k)
-                    if (last[k]) *last[k] = live[k];
+                    if (KLineBar* b = last[k]) {
+                        b->high = high[k];
+                        b->low = low[k];
+                        b->close = close[k];
+                        b->volume = volume[k];
+                        b->amount = amount[k];
+                        SetBarLocal(*b, true);
+                    }
             liveDirty = liveValid = false;
         }
         void ForgetBars() {
@@ -144,7 +177,8 @@ private:
             }
         }
     };
-    struct Product {
+    // The stamp, the generation and the quote series' hot part start a cache line.
+    struct alignas(64) Product {
         std::uint32_t useStamp = 0;
         std::uint32_t barsGeneration = 0;
         QuoteSeries quoteSeries;  // reset whenever a series is erased
@@ -169,9 +203,8 @@ private:
     // working copies.
     static void Prefetch(const Product* p) {
         const char* a = reinterpret_cast<const char*>(p);
-        const char* to = reinterpret_cast<const char*>(std::end(p->quoteSeries.live));
+        const char* to = reinterpret_cast<const char*>(std::end(p->quoteSeries.amount));
         for (; a < to; a += 64) __builtin_prefetch(a, 1);
-        __builtin_prefetch(to - 1, 1);
     }
     void ResetBuiltRanges(Product& p);
     KLineSeriesEntry* FindSeries(std::int32_t id, std::uint32_t key);

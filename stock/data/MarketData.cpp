@@ -458,6 +458,14 @@ std::size_t CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count
                 ApplyPush(s, e, dayRoll);
                 e.tickSlot = s.tickSlot;
                 e.klineSlot = s.klineSlot;
+                // The tick and K-line stores' entries are fetched while the rest of the chunk
+                // goes into the quote store (a stale slot only fetches in vain): the tick entry's
+                // stamp and series end, the K-line product's first line.
+                if (const char* t = static_cast<const char*>(s.tickSlot.entry)) {
+                    __builtin_prefetch(t, 1);
+                    __builtin_prefetch(t + TickSeriesEntry::kQuoteBytes - 1, 1);
+                }
+                __builtin_prefetch(s.klineSlot.entry, 1);
                 if (dayRoll) CData::GetInstance()->ClearBourseData(8);
                 if (!s.marked) {
                     s.marked = true;

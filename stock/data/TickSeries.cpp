@@ -1,19 +1,35 @@
 #include "data/TickSeries.h"
 
+#include "data/NodePool.h"
+#include "formula/KLineBar.h"
+
 #include <algorithm>
 #include <mutex>
+#include <new>
 
 namespace {
 
-bool Before(const TickSeries::value_type& a, std::uint32_t index) { return a.first < index; }
+template <class V>
+bool Before(const V& a, std::uint32_t index) {
+    return a.first < index;
+}
 
-// Chunks given back by every series; series live on several threads (a reader's copy is
-// destroyed on the interface thread), so the pool has its own lock, taken once per chunk.
+// Chunks given back by every series of a type; series live on several threads (a reader's copy
+// is destroyed on the interface thread), so the pool has its own lock, taken once per chunk.
+// A pool carves its chunks from large blocks of its own (a chunk from the heap cost a search
+// among its free blocks, and the heap gave back little of what thousands of them freed), and
+// keeps every chunk given back: it holds at most what the series of its type once held at the
+// same time.
+constexpr std::size_t kBlockBytes = nodepool::kHugeBlock;
+
 struct Pool {
     std::mutex lock;
     std::vector<void*> free;
+    char* next = nullptr;  // the block being carved
+    char* end = nullptr;
 };
 
+template <class T>
 Pool& ThePool() {
     static Pool* pool = new Pool;  // never destroyed: series in other statics may outlive it
     return *pool;
@@ -21,115 +37,134 @@ Pool& ThePool() {
 
 }  // namespace
 
-TickSeries::TickSeries(const TickSeries& other) {
+template <class T>
+ChunkSeries<T>::ChunkSeries(const ChunkSeries& other) {
     for (const value_type& v : other) Append(v.first).second = v.second;
 }
 
-TickSeries::TickSeries(TickSeries&& other) noexcept
-    : m_chunks(std::move(other.m_chunks)), m_first(other.m_first), m_size(other.m_size), m_tail(other.m_tail) {
+template <class T>
+ChunkSeries<T>::ChunkSeries(ChunkSeries&& other) noexcept
+    : m_tail(other.m_tail), m_first(other.m_first), m_size(other.m_size), m_tailIndex(other.m_tailIndex),
+      m_chunks(std::move(other.m_chunks)) {
     other.m_chunks.clear();
     other.m_first = other.m_size = 0;
     other.m_tail = nullptr;
 }
 
-TickSeries& TickSeries::operator=(const TickSeries& other) {
+template <class T>
+ChunkSeries<T>& ChunkSeries<T>::operator=(const ChunkSeries& other) {
     if (this != &other) {
-        TickSeries copy(other);
+        ChunkSeries copy(other);
         *this = std::move(copy);
     }
     return *this;
 }
 
-TickSeries& TickSeries::operator=(TickSeries&& other) noexcept {
+template <class T>
+ChunkSeries<T>& ChunkSeries<T>::operator=(ChunkSeries&& other) noexcept {
     if (this != &other) {
         clear();
         m_chunks.swap(other.m_chunks);
         m_first = other.m_first;
         m_size = other.m_size;
         m_tail = other.m_tail;
+        m_tailIndex = other.m_tailIndex;
         other.m_first = other.m_size = 0;
         other.m_tail = nullptr;
     }
     return *this;
 }
 
-TickSeries::~TickSeries() { ReleaseFrom(0); }
+template <class T>
+ChunkSeries<T>::~ChunkSeries() { ReleaseFrom(0); }
 
-void TickSeries::clear() {
+template <class T>
+void ChunkSeries<T>::clear() {
     ReleaseFrom(0);
     m_first = m_size = 0;
 }
 
-std::size_t TickSeries::PooledChunks() {
-    Pool& pool = ThePool();
+template <class T>
+std::size_t ChunkSeries<T>::PooledChunks() {
+    Pool& pool = ThePool<T>();
     std::lock_guard<std::mutex> l(pool.lock);
     return pool.free.size();
 }
 
-void TickSeries::ReleaseFrom(std::size_t from) {
+template <class T>
+void ChunkSeries<T>::ReleaseFrom(std::size_t from) {
     m_tail = nullptr;
     if (from >= m_chunks.size()) return;
-    Pool& pool = ThePool();
+    Pool& pool = ThePool<T>();
     {
         std::lock_guard<std::mutex> l(pool.lock);
-        for (std::size_t c = from; c < m_chunks.size(); ++c) {
-            if (pool.free.size() < kPoolKept) {
-                pool.free.push_back(m_chunks[c]);
-                m_chunks[c] = nullptr;
-            }
-        }
+        pool.free.insert(pool.free.end(), m_chunks.begin() + static_cast<std::ptrdiff_t>(from), m_chunks.end());
     }
-    for (std::size_t c = from; c < m_chunks.size(); ++c) delete m_chunks[c];
     m_chunks.resize(from);
 }
 
-TickSeries::value_type& TickSeries::Append(std::uint32_t index) {
+template <class T>
+typename ChunkSeries<T>::value_type& ChunkSeries<T>::Append(std::uint32_t index) {
     const std::size_t p = m_first + m_size;
     if ((p >> kChunkShift) == m_chunks.size()) {
-        Chunk* chunk = nullptr;
+        void* place = nullptr;
         {
-            Pool& pool = ThePool();
+            Pool& pool = ThePool<T>();
             std::lock_guard<std::mutex> l(pool.lock);
             if (!pool.free.empty()) {
-                chunk = static_cast<Chunk*>(pool.free.back());
+                place = pool.free.back();
                 pool.free.pop_back();
+            } else {
+                if (static_cast<std::size_t>(pool.end - pool.next) < sizeof(Chunk)) {
+                    auto* block = static_cast<char*>(nodepool::detail::NewBlock(kBlockBytes));
+                    if (!block) throw std::bad_alloc();
+                    pool.next = block;
+                    pool.end = block + kBlockBytes;
+                }
+                place = new (pool.next) Chunk;
+                pool.next += sizeof(Chunk);
             }
         }
-        if (!chunk) chunk = new Chunk;
-        m_chunks.push_back(chunk);
+        m_chunks.push_back(static_cast<Chunk*>(place));
     }
     value_type& v = m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     v.first = index;
-    v.second = TickRecord{};
+    v.second = T{};
     ++m_size;
     m_tail = ((p + 1) & (kChunkTicks - 1)) != 0 ? &v + 1 : nullptr;
+    m_tailIndex = index;
     return v;
 }
 
-TickSeries::iterator TickSeries::find(std::uint32_t index) {
+template <class T>
+typename ChunkSeries<T>::iterator ChunkSeries<T>::find(std::uint32_t index) {
     // Most look-ups are for the newest tick.
     if (m_size > 0 && At(m_size - 1).first == index) return {this, m_size - 1};
-    auto it = std::lower_bound(begin(), end(), index, Before);
+    auto it = std::lower_bound(begin(), end(), index, Before<value_type>);
     return it != end() && it->first == index ? it : end();
 }
 
-TickSeries::const_iterator TickSeries::find(std::uint32_t index) const {
-    return const_cast<TickSeries*>(this)->find(index);
+template <class T>
+typename ChunkSeries<T>::const_iterator ChunkSeries<T>::find(std::uint32_t index) const {
+    return const_cast<ChunkSeries*>(this)->find(index);
 }
 
-TickRecord& TickSeries::operator[](std::uint32_t index) {
+template <class T>
+T& ChunkSeries<T>::operator[](std::uint32_t index) {
     if (m_size == 0 || At(m_size - 1).first < index) return Append(index).second;
-    const auto it = std::lower_bound(begin(), end(), index, Before);
+    const auto it = std::lower_bound(begin(), end(), index, Before<value_type>);
     if (it != end() && it->first == index) return it->second;
     // An older tick put back: everything after its place moves up one.
     const std::size_t pos = it.Position();
     Append(0);
     for (std::size_t i = m_size - 1; i > pos; --i) At(i) = At(i - 1);
-    At(pos) = value_type{index, TickRecord{}};
+    At(pos) = value_type{index, T{}};
+    m_tailIndex = At(m_size - 1).first;
     return At(pos).second;
 }
 
-TickSeries::iterator TickSeries::erase(iterator it) {
+template <class T>
+typename ChunkSeries<T>::iterator ChunkSeries<T>::erase(iterator it) {
     m_tail = nullptr;
     const std::size_t pos = it.Position();
     for (std::size_t i = pos + 1; i < m_size; ++i) At(i - 1) = At(i);
@@ -144,7 +179,8 @@ TickSeries::iterator TickSeries::erase(iterator it) {
     return {this, pos};
 }
 
-bool TickSeries::DropOldest(std::size_t limit) {
+template <class T>
+bool ChunkSeries<T>::DropOldest(std::size_t limit) {
     m_tail = nullptr;
     const std::size_t keep = limit - limit / 8;
     m_first += m_size - keep;
@@ -160,7 +196,8 @@ bool TickSeries::DropOldest(std::size_t limit) {
     return true;
 }
 
-void TickSeries::Merge(std::vector<value_type> incoming) {
+template <class T>
+void ChunkSeries<T>::Merge(std::vector<value_type> incoming) {
     if (incoming.empty()) return;
     // Keep the last of each index, as one Put after another would.
     std::stable_sort(incoming.begin(), incoming.end(),
@@ -190,3 +227,6 @@ void TickSeries::Merge(std::vector<value_type> incoming) {
     clear();
     for (const value_type& v : merged) Append(v.first).second = v.second;
 }
+
+template class ChunkSeries<TickRecord>;
+template class ChunkSeries<KLineBar>;

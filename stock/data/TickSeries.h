@@ -1,9 +1,11 @@
-// The ticks of one product by index, sorted, in fixed-size chunks: quote-built ticks are appended
-// at the end without an allocation per tick, and a growing series never moves the ticks it holds
-// (a whole array copied at every doubling, and fresh pages faulted in, cost more than the appends
-// themselves). Chunks given back are kept in a process-wide pool for the next series to grow (a
-// new trading day fills the stores again at the same pace). A delivery of server ticks is merged
-// in one pass. Reads like the ordered map it replaces (first the index, second the tick).
+// Records of one product by index (a tick's index, a bar's time), sorted, in fixed-size chunks:
+// records appended at the end (a quote's tick, a quote's new bar) go in without an allocation
+// each, and a growing series never moves the records it holds (a whole array copied at every
+// doubling, or a tree node a record, and fresh pages faulted in, cost more than the appends
+// themselves). Chunks are carved from large blocks, and those given back are kept in a
+// process-wide pool of their type for the next series to grow (a new trading day fills the
+// stores again at the same pace). A delivery is merged in one pass. Reads like the ordered map it
+// replaces (first the index, second the record).
 #pragma once
 
 #include <compare>
@@ -14,28 +16,25 @@
 #include <utility>
 #include <vector>
 
+#include "formula/KLineBar.h"
 #include "outside/tessfeed/TessFeed.h"
 
-class TickSeries {
+template <class T>
+class ChunkSeries {
 public:
-    using value_type = std::pair<std::uint32_t, TickRecord>;
+    using value_type = std::pair<std::uint32_t, T>;
     static constexpr std::size_t kChunkShift = 7;
-    static constexpr std::size_t kChunkTicks = std::size_t{1} << kChunkShift;  // 3 KiB a chunk
-    // Free chunks the pool keeps at most: 48 MiB, 500 products' first 70 minutes at a tick a
-    // second, for the same products quoting again after a day roll or a new login. Further ones
-    // go back to the heap (whose search among thousands of freed 3 KiB blocks cost more than the
-    // appends themselves).
-    static constexpr std::size_t kPoolKept = 16384;
+    static constexpr std::size_t kChunkTicks = std::size_t{1} << kChunkShift;  // 3 KiB of ticks
 
     template <bool Const>
     class Iter {
     public:
         using iterator_category = std::random_access_iterator_tag;
-        using value_type = TickSeries::value_type;
+        using value_type = ChunkSeries::value_type;
         using difference_type = std::ptrdiff_t;
         using pointer = std::conditional_t<Const, const value_type*, value_type*>;
         using reference = std::conditional_t<Const, const value_type&, value_type&>;
-        using Owner = std::conditional_t<Const, const TickSeries*, TickSeries*>;
+        using Owner = std::conditional_t<Const, const ChunkSeries*, ChunkSeries*>;
 
         Iter() = default;
         Iter(Owner s, std::size_t pos) : m_s(s), m_pos(pos) {}
@@ -62,7 +61,7 @@ public:
         std::size_t Position() const { return m_pos; }
 
     private:
-        friend class TickSeries;
+        friend class ChunkSeries;
         friend class Iter<true>;
         Owner m_s = nullptr;
         std::size_t m_pos = 0;
@@ -72,12 +71,12 @@ public:
     using reverse_iterator = std::reverse_iterator<iterator>;
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
-    TickSeries() = default;
-    TickSeries(const TickSeries& other);
-    TickSeries(TickSeries&& other) noexcept;
-    TickSeries& operator=(const TickSeries& other);
-    TickSeries& operator=(TickSeries&& other) noexcept;
-    ~TickSeries();
+    ChunkSeries() = default;
+    ChunkSeries(const ChunkSeries& other);
+    ChunkSeries(ChunkSeries&& other) noexcept;
+    ChunkSeries& operator=(const ChunkSeries& other);
+    ChunkSeries& operator=(ChunkSeries&& other) noexcept;
+    ~ChunkSeries();
 
     bool empty() const { return m_size == 0; }
     std::size_t size() const { return m_size; }
@@ -95,14 +94,15 @@ public:
     iterator find(std::uint32_t index);
     const_iterator find(std::uint32_t index) const;
     std::size_t count(std::uint32_t index) const { return find(index) != end() ? 1 : 0; }
-    // The tick at an index, inserted (zeroed) when absent.
-    TickRecord& operator[](std::uint32_t index);
-    // Stores a tick at an index, replacing one held there. A quote's tick goes after the newest,
-    // mostly into the last chunk's room: written once, without a call.
-    void Put(std::uint32_t index, const TickRecord& tick) {
-        if (m_tail && m_tail[-1].first < index) {
+    // The record at an index, inserted (zeroed) when absent.
+    T& operator[](std::uint32_t index);
+    // Stores a record at an index, replacing one held there. A quote's tick goes after the
+    // newest, mostly into the last chunk's room: written once, without a call.
+    void Put(std::uint32_t index, const T& tick) {
+        if (m_tail && m_tailIndex < index) {
             m_tail->first = index;
             m_tail->second = tick;
+            m_tailIndex = index;
             ++m_size;
             ++m_tail;
             if (((m_first + m_size) & (kChunkTicks - 1)) == 0) m_tail = nullptr;
@@ -136,18 +136,26 @@ private:
         const std::size_t p = m_first + i;
         return m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     }
-    const value_type& At(std::size_t i) const { return const_cast<TickSeries*>(this)->At(i); }
+    const value_type& At(std::size_t i) const { return const_cast<ChunkSeries*>(this)->At(i); }
     // A new zeroed tick at the end.
     value_type& Append(std::uint32_t index);
     bool DropOldest(std::size_t limit);
     // Gives the chunks from `from` on back to the pool and forgets them.
     void ReleaseFrom(std::size_t from);
 
-    std::vector<Chunk*> m_chunks;  // the ticks in ascending index, each index once
-    std::size_t m_first = 0;       // the oldest tick's place in the first chunk
-    std::size_t m_size = 0;
+    // What an append at the end reads first, together.
     // Where the next tick goes when that is inside the chunk of the newest one (so m_tail[-1] is
     // the newest tick), or null: set by an append, forgotten by anything else that moves the
-    // end. A quote's tick goes there without a look at the chunk table.
+    // end. A quote's tick goes there without a look at the chunk table, nor at the newest tick
+    // (whose index m_tailIndex keeps while m_tail is set).
     value_type* m_tail = nullptr;
+    std::size_t m_first = 0;  // the oldest tick's place in the first chunk
+    std::size_t m_size = 0;
+    std::uint32_t m_tailIndex = 0;
+    std::vector<Chunk*> m_chunks;  // the ticks in ascending index, each index once
 };
+
+extern template class ChunkSeries<TickRecord>;
+extern template class ChunkSeries<KLineBar>;
+
+using TickSeries = ChunkSeries<TickRecord>;

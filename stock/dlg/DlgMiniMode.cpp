@@ -110,7 +110,7 @@ CDlgMiniMode::CDlgMiniMode() : CDialog((RegisterDlgMiniModeLayout(), IDD), nullp
 }
 
 CDlgMiniMode::~CDlgMiniMode() {
-    if (!m_shown.empty()) {
+    if (!m_shown.empty() || !m_waiting.empty()) {
         CDataInterface::GetInstance()->GetRegistry().Remove(false, ShownIds());
         CDataInterface::GetInstance()->SendSubscription(true);
     }
@@ -565,8 +565,9 @@ void CDlgMiniMode::RefreshCustomProductList() {
         m_grid.SetItemFgColour(0, c, DlgMiniModeKind(98));
     }
     WriteLog(1, u"CDlgMiniMode::RefreshCustomProductList 自选num=%d\n", page->count);
-    if (!m_shown.empty()) CDataInterface::GetInstance()->GetRegistry().Remove(false, ShownIds());
+    if (!m_shown.empty() || !m_waiting.empty()) CDataInterface::GetInstance()->GetRegistry().Remove(false, ShownIds());
     m_shown.clear();
+    m_waiting.clear();
     CTradeData* td = CTradeData::GetInstance();
     for (int j = 0; j < page->count; ++j) {
         const QuoteRecord& q = page->records[j];
@@ -599,6 +600,17 @@ void CDlgMiniMode::RefreshCustomProductList() {
             for (int k = 0; k < page->count; ++k)
                 if (page->records[k].productId == id) m_previous[static_cast<std::size_t>(r)] = page->records[k];
         }
+    }
+    // Watch-list products whose first quote has not come yet have no row: they are subscribed too,
+    // and their first quote builds the list again (else a list built a moment too early keeps them
+    // out until the next change of the list).
+    std::list<std::int32_t> items;
+    CData::GetInstance()->GetZiXuan().GetBlockItems(LANG_TEXT(11985), items);
+    for (std::int32_t id : items) {
+        if (!id) continue;
+        bool listed = false;
+        for (int j = 0; j < page->count && !listed; ++j) listed = page->records[j].productId == id;
+        if (!listed) m_waiting.push_back(id);
     }
     m_grid.AutoSizeColumns(0, 20);
     m_grid.m_bAllowDraw = TRUE;
@@ -673,7 +685,23 @@ void CDlgMiniMode::UpdateProductRow(int r, const QuoteRecord& q) {
     m_grid.RedrawRow(r);
 }
 
+// A list page of quotes tells no product: any waiting watch-list product it quoted gets its row.
+void CDlgMiniMode::RefreshWhenWaitingQuoted() {
+    CMarketData& md = CData::GetInstance()->GetMarketData();
+    QuoteRecord q;
+    for (std::int32_t id : m_waiting)
+        if (md.GetOneMarket(id, &q, nullptr, false)) {
+            RefreshCustomProductList();
+            Invalidate(FALSE);
+            return;
+        }
+}
+
 void CDlgMiniMode::OnProductQuote(std::int32_t id) {
+    if (std::find(m_waiting.begin(), m_waiting.end(), id) != m_waiting.end()) {
+        RefreshWhenWaitingQuoted();
+        return;
+    }
     for (int r = 1; r < m_grid.GetRowCount(); ++r) {
         if (m_grid.GetItemData(r, 0) != id) continue;
         QuoteRecord q;
@@ -854,6 +882,9 @@ LRESULT CDlgMiniMode::OnDataUpdate(WPARAM kind, LPARAM value) {
     switch (kind) {
         case 1: case 4:
             OnProductQuote(static_cast<std::int32_t>(value));
+            break;
+        case DU_ALL_QUOTES:
+            if (!m_waiting.empty()) RefreshWhenWaitingQuoted();
             break;
         case 13: case 15: case 25:
             WriteLog(1, u"CDlgMiniMode:OnDataUpdate wParam=%d\n", static_cast<int>(kind));

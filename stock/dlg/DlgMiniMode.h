@@ -111,7 +111,12 @@ public:
     COLORREF EquityColour() const { return m_crEquity; }
     COLORREF ProfitColour() const { return m_crProfit; }
     CtrlDll::CGridCtrl2& Grid() { return m_grid; }
-    std::vector<std::int32_t> ShownIds() const { return {m_shown.begin(), m_shown.end()}; }
+    // What the window subscribes to: its rows' products, then the watch-list's still unquoted ones.
+    std::vector<std::int32_t> ShownIds() const {
+        std::vector<std::int32_t> ids(m_shown.begin(), m_shown.end());
+        ids.insert(ids.end(), m_waiting.begin(), m_waiting.end());
+        return ids;
+    }
     int LabelWidth() const;
     // An account row's label box and its font (what the window draws the label in).
     const CRect& LabelRect(int row) const { return m_rows[static_cast<std::size_t>(row)].first; }
@@ -126,6 +131,7 @@ private:
     void SetPriceDirection(std::int32_t id, float price, float previous, int decimals);
     int GetDirection(std::int32_t id) const;
     void UpdateProductRow(int row, const QuoteRecord& q);
+    void RefreshWhenWaitingQuoted();
     void WritePriceCell(int row, int col, std::int32_t id, float price, float previous, int decimals, bool rebuilt);
     void ReadOptionalFlags(bool flags[kOptionalColumns], bool* readable) const;
     void WriteOptionalFlags(const bool flags[kOptionalColumns]);
@@ -143,6 +149,7 @@ private:
     CFont m_fontTitle, m_fontLabel, m_fontValue, m_fontRow;
     CString m_values[kAccountRows];
     std::list<std::int32_t> m_shown;
+    std::vector<std::int32_t> m_waiting;
     std::vector<QuoteRecord> m_previous;
     std::vector<std::pair<std::int32_t, int>> m_directions;
     bool m_bOptional[kOptionalColumns] = {};

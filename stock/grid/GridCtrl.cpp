@@ -335,6 +335,18 @@ void CGridCtrl::MarkRowStale(int row) {
     ++m_nStaleRows;
 }
 
+void CGridCtrl::MarkRowsStale(int first, int last) {
+    first = std::max(first, m_nFixedRows);
+    last = std::min(last, m_nRows - 1);
+    if (first > last || !m_staleWriter) return;
+    if (m_arRowStale.empty()) m_arRowStale.assign(static_cast<std::size_t>(m_nRows), 0);
+    for (int r = first; r <= last; ++r) {
+        BYTE& mark = m_arRowStale[static_cast<std::size_t>(r)];
+        m_nStaleRows += mark ^ 1;
+        mark = 1;
+    }
+}
+
 void CGridCtrl::WriteStaleRow(int row) {
     m_arRowStale[static_cast<std::size_t>(row)] = 0;
     --m_nStaleRows;

@@ -77,6 +77,8 @@ public:
     // the row, which is no longer stale by then. Stale marks move with their rows.
     void SetStaleRowWriter(std::function<void(int row)> writer) { m_staleWriter = std::move(writer); }
     void MarkRowStale(int row);
+    // Every row from `first` to `last` but the fixed ones (a burst of quotes that may move any).
+    void MarkRowsStale(int first, int last);
     BOOL IsRowStale(int row) const {
         return row >= 0 && row < static_cast<int>(m_arRowStale.size()) && m_arRowStale[static_cast<std::size_t>(row)];
     }
@@ -102,7 +104,9 @@ public:
 
     // ---- Drawing and geometry ----------------------------------------------------------------
     virtual void OnDraw(CDC* dc);
-    void EraseBkgnd(CDC* dc);
+    // Fills what the cells do not; `cellsFillData`: the visible data cells fill their own
+    // backgrounds, so the data area is left to them (a quote's few cells are filled once).
+    void EraseBkgnd(CDC* dc, bool cellsFillData = false);
     BOOL PaintCell(int row, int col, CDC* dc = nullptr);
     BOOL RedrawCell(int row, int col, CDC* dc = nullptr);
     BOOL RedrawCell(const CCellID& c, CDC* dc = nullptr) { return RedrawCell(c.row, c.col, dc); }

@@ -28,7 +28,7 @@ void CGridCtrl::OnPaint() {
     m_pUpdateDc = nullptr;
 }
 
-void CGridCtrl::EraseBkgnd(CDC* dc) {
+void CGridCtrl::EraseBkgnd(CDC* dc, bool cellsFillData) {
     CRect c;
     dc->GetClipBox(&c);
     const int e = GetFixedColumnWidth();
@@ -45,7 +45,7 @@ void CGridCtrl::EraseBkgnd(CDC* dc) {
     if (c.left < e && c.top < Vb) fill(c.left, c.top, e, Vb, back(GetDefaultCell(FALSE, TRUE)));
     if (c.top < f && e < c.right && c.left < Vr) fill(e - 1, c.top, Vr, f, back(GetDefaultCell(TRUE, FALSE)));
     CRect data;
-    if (data.IntersectRect(&V, &c)) {
+    if (!cellsFillData && data.IntersectRect(&V, &c)) {
         data.left = std::max<LONG>(data.left, e);
         data.top = std::max<LONG>(data.top, f);
         fill(data.left, data.top, data.right, data.bottom, back(GetDefaultCell(FALSE, FALSE)));
@@ -60,11 +60,17 @@ void CGridCtrl::OnDraw(CDC* dc) {
     if (dc->GetClipBox(&clip) == ERROR || clip.IsRectEmpty()) return;
     // The cells' texts share one painter.
     const platform::DcBatch batch(dc);
-    EraseBkgnd(dc);
     GetTopleftNonFixedCell(TRUE);
 
     CRect vis;
     const CCellRange V = GetVisibleNonFixedCellRange(&vis);
+    // A cell fills its whole rectangle unless it is a single pixel wide or high (a line of no
+    // size takes no room); then the data area is not filled beforehand as well.
+    bool cellsFill = V.IsValid();
+    for (int r = V.minRow; cellsFill && r <= V.maxRow; ++r) cellsFill = GetRowHeight(r) != 1;
+    for (int c = V.minCol; cellsFill && c <= V.maxCol; ++c) cellsFill = GetColumnWidth(c) != 1;
+    EraseBkgnd(dc, cellsFill);
+    const COLORREF dataBack = GetDefaultCell(FALSE, FALSE)->GetBackClr();
     const auto drawCell = [&](int row, int col, const CRect& rect) {
         CRect test;
         if (!test.IntersectRect(&rect, &clip) && !(rect.right == rect.left || rect.bottom == rect.top)) {
@@ -78,6 +84,8 @@ void CGridCtrl::OnDraw(CDC* dc) {
         if (CGridCellBase* cell = GetCell(row, col)) {
             cell->SetCoords(row, col);
             cell->Draw(dc, row, col, rect, TRUE);
+        } else if (cellsFill && row >= m_nFixedRows && col >= m_nFixedCols) {
+            dc->FillSolidRect(CRect(rect.left, rect.top, rect.right + 1, rect.bottom + 1), dataBack);
         }
     };
 

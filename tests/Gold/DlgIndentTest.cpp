@@ -358,7 +358,8 @@ TEST_F(PanelTest, AQuoteRewritesOnlyTheCellsOfItsProductThatChanged) {
     const CString eurClose = Cell(CDlgIndent::ID_CHICANG, PosRow(23), 4);
 
     Quote("101", 2011.00, 2011.30);
-    // Two rows, close price and profit each.
+    // Two rows, close price and profit each, once the burst is handled.
+    platform::PumpPending();
     EXPECT_EQ(panel->TakeRedrawCount(), 4);
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(21), 4), S("2011.00"));
     EXPECT_EQ(Cell(CDlgIndent::ID_CHICANG, PosRow(22), 4), S("2011.30"));
@@ -369,6 +370,7 @@ TEST_F(PanelTest, AQuoteRewritesOnlyTheCellsOfItsProductThatChanged) {
     EXPECT_EQ(panel->GetGrid(CDlgIndent::ID_CHICANG)->GetItemFgColour(PosRow(22), 4), cm->GetColor(172));
     // The same prices again change nothing.
     Quote("101", 2011.00, 2011.30);
+    platform::PumpPending();
     EXPECT_EQ(panel->TakeRedrawCount(), 0);
 
     // USDJPY moves the EURJPY row's profit, not its close price.

@@ -272,6 +272,36 @@ TEST_F(StoresTest, RememberedBarAnswersMatchFreshOnes) {
     ResetClocks();
 }
 
+TEST_F(StoresTest, OlderBarsDeliveredUnderALongQuoteBuiltSeriesKeepTheNewestLive) {
+    // Three hundred quote-built minute bars (more than one storage chunk), the newest kept at
+    // hand between quotes; a delivery then puts older bars in front of them all. Every bar
+    // stays in order and the next quotes go into the newest bar, not into one that moved.
+    auto quote = [&](float price, std::uint32_t t) {
+        PushedQuote q = MakeQuote(id, kKey, price, t);
+        kline().UpdateFromQuote(id, &q);
+    };
+    for (std::uint32_t m = 0; m < 300; ++m) {
+        quote(1900.0f + static_cast<float>(m % 50), kStoresTen + m * 60 + 5);
+        quote(1900.0f + static_cast<float>(m % 50), kStoresTen + m * 60 + 30);
+    }
+    std::vector<std::pair<std::uint32_t, float>> older;
+    for (std::uint32_t m = 1; m <= 40; ++m) older.emplace_back(kStoresTen - m * 60, 1800.0f);
+    Bars(KP_1MIN, 1, older);
+    quote(2000.0f, kStoresTen + 299 * 60 + 40);
+    quote(1990.0f, kStoresTen + 299 * 60 + 50);
+    std::vector<KLineBar> bars;
+    ASSERT_TRUE(kline().GetSeriesBars(id, KP_1MIN, bars));
+    ASSERT_EQ(bars.size(), 340u);
+    for (std::size_t i = 1; i < bars.size(); ++i) ASSERT_LT(bars[i - 1].time, bars[i].time) << i;
+    EXPECT_EQ(static_cast<std::uint32_t>(bars[0].time), kStoresTen - 40 * 60);
+    EXPECT_FLOAT_EQ(bars[39].close, 1800.0f);
+    const KLineBar& newest = bars.back();
+    EXPECT_EQ(static_cast<std::uint32_t>(newest.time), kStoresTen + 300 * 60);
+    EXPECT_FLOAT_EQ(newest.high, 2000.0f);
+    EXPECT_FLOAT_EQ(newest.close, 1990.0f);
+    EXPECT_FLOAT_EQ(bars[bars.size() - 2].close, 1900.0f + 48) << "the bar before it is untouched";
+}
+
 TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     PushedQuote q = MakeQuote(id, kKey, 1950.0f, kStoresTen);
     detail().AddTickFromQuote(id, q);

@@ -309,4 +309,15 @@ TEST(GridModel, StaleRowsAreWrittenBeforeAnyReadAndTravelWithTheirRows) {
     EXPECT_NE(copied.find("40"), std::string::npos) << copied;
     EXPECT_NE(copied.find("10"), std::string::npos) << copied;
     EXPECT_EQ(g.GetStaleRowCount(), 0);
+
+    // A range marks each row once, however many of them were marked already; the fixed row
+    // and rows past the end are left alone.
+    g.MarkRowStale(2);
+    g.MarkRowsStale(0, 99);
+    EXPECT_EQ(g.GetStaleRowCount(), 4);
+    EXPECT_FALSE(g.IsRowStale(0));
+    latest[u"b"] = u"22";
+    EXPECT_EQ(g.GetItemText(rowOf(u"b"), 1), CString(u"22"));
+    g.WriteStaleRows(0, g.GetRowCount() - 1);
+    EXPECT_EQ(g.GetStaleRowCount(), 0);
 }

@@ -1523,6 +1523,34 @@ TEST_F(BoardDialogsTest, MiniModeShowsTheAccountAndTheWatchListAndGoesBack) {
     CState::GetInstance()->m_nTradeNetState = 0;
 }
 
+// A watch-list product whose first quote comes after the list was built: it is subscribed while
+// it waits, and its quote gives it its row (the list used to leave it out until it changed).
+TEST_F(BoardDialogsTest, MiniModeWatchListProductQuotedLaterGetsItsRow) {
+    // The store's notices reach the windows, as in the program.
+    CDataBase::SetPostHook(nullptr);
+    zx().SetBlockItems(myBoard, {gold, euro});
+    market().ClearData();  // no quote has come yet
+    ShowMiniMode(true);
+    CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+    ASSERT_NE(mini, nullptr);
+    mini->RefreshCustomProductList();
+    EXPECT_EQ(mini->Grid().GetRowCount(), 1) << "the header only";
+    EXPECT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{gold, euro})) << "both subscribed while they wait";
+    Page(kBoardDialogsForex, {MakeQuote(euro, kBoardDialogsForex, 1.08512f, kBoardDialogsTime)});
+    market().FlushChanges();
+    Pump();
+    ASSERT_EQ(mini->Grid().GetRowCount(), 2);
+    EXPECT_EQ(static_cast<std::int32_t>(mini->Grid().GetItemData(1, 0)), euro);
+    EXPECT_EQ(mini->Grid().GetItemText(1, 1), u"1.08512");
+    EXPECT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{euro, gold}));
+    Page(kBoardDialogsMetals, {MakeQuote(gold, kBoardDialogsMetals, 2350.25f, kBoardDialogsTime)});
+    market().FlushChanges();
+    Pump();
+    ASSERT_EQ(mini->Grid().GetRowCount(), 3);
+    EXPECT_EQ(mini->ShownIds(), (std::vector<std::int32_t>{gold, euro}));
+    CDataBase::SetPostHook(&PostLog::Hook);
+}
+
 TEST_F(BoardDialogsTest, MiniModeValuesAreDashesOfflineAndStarsWhenHidden) {
     CTradeData::GetInstance()->m_Account.Balance = 200;
     CState::GetInstance()->m_nTradeNetState = 0;

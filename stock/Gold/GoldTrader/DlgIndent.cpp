@@ -259,6 +259,7 @@ CtrlDll::CGridCtrl2* CDlgIndent::GetGrid(UINT id) {
 }
 
 CString CDlgIndent::GetCellText(UINT id, int row, int col) {
+    ApplyQuoteMoves();
     if (id == ID_CHICANG_SUM) SettleSummaryTotal();
     const CtrlDll::CGridCtrl2* g = GetGrid(id);
     if (!g || !g->IsValid(row, col)) return CString();

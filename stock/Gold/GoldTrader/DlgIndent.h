@@ -83,11 +83,11 @@ public:
     void InsertChiCangList(const KVZ3_CHICANG_INDENT& row);
     bool RemoveChiCangList(const CString& key);
     void UpdateChiCangList(const KVZ3_CHICANG_INDENT& row);
-    // A product's prices changed: its rows (and the rows whose profit converts through it) are
-    // repriced; only cells whose text changed are redrawn. Their rows are marked and written
-    // when read or drawn (the rows in sight before the burst's repaint). Returns the number of
-    // cells rewritten at once.
-    int UpdateChiCangQuote(const TradeProductEntry& entry);
+    // A product's prices changed. Nothing is written per quote: the rows it may move are marked
+    // and written when read or drawn (the rows in sight with the burst's repaint), compared with
+    // the figures last written so that only cells whose text changed are redrawn; the summary's
+    // amounts follow once per burst (the posted repaint, or a read through GetCellText).
+    void UpdateChiCangQuote(const TradeProductEntry& entry);
     // One product's summary row pair (empty code: all of them).
     void UpdateProductSummary(const std::string& code);
     // Rebuilds the position summary when it changed and is shown (the panel's timer calls it).
@@ -285,11 +285,10 @@ private:
     void WriteDealRow(int row, const KVZ3_DATA_DEAL& d);
     void RebuildProfitSummary();
     void RebuildPositionSummary();
-    // The summary's amount cells of the products a quote moved, rewritten in place.
-    // `ownSum`: the summary row of the product's own rows when known, else kNoSummaryRow after a
-    // look-up found none, or null to look it up.
-    void UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys,
-                              const std::size_t* ownSum = nullptr);
+    // The quotes of a burst reach the summary: the amounts that moved are marked in place (or
+    // the summary is rebuilt when due).
+    void ApplyQuoteMoves();
+    void UpdateSummaryAmounts();
     void WriteSummaryAmount(int row, double colourOf, double shown);
     // Writes the summary's total when amounts moved since it was last written.
     void SettleSummaryTotal();
@@ -340,6 +339,10 @@ private:
     int m_nTabFontHeight = 13;
     CBitmap m_bmpCellButton[2];  // black skin, white skin
     int m_nRedraws = 0;
+    bool m_bQuotesMoved = false;  // quotes came since the last ApplyQuoteMoves
+    // Every row of the list is marked stale (none written since the last quote).
+    bool m_bPositionsMarked = false;
+    bool m_bOrdersMarked = false;
 
     // Row of each position id and pending order id in its grid; rebuilt when rows come or go.
     struct DirtyCell {
@@ -362,8 +365,8 @@ private:
     };
     std::unordered_map<std::u16string, PosRow, KeyHash, std::equal_to<>> m_posRow;
     std::unordered_map<std::uint32_t, int> m_orderRow;
-    // Pending orders' rows by their product's entry, for the proximity colour of the price cell.
-    std::unordered_map<const TradeProductEntry*, std::vector<int>> m_ordersByEntry;
+    // Each pending order's product entry by order id, for the proximity colour of the price cell.
+    std::unordered_map<std::uint32_t, const TradeProductEntry*> m_orderEntry;
     bool m_bSummaryDirty = false;
     // The position summary's rows by product, in the rows' order, with the amounts last written.
     struct SummaryRow {
@@ -376,40 +379,10 @@ private:
     std::vector<SummaryRow> m_sumRows;
     // Each summary grid row's entry of m_sumRows and side ({-1, 0}: none, as the total's).
     std::vector<std::pair<int, int>> m_sumAt;
-    std::unordered_map<std::string, std::size_t> m_sumIndex;
-    // The same rows by the product id of the positions they sum: a quote finds its row without
-    // making and comparing code text.
-    std::unordered_map<std::int32_t, std::size_t> m_sumById;
     std::uint64_t m_sumEpoch = 0;
     int m_sumTotalRow = 0;
     bool m_bSummaryWidthsStale = false;
     bool m_bSumTotalStale = false;  // amounts moved since the total was last written
     int m_sumFitChars = 0;
     int m_nSkinSeen = 0;
-    // Position ids whose profit converts to USD through a product's quote, by that product.
-    std::unordered_map<std::int32_t, std::vector<std::u16string>> m_convRows;
-    // What a quote of one product touches, found with one look-up instead of one per index: the
-    // grid rows of its positions and of those whose profit converts through it, its summary row
-    // and its pending orders' rows. Made again on first use once an index changed (m_viewGen) or
-    // the session's rows of the product are not the ones it was made from.
-    static constexpr std::size_t kNoSummaryRow = static_cast<std::size_t>(-1);
-    struct ProductView {
-        std::uint64_t gen = 0;
-        std::int32_t productId = 0;
-        std::vector<const KVZ3_CHICANG_INDENT*> rows;  // the session's rows of the product, in order
-        std::vector<int> posRows;
-        const std::vector<std::u16string>* convKeys = nullptr;  // in m_convRows
-        std::size_t sumIndex = kNoSummaryRow;
-        std::vector<int> orderRows;
-    };
-    ProductView& ViewOf(const TradeProductEntry& entry);
-    // Views in the order made (they stay in place), found by the slot kept in the product's
-    // entry, or else by its address.
-    struct KeptView {
-        const TradeProductEntry* entry = nullptr;
-        ProductView view;
-    };
-    std::deque<KeptView> m_views;
-    std::unordered_map<const TradeProductEntry*, std::uint32_t> m_viewIndex;
-    std::uint64_t m_viewGen = 1;
 };

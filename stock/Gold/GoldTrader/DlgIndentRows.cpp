@@ -115,6 +115,7 @@ bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CStr
 
 void CDlgIndent::RepaintDirtyCells() {
     m_bRepaintPosted = false;
+    ApplyQuoteMoves();
     SettleSummaryTotal();
     if (m_bAccountDirty && GetSafeHwnd()) UpdateAccountRow();
     // Marked rows in sight are written now; their changed cells join the ones below.
@@ -199,17 +200,9 @@ void CDlgIndent::StyleRow(CtrlDll::CGridCtrl2& grid, int row) {
 // Positions
 
 void CDlgIndent::RebuildPositionIndex() {
-    ++m_viewGen;
+    m_bPositionsMarked = false;  // a new row is not marked
     m_posRow.clear();
-    m_convRows.clear();
-    CTradeData* store = Store();
-    for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
-        const CString key = m_gridChiCang.GetItemText(r, 11);
-        m_posRow[std::u16string(key.view())].row = r;
-        if (const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(key); row && row->UsdConversion &&
-                                                                           (!row->Product || static_cast<std::int32_t>(row->UsdConversion) != row->Product->productId))
-            m_convRows[static_cast<std::int32_t>(row->UsdConversion)].push_back(std::u16string(key.view()));
-    }
+    for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) m_posRow[std::u16string(m_gridChiCang.GetItemText(r, 11).view())].row = r;
 }
 
 CString CDlgIndent::PositionKeyAt(int row) const {
@@ -272,6 +265,7 @@ void CDlgIndent::WritePositionQuote(int row, PosRow& at, const KVZ3_CHICANG_INDE
 }
 
 void CDlgIndent::WriteStalePosition(int row) {
+    m_bPositionsMarked = false;
     const CString key = m_gridChiCang.GetItemText(row, 11);
     const KVZ3_CHICANG_INDENT* r = Store()->FindPositionRow(key);
     if (!r) return;
@@ -289,10 +283,12 @@ void CDlgIndent::WriteStaleSummary(int row) {
 }
 
 void CDlgIndent::WriteStaleOrder(int row) {
-    CTradeData* store = Store();
-    const KVZ3_DATA_ORDER* o = store->GetOrder(OrderIdAt(row));
+    m_bOrdersMarked = false;
+    const std::uint32_t id = OrderIdAt(row);
+    const KVZ3_DATA_ORDER* o = Store()->GetOrder(id);
     if (!o) return;
-    const TradeProductEntry* entry = store->FindSymbolEntry(store->GetTradeCode(DlgIndentRowsNarrow(o->Symbol)));
+    const auto at = m_orderEntry.find(id);
+    const TradeProductEntry* entry = at != m_orderEntry.end() ? at->second : nullptr;
     if (!entry || !entry->symbol) return;
     const int digits = std::clamp(static_cast<int>(entry->symbol->Digits), 0, 8);
     const double market = std::round((o->Direction == 1 ? entry->buy : entry->sell) * PowerOfTen(digits)) / PowerOfTen(digits);
@@ -370,66 +366,37 @@ void CDlgIndent::UpdateChiCangList(const KVZ3_CHICANG_INDENT& r) {
     m_bSummaryDirty = true;
 }
 
-CDlgIndent::ProductView& CDlgIndent::ViewOf(const TradeProductEntry& entry) {
-    std::uint32_t slot = entry.panelView;
-    if (slot >= m_views.size() || m_views[slot].entry != &entry) {
-        const auto [at, added] = m_viewIndex.try_emplace(&entry, static_cast<std::uint32_t>(m_views.size()));
-        if (added) m_views.push_back({&entry, ProductView{}});
-        slot = at->second;
-        entry.panelView = slot;
+void CDlgIndent::UpdateChiCangQuote(const TradeProductEntry&) {
+    // Any position row may move (its own product's quote or the one its profit converts
+    // through), and any pending order's price colour: all are marked, once until a row is
+    // written again, so the rest of a burst costs a look at two flags. A marked row out of sight
+    // costs nothing until it is read or drawn, and one whose figures did not move writes nothing.
+    if (!m_bPositionsMarked) {
+        m_gridChiCang.MarkRowsStale(1, m_gridChiCang.GetRowCount() - 1);
+        m_bPositionsMarked = true;
     }
-    ProductView& v = m_views[slot].view;
-    const bool current = v.gen == m_viewGen && v.productId == entry.productId && v.rows.size() == entry.rows.size() &&
-                         std::equal(v.rows.begin(), v.rows.end(), entry.rows.begin());
-    if (current) return v;
-    v.gen = m_viewGen;
-    v.productId = entry.productId;
-    v.rows.assign(entry.rows.begin(), entry.rows.end());
-    v.posRows.clear();
-    for (const KVZ3_CHICANG_INDENT* r : entry.rows)
-        if (r)
-            if (const auto it = m_posRow.find(r->Key.view()); it != m_posRow.end()) v.posRows.push_back(it->second.row);
-    v.convKeys = nullptr;
-    if (const auto conv = m_convRows.find(entry.productId); conv != m_convRows.end()) {
-        v.convKeys = &conv->second;
-        for (const std::u16string& key : conv->second)
-            if (const auto it = m_posRow.find(key); it != m_posRow.end()) v.posRows.push_back(it->second.row);
+    if (!m_bOrdersMarked) {
+        m_gridGuaDan.MarkRowsStale(1, m_gridGuaDan.GetRowCount() - 1);
+        m_bOrdersMarked = true;
     }
-    const auto sum = m_sumById.find(entry.productId);
-    v.sumIndex = sum != m_sumById.end() ? sum->second : kNoSummaryRow;
-    v.orderRows.clear();
-    if (const auto orders = m_ordersByEntry.find(&entry); orders != m_ordersByEntry.end()) v.orderRows = orders->second;
-    return v;
+    // The summary's amounts and total follow once per burst.
+    m_bQuotesMoved = true;
+    NoteStaleRows();
 }
 
-int CDlgIndent::UpdateChiCangQuote(const TradeProductEntry& entry) {
-    const int before = m_nRedraws;
-    const ProductView& v = ViewOf(entry);
-    // Rows are not written here: the rows the quote may move are marked, and written when read
-    // or drawn (those in sight at the burst's repaint), which compares them with the figures
-    // last written. A few hundred rows out of sight cost a mark each. Marked rows: its own
-    // positions, those whose profit converts through it, and its pending orders (the price cell
-    // turns orange within 20 points of the market).
-    for (int row : v.posRows) m_gridChiCang.MarkRowStale(row);
-    for (int row : v.orderRows) m_gridGuaDan.MarkRowStale(row);
-    if (!v.posRows.empty() || !v.orderRows.empty()) NoteStaleRows();
-    // A shown summary takes the same quote as the rows, not the one before it at the next timer.
-    // Last: it may rebuild the summary, which makes the view stale.
-    if (!entry.rows.empty() || v.convKeys) {
-        const std::size_t ownSum = v.sumIndex;
-        UpdateSummaryAmounts(entry, v.convKeys, &ownSum);
-    }
-    return m_nRedraws - before;
+void CDlgIndent::ApplyQuoteMoves() {
+    if (!m_bQuotesMoved) return;
+    m_bQuotesMoved = false;
+    UpdateSummaryAmounts();
 }
 
 std::string CDlgIndent::SummaryCode(const KVZ3_CHICANG_INDENT& r) {
     return r.Product ? DlgIndentRowsNarrow(r.Product->tradeCode) : std::string(r.Code);
 }
 
-void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std::vector<std::u16string>* convKeys,
-                                      const std::size_t* ownSum) {
+void CDlgIndent::UpdateSummaryAmounts() {
     // An outdated summary is rebuilt whole when it is shown (now, if it is). A current one,
-    // shown or not, has the amounts of its rows marked in place: they are written when read or
+    // shown or not, has the amounts that moved marked in place: they are written when read or
     // drawn.
     if (!m_gridChiCangSum.GetSafeHwnd()) {
         m_bSummaryDirty = true;
@@ -446,10 +413,9 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
         for (SummaryRow& sr : m_sumRows) sr.rec = store->GetProductInfo(sr.code);
     }
     bool changed = false;
-    auto update = [&](std::size_t index) {
-        SummaryRow& sr = m_sumRows[index];
+    for (SummaryRow& sr : m_sumRows) {
         const ProductProfitRecord* rec = sr.rec;
-        if (!rec) return;
+        if (!rec) continue;
         for (int side = 0; side < 2; ++side) {
             if (sr.row[side] <= 0) continue;
             const double amount = (side == 0 ? rec->buy : rec->sell).amount;
@@ -457,38 +423,9 @@ void CDlgIndent::UpdateSummaryAmounts(const TradeProductEntry& entry, const std:
             sr.amount[side] = amount;
             sr.rounded[side] = DlgIndentRowsRound2(amount);
             changed = true;
-            // Written when read or drawn, like the position rows.
             m_gridChiCangSum.MarkRowStale(sr.row[side]);
         }
-    };
-    // A row of a known product finds its summary row by the product's id; one without by its code.
-    auto updateFor = [&](const KVZ3_CHICANG_INDENT& r) {
-        if (r.Product) {
-            const auto at = m_sumById.find(r.Product->productId);
-            if (at != m_sumById.end()) update(at->second);
-            return;
-        }
-        const auto at = m_sumIndex.find(SummaryCode(r));
-        if (at != m_sumIndex.end()) update(at->second);
-    };
-    // The product's own rows share its summary row.
-    const KVZ3_CHICANG_INDENT* own = nullptr;
-    for (const KVZ3_CHICANG_INDENT* r : entry.rows) {
-        if (!r) continue;
-        if (r->Product == &entry) {
-            own = r;
-            continue;
-        }
-        updateFor(*r);
     }
-    if (own && ownSum) {
-        if (*ownSum != kNoSummaryRow) update(*ownSum);
-    } else if (own) {
-        updateFor(*own);
-    }
-    if (convKeys)
-        for (const std::u16string& key : *convKeys)
-            if (const KVZ3_CHICANG_INDENT* r = store->FindPositionRow(CString(key))) updateFor(*r);
     if (!changed) return;
     m_bSummaryWidthsStale = true;
     NoteStaleRows();
@@ -559,10 +496,7 @@ void CDlgIndent::RebuildPositionSummary() {
     g.SetRedraw(FALSE);
     g.DeleteNonFixedRows();
     ForgetDirtyCells(g);
-    ++m_viewGen;
     m_sumRows.clear();
-    m_sumIndex.clear();
-    m_sumById.clear();
     m_sumAt.clear();
     m_sumTotalRow = 0;
     m_bSumTotalStale = false;
@@ -608,15 +542,8 @@ void CDlgIndent::RebuildPositionSummary() {
                 if (m_sumAt.size() <= static_cast<std::size_t>(sr.row[side])) m_sumAt.resize(static_cast<std::size_t>(sr.row[side]) + 1, {-1, 0});
                 m_sumAt[static_cast<std::size_t>(sr.row[side])] = {static_cast<int>(m_sumRows.size()), side};
             }
-            m_sumIndex.emplace(code, m_sumRows.size());
             m_sumRows.push_back(std::move(sr));
         }
-    }
-    for (int r = 1; r < m_gridChiCang.GetRowCount(); ++r) {
-        const KVZ3_CHICANG_INDENT* row = store->FindPositionRow(m_gridChiCang.GetItemText(r, 11));
-        if (!row || !row->Product) continue;
-        const auto at = m_sumIndex.find(SummaryCode(*row));
-        if (at != m_sumIndex.end()) m_sumById[row->Product->productId] = at->second;
     }
     if (g.GetRowCount() > 1) {
         const int at = g.InsertRow(LANG_TEXT(10603).GetString());
@@ -657,16 +584,15 @@ void CDlgIndent::RefreshSummaryIfDue() {
 // Pending orders
 
 void CDlgIndent::RebuildOrderIndex() {
-    ++m_viewGen;
+    m_bOrdersMarked = false;
     m_orderRow.clear();
-    m_ordersByEntry.clear();
+    m_orderEntry.clear();
     CTradeData* store = Store();
     for (int r = 1; r < m_gridGuaDan.GetRowCount(); ++r) {
         const auto id = static_cast<std::uint32_t>(m_gridGuaDan.GetItemData(r, 0));
         m_orderRow[id] = r;
         if (const KVZ3_DATA_ORDER* o = store->GetOrder(id))
-            if (const TradeProductEntry* e = store->FindSymbolEntry(store->GetTradeCode(DlgIndentRowsNarrow(o->Symbol))))
-                m_ordersByEntry[e].push_back(r);
+            m_orderEntry[id] = store->FindSymbolEntry(store->GetTradeCode(DlgIndentRowsNarrow(o->Symbol)));
     }
 }
 
@@ -958,12 +884,9 @@ void CDlgIndent::ClearAllLists() {
         g->SetRedraw(TRUE);
     }
     m_posRow.clear();
-    m_convRows.clear();
     m_orderRow.clear();
-    m_ordersByEntry.clear();
-    m_views.clear();
-    m_viewIndex.clear();
-    ++m_viewGen;
+    m_orderEntry.clear();
+    m_bQuotesMoved = m_bPositionsMarked = m_bOrdersMarked = false;
     m_dirty.clear();
     m_bSumTotalStale = false;
     WriteLog(LOG_LEVEL_EVENT, u"Clear Indent List.");

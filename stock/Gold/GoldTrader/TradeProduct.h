@@ -25,9 +25,6 @@ struct TradeProductEntry {
     double last = 0;
     std::uint8_t quoted = 0;
     std::uint8_t requested = 0;
-    // Where the trade panel keeps its view of this product (checked there before use), so that a
-    // quote finds it without a look-up.
-    mutable std::uint32_t panelView = UINT32_MAX;
 };
 
 // A product's trading facts as every view asks for them.

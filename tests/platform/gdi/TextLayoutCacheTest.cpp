@@ -279,6 +279,7 @@ struct CellState {
     bool lineUnder = false;  // a grid line crossing the text: no one background colour
     bool clipped = false;    // the paint's clip cuts the text
     int lineRow = -1;        // a grid line along this row, when not -1
+    int lineColumn = -1;     // a grid line down this column, when not -1
 };
 
 std::vector<std::uint32_t> DrawCell(const CellState& st) {
@@ -288,6 +289,7 @@ std::vector<std::uint32_t> DrawCell(const CellState& st) {
     CFont* old = c.dc.SelectObject(&font);
     if (st.lineUnder) c.dc.FillSolidRect(0, 35, 240, 1, RGB(128, 128, 128));
     if (st.lineRow >= 0) c.dc.FillSolidRect(0, st.lineRow, 240, 1, RGB(128, 128, 128));
+    if (st.lineColumn >= 0) c.dc.FillSolidRect(st.lineColumn, 0, 1, 70, RGB(128, 128, 128));
     if (st.clipped) c.dc.IntersectClipRect(0, 0, 200, 38);
     c.dc.SetTextColor(st.color);
     c.dc.SetBkMode(TRANSPARENT);
@@ -312,18 +314,34 @@ TEST(TextLayoutCache, AKeptPictureNeverShowsAnOldTextFontColourOrBackground) {
     // its tick): the touched pixels still lie on one colour.
     CellState beside = base;
     beside.name = "line beside the glyphs";
+    // A grid line down the gap between the two figures: it crosses the rows the glyphs touch
+    // but none of their pixels, so those rows are not copied whole and the text still comes
+    // from its picture.
+    CellState between = base;
+    between.name = "line between the glyphs";
     {
         Uncached off;
         const auto pixels = DrawCell(base);
         const auto first = std::find_if(pixels.begin(), pixels.end(), [&](std::uint32_t p) { return p != pixels.front(); });
         ASSERT_NE(first, pixels.end());
         beside.lineRow = static_cast<int>((first - pixels.begin()) / 240) - 1;
+        // The widest run of untouched columns between the leftmost and rightmost touched ones.
+        std::vector<bool> touched(240, false);
+        for (std::size_t i = 0; i < pixels.size(); ++i) touched[i % 240] = touched[i % 240] || pixels[i] != pixels.front();
+        const auto left = std::find(touched.begin(), touched.end(), true) - touched.begin();
+        const auto right = touched.rend() - std::find(touched.rbegin(), touched.rend(), true) - 1;
+        int best = 0;
+        for (auto x = left, run = decltype(left){0}; x <= right; ++x) {
+            run = touched[static_cast<std::size_t>(x)] ? 0 : run + 1;
+            if (run > best) best = static_cast<int>(run), between.lineColumn = static_cast<int>(x - run / 2);
+        }
+        ASSERT_GE(best, 3) << "the figures have a gap between them";
     }
     const struct {
         CellState state;
         bool fromPicture;
     } steps[] = {{base, true}, {text, true}, {base, true}, {font, true}, {colour, true}, {skin, true},
-                 {base, true}, {line, false}, {clip, true}, {base, true}, {beside, true}};
+                 {base, true}, {line, false}, {clip, true}, {base, true}, {beside, true}, {between, true}};
     // Drawn without the cache first: turning it off drops what it holds.
     std::vector<std::vector<std::uint32_t>> uncached;
     {
