@@ -57,18 +57,7 @@ void ExpectSameAsAfresh(CFormulaKeptCompute& kept, CFormularContent* f, const st
     }
 }
 
-std::unique_ptr<CFormularContent> Formula(const char16_t* source, std::vector<std::pair<const char16_t*, float>> params = {}) {
-    auto p = std::make_unique<CFormularContent>();
-    CFormularContent& f = *p;
-    f.name = CString(u"T");
-    f.source = CString(source);
-    f.data.paramCount = static_cast<std::uint8_t>(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        f.paramNames[i] = CString(params[i].first);
-        f.data.paramDefault[i] = params[i].second;
-    }
-    return p;
-}
+using formula_test::MakeFormula;
 
 // Grows the page from `start` bars by the steps given (cycled) to the end of `bars`, comparing
 // after each step; returns how many steps computed the new bars alone.
@@ -122,7 +111,7 @@ TEST(FormulaExtend, NewBarsAloneGiveTheValuesOfAComputationAfresh) {
     };
     for (const Case& c : cases) {
         const std::string what = platform::Utf16ToUtf8(c.source);
-        const auto f = Formula(c.source);
+        const auto f = MakeFormula(c.source);
         const int extended = GrowAndCompare(f.get(), bars, 120, {1, 1, 3, 1, 17}, what);
         if (c.extends) {
             EXPECT_GT(extended, 0) << what;
@@ -154,7 +143,7 @@ TEST(FormulaExtend, EveryLibraryFormulaEqualsItsComputationAfresh) {
 TEST(FormulaExtend, ChangedBarsOrParametersComputeAfresh) {
     ExtendHost host;
     auto bars = formula_test::WalkBars(100, 9);
-    const auto formula = Formula(u"A:EMA(C,N);B:MA(V,5);", {{u"N", 12}});
+    const auto formula = MakeFormula(u"A:EMA(C,N);B:MA(V,5);", {{u"N", 12}});
     CFormularContent& f = *formula;
     CFormulaKeptCompute kept;
     FormulaComputeRequest req = Request(&f, bars, 60);

@@ -40,16 +40,23 @@ std::vector<KLineBar> WalkBars(int count, unsigned seed) {
     return bars;
 }
 
+std::unique_ptr<CFormularContent> MakeFormula(const std::u16string& source,
+                                              const std::vector<std::pair<std::u16string, float>>& params) {
+    auto f = std::make_unique<CFormularContent>();
+    f->name = CString(u"T");  // not a literal assignment: GCC 12 warns falsely of overlap
+    f->source = CString(source);
+    f->data.paramCount = static_cast<std::uint8_t>(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+        f->paramNames[i] = CString(params[i].first);
+        f->data.paramDefault[i] = params[i].second;
+    }
+    return f;
+}
+
 Result Eval(const std::u16string& source, const std::vector<KLineBar>& bars, int period,
            const std::vector<std::pair<std::u16string, float>>& params) {
-    CFormularContent rec;
-    rec.name = CString(u"T");  // not a literal assignment: GCC 12 warns falsely of overlap
-    rec.source = CString(source);
-    rec.data.paramCount = static_cast<std::uint8_t>(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-        rec.paramNames[i] = CString(params[i].first);
-        rec.data.paramDefault[i] = params[i].second;
-    }
+    const std::unique_ptr<CFormularContent> formula = MakeFormula(source, params);
+    CFormularContent& rec = *formula;
     FormulaComputeRequest req;
     req.lastIndex = static_cast<int>(bars.size()) - 1;
     req.firstIndex = 0;

@@ -25,6 +25,10 @@ struct Result {
     int Last(int k) const;
 };
 
+// A formula named "T" of the given text and parameters (name, default value).
+std::unique_ptr<CFormularContent> MakeFormula(const std::u16string& source,
+                                              const std::vector<std::pair<std::u16string, float>>& params = {});
+
 Result Eval(const std::u16string& source, const std::vector<KLineBar>& bars, int period = 5,
            const std::vector<std::pair<std::u16string, float>>& params = {});
 
