@@ -236,7 +236,10 @@ TEST_F(TradePanelAgainstBroker, EveryListNamesTheProductAsTheBoardInEachLanguage
     ASSERT_TRUE(LogIn());
     ASSERT_TRUE(ShowsTheBook("login again"));
     ASSERT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 10, 0.1));
-    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 2; }, kEventWaitMs));
+    // The one-click window shows the order's result before the test goes on: left sending, it
+    // refuses the next test's one-click order.
+    CDlgFlashTradeShow* flash = CGoldTrade::GetInstance()->GetWindowHost().FlashDlg();
+    ASSERT_TRUE(platform::PumpUntil([&] { return BrokerPositions().size() == 2 && flash && !flash->IsSending(); }, kEventWaitMs));
     ASSERT_NE(PlaceLimitOrder(0.2, 0.5), 0u);
     ASSERT_TRUE(ShowsTheBook("a deal and an order"));
     ASSERT_TRUE(platform::PumpUntil([&] { return panel->GetDataRowCount(CDlgIndent::ID_TODAYDEAL) >= 1; }, kEventWaitMs));
