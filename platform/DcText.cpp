@@ -228,9 +228,12 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
                 if (sp.y < in.top() || sp.y > in.bottom()) continue;
                 const QRgb* line = row(sp.y);
                 for (int x = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1); x < x1; ++x) {
-                    if (std::find(under, under + unders, line[x]) != under + unders) continue;
+                    const QRgb p = line[x];
+                    int k = 0;
+                    while (k < unders && under[k] != p) ++k;
+                    if (k < unders) continue;
                     if (unders == TextLayoutCache::kPicturesPerText) return false;
-                    under[unders++] = line[x];
+                    under[unders++] = p;
                 }
             }
         }
@@ -285,13 +288,18 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
             std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(from[0]->constScanLine(sp.y)) + x0, static_cast<size_t>(x1 - x0) * 4);
         }
     } else {
+        // The pictures share the ink's size and the image's format, so their rows line up.
+        const uchar* bitsOf[TextLayoutCache::kPicturesPerText] = {};
+        for (int k = 0; k < unders; ++k) bitsOf[k] = from[k]->constBits();
+        const qsizetype pictureBpl = from[0]->bytesPerLine();
         for (const TextLayoutCache::Span& sp : e.spans) {
             if (sp.y < in.top() || sp.y > in.bottom()) continue;
             QRgb* line = row(sp.y);
+            const qsizetype at = sp.y * pictureBpl;
             for (int x = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1); x < x1; ++x) {
                 int k = 0;
                 while (under[k] != line[x]) ++k;
-                line[x] = reinterpret_cast<const QRgb*>(from[k]->constScanLine(sp.y))[x];
+                line[x] = reinterpret_cast<const QRgb*>(bitsOf[k] + at)[x];
             }
         }
     }
