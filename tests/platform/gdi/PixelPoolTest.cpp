@@ -58,7 +58,9 @@ TEST(PixelPool, AFreedPicturesMemoryServesTheNextOfAFittingSize) {
         CDC dc;
         ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
         CBitmap* was = dc.SelectObject(&bmp);
-        if (c.dib) EXPECT_EQ(bits == first, c.reused);
+        if (c.dib) {
+            EXPECT_EQ(bits == first, c.reused);
+        }
         int black = 0;
         for (int y = 0; y < c.h; y += 7)
             for (int x = 0; x < c.w; x += 5) black += dc.GetPixel(x, y) == RGB(0, 0, 0);
