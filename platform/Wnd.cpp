@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Dc.h"
+#include "platform/Headless.h"
 #include "platform/Menu.h"
 #include "platform/OwnerDraw.h"
 #include "platform/MessageQueue.h"
@@ -58,15 +59,24 @@ void CloseDropDownsFor(const QWidget* to) {
 // Owned windows stay above their owner, as Windows keeps them: raising a top-level window raises
 // the visible windows it owns after it, and theirs after them. The list of top-level windows
 // keeps the same order (bottom first), which is the stacking where there is no window system.
+// Moves a top-level window in the stacking: above `below` (nullptr: to the top), or to the bottom.
+void Restack(HWND h, bool toBottom, HWND below = nullptr) {
+    auto& tops = TopLevels();
+    auto it = std::find(tops.begin(), tops.end(), h);
+    if (it == tops.end()) return;
+    tops.erase(it);
+    if (toBottom) {
+        tops.insert(tops.begin(), h);
+    } else if (auto at = below ? std::find(tops.begin(), tops.end(), below) : tops.end(); at != tops.end()) {
+        tops.insert(at, h);
+    } else {
+        tops.push_back(h);
+    }
+}
+
 void RaiseWithOwned(QWidget* win) {
     win->raise();
-    if (const HWND h = platform::detail::HwndOfWidget(win)) {
-        auto& tops = TopLevels();
-        if (auto it = std::find(tops.begin(), tops.end(), h); it != tops.end()) {
-            tops.erase(it);
-            tops.push_back(h);
-        }
-    }
+    if (const HWND h = platform::detail::HwndOfWidget(win)) Restack(h, false);
     std::vector<QWidget*> owned;
     for (QObject* o : win->children())
         if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && w->isVisible() && platform::detail::HwndOfWidget(w))
@@ -1024,12 +1034,16 @@ BOOL SetWindowPos(HWND hWnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
                 if (insertAfter == HWND_TOPMOST) cw->ModifyStyleEx(0, WS_EX_TOPMOST);
                 else cw->ModifyStyleEx(WS_EX_TOPMOST, 0);
             }
+            if (w->isWindow()) RaiseWithOwned(w);
         } else if (insertAfter == HWND_BOTTOM) {
             w->lower();
+            if (w->isWindow()) Restack(hWnd, true);
         } else if (insertAfter == HWND_TOP) {
-            w->raise();
+            if (w->isWindow()) RaiseWithOwned(w);
+            else w->raise();
         } else if (WndWidget* a = platform::detail::WidgetOf(insertAfter)) {
             w->stackUnder(a);
+            if (w->isWindow()) Restack(hWnd, false, insertAfter);
         }
     }
     if (!IsWindow(hWnd)) return TRUE;
@@ -1344,18 +1358,24 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 HWND WindowFromPoint(POINT p) {
-    QWidget* w = QApplication::widgetAt(QPoint(p.x, p.y));
-    if (!w) {
-        // Offscreen there is no window system to ask: look through our own windows, newest first.
-        auto tops = TopLevels();
-        for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-            WndWidget* t = platform::detail::WidgetOf(*it);
-            if (!t || !t->isVisible()) continue;
-            const QPoint local = t->mapFromGlobal(QPoint(p.x, p.y));
-            if (!t->rect().contains(local)) continue;
-            w = t->childAt(local);
-            if (!w) w = t;
-            break;
+    const QPoint at(p.x, p.y);
+    QWidget* w = QApplication::widgetAt(at);
+    // Without a window system Qt answers with the newest window there, not the one on top: our own
+    // windows keep their stacking, topmost ones above the rest. The toolkit's own windows (menus,
+    // message boxes) are still found by Qt.
+    if (platform::IsHeadless() && (!w || platform::detail::HwndOfWidget(w->window()))) {
+        w = nullptr;
+        const auto& tops = TopLevels();
+        for (const bool topmost : {true, false}) {
+            for (auto it = tops.rbegin(); it != tops.rend() && !w; ++it) {
+                WndState* st = platform::detail::StateOf(*it);
+                WndWidget* t = st ? st->widget.data() : nullptr;
+                if (!t || !t->isVisible() || ((st->exStyle & WS_EX_TOPMOST) != 0) != topmost) continue;
+                const QPoint local = t->mapFromGlobal(at);
+                if (!t->rect().contains(local)) continue;
+                w = t->childAt(local);
+                if (!w) w = t;
+            }
         }
     }
     return platform::detail::HwndOfWidget(w);

@@ -981,7 +981,8 @@ TEST_F(MenuEntriesTest, CancelAllInTheImportQuestionLeavesTheIndicatorManagerOnT
     CRect main;
     frame_->GetWindowRect(&main);
     const HWND at = ::WindowFromPoint(main.CenterPoint());
-    EXPECT_TRUE(at == frame_->GetSafeHwnd() || ::IsChild(frame_->GetSafeHwnd(), at));
+    EXPECT_TRUE(at == frame_->GetSafeHwnd() || ::IsChild(frame_->GetSafeHwnd(), at))
+        << "found " << (CWnd::FromHandle(at) ? CStringA(CWnd::FromHandle(at)->GetClassName()).GetString() : "nothing");
     HWND keyTo = nullptr;
     platform::SetAppPreTranslate([&](MSG* m) -> BOOL {
         if (m->message == WM_KEYDOWN && m->wParam == VK_F1 + 7) keyTo = m->hwnd;

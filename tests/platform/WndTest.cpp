@@ -1,3 +1,4 @@
+#include <functional>
 #include <thread>
 
 #include "WndTestUtil.h"
@@ -282,6 +283,42 @@ TEST_F(WndTest, PreTranslateSwallowsInputBeforeTheWindow) {
     ASSERT_TRUE(w.CreatePopup());
     SendKey(w.m_hWnd, VK_RETURN, true, u"\r");
     EXPECT_TRUE(w.seen.empty()) << "no WM_KEYDOWN and no WM_CHAR after a swallowed key";
+}
+
+// The window found under a point is the one on top, whichever was created last: offscreen there is
+// no window system to keep the stacking, so the platform keeps it.
+TEST_F(WndTest, TheWindowUnderAPointIsTheTopmostNotTheNewest) {
+    RecordingWnd older, newer;
+    ASSERT_TRUE(older.CreatePopup(300, 200, WS_POPUP | WS_VISIBLE));
+    ASSERT_TRUE(newer.CreatePopup(300, 200, WS_POPUP | WS_VISIBLE));
+    CRect rc;
+    older.GetWindowRect(&rc);
+    const POINT centre = rc.CenterPoint();
+    EXPECT_EQ(::WindowFromPoint(centre), newer.m_hWnd);
+    struct Case { const char* how; std::function<void(HWND)> bring; };
+    const Case cases[] = {
+        {"SetForegroundWindow", [](HWND h) { ::SetForegroundWindow(h); }},
+        {"BringWindowToTop", [](HWND h) { ::BringWindowToTop(h); }},
+        {"ShowWindow SW_SHOW", [](HWND h) { ::ShowWindow(h, SW_HIDE); ::ShowWindow(h, SW_SHOW); }},
+    };
+    for (const Case& c : cases) {
+        c.bring(older.m_hWnd);
+        platform::PumpPending();
+        EXPECT_EQ(::WindowFromPoint(centre), older.m_hWnd) << c.how;
+        c.bring(newer.m_hWnd);
+        platform::PumpPending();
+        EXPECT_EQ(::WindowFromPoint(centre), newer.m_hWnd) << c.how;
+    }
+    ::SetWindowPos(newer.m_hWnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(::WindowFromPoint(centre), older.m_hWnd) << "sent to the bottom";
+    // A topmost window (a tip) stays above a window brought forward after it.
+    ::SetWindowPos(newer.m_hWnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::SetForegroundWindow(older.m_hWnd);
+    platform::PumpPending();
+    EXPECT_EQ(::WindowFromPoint(centre), newer.m_hWnd) << "topmost";
+    // A hidden window is never found; the one below it is.
+    newer.ShowWindow(SW_HIDE);
+    EXPECT_EQ(::WindowFromPoint(centre), older.m_hWnd);
 }
 
 }  // namespace
