@@ -162,11 +162,7 @@ bool CDetailData::AddTicksFromQuotes(const PushedQuote* const* quotes, const int
             if (entries[i]) __builtin_prefetch(entries[i]);
         }
         for (std::size_t i = 0; i < m; ++i)
-            if (entries[i])
-                if (const char* slot = static_cast<const char*>(entries[i]->ticks.NextSlot())) {
-                    __builtin_prefetch(slot, 1);
-                    __builtin_prefetch(slot + sizeof(TickSeries::value_type) - 1, 1);
-                }
+            if (entries[i]) entries[i]->ticks.PrefetchTail();
         for (std::size_t i = 0; i < m; ++i) {
             const std::size_t k = from + i;
             if (entries[i]) AddTickTo(*entries[i], quotes[k]->productId, *quotes[k], digits[k], now);

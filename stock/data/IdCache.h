@@ -24,6 +24,8 @@ public:
             if (slot.value && slot.id == id) return slot.value;
         return nullptr;
     }
+    // Fetches the id's set ahead of a Find; reads nothing, so it needs no lock.
+    void Prefetch(std::uint32_t id) const { __builtin_prefetch(&m_sets[Index(id)]); }
     void Put(std::uint32_t id, T* value) {
         Set& s = m_sets[Index(id)];
         Slot* free = nullptr;

@@ -408,6 +408,7 @@ std::size_t CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count
                 continue;
             }
             Mend(q.productId, q, in[ready++]);
+            m_quoteCache.Prefetch(static_cast<std::uint32_t>(q.productId));
         }
         std::size_t taken = 0, n = 0;
         {

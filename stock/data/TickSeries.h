@@ -118,6 +118,21 @@ public:
         if ((p >> kChunkShift) >= m_chunks.size()) return nullptr;
         return &m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     }
+    // Fetches ahead, for writing, where the next appended tick goes and the line two lines on in
+    // the same chunk. The chunks a series grows into have lain untouched for long, and a quote's
+    // tick waited for its line to come from memory; the lines ahead are fetched a few ticks of
+    // the product before they are written (a round of every other product in between), so the
+    // ticks find them in the cache.
+    void PrefetchTail() const {
+        constexpr std::size_t kAhead = 128;
+        const auto* slot = static_cast<const char*>(NextSlot());
+        if (!slot) return;
+        const char* last = slot + sizeof(value_type) - 1;
+        __builtin_prefetch(slot, 1);
+        __builtin_prefetch(last, 1);
+        const std::size_t room = (kChunkTicks - ((m_first + m_size) & (kChunkTicks - 1))) * sizeof(value_type);
+        if (sizeof(value_type) - 1 + kAhead < room) __builtin_prefetch(last + kAhead, 1);
+    }
     // Keeps at most `limit` ticks, the newest; when over it drops down to limit - limit / 8 at
     // once. True when ticks were dropped.
     bool TrimOldest(std::size_t limit) { return m_size > limit && DropOldest(limit); }
