@@ -12,6 +12,7 @@
 #include "platform/Utf.h"
 #include "platform/qt/GdiData.h"
 #include "platform/qt/ImageFileCache.h"
+#include "platform/qt/PixelPool.h"
 
 using namespace platform::gdi;
 
@@ -85,7 +86,7 @@ QImage MakeDib(const BITMAPINFO* info) {
     switch (bh.biBitCount) {
     case 32:
     case 24:
-        img = QImage(w, h, QImage::Format_RGB32);
+        img = NewRgb32Image(w, h);
         img.fill(0xFF000000u);
         break;
     case 8:
@@ -116,7 +117,7 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
         width = std::max(1, std::min(width, 1));
         height = std::max(1, std::min(height, 1));
     }
-    QImage img(width, height, QImage::Format_RGB32);
+    QImage img = NewRgb32Image(width, height);
     img.fill(0xFF000000u);
     return Own(NewBitmap(std::move(img), false, 32));
 }
@@ -134,7 +135,7 @@ BOOL CBitmap::CreateBitmap(int width, int height, UINT planes, UINT bitsPixel, c
                 std::memcpy(img.scanLine(y), static_cast<const uchar*>(bits) + y * stride, static_cast<size_t>((width + 7) / 8));
         }
     } else if (bitsPixel == 32 || bitsPixel == 24) {
-        img = QImage(width, height, QImage::Format_RGB32);
+        img = NewRgb32Image(width, height);
         img.fill(0xFF000000u);
         if (bits && bitsPixel == 32)
             for (int y = 0; y < height; ++y) {

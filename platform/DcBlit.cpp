@@ -8,6 +8,7 @@
 #include "platform/Dc.h"
 #include "platform/qt/DcImpl.h"
 #include "platform/qt/DcPaint.h"
+#include "platform/qt/PixelPool.h"
 
 using namespace platform::gdi;
 
@@ -61,7 +62,7 @@ bool UsesPattern(DWORD rop) {
 // colour source becomes white where it equals the source's background colour, else black.
 // Pixels of a 32-bit source keep their top byte (alpha for AlphaBlend).
 QImage SourcePixels(const DcImpl& src, const QImage& srcImg, const QRect& r, const DcImpl& dst, bool destMono) {
-    QImage out(r.size(), QImage::Format_RGB32);
+    QImage out = NewRgb32Image(r.width(), r.height());
     if (IsRgb32(srcImg) && !destMono) {
         // The common case (layer to layer, memory bitmap to window): whole rows as they are.
         const std::size_t bytes = static_cast<std::size_t>(r.width()) * 4u;
@@ -162,7 +163,7 @@ QImage ScaledSource(const DcImpl& src, const QImage& srcImg, int xs, int ys, int
     if (hs < 0) sr = QRect(sr.left(), ys + hs, sr.width(), -hs);
     QRect inside = sr & srcImg.rect();
     if (inside.isEmpty() || sr.isEmpty()) {
-        QImage black(aw, ah, QImage::Format_RGB32);
+        QImage black = NewRgb32Image(aw, ah);
         black.fill(0xFF000000u);
         return black;
     }
@@ -175,7 +176,7 @@ QImage ScaledSource(const DcImpl& src, const QImage& srcImg, int xs, int ys, int
         return pix.scaled(aw, ah, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
     }
     // The source column of each target column is the same on every line; every pixel is written.
-    QImage out(aw, ah, QImage::Format_RGB32);
+    QImage out = NewRgb32Image(aw, ah);
     std::vector<int> column(static_cast<std::size_t>(aw));
     for (int x = 0; x < aw; ++x) {
         const int tx = flipX ? aw - 1 - x : x;

@@ -14,6 +14,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/Wnd.h"
 #include "platform/detail/WndWidget.h"
+#include "platform/qt/PixelPool.h"
 
 namespace platform {
 
@@ -30,7 +31,7 @@ bool RenderImage(HWND hWnd, QImage& img) {
     // Item views lay their items out on a timer; a person would see them laid out.
     for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) v->doItemsLayout();
     const QSize size(std::max(w->width(), 1), std::max(w->height(), 1));
-    img = QImage(size, QImage::Format_RGB32);
+    img = gdi::NewRgb32Image(size.width(), size.height());
     img.fill(w->Background());
     // A hidden top-level window is drawn as if shown: its children are not hidden explicitly.
     w->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
@@ -78,7 +79,8 @@ bool RenderDroppedList(HWND combo, WindowImage& out) {
     if (!list || list == box->window() || !list->isVisible() || !IsUiThread()) return false;
     QApplication::sendPostedEvents();
     box->view()->doItemsLayout();
-    QImage img(list->size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    const QSize size = list->size().expandedTo(QSize(1, 1));
+    QImage img = gdi::NewRgb32Image(size.width(), size.height());
     img.fill(Qt::black);
     list->render(&img, QPoint(), QRegion(), QWidget::DrawWindowBackground | QWidget::DrawChildren);
     CopyPixels(img, out);
@@ -118,7 +120,7 @@ bool RenderScreen(WindowImage& out) {
     QImage img;
     if (!IsHeadless()) img = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
     if (img.isNull()) {
-        img = QImage(geometry.size(), QImage::Format_RGB32);
+        img = gdi::NewRgb32Image(geometry.width(), geometry.height());
         img.fill(Qt::black);
         QPainter painter(&img);
         EnumWindows([&](HWND h) {

@@ -16,6 +16,7 @@
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
 #include "platform/qt/DcImpl.h"
+#include "platform/qt/PixelPool.h"
 
 namespace platform::detail {
 
@@ -237,7 +238,7 @@ QImage& WndWidget::Backing() {
     if (m_backing.size() != want) {
         // A DC still painting the old image lets go of it first.
         gdi::DcImpl::EndAnyKeptPainter();
-        QImage next(want, QImage::Format_RGB32);
+        QImage next = gdi::NewRgb32Image(want.width(), want.height());
         next.fill(m_background);
         if (!m_backing.isNull()) {
             QPainter p(&next);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Dc.h"
+#include "platform/qt/PixelPool.h"
 
 namespace platform::gdi {
 
@@ -204,7 +205,7 @@ bool PenIsNull(const DcImpl& d) {
 QRegion PathToRegion(const QPainterPath& path) {
     const QRect box = path.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1);
     if (box.isEmpty() || std::int64_t(box.width()) * box.height() > 64LL * 1024 * 1024) return {};
-    QImage mask(box.size(), QImage::Format_Grayscale8);
+    QImage mask = NewPooledImage(box.width(), box.height(), QImage::Format_Grayscale8);
     mask.fill(0);
     {
         QPainter p(&mask);
