@@ -205,6 +205,7 @@ inline void CDetailData::AddTickTo(TickSeriesEntry& e, std::int32_t id, const Pu
     t.index = 1;
     e.newest = e.newest + 1;
     e.ticks.Put(e.newest, t);
+    e.ticks.PrefetchAhead();
     TrimTicks(e);
     Notify(DU_DETAIL_TICK, id);
 }

@@ -118,20 +118,24 @@ public:
         if ((p >> kChunkShift) >= m_chunks.size()) return nullptr;
         return &m_chunks[p >> kChunkShift]->items[p & (kChunkTicks - 1)];
     }
-    // Fetches ahead, for writing, where the next appended tick goes and the line two lines on in
-    // the same chunk. The chunks a series grows into have lain untouched for long, and a quote's
-    // tick waited for its line to come from memory; the lines ahead are fetched a few ticks of
-    // the product before they are written (a round of every other product in between), so the
-    // ticks find them in the cache.
+    // Fetches ahead, for writing, where the next appended tick goes.
     void PrefetchTail() const {
-        constexpr std::size_t kAhead = 128;
         const auto* slot = static_cast<const char*>(NextSlot());
         if (!slot) return;
-        const char* last = slot + sizeof(value_type) - 1;
         __builtin_prefetch(slot, 1);
-        __builtin_prefetch(last, 1);
+        __builtin_prefetch(slot + sizeof(value_type) - 1, 1);
+    }
+    // Fetches, for writing, the line two lines past the end of the series in its chunk. The
+    // chunks a series grows into have lain untouched for long, and a quote's tick waited for its
+    // line to come from memory; fetched a few ticks of the product ahead (a round of every other
+    // product in between), the line is in the cache when its ticks come. Asked after an append,
+    // among other work, so that the fetches do not queue up behind each other.
+    void PrefetchAhead() const {
+        constexpr std::size_t kAhead = 128;
+        if (!m_tail) return;
         const std::size_t room = (kChunkTicks - ((m_first + m_size) & (kChunkTicks - 1))) * sizeof(value_type);
-        if (sizeof(value_type) - 1 + kAhead < room) __builtin_prefetch(last + kAhead, 1);
+        if (sizeof(value_type) - 1 + kAhead < room)
+            __builtin_prefetch(reinterpret_cast<const char*>(m_tail) + sizeof(value_type) - 1 + kAhead, 1);
     }
     // Keeps at most `limit` ticks, the newest; when over it drops down to limit - limit / 8 at
     // once. True when ticks were dropped.
