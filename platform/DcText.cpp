@@ -4,6 +4,7 @@
 #include <QRawFont>
 #include <QTextLayout>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -167,11 +168,11 @@ void Spans(TextLayoutCache::Entry& e, QImage::Format format) {
     e.spansInside = !edge;
 }
 
-// Draws a one-line kept text from its picture: its glyphs blended once over the one colour
-// found under the pixels they touch, then those pixels copied. `pen` is the pen on the baseline
-// and `area` where the text may show, in image pixels. False when it must be drawn as any text:
-// not kept, over several colours, seen for the first time in these colours, or the pictures'
-// room is used up.
+// Draws a one-line kept text from its pictures: its glyphs blended once over each colour found
+// under the pixels they touch, then those pixels copied. `pen` is the pen on the baseline and
+// `area` where the text may show, in image pixels. False when it must be drawn as any text: not
+// kept, over more colours than it keeps pictures of, seen for the first time in these colours,
+// or the pictures' room is used up.
 bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, const QRect& area, QRgb color) {
     if (s.isEmpty() || img.devicePixelRatio() != 1.0) return false;
     TextLayoutCache* cache = Kept(tf, s) ? TextLayoutCache::For(tf) : nullptr;
@@ -211,39 +212,96 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
     // The rows whole when their gaps lie on the background too (the picture holds it there), else
     // only the touched pixels; both find the same first pixel.
     const bool wholeRows = plain(e.rows, found, bg);
-    if (!wholeRows) {
+    // The colours under the touched pixels in view: a glyph's pixel blends with the one under it
+    // alone, so over a few colours (a label on its grid column, a title over the lines) each
+    // pixel is copied from the picture made over its own colour.
+    QRgb under[TextLayoutCache::kPicturesPerText];
+    int unders = 0;
+    if (wholeRows) {
+        if (found) under[unders++] = bg;
+    } else {
         found = false;
-        if (!plain(e.spans, found, bg)) return false;
+        if (plain(e.spans, found, bg)) {
+            if (found) under[unders++] = bg;
+        } else {
+            for (const TextLayoutCache::Span& sp : e.spans) {
+                if (sp.y < in.top() || sp.y > in.bottom()) continue;
+                const QRgb* line = row(sp.y);
+                for (int x = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1); x < x1; ++x) {
+                    const QRgb p = line[x];
+                    int k = 0;
+                    while (k < unders && under[k] != p) ++k;
+                    if (k < unders) continue;
+                    if (unders == TextLayoutCache::kPicturesPerText) return false;
+                    under[unders++] = p;
+                }
+            }
+        }
     }
     // No touched pixel in view: the painter would change nothing.
-    if (!found) return true;
-    TextLayoutCache::Picture* pic = nullptr;
-    for (TextLayoutCache::Picture& p : e.pictures)
-        if (p.color == color && p.background == bg) pic = &p;
-    if (!pic) {
+    if (unders == 0) return true;
+    bool missing = false;
+    for (int k = 0; k < unders; ++k) {
+        const auto it = std::find_if(e.pictures.begin(), e.pictures.end(),
+                                     [&](const TextLayoutCache::Picture& p) { return p.color == color && p.background == under[k]; });
+        if (it != e.pictures.end()) continue;
         // Drawn once as any text; a picture is made when it comes again.
-        if (e.pictures.size() < TextLayoutCache::kPicturesPerText) e.pictures.push_back({color, bg, QImage()});
-        return false;
-    }
-    if (pic->image.isNull()) {
-        // With the room used up, the line is drawn as any text (not pictured and thrown away).
-        const qsizetype bytes = qsizetype(ink.width()) * ink.height() * 4;
-        if (!cache->TakePictureBytes(bytes)) return false;
-        QImage made(ink.size(), img.format());
-        made.fill(bg);
-        {
-            QPainter p(&made);
-            p.setPen(QColor::fromRgba(color));
-            for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(-e.ink.left(), -e.ink.top()), r);
+        missing = true;
+        if (e.pictures.size() >= TextLayoutCache::kPicturesPerText) {
+            // The oldest picture this line does not need makes room (the skin or the lines under
+            // it changed); a line alternating between more colours than that is never pictured.
+            const auto old = std::find_if(e.pictures.begin(), e.pictures.end(), [&](const TextLayoutCache::Picture& p) {
+                return p.color != color || std::find(under, under + unders, p.background) == under + unders;
+            });
+            if (old == e.pictures.end()) continue;
+            if (!old->image.isNull()) cache->TakePictureBytes(-old->image.sizeInBytes());
+            e.pictures.erase(old);
         }
-        pic->image = std::move(made);
+        e.pictures.push_back({color, under[k], QImage()});
     }
-    const QImage& from = pic->image;
-    for (const TextLayoutCache::Span& sp : wholeRows ? e.rows : e.spans) {
-        if (sp.y < in.top() || sp.y > in.bottom()) continue;
-        const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
-        if (x0 >= x1) continue;
-        std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(from.constScanLine(sp.y)) + x0, static_cast<size_t>(x1 - x0) * 4);
+    if (missing) return false;
+    const QImage* from[TextLayoutCache::kPicturesPerText] = {};
+    for (int k = 0; k < unders; ++k) {
+        TextLayoutCache::Picture* pic = nullptr;
+        for (TextLayoutCache::Picture& p : e.pictures)
+            if (p.color == color && p.background == under[k]) pic = &p;
+        if (pic->image.isNull()) {
+            // With the room used up, the line is drawn as any text (not pictured and thrown away).
+            const qsizetype bytes = qsizetype(ink.width()) * ink.height() * 4;
+            if (!cache->TakePictureBytes(bytes)) return false;
+            QImage made(ink.size(), img.format());
+            made.fill(under[k]);
+            {
+                QPainter p(&made);
+                p.setPen(QColor::fromRgba(color));
+                for (const QGlyphRun& r : e.runs) p.drawGlyphRun(QPointF(-e.ink.left(), -e.ink.top()), r);
+            }
+            pic->image = std::move(made);
+        }
+        from[k] = &pic->image;
+    }
+    if (unders == 1) {
+        for (const TextLayoutCache::Span& sp : wholeRows ? e.rows : e.spans) {
+            if (sp.y < in.top() || sp.y > in.bottom()) continue;
+            const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
+            if (x0 >= x1) continue;
+            std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(from[0]->constScanLine(sp.y)) + x0, static_cast<size_t>(x1 - x0) * 4);
+        }
+    } else {
+        // The pictures share the ink's size and the image's format, so their rows line up.
+        const uchar* bitsOf[TextLayoutCache::kPicturesPerText] = {};
+        for (int k = 0; k < unders; ++k) bitsOf[k] = from[k]->constBits();
+        const qsizetype pictureBpl = from[0]->bytesPerLine();
+        for (const TextLayoutCache::Span& sp : e.spans) {
+            if (sp.y < in.top() || sp.y > in.bottom()) continue;
+            QRgb* line = row(sp.y);
+            const qsizetype at = sp.y * pictureBpl;
+            for (int x = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1); x < x1; ++x) {
+                int k = 0;
+                while (under[k] != line[x]) ++k;
+                line[x] = reinterpret_cast<const QRgb*>(bitsOf[k] + at)[x];
+            }
+        }
     }
     TextLayoutCache::NotePictureShown();
     return true;

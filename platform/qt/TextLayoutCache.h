@@ -7,9 +7,9 @@
 // every time. It is bounded: when the newer half fills up, the older half is dropped, so texts
 // drawn on every paint stay while passing ones (changing figures) age out.
 //
-// A one-line text drawn again in the same colours over one background colour (under the pixels
-// its glyphs touch) is kept as its pixels too (a picture): blending a dozen glyphs through a
-// painter costs several times copying them.
+// A one-line text drawn again in the same colours over the same few background colours (under
+// the pixels its glyphs touch) is kept as its pixels too, a picture per background colour:
+// blending a dozen glyphs through a painter costs several times copying them.
 #pragma once
 
 #include <QFont>
@@ -63,8 +63,8 @@ public:
         bool fitted = false;
         QString fitText;  // the text cut to the key's width
         std::vector<Picture> pictures;  // at most kPicturesPerText
-        // The pixels the glyphs touch: only those must lie on one colour for a picture, and
-        // only those are copied (a label beside a grid line or over a line's end keeps them).
+        // The pixels the glyphs touch: only the colours under those need pictures, and only
+        // those are copied (a label beside a grid line or over a line's end keeps them).
         bool spanned = false;
         bool spansInside = false;  // no touched pixel on the ink's edge
         std::vector<Span> spans;

@@ -232,6 +232,15 @@ public:
             if (flipped) return std::fabs(range) < 1e-8 ? top : top + (height - 1) * (a - min) / range;
             return std::fabs(range) < 1e-8 ? bottom : bottom - (height - 1) * (a - min) / range;
         }
+        // ToY of n values taken as floats, the same arithmetic with the divisions side by side.
+        void ToYs(const double* v, int n, double* out) const {
+            if (!valid || flipped || std::fabs(range) < 1e-8) {
+                for (int i = 0; i < n; ++i) out[i] = ToY(static_cast<float>(v[i]));
+                return;
+            }
+            const double h = height - 1, b = bottom;
+            for (int i = 0; i < n; ++i) out[i] = b - h * (static_cast<double>(static_cast<float>(v[i])) - min) / range;
+        }
     };
     AxisScale GetAxisScale(int pane) const;
     float YToAxis(double y, int pane) const;
@@ -388,6 +397,7 @@ private:
     bool m_bDestroyed = false;
     // Reused by every paint for the indicator polylines.
     std::vector<POINT> m_vecLinePoints;
+    std::vector<double> m_vecLineYs;
     // The filled candles' wicks of a paint, drawn one call per colour.
     std::vector<POINT> m_vecRiseWicks, m_vecFallWicks;
     std::vector<DWORD> m_vecWickCounts;

@@ -865,15 +865,26 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                         }
                     } else if (penWidth == 1 && penStyle == PS_SOLID) {
                         // One polyline per unbroken run: the same pixels as segment by segment.
+                        // The points go into a buffer sized once (a pane maps thousands).
                         std::vector<POINT>& pts = m_vecLinePoints;
-                        pts.clear();
+                        if (pts.size() < static_cast<std::size_t>(to - s0)) pts.resize(static_cast<std::size_t>(to - s0));
+                        POINT* const out = pts.data();
+                        const double* const values = a.line;
+                        const int lo = std::max(s0, 0), valid = std::min(to, line.GetAllocated());
+                        // A plain axis maps the whole run at once.
+                        std::vector<double>& ys = m_vecLineYs;
+                        if (plainAxis && valid > lo) {
+                            if (ys.size() < static_cast<std::size_t>(valid - lo)) ys.resize(static_cast<std::size_t>(valid - lo));
+                            scale.ToYs(values + lo, valid - lo, ys.data());
+                        }
+                        int n = 0;
                         auto flush = [&] {
-                            if (pts.size() > 1) dc->Polyline(pts.data(), static_cast<int>(pts.size()));
-                            pts.clear();
+                            if (n > 1) dc->Polyline(out, n);
+                            n = 0;
                         };
                         for (int i = s0; i < to; ++i) {
-                            if (FiniteAt(line, i))
-                                pts.push_back(POINT{XC(i), Y(a.line[i])});
+                            if (i >= lo && i < valid && std::isfinite(values[i]))
+                                out[n++] = POINT{XC(i), plainAxis ? ToIntWithTolerance(ys[static_cast<std::size_t>(i - lo)]) : Y(values[i])};
                             else
                                 flush();
                         }
@@ -989,6 +1000,7 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
             }
             continue;
         }
+        const int zeroY = Y(0);
         for (int i = from; i < to; ++i) {
             if (!FiniteAt(line, i)) continue;
             const double v = a.line[i];
@@ -1014,10 +1026,10 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                 }
                 case 4:
                     dc->MoveTo(XC(i), Y(v));
-                    dc->LineTo(XC(i), Y(0));
+                    dc->LineTo(XC(i), zeroY);
                     break;
                 case 6: {
-                    RECT r = Normalized(RECT{X(i), Y(v), X(i) + w, Y(0)});
+                    RECT r = Normalized(RECT{X(i), Y(v), X(i) + w, zeroY});
                     r.bottom += 1;
                     dc->FillSolidRect(&r, v > 0 ? rise : fall);
                     break;

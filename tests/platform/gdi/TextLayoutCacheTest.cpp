@@ -280,6 +280,8 @@ struct CellState {
     bool clipped = false;    // the paint's clip cuts the text
     int lineRow = -1;        // a grid line along this row, when not -1
     int lineColumn = -1;     // a grid line down this column, when not -1
+    COLORREF columnColor = RGB(128, 128, 128);
+    bool stripes = false;    // columns of four colours under the whole text
 };
 
 std::vector<std::uint32_t> DrawCell(const CellState& st) {
@@ -289,7 +291,9 @@ std::vector<std::uint32_t> DrawCell(const CellState& st) {
     CFont* old = c.dc.SelectObject(&font);
     if (st.lineUnder) c.dc.FillSolidRect(0, 35, 240, 1, RGB(128, 128, 128));
     if (st.lineRow >= 0) c.dc.FillSolidRect(0, st.lineRow, 240, 1, RGB(128, 128, 128));
-    if (st.lineColumn >= 0) c.dc.FillSolidRect(st.lineColumn, 0, 1, 70, RGB(128, 128, 128));
+    if (st.lineColumn >= 0) c.dc.FillSolidRect(st.lineColumn, 0, 1, 70, st.columnColor);
+    const COLORREF stripe[4] = {RGB(0, 0, 90), RGB(0, 90, 0), RGB(90, 0, 0), RGB(90, 90, 90)};
+    for (int x = 0; st.stripes && x < 240; ++x) c.dc.FillSolidRect(x, 0, 1, 70, stripe[x % 4]);
     if (st.clipped) c.dc.IntersectClipRect(0, 0, 200, 38);
     c.dc.SetTextColor(st.color);
     c.dc.SetBkMode(TRANSPARENT);
@@ -319,6 +323,13 @@ TEST(TextLayoutCache, AKeptPictureNeverShowsAnOldTextFontColourOrBackground) {
     // from its picture.
     CellState between = base;
     between.name = "line between the glyphs";
+    // A grid line along the text and a column of another colour down its first glyph: each
+    // touched pixel is copied from the picture over its own colour.
+    CellState across = base;
+    across.name = "lines of two colours across the glyphs", across.lineUnder = true, across.columnColor = RGB(0, 120, 200);
+    // More colours under the glyphs than a text keeps pictures of: drawn as any text each time.
+    CellState stripes = base;
+    stripes.name = "stripes of four colours", stripes.stripes = true;
     {
         Uncached off;
         const auto pixels = DrawCell(base);
@@ -336,12 +347,14 @@ TEST(TextLayoutCache, AKeptPictureNeverShowsAnOldTextFontColourOrBackground) {
             if (run > best) best = static_cast<int>(run), between.lineColumn = static_cast<int>(x - run / 2);
         }
         ASSERT_GE(best, 3) << "the figures have a gap between them";
+        across.lineColumn = static_cast<int>(left) + 1;
     }
     const struct {
         CellState state;
         bool fromPicture;
     } steps[] = {{base, true}, {text, true}, {base, true}, {font, true}, {colour, true}, {skin, true},
-                 {base, true}, {line, false}, {clip, true}, {base, true}, {beside, true}, {between, true}};
+                 {base, true}, {line, true}, {clip, true}, {base, true}, {beside, true}, {between, true},
+                 {across, true}, {stripes, false}, {base, true}};
     // Drawn without the cache first: turning it off drops what it holds.
     std::vector<std::vector<std::uint32_t>> uncached;
     {
