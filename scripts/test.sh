@@ -86,7 +86,10 @@ fi
 export QT_QPA_PLATFORM=offscreen
 # The web pages' engine runs as root in CI, where its sandbox cannot start.
 export QTWEBENGINE_DISABLE_SANDBOX=1
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0
+# The allocator keeps the memory it has freed instead of handing it back to the system every five
+# seconds, only to fault it in again page by page (a tenth of the window suites' page faults);
+# every check stays as it was.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_odr_violation=0:allocator_release_to_os_interval_ms=-1
 export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$BUILD" -j "$JOBS" --output-on-failure
