@@ -1178,9 +1178,10 @@ bool AccountReady(std::uint32_t notAccount) {
     if (!t || t->GetChannelState(0) != CS_LOGGEDIN || !t->MainWindowShown() || !t->PositionsLoaded() || !t->OrdersLoaded() ||
         t->GetAccountSwitchFlag() != 0 || t->GetAccountId() == 0 || t->GetAccountId() == notAccount)
         return false;
-    // The trade pane shows what the store holds (it is handed the lists after they arrive).
+    // The trade pane shows what the store holds (it is handed the lists after they arrive), and an
+    // order window left open lists the account's products (their notices come after the symbols).
     return PaneRows(CDlgIndent::ID_CHICANG) == static_cast<int>(StorePositions().size()) &&
-           PaneRows(CDlgIndent::ID_GUADAN) == static_cast<int>(StoreOrders().size());
+           PaneRows(CDlgIndent::ID_GUADAN) == static_cast<int>(StoreOrders().size()) && !OrderProducts().empty();
 }
 
 // A person's click on the account button of the title bar, then the menu entry that reads text.
