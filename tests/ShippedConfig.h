@@ -2,7 +2,9 @@
 // test sees what a fresh installation sees and never what other runs left in the build folder.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 namespace kvz3test {
@@ -23,16 +25,19 @@ inline void CopyShippedConfig(const std::filesystem::path& appDir) {
     if (!ec && fs::exists(built)) fs::copy_file(built, appDir / "config/defaultconfig.db", fs::copy_options::overwrite_existing, ec);
 }
 
-// The shipped configuration, and the build's other program files (pictures, resources,
-// dictionaries) linked from beside the test program; the settings and logs stay in appDir.
+// The shipped configuration, and the build's other program files (pictures, resources, the
+// formula library) linked from beside the test program. The folders the program writes stay in
+// appDir: linked, they would be shared by every test process of the build and outlive the run
+// (a user's chart settings and formulas, screen pictures, the feed's dictionary).
 inline void MakeProgramFolder(const std::filesystem::path& appDir) {
     namespace fs = std::filesystem;
     CopyShippedConfig(appDir);
     std::error_code ec;
     const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
     if (ec) return;
+    static const fs::path kWritten[] = {"config", "log", "UserData", "screen", "dict"};
     for (const auto& e : fs::directory_iterator(bin))
-        if (e.is_directory() && e.path().filename() != "config" && e.path().filename() != "log" &&
+        if (e.is_directory() && std::find(std::begin(kWritten), std::end(kWritten), e.path().filename()) == std::end(kWritten) &&
             !fs::exists(appDir / e.path().filename()))
             fs::create_directory_symlink(e.path(), appDir / e.path().filename(), ec);
 }

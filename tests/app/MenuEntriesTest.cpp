@@ -880,6 +880,37 @@ UINT MenuEntriesFindCommand(HMENU menu, UINT command) {
 // The Indicator Manager from the menu bar, an import whose indicators clash with the library, and
 // "Cancel All" clicked in the question: the manager stays on top of the main window with the
 // keyboard, takes Escape, and once it is closed the main window takes the user's keys again.
+// A test's program folder shares the build's pictures and resources, but not what the program
+// writes: linked, a user's settings written by one test process (a chart's indicator overlay,
+// imported formulas) came back in every later test of the build.
+TEST(ProgramFolder, WhatTheProgramWritesStaysInTheTestsOwnFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    ASSERT_FALSE(ec);
+    for (const char* name : {"UserData", "screen", "dict"}) fs::create_directories(bin / name);  // as earlier runs leave them
+    TempDir dir;
+    const fs::path app = dir.path() / "app";
+    kvz3test::MakeProgramFolder(app);
+    for (const char* name : {"UserData", "screen", "dict", "log", "config"}) EXPECT_FALSE(fs::is_symlink(app / name)) << name;
+    EXPECT_TRUE(fs::is_symlink(app / "img")) << "the shipped pictures are shared";
+}
+
+// A window and the chain of windows holding it, for a failure message.
+std::string DescribeWindow(HWND h) {
+    std::string out;
+    for (HWND w = h; w; w = ::GetParent(w)) {
+        CWnd* c = CWnd::FromHandle(w);
+        CString text;
+        if (c) c->GetWindowText(text);
+        const bool child = (::GetWindowLongPtr(w, GWL_STYLE) & WS_CHILD) != 0;
+        out += (out.empty() ? "" : child ? " in " : " owned by ") +
+               std::string(c ? CStringA(c->GetClassName()).GetString() : "?") + " '" + CStringA(text).GetString() + "'" +
+               (::IsWindowVisible(w) ? "" : " (hidden)");
+    }
+    return out.empty() ? "nothing" : out;
+}
+
 TEST_F(MenuEntriesTest, CancelAllInTheImportQuestionLeavesTheIndicatorManagerOnTopAndTheMainWindowWorking) {
     CProgramFormulaHost::Install();
     auto* mine = new CFormularContent();
@@ -982,7 +1013,7 @@ TEST_F(MenuEntriesTest, CancelAllInTheImportQuestionLeavesTheIndicatorManagerOnT
     frame_->GetWindowRect(&main);
     const HWND at = ::WindowFromPoint(main.CenterPoint());
     EXPECT_TRUE(at == frame_->GetSafeHwnd() || ::IsChild(frame_->GetSafeHwnd(), at))
-        << "found " << (CWnd::FromHandle(at) ? CStringA(CWnd::FromHandle(at)->GetClassName()).GetString() : "nothing");
+        << "found " << DescribeWindow(at);
     HWND keyTo = nullptr;
     platform::SetAppPreTranslate([&](MSG* m) -> BOOL {
         if (m->message == WM_KEYDOWN && m->wParam == VK_F1 + 7) keyTo = m->hwnd;
