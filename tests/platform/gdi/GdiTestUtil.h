@@ -8,6 +8,18 @@
 
 #include "platform/Dc.h"
 
+// A 32-bit top-down DIB section of w x h pixels; its bytes in *bits.
+inline bool CreateTopDownDib32(CBitmap& bmp, int w, int h, void** bits) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    return bmp.CreateDIBSection(&bi, bits) != FALSE;
+}
+
 struct DibCanvas {
     CDC dc;
     CBitmap bmp;
@@ -16,15 +28,8 @@ struct DibCanvas {
     int w, h;
 
     DibCanvas(int width, int height, COLORREF fill = RGB(255, 255, 255)) : w(width), h(height) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
         void* p = nullptr;
-        EXPECT_TRUE(bmp.CreateDIBSection(&bi, &p));
+        EXPECT_TRUE(CreateTopDownDib32(bmp, w, h, &p));
         bits = static_cast<std::uint8_t*>(p);
         EXPECT_TRUE(dc.CreateCompatibleDC(nullptr));
         old = dc.SelectObject(&bmp);

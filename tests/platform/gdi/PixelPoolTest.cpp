@@ -17,24 +17,13 @@ namespace {
 using platform::gdi::NewRgb32Image;
 using platform::gdi::PixelPoolNow;
 
-bool MakeDib(CBitmap& bmp, int w, int h, void** bits) {
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    return bmp.CreateDIBSection(&bi, bits);
-}
-
 // Windows paint through a memory bitmap made anew for every paint; the memory of the one freed
 // last serves the next, and the new bitmap starts black as a new one must, whatever the old held.
 TEST(PixelPool, AFreedPicturesMemoryServesTheNextOfAFittingSize) {
     void* first = nullptr;
     {
         CBitmap old;
-        ASSERT_TRUE(MakeDib(old, 400, 300, &first));
+        ASSERT_TRUE(CreateTopDownDib32(old, 400, 300, &first));
         auto* px = static_cast<std::uint32_t*>(first);
         for (int i = 0; i < 400 * 300; ++i) px[i] = 0x00FF00FFu;
     }
@@ -51,7 +40,7 @@ TEST(PixelPool, AFreedPicturesMemoryServesTheNextOfAFittingSize) {
         CBitmap bmp;
         void* bits = nullptr;
         if (c.dib) {
-            ASSERT_TRUE(MakeDib(bmp, c.w, c.h, &bits));
+            ASSERT_TRUE(CreateTopDownDib32(bmp, c.w, c.h, &bits));
         } else {
             ASSERT_TRUE(bmp.CreateCompatibleBitmap(nullptr, c.w, c.h));
         }
@@ -100,7 +89,7 @@ TEST(PixelPoolDeathTest, WritingThroughAFreedDibSectionIsStillCaught) {
             void* bits = nullptr;
             {
                 CBitmap bmp;
-                if (!MakeDib(bmp, 400, 300, &bits)) return;
+                if (!CreateTopDownDib32(bmp, 400, 300, &bits)) return;
             }
             static_cast<volatile std::uint32_t*>(bits)[1000] = 1;
         },
