@@ -1384,8 +1384,8 @@ HWND WindowFromPoint(POINT p) {
     QWidget* w = QApplication::widgetAt(at);
     // Without a window system Qt answers with the newest window there, not the one on top: our own
     // windows keep their stacking, topmost ones above the rest. The toolkit's own windows (menus,
-    // message boxes) are still found by Qt.
-    if (platform::IsHeadless() && (!w || platform::detail::HwndOfWidget(w->window()))) {
+    // message boxes) are still found by Qt, owned by one of ours or not.
+    if (platform::IsHeadless() && (!w || qobject_cast<const WndWidget*>(w->window()))) {
         w = nullptr;
         const auto& tops = TopLevels();
         for (const bool topmost : {true, false}) {
