@@ -1295,7 +1295,8 @@ void UpdateWindows(const HWND* windows, int count) {
     QVarLengthArray<Waiting, 8> waiting;
     for (int i = 0; i < count; ++i) {
         WndWidget* w = platform::detail::WidgetOf(windows[i]);
-        if (!w || !w->isVisible()) continue;
+        // A window kept from drawing (SetRedraw) paints nothing now, nor brings others along.
+        if (!w || !w->isVisible() || !w->updatesEnabled()) continue;
         QRegion pending = w->PendingUpdate() & w->rect();
         if (!pending.isEmpty()) waiting.push_back({w, std::move(pending)});
     }

@@ -207,17 +207,18 @@ TEST_F(RenderWindowTest, UpdateWindowPaintsTheInvalidatedRegionNotTheBoxAroundIt
 // part, whichever top-level window it lies in; one with nothing waiting, or hidden, is not.
 TEST_F(RenderWindowTest, UpdateWindowsPaintsEachWaitingWindowOnceAndNoOther) {
     FilledWnd top, other;
-    ASSERT_TRUE(top.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 120, 60), nullptr, 0));
+    ASSERT_TRUE(top.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 160, 60), nullptr, 0));
     ASSERT_TRUE(other.CreateEx(0, u"Box", u"", WS_POPUP, CRect(200, 0, 240, 30), nullptr, 0));
-    FilledWnd kids[4];
-    for (int i = 0; i < 4; ++i)
+    FilledWnd kids[5];
+    for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(kids[i].Create(u"Box", u"", WS_CHILD | (i == 3 ? 0 : WS_VISIBLE), CRect(i * 30, 10, i * 30 + 25, 50), &top, 10 + i));
-    FilledWnd* all[] = {&top, &other, &kids[0], &kids[1], &kids[2], &kids[3]};
+    FilledWnd* all[] = {&top, &other, &kids[0], &kids[1], &kids[2], &kids[3], &kids[4]};
     for (FilledWnd* w : all) w->colour = RGB(255, 255, 255);
     top.ShowWindow(SW_SHOW);
     other.ShowWindow(SW_SHOW);
     for (FilledWnd* w : all) w->UpdateWindow();
     SettleQueue();
+    kids[4].SetRedraw(FALSE);
     const struct {
         FilledWnd* wnd;
         const char* name;
@@ -228,8 +229,10 @@ TEST_F(RenderWindowTest, UpdateWindowsPaintsEachWaitingWindowOnceAndNoOther) {
         {&kids[1], "child with nothing waiting", CRect(), false},
         {&kids[2], "last child", CRect(15, 30, 25, 40), true},
         {&kids[3], "hidden child", CRect(0, 0, 25, 40), false},
-        {&top, "their parent", CRect(100, 0, 120, 8), true},
+        {&top, "their parent", CRect(140, 0, 160, 8), true},
         {&other, "another top-level window", CRect(0, 0, 8, 8), true},
+        // Last of its top-level window: the others are painted all the same.
+        {&kids[4], "child kept from drawing", CRect(0, 0, 25, 40), false},
     };
     std::vector<int> before;
     std::vector<HWND> hwnds;
