@@ -495,7 +495,14 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
     int digits[kChunk];
     PushedQuote* intraday[kChunk];
     std::size_t intradayCount = 0;
-    StoreSlot tickSlots[kChunk], klineSlots[kChunk];
+    // Every place below n is written before it is read: the slots are not zeroed first (two
+    // kilobytes a chunk).
+    union Slots {
+        Slots() {}
+        StoreSlot at[kChunk];
+    } tickSlotsRaw, klineSlotsRaw;
+    StoreSlot* const tickSlots = tickSlotsRaw.at;
+    StoreSlot* const klineSlots = klineSlotsRaw.at;
     // Quotes after which the product's quote is asked for (its first price, or status "U").
     static_assert(kChunk <= 256);
     std::uint8_t asks[kChunk];
