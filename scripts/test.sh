@@ -35,8 +35,9 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZ
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
 JOBS=${KVZ3_JOBS:-$(nproc)}
 # The compiles ask glibc's allocator for huge pages (where the system hands them out on request):
-# clang faulted its memory in page by page, six times as many faults, and took a sixth to a
-# quarter more processor time. Only the compiles: the suites keep the allocator as users have it.
+# clang takes its memory from it and faulted it in page by page, and parsing each source on its
+# own (below) took a third less processor time with them. Only the compiles: the suites keep the
+# allocator as users have it.
 compile() { GLIBC_TUNABLES=glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES} "$@"; }
 compile cmake --build "$BUILD" -j "$JOBS"
 GCC_PID=""
@@ -79,6 +80,14 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
       -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON -DKVZ3_TEST_PER_SUITE=ON \
       -DKVZ3_PARSE_ONLY_TESTS=ON -DKVZ3_BUILT_TESTS="$PLAIN_TARGETS" \
       -DCMAKE_C_FLAGS_RELEASE="-Og -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Og -DNDEBUG"
+    # The each-source build is configured meanwhile: half a minute of one core that would
+    # otherwise follow the GCC compiles while the other core waited.
+    nice -n 10 cmake -S . -B "$SOLO_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_PCH=ON -DKVZ3_SYNTAX_ONLY=ON \
+      -DKVZ3_TEST_PER_SUITE=ON -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
+      > "$GCC_BUILD/solo-configure.log" 2>&1 &
+    SOLO_CONFIGURE=$!
+    trap 'kill "$SOLO_CONFIGURE" 2>/dev/null || true' EXIT
     mapfile -t objects < <(objects_of "$GCC_BUILD")
     echo "== GCC: ${#objects[@]} objects"
     compile nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
@@ -87,9 +96,8 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
     # the suites that compare what was drawn on many pictures also run in this build without
     # them, linked from the objects just compiled.
     compile nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" ${PLAIN_TARGETS//;/ }
-    cmake -S . -B "$SOLO_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_PCH=ON -DKVZ3_SYNTAX_ONLY=ON \
-      -DKVZ3_TEST_PER_SUITE=ON -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG"
+    wait "$SOLO_CONFIGURE" && cat "$GCC_BUILD/solo-configure.log" ||
+      { cat "$GCC_BUILD/solo-configure.log"; echo "Configuring $SOLO_BUILD failed"; exit 1; }
     mapfile -t all < <(objects_of "$SOLO_BUILD")
     mapfile -t sources < <(printf '%s\n' "${all[@]}" | grep -vFxf <(sources_of "$SOLO_BUILD" |
       awk 'NR == FNR { alone[$0] = 1; next } $2 in alone { print $1 }' <(alone_in_a_batch "$BUILD" "$GCC_BUILD") -))
