@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <set>
@@ -311,6 +312,122 @@ TEST_F(QuoteRunTest, RunFollowsSymbolAndDictionaryChanges) {
     TickSeriesEntry e;
     EXPECT_FALSE(CData::GetInstance()->GetDetailData().GetEntry(Id(1), e));
     EXPECT_NEAR(afterRun(Id(0), 1.6f, kStart + 4).price, 1.6f, 1e-6) << "product 0 still goes through";
+}
+
+TEST_F(QuoteRunTest, EveryQuoteLandsInItsOwnProductAfterChangesBetweenRuns) {
+    // A push finds its stored quote once, and through it where the tick and K-line stores keep
+    // the product. After each change below, made between two runs, every product's pushes land
+    // in its own stored quote, ticks and bars (each price names its product), none is lost, and
+    // the stores end as the same pushes one by one leave them.
+    const int n = 5;  // products 0-3 are listed at the start, product 4 only in the dictionary
+    CData* data = CData::GetInstance();
+    auto dictWith = [&](int renamed, int left) {
+        data->GetDict().ClearData();
+        std::vector<DictItem> items;
+        for (int i = 0; i < n; ++i) {
+            if (i == left) continue;
+            const std::string src = Src(i);
+            const std::string code = std::string(i == renamed ? "N" : "C").append(src);
+            items.push_back(MakeDictItem(src.c_str(), code.c_str(), kQuoteRunForex, 5));
+        }
+        items.push_back(MakeDictItem("S1", "STK", kQuoteRunStock, 2));
+        LoadDict(items);
+    };
+    auto listAgain = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            data->GetMarketData().SaveOneMarket(Id(i), MakeQuote(Id(i), kQuoteRunForex, 1.0f, kStart - 5), QUOTE_SINGLE);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::set<int> refused;  // products whose pushes after the change are dropped
+        bool nextDay;           // the second run's pushes are past the forex day's end
+    };
+    const Case cases[] = {
+        {"nothing changes", [] {}, {4}, false},
+        {"a product listed after the first run", [&] { listAgain(4, 5); }, {}, false},
+        {"a product leaves the dictionary", [&] { dictWith(-1, 1); }, {1, 4}, false},
+        {"a product renamed", [&] { dictWith(2, -1); }, {4}, false},
+        {"the dictionary reloaded as it was", [&] { dictWith(-1, -1); }, {4}, false},
+        {"the quote store cleared and its ids listed again", [&] {
+             data->GetMarketData().ClearData();
+             listAgain(0, 5);
+         }, {}, false},
+        {"the tick and K-line stores cleared", [&] {
+             data->GetDetailData().ClearData();
+             data->GetKLineData().ClearData();
+         }, {4}, false},
+        {"one product's tick entry dropped", [&] { data->GetDetailData().ClearProduct(Id(2)); }, {4}, false},
+        {"the forex day rolls", [] {}, {4}, true},
+    };
+    // Product i's k-th push is at 1 + i/100 + k/10000: a price names its product.
+    auto price = [](int i, int k) { return 1.0f + 0.01f * static_cast<float>(i) + 0.0001f * static_cast<float>(k); };
+    auto owner = [](float p) { return static_cast<int>(std::lround((p - 1.0f) * 100.0f - 0.05f)); };
+    auto pushes = [&](int fromRound, int rounds, bool nextDay) {
+        std::vector<PushedQuote> out;
+        for (int r = fromRound; r < fromRound + rounds; ++r)
+            for (int i = 0; i < n; ++i) {
+                const std::uint32_t t = nextDay ? kDay + 18 * 3600 - 86400 + 10 + static_cast<std::uint32_t>(r)
+                                                : kStart + static_cast<std::uint32_t>(r);
+                out.push_back(MakeQuote(Id(i), kQuoteRunForex, price(i, r), t));
+            }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<PushedQuote> first = pushes(0, 3, false), second = pushes(3, 3, c.nextDay);
+        auto play = [&](bool asRuns) {
+            Load(n, 4);
+            for (const std::vector<PushedQuote>* run : {&first, &second}) {
+                if (run == &second) c.change();
+                std::vector<PushedQuote> handed = *run;
+                if (asRuns) CDataInterface::GetInstance()->OnNotifyMarketRun(handed.data(), handed.size());
+                else
+                    for (const PushedQuote& q : handed) CDataInterface::GetInstance()->OnNotifyMarket(&q);
+            }
+            return Snapshot(n);
+        };
+        const std::string oneByOne = play(false);
+        EXPECT_EQ(play(true), oneByOne);
+        for (int i = 0; i < n; ++i) {
+            SCOPED_TRACE(i);
+            const bool refused = c.refused.count(i) != 0;
+            const float last = price(i, 5);
+            TickSeriesEntry e;
+            if (data->GetDetailData().GetEntry(Id(i), e)) {
+                for (const auto& [index, tick] : e.ticks) EXPECT_EQ(owner(tick.price), i) << "tick " << index;
+                if (refused) {
+                    for (const auto& [index, tick] : e.ticks) EXPECT_NE(tick.price, last) << "a refused push's tick";
+                } else {
+                    ASSERT_FALSE(e.ticks.empty());
+                    EXPECT_FLOAT_EQ(e.ticks.rbegin()->second.price, last);
+                    if (c.nextDay)
+                        for (const auto& [index, tick] : e.ticks) EXPECT_GE(tick.time, kDay + 18 * 3600 - 86400u);
+                }
+            } else {
+                EXPECT_TRUE(refused) << "no tick entry";
+            }
+            std::vector<KLineBar> bars;
+            if (data->GetKLineData().GetSeriesBars(Id(i), static_cast<std::uint32_t>(KP_1MIN), bars)) {
+                for (const KLineBar& b : bars) {
+                    EXPECT_EQ(owner(b.close), i);
+                    EXPECT_EQ(owner(b.high), i);
+                    EXPECT_EQ(owner(b.low), i);
+                }
+                if (!refused) {
+                    ASSERT_FALSE(bars.empty());
+                    EXPECT_FLOAT_EQ(bars.back().close, last);
+                }
+            } else {
+                EXPECT_TRUE(refused) << "no bars";
+            }
+            QuoteRecord r;
+            if (data->GetMarketData().GetOneMarket(Id(i), &r, nullptr, false)) {
+                if (!refused) EXPECT_NEAR(r.quote.price, last, 1e-6);
+                else EXPECT_GT(std::fabs(r.quote.price - last), 1e-6) << "a refused push changed the stored quote";
+            }
+        }
+    }
 }
 
 TEST_F(QuoteRunTest, PricesOutsideZeroToABillionAreRefusedInEveryField) {
