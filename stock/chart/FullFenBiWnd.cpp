@@ -253,7 +253,11 @@ bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
     if (shift != 0)
         m_pScreen->ScrollWnd(this, RECT{1, CellTop() + 1, Blocks() * Pitch(), CellTop() + rows * kCell}, shift * kCell);
     for (int k : changed) {
-        const RECT r = CellRect(k);
+        RECT r = CellRect(k);
+        // The band that scrolled in starts a pixel below the cells (under the headings' line):
+        // the top rows' cells take that pixel too, so the part drawn again stays one rectangle,
+        // over which the cells' texts are copied from their kept pictures.
+        if (shift > 0 && k % rows < shift) ++r.bottom;
         m_pScreen->InvalidateWnd(0, this, &r);
     }
     return true;
