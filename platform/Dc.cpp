@@ -192,6 +192,15 @@ bool DcImpl::SimpleClip(QRect* out, const QRect* reach) const {
     return true;
 }
 
+QRect DcImpl::ClipBounds() const {
+    const QImage* img = Target();
+    if (!img) return {};
+    QRect r = img->rect();
+    if (external && !baseClip.isEmpty()) r &= baseClip.boundingRect().translated(deviceOffset);
+    if (st.clip) r &= st.clip->boundingRect().translated(deviceOffset);
+    return r;
+}
+
 }  // namespace platform::gdi
 
 // ---- The window-image hook --------------------------------------------------------------------

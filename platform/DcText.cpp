@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/Dc.h"
 #include "platform/TextWatch.h"
@@ -43,10 +44,40 @@ QString Q(LPCWSTR text, int count) {
     return QString::fromUtf16(text, count);
 }
 
+// A font's metrics for one call: the line's numbers are kept per font (each cell's text asks for
+// them), and the toolkit's metrics object is made only when a text is measured afresh.
+class Metrics {
+public:
+    explicit Metrics(const TextFont& tf) : font_(tf.font) {
+        if (TextLayoutCache* cache = TextLayoutCache::For(tf)) {
+            lines_ = cache->LinesOf(tf);
+        } else {
+            const QFontMetrics& fm = Fm();
+            lines_ = {fm.ascent(), fm.descent(), fm.height(), fm.leading()};
+        }
+    }
+    int ascent() const { return lines_.ascent; }
+    int descent() const { return lines_.descent; }
+    int height() const { return lines_.height; }
+    int leading() const { return lines_.leading; }
+    int horizontalAdvance(const QString& s) const { return Fm().horizontalAdvance(s); }
+    int horizontalAdvance(QChar c) const { return Fm().horizontalAdvance(c); }
+
+private:
+    const QFontMetrics& Fm() const {
+        if (!fm_) fm_.emplace(font_);
+        return *fm_;
+    }
+    const QFont& font_;
+    TextLayoutCache::Lines lines_;
+    mutable std::optional<QFontMetrics> fm_;
+};
+
 int Advance(const QFontMetrics& fm, const QString& s) { return s.isEmpty() ? 0 : fm.horizontalAdvance(s); }
+int Advance(const Metrics& fm, const QString& s) { return s.isEmpty() ? 0 : fm.horizontalAdvance(s); }
 
 // The width of a whole line, kept when the UI thread measures it.
-int LineWidth(const TextFont& tf, const QFontMetrics& fm, const QString& s) {
+int LineWidth(const TextFont& tf, const Metrics& fm, const QString& s) {
     if (s.isEmpty()) return 0;
     TextLayoutCache* cache = TextLayoutCache::For(tf);
     if (!cache) return fm.horizontalAdvance(s);
@@ -338,7 +369,7 @@ void NoteLine(const DcImpl& d, const QString& text, const QRect& box, QRect area
 
 // Draws a run with its cell top-left at (x, y) (logical); fills the cell when opaque.
 void DrawRun(DcImpl& d, const TextFont& tf, int x, int y, const QString& s, bool opaqueCell) {
-    const QFontMetrics fm(tf.font);
+    const Metrics fm(tf);
     const int w = opaqueCell ? LineWidth(tf, fm, s) : 0;
     const int esc = Escapement(d);
     const COLORREF text = d.st.textColor;
@@ -363,6 +394,8 @@ struct Line {
     QString text;
     int sourceEnd = 0;
 };
+// Most texts are one line.
+using LineList = QVarLengthArray<Line, 1>;
 
 bool IsCjk(QChar c) {
     const ushort u = c.unicode();
@@ -388,7 +421,7 @@ QString StripPrefix(const QString& in, UINT fmt, QVector<int>& srcIndex) {
 }
 
 // A text wider than `width` cut to fit with "...".
-QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt) {
+QString Elide(const Metrics& fm, const QString& s, int width, UINT fmt) {
     const QString dots = QStringLiteral("...");
     if (fmt & DT_PATH_ELLIPSIS) {
         const int cut = std::max(s.lastIndexOf('\\'), s.lastIndexOf('/'));
@@ -407,7 +440,7 @@ QString Elide(const QFontMetrics& fm, const QString& s, int width, UINT fmt) {
 
 // The line as an ellipsis format shows it in `width`; `fullWidth`, when given, receives the
 // width of `s` (a text that fits comes back unchanged).
-QString Fit(const TextFont& tf, const QFontMetrics& fm, const QString& s, int width, UINT fmt, int* fullWidth = nullptr) {
+QString Fit(const TextFont& tf, const Metrics& fm, const QString& s, int width, UINT fmt, int* fullWidth = nullptr) {
     if (width <= 0) return s;
     const int full = LineWidth(tf, fm, s);
     if (fullWidth) *fullWidth = full;
@@ -424,8 +457,8 @@ QString Fit(const TextFont& tf, const QFontMetrics& fm, const QString& s, int wi
 
 // Breaks text into lines for DrawText. Spaces at a break are consumed; a word longer than the
 // line is broken by character only with DT_EDITCONTROL (otherwise it overflows, as GDI does).
-QVector<Line> Layout(const TextFont& tf, const QFontMetrics& fm, const QString& text, int width, UINT fmt) {
-    QVector<Line> lines;
+LineList Layout(const TextFont& tf, const Metrics& fm, const QString& text, int width, UINT fmt) {
+    LineList lines;
     const bool single = fmt & DT_SINGLELINE;
     const bool wrap = (fmt & DT_WORDBREAK) && !single;
     int pos = 0;
@@ -492,7 +525,7 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     auto& d = dc.Impl();
     if (!rc) return 0;
     const TextFont tf = TextFontOf(d);
-    const QFontMetrics fm(tf.font);
+    const Metrics fm(tf);
     const int lineHeight = fm.height() + ((fmt & DT_EXTERNALLEADING) ? std::max(0, fm.leading()) : 0);
 
     QString text = raw;
@@ -507,7 +540,7 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     const int left = rc->left + (params ? params->iLeftMargin : 0);
     const int right = rc->right - (params ? params->iRightMargin : 0);
     const int width = right - left;
-    QVector<Line> lines = Layout(tf, fm, shown, width, fmt);
+    LineList lines = Layout(tf, fm, shown, width, fmt);
     const bool ellipsis = fmt & (DT_END_ELLIPSIS | DT_PATH_ELLIPSIS | DT_WORD_ELLIPSIS);
 
     if (fmt & DT_CALCRECT) {
@@ -540,8 +573,9 @@ int DrawTextImpl(CDC& dc, const QString& raw, LPRECT rc, UINT fmt, DRAWTEXTPARAM
     // Text that cannot reach the DC's clip is neither shaped nor drawn (a partial repaint of a
     // chart passes every label of the picture through here).
     if (fmt & DT_SINGLELINE) {
-        QRect box;
-        if (!d.SimpleClip(&box)) box = d.EffectiveClip().boundingRect();
+        // Bounds that may hold more than the clip only let more through to the drawing, which
+        // clips exactly.
+        const QRect box = d.ClipBounds();
         const QPoint off = ImageOffset(d);
         // Marks above the ascent or below the descent (stacked diacritics) get half a line.
         const int top = off.y() + y - lineHeight / 2, bottom = off.y() + y + lineHeight + lineHeight / 2;
@@ -663,7 +697,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, LPCRECT rc, LPCWSTR text, UINT 
     const QString s = text && count ? QString::fromUtf16(text, static_cast<qsizetype>(count)) : QString();
     if (s.isEmpty()) return TRUE;
     const TextFont tf = TextFontOf(d);
-    const QFontMetrics fm(tf.font);
+    const Metrics fm(tf);
     const UINT align = d.st.textAlign;
     const bool updateCp = align & TA_UPDATECP;
     if (updateCp) {
@@ -724,7 +758,7 @@ int CDC::DrawTextEx(const CString& text, LPRECT rc, UINT format, LPDRAWTEXTPARAM
 
 CSize CDC::GetTextExtent(LPCWSTR text, int count) const {
     const TextFont tf = TextFontOf(*impl_);
-    const QFontMetrics fm(tf.font);
+    const Metrics fm(tf);
     return CSize(LineWidth(tf, fm, Q(text, count)), fm.height());
 }
 

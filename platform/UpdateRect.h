@@ -11,3 +11,7 @@ BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL erase);
 
 // As InvalidateRect for each of `count` rectangles, with the window's update region grown once.
 BOOL InvalidateRects(HWND hWnd, const RECT* rects, int count);
+
+// As UpdateWindow for each of `count` windows whose update region is not empty, those under one
+// top-level window painted in one pass of the toolkit (a pass walks the whole top-level window).
+void UpdateWindows(const HWND* windows, int count);

@@ -1287,6 +1287,29 @@ BOOL UpdateWindow(HWND hWnd) {
     return TRUE;
 }
 
+void UpdateWindows(const HWND* windows, int count) {
+    struct Waiting {
+        WndWidget* widget;
+        QRegion pending;
+    };
+    QVarLengthArray<Waiting, 8> waiting;
+    for (int i = 0; i < count; ++i) {
+        WndWidget* w = platform::detail::WidgetOf(windows[i]);
+        // A window kept from drawing (SetRedraw) paints nothing now, nor brings others along.
+        if (!w || !w->isVisible() || !w->updatesEnabled()) continue;
+        QRegion pending = w->PendingUpdate() & w->rect();
+        if (!pending.isEmpty()) waiting.push_back({w, std::move(pending)});
+    }
+    // The last of each top-level window paints now, and with it the others marked before it.
+    for (qsizetype i = 0; i < waiting.size(); ++i) {
+        const QWidget* top = waiting[i].widget->window();
+        bool later = false;
+        for (qsizetype j = i + 1; j < waiting.size() && !later; ++j) later = waiting[j].widget->window() == top;
+        if (later) waiting[i].widget->update(waiting[i].pending);
+        else waiting[i].widget->repaint(waiting[i].pending);
+    }
+}
+
 BOOL GetUpdateRect(HWND hWnd, LPRECT rect, BOOL) {
     WndWidget* w = platform::detail::WidgetOf(hWnd);
     const QRect r = w ? (w->PendingUpdate() & w->rect()).boundingRect() : QRect();
@@ -1362,8 +1385,8 @@ HWND WindowFromPoint(POINT p) {
     QWidget* w = QApplication::widgetAt(at);
     // Without a window system Qt answers with the newest window there, not the one on top: our own
     // windows keep their stacking, topmost ones above the rest. The toolkit's own windows (menus,
-    // message boxes) are still found by Qt.
-    if (platform::IsHeadless() && (!w || platform::detail::HwndOfWidget(w->window()))) {
+    // message boxes) are still found by Qt, owned by one of ours or not.
+    if (platform::IsHeadless() && (!w || qobject_cast<const WndWidget*>(w->window()))) {
         w = nullptr;
         const auto& tops = TopLevels();
         for (const bool topmost : {true, false}) {

@@ -2,8 +2,17 @@
 # Installs, builds and starts the terminal against the demo broker on loopback.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
 BUILD=${KVZ3_BUILD:-build}
+# One start of this folder at a time, from the package check until its terminal runs: a second
+# run command started meanwhile would build in the same folder and start a second broker over the
+# first one's files. It waits, then finds the terminal running and brings it to the front.
+mkdir -p "$BUILD"
+exec 9> "$BUILD/run.lock"
+if ! flock -n 9; then
+  echo "Another run command of this folder is starting the terminal: waiting for it."
+  flock 9
+fi
+bash scripts/install-deps.sh
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
 # Same compiler as the test command (its warnings are the ones the code is kept clean of).
 export CC=${CC:-clang} CXX=${CXX:-clang++}
@@ -27,14 +36,17 @@ TERMINAL=$(readlink -f "$BIN/KVZ3")
 for proc in /proc/[0-9]*; do
   if [ "$(exe_of "${proc#/proc/}")" = "$TERMINAL" ]; then
     echo "KVZ3 is already running from $BIN (pid ${proc#/proc/}): bringing it to the front."
-    start_terminal "$@"
+    flock -u 9
+    start_terminal "$@" 9>&-
     exit 0
   fi
 done
 SIM_PID=""
 WATCH_PID=""
+UNLOCK_PID=""
 cleanup() {
   [ -n "$WATCH_PID" ] && kill "$WATCH_PID" 2>/dev/null || true
+  [ -n "$UNLOCK_PID" ] && kill "$UNLOCK_PID" 2>/dev/null || true
   if [ -n "$SIM_PID" ]; then
     kill "$SIM_PID" 2>/dev/null || true
     wait "$SIM_PID" 2>/dev/null || true
@@ -64,7 +76,7 @@ if [ -x "$BIN/kvz3-sim" ]; then
   rm -f "$BIN/config/kvz3-sim.ready"
   # KVZ3_SIM_ARGS: the demo broker's own options (faults to try), split at spaces.
   # shellcheck disable=SC2086
-  "$BIN/kvz3-sim" --config "$BIN" ${KVZ3_SIM_ARGS:-} &
+  "$BIN/kvz3-sim" --config "$BIN" ${KVZ3_SIM_ARGS:-} 9>&- &
   SIM_PID=$!
   mkdir -p "$BIN/config"
   echo "$SIM_PID" > "$PIDFILE"
@@ -90,6 +102,20 @@ FROM=$(( $( (cat "$TRACE" 2>/dev/null || true) | wc -l) + 1 ))
     sleep 1
   done
   echo "KVZ3: no quotes within two minutes; see $TRACE"
-) &
+) 9>&- &
 WATCH_PID=$!
-start_terminal "$@"
+# The next start may go on once this terminal is running (it then only brings it to the front).
+terminal_running() {
+  local proc
+  for proc in /proc/[0-9]*; do [ "$(exe_of "${proc#/proc/}")" = "$TERMINAL" ] && return 0; done
+  return 1
+}
+(
+  until terminal_running; do
+    kill -0 $$ 2>/dev/null || exit 0
+    sleep 0.1
+  done
+  flock -u 9
+) &
+UNLOCK_PID=$!
+start_terminal "$@" 9>&-

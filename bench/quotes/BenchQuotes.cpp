@@ -155,7 +155,7 @@ bool Feed(const QuoteStream& stream, benchmark::State& state) {
     std::string error;
     std::uint16_t command = 0;
     for (std::size_t off = 0; off < stream.bytes.size(); off += kRecv) {
-        reader.Feed(stream.bytes.data() + off, std::min(kRecv, stream.bytes.size() - off));
+        reader.FeedInPlace(stream.bytes.data() + off, std::min(kRecv, stream.bytes.size() - off));
         if (dispatcher.Drain(reader, error, command) != tessfeed::FrameDispatcher::Result::Drained) {
             state.SkipWithError(error.c_str());
             return false;

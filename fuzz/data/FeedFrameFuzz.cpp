@@ -2,8 +2,10 @@
 // every item a checked payload claims to hold; and to the speed test's reader of a probe answer.
 #include "outside/tessfeed/FeedProtocol.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -61,6 +63,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string why;
         if (tessfeed::DispatchServerFrame(&reader, h.command, payload.data(), payload.size(), why) < 0) break;
         (void)tessfeed::CheckClientPayload(h.command, payload.data(), payload.size());
+    }
+    // The client reads received slices where they lie and receives into the same buffer once a
+    // slice is read: the same frames must come out, whatever the slices (their length taken from
+    // the input), up to the same oversized frame.
+    if (size > 0) {
+        std::vector<std::uint8_t> copied;  // every frame read, header and payload
+        tessfeed::FrameReader whole;
+        whole.Feed(data, size);
+        error.clear();
+        while (whole.Next(h, payload, error)) {
+            const auto* hp = reinterpret_cast<const std::uint8_t*>(&h);
+            copied.insert(copied.end(), hp, hp + sizeof h);
+            copied.insert(copied.end(), payload.begin(), payload.end());
+        }
+        const std::size_t slice = 1 + data[0] % 97;
+        std::vector<std::uint8_t> buf(slice), inPlace;
+        tessfeed::FrameReader r;
+        std::string why;
+        for (std::size_t off = 0; off < size && why.empty(); off += slice) {
+            const std::size_t n = std::min(slice, size - off);
+            std::memcpy(buf.data(), data + off, n);
+            r.FeedInPlace(buf.data(), n);
+            const std::uint8_t* p = nullptr;
+            while (r.NextView(h, p, why)) {
+                const auto* hp = reinterpret_cast<const std::uint8_t*>(&h);
+                inPlace.insert(inPlace.end(), hp, hp + sizeof h);
+                inPlace.insert(inPlace.end(), p, p + h.length);
+            }
+            r.KeepRest();
+            std::fill(buf.begin(), buf.end(), std::uint8_t{0xA5});
+        }
+        if (inPlace != copied || why.empty() != error.empty()) __builtin_trap();
     }
     return 0;
 }

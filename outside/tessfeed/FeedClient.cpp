@@ -209,7 +209,8 @@ void CFeedClient::Session(int fd) {
             Log(4, std::string("connection lost: ") + std::strerror(errno));
             break;
         }
-        reader.Feed(buf.data(), static_cast<std::size_t>(n));
+        // Drain keeps what it leaves unread before buf is received into again.
+        reader.FeedInPlace(buf.data(), static_cast<std::size_t>(n));
         std::string error;
         std::uint16_t command = 0;
         switch (dispatcher.Drain(reader, error, command, &stop_, resubscribe)) {

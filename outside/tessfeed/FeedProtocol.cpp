@@ -1,5 +1,6 @@
 #include "outside/tessfeed/FeedProtocol.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tessfeed {
@@ -18,7 +19,7 @@ void AppendFrame2(std::vector<std::uint8_t>& out, std::uint16_t command, std::ui
     if (lb) out.insert(out.end(), static_cast<const std::uint8_t*>(b), static_cast<const std::uint8_t*>(b) + lb);
 }
 
-void FrameReader::Feed(const std::uint8_t* data, std::size_t size) {
+void FrameReader::Compact() {
     if (pos_ > 0 && pos_ == buf_.size()) {
         buf_.clear();
         pos_ = 0;
@@ -26,7 +27,55 @@ void FrameReader::Feed(const std::uint8_t* data, std::size_t size) {
         buf_.erase(buf_.begin(), buf_.begin() + static_cast<std::ptrdiff_t>(pos_));
         pos_ = 0;
     }
+}
+
+void FrameReader::Feed(const std::uint8_t* data, std::size_t size) {
+    KeepRest();
+    Compact();
     buf_.insert(buf_.end(), data, data + size);
+}
+
+void FrameReader::KeepRest() {
+    if (viewPos_ < viewSize_) {
+        Compact();
+        buf_.insert(buf_.end(), view_ + viewPos_, view_ + viewSize_);
+    }
+    view_ = nullptr;
+    viewSize_ = viewPos_ = 0;
+}
+
+void FrameReader::FeedInPlace(const std::uint8_t* data, std::size_t size) {
+    KeepRest();
+    Compact();
+    std::size_t used = 0;
+    // A frame begun in the bytes held is completed from the new ones first, so that every frame
+    // lies whole either in the reader or in the caller's bytes.
+    std::size_t at = pos_;
+    for (;;) {
+        FrameHeader h{};
+        if (buf_.size() - at < sizeof h) break;
+        std::memcpy(&h, buf_.data() + at, sizeof h);
+        if (h.length > kMaxPayload || buf_.size() - at - sizeof h < h.length) break;
+        at += sizeof h + h.length;
+    }
+    if (at < buf_.size()) {
+        auto append = [&](std::size_t want) {
+            const std::size_t take = std::min(want, size - used);
+            buf_.insert(buf_.end(), data + used, data + used + take);
+            used += take;
+        };
+        if (buf_.size() - at < sizeof(FrameHeader)) append(sizeof(FrameHeader) - (buf_.size() - at));
+        if (buf_.size() - at >= sizeof(FrameHeader)) {
+            FrameHeader h{};
+            std::memcpy(&h, buf_.data() + at, sizeof h);
+            // An oversized frame is refused when it is read; what follows it is never read.
+            if (h.length > kMaxPayload) append(size - used);
+            else append(sizeof h + h.length - (buf_.size() - at));
+        }
+    }
+    view_ = data + used;
+    viewSize_ = size - used;
+    viewPos_ = 0;
 }
 
 bool FrameReader::Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error) {
@@ -235,6 +284,11 @@ void FrameDispatcher::HandOverRun() {
 
 FrameDispatcher::Result FrameDispatcher::Drain(FrameReader& reader, std::string& error, std::uint16_t& command,
                                                const std::atomic<bool>* stop, const After& after) {
+    // The caller may reuse bytes it fed in place once this returns.
+    struct Keep {
+        FrameReader& r;
+        ~Keep() { r.KeepRest(); }
+    } keep{reader};
     FrameHeader h{};
     const std::uint8_t* p = nullptr;
     for (;;) {

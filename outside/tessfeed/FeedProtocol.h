@@ -99,29 +99,47 @@ class FrameReader {
 public:
     // Appends received bytes.
     void Feed(const std::uint8_t* data, std::size_t size);
+    // Reads received bytes where they lie: the frames wholly inside them are not copied (only a
+    // frame begun in earlier bytes is completed in the reader). The caller keeps the bytes
+    // unchanged until KeepRest (FrameDispatcher::Drain calls it before it returns).
+    void FeedInPlace(const std::uint8_t* data, std::size_t size);
+    // Copies what is unread of the bytes fed in place into the reader.
+    void KeepRest();
     // Takes the next whole frame; false when none is complete yet. Sets error (and returns false)
     // when the stream announces a payload above kMaxPayload; the stream is then unusable.
     bool Next(FrameHeader& header, std::vector<std::uint8_t>& payload, std::string& error);
-    // As Next, without copying: payload points into the reader and stays valid until the next Feed.
-    // Inline: the feed thread takes every frame through it.
+    // As Next, without copying: payload points into the reader (or into the bytes fed in place)
+    // and stays valid until the next Feed or KeepRest. Inline: the feed thread takes every frame
+    // through it.
     bool NextView(FrameHeader& header, const std::uint8_t*& payload, std::string& error) {
-        if (buf_.size() - pos_ < sizeof(FrameHeader)) return false;
-        std::memcpy(&header, buf_.data() + pos_, sizeof header);
+        // The bytes held come first; while they hold part of a frame nothing was fed in place.
+        if (pos_ < buf_.size()) return Take(buf_.data(), buf_.size(), pos_, header, payload, error);
+        return Take(view_, viewSize_, viewPos_, header, payload, error);
+    }
+    std::size_t Buffered() const { return buf_.size() - pos_ + viewSize_ - viewPos_; }
+
+private:
+    static bool Take(const std::uint8_t* base, std::size_t size, std::size_t& pos, FrameHeader& header,
+                     const std::uint8_t*& payload, std::string& error) {
+        if (size - pos < sizeof(FrameHeader)) return false;
+        std::memcpy(&header, base + pos, sizeof header);
         if (header.length > kMaxPayload) {
             TooLong(header.length, error);
             return false;
         }
-        if (buf_.size() - pos_ - sizeof header < header.length) return false;
-        payload = buf_.data() + pos_ + sizeof header;
-        pos_ += sizeof header + header.length;
+        if (size - pos - sizeof header < header.length) return false;
+        payload = base + pos + sizeof header;
+        pos += sizeof header + header.length;
         return true;
     }
-    std::size_t Buffered() const { return buf_.size() - pos_; }
-
-private:
     static void TooLong(std::uint32_t length, std::string& error);
+    // Drops the bytes already read from the front of buf_ when that is worth it.
+    void Compact();
     std::vector<std::uint8_t> buf_;
     std::size_t pos_ = 0;
+    const std::uint8_t* view_ = nullptr;  // fed in place, read from viewPos_ on
+    std::size_t viewSize_ = 0;
+    std::size_t viewPos_ = 0;
 };
 
 // Checks a server-to-client payload against its command. Empty text when it is sound.

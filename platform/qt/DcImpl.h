@@ -92,6 +92,9 @@ struct DcImpl {
     // (image pixels), only the clip within it counts: a cell's text under a paint of several
     // cells has one rectangle there.
     bool SimpleClip(QRect* out, const QRect* reach = nullptr) const;
+    // A rectangle that holds the effective clip (its bounds, or more when clips of several
+    // rectangles meet), found without building a region; empty when nothing can be drawn.
+    QRect ClipBounds() const;
 };
 
 }  // namespace platform::gdi

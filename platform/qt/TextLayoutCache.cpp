@@ -1,6 +1,7 @@
 #include "platform/qt/TextLayoutCache.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <atomic>
 
 #include "platform/MessageQueue.h"
@@ -46,8 +47,18 @@ void TextLayoutCache::SetEnabled(bool on) {
     if (!on && IsUiThread()) DropCache();
 }
 
+namespace {
+// The same key, at once when both texts share their characters (a text found and then drawn in
+// one call); shared characters are never changed in place, so they hold the same text.
+bool SameKey(const TextLayoutCache::Key& a, const TextLayoutCache::Key& b) {
+    if (a.font != b.font || a.charExtra != b.charExtra || a.width != b.width || a.mode != b.mode) return false;
+    if (a.text.size() != b.text.size()) return false;
+    return a.text.constData() == b.text.constData() || a.text == b.text;
+}
+}  // namespace
+
 TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
-    if (last_ && lastKey_ == k) return *last_;
+    if (last_ && SameKey(lastKey_, k)) return *last_;
     // Inserting may move entries: the one found last is looked up again.
     last_ = nullptr;
     Entry* found = nullptr;
@@ -72,6 +83,18 @@ TextLayoutCache::Entry& TextLayoutCache::Find(const Key& k) {
     lastKey_ = k;
     last_ = found;
     return *found;
+}
+
+const TextLayoutCache::Lines& TextLayoutCache::LinesOf(const TextFont& f) {
+    if (lastLines_ && lastLinesSerial_ == f.serial) return *lastLines_;
+    auto it = lines_.find(f.serial);
+    if (it == lines_.end()) {
+        const QFontMetrics fm(f.font);
+        it = lines_.insert(f.serial, Lines{fm.ascent(), fm.descent(), fm.height(), fm.leading()});
+    }
+    lastLinesSerial_ = f.serial;
+    lastLines_ = &*it;
+    return *lastLines_;
 }
 
 bool TextLayoutCache::TakePictureBytes(qsizetype bytes) {

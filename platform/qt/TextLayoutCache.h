@@ -87,6 +87,16 @@ public:
     }
     // The entry, made empty when new. Valid until the next Find.
     Entry& Find(const Key& k);
+
+    // A font's line metrics: every text drawn asks for them, and the toolkit's metrics take a
+    // lock and a font engine look-up each time. A serial never names two fonts, so they stay.
+    struct Lines {
+        int ascent = 0;
+        int descent = 0;
+        int height = 0;
+        int leading = 0;
+    };
+    const Lines& LinesOf(const TextFont& f);
     qsizetype Size() const { return newer_.size() + older_.size(); }
 
     // Bytes of pictures the cache may hold: kept pictures stop being made beyond it.
@@ -104,6 +114,9 @@ private:
     // The entry found last: a text is measured, placed and drawn in one call, each asking.
     Key lastKey_;
     Entry* last_ = nullptr;
+    QHash<std::uint64_t, Lines> lines_;
+    std::uint64_t lastLinesSerial_ = 0;
+    const Lines* lastLines_ = nullptr;
 };
 
 size_t qHash(const TextLayoutCache::Key& k, size_t seed = 0) noexcept;

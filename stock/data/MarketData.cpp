@@ -320,7 +320,15 @@ inline bool CMarketData::RollsDay(StoredQuote& stored, const Incoming& in, std::
     return t < stored.dayFrom || t >= stored.dayTo;
 }
 
-void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
+namespace {
+[[gnu::noinline, gnu::cold]] void LogDayRoll(std::uint32_t t0, std::uint32_t t) {
+    WriteLog(1, u"Clear forex local data. oldtime=%lld,newtime=%lld,oldday=%lld,newday=%lld", static_cast<long long>(t0),
+             static_cast<long long>(t), static_cast<long long>(GetTradingDayStart(t0)),
+             static_cast<long long>(GetTradingDayStart(t)));
+}
+}  // namespace
+
+inline void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
     const PushedQuote& q = *in.q;
     const int cls = in.cls;
     QuoteFields& s = stored.quote;
@@ -352,10 +360,7 @@ void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
     // Status characters exist only in class 1's layout; elsewhere the bytes hold the
     // lowest Sell, which a copy would corrupt.
     if (cls == 1) std::memcpy(s.classArea + 12, q.classArea + 12, 3);
-    if (dayRoll)
-        WriteLog(1, u"Clear forex local data. oldtime=%lld,newtime=%lld,oldday=%lld,newday=%lld",
-                 static_cast<long long>(t0), static_cast<long long>(q.time),
-                 static_cast<long long>(GetTradingDayStart(t0)), static_cast<long long>(GetTradingDayStart(q.time)));
+    if (dayRoll) LogDayRoll(t0, q.time);
 }
 
 void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int kind) {
@@ -490,7 +495,14 @@ void CMarketData::FeedStores(Incoming* const* run, std::size_t n) {
     int digits[kChunk];
     PushedQuote* intraday[kChunk];
     std::size_t intradayCount = 0;
-    StoreSlot tickSlots[kChunk], klineSlots[kChunk];
+    // Every place below n is written before it is read: the slots are not zeroed first (two
+    // kilobytes a chunk).
+    union Slots {
+        Slots() {}
+        StoreSlot at[kChunk];
+    } tickSlotsRaw, klineSlotsRaw;
+    StoreSlot* const tickSlots = tickSlotsRaw.at;
+    StoreSlot* const klineSlots = klineSlotsRaw.at;
     // Quotes after which the product's quote is asked for (its first price, or status "U").
     static_assert(kChunk <= 256);
     std::uint8_t asks[kChunk];

@@ -1,6 +1,8 @@
 // A run of pushes handed over together must leave every store exactly as the same pushes one by
 // one do: across chunk boundaries, with products first seen in the middle of a run, with unknown
 // and halted products, and with a forex day roll in the middle of a run.
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -17,6 +19,47 @@ namespace {
 
 constexpr std::uint32_t kQuoteRunMonday = 1772409600;  // 2026-03-02 00:00 UTC
 constexpr std::uint32_t kQuoteRunForex = 0x080302, kQuoteRunStock = 0x010301;
+
+// Logs what the client's dispatcher hands over: runs of pushes and the server times between them.
+struct Sink : IKDataCallBack, tessfeed::IKQuoteRunCallBack {
+    std::vector<std::string> log;
+    int OnNotifyMarketRun(PushedQuote* q, std::size_t n) override {
+        std::string s = "run";
+        for (std::size_t i = 0; i < n; ++i) s += ' ' + std::to_string(q[i].productId);
+        log.push_back(s);
+        return 0;
+    }
+    int OnNotifyMarket(const PushedQuote* q) override { return log.push_back("one " + std::to_string(q->productId)), 0; }
+    int OnServerTime(std::uint32_t s) override { return log.push_back("time " + std::to_string(s)), 0; }
+    int OnMarket(const MarketListPage*, int) override { return 0; }
+    int OnKLine(const PushedKLine*) override { return 0; }
+    int OnPriPriceFeed(const ResultRecord*) override { return 0; }
+    int OnTick(const PushedTicks* t) override {
+        std::string s = "ticks " + std::to_string(t->productId);
+        const auto* r = reinterpret_cast<const TickRecord*>(t + 1);
+        for (int i = 0; i < t->count; ++i) s += ' ' + std::to_string(r[i].time);
+        return log.push_back(s), 0;
+    }
+    int OnFinance(const FinancePayload*) override { return 0; }
+    int OnDict(const DictPayload*) override { return 0; }
+    int OnUptrend(const PushedUptrend*) override { return 0; }
+    int OnServerState(const ServerStateRecord*) override { return 0; }
+    int OnBourseInfo(const BourseInfoPayload*) override { return 0; }
+    int OnBuySell(const BuySellPayload*) override { return 0; }
+    int OnSnapShotMarket(const PushedQuote*) override { return 0; }
+    int OnLoginState(const LoginStateRecord*) override { return 0; }
+    int OnSpreadInfo(const SpreadInfoPayload*) override { return 0; }
+    int OnNotifyMarketState(const MarketStateRecord*) override { return 0; }
+    int OnNotifySnapshotNum(int) override { return 0; }
+    int OnPastDictNotify(const PastDictPayload*) override { return 0; }
+    int OnNominalPriceNotify(const SpecialPriceRecord*) override { return 0; }
+    int OnFairPriceNotify(const SpecialPriceRecord*) override { return 0; }
+    int OnJiesuanPriceNotify(const SpecialPriceRecord*) override { return 0; }
+    int OnDataSrcState(int) override { return 0; }
+    int OnNetFlow(const NetFlowRecord*) override { return 0; }
+    int OnPackageNum(int) override { return 0; }
+    int OnBourseTime(const BourseTimeRecord*) override { return 0; }
+};
 
 class QuoteRunTest : public DataFixture {
 protected:
@@ -360,40 +403,6 @@ TEST_F(QuoteRunTest, AnUnsetOpenHighLowOrPreviousCloseDoesNotStopTheProduct) {
 TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
     // The client's dispatcher: pushes between other frames arrive as runs, in order, and a
     // frame that does not check out stops the stream after the run before it.
-    struct Sink : IKDataCallBack, tessfeed::IKQuoteRunCallBack {
-        std::vector<std::string> log;
-        int OnNotifyMarketRun(PushedQuote* q, std::size_t n) override {
-            std::string s = "run";
-            for (std::size_t i = 0; i < n; ++i) s += ' ' + std::to_string(q[i].productId);
-            log.push_back(s);
-            return 0;
-        }
-        int OnNotifyMarket(const PushedQuote* q) override { return log.push_back("one " + std::to_string(q->productId)), 0; }
-        int OnServerTime(std::uint32_t s) override { return log.push_back("time " + std::to_string(s)), 0; }
-        int OnMarket(const MarketListPage*, int) override { return 0; }
-        int OnKLine(const PushedKLine*) override { return 0; }
-        int OnPriPriceFeed(const ResultRecord*) override { return 0; }
-        int OnTick(const PushedTicks*) override { return 0; }
-        int OnFinance(const FinancePayload*) override { return 0; }
-        int OnDict(const DictPayload*) override { return 0; }
-        int OnUptrend(const PushedUptrend*) override { return 0; }
-        int OnServerState(const ServerStateRecord*) override { return 0; }
-        int OnBourseInfo(const BourseInfoPayload*) override { return 0; }
-        int OnBuySell(const BuySellPayload*) override { return 0; }
-        int OnSnapShotMarket(const PushedQuote*) override { return 0; }
-        int OnLoginState(const LoginStateRecord*) override { return 0; }
-        int OnSpreadInfo(const SpreadInfoPayload*) override { return 0; }
-        int OnNotifyMarketState(const MarketStateRecord*) override { return 0; }
-        int OnNotifySnapshotNum(int) override { return 0; }
-        int OnPastDictNotify(const PastDictPayload*) override { return 0; }
-        int OnNominalPriceNotify(const SpecialPriceRecord*) override { return 0; }
-        int OnFairPriceNotify(const SpecialPriceRecord*) override { return 0; }
-        int OnJiesuanPriceNotify(const SpecialPriceRecord*) override { return 0; }
-        int OnDataSrcState(int) override { return 0; }
-        int OnNetFlow(const NetFlowRecord*) override { return 0; }
-        int OnPackageNum(int) override { return 0; }
-        int OnBourseTime(const BourseTimeRecord*) override { return 0; }
-    };
     auto push = [](std::vector<std::uint8_t>& out, std::int32_t id) {
         PushedQuote q{};
         q.productId = id;
@@ -470,6 +479,135 @@ TEST_F(QuoteRunTest, DispatcherHandsConsecutivePushesAsOneRunInOrder) {
     EXPECT_EQ(command, tessfeed::S_NOTIFY_MARKET);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(refused.log, std::vector<std::string>{"run 7"});
+}
+
+TEST_F(QuoteRunTest, FramesReadWhereTheyLieArriveAsFramesCopied) {
+    // The client reads each received slice in place and receives into the same buffer again
+    // once the slice is drained: a frame cut at any place, or left unread when the reader was
+    // stopped, must arrive whole and unchanged, as the bytes fed by copy give it.
+    std::vector<std::uint8_t> bytes;
+    for (std::int32_t id = 1; id <= 3; ++id) {
+        PushedQuote q{};
+        q.productId = id;
+        q.price = 1.5f * static_cast<float>(id);
+        tessfeed::AppendFrame(bytes, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+    }
+    const std::uint32_t t = 100;
+    tessfeed::AppendFrame(bytes, tessfeed::S_SERVER_TIME, 0, &t, sizeof t);
+    {
+        // Longer than most slices below.
+        std::vector<std::uint8_t> ticks(sizeof(PushedTicks) + 40 * sizeof(TickRecord));
+        PushedTicks h{};
+        h.productId = 9;
+        h.count = 40;
+        std::memcpy(ticks.data(), &h, sizeof h);
+        for (int i = 0; i < 40; ++i) {
+            TickRecord r{};
+            r.time = 1000u + static_cast<std::uint32_t>(i);
+            std::memcpy(ticks.data() + sizeof h + static_cast<std::size_t>(i) * sizeof r, &r, sizeof r);
+        }
+        tessfeed::AppendFrame(bytes, tessfeed::S_TICK, 0, ticks.data(), ticks.size());
+    }
+    for (std::int32_t id = 4; id <= 5; ++id) {
+        PushedQuote q{};
+        q.productId = id;
+        tessfeed::AppendFrame(bytes, tessfeed::S_NOTIFY_MARKET, 0, &q, sizeof q);
+    }
+    // What a log says once the runs are joined (where runs split depends on the slices).
+    auto frames = [](const std::vector<std::string>& log) {
+        std::vector<std::string> out;
+        for (const std::string& e : log) {
+            if (e.rfind("run ", 0) != 0) {
+                out.push_back(e);
+                continue;
+            }
+            std::istringstream in(e.substr(4));
+            for (std::string id; in >> id;) out.push_back("push " + id);
+        }
+        return out;
+    };
+    Sink copied;
+    {
+        tessfeed::FrameReader reader;
+        tessfeed::FrameDispatcher d(&copied);
+        reader.Feed(bytes.data(), bytes.size());
+        std::string error;
+        std::uint16_t command = 0;
+        ASSERT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Drained);
+    }
+    const std::vector<std::string> want = frames(copied.log);
+    ASSERT_EQ(want.size(), 7u);
+
+    // Slices cutting headers, pushes and the long frame at every kind of place, each received
+    // into one buffer that is scribbled over once drained; every other slice fed by copy in one
+    // pass.
+    std::vector<std::size_t> slices;
+    for (std::size_t n = 1; n <= 2 * sizeof(tessfeed::FrameHeader) + 1; ++n) slices.push_back(n);
+    const std::size_t push = sizeof(tessfeed::FrameHeader) + sizeof(PushedQuote);
+    for (std::size_t n : {push - 1, push, push + 1, 2 * push + 5, std::size_t{257}, std::size_t{701}, bytes.size() - 1,
+                          bytes.size(), bytes.size() + 1})
+        slices.push_back(n);
+    for (std::size_t slice : slices)
+        for (bool mixed : {false, true}) {
+            Sink got;
+            tessfeed::FrameReader reader;
+            tessfeed::FrameDispatcher d(&got);
+            std::vector<std::uint8_t> buf(slice);
+            std::size_t k = 0;
+            for (std::size_t off = 0; off < bytes.size(); off += slice, ++k) {
+                const std::size_t n = std::min(slice, bytes.size() - off);
+                std::memcpy(buf.data(), bytes.data() + off, n);
+                if (mixed && k % 2 == 1) reader.Feed(buf.data(), n);
+                else reader.FeedInPlace(buf.data(), n);
+                std::string error;
+                std::uint16_t command = 0;
+                ASSERT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Drained)
+                    << "slice " << slice << ": " << error;
+                std::fill(buf.begin(), buf.end(), std::uint8_t{0xA5});
+            }
+            EXPECT_EQ(frames(got.log), want) << "slices of " << slice << (mixed ? ", every other copied" : "");
+            EXPECT_EQ(reader.Buffered(), 0u);
+        }
+
+    // Stopped before the first frame: nothing is handed over and every frame waits in the reader.
+    {
+        Sink got;
+        tessfeed::FrameReader reader;
+        tessfeed::FrameDispatcher d(&got);
+        std::vector<std::uint8_t> buf = bytes;
+        reader.FeedInPlace(buf.data(), buf.size() - 5);
+        std::atomic<bool> stop{true};
+        std::string error;
+        std::uint16_t command = 0;
+        EXPECT_EQ(d.Drain(reader, error, command, &stop), tessfeed::FrameDispatcher::Result::Stopped);
+        EXPECT_TRUE(got.log.empty());
+        std::fill(buf.begin(), buf.end(), std::uint8_t{0xA5});
+        std::memcpy(buf.data(), bytes.data() + bytes.size() - 5, 5);
+        reader.FeedInPlace(buf.data(), 5);
+        EXPECT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Drained);
+        EXPECT_EQ(frames(got.log), want);
+    }
+
+    // A frame announcing more than the limit breaks the stream however the header is cut.
+    std::vector<std::uint8_t> oversized = bytes;
+    const tessfeed::FrameHeader h{tessfeed::kMaxPayload + 1, tessfeed::S_TICK, 0, 0};
+    const auto* hp = reinterpret_cast<const std::uint8_t*>(&h);
+    const std::size_t at = oversized.size();
+    oversized.insert(oversized.end(), hp, hp + sizeof h);
+    oversized.resize(oversized.size() + 64, 0);
+    for (std::size_t cut = at + 1; cut < at + sizeof h; ++cut) {
+        Sink got;
+        tessfeed::FrameReader reader;
+        tessfeed::FrameDispatcher d(&got);
+        std::string error;
+        std::uint16_t command = 0;
+        reader.FeedInPlace(oversized.data(), cut);
+        EXPECT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Drained);
+        reader.FeedInPlace(oversized.data() + cut, oversized.size() - cut);
+        EXPECT_EQ(d.Drain(reader, error, command), tessfeed::FrameDispatcher::Result::Broken) << "cut at " << cut - at;
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(frames(got.log), want);
+    }
 }
 
 }  // namespace

@@ -108,4 +108,29 @@ TEST_F(MessageBoxTest, ABoxOnTheScreenEndsWithItsEscapeAnswer) {
     }
 }
 
+// A box on the screen covers the windows under it, whichever of ours is on top there: what lies
+// under the pointer is the box (its owner's handle stands for it), not a window behind it.
+TEST_F(MessageBoxTest, AShownBoxIsTheWindowUnderThePointerOverItsArea) {
+    RecordingWnd owner, above;
+    ASSERT_TRUE(owner.CreatePopup(400, 300, WS_POPUP | WS_VISIBLE));
+    ASSERT_TRUE(above.CreatePopup(400, 300, WS_POPUP | WS_VISIBLE));
+    CRect rc;
+    owner.GetWindowRect(&rc);
+    const POINT centre = rc.CenterPoint();
+    ASSERT_EQ(::WindowFromPoint(centre), above.m_hWnd);
+    HWND underBox = nullptr;
+    platform::SetMessageBoxHook([&](const platform::MessageBoxRequest&) {
+        std::thread([&] {
+            platform::RunOnUiThread([&] {
+                underBox = ::WindowFromPoint(centre);
+                platform::EndShownMessageBoxes();
+            });
+        }).join();
+        return platform::kShowMessageBox;
+    });
+    owner.MessageBox(u"确认平仓?", u"提示", MB_OKCANCEL);
+    EXPECT_EQ(underBox, owner.m_hWnd);
+    EXPECT_EQ(::WindowFromPoint(centre), above.m_hWnd) << "the box gone, the window on top again";
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/SysColor.h"
 #include "platform/PaintDc.h"
+#include "platform/UpdateRect.h"
 
 namespace {
 
@@ -200,6 +201,61 @@ TEST_F(RenderWindowTest, UpdateWindowPaintsTheInvalidatedRegionNotTheBoxAroundIt
     EXPECT_EQ(dc.GetPixel(20, 15), RGB(255, 255, 255));
     EXPECT_EQ(dc.GetPixel(35, 2), RGB(255, 255, 255));
     w.DestroyWindow();
+}
+
+// Windows painted together: each one waiting is painted once, clipped to its own invalidated
+// part, whichever top-level window it lies in; one with nothing waiting, or hidden, is not.
+TEST_F(RenderWindowTest, UpdateWindowsPaintsEachWaitingWindowOnceAndNoOther) {
+    FilledWnd top, other;
+    ASSERT_TRUE(top.CreateEx(0, u"Box", u"", WS_POPUP, CRect(0, 0, 160, 60), nullptr, 0));
+    ASSERT_TRUE(other.CreateEx(0, u"Box", u"", WS_POPUP, CRect(200, 0, 240, 30), nullptr, 0));
+    FilledWnd kids[5];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(kids[i].Create(u"Box", u"", WS_CHILD | (i == 3 ? 0 : WS_VISIBLE), CRect(i * 30, 10, i * 30 + 25, 50), &top, 10 + i));
+    FilledWnd* all[] = {&top, &other, &kids[0], &kids[1], &kids[2], &kids[3], &kids[4]};
+    for (FilledWnd* w : all) w->colour = RGB(255, 255, 255);
+    top.ShowWindow(SW_SHOW);
+    other.ShowWindow(SW_SHOW);
+    for (FilledWnd* w : all) w->UpdateWindow();
+    SettleQueue();
+    kids[4].SetRedraw(FALSE);
+    const struct {
+        FilledWnd* wnd;
+        const char* name;
+        CRect invalid;  // empty: nothing waits
+        bool painted;
+    } cases[] = {
+        {&kids[0], "first child", CRect(0, 0, 10, 10), true},
+        {&kids[1], "child with nothing waiting", CRect(), false},
+        {&kids[2], "last child", CRect(15, 30, 25, 40), true},
+        {&kids[3], "hidden child", CRect(0, 0, 25, 40), false},
+        {&top, "their parent", CRect(140, 0, 160, 8), true},
+        {&other, "another top-level window", CRect(0, 0, 8, 8), true},
+        // Last of its top-level window: the others are painted all the same.
+        {&kids[4], "child kept from drawing", CRect(0, 0, 25, 40), false},
+    };
+    std::vector<int> before;
+    std::vector<HWND> hwnds;
+    for (const auto& c : cases) {
+        before.push_back(c.wnd->paints);
+        hwnds.push_back(c.wnd->m_hWnd);
+        c.wnd->colour = RGB(255, 0, 0);
+        if (!c.invalid.IsRectEmpty()) c.wnd->InvalidateRect(&c.invalid, FALSE);
+    }
+    ::UpdateWindows(hwnds.data(), static_cast<int>(hwnds.size()));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        EXPECT_EQ(c.wnd->paints, before[i] + (c.painted ? 1 : 0)) << c.name;
+        if (!c.painted) continue;
+        EXPECT_FALSE(::GetUpdateRect(c.wnd->m_hWnd, nullptr, FALSE)) << c.name;
+        CClientDC dc(c.wnd);
+        EXPECT_EQ(dc.GetPixel(c.invalid.left + 1, c.invalid.top + 1), RGB(255, 0, 0)) << c.name;
+        // Outside its invalidated part the window keeps what it showed.
+        const CPoint outside = c.invalid.left > 0 ? CPoint(1, 1) : CPoint(c.invalid.right + 2, c.invalid.bottom + 2);
+        EXPECT_EQ(dc.GetPixel(outside.x, outside.y), RGB(255, 255, 255)) << c.name;
+    }
+    top.DestroyWindow();
+    other.DestroyWindow();
 }
 
 }  // namespace

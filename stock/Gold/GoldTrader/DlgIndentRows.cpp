@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include "Gold/GoldTrader/DlgIndent.h"
@@ -150,12 +151,12 @@ void CDlgIndent::RepaintDirtyCells() {
 
 void CDlgIndent::PaintPending() {
     RepaintDirtyCells();
-    // One window's paint brings every waiting part of the panel up to date; a window with
-    // nothing left waiting is not painted again (UpdateWindow would then paint it whole).
-    for (CtrlDll::CGridCtrl2* g : {&m_gridChiCang, &m_gridChiCangSum, &m_gridGuaDan, &m_gridTodayDeal, &m_gridTodayWin,
-                                   &m_gridTodayWinSum, &m_gridRealInfo})
-        if (g->GetSafeHwnd() && ::GetUpdateRect(g->GetSafeHwnd(), nullptr, FALSE)) g->UpdateWindow();
-    if (GetSafeHwnd() && ::GetUpdateRect(GetSafeHwnd(), nullptr, FALSE)) UpdateWindow();
+    // The lists and the panel's own waiting parts are painted together in one pass; a window
+    // with nothing waiting is not painted.
+    const HWND windows[] = {m_gridChiCang.GetSafeHwnd(),   m_gridChiCangSum.GetSafeHwnd(), m_gridGuaDan.GetSafeHwnd(),
+                            m_gridTodayDeal.GetSafeHwnd(), m_gridTodayWin.GetSafeHwnd(),   m_gridTodayWinSum.GetSafeHwnd(),
+                            m_gridRealInfo.GetSafeHwnd(),  GetSafeHwnd()};
+    ::UpdateWindows(windows, static_cast<int>(std::size(windows)));
 }
 
 void CDlgIndent::ForgetDirtyCells(const CtrlDll::CGridCtrl2& grid) {

@@ -10,6 +10,7 @@
 
 #include "GdiTestUtil.h"
 #include "platform/Font.h"
+#include "platform/Rgn.h"
 
 namespace {
 
@@ -374,6 +375,94 @@ TEST(TextLayoutCache, AKeptPictureNeverShowsAnOldTextFontColourOrBackground) {
         }
         if (step.fromPicture) EXPECT_EQ(TextLayoutCache::PicturesShown(), shown + 2) << what;
         else EXPECT_EQ(TextLayoutCache::PicturesShown(), shown) << what;
+    }
+}
+
+// One DC drawing cell after cell, as a grid's paint does: what was found for the last text and
+// the last font is kept between calls, so each step here must come out as it does uncached, never
+// with the text, font, colour or clip of the step before it.
+TEST(TextLayoutCache, TextsDrawnBackToBackNeverTakeTheLastOnesTextFontColourOrClip) {
+    enum Clip { kNone, kTwoBands, kGapOnly };
+    struct Step {
+        const char* name;
+        const char16_t* text;  // written into the one buffer every step draws from
+        int height;
+        const char16_t* face;
+        COLORREF color;
+        UINT format;
+        int width;
+        Clip clip;
+        bool expectInk;
+    };
+    constexpr UINT kRight = DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX;
+    const Step steps[] = {
+        {"figure", u"1.10012", -12, u"Arial", RGB(255, 80, 80), kRight, 200, kNone, true},
+        {"the buffer rewritten in place", u"1.10013", -12, u"Arial", RGB(255, 80, 80), kRight, 200, kNone, true},
+        {"again as before", u"1.10012", -12, u"Arial", RGB(255, 80, 80), kRight, 200, kNone, true},
+        {"a taller font", u"1.10012", -22, u"Arial", RGB(255, 80, 80), kRight, 200, kNone, true},
+        {"the first font again", u"1.10012", -12, u"Arial", RGB(255, 80, 80), kRight, 200, kNone, true},
+        {"another face of that height", u"1.10012", -12, u"Courier New", RGB(255, 80, 80), kRight, 200, kNone, true},
+        {"another colour", u"1.10012", -12, u"Arial", RGB(80, 255, 80), kRight, 200, kNone, true},
+        {"at the bottom", u"1.10012", -12, u"Arial", RGB(80, 255, 80), DT_SINGLELINE | DT_BOTTOM | DT_CENTER, 200, kNone, true},
+        {"cut with an ellipsis", u"-12,345,678.90 USD", -12, u"Arial", RGB(255, 80, 80), kRight | DT_END_ELLIPSIS, 70, kNone, true},
+        {"across two clip bands", u"1.10012", -22, u"Arial", RGB(255, 80, 80), kRight, 200, kTwoBands, true},
+        {"between two clip bands", u"1.10012", -12, u"Arial", RGB(255, 80, 80), kRight, 200, kGapOnly, false},
+        {"unclipped after them", u"1.10012", -12, u"Arial", RGB(255, 80, 80), kRight, 200, kNone, true},
+    };
+    const COLORREF bg = RGB(0, 0, 0);
+    // Every step on one canvas and one DC, each over a freshly filled background.
+    const auto drawAll = [&] {
+        std::vector<std::vector<std::uint32_t>> shots;
+        DibCanvas c(240, 70, bg);
+        char16_t buffer[32] = {};
+        c.dc.SetBkMode(TRANSPARENT);
+        for (const Step& st : steps) {
+            CFont font;
+            EXPECT_TRUE(font.CreateFont(st.height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0, 0, 0, st.face));
+            CFont* old = c.dc.SelectObject(&font);
+            c.dc.FillSolidRect(0, 0, 240, 70, bg);
+            std::u16string_view text(st.text);
+            std::copy(text.begin(), text.end(), buffer);
+            buffer[text.size()] = 0;
+            CRgn a, b, both;
+            if (st.clip != kNone) {
+                // Bands above and below the line's middle; the gap between them holds a small
+                // text whole, and a tall one reaches into both.
+                a.CreateRectRgn(0, 0, 240, st.clip == kGapOnly ? 22 : 33);
+                b.CreateRectRgn(0, st.clip == kGapOnly ? 48 : 37, 240, 70);
+                both.CreateRectRgn(0, 0, 0, 0);
+                both.CombineRgn(&a, &b, RGN_OR);
+                c.dc.SelectClipRgn(&both);
+            }
+            c.dc.SetTextColor(st.color);
+            CRect box(20, 20, 20 + st.width, 50);
+            c.dc.DrawText(buffer, -1, &box, st.format);
+            c.dc.SelectClipRgn(nullptr);
+            c.dc.SelectObject(old);
+            shots.push_back(c.Snapshot());
+        }
+        return shots;
+    };
+    std::vector<std::vector<std::uint32_t>> plain;
+    {
+        Uncached off;
+        plain = drawAll();
+    }
+    // Drawn cached three times: measured and shaped, pictured, then copied from the pictures.
+    for (int round = 0; round < 3; ++round) {
+        const auto cached = drawAll();
+        for (std::size_t i = 0; i < std::size(steps); ++i) {
+            const std::string what = std::string(steps[i].name) + ", round " + std::to_string(round);
+            EXPECT_LE(DifferingPixels(plain[i], cached[i]), kAtlasSlack) << what << Difference(plain[i], cached[i]);
+        }
+    }
+    // The steps differ from one another where they say they do.
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const bool ink = std::any_of(plain[i].begin(), plain[i].end(), [](std::uint32_t p) { return p != 0; });
+        EXPECT_EQ(ink, steps[i].expectInk) << steps[i].name;
+        if (i > 0 && steps[i].expectInk) {
+            EXPECT_GT(DifferingPixels(plain[i], plain[i - 1]), 10) << steps[i].name;
+        }
     }
 }
 
