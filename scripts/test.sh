@@ -34,7 +34,12 @@ cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVZ3_SANITIZ
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
 # KVZ3_JOBS caps parallel compiles and tests (several checkouts building on one machine).
 JOBS=${KVZ3_JOBS:-$(nproc)}
-cmake --build "$BUILD" -j "$JOBS"
+# The compiles ask glibc's allocator for huge pages (where the system hands them out on request):
+# clang takes its memory from it and faulted it in page by page, and parsing each source on its
+# own (below) took a third less processor time with them. Only the compiles: the suites keep the
+# allocator as users have it.
+compile() { GLIBC_TUNABLES=glibc.malloc.hugetlb=1${GLIBC_TUNABLES:+:$GLIBC_TUNABLES} "$@"; }
+compile cmake --build "$BUILD" -j "$JOBS"
 GCC_PID=""
 if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   # Two compile checks run beside the tests and the smoke runs, at a lower priority: those spend
@@ -51,7 +56,9 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   #    hides a source that leans on a header an earlier source of its batch included. Only
   #    parsed (nothing links): the code is generated and checked in the two builds already.
   #    With clang, which parses faster, the standard headers precompiled. A parsed source leaves
-  #    an empty object (cmake/parse-stamp.sh), so a second run parses only what changed.
+  #    an empty object (cmake/parse-stamp.sh), so a second run parses only what changed. A source
+  #    alone in a batch of the clang or the GCC build (a program or batch of one source) was
+  #    compiled on its own there already.
   GCC_BUILD=${KVZ3_GCC_BUILD:-build-gcc}
   SOLO_BUILD=${KVZ3_SOLO_BUILD:-build-solo}
   PLAIN_TARGETS="texts_fit_tests;gold_orderdlg_tests;frame_languages_tests;e2e_tradewin_tests"
@@ -59,25 +66,43 @@ if [ "${KVZ3_QUICK:-0}" != 1 ]; then
   GCC_LOG=$GCC_BUILD/gcc-pass.log
   mkdir -p "$GCC_BUILD"
   objects_of() { ninja -C "$1" -t targets all | sed -n 's/^\([^:]*\.o\): .*/\1/p'; }
+  # Each object of a build and its source.
+  sources_of() { sed -n 's/^build \([^:]*\.o\): C[X]*_COMPILER__[^ ]* \([^ |]*\).*/\1 \2/p' "$1/build.ninja"; }
+  # The sources that are the only one of their batch in the given builds (the batches these
+  # builds compile now, not what an earlier configuration left in the folder).
+  alone_in_a_batch() {
+    for b in "$@"; do sources_of "$b"; done | awk '$2 ~ /\/Unity\/unity_[0-9]+_cxx\.cxx$/ { print $2 }' |
+      xargs -r awk 'FNR == 1 { if (n == 1) print s; n = 0 } /^#include "/ { n++; s = $2 } END { if (n == 1) print s }' |
+      tr -d '"'
+  }
   (
     cmake -S . -B "$GCC_BUILD" -G Ninja -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
       -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=ON -DKVZ3_TEST_PER_SUITE=ON \
       -DKVZ3_PARSE_ONLY_TESTS=ON -DKVZ3_BUILT_TESTS="$PLAIN_TARGETS" \
       -DCMAKE_C_FLAGS_RELEASE="-Og -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-Og -DNDEBUG"
+    # The each-source build is configured meanwhile: half a minute of one core that would
+    # otherwise follow the GCC compiles while the other core waited.
+    nice -n 10 cmake -S . -B "$SOLO_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_PCH=ON -DKVZ3_SYNTAX_ONLY=ON \
+      -DKVZ3_TEST_PER_SUITE=ON -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG" \
+      > "$GCC_BUILD/solo-configure.log" 2>&1 &
+    SOLO_CONFIGURE=$!
+    trap 'kill "$SOLO_CONFIGURE" 2>/dev/null || true' EXIT
     mapfile -t objects < <(objects_of "$GCC_BUILD")
     echo "== GCC: ${#objects[@]} objects"
-    nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
+    compile nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" "${objects[@]}"
     # The sanitizers' allocator never hands a freed block's address to the next allocation at
     # once and fills new blocks with a fixed byte, so a fault that hangs on either passes there:
     # the suites that compare what was drawn on many pictures also run in this build without
     # them, linked from the objects just compiled.
-    nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" ${PLAIN_TARGETS//;/ }
-    cmake -S . -B "$SOLO_BUILD" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_BUILD_TYPE=Release -DKVZ3_WERROR=ON -DKVZ3_UNITY=OFF -DKVZ3_PCH=ON -DKVZ3_SYNTAX_ONLY=ON \
-      -DKVZ3_TEST_PER_SUITE=ON -DCMAKE_C_FLAGS_RELEASE="-DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-DNDEBUG"
-    mapfile -t sources < <(objects_of "$SOLO_BUILD")
-    echo "== Each source on its own: ${#sources[@]} sources"
-    exec nice -n 10 ninja -C "$SOLO_BUILD" -j "$JOBS" "${sources[@]}"
+    compile nice -n 10 ninja -C "$GCC_BUILD" -j "$JOBS" ${PLAIN_TARGETS//;/ }
+    wait "$SOLO_CONFIGURE" && cat "$GCC_BUILD/solo-configure.log" ||
+      { cat "$GCC_BUILD/solo-configure.log"; echo "Configuring $SOLO_BUILD failed"; exit 1; }
+    mapfile -t all < <(objects_of "$SOLO_BUILD")
+    mapfile -t sources < <(printf '%s\n' "${all[@]}" | grep -vFxf <(sources_of "$SOLO_BUILD" |
+      awk 'NR == FNR { alone[$0] = 1; next } $2 in alone { print $1 }' <(alone_in_a_batch "$BUILD" "$GCC_BUILD") -))
+    echo "== Each source on its own: ${#sources[@]} sources ($(( ${#all[@]} - ${#sources[@]} )) more compiled alone in a batch)"
+    compile nice -n 10 ninja -C "$SOLO_BUILD" -j "$JOBS" "${sources[@]}"
   ) > "$GCC_LOG" 2>&1 &
   GCC_PID=$!
   # Stopped with the script when a stage before it fails.
