@@ -196,18 +196,18 @@ void CFullFenBiWnd::SetProduct(int nId) {
 
 void CFullFenBiWnd::UpdateData(int nID, int bRequest) {
     if (!m_bData || (nID != -1 && nID != m_nId)) return;
-    const std::vector<CellKey> before = CellKeys();
+    CellKeys(m_keysBefore);
     LoadPage(0, bRequest != 0);
-    if (!RepaintMoved(before)) Repaint();
+    if (!RepaintMoved(m_keysBefore)) Repaint();
 }
 
 bool CFullFenBiWnd::CellKey::operator==(const CellKey& o) const {
     return shown == o.shown && hasPrev == o.hasPrev && prev == o.prev && std::memcmp(&tick, &o.tick, sizeof tick) == 0;
 }
 
-std::vector<CFullFenBiWnd::CellKey> CFullFenBiWnd::CellKeys() const {
-    std::vector<CellKey> keys(static_cast<std::size_t>(std::max(PageSize(), 0)));
-    if (m_ticks.shownCount <= 0) return keys;
+void CFullFenBiWnd::CellKeys(std::vector<CellKey>& keys) const {
+    keys.assign(static_cast<std::size_t>(std::max(PageSize(), 0)), CellKey{});
+    if (m_ticks.shownCount <= 0) return;
     for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i) {
         const int k = CellOf(i);
         if (k < 0 || k >= static_cast<int>(keys.size())) continue;
@@ -219,7 +219,6 @@ std::vector<CFullFenBiWnd::CellKey> CFullFenBiWnd::CellKeys() const {
             c.prev = prev->price;
         }
     }
-    return keys;
 }
 
 RECT CFullFenBiWnd::CellRect(int k) const {
@@ -228,7 +227,8 @@ RECT CFullFenBiWnd::CellRect(int k) const {
 }
 
 bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
-    const std::vector<CellKey> after = CellKeys();
+    CellKeys(m_keysAfter);
+    const std::vector<CellKey>& after = m_keysAfter;
     const int cells = static_cast<int>(after.size()), rows = RowsPerBlock();
     if (!m_pScreen || before.size() != after.size() || cells == 0 || !before[0].shown || !after[0].shown) return false;
     // The rows the ticks moved: where the new first cell's tick stood, or where the old first
@@ -253,7 +253,11 @@ bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
     if (shift != 0)
         m_pScreen->ScrollWnd(this, RECT{1, CellTop() + 1, Blocks() * Pitch(), CellTop() + rows * kCell}, shift * kCell);
     for (int k : changed) {
-        const RECT r = CellRect(k);
+        RECT r = CellRect(k);
+        // The band that scrolled in starts a pixel below the cells (under the headings' line):
+        // the top rows' cells take that pixel too, so the part drawn again stays one rectangle,
+        // over which the cells' texts are copied from their kept pictures.
+        if (shift > 0 && k % rows < shift) ++r.bottom;
         m_pScreen->InvalidateWnd(0, this, &r);
     }
     return true;

@@ -110,7 +110,8 @@ private:
         std::uint8_t shown = 0, hasPrev = 0;
         bool operator==(const CellKey& o) const;
     };
-    std::vector<CellKey> CellKeys() const;
+    // What each cell of the page shows now, into `keys` (kept between ticks: no allocation each).
+    void CellKeys(std::vector<CellKey>& keys) const;
     // After a load: moves the cells' picture by the rows the ticks moved and invalidates only the
     // cells that then differ from what they show. False when most of the page changed.
     bool RepaintMoved(const std::vector<CellKey>& before);
@@ -127,4 +128,5 @@ private:
     IFenBiHost* m_pHost = nullptr;
     FenBiColumns m_cols;
     fenbi::Pictures m_pictures;
+    std::vector<CellKey> m_keysBefore, m_keysAfter;
 };

@@ -88,6 +88,9 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
         }
         TickSeriesEntry& e = it->second;
         e.useStamp = GetMarketTime();
+        // The run found last time: a delivery only adds or replaces server ticks, and quote ticks
+        // go after the newest server tick, so it is still whole.
+        const std::uint32_t runLow = e.firstContinuous, runHigh = e.newestServer;
         const auto* ticks = reinterpret_cast<const TickRecord*>(rec + 1);
         const int count = std::max(rec->count, 0);
         std::vector<TickSeries::value_type> delivered;
@@ -110,10 +113,20 @@ bool CDetailData::SaveTicks(std::int32_t id, const PushedTicks* rec) {
                     break;
                 }
             // Walk the sorted series down from the newest server tick while the indices run on
-            // without a gap (a look-up per index made every delivery cost n log n).
+            // without a gap (a look-up per index made every delivery cost n log n). Reaching the
+            // run found last time, the walk goes on below it (a day's ticks are not walked again
+            // for each new one).
             std::uint32_t low = e.newestServer;
             auto p = e.ticks.find(low);
             while (low > 0 && p != e.ticks.end() && p != e.ticks.begin()) {
+                if (low == runHigh && runLow < runHigh) {
+                    const auto runStart = e.ticks.find(runLow);
+                    if (runStart != e.ticks.end() && p - runStart == static_cast<std::ptrdiff_t>(runHigh - runLow)) {
+                        p = runStart;
+                        low = runLow;
+                        continue;
+                    }
+                }
                 const auto prev = std::prev(p);
                 if (prev->first != low - 1 || prev->second.index != 0) break;
                 p = prev;

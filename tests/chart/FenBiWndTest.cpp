@@ -446,6 +446,125 @@ TEST_F(TickListTest, FullListNewTicksMoveTheCellsAndMatchAFullRepaint) {
     }
 }
 
+// However the ticks came, the list after them looks as a full repaint of it: many single ticks
+// (each moving the page a row, blocks handing their last row on), bursts, paging back and to the
+// newest again, a resize, a new trading day and a switch to another product.
+TEST_F(TickListTest, FullListAfterManyTicksLooksAsAFullRepaint) {
+    enum Step { kTicks, kBurst, kPageBackAndNewest, kResize, kNewDay, kOtherProduct };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"ticks", {kTicks, kBurst, kTicks}},
+        {"paged", {kTicks, kPageBackAndNewest, kTicks}},
+        {"resized", {kTicks, kResize, kTicks, kBurst}},
+        {"new day", {kTicks, kNewDay, kTicks}},
+        {"other product", {kTicks, kOtherProduct, kTicks, kBurst}},
+    };
+    const std::int32_t gold = PackId("101");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CData::GetInstance()->GetDetailData().ClearData();
+        StoreTicks(stock, 200, [](int i) { return 2000.0f + static_cast<float>(i % 7); },
+                   [](int i) { return static_cast<float>(1000 * (1 + i % 9)); });
+        StoreTicks(gold, 150, [](int i) { return 1900.0f + static_cast<float>(i % 5) / 4; }, [](int) { return 0.0f; });
+        Host(900, 500);
+        CFullFenBiWnd full;
+        screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 900, 500});
+        full.SetActive(TRUE);
+        full.SetProduct(stock);
+        std::int32_t shown = stock;
+        std::uint32_t day = kT0;
+        int seq[2] = {200, 150};
+        // n ticks of the shown product in one delivery, then the list's notice.
+        auto push = [&](int n) {
+            int& next = seq[shown == stock ? 0 : 1];
+            std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
+            PushedTicks h{shown, n, {}};
+            std::memcpy(buf.data(), &h, sizeof h);
+            for (int i = 0; i < n; ++i, ++next) {
+                // Rises, falls and repeats, so that colours and arrows change along the page.
+                const float price = (shown == stock ? 2000.0f : 1900.0f) + static_cast<float>((next * 7) % 5);
+                const TickRecord t{day + static_cast<std::uint32_t>(next), price, static_cast<float>(100 * (1 + next % 13)),
+                                   {'S', 0, 0, 0}, static_cast<std::uint32_t>(next)};
+                std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
+            }
+            ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(shown, reinterpret_cast<const PushedTicks*>(buf.data())));
+            full.UpdateData(shown, 0);
+        };
+        auto expectAsWhole = [&](const std::string& step) {
+            screen->UpdateWindow();
+            platform::PumpPending();
+            ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
+            platform::WindowImage kept;
+            ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
+            screen->InvalidateWnd(0, &full);
+            screen->UpdateWindow();
+            platform::PumpPending();
+            platform::WindowImage whole;
+            platform::RenderWindow(host->GetSafeHwnd(), whole);
+            ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
+            int differ = 0, firstX = -1, firstY = -1;
+            // Below the top bar, whose filter controls are windows of their own.
+            for (std::size_t i = static_cast<std::size_t>(CFullFenBiWnd::kTopBar * whole.width); i < whole.pixels.size(); ++i)
+                if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
+                    firstX = static_cast<int>(i) % whole.width;
+                    firstY = static_cast<int>(i) / whole.width;
+                }
+            EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
+        };
+        expectAsWhole("start");
+        for (const Step step : c.steps) {
+            switch (step) {
+                case kTicks:
+                    // More single ticks than a block has rows: every block hands rows on.
+                    for (int k = 0; k < full.RowsPerBlock() + 3; ++k) {
+                        push(1);
+                        screen->UpdateWindow();
+                        platform::PumpPending();
+                    }
+                    ASSERT_EQ(full.TickInCell(0)->index, static_cast<std::uint32_t>(seq[shown == stock ? 0 : 1] - 1));
+                    expectAsWhole("single ticks");
+                    break;
+                case kBurst:
+                    push(5);
+                    expectAsWhole("five at once");
+                    break;
+                case kPageBackAndNewest:
+                    full.PageNext();
+                    expectAsWhole("paged back");
+                    push(1);
+                    expectAsWhole("a tick while paged back");
+                    full.ResetFilter();
+                    full.ApplyFilter();
+                    expectAsWhole("back to the newest");
+                    break;
+                case kResize:
+                    screen->MoveWnd(&full, RECT{0, 0, 700, 430});
+                    full.OnTimer(0);  // the rows per block follow the height on the timer
+                    expectAsWhole("resized");
+                    break;
+                case kNewDay:
+                    day += 86400;
+                    seq[0] = 0;
+                    CData::GetInstance()->GetDetailData().ClearProduct(stock);
+                    push(3);
+                    ASSERT_EQ(full.ShownCount(), 3);
+                    expectAsWhole("a new day's first ticks");
+                    break;
+                case kOtherProduct:
+                    shown = gold;
+                    full.SetProduct(gold);
+                    expectAsWhole("another product");
+                    break;
+            }
+        }
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+    }
+}
+
 TEST_F(TickListTest, ATitleWiderThanItsAreaMovesTheTopBar) {
     LoadDict({MakeDictItem("103", "600000", kFenBiWndStockKey, 2, "浦发银行浦发银行浦发银行浦发银行浦发银行浦发银行",
                            "A product with a very long English name for the title")});

@@ -454,7 +454,13 @@ TEST_F(StoresTest, ContinuousServerTicksStopAtAGap) {
     } steps[] = {{{{10, kStoresTen + 1}, {11, kStoresTen + 2}}, 11, 10},
                  {{{14, kStoresTen + 5}, {15, kStoresTen + 6}}, 15, 14},
                  {{{13, kStoresTen + 4}}, 15, 13},
-                 {{{12, kStoresTen + 3}}, 15, 10}};
+                 {{{12, kStoresTen + 3}}, 15, 10},
+                 // Ticks after a known run join it; a tick below it with a gap does not.
+                 {{{16, kStoresTen + 7}, {17, kStoresTen + 8}}, 17, 10},
+                 {{{8, kStoresTen - 1}}, 17, 10},
+                 {{{9, kStoresTen}}, 17, 8},
+                 {{{20, kStoresTen + 11}}, 20, 20},
+                 {{{18, kStoresTen + 9}, {19, kStoresTen + 10}}, 20, 8}};
     for (const Step& st : steps) {
         auto rec = Ticks(st.ticks);
         ASSERT_TRUE(detail().SaveTicks(id, reinterpret_cast<const PushedTicks*>(rec.data())));
