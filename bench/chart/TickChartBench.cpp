@@ -112,6 +112,17 @@ struct Fixture {
             }
         }
     }
+    // Back to the first 10,000 ticks: appended ticks would fill the page at last (at 1/8 pixel a
+    // tick it holds some 14,000), and from then on every tick moves the page and repaints it all,
+    // which is another case than the one measured. How many ticks a run appends depends on the
+    // machine's speed.
+    void Restart() {
+        CData::GetInstance()->GetDetailData().ClearProduct(id);
+        StoreTicks(id, 0, kTicks);
+        next = kTicks;
+        chart.SetProduct(id, TRUE);
+        PaintAll();
+    }
     // A new tick reaches the store and the view relays the notice to the chart.
     void NewTick() {
         StoreTicks(id, next++, 1);
@@ -136,7 +147,14 @@ BENCHMARK(BM_TickDirectDrawBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_TickNewTickAppended(benchmark::State& state) {
     Fixture& f = *g_fixture;
+    constexpr int kRoom = 2000;  // well inside the page
+    f.Restart();
     for (auto _ : state) {
+        if (f.next - kTicks >= kRoom) {
+            state.PauseTiming();
+            f.Restart();
+            state.ResumeTiming();
+        }
         f.NewTick();
         // Only what the chart invalidated is recomposed; the paint clip is the dirty area, as the
         // window's update region.
