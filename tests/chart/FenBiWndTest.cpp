@@ -82,6 +82,28 @@ protected:
         platform::PumpPending();
         platform::RenderWindowToPng(host->GetSafeHwnd(), folder + "/" + name + ".png");
     }
+    // What the screen keeps after its partial repaints is what a full repaint draws.
+    void ExpectKeptAsWhole(CFullFenBiWnd& full, const std::string& step) {
+        screen->UpdateWindow();
+        platform::PumpPending();
+        ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
+        platform::WindowImage kept;
+        ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
+        screen->InvalidateWnd(0, &full);
+        screen->UpdateWindow();
+        platform::PumpPending();
+        platform::WindowImage whole;
+        platform::RenderWindow(host->GetSafeHwnd(), whole);
+        ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
+        int differ = 0, firstX = -1, firstY = -1;
+        // Below the top bar, whose filter controls are windows of their own.
+        for (std::size_t i = static_cast<std::size_t>(CFullFenBiWnd::kTopBar * whole.width); i < whole.pixels.size(); ++i)
+            if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
+                firstX = static_cast<int>(i) % whole.width;
+                firstY = static_cast<int>(i) / whole.width;
+            }
+        EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
+    }
 };
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
@@ -370,27 +392,7 @@ TEST_F(TickListTest, FullListNewTicksMoveTheCellsAndMatchAFullRepaint) {
             ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(stock, reinterpret_cast<const PushedTicks*>(buf.data())));
             full.UpdateData(stock, 0);
         };
-        const auto expectKeptAsWhole = [&](const std::string& step) {
-            screen->UpdateWindow();
-            platform::PumpPending();
-            ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
-            platform::WindowImage kept;
-            ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
-            screen->InvalidateWnd(0, &full);
-            screen->UpdateWindow();
-            platform::PumpPending();
-            platform::WindowImage whole;
-            platform::RenderWindow(host->GetSafeHwnd(), whole);
-            ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
-            int differ = 0, firstX = -1, firstY = -1;
-            // Below the top bar, whose filter controls are windows of their own.
-            for (std::size_t i = static_cast<std::size_t>(CFullFenBiWnd::kTopBar * whole.width); i < whole.pixels.size(); ++i)
-                if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
-                    firstX = static_cast<int>(i) % whole.width;
-                    firstY = static_cast<int>(i) / whole.width;
-                }
-            EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
-        };
+        const auto expectKeptAsWhole = [&](const std::string& step) { ExpectKeptAsWhole(full, step); };
         expectKeptAsWhole("start");
         // The middle of the second block: moved, not drawn again.
         const RECT middle{full.Pitch() + 10, CFullFenBiWnd::kCellTop + (rows / 2) * CFullFenBiWnd::kCell + 5,
@@ -492,27 +494,7 @@ TEST_F(TickListTest, FullListAfterManyTicksLooksAsAFullRepaint) {
             ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(shown, reinterpret_cast<const PushedTicks*>(buf.data())));
             full.UpdateData(shown, 0);
         };
-        auto expectAsWhole = [&](const std::string& step) {
-            screen->UpdateWindow();
-            platform::PumpPending();
-            ASSERT_EQ(screen->GetLowestDirtyLayer(), -1) << step;
-            platform::WindowImage kept;
-            ASSERT_TRUE(platform::KeptWindowImage(screen->GetSafeHwnd(), kept));
-            screen->InvalidateWnd(0, &full);
-            screen->UpdateWindow();
-            platform::PumpPending();
-            platform::WindowImage whole;
-            platform::RenderWindow(host->GetSafeHwnd(), whole);
-            ASSERT_EQ(kept.pixels.size(), whole.pixels.size()) << step;
-            int differ = 0, firstX = -1, firstY = -1;
-            // Below the top bar, whose filter controls are windows of their own.
-            for (std::size_t i = static_cast<std::size_t>(CFullFenBiWnd::kTopBar * whole.width); i < whole.pixels.size(); ++i)
-                if (kept.pixels[i] != whole.pixels[i] && differ++ == 0) {
-                    firstX = static_cast<int>(i) % whole.width;
-                    firstY = static_cast<int>(i) / whole.width;
-                }
-            EXPECT_EQ(differ, 0) << step << ": first at " << firstX << "," << firstY;
-        };
+        const auto expectAsWhole = [&](const std::string& step) { ExpectKeptAsWhole(full, step); };
         expectAsWhole("start");
         for (const Step step : c.steps) {
             switch (step) {
