@@ -401,8 +401,9 @@ TEST_F(QuoteRunTest, EveryQuoteLandsInItsOwnProductAfterChangesBetweenRuns) {
                 } else {
                     ASSERT_FALSE(e.ticks.empty());
                     EXPECT_FLOAT_EQ(e.ticks.rbegin()->second.price, last);
-                    if (c.nextDay)
+                    if (c.nextDay) {
                         for (const auto& [index, tick] : e.ticks) EXPECT_GE(tick.time, kDay + 18 * 3600 - 86400u);
+                    }
                 }
             } else {
                 EXPECT_TRUE(refused) << "no tick entry";
