@@ -198,7 +198,9 @@ BENCHMARK(BM_LiveQuoteRepaint)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    return chartbench::RunChartBench(argc, argv, g_fixture, chartbench::LoadFormulaLibrary,
+    // The full repaint and its direct draw are measured in turns (see InterleavedArgs).
+    std::vector<char*> args = chartbench::InterleavedArgs(argc, argv);
+    return chartbench::RunChartBench(static_cast<int>(args.size()) - 1, args.data(), g_fixture, chartbench::LoadFormulaLibrary,
                                      [](const chartbench::TimesReporter& r) {
                                          const double full = r.Median("BM_FullRepaint"), direct = r.Median("BM_DirectDrawBaseline"),
                                                       live = r.Median("BM_LiveQuoteOnLastBar"),
