@@ -4,6 +4,7 @@
 // trade lines. It takes its bars from the K-line store and computes its indicators there.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <list>
@@ -232,14 +233,31 @@ public:
             if (flipped) return std::fabs(range) < 1e-8 ? top : top + (height - 1) * (a - min) / range;
             return std::fabs(range) < 1e-8 ? bottom : bottom - (height - 1) * (a - min) / range;
         }
-        // ToY of n values taken as floats, the same arithmetic with the divisions side by side.
-        void ToYs(const double* v, int n, double* out) const {
-            if (!valid || flipped || std::fabs(range) < 1e-8) {
-                for (int i = 0; i < n; ++i) out[i] = ToY(static_cast<float>(v[i]));
-                return;
+        // ToIntWithTolerance(ToY(v)) of n values taken as floats, in one pass without branches so
+        // that the values go side by side. A value that is not finite gives 0 (the painters leave
+        // it out); true when every value was finite.
+        bool ToIntYs(const double* v, int n, int* out) const {
+            bool finite = true;
+            if (!valid || std::fabs(range) < 1e-8) {
+                const int y = !valid ? 0 : flipped ? top : bottom;
+                for (int i = 0; i < n; ++i) {
+                    finite &= std::isfinite(v[i]);
+                    out[i] = y;
+                }
+                return finite;
             }
-            const double h = height - 1, b = bottom;
-            for (int i = 0; i < n; ++i) out[i] = b - h * (static_cast<double>(static_cast<float>(v[i])) - min) / range;
+            // base + sign * d is base - d or base + d to the bit, as ToY.
+            const double h = height - 1, base = flipped ? top : bottom, sign = flipped ? 1.0 : -1.0;
+            for (int i = 0; i < n; ++i) {
+                finite &= std::isfinite(v[i]);
+                double y = base + sign * (h * (static_cast<double>(static_cast<float>(v[i])) - min) / range);
+                // Kept within the integers (a value far off the scale stays far off it).
+                y = std::isfinite(y) ? std::clamp(y, -2e9, 2e9) : 0.0;
+                const int t = static_cast<int>(y);
+                const double r = y - t;
+                out[i] = t + static_cast<int>(std::fabs(r - 1) <= 0.01) - static_cast<int>(std::fabs(r + 1) <= 0.01);
+            }
+            return finite;
         }
     };
     AxisScale GetAxisScale(int pane) const;
@@ -397,7 +415,7 @@ private:
     bool m_bDestroyed = false;
     // Reused by every paint for the indicator polylines.
     std::vector<POINT> m_vecLinePoints;
-    std::vector<double> m_vecLineYs;
+    std::vector<int> m_vecLineYs;
     // The filled candles' wicks of a paint, drawn one call per colour.
     std::vector<POINT> m_vecRiseWicks, m_vecFallWicks;
     std::vector<DWORD> m_vecWickCounts;

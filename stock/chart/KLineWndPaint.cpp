@@ -872,21 +872,30 @@ void CKLineWnd::DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overla
                         const double* const values = a.line;
                         const int lo = std::max(s0, 0), valid = std::min(to, line.GetAllocated());
                         // A plain axis maps the whole run at once.
-                        std::vector<double>& ys = m_vecLineYs;
+                        std::vector<int>& ys = m_vecLineYs;
+                        bool allFinite = false;
                         if (plainAxis && valid > lo) {
                             if (ys.size() < static_cast<std::size_t>(valid - lo)) ys.resize(static_cast<std::size_t>(valid - lo));
-                            scale.ToYs(values + lo, valid - lo, ys.data());
+                            allFinite = scale.ToIntYs(values + lo, valid - lo, ys.data());
                         }
                         int n = 0;
                         auto flush = [&] {
                             if (n > 1) dc->Polyline(out, n);
                             n = 0;
                         };
-                        for (int i = s0; i < to; ++i) {
-                            if (i >= lo && i < valid && std::isfinite(values[i]))
-                                out[n++] = POINT{XC(i), plainAxis ? ToIntWithTolerance(ys[static_cast<std::size_t>(i - lo)]) : Y(values[i])};
-                            else
-                                flush();
+                        if (allFinite && s0 >= lo && to <= valid) {
+                            // One unbroken run (the usual line): its points without a test each.
+                            const int* const y = ys.data() + (s0 - lo);
+                            const int xs = XC(s0);
+                            n = to - s0;
+                            for (int k = 0; k < n; ++k) out[k] = POINT{xs + pitch * k, y[k]};
+                        } else {
+                            for (int i = s0; i < to; ++i) {
+                                if (i >= lo && i < valid && std::isfinite(values[i]))
+                                    out[n++] = POINT{XC(i), plainAxis ? ys[static_cast<std::size_t>(i - lo)] : Y(values[i])};
+                                else
+                                    flush();
+                            }
                         }
                         flush();
                     } else {

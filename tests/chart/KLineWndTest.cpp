@@ -204,6 +204,40 @@ TEST_F(KLineWndTest, TimeAxisGridLinesFollowSkinZoomAndPeriod) {
     check("week bars");
 }
 
+// A pane's scale maps a run of values at once as it maps each: the same rows, to the pixel, at
+// the tolerance's edges, on a flipped and a flat scale, and values that are not finite are told.
+TEST(KLineAxisScale, RunMappingIsEachValueMapped) {
+    std::vector<double> v;
+    for (int i = -40; i <= 40; ++i) v.push_back(i * 0.37 + 0.001 * (i % 7));
+    // Rows that land a hair short of or past whole pixels, either side of zero.
+    for (double e : {0.0, 0.0003, 0.0006, 0.0007, 0.005, 0.02, 0.5, 0.995}) {
+        v.push_back(10 + e);
+        v.push_back(10 - e);
+        v.push_back(-10 + e);
+        v.push_back(-10 - e);
+    }
+    v.push_back(1e30);  // beyond a float
+    // 14.95 rows a unit: 0.0003 to 0.0007 off a whole value is within or past the tolerance.
+    CKLineWnd::AxisScale scales[5];
+    scales[0] = {399, 100, 300, -10.0, 20.0, false, true};
+    scales[1] = {399, 100, 300, -10.0, 20.0, true, true};
+    scales[2] = {10, -289, 300, -10.0, 20.0, false, true};  // rows above the image's top
+    scales[3] = {399, 100, 301, -17.0, 34.0, false, true};
+    scales[4] = {399, 100, 300, 5.0, 0.0, false, true};  // flat
+    for (const CKLineWnd::AxisScale& s : scales) {
+        std::vector<int> out(v.size(), -7);
+        EXPECT_TRUE(s.ToIntYs(v.data(), static_cast<int>(v.size()), out.data()));
+        for (std::size_t i = 0; i + 1 < v.size(); ++i)
+            EXPECT_EQ(out[i], ToIntWithTolerance(s.ToY(static_cast<float>(v[i])))) << v[i] << " flipped " << s.flipped;
+    }
+    const double gaps[3] = {std::nan(""), INFINITY, 3.0};
+    std::vector<int> out(3);
+    EXPECT_FALSE(scales[0].ToIntYs(gaps, 3, out.data()));
+    EXPECT_EQ(out[2], ToIntWithTolerance(scales[0].ToY(3.0f)));
+    EXPECT_FALSE(CKLineWnd::AxisScale{}.ToIntYs(gaps, 3, out.data()));
+    EXPECT_EQ(out[2], 0);
+}
+
 // The values the panes show are the formula engine's: each plain line passes through the pixel of
 // its own value at every bar.
 TEST_F(KLineWndTest, IndicatorLinesSitOnTheEngineValues) {
