@@ -922,21 +922,40 @@ void CDC::RecolorRow(int y, int x1, int x2, COLORREF from, COLORREF to, int dash
     QImage* img = d.Target();
     if (!img || x2 <= x1) return;
     const QPoint start = d.ToImage(x1, y);
-    const QRegion clip = d.EffectiveClip() & QRect(start.x(), start.y(), x2 - x1, 1);
+    const QRect row(start.x(), start.y(), x2 - x1, 1);
+    // A one-rectangle clip (a chart's grid rows) needs no region.
+    QRect simple;
+    const bool oneRect = d.SimpleClip(&simple, &row);
+    const QRegion clip = oneRect ? QRegion(simple & row) : d.EffectiveClip() & row;
     if (clip.isEmpty()) return;
     const auto rgb = [](COLORREF c) { return (c & 0xFFu) << 16 | (c & 0xFF00u) | ((c >> 16) & 0xFFu); };
     const std::uint32_t match = rgb(from), put = 0xFF000000u | rgb(to);
     const auto f = img->format();
     const bool fast = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
     auto* line = fast ? reinterpret_cast<std::uint32_t*>(img->scanLine(start.y())) : nullptr;
+    // Pixels from a to b (inclusive) of the row; every pixel is written back, changed or not, so
+    // that the loop runs on several pixels at once.
+    const auto span = [&](int a, int b) {
+        for (int x = a; x <= b; ++x) {
+            const std::uint32_t px = line[x];
+            line[x] = (px & 0xFFFFFFu) == match ? put : px;
+        }
+    };
     for (const QRect& r : clip) {
+        if (line && dash <= 0) {
+            span(r.left(), r.right());
+            continue;
+        }
+        if (line) {
+            // The dashes' runs: the first dash pixels of every 2 * dash from the row's start.
+            const int period = 2 * dash;
+            for (int x = r.left() - (r.left() - start.x()) % period; x <= r.right(); x += period)
+                span(std::max(x, r.left()), std::min(x + dash - 1, r.right()));
+            continue;
+        }
         for (int x = r.left(); x <= r.right(); ++x) {
             if (dash > 0 && (x - start.x()) % (2 * dash) >= dash) continue;
-            if (line) {
-                if ((line[x] & 0xFFFFFFu) == match) line[x] = put;
-            } else if (ReadPixel(*img, x, start.y()) == (from & 0xFFFFFFu)) {
-                WritePixel(*img, x, start.y(), to & 0xFFFFFFu);
-            }
+            if (ReadPixel(*img, x, start.y()) == (from & 0xFFFFFFu)) WritePixel(*img, x, start.y(), to & 0xFFFFFFu);
         }
     }
 }

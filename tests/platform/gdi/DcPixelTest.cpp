@@ -181,6 +181,42 @@ TEST(DcPixels, PolyPolylineOfUprightLinesIsTheLinesOneByOne) {
     }
 }
 
+// A row recoloured behind a picture: only the pixels of the background colour change, within the
+// clip (here two rectangles and one) and, dashed, only the first `dash` of every 2 * dash pixels
+// counted from the row's start.
+TEST(DcPixels, RecolorRowChangesOnlyBackgroundPixelsInTheClipAndDashes) {
+    const COLORREF bg = RGB(10, 20, 30), put = RGB(200, 100, 50), ink = RGB(1, 2, 3);
+    struct Case {
+        int x1, x2, dash;
+        bool twoRects;
+    };
+    for (const Case& k : {Case{3, 37, 0, false}, Case{3, 37, 3, false}, Case{5, 40, 2, true}, Case{0, 29, 0, true}, Case{7, 8, 3, false}}) {
+        DibCanvas c(40, 4, bg);
+        for (int x = 0; x < 40; x += 4) c.dc.SetPixel(x, 1, ink);  // already drawn: left alone
+        CRgn clip;
+        if (k.twoRects) {
+            CRgn b;
+            clip.CreateRectRgn(0, 0, 12, 4);
+            b.CreateRectRgn(20, 0, 33, 4);
+            clip.CombineRgn(&clip, &b, RGN_OR);
+        } else {
+            clip.CreateRectRgn(1, 0, 38, 4);
+        }
+        c.dc.SelectClipRgn(&clip);
+        c.dc.RecolorRow(1, k.x1, k.x2, bg, put, k.dash);
+        c.dc.SelectClipRgn(nullptr);
+        for (int x = 0; x < 40; ++x) {
+            const bool inClip = k.twoRects ? (x < 12 || (x >= 20 && x < 33)) : (x >= 1 && x < 38);
+            const bool inDash = k.dash <= 0 || (x - k.x1) % (2 * k.dash) < k.dash;
+            const COLORREF before = x % 4 == 0 ? ink : bg;
+            const COLORREF want = x >= k.x1 && x < k.x2 && inClip && inDash && before == bg ? put : before;
+            EXPECT_EQ(c.At(x, 1), want) << "x " << x << " from " << k.x1 << " to " << k.x2 << " dash " << k.dash;
+            EXPECT_EQ(c.At(x, 0), bg);
+            EXPECT_EQ(c.At(x, 2), bg);
+        }
+    }
+}
+
 TEST(DcPixels, XorAndNotXorDrawingTwiceRestoresThePixels) {
     for (int rop : {R2_NOTXORPEN, R2_XORPEN, R2_NOT}) {
         DibCanvas c(40, 30);
