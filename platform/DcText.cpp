@@ -312,11 +312,14 @@ bool DrawPicture(QImage& img, const TextFont& tf, const QString& s, QPoint pen, 
         from[k] = &pic->image;
     }
     if (unders == 1) {
+        // The picture's rows found from its bits once (not a call into the image per row).
+        const uchar* const pictureBits = from[0]->constBits();
+        const qsizetype pictureBpl = from[0]->bytesPerLine();
         for (const TextLayoutCache::Span& sp : wholeRows ? e.rows : e.spans) {
             if (sp.y < in.top() || sp.y > in.bottom()) continue;
             const int x0 = std::max(sp.x0, in.left()), x1 = std::min(sp.x1, in.right() + 1);
             if (x0 >= x1) continue;
-            std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(from[0]->constScanLine(sp.y)) + x0, static_cast<size_t>(x1 - x0) * 4);
+            std::memcpy(row(sp.y) + x0, reinterpret_cast<const QRgb*>(pictureBits + sp.y * pictureBpl) + x0, static_cast<size_t>(x1 - x0) * 4);
         }
     } else {
         // The pictures share the ink's size and the image's format, so their rows line up.

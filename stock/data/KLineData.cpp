@@ -274,9 +274,37 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
     // The one- and five-minute periods ask the same session questions about the same minute:
     // each is answered once per quote, when first needed.
     const std::uint32_t m = Minute(t);
+    unsigned tradeTimesVersion = 0;
+    bool haveVersion = false;
+    auto version = [&] {
+        if (!haveVersion) {
+            tradeTimesVersion = data->GetTradeTimesVersion();
+            haveVersion = true;
+        }
+        return tradeTimesVersion;
+    };
+    // The product's bourse session as last looked up: good while the trading-time table is
+    // unchanged and within the same minute of the market clock.
+    auto bourseSession = [&] {
+        if (p.sessionMinute != now / 60 || p.sessionVersion != version()) {
+            p.sessionBourse = data->GetBourseSessionTimeAt(id, now, p.sessionHour, p.sessionMinuteOfHour,
+                                                           &p.sessionEndHour, &p.sessionEndMinute);
+            p.sessionVersion = version();
+            p.sessionMinute = now / 60;
+        }
+        return p.sessionBourse;
+    };
     int outside = -1, spanStart = -1;
     auto isOutside = [&] {
-        if (outside < 0) outside = IsOutsideTradeSession(id, m + 60, 0) ? 1 : 0;
+        // A product with a bourse time has it as its one session span (as the session look-up
+        // would find it, without the dictionary and table look-ups of every new bar).
+        if (outside < 0)
+            outside = bourseSession()
+                          ? !IsTimeInSpan(m + 60, TradeSpan{static_cast<std::uint8_t>(p.sessionMinuteOfHour),
+                                                            static_cast<std::uint8_t>(p.sessionHour),
+                                                            static_cast<std::uint8_t>(p.sessionEndMinute),
+                                                            static_cast<std::uint8_t>(p.sessionEndHour)})
+                          : IsOutsideTradeSession(id, m + 60, 0);
         return outside == 1;
     };
     auto isSpanStart = [&] {
@@ -314,15 +342,6 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         const std::uint32_t start = t - static_cast<std::uint32_t>(local % unit);
         qs.lo[k] = std::max(start, hourStart);
         qs.hi[k] = std::min({start + unit, hourStart + 3600u, lt + 1u});
-    };
-    unsigned tradeTimesVersion = 0;
-    bool haveVersion = false;
-    auto version = [&] {
-        if (!haveVersion) {
-            tradeTimesVersion = data->GetTradeTimesVersion();
-            haveVersion = true;
-        }
-        return tradeTimesVersion;
     };
     for (int k = 0; k < 4; ++k) {
         const int period = kQuotePeriods[k];
@@ -403,13 +422,8 @@ void CKLineData::UpdateLocked(Product& p, std::int32_t id, const PushedQuote* q,
         } else {
             // A product with a bourse time always has a session; only without one is the
             // session looked up to see whether the product is known at all.
-            if (p.sessionMinute != now / 60 || p.sessionVersion != version()) {
-                p.sessionBourse = data->GetBourseSessionTimeAt(id, now, p.sessionHour, p.sessionMinuteOfHour);
-                p.sessionVersion = version();
-                p.sessionMinute = now / 60;
-            }
+            const bool bourse = bourseSession();
             const int h = p.sessionHour, mi = p.sessionMinuteOfHour;
-            const bool bourse = p.sessionBourse;
             TradeSession session;
             if (!bourse && !data->GetTradeSessionAt(id, &session, t)) return;
             std::int64_t d = t;

@@ -183,12 +183,13 @@ private:
         std::uint32_t barsGeneration = 0;
         QuoteSeries quoteSeries;  // reset whenever a series is erased
         PooledMap<std::uint32_t, KLineSeriesEntry> series;
-        // The product's trading-day start hour as last looked up: good while the trading-time
-        // table is unchanged and within the same minute of the market clock.
+        // The product's bourse session (start and end) as last looked up: good while the
+        // trading-time table is unchanged and within the same minute of the market clock.
         unsigned sessionVersion = 0;
         std::int64_t sessionMinute = -1;
         bool sessionBourse = false;
         int sessionHour = 0, sessionMinuteOfHour = 0;
+        int sessionEndHour = 0, sessionEndMinute = 0;
     };
     void RequestKLine(std::uint32_t key, std::int32_t id, int period, std::uint32_t pos, int num,
                       QuoteRequestBlock* req, int n, std::uint32_t last);

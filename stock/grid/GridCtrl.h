@@ -11,6 +11,7 @@
 #include "grid/CellRange.h"
 #include "grid/GridCell.h"
 #include "grid/GridDefaultCell.h"
+#include "platform/Pen.h"
 #include "platform/ScrollInfo.h"
 #include "platform/Wnd.h"
 
@@ -353,6 +354,10 @@ public:
     // The window's paint DC while a paint runs: its clip is the update region, which the memory
     // DC of the double buffer does not carry (only the region's cells are drawn).
     CDC* m_pUpdateDc = nullptr;
+    // The grid lines' pens, kept from paint to paint (a quote's repaint of a few cells made and
+    // dropped both each time); made again when a line colour changes.
+    CPen m_gridPen, m_fixedPen;
+    COLORREF m_gridPenColour = CLR_INVALID, m_fixedPenColour = CLR_INVALID;
     BOOL m_bTitleTips = TRUE;
     BOOL m_bTrackFocusCell = TRUE;
     int m_nAutoSizeStyle = 3;

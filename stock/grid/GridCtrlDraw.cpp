@@ -132,8 +132,18 @@ void CGridCtrl::OnDraw(CDC* dc) {
     }
 
     // Grid lines.
-    CPen gridPen(PS_SOLID, 1, m_crGridLineColour);
-    CPen fixedPen(PS_SOLID, 1, m_crFixedLineColour);
+    if (m_gridPenColour != m_crGridLineColour || !m_gridPen.GetSafeHandle()) {
+        m_gridPen.DeleteObject();
+        m_gridPen.CreatePen(PS_SOLID, 1, m_crGridLineColour);
+        m_gridPenColour = m_crGridLineColour;
+    }
+    if (m_fixedPenColour != m_crFixedLineColour || !m_fixedPen.GetSafeHandle()) {
+        m_fixedPen.DeleteObject();
+        m_fixedPen.CreatePen(PS_SOLID, 1, m_crFixedLineColour);
+        m_fixedPenColour = m_crFixedLineColour;
+    }
+    CPen& gridPen = m_gridPen;
+    CPen& fixedPen = m_fixedPen;
     CPen* oldPen = dc->SelectObject(&gridPen);
     const int bottom = vis.bottom;
     int right = fixedW;

@@ -302,6 +302,42 @@ TEST_F(StoresTest, OlderBarsDeliveredUnderALongQuoteBuiltSeriesKeepTheNewestLive
     EXPECT_FLOAT_EQ(bars[bars.size() - 2].close, 1900.0f + 48) << "the bar before it is untouched";
 }
 
+TEST_F(StoresTest, MinuteBarsOpenOnlyInsideTheBourseSessionAsItStandsNow) {
+    // Product 103 trades 09:00-17:00 market time: a quote after the close opens no minute bar,
+    // until the trading times change and the close moves past it.
+    const std::int32_t pid = PackId("103");
+    auto bourse = [&](int endHour) {
+        BourseTimeRecord r{};
+        r.productId = pid;
+        r.summerStart = r.winterStart = 9 * 60;
+        r.summerEnd = r.winterEnd = endHour * 60;
+        CData::GetInstance()->SaveBourseTime(&r);
+    };
+    bourse(17);
+    SetMarketServerTime(kStoresMonday + 20 * 3600);
+    auto at = [](int h, int m, int s) {
+        std::uint32_t t = kStoresMonday;
+        while (GetMarketHour(t) != h || GetMarketMinute(t) != m) t += 60;
+        return t + static_cast<std::uint32_t>(s);
+    };
+    auto quote = [&](std::uint32_t t) {
+        PushedQuote q = MakeQuote(pid, kKey, 900.0f, t);
+        kline().UpdateFromQuote(pid, &q);
+        std::vector<KLineBar> bars;
+        EXPECT_TRUE(kline().GetSeriesBars(pid, KP_1MIN, bars));
+        return bars;
+    };
+    EXPECT_EQ(quote(at(12, 0, 30)).size(), 1u);
+    EXPECT_EQ(quote(at(12, 1, 30)).size(), 2u) << "the next minute inside the session";
+    EXPECT_EQ(quote(at(17, 30, 10)).size(), 2u) << "after the close";
+    EXPECT_EQ(quote(at(17, 35, 10)).size(), 2u) << "after the close, again";
+    bourse(20);
+    const std::vector<KLineBar> bars = quote(at(17, 40, 10));
+    ASSERT_EQ(bars.size(), 3u) << "the close moved to 20:00";
+    EXPECT_EQ(static_cast<std::uint32_t>(bars.back().time), at(17, 41, 0));
+    ResetClocks();
+}
+
 TEST_F(StoresTest, TicksFromQuotesAndDeliveries) {
     PushedQuote q = MakeQuote(id, kKey, 1950.0f, kStoresTen);
     detail().AddTickFromQuote(id, q);

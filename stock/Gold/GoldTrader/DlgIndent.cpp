@@ -31,6 +31,7 @@
 #include "platform/DcBatch.h"
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
+#include "platform/PostCoalesced.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -844,7 +845,7 @@ void CDlgIndent::RefreshAccountRow() {
     // the figures whose text or colour moved are repainted.
     if (m_bAccountDirty) return;
     m_bAccountDirty = true;
-    if (GetSafeHwnd() && !m_bRepaintPosted) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+    if (GetSafeHwnd() && !m_bRepaintPosted) m_bRepaintPosted = platform::PostCoalesced(GetSafeHwnd(), kMsgRepaintCells, 0, 0) != FALSE;
 }
 
 CRect CDlgIndent::AccountLabelRect(int i) const {

@@ -14,6 +14,7 @@
 #include "controls/BaseSkinDialog.h"
 #include "controls/SkinImages.h"
 #include "core/UserUsageHabit.h"
+#include "platform/PostCoalesced.h"
 #include "platform/Resource.h"
 #include "platform/UpdateRect.h"
 #include "core/ColorManager.h"
@@ -108,7 +109,7 @@ bool CDlgIndent::SetCell(CtrlDll::CGridCtrl2& grid, int row, int col, const CStr
         // list are dropped there, with one look at the list's visibility).
         if (grid.GetSafeHwnd()) {
             m_dirty.push_back({&grid, row, col});
-            if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+            if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = platform::PostCoalesced(GetSafeHwnd(), kMsgRepaintCells, 0, 0) != FALSE;
         }
     }
     return true;
@@ -309,7 +310,7 @@ void CDlgIndent::WriteStaleRowsInSight() {
 }
 
 void CDlgIndent::NoteStaleRows() {
-    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = platform::PostCoalesced(GetSafeHwnd(), kMsgRepaintCells, 0, 0) != FALSE;
 }
 
 void CDlgIndent::InsertChiCangList(const KVZ3_CHICANG_INDENT& r) {
@@ -452,7 +453,7 @@ void CDlgIndent::WriteSummaryAmount(int row, double colourOf, double shown) {
     if (!SetCell(g, row, 4, text, GetUpDownColorOf(colourOf), false)) return;
     // Repainted with the position cells, not counted among them.
     m_dirty.push_back({&g, row, 4});
-    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = PostMessage(kMsgRepaintCells) != FALSE;
+    if (!m_bRepaintPosted && GetSafeHwnd()) m_bRepaintPosted = platform::PostCoalesced(GetSafeHwnd(), kMsgRepaintCells, 0, 0) != FALSE;
     m_bSummaryWidthsStale = true;
     // Only a text longer than any measured to fit can need a wider column; the timer's sizing
     // settles the rest.
