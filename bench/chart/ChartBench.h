@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../InterleavedArgs.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -133,18 +135,7 @@ public:
     std::map<std::string, double> cpuTimes;
 };
 
-// The arguments with `--benchmark_enable_random_interleaving=true` added unless they set it: a
-// repetition of each benchmark in random order, so that a neighbour's load that comes and goes
-// weighs on a path and its baseline alike (run one after the other, they meet different loads and
-// their ratio moves with it). The array ends with a null, as argv does.
-inline std::vector<char*> InterleavedArgs(int argc, char** argv) {
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
-        args.insert(args.begin() + (args.empty() ? 0 : 1), interleave);
-    args.push_back(nullptr);
-    return args;
-}
+using benchutil::InterleavedArgs;
 
 // Runs the registered benchmarks against a fixture made after `prepare`, then hands the times to
 // `report`, which prints the ratios.

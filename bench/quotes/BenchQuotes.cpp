@@ -7,6 +7,8 @@
 // are measured on their own.
 #include <benchmark/benchmark.h>
 
+#include "../InterleavedArgs.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -170,8 +172,9 @@ void BM_QuotesIntoStores(benchmark::State& state) {
     QuoteStream& stream = Stream();
     CData* data = CData::GetInstance();
     // Quote-built ticks pile up until a day roll clears them; here they are cleared every 100
-    // rounds (2,000 ticks a product), which keeps the benchmark's memory small.
-    constexpr int kRoundsPerTickClear = 100;
+    // runs of the loop (2,000 rounds, 2,000 ticks a product), which keeps the benchmark's memory
+    // small.
+    constexpr int kRunsPerTickClear = 100;
     static int sinceTickClear = 0;
     // Every product's entries built before the measured rounds, as at login.
     stream.Restamp(Advance(kRounds));
@@ -180,7 +183,7 @@ void BM_QuotesIntoStores(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         stream.Restamp(Advance(kRounds));
-        if (++sinceTickClear == kRoundsPerTickClear) {
+        if (++sinceTickClear == kRunsPerTickClear) {
             data->GetDetailData().ClearData();
             sinceTickClear = 0;
         }
@@ -241,17 +244,7 @@ BENCHMARK(BM_PlainDecodeBaseline)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The stores and their baseline are measured in turn, a repetition of each in random order,
-    // so that a neighbour's load that comes and goes weighs on both alike (run one after the
-    // other, they met different loads and their ratio moved with it). A flag given wins.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
-        args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The path and its baseline in turn (see InterleavedArgs); a flag given wins.
+    benchutil::RunInTurn(argc, argv);
     return 0;
 }

@@ -4,6 +4,8 @@
 // window at all. Flushes that move 1, 8 or 32 products show the cost follows the rows changed.
 #include <benchmark/benchmark.h>
 
+#include "../InterleavedArgs.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -199,18 +201,8 @@ BENCHMARK(BM_SomeProductsWithoutWindows)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmar
 
 int main(int argc, char** argv) {
     platform::GuiSession gui(argc, argv);
-    // The panel and its baseline are measured in turn, a repetition of each in random order,
-    // so that a neighbour's load that comes and goes weighs on both alike (run one after the
-    // other, they met different loads and their ratio moved by a third). A flag given wins.
-    std::vector<char*> args(argv, argv + argc);
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
-        args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    args.push_back(nullptr);
-    benchmark::Initialize(&count, args.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    // The path and its baseline in turn (see InterleavedArgs); a flag given wins.
+    benchutil::RunInTurn(argc, argv);
     platform::PumpPending();
     return 0;
 }
