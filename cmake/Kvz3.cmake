@@ -179,6 +179,11 @@ function(kvz3_test name)
   endif()
   kvz3_pch(${name} MIN 1 SHARE ${group} <gtest/gtest.h> <gmock/gmock.h>)
   set(env "QT_QPA_PLATFORM=offscreen;KVZ3_TEST_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts")
+  if(KVZ3_SANITIZE)
+    # The leaks system libraries keep (a child under X loads D-Bus) are left out for a plain
+    # `ctest` too, not only under the test command.
+    list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/.ci/lsan.supp:print_suppressions=0")
+  endif()
   if(KVZ3_TEST_PER_SUITE)
     # The same listing as GoogleTest's discovery, at test time, but a test per suite. The time
     # limit only ends a hung suite: five minutes a case, as a case that starts the program five
