@@ -132,18 +132,17 @@ void CGridCtrl::OnDraw(CDC* dc) {
     }
 
     // Grid lines.
-    if (m_gridPenColour != m_crGridLineColour || !m_gridPen.GetSafeHandle()) {
-        m_gridPen.DeleteObject();
-        m_gridPen.CreatePen(PS_SOLID, 1, m_crGridLineColour);
-        m_gridPenColour = m_crGridLineColour;
-    }
-    if (m_fixedPenColour != m_crFixedLineColour || !m_fixedPen.GetSafeHandle()) {
-        m_fixedPen.DeleteObject();
-        m_fixedPen.CreatePen(PS_SOLID, 1, m_crFixedLineColour);
-        m_fixedPenColour = m_crFixedLineColour;
-    }
-    CPen& gridPen = m_gridPen;
-    CPen& fixedPen = m_fixedPen;
+    // A kept pen, made again when its colour changed.
+    const auto keptPen = [](CPen& pen, COLORREF& madeWith, COLORREF colour) -> CPen& {
+        if (madeWith != colour || !pen.GetSafeHandle()) {
+            pen.DeleteObject();
+            pen.CreatePen(PS_SOLID, 1, colour);
+            madeWith = colour;
+        }
+        return pen;
+    };
+    CPen& gridPen = keptPen(m_gridPen, m_gridPenColour, m_crGridLineColour);
+    CPen& fixedPen = keptPen(m_fixedPen, m_fixedPenColour, m_crFixedLineColour);
     CPen* oldPen = dc->SelectObject(&gridPen);
     const int bottom = vis.bottom;
     int right = fixedW;
