@@ -117,6 +117,7 @@ void CFullFenBiWnd::LabelButtons() {
 }
 
 void CFullFenBiWnd::Repaint() {
+    m_bRingStale = true;
     if (m_pScreen) m_pScreen->InvalidateWnd(0, this);
 }
 
@@ -250,8 +251,21 @@ bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
             changed.push_back(k);
     }
     if (static_cast<int>(changed.size()) > cells / 2) return false;
-    if (shift != 0)
+    // The ring turns with the cells and takes what came in; a stale one is drawn whole anyway.
+    const bool ring = !m_bRingStale && RingFits();
+    const RECT all = RingRect();
+    RECT band{0, 0, 0, 0};
+    if (shift != 0) {
         m_pScreen->ScrollWnd(this, RECT{1, CellTop() + 1, Blocks() * Pitch(), CellTop() + rows * kCell}, shift * kCell);
+        if (ring) {
+            const int d = shift * kCell;
+            m_nRingTurn = ((m_nRingTurn - d) % m_nRingH + m_nRingH) % m_nRingH;
+            // The headings' line's row does not move on the page; in the ring it turned too.
+            band = shift > 0 ? RECT{0, all.top, m_nWidth, all.top + 1 + d} : RECT{0, all.top, m_nWidth, all.top + 1};
+            DrawIntoRing(band);
+            if (shift < 0) DrawIntoRing(RECT{0, all.bottom + d, m_nWidth, all.bottom});
+        }
+    }
     for (int k : changed) {
         RECT r = CellRect(k);
         // The band that scrolled in starts a pixel below the cells (under the headings' line):
@@ -259,8 +273,52 @@ bool CFullFenBiWnd::RepaintMoved(const std::vector<CellKey>& before) {
         // over which the cells' texts are copied from their kept pictures.
         if (shift > 0 && k % rows < shift) ++r.bottom;
         m_pScreen->InvalidateWnd(0, this, &r);
+        RECT common;
+        if (ring && !(IntersectRect(&common, &r, &band) && EqualRect(&common, &r))) DrawIntoRing(r);
     }
     return true;
+}
+
+RECT CFullFenBiWnd::RingRect() const { return RECT{0, CellTop(), m_nWidth, CellTop() + RowsPerBlock() * kCell}; }
+
+bool CFullFenBiWnd::RingFits() const {
+    const RECT r = RingRect();
+    return m_ringBitmap.GetSafeHandle() && m_nRingW == r.right && m_nRingH == r.bottom - r.top && r.bottom <= m_nHeight;
+}
+
+void CFullFenBiWnd::DrawIntoRing(const RECT& r) {
+    const int top = CellTop();
+    const int x0 = std::max<int>(r.left, 0), x1 = std::min<int>(r.right, m_nRingW);
+    int y0 = std::max<int>(r.top, top) - top;
+    const int y1 = std::min<int>(r.bottom, top + m_nRingH) - top;
+    if (x0 >= x1) return;
+    while (y0 < y1) {
+        const int at = (y0 + m_nRingTurn) % m_nRingH;
+        const int n = std::min(y1 - y0, m_nRingH - at);
+        m_ringDC.SetViewportOrg(0, 0);
+        m_ringDC.SelectClipRgn(nullptr);
+        m_ringDC.IntersectClipRect(x0, at, x1, at + n);
+        // Page row top + y0 lands on picture row `at`.
+        m_ringDC.SetViewportOrg(0, at - (top + y0));
+        DrawPage(&m_ringDC, true);
+        y0 += n;
+    }
+    m_ringDC.SetViewportOrg(0, 0);
+    m_ringDC.SelectClipRgn(nullptr);
+}
+
+void CFullFenBiWnd::CopyRing(CDC* dc, const RECT& clip) {
+    RECT want;
+    const RECT all = RingRect();
+    if (!IntersectRect(&want, &clip, &all)) return;
+    int y0 = want.top - all.top;
+    const int y1 = want.bottom - all.top;
+    while (y0 < y1) {
+        const int at = (y0 + m_nRingTurn) % m_nRingH;
+        const int n = std::min(y1 - y0, m_nRingH - at);
+        dc->BitBlt(want.left, all.top + y0, want.right - want.left, n, &m_ringDC, want.left, at, SRCCOPY);
+        y0 += n;
+    }
 }
 
 void CFullFenBiWnd::ResetFilter() {
@@ -508,6 +566,55 @@ const TickRecord* CFullFenBiWnd::TickInCell(int k) const {
 
 void CFullFenBiWnd::Draw(int layer, CDC* dc) {
     if (layer != 0) return;
+    const RECT ring = RingRect();
+    if (!m_bData || ring.bottom > m_nHeight || ring.right <= 0) {
+        DrawPage(dc, true);
+        return;
+    }
+    if (!RingFits()) {
+        m_ringDC.DeleteDC();
+        m_ringBitmap.DeleteObject();
+        m_nRingW = m_nRingH = m_nRingTurn = 0;
+        m_bRingStale = true;
+        m_ringDC.CreateCompatibleDC(nullptr);
+        // A picture as the screen's layers are, so the texts come out as they would there.
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = ring.right;
+        info.bmiHeader.biHeight = -(ring.bottom - ring.top);
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        if (!m_ringBitmap.CreateDIBSection(&info, &bits)) {
+            DrawPage(dc, true);
+            return;
+        }
+        m_ringDC.SelectObject(&m_ringBitmap);
+        m_nRingW = ring.right;
+        m_nRingH = ring.bottom - ring.top;
+    }
+    RECT clip{0, 0, m_nWidth, m_nHeight};
+    dc->GetClipBox(&clip);
+    // A paint of all of the list draws it afresh (its look may have changed without the list
+    // knowing, as with a new skin); a smaller one copies the ring where the paint reaches.
+    if (m_bRingStale || (clip.left <= 0 && clip.top <= 0 && clip.right >= m_nWidth && clip.bottom >= m_nHeight)) {
+        m_nRingTurn = 0;
+        DrawIntoRing(ring);
+        m_bRingStale = false;
+    }
+    for (const RECT& around : {RECT{0, 0, m_nWidth, ring.top}, RECT{0, ring.bottom, m_nWidth, m_nHeight}}) {
+        RECT common;
+        if (!IntersectRect(&common, &around, &clip)) continue;
+        const int saved = dc->SaveDC();
+        dc->IntersectClipRect(&around);
+        DrawPage(dc, false);
+        dc->RestoreDC(saved);
+    }
+    CopyRing(dc, clip);
+}
+
+void CFullFenBiWnd::DrawPage(CDC* dc, bool cells) {
     dc->FillSolidRect(0, 0, m_nWidth, m_nHeight, Kind(82));
     if (!m_bData) return;
     dc->SetBkMode(TRANSPARENT);
@@ -551,7 +658,7 @@ void CFullFenBiWnd::Draw(int layer, CDC* dc) {
                      Colour(23), DT_CENTER);
         }
     }
-    if (m_ticks.shownCount <= 0) return;
+    if (m_ticks.shownCount <= 0 || !cells) return;
     const bool arrows = m_pictures.Complete();
     for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i) {
         const TickRecord& t = m_ticks.records[static_cast<std::size_t>(i)];

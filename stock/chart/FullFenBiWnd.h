@@ -10,7 +10,9 @@
 
 #include "chart/FenBiWnd.h"
 #include "controls/VirtualButton.h"
+#include "platform/Bitmap.h"
 #include "platform/Button.h"
+#include "platform/Dc.h"
 #include "platform/Edit.h"
 
 // The column geometry of one block of the page.
@@ -56,6 +58,11 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, void* pHandlerInfo) override;
     void OnButtonClick(UINT id) override;
     COLORREF ControlGround() const override;
+    // The cells are copied from a picture the list keeps (see m_ring): drawn straight onto the
+    // window, a new tick copies that picture once instead of moving the layer's and copying it.
+    BOOL PaintsWholeBottom() const override { return TRUE; }
+    BOOL KeepsOffLayerPixels() const override { return TRUE; }
+    BOOL KeepsOwnPicture() const override { return TRUE; }
 
     void SetHost(IFenBiHost* host) { m_pHost = host; }
     void SetActive(BOOL b);
@@ -116,6 +123,18 @@ private:
     // cells that then differ from what they show. False when most of the page changed.
     bool RepaintMoved(const std::vector<CellKey>& before);
     RECT CellRect(int k) const;
+    // The page as drawn afresh; without `cells` only what lies around them (the cells' rows are
+    // copied from the ring).
+    void DrawPage(CDC* dc, bool cells);
+    // The ring: the cells' rows across the page (CellTop() down, RowsPerBlock() rows) in a
+    // picture whose rows turn round instead of moving: page row y lies at picture row
+    // (y - CellTop() + m_nRingTurn) % its height. A new tick turns it and draws the rows that
+    // came in; a paint copies it in (at most) two parts.
+    RECT RingRect() const;
+    bool RingFits() const;
+    // Draws the page into the ring within `r` (page coordinates, inside RingRect()).
+    void DrawIntoRing(const RECT& r);
+    void CopyRing(CDC* dc, const RECT& clip);
     void Repaint();
     void FollowNewest();
     void SetAnchor(int id, int bForward);
@@ -129,4 +148,10 @@ private:
     FenBiColumns m_cols;
     fenbi::Pictures m_pictures;
     std::vector<CellKey> m_keysBefore, m_keysAfter;
+    CBitmap m_ringBitmap;  // before the DC: the DC lets it go first
+    CDC m_ringDC;
+    int m_nRingW = 0, m_nRingH = 0, m_nRingTurn = 0;
+    // The ring no longer holds the page (a page loaded and repainted whole, a new size): drawn
+    // again whole on the next paint.
+    bool m_bRingStale = true;
 };

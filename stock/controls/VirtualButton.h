@@ -38,6 +38,7 @@ public:
     void Create(CVirtualScreen* screen, int width, int height) override;
     void OnSize(int width, int height) override;
     void Draw(int layer, CDC* dc) override;
+    BOOL KeepsOffLayerPixels() const override { return TRUE; }
     BOOL CanFocus() override { return FALSE; }
     BOOL OnSetCursor(int x, int y) override;
     void OnMouseEnter() override;

@@ -118,7 +118,9 @@ public:
     // Moves what the bottom layer shows in the pane's rect (pane coordinates) dx pixels right and
     // dy pixels down (left, up when negative) without drawing it again; what scrolls in is
     // invalidated, and the layers above are drawn again over what moved. Without a layer above,
-    // or for a shift as wide or as high as the rect, the rect is invalidated instead.
+    // or for a shift as wide or as high as the rect, the rect is invalidated instead. A pane that
+    // keeps its own picture has moved it already: the layer's pixels are not moved but left to
+    // be drawn again from the pane where a paint needs them.
     void ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int dy);
     void ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dy);
     BOOL IsWndDirty(int layer, CVirtualWnd* pane, const RECT* rect) const;
@@ -194,8 +196,9 @@ private:
     void KeepComposite(std::size_t index, const CRgn& region);
     // Where the bottom layer is drawn straight onto the window: the shown top-level panes that
     // paint it whole and keep off the layers' pixels (with every shown pane inside them), overlap
-    // no other shown top-level pane and lie wholly in the bottom layer's dirty region.
-    void StraightBottomRgn(const CRgn& dirty, CRgn* out) const;
+    // no other shown top-level pane and lie wholly in the bottom layer's dirty region; of such a
+    // pane that keeps its own picture, whatever part the paint changes (`painted`).
+    void StraightBottomRgn(const CRgn& dirty, const CRgn& painted, CRgn* out) const;
     bool SubtreeKeepsOffPixels(const VirtualWndNode* node) const;
     void DrawDirect(CDC* dc, const std::vector<VirtualWndNode*>& list);
     CRect ClientRect() const;

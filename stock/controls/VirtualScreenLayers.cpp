@@ -104,8 +104,9 @@ void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int 
         InvalidateLayers(bottom.number, r);
         return;
     }
+    const bool own = node->pane->KeepsOwnPicture() != FALSE;
     // The pixels that move must be there first.
-    if (bottom.staleRegion) {
+    if (bottom.staleRegion && !own) {
         CRgn need;
         need.CreateRectRgnIndirect(&r);
         KeepComposite(0, need);
@@ -118,16 +119,30 @@ void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int 
         OffsetRect(&s, dx, dy);
         if (IntersectRect(&s, &s, &r)) moved.push_back(s);
     }
+    if (own) {
+        // Copying the pane's picture onto the window later costs what moving these pixels would.
+        CRgn moving;
+        moving.CreateRectRgnIndirect(&r);
+        if (bottom.staleRegion) {
+            bottom.staleRegion->CombineRgn(bottom.staleRegion.get(), &moving, RGN_OR);
+        } else {
+            bottom.staleRegion = std::make_unique<CRgn>();
+            bottom.staleRegion->CreateRectRgn(0, 0, 0, 0);
+            bottom.staleRegion->CopyRgn(&moving);
+        }
+    }
     ::GdiFlush();
     auto* bits = static_cast<std::uint32_t*>(bottom.bits);
     const std::size_t stride = static_cast<std::size_t>(bottom.width);
     const std::size_t bytes = static_cast<std::size_t>(r.right - r.left - std::abs(dx)) * 4u;
     const int toX = r.left + std::max(dx, 0), fromX = r.left + std::max(-dx, 0);
     auto row = [&](int y, int x) { return bits + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x); };
-    if (dy > 0)
-        for (int y = r.bottom - 1; y >= r.top + dy; --y) std::memmove(row(y, toX), row(y - dy, fromX), bytes);
-    else
-        for (int y = r.top; y < r.bottom + dy; ++y) std::memmove(row(y, toX), row(y - dy, fromX), bytes);
+    if (!own) {
+        if (dy > 0)
+            for (int y = r.bottom - 1; y >= r.top + dy; --y) std::memmove(row(y, toX), row(y - dy, fromX), bytes);
+        else
+            for (int y = r.top; y < r.bottom + dy; ++y) std::memmove(row(y, toX), row(y - dy, fromX), bytes);
+    }
     RECT dest = r;
     OffsetRect(&dest, dx, dy);
     IntersectRect(&dest, &dest, &r);
@@ -288,7 +303,7 @@ bool CVirtualScreen::SubtreeKeepsOffPixels(const VirtualWndNode* node) const {
     return true;
 }
 
-void CVirtualScreen::StraightBottomRgn(const CRgn& dirty, CRgn* out) const {
+void CVirtualScreen::StraightBottomRgn(const CRgn& dirty, const CRgn& painted, CRgn* out) const {
     out->SetRectRgn(0, 0, 0, 0);
     for (const VirtualWndNode* node : m_topLevel) {
         if (!node->visible || !node->pane->PaintsWholeBottom() || !SubtreeKeepsOffPixels(node)) continue;
@@ -302,10 +317,16 @@ void CVirtualScreen::StraightBottomRgn(const CRgn& dirty, CRgn* out) const {
             return IntersectRect(&common, &o, &vis) != 0;
         });
         if (!alone) continue;
-        // Only a repaint of all of it: a part repainted through the picture copies little and
-        // keeps the picture whole under the repaints of the layers above that follow.
         CRgn r;
         r.CreateRectRgnIndirect(&vis);
+        if (node->pane->KeepsOwnPicture()) {
+            // Its picture is copied wherever it is drawn: straight is one copy, not two.
+            r.CombineRgn(&r, &painted, RGN_AND);
+            out->CombineRgn(out, &r, RGN_OR);
+            continue;
+        }
+        // Only a repaint of all of it: a part repainted through the picture copies little and
+        // keeps the picture whole under the repaints of the layers above that follow.
         CRgn left;
         left.CreateRectRgn(0, 0, 0, 0);
         left.CombineRgn(&r, &dirty, RGN_DIFF);
@@ -407,7 +428,7 @@ void CVirtualScreen::PaintOn(CDC* dc) {
         if (first == 0) {
             VirtualScreenLayer& bottom = *m_layers[0];
             const CRgn& dirty = regionOf(bottom);
-            StraightBottomRgn(dirty, &straight);
+            StraightBottomRgn(dirty, regionOf(top), &straight);
             straight.GetRgnBox(&straightBox);
             CRgn inPicture;
             inPicture.CreateRectRgn(0, 0, 0, 0);
@@ -439,7 +460,9 @@ void CVirtualScreen::PaintOn(CDC* dc) {
             VirtualScreenLayer& bottom = *m_layers[0];
             CRgn onWindow;
             limited(straight, onWindow);
-            DrawPanes(bottom.number, *dc, onWindow, bottom.dirtyRects, m_topLevel);
+            // Over what the paint changes there (a scroll of a pane keeping its own picture
+            // leaves only the layers above dirty where its pixels moved).
+            DrawPanes(bottom.number, *dc, onWindow, top.dirtyRects, m_topLevel);
             if (bottom.staleRegion) {
                 bottom.staleRegion->CombineRgn(bottom.staleRegion.get(), &straight, RGN_OR);
             } else {

@@ -56,6 +56,11 @@ public:
     // picture is drawn again where a later paint needs it.
     virtual BOOL PaintsWholeBottom() const { return FALSE; }
     // TRUE when the pane's drawing neither reads nor writes a layer's pixels directly
-    // (GetLayerBits) and it scrolls none (ScrollWnd).
+    // (GetLayerBits) and it scrolls none (ScrollWnd) but through a picture of its own.
     virtual BOOL KeepsOffLayerPixels() const { return FALSE; }
+    // TRUE when the pane draws its bottom layer by copying a picture it keeps whole itself (and
+    // moves itself before it asks for a ScrollWnd). Drawing it is then no dearer than copying the
+    // layer's picture: the screen moves no layer pixels for its scrolls, and where it paints
+    // straight (see PaintsWholeBottom) any part of it that a paint changes is drawn straight.
+    virtual BOOL KeepsOwnPicture() const { return FALSE; }
 };

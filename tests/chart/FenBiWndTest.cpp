@@ -16,6 +16,15 @@ namespace {
 constexpr std::uint32_t kFenBiWndStockKey = 0x010301;  // market kind 1: volume and flag columns
 constexpr std::uint32_t kT0 = kDay0 + 10 * 3600;
 
+// A plain pane laid over part of another: the one under it is then drawn through the bottom
+// layer's picture, not straight onto the window.
+class CoverPane : public CVirtualWnd {
+public:
+    void Draw(int layer, CDC* dc) override {
+        if (layer == 0) dc->FillSolidRect(0, 0, 60, 20, RGB(200, 40, 40));
+    }
+};
+
 class TickListTest : public ChartFixture {
 protected:
     std::int32_t stock = PackId("103");
@@ -450,9 +459,11 @@ TEST_F(TickListTest, FullListNewTicksMoveTheCellsAndMatchAFullRepaint) {
 
 // However the ticks came, the list after them looks as a full repaint of it: many single ticks
 // (each moving the page a row, blocks handing their last row on), bursts, paging back and to the
-// newest again, a resize, a new trading day and a switch to another product.
+// newest again, a resize, a new trading day and a switch to another product, newest or oldest
+// first; and so does a paint of the layers above the cells after them, which takes the cells from
+// the list's kept picture (the bottom layer's own was not moved with them).
 TEST_F(TickListTest, FullListAfterManyTicksLooksAsAFullRepaint) {
-    enum Step { kTicks, kBurst, kPageBackAndNewest, kResize, kNewDay, kOtherProduct };
+    enum Step { kTicks, kBurst, kPageBackAndNewest, kResize, kNewDay, kOtherProduct, kOldestFirst, kAbove, kCovered };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -462,10 +473,15 @@ TEST_F(TickListTest, FullListAfterManyTicksLooksAsAFullRepaint) {
         {"resized", {kTicks, kResize, kTicks, kBurst}},
         {"new day", {kTicks, kNewDay, kTicks}},
         {"other product", {kTicks, kOtherProduct, kTicks, kBurst}},
+        {"layers above", {kTicks, kAbove, kBurst, kAbove}},
+        {"oldest first", {kOldestFirst, kTicks, kAbove, kBurst, kAbove}},
+        {"under another pane", {kCovered, kTicks, kAbove, kBurst}},
     };
+    CoverPane cover;
     const std::int32_t gold = PackId("101");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
         CData::GetInstance()->GetDetailData().ClearData();
         StoreTicks(stock, 200, [](int i) { return 2000.0f + static_cast<float>(i % 7); },
                    [](int i) { return static_cast<float>(1000 * (1 + i % 9)); });
@@ -505,7 +521,8 @@ TEST_F(TickListTest, FullListAfterManyTicksLooksAsAFullRepaint) {
                         screen->UpdateWindow();
                         platform::PumpPending();
                     }
-                    ASSERT_EQ(full.TickInCell(0)->index, static_cast<std::uint32_t>(seq[shown == stock ? 0 : 1] - 1));
+                    ASSERT_EQ(full.TickInCell(CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] ? full.ShownCount() - 1 : 0)->index,
+                              static_cast<std::uint32_t>(seq[shown == stock ? 0 : 1] - 1));
                     expectAsWhole("single ticks");
                     break;
                 case kBurst:
@@ -539,6 +556,34 @@ TEST_F(TickListTest, FullListAfterManyTicksLooksAsAFullRepaint) {
                     full.SetProduct(gold);
                     expectAsWhole("another product");
                     break;
+                case kOldestFirst:
+                    CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 1;
+                    screen->InvalidateWnd(0, &full);
+                    expectAsWhole("oldest first");
+                    break;
+                case kCovered:
+                    // Over the top bar, which the comparison leaves out.
+                    screen->AddWnd(&cover, nullptr, TRUE, RECT{800, 5, 860, 25});
+                    expectAsWhole("under another pane");
+                    break;
+                case kAbove: {
+                    // After ticks painted one by one: the layers above from the headings' line
+                    // down, then a part of the list over its top rows (as when a window over it
+                    // goes), each painted on its own.
+                    for (int k = 0; k < 3; ++k) {
+                        push(1);
+                        screen->UpdateWindow();
+                        platform::PumpPending();
+                    }
+                    const RECT cells = screen->GetWndRect(&full);
+                    screen->InvalidateLayers(1, RECT{cells.left, cells.top + CFullFenBiWnd::kCellTop, cells.right, cells.bottom});
+                    screen->UpdateWindow();
+                    platform::PumpPending();
+                    const RECT part{50, CFullFenBiWnd::kCellTop - 5, 400, CFullFenBiWnd::kCellTop + 45};
+                    screen->InvalidateWnd(0, &full, &part);
+                    expectAsWhole("the layers above over the cells, then a part of the list");
+                    break;
+                }
             }
         }
         screen->DestroyWindow();
