@@ -660,18 +660,22 @@ void CFullFenBiWnd::DrawPage(CDC* dc, bool cells) {
     }
     if (m_ticks.shownCount <= 0 || !cells) return;
     const bool arrows = m_pictures.Complete();
+    // The two fonts of the cells made once for all of them.
+    CFont timeFont, cellFont;
+    const LOGFONTW timeLf = ChartFont(2), cellLf = ChartFont(3);
+    timeFont.CreateFontIndirect(&timeLf);
+    cellFont.CreateFontIndirect(&cellLf);
+    CFont* const oldFont = dc->SelectObject(&timeFont);
     for (int i = m_ticks.firstShownIndex; i < m_ticks.firstShownIndex + m_ticks.shownCount; ++i) {
         const TickRecord& t = m_ticks.records[static_cast<std::size_t>(i)];
         const int k = CellOf(i);
         const int x = (k / rows) * pitch, y = CellTop() + (k % rows) * kCell;
         // The texts may reach a little past their cell.
         if (x > clip.right || x + pitch < clip.left || y - 4 > clip.bottom || y + kCell + 4 < clip.top) continue;
-        {
-            FontScope font(dc, 2);
-            Text(dc, fenbi::TimeText(t.time), RECT{x + m_cols.timeX, y, x + m_cols.timeX + m_cols.timeW, y + kCell},
-                 Colour(5), DT_LEFT);
-        }
-        FontScope font(dc, 3);
+        dc->SelectObject(&timeFont);
+        Text(dc, fenbi::TimeText(t.time), RECT{x + m_cols.timeX, y, x + m_cols.timeX + m_cols.timeW, y + kCell},
+             Colour(5), DT_LEFT);
+        dc->SelectObject(&cellFont);
         const TickRecord* prev = fenbi::PreviousTick(m_ticks, i, m_bHasPrev != 0);
         const RECT priceRect{x + m_cols.priceX, y, x + m_cols.priceX + m_cols.priceW - 15, y + kCell};
         Text(dc, FormatFloatPrice(m_nDigits, t.price, false), priceRect, fenbi::PriceColour(m_nId, t.price, prev),
@@ -686,4 +690,5 @@ void CFullFenBiWnd::DrawPage(CDC* dc, bool cells) {
             Text(dc, fenbi::VolumeText(t, kind),
                  RECT{x + m_cols.volumeX, y, x + m_cols.volumeX + m_cols.volumeW, y + kCell}, Colour(6), DT_RIGHT);
     }
+    dc->SelectObject(oldFont);
 }
