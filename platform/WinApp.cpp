@@ -129,6 +129,10 @@ int AfxWinMain(int argc, char** argv) {
         } else {
             code = app->ExitInstance();
         }
+        // Windows destroyed after the loop's last turn (in ExitInstance, say) left their widgets
+        // to it: they go before the application does. A web view still alive while the
+        // application is taken down gets the engine's late tasks then, and the toolkit crashes.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         platform::SetAppPreTranslate(nullptr);
         quitNotifier.reset();
         RemoveQuitSignals();
