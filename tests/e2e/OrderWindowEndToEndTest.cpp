@@ -278,6 +278,8 @@ TEST_F(OrderWindowE2E, TheExpectedLossAtATypedStopIsTheStopWindowsFigure) {
     const sim::SimProduct* product = sim::FindProductByCode("XAGUSD");
     ASSERT_TRUE(product);
     const std::int32_t silver = sim::PackProductId(product->source);
+    // The login waits for gold's first quote only; silver's may come a moment later.
+    ASSERT_TRUE(platform::PumpUntil([&] { return CData::GetInstance()->GetMarketData().HasQuote(silver); }, kEventWaitMs));
     auto money = [](double v) {
         CString t;
         t.Format(u"%.2f", std::round(v * 100) / 100);
