@@ -7,6 +7,21 @@
 #include "controls/VirtualScreen.h"
 #include "platform/PaintDc.h"
 
+namespace {
+
+// Adds the region to what the layer's picture no longer shows right (drawn again where needed).
+void MarkStale(VirtualScreenLayer& layer, const CRgn& region) {
+    if (layer.staleRegion) {
+        layer.staleRegion->CombineRgn(layer.staleRegion.get(), &region, RGN_OR);
+    } else {
+        layer.staleRegion = std::make_unique<CRgn>();
+        layer.staleRegion->CreateRectRgn(0, 0, 0, 0);
+        layer.staleRegion->CopyRgn(&region);
+    }
+}
+
+}  // namespace
+
 VirtualScreenLayer* CVirtualScreen::FindLayer(int number) const {
     for (const auto& layer : m_layers)
         if (layer->number == number) return layer.get();
@@ -123,13 +138,7 @@ void CVirtualScreen::ScrollWnd(CVirtualWnd* pane, const RECT& rect, int dx, int 
         // Copying the pane's picture onto the window later costs what moving these pixels would.
         CRgn moving;
         moving.CreateRectRgnIndirect(&r);
-        if (bottom.staleRegion) {
-            bottom.staleRegion->CombineRgn(bottom.staleRegion.get(), &moving, RGN_OR);
-        } else {
-            bottom.staleRegion = std::make_unique<CRgn>();
-            bottom.staleRegion->CreateRectRgn(0, 0, 0, 0);
-            bottom.staleRegion->CopyRgn(&moving);
-        }
+        MarkStale(bottom, moving);
     }
     ::GdiFlush();
     auto* bits = static_cast<std::uint32_t*>(bottom.bits);
@@ -463,13 +472,7 @@ void CVirtualScreen::PaintOn(CDC* dc) {
             // Over what the paint changes there (a scroll of a pane keeping its own picture
             // leaves only the layers above dirty where its pixels moved).
             DrawPanes(bottom.number, *dc, onWindow, top.dirtyRects, m_topLevel);
-            if (bottom.staleRegion) {
-                bottom.staleRegion->CombineRgn(bottom.staleRegion.get(), &straight, RGN_OR);
-            } else {
-                bottom.staleRegion = std::make_unique<CRgn>();
-                bottom.staleRegion->CreateRectRgn(0, 0, 0, 0);
-                bottom.staleRegion->CopyRgn(&straight);
-            }
+            MarkStale(bottom, straight);
         }
         KeepComposite(fromIndex - 1, copied);
         CopyCompositeTo(*m_layers[fromIndex - 1], *dc, copied);
@@ -481,13 +484,7 @@ void CVirtualScreen::PaintOn(CDC* dc) {
             // drawn there.
             DrawPanes(l.number, *dc, onWindow, top.dirtyRects, m_topLevel);
             const CRgn& own = regionOf(l);
-            if (l.staleRegion) {
-                l.staleRegion->CombineRgn(l.staleRegion.get(), &own, RGN_OR);
-            } else {
-                l.staleRegion = std::make_unique<CRgn>();
-                l.staleRegion->CreateRectRgn(0, 0, 0, 0);
-                l.staleRegion->CopyRgn(&own);
-            }
+            MarkStale(l, own);
         }
         if (hasOwnClip)
             dc->SelectClipRgn(&ownClip);
