@@ -335,6 +335,21 @@ void DrawLines(DcImpl& d, const QPoint* pts, qsizetype count, bool) {
             }
             continue;
         }
+        // A solid segment wholly inside a one-rectangle clip (a chart's indicator lines, nearly
+        // every segment of a paint): the same walk with no test per pixel, stepping a pointer.
+        if (!dashed && bits && rop == R2_COPYPEN && clipRects.size() == 1 && std::min(x0, x1) >= cl &&
+            std::max(x0, x1) <= cr && std::min(y0, y1) >= ct && std::max(y0, y1) <= cb) {
+            const QRgb v = 0xFF000000u | pen.color;
+            uchar* at = bits + static_cast<qsizetype>(y0) * bpl + static_cast<qsizetype>(x0) * 4;
+            const qsizetype stepX = sx * 4, stepY = sy * bpl;
+            for (long steps = std::max<long>(dx, -dy); steps > 0; --steps) {
+                *reinterpret_cast<QRgb*>(at) = v;
+                const int e2 = 2 * err;
+                if (e2 >= dy) err += dy, at += stepX;
+                if (e2 <= dx) err += dx, at += stepY;
+            }
+            continue;
+        }
         // Of a clip of many rectangles (a repaint of scattered strips), only those the segment's
         // box meets are tested for its pixels.
         QVarLengthArray<QRect, 8> near;

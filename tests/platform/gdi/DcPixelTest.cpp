@@ -375,6 +375,62 @@ TEST(DcPixels, ClippedDrawingIsTheUnclippedPictureCut) {
     }
 }
 
+// Sloped lines inside a one-rectangle clip take a walk without a test per pixel; under the same
+// clip with a small hole (a region of several rectangles) every pixel is tested. Outside the
+// hole both must leave the same pixels, for every direction and slope, steep and shallow, at a
+// moved origin, and for segments that leave the rectangle (those fall back to the tested walk).
+TEST(DcPixels, SlopedLinesInsideOneClipRectangleAreThePixelsOfTheTestedWalk) {
+    constexpr int kW = 90, kH = 70;
+    std::uint32_t seed = 7;
+    auto next = [&](int lo, int hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(hi - lo + 1));
+    };
+    std::vector<POINT> pts;
+    for (int i = 0; i < 300; ++i) pts.push_back(POINT{next(-10, kW + 10), next(-10, kH + 10)});
+    // Every octant from one centre, and runs of neighbouring points as a chart's lines have.
+    for (int a = 0; a < 16; ++a) {
+        pts.push_back(POINT{45, 35});
+        pts.push_back(POINT{45 + (a % 4 - 2) * 9 + a, 35 + (a / 4 - 2) * 7 + a % 3});
+    }
+    for (int x = 2; x < kW - 2; ++x) pts.push_back(POINT{x, 35 + ((x * 37) % 29) - 14});
+    struct Case {
+        const char* name;
+        RECT clip;  // in device pixels, as a selected clip is; the tested walk gets it less the hole
+        RECT hole;
+        POINT origin;
+    };
+    const Case cases[] = {
+        {"whole picture", {0, 0, kW, kH}, {0, 0, 2, 2}, {0, 0}},
+        {"inner rectangle", {12, 9, 71, 58}, {40, 30, 42, 33}, {0, 0}},
+        {"moved origin", {5, 5, 80, 60}, {77, 57, 80, 60}, {-4, 3}},
+    };
+    for (const Case& c : cases) {
+        DibCanvas fast(kW, kH), tested(kW, kH);
+        CRgn one, holed, hole;
+        one.CreateRectRgnIndirect(&c.clip);
+        hole.CreateRectRgnIndirect(&c.hole);
+        holed.CreateRectRgn(0, 0, 0, 0);
+        holed.CombineRgn(&one, &hole, RGN_DIFF);
+        fast.dc.SelectClipRgn(&one);
+        tested.dc.SelectClipRgn(&holed);
+        for (DibCanvas* canvas : {&fast, &tested}) {
+            CPen red(PS_SOLID, 1, kRed);
+            CPen* old = canvas->dc.SelectObject(&red);
+            canvas->dc.SetViewportOrg(c.origin.x, c.origin.y);
+            canvas->dc.Polyline(pts.data(), static_cast<int>(pts.size()));
+            canvas->dc.SelectObject(old);
+        }
+        ASSERT_GT(fast.Count(kRed), 500) << c.name;
+        int wrong = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (!CRect(c.hole).PtInRect(CPoint(x, y)) && fast.At(x, y) != tested.At(x, y) && wrong++ < 3)
+                    ADD_FAILURE() << c.name << ": pixel " << x << "," << y;
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST(DcPixels, HatchBrushUsesBackgroundOnlyWhenOpaque) {
     DibCanvas o(16, 16);
     CBrush hatch(HS_HORIZONTAL, kRed);
