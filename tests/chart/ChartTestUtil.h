@@ -21,6 +21,9 @@
 #include "core/Config.h"
 #include "data/DataTestUtil.h"
 #include "formula/FormulaHost.h"
+#include "ShippedConfig.h"
+#include "TempDir.h"
+#include "platform/AppDir.h"
 #include "platform/MessageQueue.h"
 #include "platform/RenderWindow.h"
 
@@ -102,6 +105,7 @@ inline void TradeRoundTheClock(std::int32_t pid) {
 
 class ChartFixture : public DataFixture {
 protected:
+    TempDir programDir;
     std::int32_t id = PackId("101");
     std::int32_t emptyId = PackId("102");
     std::unique_ptr<ChartHost> host;
@@ -110,6 +114,10 @@ protected:
     int width = 1000, height = 700;
 
     void SetUp() override {
+        // The charts write the user's settings (pane counts, indicators) under the program
+        // folder: each test has its own, so that tests running at once never read each other's.
+        kvz3test::MakeProgramFolder(programDir.path());
+        platform::SetAppDirOverride(CString(programDir.path().string() + "/"));
         DataFixture::SetUp();
         RegisterSkinImages();
         EnsureLibrary();
@@ -130,6 +138,7 @@ protected:
         platform::ResetMessageQueue();
         SetSkin(0);
         DataFixture::TearDown();
+        platform::SetAppDirOverride(CString());
     }
     static void SetSkin(int skin) {
         CConfig::GetInstance()->m_nSkin = skin;
