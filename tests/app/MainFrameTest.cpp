@@ -139,6 +139,9 @@ protected:
         SetSkin(0);
         CDorvane::GetInstance()->CloseDb();
         platform::PumpPending();
+        // A test that ends the program leaves its quit posted: the next test's dialogs would end
+        // as soon as they open.
+        platform::ResetMessageQueue();
         platform::SetAppDirOverride(CString());
     }
     std::filesystem::path AppDir() const { return dir_.path() / "app"; }

@@ -168,13 +168,15 @@ TEST(FormulaExtend, ChangedBarsOrParametersComputeAfresh) {
     ASSERT_EQ(kept.Compute(&req), 0);
     EXPECT_EQ(kept.ComputedFrom(), 0);
     ExpectSameAsAfresh(kept, &f, bars, 50, "fewer bars");
-    // Far more bars than the kept buffers hold: afresh, then extending again.
-    auto many = formula_test::WalkBars(400, 9);
+    // Far more bars than the kept buffers hold: afresh. Buffers left by earlier computations of
+    // the thread are taken for 50 bars up to 4 * 50 + 1024 long, so only more bars than that
+    // outgrow them whatever ran before.
+    auto many = formula_test::WalkBars(1300, 9);
     std::copy(bars.begin(), bars.begin() + 50, many.begin());
-    req = Request(&f, many, 400);
+    req = Request(&f, many, 1300);
     ASSERT_EQ(kept.Compute(&req), 0);
     EXPECT_EQ(kept.ComputedFrom(), 0);
-    ExpectSameAsAfresh(kept, &f, many, 400, "outgrew the buffers");
+    ExpectSameAsAfresh(kept, &f, many, 1300, "outgrew the buffers");
 }
 
 }  // namespace formula_extend_test
