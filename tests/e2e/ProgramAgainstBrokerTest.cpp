@@ -358,7 +358,9 @@ TEST_F(ProgramAgainstBroker, ASpeedTestedMarketServerIsReconnectedToForReal) {
     EXPECT_EQ(facts.count("relogged") ? facts.at("relogged") : "", "1");
     EXPECT_EQ(facts.count("market") ? facts.at("market") : "", "3");
     const int loginsBefore = first.LoginsSeen();
-    EXPECT_EQ(first.LoggedInConnections(), 0) << "the program's feed left the first server";
+    // The report is written once the program has switched; the first server sees its connection
+    // close a moment later, on its own thread.
+    EXPECT_TRUE(WaitFor([&] { return first.LoggedInConnections() == 0; }, 60000)) << "the program's feed left the first server";
     EXPECT_TRUE(program.Wait(60000));
     EXPECT_EQ(first.LoginsSeen(), loginsBefore) << "and never came back to it";
     first.Stop();
