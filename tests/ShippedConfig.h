@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/AppDir.h"
+
 namespace kvz3test {
 
 inline void CopyShippedConfig(const std::filesystem::path& appDir) {
@@ -40,6 +42,12 @@ inline void MakeProgramFolder(const std::filesystem::path& appDir) {
         if (e.is_directory() && std::find(std::begin(kWritten), std::end(kWritten), e.path().filename()) == std::end(kWritten) &&
             !fs::exists(appDir / e.path().filename()))
             fs::create_directory_symlink(e.path(), appDir / e.path().filename(), ec);
+}
+
+// The same folder made and taken as the program folder (undone with SetAppDirOverride(CString())).
+inline void UseProgramFolder(const std::filesystem::path& appDir) {
+    MakeProgramFolder(appDir);
+    platform::SetAppDirOverride(CString(appDir.string() + "/"));
 }
 
 }  // namespace kvz3test

@@ -96,8 +96,7 @@ class ChartLinksTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
-        kvz3test::MakeProgramFolder(dir_.path() / "app");
-        platform::SetAppDirOverride(CString((dir_.path() / "app").string() + "/"));
+        kvz3test::UseProgramFolder(dir_.path() / "app");
         kvz3test::OpenFrameStore(dir_.path().string(), u"links");
         kvz3test::UseOwnUserFolder("chartlinks");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);

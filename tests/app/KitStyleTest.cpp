@@ -84,8 +84,7 @@ const StyleItem kStyles[] = {
 class KitStyleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kvz3test::MakeProgramFolder(AppDir());
-        platform::SetAppDirOverride(CString(AppDir().string() + "/"));
+        kvz3test::UseProgramFolder(AppDir());
         fs::create_directories(AppDir() / "log");
         SetLogLevel(5);
         ASSERT_TRUE(SetLogFileName(u"kitstyle-test.txt"));

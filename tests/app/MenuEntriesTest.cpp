@@ -90,8 +90,7 @@ std::string MenuEntriesArtefact(const std::string& name) {
 class MenuEntriesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        kvz3test::MakeProgramFolder(AppDir());
-        platform::SetAppDirOverride(CString(AppDir().string() + "/"));
+        kvz3test::UseProgramFolder(AppDir());
         kvz3test::OpenFrameStore(dir_.path().string(), u"menuentries");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);
         platform::SetDefaultPrinterOverride(true);

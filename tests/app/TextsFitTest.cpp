@@ -90,8 +90,7 @@ class TextsFitTest : public DataFixture {
 protected:
     void SetUp() override {
         DataFixture::SetUp();
-        kvz3test::MakeProgramFolder(dir_.path() / "app");
-        platform::SetAppDirOverride(CString((dir_.path() / "app").string() + "/"));
+        kvz3test::UseProgramFolder(dir_.path() / "app");
         kvz3test::OpenFrameStore(dir_.path().string(), u"textsfit");
         kvz3test::UseOwnUserFolder("textsfit");
         CLangPublic::GetInstance()->SetLang(LANG_CHS);

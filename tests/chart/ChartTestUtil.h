@@ -116,8 +116,7 @@ protected:
     void SetUp() override {
         // The charts write the user's settings (pane counts, indicators) under the program
         // folder: each test has its own, so that tests running at once never read each other's.
-        kvz3test::MakeProgramFolder(programDir.path());
-        platform::SetAppDirOverride(CString(programDir.path().string() + "/"));
+        kvz3test::UseProgramFolder(programDir.path());
         DataFixture::SetUp();
         RegisterSkinImages();
         EnsureLibrary();

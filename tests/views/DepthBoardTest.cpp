@@ -83,8 +83,7 @@ protected:
     void SetUp() override {
         DataFixture::SetUp();
         // The board's tabs are the shipped configuration's groups.
-        kvz3test::MakeProgramFolder(dir.path());
-        platform::SetAppDirOverride(CString(dir.path().string() + "/"));
+        kvz3test::UseProgramFolder(dir.path());
         savedServices = GetTradeServices();
         InstallDataTradeServices();
         TradeServices s = GetTradeServices();
