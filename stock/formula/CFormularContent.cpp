@@ -1,6 +1,8 @@
 #include "CFormularContent.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "CFormulaArchive.h"
 #include "CFormularComputeParent.h"
@@ -9,6 +11,8 @@
 
 CFormularContent::CFormularContent() {
     std::memset(&data, 0, sizeof(data));
+    // A new record has no reference lines: a zero in a slot would be a line at 0.
+    std::fill(std::begin(data.referenceLines), std::end(data.referenceLines), kNoReferenceLine);
     std::memset(data.periodFlags, 1, sizeof(data.periodFlags));
     data.isSystem = 1;
 }

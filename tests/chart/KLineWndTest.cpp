@@ -159,6 +159,34 @@ TEST_F(KLineWndTest, RendersCandlesIndicatorPanesCrosshairAndInfoBox) {
     }
 }
 
+// A sub-pane whose indicator names no reference lines (VOL) is scaled with labels at its
+// bottom, middle and top; a formula record whose empty slots read as 0 gave it one label at 0
+// drawn seven times over, and MACD's one line at 0 seven times as well.
+TEST_F(KLineWndTest, AnIndicatorWithoutReferenceLinesIsLabelledAtItsScale) {
+    StoreBars(id, 400);
+    MakeChart(1000, 700);
+    Show(id);
+    SetFivePanesOfIndicators();
+    ASSERT_EQ(wnd->m_vecSubSet[3]->name, CString(u"VOL"));
+    const platform::WindowImage img = Picture();
+    const KLinePane& vol = *wnd->m_vecPane[4];
+    ASSERT_GT(vol.max, vol.min + 10);
+    const COLORREF bg = CColorManager::GetInstance()->GetColor(48);
+    // Ink in the axis column (inside its borders) within a few rows of a value's place.
+    const auto inkNear = [&](double value) {
+        const int y = static_cast<int>(wnd->AxisToY(static_cast<float>(value), 4));
+        int ink = 0;
+        for (int yy = y - 4; yy <= y + 4; ++yy)
+            for (int x = wnd->GetAxisLeft() + 2; x < width - 1; ++x) ink += img.Pixel(x, yy) != bg;
+        return ink;
+    };
+    EXPECT_GT(inkNear((vol.min + vol.max) / 2), 10);
+    EXPECT_GT(inkNear(vol.max), 10);
+    // Between the labels the column is bare.
+    EXPECT_EQ(inkNear(vol.min + (vol.max - vol.min) / 4), 0);
+    EXPECT_EQ(inkNear(vol.min + (vol.max - vol.min) * 3 / 4), 0);
+}
+
 // The time axis's tall grid lines (laid out before the background and drawn with it, band by
 // band) stand at the period's boundaries in the skin's grid colour, through every pane, and move
 // with a change of skin, zoom and period.

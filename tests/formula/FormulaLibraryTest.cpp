@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "FormulaTestUtil.h"
+#include "ShippedConfig.h"
+#include "TempDir.h"
 #include "IndicatorLoops.h"
 #include "formula/CFormularCompute.h"
 #include "formula/CFormularList.h"
@@ -14,7 +17,7 @@
 
 namespace {
 
-// The program folder is the build's bin/, where the library is built.
+// The library is the one the build ships in its program folder.
 class LibraryHost : public CNoUserFormulaHost {
 public:
     LibraryHost() { SetFormulaHost(this); }
@@ -62,7 +65,14 @@ void ExpectSame(const char* what, const std::vector<double>& got, const std::vec
 
 class FormulaLibrary : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(SerializeFormularFile(true, list, nullptr)); }
+    // A program folder of the test's own with the build's library: a user's saved copy left in
+    // the build folder by another run would be read in its place.
+    void SetUp() override {
+        kvz3test::UseProgramFolder(programDir.path());
+        ASSERT_TRUE(SerializeFormularFile(true, list, nullptr));
+    }
+    void TearDown() override { platform::SetAppDirOverride(CString()); }
+    TempDir programDir;
     LibraryHost host;
     CFormularList list;
 };
@@ -80,6 +90,27 @@ TEST_F(FormulaLibrary, HoldsTheDefaultIndicatorsAndOverlays) {
     EXPECT_EQ(list.Find(u"MACD")->data.onMainChart, 0);
     EXPECT_EQ(list.GetFirstShown(), list.Find(u"VOL"));
     EXPECT_TRUE(host.shown.empty());
+}
+
+// Each formula has the reference lines its source names and no more: the other slots are empty.
+// A slot left at zero drew a line and a label at 0 on every pane of the indicator (seven times
+// over for MACD, and in place of the volume pane's scale labels).
+TEST_F(FormulaLibrary, ReferenceLinesAreTheSourcesOwnAndTheOtherSlotsEmpty) {
+    const struct {
+        const char16_t* name;
+        std::vector<float> lines;
+    } cases[] = {{u"MACD", {0}},  {u"KDJ", {20, 80}}, {u"CCI", {-100, 100}}, {u"PSY", {25, 75}},
+                 {u"ARBR", {100}}, {u"VOL", {}},       {u"OBV", {}},           {u"MA", {}}};
+    for (const auto& c : cases) {
+        const CFormularContent* f = list.Find(c.name);
+        ASSERT_TRUE(f) << platform::Utf16ToUtf8(c.name);
+        for (std::size_t k = 0; k < 7; ++k)
+            EXPECT_EQ(f->data.referenceLines[k], k < c.lines.size() ? c.lines[k] : CFormularContent::kNoReferenceLine)
+                << platform::Utf16ToUtf8(c.name) << " slot " << k;
+    }
+    // A record made anew has none either.
+    const CFormularContent fresh;
+    for (float v : fresh.data.referenceLines) EXPECT_EQ(v, CFormularContent::kNoReferenceLine);
 }
 
 TEST_F(FormulaLibrary, EveryFormulaComputes) {
