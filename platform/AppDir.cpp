@@ -15,6 +15,7 @@ namespace {
 
 std::mutex g_dirMutex;
 CString g_override;
+CString g_default;
 
 fs::path ToFs(LPCWSTR p) { return fs::path(platform::Utf16ToUtf8(platform::NativePath(p ? CString(p) : CString()).str())); }
 
@@ -31,6 +32,7 @@ CString GetAppDir() {
     {
         std::lock_guard<std::mutex> lock(g_dirMutex);
         if (!g_override.IsEmpty()) return g_override;
+        if (!g_default.IsEmpty()) return g_default;
     }
     static const CString dir = [] {
         std::error_code ec;
@@ -45,6 +47,11 @@ namespace platform {
 void SetAppDirOverride(const CString& dir) {
     std::lock_guard<std::mutex> lock(g_dirMutex);
     g_override = dir.IsEmpty() ? CString() : WithSlash(NativePath(dir));
+}
+
+void SetAppDirDefault(const CString& dir) {
+    std::lock_guard<std::mutex> lock(g_dirMutex);
+    g_default = dir.IsEmpty() ? CString() : WithSlash(NativePath(dir));
 }
 
 CString UserConfigDir() {

@@ -14,6 +14,9 @@ namespace platform {
 
 // Tests point the program folder elsewhere so they never write beside the binaries.
 void SetAppDirOverride(const CString& dir);
+// The folder that stands for the program's own when no override is set (empty: the program's
+// own). A test process gives itself one, so that its tests never share the build's folder.
+void SetAppDirDefault(const CString& dir);
 
 // The user's configuration folder for KVZ3 ($XDG_CONFIG_HOME/KVZ3 or ~/.config/KVZ3), trailing '/',
 // created with user-only access on first use.

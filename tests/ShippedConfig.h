@@ -28,7 +28,7 @@ inline void CopyShippedConfig(const std::filesystem::path& appDir) {
 }
 
 // The shipped configuration, and the build's other program files (pictures, resources, the
-// formula library) linked from beside the test program. The folders the program writes stay in
+// formula library, keys) linked from beside the test program. The folders the program writes stay in
 // appDir: linked, they would be shared by every test process of the build and outlive the run
 // (a user's chart settings and formulas, screen pictures, the feed's dictionary).
 inline void MakeProgramFolder(const std::filesystem::path& appDir) {
@@ -38,10 +38,18 @@ inline void MakeProgramFolder(const std::filesystem::path& appDir) {
     const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
     if (ec) return;
     static const fs::path kWritten[] = {"config", "log", "UserData", "screen", "dict"};
-    for (const auto& e : fs::directory_iterator(bin))
-        if (e.is_directory() && std::find(std::begin(kWritten), std::end(kWritten), e.path().filename()) == std::end(kWritten) &&
-            !fs::exists(appDir / e.path().filename()))
-            fs::create_directory_symlink(e.path(), appDir / e.path().filename(), ec);
+    for (const auto& e : fs::directory_iterator(bin)) {
+        const fs::path to = appDir / e.path().filename();
+        if (fs::exists(to, ec)) continue;
+        if (e.is_directory()) {
+            if (std::find(std::begin(kWritten), std::end(kWritten), e.path().filename()) == std::end(kWritten))
+                fs::create_directory_symlink(e.path(), to, ec);
+        } else if (e.is_regular_file() && (e.status().permissions() & fs::perms::owner_exec) == fs::perms::none) {
+            // The pictures and keys the program reads beside itself (the programs and libraries
+            // are not its files).
+            fs::create_symlink(e.path(), to, ec);
+        }
+    }
 }
 
 // The same folder made and taken as the program folder (undone with SetAppDirOverride(CString())).

@@ -1,12 +1,57 @@
 // Shared test entry: a Qt application exists for the whole run, offscreen unless told otherwise.
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+
+#include "ShippedConfig.h"
+
+namespace {
+
+// The program folder of this test process: the shipped configuration and the build's program
+// files, with the folders the program writes (users' settings, logs, dictionaries) its own. Test
+// programs run at once, and a user's file one left in the build folder was read by the next.
+class ProcessProgramFolder {
+public:
+    ProcessProgramFolder() {
+        // A test's child process (a death test runs the program again) takes its parent's.
+        if (const char* kept = std::getenv(kEnv); kept && *kept && std::filesystem::is_directory(kept)) {
+            platform::SetAppDirDefault(CString(std::string(kept) + "/"));
+            return;
+        }
+        std::error_code ec;
+        std::string pattern = (std::filesystem::temp_directory_path(ec) / "kvz3-program-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) return;
+        path_ = pattern;
+        kvz3test::MakeProgramFolder(path_);
+        platform::SetAppDirDefault(CString(path_.string() + "/"));
+        setenv(kEnv, path_.c_str(), 1);
+    }
+    ~ProcessProgramFolder() {
+        if (path_.empty()) return;
+        platform::SetAppDirDefault(CString());
+        unsetenv(kEnv);
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);  // the links go, not what they point to
+    }
+    ProcessProgramFolder(const ProcessProgramFolder&) = delete;
+    ProcessProgramFolder& operator=(const ProcessProgramFolder&) = delete;
+
+private:
+    static constexpr const char* kEnv = "KVZ3_TEST_PROGRAM_FOLDER";
+    std::filesystem::path path_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    const ProcessProgramFolder programFolder;
     const int result = RUN_ALL_TESTS();
     // Windows the tests destroyed hand their widgets to the event loop, which never ran again
     // after the last test: they go now, before the application, as the program's loop ends. A

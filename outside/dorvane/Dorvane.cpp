@@ -1,7 +1,6 @@
 #include "outside/dorvane/Dorvane.h"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/AppDir.h"
 #include "platform/Utf.h"
 
 namespace fs = std::filesystem;
@@ -28,14 +28,10 @@ void Log(const std::string& line) {
         std::fprintf(stderr, "[dorvane] %s\n", line.c_str());
 }
 
-std::string ExeDir() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof(buf) - 1);
-    if (n <= 0) return "./";
-    buf[n] = 0;
-    std::string p(buf);
-    const auto slash = p.rfind('/');
-    return slash == std::string::npos ? std::string("./") : p.substr(0, slash + 1);
+// The program folder, as the rest of the program finds it (the running program's own folder).
+std::string ProgramDir() {
+    const std::string dir = platform::Utf16ToUtf8(GetAppDir().view());
+    return dir.empty() ? std::string("./") : dir;
 }
 
 // A user's folder name comes from what was typed at the login: it must stay one plain folder
@@ -145,7 +141,7 @@ void CDorvane::ReleaseInstance() {
 
 void CDorvane::SetLogSink(std::function<void(const std::string&)> sink) { LogSink() = std::move(sink); }
 
-CDorvane::CDorvane() : base_(ExeDir()) {}
+CDorvane::CDorvane() : base_(ProgramDir()) {}
 
 CDorvane::~CDorvane() {
     CloseAll();

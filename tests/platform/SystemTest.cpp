@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "TempDir.h"
 #include "platform/AppDir.h"
@@ -32,6 +34,21 @@ TEST(AppDir, OverrideAndFileCalls) {
     EXPECT_TRUE(PathIsDirectoryW(sub));
     platform::SetAppDirOverride(CString());
     EXPECT_NE(GetAppDir().str(), CString(dir.path().string() + "/").str());
+}
+
+// A test process has a program folder of its own (made by the tests' main), never the build's:
+// an override stands in front of it, and taking the override away comes back to it.
+TEST(AppDir, ATestProcessHasItsOwnProgramFolder) {
+    const CString own = GetAppDir();
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    ASSERT_FALSE(ec);
+    EXPECT_NE(own.str(), CString(exe.parent_path().string() + "/").str());
+    EXPECT_TRUE(PathIsDirectoryW(own + u"config"));
+    platform::SetAppDirOverride(u"/elsewhere/");
+    EXPECT_EQ(GetAppDir().str(), u"/elsewhere/");
+    platform::SetAppDirOverride(CString());
+    EXPECT_EQ(GetAppDir().str(), own.str());
 }
 
 TEST(Registry, ValuesRoundTripWithTheTwoCallSizeProtocol) {
