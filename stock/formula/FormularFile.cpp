@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,36 @@ void ReadRecords(CFormulaArchive& ar, std::uint32_t count, std::vector<std::uniq
         auto record = std::make_unique<CFormularContent>();
         record->Serialize(ar);
         out.push_back(std::move(record));
+    }
+}
+
+// A user's library saved by an earlier version holds 0 in the system formulas' empty reference
+// slots (a line and a label at 0 on their panes): a system formula whose lines are the shipped
+// library's with 0 in each of its empty slots takes the empty slots back. Lines the user changed
+// are kept as they are.
+void MendSavedReferenceLines(std::vector<std::unique_ptr<CFormularContent>>& records, const CString& libraryPath) {
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::unique_ptr<CFormularContent>> shipped;
+    if (!ReadWholeFile(libraryPath, bytes) || !ReadFormularLibrary(bytes.data(), bytes.size(), shipped, nullptr, nullptr)) return;
+    const auto empty = [](float v) { return v < -1e20f; };
+    for (auto& r : records) {
+        if (!r->data.isSystem) continue;
+        const auto lib = std::find_if(shipped.begin(), shipped.end(), [&](const auto& s) { return s->name == r->name; });
+        if (lib == shipped.end()) continue;
+        const float* want = (*lib)->data.referenceLines;
+        float* have = r->data.referenceLines;
+        bool oldCopy = true, zeros = false;
+        for (int k = 0; k < 7 && oldCopy; ++k) {
+            if (empty(want[k])) {
+                oldCopy = have[k] == 0.0f;
+                zeros = true;
+            } else {
+                oldCopy = have[k] == want[k];
+            }
+        }
+        if (!oldCopy || !zeros) continue;
+        for (int k = 0; k < 7; ++k)
+            if (empty(want[k])) have[k] = CFormularContent::kNoReferenceLine;
     }
 }
 
@@ -166,6 +197,7 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
         bool extended = false;
         CString reason;
         const bool sound = ReadFormularLibrary(bytes.data(), bytes.size(), records, &extended, &reason);
+        if (own) MendSavedReferenceLines(records, GetFormularFallbackPath());
         format.Set(extended);
         ClearFormularGroups(0);
         AddFormularGroup(FormulaHost().LoadText(kOtherGroupText), 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "FormulaTestUtil.h"
@@ -111,6 +113,35 @@ TEST_F(FormulaLibrary, ReferenceLinesAreTheSourcesOwnAndTheOtherSlotsEmpty) {
     // A record made anew has none either.
     const CFormularContent fresh;
     for (float v : fresh.data.referenceLines) EXPECT_EQ(v, CFormularContent::kNoReferenceLine);
+}
+
+// A user's copy saved by an earlier version, with 0 in the empty slots, is mended when it is
+// read: the untouched system formulas get their empty slots back; lines the user changed stay.
+TEST_F(FormulaLibrary, AnOldSavedCopysZeroSlotsBecomeEmptyAndTheUsersOwnLinesStay) {
+    list.ForEach([](CFormularContent& f) {
+        for (float& v : f.data.referenceLines)
+            if (v < -1e20f) v = 0;
+    });
+    float* kdj = list.Find(u"KDJ")->data.referenceLines;
+    kdj[0] = 30;  // the user's own levels: 30, 70 (and five zeros)
+    kdj[1] = 70;
+    std::vector<const CFormularContent*> records;
+    list.ForEach([&](CFormularContent& f) { records.push_back(&f); });
+    const std::filesystem::path user = platform::Utf16ToUtf8(GetFormularUserPath().view());
+    std::filesystem::create_directories(user.parent_path());
+    const std::vector<std::uint8_t> bytes = WriteFormularLibrary(records, 2);
+    std::ofstream(user, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    CFormularList read;
+    ASSERT_TRUE(SerializeFormularFile(true, read, nullptr));
+    const auto lines = [&](const char16_t* name) {
+        const float* v = read.Find(name)->data.referenceLines;
+        return std::vector<float>(v, v + 7);
+    };
+    const float none = CFormularContent::kNoReferenceLine;
+    EXPECT_EQ(lines(u"MACD"), (std::vector<float>{0, none, none, none, none, none, none}));
+    EXPECT_EQ(lines(u"VOL"), std::vector<float>(7, none));
+    EXPECT_EQ(lines(u"KDJ"), (std::vector<float>{30, 70, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(FormulaLibrary, EveryFormulaComputes) {
