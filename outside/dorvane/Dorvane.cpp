@@ -28,7 +28,8 @@ void Log(const std::string& line) {
         std::fprintf(stderr, "[dorvane] %s\n", line.c_str());
 }
 
-// The program folder, as the rest of the program finds it (the running program's own folder).
+// The program folder, as the rest of the program finds it (the running program's own folder):
+// looked up each time, so the databases follow it when it is moved (a test's own folder).
 std::string ProgramDir() {
     const std::string dir = platform::Utf16ToUtf8(GetAppDir().view());
     return dir.empty() ? std::string("./") : dir;
@@ -141,7 +142,7 @@ void CDorvane::ReleaseInstance() {
 
 void CDorvane::SetLogSink(std::function<void(const std::string&)> sink) { LogSink() = std::move(sink); }
 
-CDorvane::CDorvane() : base_(ProgramDir()) {}
+CDorvane::CDorvane() = default;
 
 CDorvane::~CDorvane() {
     CloseAll();
@@ -162,6 +163,8 @@ std::string CDorvane::GetBaseDir() const {
     return base_;
 }
 
+std::string CDorvane::Base() const { return base_.empty() ? ProgramDir() : base_; }
+
 void CDorvane::CloseAll() {
     if (user_) sqlite3_close_v2(user_);
     if (def_) sqlite3_close_v2(def_);
@@ -172,12 +175,12 @@ void CDorvane::CloseAll() {
 std::string CDorvane::UserDbPath() const {
     std::lock_guard lk(mu_);
     if (!hasAccount_) return {};
-    return base_ + "UserData/" + platform::Utf16ToUtf8(account_) + "/userconfig.db";
+    return Base() + "UserData/" + platform::Utf16ToUtf8(account_) + "/userconfig.db";
 }
 
 std::string CDorvane::DefaultDbPath() const {
     std::lock_guard lk(mu_);
-    return base_ + "config/defaultconfig.db";
+    return Base() + "config/defaultconfig.db";
 }
 
 sqlite3* CDorvane::OpenFile(const std::string& path, bool create) {

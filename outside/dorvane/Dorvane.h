@@ -61,7 +61,8 @@ public:
     static CDorvane* GetInstance();
     static void ReleaseInstance();
 
-    // Folder under which "UserData/<account>/" and "config/" live; the program folder by default.
+    // Folder under which "UserData/<account>/" and "config/" live; empty (the default) follows the
+    // program folder as it is when a database is opened.
     void SetBaseDir(const std::string& dirUtf8);
     std::string GetBaseDir() const;
 
@@ -123,6 +124,7 @@ private:
     static int LoadConfig(sqlite3* db, int kind, unsigned char* buf, int& size);
     static int LoadLayout(sqlite3* db, int kind, const CString& name, unsigned char* buf, int& size);
     static int ListLayouts(sqlite3* db, int kind, std::list<_LayoutInfo>& out);
+    std::string Base() const;  // the folder the paths start from
 
     mutable std::recursive_mutex mu_;
     std::string base_;

@@ -12,6 +12,7 @@
 
 #include "TestDirs.h"
 #include "outside/dorvane/Dorvane.h"
+#include "platform/AppDir.h"
 
 namespace fs = std::filesystem;
 
@@ -163,6 +164,26 @@ TEST_F(DorvaneTest, EachUserHasHisOwnFileAndDeleteStartsAfresh) {
     EXPECT_FALSE(found);
     ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 4));
     EXPECT_TRUE(fs::exists(dir / "UserData" / "alice" / "userconfig.db"));
+}
+
+// With no folder of its own set, a user's database lies under the program folder as it is when
+// the database is opened: a folder kept from an earlier one would outlive it (a test's own).
+TEST_F(DorvaneTest, WithoutAFolderOfItsOwnTheDatabasesFollowTheProgramFolder) {
+    const fs::path first = dir / "first", second = dir / "second";
+    db->SetBaseDir("");
+    EXPECT_EQ(db->GetBaseDir(), "");
+    platform::SetAppDirOverride(CString(first.string() + "/"));
+    ASSERT_TRUE(db->OpenDb(u"alice"));
+    EXPECT_EQ(db->UserDbPath(), (first / "UserData" / "alice" / "userconfig.db").string());
+    db->CloseDb();
+    platform::SetAppDirOverride(CString(second.string() + "/"));
+    ASSERT_TRUE(db->OpenDb(u"alice"));
+    const unsigned char v[] = {9, 0, 0, 0};
+    ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 4));
+    EXPECT_EQ(db->UserDbPath(), (second / "UserData" / "alice" / "userconfig.db").string());
+    EXPECT_TRUE(fs::exists(second / "UserData" / "alice" / "userconfig.db"));
+    db->CloseDb();
+    platform::SetAppDirOverride(CString());
 }
 
 TEST_F(DorvaneTest, AccountNamesThatLeaveTheUserFolderAreRefused) {
