@@ -80,6 +80,11 @@ void ReadRecords(CFormulaArchive& ar, std::uint32_t count, std::vector<std::uniq
 // library's with 0 in each of its empty slots takes the empty slots back. Lines the user changed
 // are kept as they are.
 void MendSavedReferenceLines(std::vector<std::unique_ptr<CFormularContent>>& records, const CString& libraryPath) {
+    // Such a copy has 0 in a system formula's last slot (no shipped formula has seven lines): a
+    // file saved since is not read against the library again.
+    if (std::none_of(records.begin(), records.end(),
+                     [](const auto& r) { return r->data.isSystem && r->data.referenceLines[6] == 0.0f; }))
+        return;
     std::vector<std::uint8_t> bytes;
     std::vector<std::unique_ptr<CFormularContent>> shipped;
     if (!ReadWholeFile(libraryPath, bytes) || !ReadFormularLibrary(bytes.data(), bytes.size(), shipped, nullptr, nullptr)) return;
