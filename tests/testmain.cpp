@@ -3,11 +3,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 
 #include "ShippedConfig.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -22,27 +22,22 @@ public:
             platform::SetAppDirDefault(CString(std::string(kept) + "/"));
             return;
         }
-        std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "kvz3-program-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) return;
-        path_ = pattern;
-        kvz3test::MakeProgramFolder(path_);
-        platform::SetAppDirDefault(CString(path_.string() + "/"));
-        setenv(kEnv, path_.c_str(), 1);
+        own_ = std::make_unique<TempDir>();
+        kvz3test::MakeProgramFolder(own_->path());
+        platform::SetAppDirDefault(CString(own_->path().string() + "/"));
+        setenv(kEnv, own_->path().c_str(), 1);
     }
     ~ProcessProgramFolder() {
-        if (path_.empty()) return;
+        if (!own_) return;
         platform::SetAppDirDefault(CString());
         unsetenv(kEnv);
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);  // the links go, not what they point to
-    }
+    }  // the folder goes with own_: its links, not what they point to
     ProcessProgramFolder(const ProcessProgramFolder&) = delete;
     ProcessProgramFolder& operator=(const ProcessProgramFolder&) = delete;
 
 private:
     static constexpr const char* kEnv = "KVZ3_TEST_PROGRAM_FOLDER";
-    std::filesystem::path path_;
+    std::unique_ptr<TempDir> own_;
 };
 
 }  // namespace

@@ -115,7 +115,7 @@ protected:
 
     void SetUp() override {
         // The charts write the user's settings (pane counts, indicators) under the program
-        // folder: each test has its own, so that tests running at once never read each other's.
+        // folder: each test has its own, so that none starts from what an earlier test saved.
         kvz3test::UseProgramFolder(programDir.path());
         DataFixture::SetUp();
         RegisterSkinImages();
