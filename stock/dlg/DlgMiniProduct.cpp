@@ -280,6 +280,15 @@ void CDlgMiniProduct::OnSize(UINT type, int cx, int cy) {
     }
 }
 
+HBRUSH CDlgMiniProduct::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    // The "My Board" label on the dialog's own ground, in both skins.
+    if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
+    if (!m_brStatic.GetSafeHandle()) m_brStatic.CreateSolidBrush(DlgMiniProductKind(48));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(DlgMiniProductKind(89));
+    return static_cast<HBRUSH>(m_brStatic.GetSafeHandle());
+}
+
 void CDlgMiniProduct::OnPaint() {
     CPaintDC dc(this);
     CRect rc;

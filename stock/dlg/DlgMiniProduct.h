@@ -10,6 +10,7 @@
 #include "controls/PngButtonEx.h"
 #include "controls/TabCtlBarEx.h"
 #include "grid/GridCtrl.h"
+#include "platform/Brush.h"
 #include "platform/Dialog.h"
 #include "platform/Font.h"
 
@@ -30,6 +31,7 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
 
     void FillSelectedList();
     void FillMarketList();
@@ -60,6 +62,7 @@ private:
 
     CPngButtonEx m_btnAdd, m_btnRemove, m_btnOk, m_btnCancel;
     CFont m_font;
+    CBrush m_brStatic;  // the label's ground, made at its first paint
     int m_nCurTab = 0;
     std::vector<std::uint32_t> m_keys;
     std::list<std::int32_t> m_selected;

@@ -763,6 +763,16 @@ TEST_F(BoardDialogsTest, MyBoardPickerTabsReadInBothSkins) {
                         if (dist(pic.At(x, y), text) < dist(pic.At(x, y), ground)) ++inked;
                 EXPECT_GT(inked, 10) << "tab " << i << ": its caption";
             }
+            // The "My Board" label stands on the dialog's ground, not on a white box of its own.
+            CWnd* label = dlg.GetDlgItem(65535);
+            ASSERT_NE(label, nullptr);
+            CRect at;
+            label->GetWindowRect(&at);
+            dlg.ScreenToClient(&at);
+            const Pic whole = Picture(dlg);
+            const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
+            EXPECT_GT(whole.image.CountColour(at, ground), at.Width() * at.Height() / 2);
+            if (ground != RGB(255, 255, 255)) EXPECT_EQ(whole.image.CountColour(at, RGB(255, 255, 255)), 0);
             dlg.EndDialog(IDCANCEL);
         });
         board->OnBoardCommand(50008);
