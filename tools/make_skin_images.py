@@ -304,8 +304,9 @@ def images():
     png(120, button_states(76, 24, [(0x2E, 0xA2, 0x4E, 255), (0x23, 0x82, 0x3C, 255), (0x45, 0xBC, 0x66, 255)], (0x23, 0x82, 0x3C, 255)))
     png(121, button_states(76, 24, [(0xC8, 0x3A, 0x3A, 255), (0x96, 0x28, 0x28, 255), (0xE0, 0x50, 0x50, 255)], (0x7A, 0x1E, 0x1E, 255)))
     png(122, button_states(76, 24, [(0x23, 0x90, 0x3F, 255), (0x1A, 0x6E, 0x30, 255), (0x33, 0xAC, 0x55, 255)], (0x14, 0x55, 0x24, 255)))
-    # The price move arrows of the order window (459 up, red; 460 down, green), 9 x 10 on clear.
-    for rid, up, colour in ((459, True, (0xE0, 0x3A, 0x3A, 255)), (460, False, (0x2E, 0xB4, 0x4E, 255))):
+    # The price move arrows of the order and close windows (459 up, green; 460 down, red), 9 x 10
+    # on clear: the colours of a rise and a fall everywhere else, and of the price they follow.
+    for rid, up, colour in ((459, True, (0x2E, 0xB4, 0x4E, 255)), (460, False, (0xE0, 0x3A, 0x3A, 255))):
         c = Canvas(9, 10, CLEAR)
         for row in range(5):
             y = row if up else 9 - row

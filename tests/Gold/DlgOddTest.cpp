@@ -366,7 +366,7 @@ TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
     platform::RenderWindow(win.GetSafeHwnd(), image);
     EXPECT_EQ(image.Pixel(0, 0), 0x000000u) << "frame";
     // The prices in the plain colour until the quote moves, then in the move's colour with its
-    // arrow (the rise colour and the red of the up arrow; the fall colour and the green arrow).
+    // arrow, both in the colours a rise and a fall have everywhere else (green up, red down).
     const CRect priceRow(20, 50, 360, 70);
     EXPECT_GT(CountNear(image, priceRow, tradedlg::Colour(176), 20), 10);
     EXPECT_EQ(win.PriceMove(), 0);
@@ -378,7 +378,8 @@ TEST_F(OrderWindowTest, OpensWithTheProductsDefaultsAndShowsThePrices) {
         EXPECT_EQ(win.PriceMove(), move);
         ASSERT_TRUE(platform::RenderWindow(win.GetSafeHwnd(), image));
         EXPECT_GT(CountNear(image, priceRow, tradedlg::Colour(move > 0 ? 174 : 173), 20), 10) << move;
-        EXPECT_GT(image.CountColour(priceRow, move > 0 ? RGB(0xE0, 0x3A, 0x3A) : RGB(0x2E, 0xB4, 0x4E)), 10) << move;
+        EXPECT_GT(image.CountColour(priceRow, move > 0 ? RGB(0x2E, 0xB4, 0x4E) : RGB(0xE0, 0x3A, 0x3A)), 10) << move;
+        EXPECT_EQ(image.CountColour(priceRow, move > 0 ? RGB(0xE0, 0x3A, 0x3A) : RGB(0x2E, 0xB4, 0x4E)), 0) << move;
     }
     const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
     const std::string folder = std::string(dir ? dir : "artefacts") + "/orderdlg";
