@@ -772,7 +772,9 @@ TEST_F(BoardDialogsTest, MyBoardPickerTabsReadInBothSkins) {
             const Pic whole = Picture(dlg);
             const COLORREF ground = CColorManager::GetInstance()->GetColor(48);
             EXPECT_GT(whole.image.CountColour(at, ground), at.Width() * at.Height() / 2);
-            if (ground != RGB(255, 255, 255)) EXPECT_EQ(whole.image.CountColour(at, RGB(255, 255, 255)), 0);
+            if (ground != RGB(255, 255, 255)) {
+                EXPECT_EQ(whole.image.CountColour(at, RGB(255, 255, 255)), 0);
+            }
             dlg.EndDialog(IDCANCEL);
         });
         board->OnBoardCommand(50008);
