@@ -345,9 +345,8 @@ void CKLineWnd::CalcScales(int pane) {
             if (info && info->refCount > 0) {
                 mn = std::min(mn, static_cast<double>(info->refValues[0]));
                 mx = std::max(mx, static_cast<double>(info->refValues[info->refCount - 1]));
-            } else if (f && f->data.referenceLines[0] >= -1e20f) {
-                int lastRef = 0;
-                for (int k = 0; k < 7 && f->data.referenceLines[k] >= -1e20f; ++k) lastRef = k;
+            } else if (const int lines = f ? f->ReferenceLineCount() : 0; lines > 0) {
+                const int lastRef = lines - 1;
                 mn = std::min(mn, static_cast<double>(f->data.referenceLines[0]));
                 mx = std::max(mx, static_cast<double>(f->data.referenceLines[lastRef]));
                 mn = std::min(mn, static_cast<double>(f->data.referenceLines[lastRef]));

@@ -218,8 +218,7 @@ void CPaneChartWnd::SetRange(const ZhiBiaoLineSet* set, double* mn, double* mx) 
         *mn = std::min(*mn, static_cast<double>(info->refValues[0]));
         *mx = std::max(*mx, static_cast<double>(info->refValues[info->refCount - 1]));
     } else if (CFormularContent* f = PaneChartWndFormulas().FindFormular(set->name)) {
-        int n = 0;
-        while (n < 7 && f->data.referenceLines[n] >= -1e20f) ++n;
+        const int n = f->ReferenceLineCount();
         if (n > 0) {
             *mn = std::min(*mn, static_cast<double>(f->data.referenceLines[0]));
             *mx = std::max(*mx, static_cast<double>(f->data.referenceLines[n - 1]));

@@ -1024,8 +1024,8 @@ void CTickWnd::DrawPaneGrid(CDC* dc, int pane) {
         for (int k = 0; k < n; ++k) values.push_back(n == 1 ? P.scaleMin : P.scaleMin + (P.scaleMax - P.scaleMin) * k / (n - 1));
     } else if (row && row->refCount > 0 && row->refValues) {
         for (int i = 0; i < row->refCount; ++i) values.push_back(row->refValues[i]);
-    } else if (f && f->data.referenceLines[0] >= -1e20f) {
-        for (int i = 0; i < 7 && f->data.referenceLines[i] >= -1e20f; ++i) values.push_back(f->data.referenceLines[i]);
+    } else if (const int lines = f ? f->ReferenceLineCount() : 0; lines > 0) {
+        for (int i = 0; i < lines; ++i) values.push_back(f->data.referenceLines[i]);
     } else {
         for (int k = 0; k <= n; ++k) values.push_back(P.scaleMin + k * (P.scaleMax - P.scaleMin) / n);
     }

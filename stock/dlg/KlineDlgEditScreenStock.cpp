@@ -178,7 +178,7 @@ BOOL CKlineDlgEditScreenStock::OnInitDialog() {
             if (CWnd* w = GetDlgItem(static_cast<int>(id))) w->EnableWindow(r->data.isSystem ? FALSE : TRUE);
         m_strLines.Empty();
         for (float v : r->data.referenceLines) {
-            if (v < -1e20f) break;
+            if (!CFormularContent::IsReferenceLine(v)) break;
             CString one;
             one.Format(u"%.2f;", static_cast<double>(v));
             m_strLines += one;

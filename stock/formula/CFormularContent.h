@@ -49,6 +49,14 @@ public:
     static constexpr int kMaxParams = 8;
     static constexpr int kDisplayBlockSize = 72;
     static constexpr float kNoReferenceLine = -1.0e21f;
+    // A slot holds a line unless it holds the empty mark (anything from -1e20 down reads as empty).
+    static constexpr bool IsReferenceLine(float v) { return v >= -1.0e20f; }
+    // The leading slots that hold lines: the lines end at the first empty slot.
+    int ReferenceLineCount() const {
+        int n = 0;
+        while (n < 7 && IsReferenceLine(data.referenceLines[n])) ++n;
+        return n;
+    }
 
     CFormularContent();
     virtual ~CFormularContent();

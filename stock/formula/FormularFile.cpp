@@ -88,7 +88,7 @@ void MendSavedReferenceLines(std::vector<std::unique_ptr<CFormularContent>>& rec
     std::vector<std::uint8_t> bytes;
     std::vector<std::unique_ptr<CFormularContent>> shipped;
     if (!ReadWholeFile(libraryPath, bytes) || !ReadFormularLibrary(bytes.data(), bytes.size(), shipped, nullptr, nullptr)) return;
-    const auto empty = [](float v) { return v < -1e20f; };
+    const auto empty = [](float v) { return !CFormularContent::IsReferenceLine(v); };
     for (auto& r : records) {
         if (!r->data.isSystem) continue;
         const auto lib = std::find_if(shipped.begin(), shipped.end(), [&](const auto& s) { return s->name == r->name; });
