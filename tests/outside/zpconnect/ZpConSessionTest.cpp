@@ -461,6 +461,8 @@ TEST_F(GatewaySession, BadFramesCloseTheChannel) {
     kvz3::CPosListAckCmd page;
     page.m_List.resize(2);
     const auto good = kvz3::EncodeAckCmd(page);
+    // The cases below cut the last byte and rewrite the list count at byte 19.
+    ASSERT_GT(good.size(), 20u);
     auto cut = good;
     cut.pop_back();
     auto longer = good;
