@@ -10,6 +10,7 @@
 #include "data/Data.h"
 #include "data/PriceHelpers.h"
 #include "dlg/DialogShowHook.h"
+#include "dlg/FormulaDialogLook.h"
 #include "dlg/ProductBlockList.h"
 #include "dlg/SkinMessageBox.h"
 #include "dlg/WatchListUpload.h"
@@ -283,10 +284,7 @@ void CDlgMiniProduct::OnSize(UINT type, int cx, int cy) {
 HBRUSH CDlgMiniProduct::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     // The "My Board" label on the dialog's own ground, in both skins.
     if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
-    if (!m_brStatic.GetSafeHandle()) m_brStatic.CreateSolidBrush(DlgMiniProductKind(48));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(DlgMiniProductKind(89));
-    return static_cast<HBRUSH>(m_brStatic.GetSafeHandle());
+    return formuladlg::StaticColour(dc, m_brStatic);
 }
 
 void CDlgMiniProduct::OnPaint() {

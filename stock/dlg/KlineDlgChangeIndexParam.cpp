@@ -7,7 +7,6 @@
 #include "core/Config.h"
 #include "dlg/FormulaDialogLook.h"
 #include "core/UserUsageHabit.h"
-#include "controls/MemDCLy.h"
 #include "data/Data.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/SkinMessageBox.h"
@@ -17,7 +16,6 @@
 #include "platform/CtrlTypes.h"
 #include "platform/DialogTemplate.h"
 #include "platform/MessageBox.h"
-#include "platform/PaintDc.h"
 #include "platform/Resource.h"
 #include "platform/Utf.h"
 
@@ -283,18 +281,9 @@ void CKlineDlgChangeIndexParam::OnSize(UINT type, int cx, int cy) {
 
 BOOL CKlineDlgChangeIndexParam::OnEraseBkgnd(CDC*) { return TRUE; }
 
-void CKlineDlgChangeIndexParam::OnPaint() {
-    CPaintDC paintDc(this);
-    CRect rc;
-    GetClientRect(&rc);
-    CMemDCLy dc(&paintDc, rc);
-    dc.FillSolidRect(&rc, KlineDlgChangeIndexParamKind(48));
-}
+void CKlineDlgChangeIndexParam::OnPaint() { formuladlg::PaintBack(this); }
 
 HBRUSH CKlineDlgChangeIndexParam::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if (ctlColor != CTLCOLOR_STATIC || !dc) return CDialog::OnCtlColor(dc, wnd, ctlColor);
-    if (!m_brStatic.GetSafeHandle()) m_brStatic.CreateSolidBrush(KlineDlgChangeIndexParamKind(48));
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(KlineDlgChangeIndexParamKind(89));
-    return static_cast<HBRUSH>(m_brStatic.GetSafeHandle());
+    return formuladlg::StaticColour(dc, m_brStatic);
 }

@@ -54,7 +54,7 @@ public:
     // The leading slots that hold lines: the lines end at the first empty slot.
     int ReferenceLineCount() const {
         int n = 0;
-        while (n < 7 && IsReferenceLine(data.referenceLines[n])) ++n;
+        while (n < static_cast<int>(std::size(data.referenceLines)) && IsReferenceLine(data.referenceLines[n])) ++n;
         return n;
     }
 
