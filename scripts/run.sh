@@ -30,18 +30,65 @@ start_terminal() {
 }
 # The program a process runs, also when the build has replaced its file since it started.
 exe_of() { local e; e=$(readlink "/proc/$1/exe" 2>/dev/null) || return 0; echo "${e% (deleted)}"; }
+SIM="$BIN/kvz3-sim"
+PIDFILE="$BIN/config/kvz3-sim.pid"
+READY="$BIN/config/kvz3-sim.ready"
+SIM_PID=""
+# The pid of this folder's demo broker while it runs (only our own program counts).
+broker_running() {
+  local pid
+  pid=$(cat "$PIDFILE" 2>/dev/null || true)
+  if [ -n "$pid" ] && [ "$(exe_of "$pid")" = "$(readlink -f "$SIM")" ]; then echo "$pid"; fi
+}
+# Starts the demo broker with the given options and waits until it has written all of the
+# terminal's configuration (its trust file and keys among it). Only this start's marker counts:
+# one left by an earlier broker would let the terminal go on before this one has its addresses.
+# KVZ3_SIM_ARGS: the broker's own options (faults to try), split at spaces. With SIM_LOG set, the
+# broker writes its messages there (one that outlives this script must not hold its console).
+start_broker() {
+  rm -f "$READY"
+  mkdir -p "$BIN/config"
+  if [ -n "${SIM_LOG:-}" ]; then
+    # shellcheck disable=SC2086
+    "$SIM" --config "$BIN" ${KVZ3_SIM_ARGS:-} "$@" 9>&- >> "$SIM_LOG" 2>&1 < /dev/null &
+  else
+    # shellcheck disable=SC2086
+    "$SIM" --config "$BIN" ${KVZ3_SIM_ARGS:-} "$@" 9>&- &
+  fi
+  SIM_PID=$!
+  echo "$SIM_PID" > "$PIDFILE"
+  until [ -f "$READY" ]; do
+    if ! kill -0 "$SIM_PID" 2>/dev/null; then
+      echo "The demo broker kvz3-sim did not start (see its messages ${SIM_LOG:+in $SIM_LOG}${SIM_LOG:-above})." >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+}
 # A terminal of this folder still running (the run command started twice, or its script killed)
 # keeps its broker: this start only brings that terminal to the front, as a second start does.
+# Its broker gone meanwhile (killed), the broker starts again on the ports the terminal knows, so
+# that the terminal's login goes through again; the terminal's own run command stops it with the
+# terminal.
 TERMINAL=$(readlink -f "$BIN/KVZ3")
 for proc in /proc/[0-9]*; do
   if [ "$(exe_of "${proc#/proc/}")" = "$TERMINAL" ]; then
+    if [ -x "$SIM" ] && [ -z "$(broker_running)" ] && [ -f "$READY" ]; then
+      port() { sed -n "s/^$1=\([0-9][0-9]*\)\$/\1/p" "$READY"; }
+      feed=$(port feed) gateway=$(port gateway) web=$(port web) webtls=$(port webtls)
+      if [ -n "$feed" ] && [ -n "$gateway" ] && [ -n "$web" ] && [ -n "$webtls" ]; then
+        echo "The demo broker of the running terminal has ended: starting it again on its ports; log in again in the terminal."
+        mkdir -p "$BIN/log"
+        SIM_LOG="$BIN/log/kvz3-sim.txt" start_broker --port "$feed" --gateway-port "$gateway" --web-port "$web" \
+          --web-tls-port "$webtls"
+      fi
+    fi
     echo "KVZ3 is already running from $BIN (pid ${proc#/proc/}): bringing it to the front."
     flock -u 9
     start_terminal "$@" 9>&-
     exit 0
   fi
 done
-SIM_PID=""
 WATCH_PID=""
 UNLOCK_PID=""
 cleanup() {
@@ -50,20 +97,26 @@ cleanup() {
   if [ -n "$SIM_PID" ]; then
     kill "$SIM_PID" 2>/dev/null || true
     wait "$SIM_PID" 2>/dev/null || true
-    rm -f "$BIN/config/kvz3-sim.pid"
+    # A broker a later start brought back for this terminal goes with it too.
+    local again
+    again=$(broker_running)
+    if [ -n "$again" ]; then
+      kill "$again" 2>/dev/null || true
+      for _ in $(seq 1 100); do kill -0 "$again" 2>/dev/null || break; sleep 0.1; done
+    fi
+    rm -f "$PIDFILE"
   fi
 }
 trap cleanup EXIT
 # A stopped script stops its broker too (the trap runs once the terminal in front has ended).
 trap 'exit 130' INT
 trap 'exit 143' TERM
-if [ -x "$BIN/kvz3-sim" ]; then
-  PIDFILE="$BIN/config/kvz3-sim.pid"
+if [ -x "$SIM" ]; then
   # A broker an earlier run left behind (its script killed) would share this folder's book and
   # configuration with the new one: it is stopped first. Only our own program is signalled.
   if [ -f "$PIDFILE" ]; then
     old=$(cat "$PIDFILE" 2>/dev/null || true)
-    if [ -n "$old" ] && [ "$(exe_of "$old")" = "$(readlink -f "$BIN/kvz3-sim")" ]; then
+    if [ -n "$old" ] && [ "$(exe_of "$old")" = "$(readlink -f "$SIM")" ]; then
       echo "Stopping the demo broker left running by an earlier run (pid $old)."
       kill "$old" 2>/dev/null || true
       for _ in $(seq 1 100); do kill -0 "$old" 2>/dev/null || break; sleep 0.1; done
@@ -71,24 +124,7 @@ if [ -x "$BIN/kvz3-sim" ]; then
     fi
     rm -f "$PIDFILE"
   fi
-  # Only this start's marker counts: one left by an earlier run would let the terminal start
-  # before this broker has written its addresses.
-  rm -f "$BIN/config/kvz3-sim.ready"
-  # KVZ3_SIM_ARGS: the demo broker's own options (faults to try), split at spaces.
-  # shellcheck disable=SC2086
-  "$BIN/kvz3-sim" --config "$BIN" ${KVZ3_SIM_ARGS:-} 9>&- &
-  SIM_PID=$!
-  mkdir -p "$BIN/config"
-  echo "$SIM_PID" > "$PIDFILE"
-  # The terminal starts once the broker has written all of its configuration (its trust file
-  # and keys among it).
-  until [ -f "$BIN/config/kvz3-sim.ready" ]; do
-    if ! kill -0 "$SIM_PID" 2>/dev/null; then
-      echo "The demo broker kvz3-sim did not start (see its messages above)." >&2
-      exit 1
-    fi
-    sleep 0.1
-  done
+  start_broker
 fi
 # Says on the console when the terminal's data layer has its first quotes (or why its demo login
 # did not start), from the lines this run adds to the day's trace log.
