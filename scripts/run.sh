@@ -79,8 +79,10 @@ for proc in /proc/[0-9]*; do
       if [ -n "$feed" ] && [ -n "$gateway" ] && [ -n "$web" ] && [ -n "$webtls" ]; then
         echo "The demo broker of the running terminal has ended: starting it again on its ports; log in again in the terminal."
         mkdir -p "$BIN/log"
-        SIM_LOG="$BIN/log/kvz3-sim.txt" start_broker --port "$feed" --gateway-port "$gateway" --web-port "$web" \
-          --web-tls-port "$webtls"
+        # A broker that cannot start again (its ports taken meanwhile) has said why; the terminal
+        # still comes to the front.
+        (SIM_LOG="$BIN/log/kvz3-sim.txt" start_broker --port "$feed" --gateway-port "$gateway" --web-port "$web" \
+          --web-tls-port "$webtls") || true
       fi
     fi
     echo "KVZ3 is already running from $BIN (pid ${proc#/proc/}): bringing it to the front."
