@@ -59,7 +59,8 @@ start_broker() {
   echo "$SIM_PID" > "$PIDFILE"
   until [ -f "$READY" ]; do
     if ! kill -0 "$SIM_PID" 2>/dev/null; then
-      echo "The demo broker kvz3-sim did not start (see its messages ${SIM_LOG:+in $SIM_LOG}${SIM_LOG:-above})." >&2
+      local where=${SIM_LOG:+in $SIM_LOG}
+      echo "The demo broker kvz3-sim did not start (see its messages ${where:-above})." >&2
       exit 1
     fi
     sleep 0.1
