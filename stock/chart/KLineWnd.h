@@ -296,6 +296,9 @@ public:
     void DrawLoadingAnimation(CDC* dc);
     void DrawIndicator(CDC* dc, ZhiBiaoLineSet* set, int pane, int overlayIndex);
     void LayoutSubTitleRow(ZhiBiaoLineSet* set, int pane, BOOL bKeep);
+    // The indicator panes' title rows laid out again where there are bars; without bars (a login
+    // again, data not back yet) each row only follows its pane's top, keeping its buttons.
+    void LayoutSubTitleRows();
     void DrawSubTitleRow(CDC* dc, ZhiBiaoLineSet* set, int pane);
     void DrawIndicatorSelectionMarks(CDC* dc);
     BOOL HitIndicatorLines(ZhiBiaoLineSet* set, int pane, int x, int y);

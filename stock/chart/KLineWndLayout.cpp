@@ -76,10 +76,27 @@ void CKLineWnd::LayoutPanes() {
     }
     m_nTimeAxisY = m_vecPane[0]->height + 1;
     LayoutSplitterRanges();
-    if (HasBars())
-        for (int p = 1; p <= 4; ++p)
-            if (m_vecPane[static_cast<std::size_t>(p)]->visible) LayoutSubTitleRow(PaneSet(p), p, TRUE);
+    LayoutSubTitleRows();
     LayoutMainTitleRow(TRUE);
+}
+
+void CKLineWnd::LayoutSubTitleRows() {
+    for (int p = 1; p <= 4; ++p) {
+        KLinePane& pane = *m_vecPane[static_cast<std::size_t>(p)];
+        if (!pane.visible) continue;
+        if (HasBars()) {
+            LayoutSubTitleRow(PaneSet(p), p, TRUE);
+            continue;
+        }
+        // A row laid out before the panes moved would stay where its pane was, off the pane (or
+        // off the chart) once the bars are back, since nothing lays it out again then.
+        if (pane.titleButtons.empty()) continue;
+        const int dy = GetPaneRectTop(p) - pane.titleButtons[0].rect.top;
+        for (TitleButton& b : pane.titleButtons) {
+            b.rect.top += dy;
+            b.rect.bottom += dy;
+        }
+    }
 }
 
 void CKLineWnd::LayoutSplitterRanges() {
@@ -115,9 +132,7 @@ void CKLineWnd::OnSplitterMoved(UINT id) {
     m_nTimeAxisY = m_vecPane[0]->height + 1;
     WriteChartState(nullptr);
     LayoutSplitterRanges();
-    if (HasBars())
-        for (int s = 1; s <= 4; ++s)
-            if (m_vecPane[static_cast<std::size_t>(s)]->visible) LayoutSubTitleRow(PaneSet(s), s, TRUE);
+    LayoutSubTitleRows();
     Redraw();
 }
 

@@ -382,6 +382,42 @@ TEST_F(KLineWndTest, ProductWithoutBarsAndEmptyWindowPaintNothingWrong) {
     Paint();
 }
 
+// A login again: the bars go, the window changes height meanwhile (the trade panel comes back
+// under the chart) and the bars return. Each indicator pane's title row is drawn on its pane, not
+// where the pane was before.
+TEST_F(KLineWndTest, TitleRowsFollowTheirPanesWhileTheBarsAreGone) {
+    StoreBars(id, 200);
+    MakeChart(1000, 900);
+    Show(id);
+    wnd->UpdateData(id, FALSE);
+    Paint();
+    const auto titleTop = [&] {
+        const auto& buttons = wnd->m_vecPane[1]->titleButtons;
+        return buttons.empty() ? -1 : static_cast<int>(buttons[0].rect.top);
+    };
+    ASSERT_EQ(titleTop(), wnd->GetPaneRectTop(1));
+    const int tallTop = wnd->GetPaneRectTop(1);
+
+    CKLineData& data = CData::GetInstance()->GetKLineData();
+    data.ClearData();
+    data.Init();
+    wnd->UpdateData(id, FALSE);
+    ASSERT_FALSE(wnd->HasBars());
+    wnd->OnSize(1000, 700);
+    ASSERT_NE(wnd->GetPaneRectTop(1), tallTop);
+
+    StoreBars(id, 200);
+    wnd->UpdateData(id, FALSE);
+    ASSERT_TRUE(wnd->HasBars());
+    const platform::WindowImage img = Picture();
+    const int top = wnd->GetPaneRectTop(1);
+    EXPECT_EQ(titleTop(), top);
+    // The title's text is there: its row holds more than the pane's ground.
+    const COLORREF bg = CColorManager::GetInstance()->GetColor(48);
+    const RECT row{wnd->GetChartLeft(), top, wnd->GetChartLeft() + 90, top + 13};
+    EXPECT_LT(img.CountColour(row, bg), (row.right - row.left) * (row.bottom - row.top) * 9 / 10);
+}
+
 TEST_F(KLineWndTest, IndicatorParametersAtTheirLimitsStayInTheirPane) {
     StoreBars(id, 120);
     MakeChart(800, 600);
