@@ -40,6 +40,12 @@ broker_running() {
   pid=$(cat "$PIDFILE" 2>/dev/null || true)
   if [ -n "$pid" ] && [ "$(exe_of "$pid")" = "$(readlink -f "$SIM")" ]; then echo "$pid"; fi
 }
+# Stops a broker: asked first, then forced after ten seconds.
+stop_broker() {
+  kill "$1" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
+  kill -9 "$1" 2>/dev/null || true
+}
 # Starts the demo broker with the given options and waits until it has written all of the
 # terminal's configuration (its trust file and keys among it). Only this start's marker counts:
 # one left by an earlier broker would let the terminal go on before this one has its addresses.
@@ -103,10 +109,7 @@ cleanup() {
     # A broker a later start brought back for this terminal goes with it too.
     local again
     again=$(broker_running)
-    if [ -n "$again" ]; then
-      kill "$again" 2>/dev/null || true
-      for _ in $(seq 1 100); do kill -0 "$again" 2>/dev/null || break; sleep 0.1; done
-    fi
+    if [ -n "$again" ]; then stop_broker "$again"; fi
     rm -f "$PIDFILE"
   fi
 }
@@ -117,16 +120,12 @@ trap 'exit 143' TERM
 if [ -x "$SIM" ]; then
   # A broker an earlier run left behind (its script killed) would share this folder's book and
   # configuration with the new one: it is stopped first. Only our own program is signalled.
-  if [ -f "$PIDFILE" ]; then
-    old=$(cat "$PIDFILE" 2>/dev/null || true)
-    if [ -n "$old" ] && [ "$(exe_of "$old")" = "$(readlink -f "$SIM")" ]; then
-      echo "Stopping the demo broker left running by an earlier run (pid $old)."
-      kill "$old" 2>/dev/null || true
-      for _ in $(seq 1 100); do kill -0 "$old" 2>/dev/null || break; sleep 0.1; done
-      kill -9 "$old" 2>/dev/null || true
-    fi
-    rm -f "$PIDFILE"
+  old=$(broker_running)
+  if [ -n "$old" ]; then
+    echo "Stopping the demo broker left running by an earlier run (pid $old)."
+    stop_broker "$old"
   fi
+  rm -f "$PIDFILE"
   start_broker
 fi
 # Says on the console when the terminal's data layer has its first quotes (or why its demo login
