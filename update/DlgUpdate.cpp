@@ -139,6 +139,7 @@ void CDlgUpdate::SetStep(int step) {
         m_notes.Navigate(CUpdateApp::EnsureUpdateInfoPage());
         break;
     case 2:
+        m_bFailed = false;
         m_btnCancel.ShowWindow(SW_SHOW);
         ShowNotesPage(true);
         m_btnCancel.SetFocus();
@@ -153,10 +154,11 @@ void CDlgUpdate::SetStep(int step) {
         m_btnRestart.SetFocus();
         m_bToggleAvailable = true;
         SetText(2, CString());
-        SetText(0, UpdateText(IDS_UPD_COMPLETED) + InstalledVersion());
+        SetText(0, CompletedText());
         BringToFront();
         break;
     case 4:
+        m_bFailed = true;
         m_btnCancel.ShowWindow(SW_SHOW);
         m_btnRetry.ShowWindow(SW_SHOW);
         ShowNotesPage(true);
@@ -221,6 +223,43 @@ CString CDlgUpdate::InstalledVersion() const {
     return version;
 }
 
+// The version the installation now has; the announced one beside it when the package brought
+// another.
+CString CDlgUpdate::CompletedText() const {
+    const CString installed = InstalledVersion();
+    CString text = UpdateText(IDS_UPD_COMPLETED) + u" " + installed;
+    const CString& announced = CUpdateSettings::Instance().releaseVersion;
+    if (!announced.IsEmpty() && announced != installed) {
+        CString note;
+        note.Format(UpdateText(IDS_UPD_ANNOUNCED).GetString(), announced.GetString());
+        text += note;
+    }
+    return text;
+}
+
+void CDlgUpdate::Leave(int result) {
+    // While a job runs it may be copying over the installation; afterwards nothing was changed
+    // and the terminal, which ended itself for the update, is brought back.
+    if (m_nStep == 1 || m_nStep == 4 || m_bFailed) CUpdateApp::DoTask(3);
+    EndDialog(result);
+}
+
+CRect CDlgUpdate::FailureTextRect() const {
+    CRect rc;
+    GetClientRect(&rc);
+    return CRect(m_rcStatus.left, m_rcStatus.top, rc.right - 9, rc.bottom - 34);
+}
+
+int CDlgUpdate::FailureTextHeight() {
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&m_fontSmall);
+    const CRect area = FailureTextRect();
+    CRect need(0, 0, area.Width(), 0);
+    dc.DrawText(m_strStatus, &need, DT_LEFT | DT_TOP | DT_WORDBREAK | DT_CALCRECT);
+    dc.SelectObject(old);
+    return need.Height();
+}
+
 void CDlgUpdate::BringToFront() {
     if (IsIconic()) ShowWindow(SW_RESTORE);
     SetForegroundWindow();
@@ -232,7 +271,18 @@ LRESULT CDlgUpdate::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_UPD_STATUS: {
         const auto* text = reinterpret_cast<const char16_t*>(lParam);
         const CString copy(text ? text : u"");
-        if ((wParam & 1) || m_nStep == 2) SetText(0, copy);
+        if ((wParam & 1) && m_nStep != 3) {
+            // Nothing was installed: say so, and what Cancel does, in the tall window's room
+            // (the notes page gives its place up until Retry).
+            m_bFailed = true;
+            m_strPercent.Empty();
+            SetText(0, copy + u"\n" + UpdateText(IDS_UPD_NOTHING_CHANGED));
+            m_bToggleAvailable = false;
+            ShowNotesPage(false);
+            SetCollapsed(false);
+        } else if ((wParam & 1) || m_nStep == 2) {
+            SetText(0, copy);
+        }
         break;
     }
     case WM_UPD_DONE: SetStep(3); break;
@@ -250,7 +300,7 @@ LRESULT CDlgUpdate::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CUpdateApp::DoTask(3);
         EndDialog(IDOK);
         break;
-    case WM_UPD_CANCEL: EndDialog(IDCANCEL); break;
+    case WM_UPD_CANCEL: Leave(IDCANCEL); break;
     default: break;
     }
     return CDialog::WindowProc(message, wParam, lParam);
@@ -310,13 +360,13 @@ void CDlgUpdate::OnLButtonDown(UINT flags, CPoint point) {
         ShowWindow(SW_MINIMIZE);
         m_nHover = -1;
     } else if (m_nHover == 1) {
-        EndDialog(IDOK);
+        Leave(IDOK);
     } else if (m_nHover == 2 && m_bToggleAvailable) {
         SetCollapsed(!m_bCollapsed);
     }
 }
 
-void CDlgUpdate::OnClose() { EndDialog(IDCANCEL); }
+void CDlgUpdate::OnClose() { Leave(IDCANCEL); }
 
 void CDlgUpdate::OnDestroy() {
     if (GetUpdateWindow() == m_hWnd) SetUpdateWindow(nullptr);
@@ -361,7 +411,12 @@ void CDlgUpdate::OnPaint() {
     }
 
     const UINT line = DT_LEFT | DT_TOP | DT_SINGLELINE;
-    if (m_nStep <= 1) {
+    if (m_bFailed) {
+        // A failure is told whole, over the bar's place: no bar that looks like a finished download.
+        dc.SelectObject(&m_fontSmall);
+        CRect text = FailureTextRect();
+        dc.DrawText(m_strStatus, &text, DT_LEFT | DT_TOP | DT_WORDBREAK);
+    } else if (m_nStep <= 1) {
         dc.SelectObject(&m_fontStatus);
         CRect status = m_rcStatus;
         dc.DrawText(m_strStatus, &status, line);
@@ -382,7 +437,7 @@ void CDlgUpdate::OnPaint() {
                           bm.bmWidth, bm.bmHeight, SRCCOPY);
         }
     }
-    if (m_nStep >= 1) {
+    if (m_nStep >= 1 && m_bToggleAvailable) {
         dc.SelectObject(&m_fontStatus);
         CRect label = m_rcNotesLabel;
         dc.DrawText(m_strNotesLabel, &label, line);

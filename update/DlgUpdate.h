@@ -29,9 +29,14 @@ public:
     void RecalcLayout();
     // Job 1 (download and install) on a new job thread; other numbers do nothing.
     void StartJob(int job);
+    // Where a failure's text is drawn (the status line and the bar's place above the buttons) and
+    // the height the status text takes there.
+    CRect FailureTextRect() const;
+    int FailureTextHeight();
 
     int m_nStep = 0;
     double m_fProgress = 0;
+    bool m_bFailed = false;  // the job ended in an error: its text instead of the bar
     bool m_bCollapsed = true;
     bool m_bToggleAvailable = false;
     int m_nHover = -1;
@@ -66,6 +71,9 @@ private:
     int HoverAt(CPoint client) const;
     void BringToFront();
     CString InstalledVersion() const;
+    CString CompletedText() const;
+    // Ends the window; when no job may still be installing, the terminal starts again as it is.
+    void Leave(int result);
 
     CBitmap m_bmCollapsed, m_bmExpanded, m_bmSkin, m_bmMin, m_bmClose, m_bmToggle, m_bmProgress;
     CFont m_fontTitle, m_fontStatus, m_fontSmall;

@@ -137,6 +137,27 @@ void FailAll(CInnerThread* thread, bool checksumFailed) {
     SendFailed();
 }
 
+CString Megabytes(std::uint64_t bytes) {
+    CString text;
+    text.Format(u"%llu", static_cast<unsigned long long>((bytes + (1u << 20) - 1) >> 20));
+    return text;
+}
+
+// What the user reads when a package is refused at extraction; the update log has the details.
+CString ExtractionFailureText(const ExtractResult& r) {
+    switch (r.refusal) {
+    case PackageRefusal::TooLarge: return UpdateText(IDS_UPD_TOO_LARGE);
+    case PackageRefusal::Entry: return UpdateText(IDS_UPD_REFUSED_ENTRY);
+    case PackageRefusal::NoSpace: {
+        CString text;
+        text.Format(UpdateText(IDS_UPD_NO_SPACE).GetString(), Megabytes(r.neededBytes).GetString(),
+                    Megabytes(r.freeBytes).GetString());
+        return text;
+    }
+    default: return CString(u"Failed to extract update package");
+    }
+}
+
 }  // namespace
 
 void SetDownloadJobPause(int milliseconds) { g_pauseMs = milliseconds; }
@@ -217,13 +238,15 @@ bool DoDownloadJob(CInnerThread* thread, void*) {
 
     const CString folder = MakeExtractionFolder();
     settings.SetUpdateSourceFolder(folder);
-    CString reason;
-    if (folder.IsEmpty() || !ExtractPackage(packageFile, folder, &reason) ||
-        (twoPackages && !ExtractPackage(resourceFile, folder, &reason))) {
-        if (!reason.IsEmpty()) WriteUpdateLog(settings.installFolder, reason);
+    ExtractResult extracted;
+    if (folder.IsEmpty()) extracted.refusal = PackageRefusal::Unreadable;
+    if (extracted.refusal == PackageRefusal::None) extracted = ExtractPackageChecked(packageFile, folder);
+    if (extracted.refusal == PackageRefusal::None && twoPackages) extracted = ExtractPackageChecked(resourceFile, folder);
+    if (extracted.refusal != PackageRefusal::None) {
+        if (!extracted.reason.IsEmpty()) WriteUpdateLog(settings.installFolder, extracted.reason);
         DeleteFolder(folder);
         thread->m_error = true;
-        thread->m_statusText = u"Failed to extract update package";
+        thread->m_statusText = ExtractionFailureText(extracted);
         return false;
     }
 

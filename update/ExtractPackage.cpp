@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <unzip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -24,10 +26,29 @@ constexpr std::size_t kMaxName = 4096;
 
 std::string ExtractPackageU8(const CString& s) { return platform::Utf16ToUtf8(std::u16string_view(s.GetString(), s.GetLength())); }
 
-bool Fail(CString* error, const CString& text) {
+ExtractResult Refuse(PackageRefusal refusal, const CString& text) {
     OutputDebugStringW(text + u"\n");
-    if (error) *error = text;
-    return false;
+    ExtractResult r;
+    r.refusal = refusal;
+    r.reason = text;
+    return r;
+}
+
+CString W(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
+
+// Only ordinary files and folders are unpacked: a link, a device or a pipe is refused, whatever
+// host made the archive.
+bool IsSpecialEntry(const unz_file_info64& info) {
+    const unsigned host = static_cast<unsigned>(info.version >> 8);
+    if (host != 3) return false;
+    const mode_t type = static_cast<mode_t>((info.external_fa >> 16) & S_IFMT);
+    return type != 0 && type != S_IFREG && type != S_IFDIR;
+}
+
+std::uint64_t FreeBytesAt(const std::string& folder) {
+    std::error_code ec;
+    const fs::space_info space = fs::space(fs::path(folder), ec);
+    return ec ? 0 : static_cast<std::uint64_t>(space.available);
 }
 
 // Permission bits for a new file: the archive's Unix mode when it was made on Unix (never set-id
@@ -98,44 +119,109 @@ bool NormaliseEntryName(const std::string& name, std::string& relative) {
     return true;
 }
 
+PackageSizeCheck CheckPackageSizes(const std::vector<PackageEntrySize>& entries, std::uint64_t freeBytes,
+                                   const PackageBounds& bounds) {
+    PackageSizeCheck check;
+    auto refuse = [&check](PackageRefusal refusal, std::string detail) {
+        check.refusal = refusal;
+        check.detail = std::move(detail);
+        return check;
+    };
+    if (entries.size() > bounds.maxEntries)
+        return refuse(PackageRefusal::TooLarge, std::to_string(entries.size()) + " entries");
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const PackageEntrySize& e = entries[i];
+        const std::string which = e.name + " declares " + std::to_string(e.unpacked) + " bytes";
+        if (e.unpacked > bounds.maxEntryBytes) return refuse(PackageRefusal::TooLarge, which);
+        if (e.unpacked > bounds.ratioFloorBytes && e.unpacked / std::max<std::uint64_t>(e.packed, 1) >= bounds.maxRatio)
+            return refuse(PackageRefusal::TooLarge, which + " from " + std::to_string(e.packed));
+        total += e.unpacked;  // cannot wrap: each is at most maxEntryBytes and there are at most maxEntries
+        if (total > bounds.maxTotalBytes)
+            return refuse(PackageRefusal::TooLarge, "more than " + std::to_string(bounds.maxTotalBytes) + " bytes in all");
+    }
+    check.neededBytes = total + bounds.reserveBytes;
+    if (bounds.reserveBytes > UINT64_MAX - total || check.neededBytes > freeBytes)
+        return refuse(PackageRefusal::NoSpace, std::to_string(total) + " bytes to unpack, " + std::to_string(freeBytes) + " free");
+    return check;
+}
+
 bool ExtractPackage(const CString& packageFile, const CString& destFolder, CString* error) {
+    const ExtractResult result = ExtractPackageChecked(packageFile, destFolder);
+    if (error) *error = result.reason;
+    return result.refusal == PackageRefusal::None;
+}
+
+ExtractResult ExtractPackageChecked(const CString& packageFile, const CString& destFolder, const PackageBounds& bounds) {
     const std::string package = ExtractPackageU8(platform::NativePath(packageFile));
     std::error_code ec;
-    if (!fs::exists(fs::path(package), ec)) return Fail(error, u"The update package is missing: " + packageFile);
+    if (!fs::exists(fs::path(package), ec)) return Refuse(PackageRefusal::Unreadable, u"The update package is missing: " + packageFile);
     std::unique_ptr<void, UnzCloser> zip(unzOpen64(package.c_str()));
-    if (!zip) return Fail(error, u"The update package is not a ZIP archive: " + packageFile);
+    if (!zip) return Refuse(PackageRefusal::Unreadable, u"The update package is not a ZIP archive: " + packageFile);
 
-    CreateFolderPath(destFolder);
     std::string dest = ExtractPackageU8(platform::NativePath(destFolder));
     if (dest.empty() || dest.back() != '/') dest += '/';
-    const CString destW(platform::Utf8ToUtf16(dest).c_str());
+    const CString destW = W(dest);
+
+    // Each entry as the listing declares it; the whole listing is judged before a byte is written.
+    struct Entry {
+        unz_file_info64 info;
+        std::string name, relative;
+    };
+    auto readEntry = [&zip](Entry& e) {
+        std::vector<char> nameBuf(kMaxName + 1, 0);
+        if (unzGetCurrentFileInfo64(zip.get(), &e.info, nameBuf.data(), static_cast<uLong>(kMaxName), nullptr, 0, nullptr,
+                                    0) != UNZ_OK)
+            return false;
+        e.name.assign(nameBuf.data(), std::min<std::size_t>(e.info.size_filename, kMaxName));
+        return true;
+    };
+    std::vector<PackageEntrySize> sizes;
+    int rc = unzGoToFirstFile(zip.get());
+    while (rc == UNZ_OK) {
+        Entry e{};
+        if (!readEntry(e)) return Refuse(PackageRefusal::Unreadable, u"The update package has an unreadable entry.");
+        if (e.info.size_filename > kMaxName || !NormaliseEntryName(e.name, e.relative) ||
+            !platform::IsPathInside(destW, W(e.relative)))
+            return Refuse(PackageRefusal::Entry, u"The update package has a refused entry name: " + W(e.name));
+        if (IsSpecialEntry(e.info))
+            return Refuse(PackageRefusal::Entry, u"The update package has a link or special file: " + W(e.name));
+        sizes.push_back({e.info.compressed_size, e.relative.back() == '/' ? 0 : e.info.uncompressed_size, e.relative});
+        if (sizes.size() > bounds.maxEntries) break;
+        rc = unzGoToNextFile(zip.get());
+    }
+    if (rc != UNZ_OK && rc != UNZ_END_OF_LIST_OF_FILE)
+        return Refuse(PackageRefusal::Unreadable, u"The update package is damaged: " + packageFile);
+
+    CreateFolderPath(destFolder);
+    const std::uint64_t freeBytes = FreeBytesAt(dest);
+    const PackageSizeCheck check = CheckPackageSizes(sizes, freeBytes, bounds);
+    if (check.refusal != PackageRefusal::None) {
+        ExtractResult r = Refuse(check.refusal, u"The update package is refused for its size: " + W(check.detail));
+        r.neededBytes = check.neededBytes;
+        r.freeBytes = freeBytes;
+        return r;
+    }
 
     std::vector<char> buffer(kPiece);
-    int rc = unzGoToFirstFile(zip.get());
-    if (rc == UNZ_END_OF_LIST_OF_FILE) return true;  // an empty archive extracts to nothing
+    rc = unzGoToFirstFile(zip.get());
     while (rc == UNZ_OK) {
-        unz_file_info64 info{};
-        std::vector<char> nameBuf(kMaxName + 1, 0);
-        if (unzGetCurrentFileInfo64(zip.get(), &info, nameBuf.data(), static_cast<uLong>(kMaxName), nullptr, 0, nullptr,
-                                    0) != UNZ_OK)
-            return Fail(error, u"The update package has an unreadable entry.");
-        const std::string name(nameBuf.data(), std::min<std::size_t>(info.size_filename, kMaxName));
-        std::string relative;
-        if (info.size_filename > kMaxName || !NormaliseEntryName(name, relative) ||
-            !platform::IsPathInside(destW, CString(platform::Utf8ToUtf16(relative).c_str())))
-            return Fail(error, u"The update package has a refused entry name: " + CString(platform::Utf8ToUtf16(name).c_str()));
-
-        const std::string target = dest + relative;
-        if (relative.back() == '/') {
+        Entry e{};
+        if (!readEntry(e) || !NormaliseEntryName(e.name, e.relative))
+            return Refuse(PackageRefusal::Unreadable, u"The update package has an unreadable entry.");
+        const std::string target = dest + e.relative;
+        if (e.relative.back() == '/') {
             fs::create_directories(fs::path(target), ec);
             if (!fs::is_directory(fs::path(target), ec))
-                return Fail(error, u"Cannot create the folder " + CString(platform::Utf8ToUtf16(target).c_str()));
+                return Refuse(PackageRefusal::Unreadable, u"Cannot create the folder " + W(target));
         } else {
             fs::create_directories(fs::path(target).parent_path(), ec);
             // A name that is a link or a folder already is not written through.
-            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, ModeOf(info));
-            if (fd < 0) return Fail(error, u"Cannot create the file " + CString(platform::Utf8ToUtf16(target).c_str()));
+            const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, ModeOf(e.info));
+            if (fd < 0) return Refuse(PackageRefusal::Unreadable, u"Cannot create the file " + W(target));
             bool ok = unzOpenCurrentFile(zip.get()) == UNZ_OK;
+            bool beyond = false;
+            std::uint64_t written = 0;
             while (ok) {
                 const int n = unzReadCurrentFile(zip.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
                 if (n < 0) {
@@ -143,6 +229,13 @@ bool ExtractPackage(const CString& packageFile, const CString& destFolder, CStri
                     break;
                 }
                 if (n == 0) break;
+                // A listing that understates an entry gets no more than it declared.
+                written += static_cast<std::uint64_t>(n);
+                if (written > e.info.uncompressed_size) {
+                    ok = false;
+                    beyond = true;
+                    break;
+                }
                 std::size_t off = 0;
                 while (off < static_cast<std::size_t>(n)) {
                     const ssize_t w = ::write(fd, buffer.data() + off, static_cast<std::size_t>(n) - off);
@@ -155,13 +248,15 @@ bool ExtractPackage(const CString& packageFile, const CString& destFolder, CStri
             }
             // Closing the entry checks its CRC.
             if (unzCloseCurrentFile(zip.get()) != UNZ_OK) ok = false;
-            ::fchmod(fd, ModeOf(info));
+            ::fchmod(fd, ModeOf(e.info));
             if (::close(fd) != 0) ok = false;
-            if (!ok) return Fail(error, u"Cannot extract the entry " + CString(platform::Utf8ToUtf16(name).c_str()));
-            SetTimes(target, info.tmu_date);
+            if (beyond)
+                return Refuse(PackageRefusal::TooLarge, u"The update package's entry inflates beyond its declared size: " + W(e.name));
+            if (!ok) return Refuse(PackageRefusal::Unreadable, u"Cannot extract the entry " + W(e.name));
+            SetTimes(target, e.info.tmu_date);
         }
         rc = unzGoToNextFile(zip.get());
     }
-    if (rc != UNZ_END_OF_LIST_OF_FILE) return Fail(error, u"The update package is damaged: " + packageFile);
-    return true;
+    if (rc != UNZ_END_OF_LIST_OF_FILE) return Refuse(PackageRefusal::Unreadable, u"The update package is damaged: " + packageFile);
+    return ExtractResult();
 }

@@ -20,6 +20,11 @@ enum UpdateTextId : unsigned {
     IDS_UPD_DETAILS = 116,
     IDS_UPD_RETRY = 118,
     IDS_UPD_CHECKSUM_FAILED = 131,
+    IDS_UPD_TOO_LARGE = 132,        // a package beyond its bound
+    IDS_UPD_NO_SPACE = 133,         // %s MB needed, %s MB free
+    IDS_UPD_REFUSED_ENTRY = 134,    // a link or a name leaving the installation
+    IDS_UPD_ANNOUNCED = 135,        // %s: the version the release announced
+    IDS_UPD_NOTHING_CHANGED = 136,  // what a failed update leaves and what Cancel does
     IDS_UPD_TITLE = 150,
 };
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "EventWait.h"
 #include "TempDir.h"
 #include "UpdateTestSupport.h"
 #include "platform/MessageQueue.h"
@@ -12,6 +13,7 @@
 #include "update/DlgUpdate.h"
 #include "update/UpdateMessages.h"
 #include "update/UpdateSettings.h"
+#include "update/UpdateTexts.h"
 
 namespace fs = std::filesystem;
 using namespace updtest;
@@ -143,11 +145,11 @@ TEST_F(DlgFixture, ProgressAndSteps) {
     EXPECT_EQ(U8(dlg.m_strStatus), "step text");
     dlg.SendMessage(WM_UPD_DONE, 0, 0);
     EXPECT_EQ(dlg.m_nStep, 3);
-    EXPECT_EQ(U8(dlg.m_strStatus), "Upgrade Completed, Updated to2.4.0");
+    EXPECT_EQ(U8(dlg.m_strStatus), "Upgrade Completed, Updated to 2.4.0");
     EXPECT_TRUE(dlg.m_btnRestart.IsWindowVisible());
     EXPECT_FALSE(dlg.m_btnCancel.IsWindowVisible());
     dlg.SendMessage(WM_UPD_STATUS, 0, reinterpret_cast<LPARAM>(u"late"));
-    EXPECT_EQ(U8(dlg.m_strStatus), "Upgrade Completed, Updated to2.4.0");
+    EXPECT_EQ(U8(dlg.m_strStatus), "Upgrade Completed, Updated to 2.4.0");
     dlg.SendMessage(WM_UPD_STATUS, 1, reinterpret_cast<LPARAM>(u"error text"));
     EXPECT_EQ(U8(dlg.m_strStatus), "error text");
 
@@ -166,6 +168,57 @@ TEST_F(DlgFixture, CancelAndCloseBoxEndTheWindow) {
     platform::testinput::SendClick(dlg.m_hWnd, CPoint(367, 8));  // the close box
     platform::PumpPending();
     EXPECT_FALSE(dlg.IsWindowVisible());
+}
+
+TEST_F(DlgFixture, CompletionNamesTheInstalledVersionAndTheAnnouncedOneWhenTheyDiffer) {
+    CUpdateSettings::Instance().releaseVersion = u"9.9.9";
+    WriteFile(dir.path() / "install/config/zpsvr.ini", "[Version]\nMajor=1\n");
+    dlg.SetStep(2);
+    dlg.SendMessage(WM_UPD_DONE, 0, 0);
+    EXPECT_EQ(U8(dlg.m_strStatus), "Upgrade Completed, Updated to 1.0.0 (the release announced 9.9.9)");
+}
+
+// A refused package in every language: the whole text shows in the window, no bar claims a
+// finished download, the window says what Cancel does, and Cancel brings the terminal back.
+TEST_F(DlgFixture, RefusalIsToldWholeWithoutASuccessBarAndCancelStartsTheTerminal) {
+    const fs::path marker = dir.path() / "started.txt";
+    WriteFile(dir.path() / "install/KVZ3", "#!/bin/sh\necho started > '" + marker.string() + "'\n");
+    ::chmod((dir.path() / "install/KVZ3").c_str(), 0755);
+    CUpdateSettings::Instance().restartName = u"KVZ3";
+    for (int language = 0; language <= 2; ++language) {
+        SCOPED_TRACE(language);
+        CUpdateSettings::Instance().language = language;
+        CString space;
+        space.Format(UpdateTextIn(IDS_UPD_NO_SPACE, language).GetString(), u"123456", u"65432");
+        for (const CString& refusal :
+             {UpdateTextIn(IDS_UPD_CHECKSUM_FAILED, language), UpdateTextIn(IDS_UPD_TOO_LARGE, language),
+              UpdateTextIn(IDS_UPD_REFUSED_ENTRY, language), UpdateTextIn(IDS_UPD_NETWORK_ERROR, language), space}) {
+            SCOPED_TRACE(U8(refusal));
+            dlg.SetStep(2);
+            dlg.SendMessage(WM_UPD_PROGRESS, 100, 100);  // the package arrived whole
+            dlg.SendMessage(WM_UPD_FAILED, 0, 0);
+            dlg.SendMessage(WM_UPD_STATUS, 1, reinterpret_cast<LPARAM>(refusal.GetString()));
+            EXPECT_EQ(dlg.m_strStatus, refusal + u"\n" + UpdateTextIn(IDS_UPD_NOTHING_CHANGED, language));
+            EXPECT_LE(dlg.FailureTextHeight(), dlg.FailureTextRect().Height());
+            EXPECT_EQ(Size(), CSize(385, 322));  // the tall window, its notes page out of the way
+            EXPECT_FALSE(dlg.m_notes.IsWindowVisible() && ClientRectOf(dlg.m_notes, dlg).Width() > 0);
+            EXPECT_EQ(ClientRectOf(dlg.m_btnCancel, dlg).top, 290);
+            platform::WindowImage img;
+            ASSERT_TRUE(platform::RenderWindow(dlg.m_hWnd, img));
+            // No bar: the place where the filled bar stood shows no fill from end to end.
+            EXPECT_EQ(img.CountColour(CRect(9, 147, 376, 161), RGB(19, 39, 66)), 0);
+            int light = 0;  // the text goes on below, where the bar stood
+            for (int y = 147; y < 171; ++y)
+                for (int x = 9; x < 376; ++x) light += GetGValue(img.Pixel(x, y)) > 160;
+            EXPECT_GT(light, 20);
+        }
+    }
+    SaveArtefact(dlg.m_hWnd, "update_window_refused.png");
+    EXPECT_TRUE(dlg.m_btnRetry.IsWindowVisible());
+    platform::testinput::SendClick(dlg.m_btnCancel.m_hWnd, CPoint(40, 13));
+    platform::PumpPending();
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return ReadFile(marker) == "started\n"; }, kEventWaitMs));
 }
 
 TEST(SkinButton, StretchesTheMiddleAndKeepsTheEnds) {

@@ -174,8 +174,29 @@ TEST_F(JobFixture, RefusedArchiveIsReportedAndNothingIsInstalled) {
     EXPECT_EQ(after, before);
     EXPECT_FALSE(fs::exists(dir.path() / "escape.txt"));
     EXPECT_EQ(Final().flags, 1u);
-    EXPECT_EQ(Final().text, "Failed to extract update package");
+    EXPECT_EQ(Final().text, U8(UpdateTextIn(IDS_UPD_REFUSED_ENTRY, 2)));
     EXPECT_EQ(window.done, 0);
+}
+
+// A small package with the right checksum that would unpack to far more than it is: refused
+// before anything is unpacked, told as such, the installation untouched and the log says why.
+TEST_F(JobFixture, PackageThatWouldUnpackBeyondItsBoundIsNotInstalled) {
+    ASSERT_TRUE(MakeZip(dir.Utf8("b.zip"), {{"KVZ3", "new"}, {"data/zeros.bin", std::string(8u << 20, '\0')}}));
+    evilZip = ReadFile(dir.path() / "b.zip");
+    CUpdateSettings& s = CUpdateSettings::Instance();
+    s.packageSha256 = Sha256(evilZip);
+    s.AddPackageAddress(Url("/e.zip"));
+    const auto before = Snapshot(install);
+    RunJob();
+    auto after = Snapshot(install);
+    const std::string log = after["Update2.log"];
+    EXPECT_NE(log.find("data/zeros.bin"), std::string::npos) << log;
+    after.erase("Update2.log");
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Final().flags, 1u);
+    EXPECT_EQ(Final().text, U8(UpdateTextIn(IDS_UPD_TOO_LARGE, 2)));
+    EXPECT_EQ(window.done, 0);
+    EXPECT_FALSE(fs::exists(U8(s.GetUpdateSourceFolder())));
 }
 
 TEST_F(JobFixture, TwoPackagesShareOneProgressTotal) {
