@@ -87,6 +87,10 @@ BOOL CMainView::Create(CWnd* parent, UINT id) {
         const CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg();
         if (trader && trader->GetSafeHwnd()) LinkProduct(id, from);
     };
+    CKLineView::GetHooks().productShown = [this](int id, IBusinessWnd* from) {
+        const CGoldTraderDlg* trader = CGoldTrade::GetInstance()->GetTraderDlg();
+        if (trader && trader->GetSafeHwnd()) FollowChart(id, from);
+    };
     // Dropping the cached chart type makes the next activation build the indicator lists anew.
     CKLineView::GetHooks().indicatorsEdited = [this] { ForgetAnalysisOwner(); };
     // A chart's Move To Last button is the strip's: every chart takes the margin.

@@ -120,6 +120,9 @@ public:
     int GetBottomPanelHeight() const { return m_nPanelHeight; }
     // The product chosen in one pane goes to every linked pane.
     void LinkProduct(std::int32_t codeId, IBusinessWnd* from = nullptr);
+    // A chart of the page shows another product: the board's selection and the tick views (their
+    // trade strips) follow, so the strip trades what the chart shows. Other charts keep theirs.
+    void FollowChart(std::int32_t codeId, IBusinessWnd* chart);
     // Shows a product as a chart: in the page's K-line views, or in the active pane.
     void OpenChart(std::int32_t codeId, int chartType) override;
     // A board's Bid or Ask click: the order window for that product.
@@ -235,6 +238,9 @@ private:
     CLayoutManager m_layout;
     std::list<_LayoutInfo> m_pageList;
     bool m_bUnsaved = false;
+    // While a product is handed through the page: the views it changes echo it back, which is
+    // already being done.
+    bool m_bLinking = false;
     // Charts made so far while a page is read: the next one's chart number.
     int m_nRestoredCharts = 0;
     int m_nPanelHeight = 0;

@@ -119,9 +119,24 @@ bool DrawImageOnPage(CDC* dc, const platform::WindowImage& image, CSize page) {
 
 // ---- Linking ----
 
+namespace {
+// Set for the lifetime of one hand-over of a product through the page.
+class LinkingFlag {
+public:
+    explicit LinkingFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~LinkingFlag() { m_flag = false; }
+    LinkingFlag(const LinkingFlag&) = delete;
+    LinkingFlag& operator=(const LinkingFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+}  // namespace
+
 void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
     ITreeNode* root = GetRoot();
-    if (!root || codeId == 0) return;
+    if (!root || codeId == 0 || m_bLinking) return;
+    const LinkingFlag linking(m_bLinking);
     std::vector<IBusinessWnd*> boards, charts;
     FindBusinessWnds(root, BUSINESS_QUOTE_BOARD, boards);
     FindBusinessWnds(root, BUSINESS_KLINE_VIEW, charts);
@@ -159,6 +174,22 @@ void CMainView::LinkProduct(std::int32_t codeId, IBusinessWnd* from) {
     FindBusinessWnds(root, BUSINESS_TICK_VIEW, ticks);
     for (IBusinessWnd* tick : ticks)
         if (auto* view = dynamic_cast<CFenbiView*>(tick); view && view != from) view->SetProduct(codeId);
+}
+
+void CMainView::FollowChart(std::int32_t codeId, IBusinessWnd* chart) {
+    ITreeNode* root = GetRoot();
+    if (!root || codeId <= 0 || m_bLinking) return;
+    std::vector<IBusinessWnd*> charts;
+    FindBusinessWnds(root, BUSINESS_KLINE_VIEW, charts);
+    // A chart still being built for a page, or one off the page, leads nothing.
+    if (std::find(charts.begin(), charts.end(), chart) == charts.end()) return;
+    const LinkingFlag linking(m_bLinking);
+    if (auto* board = dynamic_cast<CReportPane*>(FindFirstPane(BUSINESS_QUOTE_BOARD)); board && board->GetBoard())
+        board->GetBoard()->LinkProduct(codeId);
+    std::vector<IBusinessWnd*> ticks;
+    FindBusinessWnds(root, BUSINESS_TICK_VIEW, ticks);
+    for (IBusinessWnd* tick : ticks)
+        if (auto* view = dynamic_cast<CFenbiView*>(tick); view && view->GetProduct() != codeId) view->SetProduct(codeId);
 }
 
 void CMainView::OpenOrder(std::int32_t codeId, int side) { CGoldTrade::GetInstance()->OpenOrderWindow(codeId, side, 0); }

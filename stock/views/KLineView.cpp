@@ -392,6 +392,7 @@ void CKLineView::RelayToQuoteColumn(int kind, int id) {
 }
 
 void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
+    const int before = m_nProduct;
     if (id != m_nSubscribed) {
         CDataInterface::GetInstance()->ReplaceSubscription(m_nSubscribed, id, false);
         CDataInterface::GetInstance()->SendSubscription(true);
@@ -428,6 +429,7 @@ void CKLineView::LoadProduct(int id, int key, int type, int keepLines) {
     m_tick.Redraw();
     if (m_fullTicks.m_nId != id) m_fullTicks.SetProduct(id);
     SyncQuoteColumn();
+    if (id != before && id > 0 && GetHooks().productShown) GetHooks().productShown(id, this);
 }
 
 void CKLineView::ChangeProduct(int id, int key) {

@@ -153,6 +153,9 @@ public:
         std::function<void()> applyChartMode;
         // The product goes to the rest of the page (board, tick view, linked charts but this one).
         std::function<void(int product, IBusinessWnd* from)> linkProduct;
+        // The view now shows another product, however it came (wizard, board, drag): the
+        // board's selection and the tick view with its trade strip follow it.
+        std::function<void(int product, IBusinessWnd* from)> productShown;
         // An indicator was changed in the formula editor: the indicator menus are built again.
         std::function<void()> indicatorsEdited;
         // The page's tool strip toggles Move To Last for every chart; false without a strip.

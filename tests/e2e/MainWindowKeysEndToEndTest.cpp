@@ -8,6 +8,14 @@
 
 #include "DemoBrokerFixture.h"
 #include "Gold/GoldTrader/DlgOdd.h"
+#include "Gold/GoldTrader/TradeData.h"
+#include "DLGKeyAngel.h"
+#include "chart/TradeWndEx.h"
+#include "sim/common/ProductTable.h"
+#include "views/FenbiView.h"
+#include "views/KLineView.h"
+#include "views/ReportPane.h"
+#include "views/ReportView.h"
 #include "MainFrm.h"
 #include "ShippedConfig.h"
 #include "TradeWindowHost.h"
@@ -18,6 +26,7 @@
 #include "core/UserUsageHabit.h"
 #include "platform/MessageQueue.h"
 #include "platform/TestInput.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -86,6 +95,67 @@ TEST_F(MainWindowKeys, F4WithTheTimeZoneListOpenClosesItAndOpensTheNewOrderWindo
     order->GetWindowRect(&rc);
     const HWND at = ::WindowFromPoint(rc.CenterPoint());
     EXPECT_TRUE(at == order->GetSafeHwnd() || ::IsChild(order->GetSafeHwnd(), at)) << "nothing stands over the order window";
+}
+
+// The chart given another product in the keyboard wizard: the board's selection, the tick view and
+// its trade strip move with it, and a one-click buy on the strip opens a position of what the chart
+// shows, in the broker's book. (The wizard changed the chart alone, so the strip bought gold while
+// the chart showed platinum.)
+TEST_F(MainWindowKeys, TheTradeStripTradesTheProductTheChartWasGiven) {
+    using namespace platform::testinput;
+    CMainView& view = frame->m_wndView;
+    view.InitDefaultPage();
+    frame->CreateKeyWizard();
+    ASSERT_TRUE(WaitForGoldSymbol());
+    ASSERT_TRUE(WaitPastFirstServerTime());
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(platform::PumpUntil([&] { return store->FindProduct("102") && store->FindProduct("103"); }, kEventWaitMs));
+    auto* chart = dynamic_cast<CKLineView*>(view.FindFirstPane(BUSINESS_KLINE_VIEW));
+    auto* tick = dynamic_cast<CFenbiView*>(view.FindFirstPane(BUSINESS_TICK_VIEW));
+    auto* pane = dynamic_cast<CReportPane*>(view.FindFirstPane(BUSINESS_QUOTE_BOARD));
+    ASSERT_TRUE(chart && tick && pane && pane->GetBoard());
+    CReportView& board = *pane->GetBoard();
+    board.SelectProduct(gold);
+    platform::PumpPending();
+    ASSERT_EQ(tick->GetProduct(), gold);
+    const int savedMode = store->m_TradeSetting.TradeMode;
+    const int savedNoShow = CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain;
+    store->m_TradeSetting.TradeMode = TRADE_MODE_SINGLE;
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = 1;  // the disclaimer was accepted before
+
+    // A click on the chart, XPT typed (the keyboard wizard opens) and Enter.
+    const std::int32_t platinum = sim::PackProductId(sim::FindProductByCode("XPTUSD")->source);
+    frame->SetForegroundWindow();
+    const HWND screen = chart->GetScreen().GetSafeHwnd();
+    CRect rc;
+    chart->GetScreen().GetClientRect(&rc);
+    SendUserClick(screen, rc.CenterPoint());
+    platform::PumpPending();
+    for (const char16_t c : std::u16string_view(u"XPT")) {
+        const char16_t one[2] = {c, 0};
+        TypeKey(screen, c, one, kShift);
+        platform::PumpPending();
+    }
+    TypeKey(frame->GetKeyAngel()->Wizard().Edit().GetSafeHwnd(), VK_RETURN);
+    ASSERT_TRUE(platform::PumpUntil([&] { return chart->GetProduct() == platinum; }, kEventWaitMs)) << "the chart shows it";
+    EXPECT_EQ(tick->GetProduct(), platinum) << "the tick view";
+    EXPECT_EQ(tick->GetTradeStrip().GetProduct(), platinum) << "the trade strip";
+    EXPECT_EQ(board.GetCurBlock(), platinum) << "the board's selection";
+
+    // One click on the strip's Buy in one-click mode: the book holds platinum.
+    const std::size_t before = gateway->Book().Positions(AccountId()).size();
+    CPriceButtonEx& buy = tick->GetTradeStrip().BuyButton();
+    buy.OnMouseEnter();
+    buy.OnLButtonDown(5, 5);
+    buy.OnLButtonUp(5, 5);
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->Book().Positions(AccountId()).size() == before + 1; }, kEventWaitMs));
+    std::uint32_t newest = 0;
+    CString symbol;
+    for (const _st_Data2_Pos& p : gateway->Book().Positions(AccountId()))
+        if (p.id >= newest) newest = p.id, symbol = p.Symbol;
+    EXPECT_EQ(platform::Utf16ToUtf8(symbol.view()), "XPTUSD") << "the book holds what the chart shows";
+    store->m_TradeSetting.TradeMode = savedMode;
+    CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = savedNoShow;
 }
 
 }  // namespace
