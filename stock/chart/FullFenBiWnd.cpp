@@ -39,14 +39,22 @@ FenBiColumns ComputeFenBiColumns(int width, bool volume) {
 
 namespace {
 
-// A limit as typed: digits only (the boxes take no other key); empty reads 0. False for any other
-// character or a value no volume reaches.
+// A limit as typed: digits, where every "K" stands for 000 and every "M" for 000000 ("5K" is
+// 5000, "2M" two million); empty reads 0. False for any other character (a point among them) or a
+// value no volume reaches.
 bool ReadLimit(const CString& text, std::int64_t* out) {
     std::int64_t v = 0;
     for (int i = 0; i < text.GetLength(); ++i) {
         const char16_t ch = text[i];
-        if (ch < u'0' || ch > u'9') return false;
-        v = v * 10 + (ch - u'0');
+        if (ch >= u'0' && ch <= u'9') {
+            v = v * 10 + (ch - u'0');
+        } else if (ch == u'K') {
+            v *= 1000;
+        } else if (ch == u'M') {
+            v *= 1000000;
+        } else {
+            return false;
+        }
         if (v > INT_MAX) return false;
     }
     *out = v;
@@ -100,10 +108,9 @@ void CFullFenBiWnd::Create(CVirtualScreen* screen, int cx, int cy) {
     const RECT check{340, 10, 355, 26}, from{390, 10, 450, 31}, to{470, 10, 530, 31};
     m_check.Create(u"", WS_CHILD | BS_AUTOCHECKBOX, check, screen, kCheckId);
     screen->AddChildCtrl(this, &m_check, kCheckId, TRUE, CString(), check);
-    // A volume is a whole number: the boxes take digits only.
-    m_editFrom.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL | ES_NUMBER, from, screen, kFromId);
+    m_editFrom.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL, from, screen, kFromId);
     screen->AddChildCtrl(this, &m_editFrom, kFromId, TRUE, CString(), from);
-    m_editTo.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL | ES_NUMBER, to, screen, kToId);
+    m_editTo.Create(WS_CHILD | WS_DISABLED | ES_AUTOHSCROLL, to, screen, kToId);
     screen->AddChildCtrl(this, &m_editTo, kToId, TRUE, CString(), to);
     PlaceTopBar();
     screen->SetWndTimer(this, 0, 500);

@@ -1,7 +1,7 @@
 // The full-page tick list ("Time && Sales"): a product's ticks in blocks of time, price and volume
 // columns side by side across the page, paged backwards and forwards through the stored ticks,
-// and optionally restricted to ticks whose volume lies within limits the user types (whole
-// numbers). The K-line view shows it as its tick-list chart; the tick view shows it in place of its
+// and optionally restricted to ticks whose volume lies within limits the user types ("5K",
+// "2M"). The K-line view shows it as its tick-list chart; the tick view shows it in place of its
 // tick list and trade strip.
 #pragma once
 
@@ -26,7 +26,7 @@ struct FenBiColumns {
 // spare width of the page is shared out among the columns.
 FenBiColumns ComputeFenBiColumns(int width, bool volume);
 
-// Reads the filter's two limits ("" = no limit; digits only).
+// Reads the filter's two limits ("" = no limit; digits with K for 000 and M for 000000).
 // False, leaving the outputs alone, for a refused pair: other characters, a highest limit below
 // the lowest, a highest limit that reads as 0, or a value too large to be a volume.
 bool ParseVolumeFilter(const CString& lowest, const CString& highest, float* from, float* to);

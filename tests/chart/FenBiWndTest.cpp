@@ -83,6 +83,22 @@ protected:
         for (int k = 0; k < full.PageSize(); ++k) v.push_back(full.TickInCell(k));
         return Seqs(v);
     }
+    // A click in the middle of a window, as the mouse makes it.
+    static void ClickMiddle(CWnd& w) {
+        CRect rc;
+        w.GetClientRect(&rc);
+        platform::testinput::SendUserClick(w.GetSafeHwnd(), POINT{rc.Width() / 2, rc.Height() / 2});
+        platform::PumpPending();
+    }
+    // Keys as a person types them: to whatever has the keyboard.
+    static void TypeToFocus(const char16_t* text) {
+        for (const char16_t* p = text; *p; ++p) {
+            const char16_t one[2] = {*p, 0};
+            const UINT vk = *p == u'.' ? VK_OEM_PERIOD : *p >= u'a' && *p <= u'z' ? *p - 32 : *p;
+            platform::testinput::TypeKey(::GetFocus(), vk, one);
+            platform::PumpPending();
+        }
+    }
     void KeepScreen(const std::string& name) {
         const char* dir = std::getenv("KVZ3_TEST_ARTEFACTS");
         const std::string folder = std::string(dir ? dir : "artefacts") + "/chart";
@@ -243,17 +259,23 @@ TEST(FullTickListGeometry, VolumeFilterTexts) {
         float from, to;
     } cases[] = {
         {u"5000", u"2000000", true, 5000, 2000000},
-        {u"", u"10000", true, 0, 10000},
+        {u"5K", u"2M", true, 5000, 2000000},
+        {u"", u"10K", true, 0, 10000},
         {u"300", u"", true, 300, 0},
         {u"", u"", true, 0, 0},
-        {u"5000", u"1000", false, 0, 0},  // highest below lowest
-        {u"10K5", u"", false, 0, 0},      // a volume is digits only: no shorthand to misread
-        {u"5K", u"2M", false, 0, 0},
-        {u"2.5", u"", false, 0, 0},       // no point
+        {u"10K5", u"1K1K", true, 100005, 10001000},  // every K is 000, every M 000000, where they stand
+        {u"1M2K", u"", false, 0, 0},        // 10000002000: past any volume
+        {u"KK", u"", true, 0, 0},
+        {u"5K", u"1K", false, 0, 0},      // highest below lowest
+        {u"5000", u"1000", false, 0, 0},
+        {u"2.5K", u"", false, 0, 0},      // no point
+        {u"5k", u"", false, 0, 0},        // the letters as the list shows them
         {u"", u"0", false, 0, 0},         // a highest limit of 0
-        {u"", u"000", false, 0, 0},
+        {u"", u"0K", false, 0, 0},
         {u"3000000000", u"", false, 0, 0},  // more than any volume can be
         {u"", u"99999999999", false, 0, 0},
+        {u"3K", u"3M", true, 3000, 3000000},
+        {u"", u"3KM", false, 0, 0},        // three thousand million: past any volume
         {u"2000000000", u"2100000000", true, 2e9f, 2.1e9f},
         {u"1-2", u"", false, 0, 0},
     };
@@ -364,6 +386,105 @@ TEST_F(TickListTest, FullListFiltersByVolume) {
     EXPECT_FALSE(full.m_editFrom.IsWindowEnabled());
     full.UpdateData(-1, 0);
     EXPECT_EQ(full.ShownCount(), 10);
+}
+
+// The volume filter as a person sets it: the box ticked with the mouse, limits typed with the keys
+// ("5K" is 5,000, "2M" 2,000,000), the filter's button clicked. A refused pair ("5K"-"1K", a point)
+// leaves the filter and the page as they were; a live tick shows only when its volume is in range.
+TEST_F(TickListTest, FullListVolumeFilterTypedWithThousandsAndMillions) {
+    const std::vector<float> volumes = {400, 1000, 4999, 5000, 8000, 10000, 10001, 500000, 2000000, 2000001, 7000000, 6000};
+    StoreTicks(stock, static_cast<int>(volumes.size()), [](int i) { return 10.0f + static_cast<float>(i % 3); },
+               [&](int i) { return volumes[static_cast<std::size_t>(i)]; });
+    Host(900, 420);
+    CFullFenBiWnd full;
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 900, 420});
+    full.SetActive(TRUE);
+    full.SetProduct(stock);
+    ASSERT_GE(full.PageSize(), 20);
+    // Emptied, clicked, then typed key by key.
+    auto type = [&](CEdit& box, const char16_t* text) {
+        box.SetWindowText(u"");
+        ClickMiddle(box);
+        TypeToFocus(text);
+        CString typed;
+        box.GetWindowText(typed);
+        EXPECT_EQ(typed, CString(text)) << "typed as it stands";
+    };
+    auto apply = [&] {
+        const POINT o = screen->GetWndOrigin(&full.m_buttons[2]);
+        const RECT r = screen->GetWndRect(&full.m_buttons[2]);
+        const POINT at{o.x + (r.right - r.left) / 2, o.y + (r.bottom - r.top) / 2};
+        platform::testinput::SendMouse(screen->GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, at);
+        platform::testinput::SendUserClick(screen->GetSafeHwnd(), at);
+        platform::PumpPending();
+        full.UpdateData(stock, 0);  // the page the request asked for
+    };
+    // The sequence numbers shown, newest first.
+    auto shown = [&] {
+        std::vector<std::uint32_t> v;
+        for (int k = 0; k < full.PageSize() && full.TickInCell(k); ++k) v.push_back(full.TickInCell(k)->index);
+        return v;
+    };
+    using Seqs = std::vector<std::uint32_t>;
+    ClickMiddle(full.m_check);
+    ASSERT_TRUE(full.m_editFrom.IsWindowEnabled());
+
+    struct Case {
+        const char16_t *lo, *hi;
+        Seqs want;  // empty: refused, the page before stays
+    } cases[] = {
+        {u"5K", u"2M", {11, 8, 7, 6, 5, 4, 3}},
+        {u"", u"10K", {11, 5, 4, 3, 2, 1, 0}},
+        {u"5K", u"1K", {}},
+        {u"2.5K", u"", {}},
+        {u"1M", u"", {10, 9, 8}},
+        {u"", u"", {11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+    };
+    Seqs before = shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(CStringA(c.lo).GetString() + std::string("-") + CStringA(c.hi).GetString());
+        const float fromBefore = full.m_fVolumeFrom, toBefore = full.m_fVolumeTo;
+        type(full.m_editFrom, c.lo);
+        type(full.m_editTo, c.hi);
+        apply();
+        if (c.want.empty()) {
+            EXPECT_EQ(shown(), before) << "refused: the page stays";
+            EXPECT_EQ(full.m_fVolumeFrom, fromBefore);
+            EXPECT_EQ(full.m_fVolumeTo, toBefore);
+        } else {
+            EXPECT_EQ(shown(), c.want);
+        }
+        before = shown();
+    }
+
+    // On again at 5K-2M, live ticks: a louder one stays out, one in range leads the page.
+    type(full.m_editFrom, u"5K");
+    type(full.m_editTo, u"2M");
+    apply();
+    ASSERT_EQ(shown(), (Seqs{11, 8, 7, 6, 5, 4, 3}));
+    std::uint32_t seq = static_cast<std::uint32_t>(volumes.size());
+    auto live = [&](float volume) {
+        std::vector<std::uint8_t> buf(sizeof(PushedTicks) + sizeof(TickRecord));
+        const PushedTicks h{stock, 1, {}};
+        const TickRecord t{kT0 + seq, 11.0f, volume, {'B', 0, 0, 0}, seq};
+        ++seq;
+        std::memcpy(buf.data(), &h, sizeof h);
+        std::memcpy(buf.data() + sizeof h, &t, sizeof t);
+        ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(stock, reinterpret_cast<const PushedTicks*>(buf.data())));
+        full.UpdateData(stock, 0);
+    };
+    live(3000000);
+    EXPECT_EQ(shown(), (Seqs{11, 8, 7, 6, 5, 4, 3})) << "3,000,000 is past 2M";
+    live(2000000);
+    EXPECT_EQ(shown(), (Seqs{13, 11, 8, 7, 6, 5, 4, 3})) << "2,000,000 is 2M itself";
+    live(4000);
+    EXPECT_EQ(shown(), (Seqs{13, 11, 8, 7, 6, 5, 4, 3}));
+
+    // Unticked with the mouse, applied: every tick again.
+    ClickMiddle(full.m_check);
+    EXPECT_FALSE(full.m_editFrom.IsWindowEnabled());
+    apply();
+    EXPECT_EQ(shown().size(), volumes.size() + 3);
 }
 
 // A new tick moves the full list's cells a row on (newest first) or back (oldest first, once the
@@ -613,8 +734,8 @@ TEST_F(TickListTest, ATitleWiderThanItsAreaMovesTheTopBar) {
 
 // The volume boxes as a person meets them, in both skins: unticked they are grey against the
 // list's ground (not a field to type in), a click on one and keys typed go nowhere, not even to the window
-// behind; ticked they are white fields that take digits only ("10K5" types as "105").
-TEST_F(TickListTest, FullListVolumeBoxesLookDisabledTakeNoKeysAndOnlyDigits) {
+// behind; ticked they are white fields that take what is typed ("10K5").
+TEST_F(TickListTest, FullListVolumeBoxesLookDisabledAndTakeNoKeysUntilTicked) {
     StoreRising(stock, 40);
     auto rgb = [](COLORREF c) { return static_cast<std::uint32_t>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
     for (int skin : {0, 1}) {
@@ -626,7 +747,7 @@ TEST_F(TickListTest, FullListVolumeBoxesLookDisabledTakeNoKeysAndOnlyDigits) {
         full->SetActive(TRUE);
         full->SetProduct(stock);
         screen->InvalidateWnd(0, full.get());
-        auto middleOf = [&](CWnd& w) {
+        auto groundOf = [&](CWnd& w) {
             platform::WindowImage img;
             screen->UpdateWindow();
             platform::PumpPending();
@@ -634,40 +755,27 @@ TEST_F(TickListTest, FullListVolumeBoxesLookDisabledTakeNoKeysAndOnlyDigits) {
             CRect rc;
             w.GetWindowRect(&rc);
             host->ScreenToClient(&rc);
-            const CPoint c = rc.CenterPoint();
+            // Right of the middle, clear of a short left-aligned text.
+            const CPoint c(rc.right - 8, rc.CenterPoint().y);
             return img.pixels[static_cast<std::size_t>(c.y * img.width + c.x)];
-        };
-        // Keys as a person types them: to whatever has the keyboard.
-        auto typeText = [](const char16_t* text) {
-            for (const char16_t* p = text; *p; ++p) {
-                const char16_t one[2] = {*p, 0};
-                platform::testinput::TypeKey(::GetFocus(), *p >= u'a' && *p <= u'z' ? *p - 32 : *p, one);
-                platform::PumpPending();
-            }
-        };
-        auto click = [](CWnd& w) {
-            CRect rc;
-            w.GetClientRect(&rc);
-            platform::testinput::SendUserClick(w.GetSafeHwnd(), POINT{rc.Width() / 2, rc.Height() / 2});
-            platform::PumpPending();
         };
         const COLORREF ground = CColorManager::GetInstance()->GetColor(82);
         const std::uint32_t face = rgb(RGB((GetRValue(ground) + 0x80) / 2, (GetGValue(ground) + 0x80) / 2, (GetBValue(ground) + 0x80) / 2));
         ASSERT_FALSE(full->m_editFrom.IsWindowEnabled());
-        EXPECT_EQ(middleOf(full->m_editFrom), face) << "an unticked box looks disabled";
-        EXPECT_EQ(middleOf(full->m_editTo), face);
+        EXPECT_EQ(groundOf(full->m_editFrom), face) << "an unticked box looks disabled";
+        EXPECT_EQ(groundOf(full->m_editTo), face);
         KeepScreen(std::string("fulltick-boxes-off-") + (skin ? "white" : "black"));
 
         // The chart behind the box has the keyboard; a click on the disabled box takes it away.
         screen->SetFocus();
         platform::PumpPending();
-        click(full->m_editFrom);
+        ClickMiddle(full->m_editFrom);
         EXPECT_EQ(::GetFocus(), full->m_editFrom.GetSafeHwnd()) << "the keyboard is the disabled box's";
         std::vector<UINT> reached;
         const platform::MessageWatch old = platform::SetMessageWatch([&](HWND h, UINT m, WPARAM, LPARAM) {
             if ((m == WM_KEYDOWN || m == WM_CHAR) && h != full->m_editFrom.GetSafeHwnd()) reached.push_back(m);
         });
-        typeText(u"10K5");
+        TypeToFocus(u"10K5");
         platform::SetMessageWatch(old);
         CString text;
         full->m_editFrom.GetWindowText(text);
@@ -675,18 +783,18 @@ TEST_F(TickListTest, FullListVolumeBoxesLookDisabledTakeNoKeysAndOnlyDigits) {
         EXPECT_TRUE(reached.empty()) << "keys typed on a disabled box reached another window";
 
         // Ticked with the mouse: white fields that take digits only.
-        click(full->m_check);
+        ClickMiddle(full->m_check);
         ASSERT_TRUE(full->m_editFrom.IsWindowEnabled());
-        EXPECT_NE(middleOf(full->m_editFrom), face) << "a ticked box is a field to type in";
+        EXPECT_NE(groundOf(full->m_editFrom), face) << "a ticked box is a field to type in";
         KeepScreen(std::string("fulltick-boxes-on-") + (skin ? "white" : "black"));
-        click(full->m_editFrom);
+        ClickMiddle(full->m_editFrom);
         EXPECT_EQ(::GetFocus(), full->m_editFrom.GetSafeHwnd());
-        typeText(u"10K5");
+        TypeToFocus(u"10K5");
         full->m_editFrom.GetWindowText(text);
-        EXPECT_EQ(platform::Utf16ToUtf8(text.view()), "105");
-        click(full->m_check);
+        EXPECT_EQ(platform::Utf16ToUtf8(text.view()), "10K5");
+        ClickMiddle(full->m_check);
         EXPECT_FALSE(full->m_editFrom.IsWindowEnabled());
-        EXPECT_EQ(middleOf(full->m_editFrom), face) << "unticked again";
+        EXPECT_EQ(groundOf(full->m_editFrom), face) << "unticked again";
         full.reset();
         screen->DestroyWindow();
         screen.reset();
