@@ -225,17 +225,8 @@ int CFormularComputeParent::ClassicWindow(int id, ARRAY_BE& X, ARRAY_BE& N, ARRA
         }
         case FN_COUNT:
             if (nv == 0) {
-                // Counts the bars where X holds from the first bar on.
-                double c = 0;
-                if (s > b) {
-                    c = o[s - 1];
-                } else {
-                    for (int i = bx; i < b; ++i) c += IsTrue(x[i]) ? 1 : 0;
-                }
-                for (int i = s; i <= e; ++i) {
-                    c += IsTrue(x[i]) ? 1 : 0;
-                    o[i] = c;
-                }
+                // The whole range: the bar's position plus one, whatever X holds.
+                for (int i = s; i <= e; ++i) o[i] = i + 1;
             } else {
                 for (int i = s; i <= e; ++i) {
                     int c = 0;

@@ -65,7 +65,8 @@ TEST(FormulaEvaluator, HandCheckedTable) {
         {u"x:hhv(c,0)", {10, 11, 12, 12, 13, 14, 14, 15, 16, 16}},
         {u"x:count(c>o,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 2, 2, 2, 2, 2, 2, 2, 2}},
         {u"x:count(c,0)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {u"x:count(c>o,0)", {0, 1, 2, 2, 3, 4, 4, 5, 6, 6}},
+        {u"x:count(c>o,0)", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // the bar's position plus one, whatever X holds
+        {u"x:count(ref(c,2)<0,0)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 3, 4, 5, 6, 7, 8, 9, 10}},  // from X's first bar
         {u"x:ema(c,3)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 12, 11.5, 12.25, 13.125, 12.5625, 13.78125, 14.890625, 14.4453125}},
         {u"x:ema(c,1)", {10, 11, 12, 11, 13, 14, 12, 15, 16, 14}},
         {u"x:sma(c,3,1)", {FormulaEvaluatorNaN, FormulaEvaluatorNaN, 11, 11, 35.0 / 3, 112.0 / 9, 332.0 / 27, 1069.0 / 81, 3434.0 / 243, 10270.0 / 729}},
