@@ -366,6 +366,13 @@ void RunOnUiThread(std::function<void()> f) {
     Enqueue(std::move(q));
 }
 
+void PostToUiThread(std::function<void()> f) {
+    if (!f) return;
+    Queued q;
+    q.task = std::move(f);
+    Enqueue(std::move(q));
+}
+
 void SetAppPreTranslate(std::function<BOOL(MSG*)> hook) { g_appPreTranslate = std::move(hook); }
 
 BOOL PreTranslate(MSG* msg) {

@@ -42,6 +42,9 @@ namespace platform {
 bool IsUiThread();
 // Runs f on the UI thread, in order with posted messages (at once if already there).
 void RunOnUiThread(std::function<void()> f);
+// Queues f to run on the UI thread after what is queued now, even when called there: a handler
+// still at work finishes before f runs.
+void PostToUiThread(std::function<void()> f);
 // Application-level pre-translation (CWinApp registers itself); returns TRUE to swallow.
 void SetAppPreTranslate(std::function<BOOL(MSG*)> hook);
 // Runs the pre-translation chain for one message: the application hook, else the window chain.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -61,10 +63,23 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) {
 
 std::string PathOf(LPCWSTR file) { return platform::Utf16ToUtf8(platform::NativePath(CString(file)).str()); }
 
+// A settings file that is there but cannot be read (a folder of its name, no permission) reads as
+// missing: the defaults are used, and the user is told once with its path.
 std::optional<IniFile> Load(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in) {
+        std::error_code ec;
+        if (std::filesystem::exists(path, ec)) platform::ReportUnusable(CString(platform::Utf8ToUtf16(path)));
+        return std::nullopt;
+    }
+    std::string bytes;
+    try {
+        // Reading a folder throws from the stream buffer.
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        platform::ReportUnusable(CString(platform::Utf8ToUtf16(path)));
+        return std::nullopt;
+    }
     IniFile ini;
     std::u16string text;
     if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE) {
@@ -125,17 +140,24 @@ bool Save(const std::string& path, const IniFile& ini) {
         bytes += platform::Utf16ToUtf8(text);
     }
     const std::string tmp = path + ".tmp";
+    // A file that cannot be written where its folder is (a folder in its place, a file in place
+    // of the folder) is told once; a folder that is simply missing is not ours to make.
+    const auto refused = [&] {
+        const CString blocker = platform::BlockedBy(CString(platform::Utf8ToUtf16(path)));
+        if (!blocker.IsEmpty()) platform::ReportUnusable(blocker);
+        return false;
+    };
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) return refused();
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) return false;
+        if (!out.flush()) return refused();
     }
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) ::chmod(tmp.c_str(), st.st_mode & 07777);
     if (std::rename(tmp.c_str(), path.c_str()) != 0) {
         std::remove(tmp.c_str());
-        return false;
+        return refused();
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include "web/WebNoticeMgr.h"
 #include "web/WxPic.h"
 
+#include "DamagedFileNotices.h"
 #include "GoldTrade.h"
 #include "TradeWindowHost.h"
 #include "ZPStatusBar.h"
@@ -37,6 +38,8 @@ void CTradeSessionHooks::AfterLogin() {
     // The notices of the message service, once per login; a real account's picture.
     if (CGoldTraderDlg* dlg = m_dlg ? m_dlg() : nullptr) dlg->RefreshWebPages();
     if (!CConfig::GetInstance()->m_bDemo) CWxPic::StartForLogin();
+    // Files found damaged or unusable during the login are told now, from the window queue.
+    CDamagedFileNotices::SessionReady();
 }
 
 void CTradeSessionHooks::InitDataHub() {

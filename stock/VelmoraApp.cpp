@@ -20,6 +20,7 @@
 #include "dlg/LoginWndHolder.h"
 #include "core/ClientConfig.h"
 #include "core/ColorManager.h"
+#include "DamagedFileNotices.h"
 #include "core/Config.h"
 #include "core/HttpRequest.h"
 #include "core/GeneralLog.h"
@@ -122,6 +123,10 @@ void GatewayLibraryLine(int level, const char* text) { WriteLogLine(level, Libra
 void CVelmoraApp::RouteClientLibraryLogs(bool on) {
     tessfeed::SetLogSink(on ? &FeedLibraryLine : nullptr);
     zpconnect::SetLogSink(on ? &GatewayLibraryLine : nullptr);
+    if (on)
+        CDorvane::SetLogSink([](const std::string& line) { WriteLogLine(LOG_LEVEL_WARNING, LibraryLine(u"[settings] ", line.c_str())); });
+    else
+        CDorvane::SetLogSink(nullptr);
 }
 
 BOOL CVelmoraApp::InitInstance() {
@@ -178,6 +183,7 @@ BOOL CVelmoraApp::InitInstance() {
              static_cast<long long>(platform::MainEnteredMs()),
              static_cast<long long>(platform::MillisecondsSinceProcessStart()));
     RouteClientLibraryLogs(true);
+    CDamagedFileNotices::Install();
 
     // 11. Service domains: the manager (and its hidden window) with the default live domain; the
     // domain cycles run every five minutes.
@@ -532,6 +538,7 @@ int CVelmoraApp::ExitInstance() {
         m_bCrashHandlerInstalled = false;
     }
     CProgramFormulaHost::Uninstall();
+    CDamagedFileNotices::Uninstall();
     RouteClientLibraryLogs(false);
     GENERAL_LOG("[app] ExitInstance end.");
     FlushGeneralLog();

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Utf.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +127,24 @@ int CopyOut(sqlite3_stmt* st, int col, unsigned char* buf, int& size) {
     return 1;
 }
 
+// True when the file is not a sound database: not one at all, or its pages do not hold together.
+bool IsDamaged(sqlite3* db) {
+    std::string result;
+    const int rc = sqlite3_exec(
+        db, "PRAGMA quick_check(1)",
+        [](void* out, int n, char** values, char**) {
+            if (n > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &result, nullptr);
+    const int code = rc & 0xFF;
+    if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT) return true;
+    return rc == SQLITE_OK && result != "ok";
+}
+
+// A settings file or folder that cannot be used, told once with its path.
+void ReportUnusable(const std::string& path) { platform::ReportUnusable(CString(platform::Utf8ToUtf16(path))); }
+
 CDorvane* g_instance = nullptr;
 
 }  // namespace
@@ -155,6 +174,7 @@ void CDorvane::SetBaseDir(const std::string& dirUtf8) {
     base_ = dirUtf8;
     if (!base_.empty() && base_.back() != '/') base_ += '/';
     hasAccount_ = false;
+    userRefused_ = false;
     account_.clear();
 }
 
@@ -183,7 +203,8 @@ std::string CDorvane::DefaultDbPath() const {
     return Base() + "config/defaultconfig.db";
 }
 
-sqlite3* CDorvane::OpenFile(const std::string& path, bool create) {
+sqlite3* CDorvane::OpenFile(const std::string& path, bool create, bool* damaged) {
+    if (damaged) *damaged = false;
     sqlite3* db = nullptr;
     const int flags = create ? (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) : SQLITE_OPEN_READONLY;
     if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
@@ -193,9 +214,10 @@ sqlite3* CDorvane::OpenFile(const std::string& path, bool create) {
     }
     sqlite3_busy_timeout(db, 2000);
     if (create) {
-        if (!Exec(db, kSchema)) {
-            // Not a database of ours (or damaged): leave the file as it is and read nothing.
+        // A damaged file is found before anything is written into it.
+        if (IsDamaged(db) || !Exec(db, kSchema)) {
             Log("rejected settings database " + path);
+            if (damaged) *damaged = IsDamaged(db);
             sqlite3_close_v2(db);
             return nullptr;
         }
@@ -225,6 +247,7 @@ int CDorvane::OpenDb(const CString& account) {
     }
     account_ = account.str();
     hasAccount_ = true;
+    userRefused_ = false;
     return UserDb() != nullptr;
 }
 
@@ -239,6 +262,7 @@ int CDorvane::DelUserDb() {
     std::lock_guard lk(mu_);
     if (user_) sqlite3_close_v2(user_);
     user_ = nullptr;
+    userRefused_ = false;
     if (!hasAccount_) return 0;
     const std::string path = UserDbPath();
     std::error_code ec;
@@ -253,6 +277,20 @@ int CDorvane::DelUserDb() {
     return ok ? 1 : 0;
 }
 
+void CDorvane::KeepRefusedBlob(const CString& name, const CString& record, const void* data, int size) {
+    const std::string path = UserDbPath();
+    if (path.empty()) return;
+    platform::DamagedNote note;
+    note.path = CString(platform::Utf8ToUtf16(path));
+    note.record = record;
+    const fs::path file(path);
+    note.kept = platform::KeepDamagedBytes(CString(platform::Utf8ToUtf16(file.parent_path().string())),
+                                           CString(platform::Utf8ToUtf16(file.filename().string())) + u"." +
+                                               platform::SafeFileComponent(name),
+                                           data, size > 0 ? static_cast<std::size_t>(size) : 0);
+    platform::ReportDamaged(note);
+}
+
 bool CDorvane::IsOpen() const {
     std::lock_guard lk(mu_);
     return user_ != nullptr;
@@ -260,11 +298,44 @@ bool CDorvane::IsOpen() const {
 
 sqlite3* CDorvane::UserDb() {
     if (user_) return user_;
-    if (!hasAccount_) return nullptr;
+    if (!hasAccount_ || userRefused_) return nullptr;
     const std::string path = UserDbPath();
+    const fs::path folder = fs::path(path).parent_path();
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    user_ = OpenFile(path, true);
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec)) {
+        // UserData (or the account's folder) is a file, or cannot be made: the session runs on
+        // the defaults, told once; nothing is retried at every read.
+        Log("cannot make the settings folder " + folder.string());
+        ReportUnusable(folder.string());
+        userRefused_ = true;
+        return nullptr;
+    }
+    if (fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+        ReportUnusable(path);
+        userRefused_ = true;
+        return nullptr;
+    }
+    bool damaged = false;
+    user_ = OpenFile(path, true, &damaged);
+    if (!user_ && damaged) {
+        // The damaged file is moved aside under a dated name (with a journal of its own, which
+        // must not be played into the new file) and a fresh database keeps what the user does
+        // from now on.
+        platform::DamagedNote note;
+        note.path = CString(platform::Utf8ToUtf16(path));
+        note.kept = platform::KeepDamagedFile(note.path, true);
+        if (!note.kept.IsEmpty()) {
+            const std::string kept = platform::Utf16ToUtf8(note.kept.view());
+            for (const char* suffix : {"-journal", "-wal", "-shm"})
+                if (fs::exists(path + suffix, ec)) fs::rename(path + suffix, kept + suffix, ec);
+            user_ = OpenFile(path, true, nullptr);
+        }
+        platform::ReportDamaged(note);
+    } else if (!user_) {
+        ReportUnusable(path);
+    }
+    if (!user_) userRefused_ = true;
     return user_;
 }
 

@@ -105,6 +105,11 @@ public:
     int SaveTradeInfoBlobInfo1(const tagTradeInfoDB* rec);
     std::string TradeInfoDbPath() const;
 
+    // A blob of the user's database the program refused (damaged): its bytes are kept beside the
+    // database as "userconfig.db.<name>.damaged-<date>" before a default replaces it, and the user
+    // is told once; `record` names it for him.
+    void KeepRefusedBlob(const CString& name, const CString& record, const void* data, int size);
+
     // Where failures are reported (one line each); stderr unless set.
     static void SetLogSink(std::function<void(const std::string&)> sink);
 
@@ -119,7 +124,8 @@ private:
     sqlite3* DefaultDb();  // opens the default database read-only, null when missing
     sqlite3* TradeDb();    // opens (creating) the trade-list database lazily
     void CloseAll();
-    static sqlite3* OpenFile(const std::string& path, bool create);
+    // damaged (when given): the file is there but is not a sound database.
+    static sqlite3* OpenFile(const std::string& path, bool create, bool* damaged = nullptr);
 
     static int LoadConfig(sqlite3* db, int kind, unsigned char* buf, int& size);
     static int LoadLayout(sqlite3* db, int kind, const CString& name, unsigned char* buf, int& size);
@@ -130,6 +136,7 @@ private:
     std::string base_;
     std::u16string account_;
     bool hasAccount_ = false;
+    bool userRefused_ = false;  // the user's file or folder cannot be used: not tried again
     sqlite3* user_ = nullptr;
     sqlite3* def_ = nullptr;
     bool defTried_ = false;

@@ -15,6 +15,7 @@
 #include "FormularGroup.h"
 #include "core/TraceLog.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -219,18 +220,16 @@ bool SerializeFormularFile(bool load, CFormularList& working, CFormularList* cop
         }
         if (!sound) {
             // The records before the damage are used; the damaged file itself is kept beside the
-            // library, because the next save writes only what could be read.
+            // library, because the next save writes only what could be read. The user is told
+            // once, when the login has done its work.
             CString line;
             line.Format(u"formular: %s damaged after %d records (%s)", path.GetString(), static_cast<int>(records.size()),
                         reason.GetString());
-            if (own) {
-                const CString keep = userPath + u".damaged";
-                std::error_code ec;
-                std::filesystem::copy_file(FsPath(userPath), FsPath(keep), std::filesystem::copy_options::overwrite_existing, ec);
-                line += ec ? CString(u", not kept") : u", kept as " + keep;
-            }
             Log(line);
-            FormulaHost().ShowMessage(FormulaHost().LoadText(kDamagedText));
+            platform::DamagedNote note;
+            note.path = path;
+            if (own) note.kept = platform::KeepDamagedFile(userPath, false);
+            platform::ReportDamaged(note);
         }
         if (own) g_header.store(2);
         UpdateFormularLanguage(working);

@@ -88,6 +88,10 @@
 // they stand ("failed=STEP" for a step that could not be taken, "shownafternew" the list shown
 // after New, "deleteoffered.NAME" whether Delete was enabled). The program then leaves through its
 // Exit command, unless "--keep-running" is given.
+//
+// "--messages FILE": every message dialog shown is answered with its first button as a user would
+// and appended to FILE as a line "shown=A:TEXT", A 1 when the trade window had shown the main
+// window by then (the login's work done), TEXT with its line breaks as '|'.
 #include <unistd.h>
 
 #include <algorithm>
@@ -2124,10 +2128,26 @@ void TlsPagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+// ---- message dialogs as they come ----------------------------------------------------------------
+
+std::string g_messagesReport;
+
+void RecordMessage(CDlgMessage& dlg) {
+    const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    std::string text = U8(dlg.m_strText);
+    std::replace(text.begin(), text.end(), '\n', '|');
+    if (FILE* f = std::fopen(g_messagesReport.c_str(), "a")) {
+        std::fprintf(f, "shown=%d:%s\n", trader && trader->MainWindowShown() ? 1 : 0, text.c_str());
+        std::fclose(f);
+    }
+    dlg.EndDialog(dlg.FirstResult());
+}
+
 class ProbeApp : public CVelmoraApp {
 public:
     BOOL InitInstance() override {
         if (!g_startReport.empty()) CDlgLogin::s_firstStartDialog = &FirstStartAsAUser;
+        if (!g_messagesReport.empty()) CDlgMessage::SetShowHook(&RecordMessage);
         const BOOL ok = CVelmoraApp::InitInstance();
         if (ok) ::SetTimer(nullptr, 0, 100, &DisclaimerTick);
         g_startLang = CLangPublic::GetInstance()->GetLang();
@@ -2206,6 +2226,8 @@ int main(int argc, char** argv) {
             g_foreignPage = argv[++i];
         } else if (a == "--watchlists" && i + 1 < argc) {
             g_listsReport = argv[++i];
+        } else if (a == "--messages" && i + 1 < argc) {
+            g_messagesReport = argv[++i];
         } else if (a == "--watchlist-edit" && i + 1 < argc) {
             g_listsScript = argv[++i];
         } else if (a == "--keep-running") {

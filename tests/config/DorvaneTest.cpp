@@ -13,6 +13,8 @@
 #include "TestDirs.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
+#include "platform/Utf.h"
 
 namespace fs = std::filesystem;
 
@@ -198,17 +200,84 @@ TEST_F(DorvaneTest, AccountNamesThatLeaveTheUserFolderAreRefused) {
     EXPECT_TRUE(db->OpenDb(u"13800138000"));
 }
 
-TEST_F(DorvaneTest, CorruptUserFileIsRejectedAndLeftAsItIs) {
-    const auto path = dir / "UserData" / "u1" / "userconfig.db";
-    const std::string junk = "this is not a database, just some bytes that happen to sit here";
-    kvz3test::WriteFile(path, junk);
+// A damaged user file (random bytes, a database cut in half, plain text) is moved aside under a
+// dated name and told once; a fresh database keeps what is saved from then on. The account's
+// other files are not touched.
+TEST_F(DorvaneTest, DamagedUserFileIsKeptAsideAndAFreshOneKeepsWhatIsSaved) {
+    const auto folder = dir / "UserData" / "u1";
+    const auto path = folder / "userconfig.db";
+    // A real database of some size, to be cut.
     db->OpenDb(u"u1");
-    int size = 0;
-    EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, size));
-    const unsigned char v[] = {1};
-    EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 1));
-    EXPECT_EQ(kvz3test::ReadFile(path), junk);
-    EXPECT_FALSE(log.empty());
+    std::vector<unsigned char> big(64 * 1024, 7);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_TRUE(db->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, CString(std::u16string(1, static_cast<char16_t>(u'a' + i))), i, 0,
+                                              big.data(), static_cast<int>(big.size())));
+    db->CloseDb();
+    const std::string whole = kvz3test::ReadFile(path);
+    ASSERT_GT(whole.size(), 300000u);
+    std::string random(4096, '\0');
+    unsigned seed = 75;
+    for (char& c : random) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {{"random", random}, {"halved", whole.substr(0, whole.size() / 2)}, {"text", "not a database at all"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ResetDamagedNotes();
+        fs::remove_all(folder);
+        kvz3test::WriteFile(path, c.bytes);
+        kvz3test::WriteFile(folder / "setting.ini", "[a]\nb=1\n");
+        ASSERT_TRUE(db->OpenDb(u"u1"));
+        const unsigned char v[] = {9, 8, 7};
+        ASSERT_TRUE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 3));
+        const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_FALSE(notes[0].unusable);
+        EXPECT_EQ(notes[0].path.str(), platform::Utf8ToUtf16(path.string()));
+        const fs::path kept = platform::Utf16ToUtf8(notes[0].kept.view());
+        EXPECT_EQ(kept.parent_path(), folder);
+        EXPECT_EQ(kept.filename().string().rfind("userconfig.db.damaged-", 0), 0u) << kept;
+        EXPECT_EQ(kvz3test::ReadFile(kept), c.bytes);
+        EXPECT_EQ(kvz3test::ReadFile(folder / "setting.ini"), "[a]\nb=1\n");
+        // What was saved after is there for the next process.
+        CDorvane::ReleaseInstance();
+        db = CDorvane::GetInstance();
+        db->SetBaseDir(dir.string());
+        db->OpenDb(u"u1");
+        EXPECT_EQ(ReadConfig(DB_CONFIG_VERSION), std::vector<unsigned char>(v, v + 3));
+        EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+        db->CloseDb();
+    }
+}
+
+// UserData a file, or the user's file a folder: the session runs without a database, told once
+// with the path, and nothing is changed on disk.
+TEST_F(DorvaneTest, AnUnusableSettingsFolderOrFileIsToldOnceAndLeftAsItIs) {
+    for (bool userDataIsAFile : {true, false}) {
+        SCOPED_TRACE(userDataIsAFile);
+        platform::ResetDamagedNotes();
+        fs::remove_all(dir / "UserData");
+        const fs::path blocked = userDataIsAFile ? dir / "UserData" : dir / "UserData" / "u1" / "userconfig.db";
+        if (userDataIsAFile)
+            kvz3test::WriteFile(blocked, "x");
+        else
+            fs::create_directories(blocked);
+        EXPECT_FALSE(db->OpenDb(u"u1"));
+        int size = 0;
+        const unsigned char v[] = {1};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_FALSE(db->LoadUserConfigParamBlobInfo(DB_CONFIG_VERSION, nullptr, size));
+            EXPECT_FALSE(db->SavUserConfigParamBlobInfo(DB_CONFIG_VERSION, v, 1));
+        }
+        const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(notes[0].unusable);
+        EXPECT_EQ(notes[0].path.str(), platform::Utf8ToUtf16(blocked.string()));
+        EXPECT_EQ(fs::is_regular_file(blocked), userDataIsAFile);
+        EXPECT_LE(log.size(), 4u) << "the unusable file is not tried again at every call";
+        log.clear();
+    }
 }
 
 TEST_F(DorvaneTest, DefaultDatabaseIsReadOnlyAndOptional) {

@@ -14,6 +14,8 @@
 #include "formula/FormulaHost.h"
 #include "formula/FormularFile.h"
 #include "formula/FormularGroup.h"
+#include "platform/DamagedFiles.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -304,6 +306,7 @@ TEST(FormularLibrary, FallbackFileOrFolder) {
 TEST(FormularLibrary, DamagedLibraryKeepsWhatCameBeforeAndTheFile) {
     TempDir dir;
     TestHost host(dir);
+    platform::ResetDamagedNotes();
     std::unique_ptr<CFormularContent> a(MakeRecord(u"A")), b(MakeRecord(u"B")), c(MakeRecord(u"C"));
     auto bytes = WriteFormularLibrary({a.get(), b.get(), c.get()}, 0);
     bytes.resize(bytes.size() - 40);  // cut inside the third record
@@ -314,12 +317,26 @@ TEST(FormularLibrary, DamagedLibraryKeepsWhatCameBeforeAndTheFile) {
     EXPECT_EQ(working.GetCount(), 2);
     ASSERT_FALSE(host.logged.empty());
     EXPECT_NE(host.logged.back().Find(u"damaged after 2 records"), -1);
-    ASSERT_EQ(host.shown.size(), 1u);
-    EXPECT_EQ(host.shown[0], host.LoadText(20380));
-    // The damaged file is kept, so the next save loses nothing of it.
-    EXPECT_EQ(ReadBytes(user.string() + ".damaged"), bytes);
+    // Nothing is shown by the loader itself (it runs inside the login's handlers): the damage is
+    // noted once, with where the copy is, for the program to tell when the login is done.
+    EXPECT_TRUE(host.shown.empty());
+    std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path.str(), platform::Utf8ToUtf16(user.string()));
+    const std::string kept = platform::Utf16ToUtf8(notes[0].kept.view());
+    EXPECT_EQ(kept.rfind(user.string() + ".damaged-", 0), 0u) << kept;
+    EXPECT_EQ(ReadBytes(kept), bytes);
+    // Read again (a second login), it is neither copied nor told again.
+    CFormularList again;
+    EXPECT_FALSE(SerializeFormularFile(true, again, nullptr));
+    EXPECT_TRUE(platform::TakeDamagedNotes().empty());
+    std::size_t copies = 0;
+    for (const auto& e : std::filesystem::directory_iterator(user.parent_path()))
+        copies += e.path().filename().string().rfind("formular.dat.damaged-", 0) == 0;
+    EXPECT_EQ(copies, 1u);
+    // The next save writes what was read; the copy stays as it was.
     ASSERT_TRUE(SerializeFormularFile(false, working, nullptr));
-    EXPECT_EQ(ReadBytes(user.string() + ".damaged"), bytes);
+    EXPECT_EQ(ReadBytes(kept), bytes);
 }
 
 TEST(FormularExchange, ExportSkipsLockedAndProtectsCopies) {

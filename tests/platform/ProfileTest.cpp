@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "TempDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Profile.h"
 
 namespace {
@@ -33,6 +35,33 @@ TEST(Profile, MissingFileSectionOrKeyGivesTheDefault) {
     EXPECT_EQ(GetPrivateProfileStringW(u"Other", u"Host", u"x", buf, 260, file), 1u);
     EXPECT_EQ(GetPrivateProfileStringW(u"Server", u"Port", nullptr, buf, 260, file), 0u);
     EXPECT_EQ(buf[0], 0);
+}
+
+// A folder in the place of the file, or a file in the place of its folder: reads give the
+// defaults (a folder's read throws from the stream, which ended the program), writes fail, and
+// what is in the way is told once; nothing on disk changes.
+TEST(Profile, AFileThatCannotBeUsedGivesTheDefaultsAndIsToldOnce) {
+    TempDir dir;
+    platform::ResetDamagedNotes();
+    std::filesystem::create_directories(dir.path() / "setting.ini");
+    WriteAll(dir.Utf8("UserData"), "x");
+    const CString folderInPlace = dir.File("setting.ini");
+    const CString fileInPlace = dir.File("UserData/acc/setting.ini");
+    for (const CString& file : {folderInPlace, fileInPlace}) {
+        char16_t buf[260];
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(GetPrivateProfileStringW(u"S", u"k", u"dflt", buf, 260, file), 4u);
+            EXPECT_EQ(GetPrivateProfileIntW(u"S", u"k", 7, file), 7u);
+            EXPECT_FALSE(WritePrivateProfileStringW(u"S", u"k", u"v", file));
+        }
+    }
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_TRUE(notes[0].unusable);
+    EXPECT_EQ(notes[0].path, folderInPlace);
+    EXPECT_EQ(notes[1].path, dir.File("UserData"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "setting.ini"));
+    EXPECT_EQ(ProfileReadAll(dir.Utf8("UserData")), "x");
 }
 
 TEST(Profile, NamesAreCaseInsensitiveAndValuesTrimmedAndUnquoted) {

@@ -1,0 +1,165 @@
+#include "platform/DamagedFiles.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <utility>
+
+#include "platform/AppDir.h"
+#include "platform/Utf.h"
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct State {
+    std::mutex mutex;
+    std::vector<DamagedNote> waiting;
+    std::set<std::u16string> told;
+    std::map<std::u16string, CString> copies;  // file -> its copy made in this process
+    std::function<void(const CString&)> sink;
+    std::function<void()> listener;
+};
+
+State& Shared() {
+    static State* state = new State();  // used from exit handlers too: never destroyed
+    return *state;
+}
+
+fs::path Fs(const CString& path) { return fs::path(Utf16ToUtf8(NativePath(path).view())); }
+
+void Log(const CString& line) {
+    std::function<void(const CString&)> sink;
+    {
+        std::lock_guard lock(Shared().mutex);
+        sink = Shared().sink;
+    }
+    if (sink)
+        sink(line);
+    else
+        std::fprintf(stderr, "%s\n", Utf16ToUtf8(line.view()).c_str());
+}
+
+}  // namespace
+
+CString DamagedName(const CString& path) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, ".damaged-%Y%m%d-%H%M%S", &local);
+    const CString base = NativePath(path) + CString(Utf8ToUtf16(stamp));
+    CString name = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(Fs(name), ec) && n < 1000; ++n) {
+        name = base;
+        name += CString(Utf8ToUtf16("-" + std::to_string(n)));
+    }
+    return name;
+}
+
+CString KeepDamagedFile(const CString& path, bool move) {
+    std::error_code ec;
+    if (!move) {
+        // The same damaged file read again (a second login) is not copied a second time.
+        std::lock_guard lock(Shared().mutex);
+        const auto it = Shared().copies.find(path.str());
+        if (it != Shared().copies.end() && fs::file_size(Fs(it->second), ec) == fs::file_size(Fs(path), ec) && !ec)
+            return it->second;
+    }
+    const CString kept = DamagedName(path);
+    if (move)
+        fs::rename(Fs(path), Fs(kept), ec);
+    else
+        fs::copy_file(Fs(path), Fs(kept), fs::copy_options::none, ec);
+    if (ec) {
+        Log(u"damaged file: " + path + u" could not be kept: " + CString(Utf8ToUtf16(ec.message())));
+        return CString();
+    }
+    if (!move) {
+        std::lock_guard lock(Shared().mutex);
+        Shared().copies[path.str()] = kept;
+    }
+    return kept;
+}
+
+CString KeepDamagedBytes(const CString& folder, const CString& name, const void* data, std::size_t size) {
+    const CString kept = DamagedName(PathJoin(folder, name));
+    std::ofstream out(Fs(kept), std::ios::binary | std::ios::trunc);
+    if (out) out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.close();
+    if (!out) {
+        Log(u"damaged record: " + name + u" could not be kept in " + folder);
+        std::error_code ec;
+        fs::remove(Fs(kept), ec);
+        return CString();
+    }
+    return kept;
+}
+
+CString BlockedBy(const CString& path) {
+    std::error_code ec;
+    fs::path p = Fs(path);
+    if (fs::exists(p, ec)) return fs::is_regular_file(p, ec) ? CString() : path;
+    while (p.has_relative_path() && !fs::exists(p, ec)) p = p.parent_path();
+    if (fs::exists(p, ec) && !fs::is_directory(p, ec)) return CString(Utf8ToUtf16(p.string()));
+    return CString();
+}
+
+void ReportUnusable(const CString& path) {
+    DamagedNote note;
+    note.path = BlockedBy(path);
+    if (note.path.IsEmpty()) note.path = path;
+    note.unusable = true;
+    ReportDamaged(note);
+}
+
+void ReportDamaged(const DamagedNote& note) {
+    CString line = note.unusable ? CString(u"unusable: ") : CString(u"damaged: ");
+    line += note.path;
+    if (!note.record.IsEmpty()) line += u" (" + note.record + u")";
+    if (note.unusable)
+        line += u", the defaults are used in memory";
+    else
+        line += note.kept.IsEmpty() ? CString(u", no copy kept") : u", kept as " + note.kept;
+    Log(line);
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(Shared().mutex);
+        if (!Shared().told.insert(note.path.str() + u'\n' + note.record.str()).second) return;
+        Shared().waiting.push_back(note);
+        listener = Shared().listener;
+    }
+    if (listener) listener();
+}
+
+std::vector<DamagedNote> TakeDamagedNotes() {
+    std::lock_guard lock(Shared().mutex);
+    return std::exchange(Shared().waiting, {});
+}
+
+void ResetDamagedNotes() {
+    std::lock_guard lock(Shared().mutex);
+    Shared().waiting.clear();
+    Shared().told.clear();
+    Shared().copies.clear();
+}
+
+void SetDamagedLogSink(std::function<void(const CString&)> sink) {
+    std::lock_guard lock(Shared().mutex);
+    Shared().sink = std::move(sink);
+}
+
+void SetDamagedNoteListener(std::function<void()> listener) {
+    std::lock_guard lock(Shared().mutex);
+    Shared().listener = std::move(listener);
+}
+
+}  // namespace platform

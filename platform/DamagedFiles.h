@@ -1,0 +1,49 @@
+// A user's file, folder or stored record that cannot be used. Before anything replaces it, it is
+// kept aside under a dated name ("<file>.damaged-YYYYMMDD-HHMMSS"), the trace log names it, and
+// it is queued to be told to the user once, when the program is ready to show it (after the
+// login's work, never inside a handler that is still running). A file that cannot be read or
+// written at all is told the same way, with nothing kept. Safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "platform/CString.h"
+
+namespace platform {
+
+struct DamagedNote {
+    CString path;           // the file (for a record: the file it was stored in)
+    CString record;         // which record of the file, empty for the whole file
+    CString kept;           // where the copy is; empty when none could be kept
+    bool unusable = false;  // cannot be read or written (nothing kept, defaults in memory)
+};
+
+// "<path>.damaged-YYYYMMDD-HHMMSS" in local time; "-2", "-3"... when that name is taken.
+CString DamagedName(const CString& path);
+// Copies (or, with move, renames) the file to its dated name; the kept path, empty on failure.
+CString KeepDamagedFile(const CString& path, bool move);
+// Writes a refused record's bytes to the dated name of "<folder>/<name>"; the kept path.
+CString KeepDamagedBytes(const CString& folder, const CString& name, const void* data, std::size_t size);
+
+// What stands in the way of a file at `path`: the path itself when it is there but not a file (a
+// folder), or the nearest part of its folder that is a file; empty when nothing does.
+CString BlockedBy(const CString& path);
+// Reports `path` (or what blocks it) as unusable: the defaults are used in memory.
+void ReportUnusable(const CString& path);
+
+// Logs the note and queues it to be told. A path (and record) already told in this process is
+// logged but not queued again.
+void ReportDamaged(const DamagedNote& note);
+// The notes waiting to be told, in the order they came; the queue is left empty.
+std::vector<DamagedNote> TakeDamagedNotes();
+// Forgets what was told (tests).
+void ResetDamagedNotes();
+
+// Where the log lines go (standard error until set).
+void SetDamagedLogSink(std::function<void(const CString&)> sink);
+// Called on the reporting thread after a note was queued.
+void SetDamagedNoteListener(std::function<void()> listener);
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+#include "DamagedFileNotices.h"
+
+#include <atomic>
+
+#include "core/TraceLog.h"
+#include "dlg/SkinMessageBox.h"
+#include "lang/TextRes.h"
+#include "platform/MessageQueue.h"
+
+namespace {
+
+constexpr int kDamagedText = 42700;      // damaged files, kept aside, defaults used
+constexpr int kUnusableText = 42704;     // files or folders that cannot be read or written
+constexpr int kKeptAsText = 42708;       // "Copy:"
+constexpr int kNotKeptText = 42712;      // no copy could be kept
+
+std::atomic<bool> g_ready{false};
+std::atomic<bool> g_posted{false};
+
+}  // namespace
+
+void CDamagedFileNotices::Install() {
+    // At the level every trace log keeps: these lines are what is left of a file set aside.
+    platform::SetDamagedLogSink([](const CString& line) { WriteLogLine(LOG_LEVEL_EVENT, line); });
+    platform::SetDamagedNoteListener([] {
+        if (g_ready.load()) PostShow();
+    });
+}
+
+void CDamagedFileNotices::Uninstall() {
+    platform::SetDamagedNoteListener(nullptr);
+    platform::SetDamagedLogSink(nullptr);
+    g_ready = false;
+}
+
+void CDamagedFileNotices::SessionReady() {
+    g_ready = true;
+    PostShow();
+}
+
+void CDamagedFileNotices::PostShow() {
+    // One show for the notes of a burst (a database and its records found in one go).
+    if (g_posted.exchange(true)) return;
+    platform::PostToUiThread([] {
+        g_posted = false;
+        ShowWaiting();
+    });
+}
+
+void CDamagedFileNotices::ShowWaiting() {
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    if (notes.empty()) return;
+    SkinMessageBox(MessageText(notes).GetString());
+}
+
+CString CDamagedFileNotices::MessageText(const std::vector<platform::DamagedNote>& notes) {
+    CString damaged, unusable;
+    for (const platform::DamagedNote& n : notes) {
+        CString line = u"\n" + n.path;
+        if (!n.record.IsEmpty()) line += u" (" + n.record + u")";
+        if (n.unusable) {
+            unusable += line;
+            continue;
+        }
+        line += u"\n    ";
+        line += n.kept.IsEmpty() ? LANG_TEXT(kNotKeptText) : LANG_TEXT(kKeptAsText) + u" " + n.kept;
+        damaged += line;
+    }
+    CString text;
+    if (!damaged.IsEmpty()) text += LANG_TEXT(kDamagedText) + damaged;
+    if (!unusable.IsEmpty()) text += (text.IsEmpty() ? CString() : CString(u"\n\n")) + LANG_TEXT(kUnusableText) + unusable;
+    return text;
+}
