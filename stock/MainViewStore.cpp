@@ -159,6 +159,12 @@ std::vector<std::uint8_t> LoadPageBlob(const CString& name) {
     if (!buf || size <= 0) return {};
     return std::vector<std::uint8_t>(buf.get(), buf.get() + size);
 }
+// A page of the user's that cannot be built is kept aside before the next save replaces it.
+void KeepRefusedPage(const CString& name, const std::vector<std::uint8_t>& blob) {
+    CString record;
+    record.Format(LANG_TEXT(42720).GetString(), name.GetString());
+    CDorvane::GetInstance()->KeepRefusedBlob(u"page-" + name, record, blob.data(), static_cast<int>(blob.size()));
+}
 std::vector<std::uint8_t> LoadDefaultBlob() {
     int size = 0;
     std::unique_ptr<unsigned char[]> buf(LoadDefaultPageBlob(size));
@@ -185,10 +191,14 @@ void CMainView::OpenStartPage() {
             RefreshMenuBar();
             return;
         }
+        if (!latest.empty()) KeepRefusedPage(MainViewStoreText(18316), latest);
     }
     if (!name.IsEmpty()) {
         const std::vector<std::uint8_t> blob = LoadPageBlob(name);
-        if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) InitDefaultPage();
+        if (blob.empty() || !RestorePage(blob.data(), static_cast<int>(blob.size()))) {
+            if (!blob.empty()) KeepRefusedPage(IsLatestPageName(name) ? MainViewStoreText(18316) : name, blob);
+            InitDefaultPage();
+        }
         if (IsLatestPageName(name)) name = MainViewStoreText(18316);
     } else {
         name = MainViewStoreText(7218);

@@ -16,6 +16,7 @@
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/CtrlTypes.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Cursor.h"
 #include "platform/Dc.h"
 #include "platform/Menu.h"
@@ -908,6 +909,8 @@ void CDrawLineMgr::ParseLineFile(const CString& text, int chartKind, COLORREF ba
     CXmlDoc doc;
     doc.m_strText = text;
     doc.Parse();
+    // The lines that can be read still are; the file is reported so that it is kept aside.
+    if (!doc.IsWellFormed()) refuse(0, u"file damaged (not well formed)");
     DrawLineRecord r;
     int index = 0;
     while (doc.FindElement(u"DrawLine")) {
@@ -1007,6 +1010,13 @@ void CDrawLineMgr::LoadLines() {
     ParseLineFile(text, m_nKind, m_pChart ? m_pChart->Background() : 0, m_lines, &refused);
     for (const CString& why : refused)
         WriteLog(LOG_LEVEL_WARNING, u"CDrawLineMgr::LoadLines: %s: %s", path.GetString(), why.GetString());
+    if (!refused.empty()) {
+        // The next save writes only the lines read: the file as it was is kept aside first.
+        platform::DamagedNote note;
+        note.path = path;
+        note.kept = platform::KeepDamagedFile(path, false);
+        platform::ReportDamaged(note);
+    }
     UpdateShowLines();
 }
 

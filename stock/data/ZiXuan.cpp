@@ -79,6 +79,9 @@ CZiXuan::SavedCopy CZiXuan::LoadSaved() {
     if (!LoadBlob(blob.data(), blob.size())) {
         WriteLog(LOG_LEVEL_WARNING, u"watch-lists: saved copy refused (%d bytes), the default lists stay",
                  static_cast<int>(blob.size()));
+        // The next save writes the default lists over it: the refused copy is kept aside first.
+        if (!m_reader)
+            CDorvane::GetInstance()->KeepRefusedBlob(u"watchlists", LANG_TEXT(42716), blob.data(), static_cast<int>(blob.size()));
         return SavedCopy::Refused;
     }
     {

@@ -39,6 +39,7 @@
 #include "platform/Bitmap.h"
 #include "platform/CommonDialogs.h"
 #include "platform/CtrlTypes.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Dc.h"
 #include "platform/ListBox.h"
 #include "platform/Menu.h"
@@ -283,8 +284,21 @@ TEST_F(PageTest, DamagedPagesAreRefusedAndTheDefaultPageShown) {
         CDorvane::GetInstance()->SavUserLayoutBlobInfo(DB_CONFIG_LAYOUT, u"坏页面", 0, 1, c.bytes.data(),
                                                       static_cast<int>(c.bytes.size()));
         view().SetPageList({_LayoutInfo{u"坏页面", 0, 1}});
+        platform::ResetDamagedNotes();
         view().OpenStartPage();
         EXPECT_EQ(Kinds(view().GetRoot()), (std::vector<int>{-1, 1, -1, -1, 2, 13, 12}));
+        // Kept aside as it was stored, before the exit's latest page may replace it; told once.
+        const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+        if (c.bytes.empty()) {
+            EXPECT_TRUE(notes.empty()) << "an empty record is no page at all";
+            continue;
+        }
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].record.Find(u"坏页面"), -1);
+        const std::string kept = platform::Utf16ToUtf8(notes[0].kept.view());
+        EXPECT_NE(kept.find("userconfig.db.page-坏页面.damaged-"), std::string::npos) << kept;
+        std::ifstream in(kept, std::ios::binary);
+        EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), c.bytes);
     }
     // The good page still reads.
     EXPECT_TRUE(view().RestorePage(good.data(), static_cast<int>(good.size())));

@@ -10,6 +10,7 @@
 #include "chart/KLineChartState.h"
 #include "core/XmlDoc.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 
@@ -481,6 +482,45 @@ TEST_F(DrawLinesTest, LinesComeBackPerProductAndPeriod) {
     CString name;
     name.Format(u"%d_5_2.xml", id);
     EXPECT_TRUE(std::filesystem::exists(LineFile(platform::Utf16ToUtf8(name.GetString()))) || mgr[2]->GetFilePath().Right(name.GetLength()) == name);
+}
+
+// A line file cut in half and filled with '<' (a damaged disk, another program): the lines before
+// the damage load, the file is kept aside as it was before the next save, and it is told once.
+TEST_F(DrawLinesTest, ADamagedLineFileLoadsItsGoodLinesAndIsKeptAside) {
+    Open();
+    const RECT plot = chart.PlotArea(0);
+    for (int i = 0; i < 3; ++i) DrawSegment(plot.left + 60 + 80 * i, plot.top + 60, plot.left + 100 + 80 * i, plot.top + 200);
+    ASSERT_EQ(mgr[0]->m_lines.size(), 3u);
+    const std::string path = platform::Utf16ToUtf8(mgr[0]->GetFilePath().view());
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Cut inside the third line, then a megabyte of '<'.
+    const std::size_t third = bytes.rfind("<DrawLine");
+    ASSERT_NE(third, std::string::npos);
+    bytes.resize(third + (bytes.size() - third) / 2);
+    bytes.append(1 << 20, '<');
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    platform::ResetDamagedNotes();
+    CKlineDrawLineMgr fresh;
+    fresh.SetChart(&chart, 0);
+    fresh.LoadLines();
+    EXPECT_EQ(fresh.m_lines.size(), 2u) << "the lines before the damage";
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string kept = platform::Utf16ToUtf8(notes[0].kept.view());
+    EXPECT_EQ(kept.rfind(path + ".damaged-", 0), 0u) << kept;
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    // A sound file is neither kept nor told.
+    fresh.SaveLines();
+    CKlineDrawLineMgr again;
+    again.SetChart(&chart, 0);
+    again.LoadLines();
+    EXPECT_EQ(again.m_lines.size(), 2u);
+    EXPECT_TRUE(platform::TakeDamagedNotes().empty());
 }
 
 TEST_F(DrawLinesTest, ScrolledOutAnchorsHideTheLineUntilTheyComeBack) {

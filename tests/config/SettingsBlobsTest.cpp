@@ -2,6 +2,13 @@
 
 #include "ConfigFixture.h"
 #include "core/ColorManager.h"
+#include "data/Data.h"
+#include "data/ZiXuan.h"
+#include "platform/DamagedFiles.h"
+#include "platform/Utf.h"
+
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -232,6 +239,29 @@ TEST_F(SettingsBlobs, DamagedBlobsAreRefusedAndTheValuesStay) {
     EXPECT_EQ(c->m_aOptionTexts[0].GetLength(), 512);
     EXPECT_EQ(c->m_aOptionTexts[1], CString(u'x', 88));
     EXPECT_TRUE(c->m_aOptionTexts[2].IsEmpty());
+}
+
+// A watch-list blob of the wrong length is refused (the default lists stay) and kept aside beside
+// the database before the exit's save writes the defaults over it; told once.
+TEST_F(SettingsBlobs, ADamagedWatchListBlobIsKeptAsideBeforeTheDefaultsReplaceIt) {
+    platform::ResetDamagedNotes();
+    std::vector<unsigned char> damaged = Ints({1, 0x41, 0x42});
+    damaged.resize(damaged.size() + 3, 0x55);
+    Put(DB_CONFIG_ZIXUAN, damaged);
+    CZiXuan& zx = CData::GetInstance()->GetZiXuan();
+    zx.SetBlobReader(nullptr);
+    zx.ClearAllBlocks();
+    zx.Init();
+    ASSERT_EQ(zx.LoadSaved(), CZiXuan::SavedCopy::Refused);
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].path.str(), platform::Utf8ToUtf16(CDorvane::GetInstance()->UserDbPath()));
+    EXPECT_FALSE(notes[0].record.IsEmpty());
+    const std::filesystem::path kept = platform::Utf16ToUtf8(notes[0].kept.view());
+    EXPECT_EQ(kept.filename().string().rfind("userconfig.db.watchlists.damaged-", 0), 0u) << kept;
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), damaged);
+    zx.ClearAllBlocks();
 }
 
 TEST_F(SettingsBlobs, OptionsKeepTheirForcedSwitches) {

@@ -3,7 +3,9 @@
 
 #include "TempDir.h"
 #include "TradeFixture.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Profile.h"
+#include "platform/Utf.h"
 
 class TradeSettingFilesTest : public TradeStoreTest {
 protected:
@@ -53,6 +55,40 @@ TEST_F(TradeSettingFilesTest, DamagedOrPartialFilesLoadDefaults) {
     EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"IsConstVol"), CString(u"0"));
     EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"ConstVol"), CString(u"0.00"));
     EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"0.00"));
+}
+
+// Values out of their ranges (a mode the panel does not have, lots no order takes) are the
+// defaults, with a trace-log line; the file is kept aside as it was before a save writes over it.
+TEST_F(TradeSettingFilesTest, ValuesOutOfRangeAreTheDefaultsAndTheFileIsKeptAside) {
+    platform::ResetDamagedNotes();
+    const std::string bad =
+        "[TradeSet]\nTradeMode=99999999999999999999\nCloseMode=-1\n[VOLSet]\nIsConstVol=7\nConstVol=2.5\nLastVol=1e308\n";
+    Write("TradeSetting.ini", bad);
+    ASSERT_TRUE(store.LoadTradeSetting());
+    const TradeSettingBlock& b = store.m_TradeSetting;
+    EXPECT_EQ(b.TradeMode, 0);
+    EXPECT_EQ(b.CloseMode, 0);
+    EXPECT_FALSE(b.IsConstVol);
+    EXPECT_DOUBLE_EQ(b.ConstVol, 2.5) << "a value in range stays";
+    EXPECT_DOUBLE_EQ(b.LastVol, 1.0);
+    const std::vector<platform::DamagedNote> notes = platform::TakeDamagedNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].record, CString(u"TradeMode, CloseMode, IsConstVol, LastVol"));
+    const std::string kept = platform::Utf16ToUtf8(notes[0].kept.view());
+    EXPECT_EQ(kept.rfind(UserFile("TradeSetting.ini") + ".damaged-", 0), 0u) << kept;
+    std::ifstream in(kept);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bad);
+    bool logged = false;
+    for (const CString& line : logs) logged = logged || line.Find(u"TradeMode=99999999999999999999 out of range") != -1;
+    EXPECT_TRUE(logged);
+    // The defaults are what is written back; the copy keeps the text.
+    store.SaveTradeSetting();
+    const CString file(UserFile("TradeSetting.ini"));
+    EXPECT_EQ(platform::ProfileString(file, u"TradeSet", u"TradeMode"), CString(u"0"));
+    EXPECT_EQ(platform::ProfileString(file, u"VOLSet", u"LastVol"), CString(u"1.00"));
+    CTradeData other(&symbols);
+    ASSERT_TRUE(other.LoadTradeSetting());
+    EXPECT_TRUE(platform::TakeDamagedNotes().empty());
 }
 
 TEST_F(TradeSettingFilesTest, OrderInfoDigitsPipsAndLots) {

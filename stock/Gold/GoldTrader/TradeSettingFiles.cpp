@@ -3,6 +3,7 @@
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "platform/AppDir.h"
+#include "platform/DamagedFiles.h"
 #include "platform/Profile.h"
 #include "platform/Utf.h"
 
@@ -63,15 +64,72 @@ int MarketOrderDeviation(const TradeProductEntry* entry) {
     return band > 0 && band <= largest ? static_cast<int>(band) : largest;
 }
 
+namespace {
+
+// The values of a settings file read within their ranges. A value out of its range (or not a
+// number) is its default, with a trace-log line; the names of such keys are gathered so the file
+// is kept aside before the defaults are written over it.
+class RangedReader {
+public:
+    explicit RangedReader(const CString& file) : m_file(file) {}
+
+    int Int(const char16_t* section, const char16_t* key, int lo, int hi, int def) {
+        const CString text = CString(platform::ProfileString(m_file, section, key, u"")).Trim();
+        if (text.IsEmpty()) return def;
+        const std::string s = platform::Utf16ToUtf8(text.view());
+        long long v = 0;
+        const auto r = std::from_chars(s.data() + (s[0] == '+' ? 1 : 0), s.data() + s.size(), v);
+        if (r.ec == std::errc() && v >= lo && v <= hi) return static_cast<int>(v);
+        Refuse(key, text);
+        return def;
+    }
+    // A missing value reads as 0 (no lots chosen yet); a refused one as def.
+    double Double(const char16_t* section, const char16_t* key, double lo, double hi, double def) {
+        const CString text = CString(platform::ProfileString(m_file, section, key, u"")).Trim();
+        if (text.IsEmpty()) return 0.0;
+        const double v = TextToDouble(text);
+        if (v >= lo && v <= hi) return v;  // false for NaN
+        Refuse(key, text);
+        return def;
+    }
+    // Keeps the file aside and tells once when a value was refused.
+    void KeepIfRefused() const {
+        if (m_refused.IsEmpty()) return;
+        platform::DamagedNote note;
+        note.path = m_file;
+        note.record = m_refused;
+        note.kept = platform::KeepDamagedFile(m_file, false);
+        platform::ReportDamaged(note);
+    }
+
+private:
+    void Refuse(const char16_t* key, const CString& text) {
+        tradesvc::Log(1, u"Trade settings: " + m_file + u": " + key + u"=" + text.Left(40) + u" out of range, the default is used");
+        if (!m_refused.IsEmpty()) m_refused += u", ";
+        m_refused += key;
+    }
+
+    CString m_file;
+    CString m_refused;
+};
+
+// Lots as the order windows take them (0: none chosen yet).
+constexpr double kMinLots = 0.0;
+constexpr double kMaxLots = 100000.0;
+
+}  // namespace
+
 bool CTradeData::LoadTradeSetting() {
     m_TradeSetting = TradeSettingBlock{};
     const CString file = TradeUserFilePath(kTradeSettingFile);
     if (!FileExists(file)) return false;
-    m_TradeSetting.TradeMode = platform::ProfileInt(file, u"TradeSet", u"TradeMode", 0);
-    m_TradeSetting.CloseMode = platform::ProfileInt(file, u"TradeSet", u"CloseMode", 0);
-    m_TradeSetting.IsConstVol = platform::ProfileInt(file, u"VOLSet", u"IsConstVol", 0) != 0;
-    m_TradeSetting.ConstVol = TextToDouble(platform::ProfileString(file, u"VOLSet", u"ConstVol", u""));
-    m_TradeSetting.LastVol = TextToDouble(platform::ProfileString(file, u"VOLSet", u"LastVol", u""));
+    RangedReader read(file);
+    m_TradeSetting.TradeMode = read.Int(u"TradeSet", u"TradeMode", 0, 2, 0);
+    m_TradeSetting.CloseMode = read.Int(u"TradeSet", u"CloseMode", 0, 2, 0);
+    m_TradeSetting.IsConstVol = read.Int(u"VOLSet", u"IsConstVol", 0, 1, 0) != 0;
+    m_TradeSetting.ConstVol = read.Double(u"VOLSet", u"ConstVol", kMinLots, kMaxLots, 1.0);
+    m_TradeSetting.LastVol = read.Double(u"VOLSet", u"LastVol", kMinLots, kMaxLots, 1.0);
+    read.KeepIfRefused();
     return true;
 }
 
