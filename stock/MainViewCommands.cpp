@@ -223,10 +223,40 @@ void CMainView::OpenChart(std::int32_t codeId, int chartType) {
         IBusinessWnd::Activate(charts.front());
         return;
     }
-    // No chart on the page: the active pane (or the first board) becomes one.
-    IBusinessWnd* pane = GetActivePane();
+    // No chart on the page. The chart comes back where the page had it: a board that took a
+    // chart's place (Escape on the chart) keeps that chart in its history and becomes it again,
+    // with its period, indicators and look, showing the product. Only a page that never had a
+    // chart there turns the active pane (or the first board) into one.
+    IBusinessWnd* pane = nullptr;
+    const PaneRecord* kept = nullptr;
+    std::vector<IBusinessWnd*> boards;
+    FindBusinessWnds(GetRoot(), BUSINESS_QUOTE_BOARD, boards);
+    for (IBusinessWnd* board : boards) {
+        for (auto it = board->m_viewHistory.rbegin(); it != board->m_viewHistory.rend() && !kept; ++it)
+            if (*it && (*it)->viewKind == BUSINESS_KLINE_VIEW && (*it)->headerSize == 24 &&
+                (*it)->totalSize >= static_cast<int>(sizeof(KLineProductRecord)))
+                kept = *it;
+        if (kept) {
+            pane = board;
+            break;
+        }
+    }
+    if (!pane) pane = GetActivePane();
     if (!pane) pane = FindFirstPane(BUSINESS_QUOTE_BOARD);
     if (!pane) return;
+    if (kept) {
+        // The chart comes back as it was (its own product's lines with it), then takes the product.
+        PaneRecord* record = CopyPaneRecord(kept, kept->totalSize);
+        record->maximised = pane->m_bMaximised;
+        record->linked = pane->m_bLinked;
+        if (auto* chart = dynamic_cast<CKLineView*>(ChangePaneKind(pane, BUSINESS_KLINE_VIEW, record))) {
+            SymbolInfo info;
+            const bool known = CData::GetInstance()->GetDict().GetSymbolInfo(codeId, &info);
+            if (chart->GetProduct() != codeId) chart->ChangeProduct(codeId, known ? static_cast<int>(info.Key()) : 0);
+            if (chartType >= CT_KLINE && chartType <= CT_TICK) chart->SwitchChartType(chartType);
+        }
+        return;
+    }
     auto* record = NewPaneRecord<KLineProductRecord>();
     record->viewKind = BUSINESS_KLINE_VIEW;
     record->totalSize = static_cast<int>(sizeof(KLineProductRecord));

@@ -1206,6 +1206,13 @@ BOOL CReportView::PreTranslateMessage(MSG* pMsg) {
         // The row moves instead of the page scrolling: the selected row stays in view.
         return TRUE;
     }
+    // Enter on a clicked row (the grid has the keyboard) opens the chart as on the board itself;
+    // the grid has no use for it (a cell's editor is a window of its own).
+    if (pMsg && pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_RETURN && m_bGridMode && g && g->GetSafeHwnd() &&
+        pMsg->hwnd == g->GetSafeHwnd()) {
+        PostMessage(WM_KEYDOWN, VK_RETURN, 0);
+        return TRUE;
+    }
     return CWnd::PreTranslateMessage(pMsg);
 }
 
@@ -1228,7 +1235,11 @@ void CReportView::StepFocusRow(int step) {
 void CReportView::OnKeyDown(UINT ch, UINT repeat, UINT flags) {
     CGridCtrl* g = m_grid.GetGrid();
     if (ch == VK_RETURN) {
-        if (GetCurTab().key != -1 && m_grid.FindSelectedQuote()) OpenChart(0, true);
+        // The chart may take this board's place: nothing of the board is touched after it.
+        if (GetCurTab().key != -1 && m_grid.FindSelectedQuote()) {
+            OpenChart(0, true);
+            return;
+        }
     } else if (ch == VK_TAB && m_pTabs) {
         const unsigned long long now = GetTickCount64();
         const int n = static_cast<int>(m_pTabs->GetPageList().size());

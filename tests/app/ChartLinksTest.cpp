@@ -17,6 +17,7 @@
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "TradeWindowHost.h"
 #include "HotKeys.h"
+#include "DLGKeyAngel.h"
 #include "MainFrm.h"
 #include "ShippedConfig.h"
 #include "TempDir.h"
@@ -427,6 +428,94 @@ TEST_F(ChartLinksTest, TheWheelOverTheBoardStepsTheLinkedChartsProduct) {
     platform::PumpPending();
     EXPECT_EQ(grid.GetFocusCell().row, first);
     EXPECT_EQ(chart_->GetProduct(), productOf(first));
+}
+
+// Escape on the chart gives its place to the quote board, which keeps the chart in its history:
+// Enter on a row there (a double click opens nothing), or a product chosen in the keyboard wizard
+// while the left board has the keyboard, brings the chart back in that place, with its period,
+// showing the product; the left board stays the narrow board. (The chart once came back nowhere,
+// or in the left board's narrow pane.)
+TEST_F(ChartLinksTest, EscapeOnTheChartShowsTheBoardAndOpeningAProductBringsTheChartBackInItsPlace) {
+    using namespace platform::testinput;
+    frame_->CreateKeyWizard();
+    chart_->GetKLineWnd().SetPeriod(6, TRUE);  // weekly bars: the chart's own choice comes back with it
+    platform::PumpPending();
+    auto* left = dynamic_cast<CReportPane*>(view().FindFirstPane(BUSINESS_QUOTE_BOARD));
+    ASSERT_TRUE(left);
+    CRect chartRect;
+    chart_->GetWindowRect(&chartRect);
+    // Escape on the chart: the board takes its pane.
+    auto escapeOnChart = [&]() -> CReportPane* {
+        auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+        if (!chart) return nullptr;
+        frame_->SetForegroundWindow();
+        CRect rc;
+        chart->GetScreen().GetClientRect(&rc);
+        SendUserClick(chart->GetScreen().GetSafeHwnd(), rc.CenterPoint());
+        platform::PumpPending();
+        TypeKey(chart->GetScreen().GetSafeHwnd(), VK_ESCAPE);
+        platform::PumpPending();
+        std::vector<IBusinessWnd*> boards;
+        CMainView::FindBusinessWnds(view().GetRoot(), BUSINESS_QUOTE_BOARD, boards);
+        return boards.size() == 2 ? dynamic_cast<CReportPane*>(boards.back()) : nullptr;
+    };
+    auto rowOf = [](CReportPane& pane, std::int32_t id) {
+        CRect cell;
+        CGridCtrl* grid = pane.GetBoard()->GetGridManager().GetGrid();
+        const int row = pane.GetBoard()->GetGridManager().FindProductRow(id, false);
+        if (row <= 0 || !grid->GetCellRect(row, 1, &cell)) return std::pair<HWND, CPoint>{nullptr, CPoint()};
+        return std::pair<HWND, CPoint>{grid->GetSafeHwnd(), cell.CenterPoint()};
+    };
+    struct Way {
+        const char* name;
+        std::int32_t product;
+        std::function<void(CReportPane& big)> open;
+    };
+    const Way ways[] = {
+        {"Enter on a row of the board", platinum,
+         [&](CReportPane& big) {
+             const auto [grid, at] = rowOf(big, platinum);
+             ASSERT_TRUE(grid);
+             SendUserClick(grid, at);
+             platform::PumpPending();
+             TypeKey(::GetFocus() ? ::GetFocus() : grid, VK_RETURN);
+         }},
+        {"the keyboard wizard with the left board's keyboard", gold,
+         [&](CReportPane&) {
+             const auto [grid, at] = rowOf(*left, gold);
+             ASSERT_TRUE(grid);
+             SendUserClick(grid, at);
+             platform::PumpPending();
+             for (const char16_t c : std::u16string_view(u"XAU")) {
+                 const char16_t one[2] = {c, 0};
+                 TypeKey(::GetFocus() ? ::GetFocus() : grid, c, one, kShift);
+                 platform::PumpPending();
+             }
+             TypeKey(frame_->GetKeyAngel()->Wizard().Edit().GetSafeHwnd(), VK_RETURN);
+         }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        CReportPane* big = escapeOnChart();
+        ASSERT_TRUE(big) << "Escape gives the chart's place to a board";
+        EXPECT_EQ(view().FindFirstPane(BUSINESS_KLINE_VIEW), nullptr);
+        CRect bigRect;
+        big->GetWindowRect(&bigRect);
+        EXPECT_EQ(bigRect, chartRect);
+        ASSERT_NO_FATAL_FAILURE(way.open(*big));
+        platform::PumpPending();
+        auto* chart = dynamic_cast<CKLineView*>(view().FindFirstPane(BUSINESS_KLINE_VIEW));
+        ASSERT_TRUE(chart) << "a chart opens";
+        CRect rc;
+        chart->GetWindowRect(&rc);
+        EXPECT_EQ(rc, chartRect) << "in the chart's place";
+        EXPECT_EQ(chart->GetProduct(), way.product);
+        EXPECT_EQ(chart->GetKLineWnd().m_nPeriod, 6) << "with its period";
+        EXPECT_EQ(view().FindFirstPane(BUSINESS_QUOTE_BOARD), left) << "the left board stays";
+        std::vector<IBusinessWnd*> boards;
+        CMainView::FindBusinessWnds(view().GetRoot(), BUSINESS_QUOTE_BOARD, boards);
+        EXPECT_EQ(boards.size(), 1u);
+    }
 }
 
 // The chart tool strip's buttons change the open charts at once: the ask and bid lines, the trade
