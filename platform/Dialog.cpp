@@ -1,4 +1,5 @@
 #include "platform/Dialog.h"
+#include "platform/WinApp.h"
 
 #include <QWidget>
 
@@ -87,6 +88,10 @@ BOOL CDialog::CreateDialogWindow(CWnd* parent, bool modal) {
 BOOL CDialog::Create(UINT idTemplate, CWnd* parent) {
     m_nIDHelp = idTemplate;
     if (parent) m_pParentWnd = parent;
+    // A modeless dialog made without a parent belongs to the main window, as the framework makes
+    // it: it stays above the main window when that is clicked or brought forward.
+    if (!parent && !m_pParentWnd)
+        if (CWnd* main = AfxGetMainWnd(); main && main != this && ::IsWindow(main->GetSafeHwnd())) parent = main;
     return CreateDialogWindow(parent, false);
 }
 

@@ -124,8 +124,10 @@ void DeliverMouse(HWND hWnd, Mouse action, Button button, POINT client, UINT hel
         // What the window system and the application do with a press before it is delivered:
         // the first widget from the one under the pointer up to its window that takes
         // the focus on a click gets it, unless one on the way has it already.
-        // A click in an inactive window activates it first.
+        // A click in an inactive window brings it forward (above the windows it does not own)
+        // and activates it first, as a desktop's window manager does.
         if (QWidget* win = t->window(); win && !win->isActiveWindow() && win->isVisible()) {
+            if (const HWND top = detail::HwndOfWidget(win)) ::BringWindowToTop(top);
             win->activateWindow();
             QApplication::setActiveWindow(win);
         }

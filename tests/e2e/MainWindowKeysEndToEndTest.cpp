@@ -158,4 +158,52 @@ TEST_F(MainWindowKeys, TheTradeStripTradesTheProductTheChartWasGiven) {
     CUserUsageHabit::GetInstance()->m_bFxsmNoShowAgain = savedNoShow;
 }
 
+// The order window belongs to the main window: a click on the chart brings the main window forward
+// and the order window stays above it, so the person clicks back on it and Escape closes it; the
+// chart stays. (Made without an owner, it fell behind the main window and the Escape went to the
+// chart, which gave its place to the quote board.)
+TEST_F(MainWindowKeys, TheOrderWindowStaysAboveTheMainWindowAfterAClickOnTheChart) {
+    using namespace platform::testinput;
+    app.m_pMainWnd = frame.get();
+    struct NoMainWindow {
+        CVelmoraApp& app;
+        ~NoMainWindow() { app.m_pMainWnd = nullptr; }
+    } reset{app};
+    CMainView& view = frame->m_wndView;
+    view.InitDefaultPage();
+    ASSERT_TRUE(WaitForGoldSymbol());
+    IBusinessWnd* chart = view.FindFirstPane(BUSINESS_KLINE_VIEW);
+    ASSERT_NE(chart, nullptr);
+    frame->SetForegroundWindow();
+    ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == frame->GetSafeHwnd(); }, kEventWaitMs));
+    TypeKey(frame->GetSafeHwnd(), VK_F1 + 3);
+    ASSERT_TRUE(platform::PumpUntil([&] { return windows.OrderDlg() && windows.OrderDlg()->IsWindowVisible(); }, kEventWaitMs));
+    CDlgOdd* order = windows.OrderDlg();
+    ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == order->GetSafeHwnd(); }, kEventWaitMs));
+
+    // A click on the chart, away from the order window.
+    CRect orderRc, chartRc;
+    order->GetWindowRect(&orderRc);
+    chart->GetWindowRect(&chartRc);
+    CPoint onChart(chartRc.left + 40, chartRc.top + chartRc.Height() / 2);
+    ASSERT_FALSE(orderRc.PtInRect(onChart));
+    chart->ScreenToClient(&onChart);
+    SendUserClick(chart->GetSafeHwnd(), onChart);
+    ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == frame->GetSafeHwnd(); }, kEventWaitMs));
+    EXPECT_TRUE(order->IsWindowVisible());
+    const CPoint corner(orderRc.left + 4, orderRc.top + 4);
+    const HWND at = ::WindowFromPoint(corner);
+    ASSERT_TRUE(at == order->GetSafeHwnd() || ::IsChild(order->GetSafeHwnd(), at)) << "the order window stays above the main window";
+
+    // Back to it with the mouse, then Escape.
+    CPoint local = corner;
+    ::ScreenToClient(at, &local);
+    SendUserClick(at, local);
+    ASSERT_TRUE(platform::PumpUntil([&] { return ::GetActiveWindow() == order->GetSafeHwnd(); }, kEventWaitMs));
+    const HWND focus = ::GetFocus();
+    TypeKey(focus ? focus : order->GetSafeHwnd(), VK_ESCAPE);
+    EXPECT_TRUE(platform::PumpUntil([&] { return !order->IsWindowVisible(); }, kEventWaitMs)) << "Escape closes the order window";
+    EXPECT_EQ(view.FindFirstPane(BUSINESS_KLINE_VIEW), chart) << "the chart stays";
+}
+
 }  // namespace
