@@ -53,16 +53,17 @@ constexpr ActionCommand kCommands[] = {
 };
 
 // A key that belongs to a grid edit: typed into the in-place editor of a cell being edited (the
-// editor, or its edit part, is a child of the grid), or a character typed on a grid whose current
-// cell is editable, which the grid takes to begin the edit.
+// editor, or its edit part, is a child of the grid), or a digit or point typed on a grid whose
+// current cell is editable, which the grid takes to begin the edit. A letter there is a product
+// code for the keyboard wizard: the cells edit lots, which take no letters.
 bool IsGridEditKey(HWND target, UINT vk) {
     CWnd* wnd = CWnd::FromHandle(target);
     if (!wnd) return false;
     if (auto* grid = dynamic_cast<CGridCtrl*>(wnd)) {
-        const bool character = (vk >= '0' && vk <= 'Z') || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL ||
-                               vk == VK_OEM_PERIOD;
+        const bool number = (vk >= '0' && vk <= '9') || (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) || vk == VK_DECIMAL ||
+                            vk == VK_OEM_PERIOD;
         const CCellID cell = grid->GetFocusCell();
-        return character && !grid->IsEditingCell() && grid->IsValid(cell) && grid->IsCellEditable(cell);
+        return number && !grid->IsEditingCell() && grid->IsValid(cell) && grid->IsCellEditable(cell);
     }
     for (CWnd* w = wnd; w; w = w->GetParent()) {
         if (auto* grid = dynamic_cast<CGridCtrl*>(w)) return w != wnd && grid->GetFocusCell().IsValid() && grid->IsEditingCell();

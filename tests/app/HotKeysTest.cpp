@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "HotKeys.h"
+#include "grid/GridTestUtil.h"
 #include "core/Config.h"
 #include "platform/Keyboard.h"
 #include "platform/MessageQueue.h"
@@ -141,6 +142,38 @@ TEST_F(HotKeysTest, WizardOpeningRules) {
     host.enterFlag = 1;
     EXPECT_TRUE(Key(VK_RETURN));
     EXPECT_EQ(host.enterFlag, 0);
+}
+
+// On a grid whose current cell takes lots, a digit begins the cell's edit and opens no wizard; a
+// letter, which the lots cell refuses, is a product code for the wizard. Typed into the cell's
+// editor while it edits, neither opens it.
+TEST_F(HotKeysTest, OnAnEditableGridCellOnlyLettersOpenTheWizard) {
+    GridFixture f(3, 3);
+    f.grid->SetNumericEditColumn(1);  // the lots column
+    f.grid->SetNumericRange(0.0f, 1000.0f);
+    f.grid->SetFocusCell(1, 1);
+    ASSERT_TRUE(f.grid->IsCellEditable(f.grid->GetFocusCell()));
+    auto typeOnGrid = [&](UINT vk) {
+        MSG msg{f.grid->GetSafeHwnd(), WM_KEYDOWN, vk, 0x10001, 0, {}};
+        TranslateHotKey(&msg, host);
+        platform::PumpPending();
+    };
+    platform::SetKeyStateForTest(VK_NUMLOCK, false, true);
+    typeOnGrid('2');
+    typeOnGrid(VK_NUMPAD0 + 3);
+    EXPECT_TRUE(host.opened.empty()) << "digits are the cell's";
+    typeOnGrid('G');
+    EXPECT_EQ(host.opened, (std::vector<wchar_t>{L'G'}));
+    host.opened.clear();
+    f.grid->OnEditCell(1, 1, CPoint(-1, -1), VK_LBUTTON);
+    platform::PumpPending();
+    ASSERT_TRUE(f.grid->IsEditingCell());
+    CWnd* editor = f.grid->GetCell(1, 1)->GetEditWnd();
+    ASSERT_NE(editor, nullptr);
+    MSG inEditor{editor->GetSafeHwnd(), WM_KEYDOWN, 'G', 0x10001, 0, {}};
+    TranslateHotKey(&inEditor, host);
+    platform::PumpPending();
+    EXPECT_TRUE(host.opened.empty()) << "a key of the cell being edited";
 }
 
 TEST_F(HotKeysTest, SwallowedKeys) {
