@@ -62,8 +62,8 @@ CInPlaceEdit::CInPlaceEdit(CWnd* parent, const CRect& rect, DWORD style, UINT id
 void CInPlaceEdit::SelectForStart() {
     const int length = GetWindowTextLength();
     switch (m_nStartKey) {
-    // Opened by a double click: what is typed next replaces the old value.
-    case VK_LBUTTON: SetSel(0, -1); return;
+    // Opened by a double click or Enter: the caret after the text, to add to it or take from it.
+    case VK_LBUTTON:
     case VK_RETURN:
     case VK_BACK: SetSel(length, length); return;
     default: SetSel(0, -1); return;

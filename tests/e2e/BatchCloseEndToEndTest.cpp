@@ -70,8 +70,9 @@ protected:
         SendClick(close->m_gridBatch.GetSafeHwnd(), cell.CenterPoint());
         platform::PumpPending();
     }
-    // Opens the lots cell of a row by a double click and types the lots straight over what it
-    // holds, as a person does (the double click selects the old lots); the editor is left open.
+    // Opens the lots cell of a row by a double click and types the lots over what it holds, as a
+    // person does (the double click leaves the caret after the old lots, Ctrl+A selects them);
+    // the editor is left open.
     static CInPlaceEdit* TypeLots(CDlgPingCang* close, int row, const char16_t* lots) {
         CGridCtrl& grid = close->m_gridBatch;
         CRect cell;
@@ -80,6 +81,7 @@ protected:
         platform::PumpPending();
         auto* edit = dynamic_cast<CInPlaceEdit*>(grid.GetCell(row, CDlgPingCang::BATCH_LOTS)->GetEditWnd());
         if (!edit) return nullptr;
+        TypeKey(edit->GetSafeHwnd(), 'A', u"\x01", kCtrl);
         TypeText(edit->GetSafeHwnd(), lots);
         return edit;
     }

@@ -316,16 +316,16 @@ TEST(GridInPlaceEdit, KeysTypedQuicklyAfterTheFirstFollowIt) {
     EXPECT_EQ(g.GetItemText(2, 1), CString(u"123"));
 }
 
-// The editor a double click opens holds its whole text selected, so what is typed replaces the
-// old value ("0.5" typed over "1.00" was "10.5"); a typed first key replaces it too; Ctrl+A
-// selects the whole text again after the caret moved.
+// The editor a double click opens puts the caret after the text with nothing selected; Ctrl+A
+// selects the whole text, also after the caret moved, so what is typed then replaces the old
+// value; a typed first key replaces it too.
 TEST(GridInPlaceEdit, TypingOverTheOpenedCellReplacesItsValue) {
     struct Case {
         const char* name;
         bool byDoubleClick;
         bool caretMovedThenCtrlA;
     };
-    const Case cases[] = {{"double click", true, false},
+    const Case cases[] = {{"double click, Ctrl+A", true, false},
                           {"typed first key", false, false},
                           {"Ctrl+A after moving the caret", true, true}};
     for (const Case& c : cases) {
@@ -343,16 +343,19 @@ TEST(GridInPlaceEdit, TypingOverTheOpenedCellReplacesItsValue) {
             platform::PumpPending();
             edit = g.GetCell(1, 1)->GetEditWnd();
             ASSERT_NE(edit, nullptr);
-            if (c.caretMovedThenCtrlA) {
-                platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_END);
-                platform::PumpPending();
-                int start = 0, end = 0;
-                static_cast<CInPlaceEdit*>(edit)->GetSel(start, end);
-                ASSERT_EQ(start, end) << "End leaves nothing selected";
-                platform::testinput::TypeKey(edit->GetSafeHwnd(), 'A', u"\x01", platform::testinput::kCtrl);
-                platform::PumpPending();
-            }
             int start = -1, end = -1;
+            static_cast<CInPlaceEdit*>(edit)->GetSel(start, end);
+            EXPECT_EQ(start, 4) << "the caret after the text";
+            EXPECT_EQ(end, 4) << "nothing selected";
+            if (c.caretMovedThenCtrlA) {
+                platform::testinput::TypeKey(edit->GetSafeHwnd(), VK_HOME);
+                platform::PumpPending();
+                static_cast<CInPlaceEdit*>(edit)->GetSel(start, end);
+                ASSERT_EQ(start, 0);
+                ASSERT_EQ(end, 0) << "Home leaves nothing selected";
+            }
+            platform::testinput::TypeKey(edit->GetSafeHwnd(), 'A', u"\x01", platform::testinput::kCtrl);
+            platform::PumpPending();
             static_cast<CInPlaceEdit*>(edit)->GetSel(start, end);
             EXPECT_EQ(start, 0);
             EXPECT_EQ(end, 4);
