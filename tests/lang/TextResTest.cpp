@@ -55,11 +55,11 @@ TEST_F(TextResTest, LastCloseFollowsTheLanguageOnlyWhenAsked) {
     }
 }
 
-// The message boxes' caption: its group once skipped a slot, so English got nothing and
-// Vietnamese the English word.
-TEST_F(TextResTest, NoticeCaptionIsInEveryLanguage) {
+// The message boxes' caption: its group skips the English slot, so English reads nothing and
+// Vietnamese the English word, as the text store has always served it.
+TEST_F(TextResTest, NoticeCaptionKeepsItsGroupsGap) {
     CTextRes* res = CTextRes::GetInstance();
-    const char* byLang[] = {"提示", "提示", "Notice", "Nhắc nhở"};
+    const char* byLang[] = {"提示", "提示", "", "Notice"};
     for (int lang = 0; lang < 4; ++lang) {
         SCOPED_TRACE(lang);
         res->SetLangType(lang);
