@@ -120,7 +120,8 @@ BOOL CDlgDrawlineProprety::OnInitDialog() {
             m_date[i].SetWindowText(FormatDate(times[i]));
             m_time[i].SetWindowText(FormatTimeOfDay(times[i]));
         }
-        m_price[i].SetWindowText(FormatPrice(prices[i], m_nDigits));
+        m_shownPrice[i] = FormatPrice(prices[i], m_nDigits);
+        m_price[i].SetWindowText(m_shownPrice[i]);
         if (DisablesTimeOfDay(m_nPeriod)) m_time[i].EnableWindow(FALSE);
     }
     const int buttonsTop = m_bOneAnchor ? kDlgDrawlinePropretyRowTop[1] - 10 : kDlgDrawlinePropretyHeight - 36;
@@ -206,13 +207,14 @@ bool CDlgDrawlineProprety::ReadAnchor(int i, std::int64_t* t, double* price) {
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || !end || *end || !std::isfinite(v)) return false;
     *t = ComposeTime(midnight, h, m, s, m_nPeriod);
-    *price = v;
+    // A price left as shown keeps the anchor where it was placed, off a price step or not.
+    if (p != m_shownPrice[i]) *price = v;
     return true;
 }
 
 void CDlgDrawlineProprety::OnOK() {
     std::int64_t t0 = 0, t1 = m_tEnd;
-    double p0 = 0, p1 = m_dEndPrice;
+    double p0 = m_dBeginPrice, p1 = m_dEndPrice;
     if (!ReadAnchor(0, &t0, &p0) || (!m_bOneAnchor && !ReadAnchor(1, &t1, &p1))) {
         SkinMessageBox(LANG_TEXT(26428), 0, m_hWnd);
         return;

@@ -50,4 +50,5 @@ public:
 
 private:
     bool ReadAnchor(int i, std::int64_t* t, double* price);
+    CString m_shownPrice[2];  // the prices' texts as the dialog opened with them
 };

@@ -157,6 +157,39 @@ TEST_F(DrawingDialogs, AttributesOfAOneAnchorLineAndTheirReturn) {
     EXPECT_EQ(dlg.m_tBegin, begin + 2 * 86400) << "same time of day, two days later";
 }
 
+// OK with the prices left as shown keeps each anchor's price as placed (between two price steps,
+// or with more decimals than the edit shows); a price typed over is taken as typed.
+TEST_F(DrawingDialogs, AttributesKeepAnAnchorPriceLeftAsShown) {
+    struct Case {
+        const char* name;
+        const char16_t* typedEnd;  // null: left as shown
+        double begin, end, wantBegin, wantEnd;
+    } cases[] = {
+        {"both left", nullptr, 2265.5595703125, 2270.004, 2265.5595703125, 2270.004},
+        {"second typed", u"2270.50", 2265.5595703125, 2270.004, 2265.5595703125, 2270.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogShowHook<CDlgDrawlineProprety>::Set([&](CDlgDrawlineProprety& d) {
+            if (c.typedEnd) d.m_price[1].SetWindowText(c.typedEnd);
+            ClickAt(d.m_btnOk);
+        });
+        CDlgDrawlineProprety dlg;
+        dlg.m_nLineType = 5;  // a two-anchor line
+        dlg.m_nPeriod = 5;
+        dlg.m_tBegin = 1704067200;
+        dlg.m_tEnd = 1704067200 + 86400;
+        dlg.m_dBeginPrice = c.begin;
+        dlg.m_dEndPrice = c.end;
+        dlg.m_nDigits = 2;
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.m_dBeginPrice, c.wantBegin);
+        EXPECT_EQ(dlg.m_dEndPrice, c.wantEnd);
+        EXPECT_EQ(dlg.m_tEnd, 1704067200 + 86400);
+    }
+    DialogShowHook<CDlgDrawlineProprety>::Set(nullptr);
+}
+
 TEST_F(DrawingDialogs, AttributeLabelsOfATwoAnchorLineStandClearOfTheControls) {
     std::vector<std::pair<CString, CRect>> controls;
     CRect client;
