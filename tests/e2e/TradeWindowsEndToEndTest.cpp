@@ -491,6 +491,33 @@ TEST_F(TradeWindowsE2E, StopLevelsOutsideTheirBandAreRefusedWithTheBand) {
     t.Format(u"%.2f", slLimit + 20);
     stop->m_editStopLoss.SetWindowText(t);
     EXPECT_TRUE(stop->IsOutOfRange(true));
+    // The stop outside its band reads red in its edit, and its frame beside it keeps its colour;
+    // one inside the band reads as any other.
+    auto redPixels = [&](bool inEdit) {
+        platform::WindowImage img;
+        EXPECT_TRUE(platform::RenderWindow(stop->GetSafeHwnd(), img));
+        CRect edit;
+        stop->m_editStopLoss.GetWindowRect(&edit);
+        stop->ScreenToClient(&edit);
+        int n = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const COLORREF p = img.Pixel(x, y);
+                const bool red = GetRValue(p) > 180 && GetGValue(p) < 90 && GetBValue(p) < 90;
+                CRect ring = edit;
+                ring.InflateRect(4, 4);
+                n += red && (inEdit ? edit.PtInRect(CPoint(x, y)) : ring.PtInRect(CPoint(x, y)) && !edit.PtInRect(CPoint(x, y)));
+            }
+        return n;
+    };
+    EXPECT_GT(redPixels(true), 0) << "the stop's text is red";
+    EXPECT_EQ(redPixels(false), 0) << "nothing red beside the edit";
+    t.Format(u"%.2f", slLimit - 1);
+    stop->m_editStopLoss.SetWindowText(t);
+    ASSERT_FALSE(stop->IsOutOfRange(true));
+    EXPECT_EQ(redPixels(true), 0) << "a stop inside its band";
+    t.Format(u"%.2f", slLimit + 20);
+    stop->m_editStopLoss.SetWindowText(t);
     const int updates = gateway->RequestsSeen(kvz3::CMD_POSITION_UPDATE);
     stop->OnSend();
     ASSERT_EQ(host.messages.size(), 1u);

@@ -722,6 +722,7 @@ LRESULT CDlgSettingStopLoseWin::WindowProc(UINT message, WPARAM wParam, LPARAM l
             edit.GetWindowText(t);
             if (t.IsEmpty()) edit.SetWindowText(m_none);
         } else if (HIWORD(wParam) == EN_CHANGE) {
+            edit.Invalidate(FALSE);
             Invalidate(FALSE);
         }
     }
@@ -773,7 +774,19 @@ void CDlgSettingStopLoseWin::UpdateQuote(const TradeQuote& quote, const std::str
     if (code != m_tradeCode) return;
     const bool moved = std::fabs(quote.buy - m_quote.buy) > 1e-9 || std::fabs(quote.sell - m_quote.sell) > 1e-9;
     m_quote = quote;
-    if (moved && m_nState != STATE_RESULT) Invalidate(FALSE);
+    if (moved && m_nState != STATE_RESULT) {
+        // The band moves with the price: the edits' colour follows.
+        for (CEdit* e : {&m_editStopLoss, &m_editTakeProfit})
+            if (e->GetSafeHwnd()) e->Invalidate(FALSE);
+        Invalidate(FALSE);
+    }
+}
+
+HBRUSH CDlgSettingStopLoseWin::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    HBRUSH brush = IBaseSkinDialog::OnCtlColor(dc, wnd, ctlColor);
+    if (ctlColor == CTLCOLOR_EDIT && wnd && (wnd == &m_editStopLoss || wnd == &m_editTakeProfit))
+        dc->SetTextColor(IsOutOfRange(wnd == &m_editStopLoss) ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    return brush;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -833,11 +846,10 @@ void CDlgSettingStopLoseWin::OnPaint() {
             line(h.takeProfitLimit, 210, 71, 60, text);
             line(h.takeProfitDistance, 275, 71, 190, text);
         }
-        // Values outside the allowed band are shown red beside the edit.
+        // The edits' frames with their spin halves; a value outside its band reads red in its edit.
         for (int row = 0; row < 2; ++row) {
             const int top = 31 + row * 40;
-            const COLORREF frame = IsOutOfRange(row == 0) ? 0x0000FF : text;
-            CPen pen(PS_SOLID, 1, frame);
+            CPen pen(PS_SOLID, 1, text);
             CPen* op = dc.SelectObject(&pen);
             dc.MoveTo(109, top - 1);
             dc.LineTo(203, top - 1);
