@@ -238,11 +238,12 @@ void CRealDemoCenter::ShowBindDemoDialog(const RealDemoAnswer& answer, const CSt
 }
 
 bool CRealDemoCenter::ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount,
-                                      int bindReal, HWND wnd) {
+                                      int bindReal, int code, HWND wnd) {
     CDlgConfirmPwd dlg(Opener(wnd));
     dlg.SetRealAccount(realAccount);
     dlg.SetDemoAccount(demoAccount);
     dlg.m_strPrompt = prompt;
+    dlg.m_nCode = code;
     // From a demo account the person moves to the real one (log in real, bind the demo account
     // under the real password); from a real account to the demo one.
     const bool fromDemo = CConfig::GetInstance()->m_bDemo;

@@ -34,7 +34,7 @@ public:
     void ShowBindRealDialog(const RealDemoAnswer& answer, HWND wnd) override;
     void ShowBindDemoDialog(const RealDemoAnswer& answer, const CString& account, int serverCode, HWND wnd) override;
     bool ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount, int bindReal,
-                         HWND wnd) override;
+                         int code, HWND wnd) override;
 
     // The answer records the session reads, made from the account centre's results.
     static RealDemoAnswer FromDemoQuery(const DemoQueryResult& r);

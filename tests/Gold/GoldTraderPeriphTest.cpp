@@ -560,8 +560,10 @@ public:
         calls.push_back("BindDemoDlg " + std::to_string(a.accounts.size()) + " " + Narrow(account) + " " +
                         std::to_string(code));
     }
-    bool ConfirmPassword(const CString& prompt, const CString& real, const CString& demo, int bindReal, HWND) override {
-        calls.push_back("Confirm " + Narrow(real) + " " + Narrow(demo) + (bindReal ? " bind-real" : ""));
+    bool ConfirmPassword(const CString& prompt, const CString& real, const CString& demo, int bindReal, int code,
+                         HWND) override {
+        calls.push_back("Confirm " + Narrow(real) + " " + Narrow(demo) + (bindReal ? " bind-real" : "") +
+                        (code ? " code " + std::to_string(code) : ""));
         prompts.push_back(prompt);
         return confirm;
     }
@@ -780,10 +782,15 @@ TEST_F(RealDemoTest, RealToDemoAnswers) {
     dlg->HandlerSwitchReal2Demo(Answer(2, 4108));
     center.confirm = false;
     dlg->HandlerSwitchReal2Demo(Answer(3, 4114, 0));
+    // A demo account bound already while the real one is not (0x1007): the dialog is told, so it
+    // binds the demo account after the real one.
+    dlg->HandlerSwitchReal2Demo(Answer(3, 0x1007, 1));
     dlg->HandlerSwitchReal2Demo(Answer(4));
     dlg->HandlerSwitchReal2Demo(Answer(6));
     EXPECT_EQ(center.calls, (std::vector<std::string>{"NewDemo uuid-1 81234567", "BindDemoDlg 1 81234567 4108",
-                                                      "Confirm 81234567 90000001 bind-real", "Confirm 81234567 81000001"}));
+                                                      "Confirm 81234567 90000001 bind-real code 4114",
+                                                      "Confirm 81234567 90000001 bind-real code 4103",
+                                                      "Confirm 81234567 81000001"}));
     EXPECT_FALSE(Switched());
     CString prompt;
     prompt.Format(LANG_TEXT(13631).GetString(), u"90000001");

@@ -236,6 +236,28 @@ TEST_F(BindingOnBroker, DemoToRealSwitchBindsTheRealAccountWithItsPassword) {
     EXPECT_EQ(session.switches[0].account, CString(u"86000030"));
 }
 
+// A real user switching to a demo account bound already while the real one is not (0x1007): the
+// password confirmation opens on binding the real account first, with the summary code that makes
+// it bind the demo account after it and log in to the demo account.
+TEST_F(BindingOnBroker, RealToBoundDemoConfirmationCarriesTheSummaryCode) {
+    CConfig::GetInstance()->m_bDemo = false;
+    SessionInbox session;
+    CRealDemoCenter center(session.m_hWnd);
+    int code = -1, bindReal = -1, loginReal = -1;
+    CBindDlgBase::SetShowHook([&](CBindDlgBase& dlg) {
+        auto* confirm = dynamic_cast<CDlgConfirmPwd*>(&dlg);
+        ASSERT_TRUE(confirm);
+        code = confirm->m_nCode;
+        bindReal = confirm->m_bBindReal;
+        loginReal = confirm->m_bLoginReal;
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_FALSE(center.ConfirmPassword(u"confirm", u"86000050", u"9000050", 1, CBindDlgBase::kRealNoBindOneDemo, session.m_hWnd));
+    EXPECT_EQ(code, CBindDlgBase::kRealNoBindOneDemo);
+    EXPECT_EQ(bindReal, 1);
+    EXPECT_EQ(loginReal, 0) << "the demo account is the one logged in to";
+}
+
 // A demo user asking for the real account whose mobile number has the real account and several
 // demo accounts, none bound (0x100E): the typed password binds the real account, then the current
 // demo account under the same password, and the switch that follows goes to the real account

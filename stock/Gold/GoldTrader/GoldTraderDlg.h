@@ -666,5 +666,5 @@ private:
     void EndSessionForNewLogin();
     CString AnswerErrorText(const RealDemoAnswer& answer) const;
     void ConfirmPassword(int textId, const CString& shown, const CString& realAccount, const CString& demoAccount,
-                         int bindReal = 0);
+                         int bindReal = 0, int code = 0);
 };

@@ -162,10 +162,10 @@ CString CGoldTraderDlg::AnswerErrorText(const RealDemoAnswer& a) const {
 }
 
 void CGoldTraderDlg::ConfirmPassword(int textId, const CString& shown, const CString& realAccount,
-                                     const CString& demoAccount, int bindReal) {
+                                     const CString& demoAccount, int bindReal, int code) {
     CString prompt;
     prompt.Format(LANG_TEXT(textId).GetString(), shown.GetString());
-    const bool confirmed = m_pRealDemo && m_pRealDemo->ConfirmPassword(prompt, realAccount, demoAccount, bindReal, GetSafeHwnd());
+    const bool confirmed = m_pRealDemo && m_pRealDemo->ConfirmPassword(prompt, realAccount, demoAccount, bindReal, code, GetSafeHwnd());
     if (!confirmed) ShowWaiting(false);
 }
 
@@ -250,8 +250,9 @@ void CGoldTraderDlg::HandlerSwitchReal2Demo(std::unique_ptr<RealDemoAnswer> answ
             const CString password = !a.password.IsEmpty() ? a.password : form ? form->GetPassword() : CString();
             SwitchLoginEx(0, a.account, password);
         } else {
-            // A demo account bound already: the real account is bound first.
-            ConfirmPassword(13631, a.account, formAccount, a.account, 1);
+            // A demo account bound already: the real account is bound first, and the summary code
+            // tells the dialog whether the demo account is bound after it.
+            ConfirmPassword(13631, a.account, formAccount, a.account, 1, a.serverCode);
         }
         break;
     }
@@ -262,7 +263,7 @@ void CGoldTraderDlg::HandlerSwitchReal2Demo(std::unique_ptr<RealDemoAnswer> answ
                  first.GetString());
         CString prompt;
         prompt.Format(LANG_TEXT(13631).GetString(), first.GetString());
-        if (m_pRealDemo) m_pRealDemo->ConfirmPassword(prompt, formAccount, first, 0, GetSafeHwnd());
+        if (m_pRealDemo) m_pRealDemo->ConfirmPassword(prompt, formAccount, first, 0, 0, GetSafeHwnd());
         ShowWaiting(false);
         break;
     }

@@ -100,9 +100,10 @@ public:
     virtual void ClearPending(int which) = 0;
     // Dialogs: the binding dialogs post WM_REALDEMO_SWITCH_REAL / _DEMO when completed; the
     // password confirmation is modal and true when the user confirmed (binding then runs);
-    // bindReal: the real account is bound first (a demo account already bound elsewhere).
+    // bindReal: the real account is bound first (a demo account already bound elsewhere); code:
+    // the account centre's summary code, which decides whether the demo account is bound after it.
     virtual void ShowBindRealDialog(const RealDemoAnswer& answer, HWND wnd) = 0;
     virtual void ShowBindDemoDialog(const RealDemoAnswer& answer, const CString& account, int serverCode, HWND wnd) = 0;
     virtual bool ConfirmPassword(const CString& prompt, const CString& realAccount, const CString& demoAccount,
-                                 int bindReal, HWND wnd) = 0;
+                                 int bindReal, int code, HWND wnd) = 0;
 };
