@@ -320,10 +320,8 @@ void CWebPageDlg1::OnHttpReply(WPARAM wParam, LPARAM cookie) {
         }
         m_nSkip = ParsePrivateList(text);
         if (!m_list1.empty()) {
-            // The message shown at the opening is read as one clicked is: its "new" mark goes.
-            const int line = m_nItemToOpen < 1 ? 1 : m_nItemToOpen;
-            MarkItemRead(line);
-            OpenItem(line);
+            // The message shown at the opening keeps its "new" mark in the list until it is clicked.
+            OpenItem(m_nItemToOpen < 1 ? 1 : m_nItemToOpen);
             SetTimer(webmsg::TIMER_PUBLIC_LIST, 100, nullptr);
             m_nItemToOpen = -1;
         } else {

@@ -213,16 +213,20 @@ TEST_F(WebPagesEndToEnd, MessageCentreListsOpensAndMarks) {
     CWebBrowser* page = centre->GetBrowser();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('[id^=ButtonList]').length") == "4"; },
                                     kWaitMs));
-    // All new the first time, but the first, which the opening shows: read as a clicked one is.
-    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, kWaitMs));
-    EXPECT_EQ(centre->List1()[0].isNew, 0);
-    EXPECT_EQ(Eval(page, u"document.querySelectorAll('#ButtonList1 img').length"), "0") << "no \"new\" mark on the message read";
+    // All new the first time, the first too: the opening shows its detail but only a click marks
+    // a message read.
+    ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryById") + web->Requests("/queryMsg/query") > 0; },
+                                    kWaitMs))
+        << "the first message's detail";
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "4"; }, kWaitMs));
+    EXPECT_EQ(centre->List1()[0].isNew, 1);
+    EXPECT_EQ(Eval(page, u"document.querySelectorAll('#ButtonList1 img').length"), "1") << "the message shown keeps its \"new\" mark";
     // A click on the live-room line: marked read, its detail from the private query.
     const int byId = web->Requests("/queryPrivateMsg/queryById");
     Eval(page, u"document.getElementById('ButtonList2').click(); 1");
     ASSERT_TRUE(platform::PumpUntil([&] { return web->Requests("/queryPrivateMsg/queryById") == byId + 1; }, kWaitMs));
     EXPECT_EQ(centre->List1()[1].isNew, 0);
-    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "2"; }, kWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.querySelectorAll('#content-i3 img').length") == "3"; }, kWaitMs));
     ASSERT_TRUE(platform::PumpUntil(
         [&] {
             std::ifstream in(fs::path(U8(centre->GetDetailPage())));
