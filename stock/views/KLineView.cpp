@@ -1035,14 +1035,12 @@ LRESULT CKLineView::OnDataUpdate(int kind, LPARAM lParam) {
             m_fenshi.UpdateData(id, 0);
             break;
         case DU_CONFIG: {
-            // Changed defaults reach open views: the information bar and the strip as configured,
-            // the title bar shown (flag and windows together, so the layout leaves no empty band).
+            // Changed defaults reach open views: the information bar and the strip as configured.
+            // A title bar the user hid stays hidden (flag and windows together, so the layout
+            // leaves no empty band and the next toggle shows it).
             CConfig* config = CConfig::GetInstance();
             m_bInfoBar = config->m_aOptions[1] != 0 ? 1 : 0;
             m_bStrip = config->m_aOptions[20] != 0 ? 1 : 0;
-            m_bTitle = 1;
-            m_screen.ShowWnd(&m_title, TRUE);
-            m_screen.ShowWnd(&m_titleLine, TRUE);
             const BOOL strip = m_bStrip && m_nChartType != CT_NONE && m_nChartType != CT_TICK_LIST ? TRUE : FALSE;
             m_screen.ShowWnd(&m_switch, strip);
             m_screen.ShowWnd(&m_stripLine, strip);

@@ -108,18 +108,27 @@ TEST_F(KLineViewTest, DataNoticesLoadTheBarsOfTheViewsProduct) {
 }
 
 // A configuration change reaches an open view: the strip and information-bar flags as the
-// settings hold them, the title bar shown, and a skin change recolours the splitter bars of the
-// intraday and tick charts' sub-panes, hidden ones included.
+// settings hold them, a title bar the user hid stays hidden with no empty band in its place (the
+// next toggle shows it), and a skin change recolours the splitter bars of the intraday and tick
+// charts' sub-panes, hidden ones included.
 TEST_F(KLineViewTest, ConfigChangeTakesTheFlagsAndTheSkinIntoOpenViews) {
     CKLineView* v = MakeView();
     v->LoadProduct(id, static_cast<int>(kKey), 0, 0);
     ASSERT_TRUE(v->RunCommand(33351));  // title bar off
     ASSERT_FALSE(v->IsTitleOn());
+    const int topWithoutTitle = v->GetScreen().GetWndRect(&v->GetKLineWnd()).top;
     CConfig* config = CConfig::GetInstance();
     const int strip = config->m_aOptions[20];
     config->m_aOptions[20] = 0;
     v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
     EXPECT_FALSE(v->IsStripOn());
+    EXPECT_FALSE(v->IsTitleOn()) << "the hidden title bar stays hidden";
+    EXPECT_FALSE(v->GetScreen().IsWndShown(&v->GetTitleWnd()));
+    EXPECT_LE(v->GetScreen().GetWndRect(&v->GetKLineWnd()).top, topWithoutTitle) << "no band where the title bar was";
+    ASSERT_TRUE(v->RunCommand(33351));
+    EXPECT_TRUE(v->IsTitleOn()) << "one toggle shows it again";
+    EXPECT_TRUE(v->GetScreen().IsWndShown(&v->GetTitleWnd()));
+    v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
     EXPECT_TRUE(v->IsTitleOn());
     config->m_aOptions[20] = 1;
     v->SendMessage(WM_DATA_UPDATE, DU_CONFIG, 0);
