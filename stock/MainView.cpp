@@ -299,26 +299,23 @@ void CMainView::InstallToolStripActions() {
             PostMessage(WM_BUSINESSWND_CMD, BWC_RESTORE, reinterpret_cast<LPARAM>(max->GetSafeHwnd()));
             return;
         }
-        // The left column is the board; the right one the tick view, which folds itself.
-        if (side != 0) {
-            auto* tick = dynamic_cast<CFenbiView*>(m_layout.GetTickView());
-            if (!tick || !tick->GetSafeHwnd()) return;
+        // The default page's left split holds its board, the right split its tick view. Either
+        // collapses to 1 pixel and comes back at its saved width; the tick view also hides its
+        // lists while folded.
+        IBusinessWnd* pane = side == 0 ? m_layout.GetBoard() : m_layout.GetTickView();
+        if (!pane || !pane->GetSafeHwnd()) return;
+        if (auto* tick = dynamic_cast<CFenbiView*>(pane)) {
             tick->ToggleFold();
-            CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", u"FenbiViewShow", tick->IsFolded() ? 0 : 1);
-            return;
-        }
-        IBusinessWnd* board = m_layout.GetBoard();
-        if (!board) return;
-        if (board->m_bCollapsed) {
-            board->m_nFixedWidth = board->m_nSavedFixedWidth > 0 ? board->m_nSavedFixedWidth : 300;
-            board->m_bCollapsed = false;
+        } else if (pane->m_bCollapsed) {
+            pane->m_nFixedWidth = pane->m_nSavedFixedWidth > 0 ? pane->m_nSavedFixedWidth : 300;
+            pane->m_bCollapsed = false;
         } else {
-            board->m_nSavedFixedWidth = board->m_nFixedWidth;
-            board->m_bCollapsed = true;
-            board->m_nFixedWidth = 1;
+            pane->m_nSavedFixedWidth = pane->m_nFixedWidth;
+            pane->m_bCollapsed = true;
+            pane->m_nFixedWidth = 1;
         }
         CUserUsageHabit::GetInstance()->WriteInt(u"MainGrid", side == 0 ? u"ReportViewShow" : u"FenbiViewShow",
-                                                 board->m_bCollapsed ? 0 : 1);
+                                                 pane->m_bCollapsed ? 0 : 1);
         m_layout.RecalcLayout(nullptr);
     };
     a.chartLayout = [this](int count) {

@@ -53,6 +53,8 @@
 #include "grid/GridCtrl.h"
 #include "views/ReportView.h"
 #include "views/ToolsView.h"
+#include "dlg/DialogShowHook.h"
+#include "dlg/KlineIndicatorsManage.h"
 
 namespace {
 
@@ -580,6 +582,87 @@ TEST_F(ChartLinksTest, TheToolStripButtonsChangeTheOpenChartsAtOnce) {
     platform::PumpPending();
     EXPECT_EQ(strip->GetKLineOffsetState(), offset);
     for (CKLineView* c : charts) EXPECT_NE(c->GetKLineWnd().m_nRightSpace, margin);
+    CUserUsageHabit::GetInstance()->m_nChartMode = 0;
+}
+
+// The tool strip's side buttons fold the default page's board (101) and tick view (102) to a
+// pixel and bring them back at their width, remembered for the next start; with a pane maximised
+// they restore it and fold nothing. The layout button (103) offers one, two or four charts with the
+// current count ticked, 107 opens the indicator manager and 108 reloads every chart.
+TEST_F(ChartLinksTest, TheToolStripFoldsTheSidesAndLaysOutTheCharts) {
+    auto* strip = dynamic_cast<CToolsWnd*>(CWnd::FromHandle(view().GetToolStripWindow()));
+    ASSERT_TRUE(strip);
+    auto press = [&](UINT id) {
+        CPngButtonEx* b = strip->Button(id);
+        ASSERT_TRUE(b && b->GetSafeHwnd());
+        b->ShowWindow(SW_SHOW);  // the strip shows its buttons while the pointer is over it
+        Click(*b);
+        platform::PumpPending();
+    };
+    auto width = [](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(&r);
+        return r.Width();
+    };
+    auto shown = [](const char16_t* key) { return CUserUsageHabit::GetInstance()->ReadInt(u"MainGrid", key, -1); };
+    IBusinessWnd* board = view().GetLayoutManager().GetBoard();
+    ASSERT_TRUE(board && board->GetSafeHwnd());
+    struct Side {
+        UINT button;
+        CWnd* pane;
+        const char16_t* key;
+    };
+    for (const Side& side : {Side{101, board, u"ReportViewShow"}, Side{102, tick_, u"FenbiViewShow"}}) {
+        SCOPED_TRACE(side.button);
+        const int open = width(side.pane);
+        ASSERT_GT(open, 50);
+        const int chartBefore = width(chart_);
+        press(side.button);
+        EXPECT_LE(width(side.pane), 1) << "folded";
+        EXPECT_GT(width(chart_), chartBefore) << "the chart takes the room";
+        EXPECT_EQ(shown(side.key), 0);
+        press(side.button);
+        EXPECT_EQ(width(side.pane), open) << "back at its width";
+        EXPECT_EQ(shown(side.key), 1);
+    }
+    // A maximised chart is restored first; nothing folds.
+    view().MaximisePane(chart_);
+    platform::PumpPending();
+    ASSERT_EQ(view().GetMaximised(), chart_);
+    press(101);
+    EXPECT_EQ(view().GetMaximised(), nullptr);
+    EXPECT_FALSE(board->m_bCollapsed);
+    EXPECT_EQ(shown(u"ReportViewShow"), 1);
+
+    // 103: the menu ticks the current count; two charts chosen lay out two and are remembered.
+    std::vector<UINT> ticked;
+    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) ticked.push_back(GetMenuItemID(menu, i));
+        return 2;
+    });
+    press(103);
+    platform::SetPopupMenuHook(nullptr);
+    EXPECT_EQ(ticked, std::vector<UINT>{1});
+    std::vector<IBusinessWnd*> charts;
+    view().FindKLineViews(charts);
+    EXPECT_EQ(charts.size(), 2u);
+    EXPECT_EQ(CUserUsageHabit::GetInstance()->m_nChartMode, 1);
+
+    // 107: the indicator manager.
+    int managers = 0;
+    DialogShowHook<CKlineIndicatorsManage>::Set([&](CKlineIndicatorsManage& dlg) {
+        ++managers;
+        dlg.EndDialog(IDCANCEL);
+    });
+    press(107);
+    DialogShowHook<CKlineIndicatorsManage>::Set(nullptr);
+    EXPECT_EQ(managers, 1);
+
+    // 108: every chart of the page reloads.
+    for (IBusinessWnd* c : charts) c->m_dwLastRefresh = 0;
+    press(108);
+    for (IBusinessWnd* c : charts) EXPECT_NE(c->m_dwLastRefresh, 0u) << "reloaded";
     CUserUsageHabit::GetInstance()->m_nChartMode = 0;
 }
 
