@@ -483,8 +483,9 @@ bool CMainView::SaveCaptureBitmap(HBITMAP picture, const CString& path) {
     image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
     const DWORD bytes = static_cast<DWORD>(image.pixels.size() * sizeof(std::uint32_t));
     if (bmp->GetBitmapBits(bytes, image.pixels.data()) != bytes) return false;
-    // The file's depth follows the display's, as for the screen picture.
-    return SaveBitmapFile(image, path, platform::ScreenDepth() > 24 ? 32 : 24);
+    // A chosen region is kept at 24 bits on any display deeper than 8 bits; only the whole-screen
+    // picture follows the display's own depth.
+    return SaveBitmapFile(image, path, 24);
 }
 
 bool CMainView::StartScreenCapture() {

@@ -8,9 +8,13 @@
 void CMySkinCheckBox::ApplySkin(bool white) {
     // Colour kinds count from 2 in the colour manager's set.
     m_crText = m_crCheckText = CColorManager::GetInstance()->GetColor(114 - 2);
+    SetBoxPictures(white ? 636 : 635);
+}
+
+void CMySkinCheckBox::SetBoxPictures(UINT bitmap) {
     m_imageList.DeleteImageList();
     CBitmap boxes;
-    if (boxes.LoadBitmap(white ? 636 : 635)) {
+    if (boxes.LoadBitmap(bitmap)) {
         m_imageList.Create(14, 14, ILC_COLOR24 | ILC_MASK, 2, 0);
         m_imageList.Add(&boxes, RGB(255, 0, 255));
     }

@@ -104,10 +104,18 @@ BOOL CDlgSysSetting::OnInitDialog() {
     };
     setUp(m_btnOk, LANG_TEXT(9230), IDOK, kOkMsg);
     setUp(m_btnCancel, LANG_TEXT(9234), IDCANCEL, kCancelMsg);
-    m_chkAutoRun.Create(LANG_TEXT(13651), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 140, 28), this, kAutoRunId);
-    m_chkTray.Create(LANG_TEXT(13655), WS_CHILD | BS_AUTOCHECKBOX, CRect(0, 0, 350, 28), this, kTrayId);
-    for (CButton* box : {&m_chkAutoRun, &m_chkTray})
-        box->SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_checkFont.GetSafeHandle()), TRUE);
+    // Their notices (1574, 1575) ask nothing of the dialog: OK reads the boxes.
+    m_chkAutoRun.Create(LANG_TEXT(13651), CRect(0, 0, 140, 28), this, kAutoRunId, WM_USER + 550);
+    m_chkTray.Create(LANG_TEXT(13655), CRect(0, 0, 350, 28), this, kTrayId, WM_USER + 551);
+    // The skin's check pictures, on the dialog's ground with its check-box text colour.
+    for (CMySkinCheckBox* box : {&m_chkAutoRun, &m_chkTray}) {
+        box->m_bBoxLeft = 1;
+        box->m_crBack = DlgSysSettingKind(89);
+        box->m_crText = box->m_crCheckText = DlgSysSettingKind(114);
+        box->m_crDisabledText = 0x808080;
+        box->m_pFont = &m_checkFont;
+        box->SetBoxPictures(white ? 53107 : 491);
+    }
     m_tab.Create(u"KvzTabBar", u"", WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 24), this, kTabId);
     m_tab.m_nNotifyMsg = kTabMsg;
     m_tab.m_crBack = DlgSysSettingKind(89);
@@ -170,7 +178,7 @@ void CDlgSysSetting::OnSize(UINT, int, int) {
     constexpr int kLeft = 20;
     // Each box as wide as its text and mark need (the Vietnamese texts outgrow the usual widths),
     // within the dialog.
-    auto fit = [&](CButton& box, int usual) {
+    auto fit = [&](CWnd& box, int usual) {
         CString text;
         box.GetWindowText(text);
         CClientDC dc(&box);

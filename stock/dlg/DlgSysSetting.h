@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "controls/MySkinCheckBox.h"
 #include "controls/PngButtonEx.h"
 #include "controls/TabCtlBarEx.h"
 #include "dlg/DlgDefaultSetting.h"
@@ -43,8 +44,8 @@ public:
     int m_nTab = 0;
     CString m_strTitle;
     CTabCtlBarEx m_tab;
-    CButton m_chkAutoRun;
-    CButton m_chkTray;
+    CMySkinCheckBox m_chkAutoRun;
+    CMySkinCheckBox m_chkTray;
     CPngButtonEx m_btnOk;
     CPngButtonEx m_btnCancel;
     // The chart view page, when the program has one: it applies itself on OK.

@@ -1,5 +1,6 @@
 #include "dlg/FullScreenTishi.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/Config.h"
@@ -7,6 +8,7 @@
 #include "lang/TextRes.h"
 #include "outside/dorvane/Dorvane.h"
 #include "platform/MessageBox.h"
+#include "platform/PaintDc.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -24,28 +26,53 @@ CFullScreenTishi::CFullScreenTishi(CWnd* parent) : CDlgMessage(parent) {
     for (HotKeyRecord* r : CConfig::GetInstance()->GetHotKeyList())
         if (r && r->id == kFullScreenHotKey && r->key[0]) m_strKey = CString(r->key);
     m_strCaption = LANG_TEXT(18772);
-    // "<key>  Quit full screen": the key that brings the normal window back.
-    m_strText = m_strKey + u"  " + LANG_TEXT(19856);
     m_nStyle = MB_OKCANCEL | MB_ICONQUESTION;
+    m_sentenceFont.CreateFont(14, 0, 0, 0, 400, 0, 0, 0, 136, 0, 0, 2, 32, u"宋体");
 }
 
 BOOL CFullScreenTishi::OnInitDialog() {
     CDlgMessage::OnInitDialog();
     CRect rc;
     GetClientRect(&rc);
-    m_chkDontRemind.Create(LANG_TEXT(19864), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
-                           CRect(rc.left + 24, rc.bottom - 78, rc.right - 24, rc.bottom - 56), this, kCheckId);
-    m_chkDontRemind.SetCheck(m_bAlwaysRemind ? 0 : 1);
+    // The sentence runs on one line where it fits; otherwise the key and the second half stand on
+    // a second line under the first half.
+    const CString first = LANG_TEXT(19848), second = LANG_TEXT(19860);
+    CClientDC measure(this);
+    CFont* old = measure.SelectObject(&m_sentenceFont);
+    auto width = [&](const CString& s) { return static_cast<int>(measure.GetTextExtent(s).cx) + 2; };
+    const int wFirst = width(first), wKey = width(m_strKey), wSecond = width(second);
+    measure.SelectObject(old);
+    const int left = rc.left + 30, right = rc.right - 30, lineHeight = 20, top = rc.top + 62;
+    const bool oneLine = left + wFirst + 6 + wKey + 6 + wSecond <= right;
+    const int keyLeft = oneLine ? left + wFirst + 6 : left;
+    const int keyTop = oneLine ? top : top + lineHeight + 2;
+    auto place = [&](CStatic& s, const CString& text, int x, int y, int w, UINT id) {
+        s.Create(text, WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(x, y, std::min<int>(x + w, right), y + lineHeight), this, id);
+        s.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_sentenceFont.GetSafeHandle()), TRUE);
+    };
+    place(m_firstHalf, first, left, top, wFirst, kFirstHalfId);
+    place(m_key, m_strKey, keyLeft, keyTop, wKey, kKeyId);
+    place(m_secondHalf, second, keyLeft + wKey + 6, keyTop, wSecond, kSecondHalfId);
+    m_chkAlwaysRemind.Create(LANG_TEXT(19864), WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX,
+                             CRect(left, rc.bottom - 78, right, rc.bottom - 56), this, kCheckId);
+    m_chkAlwaysRemind.SetCheck(m_bAlwaysRemind ? 1 : 0);
     return TRUE;
 }
 
-void CFullScreenTishi::OnCheckClicked() {
-    m_bAlwaysRemind = m_chkDontRemind.GetCheck() ? 0 : 1;
+HBRUSH CFullScreenTishi::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    HBRUSH brush = CDlgMessage::OnCtlColor(dc, wnd, ctlColor);
+    // The key that brings the normal window back reads red.
+    if (wnd == &m_key) dc->SetTextColor(RGB(255, 0, 0));
+    return brush;
 }
 
-void CFullScreenTishi::SetDontRemind(bool on) {
-    if (m_chkDontRemind.GetSafeHwnd()) m_chkDontRemind.SetCheck(on ? 1 : 0);
-    m_bAlwaysRemind = on ? 0 : 1;
+void CFullScreenTishi::OnCheckClicked() {
+    m_bAlwaysRemind = m_chkAlwaysRemind.GetCheck() ? 1 : 0;
+}
+
+void CFullScreenTishi::SetAlwaysRemind(bool on) {
+    if (m_chkAlwaysRemind.GetSafeHwnd()) m_chkAlwaysRemind.SetCheck(on ? 1 : 0);
+    m_bAlwaysRemind = on ? 1 : 0;
 }
 
 bool CFullScreenTishi::ShouldShow() {

@@ -1,24 +1,34 @@
 // The tip shown when full-screen mode is entered: which key brings the normal window back, and a
-// box to stop the tip. The choice is kept per user in the settings database (layout blob kind 6,
+// box "always remind" to keep or stop the tip. The choice is kept per user in the settings database (layout blob kind 6,
 // "fullscreen": "1" keep reminding, "0" not). OK enters full screen, Cancel does not.
 #pragma once
 
 #include "dlg/DlgMessage.h"
 #include "platform/Button.h"
+#include "platform/Font.h"
+#include "platform/Static.h"
 
 class CFullScreenTishi : public CDlgMessage {
 public:
     static constexpr UINT kCheckId = 1086;
+    static constexpr UINT kFirstHalfId = 2052;
+    static constexpr UINT kKeyId = 1063;
+    static constexpr UINT kSecondHalfId = 2053;
 
     explicit CFullScreenTishi(CWnd* parent);
 
     int m_bAlwaysRemind = 1;
     CString m_strKey;  // the full-screen hot key's name, "F11" by default
-    CButton m_chkDontRemind;
+    // "After switching to full screen, press" <key, in red> "to return to the normal window".
+    CStatic m_firstHalf;
+    CStatic m_key;
+    CStatic m_secondHalf;
+    CButton m_chkAlwaysRemind;
 
     BOOL OnInitDialog() override;
-    // Ticks or clears "don't remind" as the user would.
-    void SetDontRemind(bool on);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+    // Ticks or clears "always remind" as the user would.
+    void SetAlwaysRemind(bool on);
 
     // The stored mark: true when the tip is to be shown (no blob, or its text reads 1).
     static bool ShouldShow();
@@ -29,4 +39,7 @@ public:
 protected:
     void OnCheckClicked();
     DECLARE_MESSAGE_MAP()
+
+private:
+    CFont m_sentenceFont;
 };

@@ -181,7 +181,7 @@ TEST_F(FrameLanguagesTest, DialogsShowTheirWholeTextsInEveryLanguageAndSkin) {
                 platform::WindowImage img;
                 ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), img));
                 const COLORREF ground = img.Pixel(5, 60);
-                for (CButton* box : {&dlg.m_chkAutoRun, &dlg.m_chkTray}) {
+                for (CWnd* box : {static_cast<CWnd*>(&dlg.m_chkAutoRun), static_cast<CWnd*>(&dlg.m_chkTray)}) {
                     CRect r;
                     box->GetWindowRect(&r);
                     dlg.ScreenToClient(&r);

@@ -5,11 +5,13 @@
 
 #include "EventWait.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
@@ -34,6 +36,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/OpenLink.h"
 #include "platform/RenderWindow.h"
+#include "platform/Bitmap.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
 #include "web/AdPictureMgr.h"
@@ -159,7 +162,7 @@ TEST_F(FrameWindowsTest, BannerDownloadsAreCheckedBeforeTheyAreKept) {
 
 TEST_F(FrameWindowsTest, FullScreenBarSlidesInAndOut) {
     CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
-        if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetDontRemind(true);
+        if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetAlwaysRemind(false);
         dlg.EndDialog(IDOK);
     });
     CFloatingToolbar& bar = frame_->m_wndFloatingToolbar;
@@ -392,6 +395,64 @@ TEST_F(FrameWindowsTest, CommandsOpenTheSpeedTestAndTheChartPageOfTheSettings) {
     platform::PumpPending();
     CDlgSysSetting::SetShowHook(nullptr);
     EXPECT_TRUE(pageShown);
+}
+
+// The General page's check boxes wear the skin's check pictures (53107 on the white theme, 491 on
+// the black one): the box shows the picture of its state, and a click ticks or clears it.
+TEST_F(FrameWindowsTest, SettingsCheckBoxesWearTheSkinsCheckPictures) {
+    const int theme = CUserUsageHabit::GetInstance()->m_nTheme;
+    for (int white : {0, 1}) {
+        SCOPED_TRACE(white);
+        CUserUsageHabit::GetInstance()->m_nTheme = white;
+        CBitmap pictures;
+        ASSERT_TRUE(pictures.LoadBitmap(white ? 53107 : 491));
+        BITMAP bm{};
+        ASSERT_TRUE(pictures.GetBitmap(&bm));
+        ASSERT_EQ(bm.bmWidth, 28);
+        std::vector<std::uint32_t> bits(static_cast<std::size_t>(bm.bmWidth) * static_cast<std::size_t>(bm.bmHeight));
+        pictures.GetBitmapBits(static_cast<DWORD>(bits.size() * 4), bits.data());
+        // Pixels of the box drawn where its picture is not see-through, against the picture.
+        auto matches = [&](CWnd& box, int state) {
+            platform::WindowImage img;
+            if (!platform::RenderWindow(box.GetSafeHwnd(), img)) return -1;
+            const int top = (img.height - 18) / 2 + 2;
+            int same = 0, opaque = 0;
+            for (int y = 0; y < 14; ++y)
+                for (int x = 0; x < 14; ++x) {
+                    const std::uint32_t p = bits[static_cast<std::size_t>(y * 28 + state * 14 + x)] & 0xFFFFFF;
+                    if (p == 0xFF00FF) continue;
+                    ++opaque;
+                    const COLORREF c = img.Pixel(2 + x, top + y);
+                    same += RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF) == c;
+                }
+            return opaque > 0 && same == opaque ? 1 : 0;
+        };
+        int shown = 0;
+        CDlgSysSetting::SetShowHook([&](CDlgSysSetting& dlg) {
+            dlg.SelectTab(1);
+            platform::PumpPending();
+            for (CMySkinCheckBox* box : {&dlg.m_chkAutoRun, &dlg.m_chkTray}) {
+                const int state = box->GetCheck() ? 1 : 0;
+                EXPECT_EQ(matches(*box, state), 1) << "the picture of its state";
+                CRect rc;
+                box->GetClientRect(&rc);
+                const POINT at{8, rc.Height() / 2};
+                platform::testinput::SendMouse(box->GetSafeHwnd(), platform::testinput::Mouse::Move,
+                                               platform::testinput::Button::None, at);
+                platform::testinput::SendClick(box->GetSafeHwnd(), at);
+                platform::PumpPending();
+                EXPECT_NE(box->GetCheck() ? 1 : 0, state) << "a click changes it";
+                EXPECT_EQ(matches(*box, 1 - state), 1);
+                ++shown;
+            }
+            dlg.EndDialog(IDCANCEL);
+        });
+        frame_->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        EXPECT_EQ(shown, 2);
+    }
+    CUserUsageHabit::GetInstance()->m_nTheme = theme;
 }
 
 // The settings dialog's chosen tab reads in both skins: its caption stands out from the tab's face.

@@ -16,10 +16,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "FrameFixture.h"
 #include "MainFrm.h"
+#include "MainView.h"
 #include "MiniModeHost.h"
 #include "GoldTrade.h"
 #include "TopLogoWnd.h"
@@ -255,31 +258,62 @@ TEST_F(MainFrameTest, SkinCommandRecolorsAndTicksTheSkin) {
     EXPECT_EQ(GetMenuState(view, ID_SKIN_FIRST, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
 }
 
-// Full screen asks first (the tip), keeps "don't remind" in the settings database, and hides the
-// title bar and toolbar; leaving brings them back.
+// Full screen asks first (the tip: "After switching to full screen, press F11 to return to the
+// normal window", the key in red, "Always remind" ticked), keeps the cleared box in the settings
+// database, and hides the title bar and toolbar; leaving brings them back.
 TEST_F(MainFrameTest, FullScreenAsksOnceAndTogglesTheBars) {
     int asked = 0;
     COLORREF checkGround = CLR_INVALID;
+    int redInKey = -1, redElsewhere = -1;
+    std::string sentence, box;
+    int ticked = -1;
     CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
         ++asked;
         auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg);
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(MainFrameU8(tip->m_strKey), "F11");
-        tip->SetDontRemind(true);
-        // Once the tip has its check box: it stands on the message's dark body, not on a white strip.
+        // Once the tip has its controls: the check box stands on the message's dark body, not on a
+        // white strip, and only the key reads red.
         const HWND self = tip->GetSafeHwnd();
-        platform::SetMessageWatch([&checkGround, tip, self](HWND h, UINT, WPARAM, LPARAM) {
-            if (h != self || checkGround != CLR_INVALID || !tip->m_chkDontRemind.GetSafeHwnd()) return;
+        platform::SetMessageWatch([&, tip, self](HWND h, UINT, WPARAM, LPARAM) {
+            if (h != self || checkGround != CLR_INVALID || !tip->m_chkAlwaysRemind.GetSafeHwnd()) return;
+            CString a, k, b, c;
+            tip->m_firstHalf.GetWindowText(a);
+            tip->m_key.GetWindowText(k);
+            tip->m_secondHalf.GetWindowText(b);
+            tip->m_chkAlwaysRemind.GetWindowText(c);
+            sentence = MainFrameU8(a) + "|" + MainFrameU8(k) + "|" + MainFrameU8(b);
+            box = MainFrameU8(c);
+            ticked = tip->m_chkAlwaysRemind.GetCheck();
             platform::WindowImage whole;
-            CRect box;
-            tip->m_chkDontRemind.GetWindowRect(&box);
-            tip->ScreenToClient(&box);
-            if (platform::RenderWindow(self, whole)) checkGround = whole.Pixel(box.right - 3, box.CenterPoint().y);
+            CRect check, key;
+            tip->m_chkAlwaysRemind.GetWindowRect(&check);
+            tip->ScreenToClient(&check);
+            tip->m_key.GetWindowRect(&key);
+            tip->ScreenToClient(&key);
+            if (platform::RenderWindow(self, whole)) {
+                checkGround = whole.Pixel(check.right - 3, check.CenterPoint().y);
+                redInKey = redElsewhere = 0;
+                for (int y = 0; y < whole.height; ++y)
+                    for (int x = 0; x < whole.width; ++x) {
+                        const COLORREF p = whole.Pixel(x, y);
+                        if (GetRValue(p) > 180 && GetGValue(p) < 90 && GetBValue(p) < 90)
+                            ++(key.PtInRect(CPoint(x, y)) ? redInKey : redElsewhere);
+                    }
+            }
+            tip->SetAlwaysRemind(false);
             tip->EndDialog(IDOK);
         });
     });
+    CLangPublic::GetInstance()->SetLang(LANG_ENG);
     Command(ID_VIEW_FULLSCREEN);
     platform::SetMessageWatch(nullptr);
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
+    EXPECT_EQ(sentence, "After switching to full screen, press|F11|to return to the normal window");
+    EXPECT_EQ(box, "Always remind");
+    EXPECT_EQ(ticked, 1) << "ticked until the user clears it";
+    EXPECT_GT(redInKey, 0) << "the key reads red";
+    EXPECT_EQ(redElsewhere, 0);
     EXPECT_EQ(checkGround, COLORREF{0x000000});
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(frame_->m_bFullScreen);
@@ -1136,7 +1170,7 @@ TEST_F(MainFrameTest, MiniModeSwitchKeepsTheTradeWindowsAndBringsBackTheFloating
     app.m_bMainWndShown = 1;
     InstallMiniModeHooks();
     CDlgMessage::SetShowHook([](CDlgMessage& dlg) {
-        if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetDontRemind(true);
+        if (auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg)) tip->SetAlwaysRemind(false);
         dlg.EndDialog(IDOK);
     });
     const auto click = [](CWnd* button) {
@@ -1581,6 +1615,26 @@ TEST_F(SysSettingTest, OkWritesBothSwitchesAndTheAutostartEntry) {
     EXPECT_EQ(Ini(u"autorun"), 0);
     EXPECT_EQ(Ini(u"tray"), 0);
     EXPECT_FALSE(AutostartEntry());
+}
+
+// A region chosen with the screen capture is written at 24 bits whatever the display's depth,
+// pixel for pixel, bottom row first.
+TEST(ScreenCaptureFile, ARegionIsSavedAtTwentyFourBits) {
+    const std::uint32_t pixels[6] = {0x00102030, 0x00405060, 0x00708090, 0x00A0B0C0, 0x00D0E0F0, 0x00010203};
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.CreateBitmap(3, 2, 1, 32, pixels));
+    TempDir dir;
+    const std::filesystem::path file = dir.path() / "region.bmp";
+    ASSERT_TRUE(CMainView::SaveCaptureBitmap(static_cast<HBITMAP>(bmp.GetSafeHandle()), CString(file.u16string().c_str())));
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 54u + 2u * 12u) << "rows of 9 bytes padded to 12";
+    EXPECT_EQ(b[28] | b[29] << 8, 24) << "bits per pixel";
+    // The bottom row (pixels 3-5) comes first, blue, green, red.
+    EXPECT_EQ(b[54], 0xC0);
+    EXPECT_EQ(b[55], 0xB0);
+    EXPECT_EQ(b[56], 0xA0);
+    EXPECT_EQ(b[54 + 12], 0x30) << "the top row follows";
 }
 
 }  // namespace
