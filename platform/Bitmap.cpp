@@ -299,6 +299,15 @@ HICON LoadIconW(HINSTANCE, LPCWSTR id) {
 BOOL DestroyIcon(HICON icon) { return icon ? DeleteObject(static_cast<HGDIOBJ>(icon)) : FALSE; }
 
 HANDLE LoadImageW(LPCWSTR nameOrPath, UINT type, int, int, UINT flags) {
+    if (type == IMAGE_ICON) {
+        // An icon file, at the size it holds.
+        const auto raw = reinterpret_cast<std::uintptr_t>(nameOrPath);
+        if (raw < 0x10000) return LoadIconW(nullptr, nameOrPath);
+        if (!(flags & LR_LOADFROMFILE)) return nullptr;
+        QImage img;
+        if (!img.load(QString::fromUtf16(nameOrPath))) return nullptr;
+        return static_cast<HANDLE>(NewBitmap(img.convertToFormat(QImage::Format_ARGB32_Premultiplied), false, 32));
+    }
     if (type != IMAGE_BITMAP) return nullptr;
     CBitmap b;
     const auto raw = reinterpret_cast<std::uintptr_t>(nameOrPath);

@@ -41,7 +41,8 @@ public:
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
 HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 HBITMAP LoadBitmapW(UINT id);
-// LR_LOADFROMFILE with IMAGE_BITMAP: an image file as a DIB section; by id otherwise.
+// LR_LOADFROMFILE with IMAGE_BITMAP: an image file as a DIB section; by id otherwise. With
+// IMAGE_ICON: an icon file (.ico, or any picture file) at the size it holds, or an icon resource by id.
 HANDLE LoadImageW(LPCWSTR nameOrPath, UINT type, int cx, int cy, UINT flags);
 // An icon resource by id (MAKEINTRESOURCEW(id); see Resource.h): a 32-bit picture that keeps its
 // see-through pixels, drawn by CDC::DrawIcon and shown by the notification area. The program is

@@ -344,6 +344,14 @@ def bmp(canvas):
     return header + info + bytes(data)
 
 
+def ico(canvas):
+    """An icon file of one image, stored as PNG (as icon files may hold it)."""
+    data = canvas.png()
+    header = struct.pack("<HHH", 0, 1, 1)
+    entry = struct.pack("<BBBBHHII", canvas.w % 256, canvas.h % 256, 0, 0, 1, 32, len(data), 6 + 16)
+    return header + entry + data
+
+
 def pictures():
     """(path under the program folder, bytes) of every picture loaded by name."""
     out = []
@@ -391,6 +399,8 @@ def pictures():
     bitmap("img/mianzeshengming-white-bk.bmp", disclaimer_background(True))
     # The full-screen bar's logo (the size of its double-click area).
     png("img/f11-logo.png", f11_logo())
+    # The report and news windows' icon: the program's mark.
+    out.append(("img/html-logo.ico", ico(program_icon(32))))
     # The contract sheet's fold button: folded (plus) and unfolded (minus), side by side.
     bitmap("img/cell-right-btn.bmp", cell_button_strip())
     # The skinned scroll bar's bitmap, in its grey colours: the track, the thumb, the thumb dragged.

@@ -66,10 +66,32 @@ void RegisterDlgReportHtmlLayout() {
 }
 }  // namespace
 
-CDlgReportHtml::CDlgReportHtml() : IBaseSkinDialog((RegisterDlgReportHtmlLayout(), IDD), nullptr) {}
+namespace {
+// An icon file named by the client configuration's picture key (kind), or none.
+HICON LoadPicIcon(const CString& path) {
+    if (path.IsEmpty()) return nullptr;
+    return static_cast<HICON>(::LoadImageW(path.GetString(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
+}
+}  // namespace
+
+CDlgReportHtml::CDlgReportHtml() : IBaseSkinDialog((RegisterDlgReportHtmlLayout(), IDD), nullptr) {
+    CString logo = CClientConfig::GetPicPath(13);
+    if (logo.IsEmpty()) logo = platform::PathJoin(GetAppDir(), u"img/html-logo.ico");
+    m_hIcon = LoadPicIcon(logo);
+    m_hNewsIcon = LoadPicIcon(CClientConfig::GetPicPath(14));
+    m_hCalendarIcon = LoadPicIcon(CClientConfig::GetPicPath(15));
+}
 
 CDlgReportHtml::~CDlgReportHtml() {
     if (GetSafeHwnd()) DestroyWindow();
+    for (HICON icon : {m_hIcon, m_hNewsIcon, m_hCalendarIcon})
+        if (icon) ::DestroyIcon(icon);
+}
+
+void CDlgReportHtml::SetWindowIcon(HICON icon) {
+    if (!icon || !GetSafeHwnd()) return;
+    SetIcon(icon, TRUE);
+    SetIcon(icon, FALSE);
 }
 
 BOOL CDlgReportHtml::Create(CWnd* parent) { return CDialog::Create(IDD, parent); }
@@ -85,6 +107,7 @@ BOOL CDlgReportHtml::OnInitDialog() {
     IBaseSkinDialog::OnInitDialog();
     LoadSharedResources();
     SetWindowText(LANG_TEXT(10763));
+    SetWindowIcon(m_hIcon);
     MoveWindow(0, 0, 900, 320);
     CenterWindow();
     return TRUE;
@@ -155,6 +178,7 @@ void CDlgReportHtml::OpenPage(int kind) {
         break;
     case 2: {
         SetWindowText(CClientConfig::GetText(5));
+        SetWindowIcon(m_hNewsIcon);
         const CString url = domains->GetClientUrl(5);
         WriteLog(LOG_LEVEL_WARNING, u"[instant news] url=%s", url.GetString());
         if (CClientConfig::IsFuncEnabled(2)) Go(busy);
@@ -180,6 +204,7 @@ void CDlgReportHtml::OpenPage(int kind) {
             return;
         }
         if (shell == 1) {
+            SetWindowIcon(m_hCalendarIcon);
             SetWindowText(LANG_TEXT(12902));
             const CString url = domains->GetClientUrl(7);
             WriteLog(LOG_LEVEL_WARNING, u"[cjrl news] url=%s", url.GetString());

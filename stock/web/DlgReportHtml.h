@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "controls/BaseSkinDialog.h"
+#include "platform/Bitmap.h"
 #include "core/HttpAsyncRequest.h"
 #include "web/ReportHtmlView.h"
 
@@ -54,8 +55,17 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     // The caption band's Print button (left of the close box), client coordinates.
     CRect GetPrintRect() const { return m_rcPrint; }
+    // The window's icon (the report's; the news and calendar pages show their own when the
+    // configuration names one), and the news and calendar icons as loaded (null when not set).
+    HICON GetReportIcon() const { return m_hIcon; }
+    HICON GetNewsIcon() const { return m_hNewsIcon; }
+    HICON GetCalendarIcon() const { return m_hCalendarIcon; }
 
 private:
+    void SetWindowIcon(HICON icon);
+    HICON m_hIcon = nullptr;
+    HICON m_hNewsIcon = nullptr;
+    HICON m_hCalendarIcon = nullptr;
     void PlacePrintButton();
     CRect m_rcPrint;
     bool m_bPrintHover = false;

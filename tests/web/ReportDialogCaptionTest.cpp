@@ -1,7 +1,9 @@
-// The web report dialog's caption band: the page's title shows on it in the caption font.
+// The web report dialog's caption band: the page's title shows on it in the caption font; the
+// window carries its icon.
 #include <gtest/gtest.h>
 
 #include "lang/TextRes.h"
+#include "platform/Bitmap.h"
 #include "platform/RenderWindow.h"
 #include "web/DlgReportHtml.h"
 
@@ -30,6 +32,21 @@ TEST(ReportDialogCaption, TheTitleShowsOnTheBand) {
     EXPECT_GT(LightPixelsInBand(dlg), 40) << "a page's title replaces it";
     dlg.DestroyWindow();
     CTextRes::GetInstance()->SetLangType(0);
+}
+
+// The report window shows the program's mark as its icon (the shipped img/html-logo.ico, which
+// the configuration's picture key may replace), for the task bar and the window switcher.
+TEST(ReportDialogCaption, TheWindowHasItsIcon) {
+    CDlgReportHtml dlg;
+    ASSERT_NE(dlg.GetReportIcon(), nullptr) << "img/html-logo.ico beside the program";
+    ASSERT_TRUE(dlg.Create(nullptr));
+    EXPECT_EQ(dlg.GetIcon(TRUE), dlg.GetReportIcon());
+    EXPECT_EQ(dlg.GetIcon(FALSE), dlg.GetReportIcon());
+    BITMAP bm{};
+    ASSERT_TRUE(CBitmap::FromHandle(reinterpret_cast<HBITMAP>(dlg.GetReportIcon()))->GetBitmap(&bm));
+    EXPECT_EQ(bm.bmWidth, 32) << "at the size the file holds";
+    EXPECT_EQ(dlg.GetNewsIcon(), nullptr) << "no news icon configured";
+    dlg.DestroyWindow();
 }
 
 }  // namespace
