@@ -250,7 +250,6 @@ def images():
     bmp(136, close_strip())
     # The white skin's pane close button: a dark cross that reads on the light title strip.
     bmp(53103, close_strip((0x50, 0x50, 0x50, 255)))
-    bmp(53107, check_strip(False))
     # The intraday chart's crosshair button, where no picture file stands in for it.
     bmp(302, crosshair_strip())
     # The swap history's Query button and its pager's Go button.
@@ -271,8 +270,7 @@ def images():
             # The settings dialogs' radio mark: clear above, chosen below, on the see-through magenta.
             bmp(i, radio_strip())
         elif i == 491:
-            # The settings dialog's check box on the black skin (53107 on the white one).
-            bmp(i, check_strip(True))
+            continue  # the settings dialog's check box, drawn in program_pictures
         elif i in trade_buttons:
             bmp(i, trade_button_strip(trade_buttons[i][0], dark=True))
         else:
@@ -535,21 +533,6 @@ def radio_picture(checked, dim):
                 c.set(x, y, edge if d > 20 else (0xFF, 0xFF, 0xFF, 255))
             if checked and d <= 7:
                 c.set(x, y, (0x35, 0x99, 0xE3, 255) if not dim else (0x7A, 0x9C, 0xBE, 255))
-    return c
-
-
-def check_strip(dark):
-    # The settings dialog's check box: 14 x 14 unticked and ticked side by side on the see-through
-    # magenta; a light box on the white skin, a dark one on the black skin.
-    edge = (0x9B, 0x9B, 0x9B, 255) if dark else (0x8C, 0x8C, 0x8C, 255)
-    face = (0x26, 0x26, 0x26, 255) if dark else (0xFF, 0xFF, 0xFF, 255)
-    tick = (0xFF, 0xA5, 0x3C, 255) if dark else (0x2A, 0x7A, 0xE2, 255)
-    c = Canvas(28, 14, MAGENTA)
-    for i in range(2):
-        c.rect(i * 14 + 1, 1, i * 14 + 13, 13, edge)
-        c.rect(i * 14 + 2, 2, i * 14 + 12, 12, face)
-    c.line(14 + 4, 7, 14 + 6, 9, tick, 2)
-    c.line(14 + 6, 9, 14 + 10, 4, tick, 2)
     return c
 
 

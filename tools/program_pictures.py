@@ -602,6 +602,9 @@ def resources():
     # 19), 635 for the black skin.
     out.append(("BITMAP", 636, check_pair(False)))
     out.append(("BITMAP", 635, check_pair(True)))
+    # The System Setup dialog's check boxes: 53107 for the white theme, 491 for the black one.
+    out.append(("BITMAP", 53107, check_pair(False)))
+    out.append(("BITMAP", 491, check_pair(True)))
     # The chart's formula icons 1-14.
     out += [("BITMAP", 467 + n, draw_icon(n)) for n in range(1, 15)]
     # The program's icon (128): the main window's and the notification area's.
