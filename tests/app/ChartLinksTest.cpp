@@ -186,6 +186,15 @@ protected:
         platform::PumpPending();
     }
 
+    // A click on a button of the chart tool strip, as a person makes it.
+    static void PressStripButton(CToolsWnd& strip, UINT id) {
+        CPngButtonEx* b = strip.Button(id);
+        ASSERT_TRUE(b && b->GetSafeHwnd());
+        b->ShowWindow(SW_SHOW);  // the strip shows its buttons while the pointer is over it
+        Click(*b);
+        platform::PumpPending();
+    }
+
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
     TempDir dir_;
     TradeServices savedServices_;
@@ -552,12 +561,7 @@ TEST_F(ChartLinksTest, TheToolStripButtonsChangeTheOpenChartsAtOnce) {
     for (CKLineView* c : charts) ASSERT_TRUE(c->GetKLineWnd().HasBars());
     auto* strip = dynamic_cast<CToolsWnd*>(CWnd::FromHandle(view().GetToolStripWindow()));
     ASSERT_TRUE(strip);
-    auto press = [&](UINT id) {
-        CPngButtonEx* b = strip->Button(id);
-        ASSERT_TRUE(b && b->GetSafeHwnd());
-        b->ShowWindow(SW_SHOW);  // the strip shows its buttons while the pointer is over it
-        Click(*b);
-    };
+    auto press = [&](UINT id) { PressStripButton(*strip, id); };
     const BOOL ask = charts[0]->GetKLineWnd().m_bShowBuyLine;
     press(109);
     for (CKLineView* c : charts) {
@@ -592,13 +596,7 @@ TEST_F(ChartLinksTest, TheToolStripButtonsChangeTheOpenChartsAtOnce) {
 TEST_F(ChartLinksTest, TheToolStripFoldsTheSidesAndLaysOutTheCharts) {
     auto* strip = dynamic_cast<CToolsWnd*>(CWnd::FromHandle(view().GetToolStripWindow()));
     ASSERT_TRUE(strip);
-    auto press = [&](UINT id) {
-        CPngButtonEx* b = strip->Button(id);
-        ASSERT_TRUE(b && b->GetSafeHwnd());
-        b->ShowWindow(SW_SHOW);  // the strip shows its buttons while the pointer is over it
-        Click(*b);
-        platform::PumpPending();
-    };
+    auto press = [&](UINT id) { PressStripButton(*strip, id); };
     auto width = [](CWnd* w) {
         CRect r;
         w->GetWindowRect(&r);
