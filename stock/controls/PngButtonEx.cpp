@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "controls/MemDCLy.h"
-#include "controls/TextFitter.h"
 #include "platform/PaintDc.h"
 #include "platform/Rgn.h"
 
@@ -123,26 +122,9 @@ void CPngButtonEx::OnPaint() {
         }
         // The caption stops where the arrow begins.
         if (m_bArrow) tr.right -= 12;
-        bool cut = dc.GetTextExtent(text).cx > tr.Width();
-        if (cut) {
-            // A caption too long for the button in this language takes a smaller size; only
-            // when even the smallest is too wide is it cut, with the whole text as the tooltip.
-            CFont* base = m_pFont ? m_pFont : &m_font;
-            LOGFONTW lf{};
-            if (base->GetLogFont(&lf) && lf.lfHeight != 0) {
-                const int size = CTextFitter::FittingSize(dc, text, tr.Width(), lf, std::abs(static_cast<int>(lf.lfHeight)) - 1);
-                if (size > 0) {
-                    if (m_nFitSize != size || !m_fitFont.GetSafeHandle()) {
-                        m_fitFont.DeleteObject();
-                        lf.lfHeight = lf.lfHeight > 0 ? size : -size;
-                        m_fitFont.CreateFontIndirect(&lf);
-                        m_nFitSize = size;
-                    }
-                    dc.SelectObject(&m_fitFont);
-                    cut = false;
-                }
-            }
-        }
+        // A caption too long for the button in this language ends in "…" at the button's own size;
+        // the whole text is the tooltip.
+        const bool cut = dc.GetTextExtent(text).cx > tr.Width();
         if (!m_bOwnerTip && cut != m_bCaptionCut) ShowTip(cut ? text.GetString() : u"", 500);
         m_bCaptionCut = cut;
         dc.DrawText(text, &tr, format);

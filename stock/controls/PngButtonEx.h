@@ -61,6 +61,4 @@ private:
     void ShowTip(LPCWSTR text, int delay);
     bool m_bOwnerTip = false;
     bool m_bCaptionCut = false;
-    CFont m_fitFont;  // the caption's smaller size when the text is too wide for the button
-    int m_nFitSize = 0;
 };

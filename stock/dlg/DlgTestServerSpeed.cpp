@@ -501,7 +501,7 @@ void CDlgTestServerSpeed::OnSize(UINT type, int cx, int cy) {
     m_grid[1].MoveWindow(6, quoteBottom + 15, w - 12, h - 45 - quoteBottom - 15);
     const int retestWidth = Vietnamese() ? 105 : 75;
     m_btnRetest.MoveWindow(10, h - 34, retestWidth, 24);
-    m_btnReconnect.MoveWindow(10 + retestWidth + 22, h - 34, retestWidth + 15, 24);
+    m_btnReconnect.MoveWindow(10 + retestWidth + 22, h - 34, retestWidth + (Vietnamese() ? 25 : 15), 24);
     m_btnClose.MoveWindow(w - 85, h - 34, 75, 24);
     Invalidate();
 }

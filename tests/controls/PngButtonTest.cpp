@@ -1,10 +1,14 @@
 // Picture buttons and check boxes, the owner-drawn PNG menu and the image helpers.
+#include <algorithm>
+#include <vector>
+
 #include "ControlsTestUtil.h"
 #include "controls/ImageHelpers.h"
 #include "controls/PngButtonEx.h"
 #include "controls/PngCheckBox.h"
 #include "controls/PngMenu.h"
 #include "platform/Dc.h"
+#include "platform/TextWatch.h"
 
 namespace {
 
@@ -280,19 +284,36 @@ TEST_F(PngButtonTest, EnablingUnderTheCursorShowsTheHoverAtOnce) {
 
 }  // namespace
 
-// A caption too long for its button in a language takes a smaller size and stays whole; only a
-// caption that even the smallest size cannot hold is cut, with the whole text as its tooltip.
-TEST_F(PngButtonTest, ALongCaptionShrinksBeforeItIsCut) {
+// A caption too long for its button in a language keeps the button's font and ends in "…", with
+// the whole text as its tooltip; a caption that fits is drawn whole.
+TEST_F(PngButtonTest, ALongCaptionEndsInAnEllipsisAtTheButtonsSize) {
     HostWnd host;
     CPngButtonEx button;
-    ASSERT_TRUE(button.Create(u"Quay lại giao dịch", CRect(0, 0, 90, 26), &host, 1, kMsg));
+    const CString caption = u"Quay lại giao dịch";
+    ASSERT_TRUE(button.Create(caption, CRect(0, 0, 90, 26), &host, 1, kMsg));
     ASSERT_TRUE(button.m_image.SetImage(645u, 3, 1, u"png"));
-    Picture(host);
-    EXPECT_FALSE(button.IsCaptionCut()) << "a smaller size holds the whole caption";
-    KeepArtefact(Picture(host), "png_button_fitted_caption");
-    button.SetWindowText(u"Quay lại giao dịch ngay bây giờ với lệnh này");
-    Picture(host);
-    EXPECT_TRUE(button.IsCaptionCut()) << "too long even at the smallest size";
+    CDC measure;
+    measure.CreateCompatibleDC(nullptr);
+    CFont* old = measure.SelectObject(button.m_pFont ? button.m_pFont : &button.m_font);
+    const int full = measure.GetTextExtent(caption).cx;
+    measure.SelectObject(old);
+    ASSERT_GT(full, 90) << "the caption is wider than the button";
+    {
+        platform::TextWatch watch;
+        Picture(host);
+        const std::vector<platform::DrawnLine> lines = watch.Take();
+        auto line = std::find_if(lines.begin(), lines.end(),
+                                 [&](const platform::DrawnLine& l) { return l.text == caption.view(); });
+        ASSERT_NE(line, lines.end());
+        EXPECT_TRUE(line->cut) << "ends in an ellipsis";
+        EXPECT_EQ(line->needed, full) << "at the button's own size";
+    }
+    EXPECT_TRUE(button.IsCaptionCut());
+    CString tip;
+    ASSERT_TRUE(button.m_tooltip.GetSafeHwnd());
+    button.m_tooltip.GetText(tip, &button);
+    EXPECT_EQ(tip, caption) << "the whole caption is the tooltip";
+    KeepArtefact(Picture(host), "png_button_cut_caption");
     button.SetWindowText(u"OK");
     Picture(host);
     EXPECT_FALSE(button.IsCaptionCut());
@@ -320,7 +341,7 @@ TEST_F(PngButtonTest, ANewCaptionRepaintsTheButton) {
 }
 
 // A left-aligned caption of a drop-down button stops short of its arrow: a caption that would run
-// into it takes a smaller size, and the arrow's strip looks as it does without a caption.
+// into it ends in "…" before it, and the arrow's strip looks as it does without a caption.
 TEST_F(PngButtonTest, ALeftAlignedCaptionKeepsClearOfItsArrow) {
     HostWnd host;
     CPngButtonEx button;
@@ -343,7 +364,7 @@ TEST_F(PngButtonTest, ALeftAlignedCaptionKeepsClearOfItsArrow) {
     for (int y = 0; y < 24; ++y)
         for (int x = w - 12; x < w; ++x) differing += bare.At(x, y) != shown.At(x, y);
     EXPECT_EQ(differing, 0) << "the caption runs into the arrow";
-    EXPECT_FALSE(button.IsCaptionCut()) << "a smaller size holds the whole caption";
+    EXPECT_TRUE(button.IsCaptionCut()) << "cut before the arrow";
     int ink = 0;
     for (int y = 0; y < 24; ++y)
         for (int x = 10; x < w - 12; ++x) ink += bare.At(x, y) != shown.At(x, y);
