@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -117,7 +118,19 @@ int main(int argc, char** argv) {
         else if (a == "--market-hours") gw.marketHours = true;
         else if (a == "--max-deviation") gw.maxDeviation = std::atoi(next("--max-deviation"));
         else if (a == "--demo-mobile") gw.demoMobile = next("--demo-mobile");
-        else if (a == "--gateway-refuse-login") gw.refuseLoginResult = std::atoi(next("--gateway-refuse-login"));
+        else if (a == "--gateway-refuse-login") {
+            // The login answer carries its result in one byte: a code outside it is refused here
+            // rather than sent cut to another code.
+            const char* text = next("--gateway-refuse-login");
+            char* end = nullptr;
+            errno = 0;
+            const long code = std::strtol(text, &end, 10);
+            if (errno != 0 || end == text || *end != '\0' || !sim::GatewayServer::IsLoginResult(code) || code == 0) {
+                std::fprintf(stderr, "kvz3-sim: --gateway-refuse-login takes a code from 1 to 255, not %s\n", text);
+                return 2;
+            }
+            gw.refuseLoginResult = static_cast<int>(code);
+        }
         else if (a == "--web-port") web.port = std::atoi(next("--web-port"));
         else if (a == "--web-tls-port") web.tlsPort = std::atoi(next("--web-tls-port"));
         else if (a == "--web-delay-ms") web.delayMs = std::atoi(next("--web-delay-ms"));

@@ -225,6 +225,10 @@ std::int64_t GatewayServer::Now() const {
 }
 
 bool GatewayServer::Start() {
+    if (!IsLoginResult(opt_.refuseLoginResult)) {
+        GatewayLog("a login result of " + std::to_string(opt_.refuseLoginResult) + " does not fit the answer's one byte");
+        return false;
+    }
     std::string error;
     if (!accounts_.Open(opt_.database, error)) {
         GatewayLog("cannot open the account file " + opt_.database + ": " + error);

@@ -123,7 +123,14 @@ public:
     // lists. Other requests pass; later connections are not held.
     void HoldOpenConnections();
     void ReleaseHeld();
-    void SetRefuseLogin(int result) { refuse_ = result; }
+    // Whether a login answer can carry the result: its field is one byte.
+    static bool IsLoginResult(long result) { return result >= 0 && result <= 255; }
+    // A result the answer cannot carry is not taken: the logins keep their current answer.
+    bool SetRefuseLogin(int result) {
+        if (!IsLoginResult(result)) return false;
+        refuse_ = result;
+        return true;
+    }
     // The largest deviation served from the next symbol list on (see GatewayOptions).
     void SetMaxDeviation(int points) { maxDeviation_ = points; }
     // Moves every market fill this many points against the client, as a market moving between

@@ -723,7 +723,8 @@ TEST(RetCodeTextTest, EnglishTextsAndPriceEquality) {
     };
     const Case cases[] = {{7, "Operation Failed"}, {0, ""}, {1, "Sorry, the password is incorrect. Please enter again."},
                           {64, " Order size is above the maximum bound."}, {102, "Price has changed, please place a new order."},
-                          {109, "The product is only close position"}, {110, ""}, {-3, ""}};
+                          {109, "The product is only close position"}, {110, "The server refused the request"},
+                          {101, "The server refused the request"}, {-3, "The server refused the request"}};
     for (const Case& c : cases) {
         CString en;
         const CString text = GetRetCodeTextEn(c.code, en);

@@ -248,6 +248,36 @@ TEST_F(LoginWindowAgainstBroker, WrongPasswordEndsWithTheGatewaysText) {
     EXPECT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
 }
 
+// Each refusal code shows its own text with the code; a code without a text of its own reads as a
+// plain refusal with the code, never as another code's text or an empty line.
+TEST_F(LoginWindowAgainstBroker, EachRefusalCodeShowsItsOwnTextOrAPlainRefusal) {
+    const struct {
+        int code;
+        unsigned text;
+    } cases[] = {{1, 8009}, {3, 9466}, {13, 7997}, {63, 9706}, {102, 9702}, {200, 47500}, {255, 47500}};
+    // The login takes the program's language, as the started program has it.
+    const int language = CLangPublic::GetInstance()->GetLang();
+    CLangPublic::GetInstance()->SetLang(LANG_ENG);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(gateway->SetRefuseLogin(c.code));
+        const int logins = gateway->LoginsSeen();
+        login->LoginWith(account, password, TRUE);
+        CString expected;
+        expected.Format(u"%s(%d)", LANG_TEXT(c.text).GetString(), c.code);
+        EXPECT_GT(LANG_TEXT(c.text).GetLength(), 0);
+        EXPECT_TRUE(platform::PumpUntil(
+            [&] { return gateway->LoginsSeen() > logins && !login->IsLoginRunning() && login->GetTipText() == expected; },
+            kEventWaitMs))
+            << platform::Utf16ToUtf8(login->GetTipText().view());
+        EXPECT_FALSE(host.IsLoggedIn());
+    }
+    gateway->SetRefuseLogin(0);
+    login->LoginWith(account, password, TRUE);
+    EXPECT_TRUE(platform::PumpUntil([&] { return host.IsLoggedIn(); }, kEventWaitMs)) << platform::Utf16ToUtf8(login->GetTipText().view());
+    CLangPublic::GetInstance()->SetLang(language);
+}
+
 TEST_F(LoginWindowAgainstBroker, UnreachableTradeServerIsPassedOverForTheNext) {
     WriteTradeServers({DeadPort(), gateway->Port()});
     CConfig::GetInstance()->m_strServerHost = u"127.0.0.1";  // the first listed server is tried first

@@ -15,6 +15,7 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "sim/gateway/GatewayServer.h"
 
 namespace fs = std::filesystem;
 
@@ -91,3 +92,25 @@ TEST(SimProgram, MarksItsConfigurationReadyOnlyWhenEveryFileIsWritten) {
 }
 
 }  // namespace
+
+// The login answer carries its result in one byte: the broker refuses to start with a code it
+// could only send cut to another code, and starts with one it can carry.
+TEST(SimProgram, RefusesALoginResultItsAnswerCannotCarry) {
+    TempDir dir;
+    for (const char* code : {"999999", "-1", "256", "0", "abc"}) {
+        SCOPED_TRACE(code);
+        ChildProcess broker({KVZ3_SIM, "--port", "0", "--gateway-port", "0", "--web-port", "0", "--web-tls-port", "0",
+                             "--gateway-db", dir.Utf8("g.sqlite"), "--gateway-refuse-login", code},
+                            {});
+        ASSERT_TRUE(broker.Started());
+        ASSERT_TRUE(broker.Wait(20000));
+        EXPECT_EQ(broker.ExitCode(), 2);
+    }
+    sim::GatewayOptions options;
+    options.database = dir.Utf8("g.sqlite");
+    options.refuseLoginResult = 999999;
+    sim::GatewayServer gateway(options);
+    EXPECT_FALSE(gateway.Start());
+    EXPECT_FALSE(gateway.SetRefuseLogin(-1));
+    EXPECT_TRUE(gateway.SetRefuseLogin(255));
+}

@@ -13,8 +13,20 @@ unsigned RetCodeTextId(int code) {
     return 0;
 }
 
-CString GetRetCodeText(int code) {
+namespace {
+
+// A refusal whose code has no text of its own is still told as a refusal, with its code.
+constexpr unsigned kPlainRefusal = 47500;
+
+unsigned TextIdOf(int code) {
     const unsigned id = RetCodeTextId(code);
+    return id != 0 || code == 0 ? id : kPlainRefusal;
+}
+
+}  // namespace
+
+CString GetRetCodeText(int code) {
+    const unsigned id = TextIdOf(code);
     CString text = id ? CTextRes::GetInstance()->LoadStringW(id, 1) : CString();
     CString suffix;
     suffix.Format(u"(%d)", code);
@@ -22,7 +34,7 @@ CString GetRetCodeText(int code) {
 }
 
 CString GetRetCodeTextEn(int code, CString& english) {
-    const unsigned id = RetCodeTextId(code);
+    const unsigned id = TextIdOf(code);
     // The English text of a group sits two ids above its base, whatever the interface language.
     english = id ? CTextRes::GetInstance()->LoadStringEx(id + 2) : CString();
     CString suffix;

@@ -3,8 +3,8 @@
 
 #include "platform/CString.h"
 
-// The code's text in the current interface language followed by "(code)"; codes without a text
-// give only "(code)".
+// The code's text in the current interface language followed by "(code)"; a refusal whose code has
+// no text of its own reads as a plain refusal, and 0 (no refusal) gives only "(0)".
 CString GetRetCodeText(int code);
 // The code's English text followed by "(code)"; `english` receives the bare English text.
 CString GetRetCodeTextEn(int code, CString& english);
