@@ -21,6 +21,7 @@
 #include "formula/CFormularContent.h"
 #include "formula/FormulaKeywords.h"
 #include "formula/FormularGroup.h"
+#include "formula/FormularRules.h"
 #include "formula/FormularVietnamese.h"
 #include "lang/TextRes.h"
 #include "platform/CommonDialogs.h"
@@ -302,20 +303,9 @@ bool CKlineDlgEditScreenStock::IsNumberText(const CString& text) {
 }
 
 bool CKlineDlgEditScreenStock::IsValidParamName(CString name) {
-    name.Remove(u' ');
-    auto letter = [](char16_t c) { return (c >= u'A' && c <= u'z') || c >= 0x80; };
-    if (name.IsEmpty() || !letter(name[0]) || name[0] == u'_') {
-        m_strError = LANG_TEXT(19556);
-        return false;
-    }
-    for (int i = 1; i < name.GetLength(); ++i) {
-        const char16_t c = name[i];
-        if (!(letter(c) || (c >= u'0' && c <= u'9'))) {
-            m_strError = LANG_TEXT(19560);
-            return false;
-        }
-    }
-    return true;
+    const int fault = ParamNameFault(name);
+    if (fault) m_strError = LANG_TEXT(fault);
+    return fault == 0;
 }
 
 void CKlineDlgEditScreenStock::CheckInput() {
@@ -539,10 +529,8 @@ std::array<float, 7> CKlineDlgEditScreenStock::ParseLines(const CString& lines) 
 void CKlineDlgEditScreenStock::OnOK() {
     UpdateData(TRUE);
     if (m_pRecord && m_pRecord->IsLocked()) return;
-    const CString bare = WithoutBlanks(m_strName);
-    const bool illegal = bare.IsEmpty() || bare == u"STOCKMODEKLINE" || bare == u"STOCKFILTER";
-    if (illegal || m_strName.GetLength() > 10) {
-        SkinMessageBox(LANG_TEXT(illegal ? 18648 : 18812).GetString());
+    if (const int fault = FormularNameFault(m_strName)) {
+        SkinMessageBox(LANG_TEXT(fault).GetString());
         if (CWnd* w = GetDlgItem(static_cast<int>(kNameId))) w->SetFocus();
         return;
     }

@@ -13,6 +13,7 @@
 #include "CFormularList.h"
 #include "FormulaHost.h"
 #include "FormularGroup.h"
+#include "FormularRules.h"
 #include "core/TraceLog.h"
 #include "platform/AppDir.h"
 #include "platform/DamagedFiles.h"
@@ -31,6 +32,8 @@ constexpr int kFileMissingText = 20376;
 constexpr int kDamagedText = 20380;
 constexpr int kImportedCountText1 = 20384;
 constexpr int kImportedCountText2 = 20388;
+constexpr int kRefusedText = 47512;
+constexpr int kShownNameLength = 20;  // of a refused name in the message
 
 std::atomic<CFormularList*> g_working{nullptr};
 std::atomic<CFormularList*> g_copies{nullptr};
@@ -338,7 +341,15 @@ bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& workin
     }
     int imported = 0;
     bool ask = askOnClash;
+    CString refused;
     for (auto& r : records) {
+        // A formula the editor would not take from a user is not taken from a file either.
+        if (const int fault = FormularRecordFault(*r)) {
+            const CString shown = r->name.GetLength() > kShownNameLength ? r->name.Left(kShownNameLength) + u"…" : r->name;
+            Log(u"formular: import of " + shown + u" from " + path + u" refused: " + FormulaHost().LoadText(fault));
+            refused += u"\n" + shown + u": " + FormulaHost().LoadText(fault);
+            continue;
+        }
         ApplyGroupLanguage(r.get());
         r->data.frequentlyUsed = 0;
         if (ask && working.Find(r->name)) {
@@ -350,6 +361,7 @@ bool ImportFormulars(const CString& path, bool askOnClash, CFormularList& workin
         working.Add(r.release());
         ++imported;
     }
+    if (!refused.IsEmpty()) FormulaHost().ShowMessage(FormulaHost().LoadText(kRefusedText) + refused);
     if (imported == 0) return false;
     CString done;
     done.Format(u"%s%d%s!", FormulaHost().LoadText(kImportedCountText1).GetString(), imported,

@@ -2,6 +2,9 @@
 // the language switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -451,6 +454,51 @@ TEST(FormularExchange, ImportErrors) {
     EXPECT_EQ(host.shown[0], host.LoadText(20380));
     EXPECT_TRUE(host.asked.empty());
     EXPECT_FALSE(IsFormularExtendedFormat());  // not left switched on
+}
+
+// A file may carry what the formula editor never lets a user type: such a formula is refused at
+// import with the editor's reason, the others come in, and the library keeps its own.
+TEST(FormularExchange, FormulasTheEditorWouldRefuseAreNotImported) {
+    TempDir dir;
+    TestHost host(dir);
+    std::unique_ptr<CFormularContent> good(MakeRecord(u"GOOD", 2)), range(MakeRecord(u"RANGE", 1)),
+        longName(MakeRecord(std::u16string(5000, u'N').c_str(), 1)), param(MakeRecord(u"PARAM", 1)),
+        nan(MakeRecord(u"NAN", 1)), empty(MakeRecord(u"  ", 0));
+    range->data.paramMin[0] = 300;  // min 300 > max 1, default 5
+    range->data.paramMax[0] = 1;
+    range->data.paramDefault[0] = 5;
+    param->paramNames[0] = u"5ma";
+    nan->data.paramDefault[0] = std::nanf("");
+    const CString path = dir.File("in.fnc");
+    ASSERT_TRUE(ExportFormulars(path, false, u"",
+                                {std::vector<CFormularContent*>{range.get(), good.get(), longName.get(), param.get(),
+                                                                nan.get(), empty.get()},
+                                 {},
+                                 {}}));
+    host.shown.clear();
+    CFormularList working;
+    working.Add(MakeRecord(u"RANGE", 1));
+    working.Find(u"RANGE")->source = u"mine";
+    EXPECT_TRUE(ImportFormulars(path, true, working));
+    EXPECT_TRUE(host.asked.empty()) << "a refused formula is not asked about";
+    EXPECT_EQ(working.GetCount(), 2);
+    ASSERT_TRUE(working.Find(u"GOOD"));
+    EXPECT_EQ(working.Find(u"RANGE")->source, CString(u"mine"));
+    ASSERT_EQ(host.shown.size(), 2u);
+    const CString expected = host.LoadText(47512) + u"\nRANGE: " + host.LoadText(19492) + u"\n" +
+                             CString(std::u16string(20, u'N').c_str()) + u"…: " + host.LoadText(18812) + u"\nPARAM: " +
+                             host.LoadText(19556) + u"\nNAN: " + host.LoadText(19492) + u"\n  : " + host.LoadText(18648);
+    EXPECT_EQ(host.shown[0], expected);
+    EXPECT_EQ(host.shown[1], host.LoadText(20384) + u"1" + host.LoadText(20388) + u"!");
+    EXPECT_EQ(std::count_if(host.logged.begin(), host.logged.end(), [](const CString& l) { return l.Find(u" refused: ") >= 0; }),
+              5);
+
+    // Only refused formulas: nothing comes in, and the user is told why.
+    ASSERT_TRUE(ExportFormulars(path, false, u"", {std::vector<CFormularContent*>{range.get()}, {}, {}}));
+    host.shown.clear();
+    EXPECT_FALSE(ImportFormulars(path, true, working));
+    ASSERT_EQ(host.shown.size(), 1u);
+    EXPECT_EQ(host.shown[0], host.LoadText(47512) + u"\nRANGE: " + host.LoadText(19492));
 }
 
 TEST(FormularGroups, SortedRowsAndLanguages) {
