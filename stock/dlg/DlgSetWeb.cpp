@@ -6,6 +6,7 @@
 #include "core/Config.h"
 #include "core/TraceLog.h"
 #include "dlg/DialogShowHook.h"
+#include "dlg/SkinMessageBox.h"
 #include "lang/TextRes.h"
 #include "platform/DataExchange.h"
 #include "platform/DialogTemplate.h"
@@ -103,6 +104,7 @@ BOOL CDlgSetWeb::OnInitDialog() {
         if (CWnd* w = GetDlgItem(id)) m_fit.Fit(*w);
     for (UINT id : {7825u, 7857u, 7829u}) m_comboType.AddString(LANG_TEXT(id).GetString());
     m_editPort.LimitText(5);
+    for (CEdit* e : {&m_editAddr, &m_editUser, &m_editPwd}) e->LimitText(kMaxText);
     m_setting.Load();
     m_nMode = m_setting.loaded;  // always own settings
     for (UINT id : {IDC_RADIO_BROWSER, IDC_RADIO_CUSTOM})
@@ -127,25 +129,60 @@ void CDlgSetWeb::OnSelChangeType() {
     for (CEdit* e : {&m_editAddr, &m_editPort, &m_editUser, &m_editPwd}) e->EnableWindow(on);
 }
 
-void CDlgSetWeb::Save() {
+bool CDlgSetWeb::Save() {
     CString addr, port, name, password;
     m_editAddr.GetWindowText(addr);
     m_editPort.GetWindowText(port);
     m_editUser.GetWindowText(name);
     m_editPwd.GetWindowText(password);
     const int type = m_comboType.GetCurSel() < 0 ? 0 : m_comboType.GetCurSel();
+    if (type != 0) {
+        // A proxy the gateway could never reach is refused here, where the user can mend it,
+        // rather than failing the next login with a transmission error.
+        if (!IsProxyPort(port)) return Refuse(m_editPort, LANG_TEXT(47504));
+        if (!IsProxyAddress(addr)) {
+            CString text;
+            text.Format(LANG_TEXT(47508).GetString(), kMaxText);
+            return Refuse(m_editAddr, text);
+        }
+    }
     std::vector<CString> files{ProxySetting::IniPath()};
     if (m_bEveryEnvironment) files = {CConfig::GetEnvServerIni(false), CConfig::GetEnvServerIni(true)};
     for (const CString& file : files)
         if (!m_setting.SaveTo(file, m_nMode, type, addr, port, name, password))
             WriteLog(LOG_LEVEL_WARNING, u"network settings could not be written to %s", file.GetString());
+    return true;
+}
+
+bool CDlgSetWeb::Refuse(CEdit& field, const CString& text) {
+    WriteLog(LOG_LEVEL_WARNING, u"network settings not saved: %s", text.GetString());
+    SkinMessageBox(text.GetString(), 0, m_hWnd);
+    field.SetFocus();
+    field.SetSel(0, -1);
+    return false;
+}
+
+bool CDlgSetWeb::IsProxyPort(const CString& port) {
+    if (port.IsEmpty() || port.GetLength() > 5) return false;
+    int value = 0;
+    for (int i = 0; i < port.GetLength(); ++i) {
+        if (port[i] < u'0' || port[i] > u'9') return false;
+        value = value * 10 + (port[i] - u'0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
+bool CDlgSetWeb::IsProxyAddress(const CString& addr) {
+    if (addr.IsEmpty() || addr.GetLength() > kMaxText) return false;
+    for (int i = 0; i < addr.GetLength(); ++i)
+        if (addr[i] <= u' ' || addr[i] == 0x7f) return false;
+    return true;
 }
 
 void CDlgSetWeb::OnSave() { Save(); }
 
 void CDlgSetWeb::OnBtnOk() {
-    Save();
-    EndDialog(IDOK);
+    if (Save()) EndDialog(IDOK);
 }
 
 void CDlgSetWeb::OnBtnCancel() { EndDialog(IDCANCEL); }

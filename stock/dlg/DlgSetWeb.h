@@ -34,9 +34,15 @@ public:
     void OnSave();
     void OnBtnOk();
     void OnBtnCancel();
-    void Save();
+    // Saves the fields; with a proxy chosen, a port outside 1-65535 or an address that is empty,
+    // longer than the file keeps or holds blanks is told and nothing is written (false).
+    bool Save();
+    // The longest proxy address, user and password the server file keeps.
+    static constexpr int kMaxText = 259;
     // Whether the four edits are enabled (a proxy kind other than "No Proxy" is chosen).
     bool EditsEnabled() const;
+    static bool IsProxyPort(const CString& port);
+    static bool IsProxyAddress(const CString& addr);
 
     int m_nMode = 1;  // 0 the browser's settings, 1 own settings
     bool m_bEveryEnvironment = false;
@@ -46,6 +52,7 @@ public:
     CTextFitter m_fit;
 
 protected:
+    bool Refuse(CEdit& field, const CString& text);
     void DoDataExchange(CDataExchange* pDX) override;
     DECLARE_MESSAGE_MAP()
 };

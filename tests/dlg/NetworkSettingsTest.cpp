@@ -13,10 +13,12 @@
 #include "core/Config.h"
 #include "core/ProxySetting.h"
 #include "core/SecuritySettings.h"
+#include "dlg/DlgMessage.h"
 #include "dlg/DlgSetWeb.h"
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/Profile.h"
+#include "platform/Utf.h"
 
 namespace {
 
@@ -149,6 +151,73 @@ TEST_F(NetworkSettingsTest, CancelLeavesTheFileUntouched) {
     });
     EXPECT_EQ(CDlgSetWeb::Open(&host), IDCANCEL);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "config/zpsvrdemo.ini"));
+}
+
+// A proxy the gateway could never reach is told in the dialog, which stays open with the field to
+// mend; nothing is written until the fields are sound. "No Proxy" saves whatever the disabled
+// fields hold.
+TEST_F(NetworkSettingsTest, UnusableProxyFieldsAreToldAndNothingIsSaved) {
+    const std::u16string longHost(300, u'h');
+    const struct {
+        const char16_t* port;
+        const char16_t* addr;
+        UINT text;  // 0: saved
+    } cases[] = {{u"70000", u"proxy.example.net", 47504}, {u"0", u"proxy.example.net", 47504},
+                 {u"", u"proxy.example.net", 47504},      {u"1080", u"", 47508},
+                 {u"1080", u"my proxy", 47508},           {u"65535", u"proxy.example.net", 0}};
+    std::vector<CString> messages;
+    CDlgMessage::SetShowHook([&](CDlgMessage& m) {
+        messages.push_back(m.m_strText);
+        m.EndDialog(IDOK);
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::Utf16ToUtf8(c.port) + " " + platform::Utf16ToUtf8(c.addr).substr(0, 20));
+        messages.clear();
+        bool stayed = false;
+        DialogShowHook<CDlgSetWeb>::Set([&](CDlgSetWeb& dlg) {
+            dlg.m_comboType.SetFocus();
+            platform::testinput::TypeKey(dlg.m_comboType.GetSafeHwnd(), VK_DOWN);
+            platform::testinput::TypeKey(dlg.m_comboType.GetSafeHwnd(), VK_DOWN);
+            dlg.m_editPort.SetWindowText(c.port);  // as pasted: the field's limit holds typing only
+            dlg.m_editAddr.SetWindowText(c.addr);
+            dlgtest::Press(*dlg.GetDlgItem(CDlgSetWeb::IDC_BTN_OK));
+            platform::PumpPending();
+            // Refused: the dialog is still there to mend the field; Cancel then closes it.
+            stayed = !messages.empty();
+            if (stayed) dlgtest::Press(*dlg.GetDlgItem(CDlgSetWeb::IDC_BTN_CANCEL));
+        });
+        const INT_PTR result = CDlgSetWeb::Open(&host);
+        if (c.text == 0) {
+            EXPECT_EQ(result, IDOK);
+            EXPECT_TRUE(messages.empty());
+            ProxySetting p;
+            p.Load();
+            EXPECT_EQ(p.Port, 65535);
+        } else {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(result, IDCANCEL);
+            ASSERT_EQ(messages.size(), 1u);
+            CString expected = LANG_TEXT(c.text);
+            if (c.text == 47508) expected.Format(LANG_TEXT(c.text).GetString(), CDlgSetWeb::kMaxText);
+            EXPECT_EQ(messages[0], expected);
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "config/zpsvrdemo.ini"));
+        }
+    }
+    CDlgMessage::SetShowHook(nullptr);
+    DialogShowHook<CDlgSetWeb>::Set(nullptr);
+
+    // The address field holds what the file keeps, typed or pasted, so an address is never cut
+    // behind the user's back.
+    CDlgSetWeb dlg(&host);
+    ASSERT_TRUE(dlg.Create(CDlgSetWeb::IDD, &host));
+    dlg.m_comboType.SetCurSel(2);
+    dlg.OnSelChangeType();
+    Retype(dlg.m_editAddr, longHost.c_str());
+    EXPECT_EQ(Text(dlg.m_editAddr).GetLength(), CDlgSetWeb::kMaxText);
+    dlg.m_editAddr.SetWindowText(longHost.c_str());
+    EXPECT_EQ(Text(dlg.m_editAddr).GetLength(), CDlgSetWeb::kMaxText);
+    EXPECT_FALSE(CDlgSetWeb::IsProxyAddress(CString(longHost.c_str())));
+    dlg.DestroyWindow();
 }
 
 TEST_F(NetworkSettingsTest, EachEnvironmentKeepsItsOwnProxy) {

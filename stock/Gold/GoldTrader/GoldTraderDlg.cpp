@@ -295,6 +295,18 @@ CGoldTraderDlg::ServerEntry CGoldTraderDlg::ReadServer(int channel, int index) c
     return e;
 }
 
+namespace {
+
+// " through SOCKS5 proxy host:port" for a log line; empty without a proxy. Never the credentials.
+CString ProxyForLog(const TradeProxy& proxy) {
+    CString text;
+    if (proxy.type != 0)
+        text.Format(u" through SOCKS%d proxy %s:%d", proxy.type == 1 ? 4 : 5, proxy.host.GetString(), static_cast<int>(proxy.port));
+    return text;
+}
+
+}  // namespace
+
 TradeProxy CGoldTraderDlg::LoadProxy() const {
     ProxySetting setting;
     setting.Load(m_strServerFile);
@@ -409,7 +421,8 @@ void CGoldTraderDlg::ConnectCurrent(int channel) {
     }
     const TradeProxy proxy = LoadProxy();
     const CString host = m_hooks->ServiceHost(e.host, channel);
-    WriteLog(LOG_LEVEL_EVENT, u"Connect IP:%s Port:%d!", host.GetString(), static_cast<int>(e.port));
+    WriteLog(LOG_LEVEL_EVENT, u"Connect IP:%s Port:%d!%s", host.GetString(), static_cast<int>(e.port),
+             ProxyForLog(proxy).GetString());
     m_session->Connect(channel, host, e.port, proxy);
     if (channel == 0) ShowLoginStatus(0, TLS_CONNECTING, 0);
 }
@@ -535,7 +548,8 @@ LRESULT CGoldTraderDlg::OnConnect(WPARAM wParam, LPARAM lParam) {
     }
     // Failure: the next server of the list.
     GENERAL_LOG("[main] connect ERROR! type=" + std::to_string(c));
-    WriteLog(LOG_LEVEL_EVENT, u"OnConnect Fail! socket=%d", c);
+    // The proxy is read as the connect read it, so the log says which one the attempt went through.
+    WriteLog(LOG_LEVEL_EVENT, u"OnConnect Fail! socket=%d%s", c, ProxyForLog(LoadProxy()).GetString());
     CloseChannel(c);
     ++m_fail[c];
     if (m_count[c] > 0) m_index[c] = m_index[c] % m_count[c] + 1;
