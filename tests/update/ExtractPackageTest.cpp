@@ -179,7 +179,9 @@ TEST(ExtractPackage, AnEntryNeverInflatesBeyondWhatTheListingDeclares) {
     EXPECT_NE(r.refusal, PackageRefusal::None);
     std::error_code ec;
     const auto size = fs::file_size(dir.path() / "out/a.txt", ec);
-    if (!ec) EXPECT_LE(size, 1000u);
+    if (!ec) {
+        EXPECT_LE(size, 1000u);
+    }
 }
 
 TEST(ExtractPackage, SizeCheckTable) {
