@@ -56,28 +56,28 @@ CString MainViewCommandsText(UINT id) { return CTextRes::GetInstance()->LoadStri
 HWND FrameHwnd(const CWnd* view) { return view->GetParent() ? view->GetParent()->GetSafeHwnd() : nullptr; }
 
 // A grey picture of the page for the printer, dark ink on white paper from either skin: the
-// scheme's background colours become white and its text colours black; on the black skin the
-// other dark grounds (row stripes, panels) become white too and light texts black, on the white
-// skin the light grounds white; then every pixel takes its channels' mean.
+// scheme's text colours become black, and every other pixel a grey that follows its distance from
+// the skin's ground smoothly: on the black skin by its brightest channel (a light or coloured text
+// on dark), on the white skin by its darkest one (a dark text on light). Dark grounds (row stripes,
+// panels) on the black skin and light ones on the white skin come out white, strokes black. The
+// ramp keeps each glyph's smoothed edges lighter than its strokes, so every text prints whole (a
+// cut-off between grounds and inks, or a ground colour of the scheme whitened wherever it stood,
+// left letters without their strokes).
 void GreyForPrinting(platform::WindowImage& image, bool whiteSkin) {
     const COLORREF* scheme = CConfig::GetInstance()->m_aColours;
     auto asRef = [](std::uint32_t p) -> COLORREF { return ((p >> 16) & 0xFF) | (p & 0xFF00) | ((p & 0xFF) << 16); };
+    constexpr int kGround = 0x40, kInk = 0xA0;  // brightest channel on the black skin
+    constexpr int kWhiteInk = 0x60, kWhiteGround = 0xC0;  // darkest channel on the white skin
     for (std::uint32_t& p : image.pixels) {
         const COLORREF c = asRef(p);
         const int r = static_cast<int>((p >> 16) & 0xFF), g = static_cast<int>((p >> 8) & 0xFF), b = static_cast<int>(p & 0xFF);
         const int darkest = std::min({r, g, b}), lightest = std::max({r, g, b});
-        if (c == scheme[0] || c == scheme[24] || c == scheme[26] || c == scheme[38]) {
-            p = 0xFFFFFF;
-        } else if (c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36]) {
-            p = 0x000000;
-        } else if (!whiteSkin) {
-            if (darkest > 127) p = 0x000000;
-            else if (lightest < 0x40) p = 0xFFFFFF;
-        } else if (darkest > 0xC0) {
-            p = 0xFFFFFF;
-        }
-        const std::uint32_t mean = (((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)) / 3;
-        p = mean << 16 | mean << 8 | mean;
+        int grey = 0;
+        if (c == scheme[6] || c == scheme[7] || c == scheme[29] || c == scheme[36]) grey = 0;
+        else if (!whiteSkin) grey = 255 * (kInk - std::clamp(lightest, kGround, kInk)) / (kInk - kGround);
+        else grey = 255 * (std::clamp(darkest, kWhiteInk, kWhiteGround) - kWhiteInk) / (kWhiteGround - kWhiteInk);
+        const auto v = static_cast<std::uint32_t>(grey);
+        p = v << 16 | v << 8 | v;
     }
 }
 
@@ -543,6 +543,12 @@ void CMainView::PrintPage(bool preview, bool direct) {
         return;
     }
     SlideFloatingToolbarAway();
+    // The pointer's crosshair, its tags and information box are not part of the page: the windows
+    // hear the pointer leave before the picture is taken (the next move brings them back).
+    ::EnumChildWindows(m_hWnd, [](HWND child) {
+        if (::IsWindowVisible(child)) ::SendMessage(child, WM_MOUSELEAVE, 0, 0);
+        return TRUE;
+    });
     platform::WindowImage image;
     if (!platform::RenderWindow(m_hWnd, image) || image.Empty()) return;
     GreyForPrinting(image, CColorManager::GetInstance()->m_nSkin == 1);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "EventWait.h"
@@ -69,6 +70,21 @@ std::string Artefact(const std::string& name) {
 }
 
 std::string U8(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
+
+// What a printer page's DC holds, as a picture.
+platform::WindowImage PageImage(CDC* dc, CSize page) {
+    platform::WindowImage printed;
+    printed.width = page.cx;
+    printed.height = page.cy;
+    printed.pixels.resize(static_cast<std::size_t>(page.cx) * static_cast<std::size_t>(page.cy));
+    for (int y = 0; y < page.cy; ++y)
+        for (int x = 0; x < page.cx; ++x) {
+            const COLORREF c = dc->GetPixel(x, y);
+            printed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.cx) + static_cast<std::size_t>(x)] =
+                static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+        }
+    return printed;
+}
 
 CString MenuText(HMENU m, int pos) {
     char16_t buf[256] = {};
@@ -848,16 +864,7 @@ TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
             const double f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
             EXPECT_LT(f * 96, 150.0) << where << ": the view is larger than the paper";
             const int w = static_cast<int>(viewRc.Width() * f), h = static_cast<int>(viewRc.Height() * f);
-            platform::WindowImage printed;
-            printed.width = page.cx;
-            printed.height = page.cy;
-            printed.pixels.resize(static_cast<std::size_t>(page.cx) * static_cast<std::size_t>(page.cy));
-            for (int y = 0; y < page.cy; ++y)
-                for (int x = 0; x < page.cx; ++x) {
-                    const COLORREF c = dc->GetPixel(x, y);
-                    printed.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(page.cx) + static_cast<std::size_t>(x)] =
-                        static_cast<std::uint32_t>(GetRValue(c)) << 16 | static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
-                }
+            const platform::WindowImage printed = PageImage(dc, page);
             CMainView::SaveBitmapFile(printed, CString(Artefact(skin ? "printed_white" : "printed_black").c_str()) + u".bmp", 24);
             // Inked up to the fitted picture's right and bottom edges (the view's own edges), white beyond.
             int rightInk = 0, bottomInk = 0;
@@ -891,6 +898,130 @@ TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
         frame_->SendMessage(WM_COMMAND, 57609, 0);
         platform::PumpPending();
         EXPECT_EQ(checked, 1) << where;
+    }
+    platform::SetPrintPreviewHook(nullptr);
+    platform::SetDefaultPrinterOverride(std::nullopt);
+    frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST, 0);
+    platform::PumpPending();
+}
+
+// Print: the chart's own texts (title, indicator names, axis prices) print whole in both skins:
+// wherever the screen shows a stroke of ink on the chart's ground, the page has dark ink too (a
+// light text on the black skin is not printed as a pale core in darker edges). The pointer's
+// crosshair tags are not part of the page: with the pointer over the chart the page is the same
+// as without it.
+TEST_F(ChartLinksTest, PrintedChartTextsAreWholeAndTheCrosshairIsNotPrinted) {
+    CDataBase::SetPostHook(nullptr);
+    {
+        const int n = 300;
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + static_cast<std::size_t>(n) * sizeof(KLineWireBar));
+        PushedKLine h{gold, 5, 0, n};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            const float p = 2300.0f + static_cast<float>(i % 23);
+            KLineWireBar b{kTime - static_cast<std::uint32_t>(n - i) * 86400u, p, p + 3, p - 3, p + 1, 100, 1000};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof b, &b, sizeof b);
+        }
+        CData::GetInstance()->GetKLineData().SaveKLine(gold, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
+    }
+    frame_->MoveWindow(0, 0, 1600, 1000);
+    CKLineWnd& kline = chart_->GetKLineWnd();
+    kline.SetPeriod(5, TRUE);
+    chart_->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+    platform::PumpPending();
+    ASSERT_TRUE(kline.HasBars());
+    platform::SetDefaultPrinterOverride(true);
+    const auto luma = [](std::uint32_t p) { return (((p >> 16) & 0xFF) * 299 + ((p >> 8) & 0xFF) * 587 + (p & 0xFF) * 114) / 1000; };
+    for (int skin : {0, 1}) {
+        const std::string where = skin ? "white skin" : "black skin";
+        frame_->SendMessage(WM_COMMAND, ID_SKIN_FIRST + static_cast<UINT>(skin), 0);
+        platform::PumpPending();
+        CVirtualScreen& screen = chart_->GetScreen();
+        CRect chartRc = screen.GetWndRect(&kline);
+        screen.ClientToScreen(&chartRc);
+        view().ScreenToClient(&chartRc);
+        platform::WindowImage printed;
+        double f = 0;
+        platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
+            platform::PrintJob job;
+            EXPECT_TRUE(job.StartPdf(CString((dir_.path() / "page.pdf").string().c_str()), title, wide, 150));
+            CDC* dc = job.StartPage();
+            if (!dc) return false;
+            const CSize page = job.GetPageSize();
+            EXPECT_TRUE(draw(dc, 0, page));
+            CRect viewRc;
+            view().GetClientRect(&viewRc);
+            f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
+            printed = PageImage(dc, page);
+            job.DiscardPage();
+            job.AbortDoc();
+            return false;
+        });
+        const auto print = [&] {
+            printed = {};
+            frame_->SendMessage(WM_COMMAND, 57609, 0);
+            platform::PumpPending();
+            return printed;
+        };
+        platform::WindowImage shown;
+        ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), shown));
+        CMainView::SaveBitmapFile(shown, CString(Artefact(skin ? "shown_chart_white" : "shown_chart_black").c_str()) + u".bmp", 24);
+        const platform::WindowImage plain = print();
+        ASSERT_FALSE(plain.Empty()) << where;
+        CMainView::SaveBitmapFile(plain, CString(Artefact(skin ? "printed_chart_white" : "printed_chart_black").c_str()) + u".bmp", 24);
+        // The chart's ground: its most common colour.
+        std::map<std::uint32_t, int> counts;
+        for (int y = chartRc.top; y < chartRc.bottom; y += 2)
+            for (int x = chartRc.left; x < chartRc.right; x += 2) ++counts[shown.pixels[static_cast<std::size_t>(y) * shown.width + x]];
+        const std::uint32_t ground = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+        // A stroke's core: far from the ground, light on the black skin, dark on the white one.
+        const auto core = [&](std::uint32_t p) {
+            const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (p == ground) return false;
+            return skin ? std::min({r, g, b}) <= 0x60 : std::max({r, g, b}) >= 0xC0;
+        };
+        int cores = 0, pale = 0;
+        for (int y = chartRc.top; y < chartRc.bottom; ++y)
+            for (int x = chartRc.left; x < chartRc.right; ++x) {
+                if (!core(shown.pixels[static_cast<std::size_t>(y) * shown.width + x])) continue;
+                ++cores;
+                // The darkest printed pixel where the screen pixel lands (scaling blurs by one).
+                const int px = static_cast<int>(x * f), py = static_cast<int>(y * f);
+                int darkest = 255;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        const int qx = std::clamp(px + dx, 0, plain.width - 1), qy = std::clamp(py + dy, 0, plain.height - 1);
+                        darkest = std::min<int>(darkest, static_cast<int>(luma(plain.pixels[static_cast<std::size_t>(qy) * plain.width + qx])));
+                    }
+                pale += darkest >= 128;
+            }
+        EXPECT_GT(cores, 500) << where << ": the chart shows texts and bars";
+        EXPECT_LT(pale * 100, cores) << where << ": " << pale << " of " << cores << " strokes print pale";
+        // The pointer over the plot brings the crosshair's price and time tags on screen ...
+        const POINT over{chartRc.left + (chartRc.Width() - kline.m_nAxisWidth) / 2 + 7 * skin, chartRc.top + chartRc.Height() / 4};
+        POINT inScreen = over;
+        ::ClientToScreen(view().GetSafeHwnd(), &inScreen);
+        ::ScreenToClient(screen.GetSafeHwnd(), &inScreen);
+        platform::testinput::SendMouse(screen.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, inScreen);
+        platform::PumpPending();
+        platform::WindowImage hovered;
+        ASSERT_TRUE(platform::RenderWindow(view().GetSafeHwnd(), hovered));
+        int tagged = 0;
+        for (int y = chartRc.top; y < chartRc.bottom; ++y)
+            for (int x = chartRc.right - kline.m_nAxisWidth; x < chartRc.right; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * shown.width + x;
+                tagged += hovered.pixels[i] != shown.pixels[i];
+            }
+        ASSERT_GT(tagged, 20) << where << ": the crosshair's price tag shows on the axis";
+        // ... and none of it reaches the page.
+        const platform::WindowImage withPointer = print();
+        ASSERT_EQ(withPointer.pixels.size(), plain.pixels.size()) << where;
+        int differ = 0;
+        for (std::size_t i = 0; i < plain.pixels.size(); ++i) differ += withPointer.pixels[i] != plain.pixels[i];
+        EXPECT_EQ(differ, 0) << where << ": the pointer's crosshair printed";
+        platform::testinput::SendMouse(screen.GetSafeHwnd(), platform::testinput::Mouse::Move, platform::testinput::Button::None, POINT{1, 1});
+        screen.SendMessage(WM_MOUSELEAVE, 0, 0);
+        platform::PumpPending();
     }
     platform::SetPrintPreviewHook(nullptr);
     platform::SetDefaultPrinterOverride(std::nullopt);
