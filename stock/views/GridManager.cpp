@@ -69,6 +69,20 @@ void LogFontOf(CFont* font, LOGFONTW& out) {
     if (font) font->GetLogFont(&out);
 }
 
+// The rows' code, name and figure font: one face and size in every language and skin, the one
+// the English board uses. The shared Chinese face at its size draws Latin names and figures at
+// about 8 pixels on this system; Chinese names take the CJK fallback at the same size.
+void BoardCellFont(LOGFONTW& out) {
+    out = LOGFONTW{};
+    out.lfHeight = 14;
+    out.lfWeight = 400;
+    out.lfCharSet = 136;
+    out.lfQuality = 2;
+    out.lfPitchAndFamily = 32;
+    const std::u16string_view face = u"Microsoft Sans Serif";
+    std::copy(face.begin(), face.end(), out.lfFaceName);
+}
+
 }  // namespace
 
 std::int32_t NextBoardRequestId() {
@@ -225,8 +239,8 @@ COLORREF CGridManager::SelectedRowColour() {
 
 void CGridManager::InitRowStyle(int row) {
     if (!HasGrid() || row < m_pGrid->GetFixedRowCount() || m_pGrid->GetColumnCount() == 0) return;
-    LogFontOf(CPublicDraw::GetInstance()->GetFont(nullptr, 2), m_fontData);
-    LogFontOf(CPublicDraw::GetInstance()->GetFont(nullptr, 2), m_fontCode);
+    BoardCellFont(m_fontData);
+    BoardCellFont(m_fontCode);
     LoadPalette();
     for (int c = 0; c < m_pGrid->GetColumnCount(); ++c) {
         const int id = ColumnId(c);

@@ -5,6 +5,7 @@
 
 #include "EventWait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "data/DataTradeBridge.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeServices.h"
+#include "lang/TextRes.h"
 #include "platform/Menu.h"
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
@@ -218,6 +220,68 @@ TEST_F(QuoteBoardTest, StillBidAndAskPricesReadOnBothSkins) {
     CConfig::GetInstance()->m_nSkin = 0;
     CColorManager::GetInstance()->m_nSkin = 0;
     board->OnSkinChanged();
+}
+
+// The rows' name and figures are drawn in one font whatever language the board started in and
+// whatever the skin: the ink of the same name and price has the same extent as on the English
+// board (a Vietnamese start drew them in the Chinese face at about 8 pixels).
+TEST_F(QuoteBoardTest, RowsKeepOneFontWhateverTheStartLanguageAndSkin) {
+    // The ink's width and height in a cell: pixels far from the cell's own ground.
+    const auto extent = [&](const Pic& pic, int row, int col) {
+        const auto luma = [](COLORREF c) {
+            return static_cast<int>(((c & 0xFF) * 299 + ((c >> 8) & 0xFF) * 587 + ((c >> 16) & 0xFF) * 114) / 1000);
+        };
+        CRect rc;
+        grid().GetCellRect(row, col, &rc);
+        const int back = luma(CellColour(pic, row, col));
+        int top = rc.bottom, bottom = rc.top - 1, left = rc.right, right = rc.left - 1;
+        for (int y = rc.top + 1; y < rc.bottom - 1; ++y)
+            for (int x = rc.left + 1; x < rc.right - 1; ++x)
+                if (std::abs(luma(pic.At(x, y)) - back) > 60) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        return std::pair{right - left + 1, bottom - top + 1};
+    };
+    std::pair<int, int> name0, price0;
+    for (int lang : {LANG_ENG, LANG_VIE, LANG_CHS}) {
+        for (int skin : {0, 1}) {
+            SCOPED_TRACE("lang " + std::to_string(lang) + " skin " + std::to_string(skin));
+            // A start in this language and skin: the board made anew.
+            board.reset();
+            CTextRes::GetInstance()->SetLangType(lang);
+            CConfig::GetInstance()->m_nSkin = skin;
+            CColorManager::GetInstance()->m_nSkin = skin;
+            board = std::make_unique<CReportView>();
+            ASSERT_TRUE(board->Create(host.get(), 1301));
+            board->MoveWindow(0, 0, 420, 300);
+            board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+            Pump();
+            ASSERT_GE(Row(gold), 1);
+            EXPECT_EQ(Text(gold, 8), u"Gold");
+            const Pic pic = Picture(grid());
+            KeepArtefact(Picture(*board), "quote-board-font-" + std::to_string(lang) + (skin ? "-white" : "-black"));
+            // A figure column drawn in the rows' font: the spread when shown, else another.
+            int figures = -1;
+            for (int id : {21, 1, 4, 9, 10, 11})
+                if (figures < 0 && Col(id) >= 0) figures = Col(id);
+            ASSERT_GE(figures, 0);
+            const auto name = extent(pic, Row(gold), Col(8)), price = extent(pic, Row(gold), figures);
+            EXPECT_GE(name.second, 9) << "the name's letters are of the normal size";
+            if (lang == LANG_ENG && skin == 0) {
+                name0 = name;
+                price0 = price;
+                continue;
+            }
+            EXPECT_EQ(name, name0) << "the name's ink";
+            EXPECT_EQ(price, price0) << "the price's ink";
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(LANG_CHS);
+    CConfig::GetInstance()->m_nSkin = 0;
+    CColorManager::GetInstance()->m_nSkin = 0;
 }
 
 // A stock-like product's row (the gold fund, product class 1) shows its name in both skins: the
