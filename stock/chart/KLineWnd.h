@@ -290,6 +290,9 @@ public:
     void DrawQuoteLines(CDC* dc);
     void DrawLastPriceLabel(CDC* dc);
     void DrawBidAskLabels(CDC* dc);
+    // Where the last price's axis label and the bid/ask boxes stand (label 0 the last price, 1 the
+    // buy box, 2 the sell box), with the labels' font selected; false when that one is not shown.
+    bool QuoteLabelRect(CDC* dc, int label, RECT& box, CString& text) const;
     void LayoutMainTitleRow(BOOL bKeep = FALSE);
     void DrawMainTitleRow(CDC* dc);
     void DrawOverlaySelectionMarks(CDC* dc);
@@ -318,6 +321,8 @@ public:
     // ---- rectangle collectors
     void CollectExtremeLabelRects(std::vector<RECT>& list);
     void CollectQuoteMarkRects(std::vector<RECT>& list);
+    // The boxes of the quote's own labels on and beside the price axis (the last price, bid and ask).
+    std::vector<RECT> QuoteLabelRects(CDC* dc) const;
     void CollectMainTitleRects(std::vector<RECT>& list);
     void CollectSubTitleRects(std::vector<RECT>& list, int pane);
     void CollectCrossLabelRects(std::vector<RECT>& list);

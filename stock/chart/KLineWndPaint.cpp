@@ -526,40 +526,56 @@ void CKLineWnd::DrawQuoteLines(CDC* dc) {
     }
 }
 
-void CKLineWnd::DrawLastPriceLabel(CDC* dc) {
-    if (!HasBars() || !m_Series.endsAtNewest || !m_Quote.valid || !m_vecPane[0]->visible) return;
-    const float p = m_Quote.quote.price;
-    if (!QuotePriceOk(p)) return;
-    ChartFontScope font(dc, 1);
-    const CString text = FormatFloatPrice(m_nDigits, p, false);
+bool CKLineWnd::QuoteLabelRect(CDC* dc, int label, RECT& box, CString& text) const {
+    if (!HasBars() || !m_Series.endsAtNewest || !m_Quote.valid || !m_vecPane[0]->visible) return false;
+    const float buy = m_Quote.quote.buy, sell = m_Quote.quote.sell;
+    const float p = label == 0 ? m_Quote.quote.price : label == 1 ? buy : sell;
+    if (!QuotePriceOk(p)) return false;
+    text = FormatFloatPrice(m_nDigits, p, false);
     const CSize sz = dc->GetTextExtent(text);
     const int y = ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(p, 0, -1)), 0));
-    RECT r{GetAxisLeft() + 7, y - sz.cy / 2, GetAxisLeft() + 7 + sz.cx, y - sz.cy / 2 + sz.cy};
-    const int top = GetPaneRectTop(0) + 22, bottom = GetPaneRectBottom(0) - 9;
-    if (r.top < top) OffsetRect(&r, 0, top - r.top);
-    if (r.bottom > bottom) OffsetRect(&r, 0, bottom - r.bottom);
-    r.right += 5;
-    LabelBox(dc, r, text);
+    if (label == 0) {
+        box = RECT{GetAxisLeft() + 7, y - sz.cy / 2, GetAxisLeft() + 7 + sz.cx, y - sz.cy / 2 + sz.cy};
+        const int top = GetPaneRectTop(0) + 22, bottom = GetPaneRectBottom(0) - 9;
+        if (box.top < top) OffsetRect(&box, 0, top - box.top);
+        if (box.bottom > bottom) OffsetRect(&box, 0, bottom - box.bottom);
+        box.right += 5;
+        return true;
+    }
+    if (!QuotePriceOk(buy) || !QuotePriceOk(sell) || !(label == 1 ? m_bShowBuyLine : m_bShowSellLine)) return false;
+    const int top0 = GetPaneRectTop(0), h0 = m_vecPane[0]->height;
+    const bool above = (label == 1) != (m_bReverse != 0);
+    const int t = above ? y - sz.cy - 1 : y + 2;
+    box = RECT{GetChartRight() - sz.cx - 3, t, GetChartRight() - 3, t + sz.cy};
+    box.right += 5;
+    return top0 + 22 < box.bottom && box.top < top0 + h0 - 9;
+}
+
+void CKLineWnd::DrawLastPriceLabel(CDC* dc) {
+    ChartFontScope font(dc, 1);
+    RECT r{};
+    CString text;
+    if (QuoteLabelRect(dc, 0, r, text)) LabelBox(dc, r, text);
 }
 
 void CKLineWnd::DrawBidAskLabels(CDC* dc) {
-    if (!HasBars() || !m_Series.endsAtNewest || !m_Quote.valid || !m_vecPane[0]->visible) return;
-    const float buy = m_Quote.quote.buy, sell = m_Quote.quote.sell;
-    if (!QuotePriceOk(buy) || !QuotePriceOk(sell)) return;
     ChartFontScope font(dc, 1);
-    const int top0 = GetPaneRectTop(0), h0 = m_vecPane[0]->height;
-    for (int k = 0; k < 2; ++k) {
-        const bool show = k == 0 ? m_bShowBuyLine : m_bShowSellLine;
-        const float p = k == 0 ? buy : sell;
-        const CString text = FormatFloatPrice(m_nDigits, p, false);
-        const CSize sz = dc->GetTextExtent(text);
-        const int y = ToIntWithTolerance(AxisToY(static_cast<float>(PriceToAxis(p, 0, -1)), 0));
-        const bool above = (k == 0) != (m_bReverse != 0);
-        const int t = above ? y - sz.cy - 1 : y + 2;
-        RECT r{GetChartRight() - sz.cx - 3, t, GetChartRight() - 3, t + sz.cy};
-        r.right += 5;
-        if (show && top0 + 22 < r.bottom && r.top < top0 + h0 - 9) LabelBox(dc, r, text);
+    for (int k = 1; k <= 2; ++k) {
+        RECT r{};
+        CString text;
+        if (QuoteLabelRect(dc, k, r, text)) LabelBox(dc, r, text);
     }
+}
+
+std::vector<RECT> CKLineWnd::QuoteLabelRects(CDC* dc) const {
+    std::vector<RECT> boxes;
+    ChartFontScope font(dc, 1);
+    for (int k = 0; k <= 2; ++k) {
+        RECT r{};
+        CString text;
+        if (QuoteLabelRect(dc, k, r, text)) boxes.push_back(r);
+    }
+    return boxes;
 }
 
 void CKLineWnd::CollectQuoteMarkRects(std::vector<RECT>& list) {

@@ -282,7 +282,33 @@ void CKlineTradeLineMgr::Draw(CDC* dc) {
     m_plot = RECT{m_pWnd->GetChartLeft(), T + 22, m_pWnd->GetChartLeft() + m_pWnd->m_nWidth - m_pWnd->m_nAxisWidth - 1, T + 22 + H - 31};
     const int saved = dc->SaveDC();
     dc->IntersectClipRect(&m_plot);
-    for (TradeLine& l : m_lines) DrawLine(dc, l, kLineColour, false);
+    // Lines close together keep their labels apart: a label that would overlap one laid out
+    // before it moves right along its line, past that label and its number.
+    std::vector<RECT> taken;
+    for (TradeLine& l : m_lines) {
+        int shift = 0;
+        const int y = l.useStoredY ? l.y1 : PriceY(l.price);
+        if (InBand(PriceY(l.price))) {
+            CString id;
+            id.Format(u"#%d", static_cast<int>(l.itemId));
+            const CSize isz = dc->GetTextExtent(id);
+            const int x1 = StartX(l.labelPos, l.customLength, l.lengthRatio);
+            RECT box{x1 - 100, y - std::max<int>(10, isz.cy), x1 + isz.cx, y + 10};
+            for (bool moved = true; moved && box.right < m_plot.right;) {
+                moved = false;
+                for (const RECT& t : taken) {
+                    RECT overlap{};
+                    if (!IntersectRect(&overlap, &t, &box)) continue;
+                    const int step = t.right + 4 - box.left;
+                    OffsetRect(&box, step, 0);
+                    shift += step;
+                    moved = true;
+                }
+            }
+            taken.push_back(box);
+        }
+        DrawLine(dc, l, kLineColour, false, shift);
+    }
     if (m_bShowAverage) {
         DrawAverageLine(dc, m_sellAverage);
         DrawAverageLine(dc, m_buyAverage);
@@ -290,7 +316,7 @@ void CKlineTradeLineMgr::Draw(CDC* dc) {
     dc->RestoreDC(saved);
 }
 
-void CKlineTradeLineMgr::DrawLine(CDC* dc, TradeLine& line, COLORREF colour, bool ghost) {
+void CKlineTradeLineMgr::DrawLine(CDC* dc, TradeLine& line, COLORREF colour, bool ghost, int shift) {
     // A ghost is drawn only while its line's own price is on screen.
     if (!InBand(PriceY(line.price))) return;
     const int y = line.useStoredY ? line.y1 : PriceY(line.price);
@@ -303,7 +329,7 @@ void CKlineTradeLineMgr::DrawLine(CDC* dc, TradeLine& line, COLORREF colour, boo
         pen.CreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 1, &brush, 2, dashes);
     }
     CPen* op = dc->SelectObject(&pen);
-    line.x1 = StartX(line.labelPos, line.customLength, line.lengthRatio);
+    line.x1 = StartX(line.labelPos, line.customLength, line.lengthRatio) + shift;
     if (!line.useStoredY) line.y1 = line.y2 = y;
     line.x2 = m_plot.right;
     dc->MoveTo(line.x1, y);
@@ -369,6 +395,9 @@ std::vector<CKlineTradeLineMgr::PriceTag> CKlineTradeLineMgr::LayOutPriceTags(CD
     std::vector<PriceTag> tags;
     if (m_lines.empty() || !m_pWnd || !m_pWnd->HasBars()) return tags;
     const int T = TitleOffset(), H = m_pWnd->m_vecPane[0]->height;
+    // A tag that would stand under the quote's own labels or under an earlier tag is left out,
+    // as the axis leaves out its labels there: a tag half hidden reads as another price.
+    std::vector<RECT> taken = m_pWnd->QuoteLabelRects(dc);
     for (const TradeLine& l : m_lines) {
         const int y = PriceY(l.price);
         if (!(T + 22 < y && y <= H + T - 9)) continue;
@@ -381,6 +410,10 @@ std::vector<CKlineTradeLineMgr::PriceTag> CKlineTradeLineMgr::LayOutPriceTags(CD
         else if (r.bottom > H + T - 9)
             OffsetRect(&r, 0, H + T - 9 - r.bottom);
         r.right += 5;
+        RECT overlap{};
+        if (std::any_of(taken.begin(), taken.end(), [&](const RECT& t) { return IntersectRect(&overlap, &t, &r) != FALSE; }))
+            continue;
+        taken.push_back(r);
         tags.push_back(tag);
     }
     return tags;

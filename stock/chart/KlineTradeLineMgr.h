@@ -114,7 +114,8 @@ private:
     void MakeOrderLines(const void* order, std::vector<TradeLine>& out) const;
     int PriceY(double price) const;
     bool InBand(int y) const;
-    void DrawLine(CDC* dc, TradeLine& line, COLORREF colour, bool ghost);
+    // shift: how far right of its usual start the line and its label stand (kept apart from others).
+    void DrawLine(CDC* dc, TradeLine& line, COLORREF colour, bool ghost, int shift = 0);
     struct PriceTag {
         RECT box;
         CString text;

@@ -2,6 +2,9 @@
 // averaged per side, and drawn at their prices on the main pane.
 #include "ChartTestUtil.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Gold/GoldTrader/InterfaceSymbol.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/KlineTradeLineMgr.h"
@@ -305,6 +308,103 @@ TEST_F(TradeLinesTest, PriceTagsLeaveTheAxisPriceLabelsClear) {
             wnd->SetTradeLineMgr(nullptr);
         }
     }
+}
+
+// Positions close together (two at a small size, seven within 0.70 on a large one) with the
+// quote among them: each label and number stands apart from the others and stays readable, and on
+// the axis no tag stands over another or under the quote's last-price and bid/ask labels (a tag
+// that would is left out), in both skins, in English and Vietnamese.
+TEST_F(TradeLinesTest, LabelsAndTagsOfCloseLinesStandApart) {
+    StoreBars(id, 200);
+    const struct {
+        int w, h, positions;
+        double step;
+    } cases[] = {{600, 420, 2, 0.4}, {1500, 860, 7, 0.1}};
+    for (int skin : {0, 1}) {
+        SetSkin(skin);
+        for (int lang : {2, 3}) {
+            CTextRes::GetInstance()->SetLangType(lang);
+            for (const auto& c : cases) {
+                const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " skin " + std::to_string(skin) + " lang " +
+                                         std::to_string(lang);
+                MakeChart(c.w, c.h);
+                mgr.SetWnd(wnd.get());
+                mgr.SetAverageLines(0);
+                wnd->SetTradeLineMgr(&mgr);
+                Show(id);
+                const double mid = std::round((wnd->m_Series.highPrice + wnd->m_Series.lowPrice) / 2);
+                CTradeData::GetInstance()->ClearPositionRows();
+                for (int k = 0; k < c.positions; ++k) AddPosition(200001 + k, 1 + k % 2, mid + c.step * k, 0, 0, 0.1 * (k + 1), 10 + k);
+                mgr.Reload(id);
+                ASSERT_EQ(mgr.GetLines().size(), static_cast<std::size_t>(c.positions)) << what;
+                wnd->m_Quote.valid = 1;
+                wnd->m_Quote.quote.price = static_cast<float>(mid + c.step / 2);
+                wnd->m_Quote.quote.sell = static_cast<float>(mid + c.step / 2);
+                wnd->m_Quote.quote.buy = static_cast<float>(mid + c.step * 1.5);
+                wnd->m_bShowBuyLine = wnd->m_bShowSellLine = TRUE;
+                std::vector<platform::DrawnLine> lines;
+                {
+                    platform::TextWatch watch;
+                    Picture();
+                    lines = watch.Take();
+                }
+                Keep("trade_line_labels_" + std::to_string(c.w) + "_skin" + std::to_string(skin) + "_lang" + std::to_string(lang));
+                // The labels' texts: number, side and lots of each line.
+                std::vector<std::u16string> labelTexts;
+                for (const TradeLine& l : mgr.GetLines()) {
+                    CString n;
+                    n.Format(u"#%d", static_cast<int>(l.itemId));
+                    labelTexts.push_back(n.GetString());
+                    labelTexts.push_back(CTextRes::GetInstance()->LoadStringW(l.direction == 1 ? 9002 : 8998, 1).GetString());
+                    labelTexts.push_back(FormatPrice(false, 2, l.volume).GetString());
+                }
+                std::vector<platform::DrawnLine> labels, axis;
+                const int top = wnd->GetPaneRectTop(0), bottom = wnd->GetPaneRectBottom(0);
+                for (const platform::DrawnLine& l : lines) {
+                    if (l.box.top < top || l.box.bottom > bottom) continue;
+                    if (l.box.right <= wnd->GetAxisLeft() && std::find(labelTexts.begin(), labelTexts.end(), l.text) != labelTexts.end())
+                        labels.push_back(l);
+                    else if (l.box.right > wnd->GetAxisLeft() - 40)
+                        axis.push_back(l);
+                }
+                EXPECT_GE(labels.size(), static_cast<std::size_t>(3 * c.positions)) << what << ": every label drawn";
+                // The lines' price tags (the axis's own scale leaves the quote's labels to the chart).
+                std::vector<std::u16string> tagTexts;
+                for (const TradeLine& l : mgr.GetLines())
+                    tagTexts.push_back(FormatFloatPrice(wnd->m_nDigits, static_cast<float>(l.price), false).GetString());
+                const auto isTag = [&](const platform::DrawnLine& d) {
+                    return std::find(tagTexts.begin(), tagTexts.end(), d.text) != tagTexts.end();
+                };
+                std::vector<std::string> faults;
+                const auto over = [&](const std::vector<platform::DrawnLine>& set, const char* where) {
+                    for (std::size_t i = 0; i < set.size(); ++i)
+                        for (std::size_t j = i + 1; j < set.size(); ++j) {
+                            const platform::DrawnLine &a = set[i], &b = set[j];
+                            if (a.text == b.text && EqualRect(&a.shown, &b.shown)) continue;  // drawn again in place
+                            if (&set == &axis && !isTag(a) && !isTag(b)) continue;
+                            RECT both{};
+                            if (IntersectRect(&both, &a.shown, &b.shown))
+                                faults.push_back(std::string(where) + ": " + platform::Utf16ToUtf8(a.text) + " over " +
+                                                 platform::Utf16ToUtf8(b.text));
+                        }
+                };
+                over(labels, "labels");
+                over(axis, "axis");
+                EXPECT_TRUE(faults.empty()) << what << ": " << ::testing::PrintToString(faults);
+                // Each number still reads beside its line: drawn where its line's label begins.
+                for (const TradeLine& l : mgr.GetLines()) {
+                    CString n;
+                    n.Format(u"#%d", static_cast<int>(l.itemId));
+                    const bool shown = std::any_of(labels.begin(), labels.end(), [&](const platform::DrawnLine& d) {
+                        return d.text == n.GetString() && d.box.left == l.x1 && d.box.bottom == l.y1;
+                    });
+                    EXPECT_TRUE(shown) << what << ": " << platform::Utf16ToUtf8(n.GetString());
+                }
+                wnd->SetTradeLineMgr(nullptr);
+            }
+        }
+    }
+    CTextRes::GetInstance()->SetLangType(0);
 }
 
 }  // namespace
