@@ -1,8 +1,12 @@
 #include "dlg/DlgFormularFugai.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Font.h"
 #include "platform/PaintDc.h"
 #include "platform/Resource.h"
 
@@ -49,6 +53,7 @@ BOOL CDlgFormularFugai::OnInitDialog() {
         {kReplaceId, 20404}, {kReplaceAllId, 20408}, {kSkipId, 9234}, {kSkipAllId, 26552}};
     for (const auto& [id, text] : texts)
         if (CWnd* b = GetDlgItem(static_cast<int>(id))) b->SetWindowText(LANG_TEXT(text));
+    FitButtons();
     DialogShowHook<CDlgFormularFugai>::Schedule(this);
     return TRUE;
 }
@@ -78,6 +83,44 @@ BOOL CDlgFormularFugai::OnCommand(WPARAM wParam, LPARAM lParam) {
 void CDlgFormularFugai::OnClose() {
     m_nResult = kClashSkipAll;
     CDialog::OnClose();
+}
+
+// A caption longer than its button (Vietnamese "Thay thế tất cả") widens all four alike, the row
+// kept in its order and spacing, and the window with them.
+void CDlgFormularFugai::FitButtons() {
+    // Left to right as the layout places them.
+    const UINT ids[] = {kReplaceAllId, kReplaceId, kSkipId, kSkipAllId};
+    std::vector<CWnd*> buttons;
+    int needed = 0;
+    for (UINT id : ids) {
+        CWnd* b = GetDlgItem(static_cast<int>(id));
+        if (!b) return;
+        buttons.push_back(b);
+        CString text;
+        b->GetWindowText(text);
+        CClientDC dc(b);
+        CFont* font = CFont::FromHandle(reinterpret_cast<HFONT>(b->SendMessage(WM_GETFONT)));
+        CFont* old = font && font->GetSafeHandle() ? dc.SelectObject(font) : nullptr;
+        needed = std::max(needed, static_cast<int>(dc.GetTextExtent(text).cx) + 16);
+        if (old) dc.SelectObject(old);
+    }
+    CRect first, second;
+    buttons[0]->GetWindowRect(&first);
+    buttons[1]->GetWindowRect(&second);
+    ScreenToClient(&first);
+    ScreenToClient(&second);
+    if (needed <= first.Width()) return;
+    const int gap = second.left - first.right;
+    int x = first.left;
+    for (CWnd* b : buttons) {
+        b->MoveWindow(x, first.top, needed, first.Height());
+        x += needed + gap;
+    }
+    CRect client, window;
+    GetClientRect(&client);
+    GetWindowRect(&window);
+    const int wanted = x - gap + first.left;
+    if (wanted > client.Width()) SetWindowPos(nullptr, 0, 0, window.Width() + wanted - client.Width(), window.Height(), SWP_NOMOVE | SWP_NOZORDER);
 }
 
 CString CDlgFormularFugai::QuestionLine() const {

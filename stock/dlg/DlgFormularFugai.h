@@ -37,5 +37,6 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void FitButtons();
     CFont m_font;
 };

@@ -296,12 +296,17 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
     if (!panel->IsSummaryExpanded()) panel->ToggleSummary();
     CZhiBiaoSwitchWnd& strip = chart_->GetSwitchWnd();
     CTitleWnd& title = chart_->GetTitleWnd();
+    // The smallest screen, then a common large one (where nothing needs to fold).
+    for (const CSize screen : {CSize(1024, 768), CSize(1920, 1080)}) {
+    const bool small = screen.cx == 1024;
+    frame_->MoveWindow(0, 0, screen.cx, screen.cy);
+    platform::PumpPending();
     for (int lang : {LANG_ENG, LANG_VIE}) {
         kvz3test::ChooseLanguage(*frame_, lang);
         for (int skin : {0, 1}) {
             Command(ID_SKIN_FIRST + static_cast<UINT>(skin));
             strip.RebuildTabs();
-            const std::string tag = std::to_string(lang) + (skin ? "_white" : "_black");
+            const std::string tag = std::to_string(screen.cx) + "_" + std::to_string(lang) + (skin ? "_white" : "_black");
             SCOPED_TRACE(tag);
             EXPECT_EQ(Look(*frame_, "small_" + tag), std::vector<std::string>{});
             EXPECT_EQ(OutOfParents(*frame_), std::vector<std::string>{});
@@ -320,14 +325,19 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
             ASSERT_FALSE(strip.m_tabs.empty());
             EXPECT_EQ(strip.m_tabs[0].name, CString(u"AMOUNT"));
             ASSERT_FALSE(strip.m_tabRects.empty()) << "a tab fits beside the shortened mode buttons";
-            EXPECT_FALSE(strip.m_rcMore.IsRectEmpty());
+            if (small) EXPECT_FALSE(strip.m_rcMore.IsRectEmpty());
             EXPECT_FALSE(strip.m_rcSetup.IsRectEmpty());
             EXPECT_LE(strip.m_rcSetup.right, strip.m_nWidth);
             // The title bar's folded buttons are in its overflow menu.
-            EXPECT_GT(title.m_nFolded, 0);
-            EXPECT_TRUE(title.m_btnOverflow.IsWindowVisible());
+            if (small) {
+                EXPECT_GT(title.m_nFolded, 0);
+                EXPECT_TRUE(title.m_btnOverflow.IsWindowVisible());
+            }
         }
     }
+    }
+    frame_->MoveWindow(0, 0, 1024, 768);
+    platform::PumpPending();
     // Narrower still, with only the mode buttons and the setup button: nothing is drawn cut.
     for (int width : {340, 250}) {
         CRect pane;

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "DialogTestUtil.h"
+#include "LabelFit.h"
+#include "WindowLook.h"
 #include "Gold/GoldTestUtil.h"
 #include "GoldTrade.h"
 #include "ProgramFormulaHost.h"
@@ -111,13 +115,16 @@ TEST_F(FormulaImportDialogs, OverwriteQuestionInBothSkinsAndInEnglish) {
     const struct {
         int skin, lang;
         const char* png;
-    } looks[] = {{0, LANG_CHS, "formula_overwrite_black"}, {1, LANG_CHS, "formula_overwrite_white"},
-                 {0, LANG_ENG, "formula_overwrite_english"}};
+    } looks[] = {{0, LANG_CHS, "formula_overwrite_black"},        {1, LANG_CHS, "formula_overwrite_white"},
+                 {0, LANG_ENG, "formula_overwrite_english"},      {1, LANG_ENG, "formula_overwrite_english_white"},
+                 {0, LANG_VIE, "formula_overwrite_vietnamese"},   {1, LANG_VIE, "formula_overwrite_vietnamese_white"},
+                 {0, LANG_CHT, "formula_overwrite_traditional"}};
     for (const auto& look : looks) {
         CColorManager::GetInstance()->m_nSkin = look.skin;
         CTextRes::GetInstance()->SetLangType(look.lang);
         CString caption, replace, question, second;
         int ink = 0;
+        std::vector<std::string> faults;
         FugaiHook::Set([&](CDlgFormularFugai& dlg) {
             dlg.GetWindowText(caption);
             dlg.GetDlgItem(CDlgFormularFugai::kReplaceId)->GetWindowText(replace);
@@ -131,13 +138,29 @@ TEST_F(FormulaImportDialogs, OverwriteQuestionInBothSkinsAndInEnglish) {
                     const COLORREF p = img.Pixel(x, y);
                     ink += GetRValue(p) < 0x60 && GetGValue(p) < 0x60 && GetBValue(p) < 0x60;
                 }
-            platform::RenderWindowToPng(dlg.GetSafeHwnd(), Artefact(look.png));
+            // Every caption and the question whole, the buttons apart and inside the window.
+            faults = kvz3test::LookAtWindow(dlg, Artefact(look.png)).faults;
+            for (const std::string& f : kvz3test::CutLabels(dlg)) faults.push_back("cut button: " + f);
+            CRect client;
+            dlg.GetClientRect(&client);
+            CRect before;
+            for (UINT id : {CDlgFormularFugai::kReplaceAllId, CDlgFormularFugai::kReplaceId, CDlgFormularFugai::kSkipId,
+                            CDlgFormularFugai::kSkipAllId}) {
+                CRect r;
+                dlg.GetDlgItem(static_cast<int>(id))->GetWindowRect(&r);
+                dlg.ScreenToClient(&r);
+                if (r.right > client.right) faults.push_back("button " + std::to_string(id) + " past the window");
+                if (!before.IsRectEmpty() && r.left < before.right) faults.push_back("button " + std::to_string(id) + " over another");
+                before = r;
+            }
             static_cast<CButton*>(dlg.GetDlgItem(CDlgFormularFugai::kSkipId))->Click();
         });
         EXPECT_EQ(CProgramFormulaHost::Instance().AskImportClash(u"MACD"), FormulaClashAnswer::Skip);
         EXPECT_EQ(caption, LANG_TEXT(20400));
         EXPECT_EQ(replace, LANG_TEXT(20404));
         EXPECT_GT(ink, 30) << look.png;
+        EXPECT_TRUE(faults.empty()) << look.png << ": " << ::testing::PrintToString(faults);
+        if (look.lang != LANG_CHS && look.lang != LANG_ENG) continue;
         if (look.lang == LANG_ENG) {
             EXPECT_EQ(question, CString(u"The indicator name MACD already exists."));
             EXPECT_EQ(second, CString(u"Would you like to replace it?"));
