@@ -369,10 +369,19 @@ void CTradeWndEx::UpdatePriceButtons() {
         m_sellButton.m_strText = TradeWndExText(13691) + FormatFloatPrice(m_nDigits, m_quote.quote.sell, false);
         m_buyButton.m_strText = TradeWndExText(13687) + FormatFloatPrice(m_nDigits, m_quote.quote.buy, false);
         if (m_bFreshProduct) {
-            // The first prices of a product are the base of its moves.
+            // The first prices of a product are the base of its moves. Until the first move its
+            // boxes are coloured by the day's move (against the previous close; up when none),
+            // rather than left without a colour.
             m_fPrevSell = m_quote.quote.sell;
             m_fPrevBuy = m_quote.quote.buy;
             m_bFreshProduct = false;
+            const float prevClose = m_quote.quote.prevClose;
+            const auto dayMove = [&](float price) {
+                const int dir = prevClose > 0 ? GetMoveColor(price, prevClose, nullptr) : 0;
+                return dir == 0 ? 1 : dir;
+            };
+            SetPriceBitmap(m_sellButton, dayMove(m_quote.quote.sell));
+            SetPriceBitmap(m_buyButton, dayMove(m_quote.quote.buy));
         }
         SetPriceBitmap(m_sellButton, GetMoveColor(m_quote.quote.sell, m_fPrevSell, nullptr));
         SetPriceBitmap(m_buyButton, GetMoveColor(m_quote.quote.buy, m_fPrevBuy, nullptr));

@@ -75,14 +75,14 @@ void CSkinButton::PaintButton(CDC& dc, const CRect& rc) {
         dc.TransparentBlt(0, 0, rc.Width(), rc.Height(), &src, 0, sy, m_nBmpWidth, slice, 0xFF00FF);
         src.SelectObject(old);
     } else {
-        COLORREF pen = 0x9F9F9F, fill = 0x3C3C3C;
+        COLORREF pen = m_crFrame, fill = m_crFace[0];
         if (!enabled) {
             pen = 0xCECBCE;
             fill = 0xF7F3F7;
         } else if (m_bHover && m_bPressed) {
-            fill = 0x282828;
+            fill = m_crFace[2];
         } else if (m_bHover || m_bPressed) {
-            fill = 0x5A5A5A;
+            fill = m_crFace[1];
         }
         FillFace(dc, rc, pen, fill);
         if (m_bShowIcon) DrawFaceIcon(dc, rc, &m_bmpIcon);

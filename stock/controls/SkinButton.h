@@ -32,6 +32,12 @@ public:
     COLORREF m_crRadioBack = 0x525152;
     COLORREF m_crText = 0xD6D6D6;
     COLORREF m_crDisabledText = 0xCECBCE;
+    // The flat face without a state strip: neither hovered nor pressed, one of them, both; and its
+    // frame (a skin gives its own).
+    static constexpr COLORREF kFace[3] = {0x3C3C3C, 0x5A5A5A, 0x282828};
+    static constexpr COLORREF kFrame = 0x9F9F9F;
+    COLORREF m_crFace[3] = {kFace[0], kFace[1], kFace[2]};
+    COLORREF m_crFrame = kFrame;
     int m_bShowIcon = 1;
     int m_bLeftAlign = 0;
     int m_nLineSpacing = 0;

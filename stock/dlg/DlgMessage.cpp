@@ -19,6 +19,8 @@ constexpr UINT kSecondId = 2;
 constexpr int kDlgMessageWidth = 340;
 constexpr int kDlgMessageHeight = 170;
 CDlgMessage::ShowHook g_showHook;
+// The skin's colour kinds: 50 the body's ground, 91 its text (and the buttons' text).
+COLORREF DlgMessageKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgMessage, IBaseSkinDialog)
@@ -100,8 +102,8 @@ BOOL CDlgMessage::OnInitDialog() {
     auto setUp = [&](CPngButtonEx& b, const CString& text, UINT id, UINT msg, UINT png, int left) {
         b.Create(text.GetString(), CRect(left, top, left + w, top + h), this, id, msg);
         b.m_image.SetImage(png, 3, 1, u"png");
-        b.m_crBack = 0x000000;
-        b.m_crText = white ? 0x333333 : 0xFFFFFF;
+        b.m_crBack = DlgMessageKind(50);
+        b.m_crText = DlgMessageKind(91);
         b.m_pFont = &m_textFont;
     };
     setUp(m_btnFirst, m_strFirst, kFirstId, kFirstMsg, white ? 640 : 645, firstLeft);
@@ -142,10 +144,9 @@ void CDlgMessage::OnLButtonUp(UINT flags, CPoint point) {
 
 HBRUSH CDlgMessage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
     if (ctlColor != CTLCOLOR_STATIC && ctlColor != CTLCOLOR_BTN) return IBaseSkinDialog::OnCtlColor(dc, wnd, ctlColor);
-    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
-    const COLORREF ground = white ? 0xFFFFFF : 0x000000;
+    const COLORREF ground = DlgMessageKind(50);
     if (!m_bodyBrush.GetSafeHandle()) m_bodyBrush.CreateSolidBrush(ground);
-    dc->SetTextColor(white ? 0x333333 : 0xFFFFFF);
+    dc->SetTextColor(DlgMessageKind(91));
     dc->SetBkColor(ground);
     return static_cast<HBRUSH>(m_bodyBrush.GetSafeHandle());
 }
@@ -156,14 +157,12 @@ void CDlgMessage::OnPaint() {
     GetClientRect(&rc);
     CMemDCLy dc(&paintDc, rc);
     DrawFrame(&dc, 0xC7D0D4, TRUE);
-    // The white skin's message reads dark on a light body, as its buttons do; the black skin keeps
-    // the frame's dark panel.
-    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    // The body takes the skin's ground and text colours, as the buttons on it do.
     CRect body(rc.left + 7, rc.top + 45, rc.right - 7, rc.bottom - 7);
-    if (white) dc.FillSolidRect(CRect(body.left + 1, body.top + 1, body.right - 1, body.bottom - 1), 0xFFFFFF);
+    dc.FillSolidRect(CRect(body.left + 1, body.top + 1, body.right - 1, body.bottom - 1), DlgMessageKind(50));
     CRect text(body.left + 16, body.top + 10, body.right - 16, body.bottom - 50);
     dc.SetBkMode(TRANSPARENT);
-    dc.SetTextColor(white ? 0x333333 : 0xFFFFFF);
+    dc.SetTextColor(DlgMessageKind(91));
     CFont* old = dc.SelectObject(&m_textFont);
     DrawTextLines(&dc, m_strText, text);
     dc.SelectObject(old);

@@ -1363,6 +1363,24 @@ TEST_F(PanelTest, TheSummaryCaptionRunsDownTheButtonInEveryLanguage) {
                     }
             const std::string tag = std::to_string(skin) + "-" + std::to_string(lang);
             ASSERT_GE(bottom, 0) << tag;
+            // The strip follows the skin: a light face with dark text on the white skin, a dark
+            // face with light text on the black one.
+            const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+            int ink = 0, inked = 0;
+            for (int y = top; y <= bottom; ++y)
+                for (int x = left; x <= right; ++x)
+                    if (std::abs(luma(image.Pixel(x, y)) - luma(face)) > 100) {
+                        ++inked;
+                        ink += luma(image.Pixel(x, y));
+                    }
+            ASSERT_GT(inked, 10) << tag << ": the caption stands out from the face";
+            if (skin == 1) {
+                EXPECT_GT(luma(face), 180) << tag << ": a light strip";
+                EXPECT_LT(ink / inked, 110) << tag << ": dark text";
+            } else {
+                EXPECT_LT(luma(face), 90) << tag << ": a dark strip";
+                EXPECT_GT(ink / inked, 150) << tag << ": light text";
+            }
             // A column of text clearly taller than wide, inside the button.
             EXPECT_GT(bottom - top, 3 * (right - left)) << tag;
             EXPECT_GT(top, 0) << tag;

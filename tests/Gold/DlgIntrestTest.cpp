@@ -269,10 +269,29 @@ TEST_F(SwapHistoryTest, PicturesInBothSkinsAndTwoLanguages) {
             platform::WindowImage image;
             ASSERT_TRUE(platform::RenderWindow(dlg.GetSafeHwnd(), image));
             EXPECT_EQ(image.width, lang == 2 ? CDlgIntrest::kWideWidth : CDlgIntrest::kWidth);
-            // The black band behind the dates, a data row's dark cells and the strip's face.
-            EXPECT_EQ(image.Pixel(30, 48), 0u);
-            EXPECT_EQ(image.Pixel(300, 49 + 30 + 25), 0x1A1A1Au);
+            // The band behind the dates and a data row's cells follow the skin (black and dark on
+            // the black skin, the skin's light ground on the white one); the strip's face.
+            CColorManager* cm = CColorManager::GetInstance();
+            const COLORREF band = skin ? cm->GetColor(48) : 0u;
+            EXPECT_EQ(image.Pixel(30, 48), band);
+            EXPECT_EQ(image.Pixel(300, 49 + 30 + 25), skin ? cm->GetColor(97) : 0x1A1A1Au);
             EXPECT_EQ(image.Pixel(12, image.height - 10), 0xC7D0D4u);
+            // The date labels and a row's texts read on their ground.
+            const auto luma = [](COLORREF c) { return (GetRValue(c) * 299 + GetGValue(c) * 587 + GetBValue(c) * 114) / 1000; };
+            // Ink: darker than its ground on the white skin, lighter on the black one.
+            const auto ink = [&](const RECT& r, COLORREF ground) {
+                int n = 0;
+                for (int y = r.top; y < r.bottom; ++y)
+                    for (int x = r.left; x < r.right; ++x)
+                        n += (skin ? luma(ground) - luma(image.Pixel(x, y)) : luma(image.Pixel(x, y)) - luma(ground)) > 90;
+                return n;
+            };
+            // The grid's header and its empty ground follow the skin too.
+            EXPECT_EQ(image.Pixel(300, 49 + 3), cm->GetColor(95));
+            EXPECT_EQ(image.Pixel(300, image.height - 45), cm->GetColor(94));
+            EXPECT_GT(ink(RECT{10, 23, 60, 43}, band), 15) << "the start label reads, skin " << skin;
+            EXPECT_GT(ink(RECT{20, 49 + 30 + 2, image.width - 20, 49 + 30 + 18}, image.Pixel(300, 49 + 30 + 25)), 40)
+                << "a row's texts read, skin " << skin;
             EXPECT_TRUE(platform::RenderWindowToPng(dlg.GetSafeHwnd(), folder + "/" + (skin ? "white" : "black") +
                                                                            (lang ? "-en" : "-zh") + ".png"));
         }

@@ -353,30 +353,60 @@ TEST_F(TradeStripTest, SpinArrowsAndPresetsFollowTheSymbol) {
     EXPECT_FALSE(screen->IsWndShown(&s->Preset(0)));
 }
 
+// The price boxes show the quote; a product's first prices colour them at once by the day's move
+// (against the previous close, rising when there is none), in both skins, and later quotes by
+// their move since the read before.
 TEST_F(TradeStripTest, PriceButtonsShowTheQuoteAndItsMoves) {
     Offer(Symbol());
+    for (int skin : {0, 1}) {
+        SCOPED_TRACE(skin ? "white skin" : "black skin");
+        SetSkin(skin);
+        CTradeWndEx* s = Make();
+        // The box's face as drawn: its colour a little inside its left edge, off the caption.
+        const auto face = [&](CPriceButtonEx& b) {
+            const platform::WindowImage img = Picture();
+            const RECT r = screen->GetWndRect(&b);
+            return img.pixels[static_cast<std::size_t>((r.top + r.bottom) / 2 * img.width + r.left + 3)];
+        };
+        const auto ground = [&] {
+            const platform::WindowImage img = Picture();
+            return img.pixels[static_cast<std::size_t>(2 * img.width + 2)];
+        };
+        s->OnQuote(id);  // before the first product: nothing
+        EXPECT_TRUE(s->SellButton().m_strText.IsEmpty());
+        Quote(1980, 1990);
+        s->SetProduct(emptyId);
+        s->SetProduct(id);
+        EXPECT_EQ(s->SellButton().m_strText, CTextRes::GetInstance()->LoadStringW(13691, 1) + u"1980.00");
+        EXPECT_EQ(s->BuyButton().m_strText, CTextRes::GetInstance()->LoadStringW(13687, 1) + u"1980.50");
+        ASSERT_TRUE(s->SellButton().m_bitmap.GetSafeHandle()) << "coloured at once";
+        const std::uint32_t fallen = face(s->SellButton());
+        EXPECT_NE(fallen, ground()) << "the box stands out from the strip";
+        Quote(1981, 1990);
+        s->OnQuote(emptyId);  // another product's quote
+        EXPECT_EQ(face(s->SellButton()), fallen);
+        s->OnQuote(-1);
+        const std::uint32_t risen = face(s->SellButton());
+        EXPECT_NE(risen, fallen) << "a rise since the read before";
+        EXPECT_NE(risen, ground());
+        // A new product is coloured by its own day, whatever the old product's prices were.
+        KVZ3_DATA_SYMBOL silver = MakeSymbol(static_cast<std::uint32_t>(emptyId), "102", 3);
+        Offer(silver);
+        PushedQuote q = MakeQuote(emptyId, kKey, 25.0f, kDay0 + 100);
+        q.prevClose = 26.0f;
+        q.sell = 25.0f;
+        q.buy = 25.5f;
+        CData::GetInstance()->GetMarketData().SaveOneMarket(emptyId, q, QUOTE_SINGLE);
+        s->SetProduct(emptyId);
+        EXPECT_EQ(face(s->SellButton()), fallen) << "the new product fell on the day";
+        strip.reset();
+        screen->DestroyWindow();
+        screen.reset();
+        host.reset();
+        wnd.reset();
+    }
+    SetSkin(0);
     CTradeWndEx* s = Make();
-    s->OnQuote(id);  // before the first product: nothing
-    EXPECT_TRUE(s->SellButton().m_strText.IsEmpty());
-    s->SetProduct(id);
-    EXPECT_TRUE(s->SellButton().m_strText.IsEmpty()) << "no quote yet";
-    Quote(2000, 1990);
-    s->OnQuote(emptyId);  // another product's quote
-    EXPECT_TRUE(s->SellButton().m_strText.IsEmpty());
-    s->OnQuote(id);
-    EXPECT_EQ(s->SellButton().m_strText, CTextRes::GetInstance()->LoadStringW(13691, 1) + u"2000.00");
-    EXPECT_EQ(s->BuyButton().m_strText, CTextRes::GetInstance()->LoadStringW(13687, 1) + u"2000.50");
-    EXPECT_FALSE(s->SellButton().m_bitmap.GetSafeHandle()) << "no move yet";
-    Quote(2001, 1990);
-    s->OnQuote(-1);
-    EXPECT_TRUE(s->SellButton().m_bitmap.GetSafeHandle()) << "a rise";
-    // A new product starts without a move, whatever the old product's prices were.
-    KVZ3_DATA_SYMBOL silver = MakeSymbol(static_cast<std::uint32_t>(emptyId), "102", 3);
-    Offer(silver);
-    PushedQuote q = MakeQuote(emptyId, kKey, 25.0f, kDay0 + 100);
-    CData::GetInstance()->GetMarketData().SaveOneMarket(emptyId, q, QUOTE_SINGLE);
-    s->SetProduct(emptyId);
-    EXPECT_FALSE(s->SellButton().m_bitmap.GetSafeHandle());
     COLORREF c = 0;
     EXPECT_EQ(s->GetMoveColor(25.0f, 25.0f, &c), 0);
     EXPECT_EQ(c, CColorManager::GetInstance()->GetColor(174));

@@ -60,6 +60,10 @@ TEST_F(MessageDialogTest, ButtonsReturnTheirCodesInBothSkins) {
                     const int ground = luma(img.Pixel(12, img.height - 11));
                     if (skin == 1) EXPECT_GT(ground, 200) << "a light body on the white skin";
                     else EXPECT_LT(ground, 60) << "a dark body on the black skin";
+                    // The skin's own ground (colour kind 50), under the buttons too.
+                    const COLORREF kind50 = CColorManager::GetInstance()->GetColor(48);
+                    EXPECT_EQ(img.Pixel(12, img.height - 11), kind50) << skin;
+                    EXPECT_EQ(img.Pixel(img.width - 12, 60), kind50) << skin;
                     int ink = 0;
                     for (int y = 55; y < 85; ++y)
                         for (int x = 20; x < img.width - 20; ++x) ink += std::abs(luma(img.Pixel(x, y)) - ground) > 90;

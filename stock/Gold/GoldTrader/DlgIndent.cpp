@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <tuple>
 
 #include "Gold/GoldTrader/DlgIndentTop.h"
@@ -665,9 +666,24 @@ void CDlgIndent::ApplySkin() {
     for (int slot : {BTN_MODIFY, BTN_CANCEL, BTN_CLOSEMODE, BTN_DEVIATION})
         if (auto* b = static_cast<CPngButtonEx*>(m_pButtons[slot]); b && b->GetSafeHwnd()) b->Invalidate(FALSE);
     ApplyAccountButtonImages();
-    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) b->m_crRadioBack = DlgIndentKind(92);
-    // The id cells' close and cancel buttons: light on the black skin, dark on the white one.
     const int white = CColorManager::GetInstance()->m_nSkin == 1 ? 1 : 0;
+    if (auto* b = static_cast<CSkinButton*>(m_pButtons[BTN_SUMMARY])) {
+        b->m_crRadioBack = DlgIndentKind(92);
+        // The summary strip's face follows the skin: the panel's light grey with dark text on the
+        // white skin, the dark face with white text on the black one.
+        if (white) {
+            const COLORREF faces[3] = {DlgIndentKind(92), 0xD7D1C7, 0xCBC4B9};
+            std::copy(std::begin(faces), std::end(faces), std::begin(b->m_crFace));
+            b->m_crFrame = 0xCBC4B9;
+            b->m_crText = DlgIndentKind(91);
+        } else {
+            std::copy(std::begin(CSkinButton::kFace), std::end(CSkinButton::kFace), std::begin(b->m_crFace));
+            b->m_crFrame = CSkinButton::kFrame;
+            b->m_crText = 0xFFFFFF;
+        }
+        if (b->GetSafeHwnd()) b->Invalidate(FALSE);
+    }
+    // The id cells' close and cancel buttons: light on the black skin, dark on the white one.
     if (!m_bmpCellButton[white].GetSafeHandle() && !m_bmpCellButton[white].LoadBitmap(white ? 582 : 1671))
         WriteLog(LOG_LEVEL_WARNING, u"trade panel: no cell button picture");
     m_gridChiCang.SetCellButtonBitmap(&m_bmpCellButton[white]);

@@ -5,6 +5,7 @@
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/MemDCLy.h"
+#include "core/ColorManager.h"
 #include "core/Config.h"
 #include "core/IniValues.h"
 #include "core/LangPublic.h"
@@ -24,6 +25,9 @@ CString DayText(const SYSTEMTIME& t) {
 }
 
 long DayKey(const SYSTEMTIME& t) { return t.wYear * 10000L + t.wMonth * 100L + t.wDay; }
+
+// The skin's colour kinds (50 the body's ground, 91 its text).
+COLORREF DlgIntrestKind(int kind) { return CColorManager::GetInstance()->GetColor(kind - 2); }
 
 // The pickers sit further left for English.
 bool EnglishLayout() { return CTextRes::GetInstance()->GetLangType() == 2; }
@@ -153,11 +157,15 @@ void CDlgIntrest::OnPaint() {
     CRect rc;
     GetClientRect(&rc);
     CMemDCLy dc(&paint, rc);
+    ColourRows();
     DrawFrame(&dc, 0xC7D0D4, TRUE);
-    dc.FillSolidRect(CRect(7, 22, rc.right - 7, 52), 0);
+    // The white skin's light body with dark labels; the black skin keeps its black band.
+    const bool white = CColorManager::GetInstance()->m_nSkin == 1;
+    if (white) dc.FillSolidRect(CRect(8, 46, rc.right - 8, rc.bottom - 8), DlgIntrestKind(50));
+    dc.FillSolidRect(CRect(7, 22, rc.right - 7, 52), white ? DlgIntrestKind(50) : 0);
     SkinTextItem label;
     label.dc = &dc;
-    label.colour = 0xFFFF00;
+    label.colour = white ? DlgIntrestKind(91) : 0xFFFF00;
     label.leftAlign = TRUE;
     label.text = LANG_TEXT(10527);
     label.rect = CRect(10, 23, 80, 43);
@@ -165,6 +173,27 @@ void CDlgIntrest::OnPaint() {
     label.text = LANG_TEXT(10531);
     label.rect = CRect(175, 23, 245, 43);
     DrawText(this, label);
+}
+
+void CDlgIntrest::ColourRows() {
+    CColorManager* cm = CColorManager::GetInstance();
+    if (m_nRowsSkin == cm->m_nSkin || !m_gridSwap.GetSafeHwnd()) return;
+    m_nRowsSkin = cm->m_nSkin;
+    const bool white = m_nRowsSkin == 1;
+    // The skinned grid's own colours (header, ground, lines) as the skin now gives them; the
+    // columns keep their widths.
+    m_gridSwap.m_crGridBkColour = cm->GetColor(94);
+    m_gridSwap.m_crGridLineColour = cm->GetColor(99);
+    for (int c = 0; c < m_gridSwap.GetColumnCount(); ++c) {
+        m_gridSwap.SetItemBkColour(0, c, cm->GetColor(95));
+        m_gridSwap.SetItemFgColour(0, c, cm->GetColor(96));
+    }
+    for (int row = m_gridSwap.GetFixedRowCount(); row < m_gridSwap.GetRowCount(); ++row)
+        for (int c = 0; c < m_gridSwap.GetColumnCount(); ++c) {
+            m_gridSwap.SetItemBkColour(row, c, white ? cm->GetColor(97) : 0x1A1A1A);
+            m_gridSwap.SetItemFgColour(row, c, white ? cm->GetColor(98) : 0xC7CCD0);
+        }
+    m_gridSwap.Invalidate(FALSE);
 }
 
 int CDlgIntrest::WindowWidth() {
@@ -304,14 +333,12 @@ bool CDlgIntrest::LoadReply(const CString& path) {
                 m_gridSwap.SetItemText(row, 3, doc.GetAttribute(u"swap_long").GetString());
                 m_gridSwap.SetItemText(row, 4, doc.GetAttribute(u"swap_short").GetString());
                 m_gridSwap.SetRowHeight(row, 20);
-                for (int c = 0; c < 5; ++c) {
-                    m_gridSwap.SetItemBkColour(row, c, 0x1A1A1A);
-                    m_gridSwap.SetItemFgColour(row, c, 0xC7CCD0);
-                    m_gridSwap.SetItemFormat(row, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
-                }
+                for (int c = 0; c < 5; ++c) m_gridSwap.SetItemFormat(row, c, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
             }
         }
     }
+    m_nRowsSkin = -1;
+    ColourRows();
     m_gridSwap.SetRedraw(TRUE, TRUE);
     if (m_gridSwap.GetSafeHwnd()) {
         m_gridSwap.PostMessage(WM_VSCROLL, SB_TOP, 0);

@@ -75,6 +75,9 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The data rows' colours for the skin in use (light rows on the white skin).
+    void ColourRows();
+    int m_nRowsSkin = -1;
     void LayoutControls();
     void OnReply(WPARAM result, LPARAM cookie);
     void EndQuery();
