@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache clang lld pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev qt6-multimedia-dev
-  qt6-webengine-dev qt6-webchannel-dev
+  qt6-webengine-dev qt6-webchannel-dev qt6-translations-l10n
   libcurl4-openssl-dev libssl-dev libjsoncpp-dev libcjson-dev libeasyloggingpp-dev
   zlib1g-dev libminizip-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -272,6 +272,7 @@ void CZPStatusBar::SetPageName(const CString& name) {
 void CZPStatusBar::SetLatestNotice(const TradeEventNotice* notice) {
     if (!notice) return;
     m_nServiceNoticeId = 0;
+    m_noticeRemake = nullptr;
     m_nNoticeTime = notice->time;
     m_strNoticeText = CTextRes::GetInstance()->GetLangType() == 1 ? notice->textTw : notice->text;
     m_strNoticeCode = notice->productCode;
@@ -337,6 +338,12 @@ void CZPStatusBar::OnDataUpdate(int kind) {
         UpdateConnectionTip();
         RecalcAreas();
         if (m_nServiceNoticeId) m_strNoticeText = tr->LoadStringW(m_nServiceNoticeId, 1);
+        // A trade notice is written again in the new language.
+        if (m_noticeRemake) {
+            const CTradeEventItem again = m_noticeRemake();
+            const CString& line = tr->GetLangType() == 1 ? again.m_strLineCht : again.m_strLine;
+            if (!line.IsEmpty()) m_strNoticeText = line;
+        }
         RefreshNoticeNames();
         break;
     }
@@ -361,6 +368,7 @@ LRESULT CZPStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             notice.textTw = item->m_strLineCht;
             notice.productCode = item->m_strCode;
             SetLatestNotice(&notice);
+            m_noticeRemake = item->m_remake;
         }
         return 0;
     }

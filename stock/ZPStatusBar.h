@@ -16,6 +16,7 @@
 #include "platform/Wnd.h"
 
 class CZPStatusBar;
+class CTradeEventItem;
 extern CZPStatusBar* g_pZPStatusBar;
 
 constexpr UINT WM_STATUSBAR_PAGENAME = WM_USER + 10;  // wParam: heap CString* (freed here) or LPCWSTR
@@ -113,6 +114,8 @@ private:
     CString m_strNoticeText, m_strConnTip;
     std::string m_strNoticeCode;
     UINT m_nServiceNoticeId = 0;  // the notice line holds this text (0: a trade notice or nothing)
+    // The trade notice shown, made again in a new language (empty: it cannot be).
+    std::function<CTradeEventItem()> m_noticeRemake;
     int m_bHover = 0;
     bool m_bTracking = false;
     int m_nComboSkin = -1;

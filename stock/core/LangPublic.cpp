@@ -9,6 +9,7 @@
 #include "lang/TextRes.h"
 #include "platform/AppDir.h"
 #include "platform/MessageBox.h"
+#include "platform/ToolkitLanguage.h"
 
 int g_nCurrentLang = CLangPublic::kNotSet;
 
@@ -21,6 +22,12 @@ void SetMessageBoxButtons() {
     static const struct { int button; UINT text; } kButtons[] = {
         {IDOK, 9230}, {IDCANCEL, 9234}, {IDYES, 18400}, {IDNO, 18404}};
     for (const auto& b : kButtons) platform::SetMessageBoxButtonText(b.button, LoadLangString(b.text));
+}
+// The standard dialogs (open, save, print) speak the interface language where the system has
+// their translation.
+void SetToolkitTexts(int language) {
+    static const char* const kLocales[] = {"zh_CN", "zh_TW", "en", "vi"};
+    platform::SetToolkitLanguage(kLocales[language >= 0 && language <= 3 ? language : 2]);
 }
 CLangPublic::LanguageHook g_dictHook = nullptr;
 }  // namespace
@@ -56,6 +63,7 @@ bool CLangPublic::SetLang(int language) {
     // hears of it, so a board retitled first does not keep the old language's words.
     CStockPublic::GetInstance()->LoadColumnCaptions();
     SetMessageBoxButtons();
+    SetToolkitTexts(language);
     Notify(DU_LANGUAGE, 0);
     return true;
 }

@@ -2,6 +2,9 @@
 // own commands (language, skin, full screen, tool and status bars, exit with its question, tray).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "EventWait.h"
 #include "outside/tessfeed/FeedProtocol.h"
 
@@ -29,6 +32,7 @@
 #include "TradeWindowHost.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "Gold/GoldTrader/PushNotice.h"
+#include "Gold/GoldTrader/TradeEventText.h"
 #include "views/PaneManager.h"
 #include "web/DlgLiveRoom.h"
 #include "web/NewPopDlg.h"
@@ -63,6 +67,7 @@
 #include "dlg/DlgSysSetting.h"
 #include "dlg/FullScreenTishi.h"
 #include "lang/TextRes.h"
+#include "platform/ToolkitLanguage.h"
 #include "outside/dorvane/Dorvane.h"
 #include "outside/pingrove/Pingrove.h"
 #include "platform/AppDir.h"
@@ -1452,6 +1457,57 @@ TEST_F(MainFrameTest, StatusBarNoticeIsRenamedWhenTheProductListChanges) {
     EXPECT_EQ(MainFrameU8(bar.GetNoticeText()), "白银 buy 1.00 filled");
     CConfig::GetInstance()->m_nDisplayMode = mode;
     CZPStatusBar::SetNameLookup(nullptr);
+}
+
+// A trade notice is written in the interface language and again in the new one after a switch:
+// a stop-loss change notice in English reads in Vietnamese and Chinese once the user switches.
+TEST_F(MainFrameTest, StatusBarTradeNoticeFollowsTheLanguage) {
+    CZPStatusBar& bar = frame_->m_wndStatusBar;
+    KVZ3_CHICANG_INDENT row{};
+    std::strncpy(row.Code, "XAUUSD", sizeof row.Code - 1);
+    row.Key = u"200001";
+    _st_Data2_Pos update{};
+    update.StopLoss = 2220.0;
+    CLangPublic::GetInstance()->SetLang(LANG_ENG);
+    platform::PumpPending();
+    CTradeEventText::GetInstance()->UpdatePosInfo(row, update, TRUE);
+    const auto expected = [&] {
+        CTextRes* tr = CTextRes::GetInstance();
+        return MainFrameU8(tr->LoadStringW(9938, 1) + u"\uFF1A " + tr->LoadStringW(11485, 1) + u" --> 2220");
+    };
+    ASSERT_NE(MainFrameU8(bar.GetNoticeText()).find(expected()), std::string::npos) << MainFrameU8(bar.GetNoticeText());
+    for (int lang : {LANG_VIE, LANG_CHS, LANG_ENG}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        const std::string shown = MainFrameU8(bar.GetNoticeText());
+        EXPECT_NE(shown.find(expected()), std::string::npos) << lang << ": " << shown;
+        EXPECT_NE(shown.find("#200001"), std::string::npos) << lang << ": " << shown;
+        if (lang != LANG_ENG) EXPECT_EQ(shown.find("None"), std::string::npos) << lang << ": " << shown;
+    }
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
+    platform::PumpPending();
+}
+
+// The standard dialogs (print, open, save) speak the interface language where the system has the
+// toolkit's translation (both Chinese scripts); without one (Vietnamese) they stay in English.
+TEST_F(MainFrameTest, StandardDialogTextsFollowTheLanguage) {
+    const struct {
+        int lang;
+        bool translated;
+    } cases[] = {{LANG_CHS, true}, {LANG_VIE, false}, {LANG_CHT, true}, {LANG_ENG, false}, {LANG_CHS, true}};
+    for (const auto& c : cases) {
+        CLangPublic::GetInstance()->SetLang(c.lang);
+        platform::PumpPending();
+        for (const auto& [context, text] : {std::pair{"QPrintDialog", "Print"}, {"QPlatformTheme", "Open"}, {"QPlatformTheme", "Save"}}) {
+            const CString shown = platform::ToolkitText(context, text);
+            const bool chinese = std::any_of(shown.GetString(), shown.GetString() + shown.GetLength(),
+                                             [](char16_t ch) { return ch >= 0x4E00 && ch <= 0x9FFF; });
+            EXPECT_EQ(chinese, c.translated) << c.lang << " " << text << ": " << MainFrameU8(shown);
+            if (!c.translated) EXPECT_EQ(MainFrameU8(shown), text) << c.lang;
+        }
+    }
+    CLangPublic::GetInstance()->SetLang(LANG_CHS);
+    platform::PumpPending();
 }
 
 // The last trade notice's time is shown in the display time zone and follows a zone the user

@@ -84,170 +84,181 @@ CString CTradeEventText::StopText(const std::string& code, double price, bool po
     return IsSet(price) ? FormatPrice(code, price) : NoneText();
 }
 
-void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* deal) {
-    if (!deal) return;
-    CTradeData* store = GetStore();
-    if (deal->Time <= store->m_nFirstServerTime) return;  // loaded with the lists at login
-    const std::string code = TradeEventTextNarrow(deal->Symbol);
-    const CString name = store->DisplayName(code);
-    const CString action = DealActionText(deal->Action);
-    CTradeEventItem item;
-    item.m_nTime = deal->Time;
-    item.m_strCode = code;
-    item.m_strTitle = action;
-    CString line = name + u" " + IdText(deal->PositionID) + u" " + action;
-    _st_Data2_Pos pos;
-    const bool havePos = store->GetPositionById(deal->PositionID, pos);
-    switch (deal->Action) {
-    case 1:
-        item.m_byKind = TEK_MARKET_OPEN;
-        line += u" " + (deal->Direction == 1 ? LANG_TEXT(8272) : LANG_TEXT(8276)) + u" " + FormatLots(deal->Lots) + u" @" +
-                FormatPrice(code, deal->Price);
-        if (havePos) {
-            line += u"  " + LANG_TEXT(9890) + kColon + (IsSet(pos.StopLoss) ? FormatPrice(code, pos.StopLoss) : NoneText());
-            line += u"  " + LANG_TEXT(9894) + kColon + (IsSet(pos.TakeProfit) ? FormatPrice(code, pos.TakeProfit) : NoneText());
+void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* dealIn) {
+    if (!dealIn) return;
+    if (dealIn->Time <= GetStore()->m_nFirstServerTime) return;  // loaded with the lists at login
+    AddMade([this, d = *dealIn](CTradeEventItem& item) {
+        const KVZ3_DATA_DEAL* deal = &d;
+        CTradeData* store = GetStore();
+        const std::string code = TradeEventTextNarrow(deal->Symbol);
+        const CString name = store->DisplayName(code);
+        const CString action = DealActionText(deal->Action);
+        item.m_nTime = deal->Time;
+        item.m_strCode = code;
+        item.m_strTitle = action;
+        CString line = name + u" " + IdText(deal->PositionID) + u" " + action;
+        _st_Data2_Pos pos;
+        const bool havePos = store->GetPositionById(deal->PositionID, pos);
+        switch (deal->Action) {
+        case 1:
+            item.m_byKind = TEK_MARKET_OPEN;
+            line += u" " + (deal->Direction == 1 ? LANG_TEXT(8272) : LANG_TEXT(8276)) + u" " + FormatLots(deal->Lots) + u" @" +
+                    FormatPrice(code, deal->Price);
+            if (havePos) {
+                line += u"  " + LANG_TEXT(9890) + kColon + (IsSet(pos.StopLoss) ? FormatPrice(code, pos.StopLoss) : NoneText());
+                line += u"  " + LANG_TEXT(9894) + kColon + (IsSet(pos.TakeProfit) ? FormatPrice(code, pos.TakeProfit) : NoneText());
+            }
+            break;
+        case 2:
+        case 4:
+            item.m_byKind = TEK_ORDER_FILLED;
+            line += u"(" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @ " +
+                    FormatPrice(code, deal->Price);
+            if (havePos) {
+                if (IsSet(pos.StopLoss)) line += u"  " + LANG_TEXT(9938) + kColon + FormatPrice(code, pos.StopLoss);
+                if (IsSet(pos.TakeProfit)) line += u"  " + LANG_TEXT(9942) + kColon + FormatPrice(code, pos.TakeProfit);
+            }
+            line += u")";
+            break;
+        case 8:
+        case 0x80:
+        case 64:
+        case 0xA0:
+            item.m_byKind = deal->Action == 8 ? TEK_MARKET_CLOSE : deal->Action == 0x80 ? TEK_PART_CLOSE : TEK_SYSTEM_CLOSE;
+            line += u"(" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @" +
+                    FormatPrice(code, deal->Price) + u")";
+            break;
+        case 16:
+        case 32:
+            item.m_byKind = deal->Action == 16 ? TEK_CLOSED_BY_SL : TEK_CLOSED_BY_TP;
+            line += u" (" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @" +
+                    FormatPrice(code, deal->Price) + u")";
+            break;
+        default:
+            return false;
         }
-        break;
-    case 2:
-    case 4:
-        item.m_byKind = TEK_ORDER_FILLED;
-        line += u"(" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @ " +
-                FormatPrice(code, deal->Price);
-        if (havePos) {
-            if (IsSet(pos.StopLoss)) line += u"  " + LANG_TEXT(9938) + kColon + FormatPrice(code, pos.StopLoss);
-            if (IsSet(pos.TakeProfit)) line += u"  " + LANG_TEXT(9942) + kColon + FormatPrice(code, pos.TakeProfit);
+        item.m_strLine = line;
+        return true;
+    });
+}
+
+void CTradeEventText::AddOrderInfo(const KVZ3_DATA_ORDER* orderIn) {
+    if (!orderIn) return;
+    if (orderIn->OrderTime <= GetStore()->m_nFirstServerTime) return;
+    AddMade([this, o = *orderIn](CTradeEventItem& item) {
+        const KVZ3_DATA_ORDER* order = &o;
+        CTradeData* store = GetStore();
+        const std::string code = TradeEventTextNarrow(order->Symbol);
+        const bool points = order->PointsFlag != 0;
+        item.m_nTime = order->OrderTime;
+        item.m_byKind = TEK_ORDER;
+        item.m_strCode = code;
+        item.m_strTitle = LANG_TEXT(26836);
+        item.m_strLine = store->DisplayName(code) + u" " + IdText(order->id) + u" " + LANG_TEXT(11705) + u" " +
+                         (order->Direction == 1 ? BuyText() : SellText()) + u" " + FormatLots(order->Lots) + u" @" +
+                         FormatPrice(code, order->Price) + u"  " + LANG_TEXT(9890) + kColon +
+                         StopText(code, order->StopLoss, points, order->StopLossPoints) + u"  " + LANG_TEXT(9894) + kColon +
+                         StopText(code, order->TakeProfit, points, order->TakeProfitPoints);
+        return true;
+    });
+}
+
+void CTradeEventText::UpdateOrderInfo(const KVZ3_DATA_ORDER* oldIn, const KVZ3_DATA_ORDER* nowIn) {
+    if (!oldIn || !nowIn) return;
+    AddMade([this, was = *oldIn, is = *nowIn](CTradeEventItem& item) {
+        const KVZ3_DATA_ORDER* old = &was;
+        const KVZ3_DATA_ORDER* now = &is;
+        CTradeData* store = GetStore();
+        const std::string code = TradeEventTextNarrow(now->Symbol);
+        const int digits = Digits(code);
+        CString line = store->DisplayName(code) + u" " + IdText(now->id) + u" ";
+        auto change = [&](unsigned label, const CString& from, const CString& to) {
+            line += u"  " + LANG_TEXT(label) + kColon + from + u" -> " + to;
+        };
+        if (!IsPriceEqual(digits, old->Price, now->Price))
+            change(10054, FormatPrice(code, old->Price), FormatPrice(code, now->Price));
+        if (std::fabs(old->Lots - now->Lots) >= 0.001) {
+            CString a, b;
+            a.Format(u"%.2f", old->Lots);
+            b.Format(u"%.2f", now->Lots);
+            change(10098, a, b);
         }
-        line += u")";
-        break;
-    case 8:
-    case 0x80:
-    case 64:
-    case 0xA0:
-        item.m_byKind = deal->Action == 8 ? TEK_MARKET_CLOSE : deal->Action == 0x80 ? TEK_PART_CLOSE : TEK_SYSTEM_CLOSE;
-        line += u"(" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @" +
-                FormatPrice(code, deal->Price) + u")";
-        break;
-    case 16:
-    case 32:
-        item.m_byKind = deal->Action == 16 ? TEK_CLOSED_BY_SL : TEK_CLOSED_BY_TP;
-        line += u" (" + IdText(deal->OrderID) + u" " + SideText(*deal) + u" " + FormatLots(deal->Lots) + u" @" +
-                FormatPrice(code, deal->Price) + u")";
-        break;
-    default:
-        return;
-    }
-    item.m_strLine = line;
-    Add(std::move(item));
+        if (!IsPriceEqual(digits, old->StopLoss, now->StopLoss) || old->StopLossPoints != now->StopLossPoints)
+            change(10058, StopText(code, old->StopLoss, old->PointsFlag != 0, old->StopLossPoints),
+                   StopText(code, now->StopLoss, now->PointsFlag != 0, now->StopLossPoints));
+        if (!IsPriceEqual(digits, old->TakeProfit, now->TakeProfit) || old->TakeProfitPoints != now->TakeProfitPoints)
+            change(10062, StopText(code, old->TakeProfit, old->PointsFlag != 0, old->TakeProfitPoints),
+                   StopText(code, now->TakeProfit, now->PointsFlag != 0, now->TakeProfitPoints));
+        item.m_nTime = now->OrderTime;
+        const std::int64_t clock = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+        if (clock > 0) item.m_nTime = clock;
+        item.m_byKind = TEK_ORDER_MODIFY;
+        item.m_strCode = code;
+        item.m_strTitle = LANG_TEXT(13700);
+        item.m_strLine = line;
+        return true;
+    });
 }
 
-void CTradeEventText::AddOrderInfo(const KVZ3_DATA_ORDER* order) {
-    if (!order) return;
-    CTradeData* store = GetStore();
-    if (order->OrderTime <= store->m_nFirstServerTime) return;
-    const std::string code = TradeEventTextNarrow(order->Symbol);
-    const bool points = order->PointsFlag != 0;
-    CTradeEventItem item;
-    item.m_nTime = order->OrderTime;
-    item.m_byKind = TEK_ORDER;
-    item.m_strCode = code;
-    item.m_strTitle = LANG_TEXT(26836);
-    item.m_strLine = store->DisplayName(code) + u" " + IdText(order->id) + u" " + LANG_TEXT(11705) + u" " +
-                     (order->Direction == 1 ? BuyText() : SellText()) + u" " + FormatLots(order->Lots) + u" @" +
-                     FormatPrice(code, order->Price) + u"  " + LANG_TEXT(9890) + kColon +
-                     StopText(code, order->StopLoss, points, order->StopLossPoints) + u"  " + LANG_TEXT(9894) + kColon +
-                     StopText(code, order->TakeProfit, points, order->TakeProfitPoints);
-    Add(std::move(item));
+void CTradeEventText::RemoveOrderInfo(const KVZ3_DATA_ORDER* orderIn, int reason, BOOL bySystem) {
+    if (!orderIn) return;
+    AddMade([this, o = *orderIn, reason, bySystem](CTradeEventItem& item) {
+        const KVZ3_DATA_ORDER* order = &o;
+        CTradeData* store = GetStore();
+        const std::string code = TradeEventTextNarrow(order->Symbol);
+        CString line = store->DisplayNameW(order->Symbol) + u" " + IdText(order->id);
+        if (!bySystem) line += u" " + LANG_TEXT(8600);
+        else line += u"  " + (reason == 6 ? LANG_TEXT(11713) : LANG_TEXT(8604));
+        item.m_nTime = order->CancelTime ? order->CancelTime : CGoldTraderDlg::GetTradeTimeMs() / 1000;
+        item.m_byKind = TEK_ORDER;
+        item.m_strCode = code;
+        item.m_strTitle = LANG_TEXT(13708);
+        item.m_strLine = line;
+        return true;
+    });
 }
 
-void CTradeEventText::UpdateOrderInfo(const KVZ3_DATA_ORDER* old, const KVZ3_DATA_ORDER* now) {
-    if (!old || !now) return;
-    CTradeData* store = GetStore();
-    const std::string code = TradeEventTextNarrow(now->Symbol);
-    const int digits = Digits(code);
-    CString line = store->DisplayName(code) + u" " + IdText(now->id) + u" ";
-    auto change = [&](unsigned label, const CString& from, const CString& to) {
-        line += u"  " + LANG_TEXT(label) + kColon + from + u" -> " + to;
-    };
-    if (!IsPriceEqual(digits, old->Price, now->Price))
-        change(10054, FormatPrice(code, old->Price), FormatPrice(code, now->Price));
-    if (std::fabs(old->Lots - now->Lots) >= 0.001) {
-        CString a, b;
-        a.Format(u"%.2f", old->Lots);
-        b.Format(u"%.2f", now->Lots);
-        change(10098, a, b);
-    }
-    if (!IsPriceEqual(digits, old->StopLoss, now->StopLoss) || old->StopLossPoints != now->StopLossPoints)
-        change(10058, StopText(code, old->StopLoss, old->PointsFlag != 0, old->StopLossPoints),
-               StopText(code, now->StopLoss, now->PointsFlag != 0, now->StopLossPoints));
-    if (!IsPriceEqual(digits, old->TakeProfit, now->TakeProfit) || old->TakeProfitPoints != now->TakeProfitPoints)
-        change(10062, StopText(code, old->TakeProfit, old->PointsFlag != 0, old->TakeProfitPoints),
-               StopText(code, now->TakeProfit, now->PointsFlag != 0, now->TakeProfitPoints));
-    CTradeEventItem item;
-    item.m_nTime = now->OrderTime;
-    const std::int64_t clock = CGoldTraderDlg::GetTradeTimeMs() / 1000;
-    if (clock > 0) item.m_nTime = clock;
-    item.m_byKind = TEK_ORDER_MODIFY;
-    item.m_strCode = code;
-    item.m_strTitle = LANG_TEXT(13700);
-    item.m_strLine = line;
-    Add(std::move(item));
+void CTradeEventText::UpdatePosInfo(const KVZ3_CHICANG_INDENT& rowIn, const _st_Data2_Pos& updateIn, BOOL) {
+    AddMade([this, row = rowIn, update = updateIn](CTradeEventItem& item) {
+        CTradeData* store = GetStore();
+        const std::string code(row.Code, strnlen(row.Code, sizeof row.Code));
+        const int digits = Digits(code);
+        // 0 equal, 1 changed, 2 both not set.
+        auto compare = [&](double a, double b) {
+            const bool aSet = !IsPriceEqual(digits, a, 0), bSet = !IsPriceEqual(digits, b, 0);
+            if (!aSet && !bSet) return 2;
+            return IsPriceEqual(digits, a, b) ? 0 : 1;
+        };
+        auto value = [&](double p) { return IsPriceEqual(digits, p, 0) ? NoneText() : FormatPrice(code, p); };
+        CString line = store->DisplayName(code) + u" #" + row.Key;
+        if (compare(row.StopLoss, update.StopLoss) != 0)
+            line += u" " + LANG_TEXT(9938) + kColon + u" " + value(row.StopLoss) + u" --> " + value(update.StopLoss);
+        if (compare(row.TakeProfit, update.TakeProfit) != 0)
+            line += u" " + LANG_TEXT(9942) + kColon + u" " + value(row.TakeProfit) + u" --> " + value(update.TakeProfit);
+        item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+        item.m_byKind = TEK_STOP_CHANGE;
+        item.m_strCode = code;
+        item.m_strTitle = LANG_TEXT(12894);
+        item.m_strLine = line;
+        return true;
+    });
 }
 
-void CTradeEventText::RemoveOrderInfo(const KVZ3_DATA_ORDER* order, int reason, BOOL bySystem) {
-    if (!order) return;
-    CTradeData* store = GetStore();
-    const std::string code = TradeEventTextNarrow(order->Symbol);
-    CString line = store->DisplayNameW(order->Symbol) + u" " + IdText(order->id);
-    if (!bySystem) line += u" " + LANG_TEXT(8600);
-    else line += u"  " + (reason == 6 ? LANG_TEXT(11713) : LANG_TEXT(8604));
-    CTradeEventItem item;
-    item.m_nTime = order->CancelTime ? order->CancelTime : CGoldTraderDlg::GetTradeTimeMs() / 1000;
-    item.m_byKind = TEK_ORDER;
-    item.m_strCode = code;
-    item.m_strTitle = LANG_TEXT(13708);
-    item.m_strLine = line;
-    Add(std::move(item));
-}
-
-void CTradeEventText::UpdatePosInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update, BOOL) {
-    CTradeData* store = GetStore();
-    const std::string code(row.Code, strnlen(row.Code, sizeof row.Code));
-    const int digits = Digits(code);
-    // 0 equal, 1 changed, 2 both not set.
-    auto compare = [&](double a, double b) {
-        const bool aSet = !IsPriceEqual(digits, a, 0), bSet = !IsPriceEqual(digits, b, 0);
-        if (!aSet && !bSet) return 2;
-        return IsPriceEqual(digits, a, b) ? 0 : 1;
-    };
-    auto value = [&](double p) { return IsPriceEqual(digits, p, 0) ? NoneText() : FormatPrice(code, p); };
-    CString line = store->DisplayName(code) + u" #" + row.Key;
-    if (compare(row.StopLoss, update.StopLoss) != 0)
-        line += u" " + LANG_TEXT(9938) + kColon + u" " + value(row.StopLoss) + u" --> " + value(update.StopLoss);
-    if (compare(row.TakeProfit, update.TakeProfit) != 0)
-        line += u" " + LANG_TEXT(9942) + kColon + u" " + value(row.TakeProfit) + u" --> " + value(update.TakeProfit);
-    CTradeEventItem item;
-    item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
-    item.m_byKind = TEK_STOP_CHANGE;
-    item.m_strCode = code;
-    item.m_strTitle = LANG_TEXT(12894);
-    item.m_strLine = line;
-    Add(std::move(item));
-}
-
-void CTradeEventText::RemovePosStopInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update) {
-    CTradeData* store = GetStore();
-    const std::string code(row.Code, strnlen(row.Code, sizeof row.Code));
-    CString line = store->DisplayName(code) + u" #" + row.Key + u" " + LANG_TEXT(9234);
-    if (IsSet(row.StopLoss)) line += LANG_TEXT(9938);
-    if (IsSet(row.TakeProfit)) line += LANG_TEXT(9942);
-    CTradeEventItem item;
-    item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
-    if (item.m_nTime == 0) item.m_nTime = update.OpenTime;
-    item.m_byKind = TEK_STOP_CHANGE;
-    item.m_strCode = code;
-    item.m_strTitle = LANG_TEXT(8604);
-    item.m_strLine = line;
-    Add(std::move(item));
+void CTradeEventText::RemovePosStopInfo(const KVZ3_CHICANG_INDENT& rowIn, const _st_Data2_Pos& updateIn) {
+    AddMade([this, row = rowIn, update = updateIn](CTradeEventItem& item) {
+        CTradeData* store = GetStore();
+        const std::string code(row.Code, strnlen(row.Code, sizeof row.Code));
+        CString line = store->DisplayName(code) + u" #" + row.Key + u" " + LANG_TEXT(9234);
+        if (IsSet(row.StopLoss)) line += LANG_TEXT(9938);
+        if (IsSet(row.TakeProfit)) line += LANG_TEXT(9942);
+        item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+        if (item.m_nTime == 0) item.m_nTime = update.OpenTime;
+        item.m_byKind = TEK_STOP_CHANGE;
+        item.m_strCode = code;
+        item.m_strTitle = LANG_TEXT(8604);
+        item.m_strLine = line;
+        return true;
+    });
 }
 
 void CTradeEventText::AddFailInfo(const KVZ3_SIMRESPONSE& response, int requestKind) {
@@ -263,14 +274,15 @@ void CTradeEventText::AddFailInfo(const KVZ3_SIMRESPONSE& response, int requestK
     };
     if (requestKind < 1 || requestKind > 9) return;
     const Row& r = kRows[requestKind - 1];
-    CString english;
-    const CString result = GetRetCodeTextEn(static_cast<int>(response.Result), english);
-    CTradeEventItem item;
-    item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
-    item.m_byKind = r.kind;
-    item.m_strTitle = LANG_TEXT(r.title);
-    item.m_strLine.Format(u"%s\uFF01%s", LANG_TEXT(r.failure).GetString(), result.GetString());
-    Add(std::move(item));
+    AddMade([r, result = static_cast<int>(response.Result)](CTradeEventItem& item) {
+        CString english;
+        const CString resultText = GetRetCodeTextEn(result, english);
+        item.m_nTime = CGoldTraderDlg::GetTradeTimeMs() / 1000;
+        item.m_byKind = r.kind;
+        item.m_strTitle = LANG_TEXT(r.title);
+        item.m_strLine.Format(u"%s\uFF01%s", LANG_TEXT(r.failure).GetString(), resultText.GetString());
+        return true;
+    });
 }
 
 CString CTradeEventText::ToTraditionalLine(const CString& line) {
@@ -315,7 +327,32 @@ CString CTradeEventText::ShownLine(const CTradeEventItem& item, bool traditional
     return RenameProduct(line, names, store->DisplayName(item.m_strCode));
 }
 
+void CTradeEventText::AddMade(std::function<bool(CTradeEventItem&)> make) {
+    CTradeEventItem item;
+    if (!make(item)) return;
+    Complete(item);
+    item.m_remake = [this, make, time = item.m_nTime] {
+        CTradeEventItem again;
+        if (!make(again)) return CTradeEventItem{};
+        again.m_nTime = time;
+        Complete(again);
+        return again;
+    };
+    Add(std::move(item));
+}
+
 void CTradeEventText::Add(CTradeEventItem item) {
+    m_items.push_back(item);
+    while (m_items.size() > kMaxItems) m_items.pop_front();
+    const std::vector<HWND> wnds = m_wnds;
+    for (HWND wnd : wnds) {
+        if (!::IsWindow(wnd)) continue;
+        CTradeEventItem copy = item;
+        ::SendMessage(wnd, WM_TRADE_EVENT_LINE, reinterpret_cast<WPARAM>(&copy), 0);
+    }
+}
+
+void CTradeEventText::Complete(CTradeEventItem& item) const {
     CString cht = item.m_strLineCht.IsEmpty() ? item.m_strLine : item.m_strLineCht;
     if (!item.m_strCode.empty()) {
         // The product's own names stand in each form.
@@ -328,14 +365,6 @@ void CTradeEventText::Add(CTradeEventItem item) {
     }
     item.m_strLineCht = ToTraditionalLine(cht);
     item.m_strTitleCht = ToTraditionalTitle(item.m_strTitle);
-    m_items.push_back(item);
-    while (m_items.size() > kMaxItems) m_items.pop_front();
-    const std::vector<HWND> wnds = m_wnds;
-    for (HWND wnd : wnds) {
-        if (!::IsWindow(wnd)) continue;
-        CTradeEventItem copy = item;
-        ::SendMessage(wnd, WM_TRADE_EVENT_LINE, reinterpret_cast<WPARAM>(&copy), 0);
-    }
 }
 
 void CTradeEventText::Clear() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -43,6 +44,9 @@ public:
     CString m_strTitleCht;
     CString m_strLineCht;
     std::string m_strCode;         // product code, empty for refusals
+    // The same item made again in the language now in use (after a language switch), at its
+    // own time; empty for an item that cannot be.
+    std::function<CTradeEventItem()> m_remake;
 };
 
 class CTradeEventText {
@@ -87,6 +91,11 @@ public:
 
 private:
     CTradeEventText() = default;
+    // Makes the item (nothing when `make` gives none), keeps and sends it; the item can be made
+    // again in another language.
+    void AddMade(std::function<bool(CTradeEventItem&)> make);
+    // The product's own names in each form and the traditional-Chinese line and title.
+    void Complete(CTradeEventItem& item) const;
     void Add(CTradeEventItem item);
     int Digits(const std::string& code) const;
     // A stop of an order: its price, its distance in points, or "None".
