@@ -194,6 +194,19 @@ protected:
         CData::GetInstance()->GetMarketData().SaveMarketList(reinterpret_cast<const MarketListPage*>(buf.data()), false);
     }
     CMainView& view() { return frame_->m_wndView; }
+    // 300 day bars of gold up to the quotes' day.
+    void SaveGoldDayBars() {
+        const int n = 300;
+        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + static_cast<std::size_t>(n) * sizeof(KLineWireBar));
+        PushedKLine h{gold, 5, 0, n};
+        std::memcpy(buf.data(), &h, sizeof h);
+        for (int i = 0; i < n; ++i) {
+            const float p = 2300.0f + static_cast<float>(i % 23);
+            KLineWireBar b{kTime - static_cast<std::uint32_t>(n - i) * 86400u, p, p + 3, p - 3, p + 1, 100, 1000};
+            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof b, &b, sizeof b);
+        }
+        CData::GetInstance()->GetKLineData().SaveKLine(gold, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
+    }
     // A left click in the middle of a real child window, as a person's mouse gives it.
     static void Click(CWnd& w) {
         CRect rc;
@@ -557,18 +570,7 @@ TEST_F(ChartLinksTest, TheToolStripButtonsChangeTheOpenChartsAtOnce) {
     std::vector<CKLineView*> charts;
     for (IBusinessWnd* p : panes) charts.push_back(dynamic_cast<CKLineView*>(p));
     // Day bars of gold on both charts: the margin needs bars to make room beside.
-    {
-        const int n = 300;
-        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + static_cast<std::size_t>(n) * sizeof(KLineWireBar));
-        PushedKLine h{gold, 5, 0, n};
-        std::memcpy(buf.data(), &h, sizeof h);
-        for (int i = 0; i < n; ++i) {
-            const float p = 2300.0f + static_cast<float>(i % 23);
-            KLineWireBar b{kTime - static_cast<std::uint32_t>(n - i) * 86400u, p, p + 3, p - 3, p + 1, 100, 1000};
-            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof b, &b, sizeof b);
-        }
-        CData::GetInstance()->GetKLineData().SaveKLine(gold, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
-    }
+    SaveGoldDayBars();
     for (CKLineView* c : charts) {
         c->GetKLineWnd().SetPeriod(5, TRUE);
         c->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
@@ -912,18 +914,7 @@ TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
 // as without it.
 TEST_F(ChartLinksTest, PrintedChartTextsAreWholeAndTheCrosshairIsNotPrinted) {
     CDataBase::SetPostHook(nullptr);
-    {
-        const int n = 300;
-        std::vector<std::uint8_t> buf(sizeof(PushedKLine) + static_cast<std::size_t>(n) * sizeof(KLineWireBar));
-        PushedKLine h{gold, 5, 0, n};
-        std::memcpy(buf.data(), &h, sizeof h);
-        for (int i = 0; i < n; ++i) {
-            const float p = 2300.0f + static_cast<float>(i % 23);
-            KLineWireBar b{kTime - static_cast<std::uint32_t>(n - i) * 86400u, p, p + 3, p - 3, p + 1, 100, 1000};
-            std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof b, &b, sizeof b);
-        }
-        CData::GetInstance()->GetKLineData().SaveKLine(gold, 5, reinterpret_cast<const PushedKLine*>(buf.data()));
-    }
+    SaveGoldDayBars();
     frame_->MoveWindow(0, 0, 1600, 1000);
     CKLineWnd& kline = chart_->GetKLineWnd();
     kline.SetPeriod(5, TRUE);
