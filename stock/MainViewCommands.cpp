@@ -33,6 +33,7 @@
 #include "platform/CommonDialogs.h"
 #include "platform/Bitmap.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
 #include "platform/Dc.h"
 #include "core/ColorManager.h"
 #include "platform/Printer.h"

@@ -1482,7 +1482,9 @@ TEST_F(MainFrameTest, StatusBarTradeNoticeFollowsTheLanguage) {
         const std::string shown = MainFrameU8(bar.GetNoticeText());
         EXPECT_NE(shown.find(expected()), std::string::npos) << lang << ": " << shown;
         EXPECT_NE(shown.find("#200001"), std::string::npos) << lang << ": " << shown;
-        if (lang != LANG_ENG) EXPECT_EQ(shown.find("None"), std::string::npos) << lang << ": " << shown;
+        if (lang != LANG_ENG) {
+            EXPECT_EQ(shown.find("None"), std::string::npos) << lang << ": " << shown;
+        }
     }
     CLangPublic::GetInstance()->SetLang(LANG_CHS);
     platform::PumpPending();
@@ -1503,7 +1505,9 @@ TEST_F(MainFrameTest, StandardDialogTextsFollowTheLanguage) {
             const bool chinese = std::any_of(shown.GetString(), shown.GetString() + shown.GetLength(),
                                              [](char16_t ch) { return ch >= 0x4E00 && ch <= 0x9FFF; });
             EXPECT_EQ(chinese, c.translated) << c.lang << " " << text << ": " << MainFrameU8(shown);
-            if (!c.translated) EXPECT_EQ(MainFrameU8(shown), text) << c.lang;
+            if (!c.translated) {
+                EXPECT_EQ(MainFrameU8(shown), text) << c.lang;
+            }
         }
     }
     CLangPublic::GetInstance()->SetLang(LANG_CHS);

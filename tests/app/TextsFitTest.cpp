@@ -325,7 +325,9 @@ TEST_F(TextsFitTest, AtTheSmallestScreenEveryToolbarStripAndListReadsWhole) {
             ASSERT_FALSE(strip.m_tabs.empty());
             EXPECT_EQ(strip.m_tabs[0].name, CString(u"AMOUNT"));
             ASSERT_FALSE(strip.m_tabRects.empty()) << "a tab fits beside the shortened mode buttons";
-            if (small) EXPECT_FALSE(strip.m_rcMore.IsRectEmpty());
+            if (small) {
+                EXPECT_FALSE(strip.m_rcMore.IsRectEmpty());
+            }
             EXPECT_FALSE(strip.m_rcSetup.IsRectEmpty());
             EXPECT_LE(strip.m_rcSetup.right, strip.m_nWidth);
             // The title bar's folded buttons are in its overflow menu.
