@@ -277,7 +277,7 @@ TEST_F(MainFrameTest, FullScreenAsksOnceAndTogglesTheBars) {
         auto* tip = dynamic_cast<CFullScreenTishi*>(&dlg);
         ASSERT_NE(tip, nullptr);
         EXPECT_EQ(MainFrameU8(tip->m_strKey), "F11");
-        // Once the tip has its controls: the check box stands on the message's dark body, not on a
+        // Once the tip has its controls: the check box stands on the message's body, not on a
         // white strip, and only the key reads red.
         const HWND self = tip->GetSafeHwnd();
         platform::SetMessageWatch([&, tip, self](HWND h, UINT, WPARAM, LPARAM) {
@@ -319,7 +319,7 @@ TEST_F(MainFrameTest, FullScreenAsksOnceAndTogglesTheBars) {
     EXPECT_EQ(ticked, 1) << "ticked until the user clears it";
     EXPECT_GT(redInKey, 0) << "the key reads red";
     EXPECT_EQ(redElsewhere, 0);
-    EXPECT_EQ(checkGround, COLORREF{0x000000});
+    EXPECT_EQ(checkGround, CColorManager::GetInstance()->GetColor(48)) << "the message's body (colour kind 50)";
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(frame_->m_bFullScreen);
     EXPECT_FALSE(frame_->m_wndTitleBar.IsWindowVisible());
