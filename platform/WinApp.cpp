@@ -15,6 +15,7 @@
 #include "platform/Utf.h"
 #include "platform/WorkerThread.h"
 #include "platform/Wnd.h"
+#include "platform/detail/WndWidget.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ int AfxWinMain(int argc, char** argv) {
         } else {
             code = app->ExitInstance();
         }
+        // A window the program left (one held by a global, say) goes now, while the toolkit and
+        // the window table it lives in are there; its owner's destructor then finds it gone.
+        platform::detail::DestroyRemainingWindows();
         // Windows destroyed after the loop's last turn (in ExitInstance, say) left their widgets
         // to it: they go before the application does. A web view still alive while the
         // application is taken down gets the engine's late tasks then, and the toolkit crashes.

@@ -326,6 +326,21 @@ BOOL CWnd::DestroyWindow() {
     return TRUE;
 }
 
+namespace platform::detail {
+
+void DestroyRemainingWindows() {
+    // The newest first, as owned windows come after their owners; each destroy takes its own
+    // owned windows along, so the list is read again after every one.
+    while (!TopLevels().empty()) {
+        const HWND h = TopLevels().back();
+        const std::size_t before = TopLevels().size();
+        if (!::DestroyWindow(h) && TopLevels().size() == before && !TopLevels().empty() && TopLevels().back() == h)
+            TopLevels().pop_back();  // a window being destroyed already: leave it to its own end
+    }
+}
+
+}  // namespace platform::detail
+
 void CWnd::OnNcDestroy() {
     const HWND self = m_hWnd;
     WndState* st = platform::detail::StateOf(self);

@@ -502,6 +502,9 @@ int CVelmoraApp::ExitInstance() {
     // The web windows (notices, message centre, pop-ups) go before the main window.
     if (CTradeWindowHost* host = CTradeWindowHost::Current()) host->DestroyWebWindows();
     CWebNoticeMgr::Release();
+    // The mini window has no owner to take it along: it goes here, while the window system's
+    // state it lives in is still there (a global's destructor would run after that state is gone).
+    CDlgMiniMode::Destroy();
     m_pLoginHost.reset();
     m_pLoginWeb.reset();
     if (m_pFrame) {

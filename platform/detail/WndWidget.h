@@ -130,6 +130,9 @@ private:
 };
 
 WndState* StateOf(HWND hwnd);  // UI thread only; null for a stale handle
+// Destroys every window still there, top-level ones and those they own: the program's end, while
+// the toolkit and the window table are still alive.
+void DestroyRemainingWindows();
 WndWidget* WidgetOf(HWND hwnd);
 HWND HwndOfWidget(const QWidget* w);  // the window a Qt widget belongs to (nearest WndWidget)
 // Sends a message to the window procedure on the UI thread with Default() bookkeeping.

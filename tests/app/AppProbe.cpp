@@ -19,7 +19,9 @@
 // when it shows, is agreed to with its button as a user would. With "--language N" the language is
 // then switched through the frame's menu command, with "--skin N" the skin (0 black, 1 white);
 // the program leaves through its Exit command.
-// "--open-pages FILE": once the main window shows, every client page the menus open is opened in
+// "--open-pages FILE": once the main window shows, mini mode is entered and left through its back
+// button and the message centre opened and closed (FILE gets "mini" and "centre": shown or
+// missing); then every client page the menus open is opened in
 // turn through its menu command; FILE gets, per page, what shows once it settles: "loaded" when
 // the page window (or, for a page handed to the desktop's browser, the address it was given)
 // shows one of the broker's pages, else "failed", "stuck" (still waiting after two minutes),
@@ -154,6 +156,10 @@
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/EditBlockStock.h"
+#include "dlg/DlgMiniMode.h"
+#include "MiniModeHost.h"
+#include "web/WebNoticeMgr.h"
+#include "web/WebPageDlg1.h"
 #include "dlg/DlgDefaultSetting.h"
 #include "dlg/DlgSysSetting.h"
 #include "platform/Menu.h"
@@ -489,13 +495,54 @@ std::string Served(const std::string& url) {
     return "loaded";
 }
 
+// Before the pages: mini mode and back through its back button, then the message centre opened
+// through its menu command and closed once it shows, as a person does on the way.
+bool MiniModeAndCentreDone(CMainFrame& frame, std::string& facts) {
+    static int step = 0;
+    static int waited = 0;
+    switch (step) {
+    case 0:
+        EnterMiniMode();
+        ++step;
+        return false;
+    case 1: {
+        CDlgMiniMode* mini = CDlgMiniMode::GetInstance();
+        if (!(mini && mini->GetSafeHwnd() && mini->IsWindowVisible()) && ++waited < 400) return false;
+        facts += std::string("mini=") + (mini && mini->IsWindowVisible() ? "shown" : "missing") + "\n";
+        if (mini && mini->GetSafeHwnd()) mini->SendMessage(WM_MINI_BACK, 0, 0);
+        waited = 0;
+        ++step;
+        return false;
+    }
+    case 2:
+        if (!frame.IsWindowVisible() && ++waited < 400) return false;
+        frame.SendMessage(WM_COMMAND, 51060, 0);
+        waited = 0;
+        ++step;
+        return false;
+    case 3: {
+        CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+        const bool shown = centre && centre->GetSafeHwnd() && centre->IsWindowVisible();
+        if (!shown && ++waited < 400) return false;
+        facts += std::string("centre=") + (shown ? "shown" : "missing") + "\n";
+        if (shown) centre->SendMessage(WM_CLOSE, 0, 0);
+        ++step;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
 void PagesTick(HWND, UINT, UINT_PTR timer, DWORD) {
     static std::size_t stage = 0;
     static int waited = 0;
     static std::string facts;
     CVelmoraApp* app = GetVelmoraApp();
     auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
-    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    if (!frame || !app->m_bMainWndShown) return;
+    if (!MiniModeAndCentreDone(*frame, facts)) return;
+    if (!frame->IsWindowVisible()) return;
     constexpr std::size_t kCount = sizeof kMenuPages / sizeof kMenuPages[0];
     if (stage % 2 == 0 && stage / 2 < kCount) {
         g_lastOutsideLink.clear();

@@ -435,17 +435,25 @@ TEST_F(ProgramAgainstBroker, ChosenLanguageSkinAndFirstStartSettingsHoldAtTheNex
 // The client pages the menus open, for a person running the program as root, with the web
 // engine's sandbox left to the program (the test command turns it off for the whole suite): the
 // program goes on, and each page window shows the broker's page; the pages handed to the
-// desktop's browser are addresses the broker serves.
+// desktop's browser are addresses the broker serves. Mini mode and the message centre are used on
+// the way, and the program then quits by the menu: under the sanitizers its exit reports nothing
+// (the mini window once outlived the window system's own state at exit).
 TEST_F(ProgramAgainstBroker, InformationPagesOpenWithoutEndingTheProgram) {
     std::unique_ptr<ChildProcess> broker = StartBroker();
     const fs::path report = dir_.path() / "pages";
+    const fs::path errors = dir_.path() / "pages.stderr";
     ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--open-pages", report.string()}, env_,
-                         {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS"});
+                         {"QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS"}, errors.string());
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(program.Wait(400000)) << Logs();
-    EXPECT_EQ(program.ExitCode(), 0) << "the program ended while opening a page";
+    const std::string stderrText = ReadAll(errors);
+    EXPECT_EQ(program.ExitCode(), 0) << "the program ended while opening a page or at its exit:\n" << stderrText;
+    for (const char* sanitizer : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        EXPECT_EQ(stderrText.find(sanitizer), std::string::npos) << stderrText;
     ASSERT_TRUE(fs::exists(report));
     const auto facts = Facts(report);
+    EXPECT_EQ(facts.at("mini"), "shown");
+    EXPECT_EQ(facts.at("centre"), "shown");
     // Every client page the menus open is one the broker serves, in the page window or handed
     // to the desktop's browser.
     for (const char* page : {"instant", "commentary", "expert", "video", "calendar", "faq", "service", "chat", "liveroom"}) {
