@@ -747,6 +747,12 @@ BOOL CDlgLogin::PreTranslateMessage(MSG* msg) {
             }
             break;
         case WM_KEYDOWN:
+            // An open language list takes Escape and closes itself; only Escape on the window
+            // itself is the window's cancel (which ends the program).
+            if (msg->wParam == VK_ESCAPE && m_popLang.GetSafeHwnd() && m_popLang.IsWindowVisible()) {
+                m_popLang.ShowAt(0, 0, 0);
+                return TRUE;
+            }
             if (msg->wParam != VK_RETURN && !m_popLang.IsWindowVisible()) {
                 m_comboAccount.Invalidate();
                 m_editPassword.Invalidate();

@@ -8,6 +8,7 @@
 #include "dlg/DlgMessage.h"
 #include "outside/tessfeed/TessFeed.h"
 #include "platform/Profile.h"
+#include "platform/TestInput.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -226,6 +227,30 @@ TEST_F(LoginStart, LanguagePopupChoosesEnglishOrVietnamese) {
     EXPECT_EQ(dlg.GetShownLanguage(), 3);
     dlg.OnLangSelected(-5);
     EXPECT_EQ(dlg.GetShownLanguage(), 0);
+}
+
+// Escape while the language list is open closes the list, as a drop-down list does, and leaves
+// the program alone; Escape on the window itself is its cancel, which ends the program.
+TEST_F(LoginStart, EscapeClosesAnOpenLanguageListBeforeItEndsTheProgram) {
+    using namespace platform::testinput;
+    CDlgLogin& dlg = Make();
+    const CRect lang = dlg.GetRegion(4);
+    ASSERT_FALSE(lang.IsRectEmpty());
+    // The person's pointer is where the click goes.
+    CPoint at = lang.CenterPoint();
+    dlg.ClientToScreen(&at);
+    ::SetCursorPos(at.x, at.y);
+    SendClick(dlg.GetSafeHwnd(), lang.CenterPoint());
+    platform::PumpPending();
+    ASSERT_TRUE(dlg.m_popLang.IsWindowVisible()) << "a click on the language opens its list";
+    TypeKey(dlg.GetSafeHwnd(), VK_ESCAPE);
+    platform::PumpPending();
+    EXPECT_FALSE(dlg.m_popLang.IsWindowVisible()) << "Escape closes the list";
+    EXPECT_EQ(host.exits, 0) << "Escape on an open list does not end the program";
+    ASSERT_TRUE(dlg.IsWindowVisible());
+    TypeKey(dlg.GetSafeHwnd(), VK_ESCAPE);
+    platform::PumpPending();
+    EXPECT_EQ(host.exits, 1) << "Escape on the window itself is its cancel";
 }
 
 TEST_F(LoginStart, RegistrationLinkSetsLanguageAndBoxes) {

@@ -30,7 +30,7 @@ struct RecordingHost : ILoginHost {
         int connect;
     };
     std::vector<Start> starts;
-    int resets = 0, quoteTests = 0, secondInits = 0, dictionaries = 0;
+    int resets = 0, quoteTests = 0, secondInits = 0, dictionaries = 0, exits = 0;
     std::vector<int> netBreaks;
     bool frameVisible = false;
     int testParam = -1;
@@ -65,6 +65,7 @@ struct RecordingHost : ILoginHost {
     bool HasLoginInfo() const override { return false; }
     void LoadPages() override {}
     void SyncTimeZone() override {}
+    void ExitApplication() override { ++exits; }
 };
 
 struct RecordingWeb : ILoginWebServices {
