@@ -4,15 +4,23 @@
 #include <QApplication>
 #include <QDebug>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QWidgetAction>
 #include <memory>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Dc.h"
 #include "platform/MessageQueue.h"
+#include "platform/OwnerDraw.h"
+#include "platform/MenuImage.h"
 #include "platform/Wnd.h"
+#include "platform/qt/DcOnImage.h"
 #include "platform/qt/GdiData.h"
 #include "platform/detail/HandleTable.h"
 #include "platform/detail/WndWidget.h"
@@ -125,8 +133,79 @@ QIcon IconOf(HBITMAP bitmap) {
     return QIcon(QPixmap::fromImage(img));
 }
 
-// Builds the Qt menu for showing; actions carry the command id.
-void Fill(QMenu* qm, HMENU hMenu, int depth = 0) {
+// An owner-drawn item: its owner window measures it (WM_MEASUREITEM) and draws it (WM_DRAWITEM)
+// into the item's rectangle, highlighted while the mouse is over it, as Windows asks the window a
+// menu was tracked for. A click chooses it and closes the menu.
+class OwnerDrawnItem : public QWidget {
+public:
+    OwnerDrawnItem(HWND owner, const MenuItem& item, QWidgetAction* action, QWidget* parent)
+        : QWidget(parent), m_owner(owner), m_id(item.id), m_data(item.data), m_action(action),
+          m_enabled(!(item.flags & (MF_GRAYED | MF_DISABLED))) {
+        setMouseTracking(true);
+        MEASUREITEMSTRUCT mis{};
+        mis.CtlType = ODT_MENU;
+        mis.itemID = m_id;
+        mis.itemWidth = 120;
+        mis.itemHeight = 20;
+        mis.itemData = m_data;
+        if (IsWindow(m_owner)) ::SendMessage(m_owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+        m_size = QSize(static_cast<int>(std::max(mis.itemWidth, 1u)), static_cast<int>(std::max(mis.itemHeight, 1u)));
+        setFixedSize(m_size);
+    }
+    QSize sizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QImage img(size(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        if (IsWindow(m_owner)) {
+            CDC dc;
+            platform::qt::AttachDcToImage(dc, &img);
+            DRAWITEMSTRUCT dis{};
+            dis.CtlType = ODT_MENU;
+            dis.itemID = m_id;
+            dis.itemAction = ODA_DRAWENTIRE;
+            if (m_hover && m_enabled) dis.itemState |= ODS_SELECTED;
+            if (!m_enabled) dis.itemState |= ODS_GRAYED | ODS_DISABLED;
+            dis.hDC = dc.m_hDC;
+            dis.rcItem = RECT{0, 0, width(), height()};
+            dis.itemData = m_data;
+            ::SendMessage(m_owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+            platform::qt::DetachDcFromImage(dc);
+        }
+        QPainter(this).drawImage(0, 0, img);
+    }
+    void enterEvent(QEnterEvent*) override { SetHover(true); }
+    void leaveEvent(QEvent*) override { SetHover(false); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (!m_enabled || !rect().contains(e->position().toPoint())) return;
+        m_action->trigger();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+            if (auto* menu = qobject_cast<QMenu*>(w)) menu->close();
+    }
+
+private:
+    void SetHover(bool on) {
+        if (m_hover == on) return;
+        m_hover = on;
+        update();
+    }
+    HWND m_owner;
+    UINT m_id;
+    ULONG_PTR m_data;
+    QWidgetAction* m_action;
+    bool m_enabled;
+    bool m_hover = false;
+    QSize m_size;
+};
+
+// The command chosen through an owner-drawn item of the menu being tracked (its widget closes the
+// menu itself, so the menu's own answer does not carry it).
+UINT g_ownerDrawnChoice = 0;
+
+// Builds the Qt menu for showing; actions carry the command id. Owner-drawn items are drawn by
+// `owner`.
+void Fill(QMenu* qm, HMENU hMenu, int depth = 0, HWND owner = nullptr) {
     MenuData* m = Menus().Get(hMenu);
     if (!m || depth > 32) return;
     for (const MenuItem& it : m->items) {
@@ -134,11 +213,21 @@ void Fill(QMenu* qm, HMENU hMenu, int depth = 0) {
             qm->addSeparator();
             continue;
         }
+        if ((it.flags & MF_OWNERDRAW) && !(it.flags & MF_POPUP)) {
+            auto* a = new QWidgetAction(qm);
+            a->setData(it.id);
+            a->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
+            a->setDefaultWidget(new OwnerDrawnItem(owner, it, a, nullptr));
+            const UINT id = it.id;
+            QObject::connect(a, &QAction::triggered, qm, [id] { g_ownerDrawnChoice = id; });
+            qm->addAction(a);
+            continue;
+        }
         QString text = QString::fromUtf16(it.text.GetString(), it.text.GetLength());
         if (it.flags & MF_POPUP) {
             QMenu* sub = qm->addMenu(text);
             sub->setEnabled(!(it.flags & (MF_GRAYED | MF_DISABLED)));
-            Fill(sub, it.sub, depth + 1);
+            Fill(sub, it.sub, depth + 1, owner);
             continue;
         }
         QAction* a = qm->addAction(text);
@@ -344,16 +433,42 @@ bool platform::GetMenuItemBitmaps(HMENU hMenu, UINT item, UINT flags, HBITMAP* u
     return true;
 }
 
-bool platform::RenderMenuToPng(HMENU hMenu, const std::string& path) {
+namespace {
+
+// The menu as it would show, drawn into an image; a null image for a stale menu.
+QImage GrabMenu(HMENU hMenu, HWND owner) {
     if (!Menus().Contains(hMenu) || !QApplication::instance() || !platform::IsUiThread()) {
         qWarning("menu %p cannot be rendered", static_cast<void*>(hMenu));
-        return false;
+        return {};
     }
     QMenu qm;
-    Fill(&qm, hMenu);
+    Fill(&qm, hMenu, 0, owner);
     qm.ensurePolished();
     qm.adjustSize();
-    if (!qm.grab().save(QString::fromStdString(path), "PNG")) {
+    return qm.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+bool platform::RenderMenu(HMENU hMenu, WindowImage& out, HWND owner) {
+    const QImage img = GrabMenu(hMenu, owner);
+    if (img.isNull()) return false;
+    out.width = img.width();
+    out.height = img.height();
+    out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < out.width; ++x) out.pixels[static_cast<std::size_t>(y) * out.width + x] = row[x] & 0xFFFFFFu;
+    }
+    return true;
+}
+
+bool platform::RenderMenuToPng(HMENU hMenu, const std::string& path) { return RenderMenuToPng(hMenu, path, nullptr); }
+
+bool platform::RenderMenuToPng(HMENU hMenu, const std::string& path, HWND owner) {
+    const QImage img = GrabMenu(hMenu, owner);
+    if (img.isNull()) return false;
+    if (!img.save(QString::fromStdString(path), "PNG")) {
         qWarning("cannot write %s", path.c_str());
         return false;
     }
@@ -372,13 +487,16 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT flags, int x, int y, int, HWND hWnd, const
         chosen = g_popupHook(hMenu);
     } else if (QApplication::instance()) {
         QMenu qm(platform::detail::WidgetOf(hWnd));
-        Fill(&qm, hMenu);
+        Fill(&qm, hMenu, 0, hWnd);
+        g_ownerDrawnChoice = 0;
         QPoint at(x, y);
         if (flags & TPM_RIGHTALIGN) at.rx() -= qm.sizeHint().width();
         else if (flags & TPM_CENTERALIGN) at.rx() -= qm.sizeHint().width() / 2;
         if (flags & TPM_BOTTOMALIGN) at.ry() -= qm.sizeHint().height();
         else if (flags & TPM_VCENTERALIGN) at.ry() -= qm.sizeHint().height() / 2;
         if (QAction* a = qm.exec(at)) chosen = a->data().toUInt();
+        if (!chosen) chosen = g_ownerDrawnChoice;
+        g_ownerDrawnChoice = 0;
     }
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen && !(flags & TPM_NONOTIFY) && IsWindow(hWnd)) PostMessage(hWnd, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);

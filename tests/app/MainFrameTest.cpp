@@ -74,6 +74,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DesktopIntegration.h"
 #include "platform/Menu.h"
+#include "platform/MenuImage.h"
 #include "platform/MessageBox.h"
 #include "platform/Profile.h"
 #include "platform/MessageQueue.h"
@@ -594,6 +595,43 @@ TEST_F(MainFrameTest, TrayMenuHasTwoItemsForDemoAndFourForReal) {
     ASSERT_EQ(frame_->m_trayMenu.m_items.size(), 4u);
     EXPECT_EQ(MainFrameU8(frame_->m_trayMenu.m_items[1]->text), "客户中心");
     EXPECT_EQ(MainFrameU8(frame_->m_trayMenu.m_items[2]->text), "存款");
+}
+
+// The tray's menu as it shows: every item drawn by the frame with its text whole in the current
+// language and its picture beside it (the items once showed as empty white rows).
+TEST_F(MainFrameTest, TrayMenuItemsShowTheirTextsAndPicturesInTheLanguage) {
+    for (const int lang : {LANG_ENG, LANG_VIE, LANG_CHS}) {
+        CLangPublic::GetInstance()->SetLang(lang);
+        platform::PumpPending();
+        HMENU menu = frame_->BuildTrayMenu();
+        ASSERT_EQ(GetMenuItemCount(menu), 2);
+        platform::TextWatch watch;
+        platform::WindowImage image;
+        ASSERT_TRUE(platform::RenderMenu(menu, image, frame_->GetSafeHwnd()));
+        platform::RenderMenuToPng(menu, MainFrameArtefact("tray_menu_" + std::to_string(lang)), frame_->GetSafeHwnd());
+        const std::vector<platform::DrawnLine> lines = watch.Take();
+        for (const UINT text : {26984u, 16404u}) {
+            const std::u16string want(CTextRes::GetInstance()->LoadStringW(text, 1).GetString());
+            const auto drawn = std::find_if(lines.begin(), lines.end(), [&](const platform::DrawnLine& l) { return l.text == want; });
+            ASSERT_NE(drawn, lines.end()) << "language " << lang << ": item " << text << " not drawn";
+            EXPECT_FALSE(drawn->cut) << "language " << lang << ": item " << text << " cut";
+        }
+        // Each row (half the menu, whatever frame the toolkit puts round it): dark text right of
+        // the picture strip, and a picture in the strip.
+        ASSERT_GE(image.height, 2 * 36);
+        for (int row = 0; row < 2; ++row) {
+            const int top = row * image.height / 2, bottom = (row + 1) * image.height / 2;
+            int dark = 0, picture = 0;
+            for (int y = top; y < bottom; ++y)
+                for (int x = 0; x < image.width; ++x) {
+                    const COLORREF c = image.Pixel(x, y);
+                    if (x >= 44 && GetRValue(c) < 0x80 && GetGValue(c) < 0x80 && GetBValue(c) < 0x80) ++dark;
+                    if (x >= 6 && x < 36 && c != 0xE6E6E6 && c != 0xFFFFFF && GetRValue(c) != GetGValue(c)) ++picture;
+                }
+            EXPECT_GT(dark, 20) << "language " << lang << " row " << row << ": no text";
+            EXPECT_GT(picture, 30) << "language " << lang << " row " << row << ": no picture";
+        }
+    }
 }
 
 // A narrow window moves the rightmost buttons into "More", listed by ascending command id; a wide
