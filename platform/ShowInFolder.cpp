@@ -6,8 +6,11 @@
 #include <QUrl>
 
 #include "platform/StartProgram.h"
+#include "platform/detail/ControlClass.h"
 
 namespace platform {
+
+using detail::FromQ;
 
 namespace {
 
@@ -15,8 +18,6 @@ std::function<void(const CString&)>& Hook() {
     static std::function<void(const CString&)> hook;
     return hook;
 }
-
-CString FromQ(const QString& s) { return CString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<int>(s.size())); }
 
 }  // namespace
 
