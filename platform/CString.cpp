@@ -1,7 +1,10 @@
 #include "platform/CString.h"
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+
+#include <locale.h>
 
 #include "platform/Utf.h"
 
@@ -32,7 +35,25 @@ std::u16string Pad(std::u16string text, const Spec& sp) {
     return text;
 }
 
+// Numbers are written as the program writes them, a point for the decimal mark, whatever locale
+// the process or the thread runs in.
+class CLocaleScope {
+public:
+    CLocaleScope() : old_(uselocale(Locale())) {}
+    ~CLocaleScope() { uselocale(old_); }
+    CLocaleScope(const CLocaleScope&) = delete;
+    CLocaleScope& operator=(const CLocaleScope&) = delete;
+
+private:
+    static locale_t Locale() {
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        return c;
+    }
+    locale_t old_;
+};
+
 std::string Snprintf(const std::string& spec, const FormatArg& a, char conv) {
+    const CLocaleScope cLocale;
     char buf[512];
     int n = 0;
     switch (conv) {

@@ -5,13 +5,32 @@
 #include <QRegularExpressionValidator>
 #include <QTextBlock>
 
+#include "platform/DecimalText.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/detail/ControlClass.h"
 
 namespace platform::detail {
 
 namespace {
+
+// The pattern of a numeric edit. A comma typed for the decimal point becomes the point where the
+// pattern takes one there, so "0,10" is 0.10 and never "010".
+class PatternValidator : public QRegularExpressionValidator {
+public:
+    PatternValidator(const QString& pattern, QObject* parent)
+        : QRegularExpressionValidator(QRegularExpression(pattern), parent) {}
+    State validate(QString& input, int& pos) const override {
+        const State as = QRegularExpressionValidator::validate(input, pos);
+        if (as != Invalid || !input.contains(u',')) return as;
+        QString pointed = input;
+        for (QChar& c : pointed) c = QChar(AsDecimalPoint(c.unicode()));
+        const State converted = QRegularExpressionValidator::validate(pointed, pos);
+        if (converted != Invalid) input = pointed;
+        return converted;
+    }
+};
 
 // One interface over the single-line and the multi-line Qt editor.
 struct Editor {
@@ -260,7 +279,9 @@ WndWidget* MakeEdit(HWND hwnd, QWidget* parent, WndState* st) {
         e->setFrame((st->exStyle & WS_EX_CLIENTEDGE) || (style & WS_BORDER));
         e->setReadOnly(style & ES_READONLY);
         if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-        if (style & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+        if (style & ES_NUMBER) e->setValidator(new PatternValidator("[0-9]*", e));
+        // A typed character the edit refuses is heard: it is never dropped without a sign.
+        QObject::connect(e, &QLineEdit::inputRejected, e, [] { ::MessageBeep(MB_OK); });
         const DWORD align = style & (ES_CENTER | ES_RIGHT);
         e->setAlignment((align == ES_CENTER ? Qt::AlignHCenter : align == ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                         Qt::AlignVCenter);
@@ -312,7 +333,7 @@ void CEdit::SetInputPattern(const CString& pattern) {
     if (!e.line) return;
     const QValidator* old = e.line->validator();
     if (pattern.IsEmpty()) e.line->setValidator(nullptr);
-    else e.line->setValidator(new QRegularExpressionValidator(QRegularExpression(platform::detail::ToQ(pattern)), e.line));
+    else e.line->setValidator(new platform::detail::PatternValidator(platform::detail::ToQ(pattern), e.line));
     delete old;
 }
 BOOL CEdit::GetModify() const { return static_cast<BOOL>(SendMessage(EM_GETMODIFY)); }

@@ -18,6 +18,7 @@
 #include "platform/Headless.h"
 #include "platform/MessageQueue.h"
 #include "platform/Resource.h"
+#include "platform/TestInput.h"
 #include "platform/ShownMessageBoxes.h"
 #include "platform/Wnd.h"
 #include "platform/detail/MessageLoop.h"
@@ -235,7 +236,14 @@ int AfxMessageBox(UINT idPrompt, UINT type, UINT) {
     return MessageBoxW(::GetActiveWindow(), text ? text->GetString() : u"", nullptr, type);
 }
 
+namespace {
+std::atomic<int> g_beeps{0};
+}  // namespace
+
+int platform::testinput::BeepCount() { return g_beeps.load(); }
+
 BOOL MessageBeep(UINT) {
+    ++g_beeps;
     if (QApplication::instance()) QApplication::beep();
     return TRUE;
 }

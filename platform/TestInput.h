@@ -39,4 +39,7 @@ void TypeKey(HWND hWnd, UINT vk, LPCWSTR text = nullptr, DWORD mods = 0);
 // Types each character of text into the focused part of the window (controls included).
 void TypeText(HWND hWnd, LPCWSTR text);
 
+// How many beeps the process has made so far (MessageBeep): what a person hears of a refusal.
+int BeepCount();
+
 }  // namespace platform::testinput

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/DecimalText.h"
 #include "platform/MessageQueue.h"
 #include "platform/ProcessClock.h"
 #include "platform/Utf.h"
@@ -122,6 +123,7 @@ int AfxWinMain(int argc, char** argv) {
     int code = 0;
     {
         QApplication qapp(argc, argv);
+        platform::UseProgramNumbers();
         QApplication::setQuitOnLastWindowClosed(false);
         auto quitNotifier = InstallQuitSignals();
         platform::SetAppPreTranslate([app](MSG* msg) { return app->PreTranslateMessage(msg); });

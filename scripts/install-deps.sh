@@ -10,6 +10,7 @@ PKGS=(
   zlib1g-dev libminizip-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   opencc xvfb xauth fonts-wqy-zenhei fonts-liberation2 openssl ca-certificates
+  locales
 )
 SUDO=""
 if [ "$(id -u)" != 0 ]; then SUDO="sudo"; fi
@@ -21,4 +22,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -q
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The number tests run the program under a comma locale as well as the C one: de_DE.UTF-8 is
+# generated when the machine does not have it yet.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "Generating the de_DE.UTF-8 locale"
+  if ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null; then
+    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
+  $SUDO locale-gen
 fi

@@ -8,6 +8,7 @@
 
 #include "ShippedConfig.h"
 #include "TempDir.h"
+#include "platform/DecimalText.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ private:
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    platform::UseProgramNumbers();  // as the program does once its application object is made
     ::testing::InitGoogleTest(&argc, argv);
     const ProcessProgramFolder programFolder;
     const int result = RUN_ALL_TESTS();

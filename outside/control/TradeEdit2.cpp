@@ -1,9 +1,9 @@
 #include "outside/control/TradeEdit2.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <string>
+
+#include "platform/DecimalText.h"
+#include "platform/Utf.h"
 
 void CTradeEdit2::SetRange(double minimum, double maximum) {
     m_dMin = minimum;
@@ -31,20 +31,11 @@ double CTradeEdit2::GetValue() const {
     if (!GetSafeHwnd()) return 0.0;
     CString text;
     GetWindowText(text);
-    std::string ascii;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0x80) break;
-        ascii.push_back(static_cast<char>(c));
-    }
-    const double v = std::strtod(ascii.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    return platform::LeadingDecimal(text.view());
 }
 
 CString CTradeEdit2::Format(double value) const {
-    CString s;
-    s.Format(u"%.*f", m_nDecimals, value);
-    return s;
+    return CString(platform::Utf8ToUtf16(platform::FormatDecimal(value, m_nDecimals)).c_str());
 }
 
 void CTradeEdit2::SetValue(double value) {

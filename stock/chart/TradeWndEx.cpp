@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/DecimalText.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "chart/ChartHelpers.h"
 #include "controls/ImageHelpers.h"
@@ -513,7 +514,7 @@ void CTradeWndEx::OnPresetClick(int index) {
     if (!p.m_bEnabled) return;
     const CString caption = p.GetText();
     if (caption.IsEmpty() || !m_lotsEdit.GetSafeHwnd()) return;
-    const double v = std::strtod(platform::Utf16ToUtf8(caption.view()).c_str(), nullptr);
+    const double v = platform::LeadingDecimal(caption.view());
     CString text;
     text.Format(u"%.2f", v);
     m_lotsEdit.SetWindowText(text);
@@ -529,7 +530,7 @@ void CTradeWndEx::SendOneClick(int side) {
     CString lotsText, rangeText;
     if (m_lotsEdit.GetSafeHwnd()) m_lotsEdit.GetWindowText(lotsText);
     if (m_rangeEdit.GetSafeHwnd()) m_rangeEdit.GetWindowText(rangeText);
-    const double lots = std::strtod(platform::Utf16ToUtf8(lotsText.view()).c_str(), nullptr);
+    const double lots = platform::LeadingDecimal(lotsText.view());
     if (const auto& send = Actions().addTrade) send(m_nProductId, side, RangeOfText(rangeText), std::isfinite(lots) ? lots : 0);
 }
 
@@ -553,7 +554,7 @@ void CTradeWndEx::PlaceOrderOnDblClick(int side) {
 void CTradeWndEx::StepLotsDown() {
     CString text;
     m_lotsEdit.GetWindowText(text);
-    const double v = std::strtod(platform::Utf16ToUtf8(text.view()).c_str(), nullptr), m = m_dMinLots;
+    const double v = platform::LeadingDecimal(text.view()), m = m_dMinLots;
     if (m - 0.001 < v && v < m + 0.001) return;
     if (m > v - m_dLotStep + 0.0001) {
         text.Format(u"%.2f", m);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/DecimalText.h"
 #include "controls/MemDCLy.h"
 #include "outside/control/GridCtrl2.h"
 #include "platform/Brush.h"
@@ -246,14 +247,8 @@ void IBaseSkinDialog::StepNumberText(CWnd* edit, BOOL up, int decimals, double s
     if (!edit) return;
     CString text;
     edit->GetWindowText(text);
-    // As _wtof: the leading number of the text, 0 when there is none.
-    std::string ascii;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const char16_t c = text[i];
-        if (c >= 0x80) break;
-        ascii.push_back(static_cast<char>(c));
-    }
-    const double value = std::strtod(ascii.c_str(), nullptr);
+    // As _wtof: the leading number of the text, 0 when there is none (a comma for the point).
+    const double value = platform::LeadingDecimal(text.view());
     double result;
     if (text.IsEmpty()) {
         if (!up) return;

@@ -1,16 +1,12 @@
 #include "controls/NumSpinCtrl.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cmath>
-#include <cwchar>
+
+#include "platform/DecimalText.h"
 
 namespace {
-double NumSpinCtrlValueOf(const CString& text) {
-    std::wstring w;
-    for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(text[i]));
-    return std::wcstod(w.c_str(), nullptr);
-}
+double NumSpinCtrlValueOf(const CString& text) { return platform::LeadingDecimal(text.view()); }
 
 CString Trimmed(CString s, char16_t point) {
     if (s.Find(point) < 0) return s;
@@ -20,10 +16,8 @@ CString Trimmed(CString s, char16_t point) {
 }
 }  // namespace
 
-CNumSpinCtrl::CNumSpinCtrl() {
-    if (const std::lconv* lc = std::localeconv(); lc && lc->decimal_point && lc->decimal_point[0])
-        m_cDecimalPoint = static_cast<char16_t>(static_cast<unsigned char>(lc->decimal_point[0]));
-}
+// The program writes numbers with a point, whatever the environment's locale.
+CNumSpinCtrl::CNumSpinCtrl() = default;
 
 int CNumSpinCtrl::OnCreate(LPCREATESTRUCT cs) {
     const int r = CSpinButtonCtrl::OnCreate(cs);

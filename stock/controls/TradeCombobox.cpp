@@ -1,17 +1,16 @@
 #include "controls/TradeCombobox.h"
 
 #include <cmath>
-#include <cwchar>
 
 #include "data/PriceHelpers.h"
+#include "platform/DecimalText.h"
+#include "platform/MessageBox.h"
 #include "platform/PaintDc.h"
 
 namespace {
 double TradeComboboxValueOf(const CString& text) {
-    // The leading number, 0 when there is none (as the C runtime's conversion).
-    std::wstring w;
-    for (int i = 0; i < text.GetLength(); ++i) w.push_back(static_cast<wchar_t>(text[i]));
-    return std::wcstod(w.c_str(), nullptr);
+    // The leading number, 0 when there is none.
+    return platform::LeadingDecimal(text.view());
 }
 constexpr DWORD kUppercaseStyle = 0x2000;  // CBS_UPPERCASE
 bool IsDigit(UINT c) { return c >= '0' && c <= '9'; }
@@ -65,7 +64,8 @@ BOOL CTradeCombobox::IsCharAllowed(UINT c) const {
     if (upper) return !(IsDigit(c) || c == 8);
     if (!m_bNumeric || c == 8) return TRUE;
     if (m_bDecimal && m_nMaxDecimals == 0) return IsDigit(c);
-    return IsDigit(c) || c == '.';
+    // A comma is the decimal point as typed in many languages; the edit writes it as a point.
+    return IsDigit(c) || c == '.' || c == ',';
 }
 
 // Can typing more characters after `text` still give a value within both limits? A value below
@@ -99,6 +99,30 @@ CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int care
         v.kind = EditVerdict::TakeFocus;
         return v;
     }
+    if (t.Find(u',') >= 0) {
+        // A comma typed for the decimal point: the text with the point stands or falls, and is
+        // written in; a comma that is no decimal point is refused, never dropped so that the
+        // digits around it join ("0,10" is 0.10, never "010").
+        const CString pointed(platform::WithDecimalPoint(t.view()).c_str());
+        if (pointed.Find(u',') >= 0) {
+            v.kind = EditVerdict::Reject;
+            return v;
+        }
+        const EditVerdict inner = CheckEdit(pointed, caret);
+        if (inner.kind != EditVerdict::Report && inner.kind != EditVerdict::Pending) return inner;
+        v.kind = EditVerdict::Replace;
+        v.text = pointed;
+        v.report = inner.kind == EditVerdict::Report;
+        return v;
+    }
+    // Pasted text is checked whole, not only the character before the caret ("-1", "1e5"), and
+    // before a leading zero is dropped: "0;" is refused, never turned into ";".
+    for (int i = 0; i < t.GetLength(); ++i) {
+        if (!IsCharAllowed(t[i]) || t[i] == 8) {
+            v.kind = EditVerdict::Reject;
+            return v;
+        }
+    }
     if (t.Left(2) == u"00") {
         v.kind = EditVerdict::Reject;
         return v;
@@ -125,17 +149,6 @@ CTradeCombobox::EditVerdict CTradeCombobox::CheckEdit(const CString& t, int care
         return v;
     }
     if (t.IsEmpty()) return v;
-    if (caret > 0 && caret <= t.GetLength() && !IsCharAllowed(t[caret - 1])) {
-        v.kind = EditVerdict::Reject;
-        return v;
-    }
-    // Pasted text is checked whole, not only the character before the caret ("-1", "1e5").
-    for (int i = 0; i < t.GetLength(); ++i) {
-        if (!IsCharAllowed(t[i]) || t[i] == 8) {
-            v.kind = EditVerdict::Reject;
-            return v;
-        }
-    }
     const int dot = t.Find(u'.');
     if (dot >= 0) {
         if (!m_bDecimal || t.Find(u'.', dot + 1) >= 0) {
@@ -181,15 +194,21 @@ BOOL CTradeCombobox::OnEditChange() {
     case EditVerdict::TakeFocus: SetFocus(); break;
     case EditVerdict::Reject:
     case EditVerdict::Restore:
+        // A refused character is heard, and the last accepted text stays.
+        ::MessageBeep(MB_OK);
         RestoreText();
         if (v.takeFocus) SetFocus();
         break;
-    case EditVerdict::Replace:
+    case EditVerdict::Replace: {
+        const CString kept = m_strLast;
         m_strLast = v.text;
         RestoreText();
-        // "0." is shown, not reported: it is not a number yet.
-        if (v.text != u"0.") Report();
+        // A number on its way to the minimum is shown, not yet accepted; "0." is shown, not
+        // reported: it is not a number yet.
+        if (!v.report) m_strLast = kept;
+        else if (v.text != u"0.") Report();
         break;
+    }
     case EditVerdict::Pending: break;
     }
     return FALSE;

@@ -32,6 +32,7 @@ public:
         } kind = Report;
         CString text;
         bool takeFocus = false;
+        bool report = true;  // Replace: the new text is reported (not while on its way to the minimum)
     };
     // text: the edit text after the change; caret: the end of the edit selection.
     EditVerdict CheckEdit(const CString& text, int caret) const;

@@ -6,7 +6,8 @@ bool CFloatEdit::Accepts(const CString& text, UINT ch, bool& beep) {
     beep = false;
     if ((ch >= u'0' && ch <= u'9') || ch == 8) return true;
     if (ch == u'-') return text.Find(u'-') < 0;
-    if (ch == u'.' && text.Find(u'.') < 0) return true;
+    // A comma is the decimal point as typed in many languages (written as the point).
+    if ((ch == u'.' || ch == u',') && text.Find(u'.') < 0) return true;
     beep = true;
     return false;
 }
@@ -27,7 +28,8 @@ void CFloatEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
         if (beep) ::MessageBeep(MB_ICONASTERISK);
         return;
     }
-    CEdit::OnChar(ch, repeat, flags);
+    if (ch == u',') ReplaceSel(u".");
+    else CEdit::OnChar(ch, repeat, flags);
     GetWindowText(text);
     const CString fixed = WithoutInnerMinus(text);
     if (fixed != text) {

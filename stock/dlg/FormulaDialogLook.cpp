@@ -7,6 +7,7 @@
 #include "core/ColorManager.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
+#include "platform/DecimalText.h"
 #include "platform/PaintDc.h"
 #include "platform/Utf.h"
 
@@ -45,8 +46,7 @@ HBRUSH StaticColour(CDC* dc, CBrush& brush) {
 }
 
 float ReadFloat(const CString& text) {
-    const std::string s = platform::Utf16ToUtf8(text.GetString());
-    return static_cast<float>(std::strtod(s.c_str(), nullptr));
+    return static_cast<float>(platform::LeadingDecimal(text.view()));
 }
 
 }  // namespace formuladlg

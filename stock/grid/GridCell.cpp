@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/DecimalText.h"
 #include "controls/NumSpinCtrl.h"
 #include "grid/InPlaceEdit.h"
 
@@ -142,7 +143,7 @@ BOOL CGridCell::Edit(int row, int col, CRect rect, CPoint point, UINT id, UINT c
             spin->m_dMax = m_pSpinRange->maximum;
             spin->m_dStep = m_pSpinRange->step;
             if (spin->m_dStep != 0.0) spin->UpdateRange();
-            const double v = std::strtod(CStringA(m_strText).GetString(), nullptr);
+            const double v = platform::LeadingDecimal(m_strText.view());
             spin->SetPos(v >= spin->m_dMin && v <= spin->m_dMax ? v : spin->m_dMin);
             // Setting the position rewrites the text and drops its selection.
             edit->SelectForStart();

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/DecimalText.h"
 #include "core/TextConvert.h"
 #include "grid/GridCtrl.h"
 #include "grid/TitleTip.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-double ParseReal(const CString& s) { return std::strtod(CStringA(s).GetString(), nullptr); }
+double ParseReal(const CString& s) { return platform::LeadingDecimal(s.view()); }
 
 }  // namespace
 

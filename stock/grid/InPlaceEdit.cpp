@@ -4,7 +4,9 @@
 
 #include "controls/NumSpinCtrl.h"
 #include "grid/GridCtrl.h"
+#include "platform/DecimalText.h"
 #include "platform/Keyboard.h"
+#include "platform/MessageBox.h"
 #include "platform/PaintDc.h"
 
 namespace {
@@ -110,7 +112,10 @@ void CInPlaceEdit::TypeChar(UINT ch) {
         OnChar(ch, 1, 0);
         return;
     }
-    if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) return;
+    if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) {
+        ::MessageBeep(MB_OK);
+        return;
+    }
     if (ch == VK_BACK) {
         int start = 0, end = 0;
         GetSel(start, end);
@@ -118,7 +123,7 @@ void CInPlaceEdit::TypeChar(UINT ch) {
         ReplaceSel(u"");
         return;
     }
-    const char16_t text[2] = {static_cast<char16_t>(ch), 0};
+    const char16_t text[2] = {m_options.numeric ? platform::AsDecimalPoint(static_cast<char16_t>(ch)) : static_cast<char16_t>(ch), 0};
     ReplaceSel(text);
 }
 
@@ -165,8 +170,13 @@ void CInPlaceEdit::OnChar(UINT ch, UINT repeat, UINT flags) {
         LeaveToGrid();
         return;
     }
-    if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) return;
-    CEdit::OnChar(ch, repeat, flags);
+    if (!CNumericEditRules::PassesFilter(ch, m_options, (GetStyle() & ES_NUMBER) != 0)) {
+        // A refused character is heard; the text stays as it was.
+        ::MessageBeep(MB_OK);
+        return;
+    }
+    if (m_options.numeric && ch == u',') ReplaceSel(u".");  // the decimal point, as typed
+    else CEdit::OnChar(ch, repeat, flags);
 
     // Grow with the text, up to the grid's right edge.
     CString text;
@@ -208,7 +218,10 @@ void CInPlaceEdit::OnTextChanged() {
         text, m_sLastText, m_options, [this](const CString& t) { return SendToGrid(GVN_NUMERICCHECK, t) >= 0; });
     for (int guard = 0; guard < 4; ++guard) {
         switch (outcome.kind) {
-        case CNumericEditRules::Outcome::Refuse: SetTextOwn(m_sLastText); return;
+        case CNumericEditRules::Outcome::Refuse:
+            ::MessageBeep(MB_OK);
+            SetTextOwn(m_sLastText);
+            return;
         case CNumericEditRules::Outcome::Keep: return;
         case CNumericEditRules::Outcome::Accept: break;
         case CNumericEditRules::Outcome::Replace:

@@ -1,10 +1,10 @@
 #include "grid/NumericEditRules.h"
 
-#include <cstdlib>
+#include "platform/DecimalText.h"
 
 namespace {
 
-double Value(const CString& s) { return std::strtod(CStringA(s).GetString(), nullptr); }
+double Value(const CString& s) { return platform::LeadingDecimal(s.view()); }
 
 bool IsDigit(UINT ch) { return ch >= '0' && ch <= '9'; }
 
@@ -32,7 +32,8 @@ bool CNumericEditRules::PassesFilter(UINT ch, const Options& o, bool esNumber) {
     if (!o.numeric) return true;
     if (ch == VK_BACK) return true;
     if (o.decimalPoint && o.decimals == 0) return IsDigit(ch);
-    return IsDigit(ch) || ch == '.';
+    // A comma is typed for the decimal point in many languages; the editor writes the point.
+    return IsDigit(ch) || ch == '.' || ch == ',';
 }
 
 CString CNumericEditRules::FormatMinimum(const Options& o) {
@@ -59,7 +60,18 @@ CNumericEditRules::Outcome CNumericEditRules::CheckChange(const CString& text, c
         out.kind = Outcome::Keep;
         return out;
     }
-    CString t = text;
+    // A comma for the decimal point (pasted, say) is the point; any other comma is refused rather
+    // than dropped, so the digits around it never join.
+    CString t(platform::WithDecimalPoint(text.view()).c_str());
+    if (t.Find(u',') >= 0) return refuse();
+    if (t != text) {
+        Outcome pointed = CheckChange(t, last, o, askParent);
+        if (pointed.kind == Outcome::Accept || pointed.kind == Outcome::Keep) {
+            pointed.kind = Outcome::Replace;
+            pointed.text = t;
+        }
+        return pointed;
+    }
     if (t.Left(3) == u"00." || t.Left(2) == u"00") return refuse();
     if (t.Left(1) == u"0") {
         const int dot = t.Find(u'.');

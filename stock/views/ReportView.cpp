@@ -1,5 +1,6 @@
 #include "views/ReportView.h"
 
+#include "platform/DecimalText.h"
 #include "views/BusinessWnd.h"
 #include "views/DeepReportWnd.h"
 #include "views/KLineView.h"
@@ -990,8 +991,7 @@ bool CReportView::OnLotsBeginEdit(int row, int col) {
 void CReportView::OnLotsEndEdit(int row, int col) {
     if (m_grid.ColumnId(col) != 30) return;
     CGridCtrl* g = m_grid.GetGrid();
-    const std::string text = platform::Utf16ToUtf8(g->GetItemText(row, col).view());
-    const double lots = RoundFloat(4, static_cast<float>(std::strtod(text.c_str(), nullptr)));
+    const double lots = RoundFloat(4, static_cast<float>(platform::LeadingDecimal(g->GetItemText(row, col).view())));
     const auto productId = static_cast<std::int32_t>(g->GetItemData(row, 0));
     if (lots <= 1e-5 || productId <= 0) return;
     if (TradeProductEntry* e = CTradeData::GetInstance()->FindProductById(productId)) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/DecimalText.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "controls/PublicDraw.h"
 #include "controls/TradeVirtualWnd.h"
@@ -402,14 +403,14 @@ void CTradeCell::ShowLastLots() {
     m_pLots->m_bSettingText = 0;
     CString back;
     m_pLots->GetWindowText(back);
-    m_dLots = std::atof(Narrow(back).c_str());
+    m_dLots = platform::LeadingDecimal(back.view());
 }
 
 void CTradeCell::OnTradeComboChanged(UINT id) {
     if (id != kLotsId || !m_pLots) return;
     CString t;
     m_pLots->GetWindowText(t);
-    m_dLots = std::atof(Narrow(t).c_str());
+    m_dLots = platform::LeadingDecimal(t.view());
     if (RoundFloat(4, static_cast<float>(m_dLots)) - RoundFloat(4, 0.0f) > 1e-5 && m_cur.productId)
         if (TradeProductEntry* e = CTradeData::GetInstance()->FindProduct(TradeProductIdToKey(m_cur.productId)))
             e->defaultLots = m_dLots;

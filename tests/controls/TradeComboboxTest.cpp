@@ -58,6 +58,16 @@ TEST(TradeComboboxRules, EditTable) {
         {u"0.00", 0.01, 9999, 2, Kind::Reject, u""},  // all decimals used, still below
         {u"9", 10, 50, 0, Kind::Reject, u""},         // 90.. passes the maximum
         {u"5", 10, 99, 0, Kind::Pending, u""},        // 50 .. 59 is within
+        // A comma is the decimal point as typed in many languages: written as the point.
+        {u"0,", 0, 9999, 2, Kind::Replace, u"0."},
+        {u"0,1", 0, 9999, 2, Kind::Replace, u"0.1"},
+        {u"12,34", 0, 9999, 2, Kind::Replace, u"12.34"},
+        {u",", 0, 9999, 2, Kind::Replace, u"0."},
+        {u"0,", 0.01, 9999, 2, Kind::Replace, u"0."},  // on its way to the minimum
+        {u"12,345", 0, 9999, 2, Kind::Reject, u""},    // a third decimal still
+        {u"1.2,", 0, 9999, 2, Kind::Reject, u""},      // a second mark
+        {u"1,2,", 0, 9999, 2, Kind::Reject, u""},
+        {u"1,5", 0, 9999, 0, Kind::Reject, u""},       // no decimals allowed
     };
     for (const Case& c : cases) {
         CTradeCombobox combo;
@@ -83,6 +93,7 @@ TEST(TradeComboboxRules, CharacterRule) {
     EXPECT_TRUE(combo.IsCharAllowed('x'));  // not numeric: anything
     combo.m_bNumeric = 1;
     EXPECT_TRUE(combo.IsCharAllowed('.'));
+    EXPECT_TRUE(combo.IsCharAllowed(','));
     EXPECT_FALSE(combo.IsCharAllowed('x'));
     EXPECT_TRUE(combo.IsCharAllowed(8));
     combo.m_bDecimal = 1;
@@ -127,6 +138,20 @@ TEST_F(TradeComboboxTest, TypingKeepsOnlyValidPricesAndReportsEachAcceptedChange
     EXPECT_EQ(Text(), CString(u"12.34"));
     EXPECT_EQ(combo.GetLastText(), CString(u"12.34"));
     EXPECT_EQ(host->Count(WM_USER + 300), 5);  // 1, 12, 12., 12.3, 12.34
+}
+
+// "0,10" typed is 0.10, reported as such; a refused key is heard and the text stays.
+TEST_F(TradeComboboxTest, ACommaTypedIsTheDecimalPointAndARefusedKeyIsHeard) {
+    combo.m_pHandler = &handler;
+    Type(u"0,10");
+    EXPECT_EQ(Text(), CString(u"0.10"));
+    EXPECT_EQ(combo.GetLastText(), CString(u"0.10"));
+    combo.SetWindowText(u"");
+    Type(u"0");
+    const int beeps = platform::testinput::BeepCount();
+    Type(u";");
+    EXPECT_EQ(Text(), CString(u"0"));
+    EXPECT_EQ(platform::testinput::BeepCount(), beeps + 1);
 }
 
 TEST_F(TradeComboboxTest, LeadingZeroAndPointFirst) {

@@ -788,7 +788,7 @@ TEST(FormulaNumberEdit, TakesOnlyASignedDecimal) {
         bool accepted, beep;
     } cases[] = {{u"12", u'3', true, false},  {u"12", u'-', true, false}, {u"-12", u'-', false, false},
                  {u"1.2", u'.', false, true}, {u"12", u'.', true, false}, {u"12", u'a', false, true},
-                 {u"12", 8, true, false}};
+                 {u"12", 8, true, false},     {u"12", u',', true, false}, {u"1.2", u',', false, true}};
     for (const Case& c : cases) {
         bool beep = false;
         EXPECT_EQ(CFloatEdit::Accepts(c.text, c.ch, beep), c.accepted) << platform::Utf16ToUtf8(c.text) << char(c.ch);

@@ -64,6 +64,10 @@ TEST(NumericEditRules, TypingCases) {
         {u"1.2.3", u"1.23", "a second point is refused"},
         {u"12a4", u"124", "letters do not pass"},
         {u"123456789", u"123456789", "the default range takes any non-negative number"},
+        {u"0,10", u"0.10", "a comma is the decimal point"},
+        {u",5", u"0.5", "a lone comma becomes 0. as the point does"},
+        {u"1,2,3", u"1.23", "a second mark is refused, never dropped to join the digits"},
+        {u"1,234", u"1.23", "decimals after a comma are cut as after a point"},
     };
     for (const Case& c : cases) EXPECT_EQ(Type(Decimal2(), u"", c.keys), CString(c.shows)) << c.why;
 }

@@ -173,13 +173,7 @@ double CDlgOdd::DefaultPendPrice(int pendType, double ask, double bid, double mi
     }
 }
 
-double CDlgOdd::ParseNumber(const CString& text) {
-    // Text that is no number counts as 0.
-    const std::string s = DlgOddNarrow(text);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    return end == s.c_str() || !std::isfinite(v) ? 0.0 : v;
-}
+double CDlgOdd::ParseNumber(const CString& text) { return tradedlg::ParseNumber(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Window

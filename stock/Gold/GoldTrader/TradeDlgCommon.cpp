@@ -10,6 +10,7 @@
 #include "platform/AppDir.h"
 #include "platform/Brush.h"
 #include "platform/Dc.h"
+#include "platform/DecimalText.h"
 #include "platform/Font.h"
 #include "platform/MessageQueue.h"
 #include "platform/Pen.h"
@@ -118,12 +119,7 @@ std::string Narrow(const CString& s) { return platform::Utf16ToUtf8(s.view()); }
 
 CString Wide(const std::string& s) { return CString(platform::Utf8ToUtf16(s).c_str()); }
 
-double ParseNumber(const CString& text) {
-    const std::string s = Narrow(text);
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    return end == s.c_str() || !std::isfinite(v) ? 0.0 : v;
-}
+double ParseNumber(const CString& text) { return platform::LeadingDecimal(text.view()); }
 
 void ReloadAllTradeLists(CGoldTraderDlg* trader) {
     if (trader && trader->GetSafeHwnd()) trader->ReloadAllIndent();

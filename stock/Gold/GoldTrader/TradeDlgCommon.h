@@ -39,6 +39,7 @@ COLORREF Colour(int kind);
 // "%.<digits>f" of a price.
 CString Fixed(double v, int digits);
 double RoundTo(double v, int digits);
+// The leading number of a box's text, a comma typed for the point read as the point; 0 for none.
 double ParseNumber(const CString& text);
 std::string Narrow(const CString& s);
 CString Wide(const std::string& s);

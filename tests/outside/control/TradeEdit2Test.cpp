@@ -47,7 +47,8 @@ TEST(TradeEdit2, StepsStayInTheRangeWithTheDecimals) {
 }
 
 // Keys a person types: only a number of the edit's decimals gets in, signed only when the range
-// goes below zero; text the program sets is not checked.
+// goes below zero; a comma is the decimal point; every refused key is heard; text the program
+// sets is not checked.
 TEST(TradeEdit2, TypingKeepsToANumberOfItsDecimals) {
     CWnd owner;
     ASSERT_TRUE(owner.CreateEx(0, u"EditOwner", u"", WS_POPUP, CRect(0, 0, 200, 50), nullptr, 0));
@@ -59,24 +60,39 @@ TEST(TradeEdit2, TypingKeepsToANumberOfItsDecimals) {
         int decimals;
         const char16_t* typed;
         const char* shown;
+        double value;
+        int beeps;  // keys refused
     } cases[] = {
-        {0, 2, u"12.345", "12.34"},   // a third decimal does not get in
-        {0, 2, u"1a2b", "12"},        // letters do not
-        {0, 0, u"7.5", "75"},         // no decimal point without decimals
-        {0, 2, u"-3", "3"},           // no sign while the range starts at 0
-        {-999999.0, 1, u"-3.25", "-3.2"},
-        {0, 3, u"1.2.3", "1.23"},
+        {0, 2, u"12.345", "12.34", 12.34, 1},  // a third decimal does not get in
+        {0, 2, u"1a2b", "12", 12, 2},          // letters do not
+        {0, 0, u"7.5", "75", 75, 1},           // no decimal point without decimals
+        {0, 2, u"-3", "3", 3, 1},              // no sign while the range starts at 0
+        {-999999.0, 1, u"-3.25", "-3.2", -3.2, 1},
+        {0, 3, u"1.2.3", "1.23", 1.23, 1},
+        // A comma is the decimal point as many languages write it: never dropped so that the
+        // digits around it join ("0,10" once became "010", ten lots).
+        {0, 2, u"0,10", "0.10", 0.10, 0},
+        {0, 2, u",5", ".5", 0.5, 0},
+        {-999999.0, 2, u"-2200,5", "-2200.5", -2200.5, 0},
+        {0, 3, u"1,2,3", "1.23", 1.23, 1},
+        {0, 2, u"1.2,", "1.2", 1.2, 1},
+        {0, 0, u"7,5", "75", 75, 1},           // no decimals: refused, and heard
+        {0, 2, u"0;10", "010", 10, 1},
     };
     for (const auto& c : cases) {
         edit.SetRange(c.min, 999999);
         edit.SetDecimals(c.decimals);
         edit.SetWindowText(u"");
         edit.SetFocus();
+        const int beeps = platform::testinput::BeepCount();
         platform::testinput::TypeText(edit.GetSafeHwnd(), c.typed);
-        platform::PumpUntil([] { return false; }, 20);
+        platform::PumpPending();
         CString now;
         edit.GetWindowText(now);
-        EXPECT_EQ(platform::Utf16ToUtf8(now.view()), c.shown) << platform::Utf16ToUtf8(std::u16string_view(c.typed));
+        const std::string typed = platform::Utf16ToUtf8(std::u16string_view(c.typed));
+        EXPECT_EQ(platform::Utf16ToUtf8(now.view()), c.shown) << typed;
+        EXPECT_DOUBLE_EQ(edit.GetValue(), c.value) << typed;
+        EXPECT_EQ(platform::testinput::BeepCount() - beeps, c.beeps) << typed;
     }
     edit.SetWindowText(u"None");  // the program's own words stay possible
     CString now;
