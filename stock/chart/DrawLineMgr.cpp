@@ -1,5 +1,6 @@
 #include "chart/DrawLineMgr.h"
 
+#include <optional>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "core/XmlDoc.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
+#include "platform/DecimalText.h"
 #include "platform/AppDir.h"
 #include "platform/CtrlTypes.h"
 #include "platform/DamagedFiles.h"
@@ -69,10 +71,10 @@ bool ReadDouble(const CString& s, double* v) {
         *v = 0;
         return true;
     }
-    char* end = nullptr;
-    const double r = std::strtod(t.c_str(), &end);
-    if (!end || *end || end == t.c_str() || !std::isfinite(r)) return false;
-    *v = r;
+    // A comma is the point an earlier build wrote under a comma locale.
+    const std::optional<double> r = platform::ParseDecimal(std::string_view(t));
+    if (!r) return false;
+    *v = *r;
     return true;
 }
 

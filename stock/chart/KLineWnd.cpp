@@ -2,6 +2,7 @@
 // time-axis synchronisation, its settings and its chart-state string.
 #include "chart/KLineWnd.h"
 
+#include <optional>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include "data/PriceHelpers.h"
 #include "formula/CFormularContent.h"
 #include "formula/FormulaHost.h"
+#include "platform/DecimalText.h"
 #include "platform/AppDir.h"
 #include "platform/Utf.h"
 
@@ -654,9 +656,9 @@ void CKLineWnd::LoadReferenceLines() {
         const std::size_t close = t.find(u'"', attr + 7);
         if (close == std::u16string::npos) break;
         const std::string num = platform::Utf16ToUtf8(t.substr(attr + 7, close - attr - 7));
-        char* stop = nullptr;
-        const double v = std::strtod(num.c_str(), &stop);
-        if (stop != num.c_str()) m_listRefLine.push_back(static_cast<float>(v));
+        // A comma is the point an earlier build wrote under a comma locale.
+        if (const std::optional<double> v = platform::ParseDecimal(std::string_view(num)))
+            m_listRefLine.push_back(static_cast<float>(*v));
     }
 }
 

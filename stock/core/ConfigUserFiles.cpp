@@ -1,12 +1,15 @@
 // Per-user order amounts and trade-panel state, program-wide system switches, image folders.
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "core/ClientConfig.h"
 #include "core/Config.h"
 #include "core/IniValues.h"
 #include "core/TextConvert.h"
+#include "core/TraceLog.h"
 #include "platform/AppDir.h"
+#include "platform/DecimalText.h"
 
 using kvz3cfg::IniInt;
 using kvz3cfg::IniText;
@@ -15,7 +18,6 @@ using kvz3cfg::IniWrite;
 namespace {
 
 // The leading number of a text, 0 when there is none (as the C library's conversions read it).
-double LeadingDouble(const CString& text) { return std::atof(CStringToString(text).c_str()); }
 int LeadingInt(const CString& text) { return std::atoi(CStringToString(text).c_str()); }
 
 }  // namespace
@@ -24,7 +26,14 @@ int CConfig::LoadOrderDefaults(const CString& section, int* band, double* hands,
     const CString dir = GetUserDir(GetAccount());
     const CString file = dir.IsEmpty() ? CString() : dir + u"OrderInfo.ini";
     const int b = file.IsEmpty() ? 0 : LeadingInt(IniText(file, section, u"Band", u"0"));
-    double h = file.IsEmpty() ? 0.0 : LeadingDouble(IniText(file, section, u"Hands", u"0"));
+    double h = 0.0;
+    if (!file.IsEmpty()) {
+        // Lots that do not read back as written ("010" from a lost comma) are not used.
+        const CString kept = IniText(file, section, u"Hands", u"0");
+        if (const std::optional<double> v = platform::ParseKeptDecimal(kept.view())) h = *v;
+        else WriteLog(2, u"OrderInfo: remembered lots \"%s\" of %s are no number this program writes; not used",
+                      kept.GetString(), section.GetString());
+    }
     const int p = file.IsEmpty() ? 0 : IniInt(file, section, u"nPips", 0);
     if (!(h >= 0.01) || !std::isfinite(h)) h = 0.01;
     if (band) *band = b;

@@ -10,6 +10,7 @@
 #include "data/PriceHelpers.h"
 #include "dlg/DialogShowHook.h"
 #include "lang/TextRes.h"
+#include "platform/DecimalText.h"
 #include "platform/DialogTemplate.h"
 #include "platform/Resource.h"
 #include "platform/Utf.h"
@@ -68,8 +69,8 @@ std::vector<float> CReferenceLineDlg::ReadFile(const CString& path) {
         if (attr == std::u16string::npos || (end != std::u16string::npos && attr > end)) continue;
         const std::size_t close = t.find(u'"', attr + 7);
         if (close == std::u16string::npos) break;
-        const std::string num = platform::Utf16ToUtf8(t.substr(attr + 7, close - attr - 7));
-        prices.push_back(static_cast<float>(std::strtod(num.c_str(), nullptr)));
+        // A comma is the point an earlier build wrote under a comma locale.
+        prices.push_back(static_cast<float>(platform::LeadingDecimal(std::u16string_view(t).substr(attr + 7, close - attr - 7))));
     }
     return prices;
 }

@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <typeinfo>
@@ -22,9 +24,12 @@
 #include "ChildProcess.h"
 #include "DemoBrokerFixture.h"
 #include "TradeStripHooks.h"
+#include "chart/DrawLineMgr.h"
 #include "chart/TradeWndEx.h"
 #include "core/UserUsageHabit.h"
+#include "Gold/GoldTrader/TradeServices.h"
 #include "grid/InPlaceEdit.h"
+#include "platform/Profile.h"
 #include "platform/DecimalText.h"
 #include "platform/TestInput.h"
 #include "platform/Utf.h"
@@ -38,6 +43,10 @@ using namespace platform::testinput;
 
 constexpr const char* kLocaleEnv = "KVZ3_NUMBERS_LOCALE";
 
+std::string ReadAllText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
 constexpr const char* kCommaLocale = "de_DE.UTF-8";
 
 class NumberEntryInChild : public DemoWindowsFixture<> {
@@ -385,5 +394,131 @@ TEST(NumberEntryLocales, TheBoxesSendTheAmountTypedUnderTheCLocale) { RunTheTabl
 // A comma locale (its decimal mark a comma), as a German or Vietnamese desktop sets it.
 TEST(NumberEntryLocales, TheBoxesSendTheAmountTypedUnderACommaLocale) { RunTheTableUnder(kCommaLocale); }
 
+
+// ---- numbers kept in files --------------------------------------------------------------------
+
+constexpr const char* kKeptDirEnv = "KVZ3_KEPT_NUMBERS_DIR";
+constexpr const char* kKeptStepEnv = "KVZ3_KEPT_NUMBERS_STEP";
+
+// The account's trade files in a folder of their own, as the trade module finds them.
+class KeptNumbers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = GetTradeServices();
+        savedSetting = CTradeData::GetInstance()->m_TradeSetting;
+    }
+    void TearDown() override {
+        SetTradeServices(saved);
+        CTradeData::GetInstance()->m_TradeSetting = savedSetting;
+    }
+    static void UseFolder(const std::string& folder) {
+        TradeServices s = GetTradeServices();
+        s.account = [] { return CString(u"81234567"); };
+        s.appDir = [folder] { return CString(platform::Utf8ToUtf16(folder + "/").c_str()); };
+        SetTradeServices(s);
+    }
+    static std::filesystem::path UserFile(const std::string& folder, const char* name) {
+        return std::filesystem::path(folder) / "UserData/81234567" / name;
+    }
+    static DrawLineRecord Line() {
+        DrawLineRecord r;
+        r.type = 1;
+        r.fileColour = RGB(255, 0, 0);
+        r.begin = DrawLineAnchor{100, 0.25, 2001.5f};
+        r.end = DrawLineAnchor{200, 1.5, 2002.75f};
+        return r;
+    }
+    TradeServices saved;
+    TradeSettingBlock savedSetting;
+};
+
+// The files a user keeps, written in one process and read in another (steps of the test below,
+// run in started copies of this program).
+TEST_F(KeptNumbers, WrittenInOneProcessReadInAnother) {
+    const char* dir = std::getenv(kKeptDirEnv);
+    const char* step = std::getenv(kKeptStepEnv);
+    if (!dir || !step) GTEST_SKIP() << "a step of KeptNumbersAcrossLocales, run in a started copy of the program";
+    UseFolder(dir);
+    CTradeData* store = CTradeData::GetInstance();
+    const std::filesystem::path lines = std::filesystem::path(dir) / "lines.xml";
+    if (std::string(step) == "write") {
+        store->m_TradeSetting.IsConstVol = true;
+        store->m_TradeSetting.ConstVol = 0.1;
+        store->m_TradeSetting.LastVol = 2.5;
+        store->SaveTradeSetting();
+        SaveOrderLots(0.1, u"XAUUSD");
+        std::ofstream(lines, std::ios::binary) << platform::Utf16ToUtf8(CDrawLineMgr::FormatLineFile({Line()}).view());
+        return;
+    }
+    ASSERT_TRUE(store->LoadTradeSetting());
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.ConstVol, 0.1);
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.LastVol, 2.5);
+    EXPECT_EQ(platform::ParseKeptDecimal(CDlgOdd::ReadOrderInfo("XAUUSD").hands.view()), std::optional<double>(0.1));
+    std::vector<DrawLineRecord> read;
+    std::vector<CString> refused;
+    CDrawLineMgr::ParseLineFile(CString(platform::Utf8ToUtf16(ReadAllText(lines)).c_str()), DCK_KLINE, 0, read, &refused);
+    ASSERT_EQ(read.size(), 1u) << refused.size();
+    EXPECT_FLOAT_EQ(read[0].begin.price, 2001.5f);
+    EXPECT_DOUBLE_EQ(read[0].begin.offset, 0.25);
+    EXPECT_FLOAT_EQ(read[0].end.price, 2002.75f);
+    EXPECT_DOUBLE_EQ(read[0].end.offset, 1.5);
+}
+
+// Files an earlier build wrote under a comma locale are read as meant where a comma can only be
+// the point; a value no build writes for an amount ("010", what a lost comma left) is refused,
+// the default stands and the trace log says so - never another amount.
+TEST_F(KeptNumbers, CommasOfAnEarlierBuildAreReadAsMeantAndLostCommasRefused) {
+    TempDir dir;
+    UseFolder(dir.path().string());
+    const std::filesystem::path folder = UserFile(dir.path().string(), "");
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "TradeSetting.ini") << "[VOLSet]\nIsConstVol=1\nConstVol=1,00\nLastVol=010\n";
+    std::ofstream(folder / "OrderInfo.ini") << "[XAUUSD]\nHands=0,10\n[XAGUSD]\nHands=010\n";
+    CTradeData* store = CTradeData::GetInstance();
+    ASSERT_TRUE(store->LoadTradeSetting());
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.ConstVol, 1.0);
+    EXPECT_DOUBLE_EQ(store->m_TradeSetting.LastVol, 1.0) << "\"010\" is refused: the default";
+    EXPECT_EQ(platform::ParseKeptDecimal(CDlgOdd::ReadOrderInfo("XAUUSD").hands.view()), std::optional<double>(0.1));
+    EXPECT_EQ(platform::ParseKeptDecimal(CDlgOdd::ReadOrderInfo("XAGUSD").hands.view()), std::nullopt);
+    std::vector<DrawLineRecord> read;
+    CDrawLineMgr::ParseLineFile(
+        u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<DrawLine type=\"1\" begin_time=\"100\" begin_offset=\"0,250000\" "
+        u"begin_price=\"2001,500000\" end_time=\"200\" end_offset=\"1,500000\" end_price=\"2002,750000\"/>\r\n",
+        DCK_KLINE, 0, read, nullptr);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_FLOAT_EQ(read[0].begin.price, 2001.5f);
+    EXPECT_DOUBLE_EQ(read[0].end.offset, 1.5);
+}
+
+void RunStep(const std::string& dir, const char* step, const char* locale) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ChildProcess child({self, "--gtest_filter=KeptNumbers.WrittenInOneProcessReadInAnother", "--gtest_brief=1"},
+                       {{"LC_ALL", locale}, {"LANG", locale}, {kKeptDirEnv, dir}, {kKeptStepEnv, step}});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.Wait(kEventWaitMs));
+    EXPECT_EQ(child.ExitCode(), 0) << step << " under " << locale << " failed (its output is above)";
+}
+
+// Every kept number written under a comma locale reads back under the C locale, and the other way
+// round; what is written has a point, whichever locale wrote it.
+TEST(KeptNumbersAcrossLocales, WrittenUnderOneLocaleReadUnderTheOther) {
+    locale_t comma = newlocale(LC_ALL_MASK, kCommaLocale, static_cast<locale_t>(nullptr));
+    ASSERT_NE(comma, static_cast<locale_t>(nullptr))
+        << "the locale " << kCommaLocale << " is not installed: scripts/install-deps.sh generates it";
+    freelocale(comma);
+    for (const auto& [writer, reader] : {std::pair{kCommaLocale, "C.UTF-8"}, std::pair{"C.UTF-8", kCommaLocale}}) {
+        SCOPED_TRACE(std::string("written under ") + writer + ", read under " + reader);
+        TempDir dir;
+        RunStep(dir.path().string(), "write", writer);
+        const std::string setting = ReadAllText(dir.path() / "UserData/81234567/TradeSetting.ini");
+        EXPECT_NE(setting.find("ConstVol=0.10"), std::string::npos) << setting;
+        EXPECT_NE(setting.find("LastVol=2.50"), std::string::npos) << setting;
+        const std::string order = ReadAllText(dir.path() / "UserData/81234567/OrderInfo.ini");
+        EXPECT_NE(order.find("Hands=0.10"), std::string::npos) << order;
+        const std::string lines = ReadAllText(dir.path() / "lines.xml");
+        EXPECT_NE(lines.find("begin_price=\"2001.500000\""), std::string::npos) << lines;
+        RunStep(dir.path().string(), "read", reader);
+    }
+}
 
 }  // namespace

@@ -42,11 +42,13 @@ TEST_F(TradeSettingFilesTest, SettingsRoundTrip) {
 }
 
 TEST_F(TradeSettingFilesTest, DamagedOrPartialFilesLoadDefaults) {
+    // A volume that does not read back as written is refused whole (its default), never read as
+    // its leading digits: "0.3x" or "010" might be any amount.
     Write("TradeSetting.ini", "[TradeSet]\nTradeMode=1\n[VOLSet]\nConstVol=abc\nLastVol=0.3x\n");
     ASSERT_TRUE(store.LoadTradeSetting());
     EXPECT_EQ(store.m_TradeSetting.TradeMode, 1);
-    EXPECT_EQ(store.m_TradeSetting.ConstVol, 0.0);
-    EXPECT_DOUBLE_EQ(store.m_TradeSetting.LastVol, 0.3);
+    EXPECT_EQ(store.m_TradeSetting.ConstVol, 1.0);
+    EXPECT_EQ(store.m_TradeSetting.LastVol, 1.0);
 
     Write("TradeSetting.ini", "[TradeSet]\nTradeMode=2\n");
     ASSERT_TRUE(store.LoadTradeSetting());

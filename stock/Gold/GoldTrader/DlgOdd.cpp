@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "Gold/GoldTrader/GoldTraderDlg.h"
 #include "Gold/GoldTrader/RetCodeText.h"
@@ -18,6 +19,7 @@
 #include "data/DataInterface.h"
 #include "data/PriceHelpers.h"
 #include "core/TraceLog.h"
+#include "platform/DecimalText.h"
 #include "core/UserUsageHabit.h"
 #include "lang/TextRes.h"
 #include "outside/zpconnect/CommTools.h"
@@ -1594,6 +1596,9 @@ void CDlgOdd::SaveOrderInputs() {
     CString price, volume;
     m_editPrice.GetWindowText(price);
     m_editVolume.GetWindowText(volume);
+    // The lots are kept as the program writes numbers, whatever the box held on its way.
+    const std::optional<double> lots = platform::ParseDecimal(volume.view());
+    volume = lots ? CString(platform::Utf8ToUtf16(platform::FormatDecimal(*lots, 2)).c_str()) : CString(u"0");
     const CString pips = m_checkInPip.GetCheck() ? u"1" : u"0";
     // The keys of the other order kind stay as they are.
     if (m_nOrderKind == 0) {
@@ -1624,9 +1629,15 @@ void CDlgOdd::ApplyOrderInputs(bool market) {
         m_editPrice.SetWindowText(dev);
     }
     const CString hands = market ? m_inputs.hands : m_inputs.conHands;
+    // Remembered lots that do not read back as written ("010" from a lost comma) are not used:
+    // they would pre-fill another amount.
+    const std::optional<double> kept = platform::ParseKeptDecimal(hands.view());
+    if (!kept && !hands.IsEmpty())
+        tradesvc::LogF(2, u"Order window: remembered lots \"%s\" of %s are no number this program writes; not used",
+                       hands.GetString(), CString(platform::Utf8ToUtf16(m_code).c_str()).GetString());
     double volume = 0;
-    if (!hands.IsEmpty() && hands != u"0") {
-        volume = tradedlg::RoundTo(ParseNumber(hands), 4);
+    if (kept && *kept != 0) {
+        volume = tradedlg::RoundTo(*kept, 4);
         if (volume < tradedlg::RoundTo(m_facts.minVolume, 4) - 1e-5) volume = m_facts.minVolume;
         if (volume > tradedlg::RoundTo(m_facts.maxVolume, 4) + 1e-5) volume = m_facts.maxVolume;
     } else {

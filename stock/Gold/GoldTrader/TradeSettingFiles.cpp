@@ -1,9 +1,11 @@
 // Per-user trade settings: TradeSetting.ini and OrderInfo.ini in the account's folder.
 #include <charconv>
+#include <optional>
 
 #include "Gold/GoldTrader/TradeData.h"
 #include "platform/AppDir.h"
 #include "platform/DamagedFiles.h"
+#include "platform/DecimalText.h"
 #include "platform/Profile.h"
 #include "platform/Utf.h"
 
@@ -12,15 +14,10 @@ namespace {
 constexpr const char16_t* kTradeSettingFile = u"TradeSetting.ini";
 constexpr const char16_t* kOrderInfoFile = u"OrderInfo.ini";
 
-// Leading number of a text, 0.0 when it has none (as the C runtime's text-to-double).
-double TextToDouble(const CString& text) {
-    const std::string s = platform::Utf16ToUtf8(CString(text).Trim().view());
-    std::size_t i = 0;
-    if (i < s.size() && s[i] == '+') ++i;
-    double v = 0;
-    const auto r = std::from_chars(s.data() + i, s.data() + s.size(), v);
-    return r.ec == std::errc() ? v : 0.0;
-}
+// A remembered number as this program writes it; none for a text that does not read back as
+// written ("0.3x", or "010" from a lost comma). A comma is the point an earlier build wrote under
+// a comma locale.
+std::optional<double> KeptNumber(const CString& text) { return platform::ParseKeptDecimal(CString(text).Trim().view()); }
 
 bool FileExists(const CString& path) { return !path.IsEmpty() && PathFileExistsW(path.GetString()); }
 
@@ -60,7 +57,7 @@ int MarketOrderDeviation(const TradeProductEntry* entry) {
     const int largest = entry->symbol->uRange_ ? entry->symbol->uRange_ : 1;
     const CString file = TradeUserFilePath(kOrderInfoFile);
     if (file.IsEmpty()) return largest;
-    const double band = TextToDouble(platform::ProfileString(file, entry->tradeCode, u"Band", u"0"));
+    const double band = KeptNumber(platform::ProfileString(file, entry->tradeCode, u"Band", u"0")).value_or(0);
     return band > 0 && band <= largest ? static_cast<int>(band) : largest;
 }
 
@@ -87,8 +84,9 @@ public:
     double Double(const char16_t* section, const char16_t* key, double lo, double hi, double def) {
         const CString text = CString(platform::ProfileString(m_file, section, key, u"")).Trim();
         if (text.IsEmpty()) return 0.0;
-        const double v = TextToDouble(text);
-        if (v >= lo && v <= hi) return v;  // false for NaN
+        // Never the leading digits of another text: "010" or "0.3x" might be any amount.
+        const std::optional<double> v = KeptNumber(text);
+        if (v && *v >= lo && *v <= hi) return *v;
         Refuse(key, text);
         return def;
     }
