@@ -33,15 +33,6 @@ protected:
         CColorManager::GetInstance()->m_nSkin = 0;
     }
 
-    _st_Data2_Pos OpenByOneClick(double lots) {
-        CTradeData* store = CTradeData::GetInstance();
-        const std::size_t before = store->GetPositionCount();
-        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 100, lots));
-        CDlgFlashTradeShow* flash = host.FlashDlg();
-        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; },
-                                        kEventWaitMs));
-        return NewestPosition();
-    }
     // The batch close of gold's buy positions with only the given positions ticked.
     CDlgPingCang* OpenBatchWith(std::initializer_list<std::uint32_t> ids) {
         dlg->OpenBatchClose("XAUUSD", true);

@@ -343,6 +343,16 @@ protected:
         CDlgSettingStopLoseWin* stop = host.StopDlg();
         return stop && stop->IsWindowVisible() ? stop : nullptr;
     }
+    // A gold buy of the lots by one click (the flash window reports it); the newest position.
+    _st_Data2_Pos OpenByOneClick(double lots) {
+        CTradeData* store = CTradeData::GetInstance();
+        const std::size_t before = store->GetPositionCount();
+        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 100, lots));
+        CDlgFlashTradeShow* flash = host.FlashDlg();
+        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; },
+                                        kEventWaitMs));
+        return NewestPosition();
+    }
     void TearDown() override {
         for (CWnd* w : std::initializer_list<CWnd*>{host.CloseDlg(), host.StopDlg(), host.FlashDlg(), host.OrderDlg()})
             if (w && w->GetSafeHwnd()) w->DestroyWindow();

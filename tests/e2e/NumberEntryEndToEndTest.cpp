@@ -101,15 +101,11 @@ protected:
         return v;
     }
     std::size_t Received() const { return gateway->ReceivedOrders().size(); }
-    _st_Data2_Pos OpenByOneClick(double lots) {
-        CTradeData* store = CTradeData::GetInstance();
-        const std::size_t before = store->GetPositionCount();
-        EXPECT_TRUE(CGoldTrade::GetInstance()->AddTrade(gold, 0, 100, lots));
-        CDlgFlashTradeShow* flash = host.FlashDlg();
-        EXPECT_TRUE(platform::PumpUntil([&] { return flash && !flash->IsSending() && store->GetPositionCount() > before; },
-                                        kEventWaitMs));
-        if (flash) flash->ShowWindow(SW_HIDE);
-        return NewestPosition();
+    // A position to close from, its flash window out of the way.
+    _st_Data2_Pos Hold(double lots) {
+        const _st_Data2_Pos p = OpenByOneClick(lots);
+        if (CDlgFlashTradeShow* flash = host.FlashDlg()) flash->ShowWindow(SW_HIDE);
+        return p;
     }
     // A one-click order the flash window reports on; the lots the broker received, -1 for none.
     double WaitForOneClick(std::size_t before) {
@@ -133,7 +129,7 @@ protected:
         w->OnCancelButton();
         return sent && Received() > before ? LastReceived(1, &KVZ3_DATA_ORDER::Lots) : -1;
     }
-    // A buy limit at the price typed; the window's own default price less `below` is what is meant.
+    // A buy limit at the price typed: the window's own default price less 5.37, with the mark given.
     double PendingPrice(const std::function<std::u16string(double)>& write, double& meant) {
         CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
         CDlgOdd* w = host.OrderDlg();
@@ -303,7 +299,7 @@ protected:
 // Each way a person writes a tenth of a lot, in each box that takes lots.
 TEST_F(NumberEntryInChild, EveryWayOfWritingATenthOfALotSendsATenth) {
     const char16_t* const writings[] = {u"0.10", u"0,10", u"0.1", u"0,1", u",1", u".10"};
-    const _st_Data2_Pos held = OpenByOneClick(5.00);
+    const _st_Data2_Pos held = Hold(5.00);
     ASSERT_NE(held.id, 0u);
     const std::vector<std::pair<const char*, std::function<double(const char16_t*)>>> boxes = {
         {"order window lots", [&](const char16_t* t) { return OrderWindowLots(t); }},
@@ -321,7 +317,7 @@ TEST_F(NumberEntryInChild, EveryWayOfWritingATenthOfALotSendsATenth) {
 
 // Prices typed with a point or a comma reach the broker to the cent.
 TEST_F(NumberEntryInChild, PricesTypedWithAPointOrACommaReachTheBrokerToTheCent) {
-    const _st_Data2_Pos held = OpenByOneClick(0.50);
+    const _st_Data2_Pos held = Hold(0.50);
     ASSERT_NE(held.id, 0u);
     for (const char16_t mark : {u'.', u','}) {
         const auto write = [mark](double v) {
