@@ -29,6 +29,7 @@
 #include "dlg/DlgProduct.h"
 #include "dlg/KlineIndicatorsManage.h"
 #include "formula/FormularGroup.h"
+#include "dlg/DlgUserGuide.h"
 #include "dlg/ExitMarket.h"
 #include "dlg/FullScreenTishi.h"
 #include "dlg/DlgSysSetting.h"
@@ -283,6 +284,7 @@ void CMainFrame::OnDestroy() {
     m_dragHelper.Release();
     DestroyTradePaneDock();
     if (m_pKeyAngel && m_pKeyAngel->GetSafeHwnd()) m_pKeyAngel->DestroyWindow();
+    CDlgUserGuide::Release();
     CWnd::OnDestroy();
 }
 
@@ -1366,15 +1368,22 @@ void CMainFrame::OnUserGuide() {
         ShellExecuteW(m_hWnd, u"open", value, nullptr, nullptr, SW_SHOW);
         return;
     }
-    // Any other value names a guide of the program folder, opened by the desktop. A guide that is
-    // missing, or that no program of the desktop opens, is said so rather than nothing happening.
+    // Any other value names a guide of the program folder, opened by the desktop; a desktop with
+    // no program for a web page gets it in the program's own view. A guide that is missing, or
+    // that nothing opens, is said so rather than nothing happening.
     const CString path = platform::PathJoin(GetAppDir(), value);
-    if (!platform::OpenProgramDocument(path)) {
-        GENERAL_LOG(CString(u"[mainframe] user guide could not be opened: ") + value);
-        CString text;
-        text.Format(LANG_TEXT(41996).GetString(), path.GetString());
-        SkinMessageBox(text, 0, m_hWnd);
+    if (platform::OpenProgramDocument(path)) return;
+    CString lower = path;
+    lower.MakeLower();
+    const bool page = lower.Right(5) == u".html" || lower.Right(4) == u".htm";
+    if (platform::IsProgramDocument(path) && page) {
+        GENERAL_LOG(CString(u"[mainframe] no desktop program for the user guide; shown in the program: ") + value);
+        if (CDlgUserGuide::Show(path, this)) return;
     }
+    GENERAL_LOG(CString(u"[mainframe] user guide could not be opened: ") + value);
+    CString text;
+    text.Format(LANG_TEXT(41996).GetString(), path.GetString());
+    SkinMessageBox(text, 0, m_hWnd);
 }
 
 void CMainFrame::OnClientUrl(UINT id) {

@@ -27,6 +27,8 @@
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgFormularFugai.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/DlgUserGuide.h"
+#include "web/ZPHtmlView.h"
 #include "dlg/DlgPageManage.h"
 #include "dlg/DlgProduct.h"
 #include "dlg/DlgZhouQiCiXu.h"
@@ -367,6 +369,36 @@ TEST_F(MenuEntriesTest, TheMessageCentreAndTheUserGuideOpenFromTheMenus) {
         std::ifstream guide(documents[0]);
         EXPECT_NE(std::string(std::istreambuf_iterator<char>(guide), {}).find("id=\"guide\""), std::string::npos) << documents[0];
     }
+    // A desktop with no program for web pages: the shipped guide opens in the program's own view,
+    // and no message says it could not be opened.
+    std::vector<std::string> declined;
+    platform::SetDesktopDocumentHook([&](const CString& file) {
+        declined.push_back(MenuEntriesU8(file));
+        return false;
+    });
+    {
+        std::vector<std::string> said;
+        CDlgMessage::SetShowHook([&](CDlgMessage& dlg) {
+            said.push_back(MenuEntriesU8(dlg.m_strText));
+            dlg.EndDialog(IDOK);
+        });
+        frame_->SendMessage(WM_COMMAND, 32965, 0);
+        CDlgMessage::SetShowHook(nullptr);
+        ASSERT_EQ(declined.size(), 1u);
+        EXPECT_TRUE(said.empty()) << said.front();
+        CDlgUserGuide* guide = CDlgUserGuide::Current();
+        ASSERT_TRUE(guide && guide->GetSafeHwnd());
+        EXPECT_TRUE(guide->IsWindowVisible());
+        CString title;
+        guide->GetWindowText(title);
+        EXPECT_EQ(title, CTextRes::GetInstance()->LoadStringW(47532, 1));
+        ASSERT_TRUE(guide->View());
+        EXPECT_NE(MenuEntriesU8(guide->File()).find("/htmlpage/guide_zh.html"), std::string::npos) << MenuEntriesU8(guide->File());
+        guide->SendMessage(WM_CLOSE, 0, 0);
+        EXPECT_FALSE(guide->IsWindowVisible()) << "closing hides it";
+        CDlgUserGuide::Release();
+    }
+    platform::SetOpenProgramDocumentHook([&](const CString& p) { documents.push_back(MenuEntriesU8(p)); });
     // A guide named outside the program folder is not opened.
     const CString zpclt = platform::PathJoin(GetAppDir(), u"config/zpclt.ini");
     WritePrivateProfileStringW(u"CONFIGVALUE", u"help-pdf0", u"../outside.html", zpclt);
