@@ -620,6 +620,7 @@ void CReportView::OnTimer(UINT_PTR id) {
 BoardPaneRecord* CReportView::SavePaneRecord() const {
     auto* rec = new BoardPaneRecord();
     rec->tabIndex = std::max(0, GetCurTabIndex());
+    if (const tagPAGEITEM tab = GetCurTab(); tab.key > 0 && tab.key != 255) rec->tabKey = tab.key;
     CGridCtrl* g = m_grid.GetGrid();
     if (!g) return rec;
     const int focus = g->GetFocusCell().row;
@@ -661,9 +662,14 @@ bool CReportView::ApplyPaneRecord(const void* record, std::size_t size) {
     const std::size_t body = std::min<std::size_t>(static_cast<std::size_t>(totalSize - headerSize), 80);
     std::memcpy(reinterpret_cast<std::uint8_t*>(&rec) + 24, bytes + headerSize, body);
 
+    // A market tab is wanted by its block: the tab reloads of the login select it once the strip
+    // has it, as they do a tab the user clicked.
+    const tagPAGEITEM wanted{CString(), rec.tabKey};
+    if (rec.tabKey > 0 && rec.tabKey != 255) m_chosenTab = wanted;
     const int tabs = m_pTabs ? static_cast<int>(m_pTabs->GetPageList().size()) : 0;
     if (tabs == 0) return false;
-    m_pTabs->SetCurSel(rec.tabIndex >= 0 && rec.tabIndex < tabs ? rec.tabIndex : 0);
+    if (const int found = rec.tabKey > 0 ? FindTab(wanted) : -1; found >= 0) m_pTabs->SetCurSel(found);
+    else m_pTabs->SetCurSel(rec.tabIndex >= 0 && rec.tabIndex < tabs ? rec.tabIndex : 0);
     m_pTabs->Invalidate();
     Layout();
     m_grid.ResetGridTitle(BoardColumns());

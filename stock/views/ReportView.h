@@ -32,7 +32,11 @@ struct BoardPaneRecord {
     std::int32_t maximised = 0;
     std::int32_t linked = 0;
     std::int32_t tabIndex = 0;
-    std::int32_t zero28[2] = {};
+    // The shown tab's market block (0 for a watch-list tab): restored while the strip has not all
+    // its tabs yet (the trading side's products still on the way), the index alone would name
+    // another tab, so the board takes this block's tab once it is there.
+    std::int32_t tabKey = 0;
+    std::int32_t zero32 = 0;
     std::int32_t focusProduct = 0;
     GridRowRequest range{};
     std::int32_t scrollRow = 0;

@@ -27,7 +27,10 @@
 // shows one of the broker's pages, else "failed", "stuck" (still waiting after two minutes),
 // "no address" or the broker's answer; then the program leaves through its Exit command.
 // "--relogin-report FILE": once the page's chart shows its history, the user steps the chart to
-// the next period and the board to its next tab (FILE.before: the period caption and the tab);
+// the next period and the board to its next tab (FILE.before: the period caption and the tab;
+// with "--relogin-depth KEY" instead, the chart's pane becomes the market depth and its tab of
+// block KEY is clicked; "boards" names every board's tab, "|depth" marking the market depth,
+// "depthkey" the market depth's block);
 // when the broker is gone and the login window is back, FILE.break holds its tip; once FILE.go
 // exists the login button is pressed, and FILE gets the same facts once the page is back.
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
@@ -656,6 +659,16 @@ void WriteFacts(const std::string& path, const std::string& facts) {
     }
 }
 
+// The board the chart's pane became (the market depth), when there is one.
+CReportView* DepthBoard(CMainView& view) {
+    std::vector<IBusinessWnd*> boards;
+    CMainView::FindBusinessWnds(view.GetRoot(), BUSINESS_QUOTE_BOARD, boards);
+    for (IBusinessWnd* b : boards)
+        if (auto* pane = dynamic_cast<CReportPane*>(b); pane && pane->GetBoard() && !pane->GetBoard()->IsGridMode())
+            return pane->GetBoard();
+    return nullptr;
+}
+
 // The chart's period caption and the board's tab, as a person reads them.
 std::string ChosenFacts(CMainFrame& frame) {
     CMainView& view = frame.m_wndView;
@@ -670,8 +683,55 @@ std::string ChosenFacts(CMainFrame& frame) {
         facts += "tab=" + std::to_string(board->GetCurTabIndex()) + "\n";
         facts += "tabname=" + U8(board->GetCurTab().name) + "\n";
     }
+    // Every board of the page in tree order: its tab's name and whether it shows the market depth.
+    std::vector<IBusinessWnd*> boards;
+    CMainView::FindBusinessWnds(view.GetRoot(), BUSINESS_QUOTE_BOARD, boards);
+    std::string shown;
+    for (IBusinessWnd* b : boards)
+        if (auto* pane = dynamic_cast<CReportPane*>(b); pane && pane->GetBoard())
+            shown += (shown.empty() ? "" : ",") + U8(pane->GetBoard()->GetCurTab().name) + (pane->GetBoard()->IsGridMode() ? "" : "|depth");
+    facts += "boards=" + shown + "\n";
+    if (CReportView* depth = DepthBoard(view)) facts += "depthkey=" + std::to_string(depth->GetCurTab().key) + "\n";
     facts += "kinds=" + Kinds(view.GetRoot()) + "\n";
     return facts;
+}
+
+bool g_reloginDepth = false;
+std::uint32_t g_quoteStamp = 0;
+
+// The time of the newest quote the store holds of the page's first board's products (0: none).
+std::uint32_t NewestQuoteTime() {
+    static QuoteRecordPage page;
+    std::uint32_t newest = 0;
+    CData::GetInstance()->GetMarketData().GetBourseMarkets(0x080301, 0, 0, 0, 8, &page, nullptr, false);
+    for (int i = 0; i < page.count; ++i) newest = std::max(newest, page.records[i].quote.time);
+    return newest;
+}
+int g_reloginTab = 0;  // the block key of the depth's tab
+
+// The chart's pane shown as the market depth (its context menu's command) and its tab of block
+// g_reloginTab clicked with the mouse (unless it opened there); true once that tab shows.
+bool DepthOnTab(CMainView& view) {
+    CReportView* depth = DepthBoard(view);
+    if (!depth) {
+        if (IBusinessWnd* chart = view.GetLayoutManager().GetPrimary()) {
+            IBusinessWnd::Activate(chart);
+            view.SendMessage(WM_COMMAND, 33230, 0);
+        }
+        return false;
+    }
+    if (depth->GetCurTab().key == g_reloginTab) return true;
+    CPageWnd* strip = depth->GetTabStrip();
+    if (!strip) return false;
+    int i = 0;
+    for (const tagPAGEITEM& t : strip->GetPageList()) {
+        if (t.key == g_reloginTab) {
+            platform::testinput::SendUserClick(strip->GetSafeHwnd(), strip->GetTabRect(i).CenterPoint());
+            break;
+        }
+        ++i;
+    }
+    return false;
 }
 
 CDlgLogin* LoginWindow() {
@@ -695,6 +755,10 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
     switch (stage) {
         case 0: {
             if (!shown || !chart || chart->GetKLineWnd().VisibleCount() <= 1) return;
+            if (g_reloginDepth) {
+                stage = 10;
+                return;
+            }
             CString caption;
             chart->GetTitleWnd().m_btnPeriod.GetWindowText(caption);
             periodBefore = U8(caption);
@@ -722,6 +786,7 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
         }
         case 3: {
             if (!std::filesystem::exists(g_reloginReport + ".go")) return;
+            g_quoteStamp = NewestQuoteTime();
             CDlgLogin* login = LoginWindow();
             CWnd* button = login ? login->GetDlgItem(100001) : nullptr;
             if (!button) return;
@@ -744,8 +809,25 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
             stage = 4;
             return;
         }
+        case 10: {
+            // The market depth in the chart's place, on the tab the user clicks.
+            if (!DepthOnTab(view)) return;
+            WriteFacts(g_reloginReport + ".before", ChosenFacts(*frame));
+            stage = 2;
+            return;
+        }
         case 4: {
-            if (!shown || !chart || (chart->GetKLineWnd().VisibleCount() <= 1 && ++waited < 100)) return;
+            if (g_reloginDepth) {
+                CReportView* depth = DepthBoard(view);
+                // Once both logins are done and quotes newer than the login flow again.
+                const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+                const bool loggedIn = trader && trader->MainWindowShown() && trader->PositionsLoaded() &&
+                                      CState::GetInstance()->m_nMarketState.load() == 3 &&
+                                      CTradeData::GetInstance()->GetProductCount() > 0;
+                if (!shown || !depth || ((!loggedIn || NewestQuoteTime() <= g_quoteStamp + 2) && ++waited < 400)) return;
+            } else if (!shown || !chart || (chart->GetKLineWnd().VisibleCount() <= 1 && ++waited < 100)) {
+                return;
+            }
             ::KillTimer(nullptr, timer);
             WriteFacts(g_reloginReport, ChosenFacts(*frame));
             platform::RenderWindowToPng(frame->GetSafeHwnd(), g_reloginReport + ".png");
@@ -755,6 +837,40 @@ void ReloginTick(HWND, UINT, UINT_PTR timer, DWORD) {
         default:
             return;
     }
+}
+
+// ---- the market depth's tab across a new start ------------------------------------------------
+
+std::string g_depthReport;
+
+// "--depth-report FILE": once both logins are done and quotes flow, with "--relogin-depth KEY" the
+// chart's pane becomes the market depth on the tab of block KEY; without it, the page's market
+// depth is awaited until its strip holds the market tabs. FILE gets the boards' facts and the
+// program leaves through its Exit command, which keeps the page as the latest page.
+void DepthTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    const CGoldTraderDlg* trader = CGoldTraderDlg::GetInstance();
+    const bool loggedIn = trader && trader->MainWindowShown() && trader->PositionsLoaded() &&
+                          CState::GetInstance()->m_nMarketState.load() == 3 && CTradeData::GetInstance()->GetProductCount() > 0;
+    if (!loggedIn || NewestQuoteTime() == 0) return;
+    if (g_reloginDepth) {
+        auto* chart = dynamic_cast<CKLineView*>(view.GetLayoutManager().GetPrimary());
+        if (!DepthBoard(view) && (!chart || chart->GetKLineWnd().VisibleCount() <= 1)) return;
+        if (!DepthOnTab(view)) return;
+    } else {
+        // The restored market depth, once its strip holds the market tabs the login brings.
+        CReportView* depth = DepthBoard(view);
+        CPageWnd* strip = depth ? depth->GetTabStrip() : nullptr;
+        if (!strip) return;
+        const auto tabs = strip->GetPageList();
+        if (std::none_of(tabs.begin(), tabs.end(), [](const tagPAGEITEM& t) { return t.key != 255; })) return;
+    }
+    ::KillTimer(nullptr, timer);
+    WriteFacts(g_depthReport, ChosenFacts(*frame));
+    frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
 // ---- typing into the views' boxes --------------------------------------------------------------
@@ -2209,6 +2325,7 @@ public:
         if (ok && !g_listsReport.empty()) ::SetTimer(nullptr, 0, 300, &ListsTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
+        if (ok && !g_depthReport.empty()) ::SetTimer(nullptr, 0, 300, &DepthTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
         if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
@@ -2253,6 +2370,11 @@ int main(int argc, char** argv) {
             g_soakReport = argv[++i];
         } else if (a == "--relogin-report" && i + 1 < argc) {
             g_reloginReport = argv[++i];
+        } else if (a == "--depth-report" && i + 1 < argc) {
+            g_depthReport = argv[++i];
+        } else if (a == "--relogin-depth" && i + 1 < argc) {
+            g_reloginDepth = true;
+            g_reloginTab = std::atoi(argv[++i]);
         } else if (a == "--type-into-boxes" && i + 1 < argc) {
             g_boxesReport = argv[++i];
         } else if (a == "--tick-volumes" && i + 1 < argc) {

@@ -40,7 +40,11 @@ namespace {
 using kvz3test::Facts;
 using kvz3test::ReadAll;
 
-class ProgramAgainstBroker : public kvz3test::StartedProgramFixture {};
+class ProgramAgainstBroker : public kvz3test::StartedProgramFixture {
+protected:
+    void LogInAgainAfterTheBrokerCameBack(const std::vector<std::string>& extra, std::map<std::string, std::string>& before,
+                                          std::map<std::string, std::string>& after);
+};
 
 TEST_F(ProgramAgainstBroker, LogsInAndReceivesQuotes) {
     ChildProcess broker({KVZ3_SIM, "--config", app_.string(), "--port", "0", "--gateway-port", "0", "--gateway-db",
@@ -273,9 +277,11 @@ TEST_F(ProgramAgainstBroker, AWindowHiddenToTheTrayComesBackByASecondStartAndThe
 }
 
 // The broker goes away under a logged-in user and comes back: the login window returns with its
-// reason shown whole, and the login the user makes then brings the page back as the user left it,
-// the chart's period and the board's tab included.
-TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoardTab) {
+// reason shown whole, and the login the user makes then brings the page back as the user left it.
+// The probe's extra arguments say what the user changed before; `before` and `after` get the facts.
+void ProgramAgainstBroker::LogInAgainAfterTheBrokerCameBack(const std::vector<std::string>& extra,
+                                                            std::map<std::string, std::string>& before,
+                                                            std::map<std::string, std::string>& after) {
     // The same ports for the broker that comes back.
     std::vector<std::string> ports;
     for (const char* option : {"--port", "--gateway-port", "--web-port", "--web-tls-port"}) {
@@ -292,10 +298,12 @@ TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoa
     }
     std::unique_ptr<ChildProcess> broker = StartBroker(ports);
     const fs::path report = dir_.path() / "relogin";
-    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--relogin-report", report.string()}, env_);
+    std::vector<std::string> argv{KVZ3_APP_PROBE, "--appdir", app_.string(), "--relogin-report", report.string()};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ChildProcess program(argv, env_);
     ASSERT_TRUE(program.Started());
     ASSERT_TRUE(WaitFor([&] { return fs::exists(report.string() + ".before"); }, 180000)) << Logs();
-    const std::map<std::string, std::string> before = Facts(report.string() + ".before");
+    before = Facts(report.string() + ".before");
 
     broker->Signal(SIGTERM);
     ASSERT_TRUE(broker->Wait(20000));
@@ -312,13 +320,58 @@ TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoa
     }
     std::ofstream(report.string() + ".go") << password << "\n";
     ASSERT_TRUE(WaitFor([&] { return fs::exists(report); }, 180000)) << Logs();
-    const std::map<std::string, std::string> after = Facts(report);
+    after = Facts(report);
+    EXPECT_TRUE(program.Wait(60000));
+    broker->Signal(SIGTERM);
+    broker->Wait(10000);
+}
+
+// The chart's period and the board's tab included.
+TEST_F(ProgramAgainstBroker, ALoginAfterTheBrokerCameBackKeepsThePeriodAndTheBoardTab) {
+    std::map<std::string, std::string> before, after;
+    ASSERT_NO_FATAL_FAILURE(LogInAgainAfterTheBrokerCameBack({}, before, after));
     EXPECT_EQ(after.at("period"), before.at("period"));
     EXPECT_NE(after.at("period").rfind("0 ", 0), 0u) << after.at("period");
     EXPECT_EQ(after.at("tab"), before.at("tab"));
     EXPECT_EQ(after.at("tabname"), before.at("tabname"));
     EXPECT_EQ(after.at("kinds"), before.at("kinds"));
     EXPECT_GT(std::atoi(after.at("bars").c_str()), 1) << "the chart has its history again";
+}
+
+// A market depth left on the precious metals tab (where it opened) keeps that tab through the login
+// after the broker came back. (It showed the first watch-list's tab, My Board, afterwards.)
+TEST_F(ProgramAgainstBroker, AMarketDepthKeepsItsTabThroughALoginAfterTheBrokerCameBack) {
+    std::map<std::string, std::string> before, after;
+    const std::string metals = std::to_string(0x080301);
+    ASSERT_NO_FATAL_FAILURE(LogInAgainAfterTheBrokerCameBack({"--relogin-depth", metals}, before, after));
+    EXPECT_EQ(before.at("depthkey"), metals) << before.at("boards");
+    EXPECT_EQ(after.count("depthkey") ? after.at("depthkey") : "", metals) << after.at("boards");
+    EXPECT_EQ(after.at("boards"), before.at("boards"));
+    EXPECT_EQ(after.at("kinds"), before.at("kinds"));
+}
+
+// A market depth left on the precious metals tab (where it opened) is on that tab again at the next
+// start, when the page kept at the exit is opened after the login: the board is restored before the
+// trading side offers its products, with fewer tabs than it was saved with. (It came back on the
+// first watch-list's tab, My Board.)
+TEST_F(ProgramAgainstBroker, AMarketDepthKeepsItsTabAtTheNextStart) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const std::string metals = std::to_string(0x080301);
+    const fs::path first = dir_.path() / "depth1", second = dir_.path() / "depth2";
+    {
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--depth-report", first.string(), "--relogin-depth", metals},
+                             env_);
+        ASSERT_TRUE(program.Started());
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(first); }, 180000)) << Logs();
+        ASSERT_TRUE(program.Wait(60000));
+        EXPECT_EQ(program.ExitCode(), 0);
+    }
+    EXPECT_EQ(Facts(first).at("depthkey"), metals);
+    ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--depth-report", second.string()}, env_);
+    ASSERT_TRUE(program.Started());
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(second); }, 180000)) << Logs();
+    const std::map<std::string, std::string> after = Facts(second);
+    EXPECT_EQ(after.count("depthkey") ? after.at("depthkey") : "", metals) << after.at("boards");
     EXPECT_TRUE(program.Wait(60000));
     broker->Signal(SIGTERM);
     broker->Wait(10000);

@@ -105,6 +105,17 @@ protected:
         platform::testinput::SendMouse(grid().GetSafeHwnd(), Mouse::Release, Button::Right, p, 0);
     }
     CGridCtrl& grid() { return *board->GetGridManager().GetGrid(); }
+    // A new board while the trading side offers no product yet, its dictionary in; `forgetTab`:
+    // it does not start on the tab the old board left.
+    void RemakeBoardWithoutProducts(bool forgetTab = false) {
+        board.reset();
+        if (forgetTab) CReportView::ForgetLastTab();
+        CTradeData::GetInstance()->ClearProducts();
+        board = std::make_unique<CReportView>();
+        ASSERT_TRUE(board->Create(host.get(), 1301));
+        board->MoveWindow(0, 0, 420, 300);
+        board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    }
     int MarketTabs() {
         int n = 0;
         for (const tagPAGEITEM& p : board->GetTabStrip()->GetPageList()) n += p.key != 255;
@@ -482,12 +493,7 @@ TEST_F(QuoteBoardTest, TheRightClickMenuTogglesOptionalColumns) {
 }
 
 TEST_F(QuoteBoardTest, TabsAppearOnceTheTradingSideOffersProducts) {
-    board.reset();
-    CTradeData::GetInstance()->ClearProducts();
-    board = std::make_unique<CReportView>();
-    ASSERT_TRUE(board->Create(host.get(), 1301));
-    board->MoveWindow(0, 0, 420, 300);
-    board->SendMessage(WM_DATA_UPDATE, DMP_DICT, 0);
+    ASSERT_NO_FATAL_FAILURE(RemakeBoardWithoutProducts());
     EXPECT_EQ(MarketTabs(), 0) << "nothing tradable yet";
     for (const char* id : {"101", "102", "103"})
         CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
@@ -541,6 +547,28 @@ TEST_F(QuoteBoardTest, ThePaneRecordBringsBackTabSortAndSelection) {
     bad.totalSize = 4000;
     EXPECT_FALSE(board->ApplyPaneRecord(&bad, sizeof bad));
     EXPECT_FALSE(board->ApplyPaneRecord(rec.get(), 8));
+    EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+    EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
+}
+
+// A board restored from its pane record while the trading side's products are still on the way (a
+// start with the page kept at the last exit): its strip holds fewer tabs than when it was saved, so
+// the record's tab index names another tab. The board comes to the tab it was saved on once that
+// tab is there. (A market depth left on a market tab came back on the first watch-list's tab.)
+TEST_F(QuoteBoardTest, ARestoredBoardComesToItsTabOnceTheTradingSideOffersIt) {
+    board->SendMessage(WM_SHOW_PAGE, 1, 0);
+    ASSERT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
+    std::unique_ptr<BoardPaneRecord> rec(board->SavePaneRecord());
+    EXPECT_EQ(rec->tabKey, static_cast<int>(kQuoteBoardForex));
+
+    ASSERT_NO_FATAL_FAILURE(RemakeBoardWithoutProducts(true));
+    ASSERT_EQ(MarketTabs(), 0) << "nothing tradable yet";
+    board->ApplyPaneRecord(rec.get(), sizeof *rec);
+    for (const char* id : {"101", "102", "103", "201"})
+        CTradeData::GetInstance()->AddOrUpdateProduct(MakeSymbol(static_cast<std::uint32_t>(PackId(id)), id, 2));
+    for (int i = 0; i < 4; ++i) board->SendMessage(WM_TIMER, CReportView::kRefreshTimer, 0);
+    Pump();
+    ASSERT_EQ(MarketTabs(), 2);
     EXPECT_EQ(board->GetCurTab().key, static_cast<int>(kQuoteBoardForex));
     EXPECT_EQ(Names(), std::vector<CString>{u"Euro"});
 }
