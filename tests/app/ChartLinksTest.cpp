@@ -32,6 +32,8 @@
 #include "data/DataTestUtil.h"
 #include "data/DataTradeBridge.h"
 #include "dlg/DlgMessage.h"
+#include "dlg/DlgSysSetting.h"
+#include "chart/DrawLineMgr.h"
 #include "formula/CFormularContent.h"
 #include "formula/FormulaHost.h"
 #include "Gold/GoldTrader/InterfaceSymbol.h"
@@ -556,6 +558,59 @@ TEST_F(ChartLinksTest, EscapeOnTheChartShowsTheBoardAndOpeningAProductBringsTheC
         CMainView::FindBusinessWnds(view().GetRoot(), BUSINESS_QUOTE_BOARD, boards);
         EXPECT_EQ(boards.size(), 1u);
     }
+}
+
+// System Setup's OK with nothing changed, on a two-chart page whose second chart became the market
+// depth: the page is laid out again for the two charts it is set to, and the chart that stays keeps
+// its drawn line and the bars it showed (its zoom).
+TEST_F(ChartLinksTest, SystemSetupOkKeepsTheChartsDrawnLineAndZoom) {
+    using namespace platform::testinput;
+    CUserUsageHabit::GetInstance()->m_nChartMode = 1;  // two charts
+    struct ChartMode {
+        ~ChartMode() { CUserUsageHabit::GetInstance()->m_nChartMode = 0; }
+    } mode;
+    view().InitDefaultPage();
+    platform::PumpPending();
+    std::vector<IBusinessWnd*> panes;
+    view().FindKLineViews(panes);
+    ASSERT_EQ(panes.size(), 2u);
+    SaveGoldDayBars();
+    auto* first = dynamic_cast<CKLineView*>(panes[0]);
+    ASSERT_TRUE(first);
+    for (IBusinessWnd* p : panes)
+        if (auto* c = dynamic_cast<CKLineView*>(p)) {
+            c->GetKLineWnd().SetPeriod(5, TRUE);
+            c->LoadProduct(gold, static_cast<int>(kMetals), CT_KLINE, 0);
+        }
+    platform::PumpPending();
+    ASSERT_TRUE(first->GetKLineWnd().HasBars());
+    // The second chart becomes the market depth (its context menu's command).
+    IBusinessWnd::Activate(panes[1]);
+    view().SendMessage(WM_COMMAND, 33230, 0);
+    platform::PumpPending();
+    ASSERT_EQ(view().GetLayoutManager().RegisteredViews().size(), 1u);
+    // The first chart zoomed in with the arrow key, and a line drawn on it.
+    IBusinessWnd::Activate(first);
+    for (int i = 0; i < 3; ++i) TypeKey(first->GetScreen().GetSafeHwnd(), VK_UP);
+    platform::PumpPending();
+    const int shown = first->GetKLineWnd().VisibleCount();
+    ASSERT_GT(shown, 0);
+    DrawLineRecord line;
+    line.type = DLT_HORIZONTAL;
+    line.begin.price = line.end.price = 2310.5f;
+    CDrawLineMgr& lines = first->GetLineMgr(DCK_KLINE, 0);
+    lines.m_lines = {line};
+    const HWND firstWnd = first->GetSafeHwnd();
+
+    CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) { dlg.SendMessage(WM_COMMAND, IDOK, 0); });
+    frame_->SendMessage(WM_COMMAND, 32933, 0);
+    CDlgSysSetting::SetShowHook(nullptr);
+    platform::PumpPending();
+    ASSERT_TRUE(::IsWindow(firstWnd)) << "the chart stays";
+    ASSERT_EQ(CWnd::FromHandle(firstWnd), first);
+    EXPECT_EQ(first->GetLineMgr(DCK_KLINE, 0).m_lines.size(), 1u) << "its drawn line";
+    EXPECT_EQ(first->GetKLineWnd().VisibleCount(), shown) << "its zoom";
+    EXPECT_EQ(first->GetProduct(), gold);
 }
 
 // The chart tool strip's buttons change the open charts at once: the ask and bid lines, the trade
