@@ -479,6 +479,7 @@ TEST_F(ChartLinksTest, TheWheelOverTheBoardStepsTheLinkedChartsProduct) {
 // or in the left board's narrow pane.)
 TEST_F(ChartLinksTest, EscapeOnTheChartShowsTheBoardAndOpeningAProductBringsTheChartBackInItsPlace) {
     using namespace platform::testinput;
+    CReportView::ForgetLastTab();  // the board Escape makes opens on the metals tab, not where an earlier test left one
     frame_->CreateKeyWizard();
     chart_->GetKLineWnd().SetPeriod(6, TRUE);  // weekly bars: the chart's own choice comes back with it
     platform::PumpPending();
@@ -524,6 +525,8 @@ TEST_F(ChartLinksTest, EscapeOnTheChartShowsTheBoardAndOpeningAProductBringsTheC
          }},
         {"the keyboard wizard with the left board's keyboard", gold,
          [&](CReportPane&) {
+             left->GetBoard()->SelectProduct(gold);  // the left board shows gold's tab
+             platform::PumpPending();
              const auto [grid, at] = rowOf(*left, gold);
              ASSERT_TRUE(grid);
              SendUserClick(grid, at);
