@@ -95,6 +95,12 @@ BrowserEngine* Engine() {
     return engine;
 }
 
+BrowserEngine* OpenedEngine() {
+    Loader& l = TheLoader();
+    std::lock_guard lock(l.mutex);
+    return l.engine;
+}
+
 void SetEngineModulePath(const CString& path) {
     Loader& l = TheLoader();
     std::lock_guard lock(l.mutex);

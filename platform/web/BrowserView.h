@@ -47,16 +47,20 @@ class BrowserEngine {
 public:
     virtual ~BrowserEngine();
     virtual std::unique_ptr<BrowserView> CreateView(CWebBrowser& owner) = 0;
+    // Engine views still alive, those of closed windows until their deferred deletion has run.
+    virtual int LiveViews() const = 0;
 };
 
 // The module's one entry point, by this name, taking the interface version below.
 constexpr const char* kEngineEntryName = "kvz3_web_engine";
-constexpr int kEngineInterfaceVersion = 2;
+constexpr int kEngineInterfaceVersion = 3;
 using EngineEntry = BrowserEngine* (*)(int interfaceVersion);
 
 // The engine, its module opened on the first call; null (logged) when it cannot be opened. A
 // failed open is tried again at the next call.
 BrowserEngine* Engine();
+// The engine when its module is already open, else null; never opens it.
+BrowserEngine* OpenedEngine();
 
 // The module's file: beside the library of the browser window unless set (tests name a missing
 // one). An empty path goes back to the default; a module already open stays open.

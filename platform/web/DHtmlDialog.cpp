@@ -4,19 +4,29 @@
 
 namespace {
 constexpr UINT kBrowserId = 0x7F01;
+// Posted when the dialog is hidden: the browser goes once the handler that hid it has returned
+// (a click in the page may be what closed it).
+constexpr UINT kReleaseBrowser = WM_APP + 0x3F01;
 }
 
 CDHtmlDialog::CDHtmlDialog() = default;
 
 CDHtmlDialog::CDHtmlDialog(UINT idTemplate, CWnd* parent) : CDialog(idTemplate, parent) {}
 
-CDHtmlDialog::~CDHtmlDialog() {
-    if (m_browser) {
-        m_browser->onBeforeNavigate = nullptr;
-        m_browser->onLoadFinished = nullptr;
-        m_browser->onElementClick = nullptr;
-        m_browser->onKeyDown = nullptr;
-    }
+CDHtmlDialog::~CDHtmlDialog() { Unhook(); }
+
+void CDHtmlDialog::Unhook() {
+    if (!m_browser) return;
+    m_browser->onBeforeNavigate = nullptr;
+    m_browser->onLoadFinished = nullptr;
+    m_browser->onElementClick = nullptr;
+    m_browser->onKeyDown = nullptr;
+}
+
+void CDHtmlDialog::ReleaseBrowser() {
+    Unhook();
+    m_browser.reset();
+    m_pageReady = false;
 }
 
 CWebBrowser* CDHtmlDialog::EnsureBrowser() {
@@ -81,7 +91,14 @@ void CDHtmlDialog::OnDocumentComplete(const CString&) {}
 bool CDHtmlDialog::OnElementClick(const CString&) { return false; }
 
 LRESULT CDHtmlDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kReleaseBrowser) {
+        if (!IsWindowVisible()) ReleaseBrowser();
+        return 0;
+    }
     if (message == WM_SHOWWINDOW && wParam) EnsureBrowser();
+    // A hidden dialog keeps its page address and element contents, not the engine's page: that
+    // is made again, from them, when the dialog shows.
+    if (message == WM_SHOWWINDOW && !wParam && m_browser) PostMessage(kReleaseBrowser, 0, 0);
     const LRESULT r = CDialog::WindowProc(message, wParam, lParam);
     if (message == WM_SIZE && m_browser && m_browser->GetSafeHwnd())
         m_browser->MoveWindow(0, 0, LOWORD(lParam), HIWORD(lParam));

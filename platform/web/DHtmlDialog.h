@@ -1,6 +1,7 @@
 // A dialog whose whole client area is a browser page (the DHTML dialog): the dialog sets the
 // inner HTML of page elements by id, hears clicks on elements by id, and decides every
-// navigation. The browser (and with it the engine) is made when the dialog is first shown;
+// navigation. The browser (and with it the engine) is made when the dialog is shown and let go
+// when it is hidden, so a closed dialog holds no engine page;
 // element contents set before the page is ready are kept and applied once it is, and again
 // after every new page.
 #pragma once
@@ -24,8 +25,11 @@ public:
     void SetElementHtml(const CString& id, const CString& html);
     CString GetElementHtml(const CString& id) const;  // as last set by the dialog
     void RunScript(const CString& script);
-    // Makes the browser now (normally done when the dialog is first shown).
+    // Makes the browser now (normally done when the dialog is shown).
     CWebBrowser* EnsureBrowser();
+    // Lets the browser and its engine page go (done once the dialog is hidden); the page comes
+    // back, with its element contents, at the next EnsureBrowser.
+    void ReleaseBrowser();
     CWebBrowser* GetBrowser() const { return m_browser.get(); }
     bool IsPageReady() const { return m_pageReady; }
 
@@ -40,6 +44,7 @@ protected:
 
 private:
     void ApplyElements();
+    void Unhook();
     std::unique_ptr<CWebBrowser> m_browser;
     CString m_strPage;
     std::map<CString, CString> m_elements;  // id -> inner HTML, in the order first set

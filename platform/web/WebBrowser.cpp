@@ -151,6 +151,11 @@ bool CWebBrowser::ContextMenuShows(int mode, bool selection, bool editable) {
 
 void CWebBrowser::SetTrustedCaFile(const CString& path) { platform::web::SetTrustedCaFile(path); }
 
+int CWebBrowser::LivePageViews() {
+    const platform::web::BrowserEngine* engine = platform::web::OpenedEngine();
+    return engine ? engine->LiveViews() : 0;
+}
+
 void CWebBrowser::ShowLoadFailure(const CString& why) {
     m_impl->ShowFailure(ToQ(why));
     m_impl->noteKept = m_impl->note != nullptr;

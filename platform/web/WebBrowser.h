@@ -97,6 +97,9 @@ public:
     // CA certificates (a PEM file) trusted for web pages beside the system's, as for the program's
     // own requests; a page whose certificate does not chain to either is refused.
     static void SetTrustedCaFile(const CString& path);
+    // The engine's page views alive in the program (0 before the engine starts); a closed
+    // window's view counts until its deferred deletion has run.
+    static int LivePageViews();
 
 protected:
     platform::detail::WndWidget* CreateWidget(QWidget* parent) override;

@@ -119,10 +119,8 @@ void CDlgLiveRoom::GetPlacement(CRect& out) const {
 void CDlgLiveRoom::ApplyFoldState() {
     if (m_bFolded) {
         m_btnFold.SetImage(static_cast<HBITMAP>(m_bmpFold.GetSafeHandle()), 23, 23, 0);
-        if (m_view.GetSafeHwnd()) {
-            m_view.ShowWindow(SW_HIDE);
-            m_view.Navigate(BlankPage());  // stops what the page plays
-        }
+        // The page goes with what it plays; unfolding makes it again.
+        if (m_view.GetSafeHwnd()) m_view.DestroyWindow();
     } else {
         m_btnFold.SetImage(static_cast<HBITMAP>(m_bmpUnfold.GetSafeHandle()), 23, 23, 0);
         m_static790.ShowWindow(SW_HIDE);
@@ -486,7 +484,7 @@ LRESULT CDlgLiveRoom::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         ApplyFoldState();
         return 0;
     case kCloseMsg:
-        if (m_view.GetSafeHwnd()) m_view.Navigate(BlankPage());
+        if (m_view.GetSafeHwnd()) m_view.DestroyWindow();
         ShowWindow(SW_HIDE);
         return 0;
     case WM_HTTP_REPLY:

@@ -132,6 +132,11 @@ CReportHtmlView* CDlgReportHtml::EnsureView() {
     return m_pView.get();
 }
 
+void CDlgReportHtml::ReleaseView() {
+    m_pView.reset();
+    m_bReportLoaded = false;
+}
+
 void CDlgReportHtml::NoAddress(int urlKind) {
     CString why;
     why.Format(u"no address for client page %d", urlKind);
@@ -388,6 +393,13 @@ LRESULT CDlgReportHtml::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (m_pView && m_pView->GetSafeHwnd()) m_pView->SendMessage(WM_COMMAND, ID_FILE_PRINT_VIEW, 0);
         return 0;
     }
+    // A closed (hidden) report window lets its page go once the closing handler has returned; the
+    // next opening makes it again.
+    if (message == WM_SHOWWINDOW && !wParam && m_pView) PostMessage(kReleaseView, 0, 0);
+    if (message == kReleaseView) {
+        if (!IsWindowVisible()) ReleaseView();
+        return 0;
+    }
     if (message == WM_HTTP_REPLY) {
         OnHttpReply(wParam, lParam);
         if (lParam > 100 && lParam % 100 != 0 && wParam) return 0;
@@ -404,10 +416,7 @@ void CDlgReportHtml::OnCancel() {
 }
 
 void CDlgReportHtml::OnClose() {
-    if (m_pView) {
-        m_pView->Stop();
-        m_pView->Navigate(platform::PathJoin(GetAppDir(), u"htmlpage/busy.html"));
-    }
+    // Hidden, the window lets its page go (WindowProc).
     ShowWindow(SW_HIDE);
 }
 

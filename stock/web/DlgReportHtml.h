@@ -2,7 +2,7 @@
 // trade-record report needs a two-step single sign-on (web login, then a ticket); the account
 // pages (change password, personal data) use the same sign-on and then open in the desktop's
 // browser; the information pages (news, commentary, calendar, video) come from the server
-// configuration. Created once, hidden by closing.
+// configuration. Created once, hidden by closing; a hidden window holds no browser view.
 #pragma once
 
 #include <functional>
@@ -18,6 +18,7 @@ public:
     enum { IDD = 493 };
     static constexpr UINT kViewId = 4057;
     static constexpr int kBand = 22;  // the caption band above the page (title and close button)
+    static constexpr UINT kReleaseView = WM_APP + 0x3F02;  // posted when hidden
 
     CDlgReportHtml();
     ~CDlgReportHtml() override;
@@ -36,8 +37,9 @@ public:
     int GetPageKind() const { return m_nPageKind; }
     bool IsReportLoaded() const { return m_bReportLoaded; }
     CReportHtmlView* GetView() { return m_pView.get(); }
-    // The browser view, made on first use.
+    // The browser view, made when a page opens; let go when the window is hidden.
     CReportHtmlView* EnsureView();
+    void ReleaseView();
     CString GetBusyPage() const;
     // The size of a page kind.
     static CSize KindSize(int kind);

@@ -33,6 +33,12 @@
 // "depthkey" the market depth's block);
 // when the broker is gone and the login window is back, FILE.break holds its tip; once FILE.go
 // exists the login button is pressed, and FILE gets the same facts once the page is back.
+// "--open-close-windows FILE [--window-rounds N]": once the main window has settled, every web
+// window of the menus (the trade-record report, the four information pages, the message centre)
+// is opened through its menu command, N rounds (2 when not given); once it shows its page it is
+// closed as its close box does. FILE gets a line at the start, per window when open and when
+// closed (its page view gone), and at the end: resident memory of the program's own process in
+// KiB and the engine's page views alive. The engine's helper processes are not counted.
 // "--soak SECONDS --soak-report FILE": once the main window shows, the page's chart steps to the
 // next product (the Page Down key's handler) and the next period (the next-period hot key's
 // command) in turn every half second, and FILE gets a line a second: seconds since the start,
@@ -131,6 +137,9 @@
 #include "core/LangPublic.h"
 #include "dlg/DlgDefaultSettingFirst.h"
 #include "dlg/DlgLogin.h"
+#include "web/WebNoticeMgr.h"
+#include "web/WebPageDlg1.h"
+#include "platform/web/WebBrowser.h"
 #include "dlg/DlgLoginSM.h"
 #include "dlg/DlgPageManage.h"
 #include "web/PortfolioSync.h"
@@ -592,6 +601,92 @@ long ResidentKiB() {
     long pages = 0, resident = 0;
     in >> pages >> resident;
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// ---- every web window opened and closed in turn, with the memory it leaves ------------------
+
+std::string g_windowsReport;
+int g_windowRounds = 2;
+
+// The web windows of the menus: a report page window (index) or the message centre (-1).
+struct WebWindow {
+    UINT command;
+    const char* name;
+    int window;
+};
+constexpr WebWindow kWebWindows[] = {
+    {51055, "report", 0},       {33237, "instant", 2}, {33843, "commentary", 2},
+    {33845, "expert", 2},       {33846, "video", 2},   {51060, "messages", -1},
+};
+
+CWnd* WebWindowOf(const WebWindow& w) {
+    if (w.window < 0) return CWebNoticeMgr::MessageCentre();
+    CTradeWindowHost* host = CTradeWindowHost::Current();
+    return host ? host->FindReportDlg(w.window) : nullptr;
+}
+
+bool WebWindowLoaded(const WebWindow& w) {
+    if (w.window >= 0) return PageState(static_cast<CDlgReportHtml*>(WebWindowOf(w))) == "loaded";
+    CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
+    CWebBrowser* page = centre ? centre->GetBrowser() : nullptr;
+    return page && centre->IsPageReady() && !page->IsLoading() && !centre->List1().empty();
+}
+
+void WindowsLine(const char* what, const char* name) {
+    if (FILE* f = std::fopen(g_windowsReport.c_str(), "a")) {
+        std::fprintf(f, "%s %s rss_kib=%ld views=%d\n", what, name, ResidentKiB(), CWebBrowser::LivePageViews());
+        std::fclose(f);
+    }
+}
+
+// Per window: opened through its menu command, looked at once it shows its page, closed as its
+// close box does, and measured once its page view is gone; FILE gets a line at each step.
+void WindowsTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static std::size_t step = 0;
+    static int phase = -1, waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    constexpr std::size_t kCount = sizeof kWebWindows / sizeof kWebWindows[0];
+    if (phase < 0) {
+        // The session settled: the start's figure.
+        if (++waited < 10) return;
+        std::remove(g_windowsReport.c_str());
+        WindowsLine("start", "-");
+        phase = 0;
+        waited = 0;
+        return;
+    }
+    if (step >= kCount * static_cast<std::size_t>(g_windowRounds)) {
+        if (++waited < 10) return;
+        WindowsLine("end", "-");
+        ::KillTimer(nullptr, timer);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+        return;
+    }
+    const WebWindow& w = kWebWindows[step % kCount];
+    if (phase == 0) {
+        frame->SendMessage(WM_COMMAND, w.command, 0);
+        phase = 1;
+        waited = 0;
+        return;
+    }
+    if (phase == 1) {
+        // Two minutes at 300 ms a tick at most.
+        if (!WebWindowLoaded(w) && ++waited < 400) return;
+        WindowsLine(WebWindowLoaded(w) ? "open" : "stuck", w.name);
+        if (CWnd* wnd = WebWindowOf(w); wnd && wnd->GetSafeHwnd()) wnd->SendMessage(WM_CLOSE, 0, 0);
+        phase = 2;
+        waited = 0;
+        return;
+    }
+    // The closed window's view is deleted after the close; the engine's own clean-up runs on.
+    if (CWebBrowser::LivePageViews() > 0 && ++waited < 100) return;
+    if (++waited < 8) return;
+    WindowsLine("closed", w.name);
+    ++step;
+    phase = 0;
+    waited = 0;
 }
 
 void SoakTick(HWND, UINT, UINT_PTR timer, DWORD) {
@@ -2324,6 +2419,7 @@ public:
         if (ok && !g_volumesReport.empty()) ::SetTimer(nullptr, 0, 300, &VolumesTick);
         if (ok && !g_listsReport.empty()) ::SetTimer(nullptr, 0, 300, &ListsTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
+        if (ok && !g_windowsReport.empty()) ::SetTimer(nullptr, 0, 300, &WindowsTick);
         if (ok && !g_reloginReport.empty()) ::SetTimer(nullptr, 0, 300, &ReloginTick);
         if (ok && !g_depthReport.empty()) ::SetTimer(nullptr, 0, 300, &DepthTick);
         if (ok && !g_switchReport.empty()) ::SetTimer(nullptr, 0, 300, &SwitchFeedTick);
@@ -2364,6 +2460,10 @@ int main(int argc, char** argv) {
             g_skin = std::atoi(argv[++i]);
         } else if (a == "--open-pages" && i + 1 < argc) {
             g_pagesReport = argv[++i];
+        } else if (a == "--open-close-windows" && i + 1 < argc) {
+            g_windowsReport = argv[++i];
+        } else if (a == "--window-rounds" && i + 1 < argc) {
+            g_windowRounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--soak" && i + 1 < argc) {
             g_soakSeconds = std::atoi(argv[++i]);
         } else if (a == "--soak-report" && i + 1 < argc) {

@@ -261,8 +261,10 @@ TEST_F(WebPagesEndToEnd, MessageCentreClosesByButtonAndEscAndFollowsTheLanguage)
     CWebPageDlg1* centre = CWebNoticeMgr::MessageCentre();
     ASSERT_TRUE(centre && centre->GetSafeHwnd());
     CTextRes::GetInstance()->SetLangType(2);
+    const int viewsBefore = CWebBrowser::LivePageViews();
     CWebNoticeMgr::Ensure()->OpenMessageCenter(0);
     ASSERT_TRUE(centre->IsWindowVisible());
+    EXPECT_EQ(CWebBrowser::LivePageViews(), viewsBefore + 1);
     CString title;
     centre->GetWindowText(title);
     EXPECT_EQ(U8(title), "Message") << "not the Vietnamese of the start";
@@ -282,15 +284,22 @@ TEST_F(WebPagesEndToEnd, MessageCentreClosesByButtonAndEscAndFollowsTheLanguage)
     // The close button in the page's corner.
     Eval(page, u"document.getElementById('ButtonCancel').click(); 1");
     ASSERT_TRUE(platform::PumpUntil([&] { return !centre->IsWindowVisible(); }, kWaitMs)) << "the close button hides it";
+    // The closed window holds no engine page: its view goes, and comes again with the window.
+    ASSERT_TRUE(platform::PumpUntil([&] { return CWebBrowser::LivePageViews() == viewsBefore; }, kWaitMs))
+        << CWebBrowser::LivePageViews() << " views alive";
+    EXPECT_FALSE(centre->GetBrowser());
 
     // Esc pressed in the page.
     CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
     ASSERT_TRUE(centre->IsWindowVisible());
+    page = centre->GetBrowser();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('ButtonCancel') ? 'y' : ''") == "y"; }, kWaitMs));
     Eval(page, u"document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); 1");
     ASSERT_TRUE(platform::PumpUntil([&] { return !centre->IsWindowVisible(); }, kWaitMs)) << "Esc hides it";
+    ASSERT_TRUE(platform::PumpUntil([&] { return CWebBrowser::LivePageViews() == viewsBefore; }, kWaitMs));
     // A key the page takes for itself (Esc in a box that handles it) leaves the window open.
     CWebNoticeMgr::GetInstance()->OpenMessageCenter(0);
+    page = centre->GetBrowser();
     ASSERT_TRUE(platform::PumpUntil([&] { return Eval(page, u"document.getElementById('ButtonCancel') ? 'y' : ''") == "y"; }, kWaitMs));
     Eval(page, u"document.body.addEventListener('keydown', function (e) { e.preventDefault(); }, {once: true});"
                u"document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true, cancelable: true})); 1");
@@ -601,11 +610,13 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     ASSERT_TRUE(LogIn());
     CTradeWindowHost* host = CTradeWindowHost::Current();
     ASSERT_TRUE(host);
+    const int viewsBefore = CWebBrowser::LivePageViews();
     host->OpenReportPage(0);
     CDlgReportHtml* dlg = host->ReportDlg(0);
     ASSERT_TRUE(dlg && dlg->IsWindowVisible());
     CReportHtmlView* view = dlg->GetView();
     ASSERT_TRUE(view);
+    EXPECT_EQ(CWebBrowser::LivePageViews(), viewsBefore + 1);
     ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, kWaitMs))
         << U8(view->GetUrl());
     EXPECT_NE(U8(view->GetUrl()).find("/report/rgsLogin.rgs?token=ticket-"), std::string::npos);
@@ -718,6 +729,16 @@ TEST_F(WebPagesEndToEnd, ReportPageSignsOnFollowsLinksInsideAndShowsMessages) {
     EXPECT_FALSE(view->Navigate(u"file:///etc/passwd"));
     dlg->SendMessage(WM_CLOSE, 0, 0);
     EXPECT_FALSE(dlg->IsWindowVisible());
+    // Closed, the window holds no engine page; opened again, it signs on and shows the report.
+    ASSERT_TRUE(platform::PumpUntil([&] { return CWebBrowser::LivePageViews() == viewsBefore; }, kWaitMs))
+        << CWebBrowser::LivePageViews() << " views alive";
+    EXPECT_FALSE(dlg->GetView());
+    host->OpenReportPage(0);
+    view = dlg->GetView();
+    ASSERT_TRUE(view && dlg->IsWindowVisible());
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->IsReportLoaded() && Eval(view, u"document.title") == "Trade record"; }, kWaitMs))
+        << U8(view->GetUrl());
+    dlg->SendMessage(WM_CLOSE, 0, 0);
 }
 
 TEST_F(WebPagesEndToEnd, AccountPictureIsFetchedReencodedAndScaled) {

@@ -17,6 +17,7 @@
 #include "platform/RenderWindow.h"
 #include "platform/TestInput.h"
 #include "platform/TextWatch.h"
+#include "platform/web/WebBrowser.h"
 #include "web/DlgLiveRoom.h"
 
 namespace {
@@ -141,13 +142,18 @@ TEST_F(LiveRoomPopup, FoldButtonSwitchesAndAClickOnWatchNowWhileFoldedDoesNothin
     dlg.ShowWindow(SW_SHOW);
     const CRect watchNow = dlg.GetLayout().watchNow;
     EXPECT_NE(dlg.HitArea(watchNow.CenterPoint()), 7) << "area 7 exists only unfolded";
+    const int viewsBefore = CWebBrowser::LivePageViews();
     dlg.SendMessage(CDlgLiveRoom::kFoldMsg, 0, 0);
     EXPECT_FALSE(dlg.m_bFolded);
     CRect rc;
     dlg.GetWindowRect(&rc);
     EXPECT_EQ(rc.Width(), 820);
+    EXPECT_EQ(CWebBrowser::LivePageViews(), viewsBefore + 1) << "unfolded, the room's page shows";
     dlg.SendMessage(CDlgLiveRoom::kCloseMsg, 0, 0);
     EXPECT_FALSE(dlg.IsWindowVisible());
+    // Closed, the card keeps no engine page.
+    EXPECT_TRUE(platform::PumpUntil([&] { return CWebBrowser::LivePageViews() == viewsBefore; }, 30000))
+        << CWebBrowser::LivePageViews() << " views alive";
 }
 
 // A language switch while the card shows redraws its texts in the new language: a mark drawn

@@ -356,8 +356,12 @@ Qt::DropAction DropAction(DWORD effect) {
     return Qt::IgnoreAction;
 }
 
+int g_liveViews = 0;
+
 class View : public QWebEngineView {
 public:
+    View() { ++g_liveViews; }
+    ~View() override { --g_liveViews; }
     CWebBrowser* owner = nullptr;
 
 protected:
@@ -609,6 +613,7 @@ public:
     std::unique_ptr<platform::web::BrowserView> CreateView(CWebBrowser& owner) override {
         return std::make_unique<EngineView>(owner);
     }
+    int LiveViews() const override { return g_liveViews; }
 };
 
 }  // namespace
