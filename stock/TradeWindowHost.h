@@ -35,6 +35,7 @@ public:
     bool IsTradeDlgOpen() const override;
     void ActivateTradeDlg() override;
     void CloseModalDialogs() override;
+    void TradeListsReloaded() override;
     // The order window, made on first use; null before.
     CDlgOdd* OrderDlg() const { return m_orderDlg.get(); }
 

@@ -104,6 +104,11 @@ void CTradeWindowHost::EndTradeWindows() {
     }
 }
 
+void CTradeWindowHost::TradeListsReloaded() {
+    if (m_orderDlg) m_orderDlg->TradeListsReloaded();
+    if (m_closeDlg) m_closeDlg->TradeListsReloaded();
+}
+
 void CTradeWindowHost::OnAccountSwitched() {
     ChangeSkin();
     // The order window lists the new account's products when it is next opened.

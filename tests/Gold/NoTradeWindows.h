@@ -37,6 +37,7 @@ public:
     bool IsTradeDlgOpen() const override { return false; }
     void ActivateTradeDlg() override {}
     void CloseModalDialogs() override {}
+    void TradeListsReloaded() override {}
     void UpdateGuaDanList(const KVZ3_DATA_ORDER&) override {}
     void UpdateGuaDanRow(const KVZ3_DATA_ORDER&) override {}
     void RemoveGuaDanList(const KVZ3_DATA_ORDER&) override {}

@@ -26,6 +26,7 @@ class BatchCloseE2E : public DemoWindowsFixture<> {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(StartBrokerForWindows(17));
+        login->Hooks().SetWindowHost(&host);  // the session's end reaches these windows, as in the program
         ASSERT_NO_FATAL_FAILURE(LogInToWindows());
     }
     void TearDown() override {
@@ -241,6 +242,87 @@ TEST_F(BatchCloseE2E, TheResultNamesTheRefusedCloseWithItsReason) {
               std::string::npos)
         << all;
     platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/result_refused_en_black.png");
+}
+
+// The link drops with the batch's closes waiting at the broker, which carries out all but one (that
+// position shrank behind the window's back, so its close is refused): the window stays and names
+// every close as of unknown outcome; once the reconnection has loaded the lists, each row says
+// closed (its position gone) or not closed (still held). Each position got one close.
+TEST_F(BatchCloseE2E, ALinkLostBeforeTheAnswersTellsEachCloseRowByRowOnceTheListsAreReloaded) {
+    const _st_Data2_Pos a = OpenByOneClick(0.10);
+    const _st_Data2_Pos b = OpenByOneClick(0.20);
+    const _st_Data2_Pos c = OpenByOneClick(0.30);
+    CDlgPingCang* close = OpenBatchWith({a.id, b.id, c.id});
+    ASSERT_NE(close, nullptr);
+    gateway->SetOrderDelay(600000);
+    const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+    ClickOk(close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 3; }, kEventWaitMs));
+    ASSERT_TRUE(close->IsSending());
+    _st_Data2_Pos shrunk = c;
+    ASSERT_TRUE(gateway->Book().FindPosition(c.id, shrunk));
+    shrunk.Lots = 0.10;
+    ASSERT_TRUE(gateway->Book().SavePosition(shrunk));
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs))
+        << close->GetState() << " visible " << close->IsWindowVisible() << " ended " << close->SessionEnded() << " logins "
+        << gateway->LoginsSeen() - logins << " " << ::testing::PrintToString(host.messages);
+    EXPECT_TRUE(close->IsWindowVisible());
+    auto rowText = [&](std::uint32_t id, const char* lots, UINT what) {
+        return "#" + std::to_string(id) + "  " + lots + " Lot(s)  " + U8(LANG_TEXT(what));
+    };
+    auto shown = [&] {
+        std::vector<std::string> lines;
+        for (const CString& l : close->ViewLines()) lines.push_back(U8(l));
+        return lines;
+    };
+    EXPECT_EQ(shown(), (std::vector<std::string>{U8(LANG_TEXT(42972)), rowText(a.id, "0.10", 42964), rowText(b.id, "0.20", 42964),
+                                                 rowText(c.id, "0.30", 42964)}));
+    platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/link_lost_unknown.png");
+    gateway->SetOrderDelay(0);
+    ASSERT_TRUE(platform::PumpUntil([&] { return BookLots(a.id) == 0 && BookLots(b.id) == 0; }, kEventWaitMs));
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && SessionReady() && StorePositionIds() == BookPositionIds(AccountId());
+    }, kEventWaitMs));
+    platform::PumpPending();
+    EXPECT_TRUE(close->IsWindowVisible());
+    EXPECT_FALSE(close->IsSuccess());
+    EXPECT_EQ(shown(), (std::vector<std::string>{U8(LANG_TEXT(7635)), rowText(a.id, "0.10", 9190), rowText(b.id, "0.20", 9190),
+                                                 rowText(c.id, "0.30", 42968)}));
+    platform::RenderWindowToPng(close->GetSafeHwnd(), ArtefactFolder("batchclose") + "/link_lost_reloaded.png");
+    for (const _st_Data2_Pos& p : {a, b, c}) EXPECT_EQ(ClosesReceived(p.id).size(), 1u) << p.id;
+    EXPECT_NEAR(BookLots(c.id), 0.10, 1e-9);
+    close->OnThirdButton();
+    EXPECT_FALSE(close->IsWindowVisible());
+}
+
+// The link drops once the batch's answers are in: the result stays with a line for each close,
+// and the reconnection changes none of them.
+TEST_F(BatchCloseE2E, ALinkLostAfterTheAnswersKeepsTheResult) {
+    const _st_Data2_Pos a = OpenByOneClick(0.10);
+    const _st_Data2_Pos b = OpenByOneClick(0.20);
+    CDlgPingCang* close = OpenBatchWith({a.id, b.id});
+    ASSERT_NE(close, nullptr);
+    ClickOk(close);
+    ASSERT_TRUE(platform::PumpUntil([&] { return close->GetState() == CDlgPingCang::STATE_RESULT; }, kEventWaitMs));
+    const std::vector<CString> result = close->ViewLines();
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_EQ(U8(result[0]), U8(LANG_TEXT(7619)));
+    const int logins = gateway->LoginsSeen();
+    gateway->DropAll();
+    ASSERT_TRUE(platform::PumpUntil([&] { return dlg->GetChannelState(0) != CS_LOGGEDIN; }, kEventWaitMs));
+    platform::PumpPending();
+    EXPECT_TRUE(close->IsWindowVisible()) << "the result went with the link";
+    EXPECT_EQ(close->ViewLines(), result);
+    ASSERT_TRUE(platform::PumpUntil([&] {
+        return gateway->LoginsSeen() > logins && SessionReady() && StorePositionIds() == BookPositionIds(AccountId());
+    }, kEventWaitMs));
+    EXPECT_TRUE(close->IsWindowVisible());
+    EXPECT_EQ(close->ViewLines(), result);
+    EXPECT_EQ(StorePositionIds().count(a.id) + StorePositionIds().count(b.id), 0u);
+    close->OnCancelButton();
+    EXPECT_FALSE(close->IsWindowVisible());
 }
 
 // The list's rows in both skins: every cell's text stands out from its face, the selected row's

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DemoBrokerFixture.h"
+#include "ZPStatusBar.h"
 #include "Gold/GoldTrader/DlgIndent.h"
 #include "controls/BaseSkinDialog.h"
 #include "core/ColorManager.h"
@@ -477,6 +478,86 @@ TEST_F(OrderWindowPanelE2E, AnOrderWhoseLinkDropsSaysItsOutcomeIsUnknown) {
     CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
     EXPECT_TRUE(w->IsWindowVisible());
     EXPECT_EQ(w->GetSendState(), CDlgOdd::SEND_INPUT);
+}
+
+// An order whose link dropped before its answer: once the reconnection has loaded the lists, the
+// status bar's notice (an older one standing before) says what became of it as its answer would
+// have, in the interface language: the position it opened, or that it was not carried out. It is
+// said once.
+TEST_F(OrderWindowPanelE2E, AnOrderOfUnknownOutcomeIsToldOnTheStatusBarOnceTheListsAreReloaded) {
+    RecordingWnd frame;
+    ASSERT_TRUE(frame.CreatePopup(900, 60));
+    CZPStatusBar bar;
+    ASSERT_TRUE(bar.Create(&frame) && bar.Init());
+    frame.Watch({WM_TRADE_EVENT_LINE});
+    CTradeEventText::GetInstance()->AddWnd(frame.GetSafeHwnd());
+    auto eventLines = [&] { return std::count_if(frame.seen.begin(), frame.seen.end(), [](const Seen& m) { return m.msg == WM_TRADE_EVENT_LINE; }); };
+    struct Case {
+        const char* name;
+        bool carriedOut;
+        int lang;
+    };
+    // Not carried out last: its held order is never released.
+    for (const Case& c : {Case{"filled", true, 2}, Case{"not carried out", false, 0}}) {
+        SCOPED_TRACE(c.name);
+        SwitchLanguage(c.lang);
+        ASSERT_TRUE(WaitForGoldSymbol() && WaitPastFirstServerTime());
+        CGoldTrade::GetInstance()->OpenOrderWindow(gold, 0, 0);
+        CDlgOdd* w = host.OrderDlg();
+        ASSERT_TRUE(w && w->IsWindowVisible());
+        TradeEventNotice older;
+        older.time = 1;
+        older.text = u"an older notice";
+        bar.SetLatestNotice(&older);
+        const std::set<std::uint32_t> before = BookPositionIds(AccountId());
+        CString volume;
+        w->m_editVolume.GetWindowText(volume);
+        const double lots = CDlgOdd::ParseNumber(volume);
+        ASSERT_GT(lots, 0);
+        gateway->HoldOpenConnections();
+        const int sent = gateway->RequestsSeen(kvz3::CMD_ORDER_ADD);
+        Click(w->m_btnOk);
+        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->RequestsSeen(kvz3::CMD_ORDER_ADD) == sent + 1; }, kEventWaitMs));
+        const int logins = gateway->LoginsSeen();
+        gateway->DropAll();
+        ASSERT_TRUE(platform::PumpUntil([&] { return w->GetSendState() == CDlgOdd::SEND_RESULT && w->SessionEnded(); }, kEventWaitMs));
+        if (c.carriedOut) {
+            gateway->ReleaseHeld();
+            ASSERT_TRUE(platform::PumpUntil([&] { return BookPositionIds(AccountId()).size() == before.size() + 1; }, kEventWaitMs));
+        }
+        EXPECT_EQ(U8(bar.GetNoticeText()), "an older notice") << "nothing is known before the lists";
+        const auto lines = eventLines();
+        ASSERT_TRUE(platform::PumpUntil([&] {
+            return gateway->LoginsSeen() > logins && SessionReady() && StorePositionIds() == BookPositionIds(AccountId());
+        }, kEventWaitMs));
+        ASSERT_TRUE(platform::PumpUntil([&] { return eventLines() > lines; }, kEventWaitMs)) << "no notice of the order";
+        EXPECT_EQ(eventLines(), lines + 1);
+        const CTradeEventItem told = CTradeEventText::GetInstance()->GetInfoList().back();
+        EXPECT_EQ(U8(bar.GetNoticeText()), U8(told.m_strLine));
+        const std::string line = U8(told.m_strLine);
+        EXPECT_NE(line.find(U8(CTradeEventText::FormatLots(lots))), std::string::npos) << line;
+        if (c.carriedOut) {
+            const _st_Data2_Pos opened = NewestPosition();
+            ASSERT_EQ(before.count(opened.id), 0u);
+            EXPECT_EQ(told.m_byKind, TEK_MARKET_OPEN) << line;
+            EXPECT_NE(line.find(std::to_string(opened.id)), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(BookPositionIds(AccountId()), before);
+            EXPECT_EQ(U8(told.m_strTitle), U8(LANG_TEXT(42960)));
+            EXPECT_NE(line.find(U8(LANG_TEXT(42960))), std::string::npos) << line;
+        }
+        Click(w->m_btnSending);
+        EXPECT_FALSE(w->IsWindowVisible());
+        // One more reconnection tells nothing again.
+        const int again = gateway->LoginsSeen();
+        gateway->DropAll();
+        ASSERT_TRUE(platform::PumpUntil([&] { return gateway->LoginsSeen() > again && SessionReady(); }, kEventWaitMs));
+        platform::PumpPending();
+        EXPECT_EQ(eventLines(), lines + 1);
+    }
+    SwitchLanguage(2);
+    CTradeEventText::GetInstance()->RemoveWnd(frame.GetSafeHwnd());
+    bar.DestroyWindow();
 }
 
 // A one-click order with the broker when the trade link drops: its status window stays and says

@@ -9,6 +9,7 @@
 #include "Gold/GoldTrader/RetCodeText.h"
 #include "Gold/GoldTrader/TradeData.h"
 #include "Gold/GoldTrader/TradeDlgCommon.h"
+#include "Gold/GoldTrader/TradeEventText.h"
 #include "Gold/GoldTrader/TradeSessionLink.h"
 #include "controls/ImageHelpers.h"
 #include "controls/MemDCLy.h"
@@ -902,6 +903,7 @@ void CDlgOdd::SendMarket() {
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Deviation), order.Price, 0,
              order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
              static_cast<int>(order.TakeProfitPoints));
+    RememberSent(order);
     if (!session->PendOrder(0, order)) {
         NotSent(seq);
         return;
@@ -942,6 +944,7 @@ void CDlgOdd::SendPending() {
              static_cast<int>(order.Status), order.Symbol.GetString(), order.Lots, static_cast<int>(order.Flag), order.Price, 0,
              order.StopLoss, order.TakeProfit, static_cast<int>(order.StopLossPoints),
              static_cast<int>(order.TakeProfitPoints));
+    RememberSent(order);
     if (!session->PendOrder(0, order)) {
         NotSent(seq);
         return;
@@ -1130,12 +1133,57 @@ void CDlgOdd::EndSession() {
         if (waiting && m_nOrderKind == 0) OnMarketTimeout();
         else if (waiting) OnPendTimeout(m_nModify);
         m_bSessionEnded = true;
+        m_bOutcomeAwaited = !m_nModify && m_sentOrder.Seq != 0;
         WriteLog(LOG_LEVEL_EVENT, u"order window: the session ended with an order of unknown outcome");
         ShowWindow(SW_SHOW);
         Invalidate(FALSE);
         return;
     }
     if (IsWindowVisible()) HideWindow();
+}
+
+void CDlgOdd::RememberSent(const KVZ3_DATA_ORDER& order) {
+    m_sentOrder = order;
+    m_bOutcomeAwaited = false;
+    m_idsBeforeSend.clear();
+    if (order.Type == 1) {
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        m_store->CopyPositions(positions);
+        for (const auto& [id, pos] : positions) m_idsBeforeSend.insert(id);
+    } else {
+        for (const auto& [id, held] : m_store->m_orders) m_idsBeforeSend.insert(id);
+    }
+}
+
+void CDlgOdd::TradeListsReloaded() {
+    // Told once, whether or not the window is still open: the user may have closed it.
+    if (!m_bOutcomeAwaited || !m_store) return;
+    m_bOutcomeAwaited = false;
+    const KVZ3_DATA_ORDER sent = m_sentOrder;
+    if (sent.AccountID != m_store->m_Account.AccID) return;
+    auto same = [&](const CString& symbol, std::uint8_t direction, double lots) {
+        return symbol == sent.Symbol && direction == sent.Direction && std::fabs(lots - sent.Lots) < 1e-6;
+    };
+    CTradeEventText* events = CTradeEventText::GetInstance();
+    if (sent.Type == 1) {
+        std::map<std::uint32_t, _st_Data2_Pos> positions;
+        m_store->CopyPositions(positions);
+        for (const auto& [id, pos] : positions)
+            if (!m_idsBeforeSend.count(id) && same(pos.Symbol, pos.Direction, pos.Lots)) {
+                WriteLog(LOG_LEVEL_EVENT, u"order window: the order of unknown outcome opened position %u", id);
+                events->AddReloadedFill(pos);
+                return;
+            }
+    } else {
+        for (const auto& [id, held] : m_store->m_orders)
+            if (held && !m_idsBeforeSend.count(id) && same(held->Symbol, held->Direction, held->Lots)) {
+                WriteLog(LOG_LEVEL_EVENT, u"order window: the order of unknown outcome stands as order %u", id);
+                events->AddReloadedOrder(*held);
+                return;
+            }
+    }
+    WriteLog(LOG_LEVEL_EVENT, u"order window: the order of unknown outcome is not in the reloaded lists");
+    events->AddNotCarriedOut(sent, m_store->GetSessionServerTime());
 }
 
 void CDlgOdd::HideWindow() {

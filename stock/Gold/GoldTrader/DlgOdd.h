@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,9 @@ public:
     void EndSession();
     // The time-out view stands for an order whose session has ended.
     bool SessionEnded() const { return m_bSessionEnded; }
+    // The next login's lists are in: an order whose outcome the lost link left unknown is told
+    // in the trade events (and so on the status bar) as filled, placed or not carried out.
+    void TradeListsReloaded();
 
     int GetSendState() const { return m_nSendState; }
     bool IsBusy() const { return m_nSendState == SEND_SENDING; }
@@ -367,6 +371,12 @@ private:
     KVZ3_DATA_ORDER m_result;      // the order the result view shows
     bool m_bHasResult = false;
     bool m_bSessionEnded = false;
+    // The last order sent and the positions (market) or orders (pending) held when it went; the
+    // next login's lists tell its outcome when the link took the answer.
+    void RememberSent(const KVZ3_DATA_ORDER& order);
+    KVZ3_DATA_ORDER m_sentOrder;
+    std::set<std::uint32_t> m_idsBeforeSend;
+    bool m_bOutcomeAwaited = false;
     CString m_none;
     Hints m_hints;
     int m_nPriceMove = 0;

@@ -642,7 +642,10 @@ void CDlgPingCang::EndSession() {
     // became of it, which the window keeps saying as its time-out does; the reconnection loads
     // the lists.
     const bool waiting = m_nState == STATE_SENDING;
-    if (GetSafeHwnd() && (waiting || (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult && IsWindowVisible()))) {
+    // A batch's result stays too: the user has not read which positions closed.
+    const bool batchResult = m_bBatch && !m_batchSent.empty() && m_nState == STATE_RESULT;
+    if (GetSafeHwnd() && (waiting || ((batchResult || (m_nState == STATE_RESULT && m_nResultCode == kTimeoutResult)) &&
+                                      IsWindowVisible()))) {
         if (waiting) OnTimer(kDlgPingCangTimeoutTimer);
         m_bSessionEnded = true;
         WriteLog(LOG_LEVEL_EVENT, u"close window: the session ended with a close of unknown outcome");

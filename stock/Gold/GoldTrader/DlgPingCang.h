@@ -63,6 +63,9 @@ public:
     // broker keeps the window, which says its outcome is unknown; otherwise whatever the window
     // shows goes, and it hides.
     void EndSession();
+    // The next login's lists are in: each close of a batch left unanswered by a lost link is
+    // closed when its position is gone or smaller, else not closed.
+    void TradeListsReloaded();
     // The time-out view stands for a close whose session has ended.
     bool SessionEnded() const { return m_bSessionEnded; }
     void UpdateQuote(const TradeQuote& quote, const std::string& code);
@@ -108,6 +111,10 @@ public:
         bool answered = false;
         int code = 0;              // 0 closed, else the gateway's result
         double price = 0;          // the deal's price
+        double held = 0;           // the lots its position held when sent
+        // Unanswered when the link dropped: what the next login's positions list shows (0 not
+        // known yet, 1 closed, 2 not closed).
+        int reloaded = 0;
     };
     const std::vector<BatchClose>& BatchCloses() const { return m_batchSent; }
     int BatchSelectedCount() const { return m_nBatchSelected; }
@@ -199,6 +206,10 @@ private:
     bool SendBatch(int deviation, double price);
     void OnBatchAnswer(const KVZ3_DATA_DEAL* deal, int code, std::uint32_t seq);
     std::vector<CString> BatchResultLines() const;
+    // A batch whose link dropped shows its closes row by row, known or not, in place of the
+    // time-out's advice.
+    bool ShowsBatchRows() const { return m_nResultCode != kTimeoutResult || (m_bSessionEnded && !m_batchSent.empty()); }
+    void FinishBatchResult();
 
     CGoldTraderDlg* m_trader = nullptr;
     CTradeData* m_store = nullptr;

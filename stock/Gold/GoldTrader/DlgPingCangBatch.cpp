@@ -396,6 +396,7 @@ bool CDlgPingCang::SendBatch(int deviation, double price) {
         sent.seq = seq;
         sent.lots = w.lots;
         sent.buyPosition = buyPosition;
+        sent.held = pos->Volume;
         m_batchSent.push_back(sent);
     }
     if (m_batchSent.empty()) {
@@ -434,18 +435,41 @@ void CDlgPingCang::OnBatchAnswer(const KVZ3_DATA_DEAL* deal, int code, std::uint
         m_bHasResultDeal = true;
     }
     if (!std::all_of(m_batchSent.begin(), m_batchSent.end(), [](const BatchClose& b) { return b.answered; })) return;
-    m_bSuccess = true;
-    m_nResultCode = 0;
-    for (const BatchClose& b : m_batchSent)
-        if (b.code != 0) {
-            m_bSuccess = false;
-            m_nResultCode = b.code;
-            break;
-        }
+    FinishBatchResult();
     KillTimer(kDlgPingCangBatchTimeoutTimer);
     SaveInputs();
     PlayTradeSound(SOUND_DEAL_CLOSE, u"deal_close.wav");
     SetState(STATE_RESULT);
+    ApplyVisibility();
+    Invalidate(FALSE);
+}
+
+// Success when every close sent is known closed; the code of the first refusal otherwise.
+void CDlgPingCang::FinishBatchResult() {
+    m_bSuccess = true;
+    m_nResultCode = 0;
+    for (const BatchClose& b : m_batchSent)
+        if (b.answered ? b.code != 0 : b.reloaded != 1) {
+            m_bSuccess = false;
+            m_nResultCode = b.answered ? b.code : 0;
+            break;
+        }
+}
+
+void CDlgPingCang::TradeListsReloaded() {
+    if (!m_bBatch || !m_bSessionEnded || m_nState != STATE_RESULT || !m_store) return;
+    bool changed = false;
+    for (BatchClose& b : m_batchSent) {
+        if (b.answered || b.reloaded) continue;
+        _st_Data2_Pos pos;
+        const bool held = m_store->GetPositionById(b.position, pos);
+        b.reloaded = !held || pos.Lots <= b.held - b.lots + 1e-6 ? 1 : 2;
+        WriteLog(LOG_LEVEL_EVENT, u"batch close: position %u %s after the reconnection", b.position,
+                 b.reloaded == 1 ? u"closed" : u"not closed");
+        changed = true;
+    }
+    if (!changed) return;
+    FinishBatchResult();
     ApplyVisibility();
     Invalidate(FALSE);
 }
@@ -456,7 +480,9 @@ std::vector<CString> CDlgPingCang::BatchResultLines() const {
     for (const BatchClose& b : m_batchSent) {
         CString s;
         if (!b.answered) {
-            s.Format(u"#%u  %.2f %s  %s", b.position, b.lots, LANG_TEXT(13856).GetString(), LANG_TEXT(7639).GetString());
+            // Unknown until the next login's positions list tells; a plain time-out says so.
+            const UINT why = b.reloaded == 1 ? 9190 : b.reloaded == 2 ? 42968 : m_bSessionEnded ? 42964 : 7639;
+            s.Format(u"#%u  %.2f %s  %s", b.position, b.lots, LANG_TEXT(13856).GetString(), LANG_TEXT(why).GetString());
         } else if (b.code != 0) {
             s.Format(u"#%u  %.2f %s  %s", b.position, b.lots, LANG_TEXT(13856).GetString(), GetRetCodeText(b.code).GetString());
         } else {
@@ -531,11 +557,13 @@ std::vector<CString> CDlgPingCang::BatchViewLines() const {
     std::vector<CString> lines;
     CString s;
     if (m_nState == STATE_RESULT) {
-        if (m_nResultCode == kTimeoutResult) {
+        if (!ShowsBatchRows()) {
             lines.push_back(LANG_TEXT(7639));
             lines.push_back(LANG_TEXT(12934));
         } else {
-            lines.push_back(LANG_TEXT(m_bSuccess ? 7619 : 7635));
+            const bool unknown = std::any_of(m_batchSent.begin(), m_batchSent.end(),
+                                             [](const BatchClose& b) { return !b.answered && !b.reloaded; });
+            lines.push_back(LANG_TEXT(unknown ? 42972 : m_bSuccess ? 7619 : 7635));
             for (const CString& l : BatchResultLines()) lines.push_back(l);
         }
         return lines;
@@ -573,7 +601,7 @@ void CDlgPingCang::PaintBatch(CDC* dc, const CRect& rc) {
     };
     const std::vector<CString> lines = BatchViewLines();
     if (m_nState == STATE_RESULT) {
-        if (m_nResultCode == kTimeoutResult) {
+        if (!ShowsBatchRows()) {
             DrawResultIcon(dc, ICON_ATTENTION, 219, 30);
             line(lines[0], 265, 36, rc.Width() - 280, Colour(140));
             DrawTimeoutAdvice(dc, &m_textFont, 40, 72, rc.Width() - 70);

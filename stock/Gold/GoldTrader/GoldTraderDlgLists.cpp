@@ -221,6 +221,7 @@ void CGoldTraderDlg::ShowMainWindow() {
             OnAccountSwitched();
         } else {
             m_hooks->AfterLogin();
+            m_windows->TradeListsReloaded();
         }
         ShowWaiting(false);
         m_nDisplayState = 2;

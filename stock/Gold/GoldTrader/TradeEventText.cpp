@@ -87,7 +87,38 @@ CString CTradeEventText::StopText(const std::string& code, double price, bool po
 void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* dealIn) {
     if (!dealIn) return;
     if (dealIn->Time <= GetStore()->m_nFirstServerTime) return;  // loaded with the lists at login
-    AddMade([this, d = *dealIn](CTradeEventItem& item) {
+    AddDealLine(*dealIn);
+}
+
+void CTradeEventText::AddReloadedFill(const _st_Data2_Pos& pos) {
+    KVZ3_DATA_DEAL deal;
+    deal.PositionID = pos.id;
+    deal.Direction = pos.Direction;
+    deal.Action = 1;
+    deal.Symbol = pos.Symbol;
+    deal.Lots = pos.Lots;
+    deal.Price = pos.OpenPrice;
+    deal.Time = pos.OpenTime;
+    AddDealLine(deal);
+}
+
+void CTradeEventText::AddReloadedOrder(const KVZ3_DATA_ORDER& order) { AddOrderLine(order); }
+
+void CTradeEventText::AddNotCarriedOut(const KVZ3_DATA_ORDER& sent, std::int64_t time) {
+    AddMade([this, sent, time](CTradeEventItem& item) {
+        const std::string code = TradeEventTextNarrow(sent.Symbol);
+        item.m_nTime = time;
+        item.m_byKind = TEK_ORDER;
+        item.m_strCode = code;
+        item.m_strTitle = LANG_TEXT(42960);
+        item.m_strLine = GetStore()->DisplayName(code) + u" " + (sent.Direction == 1 ? BuyText() : SellText()) + u" " +
+                         FormatLots(sent.Lots) + u"  " + LANG_TEXT(42960);
+        return true;
+    });
+}
+
+void CTradeEventText::AddDealLine(const KVZ3_DATA_DEAL& dealIn) {
+    AddMade([this, d = dealIn](CTradeEventItem& item) {
         const KVZ3_DATA_DEAL* deal = &d;
         CTradeData* store = GetStore();
         const std::string code = TradeEventTextNarrow(deal->Symbol);
@@ -145,7 +176,11 @@ void CTradeEventText::AddDealInfo(const KVZ3_DATA_DEAL* dealIn) {
 void CTradeEventText::AddOrderInfo(const KVZ3_DATA_ORDER* orderIn) {
     if (!orderIn) return;
     if (orderIn->OrderTime <= GetStore()->m_nFirstServerTime) return;
-    AddMade([this, o = *orderIn](CTradeEventItem& item) {
+    AddOrderLine(*orderIn);
+}
+
+void CTradeEventText::AddOrderLine(const KVZ3_DATA_ORDER& orderIn) {
+    AddMade([this, o = orderIn](CTradeEventItem& item) {
         const KVZ3_DATA_ORDER* order = &o;
         CTradeData* store = GetStore();
         const std::string code = TradeEventTextNarrow(order->Symbol);

@@ -68,6 +68,12 @@ public:
     void UpdatePosInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update, BOOL byUser);
     void RemovePosStopInfo(const KVZ3_CHICANG_INDENT& row, const _st_Data2_Pos& update);
     void AddFailInfo(const KVZ3_SIMRESPONSE& response, int requestKind);
+    // What the lists of a new login show of an order whose answer a lost link took, said as its
+    // answer would have been: the position it opened, the pending order it placed, or that the
+    // broker did not carry it out (at the given time).
+    void AddReloadedFill(const _st_Data2_Pos& pos);
+    void AddReloadedOrder(const KVZ3_DATA_ORDER& order);
+    void AddNotCarriedOut(const KVZ3_DATA_ORDER& sent, std::int64_t time);
 
     std::list<CTradeEventItem> GetInfoList() const { return m_items; }
     std::size_t GetCount() const { return m_items.size(); }
@@ -97,6 +103,8 @@ private:
     // The product's own names in each form and the traditional-Chinese line and title.
     void Complete(CTradeEventItem& item) const;
     void Add(CTradeEventItem item);
+    void AddDealLine(const KVZ3_DATA_DEAL& deal);
+    void AddOrderLine(const KVZ3_DATA_ORDER& order);
     int Digits(const std::string& code) const;
     // A stop of an order: its price, its distance in points, or "None".
     CString StopText(const std::string& code, double price, bool points, std::uint16_t distance) const;

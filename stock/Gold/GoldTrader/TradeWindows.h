@@ -86,6 +86,9 @@ public:
     virtual bool IsTradeDlgOpen() const = 0;
     virtual void ActivateTradeDlg() = 0;
     virtual void CloseModalDialogs() = 0;
+    // The lists of a new login of the same account are loaded: a window whose answer a lost
+    // link took says what they show of its request.
+    virtual void TradeListsReloaded() = 0;
 
     // ---- Trade pane (the trade panel's lists; no default: a session always names its panel) ----
     virtual void UpdateGuaDanList(const KVZ3_DATA_ORDER& order) = 0;
