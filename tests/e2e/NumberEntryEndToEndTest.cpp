@@ -205,6 +205,7 @@ protected:
         platform::PumpPending();
         auto* edit = dynamic_cast<CInPlaceEdit*>(close->m_gridBatch.GetCell(row, CDlgPingCang::BATCH_LOTS)->GetEditWnd());
         if (!edit) return -1;
+        TypeKey(edit->GetSafeHwnd(), 'A', nullptr, kCtrl);  // the double click leaves the caret after the old lots
         TypeText(edit->GetSafeHwnd(), typed);
         TypeKey(edit->GetSafeHwnd(), VK_RETURN, u"\r");
         platform::PumpPending();
