@@ -156,6 +156,8 @@ public:
     void LoadPageList();
     void RenameLatestPage();
     void SavePageList();
+    // Every chart of the page drops the drawn lines it shows, its files left as they are.
+    void ForgetDrawnLines();
     static bool IsLatestPageName(const CString& name);
 
     // The name of the page shown; the empty page is the system page.

@@ -13,6 +13,8 @@
 #include "lang/TextRes.h"
 #include "views/PageLayoutBlob.h"
 #include "views/FenbiView.h"
+#include "views/KLineView.h"
+#include "chart/DrawLineMgr.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
 
@@ -257,6 +259,15 @@ void CMainView::SavePageList() {
     for (_LayoutInfo& info : list)
         if (info.name == latest) info.name = kLatestPageName;
     CDorvane::GetInstance()->SaveUserAllLayoutBlobInfo(DB_CONFIG_LAYOUT, list);
+}
+
+void CMainView::ForgetDrawnLines() {
+    std::vector<IBusinessWnd*> charts;
+    FindBusinessWnds(GetRoot(), BUSINESS_KLINE_VIEW, charts);
+    for (IBusinessWnd* pane : charts)
+        if (auto* chart = dynamic_cast<CKLineView*>(pane))
+            for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK})
+                for (int p = 0; p < 5; ++p) chart->GetLineMgr(kind, p).AdoptLines({}, false);
 }
 
 void CMainView::SetPageName(const CString& name) {

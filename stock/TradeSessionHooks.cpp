@@ -2,6 +2,7 @@
 
 #include "dlg/DlgMiniMode.h"
 #include "MainFrm.h"
+#include "VelmoraApp.h"
 
 #include "web/BehaviorStats.h"
 #include "web/NewPopDlg.h"
@@ -140,8 +141,14 @@ void CTradeSessionHooks::ApplyAccountDisplayModes() {
     CConfig::GetInstance()->LoadUserSettings();
 }
 
+void CTradeSessionHooks::LeaveAccount() {
+    if (CVelmoraApp* app = GetVelmoraApp()) app->KeepPageOfLeavingAccount();
+}
+
 void CTradeSessionHooks::OnAccountSwitched() {
     ApplyAccountDisplayModes();
+    // The new account's own pages, with its charts' lines and indicators.
+    if (CVelmoraApp* app = GetVelmoraApp()) app->OpenPageOfNewAccount();
     // Everything that shows the account or its settings is made again for the new one.
     if (CMainFrame* frame = GetMainFrame()) {
         frame->OnTradeLoginInfo();  // toolbar, account button, status bar's time zone

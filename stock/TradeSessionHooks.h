@@ -40,6 +40,7 @@ public:
     // The trade module's login reports (WM_TRADE_LOGIN_NOTIFY) to a window that logged in without
     // the login window: texts to the trace log, connection state to CState, quotes asked for.
     void OnTradeLoginNotify(WPARAM wParam, LPARAM lParam);
+    void LeaveAccount() override;
     void OnAccountSwitched() override;
     // Both are done by the session itself: the reset of a switch empties the panel's event list
     // with its other lists, and the session shows the shared waiting picture.

@@ -404,6 +404,28 @@ BOOL CVelmoraApp::PreTranslateMessage(MSG* pMsg) {
     return CWinApp::PreTranslateMessage(pMsg);
 }
 
+void CVelmoraApp::KeepPageOfLeavingAccount() {
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame || !frame->m_wndView.GetSafeHwnd() || !m_bPageOpened) return;
+    frame->m_wndView.SaveLatestPage();
+    frame->m_wndView.SavePageList();
+    // Until the new account's page opens, the charts show no line of the account left.
+    frame->m_wndView.ForgetDrawnLines();
+    m_bPageOpened = false;
+}
+
+void CVelmoraApp::OpenPageOfNewAccount() {
+    auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);
+    if (!frame || !frame->m_wndView.GetSafeHwnd()) return;
+    CMainView& view = frame->m_wndView;
+    view.LoadPageList();
+    view.ReloadLangMainMenu();
+    view.OpenStartPage();
+    m_bPageOpened = true;
+    m_strPageAccount = CConfig::GetInstance()->GetAccount();
+    GENERAL_LOG("[app] the new account's start page is open");
+}
+
 int CVelmoraApp::InitOtherInformation() {
     GENERAL_LOG("[app] InitOtherInformation");
     auto* frame = dynamic_cast<CMainFrame*>(m_pMainWnd);

@@ -45,6 +45,11 @@ public:
     // Second phase, called by the login window once the user is logged in and the product
     // dictionary has arrived; 1 when the main window was shown.
     int InitOtherInformation();
+    // Account switch: the leaving account's page and page list go into its own database before
+    // the database changes; once the new account's lists are in, its own pages and start page
+    // are opened, so no page, line or indicator of one account shows in or is saved for the other.
+    void KeepPageOfLeavingAccount();
+    void OpenPageOfNewAccount();
 
     CString m_strAppDir;     // program folder, trailing '/'
     int m_bMainWndShown = 0;  // the main (or mini) window has been shown

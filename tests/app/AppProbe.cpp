@@ -75,6 +75,13 @@
 // again and the menu offered; "atswitch" and "atswitchback" hold the same right after each switch
 // was handled, "real.whenswitched" and "back.whenswitched" the order window's list right after the
 // new account's lists were taken as those of the switch. The program then leaves through its Exit command (FILE.progress as it goes).
+// "--account-things STAGE FILE": stage 1: once the demo account's lists and chart show, its user
+// makes a formula (a copy of RSI named MYDEMO) and shows it on the chart, draws a line on the
+// K-line, saves the page as "PageDemo" and makes the watch-list "ListDemo"; then switches to the real
+// account through the title bar's menu, and there makes MYREAL, two lines, "PageReal" and
+// "ListReal"; then switches back. Stage 2 reads the account it starts with, switches to the other
+// and reads that. What each account shows (pages, the chart's lines and indicators, formulas,
+// watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
 // "--tray-report FILE": once the main window shows after the login, the title bar's close box is
 // clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
 // (its picture's size, whether it can be clicked). Once the window is back (a second start of the
@@ -165,6 +172,8 @@
 #include "chart/DrawLineTypes.h"
 #include "core/ConfigBlobs.h"
 #include "data/ZiXuan.h"
+#include "data/KLineData.h"
+#include "formula/CFormularContent.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
 #include "dlg/EditBlockStock.h"
@@ -2289,6 +2298,175 @@ void ListsTick(HWND, UINT, UINT_PTR timer, DWORD) {
     if (!g_keepRunning) frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
 }
 
+
+// ---- what each account keeps, across switches and a restart ---------------------------------
+
+std::string g_thingsReport;
+int g_thingsStage = 0;  // 1 make things as each account, switch there and back; 2 read both again
+std::string g_thingsFacts;
+
+// A user formula made as the formula editor's OK makes one: a copy of RSI under a new name.
+bool MakeUserFormula(const CString& name) {
+    auto& store = CData::GetInstance()->GetKLineData();
+    CFormularContent* rsi = store.FindFormular(u"RSI");
+    if (!rsi || store.FindFormular(name)) return false;
+    auto* record = new CFormularContent();
+    record->CopyFrom(rsi);
+    record->name = name;
+    record->data.isSystem = 0;
+    store.AddFormular(record);
+    return true;
+}
+
+// A segment drawn on the chart's K-line main pane with the tool and two clicks; the file it went to.
+std::string DrawKLineSegment(CMainFrame& frame, CKLineView& chart, int shift) {
+    using namespace platform::testinput;
+    IBusinessWnd::Activate(&chart);
+    platform::PumpPending();
+    frame.SendMessage(WM_COMMAND, 700, 0);
+    platform::PumpPending();
+    CDrawLineMgr& mgr = chart.GetLineMgr(DCK_KLINE, 0);
+    if (!mgr.m_pChart) return "";
+    const RECT plot = mgr.m_pChart->PlotArea(0);
+    const POINT o = chart.GetScreen().GetWndOrigin(&chart.GetKLineWnd());
+    const HWND s = chart.GetScreen().GetSafeHwnd();
+    for (const POINT p : {POINT{plot.left + 40 + shift, plot.top + 30 + shift}, POINT{plot.left + 180 + shift, plot.top + 110}}) {
+        const POINT at{o.x + p.x, o.y + p.y};
+        SendMouse(s, Mouse::Move, Button::None, at);
+        SendMouse(s, Mouse::Press, Button::Left, at, MK_LBUTTON);
+        SendMouse(s, Mouse::Release, Button::Left, at);
+        chart.GetScreen().UpdateWindow();
+        platform::PumpPending();
+    }
+    const std::string path = U8(mgr.GetFilePath());
+    const std::string app = U8(GetAppDir());
+    return path.rfind(app, 0) == 0 ? path.substr(app.size()) : path;
+}
+
+// The page saved under a name typed into Layout > Save Layout.
+void SavePageAs(CMainFrame& frame, const char16_t* name) {
+    CDlgPageManage::SetShowHook([name](CDlgPageManage& dlg) {
+        if (!dlg.IsWindowVisible()) dlg.ShowWindow(SW_SHOW);
+        platform::PumpPending();
+        if (CWnd* edit = dlg.GetDlgItem(997)) {
+            platform::testinput::SendUserClick(edit->GetSafeHwnd(), POINT{5, 5});
+            edit->SetWindowText(u"");
+            platform::testinput::TypeText(edit->GetSafeHwnd(), name);
+        }
+        if (CWnd* ok = dlg.GetDlgItem(IDOK)) ClickCentre(*ok);
+    });
+    frame.SendMessage(WM_COMMAND, 33205, 0);
+    platform::PumpPending();
+    CDlgPageManage::SetShowHook(nullptr);
+}
+
+void ThingsFact(const std::string& prefix, const std::string& key, const std::string& value) {
+    g_thingsFacts += prefix + "." + key + "=" + value + "\n";
+}
+
+// What the user sees of each per-account thing.
+void NoteAccountThings(CMainFrame& frame, const std::string& prefix) {
+    CMainView& view = frame.m_wndView;
+    ThingsFact(prefix, "account", U8(CConfig::GetInstance()->GetAccount()));
+    const std::string pages = PageManagerRows(view);
+    ThingsFact(prefix, "pages", pages);
+    for (const char* page : {"PageDemo", "PageReal"})
+        ThingsFact(prefix, std::string("page.") + page, pages.find(page) != std::string::npos ? "1" : "0");
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    std::string lines, subs;
+    for (CKLineView* c : charts) {
+        lines += (lines.empty() ? "" : ",") + std::to_string(c->GetLineMgr(DCK_KLINE, 0).m_lines.size());
+        for (const auto& set : c->GetKLineWnd().m_vecSubSet)
+            if (set && !set->name.IsEmpty()) subs += (subs.empty() ? "" : ",") + U8(set->name);
+    }
+    ThingsFact(prefix, "lines", lines);
+    ThingsFact(prefix, "subs", subs);
+    auto& store = CData::GetInstance()->GetKLineData();
+    for (const char16_t* f : {u"MYDEMO", u"MYREAL"}) {
+        ThingsFact(prefix, "formula." + U8(CString(f)), store.FindFormular(f) ? "1" : "0");
+        ThingsFact(prefix, "shown." + U8(CString(f)), subs.find(U8(CString(f))) != std::string::npos ? "1" : "0");
+    }
+    for (const char16_t* l : {u"ListDemo", u"ListReal"}) ThingsFact(prefix, "list." + U8(CString(l)), ListItems(l));
+}
+
+// Everything an account keeps, made as its user: a formula shown on the chart, lines drawn,
+// a page saved and a watch-list made.
+void MakeAccountThings(CMainFrame& frame, const std::string& prefix, const char16_t* formula, int lines, const char16_t* page,
+                       const char* list) {
+    std::vector<CKLineView*> charts = PageCharts(frame.m_wndView);
+    if (charts.empty()) return;
+    CKLineView* chart = charts.front();
+    ThingsFact(prefix, "made.formula", MakeUserFormula(formula) ? "1" : "0");
+    ThingsFact(prefix, "made.shown", chart->ApplyIndicatorByName(formula) ? "1" : "0");
+    std::string file;
+    for (int i = 0; i < lines; ++i) file = DrawKLineSegment(frame, *chart, 20 * i);
+    ThingsFact(prefix, "linefile", file);
+    ThingsFact(prefix, "made.lines", std::to_string(chart->GetLineMgr(DCK_KLINE, 0).m_lines.size()));
+    SavePageAs(frame, page);
+    g_listsScript = std::string("new:") + list + ";add:XAUUSD;ok";
+    std::string facts;
+    RunListScript(frame, facts);
+    ThingsFact(prefix, "made.list", ListItems(CString(platform::Utf8ToUtf16(list).c_str())));
+}
+
+// The account's lists and page are in, its chart shows bars.
+bool AccountThingsReady(CMainFrame& frame, std::uint32_t notAccount) {
+    const std::vector<CKLineView*> charts = PageCharts(frame.m_wndView);
+    return AccountReady(notAccount) && !charts.empty() && charts.front()->GetKLineWnd().VisibleCount() > 1 &&
+           !CData::GetInstance()->GetZiXuan().IsSavedCopyPending();
+}
+
+void AccountThingsTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int step = 0, waited = 0;
+    static std::uint32_t before = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    if (!AccountThingsReady(*frame, before) && ++waited < 400) return;
+    waited = 0;
+    const auto switchTo = [&](int text, const std::string& prefix) {
+        before = Trader() ? Trader()->GetAccountId() : 0;
+        WriteFacts(g_thingsReport + ".progress", g_thingsFacts);
+        ChooseFromAccountMenu(*frame, text, prefix);
+        g_thingsFacts += g_accountFacts;
+        g_accountFacts.clear();
+        ++step;
+    };
+    const auto quit = [&] {
+        ::KillTimer(nullptr, timer);
+        WriteFacts(g_thingsReport, g_thingsFacts);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    };
+    if (g_thingsStage == 1) {
+        switch (step) {
+        case 0:
+            NoteAccountThings(*frame, "demo.before");
+            MakeAccountThings(*frame, "demo", u"MYDEMO", 1, u"PageDemo", "ListDemo");
+            NoteAccountThings(*frame, "demo");
+            switchTo(7222, "demo");
+            return;
+        case 1:
+            NoteAccountThings(*frame, "real");
+            MakeAccountThings(*frame, "real", u"MYREAL", 2, u"PageReal", "ListReal");
+            NoteAccountThings(*frame, "real.made");
+            switchTo(7226, "real");
+            return;
+        default:
+            NoteAccountThings(*frame, "back");
+            quit();
+            return;
+        }
+    }
+    if (step == 0) {
+        NoteAccountThings(*frame, "again");
+        switchTo(CConfig::GetInstance()->m_bDemo ? 7222 : 7226, "again");
+        return;
+    }
+    NoteAccountThings(*frame, "again.switched");
+    quit();
+}
+
+
 // ---- the broker's pages over its TLS port ------------------------------------------------------
 
 std::string g_tlsReport;
@@ -2426,6 +2604,7 @@ public:
         if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
         if (ok && !g_tlsReport.empty()) ::SetTimer(nullptr, 0, 300, &TlsPagesTick);
+        if (ok && !g_thingsReport.empty()) ::SetTimer(nullptr, 0, 200, &AccountThingsTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
             platform::SetMessageWatch(&WatchTheSwitch);
@@ -2486,6 +2665,9 @@ int main(int argc, char** argv) {
             g_trayReport = argv[++i];
         } else if (a == "--switch-account" && i + 1 < argc) {
             g_accountReport = argv[++i];
+        } else if (a == "--account-things" && i + 2 < argc) {
+            g_thingsStage = std::atoi(argv[++i]);
+            g_thingsReport = argv[++i];
         } else if (a == "--keep" && i + 2 < argc) {
             g_keepStage = std::atoi(argv[++i]);
             g_keepReport = argv[++i];

@@ -156,6 +156,9 @@ public:
     virtual void ClearTradeEventTexts() = 0;
     virtual void SetProgramLogin(const CString& account, const CString& password) = 0;
     virtual void OnEnvironmentChanged(const CString& env) = 0;
+    // Before anything of the switch: what the user keeps of the leaving account goes to its own
+    // database and folder while they are still the account's.
+    virtual void LeaveAccount() = 0;
     virtual void OnAccountSwitched() = 0;
     // A message box for the user (empty caption: the program's own); without one the answer is
     // Cancel (or No).
@@ -194,6 +197,7 @@ public:
     void ClearTradeEventTexts() override {}
     void SetProgramLogin(const CString&, const CString&) override {}
     void OnEnvironmentChanged(const CString&) override {}
+    void LeaveAccount() override {}
     void OnAccountSwitched() override {}
     int ShowMessage(const CString&, UINT, const CString&) override { return IDCANCEL; }
     void ShowWaiting(bool) override {}

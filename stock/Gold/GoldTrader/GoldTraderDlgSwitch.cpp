@@ -24,6 +24,7 @@ void CGoldTraderDlg::SwitchLoginEx(int real, const CString& account, const CStri
 void CGoldTraderDlg::DoSwitchLogin(int env, const CString& account, const CString& password) {
     const bool demo = env == 1;
     CConfig* config = CConfig::GetInstance();
+    m_hooks->LeaveAccount();
     // 1. The old session says goodbye while it still can.
     if (m_session) {
         config->Save();
