@@ -210,7 +210,7 @@ BOOL CVelmoraApp::InitInstance() {
     // 15. Shared resources, language, text tables, market-data gate, skin colours.
     GetGridPublic()->LoadResources();
     CLangPublic::GetInstance()->LoadLang();
-    CConfig::GetInstance()->ApplyStartUpLanguage(CLangPublic::GetInstance()->GetLang());
+    CConfig::GetInstance()->ApplyLanguageToDisplayMode(CLangPublic::GetInstance()->GetLang());
     CStockPublic::GetInstance()->LoadAll();
     CData::GetInstance()->Init();
     CState::GetInstance()->m_bRunning = 1;

@@ -248,16 +248,9 @@ void CConfig::CycleDisplayMode() {
     if (g_displayModeHook) g_displayModeHook();
 }
 
-void CConfig::ApplyStartUpLanguage(int lang) {
-    const int before = m_nDisplayMode;
-    if (m_nDisplayMode == 0 || m_nDisplayMode == 1) m_nDisplayMode = lang == 1 ? 1 : 0;
-    if (m_nDisplayMode != before && g_displayModeHook) g_displayModeHook();
-}
-
 void CConfig::ApplyLanguageToDisplayMode(int lang) {
     const int before = m_nDisplayMode;
-    if (lang == 0 && m_nDisplayMode == 1) m_nDisplayMode = 0;
-    else if (lang == 1 && m_nDisplayMode == 0) m_nDisplayMode = 1;
+    if (m_nDisplayMode == 0 || m_nDisplayMode == 1) m_nDisplayMode = lang == 1 ? 1 : 0;
     if (m_nDisplayMode != before && g_displayModeHook) g_displayModeHook();
 }
 
@@ -376,7 +369,7 @@ int StartConfiguration() {
     config->LoadAtStartUp();
     CLangPublic* lang = CLangPublic::GetInstance();
     lang->LoadLang();
-    config->ApplyStartUpLanguage(lang->GetLang());
+    config->ApplyLanguageToDisplayMode(lang->GetLang());
     CStockPublic::GetInstance()->LoadAll();
     CUserUsageHabit::GetInstance();
     return lang->GetLang();

@@ -83,9 +83,6 @@ public:
     // order: the trade servers, the legacy last logins and skin, the product time zones, the
     // default colour schemes and fonts.
     void LoadAtStartUp();
-    // After the language switch has read the saved language.
-    // A name form 0 or 1 takes the Chinese script of the language (1 for traditional Chinese).
-    void ApplyStartUpLanguage(int lang);
 
     // ---- environments and servers
     CString GetEnvDir() const;                 // <program>/config/demo or .../real
@@ -123,8 +120,9 @@ public:
     CString GetRedirectNewUrl() const { return m_strRedirectNew; }
     CString GetRedirectReportNewUrl() const { return m_strRedirectReportNew; }
     void CycleDisplayMode();
-    // A language switch: simplified Chinese turns form 1 into 0, traditional Chinese 0 into 1;
-    // the other languages leave the form as it is.
+    // At the start (once the saved language is read) and at every language switch alike: a name
+    // form 0 or 1 takes the script of the language (1 for traditional Chinese, else 0), so no
+    // language keeps the traditional names of an earlier one; form 2 stays.
     void ApplyLanguageToDisplayMode(int lang);
     // A product's name as the name form says, for the windows that follow it (the quote board,
     // the tick view's trade strip): form 2 the English name, form 1 the traditional-Chinese one,
@@ -234,7 +232,7 @@ public:
     // The trade panel's summary state; -1 until a panel has read it (nothing to save then).
     int m_bIndentExpanded = -1;
     CString m_strLastEnv;
-    // The product-name form; the start-up sets it from the language (ApplyStartUpLanguage).
+    // The product-name form; the start-up sets it from the language (ApplyLanguageToDisplayMode).
     int m_nDisplayMode = 0;
     int m_nConnFlags[4] = {0, 0, 0, 0};
     int m_nConnFlag5 = 0;

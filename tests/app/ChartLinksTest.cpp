@@ -1174,15 +1174,16 @@ TEST_F(ChartLinksTest, SpotGoldHasOneNameOnTheBoardTheStripAndThePanelAfterEachS
     ASSERT_TRUE(positions && positions->GetRowCount() == 2);
 
     // Vietnamese and English show the English name in form 0; traditional Chinese turns form 0
-    // into 1, which a later Vietnamese keeps; the positions' header click then gives form 2.
+    // into 1, and a later Vietnamese or English turns it back, as a start in that language would;
+    // the positions' header click gives form 2, which every language keeps.
     const struct {
         int lang;
         bool cycle;
         int form;
         const char* name;
     } steps[] = {{LANG_VIE, false, 0, "Spot Gold"}, {LANG_ENG, false, 0, "Spot Gold"}, {LANG_CHT, false, 1, "現貨黃金"},
-                 {LANG_VIE, false, 1, "現貨黃金"},   {LANG_VIE, true, 2, "Spot Gold"},   {LANG_CHT, false, 2, "Spot Gold"},
-                 {LANG_CHT, true, 1, "現貨黃金"}};
+                 {LANG_VIE, false, 0, "Spot Gold"}, {LANG_CHT, false, 1, "現貨黃金"},  {LANG_ENG, false, 0, "Spot Gold"},
+                 {LANG_VIE, true, 2, "Spot Gold"},  {LANG_CHT, false, 2, "Spot Gold"},  {LANG_CHT, true, 1, "現貨黃金"}};
     for (const auto& step : steps) {
         SCOPED_TRACE(testing::Message() << "language " << step.lang << (step.cycle ? " and a header click" : ""));
         kvz3test::ChooseLanguage(*frame_, step.lang);
