@@ -156,6 +156,8 @@ public:
     void LoadPageList();
     void RenameLatestPage();
     void SavePageList();
+    // The lowest chart number 1-4 no chart of the page has (0 when all are taken).
+    int FreeChartNumber();
     // Every chart of the page drops the drawn lines it shows, its files left as they are.
     void ForgetDrawnLines();
     static bool IsLatestPageName(const CString& name);
@@ -243,7 +245,7 @@ private:
     // While a product is handed through the page: the views it changes echo it back, which is
     // already being done.
     bool m_bLinking = false;
-    // Charts made so far while a page is read: the next one's chart number.
+    // While a page is read: the chart number of the chart made next (its place on the page).
     int m_nRestoredCharts = 0;
     int m_nPanelHeight = 0;
     CToolsView* m_pToolsView = nullptr;

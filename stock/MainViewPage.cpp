@@ -19,6 +19,7 @@
 #include "platform/PaintDc.h"
 #include "platform/Pen.h"
 #include "views/FenbiView.h"
+#include "views/KLineView.h"
 #include "views/ReportPane.h"
 #include "views/SeparateBar.h"
 #include "views/ToolsView.h"
@@ -367,6 +368,19 @@ void CMainView::RestorePane(IBusinessWnd* pane) {
     if (m_hToolsView && CWnd::FromHandle(m_hToolsView)) ::PostMessage(m_hToolsView, WM_USER + 1001, 0, 1);
 }
 
+int CMainView::FreeChartNumber() {
+    std::vector<IBusinessWnd*> charts;
+    FindBusinessWnds(GetRoot(), BUSINESS_KLINE_VIEW, charts);
+    for (int n = 1; n <= 4; ++n) {
+        const bool used = std::any_of(charts.begin(), charts.end(), [n](IBusinessWnd* c) {
+            auto* k = dynamic_cast<CKLineView*>(c);
+            return k && k->GetChartNumber() == n;
+        });
+        if (!used) return n;
+    }
+    return 0;
+}
+
 IBusinessWnd* CMainView::ChangePaneKind(IBusinessWnd* pane, int kind, PaneRecord* record) {
     if (!pane || !pane->GetSafeHwnd() || !IsOnPage(pane)) {
         FreePaneRecord(record);
@@ -407,7 +421,9 @@ IBusinessWnd* CMainView::ChangePaneKind(IBusinessWnd* pane, int kind, PaneRecord
     if (kind == BUSINESS_QUOTE_BOARD) {
         fresh = NewBoardPane(pane->m_rect);
     } else {
-        fresh = m_layout.CreateKLineView(0, false, 0, 0);
+        // A chart number of its own, so the choices made on it (Line For Trade, styles) are kept
+        // and found again when it is opened again.
+        fresh = m_layout.CreateKLineView(0, false, 0, FreeChartNumber());
         if (fresh && !fresh->GetSafeHwnd()) {
             delete fresh;
             fresh = nullptr;

@@ -51,9 +51,7 @@ IBusinessWnd* CMainView::CreatePaneFromRecord(const PaneRecord* record) {
         if (board->CreatePane(this, kMainViewStorePaneId, u"KvzReportPane")) pane = board;
         else delete board;
     } else if (record->viewKind == BUSINESS_KLINE_VIEW) {
-        // The page's charts take the chart numbers 1 to 4 in their order, as the system page's do,
-        // so they find the user's chart habits (indicators, pane counts).
-        m_nRestoredCharts = std::min(m_nRestoredCharts + 1, 4);
+        // The chart number RestorePage gave this chart by its place on the page.
         pane = m_layout.CreateKLineView(0, false, 0, m_nRestoredCharts);
         if (pane && !pane->GetSafeHwnd()) {
             delete pane;
@@ -95,6 +93,28 @@ bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
         WriteLog(LOG_LEVEL_WARNING, u"page refused (%d bytes): %S", size, why.c_str());
         return false;
     }
+    // The page's charts take the chart numbers 1 to 4 in their order on the page (first child
+    // before second, as the system page numbers them), not in the order they are built below:
+    // a chart's number finds its own habits (trade lines, styles), so another order swapped them.
+    std::vector<int> chartNumber(nodes.size(), 0);
+    {
+        int next = 0;
+        std::vector<int> stack{0};
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            if (i < 0 || i >= static_cast<int>(nodes.size())) continue;
+            const PageNode& n = nodes[static_cast<std::size_t>(i)];
+            if (n.split) {
+                stack.push_back(n.second);
+                stack.push_back(n.first);
+                continue;
+            }
+            PaneRecord* record = CopyPaneRecord(blob + n.recordOffset, n.recordSize);
+            if (record && record->viewKind == BUSINESS_KLINE_VIEW) chartNumber[static_cast<std::size_t>(i)] = std::min(++next, 4);
+            FreePaneRecord(record);
+        }
+    }
     // Build bottom-up: children before their split, so a failure leaves nothing half-linked.
     std::vector<ITreeNode*> built(nodes.size(), nullptr);
     bool ok = true;
@@ -108,6 +128,7 @@ bool CMainView::RestorePage(const std::uint8_t* blob, int size) {
             built[i] = new CSeparateBar(n.ratio, 0, 0, 0, 0, n.orientation, a, b, nullptr, 0);
         } else {
             PaneRecord* record = CopyPaneRecord(blob + n.recordOffset, n.recordSize);
+            m_nRestoredCharts = chartNumber[i];
             built[i] = CreatePaneFromRecord(record);
             FreePaneRecord(record);
             if (!built[i]) ok = false;

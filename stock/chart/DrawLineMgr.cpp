@@ -1002,12 +1002,14 @@ void CDrawLineMgr::AdoptLines(std::vector<DrawLineRecord> lines, bool save) {
 void CDrawLineMgr::LoadLines() {
     m_lines.clear();
     m_pRoutines->m_shownLines.clear();
+    m_bFileFound = false;
     const CString path = GetFilePath();
     if (path.IsEmpty()) return;
     m_nFileProduct = m_pChart ? m_pChart->ProductId() : 0;
     m_nFilePeriod = m_pChart ? m_pChart->PeriodCode() : -1;
     CString text;
     if (!CXmlDoc::LoadTextFile(text, nullptr, path.GetString())) return;
+    m_bFileFound = true;
     std::vector<CString> refused;
     ParseLineFile(text, m_nKind, m_pChart ? m_pChart->Background() : 0, m_lines, &refused);
     for (const CString& why : refused)
@@ -1020,6 +1022,11 @@ void CDrawLineMgr::LoadLines() {
         platform::ReportDamaged(note);
     }
     UpdateShowLines();
+}
+
+void CDrawLineMgr::LoadLinesOver(std::vector<DrawLineRecord> pageLines) {
+    LoadLines();
+    if (!m_bFileFound && !pageLines.empty()) AdoptLines(std::move(pageLines));
 }
 
 // ---- the K-line chart's binding

@@ -59,7 +59,13 @@ public:
     void SaveLines();
     // Lines from elsewhere (a restored page's chart state) become the pane's lines and its file's.
     void AdoptLines(std::vector<DrawLineRecord> lines, bool save = true);
+    // Reads the pane's file; m_bFileFound tells whether there was one.
     void LoadLines();
+    // The file is the lines' home: a restored page's own copy is taken (and written into the file)
+    // only for a pane that has no file (another machine, a lost folder); a line deleted since the
+    // page was saved stays deleted, one drawn since shows.
+    void LoadLinesOver(std::vector<DrawLineRecord> pageLines);
+    bool m_bFileFound = false;
     // Reads a line file's text: the good records in order; every refused one adds a reason.
     static void ParseLineFile(const CString& text, int chartKind, COLORREF background, std::vector<DrawLineRecord>& out,
                               std::vector<CString>* refused);

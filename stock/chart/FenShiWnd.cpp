@@ -107,9 +107,9 @@ void CFenShiWnd::SetProduct(int nId, BOOL bKeepLines) {
     m_bData = 1;
     m_nId = nId;
     m_nDigits = GetPriceDigits(nId);
-    if (!bKeepLines)
-        for (CDrawLineMgr* m : m_pLineMgrs)
-            if (m) m->LoadLines();
+    // A restored page's lines (kept with bKeepLines) fill only the panes without a file.
+    for (CDrawLineMgr* m : m_pLineMgrs)
+        if (m) m->LoadLinesOver(bKeepLines ? std::move(m->m_lines) : std::vector<DrawLineRecord>{});
     if (LoadData(true, true)) UpdateInfoBox();
     Redraw();
 }

@@ -194,9 +194,9 @@ void CKLineWnd::SetProduct(int nId, BOOL bKeepLines) {
     m_bForward = FALSE;
     if (LoadData(0, TRUE, TRUE, FALSE)) UpdateInfoBox();
     if (m_pTradeLineMgr) m_pTradeLineMgr->Reload(nId);
-    if (bKeepLines && m_bStateLinesPending) {
-        TakeStateLines();
-    } else if (!bKeepLines) {
+    // A restored page's lines fill only the panes without a file (a reconnection or a page of
+    // an earlier day never hides a line its file holds).
+    if (!bKeepLines || m_bStateLinesPending) {
         for (CDrawLineMgr* m : m_pDrawLineMgr)
             if (m) m->LoadLines();
         AdoptStateLines();
@@ -566,7 +566,11 @@ void CKLineWnd::SetPeriod(int nPeriod, BOOL bTakeCustom) {
         if (m) m->LoadLines();
     AdoptStateLines();
     Redraw();
-    if (m_pOwner) m_pOwner->OnPeriodShown(nPeriod, nPeriod == 16 ? m_nMinuteN : nPeriod == 17 ? m_nHourN : nPeriod == 15 ? m_nDayN : 0);
+    if (m_pOwner) m_pOwner->OnPeriodShown(nPeriod, CustomPeriodCount());
+}
+
+int CKLineWnd::CustomPeriodCount() const {
+    return m_nPeriod == 16 ? m_nMinuteN : m_nPeriod == 17 ? m_nHourN : m_nPeriod == 15 ? m_nDayN : 0;
 }
 
 void CKLineWnd::SetKlineType(int nType) {
@@ -737,38 +741,28 @@ void CKLineWnd::WriteChartState(std::uint8_t* buffer) {
     std::memcpy(buffer, out.data(), out.size());
 }
 
-void CKLineWnd::TakeStateLines() {
-    // A restored page shows its own lines, in every pane (a pane the page drew nothing in shows
-    // none). The line files are left as they are until the user changes a line.
-    m_bStateLinesPending = FALSE;
-    for (int p = 0; p < 5; ++p) {
-        std::vector<DrawLineRecord> lines = std::move(m_pendingStateLines[p]);
-        m_pendingStateLines[p].clear();
-        CDrawLineMgr* m = m_pDrawLineMgr[p];
-        if (m) m->AdoptLines(std::move(lines), false);
-    }
-}
-
 void CKLineWnd::AdoptStateLines() {
     // The line files stay the lines' home (every change is saved there at once); a page's copy
-    // fills only a pane whose file holds none, so nothing is doubled.
+    // fills only a pane that has no file, so nothing is doubled or brought back.
     m_bStateLinesPending = FALSE;
     for (int p = 0; p < 5; ++p) {
         std::vector<DrawLineRecord> lines = std::move(m_pendingStateLines[p]);
         m_pendingStateLines[p].clear();
         CDrawLineMgr* m = m_pDrawLineMgr[p];
-        if (!m || lines.empty() || !m->m_lines.empty()) continue;
+        if (!m || lines.empty() || m->m_bFileFound) continue;
         m->AdoptLines(std::move(lines));
     }
 }
 
-void CKLineWnd::ApplyDefaultSubPane() {
+CString CKLineWnd::DefaultSubIndicator() {
     CFormularContent* macd = KLineWndStore().FindFormular(u"MACD");
-    CString name;
-    if (macd && macd->data.frequentlyUsed)
-        name = u"MACD";
-    else if (CFormularContent* f = KLineWndStore().GetFirstShownFormular())
-        name = f->name;
+    if (macd && macd->data.frequentlyUsed) return u"MACD";
+    if (CFormularContent* f = KLineWndStore().GetFirstShownFormular()) return f->name;
+    return CString();
+}
+
+void CKLineWnd::ApplyDefaultSubPane() {
+    const CString name = DefaultSubIndicator();
     if (name.IsEmpty()) return;
     m_vecPane[1]->visible = TRUE;
     m_vecSubSet[0]->name = name;
@@ -804,13 +798,42 @@ void CKLineWnd::ApplyRecord(int type, const std::uint8_t* value, const CString& 
             break;
         }
         case KCS_PANE:
+            if (m_bPageState) {
+                // A page's chart comes back with the panes it was saved with.
+                KLineChartPaneValue p;
+                std::memcpy(&p, value, sizeof p);
+                if (p.index < 0 || p.index > 4 || m_vecPane.size() != 5) break;
+                auto& pane = *m_vecPane[static_cast<std::size_t>(p.index)];
+                pane.visible = p.index == 0 || p.visible ? TRUE : FALSE;
+                pane.weight = p.weight > 0.01 && p.weight < 100.0 ? p.weight : (p.index == 0 ? 3.0 : 0.8);
+                break;
+            }
             // A saved state always comes back as the main pane; the view applies its pane count.
             for (int i = 0; i < 5; ++i) {
                 m_vecPane[static_cast<std::size_t>(i)]->visible = i == 0;
                 m_vecPane[static_cast<std::size_t>(i)]->weight = i == 0 ? 3.0 : 0.8;
             }
             break;
+        case KCS_MAIN_INDICATOR:
+            // A page's chart comes back with its own main-chart indicators (a formula the library
+            // no longer holds is left out).
+            if (m_bPageState && !text.IsEmpty() && KLineWndStore().FindFormular(text)) {
+                auto set = std::make_unique<ZhiBiaoLineSet>();
+                set->name = text;
+                m_listOverlaySet.push_back(std::move(set));
+            }
+            break;
         case KCS_SUB_INDICATOR:
+            if (m_bPageState) {
+                // And with the indicator of each sub-pane, the user's own formulas included.
+                KLineChartSubIndicatorValue v;
+                std::memcpy(&v, value, sizeof v);
+                if (v.subPane < 0 || v.subPane >= static_cast<int>(m_vecSubSet.size()) || !m_vecSubSet[static_cast<std::size_t>(v.subPane)])
+                    break;
+                m_vecSubSet[static_cast<std::size_t>(v.subPane)]->name =
+                    !text.IsEmpty() && KLineWndStore().FindFormular(text) ? text : CString();
+                break;
+            }
             ApplyDefaultSubPane();
             break;
         case KCS_DRAW_LINE: {
@@ -882,10 +905,16 @@ void CKLineWnd::ApplyChartState(const std::uint8_t* blob, int length) {
     bool applied = false;
     if (blob && length > 0) applied = ReadChartState(blob, length);
     if (!applied && !g_kLineWndLastState.empty()) applied = ReadChartState(g_kLineWndLastState.data(), static_cast<int>(g_kLineWndLastState.size()));
-    if (applied)
+    if (applied && m_bPageState) {
+        // A shown sub-pane whose formula is gone shows the default indicator.
+        for (std::size_t i = 1; i < m_vecPane.size() && i - 1 < m_vecSubSet.size(); ++i)
+            if (m_vecPane[i]->visible && m_vecSubSet[i - 1] && m_vecSubSet[i - 1]->name.IsEmpty())
+                m_vecSubSet[i - 1]->name = DefaultSubIndicator();
+    } else if (applied) {
         LoadOverlayIndicatorHabit();
-    else
+    } else {
         ApplyDefaults();
+    }
     for (auto& p : m_vecPane)
         if (p->splitter && m_pScreen) m_pScreen->ShowWnd(p->splitter.get(), p->visible);
     m_nActivePane = FirstVisibleSubPane();
@@ -906,7 +935,10 @@ void CKLineWnd::LoadChartState(const std::uint8_t* blob, int length) {
     m_vecTitleButtons.clear();
     m_pSelSet = m_nSelPane == 0 ? nullptr : m_pSelSet;
     if (m_nSelPane == 0) m_nSelPane = -1;
+    // A page's own state: its panes and indicators stand, not the chart number's habits.
+    m_bPageState = TRUE;
     ApplyChartState(blob, length);
+    m_bPageState = FALSE;
     WriteChartState(nullptr);
 }
 

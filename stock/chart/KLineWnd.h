@@ -140,13 +140,17 @@ public:
     std::vector<CDrawLineMgr*> ShownDrawLineMgrs() const;
     CDrawLineMgr* m_pDrawLineMgr[5] = {};
     // Drawn lines a restored page's chart state carried, per pane, until the product is set:
-    // with the page's states the page's lines are shown (TakeStateLines); a product loaded with
-    // its line files fills only the panes whose file holds none (AdoptStateLines).
+    // they fill only the panes that have no line file (AdoptStateLines).
     std::vector<DrawLineRecord> m_pendingStateLines[5];
     BOOL m_bStateLinesPending = FALSE;
+    // Set while a page's own state is read (LoadChartState), not a new window's last state.
+    BOOL m_bPageState = FALSE;
+    // MACD when it is a frequently used formula, else the first frequently used sub-chart one.
+    static CString DefaultSubIndicator();
     void AdoptStateLines();
-    void TakeStateLines();
     void SetProduct(int nId, BOOL bKeepLines);
+    // N of the custom period shown (minutes, hours or days); 0 for the other periods.
+    int CustomPeriodCount() const;
     void UpdateData(int nID, BOOL bActive);
     void SetActive(BOOL bActive);
     BOOL LoadData(int mode, BOOL bRequest, BOOL bOverlayRequest, BOOL bNoRefresh);

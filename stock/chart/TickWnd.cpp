@@ -108,9 +108,9 @@ void CTickWnd::SetProduct(int nId, BOOL bKeepLines) {
     m_bData = 1;
     m_nId = nId;
     m_nDigits = GetPriceDigits(nId);
-    if (!bKeepLines)
-        for (CDrawLineMgr* m : m_pLineMgrs)
-            if (m) m->LoadLines();
+    // A restored page's lines (kept with bKeepLines) fill only the panes without a file.
+    for (CDrawLineMgr* m : m_pLineMgrs)
+        if (m) m->LoadLinesOver(bKeepLines ? std::move(m->m_lines) : std::vector<DrawLineRecord>{});
     m_nAnchorId = -1;
     m_bExcludeAnchor = m_bForward = 0;
     if (LoadData(0, true)) UpdateInfoBox();

@@ -816,10 +816,13 @@ void CTitleWnd::ShowPeriodMenu(bool onlyCaption) {
         }
         return;
     }
+    // A custom period shown on the K-line (current item 0) ticks the custom item.
+    const int period = m_pKLineWnd ? m_pKLineWnd->m_nPeriod : m_nKlinePeriod;
+    const bool custom = m_btnPeriod.m_nCurItem == 0 && ViewChartType() == 0 && period >= 15 && period <= 17;
+    const int ticked = custom ? static_cast<int>(m_periodTexts.size()) : m_btnPeriod.m_nCurItem;
     HMENU menu = CreatePopupMenu();
     for (const auto& [item, text] : m_periodTexts)
-        AppendMenuW(menu, MF_STRING | (item == m_btnPeriod.m_nCurItem ? MF_CHECKED : 0), static_cast<UINT_PTR>(item),
-                    text.GetString());
+        AppendMenuW(menu, MF_STRING | (item == ticked ? MF_CHECKED : 0), static_cast<UINT_PTR>(item), text.GetString());
     const POINT pt = MenuPointUnder(m_btnPeriod);
     const int c = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, pt.x, pt.y, 0,
                                  m_pScreen ? m_pScreen->GetSafeHwnd() : nullptr, nullptr);
@@ -845,7 +848,10 @@ void CTitleWnd::UpdateChartTypeText() {
     ShowPeriodMenu(true);
     switch (ViewChartType()) {
         case 0:
-            SetKlinePeriodCaption(m_pKLineWnd ? m_pKLineWnd->m_nPeriod : m_nKlinePeriod, m_nCustomCount);
+            // The chart's own count: the bar's is 0 until the chart's period is first set, which a
+            // restored chart never does.
+            if (m_pKLineWnd) SetKlinePeriodCaption(m_pKLineWnd->m_nPeriod, m_pKLineWnd->CustomPeriodCount());
+            else SetKlinePeriodCaption(m_nKlinePeriod, m_nCustomCount);
             break;
         case 1:
             m_btnPeriod.SetCurItem(12);

@@ -1174,10 +1174,10 @@ PaneRecord* CKLineView::SavePaneRecord() const {
     return raw;
 }
 
-void CKLineView::ApplyIndicatorHabits() {
+void CKLineView::ApplyIndicatorHabits(bool kline) {
     CUserUsageHabit* habit = CUserUsageHabit::GetInstance();
-    if (habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
-    m_kline.LoadSubIndicatorHabits();
+    if (kline && habit->HasViewCount(0, m_nChartNumber)) m_kline.SetPaneCount(habit->GetKLineViewCount(m_nChartNumber));
+    if (kline) m_kline.LoadSubIndicatorHabits();
     if (habit->HasViewCount(1, m_nChartNumber)) m_fenshi.SetPaneCount(habit->GetFenShiViewCount(m_nChartNumber));
     m_fenshi.LoadSubIndicatorHabits();
     if (habit->HasViewCount(2, m_nChartNumber)) m_tick.SetPaneCount(habit->GetTickViewCount(m_nChartNumber));
@@ -1238,9 +1238,9 @@ void CKLineView::RestorePaneRecord(const PaneRecord* record) {
     const int key = work.marketKey[0] | work.marketKey[1] << 8 | work.marketKey[2] << 16;
     // With chart states the charts keep the lines the states brought (the page's own lines).
     const bool states = record->totalSize >= 136;
-    // A state always brings the main pane with MACD under it; the panes and indicators the user
-    // chose on this chart number stand over that.
-    if (states) ApplyIndicatorHabits();
+    // The K-line comes back with the panes and indicators of the page's state; the intraday and
+    // tick charts' states bring no indicators, so the user's choices on this chart number stand.
+    if (states) ApplyIndicatorHabits(false);
     LoadProduct(work.codeId, key, work.chartType == -1 ? CT_NONE : work.chartType, states ? 1 : 0);
     // The record may switch the information bar, strip or title bar; a page that keeps the pane's
     // size sends no WM_SIZE, so the view lays itself out now.

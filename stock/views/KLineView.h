@@ -104,7 +104,7 @@ public:
     void SetChartNumber(int n) { m_nChartNumber = n; }
     // The pane counts and indicators the user chose on this chart number (setting.ini), applied
     // to the K-line, intraday and tick charts.
-    void ApplyIndicatorHabits();
+    void ApplyIndicatorHabits(bool kline = true);
     // The intraday chart from the latest day (start 0) or a given day with n days, reloaded.
     void ShowIntradayDays(int day, int days);
 

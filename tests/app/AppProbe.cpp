@@ -82,6 +82,14 @@
 // "ListReal"; then switches back. Stage 2 reads the account it starts with, switches to the other
 // and reads that. What each account shows (pages, the chart's lines and indicators, formulas,
 // watch-lists) goes to FILE under "demo", "real", "back", "again", "again.switched".
+// "--chart-kept STAGE FILE": stage 1: once the chart shows, System Setup makes two charts; the
+// first is put on day bars with RSI, the second through the period drop-down's Customize on 10
+// minutes with a user formula (MYIND, a copy of RSI) and Line For Trade from its menu; the page is
+// saved as "Kept12" and made the start page, then a line drawn on the second chart ("set.cN.*");
+// the start page is opened again ("reopened.cN.*"); the second chart is turned into the market
+// depth from the menu and brought back with Back ("back.cN.*"); the language is switched to traditional
+// Chinese and then English, and the names the board and the strip show are noted ("english.*").
+// Stage 2 notes the charts as the start shows them ("again.cN.*"). Each stage leaves through Exit.
 // "--tray-report FILE": once the main window shows after the login, the title bar's close box is
 // clicked; with the tray setting on the window hides, and FILE.hidden gets the tray icon's facts
 // (its picture's size, whether it can be clicked). Once the window is back (a second start of the
@@ -173,6 +181,8 @@
 #include "core/ConfigBlobs.h"
 #include "data/ZiXuan.h"
 #include "data/KLineData.h"
+#include "dlg/RenYiZhouqi.h"
+#include "data/SymbolInfo.h"
 #include "formula/CFormularContent.h"
 #include "dlg/DialogShowHook.h"
 #include "dlg/DlgMessage.h"
@@ -2467,6 +2477,167 @@ void AccountThingsTick(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 
+// ---- a chart's own choices across a restart and a language switch ---------------------------
+
+std::string g_chartReport;
+int g_chartStage = 0;  // 1 choose and quit, 2 read back and quit
+std::string g_chartFacts;
+
+void ChartFact(const std::string& key, const std::string& value) { g_chartFacts += key + "=" + value + "\n"; }
+
+// The period button's caption and the item its menu ticks (0 when none), the menu closed again.
+std::pair<std::string, int> PeriodButton(CKLineView& chart) {
+    CTitleWnd& t = chart.GetTitleWnd();
+    CString caption;
+    t.m_btnPeriod.GetWindowText(caption);
+    int ticked = 0;
+    platform::SetPopupMenuHook([&](HMENU menu) -> UINT {
+        for (int i = 0; i < GetMenuItemCount(menu); ++i)
+            if (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_CHECKED) ticked = static_cast<int>(GetMenuItemID(menu, i));
+        return 0;
+    });
+    ClickCentre(t.m_btnPeriod);
+    platform::SetPopupMenuHook(nullptr);
+    return {U8(caption), ticked};
+}
+
+void NoteChart(CKLineView& chart, const std::string& prefix) {
+    const auto [caption, ticked] = PeriodButton(chart);
+    CKLineWnd& k = chart.GetKLineWnd();
+    ChartFact(prefix + ".product", std::to_string(chart.GetProduct()));
+    ChartFact(prefix + ".type", std::to_string(chart.GetChartType()));
+    ChartFact(prefix + ".caption", caption);
+    ChartFact(prefix + ".ticked", std::to_string(ticked));
+    ChartFact(prefix + ".period", std::to_string(k.m_nPeriod));
+    ChartFact(prefix + ".count", std::to_string(k.CustomPeriodCount()));
+    std::string subs;
+    for (std::size_t i = 0; i < k.m_vecSubSet.size() && i + 1 < k.m_vecPane.size(); ++i)
+        if (k.m_vecPane[i + 1]->visible && k.m_vecSubSet[i]) subs += (subs.empty() ? "" : ",") + U8(k.m_vecSubSet[i]->name);
+    ChartFact(prefix + ".subs", subs);
+    ChartFact(prefix + ".lines", std::to_string(chart.GetLineMgr(DCK_KLINE, 0).m_lines.size()));
+    ChartFact(prefix + ".tradelines", std::to_string(chart.GetTradeLines().GetShowMode()));
+    // What a custom caption should read: the count and the minutes' word of the language shown.
+    ChartFact(prefix + ".expected", "10" + U8(LANG_TEXT(7415)));
+}
+
+void NoteCharts(CMainView& view, const std::string& prefix) {
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    ChartFact(prefix + ".charts", std::to_string(charts.size()));
+    for (std::size_t i = 0; i < charts.size(); ++i) NoteChart(*charts[i], prefix + ".c" + std::to_string(i));
+}
+
+// A period item chosen from the chart's period drop-down; Customize (the last item) is answered
+// with 10 minutes and OK.
+void ChoosePeriod(CKLineView& chart, int item) {
+    DialogShowHook<CRenYiZhouqi>::Set([](CRenYiZhouqi& dlg) {
+        if (CWnd* count = dlg.GetDlgItem(static_cast<int>(CRenYiZhouqi::kCountId))) count->SetWindowText(u"10");
+        dlg.SendMessage(WM_USER + 111, 0, 0);
+    });
+    platform::SetPopupMenuHook([item](HMENU menu) { return static_cast<UINT>(item > 0 ? item : GetMenuItemCount(menu)); });
+    ClickCentre(chart.GetTitleWnd().m_btnPeriod);
+    platform::PumpPending();
+    platform::SetPopupMenuHook(nullptr);
+    DialogShowHook<CRenYiZhouqi>::Set(nullptr);
+}
+
+// The names the board, the trade strip and the chart show for the chart's product.
+void NoteNames(CMainFrame& frame, CKLineView& chart, const std::string& prefix) {
+    SymbolInfo info;
+    CData::GetInstance()->GetDict().GetSymbolInfo(chart.GetProduct(), &info);
+    ChartFact(prefix + ".mode", std::to_string(CConfig::GetInstance()->m_nDisplayMode));
+    ChartFact(prefix + ".english", U8(info.NameEng));
+    ChartFact(prefix + ".traditional", U8(info.strNameCht));
+    if (auto* tick = dynamic_cast<CFenbiView*>(frame.m_wndView.FindFirstPane(BUSINESS_TICK_VIEW)))
+        ChartFact(prefix + ".strip", U8(tick->GetTradeStrip().ProductTitle()));
+    std::string board;
+    const std::vector<CReportView*> boards = frame.PageBoards();
+    if (CGridCtrl* grid = boards.empty() ? nullptr : boards.front()->GetGridManager().GetGrid())
+        for (int row = grid->GetFixedRowCount(); row < grid->GetRowCount(); ++row)
+            if (static_cast<std::int32_t>(grid->GetItemData(row, 0)) == chart.GetProduct())
+                for (int col = 0; col < grid->GetColumnCount(); ++col) board += U8(grid->GetItemText(row, col)) + "|";
+    ChartFact(prefix + ".board", board);
+}
+
+void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    static int step = 0, waited = 0;
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    CMainView& view = frame->m_wndView;
+    const std::vector<CKLineView*> charts = PageCharts(view);
+    const bool shown = !charts.empty() && std::all_of(charts.begin(), charts.end(), [](CKLineView* c) {
+        return c->GetChartType() != CT_KLINE || c->GetKLineWnd().VisibleCount() > 1;
+    });
+    const bool ready = shown && CTradeWindowHost::Current() && CTradeWindowHost::Current()->Panel();
+    if (!ready && ++waited < 400) return;
+    waited = 0;
+    const auto leave = [&] {
+        ::KillTimer(nullptr, timer);
+        WriteFacts(g_chartReport, g_chartFacts);
+        frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+    };
+    if (g_chartStage == 2) {
+        NoteCharts(view, "again");
+        leave();
+        return;
+    }
+    if (step == 0) {
+        // Tools > System Setup: two charts on a page; their history comes before the next step.
+        CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) {
+            dlg.SelectTab(0);
+            if (dlg.m_page && dlg.m_page->m_picks[3].GetSafeHwnd()) ClickCentre(dlg.m_page->m_picks[3]);
+            ClickCentre(dlg.m_btnOk);
+        });
+        frame->SendMessage(WM_COMMAND, 32933, 0);
+        platform::PumpPending();
+        CDlgSysSetting::SetShowHook(nullptr);
+        ++step;
+        return;
+    }
+    if (charts.size() < 2) {
+        ChartFact("charts", std::to_string(charts.size()));
+        leave();
+        return;
+    }
+    // The first chart on day bars with RSI; the second on 10 minutes (Customize) with a formula
+    // of the user's and Line For Trade from its menu.
+    ChoosePeriod(*charts[0], 9);
+    ChartFact("made.rsi", charts[0]->ApplyIndicatorByName(u"RSI") ? "1" : "0");
+    ChoosePeriod(*charts[1], 0);
+    ChartFact("made.formula", MakeUserFormula(u"MYIND") ? "1" : "0");
+    ChartFact("made.shown", charts[1]->ApplyIndicatorByName(u"MYIND") ? "1" : "0");
+    platform::SetPopupMenuHook([](HMENU) { return 8004u; });
+    charts[1]->SendMessage(WM_COMMAND, 8004, 0);
+    platform::SetPopupMenuHook(nullptr);
+    // The page saved and made the start page before a line is drawn on the second chart.
+    g_saveName = u"Kept12";
+    SavePageThroughTheDialog(view);
+    ChartFact("linefile", DrawKLineSegment(*frame, *charts[1], 0));
+    NoteCharts(view, "set");
+    // The start page opened again, as a login again may do.
+    view.OpenStartPage();
+    platform::PumpPending();
+    NoteCharts(view, "reopened");
+    // The second chart turned into the market depth from the menu, then brought back with Back.
+    if (std::vector<CKLineView*> now = PageCharts(view); now.size() >= 2) {
+        IBusinessWnd::Activate(now[1]);
+        platform::PumpPending();
+        frame->SendMessage(WM_COMMAND, 33230, 0);
+        platform::PumpPending();
+        ChartFact("depth.charts", std::to_string(PageCharts(view).size()));
+        frame->SendMessage(WM_COMMAND, 32977, 0);
+        platform::PumpPending();
+        NoteCharts(view, "back");
+    }
+    // System > Language: traditional Chinese, then English.
+    for (int lang : {LANG_CHT, LANG_ENG}) {
+        frame->SendMessage(WM_COMMAND, ID_LANG_FIRST + lang, 0);
+        platform::PumpPending();
+    }
+    if (std::vector<CKLineView*> now = PageCharts(view); !now.empty()) NoteNames(*frame, *now.front(), "english");
+    leave();
+}
+
 // ---- the broker's pages over its TLS port ------------------------------------------------------
 
 std::string g_tlsReport;
@@ -2604,6 +2775,7 @@ public:
         if (ok && !g_keepReport.empty()) ::SetTimer(nullptr, 0, 100, g_keepStage == 1 ? &KeepChangeTick : &KeepReadTick);
         if (ok && !g_trayReport.empty()) ::SetTimer(nullptr, 0, 200, &TrayTick);
         if (ok && !g_tlsReport.empty()) ::SetTimer(nullptr, 0, 300, &TlsPagesTick);
+        if (ok && !g_chartReport.empty()) ::SetTimer(nullptr, 0, 200, &ChartKeptTick);
         if (ok && !g_thingsReport.empty()) ::SetTimer(nullptr, 0, 200, &AccountThingsTick);
         if (ok && !g_accountReport.empty()) {
             CBindDlgBase::SetShowHook(&AnswerBindDialog);
@@ -2665,6 +2837,9 @@ int main(int argc, char** argv) {
             g_trayReport = argv[++i];
         } else if (a == "--switch-account" && i + 1 < argc) {
             g_accountReport = argv[++i];
+        } else if (a == "--chart-kept" && i + 2 < argc) {
+            g_chartStage = std::atoi(argv[++i]);
+            g_chartReport = argv[++i];
         } else if (a == "--account-things" && i + 2 < argc) {
             g_thingsStage = std::atoi(argv[++i]);
             g_thingsReport = argv[++i];

@@ -4,6 +4,8 @@
 // when the page moves, and the delete-all command empties the file.
 #include "chart/ChartTestUtil.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -92,10 +94,10 @@ protected:
     }
 };
 
-// A saved page's chart shows the page's own drawn lines when the page is restored, on the K-line,
-// intraday and tick charts alike, whatever the product's line files hold by then; the files are
-// left as they are.
-TEST_F(KLineViewDrawingTest, ARestoredPageShowsItsOwnDrawnLines) {
+// A restored page's chart shows what the product's line files hold (a line drawn or deleted since
+// the page was saved included), on the K-line, intraday and tick charts alike; the page's own
+// copy fills only a pane that has no file, and goes into its file.
+TEST_F(KLineViewDrawingTest, ARestoredPageShowsTheLinesItsFilesHold) {
     StoreBars(id, 200);
     StoreIntradayDay(1772409600 + 86400);
     StoreTicks(0, 2000);
@@ -118,27 +120,45 @@ TEST_F(KLineViewDrawingTest, ARestoredPageShowsItsOwnDrawnLines) {
     }
     PaneRecord* saved = view->SavePaneRecord();
     ASSERT_TRUE(saved);
-    // The files change after the page was saved.
-    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
-        CDrawLineMgr& mgr = view->GetLineMgr(kind, 0);
-        mgr.m_lines = {line(1990.0f), line(1995.0f)};
-        mgr.SaveLines();
+    struct Case {
+        const char* what;
+        std::vector<float> fileNow;  // empty: the file is gone
+        bool removeFile;
+        std::vector<float> shown;
+    };
+    const std::vector<Case> cases = {
+        {"lines drawn since the page was saved", {1990.0f, 1995.0f}, false, {1990.0f, 1995.0f}},
+        {"every line deleted since", {}, false, {}},
+        {"the files gone: the page's copy", {}, true, {2001.5f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
+            CDrawLineMgr& mgr = view->GetLineMgr(kind, 0);
+            mgr.m_lines.clear();
+            for (float p : c.fileNow) mgr.m_lines.push_back(line(p));
+            mgr.SaveLines();
+            if (c.removeFile) std::remove(platform::Utf16ToUtf8(mgr.GetFilePath().view()).c_str());
+        }
+        auto other = std::make_unique<CKLineView>();
+        other->SetChartNumber(1);
+        ASSERT_TRUE(other->CreatePane(page.get(), 101, u"KvzKLineView"));
+        other->MoveWindow(CRect(0, 0, 1000, 700));
+        other->RestorePaneRecord(saved);
+        for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
+            SCOPED_TRACE(kind);
+            const std::vector<DrawLineRecord>& lines = other->GetLineMgr(kind, 0).m_lines;
+            ASSERT_EQ(lines.size(), c.shown.size());
+            for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_FLOAT_EQ(lines[i].begin.price, c.shown[i]);
+            if (c.removeFile) {
+                CDrawLineMgr& mgr = other->GetLineMgr(kind, 0);
+                mgr.LoadLines();
+                EXPECT_EQ(mgr.m_lines.size(), 1u) << "the page's copy went into the file";
+            }
+        }
+        other.reset();
     }
-    const std::string fileBefore = Read(platform::Utf16ToUtf8(view->GetLineMgr(DCK_KLINE, 0).GetFilePath().view()));
-    auto other = std::make_unique<CKLineView>();
-    other->SetChartNumber(1);
-    ASSERT_TRUE(other->CreatePane(page.get(), 101, u"KvzKLineView"));
-    other->MoveWindow(CRect(0, 0, 1000, 700));
-    other->RestorePaneRecord(saved);
     FreePaneRecord(saved);
-    for (int kind : {DCK_KLINE, DCK_FENSHI, DCK_TICK}) {
-        SCOPED_TRACE(kind);
-        const std::vector<DrawLineRecord>& lines = other->GetLineMgr(kind, 0).m_lines;
-        ASSERT_EQ(lines.size(), 1u) << "the page's line, not the file's two";
-        EXPECT_FLOAT_EQ(lines[0].begin.price, 2001.5f);
-    }
-    EXPECT_EQ(Read(platform::Utf16ToUtf8(view->GetLineMgr(DCK_KLINE, 0).GetFilePath().view())), fileBefore);
-    other.reset();
 }
 
 // Line Attributes opened from the K-line chart's line: the anchor price, a float, reads with

@@ -1,0 +1,108 @@
+// A page's charts in the started program against the demo broker, through a restart: two charts
+// (day bars with RSI; 10 minutes set from the period drop-down's Customize, with a formula of the
+// user's, Line For Trade, and a line drawn after the page was saved as the start page) come back
+// each in its place with what it showed; and the product names after a language switch from
+// traditional Chinese to English.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "StartedProgramFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using kvz3test::Facts;
+using Facts_t = std::map<std::string, std::string>;
+
+class ChartKeptProgram : public kvz3test::StartedProgramFixture {
+protected:
+    Facts_t Run(int stage, const char* name) {
+        const fs::path report = dir_.path() / name;
+        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--chart-kept", std::to_string(stage), report.string()}, env_);
+        EXPECT_TRUE(program.Started());
+        const bool done = WaitFor([&] { return fs::exists(report); }, 240000);
+        EXPECT_TRUE(done) << Logs();
+        EXPECT_TRUE(program.Wait(60000));
+        EXPECT_EQ(program.ExitCode(), 0);
+        return Facts(report);
+    }
+    static std::string Get(const Facts_t& f, const std::string& key) { return f.count(key) ? f.at(key) : "(not read)"; }
+};
+
+TEST_F(ChartKeptProgram, ThePagesChartsAndNamesComeBackAsTheUserLeftThem) {
+    std::unique_ptr<ChildProcess> broker = StartBroker();
+    const Facts_t first = Run(1, "first");
+    const Facts_t again = Run(2, "again");
+    broker->Signal(SIGTERM);
+    broker->Wait(20000);
+    std::string told;
+    for (const auto& [k, v] : first) told += "first " + k + "=" + v + "\n";
+    for (const auto& [k, v] : again) told += "again " + k + "=" + v + "\n";
+
+    // The first start made each choice: two charts, day bars with RSI, and 10 minutes with the
+    // user's formula, Line For Trade and a line drawn after the page was saved.
+    ASSERT_EQ(Get(first, "set.charts"), "2") << told;
+    EXPECT_EQ(Get(first, "made.rsi"), "1") << told;
+    EXPECT_EQ(Get(first, "made.formula"), "1") << told;
+    EXPECT_EQ(Get(first, "made.shown"), "1") << told;
+    EXPECT_EQ(Get(first, "set.c1.period"), "16") << told;
+    EXPECT_EQ(Get(first, "set.c1.count"), "10") << told;
+    EXPECT_EQ(Get(first, "set.c1.caption"), Get(first, "set.c1.expected")) << told;
+    EXPECT_EQ(Get(first, "set.c1.lines"), "1") << told;
+    EXPECT_EQ(Get(first, "set.c1.tradelines"), "1") << told;
+    EXPECT_NE(Get(first, "set.c0.period"), Get(first, "set.c1.period")) << told;
+    EXPECT_NE(Get(first, "set.c0.subs").find("RSI"), std::string::npos) << told;
+    EXPECT_NE(Get(first, "set.c1.subs").find("MYIND"), std::string::npos) << told;
+
+    // Each place the page comes back: the start page opened again in the same run, and the next
+    // start. Each chart in its place with what it showed; a row per choice.
+    struct Row {
+        const char* what;
+        std::string key;
+        std::string expected;
+    };
+    const std::pair<const Facts_t*, std::string> stops[] = {{&first, "reopened"}, {&again, "again"}};
+    for (const auto& [shown, prefix] : stops) {
+        const Facts_t& facts = *shown;
+        EXPECT_EQ(Get(facts, prefix + ".charts"), "2") << prefix << "\n" << told;
+        std::vector<Row> rows;
+        for (const char* c : {"c0", "c1"})
+            for (const char* what : {"product", "type", "period", "subs"})
+                rows.push_back({what, std::string(".") + c + "." + what, Get(first, std::string("set.") + c + "." + what)});
+        const std::vector<Row> custom = {
+            {"the custom period's count", ".c1.count", "10"},
+            {"the period button's caption", ".c1.caption", Get(facts, prefix + ".c1.expected")},
+            {"the custom item ticked in the drop-down", ".c1.ticked", "14"},
+            {"the line drawn after the page was saved (its file holds it)", ".c1.lines", "1"},
+            {"Line For Trade", ".c1.tradelines", "1"},
+        };
+        rows.insert(rows.end(), custom.begin(), custom.end());
+        for (const Row& row : rows) EXPECT_EQ(Get(facts, prefix + row.key), row.expected) << row.what << " at " << prefix << row.key << "\n" << told;
+    }
+
+    // Line For Trade is the chart's own choice: kept when the chart, turned into the market depth,
+    // is brought back with Back.
+    EXPECT_EQ(Get(first, "depth.charts"), "1") << told;
+    EXPECT_EQ(Get(first, "back.charts"), "2") << told;
+    EXPECT_EQ(Get(first, "back.c1.tradelines"), "1") << told;
+    EXPECT_EQ(Get(first, "back.c1.period"), "16") << told;
+
+    // After traditional Chinese and then English: English names everywhere.
+    const std::string english = Get(first, "english.english"), traditional = Get(first, "english.traditional");
+    ASSERT_FALSE(english.empty() || english == "(not read)") << told;
+    ASSERT_NE(english, traditional) << told;
+    EXPECT_EQ(Get(first, "english.mode"), "0") << told;
+    EXPECT_EQ(Get(first, "english.strip"), english) << "the trade strip\n" << told;
+    const std::string board = Get(first, "english.board");
+    EXPECT_NE(board.find(english), std::string::npos) << "the board\n" << told;
+    EXPECT_EQ(board.find(traditional), std::string::npos) << "the board\n" << told;
+}
+
+}  // namespace
