@@ -1610,6 +1610,18 @@ void ClickCentre(CWnd& w) {
     platform::PumpPending();
 }
 
+// Tools > System Setup: two charts on a page, then OK.
+void ChooseTwoCharts(CMainFrame& frame) {
+    CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) {
+        dlg.SelectTab(0);
+        if (dlg.m_page && dlg.m_page->m_picks[3].GetSafeHwnd()) ClickCentre(dlg.m_page->m_picks[3]);
+        ClickCentre(dlg.m_btnOk);
+    });
+    frame.SendMessage(WM_COMMAND, 32933, 0);
+    platform::PumpPending();
+    CDlgSysSetting::SetShowHook(nullptr);
+}
+
 // A menu item of the main menu (any depth) whose text starts with `prefix`; 0 when none.
 UINT FindMenuCommand(HMENU menu, const CString& prefix) {
     for (int i = 0; menu && i < GetMenuItemCount(menu); ++i) {
@@ -1846,15 +1858,7 @@ void KeepChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     case 1: {
-        // Tools > System Setup: two charts on a page, then OK.
-        CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) {
-            dlg.SelectTab(0);
-            if (dlg.m_page && dlg.m_page->m_picks[3].GetSafeHwnd()) ClickCentre(dlg.m_page->m_picks[3]);
-            ClickCentre(dlg.m_btnOk);
-        });
-        frame->SendMessage(WM_COMMAND, 32933, 0);
-        platform::PumpPending();
-        CDlgSysSetting::SetShowHook(nullptr);
+        ChooseTwoCharts(*frame);
         progress("chartmode");
         return;
     }
@@ -2582,15 +2586,8 @@ void ChartKeptTick(HWND, UINT, UINT_PTR timer, DWORD) {
         return;
     }
     if (step == 0) {
-        // Tools > System Setup: two charts on a page; their history comes before the next step.
-        CDlgSysSetting::SetShowHook([](CDlgSysSetting& dlg) {
-            dlg.SelectTab(0);
-            if (dlg.m_page && dlg.m_page->m_picks[3].GetSafeHwnd()) ClickCentre(dlg.m_page->m_picks[3]);
-            ClickCentre(dlg.m_btnOk);
-        });
-        frame->SendMessage(WM_COMMAND, 32933, 0);
-        platform::PumpPending();
-        CDlgSysSetting::SetShowHook(nullptr);
+        // Two charts on the page; their history comes before the next step.
+        ChooseTwoCharts(*frame);
         ++step;
         return;
     }

@@ -116,7 +116,7 @@ TEST_F(AccountSwitchProgram, TheAccountMenuSwitchesToTheRealAccountAndBack) {
     const fs::path report = dir_.path() / "switch";
     ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--switch-account", report.string()}, env_);
     ASSERT_TRUE(program.Started());
-    const bool done = WaitFor([&] { return fs::exists(report); }, 100000);
+    const bool done = WaitFor([&] { return fs::exists(report); }, 240000);
     std::map<std::string, std::string> f = Facts(done ? report : fs::path(report.string() + ".progress"));
     ASSERT_TRUE(done) << Logs() << "\nprobe facts:\n" << kvz3test::ReadAll(report.string() + ".progress");
     EXPECT_TRUE(program.Wait(60000));

@@ -27,18 +27,7 @@ using Facts_t = std::map<std::string, std::string>;
 
 class AccountThingsProgram : public kvz3test::StartedProgramFixture {
 protected:
-    // Starts the probe in a stage and waits for its report and its end.
-    Facts_t Run(int stage, const char* name) {
-        const fs::path report = dir_.path() / name;
-        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--account-things", std::to_string(stage), report.string()},
-                             env_);
-        EXPECT_TRUE(program.Started());
-        const bool done = WaitFor([&] { return fs::exists(report); }, 240000);
-        EXPECT_TRUE(done) << Logs() << "\nprobe facts:\n" << kvz3test::ReadAll(report.string() + ".progress");
-        EXPECT_TRUE(program.Wait(60000));
-        EXPECT_EQ(program.ExitCode(), 0);
-        return done ? Facts(report) : Facts(report.string() + ".progress");
-    }
+    Facts_t Run(int stage, const char* name) { return RunProbe({"--account-things", std::to_string(stage)}, dir_.path() / name); }
     fs::path UserDir(const std::string& account) const { return app_ / "UserData" / account; }
 
     // The page names and the watch-list blob an account's settings database holds.

@@ -23,16 +23,7 @@ using Facts_t = std::map<std::string, std::string>;
 
 class ChartKeptProgram : public kvz3test::StartedProgramFixture {
 protected:
-    Facts_t Run(int stage, const char* name) {
-        const fs::path report = dir_.path() / name;
-        ChildProcess program({KVZ3_APP_PROBE, "--appdir", app_.string(), "--chart-kept", std::to_string(stage), report.string()}, env_);
-        EXPECT_TRUE(program.Started());
-        const bool done = WaitFor([&] { return fs::exists(report); }, 240000);
-        EXPECT_TRUE(done) << Logs();
-        EXPECT_TRUE(program.Wait(60000));
-        EXPECT_EQ(program.ExitCode(), 0);
-        return Facts(report);
-    }
+    Facts_t Run(int stage, const char* name) { return RunProbe({"--chart-kept", std::to_string(stage)}, dir_.path() / name); }
     static std::string Get(const Facts_t& f, const std::string& key) { return f.count(key) ? f.at(key) : "(not read)"; }
 };
 

@@ -86,6 +86,21 @@ protected:
         return broker;
     }
 
+    // One start of the probe on the program folder, with the mode's arguments (the report's path
+    // last): waits for the report and the process's end; the facts, or the progress so far.
+    std::map<std::string, std::string> RunProbe(std::vector<std::string> mode, const std::filesystem::path& report) {
+        std::vector<std::string> argv{KVZ3_APP_PROBE, "--appdir", app_.string()};
+        argv.insert(argv.end(), mode.begin(), mode.end());
+        argv.push_back(report.string());
+        ChildProcess program(argv, env_);
+        EXPECT_TRUE(program.Started());
+        const bool done = WaitFor([&] { return std::filesystem::exists(report); }, 240000);
+        EXPECT_TRUE(done) << Logs() << "\nprobe facts:\n" << ReadAll(report.string() + ".progress");
+        EXPECT_TRUE(program.Wait(60000));
+        EXPECT_EQ(program.ExitCode(), 0);
+        return Facts(done ? report : std::filesystem::path(report.string() + ".progress"));
+    }
+
     TempDir dir_;
     std::filesystem::path app_;
     std::map<std::string, std::string> env_;
