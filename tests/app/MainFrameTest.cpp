@@ -1588,16 +1588,16 @@ TEST_F(MainFrameTest, StatusBarNoticeTimeFollowsTheDisplayZone) {
     bar.SyncTimeZone();
 }
 
-// A switch to a Chinese language carries the Chinese name form to its script; English and
-// Vietnamese leave the form as it was (traditional names stay traditional); the English form a
-// user chose stays.
+// A switch sets the name form as a start in that language does: traditional names for
+// traditional Chinese, the plain form (English names in English and Vietnamese) for the others;
+// the English form a user chose stays.
 TEST_F(MainFrameTest, LanguageSwitchCarriesTheNameDisplayToTheNewScript) {
     CConfig* config = CConfig::GetInstance();
     const int mode = config->m_nDisplayMode;
     struct Case {
         int from, lang, to;
     };
-    for (const Case& c : {Case{0, LANG_CHT, 1}, Case{1, LANG_ENG, 1}, Case{1, LANG_VIE, 1}, Case{0, LANG_ENG, 0},
+    for (const Case& c : {Case{0, LANG_CHT, 1}, Case{1, LANG_ENG, 0}, Case{1, LANG_VIE, 0}, Case{0, LANG_ENG, 0},
                         Case{1, LANG_CHS, 0}, Case{2, LANG_CHT, 2}, Case{2, LANG_CHS, 2}}) {
         kvz3test::ChooseLanguage(*frame_, c.lang == LANG_ENG ? LANG_VIE : LANG_ENG);
         config->m_nDisplayMode = c.from;
