@@ -227,6 +227,9 @@ TEST_F(LoginWindowRender, NetworkMarkOpensTheProxySettingsInBothLooks) {
             EXPECT_EQ(settings.GetParent(), &dlg);
             settings.m_comboType.SetCurSel(1);
             settings.OnSelChangeType();
+            // A proxy the dialog takes: it refuses an empty address or port and stays open.
+            settings.m_editAddr.SetWindowText(u"127.0.0.1");
+            settings.m_editPort.SetWindowText(u"1080");
             settings.OnBtnOk();
         });
         using namespace platform::testinput;
