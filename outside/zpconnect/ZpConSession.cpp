@@ -321,6 +321,13 @@ struct CZpConSession::Link {
         }
     }
 
+    // " through the SOCKS5 proxy host:port" when the link goes through one; never its credentials.
+    std::string Through() const {
+        if (proxyType == PROXY_TYPE_NONE || proxyHost.empty()) return {};
+        const char* kind = proxyType == PROXY_TYPE_SOCKS5 ? "SOCKS5" : proxyType == PROXY_TYPE_SOCKS4 ? "SOCKS4" : "HTTP";
+        return std::string(" through the ") + kind + " proxy " + proxyHost + ":" + std::to_string(proxyPort);
+    }
+
     bool Open() {
         wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake < 0) return false;
@@ -473,12 +480,12 @@ struct CZpConSession::Link {
         const bool opened = Open();
         if (stop) return;
         if (!opened) {
-            Log(2, "channel " + std::to_string(channel) + ": cannot connect to " + host + ":" + std::to_string(port));
+            Log(2, "channel " + std::to_string(channel) + ": cannot connect to " + host + ":" + std::to_string(port) + Through());
             if (IZpConSessionHandler* hd = Handler()) hd->OnConnectFailed(channel);
             return;
         }
         up = true;
-        Log(4, "channel " + std::to_string(channel) + ": connected to " + host + ":" + std::to_string(port));
+        Log(4, "channel " + std::to_string(channel) + ": connected to " + host + ":" + std::to_string(port) + Through());
         if (IZpConSessionHandler* hd = Handler()) hd->OnConnected(channel);
 
         tessfeed::FrameReader reader;

@@ -3,8 +3,12 @@
 // and the demo login into <dir>/config/demo/demoaccount.ini, and the web services' addresses, keys and
 // test CA into the configuration the terminal reads; the broker's book (accounts, orders,
 // positions) lives in <dir>/sim unless --gateway-db names a file. "--port 0" takes a free port.
+// "--socks5-port N" also runs a SOCKS5 proxy on loopback that the terminal's network settings can
+// name; with "--socks5-only" the program is that proxy alone, so it can be stopped and started
+// again while the broker keeps running.
 #include "sim/feed/FeedServer.h"
 #include "sim/gateway/GatewayServer.h"
+#include "sim/proxy/Socks5Proxy.h"
 #include "sim/web/BookStatement.h"
 #include "sim/web/WebServer.h"
 
@@ -34,7 +38,8 @@ void Usage() {
         "         [--gateway-drop-after-ms N] [--gateway-delay-ms N] [--gateway-order-delay-ms N] [--gateway-refuse-login CODE]\n"
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
         "         [--demo-mobile NUMBER (13600000000; the demo account's mobile login, prefix 86; \"\" none)]\n"
-        "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n");
+        "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n"
+        "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n");
 }
 
 // The broker's own account file, in a folder only the user can read: under the folder given by
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
     sim::WebOptions web;
     bool gwDbGiven = false;
     std::string configDir;
+    sim::Socks5Options socks;
+    bool socksWanted = false, socksOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&](const char* what) -> const char* {
@@ -137,6 +144,10 @@ int main(int argc, char** argv) {
         else if (a == "--web-refuse") web.refuse = true;
         else if (a == "--web-malformed") web.malformed = web.malformedAll = true;
         else if (a == "--web-version") web.version = next("--web-version");
+        else if (a == "--socks5-port") socks.port = std::atoi(next("--socks5-port")), socksWanted = true;
+        else if (a == "--socks5-user") socks.user = next("--socks5-user");
+        else if (a == "--socks5-password") socks.password = next("--socks5-password");
+        else if (a == "--socks5-only") socksOnly = true;
         else if (a == "--help" || a == "-h") {
             Usage();
             return 0;
@@ -147,9 +158,35 @@ int main(int argc, char** argv) {
         }
     }
     if (opt.port < 0 || opt.port > 65535 || gw.port < 0 || gw.port > 65535 || web.port < 0 || web.port > 65535 ||
-        web.tlsPort < 0 || web.tlsPort > 65535) {
+        web.tlsPort < 0 || web.tlsPort > 65535 || socks.port < 0 || socks.port > 65535) {
         std::fprintf(stderr, "kvz3-sim: bad port\n");
         return 2;
+    }
+    if ((socksOnly || !socks.user.empty() || !socks.password.empty()) && !socksWanted) {
+        std::fprintf(stderr, "kvz3-sim: the SOCKS5 options need --socks5-port\n");
+        return 2;
+    }
+    // The user name and password travel in one byte of length each.
+    if (socks.user.size() > 255 || socks.password.size() > 255 || socks.user.empty() != socks.password.empty()) {
+        std::fprintf(stderr, "kvz3-sim: --socks5-user and --socks5-password go together, up to 255 bytes each\n");
+        return 2;
+    }
+    sim::Socks5Proxy proxy(socks);
+    if (socksWanted) {
+        if (!proxy.Start()) {
+            std::fprintf(stderr, "kvz3-sim: cannot run the SOCKS5 proxy on %s:%d\n", socks.host.c_str(), socks.port);
+            return 1;
+        }
+        std::printf("kvz3-sim: SOCKS5 proxy on %s:%d%s\n", socks.host.c_str(), proxy.Port(),
+                    socks.user.empty() ? "" : " (user and password)");
+        std::fflush(stdout);
+    }
+    if (socksOnly) {
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        proxy.Stop();
+        return 0;
     }
     // The login window takes an entry of nine characters or more for a mobile number.
     if (!gw.demoMobile.empty() && (gw.demoMobile.size() < 9 || gw.demoMobile.size() > 15 ||
@@ -223,6 +260,7 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    proxy.Stop();
     webServer.Stop();
     gateway.Stop();
     feed.Stop();

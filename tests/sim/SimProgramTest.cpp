@@ -2,7 +2,11 @@
 // folder given by --config, so two runs with two folders share nothing.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -113,4 +117,97 @@ TEST(SimProgram, RefusesALoginResultItsAnswerCannotCarry) {
     EXPECT_FALSE(gateway.Start());
     EXPECT_FALSE(gateway.SetRefuseLogin(-1));
     EXPECT_TRUE(gateway.SetRefuseLogin(255));
+}
+
+namespace {
+
+// A loopback socket: listening on a free port, or connected to `port` (-1 when refused).
+int Listening(int& port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(s, 4);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+    return s;
+}
+int Connected(int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return s;
+    ::close(s);
+    return -1;
+}
+
+// A SOCKS5 request without authentication through the proxy on `proxyPort`: the reply code, and
+// the open tunnel in `tunnel` when it was granted (-1 for a proxy that did not answer).
+int Socks5Request(int proxyPort, std::uint8_t command, std::uint32_t ip, int port, int& tunnel) {
+    tunnel = Connected(proxyPort);
+    if (tunnel < 0) return -1;
+    const std::uint8_t hello[3] = {5, 1, 0};
+    std::uint8_t method[2] = {};
+    const std::uint8_t req[10] = {5, command, 0, 1, std::uint8_t(ip >> 24), std::uint8_t(ip >> 16), std::uint8_t(ip >> 8),
+                                  std::uint8_t(ip), std::uint8_t(port >> 8), std::uint8_t(port)};
+    std::uint8_t rep[10] = {};
+    if (::send(tunnel, hello, 3, 0) != 3 || ::recv(tunnel, method, 2, MSG_WAITALL) != 2 || method[1] != 0 ||
+        ::send(tunnel, req, 10, 0) != 10 || ::recv(tunnel, rep, 10, MSG_WAITALL) != 10) {
+        ::close(tunnel);
+        tunnel = -1;
+        return -1;
+    }
+    if (rep[1] != 0) {
+        ::close(tunnel);
+        tunnel = -1;
+    }
+    return rep[1];
+}
+
+}  // namespace
+
+// "--socks5-only": the broker's SOCKS5 proxy alone, as a user starts it beside the broker and
+// stops it to cut the trading link. It tunnels to this machine only and CONNECT only.
+TEST(SimProgram, RunsTheSocks5ProxyAloneForLoopbackConnects) {
+    int proxyPort = 0;
+    ::close(Listening(proxyPort));
+    ChildProcess proxy({KVZ3_SIM, "--socks5-only", "--socks5-port", std::to_string(proxyPort)}, {});
+    ASSERT_TRUE(proxy.Started());
+    for (int probe = -1; probe < 0; probe = Connected(proxyPort)) {
+        ASSERT_FALSE(proxy.Wait(0)) << "the proxy ended before it listened";
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    int targetPort = 0;
+    const int target = Listening(targetPort);
+    int tunnel = -1;
+    ASSERT_EQ(Socks5Request(proxyPort, 1, INADDR_LOOPBACK, targetPort, tunnel), 0);
+    const int far = ::accept(target, nullptr, nullptr);
+    ASSERT_GE(far, 0);
+    ASSERT_EQ(::send(tunnel, "ping", 4, 0), 4);
+    char got[4] = {};
+    EXPECT_EQ(::recv(far, got, 4, MSG_WAITALL), 4);
+    EXPECT_EQ(std::string(got, 4), "ping");
+    const struct {
+        const char* what;
+        std::uint8_t command;
+        std::uint32_t ip;
+        int reply;
+    } refused[] = {
+        {"a target off this machine", 1, 0xC0000201, 2},  // 192.0.2.1
+        {"BIND", 2, INADDR_LOOPBACK, 7},
+    };
+    for (const auto& r : refused) {
+        int none = -1;
+        EXPECT_EQ(Socks5Request(proxyPort, r.command, r.ip, targetPort, none), r.reply) << r.what;
+    }
+    proxy.Signal(SIGTERM);
+    ASSERT_TRUE(proxy.Wait(20000));
+    EXPECT_EQ(proxy.ExitCode(), 0);
+    EXPECT_EQ(::recv(tunnel, got, 1, 0), 0) << "the tunnel ends with the proxy";
+    EXPECT_LT(Connected(proxyPort), 0);
+    for (int fd : {tunnel, far, target}) ::close(fd);
 }

@@ -29,6 +29,7 @@
 #include "platform/Utf.h"
 #include "sim/common/ProductTable.h"
 #include "sim/gateway/GatewayServer.h"
+#include "sim/proxy/Socks5Proxy.h"
 
 using namespace std::chrono_literals;
 
@@ -884,6 +885,65 @@ TEST_F(GatewaySession, ConnectsThroughAProxyWithItsCredentials) {
         }
         session.Disconnect(0);
     }
+}
+
+// The demo broker's SOCKS5 proxy carries the trading channel without authentication and with a
+// user and password, and refuses a wrong password or a client without one. Stopped, it is a lost
+// link to the client; started again on its port, it carries the next connect.
+TEST_F(GatewaySession, TheDemoProxyCarriesTheChannelAndItsStopIsALostLink) {
+    struct Case {
+        const char* what;
+        const char* proxyUser;
+        const char* proxyPassword;
+        const char16_t* user;
+        const char16_t* password;
+        bool connects;
+    } cases[] = {
+        {"no authentication", "", "", u"", u"", true},
+        {"user and password", "alice", "pw:1", u"alice", u"pw:1", true},
+        {"wrong password", "alice", "pw:1", u"alice", u"nope", false},
+        {"no credentials for a proxy that asks them", "alice", "pw:1", u"", u"", false},
+    };
+    const std::string gatewayTarget = "127.0.0.1:" + std::to_string(server->Port());
+    auto connectThrough = [&](const sim::Socks5Proxy& proxy, const char16_t* user, const char16_t* password) {
+        session.Connect(0, u"127.0.0.1", static_cast<std::uint16_t>(server->Port()), PROXY_TYPE_SOCKS5, u"127.0.0.1",
+                        static_cast<std::uint16_t>(proxy.Port()), user, password);
+    };
+    for (const Case& c : cases) {
+        sim::Socks5Proxy proxy({"127.0.0.1", 0, c.proxyUser, c.proxyPassword});
+        ASSERT_TRUE(proxy.Start()) << c.what;
+        handler.Clear();
+        connectThrough(proxy, c.user, c.password);
+        if (c.connects) {
+            ASSERT_TRUE(handler.WaitFor("connected 0")) << c.what;
+            EXPECT_EQ(proxy.Targets(), std::vector<std::string>{gatewayTarget}) << c.what;
+            EXPECT_EQ(Login(u"trader1", u"s3cret!"), 0) << c.what;
+        } else {
+            EXPECT_TRUE(handler.WaitFor("connect-failed 0")) << c.what;
+            EXPECT_TRUE(proxy.Targets().empty()) << c.what;
+            EXPECT_EQ(proxy.Refusals(), 1) << c.what;
+        }
+        session.Disconnect(0);
+    }
+
+    sim::Socks5Proxy proxy({});
+    ASSERT_TRUE(proxy.Start());
+    const int port = proxy.Port();
+    handler.Clear();
+    connectThrough(proxy, u"", u"");
+    ASSERT_TRUE(handler.WaitFor("connected 0"));
+    ASSERT_EQ(Login(u"trader1", u"s3cret!"), 0);
+    proxy.Stop();
+    EXPECT_TRUE(handler.WaitFor("disconnected 0")) << "the proxy's end is the link's";
+    handler.Clear();
+    connectThrough(proxy, u"", u"");
+    EXPECT_TRUE(handler.WaitFor("connect-failed 0"));
+    ASSERT_TRUE(proxy.Start());
+    EXPECT_EQ(proxy.Port(), port) << "back where the settings name it";
+    handler.Clear();
+    connectThrough(proxy, u"", u"");
+    ASSERT_TRUE(handler.WaitFor("connected 0"));
+    EXPECT_EQ(Login(u"trader1", u"s3cret!"), 0);
 }
 
 TEST_F(GatewaySession, ServerEventsReachTheProgram) {
