@@ -226,6 +226,29 @@ protected:
         platform::PumpPending();
     }
 
+    // Print preview once (Ctrl+P's command), drawn onto a PDF page at 150 dpi; `look` reads the
+    // page before it is thrown away. How many pages were drawn.
+    int PrintPreviewOnce(const std::function<void(CDC*, CSize)>& look) {
+        int drawn = 0;
+        platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
+            platform::PrintJob job;
+            EXPECT_TRUE(job.StartPdf(CString((dir_.path() / "page.pdf").string().c_str()), title, wide, 150));
+            CDC* dc = job.StartPage();
+            if (!dc) return false;
+            const CSize page = job.GetPageSize();
+            EXPECT_TRUE(draw(dc, 0, page));
+            ++drawn;
+            look(dc, page);
+            job.DiscardPage();
+            job.AbortDoc();
+            return false;
+        });
+        frame_->SendMessage(WM_COMMAND, 57609, 0);
+        platform::PumpPending();
+        platform::SetPrintPreviewHook(nullptr);
+        return drawn;
+    }
+
     const std::int32_t gold = PackId("101"), silver = PackId("102"), platinum = PackId("103"), euro = PackId("201");
     TempDir dir_;
     TradeServices savedServices_;
@@ -911,15 +934,7 @@ TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
         CRect listRc = chart_->GetScreen().GetWndRect(&ticks);
         chart_->GetScreen().ClientToScreen(&listRc);
         view().ScreenToClient(&listRc);
-        int checked = 0;
-        platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
-            platform::PrintJob job;
-            EXPECT_TRUE(job.StartPdf(CString((dir_.path() / "page.pdf").string().c_str()), title, wide, 150));
-            CDC* dc = job.StartPage();
-            if (!dc) return false;
-            const CSize page = job.GetPageSize();
-            EXPECT_TRUE(draw(dc, 0, page));
-            ++checked;
+        const int checked = PrintPreviewOnce([&](CDC* dc, CSize page) {
             // The view is larger than the paper at its own size: it is scaled to fit, whole.
             const double f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
             EXPECT_LT(f * 96, 150.0) << where << ": the view is larger than the paper";
@@ -951,12 +966,7 @@ TEST_F(ChartLinksTest, PrintedPageHoldsTheWholeViewAndItsTickRowsRead) {
                 EXPECT_LT(dark * 3, all) << where << " row " << r << ": a dark band";
                 EXPECT_GT(dark, 20) << where << " row " << r << ": its texts print";
             }
-            job.DiscardPage();
-            job.AbortDoc();
-            return false;
         });
-        frame_->SendMessage(WM_COMMAND, 57609, 0);
-        platform::PumpPending();
         EXPECT_EQ(checked, 1) << where;
     }
     platform::SetPrintPreviewHook(nullptr);
@@ -991,25 +1001,14 @@ TEST_F(ChartLinksTest, PrintedChartTextsAreWholeAndTheCrosshairIsNotPrinted) {
         view().ScreenToClient(&chartRc);
         platform::WindowImage printed;
         double f = 0;
-        platform::SetPrintPreviewHook([&](const CString& title, const platform::PrintPageFn& draw, bool wide) {
-            platform::PrintJob job;
-            EXPECT_TRUE(job.StartPdf(CString((dir_.path() / "page.pdf").string().c_str()), title, wide, 150));
-            CDC* dc = job.StartPage();
-            if (!dc) return false;
-            const CSize page = job.GetPageSize();
-            EXPECT_TRUE(draw(dc, 0, page));
-            CRect viewRc;
-            view().GetClientRect(&viewRc);
-            f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
-            printed = PageImage(dc, page);
-            job.DiscardPage();
-            job.AbortDoc();
-            return false;
-        });
         const auto print = [&] {
             printed = {};
-            frame_->SendMessage(WM_COMMAND, 57609, 0);
-            platform::PumpPending();
+            PrintPreviewOnce([&](CDC* dc, CSize page) {
+                CRect viewRc;
+                view().GetClientRect(&viewRc);
+                f = std::min(static_cast<double>(page.cx) / viewRc.Width(), static_cast<double>(page.cy) / viewRc.Height());
+                printed = PageImage(dc, page);
+            });
             return printed;
         };
         platform::WindowImage shown;
