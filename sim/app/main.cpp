@@ -30,6 +30,23 @@
 namespace {
 std::atomic<bool> g_stop{false};
 void OnSignal(int) { g_stop = true; }
+// SIGUSR1 ends the market's day: the broker's clock (feed and gateway) moves on to the start of
+// the next trading day, so that the day's change can be seen without waiting for it.
+std::atomic<int> g_dayEnds{0};
+void OnDayEnd(int) { ++g_dayEnds; }
+std::atomic<std::int64_t> g_clockShift{0};
+std::int64_t BrokerNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() +
+           g_clockShift.load();
+}
+void EndTheDay() {
+    const std::int64_t now = BrokerNow();
+    // The trading day labelled D runs from D - 6 h; the next one starts 18 h after the label.
+    const std::int64_t next = sim::PriceModel::TradingDayStart(now) + 86400 - 21600;
+    g_clockShift += next - now;
+    std::printf("kvz3-sim: the market's day ended; the broker's clock is now %lld\n", static_cast<long long>(BrokerNow()));
+    std::fflush(stdout);
+}
 
 void Usage() {
     std::printf(
@@ -39,7 +56,8 @@ void Usage() {
         "         [--gateway-cert PEM --gateway-key PEM] [--market-hours] [--max-deviation POINTS (100; 0 none)]\n"
         "         [--demo-mobile NUMBER (13600000000; the demo account's mobile login, prefix 86; \"\" none)]\n"
         "         [--web-port N] [--web-tls-port N] [--web-delay-ms N] [--web-refuse] [--web-malformed] [--web-version A.B.C]\n"
-        "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n");
+        "         [--socks5-port N [--socks5-user NAME --socks5-password TEXT] [--socks5-only]]\n"
+        "SIGUSR1 ends the market's day: the broker's clock moves on to the start of the next trading day.\n");
 }
 
 // The broker's own account file, in a folder only the user can read: under the folder given by
@@ -198,6 +216,8 @@ int main(int argc, char** argv) {
         std::error_code ec;
         std::filesystem::remove(ReadyMarker(configDir), ec);
     }
+    opt.clock = &BrokerNow;
+    std::signal(SIGUSR1, OnDayEnd);  // before the ready marker, which tells a test it may send it
     sim::FeedServer feed(opt);
     if (!feed.Start()) {
         std::fprintf(stderr, "kvz3-sim: cannot listen on %s:%d\n", opt.host.c_str(), opt.port);
@@ -211,6 +231,7 @@ int main(int argc, char** argv) {
     }
     if (!gwDbGiven) gw.database = DefaultGatewayDb(configDir);
     gw.seed = opt.seed;  // the gateway's prices are the feed's
+    gw.clock = &BrokerNow;
     if (gw.tlsCertFile.empty() != gw.tlsKeyFile.empty()) {
         std::fprintf(stderr, "kvz3-sim: --gateway-cert and --gateway-key go together\n");
         return 2;
@@ -259,7 +280,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
-    while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int ended = 0; !g_stop;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (; ended < g_dayEnds.load(); ++ended) EndTheDay();
+    }
     proxy.Stop();
     webServer.Stop();
     gateway.Stop();

@@ -13,6 +13,7 @@
 #include "core/TraceLog.h"
 #include "data/Data.h"
 #include "data/DataInterface.h"
+#include "data/MarketClock.h"
 #include "data/MarketData.h"
 #include "data/PriceHelpers.h"
 #include "lang/TextRes.h"
@@ -210,7 +211,7 @@ void CFullFenBiWnd::UpdateData(int nID, int bRequest) {
 }
 
 bool CFullFenBiWnd::CellKey::operator==(const CellKey& o) const {
-    return shown == o.shown && hasPrev == o.hasPrev && prev == o.prev && std::memcmp(&tick, &o.tick, sizeof tick) == 0;
+    return shown == o.shown && hasPrev == o.hasPrev && newDay == o.newDay && prev == o.prev && std::memcmp(&tick, &o.tick, sizeof tick) == 0;
 }
 
 void CFullFenBiWnd::CellKeys(std::vector<CellKey>& keys) const {
@@ -226,6 +227,7 @@ void CFullFenBiWnd::CellKeys(std::vector<CellKey>& keys) const {
             c.hasPrev = 1;
             c.prev = prev->price;
         }
+        c.newDay = StartsTradingDay(i) ? 1 : 0;
     }
 }
 
@@ -571,6 +573,13 @@ const TickRecord* CFullFenBiWnd::TickInCell(int k) const {
     return nullptr;
 }
 
+bool CFullFenBiWnd::StartsTradingDay(int i) const {
+    const TickRecord* prev = fenbi::PreviousTick(m_ticks, i, m_bHasPrev != 0);
+    if (!prev || i < 0 || static_cast<std::size_t>(i) >= m_ticks.records.size()) return false;
+    const std::uint32_t t = m_ticks.records[static_cast<std::size_t>(i)].time;
+    return prev->time != 0 && t != 0 && !IsSameTradingDay(prev->time, t);
+}
+
 void CFullFenBiWnd::Draw(int layer, CDC* dc) {
     if (layer != 0) return;
     const RECT ring = RingRect();
@@ -696,6 +705,14 @@ void CFullFenBiWnd::DrawPage(CDC* dc, bool cells) {
         if (volume)
             Text(dc, fenbi::VolumeText(t, kind),
                  RECT{x + m_cols.volumeX, y, x + m_cols.volumeX + m_cols.volumeW, y + kCell}, Colour(6), DT_RIGHT);
+        if (StartsTradingDay(i)) {
+            // The day's first tick: a dotted line on its cell's side that faces the day before.
+            const bool oldestFirst = CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] != 0;
+            const int lineY = oldestFirst ? y + 1 : y + kCell - 1;
+            PenScope pen(dc, PS_DOT, 1, Colour(5));
+            dc->MoveTo(x + 2, lineY);
+            dc->LineTo(x + pitch - 2, lineY);
+        }
     }
     dc->SelectObject(oldFont);
 }

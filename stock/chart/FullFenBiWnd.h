@@ -82,6 +82,9 @@ public:
     int Pitch() const { return m_cols.blockW + 12; }
     // The tick in cell k (0 = first cell), or null.
     const TickRecord* TickInCell(int k) const;
+    // Whether shown tick i (an index into m_ticks.records) is the first of a trading day: the
+    // tick before it fell on another day. The page marks the change with a line between the two.
+    bool StartsTradingDay(int i) const;
     int ShownCount() const { return m_ticks.shownCount; }
     const FenBiColumns& Columns() const { return m_cols; }
 
@@ -114,7 +117,7 @@ private:
     struct CellKey {
         TickRecord tick{};
         float prev = 0;
-        std::uint8_t shown = 0, hasPrev = 0;
+        std::uint8_t shown = 0, hasPrev = 0, newDay = 0;
         bool operator==(const CellKey& o) const;
     };
     // What each cell of the page shows now, into `keys` (kept between ticks: no allocation each).

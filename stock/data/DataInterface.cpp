@@ -178,10 +178,10 @@ int CDataInterface::OnServerTime(std::uint32_t seconds) {
     int y, mo, d, h, mi, s;
     LocalParts(seconds, y, mo, d, h, mi, s);
     WriteLog(3, u"Recv Sever Time: %d-%d-%d %d:%d:%d.", y, mo, d, h, mi, s);
-    if (seconds != 0) {
-        SetMarketServerTime(seconds);
-        s_nTimeDiff = static_cast<int>(static_cast<std::int64_t>(seconds) - static_cast<std::int64_t>(time(nullptr)));
-    }
+    // The server-minus-local difference is not stored: the daylight-saving update below sets it
+    // back to 0 at once, and a window reading it in between (on its own thread) would date the
+    // trading day that many seconds off, a day the server does not have.
+    if (seconds != 0) SetMarketServerTime(seconds);
     CData::GetInstance()->UpdateDaylightSaving();
     CTradeData::GetInstance()->SetServerTime(seconds);
     return 0;

@@ -97,6 +97,10 @@ std::uint32_t GetMarketTime() {
     return t + static_cast<std::uint32_t>((CoarseMonotonicMs() - g_marketTick.load()) / 1000);
 }
 
+void AdvanceMarketTime(std::uint32_t seconds) {
+    if (seconds > GetMarketTime()) SetMarketServerTime(seconds);
+}
+
 void SetTradeServerClock(std::int64_t seconds) {
     g_tradeTick = GetTickCount();
     g_tradeTime = seconds;

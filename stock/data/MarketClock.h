@@ -27,6 +27,9 @@ std::uint32_t GetMarketServerTime();
 // Last market-server time plus the seconds since it arrived. Before any server time has
 // arrived, the local clock.
 std::uint32_t GetMarketTime();
+// Moves the market clock on to a time the server stamped when it is ahead of the clock (never
+// back): the quote that opens a new trading day can arrive before the next server time does.
+void AdvanceMarketTime(std::uint32_t seconds);
 // The trade clock, set by the gateway handling.
 void SetTradeServerClock(std::int64_t seconds);
 std::int64_t GetTradeServerTime();

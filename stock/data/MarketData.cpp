@@ -326,6 +326,13 @@ namespace {
              static_cast<long long>(t), static_cast<long long>(GetTradingDayStart(t0)),
              static_cast<long long>(GetTradingDayStart(t)));
 }
+
+// The quote that opens a new trading day: the market clock moves on to its time before the
+// windows hear of the change, so that each of them loads the new day rather than the old one.
+void RollDay(std::uint32_t time) {
+    AdvanceMarketTime(time);
+    CData::GetInstance()->ClearBourseData(8);
+}
 }  // namespace
 
 inline void CMarketData::ApplyPush(StoredQuote& stored, Incoming& in, bool dayRoll) {
@@ -378,7 +385,7 @@ void CMarketData::SaveOneMarket(std::int32_t id, const PushedQuote& pushed, int 
             ApplyPush(*it->second, in, dayRoll);
             in.tickSlot = it->second->tickSlot;
             in.klineSlot = it->second->klineSlot;
-            if (dayRoll) CData::GetInstance()->ClearBourseData(8);
+            if (dayRoll) RollDay(in.q->time);
         } else {
             QuoteFields& s = it->second->quote;
             if (!in.spread) {
@@ -472,7 +479,7 @@ std::size_t CMarketData::SavePushedQuotes(PushedQuote* quotes, std::size_t count
                     __builtin_prefetch(t + TickSeriesEntry::kQuoteBytes - 1, 1);
                 }
                 __builtin_prefetch(s.klineSlot.entry, 1);
-                if (dayRoll) CData::GetInstance()->ClearBourseData(8);
+                if (dayRoll) RollDay(e.q->time);
                 if (!s.marked) {
                     s.marked = true;
                     m_changed[e.id] = true;

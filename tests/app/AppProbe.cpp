@@ -60,6 +60,15 @@
 // clicked) and FILE gets the page ("filter.ticks") and every stored tick of its span
 // ("filter.stored"); last spot gold is chosen the same way ("gold.*"). Pictures FILE.fund.png,
 // FILE.filter.png and FILE.gold.png; the program then leaves through its Exit command.
+// "--day-change FILE": once the page's chart shows gold's history, the display zone is set to
+// GMT+6 and the chart shows today's intraday chart (its menu command); once it and the tick
+// view's list show the quote's day, FILE.ready gets their facts ("before.*") and the probe waits
+// for the broker's day to end (the test signals the broker). Once the quote is on the new day and
+// the windows have followed it (or after a bound), FILE gets the windows' facts ("after.*": the
+// day and previous close of the quote, the intraday chart, the trade strip, the tick list's
+// newest tick), then the full tick list is opened (CTRL+2) and, once it reaches back over the
+// day's start, its ticks ("full.ticks", time:first of a day, oldest first). Pictures
+// FILE.intraday.png and FILE.ticks.png; the program then leaves through its Exit command.
 // "--switch-feed PORT FILE": once the main window shows and the market feed is logged in, the
 // speed test opens through the frame's menu command; once it has measured, the market server
 // listed with PORT is ticked with the mouse and the Reconnect button clicked. FILE gets the
@@ -159,6 +168,8 @@
 #include "dlg/DlgPageManage.h"
 #include "web/PortfolioSync.h"
 #include "dlg/DlgTestServerSpeed.h"
+#include "data/MarketClock.h"
+#include "data/PriceHelpers.h"
 #include "dlg/LoginWndHolder.h"
 #include "web/DlgReportHtml.h"
 #include "web/ReportHtmlView.h"
@@ -1303,6 +1314,114 @@ void VolumesTick(HWND, UINT, UINT_PTR timer, DWORD) {
             platform::RenderWindowToPng(frame->GetSafeHwnd(), g_volumesReport + ".gold.png");
             finish();
             return;
+        default:
+            return;
+    }
+}
+
+// ---- the trading day's change ----------------------------------------------------------------
+
+std::string g_dayReport;
+
+// The newest tick a list shows, 0 without any.
+std::uint32_t NewestShownTime(const TickList& ticks) {
+    std::uint32_t newest = 0;
+    for (int i = ticks.firstShownIndex; ticks.shownCount > 0 && i < ticks.firstShownIndex + ticks.shownCount; ++i)
+        newest = std::max(newest, ticks.records[static_cast<std::size_t>(i)].time);
+    return newest;
+}
+
+void DayChangeTick(HWND, UINT, UINT_PTR timer, DWORD) {
+    CVelmoraApp* app = GetVelmoraApp();
+    auto* frame = app ? dynamic_cast<CMainFrame*>(app->m_pMainWnd) : nullptr;
+    if (!frame || !app->m_bMainWndShown || !frame->IsWindowVisible()) return;
+    auto* chart = dynamic_cast<CKLineView*>(frame->m_wndView.GetLayoutManager().GetPrimary());
+    auto* tickView = dynamic_cast<CFenbiView*>(frame->m_wndView.FindFirstPane(BUSINESS_TICK_VIEW));
+    if (!chart || !tickView) return;
+    static int stage = 0, waited = 0;
+    static std::int64_t dayBefore = 0;
+    static std::string facts;
+    const auto note = [&](const std::string& name, const std::string& what) { facts += name + "=" + what + "\n"; };
+    const std::int32_t gold = PackedId("101");
+    CFenShiWnd& intraday = chart->GetFenShiWnd();
+    QuoteRecord quote;
+    const bool quoted = CData::GetInstance()->GetMarketData().GetOneMarket(gold, &quote, nullptr, false) && quote.valid;
+    const std::int64_t quoteDay = quoted ? GetTradingDayStart(quote.quote.time) : 0;
+    const std::int64_t chartDay = intraday.HasPoints() ? intraday.m_days->days[0].dayStart : 0;
+    const QuoteRecord& strip = tickView->GetTradeStrip().Quote();
+    const std::uint32_t listNewest = NewestShownTime(tickView->GetTickList().m_ticks);
+    const auto price = [](float v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", static_cast<double>(v));
+        return std::string(text);
+    };
+    const auto windows = [&](const char* prefix) {
+        const std::string p = prefix;
+        note(p + "quote.day", std::to_string(quoteDay));
+        note(p + "quote.prevclose", price(quote.quote.prevClose));
+        note(p + "chart.day", std::to_string(chartDay));
+        note(p + "chart.prevclose", price(intraday.m_fPreClose));
+        note(p + "strip.prevclose", price(strip.quote.prevClose));
+        note(p + "strip.open", price(strip.quote.open));
+        note(p + "list.day", std::to_string(listNewest ? GetTradingDayStart(listNewest) : 0));
+    };
+    switch (stage) {
+        case 0:  // gold's chart shows its history: the display zone GMT+6, then today's intraday chart
+            if (chart->GetKLineWnd().VisibleCount() <= 1 || !quoted) return;
+            if (chart->GetProduct() != gold) ChooseProductByKeys(*chart, "XAUUSD");
+            SetUserTimeZone(6);
+            chart->SendMessage(WM_COMMAND, 33232, 0);  // the intraday chart of today, as its menu item
+            stage = 1;
+            return;
+        case 1:  // the intraday chart and the tick list on the day the quote is on: ready for the day's end
+            if ((chartDay == 0 || chartDay != quoteDay || listNewest == 0) && ++waited < 400) return;
+            dayBefore = quoteDay;
+            windows("before.");
+            WriteFacts(g_dayReport + ".ready", facts);
+            stage = 2;
+            waited = 0;
+            return;
+        case 2:  // the broker's day ends
+            if (quoteDay == dayBefore && ++waited < 600) return;
+            stage = 3;
+            waited = 0;
+            return;
+        case 3: {  // every window moves to the day of the quote
+            const bool moved = chartDay == quoteDay && strip.quote.prevClose == quote.quote.prevClose &&
+                               price(intraday.m_fPreClose) == price(quote.quote.prevClose) && listNewest != 0 &&
+                               GetTradingDayStart(listNewest) == quoteDay;
+            if (!moved && ++waited < 300) return;
+            windows("after.");
+            platform::RenderWindowToPng(frame->GetSafeHwnd(), g_dayReport + ".intraday.png");
+            // The full tick list (CTRL+2 on the chart) across the day's change.
+            ClickMiddle(*chart);
+            platform::testinput::TypeKey(::GetFocus(), '2', nullptr, platform::testinput::kCtrl);
+            platform::PumpPending();
+            stage = 4;
+            waited = 0;
+            return;
+        }
+        case 4: {  // the list reaches back over the day's start: "time:first of a day;" oldest first
+            CFullFenBiWnd& full = chart->GetFullTickList();
+            const TickList& ticks = full.m_ticks;
+            bool before = false, after = false;
+            for (int i = ticks.firstShownIndex; ticks.shownCount > 0 && i < ticks.firstShownIndex + ticks.shownCount; ++i) {
+                const std::int64_t day = GetTradingDayStart(ticks.records[static_cast<std::size_t>(i)].time);
+                before = before || day < quoteDay;
+                after = after || day == quoteDay;
+            }
+            if (!(before && after) && ++waited < 300) return;
+            std::string shown;
+            for (int i = ticks.firstShownIndex; ticks.shownCount > 0 && i < ticks.firstShownIndex + ticks.shownCount; ++i)
+                shown += std::to_string(ticks.records[static_cast<std::size_t>(i)].time) + ":" +
+                         (full.StartsTradingDay(i) ? "1" : "0") + ";";
+            note("full.ticks", shown);
+            platform::RenderWindowToPng(frame->GetSafeHwnd(), g_dayReport + ".ticks.png");
+            ::KillTimer(nullptr, timer);
+            WriteFacts(g_dayReport, facts);
+            frame->PostMessage(WM_COMMAND, ID_APP_EXIT_CMD, 0);
+            return;
+        }
         default:
             return;
     }
@@ -2763,6 +2882,7 @@ public:
         }
         if (ok && !g_boxesReport.empty()) ::SetTimer(nullptr, 0, 300, &BoxesTick);
         if (ok && !g_volumesReport.empty()) ::SetTimer(nullptr, 0, 300, &VolumesTick);
+        if (ok && !g_dayReport.empty()) ::SetTimer(nullptr, 0, 300, &DayChangeTick);
         if (ok && !g_listsReport.empty()) ::SetTimer(nullptr, 0, 300, &ListsTick);
         if (ok && g_soakSeconds > 0 && !g_soakReport.empty()) ::SetTimer(nullptr, 0, 500, &SoakTick);
         if (ok && !g_windowsReport.empty()) ::SetTimer(nullptr, 0, 300, &WindowsTick);
@@ -2825,6 +2945,8 @@ int main(int argc, char** argv) {
             g_reloginTab = std::atoi(argv[++i]);
         } else if (a == "--type-into-boxes" && i + 1 < argc) {
             g_boxesReport = argv[++i];
+        } else if (a == "--day-change" && i + 1 < argc) {
+            g_dayReport = argv[++i];
         } else if (a == "--tick-volumes" && i + 1 < argc) {
             g_volumesReport = argv[++i];
         } else if (a == "--switch-feed" && i + 2 < argc) {

@@ -41,14 +41,14 @@ protected:
         CTextRes::GetInstance()->SetLangType(0);
         ChartFixture::TearDown();
     }
-    // n ticks with sequence numbers 0..n-1, one a second; price and volume from the callbacks.
+    // n ticks with sequence numbers 0..n-1, one a second from t0; price and volume from the callbacks.
     template <class Price, class Volume>
-    void StoreTicks(std::int32_t pid, int n, Price price, Volume volume) {
+    void StoreTicks(std::int32_t pid, int n, Price price, Volume volume, std::uint32_t t0 = kT0) {
         std::vector<std::uint8_t> buf(sizeof(PushedTicks) + static_cast<std::size_t>(n) * sizeof(TickRecord));
         PushedTicks h{pid, n, {}};
         std::memcpy(buf.data(), &h, sizeof h);
         for (int i = 0; i < n; ++i) {
-            TickRecord t{kT0 + static_cast<std::uint32_t>(i), price(i), volume(i), {'B', 0, 0, 0},
+            TickRecord t{t0 + static_cast<std::uint32_t>(i), price(i), volume(i), {'B', 0, 0, 0},
                          static_cast<std::uint32_t>(i)};
             std::memcpy(buf.data() + sizeof h + static_cast<std::size_t>(i) * sizeof t, &t, sizeof t);
         }
@@ -57,7 +57,7 @@ protected:
         SymbolInfo info;
         ASSERT_TRUE(CData::GetInstance()->GetDict().GetSymbolInfo(pid, &info));
         std::memcpy(key, info.marketKey, 3);
-        PushedQuote q = MakeQuote(pid, info.Key(), price(n > 0 ? n - 1 : 0), kT0 + static_cast<std::uint32_t>(n));
+        PushedQuote q = MakeQuote(pid, info.Key(), price(n > 0 ? n - 1 : 0), t0 + static_cast<std::uint32_t>(n));
         CData::GetInstance()->GetMarketData().SaveOneMarket(pid, q, QUOTE_SINGLE);
     }
     void StoreRising(std::int32_t pid, int n) {
@@ -492,6 +492,71 @@ TEST_F(TickListTest, FullListVolumeFilterTypedWithThousandsAndMillions) {
 // again (the first of each block, a new cell). Ticks the volume filter keeps out change nothing.
 // What the window keeps after repaints of only those parts is pixel for pixel what a repaint of
 // everything gives, in both skins.
+// The full list marks where a trading day begins (18:00 UTC): a dotted line on the side of the
+// day's first tick that faces the last tick of the day before, newest first and oldest first; the
+// mark moves with its tick as new ticks come, as a full repaint draws it.
+TEST_F(TickListTest, FullListMarksWhereATradingDayBegins) {
+    const std::uint32_t begins = kDay0 + 18 * 3600;
+    // Ticks 0-14 close the day, 15-19 open the next one.
+    StoreTicks(stock, 20, [](int i) { return 2000.0f + static_cast<float>(i % 7); },
+               [](int i) { return static_cast<float>(100 * (i + 1)); }, begins - 15);
+    Host(900, 500);
+    CFullFenBiWnd full;
+    screen->AddWnd(&full, nullptr, TRUE, RECT{0, 0, 900, 500});
+    full.SetActive(TRUE);
+    full.SetProduct(stock);
+    ASSERT_GT(full.PageSize(), 20);
+    const auto marked = [&] {
+        std::vector<std::uint32_t> out;
+        for (int i = full.m_ticks.firstShownIndex; i < full.m_ticks.firstShownIndex + full.m_ticks.shownCount; ++i)
+            if (full.StartsTradingDay(i)) out.push_back(full.m_ticks.records[static_cast<std::size_t>(i)].index);
+        return out;
+    };
+    const auto cellOf = [&](std::uint32_t seq) {
+        for (int k = 0; k < full.PageSize(); ++k)
+            if (full.TickInCell(k) && full.TickInCell(k)->index == seq) return k;
+        return -1;
+    };
+    // The pixels of a row of a tick's cell that differ from the list's background.
+    const auto inked = [&](std::uint32_t seq, int dy) {
+        screen->InvalidateWnd(0, &full);
+        screen->UpdateWindow();
+        platform::PumpPending();
+        platform::WindowImage image;
+        platform::RenderWindow(host->GetSafeHwnd(), image);
+        const int k = cellOf(seq), rows = full.RowsPerBlock();
+        const int x0 = (k / rows) * full.Pitch(), y = full.CellTop() + (k % rows) * CFullFenBiWnd::kCell + dy;
+        const COLORREF ground = image.Pixel(x0 + full.Pitch() - 4, y);
+        int n = 0;
+        for (int x = x0 + 2; x < x0 + full.Pitch() - 2; ++x) n += image.Pixel(x, y) != ground;
+        return n;
+    };
+    for (const int oldestFirst : {0, 1}) {
+        SCOPED_TRACE(oldestFirst ? "oldest first" : "newest first");
+        CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = oldestFirst;
+        full.UpdateData(stock, 0);
+        EXPECT_EQ(marked(), std::vector<std::uint32_t>{15});
+        // Newest first tick 15 stands over tick 14, oldest first under it.
+        ASSERT_EQ(cellOf(14), cellOf(15) + (oldestFirst ? -1 : 1));
+        const int side = oldestFirst ? 1 : CFullFenBiWnd::kCell - 1;
+        EXPECT_GT(inked(15, side), 40) << "a line across the day's first tick's cell";
+        EXPECT_EQ(inked(17, side), 0) << "none inside a day";
+    }
+    CConfig::GetInstance()->m_aOptions[fenbi::kOptionTickOrder] = 0;
+    screen->InvalidateWnd(0, &full);
+    ExpectKeptAsWhole(full, "marked");
+    // A new tick moves the cells and the mark with them.
+    std::vector<std::uint8_t> buf(sizeof(PushedTicks) + sizeof(TickRecord));
+    const PushedTicks h{stock, 1, {}};
+    const TickRecord t{begins + 5, 2003.0f, 50.0f, {'S', 0, 0, 0}, 20};
+    std::memcpy(buf.data(), &h, sizeof h);
+    std::memcpy(buf.data() + sizeof h, &t, sizeof t);
+    ASSERT_TRUE(CData::GetInstance()->GetDetailData().SaveTicks(stock, reinterpret_cast<const PushedTicks*>(buf.data())));
+    full.UpdateData(stock, 0);
+    ASSERT_EQ(cellOf(15), 5);
+    ExpectKeptAsWhole(full, "a tick after the mark");
+}
+
 TEST_F(TickListTest, FullListNewTicksMoveTheCellsAndMatchAFullRepaint) {
     for (const int skin : {0, 1}) {
         SCOPED_TRACE(testing::Message() << "skin " << skin);

@@ -1,6 +1,7 @@
 // The quote store: pages create products, pushes merge and feed the other stores, the 500 ms
 // flush coalesces, the forex day roll, halted class-1 quotes and the first-price request.
 #include "data/MarketData.h"
+#include "data/MarketClock.h"
 
 #include "DataTestUtil.h"
 #include "FakeClient.h"
@@ -91,6 +92,37 @@ TEST_F(MarketDataTest, ForexDayRollClearsOnceAndKeepsTheLowestSell) {
     EXPECT_NEAR(QuoteWord(r.quote, 72), 1.27f - 0.00001f, 1e-6) << "highest Sell";
     EXPECT_NEAR(r.quote.sell, 1.27f - 0.00001f, 1e-6);
     EXPECT_NEAR(r.quote.buy, 1.27f + 0.5f + 0.00002f, 1e-5) << "Buy += (s1 - s2) points";
+}
+
+// The push that opens a new day arrives before the next server time: the market clock moves on
+// to the push's time before the windows hear of the new day, so that they load the new day, not
+// the old one; a push inside the day leaves the clock alone. One push at a time and in a run.
+TEST_F(MarketDataTest, ForexDayRollMovesTheMarketClockOnToTheNewDay) {
+    const std::uint32_t evening = kMarketDataMonday + 17 * 3600, night = kMarketDataMonday + 18 * 3600 + 1;
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "a run of pushes" : "one push");
+        Page(kMarketDataForex, 0, 1, {MakeQuote(gbp, kMarketDataForex, 1.25f, evening)});
+        SetMarketServerTime(evening + 30);
+        PushedQuote pushes[2] = {MakeQuote(gbp, kMarketDataForex, 1.24f, evening + 60),
+                                 MakeQuote(gbp, kMarketDataForex, 1.26f, night)};
+        if (run) {
+            market().SavePushedQuotes(pushes, 1);
+        } else {
+            market().SaveOneMarket(gbp, pushes[0], QUOTE_PUSH);
+        }
+        EXPECT_LT(GetMarketTime(), evening + 60) << "a push inside the day leaves the clock alone";
+        if (run) {
+            market().SavePushedQuotes(pushes + 1, 1);
+        } else {
+            market().SaveOneMarket(gbp, pushes[1], QUOTE_PUSH);
+        }
+        EXPECT_GE(GetMarketTime(), night);
+        EXPECT_EQ(GetTradingDayStart(GetMarketTime()), GetTradingDayStart(night)) << "the new day";
+        SetMarketServerTime(night + 5);
+        market().SaveOneMarket(gbp, MakeQuote(gbp, kMarketDataForex, 1.27f, night + 2), QUOTE_PUSH);
+        EXPECT_GE(GetMarketTime(), night + 5) << "never back";
+    }
+    ResetClocks();
 }
 
 TEST_F(MarketDataTest, HaltedClass1QuoteKeepsTheDayAndFeedsOldPriceToCharts) {
